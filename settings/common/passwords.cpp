@@ -1,0 +1,100 @@
+#include "settings/common/passwords.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+
+// Fixed once and for all: records already written by any program of the system depend on it.
+const std::uint8_t TableMotDePasse[kTailleChampMotDePasse] = {
+    0x5A, 0x13, 0xC7, 0x2E, 0x91, 0x4B, 0xE8, 0x06, 0x7D, 0xB2, 0x39,
+    0xF4, 0x68, 0x1F, 0xA5, 0x52, 0xD9, 0x0C, 0x87, 0x3E, 0x00};
+
+void ChiffreMotDePasse(const char* source, char* destination) {
+  for (int i = 0; i < kTailleChampMotDePasse; ++i) {
+    destination[i] = static_cast<char>(static_cast<std::uint8_t>(source[i]) + TableMotDePasse[i]);
+  }
+  destination[kTailleChampMotDePasse - 1] = 0;
+}
+
+void DechiffreMotDePasse(const char* source, char* destination) {
+  for (int i = 0; i < kTailleChampMotDePasse; ++i) {
+    destination[i] = static_cast<char>(static_cast<std::uint8_t>(source[i]) - TableMotDePasse[i]);
+  }
+  destination[kTailleChampMotDePasse - 1] = 0;
+}
+
+namespace {
+
+// The user record as the conversion sees it (the whole layout lives with the record type).
+constexpr std::size_t kTailleUtilisateur = 7873;
+constexpr std::size_t kOffsetMotDePasse = 39;
+constexpr std::size_t kOffsetMarqueurChiffre = 2877;
+
+bool EcritTout(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::size_t LitTout(int fd, char* data, std::size_t size) {
+  std::size_t lu = 0;
+  while (lu < size) {
+    const ssize_t n = ::read(fd, data + lu, size - lu);
+    if (n <= 0) break;
+    lu += static_cast<std::size_t>(n);
+  }
+  return lu;
+}
+
+}  // namespace
+
+void ConvertitMotsDePasse() {
+  const std::string cheminUtilisateurs =
+      plat::paths::Local(plat::text::Format("%.200s\\%.80s", RepDonnees.c_str(), "utilisateurs_v1.dat"));
+  const std::string cheminTravail =
+      plat::paths::Local(plat::text::Format("%.200s\\tmp.tmp", RepDonnees.c_str()));
+
+  const int utilisateurs = ::open(cheminUtilisateurs.c_str(), O_RDWR | O_APPEND | O_CREAT, 0644);
+  if (utilisateurs < 0) return;
+  ::unlink(cheminTravail.c_str());
+  const int travail = ::open(cheminTravail.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  if (travail < 0) {
+    ::close(utilisateurs);
+    return;
+  }
+
+  bool modifie = false;
+  bool ecritureRatee = false;
+  std::vector<char> record(kTailleUtilisateur);
+  while (LitTout(utilisateurs, record.data(), record.size()) == record.size()) {
+    if (record[kOffsetMarqueurChiffre] == 0) {
+      ChiffreMotDePasse(&record[kOffsetMotDePasse], &record[kOffsetMotDePasse]);
+      record[kOffsetMarqueurChiffre] = 1;
+      modifie = true;
+    }
+    if (!EcritTout(travail, record.data(), record.size())) {
+      ecritureRatee = true;
+      break;
+    }
+  }
+  // The converted copy replaces the users file only once it is complete on disk; the rename
+  // swaps it in at once, so the users file is never missing nor half written.
+  if (modifie && !ecritureRatee && ::fsync(travail) != 0) ecritureRatee = true;
+  ::close(utilisateurs);
+  ::close(travail);
+  if (modifie && !ecritureRatee && ::rename(cheminTravail.c_str(), cheminUtilisateurs.c_str()) == 0) {
+    return;
+  }
+  ::unlink(cheminTravail.c_str());
+}

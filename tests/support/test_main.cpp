@@ -1,0 +1,15 @@
+// Test entry point: a QApplication on the offscreen platform, so that widget tests need no
+// display; CTest sets QT_QPA_PLATFORM=offscreen for every test, and a direct run gets it too.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (CTest discovery) needs no application.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}
