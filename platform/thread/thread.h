@@ -18,7 +18,10 @@ enum class ThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeCr
 class Thread {
  public:
   explicit Thread(bool createSuspended);
-  // Asks the loop to end and waits for it (never from the thread itself).
+  // Asks the loop to end and waits for it (never from the thread itself). This runs after
+  // the derived class's members are gone: a derived class whose Execute uses its members
+  // stops the thread (Terminate, WaitFor) in its own destructor. A thread deleted before its
+  // Execute began never runs Execute.
   virtual ~Thread();
   Thread(const Thread&) = delete;
   Thread& operator=(const Thread&) = delete;
@@ -68,6 +71,7 @@ class Thread {
   std::atomic<bool> suspended_{false};
   std::atomic<bool> freeOnTerminate_{false};
   bool createSuspended_;
+  bool destroying_ = false;  // under mutex_: Execute must not begin any more
   ThreadPriority priority_ = ThreadPriority::Normal;
   std::mutex mutex_;
   std::condition_variable wake_;

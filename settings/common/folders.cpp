@@ -84,7 +84,8 @@ bool LitFichierIni() {
       if (commande.empty()) continue;
       TCommandeShell& c = CommandesShell[NbCommandesShell];
       c.Commande = commande;
-      c.Libelle = ini.ReadString(nom, "Caption", "Commande " + std::to_string(NbCommandesShell + 1));
+      c.Libelle =
+          ini.ReadString(nom, "Caption", "Commande " + std::to_string(NbCommandesShell + 1));
       ++NbCommandesShell;
     }
 
@@ -161,8 +162,8 @@ bool InitialiseRepertoires() {
   RepBackupImages = Local(Format("%.180sDONNEES.TMP", RepExe.c_str()));
 
   // One level at a time; a failure shows later, when a file of the folder is used.
-  for (const std::string* rep : {&RepDonnees, &RepBackupImages, &RepMessages, &RepPlans,
-                                 &RepConsignes, &RepBoutons}) {
+  for (const std::string* rep :
+       {&RepDonnees, &RepBackupImages, &RepMessages, &RepPlans, &RepConsignes, &RepBoutons}) {
     if (!plat::paths::DirectoryExists(*rep)) plat::paths::CreateDir(*rep);
   }
 

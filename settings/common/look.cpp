@@ -51,16 +51,20 @@ void ValeursParDefaut() {
   LookCouleurZorovidiGroupes = kZorovidiGroupes;
 }
 
-std::int32_t Couleur(const char* ligne) { return static_cast<std::int32_t>(std::atol(ligne)); }
+std::int32_t Couleur(const char* ligne) {
+  return static_cast<std::int32_t>(std::atol(ligne));
+}
 
-std::string Texte(const char* ligne) { return std::string(ligne).substr(0, 100); }
+std::string Texte(const char* ligne) {
+  return std::string(ligne).substr(0, 100);
+}
 
 }  // namespace
 
 void ChargeLookRedirorurazur() {
   ValeursParDefaut();
-  const std::string chemin = plat::paths::Local(
-      plat::text::Format("%.200s\\redirorurazur.lck", RepDonnees.c_str()));
+  const std::string chemin =
+      plat::paths::Local(plat::text::Format("%.200s\\redirorurazur.lck", RepDonnees.c_str()));
   std::FILE* fichier = std::fopen(chemin.c_str(), "rb");
   if (fichier == nullptr) return;
   char ligne[300];
@@ -71,18 +75,41 @@ void ChargeLookRedirorurazur() {
       ligne[--longueur] = 0;
     }
     switch (n) {
-      case 1: LookCouleurTitre = Couleur(ligne); break;
-      case 2: LookCouleurFond = Couleur(ligne); break;
-      case 3: LookNom = Texte(ligne); break;
-      case 4: LookLogo = Texte(ligne); break;
-      case 5: LookCouleurBandeau = Couleur(ligne); break;
-      case 6: break;  // banner colour in alarm: the viewer's alone
-      case 7: LookCouleurBoutonFrom = Couleur(ligne); break;
-      case 8: LookCouleurBoutonTo = Couleur(ligne); break;
-      case 9: LookCouleurBoutonSurvolFrom = Couleur(ligne); break;
-      case 10: LookCouleurBoutonSurvolTo = Couleur(ligne); break;
-      case 11: LookCouleurZorovidi = Couleur(ligne); break;
-      case 12: LookCouleurZorovidiGroupes = Couleur(ligne); break;
+      case 1:
+        LookCouleurTitre = Couleur(ligne);
+        break;
+      case 2:
+        LookCouleurFond = Couleur(ligne);
+        break;
+      case 3:
+        LookNom = Texte(ligne);
+        break;
+      case 4:
+        LookLogo = Texte(ligne);
+        break;
+      case 5:
+        LookCouleurBandeau = Couleur(ligne);
+        break;
+      case 6:
+        break;  // banner colour in alarm: the viewer's alone
+      case 7:
+        LookCouleurBoutonFrom = Couleur(ligne);
+        break;
+      case 8:
+        LookCouleurBoutonTo = Couleur(ligne);
+        break;
+      case 9:
+        LookCouleurBoutonSurvolFrom = Couleur(ligne);
+        break;
+      case 10:
+        LookCouleurBoutonSurvolTo = Couleur(ligne);
+        break;
+      case 11:
+        LookCouleurZorovidi = Couleur(ligne);
+        break;
+      case 12:
+        LookCouleurZorovidiGroupes = Couleur(ligne);
+        break;
     }
   }
   std::fclose(fichier);

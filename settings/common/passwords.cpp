@@ -10,6 +10,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "settings/common/records/user.h"
 
 // Fixed once and for all: records already written by any program of the system depend on it.
 const std::uint8_t TableMotDePasse[kTailleChampMotDePasse] = {
@@ -32,36 +33,15 @@ void DechiffreMotDePasse(const char* source, char* destination) {
 
 namespace {
 
-// The user record as the conversion sees it (the whole layout lives with the record type).
-constexpr std::size_t kTailleUtilisateur = 7873;
-constexpr std::size_t kOffsetMotDePasse = 39;
-constexpr std::size_t kOffsetMarqueurChiffre = 2877;
-
-bool EcritTout(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-std::size_t LitTout(int fd, char* data, std::size_t size) {
-  std::size_t lu = 0;
-  while (lu < size) {
-    const ssize_t n = ::read(fd, data + lu, size - lu);
-    if (n <= 0) break;
-    lu += static_cast<std::size_t>(n);
-  }
-  return lu;
-}
+constexpr std::size_t kTailleUtilisateur = sizeof(TParamUtilisateur);
+constexpr std::size_t kOffsetMotDePasse = offsetof(TParamUtilisateur, MotDePasse);
+constexpr std::size_t kOffsetMarqueurChiffre = offsetof(TParamUtilisateur, MotDePasseChiffre);
 
 }  // namespace
 
 void ConvertitMotsDePasse() {
-  const std::string cheminUtilisateurs =
-      plat::paths::Local(plat::text::Format("%.200s\\%.80s", RepDonnees.c_str(), "utilisateurs_v1.dat"));
+  const std::string cheminUtilisateurs = plat::paths::Local(
+      plat::text::Format("%.200s\\%.80s", RepDonnees.c_str(), "utilisateurs_v1.dat"));
   const std::string cheminTravail =
       plat::paths::Local(plat::text::Format("%.200s\\tmp.tmp", RepDonnees.c_str()));
 
@@ -77,13 +57,13 @@ void ConvertitMotsDePasse() {
   bool modifie = false;
   bool ecritureRatee = false;
   std::vector<char> record(kTailleUtilisateur);
-  while (LitTout(utilisateurs, record.data(), record.size()) == record.size()) {
+  while (LitBloc(utilisateurs, record.data(), record.size()) == record.size()) {
     if (record[kOffsetMarqueurChiffre] == 0) {
       ChiffreMotDePasse(&record[kOffsetMotDePasse], &record[kOffsetMotDePasse]);
       record[kOffsetMarqueurChiffre] = 1;
       modifie = true;
     }
-    if (!EcritTout(travail, record.data(), record.size())) {
+    if (!EcritBloc(travail, record.data(), record.size())) {
       ecritureRatee = true;
       break;
     }
@@ -93,7 +73,8 @@ void ConvertitMotsDePasse() {
   if (modifie && !ecritureRatee && ::fsync(travail) != 0) ecritureRatee = true;
   ::close(utilisateurs);
   ::close(travail);
-  if (modifie && !ecritureRatee && ::rename(cheminTravail.c_str(), cheminUtilisateurs.c_str()) == 0) {
+  if (modifie && !ecritureRatee &&
+      ::rename(cheminTravail.c_str(), cheminUtilisateurs.c_str()) == 0) {
     return;
   }
   ::unlink(cheminTravail.c_str());

@@ -36,9 +36,15 @@ bool Ecrit(std::FILE* fichier, const std::string& ligne) {
 
 }  // namespace
 
-std::string CheminTrace() { return CheminProgrammeAvecExtension(".txt"); }
-std::string CheminJournal() { return CheminProgrammeAvecExtension(".log"); }
-std::string CheminJournalSauvegarde() { return CheminProgrammeAvecExtension(".001"); }
+std::string CheminTrace() {
+  return CheminProgrammeAvecExtension(".txt");
+}
+std::string CheminJournal() {
+  return CheminProgrammeAvecExtension(".log");
+}
+std::string CheminJournalSauvegarde() {
+  return CheminProgrammeAvecExtension(".001");
+}
 
 bool EcritTraceAnsi(const std::string& texte) {
   if (!ModeDebugZorovidi) return true;
@@ -52,7 +58,9 @@ bool EcritTraceAnsi(const std::string& texte) {
   return true;
 }
 
-bool EcritTrace(const char* texte) { return EcritTraceAnsi(texte != nullptr ? texte : ""); }
+bool EcritTrace(const char* texte) {
+  return EcritTraceAnsi(texte != nullptr ? texte : "");
+}
 
 bool EcritJournalAnsi(const std::string& texte) {
   const std::string chemin = plat::paths::Local(CheminJournal());
@@ -85,7 +93,9 @@ bool EcritJournalAnsi(const std::string& texte) {
   return !reouvertureRatee;
 }
 
-bool EcritJournal(const char* texte) { return EcritJournalAnsi(texte != nullptr ? texte : ""); }
+bool EcritJournal(const char* texte) {
+  return EcritJournalAnsi(texte != nullptr ? texte : "");
+}
 
 std::string TexteErrno(int numero) {
   const char* message = strerrordesc_np(numero);

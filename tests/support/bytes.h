@@ -10,7 +10,10 @@ namespace testing_support {
 class Bytes {
  public:
   explicit Bytes(size_t size) : data_(size, '\0') {}
-  Bytes& U8(size_t off, std::uint8_t v) { data_.at(off) = static_cast<char>(v); return *this; }
+  Bytes& U8(size_t off, std::uint8_t v) {
+    data_.at(off) = static_cast<char>(v);
+    return *this;
+  }
   Bytes& I32(size_t off, std::int32_t v) { return U32(off, static_cast<std::uint32_t>(v)); }
   Bytes& U32(size_t off, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) data_.at(off + i) = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -39,7 +42,8 @@ class Bytes {
 
 inline std::int32_t GetI32(const std::string& b, size_t off) {
   std::uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b.at(off + i))) << (8 * i);
+  for (int i = 0; i < 4; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b.at(off + i))) << (8 * i);
   return static_cast<std::int32_t>(v);
 }
 inline std::uint8_t GetU8(const std::string& b, size_t off) {

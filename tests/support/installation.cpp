@@ -25,8 +25,8 @@ TempInstallation::TempInstallation(const Options& options) {
   dir_ = std::string(made) + "/";
   program_ = dir_ + options.programName;
   if (options.createData) {
-    for (const char* sub : {"DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES",
-                            "DONNEES/BOUTONS"}) {
+    for (const char* sub :
+         {"DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES", "DONNEES/BOUTONS"}) {
       fs::create_directories(dir_ + sub);
     }
   }

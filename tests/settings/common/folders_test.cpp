@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/ini/inifile.h"
 #include "platform/net/resolve.h"
 #include "platform/paths/paths.h"
 #include "settings/common/look.h"
@@ -78,7 +79,7 @@ TEST_F(FoldersTest, PingTimeOutIsBrought1000To20000) {
   const struct {
     const char* valeur;
     int attendu;
-  } cas[] = {{"500", 1000}, {"25000", 20000}, {"5000", 5000}, {"abc", 1000},
+  } cas[] = {{"500", 1000}, {"25000", 20000}, {"5000", 5000},  {"abc", 1000},
              {"", 1000},    {"1000", 1000},   {"20000", 20000}};
   for (const auto& c : cas) {
     Ini(std::string("[TcpIp]\r\nPingTimeOutMs=") + c.valeur + "\r\n");
@@ -123,9 +124,8 @@ TEST_F(FoldersTest, CloseWritesItsKeysInOrderOnAFreshFile) {
   ASSERT_TRUE(EcritFichierIni());
   const std::string texte = inst.ReadFile("Zorovidi.INI");
   size_t position = 0;
-  for (const char* attendu : {"[Interface]", "Language=Francais", "[NetIO2]", "Setup=",
-                              "[Resize]", "Top=0", "Left=0", "Width=0", "Height=0",
-                              "WindowState=0"}) {
+  for (const char* attendu : {"[Interface]", "Language=Francais", "[NetIO2]", "Setup=", "[Resize]",
+                              "Top=0", "Left=0", "Width=0", "Height=0", "WindowState=0"}) {
     const size_t trouve = texte.find(attendu, position);
     ASSERT_NE(trouve, std::string::npos) << attendu << " in\n" << texte;
     position = trouve;

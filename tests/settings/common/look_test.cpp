@@ -33,19 +33,22 @@ TEST_F(LookTest, MissingFileKeepsTheDefaults) {
 
 TEST_F(LookTest, TwelveLinesWithLineSixSkipped) {
   inst.WriteFile("DONNEES/redirorurazur.lck",
-                 "111\r\n-16777201\r\nCentre de s\xE9" "curit\xE9\r\nlogo.bmp\r\n555\r\n666\r\n"
+                 "111\r\n-16777201\r\nCentre de s\xE9"
+                 "curit\xE9\r\nlogo.bmp\r\n555\r\n666\r\n"
                  "777\r\n888\r\n  999\r\n1010abc\r\nxyz\r\n1212\r\n");
   ChargeLookRedirorurazur();
   EXPECT_EQ(LookCouleurTitre, 111);
   EXPECT_EQ(LookCouleurFond, -16777201);
-  EXPECT_EQ(LookNom, "Centre de s\xE9" "curit\xE9");
+  EXPECT_EQ(LookNom,
+            "Centre de s\xE9"
+            "curit\xE9");
   EXPECT_EQ(LookLogo, "logo.bmp");
   EXPECT_EQ(LookCouleurBandeau, 555);
   EXPECT_EQ(LookCouleurBoutonFrom, 777);
   EXPECT_EQ(LookCouleurBoutonTo, 888);
-  EXPECT_EQ(LookCouleurBoutonSurvolFrom, 999);   // leading blanks allowed
-  EXPECT_EQ(LookCouleurBoutonSurvolTo, 1010);    // the number ends at the first non-digit
-  EXPECT_EQ(LookCouleurZorovidi, 0);             // no digits
+  EXPECT_EQ(LookCouleurBoutonSurvolFrom, 999);  // leading blanks allowed
+  EXPECT_EQ(LookCouleurBoutonSurvolTo, 1010);   // the number ends at the first non-digit
+  EXPECT_EQ(LookCouleurZorovidi, 0);            // no digits
   EXPECT_EQ(LookCouleurZorovidiGroupes, 1212);
 }
 

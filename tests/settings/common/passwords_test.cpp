@@ -16,9 +16,9 @@ using testing_support::TempInstallation;
 
 namespace {
 
-constexpr size_t kUtilisateur = 7873;   // user record size
-constexpr size_t kMotDePasse = 39;      // 21-byte password field
-constexpr size_t kMarqueur = 2877;      // password-scrambled marker
+constexpr size_t kUtilisateur = 7873;  // user record size
+constexpr size_t kMotDePasse = 39;     // 21-byte password field
+constexpr size_t kMarqueur = 2877;     // password-scrambled marker
 
 std::string Champ(const std::string& clair) {
   std::string champ(21, '\0');

@@ -69,12 +69,16 @@ TEST_F(TracesTest, TraceOnAppendsDatedLines) {
 
 TEST_F(TracesTest, JournalAppendsLineAndMirrorsBareTextIntoItsMemo) {
   plat::Memo memo;
-  EXPECT_TRUE(EcritJournal("D\xE9" "but application"));
+  EXPECT_TRUE(
+      EcritJournal("D\xE9"
+                   "but application"));
   PtrMemoJournal = &memo;
   EXPECT_TRUE(EcritJournal("suite"));
   const std::string journal = Journal();
   const size_t fin = journal.find("\r\n") + 2;
-  EXPECT_EQ(TexteDeLigne(journal.substr(0, fin)), "D\xE9" "but application");
+  EXPECT_EQ(TexteDeLigne(journal.substr(0, fin)),
+            "D\xE9"
+            "but application");
   EXPECT_EQ(TexteDeLigne(journal.substr(fin)), "suite");
   ASSERT_EQ(memo.LineCount(), 1);
   EXPECT_EQ(memo.Line(0), "suite");

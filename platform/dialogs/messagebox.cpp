@@ -1,0 +1,217 @@
+#include "platform/dialogs/messagebox.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+
+namespace plat::dialogs {
+
+namespace {
+
+// The application's widget object, or nullptr when the process has none (no application,
+// or only a QGuiApplication / QCoreApplication, which cannot show a widget).
+QApplication* WidgetApplication() {
+  return qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+
+struct ButtonSet {
+  std::vector<QMessageBox::StandardButton> buttons;  // in the box's left-to-right order
+  QMessageBox::StandardButton escape;                // the button a close without choice gives
+};
+
+ButtonSet ButtonsOf(unsigned flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+      return {{QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Cancel};
+    case MB_ABORTRETRYIGNORE:
+      return {{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Abort};
+    case MB_YESNOCANCEL:
+      return {{QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel};
+    case MB_YESNO:
+      return {{QMessageBox::Yes, QMessageBox::No}, QMessageBox::No};
+    case MB_RETRYCANCEL:
+      return {{QMessageBox::Retry, QMessageBox::Cancel}, QMessageBox::Cancel};
+    default:  // MB_OK and the types this layer does not know: a single OK button
+      return {{QMessageBox::Ok}, QMessageBox::Ok};
+  }
+}
+
+int CodeOf(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return IDOK;
+    case QMessageBox::Cancel:
+      return IDCANCEL;
+    case QMessageBox::Abort:
+      return IDABORT;
+    case QMessageBox::Retry:
+      return IDRETRY;
+    case QMessageBox::Ignore:
+      return IDIGNORE;
+    case QMessageBox::Yes:
+      return IDYES;
+    case QMessageBox::No:
+      return IDNO;
+    default:
+      return 0;
+  }
+}
+
+QMessageBox::Icon IconOf(unsigned flags) {
+  switch (flags & MB_ICONMASK) {
+    case MB_ICONSTOP:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONWARNING:
+      return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+int RunBox(QWidget* owner, const BoxRequest& request) {
+  QMessageBox box(IconOf(request.flags), text::ToQString(request.caption),
+                  text::ToQString(request.text), QMessageBox::NoButton, owner);
+  const ButtonSet set = ButtonsOf(request.flags);
+  std::vector<QPushButton*> pushButtons;
+  for (QMessageBox::StandardButton b : set.buttons) pushButtons.push_back(box.addButton(b));
+  box.setEscapeButton(box.button(set.escape));
+  // MB_DEFBUTTONn names the n-th button; a number past the last button keeps the first.
+  size_t defaultIndex = (request.flags & MB_DEFMASK) >> 8;
+  if (defaultIndex >= pushButtons.size()) defaultIndex = 0;
+  box.setDefaultButton(pushButtons[defaultIndex]);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  const int code = CodeOf(box.standardButton(box.clickedButton()));
+  return code != 0 ? code : DefaultCloseResult(request.flags);
+}
+
+class QtMessageBoxService : public MessageBoxService {
+ public:
+  int Show(const BoxRequest& request) override {
+    if (request.kind == BoxKind::Application) {
+      if (WidgetApplication() == nullptr) {
+        throw BoxUnavailable("no widget application to show the application's box");
+      }
+      return RunBox(QApplication::activeWindow(), request);
+    }
+    if (WidgetApplication() == nullptr) {
+      // No way to show a window: the box goes where a console program's output goes and
+      // is answered as if it had been closed.
+      std::cerr << text::Cp1252ToUtf8(request.caption) << ": " << text::Cp1252ToUtf8(request.text)
+                << std::endl;
+      return DefaultCloseResult(request.flags);
+    }
+    return RunBox(nullptr, request);
+  }
+
+  void Beep() override {
+    if (WidgetApplication() != nullptr) QApplication::beep();
+  }
+};
+
+QtMessageBoxService& QtService() {
+  static QtMessageBoxService service;
+  return service;
+}
+
+std::atomic<MessageBoxService*> installed{nullptr};
+
+std::mutex titleMutex;
+bool titleSet = false;
+std::string title;
+
+// The program file's name without folder and extension, as the platform titles a program.
+std::string ProgramTitle() {
+  std::string name = paths::ProgramFile();
+  const size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot != 0) name.erase(dot);
+  return name;
+}
+
+}  // namespace
+
+MessageBoxService& Service() {
+  MessageBoxService* service = installed.load();
+  return service != nullptr ? *service : QtService();
+}
+
+MessageBoxService* InstallService(MessageBoxService* service) {
+  MessageBoxService* previous = installed.exchange(service);
+  return previous != nullptr ? previous : &QtService();
+}
+
+int ApplicationMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  return Service().Show(BoxRequest{BoxKind::Application, text, caption, flags});
+}
+
+int PlainMessageBox(const std::string& text, const std::string& caption, unsigned flags) {
+  try {
+    return Service().Show(BoxRequest{BoxKind::Plain, text, caption, flags});
+  } catch (const BoxUnavailable&) {
+    return DefaultCloseResult(flags);
+  }
+}
+
+int ShowMessage(const std::string& text, const std::string& caption, unsigned flags) {
+  try {
+    return ApplicationMessageBox(text, caption, flags);
+  } catch (const BoxUnavailable&) {
+    return PlainMessageBox(text, caption, flags);
+  }
+}
+
+void ShowErrorBox(const std::string& text) {
+  ShowMessage(text, ApplicationTitle(), MB_ICONSTOP | MB_OK);
+}
+
+void Beep() {
+  Service().Beep();
+}
+
+void SetApplicationTitle(const std::string& newTitle) {
+  std::lock_guard lock(titleMutex);
+  title = newTitle;
+  titleSet = true;
+}
+
+std::string ApplicationTitle() {
+  {
+    std::lock_guard lock(titleMutex);
+    if (titleSet) return title;
+  }
+  return ProgramTitle();
+}
+
+// A box closed with its close button (or Escape) answers with its cancelling button: IDOK
+// for the single-button box, IDCANCEL when there is a Cancel button, IDNO for Yes/No and
+// IDABORT for Abort/Retry/Ignore (the platform offers no close on those two; a close forced
+// on them gives the refusing button).
+int DefaultCloseResult(unsigned flags) {
+  switch (flags & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_YESNOCANCEL:
+    case MB_RETRYCANCEL:
+      return IDCANCEL;
+    case MB_ABORTRETRYIGNORE:
+      return IDABORT;
+    case MB_YESNO:
+      return IDNO;
+    default:
+      return IDOK;
+  }
+}
+
+}  // namespace plat::dialogs

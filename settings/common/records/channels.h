@@ -1,0 +1,21 @@
+// Recorder channels and the camera references tied to them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Recorder id and channel (from 1) holding the camera among the channels in use; both 0
+// when none. A match in a later recorder replaces an earlier one.
+void RechercheVoieCamera(std::uint32_t idCamera, std::uint32_t& idEnregistreur, std::int32_t& voie);
+// First free channel in use; a later recorder with a free channel replaces an earlier one;
+// both 0 when none.
+void PremiereVoieLibre(std::uint32_t& idEnregistreur, std::int32_t& voie);
+// Channel of the camera on recorder record 0, looking at all 100 entries; 0 when none.
+std::int32_t VoieCamera(std::uint32_t idCamera);
+// Proposed storage folder of a camera whose label changes from ancienLibelle to
+// nouveauLibelle: the sub-folder named after the old label (lower case) is renamed, or the
+// new label is appended to a folder typed freely; an empty folder starts from the storage
+// root of the recorder (index -1: none). indexCamera and voie do not change the result.
+std::string CheminStockageCamera(int indexCamera, int indexEnregistreur, std::int32_t voie,
+                                 const std::string& ancienRep, const std::string& ancienLibelle,
+                                 const std::string& nouveauLibelle);

@@ -1,0 +1,123 @@
+#include "settings/common/records/user.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/passwords.h"
+#include "settings/common/records/camera.h"
+
+using plat::text::CopyField;
+using plat::text::FieldText;
+
+TParamUtilisateur ParamUtilisateurs[kNbMaxUtilisateurs];
+std::int32_t NbUtilisateurs = 0;
+
+TTypeEnregistrement TypeUtilisateurs = {
+    .NomFichier = "utilisateurs_v1.dat",
+    .Taille = sizeof(TParamUtilisateur),
+    .Capacite = kNbMaxUtilisateurs,
+    .Table = ParamUtilisateurs,
+    .Nombre = &NbUtilisateurs,
+    .OffsetId = offsetof(TParamUtilisateur, IdUtilisateur),
+    .NomChargeur = "ChargeParametresUtilisateurs",
+    .NomSauveur = "SauveParametresUtilisateurs",
+    .Controle = ControleUtilisateur,
+    .Cle = TCleTri::Libelle,
+    .OffsetCle = offsetof(TParamUtilisateur, Login),
+    .TailleCle = sizeof(TParamUtilisateur::Login),
+    .TriPropre = nullptr,
+    .IdPositifSeulement = false,
+    .ErreursSousNom = false,
+    .MessageException = "erreur : chargement param\xE8tres utilisateurs",
+    .SansEnregistrement = nullptr,
+    .ApresEcriture = nullptr,
+    .ErreurOuverture = 0,
+};
+
+bool ChargeParametresUtilisateurs() {
+  return ChargeTable(TypeUtilisateurs);
+}
+bool SauveParametresUtilisateurs() {
+  return SauveTable(TypeUtilisateurs);
+}
+void TriUtilisateurs() {
+  TriTable(TypeUtilisateurs);
+}
+int IndexUtilisateur(std::uint32_t id) {
+  return IndexTable(TypeUtilisateurs, id);
+}
+std::int32_t MaxIdUtilisateurs() {
+  return MaxIdTable(TypeUtilisateurs);
+}
+
+bool ControleUtilisateur(int /*index*/) {
+  return false;
+}
+
+namespace {
+
+void DonneDroits(TDroitCamera& droit, std::uint32_t idCamera) {
+  droit.IdCamera = idCamera;
+  droit.Live = 1;
+  droit.Lecture = 1;
+  droit.Ptz = 1;
+  droit.Son = 1;
+}
+
+}  // namespace
+
+std::int32_t InitNouvelUtilisateur(int index) {
+  if (index < 0 || index >= kNbMaxUtilisateurs) return 0;
+  TParamUtilisateur& u = ParamUtilisateurs[index];
+  std::memset(&u, 0, sizeof u);
+  const std::int32_t id = MaxIdUtilisateurs() + 1;
+  u.IdUtilisateur = static_cast<std::uint32_t>(id);
+  u.Quitter = 1;
+  u.MontrerAlarmes = 0;
+  if (NbUtilisateurs == 0) {
+    u.Administrer = 1;
+    DonneDroitsToutesCameras(index);
+    CopyField(u.Login, "administrateur");
+  } else {
+    u.Administrer = 0;
+    std::string login;
+    for (int n = 1;; ++n) {
+      login = plat::text::Format("UTIL_%d", n);
+      bool pris = false;
+      for (int k = 0; k < NbUtilisateurs && !pris; ++k) {
+        pris = FieldText(ParamUtilisateurs[k].Login) == login;
+      }
+      if (!pris) break;
+    }
+    CopyField(u.Login, login);
+  }
+  u.InterfaceWeb = 0;
+  char clair[kTailleChampMotDePasse] = {};
+  CopyField(clair, MotDePasseUtilisateurDefaut, kTailleChampMotDePasse - 1);
+  ChiffreMotDePasse(clair, u.MotDePasse);
+  u.MotDePasseChiffre = 1;
+  return id;
+}
+
+void DonneDroitsToutesCameras(int index) {
+  if (index < 0 || index >= kNbMaxUtilisateurs) return;
+  TParamUtilisateur& u = ParamUtilisateurs[index];
+  for (int k = 0; k < NbCameras && k < kNbMaxDroitsCameras; ++k) {
+    DonneDroits(u.DroitsCameras[k], static_cast<std::uint32_t>(ParamCameras[k].IdCamera));
+  }
+}
+
+void AjouteCameraDroitsAdministrateurs(std::uint32_t idCamera) {
+  for (int i = 0; i < NbUtilisateurs && i < kNbMaxUtilisateurs; ++i) {
+    TParamUtilisateur& u = ParamUtilisateurs[i];
+    if (u.Administrer == 0) continue;
+    for (TDroitCamera& droit : u.DroitsCameras) {
+      if (droit.IdCamera == 0) {
+        DonneDroits(droit, idCamera);
+        break;
+      }
+    }
+  }
+}
