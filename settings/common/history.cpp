@@ -1,0 +1,209 @@
+#include "settings/common/history.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string_view>
+
+#include "platform/datetime/datetime.h"
+#include "platform/locks/named_mutex.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/rotating_log.h"
+
+namespace {
+
+constexpr std::size_t kLongueurMaxChamp = 100;
+constexpr std::size_t kBlocCopie = 10'000;
+
+struct VerrouProgramme {
+  std::function<std::int32_t()> verrou;
+  std::function<void()> libere;
+};
+
+// Guards the lock pair and serialises the writers of this process: the engine threads of the
+// settings program write events from several threads while its own lock pair takes nothing,
+// and two trims running at once would lose lines.
+std::mutex& VerrouProcessus() {
+  static std::mutex verrou;
+  return verrou;
+}
+
+VerrouProgramme& Programme() {
+  static VerrouProgramme programme;
+  return programme;
+}
+
+class Descripteur {
+ public:
+  explicit Descripteur(int fd) : fd_(fd) {}
+  ~Descripteur() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  bool Ferme() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool EcritTout(int fd, const char* data, std::size_t taille) {
+  while (taille > 0) {
+    const ssize_t n = write(fd, data, taille);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data += n;
+    taille -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+ssize_t Lit(int fd, char* data, std::size_t taille) {
+  for (;;) {
+    const ssize_t n = read(fd, data, taille);
+    if (n >= 0 || errno != EINTR) return n;
+  }
+}
+
+// A text field: the caller's text cut to 100 characters, then TAB.
+void AjouteChamp(std::string& ligne, const char* texte) {
+  const std::string_view vue = texte != nullptr ? std::string_view(texte) : std::string_view();
+  ligne.append(vue.substr(0, kLongueurMaxChamp));
+  ligne.push_back('\t');
+}
+
+std::string Ligne(const char* evenement, char source, const char* utilisateur,
+                  std::uint8_t genreEquipement, const char* equipement, const char* detail) {
+  std::string ligne;
+  ligne.reserve(440);
+  AjouteChamp(ligne, plat::dt::FormatHistory(HorlogeDesLogs.load()()).c_str());
+  AjouteChamp(ligne, evenement);
+  ligne.push_back(source);
+  ligne.push_back('\t');
+  AjouteChamp(ligne, utilisateur);
+  if (genreEquipement == 1) ligne.push_back('C');
+  if (genreEquipement == 2) ligne.push_back('P');
+  ligne.push_back('\t');
+  AjouteChamp(ligne, equipement);
+  AjouteChamp(ligne, detail);
+  ligne.append("\r\n");
+  return ligne;
+}
+
+// Restarts the history at the first line that begins within its last 450,000 bytes. The
+// copy replaces the history only when it is complete; any failure leaves the history as
+// written, untrimmed, for the next call to try again.
+void Taille(off_t longueur) {
+  const std::string nom = CheminHistorique();
+  const std::string travail = CheminTravailHistorique();
+  Descripteur historique(open(nom.c_str(), O_RDWR));
+  if (!historique.ok()) return;
+  Descripteur copie(open(travail.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
+  if (!copie.ok()) return;
+  std::unique_ptr<char[]> bloc(new (std::nothrow) char[kBlocCopie]);
+  if (!bloc) return;
+  const off_t debut = longueur - TailleGardeeHistorique;
+  if (debut <= 0 || lseek(historique.get(), debut, SEEK_SET) != debut) return;
+
+  // Skip the rest of the line that straddles the start, up to its CR LF.
+  char octet = 0;
+  for (;;) {
+    const ssize_t n = Lit(historique.get(), &octet, 1);
+    if (n < 0) return;
+    if (n == 0 || octet == '\r') break;
+  }
+  if (octet == '\r') {
+    const ssize_t n = Lit(historique.get(), &octet, 1);
+    if (n < 0) return;
+    // A CR without its LF: the byte after it begins the next line and is kept.
+    if (n == 1 && octet != '\n' && lseek(historique.get(), -1, SEEK_CUR) < 0) return;
+  }
+
+  for (;;) {
+    const ssize_t n = Lit(historique.get(), bloc.get(), kBlocCopie);
+    if (n < 0) return;
+    if (n == 0) break;
+    if (!EcritTout(copie.get(), bloc.get(), static_cast<std::size_t>(n))) return;
+  }
+  historique.Ferme();
+  if (!copie.Ferme()) return;
+  // The rename replaces the history in one step, so no reader ever finds it missing.
+  plat::paths::RenameFile(travail, nom);
+}
+
+}  // namespace
+
+std::string CheminHistorique() {
+  return plat::paths::Local(plat::text::Format("%.200s\\historique.txt", RepDonnees.c_str()));
+}
+
+std::string CheminTravailHistorique() {
+  return plat::paths::Local(plat::text::Format("%.200s\\journal.tmp", RepDonnees.c_str()));
+}
+
+std::int32_t VerrouHistorique() {
+  return 0;
+}
+
+void LibereHistorique() {}
+
+void DefinitVerrouHistorique(std::function<std::int32_t()> verrou, std::function<void()> libere) {
+  std::lock_guard<std::mutex> garde(VerrouProcessus());
+  Programme().verrou = std::move(verrou);
+  Programme().libere = std::move(libere);
+}
+
+void BrancheVerrouHistoriqueNomme(plat::NamedMutex* mutex, std::uint32_t attenteMs) {
+  if (mutex == nullptr) {
+    DefinitVerrouHistorique({}, {});
+    return;
+  }
+  DefinitVerrouHistorique(
+      [mutex, attenteMs]() -> std::int32_t {
+        return plat::WaitTaken(mutex->Wait(attenteMs)) ? 0 : -1;
+      },
+      [mutex]() { mutex->Release(); });
+}
+
+void EcritHistorique(const char* evenement, char source, const char* utilisateur,
+                     std::uint8_t genreEquipement, const char* equipement, const char* detail) {
+  const std::string ligne =
+      Ligne(evenement, source, utilisateur, genreEquipement, equipement, detail);
+
+  std::lock_guard<std::mutex> garde(VerrouProcessus());
+  const VerrouProgramme& programme = Programme();
+  const std::int32_t pris = programme.verrou ? programme.verrou() : VerrouHistorique();
+  if (pris != 0) return;
+  {
+    Descripteur historique(open(CheminHistorique().c_str(), O_RDWR | O_APPEND | O_CREAT, 0666));
+    if (historique.ok()) {
+      // The whole line in one write: another program appending at the same time never
+      // splits it.
+      EcritTout(historique.get(), ligne.data(), ligne.size());
+      const off_t longueur = lseek(historique.get(), 0, SEEK_END);
+      historique.Ferme();
+      if (longueur > TailleMaxHistorique) Taille(longueur);
+    }
+  }
+  if (programme.libere) {
+    programme.libere();
+  } else {
+    LibereHistorique();
+  }
+}

@@ -1,0 +1,182 @@
+#include "settings/common/message_form.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/cp1252.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/skins.h"
+#include "settings/common/text_helpers.h"
+
+namespace {
+
+TQSBouton* NouveauBouton(QWidget* parent, const char* nom, int gauche, const std::string& libelle) {
+  auto* bouton = new TQSBouton(parent);
+  bouton->setObjectName(nom);
+  bouton->setGeometry(gauche, 0, 130, 25);
+  bouton->SetCaption(libelle);
+  return bouton;
+}
+
+QLabel* NouveauLabel(QWidget* parent, const char* nom, const std::string& texte) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(nom);
+  // Titles and messages are shown as they are, never read as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(plat::text::ToQString(texte));
+  return label;
+}
+
+// The small picture of the abort button: a red cross on its transparent (bottom-left) colour.
+QImage ImageAnnulerTout() {
+  QImage image(16, 16, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 255));
+  for (int i = 3; i < 13; ++i) {
+    for (int e = 0; e < 2; ++e) {
+      image.setPixelColor(i + e, i, QColor(192, 0, 0));
+      image.setPixelColor(15 - i - e, i, QColor(192, 0, 0));
+    }
+  }
+  return image;
+}
+
+QString TexteMessage(const std::string& message) {
+  // Multi-line messages come with CR LF line ends.
+  return plat::text::ToQString(RemplaceTexte(message, "\r\n", "\n"));
+}
+
+// The window the question is placed against: the active window, else the owner's.
+QRect FenetreActive(QWidget* owner) {
+  QWidget* active = QApplication::activeWindow();
+  if (active == nullptr && owner != nullptr) active = owner->window();
+  if (active == nullptr) return QRect();
+  return active->frameGeometry();
+}
+
+int Question(QWidget* owner, const std::string& titre, const std::string& message,
+             const std::string& libelleOui, const std::string& libelleNon,
+             const std::string* libelleAnnuler) {
+  QPointer<TFormMessage> form = plat::NewForm<TFormMessage>(owner);
+  form->LabelForm->setText(plat::text::ToQString(titre));
+  form->LabelMsg->setText(TexteMessage(message));
+  const QRect active = FenetreActive(owner);
+  form->HautDemande = active.top() + 140;
+  form->GaucheDemandee = active.left() + 300;
+  form->ButtonOk->SetCaption(libelleOui.empty() ? "Oui" : libelleOui);
+  form->ButtonCancel->SetCaption(libelleNon.empty() ? "Non" : libelleNon);
+  if (libelleAnnuler == nullptr) {
+    form->ButtonAbort->hide();
+  } else {
+    form->ButtonAbort->show();
+    form->ButtonAbort->SetCaption(libelleAnnuler->empty() ? "Annuler" : *libelleAnnuler);
+    // Closing a three-answer question without a choice cancels, as a box with a Cancel
+    // button does: "Non" there often means going on without saving.
+    form->ResultatMessage = 3;
+  }
+  form->ShowModal();
+  if (form.isNull()) return libelleAnnuler == nullptr ? 2 : 3;
+  const int resultat = form->ResultatMessage;
+  plat::DestroyForm(form.data());
+  return resultat;
+}
+
+}  // namespace
+
+TFormMessage::TFormMessage(QWidget* owner) : plat::Form(owner) {
+  setObjectName("FormMessage");
+  setWindowFlag(Qt::FramelessWindowHint, true);
+  setFixedSize(429, 292);
+  CouleurFond(this, clBtnFace);
+
+  PanelFenetreSaisie = new TPanel(this);
+  PanelFenetreSaisie->setObjectName("PanelFenetreSaisie");
+  PanelFenetreSaisie->setGeometry(4, 5, 421, 284);
+  PanelFenetreSaisie->SetBevelOuter(TPanel::bvNone);
+
+  LabelMsg = NouveauLabel(PanelFenetreSaisie, "LabelMsg", "Veuillez vous identifier SVP");
+  LabelMsg->setGeometry(12, 48, 365, 129);
+  LabelMsg->setAlignment(Qt::AlignCenter);
+  LabelMsg->setWordWrap(true);
+
+  PanelTitre = new TPanel(PanelFenetreSaisie);
+  PanelTitre->setObjectName("PanelTitre");
+  PanelTitre->setGeometry(8, 8, 377, 28);
+  PanelTitre->SetBevelOuter(TPanel::bvNone);
+  PanelTitre->SetColor(clSilver);
+
+  LabelForm = NouveauLabel(PanelTitre, "LabelForm", "Titre");
+  LabelForm->setGeometry(8, 3, 360, 22);
+  QFont arial("Arial");
+  arial.setPixelSize(19);
+  LabelForm->setFont(arial);
+  LabelForm->setAttribute(Qt::WA_TranslucentBackground);
+  LabelForm->setAutoFillBackground(false);
+
+  PanelButtons = new TPanel(this);
+  PanelButtons->setObjectName("PanelButtons");
+  PanelButtons->resize(width(), 30);
+  PanelButtons->SetBevelOuter(TPanel::bvNone);
+  PanelButtons->SetParentColor(true);
+  PanelButtons->SetAlign(TPanel::alBottom);
+
+  ButtonAbort = NouveauBouton(PanelButtons, "ButtonAbort", 4, "Annuler tout");
+  ButtonAbort->SetImage(ImageAnnulerTout());
+  ButtonAbort->SetImageLeft(8);  // beside the caption, not under it
+  ButtonOk = NouveauBouton(PanelButtons, "ButtonOk", 144, "Ok");
+  ButtonCancel = NouveauBouton(PanelButtons, "ButtonCancel", 280, "Annuler");
+  ButtonOk->OnClick = [this](QWidget* sender) { ButtonOkClick(sender); };
+  ButtonCancel->OnClick = [this](QWidget* sender) { ButtonCancelClick(sender); };
+  ButtonAbort->OnClick = [this](QWidget* sender) { ButtonAbortClick(sender); };
+}
+
+void TFormMessage::FormCreate() {
+  ResultatMessage = 2;
+  AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelButtons);
+}
+
+void TFormMessage::FormShow() {
+  int gauche = GaucheDemandee;
+  const QScreen* ecran = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+  if (ecran != nullptr) {
+    const int droite = ecran->geometry().x() + ecran->geometry().width();
+    if (gauche + width() > droite) gauche = droite - width();
+  }
+  if (gauche < 0) gauche = 0;
+  move(gauche, HautDemande);
+}
+
+bool TFormMessage::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) plat::dialogs::Beep();
+  return plat::Form::event(e);
+}
+
+void TFormMessage::ButtonOkClick(QWidget* /*Sender*/) {
+  ResultatMessage = 1;
+  Close();
+}
+
+void TFormMessage::ButtonCancelClick(QWidget* /*Sender*/) {
+  ResultatMessage = 2;
+  Close();
+}
+
+void TFormMessage::ButtonAbortClick(QWidget* /*Sender*/) {
+  ResultatMessage = 3;
+  Close();
+}
+
+int QuestionOuiNon(QWidget* owner, const std::string& titre, const std::string& message,
+                   const std::string& libelleOui, const std::string& libelleNon) {
+  return Question(owner, titre, message, libelleOui, libelleNon, nullptr);
+}
+
+int QuestionOuiNonAnnuler(QWidget* owner, const std::string& titre, const std::string& message,
+                          const std::string& libelleOui, const std::string& libelleNon,
+                          const std::string& libelleAnnuler) {
+  return Question(owner, titre, message, libelleOui, libelleNon, &libelleAnnuler);
+}

@@ -1,0 +1,44 @@
+#include "settings/common/records/holiday.h"
+
+TParamFerie ParamFeries[kNbFeries];
+
+TTypeEnregistrement TypeFeries = {
+    .NomFichier = "feries_v1.dat",
+    .Taille = sizeof(TParamFerie),
+    .Capacite = kNbFeries,
+    .Table = ParamFeries,
+    .Nombre = nullptr,                             // fixed array, saved whole
+    .OffsetId = offsetof(TParamFerie, JourFerie),  // no id: lookups make no sense here
+    .NomChargeur = "ChargeParametresFeries",
+    .NomSauveur = "SauveParametresFeries",
+    .Controle = ControleFerie,
+    .Cle = TCleTri::Aucune,
+    .OffsetCle = 0,
+    .TailleCle = 0,
+    .TriPropre = nullptr,
+    .IdPositifSeulement = false,
+    .ErreursSousNom = false,
+    .MessageException = nullptr,
+    .SansEnregistrement = nullptr,
+    .ApresEcriture = nullptr,
+    .ErreurOuverture = 0,
+};
+
+bool ChargeParametresFeries() {
+  return ChargeTable(TypeFeries);
+}
+bool SauveParametresFeries() {
+  return SauveTable(TypeFeries);
+}
+
+bool ControleFerie(int /*index*/) {
+  return false;
+}
+
+bool DateFerieIncorrecte(std::int32_t jourIndex, std::int32_t mois) {
+  if (jourIndex < 0) return false;
+  const std::int64_t jour = static_cast<std::int64_t>(jourIndex) + 1;
+  if (mois == 2) return jour > 29;
+  if (mois == 4 || mois == 6 || mois == 9 || mois == 11) return jour > 30;
+  return false;
+}

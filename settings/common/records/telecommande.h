@@ -1,0 +1,78 @@
+// The scheduled-output rule: a weekly schedule of quarter-hours and
+// a list of device outputs, each stable or pulse, that the recording service drives during
+// the scheduled quarter-hours. Up to 100 rules in "telecommandes_v1.dat", sorted by label.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/common/records/record_file.h"
+
+inline constexpr int kNbMaxTelecommandes = 100;
+inline constexpr int kNbMaxSortiesTelecommande = 132;
+inline constexpr int kNbJoursPlanning = 7;  // Monday .. Saturday, then Sunday and holidays
+inline constexpr int kNbQuartsHeurePlanning = 96;
+inline constexpr std::int32_t kDureeImpulsionMin = 2;  // seconds
+inline constexpr std::int32_t kDureeImpulsionMax = 250;
+
+#pragma pack(push, 1)
+// One output of a device (the layout of a map command icon, whose position stays zero here).
+struct TSortieTelecommande {
+  std::uint8_t Inutilise1[8];
+  std::uint32_t IdPeripherique;
+  std::int32_t NumeroSortie;    // from 1
+  std::uint8_t Stable;          // 1 = stable, 0 = pulse
+  std::int32_t DureeImpulsion;  // seconds, 2..250; 0 for a stable output
+  std::uint8_t Inutilise2[20];
+};
+
+struct TParamTelecommande {
+  std::uint8_t Reserve[4];  // written back as loaded
+  std::uint32_t IdTelecommande;
+  char Libelle[21];  // at most 20 characters
+  // Row d = day, column q = quarter-hour of the day; non-zero = outputs driven.
+  std::uint8_t Planning[kNbJoursPlanning][kNbQuartsHeurePlanning];
+  std::int32_t NbSorties;  // 0..132, list packed
+  TSortieTelecommande Sorties[kNbMaxSortiesTelecommande];
+  std::uint8_t Inutilise[5000];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TSortieTelecommande) == 41);
+static_assert(offsetof(TSortieTelecommande, IdPeripherique) == 8);
+static_assert(offsetof(TSortieTelecommande, NumeroSortie) == 12);
+static_assert(offsetof(TSortieTelecommande, Stable) == 16);
+static_assert(offsetof(TSortieTelecommande, DureeImpulsion) == 17);
+static_assert(sizeof(TParamTelecommande) == 11117);
+static_assert(offsetof(TParamTelecommande, IdTelecommande) == 4);
+static_assert(offsetof(TParamTelecommande, Libelle) == 8);
+static_assert(offsetof(TParamTelecommande, Planning) == 29);
+static_assert(offsetof(TParamTelecommande, NbSorties) == 701);
+static_assert(offsetof(TParamTelecommande, Sorties) == 705);
+static_assert(offsetof(TParamTelecommande, Inutilise) == 6117);
+
+extern TParamTelecommande ParamTelecommandes[kNbMaxTelecommandes];
+extern std::int32_t NbTelecommandes;
+extern TTypeEnregistrement TypeTelecommandes;
+
+bool ChargeParametresTelecommandes();
+bool SauveParametresTelecommandes();
+bool ControleTelecommande(int index);  // changes nothing
+void TriTelecommandes();
+int IndexTelecommande(std::uint32_t id);
+std::int32_t MaxIdTelecommandes();
+// Sets the id and the first free default label of record index (the caller passes
+// NbTelecommandes and increments it afterwards); every other field keeps the zero of the
+// free place. Returns the id.
+std::int32_t InitNouvelleTelecommande(int index);
+
+// Appending an output to a rule's list (the page's working copy of the record).
+enum class TAjoutSortie : std::uint8_t {
+  Ajoutee,
+  ListePleine,  // 132 outputs already
+  Doublon,      // this output of this device is already listed
+};
+// A stable output is stored with duration 0; a pulse duration is brought into 2..250.
+TAjoutSortie AjouteSortieTelecommande(TParamTelecommande& telecommande,
+                                      std::uint32_t idPeripherique, std::int32_t numeroSortie,
+                                      bool stable, std::int32_t dureeImpulsion);

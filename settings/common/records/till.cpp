@@ -1,0 +1,285 @@
+#include "settings/common/records/till.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/text/format.h"
+
+using plat::text::CopyField;
+using plat::text::FieldText;
+
+TParamCaisse ParamCaisses[kNbMaxCaisses];
+std::int32_t NbCaisses = 0;
+TParamAcces ParamAcces[kNbMaxAcces];
+std::int32_t NbAcces = 0;
+TParamMesures ParamMesures[kNbMaxMesures];
+std::int32_t NbMesures = 0;
+
+TTypeEnregistrement TypeCaisses = {
+    .NomFichier = "caisses_v1.dat",
+    .Taille = sizeof(TParamCaisse),
+    .Capacite = kNbMaxCaisses,
+    .Table = ParamCaisses,
+    .Nombre = &NbCaisses,
+    .OffsetId = offsetof(TParamCaisse, IdCaisse),
+    .NomChargeur = "ChargeParametresCaisses",
+    .NomSauveur = "SauveParametresCaisses",
+    .Controle = ControleCaisse,
+    .Cle = TCleTri::EntierSigne,
+    .OffsetCle = offsetof(TParamCaisse, CodeCaisse),
+    .TailleCle = sizeof(TParamCaisse::CodeCaisse),
+    .TriPropre = nullptr,
+    .IdPositifSeulement = false,
+    .ErreursSousNom = true,
+    .MessageException = "erreur : chargement param\xE8tres Caisses",
+    .SansEnregistrement = nullptr,
+    .ApresEcriture = nullptr,
+    .ErreurOuverture = 0,
+};
+
+TTypeEnregistrement TypeAcces = {
+    .NomFichier = "acces_v1.dat",
+    .Taille = sizeof(TParamAcces),
+    .Capacite = kNbMaxAcces,
+    .Table = ParamAcces,
+    .Nombre = &NbAcces,
+    .OffsetId = offsetof(TParamAcces, IdAcces),
+    .NomChargeur = "ChargeParametresAcces",
+    .NomSauveur = "SauveParametresAcces",
+    .Controle = ControleAcces,
+    .Cle = TCleTri::Libelle,
+    .OffsetCle = offsetof(TParamAcces, Libelle),
+    .TailleCle = sizeof(TParamAcces::Libelle),
+    .TriPropre = nullptr,
+    .IdPositifSeulement = false,
+    .ErreursSousNom = true,
+    .MessageException = "erreur : chargement param\xE8tres Acc\xE8s",
+    .SansEnregistrement = nullptr,
+    .ApresEcriture = nullptr,
+    .ErreurOuverture = 0,
+};
+
+TTypeEnregistrement TypeMesures = {
+    .NomFichier = "mesures_v1.dat",
+    .Taille = sizeof(TParamMesures),
+    .Capacite = kNbMaxMesures,
+    .Table = ParamMesures,
+    .Nombre = &NbMesures,
+    .OffsetId = offsetof(TParamMesures, IdMesures),
+    .NomChargeur = "ChargeParametresMesures",
+    .NomSauveur = "SauveParametresMesures",
+    .Controle = ControleMesures,
+    .Cle = TCleTri::Libelle,
+    .OffsetCle = offsetof(TParamMesures, Libelle),
+    .TailleCle = sizeof(TParamMesures::Libelle),
+    .TriPropre = nullptr,
+    .IdPositifSeulement = false,
+    .ErreursSousNom = true,
+    .MessageException = "erreur : chargement param\xE8tres Mesures",
+    .SansEnregistrement = nullptr,
+    .ApresEcriture = nullptr,
+    .ErreurOuverture = 0,
+};
+
+namespace {
+
+int Borne(std::int32_t valeur, int maximum) {
+  if (valeur < 0) return 0;
+  return valeur > maximum ? maximum : valeur;
+}
+
+// First "<prefixe><n>" from 1 that no label of the table's records 0 .. count - 1 equals.
+template <typename T>
+std::string LibelleLibre(const T* table, std::int32_t nombre, int capacite, const char* prefixe) {
+  const int n = Borne(nombre, capacite);
+  for (int numero = 1;; ++numero) {
+    std::string libelle = plat::text::Format("%s%d", prefixe, numero);
+    bool pris = false;
+    for (int k = 0; k < n && !pris; ++k) pris = FieldText(table[k].Libelle) == libelle;
+    if (!pris) return libelle;
+  }
+}
+
+template <typename T>
+bool ListeContient(const T& record, std::uint32_t idCamera) {
+  const int n = Borne(record.NbCameras, kNbMaxCamerasListe);
+  for (int k = 0; k < n; ++k) {
+    if (record.Cameras[k] == idCamera) return true;
+  }
+  return false;
+}
+
+template <typename T>
+bool CameraAffectable(const T* table, std::int32_t nombre, int capacite, int index,
+                      std::uint32_t idCamera, int limite) {
+  const int n = Borne(nombre, capacite);
+  int autres = 0;
+  for (int k = 0; k < n; ++k) {
+    if (k != index && ListeContient(table[k], idCamera)) ++autres;
+  }
+  return autres < limite;
+}
+
+template <typename T>
+void RetireCamera(T* table, std::int32_t nombre, int capacite, std::uint32_t idCamera) {
+  if (idCamera == 0) return;  // 0 names no camera: it is the value of the free places
+  const int n = Borne(nombre, capacite);
+  for (int i = 0; i < n; ++i) {
+    T& r = table[i];
+    int k = 0;
+    while (k < Borne(r.NbCameras, kNbMaxCamerasListe)) {
+      if (r.Cameras[k] != idCamera) {
+        ++k;
+        continue;
+      }
+      for (int j = k; j + 1 < kNbMaxCamerasListe; ++j) r.Cameras[j] = r.Cameras[j + 1];
+      r.Cameras[kNbMaxCamerasListe - 1] = 0;
+      r.NbCameras = r.NbCameras > 0 ? r.NbCameras - 1 : 0;
+    }
+  }
+}
+
+}  // namespace
+
+bool ChargeParametresCaisses() {
+  return ChargeTable(TypeCaisses);
+}
+bool SauveParametresCaisses() {
+  return SauveTable(TypeCaisses);
+}
+bool ControleCaisse(int /*index*/) {
+  return false;
+}
+void TriCaisses() {
+  TriTable(TypeCaisses);
+}
+int IndexCaisse(std::uint32_t id) {
+  return IndexTable(TypeCaisses, id);
+}
+std::int32_t MaxIdCaisses() {
+  return MaxIdTable(TypeCaisses);
+}
+
+std::int32_t InitNouvelleCaisse(int index) {
+  if (index < 0 || index >= kNbMaxCaisses) return 0;
+  TParamCaisse& c = ParamCaisses[index];
+  std::memset(&c, 0, sizeof c);
+  c.NbCameras = 0;
+  const std::int32_t id = MaxIdCaisses() + 1;
+  c.IdCaisse = static_cast<std::uint32_t>(id);
+  CopyField(c.Libelle, LibelleLibre(ParamCaisses, NbCaisses, kNbMaxCaisses, "CAISSE "), 20);
+  const int n = Borne(NbCaisses, kNbMaxCaisses);
+  for (std::int32_t code = 1;; ++code) {
+    bool pris = false;
+    for (int k = 0; k < n && !pris; ++k) pris = k != index && ParamCaisses[k].CodeCaisse == code;
+    if (!pris) {
+      c.CodeCaisse = code;
+      break;
+    }
+  }
+  return id;
+}
+
+bool ChargeParametresAcces() {
+  return ChargeTable(TypeAcces);
+}
+bool SauveParametresAcces() {
+  return SauveTable(TypeAcces);
+}
+bool ControleAcces(int /*index*/) {
+  return false;
+}
+void TriAcces() {
+  TriTable(TypeAcces);
+}
+int IndexAcces(std::uint32_t id) {
+  return IndexTable(TypeAcces, id);
+}
+std::int32_t MaxIdAcces() {
+  return MaxIdTable(TypeAcces);
+}
+
+std::int32_t InitNouvelAcces(int index) {
+  if (index < 0 || index >= kNbMaxAcces) return 0;
+  TParamAcces& a = ParamAcces[index];
+  std::memset(&a, 0, sizeof a);
+  a.NbCameras = 0;
+  const std::int32_t id = MaxIdAcces() + 1;
+  a.IdAcces = static_cast<std::uint32_t>(id);
+  CopyField(a.Libelle, LibelleLibre(ParamAcces, NbAcces, kNbMaxAcces, "ACCES "), 20);
+  return id;
+}
+
+bool ChargeParametresMesures() {
+  return ChargeTable(TypeMesures);
+}
+bool SauveParametresMesures() {
+  return SauveTable(TypeMesures);
+}
+bool ControleMesures(int /*index*/) {
+  return false;
+}
+void TriMesures() {
+  TriTable(TypeMesures);
+}
+int IndexMesures(std::uint32_t id) {
+  return IndexTable(TypeMesures, id);
+}
+std::int32_t MaxIdMesures() {
+  return MaxIdTable(TypeMesures);
+}
+
+std::int32_t InitNouvellesMesures(int index) {
+  if (index < 0 || index >= kNbMaxMesures) return 0;
+  TParamMesures& m = ParamMesures[index];
+  std::memset(&m, 0, sizeof m);
+  m.NbCameras = 0;
+  const std::int32_t id = MaxIdMesures() + 1;
+  m.IdMesures = static_cast<std::uint32_t>(id);
+  CopyField(m.Libelle, LibelleLibre(ParamMesures, NbMesures, kNbMaxMesures, "MESURES "), 20);
+  return id;
+}
+
+int NbCamerasMaxModeleCaisse(std::int32_t modele) {
+  switch (modele) {
+    case kModeleCaisseLeo2:
+      return 5;
+    case kModeleCaisseOmcPruvlan:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+const char* NomModeleCaisse(std::int32_t modele) {
+  switch (modele) {
+    case kModeleCaisseLeo2:
+      return "LEO 2";
+    case kModeleCaisseOmcPruvlan:
+      return "OMC Pruvlan";
+    default:
+      return "";
+  }
+}
+
+bool CameraAffectableCaisse(int index, std::uint32_t idCamera) {
+  return CameraAffectable(ParamCaisses, NbCaisses, kNbMaxCaisses, index, idCamera,
+                          kNbMaxCaissesParCamera);
+}
+bool CameraAffectableAcces(int index, std::uint32_t idCamera) {
+  return CameraAffectable(ParamAcces, NbAcces, kNbMaxAcces, index, idCamera, kNbMaxAccesParCamera);
+}
+bool CameraAffectableMesures(int index, std::uint32_t idCamera) {
+  return CameraAffectable(ParamMesures, NbMesures, kNbMaxMesures, index, idCamera,
+                          kNbMaxMesuresParCamera);
+}
+
+void RetireCameraCaisses(std::uint32_t idCamera) {
+  RetireCamera(ParamCaisses, NbCaisses, kNbMaxCaisses, idCamera);
+}
+void RetireCameraAcces(std::uint32_t idCamera) {
+  RetireCamera(ParamAcces, NbAcces, kNbMaxAcces, idCamera);
+}
+void RetireCameraMesures(std::uint32_t idCamera) {
+  RetireCamera(ParamMesures, NbMesures, kNbMaxMesures, idCamera);
+}

@@ -1,0 +1,135 @@
+// Outside equipment whose data the viewer lays over camera pictures: cash registers (tickets),
+// access controls (keypad or badge events) and measuring points (values), each linked to up
+// to 10 cameras. Up to 100 records of each kind, in "caisses_v1.dat", "acces_v1.dat" and
+// "mesures_v1.dat"; registers are sorted by their signed register code, the two others by
+// label. Camera lists are packed and their counts exact.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "settings/common/records/record_file.h"
+
+inline constexpr int kNbMaxCaisses = 100;
+inline constexpr int kNbMaxAcces = 100;
+inline constexpr int kNbMaxMesures = 100;
+inline constexpr int kNbMaxCamerasListe = 10;  // places of each camera list
+
+// Most records of one kind that may name the same camera.
+inline constexpr int kNbMaxCaissesParCamera = 5;
+inline constexpr int kNbMaxAccesParCamera = 10;
+inline constexpr int kNbMaxMesuresParCamera = 10;
+
+// Register models (TParamCaisse::Modele).
+inline constexpr std::int32_t kModeleCaisseLeo2 = 0;
+inline constexpr std::int32_t kModeleCaisseOmcPruvlan = 1;
+
+#pragma pack(push, 1)
+struct TParamCaisse {
+  std::uint8_t Reserve[4];  // written back as loaded
+  std::uint32_t IdCaisse;
+  char Libelle[21];         // at most 20 characters, not empty, unique
+  std::int32_t CodeCaisse;  // code carried by the register's tickets, unique; 0..65535
+  std::uint8_t Inutilise1[40];
+  std::int32_t NbCameras;
+  std::uint32_t Cameras[kNbMaxCamerasListe];  // camera ids, packed
+  std::int32_t Modele;                        // kModeleCaisse...
+  std::uint8_t OuvertureAutomatique;          // open the ticket window automatically
+  std::uint8_t Inutilise2[4994];
+};
+
+// Access control and measuring point share one layout.
+struct TParamAcces {
+  std::uint8_t Reserve[4];  // written back as loaded
+  std::uint32_t IdAcces;
+  char Libelle[21];  // at most 20 characters
+  std::int32_t NbCameras;
+  std::uint32_t Cameras[kNbMaxCamerasListe];  // camera ids, packed
+  std::uint8_t Inutilise[4999];
+};
+
+struct TParamMesures {
+  std::uint8_t Reserve[4];  // written back as loaded
+  std::uint32_t IdMesures;
+  char Libelle[21];  // at most 20 characters
+  std::int32_t NbCameras;
+  std::uint32_t Cameras[kNbMaxCamerasListe];  // camera ids, packed
+  std::uint8_t Inutilise[4999];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TParamCaisse) == 5116);
+static_assert(offsetof(TParamCaisse, IdCaisse) == 4);
+static_assert(offsetof(TParamCaisse, Libelle) == 8);
+static_assert(offsetof(TParamCaisse, CodeCaisse) == 29);
+static_assert(offsetof(TParamCaisse, NbCameras) == 73);
+static_assert(offsetof(TParamCaisse, Cameras) == 77);
+static_assert(offsetof(TParamCaisse, Modele) == 117);
+static_assert(offsetof(TParamCaisse, OuvertureAutomatique) == 121);
+static_assert(offsetof(TParamCaisse, Inutilise2) == 122);
+static_assert(sizeof(TParamAcces) == 5072);
+static_assert(offsetof(TParamAcces, IdAcces) == 4);
+static_assert(offsetof(TParamAcces, Libelle) == 8);
+static_assert(offsetof(TParamAcces, NbCameras) == 29);
+static_assert(offsetof(TParamAcces, Cameras) == 33);
+static_assert(offsetof(TParamAcces, Inutilise) == 73);
+static_assert(sizeof(TParamMesures) == 5072);
+static_assert(offsetof(TParamMesures, IdMesures) == 4);
+static_assert(offsetof(TParamMesures, Libelle) == 8);
+static_assert(offsetof(TParamMesures, NbCameras) == 29);
+static_assert(offsetof(TParamMesures, Cameras) == 33);
+static_assert(offsetof(TParamMesures, Inutilise) == 73);
+
+extern TParamCaisse ParamCaisses[kNbMaxCaisses];
+extern std::int32_t NbCaisses;
+extern TTypeEnregistrement TypeCaisses;
+extern TParamAcces ParamAcces[kNbMaxAcces];
+extern std::int32_t NbAcces;
+extern TTypeEnregistrement TypeAcces;
+extern TParamMesures ParamMesures[kNbMaxMesures];
+extern std::int32_t NbMesures;
+extern TTypeEnregistrement TypeMesures;
+
+bool ChargeParametresCaisses();
+bool SauveParametresCaisses();
+bool ControleCaisse(int index);  // changes nothing
+void TriCaisses();               // by register code, signed
+int IndexCaisse(std::uint32_t id);
+std::int32_t MaxIdCaisses();
+// Fills record index (the caller passes NbCaisses) for a new register, with the first
+// register code from 1 that no register uses; returns its id.
+std::int32_t InitNouvelleCaisse(int index);
+
+bool ChargeParametresAcces();
+bool SauveParametresAcces();
+bool ControleAcces(int index);  // changes nothing
+void TriAcces();
+int IndexAcces(std::uint32_t id);
+std::int32_t MaxIdAcces();
+std::int32_t InitNouvelAcces(int index);
+
+bool ChargeParametresMesures();
+bool SauveParametresMesures();
+bool ControleMesures(int index);  // changes nothing
+void TriMesures();
+int IndexMesures(std::uint32_t id);
+std::int32_t MaxIdMesures();
+std::int32_t InitNouvellesMesures(int index);
+
+// Most cameras a register of the model may show (5 for "LEO 2", 1 for the other), 0 for an
+// unknown model.
+int NbCamerasMaxModeleCaisse(std::int32_t modele);
+// Name of a register model as the register page lists it; empty for an unknown model.
+const char* NomModeleCaisse(std::int32_t modele);
+
+// Whether the camera may still be added to record index: fewer than the kind's limit of the
+// other records of the table already name it.
+bool CameraAffectableCaisse(int index, std::uint32_t idCamera);
+bool CameraAffectableAcces(int index, std::uint32_t idCamera);
+bool CameraAffectableMesures(int index, std::uint32_t idCamera);
+
+// Removes a camera leaving the configuration from every list of the kind: the following
+// entries move up, the last place is cleared and the count decreases (never below 0).
+void RetireCameraCaisses(std::uint32_t idCamera);
+void RetireCameraAcces(std::uint32_t idCamera);
+void RetireCameraMesures(std::uint32_t idCamera);

@@ -1,0 +1,84 @@
+// The holiday entries: fixed array of 20, loaded in place and always saved whole.
+#include "settings/common/records/holiday.h"
+#include "tests/settings/common/records/records_fixture.h"
+
+namespace records_test {
+namespace {
+
+using testing_support::Bytes;
+
+using FerieTest = RecordsTest;
+
+std::string Ferie(std::int32_t jour, std::int32_t mois, char reserve = '\0', char fin = '\0') {
+  return Bytes(22).Fill(0, 4, reserve).I32(4, jour).I32(8, mois).Fill(12, 10, fin).str();
+}
+
+TEST_F(FerieTest, TenEntriesLoadInPlaceAndTwentyAreSaved) {
+  std::string dix;
+  for (int k = 0; k < 10; ++k) dix += Ferie(k, k + 1, static_cast<char>(0x40 + k), '\x7F');
+  Ecrit("feries_v1.dat", dix);
+  for (TParamFerie& f : ParamFeries) f.MoisFerie = 99;  // the loader clears every entry
+  ASSERT_TRUE(ChargeParametresFeries());
+  EXPECT_EQ(Val(ParamFeries[3].JourFerie), 3);
+  EXPECT_EQ(Val(ParamFeries[3].MoisFerie), 4);
+  EXPECT_EQ(Octets(ParamFeries[9]), Ferie(9, 10, '\x49', '\x7F'));
+  for (int k = 10; k < kNbFeries; ++k) EXPECT_EQ(Octets(ParamFeries[k]), std::string(22, '\0'));
+  EXPECT_FALSE(ConfigModifiee);
+  ASSERT_TRUE(SauveParametresFeries());
+  EXPECT_EQ(Lit("feries_v1.dat"), dix + std::string(220, '\0'));
+  AttendAucunRapport();
+}
+
+TEST_F(FerieTest, NoChoiceValuesAndExtraEntriesInTheFile) {
+  std::string vingtCinq = Ferie(-1, -1);
+  for (int k = 1; k < 25; ++k) vingtCinq += Ferie(k, 0);
+  Ecrit("feries_v1.dat", vingtCinq);
+  ASSERT_TRUE(ChargeParametresFeries());
+  EXPECT_EQ(Val(ParamFeries[0].JourFerie), -1);
+  EXPECT_EQ(Val(ParamFeries[0].MoisFerie), -1);
+  EXPECT_EQ(Val(ParamFeries[19].JourFerie), 19);
+  ASSERT_TRUE(SauveParametresFeries());
+  EXPECT_EQ(Lit("feries_v1.dat"), vingtCinq.substr(0, 440));
+  AttendAucunRapport();
+}
+
+TEST_F(FerieTest, MissingFileGivesTwentyEmptyEntries) {
+  ASSERT_TRUE(ChargeParametresFeries());
+  EXPECT_FALSE(ConfigModifiee);
+  ASSERT_TRUE(SauveParametresFeries());
+  EXPECT_EQ(Lit("feries_v1.dat"), std::string(440, '\0'));
+  AttendAucunRapport();
+}
+
+TEST_F(FerieTest, PartialEntryIsAReadError) {
+  Ecrit("feries_v1.dat", Ferie(24, 12) + Ferie(0, 1).substr(0, 11));
+  EXPECT_FALSE(ChargeParametresFeries());
+  EXPECT_EQ(Val(ParamFeries[0].JourFerie), 24);
+  EXPECT_EQ(Octets(ParamFeries[1]), std::string(22, '\0'));
+  AttendRapports({{"erreur : ChargeParametresFeries", "Initialisation"},
+                  {"erreur: read, ChargeParametresFeries", "Initialisation"}});
+}
+
+TEST_F(FerieTest, DatesThatDoNotExist) {
+  struct Cas {
+    std::int32_t jourIndex, mois;
+    bool incorrecte;
+  };
+  const Cas cas[] = {
+      {29, 2, true},   // 30 February
+      {28, 2, false},  // 29 February
+      {30, 4, true},   // 31 April
+      {29, 4, false},  // 30 April
+      {30, 6, true},   {30, 9, true},   {30, 11, true},
+      {30, 1, false},  {30, 12, false}, {30, 0, false},  // empty month choice
+      {30, -1, false},                                   // no month chosen
+      {-1, 2, false},                                    // no day chosen
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(DateFerieIncorrecte(c.jourIndex, c.mois), c.incorrecte)
+        << c.jourIndex + 1 << "/" << c.mois;
+  }
+}
+
+}  // namespace
+}  // namespace records_test

@@ -1,0 +1,147 @@
+// The map record: layout of the icon lists, load, sort by name, save, new maps.
+#include <cstring>
+
+#include "settings/common/records/map.h"
+#include "tests/settings/common/records/records_fixture.h"
+
+namespace records_test {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::GetI32;
+using testing_support::GetText;
+
+using PlanTest = RecordsTest;
+
+// A map as a file holds it: one entry of every icon kind plus patterns in every area no
+// program reads. The counts are stored as written, whatever their value.
+Bytes PlanOctets(std::uint32_t id, const std::string& nom) {
+  Bytes b(5871);
+  b.U32(0, id).Text(4, nom).Fill(25, 10, '\x11').Text(35, "etage1.bmp");
+  // Camera icons: two entries.
+  b.I32(291, 2);
+  b.I32(295, 10).I32(299, 20).U32(303, 7).U32(307, 1).Text(311, "cam_rouge.bmp");
+  b.I32(331, 55).I32(335, 65).U32(339, 9).U32(343, 1);
+  // Command icon.
+  b.I32(871, 1);
+  b.I32(875, 30).I32(879, 40).U32(883, 4).I32(887, 3).U8(891, 1).I32(892, 12);
+  b.Fill(896, 20, '\x22');
+  // State icon.
+  b.I32(1531, 1);
+  b.I32(1535, 5).I32(1539, 95).U32(1543, 4).I32(1547, 8).Fill(1551, 20, '\x33');
+  // Navigation buttons: the last of the 50 places.
+  b.I32(2111, 50);
+  const std::size_t bouton = 2115 + 49 * 53;
+  b.I32(bouton, 70).I32(bouton + 4, 80).U32(bouton + 8, 7).U8(bouton + 12, 2);
+  b.U8(bouton + 13, 16).Text(bouton + 14, "preset.bmp").Fill(bouton + 35, 18, '\x44');
+  b.Fill(4765, 1106, '\x55');
+  return b;
+}
+
+TEST_F(PlanTest, FieldsSitAtTheirFileOffsets) {
+  Ecrit("plans_v1.dat", PlanOctets(3, "ETAGE").str());
+  ASSERT_TRUE(ChargeParametresPlans());
+  ASSERT_EQ(NbPlans, 1);
+  const TParamPlan& p = ParamPlans[0];
+  EXPECT_EQ(Val(p.IdPlan), 3u);
+  EXPECT_STREQ(p.Libelle, "ETAGE");
+  EXPECT_STREQ(p.CheminImage, "etage1.bmp");
+  EXPECT_EQ(Val(p.NbCameras), 2);
+  EXPECT_EQ(Val(p.Cameras[0].X), 10);
+  EXPECT_EQ(Val(p.Cameras[0].Y), 20);
+  EXPECT_EQ(Val(p.Cameras[0].IdCamera), 7u);
+  EXPECT_EQ(Val(p.Cameras[0].IdEnregistreur), 1u);
+  EXPECT_EQ(Val(p.Cameras[0].TypeIcone), 1);
+  EXPECT_STREQ(p.Cameras[0].Image, "cam_rouge.bmp");
+  EXPECT_EQ(Val(p.Cameras[1].IdCamera), 9u);
+  EXPECT_EQ(Val(p.NbCommandes), 1);
+  EXPECT_EQ(Val(p.Commandes[0].IdPeripherique), 4u);
+  EXPECT_EQ(Val(p.Commandes[0].NumSortie), 3);
+  EXPECT_EQ(Val(p.Commandes[0].Stable), 1);
+  EXPECT_EQ(Val(p.Commandes[0].Duree), 12);
+  EXPECT_EQ(Val(p.Etats[0].Y), 95);
+  EXPECT_EQ(Val(p.Etats[0].NumEntree), 8);
+  EXPECT_EQ(Val(p.NbBoutons), 50);
+  EXPECT_EQ(Val(p.Boutons[49].X), 70);
+  EXPECT_EQ(Val(p.Boutons[49].IdObjet), 7u);
+  EXPECT_EQ(Val(p.Boutons[49].TypeAction), 2);
+  EXPECT_EQ(Val(p.Boutons[49].Preset), 16);
+  EXPECT_STREQ(p.Boutons[49].Image, "preset.bmp");
+  EXPECT_FALSE(ConfigModifiee);  // the load-time check changes nothing
+  AttendAucunRapport();
+}
+
+TEST_F(PlanTest, TableLoadsSortedByNameAndSavesUnchanged) {
+  Bytes horsLimites = PlanOctets(2, "Accueil");
+  horsLimites.I32(291, 40).I32(2111, -1);  // counts out of range are kept as stored
+  const std::string a = PlanOctets(5, "zone b").str(), b = horsLimites.str(),
+                    c = PlanOctets(9, "atelier").str();
+  Ecrit("plans_v1.dat", a + b + c);
+  ASSERT_TRUE(ChargeParametresPlans());
+  ASSERT_EQ(NbPlans, 3);
+  EXPECT_FALSE(ConfigModifiee);
+  EXPECT_EQ(IndexPlan(2), 0);  // id at offset 0
+  EXPECT_EQ(IndexPlan(9), 1);
+  EXPECT_EQ(IndexPlan(5), 2);
+  EXPECT_EQ(IndexPlan(0), -1);
+  EXPECT_EQ(MaxIdPlans(), 9);
+  ASSERT_TRUE(SauveParametresPlans());
+  EXPECT_EQ(Lit("plans_v1.dat"), b + c + a);
+  AttendAucunRapport();
+}
+
+TEST_F(PlanTest, PartialRecordIsAReadError) {
+  Ecrit("plans_v1.dat", PlanOctets(1, "A").str() + PlanOctets(2, "B").str().substr(0, 3000));
+  EXPECT_FALSE(ChargeParametresPlans());
+  EXPECT_EQ(NbPlans, 1);
+  AttendRapports({{"erreur : ChargeParametresPlans", "Initialisation"},
+                  {"erreur: read, ChargeParametresPlans", "Initialisation"}});
+}
+
+class NouveauPlanTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    std::memset(ParamPlans, 0, sizeof ParamPlans);
+    NbPlans = 0;
+  }
+  void Ajoute(std::uint32_t id, const char* nom) {
+    ParamPlans[NbPlans].IdPlan = id;
+    plat::text::CopyField(ParamPlans[NbPlans].Libelle, nom);
+    ++NbPlans;
+  }
+};
+
+TEST_F(NouveauPlanTest, NewMapIsZeroedWithTheNextIdAndTheFirstFreeName) {
+  Ajoute(4, "PLAN 1");
+  Ajoute(2, "PLAN 3");
+  std::memset(&ParamPlans[2], 0xA5, sizeof(TParamPlan));  // left behind in the free place
+  EXPECT_EQ(InitNouveauPlan(2), 5);
+  EXPECT_EQ(Octets(ParamPlans[2]), Bytes(5871).U32(0, 5).Text(4, "PLAN 2").str());
+  EXPECT_EQ(NbPlans, 2);  // the caller counts it
+}
+
+TEST_F(NouveauPlanTest, NameSearch) {
+  struct Cas {
+    std::vector<const char*> noms;
+    const char* attendu;
+  };
+  const Cas cas[] = {
+      {{}, "PLAN 1"},
+      {{"PLAN 1", "PLAN 2", "PLAN 4"}, "PLAN 3"},
+      {{"plan 1"}, "PLAN 2"},  // the page refuses names equal without regard to case
+      {{"PLAN 01", "PLAN 1 "}, "PLAN 1"},
+  };
+  for (const Cas& c : cas) {
+    std::memset(ParamPlans, 0, sizeof ParamPlans);
+    NbPlans = 0;
+    for (const char* nom : c.noms) Ajoute(static_cast<std::uint32_t>(NbPlans + 1), nom);
+    EXPECT_EQ(InitNouveauPlan(NbPlans), NbPlans + 1);
+    EXPECT_EQ(GetText(Octets(ParamPlans[NbPlans]), 4), c.attendu);
+  }
+  EXPECT_EQ(InitNouveauPlan(-1), 0);
+  EXPECT_EQ(InitNouveauPlan(kNbMaxPlans), 0);
+}
+
+}  // namespace
+}  // namespace records_test

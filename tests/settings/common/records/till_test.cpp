@@ -1,0 +1,287 @@
+// Cash registers, access controls and measuring points: load, sort and save, new records,
+// the camera-list rules; and the loader reports shared by the device-family kinds.
+#include "settings/common/records/till.h"
+
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "settings/common/records/device.h"
+#include "settings/common/records/monitoring.h"
+#include "settings/common/records/telecommande.h"
+#include "tests/settings/common/records/records_fixture.h"
+
+namespace records_test {
+namespace {
+
+using testing_support::Bytes;
+using testing_support::GetI32;
+using testing_support::GetText;
+
+class CaisseTest : public RecordsTest {
+ protected:
+  void SetUp() override {
+    RecordsTest::SetUp();
+    std::memset(ParamCaisses, 0, sizeof ParamCaisses);
+    std::memset(ParamAcces, 0, sizeof ParamAcces);
+    std::memset(ParamMesures, 0, sizeof ParamMesures);
+    NbCaisses = NbAcces = NbMesures = 0;
+  }
+};
+
+Bytes CaisseOctets(std::uint32_t id, const std::string& libelle, std::int32_t code) {
+  Bytes b(5116);
+  b.Fill(0, 4, '\x5A').U32(4, id).Text(8, libelle).I32(29, code).Fill(33, 40, '\x11');
+  b.I32(73, 2).U32(77, 40 + id).U32(81, 50 + id).I32(117, 1).U8(121, 1);
+  b.Fill(122, 4994, static_cast<char>(0x20 + id));
+  return b;
+}
+
+// Access controls and measuring points share their layout.
+Bytes ListeOctets(std::uint32_t id, const std::string& libelle) {
+  Bytes b(5072);
+  b.Fill(0, 4, '\x5A').U32(4, id).Text(8, libelle).I32(29, 3).U32(33, 7).U32(37, 8).U32(41, 9);
+  b.Fill(73, 4999, static_cast<char>(0x30 + id));
+  return b;
+}
+
+TEST_F(CaisseTest, RegistersLoadSortedBySignedCodeAndSaveUnchanged) {
+  const std::string c5 = CaisseOctets(1, "Z", 5).str();
+  const std::string cm1 = CaisseOctets(2, "Y", -1).str();
+  const std::string c3 = CaisseOctets(3, "A", 3).str();
+  Ecrit("caisses_v1.dat", c5 + cm1 + c3);
+  ASSERT_TRUE(ChargeParametresCaisses());
+  ASSERT_EQ(NbCaisses, 3);
+  EXPECT_EQ(Val(ParamCaisses[0].CodeCaisse), -1);
+  EXPECT_EQ(Val(ParamCaisses[1].CodeCaisse), 3);
+  EXPECT_EQ(Val(ParamCaisses[2].CodeCaisse), 5);
+  const TParamCaisse& c = ParamCaisses[1];
+  EXPECT_STREQ(c.Libelle, "A");
+  EXPECT_EQ(Val(c.NbCameras), 2);
+  EXPECT_EQ(Val(c.Cameras[1]), 53u);
+  EXPECT_EQ(Val(c.Modele), 1);
+  EXPECT_EQ(c.OuvertureAutomatique, 1);
+  EXPECT_EQ(IndexCaisse(1), 2);
+  EXPECT_EQ(IndexCaisse(9), -1);
+  EXPECT_EQ(MaxIdCaisses(), 3);
+  EXPECT_FALSE(ConfigModifiee);
+  ASSERT_TRUE(SauveParametresCaisses());
+  EXPECT_EQ(Lit("caisses_v1.dat"), cm1 + c3 + c5);
+  AttendAucunRapport();
+}
+
+TEST_F(CaisseTest, AccessAndMeasuringPointsLoadSortedByLabelAndSaveUnchanged) {
+  struct Genre {
+    const char* fichier;
+    std::function<bool()> charge, sauve;
+    std::function<int(std::uint32_t)> index;
+    std::function<std::int32_t()> maxId;
+    const std::int32_t* nombre;
+  };
+  const Genre genres[] = {
+      {"acces_v1.dat", ChargeParametresAcces, SauveParametresAcces, IndexAcces, MaxIdAcces,
+       &NbAcces},
+      {"mesures_v1.dat", ChargeParametresMesures, SauveParametresMesures, IndexMesures,
+       MaxIdMesures, &NbMesures},
+  };
+  const std::string b = ListeOctets(1, "b").str();
+  const std::string a = ListeOctets(4, "A").str();
+  const std::string c = ListeOctets(2, "_c").str();  // '_' sorts after the capitals
+  for (const Genre& g : genres) {
+    Ecrit(g.fichier, b + c + a);
+    ASSERT_TRUE(g.charge()) << g.fichier;
+    ASSERT_EQ(*g.nombre, 3);
+    EXPECT_EQ(g.index(4), 0) << g.fichier;
+    EXPECT_EQ(g.index(1), 1) << g.fichier;
+    EXPECT_EQ(g.index(2), 2) << g.fichier;
+    EXPECT_EQ(g.maxId(), 4);
+    ASSERT_TRUE(g.sauve());
+    EXPECT_EQ(Lit(g.fichier), a + b + c) << g.fichier;
+  }
+  EXPECT_EQ(Val(ParamAcces[0].NbCameras), 3);
+  EXPECT_EQ(Val(ParamAcces[0].Cameras[2]), 9u);
+  EXPECT_EQ(Val(ParamMesures[0].Cameras[0]), 7u);
+  EXPECT_FALSE(ConfigModifiee);
+  AttendAucunRapport();
+}
+
+TEST_F(CaisseTest, NewRegistersTakeTheFirstFreeCodeAndLabel) {
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(InitNouvelleCaisse(NbCaisses), k + 1);
+    ++NbCaisses;
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(Val(ParamCaisses[k].CodeCaisse), k + 1);
+    EXPECT_EQ(GetText(Octets(ParamCaisses[k]), 8), "CAISSE " + std::to_string(k + 1));
+  }
+  // The second one is deleted: the following records move down, the last place is cleared.
+  ParamCaisses[1] = ParamCaisses[2];
+  std::memset(&ParamCaisses[2], 0, sizeof ParamCaisses[2]);
+  NbCaisses = 2;
+  std::memset(&ParamCaisses[2], 0x7F, 200);  // a used place is cleared by the filler
+  EXPECT_EQ(InitNouvelleCaisse(2), 4);
+  Bytes attendu(5116);
+  attendu.U32(4, 4).Text(8, "CAISSE 2").I32(29, 2);
+  EXPECT_EQ(Octets(ParamCaisses[2]), attendu.str());
+  EXPECT_EQ(InitNouvelleCaisse(100), 0);
+}
+
+TEST_F(CaisseTest, NewAccessAndMeasuringPointsTakeTheirPrefixes) {
+  EXPECT_EQ(InitNouvelAcces(0), 1);
+  NbAcces = 1;
+  plat::text::CopyField(ParamAcces[0].Libelle, "ACCES 2");
+  EXPECT_EQ(InitNouvelAcces(1), 2);
+  Bytes acces(5072);
+  acces.U32(4, 2).Text(8, "ACCES 1");
+  EXPECT_EQ(Octets(ParamAcces[1]), acces.str());
+
+  NbMesures = 2;
+  ParamMesures[0].IdMesures = 6;
+  plat::text::CopyField(ParamMesures[0].Libelle, "MESURES 1");
+  plat::text::CopyField(ParamMesures[1].Libelle, "mesures 2");
+  EXPECT_EQ(InitNouvellesMesures(2), 7);
+  Bytes mesures(5072);
+  mesures.U32(4, 7).Text(8, "MESURES 2");
+  EXPECT_EQ(Octets(ParamMesures[2]), mesures.str());
+  EXPECT_EQ(InitNouvelAcces(-1), 0);
+  EXPECT_EQ(InitNouvellesMesures(100), 0);
+}
+
+TEST_F(CaisseTest, ModelsLimitTheirCameras) {
+  EXPECT_EQ(NbCamerasMaxModeleCaisse(kModeleCaisseLeo2), 5);
+  EXPECT_EQ(NbCamerasMaxModeleCaisse(kModeleCaisseOmcPruvlan), 1);
+  EXPECT_LT(NbCamerasMaxModeleCaisse(1), 2);  // a register of model 1 with two cameras
+  EXPECT_EQ(NbCamerasMaxModeleCaisse(2), 0);
+  EXPECT_STREQ(NomModeleCaisse(0), "LEO 2");
+  EXPECT_STREQ(NomModeleCaisse(1), "OMC Pruvlan");
+  EXPECT_STREQ(NomModeleCaisse(-1), "");
+}
+
+TEST_F(CaisseTest, CameraLimitCountsTheOtherRecordsOnly) {
+  const auto nomme = [](auto& record, std::uint32_t idCamera) {
+    record.Cameras[record.NbCameras] = idCamera;
+    record.NbCameras = record.NbCameras + 1;
+  };
+  // Registers: 5 others at most.
+  for (int k = 0; k < 4; ++k) nomme(ParamCaisses[k], 8);
+  NbCaisses = 7;
+  EXPECT_TRUE(CameraAffectableCaisse(6, 8));
+  nomme(ParamCaisses[4], 8);
+  EXPECT_FALSE(CameraAffectableCaisse(6, 8));
+  EXPECT_TRUE(CameraAffectableCaisse(4, 8));  // itself is not counted
+  EXPECT_TRUE(CameraAffectableCaisse(6, 9));
+  nomme(ParamCaisses[7], 9);  // beyond the count
+  for (int k = 0; k < 4; ++k) nomme(ParamCaisses[8 + k], 9);
+  EXPECT_TRUE(CameraAffectableCaisse(6, 9));
+
+  // Access controls and measuring points: 10 others at most.
+  for (int k = 0; k < 9; ++k) {
+    nomme(ParamAcces[k], 8);
+    nomme(ParamMesures[k], 8);
+  }
+  NbAcces = NbMesures = 12;
+  EXPECT_TRUE(CameraAffectableAcces(9, 8));
+  EXPECT_TRUE(CameraAffectableMesures(9, 8));
+  nomme(ParamAcces[9], 8);
+  nomme(ParamMesures[9], 8);
+  EXPECT_FALSE(CameraAffectableAcces(10, 8));
+  EXPECT_FALSE(CameraAffectableMesures(10, 8));
+
+  // A list whose stored count is out of range is read within its ten places.
+  ParamAcces[11].NbCameras = 1000;
+  EXPECT_FALSE(CameraAffectableAcces(10, 8));
+}
+
+TEST_F(CaisseTest, RemovedCameraLeavesEveryList) {
+  const std::uint32_t liste[] = {4, 9, 12};
+  for (int k = 0; k < 3; ++k) {
+    ParamCaisses[0].Cameras[k] = ParamAcces[1].Cameras[k] = ParamMesures[0].Cameras[k] = liste[k];
+  }
+  ParamCaisses[0].NbCameras = ParamAcces[1].NbCameras = ParamMesures[0].NbCameras = 3;
+  ParamAcces[0].Cameras[0] = 4;  // a list where it sits twice
+  ParamAcces[0].Cameras[1] = 4;
+  ParamAcces[0].NbCameras = 2;
+  NbCaisses = 1;
+  NbAcces = 2;
+  NbMesures = 1;
+  RetireCameraCaisses(4);
+  RetireCameraAcces(4);
+  RetireCameraMesures(9);
+  const auto liste3 = [](const std::uint32_t* ids) {
+    return std::vector<std::uint32_t>(ids, ids + kNbMaxCamerasListe);
+  };
+  const std::vector<std::uint32_t> sans4 = {9, 12, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::vector<std::uint32_t> sans9 = {4, 12, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(liste3(ParamCaisses[0].Cameras), sans4);
+  EXPECT_EQ(Val(ParamCaisses[0].NbCameras), 2);
+  EXPECT_EQ(liste3(ParamAcces[1].Cameras), sans4);
+  EXPECT_EQ(Val(ParamAcces[0].NbCameras), 0);
+  EXPECT_EQ(Val(ParamAcces[0].Cameras[0]), 0u);
+  EXPECT_EQ(liste3(ParamMesures[0].Cameras), sans9);
+  EXPECT_EQ(Val(ParamMesures[0].NbCameras), 2);
+  RetireCameraCaisses(0);
+  EXPECT_EQ(Val(ParamCaisses[0].NbCameras), 2);
+}
+
+// Loader reports of the kinds whose read and seek errors go under the loader's name, and
+// the message each reports when handling a record raises.
+TEST_F(CaisseTest, LoaderReportsOfTheDeviceFamily) {
+  struct Genre {
+    TTypeEnregistrement* type;
+    std::function<bool()> charge;
+    const char* exception;  // nullptr: none of its own
+  };
+  const Genre genres[] = {
+      {&TypeCaisses, ChargeParametresCaisses, "erreur : chargement param\xE8tres Caisses"},
+      {&TypeAcces, ChargeParametresAcces, "erreur : chargement param\xE8tres Acc\xE8s"},
+      {&TypeMesures, ChargeParametresMesures, "erreur : chargement param\xE8tres Mesures"},
+      {&TypeTelecommandes, ChargeParametresTelecommandes,
+       "erreur : chargement param\xE8tres T\xE9l\xE9"
+       "commandes"},
+      {&TypePeripheriques, ChargeParametresPeripheriques,
+       "erreur : chargement param\xE8tres P\xE9ripheriques"},
+      {&TypeMonitorings, ChargeParametresMonitoring, nullptr},
+  };
+  Rapports attendus;
+  for (const Genre& g : genres) {
+    const std::string nom = g.type->NomChargeur;
+    // A record and a half (half a record for the single-record kind, which reads no more).
+    const std::size_t entiers = g.type->Capacite == 1 ? 0 : 1;
+    Ecrit(g.type->NomFichier, std::string(entiers * g.type->Taille + g.type->Taille / 2, '\x01'));
+    EXPECT_FALSE(g.charge()) << nom;
+    attendus.push_back({"erreur : " + nom, "Initialisation"});
+    attendus.push_back({"erreur : read", nom});
+
+    Ecrit(g.type->NomFichier, std::string(g.type->Taille, '\x01'));
+    bool (*controle)(int) = g.type->Controle;
+    g.type->Controle = [](int) -> bool { throw std::runtime_error("record"); };
+    EXPECT_FALSE(g.charge()) << nom;
+    g.type->Controle = controle;
+    if (g.exception != nullptr) attendus.push_back({g.exception, "Initialisation"});
+    attendus.push_back({"erreur : " + nom, "Initialisation"});
+  }
+  EXPECT_EQ(std::string(TypeCaisses.NomSauveur), "SauveParametresCaisses");
+  EXPECT_EQ(std::string(TypeAcces.NomSauveur), "SauveParametresAcces");
+  EXPECT_EQ(std::string(TypeMesures.NomSauveur), "SauveParametresMesures");
+  EXPECT_EQ(std::string(TypeTelecommandes.NomSauveur), "SauveParametresTelecommandes");
+  EXPECT_EQ(std::string(TypePeripheriques.NomSauveur), "SauveParametresPeripheriques");
+  EXPECT_EQ(std::string(TypeMonitorings.NomSauveur), "SauveParametresMonitorings");
+  AttendRapports(attendus);
+}
+
+TEST_F(CaisseTest, FailedSaveIsReportedUnderTheSaversName) {
+  Ecrit("caisses_v1.dat", CaisseOctets(1, "A", 1).str());
+  ASSERT_TRUE(ChargeParametresCaisses());
+  AvantRemplacementFichier = [](const std::string&, const std::string&) {
+    errno = 0;
+    return false;
+  };
+  EXPECT_FALSE(SauveParametresCaisses());
+  AvantRemplacementFichier = nullptr;
+  EXPECT_EQ(Lit("caisses_v1.dat"), CaisseOctets(1, "A", 1).str());
+  AttendRapports({{"erreur : SauveParametresCaisses", "Initialisation"},
+                  {"erreur : write", "SauveParametresCaisses"}});
+}
+
+}  // namespace
+}  // namespace records_test
