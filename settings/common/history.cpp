@@ -12,6 +12,7 @@
 
 #include "platform/datetime/datetime.h"
 #include "platform/locks/named_mutex.h"
+#include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
@@ -38,47 +39,6 @@ std::mutex& VerrouProcessus() {
 VerrouProgramme& Programme() {
   static VerrouProgramme programme;
   return programme;
-}
-
-class Descripteur {
- public:
-  explicit Descripteur(int fd) : fd_(fd) {}
-  ~Descripteur() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  bool Ferme() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool EcritTout(int fd, const char* data, std::size_t taille) {
-  while (taille > 0) {
-    const ssize_t n = write(fd, data, taille);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    taille -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-ssize_t Lit(int fd, char* data, std::size_t taille) {
-  for (;;) {
-    const ssize_t n = read(fd, data, taille);
-    if (n >= 0 || errno != EINTR) return n;
-  }
 }
 
 // A text field: the caller's text cut to 100 characters, then TAB.
@@ -112,9 +72,9 @@ std::string Ligne(const char* evenement, char source, const char* utilisateur,
 void Taille(off_t longueur) {
   const std::string nom = CheminHistorique();
   const std::string travail = CheminTravailHistorique();
-  Descripteur historique(open(nom.c_str(), O_RDWR));
+  plat::io::UniqueFd historique(open(nom.c_str(), O_RDWR));
   if (!historique.ok()) return;
-  Descripteur copie(open(travail.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
+  plat::io::UniqueFd copie(open(travail.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
   if (!copie.ok()) return;
   std::unique_ptr<char[]> bloc(new (std::nothrow) char[kBlocCopie]);
   if (!bloc) return;
@@ -124,25 +84,25 @@ void Taille(off_t longueur) {
   // Skip the rest of the line that straddles the start, up to its CR LF.
   char octet = 0;
   for (;;) {
-    const ssize_t n = Lit(historique.get(), &octet, 1);
+    const ssize_t n = plat::io::ReadSome(historique.get(), &octet, 1);
     if (n < 0) return;
     if (n == 0 || octet == '\r') break;
   }
   if (octet == '\r') {
-    const ssize_t n = Lit(historique.get(), &octet, 1);
+    const ssize_t n = plat::io::ReadSome(historique.get(), &octet, 1);
     if (n < 0) return;
     // A CR without its LF: the byte after it begins the next line and is kept.
     if (n == 1 && octet != '\n' && lseek(historique.get(), -1, SEEK_CUR) < 0) return;
   }
 
   for (;;) {
-    const ssize_t n = Lit(historique.get(), bloc.get(), kBlocCopie);
+    const ssize_t n = plat::io::ReadSome(historique.get(), bloc.get(), kBlocCopie);
     if (n < 0) return;
     if (n == 0) break;
-    if (!EcritTout(copie.get(), bloc.get(), static_cast<std::size_t>(n))) return;
+    if (!plat::io::WriteAll(copie.get(), bloc.get(), static_cast<std::size_t>(n))) return;
   }
-  historique.Ferme();
-  if (!copie.Ferme()) return;
+  historique.Close();
+  if (!copie.Close()) return;
   // The rename replaces the history in one step, so no reader ever finds it missing.
   plat::paths::RenameFile(travail, nom);
 }
@@ -191,13 +151,14 @@ void EcritHistorique(const char* evenement, char source, const char* utilisateur
   const std::int32_t pris = programme.verrou ? programme.verrou() : VerrouHistorique();
   if (pris != 0) return;
   {
-    Descripteur historique(open(CheminHistorique().c_str(), O_RDWR | O_APPEND | O_CREAT, 0666));
+    plat::io::UniqueFd historique(
+        open(CheminHistorique().c_str(), O_RDWR | O_APPEND | O_CREAT, 0666));
     if (historique.ok()) {
       // The whole line in one write: another program appending at the same time never
       // splits it.
-      EcritTout(historique.get(), ligne.data(), ligne.size());
+      plat::io::WriteAll(historique.get(), ligne.data(), ligne.size());
       const off_t longueur = lseek(historique.get(), 0, SEEK_END);
-      historique.Ferme();
+      historique.Close();
       if (longueur > TailleMaxHistorique) Taille(longueur);
     }
   }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 
@@ -28,63 +29,14 @@ std::mutex& VerrouLogs() {
   return verrou;
 }
 
-class Descripteur {
- public:
-  explicit Descripteur(int fd) : fd_(fd) {}
-  ~Descripteur() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descripteur(const Descripteur&) = delete;
-  Descripteur& operator=(const Descripteur&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now; false when the close reported an error (data may not have reached the file).
-  bool Ferme() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool EcritTout(int fd, const char* data, std::size_t taille) {
-  while (taille > 0) {
-    const ssize_t n = write(fd, data, taille);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data += n;
-    taille -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-ssize_t LitBloc(int fd, char* data, std::size_t taille) {
-  std::size_t lu = 0;
-  while (lu < taille) {
-    const ssize_t n = read(fd, data + lu, taille - lu);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (n == 0) break;
-    lu += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(lu);
-}
-
 // Keeps the last regle.garde bytes of a log of 'longueur' bytes. The kept part starts at an
 // arbitrary byte. The copy replaces the log only when it is complete, so a failed trim
 // leaves the log as it was (a later call trims it).
 void Taille(const RegleLogTournant& regle, const std::string& nom, const std::string& tmp,
             off_t longueur) {
-  Descripteur log(open(nom.c_str(), O_RDWR));
+  plat::io::UniqueFd log(open(nom.c_str(), O_RDWR));
   if (!log.ok()) return;
-  Descripteur travail(open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
+  plat::io::UniqueFd travail(open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666));
   if (!travail.ok()) return;
   std::unique_ptr<char[]> bloc(new (std::nothrow) char[static_cast<std::size_t>(regle.bloc)]);
   if (!bloc) return;
@@ -92,13 +44,15 @@ void Taille(const RegleLogTournant& regle, const std::string& nom, const std::st
   if (debut < 0 || lseek(log.get(), debut, SEEK_SET) != debut) return;
   const std::int64_t nbBlocs = regle.garde / regle.bloc;
   for (std::int64_t i = 0; i < nbBlocs; ++i) {
-    const ssize_t lu = LitBloc(log.get(), bloc.get(), static_cast<std::size_t>(regle.bloc));
-    if (lu < 0) return;
-    if (lu < regle.bloc) break;
-    if (!EcritTout(travail.get(), bloc.get(), static_cast<std::size_t>(lu))) return;
+    bool erreur = false;
+    const std::size_t lu =
+        plat::io::ReadFull(log.get(), bloc.get(), static_cast<std::size_t>(regle.bloc), &erreur);
+    if (erreur) return;
+    if (lu < static_cast<std::size_t>(regle.bloc)) break;
+    if (!plat::io::WriteAll(travail.get(), bloc.get(), static_cast<std::size_t>(lu))) return;
   }
-  log.Ferme();
-  if (!travail.Ferme()) return;
+  log.Close();
+  if (!travail.Close()) return;
   // The rename replaces the log in one step: there is no moment without a log.
   plat::paths::RenameFile(tmp, nom);
 }
@@ -125,12 +79,12 @@ void EcritLogTournant(const RegleLogTournant& regle, bool actif, int numero,
   ligne.append("\r\n");
 
   std::lock_guard<std::mutex> garde(VerrouLogs());
-  Descripteur log(open(nom.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666));
+  plat::io::UniqueFd log(open(nom.c_str(), O_RDWR | O_APPEND | O_CREAT, 0666));
   if (!log.ok()) return;
   // One write of the whole line: a line is never left half written next to another.
-  EcritTout(log.get(), ligne.data(), ligne.size());
+  plat::io::WriteAll(log.get(), ligne.data(), ligne.size());
   const off_t longueur = lseek(log.get(), 0, SEEK_END);
-  log.Ferme();
+  log.Close();
   if (longueur <= static_cast<off_t>(regle.seuil)) return;
   Taille(regle, nom, CheminTmpLogTournant(regle, numero), longueur);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -57,27 +58,11 @@ void SynchroniseDossier(const std::string& chemin) {
 int (*OuvertureFichierEnregistrements)(const char*, int, mode_t) = OuvertureParDefaut;
 
 std::size_t LitBloc(int fd, void* destination, std::size_t taille) {
-  auto* dst = static_cast<unsigned char*>(destination);
-  std::size_t total = 0;
-  while (total < taille) {
-    const ssize_t lu = ::read(fd, dst + total, taille - total);
-    if (lu < 0 && errno == EINTR) continue;
-    if (lu <= 0) break;
-    total += static_cast<std::size_t>(lu);
-  }
-  return total;
+  return plat::io::ReadFull(fd, destination, taille);
 }
 
 bool EcritBloc(int fd, const void* source, std::size_t taille) {
-  const auto* src = static_cast<const unsigned char*>(source);
-  std::size_t total = 0;
-  while (total < taille) {
-    const ssize_t ecrit = ::write(fd, src + total, taille - total);
-    if (ecrit < 0 && errno == EINTR) continue;
-    if (ecrit <= 0) return false;
-    total += static_cast<std::size_t>(ecrit);
-  }
-  return true;
+  return plat::io::WriteAll(fd, source, taille);
 }
 bool (*AvantRemplacementFichier)(const std::string&, const std::string&) = nullptr;
 
