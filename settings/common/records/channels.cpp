@@ -1,8 +1,17 @@
 #include "settings/common/records/channels.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "settings/common/records/alarm.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/records/map.h"
+#include "settings/common/records/monitoring.h"
+#include "settings/common/records/recipient.h"
 #include "settings/common/records/recorder.h"
+#include "settings/common/records/till.h"
 
 namespace {
 
@@ -72,4 +81,195 @@ std::string CheminStockageCamera(int /*indexCamera*/, int indexEnregistreur, std
   }
   if (racine.empty() || racine.back() != '\\') racine += '\\';
   return racine + nouveau;
+}
+
+namespace {
+
+// A table's count taken within its capacity.
+int Borne(std::int32_t nombre, int capacite) {
+  if (nombre < 0) return 0;
+  return nombre > capacite ? capacite : nombre;
+}
+
+std::uint32_t LitId(const unsigned char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A packed list of fixed-size entries inside a packed record, reached through bytes (its
+// fields may be unaligned); the id of an entry lies at offsetId.
+struct TListe {
+  unsigned char* Base;
+  std::size_t Pas;
+  int Nombre;
+  std::size_t OffsetId;
+
+  std::uint32_t Id(int k) const {
+    return LitId(Base + static_cast<std::size_t>(k) * Pas + OffsetId);
+  }
+  // Entries k + 1 .. Nombre - 1 move up one place and the last is cleared.
+  void Retire(int k) const {
+    unsigned char* p = Base + static_cast<std::size_t>(k) * Pas;
+    std::memmove(p, p + Pas, static_cast<std::size_t>(Nombre - k - 1) * Pas);
+    std::memset(Base + static_cast<std::size_t>(Nombre - 1) * Pas, 0, Pas);
+  }
+};
+
+template <typename R>
+unsigned char* Octets(R& record, std::size_t offset) {
+  return reinterpret_cast<unsigned char*>(&record) + offset;
+}
+
+// Removes every entry holding the id (never 0); the entry moved into a freed place is
+// examined too, so that a camera listed twice in a row leaves no trace. Returns the number
+// of entries removed.
+int RetireId(const TListe& liste, std::uint32_t id) {
+  int retirees = 0;
+  for (int k = 0; k < liste.Nombre;) {
+    if (liste.Id(k) != id) {
+      ++k;
+      continue;
+    }
+    liste.Retire(k);  // the place now holds the next entry (or a cleared one)
+    ++retirees;
+  }
+  return retirees;
+}
+
+std::int32_t Diminue(std::int32_t nombre, int fois) {
+  const std::int32_t reste = nombre - fois;
+  return reste > 0 ? reste : 0;
+}
+
+bool SansVoie(std::uint32_t idCamera) {
+  std::uint32_t enregistreur = 0;
+  std::int32_t voie = 0;
+  RechercheVoieCamera(idCamera, enregistreur, voie);
+  return enregistreur < 1 && voie < 1;
+}
+
+template <typename R>
+void RetireCameraListe10(R* table, std::int32_t nombre, int capacite, std::uint32_t idCamera) {
+  for (int i = 0; i < Borne(nombre, capacite); ++i) {
+    R& r = table[i];
+    const int n = RetireId(
+        {Octets(r, offsetof(R, Cameras)), sizeof(std::uint32_t), kNbMaxCamerasListe, 0}, idCamera);
+    if (n > 0) r.NbCameras = Diminue(r.NbCameras, n);
+  }
+}
+
+}  // namespace
+
+void AffecteVoiesLibres() {
+  std::uint32_t enregistreur = 0;
+  std::int32_t voie = 0;
+  PremiereVoieLibre(enregistreur, voie);
+  for (int i = 0; i < Borne(NbCameras, kNbMaxCameras); ++i) {
+    if (enregistreur < 1 || voie < 1) break;
+    const std::uint32_t id = static_cast<std::uint32_t>(ParamCameras[i].IdCamera);
+    if (!SansVoie(id)) continue;
+    const int r = IndexEnregistreur(enregistreur);
+    if (r >= 0 && voie <= kNbMaxVoies) ParamEnregistreurs[r].Voies[voie - 1] = id;
+    PremiereVoieLibre(enregistreur, voie);
+  }
+}
+
+bool RetireCamerasSansVoie() {
+  for (int c = 0; c < Borne(NbCameras, kNbMaxCameras); ++c) {
+    const std::int32_t idSigne = ParamCameras[c].IdCamera;
+    if (idSigne <= 0) continue;
+    const std::uint32_t id = static_cast<std::uint32_t>(idSigne);
+    if (!SansVoie(id)) continue;
+
+    for (int m = 0; m < Borne(NbMonitorings, kNbMaxMonitorings); ++m) {
+      for (TParamEcran& ecran : ParamMonitorings[m].Ecrans) {
+        for (TCelluleEcran& cellule : ecran.Cellules) {
+          if (cellule.IdCamera != id) continue;
+          cellule.IdEnregistreur = 0;
+          cellule.IdCamera = 0;
+        }
+      }
+    }
+    for (int p = 0; p < Borne(NbPlans, kNbMaxPlans); ++p) {
+      TParamPlan& plan = ParamPlans[p];
+      const int n = RetireId({Octets(plan, offsetof(TParamPlan, Cameras)), sizeof(TIconeCamera),
+                              kNbMaxIconesCameras, offsetof(TIconeCamera, IdCamera)},
+                             id);
+      if (n > 0) plan.NbCameras = Diminue(plan.NbCameras, n);
+    }
+    for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
+      TParamAlarme& alarme = ParamAlarmes[a];
+      const int n = RetireId({Octets(alarme, offsetof(TParamAlarme, CamerasListe)),
+                              sizeof(std::uint32_t), kNbMaxCamerasAlarme, 0},
+                             id);
+      if (n > 0) alarme.NbCamerasListe = Diminue(alarme.NbCamerasListe, n);
+    }
+    for (int d = 0; d < Borne(NbDestinataires, kNbMaxDestinataires); ++d) {
+      TParamDestinataire& dest = ParamDestinataires[d];
+      if (dest.CameraPreset != id) continue;
+      dest.CameraPreset = 0;
+      dest.NoPreset = 0;
+      dest.DureePreset = 5;
+    }
+    RetireCameraListe10(ParamCaisses, NbCaisses, kNbMaxCaisses, id);
+    RetireCameraListe10(ParamAcces, NbAcces, kNbMaxAcces, id);
+    RetireCameraListe10(ParamMesures, NbMesures, kNbMaxMesures, id);
+  }
+  return true;
+}
+
+std::string UtilisationCamera(std::uint32_t idCamera) {
+  if (static_cast<std::int32_t>(idCamera) <= 0) return "";
+  int ecrans = 0, plans = 0, alarmes = 0, destinataires = 0;
+  for (int m = 0; m < Borne(NbMonitorings, kNbMaxMonitorings); ++m) {
+    for (const TParamEcran& ecran : ParamMonitorings[m].Ecrans) {
+      for (const TCelluleEcran& cellule : ecran.Cellules) {
+        if (cellule.IdCamera == idCamera) {
+          ++ecrans;
+          break;
+        }
+      }
+    }
+  }
+  for (int p = 0; p < Borne(NbPlans, kNbMaxPlans); ++p) {
+    for (const TIconeCamera& icone : ParamPlans[p].Cameras) {
+      if (icone.IdCamera == idCamera) {
+        ++plans;
+        break;
+      }
+    }
+  }
+  for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
+    for (int k = 0; k < kNbMaxCamerasAlarme; ++k) {
+      if (ParamAlarmes[a].CamerasListe[k] == idCamera) {
+        ++alarmes;
+        break;
+      }
+    }
+  }
+  for (int d = 0; d < Borne(NbDestinataires, kNbMaxDestinataires); ++d) {
+    if (ParamDestinataires[d].CameraPreset == idCamera) ++destinataires;
+  }
+  std::string texte;
+  if (ecrans > 0) texte += std::to_string(ecrans) + " ecran(s)\r\n";
+  if (plans > 0) texte += std::to_string(plans) + " plan(s)\r\n";
+  if (alarmes > 0) texte += std::to_string(alarmes) + " alarme(s)\r\n";
+  if (destinataires > 0) texte += std::to_string(destinataires) + " destinataire(s) d'alarme\r\n";
+  return texte;
+}
+
+bool EntreeUtiliseeParAlarme(std::uint32_t idPeripherique, std::int32_t numEntree) {
+  for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
+    const TParamAlarme& alarme = ParamAlarmes[a];
+    if (alarme.SurAlarmeIo == 0) continue;
+    if (alarme.IoGeneral != 0) return true;
+    for (int k = 0; k < kNbMaxEntreesAlarme; ++k) {
+      if (alarme.EntreesListe[k].IdPeripherique == idPeripherique &&
+          alarme.EntreesListe[k].NumEntree == numEntree) {
+        return true;
+      }
+    }
+  }
+  return false;
 }

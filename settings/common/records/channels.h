@@ -19,3 +19,18 @@ std::int32_t VoieCamera(std::uint32_t idCamera);
 std::string CheminStockageCamera(int indexCamera, int indexEnregistreur, std::int32_t voie,
                                  const std::string& ancienRep, const std::string& ancienLibelle,
                                  const std::string& nouveauLibelle);
+
+// Puts every camera without channel, in table order, on the first free channel, as long as
+// one is left; the active flag plays no part.
+void AffecteVoiesLibres();
+// Removes every reference that screens, maps, alarm rules, recipients, cash registers, access
+// controls and measuring points keep to a camera without channel (camera records and users'
+// rights stay). Always true; the caller sets ConfigModifiee.
+bool RetireCamerasSansVoie();
+// Where the camera is used, one line (CR LF) for each kind that uses it: "<n> ecran(s)",
+// "<n> plan(s)", "<n> alarme(s)", "<n> destinataire(s) d'alarme". Empty when it is used
+// nowhere or the id is 0.
+std::string UtilisationCamera(std::uint32_t idCamera);
+// True when an alarm rule with the device-input trigger is raised by that input: the rule
+// takes every device, or one of its 100 listed pairs is (device, input).
+bool EntreeUtiliseeParAlarme(std::uint32_t idPeripherique, std::int32_t numEntree);

@@ -1,0 +1,469 @@
+// Load-all at start, integrity repair, save-all and the general camera list.
+#include "settings/common/store.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "settings/common/deferred_actions.h"
+#include "tests/settings/common/records/records_fixture.h"
+#include "tests/settings/common/store_fixture.h"
+
+namespace store_test {
+namespace {
+
+using plat::dialogs::IDOK;
+using records_test::Val;
+using testing_support::Bytes;
+
+const char* const kIntegrite =
+    "Des probl\xE8mes d'int\xE9grit\xE9 r\xE9"
+    "ferentielle ont \xE9t\xE9 corrig\xE9s";
+const char* const kTitreIntegrite =
+    "Int\xE9grit\xE9 r\xE9"
+    "ferentielle";
+const char* const kEntete =
+    "orvaleKP9;adresse orvaleKP9;port orvaleKP9;Zone;Libell\xE9 cam\xE9ra;compression;"
+    "cam\xE9ra active;double flux;pilotable;audio;chemin de stockage;identifiant;"
+    "adresse ip cam\xE9ra;port http cam\xE9ra;login cam\xE9ra;mot de passe cam\xE9ra;"
+    "num\xE9ro de voie;\r\n";
+
+// ---------------------------------------------------------------------------------------
+// Start-up
+
+TEST_F(StoreTest, FreshInstallationStartsWithDefaultsAndNoBox) {
+  EXPECT_TRUE(InitialiseParametres());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_TRUE(ConfigModifiee);  // the recorder, transmitter and monitoring defaults
+  EXPECT_EQ(NbEnregistreurs, 1);
+  EXPECT_EQ(NbTransmetteurs, 1);
+  EXPECT_EQ(NbMonitorings, 1);
+  EXPECT_EQ(NbCameras, 0);
+  EXPECT_TRUE(Journal().empty());
+  EXPECT_FALSE(Existe("DONNEES/~filemanager.txt"));  // no committed list to start from
+  EXPECT_EQ(Lit("DONNEES.TMP/index.lst"), "");       // the picture backup was taken
+}
+
+TEST_F(StoreTest, LoaderFailuresAreListedInOneBoxAndStopTheStart) {
+  const std::string camera = records_test::CameraOctets(3, "CAM").str();
+  Ecrit("DONNEES/cameras_v1.dat", camera + camera.substr(0, camera.size() / 2));
+  const std::string device(27803 + 100, '\0');
+  Ecrit("DONNEES/peripheriques_v2.dat", device);
+  // A channel naming no camera: left alone, because the repair does not run.
+  Ecrit("DONNEES/enregistreurs_v1.dat", records_test::EnregistreurOctets().str());
+  boxes_.Answer(IDOK);
+
+  EXPECT_FALSE(InitialiseParametres());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  AttendBoite(0,
+              "Erreur lors du chargement des param\xE8tres des Cam\xE9ras\r\n"
+              "Erreur lors du chargement des param\xE8tres des P\xE9riph\xE9riques\r\n",
+              "Initialisation");
+  EXPECT_EQ(NbCameras, 1);
+  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[0]), 12u);
+  // The loaders' own reports, silent, in the journal; no integrity line.
+  ASSERT_GE(Journal().size(), 4u);
+  EXPECT_EQ(Journal()[0], "erreur : ChargeParametresCameras");
+  EXPECT_EQ(Journal()[1].rfind("erreur: read, ChargeParametresCameras", 0), 0u);
+  EXPECT_EQ(Journal()[2], "erreur : ChargeParametresPeripheriques");
+  EXPECT_EQ(Journal()[3].rfind("erreur : read", 0), 0u);
+  for (const std::string& ligne : Journal()) EXPECT_NE(ligne, kIntegrite);
+}
+
+TEST_F(StoreTest, StartRepairsReferencesShowsTheBoxAndRebuildsPendingActions) {
+  // Recorder channels 1 and 3 hold cameras 12 and 15; only camera 12 exists.
+  Ecrit("DONNEES/enregistreurs_v1.dat", records_test::EnregistreurOctets().str());
+  Ecrit("DONNEES/cameras_v1.dat", records_test::CameraOctets(12, "QUAI").str());
+  Ecrit("DONNEES/filemanager.txt",
+        "RemoveDir\tc:\\stockage\\QUAI\nRemoveDir\tc:\\stockage\\OLD\n"
+        "RenameDir\tc:\\stockage\\QUAI\tc:\\x\n");
+  boxes_.Answer(IDOK);
+
+  EXPECT_TRUE(InitialiseParametres());
+  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[0]), 12u);
+  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[2]), 0u);
+  EXPECT_TRUE(ConfigModifiee);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  AttendBoite(0, kIntegrite, kTitreIntegrite);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{kIntegrite, "Enregistreurs: 1 correction(s)"}));
+  // The journal file holds the same lines behind their date-times.
+  const std::string fichier = Lit("Zorovidi.log");
+  EXPECT_NE(fichier.find(std::string(" ") + kIntegrite + "\r\n"), std::string::npos);
+  EXPECT_NE(fichier.find(" Enregistreurs: 1 correction(s)\r\n"), std::string::npos);
+  // The folder of camera QUAI is in use again: its removal is not pending any more.
+  EXPECT_EQ(Lit("DONNEES/~filemanager.txt"),
+            "RemoveDir\tc:\\stockage\\OLD\nRenameDir\tc:\\stockage\\QUAI\tc:\\x\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Integrity repair on tables in memory
+
+class IntegriteTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    NbEnregistreurs = 1;
+    ParamEnregistreurs[0].IdEnregistreur = 1;
+    ParamEnregistreurs[0].NbVoies = 16;
+    Camera(0, 10, "A");
+    Camera(1, 11, "B");
+    NbPeripheriques = 1;
+    ParamPeripheriques[0].IdPeripherique = 3;
+    ParamPeripheriques[0].NbEntrees = 8;
+    ParamPeripheriques[0].NbSorties = 4;
+    NbPlans = 1;
+    ParamPlans[0].IdPlan = 5;
+    NbDestinataires = 1;
+    ParamDestinataires[0].IdDestinataire = 6;
+    NbMonitorings = 1;
+    ParamMonitorings[0].IdMonitoring = 1;
+  }
+};
+
+TEST_F(IntegriteTest, NothingToCorrect) {
+  ParamEnregistreurs[0].Voies[0] = 10;
+  ParamCameras[0].PeriphAlarme = 3;
+  ParamCameras[0].EntreeAlarme = 8;
+  ParamPlans[0].NbCameras = 1;
+  ParamPlans[0].Cameras[0].IdCamera = 11;
+  ParamPlans[0].Cameras[0].IdEnregistreur = 1;
+  ParamMonitorings[0].Ecrans[99].Cellules[15].IdPlan = 5;
+  EXPECT_TRUE(ControleIntegrite());
+  EXPECT_FALSE(ConfigModifiee);
+  EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(IntegriteTest, EveryGroupIsRepairedAndCountedInTheJournal) {
+  // Recorder: entry 50, beyond the 16 channels, is checked too.
+  ParamEnregistreurs[0].Voies[50] = 99;
+  // Camera: input 9 on a device of 8 inputs.
+  ParamCameras[1].PeriphAlarme = 3;
+  plat::text::CopyField(ParamCameras[1].AdresseAlarme, "10.0.0.40");
+  ParamCameras[1].EntreeAlarme = 9;
+  ParamCameras[1].AlarmeSiFermee = 0;
+  // User: rights on cameras 99, 10, 98, 11 -> 10, 11.
+  NbUtilisateurs = 1;
+  TParamUtilisateur& u = ParamUtilisateurs[0];
+  u.DroitsCameras[0].IdCamera = 99;
+  u.DroitsCameras[1].IdCamera = 10;
+  u.DroitsCameras[1].Live = 1;
+  u.DroitsCameras[2].IdCamera = 98;
+  u.DroitsCameras[3].IdCamera = 11;
+  // Alarm rule: a lost camera, a lost device input, a lost recipient.
+  NbAlarmes = 1;
+  TParamAlarme& a = ParamAlarmes[0];
+  a.CamerasListe[0] = 10;
+  a.CamerasListe[1] = 97;
+  a.CamerasListe[2] = 11;
+  a.NbCamerasListe = 3;
+  a.EntreesListe[0] = {4, 1};
+  a.EntreesListe[1] = {3, 2};
+  a.NbEntreesListe = 2;
+  a.DestinatairesListe[0] = 7;
+  a.NbDestinatairesListe = 0;  // not below 0
+  // Screen cells: a lost recorder, a lost camera, a lost map (the same cell counts twice).
+  TCelluleEcran* cellules = ParamMonitorings[0].Ecrans[80].Cellules;
+  cellules[0] = {2, 10, 9, {}};
+  cellules[1] = {1, 96, 0, {}};
+  cellules[2] = {1, 10, 0, {}};
+  cellules[3] = {0, 0, 9, {}};
+  cellules[4] = {1, 10, 5, {}};
+  // Recipient: a lost output device and a lost camera.
+  TParamDestinataire& d = ParamDestinataires[0];
+  d.PeriphSortie = 8;
+  d.NoSortie = 2;
+  d.EtatSortie = 1;
+  d.DureeSortie = 30;
+  d.CameraPreset = 95;
+  d.NoPreset = 4;
+  d.DureePreset = 60;
+  // Map: a lost camera icon, a command past the device's outputs, a state of a lost device.
+  TParamPlan& p = ParamPlans[0];
+  p.NbCameras = 2;
+  p.Cameras[0] = {10, 20, 94, {1}, "cam.bmp"};
+  p.Cameras[1] = {30, 40, 10, {1}, "cam.bmp"};
+  p.NbCommandes = 2;
+  p.Commandes[0].IdPeripherique = 3;
+  p.Commandes[0].NumSortie = 5;
+  p.Commandes[1].IdPeripherique = 3;
+  p.Commandes[1].NumSortie = 4;
+  p.NbEtats = 1;
+  p.Etats[0].IdPeripherique = 12;
+  p.Etats[0].NumEntree = 1;
+  // Cash register, access control, measuring point: one lost camera each.
+  NbCaisses = NbAcces = NbMesures = 1;
+  ParamCaisses[0].Cameras[0] = 93;
+  ParamCaisses[0].Cameras[1] = 10;
+  ParamCaisses[0].NbCameras = 2;
+  ParamAcces[0].Cameras[9] = 92;
+  ParamAcces[0].NbCameras = 1;
+  ParamMesures[0].Cameras[0] = 91;
+  ParamMesures[0].NbCameras = 1;
+
+  EXPECT_FALSE(ControleIntegrite());
+  EXPECT_TRUE(ConfigModifiee);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           kIntegrite,
+                           "Enregistreurs: 1 correction(s)",
+                           "Cam\xE9ras: 1 correction(s)",
+                           "Utilisateurs: 2 correction(s)",
+                           "Alarmes: 3 correction(s)",
+                           "Monitorings: 4 correction(s)",
+                           "Destinataires: 2 correction(s)",
+                           "Plans: 3 correction(s)",
+                           "Points de vente: 1 correction(s)",
+                           "Contr\xF4les d'acc\xE8s: 1 correction(s)",
+                           "Points de mesures: 1 correction(s)",
+                       }));
+  EXPECT_TRUE(boxes_.Shown().empty());  // the box belongs to the start-up
+
+  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[50]), 0u);
+  EXPECT_EQ(Val(ParamCameras[1].PeriphAlarme), 0u);
+  EXPECT_EQ(plat::text::FieldText(ParamCameras[1].AdresseAlarme), "");
+  EXPECT_EQ(ParamCameras[1].EntreeAlarme, 1);
+  EXPECT_EQ(ParamCameras[1].AlarmeSiFermee, 1);
+
+  EXPECT_EQ(Val(u.DroitsCameras[0].IdCamera), 10u);
+  EXPECT_EQ(u.DroitsCameras[0].Live, 1);
+  EXPECT_EQ(Val(u.DroitsCameras[1].IdCamera), 11u);
+  EXPECT_EQ(Val(u.DroitsCameras[2].IdCamera), 0u);
+
+  EXPECT_EQ(Val(a.CamerasListe[0]), 10u);
+  EXPECT_EQ(Val(a.CamerasListe[1]), 11u);
+  EXPECT_EQ(Val(a.CamerasListe[2]), 0u);
+  EXPECT_EQ(Val(a.NbCamerasListe), 2);
+  EXPECT_EQ(Val(a.EntreesListe[0].IdPeripherique), 3u);
+  EXPECT_EQ(Val(a.EntreesListe[0].NumEntree), 2);
+  EXPECT_EQ(Val(a.EntreesListe[1].IdPeripherique), 0u);
+  EXPECT_EQ(Val(a.NbEntreesListe), 1);
+  EXPECT_EQ(Val(a.DestinatairesListe[0]), 0u);
+  EXPECT_EQ(Val(a.NbDestinatairesListe), 0);
+
+  const auto cellule = [&](int k) {
+    return std::vector<std::uint32_t>{cellules[k].IdEnregistreur, cellules[k].IdCamera,
+                                      cellules[k].IdPlan};
+  };
+  EXPECT_EQ(cellule(0), (std::vector<std::uint32_t>{0, 0, 0}));
+  EXPECT_EQ(cellule(1), (std::vector<std::uint32_t>{0, 0, 0}));
+  EXPECT_EQ(cellule(2), (std::vector<std::uint32_t>{1, 10, 0}));
+  EXPECT_EQ(cellule(3), (std::vector<std::uint32_t>{0, 0, 0}));
+  EXPECT_EQ(cellule(4), (std::vector<std::uint32_t>{1, 10, 5}));
+
+  EXPECT_EQ(Val(d.PeriphSortie), 0u);
+  EXPECT_EQ(Val(d.NoSortie), 0);
+  EXPECT_EQ(Val(d.EtatSortie), 0);
+  EXPECT_EQ(Val(d.DureeSortie), 2);
+  EXPECT_EQ(Val(d.CameraPreset), 0u);
+  EXPECT_EQ(Val(d.NoPreset), 0);
+  EXPECT_EQ(Val(d.DureePreset), 5);
+
+  EXPECT_EQ(Val(p.NbCameras), 1);
+  EXPECT_EQ(Val(p.Cameras[0].IdCamera), 10u);
+  EXPECT_EQ(Val(p.Cameras[0].X), 30);
+  EXPECT_EQ(Val(p.Cameras[1].IdCamera), 0u);
+  EXPECT_EQ(Val(p.NbCommandes), 1);
+  EXPECT_EQ(Val(p.Commandes[0].NumSortie), 4);
+  EXPECT_EQ(Val(p.Commandes[1].IdPeripherique), 0u);
+  EXPECT_EQ(Val(p.NbEtats), 0);
+  EXPECT_EQ(Val(p.Etats[0].IdPeripherique), 0u);
+
+  EXPECT_EQ(Val(ParamCaisses[0].Cameras[0]), 10u);
+  EXPECT_EQ(Val(ParamCaisses[0].NbCameras), 1);
+  EXPECT_EQ(Val(ParamAcces[0].Cameras[9]), 0u);
+  EXPECT_EQ(Val(ParamAcces[0].NbCameras), 0);
+  EXPECT_EQ(Val(ParamMesures[0].NbCameras), 0);
+}
+
+TEST_F(IntegriteTest, FullAlarmListLosingItsFirstCameraKeepsTheOther99) {
+  NbCameras = 0;
+  for (int i = 0; i < 99; ++i) Camera(i, 2 + i, plat::text::Format("C%03d", i).c_str());
+  NbAlarmes = 1;
+  for (int k = 0; k < 100; ++k) ParamAlarmes[0].CamerasListe[k] = static_cast<std::uint32_t>(1 + k);
+  ParamAlarmes[0].NbCamerasListe = 100;
+  EXPECT_FALSE(ControleIntegrite());
+  for (int k = 0; k < 99; ++k) {
+    ASSERT_EQ(Val(ParamAlarmes[0].CamerasListe[k]), static_cast<std::uint32_t>(2 + k)) << k;
+  }
+  EXPECT_EQ(Val(ParamAlarmes[0].CamerasListe[99]), 0u);
+  EXPECT_EQ(Val(ParamAlarmes[0].NbCamerasListe), 99);
+  EXPECT_EQ(Journal().back(), "Alarmes: 1 correction(s)");
+}
+
+TEST_F(IntegriteTest, MapIconsArePackedAndRecounted) {
+  TParamPlan& p = ParamPlans[0];
+  p.Cameras[0] = {1, 1, 10, {1}, "a"};
+  p.Cameras[2] = {3, 3, 11, {1}, "c"};
+  p.Cameras[15] = {9, 9, 90, {1}, "z"};  // the last place, a lost camera
+  p.NbCameras = 1000;                    // a stored count out of bounds
+  p.Etats[1].IdPeripherique = 3;
+  p.Etats[1].NumEntree = 8;
+  p.NbEtats = 1;
+  EXPECT_FALSE(ControleIntegrite());
+  EXPECT_EQ(Val(p.Cameras[0].IdCamera), 10u);
+  EXPECT_EQ(Val(p.Cameras[1].IdCamera), 11u);
+  EXPECT_EQ(Val(p.Cameras[1].X), 3);
+  EXPECT_EQ(plat::text::FieldText(p.Cameras[1].Image), "c");
+  for (int k = 2; k < 16; ++k) EXPECT_EQ(Val(p.Cameras[k].IdCamera), 0u) << k;
+  EXPECT_EQ(Val(p.NbCameras), 2);
+  EXPECT_EQ(Val(p.Etats[0].NumEntree), 8);
+  EXPECT_EQ(Val(p.Etats[1].IdPeripherique), 0u);
+  EXPECT_EQ(Val(p.NbEtats), 1);
+  EXPECT_EQ(Journal().back(), "Plans: 1 correction(s)");
+}
+
+// ---------------------------------------------------------------------------------------
+// Save-all and the general file
+
+class SauvegardeTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    std::filesystem::create_directories(inst_.Path("partage"));
+    Bytes enregistreur = records_test::EnregistreurOctets();
+    enregistreur.Fill(3109, 201, '\0').Text(3109, General());
+    Ecrit("DONNEES/enregistreurs_v1.dat", enregistreur.str());
+    Bytes quai = records_test::CameraOctets(12, "QUAI");
+    quai.U8(412, 1).U8(413, 1).U8(11268, 1);
+    Ecrit("DONNEES/cameras_v1.dat", quai.str() + records_test::CameraOctets(15, "HALL").str());
+    ASSERT_TRUE(InitialiseParametres());
+    ASSERT_TRUE(boxes_.Shown().empty());
+    AdministrateurConnecte = true;
+    journal_.Clear();
+  }
+  std::string General() const { return inst_.Dir() + "partage\\cameras.csv"; }
+  std::string LitGeneral() { return Lit("partage/cameras.csv"); }
+
+  static std::string LigneHall() {
+    return "ENR NORD;10.0.0.1;6100;07;HALL;2;1;0;0;0;c:\\stockage\\HALL;15;10.0.0.5;8080;root;"
+           "secret;3;\r\n";
+  }
+  static std::string LigneQuai() {
+    return "ENR NORD;10.0.0.1;6100;07;QUAI;2;1;1;1;1;c:\\stockage\\QUAI;12;10.0.0.5;8080;root;"
+           "secret;1;\r\n";
+  }
+};
+
+std::vector<std::string> Fichiers(const std::string& dossier) {
+  std::vector<std::string> noms;
+  for (const auto& e : std::filesystem::directory_iterator(dossier)) {
+    noms.push_back(e.path().filename().string());
+  }
+  std::sort(noms.begin(), noms.end());
+  return noms;
+}
+
+TEST_F(SauvegardeTest, WithoutAdministratorNothingIsWritten) {
+  AdministrateurConnecte = false;
+  std::filesystem::remove(inst_.Data("cameras_v1.dat"));
+  ParamCameras[0].Active = 0;
+  EXPECT_TRUE(SauveTousParametres());
+  EXPECT_FALSE(Existe("DONNEES/cameras_v1.dat"));
+  EXPECT_FALSE(Existe("DONNEES/enregistreurs_v1.dat.tmp"));
+  EXPECT_TRUE(Fichiers(inst_.Path("partage")).empty());
+  EXPECT_TRUE(Journal().empty());
+  EXPECT_TRUE(boxes_.Shown().empty());
+}
+
+TEST_F(SauvegardeTest, SavesEveryTableCommitsActionsAndWritesTheGeneralFile) {
+  ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\stockage\\VIEUX"));
+  EXPECT_TRUE(SauveTousParametres());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(Journal(), std::vector<std::string>{"Sauvegarde de la configuration"});
+  for (const char* nom :
+       {"enregistreurs_v1.dat", "cameras_v1.dat", "peripheriques_v2.dat", "utilisateurs_v1.dat",
+        "feries_v1.dat", "monitorings_v1.dat", "plans_v1.dat", "destinataires_v1.dat",
+        "transmetteurs_v1.dat", "alarmes_v1.dat", "caisses_v1.dat", "acces_v1.dat",
+        "mesures_v1.dat", "telecommandes_v1.dat"}) {
+    EXPECT_TRUE(Existe(std::string("DONNEES/") + nom)) << nom;
+  }
+  EXPECT_EQ(Lit("DONNEES/filemanager.txt"), "RemoveDir\tc:\\stockage\\VIEUX\n");
+  EXPECT_FALSE(Existe("DONNEES/~filemanager.txt"));
+  // No general file yet: the header, then this recorder's cameras in file (label) order.
+  EXPECT_EQ(LitGeneral(), kEntete + LigneHall() + LigneQuai());
+  EXPECT_FALSE(Existe("DONNEES/temp.csv"));
+  EXPECT_EQ(Fichiers(inst_.Path("partage")), std::vector<std::string>{"cameras.csv"});
+}
+
+TEST_F(SauvegardeTest, GeneralFileKeepsTheOtherRecordersLines) {
+  const std::string longue =
+      "ENR SUD;10.0.0.9;6100;02;LONGUE;1;1;0;0;0;" + std::string(380, 'x') + ";40;;80;;;2;";
+  ASSERT_GT(longue.size(), 400u);
+  Ecrit("partage/cameras.csv",
+        kEntete +
+            std::string("ENR SUD;10.0.0.9;6100;01;B1;1;1;0;0;0;d:\\b;30;10.1.1.1;80;a;b;1;\r\n") +
+            "ENR NORD;10.0.0.1;6100;07;ANCIENNE;0;0;0;0;0;;99;;80;;;9;\r\n" +
+            "sans separateur\r\n" + "\r\n" + longue + "\n" +
+            "ENR SUD;10.0.0.9;6100;01;B2;1;1;0;0;0;d:\\b2;31;10.1.1.2;80;a;b;2;\r\n");
+  EXPECT_TRUE(SauveTousParametres());
+  EXPECT_EQ(
+      LitGeneral(),
+      kEntete +
+          std::string("ENR SUD;10.0.0.9;6100;01;B1;1;1;0;0;0;d:\\b;30;10.1.1.1;80;a;b;1;\r\n") +
+          longue + "\r\n" +
+          "ENR SUD;10.0.0.9;6100;01;B2;1;1;0;0;0;d:\\b2;31;10.1.1.2;80;a;b;2;\r\n" + LigneHall() +
+          LigneQuai());
+  EXPECT_EQ(Fichiers(inst_.Path("partage")), std::vector<std::string>{"cameras.csv"});
+}
+
+TEST_F(SauvegardeTest, EmptyGeneralPathTouchesNoFile) {
+  plat::text::CopyField(ParamEnregistreurs[0].FicGeneral, "");
+  // The work file could not even be created: it is not attempted.
+  std::filesystem::create_directories(inst_.Data("temp.csv"));
+  EXPECT_TRUE(SauveTousParametres());
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_TRUE(Fichiers(inst_.Path("partage")).empty());
+}
+
+TEST_F(SauvegardeTest, WorkFileImpossibleToCreateLeavesTheGeneralFile) {
+  Ecrit("partage/cameras.csv", "ancien\r\n");
+  std::filesystem::create_directories(inst_.Data("temp.csv"));
+  boxes_.Answer(IDOK);
+  EXPECT_FALSE(SauveTousParametres());
+  AttendBoite(0, "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n", "Initialisation");
+  EXPECT_EQ(LitGeneral(), "ancien\r\n");
+}
+
+TEST_F(SauvegardeTest, FailedReplacementLeavesTheGeneralFileAndNoTemporary) {
+  Ecrit("partage/cameras.csv", "ancien\r\n");
+  AvantRemplacementFichier = [](const std::string&, const std::string& fichier) {
+    return fichier.find("cameras.csv") == std::string::npos;
+  };
+  boxes_.Answer(IDOK);
+  EXPECT_FALSE(SauveTousParametres());
+  AttendBoite(0, "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n", "Initialisation");
+  EXPECT_EQ(LitGeneral(), "ancien\r\n");
+  EXPECT_EQ(Fichiers(inst_.Path("partage")), std::vector<std::string>{"cameras.csv"});
+  EXPECT_FALSE(Existe("DONNEES/temp.csv"));
+}
+
+TEST_F(SauvegardeTest, GeneralPathInAMissingFolderIsReported) {
+  plat::text::CopyField(ParamEnregistreurs[0].FicGeneral, inst_.Dir() + "absent\\cameras.csv");
+  boxes_.Answer(IDOK);
+  EXPECT_FALSE(SauveTousParametres());
+  AttendBoite(0, "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n", "Initialisation");
+  EXPECT_FALSE(Existe("absent"));
+  EXPECT_FALSE(Existe("DONNEES/temp.csv"));
+}
+
+TEST_F(SauvegardeTest, FailedStepsAreListedInOrderAndEveryStepRuns) {
+  AvantRemplacementFichier = [](const std::string&, const std::string& fichier) {
+    return fichier.find("cameras_v1.dat") == std::string::npos &&
+           fichier.find("acces_v1.dat") == std::string::npos;
+  };
+  ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tx"));
+  // A folder in the place of the committed list: the commit cannot replace it.
+  std::filesystem::create_directories(inst_.Data("filemanager.txt/occupe"));
+  boxes_.Answer(IDOK);
+  EXPECT_FALSE(SauveTousParametres());
+  AttendBoite(0,
+              "sauvegarde cameras: erreur\r\nsauvegarde acc\xE8s: erreur\r\n"
+              "sauvegarde actions diff\xE9r\xE9"
+              "es: erreur\r\n",
+              "Initialisation");
+  EXPECT_TRUE(Existe("DONNEES/telecommandes_v1.dat"));
+  EXPECT_TRUE(Existe("DONNEES/~filemanager.txt"));  // kept for the next save
+  // The general file was still refreshed, from the camera file as it stands.
+  EXPECT_EQ(LitGeneral(), kEntete + LigneQuai() + LigneHall());
+}
+
+}  // namespace
+}  // namespace store_test
