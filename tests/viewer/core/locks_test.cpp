@@ -1,0 +1,385 @@
+#include "viewer/core/locks.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/datetime/datetime.h"
+#include "platform/locks/named_mutex.h"
+#include "settings/common/folders.h"
+#include "settings/common/history.h"
+#include "settings/common/rotating_log.h"
+#include "tests/support/installation.h"
+
+using testing_support::TempInstallation;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kAttenteCourte = 30;  // ms
+
+// A fresh installation as current folder (the viewer's logs are relative to it), its own
+// runtime folder for the named locks, every lock created, short waits.
+class LocksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ancien_ = fs::current_path();
+    fs::current_path(inst.Dir());
+    fs::create_directory(inst.Path("run"));
+    setenv("KP9_RUNTIME_DIR", inst.Path("run").c_str(), 1);
+    RepDonnees = inst.Dir() + "DONNEES";
+    for (auto* a : {&AttenteVerrouVoie, &AttenteVerrouJournal, &AttenteVerrouGlobal,
+                    &AttenteVerrouDirectX, &AttenteVerrouParler}) {
+      *a = kAttenteCourte;
+    }
+    for (int n = 0; n < kNbVerrousVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    ASSERT_TRUE(CreeVerrouJournal());
+    ASSERT_TRUE(CreeSemaphoreViewer());
+    ASSERT_TRUE(CreeVerrouGlobal());
+    ASSERT_TRUE(CreeVerrouDirectX());
+    ASSERT_TRUE(CreeVerrouParler());
+  }
+  void TearDown() override {
+    FermeVerrous();
+    LogActifRedirorurazur = false;
+    fs::current_path(ancien_);
+  }
+
+  // Runs f on another thread while that thread holds a lock taken with prendre; returns f's
+  // result on this thread's side.
+  static void PendantQueTenu(const std::function<std::int32_t()>& prendre,
+                             const std::function<void()>& rendre,
+                             const std::function<void()>& pendant) {
+    std::promise<void> tenu, fini;
+    std::future<void> finiF = fini.get_future();
+    std::thread porteur([&] {
+      ASSERT_EQ(prendre(), 0);
+      tenu.set_value();
+      finiF.wait();
+      rendre();
+    });
+    tenu.get_future().wait();
+    pendant();
+    fini.set_value();
+    porteur.join();
+  }
+
+  TempInstallation inst;
+  fs::path ancien_;
+};
+
+// The guarded work of a caller that follows the rule: work and release on 0, skip on -1.
+int Garde(const std::function<std::int32_t()>& prendre, const std::function<void()>& rendre,
+          int& travail) {
+  const std::int32_t r = prendre();
+  if (r == 0) {
+    ++travail;
+    rendre();
+  }
+  return r;
+}
+
+struct Paire {
+  const char* nom;
+  std::function<std::int32_t()> prendre;
+  std::function<void()> rendre;
+  std::atomic<std::uint32_t>* attente;
+  const char* ligneLog;  // time-out line of the general log (0), or null
+};
+
+std::vector<Paire> Paires() {
+  return {
+      {"voie 3", [] { return VerrouVoie(3); }, [] { LibereVoie(3); }, &AttenteVerrouVoie, nullptr},
+      {"journal", VerrouJournal, LibereJournal, &AttenteVerrouJournal, nullptr},
+      {"global", VerrouGlobal, LibereGlobal, &AttenteVerrouGlobal, nullptr},
+      {"directx", VerrouDirectX, LibereDirectX, &AttenteVerrouDirectX,
+       "Timeout SectionCritique DX"},
+      {"parler", VerrouParler, LibereParler, &AttenteVerrouParler, nullptr},
+  };
+}
+
+TEST(LockDefaults, WaitsHaveTheViewersValues) {
+  EXPECT_EQ(AttenteVerrouVoie.load(), 2500u);
+  EXPECT_EQ(AttenteVerrouJournal.load(), 2500u);
+  EXPECT_EQ(AttenteVerrouGlobal.load(), 500u);
+  EXPECT_EQ(AttenteVerrouDirectX.load(), 500u);
+  EXPECT_EQ(AttenteVerrouParler.load(), 2500u);
+}
+
+TEST(LockDefaults, LocksNotCreatedAreFailuresAndReleasingThemIsHarmless) {
+  EXPECT_FALSE(VerrouVoieCree(0));
+  EXPECT_EQ(VerrouVoie(0), -1);
+  EXPECT_EQ(VerrouJournal(), -1);
+  EXPECT_EQ(VerrouGlobal(), -1);
+  EXPECT_EQ(VerrouDirectX(), -1);
+  EXPECT_EQ(VerrouParler(), -1);
+  LibereVoie(0);
+  LibereJournal();
+  LibereGlobal();
+  LibereDirectX();
+  LibereParler();
+}
+
+TEST_F(LocksTest, EachPairIsTakenAndReleasedAndTakenAgainByAnotherThread) {
+  for (const auto& p : Paires()) {
+    SCOPED_TRACE(p.nom);
+    ASSERT_EQ(p.prendre(), 0);
+    p.rendre();
+    std::async(std::launch::async, [&] {
+      EXPECT_EQ(p.prendre(), 0);
+      p.rendre();
+    }).get();
+  }
+}
+
+TEST_F(LocksTest, WaitHeldByAnotherThreadTimesOutAfterItsTimeAndTheWorkIsSkipped) {
+  for (const auto& p : Paires()) {
+    SCOPED_TRACE(p.nom);
+    *p.attente = 60;
+    int travail = 0;
+    std::chrono::steady_clock::duration duree{};
+    PendantQueTenu(p.prendre, p.rendre, [&] {
+      const auto debut = std::chrono::steady_clock::now();
+      EXPECT_EQ(Garde(p.prendre, p.rendre, travail), -1);
+      duree = std::chrono::steady_clock::now() - debut;
+    });
+    EXPECT_EQ(travail, 0);
+    EXPECT_GE(duree, std::chrono::milliseconds(55));
+    EXPECT_LT(duree, std::chrono::milliseconds(1000));
+    // Once the holder has let go the caller gets it again: nothing was left held.
+    EXPECT_EQ(Garde(p.prendre, p.rendre, travail), 0);
+    EXPECT_EQ(travail, 1);
+    *p.attente = kAttenteCourte;
+  }
+}
+
+TEST_F(LocksTest, ChannelTimeOutWritesOneLineToThatChannelsLogWhenSwitchedOn) {
+  PendantQueTenu([] { return VerrouVoie(7); }, [] { LibereVoie(7); },
+                 [] { EXPECT_EQ(VerrouVoie(7), -1); });
+  EXPECT_FALSE(inst.Exists("Redirorurazur7.log"));  // log switched off
+
+  LogActifRedirorurazur = true;
+  PendantQueTenu([] { return VerrouVoie(7); }, [] { LibereVoie(7); },
+                 [] { EXPECT_EQ(VerrouVoie(7), -1); });
+  const std::string log = inst.ReadFile("Redirorurazur7.log");
+  EXPECT_EQ(log.size(),
+            std::string("dd/mm/yyyy hh:nn:ss Timeout SectionCritiqueUnitaire\r\n").size());
+  EXPECT_NE(log.find(" Timeout SectionCritiqueUnitaire\r\n"), std::string::npos);
+  EXPECT_FALSE(inst.Exists("Redirorurazur0.log"));
+}
+
+TEST_F(LocksTest, DirectXTimeOutWritesToTheGeneralLogOtherLocksWriteNothing) {
+  LogActifRedirorurazur = true;
+  for (const auto& p : Paires()) {
+    if (std::string(p.nom) == "voie 3") continue;
+    PendantQueTenu(p.prendre, p.rendre, [&] { EXPECT_EQ(p.prendre(), -1); });
+  }
+  const std::string log = inst.ReadFile("Redirorurazur0.log");
+  EXPECT_NE(log.find(" Timeout SectionCritique DX\r\n"), std::string::npos);
+  EXPECT_EQ(log.find("\r\n"), log.size() - 2);  // one line only
+}
+
+TEST_F(LocksTest, ChannelNumbersOutsideTheTableAreRefusedWithoutTouchingAnyLock) {
+  for (int n : {-1, 101, 1000}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(VerrouVoieCree(n));
+    EXPECT_EQ(VerrouVoie(n), -1);
+    LibereVoie(n);
+  }
+  EXPECT_FALSE(CreeVerrouVoie(101));
+  // Indexes 17..100 exist as well.
+  EXPECT_TRUE(VerrouVoieCree(100));
+  ASSERT_EQ(VerrouVoie(100), 0);
+  LibereVoie(100);
+  // Releasing 101 released nothing of 100: another thread takes 100 at once.
+  ASSERT_EQ(VerrouVoie(100), 0);
+  LibereVoie(101);
+  std::async(std::launch::async, [] { EXPECT_EQ(VerrouVoie(100), -1); }).get();
+  LibereVoie(100);
+}
+
+TEST_F(LocksTest, ChannelLocksAreIndependent) {
+  PendantQueTenu([] { return VerrouVoie(0); }, [] { LibereVoie(0); },
+                 [] {
+                   for (int n = 1; n < 17; ++n) {
+                     ASSERT_EQ(VerrouVoie(n), 0);
+                     LibereVoie(n);
+                   }
+                 });
+}
+
+TEST_F(LocksTest, ReleaseByAThreadThatDoesNotHoldTheLockLeavesItHeld) {
+  PendantQueTenu(VerrouGlobal, LibereGlobal, [] {
+    LibereGlobal();
+    EXPECT_EQ(VerrouGlobal(), -1);
+  });
+}
+
+TEST_F(LocksTest, ClosedLocksAreFailures) {
+  FermeVerrous();
+  EXPECT_FALSE(VerrouVoieCree(5));
+  EXPECT_EQ(VerrouVoie(5), -1);
+  EXPECT_EQ(VerrouJournal(), -1);
+  EXPECT_EQ(VerrouGlobal(), -1);
+  EXPECT_EQ(VerrouDirectX(), -1);
+  EXPECT_EQ(VerrouParler(), -1);
+  // The history writer went back to its own lock pair: the event is written.
+  EcritHistorique("Demande mode r\xE9glage", 'V', "dupont", 0, "", "");
+  EXPECT_NE(inst.ReadFile("DONNEES/historique.txt").find("Demande mode r\xE9glage\tV\tdupont"),
+            std::string::npos);
+}
+
+// Waits until the child reports on the pipe.
+char Lit(int fd) {
+  char c = 0;
+  if (read(fd, &c, 1) != 1) return 0;
+  return c;
+}
+
+TEST_F(LocksTest, JournalLockHeldByAnotherProcessSkipsTheHistoryLine) {
+  int versParent[2], versEnfant[2];
+  ASSERT_EQ(pipe(versParent), 0);
+  ASSERT_EQ(pipe(versEnfant), 0);
+  const pid_t enfant = fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    plat::NamedMutex m(kNomVerrouJournal);
+    const bool pris = plat::WaitTaken(m.Wait(2000));
+    char c = pris ? 'T' : 'F';
+    (void)!write(versParent[1], &c, 1);
+    Lit(versEnfant[0]);  // until the parent has tried
+    m.Release();
+    c = 'R';
+    (void)!write(versParent[1], &c, 1);
+    Lit(versEnfant[0]);  // the parent holds it now
+    _exit(m.Wait(30) == plat::WAIT_TIMEOUT ? 0 : 1);
+  }
+  ASSERT_EQ(Lit(versParent[0]), 'T');
+
+  int travail = 0;
+  EXPECT_EQ(Garde(VerrouJournal, LibereJournal, travail), -1);
+  EXPECT_EQ(travail, 0);
+  EcritHistorique("Connexion", 'V', "dupont", 0, "", "");
+  EXPECT_FALSE(inst.Exists("DONNEES/historique.txt"));
+
+  char c = 'g';
+  ASSERT_EQ(write(versEnfant[1], &c, 1), 1);
+  ASSERT_EQ(Lit(versParent[0]), 'R');
+  EcritHistorique("Connexion", 'V', "dupont", 0, "", "");
+  EXPECT_NE(inst.ReadFile("DONNEES/historique.txt").find("Connexion\tV\tdupont"),
+            std::string::npos);
+
+  // While this process writes, the other one cannot take the lock.
+  ASSERT_EQ(VerrouJournal(), 0);
+  ASSERT_EQ(write(versEnfant[1], &c, 1), 1);
+  int statut = 0;
+  ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+  LibereJournal();
+  EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+  for (int fd : {versParent[0], versParent[1], versEnfant[0], versEnfant[1]}) close(fd);
+}
+
+TEST_F(LocksTest, JournalLockOfAProcessThatDiedHoldingItCountsAsTaken) {
+  const pid_t enfant = fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    plat::NamedMutex m(kNomVerrouJournal);
+    _exit(plat::WaitTaken(m.Wait(2000)) ? 0 : 1);  // dies holding it
+  }
+  int statut = 0;
+  ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+  ASSERT_TRUE(WIFEXITED(statut));
+  ASSERT_EQ(WEXITSTATUS(statut), 0);
+  EXPECT_EQ(VerrouJournal(), 0);
+  LibereJournal();
+  EcritHistorique("Connexion", 'V', "", 0, "", "");
+  EXPECT_TRUE(inst.Exists("DONNEES/historique.txt"));
+}
+
+TEST_F(LocksTest, SecondViewerOpensTheSameNamedLocks) {
+  // "SEM_ORVALEKP9" does not keep a second viewer out: creating it again in another process
+  // succeeds while this one keeps it.
+  const pid_t enfant = fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    plat::NamedMutex sem(kNomSemaphoreViewer);
+    _exit(sem.Valid() ? 0 : 1);
+  }
+  int statut = 0;
+  ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+  EXPECT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+  EXPECT_TRUE(CreeSemaphoreViewer());
+}
+
+TEST(TraceVide, WritesNothing) {
+  TraceVide("Ticket");
+  TraceVide(nullptr);
+}
+
+class AdressesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    AdresseLocale[0] = '\0';
+    NbAdressesLocales = 0;
+  }
+};
+
+TEST_F(AdressesTest, ResolverOrderFirstThenNewInterfaceAddressesAtMostTen) {
+  std::vector<std::string> resolues;
+  for (int i = 1; i <= 8; ++i) resolues.push_back("10.0.0." + std::to_string(i));
+  RemplitAdressesLocales(resolues, {"10.0.0.2", "192.168.1.5", "192.168.1.6", "192.168.1.7"});
+  ASSERT_EQ(NbAdressesLocales, 10);
+  EXPECT_STREQ(AdressesLocales[0], "10.0.0.1");
+  EXPECT_STREQ(AdressesLocales[7], "10.0.0.8");
+  EXPECT_STREQ(AdressesLocales[8], "192.168.1.5");
+  EXPECT_STREQ(AdressesLocales[9], "192.168.1.6");
+  EXPECT_STREQ(AdresseLocale, "10.0.0.1");
+
+  std::vector<std::string> douze;
+  for (int i = 1; i <= 12; ++i) douze.push_back("172.16.0." + std::to_string(i));
+  RemplitAdressesLocales(douze, {});
+  ASSERT_EQ(NbAdressesLocales, 10);
+  EXPECT_STREQ(AdressesLocales[9], "172.16.0.10");
+}
+
+TEST_F(AdressesTest, LoopbackNameResolutionStillGivesTheNetworkAddress) {
+  RemplitAdressesLocales({"127.0.1.1"}, {"127.0.0.1", "192.168.10.20"});
+  ASSERT_EQ(NbAdressesLocales, 3);
+  EXPECT_STREQ(AdressesLocales[0], "127.0.1.1");
+  EXPECT_STREQ(AdressesLocales[1], "127.0.0.1");
+  EXPECT_STREQ(AdressesLocales[2], "192.168.10.20");
+  EXPECT_STREQ(AdresseLocale, "192.168.10.20");
+
+  RemplitAdressesLocales({"127.0.1.1"}, {"127.0.0.1"});
+  EXPECT_STREQ(AdresseLocale, "127.0.1.1");
+}
+
+TEST_F(AdressesTest, NothingFoundLeavesTheListEmptyAndTheAddressAsItWas) {
+  RemplitAdressesLocales({"10.1.2.3"}, {});
+  RemplitAdressesLocales({}, {});
+  EXPECT_EQ(NbAdressesLocales, 0);
+  EXPECT_STREQ(AdresseLocale, "10.1.2.3");
+}
+
+TEST_F(AdressesTest, TheMachineHasAtLeastItsLoopbackAddress) {
+  EXPECT_EQ(LitAdressesLocales(), 0);
+  ASSERT_GE(NbAdressesLocales, 1);
+  ASSERT_LE(NbAdressesLocales, 10);
+  bool bouclage = false;
+  for (int i = 0; i < NbAdressesLocales; ++i) {
+    bouclage |= std::string(AdressesLocales[i]).rfind("127.", 0) == 0;
+  }
+  EXPECT_TRUE(bouclage);
+  EXPECT_NE(AdresseLocale[0], '\0');
+}
+
+}  // namespace
