@@ -1,0 +1,84 @@
+// H.264 video decoding library of the installation, for Annex B byte streams (start codes
+// 00 00 01 or 00 00 00 01). Decoder slots are chosen by the caller (0 to TOVH264_NB_SLOTS -
+// 1); a slot keeps its state from TOVH264_InitDecodeur to TOVH264_FermeDecodeur; calls on
+// different slots may run at the same time from different threads, calls on one slot are
+// serialised. The two search functions keep no state.
+//
+// Decoded pictures are complete BMP file images written into the caller's buffer: a 54-byte
+// header (file header and 40-byte information header, 24 bits per pixel, positive height),
+// then the pixels in blue, green, red order, rows from the bottom of the picture upwards,
+// each row width x 3 bytes with no padding. The caller's buffer must hold
+// TOVH264_TAILLE_IMAGE_MAX bytes; a larger picture is refused, never written.
+//
+// A picture (access unit) starts at the first of its units that is an access unit
+// delimiter (type 9), a sequence or picture parameter set (7, 8), supplementary information
+// (6) or the first slice of a picture (types 1 and 5 with first_mb_in_slice 0); a key
+// picture is one whose slices are IDR slices (type 5). Offsets given by the search
+// functions point at the start code, including the leading 00 of a four-byte start code.
+// The searches see only the data they are given: a search that begins inside the leading
+// units of a picture (its parameter sets or information units) finds that picture's own
+// first slice. TOVH264_DecodePaquet does not rely on such a search: it decodes a picture
+// only when the start of the next one is in its input.
+//
+// Every integer is 32-bit signed.
+#pragma once
+
+#include <stdint.h>
+
+// Entry points are the only symbols the libraries export.
+#ifndef TOV_API
+#if defined(__GNUC__)
+#define TOV_API __attribute__((visibility("default")))
+#else
+#define TOV_API
+#endif
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TOVH264_NB_SLOTS 64
+// Largest decoded picture: 2560 x 2048 pixels behind its 54-byte header.
+#define TOVH264_TAILLE_IMAGE_MAX 15728694
+
+// Results of TOVH264_DecodePaquet.
+#define TOVH264_OK 0
+#define TOVH264_ECHEC \
+  (-1)                              // no picture: bad arguments, slot closed, incomplete or
+                                    // damaged picture, picture too large
+#define TOVH264_REINITIALISER (-2)  // the decoder of the slot is unusable: close and reopen it
+
+// Opens (or reopens, forgetting its past) the slot. 0, or -1 for a bad slot or a codec that
+// cannot be set up.
+TOV_API int32_t TOVH264_InitDecodeur(int32_t slot);
+
+// Offset of the first key picture of the data (the start of its access unit, so that its
+// parameter sets come with it), or -1 when there is none (also for null data or a length
+// below 5). nbImagesSautees (may be null) receives the number of pictures that start before
+// it.
+TOV_API int32_t TOVH264_ChercheImageRef(const uint8_t* data, int32_t length,
+                                        int32_t* nbImagesSautees);
+
+// Offset of the first picture start in the data, or -1 when there is none.
+TOV_API int32_t TOVH264_ChercheImage(const uint8_t* data, int32_t length);
+
+// Decodes the picture that starts at the first start code of the data. The picture must be
+// complete: it ends where the next picture starts, so that start must be in the data.
+// - consomme: input bytes the caller removes (bytes before the picture and the picture);
+//   0 when the picture is not complete yet.
+// - picture may be null when sansImage is not 0 (decoded only to keep the decoder in step;
+//   nothing is written and longueurImage is 0).
+// - longueurImage: 54 + width x height x 3 on success, else 0.
+// Note the order: height, then width.
+// Result TOVH264_OK (one picture), TOVH264_ECHEC or TOVH264_REINITIALISER.
+TOV_API int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t length,
+                                     uint8_t* picture, int32_t* longueurImage, int32_t* consomme,
+                                     int32_t sansImage, int32_t* hauteur, int32_t* largeur);
+
+// Closes the slot (nothing when it is not open).
+TOV_API int32_t TOVH264_FermeDecodeur(int32_t slot);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,220 @@
+// H.264 decoder slots over libavcodec, and the picture searches of Annex B streams.
+#include "outside/tovh264.h"
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+
+#include "outside/common/frame_bmp.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+struct Decodeur {
+  std::mutex verrou;
+  AVCodecContext* codec = nullptr;
+  AVPacket* paquet = nullptr;
+  AVFrame* image = nullptr;
+  AVFrame* recue = nullptr;  // a frame being received, kept only when one comes
+  tov::ConvertisseurBmp bmp;
+
+  void Ferme() {
+    avcodec_free_context(&codec);
+    av_packet_free(&paquet);
+    av_frame_free(&image);
+    av_frame_free(&recue);
+  }
+};
+
+std::array<Decodeur, TOVH264_NB_SLOTS> g_decodeurs;
+
+bool SlotValide(int32_t slot) {
+  return slot >= 0 && slot < TOVH264_NB_SLOTS;
+}
+
+// One unit of the stream: where its start code begins (the leading 00 of a four-byte start
+// code included), its type and whether it is the first slice of a picture.
+struct Unite {
+  std::int64_t position = -1;  // start of the start code, -1 = none
+  std::int64_t entete = 0;     // offset of the unit's header byte
+  int type = 0;
+  bool premiereTranche = false;
+};
+
+bool EstTranche(int type) {
+  return type == 1 || type == 5;
+}
+
+// A unit that opens a new picture when the current one already holds a slice.
+bool OuvreImage(const Unite& u) {
+  return u.type == 6 || u.type == 7 || u.type == 8 || u.type == 9 ||
+         (u.type >= 14 && u.type <= 18) || (EstTranche(u.type) && u.premiereTranche);
+}
+
+// Next unit whose start code begins at or after debut and whose header byte (and, for a
+// slice, the byte after it) lies inside the data.
+Unite UniteSuivante(const std::uint8_t* d, std::int64_t n, std::int64_t debut) {
+  Unite u;
+  std::int64_t c = tov::ChercheCodeDebut(d, n, debut);
+  while (c >= 0) {
+    const std::int64_t h = c + 3;
+    if (h >= n) break;
+    const int type = d[h] & 0x1F;
+    if (EstTranche(type) && h + 1 >= n) break;  // its slice header is not there yet
+    u.position = (c > debut && d[c - 1] == 0) ? c - 1 : c;
+    u.entete = h;
+    u.type = type;
+    // first_mb_in_slice is an Exp-Golomb number: 0 is the single bit 1.
+    u.premiereTranche = EstTranche(type) && (d[h + 1] & 0x80) != 0;
+    return u;
+  }
+  return Unite{};
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t TOVH264_InitDecodeur(int32_t slot) {
+  if (!SlotValide(slot)) return -1;
+  Decodeur& d = g_decodeurs[slot];
+  std::lock_guard<std::mutex> garde(d.verrou);
+  d.Ferme();
+  const AVCodec* c = avcodec_find_decoder(AV_CODEC_ID_H264);
+  if (c == nullptr) return -1;
+  d.codec = avcodec_alloc_context3(c);
+  d.paquet = av_packet_alloc();
+  d.image = av_frame_alloc();
+  d.recue = av_frame_alloc();
+  if (d.codec == nullptr || d.paquet == nullptr || d.image == nullptr || d.recue == nullptr) {
+    d.Ferme();
+    return -1;
+  }
+  // One picture in, one picture out: no frame threads, no reordering delay.
+  d.codec->thread_count = 1;
+  d.codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  if (avcodec_open2(d.codec, c, nullptr) < 0) {
+    d.Ferme();
+    return -1;
+  }
+  return 0;
+}
+
+int32_t TOVH264_ChercheImageRef(const uint8_t* data, int32_t length, int32_t* nbImagesSautees) {
+  if (nbImagesSautees != nullptr) *nbImagesSautees = 0;
+  if (data == nullptr || length < 5) return -1;
+  int32_t sautees = 0;
+  std::int64_t debutImage = -1;  // first unit of the picture being read, before its slices
+  bool trancheVue = false;
+  for (Unite u = UniteSuivante(data, length, 0); u.position >= 0;
+       u = UniteSuivante(data, length, u.entete)) {
+    if (trancheVue && OuvreImage(u)) {
+      trancheVue = false;
+      debutImage = -1;
+    }
+    if (debutImage < 0 && OuvreImage(u)) debutImage = u.position;
+    if (u.type == 7 || (u.type == 5 && u.premiereTranche)) {
+      if (nbImagesSautees != nullptr) *nbImagesSautees = sautees;
+      return static_cast<int32_t>(debutImage >= 0 ? debutImage : u.position);
+    }
+    if (EstTranche(u.type)) {
+      if (u.premiereTranche) ++sautees;
+      trancheVue = true;
+    }
+  }
+  return -1;
+}
+
+int32_t TOVH264_ChercheImage(const uint8_t* data, int32_t length) {
+  if (data == nullptr || length < 5) return -1;
+  for (Unite u = UniteSuivante(data, length, 0); u.position >= 0;
+       u = UniteSuivante(data, length, u.entete)) {
+    if (OuvreImage(u)) return static_cast<int32_t>(u.position);
+  }
+  return -1;
+}
+
+int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t length, uint8_t* picture,
+                             int32_t* longueurImage, int32_t* consomme, int32_t sansImage,
+                             int32_t* hauteur, int32_t* largeur) {
+  if (longueurImage != nullptr) *longueurImage = 0;
+  if (consomme != nullptr) *consomme = 0;
+  if (!SlotValide(slot) || longueurImage == nullptr || consomme == nullptr || hauteur == nullptr ||
+      largeur == nullptr || data == nullptr || length < 5 ||
+      (picture == nullptr && sansImage == 0)) {
+    return TOVH264_ECHEC;
+  }
+  Decodeur& d = g_decodeurs[slot];
+  std::lock_guard<std::mutex> garde(d.verrou);
+  if (d.codec == nullptr) return TOVH264_ECHEC;
+
+  // The picture: from the first unit to the unit that opens the next picture.
+  Unite u = UniteSuivante(data, length, 0);
+  if (u.position < 0) {
+    *consomme = length > 3 ? length - 3 : 0;  // no unit: only the last bytes may open one
+    return TOVH264_ECHEC;
+  }
+  const std::int64_t debut = u.position;
+  std::int64_t fin = -1;
+  bool trancheVue = false;
+  for (; u.position >= 0; u = UniteSuivante(data, length, u.entete)) {
+    if (trancheVue && OuvreImage(u)) {
+      fin = u.position;
+      break;
+    }
+    if (EstTranche(u.type)) trancheVue = true;
+  }
+  if (fin < 0) {
+    *consomme = static_cast<int32_t>(debut);  // not complete yet
+    return TOVH264_ECHEC;
+  }
+  *consomme = static_cast<int32_t>(fin);
+
+  av_packet_unref(d.paquet);
+  d.paquet->data = const_cast<uint8_t*>(data + debut);
+  d.paquet->size = static_cast<int>(fin - debut);
+  const int r = avcodec_send_packet(d.codec, d.paquet);
+  d.paquet->data = nullptr;
+  d.paquet->size = 0;
+  if (r == AVERROR(ENOMEM) || r == AVERROR_EOF || r == AVERROR(EINVAL)) {
+    return TOVH264_REINITIALISER;
+  }
+  if (r < 0 && r != AVERROR(EAGAIN)) return TOVH264_ECHEC;
+  bool obtenue = false;
+  int rr;
+  // Drain every frame ready; the last one is the picture.
+  while ((rr = avcodec_receive_frame(d.codec, d.recue)) == 0) {
+    av_frame_unref(d.image);
+    av_frame_move_ref(d.image, d.recue);
+    obtenue = true;
+  }
+  if (rr == AVERROR(ENOMEM)) return TOVH264_REINITIALISER;
+  if (!obtenue) return TOVH264_ECHEC;
+
+  const int w = d.image->width;
+  const int h = d.image->height;
+  if (w <= 0 || h <= 0) return TOVH264_ECHEC;
+  const std::int64_t taille = tov::kTailleEntete + static_cast<std::int64_t>(w) * h * 3;
+  if (taille > TOVH264_TAILLE_IMAGE_MAX) return TOVH264_ECHEC;
+  if (sansImage == 0) {
+    if (!d.bmp.Ecrit(d.image, picture)) return TOVH264_ECHEC;
+    *longueurImage = static_cast<int32_t>(taille);
+  }
+  *hauteur = h;
+  *largeur = w;
+  return TOVH264_OK;
+}
+
+int32_t TOVH264_FermeDecodeur(int32_t slot) {
+  if (!SlotValide(slot)) return -1;
+  Decodeur& d = g_decodeurs[slot];
+  std::lock_guard<std::mutex> garde(d.verrou);
+  d.Ferme();
+  return 0;
+}
+
+}  // extern "C"
