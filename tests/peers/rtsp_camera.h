@@ -1,0 +1,101 @@
+// A network camera's RTSP side, for tests, on 127.0.0.1 and a port the system picks.
+//
+// It answers OPTIONS, DESCRIBE (an SDP with the H.264 sprop-parameter-sets of its stream),
+// SETUP (RTP/AVP/TCP interleaved only), PLAY, TEARDOWN, GET_PARAMETER and SET_PARAMETER, and
+// after PLAY streams its H.264 elementary stream in a loop as RTP (single NAL unit packets and
+// FU-A fragments) on interleaved channel 0, one access unit per frame interval. It can ask for
+// Basic authentication (401 first, then success with the right credentials) and misbehave on
+// request: close the connection, stall, or send garbage, at a given request or after a number
+// of streamed frames. Every request it received is recorded.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// NAL units of an Annex-B stream, without their start codes.
+std::vector<Bytes> SplitAnnexB(const Bytes& stream);
+// Groups NAL units into access units (one slice per picture): a new unit starts at a
+// non-picture NAL unit or at a slice that follows a slice.
+std::vector<std::vector<Bytes>> GroupAccessUnits(const std::vector<Bytes>& nals);
+Bytes ReadFileBytes(const std::string& path);
+std::string Base64(const std::string& bytes);
+
+struct RtspCameraOptions {
+  Bytes h264;        // Annex-B elementary stream
+  std::string user;  // not empty: DESCRIBE and later requests need Basic authentication
+  std::string password;
+  int frameIntervalMs = 5;
+  std::size_t maxPayload = 1200;  // larger NAL units go as FU-A fragments
+
+  enum class Fault { kNone, kCloseEarly, kStall, kGarbage };
+  Fault fault = Fault::kNone;
+  // The fault hits when this request arrives (instead of its answer); empty: while streaming,
+  // once faultAfterFrames frames have been sent.
+  std::string faultMethod;
+  int faultAfterFrames = 0;
+};
+
+class RtspCamera {
+ public:
+  struct Request {
+    std::string method;
+    std::string uri;
+    std::map<std::string, std::string> headers;  // names in lower case
+  };
+
+  explicit RtspCamera(RtspCameraOptions options);
+  ~RtspCamera();
+  RtspCamera(const RtspCamera&) = delete;
+  RtspCamera& operator=(const RtspCamera&) = delete;
+
+  // Listens on 127.0.0.1; false when that fails.
+  bool Start();
+  void Stop();
+  std::uint16_t Port() const { return port_; }
+  std::string HostPort() const;  // "127.0.0.1:port"
+
+  std::vector<Request> Requests() const;
+  int CountMethod(const std::string& method) const;
+  int Connections() const { return connections_.load(); }
+  int OpenConnections() const { return open_.load(); }
+  int FramesSent() const { return frames_.load(); }
+  const Bytes& Sps() const { return sps_; }
+  const Bytes& Pps() const { return pps_; }
+
+  // Polls cond every millisecond until it holds or the time is up.
+  static bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit);
+
+ private:
+  struct Session;
+  void AcceptLoop();
+  void Serve(int fd);
+  std::string Sdp(const std::string& host) const;
+
+  RtspCameraOptions options_;
+  std::vector<std::vector<Bytes>> units_;
+  Bytes sps_, pps_;
+  int listenFd_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread acceptThread_;
+  mutable std::mutex mutex_;  // requests_, workers_
+  std::vector<Request> requests_;
+  std::vector<std::thread> workers_;
+  std::atomic<int> connections_{0};
+  std::atomic<int> open_{0};
+  std::atomic<int> frames_{0};
+};
+
+}  // namespace peers
