@@ -1,0 +1,340 @@
+#include "recorder_peer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace peers {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int OpenListener(int port, int* boundPort) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || ::listen(fd, 64) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  *boundPort = ntohs(a.sin_port);
+  return fd;
+}
+
+bool IsLive(const std::string& r) {
+  return r.rfind("XNC;", 0) == 0 || r.rfind("XNC_WEB", 0) == 0 || r.rfind("SON;", 0) == 0 ||
+         r.rfind("MAG_ADSL_REDUIT;", 0) == 0;
+}
+
+std::string Keyword(const std::string& r) {
+  std::size_t p = r.find(';');
+  if (p == std::string::npos) return r;
+  if (r.compare(0, p, "MAGNETO") == 0) {
+    std::size_t q = r.find(';', p + 1);
+    if (q != std::string::npos) return r.substr(0, q);
+  }
+  return r.substr(0, p);
+}
+
+// The n-th ";"-ended field (0 = keyword).
+std::string Field(const std::string& r, int n) {
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    start = r.find(';', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  std::size_t end = r.find(';', start);
+  return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+int RecorderRequestSemicolons(const std::string& head) {
+  static const std::map<std::string, int> kCounts = {
+      {"XNC", 2},
+      {"XNC_WEB", 4},
+      {"XNC_WEB_4", 4},
+      {"XNC_WEB_16", 4},
+      {"SON", 2},
+      {"MAG_ADSL_REDUIT", 7},
+      {"OCX_FICHIER", 3},
+      {"MAGNETO;FICHIER", 3},
+      {"MAGNETO;FIC_INFO", 3},
+      {"MAGNETO;CAM_HEB", 5},
+      {"MAGNETO;FIC_BLOC", 4},
+      {"MAGNETO;AL_HEURE", 6},
+      {"MAGNETO;AL_24HEURE", 5},
+      {"MAGNETO;AL_60MINUTE", 7},
+      {"MAGNETO;AL_MINUTE", 8},
+      {"MAGNETO;DENS_MINUTE", 6},
+      {"MAGNETO;AL_JOURNEE", 6},
+      {"MAGNETO;RECAP_CRD", 6},
+      {"MAGNETO;RECAP_CAISSE", 6},
+      {"MAGNETO;RECAP_AXC", 5},
+  };
+  auto it = kCounts.find(Keyword(head));
+  return it == kCounts.end() ? 0 : it->second;
+}
+
+bool RecorderConnection::Send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool RecorderConnection::ViewerClosed(int waitMs) {
+  pollfd p{fd_, POLLIN, 0};
+  if (::poll(&p, 1, waitMs) <= 0) return false;
+  char b[4096];
+  ssize_t n = ::recv(fd_, b, sizeof b, MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
+}
+
+void RecorderConnection::Pause(int ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  while (!stop_ && Clock::now() < end) {
+    int left = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+    if (ViewerClosed(std::clamp(left, 0, 10))) return;
+  }
+}
+
+RecorderPeer::RecorderPeer() {
+  listenFd_ = OpenListener(0, &port_);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+RecorderPeer::~RecorderPeer() {
+  stop_ = true;
+  acceptThread_.join();
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (auto& t : workers) t.join();
+  if (listenFd_ >= 0) ::close(listenFd_);
+}
+
+void RecorderPeer::SetLive(const RecorderLive& live) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  live_ = live;
+}
+void RecorderPeer::SetFault(RecorderFault fault) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  fault_ = fault;
+}
+void RecorderPeer::SetFile(const std::string& path, const std::string& content) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_[path] = content;
+}
+void RecorderPeer::SetQueryReply(const std::string& request, const std::string& reply) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queries_[request] = reply;
+}
+void RecorderPeer::SetHandler(const std::string& keyword, Handler handler) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  handlers_[keyword] = std::move(handler);
+}
+void RecorderPeer::SetRefuse(bool refuse) {
+  refuse_ = refuse;
+}
+
+std::vector<std::string> RecorderPeer::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+bool RecorderPeer::WaitForRequests(std::size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return requests_.size() >= count; });
+}
+
+bool RecorderPeer::WaitForRequest(const std::function<bool(const std::string&)>& pred,
+                                  int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return std::any_of(requests_.begin(), requests_.end(), pred); });
+}
+
+void RecorderPeer::Record(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(text);
+  }
+  changed_.notify_all();
+}
+
+void RecorderPeer::AcceptLoop() {
+  while (!stop_) {
+    if (refuse_) {
+      if (listenFd_ >= 0) {
+        ::close(listenFd_);
+        listenFd_ = -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
+    if (listenFd_ < 0) {
+      int port = 0;
+      listenFd_ = OpenListener(port_, &port);
+      if (listenFd_ < 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        continue;
+      }
+    }
+    pollfd p{listenFd_, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ++connections_;
+    std::lock_guard<std::mutex> lock(mutex_);
+    workers_.emplace_back([this, fd] { Serve(fd); });
+  }
+}
+
+void RecorderPeer::Serve(int fd) {
+  RecorderConnection c(fd, stop_);
+  // Read the request: complete when it holds its ";" count; otherwise until the viewer
+  // closes (commands, notices, uploads) or 1 s passes.
+  std::string request;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
+  bool closed = false;
+  while (!stop_ && Clock::now() < deadline) {
+    int need = request.empty() ? 0 : RecorderRequestSemicolons(request);
+    if (need > 0 && std::count(request.begin(), request.end(), ';') >= need) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    char b[65536];
+    ssize_t n = ::recv(fd, b, sizeof b, 0);
+    if (n <= 0) {
+      closed = true;
+      break;
+    }
+    request.append(b, static_cast<std::size_t>(n));
+  }
+  Record(request);
+
+  Handler handler;
+  RecorderFault fault;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = handlers_.find(Keyword(request));
+    if (it != handlers_.end()) handler = it->second;
+    fault = fault_;
+  }
+  if (handler) {
+    handler(c, request);
+  } else if (!closed && RecorderRequestSemicolons(request) > 0) {
+    if (fault == RecorderFault::CloseEarly) {
+      // nothing
+    } else if (fault == RecorderFault::Stall) {
+      while (!stop_ && !c.ViewerClosed(10)) {
+      }
+    } else if (fault == RecorderFault::Garbage) {
+      std::string junk;
+      for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
+      c.Send(junk);
+    } else if (IsLive(request)) {
+      ServeLive(c);
+    } else {
+      ServeFile(c, request);
+    }
+  }
+  ::close(fd);
+}
+
+void RecorderPeer::ServeLive(RecorderConnection& c) {
+  RecorderLive live;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    live = live_;
+  }
+  ++liveOpen_;
+  int sent = 0;
+  while (!c.Stopping()) {
+    const bool chunksLeft = !live.keepAlivesOnly && (live.chunkCount < 0 || sent < live.chunkCount);
+    const int gap = live.keepAliveIntervalMs > 0 ? live.keepAliveIntervalMs : 0;
+    if (chunksLeft) {
+      if (!c.Send(live.chunk)) break;
+      ++sent;
+      c.Pause(gap > 0 ? gap : live.chunkIntervalMs);
+    } else if (live.closeAfterChunks && !live.keepAlivesOnly) {
+      break;
+    } else if (gap == 0) {
+      c.Pause(10);  // silent
+    }
+    // A keep-alive always stands apart, with a pause on both sides.
+    if (gap > 0) {
+      if (c.ViewerClosed(0) || !c.Send("BIDON")) break;
+      c.Pause(gap);
+    }
+    if (c.ViewerClosed(0)) break;
+  }
+  --liveOpen_;
+}
+
+void RecorderPeer::ServeFile(RecorderConnection& c, const std::string& request) {
+  static const std::string kMarker = "##HORSLIMITE##";
+  const std::string key = Keyword(request);
+  std::string path = Field(request, key.rfind("MAGNETO;", 0) == 0 ? 2 : 1);
+  std::string content;
+  bool known = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto q = queries_.find(request);
+    if (q != queries_.end()) {
+      c.Send(q->second);
+      // The query connection stays open for the next query.
+      return;
+    }
+    auto f = files_.find(path);
+    if (f != files_.end()) {
+      content = f->second;
+      known = true;
+    }
+  }
+  if (key == "OCX_FICHIER") {
+    std::uint32_t n = known ? static_cast<std::uint32_t>(content.size()) : 0;
+    std::string head(4, '\0');
+    for (int i = 0; i < 4; ++i) head[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+    c.Send(head + content);
+  } else if (key == "MAGNETO;FIC_BLOC") {
+    const std::size_t block = 1'500'000;
+    std::size_t index = static_cast<std::size_t>(std::atoll(Field(request, 3).c_str()));
+    std::string part =
+        index * block < content.size() ? content.substr(index * block, block) : std::string();
+    c.Send(part + kMarker);
+  } else if (key == "MAGNETO;FIC_INFO") {
+    c.Send(content);
+  } else {
+    c.Send(content + kMarker);
+  }
+  // Let the viewer close first, so that the reply is never cut by a reset.
+  c.ViewerClosed(200);
+}
+
+}  // namespace peers

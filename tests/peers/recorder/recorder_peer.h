@@ -1,0 +1,118 @@
+// The recording service's side of the recorder protocol, for tests, on 127.0.0.1 and a port
+// the system picks.
+//
+// Every connection's request is read (a request is complete once it holds as many ";" as its
+// keyword takes; a command, notice or upload is read until the viewer closes) and recorded,
+// in arrival order. Live requests ("XNC", "XNC_WEB...", "SON", "MAG_ADSL_REDUIT") get a live
+// stream of configurable chunks and keep-alives; file requests get their file and the end
+// marker ("OCX_FICHIER": a 4-byte count first); blocks get their slice of the file; queries
+// get their scripted reply. On request it misbehaves: refuses connections, closes right
+// after the request, stalls, or sends garbage. A handler may take over any keyword.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+enum class RecorderFault {
+  None,
+  CloseEarly,  // close right after reading the request
+  Stall,       // keep the connection, send nothing
+  Garbage,     // send bytes that follow no form (no marker, no count), then close
+};
+
+struct RecorderLive {
+  std::string chunk = "LIVEDATA";  // bytes of one live chunk
+  int chunkCount = -1;             // chunks to send, -1 without end
+  int chunkIntervalMs = 5;
+  int keepAliveIntervalMs = 0;    // > 0: a "BIDON" between chunks at this period
+  bool keepAlivesOnly = false;    // no chunk, keep-alives only
+  bool closeAfterChunks = false;  // close once chunkCount chunks were sent
+};
+
+// One accepted connection, as handlers see it.
+class RecorderConnection {
+ public:
+  explicit RecorderConnection(int fd, const std::atomic<bool>& stop) : fd_(fd), stop_(stop) {}
+  bool Send(const std::string& bytes);
+  // True when the viewer has closed its side (checked without waiting long).
+  bool ViewerClosed(int waitMs);
+  // Sleeps up to ms, or less when the peer stops or the viewer closes.
+  void Pause(int ms);
+  bool Stopping() const { return stop_; }
+
+ private:
+  int fd_;
+  const std::atomic<bool>& stop_;
+};
+
+class RecorderPeer {
+ public:
+  using Handler = std::function<void(RecorderConnection&, const std::string& request)>;
+
+  RecorderPeer();
+  ~RecorderPeer();
+  RecorderPeer(const RecorderPeer&) = delete;
+  RecorderPeer& operator=(const RecorderPeer&) = delete;
+
+  int Port() const { return port_; }
+
+  // Behaviour (set before the connections it should apply to).
+  void SetLive(const RecorderLive& live);
+  void SetFault(RecorderFault fault);
+  void SetFile(const std::string& path, const std::string& content);
+  void SetQueryReply(const std::string& request, const std::string& reply);
+  void SetHandler(const std::string& keyword, Handler handler);
+  // Stops listening: new connections are refused until refusing is switched off again (the
+  // listener is opened again on the same port).
+  void SetRefuse(bool refuse);
+
+  // Every request text received so far, in order.
+  std::vector<std::string> Requests() const;
+  // Waits until at least count requests are recorded; false after timeoutMs.
+  bool WaitForRequests(std::size_t count, int timeoutMs) const;
+  // Waits until a recorded request satisfies pred; false after timeoutMs.
+  bool WaitForRequest(const std::function<bool(const std::string&)>& pred, int timeoutMs) const;
+  int Connections() const { return connections_; }
+  // Live connections open now.
+  int LiveOpen() const { return liveOpen_; }
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  void Record(const std::string& text);
+  void ServeLive(RecorderConnection& c);
+  void ServeFile(RecorderConnection& c, const std::string& request);
+
+  int listenFd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> refuse_{false};
+  std::atomic<int> connections_{0};
+  std::atomic<int> liveOpen_{0};
+  std::thread acceptThread_;
+
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  std::vector<std::thread> workers_;
+  std::vector<std::string> requests_;
+  RecorderLive live_;
+  RecorderFault fault_ = RecorderFault::None;
+  std::map<std::string, std::string> files_;
+  std::map<std::string, std::string> queries_;
+  std::map<std::string, Handler> handlers_;
+};
+
+// ";" count of a complete request of the keyword (its first field or, for "MAGNETO", its
+// first two); 0 for a keyword read until the viewer closes.
+int RecorderRequestSemicolons(const std::string& head);
+
+}  // namespace peers

@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recorder_peer.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/th_transportclient.h"
+
+namespace {
+
+std::mutex g_envMutex;
+EnvironnementTransport g_env;
+
+EnvironnementTransport LitEnv() {
+  std::lock_guard<std::mutex> lock(g_envMutex);
+  return g_env;
+}
+
+// Polls cond (under the channel lock when voie >= 0) every millisecond, at most timeoutMs.
+bool Attend(const std::function<bool()>& cond, int timeoutMs, int voie = 0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    bool ok = false;
+    if (voie < 0) {
+      ok = cond();
+    } else if (VerrouVoie(voie) == 0) {
+      ok = cond();
+      LibereVoie(voie);
+    }
+    if (ok) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+template <class F>
+void SousVerrou(int voie, F f) {
+  ASSERT_EQ(VerrouVoie(voie), 0);
+  f(Voies[voie]);
+  LibereVoie(voie);
+}
+
+class Transport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    ASSERT_TRUE(CreeVerrouGlobal());
+    InitialiseVoies();
+    ArretGeneral = 0;
+    {
+      std::lock_guard<std::mutex> lock(g_envMutex);
+      g_env = EnvironnementTransport{};
+      g_env.PortVideo = peer.Port();
+    }
+    LectureEnvironnementTransport = &LitEnv;
+    delais.Demarrage = 0;
+    delais.AvantBoucle = 0;
+    delais.NouvelleCamera = 2;
+    delais.EchecConnexion = 5;
+    delais.ApresDeconnexion = 2;
+    delais.LienLent = 2;
+    delais.AttenteDonnees = 5;
+    delais.PauseBoucle = 1;
+    delais.PasDeSignal = 150;
+    delais.Silence = 150;
+    delais.SilenceLienLent = 400;
+    delais.Connexion = 500;
+  }
+  void TearDown() override {
+    thread.reset();
+    LectureEnvironnementTransport = &EnvironnementTransportParDefaut;
+    FermeVerrous();
+  }
+  void Env(const std::function<void(EnvironnementTransport&)>& f) {
+    std::lock_guard<std::mutex> lock(g_envMutex);
+    f(g_env);
+  }
+  void Camera(int voie, const char* nom = "CAM1", const char* hote = "127.0.0.1") {
+    SousVerrou(voie, [&](TVoie& v) {
+      CopieTexte(v.Hote, hote);
+      CopieTexte(v.NomCamera, nom);
+      v.Port = peer.Port();
+      v.CodecDirect = kCodecH264;
+      v.IdCamera = 40 + voie;
+      v.DirectActif = 1;
+    });
+  }
+  void Start(int voie = 0) {
+    thread.reset(plat::NewThread<TH_TransportClient>(false, voie, delais));
+  }
+  std::string Tampon(int voie = 0) {
+    std::string s;
+    SousVerrou(voie, [&](TVoie&) {
+      s.assign(reinterpret_cast<const char*>(thread->TamponReception),
+               static_cast<std::size_t>(thread->RemplissageReception));
+    });
+    return s;
+  }
+  int CountRequests(const std::string& prefix) {
+    int n = 0;
+    for (const auto& r : peer.Requests()) n += r.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  peers::RecorderPeer peer;
+  DelaisTransport delais;
+  std::unique_ptr<TH_TransportClient> thread;
+};
+
+TEST_F(Transport, LiveRequestAndBytesIntoTheBuffer) {
+  peers::RecorderLive live;
+  live.chunk = "ABC";
+  live.chunkCount = 3;
+  live.chunkIntervalMs = 2;
+  peer.SetLive(live);
+  Camera(0);
+  Start();
+  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  EXPECT_EQ(peer.Requests()[0], "XNC;CAM1;");
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 9; }, 2000));
+  EXPECT_EQ(Tampon(), "ABCABCABC");
+  SousVerrou(0, [](TVoie& v) {
+    EXPECT_EQ(v.NouvelleConnexion, 1);
+    EXPECT_EQ(v.PasDeSignal, 0);
+  });
+  EXPECT_EQ(thread->CodecFlux(), kCodecH264);
+  EXPECT_TRUE(thread->Connecte());
+}
+
+TEST_F(Transport, KeepAlivesAreDroppedAndSilenceReconnectsWithoutNewConnectionFlag) {
+  peers::RecorderLive live;
+  live.chunk = "XY";
+  live.chunkCount = 2;
+  live.keepAliveIntervalMs = 15;
+  peer.SetLive(live);
+  Camera(0);
+  Start();
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 4; }, 2000));
+  SousVerrou(0, [](TVoie& v) {
+    EXPECT_EQ(v.PasDeSignal, 0);
+    v.NouvelleConnexion = 0;  // taken by the decode thread
+  });
+  // Keep-alives only from now on: the no-signal flag rises, then the thread reconnects.
+  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }, 2000));
+  ASSERT_TRUE(Attend([&] { return peer.Connections() >= 2; }, 2000, -1));
+  ASSERT_TRUE(peer.WaitForRequests(2, 2000));
+  EXPECT_EQ(peer.Requests()[1], "XNC;CAM1;");
+  // No "BIDON" byte ever reached the buffer (it is emptied on the silence drop).
+  EXPECT_EQ(Tampon().find("BIDON"), std::string::npos);
+  SousVerrou(0, [](TVoie& v) { EXPECT_EQ(v.NouvelleConnexion, 0); });
+}
+
+TEST_F(Transport, CameraInFaultKeepsASilentConnection) {
+  peers::RecorderLive live;
+  live.keepAlivesOnly = true;
+  live.keepAliveIntervalMs = 20;
+  peer.SetLive(live);
+  Camera(0);
+  SousVerrou(0, [](TVoie& v) { v.Defaut = 1; });
+  Start();
+  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }, 2000));
+  // Three silence limits later the same connection still holds.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * delais.Silence));
+  EXPECT_EQ(peer.Connections(), 1);
+  EXPECT_EQ(peer.LiveOpen(), 1);
+}
+
+TEST_F(Transport, ClosedConnectionIsDroppedAfterSilenceEvenForACameraInFault) {
+  peer.SetFault(peers::RecorderFault::CloseEarly);
+  for (std::uint8_t defaut : {0, 1}) {
+    thread.reset();
+    const int before = peer.Connections();
+    InitialiseVoies();
+    Camera(0);
+    SousVerrou(0, [&](TVoie& v) { v.Defaut = defaut; });
+    const auto t0 = std::chrono::steady_clock::now();
+    Start();
+    ASSERT_TRUE(Attend([&] { return peer.Connections() >= before + 2; }, 3000, -1));
+    // Treated as silence, not as a reason to hammer the recorder.
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(delais.Silence));
+    SousVerrou(0, [](TVoie& v) { EXPECT_EQ(v.PasDeSignal, 1); });
+  }
+}
+
+TEST_F(Transport, RefusingRecorderIsRetriedUntilItAccepts) {
+  peer.SetRefuse(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the listener is closed
+  Camera(0);
+  Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(peer.Connections(), 0);
+  SousVerrou(0, [](TVoie& v) { EXPECT_EQ(v.PasDeSignal, 1); });
+  peer.SetRefuse(false);
+  ASSERT_TRUE(peer.WaitForRequests(1, 3000));
+  EXPECT_EQ(peer.Requests()[0], "XNC;CAM1;");
+}
+
+TEST_F(Transport, DroppedChannelClosesAndEmptiesTheBuffer) {
+  peers::RecorderLive live;
+  live.chunk = "DATA";
+  live.chunkCount = 1;
+  peer.SetLive(live);
+  Camera(0);
+  Start();
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 4; }, 2000));
+  SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 0; }, 2000, -1));
+  ASSERT_TRUE(
+      Attend([&] { return thread->RemplissageReception == 0 && !thread->Connecte(); }, 2000));
+  // A map tile is not live either.
+  SousVerrou(0, [](TVoie& v) {
+    v.DirectActif = 1;
+    v.TuilePlan = 1;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(peer.Connections(), 1);
+}
+
+TEST_F(Transport, EmptyHostTakesTheRecorderAddressAndMultiModeTheChannelPort) {
+  Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
+  Camera(0, "CAM1", "");
+  Start();
+  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  SousVerrou(0, [](TVoie& v) { EXPECT_STREQ(v.Hote, "127.0.0.1"); });
+  thread.reset();
+
+  // MULTI: the channel's own port, not the recorder's video port (here a dead one).
+  peers::RecorderPeer autre;
+  Env([&](EnvironnementTransport& e) {
+    e.ModeMulti = true;
+    e.PortVideo = peer.Port();
+  });
+  InitialiseVoies();
+  Camera(0, "CAM2");
+  SousVerrou(0, [&](TVoie& v) { v.Port = autre.Port(); });
+  Start();
+  ASSERT_TRUE(autre.WaitForRequests(1, 2000));
+  EXPECT_EQ(autre.Requests()[0], "XNC;CAM2;");
+  EXPECT_EQ(CountRequests("XNC;CAM2;"), 0);
+}
+
+TEST_F(Transport, SlowLinkRequest) {
+  Env([](EnvironnementTransport& e) {
+    e.ModeADSL = true;
+    e.FluiditeMjpeg = 4;
+    e.NbTuiles = 9;
+    e.Login = "jean";
+  });
+  Camera(0, "CAMERA-AU-NOM-TROP-LONG");
+  Start();
+  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  EXPECT_EQ(peer.Requests()[0], "XNC_WEB_4;CAMERA-AU-NOM-TROP-L;4;jean;");
+  EXPECT_EQ(thread->CodecFlux(), kCodecMjpeg);
+}
+
+TEST_F(Transport, CommandsLeaveOnFreshConnectionsInScanOrder) {
+  peers::RecorderLive live;
+  live.keepAlivesOnly = true;
+  live.keepAliveIntervalMs = 20;
+  peer.SetLive(live);
+  Camera(0);
+  delais.Silence = delais.PasDeSignal = 10'000;
+  Start();
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, 2000, -1));
+  // Everything queued in one locked step on our channel, outputs on two other channels.
+  SousVerrou(5, [](TVoie& v) {
+    v.IdCamera = 45;
+    v.SortieIsinIO = 2;
+    v.EtatIsinIO = 1;
+    v.DemandeIsinIO = 1;
+  });
+  SousVerrou(0, [](TVoie& v) {
+    v.ZoneX = -3, v.ZoneY = 4, v.ZoneH = 5, v.ZoneW = 6;
+    v.DemandeMvt = 1;
+    v.DemandeStp = 1;
+    v.EtatRondes = 0;
+    v.DemandeRnd = 1;
+    v.DemandeZoomPlus = 1;
+    v.NumeroPreset = 3;
+    v.DemandeGpr = 1;
+    v.DemandeEnrNon = 1;
+    CopieTexte(v.PeripheriqueNetIO, "BOX");
+    v.SortieNetIO = 2, v.EtatNetIO = 1, v.ValeurNetIO = 7;
+    v.DemandeNetIO = 1;
+  });
+  const std::vector<std::string> attendus = {
+      "CMD_NETIO;BOX;2;1;7;", "CMD_ISIN_IO;45;2;1;", "MVT;CAM1;X=-3;Y=4;H=5;W=6;",
+      "RND;CAM1;0;",          "ZOO;CAM1;P;",         "STP;CAM1;",
+      "GPR;CAM1;3;",          "ENR;CAM1;NON;"};
+  ASSERT_TRUE(peer.WaitForRequests(1 + attendus.size(), 3000));
+  std::vector<std::string> recus = peer.Requests();
+  recus.erase(recus.begin());  // the live request
+  std::sort(recus.begin(), recus.end());
+  std::vector<std::string> tries = attendus;
+  std::sort(tries.begin(), tries.end());
+  EXPECT_EQ(recus, tries);  // exact texts, nothing more on each connection
+  auto rang = [&](const std::string& t) {
+    auto r = peer.Requests();
+    return std::find(r.begin(), r.end(), t) - r.begin();
+  };
+  // A move and a stop: the move first; zoom before preset before recording off.
+  EXPECT_LT(rang("MVT;CAM1;X=-3;Y=4;H=5;W=6;"), rang("STP;CAM1;"));
+  EXPECT_LT(rang("ZOO;CAM1;P;"), rang("GPR;CAM1;3;"));
+  EXPECT_LT(rang("GPR;CAM1;3;"), rang("ENR;CAM1;NON;"));
+  EXPECT_EQ(peer.Connections(), 1 + static_cast<int>(attendus.size()));
+  EXPECT_EQ(peer.LiveOpen(), 1);  // the stream connection was kept
+  SousVerrou(0, [](TVoie& v) {
+    EXPECT_EQ(v.DemandeMvt + v.DemandeStp + v.DemandeRnd + v.DemandeZoomPlus + v.DemandeGpr +
+                  v.DemandeEnrNon + v.DemandeNetIO,
+              0);
+  });
+  // Sent once: nothing more comes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(peer.Requests().size(), 1 + attendus.size());
+}
+
+TEST_F(Transport, NetIOCommandWithNoCameraShownGoesToTheRecorder) {
+  Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
+  Start();
+  SousVerrou(3, [](TVoie& v) {
+    CopieTexte(v.PeripheriqueNetIO, "NETIO-1");
+    v.SortieNetIO = 4, v.EtatNetIO = 0, v.ValeurNetIO = 0;
+    v.DemandeNetIO = 1;
+  });
+  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  EXPECT_EQ(peer.Requests()[0], "CMD_NETIO;NETIO-1;4;0;0;");
+  EXPECT_FALSE(thread->Connecte());
+}
+
+TEST_F(Transport, CommandToARefusingRecorderIsLostQuietly) {
+  Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
+  peer.SetRefuse(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  Start();
+  SousVerrou(3, [](TVoie& v) { v.DemandeNetIO = 1; });
+  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }, 2000, 3));
+  peer.SetRefuse(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(peer.Requests().empty());  // not retried
+}
+
+TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
+  peers::RecorderLive live;
+  live.chunk = std::string(700'000, 'v');
+  live.chunkCount = 2;
+  live.chunkIntervalMs = 1;
+  peer.SetLive(live);
+  constexpr int kCap = TH_TransportClient::kTailleTamponReception;
+  const int reste = 2 * 700'000 - kCap;
+
+  Camera(0);  // H.264: reading stops while the buffer is full
+  Start();
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == kCap; }, 3000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  SousVerrou(0, [&](TVoie&) {
+    EXPECT_EQ(thread->RemplissageReception, kCap);
+    thread->RemplissageReception = 0;  // what the decode thread does
+  });
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }, 3000));
+  thread.reset();
+
+  InitialiseVoies();
+  Camera(0);
+  SousVerrou(0, [](TVoie& v) { v.CodecDirect = kCodecMjpeg; });  // motion-JPEG: purged
+  Start();
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }, 3000));
+}
+
+TEST_F(Transport, StopFlagEndsTheThread) {
+  Camera(0);
+  Start();
+  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  ASSERT_EQ(VerrouGlobal(), 0);
+  ArretGeneral = 1;
+  LibereGlobal();
+  ASSERT_TRUE(Attend([&] { return thread->Finished(); }, 2000, -1));
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 0; }, 2000, -1));
+  ArretGeneral = 0;
+}
+
+TEST_F(Transport, ChannelOutsideTheTableEndsAtOnce) {
+  thread.reset(plat::NewThread<TH_TransportClient>(false, 17, delais));
+  ASSERT_TRUE(Attend([&] { return thread->Finished(); }, 2000, -1));
+}
+
+}  // namespace

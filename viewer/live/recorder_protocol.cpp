@@ -1,0 +1,406 @@
+#include "viewer/live/recorder_protocol.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/net/tcp_client.h"
+
+namespace protocole {
+
+namespace {
+
+// A text field: cut at its first zero and at its width, followed by ";".
+void Champ(std::string& r, std::string_view texte, std::size_t largeur) {
+  std::size_t zero = texte.find('\0');
+  if (zero != std::string_view::npos) texte = texte.substr(0, zero);
+  r.append(texte.substr(0, largeur));
+  r.push_back(';');
+}
+
+void Nombre(std::string& r, std::int32_t n) {
+  r.append(std::to_string(n));
+  r.push_back(';');
+}
+
+// "KEY=%d;" of the move and area commands.
+void Valeur(std::string& r, char cle, std::int32_t n) {
+  r.push_back(cle);
+  r.push_back('=');
+  Nombre(r, n);
+}
+
+std::string Debut(std::string_view motCle) {
+  std::string r(motCle);
+  r.push_back(';');
+  return r;
+}
+
+std::string CameraSeule(std::string_view motCle, std::string_view camera) {
+  std::string r = Debut(motCle);
+  Champ(r, camera, 20);
+  return r;
+}
+
+std::string Sortie(std::string_view motCle, std::int32_t id, std::int32_t sortie,
+                   std::int32_t etat) {
+  std::string r = Debut(motCle);
+  Nombre(r, id);
+  Nombre(r, sortie);
+  Nombre(r, etat);
+  return r;
+}
+
+std::string Zone(std::string_view motCle, std::string_view camera, std::int32_t x, std::int32_t y,
+                 std::int32_t h, std::int32_t w) {
+  std::string r = CameraSeule(motCle, camera);
+  Valeur(r, 'X', x);
+  Valeur(r, 'Y', y);
+  Valeur(r, 'H', h);
+  Valeur(r, 'W', w);
+  return r;
+}
+
+std::string Magneto(std::string_view sousCle) {
+  std::string r = Debut("MAGNETO");
+  r.append(sousCle);
+  r.push_back(';');
+  return r;
+}
+
+}  // namespace
+
+std::string RequeteXNC(std::string_view camera) {
+  return CameraSeule("XNC", camera);
+}
+
+std::string RequeteXNCWeb(TailleFluxReduit taille, std::string_view camera, std::int32_t fluidite,
+                          std::string_view login) {
+  const char* cle = taille == TailleFluxReduit::Normal  ? "XNC_WEB"
+                    : taille == TailleFluxReduit::Moyen ? "XNC_WEB_4"
+                                                        : "XNC_WEB_16";
+  std::string r = CameraSeule(cle, camera);
+  Nombre(r, fluidite);
+  Champ(r, login, 20);
+  return r;
+}
+
+std::string RequeteSon(std::string_view camera) {
+  return CameraSeule("SON", camera);
+}
+
+std::string RequeteMagAdslReduit(std::string_view camera, std::int32_t fluidite,
+                                 std::string_view date, std::int32_t heure, std::int32_t minute,
+                                 std::int32_t seconde) {
+  std::string r = CameraSeule("MAG_ADSL_REDUIT", camera);
+  Nombre(r, fluidite);
+  Champ(r, date, 20);
+  Nombre(r, heure);
+  Nombre(r, minute);
+  Nombre(r, seconde);
+  return r;
+}
+
+std::string CommandeNetIO(std::string_view peripherique, std::int32_t sortie, std::int32_t etat,
+                          std::int32_t valeur) {
+  std::string r = Debut("CMD_NETIO");
+  Champ(r, peripherique, 20);
+  Nombre(r, sortie);
+  Nombre(r, etat);
+  Nombre(r, valeur);
+  return r;
+}
+
+std::string CommandeIO(std::int32_t idCamera, std::int32_t sortie, std::int32_t etat) {
+  return Sortie("CMD_IO", idCamera, sortie, etat);
+}
+std::string CommandeIsinIO(std::int32_t idCamera, std::int32_t sortie, std::int32_t etat) {
+  return Sortie("CMD_ISIN_IO", idCamera, sortie, etat);
+}
+std::string CommandeTovIO(std::int32_t idCamera, std::int32_t sortie, std::int32_t etat) {
+  return Sortie("CMD_TOV_IO", idCamera, sortie, etat);
+}
+
+std::string CommandeMvt(std::string_view camera, std::int32_t x, std::int32_t y, std::int32_t h,
+                        std::int32_t w) {
+  return Zone("MVT", camera, x, y, h, w);
+}
+std::string CommandeStp(std::string_view camera) {
+  return CameraSeule("STP", camera);
+}
+std::string CommandeRnd(std::string_view camera, std::int32_t etat) {
+  std::string r = CameraSeule("RND", camera);
+  Nombre(r, etat);
+  return r;
+}
+std::string CommandePtz(std::string_view camera, std::int32_t x, std::int32_t y, std::int32_t h,
+                        std::int32_t w) {
+  return Zone("PTZ", camera, x, y, h, w);
+}
+std::string CommandeZoom(std::string_view camera, bool plus) {
+  std::string r = CameraSeule("ZOO", camera);
+  r.append(plus ? "P;" : "M;");
+  return r;
+}
+std::string CommandeSpr(std::string_view camera, std::int32_t preset) {
+  std::string r = CameraSeule("SPR", camera);
+  Nombre(r, preset);
+  return r;
+}
+std::string CommandeGpr(std::string_view camera, std::int32_t preset) {
+  std::string r = CameraSeule("GPR", camera);
+  Nombre(r, preset);
+  return r;
+}
+std::string CommandeEnr(std::string_view camera, bool oui) {
+  std::string r = CameraSeule("ENR", camera);
+  r.append(oui ? "OUI;" : "NON;");
+  return r;
+}
+std::string CommandeVisu(std::string_view camera, ModeVisu mode) {
+  std::string r = CameraSeule("VISU", camera);
+  r.append(mode == ModeVisu::Normal    ? "NORMAL;"
+           : mode == ModeVisu::Masquer ? "MASQUER;"
+                                       : "MONTRER;");
+  return r;
+}
+
+std::string NoticeInfoKp9(std::string_view mot, std::string_view utilisateur) {
+  std::string r = Debut("INFO_KP9");
+  Champ(r, mot, 20);
+  Champ(r, utilisateur, 20);
+  return r;
+}
+
+std::string RequeteFichier(std::string_view chemin) {
+  std::string r = Magneto("FICHIER");
+  Champ(r, chemin, 250);
+  return r;
+}
+std::string RequeteFicInfo(std::string_view chemin) {
+  std::string r = Magneto("FIC_INFO");
+  Champ(r, chemin, 250);
+  return r;
+}
+std::string RequeteCamHeb(std::string_view chemin, std::string_view login,
+                          std::string_view motDePasse) {
+  std::string r = Magneto("CAM_HEB");
+  Champ(r, chemin, 250);
+  Champ(r, login, 20);
+  Champ(r, motDePasse, 20);
+  return r;
+}
+std::string RequeteOcxFichier(std::string_view chemin, std::int32_t voieEnregistreur) {
+  std::string r = Debut("OCX_FICHIER");
+  Champ(r, chemin, 250);
+  Nombre(r, voieEnregistreur);
+  return r;
+}
+std::string RequeteFicBloc(std::string_view chemin, std::int32_t bloc) {
+  std::string r = Magneto("FIC_BLOC");
+  Champ(r, chemin, 250);
+  Nombre(r, bloc);
+  return r;
+}
+std::string RequeteAlHeure(std::string_view racine, std::string_view date, std::int32_t heure,
+                           std::int32_t codec) {
+  std::string r = Magneto("AL_HEURE");
+  Champ(r, racine, 200);
+  Champ(r, date, 20);
+  Nombre(r, heure);
+  Nombre(r, codec);
+  return r;
+}
+std::string RequeteAl24Heure(std::string_view racine, std::string_view date, std::int32_t codec) {
+  std::string r = Magneto("AL_24HEURE");
+  Champ(r, racine, 200);
+  Champ(r, date, 20);
+  Nombre(r, codec);
+  return r;
+}
+std::string RequeteAl60Minute(std::string_view racine, std::string_view date, std::int32_t heure,
+                              std::int32_t codec, std::int32_t drapeau) {
+  std::string r = Magneto("AL_60MINUTE");
+  Champ(r, racine, 200);
+  Champ(r, date, 20);
+  Nombre(r, heure);
+  Nombre(r, codec);
+  Nombre(r, drapeau);
+  return r;
+}
+std::string RequeteAlMinute(std::string_view racine, std::string_view date, std::int32_t heure,
+                            std::int32_t minute, std::int32_t codec, std::int32_t objets) {
+  std::string r = Magneto("AL_MINUTE");
+  Champ(r, racine, 200);
+  Champ(r, date, 20);
+  Nombre(r, heure);
+  Nombre(r, minute);
+  Nombre(r, codec);
+  Nombre(r, objets);
+  return r;
+}
+std::string RequeteDensMinute(std::string_view racine, std::string_view date, std::int32_t heure,
+                              std::int32_t minute) {
+  std::string r = Magneto("DENS_MINUTE");
+  Champ(r, racine, 200);
+  Champ(r, date, 20);
+  Nombre(r, heure);
+  Nombre(r, minute);
+  return r;
+}
+std::string RequeteAlJournee(std::string_view racine, std::string_view date, std::int32_t codec,
+                             std::string_view camera30) {
+  std::string r = Magneto("AL_JOURNEE");
+  Champ(r, racine, 200);
+  Champ(r, date, 20);
+  Nombre(r, codec);
+  Champ(r, camera30, 30);
+  return r;
+}
+std::string RequeteRecapCrd(std::string_view camera30, std::string_view date, std::int32_t heure,
+                            std::int32_t minute) {
+  std::string r = Magneto("RECAP_CRD");
+  Champ(r, camera30, 30);
+  Champ(r, date, 20);
+  Nombre(r, heure);
+  Nombre(r, minute);
+  return r;
+}
+std::string RequeteRecapCaisse(std::string_view libelle30, std::int32_t jourDebut,
+                               std::int32_t jourFin, std::int32_t codeCaisse) {
+  std::string r = Magneto("RECAP_CAISSE");
+  Champ(r, libelle30, 30);
+  Nombre(r, jourDebut);
+  Nombre(r, jourFin);
+  Nombre(r, codeCaisse);
+  return r;
+}
+std::string RequeteRecapAxc(std::string_view libelle30, std::int32_t jourDebut,
+                            std::int32_t jourFin) {
+  std::string r = Magneto("RECAP_AXC");
+  Champ(r, libelle30, 30);
+  Nombre(r, jourDebut);
+  Nombre(r, jourFin);
+  return r;
+}
+
+std::string EnteteTrfBdd(std::string_view nomFichier) {
+  std::string r = Debut("TRF_BDD");
+  Champ(r, nomFichier, 50);
+  return r;
+}
+
+std::string LoginServeurDroits(std::string_view utilisateur, std::string_view motDePasse) {
+  auto coupe = [](std::string_view t) {
+    std::size_t zero = t.find('\0');
+    if (zero != std::string_view::npos) t = t.substr(0, zero);
+    return t.substr(0, 20);
+  };
+  std::string r = "login=";
+  r.append(coupe(utilisateur));
+  r.append("pass=");
+  r.append(coupe(motDePasse));
+  r.append("soft=orvaleKP9");
+  return r;
+}
+
+bool EstKeepAlive(const void* donnees, std::size_t longueur) {
+  return longueur == kKeepAlive.size() &&
+         std::memcmp(donnees, kKeepAlive.data(), kKeepAlive.size()) == 0;
+}
+
+FinReponseFichier::FinReponseFichier(Forme forme, std::size_t limite)
+    : forme_(forme), limite_(limite) {}
+
+FinReponseFichier::Part FinReponseFichier::Ajoute(const std::uint8_t* lecture,
+                                                  std::size_t longueur) {
+  Part p;
+  if (terminee_ || longueur == 0) {
+    p.fin = terminee_;
+    return p;
+  }
+  std::size_t debut = 0;
+  std::size_t utiles = longueur;
+  if (forme_ == Forme::Compte) {
+    while (octetsCompte_ < 4 && debut < longueur) compte_[octetsCompte_++] = lecture[debut++];
+    utiles = longueur - debut;
+    if (octetsCompte_ == 4 && !attendu_) {
+      attendu_ = static_cast<std::uint32_t>(compte_[0]) |
+                 static_cast<std::uint32_t>(compte_[1]) << 8 |
+                 static_cast<std::uint32_t>(compte_[2]) << 16 |
+                 static_cast<std::uint32_t>(compte_[3]) << 24;
+    }
+    if (attendu_) {
+      std::size_t reste = *attendu_ - gardes_;
+      if (utiles >= reste) {
+        utiles = reste;
+        terminee_ = true;
+      }
+    }
+  } else if (longueur == kLongueurMarqueurFin &&
+             std::memcmp(lecture, kMarqueurFin.data(), kLongueurMarqueurFin) == 0) {
+    terminee_ = true;
+    utiles = 0;
+  } else if (longueur > kLongueurMarqueurFin &&
+             std::memcmp(lecture + longueur - kLongueurMarqueurFin, kMarqueurFin.data(),
+                         kLongueurMarqueurFin) == 0) {
+    terminee_ = true;
+    utiles = longueur - kLongueurMarqueurFin;
+  }
+  if (limite_ > 0 && gardes_ + utiles >= limite_) {
+    utiles = limite_ - gardes_;
+    terminee_ = true;
+  }
+  gardes_ += utiles;
+  p.debut = debut;
+  p.longueur = utiles;
+  p.fin = terminee_;
+  return p;
+}
+
+bool LitReponseFichier(plat::net::TcpClient& connexion, FinReponseFichier& fin, std::string& sortie,
+                       int attenteMs) {
+  std::vector<std::uint8_t> tampon(64 * 1024);
+  const std::size_t avant = fin.Gardes();
+  while (!fin.Terminee()) {
+    if (!connexion.WaitReadable(attenteMs)) break;
+    std::int64_t n = connexion.Receive(tampon.data(), tampon.size(), 0);
+    if (n <= 0) break;  // closed, nothing, or failed
+    FinReponseFichier::Part p = fin.Ajoute(tampon.data(), static_cast<std::size_t>(n));
+    sortie.append(reinterpret_cast<const char*>(tampon.data()) + p.debut, p.longueur);
+  }
+  return fin.Gardes() > avant;
+}
+
+std::optional<std::string> LitReponseRequete(plat::net::TcpClient& connexion, int pasMs,
+                                             int nbPas) {
+  bool pret = false;
+  for (int i = 0; i < nbPas && !pret; ++i) pret = connexion.WaitReadable(pasMs);
+  if (!pret) return std::nullopt;
+  // One byte more than a reply may hold tells a too-long reply apart.
+  char tampon[kTailleMaxReponseRequete + 1];
+  std::int64_t n = connexion.Receive(tampon, sizeof tampon, 0);
+  if (n <= 0 || static_cast<std::size_t>(n) > kTailleMaxReponseRequete) return std::nullopt;
+  return std::string(tampon, static_cast<std::size_t>(n));
+}
+
+std::optional<DroitsServeur> LitReponseDroits(std::string_view bloc) {
+  std::size_t pos = bloc.find("user=");
+  if (pos == std::string_view::npos) return std::nullopt;
+  pos += 5;
+  DroitsServeur d;
+  std::size_t chiffres = 0;
+  while (pos < bloc.size() && bloc[pos] >= '0' && bloc[pos] <= '9') {
+    if (++chiffres > 20) return std::nullopt;
+    const std::uint64_t c = static_cast<std::uint64_t>(bloc[pos] - '0');
+    if (d.droits > (UINT64_MAX - c) / 10) return std::nullopt;
+    d.droits = d.droits * 10 + c;
+    ++pos;
+  }
+  if (chiffres == 0 || pos >= bloc.size() || bloc[pos] != '@') return std::nullopt;
+  ++pos;
+  while (pos < bloc.size() && d.cameras.size() < 48 && (bloc[pos] == '0' || bloc[pos] == '1'))
+    d.cameras.push_back(bloc[pos++]);
+  return d;
+}
+
+}  // namespace protocole

@@ -1,0 +1,440 @@
+#include "viewer/live/th_transportclient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "settings/common/rotating_log.h"
+#include "viewer/core/locks.h"
+
+DelaisTransport DelaisTransportClient;
+
+EnvironnementTransport EnvironnementTransportParDefaut() {
+  EnvironnementTransport e;
+  e.NbTuiles = NbTuiles;
+  return e;
+}
+
+std::atomic<LecteurEnvironnementTransport> LectureEnvironnementTransport{
+    &EnvironnementTransportParDefaut};
+
+TH_TransportClient* ThTransport[kNbVoies] = {};
+
+namespace {
+
+// The transport log stays switched off.
+constexpr bool kLogMonitorActif = false;
+
+bool Voulue(const TVoie& v) {
+  return v.DirectActif == 1 && v.TuilePlan == 0;
+}
+
+}  // namespace
+
+bool TuilePetite(std::int32_t nbTuiles, std::int32_t voieEnregistreur) {
+  if (nbTuiles == 16 || nbTuiles == 9) return true;
+  if (nbTuiles == 7) return voieEnregistreur > 3;
+  if (nbTuiles == 6 || nbTuiles == 8 || nbTuiles == 13) return voieEnregistreur > 1;
+  return false;
+}
+
+protocole::TailleFluxReduit ChoixFluxReduit(bool encodageMP4Adsl, std::int32_t fluidite,
+                                            std::int32_t nbTuiles, std::int32_t voieEnregistreur) {
+  using T = protocole::TailleFluxReduit;
+  const bool petite = TuilePetite(nbTuiles, voieEnregistreur);
+  if (encodageMP4Adsl || fluidite == 5) return T::Normal;
+  if (fluidite == 4) return petite ? T::Moyen : T::Normal;
+  if (petite) return T::Petit;
+  if (nbTuiles < 2) return T::Normal;
+  return T::Moyen;
+}
+
+TH_TransportClient::TH_TransportClient(bool suspendu, int voie, const DelaisTransport& delais)
+    : plat::Thread(suspendu),
+      TamponReception(new std::uint8_t[kTailleTamponReception]),
+      voie_(voie),
+      delais_(delais),
+      tampon_(TamponReception) {}
+
+TH_TransportClient::~TH_TransportClient() {
+  Terminate();
+  WaitFor();
+}
+
+TH_TransportClient::Horloge TH_TransportClient::Maintenant() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void TH_TransportClient::Log(std::string_view texte) {
+  EcritLogTournant(kLogMonitor, kLogMonitorActif, voie_, texte);
+}
+
+bool TH_TransportClient::ArretDemande() {
+  if (VerrouGlobal() != 0) return false;
+  const bool arret = ArretGeneral != 0;
+  LibereGlobal();
+  return arret;
+}
+
+void TH_TransportClient::VideTampon() {
+  if (VerrouVoie(voie_) != 0) return;
+  RemplissageReception = 0;
+  LibereVoie(voie_);
+}
+
+void TH_TransportClient::Ferme(std::string_view raison) {
+  Log(raison);
+  flux_.Close();
+}
+
+void TH_TransportClient::Execute() {
+  if (SleepOrTerminated(delais_.Demarrage)) return;
+  if (voie_ < 0 || voie_ >= kNbVoies) return;
+  if (VerrouVoie(voie_) == 0) {
+    Voies[voie_].PasDeSignal = 1;
+    Voies[voie_].RelanceDecodeur = 0;
+    LibereVoie(voie_);
+  }
+  if (SleepOrTerminated(delais_.AvantBoucle)) return;
+  derniereDonnee_ = Maintenant();
+  while (!Terminated()) {
+    // A failure inside a pass abandons the connection; the next pass starts again.
+    try {
+      if (!Passe()) break;
+    } catch (...) {
+      Log("Exception transport");
+      flux_.Close();
+    }
+  }
+  flux_.Close();
+  commande_.Close();
+  connecte_ = false;
+}
+
+bool TH_TransportClient::Passe() {
+  if (VerrouVoie(voie_) == 0) {
+    if (!Voulue(Voies[voie_])) RemplissageReception = 0;
+    LibereVoie(voie_);
+  }
+  SleepOrTerminated(delais_.PauseBoucle);
+  if (ArretDemande()) {
+    Log("Deconnexion 5");
+    return false;
+  }
+  if (Terminated()) return false;
+
+  LecteurEnvironnementTransport lecteur = LectureEnvironnementTransport.load();
+  env_ = lecteur ? lecteur() : EnvironnementTransportParDefaut();
+
+  // Which channel, which camera, which request.
+  if (VerrouVoie(voie_) != 0) return true;
+  TVoie& v = Voies[voie_];
+  codecFlux_ = env_.ModeADSL ? (env_.EncodageMP4Adsl ? kCodecMpeg4 : kCodecMjpeg)
+                             : (v.DoubleFlux ? kCodecMjpeg : v.CodecDirect);
+  if (v.Hote[0] == '\0') CopieTexte(v.Hote, env_.AdresseEnregistreur);
+  bool voulue = v.Hote[0] != '\0' && v.NomCamera[0] != '\0' && Voulue(v);
+  std::string requete;
+  if (voulue) {
+    CopieTexte(HoteConnexion, v.Hote);
+    if (!env_.ModeADSL) {
+      requete = protocole::RequeteXNC(v.NomCamera);
+    } else {
+      LibereVoie(voie_);
+      SleepOrTerminated(delais_.LienLent);
+      if (VerrouVoie(voie_) != 0) return true;
+      voulue = v.Hote[0] != '\0' && v.NomCamera[0] != '\0' && Voulue(v);
+      requete = protocole::RequeteXNCWeb(ChoixFluxReduit(env_.EncodageMP4Adsl, env_.FluiditeMjpeg,
+                                                         env_.NbTuiles, v.VoieEnregistreur),
+                                         v.NomCamera, env_.FluiditeMjpeg, env_.Login);
+    }
+    CopieTexte(hoteVoie_, v.Hote);
+    portVoie_ = v.Port;
+    CopieTexte(camera_, v.NomCamera);
+  }
+  LibereVoie(voie_);
+
+  if (!voulue) {
+    connecte_ = false;
+    VideTampon();
+    ScanNetIO();
+    return true;
+  }
+
+  if (!connecte_) {
+    if (SleepOrTerminated(delais_.NouvelleCamera)) return false;
+    if (VerrouVoie(voie_) != 0) return true;
+    RemplissageReception = 0;
+    const bool encore = Voulue(v);
+    if (encore) v.NouvelleConnexion = 1;
+    LibereVoie(voie_);
+    if (!encore) return true;
+  }
+
+  connecte_ = true;
+  Log("*********** Nouvelle connexion ************");
+  flux_.Close();
+  const bool parSite = env_.ModeMulti || env_.ModeZones;
+  const std::string hote = parSite ? hoteVoie_ : HoteConnexion;
+  const int port = parSite ? portVoie_ : env_.PortVideo;
+  if (!flux_.Connect(hote, port, delais_.Connexion)) {
+    SleepOrTerminated(delais_.EchecConnexion);
+    return true;
+  }
+  if (!flux_.SendAll(requete, delais_.Ecriture)) {
+    Ferme("Deconnexion ecriture");
+    SleepOrTerminated(delais_.ApresDeconnexion);
+    return true;
+  }
+  derniereDonnee_ = Maintenant();
+  return BoucleConnectee() == 0;
+}
+
+int TH_TransportClient::BoucleConnectee() {
+  const int silence = env_.ModeADSL ? delais_.SilenceLienLent : delais_.Silence;
+  while (flux_.IsOpen() && !Terminated()) {
+    if (ArretDemande()) return 0;  // the next pass ends the thread
+
+    if (VerrouVoie(voie_) == 0) {
+      const TVoie& v = Voies[voie_];
+      if (!Voulue(v)) {
+        RemplissageReception = 0;
+        const std::string raison =
+            "Deconnexion 6 : " + std::to_string(v.DirectActif) + " " + std::to_string(v.TuilePlan);
+        LibereVoie(voie_);
+        Ferme(raison);
+        return 0;
+      }
+      LibereVoie(voie_);
+    }
+
+    ScanCommandes();
+
+    // A connection the peer has closed stays readable for ever: waiting on it would turn the
+    // loop into a spin, so it is treated as silent without asking the socket again.
+    bool pret = false;
+    if (flux_.PeerClosed())
+      SleepOrTerminated(delais_.AttenteDonnees);
+    else
+      pret = flux_.WaitReadable(delais_.AttenteDonnees);
+
+    if (!pret) {
+      SleepOrTerminated(delais_.PauseBoucle);
+      const Horloge ecoule = Maintenant() - derniereDonnee_;
+      bool defaut = false;
+      if (VerrouVoie(voie_) == 0) {
+        if (ecoule >= delais_.PasDeSignal) Voies[voie_].PasDeSignal = 1;
+        defaut = Voies[voie_].Defaut != 0;
+        LibereVoie(voie_);
+      }
+      // A camera in fault keeps a silent connection; a connection the recorder has closed is
+      // dead whatever the camera's state, and is dropped all the same.
+      if ((!defaut || flux_.PeerClosed()) && ecoule >= silence) {
+        VideTampon();
+        Ferme("Deconnexion 2-b");
+        SleepOrTerminated(delais_.ApresDeconnexion);
+        return 0;
+      }
+      if (ArretDemande()) {
+        Ferme("Deconnexion 3");
+        return 1;
+      }
+      if (VerrouVoie(voie_) == 0) {
+        const bool voulue = Voulue(Voies[voie_]);
+        if (!voulue) RemplissageReception = 0;
+        LibereVoie(voie_);
+        if (!voulue) {
+          Ferme("Deconnexion 4");
+          return 0;
+        }
+      }
+      continue;
+    }
+
+    if (VerrouVoie(voie_) != 0) continue;
+    TVoie& v = Voies[voie_];
+    // The decode thread only ever lowers the fill; keep it inside the buffer all the same.
+    RemplissageReception = std::clamp(RemplissageReception, 0, kTailleTamponReception);
+    if (codecFlux_ == kCodecMjpeg && RemplissageReception >= kTailleTamponReception) {
+      Log("********PURGE BUFFER : " + std::to_string(RemplissageReception));
+      RemplissageReception = 0;
+    }
+    if (RemplissageReception >= kTailleTamponReception) {
+      // Full: the bytes wait in the connection until the decode thread has taken the buffer.
+      LibereVoie(voie_);
+      SleepOrTerminated(delais_.PauseBoucle);
+      continue;
+    }
+    std::int64_t n =
+        flux_.Receive(TamponReception + RemplissageReception,
+                      static_cast<std::size_t>(kTailleTamponReception - RemplissageReception), 0);
+    if (n > 0 && protocole::EstKeepAlive(TamponReception + RemplissageReception,
+                                         static_cast<std::size_t>(n)))
+      n = 0;
+    if (n > 0) {
+      v.PasDeSignal = 0;
+      derniereDonnee_ = Maintenant();
+      RemplissageReception += static_cast<std::int32_t>(n);
+      LibereVoie(voie_);
+      continue;
+    }
+    if (n < 0) {
+      RemplissageReception = 0;
+      LibereVoie(voie_);
+      Ferme("Deconnexion 2");
+      SleepOrTerminated(delais_.ApresDeconnexion);
+      return 0;
+    }
+    const Horloge ecoule = Maintenant() - derniereDonnee_;
+    if (ecoule >= delais_.PasDeSignal) v.PasDeSignal = 1;
+    if ((v.Defaut == 0 || flux_.PeerClosed()) && ecoule >= silence) {
+      RemplissageReception = 0;
+      LibereVoie(voie_);
+      Ferme("Deconnexion 2-a");
+      SleepOrTerminated(delais_.ApresDeconnexion);
+      return 0;
+    }
+    LibereVoie(voie_);
+  }
+  return 0;
+}
+
+void TH_TransportClient::EnvoieCommande(std::string_view texte) {
+  commande_.Close();
+  int port = env_.PortVideo;
+  if (env_.ModeMulti || env_.ModeZones) {
+    port = portVoie_;
+    if (voie_ >= 0 && voie_ < kNbVoies && VerrouVoie(voie_) == 0) {
+      port = Voies[voie_].Port;
+      LibereVoie(voie_);
+    }
+  }
+  if (!commande_.Connect(HoteConnexion, port, delais_.Connexion)) return;
+  if (!texte.empty()) commande_.SendAll(texte, 0);
+  SleepOrTerminated(delais_.PauseCommande);
+  commande_.Close();
+}
+
+bool TH_TransportClient::ScanNetIO() {
+  for (int c = 0; c < kNbTuilesMax; ++c) {
+    if (VerrouVoie(c) != 0) continue;
+    TVoie& v = Voies[c];
+    std::string texte;
+    if (v.DemandeNetIO) {
+      v.DemandeNetIO = 0;
+      texte =
+          protocole::CommandeNetIO(v.PeripheriqueNetIO, v.SortieNetIO, v.EtatNetIO, v.ValeurNetIO);
+    }
+    LibereVoie(c);
+    if (!texte.empty()) {
+      if (HoteConnexion[0] == '\0') CopieTexte(HoteConnexion, env_.AdresseEnregistreur);
+      EnvoieCommande(texte);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TH_TransportClient::ScanCommandes() {
+  ScanNetIO();
+  // The other output kinds, each at most once a pass, from whichever channel holds one.
+  using Fabrique = std::string (*)(std::int32_t, std::int32_t, std::int32_t);
+  struct Sorte {
+    std::uint8_t TVoie::*demande;
+    std::int32_t TVoie::*sortie;
+    std::int32_t TVoie::*etat;
+    Fabrique texte;
+  };
+  static const Sorte kSortes[] = {
+      {&TVoie::DemandeIO, &TVoie::SortieIO, &TVoie::EtatIO, &protocole::CommandeIO},
+      {&TVoie::DemandeIsinIO, &TVoie::SortieIsinIO, &TVoie::EtatIsinIO, &protocole::CommandeIsinIO},
+      {&TVoie::DemandeTovIO, &TVoie::SortieTovIO, &TVoie::EtatTovIO, &protocole::CommandeTovIO},
+  };
+  for (const Sorte& s : kSortes) {
+    for (int c = 0; c < kNbTuilesMax; ++c) {
+      if (VerrouVoie(c) != 0) continue;
+      TVoie& v = Voies[c];
+      std::string texte;
+      if (v.*s.demande) {
+        v.*s.demande = 0;
+        texte = s.texte(v.IdCamera, v.*s.sortie, v.*s.etat);
+      }
+      LibereVoie(c);
+      if (!texte.empty()) {
+        EnvoieCommande(texte);
+        break;
+      }
+    }
+  }
+
+  // Camera commands of our own channel: a move or else a stop; the patrol planning; then the
+  // first pending one of the others. Each is taken and cleared in one locked step.
+  auto prend = [this](auto&& fabrique) {
+    std::string texte;
+    if (VerrouVoie(voie_) != 0) return;
+    texte = fabrique(Voies[voie_]);
+    LibereVoie(voie_);
+    if (!texte.empty()) EnvoieCommande(texte);
+  };
+  prend([](TVoie& v) -> std::string {
+    if (v.DemandeMvt) {
+      v.DemandeMvt = 0;
+      return protocole::CommandeMvt(v.NomCamera, v.ZoneX, v.ZoneY, v.ZoneH, v.ZoneW);
+    }
+    if (v.DemandeStp) {
+      v.DemandeStp = 0;
+      return protocole::CommandeStp(v.NomCamera);
+    }
+    return {};
+  });
+  prend([](TVoie& v) -> std::string {
+    if (!v.DemandeRnd) return {};
+    v.DemandeRnd = 0;
+    return protocole::CommandeRnd(v.NomCamera, v.EtatRondes);
+  });
+  prend([](TVoie& v) -> std::string {
+    using protocole::ModeVisu;
+    if (v.DemandePtz) {
+      v.DemandePtz = 0;
+      return protocole::CommandePtz(v.NomCamera, v.ZoneX, v.ZoneY, v.ZoneH, v.ZoneW);
+    }
+    if (v.DemandeZoomPlus) {
+      v.DemandeZoomPlus = 0;
+      return protocole::CommandeZoom(v.NomCamera, true);
+    }
+    if (v.DemandeZoomMoins) {
+      v.DemandeZoomMoins = 0;
+      return protocole::CommandeZoom(v.NomCamera, false);
+    }
+    if (v.DemandeSpr) {
+      v.DemandeSpr = 0;
+      return protocole::CommandeSpr(v.NomCamera, v.NumeroPreset);
+    }
+    if (v.DemandeGpr) {
+      v.DemandeGpr = 0;
+      return protocole::CommandeGpr(v.NomCamera, v.NumeroPreset);
+    }
+    if (v.DemandeEnrOui) {
+      v.DemandeEnrOui = 0;
+      return protocole::CommandeEnr(v.NomCamera, true);
+    }
+    if (v.DemandeEnrNon) {
+      v.DemandeEnrNon = 0;
+      return protocole::CommandeEnr(v.NomCamera, false);
+    }
+    if (v.DemandeVisuNormal) {
+      v.DemandeVisuNormal = 0;
+      return protocole::CommandeVisu(v.NomCamera, ModeVisu::Normal);
+    }
+    if (v.DemandeVisuMasquer) {
+      v.DemandeVisuMasquer = 0;
+      return protocole::CommandeVisu(v.NomCamera, ModeVisu::Masquer);
+    }
+    if (v.DemandeVisuMontrer) {
+      v.DemandeVisuMontrer = 0;
+      return protocole::CommandeVisu(v.NomCamera, ModeVisu::Montrer);
+    }
+    return {};
+  });
+}

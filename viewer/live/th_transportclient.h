@@ -1,0 +1,123 @@
+// Live transport of one channel: the thread that keeps the channel's stream connection to the
+// camera's recorder, collects the coded bytes for the channel's decode thread, keeps the
+// no-signal flag, reconnects after silence, and sends the camera and output commands that the
+// windows queue in the channel records, each on a short connection of its own.
+//
+// One thread per channel (17), created by the start-up and kept in ThTransport. The receive
+// buffer belongs to the thread; the decode thread of the same channel takes its bytes and
+// resets RemplissageReception to 0 under the channel lock, never without it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/net/tcp_client.h"
+#include "platform/thread/thread.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/recorder_protocol.h"
+
+// Periods and time-outs of the transport threads, in milliseconds. A thread copies them when
+// it is built; tests build threads with short ones.
+struct DelaisTransport {
+  int Demarrage = 500;          // before the first look at the channel
+  int AvantBoucle = 1000;       // after the no-signal flag was set at start
+  int NouvelleCamera = 1000;    // from idle to connecting, before the second test
+  int EchecConnexion = 500;     // after a connection that could not be opened
+  int ApresDeconnexion = 250;   // after a connection dropped on silence or error
+  int LienLent = 1250;          // before choosing the slow-link request
+  int AttenteDonnees = 50;      // longest wait for data in one pass
+  int PauseBoucle = 1;          // sleep of each pass
+  int PasDeSignal = 11000;      // no data for this long sets the no-signal flag
+  int Silence = 11000;          // no data for this long drops the connection...
+  int SilenceLienLent = 21000;  // ...on a slow link
+  int Connexion = 2000;         // longest wait for the recorder to accept a connection
+  int Ecriture = 2000;          // longest wait to write the live request
+  int PauseCommande = 1;        // after a command, before its connection is closed
+};
+extern DelaisTransport DelaisTransportClient;  // the defaults above
+
+// The viewer-wide values that a pass reads: the recorder of the single-recorder viewer, the
+// modes, the slow-link settings, the layout and the user's login. The start-up plugs in a
+// reader of its globals (taking the global lock for the fluidity); the default reader gives
+// no recorder address, port 6000, no mode, fluidity 3, the current NbTuiles and no login.
+struct EnvironnementTransport {
+  std::string AdresseEnregistreur;
+  std::int32_t PortVideo = 6000;
+  bool ModeADSL = false;
+  bool ModeMulti = false;
+  bool ModeZones = false;
+  bool EncodageMP4Adsl = false;
+  std::int32_t FluiditeMjpeg = 3;  // 1..5
+  std::int32_t NbTuiles = 1;
+  std::string Login;
+};
+using LecteurEnvironnementTransport = EnvironnementTransport (*)();
+EnvironnementTransport EnvironnementTransportParDefaut();
+extern std::atomic<LecteurEnvironnementTransport> LectureEnvironnementTransport;
+
+// The slow-link request of a channel: a small tile is one of 9 or 16, or of 7 with a recorder
+// camera number above 3, or of 6, 8 or 13 with a number above 1.
+bool TuilePetite(std::int32_t nbTuiles, std::int32_t voieEnregistreur);
+protocole::TailleFluxReduit ChoixFluxReduit(bool encodageMP4Adsl, std::int32_t fluidite,
+                                            std::int32_t nbTuiles, std::int32_t voieEnregistreur);
+
+class TH_TransportClient : public plat::Thread {
+ public:
+  static constexpr std::int32_t kTailleTamponReception = 1'048'576;
+
+  TH_TransportClient(bool suspendu, int voie,
+                     const DelaisTransport& delais = DelaisTransportClient);
+  ~TH_TransportClient() override;
+
+  int Voie() const { return voie_; }
+  // Codec of the stream received: 0 MPEG-4, 1 motion-JPEG, 2 H.264 (worked out every pass).
+  std::int32_t CodecFlux() const { return codecFlux_; }
+  // A stream connection is wanted and being kept (connecting or connected).
+  bool Connecte() const { return connecte_; }
+
+  // Sends one command text on a fresh connection to HoteConnexion (the channel's own port in
+  // MULTI and ZONES modes, else the recorder's video port), closed right after the write. No
+  // reply is read; a failure loses the command silently.
+  void EnvoieCommande(std::string_view texte);
+
+  // Under VerrouVoie(Voie()) only.
+  std::uint8_t* const TamponReception;
+  std::int32_t RemplissageReception = 0;
+
+ protected:
+  void Execute() override;
+
+ private:
+  using Horloge = std::int64_t;  // steady clock, ms
+  static Horloge Maintenant();
+
+  bool Passe();           // false: the thread ends
+  int BoucleConnectee();  // 0: next pass, 1: the thread ends
+  void ScanCommandes();   // output commands of channels 0..15, camera commands of our own
+  bool ScanNetIO();       // true when one NetIO command was sent
+  bool ArretDemande();    // ArretGeneral, under the global lock
+  bool VoieVoulue();      // under the channel lock; true when the lock cannot be taken
+  void VideTampon();      // under the channel lock
+  void Ferme(std::string_view raison);
+  void Log(std::string_view texte);
+
+  const int voie_;
+  const DelaisTransport delais_;
+  std::unique_ptr<std::uint8_t[]> tampon_;
+  plat::net::TcpClient flux_;
+  plat::net::TcpClient commande_;
+  EnvironnementTransport env_;
+  char HoteConnexion[21] = "";
+  char hoteVoie_[21] = "";
+  std::int32_t portVoie_ = 0;
+  char camera_[21] = "";
+  std::atomic<std::int32_t> codecFlux_{0};
+  std::atomic<bool> connecte_{false};
+  Horloge derniereDonnee_ = 0;
+};
+
+// The 17 transport threads, indexed by channel; created by the start-up.
+extern TH_TransportClient* ThTransport[kNbVoies];
