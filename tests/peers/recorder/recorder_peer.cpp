@@ -164,7 +164,9 @@ void RecorderPeer::SetRefuse(bool refuse) {
 
 std::vector<std::string> RecorderPeer::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return requests_;
+  std::vector<std::string> texts;
+  for (const auto& r : requests_) texts.push_back(r.second);
+  return texts;
 }
 
 bool RecorderPeer::WaitForRequests(std::size_t count, int timeoutMs) const {
@@ -176,14 +178,19 @@ bool RecorderPeer::WaitForRequests(std::size_t count, int timeoutMs) const {
 bool RecorderPeer::WaitForRequest(const std::function<bool(const std::string&)>& pred,
                                   int timeoutMs) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                           [&] { return std::any_of(requests_.begin(), requests_.end(), pred); });
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return std::any_of(requests_.begin(), requests_.end(),
+                       [&](const auto& r) { return pred(r.second); });
+  });
 }
 
-void RecorderPeer::Record(const std::string& text) {
+void RecorderPeer::Record(long sequence, const std::string& text) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back(text);
+    auto at =
+        std::upper_bound(requests_.begin(), requests_.end(), sequence,
+                         [](long s, const std::pair<long, std::string>& r) { return s < r.first; });
+    requests_.insert(at, {sequence, text});
   }
   changed_.notify_all();
 }
@@ -212,11 +219,12 @@ void RecorderPeer::AcceptLoop() {
     if (fd < 0) continue;
     ++connections_;
     std::lock_guard<std::mutex> lock(mutex_);
-    workers_.emplace_back([this, fd] { Serve(fd); });
+    const long sequence = accepted_++;
+    workers_.emplace_back([this, fd, sequence] { Serve(fd, sequence); });
   }
 }
 
-void RecorderPeer::Serve(int fd) {
+void RecorderPeer::Serve(int fd, long sequence) {
   RecorderConnection c(fd, stop_);
   // Read the request: complete when it holds its ";" count; otherwise until the viewer
   // closes (commands, notices, uploads) or 1 s passes.
@@ -236,7 +244,7 @@ void RecorderPeer::Serve(int fd) {
     }
     request.append(b, static_cast<std::size_t>(n));
   }
-  Record(request);
+  Record(sequence, request);
 
   Handler handler;
   RecorderFault fault;

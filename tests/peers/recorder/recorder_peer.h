@@ -87,8 +87,8 @@ class RecorderPeer {
 
  private:
   void AcceptLoop();
-  void Serve(int fd);
-  void Record(const std::string& text);
+  void Serve(int fd, long sequence);
+  void Record(long sequence, const std::string& text);
   void ServeLive(RecorderConnection& c);
   void ServeFile(RecorderConnection& c, const std::string& request);
 
@@ -103,7 +103,10 @@ class RecorderPeer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<std::thread> workers_;
-  std::vector<std::string> requests_;
+  // Requests in the order their connections were accepted (each command comes on its own
+  // connection, served by its own thread: arrival order alone would race).
+  std::vector<std::pair<long, std::string>> requests_;
+  long accepted_ = 0;
   RecorderLive live_;
   RecorderFault fault_ = RecorderFault::None;
   std::map<std::string, std::string> files_;
