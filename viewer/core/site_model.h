@@ -17,22 +17,24 @@
 #include <cstdio>
 #include <string_view>
 
+#include "settings/common/records/map.h"         // kNbMaxBoutonsPlan
+#include "settings/common/records/monitoring.h"  // kNbMaxEcrans
 #include "settings/common/records/user.h"
 
 inline constexpr int kNbVoies = 17;       // tiles 0..15 and the preview channel 16
 inline constexpr int kVoieVignette = 16;  // preview channel of the thumbnail and search
 inline constexpr int kNbTuilesMax = 16;
 inline constexpr int kNbMaxCamerasSites = 2000;
-inline constexpr int kNbMaxEcrans = 100;
+// kNbMaxEcrans (100) comes from the monitoring record, whose screens become Ecrans.
 inline constexpr int kNbMaxPlansVisu = 16;
 inline constexpr int kNbMaxSites = 100;
 inline constexpr int kNbDebutsSites = 500;  // DebutCamerasSite & co.; zone groups too
 inline constexpr int kNbMaxZones = 2000;
 inline constexpr int kNbIndexDroitsZones = 50;
 inline constexpr std::int32_t kPortSiteDefaut = 6000;
-inline constexpr int kNbMaxIconesPlan = 16;   // camera, command and state icons of a map
-inline constexpr int kNbMaxBoutonsPlan = 50;  // navigation buttons of a map
-inline constexpr int kNbMaxEntreesBloc = 5;   // LEO registers or access controls per camera
+inline constexpr int kNbMaxIconesPlan = 16;  // camera, command and state icons of a map
+// kNbMaxBoutonsPlan (50 navigation buttons of a map) comes from the map record.
+inline constexpr int kNbMaxEntreesBloc = 5;  // LEO registers or access controls per camera
 inline constexpr std::size_t kTailleTamponImage = 15'728'694;  // 54-byte header + 5,242,880 x 3
 inline constexpr std::size_t kTailleTamponSon = 16'000;
 inline constexpr std::int32_t kIntervalleImageDefaut = 50;  // ms, when the file does not say
