@@ -1,0 +1,70 @@
+// The engine's per-slot lock and the distribution thread.
+//
+// VerrouCamera / LibereCamera guard the buffers of a slot (fresh frames, analysis input, audio
+// buffer, pan-tilt-zoom requests, published pictures). In the settings program they take the
+// data lock itself; the slot number is accepted and not used, so one lock guards every slot
+// and every other user of the data lock. 0 means held; any other result means not held: the
+// caller skips the guarded work and releases nothing.
+//
+// TH_Distrib empties the fresh-frame buffer of its slot at a fixed pace and appends the bytes,
+// unframed, to the analysis input and (when the slot's motion analysis and simplified
+// detection are both on) to the simplified analysis's input; consumers find picture
+// boundaries themselves.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/thread/thread.h"
+
+class TH_RecupVideo;
+
+std::int32_t VerrouCamera(std::int32_t slot);
+void LibereCamera(std::int32_t slot);
+
+// Capacity of the simplified analysis's input.
+inline constexpr std::int32_t kTailleEntreeSimplifiee = 16777216;
+
+// Input of the simplified analysis of a slot: its buffer (kTailleEntreeSimplifiee bytes) and
+// its fill count, both guarded by the slot lock.
+struct TEntreeSimplifiee {
+  std::uint8_t* Buffer = nullptr;
+  std::int32_t* Taille = nullptr;
+};
+// Installed by the simplified analysis: false when the slot has no simplified-analysis object.
+// Called with the slot lock held.
+using AccesEntreeSimplifiee = bool (*)(std::int32_t slot, TEntreeSimplifiee& entree);
+extern std::atomic<AccesEntreeSimplifiee> EntreeAnaSimplifiee;
+
+// Pace of the distribution in milliseconds: a first wait, then NbPas waits of Pas before each
+// cycle (3 x 40 ms). Tests shorten them before creating the thread.
+struct TDelaisDistrib {
+  std::atomic<int> Demarrage{1500};
+  std::atomic<int> Pas{40};
+  std::atomic<int> NbPas{3};
+};
+extern TDelaisDistrib DelaisDistrib;
+
+// The work of one cycle on a slot whose acquisition object is given, to be called with the
+// slot lock held: nothing while the camera is in fault; otherwise the fresh bytes go to the
+// analysis input (when it exists and the total stays strictly below 4 x CapaciteImage, bounded
+// by the input's capacity) and to the simplified input (when both switches are on and the
+// total stays strictly below its capacity); a negative analysis count is reset to 0 and the
+// fresh-frame buffer is emptied.
+void DistribueImagesFraiches(TH_RecupVideo& objet, std::int32_t slot);
+
+class TH_Distrib : public plat::Thread {
+ public:
+  // Create with plat::NewThread<TH_Distrib>(createSuspended, modeReglage, slot).
+  TH_Distrib(bool createSuspended, bool modeReglage, std::int32_t slot);
+  ~TH_Distrib() override;
+
+  bool ModeReglage = true;
+  std::int32_t NoCamera = 0;
+
+ protected:
+  void Execute() override;
+};
+
+// The single distribution thread of the settings program (slot 0), null when absent.
+extern TH_Distrib* ThDistrib;
