@@ -1,0 +1,231 @@
+#include "logviewer/langue.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <cstdint>
+
+#include "logviewer/journal.h"
+#include "logviewer/outils.h"
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+
+namespace logviewer {
+
+std::string LangueCourante = "Francais";
+std::string LibellesLangue[kNbLibelles];
+std::string MessagesLangue[kNbMessages];
+std::string NomsLangues[kNbLangues];
+std::string CodesLangues[kNbLangues];
+std::string MessagesEnregistresFr[kNbMessagesEnregistres];
+std::string MessagesEnregistres[kNbMessagesEnregistres];
+TEtatLangue EtatLangue;
+
+namespace {
+
+constexpr const char* kIntrouvable = "Unable to load file /Impossible de charger le fichier:";
+constexpr const char* kIllisible = "Unable to load file / Impossible de charger le fichier:";
+constexpr const char* kTitreErreur = "error/erreur";
+
+// Every table, to put them back after a failed load.
+struct Tables {
+  std::string libelles[kNbLibelles];
+  std::string messages[kNbMessages];
+  std::string noms[kNbLangues];
+  std::string codes[kNbLangues];
+  std::string fr[kNbMessagesEnregistres];
+  std::string traduits[kNbMessagesEnregistres];
+};
+
+void Copie(const std::string* de, std::string* vers, int n) {
+  std::copy(de, de + n, vers);
+}
+
+void Sauve(Tables& t) {
+  Copie(LibellesLangue, t.libelles, kNbLibelles);
+  Copie(MessagesLangue, t.messages, kNbMessages);
+  Copie(NomsLangues, t.noms, kNbLangues);
+  Copie(CodesLangues, t.codes, kNbLangues);
+  Copie(MessagesEnregistresFr, t.fr, kNbMessagesEnregistres);
+  Copie(MessagesEnregistres, t.traduits, kNbMessagesEnregistres);
+}
+
+void Restaure(const Tables& t) {
+  Copie(t.libelles, LibellesLangue, kNbLibelles);
+  Copie(t.messages, MessagesLangue, kNbMessages);
+  Copie(t.noms, NomsLangues, kNbLangues);
+  Copie(t.codes, CodesLangues, kNbLangues);
+  Copie(t.fr, MessagesEnregistresFr, kNbMessagesEnregistres);
+  Copie(t.traduits, MessagesEnregistres, kNbMessagesEnregistres);
+}
+
+std::string CodeLangue() {
+  return plat::text::LowerCase(LangueCourante.substr(0, 2));
+}
+
+bool CommencePar(const std::string& texte, const std::string& debut) {
+  return texte.compare(0, debut.size(), debut) == 0;
+}
+
+void Echec(const char* texte, const char* titre) {
+  SignaleErreurLogViewer(plat::text::Format("%s %s", texte, FichierLangue().c_str()), titre,
+                         plat::dialogs::MB_ICONEXCLAMATION, true);
+}
+
+}  // namespace
+
+std::string FichierLangue() {
+  namespace paths = plat::paths;
+  const std::string programme = paths::ProgramFile();
+  return paths::ExtractFilePath(programme) + "langue/" +
+         paths::ChangeFileExt(paths::ExtractFileName(programme), ".xml");
+}
+
+bool ImporteLibelles(const std::string& contenu) {
+  TEtatLangue& e = EtatLangue;
+  if (!CommencePar(e.chemin, "langues")) {
+    e.indexLibelle = e.indexMessage = e.indexLangue = -1;
+    return true;
+  }
+  const std::string code = CodeLangue();
+  const std::string& c = e.chemin;
+  auto identifiant = [&](int& index) {
+    const int valeur = EntierOuDefaut(contenu, INT32_MIN);
+    if (valeur == INT32_MIN) {
+      // A following text must not land on the entry of the previous id.
+      index = -1;
+      SignaleErreurLogViewer("Identifiant invalide : " + contenu, "ImporteLibelles", 0, false);
+      ++e.erreursContenu;
+      return false;
+    }
+    index = valeur - 1;
+    return true;
+  };
+  if (c == "langues.libelle.id") {
+    if (!identifiant(e.indexLibelle)) return false;
+    e.maxLibelle = std::max(e.maxLibelle, e.indexLibelle);
+  } else if (c == "langues.message.id") {
+    if (!identifiant(e.indexMessage)) return false;
+    e.maxMessage = std::max(e.maxMessage, e.indexMessage);
+  } else if (c == "langues.langue.id") {
+    return identifiant(e.indexLangue);
+  } else if (c == "langues.rec_msg.id") {
+    return identifiant(e.indexMessageEnregistre);
+  } else if (c == "langues.langue.nom" || c == "langues.langue.code") {
+    if (e.indexLangue >= 0 && e.indexLangue < kNbLangues) {
+      (c == "langues.langue.nom" ? NomsLangues : CodesLangues)[e.indexLangue] = contenu;
+    }
+  } else if (c == "langues.libelle." + code) {
+    if (e.indexLibelle >= 0 && e.indexLibelle < kNbLibelles)
+      LibellesLangue[e.indexLibelle] = contenu;
+  } else if (c == "langues.message." + code) {
+    if (e.indexMessage >= 0 && e.indexMessage < kNbMessages)
+      MessagesLangue[e.indexMessage] = contenu;
+  } else if (c == "langues.rec_msg.fr") {
+    if (e.indexMessageEnregistre >= 0 && e.indexMessageEnregistre < kNbMessagesEnregistres)
+      MessagesEnregistresFr[e.indexMessageEnregistre] = contenu;
+  } else if (c == "langues.rec_msg." + code) {
+    if (e.indexMessageEnregistre >= 0 && e.indexMessageEnregistre < kNbMessagesEnregistres)
+      MessagesEnregistres[e.indexMessageEnregistre] = contenu;
+  }
+  return true;
+}
+
+int ChargeMultilingue() {
+  TEtatLangue& e = EtatLangue;
+  e.maxLibelle = e.maxMessage = -1;
+  e.erreursContenu = 0;
+  const std::string chemin = FichierLangue();
+  if (!plat::paths::FileExists(chemin)) {
+    Echec(kIntrouvable, kTitreErreur);
+    return 0;
+  }
+  QFile fichier(QString::fromLocal8Bit(plat::paths::Local(chemin)));
+  if (!fichier.open(QIODevice::ReadOnly)) {
+    Echec(kIllisible, "ChargeMultilingue");
+    return 0;
+  }
+  Tables avant;
+  Sauve(avant);
+  e.chemin.clear();
+  e.profondeur = 0;
+  e.indexLibelle = e.indexMessage = e.indexLangue = e.indexMessageEnregistre = -1;
+  e.elementsLus = false;
+
+  QXmlStreamReader xml(&fichier);
+  QString texte;  // text content since the last tag
+  auto contenu = [&] {
+    const QString normalise = texte.trimmed();
+    texte.clear();
+    if (!normalise.isEmpty()) ImporteLibelles(plat::text::FromQString(normalise));
+  };
+  while (!xml.atEnd()) {
+    switch (xml.readNext()) {
+      case QXmlStreamReader::StartElement: {
+        contenu();
+        ++e.profondeur;
+        const std::string nom = plat::text::FromQString(xml.name().toString());
+        e.chemin = e.chemin.empty() ? nom : e.chemin + "." + nom;
+        e.elementsLus = true;
+        break;
+      }
+      case QXmlStreamReader::EndElement: {
+        contenu();
+        const std::size_t point = e.chemin.rfind('.');
+        e.chemin = point == std::string::npos ? std::string() : e.chemin.substr(0, point);
+        --e.profondeur;
+        break;
+      }
+      case QXmlStreamReader::Characters:
+        texte += xml.text();
+        break;
+      default:
+        break;
+    }
+  }
+  const bool erreurXml =
+      xml.hasError() &&
+      !(xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !e.elementsLus);
+  if (!e.elementsLus || erreurXml) {
+    Restaure(avant);
+    const bool aucunElement = !e.elementsLus;
+    e.elementsLus = false;
+    Echec(kIllisible, aucunElement ? kTitreErreur : "ChargeMultilingue");
+    return 0;
+  }
+  return 1;
+}
+
+std::string TraduitCode(const std::string& texte, bool entier) {
+  if (LangueCourante == "Francais") return texte;
+  const std::string cherche = plat::text::LowerCase(plat::text::Trim(texte));
+  if (cherche.empty()) return texte;
+  std::string resultat = texte;
+  for (int i = 0; i < kNbMessagesEnregistres; ++i) {
+    // An entry the file does not fill (or leaves untranslated) would match, or replace,
+    // anything: only entries with both texts take part.
+    if (MessagesEnregistres[i].empty()) continue;
+    const std::string fr = plat::text::LowerCase(plat::text::Trim(MessagesEnregistresFr[i]));
+    if (fr.empty()) continue;
+    if (entier) {
+      if (fr == cherche) resultat = MessagesEnregistres[i];
+    } else if (CommencePar(cherche, fr)) {
+      return MessagesEnregistres[i] + cherche.substr(fr.size());
+    }
+  }
+  return resultat;
+}
+
+std::string Libelle(int n, const std::string& defaut) {
+  if (n < 0 || n >= kNbLibelles || LibellesLangue[n].empty()) return defaut;
+  return LibellesLangue[n];
+}
+
+std::string Message(int n, const std::string& defaut) {
+  if (n < 0 || n >= kNbMessages || MessagesLangue[n].empty()) return defaut;
+  return MessagesLangue[n];
+}
+
+}  // namespace logviewer

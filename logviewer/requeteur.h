@@ -1,0 +1,157 @@
+// The history viewer's one window: filters on the event history, the result grid, and the
+// report preview.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/datetime/datetime.h"
+#include "platform/forms/form.h"
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QFontMetricsF;
+class QKeyEvent;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QPrinter;
+class QTableWidget;
+class TPanel;
+class TQSBouton;
+
+namespace logviewer {
+
+class TFormRequeteur : public plat::Form {
+  Q_OBJECT
+
+ public:
+  explicit TFormRequeteur(QWidget* owner = nullptr);
+  ~TFormRequeteur() override;
+
+  // Controls, with their object names.
+  QMenuBar* MainMenu1;
+  QMenu* MenuFichier;
+  QAction* MenuFicQuitter;
+  QMenu* MenuLangues;
+  QAction* MenuLang1;
+  QAction* MenuLang2;
+  QAction* MenuLang3;
+  QMenu* MenuAide;
+  QAction* MenuAideVersion;
+  QAction* MenuAideF1;
+  TPanel* PanelTitre;
+  QLabel* LabelForm;
+  TPanel* PanelFenetreSaisie;
+  QLabel* LabelTypeEvenement;
+  QComboBox* cbEventType;
+  QLabel* LabelLibelleEvenement;
+  QComboBox* cbEventLibelle;
+  QLabel* LabelTypeMateriel;
+  QComboBox* cbMatType;
+  QLabel* LabelLibelleMateriel;
+  QComboBox* cbMatLibelle;
+  QLabel* LabelUtilisateur;
+  QComboBox* cbUtilisateur;
+  TPanel* PanelRechDates;
+  QLabel* LabelParDates;
+  QComboBox* cbRechDate;
+  QLabel* LabelDate1;
+  QDateEdit* DateTimePicker1;
+  QLabel* LabelDate2;
+  QDateEdit* DateTimePicker2;
+  QLabel* LabelWarning;
+  QListWidget* ListBoxCriteres;
+  TPanel* PanelResultats;
+  QLabel* LabelNbOccurences;
+  QTableWidget* GridResults;
+  TPanel* PanelBoutons;
+  TQSBouton* BtnRaz;
+  TPanel* PanelBoutonDroite;
+  TQSBouton* BtnApercu;
+  TQSBouton* BtnRecherche;
+  TQSBouton* BtnFermer;
+
+  int count = 0;  // invalid lines of the last reading
+
+  // Runs the search and fills the grid; 1 when the file was read to its end.
+  int Recherche();
+  // Reads the file once to fill the event-label, user and material-label lists.
+  void RemplitListes();
+  // True when field n makes the line invalid.
+  bool ValideChamp(int champ, const std::string& texte) const;
+
+  void AppliqueTextes();
+  void AppliqueLangue();
+  void InitGrille(bool garderLargeurs);
+  void LargeursParDefaut();
+  void AfficheModeDate();
+  void AfficheNbResultats();
+  void AfficheLignesInvalides();
+  void RazSelections();
+  void VideListeEvenements();
+  void VideListeMateriels();
+  void VideListeUtilisateurs();
+
+  // Handlers.
+  void cbEventTypeChange();
+  void cbMatTypeChange();
+  void cbRechDateChange();
+  void cbRechDateClick() {}
+  void BtnRazClick();
+  void BtnApercuClick();
+  void BtnRechercheClick() { Recherche(); }
+  void BtnFermerClick() { Close(); }
+  void MenuFicQuitterClick() { Close(); }
+  void MenuLang1Click() { ChangeLangue("Francais"); }
+  void MenuLang2Click() { ChangeLangue("English"); }
+  void MenuLang3Click() { ChangeLangue("Deutsch"); }
+  void MenuAideVersionClick();
+  void MenuAideF1Click();
+
+  // The report of the last search on a printer (a PDF file in the tests); the heading
+  // shows the given moment. The number of pages printed.
+  int ImprimeRapport(QPrinter& imprimante, plat::dt::TDateTime maintenant) const;
+
+  // Grid as text: row 0 is the title row (columns 1..7), rows 1.. the results.
+  std::string Cellule(int colonne, int ligne) const;
+  int NbResultats() const { return static_cast<int>(resultats_.size()); }
+  // Current widths of the columns 0..7 (-1 for a hidden column).
+  std::array<int, 8> Largeurs() const;
+  // Entry (with its code columns) of a type list item.
+  static std::string EntreeListe(const QComboBox* liste, int index);
+  // Chosen text of a list; empty for the empty entry or no selection.
+  static std::string TexteChoisi(const QComboBox* liste);
+
+ protected:
+  void FormCreate() override;
+  void FormShow() override;
+  void FormClose(plat::CloseAction& action) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ConstruitControles();
+  void ChangeLangue(const std::string& langue);
+  void MetLargeurs();
+  void AjouteTrie(QComboBox* liste, const std::string& texte);
+  void RemplitListeType(QComboBox* liste,
+                        const std::vector<std::pair<std::string, std::string>>& entrees);
+  void ResultatsVersGrille();
+  plat::dt::TDateTime Date1() const;
+  plat::dt::TDateTime Date2() const;
+
+  std::array<int, 8> largeurs_{};
+  std::array<std::string, 8> titres_{};
+  std::vector<std::array<std::string, 8>> resultats_;
+  bool remplissage_ = false;  // lists being filled by the program: no change handlers
+};
+
+// The first n characters of the text that fit in the width (cm) on the painter's device;
+// 0 or less leaves it whole.
+std::string AjusteTexte(const QFontMetricsF& mesure, double pointsParCm, const std::string& texte,
+                        double largeurCm);
+
+}  // namespace logviewer
