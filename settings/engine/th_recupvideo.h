@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/udp_socket.h"
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
 #include "settings/engine/base64.h"
@@ -328,6 +329,11 @@ class TH_RecupVideo : public plat::Thread, public TModeleCamera {
   std::int32_t LongueurAssemblage = 0;
   TTamponBase64 TamponBase64;
   char LigneCookie[81] = {};
+  // RTP and RTCP over UDP of RTSP cameras (acquisition thread only): rebound by every UDP-mode
+  // connection, left open in between, closed with the object.
+  plat::net::UdpSocket SocketRtp;
+  plat::net::UdpSocket SocketRtcp;
+  plat::net::UdpSocket SocketRapportRtcp;
 
   // --- Frame hand-off (slot lock) ---
   std::unique_ptr<std::uint8_t[]> ImageFraiche;  // CapaciteImage bytes

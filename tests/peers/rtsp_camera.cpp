@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -166,6 +167,11 @@ std::vector<RtspCamera::Request> RtspCamera::Requests() const {
   return requests_;
 }
 
+std::vector<Bytes> RtspCamera::RtcpReceived() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return rtcpReceived_;
+}
+
 int RtspCamera::CountMethod(const std::string& method) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return static_cast<int>(std::count_if(requests_.begin(), requests_.end(),
@@ -223,7 +229,39 @@ void RtspCamera::Serve(int fd) {
   bool closing = false;  // close once out is sent
   bool stalled = false;  // nothing more is answered or streamed
   bool playing = false;
+  bool streamDone = false;  // a stream sent once has been sent
   std::size_t unit = 0;
+  int packetIndex = 0;
+  // UDP transport of the session (descriptors -1 when none).
+  bool udp = false;
+  int udpRtp = -1, udpRtcp = -1;
+  int clientRtp = 0, clientRtcp = 0;
+  auto closeUdp = [&] {
+    if (udpRtp >= 0) close(udpRtp);
+    if (udpRtcp >= 0) close(udpRtcp);
+    udpRtp = udpRtcp = -1;
+  };
+  auto bindUdp = [&](int& fdOut) -> int {
+    fdOut = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fdOut < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t l = sizeof a;
+    if (bind(fdOut, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        getsockname(fdOut, reinterpret_cast<sockaddr*>(&a), &l) != 0)
+      return 0;
+    return ntohs(a.sin_port);
+  };
+  auto sendUdp = [&](int from, int port, const Bytes& data) {
+    if (from < 0 || port <= 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // only ever this machine
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    return sendto(from, data.data(), data.size(), MSG_NOSIGNAL,
+                  reinterpret_cast<const sockaddr*>(&a), sizeof a) >= 0;
+  };
   std::uint16_t seq = 1;
   std::uint32_t timestamp = 0;
   auto due = Clock::now();
@@ -237,44 +275,75 @@ void RtspCamera::Serve(int fd) {
     return frames_.load() >= options_.faultAfterFrames;
   };
 
+  // One RTP packet of the stream: numbered, then sent unless it is to be lost.
+  auto emit = [&](const Bytes& payload, bool marker) {
+    const int index = packetIndex++;
+    const std::uint16_t number = seq++;
+    if (std::find(options_.dropPackets.begin(), options_.dropPackets.end(), index) !=
+        options_.dropPackets.end())
+      return;
+    Bytes rtp;
+    rtp.push_back(0x80);
+    rtp.push_back(static_cast<std::uint8_t>((marker ? 0x80 : 0) | 96));
+    Append16(rtp, number);
+    Append32(rtp, timestamp);
+    Append32(rtp, 0x1234ABCD);
+    rtp.insert(rtp.end(), payload.begin(), payload.end());
+    if (udp) {
+      if (sendUdp(udpRtp, clientRtp, rtp)) udpPackets_.fetch_add(1);
+      return;
+    }
+    out.push_back('$');
+    out.push_back(0);
+    Append16(out, static_cast<unsigned>(rtp.size()));
+    out.insert(out.end(), rtp.begin(), rtp.end());
+  };
+
   auto sendUnit = [&] {
-    const std::vector<Bytes>& au = units_[unit];
-    for (std::size_t n = 0; n < au.size(); ++n) {
-      const Bytes& nal = au[n];
-      const bool lastNal = n + 1 == au.size();
-      std::vector<Bytes> payloads;
-      if (nal.size() <= options_.maxPayload) {
-        payloads.push_back(nal);
-      } else {
-        const std::uint8_t indicator = static_cast<std::uint8_t>((nal[0] & 0xE0) | 28);
-        for (std::size_t pos = 1; pos < nal.size(); pos += options_.maxPayload - 2) {
-          const std::size_t chunk = std::min(options_.maxPayload - 2, nal.size() - pos);
-          std::uint8_t header = nal[0] & 0x1F;
-          if (pos == 1) header |= 0x80;
-          if (pos + chunk == nal.size()) header |= 0x40;
-          Bytes p{indicator, header};
-          p.insert(p.end(), nal.begin() + static_cast<long>(pos),
-                   nal.begin() + static_cast<long>(pos + chunk));
-          payloads.push_back(std::move(p));
+    const std::size_t count = options_.payloads.empty() ? units_.size() : options_.payloads.size();
+    if (count == 0 || streamDone) return;
+    if (!options_.payloads.empty()) {
+      emit(options_.payloads[unit], true);
+    } else {
+      const std::vector<Bytes>& au = units_[unit];
+      for (std::size_t n = 0; n < au.size(); ++n) {
+        const Bytes& nal = au[n];
+        const bool lastNal = n + 1 == au.size();
+        std::vector<Bytes> payloads;
+        if (nal.size() <= options_.maxPayload) {
+          payloads.push_back(nal);
+        } else {
+          const std::uint8_t indicator = static_cast<std::uint8_t>((nal[0] & 0xE0) | 28);
+          for (std::size_t pos = 1; pos < nal.size(); pos += options_.maxPayload - 2) {
+            const std::size_t chunk = std::min(options_.maxPayload - 2, nal.size() - pos);
+            std::uint8_t header = nal[0] & 0x1F;
+            if (pos == 1) header |= 0x80;
+            if (pos + chunk == nal.size()) header |= 0x40;
+            Bytes p{indicator, header};
+            p.insert(p.end(), nal.begin() + static_cast<long>(pos),
+                     nal.begin() + static_cast<long>(pos + chunk));
+            payloads.push_back(std::move(p));
+          }
         }
-      }
-      for (std::size_t k = 0; k < payloads.size(); ++k) {
-        const bool marker = lastNal && k + 1 == payloads.size();
-        const std::size_t len = 12 + payloads[k].size();
-        out.push_back('$');
-        out.push_back(0);
-        Append16(out, static_cast<unsigned>(len));
-        out.push_back(0x80);
-        out.push_back(static_cast<std::uint8_t>((marker ? 0x80 : 0) | 96));
-        Append16(out, seq++);
-        Append32(out, timestamp);
-        Append32(out, 0x1234ABCD);
-        out.insert(out.end(), payloads[k].begin(), payloads[k].end());
+        for (std::size_t k = 0; k < payloads.size(); ++k)
+          emit(payloads[k], lastNal && k + 1 == payloads.size());
       }
     }
     timestamp += 9000;
-    unit = (unit + 1) % units_.size();
-    frames_.fetch_add(1);
+    unit = (unit + 1) % count;
+    if (unit == 0 && !options_.loop) streamDone = true;
+    const int sent = frames_.fetch_add(1) + 1;
+    if (udp && options_.senderReportEveryFrames > 0 &&
+        sent % options_.senderReportEveryFrames == 0) {
+      Bytes sr{0x80, 200, 0x00, 0x06};
+      Append32(sr, 0x1234ABCD);
+      Append32(sr, 0xE0000000u + static_cast<std::uint32_t>(sent));  // NTP seconds
+      Append32(sr, 0);
+      Append32(sr, timestamp);
+      Append32(sr, static_cast<std::uint32_t>(packetIndex));
+      Append32(sr, 0);
+      if (sendUdp(udpRtcp, clientRtcp, sr)) reports_.fetch_add(1);
+    }
   };
 
   auto handle = [&](const Request& r, const std::string& cseq) {
@@ -297,6 +366,17 @@ void RtspCamera::Serve(int fd) {
           return;
         case Fault::kNone:
           break;
+      }
+    }
+    if (options_.customReply) {
+      const std::string custom = options_.customReply(r);
+      if (!custom.empty()) {
+        reply(custom);
+        if (r.method == "PLAY") {
+          playing = true;
+          due = Clock::now();
+        }
+        return;
       }
     }
     const std::string head = "RTSP/1.0 ";
@@ -322,6 +402,31 @@ void RtspCamera::Serve(int fd) {
             "\r\n\r\n" + sdp);
     } else if (r.method == "SETUP") {
       auto it = r.headers.find("transport");
+      const std::size_t cp =
+          it == r.headers.end() ? std::string::npos : it->second.find("client_port=");
+      if (options_.acceptUdp && cp != std::string::npos &&
+          it->second.find("RTP/AVP/TCP") == std::string::npos) {
+        const std::string ports = it->second.substr(cp + 12);
+        clientRtp = std::atoi(ports.c_str());
+        const std::size_t dash = ports.find('-');
+        clientRtcp =
+            dash == std::string::npos ? clientRtp + 1 : std::atoi(ports.c_str() + dash + 1);
+        if (!options_.udpServerPort) {
+          reply(head + "200 OK\r\n" + tail +
+                "Transport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"
+                "Session: 4F2A61C7;timeout=60\r\n\r\n");
+          return;
+        }
+        closeUdp();
+        const int serverRtp = bindUdp(udpRtp);
+        const int serverRtcp = bindUdp(udpRtcp);
+        udp = serverRtp > 0 && serverRtcp > 0;
+        reply(head + "200 OK\r\n" + tail + "Transport: RTP/AVP;unicast;client_port=" +
+              std::to_string(clientRtp) + "-" + std::to_string(clientRtcp) +
+              ";server_port=" + std::to_string(serverRtp) + "-" + std::to_string(serverRtcp) +
+              ";ssrc=1234ABCD\r\nSession: 4F2A61C7;timeout=60\r\n\r\n");
+        return;
+      }
       if (it == r.headers.end() || it->second.find("RTP/AVP/TCP") == std::string::npos) {
         reply(head + "461 Unsupported Transport\r\n" + tail + "\r\n");
         return;
@@ -380,6 +485,7 @@ void RtspCamera::Serve(int fd) {
       if (auto it = r.headers.find("content-length"); it != r.headers.end())
         body = static_cast<std::size_t>(std::stoul(it->second));
       if (in.size() < end + 4 + body) return true;
+      r.raw = in.substr(0, end + 4 + body);
       in.erase(0, end + 4 + body);
       const std::string cseq = r.headers.count("cseq") ? r.headers["cseq"] : "0";
       if (stalled) {
@@ -426,8 +532,18 @@ void RtspCamera::Serve(int fd) {
           std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
       timeout = static_cast<int>(std::clamp<long long>(wait, 0, 20));
     }
-    pollfd p{fd, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0};
-    if (poll(&p, 1, timeout) < 0) break;
+    pollfd polls[2] = {{fd, static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0},
+                       {udpRtcp, POLLIN, 0}};
+    if (poll(polls, udpRtcp >= 0 ? 2 : 1, timeout) < 0) break;
+    const pollfd& p = polls[0];
+    if (udpRtcp >= 0 && (polls[1].revents & POLLIN)) {
+      std::uint8_t dgram[2048];
+      const ssize_t n = recv(udpRtcp, dgram, sizeof dgram, MSG_DONTWAIT);
+      if (n >= 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rtcpReceived_.emplace_back(dgram, dgram + n);
+      }
+    }
     if (p.revents & POLLIN) {
       char buf[4096];
       const ssize_t n = recv(fd, buf, sizeof buf, 0);
@@ -443,6 +559,7 @@ void RtspCamera::Serve(int fd) {
       if (n > 0) out.erase(out.begin(), out.begin() + n);
     }
   }
+  closeUdp();
   close(fd);
   open_.fetch_sub(1);
 }

@@ -7,6 +7,14 @@
 // Basic authentication (401 first, then success with the right credentials) and misbehave on
 // request: close the connection, stall, or send garbage, at a given request or after a number
 // of streamed frames. Every request it received is recorded.
+//
+// Further options: a list of ready-made RTP payloads streamed in place of the H.264 stream
+// (one packet per frame), a stream that is sent once instead of in a loop, packets that are
+// numbered but never sent (lost on the way), replies written by the test, and RTP over UDP:
+// a SETUP with "client_port=a-b" (RTP/AVP without TCP) is answered with the camera's own two
+// UDP ports on 127.0.0.1, after PLAY the packets go as datagrams to 127.0.0.1:a, sender
+// reports go to 127.0.0.1:b, and the datagrams that reach the camera's RTCP port (the
+// client's receiver reports) are recorded.
 #pragma once
 
 #include <atomic>
@@ -32,6 +40,8 @@ std::vector<std::vector<Bytes>> GroupAccessUnits(const std::vector<Bytes>& nals)
 Bytes ReadFileBytes(const std::string& path);
 std::string Base64(const std::string& bytes);
 
+struct RtspRequest;
+
 struct RtspCameraOptions {
   Bytes h264;        // Annex-B elementary stream
   std::string user;  // not empty: DESCRIBE and later requests need Basic authentication
@@ -45,15 +55,35 @@ struct RtspCameraOptions {
   // once faultAfterFrames frames have been sent.
   std::string faultMethod;
   int faultAfterFrames = 0;
+
+  // Not empty: each frame is one RTP packet with the next of these payloads (marker set).
+  std::vector<Bytes> payloads;
+  bool loop = true;  // false: the stream (or the payload list) is sent once, then nothing
+  // Indexes (from 0) of RTP packets that take a sequence number but are not sent.
+  std::vector<int> dropPackets;
+  // Answers a request with this text when it returns one (the CSeq is not added); PLAY still
+  // starts the stream. Called on the connection's thread.
+  std::function<std::string(const RtspRequest&)> customReply;
+
+  // UDP transport: accepted only when set.
+  bool acceptUdp = false;
+  // The SETUP reply gives "server_port=": without it the camera streams on the RTSP
+  // connection (interleaved channel 0) instead.
+  bool udpServerPort = true;
+  // A sender report to the client's RTCP port every this many frames (0: none).
+  int senderReportEveryFrames = 0;
+};
+
+struct RtspRequest {
+  std::string method;
+  std::string uri;
+  std::map<std::string, std::string> headers;  // names in lower case
+  std::string raw;                             // the whole request as received
 };
 
 class RtspCamera {
  public:
-  struct Request {
-    std::string method;
-    std::string uri;
-    std::map<std::string, std::string> headers;  // names in lower case
-  };
+  using Request = RtspRequest;
 
   explicit RtspCamera(RtspCameraOptions options);
   ~RtspCamera();
@@ -73,6 +103,11 @@ class RtspCamera {
   int FramesSent() const { return frames_.load(); }
   const Bytes& Sps() const { return sps_; }
   const Bytes& Pps() const { return pps_; }
+  // Datagrams received on the camera's RTCP port, and the sender reports and RTP datagrams
+  // it sent over UDP.
+  std::vector<Bytes> RtcpReceived() const;
+  int SenderReportsSent() const { return reports_.load(); }
+  int UdpPacketsSent() const { return udpPackets_.load(); }
 
   // Polls cond every millisecond until it holds or the time is up.
   static bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit);
@@ -96,6 +131,9 @@ class RtspCamera {
   std::atomic<int> connections_{0};
   std::atomic<int> open_{0};
   std::atomic<int> frames_{0};
+  std::atomic<int> reports_{0};
+  std::atomic<int> udpPackets_{0};
+  std::vector<Bytes> rtcpReceived_;  // under mutex_
 };
 
 }  // namespace peers

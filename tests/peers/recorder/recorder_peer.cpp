@@ -161,6 +161,12 @@ void RecorderPeer::SetHandler(const std::string& keyword, Handler handler) {
 void RecorderPeer::SetRefuse(bool refuse) {
   refuse_ = refuse;
 }
+void RecorderPeer::SetPersistent(bool persistent) {
+  persistent_ = persistent;
+}
+void RecorderPeer::SetBlockPastEndSilent(bool silent) {
+  blockPastEndSilent_ = silent;
+}
 
 std::vector<std::string> RecorderPeer::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -224,13 +230,12 @@ void RecorderPeer::AcceptLoop() {
   }
 }
 
-void RecorderPeer::Serve(int fd, long sequence) {
-  RecorderConnection c(fd, stop_);
-  // Read the request: complete when it holds its ";" count; otherwise until the viewer
-  // closes (commands, notices, uploads) or 1 s passes.
+std::string RecorderPeer::ReadRequest(int fd, bool& closed) {
+  // Complete when it holds its ";" count; otherwise until the viewer closes (commands,
+  // notices, uploads) or 1 s passes.
   std::string request;
   const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
-  bool closed = false;
+  closed = false;
   while (!stop_ && Clock::now() < deadline) {
     int need = request.empty() ? 0 : RecorderRequestSemicolons(request);
     if (need > 0 && std::count(request.begin(), request.end(), ';') >= need) break;
@@ -244,33 +249,60 @@ void RecorderPeer::Serve(int fd, long sequence) {
     }
     request.append(b, static_cast<std::size_t>(n));
   }
-  Record(sequence, request);
+  return request;
+}
 
-  Handler handler;
-  RecorderFault fault;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = handlers_.find(Keyword(request));
-    if (it != handlers_.end()) handler = it->second;
-    fault = fault_;
-  }
-  if (handler) {
-    handler(c, request);
-  } else if (!closed && RecorderRequestSemicolons(request) > 0) {
-    if (fault == RecorderFault::CloseEarly) {
-      // nothing
-    } else if (fault == RecorderFault::Stall) {
-      while (!stop_ && !c.ViewerClosed(10)) {
-      }
-    } else if (fault == RecorderFault::Garbage) {
-      std::string junk;
-      for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
-      c.Send(junk);
-    } else if (IsLive(request)) {
-      ServeLive(c);
+void RecorderPeer::Serve(int fd, long sequence) {
+  RecorderConnection c(fd, stop_);
+  bool first = true;
+  while (!stop_) {
+    bool closed = false;
+    std::string request;
+    if (first) {
+      request = ReadRequest(fd, closed);
     } else {
-      ServeFile(c, request);
+      // Next request of a persistent connection: wait for it as long as the viewer keeps
+      // the connection.
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 10) <= 0) continue;
+      request = ReadRequest(fd, closed);
+      if (request.empty()) break;
+      std::lock_guard<std::mutex> lock(mutex_);
+      sequence = accepted_++;
     }
+    first = false;
+    Record(sequence, request);
+
+    Handler handler;
+    RecorderFault fault;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = handlers_.find(Keyword(request));
+      if (it != handlers_.end()) handler = it->second;
+      fault = fault_;
+    }
+    bool served = false;
+    if (handler) {
+      handler(c, request);
+      served = true;
+    } else if (!closed && RecorderRequestSemicolons(request) > 0) {
+      if (fault == RecorderFault::CloseEarly) {
+        // nothing
+      } else if (fault == RecorderFault::Stall) {
+        while (!stop_ && !c.ViewerClosed(10)) {
+        }
+      } else if (fault == RecorderFault::Garbage) {
+        std::string junk;
+        for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
+        c.Send(junk);
+      } else if (IsLive(request)) {
+        ServeLive(c);
+      } else {
+        ServeFile(c, request);
+        served = true;
+      }
+    }
+    if (closed || !served || !persistent_ || c.Ended()) break;
   }
   ::close(fd);
 }
@@ -333,14 +365,20 @@ void RecorderPeer::ServeFile(RecorderConnection& c, const std::string& request) 
   } else if (key == "MAGNETO;FIC_BLOC") {
     const std::size_t block = 1'500'000;
     std::size_t index = static_cast<std::size_t>(std::atoll(Field(request, 3).c_str()));
-    std::string part =
-        index * block < content.size() ? content.substr(index * block, block) : std::string();
-    c.Send(part + kMarker);
+    const bool past = index * block >= content.size();
+    std::string part = past ? std::string() : content.substr(index * block, block);
+    if (past && blockPastEndSilent_) {
+      if (persistent_) return;
+    } else {
+      c.Send(part + kMarker);
+    }
+    if (persistent_) return;
   } else if (key == "MAGNETO;FIC_INFO") {
     c.Send(content);
   } else {
     c.Send(content + kMarker);
   }
+  if (persistent_) return;
   // Let the viewer close first, so that the reply is never cut by a reset.
   c.ViewerClosed(200);
 }

@@ -48,10 +48,15 @@ class RecorderConnection {
   // Sleeps up to ms, or less when the peer stops or the viewer closes.
   void Pause(int ms);
   bool Stopping() const { return stop_; }
+  // On a persistent connection (SetPersistent): the connection closes once the handler
+  // returns, instead of waiting for the viewer's next request.
+  void EndConnection() { ended_ = true; }
+  bool Ended() const { return ended_; }
 
  private:
   int fd_;
   const std::atomic<bool>& stop_;
+  bool ended_ = false;
 };
 
 class RecorderPeer {
@@ -74,6 +79,13 @@ class RecorderPeer {
   // Stops listening: new connections are refused until refusing is switched off again (the
   // listener is opened again on the same port).
   void SetRefuse(bool refuse);
+  // Persistent connections: once a reply (query, file, block or handler) is served, the
+  // connection stays open and the next request on it is read and served in turn, until the
+  // viewer closes (the query connection and the block fetcher's connection work that way).
+  void SetPersistent(bool persistent);
+  // A block request past the end of its file gets no reply at all (by default: the marker
+  // alone).
+  void SetBlockPastEndSilent(bool silent);
 
   // Every request text received so far, in order.
   std::vector<std::string> Requests() const;
@@ -88,6 +100,8 @@ class RecorderPeer {
  private:
   void AcceptLoop();
   void Serve(int fd, long sequence);
+  // Reads one request; closed tells that the viewer closed its side.
+  std::string ReadRequest(int fd, bool& closed);
   void Record(long sequence, const std::string& text);
   void ServeLive(RecorderConnection& c);
   void ServeFile(RecorderConnection& c, const std::string& request);
@@ -96,6 +110,8 @@ class RecorderPeer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> refuse_{false};
+  std::atomic<bool> persistent_{false};
+  std::atomic<bool> blockPastEndSilent_{false};
   std::atomic<int> connections_{0};
   std::atomic<int> liveOpen_{0};
   std::thread acceptThread_;

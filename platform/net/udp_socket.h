@@ -1,0 +1,48 @@
+// UDP socket bound to a local port: receives datagrams with a time-out and sends datagrams to
+// a dotted IPv4 address. Used for RTP and RTCP of cameras that stream over UDP.
+//
+// Every wait is bounded by the caller's time-out. The socket is not shared: one thread uses it
+// at a time. No SO_REUSEADDR: a port taken by another socket makes Bind fail.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat::net {
+
+class UdpSocket {
+ public:
+  // Results of Receive besides a datagram size.
+  static constexpr std::int64_t kNothing = -1;  // no datagram within the time-out
+  static constexpr std::int64_t kError = -2;    // socket error or socket not open
+
+  UdpSocket() = default;
+  ~UdpSocket();
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  // Binds a new socket to localAddress (dotted IPv4, "0.0.0.0" for every interface) and port
+  // (0: a port the system picks), closing any previous one first. False when the address is
+  // not dotted IPv4, the port is outside 0..65535 or the bind fails.
+  bool Bind(const std::string& localAddress, int port);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+  // The bound port (0 when closed).
+  int LocalPort() const;
+
+  // Waits at most timeoutMs for a datagram to be there. False on time-out, error or closed.
+  bool WaitReadable(int timeoutMs);
+  // Receives one datagram (cut to capacity), waiting at most timeoutMs for it (0: only one
+  // that is there already). Returns its size (0 for an empty datagram), kNothing or kError.
+  // The sender's address and port are stored when asked for.
+  std::int64_t Receive(void* buffer, std::size_t capacity, int timeoutMs,
+                       std::string* fromAddress = nullptr, int* fromPort = nullptr);
+  // Sends one datagram to a dotted IPv4 address and a port in 1..65535. False on any failure.
+  bool SendTo(const std::string& address, int port, const void* data, std::size_t length);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace plat::net
