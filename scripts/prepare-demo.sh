@@ -7,3 +7,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
 mkdir -p "$dir"/DONNEES/{MESSAGES,PLANS,CONSIGNES,BOUTONS} "$dir"/DEVICES "$dir"/langue "$dir"/Documents
 [[ -f "$dir/Zorovidi.INI" ]] || cp "$root/settings/install/Zorovidi.INI" "$dir/Zorovidi.INI"
+[[ -f "$dir/langue/multilingue.xml" ]] || cp "$root/settings/install/langue/multilingue.xml" "$dir/langue/multilingue.xml"

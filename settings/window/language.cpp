@@ -1,0 +1,194 @@
+#include "settings/window/language.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <charconv>
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/text_helpers.h"
+#include "settings/common/traces.h"
+
+std::string Libelles[kNbLibelles];
+std::string Messages[kNbMessages];
+std::string NomsLangues[kNbLangues];
+bool FichierLangueLu = false;
+
+namespace {
+
+constexpr const char* kTexteEchec = "Unable to load file /Impossible de charger le fichier:";
+
+// The file's text: UTF-8 when it is valid UTF-8, code page 1252 otherwise.
+QString DecodeFichier(const QByteArray& octets) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  QString texte = utf8(octets);
+  if (!utf8.hasError()) return texte;
+  return plat::text::ToQString(std::string_view(octets.constData(), octets.size()));
+}
+
+// Runs of blanks, tabs and line ends become one blank; leading and trailing blanks go.
+QString NormaliseTexte(const QString& brut) {
+  QString resultat;
+  resultat.reserve(brut.size());
+  bool blanc = false;
+  for (QChar c : brut) {
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n') {
+      blanc = true;
+      continue;
+    }
+    if (blanc && !resultat.isEmpty()) resultat += u' ';
+    blanc = false;
+    resultat += c;
+  }
+  return resultat;
+}
+
+// StrToInt: decimal with an optional sign; anything else raises.
+std::int32_t EntierStrict(const std::string& texte) {
+  std::int32_t valeur = 0;
+  const char* debut = texte.data();
+  const char* fin = debut + texte.size();
+  if (debut != fin && *debut == '+') ++debut;
+  const auto r = std::from_chars(debut, fin, valeur);
+  if (texte.empty() || r.ec != std::errc() || r.ptr != fin) {
+    throw std::invalid_argument("'" + texte + "' is not a valid integer value");
+  }
+  return valeur;
+}
+
+void SignaleEchec(const std::string& chemin, const char* titre) {
+  SignaleMessageAnsi(plat::text::Format("%s %s", kTexteEchec, chemin.c_str()), titre,
+                     static_cast<int>(plat::dialogs::MB_ICONWARNING), true);
+}
+
+}  // namespace
+
+std::string CodeLangue() {
+  return plat::text::LowerCase(LangueInterface.substr(0, 2));
+}
+
+std::string CheminFichierLangue(const std::string& repProgramme) {
+  return plat::paths::Local(
+      plat::text::Format("%s\\langue\\multilingue.xml", repProgramme.c_str()));
+}
+
+bool TLecteurLangue::CheminCommencePar(const std::string& prefixe) const {
+  return !prefixe.empty() && CheminXml.compare(0, prefixe.size(), prefixe) == 0;
+}
+
+void TLecteurLangue::DebutElement(const std::string& nom) {
+  ++ProfondeurXml;
+  if (!CheminXml.empty()) CheminXml += ".";
+  CheminXml += nom;
+  FichierLangueLu = true;
+}
+
+void TLecteurLangue::FinElement() {
+  // The end tag's name is not compared with the open element: the path keeps its first
+  // depth - 1 fields.
+  std::string chemin;
+  for (int n = 1; n <= ProfondeurXml - 1; ++n) {
+    const std::string champ = ExtraitChamp(CheminXml, ".", n);
+    if (champ.empty()) break;
+    if (!chemin.empty()) chemin += ".";
+    chemin += champ;
+  }
+  CheminXml = chemin;
+  --ProfondeurXml;
+}
+
+void TLecteurLangue::FixeId(std::int32_t& id, const std::string& texte) {
+  try {
+    id = EntierStrict(texte) - 1;
+  } catch (const std::exception& e) {
+    SignaleMessage(e.what(), "ImporteLibelles", 0, false);
+  }
+}
+
+void TLecteurLangue::ImporteLibelles(const std::string& texte) {
+  if (!CheminCommencePar("langues")) {
+    IdLibelle = IdMessage = IdLangue = -1;
+    return;
+  }
+  const std::string code = CodeLangue();
+  if (CheminXml == "langues.libelle.id") {
+    FixeId(IdLibelle, texte);
+  } else if (CheminXml == "langues.message.id") {
+    FixeId(IdMessage, texte);
+  } else if (CheminXml == "langues.langue.id") {
+    FixeId(IdLangue, texte);
+  } else if (CheminXml == "langues.langue.nom") {
+    if (IdLangue >= 0 && IdLangue < kNbLangues) NomsLangues[IdLangue] = texte;
+  } else if (CheminXml == "langues.libelle." + code) {
+    if (IdLibelle >= 0 && IdLibelle < kNbLibelles) Libelles[IdLibelle] = texte;
+  } else if (CheminXml == "langues.message." + code) {
+    if (IdMessage >= 0 && IdMessage < kNbMessages) Messages[IdMessage] = texte;
+  }
+}
+
+bool TLecteurLangue::ChargeMultilingue(const std::string& repProgramme) {
+  const std::string chemin = CheminFichierLangue(repProgramme);
+  if (!plat::paths::FileExists(chemin)) {
+    SignaleEchec(chemin, "error/erreur");
+    return false;
+  }
+  // A load that stopped on a fault must not leave its open elements to the next one.
+  CheminXml.clear();
+  ProfondeurXml = 0;
+  FichierLangueLu = false;
+
+  std::ifstream fichier(chemin, std::ios::binary);
+  const std::string octets((std::istreambuf_iterator<char>(fichier)),
+                           std::istreambuf_iterator<char>());
+  if (!fichier && !fichier.eof()) {
+    SignaleEchec(chemin, "ChargeMultilingue");
+    return false;
+  }
+  const QString source = DecodeFichier(QByteArray(octets.data(), static_cast<int>(octets.size())));
+  QXmlStreamReader xml(source);
+  // An empty-element tag ("<a/>") counts for nothing: its start and end are both skipped.
+  bool sauteFin = false;
+  while (!xml.atEnd()) {
+    const auto jeton = xml.readNext();
+    if (jeton == QXmlStreamReader::StartElement) {
+      const qint64 apres = xml.characterOffset();
+      if (apres >= 2 && source.mid(apres - 2, 2) == QLatin1String("/>")) {
+        sauteFin = true;
+        continue;
+      }
+      DebutElement(plat::text::FromQString(xml.name().toString()));
+    } else if (jeton == QXmlStreamReader::EndElement) {
+      if (sauteFin) {
+        sauteFin = false;
+        continue;
+      }
+      FinElement();
+    } else if (jeton == QXmlStreamReader::Characters && !xml.isCDATA()) {
+      const QString texte = NormaliseTexte(xml.text().toString());
+      if (texte.isEmpty()) continue;
+      try {
+        ImporteLibelles(plat::text::FromQString(texte));
+      } catch (const std::exception& e) {
+        SignaleMessage(e.what(), "XmlScannerLangueContent", 0, false);
+      }
+    }
+  }
+  if (!FichierLangueLu) {
+    SignaleEchec(chemin, "error/erreur");
+    return false;
+  }
+  if (xml.hasError()) {
+    SignaleEchec(chemin, "ChargeMultilingue");
+    return false;
+  }
+  return true;
+}

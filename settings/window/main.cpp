@@ -1,0 +1,22 @@
+// Entry point of the settings program: the application object, then the program's start-up,
+// message loop and end. The raw command line is the arguments joined by blanks.
+#include <QApplication>
+#include <string>
+#include <vector>
+
+#include "settings/window/login.h"
+#include "settings/window/winmain.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  std::vector<std::string> arguments;
+  std::string ligne;
+  for (int i = 1; i < argc; ++i) {
+    arguments.emplace_back(argv[i]);
+    if (!ligne.empty()) ligne += ' ';
+    ligne += argv[i];
+  }
+  InstalleFabriquesApercu();
+  InstalleDialogueLogin();
+  return WinMain(ligne, arguments);
+}

@@ -1,0 +1,713 @@
+#include "settings/window/reglage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <string>
+#include <vector>
+
+#include "platform/forms/memo.h"
+#include "platform/msgbus/msgbus.h"
+#include "platform/net/udp_socket.h"
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/deferred_actions.h"
+#include "settings/common/folders.h"
+#include "settings/common/image_backup.h"
+#include "settings/common/look.h"
+#include "settings/common/message_form.h"
+#include "settings/common/records/record_file.h"
+#include "settings/common/records/recorder.h"
+#include "settings/common/records/user.h"
+#include "settings/common/skins.h"
+#include "settings/common/store.h"
+#include "settings/common/traces.h"
+#include "settings/engine/engine_globals.h"
+#include "settings/engine/model_catalogue.h"
+#include "settings/window/winmain.h"
+
+using plat::text::Format;
+using plat::text::ToQString;
+
+TFormReglage* FormReglage = nullptr;
+bool RechercheCamerasEnCours = false;
+TExtensionsReglage ExtensionsReglage;
+
+namespace {
+
+constexpr const char* kReload = "Reload";
+
+// Label n and message n of the current language.
+const std::string& L(int n) {
+  return Libelles[n - 1];
+}
+const std::string& M(int n) {
+  return Messages[n - 1];
+}
+
+void Texte(QAction* action, const std::string& texte) {
+  action->setText(ToQString(texte));
+}
+void Texte(QMenu* menu, const std::string& texte) {
+  menu->setTitle(ToQString(texte));
+}
+
+TPanel* NouveauPanel(QWidget* parent, const char* nom) {
+  auto* panel = new TPanel(parent);
+  panel->setObjectName(nom);
+  return panel;
+}
+
+plat::Memo* NouveauMemo(QWidget* parent, const char* nom) {
+  auto* memo = new plat::Memo(parent);
+  memo->setObjectName(nom);
+  memo->setReadOnly(true);
+  return memo;
+}
+
+TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const char* texte) {
+  auto* bouton = new TQSBouton(parent);
+  bouton->setObjectName(nom);
+  bouton->SetCaption(texte);
+  bouton->setFixedSize(110, 26);
+  return bouton;
+}
+
+// The modified-data indicator: a small red disc.
+QPixmap PastilleModifiee() {
+  QPixmap pixmap(18, 18);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(220, 30, 30));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(2, 2, 14, 14);
+  return pixmap;
+}
+
+}  // namespace
+
+TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
+  LargeurMini = 1024;
+  HauteurMini = 768;
+  setObjectName("FormReglage");
+  CreeControles();
+}
+
+TFormReglage::~TFormReglage() {
+  if (PtrMemoMessages == MemoMessages) PtrMemoMessages = nullptr;
+  if (PtrMemoJournal == MemoJournal) PtrMemoJournal = nullptr;
+}
+
+void TFormReglage::CreeMenus() {
+  MenuPrincipal = new QMenuBar(this);
+  MenuPrincipal->setObjectName("MenuPrincipal");
+  // The window's own menus and items, created with their design texts.
+  auto menu = [this](QMenu*& m, const char* nom, const char* texte) {
+    m = MenuPrincipal->addMenu(ToQString(texte));
+    m->setObjectName(nom);
+  };
+  auto item = [](QMenu* m, QAction*& a, const char* nom, const char* texte) {
+    a = m->addAction(ToQString(texte));
+    a->setObjectName(nom);
+  };
+  menu(MenuFichier, "MenuFichier", "&Fichier");
+  item(MenuFichier, MenuFichierSauveTempo, "MenuFichierSauveTempo", "Sauvegarde temporaire");
+  MenuFichierSauveTempo->setVisible(false);
+  item(MenuFichier, MenuFichierEnvoi, "MenuFichierEnvoi", "Envoyer");
+  MenuFichier->addSeparator();
+  item(MenuFichier, MenuQuitter, "MenuQuitter", "&Quitter");
+
+  menu(MenuCamera, "MenuCamera", "Cam\xE9ras");
+  item(MenuCamera, MenuCameraAjout, "MenuCameraAjout", "Ajouter");
+  item(MenuCamera, MenuCameraSuppr, "MenuCameraSuppr", "Supprimer");
+  item(MenuCamera, MenuCameraDupliq, "MenuCameraDupliq", "Dupliquer");
+  menu(MenuUtilisateurs, "MenuUtilisateurs", "Utilisateurs");
+  item(MenuUtilisateurs, MenuUtilisateursAjouter, "MenuUtilisateursAjouter", "Ajouter");
+  item(MenuUtilisateurs, MenuUtilisateursSupprimer, "MenuUtilisateursSupprimer", "Supprimer");
+  menu(MenuMonitor, "MenuMonitor", "Monitoring");
+  item(MenuMonitor, MenuMonitorAjout, "MenuMonitorAjout",
+       "Ajouter un \xE9"
+       "cran");
+  item(MenuMonitor, MenuMonitorSuppr, "MenuMonitorSuppr",
+       "Supprimer l'\xE9"
+       "cran");
+  menu(MenuPlan, "MenuPlan", "Plans");
+  item(MenuPlan, MenuPlanAjout, "MenuPlanAjout", "Ajouter");
+  item(MenuPlan, MenuPlanSuppr, "MenuPlanSuppr", "Supprimer");
+  menu(MenuPeriph, "MenuPeriph", "P\xE9riph\xE9riques");
+  item(MenuPeriph, MenuPeriphAjout, "MenuPeriphAjout", "Ajouter");
+  item(MenuPeriph, MenuPeriphSuppr, "MenuPeriphSuppr", "Supprimer");
+  menu(MenuDestinataires, "MenuDestinataires", "Destinataires");
+  item(MenuDestinataires, MenuDestinatairesAjout, "MenuDestinatairesAjout", "Ajouter");
+  item(MenuDestinataires, MenuDestinataireSuppr, "MenuDestinataireSuppr", "Supprimer");
+  menu(MenuAlarmes, "MenuAlarmes", "Alarmes");
+  item(MenuAlarmes, MenuAlarmesAjout, "MenuAlarmesAjout", "Ajouter");
+  item(MenuAlarmes, MenuAlarmesSuppr, "MenuAlarmesSuppr", "Supprimer");
+  menu(MenuCaisses, "MenuCaisses", "Caisses");
+  item(MenuCaisses, MenuCaisseAjout, "MenuCaisseAjout", "Ajouter");
+  item(MenuCaisses, MenuCaisseSuppr, "MenuCaisseSuppr", "Supprimer");
+  menu(MenuAcces, "MenuAcces", "Contr\xF4le d'acc\xE8s");
+  item(MenuAcces, MenuAccesAjout, "MenuAccesAjout", "Ajouter");
+  item(MenuAcces, MenuAccesSuppr, "MenuAccesSuppr", "Supprimer");
+  menu(MenuTCdes, "MenuTCdes",
+       "Sorties programm\xE9"
+       "es");
+  item(MenuTCdes, MenuTCdeAjout, "MenuTCdeAjout", "Ajouter");
+  item(MenuTCdes, MenuTCdeSupprimer, "MenuTCdeSupprimer", "Supprimer");
+  menu(MenuMesures, "MenuMesures", "Points de mesures");
+  item(MenuMesures, MenuMesuresAjouter, "MenuMesuresAjouter", "Ajouter");
+  item(MenuMesures, MenuMesuresSupprimer, "MenuMesuresSupprimer", "Supprimer");
+
+  menu(MenuLangues, "MenuLangues", "Langue");
+  item(MenuLangues, MenuLang1, "MenuLang1",
+       "Fran\xE7"
+       "ais");
+  item(MenuLangues, MenuLang2, "MenuLang2", "English");
+  item(MenuLangues, MenuLang3, "MenuLang3", "Deutsch");
+  for (QAction* a : {MenuLang1, MenuLang2, MenuLang3}) a->setCheckable(true);
+  menu(MenuSkins, "MenuSkins", "Skins");
+  item(MenuSkins, MenuSkinDef, "MenuSkinDef",
+       "D\xE9"
+       "finir le skin");
+  menu(MenuAide, "MenuAide", "Aide");
+  item(MenuAide, MenuAideF1, "MenuAideF1", "Aide F1");
+  item(MenuAide, MenuAideVersion, "MenuAideVersion", "A propos...");
+
+  // Context menus of the tree.
+  auto popup = [this](QMenu*& m, const char* nom) {
+    m = new QMenu(this);
+    m->setObjectName(nom);
+  };
+  popup(PopupMenuCam, "PopupMenuCam");
+  item(PopupMenuCam, MenuCamAjouter, "MenuCamAjouter", "Ajouter");
+  item(PopupMenuCam, MenuCamSupprimer, "MenuCamSupprimer", "Supprimer");
+  item(PopupMenuCam, MenuCamDupliquer, "MenuCamDupliquer", "Dupliquer");
+  popup(PopupMenuUtilisateurs, "PopupMenuUtilisateurs");
+  item(PopupMenuUtilisateurs, MenuUtilAjout, "MenuUtilAjout", "Ajouter");
+  item(PopupMenuUtilisateurs, MenuUtilSuppr, "MenuUtilSuppr", "Supprimer");
+  popup(PopupMenuPlan, "PopupMenuPlan");
+  item(PopupMenuPlan, MenuPlanAjouter, "MenuPlanAjouter", "Ajouter");
+  item(PopupMenuPlan, MenuPlanSupprimer, "MenuPlanSupprimer", "Supprimer");
+  popup(PopupMenuPeriph, "PopupMenuPeriph");
+  item(PopupMenuPeriph, MenuPeriphAjouter, "MenuPeriphAjouter", "Ajouter");
+  item(PopupMenuPeriph, MenuPeriphSupprimer, "MenuPeriphSupprimer", "Supprimer");
+  popup(PopupMenuDest, "PopupMenuDest");
+  item(PopupMenuDest, MenuDestAjt, "MenuDestAjt", "Ajouter");
+  item(PopupMenuDest, MenuDestSuppr, "MenuDestSuppr", "Supprimer");
+  popup(PopupMenuAlarmes, "PopupMenuAlarmes");
+  item(PopupMenuAlarmes, MenuAlarmeAjt, "MenuAlarmeAjt", "Ajouter");
+  item(PopupMenuAlarmes, MenuAlarmeSuppr, "MenuAlarmeSuppr", "Supprimer");
+
+  connect(MenuFichierEnvoi, &QAction::triggered, this, [this] { MenuFichierEnvoiClick(); });
+  connect(MenuFichierSauveTempo, &QAction::triggered, this,
+          [this] { MenuFichierSauveTempoClick(); });
+  connect(MenuQuitter, &QAction::triggered, this, [this] { MenuQuitterClick(); });
+  connect(MenuLang1, &QAction::triggered, this, [this] { MenuLang1Click(); });
+  connect(MenuLang2, &QAction::triggered, this, [this] { MenuLang2Click(); });
+  connect(MenuLang3, &QAction::triggered, this, [this] { MenuLang3Click(); });
+}
+
+void TFormReglage::CreeControles() {
+  CreeMenus();
+  auto* racine = new QVBoxLayout(this);
+  racine->setContentsMargins(0, 0, 0, 0);
+  racine->setSpacing(0);
+  racine->setMenuBar(MenuPrincipal);
+
+  PanelBandeau = NouveauPanel(this, "PanelBandeau");
+  PanelBandeau->setFixedHeight(56);
+  auto* bandeau = new QHBoxLayout(PanelBandeau);
+  bandeau->setContentsMargins(8, 4, 8, 4);
+  ImageBarreTitre = new QLabel(PanelBandeau);
+  ImageBarreTitre->setObjectName("ImageBarreTitre");
+  LabelGrandTitre = new QLabel(ToQString("KP9 (H264)"), PanelBandeau);
+  LabelGrandTitre->setObjectName("LabelGrandTitre");
+  QFont titre("Arial", 18, QFont::Bold);
+  LabelGrandTitre->setFont(titre);
+  bandeau->addWidget(ImageBarreTitre);
+  bandeau->addWidget(LabelGrandTitre, 1);
+  racine->addWidget(PanelBandeau);
+
+  auto* milieu = new QHBoxLayout;
+  milieu->setSpacing(0);
+  racine->addLayout(milieu, 1);
+
+  PanelGauche = NouveauPanel(this, "PanelGauche");
+  PanelGauche->setFixedWidth(260);
+  auto* gauche = new QVBoxLayout(PanelGauche);
+  gauche->setContentsMargins(4, 4, 4, 4);
+  TreeViewRec = new QTreeWidget(PanelGauche);
+  TreeViewRec->setObjectName("TreeViewRec");
+  TreeViewRec->setHeaderHidden(true);
+  gauche->addWidget(TreeViewRec);
+  milieu->addWidget(PanelGauche);
+
+  PanelClient = NouveauPanel(this, "PanelClient");
+  auto* client = new QVBoxLayout(PanelClient);
+  client->setContentsMargins(0, 0, 0, 0);
+  client->setSpacing(0);
+  milieu->addWidget(PanelClient, 1);
+
+  PanelForm = NouveauPanel(PanelClient, "PanelForm");
+  auto* form = new QVBoxLayout(PanelForm);
+  form->setContentsMargins(0, 0, 0, 0);
+  ImageFond = new QLabel(PanelForm);
+  ImageFond->setObjectName("ImageFond");
+  ImageFond->setScaledContents(true);
+  form->addWidget(ImageFond);
+  client->addWidget(PanelForm, 1);
+
+  PanelLog = NouveauPanel(PanelClient, "PanelLog");
+  PanelLog->setFixedHeight(170);
+  auto* log = new QHBoxLayout(PanelLog);
+  log->setContentsMargins(4, 4, 4, 4);
+  PanelBoutons = NouveauPanel(PanelLog, "PanelBoutons");
+  PanelBoutons->setFixedWidth(122);
+  auto* boutons = new QVBoxLayout(PanelBoutons);
+  boutons->setContentsMargins(6, 6, 6, 6);
+  ButtonMessages = NouveauBouton(PanelBoutons, "ButtonMessages", "Messages");
+  ButtonAlarmes = NouveauBouton(PanelBoutons, "ButtonAlarmes", "Alarmes");
+  ButtonHistorique = NouveauBouton(PanelBoutons, "ButtonHistorique", "Historique");
+  ImageDataStatus = new QLabel(PanelBoutons);
+  ImageDataStatus->setObjectName("ImageDataStatus");
+  ImageDataStatus->setPixmap(PastilleModifiee());
+  ImageDataStatus->setToolTip(
+      ToQString("Les donn\xE9"
+                "es ont \xE9t\xE9 modifi\xE9"
+                "es"));
+  ImageDataStatus->setVisible(false);
+  for (QWidget* w : std::vector<QWidget*>{ButtonMessages, ButtonAlarmes, ButtonHistorique}) {
+    boutons->addWidget(w);
+  }
+  boutons->addStretch(1);
+  boutons->addWidget(ImageDataStatus);
+  log->addWidget(PanelBoutons);
+  MemoJournal = NouveauMemo(PanelLog, "MemoJournal");
+  MemoAlarmes = NouveauMemo(PanelLog, "MemoAlarmes");
+  MemoMessages = NouveauMemo(PanelLog, "MemoMessages");
+  for (plat::Memo* m : {MemoJournal, MemoAlarmes, MemoMessages}) log->addWidget(m, 1);
+  client->addWidget(PanelLog);
+
+  ControlesCaches = new QGroupBox(ToQString("CONTROLES CACHES"), this);
+  ControlesCaches->setObjectName("ControlesCaches");
+  ControlesCaches->setVisible(false);
+  LstModelesSeq = new QComboBox(ControlesCaches);
+  LstModelesSeq->setObjectName("LstModelesSeq");
+  ListBoxTreeData = new QListWidget(ControlesCaches);
+  ListBoxTreeData->setObjectName("ListBoxTreeData");
+
+  TimerAutoClose = new QTimer(this);
+  TimerAutoClose->setObjectName("TimerAutoClose");
+  TimerModifConfig = new QTimer(this);
+  TimerModifConfig->setObjectName("TimerModifConfig");
+  TimerModifConfig->setInterval(1000);
+  connect(TimerAutoClose, &QTimer::timeout, this, [this] { TimerAutoCloseTimer(); });
+  connect(TimerModifConfig, &QTimer::timeout, this, [this] { TimerModifConfigTimer(); });
+  ButtonMessages->OnClick = [this](QWidget*) { ButtonMessagesClick(); };
+
+  setMinimumSize(LargeurMini, HauteurMini);
+  resize(LargeurMini, HauteurMini);
+}
+
+void TFormReglage::FormCreate() {
+  const QRect bureau = QGuiApplication::primaryScreen() != nullptr
+                           ? QGuiApplication::primaryScreen()->virtualGeometry()
+                           : QRect(0, 0, 1024, 768);
+  if (GaucheFenetre > bureau.width()) GaucheFenetre = 0;
+  if (HautFenetre > bureau.height()) HautFenetre = 0;
+
+  TimerAutoClose->stop();
+  TimerAutoClose->setInterval(DelaisZorovidi.FermetureAuto);
+  TimerModifConfig->start();
+  PtrMemoMessages = MemoMessages;
+  PtrMemoJournal = MemoJournal;
+  AdministrateurConnecte = false;
+  FermetureAuto = false;
+
+  if (!::ImageFond.empty() && plat::paths::FileExists(::ImageFond)) {
+    QPixmap fond;
+    if (fond.load(QString::fromLocal8Bit(plat::paths::Local(::ImageFond).c_str()))) {
+      ImageFond->setPixmap(fond);
+    }
+  }
+  MemoMessages->setVisible(true);
+  MemoAlarmes->setVisible(false);
+  MemoJournal->setVisible(false);
+
+  RepExe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
+  IndiceApercu = 0;
+  AppliqueSkin();
+
+  ApplicationEvents1 = std::make_unique<plat::msg::MessageWindow>(
+      Caption(), [this](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
+        return ApplicationEvents1Message(m, w, l);
+      });
+
+  if (!ChargeMultilingue()) {
+    TimerAutoClose->start();
+    return;
+  }
+
+  LstModelesSeq->clear();
+  const std::string catalogue =
+      plat::paths::Local(Format("%s\\%s", RepDevices.c_str(), "modeles.lst"));
+  if (plat::paths::FileExists(catalogue)) {
+    std::vector<std::string> lignes;
+    if (!LitLignesCatalogue(lignes)) {
+      SignaleMessageAnsi(Format("%s %s", "Unable to load file /Impossible de charger le fichier:",
+                                catalogue.c_str()),
+                         "TFormReglage::Formcreate", static_cast<int>(0x30), false);
+      TimerAutoClose->start();
+      return;
+    }
+    for (const std::string& ligne : lignes) LstModelesSeq->addItem(ToQString(ligne));
+  }
+  ChargeJournal();
+  AppliqueLangue();
+}
+
+void TFormReglage::MetAJourTitreMessages() {
+  if (ApplicationEvents1) ApplicationEvents1->SetTitle(Caption());
+}
+
+void TFormReglage::FormShow() {
+  if (TimerAutoClose->isActive()) return;
+  for (QWidget* w : std::vector<QWidget*>{TreeViewRec, MemoJournal, MemoAlarmes, MemoMessages}) {
+    CouleurFond(w, LookCouleurFond);
+  }
+  PanelBoutons->SetColor(LookCouleurBandeau);
+  SetCaption(!LookNom.empty() ? LookNom : TitreFenetre);
+  MetAJourTitreMessages();
+
+  setWindowState(Qt::WindowNoState);
+  move(GaucheFenetre, HautFenetre);
+  resize(std::max(LargeurFenetre, LargeurMini), std::max(HauteurFenetre, HauteurMini));
+  if (EtatFenetre == 1) setWindowState(Qt::WindowMinimized);
+  if (EtatFenetre == 2) setWindowState(Qt::WindowMaximized);
+
+  ButtonMessagesClick();
+  Connexion();
+}
+
+void TFormReglage::Connexion() {
+  const std::string login = ArgumentsLigneCommande.size() > 0 ? ArgumentsLigneCommande[0] : "";
+  const std::string motDePasse = ArgumentsLigneCommande.size() > 1 ? ArgumentsLigneCommande[1] : "";
+  if (NbUtilisateurs < 1) {
+    AdministrateurConnecte = true;
+  } else {
+    for (int u = 0; u < NbUtilisateurs && u < kNbMaxUtilisateurs && !AdministrateurConnecte; ++u) {
+      const TParamUtilisateur& r = ParamUtilisateurs[u];
+      if (r.Administrer == 0) continue;
+      // Compared as stored: the password field holds the scrambled form.
+      const std::string l = plat::text::FieldText(r.Login);
+      const std::string p = plat::text::FieldText(r.MotDePasse);
+      if ((l.empty() && p.empty()) || (l == login && p == motDePasse)) {
+        AdministrateurConnecte = true;
+      }
+    }
+  }
+  if (!AdministrateurConnecte && ExtensionsReglage.DialogueLogin != nullptr) {
+    ExtensionsReglage.DialogueLogin(this);
+  }
+  if (AdministrateurConnecte) {
+    ConstruitArbre(0);
+  } else {
+    TimerAutoClose->start();
+  }
+}
+
+void TFormReglage::MenuFichierEnvoiClick() {
+  if (!ConfigModifiee) return;
+  if (!ConfirmeOuiNon(M(34).c_str(), M(33).c_str())) return;
+  if (!SauveTousParametres()) return;
+  SauveBackupImages();
+  RestaureActionsDifferees();
+  Attente(DelaisZorovidi.AttenteEnvoi);
+  EnvoieReload();
+  ConfigModifiee = false;
+}
+
+void TFormReglage::MenuFichierSauveTempoClick() {
+  if (ConfigModifiee) SauveTempo();
+}
+
+void TFormReglage::MenuQuitterClick() {
+  Close();
+}
+
+void TFormReglage::TimerAutoCloseTimer() {
+  TimerAutoClose->stop();
+  FermetureAuto = true;
+  Close();
+}
+
+void TFormReglage::TimerModifConfigTimer() {
+  if (ImageDataStatus->isVisibleTo(PanelBoutons) != ConfigModifiee) {
+    ImageDataStatus->setVisible(ConfigModifiee);
+  }
+}
+
+void TFormReglage::EnvoieReload() {
+  const TParamEnregistreur& e = ParamEnregistreurs[0];
+  const std::int32_t port = NbEnregistreurs > 0 ? e.AlarmeConfigPort : 8000;
+  const std::string adresse = plat::text::FieldText(e.AdresseIp);
+  // Six bytes, no terminating zero, no line end; sent once, never retried.
+  const std::string datagramme = Format("%s", kReload);
+  plat::net::UdpSocket WSocket1;
+  bool ok = WSocket1.Bind("0.0.0.0", 0);
+  if (ok) {
+    EcritJournalAnsi(Format("ip %s, port %d, msg %s", adresse.c_str(), port, kReload));
+    ok = WSocket1.SendTo("127.0.0.1", port, datagramme.data(), datagramme.size());
+  }
+  WSocket1.Close();
+  if (ok) {
+    EcritJournal("Reload: OK");
+  } else {
+    EcritJournalAnsi(Format("ECHEC ip %s, port %d, msg %s", adresse.c_str(), port, kReload));
+  }
+}
+
+void TFormReglage::EnvoieDisplay() {
+  EcritJournal("Envoi Display: OK");
+}
+
+bool TFormReglage::ConfirmeFermeture() {
+  if (!ValideFormulaires()) return false;
+  int reponse;
+  if (ConfigModifiee) {
+    reponse = QuestionOuiNonAnnuler(this, M(3), M(2), M(69), M(70), M(71));
+  } else {
+    reponse = QuestionOuiNon(this, M(3), M(2), M(72), M(70));
+  }
+  if (reponse == 2) return false;
+  if (reponse == 3) {
+    if (QuestionOuiNon(this, M(3), M(68), L(238), L(239)) != 1) return false;
+    ConfigModifiee = false;
+    RestaureBackupImages();
+    return true;
+  }
+  return true;
+}
+
+void TFormReglage::FormCloseQuery(bool& canClose) {
+  if (!AdministrateurConnecte) return;
+  if (!FermetureAuto) {
+    if (!ConfirmeFermeture()) {
+      canClose = false;
+      return;
+    }
+    if (ConfigModifiee) {
+      if (!SauveTousParametres()) {
+        canClose = false;
+        return;
+      }
+      Attente(DelaisZorovidi.AttenteFermeture);
+      ConfigModifiee = false;
+    } else {
+      EnvoieDisplay();
+    }
+  }
+  const bool verrou = VerrouDonnees() == 0;
+  FinApplication = 1;
+  if (verrou) LibereDonnees();
+  Attente(DelaisZorovidi.AttenteFermeture);
+  EcritJournal("Fin application");
+  EnvoieReload();
+  TermineProcessus(0);
+  canClose = false;  // only when the process did not end (tests)
+}
+
+void TFormReglage::FormClose(plat::CloseAction& action) {
+  action = plat::CloseAction::Free;
+  DeconnecteCamera(IdCameraCourante);
+  const Qt::WindowStates etat = windowState();
+  EtatFenetre = (etat & Qt::WindowMinimized) ? 1 : (etat & Qt::WindowMaximized) ? 2 : 0;
+  // The same measures as FormShow's placement: the frame's position, the inner size.
+  const QRect normal = EtatFenetre == 0 ? QRect(pos(), size()) : normalGeometry();
+  GaucheFenetre = normal.x();
+  HautFenetre = normal.y();
+  LargeurFenetre = normal.width();
+  HauteurFenetre = normal.height();
+  EcritFichierIni();
+}
+
+void TFormReglage::FormDestroy() {
+  TimerModifConfig->stop();
+  TimerAutoClose->stop();
+  FermeFormulaires();
+  SupprimeActionsDiffereesTemp();
+  VideBackupImages();
+  ApplicationEvents1.reset();
+  if (PtrMemoMessages == MemoMessages) PtrMemoMessages = nullptr;
+  if (PtrMemoJournal == MemoJournal) PtrMemoJournal = nullptr;
+}
+
+void TFormReglage::FermeFormulaires() {
+  if (ExtensionsReglage.FermeFormulaires != nullptr) ExtensionsReglage.FermeFormulaires(this);
+}
+
+void TFormReglage::ChargeJournal() {
+  MemoJournal->LoadFromFile(CheminJournal());  // an unreadable journal is ignored
+}
+
+bool TFormReglage::ApplicationEvents1Message(std::uint32_t message, std::uintptr_t, std::intptr_t) {
+  if (message == 0 || message != MsgZorovidiGetFocus) return false;
+  if (plat::msg::FindWindowByTitle(Caption()) != 0) {
+    if (windowState() & Qt::WindowMinimized) {
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    setVisible(true);
+  }
+  if (!RechercheCamerasEnCours) {
+    raise();
+    activateWindow();
+  }
+  return true;
+}
+
+void TFormReglage::InsereFormulaire(plat::Form* page) {
+  page->setWindowState(Qt::WindowNoState);
+  page->hide();
+  page->setParent(PanelForm, Qt::Widget);
+  page->setGeometry(0, 0, PanelForm->width(), PanelForm->height());
+  AppliqueLangue();
+}
+
+bool TFormReglage::ChargeMultilingue() {
+  return XmlScannerLangue.ChargeMultilingue(RepExe);
+}
+
+void TFormReglage::AppliqueLangue() {
+  if (!FichierLangueLu) return;
+  Texte(MenuLangues, L(274));
+  if (LangueInterface == "Francais" || LangueInterface == "English" ||
+      LangueInterface == "Deutsch") {
+    MenuLang1->setChecked(LangueInterface == "Francais");
+    MenuLang2->setChecked(LangueInterface == "English");
+    MenuLang3->setChecked(LangueInterface == "Deutsch");
+  }
+  LabelGrandTitre->setText(ToQString(!LookNom.empty() ? LookNom : L(105)));
+
+  struct TMenuObjet {
+    QMenu* Menu;
+    int Titre;
+    QAction* Ajout;
+    QAction* Suppr;
+  };
+  const TMenuObjet objets[] = {
+      {MenuCamera, 17, MenuCameraAjout, MenuCameraSuppr},
+      {MenuUtilisateurs, 93, MenuUtilisateursAjouter, MenuUtilisateursSupprimer},
+      {MenuPlan, 283, MenuPlanAjout, MenuPlanSuppr},
+      {MenuPeriph, 284, MenuPeriphAjout, MenuPeriphSuppr},
+      {MenuDestinataires, 285, MenuDestinatairesAjout, MenuDestinataireSuppr},
+      {MenuAlarmes, 56, MenuAlarmesAjout, MenuAlarmesSuppr},
+      {MenuCaisses, 351, MenuCaisseAjout, MenuCaisseSuppr},
+      {MenuAcces, 156, MenuAccesAjout, MenuAccesSuppr},
+      {MenuTCdes, 213, MenuTCdeAjout, MenuTCdeSupprimer},
+      {PopupMenuUtilisateurs, 0, MenuUtilAjout, MenuUtilSuppr},
+      {PopupMenuCam, 0, MenuCamAjouter, MenuCamSupprimer},
+      {PopupMenuPlan, 0, MenuPlanAjouter, MenuPlanSupprimer},
+      {PopupMenuPeriph, 0, MenuPeriphAjouter, MenuPeriphSupprimer},
+      {PopupMenuDest, 0, MenuDestAjt, MenuDestSuppr},
+      {PopupMenuAlarmes, 0, MenuAlarmeAjt, MenuAlarmeSuppr},
+  };
+  for (const TMenuObjet& o : objets) {
+    if (o.Titre > 0) Texte(o.Menu, L(o.Titre));
+    Texte(o.Ajout, L(19));
+    Texte(o.Suppr, L(20));
+  }
+  Texte(MenuMonitor, L(21));
+  Texte(MenuMonitorAjout, L(22));
+  Texte(MenuMonitorSuppr, L(23));
+  Texte(MenuCameraDupliq, L(16));
+  Texte(MenuCamDupliquer, L(16));
+  // The same in every language.
+  Texte(MenuMesures, "Points de mesures");
+  Texte(MenuMesuresAjouter, L(19));
+  Texte(MenuMesuresSupprimer, L(20));
+
+  Texte(MenuFichier, L(14));
+  Texte(MenuFichierSauveTempo, L(275));
+  Texte(MenuFichierEnvoi, L(276));
+  Texte(MenuQuitter, L(15));
+  Texte(MenuAideVersion, L(250));
+  Texte(MenuAideF1, L(348));
+  Texte(MenuSkinDef, L(352));
+  ButtonHistorique->SetCaption(L(278));
+  ButtonAlarmes->SetCaption(L(56));
+  ButtonMessages->SetCaption(L(28));
+  ImageDataStatus->setToolTip(ToQString(M(40)));
+
+  if (ExtensionsReglage.AppliqueLanguePages != nullptr) ExtensionsReglage.AppliqueLanguePages(this);
+}
+
+void TFormReglage::ChangeLangue(QAction* item, const char* langue) {
+  if (!ValideFormulaires()) {
+    // The menu item's own check toggle is undone: the marks follow the language in use.
+    MenuLang1->setChecked(LangueInterface == "Francais");
+    MenuLang2->setChecked(LangueInterface == "English");
+    MenuLang3->setChecked(LangueInterface == "Deutsch");
+    return;
+  }
+  for (QAction* a : {MenuLang1, MenuLang2, MenuLang3}) a->setChecked(a == item);
+  LangueInterface = langue;
+  ChargeMultilingue();
+  AppliqueLangue();
+  ConstruitArbre(0);
+}
+
+void TFormReglage::MenuLang1Click() {
+  ChangeLangue(MenuLang1, "Francais");
+}
+
+void TFormReglage::MenuLang2Click() {
+  ChangeLangue(MenuLang2, "English");
+}
+
+void TFormReglage::MenuLang3Click() {
+  ChangeLangue(MenuLang3, "Deutsch");
+}
+
+void TFormReglage::ButtonMessagesClick() {
+  MemoMessages->setVisible(true);
+  MemoAlarmes->setVisible(false);
+  MemoJournal->setVisible(false);
+  AppliqueSkinBoutonSelection(ButtonMessages, true);
+  AppliqueSkinBoutonSelection(ButtonAlarmes, false);
+  AppliqueSkinBoutonSelection(ButtonHistorique, false);
+}
+
+void TFormReglage::AppliqueSkin() {
+  AppliqueSkinFenetrePrincipale(this, LabelGrandTitre, PanelBandeau, PanelGauche, PanelClient,
+                                PanelForm, PanelLog, ImageBarreTitre);
+  for (TQSBouton* b : {ButtonMessages, ButtonAlarmes, ButtonHistorique}) AppliqueSkinBouton(b);
+}
+
+void TFormReglage::ConstruitArbre(int noeud) {
+  if (ExtensionsReglage.ConstruitArbre != nullptr) ExtensionsReglage.ConstruitArbre(this, noeud);
+}
+
+bool TFormReglage::ValideFormulaires() {
+  return ExtensionsReglage.ValideFormulaires == nullptr ||
+         ExtensionsReglage.ValideFormulaires(this);
+}
+
+bool TFormReglage::DeconnecteCamera(std::int32_t idCamera) {
+  if (idCamera <= 0 || ExtensionsReglage.DeconnecteCamera == nullptr) return true;
+  return ExtensionsReglage.DeconnecteCamera(this, idCamera);
+}

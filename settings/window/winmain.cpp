@@ -1,0 +1,183 @@
+#include "settings/window/winmain.h"
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/forms/form.h"
+#include "platform/locks/named_mutex.h"
+#include "platform/msgbus/msgbus.h"
+#include "platform/paths/paths.h"
+#include "settings/common/deferred_actions.h"
+#include "settings/common/folders.h"
+#include "settings/common/skins.h"
+#include "settings/common/store.h"
+#include "settings/common/traces.h"
+#include "settings/engine/engine_globals.h"
+#include "settings/engine/th_distrib.h"
+#include "settings/engine/th_recupvideo.h"
+#include "settings/window/reglage.h"
+
+bool ModeLimitee = false;
+std::uint32_t MsgZorovidiGetFocus = 0;
+std::vector<std::string> ArgumentsLigneCommande;
+TDelaisZorovidi DelaisZorovidi;
+
+namespace {
+
+[[noreturn]] void FinImmediate(int code) {
+  std::_Exit(code);
+}
+
+TFabriqueThreadApercu Fabriques[kNbTypesThreadApercu];
+
+// Held from the single-instance test to the end of the message loop.
+std::unique_ptr<plat::NamedMutex> MutexInstance;
+
+void CreeRecupVideo(const TParamCamera& camera, std::int32_t) {
+  TParamRecupVideo param;
+  RemplitParamRecupVideo(camera, NbRecupVideo, param);
+  auto* th = plat::NewThread<TH_RecupVideo>(true, camera.IdCamera, param);
+  TabRecupVideo[NbRecupVideo] = th;
+  th->SetPriority(plat::ThreadPriority::TimeCritical);
+  th->Resume();
+  ++NbRecupVideo;
+}
+
+void DetruitRecupVideo(std::int32_t slot) {
+  delete TabRecupVideo[slot];
+  TabRecupVideo[slot] = nullptr;
+}
+
+void CreeDistrib(const TParamCamera&, std::int32_t slot) {
+  ThDistrib = plat::NewThread<TH_Distrib>(false, true, slot);
+}
+
+void DetruitDistrib(std::int32_t) {
+  delete ThDistrib;
+  ThDistrib = nullptr;
+}
+
+int Fin() {
+  EcritJournal("Fin application");
+  return 0;
+}
+
+}  // namespace
+
+void (*TermineProcessus)(int code) = FinImmediate;
+
+void Attente(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::uint32_t EnregistreMessageFocus() {
+  MsgZorovidiGetFocus = plat::msg::RegisterWindowMessage("OrvaleKp9WM_ZOROVIDI_GETFOCUS");
+  return MsgZorovidiGetFocus;
+}
+
+int DiffuseMessageFocus() {
+  if (MsgZorovidiGetFocus == 0) return 0;
+  return plat::msg::BroadcastMessage(MsgZorovidiGetFocus, 0, 0);
+}
+
+void EnregistreFabriqueApercu(TThreadApercu type, const TFabriqueThreadApercu& fabrique) {
+  Fabriques[static_cast<int>(type)] = fabrique;
+}
+
+const TFabriqueThreadApercu& FabriqueApercu(TThreadApercu type) {
+  return Fabriques[static_cast<int>(type)];
+}
+
+void InstalleFabriquesApercu() {
+  EnregistreFabriqueApercu(TThreadApercu::RecupVideo, {CreeRecupVideo, DetruitRecupVideo});
+  EnregistreFabriqueApercu(TThreadApercu::Distrib, {CreeDistrib, DetruitDistrib});
+}
+
+void CreeThreadsApercu() {
+  NbRecupVideo = 0;
+  // Whatever the number of cameras: the places beyond the count hold zeros.
+  const TParamCamera& camera = ParamCameras[0];
+  for (TThreadApercu type :
+       {TThreadApercu::RecupVideo, TThreadApercu::Analyse, TThreadApercu::AnaSimplifiee,
+        TThreadApercu::Distrib, TThreadApercu::Affichage}) {
+    const TFabriqueThreadApercu& f = FabriqueApercu(type);
+    if (f.Cree != nullptr) f.Cree(camera, 0);
+  }
+}
+
+void DetruitThreadsApercu() {
+  for (TThreadApercu type :
+       {TThreadApercu::Distrib, TThreadApercu::Affichage, TThreadApercu::Analyse,
+        TThreadApercu::AnaSimplifiee, TThreadApercu::RecupVideo}) {
+    const TFabriqueThreadApercu& f = FabriqueApercu(type);
+    if (f.Detruit != nullptr) f.Detruit(0);
+  }
+}
+
+void LibereInstanceUnique() {
+  MutexInstance.reset();
+}
+
+void FinWinMain() {
+  const bool verrou = VerrouDonnees() == 0;
+  FinApplication = 1;  // a single byte, set even without the lock
+  Attente(DelaisZorovidi.AttenteFin);
+  if (verrou) LibereDonnees();
+  DetruitThreadsApercu();
+  // The two unnamed locks belong to the engine and live as long as the process.
+  EcritJournal("Fin application");
+}
+
+int WinMain(const std::string& ligneCommande, const std::vector<std::string>& arguments) {
+  ArgumentsLigneCommande = arguments;
+  ModeLimitee = ligneCommande.find("LIMITEE") != std::string::npos;
+  EnregistreMessageFocus();
+  PtrMemoMessages = nullptr;
+  ModeDebugZorovidi = false;
+  if (plat::paths::FileExists("modedebug.txt")) {
+    ModeDebugZorovidi = true;
+    EcritTrace("mode debug activ\xE9");
+  }
+  TailleMaxJournal = 1000;
+  // The data lock and the thread lock are the engine's; they exist from the program's start.
+  IndiceApercu = -1;
+  EcritJournal(
+      "D\xE9"
+      "but application");
+
+  MutexInstance = std::make_unique<plat::NamedMutex>("OrvaSetUp");
+  if (MutexInstance->TryWait() == plat::WAIT_TIMEOUT) {
+    // Another instance holds it: it brings itself to the front on the broadcast.
+    MutexInstance.reset();
+    DiffuseMessageFocus();
+    return Fin();
+  }
+  if (!InitialiseRepertoires()) return Fin();
+  SupprimeActionsDiffereesTemp();
+  if (!InitialiseParametres()) return Fin();
+  ChargeSkin();
+  CreeThreadsApercu();
+
+  AdministrateurConnecte = false;
+  plat::dialogs::SetApplicationTitle("Zorovidi");
+  QApplication::setApplicationName("Zorovidi");
+  try {
+    FormReglage = plat::NewForm<TFormReglage>(nullptr);
+    QObject::connect(FormReglage, &QObject::destroyed, qApp, [] {
+      FormReglage = nullptr;
+      QCoreApplication::quit();
+    });
+    FormReglage->Show();
+    QApplication::exec();
+    LibereInstanceUnique();
+  } catch (...) {
+    // An exception that escapes the message loop ends it without a message.
+  }
+  FinWinMain();
+  return 0;
+}

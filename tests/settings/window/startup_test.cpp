@@ -1,0 +1,222 @@
+#include "settings/window/winmain.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/ini/inifile.h"
+#include "platform/locks/named_mutex.h"
+#include "platform/msgbus/msgbus.h"
+#include "platform/net/udp_socket.h"
+#include "platform/process/launcher.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/records/user.h"
+#include "settings/common/traces.h"
+#include "settings/engine/engine_globals.h"
+#include "settings/engine/th_distrib.h"
+#include "settings/engine/th_recupvideo.h"
+#include "settings/window/reglage.h"
+#include "tests/settings/window/window_test_support.h"
+#include "tests/support/installation.h"
+#include "tests/support/scripted_boxes.h"
+
+using plat::dialogs::IDOK;
+using testing_support::ScriptedBoxes;
+using testing_support::TempInstallation;
+using window_tests::JournalDansLOrdre;
+
+namespace {
+
+int CodeFin = -1;
+
+// What the start-up had created when the main window came up.
+struct Constat {
+  bool fenetre = false;
+  bool administrateur = false;
+  bool acquisition = false;
+  bool distribution = false;
+  int indiceApercu = -2;
+};
+
+void Raccourcit() {
+  DelaisZorovidi = TDelaisZorovidi{10, 0, 0, 10};
+  DelaisRecupVideo.Demarrage = 10;
+  DelaisDistrib.Demarrage = 10;
+  CodeFin = -1;
+  TermineProcessus = [](int code) {
+    CodeFin = code;
+    QCoreApplication::quit();  // the test goes on through the end block instead
+  };
+  InstalleFabriquesApercu();
+}
+
+class Demarrage : public ::testing::Test {
+ protected:
+  void SetUp() override { Raccourcit(); }
+  ScriptedBoxes boxes;
+};
+
+TEST_F(Demarrage, MissingDevicesEndsBeforeAnyThread) {
+  TempInstallation inst({.createData = true, .createDevices = false});
+  boxes.Answer(IDOK);
+  EXPECT_EQ(WinMain("", {}), 0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "R\xE9pertoire DEVICES (pilotes) introuvable");
+  EXPECT_EQ(boxes.Shown()[0].caption, "ERREUR FATALE");
+  EXPECT_EQ(TabRecupVideo[0], nullptr);
+  EXPECT_EQ(ThDistrib, nullptr);
+  EXPECT_EQ(FormReglage, nullptr);
+  EXPECT_TRUE(
+      JournalDansLOrdre({"D\xE9"
+                         "but application",
+                         "Fin application"}));
+  EXPECT_EQ(TailleMaxJournal, 1000);
+}
+
+TEST_F(Demarrage, TornCameraFileEndsAfterTheInitialisationBox) {
+  TempInstallation inst;
+  inst.WriteFile("DONNEES/cameras_v1.dat",
+                 std::string(sizeof(TParamCamera) + sizeof(TParamCamera) / 2, '\0'));
+  boxes.Answer(IDOK);
+  EXPECT_EQ(WinMain("", {}), 0);
+  ASSERT_FALSE(boxes.Shown().empty());
+  EXPECT_EQ(boxes.Shown().back().caption, "Initialisation");
+  EXPECT_EQ(TabRecupVideo[0], nullptr);
+  EXPECT_EQ(FormReglage, nullptr);
+  EXPECT_TRUE(
+      JournalDansLOrdre({"D\xE9"
+                         "but application",
+                         "Fin application"}));
+  EXPECT_EQ(window_tests::CompteJournal("Fin application"), 1);
+}
+
+TEST_F(Demarrage, CommandLineAndDebugMode) {
+  const struct {
+    const char* ligne;
+    bool limitee;
+  } cas[] = {{"jean xyz LIMITEE autre", true},
+             {"LIMITEE", true},
+             {"limitee", false},
+             {"", false},
+             {"ILLIMITEES", true}};
+  TempInstallation inst({.createData = true, .createDevices = false});
+  const std::string ici = std::filesystem::current_path().string();
+  std::filesystem::current_path(inst.Path("Documents"));
+  inst.WriteFile("Documents/modedebug.txt", "");
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.ligne);
+    boxes.Answer(IDOK);
+    WinMain(c.ligne, {});
+    EXPECT_EQ(ModeLimitee, c.limitee);
+  }
+  std::filesystem::current_path(ici);
+  EXPECT_TRUE(ModeDebugZorovidi);
+  const std::string trace = inst.ReadFile("Zorovidi.txt");
+  EXPECT_NE(trace.find(" mode debug activ\xE9\r\n"), std::string::npos) << trace;
+  // Without the file in the current folder (the program folder does not count).
+  inst.WriteFile("modedebug.txt", "");
+  boxes.Answer(IDOK);
+  WinMain("", {});
+  EXPECT_FALSE(ModeDebugZorovidi);
+}
+
+TEST_F(Demarrage, FreshInstallationReachesTheMainWindow) {
+  TempInstallation inst;
+  inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
+  plat::net::UdpSocket service;
+  Constat vu;
+  QTimer::singleShot(50, [&vu] {
+    vu.fenetre = FormReglage != nullptr && FormReglage->isVisible();
+    vu.administrateur = AdministrateurConnecte;
+    vu.acquisition = TabRecupVideo[0] != nullptr && NbRecupVideo == 1;
+    vu.distribution = ThDistrib != nullptr;
+    vu.indiceApercu = IndiceApercu;
+    if (FormReglage == nullptr) {
+      QCoreApplication::quit();
+      return;
+    }
+    FormReglage->FermetureAuto = true;  // the closing questions are tested with the window
+    FormReglage->Close();
+  });
+  EXPECT_EQ(WinMain("", {}), 0);
+  EXPECT_TRUE(vu.fenetre);
+  EXPECT_TRUE(vu.administrateur);
+  EXPECT_TRUE(vu.acquisition);
+  EXPECT_TRUE(vu.distribution);
+  EXPECT_EQ(vu.indiceApercu, 0);
+  EXPECT_EQ(CodeFin, 0);
+  // The acquisition object of an empty table: camera id 0, nothing to reach.
+  EXPECT_TRUE(boxes.Shown().empty());
+  EXPECT_TRUE(
+      JournalDansLOrdre({"D\xE9"
+                         "but application",
+                         "Fin application", "msg Reload"}));
+  // The end block (which here follows the test's stand-in for the process end) deletes all.
+  EXPECT_EQ(TabRecupVideo[0], nullptr);
+  EXPECT_EQ(ThDistrib, nullptr);
+  if (FormReglage != nullptr) plat::DestroyForm(FormReglage);
+  FormReglage = nullptr;
+}
+
+TEST_F(Demarrage, RefusedLoginEndsThroughTheEndBlock) {
+  TempInstallation inst;
+  inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
+  TParamUtilisateur u{};
+  u.IdUtilisateur = 1;
+  std::memcpy(u.Login, "jean", 4);
+  u.Administrer = 0;
+  inst.WriteFile("DONNEES/utilisateurs_v1.dat",
+                 std::string(reinterpret_cast<const char*>(&u), sizeof u));
+  EXPECT_EQ(WinMain("jean zz", {"jean", "zz"}), 0);
+  EXPECT_EQ(CodeFin, -1);
+  EXPECT_EQ(FinApplication.load(), 1);
+  EXPECT_EQ(FormReglage, nullptr);
+  EXPECT_EQ(TabRecupVideo[0], nullptr);
+  EXPECT_EQ(ThDistrib, nullptr);
+  const auto lignes = window_tests::LignesJournal();
+  ASSERT_FALSE(lignes.empty());
+  EXPECT_NE(lignes.back().find("Fin application"), std::string::npos);
+  EXPECT_EQ(window_tests::CompteJournal("Reload: OK"), 0);
+  // The window's close wrote the INI file; the single-instance mutex was released.
+  EXPECT_EQ(plat::IniFile(CheminFichierIni()).ReadString("Interface", "Language", ""), "Francais");
+  plat::NamedMutex instance("OrvaSetUp");
+  EXPECT_TRUE(plat::WaitTaken(instance.TryWait()));
+}
+
+TEST(InstanceUnique, SecondProcessFindsTheMutexTakenAndCallsTheFirst) {
+  TempInstallation inst({.createData = true, .createDevices = false});
+  plat::NamedMutex premier("OrvaSetUp");
+  ASSERT_TRUE(plat::WaitTaken(premier.TryWait()));
+  const std::uint32_t id = plat::msg::RegisterWindowMessage("OrvaleKp9WM_ZOROVIDI_GETFOCUS");
+  ASSERT_NE(id, 0u);
+  int recus = 0;
+  plat::msg::MessageWindow fenetre("Premier",
+                                   [&](std::uint32_t m, std::uintptr_t w, std::intptr_t l) {
+                                     recus += (m == id && w == 0 && l == 0);
+                                     return true;
+                                   });
+  ASSERT_TRUE(fenetre.Listening());
+
+  const auto lance = plat::process::Start({KP_ZOROVIDI_PROGRAM}, inst.Dir());
+  ASSERT_TRUE(lance.ok) << lance.error;
+  EXPECT_EQ(plat::process::Wait(lance.pid, 20000), 0);
+  for (int k = 0; k < 100 && recus == 0; ++k) fenetre.Poll(10);
+  QApplication::processEvents();
+  EXPECT_EQ(recus, 1);
+  // The second process used the same journal: its start and end, and nothing between.
+  EXPECT_TRUE(
+      JournalDansLOrdre({"D\xE9"
+                         "but application",
+                         "Fin application"}));
+  EXPECT_EQ(window_tests::LignesJournal().size(), 2u);
+}
+
+}  // namespace

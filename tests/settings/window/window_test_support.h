@@ -1,0 +1,122 @@
+// Helpers of the settings window tests: a prepared installation, the journal's lines, and
+// answers to the program's own question window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/message_form.h"
+#include "settings/common/traces.h"
+#include "tests/support/installation.h"
+
+namespace window_tests {
+
+inline std::string FixtureLangue() {
+  return testing_support::ReadAll(std::string(KP_WINDOW_FIXTURES) + "/multilingue.xml");
+}
+
+// The journal's texts, without their date-time prefix (the text after the second blank).
+inline std::vector<std::string> LignesJournal() {
+  std::vector<std::string> lignes;
+  const std::string tout = testing_support::ReadAll(CheminJournal());
+  std::size_t debut = 0;
+  while (debut < tout.size()) {
+    std::size_t fin = tout.find("\r\n", debut);
+    if (fin == std::string::npos) fin = tout.size();
+    lignes.push_back(tout.substr(debut, fin - debut));
+    debut = fin + 2;
+  }
+  return lignes;
+}
+
+// True when each text ends one journal line, in this order (other lines may come between).
+inline ::testing::AssertionResult JournalDansLOrdre(const std::vector<std::string>& textes) {
+  const auto lignes = LignesJournal();
+  std::size_t k = 0;
+  for (const std::string& ligne : lignes) {
+    if (k < textes.size() && ligne.size() >= textes[k].size() &&
+        ligne.compare(ligne.size() - textes[k].size(), textes[k].size(), textes[k]) == 0) {
+      ++k;
+    }
+  }
+  if (k == textes.size()) return ::testing::AssertionSuccess();
+  std::string tout;
+  for (const auto& l : lignes) tout += "\n  " + l;
+  return ::testing::AssertionFailure() << "missing \"" << textes[k] << "\" in the journal:" << tout;
+}
+
+inline int CompteJournal(const std::string& texte) {
+  int n = 0;
+  for (const std::string& ligne : LignesJournal()) {
+    if (ligne.size() >= texte.size() &&
+        ligne.compare(ligne.size() - texte.size(), texte.size(), texte) == 0) {
+      ++n;
+    }
+  }
+  return n;
+}
+
+inline TFormMessage* QuestionVisible() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* f = dynamic_cast<TFormMessage*>(w); f != nullptr && f->isVisible()) return f;
+  }
+  return nullptr;
+}
+
+inline void Clique(QWidget* b) {
+  const QPointF p(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, p, b->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(b, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, p, b->mapToGlobal(p), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(b, &release);
+}
+
+// Answers the questions that the following modal calls show, one button name each
+// ("ButtonOk" answers 1, "ButtonCancel" 2, "ButtonAbort" 3), and records their texts.
+class Questions {
+ public:
+  explicit Questions(std::vector<std::string> reponses) : reponses_(std::move(reponses)) {
+    Suivante(400);
+  }
+  ~Questions() { *vivant_ = false; }
+  const std::vector<std::string>& Textes() const { return textes_; }
+  bool Toutes() const { return prochaine_ == reponses_.size(); }
+
+ private:
+  void Suivante(int essais) {
+    auto vivant = vivant_;
+    QTimer::singleShot(2, [this, vivant, essais] {
+      if (!*vivant || prochaine_ >= reponses_.size()) return;
+      TFormMessage* f = QuestionVisible();
+      if (f == nullptr) {
+        if (essais > 0) Suivante(essais - 1);
+        return;
+      }
+      textes_.push_back(plat::text::FromQString(f->LabelMsg->text()));
+      auto* b = f->findChild<TQSBouton*>(reponses_[prochaine_].c_str());
+      ++prochaine_;
+      if (b != nullptr) Clique(b);
+      Suivante(400);
+    });
+  }
+
+  std::vector<std::string> reponses_;
+  std::size_t prochaine_ = 0;
+  std::vector<std::string> textes_;
+  std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
+};
+
+}  // namespace window_tests
