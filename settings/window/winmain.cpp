@@ -17,7 +17,11 @@
 #include "settings/common/skins.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
+#include "settings/engine/acquisition_axis.h"
+#include "settings/engine/acquisition_http.h"
+#include "settings/engine/acquisition_rtsp.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/th_analyse.h"
 #include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 #include "settings/window/reglage.h"
@@ -62,6 +66,17 @@ void DetruitDistrib(std::int32_t) {
   ThDistrib = nullptr;
 }
 
+// Start-up creates the analysis object of slot 0 with camera record 0's id (settings mode).
+void CreeAnalyse(const TParamCamera& camera, std::int32_t slot) {
+  TabAnalyse[slot] = plat::NewThread<TH_analyse>(false, true, camera.IdCamera, 0, 0);
+  ++NbAnalyse;
+}
+
+void DetruitAnalyse(std::int32_t slot) {
+  delete TabAnalyse[slot];
+  TabAnalyse[slot] = nullptr;
+}
+
 int Fin() {
   EcritJournal("Fin application");
   return 0;
@@ -95,7 +110,12 @@ const TFabriqueThreadApercu& FabriqueApercu(TThreadApercu type) {
 
 void InstalleFabriquesApercu() {
   EnregistreFabriqueApercu(TThreadApercu::RecupVideo, {CreeRecupVideo, DetruitRecupVideo});
+  EnregistreFabriqueApercu(TThreadApercu::Analyse, {CreeAnalyse, DetruitAnalyse});
   EnregistreFabriqueApercu(TThreadApercu::Distrib, {CreeDistrib, DetruitDistrib});
+  // The camera transports the acquisition thread dispatches to.
+  InstalleAcquisitionHttp();
+  InstalleAcquisitionAxis();
+  InstalleAcquisitionRtsp();
 }
 
 void CreeThreadsApercu() {

@@ -1,0 +1,732 @@
+// Live decoding thread and CPU meter: real streams encoded by the ffmpeg command line fed
+// through a channel's reception buffer as the transport thread would, fake decoders for the
+// failure paths, and the CPU figures written by hand.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/tovh264.h"
+#include "outside/tovmp4.h"
+#include "settings/common/rotating_log.h"
+#include "tests/support/installation.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/cpu_meter.h"
+#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_transportclient.h"
+
+extern char** environ;
+
+namespace {
+
+using Octets = std::vector<std::uint8_t>;
+using testing_support::TempInstallation;
+using Horloge = std::chrono::steady_clock;
+
+// Waits until pred holds, running the main thread's queued requests meanwhile (the decoding
+// thread reaches the tiles through them). Bounded.
+bool Attend(const std::function<bool()>& pred, int ms = 5000) {
+  const auto fin = Horloge::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (Horloge::now() > fin) return false;
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+  }
+  return true;
+}
+
+template <class F>
+auto SousVerrou(int voie, F f) {
+  EXPECT_EQ(VerrouVoie(voie), 0);
+  auto r = f(Voies[voie]);
+  LibereVoie(voie);
+  return r;
+}
+
+std::uint32_t Lit32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool Encode(const std::string& sortie, const std::vector<std::string>& options) {
+#ifdef KP_FFMPEG
+  std::vector<std::string> args = {KP_FFMPEG,   "-nostdin", "-y",
+                                   "-loglevel", "error",    "-f",
+                                   "lavfi",     "-i",       "testsrc=size=320x240:rate=25",
+                                   "-t",        "1"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.push_back(sortie);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int statut = 0;
+  if (waitpid(pid, &statut, 0) != pid) return false;
+  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+#else
+  (void)sortie;
+  (void)options;
+  return false;
+#endif
+}
+
+#ifdef KP_FFMPEG
+#define SAUTE_SANS_FFMPEG() (void)0
+#else
+#define SAUTE_SANS_FFMPEG() GTEST_SKIP() << "ffmpeg not found"
+#endif
+
+DelaisDecodage DelaisCourts() {
+  DelaisDecodage d;
+  d.Demarrage = 0;
+  d.AttenteDemarrage = 1;
+  d.Passe = 1;
+  d.Repos = 1;
+  d.FermetureRepos = 0;
+  d.PremierPassage = 1;
+  d.PauseH264 = 0;
+  d.PauseH264Live = 0;
+  d.PauseMpeg4 = 0;
+  d.CoupureFluxInvalide = 30;
+  d.ApresErreur = 0;
+  d.ErreurNonRecuperee = 0;
+  d.Relance = 0;
+  d.ReinitDecodeur = 0;
+  d.ChargeCpuAleatoire = 2;
+  d.Destructeur = 0;
+  d.AffichageApresCle = 0;
+  return d;
+}
+
+// Read by the decoding thread, written by the tests.
+std::mutex VerrouEnvTest;
+EnvironnementDecodage EnvTest;
+EnvironnementDecodage LitEnvTest() {
+  std::lock_guard<std::mutex> g(VerrouEnvTest);
+  return EnvTest;
+}
+void ModifieEnv(const std::function<void(EnvironnementDecodage&)>& f) {
+  std::lock_guard<std::mutex> g(VerrouEnvTest);
+  f(EnvTest);
+}
+
+std::atomic<int> AppelsFluxInvalide{0};
+std::atomic<int> TuileFluxInvalide{-2};
+void CompteFluxInvalide(int, int tuile) {
+  EXPECT_TRUE(plat::IsMainThread());
+  TuileFluxInvalide = tuile;
+  ++AppelsFluxInvalide;
+}
+
+// Fake decoders: counted calls, scripted results.
+struct Faux {
+  std::atomic<int> init264{0}, ferme264{0}, decode264{0}, initMp4{0}, termineMp4{0}, getMp4{0};
+  std::atomic<int> resultat264{TOVH264_ECHEC};
+  std::atomic<int> consomme264{5};
+  std::atomic<int> cleRef{0};  // ChercheImageRef on the whole buffer
+};
+Faux faux;
+std::int32_t FInit264(std::int32_t) {
+  return ++faux.init264, 0;
+}
+std::int32_t FFerme264(std::int32_t) {
+  return ++faux.ferme264, 0;
+}
+std::int32_t FCherche(const std::uint8_t*, std::int32_t n) {
+  return n > 0 ? 0 : -1;
+}
+std::int32_t FChercheRef(const std::uint8_t* d, std::int32_t n, std::int32_t*) {
+  // Only the front of the buffer (the key search) finds a key picture; the recovery search
+  // (10 bytes on) finds none.
+  return (d[0] == 0xAA && n > 0) ? faux.cleRef.load() : -1;
+}
+std::int32_t FDecode264(std::int32_t, const std::uint8_t*, std::int32_t n, std::uint8_t*,
+                        std::int32_t* l, std::int32_t* c, std::int32_t, std::int32_t*,
+                        std::int32_t*) {
+  ++faux.decode264;
+  *l = 0;
+  *c = std::min<std::int32_t>(faux.consomme264, n);
+  return faux.resultat264;
+}
+std::int32_t FInitMp4(std::int32_t) {
+  return ++faux.initMp4, 0;
+}
+std::int32_t FTermineMp4(std::int32_t) {
+  return ++faux.termineMp4, 0;
+}
+std::int32_t FGetMp4(std::int32_t, const std::uint8_t*, std::int32_t, std::uint8_t*,
+                     std::int32_t* l, std::int32_t, std::int32_t* c, std::uint8_t*, std::int32_t*,
+                     std::int32_t*) {
+  ++faux.getMp4;
+  *l = 0;
+  *c = 0;
+  return TOVMP4_ERR_DECODAGE;
+}
+DecodeursVideo DecodeursFaux() {
+  return {&FInitMp4,   &FGetMp4,  &FTermineMp4, &FInit264,
+          &FDecode264, &FCherche, &FChercheRef, &FFerme264};
+}
+
+class Decodage : public ::testing::Test {
+ protected:
+  static constexpr int kVoie = 3;
+
+  void SetUp() override {
+    ASSERT_EQ(getcwd(ancien_, sizeof ancien_), ancien_);
+    ASSERT_EQ(chdir(dossier_.Dir().c_str()), 0);
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    ASSERT_TRUE(CreeVerrouGlobal());
+    InitialiseVoies();
+    ArretGeneral = 0;
+    ChargeCpuProcessus = 0;
+    ChargeCpuSysteme = 0;
+    ModifieEnv([](EnvironnementDecodage& e) { e = EnvironnementDecodage{}; });
+    LectureEnvironnementDecodage = &LitEnvTest;
+    AfficheFluxInvalide = &CompteFluxInvalide;
+    AppelsFluxInvalide = 0;
+    TuileFluxInvalide = -2;
+    faux.~Faux();
+    new (&faux) Faux;
+    LogActifRedirorurazur = true;
+    for (int n : {kVoie, kVoieVignette}) {
+      ThTransport[n] = new TH_TransportClient(true, n);  // never started: only its buffer
+      Voies[n].TamponImage = imageVoie_;
+      Voies[n].ImageDirect = imageVoie_;
+    }
+  }
+
+  void TearDown() override {
+    thread_.reset();
+    for (int n : {kVoie, kVoieVignette}) {
+      delete ThTransport[n];
+      ThTransport[n] = nullptr;
+    }
+    LogActifRedirorurazur = false;
+    LectureEnvironnementDecodage = &EnvironnementDecodageParDefaut;
+    AfficheFluxInvalide = nullptr;
+    FermeVerrous();
+    ASSERT_EQ(chdir(ancien_), 0);
+  }
+
+  void Demarre(int voie, std::int32_t codec, const DecodeursVideo& d = DecodeursExterieurs()) {
+    voie_ = voie;
+    SousVerrou(voie, [&](TVoie& v) {
+      v.CodecDirect = codec;
+      v.DirectActif = 1;
+      v.EmplacementAffichage = voie == kVoieVignette ? -1 : 5;
+      return 0;
+    });
+    thread_.reset(plat::NewThread<TH_DecodeClient>(false, voie, delais_, d));
+  }
+
+  // Appends bytes to the reception buffer as the transport thread does, then waits until the
+  // decoding thread has taken them.
+  bool Alimente(const std::uint8_t* p, std::size_t n) {
+    TH_TransportClient* t = ThTransport[voie_];
+    SousVerrou(voie_, [&](TVoie&) {
+      std::memcpy(t->TamponReception + t->RemplissageReception, p, n);
+      t->RemplissageReception += static_cast<std::int32_t>(n);
+      return 0;
+    });
+    return Attend(
+        [&] { return SousVerrou(voie_, [&](TVoie&) { return t->RemplissageReception; }) == 0; });
+  }
+  bool Alimente(const Octets& o) { return Alimente(o.data(), o.size()); }
+
+  std::int32_t Reception() {
+    return SousVerrou(voie_, [&](TVoie&) { return ThTransport[voie_]->RemplissageReception; });
+  }
+
+  std::string Journal() {
+    return dossier_.ReadFile("DecodeClient" + std::to_string(voie_) + ".log");
+  }
+
+  Octets Flux(const std::string& nom, const std::vector<std::string>& options) {
+    if (!Encode(dossier_.Path(nom), options)) return {};
+    const std::string s = dossier_.ReadFile(nom);
+    return Octets(s.begin(), s.end());
+  }
+
+  TempInstallation dossier_;
+  char ancien_[PATH_MAX] = {};
+  std::uint8_t imageVoie_[64] = {};
+  DelaisDecodage delais_ = DelaisCourts();
+  std::unique_ptr<TH_DecodeClient> thread_;
+  int voie_ = kVoie;
+};
+
+// A published picture as the display thread checks it.
+void VerifieImage(const std::uint8_t* p, std::int32_t longueur) {
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0], 'B');
+  EXPECT_EQ(p[1], 'M');
+  EXPECT_EQ(Lit32(p + 10), 54u);
+  EXPECT_EQ(Lit32(p + 14), 40u);
+  EXPECT_EQ(Lit32(p + 18), 320u);
+  EXPECT_EQ(Lit32(p + 22), 240u);
+  EXPECT_EQ(p[26] | (p[27] << 8), 1);
+  EXPECT_EQ(p[28] | (p[29] << 8), 24);
+  EXPECT_EQ(Lit32(p + 30), 0u);
+  EXPECT_EQ(longueur, 320 * 240 * 3 + 54);
+  // testsrc is not black.
+  std::uint64_t somme = 0;
+  for (std::int32_t i = 54; i < longueur; i += 97) somme += p[i];
+  EXPECT_GT(somme, 0u);
+}
+
+std::uint64_t Empreinte(const std::uint8_t* p, std::int32_t n) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::int32_t i = 0; i < n; i += 7) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Real streams
+
+struct CasFlux {
+  const char* nom;
+  const char* fichier;
+  std::vector<std::string> options;
+  std::int32_t codec;
+  int voie;
+  int minimum;  // pictures of the 25 expected at least
+};
+
+class DecodageFlux : public Decodage, public ::testing::WithParamInterface<CasFlux> {};
+
+// The stream arrives in pieces of any size; every published picture is a whole decoded picture,
+// taken by the consumer who clears the flag, as the display thread does.
+TEST_P(DecodageFlux, PublishesWholePictures) {
+  SAUTE_SANS_FFMPEG();
+  const CasFlux& c = GetParam();
+  const Octets flux = Flux(c.fichier, c.options);
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode " << c.nom;
+  delais_.PauseMpeg4 = 3;
+  delais_.PauseH264 = 1;
+  Demarre(c.voie, c.codec);
+
+  // The consumer takes each picture as soon as it is there, as the display thread does.
+  std::atomic<int> images{0};
+  std::atomic<bool> fin{false};
+  std::thread consommateur([&] {
+    std::vector<std::uint8_t> copie;
+    while (!fin) {
+      std::int32_t longueur = 0;
+      if (VerrouVoie(voie_) == 0) {
+        TVoie& v = Voies[voie_];
+        const bool nouvelle = v.NouvelleImageDirect != 0;
+        if (nouvelle) {
+          longueur = v.LongueurImageDirect;
+          copie.assign(v.ImageDirect, v.ImageDirect + longueur);
+          v.NouvelleImageDirect = 0;
+        }
+        LibereVoie(voie_);
+        if (nouvelle) {
+          VerifieImage(copie.data(), longueur);
+          ++images;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  });
+  const std::size_t morceaux[] = {1500, 333, 4096, 77, 12000};
+  for (std::size_t pos = 0, k = 0; pos < flux.size(); ++k) {
+    const std::size_t n = std::min(morceaux[k % 5], flux.size() - pos);
+    EXPECT_TRUE(Alimente(flux.data() + pos, n));
+    pos += n;
+  }
+  const int attendues = c.minimum;
+  EXPECT_TRUE(Attend([&] { return images >= attendues; }));
+  fin = true;
+  consommateur.join();
+  EXPECT_TRUE(SousVerrou(voie_, [](TVoie& v) { return v.DecodeurDirectOuvert == 1; }));
+  EXPECT_GE(std::atomic_ref<std::int32_t>(Voies[voie_].NbImagesMesure).load(), images.load());
+  EXPECT_EQ(SousVerrou(voie_, [](TVoie& v) { return v.Defaut; }), 0);
+
+  // Idle: the slot closes and nothing stays published.
+  SousVerrou(voie_, [](TVoie& v) { return v.DirectActif = 0; });
+  EXPECT_TRUE(Attend([&] {
+    return SousVerrou(voie_, [](TVoie& v) {
+      return v.DecodeurDirectOuvert == 0 && v.ImageDirect == v.TamponImage;
+    });
+  }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codecs, DecodageFlux,
+    ::testing::Values(
+        // The last picture has no successor yet: it waits for more bytes.
+        CasFlux{"H264",
+                "out.264",
+                {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f", "h264"},
+                kCodecH264,
+                3,
+                15},
+        CasFlux{"MPEG4",
+                "out.m4v",
+                {"-c:v", "mpeg4", "-q:v", "2", "-g", "10", "-bf", "0", "-f", "m4v"},
+                kCodecMpeg4,
+                3,
+                15},
+        // Motion-JPEG is published by the decoding thread for the preview channel only.
+        CasFlux{"MJPEG",
+                "out.mjpeg",
+                {"-c:v", "mjpeg", "-q:v", "5", "-f", "mjpeg"},
+                kCodecMjpeg,
+                kVoieVignette,
+                15}),
+    [](const auto& i) { return std::string(i.param.nom); });
+
+// A motion-JPEG tile channel is decoded (size and count recorded) but not published: the tile
+// draws it itself.
+TEST_F(Decodage, MotionJpegTileRecordsSizeWithoutPublishing) {
+  SAUTE_SANS_FFMPEG();
+  const Octets flux = Flux("t.mjpeg", {"-c:v", "mjpeg", "-f", "mjpeg"});
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode motion-JPEG";
+  Demarre(kVoie, kCodecMjpeg);
+  ASSERT_TRUE(Alimente(flux));
+  EXPECT_TRUE(Attend(
+      [&] { return std::atomic_ref<std::int32_t>(Voies[kVoie].NbImagesMesure).load() >= 20; }));
+  SousVerrou(kVoie, [](TVoie& v) {
+    EXPECT_EQ(v.LargeurJPEGDirect, 320);
+    EXPECT_EQ(v.HauteurJPEGDirect, 240);
+    EXPECT_EQ(v.NouvelleImageDirect, 0);
+    return 0;
+  });
+}
+
+// While the consumer leaves the flag set, the published picture is never written: pictures
+// decoded meanwhile keep the decoder in step, and a picture shown all the same (the consumer
+// looks stuck) goes into the other buffer and is published there.
+TEST_F(Decodage, PublishedPictureIsNotOverwrittenWhileFlagged) {
+  SAUTE_SANS_FFMPEG();
+  const Octets flux = Flux("p.m4v", {"-c:v", "mpeg4", "-g", "10", "-bf", "0", "-f", "m4v"});
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode MPEG-4";
+  Demarre(kVoie, kCodecMpeg4);
+  // Pictures decoded for display are counted before they are published; a picture decoded
+  // only to keep the decoder in step is not. With no display decode since the last look, the
+  // published picture must be the same one, byte for byte.
+  const std::uint8_t* vu = nullptr;
+  std::uint64_t empreinte = 0;
+  std::int32_t comptees = -1;
+  int verifiees = 0, changements = 0;
+  auto surveille = [&] {
+    SousVerrou(kVoie, [&](TVoie& v) {
+      const std::int32_t n = std::atomic_ref<std::int32_t>(v.NbImagesMesure).load();
+      if (!v.NouvelleImageDirect) return 0;
+      if (n == comptees) {
+        EXPECT_EQ(v.ImageDirect, vu);
+        EXPECT_EQ(Empreinte(v.ImageDirect, v.LongueurImageDirect), empreinte);
+        ++verifiees;
+      } else if (v.ImageDirect != vu) {
+        ++changements;
+      }
+      vu = v.ImageDirect;
+      empreinte = Empreinte(vu, v.LongueurImageDirect);
+      comptees = n;
+      return 0;
+    });
+  };
+  for (std::size_t pos = 0; pos < flux.size(); pos += 700) {
+    ASSERT_TRUE(Alimente(flux.data() + pos, std::min<std::size_t>(700, flux.size() - pos)));
+    surveille();
+  }
+  surveille();
+  EXPECT_GE(verifiees, 5);
+  EXPECT_GE(changements, 2);  // "Forçage Dispo" published into the second buffer
+  EXPECT_NE(Journal().find("For\xE7"
+                           "age Dispo"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failures
+
+// Garbage after a key picture: errors ask every channel to reconnect in live mode only, and the
+// 101st failure in a row shows the bad-stream picture once, drops the channel for a moment and
+// marks the fault.
+TEST_F(Decodage, RepeatedFailuresRestartAndShowBadStreamOnce) {
+  for (bool live : {true, false}) {
+    SCOPED_TRACE(live ? "live" : "playback");
+    TearDown();
+    SetUp();
+    ModifieEnv([&](EnvironnementDecodage& e) { e.ModeLive = live; });
+    faux.cleRef = 0;
+    Demarre(kVoie, kCodecH264, DecodeursFaux());
+    Octets morceau(100, 0x55);
+    morceau[0] = 0xAA;  // the fake key search finds a key picture at the front
+    bool relance = false;
+    // The bytes the transport still held when the restart was asked are dropped.
+    for (int i = 0; i < 400 && AppelsFluxInvalide == 0; ++i) {
+      ASSERT_TRUE(Alimente(morceau));
+      relance = relance || SousVerrou(kVoie, [](TVoie& v) { return v.RelanceDecodeur == 1; });
+    }
+    EXPECT_EQ(relance, live);
+    EXPECT_EQ(AppelsFluxInvalide, 1);
+    EXPECT_EQ(TuileFluxInvalide, 5);
+    EXPECT_TRUE(Attend([] {
+      return SousVerrou(kVoie, [](TVoie& v) { return v.Defaut == 1 && v.DirectActif == 1; });
+    }));
+    const int decodes = faux.decode264;
+    EXPECT_GE(decodes, 101);
+    // The same run of failures does not show it again.
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(Alimente(morceau));
+    EXPECT_TRUE(Attend([&] { return faux.decode264 >= decodes + 20; }));
+    EXPECT_EQ(AppelsFluxInvalide, 1);
+    EXPECT_NE(Journal().find("->R\xE9initialisation"), std::string::npos);
+  }
+}
+
+// A result asking for a reset drops the channel until someone assigns it again.
+TEST_F(Decodage, H264ResetResultDropsChannel) {
+  faux.resultat264 = TOVH264_REINITIALISER;
+  Demarre(kVoie, kCodecH264, DecodeursFaux());
+  Octets morceau(100, 0x55);
+  morceau[0] = 0xAA;
+  ASSERT_TRUE(Alimente(morceau));
+  EXPECT_TRUE(Attend([] {
+    return SousVerrou(kVoie, [](TVoie& v) { return v.DirectActif == 0 && v.Defaut == 1; });
+  }));
+  // Idle: the slot is closed.
+  EXPECT_TRUE(Attend([] { return faux.ferme264 >= 1; }));
+  EXPECT_TRUE(SousVerrou(kVoie, [](TVoie& v) { return v.DecodeurDirectOuvert == 0; }));
+  EXPECT_EQ(faux.decode264, 1);
+}
+
+// MPEG-4 pictures that keep failing restart the decoder after the fourth failure.
+TEST_F(Decodage, Mpeg4DecoderRestartsAfterErrors) {
+  Demarre(kVoie, kCodecMpeg4, DecodeursFaux());
+  // A key picture and later picture starts, past the key search's 10,000 bytes.
+  Octets flux(12000, 0x11);
+  const std::uint8_t b0[] = {0, 0, 1, 0xB0}, b6[] = {0, 0, 1, 0xB6, 0x10};
+  std::memcpy(flux.data(), b0, 4);
+  for (std::size_t at : {600u, 3000u, 6000u, 9000u}) std::memcpy(flux.data() + at, b6, 5);
+  ASSERT_TRUE(Alimente(flux));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Alimente(Octets(10, 0x11)));
+  // The restart (close, then open again) runs on the decoding thread: wait for all of it.
+  EXPECT_TRUE(Attend([this] {
+    return faux.getMp4 >= 4 && faux.termineMp4 >= 1 && faux.initMp4 >= 2 &&
+           thread_->NbReinitialisations() >= 1;
+  }));
+  EXPECT_GE(faux.initMp4, 2);
+  EXPECT_EQ(thread_->NbReinitialisations(), 1);
+}
+
+// A new connection with bytes left drops them, closes the slot and opens it again.
+TEST_F(Decodage, NewConnectionPurgesAndReopensSlot) {
+  faux.cleRef = -1;  // no key picture: the bytes stay in the work buffer
+  Demarre(kVoie, kCodecH264, DecodeursFaux());
+  ASSERT_TRUE(Alimente(Octets(5000, 0x55)));
+  ASSERT_TRUE(Attend([] { return faux.init264 == 1; }));
+  SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleConnexion = 1; });
+  EXPECT_TRUE(Attend([] { return faux.ferme264 == 1 && faux.init264 == 2; }));
+  EXPECT_EQ(SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleConnexion; }), 0);
+  EXPECT_NE(Journal().find("BUFFER \xE0 PRUGER :5000!"), std::string::npos);
+}
+
+// A codec change under an open slot closes the slot of the old codec, not of the new one.
+TEST_F(Decodage, CodecChangeClosesTheSlotItOpened) {
+  faux.cleRef = -1;
+  Demarre(kVoie, kCodecMpeg4, DecodeursFaux());
+  ASSERT_TRUE(Attend([] { return faux.initMp4 == 1; }));
+  SousVerrou(kVoie, [](TVoie& v) { return v.CodecDirect = kCodecH264; });
+  EXPECT_TRUE(Attend([] { return faux.termineMp4 == 1 && faux.init264 == 1; }));
+  SousVerrou(kVoie, [](TVoie& v) { return v.DirectActif = 0; });
+  EXPECT_TRUE(Attend([] { return faux.ferme264 == 1; }));
+  EXPECT_EQ(faux.termineMp4, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Load shedding
+
+struct CasCharge {
+  const char* nom;
+  std::int32_t codec;
+  bool directX;
+  double processus, systeme;
+  bool delestage;
+};
+class Delestage : public Decodage, public ::testing::WithParamInterface<CasCharge> {};
+
+TEST_P(Delestage, FollowsTheCpuFigures) {
+  const CasCharge& c = GetParam();
+  ModifieEnv([&](EnvironnementDecodage& e) { e.ModeDirectX = c.directX; });
+  ChargeCpuProcessus = c.processus;
+  ChargeCpuSysteme = c.systeme;
+  faux.cleRef = -1;
+  Demarre(kVoie, c.codec, DecodeursFaux());
+  const Octets morceau(100, 0x55);
+  TH_TransportClient* t = ThTransport[kVoie];
+  SousVerrou(kVoie, [&](TVoie&) {
+    std::memcpy(t->TamponReception, morceau.data(), morceau.size());
+    return t->RemplissageReception = 100;
+  });
+  if (!c.delestage) {
+    EXPECT_TRUE(Attend([&] { return Reception() == 0; }));
+    EXPECT_EQ(Journal().find("CPU : Purge urgente"), std::string::npos);
+    return;
+  }
+  ASSERT_TRUE(Attend([&] { return Journal().find("CPU : Purge urgente") != std::string::npos; }));
+  // Motion-JPEG throws its backlog away; the other codecs keep it for a calm pass.
+  EXPECT_EQ(Reception(), c.codec == kCodecMjpeg ? 0 : 100);
+  ChargeCpuProcessus = 0;
+  ChargeCpuSysteme = 0;
+  EXPECT_TRUE(Attend([&] { return Reception() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limites, Delestage,
+    ::testing::Values(CasCharge{"Mpeg4Gdi85", kCodecMpeg4, false, 85, 0, true},
+                      CasCharge{"Mpeg4DirectX85", kCodecMpeg4, true, 85, 0, false},
+                      CasCharge{"H264Gdi80", kCodecH264, false, 80, 0, false},
+                      CasCharge{"MjpegGdi61", kCodecMjpeg, false, 61, 0, true},
+                      CasCharge{"MjpegGdi60", kCodecMjpeg, false, 60, 0, false},
+                      CasCharge{"SystemBusy91", kCodecH264, false, 10, 91, true},
+                      CasCharge{"System90", kCodecH264, true, 10, 90, false}),
+    [](const auto& i) { return std::string(i.param.nom); });
+
+// ---------------------------------------------------------------------------------------------
+// Start and stop
+
+TEST_F(Decodage, WaitsForStartUpAndEndsOnStopFlag) {
+  ModifieEnv([](EnvironnementDecodage& e) { e.DemarrageTermine = false; });
+  faux.cleRef = -1;
+  Demarre(kVoie, kCodecH264, DecodeursFaux());
+  // Nothing happens before the main window has started.
+  TH_TransportClient* t = ThTransport[kVoie];
+  SousVerrou(kVoie, [&](TVoie&) { return t->RemplissageReception = 10; });
+  ModifieEnv([](EnvironnementDecodage& e) { e.DemarrageTermine = true; });
+  EXPECT_TRUE(Attend([&] { return Reception() == 0; }));
+  ASSERT_EQ(VerrouGlobal(), 0);
+  ArretGeneral = 1;
+  LibereGlobal();
+  EXPECT_TRUE(Attend([&] { return thread_->Finished(); }));
+  ArretGeneral = 0;
+}
+
+TEST_F(Decodage, ChannelOutsideRangeEndsAtOnce) {
+  std::unique_ptr<TH_DecodeClient> t(plat::NewThread<TH_DecodeClient>(false, 17, DelaisCourts()));
+  EXPECT_TRUE(Attend([&] { return t->Finished(); }));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Decoded picture header and JPEG decoding
+
+TEST(ImageDecodee, HeaderBytes) {
+  std::uint8_t e[54];
+  EcritEnteteImageDecodee(e, 0x140, 0xF0);
+  const std::uint8_t attendu[54] = {'B', 'M', 0x36, 0x84, 0x03, 0,    0, 0,    0,    0, 54, 0, 0, 0,
+                                    40,  0,   0,    0,    0x40, 0x01, 0, 0,    0xF0, 0, 0,  0, 1, 0,
+                                    24,  0,   0,    0,    0,    0,    0, 0x84, 0x03, 0, 0,  0, 0, 0,
+                                    0,   0,   0,    0,    0,    0,    0, 0,    0,    0, 0,  0};
+  EXPECT_EQ(std::memcmp(e, attendu, 54), 0);
+}
+
+TEST(ImageDecodee, JpegRefusesDamagedAndTooLarge) {
+  std::vector<std::uint8_t> image(1000);
+  std::int32_t l = 1, w = 1, h = 1;
+  const std::uint8_t dechet[] = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3, 4, 0xFF, 0xD9};
+  EXPECT_EQ(JpegVersImageDecodee(dechet, sizeof dechet, 1, image.data(), 1000, l, w, h), -1);
+  EXPECT_EQ(l, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CPU meter
+
+namespace {
+struct Temps {
+  std::int64_t horloge = 0, noyau = 0, utilisateur = 0;
+  TempsCpuSysteme systeme;
+  int processeurs = 2;
+};
+SourceTempsCpu SourceDe(Temps& t) {
+  SourceTempsCpu s;
+  s.NbProcesseurs = [&t] { return t.processeurs; };
+  s.Horloge = [&t] { return t.horloge; };
+  s.TempsProcessus = [&t](std::int64_t& n, std::int64_t& u) {
+    n = t.noyau;
+    u = t.utilisateur;
+    return true;
+  };
+  s.TempsSysteme = [&t](TempsCpuSysteme& s2) {
+    s2 = t.systeme;
+    return true;
+  };
+  return s;
+}
+}  // namespace
+
+TEST(MesureCpu, ProcessShareOfAllProcessors) {
+  Temps t;
+  t.horloge = 5'000'000;
+  t.utilisateur = 123;
+  MesureurCpu m(SourceDe(t));
+  EXPECT_EQ(m.MesureCpuProcessus(), 0.0);  // first call: reference only
+  t.horloge += 1'000'000;                  // 100 ms
+  t.noyau += 200'000;                      // 20 ms
+  t.utilisateur += 300'000;                // 30 ms
+  EXPECT_DOUBLE_EQ(m.MesureCpuProcessus(), 25.0);
+  // Same tick of the clock: the previous figure.
+  t.noyau += 100'000;
+  EXPECT_DOUBLE_EQ(m.MesureCpuProcessus(), 25.0);
+  t.horloge += 1'000'000;
+  EXPECT_DOUBLE_EQ(m.MesureCpuProcessus(), 5.0);  // the 10 ms since the last real reference
+}
+
+TEST(MesureCpu, SystemShareTruncated) {
+  Temps t;
+  t.systeme = {300, 600, 300};  // since the start: busy 600 of 900
+  MesureurCpu m(SourceDe(t));
+  EXPECT_EQ(m.MesureCpuSysteme(), 66.0);
+  t.systeme = {400, 700, 300};  // all idle
+  EXPECT_EQ(m.MesureCpuSysteme(), 0.0);
+  t.systeme = {400, 700, 300};  // no time passed
+  EXPECT_EQ(m.MesureCpuSysteme(), 0.0);
+  t.systeme = {402, 704, 301};  // busy 3 of 5
+  EXPECT_EQ(m.MesureCpuSysteme(), 60.0);
+}
+
+TEST(MesureCpu, ProcStatLine) {
+  TempsCpuSysteme t;
+  ASSERT_TRUE(LitLigneStatCpu("cpu  10 2 30 400 5 6 7 8 0 0", 100, t));
+  EXPECT_EQ(t.Inactif, 405u * 100'000);
+  EXPECT_EQ(t.Utilisateur, 12u * 100'000);
+  EXPECT_EQ(t.Noyau, (30u + 6 + 7 + 8 + 405) * 100'000);
+  EXPECT_FALSE(LitLigneStatCpu("intr 1 2 3", 100, t));
+  // The real source reads something sensible.
+  MesureurCpu m;
+  m.MesureCpuProcessus();
+  const double s = m.MesureCpuSysteme();
+  EXPECT_GE(s, 0.0);
+  EXPECT_LE(s, 100.0);
+}
+
+TEST(MesureCpu, ThreadPublishesFiguresAndStops) {
+  ChargeCpuProcessus = -1;
+  ChargeCpuSysteme = -1;
+  Temps t;
+  t.systeme = {1, 4, 0};  // busy 3 of 4
+  DelaisCpu d;
+  d.Pause = 1;
+  std::unique_ptr<Th_Cpu_Visu> th(plat::NewThread<Th_Cpu_Visu>(false, d, SourceDe(t)));
+  EXPECT_TRUE(
+      Attend([] { return ChargeCpuProcessus.load() == 0.0 && ChargeCpuSysteme.load() == 75.0; }));
+  th->Terminate();
+  EXPECT_TRUE(Attend([&] { return th->Finished(); }));
+}

@@ -1,0 +1,136 @@
+#include "viewer/live/cpu_meter.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+std::atomic<double> ChargeCpuProcessus{0.0};
+std::atomic<double> ChargeCpuSysteme{0.0};
+
+static_assert(std::atomic<double>::is_always_lock_free);
+
+namespace {
+
+constexpr std::int64_t kUnitesParSeconde = 10'000'000;  // 100-ns units
+
+std::int64_t EnUnites(const timeval& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * kUnitesParSeconde +
+         static_cast<std::int64_t>(t.tv_usec) * 10;
+}
+
+}  // namespace
+
+bool LitLigneStatCpu(const char* ligne, std::int64_t ticksParSeconde, TempsCpuSysteme& temps) {
+  if (ligne == nullptr || ticksParSeconde <= 0) return false;
+  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
+                     steal = 0;
+  const int n = std::sscanf(ligne, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
+                            &system, &idle, &iowait, &irq, &softirq, &steal);
+  if (n < 4) return false;
+  const auto unites = [&](unsigned long long ticks) {
+    return static_cast<std::uint64_t>(ticks) *
+           static_cast<std::uint64_t>(kUnitesParSeconde / ticksParSeconde);
+  };
+  temps.Inactif = unites(idle + iowait);
+  temps.Utilisateur = unites(user + nice);
+  temps.Noyau = unites(system + irq + softirq + steal) + temps.Inactif;
+  return true;
+}
+
+SourceTempsCpu SourceTempsCpuSysteme() {
+  SourceTempsCpu s;
+  s.NbProcesseurs = [] {
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+  };
+  s.Horloge = [] {
+    return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count() /
+                                     100);
+  };
+  s.TempsProcessus = [](std::int64_t& noyau, std::int64_t& utilisateur) {
+    rusage u{};
+    if (getrusage(RUSAGE_SELF, &u) != 0) return false;
+    noyau = EnUnites(u.ru_stime);
+    utilisateur = EnUnites(u.ru_utime);
+    return true;
+  };
+  s.TempsSysteme = [](TempsCpuSysteme& t) {
+    std::ifstream f("/proc/stat");
+    std::string ligne;
+    if (!std::getline(f, ligne)) return false;
+    return LitLigneStatCpu(ligne.c_str(), sysconf(_SC_CLK_TCK), t);
+  };
+  return s;
+}
+
+MesureurCpu::MesureurCpu(SourceTempsCpu source) : source_(std::move(source)) {}
+
+void MesureurCpu::InitMesureCpu() {
+  processeurs_ = source_.NbProcesseurs ? source_.NbProcesseurs() : 1;
+  if (processeurs_ < 1) processeurs_ = 1;
+  horloge_ = source_.Horloge ? source_.Horloge() : 0;
+  noyau_ = utilisateur_ = 0;
+  if (source_.TempsProcessus) source_.TempsProcessus(noyau_, utilisateur_);
+  initialise_ = true;
+}
+
+double MesureurCpu::MesureCpuProcessus() {
+  if (!initialise_) {
+    InitMesureCpu();
+    dernierProcessus_ = 0;
+    return 0;
+  }
+  const std::int64_t maintenant = source_.Horloge ? source_.Horloge() : 0;
+  std::int64_t noyau = 0, utilisateur = 0;
+  if (!source_.TempsProcessus || !source_.TempsProcessus(noyau, utilisateur))
+    return dernierProcessus_;
+  const std::int64_t mur = maintenant - horloge_;
+  const std::int64_t occupe = (noyau - noyau_) + (utilisateur - utilisateur_);
+  if (mur <= 0 || occupe < 0) return dernierProcessus_;
+  double charge = static_cast<double>(occupe) / static_cast<double>(mur) / processeurs_ * 100.0;
+  if (charge > 100.0) charge = 100.0;
+  horloge_ = maintenant;
+  noyau_ = noyau;
+  utilisateur_ = utilisateur;
+  dernierProcessus_ = charge;
+  return charge;
+}
+
+double MesureurCpu::MesureCpuSysteme() {
+  TempsCpuSysteme t;
+  if (!source_.TempsSysteme || !source_.TempsSysteme(t)) return dernierSysteme_;
+  // Counters that went back (another source, a wrap) give no figure.
+  if (t.Inactif < systeme_.Inactif || t.Noyau < systeme_.Noyau ||
+      t.Utilisateur < systeme_.Utilisateur)
+    return dernierSysteme_;
+  const std::uint64_t inactif = t.Inactif - systeme_.Inactif;
+  const std::uint64_t total = (t.Noyau - systeme_.Noyau) + (t.Utilisateur - systeme_.Utilisateur);
+  if (total == 0 || inactif > total) return dernierSysteme_;
+  const std::uint64_t occupe = total - inactif;
+  systeme_ = t;
+  dernierSysteme_ = static_cast<double>(static_cast<std::int64_t>(occupe * 100 / total));
+  return dernierSysteme_;
+}
+
+Th_Cpu_Visu::Th_Cpu_Visu(bool suspendu, const DelaisCpu& delais, SourceTempsCpu source)
+    : plat::Thread(suspendu), delais_(delais), mesureur_(std::move(source)) {}
+
+Th_Cpu_Visu::~Th_Cpu_Visu() {
+  Terminate();
+  WaitFor();
+}
+
+void Th_Cpu_Visu::Execute() {
+  while (!Terminated()) {
+    if (SleepOrTerminated(delais_.Pause)) break;
+    ChargeCpuProcessus.store(mesureur_.MesureCpuProcessus());
+    if (SleepOrTerminated(delais_.Pause)) break;
+    ChargeCpuSysteme.store(mesureur_.MesureCpuSysteme());
+  }
+}

@@ -1,0 +1,208 @@
+// Live decoding of one channel: the thread that takes the bytes the channel's transport
+// thread collected, decodes them with the decoder of the camera's codec into a decoded
+// picture and publishes it in the channel record for the tile display thread. In DirectX
+// display mode it does not decode: the DirectX hand-off cuts whole pictures out of the same
+// work buffer (PasseDirectX). Around that it sheds load when the processor is busy, drops
+// stale bytes after a new connection, reacts to a stream that keeps failing and restarts
+// broken decoders.
+//
+// One thread per channel (17), created by the start-up and kept in ThDecode. Decoder slot =
+// channel (the playback threads use channel + 17).
+//
+// Decoded picture: a BMP file image of a 24-bit picture, 54-byte header ("BM", pixel offset
+// 54; width at offset 18 and positive height at offset 22, 4 bytes little-endian each; one
+// plane, 24 bits, no compression), then width x height x 3 bytes, blue-green-red, rows from
+// the bottom up, no padding; at most kTailleImageDecodee bytes.
+//
+// Hand-over: the thread fills a picture buffer, then under the channel lock sets
+// LongueurImageDirect, ImageDirect and NouvelleImageDirect = 1; the consumer copies it and
+// clears the flag. The thread never writes into the buffer that is published while the flag
+// is set: a picture it must show all the same (slow link, consumer stuck) goes into its
+// second buffer, and the two buffers take turns.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/thread/thread.h"
+#include "viewer/core/site_model.h"
+
+inline constexpr std::int32_t kTailleImageDecodee = 15'728'694;  // 2560 x 2048 x 3 + 54
+inline constexpr std::int32_t kTailleEnteteBMP = 54;
+
+// Periods of the decoding threads, in milliseconds. A thread copies them when it is built;
+// tests build threads with short ones.
+struct DelaisDecodage {
+  int Demarrage = 1000;            // before anything
+  int AttenteDemarrage = 100;      // polling step while the main window starts
+  int Passe = 10;                  // after reading the live flag, every pass
+  int Repos = 100;                 // idle pass
+  int FermetureRepos = 250;        // before closing the decoder of a channel gone idle
+  int PremierPassage = 1000;       // settling of the first active pass
+  int PauseH264 = 10;              // after each H.264 decode...
+  int PauseH264Live = 30;          // ...and this much more in live mode
+  int PauseMpeg4 = 10;             // between two MPEG-4 pictures of a pass
+  int CoupureFluxInvalide = 1500;  // live flag cleared by the bad-stream reaction
+  int ApresErreur = 30;            // after an H.264 failure
+  int ErreurNonRecuperee = 500;    // after the 10th H.264 error in a row
+  int Relance = 250;               // after asking for the restart of every channel
+  int ReinitDecodeur = 500;        // between closing and reopening a decoder
+  int ChargeCpuAleatoire = 100;    // load shedding pause: random 0..this - 1
+  int Destructeur = 150;           // before the destructor closes the decoder
+  int AffichageApresCle = 3000;    // H.264 pictures of this long after a key picture are not shown
+};
+extern DelaisDecodage DelaisDecodageClient;  // the defaults above
+
+// The viewer-wide values a pass reads. The start-up plugs in a reader of its globals; the
+// default reader says: start-up finished, live mode, ModeDirectX as set, no slow link.
+struct EnvironnementDecodage {
+  bool DemarrageTermine = true;
+  bool ModeDirectX = false;
+  bool ModeADSL = false;
+  bool EncodageMP4Adsl = false;
+  bool ModeLive = true;
+};
+using LecteurEnvironnementDecodage = EnvironnementDecodage (*)();
+EnvironnementDecodage EnvironnementDecodageParDefaut();
+extern std::atomic<LecteurEnvironnementDecodage> LectureEnvironnementDecodage;
+
+// The outside decoder operations the thread calls; by default the installation's MPEG-4 and
+// H.264 libraries (tests substitute their own to reach the failure paths).
+struct DecodeursVideo {
+  std::int32_t (*Mp4Init)(std::int32_t slot);
+  std::int32_t (*Mp4GetFrame)(std::int32_t slot, const std::uint8_t* data, std::int32_t length,
+                              std::uint8_t* picture, std::int32_t* longueurImage,
+                              std::int32_t sansImage, std::int32_t* consomme,
+                              std::uint8_t* imageCle, std::int32_t* largeur, std::int32_t* hauteur);
+  std::int32_t (*Mp4Termine)(std::int32_t slot);
+  std::int32_t (*H264Init)(std::int32_t slot);
+  std::int32_t (*H264DecodePaquet)(std::int32_t slot, const std::uint8_t* data, std::int32_t length,
+                                   std::uint8_t* picture, std::int32_t* longueurImage,
+                                   std::int32_t* consomme, std::int32_t sansImage,
+                                   std::int32_t* hauteur, std::int32_t* largeur);
+  std::int32_t (*H264ChercheImage)(const std::uint8_t* data, std::int32_t length);
+  std::int32_t (*H264ChercheImageRef)(const std::uint8_t* data, std::int32_t length,
+                                      std::int32_t* nbImagesSautees);
+  std::int32_t (*H264Ferme)(std::int32_t slot);
+};
+DecodeursVideo DecodeursExterieurs();
+
+class TH_DecodeClient;
+
+// The motion-JPEG route of a pass: takes one picture out of the work buffer. Contract:
+// picture length and consumed are set to 0 at entry; result 0 with consumed > 0 when a
+// picture was taken (and, with an out picture, written there as a decoded picture of at most
+// capacity bytes); 0 with nothing consumed when the picture is not complete yet; -1 on
+// failure (an undecodable picture counts as consumed). The default decodes the first whole
+// picture at full size with libjpeg, records its size in HauteurJPEGDirect /
+// LargeurJPEGDirect, counts it in NbImagesMesure and clears Defaut.
+using RoutineMJPEG = std::int32_t (*)(TH_DecodeClient& thread, const std::uint8_t* tampon,
+                                      std::int32_t longueur, std::uint8_t* image,
+                                      std::int32_t& longueurImage, std::int32_t& consomme,
+                                      std::int32_t capacite);
+std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampon,
+                              std::int32_t longueur, std::uint8_t* image,
+                              std::int32_t& longueurImage, std::int32_t& consomme,
+                              std::int32_t capacite);
+extern std::atomic<RoutineMJPEG> TraitementMJPEG;  // DecodeImageMJPEG by default
+
+// The bad-stream picture of a tile: run in the main thread with the channel and its tile
+// (0..15) when decoding keeps failing. Nothing by default (the tiles plug it in).
+using AffichageFluxInvalide = void (*)(int voie, int tuile);
+extern std::atomic<AffichageFluxInvalide> AfficheFluxInvalide;
+
+// Decodes one JPEG picture (libjpeg) into a decoded picture at 1/echelle of its size
+// (echelle 1, 2, 4 or 8). 0 with the length, width and height; -1 when it cannot be decoded
+// or does not fit in capacite bytes (nothing beyond capacite is written).
+std::int32_t JpegVersImageDecodee(const std::uint8_t* jpeg, std::int32_t longueur, int echelle,
+                                  std::uint8_t* image, std::int32_t capacite,
+                                  std::int32_t& longueurImage, std::int32_t& largeur,
+                                  std::int32_t& hauteur);
+
+// Writes the 54-byte header of a decoded picture of width x height.
+void EcritEnteteImageDecodee(std::uint8_t* entete, std::int32_t largeur, std::int32_t hauteur);
+
+class TH_DecodeClient : public plat::Thread {
+ public:
+  static constexpr std::int32_t kTailleTamponTravail = 1'572'864;
+  static constexpr std::int32_t kLimiteTravail = 524'288;  // MPEG-4, H.264 and DirectX
+  static constexpr std::int32_t kEchecsAvantFluxInvalide = 101;
+
+  TH_DecodeClient(bool suspendu, int voie, const DelaisDecodage& delais = DelaisDecodageClient,
+                  const DecodeursVideo& decodeurs = DecodeursExterieurs());
+  ~TH_DecodeClient() override;
+
+  int Voie() const { return voie_; }
+  std::int32_t CodecFlux() const { return codecFlux_; }
+
+  // Binds the tile of the channel (TVoie.EmplacementAffichage, read without the lock): 0 with
+  // Tuile() set to 0..15; -1 (nothing bound) for a channel on no tile.
+  int LieTuileDecodage();
+  int Tuile() const { return tuile_; }
+
+  // For the tests and the statistics: bad-stream reactions and decoder restarts so far.
+  int NbReactionsFluxInvalide() const { return nbFluxInvalide_; }
+  int NbReinitialisations() const { return nbReinit_; }
+
+ protected:
+  void Execute() override;
+
+  // DirectX mode, after the intake: hands whole pictures of the work buffer to the tile's
+  // display control. The default has no control to feed and drops the bytes.
+  virtual void PasseDirectX();
+  // DirectX mode, when the channel goes idle: releases the tile's control.
+  virtual void RelacheDirectX() {}
+
+  void Log(std::string_view texte);
+  void VideTravail();
+  void Retire(std::int32_t n);  // drops n bytes from the front of the work buffer
+
+  // State shared with the DirectX hand-off.
+  std::unique_ptr<std::uint8_t[]> TamponTravail;
+  std::int32_t RemplissageTravail = 0;
+  std::int32_t remplissagePrecedent_ = 0;
+  bool cleVoulue_ = true;
+  EnvironnementDecodage env_;
+
+ private:
+  bool Passe();  // false: the thread ends
+  void PasseRepos();
+  void RouteGDI();
+  bool ChercheCle();                  // false: the pass ends
+  std::int32_t Limite();              // decode while the fill is above it
+  bool Tentative();                   // one decode attempt; false: the pass ends
+  void Echec(std::int32_t resultat);  // failure handling; false: the pass ends
+  void ReactionFluxInvalide();
+  void OuvreSlot();
+  void FermeSlot();
+  void ResetSlot();
+  void RetirePublication();
+  bool ArretDemande();
+  void Pause(int ms) { SleepOrTerminated(ms); }
+
+  const int voie_;
+  const DelaisDecodage delais_;
+  const DecodeursVideo dec_;
+  std::atomic<std::int32_t> codecFlux_{0};
+  std::int32_t codecOuvert_ = -1;  // codec of the open decoder slot
+  std::unique_ptr<std::uint8_t[]> imageDecodee_;
+  std::unique_ptr<std::uint8_t[]> tamponSecours_;
+  std::int32_t tailleSecours_ = 0;
+  int tuile_ = -1;
+  bool donneesVues_ = false;
+  bool fluxInvalideMontre_ = false;
+  std::int32_t echecsConsecutifs_ = 0;
+  std::int32_t erreursDecodeur_ = 0;
+  bool etaitActif_ = false;
+  bool cleTrouvee_ = false;
+  bool premiereApresCle_ = true;
+  std::int64_t heureCle_ = 0;  // steady clock, ms
+  std::int32_t nbEnAttente_ = 0;
+  std::atomic<int> nbFluxInvalide_{0};
+  std::atomic<int> nbReinit_{0};
+};
+
+// The 17 decoding threads, indexed by channel; created by the start-up.
+extern TH_DecodeClient* ThDecode[kNbVoies];
