@@ -11,7 +11,7 @@ namespace {
 constexpr long long kMsPerDay = 86400000LL;
 
 // Days from 1 March of year 0 (proleptic Gregorian calendar) to the given date.
-long long DaysFromCivil(int y, int m, int d) {
+constexpr long long DaysFromCivil(int y, int m, int d) {
   y -= m <= 2 ? 1 : 0;
   const long long era = (y >= 0 ? y : y - 399) / 400;
   const long long yoe = y - era * 400;
@@ -31,7 +31,8 @@ void CivilFromDays(long long z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
 }
 
-const long long kEpoch = DaysFromCivil(1899, 12, 30);
+// A constant expression, so that dates are right in static initialisers of other modules too.
+constexpr long long kEpoch = DaysFromCivil(1899, 12, 30);
 
 bool IsLeap(int y) {
   return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;

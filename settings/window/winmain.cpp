@@ -21,6 +21,7 @@
 #include "settings/engine/acquisition_http.h"
 #include "settings/engine/acquisition_rtsp.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/ptz_commands.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
@@ -116,6 +117,7 @@ void InstalleFabriquesApercu() {
   InstalleAcquisitionHttp();
   InstalleAcquisitionAxis();
   InstalleAcquisitionRtsp();
+  InstallePtz();
 }
 
 void CreeThreadsApercu() {

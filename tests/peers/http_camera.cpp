@@ -47,6 +47,9 @@ std::string Reply(const std::string& status, const std::string& headers, const s
          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// Number of the connection the current worker serves (for the raw byte record).
+thread_local int currentConnection = -1;
+
 }  // namespace
 
 HttpCamera::HttpCamera(HttpCameraOptions options) : options_(std::move(options)) {}
@@ -117,6 +120,16 @@ int HttpCamera::CountTarget(const std::string& target) const {
                                         [&](const Request& r) { return r.target == target; }));
 }
 
+std::vector<std::string> HttpCamera::ConnectionBytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<std::string> all;
+  for (const auto& [number, bytes] : received_) {
+    if (number >= static_cast<int>(all.size())) all.resize(static_cast<std::size_t>(number) + 1);
+    all[static_cast<std::size_t>(number)] = bytes;
+  }
+  return all;
+}
+
 bool HttpCamera::WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
@@ -174,6 +187,10 @@ bool HttpCamera::ReadRequest(int fd, std::string& pending, Request& request) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
     if (n <= 0) return false;
     pending.append(buffer, static_cast<std::size_t>(n));
+    if (currentConnection >= 0) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      received_[currentConnection].append(buffer, static_cast<std::size_t>(n));
+    }
     idle = 0;
   }
 }
@@ -243,6 +260,11 @@ bool HttpCamera::StreamItem(int fd, int number, const std::string& bytes) {
 }
 
 void HttpCamera::Serve(int fd, int number) {
+  currentConnection = number;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    received_[number];
+  }
   std::string pending;
   const std::string unauthorized =
       Reply("401 Unauthorized", "WWW-Authenticate: Basic realm=\"camera\"\r\n", "");
@@ -250,6 +272,7 @@ void HttpCamera::Serve(int fd, int number) {
   while (keep && !stop_) {
     Request request;
     if (!ReadRequest(fd, pending, request)) break;
+    if (options_.silent) continue;
     const std::string& target = request.target;
 
     if (target == "/index.html") {

@@ -58,6 +58,9 @@ struct HttpCameraOptions {
   int faultAfterFrames = 0;
   // Only the first faultConnections connections misbehave (0: all of them).
   int faultConnections = 0;
+  // Never reply to anything: every request is read and recorded, and each connection stays
+  // open until the client closes it.
+  bool silent = false;
 };
 
 class HttpCamera {
@@ -81,6 +84,8 @@ class HttpCamera {
 
   std::vector<Request> Requests() const;
   int CountTarget(const std::string& target) const;
+  // Every byte received on each connection, in the order the connections were accepted.
+  std::vector<std::string> ConnectionBytes() const;
   int Connections() const { return connections_.load(); }
   int OpenConnections() const { return open_.load(); }
   int FramesSent() const { return frames_.load(); }
@@ -104,6 +109,7 @@ class HttpCamera {
   std::thread acceptThread_;
   mutable std::mutex mutex_;  // requests_, workers_, fds_
   std::vector<Request> requests_;
+  std::map<int, std::string> received_;  // by connection number
   std::vector<std::thread> workers_;
   std::set<int> fds_;
   std::atomic<int> connections_{0};

@@ -230,15 +230,22 @@ void RecorderPeer::AcceptLoop() {
   }
 }
 
-std::string RecorderPeer::ReadRequest(int fd, bool& closed) {
+std::string RecorderPeer::ReadRequest(int fd, bool& closed, std::string& pending) {
   // Complete when it holds its ";" count; otherwise until the viewer closes (commands,
   // notices, uploads) or 1 s passes.
   std::string request;
+  request.swap(pending);
   const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
   closed = false;
   while (!stop_ && Clock::now() < deadline) {
     int need = request.empty() ? 0 : RecorderRequestSemicolons(request);
-    if (need > 0 && std::count(request.begin(), request.end(), ';') >= need) break;
+    if (need > 0 && std::count(request.begin(), request.end(), ';') >= need) {
+      std::size_t end = 0;
+      for (int i = 0; i < need; ++i) end = request.find(';', end) + 1;
+      pending = request.substr(end);
+      request.resize(end);
+      break;
+    }
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, 10) <= 0) continue;
     char b[65536];
@@ -255,17 +262,18 @@ std::string RecorderPeer::ReadRequest(int fd, bool& closed) {
 void RecorderPeer::Serve(int fd, long sequence) {
   RecorderConnection c(fd, stop_);
   bool first = true;
+  std::string pending;
   while (!stop_) {
     bool closed = false;
     std::string request;
     if (first) {
-      request = ReadRequest(fd, closed);
+      request = ReadRequest(fd, closed, pending);
     } else {
       // Next request of a persistent connection: wait for it as long as the viewer keeps
       // the connection.
       pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, 10) <= 0) continue;
-      request = ReadRequest(fd, closed);
+      if (pending.empty() && ::poll(&p, 1, 10) <= 0) continue;
+      request = ReadRequest(fd, closed, pending);
       if (request.empty()) break;
       std::lock_guard<std::mutex> lock(mutex_);
       sequence = accepted_++;

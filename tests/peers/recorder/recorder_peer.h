@@ -101,7 +101,9 @@ class RecorderPeer {
   void AcceptLoop();
   void Serve(int fd, long sequence);
   // Reads one request; closed tells that the viewer closed its side.
-  std::string ReadRequest(int fd, bool& closed);
+  // Bytes after a complete request (a viewer may send its next request before the reply to
+  // the previous one has been read) stay in pending for the next call.
+  std::string ReadRequest(int fd, bool& closed, std::string& pending);
   void Record(long sequence, const std::string& text);
   void ServeLive(RecorderConnection& c);
   void ServeFile(RecorderConnection& c, const std::string& request);

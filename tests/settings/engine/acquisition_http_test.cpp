@@ -396,7 +396,11 @@ TEST_F(Http, AcquisitionLoopReconnectsAfterTheCameraCloses) {
   o->RazCamera();
   ASSERT_TRUE(HttpCamera::WaitUntil([&] { return o->Arrete.load() == 1; }, 2000ms));
   o.reset();
-  EXPECT_EQ(camera.CountTarget("/video.mjpg"), camera.Connections());
+  // Every request the camera read asked for the stream (a connection accepted as the loop
+  // stopped may carry no request at all, so requests are counted, not connections).
+  const auto requetes = camera.Requests();
+  EXPECT_GE(requetes.size(), 3u);
+  for (const auto& r : requetes) EXPECT_EQ(r.target, "/video.mjpg");
 }
 
 TEST_F(Http, SilentCameraIsAFaultWithoutHistory) {

@@ -1,0 +1,103 @@
+// Block fetcher of one tile: while the tile plays a minute file of a remote recorder without
+// whole-minute transfer, the thread asks the recorder for the file in blocks of 1,500,000
+// bytes ("MAGNETO;FIC_BLOC;path;n;") on one connection of its own, at most five blocks ahead
+// of the player, and appends the bytes to its block buffer, from which the tile's playback
+// thread takes them.
+//
+// Shared with the playback thread and the main window, only under VerrouVoie(channel): the
+// block buffer and its fill count, the path, the wanted flag and the first block. The
+// connection and the read buffer belong to the thread.
+//
+// Player contract: DemarreFichier to start a file, Prend to take bytes, ArreteFichier at the
+// end of the minute or on stop (each with the channel lock held).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/thread/thread.h"
+#include "viewer/core/site_model.h"
+
+namespace plat::net {
+class TcpClient;
+}
+
+// Periods of the fetchers, in milliseconds. A thread copies them when it is built; tests
+// build threads with short ones.
+struct DelaisRecupMagneto {
+  int Demarrage = 500;           // before the first look
+  int PauseCourte = 10;          // the idle wait: this...
+  int Repos = 1000;              // ...then this
+  int PauseLive = 50;            // live mode over a normal link: idle
+  int Connexion = 2000;          // longest wait for the recorder to accept the connection
+  int Flux = 2000;               // stream time-out (writes)
+  int AttenteAvance = 10;        // the player holds five blocks: wait for it
+  int PauseLecture = 1;          // each turn of the read loop
+  int AttenteTamponPlein = 100;  // the block buffer has no room for a read
+  int AttenteDonnees = 50;       // one wait for data
+  int SilenceMax = 10;           // empty waits tolerated in one block
+  int PauseBlocComplet = 500;    // after a complete block
+};
+extern DelaisRecupMagneto DelaisRecupMagnetoADSL;  // the defaults above
+
+class ThRecupMagnetoADSL : public plat::Thread {
+ public:
+  static constexpr std::int32_t kTailleBloc = 1'500'000;          // also the largest read
+  static constexpr std::int32_t kAvanceMax = 7'500'000;           // held before a new block
+  static constexpr std::int32_t kTailleTamponBlocs = 30'000'000;  // block buffer
+  static constexpr std::size_t kLongueurChemin = 260;
+
+  ThRecupMagnetoADSL(bool suspendu, int voie,
+                     const DelaisRecupMagneto& delais = DelaisRecupMagnetoADSL);
+  ~ThRecupMagnetoADSL() override;
+
+  int Voie() const { return voie_; }
+
+  // Under VerrouVoie(voie) -----------------------------------------------------------------
+  std::uint8_t* TamponBlocs = nullptr;    // kTailleTamponBlocs bytes; null when not allocated
+  std::int32_t Remplissage = 0;           // valid bytes at the start of TamponBlocs
+  char Chemin[kLongueurChemin + 1] = {};  // minute file on the recorder, as the player built it
+  std::uint8_t Demande = 0;               // the player wants the file
+  std::int32_t PremierBloc = 0;           // block to ask for first
+
+  // The player starts a file: path, first block, wanted.
+  void DemarreFichier(const char* chemin, std::int32_t premierBloc);
+  // The player takes at most place bytes from the start of the block buffer into destination;
+  // the rest moves to the start. Returns the bytes taken.
+  std::int32_t Prend(std::uint8_t* destination, std::int32_t place);
+  // End of the minute or of playback.
+  void ArreteFichier() { Demande = 0; }
+  // ----------------------------------------------------------------------------------------
+
+  // Blocks asked for since the start (diagnostics and tests).
+  std::int32_t BlocsDemandes() const { return blocsDemandes_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  enum class Issue { Bon, Mauvais, Abandon };
+  bool Arret();
+  bool VoieActive();  // the channel plays and the file is wanted
+  void Transfert(std::uint8_t* lecture);
+  Issue LitBloc(plat::net::TcpClient& c, std::uint8_t* lecture);
+  bool AttendMarqueurApresBloc(plat::net::TcpClient& c);
+  void AnnuleDemande();
+
+  int voie_;
+  DelaisRecupMagneto delais_;
+  std::int32_t blocCourant_ = 0;
+  std::atomic<std::int32_t> blocsDemandes_{0};
+  // A full block whose marker had not (wholly) come within the pause after it: the marker
+  // may still begin the next reply, and is then dropped there.
+  bool marqueurEnRetard_ = false;
+  std::size_t marqueurVus_ = 0;
+};
+
+// The 16 fetchers, by channel (null until the start-up creates them).
+extern ThRecupMagnetoADSL* ThRecup[kNbTuilesMax];
+
+// Returning to live mode over a slow link: clears the wanted flag of every fetcher, each
+// under its channel lock.
+void AnnuleRecupMagneto();

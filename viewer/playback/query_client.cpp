@@ -1,0 +1,523 @@
+#include "viewer/playback/query_client.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <thread>
+
+#include "platform/net/tcp_client.h"
+#include "platform/paths/fileio.h"
+#include "platform/paths/paths.h"
+#include "settings/common/folders.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/recorder_protocol.h"
+#include "viewer/playback/recording_store.h"
+
+DelaisMagneto DelaisRequetesMagneto;
+
+EnvironnementMagneto EnvironnementMagnetoParDefaut() {
+  return {};
+}
+std::atomic<LecteurEnvironnementMagneto> LectureEnvironnementMagneto{
+    &EnvironnementMagnetoParDefaut};
+
+char ReponseMagneto[kTailleReponseMagneto + 1];
+std::int32_t LongueurReponseMagneto = 0;
+
+bool FinFluxMarqueur::EstMarqueur(const std::uint8_t* p) {
+  return std::memcmp(p, protocole::kMarqueurFin.data(), kMarqueur) == 0;
+}
+
+namespace {
+
+constexpr std::size_t kTailleLecture = 5000;  // largest read of every transfer
+
+// The persistent query connection: absent, held and open, or held and not open.
+std::unique_ptr<plat::net::TcpClient> g_connexion;
+
+bool ConnexionUtilisable() {
+  return g_connexion && g_connexion->IsOpen() && !g_connexion->PeerClosed();
+}
+
+// Once the recorder has closed the held connection, it stays held but not open.
+void NoteFermeture() {
+  if (g_connexion && g_connexion->PeerClosed()) g_connexion->Close();
+}
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// A text up to its first zero, at most n characters.
+std::string_view Coupe(std::string_view t, std::size_t n) {
+  const std::size_t zero = t.find('\0');
+  if (zero != std::string_view::npos) t = t.substr(0, zero);
+  return t.substr(0, std::min(n, t.size()));
+}
+
+// Creates (read-write, truncated) a local file; an invalid descriptor on failure.
+plat::io::UniqueFd CreeFichier(const std::string& cheminLocal) {
+  return plat::io::UniqueFd(
+      ::open(cheminLocal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+}
+
+bool Connecte(plat::net::TcpClient& c, std::string_view hote, std::int32_t port) {
+  return c.Connect(std::string(hote), port, DelaisRequetesMagneto.Connexion);
+}
+
+// Drops what an earlier reply left on the held connection; false when the connection turned
+// out to be closed.
+bool VideResteConnexion(plat::net::TcpClient& c) {
+  char poubelle[kTailleLecture];
+  for (int i = 0; i < 1000; ++i) {
+    if (!c.WaitReadable(0)) return true;
+    const std::int64_t n = c.Receive(poubelle, sizeof poubelle, 0);
+    if (n < 0 || c.PeerClosed()) {
+      c.Close();
+      return false;
+    }
+    if (n == 0) return true;
+  }
+  return true;
+}
+
+// The held connection, ready for a request: nullptr when none is usable.
+plat::net::TcpClient* ConnexionPourRequete() {
+  if (!ConnexionUtilisable()) return nullptr;
+  if (!VideResteConnexion(*g_connexion)) return nullptr;
+  return g_connexion.get();
+}
+
+// Reads a reply ended only by the recorder closing or by a silence of attenteMs into fd,
+// in reads of at most 5,000 bytes (into zone). True when something was stored.
+bool CopieJusquAuSilence(plat::net::TcpClient& c, int fd, int attenteMs, char* zone) {
+  bool stocke = false;
+  while (c.IsOpen() && !c.PeerClosed()) {
+    if (!c.WaitReadable(attenteMs)) break;
+    const std::int64_t n = c.Receive(zone, kTailleLecture, 0);
+    if (n <= 0) break;
+    if (!plat::io::WriteAll(fd, zone, static_cast<std::size_t>(n))) break;
+    stocke = true;
+  }
+  return stocke;
+}
+
+// A day summary on a fresh connection into ".\recap.tmp".
+std::int32_t RecapFrais(const std::string& requete, std::string_view hote, std::int32_t port,
+                        int attenteMs) {
+  const std::string chemin = plat::paths::Local(kFichierRecap);
+  ::unlink(chemin.c_str());
+  plat::net::TcpClient c;
+  if (!Connecte(c, hote, port)) return -1;
+  if (!c.SendAll(requete, DelaisRequetesMagneto.Flux)) return -1;
+  plat::io::UniqueFd fd = CreeFichier(chemin);
+  if (!fd.ok()) return -1;
+  char zone[kTailleLecture];
+  const bool stocke = CopieJusquAuSilence(c, fd.get(), attenteMs, zone);
+  fd.Close();
+  return stocke ? 0 : -1;
+}
+
+// A reply read as a decimal number (as the platform's atoi: blanks, a sign, digits, then
+// anything), kept within 32 bits.
+std::int64_t NombreReponse() {
+  const char* p = ReponseMagneto;
+  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
+  bool negatif = false;
+  if (*p == '+' || *p == '-') negatif = *p++ == '-';
+  std::int64_t v = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (v < 10'000'000'000LL) v = v * 10 + (*p - '0');
+    ++p;
+  }
+  v = negatif ? -v : v;
+  if (v > INT32_MAX) return INT32_MAX;
+  if (v < INT32_MIN) return INT32_MIN;
+  return v;
+}
+
+// Extension of a codec for the hour tests: none for a codec outside the three.
+std::string_view ExtensionHeure(std::int32_t codec) {
+  switch (codec) {
+    case kCodecMpeg4:
+      return ".mp4";
+    case kCodecH264:
+      return ".264";
+    case kCodecMjpeg:
+      return ".mjp";
+    default:
+      return {};
+  }
+}
+
+bool DossierHeureExiste(std::string_view racine, const std::string& jour, std::int32_t heure) {
+  const auto dossier = stockage::CheminLocalDossierHeure(racine, jour, heure);
+  return dossier && plat::paths::DirectoryExists(*dossier);
+}
+
+bool MinuteExiste(const stockage::Minute& m, std::string_view extension) {
+  const auto chemin = stockage::CheminLocalFichier(m, extension);
+  return chemin && plat::paths::FileExists(*chemin);
+}
+
+std::int32_t EtatMinuteLocal(const stockage::Minute& m, std::int32_t codec,
+                             std::uint8_t objetsAPart) {
+  if (!DossierHeureExiste(m.racine, m.jour, m.heure)) return 0;
+  if (MinuteExiste(m, ".mvt")) return 2;
+  if (MinuteExiste(m, ".obj")) return objetsAPart ? 3 : 2;
+  if (MinuteExiste(m, stockage::ExtensionVideo(codec))) return 1;
+  return 0;
+}
+
+}  // namespace
+
+std::string FichierTemporaireMagneto(std::int32_t genre, std::int32_t index) {
+  const char* nom = nullptr;
+  switch (genre) {
+    case kFichierVideo:
+    case kFichierTaille:
+    case kFichierInfo:
+    case kFichierCamHeb:
+      nom = "video";
+      break;
+    case kFichierSon:
+      nom = "son";
+      break;
+    case kFichierCaisse:
+      nom = "caisse";
+      break;
+    case kFichierClavier:
+      nom = "clavier";
+      break;
+    case kFichierMesures:
+      nom = "mesures";
+      break;
+    default:
+      return {};
+  }
+  return std::string(".\\magneto_") + nom + "_" + std::to_string(index) + ".tmp";
+}
+
+std::string CheminRecapCRD() {
+  // Without a data folder the name would climb to the file system's root.
+  if (RepDonnees.empty()) return {};
+  std::string chemin = RepDonnees;
+  if (chemin.back() != '/') chemin.push_back('/');
+  return chemin + "recap.tmp";
+}
+
+std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+                             std::string_view hote, std::int32_t port,
+                             std::int32_t tailleAttendue) {
+  const std::string temporaire = FichierTemporaireMagneto(genre, index);
+  if (temporaire.empty()) return -1;
+  std::unique_ptr<std::uint8_t[]> tampon(new (std::nothrow) std::uint8_t[kTailleLecture]);
+  if (!tampon) return -1;
+  const std::string local = plat::paths::Local(temporaire);
+  ::unlink(local.c_str());
+
+  plat::net::TcpClient c;
+  if (!Connecte(c, hote, port)) return -1;
+  std::string requete;
+  if (genre == kFichierInfo) {
+    requete = protocole::RequeteFicInfo(chemin);
+  } else if (genre == kFichierCamHeb) {
+    requete = protocole::RequeteCamHeb(chemin, Coupe(UtilisateurCourant.Login, 20),
+                                       Coupe(UtilisateurCourant.MotDePasse, 20));
+  } else {
+    requete = protocole::RequeteFichier(chemin);
+  }
+  if (!c.SendAll(requete, DelaisRequetesMagneto.Flux)) return -1;
+  plat::io::UniqueFd fd = CreeFichier(local);
+  if (!fd.ok()) return -1;
+
+  // Kinds 5 and 12 end at the expected size, the file being cut there.
+  const bool borne = (genre == kFichierTaille || genre == kFichierCamHeb) && tailleAttendue > 0;
+  const std::size_t limite = borne ? static_cast<std::size_t>(tailleAttendue) : SIZE_MAX;
+  std::size_t stockes = 0;
+  bool erreur = false;
+  auto ecrit = [&](const std::uint8_t* p, std::size_t n) {
+    if (erreur) return;
+    if (n > limite - stockes) n = limite - stockes;
+    if (n == 0) return;
+    if (!plat::io::WriteAll(fd.get(), p, n)) {
+      erreur = true;
+      return;
+    }
+    stockes += n;
+  };
+  FinFluxMarqueur fin;
+  bool marqueur = false;
+  bool termine = false;
+  while (!termine && c.IsOpen() && !c.PeerClosed()) {
+    if (!c.WaitReadable(DelaisRequetesMagneto.AttenteFichier)) break;
+    const std::int64_t n = c.Receive(tampon.get(), kTailleLecture, 0);
+    if (n <= 0) break;
+    marqueur = fin.Ajoute(tampon.get(), static_cast<std::size_t>(n), ecrit);
+    termine = marqueur || erreur;
+    if (borne && stockes + fin.Retenus() >= limite) {
+      fin.VideAuPlus(limite - stockes, ecrit);
+      termine = true;
+    }
+    if (genre == kFichierInfo) termine = true;  // one chunk
+  }
+  if (!marqueur) fin.Vide(ecrit);
+  fd.Close();
+  return stockes > 0 ? 0 : -1;
+}
+
+std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_view utilisateur,
+                        std::string_view mot) {
+  plat::net::TcpClient c;
+  if (!Connecte(c, hote, port)) return -1;
+  c.SendAll(protocole::NoticeInfoKp9(mot, utilisateur), DelaisRequetesMagneto.Flux);
+  Pause(DelaisRequetesMagneto.PauseNotice);
+  c.Close();
+  return 0;
+}
+
+std::int32_t OuvreConnexionMagneto(std::string_view hote, std::int32_t port) {
+  if (EnvironnementMagnetoCourant().LectureLocale) return 0;
+  if (g_connexion) {
+    FermeConnexionMagneto();
+    return -1;
+  }
+  g_connexion = std::make_unique<plat::net::TcpClient>();
+  return Connecte(*g_connexion, hote, port) ? 0 : -1;
+}
+
+std::int32_t FermeConnexionMagneto() {
+  if (EnvironnementMagnetoCourant().LectureLocale) return 0;
+  if (!g_connexion) return -1;
+  g_connexion.reset();
+  return 0;
+}
+
+bool ConnexionMagnetoTenue() {
+  return g_connexion != nullptr;
+}
+bool ConnexionMagnetoOuverte() {
+  return ConnexionUtilisable();
+}
+
+std::int32_t EchangeMagneto(std::string_view requete) {
+  plat::net::TcpClient* c = ConnexionPourRequete();
+  if (!c) return -1;
+  if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
+    c->Close();
+    return -1;
+  }
+  // Over a normal link the tries of 1 ms are waited as one span of the same length: the
+  // platform's poll rounds a wait of under a millisecond down to none, which would make the
+  // 100 tries pass at once.
+  const DelaisMagneto& d = DelaisRequetesMagneto;
+  const std::optional<std::string> reponse =
+      EnvironnementMagnetoCourant().ModeADSL
+          ? protocole::LitReponseRequete(*c, d.PasLent, d.EssaisLent)
+          : protocole::LitReponseRequete(*c, d.PasNormal * d.EssaisNormal, 1);
+  NoteFermeture();
+  if (!reponse) return -1;
+  std::memcpy(ReponseMagneto, reponse->data(), reponse->size());
+  ReponseMagneto[reponse->size()] = 0;
+  LongueurReponseMagneto = static_cast<std::int32_t>(reponse->size());
+  return 0;
+}
+
+std::int32_t EtatHeure(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                       std::int32_t codec) {
+  const std::string jour = plat::dt::FormatDay(date);
+  if (EnvironnementMagnetoCourant().LectureLocale) {
+    if (!DossierHeureExiste(racine, jour, heure)) return 0;
+    if (stockage::DossierHeureContient(racine, jour, heure, ".mvt")) return 2;
+    if (stockage::DossierHeureContient(racine, jour, heure, ".obj")) return 2;
+    const std::string_view ext = ExtensionHeure(codec);
+    if (!ext.empty() && stockage::DossierHeureContient(racine, jour, heure, ext)) return 1;
+    return 0;
+  }
+  if (EchangeMagneto(protocole::RequeteAlHeure(racine, jour, heure, codec)) != 0) return 0;
+  const std::int64_t v = NombreReponse();
+  return v >= 0 && v <= 2 ? static_cast<std::int32_t>(v) : 0;
+}
+
+void Etat24Heures(std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::uint8_t enregistre[24], std::uint8_t evenements[24]) {
+  std::memset(enregistre, 0, 24);
+  std::memset(evenements, 0, 24);
+  const std::string jour = plat::dt::FormatDay(date);
+  if (EnvironnementMagnetoCourant().LectureLocale) {
+    const std::string_view ext = ExtensionHeure(codec);
+    for (int h = 0; h < 24; ++h) {
+      if (!DossierHeureExiste(racine, jour, h)) continue;
+      if (stockage::DossierHeureContient(racine, jour, h, ".mvt") ||
+          stockage::DossierHeureContient(racine, jour, h, ".obj")) {
+        evenements[h] = 1;
+      } else if (!ext.empty() && stockage::DossierHeureContient(racine, jour, h, ext)) {
+        enregistre[h] = 1;
+      }
+    }
+    return;
+  }
+  if (EchangeMagneto(protocole::RequeteAl24Heure(racine, jour, codec)) != 0) return;
+  if (LongueurReponseMagneto < 24) return;
+  for (int h = 0; h < 24; ++h) {
+    if (ReponseMagneto[h] == '2') evenements[h] = 1;
+    if (ReponseMagneto[h] == '1') enregistre[h] = 1;
+  }
+}
+
+void Etat60Minutes(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                   std::int32_t codec, std::uint8_t drapeau, std::uint8_t enregistre[60],
+                   std::uint8_t evenements[60]) {
+  std::memset(enregistre, 0, 60);
+  std::memset(evenements, 0, 60);
+  const std::string jour = plat::dt::FormatDay(date);
+  if (EnvironnementMagnetoCourant().LectureLocale) {
+    if (!DossierHeureExiste(racine, jour, heure)) return;
+    stockage::Minute m{std::string(racine), jour, heure, 0};
+    for (int mn = 0; mn < 60; ++mn) {
+      m.minute = mn;
+      if (MinuteExiste(m, ".mvt") || MinuteExiste(m, ".obj")) {
+        evenements[mn] = 1;
+      } else if (MinuteExiste(m, stockage::ExtensionVideo(codec))) {
+        enregistre[mn] = 1;
+      }
+    }
+    return;
+  }
+  if (EchangeMagneto(protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau)) != 0)
+    return;
+  if (LongueurReponseMagneto < 60) return;
+  for (int mn = 0; mn < 60; ++mn) {
+    if (ReponseMagneto[mn] == '2') evenements[mn] = 1;
+    if (ReponseMagneto[mn] == '1') enregistre[mn] = 1;
+  }
+}
+
+std::int32_t EtatMinute(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                        std::int32_t minute, std::int32_t codec, std::uint8_t objetsAPart) {
+  const std::string jour = plat::dt::FormatDay(date);
+  if (EnvironnementMagnetoCourant().LectureLocale) {
+    return EtatMinuteLocal({std::string(racine), jour, heure, minute}, codec, objetsAPart);
+  }
+  if (EchangeMagneto(
+          protocole::RequeteAlMinute(racine, jour, heure, minute, codec, objetsAPart ? 1 : 0)) != 0)
+    return 0;
+  const std::int64_t v = NombreReponse();
+  return v >= 0 && v <= 3 ? static_cast<std::int32_t>(v) : 0;
+}
+
+std::int32_t DensiteMinute(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                           std::int32_t minute) {
+  const std::string jour = plat::dt::FormatDay(date);
+  if (EnvironnementMagnetoCourant().LectureLocale) {
+    const auto chemin = stockage::CheminLocalFichier({std::string(racine), jour, heure, minute},
+                                                     stockage::Genre::Mouvements);
+    if (!chemin) return 0;
+    plat::io::UniqueFd fd(::open(chemin->c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.ok()) return 0;
+    std::uint8_t b[4];
+    if (plat::io::ReadFull(fd.get(), b, 4) != 4) return 0;
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+        static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+  }
+  if (EchangeMagneto(protocole::RequeteDensMinute(racine, jour, heure, minute)) != 0) return 0;
+  return static_cast<std::int32_t>(NombreReponse());
+}
+
+std::int32_t RecapCaisse(std::string_view libelle, std::string_view hote, std::int32_t port,
+                         plat::dt::TDateTime debut, plat::dt::TDateTime fin,
+                         std::int32_t codeCaisse) {
+  return RecapFrais(protocole::RequeteRecapCaisse(libelle, static_cast<std::int32_t>(debut),
+                                                  static_cast<std::int32_t>(fin), codeCaisse),
+                    hote, port, DelaisRequetesMagneto.AttenteRecapCaisse);
+}
+
+std::int32_t RecapAXC(std::string_view libelle, std::string_view hote, std::int32_t port,
+                      plat::dt::TDateTime debut, plat::dt::TDateTime fin) {
+  return RecapFrais(protocole::RequeteRecapAxc(libelle, static_cast<std::int32_t>(debut),
+                                               static_cast<std::int32_t>(fin)),
+                    hote, port, DelaisRequetesMagneto.AttenteRecapAXC);
+}
+
+void RecapJournee(std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::string_view camera) {
+  if (!EnvironnementMagnetoCourant().LectureLocale) {
+    RecapJourneeDistante(
+        protocole::RequeteAlJournee(racine, plat::dt::FormatDay(date), codec, camera));
+    return;
+  }
+  plat::io::UniqueFd fd = CreeFichier(plat::paths::Local(kFichierRecap));
+  if (!fd.ok()) return;
+  const std::string jourFichier = plat::dt::FormatDay(date);
+  const std::string jourTexte =
+      std::string(Coupe(plat::dt::FormatDateTime("dd/mm/yyyy", date), 20));
+  const std::string_view nom = Coupe(camera, 20);
+  stockage::Minute m{std::string(racine), jourFichier, 0, 0};
+  for (int h = 0; h < 24; ++h) {
+    m.heure = h;
+    if (!DossierHeureExiste(racine, jourFichier, h)) continue;  // no minute of it can count
+    for (int mn = 0; mn < 60; ++mn) {
+      m.minute = mn;
+      const std::int32_t etat = EtatMinuteLocal(m, codec, 1);
+      if (etat != 2 && etat != 3) continue;
+      char heure[16];
+      std::snprintf(heure, sizeof heure, "%02dH%02d", h, mn);
+      std::string ligne =
+          "Le " + jourTexte + " \xE0 " + heure + " : " + std::string(nom) +
+          (etat == 3 ? "->Objet suspect d\xE9tect\xE9\r\n" : "->Mouvement d\xE9tect\xE9\r\n");
+      if (!plat::io::WriteAll(fd.get(), ligne.data(), ligne.size())) return;
+    }
+  }
+}
+
+std::int32_t RecapJourneeDistante(std::string_view requete) {
+  plat::io::UniqueFd fd = CreeFichier(plat::paths::Local(kFichierRecap));
+  if (!fd.ok()) return -1;
+  plat::net::TcpClient* c = ConnexionPourRequete();
+  if (!c) return -1;
+  if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
+    c->Close();
+    return -1;
+  }
+  const bool stocke =
+      CopieJusquAuSilence(*c, fd.get(), DelaisRequetesMagneto.AttenteRecapJournee, ReponseMagneto);
+  NoteFermeture();
+  return stocke ? 0 : -1;
+}
+
+std::int32_t RecapCRD(std::string_view requete) {
+  if (!ConnexionUtilisable()) return -1;
+  const std::string chemin = CheminRecapCRD();
+  if (chemin.empty()) return -1;
+  plat::io::UniqueFd fd = CreeFichier(chemin);
+  if (!fd.ok()) return -1;
+  std::unique_ptr<char[]> zone(new (std::nothrow) char[kTailleLecture]);
+  if (!zone) return -1;
+  plat::net::TcpClient* c = ConnexionPourRequete();
+  if (!c) return -1;
+  if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
+    c->Close();  // held, no longer open
+    return -1;
+  }
+  Pause(DelaisRequetesMagneto.PauseRecapCRD);
+  bool recu = false;
+  while (c->IsOpen() && !c->PeerClosed()) {
+    if (!c->WaitReadable(DelaisRequetesMagneto.AttenteRecapCRD)) break;
+    const std::int64_t n = c->Receive(zone.get(), kTailleLecture, 0);
+    if (n <= 0) break;
+    recu = true;
+    if (n == static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
+        std::memcmp(zone.get(), protocole::kMarqueurFin.data(), protocole::kLongueurMarqueurFin) ==
+            0)
+      break;
+    if (!plat::io::WriteAll(fd.get(), zone.get(), static_cast<std::size_t>(n))) break;
+  }
+  NoteFermeture();
+  return recu ? 0 : 1;
+}
