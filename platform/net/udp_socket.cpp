@@ -19,6 +19,10 @@ bool Adresse(const std::string& texte, int port, sockaddr_in& adresse) {
   adresse = sockaddr_in{};
   adresse.sin_family = AF_INET;
   adresse.sin_port = htons(static_cast<std::uint16_t>(port));
+  if (texte.empty()) {
+    adresse.sin_addr.s_addr = htonl(INADDR_ANY);
+    return true;
+  }
   return ::inet_pton(AF_INET, texte.c_str(), &adresse.sin_addr) == 1;
 }
 
@@ -74,14 +78,29 @@ bool UdpSocket::WaitReadable(int timeoutMs) {
   return AttendEntree(fd_, timeoutMs) > 0;
 }
 
+int UdpSocket::Release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void UdpSocket::CloseDescriptor(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
 std::int64_t UdpSocket::Receive(void* buffer, std::size_t capacity, int timeoutMs,
                                 std::string* fromAddress, int* fromPort) {
-  if (fd_ < 0) return kError;
+  return ReceiveOn(fd_, buffer, capacity, timeoutMs, fromAddress, fromPort);
+}
+
+std::int64_t UdpSocket::ReceiveOn(int fd, void* buffer, std::size_t capacity, int timeoutMs,
+                                  std::string* fromAddress, int* fromPort) {
+  if (fd < 0) return kError;
   for (;;) {
     sockaddr_in source{};
     socklen_t len = sizeof source;
     const ssize_t n =
-        ::recvfrom(fd_, buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&source), &len);
+        ::recvfrom(fd, buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&source), &len);
     if (n >= 0) {
       if (fromAddress) {
         char texte[INET_ADDRSTRLEN] = {};
@@ -97,7 +116,7 @@ std::int64_t UdpSocket::Receive(void* buffer, std::size_t capacity, int timeoutM
     if (errno == ECONNREFUSED) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return kError;
     if (timeoutMs <= 0) return kNothing;
-    const int r = AttendEntree(fd_, timeoutMs);
+    const int r = AttendEntree(fd, timeoutMs);
     if (r < 0) return kError;
     if (r == 0) return kNothing;
     timeoutMs = 0;

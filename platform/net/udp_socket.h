@@ -1,5 +1,6 @@
 // UDP socket bound to a local port: receives datagrams with a time-out and sends datagrams to
-// a dotted IPv4 address. Used for RTP and RTCP of cameras that stream over UDP.
+// a dotted IPv4 address. Used for RTP and RTCP of cameras that stream over UDP, the pushed
+// stream of "CGI_RTP" cameras and the "Reload" datagram.
 //
 // Every wait is bounded by the caller's time-out. The socket is not shared: one thread uses it
 // at a time. No SO_REUSEADDR: a port taken by another socket makes Bind fail.
@@ -18,12 +19,14 @@ class UdpSocket {
   static constexpr std::int64_t kError = -2;    // socket error or socket not open
 
   UdpSocket() = default;
+  // Takes ownership of an open descriptor (-1: none).
+  explicit UdpSocket(int fd) : fd_(fd) {}
   ~UdpSocket();
   UdpSocket(const UdpSocket&) = delete;
   UdpSocket& operator=(const UdpSocket&) = delete;
 
-  // Binds a new socket to localAddress (dotted IPv4, "0.0.0.0" for every interface) and port
-  // (0: a port the system picks), closing any previous one first. False when the address is
+  // Binds a new socket to localAddress (dotted IPv4; "0.0.0.0" or empty for every interface) and
+  // port (0: a port the system picks), closing any previous one first. False when the address is
   // not dotted IPv4, the port is outside 0..65535 or the bind fails.
   bool Bind(const std::string& localAddress, int port);
   bool IsOpen() const { return fd_ >= 0; }
@@ -40,6 +43,15 @@ class UdpSocket {
                        std::string* fromAddress = nullptr, int* fromPort = nullptr);
   // Sends one datagram to a dotted IPv4 address and a port in 1..65535. False on any failure.
   bool SendTo(const std::string& address, int port, const void* data, std::size_t length);
+
+  // Hands the descriptor out (the object no longer owns it) and returns it (-1 when closed),
+  // for a caller that keeps it as a plain descriptor.
+  int Release();
+  // Receive on such a plain descriptor (kError for a negative one).
+  static std::int64_t ReceiveOn(int fd, void* buffer, std::size_t capacity, int timeoutMs,
+                                std::string* fromAddress = nullptr, int* fromPort = nullptr);
+  // Closes such a plain descriptor (nothing for a negative one).
+  static void CloseDescriptor(int fd);
 
  private:
   int fd_ = -1;

@@ -8,7 +8,7 @@
 #include <exception>
 #include <thread>
 
-#include "platform/net/udp_receiver.h"
+#include "platform/net/udp_socket.h"
 #include "settings/common/history.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/engine_globals.h"
@@ -233,14 +233,14 @@ std::string ExtraitLigneCookie(const char* texte, std::size_t longueur) {
 
 void OuvreUdpCgi(TH_RecupVideo& objet) {
   if (objet.SocketUdpCgi != -1) return;
-  plat::net::UdpReceiver recepteur;
-  if (recepteur.Open("", kPortUdpCgiBase + objet.NoCamera))
+  plat::net::UdpSocket recepteur;
+  if (recepteur.Bind("", kPortUdpCgiBase + objet.NoCamera))
     objet.SocketUdpCgi = recepteur.Release();
 }
 
 void ArreteFluxCgi(TH_RecupVideo& objet) {
   if (objet.SocketUdpCgi != -1) {
-    plat::net::UdpReceiver::CloseDescriptor(objet.SocketUdpCgi);
+    plat::net::UdpSocket::CloseDescriptor(objet.SocketUdpCgi);
     objet.SocketUdpCgi = -1;
   }
   TCameraHttp camera;
@@ -293,9 +293,9 @@ void BoucleFlux(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::TcpC
         Attente(objet, DelaisHttp.Datagramme);
         continue;
       }
-      const std::int64_t n = plat::net::UdpReceiver::ReceiveOn(
-          objet.SocketUdpCgi, objet.BufferAssemblage.get(), static_cast<std::size_t>(taille),
-          DelaisHttp.Datagramme);
+      const std::int64_t n =
+          plat::net::UdpSocket::ReceiveOn(objet.SocketUdpCgi, objet.BufferAssemblage.get(),
+                                          static_cast<std::size_t>(taille), DelaisHttp.Datagramme);
       if (n > kTailleEnteteUdpCgi) {
         const auto utile = static_cast<std::int32_t>(n - kTailleEnteteUdpCgi);
         std::memcpy(lecture, objet.BufferAssemblage.get() + kTailleEnteteUdpCgi,
@@ -303,7 +303,7 @@ void BoucleFlux(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::TcpC
         objet.DerniereReception = Maintenant();
         objet.Defaut = 0;
         objet.AjouteDonnees(lecture, utile);
-      } else if (n < 0) {
+      } else if (n == plat::net::UdpSocket::kError) {
         Attente(objet, DelaisHttp.Datagramme);
       }
       continue;

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/net/udp_receiver.h"
+#include "platform/net/udp_socket.h"
 #include "settings/common/folders.h"
 #include "settings/engine/acquisition_http.h"
 #include "settings/engine/base64.h"
@@ -538,10 +538,10 @@ TEST_F(Http, PushIsRenewedWithAStopAndAFreshSocket) {
   ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/stop") == 1; }, 500ms));
   EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.Connections() == 2; }, 500ms));
   EXPECT_GE(o->SocketUdpCgi, 0);
-  plat::net::UdpReceiver occupe;
-  EXPECT_FALSE(occupe.Open("127.0.0.1", port));  // the port is held by the reopened socket
+  plat::net::UdpSocket occupe;
+  EXPECT_FALSE(occupe.Bind("127.0.0.1", port));  // the port is held by the reopened socket
   ArreteFluxCgi(*o);
-  EXPECT_TRUE(occupe.Open("127.0.0.1", port));
+  EXPECT_TRUE(occupe.Bind("127.0.0.1", port));
 }
 
 // --- Picture pull behind a login cookie ---
