@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -26,9 +24,8 @@
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
+#include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
-
-extern char** environ;
 
 using testing_support::ReadAll;
 using testing_support::TempInstallation;
@@ -86,28 +83,11 @@ const std::uint8_t* Pixel(const std::uint8_t* image, std::int32_t h, std::int32_
 // ---------------------------------------------------------------------------------------------
 // Streams from the ffmpeg command line
 
-bool Encode(const std::string& sortie, const std::string& source,
-            const std::vector<std::string>& options) {
 #ifdef KP_FFMPEG
-  std::vector<std::string> args = {KP_FFMPEG, "-nostdin", "-y", "-loglevel", "error",
-                                   "-f",      "lavfi",    "-i", source};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back(sortie);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int statut = 0;
-  if (waitpid(pid, &statut, 0) != pid) return false;
-  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+constexpr const char* kFfmpeg = KP_FFMPEG;
 #else
-  (void)sortie;
-  (void)source;
-  (void)options;
-  return false;
+constexpr const char* kFfmpeg = "";
 #endif
-}
 
 #ifdef KP_FFMPEG
 #define SAUTE_SANS_FFMPEG() (void)0
@@ -117,10 +97,7 @@ bool Encode(const std::string& sortie, const std::string& source,
 
 Octets Flux(const TempInstallation& dossier, const std::string& nom, const std::string& source,
             const std::vector<std::string>& options) {
-  const std::string chemin = dossier.Path(nom);
-  if (!Encode(chemin, source, options)) return {};
-  const std::string s = ReadAll(chemin);
-  return Octets(s.begin(), s.end());
+  return testing_support::FfmpegStream(kFfmpeg, dossier.Dir(), nom, source, options);
 }
 
 // ---------------------------------------------------------------------------------------------

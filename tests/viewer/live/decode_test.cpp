@@ -2,8 +2,6 @@
 // through a channel's reception buffer as the transport thread would, fake decoders for the
 // failure paths, and the CPU figures written by hand.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -22,14 +20,13 @@
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
 #include "settings/common/rotating_log.h"
+#include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_transportclient.h"
-
-extern char** environ;
 
 namespace {
 
@@ -61,28 +58,11 @@ std::uint32_t Lit32(const std::uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-bool Encode(const std::string& sortie, const std::vector<std::string>& options) {
 #ifdef KP_FFMPEG
-  std::vector<std::string> args = {KP_FFMPEG,   "-nostdin", "-y",
-                                   "-loglevel", "error",    "-f",
-                                   "lavfi",     "-i",       "testsrc=size=320x240:rate=25",
-                                   "-t",        "1"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back(sortie);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int statut = 0;
-  if (waitpid(pid, &statut, 0) != pid) return false;
-  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+constexpr const char* kFfmpeg = KP_FFMPEG;
 #else
-  (void)sortie;
-  (void)options;
-  return false;
+constexpr const char* kFfmpeg = "";
 #endif
-}
 
 #ifdef KP_FFMPEG
 #define SAUTE_SANS_FFMPEG() (void)0
@@ -256,9 +236,10 @@ class Decodage : public ::testing::Test {
   }
 
   Octets Flux(const std::string& nom, const std::vector<std::string>& options) {
-    if (!Encode(dossier_.Path(nom), options)) return {};
-    const std::string s = dossier_.ReadFile(nom);
-    return Octets(s.begin(), s.end());
+    std::vector<std::string> tout = {"-t", "1"};
+    tout.insert(tout.end(), options.begin(), options.end());
+    return testing_support::FfmpegStream(kFfmpeg, dossier_.Dir(), nom,
+                                         "testsrc=size=320x240:rate=25", tout);
   }
 
   TempInstallation dossier_;

@@ -1,8 +1,6 @@
 #include "viewer/live/picture_cutting.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,10 +12,9 @@
 #include <vector>
 
 #include "settings/common/rotating_log.h"
+#include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "viewer/live/nal_check.h"
-
-extern char** environ;
 
 namespace {
 
@@ -108,28 +105,11 @@ std::vector<Coupe> ToutCouper(Codec codec, const Octets& flux, bool cle, std::si
 // ---------------------------------------------------------------------------------------------
 // ffmpeg for a real stream
 
-bool Encode(const std::string& sortie, const std::vector<std::string>& options) {
 #ifdef KP_FFMPEG
-  std::vector<std::string> args = {KP_FFMPEG,   "-nostdin", "-y",
-                                   "-loglevel", "error",    "-f",
-                                   "lavfi",     "-i",       "testsrc=size=160x120:rate=10",
-                                   "-t",        "1"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back(sortie);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int statut = 0;
-  if (waitpid(pid, &statut, 0) != pid) return false;
-  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+constexpr const char* kFfmpeg = KP_FFMPEG;
 #else
-  (void)sortie;
-  (void)options;
-  return false;
+constexpr const char* kFfmpeg = "";
 #endif
-}
 
 #ifdef KP_FFMPEG
 #define SAUTE_SANS_FFMPEG() (void)0
@@ -139,10 +119,10 @@ bool Encode(const std::string& sortie, const std::vector<std::string>& options) 
 
 Octets FluxEncode(const TempInstallation& dossier, const std::string& nom,
                   const std::vector<std::string>& options) {
-  const std::string chemin = dossier.Path(nom);
-  if (!Encode(chemin, options)) return {};
-  const std::string s = ReadAll(chemin);
-  return Octets(s.begin(), s.end());
+  std::vector<std::string> tout = {"-t", "1"};
+  tout.insert(tout.end(), options.begin(), options.end());
+  return testing_support::FfmpegStream(kFfmpeg, dossier.Dir(), nom, "testsrc=size=160x120:rate=10",
+                                       tout);
 }
 
 // Start codes 00 00 01 of a stream, found by a plain scan: position and following byte.

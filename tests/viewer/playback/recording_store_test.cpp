@@ -1,8 +1,6 @@
 #include "viewer/playback/recording_store.h"
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdint>
 #include <cstring>
@@ -13,10 +11,9 @@
 #include <vector>
 
 #include "tests/support/bytes.h"
+#include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "viewer/core/site_model.h"
-
-extern char** environ;
 
 namespace {
 
@@ -411,27 +408,19 @@ TEST(RecordingStoreStreams, EmptyAndGarbageDataFindNothingOutside) {
 // ---------------------------------------------------------------------------------------------
 // Real streams in minute files
 
-bool Encode(const std::string& sortie, const std::vector<std::string>& options) {
 #ifdef KP_FFMPEG
-  std::vector<std::string> args = {KP_FFMPEG,   "-nostdin", "-y",
-                                   "-loglevel", "error",    "-f",
-                                   "lavfi",     "-i",       "testsrc=size=160x120:rate=10",
-                                   "-t",        "2"};
-  args.insert(args.end(), options.begin(), options.end());
-  args.push_back(sortie);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int statut = 0;
-  if (waitpid(pid, &statut, 0) != pid) return false;
-  return WIFEXITED(statut) && WEXITSTATUS(statut) == 0;
+constexpr const char* kFfmpeg = KP_FFMPEG;
 #else
-  (void)sortie;
-  (void)options;
-  return false;
+constexpr const char* kFfmpeg = "";
 #endif
+
+// Two seconds of the test picture, encoded with the case's options into the folder.
+Octets Flux(const TempInstallation& dossier, const std::string& nom,
+            const std::vector<std::string>& options) {
+  std::vector<std::string> tout = {"-t", "2"};
+  tout.insert(tout.end(), options.begin(), options.end());
+  return testing_support::FfmpegStream(kFfmpeg, dossier.Dir(), nom, "testsrc=size=160x120:rate=10",
+                                       tout);
 }
 
 struct Depart {
@@ -527,9 +516,8 @@ TEST_P(RecordingStoreRealStreams, MinuteFileReadAtEverySecond) {
 #endif
   const CasCodec& cas = GetParam();
   TempInstallation dossier;
-  if (!Encode(dossier.Path("flux.bin"), cas.options)) GTEST_SKIP() << "ffmpeg could not encode";
-  const std::string s = testing_support::ReadAll(dossier.Path("flux.bin"));
-  const Octets flux(s.begin(), s.end());
+  const Octets flux = Flux(dossier, "flux.bin", cas.options);
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode";
   ASSERT_GT(flux.size(), 1000u);
 
   // The minute file, header written by hand: 20 pictures over a whole minute.
@@ -607,9 +595,8 @@ TEST_P(RecordingStoreRealStreams, PicturesFollowOneAnother) {
 #endif
   const CasCodec& cas = GetParam();
   TempInstallation dossier;
-  if (!Encode(dossier.Path("flux.bin"), cas.options)) GTEST_SKIP() << "ffmpeg could not encode";
-  const std::string s = testing_support::ReadAll(dossier.Path("flux.bin"));
-  const Octets flux(s.begin(), s.end());
+  const Octets flux = Flux(dossier, "flux.bin", cas.options);
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode";
 
   // Picture after picture from the front, as a reader that drops each picture it took (the
   // H.264 decoder finds its pictures' ends itself: it is checked at its picture starts only).
@@ -676,10 +663,9 @@ TEST(RecordingStoreStreams, RealMpeg4IntraWithoutSequenceStart) {
   GTEST_SKIP() << "ffmpeg not found";
 #endif
   TempInstallation dossier;
-  if (!Encode(dossier.Path("flux.m4v"), {"-c:v", "mpeg4", "-g", "5", "-bf", "0", "-f", "m4v"}))
-    GTEST_SKIP() << "ffmpeg could not encode";
-  const std::string s = testing_support::ReadAll(dossier.Path("flux.m4v"));
-  const Octets flux(s.begin(), s.end());
+  const Octets flux =
+      Flux(dossier, "flux.m4v", {"-c:v", "mpeg4", "-g", "5", "-bf", "0", "-f", "m4v"});
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode";
   const std::vector<Depart> d = Departs(flux);
   // First P picture, the second sequence start, and the intra picture after it.
   std::int32_t premierP = -1, secondeSequence = -1, intra = -1;
