@@ -138,7 +138,9 @@ std::int32_t JpegVersImageDecodee(const std::uint8_t* jpeg, std::int32_t longueu
                                   std::int32_t& hauteur) {
   longueurImage = largeur = hauteur = 0;
   if (jpeg == nullptr || longueur < 4 || image == nullptr) return -1;
-  if (echelle != 2 && echelle != 4 && echelle != 8) echelle = 1;
+  // Fixed before setjmp and never changed after it, so a jump back cannot find it clobbered.
+  const unsigned int denominateur =
+      (echelle == 2 || echelle == 4 || echelle == 8) ? static_cast<unsigned int>(echelle) : 1;
   jpeg_decompress_struct d;
   ErreurJpeg erreur;
   d.err = jpeg_std_error(&erreur.mgr);
@@ -158,7 +160,7 @@ std::int32_t JpegVersImageDecodee(const std::uint8_t* jpeg, std::int32_t longueu
   }
   d.out_color_space = JCS_EXT_BGR;
   d.scale_num = 1;
-  d.scale_denom = static_cast<unsigned int>(echelle);
+  d.scale_denom = denominateur;
   d.dct_method = JDCT_IFAST;
   jpeg_start_decompress(&d);
   const std::int64_t w = d.output_width, h = d.output_height;
