@@ -22,8 +22,11 @@
 #include "settings/engine/acquisition_rtsp.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/ptz_commands.h"
+#include "settings/engine/th_affichage_reglage.h"
+#include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_distrib.h"
+#include "settings/engine/th_recupaudio.h"
 #include "settings/engine/th_recupvideo.h"
 #include "settings/window/reglage.h"
 
@@ -112,12 +115,16 @@ const TFabriqueThreadApercu& FabriqueApercu(TThreadApercu type) {
 void InstalleFabriquesApercu() {
   EnregistreFabriqueApercu(TThreadApercu::RecupVideo, {CreeRecupVideo, DetruitRecupVideo});
   EnregistreFabriqueApercu(TThreadApercu::Analyse, {CreeAnalyse, DetruitAnalyse});
+  EnregistreFabriqueApercu(TThreadApercu::AnaSimplifiee, {CreeAnaSimplifiee, DetruitAnaSimplifiee});
   EnregistreFabriqueApercu(TThreadApercu::Distrib, {CreeDistrib, DetruitDistrib});
+  EnregistreFabriqueApercu(TThreadApercu::Affichage,
+                           {CreeAffichageReglage, DetruitAffichageReglage});
   // The camera transports the acquisition thread dispatches to.
   InstalleAcquisitionHttp();
   InstalleAcquisitionAxis();
   InstalleAcquisitionRtsp();
   InstallePtz();
+  InstalleRecupAudio();
 }
 
 void CreeThreadsApercu() {

@@ -1,0 +1,413 @@
+#include "settings/engine/preview_link.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/text_helpers.h"
+#include "settings/common/traces.h"
+#include "settings/engine/engine_globals.h"
+#include "settings/engine/th_affichage_reglage.h"
+#include "settings/engine/th_analyse.h"
+#include "settings/engine/th_recupvideo.h"
+
+TFormCamera* FormCamera = nullptr;
+TFormSensor* FormSensor = nullptr;
+TFormCirculation* FormCirculation = nullptr;
+TFormObjet* FormObjet = nullptr;
+TFormTracking* FormTracking = nullptr;
+std::uint8_t FormCameraOuverte = 0;
+std::uint8_t FormSensorOuverte = 0;
+std::uint8_t FormCirculationOuverte = 0;
+std::uint8_t FormObjetOuverte = 0;
+std::uint8_t FormTrackingOuverte = 0;
+
+bool ReconnexionDemandee = false;
+TDelaisApercu DelaisApercu;
+
+namespace {
+
+std::string TexteVide(int) {
+  return {};
+}
+
+bool PingRepond(const std::string&, int) {
+  return true;
+}
+
+TPageApercu Pages[kNbPagesApercu];
+bool PagesEnregistrees[kNbPagesApercu] = {};
+
+std::uint8_t PageOuverte(TTypePageApercu type) {
+  switch (type) {
+    case TTypePageApercu::Camera:
+      return FormCameraOuverte;
+    case TTypePageApercu::Sensor:
+      return FormSensorOuverte;
+    case TTypePageApercu::Circulation:
+      return FormCirculationOuverte;
+    case TTypePageApercu::Objet:
+      return FormObjetOuverte;
+    case TTypePageApercu::Tracking:
+      return FormTrackingOuverte;
+  }
+  return 0;
+}
+
+void Attend(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Signale(const std::string& texte, const std::string& titre) {
+  SignaleMessageAnsi(texte, titre, 0, false);
+}
+
+// The acquisition and analysis objects of the preview slot (null when out of range).
+TH_RecupVideo* AcquisitionApercu() {
+  const std::int32_t i = IndiceApercu;
+  return (i >= 0 && i < kNbMaxRecupVideo) ? TabRecupVideo[i] : nullptr;
+}
+
+TH_analyse* AnalyseApercu() {
+  const std::int32_t i = IndiceApercu;
+  return (i >= 0 && i < kNbMaxAnalyse) ? TabAnalyse[i] : nullptr;
+}
+
+// Copies a record text with a bound, always terminated.
+template <std::size_t N>
+void CopieTexte(char (&dest)[N], const char* source, std::size_t borne) {
+  std::snprintf(dest, N, "%.*s", static_cast<int>(borne), source);
+}
+
+// The record's text, read within its array even when it is not terminated.
+template <std::size_t N>
+std::string TexteRecord(const char (&texte)[N]) {
+  std::size_t n = 0;
+  while (n < N && texte[n] != 0) ++n;
+  return std::string(texte, n);
+}
+
+std::string Coupe(const std::string& s) {
+  std::size_t debut = 0;
+  std::size_t fin = s.size();
+  while (debut < fin && static_cast<unsigned char>(s[debut]) <= ' ') ++debut;
+  while (fin > debut && static_cast<unsigned char>(s[fin - 1]) <= ' ') --fin;
+  return s.substr(debut, fin - debut);
+}
+
+void FixeAffichageActif(bool actif) {
+  if (ThAffichage == nullptr) return;
+  if (VerrouDonnees() == 0) {
+    ThAffichage->AffichageActif = actif;
+    LibereDonnees();
+  }
+}
+
+class CurseurFenetre {
+ public:
+  explicit CurseurFenetre(QWidget* fenetre) : fenetre_(fenetre) {
+    if (fenetre_ != nullptr) fenetre_->setCursor(Qt::WaitCursor);
+  }
+  ~CurseurFenetre() {
+    if (fenetre_ != nullptr) fenetre_->unsetCursor();
+  }
+
+ private:
+  QWidget* fenetre_;
+};
+
+std::string LibelleCamera(std::int32_t id) {
+  const int i = IndexCamera(static_cast<std::uint32_t>(id));
+  return i < 0 ? std::string() : TexteRecord(ParamCameras[i].Libelle);
+}
+
+}  // namespace
+
+std::string (*MessageLangueApercu)(int n) = TexteVide;
+std::string (*LibelleLangueApercu)(int n) = TexteVide;
+bool (*PingCameraApercu)(const std::string& adresse, int timeOutMs) = PingRepond;
+
+void EnregistrePageApercu(TTypePageApercu type, const TPageApercu& page) {
+  Pages[static_cast<int>(type)] = page;
+  PagesEnregistrees[static_cast<int>(type)] = true;
+}
+
+void RetirePageApercu(TTypePageApercu type) {
+  Pages[static_cast<int>(type)] = TPageApercu{};
+  PagesEnregistrees[static_cast<int>(type)] = false;
+}
+
+TPageApercu* PageApercuOuverte(TTypePageApercu type) {
+  const int i = static_cast<int>(type);
+  if (!PagesEnregistrees[i] || PageOuverte(type) == 0) return nullptr;
+  return &Pages[i];
+}
+
+QLabel* ImageApercuOuverte() {
+  QLabel* image = nullptr;
+  for (TTypePageApercu type :
+       {TTypePageApercu::Camera, TTypePageApercu::Sensor, TTypePageApercu::Circulation,
+        TTypePageApercu::Objet, TTypePageApercu::Tracking}) {
+    if (TPageApercu* p = PageApercuOuverte(type); p != nullptr && p->Image != nullptr) {
+      image = p->Image;
+    }
+  }
+  return image;
+}
+
+void AfficheGrisApercu() {
+  QLabel* image = ImageApercuOuverte();
+  if (image == nullptr) return;
+  QPixmap gris(image->width(), image->height());
+  gris.fill(QColor(0x80, 0x80, 0x80));
+  image->setPixmap(gris);
+  image->repaint();
+}
+
+void AfficheMessageApercu(const std::string& texte) {
+  if (TPageApercu* cam = PageApercuOuverte(TTypePageApercu::Camera);
+      cam != nullptr && cam->ButtonOk != nullptr && cam->BtnConnecte != nullptr &&
+      cam->ButtonOk->isHidden()) {
+    cam->BtnConnecte->setVisible(true);
+  }
+  QLabel* image = ImageApercuOuverte();
+  if (image == nullptr) return;
+  try {
+    const int largeur = image->width();
+    const int hauteur = image->height();
+    QPixmap picture(largeur, hauteur);
+    picture.fill(QColor(0x80, 0x80, 0x80));
+    if (!picture.isNull()) {
+      QPainter peintre(&picture);
+      QFont police("Arial");
+      police.setPointSize(10);
+      peintre.setFont(police);
+      peintre.setPen(QColor(0xFF, 0xFF, 0xFF));
+      const QString q = QString::fromLatin1(texte.data(), static_cast<int>(texte.size()));
+      const QFontMetrics mesures(police);
+      const int x = largeur / 2 - mesures.horizontalAdvance(q) / 2;
+      const int y = hauteur / 2 - mesures.height() / 2;
+      peintre.drawText(x, y + mesures.ascent(), q);
+    }
+    image->setPixmap(picture);
+    image->repaint();
+  } catch (...) {
+  }
+}
+
+bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
+  FixeAffichageActif(false);
+  if (idCamera <= 0 || IndiceApercu < 0) return false;
+  const int i = IndexCamera(static_cast<std::uint32_t>(idCamera));
+  if (i == -1) {
+    Signale("Cam\xE9ra introuvable", "ConnecteCamera");
+    return false;
+  }
+  const TParamCamera& cam = ParamCameras[i];
+  const std::string adresse = Coupe(TexteRecord(cam.AdresseIp));
+  if (adresse.empty()) return false;
+
+  std::string liste;
+  auto ajoute = [&liste](bool invalide, const char* item) {
+    if (invalide) liste = AjouteTexteSepare(liste, item, "\r\n");
+  };
+  auto horsPort = [](std::int32_t p) { return p < 0 || p > 65535; };
+  ajoute(cam.Modele < 0, "Mod\xE8le");
+  ajoute(cam.Entree < 0, "N\xB0 de voie");
+  ajoute(cam.Compression < 0, "Compression");
+  ajoute(TexteRecord(cam.Login).empty(), "Login camera");
+  ajoute(TexteRecord(cam.MotDePasse).empty(), "Password");
+  ajoute(horsPort(cam.PortHttp), "Port http");
+  ajoute(horsPort(cam.PortRtsp), "Port rtsp");
+  ajoute(horsPort(cam.PortRtspUnicast), "Port rtsp unicast");
+  if (!liste.empty()) {
+    Signale(MessageLangueApercu(39) + "\r\n\r\n" + liste, "");
+    return false;
+  }
+
+  {
+    CurseurFenetre sablier(fenetre);
+    if (PingAvantConnexion) {
+      EtatPing = 1;
+      try {
+        EtatPing = PingCameraApercu(adresse, PingTimeOutMs) ? 2 : 3;
+      } catch (...) {
+        EtatPing = 3;
+      }
+      if (EtatPing != 2) return false;
+    }
+  }
+
+  TH_RecupVideo* acq = AcquisitionApercu();
+  TH_analyse* ana = AnalyseApercu();
+  if (acq == nullptr) return false;
+  if (ana != nullptr && VerrouThreads() == 0) {
+    ana->ApercuPret = false;
+    ana->VueMouvementPrete = false;
+    LibereThreads();
+  }
+  // The name is resolved before the lock (a slow resolver must not hold up the engine), and
+  // trimmed like the pinged address: stray blanks around a stored address would otherwise
+  // make a camera that answers the ping unreachable.
+  char ip[41] = {};
+  NomVersAdresseIp(adresse.c_str(), ip);
+  CurseurFenetre sablier(fenetre);
+  if (VerrouDonnees() != 0) return false;
+  acq->RazCamera();
+  if (ana != nullptr) ana->RazAnalyse();
+  CopieTexte(acq->NomCamera, cam.Libelle, 20);
+  acq->Compression = cam.Compression;
+  acq->Voie = cam.Entree + 1;
+  acq->CadenceImages = 20;
+  CopieTexte(acq->AdresseIp, ip, 40);
+  CopieTexte(acq->Login, cam.Login, 20);
+  CopieTexte(acq->MotDePasse, cam.MotDePasse, 20);
+  acq->PortHttp = cam.PortHttp;
+  acq->PortRtsp = cam.PortRtsp;
+  acq->PortRtp = kPortRtpReglage;
+  acq->DetectionSimplifiee = cam.MvtSimplifiee;
+  acq->ChargeModele(cam.Modele);
+  acq->AcquisitionActive = 1;
+  acq->DemandeConnexion = 1;
+  if (ThAffichage != nullptr) ThAffichage->AffichageActif = true;
+  LibereDonnees();
+  Attend(DelaisApercu.AttenteConnexion);
+  if (ThAffichage != nullptr) ThAffichage->RazCompteurs();
+  return true;
+}
+
+bool DeconnecteCamera(QWidget*, std::int32_t idCamera) {
+  if (IndiceApercu < 0 || idCamera < 1) return true;
+  if (IndexCamera(static_cast<std::uint32_t>(idCamera)) == -1) {
+    char texte[80];
+    std::snprintf(texte, sizeof texte, "DeconnecteCamera: camera id_cam %d introuvable",
+                  static_cast<int>(idCamera));
+    Signale(texte, "");
+    return false;
+  }
+  if (ThAffichage != nullptr) ThAffichage->RazChrono();
+  TH_RecupVideo* acq = AcquisitionApercu();
+  TH_analyse* ana = AnalyseApercu();
+  bool arrete = true;
+  if (VerrouDonnees() == 0) {
+    if (acq != nullptr) arrete = acq->Arrete != 0;
+    if (ThAffichage != nullptr) ThAffichage->AffichageActif = false;
+    LibereDonnees();
+  }
+  AfficheGrisApercu();
+  if (!arrete && acq != nullptr) {
+    if (VerrouDonnees() == 0) {
+      acq->RazCamera();
+      LibereDonnees();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Attend(DelaisApercu.AttenteArret);
+    for (int n = 0; n < DelaisApercu.NbPollsArret && !arrete; ++n) {
+      AfficheGrisApercu();
+      if (VerrouDonnees() == 0) {
+        if (acq->Arrete != 0) {
+          acq->TailleImageFraiche = 0;
+          acq->TailleBufferAnalyse = 0;
+          if (ana != nullptr) {
+            ana->FermerDecodeur = true;
+            ana->ReperesObjets.Nombre = 0;
+          }
+          arrete = true;
+        }
+        LibereDonnees();
+      }
+      if (!arrete) Attend(DelaisApercu.PeriodeArret);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!arrete) {
+      std::string nom;
+      if (VerrouDonnees() == 0) {
+        nom = TexteRecord(acq->NomCamera);
+        LibereDonnees();
+      }
+      const std::string texte = nom + " " + MessageLangueApercu(67);
+      if (ModeDebugZorovidi) {
+        plat::dialogs::ShowMessage(texte, "Erreur", plat::dialogs::MB_OK);
+      }
+      Signale(texte, "");
+    }
+  }
+  ReconnexionDemandee = true;
+  return true;
+}
+
+bool ChangeCamera(QWidget* fenetre, std::int32_t& courante, const std::int32_t& voulue,
+                  std::int32_t& affichee) {
+  // The wanted id may be bound to the same variable as another argument: keep its value.
+  const std::int32_t cible = voulue;
+  bool ok = true;
+  std::string message;
+  if (courante > 0 && courante != cible) {
+    ok = DeconnecteCamera(fenetre, courante);
+    if (!ok)
+      message =
+          "Echec d\xE9"
+          "connexion " +
+          LibelleCamera(courante);
+  }
+  if ((cible > 0 && courante != cible) || ReconnexionDemandee) {
+    ok = ConnecteCamera(fenetre, cible);
+    if (ok) {
+      courante = cible;
+      ReconnexionDemandee = false;
+    } else {
+      message = "Echec connexion " + LibelleCamera(cible);
+    }
+  }
+  if (!ok) Signale(message, "ChangeCamera");
+  affichee = cible;
+  return ok;
+}
+
+bool RedemarreCamera(QWidget* fenetre, std::int32_t idCamera) {
+  bool ok = DeconnecteCamera(fenetre, idCamera);
+  Attend(DelaisApercu.AttenteRedemarrage);
+  try {
+    ok = ConnecteCamera(fenetre, idCamera);
+  } catch (...) {
+  }
+  if (!ok) Signale("Echec red\xE9marrage cam\xE9ra", "");
+  return ok;
+}
+
+double AngleVecteurs(std::int32_t x1, std::int32_t y1, std::int32_t xo, std::int32_t yo,
+                     std::int32_t x2, std::int32_t y2) {
+  // Wrapping 32-bit arithmetic, as the products are defined to be.
+  const auto ux = static_cast<std::uint32_t>(x1) - static_cast<std::uint32_t>(xo);
+  const auto uy = static_cast<std::uint32_t>(y1) - static_cast<std::uint32_t>(yo);
+  const auto vx = static_cast<std::uint32_t>(x2) - static_cast<std::uint32_t>(xo);
+  const auto vy = static_cast<std::uint32_t>(y2) - static_cast<std::uint32_t>(yo);
+  const auto scalaire = static_cast<std::int32_t>(ux * vx + uy * vy);
+  const auto vectoriel = static_cast<std::int32_t>(ux * vy - uy * vx);
+  if (scalaire == 0 && vectoriel == 0) return 0.0;
+  const double d = scalaire;
+  const double c = vectoriel;
+  const double s = std::sqrt(d * d + c * c) + d;
+  if (s == 0.0) return 0.0;
+  const double r = 2.0 * std::atan(c / s);
+  return std::isfinite(r) ? r : 0.0;
+}
+
+std::int32_t PolaireX(std::int32_t cx, std::int32_t r, double angle) {
+  return cx + static_cast<std::int32_t>(std::trunc(std::cos(angle) * r));
+}
+
+std::int32_t PolaireY(std::int32_t cy, std::int32_t r, double angle) {
+  return cy + static_cast<std::int32_t>(std::trunc(std::sin(angle) * r));
+}
