@@ -403,9 +403,14 @@ class TH_RecupVideo : public plat::Thread, public TModeleCamera {
   std::uint8_t PorteActive[4] = {};
   std::int32_t TypePorte[4] = {};
   TPointImage PointsPorte[4][3] = {};
-  std::int32_t ModePorte = 0;
-  std::int32_t XCourant = 0;
-  std::int32_t YCourant = 0;
+  // Door lines and followed blobs of the door step (analysis thread only; doors.h).
+  std::int32_t ModePorte[4] = {};
+  double PentePorte[4] = {};
+  double OrdonneePorte[4] = {};
+  std::int32_t XCourant[4] = {};
+  std::int32_t YCourant[4] = {};
+  std::int32_t XPrecedent[4] = {};
+  std::int32_t YPrecedent[4] = {};
 
  protected:
   void Execute() override;

@@ -38,6 +38,8 @@
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/model_catalogue.h"
+#include "settings/window/skin_editor.h"
+#include "settings/window/tree.h"
 #include "settings/window/winmain.h"
 
 using plat::text::Format;
@@ -220,6 +222,8 @@ void TFormReglage::CreeMenus() {
   connect(MenuLang1, &QAction::triggered, this, [this] { MenuLang1Click(); });
   connect(MenuLang2, &QAction::triggered, this, [this] { MenuLang2Click(); });
   connect(MenuLang3, &QAction::triggered, this, [this] { MenuLang3Click(); });
+  // The skin editor (its menu is hidden): shown modally, then the window is re-skinned.
+  connect(MenuSkinDef, &QAction::triggered, this, [this] { AfficheSkinGen(this); });
 }
 
 void TFormReglage::CreeControles() {
@@ -699,7 +703,11 @@ void TFormReglage::AppliqueSkin() {
 }
 
 void TFormReglage::ConstruitArbre(int noeud) {
-  if (ExtensionsReglage.ConstruitArbre != nullptr) ExtensionsReglage.ConstruitArbre(this, noeud);
+  if (ExtensionsReglage.ConstruitArbre != nullptr) {
+    ExtensionsReglage.ConstruitArbre(this, noeud);
+  } else {
+    ArbreReglage(this)->ConstruitArbre(noeud);
+  }
 }
 
 bool TFormReglage::ValideFormulaires() {

@@ -47,7 +47,7 @@ struct TExtensionsReglage {
   // The login dialog: shown modally with the window as owner; sets AdministrateurConnecte
   // on success. Without it, a login the command line does not settle is refused.
   void (*DialogueLogin)(TFormReglage* fenetre) = nullptr;
-  // Builds the settings tree and selects the node (0: none).
+  // Replaces the settings tree's build (node 0: none); empty: the tree module builds it.
   void (*ConstruitArbre)(TFormReglage* fenetre, int noeud) = nullptr;
   // Validates every open page with confirmation; false keeps the window as it is.
   bool (*ValideFormulaires)(TFormReglage* fenetre) = nullptr;

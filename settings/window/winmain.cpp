@@ -20,14 +20,17 @@
 #include "settings/engine/acquisition_axis.h"
 #include "settings/engine/acquisition_http.h"
 #include "settings/engine/acquisition_rtsp.h"
+#include "settings/engine/doors.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/ptz_commands.h"
+#include "settings/engine/suspicious_objects.h"
 #include "settings/engine/th_affichage_reglage.h"
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupaudio.h"
 #include "settings/engine/th_recupvideo.h"
+#include "settings/engine/tracking.h"
 #include "settings/window/reglage.h"
 
 bool ModeLimitee = false;
@@ -125,6 +128,9 @@ void InstalleFabriquesApercu() {
   InstalleAcquisitionRtsp();
   InstallePtz();
   InstalleRecupAudio();
+  InstalleObjetsSuspects();
+  InstallePortes();
+  InstalleTracking();
 }
 
 void CreeThreadsApercu() {
