@@ -38,6 +38,7 @@
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/model_catalogue.h"
+#include "settings/window/page_dispatcher.h"
 #include "settings/window/skin_editor.h"
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
@@ -108,6 +109,7 @@ TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
   HauteurMini = 768;
   setObjectName("FormReglage");
   CreeControles();
+  DispatcherPages(this);  // the tree's selection opens the pages
 }
 
 TFormReglage::~TFormReglage() {
@@ -562,7 +564,11 @@ void TFormReglage::FormDestroy() {
 }
 
 void TFormReglage::FermeFormulaires() {
-  if (ExtensionsReglage.FermeFormulaires != nullptr) ExtensionsReglage.FermeFormulaires(this);
+  if (ExtensionsReglage.FermeFormulaires != nullptr) {
+    ExtensionsReglage.FermeFormulaires(this);
+  } else {
+    DispatcherPages(this)->FermeFormulaires();
+  }
 }
 
 void TFormReglage::ChargeJournal() {
@@ -711,8 +717,9 @@ void TFormReglage::ConstruitArbre(int noeud) {
 }
 
 bool TFormReglage::ValideFormulaires() {
-  return ExtensionsReglage.ValideFormulaires == nullptr ||
-         ExtensionsReglage.ValideFormulaires(this);
+  if (ExtensionsReglage.ValideFormulaires != nullptr)
+    return ExtensionsReglage.ValideFormulaires(this);
+  return DispatcherPages(this)->ValideFormulaires();
 }
 
 bool TFormReglage::DeconnecteCamera(std::int32_t idCamera) {

@@ -1,0 +1,359 @@
+#include "settings/window/page_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QListWidget>
+#include <QPointer>
+#include <QTreeWidget>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/records/device.h"
+#include "settings/common/records/recorder.h"
+#include "settings/common/records/user.h"
+#include "settings/common/store.h"
+#include "settings/engine/preview_link.h"
+#include "settings/window/reglage.h"
+#include "settings/window/tree.h"
+#include "settings/window/winmain.h"
+#include "tests/settings/window/window_test_support.h"
+#include "tests/support/installation.h"
+#include "tests/support/scripted_boxes.h"
+
+using plat::text::CopyField;
+using testing_support::TempInstallation;
+
+namespace {
+
+std::vector<std::string> Appels;  // what the fake pages and the fake preview were asked
+
+// A settings page of the fake kind K: records its loads and answers its validation as told.
+template <int K, class Self>
+class FaussePage : public plat::Form {
+ public:
+  explicit FaussePage(QWidget* owner) : plat::Form(owner) {
+    setObjectName(QString("Page%1").arg(K));
+  }
+  static inline std::uint8_t Ouverte = 0;
+  static inline Self* Pointeur = nullptr;
+  static inline bool Accepte = true;  // what ValideSaisie answers once Modifie is set
+  static inline bool Cache = false;   // a close only hides the page (it stays open)
+
+  std::int32_t IdCamera = 0;
+  std::int32_t NumeroRonde = 0;
+  std::uint8_t Modifie = 0;
+
+  void ChargeSaisie() {
+    Appels.push_back("charge" + std::to_string(K) + ":" + std::to_string(IdCamera) + "/" +
+                     std::to_string(NumeroRonde));
+    Modifie = 0;
+  }
+  bool ValideSaisie(bool bDemande) {
+    Appels.push_back("valide" + std::to_string(K) + (bDemande ? ":demande" : ""));
+    if (Modifie == 0) return true;
+    if (!Accepte) return false;
+    Modifie = 0;
+    return true;
+  }
+  void MajEtatSaisie() {}
+
+ protected:
+  void FormCreate() override { Ouverte = 1; }
+  void FormDestroy() override { Ouverte = 0; }
+  void FormClose(plat::CloseAction& action) override {
+    action = Cache ? plat::CloseAction::Hide : plat::CloseAction::Free;
+  }
+};
+
+class PageCamera : public FaussePage<1, PageCamera> {
+ public:
+  using FaussePage::FaussePage;
+};
+
+class PageSensor : public FaussePage<2, PageSensor> {
+ public:
+  using FaussePage::FaussePage;
+  void AppliqueParametresAnalyse() { Appels.push_back("analyse2:" + std::to_string(IdCamera)); }
+};
+
+template <class T>
+TProtocolePage Protocole() {
+  return ProtocolePage<T>(&T::Pointeur, &T::Ouverte, [](T* p, std::int32_t id, std::int32_t id2) {
+    p->IdCamera = id;
+    p->NumeroRonde = id2;
+  });
+}
+
+template <typename T>
+T& Nouveau(T* table, std::int32_t& nombre) {
+  T& r = table[nombre++];
+  std::memset(&r, 0, sizeof r);
+  return r;
+}
+
+void Libere() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class Dispatcher : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
+    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    ASSERT_TRUE(InitialiseRepertoires());
+    ASSERT_TRUE(InitialiseParametres());
+    ExtensionsReglage = TExtensionsReglage{};
+    ArgumentsLigneCommande.clear();
+    ModeLimitee = false;
+    Appels.clear();
+    PageCamera::Accepte = PageSensor::Accepte = true;
+    PageCamera::Cache = PageSensor::Cache = false;
+    EnregistrePage(TTypePage::Camera, Protocole<PageCamera>());
+    EnregistrePage(TTypePage::Sensor, Protocole<PageSensor>());
+    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t id) {
+      Appels.push_back("deconnecte:" + std::to_string(id));
+      return true;
+    };
+    ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
+                                       std::int32_t& affichee) {
+      Appels.push_back("change:" + std::to_string(courante) + ">" + std::to_string(voulue));
+      courante = voulue;
+      affichee = voulue;
+      return true;
+    };
+    f = plat::NewForm<TFormReglage>(nullptr);
+    f->Show();
+    // Tables filled once the window is in (an empty user table logs in without a dialog).
+    NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;
+    for (std::uint32_t id : {7u, 9u}) {
+      TParamCamera& c = Nouveau(ParamCameras, NbCameras);
+      c.IdCamera = id;
+      CopyField(c.Libelle, id == 7 ? "Porte" : "Quai");
+    }
+    auto& u = Nouveau(ParamUtilisateurs, NbUtilisateurs);
+    u.IdUtilisateur = 3;
+    CopyField(u.Login, "admin");
+    auto& p = Nouveau(ParamPeripheriques, NbPeripheriques);
+    p.IdPeripherique = 5;
+    CopyField(p.Libelle, "Boitier");
+    auto& e = Nouveau(ParamEnregistreurs, NbEnregistreurs);
+    e.IdEnregistreur = 1;
+    CopyField(e.Libelle, "Serveur");
+    arbre = ArbreReglage(f);
+    arbre->ConstruitArbre(0);
+    d = DispatcherPages(f);
+    Appels.clear();
+  }
+  void TearDown() override {
+    if (f != nullptr) plat::DestroyForm(f);
+    Libere();
+    RetirePage(TTypePage::Camera);
+    RetirePage(TTypePage::Sensor);
+    ApercuDispatcher = ApercuDispatcherParDefaut();
+    ModeLimitee = false;
+    NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;
+  }
+
+  QTreeWidgetItem* Noeud(const char* prop, std::int32_t id, const char* objet) {
+    const int n = arbre->ChercheNoeud(prop, id, objet);
+    EXPECT_GE(n, 0) << prop << " " << id << " " << objet;
+    return arbre->Element(n);
+  }
+  // Selects a node as a click would, then lets the closed pages go.
+  void Selectionne(const char* prop, std::int32_t id, const char* objet) {
+    f->TreeViewRec->setCurrentItem(Noeud(prop, id, objet));
+    Libere();
+  }
+  std::string Selection() const {
+    const TNoeudArbre n = arbre->Noeud(arbre->IndexSelection());
+    return n.Propriete + "/" + n.Id + "/" + n.Objet;
+  }
+
+  TempInstallation inst;
+  testing_support::ScriptedBoxes boxes;
+  QPointer<TFormReglage> f;
+  TArbreReglage* arbre = nullptr;
+  TDispatcherPages* d = nullptr;
+};
+
+TEST_F(Dispatcher, OpeningANodeLoadsItsPageAndPointsThePreviewAtItsCamera) {
+  Selectionne("CAMERA", 7, "SETUP");
+  ASSERT_EQ(PageCamera::Ouverte, 1);
+  QPointer<PageCamera> camera = PageCamera::Pointeur;
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera->parentWidget(), static_cast<QWidget*>(f->PanelForm));
+  EXPECT_TRUE(camera->isVisible());
+  EXPECT_EQ(f->IdCameraCourante, 7);
+  EXPECT_EQ(f->ListBoxTreeData->currentRow(), arbre->ChercheNoeud("CAMERA", 7, "SETUP"));
+  EXPECT_EQ(Appels, (std::vector<std::string>{"charge1:7/0", "change:0>7"}));
+
+  // Same camera, detection page: no disconnection; the analysis follows the page.
+  Appels.clear();
+  Selectionne("CAMERA", 7, "SENSOR");
+  EXPECT_EQ(camera, nullptr);  // closed when the next page was shown
+  EXPECT_EQ(PageCamera::Ouverte, 0);
+  ASSERT_EQ(PageSensor::Ouverte, 1);
+  EXPECT_EQ(Appels, (std::vector<std::string>{"charge2:7/0", "change:7>7", "analyse2:7"}));
+
+  // Another camera: the one shown is disconnected first; the open page is reused.
+  Appels.clear();
+  PageSensor* sensor = PageSensor::Pointeur;
+  Selectionne("CAMERA", 9, "SENSOR");
+  EXPECT_EQ(PageSensor::Pointeur, sensor);
+  EXPECT_EQ(Appels,
+            (std::vector<std::string>{"deconnecte:7", "charge2:9/0", "change:7>9", "analyse2:9"}));
+
+  // A kind nobody registered (schedule page) opens nothing and leaves the preview alone.
+  Appels.clear();
+  Selectionne("CAMERA", 9, "PLANNING");
+  EXPECT_EQ(PageSensor::Ouverte, 0);
+  EXPECT_EQ(f->IdCameraCourante, 9);
+  EXPECT_TRUE(Appels.empty());
+
+  // The camera node of the other camera: disconnects 9, opens nothing.
+  Selectionne("CAMERA", 7, "CAMERA");
+  EXPECT_EQ(f->IdCameraCourante, 7);
+  EXPECT_EQ(Appels, (std::vector<std::string>{"deconnecte:9"}));
+
+  // Another family releases the preview and clears the current camera.
+  Appels.clear();
+  Selectionne("PERIPHERIQUE", 0, "");
+  EXPECT_EQ(f->IdCameraCourante, 0);
+  EXPECT_EQ(Appels, (std::vector<std::string>{"deconnecte:9"}));
+  EXPECT_TRUE(boxes.Shown().empty());
+}
+
+TEST_F(Dispatcher, NoNodeOrNoRowIsNotDispatched) {
+  EXPECT_FALSE(d->OuvreFormulaire(nullptr));
+  QTreeWidgetItem etranger;
+  EXPECT_FALSE(d->OuvreFormulaire(&etranger));
+  EXPECT_TRUE(Appels.empty());
+}
+
+TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
+  Selectionne("CAMERA", 7, "SETUP");
+  PageCamera* camera = PageCamera::Pointeur;
+  camera->Modifie = 1;
+  PageCamera::Accepte = false;  // its checks fail
+  Appels.clear();
+  Selectionne("CAMERA", 7, "SENSOR");
+  EXPECT_EQ(Selection(), "CAMERA/7/SETUP");
+  EXPECT_EQ(PageCamera::Ouverte, 1);
+  EXPECT_EQ(PageSensor::Ouverte, 0);
+  EXPECT_EQ(boxes.Beeps(), 1);
+  // A failed check keeps the installer's edits: the page is not read again.
+  EXPECT_EQ(Appels, (std::vector<std::string>{"valide1:demande"}));
+
+  // Accepted (stored or dropped): the camera page is read again and the move goes ahead.
+  PageCamera::Accepte = true;
+  Appels.clear();
+  Selectionne("CAMERA", 7, "SENSOR");
+  EXPECT_EQ(Selection(), "CAMERA/7/SENSOR");
+  EXPECT_EQ(PageSensor::Ouverte, 1);
+  EXPECT_EQ(Appels, (std::vector<std::string>{"valide1:demande", "charge1:7/0", "charge2:7/0",
+                                              "change:7>7", "analyse2:7"}));
+  // Unmodified pages are not asked at all.
+  Appels.clear();
+  Selectionne("CAMERA", 9, "SETUP");
+  EXPECT_EQ(Appels.front(), "deconnecte:7");
+}
+
+TEST_F(Dispatcher, RestrictedModeRefusesTheListedPages) {
+  Selectionne("CAMERA", 7, "SETUP");
+  ModeLimitee = true;
+  struct Cas {
+    const char* prop;
+    std::int32_t id;
+    const char* objet;
+    bool refuse;
+  } const cas[] = {
+      {"UTILISATEUR", 0, "ROOT", true},   {"UTILISATEUR", 3, "SETUP", true},
+      {"FERIE", 0, "SETUP", true},        {"RECORDER", 1, "SETUP", true},
+      {"RECORDER", 1, "VOIES", true},     {"RECORDER", 1, "STOCKAGE", true},
+      {"PERIPHERIQUE", 5, "SETUP", true}, {"PERIPHERIQUE", 0, "ROOT", true},
+      {"TELECOMMANDE", 0, "ROOT", true},  {"ENVOIALARME", 0, "ROOT", true},
+      {"CAISSE", 0, "ROOT", true},        {"ACCES", 0, "ROOT", true},
+      {"MESURES", 0, "ROOT", true},       {"RECORDER", 0, "ROOT", false},
+      {"CAMERA", 9, "SETUP", false},      {"PLAN", 0, "ROOT", false},
+      {"MONITORING", 1, "ROOT", false},
+  };
+  for (const Cas& c : cas) {
+    const std::size_t avant = boxes.Shown().size();
+    if (c.refuse) boxes.Answer(plat::dialogs::IDOK);
+    EXPECT_EQ(d->OuvreFormulaire(Noeud(c.prop, c.id, c.objet)), !c.refuse) << c.prop << c.objet;
+    ASSERT_EQ(boxes.Shown().size(), avant + (c.refuse ? 1 : 0)) << c.prop << c.objet;
+    if (c.refuse) {
+      const auto& b = boxes.Shown().back();
+      EXPECT_EQ(b.text, "Op\xE9ration interdite");
+      EXPECT_EQ(b.caption, "Administration \xE0 distance");
+      EXPECT_EQ(b.flags, plat::dialogs::MB_OK);
+    }
+  }
+  EXPECT_EQ(d->IdMonitoringCourant, 1);
+
+  // Through the tree: the refused node gives the selection back, the page shown stays.
+  Selectionne("PLAN", 0, "ROOT");
+  Selectionne("CAMERA", 7, "SETUP");
+  ASSERT_EQ(PageCamera::Ouverte, 1);
+  boxes.Answer(plat::dialogs::IDOK);
+  Selectionne("UTILISATEUR", 3, "SETUP");
+  EXPECT_EQ(PageCamera::Ouverte, 1);
+  EXPECT_TRUE(PageCamera::Pointeur->isVisible());
+  EXPECT_EQ(Selection(), "CAMERA/7/SETUP");
+  EXPECT_EQ(f->ListBoxTreeData->currentRow(), arbre->IndexSelection());
+  EXPECT_EQ(boxes.PendingAnswers(), 0u);
+}
+
+TEST_F(Dispatcher, ValideFormulairesAsksEveryOpenPage) {
+  // Before the tree exists everything is accepted without asking.
+  arbre->ArbreConstruit = false;
+  EXPECT_TRUE(f->ValideFormulaires());
+  arbre->ArbreConstruit = true;
+  EXPECT_TRUE(f->ValideFormulaires());  // no page open
+  EXPECT_TRUE(Appels.empty());
+
+  // A page whose close only hides it stays open: both are asked, in the fixed order.
+  PageCamera::Cache = true;
+  Selectionne("CAMERA", 7, "SETUP");
+  Selectionne("CAMERA", 7, "SENSOR");
+  ASSERT_EQ(PageCamera::Ouverte + PageSensor::Ouverte, 2);
+  EXPECT_FALSE(PageCamera::Pointeur->isVisible());
+  PageCamera::Pointeur->Modifie = 1;
+  PageCamera::Accepte = false;
+  PageSensor::Pointeur->Modifie = 1;
+  Appels.clear();
+  // The later page's acceptance does not hide the camera page's refusal.
+  EXPECT_FALSE(f->ValideFormulaires());
+  EXPECT_EQ(Appels, (std::vector<std::string>{"valide1:demande", "valide2:demande"}));
+  EXPECT_TRUE(d->FormulaireModifie());  // the camera page still holds its edits
+  PageCamera::Accepte = true;
+  Appels.clear();
+  EXPECT_TRUE(f->ValideFormulaires());
+  EXPECT_EQ(Appels,
+            (std::vector<std::string>{"valide1:demande", "charge1:7/0", "valide2:demande"}));
+  EXPECT_FALSE(d->FormulaireModifie());
+  EXPECT_EQ(boxes.Beeps(), 1);
+  Libere();
+}
+
+TEST_F(Dispatcher, ClosingTheWindowDeletesTheOpenPages) {
+  Selectionne("CAMERA", 9, "SENSOR");
+  QPointer<PageSensor> sensor = PageSensor::Pointeur;
+  ASSERT_NE(sensor, nullptr);
+  f->FermeFormulaires();
+  EXPECT_EQ(sensor, nullptr);
+  EXPECT_EQ(PageSensor::Ouverte, 0);
+  EXPECT_EQ(PageSensor::Pointeur, nullptr);
+  EXPECT_EQ(d->PageOuverte(TTypePage::Sensor), nullptr);
+}
+
+}  // namespace
