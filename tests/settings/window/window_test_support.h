@@ -119,4 +119,57 @@ class Questions {
   std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
 };
 
+// The first visible top-level form of type T, or none.
+template <class T>
+T* Visible() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (auto* f = dynamic_cast<T*>(w); f != nullptr && f->isVisible()) return f;
+  }
+  return nullptr;
+}
+
+template <class T>
+T* Enfant(QWidget* f, const char* nom) {
+  T* c = f->findChild<T*>(nom);
+  EXPECT_NE(c, nullptr) << nom;
+  return c;
+}
+
+// Runs the action on the first visible form of type T once the modal call that follows has
+// shown it (polled every 2 ms, at most 400 times). A form still open 2 s later is closed, so
+// that a test that goes wrong fails instead of blocking.
+template <class T>
+class Pilote {
+ public:
+  explicit Pilote(std::function<void(T*)> action) : action_(std::move(action)) {
+    Essaie(400);
+    auto vivant = vivant_;
+    QTimer::singleShot(2000, [vivant] {
+      if (!*vivant) return;
+      if (T* f = Visible<T>()) f->Close();
+    });
+  }
+  ~Pilote() { *vivant_ = false; }
+  bool Fait() const { return fait_; }
+
+ private:
+  void Essaie(int essais) {
+    auto vivant = vivant_;
+    QTimer::singleShot(2, [this, vivant, essais] {
+      if (!*vivant || fait_) return;
+      T* f = Visible<T>();
+      if (f == nullptr) {
+        if (essais > 0) Essaie(essais - 1);
+        return;
+      }
+      fait_ = true;
+      action_(f);
+    });
+  }
+
+  std::function<void(T*)> action_;
+  bool fait_ = false;
+  std::shared_ptr<bool> vivant_ = std::make_shared<bool>(true);
+};
+
 }  // namespace window_tests
