@@ -50,14 +50,43 @@ std::string_view Champ(std::string_view ligne, int rang) {
   return ligne.substr(0, ligne.find('\t'));
 }
 
-// A "RemoveDir" of a folder that a camera of the table uses again must not reach the
-// recording service.
+bool Separateur(char c) {
+  return c == '\\' || c == '/';
+}
+
+// A folder as the recording service's file system sees it: case folded with the code page
+// 1252 map, either separator, runs of separators taken as one, no trailing separator.
+std::string FormeComparable(std::string_view dossier) {
+  std::string forme;
+  forme.reserve(dossier.size());
+  for (const char c : dossier) {
+    if (Separateur(c)) {
+      if (forme.empty() || forme.back() != '\\') forme.push_back('\\');
+      continue;
+    }
+    forme.push_back(static_cast<char>(plat::text::LowerCp1252(static_cast<unsigned char>(c))));
+  }
+  while (!forme.empty() && forme.back() == '\\') forme.pop_back();
+  return forme;
+}
+
+// True when removing the folder would take the camera's folder with it: the same folder
+// whatever its case, or a folder above it.
+bool Englobe(const std::string& supprime, const std::string& camera) {
+  if (camera.size() < supprime.size()) return false;
+  if (camera.compare(0, supprime.size(), supprime) != 0) return false;
+  return camera.size() == supprime.size() || camera[supprime.size()] == '\\';
+}
+
+// A "RemoveDir" of a folder that a camera of the table uses again, or of a folder holding
+// one, must not reach the recording service: it would delete that camera's recordings.
 bool LigneGardee(const std::string& ligne) {
   if (plat::text::LowerCase(Champ(ligne, 0)) != "removedir") return true;
-  const std::string_view dossier = Champ(ligne, 1);
+  const std::string supprime = FormeComparable(Champ(ligne, 1));
   const int nombre = NbCameras < 0 ? 0 : (NbCameras > kNbMaxCameras ? kNbMaxCameras : NbCameras);
   for (int i = 0; i < nombre; ++i) {
-    if (plat::text::FieldText(ParamCameras[i].RepStockage) == dossier) return false;
+    const std::string dossier = plat::text::FieldText(ParamCameras[i].RepStockage);
+    if (Englobe(supprime, FormeComparable(dossier))) return false;
   }
   return true;
 }

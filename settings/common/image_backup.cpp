@@ -17,6 +17,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/record_file.h"
+#include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
 
 namespace {
@@ -27,9 +28,12 @@ std::string Chemin(const std::string& dossier, const std::string& nom) {
   return plat::paths::Local(plat::text::Format("%s\\%s", dossier.c_str(), nom.c_str()));
 }
 
-// A picture name taken from a label or from the list must stay a plain name of the folder.
-bool NomSimple(std::string_view nom) {
-  return nom.find('/') == std::string_view::npos && nom.find('\\') == std::string_view::npos;
+// A name read from the list, cleaned like the names the backup writes; "." and ".." (which
+// no label with an extension can give) name no picture.
+std::string NomListe(const std::string& ligne) {
+  std::string nom = NomFichierValide(ligne);
+  if (nom == "." || nom == "..") nom.clear();
+  return nom;
 }
 
 // Copies a file over another through a temporary file of the target's folder, so that a
@@ -73,6 +77,10 @@ bool CopieFichier(const std::string& source, const std::string& cible) {
 
 }  // namespace
 
+std::string NomImageCamera(std::string_view libelle, std::string_view extension) {
+  return NomFichierValide(std::string(libelle)) + std::string(extension);
+}
+
 std::string CheminListeBackupImages() {
   std::string chemin = plat::text::Format("%s\\index.lst", RepBackupImages.c_str());
   if (chemin.size() > kLongueurMaxChemin) chemin.resize(kLongueurMaxChemin);
@@ -107,9 +115,8 @@ bool SauveBackupImages() {
   const int nombre = NbCameras < 0 ? 0 : (NbCameras > kNbMaxCameras ? kNbMaxCameras : NbCameras);
   for (int k = 0; k < nombre; ++k) {
     const std::string libelle = plat::text::FieldText(ParamCameras[k].Libelle);
-    if (!NomSimple(libelle)) continue;
     for (const char* extension : {".ref", ".bmp"}) {
-      const std::string nom = libelle + extension;
+      const std::string nom = NomImageCamera(libelle, extension);
       const std::string source = Chemin(RepDonnees, nom);
       if (!plat::paths::FileExists(source)) continue;
       if (!CopieFichier(source, Chemin(RepBackupImages, nom))) continue;
@@ -127,14 +134,15 @@ bool RestaureBackupImages() {
     std::fputs("Impossible d'ouvrir la liste des backups de fichiers images.\n", stderr);
     return false;
   }
-  std::string nom;
+  std::string ligne;
   for (int c = 0; c != EOF;) {
-    nom.clear();
-    while ((c = std::fgetc(liste)) != EOF && c != '\n') nom.push_back(static_cast<char>(c));
-    if (c == EOF && nom.empty()) break;
-    if (!nom.empty() && nom.back() == '\r') nom.pop_back();
+    ligne.clear();
+    while ((c = std::fgetc(liste)) != EOF && c != '\n') ligne.push_back(static_cast<char>(c));
+    if (c == EOF && ligne.empty()) break;
+    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+    const std::string nom = NomListe(ligne);
     const std::string source = Chemin(RepBackupImages, nom);
-    if (!NomSimple(nom) || !plat::paths::FileExists(source) ||
+    if (nom.empty() || !plat::paths::FileExists(source) ||
         !CopieFichier(source, Chemin(RepDonnees, nom))) {
       EcritTrace("erreur restauration image");
     }

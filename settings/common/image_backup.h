@@ -4,12 +4,19 @@
 // configuration. The list file "index.lst" of the backup folder names the pictures it holds,
 // one a line (LF).
 //
-// A label holding a path separator ('/' or '\') would name a file outside the data and
-// backup folders: such a camera's pictures are not backed up, and such a name in the list is
-// not restored.
+// A picture's name is always made by NomImageCamera: the label goes through the program's
+// file-name cleaning (NomFichierValide), so that a separator in a label, alone or in a "..",
+// can never name a file outside the data and backup folders. Names read back from the list
+// go through the same cleaning before anything is copied.
 #pragma once
 
 #include <string>
+#include <string_view>
+
+// File name of a camera picture: the label, cleaned as a file name, then the extension
+// (".bmp" thumbnail, ".ref" reference image). Every piece of code that creates, copies,
+// renames or deletes a camera's picture builds its name here.
+std::string NomImageCamera(std::string_view libelle, std::string_view extension);
 
 // Local path of the list file.
 std::string CheminListeBackupImages();

@@ -198,7 +198,7 @@ void ControleAlarmesExternes(TCorrections& n) {
     camera.PeriphAlarme = 0;
     std::memset(camera.AdresseAlarme, 0, sizeof camera.AdresseAlarme);
     camera.EntreeAlarme = 1;
-    camera.AlarmeSiFermee = 1;  // "Alarme si fermée"
+    camera.AlarmeSiFermee = 1;  // "Alarme si ferm\xE9e"
     ++n.Cameras;
   }
 }
@@ -545,8 +545,8 @@ bool ControleIntegrite() {
   return false;
 }
 
-bool SauveTousParametres() {
-  if (!AdministrateurConnecte) return true;
+TResultatSauvegarde SauveTousParametres() {
+  if (!AdministrateurConnecte) return TResultatSauvegarde::SansAdministrateur;
   EcritJournal("Sauvegarde de la configuration");
   static const TEtape etapes[] = {
       {SauveParametresEnregistreurs, "sauvegarde enregistreur: erreur"},
@@ -575,7 +575,7 @@ bool SauveTousParametres() {
     ++echecs;
     rapport += "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n";
   }
-  if (echecs == 0) return true;
+  if (echecs == 0) return TResultatSauvegarde::Sauvegardee;
   SignaleMessageAnsi(rapport, kTitreInitialisation, 0, true);
-  return false;
+  return TResultatSauvegarde::Echec;
 }

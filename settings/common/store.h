@@ -22,7 +22,16 @@ bool ChargeTousParametres();
 // recipients); journals the corrections and sets ConfigModifiee. True when nothing needed a
 // correction.
 bool ControleIntegrite();
-// Saves every table, commits the deferred folder actions and refreshes the general file;
-// does nothing (and succeeds) while no administrator is logged in. One box "Initialisation"
-// lists the failures. True when nothing failed.
-bool SauveTousParametres();
+
+// Outcome of a save-all. A save refused because no administrator is logged in wrote
+// nothing: the caller must neither report it as done nor act as after a save (clear the
+// modified flag, take the picture backup, rebuild the pending actions, send "Reload").
+enum class TResultatSauvegarde {
+  Sauvegardee,        // every table written, nothing failed
+  Echec,              // something failed; the box "Initialisation" listed it
+  SansAdministrateur  // nothing written, no box: no administrator is logged in
+};
+
+// Saves every table, commits the deferred folder actions and refreshes the general file
+// while an administrator is logged in. One box "Initialisation" lists the failures.
+TResultatSauvegarde SauveTousParametres();

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "settings/common/folders.h"
+#include "settings/common/text_helpers.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/th_analyse.h"
@@ -55,8 +56,9 @@ bool PointDansZones(const TZonesMouvement& zones, std::int32_t x, std::int32_t y
 
 std::string CheminImageMouvement(const std::string& repDonnees, const char* nomCamera) {
   char chemin[300];
+  // The label is cleaned as a file name: a separator in it must not lead outside the folder.
   std::snprintf(chemin, sizeof chemin, "%.200s/__%.30s.bmp", repDonnees.c_str(),
-                nomCamera != nullptr ? nomCamera : "");
+                NomFichierValide(nomCamera != nullptr ? nomCamera : "").c_str());
   return chemin;
 }
 

@@ -10,6 +10,7 @@
 #include "outside/tovvideo.h"
 #include "platform/paths/paths.h"
 #include "settings/common/folders.h"
+#include "settings/common/text_helpers.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_distrib.h"
@@ -91,8 +92,9 @@ bool EcritFichier(const std::string& chemin, const std::uint8_t* octets, std::in
 
 std::string CheminReference(const char* nomCamera) {
   char chemin[300];
+  // The label is cleaned as a file name: a separator in it must not lead outside the folder.
   std::snprintf(chemin, sizeof chemin, "%.200s\\%.20s.ref", RepDonnees.c_str(),
-                nomCamera != nullptr ? nomCamera : "");
+                NomFichierValide(nomCamera != nullptr ? nomCamera : "").c_str());
   return plat::paths::Local(chemin);
 }
 

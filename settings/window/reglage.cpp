@@ -440,7 +440,7 @@ void TFormReglage::Connexion() {
 void TFormReglage::MenuFichierEnvoiClick() {
   if (!ConfigModifiee) return;
   if (!ConfirmeOuiNon(M(34).c_str(), M(33).c_str())) return;
-  if (!SauveTousParametres()) return;
+  if (SauveTousParametres() != TResultatSauvegarde::Sauvegardee) return;
   SauveBackupImages();
   RestaureActionsDifferees();
   Attente(DelaisZorovidi.AttenteEnvoi);
@@ -518,7 +518,7 @@ void TFormReglage::FormCloseQuery(bool& canClose) {
       return;
     }
     if (ConfigModifiee) {
-      if (!SauveTousParametres()) {
+      if (SauveTousParametres() != TResultatSauvegarde::Sauvegardee) {
         canClose = false;
         return;
       }

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "settings/common/records/camera.h"
 
 using plat::text::CopyField;
 using plat::text::FieldText;
@@ -78,7 +80,9 @@ std::int32_t InitNouveauPeripherique(int index) {
     libelle = plat::text::Format("PERIPH %d", n);
     bool pris = false;
     for (int k = 0; k < nombre && !pris; ++k) {
-      pris = FieldText(ParamPeripheriques[k].Libelle) == libelle;
+      // Compared like every label of the store: the device page refuses labels that differ
+      // only in the case of their letters.
+      pris = plat::text::CompareAsciiFold(FieldText(ParamPeripheriques[k].Libelle), libelle) == 0;
     }
     if (!pris) break;
   }
@@ -97,4 +101,21 @@ void StockeEntreePeripherique(TParamPeripherique& peripherique, int entree, std:
   peripherique.Entrees[place].EtatNormal = etatNormal;
   CopyField(peripherique.MsgAudioEntrees[place], msgAudio, kLongueurMsgAudioEntree);
   CopyField(peripherique.MsgTexteEntrees[place], msgTexte, kLongueurMsgTexteEntree);
+}
+
+void ReporteEntreesCameras(int index) {
+  const int nombre = NbPeripheriques < kNbMaxPeripheriques ? NbPeripheriques : kNbMaxPeripheriques;
+  if (index < 0 || index >= nombre) return;
+  const TParamPeripherique& p = ParamPeripheriques[index];
+  if (p.IdPeripherique == 0) return;  // 0 is the "no device" of the cameras
+  const int cameras = NbCameras < kNbMaxCameras ? NbCameras : kNbMaxCameras;
+  for (int i = 0; i < cameras; ++i) {
+    TParamCamera& c = ParamCameras[i];
+    if (c.PeriphAlarme != p.IdPeripherique) continue;
+    const int entree = c.EntreeAlarme;
+    if (entree >= 1 && entree <= kNbMaxEntreesPeripherique) {
+      c.AlarmeSiFermee = p.Entrees[entree - 1].EtatNormal != 0 ? 1 : 0;
+    }
+    CopyField(c.AdresseAlarme, FieldText(p.AdresseIp), sizeof c.AdresseAlarme - 1);
+  }
 }

@@ -85,10 +85,19 @@ bool ControlePeripherique(int index);
 void TriPeripheriques();
 int IndexPeripherique(std::uint32_t id);
 std::int32_t MaxIdPeripheriques();
-// Fills record index (the caller passes NbPeripheriques) for a new device; returns its id.
+// Fills record index (the caller passes NbPeripheriques) for a new device: zeroed, id =
+// largest id + 1, label "PERIPH <n>" with the first n from 1 that no device label uses
+// (without regard to ASCII case), 8 inputs, 8 outputs, HTTP port 80, normal state 1 on every
+// input. Returns its id, 0 for an index outside the table.
 std::int32_t InitNouveauPeripherique(int index);
 
 // Stores what the device page holds for input entree (1..136; others do nothing): normal
 // state, sound file cut to 30 characters and text message cut to 80.
 void StockeEntreePeripherique(TParamPeripherique& peripherique, int entree, std::int32_t etatNormal,
                               std::string_view msgAudio, std::string_view msgTexte);
+
+// After the device page stored device index: every camera whose external alarm comes from
+// that device takes the device's address (40 characters) and, for its input number
+// (1..136), whether the input's normal state is non-zero as its "alarm when the contact
+// closes" flag.
+void ReporteEntreesCameras(int index);

@@ -1,5 +1,7 @@
 #include "settings/common/records/holiday.h"
 
+#include "platform/text/format.h"
+
 TParamFerie ParamFeries[kNbFeries];
 
 TTypeEnregistrement TypeFeries = {
@@ -41,4 +43,20 @@ bool DateFerieIncorrecte(std::int32_t jourIndex, std::int32_t mois) {
   if (mois == 2) return jour > 29;
   if (mois == 4 || mois == 6 || mois == 9 || mois == 11) return jour > 30;
   return false;
+}
+
+TVerdictSaisie ControleDatesFeries(const TParamFerie (&saisie)[kNbFeries],
+                                   const std::string (&nomsMois)[12]) {
+  TVerdictSaisie verdict;
+  for (const TParamFerie& ligne : saisie) {
+    const std::int32_t jourIndex = ligne.JourFerie;
+    const std::int32_t mois = ligne.MoisFerie;
+    if (!DateFerieIncorrecte(jourIndex, mois)) continue;
+    // Only months 2, 4, 6, 9 and 11 are ever refused, so the name is always there.
+    verdict.Texte += plat::text::Format("%lld ", static_cast<long long>(jourIndex) + 1) +
+                     nomsMois[mois - 1] + ": date incorrecte\r\n";
+  }
+  verdict.Resultat = verdict.Texte.empty();
+  if (!verdict.Resultat) verdict.Titre = "Erreur";
+  return verdict;
 }

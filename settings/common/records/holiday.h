@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+#include "settings/common/records/page_rules.h"
 #include "settings/common/records/record_file.h"
 
 #pragma pack(push, 1)
@@ -36,3 +38,10 @@ bool ControleFerie(int index);
 // than 29 days in February, more than 30 in April, June, September or November. A row
 // without a chosen day (index < 0) or with the empty month choice is never wrong.
 bool DateFerieIncorrecte(std::int32_t jourIndex, std::int32_t mois);
+
+// The holiday page's check before it stores its 20 rows (saisie[k] holds the list indexes
+// row k + 1 would store): every row whose date does not exist adds the line "<day> <month
+// name>: date incorrecte" and CR LF, in row order; any such line refuses the store with one
+// box titled "Erreur". nomsMois: the names of January .. December from the language file.
+TVerdictSaisie ControleDatesFeries(const TParamFerie (&saisie)[kNbFeries],
+                                   const std::string (&nomsMois)[12]);

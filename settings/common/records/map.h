@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "settings/common/records/page_rules.h"
 #include "settings/common/records/record_file.h"
 
 #pragma pack(push, 1)
@@ -120,3 +122,42 @@ std::int32_t MaxIdPlans();
 // id = largest id + 1, name "PLAN <n>" with the first n from 1 that no map name uses
 // (without regard to ASCII case). Returns the id, 0 for an index outside the table.
 std::int32_t InitNouveauPlan(int index);
+
+// The map page's icon rules, on its working copy of a map. Each list is packed from its first
+// entry and its count is the number of used entries; a count stored out of range is taken
+// within 0 .. the list's capacity.
+enum class TGenreIcone : std::uint8_t { Camera, Commande, Etat, Bouton };
+inline constexpr std::int32_t kPositionNouvelleIcone = 50;  // percent: the middle of the picture
+inline constexpr std::size_t kLongueurImageIconeCamera = 19;
+inline constexpr std::size_t kLongueurImageBouton = 20;
+inline constexpr std::size_t kLongueurNomPlan = 20;
+inline constexpr std::size_t kLongueurCheminImagePlan = 255;
+
+// Capacity of the list (16, 16, 16 or 50).
+int NbMaxIcones(TGenreIcone genre);
+// Used entries of the list.
+int NbIcones(const TParamPlan& plan, TGenreIcone genre);
+// Whether one more icon of the kind may be added: refused with the box "maximum atteint"
+// when the list is full (its caption is the page's, from the language file).
+TVerdictSaisie ControleAjoutIcone(const TParamPlan& plan, TGenreIcone genre);
+// Append an icon at (50, 50) after the used entries and count it, or refuse as above. The
+// camera icon names the single recorder (id 1) and keeps 19 characters of its picture; a
+// button keeps 20 characters of its picture.
+TVerdictSaisie AjouteIconeCamera(TParamPlan& plan, std::uint32_t idCamera, std::string_view image);
+TVerdictSaisie AjouteIconeCommande(TParamPlan& plan, std::uint32_t idPeripherique,
+                                   std::int32_t numSortie, bool stable, std::int32_t duree);
+TVerdictSaisie AjouteIconeEtat(TParamPlan& plan, std::uint32_t idPeripherique,
+                               std::int32_t numEntree);
+TVerdictSaisie AjouteBoutonPlan(TParamPlan& plan, std::uint32_t idObjet, std::uint8_t typeAction,
+                                std::uint8_t preset, std::string_view image);
+// Takes entry index out of the list: the following used entries move up one place, the place
+// the last one left is cleared and the count decreases. False (nothing changed) when index
+// is not a used entry.
+bool RetireIcone(TParamPlan& plan, TGenreIcone genre, int index);
+// Stores a dragged icon's position (percent of the picture); false for an unused entry.
+bool PlaceIcone(TParamPlan& plan, TGenreIcone genre, int index, std::int32_t x, std::int32_t y);
+// The page's storing: the name (20 characters) and the picture path (255) written into the
+// working copy, the copy replacing record index of the table, then the table sorted by
+// name. Returns the record's index after the sort, -1 (nothing stored) for an index outside
+// the table.
+int StockePlan(int index, TParamPlan& copie, std::string_view nom, std::string_view cheminImage);

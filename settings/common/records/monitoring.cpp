@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 
 using plat::text::CopyField;
@@ -136,10 +137,14 @@ std::int32_t InitNouvelEcran(int monitoring, int ecran) {
   for (int n = 1;; ++n) {
     libelle = plat::text::Format("ECRAN %d", n);
     bool pris = false;
-    for (int k = 0; k < nombre && !pris; ++k) pris = FieldText(m.Ecrans[k].Libelle) == libelle;
+    // Compared like every label of the store: the screen page refuses labels that differ
+    // only in the case of their letters.
+    for (int k = 0; k < nombre && !pris; ++k) {
+      pris = plat::text::CompareAsciiFold(FieldText(m.Ecrans[k].Libelle), libelle) == 0;
+    }
     if (!pris) break;
   }
-  CopyField(e.Libelle, libelle, 20);
+  CopyField(e.Libelle, libelle, kLongueurLibelleEcran);
   e.Disposition = 0;
   const std::int32_t id = MaxIdEcrans() + 1;
   e.IdEcran = static_cast<std::uint32_t>(id);
@@ -176,4 +181,18 @@ void PlacePlanCellule(TCelluleEcran (&cellules)[kNbCellulesEcran], int cellule,
   cellules[cellule].IdEnregistreur = 0;
   cellules[cellule].IdCamera = 0;
   cellules[cellule].IdPlan = idPlan;
+}
+
+void VideCellule(TCelluleEcran (&cellules)[kNbCellulesEcran], int cellule) {
+  if (cellule < 0 || cellule >= kNbCellulesEcran) return;
+  cellules[cellule].IdEnregistreur = 0;
+  cellules[cellule].IdCamera = 0;
+  cellules[cellule].IdPlan = 0;
+}
+
+void StockeEcran(TParamEcran& ecran, std::string_view libelle, std::int32_t disposition,
+                 const TCelluleEcran (&cellules)[kNbCellulesEcran]) {
+  CopyField(ecran.Libelle, libelle, kLongueurLibelleEcran);
+  ecran.Disposition = disposition;
+  std::memcpy(ecran.Cellules, cellules, sizeof ecran.Cellules);
 }

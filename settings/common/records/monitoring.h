@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "settings/common/records/record_file.h"
 
@@ -13,6 +14,7 @@ inline constexpr int kNbMaxMonitorings = 1;
 inline constexpr int kNbMaxEcrans = 100;
 inline constexpr int kNbCellulesEcran = 16;
 inline constexpr int kNbDispositionsEcran = 13;  // layout codes 0..12
+inline constexpr std::size_t kLongueurLibelleEcran = 20;
 
 #pragma pack(push, 1)
 // A cell shows a camera (recorder id and camera id) or a map, never both; all 0 = empty.
@@ -80,7 +82,9 @@ void TriEcrans();
 int IndexEcran(std::uint32_t idEcran);
 std::int32_t MaxIdEcrans();
 // Fills screen ecran of monitoring record monitoring (the caller passes the screen count
-// and increments it afterwards); returns the new screen id, 0 for a place out of range.
+// and increments it afterwards): zeroed, label "ECRAN <n>" with the first n from 1 that no
+// label of the record's screens uses (without regard to ASCII case), layout 0, id = largest
+// screen id + 1. Returns the new screen id, 0 for a place out of range.
 std::int32_t InitNouvelEcran(int monitoring, int ecran);
 
 // Tiles the viewer shows for a layout code (cells from that number on are not shown); 0
@@ -93,3 +97,10 @@ void PlaceCameraCellule(TCelluleEcran (&cellules)[kNbCellulesEcran], int cellule
                         std::uint32_t idEnregistreur, std::uint32_t idCamera);
 void PlacePlanCellule(TCelluleEcran (&cellules)[kNbCellulesEcran], int cellule,
                       std::uint32_t idPlan);
+// Empties a cell of the working copy (its three ids; its unread bytes stay).
+void VideCellule(TCelluleEcran (&cellules)[kNbCellulesEcran], int cellule);
+// The screen page's storing: the label cut to 20 characters, the layout code and the 16
+// cells of the working copy (copied from the screen, so their unread bytes come back as
+// they were). The caller sorts the screens (TriEcrans) when the label changed.
+void StockeEcran(TParamEcran& ecran, std::string_view libelle, std::int32_t disposition,
+                 const TCelluleEcran (&cellules)[kNbCellulesEcran]);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "settings/common/records/page_rules.h"
 #include "settings/common/records/record_file.h"
 
 inline constexpr int kNbMaxTelecommandes = 100;
@@ -66,13 +67,30 @@ std::int32_t MaxIdTelecommandes();
 // free place. Returns the id.
 std::int32_t InitNouvelleTelecommande(int index);
 
-// Appending an output to a rule's list (the page's working copy of the record).
+// The page's output list rules, on its working copy of a rule (a stored count out of range
+// is taken within 0..132).
 enum class TAjoutSortie : std::uint8_t {
   Ajoutee,
-  ListePleine,  // 132 outputs already
-  Doublon,      // this output of this device is already listed
+  ListePleine,  // 132 outputs already: "Nombre maximum d'\xE9l\xE9ments atteint", caption "Limite"
+  Doublon,      // this output of this device is already listed: "Cette sortie existe d\xE9j\xE0
+                // dans la liste", caption "doublon"
+  Absente,      // the output to change is not in the list (no box)
 };
-// A stable output is stored with duration 0; a pulse duration is brought into 2..250.
-TAjoutSortie AjouteSortieTelecommande(TParamTelecommande& telecommande,
-                                      std::uint32_t idPeripherique, std::int32_t numeroSortie,
-                                      bool stable, std::int32_t dureeImpulsion);
+// Whether the output dialog may open at all (ListePleine refuses it).
+TVerdict<TAjoutSortie> ControleAjoutSortie(const TParamTelecommande& telecommande);
+// Appends an output after the used ones and counts it, or refuses as above. A stable output
+// is stored with duration 0; a pulse duration is brought into 2..250.
+TVerdict<TAjoutSortie> AjouteSortieTelecommande(TParamTelecommande& telecommande,
+                                                std::uint32_t idPeripherique,
+                                                std::int32_t numeroSortie, bool stable,
+                                                std::int32_t dureeImpulsion);
+// Changes listed output index (0 .. count - 1); refused as a duplicate when another listed
+// output is that output of that device. Ajoutee means changed; an index outside the list
+// changes nothing (Absente).
+TVerdict<TAjoutSortie> ModifieSortieTelecommande(TParamTelecommande& telecommande, int index,
+                                                 std::uint32_t idPeripherique,
+                                                 std::int32_t numeroSortie, bool stable,
+                                                 std::int32_t dureeImpulsion);
+// Takes listed output index out: the following outputs move up, the place the last one left
+// is cleared, the count decreases. False when index is not a listed output.
+bool RetireSortieTelecommande(TParamTelecommande& telecommande, int index);

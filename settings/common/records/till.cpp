@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 
 using plat::text::CopyField;
@@ -88,14 +90,18 @@ int Borne(std::int32_t valeur, int maximum) {
   return valeur > maximum ? maximum : valeur;
 }
 
-// First "<prefixe><n>" from 1 that no label of the table's records 0 .. count - 1 equals.
+// First "<prefixe><n>" from 1 that no label of the table's records 0 .. count - 1 equals
+// (compared like every label of the store: the pages refuse labels that differ only in the
+// case of their letters).
 template <typename T>
 std::string LibelleLibre(const T* table, std::int32_t nombre, int capacite, const char* prefixe) {
   const int n = Borne(nombre, capacite);
   for (int numero = 1;; ++numero) {
     std::string libelle = plat::text::Format("%s%d", prefixe, numero);
     bool pris = false;
-    for (int k = 0; k < n && !pris; ++k) pris = FieldText(table[k].Libelle) == libelle;
+    for (int k = 0; k < n && !pris; ++k) {
+      pris = plat::text::CompareAsciiFold(FieldText(table[k].Libelle), libelle) == 0;
+    }
     if (!pris) return libelle;
   }
 }
@@ -137,6 +143,22 @@ void RetireCamera(T* table, std::int32_t nombre, int capacite, std::uint32_t idC
       r.NbCameras = r.NbCameras > 0 ? r.NbCameras - 1 : 0;
     }
   }
+}
+
+template <typename T>
+TVerdict<TAjoutCamera> AjouteCamera(T& copie, const T* table, std::int32_t nombre, int capacite,
+                                    int index, std::uint32_t idCamera, int maxListe,
+                                    std::string texteListePleine, int limite,
+                                    std::string texteLimite) {
+  const int n = Borne(copie.NbCameras, kNbMaxCamerasListe);
+  if (ListeContient(copie, idCamera)) return {TAjoutCamera::DejaListee, "", ""};
+  if (n >= maxListe) return {TAjoutCamera::ListePleine, std::move(texteListePleine), ""};
+  if (!CameraAffectable(table, nombre, capacite, index, idCamera, limite)) {
+    return {TAjoutCamera::LimiteAtteinte, std::move(texteLimite), ""};
+  }
+  copie.Cameras[n] = idCamera;
+  copie.NbCameras = n + 1;
+  return {TAjoutCamera::Ajoutee, "", ""};
 }
 
 }  // namespace
@@ -282,4 +304,72 @@ void RetireCameraAcces(std::uint32_t idCamera) {
 }
 void RetireCameraMesures(std::uint32_t idCamera) {
   RetireCamera(ParamMesures, NbMesures, kNbMaxMesures, idCamera);
+}
+
+TVerdict<TAjoutCamera> AjouteCameraCaisse(TParamCaisse& copie, int index, std::uint32_t idCamera) {
+  std::int32_t modele = copie.Modele;
+  if (NbCamerasMaxModeleCaisse(modele) == 0) modele = kModeleCaisseLeo2;
+  const int maximum = NbCamerasMaxModeleCaisse(modele);
+  const int limite = maximum < kNbMaxCamerasListe ? maximum : kNbMaxCamerasListe;
+  return AjouteCamera(copie, ParamCaisses, NbCaisses, kNbMaxCaisses, index, idCamera, limite,
+                      plat::text::Format("%s : %d cam\xE9ra(s) pour ce mod\xE8le de caisse",
+                                         NomModeleCaisse(modele), limite),
+                      kNbMaxCaissesParCamera,
+                      plat::text::Format("Une cam\xE9ra ne peut \xEAtre affect\xE9"
+                                         "e \xE0 plus de %d caisses",
+                                         kNbMaxCaissesParCamera));
+}
+
+TVerdict<TAjoutCamera> AjouteCameraAcces(TParamAcces& copie, int index, std::uint32_t idCamera) {
+  return AjouteCamera(copie, ParamAcces, NbAcces, kNbMaxAcces, index, idCamera, kNbMaxCamerasListe,
+                      "", kNbMaxAccesParCamera,
+                      plat::text::Format("Une cam\xE9ra ne peut \xEAtre affect\xE9"
+                                         "e \xE0 plus de %d contr\xF4les d'acc\xE8s",
+                                         kNbMaxAccesParCamera));
+}
+
+TVerdict<TAjoutCamera> AjouteCameraMesures(TParamMesures& copie, int index,
+                                           std::uint32_t idCamera) {
+  return AjouteCamera(copie, ParamMesures, NbMesures, kNbMaxMesures, index, idCamera,
+                      kNbMaxCamerasListe, "", kNbMaxMesuresParCamera,
+                      plat::text::Format("Une cam\xE9ra ne peut \xEAtre affect\xE9"
+                                         "e \xE0 plus de %d point de mesures",
+                                         kNbMaxMesuresParCamera));
+}
+
+TControleCaisse ControleSaisieCaisse(int index, std::string_view libelle, std::int32_t code,
+                                     std::int32_t modele, int nbCameras) {
+  TControleCaisse c;
+  c.Libelle = plat::text::Trim(libelle);
+  c.LibelleVide = c.Libelle.empty();
+  // The model's own limit, not the 10 places of the list: the check tells the model's rule.
+  const int maximum = NbCamerasMaxModeleCaisse(modele);
+  if (nbCameras > maximum) {
+    c.TropDeCameras = true;
+    c.TexteCameras = plat::text::Format(
+        "%d cam\xE9ra(s) associ\xE9"
+        "e(s) au plus pour ce mod\xE8le de caisse\r\n",
+        maximum);
+  }
+  const int n = Borne(NbCaisses, kNbMaxCaisses);
+  for (int k = 0; k < n; ++k) {
+    if (k == index) continue;
+    const TParamCaisse& autre = ParamCaisses[k];
+    if (plat::text::CompareAsciiFold(FieldText(autre.Libelle), c.Libelle) == 0) {
+      c.LibelleDoublon = true;
+      break;
+    }
+    if (autre.CodeCaisse == code) {
+      c.CodeDoublon = true;
+      break;
+    }
+    if (autre.Modele != modele) ++c.NbConflits;
+  }
+  if (!c.Refuse() && c.NbConflits > 0) {
+    c.TexteConflit = plat::text::Format(
+        "Conflit : %d caisse(s) sont de mod\xE8le diff\xE9rent.\r\n\r\n"
+        "Confirmez-vous votre saisie (O/N) ?",
+        c.NbConflits);
+  }
+  return c;
 }

@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
+#include "settings/common/records/page_rules.h"
 #include "settings/common/records/record_file.h"
 
 inline constexpr int kNbMaxCaisses = 100;
@@ -127,6 +130,44 @@ const char* NomModeleCaisse(std::int32_t modele);
 bool CameraAffectableCaisse(int index, std::uint32_t idCamera);
 bool CameraAffectableAcces(int index, std::uint32_t idCamera);
 bool CameraAffectableMesures(int index, std::uint32_t idCamera);
+
+// The pages' adding of one camera to the working copy of record index's camera list (index:
+// the record's place in its table, so that the record itself is not counted among the
+// others). In this order: a camera already in the list is left as it is (DejaListee, no
+// box); a full list is refused (ListePleine): for a register when it holds as many cameras as
+// its model allows (an unknown model counts as "LEO 2"), with "<model> : <limit> cam\xE9ra(s)
+// pour ce mod\xE8le de caisse"; for an access control or a measuring point at 10 cameras, with
+// the page's own message (empty text); a camera that as many other records of the table as
+// the limit allows already name is refused (LimiteAtteinte) with "Une cam\xE9ra ne peut \xEAtre
+// affect\xE9e \xE0 plus de <n> caisses" (5), "... contr\xF4les d'acc\xE8s" (10) or "... point de
+// mesures" (10). Captions are the page's own (language file). Else the camera is appended and
+// counted.
+enum class TAjoutCamera : std::uint8_t { Ajoutee, DejaListee, ListePleine, LimiteAtteinte };
+TVerdict<TAjoutCamera> AjouteCameraCaisse(TParamCaisse& copie, int index, std::uint32_t idCamera);
+TVerdict<TAjoutCamera> AjouteCameraAcces(TParamAcces& copie, int index, std::uint32_t idCamera);
+TVerdict<TAjoutCamera> AjouteCameraMesures(TParamMesures& copie, int index, std::uint32_t idCamera);
+
+// The register page's checks before storing record index with the label, code, model and
+// number of cameras of the page.
+struct TControleCaisse {
+  std::string Libelle;  // the label trimmed (the page shows it back)
+  bool LibelleVide = false;
+  bool TropDeCameras = false;
+  // "<model limit> cam\xE9ra(s) associ\xE9e(s) au plus pour ce mod\xE8le de caisse" and CR LF when
+  // TropDeCameras.
+  std::string TexteCameras;
+  // Another register already has the label (compared like every label of the store), or
+  // else the code; the first such register ends the search.
+  bool LibelleDoublon = false;
+  bool CodeDoublon = false;
+  // Registers of another model met before that; when nothing is refused and there are any,
+  // the page asks for confirmation with TexteConflit.
+  int NbConflits = 0;
+  std::string TexteConflit;  // "Conflit : <n> caisse(s) sont de mod\xE8le diff\xE9rent." ...
+  bool Refuse() const { return LibelleVide || TropDeCameras || LibelleDoublon || CodeDoublon; }
+};
+TControleCaisse ControleSaisieCaisse(int index, std::string_view libelle, std::int32_t code,
+                                     std::int32_t modele, int nbCameras);
 
 // Removes a camera leaving the configuration from every list of the kind: the following
 // entries move up, the last place is cleared and the count decreases (never below 0).

@@ -59,8 +59,8 @@ bool ControleTransmetteur(int index) {
   }
   change |= BorneValeur(&t.TelDureeAppelSec, 1, 1, INT_MAX);
   change |= BorneValeur(&t.DelaiAlarmesMn, 10, 1, 1440);
-  // A port above 65535 cannot be listened on: brought down like every other port.
-  change |= BornePort(&t.AlarmeIoPort, 60);
+  // Only a port below 1 is repaired: the page's spin box keeps the port within 1..65535.
+  change |= BorneValeur(&t.AlarmeIoPort, 60, 1, INT_MAX);
   if (t.TelDecrocheTouche == '\0') {
     t.TelDecrocheTouche = '*';
     change = true;

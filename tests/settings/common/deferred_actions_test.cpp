@@ -33,13 +33,12 @@ TEST_F(ActionsTest, CommitDropsTheRemovalOfAFolderInUseAgain) {
   Ecrit("DONNEES/filemanager.txt", "ancien\n");
   ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\stockage\\cam 1"));
   ASSERT_TRUE(AjouteActionDifferee("REMOVEDIR\tc:\\stockage\\cam 1"));  // verb in any case
-  ASSERT_TRUE(AjouteActionDifferee("removedir\tC:\\stockage\\Cam 1"));  // folder exactly
+  ASSERT_TRUE(AjouteActionDifferee("removedir\tC:\\stockage\\Cam 1"));  // folder in any case
   ASSERT_TRUE(AjouteActionDifferee("RenameDir\tc:\\stockage\\cam 1\tc:\\stockage\\cam 1"));
   ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\stockage\\cam 1\textra"));
   ASSERT_TRUE(AjouteActionDifferee("RemoveDirs\tc:\\stockage\\cam 1"));
   EXPECT_TRUE(ValideActionsDifferees());
   EXPECT_EQ(Validees(),
-            "removedir\tC:\\stockage\\Cam 1\n"
             "RenameDir\tc:\\stockage\\cam 1\tc:\\stockage\\cam 1\n"
             "RemoveDirs\tc:\\stockage\\cam 1\n");
   EXPECT_FALSE(Existe("DONNEES/~filemanager.txt"));
@@ -47,6 +46,57 @@ TEST_F(ActionsTest, CommitDropsTheRemovalOfAFolderInUseAgain) {
     EXPECT_EQ(e.path().filename().string().find("filemanager.txt."), std::string::npos)
         << "temporary file left: " << e.path();
   }
+}
+
+// The recording service runs where folder names are case-insensitive: a removal must never
+// reach a folder that a remaining camera uses, whatever its case, nor a folder above it.
+TEST_F(ActionsTest, RemovalOfAFolderInUseIsDroppedWhateverItsCaseOrDepth) {
+  Camera(0, 4,
+         "Entr\xE9"
+         "e");  // c:\stockage\Entr\xE9e
+  plat::text::CopyField(ParamCameras[1].RepStockage, "D:/Video/Quai/");
+  ParamCameras[1].IdCamera = 5;
+  NbCameras = 2;
+  struct Cas {
+    const char* ligne;
+    bool gardee;
+  };
+  const Cas cas[] = {
+      {"RemoveDir\tc:\\stockage\\Entr\xE9"
+       "e",
+       false},
+      {"RemoveDir\tC:\\STOCKAGE\\ENTR\xC9"
+       "E",
+       false},                             // accented capitals fold too
+      {"RemoveDir\tc:\\stockage", false},  // holds the camera's folder
+      {"RemoveDir\tc:\\STOCKAGE\\", false},
+      {"RemoveDir\tc:\\", false},
+      {"RemoveDir\td:\\video\\quai", false},  // either separator
+      {"RemoveDir\td:\\video\\\\quai\\", false},
+      {"RemoveDir\td:\\video", false},
+      {"RemoveDir\tc:\\stockage\\Entr\xE9"
+       "e 2",
+       true},  // only begins like it
+      {"RemoveDir\tc:\\stockage\\Entr\xE9"
+       "e\\vieux",
+       true},  // below it
+      {"RemoveDir\td:\\video\\qua", true},
+      {"RemoveDir\te:\\stockage\\entr\xE9"
+       "e",
+       true},
+      {"RenameDir\tc:\\stockage\tc:\\autre", true},  // renames are never dropped
+  };
+  std::string attendu;
+  for (const Cas& c : cas) {
+    ASSERT_TRUE(AjouteActionDifferee(c.ligne));
+    if (c.gardee) attendu += std::string(c.ligne) + "\n";
+  }
+  EXPECT_TRUE(ValideActionsDifferees());
+  EXPECT_EQ(Validees(), attendu);
+  // The rebuild applies the same filter.
+  Ecrit("DONNEES/filemanager.txt", "RemoveDir\tC:\\Stockage\nRemoveDir\tc:\\x\n");
+  EXPECT_TRUE(RestaureActionsDifferees());
+  EXPECT_EQ(EnAttente(), "RemoveDir\tc:\\x\n");
 }
 
 TEST_F(ActionsTest, CommitWithoutPendingListKeepsTheCommittedOne) {

@@ -2,6 +2,7 @@
 #include "settings/common/image_backup.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "tests/settings/common/store_fixture.h"
 
@@ -77,23 +78,65 @@ TEST_F(BackupTest, PicturesOfARelabelledCameraComeBackUnderTheOldLabel) {
   EXPECT_TRUE(Existe("DONNEES/PARKING.bmp"));
 }
 
-TEST_F(BackupTest, LabelsAndNamesHoldingASeparatorStayInsideTheFolders) {
+TEST(NomImageCamera, LabelsAreCleanedAsFileNames) {
+  const std::pair<const char*, const char*> cas[] = {
+      {"HALL", "HALL.bmp"},
+      {"../HORS", ".. HORS.bmp"},
+      {"..\\..\\x", ".. .. x.bmp"},
+      {"a/b", "a b.bmp"},
+      {"..", "...bmp"},
+      {"c:*?'\"<>|", "c        .bmp"},
+      {"Entr\xE9"
+       "e",
+       "Entr\xE9"
+       "e.bmp"},
+  };
+  for (const auto& [libelle, nom] : cas) EXPECT_EQ(NomImageCamera(libelle, ".bmp"), nom) << libelle;
+  EXPECT_EQ(NomImageCamera("a/b", ".ref"), "a b.ref");
+}
+
+// A label holding a separator or ".." names its pictures inside the folders, under the
+// cleaned name; nothing outside them is read or written.
+TEST_F(BackupTest, LabelsHoldingSeparatorsNamePicturesInsideTheFolders) {
   Camera(2, 3, "../HORS");
   Camera(3, 4, "a\\b");
+  Camera(4, 5, "..");
   Ecrit("HORS.bmp", "dehors");
   Ecrit("DONNEES/a/b.bmp", "sous-dossier");
+  Ecrit("DONNEES/.. HORS.bmp", "hors-nettoye");
+  Ecrit("DONNEES/a b.ref", "ab-nettoye");
+  Ecrit("DONNEES/...bmp", "points");
   EXPECT_TRUE(SauveBackupImages());
-  EXPECT_EQ(Lit("DONNEES.TMP/index.lst"), "HALL.ref\nHALL.bmp\nQUAI.bmp\n");
-  // A list that names a file elsewhere restores nothing there.
-  Ecrit("DONNEES.TMP/index.lst", "x/y.bmp\nQUAI.bmp\n");
+  EXPECT_EQ(Lit("DONNEES.TMP/index.lst"),
+            "HALL.ref\nHALL.bmp\nQUAI.bmp\n.. HORS.bmp\na b.ref\n...bmp\n");
+  EXPECT_EQ(Lit("DONNEES.TMP/.. HORS.bmp"), "hors-nettoye");
+  EXPECT_EQ(Lit("DONNEES.TMP/a b.ref"), "ab-nettoye");
+  EXPECT_FALSE(Existe("DONNEES.TMP/a"));
+
+  Ecrit("DONNEES/.. HORS.bmp", "modifiee");
+  Ecrit("DONNEES/a b.ref", "modifiee");
+  EXPECT_TRUE(RestaureBackupImages());
+  EXPECT_EQ(Lit("DONNEES/.. HORS.bmp"), "hors-nettoye");
+  EXPECT_EQ(Lit("DONNEES/a b.ref"), "ab-nettoye");
+  EXPECT_EQ(Lit("HORS.bmp"), "dehors");
+  EXPECT_EQ(Lit("DONNEES/a/b.bmp"), "sous-dossier");
+  EXPECT_EQ(TracesRestauration(), 0u);
+}
+
+// A list naming files elsewhere (written by hand or by another program) restores nothing
+// outside the data folder: its names are cleaned the same way.
+TEST_F(BackupTest, ListNamesAreCleanedBeforeTheRestore) {
+  ASSERT_TRUE(SauveBackupImages());
+  Ecrit("DONNEES.TMP/index.lst", "x/y.bmp\n../../HORS.bmp\n..\n.\nQUAI.bmp\n");
   Ecrit("DONNEES.TMP/x/y.bmp", "ailleurs");
+  Ecrit("HORS.bmp", "dehors");
   std::filesystem::create_directories(inst_.Data("x"));
   Ecrit("DONNEES/QUAI.bmp", "modifiee");
   EXPECT_TRUE(RestaureBackupImages());
   EXPECT_FALSE(Existe("DONNEES/x/y.bmp"));
   EXPECT_EQ(Lit("HORS.bmp"), "dehors");
   EXPECT_EQ(Lit("DONNEES/QUAI.bmp"), "bmp-quai");
-  EXPECT_EQ(TracesRestauration(), 1u);
+  EXPECT_EQ(TracesRestauration(), 4u);
 }
 
 TEST_F(BackupTest, ListFileFailuresAreReportedOnTheErrorOutput) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "settings/common/deferred_actions.h"
+#include "settings/common/records/channels.h"
 #include "tests/settings/common/records/records_fixture.h"
 #include "tests/settings/common/store_fixture.h"
 
@@ -355,7 +356,13 @@ TEST_F(SauvegardeTest, WithoutAdministratorNothingIsWritten) {
   AdministrateurConnecte = false;
   std::filesystem::remove(inst_.Data("cameras_v1.dat"));
   ParamCameras[0].Active = 0;
-  EXPECT_TRUE(SauveTousParametres());
+  ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\stockage\\VIEUX"));
+  ConfigModifiee = true;
+  // Told apart from a real save, so that the caller neither reports it nor acts on it.
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::SansAdministrateur);
+  EXPECT_TRUE(ConfigModifiee);
+  EXPECT_FALSE(Existe("DONNEES/filemanager.txt"));  // nothing committed
+  EXPECT_EQ(Lit("DONNEES/~filemanager.txt"), "RemoveDir\tc:\\stockage\\VIEUX\n");
   EXPECT_FALSE(Existe("DONNEES/cameras_v1.dat"));
   EXPECT_FALSE(Existe("DONNEES/enregistreurs_v1.dat.tmp"));
   EXPECT_TRUE(Fichiers(inst_.Path("partage")).empty());
@@ -365,7 +372,7 @@ TEST_F(SauvegardeTest, WithoutAdministratorNothingIsWritten) {
 
 TEST_F(SauvegardeTest, SavesEveryTableCommitsActionsAndWritesTheGeneralFile) {
   ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\stockage\\VIEUX"));
-  EXPECT_TRUE(SauveTousParametres());
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_EQ(Journal(), std::vector<std::string>{"Sauvegarde de la configuration"});
   for (const char* nom :
@@ -393,7 +400,7 @@ TEST_F(SauvegardeTest, GeneralFileKeepsTheOtherRecordersLines) {
             "ENR NORD;10.0.0.1;6100;07;ANCIENNE;0;0;0;0;0;;99;;80;;;9;\r\n" +
             "sans separateur\r\n" + "\r\n" + longue + "\n" +
             "ENR SUD;10.0.0.9;6100;01;B2;1;1;0;0;0;d:\\b2;31;10.1.1.2;80;a;b;2;\r\n");
-  EXPECT_TRUE(SauveTousParametres());
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
   EXPECT_EQ(
       LitGeneral(),
       kEntete +
@@ -408,7 +415,7 @@ TEST_F(SauvegardeTest, EmptyGeneralPathTouchesNoFile) {
   plat::text::CopyField(ParamEnregistreurs[0].FicGeneral, "");
   // The work file could not even be created: it is not attempted.
   std::filesystem::create_directories(inst_.Data("temp.csv"));
-  EXPECT_TRUE(SauveTousParametres());
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_TRUE(Fichiers(inst_.Path("partage")).empty());
 }
@@ -417,7 +424,7 @@ TEST_F(SauvegardeTest, WorkFileImpossibleToCreateLeavesTheGeneralFile) {
   Ecrit("partage/cameras.csv", "ancien\r\n");
   std::filesystem::create_directories(inst_.Data("temp.csv"));
   boxes_.Answer(IDOK);
-  EXPECT_FALSE(SauveTousParametres());
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Echec);
   AttendBoite(0, "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n", "Initialisation");
   EXPECT_EQ(LitGeneral(), "ancien\r\n");
 }
@@ -428,7 +435,7 @@ TEST_F(SauvegardeTest, FailedReplacementLeavesTheGeneralFileAndNoTemporary) {
     return fichier.find("cameras.csv") == std::string::npos;
   };
   boxes_.Answer(IDOK);
-  EXPECT_FALSE(SauveTousParametres());
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Echec);
   AttendBoite(0, "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n", "Initialisation");
   EXPECT_EQ(LitGeneral(), "ancien\r\n");
   EXPECT_EQ(Fichiers(inst_.Path("partage")), std::vector<std::string>{"cameras.csv"});
@@ -438,7 +445,7 @@ TEST_F(SauvegardeTest, FailedReplacementLeavesTheGeneralFileAndNoTemporary) {
 TEST_F(SauvegardeTest, GeneralPathInAMissingFolderIsReported) {
   plat::text::CopyField(ParamEnregistreurs[0].FicGeneral, inst_.Dir() + "absent\\cameras.csv");
   boxes_.Answer(IDOK);
-  EXPECT_FALSE(SauveTousParametres());
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Echec);
   AttendBoite(0, "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n", "Initialisation");
   EXPECT_FALSE(Existe("absent"));
   EXPECT_FALSE(Existe("DONNEES/temp.csv"));
@@ -453,7 +460,7 @@ TEST_F(SauvegardeTest, FailedStepsAreListedInOrderAndEveryStepRuns) {
   // A folder in the place of the committed list: the commit cannot replace it.
   std::filesystem::create_directories(inst_.Data("filemanager.txt/occupe"));
   boxes_.Answer(IDOK);
-  EXPECT_FALSE(SauveTousParametres());
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Echec);
   AttendBoite(0,
               "sauvegarde cameras: erreur\r\nsauvegarde acc\xE8s: erreur\r\n"
               "sauvegarde actions diff\xE9r\xE9"
@@ -463,6 +470,181 @@ TEST_F(SauvegardeTest, FailedStepsAreListedInOrderAndEveryStepRuns) {
   EXPECT_TRUE(Existe("DONNEES/~filemanager.txt"));  // kept for the next save
   // The general file was still refreshed, from the camera file as it stands.
   EXPECT_EQ(LitGeneral(), kEntete + LigneQuai() + LigneHall());
+}
+
+TEST_F(SauvegardeTest, CameraRowsFollowTheExactFormat) {
+  // Zone below 10, every flag set, a storage folder longer than the 200 characters of its
+  // column, fields at their full lengths, and a camera on no channel.
+  TParamCamera& c = ParamCameras[0];  // HALL
+  c.Zone = 3;
+  c.Compression = 1;
+  c.Ptz = 1;
+  c.Audio = 1;
+  c.DoubleFlux = 1;
+  plat::text::CopyField(c.RepStockage, "e:\\" + std::string(230, 's'));
+  plat::text::CopyField(c.AdresseIp, std::string(39, 'a'));
+  plat::text::CopyField(c.Login, std::string(20, 'l'));
+  plat::text::CopyField(c.MotDePasse, std::string(20, 'm'));
+  ParamEnregistreurs[0].Voies[2] = 0;
+  plat::text::CopyField(ParamEnregistreurs[0].Libelle, "ENREGISTREUR DU NORD");  // 20
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
+  EXPECT_EQ(LitGeneral(),
+            kEntete + std::string("ENREGISTREUR DU NORD;10.0.0.1;6100;03;HALL;1;1;1;1;1;e:\\") +
+                std::string(197, 's') + ";15;" + std::string(39, 'a') + ";8080;" +
+                std::string(20, 'l') + ";" + std::string(20, 'm') + ";0;\r\n" +
+                "ENREGISTREUR DU NORD;10.0.0.1;6100;07;QUAI;2;1;1;1;1;c:\\stockage\\QUAI;"
+                "12;10.0.0.5;8080;root;secret;1;\r\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Load-all on an installation whose files hold references to cameras, recorders, maps,
+// devices and recipients that do not exist, then save-all: the repaired tables are what the
+// files hold afterwards, byte for byte.
+
+class ReferencesCasseesTest : public StoreTest {
+ protected:
+  std::string General() const { return inst_.Dir() + "partage\\cameras.csv"; }
+
+  // Channels 1 and 5 hold camera 12 (a duplicate, which no repair touches), channel 3 the
+  // unknown camera 15, channel 7 camera 20, entry 51 (beyond the 16 channels) camera 77.
+  Bytes Enregistreur() const {
+    Bytes b = records_test::EnregistreurOctets();
+    b.Fill(3109, 201, '\0').Text(3109, General());
+    b.U32(83 + 4 * 4, 12).U32(83 + 4 * 6, 20).U32(83 + 4 * 50, 77);
+    return b;
+  }
+  static constexpr std::size_t kEcrans = 31;
+  static constexpr std::size_t kEcran = 1059;
+  static void Cellule(Bytes& b, int ecran, int k, std::uint32_t enr, std::uint32_t cam,
+                      std::uint32_t plan) {
+    const std::size_t o = kEcrans + ecran * kEcran + 35 + k * 32;
+    b.U32(o, enr).U32(o + 4, cam).U32(o + 8, plan).Fill(o + 12, 20, '\x2B');
+  }
+  static Bytes Monitoring() {
+    Bytes b(110931);
+    b.Fill(0, 4, '\x5A').U32(4, 1).I32(8, 2).I32(13, 10).I32(19, 6000).I32(23, 6001).I32(27, 8001);
+    b.Text(kEcrans, "ENTREE").I32(kEcrans + 31, 4).U32(kEcrans + 547, 1);
+    b.Text(kEcrans + kEcran, "QUAIS").I32(kEcrans + kEcran + 31, 1).U32(kEcrans + kEcran + 547, 2);
+    b.Fill(110931 - 5000, 5000, '\x3C');
+    Cellule(b, 0, 0, 1, 12, 0);
+    Cellule(b, 0, 1, 1, 15, 0);  // unknown camera
+    Cellule(b, 0, 2, 9, 12, 0);  // unknown recorder
+    Cellule(b, 0, 3, 0, 0, 8);   // unknown map
+    Cellule(b, 0, 4, 0, 0, 5);
+    Cellule(b, 1, 0, 1, 20, 0);
+    Cellule(b, 99, 15, 1, 33, 0);  // a screen beyond the count is checked too
+    return b;
+  }
+  static void Icone(Bytes& b, int k, std::int32_t x, std::uint32_t cam, std::uint32_t enr,
+                    const char* image) {
+    const std::size_t o = 295 + k * 36;
+    b.I32(o, x).I32(o + 4, x + 1).U32(o + 8, cam).U32(o + 12, enr).Text(o + 16, image);
+  }
+  static Bytes Plan(bool repare) {
+    Bytes b(5871);
+    b.U32(0, 5).Text(4, "PLAN 1").Text(35, "plan.jpg").Fill(4765, 1106, '\x4D');
+    b.I32(291, repare ? 2 : 4);
+    Icone(b, 0, 10, 12, 1, "a.bmp");
+    if (repare) {
+      Icone(b, 1, 50, 20, 1, "c.bmp");  // packed into the freed place
+    } else {
+      Icone(b, 1, 30, 15, 1, "b.bmp");  // unknown camera
+      Icone(b, 2, 50, 20, 1, "c.bmp");
+      Icone(b, 3, 70, 20, 9, "d.bmp");  // unknown recorder
+    }
+    return b;
+  }
+  static Bytes Alarme(bool repare) {
+    Bytes b(7331);
+    b.Fill(0, 4, '\x5A').U32(4, 1).Text(8, "INTRUSION").U8(711, 1).U8(717, 1);
+    b.Fill(2060, 5271, '\x61');
+    if (repare) {
+      b.U32(719, 12).U32(719 + 4, 20).I32(2011, 2);
+    } else {
+      const std::uint32_t cameras[] = {15, 12, 77, 20};  // 15 and 77 do not exist
+      for (int k = 0; k < 4; ++k) b.U32(719 + 4 * k, cameras[k]);
+      b.I32(2011, 4);
+      b.U32(1120, 3).I32(1124, 1).I32(2015, 1);  // device 3 does not exist
+      b.U32(1931, 6).I32(2019, 1);               // recipient 6 does not exist
+    }
+    return b;
+  }
+  static std::string LigneAutre() {
+    return "ENR SUD;10.0.0.9;6100;01;B1;1;1;0;0;0;d:\\b;30;10.1.1.1;80;a;b;1;\r\n";
+  }
+
+  void Installe() {
+    std::filesystem::create_directories(inst_.Path("partage"));
+    Ecrit("DONNEES/enregistreurs_v1.dat", Enregistreur().str());
+    Ecrit("DONNEES/cameras_v1.dat", records_test::CameraOctets(12, "QUAI").str() +
+                                        records_test::CameraOctets(20, "HALL").str());
+    Ecrit("DONNEES/monitorings_v1.dat", Monitoring().str());
+    Ecrit("DONNEES/plans_v1.dat", Plan(false).str());
+    Ecrit("DONNEES/alarmes_v1.dat", Alarme(false).str());
+    Ecrit("DONNEES/filemanager.txt",
+          "RemoveDir\tC:\\STOCKAGE\\QUAI\n"            // camera QUAI's folder, other case
+          "removedir\tc:\\stockage\n"                  // holds every camera's folder
+          "RemoveDir\tc:\\stockage\\QUAI 2\n"          // only begins like QUAI's
+          "RenameDir\tc:\\stockage\\HALL\tc:\\h2\n");  // never dropped
+    Ecrit("partage/cameras.csv",
+          kEntete + LigneAutre() + "ENR NORD;10.0.0.1;6100;07;ANCIENNE;0;0;0;0;0;;99;;80;;;9;\r\n");
+  }
+};
+
+TEST_F(ReferencesCasseesTest, LoadRepairsReportsAndTheSaveWritesTheRepairedTables) {
+  Installe();
+  boxes_.Answer(IDOK);
+  ASSERT_TRUE(InitialiseParametres());
+
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  AttendBoite(0, kIntegrite, kTitreIntegrite);
+  EXPECT_EQ(Journal(), (std::vector<std::string>{
+                           kIntegrite,
+                           "Enregistreurs: 2 correction(s)",
+                           "Alarmes: 4 correction(s)",
+                           "Monitorings: 4 correction(s)",
+                           "Plans: 2 correction(s)",
+                       }));
+  EXPECT_TRUE(ConfigModifiee);
+  // The duplicate stays; the first channel counts.
+  std::uint32_t enr = 0;
+  std::int32_t voie = 0;
+  RechercheVoieCamera(12, enr, voie);
+  EXPECT_EQ(voie, 1);
+  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[4]), 12u);
+  EXPECT_EQ(Lit("DONNEES/~filemanager.txt"),
+            "RemoveDir\tc:\\stockage\\QUAI 2\nRenameDir\tc:\\stockage\\HALL\tc:\\h2\n");
+
+  AdministrateurConnecte = true;
+  journal_.Clear();
+  ASSERT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+
+  Bytes enregistreur = Enregistreur();
+  enregistreur.U32(83 + 4 * 2, 0).U32(83 + 4 * 50, 0);
+  EXPECT_TRUE(Lit("DONNEES/enregistreurs_v1.dat") == enregistreur.str());
+  // Sorted by label at the load.
+  EXPECT_TRUE(Lit("DONNEES/cameras_v1.dat") == records_test::CameraOctets(20, "HALL").str() +
+                                                   records_test::CameraOctets(12, "QUAI").str());
+  Bytes monitoring = Monitoring();
+  Cellule(monitoring, 0, 1, 0, 0, 0);
+  Cellule(monitoring, 0, 2, 0, 0, 0);
+  Cellule(monitoring, 0, 3, 0, 0, 0);
+  Cellule(monitoring, 99, 15, 0, 0, 0);
+  EXPECT_TRUE(Lit("DONNEES/monitorings_v1.dat") == monitoring.str());
+  EXPECT_TRUE(Lit("DONNEES/plans_v1.dat") == Plan(true).str());
+  EXPECT_TRUE(Lit("DONNEES/alarmes_v1.dat") == Alarme(true).str());
+
+  EXPECT_EQ(Lit("DONNEES/filemanager.txt"),
+            "RemoveDir\tc:\\stockage\\QUAI 2\nRenameDir\tc:\\stockage\\HALL\tc:\\h2\n");
+  EXPECT_FALSE(Existe("DONNEES/~filemanager.txt"));
+  // The other recorder's row kept; this recorder's rows rewritten from the saved cameras.
+  EXPECT_EQ(Lit("partage/cameras.csv"),
+            kEntete + LigneAutre() +
+                "ENR NORD;10.0.0.1;6100;07;HALL;2;1;0;0;0;c:\\stockage\\HALL;20;10.0.0.5;8080;"
+                "root;secret;7;\r\n"
+                "ENR NORD;10.0.0.1;6100;07;QUAI;2;1;0;0;0;c:\\stockage\\QUAI;12;10.0.0.5;8080;"
+                "root;secret;1;\r\n");
 }
 
 }  // namespace

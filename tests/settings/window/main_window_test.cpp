@@ -311,6 +311,23 @@ TEST_F(FenetreReglage, SendAsksThenSavesAndSendsReload) {
        "Reload: OK"}));
 }
 
+TEST_F(FenetreReglage, SendWithoutAdministratorIsNoSave) {
+  AjouteUtilisateur("jean", "zz", false);
+  TFormReglage* f = Ouvre();
+  ASSERT_FALSE(AdministrateurConnecte);
+  AjouteActionDifferee("RemoveDir\tc:\\stockage\\vieille");
+  ConfigModifiee = true;
+  boxes.Answer(IDYES);
+  f->MenuFichierEnvoi->trigger();
+  // Nothing was written, so nothing follows as after a save.
+  EXPECT_TRUE(ConfigModifiee);
+  EXPECT_EQ(Recu(20), "");
+  EXPECT_FALSE(inst.Exists("DONNEES/enregistreurs_v1.dat"));
+  EXPECT_FALSE(inst.Exists("DONNEES/filemanager.txt"));
+  EXPECT_EQ(inst.ReadFile("DONNEES/~filemanager.txt"), "RemoveDir\tc:\\stockage\\vieille\n");
+  EXPECT_EQ(window_tests::CompteJournal("Reload: OK"), 0);
+}
+
 TEST_F(FenetreReglage, FailedSaveSendsNothing) {
   TFormReglage* f = Ouvre();
   // A folder in the place of the record file: the save cannot put its file there.

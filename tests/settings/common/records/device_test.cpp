@@ -2,6 +2,8 @@
 // save, and the page's storing of one input.
 #include "settings/common/records/device.h"
 
+#include "settings/common/records/camera.h"
+
 #include <cstring>
 
 #include "tests/settings/common/records/records_fixture.h"
@@ -43,7 +45,8 @@ TEST_F(PeripheriqueTest, NewDeviceHasItsDefaults) {
   for (int n = 0; n < 136; ++n) attendu.I32(83 + 24 * n, 1);
   EXPECT_EQ(Octets(ParamPeripheriques[0]), attendu.str());
 
-  // The first free number, compared exactly; the id follows the largest one.
+  // The first free number, labels compared like every label of the store (ASCII case
+  // folded); the id follows the largest one.
   const std::pair<std::uint32_t, const char*> existants[] = {
       {4, "PERIPH 1"}, {9, "periph 2"}, {2, "PERIPH 3"}};
   NbPeripheriques = 0;
@@ -54,7 +57,7 @@ TEST_F(PeripheriqueTest, NewDeviceHasItsDefaults) {
   }
   std::memset(ParamPeripheriques[3].Inutilise2, 0x7F, 10);  // a used place is cleared
   EXPECT_EQ(InitNouveauPeripherique(3), 10);
-  EXPECT_EQ(GetText(Octets(ParamPeripheriques[3]), 8), "PERIPH 2");
+  EXPECT_EQ(GetText(Octets(ParamPeripheriques[3]), 8), "PERIPH 4");
   EXPECT_EQ(Val(ParamPeripheriques[3].Inutilise2[0]), 0);
   EXPECT_EQ(InitNouveauPeripherique(100), 0);
   EXPECT_FALSE(ConfigModifiee);
@@ -149,6 +152,44 @@ TEST_F(PeripheriqueTest, StoringAnInputCutsItsTexts) {
   StockeEntreePeripherique(p, 0, 0, "x", "x");
   StockeEntreePeripherique(p, 137, 0, "x", "x");
   EXPECT_EQ(Octets(p), attendu.str());
+}
+
+// After the device page stored a device, the cameras recording on its alarms take its
+// address and the normal state of their input.
+TEST_F(PeripheriqueTest, StoredDeviceIsCopiedIntoItsAlarmCameras) {
+  std::memset(ParamCameras, 0, sizeof ParamCameras);
+  NbCameras = 4;
+  const std::uint32_t periph[] = {5, 5, 6, 5};
+  const std::uint8_t entrees[] = {3, 4, 3, 200};
+  for (int i = 0; i < 4; ++i) {
+    ParamCameras[i].IdCamera = static_cast<std::uint32_t>(i + 1);
+    ParamCameras[i].PeriphAlarme = periph[i];
+    ParamCameras[i].EntreeAlarme = entrees[i];
+    ParamCameras[i].AlarmeSiFermee = 1;
+    plat::text::CopyField(ParamCameras[i].AdresseAlarme, "ancienne");
+  }
+  ParamCameras[4] = ParamCameras[0];  // beyond the count
+  InitNouveauPeripherique(0);
+  NbPeripheriques = 1;
+  TParamPeripherique& p = ParamPeripheriques[0];
+  p.IdPeripherique = 5;
+  plat::text::CopyField(p.AdresseIp, "10.20.30.40");
+  p.Entrees[2].EtatNormal = 0;  // input 3
+  p.Entrees[3].EtatNormal = 7;  // input 4
+  const std::string autre = Octets(ParamCameras[2]), hors = Octets(ParamCameras[4]);
+  ReporteEntreesCameras(0);
+  EXPECT_EQ(ParamCameras[0].AlarmeSiFermee, 0);
+  EXPECT_EQ(ParamCameras[1].AlarmeSiFermee, 1);
+  EXPECT_EQ(ParamCameras[3].AlarmeSiFermee, 1);  // no input 200: the flag stays
+  for (int i : {0, 1, 3}) EXPECT_STREQ(ParamCameras[i].AdresseAlarme, "10.20.30.40") << i;
+  EXPECT_EQ(Octets(ParamCameras[2]), autre);
+  EXPECT_EQ(Octets(ParamCameras[4]), hors);
+  // The camera record's bytes at their offsets.
+  const std::string c = Octets(ParamCameras[0]);
+  EXPECT_EQ(GetText(c, 10529), "10.20.30.40");
+  EXPECT_EQ(static_cast<int>(c[10571]), 0);
+  ReporteEntreesCameras(1);  // outside the table: nothing
+  EXPECT_EQ(Octets(ParamCameras[0]), c);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // The holiday entries: fixed array of 20, loaded in place and always saved whole.
 #include "settings/common/records/holiday.h"
+
+#include <vector>
+
 #include "tests/settings/common/records/records_fixture.h"
 
 namespace records_test {
@@ -78,6 +81,53 @@ TEST_F(FerieTest, DatesThatDoNotExist) {
     EXPECT_EQ(DateFerieIncorrecte(c.jourIndex, c.mois), c.incorrecte)
         << c.jourIndex + 1 << "/" << c.mois;
   }
+}
+
+// The page's check before storing: one line per impossible date, in row order, in one box.
+TEST_F(FerieTest, PageRefusesDatesThatDoNotExistWithOneBox) {
+  const std::string mois[12] = {"janvier",
+                                "f\xE9vrier",
+                                "mars",
+                                "avril",
+                                "mai",
+                                "juin",
+                                "juillet",
+                                "ao\xFBt",
+                                "septembre",
+                                "octobre",
+                                "novembre",
+                                "d\xE9"
+                                "cembre"};
+  struct Cas {
+    std::vector<std::pair<std::int32_t, std::int32_t>> lignes;  // day index, month per row
+    const char* texte;                                          // "" = accepted
+  };
+  const Cas cas[] = {
+      {{}, ""},  // twenty all-zero rows: day 1, empty month
+      {{{28, 2}, {30, 1}, {30, 0}, {30, -1}, {-1, 2}}, ""},  // 29 Feb, 31 Jan, no month, no day
+      {{{29, 2}, {30, 3}, {30, 4}},
+       "30 f\xE9vrier: date incorrecte\r\n31 avril: date incorrecte\r\n"},
+      {{{0, 1}, {30, 6}, {0, 1}, {30, 9}, {30, 11}},
+       "31 juin: date incorrecte\r\n31 septembre: date incorrecte\r\n"
+       "31 novembre: date incorrecte\r\n"},
+  };
+  for (const Cas& c : cas) {
+    TParamFerie saisie[kNbFeries] = {};
+    for (std::size_t k = 0; k < c.lignes.size(); ++k) {
+      saisie[k].JourFerie = c.lignes[k].first;
+      saisie[k].MoisFerie = c.lignes[k].second;
+    }
+    const TVerdictSaisie v = ControleDatesFeries(saisie, mois);
+    const bool accepte = std::string(c.texte).empty();
+    EXPECT_EQ(v.Resultat, accepte) << c.texte;
+    EXPECT_EQ(v.Texte, c.texte);
+    EXPECT_EQ(v.Titre, accepte ? "" : "Erreur");
+  }
+  // The last row is checked too.
+  TParamFerie saisie[kNbFeries] = {};
+  saisie[19].JourFerie = 30;
+  saisie[19].MoisFerie = 2;
+  EXPECT_EQ(ControleDatesFeries(saisie, mois).Texte, "31 f\xE9vrier: date incorrecte\r\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The map record: layout of the icon lists, load, sort by name, save, new maps.
 #include <cstring>
+#include <functional>
 
 #include "settings/common/records/map.h"
 #include "tests/settings/common/records/records_fixture.h"
@@ -141,6 +142,115 @@ TEST_F(NouveauPlanTest, NameSearch) {
   }
   EXPECT_EQ(InitNouveauPlan(-1), 0);
   EXPECT_EQ(InitNouveauPlan(kNbMaxPlans), 0);
+}
+
+// The map page's icon rules on a working copy.
+TEST(PlanIcones, NewIconsArePlacedInTheMiddleWithTheirLimitedTexts) {
+  TParamPlan p{};
+  EXPECT_TRUE(AjouteIconeCamera(p, 7, std::string(25, 'c')).Resultat);
+  EXPECT_TRUE(AjouteIconeCommande(p, 4, 3, true, 12).Resultat);
+  EXPECT_TRUE(AjouteIconeEtat(p, 4, 8).Resultat);
+  const TVerdictSaisie v = AjouteBoutonPlan(p, 9, 2, 16, std::string(25, 'b'));
+  EXPECT_TRUE(v.Resultat);
+  EXPECT_EQ(v.Texte, "");
+  Bytes attendu(5871);
+  attendu.I32(291, 1).I32(295, 50).I32(299, 50).U32(303, 7).U32(307, 1).Text(311,
+                                                                             std::string(19, 'c'));
+  attendu.I32(871, 1).I32(875, 50).I32(879, 50).U32(883, 4).I32(887, 3).U8(891, 1).I32(892, 12);
+  attendu.I32(1531, 1).I32(1535, 50).I32(1539, 50).U32(1543, 4).I32(1547, 8);
+  attendu.I32(2111, 1).I32(2115, 50).I32(2119, 50).U32(2123, 9).U8(2127, 2).U8(2128, 16);
+  attendu.Text(2129, std::string(20, 'b'));
+  EXPECT_EQ(Octets(p), attendu.str());
+
+  // A dragged icon stores its new position.
+  EXPECT_TRUE(PlaceIcone(p, TGenreIcone::Etat, 0, 100, 0));
+  EXPECT_EQ(Octets(p), attendu.I32(1535, 100).I32(1539, 0).str());
+  EXPECT_FALSE(PlaceIcone(p, TGenreIcone::Etat, 1, 5, 5));
+  EXPECT_EQ(Octets(p), attendu.str());
+}
+
+TEST(PlanIcones, FullListsRefuseWithMaximumAtteint) {
+  struct Genre {
+    TGenreIcone genre;
+    int capacite;
+    std::function<TVerdictSaisie(TParamPlan&)> ajoute;
+  };
+  const Genre genres[] = {
+      {TGenreIcone::Camera, 16, [](TParamPlan& p) { return AjouteIconeCamera(p, 1, "c.bmp"); }},
+      {TGenreIcone::Commande, 16,
+       [](TParamPlan& p) { return AjouteIconeCommande(p, 1, 1, false, 2); }},
+      {TGenreIcone::Etat, 16, [](TParamPlan& p) { return AjouteIconeEtat(p, 1, 1); }},
+      {TGenreIcone::Bouton, 50,
+       [](TParamPlan& p) { return AjouteBoutonPlan(p, 1, 1, 0, "b.bmp"); }},
+  };
+  TParamPlan p{};
+  for (const Genre& g : genres) {
+    EXPECT_EQ(NbMaxIcones(g.genre), g.capacite);
+    for (int n = 0; n < g.capacite; ++n) {
+      EXPECT_TRUE(ControleAjoutIcone(p, g.genre).Resultat);
+      ASSERT_TRUE(g.ajoute(p).Resultat) << n;
+    }
+    EXPECT_EQ(NbIcones(p, g.genre), g.capacite);
+    const std::string avant = Octets(p);
+    for (const TVerdictSaisie& v : {ControleAjoutIcone(p, g.genre), g.ajoute(p)}) {
+      EXPECT_FALSE(v.Resultat);
+      EXPECT_EQ(v.Texte, "maximum atteint");
+      EXPECT_EQ(v.Titre, "");  // the page's caption, from its language file
+    }
+    EXPECT_EQ(Octets(p), avant);
+  }
+  // Each list has its own limit: 16 commands leave room for buttons, and the other way.
+  TParamPlan q{};
+  for (int n = 0; n < 16; ++n) AjouteIconeCommande(q, 1, n + 1, true, 0);
+  for (int n = 0; n < 49; ++n) AjouteBoutonPlan(q, 1, 1, 0, "");
+  EXPECT_TRUE(AjouteBoutonPlan(q, 1, 1, 0, "").Resultat);   // the 50th
+  EXPECT_FALSE(AjouteBoutonPlan(q, 1, 1, 0, "").Resultat);  // the 51st
+  EXPECT_TRUE(AjouteIconeCamera(q, 1, "").Resultat);
+  // A count stored out of range is taken within the list.
+  TParamPlan r{};
+  r.NbCameras = 40;
+  EXPECT_EQ(ControleAjoutIcone(r, TGenreIcone::Camera).Texte, "maximum atteint");
+  r.NbEtats = -3;
+  EXPECT_TRUE(AjouteIconeEtat(r, 2, 2).Resultat);
+  EXPECT_EQ(Val(r.NbEtats), 1);
+}
+
+TEST(PlanIcones, RemovingAnEntryKeepsTheListPacked) {
+  Bytes b = PlanOctets(3, "ETAGE");
+  b.I32(291, 3).I32(367, 77).U32(375, 11).U32(379, 1).Text(383, "trois.bmp");  // third camera
+  TParamPlan p;
+  std::memcpy(&p, b.str().data(), sizeof p);
+  EXPECT_TRUE(RetireIcone(p, TGenreIcone::Camera, 1));
+  Bytes attendu = b;
+  attendu.I32(291, 2).Fill(331, 72, '\0');
+  attendu.I32(331, 77).U32(339, 11).U32(343, 1).Text(347, "trois.bmp");
+  EXPECT_EQ(Octets(p), attendu.str());
+
+  // The last of the 50 buttons, and a place that is not a used entry.
+  EXPECT_TRUE(RetireIcone(p, TGenreIcone::Bouton, 49));
+  attendu.I32(2111, 49).Fill(2115 + 49 * 53, 53, '\0');
+  EXPECT_EQ(Octets(p), attendu.str());
+  EXPECT_FALSE(RetireIcone(p, TGenreIcone::Bouton, 49));
+  EXPECT_FALSE(RetireIcone(p, TGenreIcone::Commande, 1));
+  EXPECT_FALSE(RetireIcone(p, TGenreIcone::Etat, -1));
+  EXPECT_TRUE(RetireIcone(p, TGenreIcone::Commande, 0));
+  attendu.I32(871, 0).Fill(875, 41, '\0');
+  EXPECT_EQ(Octets(p), attendu.str());
+}
+
+TEST_F(NouveauPlanTest, StoringTheWorkingCopyCutsItsTextsAndSortsTheTable) {
+  Ajoute(1, "B");
+  Ajoute(2, "C");
+  TParamPlan copie = ParamPlans[1];
+  AjouteIconeCamera(copie, 5, "cam.bmp");
+  EXPECT_EQ(StockePlan(1, copie, "A" + std::string(30, 'x'), std::string(300, 'p')), 0);
+  EXPECT_EQ(std::string(ParamPlans[0].Libelle), "A" + std::string(19, 'x'));
+  EXPECT_EQ(std::string(ParamPlans[0].CheminImage), std::string(255, 'p'));
+  EXPECT_EQ(Val(ParamPlans[0].IdPlan), 2u);
+  EXPECT_EQ(Val(ParamPlans[0].NbCameras), 1);
+  EXPECT_EQ(Octets(ParamPlans[0]), Octets(copie));
+  EXPECT_STREQ(ParamPlans[1].Libelle, "B");
+  EXPECT_EQ(StockePlan(2, copie, "x", ""), -1);
 }
 
 }  // namespace

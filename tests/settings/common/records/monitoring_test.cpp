@@ -160,12 +160,12 @@ TEST_F(MonitoringTest, NewScreenTakesTheFirstFreeLabelAndTheNextId) {
   m.NbEcrans = 1;
   EXPECT_EQ(InitNouvelEcran(0, 1), 2);
   m.NbEcrans = 2;
-  plat::text::CopyField(m.Ecrans[1].Libelle, "ecran 3");  // compared exactly
+  plat::text::CopyField(m.Ecrans[1].Libelle, "ecran 2");  // ASCII case folded
   m.Ecrans[1].IdEcran = 9;
   std::memset(&m.Ecrans[2], 0x7F, sizeof m.Ecrans[2]);  // a used place is cleared
   EXPECT_EQ(InitNouvelEcran(0, 2), 10);
   Bytes attendu(kEcran);
-  attendu.Text(0, "ECRAN 2").U32(547, 10);
+  attendu.Text(0, "ECRAN 3").U32(547, 10);
   EXPECT_EQ(Octets(m.Ecrans[2]), attendu.str());
   EXPECT_STREQ(m.Ecrans[0].Libelle, "ECRAN 1");
   EXPECT_EQ(InitNouvelEcran(0, 100), 0);
@@ -216,6 +216,39 @@ TEST_F(MonitoringTest, CellsHoldEachCameraOnceAndOneMap) {
   PlaceCameraCellule(cellules, 16, 1, 13);
   PlacePlanCellule(cellules, -1, 9);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(cellules), sizeof cellules), avant);
+}
+
+TEST_F(MonitoringTest, StoringAScreenWritesLabelLayoutAndCellsOnly) {
+  Bytes fichier = MonitoringOctets(1);
+  PoseEcran(fichier, 0, "accueil", 4, 0);
+  Ecrit("monitorings_v1.dat", fichier.str());
+  ASSERT_TRUE(ChargeParametresMonitoring());
+  TParamEcran& e = ParamMonitorings[0].Ecrans[0];
+  // The page's working copy of the cells, edited: the camera of cell 0 moves to cell 2, a map
+  // into cell 4 empties cell 15, cell 9 is emptied.
+  TCelluleEcran cellules[kNbCellulesEcran];
+  std::memcpy(cellules, e.Cellules, sizeof cellules);
+  cellules[9].IdCamera = 77;
+  PlaceCameraCellule(cellules, 2, 1, 14);
+  PlacePlanCellule(cellules, 4, 40);
+  VideCellule(cellules, 9);
+  VideCellule(cellules, 16);
+  StockeEcran(e,
+              "Hall d'entr\xE9"
+              "e principal nord",
+              2, cellules);
+  Bytes attendu = fichier;
+  const std::size_t c = Ecran(0) + 35;
+  attendu.Fill(Ecran(0), 31, '\0')
+      .Text(Ecran(0),
+            "Hall d'entr\xE9"
+            "e princi");  // 20 characters
+  attendu.I32(Ecran(0) + 31, 2);
+  attendu.U32(c, 0).U32(c + 4, 0);  // cell 0: its unread bytes stay
+  attendu.U32(c + 64, 1).U32(c + 68, 14).U32(c + 128 + 8, 40).U32(c + 32 * 15 + 8, 0);
+  EXPECT_EQ(Octets(ParamMonitorings[0]), attendu.str());
+  ASSERT_TRUE(SauveParametresMonitorings());
+  EXPECT_EQ(Lit("monitorings_v1.dat"), attendu.str());
 }
 
 TEST_F(MonitoringTest, TilesOfEachLayout) {

@@ -141,7 +141,7 @@ TEST_F(CaisseTest, NewAccessAndMeasuringPointsTakeTheirPrefixes) {
   plat::text::CopyField(ParamMesures[1].Libelle, "mesures 2");
   EXPECT_EQ(InitNouvellesMesures(2), 7);
   Bytes mesures(5072);
-  mesures.U32(4, 7).Text(8, "MESURES 2");
+  mesures.U32(4, 7).Text(8, "MESURES 3");  // "mesures 2" is taken without regard to case
   EXPECT_EQ(Octets(ParamMesures[2]), mesures.str());
   EXPECT_EQ(InitNouvelAcces(-1), 0);
   EXPECT_EQ(InitNouvellesMesures(100), 0);
@@ -221,6 +221,122 @@ TEST_F(CaisseTest, RemovedCameraLeavesEveryList) {
   EXPECT_EQ(Val(ParamMesures[0].NbCameras), 2);
   RetireCameraCaisses(0);
   EXPECT_EQ(Val(ParamCaisses[0].NbCameras), 2);
+}
+
+// The pages' adding of a camera to a working copy: already listed, list full, camera named by
+// too many other records, in that order, with the texts of the boxes.
+TEST_F(CaisseTest, AddingACameraToAListAndItsRefusals) {
+  const auto nomme = [](auto& record, std::uint32_t idCamera) {
+    record.Cameras[record.NbCameras] = idCamera;
+    record.NbCameras = record.NbCameras + 1;
+  };
+  // Camera 8 is named by 5 other registers, 10 other access controls and 9 other measuring
+  // points; record 0 of each table is the one being edited.
+  for (int k = 1; k <= 10; ++k) {
+    if (k <= 5) nomme(ParamCaisses[k], 8);
+    nomme(ParamAcces[k], 8);
+    if (k <= 9) nomme(ParamMesures[k], 8);
+  }
+  NbCaisses = NbAcces = NbMesures = 11;
+  const std::string limite =
+      "Une cam\xE9ra ne peut \xEAtre affect\xE9"
+      "e \xE0 plus de ";
+
+  TParamCaisse caisse = ParamCaisses[0];
+  caisse.Modele = kModeleCaisseOmcPruvlan;
+  auto v = AjouteCameraCaisse(caisse, 0, 8);
+  EXPECT_EQ(v.Resultat, TAjoutCamera::LimiteAtteinte);
+  EXPECT_EQ(v.Texte, limite + "5 caisses");
+  EXPECT_EQ(v.Titre, "");
+  EXPECT_EQ(AjouteCameraCaisse(caisse, 0, 3).Resultat, TAjoutCamera::Ajoutee);
+  EXPECT_EQ(AjouteCameraCaisse(caisse, 0, 3).Resultat, TAjoutCamera::DejaListee);
+  v = AjouteCameraCaisse(caisse, 0, 4);  // model 1 shows one camera
+  EXPECT_EQ(v.Resultat, TAjoutCamera::ListePleine);
+  EXPECT_EQ(v.Texte, "OMC Pruvlan : 1 cam\xE9ra(s) pour ce mod\xE8le de caisse");
+  EXPECT_EQ(Bytes(5116).I32(73, 1).U32(77, 3).I32(117, 1).str(), Octets(caisse));
+  caisse.Modele = kModeleCaisseLeo2;
+  for (std::uint32_t id = 4; id <= 7; ++id) {
+    EXPECT_EQ(AjouteCameraCaisse(caisse, 0, id).Resultat, TAjoutCamera::Ajoutee);
+  }
+  EXPECT_EQ(AjouteCameraCaisse(caisse, 0, 9).Texte,
+            "LEO 2 : 5 cam\xE9ra(s) pour ce mod\xE8le de caisse");
+  caisse.Modele = 7;  // unknown: the first model's limit
+  EXPECT_EQ(AjouteCameraCaisse(caisse, 0, 9).Resultat, TAjoutCamera::ListePleine);
+  // The edited register itself does not count among the others: its copy without the camera
+  // takes it again.
+  TParamCaisse cinquieme = ParamCaisses[5];
+  EXPECT_EQ(AjouteCameraCaisse(cinquieme, 5, 8).Resultat, TAjoutCamera::DejaListee);
+  cinquieme.NbCameras = 0;
+  cinquieme.Cameras[0] = 0;
+  EXPECT_EQ(AjouteCameraCaisse(cinquieme, 5, 8).Resultat, TAjoutCamera::Ajoutee);
+
+  TParamAcces acces = ParamAcces[0];
+  v = AjouteCameraAcces(acces, 0, 8);
+  EXPECT_EQ(v.Resultat, TAjoutCamera::LimiteAtteinte);
+  EXPECT_EQ(v.Texte, limite + "10 contr\xF4les d'acc\xE8s");
+  for (std::uint32_t id = 20; id < 30; ++id) {
+    ASSERT_EQ(AjouteCameraAcces(acces, 0, id).Resultat, TAjoutCamera::Ajoutee);
+  }
+  v = AjouteCameraAcces(acces, 0, 30);
+  EXPECT_EQ(v.Resultat, TAjoutCamera::ListePleine);
+  EXPECT_EQ(v.Texte, "");  // the page's own message
+  EXPECT_EQ(Val(acces.NbCameras), 10);
+  EXPECT_EQ(Val(acces.Cameras[9]), 29u);
+
+  TParamMesures mesures = ParamMesures[0];
+  EXPECT_EQ(AjouteCameraMesures(mesures, 0, 8).Resultat, TAjoutCamera::Ajoutee);  // the tenth
+  ParamMesures[0] = mesures;  // stored: now 10 measuring points name it
+  TParamMesures onzieme = ParamMesures[10];
+  v = AjouteCameraMesures(onzieme, 10, 8);
+  EXPECT_EQ(v.Resultat, TAjoutCamera::LimiteAtteinte);
+  EXPECT_EQ(v.Texte, limite + "10 point de mesures");
+}
+
+TEST_F(CaisseTest, RegisterChecksBeforeStoring) {
+  const auto ajoute = [](const char* libelle, std::int32_t code, std::int32_t modele) {
+    TParamCaisse& c = ParamCaisses[NbCaisses++];
+    c.IdCaisse = static_cast<std::uint32_t>(NbCaisses);
+    plat::text::CopyField(c.Libelle, libelle);
+    c.CodeCaisse = code;
+    c.Modele = modele;
+  };
+  ajoute("NORD", 1, 0);
+  ajoute("SUD", 2, 1);
+  ajoute("EST", 3, 1);
+
+  // The register at index 0 stored with its own values: conflicts with both others.
+  TControleCaisse c = ControleSaisieCaisse(0, "  NORD ", 1, 0, 5);
+  EXPECT_FALSE(c.Refuse());
+  EXPECT_EQ(c.Libelle, "NORD");
+  EXPECT_EQ(c.NbConflits, 2);
+  EXPECT_EQ(c.TexteConflit,
+            "Conflit : 2 caisse(s) sont de mod\xE8le diff\xE9rent.\r\n\r\n"
+            "Confirmez-vous votre saisie (O/N) ?");
+  EXPECT_EQ(c.TexteCameras, "");
+
+  c = ControleSaisieCaisse(0, "NORD", 1, 1, 2);  // model 1 with two cameras; no conflict left
+  EXPECT_TRUE(c.Refuse());
+  EXPECT_TRUE(c.TropDeCameras);
+  EXPECT_EQ(c.TexteCameras,
+            "1 cam\xE9ra(s) associ\xE9"
+            "e(s) au plus pour ce mod\xE8le de caisse\r\n");
+  EXPECT_EQ(c.TexteConflit, "");
+
+  c = ControleSaisieCaisse(0, " \t ", 1, 0, 0);
+  EXPECT_TRUE(c.LibelleVide);
+  EXPECT_EQ(c.Libelle, "");
+
+  c = ControleSaisieCaisse(0, "sud", 9, 0, 0);  // the label compared without ASCII case
+  EXPECT_TRUE(c.LibelleDoublon);
+  EXPECT_FALSE(c.CodeDoublon);
+  c = ControleSaisieCaisse(0, "OUEST", 3, 0, 0);
+  EXPECT_FALSE(c.LibelleDoublon);
+  EXPECT_TRUE(c.CodeDoublon);
+  EXPECT_EQ(c.NbConflits, 1);  // the search ended at the register that has the code
+  EXPECT_EQ(c.TexteConflit, "");
+  c = ControleSaisieCaisse(2, "EST", 3, 1, 1);  // itself is not a duplicate
+  EXPECT_FALSE(c.Refuse());
+  EXPECT_EQ(c.NbConflits, 1);
 }
 
 // Loader reports of the kinds whose read and seek errors go under the loader's name, and

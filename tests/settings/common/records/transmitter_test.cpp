@@ -1,5 +1,8 @@
 // The alarm transmission record: the default record, the load-time repair, load and save.
 #include "settings/common/records/transmitter.h"
+
+#include <filesystem>
+#include <stdexcept>
 #include "tests/settings/common/records/records_fixture.h"
 
 namespace records_test {
@@ -71,9 +74,9 @@ TEST_F(TransmetteurTest, RepairBringsValuesToDefaultsAndBounds) {
     std::int32_t stocke, attendu;
   };
   const Cas cas[] = {
-      {867, 0, 1},    {867, -4, 1}, {1047, 5000, 1440},  {1047, 0, 10},
-      {1047, -1, 10}, {449, 0, 60}, {449, 70000, 65535}, {950, 0, 1},
-      {903, -1, 0},   {1051, 0, 2}, {1189, 0, 1},        {1189, -30, 1},
+      {867, 0, 1},    {867, -4, 1}, {1047, 5000, 1440}, {1047, 0, 10},
+      {1047, -1, 10}, {449, 0, 60}, {449, -7, 60},      {950, 0, 1},
+      {903, -1, 0},   {1051, 0, 2}, {1189, 0, 1},       {1189, -30, 1},
   };
   for (const Cas& c : cas) {
     Ecrit("transmetteurs_v1.dat", TransmetteurOctets().I32(c.offset, c.stocke).str());
@@ -83,9 +86,17 @@ TEST_F(TransmetteurTest, RepairBringsValuesToDefaultsAndBounds) {
     EXPECT_EQ(r, TransmetteurOctets().I32(c.offset, c.attendu).str()) << c.offset;
     EXPECT_TRUE(ConfigModifiee) << c.offset;
   }
-  // Upper ends of the page's ranges that the repair leaves alone.
-  Ecrit("transmetteurs_v1.dat",
-        TransmetteurOctets().I32(1047, 1440).I32(903, 9).I32(1051, 4).I32(449, 65535).str());
+  // Upper ends of the page's ranges that the repair leaves alone, and values above them that
+  // only the page bounds (the repair looks at the lower end of these).
+  Ecrit("transmetteurs_v1.dat", TransmetteurOctets()
+                                    .I32(1047, 1440)
+                                    .I32(903, 9)
+                                    .I32(1051, 4)
+                                    .I32(449, 70000)
+                                    .I32(867, 301)
+                                    .I32(950, 10)
+                                    .I32(1189, 1441)
+                                    .str());
   ConfigModifiee = false;
   ASSERT_TRUE(ChargeParametresTransmetteurs());
   EXPECT_FALSE(ConfigModifiee);
@@ -122,6 +133,42 @@ TEST_F(TransmetteurTest, PartialRecordIsAReadErrorAndStillGivesTheDefaultRecord)
   EXPECT_EQ(GetU8(r, 0), 0);
   AttendRapports({{"erreur : ChargeParametresTransmetteurs", "Initialisation"},
                   {"erreur: read, ChargeParametresTransmetteurs", "Initialisation"}});
+}
+
+// The SMTP password (and the acknowledgement code) reach the file as typed, never a report:
+// every path of the loader and the saver that reports is taken with them in the record.
+TEST_F(TransmetteurTest, SecretsNeverReachTheTraceOrTheJournal) {
+  const std::string motDePasse = "Secret-SMTP-42", code = "C0de-9";
+  const auto avecSecrets = [&] {
+    return TransmetteurOctets().Text(121, motDePasse).Text(908, code);
+  };
+  // A record whose repair changes something.
+  Ecrit("transmetteurs_v1.dat", avecSecrets().I32(1047, 5000).U8(871, 0).str());
+  ASSERT_TRUE(ChargeParametresTransmetteurs());
+  EXPECT_EQ(GetText(Octets(ParamTransmetteurs[0]), 121), motDePasse);
+  // A failed save.
+  std::filesystem::create_directory(inst_.Data("transmetteurs_v1.dat.tmp"));
+  EXPECT_FALSE(SauveParametresTransmetteurs());
+  std::filesystem::remove(inst_.Data("transmetteurs_v1.dat.tmp"));
+  ASSERT_TRUE(SauveParametresTransmetteurs());
+  EXPECT_EQ(GetText(Lit("transmetteurs_v1.dat"), 121), motDePasse);
+  // A partial record, then a repair that raises.
+  Ecrit("transmetteurs_v1.dat", avecSecrets().str().substr(0, 2000));
+  EXPECT_FALSE(ChargeParametresTransmetteurs());
+  Ecrit("transmetteurs_v1.dat", avecSecrets().str());
+  bool (*controle)(int) = TypeTransmetteurs.Controle;
+  TypeTransmetteurs.Controle = [](int) -> bool { throw std::runtime_error("record"); };
+  EXPECT_FALSE(ChargeParametresTransmetteurs());
+  TypeTransmetteurs.Controle = controle;
+
+  const std::string trace = inst_.ReadFile("Zorovidi.txt");
+  const std::string journal = inst_.ReadFile("Zorovidi.log");
+  EXPECT_NE(trace.find("SauveParametresTransmetteurs"), std::string::npos);  // reports were made
+  EXPECT_NE(journal.find("ChargeParametresTransmetteurs"), std::string::npos);
+  for (const std::string& secret : {motDePasse, code}) {
+    EXPECT_EQ(trace.find(secret), std::string::npos) << trace;
+    EXPECT_EQ(journal.find(secret), std::string::npos) << journal;
+  }
 }
 
 }  // namespace
