@@ -67,6 +67,11 @@ StartResult Start(const std::vector<std::string>& argv, const std::string& worki
   return result;
 }
 
+void ReapInBackground(pid_t pid) {
+  if (pid <= 0) return;
+  std::thread([pid] { Wait(pid); }).detach();
+}
+
 int Wait(pid_t pid, int timeoutMs) {
   if (pid <= 0) return -1;
   int status = 0;

@@ -21,6 +21,9 @@ StartResult Start(const std::vector<std::string>& argv, const std::string& worki
 // Waits for the child up to timeoutMs (-1 = for ever); its exit code, or -1 when it has not
 // ended in time or was killed by a signal.
 int Wait(pid_t pid, int timeoutMs = -1);
+// Reaps the child from a detached thread when it ends, so that a program started and left to
+// run on its own never stays behind as a zombie.
+void ReapInBackground(pid_t pid);
 // Opens a document or folder with the desktop's default program (xdg-open), the path as its
 // single argument. The opener is a child of this process: Wait for it to reap it.
 StartResult OpenDocument(const std::string& path);

@@ -1,0 +1,108 @@
+// A temporary installation for the viewer program's tests: the program file "Redirorurazur",
+// the viewer's folder paths, the locks of the channels and the global lock, scripted message
+// boxes, short waits, and a process end that is recorded instead of done.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "tests/support/bytes.h"
+#include "tests/support/installation.h"
+#include "tests/support/scripted_boxes.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+
+namespace viewer_app_test {
+
+inline int CodeFin = -1;
+inline void FinEnregistree(int code) {
+  CodeFin = code;
+}
+
+// A recorder record written by hand: the offsets are the file's.
+inline testing_support::Bytes EnregistreurOctets(const std::string& adresse) {
+  testing_support::Bytes b(7815);
+  b.Text(8, adresse)
+      .I32(79, 4)
+      .I32(2747, 6000)
+      .I32(2751, 6001)
+      .Text(2755, "10.0.0.9")
+      .I32(2795, 6003)
+      .I32(2799, 70)
+      .I32(2803, 7001)
+      .I32(2807, 0)
+      .I32(2815, 9000)
+      .U8(3099, 1)
+      .U8(3350, 1)
+      .U8(3373, 1)
+      .Text(3374, "d:\\export");
+  return b;
+}
+
+// Runs the event loop until the condition holds, at most timeoutMs.
+inline bool Attend(const std::function<bool()>& condition, int timeoutMs = 3000) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition()) {
+    if (t.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class ViewerAppTest : public ::testing::Test {
+ protected:
+  ViewerAppTest() : inst_(Options()) {}
+
+  static testing_support::TempInstallation::Options Options() {
+    testing_support::TempInstallation::Options o;
+    o.programName = "Redirorurazur";
+    return o;
+  }
+
+  void SetUp() override {
+    ConstruitRepertoiresViewer();
+    for (int v = 0; v < 17; ++v) CreeVerrouVoie(v);
+    CreeVerrouGlobal();
+    DelaisLecteur.AttenteArret = 0;
+    DelaisLecteur.AttenteReglage = 0;
+    TermineProcessusViewer = FinEnregistree;
+    CodeFin = -1;
+  }
+  void TearDown() override { FermeVerrous(); }
+
+  // A program of the installation that writes its arguments to "<name>.args".
+  void FauxProgramme(const std::string& nom) {
+    inst_.WriteFile(nom, "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/" + nom + ".args\"\n");
+    const std::string chemin = inst_.Path(nom);
+    ::chmod(chemin.c_str(), 0755);
+  }
+  // The arguments the program was started with; nullopt-like "<none>" when it did not run.
+  std::string ArgumentsDe(const std::string& nom, int timeoutMs = 3000) {
+    if (!Attend([&] { return inst_.Exists(nom + ".args"); }, timeoutMs)) return "<none>";
+    std::string texte;
+    Attend(
+        [&] {
+          texte = inst_.ReadFile(nom + ".args");
+          return !texte.empty();
+        },
+        1000);
+    if (!texte.empty() && texte.back() == '\n') texte.pop_back();
+    return texte;
+  }
+
+  testing_support::TempInstallation inst_;
+  testing_support::ScriptedBoxes boxes_;
+};
+
+}  // namespace viewer_app_test

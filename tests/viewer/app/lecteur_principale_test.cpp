@@ -1,0 +1,611 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QSlider>
+#include <QUdpSocket>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app_fixture.h"
+#include "platform/forms/form.h"
+#include "recorder_peer.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/look.h"
+#include "viewer/app/choix_directx.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/core/look_dialog.h"
+#include "viewer/core/qs_panel.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/window_messages.h"
+
+namespace {
+
+namespace dlg = plat::dialogs;
+using viewer_app_test::Attend;
+using viewer_app_test::EnregistreurOctets;
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+constexpr const char* kQuestionReseau = "Utilisez-vous un r\xE9seau local?";
+constexpr const char* kQuestionConfig =
+    "Voulez-vous t\xE9l\xE9"
+    "charger la configuration?";
+
+int PortLibre() {
+  QUdpSocket s;
+  s.bind(QHostAddress::LocalHost, 0);
+  return s.localPort();
+}
+
+class MainWindowTest : public viewer_app_test::ViewerAppTest {
+ protected:
+  void SetUp() override {
+    ViewerAppTest::SetUp();
+    ModeDirectX = 1;  // no 15 MiB frame buffers for the window tests
+    inst_.WriteFile("kp9_directx.ini", "1");
+    FauxProgramme("Derevevuzed");
+    FauxProgramme("Zorovidi");
+    FauxProgramme("kp9_logviewer");
+    ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> {
+      if (h == "enregistreur") return std::string("192.0.2.50");
+      return std::nullopt;
+    };
+  }
+  void TearDown() override {
+    if (fenetre_ != nullptr) plat::DestroyForm(fenetre_);
+    ViewerAppTest::TearDown();
+  }
+  void Enregistreur(const testing_support::Bytes& octets) {
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", octets.str());
+    LitCopiesEnregistreur();  // as the start-up does before the window exists
+  }
+  TLecteurPrincipale* Cree() {
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr);
+    return fenetre_;
+  }
+  std::size_t NbBoites(const std::string& texte) {
+    std::size_t n = 0;
+    for (const auto& b : boxes_.Shown()) n += b.text == texte ? 1 : 0;
+    return n;
+  }
+
+  TLecteurPrincipale* fenetre_ = nullptr;
+};
+
+TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
+  SansQuestion = 1;
+  ModeDirectX = 0;
+  ::unlink(inst_.Path("kp9_directx.ini").c_str());
+  inst_.WriteFile("kp9_directx.ini", "0");
+  const int port = PortLibre();
+  Enregistreur(EnregistreurOctets("enregistreur").I32(2807, port));
+  boxes_.Answer(dlg::IDNO);  // not a local network: slow link
+  Cree();
+
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, kQuestionReseau);
+  EXPECT_EQ(boxes_.Shown()[0].caption, kCaption);
+  EXPECT_EQ(boxes_.Shown()[0].flags & dlg::MB_TYPEMASK, dlg::MB_YESNO);
+  EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "1");
+  EXPECT_EQ(ModeADSL, 1);
+  EXPECT_EQ(ModeDirectX, 0);
+  EXPECT_TRUE(fenetre_->LabelQ->isHidden());
+  EXPECT_TRUE(fenetre_->QMjpeg->isHidden());
+  EXPECT_EQ(fenetre_->LabelF->text(), QString::fromUtf8("Qualit\u00e9"));
+  // A remote viewer listens for "RELOAD" on the configuration port.
+  EXPECT_EQ(fenetre_->UDPConfig->state(), QAbstractSocket::BoundState);
+  EXPECT_EQ(fenetre_->UDPConfig->localPort(), port);
+  // The record's copies, and the recorder's address resolved at the end.
+  EXPECT_STREQ(AdresseEnregistreur, "192.0.2.50");
+  EXPECT_STREQ(AdresseServeurAlarmesLongue, "10.0.0.9");
+  EXPECT_EQ(ExportForce, 1);
+  EXPECT_STREQ(RepExportForce, "d:\\export");
+  EXPECT_EQ(ModeLive, 1);
+  EXPECT_TRUE(fenetre_->TimerInit.isActive());
+  EXPECT_EQ(fenetre_->TimerInit.interval(), 250);
+  // Remote: no history, state or settings-start buttons besides the settings one.
+  EXPECT_TRUE(fenetre_->BoutonHistorique->isHidden());
+  EXPECT_TRUE(fenetre_->BoutonEtatCam->isHidden());
+  EXPECT_FALSE(fenetre_->BoutonZorovidi->isHidden());
+  EXPECT_FALSE(fenetre_->MenuParler->isVisible());
+  // The outside dispatcher, with no argument outside multi-site mode.
+  EXPECT_EQ(ArgumentsDe("Derevevuzed"), "");
+}
+
+TEST_F(MainWindowTest, StoredSlowLinkChoiceAsksNothing) {
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "1");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(ModeADSL, 1);
+  EXPECT_EQ(ModeDirectX, 0);  // forced off on a slow link
+  EXPECT_NE(fenetre_->LabelInfoNbCam->text().toStdString().find("4.0.0.0"), std::string::npos);
+  EXPECT_EQ(fenetre_->LabelInfoNbCam->text().toStdString().find("DX-"), std::string::npos);
+  // No configuration port in the record: no listener.
+  EXPECT_EQ(fenetre_->UDPConfig->state(), QAbstractSocket::UnconnectedState);
+}
+
+TEST_F(MainWindowTest, AnEmptyLinkFileMeansALocalNetwork) {
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(ModeADSL, 0);
+  EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "");
+}
+
+TEST_F(MainWindowTest, DirectXModeShowsInTheVersionLabel) {
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  EXPECT_EQ(ModeDirectX, 1);
+  EXPECT_EQ(fenetre_->LabelInfoNbCam->text().toStdString(), std::string(15, ' ') + "\nDX-4.0.0.0");
+}
+
+TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {
+  inst_.WriteFile("DONNEES/reseau.adsl", "1");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  int telechargements = 0;
+  ModulesFenetrePrincipale.Telechargement = [&](QWidget* owner) {
+    EXPECT_NE(owner, nullptr);
+    ++telechargements;
+    ModeADSL = 0;
+    // The downloaded record replaces the old one; its copies are taken again.
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
+                    EnregistreurOctets("192.0.2.7").I32(2747, 6100).U8(3099, 0).str());
+  };
+  boxes_.Answer(dlg::IDYES);
+  Cree();
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text, kQuestionConfig);
+  EXPECT_EQ(telechargements, 1);
+  EXPECT_EQ(ConfigurationTelechargee, 1);
+  EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "0");
+  EXPECT_EQ(PortVideo, 6100);
+  EXPECT_EQ(EncodageMP4Adsl, 0);
+}
+
+TEST_F(MainWindowTest, HostedLoginThatLogsNobodyInEndsTheProcess) {
+  ModeHeberge = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  int identifications = 0;
+  ModulesFenetrePrincipale.Identification = [&](QWidget*) { ++identifications; };
+  boxes_.Answer(dlg::IDYES);
+  Cree();
+  EXPECT_EQ(identifications, 1);
+  EXPECT_EQ(viewer_app_test::CodeFin, 0);
+  EXPECT_TRUE(fenetre_->FinDemandee());
+  EXPECT_EQ(ModeLive, 0);  // the creation stopped there
+  EXPECT_TRUE(fenetre_->BoutonZorovidi->isHidden());
+}
+
+TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
+  ModeHeberge = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  ModulesFenetrePrincipale.Identification = [](QWidget*) {
+    CopieTexte(UtilisateurCourant.Login, "marie");
+    UtilisateurConnecte = 1;
+  };
+  boxes_.Answer(dlg::IDYES);
+  Cree();
+  EXPECT_EQ(viewer_app_test::CodeFin, -1);
+  EXPECT_EQ(fenetre_->LabelUser->text(), "marie");
+  EXPECT_EQ(ConnexionAnonyme, 0);
+}
+
+TEST_F(MainWindowTest, RecorderAtTheFirstLocalAddressIsReadLocally) {
+  CopieTexte(AdresseLocale, "192.0.2.7");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  EXPECT_EQ(LectureLocale, 1);
+  EXPECT_TRUE(boxes_.Shown().empty());  // a local viewer asks nothing
+  EXPECT_EQ(ModeADSL, 0);
+  EXPECT_FALSE(inst_.Exists("DONNEES/reseau.adsl"));
+  EXPECT_FALSE(fenetre_->BoutonHistorique->isHidden());
+  EXPECT_FALSE(fenetre_->BoutonEtatCam->isHidden());
+}
+
+TEST_F(MainWindowTest, RecorderAtALaterLocalAddressIsRemote) {
+  CopieTexte(AdresseLocale, "10.1.1.1");
+  CopieTexte(AdressesLocales[0], "10.1.1.1");
+  CopieTexte(AdressesLocales[1], "192.0.2.7");
+  NbAdressesLocales = 2;
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  EXPECT_EQ(LectureLocale, 0);
+}
+
+TEST_F(MainWindowTest, LocalMonitoringWithoutRecordStartsTheSettingsProgram) {
+  MonitoringLocal = LectureLocale = 1;
+  // The first-connection sequence then closes the window on the first tick.
+  bool appel = false;
+  ModulesFenetrePrincipale.PremiereConnexion = [&] { appel = true; };
+  Cree();
+  EXPECT_EQ(LogicielDemarre, 1);
+  EXPECT_TRUE(fenetre_->TimerInit.isActive());
+  EXPECT_EQ(fenetre_->TimerInit.interval(), 10);
+  EXPECT_EQ(ModeLive, 0);
+  EXPECT_TRUE(Attend([&] { return appel; }));
+  EXPECT_FALSE(fenetre_->TimerInit.isActive());
+  EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
+}
+
+TEST_F(MainWindowTest, ZoneModeListensForAlarmsAndStartsNoDispatcher) {
+  ModeZones = 1;
+  const int port = PortLibre();
+  Enregistreur(EnregistreurOctets("192.0.2.7").I32(2751, port));
+  Cree();
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_EQ(fenetre_->UDPAl->state(), QAbstractSocket::BoundState);
+  EXPECT_EQ(fenetre_->UDPAl->localPort(), port);
+  EXPECT_EQ(ModeDirectX, 0);
+  for (TQSBouton* b : {fenetre_->BoutonLogon, fenetre_->BoutonZorovidi, fenetre_->BoutonHistorique,
+                       fenetre_->BoutonEtatCam, fenetre_->BoutonAlarme, fenetre_->BoutonAffichage,
+                       fenetre_->BoutonRechercheMoins, fenetre_->BoutonRecherchePlus}) {
+    EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+  }
+  EXPECT_FALSE(fenetre_->BoutonPrecedent->isHidden());
+  EXPECT_FALSE(fenetre_->LabelMultiZones->isHidden());
+  EXPECT_EQ(fenetre_->LabelMultiZones->text(), "   ");
+  // The zone alarm datagrams reach their receiver with the sender's address.
+  std::string recu, expediteur;
+  ModulesFenetrePrincipale.ReceptionAlarmes = [&](const std::string& d, const std::string& e) {
+    recu = d;
+    expediteur = e;
+  };
+  QUdpSocket emetteur;
+  emetteur.writeDatagram("MVT;cam1;", 9, QHostAddress::LocalHost, static_cast<quint16>(port));
+  EXPECT_TRUE(Attend([&] { return !recu.empty(); }));
+  EXPECT_EQ(recu, "MVT;cam1;");
+  EXPECT_EQ(expediteur, "127.0.0.1");
+  EXPECT_EQ(ArgumentsDe("Derevevuzed", 300), "<none>");
+}
+
+TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
+  ModeMulti = 1;
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  inst_.WriteFile("DONNEES/sites.ini", "1\r\nNord\r\n192.0.2.8\r\n6000\r\n");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  EXPECT_EQ(ArgumentsDe("Derevevuzed"), "MULTI");
+  EXPECT_EQ(NbSites, 1);
+  EXPECT_STREQ(NomsSites[0], "Nord");
+  EXPECT_TRUE(fenetre_->BoutonLogon->isHidden());
+  EXPECT_TRUE(fenetre_->BoutonZorovidi->isHidden());
+  EXPECT_FALSE(fenetre_->BoutonChoixEcran->isHidden());
+  EXPECT_EQ(fenetre_->BoutonChoixEcran->x(), 213);
+  EXPECT_EQ(fenetre_->BoutonSauveEcran->x(), 317);
+  EXPECT_TRUE(fenetre_->MenuChoixCamera->isVisible());
+}
+
+TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
+  SansQuestion = 1;
+  SansStockage = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  TLook look;
+  look.BoutonFrom = 0x112233;
+  look.CouleurTitre = 0x00FF00;
+  ConstruitRepertoiresViewer();
+  ASSERT_TRUE(EcritFichierLook(CheminFichierLook(), look));
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  EXPECT_EQ(fenetre_->windowTitle(), "Monitoring");
+  EXPECT_EQ(LookBoutonFrom, 0x112233);
+  EXPECT_EQ(fenetre_->BoutonMagneto->ColorFrom(), 0x112233);
+  EXPECT_TRUE(fenetre_->BoutonMagneto->isHidden());  // "PAS_DE_STOCKAGE"
+  EXPECT_EQ(fenetre_->PanelAudio->RollMode(), rmRoll);
+  EXPECT_EQ(fenetre_->PanelMosaiques->RollMode(), rmUnroll);
+  EXPECT_EQ(fenetre_->PanelApparence->RollMode(), rmUnroll);
+  EXPECT_EQ(fenetre_->GroupeAlarmes->height(), 68);
+  EXPECT_TRUE(fenetre_->GroupeCmdMagneto->isHidden());
+  EXPECT_TRUE(fenetre_->ListeEtats->isHidden());
+  for (int n = 1; n <= 16; ++n) {
+    SCOPED_TRACE(n);
+    auto* rec = fenetre_->findChild<QLabel*>(QString("Rec%1").arg(n));
+    ASSERT_NE(rec, nullptr);
+    EXPECT_FALSE(rec->pixmap().isNull());
+    EXPECT_TRUE(fenetre_->findChild<QLabel*>(QString("Son%1").arg(n))->isHidden());
+    EXPECT_TRUE(fenetre_->findChild<QLabel*>(QString("NoSon%1").arg(n))->isHidden());
+    EXPECT_NE(fenetre_->findChild<QWidget*>(QString("Panel%1").arg(n)), nullptr);
+  }
+  for (int c : CodecGrapheTuile) EXPECT_EQ(c, -1);
+  for (int c : CamerasTuilesSauvees) EXPECT_EQ(c, -1);
+  for (int v = 0; v < 16; ++v) EXPECT_EQ(Voies[v].VoieEnregistreur, -1);
+  EXPECT_EQ(PlanningRondesActif[99], 1);
+  // The monitor list of the program folder.
+  const std::string ecrans = inst_.ReadFile("ecrans.log");
+  EXPECT_EQ(ecrans.rfind("1 \xE9"
+                         "crans\r\n",
+                         0),
+            0u)
+      << ecrans;
+}
+
+class CloseTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    SansQuestion = 1;
+    inst_.WriteFile("DONNEES/reseau.adsl", "0");
+    Enregistreur(EnregistreurOctets("192.0.2.7"));
+    EnregistreMessagesFenetre();
+  }
+};
+
+TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd) {
+  MonitoringLocal = 1;  // both end notices
+  LectureLocale = 1;
+  Cree();
+  ASSERT_EQ(ModeLive, 1);
+  CopieTexte(UtilisateurCourant.Login, "marie");
+  UtilisateurConnecte = 1;
+  ConnexionAnonyme = 0;
+  for (int v = 0; v < 17; ++v) Voies[v].DirectActif = 1;
+  int finEnreg = 0, finDispatch = 0;
+  FenetreMessages ecoute("Ecoute");
+  ecoute.Table().Ajoute(OrvaleKp9WM_FIN_DE_ENREG, [&](std::uint32_t, std::int32_t) {
+    ++finEnreg;
+    return true;
+  });
+  ecoute.Table().Ajoute(OrvaleKp9WM_DISPATCH_FIN, [&](std::uint32_t, std::int32_t) {
+    ++finDispatch;
+    return true;
+  });
+  bool apres = false;
+  fenetre_->ApresFermeture = [&] { apres = true; };
+  fenetre_->setWindowState(Qt::WindowNoState);
+  fenetre_->Close();
+
+  EXPECT_TRUE(apres);
+  EXPECT_EQ(ArretGeneral, 1);
+  for (int v = 0; v < 17; ++v) EXPECT_EQ(Voies[v].DirectActif, 0) << v;
+  EXPECT_TRUE(inst_.Exists("DONNEES/marie.ecr"));
+  EXPECT_TRUE(inst_.Exists("DONNEES/marie.ini"));
+  EXPECT_FALSE(inst_.Exists("DONNEES/all_visu.ini"));
+  EXPECT_EQ(FenetreNormale, 1);
+  EXPECT_EQ(
+      inst_.ReadFile("DONNEES/marie.ini").substr(inst_.ReadFile("DONNEES/marie.ini").size() - 3),
+      "1\r\n");
+  EXPECT_TRUE(Attend([&] { return finEnreg == 1 && finDispatch == 1; }));
+}
+
+TEST_F(CloseTest, AnonymousSessionsShareTheAllVisuFiles) {
+  Cree();
+  ConnexionAnonyme = 1;
+  UtilisateurConnecte = 1;
+  CopieTexte(UtilisateurCourant.Login, "marie");
+  int finEnreg = 0;
+  FenetreMessages ecoute("Ecoute");
+  ecoute.Table().Ajoute(OrvaleKp9WM_FIN_DE_ENREG, [&](std::uint32_t, std::int32_t) {
+    ++finEnreg;
+    return true;
+  });
+  int finDispatch = 0;
+  ecoute.Table().Ajoute(OrvaleKp9WM_DISPATCH_FIN, [&](std::uint32_t, std::int32_t) {
+    ++finDispatch;
+    return true;
+  });
+  fenetre_->Close();
+  EXPECT_TRUE(inst_.Exists("DONNEES/all_visu.ini"));
+  EXPECT_TRUE(inst_.Exists("DONNEES/all_visu.ecr"));
+  EXPECT_FALSE(inst_.Exists("DONNEES/marie.ini"));
+  EXPECT_TRUE(Attend([&] { return finDispatch == 1; }));
+  EXPECT_EQ(finEnreg, 0);  // only in local monitoring
+}
+
+TEST_F(CloseTest, PlaybackCloseStopsPlaybackAndSavesNothing) {
+  Cree();
+  ModeLive = 0;
+  int arrets = 0;
+  ModulesFenetrePrincipale.StoppeMagneto = [&] { ++arrets; };
+  fenetre_->Close();
+  EXPECT_EQ(arrets, 1);
+  EXPECT_FALSE(inst_.Exists("DONNEES/all_visu.ini"));
+  EXPECT_FALSE(inst_.Exists("DONNEES/all_visu.ecr"));
+  EXPECT_EQ(ArretGeneral, 1);
+}
+
+TEST_F(MainWindowTest, SettingsButtonRefusedWithoutRemoteAdministration) {
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  boxes_.Answer(dlg::IDOK);
+  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text,
+            "L'administration \xE0 distance n'est pas autoris\xE9"
+            "e par votre administrateur");
+  EXPECT_EQ(boxes_.Shown()[0].caption, kCaption);
+  EXPECT_FALSE(fenetre_->TimerReglage.isActive());
+  EXPECT_EQ(LancementReglageEnCours, 0);
+}
+
+TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7").U8(3105, 1).U8(3106, 1));
+  Cree();
+  CodeMosaique = 6;
+  bool vignetteFermee = false;
+  ModulesFenetrePrincipale.FermeVignette = [&] { vignetteFermee = true; };
+  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  EXPECT_TRUE(boxes_.Shown().empty());
+  EXPECT_TRUE(vignetteFermee);
+  EXPECT_EQ(CodeMosaiqueDemande, 6);
+  EXPECT_EQ(LancementReglageEnCours, 1);
+  ASSERT_TRUE(Attend([] { return viewer_app_test::CodeFin == 0; }));
+  EXPECT_EQ(ArgumentsDe("Zorovidi"), "LIMITEE");
+  EXPECT_EQ(FermetureEnCours, 1);
+  const std::string historique = inst_.ReadFile("DONNEES/historique.txt");
+  EXPECT_NE(historique.find("\tDemande mode r\xE9glage\tV\t"), std::string::npos) << historique;
+}
+
+TEST_F(MainWindowTest, LocalReadingStartsTheFullSettingsProgram) {
+  CopieTexte(AdresseLocale, "192.0.2.7");
+  Enregistreur(EnregistreurOctets("192.0.2.7").U8(3106, 1));
+  Cree();
+  ASSERT_EQ(LectureLocale, 1);
+  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  ASSERT_TRUE(Attend([] { return viewer_app_test::CodeFin == 0; }));
+  EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
+}
+
+TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
+  CopieTexte(AdresseLocale, "192.0.2.7");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  UtilisateurConnecte = 1;
+  ConnexionAnonyme = 0;
+  UtilisateurCourant.Historique = 0;
+  boxes_.Answer(dlg::IDOK);
+  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(boxes_.Shown()[0].text,
+            "Op\xE9ration non autoris\xE9"
+            "e pour cet utilisateur.");
+  EXPECT_EQ(ArgumentsDe("kp9_logviewer", 300), "<none>");
+
+  UtilisateurCourant.Historique = 1;
+  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  EXPECT_EQ(boxes_.Shown().size(), 1u);  // reading locally: no download question
+  EXPECT_EQ(ArgumentsDe("kp9_logviewer"), "");
+}
+
+TEST_F(MainWindowTest, HistoryDownloadFromAnUnreachableRecorder) {
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("127.0.0.1").I32(2747, PortLibre()));
+  Cree();
+  inst_.WriteFile("DONNEES/historique.txt", "ancien\r\n");
+  boxes_.Answer(dlg::IDYES);
+  boxes_.Answer(dlg::IDOK);
+  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  ASSERT_EQ(boxes_.Shown().size(), 2u);
+  EXPECT_EQ(boxes_.Shown()[0].text,
+            "Voulez-vous t\xE9l\xE9"
+            "charger l'historique ?");
+  EXPECT_EQ(boxes_.Shown()[1].text, "Serveur injoignable");
+  EXPECT_EQ(inst_.ReadFile("DONNEES/historique.txt"), "ancien\r\n");
+  EXPECT_EQ(ArgumentsDe("kp9_logviewer", 300), "<none>");
+}
+
+TEST_F(MainWindowTest, HistoryDownloadReplacesTheLocalCopy) {
+  peers::RecorderPeer enregistreur;
+  enregistreur.SetFile(".\\DONNEES\\historique.txt", "ligne du serveur\r\n");
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("127.0.0.1").I32(2747, enregistreur.Port()));
+  Cree();
+  inst_.WriteFile("DONNEES/historique.txt", "ancien\r\n");
+  // The fetched file lands in the current folder.
+  const std::string dossier = std::filesystem::current_path().string();
+  std::filesystem::current_path(inst_.Dir());
+  boxes_.Answer(dlg::IDYES);
+  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  std::filesystem::current_path(dossier);
+  EXPECT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_EQ(inst_.ReadFile("DONNEES/historique.txt"), "ligne du serveur\r\n");
+  EXPECT_FALSE(inst_.Exists("magneto_video_0.tmp"));
+  ASSERT_FALSE(enregistreur.Requests().empty());
+  EXPECT_NE(enregistreur.Requests()[0].find(".\\DONNEES\\historique.txt;"), std::string::npos);
+  EXPECT_EQ(ArgumentsDe("kp9_logviewer"), "");
+}
+
+TEST_F(MainWindowTest, OffscreenGrabOfTheWindow) {
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  Cree();
+  // The offscreen screen is smaller than a desktop: the window is laid out at a desktop size
+  // without being shown.
+  fenetre_->setWindowState(Qt::WindowNoState);
+  fenetre_->resize(1280, 800);
+  fenetre_->layout()->activate();
+  QCoreApplication::processEvents();
+  const QImage image = fenetre_->grab().toImage();
+  ASSERT_EQ(image.size(), QSize(1280, 800));
+  // The title bar of tile 1 in the look's title colour (0x00BBGGRR 0x25C7FC).
+  const QPoint titre = fenetre_->Titre[0]->mapTo(fenetre_, QPoint(3, 3));
+  EXPECT_EQ(image.pixelColor(titre), QColor(0xFC, 0xC7, 0x25));
+  // The mosaic area is black.
+  const QPoint tuile = fenetre_->Image[15]->mapTo(fenetre_, QPoint(10, 10));
+  EXPECT_EQ(image.pixelColor(tuile), QColor(0, 0, 0));
+  if (const char* sortie = std::getenv("VIEWER_APP_GRAB"))
+    image.save(QString::fromLocal8Bit(sortie));
+}
+
+TEST_F(MainWindowTest, ChannelBuffersByDisplayMode) {
+  for (const std::uint8_t mode : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    ModeDirectX = mode;
+    auto* fenetre = new TLecteurPrincipale(nullptr);
+    ASSERT_NE(ImageGlobale, nullptr);
+    for (int v = 0; v < 17; ++v) {
+      EXPECT_EQ(Voies[v].TamponImage == nullptr, mode == 1) << v;
+      EXPECT_EQ(Voies[v].ImageDirect, Voies[v].TamponImage);
+      EXPECT_NE(Voies[v].TamponSon, nullptr);
+      EXPECT_EQ(Voies[v].RemplissageSon, 0);
+    }
+    delete fenetre;
+    EXPECT_EQ(ImageGlobale, nullptr);
+    EXPECT_EQ(Voies[0].TamponImage, nullptr);
+    EXPECT_EQ(Voies[16].TamponSon, nullptr);
+  }
+}
+
+TEST_F(MainWindowTest, MissingDisplayModeFileAsksTheQuestion) {
+  ::unlink(inst_.Path("kp9_directx.ini").c_str());
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7"));
+  int questions = 0;
+  ModulesFenetrePrincipale.ChoixDirectX = [&](QWidget*) {
+    ++questions;
+    ModeDirectX = 1;
+  };
+  Cree();
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(ModeDirectX, 1);
+}
+
+TEST_F(MainWindowTest, DisplayModeDialogWritesTheFileOnlyWhenAskedTo) {
+  ::unlink(inst_.Path("kp9_directx.ini").c_str());
+  auto* choix = plat::NewForm<TDChoixDirectX>(nullptr);
+  choix->BoutonNonClick(choix->BoutonNon);
+  EXPECT_EQ(ModeDirectX, 0);
+  EXPECT_FALSE(inst_.Exists("kp9_directx.ini"));
+  choix->CaseNePlusDemander->setChecked(true);
+  choix->BoutonOuiClick(choix->BoutonOui);
+  EXPECT_EQ(ModeDirectX, 1);
+  EXPECT_EQ(inst_.ReadFile("kp9_directx.ini"), "1");
+  plat::DestroyForm(choix);
+}
+
+TEST(ResoutAdresseHote, WritesTheDottedAddressOrLeavesTheText) {
+  ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> {
+    if (h == "nvr") return std::string("192.0.2.9");
+    return std::nullopt;
+  };
+  char sortie[41] = "avant";
+  EXPECT_EQ(ResoutAdresseHote("nvr", sortie, sizeof sortie), 0);
+  EXPECT_STREQ(sortie, "192.0.2.9");
+  EXPECT_EQ(ResoutAdresseHote("inconnu", sortie, sizeof sortie), 0);
+  EXPECT_STREQ(sortie, "192.0.2.9");
+}
+
+}  // namespace

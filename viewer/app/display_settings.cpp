@@ -1,0 +1,286 @@
+#include "viewer/app/display_settings.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSlider>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+
+using plat::paths::Local;
+using plat::text::Format;
+
+char SitesTuilesSauves[kNbTuilesMax][21] = {};
+std::int32_t CamerasTuilesSauvees[kNbTuilesMax] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                   -1, -1, -1, -1, -1, -1, -1, -1};
+TReglageMultiVue ReglagesMultiVue[kNbFenetresMultiVueAffichage];
+void (*LitFenetreMultiVue)(int k, TReglageMultiVue& reglage) = nullptr;
+void (*AppliqueFenetreMultiVue)(int k, const TReglageMultiVue& reglage) = nullptr;
+
+namespace {
+
+constexpr std::size_t kLongueurLigneMax = 299;
+constexpr int kPremiereLigneTuiles = 10;
+constexpr int kLigneMultiVue = 26;
+constexpr int kPremiereLigneFenetres = 27;
+constexpr int kDerniereLigneFenetres = 186;
+
+// The reader's rule: lines of at most 299 characters, without their line end.
+class LecteurLignes {
+ public:
+  explicit LecteurLignes(const std::string& chemin) : f_(chemin, std::ios::binary) {}
+  bool Ouvert() const { return f_.is_open(); }
+  bool Suivante(std::string& ligne) {
+    if (!std::getline(f_, ligne)) return false;
+    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+    if (ligne.size() > kLongueurLigneMax) ligne.resize(kLongueurLigneMax);
+    return true;
+  }
+
+ private:
+  std::ifstream f_;
+};
+
+// A line's number as the platform's atoi reads it: 0 when it starts with no number.
+std::int32_t Nombre(const std::string& texte) {
+  return static_cast<std::int32_t>(std::strtol(texte.c_str(), nullptr, 10));
+}
+
+std::string Ligne(std::int32_t valeur) {
+  return Format("%d\r\n", valeur);
+}
+
+std::int32_t Coche(const QCheckBox* c) {
+  return c->isChecked() ? 1 : 0;
+}
+
+std::string NomFichier(const std::string& utilisateur, const char* extension) {
+  if (utilisateur.empty())
+    return Local(Format("%.200s\\all_visu%s", RepDonnees.c_str(), extension));
+  return Local(Format("%.200s\\%.20s%s", RepDonnees.c_str(), utilisateur.c_str(), extension));
+}
+
+void Positionne(QSlider* curseur, std::int32_t valeur) {
+  if (valeur >= curseur->minimum() && valeur <= curseur->maximum()) curseur->setValue(valeur);
+}
+
+std::int32_t* ChampMultiVue(TReglageMultiVue& r, int champ) {
+  std::int32_t* champs[10] = {&r.Visible,      &r.Gauche,   &r.Haut,         &r.Largeur,
+                              &r.Hauteur,      &r.Source,   &r.SourceGauche, &r.SourceHaut,
+                              &r.SourceDroite, &r.SourceBas};
+  return champs[champ];
+}
+
+void AppliqueLigneTuile(int t, const std::string& texte) {
+  const std::size_t deuxPoints = texte.find(':');
+  if (deuxPoints != std::string::npos) {
+    CopieTexte(SitesTuilesSauves[t], texte.substr(0, deuxPoints));
+    CamerasTuilesSauvees[t] = Nombre(texte.substr(deuxPoints + 1));
+  } else {
+    CamerasTuilesSauvees[t] = Nombre(texte);
+  }
+}
+
+void EcritFichier(const std::string& chemin, const std::string& texte) {
+  EcritFichierOctets(chemin, texte);  // silent on failure
+}
+
+}  // namespace
+
+std::string CheminPositionFenetre(const std::string& utilisateur) {
+  return NomFichier(utilisateur, ".ecr");
+}
+
+std::string CheminParametresAffichage(const std::string& utilisateur) {
+  return NomFichier(utilisateur, ".ini");
+}
+
+void ChargePositionFenetre(TLecteurPrincipale& fenetre, const std::string& utilisateur) {
+  LecteurLignes f(CheminPositionFenetre(utilisateur));
+  if (!f.Ouvert()) return;
+  std::string ligne;
+  QRect normal = fenetre.geometry();
+  for (int n = 1; n <= 5 && f.Suivante(ligne); ++n) {
+    const std::int32_t v = Nombre(ligne);
+    switch (n) {
+      case 1:
+        if (v != 0) {
+          fenetre.setWindowState(fenetre.windowState() | Qt::WindowMaximized);
+          return;
+        }
+        fenetre.setWindowState(fenetre.windowState() &
+                               ~(Qt::WindowMaximized | Qt::WindowMinimized));
+        break;
+      case 2:
+        normal.moveTop(v);
+        break;
+      case 3:
+        normal.moveLeft(v);
+        break;
+      case 4:
+        normal.setWidth(v);
+        break;
+      case 5:
+        normal.setHeight(v);
+        break;
+    }
+    fenetre.setGeometry(normal);
+  }
+}
+
+void SauvePositionFenetre(TLecteurPrincipale& fenetre, const std::string& utilisateur) {
+  std::string texte;
+  if ((fenetre.windowState() & Qt::WindowMaximized) != 0) {
+    texte = Ligne(1);
+  } else {
+    const QRect r = fenetre.geometry();
+    texte = Ligne(0) + Ligne(r.top()) + Ligne(r.left()) + Ligne(r.width()) + Ligne(r.height());
+  }
+  EcritFichier(CheminPositionFenetre(utilisateur), texte);
+}
+
+std::string LigneTuile(int t) {
+  if (t < 0 || t >= kNbTuilesMax || VerrouVoie(t) != 0) return "-1";
+  const TVoie& voie = Voies[t];
+  const bool plan = voie.TuilePlan != 0;
+  const std::string nom(voie.NomCamera, strnlen(voie.NomCamera, sizeof voie.NomCamera));
+  const std::string site(voie.Site, strnlen(voie.Site, sizeof voie.Site));
+  const std::int32_t idCamera = voie.IdCamera;
+  LibereVoie(t);
+
+  if (plan) {
+    for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu; ++p) {
+      if (nom == Plans[p].Nom) return Format("%d", kBasePlanTuile + p);
+    }
+    return "-1";
+  }
+  if (idCamera >= 0) {
+    const bool parSite = ModeMulti != 0 || ModeZones != 0;
+    for (int c = 0; c < NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
+      const TCameraSite& camera = CamerasSites[c];
+      if (camera.IdCamera != idCamera) continue;
+      if (parSite && site != camera.Site) continue;
+      return Format("%.20s:%d", camera.Site, camera.IdCamera);
+    }
+  }
+  return "-1";
+}
+
+void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& utilisateur,
+                               bool avecPosition) {
+  if (avecPosition) ChargePositionFenetre(fenetre, utilisateur);
+  LecteurLignes f(CheminParametresAffichage(utilisateur));
+  if (!f.Ouvert()) return;
+  bool fenetresLues[kNbFenetresMultiVueAffichage] = {};
+  std::string ligne;
+  for (int n = 1; n <= kNbLignesParametresAffichage && f.Suivante(ligne); ++n) {
+    const std::int32_t v = Nombre(ligne);
+    if (n >= kPremiereLigneTuiles && n < kPremiereLigneTuiles + kNbTuilesMax) {
+      AppliqueLigneTuile(n - kPremiereLigneTuiles, ligne);
+      continue;
+    }
+    if (n >= kPremiereLigneFenetres && n <= kDerniereLigneFenetres) {
+      if (ModeDirectX != 0) continue;
+      const int k = (n - kPremiereLigneFenetres) / 10;
+      *ChampMultiVue(ReglagesMultiVue[k], (n - kPremiereLigneFenetres) % 10) = v;
+      fenetresLues[k] = true;
+      continue;
+    }
+    switch (n) {
+      case 1:
+        fenetre.FlagAutoRemplissage->setChecked(v != 0);
+        break;
+      case 2:
+        fenetre.DebutAutoRemplissage->setText(plat::text::ToQString(ligne));
+        break;
+      case 3:
+        fenetre.CaseAjuster->setChecked(v != 0);
+        break;
+      case 4:
+        fenetre.CaseTailleReelle->setChecked(v != 0);
+        TailleReelle = v != 0 ? 1 : 0;
+        break;
+      case 5:
+        fenetre.FlagCycle->setChecked(v != 0);
+        break;
+      case 6:
+        fenetre.DureeCycle->setText(plat::text::ToQString(ligne));
+        break;
+      case 7:
+        Positionne(fenetre.QMjpeg, v);
+        break;
+      case 8:
+        Positionne(fenetre.FMjpeg, v);
+        break;
+      case 9:
+        if (v >= 0 && v <= 14) CodeMosaiqueDemande = v;
+        break;
+      case kLigneMultiVue:
+        fenetre.FlagMultiVue->setChecked(v != 0);
+        break;
+      case 187:
+        fenetre.OpaciteLEO->setValue(v);
+        break;
+      case 189:
+        fenetre.FlagMasquerBandeaux->setChecked(v != 0);
+        break;
+      case 190:
+        if (v != 0) fenetre.TimerPleinEcran.start();
+        break;
+      case 191:
+        fenetre.CbToujoursVisible->setChecked(v != 0);
+        break;
+      case 192:
+        FenetreNormale = v != 0 ? 1 : 0;
+        break;
+      default:  // 188: not used
+        break;
+    }
+  }
+  if (AppliqueFenetreMultiVue != nullptr) {
+    for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
+      if (fenetresLues[k]) AppliqueFenetreMultiVue(k, ReglagesMultiVue[k]);
+    }
+  }
+}
+
+void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& utilisateur,
+                              bool avecPosition) {
+  if (avecPosition) SauvePositionFenetre(fenetre, utilisateur);
+  const std::string debut = plat::text::FromQString(fenetre.DebutAutoRemplissage->text());
+  const std::string duree = plat::text::FromQString(fenetre.DureeCycle->text());
+  std::string texte;
+  texte += Ligne(Coche(fenetre.FlagAutoRemplissage));
+  texte += Ligne(Nombre(debut));
+  texte += Ligne(Coche(fenetre.CaseAjuster));
+  texte += Ligne(Coche(fenetre.CaseTailleReelle));
+  texte += Ligne(Coche(fenetre.FlagCycle));
+  texte += Ligne(Nombre(duree));
+  texte += Ligne(fenetre.QMjpeg->value());
+  texte += Ligne(fenetre.FMjpeg->value());
+  texte += Ligne(CodeMosaique);
+  for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(t) + "\r\n";
+  texte += Ligne(Coche(fenetre.FlagMultiVue));
+  for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
+    TReglageMultiVue& r = ReglagesMultiVue[k];
+    if (ModeDirectX == 0 && LitFenetreMultiVue != nullptr) LitFenetreMultiVue(k, r);
+    for (int champ = 0; champ < 10; ++champ) {
+      texte += Ligne(ModeDirectX != 0 ? 0 : *ChampMultiVue(r, champ));
+    }
+  }
+  texte += Ligne(fenetre.OpaciteLEO->value());
+  texte += Ligne(0);
+  texte += Ligne(Coche(fenetre.FlagMasquerBandeaux));
+  texte += Ligne(PleinEcran);
+  texte += Ligne(Coche(fenetre.CbToujoursVisible));
+  texte += Ligne(FenetreNormale);
+  EcritFichier(CheminParametresAffichage(utilisateur), texte);
+}

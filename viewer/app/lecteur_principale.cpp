@@ -1,0 +1,1051 @@
+#include "viewer/app/lecteur_principale.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QSlider>
+#include <QTreeWidget>
+#include <QUdpSocket>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/paths.h"
+#include "platform/process/launcher.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/folders.h"
+#include "settings/common/history.h"
+#include "viewer/app/choix_directx.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/look_dialog.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/qs_panel.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/window_messages.h"
+#include "viewer/playback/query_client.h"
+
+using plat::paths::Local;
+using plat::text::Format;
+using plat::text::ToQString;
+namespace dlg = plat::dialogs;
+
+std::uint8_t ModeLive = 0;
+std::uint8_t ModeADSL = 0;
+char AdresseServeurAlarmesLongue[41] = "";
+std::uint8_t ExportForce = 0;
+char RepExportForce[201] = "";
+std::int32_t CodecGrapheTuile[kNbTuilesMax];
+std::uint8_t PlanningRondesActif[100];
+std::uint8_t LogicielDemarre = 0;
+std::uint8_t ConfigurationTelechargee = 0;
+std::uint8_t UtilisateurConnecte = 0;
+std::uint8_t LancementReglageEnCours = 0;
+std::uint8_t FermetureEnCours = 0;
+std::int32_t CodeMosaique = 0;
+std::int32_t CodeMosaiqueDemande = 0;
+std::uint8_t TailleReelle = 0;
+std::uint8_t FenetreNormale = 0;
+std::uint8_t PleinEcran = 0;
+std::int32_t QualiteMjpeg = 3;
+std::int32_t FluiditeMjpeg = 3;
+TParamEnregistreur EnregistreurViewer;
+std::uint8_t* ImageGlobale = nullptr;
+std::int64_t DerniereUtilisationMosaiques = 0;
+std::int32_t NbMoniteurs = 0;
+TRectMoniteur RectMoniteurs[2];
+TDelaisLecteur DelaisLecteur;
+TModulesFenetrePrincipale ModulesFenetrePrincipale;
+
+namespace {
+
+// Starts a program left to run on its own; it is reaped when it ends, so it never stays a
+// zombie. A start failure is ignored, as the callers do.
+void LanceDetache(const std::vector<std::string>& argv) {
+  const plat::process::StartResult r = plat::process::Start(argv);
+  if (r.ok) plat::process::ReapInBackground(r.pid);
+}
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+constexpr const char* kVersion = "4.0.0.0";
+constexpr int kHauteurTitre = 18;
+constexpr int kHauteurBandeau = 46;
+constexpr int kLargeurColonne = 262;
+
+[[noreturn]] void FinImmediate(int code) {
+  std::_Exit(code);
+}
+
+void Attente(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int64_t HorlogeMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return std::string(champ, strnlen(champ, taille));
+}
+
+void RunHook(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+
+QString Q(const std::string& cp1252) {
+  return ToQString(cp1252);
+}
+
+// Pictures of tile 1's icons, drawn once: the other tiles receive copies at creation.
+QPixmap IconeTuile(const char* genre) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const std::string g = genre;
+  const bool eteint = g.rfind("No", 0) == 0;
+  const QColor gris(120, 120, 120);
+  if (g == "Alarme" || g == "NoAlarme") {
+    QPainterPath triangle;
+    triangle.moveTo(8, 1);
+    triangle.lineTo(15, 14);
+    triangle.lineTo(1, 14);
+    triangle.closeSubpath();
+    p.fillPath(triangle, eteint ? gris : QColor(230, 30, 30));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(8, 5, 8, 9);
+    p.drawPoint(8, 12);
+  } else if (g == "Rec" || g == "NoRec") {
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(eteint ? gris : QColor(220, 0, 0));
+    p.drawEllipse(QRectF(2, 2, 12, 12));
+  } else if (g == "Son" || g == "NoSon") {
+    p.setPen(Qt::NoPen);
+    p.setBrush(eteint ? gris : QColor(0, 150, 0));
+    p.drawRect(QRectF(2, 5, 4, 6));
+    QPolygonF cone;
+    cone << QPointF(6, 5) << QPointF(11, 1) << QPointF(11, 15) << QPointF(6, 11);
+    p.drawPolygon(cone);
+    if (eteint) {
+      p.setPen(QPen(QColor(200, 0, 0), 2));
+      p.drawLine(1, 15, 15, 1);
+    }
+  } else {  // Photo
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawRoundedRect(QRectF(1, 4, 14, 10), 2, 2);
+    p.drawRect(QRectF(5, 2, 6, 3));
+    p.setBrush(QColor(170, 200, 230));
+    p.drawEllipse(QRectF(5, 6, 6, 6));
+  }
+  return pixmap;
+}
+
+QLabel* NouvelleIcone(QWidget* parent, const char* prefixe, int n) {
+  auto* icone = new QLabel(parent);
+  icone->setObjectName(QString::fromLatin1(Format("%s%d", prefixe, n).c_str()));
+  icone->setFixedSize(16, 16);
+  return icone;
+}
+
+TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
+                         int largeur, int hauteur) {
+  auto* bouton = new TQSBouton(parent);
+  bouton->setObjectName(nom);
+  bouton->SetCaption(caption);
+  bouton->setGeometry(x, y, largeur, hauteur);
+  return bouton;
+}
+
+QCheckBox* NouvelleCase(QWidget* parent, const char* nom, const std::string& caption) {
+  auto* c = new QCheckBox(Q(caption), parent);
+  c->setObjectName(nom);
+  return c;
+}
+
+QSlider* NouveauCurseur(QWidget* parent, const char* nom, int min, int max, int position) {
+  auto* s = new QSlider(Qt::Horizontal, parent);
+  s->setObjectName(nom);
+  s->setRange(min, max);
+  s->setValue(position);
+  s->setPageStep(1);
+  s->setTickPosition(QSlider::TicksBelow);
+  return s;
+}
+
+TQSPanel* NouveauPanneauDeroulant(QWidget* parent, const char* nom, const std::string& caption,
+                                  int hauteur) {
+  auto* panneau = new TQSPanel(parent);
+  panneau->setObjectName(nom);
+  panneau->SetCaption(caption);
+  panneau->SetCaptionHeight(20);
+  panneau->SetUnrollHeight(hauteur);
+  panneau->SetHeight(hauteur);
+  panneau->SetAnimate(false);
+  return panneau;
+}
+
+}  // namespace
+
+void (*TermineProcessusViewer)(int code) = FinImmediate;
+
+std::string CheminProgramme(const char* nom) {
+  return Local(Format("%.200s\\%s", RepExe.c_str(), nom));
+}
+
+std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille) {
+  if (hote == nullptr || sortie == nullptr || taille == 0) return 0;
+  const std::optional<std::string> adresse =
+      ResolveurAdresseHote != nullptr ? ResolveurAdresseHote(hote) : std::nullopt;
+  if (adresse) CopieTexte(sortie, taille < 21 ? taille : 21, *adresse);
+  return 0;
+}
+
+void AppliqueCouleursBouton(TQSBouton* bouton) {
+  if (bouton == nullptr) return;
+  bouton->SetColorFrom(LookBoutonFrom);
+  bouton->SetColorTo(LookBoutonTo);
+  bouton->SetOverColorFrom(LookBoutonSurvolFrom);
+  bouton->SetOverColorTo(LookBoutonSurvolTo);
+}
+
+void ListeEcrans() {
+  const QList<QScreen*> ecrans =
+      QGuiApplication::instance() != nullptr ? QGuiApplication::screens() : QList<QScreen*>{};
+  NbMoniteurs = static_cast<std::int32_t>(ecrans.size() > 2 ? 2 : ecrans.size());
+  std::string texte = Format(
+      "%d \xE9"
+      "crans\r\n",
+      NbMoniteurs);
+  for (int i = 0; i < NbMoniteurs; ++i) {
+    const QRect r = ecrans[i]->geometry();
+    RectMoniteurs[i] = {r.top(), r.left(), r.width(), r.height()};
+    texte += Format("%d %d %d %d\r\n", r.top(), r.left(), r.width(), r.height());
+  }
+  EcritFichierOctets(Local(Format("%.200s\\ecrans.log", RepExe.c_str())), texte);
+}
+
+// ---- Construction -------------------------------------------------------------------------
+
+TLecteurPrincipale::TLecteurPrincipale(QWidget* owner) : plat::Form(owner) {
+  setObjectName("LecteurPrincipale");
+  SetCaption("Monitoring");
+  setWindowFlags(Qt::Window);
+  setAutoFillBackground(true);
+  CouleurFond(this, clBlack);
+  setWindowState(Qt::WindowMaximized);
+  resize(1280, 800);
+
+  auto* racine = new QVBoxLayout(this);
+  racine->setContentsMargins(0, 0, 0, 0);
+  racine->setSpacing(0);
+  ConstruitBandeau();
+  racine->addWidget(GroupeBoutons);
+  auto* milieu = new QHBoxLayout;
+  milieu->setContentsMargins(0, 0, 0, 0);
+  milieu->setSpacing(2);
+  ConstruitColonneGauche();
+  milieu->addWidget(ColonneGauche);
+  auto* droite = new QVBoxLayout;
+  droite->setContentsMargins(0, 0, 0, 0);
+  droite->setSpacing(0);
+  ConstruitTuiles();
+  droite->addWidget(PanelImage, 1);
+  GroupeCmdMagneto = new TPanel(this);
+  GroupeCmdMagneto->setObjectName("GroupeCmdMagneto");
+  GroupeCmdMagneto->setFixedHeight(44);
+  BoutonRechercheMoins =
+      NouveauBouton(GroupeCmdMagneto, "BoutonRechercheMoins", "<<", 5, 6, 50, 32);
+  BoutonRecherchePlus = NouveauBouton(GroupeCmdMagneto, "BoutonRecherchePlus", ">>", 59, 6, 50, 32);
+  BoutonDebAvi = NouveauBouton(GroupeCmdMagneto, "BoutonDebAvi", "[ AVI", 117, 6, 60, 32);
+  BoutonFinAvi = NouveauBouton(GroupeCmdMagneto, "BoutonFinAvi", "AVI ]", 181, 6, 60, 32);
+  droite->addWidget(GroupeCmdMagneto);
+  milieu->addLayout(droite, 1);
+  racine->addLayout(milieu, 1);
+
+  MenuTuile = new QMenu(this);
+  MenuTuile->setObjectName("MenuTuile");
+  MenuParler = MenuTuile->addAction(QStringLiteral("Parler"));
+  MenuParler->setObjectName("MenuParler");
+  MenuChoixCamera = MenuTuile->addAction(Q("Choix cam\xE9ra"));
+  MenuChoixCamera->setObjectName("MenuChoixCamera");
+
+  TimerInit.setObjectName("TimerInit");
+  TimerInit.setSingleShot(false);
+  TimerInit.setInterval(DelaisLecteur.TimerInitNormal);
+  connect(&TimerInit, &QTimer::timeout, this, [this] { TimerInitTimer(); });
+  TimerReglage.setObjectName("TimerReglage");
+  TimerReglage.setInterval(10);
+  connect(&TimerReglage, &QTimer::timeout, this, [this] { TimerReglageTimer(); });
+  TimerPleinEcran.setObjectName("TimerPleinEcran");
+  TimerPleinEcran.setInterval(250);
+  connect(&TimerPleinEcran, &QTimer::timeout, this, [this] { TimerPleinEcranTimer(); });
+
+  UDPConfig = new QUdpSocket(this);
+  UDPConfig->setObjectName("UDPConfig");
+  connect(UDPConfig, &QUdpSocket::readyRead, this, [this] { LitDatagrammes(UDPConfig, true); });
+  UDPAl = new QUdpSocket(this);
+  UDPAl->setObjectName("UDPAl");
+  connect(UDPAl, &QUdpSocket::readyRead, this, [this] { LitDatagrammes(UDPAl, false); });
+
+  BoutonHistorique->OnClick = [this](QWidget* s) { BoutonHistoriqueClick(s); };
+  BoutonZorovidi->OnClick = [this](QWidget* s) { BoutonZorovidiClick(s); };
+
+  // The picture block and the channels' buffers (frame buffers in GDI mode only).
+  ImageGlobale = new (std::nothrow) std::uint8_t[kTailleTamponImage];
+  for (int v = 0; v < kNbVoies; ++v) {
+    // A channel whose lock could not be created gets its buffers all the same: no worker
+    // touches the record without the lock.
+    const bool verrou = VerrouVoie(v) == 0;
+    TVoie& voie = Voies[v];
+    voie.TamponImage =
+        ModeDirectX != 0 ? nullptr : new (std::nothrow) std::uint8_t[kTailleTamponImage];
+    voie.ImageDirect = voie.TamponImage;
+    voie.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
+    voie.RemplissageSon = 0;
+    if (verrou) LibereVoie(v);
+  }
+  AppliqueApparence();
+}
+
+TLecteurPrincipale::~TLecteurPrincipale() {
+  delete[] ImageGlobale;
+  ImageGlobale = nullptr;
+  for (int v = 0; v < kNbVoies; ++v) {
+    const bool verrou = VerrouVoie(v) == 0;
+    TVoie& voie = Voies[v];
+    delete[] voie.TamponImage;
+    delete[] voie.TamponSon;
+    voie.TamponImage = voie.ImageDirect = voie.ImageDirectSauvee = voie.TamponSon = nullptr;
+    voie.RemplissageSon = 0;
+    if (verrou) LibereVoie(v);
+  }
+}
+
+void TLecteurPrincipale::ConstruitBandeau() {
+  GroupeBoutons = new TPanel(this);
+  GroupeBoutons->setObjectName("GroupeBoutons");
+  GroupeBoutons->setFixedHeight(kHauteurBandeau);
+  GroupeBoutons->SetBevelOuter(TPanel::bvNone);
+  constexpr int y = 6, h = 34, l = 100;
+  BoutonMagneto = NouveauBouton(GroupeBoutons, "BoutonMagneto", "Magn\xE9to", 5, y, l, h);
+  BoutonLive = NouveauBouton(GroupeBoutons, "BoutonLive", "Live", 5, y, l, h);
+  BoutonAlarme = NouveauBouton(GroupeBoutons, "BoutonAlarme", "Alarmes", 109, y, l, h);
+  BoutonLogon = NouveauBouton(GroupeBoutons, "BoutonLogon", "Connexion", 213, y, l, h);
+  BoutonZorovidi = NouveauBouton(GroupeBoutons, "BoutonZorovidi", "R\xE9glages", 317, y, l, h);
+  BoutonChoixEcran = NouveauBouton(GroupeBoutons, "BoutonChoixEcran", "Ecrans", 213, y, l, h);
+  BoutonSauveEcran = NouveauBouton(GroupeBoutons, "BoutonSauveEcran",
+                                   "Sauver \xE9"
+                                   "cran",
+                                   317, y, l, h);
+  BoutonHistorique = NouveauBouton(GroupeBoutons, "BoutonHistorique", "Historique", 421, y, l, h);
+  BoutonEtatCam = NouveauBouton(GroupeBoutons, "BoutonEtatCam", "Etat cam\xE9ras", 525, y, l, h);
+  BoutonAffichage = NouveauBouton(GroupeBoutons, "BoutonAffichage", "Affichage", 629, y, l, h);
+  BoutonRecherche = NouveauBouton(GroupeBoutons, "BoutonRecherche", "Recherche", 733, y, l, h);
+  BoutonCalendrier = NouveauBouton(GroupeBoutons, "BoutonCalendrier", "Calendrier", 837, y, l, h);
+  BoutonPrecedent = NouveauBouton(GroupeBoutons, "BoutonPrecedent",
+                                  "Pr\xE9"
+                                  "c\xE9"
+                                  "dent",
+                                  941, y, l, h);
+  for (TQSBouton* b : {BoutonLive, BoutonChoixEcran, BoutonSauveEcran, BoutonRecherche,
+                       BoutonCalendrier, BoutonPrecedent}) {
+    b->hide();
+  }
+
+  auto* droite = new QHBoxLayout(GroupeBoutons);
+  droite->setContentsMargins(0, 2, 8, 2);
+  droite->addStretch(1);
+  LabelMultiZones = new QLabel(GroupeBoutons);
+  LabelMultiZones->setObjectName("LabelMultiZones");
+  LabelMultiZones->hide();
+  droite->addWidget(LabelMultiZones);
+  LabelUser = new QLabel(GroupeBoutons);
+  LabelUser->setObjectName("LabelUser");
+  droite->addWidget(LabelUser);
+  LabelInfoNbCam = new QLabel(GroupeBoutons);
+  LabelInfoNbCam->setObjectName("LabelInfoNbCam");
+  LabelInfoNbCam->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  droite->addSpacing(12);
+  droite->addWidget(LabelInfoNbCam);
+}
+
+void TLecteurPrincipale::ConstruitColonneGauche() {
+  ColonneGauche = new QWidget(this);
+  ColonneGauche->setObjectName("ColonneGauche");
+  ColonneGauche->setFixedWidth(kLargeurColonne);
+  ColonneGauche->setAutoFillBackground(true);
+  auto* colonne = new QVBoxLayout(ColonneGauche);
+  colonne->setContentsMargins(3, 3, 3, 3);
+  colonne->setSpacing(3);
+
+  Tree = new QTreeWidget(ColonneGauche);
+  Tree->setObjectName("Tree");
+  Tree->setHeaderHidden(true);
+  Tree->setMinimumHeight(120);
+  colonne->addWidget(Tree, 1);
+
+  // Layout choice and automatic filling: the mosaic module adds its layout buttons here.
+  PanelMosaiques = NouveauPanneauDeroulant(ColonneGauche, "PanelMosaiques", "Mosa\xEFques", 96);
+  {
+    auto* grille = new QGridLayout(PanelMosaiques);
+    grille->setVerticalSpacing(2);
+    FlagAutoRemplissage =
+        NouvelleCase(PanelMosaiques, "FlagAutoRemplissage", "auto-s\xE9lection depuis");
+    FlagAutoRemplissage->setChecked(true);
+    DebutAutoRemplissage = new QLineEdit(QStringLiteral("1"), PanelMosaiques);
+    DebutAutoRemplissage->setObjectName("DebutAutoRemplissage");
+    DebutAutoRemplissage->setFixedWidth(40);
+    FlagCycle = NouvelleCase(PanelMosaiques, "FlagCycle", "Permuter toutes les");
+    DureeCycle = new QLineEdit(QStringLiteral("20"), PanelMosaiques);
+    DureeCycle->setObjectName("DureeCycle");
+    DureeCycle->setFixedWidth(40);
+    grille->addWidget(FlagAutoRemplissage, 0, 0);
+    grille->addWidget(DebutAutoRemplissage, 0, 1);
+    grille->addWidget(FlagCycle, 1, 0);
+    grille->addWidget(DureeCycle, 1, 1);
+    grille->addWidget(new QLabel(QStringLiteral("s"), PanelMosaiques), 1, 2);
+    grille->setRowStretch(2, 1);
+  }
+  colonne->addWidget(PanelMosaiques);
+
+  // Live sound and talk-back: the sound module adds its controls here.
+  PanelAudio = NouveauPanneauDeroulant(ColonneGauche, "PanelAudio", "Audio", 70);
+  colonne->addWidget(PanelAudio);
+
+  PanelApparence = NouveauPanneauDeroulant(ColonneGauche, "PanelApparence", "Apparence", 236);
+  {
+    auto* grille = new QGridLayout(PanelApparence);
+    grille->setVerticalSpacing(1);
+    CaseAjuster = NouvelleCase(PanelApparence, "CaseAjuster", "Ajuster");
+    CaseTailleReelle = NouvelleCase(PanelApparence, "CaseTailleReelle",
+                                    "Taille r\xE9"
+                                    "elle");
+    FlagMultiVue = NouvelleCase(PanelApparence, "FlagMultiVue", "Multi-vues");
+    RatioMultiVue = new QComboBox(PanelApparence);
+    RatioMultiVue->setObjectName("RatioMultiVue");
+    RatioMultiVue->addItems({"X1", "X2", "X4", "X8"});
+    RatioMultiVue->hide();
+    FlagMasquerBandeaux =
+        NouvelleCase(PanelApparence, "FlagMasquerBandeaux", "Masquer les bandeaux");
+    CbToujoursVisible = NouvelleCase(PanelApparence, "CbToujoursVisible", "Toujours visible");
+    LabelQ = new QLabel(Q("Qualit\xE9"), PanelApparence);
+    LabelQ->setObjectName("LabelQ");
+    QMjpeg = NouveauCurseur(PanelApparence, "QMjpeg", 1, 4, 3);
+    LabelF = new QLabel(Q("Fluidit\xE9"), PanelApparence);
+    LabelF->setObjectName("LabelF");
+    FMjpeg = NouveauCurseur(PanelApparence, "FMjpeg", 1, 5, 3);
+    LabelOpaciteLEO = new QLabel(Q("Opacit\xE9"), PanelApparence);
+    LabelOpaciteLEO->setObjectName("LabelOpaciteLEO");
+    OpaciteLEO = NouveauCurseur(PanelApparence, "OpaciteLEO", 50, 250, 150);
+    OpaciteLEO->setTickPosition(QSlider::NoTicks);
+    grille->addWidget(CaseAjuster, 0, 0);
+    grille->addWidget(CaseTailleReelle, 0, 1);
+    grille->addWidget(FlagMultiVue, 1, 0);
+    grille->addWidget(RatioMultiVue, 1, 1);
+    grille->addWidget(FlagMasquerBandeaux, 2, 0, 1, 2);
+    grille->addWidget(CbToujoursVisible, 3, 0, 1, 2);
+    grille->addWidget(LabelQ, 4, 0);
+    grille->addWidget(QMjpeg, 4, 1);
+    grille->addWidget(LabelF, 5, 0);
+    grille->addWidget(FMjpeg, 5, 1);
+    grille->addWidget(LabelOpaciteLEO, 6, 0);
+    grille->addWidget(OpaciteLEO, 6, 1);
+  }
+  colonne->addWidget(PanelApparence);
+  connect(QMjpeg, &QSlider::valueChanged, this, [](int v) { QualiteMjpeg = v; });
+  connect(FMjpeg, &QSlider::valueChanged, this, [](int v) {
+    if (VerrouGlobal() != 0) return;
+    FluiditeMjpeg = v;
+    LibereGlobal();
+  });
+
+  // Display options of the detections: their module fills this place.
+  PanelDetection = new TPanel(ColonneGauche);
+  PanelDetection->setObjectName("PanelDetection");
+  PanelDetection->setFixedHeight(26);
+  PanelDetection->SetCaption("D\xE9tection");
+  colonne->addWidget(PanelDetection);
+
+  GroupeAlarmes = new TPanel(ColonneGauche);
+  GroupeAlarmes->setObjectName("GroupeAlarmes");
+  GroupeAlarmes->setFixedHeight(120);
+  {
+    auto* pile = new QVBoxLayout(GroupeAlarmes);
+    pile->setContentsMargins(2, 2, 2, 2);
+    ListeAlarmes = new QListWidget(GroupeAlarmes);
+    ListeAlarmes->setObjectName("ListeAlarmes");
+    ListeEtats = new QListWidget(GroupeAlarmes);
+    ListeEtats->setObjectName("ListeEtats");
+    pile->addWidget(ListeAlarmes);
+    pile->addWidget(ListeEtats);
+  }
+  colonne->addWidget(GroupeAlarmes);
+}
+
+void TLecteurPrincipale::ConstruitTuiles() {
+  PanelImage = new TPanel(this);
+  PanelImage->setObjectName("PanelImage");
+  PanelImage->SetBevelOuter(TPanel::bvNone);
+  PanelImage->SetColor(clBlack);
+  // Design positions: the 16 tiles in a 4 x 4 grid. The mosaic lays them out by layout.
+  auto* grille = new QGridLayout(PanelImage);
+  grille->setContentsMargins(2, 2, 2, 2);
+  grille->setSpacing(2);
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    const int n = t + 1;
+    Panel[t] = new QFrame(PanelImage);
+    Panel[t]->setObjectName(QString::fromLatin1(Format("Panel%d", n).c_str()));
+    Panel[t]->setAutoFillBackground(true);
+    CouleurFond(Panel[t], clBlack);
+    auto* pile = new QVBoxLayout(Panel[t]);
+    pile->setContentsMargins(0, 0, 0, 0);
+    pile->setSpacing(0);
+    Titre[t] = new QLabel(Panel[t]);
+    Titre[t]->setObjectName(QString::fromLatin1(Format("Titre%d", n).c_str()));
+    Titre[t]->setFixedHeight(kHauteurTitre);
+    Titre[t]->setAutoFillBackground(true);
+    Titre[t]->setContentsMargins(4, 0, 0, 0);
+    Titre[t]->installEventFilter(this);
+    Image[t] = new QLabel(Panel[t]);
+    Image[t]->setObjectName(QString::fromLatin1(Format("Image%d", n).c_str()));
+    Image[t]->setAlignment(Qt::AlignCenter);
+    Image[t]->setMinimumSize(32, 24);
+    Image[t]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    pile->addWidget(Titre[t]);
+    pile->addWidget(Image[t], 1);
+    Alarme[t] = NouvelleIcone(Titre[t], "Alarme", n);
+    NoAlarme[t] = NouvelleIcone(Titre[t], "NoAlarme", n);
+    Rec[t] = NouvelleIcone(Titre[t], "Rec", n);
+    NoRec[t] = NouvelleIcone(Titre[t], "NoRec", n);
+    Son[t] = NouvelleIcone(Titre[t], "Son", n);
+    NoSon[t] = NouvelleIcone(Titre[t], "NoSon", n);
+    Photo[t] = NouvelleIcone(Titre[t], "Photo", n);
+    P[t] = new QLabel(QStringLiteral("PTZ"), Titre[t]);
+    P[t]->setObjectName(QString::fromLatin1(Format("P%d", n).c_str()));
+    P[t]->setFixedSize(24, 16);
+    L[t] = new QLabel(QStringLiteral("Inf"), Titre[t]);
+    L[t]->setObjectName(QString::fromLatin1(Format("L%d", n).c_str()));
+    L[t]->setFixedSize(24, 16);
+    for (QLabel* cache : {Alarme[t], Rec[t], P[t], L[t]}) cache->hide();
+    grille->addWidget(Panel[t], t / 4, t % 4);
+  }
+  for (int i = 0; i < 4; ++i) {
+    grille->setRowStretch(i, 1);
+    grille->setColumnStretch(i, 1);
+  }
+  DessineIconesTuile1();
+}
+
+void TLecteurPrincipale::DessineIconesTuile1() {
+  Alarme[0]->setPixmap(IconeTuile("Alarme"));
+  NoAlarme[0]->setPixmap(IconeTuile("NoAlarme"));
+  Rec[0]->setPixmap(IconeTuile("Rec"));
+  NoRec[0]->setPixmap(IconeTuile("NoRec"));
+  Son[0]->setPixmap(IconeTuile("Son"));
+  NoSon[0]->setPixmap(IconeTuile("NoSon"));
+  Photo[0]->setPixmap(IconeTuile("Photo"));
+}
+
+void TLecteurPrincipale::PlaceIcones(int t) {
+  const int w = Titre[t]->width();
+  const int y = (kHauteurTitre - 16) / 2;
+  for (QLabel* i : {Rec[t], NoRec[t]}) i->move(w - 22, y);
+  for (QLabel* i : {Alarme[t], NoAlarme[t]}) i->move(w - 38, y);
+  for (QLabel* i : {Son[t], NoSon[t]}) i->move(w - 54, y);
+  Photo[t]->move(w - 70, y);
+  P[t]->move(w - 94, y);
+  L[t]->move(w - 121, y);
+}
+
+bool TLecteurPrincipale::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize) {
+    for (int t = 0; t < kNbTuilesMax; ++t) {
+      if (watched == Titre[t]) PlaceIcones(t);
+    }
+  }
+  return plat::Form::eventFilter(watched, event);
+}
+
+void TLecteurPrincipale::AppliqueApparence() {
+  // (TQSBouton has no meta-object of its own: findChildren would not tell it from a widget.)
+  for (TQSBouton* b :
+       {BoutonHistorique, BoutonAlarme, BoutonMagneto, BoutonLive, BoutonZorovidi, BoutonLogon,
+        BoutonEtatCam, BoutonAffichage, BoutonRecherche, BoutonCalendrier, BoutonRechercheMoins,
+        BoutonRecherchePlus, BoutonChoixEcran, BoutonSauveEcran, BoutonPrecedent, BoutonDebAvi,
+        BoutonFinAvi}) {
+    AppliqueCouleursBouton(b);
+    b->SetFontColor(clBlack);
+  }
+  for (int t = 0; t < kNbTuilesMax; ++t) CouleurFond(Titre[t], LookCouleurTitre);
+  GroupeBoutons->SetColor(LookCouleurBandeau);
+  for (QLabel* l : {LabelInfoNbCam, LabelUser, LabelMultiZones}) CouleurTexte(l, clWhite);
+  CouleurFond(ColonneGauche, LookCouleurFond);
+  for (TQSPanel* p : {PanelMosaiques, PanelAudio, PanelApparence}) {
+    p->SetColor(LookCouleurFond);
+    p->SetCaptionGradientMode(gmUser);
+    p->SetCaptionColorFrom(LookBoutonFrom);
+    p->SetCaptionColorTo(LookBoutonTo);
+  }
+}
+
+void TLecteurPrincipale::ChargeApparence() {
+  TLook look = LookCourant();
+  LitFichierLook(CheminFichierLook(), look);
+  AffecteLook(look);
+  AppliqueApparence();
+}
+
+void TLecteurPrincipale::ChargeImagesSkin() {
+  const struct {
+    const char* fichier;
+    QImage* image;
+  } images[] = {
+      {"ModeleEtorON.bmp", &ModeleEtorON},         {"ModeleEtorOFF.bmp", &ModeleEtorOFF},
+      {"ModelPoussoirOFF.bmp", &ModelPoussoirOFF}, {"ModelPoussoirON.bmp", &ModelPoussoirON},
+      {"camera_repos.bmp", &ModelCamera},          {"camera_alarme.bmp", &ModelCamera2}};
+  for (const auto& i : images) {
+    const std::string chemin = Local(Format("%.200s\\Skins\\%s", RepExe.c_str(), i.fichier));
+    if (!plat::paths::FileExists(chemin)) continue;
+    QImage image;
+    if (image.load(QString::fromStdString(chemin))) *i.image = image;  // an error keeps the old
+  }
+}
+
+// ---- Creation -------------------------------------------------------------------------------
+
+void TLecteurPrincipale::Termine(int code) {
+  FermetureEnCours = 1;
+  TermineProcessusViewer(code);
+  finDemandee_ = true;
+}
+
+bool TLecteurPrincipale::LitEnregistreurFenetre() {
+  std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+  TLecteurEnregistrements fichier(
+      Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
+  if (!fichier.Ouvert()) {
+    if (MonitoringLocal != 0) {
+      LanceDetache({CheminProgramme("Zorovidi")});
+      LogicielDemarre = 1;
+      TimerInit.setInterval(DelaisLecteur.TimerInitRapide);
+      TimerInit.start();
+      return false;
+    }
+    return true;
+  }
+  if (!fichier.Lit(EnregistreurViewer)) {
+    std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+    return true;
+  }
+  CopieTexte(AdresseEnregistreur,
+             std::string_view(EnregistreurViewer.AdresseIp, sizeof EnregistreurViewer.AdresseIp));
+  CopieTexte(AdresseServeurAlarmesLongue,
+             std::string_view(EnregistreurViewer.AlarmeGestionIp,
+                              sizeof EnregistreurViewer.AlarmeGestionIp));
+  PortVideo = EnregistreurViewer.RedistVideoPort;
+  ExportForce = EnregistreurViewer.ForceRepExport;
+  CopieTexte(RepExportForce,
+             std::string_view(EnregistreurViewer.RepExport, sizeof EnregistreurViewer.RepExport));
+  // A recorder named by one of this machine's addresses is read straight from the disk;
+  // only the first address counts, and an empty text names no machine.
+  if (ModeZones == 0 && LectureLocale == 0 && AdresseEnregistreur[0] != '\0' &&
+      std::strcmp(AdresseEnregistreur, AdresseLocale) == 0) {
+    LectureLocale = 1;
+  }
+  return true;
+}
+
+void TLecteurPrincipale::RelitEnregistreur() {
+  std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+  TLecteurEnregistrements fichier(
+      Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
+  if (!fichier.Lit(EnregistreurViewer)) {
+    std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+    return;
+  }
+  EncodageMP4Adsl = EnregistreurViewer.EncodageMP4Adsl;
+  PortVideo = EnregistreurViewer.RedistVideoPort;
+  ExportForce = EnregistreurViewer.ForceRepExport;
+  CopieTexte(RepExportForce,
+             std::string_view(EnregistreurViewer.RepExport, sizeof EnregistreurViewer.RepExport));
+}
+
+void TLecteurPrincipale::ChoixAffichage() {
+  if (ModeZones != 0 || ModeADSL != 0) {
+    ModeDirectX = 0;
+    return;
+  }
+  if (LitChoixDirectX(ModeDirectX)) return;
+  if (ModulesFenetrePrincipale.ChoixDirectX) {
+    ModulesFenetrePrincipale.ChoixDirectX(this);
+    return;
+  }
+  TDChoixDirectX* choix = plat::NewForm<TDChoixDirectX>(this);
+  choix->ShowModal();
+  plat::DestroyForm(choix);
+}
+
+void TLecteurPrincipale::EcouteUDP(QUdpSocket* socket, std::int32_t port) {
+  socket->close();
+  socket->bind(QHostAddress(QStringLiteral("0.0.0.0")), static_cast<quint16>(port));
+}
+
+void TLecteurPrincipale::LitDatagrammes(QUdpSocket* socket, bool config) {
+  while (socket->hasPendingDatagrams()) {
+    QByteArray octets(static_cast<int>(socket->pendingDatagramSize()), '\0');
+    QHostAddress expediteur;
+    socket->readDatagram(octets.data(), octets.size(), &expediteur);
+    const auto& recepteur = config ? ModulesFenetrePrincipale.ReceptionConfig
+                                   : ModulesFenetrePrincipale.ReceptionAlarmes;
+    if (recepteur) {
+      recepteur(std::string(octets.constData(), static_cast<std::size_t>(octets.size())),
+                expediteur.toString().toStdString());
+    }
+  }
+}
+
+static std::string CheminReseauAdsl() {
+  return Local(Format("%.200s\\reseau.adsl", RepDonnees.c_str()));
+}
+
+void TLecteurPrincipale::EcritReseauAdsl() {
+  EcritFichierOctets(CheminReseauAdsl(), ModeADSL != 0 ? "1" : "0");
+}
+
+void TLecteurPrincipale::ChoixReseauLocal() {
+  std::ifstream fichier(CheminReseauAdsl(), std::ios::binary);
+  if (fichier.is_open()) {
+    // A file that opens decides, even an empty one: only a first "1" means a slow link.
+    ModeADSL = fichier.get() == '1' ? 1 : 0;
+    return;
+  }
+  const int reponse = dlg::ShowMessage("Utilisez-vous un r\xE9seau local?", kCaption,
+                                       dlg::MB_YESNO | dlg::MB_ICONQUESTION);
+  ModeADSL = reponse == dlg::IDYES ? 0 : 1;
+  EcritReseauAdsl();
+}
+
+void TLecteurPrincipale::QuestionConfiguration() {
+  const bool oui =
+      SansQuestion == 0 && dlg::ShowMessage(
+                               "Voulez-vous t\xE9l\xE9"
+                               "charger la configuration?",
+                               kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES;
+  if (!oui) {
+    ChoixReseauLocal();
+    return;
+  }
+  if (ModeMulti != 0) {
+    if (ModulesFenetrePrincipale.TelechargementMulti)
+      ModulesFenetrePrincipale.TelechargementMulti(this);
+    ChargeApparence();
+    LitSites();
+  } else {
+    if (ModeHeberge != 0) {
+      std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+      ConnexionAnonyme = 0;
+      UtilisateurConnecte = 0;
+      if (ModulesFenetrePrincipale.Identification) ModulesFenetrePrincipale.Identification(this);
+      if (UtilisateurConnecte == 0) {
+        Termine(0);
+        return;
+      }
+      LabelUser->setText(Q(Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)));
+    }
+    if (ModulesFenetrePrincipale.Telechargement) ModulesFenetrePrincipale.Telechargement(this);
+    ChargeApparence();
+    ConfigurationTelechargee = 1;
+  }
+  // The site model keeps no copy of the monitoring record between its rebuilds: it reads the
+  // file again each time, so the downloaded one is the one it will use.
+  RelitEnregistreur();
+  EcritReseauAdsl();
+}
+
+void TLecteurPrincipale::DemarreDispatcher() {
+  std::vector<std::string> argv = {CheminProgramme("Derevevuzed")};
+  if (ModeMulti != 0) argv.emplace_back("MULTI");
+  LanceDetache(argv);
+}
+
+void TLecteurPrincipale::CopieIconesTuiles() {
+  Son[0]->hide();
+  NoSon[0]->hide();
+  static constexpr const char* kIcones[] = {"Alarme", "Rec",   "Son",  "NoAlarme",
+                                            "NoRec",  "NoSon", "Photo"};
+  for (const char* icone : kIcones) {
+    const QLabel* modele = findChild<QLabel*>(QString::fromLatin1(Format("%s1", icone).c_str()));
+    if (modele == nullptr) continue;
+    const QPixmap image = modele->pixmap();
+    for (int n = 2; n <= kNbTuilesMax; ++n) {
+      QLabel* cible = findChild<QLabel*>(QString::fromLatin1(Format("%s%d", icone, n).c_str()));
+      if (cible == nullptr) continue;  // a missing component is skipped
+      cible->setPixmap(image);
+      if (std::strcmp(icone, "Son") == 0 || std::strcmp(icone, "NoSon") == 0) cible->hide();
+    }
+  }
+}
+
+void TLecteurPrincipale::PlaceSurEcran() {
+  raise();
+  activateWindow();
+  const TRectMoniteur* ecran = nullptr;
+  if (SecondEcran != 0 && NbMoniteurs >= 2) {
+    ecran = &RectMoniteurs[1];
+  } else if (PremierEcran != 0 && NbMoniteurs >= 1) {
+    ecran = &RectMoniteurs[0];
+  }
+  if (ecran != nullptr) setGeometry(ecran->Gauche, ecran->Haut, ecran->Largeur, ecran->Hauteur);
+}
+
+void TLecteurPrincipale::FormCreate() {
+  // 1.
+  DerniereUtilisationMosaiques = HorlogeMs();
+  LitTableLeo();
+  for (std::int32_t& c : CodecGrapheTuile) c = -1;
+  BoutonDebAvi->SetHint(
+      "D\xE9"
+      "but de l'export AVI");
+  BoutonFinAvi->SetHint("Fin de l'export AVI");
+  std::memset(PlanningRondesActif, 1, sizeof PlanningRondesActif);
+  // 2.
+  LookValeursParDefaut();
+  ChargeApparence();
+  ListeEcrans();
+  // 3.
+  BoutonPrecedent->setVisible(ModeZones != 0);
+  // 4.
+  ChargeImagesSkin();
+  // 5.
+  RatioMultiVue->setCurrentIndex(0);
+  LabelInfoNbCam->setText(Q(std::string(15, ' ') + "\n" + kVersion));
+  LabelInfoNbCam->show();
+  // 6. (The process priority cannot be raised by an ordinary user on this system.)
+  for (std::int32_t& c : CamerasTuilesSauvees) c = -1;
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    if (VerrouVoie(v) != 0) continue;
+    Voies[v].VoieEnregistreur = -1;
+    LibereVoie(v);
+  }
+  QualiteMjpeg = QMjpeg->value();
+  if (VerrouGlobal() == 0) {
+    FluiditeMjpeg = FMjpeg->value();
+    LibereGlobal();
+  }
+  move(0, 0);
+  // 7.
+  if (!LitEnregistreurFenetre()) return;
+  // 8.
+  ChoixAffichage();
+  // 9.
+  if (LectureLocale == 0 && PortConfig >= 1) EcouteUDP(UDPConfig, PortConfig);
+  // 10.
+  CaseTailleReelle->setChecked(false);
+  TailleReelle = 0;
+  // 11.
+  BoutonZorovidi->setVisible(ModeMulti == 0 && ModeZones == 0 && ModeHeberge == 0);
+  BoutonHistorique->setVisible(LectureLocale != 0);
+  BoutonEtatCam->setVisible(LectureLocale != 0);
+  BoutonLogon->show();
+  for (QWidget* w : {static_cast<QWidget*>(BoutonRecherche),
+                     static_cast<QWidget*>(BoutonCalendrier), static_cast<QWidget*>(BoutonLive),
+                     static_cast<QWidget*>(GroupeCmdMagneto), static_cast<QWidget*>(ListeEtats)}) {
+    w->hide();
+  }
+  for (QWidget* w : {static_cast<QWidget*>(BoutonMagneto), static_cast<QWidget*>(PanelDetection),
+                     static_cast<QWidget*>(GroupeBoutons), static_cast<QWidget*>(ListeAlarmes)}) {
+    w->show();
+  }
+  GroupeAlarmes->setFixedHeight(68);
+  LogicielDemarre = 0;
+  // 12.
+  if (ModeZones != 0) {
+    MenuParler->setVisible(false);
+    for (TQSBouton* b : {BoutonLogon, BoutonZorovidi, BoutonRechercheMoins, BoutonRecherchePlus,
+                         BoutonHistorique, BoutonEtatCam, BoutonAlarme, BoutonAffichage}) {
+      b->hide();
+    }
+    LabelMultiZones->setText(QStringLiteral("   "));
+    LabelMultiZones->show();
+  } else if (LectureLocale == 0 || ModeMulti != 0) {
+    MenuParler->setVisible(false);
+    if (ModeMulti != 0 || ModeHeberge != 0) BoutonZorovidi->hide();
+    if (ModeMulti != 0) BoutonHistorique->hide();
+    BoutonEtatCam->hide();
+    if (ModeMulti != 0) {
+      BoutonLogon->hide();
+      BoutonChoixEcran->move(213, BoutonChoixEcran->y());
+      BoutonChoixEcran->show();
+      BoutonSauveEcran->move(317, BoutonSauveEcran->y());
+      BoutonSauveEcran->show();
+      LitSites();
+    }
+    QuestionConfiguration();
+    if (finDemandee_) return;
+  }
+  // 13.
+  MenuChoixCamera->setVisible(ModeMulti != 0);
+  if (ModeZones != 0 || ModeADSL != 0) ModeDirectX = 0;
+  // 14.
+  LabelInfoNbCam->setText(
+      Q(std::string(15, ' ') + "\n" + (ModeDirectX != 0 ? "DX-" : "") + kVersion));
+  // 15.
+  if (LogicielDemarre != 0) {
+    TimerInit.setInterval(DelaisLecteur.TimerInitRapide);
+    TimerInit.start();
+    return;
+  }
+  // 16.
+  ResoutAdresseHote(AdresseEnregistreur, AdresseEnregistreur, sizeof AdresseEnregistreur);
+  ModeLive = 1;
+  TimerInit.setInterval(DelaisLecteur.TimerInitNormal);
+  TimerInit.start();
+  RunHook(ModulesFenetrePrincipale.CreeReperesMinutes);
+  RunHook(ModulesFenetrePrincipale.AfficheVueAlarmes);
+  PanelMosaiques->SetRollMode(rmUnroll);
+  PanelAudio->SetRollMode(rmRoll);
+  PanelApparence->SetRollMode(rmUnroll);
+  CodeMosaiqueDemande = 0;
+  if (ModeZones != 0) {
+    EcouteUDP(UDPAl, PortEnvoiAlarmeMonitoring);
+  } else {
+    DemarreDispatcher();
+  }
+  CopieIconesTuiles();
+  BoutonMagneto->setVisible(SansStockage == 0);
+  if (ModulesFenetrePrincipale.DebutStatistiques) {
+    for (int t = 0; t < NbTuilesMosaique(CodeMosaique); ++t) {
+      ModulesFenetrePrincipale.DebutStatistiques(t);
+    }
+  }
+  if (ModeADSL != 0) {
+    LabelQ->hide();
+    QMjpeg->hide();
+    LabelF->setText(Q("Qualit\xE9"));
+  }
+  PlaceSurEcran();
+}
+
+// ---- Close -----------------------------------------------------------------------------------
+
+void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
+  (void)action;
+  FenetreNormale =
+      (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) == 0 ? 1
+                                                                                                : 0;
+  if (ModeLive == 0) {
+    RunHook(ModulesFenetrePrincipale.StoppeMagneto);
+  } else {
+    const bool nomme = UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
+    const std::string utilisateur =
+        nomme || ModeZones != 0 ? Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)
+                                : std::string();
+    SauveParametresAffichage(*this, utilisateur, true);
+  }
+  for (int v = 0; v < kNbVoies; ++v) {
+    if (VerrouVoie(v) != 0) continue;
+    Voies[v].DirectActif = 0;
+    LibereVoie(v);
+  }
+  Attente(DelaisLecteur.AttenteArret);
+  if (VerrouGlobal() == 0) {
+    ArretGeneral = 1;
+    LibereGlobal();
+  }
+  Attente(DelaisLecteur.AttenteArret);
+  RunHook(ModulesFenetrePrincipale.DetruitReperesMinutes);
+  AnnonceFinViewer(MonitoringLocal != 0);
+  if (ModeDirectX != 0) RunHook(ModulesFenetrePrincipale.ArreteGraphesDirectX);
+  TimerInit.stop();
+  if (ApresFermeture) ApresFermeture();
+}
+
+// ---- Buttons and timers -----------------------------------------------------------------
+
+void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
+  if (UtilisateurConnecte != 0 && ConnexionAnonyme == 0 && UtilisateurCourant.Historique == 0) {
+    dlg::ShowMessage(
+        "Op\xE9ration non autoris\xE9"
+        "e pour cet utilisateur.",
+        kCaption, dlg::MB_OK);
+    return;
+  }
+  if (LectureLocale == 0 &&
+      dlg::ShowMessage("Voulez-vous t\xE9l\xE9"
+                       "charger l'historique ?",
+                       kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES) {
+    if (RecupereFichier(".\\DONNEES\\historique.txt", kFichierTaille, 0, AdresseEnregistreur,
+                        PortVideo, 0) != 0) {
+      dlg::ShowMessage("Serveur injoignable", kCaption, dlg::MB_OK);
+      return;
+    }
+    const std::string historique = Local(Format("%.200s\\historique.txt", RepDonnees.c_str()));
+    plat::paths::DeleteFile(historique);
+    plat::paths::RenameFile(Local(FichierTemporaireMagneto(kFichierTaille, 0)), historique);
+  }
+  LanceDetache({CheminProgramme("kp9_logviewer")});
+}
+
+void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
+  if (LectureLocale == 0 && EnregistreurViewer.AdmDistance == 0) {
+    dlg::ShowMessage(
+        "L'administration \xE0 distance n'est pas autoris\xE9"
+        "e par votre administrateur",
+        kCaption, dlg::MB_OK);
+    return;
+  }
+  CodeMosaiqueDemande = CodeMosaique;
+  RunHook(ModulesFenetrePrincipale.FermeVignette);
+  RunHook(ModulesFenetrePrincipale.MasqueRecherche);
+  LancementReglageEnCours = 1;
+  TimerReglage.start();
+}
+
+void TLecteurPrincipale::TimerReglageTimer() {
+  TimerReglage.stop();
+  const bool nomme = UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
+  const std::string utilisateur =
+      nomme ? Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) : std::string();
+  EcritHistorique("Demande mode r\xE9glage", 'V', utilisateur.c_str(), 0, "", "");
+  std::vector<std::string> argv = {CheminProgramme("Zorovidi")};
+  if (LectureLocale == 0 && EnregistreurViewer.AdmDistanceLimitee != 0)
+    argv.emplace_back("LIMITEE");
+  LanceDetache(argv);
+  Attente(DelaisLecteur.AttenteReglage);
+  Termine(0);
+}
+
+void TLecteurPrincipale::TimerInitTimer() {
+  TimerInit.stop();
+  RunHook(ModulesFenetrePrincipale.PremiereConnexion);
+}
+
+void TLecteurPrincipale::TimerPleinEcranTimer() {
+  TimerPleinEcran.stop();
+  RunHook(ModulesFenetrePrincipale.PasseEnPleinEcran);
+}

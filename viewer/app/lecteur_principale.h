@@ -1,0 +1,263 @@
+// The viewer's main window TLecteurPrincipale: the tiles of the mosaic, the camera tree, the
+// alarm list, the button bar, the roll-up panels of display options and the playback commands.
+//
+// This module builds the window (its components, named as the form names them, so that
+// every module finds a control by name: "Panel%d", "Titre%d", "Image%d"...), runs its
+// creation sequence (look, display mode, link choice, configuration download, listeners, the
+// outside dispatcher) and its close sequence (display settings saved, channels stopped, the
+// stop flag, the end notices), and holds the two buttons that leave the viewer's own work
+// (history viewer, settings program).
+//
+// Several modules that the window hosts come later: the mosaic (it lays the tiles out; until
+// then they stand in their design grid of 4 x 4), the playback panel, the alarm view, the
+// first-connection sequence, the login and download dialogs, the reload and zone-alarm
+// receivers. The window calls them through the hooks of ModulesFenetrePrincipale; an empty
+// hook does nothing, and the window leaves their places empty.
+#pragma once
+
+#include <QImage>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/forms/form.h"
+#include "settings/common/records/recorder.h"
+#include "viewer/core/site_model.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QSlider;
+class QTreeWidget;
+class QUdpSocket;
+class TPanel;
+class TQSBouton;
+class TQSPanel;
+
+// ---- Process-wide values of the main window ----------------------------------------------
+
+extern std::uint8_t ModeLive;  // 1: live mode "Monitoring"; 0: playback
+extern std::uint8_t ModeADSL;  // slow link
+extern char AdresseServeurAlarmesLongue[41];
+extern std::uint8_t ExportForce;
+extern char RepExportForce[201];
+extern std::int32_t CodecGrapheTuile[kNbTuilesMax];  // -1: no DirectX graph built
+extern std::uint8_t PlanningRondesActif[100];
+extern std::uint8_t LogicielDemarre;           // the settings program was started for missing data
+extern std::uint8_t ConfigurationTelechargee;  // the configuration was downloaded at creation
+extern std::uint8_t UtilisateurConnecte;       // a user is logged in (named or anonymous)
+extern std::uint8_t LancementReglageEnCours;   // the settings program is being started
+extern std::uint8_t FermetureEnCours;          // the process is ending
+extern std::int32_t CodeMosaique;              // layout shown, 0..14
+extern std::int32_t CodeMosaiqueDemande;       // layout to apply next
+extern std::uint8_t TailleReelle;              // real-size display (copy of CaseTailleReelle)
+extern std::uint8_t FenetreNormale;            // normal state at the last close
+extern std::uint8_t PleinEcran;                // full screen is on
+// Slow-link live requests: picture quality (QMjpeg, 1..4) and rate (FMjpeg, 1..5). The rate
+// is read by the transport threads under the global lock.
+extern std::int32_t QualiteMjpeg;
+extern std::int32_t FluiditeMjpeg;
+// The viewer's own copy of the recorder record (7,815 bytes).
+extern TParamEnregistreur EnregistreurViewer;
+// Picture block of the thumbnail and map pictures (kTailleTamponImage bytes).
+extern std::uint8_t* ImageGlobale;
+// Millisecond clock of the last use of the layout panel.
+extern std::int64_t DerniereUtilisationMosaiques;
+
+// Monitors kept by ListeEcrans (at most 2) and their rectangles.
+struct TRectMoniteur {
+  std::int32_t Haut = 0, Gauche = 0, Largeur = 0, Hauteur = 0;
+};
+extern std::int32_t NbMoniteurs;
+extern TRectMoniteur RectMoniteurs[2];
+
+// Waits of the window, in milliseconds (tests shorten them).
+struct TDelaisLecteur {
+  int AttenteArret = 250;     // close: before and after the stop flag
+  int AttenteReglage = 20;    // settings start: before the process ends
+  int TimerInitRapide = 10;   // the first tick when the window must close at once
+  int TimerInitNormal = 250;  // design interval of TimerInit
+};
+extern TDelaisLecteur DelaisLecteur;
+
+// Ends the process at once with an exit code (the settings start, a failed hosted login).
+// Tests replace it; when it returns, the window notes the end (FinDemandee) and goes on.
+extern void (*TermineProcessusViewer)(int code);
+
+// Program file of another program of the installation: RepExe and the name.
+std::string CheminProgramme(const char* nom);
+
+// The modules the window hosts before they exist. Every hook may stay empty.
+struct TModulesFenetrePrincipale {
+  // Modal dialogs with the main window as owner.
+  std::function<void(QWidget* owner)> ChoixDirectX;         // default: the TDChoixDirectX dialog
+  std::function<void(QWidget* owner)> Identification;       // TDIdentification
+  std::function<void(QWidget* owner)> Telechargement;       // TDTelechargement (sets ModeADSL)
+  std::function<void(QWidget* owner)> TelechargementMulti;  // TDTelechargementMulti
+  // Playback panel.
+  std::function<void()> CreeReperesMinutes;
+  std::function<void()> DetruitReperesMinutes;
+  std::function<void()> StoppeMagneto;
+  // Alarm list, rate statistics of a tile, DirectX graphs.
+  std::function<void()> AfficheVueAlarmes;
+  std::function<void(int tuile)> DebutStatistiques;
+  std::function<void()> ArreteGraphesDirectX;
+  // First-connection sequence: each tick of TimerInit (the timer is already stopped).
+  std::function<void()> PremiereConnexion;
+  // Thumbnail window and search dialog, before the settings program starts.
+  std::function<void()> FermeVignette;
+  std::function<void()> MasqueRecherche;
+  // Full screen: the tick of TimerPleinEcran (the timer is already stopped).
+  std::function<void()> PasseEnPleinEcran;
+  // Receivers of UDPConfig ("RELOAD") and UDPAl (zone alarms): each datagram with the
+  // sender's dotted address.
+  std::function<void(const std::string& datagramme, const std::string& expediteur)> ReceptionConfig;
+  std::function<void(const std::string& datagramme, const std::string& expediteur)>
+      ReceptionAlarmes;
+};
+extern TModulesFenetrePrincipale ModulesFenetrePrincipale;
+
+// Resolves a host name or dotted address (through ResolveurAdresseHote) and writes its first
+// address, dotted and cut to 20 characters, into sortie (taille bytes); sortie is left alone
+// when the name does not resolve. Returns 0.
+std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille);
+
+// Colours of a button from the look: ColorFrom/ColorTo the button gradient, OverColorFrom/To
+// the gradient under the mouse.
+void AppliqueCouleursBouton(TQSBouton* bouton);
+
+// Writes the monitor list "%.200s\ecrans.log" of the program folder and keeps the count and
+// the first two rectangles in NbMoniteurs and RectMoniteurs.
+void ListeEcrans();
+
+class TLecteurPrincipale : public plat::Form {
+  Q_OBJECT
+
+ public:
+  explicit TLecteurPrincipale(QWidget* owner);
+  ~TLecteurPrincipale() override;
+
+  // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
+  QFrame* Panel[kNbTuilesMax];
+  QLabel* Titre[kNbTuilesMax];
+  QLabel* Image[kNbTuilesMax];
+  QLabel* Alarme[kNbTuilesMax];
+  QLabel* NoAlarme[kNbTuilesMax];
+  QLabel* Rec[kNbTuilesMax];
+  QLabel* NoRec[kNbTuilesMax];
+  QLabel* Son[kNbTuilesMax];
+  QLabel* NoSon[kNbTuilesMax];
+  QLabel* Photo[kNbTuilesMax];
+  QLabel* P[kNbTuilesMax];
+  QLabel* L[kNbTuilesMax];
+
+  TQSBouton* BoutonHistorique;
+  TQSBouton* BoutonAlarme;
+  TQSBouton* BoutonMagneto;
+  TQSBouton* BoutonLive;
+  TQSBouton* BoutonZorovidi;
+  TQSBouton* BoutonLogon;
+  TQSBouton* BoutonEtatCam;
+  TQSBouton* BoutonAffichage;
+  TQSBouton* BoutonRecherche;
+  TQSBouton* BoutonCalendrier;
+  TQSBouton* BoutonRechercheMoins;
+  TQSBouton* BoutonRecherchePlus;
+  TQSBouton* BoutonChoixEcran;
+  TQSBouton* BoutonSauveEcran;
+  TQSBouton* BoutonPrecedent;
+  TQSBouton* BoutonDebAvi;
+  TQSBouton* BoutonFinAvi;
+
+  TPanel* GroupeBoutons;     // the button bar
+  TPanel* GroupeAlarmes;     // alarm list and statistics
+  TPanel* GroupeCmdMagneto;  // playback commands (the playback panel's place)
+  TPanel* PanelDetection;    // detection display options (their module's place)
+  TPanel* PanelImage;        // the mosaic's area, holding the 16 tiles
+  QWidget* ColonneGauche;    // tree and option panels
+  TQSPanel* PanelMosaiques;
+  TQSPanel* PanelAudio;
+  TQSPanel* PanelApparence;
+  QTreeWidget* Tree;
+  QListWidget* ListeAlarmes;
+  QListWidget* ListeEtats;
+  QLabel* LabelInfoNbCam;
+  QLabel* LabelUser;
+  QLabel* LabelQ;
+  QLabel* LabelF;
+  QLabel* LabelMultiZones;
+  QLabel* LabelOpaciteLEO;
+  QSlider* QMjpeg;      // 1..4
+  QSlider* FMjpeg;      // 1..5
+  QSlider* OpaciteLEO;  // 50..250
+  QCheckBox* FlagAutoRemplissage;
+  QLineEdit* DebutAutoRemplissage;
+  QCheckBox* CaseAjuster;
+  QCheckBox* CaseTailleReelle;
+  QCheckBox* FlagCycle;
+  QLineEdit* DureeCycle;
+  QCheckBox* FlagMultiVue;
+  QComboBox* RatioMultiVue;
+  QCheckBox* FlagMasquerBandeaux;
+  QCheckBox* CbToujoursVisible;
+  QMenu* MenuTuile;  // the tiles' pop-up menu
+  QAction* MenuParler;
+  QAction* MenuChoixCamera;
+  QTimer TimerInit;
+  QTimer TimerReglage;
+  QTimer TimerPleinEcran;
+  QUdpSocket* UDPConfig;
+  QUdpSocket* UDPAl;
+  QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
+
+  // Called once the close sequence has run (the program ends its message loop there).
+  std::function<void()> ApresFermeture;
+  // The window asked for the end of the process (TermineProcessusViewer returned).
+  bool FinDemandee() const { return finDemandee_; }
+
+  // Reads the look file into the look values and applies them to the window.
+  void ChargeApparence();
+  // Applies the look values to the window (button gradients, title bars, bar, background).
+  void AppliqueApparence();
+
+  void BoutonHistoriqueClick(QWidget* Sender);
+  void BoutonZorovidiClick(QWidget* Sender);
+  void TimerReglageTimer();
+  void TimerInitTimer();
+  void TimerPleinEcranTimer();
+
+ protected:
+  void FormCreate() override;
+  void FormClose(plat::CloseAction& action) override;
+  // Keeps each title bar's icons at their distance from its right edge.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ConstruitBandeau();
+  void ConstruitColonneGauche();
+  void ConstruitTuiles();
+  void DessineIconesTuile1();
+  void ChargeImagesSkin();
+  // Step 7 of the creation; false when the creation ends there (settings program started).
+  bool LitEnregistreurFenetre();
+  void ChoixAffichage();
+  void EcouteUDP(QUdpSocket* socket, std::int32_t port);
+  void LitDatagrammes(QUdpSocket* socket, bool config);
+  void PlaceIcones(int t);
+  void QuestionConfiguration();
+  void ChoixReseauLocal();
+  void EcritReseauAdsl();
+  void RelitEnregistreur();
+  void DemarreDispatcher();
+  void CopieIconesTuiles();
+  void PlaceSurEcran();
+  void Termine(int code);
+
+  bool finDemandee_ = false;
+};

@@ -1,0 +1,194 @@
+#include "viewer/app/viewer_modes.h"
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/fileio.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/recorder.h"
+#include "settings/common/rotating_log.h"
+#include "viewer/core/site_model.h"
+
+using plat::paths::Local;
+using plat::text::Format;
+
+std::uint8_t MonitoringLocal = 0;
+std::uint8_t LectureLocale = 0;
+std::uint8_t ClientZone = 0;
+std::uint8_t PremierEcran = 0;
+std::uint8_t SecondEcran = 0;
+std::uint8_t SansStockage = 0;
+std::uint8_t SansQuestion = 0;
+std::uint8_t ModeDebug = 0;
+std::uint8_t SansAffichage = 0;
+std::uint8_t ModeHeberge = 0;
+std::uint8_t TransfertMinutes = 0;
+std::uint8_t EncodageMP4Adsl = 0;
+
+char NomZoneClient[21] = "";
+std::int32_t NumeroZoneClient = 0;
+char DroitsZoneClient[101] = "";
+std::int32_t MasqueDroitsZoneClient = 0;
+
+std::int32_t PortVideo = 0;
+std::int32_t PortEnvoiAlarmeMonitoring = 0;
+char AdresseServeurAlarmes[21] = "";
+std::int32_t PortServeurAlarmes = 0;
+std::int32_t PortAlarmeNetIO = 0;
+std::int32_t PortAlarmeCamera = 0;
+std::int32_t PortConfig = 0;
+std::int32_t PortCaissesLeo = 0;
+
+namespace {
+
+bool Contient(const std::string& ligne, const char* mot) {
+  return ligne.find(mot) != std::string::npos;
+}
+
+// Decimal value of at most n characters of a text (leading blanks, a sign, digits; 0 without
+// digits), as the platform's atoi reads a bounded copy.
+std::int32_t ValeurDecimale(const std::string& texte, std::size_t n) {
+  const std::string borne = texte.substr(0, n);
+  return static_cast<std::int32_t>(std::strtol(borne.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+void LitArgumentsZoneClient(const std::string& ligne) {
+  NomZoneClient[0] = '\0';
+  NumeroZoneClient = 0;
+  DroitsZoneClient[0] = '\0';
+  MasqueDroitsZoneClient = 0;
+  ClientZone = 0;
+  const std::size_t zones = ligne.find("ZONES");
+  if (zones == std::string::npos) return;
+  const std::size_t blanc = ligne.find(' ', zones);
+  if (blanc == std::string::npos) return;
+  std::string reste = ligne.substr(blanc + 1);
+
+  // Field 1: the zone name.
+  std::size_t fin = reste.find(' ');
+  CopieTexte(NomZoneClient, reste.substr(0, fin));
+  EcritLogRedirorurazur(NomZoneClient, 0);
+  if (fin == std::string::npos) return;  // nothing more: no zone client
+  reste = reste.substr(fin + 1);
+
+  // Field 2: the zone number; as the last field, the rest of the line.
+  fin = reste.find(' ');
+  NumeroZoneClient = ValeurDecimale(reste.substr(0, fin), 20);
+  if (fin != std::string::npos) {
+    reste = reste.substr(fin + 1);
+    // Field 3 only when a fourth field follows it.
+    fin = reste.find(' ');
+    if (fin != std::string::npos) {
+      CopieTexte(DroitsZoneClient, reste.substr(0, fin));
+      reste = reste.substr(fin + 1);
+      // Field 4: up to the next blank or the end of the line.
+      MasqueDroitsZoneClient = ValeurDecimale(reste.substr(0, reste.find(' ')), reste.size());
+    }
+  }
+  ClientZone = NumeroZoneClient > 0 ? 1 : 0;
+}
+
+void LitLigneCommandeViewer(const std::string& ligne) {
+  if (Contient(ligne, "MONITORING_LOCAL")) {
+    MonitoringLocal = 1;
+    LectureLocale = 1;
+  } else if (Contient(ligne, "MULTI")) {
+    ModeMulti = 1;
+  } else if (Contient(ligne, "ZONES")) {
+    ModeZones = 1;
+    TransfertMinutes = 1;
+    if (!AlloueZones()) {
+      plat::dialogs::ShowMessage("Erreur M\xE9moire", "Redirorurazur", plat::dialogs::MB_OK);
+    }
+    NbZones = 0;
+    LitArgumentsZoneClient(ligne);
+  }
+  if (ClientZone == 0) {
+    if (Contient(ligne, "2")) {
+      SecondEcran = 1;
+    } else if (Contient(ligne, "1")) {
+      PremierEcran = 1;
+    }
+  }
+  if (Contient(ligne, "PAS_DE_STOCKAGE")) SansStockage = 1;
+  if (Contient(ligne, "DIRECT")) SansQuestion = 1;
+  if (Contient(ligne, "DEBUG")) {
+    ModeDebug = 1;
+    ModeDebugLogs = true;
+  }
+  SansAffichage = Contient(ligne, "NOAFF") ? 1 : 0;
+  ModeHeberge = Contient(ligne, "HEBERGE") ? 1 : 0;
+}
+
+void ConstruitRepertoiresViewer() {
+  const std::string exe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
+  RepExe = Format("%.200s", exe.c_str());
+  RepDonnees = Local(Format("%.180sDONNEES", RepExe.c_str()));
+  RepDevices = Local(Format("%.180s\\DEVICES", RepExe.c_str()));
+  RepMessages = Local(Format("%.180s\\MESSAGES", RepDonnees.c_str()));
+  RepPlans = Local(Format("%.180s\\PLANS", RepDonnees.c_str()));
+  RepConsignes = Local(Format("%.180s\\CONSIGNES", RepDonnees.c_str()));
+  RepBoutons = Local(Format("%.180sDONNEES\\BOUTONS", RepExe.c_str()));
+  if (!plat::paths::DirectoryExists(RepBoutons)) plat::paths::CreateDir(RepBoutons);
+}
+
+void CreeRepertoiresViewer() {
+  for (const std::string* rep : {&RepExe, &RepDonnees, &RepPlans, &RepConsignes}) {
+    if (!plat::paths::DirectoryExists(*rep)) plat::paths::CreateDir(*rep);
+  }
+}
+
+std::string CheminChoixDirectX() {
+  return Local(Format("%.200s\\kp9_directx.ini", RepExe.c_str()));
+}
+
+bool EcritFichierOctets(const std::string& cheminLocal, const std::string& octets) {
+  plat::io::UniqueFd fd(
+      ::open(cheminLocal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd.ok()) return false;
+  if (!octets.empty() && !plat::io::WriteAll(fd.get(), octets.data(), octets.size())) {
+    return false;
+  }
+  return fd.Close();
+}
+
+bool LitPremierOctet(const std::string& cheminLocal, char& octet) {
+  plat::io::UniqueFd fd(::open(cheminLocal.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.ok()) return false;
+  return plat::io::ReadFull(fd.get(), &octet, 1) == 1;
+}
+
+bool LitChoixDirectX(std::uint8_t& mode) {
+  char c = 0;
+  if (!LitPremierOctet(CheminChoixDirectX(), c)) return false;
+  const char texte[2] = {c, '\0'};
+  mode = std::atoi(texte) != 0 ? 1 : 0;
+  return true;
+}
+
+bool LitCopiesEnregistreur() {
+  auto enregistreur = std::make_unique<TParamEnregistreur>();
+  TLecteurEnregistrements fichier(
+      Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
+  if (!fichier.Lit(*enregistreur)) return false;
+  PortVideo = enregistreur->RedistVideoPort;
+  PortEnvoiAlarmeMonitoring = enregistreur->EnvoiAlarmeMonitoringPort;
+  CopieTexte(AdresseServeurAlarmes,
+             std::string_view(enregistreur->AlarmeGestionIp, sizeof enregistreur->AlarmeGestionIp));
+  PortServeurAlarmes = enregistreur->AlarmeGestionPort;
+  PortAlarmeNetIO = enregistreur->AlarmeNetIoPort;
+  PortAlarmeCamera = enregistreur->AlarmeCameraPort;
+  PortConfig = enregistreur->AlarmeConfigPort;
+  PortCaissesLeo = enregistreur->PortCaissesLeo;
+  EncodageMP4Adsl = enregistreur->EncodageMP4Adsl;
+  TransfertMinutes = enregistreur->TrfMinuteDistant;
+  return true;
+}

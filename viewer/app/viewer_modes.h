@@ -1,0 +1,77 @@
+// The viewer's process-wide modes and start values: the command-line words, the zone-client
+// arguments, the folder paths, the display mode file and the copies of the recorder record
+// that the start-up keeps for the whole run.
+//
+// The command line is the text after the program name, searched as one string: every word is
+// a case-sensitive substring test ("MULTI" is found inside "MULTIPLE", "2" inside "192").
+// ModeMulti and ModeZones (viewer/core/site_construction.h) and ModeDirectX
+// (viewer/core/overlay_data.h) are declared with the modules that read them first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "viewer/core/overlay_data.h"       // ModeDirectX
+#include "viewer/core/site_construction.h"  // ModeMulti, ModeZones
+
+// Mode flags, 0 at load.
+extern std::uint8_t MonitoringLocal;   // "MONITORING_LOCAL": the viewer runs on the recorder
+extern std::uint8_t LectureLocale;     // recordings read from this machine's disk
+extern std::uint8_t ClientZone;        // ModeZones and a zone number above 0
+extern std::uint8_t PremierEcran;      // outside zone-client mode: "1" and no "2"
+extern std::uint8_t SecondEcran;       // outside zone-client mode: "2" anywhere
+extern std::uint8_t SansStockage;      // "PAS_DE_STOCKAGE": no playback button
+extern std::uint8_t SansQuestion;      // "DIRECT": no configuration-download question
+extern std::uint8_t ModeDebug;         // "DEBUG": the diagnostic logs are written
+extern std::uint8_t SansAffichage;     // "NOAFF": the display threads stay idle
+extern std::uint8_t ModeHeberge;       // "HEBERGE": hosted mode
+extern std::uint8_t TransfertMinutes;  // remote playback fetches whole minute files
+extern std::uint8_t EncodageMP4Adsl;   // slow-link live requests ask for MPEG-4
+
+// Zone-client arguments (ZONES mode only; empty or 0 otherwise).
+extern char NomZoneClient[21];
+extern std::int32_t NumeroZoneClient;
+extern char DroitsZoneClient[101];  // one "0" or "1" per camera right
+extern std::int32_t MasqueDroitsZoneClient;
+
+// Copies of the recorder record, kept only when the whole record was read (0 otherwise).
+extern std::int32_t PortVideo;                  // offset 2747
+extern std::int32_t PortEnvoiAlarmeMonitoring;  // 2751, UDP
+extern char AdresseServeurAlarmes[21];          // 2755
+extern std::int32_t PortServeurAlarmes;         // 2795
+extern std::int32_t PortAlarmeNetIO;            // 2799
+extern std::int32_t PortAlarmeCamera;           // 2803
+extern std::int32_t PortConfig;                 // 2807, UDP
+extern std::int32_t PortCaissesLeo;             // 2815
+
+// Applies the command line to the flags above (steps a to e) and reads the zone-client
+// arguments in ZONES mode, allocating the zone table there (a failed allocation shows
+// "Erreur M\xE9moire" and goes on without a table).
+void LitLigneCommandeViewer(const std::string& ligne);
+// The zone-client fields that follow "ZONES" (only the zone arguments and ClientZone).
+void LitArgumentsZoneClient(const std::string& ligne);
+
+// The folder paths of the viewer, built from the program folder; the map-button folder is
+// created when missing. RepExe, RepDonnees, RepDevices, RepMessages, RepPlans, RepConsignes
+// and RepBoutons of settings/common/folders.h receive them in local form.
+void ConstruitRepertoiresViewer();
+// Creates RepExe, RepDonnees, RepPlans and RepConsignes when missing (one level each,
+// failures ignored).
+void CreeRepertoiresViewer();
+
+// Local path of the display mode file "kp9_directx.ini" of the program folder.
+std::string CheminChoixDirectX();
+// Reads the file's first byte as one decimal digit: true with mode = (digit != 0) when the
+// file exists and its first byte can be read (a byte that is no digit reads as 0); false
+// (mode untouched) otherwise.
+bool LitChoixDirectX(std::uint8_t& mode);
+
+// Reads "enregistreurs_v1.dat" of RepDonnees and keeps the copies above (and
+// EncodageMP4Adsl, TransfertMinutes) when the whole 7,815-byte record is read; true then.
+bool LitCopiesEnregistreur();
+
+// Creates or truncates a small file of this machine (read and write permission) and writes
+// the bytes; false when it cannot be written.
+bool EcritFichierOctets(const std::string& cheminLocal, const std::string& octets);
+// The first byte of a file; false when the file cannot be opened or is empty.
+bool LitPremierOctet(const std::string& cheminLocal, char& octet);

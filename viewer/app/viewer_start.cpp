@@ -1,0 +1,301 @@
+#include "viewer/app/viewer_start.h"
+
+#include <QApplication>
+#include <atomic>
+#include <cstring>
+#include <exception>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/forms/form.h"
+#include "settings/common/records/user.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/window_messages.h"
+#include "viewer/live/cpu_meter.h"
+#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_transportclient.h"
+#include "viewer/playback/block_fetcher.h"
+#include "viewer/playback/query_client.h"
+
+TLecteurPrincipale* LecteurPrincipale = nullptr;
+
+namespace {
+
+using plat::ThreadPriority;
+
+TFabriqueThreadViewer Fabriques[kNbTypesThreadViewer];
+plat::Thread* Threads[kNbTypesThreadViewer][kNbMaxThreadsType] = {};
+TCreateurFenetre CreateursFenetres[kNbFenetresDemarrage] = {};
+std::atomic<bool> Termine{false};
+
+int Indice(TThreadViewer type) {
+  return static_cast<int>(type);
+}
+
+TLecteurPrincipale* CreeLecteurPrincipale() {
+  return plat::NewForm<TLecteurPrincipale>(nullptr);
+}
+
+// A pool thread created suspended: priority set, then started.
+void CreeSuspendu(TThreadViewer type, int index, ThreadPriority priorite) {
+  const TFabriqueThreadViewer& f = Fabriques[Indice(type)];
+  if (f.Cree == nullptr) return;
+  plat::Thread* t = f.Cree(true, index);
+  Threads[Indice(type)][index] = t;
+  if (t == nullptr) return;
+  t->SetPriority(priorite);
+  t->Resume();
+}
+
+// A pool thread that runs at once with the default priority.
+void CreeEnMarche(TThreadViewer type, int index) {
+  const TFabriqueThreadViewer& f = Fabriques[Indice(type)];
+  if (f.Cree == nullptr) return;
+  Threads[Indice(type)][index] = f.Cree(false, index);
+}
+
+// Deleting a thread asks it to end and waits for it.
+void Detruit(TThreadViewer type, int index) {
+  plat::Thread*& t = Threads[Indice(type)][index];
+  if (t == nullptr) return;
+  if (Fabriques[Indice(type)].Oublie != nullptr) Fabriques[Indice(type)].Oublie(index);
+  delete t;
+  t = nullptr;
+}
+
+// ---- Factories of the kinds this program holds --------------------------------------------
+
+plat::Thread* CreeTransport(bool suspendu, int voie) {
+  ThTransport[voie] = plat::NewThread<TH_TransportClient>(suspendu, voie);
+  return ThTransport[voie];
+}
+void OublieTransport(int voie) {
+  ThTransport[voie] = nullptr;
+}
+plat::Thread* CreeDecode(bool suspendu, int voie) {
+  ThDecode[voie] = plat::NewThread<TH_DecodeClient>(suspendu, voie);
+  return ThDecode[voie];
+}
+void OublieDecode(int voie) {
+  ThDecode[voie] = nullptr;
+}
+plat::Thread* CreeRecup(bool suspendu, int tuile) {
+  ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile);
+  return ThRecup[tuile];
+}
+void OublieRecup(int tuile) {
+  ThRecup[tuile] = nullptr;
+}
+plat::Thread* CreeCpu(bool suspendu, int) {
+  return plat::NewThread<Th_Cpu_Visu>(suspendu);
+}
+
+// ---- What the live and playback threads read of the viewer's globals ------------------
+
+EnvironnementTransport EnvironnementTransportViewer() {
+  EnvironnementTransport env;
+  env.AdresseEnregistreur = AdresseEnregistreur;
+  env.PortVideo = PortVideo;
+  env.ModeADSL = ModeADSL != 0;
+  env.ModeMulti = ModeMulti != 0;
+  env.ModeZones = ModeZones != 0;
+  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  if (VerrouGlobal() == 0) {
+    env.FluiditeMjpeg = FluiditeMjpeg;
+    LibereGlobal();
+  }
+  env.NbTuiles = NbTuiles;
+  env.Login = std::string(UtilisateurCourant.Login,
+                          strnlen(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login));
+  return env;
+}
+
+EnvironnementDecodage EnvironnementDecodageViewer() {
+  EnvironnementDecodage env;
+  env.DemarrageTermine = Termine.load();
+  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeADSL = ModeADSL != 0;
+  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  env.ModeLive = ModeLive != 0;
+  return env;
+}
+
+EnvironnementMagneto EnvironnementMagnetoViewer() {
+  EnvironnementMagneto env;
+  env.LectureLocale = LectureLocale != 0;
+  env.ModeADSL = ModeADSL != 0;
+  env.ModeLive = ModeLive != 0;
+  return env;
+}
+
+constexpr const char* kSemaphore =
+    "Erreur Cr\xE9"
+    "ation S\xE9maphore";
+
+void CreeVerrous() {
+  for (int n = 0; n < kNbVerrousVoies; ++n) {
+    if (!CreeVerrouVoie(n)) {
+      plat::dialogs::ShowMessage(kSemaphore, "Enregistreur Vid\xE9o", plat::dialogs::MB_OK);
+    }
+  }
+  CreeVerrouJournal();
+  CreeSemaphoreViewer();
+  if (!CreeVerrouGlobal()) {
+    plat::dialogs::ShowMessage(kSemaphore, "Redirorurazur", plat::dialogs::MB_OK);
+  }
+  if (!CreeVerrouDirectX()) {
+    plat::dialogs::ShowMessage(
+        "Erreur Cr\xE9"
+        "ation S\xE9maphore DX",
+        "Redirorurazur", plat::dialogs::MB_OK);
+  }
+  if (!CreeVerrouParler()) {
+    plat::dialogs::ShowMessage(kSemaphore, "Redirorurazur", plat::dialogs::MB_OK);
+  }
+}
+
+// The overlay playback kind of the family in use, if any.
+bool FamilleIncrustation(TThreadViewer& type) {
+  if (IncrustLEO != 0) {
+    type = TThreadViewer::MagnetoCaisse;
+  } else if (IncrustOMC != 0) {
+    type = TThreadViewer::MagnetoCaisseOMC;
+  } else if (IncrustAXC != 0) {
+    type = TThreadViewer::MagnetoAXC;
+  } else if (IncrustMES != 0) {
+    type = TThreadViewer::MagnetoMesures;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TCreateurFenetrePrincipale CreationFenetrePrincipale = CreeLecteurPrincipale;
+
+void EnregistreFabriqueThreadViewer(TThreadViewer type, const TFabriqueThreadViewer& fabrique) {
+  Fabriques[Indice(type)] = fabrique;
+}
+
+const TFabriqueThreadViewer& FabriqueThreadViewer(TThreadViewer type) {
+  return Fabriques[Indice(type)];
+}
+
+plat::Thread* ThreadViewer(TThreadViewer type, int index) {
+  if (index < 0 || index >= kNbMaxThreadsType) return nullptr;
+  return Threads[Indice(type)][index];
+}
+
+void EnregistreCreateurFenetre(TFenetreDemarrage fenetre, TCreateurFenetre createur) {
+  CreateursFenetres[static_cast<int>(fenetre)] = createur;
+}
+
+void InstalleFabriquesViewer() {
+  EnregistreFabriqueThreadViewer(TThreadViewer::TransportClient, {CreeTransport, OublieTransport});
+  EnregistreFabriqueThreadViewer(TThreadViewer::DecodeClient, {CreeDecode, OublieDecode});
+  EnregistreFabriqueThreadViewer(TThreadViewer::RecupMagnetoADSL, {CreeRecup, OublieRecup});
+  EnregistreFabriqueThreadViewer(TThreadViewer::CpuVisu, {CreeCpu, nullptr});
+  LectureEnvironnementTransport = EnvironnementTransportViewer;
+  LectureEnvironnementDecodage = EnvironnementDecodageViewer;
+  LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
+}
+
+bool DemarrageViewerTermine() {
+  return Termine.load();
+}
+
+void DemarrageViewer(const std::string& ligneCommande) {
+  Termine = false;
+  LitAdressesLocales();
+  EnregistreMessagesRedirorurazur();
+  CreeVerrous();
+
+  ConstruitRepertoiresViewer();
+  LitChoixDirectX(ModeDirectX);
+  LitLigneCommandeViewer(ligneCommande);
+  CreeRepertoiresViewer();
+  LitCopiesEnregistreur();
+
+  for (int voie = 0; voie < kNbVoies; ++voie) {
+    CreeSuspendu(TThreadViewer::TransportClient, voie, ThreadPriority::Normal);
+    CreeSuspendu(TThreadViewer::DecodeClient, voie, ThreadPriority::Normal);
+  }
+
+  plat::dialogs::SetApplicationTitle("Redirorurazur");
+  if (QCoreApplication::instance() != nullptr) QApplication::setApplicationName("Redirorurazur");
+  if (CreationFenetrePrincipale != nullptr) LecteurPrincipale = CreationFenetrePrincipale();
+  for (TCreateurFenetre createur : CreateursFenetres) {
+    if (createur != nullptr) createur();
+  }
+
+  ChargeIncrustations();
+
+  TThreadViewer famille{};
+  const bool avecFamille = FamilleIncrustation(famille);
+  for (int tuile = 0; tuile < kNbTuilesMax; ++tuile) {
+    if (avecFamille) CreeSuspendu(famille, tuile, ThreadPriority::Lowest);
+    CreeEnMarche(TThreadViewer::Son, tuile);
+    CreeEnMarche(TThreadViewer::TranspClientSon, tuile);
+    CreeSuspendu(TThreadViewer::MagnetoVoie, tuile, ThreadPriority::Lowest);
+    CreeSuspendu(TThreadViewer::MagnetoADSLReduit, tuile, ThreadPriority::Lowest);
+    CreeSuspendu(TThreadViewer::RecupMagnetoADSL, tuile, ThreadPriority::Lowest);
+    CreeSuspendu(TThreadViewer::VisuAff, tuile, ThreadPriority::Normal);
+    CreeEnMarche(TThreadViewer::MagnetoSon, tuile);
+  }
+
+  CreeEnMarche(TThreadViewer::Parler, 0);
+  CreeEnMarche(TThreadViewer::Joystick, 0);
+  CreeEnMarche(TThreadViewer::CpuVisu, 0);
+  CreeEnMarche(TThreadViewer::Comparer, 0);
+  CreeEnMarche(TThreadViewer::Comparer, 1);
+  Termine = true;
+}
+
+void FinViewer() {
+  Detruit(TThreadViewer::Parler, 0);
+  Detruit(TThreadViewer::Joystick, 0);
+  Detruit(TThreadViewer::CpuVisu, 0);
+  for (int voie = 0; voie < kNbVoies; ++voie) {
+    Detruit(TThreadViewer::TransportClient, voie);
+    Detruit(TThreadViewer::DecodeClient, voie);
+  }
+  for (int tuile = 0; tuile < kNbTuilesMax; ++tuile) {
+    for (TThreadViewer type :
+         {TThreadViewer::MagnetoMesures, TThreadViewer::MagnetoAXC, TThreadViewer::MagnetoCaisse,
+          TThreadViewer::MagnetoCaisseOMC, TThreadViewer::Son, TThreadViewer::TranspClientSon,
+          TThreadViewer::MagnetoVoie, TThreadViewer::MagnetoADSLReduit,
+          TThreadViewer::RecupMagnetoADSL, TThreadViewer::VisuAff, TThreadViewer::MagnetoSon}) {
+      Detruit(type, tuile);
+    }
+  }
+  Detruit(TThreadViewer::Comparer, 0);
+  Detruit(TThreadViewer::Comparer, 1);
+
+  // The windows outlive the threads: the channel buffers belong to the main window.
+  if (LecteurPrincipale != nullptr) {
+    plat::DestroyForm(LecteurPrincipale);
+    LecteurPrincipale = nullptr;
+  }
+  FermeVerrous();
+  if (ModeZones != 0) LibereZones();
+  Termine = false;
+}
+
+int WinMainViewer(const std::string& ligneCommande) {
+  try {
+    DemarrageViewer(ligneCommande);
+    if (LecteurPrincipale != nullptr) {
+      LecteurPrincipale->ApresFermeture = [] { QCoreApplication::quit(); };
+      if (!LecteurPrincipale->FinDemandee()) LecteurPrincipale->Show();
+      if (!LecteurPrincipale->FinDemandee()) QApplication::exec();
+    }
+  } catch (...) {
+    // Whatever escaped the start-up or the loop, the threads still end in order.
+  }
+  FinViewer();
+  return 0;
+}
