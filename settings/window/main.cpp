@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/window/login.h"
+#include "settings/window/users_page.h"
 #include "settings/window/winmain.h"
 
 int main(int argc, char** argv) {
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
   }
   InstalleFabriquesApercu();
   InstalleDialogueLogin();
+  InstallePageUtilisateur();
   return WinMain(ligne, arguments);
 }

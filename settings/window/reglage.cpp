@@ -41,6 +41,7 @@
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/skin_editor.h"
 #include "settings/window/tree.h"
+#include "settings/window/tree_menus.h"
 #include "settings/window/winmain.h"
 
 using plat::text::Format;
@@ -110,6 +111,7 @@ TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
   setObjectName("FormReglage");
   CreeControles();
   DispatcherPages(this);  // the tree's selection opens the pages
+  MenusArbre(this);       // the tree's context menus follow the pressed item
 }
 
 TFormReglage::~TFormReglage() {
@@ -136,46 +138,8 @@ void TFormReglage::CreeMenus() {
   MenuFichier->addSeparator();
   item(MenuFichier, MenuQuitter, "MenuQuitter", "&Quitter");
 
-  menu(MenuCamera, "MenuCamera", "Cam\xE9ras");
-  item(MenuCamera, MenuCameraAjout, "MenuCameraAjout", "Ajouter");
-  item(MenuCamera, MenuCameraSuppr, "MenuCameraSuppr", "Supprimer");
-  item(MenuCamera, MenuCameraDupliq, "MenuCameraDupliq", "Dupliquer");
-  menu(MenuUtilisateurs, "MenuUtilisateurs", "Utilisateurs");
-  item(MenuUtilisateurs, MenuUtilisateursAjouter, "MenuUtilisateursAjouter", "Ajouter");
-  item(MenuUtilisateurs, MenuUtilisateursSupprimer, "MenuUtilisateursSupprimer", "Supprimer");
-  menu(MenuMonitor, "MenuMonitor", "Monitoring");
-  item(MenuMonitor, MenuMonitorAjout, "MenuMonitorAjout",
-       "Ajouter un \xE9"
-       "cran");
-  item(MenuMonitor, MenuMonitorSuppr, "MenuMonitorSuppr",
-       "Supprimer l'\xE9"
-       "cran");
-  menu(MenuPlan, "MenuPlan", "Plans");
-  item(MenuPlan, MenuPlanAjout, "MenuPlanAjout", "Ajouter");
-  item(MenuPlan, MenuPlanSuppr, "MenuPlanSuppr", "Supprimer");
-  menu(MenuPeriph, "MenuPeriph", "P\xE9riph\xE9riques");
-  item(MenuPeriph, MenuPeriphAjout, "MenuPeriphAjout", "Ajouter");
-  item(MenuPeriph, MenuPeriphSuppr, "MenuPeriphSuppr", "Supprimer");
-  menu(MenuDestinataires, "MenuDestinataires", "Destinataires");
-  item(MenuDestinataires, MenuDestinatairesAjout, "MenuDestinatairesAjout", "Ajouter");
-  item(MenuDestinataires, MenuDestinataireSuppr, "MenuDestinataireSuppr", "Supprimer");
-  menu(MenuAlarmes, "MenuAlarmes", "Alarmes");
-  item(MenuAlarmes, MenuAlarmesAjout, "MenuAlarmesAjout", "Ajouter");
-  item(MenuAlarmes, MenuAlarmesSuppr, "MenuAlarmesSuppr", "Supprimer");
-  menu(MenuCaisses, "MenuCaisses", "Caisses");
-  item(MenuCaisses, MenuCaisseAjout, "MenuCaisseAjout", "Ajouter");
-  item(MenuCaisses, MenuCaisseSuppr, "MenuCaisseSuppr", "Supprimer");
-  menu(MenuAcces, "MenuAcces", "Contr\xF4le d'acc\xE8s");
-  item(MenuAcces, MenuAccesAjout, "MenuAccesAjout", "Ajouter");
-  item(MenuAcces, MenuAccesSuppr, "MenuAccesSuppr", "Supprimer");
-  menu(MenuTCdes, "MenuTCdes",
-       "Sorties programm\xE9"
-       "es");
-  item(MenuTCdes, MenuTCdeAjout, "MenuTCdeAjout", "Ajouter");
-  item(MenuTCdes, MenuTCdeSupprimer, "MenuTCdeSupprimer", "Supprimer");
-  menu(MenuMesures, "MenuMesures", "Points de mesures");
-  item(MenuMesures, MenuMesuresAjouter, "MenuMesuresAjouter", "Ajouter");
-  item(MenuMesures, MenuMesuresSupprimer, "MenuMesuresSupprimer", "Supprimer");
+  // The object sub-menus (at the top of "Fichier") and the tree's context menus.
+  CreeMenusObjets(this);
 
   menu(MenuLangues, "MenuLangues", "Langue");
   item(MenuLangues, MenuLang1, "MenuLang1",
@@ -191,31 +155,6 @@ void TFormReglage::CreeMenus() {
   menu(MenuAide, "MenuAide", "Aide");
   item(MenuAide, MenuAideF1, "MenuAideF1", "Aide F1");
   item(MenuAide, MenuAideVersion, "MenuAideVersion", "A propos...");
-
-  // Context menus of the tree.
-  auto popup = [this](QMenu*& m, const char* nom) {
-    m = new QMenu(this);
-    m->setObjectName(nom);
-  };
-  popup(PopupMenuCam, "PopupMenuCam");
-  item(PopupMenuCam, MenuCamAjouter, "MenuCamAjouter", "Ajouter");
-  item(PopupMenuCam, MenuCamSupprimer, "MenuCamSupprimer", "Supprimer");
-  item(PopupMenuCam, MenuCamDupliquer, "MenuCamDupliquer", "Dupliquer");
-  popup(PopupMenuUtilisateurs, "PopupMenuUtilisateurs");
-  item(PopupMenuUtilisateurs, MenuUtilAjout, "MenuUtilAjout", "Ajouter");
-  item(PopupMenuUtilisateurs, MenuUtilSuppr, "MenuUtilSuppr", "Supprimer");
-  popup(PopupMenuPlan, "PopupMenuPlan");
-  item(PopupMenuPlan, MenuPlanAjouter, "MenuPlanAjouter", "Ajouter");
-  item(PopupMenuPlan, MenuPlanSupprimer, "MenuPlanSupprimer", "Supprimer");
-  popup(PopupMenuPeriph, "PopupMenuPeriph");
-  item(PopupMenuPeriph, MenuPeriphAjouter, "MenuPeriphAjouter", "Ajouter");
-  item(PopupMenuPeriph, MenuPeriphSupprimer, "MenuPeriphSupprimer", "Supprimer");
-  popup(PopupMenuDest, "PopupMenuDest");
-  item(PopupMenuDest, MenuDestAjt, "MenuDestAjt", "Ajouter");
-  item(PopupMenuDest, MenuDestSuppr, "MenuDestSuppr", "Supprimer");
-  popup(PopupMenuAlarmes, "PopupMenuAlarmes");
-  item(PopupMenuAlarmes, MenuAlarmeAjt, "MenuAlarmeAjt", "Ajouter");
-  item(PopupMenuAlarmes, MenuAlarmeSuppr, "MenuAlarmeSuppr", "Supprimer");
 
   connect(MenuFichierEnvoi, &QAction::triggered, this, [this] { MenuFichierEnvoiClick(); });
   connect(MenuFichierSauveTempo, &QAction::triggered, this,
@@ -440,6 +379,7 @@ void TFormReglage::Connexion() {
 void TFormReglage::MenuFichierEnvoiClick() {
   if (!ConfigModifiee) return;
   if (!ConfirmeOuiNon(M(34).c_str(), M(33).c_str())) return;
+  // A save refused for want of an administrator wrote nothing: nothing to send.
   if (SauveTousParametres() != TResultatSauvegarde::Sauvegardee) return;
   SauveBackupImages();
   RestaureActionsDifferees();
@@ -621,7 +561,7 @@ void TFormReglage::AppliqueLangue() {
   };
   const TMenuObjet objets[] = {
       {MenuCamera, 17, MenuCameraAjout, MenuCameraSuppr},
-      {MenuUtilisateurs, 93, MenuUtilisateursAjouter, MenuUtilisateursSupprimer},
+      {MenuUtilisateurs, 93, MenuUtilAjout, MenuUtilSuppr},
       {MenuPlan, 283, MenuPlanAjout, MenuPlanSuppr},
       {MenuPeriph, 284, MenuPeriphAjout, MenuPeriphSuppr},
       {MenuDestinataires, 285, MenuDestinatairesAjout, MenuDestinataireSuppr},
@@ -629,7 +569,7 @@ void TFormReglage::AppliqueLangue() {
       {MenuCaisses, 351, MenuCaisseAjout, MenuCaisseSuppr},
       {MenuAcces, 156, MenuAccesAjout, MenuAccesSuppr},
       {MenuTCdes, 213, MenuTCdeAjout, MenuTCdeSupprimer},
-      {PopupMenuUtilisateurs, 0, MenuUtilAjout, MenuUtilSuppr},
+      {PopupMenuUtilisateurs, 0, MenuUtilisateursAjouter, MenuUtilisateursSupprimer},
       {PopupMenuCam, 0, MenuCamAjouter, MenuCamSupprimer},
       {PopupMenuPlan, 0, MenuPlanAjouter, MenuPlanSupprimer},
       {PopupMenuPeriph, 0, MenuPeriphAjouter, MenuPeriphSupprimer},

@@ -78,8 +78,8 @@ class TFormReglage : public plat::Form {
   QAction* MenuCameraSuppr;
   QAction* MenuCameraDupliq;
   QMenu* MenuUtilisateurs;
-  QAction* MenuUtilisateursAjouter;
-  QAction* MenuUtilisateursSupprimer;
+  QAction* MenuUtilAjout;
+  QAction* MenuUtilSuppr;
   QMenu* MenuMonitor;
   QAction* MenuMonitorAjout;
   QAction* MenuMonitorSuppr;
@@ -122,8 +122,8 @@ class TFormReglage : public plat::Form {
   QAction* MenuCamSupprimer;
   QAction* MenuCamDupliquer;
   QMenu* PopupMenuUtilisateurs;
-  QAction* MenuUtilAjout;
-  QAction* MenuUtilSuppr;
+  QAction* MenuUtilisateursAjouter;
+  QAction* MenuUtilisateursSupprimer;
   QMenu* PopupMenuPlan;
   QAction* MenuPlanAjouter;
   QAction* MenuPlanSupprimer;
@@ -136,6 +136,21 @@ class TFormReglage : public plat::Form {
   QMenu* PopupMenuAlarmes;
   QAction* MenuAlarmeAjt;
   QAction* MenuAlarmeSuppr;
+  QMenu* PopupMenuMonitoring;
+  QAction* MenuAjouterEcran;
+  QAction* MenuSupprimerEcran;
+  QMenu* PopupMenuTCde;
+  QAction* PopMenuTCdeAjouter;
+  QAction* PopMenuTCdeSupprimer;
+  QMenu* PopupMenuCaisse;
+  QAction* MenuCaisseAjouter;
+  QAction* MenuCaisseSupprimer;
+  QMenu* PopupMenuAcces;
+  QAction* PopupMenuAccesAjouter;
+  QAction* PopupMenuAccesSupprimer;
+  QMenu* PopupMenuMesures;
+  QAction* PopupMenuMesuresAjouter;
+  QAction* PopupMenuMesuresSupprimer;
 
   TPanel* PanelBandeau;
   QLabel* ImageBarreTitre;
