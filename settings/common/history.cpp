@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "platform/datetime/datetime.h"
 #include "platform/locks/named_mutex.h"
@@ -17,6 +18,8 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/rotating_log.h"
+
+std::atomic<std::uint32_t> AttenteVerrouHistorique{kAttenteVerrouHistorique};
 
 namespace {
 
@@ -29,8 +32,8 @@ struct VerrouProgramme {
 };
 
 // Guards the lock pair and serialises the writers of this process: the engine threads of the
-// settings program write events from several threads while its own lock pair takes nothing,
-// and two trims running at once would lose lines.
+// settings program write events from several threads, and a lock pair plugged in by a program
+// need not exclude the threads of its own process; two trims running at once would lose lines.
 std::mutex& VerrouProcessus() {
   static std::mutex verrou;
   return verrou;
@@ -39,6 +42,37 @@ std::mutex& VerrouProcessus() {
 VerrouProgramme& Programme() {
   static VerrouProgramme programme;
   return programme;
+}
+
+// The named mutex of the default lock pair, opened on first use. The lock lives in a file of
+// the runtime folder: a process whose runtime folder changed (tests give each installation its
+// own) or a child made by fork (which shares its parent's open lock file, and so its lock)
+// opens its own. Objects are never destroyed (not even at exit), since a thread may still
+// hold or wait on one.
+plat::NamedMutex* MutexHistorique() {
+  struct Ouvert {
+    pid_t processus;
+    std::string dossier;
+    std::unique_ptr<plat::NamedMutex> mutex;
+  };
+  static std::mutex garde;
+  static std::vector<Ouvert>* ouverts = new std::vector<Ouvert>();
+  const pid_t processus = getpid();
+  const std::string dossier = plat::paths::RuntimeDir();
+  std::lock_guard<std::mutex> verrou(garde);
+  for (const Ouvert& o : *ouverts) {
+    if (o.processus == processus && o.dossier == dossier) return o.mutex.get();
+  }
+  auto mutex = std::make_unique<plat::NamedMutex>(kNomVerrouHistorique);
+  if (!mutex->Valid()) return nullptr;
+  ouverts->push_back(Ouvert{processus, dossier, std::move(mutex)});
+  return ouverts->back().mutex.get();
+}
+
+// What VerrouHistorique took, per thread, for LibereHistorique to release.
+std::vector<plat::NamedMutex*>& PrisParCeFil() {
+  thread_local std::vector<plat::NamedMutex*> pris;
+  return pris;
 }
 
 // A text field: the caller's text cut to 100 characters, then TAB.
@@ -118,10 +152,20 @@ std::string CheminTravailHistorique() {
 }
 
 std::int32_t VerrouHistorique() {
+  plat::NamedMutex* mutex = MutexHistorique();
+  if (mutex == nullptr) return -1;
+  if (!plat::WaitTaken(mutex->Wait(AttenteVerrouHistorique))) return -1;
+  PrisParCeFil().push_back(mutex);
   return 0;
 }
 
-void LibereHistorique() {}
+void LibereHistorique() {
+  std::vector<plat::NamedMutex*>& pris = PrisParCeFil();
+  if (pris.empty()) return;
+  plat::NamedMutex* mutex = pris.back();
+  pris.pop_back();
+  mutex->Release();
+}
 
 void DefinitVerrouHistorique(std::function<std::int32_t()> verrou, std::function<void()> libere) {
   std::lock_guard<std::mutex> garde(VerrouProcessus());
@@ -139,6 +183,20 @@ void BrancheVerrouHistoriqueNomme(plat::NamedMutex* mutex, std::uint32_t attente
         return plat::WaitTaken(mutex->Wait(attenteMs)) ? 0 : -1;
       },
       [mutex]() { mutex->Release(); });
+}
+
+bool RemplaceHistorique(const std::string& fichier) {
+  std::lock_guard<std::mutex> garde(VerrouProcessus());
+  const VerrouProgramme& programme = Programme();
+  const std::int32_t pris = programme.verrou ? programme.verrou() : VerrouHistorique();
+  if (pris != 0) return false;
+  const bool remplace = plat::paths::RenameFile(fichier, CheminHistorique());
+  if (programme.libere) {
+    programme.libere();
+  } else {
+    LibereHistorique();
+  }
+  return remplace;
 }
 
 void EcritHistorique(const char* evenement, char source, const char* utilisateur,

@@ -55,15 +55,18 @@ constexpr SystemColour kSystemColours[] = {
 
 constexpr const char* kDoubleBuffered = "DoubleBuffered";
 
-// The platform's rounded rectangle (left, top, right, bottom exclusive, 10 x 10 corners).
-void RoundRect(QPainter& canvas, int left, int top, int right, int bottom) {
-  canvas.drawRoundedRect(QRect(left, top, right - left - 1, bottom - top - 1), 5, 5);
+// The platform's rounded rectangle (right and bottom exclusive, 10 x 10 corners). A one-pixel
+// pen is laid on the pixel centres, so that its corners pass over the ends of the strips as
+// the platform's do; the two-pixel shadow outline straddles the pixel edges.
+void RoundRect(QPainter& canvas, const TEdges& e) {
+  const double middle = canvas.pen().width() <= 1 ? 0.5 : 0.0;
+  canvas.drawRoundedRect(
+      QRectF(e.Left + middle, e.Top + middle, e.Right - e.Left - 1, e.Bottom - e.Top - 1), 5, 5);
 }
 
-// One strip of the gradient: (left, top, right, bottom) with right and bottom exclusive.
-void FillStrip(QPainter& canvas, int left, int top, int right, int bottom, const QColor& c) {
-  if (right > left && bottom > top)
-    canvas.fillRect(QRect(left, top, right - left, bottom - top), c);
+void FillStrip(QPainter& canvas, const TQSBoutonStrip& strip) {
+  const TEdges& e = strip.Rect;
+  if (e.Right > e.Left && e.Bottom > e.Top) canvas.fillRect(e.ToQRect(), strip.Colour);
 }
 
 // Channel from + (i * (to - from)) div steps; the start channel itself when steps is 0.
@@ -90,6 +93,12 @@ QColor ColorToQColor(TColor color) {
     return c;
   }
   return QColor(bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF);
+}
+
+TColor ColorFromQColor(const QColor& colour) {
+  return static_cast<TColor>(static_cast<std::uint32_t>(colour.red()) |
+                             (static_cast<std::uint32_t>(colour.green()) << 8) |
+                             (static_cast<std::uint32_t>(colour.blue()) << 16));
 }
 
 void SwitchOnDoubleBuffering(QWidget* control, bool withPanel) {
@@ -284,32 +293,15 @@ void TQSBouton::paintEvent(QPaintEvent*) {
   DoVertical(canvas);
 }
 
-void TQSBouton::DoVertical(QPainter& canvas) {
-  const int W = width();
-  const int H = height();
-  const int d = pressDepth_;
-  canvas.setRenderHint(QPainter::Antialiasing, false);
-
-  // Outer outline.
-  QPen outline(ColorToQColor(shadowColor_));
-  outline.setWidth(2);
-  canvas.setPen(outline);
-  canvas.setBrush(Qt::NoBrush);
-  RoundRect(canvas, 2, 2, W - 2, H - 1);
-
-  if (!enabled_) {
-    currentColorFrom_ = disabledColorFrom_;
-    currentColorTo_ = disabledColorTo_;
-    currentFont_ = disabledFont_;
-  }
-  const QColor top = ColorToQColor(currentColorFrom_);
-  const QColor bottom = ColorToQColor(currentColorTo_);
+TQSBoutonGeometry QSBoutonGeometry(int W, int H, int d, const QColor& top, const QColor& bottom) {
+  TQSBoutonGeometry g;
+  g.Outline = {2, 2, W - 2, H - 1};
 
   // Upper band, top colour to bottom colour, strips two rows high overlapping by one.
   int L = 1;
   int R = W - 3;
-  const int n = (H - 6) / 2 - d - 2;
-  for (int i = 0; i <= n; ++i) {
+  g.N = (H - 6) / 2 - d - 2;
+  for (int i = 0; i <= g.N; ++i) {
     if (i == 0) {
       L = 2;
       R = W - 6;
@@ -320,55 +312,90 @@ void TQSBouton::DoVertical(QPainter& canvas) {
       L = 1;
       R = W - 3;
     }
-    FillStrip(canvas, L, i + 1, R, i + 3, BlendColour(top, bottom, i, n));
+    g.Upper.push_back({{L, i + 1, R, i + 3}, BlendColour(top, bottom, i, g.N)});
   }
 
-  // Lower band, back toward the top colour, strips three rows high overlapping by one.
-  const int m = n + 1;
-  const int k = (m + d) / 2;
+  // Lower band, back toward the top colour, strips three rows high overlapping by one; the
+  // left edge stays where the upper band left it, except for the last strips of a button at
+  // rest.
+  g.M = g.N + 1;
+  g.K = (g.M + d) / 2;
   QColor last = bottom;
-  for (int i = 0; i <= k + 1; ++i) {
+  for (int i = 0; i <= g.K + 1; ++i) {
     R = W - 4;
-    if (i > k && d == 0) {
+    if (i > g.K && d == 0) {
       L = 2;
       R = W - 6;
     }
-    last = BlendColour(bottom, top, i, m);
-    FillStrip(canvas, L, m + 1 + 2 * i, R, m + 2 * i + 4, last);
+    last = BlendColour(bottom, top, i, g.M);
+    g.Lower.push_back({{L, g.M + 1 + 2 * i, R, g.M + 2 * i + 4}, last});
   }
 
-  // Closing strip.
-  FillStrip(canvas, L, H - 7, W - 5, H - 3, last);
+  g.Closing = {{L, H - 7, W - 5, H - 3}, last};
+  g.Border = {0, 0, W - 3, H - 2};
+  g.ContentShift = d / 4;
+  return g;
+}
 
-  // Inner border.
+TQSBoutonCaptionPlaces QSBoutonCaptionPlaces(int W, int H, int TW, int TH, int d,
+                                             TBevelStyle shadowStyle) {
+  const int X0 = (W - TW) / 2;
+  const int Y0 = (H - TH) / 2;
+  const int p = d / 4;
+  TQSBoutonCaptionPlaces places;
+  places.Shadow =
+      shadowStyle == bsLowered ? QPoint(X0 + p, Y0 - p) : QPoint(X0 - 2 + p, Y0 - 2 + p);
+  places.Text = QPoint(X0 - 1 + p, Y0 - 1 - p);
+  return places;
+}
+
+void TQSBouton::DoVertical(QPainter& canvas) {
+  const int W = width();
+  const int H = height();
+  const int d = pressDepth_;
+  canvas.setRenderHint(QPainter::Antialiasing, false);
+
+  if (!enabled_) {
+    currentColorFrom_ = disabledColorFrom_;
+    currentColorTo_ = disabledColorTo_;
+    currentFont_ = disabledFont_;
+  }
+  const TQSBoutonGeometry g =
+      QSBoutonGeometry(W, H, d, ColorToQColor(currentColorFrom_), ColorToQColor(currentColorTo_));
+
+  QPen outline(ColorToQColor(shadowColor_));
+  outline.setWidth(2);
+  canvas.setPen(outline);
+  canvas.setBrush(Qt::NoBrush);
+  RoundRect(canvas, g.Outline);
+
+  for (const TQSBoutonStrip& strip : g.Upper) FillStrip(canvas, strip);
+  for (const TQSBoutonStrip& strip : g.Lower) FillStrip(canvas, strip);
+  FillStrip(canvas, g.Closing);
+
   canvas.setBrush(Qt::NoBrush);
   QPen border(ColorToQColor(borderColor_));
   border.setWidth(1);
   canvas.setPen(border);
-  RoundRect(canvas, 0, 0, W - 3, H - 2);
+  RoundRect(canvas, g.Border);
 
-  const int p = d / 4;
+  const int p = g.ContentShift;
   if (!image_.isNull()) DrawTransparent(canvas, imageLeft_ + p, imageTop_ - p, image_);
 
   if (!caption_.empty()) {
     const QString text = plat::text::ToQString(caption_);
     const QFontMetrics metrics(currentFont_.Font);
-    const int TW = metrics.horizontalAdvance(text);
-    const int TH = metrics.height();
-    const int X0 = (W - TW) / 2;
-    const int Y0 = (H - TH) / 2;
+    const TQSBoutonCaptionPlaces places = QSBoutonCaptionPlaces(
+        W, H, metrics.horizontalAdvance(text), metrics.height(), d, textShadowStyle_);
     canvas.setFont(currentFont_.Font);
-    // drawText places the base line; the platform places the top of the text.
-    const int ascent = metrics.ascent();
+    // drawText places the base line; the places are the top of the text.
+    const QPoint ascent(0, metrics.ascent());
     if (textShadow_) {
       canvas.setPen(ColorToQColor(textShadowColor_));
-      if (textShadowStyle_ == bsLowered)
-        canvas.drawText(X0 + p, Y0 - p + ascent, text);
-      else
-        canvas.drawText(X0 - 2 + p, Y0 - 2 + p + ascent, text);
+      canvas.drawText(places.Shadow + ascent, text);
     }
     canvas.setPen(ColorToQColor(currentFont_.Color));
-    canvas.drawText(X0 - 1 + p, Y0 - 1 - p + ascent, text);
+    canvas.drawText(places.Text + ascent, text);
   }
 }
 

@@ -4,18 +4,23 @@
 // Colours are the platform's signed 32-bit colour values: a value of 0 or more is
 // red + 256 * green + 65536 * blue (0x00BBGGRR); a negative value whose high byte is 0xFF
 // names a system colour by its low byte (-16777201 = 0xFF00000F is the button face,
-// -16777200 = 0xFF000010 the button shadow). ColorToQColor resolves both kinds.
+// -16777200 = 0xFF000010 the button shadow). ColorToQColor resolves both kinds; it and
+// ColorFromQColor are the one conversion between colour values and Qt colours.
 //
 // Events are plain std::function members named like the platform's events (OnClick...);
 // an empty one is "not assigned". Each handler gets the control as its sender.
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QPainter;
 
@@ -54,6 +59,8 @@ inline constexpr TColor clBtnShadow = static_cast<TColor>(0xFF000010);
 //    any other number -> black.
 //  - any other negative value: its low 24 bits as red/green/blue.
 QColor ColorToQColor(TColor color);
+// The other way, for colour pickers: red + 256 * green + 65536 * blue (alpha dropped).
+TColor ColorFromQColor(const QColor& colour);
 
 // The colour setters of the light controls switch on double buffering of the form holding
 // the control (its top-level window; nothing when the control has no parent) and, when
@@ -85,6 +92,50 @@ struct TQSFont {
 };
 
 enum TBevelStyle { bsLowered, bsRaised };
+
+// A rectangle as the platform gives it: (left, top, right, bottom), right and bottom
+// exclusive.
+struct TEdges {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+  bool operator==(const TEdges& other) const = default;
+  QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
+};
+
+// One strip of the button's gradient, filled without an outline.
+struct TQSBoutonStrip {
+  TEdges Rect;
+  QColor Colour;
+};
+
+// Everything the button paints, in paint order, for a size, a press depth and the two
+// current colours (already resolved to red, green and blue). The upper band runs from the
+// top colour to the bottom colour in strips two rows high, the lower band back toward the
+// top colour in strips three rows high; the closing strip takes the last lower colour.
+struct TQSBoutonGeometry {
+  int N = 0;       // (H - 6) div 2 - press depth - 2: last index of the upper band
+  int M = 0;       // N + 1: the lower band's divisor
+  int K = 0;       // (M + press depth) div 2: the lower band runs from 0 to K + 1
+  TEdges Outline;  // outer rounded outline, pen width 2, shadow colour
+  std::vector<TQSBoutonStrip> Upper;
+  std::vector<TQSBoutonStrip> Lower;
+  TQSBoutonStrip Closing;
+  TEdges Border;         // inner rounded border, pen width 1, border colour
+  int ContentShift = 0;  // p = press depth div 4: picture and caption move by it
+};
+TQSBoutonGeometry QSBoutonGeometry(int width, int height, int pressDepth, const QColor& top,
+                                   const QColor& bottom);
+
+// Where the caption of a text of tw x th pixels is drawn (its top-left corner): the shadow
+// first, when it is on, then the caption itself.
+struct TQSBoutonCaptionPlaces {
+  QPoint Shadow;
+  QPoint Text;
+};
+TQSBoutonCaptionPlaces QSBoutonCaptionPlaces(int width, int height, int tw, int th, int pressDepth,
+                                             TBevelStyle shadowStyle);
 
 // The gradient button: a vertical colour gradient with rounded borders, an optional
 // picture and a centred caption (code page 1252), with its own colours and font while the

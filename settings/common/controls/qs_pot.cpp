@@ -59,16 +59,20 @@ void TQSPot::SetColorLine2(TColor color) {
   repaint();
 }
 
-QPoint TQSPot::NeedleEnd() const {
+TQSPot::TNeedle TQSPot::NeedleOf(int W, int H, int position) {
   // Worked out in single precision; Round halves to even.
-  const float theta = static_cast<float>(90 - position_) / 180.0f * std::numbers::pi_v<float>;
+  const float theta = static_cast<float>(90 - position) / 180.0f * std::numbers::pi_v<float>;
   const float c = std::cos(theta);
   const float s = std::sin(theta);
-  const int cx = width() / 2;
-  const int cy = height() / 2;
-  const int r = height() / 2 - 10;
-  return QPoint(cx + static_cast<int>(std::nearbyint(static_cast<float>(r) * c)),
-                cy - static_cast<int>(std::nearbyint(static_cast<float>(r) * s)));
+  TNeedle needle;
+  needle.Centre = QPoint(W / 2, H / 2);
+  needle.Radius = H / 2 - 10;
+  const auto r = static_cast<float>(needle.Radius);
+  needle.End = QPoint(needle.Centre.x() + static_cast<int>(std::nearbyint(r * c)),
+                      needle.Centre.y() - static_cast<int>(std::nearbyint(r * s)));
+  needle.Shadow = QLine(needle.Centre + QPoint(1, 1), needle.End + QPoint(1, 1));
+  needle.Highlight = QLine(needle.Centre, needle.End);
+  return needle;
 }
 
 void TQSPot::paintEvent(QPaintEvent*) {
@@ -77,17 +81,16 @@ void TQSPot::paintEvent(QPaintEvent*) {
   if (!glyphButton_.isNull()) workBitmap_ = glyphButton_;
   DrawTransparent(painter, 0, 0, workBitmap_);
 
-  const QPoint centre(width() / 2, height() / 2);
-  const QPoint end = NeedleEnd();
+  const TNeedle needle = NeedleOf(width(), height(), position_);
   QPen pen(ColorToQColor(lineColor1_));
   pen.setWidth(2);
   painter.setPen(pen);
-  painter.drawLine(centre + QPoint(1, 1), end + QPoint(1, 1));
+  painter.drawLine(needle.Shadow);
   if (lineColor2_ != lineColor1_) {
     pen.setColor(ColorToQColor(lineColor2_));
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawLine(centre, end);
+    painter.drawLine(needle.Highlight);
   }
 }
 

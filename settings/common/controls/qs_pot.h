@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLine>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -44,7 +45,19 @@ class TQSPot : public QWidget {
   bool PositionChanged() const { return positionChanged_; }
 
   // The needle's end point for the current Position and size.
-  QPoint NeedleEnd() const;
+  QPoint NeedleEnd() const { return NeedleOf(width(), height(), position_).End; }
+
+  // The needle of a W x H knob at a position, worked out without a control: the centre, the
+  // end point, the shadow line (one pixel lower right, LineColor1) and the highlight line
+  // (LineColor2, drawn only when it differs from LineColor1); both pens are 2 wide.
+  struct TNeedle {
+    QPoint Centre;
+    int Radius = 0;
+    QPoint End;
+    QLine Shadow;
+    QLine Highlight;
+  };
+  static TNeedle NeedleOf(int W, int H, int position);
 
   TNotifyEvent OnChange;   // every change of Position
   TNotifyEvent OnChanged;  // release of a mouse button after a change

@@ -102,21 +102,41 @@ void TCustomSlide::SetDrawState(TDrawState state) {
   update();
 }
 
-double TCustomSlide::Fraction() const {
-  if (max_ == min_) return 0;
-  return std::fabs(position_ - min_) / (max_ - min_);
+double TCustomSlide::FractionOf(double position, double min, double max) {
+  if (max == min) return 0;
+  return std::fabs(position - min) / (max - min);
+}
+
+QRect TCustomSlide::GripRectOf(TSlideBarKind kind, int W, int H, double f) {
+  if (kind == sbHorizontal) {
+    const int cx = RoundEven(f * (W - 10)) + 5;
+    const int cy = H / 2;
+    return FromEdges(cx - 9, cy - 13, cx + 9, cy + 13);
+  }
+  const int cx = W / 2;
+  const int cy = H - (RoundEven(f * (H - 10)) + 5);
+  return FromEdges(cx - 13, cy - 9, cx + 13, cy + 9);
+}
+
+QPoint TCustomSlide::ThumbPlaceOf(TSlideBarKind kind, int W, int H, int w, int h, double f) {
+  if (kind == sbVertical) return QPoint(0, H - RoundEven(f * (H - h)) - h);
+  return QPoint(RoundEven(f * (W - w)), 0);
 }
 
 QRect TCustomSlide::GripRect() const {
-  const double f = Fraction();
-  if (kind_ == sbHorizontal) {
-    const int cx = RoundEven(f * (width() - 10)) + 5;
-    const int cy = height() / 2;
-    return FromEdges(cx - 9, cy - 13, cx + 9, cy + 13);
-  }
-  const int cx = width() / 2;
-  const int cy = height() - (RoundEven(f * (height() - 10)) + 5);
-  return FromEdges(cx - 13, cy - 9, cx + 13, cy + 9);
+  return GripRectOf(kind_, width(), height(), Fraction());
+}
+
+QImage TCustomSlide::Thumb() const {
+  QImage thumb = workBitmap_;
+  if (image_) thumb = image_->Glyph();
+  if (!glyph_.isNull()) thumb = glyph_;
+  return thumb;
+}
+
+QPoint TCustomSlide::ThumbPlace() const {
+  const QImage thumb = Thumb();
+  return ThumbPlaceOf(kind_, width(), height(), thumb.width(), thumb.height(), Fraction());
 }
 
 void TCustomSlide::paintEvent(QPaintEvent*) {
@@ -128,18 +148,10 @@ void TCustomSlide::paintEvent(QPaintEvent*) {
     canvas_ = nullptr;
     return;
   }
-  if (image_) workBitmap_ = image_->Glyph();
-  if (!glyph_.isNull()) workBitmap_ = glyph_;
-  const double f = Fraction();
-  const int w = workBitmap_.width();
-  const int h = workBitmap_.height();
-  if (kind_ == sbVertical) {
-    const int y = height() - RoundEven(f * (height() - h));
-    DrawTransparent(painter, 0, y - h, workBitmap_);
-  } else {
-    const int x = RoundEven(f * (width() - w));
-    DrawTransparent(painter, x, 0, workBitmap_);
-  }
+  workBitmap_ = Thumb();
+  // Drawn transparent: the track picture behind the slider shows through.
+  const QPoint place = ThumbPlace();
+  DrawTransparent(painter, place.x(), place.y(), workBitmap_);
 }
 
 void TCustomSlide::mousePressEvent(QMouseEvent* event) {

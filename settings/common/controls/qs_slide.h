@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -65,6 +66,14 @@ class TCustomSlide : public QWidget {
 
   // The thumb's sensitive area in control coordinates (right and bottom exclusive).
   QRect GripRect() const;
+  // Top-left corner where the thumb picture (the own one, else the linked slider's) is drawn.
+  QPoint ThumbPlace() const;
+
+  // The same geometry worked out without a control: f = |position - min| / (max - min), 0
+  // when max = min; the grip rectangle of a W x H slider; the place of a w x h thumb.
+  static double FractionOf(double position, double min, double max);
+  static QRect GripRectOf(TSlideBarKind kind, int W, int H, double f);
+  static QPoint ThumbPlaceOf(TSlideBarKind kind, int W, int H, int w, int h, double f);
 
   // The painter in use while OnDraw runs, else null.
   QPainter* Canvas() const { return canvas_; }
@@ -83,7 +92,9 @@ class TCustomSlide : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  double Fraction() const;  // |Position - Min| / (Max - Min), 0 when Max = Min
+  double Fraction() const { return FractionOf(position_, min_, max_); }
+  // The picture a paint draws: the linked slider's thumb, then the own one when not empty.
+  QImage Thumb() const;
 
   TSlideBarKind kind_ = sbVertical;
   double min_ = 0;

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -42,6 +48,7 @@ class HistoryTest : public ::testing::Test {
   }
   void TearDown() override {
     DefinitVerrouHistorique({}, {});
+    AttenteVerrouHistorique = kAttenteVerrouHistorique;
     HorlogeDesLogs = &plat::dt::Now;
   }
   std::string Historique() const { return inst.ReadFile("DONNEES/historique.txt"); }
@@ -135,8 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasTaille{"CrALaCoupe", 22, 499'900, 50'022},
         // A line that begins exactly at 50,020 is dropped too.
         CasTaille{"DebutDeLigne", 20, 499'900, 50'120},
-        // Exactly 500,000 bytes after the write: kept whole.
-        CasTaille{"ALaLimite", 0, 499'880, std::string::npos}),
+        // One byte past the limit: trimmed; the cut at 50,001 falls in the line of 50,000.
+        CasTaille{"UnOctetDeTrop", 0, 499'881, 50'100},
+        // Exactly 500,000 bytes after the write, or one less: kept whole.
+        CasTaille{"ALaLimite", 0, 499'880, std::string::npos},
+        CasTaille{"SousLaLimite", 0, 499'879, std::string::npos}),
     [](const auto& info) { return std::string(info.param.nom); });
 
 TEST_F(HistoryTest, BareCrAtTheCutKeepsTheByteAfterIt) {
@@ -198,12 +208,63 @@ TEST_F(HistoryTest, LockHookBracketsTheWriteAndARefusalSkipsIt) {
   EXPECT_EQ(liberations, 1);
   EXPECT_EQ(vuSousVerrou, std::string(kDate) + "accord\tV\t\t\t\t\t\r\n");
 
-  // The settings program's own pair takes nothing and always succeeds.
+  // Empty functions give the default pair back.
   DefinitVerrouHistorique({}, {});
-  EXPECT_EQ(VerrouHistorique(), 0);
-  EcritHistorique("stub", 'E', "", 0, "", "");
+  EcritHistorique("defaut", 'E', "", 0, "", "");
   EXPECT_EQ(verrous, 2);
-  EXPECT_NE(Historique().find("stub\tE"), std::string::npos);
+  EXPECT_NE(Historique().find("defaut\tE"), std::string::npos);
+}
+
+TEST_F(HistoryTest, ReplacingTheWholeHistoryTakesTheLock) {
+  inst.WriteFile("DONNEES/historique.txt", "ancien\r\n");
+  inst.WriteFile("DONNEES/recu.tmp", "telecharge\r\n");
+  AttenteVerrouHistorique = 20;
+  {
+    plat::NamedMutex autre(kNomVerrouHistorique);
+    ASSERT_EQ(autre.TryWait(), plat::WAIT_OBJECT_0);
+    EXPECT_FALSE(RemplaceHistorique(inst.Data("recu.tmp")));
+    EXPECT_EQ(Historique(), "ancien\r\n");
+    autre.Release();
+  }
+  EXPECT_TRUE(RemplaceHistorique(inst.Data("recu.tmp")));
+  EXPECT_EQ(Historique(), "telecharge\r\n");
+  EXPECT_FALSE(inst.Exists("DONNEES/recu.tmp"));
+  EXPECT_FALSE(RemplaceHistorique(inst.Data("absent.tmp")));  // nothing to move
+  EXPECT_EQ(Historique(), "telecharge\r\n");
+  plat::NamedMutex autre(kNomVerrouHistorique);
+  EXPECT_EQ(autre.TryWait(), plat::WAIT_OBJECT_0);  // released after each call
+  autre.Release();
+}
+
+// The default pair, the settings program's, takes the machine-wide lock that the viewer takes
+// around the same file. Another holder of it (another object on the same name, as another
+// program would have) makes the writer wait, then skip the event.
+TEST_F(HistoryTest, DefaultPairTakesTheMachineWideNamedLock) {
+  ASSERT_EQ(AttenteVerrouHistorique.load(), 2500u);
+  ASSERT_EQ(VerrouHistorique(), 0);
+  {
+    plat::NamedMutex autre(kNomVerrouHistorique);
+    EXPECT_EQ(autre.TryWait(), plat::WAIT_TIMEOUT);  // held by the default pair
+  }
+  LibereHistorique();
+
+  AttenteVerrouHistorique = 30;
+  plat::NamedMutex autre("JNL_ORVALEKP9");
+  ASSERT_EQ(autre.TryWait(), plat::WAIT_OBJECT_0);
+  EXPECT_EQ(VerrouHistorique(), -1);
+  LibereHistorique();                               // nothing taken, nothing released
+  EXPECT_EQ(autre.TryWait(), plat::WAIT_OBJECT_0);  // still ours (recursively)
+  autre.Release();
+  const auto avant = std::chrono::steady_clock::now();
+  EcritHistorique("pendant", 'E', "", 1, "Cam", "");
+  EXPECT_GE(std::chrono::steady_clock::now() - avant, std::chrono::milliseconds(30));
+  EXPECT_FALSE(inst.Exists("DONNEES/historique.txt"));
+  autre.Release();
+
+  EcritHistorique("apres", 'E', "", 1, "Cam", "");
+  EXPECT_EQ(Historique(), std::string(kDate) + "apres\tE\t\tC\tCam\t\t\r\n");
+  EXPECT_EQ(autre.TryWait(), plat::WAIT_OBJECT_0);  // the writer released it
+  autre.Release();
 }
 
 TEST_F(HistoryTest, NamedMutexHeldElsewhereTimesOutAndSkipsTheWrite) {
@@ -265,6 +326,85 @@ TEST_F(HistoryTest, ConcurrentWritersAcrossTrimsLoseNoLine) {
     pos = fin + 2;
   }
   EXPECT_EQ(nb, kThreads * kLignes);
+}
+
+// Two programs append many lines to one history across many trims: this process with the
+// settings program's default pair, a child process with its own pair on its own object of the
+// named mutex, as the viewer plugs in its journal lock. Under the shared lock every line stays
+// whole, and the lines that are kept are, for each writer, an unbroken run ending with its last
+// line: none is lost in a trim running while the other one appends.
+TEST_F(HistoryTest, TwoProcessesAppendingUnderTheLockLoseNoLine) {
+  // Lines of 335 bytes: 4,000 of them, from 400,000 bytes, trim the file about thirty times.
+  // The two writers meet after every round of 100 lines, so that they run side by side from
+  // the first round to the last whatever the machine's load.
+  constexpr int kTours = 20, kParTour = 100, kLignes = kTours * kParTour;
+  const std::string utilisateur(100, 'u'), equipement(100, 'q'), detail(100, 'd');
+  auto ecrit = [&](char qui, int versAutre, int depuisAutre) {
+    for (int i = 0; i < kLignes; ++i) {
+      char libelle[32];
+      std::snprintf(libelle, sizeof libelle, "%c%04d", qui, i);
+      EcritHistorique(libelle, 'E', utilisateur.c_str(), 1, equipement.c_str(), detail.c_str());
+      if ((i + 1) % kParTour == 0) {
+        char c = 'r';
+        if (write(versAutre, &c, 1) != 1 || read(depuisAutre, &c, 1) != 1) return false;
+      }
+    }
+    return true;
+  };
+  inst.WriteFile("DONNEES/historique.txt", Fixture(0, 400'000));
+
+  int versEnfant[2], versParent[2];
+  ASSERT_EQ(pipe(versEnfant), 0);
+  ASSERT_EQ(pipe(versParent), 0);
+  const pid_t enfant = fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) {
+    plat::NamedMutex journal(kNomVerrouHistorique);
+    BrancheVerrouHistoriqueNomme(&journal, kAttenteVerrouHistorique);
+    _exit(ecrit('B', versParent[1], versEnfant[0]) ? 0 : 2);
+  }
+  const bool fini = ecrit('A', versEnfant[1], versParent[0]);
+  for (int fd : {versEnfant[0], versEnfant[1], versParent[0], versParent[1]}) close(fd);
+  EXPECT_TRUE(fini);
+  int statut = 0;
+  ASSERT_EQ(waitpid(enfant, &statut, 0), enfant);
+  ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+
+  const std::string contenu = Historique();
+  EXPECT_LE(contenu.size(), 500'000u + 430u);
+  EXPECT_FALSE(inst.Exists("DONNEES/journal.tmp"));
+  const std::string suite = "\tE\t" + utilisateur + "\tC\t" + equipement + "\t" + detail + "\t";
+  std::map<char, std::vector<int>> vus;
+  std::size_t nbFixture = 0;
+  for (std::size_t pos = 0; pos < contenu.size();) {
+    const std::size_t fin = contenu.find("\r\n", pos);
+    ASSERT_NE(fin, std::string::npos);
+    const std::string ligne = contenu.substr(pos, fin - pos);
+    pos = fin + 2;
+    if (ligne.rfind(kDate, 0) != 0) {
+      ASSERT_EQ(ligne.size(), 98u) << "not a whole line: " << ligne.substr(0, 60);
+      ASSERT_TRUE(vus.empty()) << "fixture line after the new ones";
+      ++nbFixture;
+      continue;
+    }
+    const std::string libelle = ligne.substr(20, 5);
+    ASSERT_EQ(ligne, std::string(kDate) + libelle + suite);
+    vus[libelle[0]].push_back(std::stoi(libelle.substr(1)));
+  }
+  EXPECT_EQ(nbFixture, 0u);  // trimmed away long ago
+  ASSERT_EQ(vus.size(), 2u);
+  std::size_t total = 0;
+  for (const auto& [qui, numeros] : vus) {
+    ASSERT_FALSE(numeros.empty()) << qui;
+    EXPECT_EQ(numeros.back(), kLignes - 1) << qui;
+    for (std::size_t i = 1; i < numeros.size(); ++i) {
+      ASSERT_EQ(numeros[i], numeros[i - 1] + 1) << qui << ": a line is missing";
+    }
+    total += numeros.size();
+  }
+  // The file restarts at the first line beginning in its last 450,000 bytes.
+  const std::size_t longueurLigne = 20 + 5 + suite.size() + 2;
+  EXPECT_GE(total * longueurLigne, 450'000u - longueurLigne);
 }
 
 }  // namespace

@@ -159,6 +159,28 @@ TEST_P(RotatingLogThresholdTest, TrimsOnlyPastTheThreshold) {
   EXPECT_FALSE(fs::exists(tmp));
 }
 
+// One byte under the threshold after the write: kept; one byte over: trimmed to exactly the
+// kept size, which starts mid-line at length - kept.
+TEST_P(RotatingLogThresholdTest, OneByteEitherSideOfTheThreshold) {
+  const CasSeuil& cas = GetParam();
+  const std::string log = CheminLogTournant(cas.regle, 2);
+  const std::string ligne = std::string(cas.regle.horodate ? kHorodatage : "") + "y\r\n";
+  for (const std::size_t apres : {cas.seuil - 1, cas.seuil + 1}) {
+    const std::string fixture = Motif(apres - ligne.size());
+    WriteAll(log, fixture);
+    EcritLogTournant(cas.regle, true, 2, "y");
+    const std::string attendu = fixture + ligne;
+    const std::string contenu = ReadAll(log);
+    if (apres < cas.seuil) {
+      EXPECT_TRUE(contenu == attendu) << apres;
+    } else {
+      EXPECT_EQ(contenu.size(), cas.garde) << apres;
+      EXPECT_TRUE(contenu == attendu.substr(apres - cas.garde)) << apres;
+      EXPECT_FALSE(fs::exists(CheminTmpLogTournant(cas.regle, 2)));
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Regles, RotatingLogThresholdTest,
                          ::testing::Values(CasSeuil{"Analyse", kLogAnalyse, 1'500'000, 1'000'000},
                                            CasSeuil{"Audio", kLogAudio, 150'000, 100'000},

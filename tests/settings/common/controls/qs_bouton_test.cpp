@@ -117,6 +117,132 @@ TEST(ColorToQColor, DecodesRgbAndSystemColours) {
     EXPECT_EQ(ColorToQColor(c.value), expected) << c.value;
   }
   EXPECT_EQ(ColorToQColor(static_cast<TColor>(0xFF0000FF)), QColor(0, 0, 0));  // unknown number
+
+  // Back from Qt: red + 256 * green + 65536 * blue, the look file's numbers.
+  EXPECT_EQ(ColorFromQColor(QColor(0x56, 0x34, 0x12)), 0x123456);
+  EXPECT_EQ(ColorFromQColor(QColor(252, 199, 37)), 2476028);
+  EXPECT_EQ(ColorFromQColor(QColor(255, 255, 255, 0)), 16777215);  // alpha dropped
+  for (TColor v : {0, 255, 8421504, 12632256, 2396927, 12582911, 4019795})
+    EXPECT_EQ(ColorFromQColor(ColorToQColor(v)), v) << v;
+}
+
+// The geometry of one paint, worked out without a screen.
+std::vector<TEdges> Rects(const std::vector<TQSBoutonStrip>& strips) {
+  std::vector<TEdges> r;
+  for (const auto& s : strips) r.push_back(s.Rect);
+  return r;
+}
+
+std::vector<int> Greys(const std::vector<TQSBoutonStrip>& strips) {
+  std::vector<int> g;
+  for (const auto& s : strips) g.push_back(s.Colour.red() == s.Colour.blue() ? s.Colour.red() : -1);
+  return g;
+}
+
+const QColor kGris(0x80, 0x80, 0x80);
+const QColor kArgent(0xC0, 0xC0, 0xC0);
+
+TEST(BoutonGeometry, EightyByTwentyFiveAtRest) {
+  const TQSBoutonGeometry g = QSBoutonGeometry(80, 25, 0, kGris, kArgent);
+  EXPECT_EQ(g.N, 7);
+  EXPECT_EQ(g.M, 8);
+  EXPECT_EQ(g.K, 4);
+  EXPECT_EQ(g.Outline, (TEdges{2, 2, 78, 24}));
+  // Upper strips i = 0..7 on rows 1..9, two rows each.
+  EXPECT_EQ(Rects(g.Upper), (std::vector<TEdges>{{2, 1, 74, 3},
+                                                 {2, 2, 76, 4},
+                                                 {2, 3, 76, 5},
+                                                 {1, 4, 77, 6},
+                                                 {1, 5, 77, 7},
+                                                 {1, 6, 77, 8},
+                                                 {1, 7, 77, 9},
+                                                 {1, 8, 77, 10}}));
+  EXPECT_EQ(Greys(g.Upper), (std::vector<int>{128, 137, 146, 155, 164, 173, 182, 192}));
+  // Lower strips i = 0..5 from rows 9-11 to rows 19-21; the last one (i > k) with L = 2 and
+  // R = 74.
+  EXPECT_EQ(Rects(g.Lower), (std::vector<TEdges>{{1, 9, 76, 12},
+                                                 {1, 11, 76, 14},
+                                                 {1, 13, 76, 16},
+                                                 {1, 15, 76, 18},
+                                                 {1, 17, 76, 20},
+                                                 {2, 19, 74, 22}}));
+  EXPECT_EQ(Greys(g.Lower), (std::vector<int>{192, 184, 176, 168, 160, 152}));
+  EXPECT_EQ(g.Closing.Rect, (TEdges{2, 18, 75, 22}));
+  EXPECT_EQ(g.Closing.Colour, QColor(152, 152, 152));
+  EXPECT_EQ(g.Border, (TEdges{0, 0, 77, 23}));
+  EXPECT_EQ(g.ContentShift, 0);
+}
+
+TEST(BoutonGeometry, EightyByTwentyFivePressed) {
+  const TQSBoutonGeometry g = QSBoutonGeometry(80, 25, 3, kGris, kArgent);
+  EXPECT_EQ(g.N, 4);
+  EXPECT_EQ(g.M, 5);
+  EXPECT_EQ(g.K, 4);
+  ASSERT_EQ(g.Upper.size(), 5u);
+  EXPECT_EQ(g.Upper.back().Rect, (TEdges{1, 5, 77, 7}));
+  EXPECT_EQ(Greys(g.Upper), (std::vector<int>{128, 144, 160, 176, 192}));
+  // Lower strips i = 0..5, all with L = 1 and R = 76, two rows apart from row 6.
+  ASSERT_EQ(g.Lower.size(), 6u);
+  for (std::size_t i = 0; i < g.Lower.size(); ++i) {
+    const int top = 6 + 2 * static_cast<int>(i);
+    EXPECT_EQ(g.Lower[i].Rect, (TEdges{1, top, 76, top + 3})) << i;
+  }
+  EXPECT_EQ(Greys(g.Lower), (std::vector<int>{192, 180, 167, 154, 141, 128}));
+  EXPECT_EQ(g.Closing.Rect, (TEdges{1, 18, 75, 22}));
+  EXPECT_EQ(g.Closing.Colour, QColor(128, 128, 128));
+  EXPECT_EQ(g.ContentShift, 0);  // 3 div 4: the picture and caption keep their place
+}
+
+TEST(BoutonGeometry, ChannelsBlendSeparatelyAndTinyHeightsNeedNoDivision) {
+  // Red falls, green rises, blue stays: each channel on its own.
+  const TQSBoutonGeometry g = QSBoutonGeometry(80, 25, 0, QColor(200, 10, 50), QColor(4, 250, 50));
+  EXPECT_EQ(g.Upper[1].Colour, QColor(200 + (1 * (4 - 200)) / 7, 10 + 240 / 7, 50));
+  EXPECT_EQ(g.Upper[1].Colour, QColor(172, 44, 50));
+  EXPECT_EQ(g.Lower[3].Colour, QColor(4 + (3 * 196) / 8, 250 - (3 * 240) / 8, 50));
+
+  // Same colours: a flat fill.
+  for (const auto& s : QSBoutonGeometry(33, 33, 0, kArgent, kArgent).Upper)
+    EXPECT_EQ(s.Colour, kArgent);
+
+  struct Case {
+    int height;
+    int n, m;
+  } cases[] = {{10, 0, 1}, {11, 0, 1}, {8, -1, 0}, {9, -1, 0}, {4, -3, -2}};
+  for (const Case& c : cases) {
+    const TQSBoutonGeometry t = QSBoutonGeometry(80, c.height, 0, kGris, kArgent);
+    EXPECT_EQ(t.N, c.n) << c.height;
+    EXPECT_EQ(t.M, c.m) << c.height;
+    EXPECT_EQ(t.Upper.size(), static_cast<std::size_t>(std::max(c.n + 1, 0))) << c.height;
+    if (c.n == 0) {
+      EXPECT_EQ(t.Upper[0].Colour, kGris);  // one strip of the start colour
+    }
+    ASSERT_FALSE(t.Lower.empty()) << c.height;
+    EXPECT_EQ(t.Lower[0].Colour, kArgent) << c.height;
+    if (c.m == 0) {
+      for (const auto& s : t.Lower) EXPECT_EQ(s.Colour, kArgent) << c.height;
+    }
+  }
+}
+
+TEST(BoutonGeometry, CaptionPlaces) {
+  struct Case {
+    int tw, th, depth;
+    TBevelStyle style;
+    QPoint shadow, text;
+  } cases[] = {
+      // X0 = (80 - 20) div 2 = 30, Y0 = (25 - 14) div 2 = 5.
+      {20, 14, 0, bsLowered, {30, 5}, {29, 4}},
+      {20, 14, 0, bsRaised, {28, 3}, {29, 4}},
+      {20, 14, 3, bsLowered, {30, 5}, {29, 4}},  // p = 0
+      {20, 14, 4, bsLowered, {31, 4}, {30, 3}},  // p = 1
+      {20, 14, 4, bsRaised, {29, 4}, {30, 3}},
+      {90, 30, 0, bsLowered, {-5, -2}, {-6, -3}},  // larger than the button: div truncates
+  };
+  for (const Case& c : cases) {
+    const TQSBoutonCaptionPlaces p = QSBoutonCaptionPlaces(80, 25, c.tw, c.th, c.depth, c.style);
+    EXPECT_EQ(p.Shadow, c.shadow) << c.tw << " " << c.depth << " " << c.style;
+    EXPECT_EQ(p.Text, c.text) << c.tw << " " << c.depth << " " << c.style;
+  }
 }
 
 TEST_F(BoutonTest, EverySetterRepaintsAtOnce) {

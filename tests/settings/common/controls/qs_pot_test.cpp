@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
+#include <QLine>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -64,6 +65,22 @@ TEST(PotConstruction, HoldsItsDefaults) {
   EXPECT_EQ(p.LineColor2(), 0xFFFFFF);
   EXPECT_FALSE(p.Dragging());
   EXPECT_TRUE(p.GlyphButton().isNull());
+}
+
+TEST(PotGeometry, NeedleOfAHundredPixelKnob) {
+  const TQSPot::TNeedle up = TQSPot::NeedleOf(100, 100, 0);
+  EXPECT_EQ(up.Centre, QPoint(50, 50));
+  EXPECT_EQ(up.Radius, 40);
+  EXPECT_EQ(up.End, QPoint(50, 10));
+  EXPECT_EQ(up.Shadow, QLine(51, 51, 51, 11));
+  EXPECT_EQ(up.Highlight, QLine(50, 50, 50, 10));
+  EXPECT_EQ(TQSPot::NeedleOf(100, 100, 90).End, QPoint(90, 50));  // theta = 0
+  // Centre (W div 2, H div 2), radius H div 2 - 10: the height decides the length.
+  const TQSPot::TNeedle wide = TQSPot::NeedleOf(61, 41, 90);
+  EXPECT_EQ(wide.Centre, QPoint(30, 20));
+  EXPECT_EQ(wide.Radius, 10);
+  EXPECT_EQ(wide.End, QPoint(40, 20));
+  EXPECT_EQ(wide.Shadow, QLine(31, 21, 41, 21));
 }
 
 TEST_F(PotTest, NeedleAngleFollowsThePosition) {

@@ -80,6 +80,43 @@ TEST(SlideConstruction, StartsVerticalWithTheDefaultRange) {
   EXPECT_EQ(s.Image(), nullptr);
 }
 
+// (left, top, right, bottom), right and bottom exclusive.
+QRect Edges(int l, int t, int r, int b) {
+  return TEdges{l, t, r, b}.ToQRect();
+}
+
+TEST(SlideGeometry, GripAndThumbPlaces) {
+  // The settings pages' slider: 160 x 19, thumb 20 wide, Min 1, Max 100.
+  EXPECT_EQ(TQSSlide::FractionOf(50.5, 1, 100), 0.5);
+  EXPECT_EQ(TQSSlide::FractionOf(7, 3, 3), 0.0);          // Max = Min
+  EXPECT_EQ(TQSSlide::FractionOf(-1, 1, 100), 2.0 / 99);  // distance from Min, either side
+  struct Case {
+    TSlideBarKind kind;
+    int W, H, w, h;
+    double f;
+    QPoint thumb;
+    QRect grip;
+  } cases[] = {
+      {sbHorizontal, 160, 19, 20, 19, 0.5, {70, 0}, Edges(71, -4, 89, 22)},
+      {sbHorizontal, 160, 19, 20, 19, 0.0, {0, 0}, Edges(-4, -4, 14, 22)},
+      {sbHorizontal, 160, 19, 20, 19, 1.0, {140, 0}, Edges(146, -4, 164, 22)},
+      // Round halves to even: grip 0.25 * 150 = 37.5 -> 38; with W = 161 the thumb
+      // 0.5 * 141 = 70.5 -> 70 and the grip 0.5 * 151 = 75.5 -> 76.
+      {sbHorizontal, 160, 19, 20, 19, 0.25, {35, 0}, Edges(34, -4, 52, 22)},
+      {sbHorizontal, 161, 19, 20, 19, 0.5, {70, 0}, Edges(72, -4, 90, 22)},
+      // Vertical: y = H - Round(f * (H - h)), drawn from y - h; cy = H - (Round(f (H - 10)) + 5).
+      {sbVertical, 19, 160, 19, 20, 0.5, {0, 70}, Edges(-4, 71, 22, 89)},
+      {sbVertical, 19, 160, 19, 20, 0.0, {0, 140}, Edges(-4, 146, 22, 164)},
+      {sbVertical, 19, 160, 19, 20, 1.0, {0, 0}, Edges(-4, -4, 22, 14)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(TQSSlide::ThumbPlaceOf(c.kind, c.W, c.H, c.w, c.h, c.f), c.thumb)
+        << c.kind << " " << c.W << " " << c.f;
+    EXPECT_EQ(TQSSlide::GripRectOf(c.kind, c.W, c.H, c.f), c.grip)
+        << c.kind << " " << c.W << " " << c.f;
+  }
+}
+
 TEST(SlidePosition, IsClampedThenRoundedToTheStep) {
   struct Case {
     double min, max, step, start, set, expected;
@@ -143,6 +180,7 @@ TEST_F(SlideTest, ThumbSitsInProportionToThePosition) {
   QTemporaryDir dir;
   ASSERT_TRUE(img.save(dir.filePath("slide.png")));
   EXPECT_EQ(ThumbLeft(img, 9), 70);
+  EXPECT_EQ(slide->ThumbPlace(), QPoint(70, 0));
   EXPECT_NE(img.pixelColor(70, 0), QColor(0, 255, 0));  // frame colour is transparent
   EXPECT_EQ(slide->GripRect(), QRect(QPoint(71, -4), QPoint(88, 21)));  // (71, -4, 89, 22)
 
