@@ -35,6 +35,9 @@ TFormAProposDe::TFormAProposDe(QWidget* owner) : plat::Form(owner) {
   setWindowFlag(Qt::FramelessWindowHint, true);
   SetCaption("About");
   setFixedSize(523, 292);
+  QFont police("Arial");
+  police.setPointSize(9);
+  setFont(police);
 
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(0, 0, 0, 0);
@@ -58,6 +61,7 @@ TFormAProposDe::TFormAProposDe(QWidget* owner) : plat::Form(owner) {
   auto* grille = new QGridLayout(PanelFenetreSaisie);
   grille->setContentsMargins(24, 16, 24, 16);
   grille->setHorizontalSpacing(16);
+  grille->setVerticalSpacing(12);
   LabelLogiciel = NouveauLabel(PanelFenetreSaisie, "LabelLogiciel", "Description :");
   LabelNoVersion = NouveauLabel(PanelFenetreSaisie, "LabelNoVersion", "Version logicielle :");
   LabelFileVersion = NouveauLabel(PanelFenetreSaisie, "LabelFileVersion", "Version logicielle :");
@@ -69,6 +73,7 @@ TFormAProposDe::TFormAProposDe(QWidget* owner) : plat::Form(owner) {
   LabelInfoFileVersion = NouveauLabel(PanelFenetreSaisie, "LabelInfoFileVersion", "");
   LabelInfoOrganisation = NouveauLabel(PanelFenetreSaisie, "LabelInfoOrganisation", "");
   LabelInfoNomInterne = NouveauLabel(PanelFenetreSaisie, "LabelInfoNomInterne", "");
+  LabelInfoNomInterne->setVisible(false);  // read, but shown no more than its caption
   QLabel* rangs[][2] = {{LabelLogiciel, LabelInfoLogiciel},
                         {LabelNoVersion, LabelInfoNoVersion},
                         {LabelFileVersion, LabelInfoFileVersion},
@@ -79,6 +84,7 @@ TFormAProposDe::TFormAProposDe(QWidget* owner) : plat::Form(owner) {
     grille->addWidget(rangs[i][1], i, 1);
   }
   grille->setColumnStretch(1, 1);
+  grille->setRowStretch(5, 1);  // the rows stay together at the top
   principal->addWidget(PanelFenetreSaisie, 1);
 
   PanelBoutons = new TPanel(this);

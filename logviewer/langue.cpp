@@ -1,12 +1,12 @@
 #include "logviewer/langue.h"
 
-#include <QFile>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 
 #include "logviewer/journal.h"
 #include "logviewer/outils.h"
+#include "logviewer/xml_scanner.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -142,8 +142,8 @@ int ChargeMultilingue() {
     Echec(kIntrouvable, kTitreErreur);
     return 0;
   }
-  QFile fichier(QString::fromLocal8Bit(plat::paths::Local(chemin)));
-  if (!fichier.open(QIODevice::ReadOnly)) {
+  TXmlScanner scanner;
+  if (!scanner.LoadFromFile(chemin)) {
     Echec(kIllisible, "ChargeMultilingue");
     return 0;
   }
@@ -154,44 +154,42 @@ int ChargeMultilingue() {
   e.indexLibelle = e.indexMessage = e.indexLangue = e.indexMessageEnregistre = -1;
   e.elementsLus = false;
 
-  QXmlStreamReader xml(&fichier);
-  QString texte;  // text content since the last tag
-  auto contenu = [&] {
-    const QString normalise = texte.trimmed();
-    texte.clear();
-    if (!normalise.isEmpty()) ImporteLibelles(plat::text::FromQString(normalise));
+  scanner.Normalise = true;
+  scanner.OnStartTag = [&e](const std::string& nom) {
+    ++e.profondeur;
+    e.chemin = e.chemin.empty() ? nom : e.chemin + "." + nom;
+    e.elementsLus = true;
   };
-  while (!xml.atEnd()) {
-    switch (xml.readNext()) {
-      case QXmlStreamReader::StartElement: {
-        contenu();
-        ++e.profondeur;
-        const std::string nom = plat::text::FromQString(xml.name().toString());
-        e.chemin = e.chemin.empty() ? nom : e.chemin + "." + nom;
-        e.elementsLus = true;
-        break;
-      }
-      case QXmlStreamReader::EndElement: {
-        contenu();
-        const std::size_t point = e.chemin.rfind('.');
-        e.chemin = point == std::string::npos ? std::string() : e.chemin.substr(0, point);
-        --e.profondeur;
-        break;
-      }
-      case QXmlStreamReader::Characters:
-        texte += xml.text();
-        break;
-      default:
-        break;
+  scanner.OnEndTag = [&e](const std::string&) {
+    // The path keeps its first depth - 1 components.
+    std::string garde;
+    std::size_t debut = 0;
+    for (int n = 0; n < e.profondeur - 1; ++n) {
+      const std::size_t point = e.chemin.find('.', debut);
+      const std::string composant = e.chemin.substr(debut, point - debut);
+      if (composant.empty()) break;
+      garde += (garde.empty() ? "" : ".") + composant;
+      if (point == std::string::npos) break;
+      debut = point + 1;
     }
-  }
-  const bool erreurXml =
-      xml.hasError() &&
-      !(xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && !e.elementsLus);
-  if (!e.elementsLus || erreurXml) {
+    e.chemin = garde;
+    --e.profondeur;
+  };
+  scanner.OnContent = [&e](const std::string& contenu) {
+    try {
+      ImporteLibelles(contenu);
+    } catch (const std::exception& ex) {
+      SignaleErreurLogViewer(ex.what(), "XmlScannerLangueContent", 0, false);
+      ++e.erreursContenu;
+    }
+  };
+  const bool complet = scanner.Execute();
+  if (!e.elementsLus || !complet) {
+    // Nothing of a file that could not be read to its end is taken.
     Restaure(avant);
     const bool aucunElement = !e.elementsLus;
     e.elementsLus = false;
+    if (!complet) SignaleErreurLogViewer(scanner.Erreur(), "ChargeMultilingue", 0, false);
     Echec(kIllisible, aucunElement ? kTitreErreur : "ChargeMultilingue");
     return 0;
   }

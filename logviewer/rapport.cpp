@@ -1,12 +1,13 @@
 // The report of the last search: a heading on every page, the criteria on the first page,
 // the column titles on every page, then one line per result row (Arial 8, positions in
 // centimetres from the left margin, at most 80 lines a page).
-#include <QFontMetricsF>
+#include "logviewer/rapport.h"
+
 #include <QListWidget>
 #include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
-#include <optional>
 
 #include "logviewer/langue.h"
 #include "logviewer/requeteur.h"
@@ -18,68 +19,58 @@ namespace logviewer {
 namespace {
 
 constexpr int kLignesParPage = 80;
-constexpr double kColonnesCm[] = {1, 4, 8, 11, 15};
+constexpr double kTabsEntete[] = {1, 8, 17};
+constexpr double kTabsColonnes[] = {1, 4, 8, 11, 15};
 constexpr double kLargeursCm[] = {3, 4, 3, 4, 4};
 constexpr int kColonnesGrille[] = {1, 2, 4, 6, 7};
 
-// The pen of the report: the current line of the page, tabs in centimetres.
-class Rapport {
- public:
-  Rapport(QPrinter& imprimante, QPainter& p) : imprimante_(imprimante), p_(p) {
-    police_ = QFont("Arial");
-    police_.setPointSizeF(8);
-    p_.setFont(police_);
-    const QRectF page = imprimante_.pageLayout().paintRectPixels(imprimante_.resolution());
-    hauteurPage_ = page.height();
-    unitesParCm_ = imprimante_.resolution() / 2.54;
-    MetsAJourMesure();
-  }
-
-  double UnitesParCm() const { return unitesParCm_; }
-  const QFontMetricsF& Mesure() const { return *mesure_; }
-  int Ligne() const { return ligne_; }
-  int Page() const { return page_; }
-
-  void Gras(bool gras) {
-    police_.setBold(gras);
-    p_.setFont(police_);
-    MetsAJourMesure();
-  }
-
-  void Ecrit(double tabCm, const std::string& texte) {
-    const double y = (ligne_ - 1) * hauteurLigne_ + mesure_->ascent();
-    p_.drawText(QPointF(tabCm * unitesParCm_, y), plat::text::ToQString(texte));
-  }
-
-  void NouvelleLigne() { ++ligne_; }
-
-  // True when one more line does not fit on the page (a small paper size).
-  bool PagePleine() const { return ligne_ * hauteurLigne_ > hauteurPage_; }
-
-  void NouvellePage() {
-    imprimante_.newPage();
-    ++page_;
-    ligne_ = 1;
-  }
-
- private:
-  void MetsAJourMesure() {
-    mesure_.emplace(police_, p_.device());
-    hauteurLigne_ = mesure_->lineSpacing();
-  }
-
-  QPrinter& imprimante_;
-  QPainter& p_;
-  QFont police_;
-  std::optional<QFontMetricsF> mesure_;
-  double hauteurLigne_ = 1;
-  double hauteurPage_ = 1;
-  double unitesParCm_ = 1;
-  int ligne_ = 1;
-  int page_ = 1;
-};
-
 }  // namespace
+
+// ------------------------------------------------------------------------------------------
+// The pen
+
+void TSortieRapport::Commence() {
+  page_ = 1;
+  ligne_ = 1;
+  prochainTab_ = 0;
+  if (SurEntete) SurEntete(*this);
+}
+
+void TSortieRapport::NouvellePage() {
+  SautPage();
+  ++page_;
+  ligne_ = 1;
+  prochainTab_ = 0;
+  if (SurEntete) SurEntete(*this);
+}
+
+void TSortieRapport::EffaceTabs() {
+  tabs_.clear();
+  prochainTab_ = 0;
+}
+
+void TSortieRapport::AjouteTab(double cm) {
+  tabs_.push_back(cm);
+}
+
+void TSortieRapport::EcritTab(const std::string& texte) {
+  if (tabs_.empty()) return;
+  const std::size_t i = prochainTab_ < tabs_.size() ? prochainTab_ : tabs_.size() - 1;
+  Ecrit(tabs_[i], ligne_, texte);
+  ++prochainTab_;
+}
+
+void TSortieRapport::NouvelleLigne() {
+  ++ligne_;
+  prochainTab_ = 0;
+}
+
+std::string AjusteTexte(const TSortieRapport& rapport, const std::string& texte, double largeurCm) {
+  if (largeurCm <= 0) return texte;
+  std::string t = texte;
+  while (!t.empty() && rapport.LargeurTexte(t) > largeurCm) t.pop_back();
+  return t;
+}
 
 std::string AjusteTexte(const QFontMetricsF& mesure, double unitesParCm, const std::string& texte,
                         double largeurCm) {
@@ -90,53 +81,118 @@ std::string AjusteTexte(const QFontMetricsF& mesure, double unitesParCm, const s
   return t;
 }
 
-int TFormRequeteur::ImprimeRapport(QPrinter& imprimante, plat::dt::TDateTime maintenant) const {
-  imprimante.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
-  QPainter p;
-  if (!p.begin(&imprimante)) return 0;
-  Rapport r(imprimante, p);
+TSortiePeintre::TSortiePeintre(QPainter& peintre, QPagedPaintDevice* pages, const QRectF& page,
+                               double unitesParCm)
+    : p_(peintre), pages_(pages), page_(page), unitesParCm_(unitesParCm) {
+  p_.setPen(Qt::black);
+  Police("Arial", 8);
+}
 
-  auto entete = [&] {
-    r.Gras(false);
-    r.Ecrit(1, plat::text::Format("%s %.30s %s %.30s", Libelle(36).c_str(),
-                                  plat::dt::FormatDateTime("dd/mm/yyyy", maintenant).c_str(),
-                                  Libelle(37).c_str(),
-                                  plat::dt::FormatDateTime("hh:nn", maintenant).c_str()));
-    r.Ecrit(8, Caption());
-    r.Ecrit(17, plat::text::Format("%s %d", Libelle(38).c_str(), r.Page()));
+void TSortiePeintre::Police(const std::string& nom, double points) {
+  const bool gras = police_.bold();
+  police_ = QFont(plat::text::ToQString(nom));
+  police_.setPointSizeF(points);
+  police_.setBold(gras);
+  MetsAJourMesure();
+}
+
+void TSortiePeintre::Gras(bool gras) {
+  police_.setBold(gras);
+  MetsAJourMesure();
+}
+
+void TSortiePeintre::MetsAJourMesure() {
+  p_.setFont(police_);
+  mesure_.emplace(police_, p_.device());
+  hauteurLigne_ = mesure_->lineSpacing();
+}
+
+double TSortiePeintre::LargeurTexte(const std::string& texte) const {
+  return mesure_->horizontalAdvance(plat::text::ToQString(texte)) / unitesParCm_;
+}
+
+bool TSortiePeintre::LigneTient() const {
+  return Ligne() * hauteurLigne_ <= page_.height();
+}
+
+void TSortiePeintre::Ecrit(double cm, int ligne, const std::string& texte) {
+  if (!dessine_) return;
+  const double y = page_.top() + (ligne - 1) * hauteurLigne_ + mesure_->ascent();
+  p_.drawText(QPointF(page_.left() + cm * unitesParCm_, y), plat::text::ToQString(texte));
+}
+
+void TSortiePeintre::SautPage() {
+  if (pages_ != nullptr) {
+    pages_->newPage();
+  } else {
+    dessine_ = false;  // a picture holds the first page only
+  }
+}
+
+// ------------------------------------------------------------------------------------------
+// The layout
+
+void TFormRequeteur::RvSystemPrintHeader(TSortieRapport& r) const {
+  r.Police("Arial", 8);
+  r.EffaceTabs();
+  for (double tab : kTabsEntete) r.AjouteTab(tab);
+  r.EcritTab(plat::text::Format("%s %.30s %s %.30s", Libelle(36).c_str(),
+                                plat::dt::FormatDateTime("dd/mm/yyyy", momentRapport_).c_str(),
+                                Libelle(37).c_str(),
+                                plat::dt::FormatDateTime("hh:nn", momentRapport_).c_str()));
+  r.EcritTab(Caption());
+  r.EcritTab(plat::text::Format("%s %d", Libelle(38).c_str(), r.Page()));
+  r.NouvelleLigne();
+  r.EffaceTabs();
+  for (double tab : kTabsColonnes) r.AjouteTab(tab);
+  if (r.Page() == 1) {
     r.NouvelleLigne();
-    if (r.Page() == 1) {
+    r.EcritTab(Libelle(35) + " :");
+    r.NouvelleLigne();
+    for (int i = 0; i < ListBoxCriteres->count(); ++i) {
+      const std::string critere = plat::text::FromQString(ListBoxCriteres->item(i)->text());
+      const std::size_t tab = critere.find('\t');
+      r.EcritTab(critere.substr(0, tab));
+      r.EcritTab(tab == std::string::npos ? std::string() : critere.substr(tab + 1));
       r.NouvelleLigne();
-      r.Ecrit(1, Libelle(35) + " :");
-      r.NouvelleLigne();
-      for (int i = 0; i < ListBoxCriteres->count(); ++i) {
-        const std::string critere = plat::text::FromQString(ListBoxCriteres->item(i)->text());
-        const std::size_t tab = critere.find('\t');
-        r.Ecrit(1, critere.substr(0, tab));
-        r.Ecrit(4, tab == std::string::npos ? std::string() : critere.substr(tab + 1));
-        r.NouvelleLigne();
-      }
     }
-    r.NouvelleLigne();
-    r.Gras(true);
-    for (int k = 0; k < 5; ++k) r.Ecrit(kColonnesCm[k], Cellule(kColonnesGrille[k], 0));
-    r.NouvelleLigne();
-  };
+  }
+  r.NouvelleLigne();
+  r.Gras(true);
+  for (int colonne : kColonnesGrille) r.EcritTab(Cellule(colonne, 0));
+  r.NouvelleLigne();
+}
 
-  entete();
+void TFormRequeteur::RvSystemPrint(TSortieRapport& r) const {
+  r.Police("Arial", 8);
   for (int ligne = 1; ligne <= NbResultats(); ++ligne) {
-    if (r.Ligne() > kLignesParPage || r.PagePleine()) {
-      r.NouvellePage();
-      entete();
-    }
+    if (r.Ligne() > kLignesParPage || !r.LigneTient()) r.NouvellePage();
     r.Gras(false);
     for (int k = 0; k < 5; ++k) {
-      r.Ecrit(kColonnesCm[k], AjusteTexte(r.Mesure(), r.UnitesParCm(),
-                                          Cellule(kColonnesGrille[k], ligne), kLargeursCm[k]));
+      r.EcritTab(AjusteTexte(r, Cellule(kColonnesGrille[k], ligne), kLargeursCm[k]));
     }
     r.NouvelleLigne();
   }
-  const int pages = r.Page();
+}
+
+int TFormRequeteur::ImprimeRapport(TSortieRapport& r, plat::dt::TDateTime maintenant) const {
+  momentRapport_ = maintenant;
+  r.SurEntete = [this](TSortieRapport& sortie) { RvSystemPrintHeader(sortie); };
+  r.Commence();
+  RvSystemPrint(r);
+  r.SurEntete = nullptr;
+  return r.Page();
+}
+
+int TFormRequeteur::ImprimeRapport(QPrinter& imprimante, plat::dt::TDateTime maintenant) const {
+  // Margins of 1 cm on each side; positions are taken from the left margin.
+  imprimante.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+  QPainter p;
+  if (!p.begin(&imprimante)) return 0;
+  const QRectF page = imprimante.pageLayout().paintRectPixels(imprimante.resolution());
+  TSortiePeintre sortie(p, &imprimante, QRectF(QPointF(0, 0), page.size()),
+                        imprimante.resolution() / 2.54);
+  const int pages = ImprimeRapport(sortie, maintenant);
   p.end();
   return pages;
 }

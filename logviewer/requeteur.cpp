@@ -13,12 +13,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <thread>
 
 #include "logviewer/aproposde.h"
@@ -58,6 +60,9 @@ QLabel* NouveauLabel(QWidget* parent, const char* nom, const std::string& texte)
 QComboBox* NouvelleListe(QWidget* parent, const char* nom) {
   auto* c = new QComboBox(parent);
   c->setObjectName(nom);
+  // The history's texts run to 100 characters: the list keeps its width and elides them.
+  c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c->setMinimumContentsLength(16);
   c->setMinimumWidth(170);
   c->setMaxVisibleItems(20);
   return c;
@@ -89,6 +94,19 @@ long Jour(plat::dt::TDateTime d) {
   return static_cast<long>(std::trunc(d));
 }
 
+// The sub-folder of dossier whose name equals nom without regard to case; empty when none.
+std::string DossierSansCasse(const std::string& dossier, const std::string& nom) {
+  std::error_code erreur;
+  for (const auto& entree :
+       std::filesystem::directory_iterator(plat::paths::Local(dossier), erreur)) {
+    if (entree.is_directory(erreur) &&
+        plat::text::EqualsNoCase(entree.path().filename().string(), nom)) {
+      return dossier + entree.path().filename().string();
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 TFormRequeteur::TFormRequeteur(QWidget* owner) : plat::Form(owner) {
@@ -103,6 +121,10 @@ void TFormRequeteur::ConstruitControles() {
   resize(kLargeurMin, 597);
   setMinimumSize(kLargeurMin, kHauteurMin);  // the window refuses to become smaller
   setSizeGripEnabled(true);
+  // The window's font: Arial (a metric-compatible face where Arial itself is missing).
+  QFont police("Arial");
+  police.setPointSize(9);
+  setFont(police);
 
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(0, 0, 0, 0);
@@ -198,6 +220,7 @@ void TFormRequeteur::ConstruitControles() {
   for (QDateEdit* d : {DateTimePicker1, DateTimePicker2}) {
     d->setCalendarPopup(true);
     d->setDisplayFormat("dd/MM/yyyy");
+    d->setMinimumWidth(115);
   }
   dates->addWidget(LabelParDates);
   dates->addWidget(cbRechDate);
@@ -823,7 +846,12 @@ void TFormRequeteur::BtnApercuClick() {
   QPrinter imprimante(QPrinter::HighResolution);
   QPrintPreviewDialog apercu(&imprimante, this);
   apercu.setWindowTitle("Report Preview");
+  apercu.resize(800, 600);
   apercu.setWindowState(Qt::WindowMaximized);
+  if (auto* vue = apercu.findChild<QPrintPreviewWidget*>()) {
+    vue->setZoomMode(QPrintPreviewWidget::CustomZoom);
+    vue->setZoomFactor(1.0);
+  }
   const plat::dt::TDateTime maintenant = plat::dt::Now();
   connect(&apercu, &QPrintPreviewDialog::paintRequested, this,
           [this, maintenant](QPrinter* p) { ImprimeRapport(*p, maintenant); });
@@ -837,9 +865,15 @@ void TFormRequeteur::MenuAideVersionClick() {
 }
 
 void TFormRequeteur::MenuAideF1Click() {
-  const std::string document =
-      plat::paths::ProgramDir() + (LangueCourante == "Francais" ? "documents/kp9_logviewer.pdf"
-                                                                : "documents/kp9_logviewer_en.pdf");
+  const std::string nom =
+      LangueCourante == "Francais" ? "kp9_logviewer.pdf" : "kp9_logviewer_en.pdf";
+  std::string document = plat::paths::ProgramDir() + "documents/" + nom;
+  if (!plat::paths::FileExists(document)) {
+    // The installation names the folder "Documents"; its name is matched without regard to
+    // case, as the file system the programs were made for does.
+    const std::string autre = DossierSansCasse(plat::paths::ProgramDir(), "documents");
+    if (!autre.empty() && plat::paths::FileExists(autre + "/" + nom)) document = autre + "/" + nom;
+  }
   if (!plat::paths::FileExists(document)) {
     plat::dialogs::ShowMessage(
         plat::text::Format("%s:\r\n\r\n%s", Message(92, "Fichier d'aide introuvable").c_str(),

@@ -12,7 +12,6 @@
 class QAction;
 class QComboBox;
 class QDateEdit;
-class QFontMetricsF;
 class QKeyEvent;
 class QLabel;
 class QListWidget;
@@ -24,6 +23,8 @@ class TPanel;
 class TQSBouton;
 
 namespace logviewer {
+
+class TSortieRapport;
 
 class TFormRequeteur : public plat::Form {
   Q_OBJECT
@@ -112,8 +113,13 @@ class TFormRequeteur : public plat::Form {
   void MenuAideVersionClick();
   void MenuAideF1Click();
 
-  // The report of the last search on a printer (a PDF file in the tests); the heading
-  // shows the given moment. The number of pages printed.
+  // The report of the last search: the heading of a page (with the criteria on the first
+  // page and the column titles), and the result rows.
+  void RvSystemPrintHeader(TSortieRapport& rapport) const;
+  void RvSystemPrint(TSortieRapport& rapport) const;
+  // The whole report with the given pen, or on a printer (the preview, a PDF file); the
+  // heading shows the given moment. The number of pages.
+  int ImprimeRapport(TSortieRapport& rapport, plat::dt::TDateTime maintenant) const;
   int ImprimeRapport(QPrinter& imprimante, plat::dt::TDateTime maintenant) const;
 
   // Grid as text: row 0 is the title row (columns 1..7), rows 1.. the results.
@@ -147,11 +153,7 @@ class TFormRequeteur : public plat::Form {
   std::array<std::string, 8> titres_{};
   std::vector<std::array<std::string, 8>> resultats_;
   bool remplissage_ = false;  // lists being filled by the program: no change handlers
+  mutable plat::dt::TDateTime momentRapport_ = 0;  // moment shown by the report's heading
 };
-
-// The first n characters of the text that fit in the width (cm) on the painter's device;
-// 0 or less leaves it whole.
-std::string AjusteTexte(const QFontMetricsF& mesure, double pointsParCm, const std::string& texte,
-                        double largeurCm);
 
 }  // namespace logviewer

@@ -8,3 +8,6 @@ dir=$1
 mkdir -p "$dir"/DONNEES/{MESSAGES,PLANS,CONSIGNES,BOUTONS} "$dir"/DEVICES "$dir"/langue "$dir"/Documents
 [[ -f "$dir/Zorovidi.INI" ]] || cp "$root/settings/install/Zorovidi.INI" "$dir/Zorovidi.INI"
 [[ -f "$dir/langue/multilingue.xml" ]] || cp "$root/settings/install/langue/multilingue.xml" "$dir/langue/multilingue.xml"
+# The history viewer: its language file, and a history of the last two weeks to look through.
+[[ -f "$dir/langue/kp9_logviewer.xml" ]] || cp "$root/logviewer/install/langue/kp9_logviewer.xml" "$dir/langue/kp9_logviewer.xml"
+[[ -f "$dir/DONNEES/historique.txt" ]] || "$root/logviewer/install/historique-demo.sh" > "$dir/DONNEES/historique.txt"

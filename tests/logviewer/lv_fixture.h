@@ -41,6 +41,10 @@ class LogViewerTest : public ::testing::Test {
   }
 
   void Historique(const std::string& octets) { inst.WriteFile("DONNEES/historique.txt", octets); }
+  // The language file delivered with the program in place of the sample one.
+  void LangueLivree() {
+    inst.WriteFile("langue/kp9_logviewer.xml", testing_support::ReadAll(LV_LANGUE_LIVREE));
+  }
 
   logviewer::TFormRequeteur* Fenetre() {
     if (form_.isNull()) form_ = plat::NewForm<logviewer::TFormRequeteur>(nullptr);
@@ -78,6 +82,15 @@ inline void LogViewerTest::ChoisitCode(QComboBox* liste, const std::string& code
     }
   }
   ADD_FAILURE() << "no entry with the code " << code;
+}
+
+// One history line as the writer makes it: seven fields, each followed by a TAB, then CR LF.
+inline std::string Ligne(const std::string& date, const std::string& evenement,
+                         const std::string& code, const std::string& utilisateur = "",
+                         const std::string& codeMateriel = "", const std::string& materiel = "",
+                         const std::string& detail = "") {
+  return date + "\t" + evenement + "\t" + code + "\t" + utilisateur + "\t" + codeMateriel + "\t" +
+         materiel + "\t" + detail + "\t\r\n";
 }
 
 // The hand-written history of the tests: code page 1252, seven TAB-terminated fields, CR LF.

@@ -213,3 +213,23 @@ TEST_F(LogViewerTest, HelpOpensTheDocumentOfTheLanguage) {
   EXPECT_EQ(boites.Shown().size(), 1u);
   plat::process::SetDocumentOpener("xdg-open");
 }
+
+TEST_F(LogViewerTest, HelpFindsTheDocumentsFolderWhateverItsCase) {
+  // The installation's folder is "Documents"; the help names "documents".
+  const std::string ouvreur = inst.Path("ouvreur.sh");
+  inst.WriteFile("ouvreur.sh", "#!/bin/sh\nprintf '%s' \"$1\" > \"$0.out\"\n");
+  chmod(ouvreur.c_str(), 0755);
+  plat::process::SetDocumentOpener(ouvreur);
+  ASSERT_TRUE(plat::paths::DirectoryExists(inst.Path("Documents")));
+  inst.WriteFile("Documents/kp9_logviewer.pdf", "%PDF");
+  TFormRequeteur* f = Fenetre();
+  f->MenuAideF1Click();
+  std::string ouvert;
+  for (int i = 0; i < 200 && ouvert.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ouvert = inst.ReadFile("ouvreur.sh.out");
+  }
+  EXPECT_EQ(ouvert, inst.Dir() + "Documents/kp9_logviewer.pdf");
+  EXPECT_TRUE(boites.Shown().empty());
+  plat::process::SetDocumentOpener("xdg-open");
+}

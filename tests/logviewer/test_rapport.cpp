@@ -1,12 +1,20 @@
 // The report of the last search, printed to a PDF file and read back with pdftotext.
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
+#include "logviewer/rapport.h"
 #include "logviewer/requeteur.h"
 #include "lv_fixture.h"
 #include "platform/process/launcher.h"
+#include "sortie_enregistree.h"
 
 using logviewer::TFormRequeteur;
 using lvtest::LogViewerTest;
@@ -122,7 +130,11 @@ TEST_F(RapportTest, LongResultsRunOntoFurtherPages) {
   // lines 4 to 80 (77 rows): 74 + 77 + 49.
   ASSERT_EQ(pages, 3);
   for (int p = 0; p < pages; ++p) {
+    // Every page repeats the heading (date line, window caption, page number) and the titles.
+    EXPECT_NE(texte[p].find("Edit\xC3\xA9 le 15/03/2024 \xC3\xA0 14:05"), std::string::npos) << p;
+    EXPECT_NE(texte[p].find("Consultation des \xC3\xA9v\xC3\xA9nements"), std::string::npos) << p;
     EXPECT_NE(texte[p].find("Page " + std::to_string(p + 1)), std::string::npos);
+    EXPECT_NE(texte[p].find("Utilisateur"), std::string::npos);
     EXPECT_NE(texte[p].find("D\xC3\xA9tail"), std::string::npos);
     EXPECT_EQ(Occurrences(texte[p], "Crit\xC3\xA8res"), p == 0 ? 1 : 0);
   }
@@ -147,4 +159,185 @@ TEST(RapportAjusteTexte, ShortensFromTheEndToTheWidth) {
   EXPECT_LE(m.horizontalAdvance(QString::fromStdString(coupe)), 300);
   EXPECT_GT(m.horizontalAdvance(QString::fromStdString(coupe + "W")), 300);
   EXPECT_EQ(logviewer::AjusteTexte(m, parCm, long_, 0), long_);
+}
+
+// ------------------------------------------------------------------------------------------
+// The layout, recorded through the pen interface (no printer).
+
+namespace {
+
+const plat::dt::TDateTime kMoment =
+    plat::dt::EncodeDate(2024, 3, 15) + plat::dt::EncodeTime(14, 5, 0, 0);
+
+std::vector<std::string> Lignes(std::initializer_list<std::string> l) {
+  return l;
+}
+
+}  // namespace
+
+TEST_F(LogViewerTest, ReportLayoutOfTheFirstPage) {
+  Historique(lvtest::HistoriqueType());
+  TFormRequeteur* f = Fenetre();
+  ChoisitCode(f->cbMatType, "C");
+  Choisit(f->cbMatLibelle, "CAM 1");
+  f->Recherche();
+  ASSERT_EQ(f->NbResultats(), 2);
+  lvtest::TSortieEnregistree r;
+  EXPECT_EQ(f->ImprimeRapport(r, kMoment), 1);
+  EXPECT_EQ(r.sauts, 0);
+  // Heading at 1, 8 and 17 cm; a blank line, the criteria title and one line per criterion
+  // (name at 1 cm, value at 4 cm); a blank line, the bold column titles; then the rows.
+  EXPECT_EQ(r.Lignes(1), Lignes({"l1 1 Edit\xE9 le 15/03/2024 \xE0 14:05",
+                                 "l1 8 Consultation des \xE9v\xE9nements",
+                                 "l1 17 Page 1",
+                                 "l3 1 Crit\xE8res :",
+                                 "l4 1 Type mat\xE9riel",
+                                 "l4 4 Cam\xE9ra",
+                                 "l5 1 Mat\xE9riel",
+                                 "l5 4 CAM 1",
+                                 "l7 1 B Date",
+                                 "l7 4 B Ev\xE9nement",
+                                 "l7 8 B Utilisateur",
+                                 "l7 11 B Mat\xE9riel",
+                                 "l7 15 B D\xE9tail",
+                                 "l8 1 01/03/2024 09:15:10",
+                                 "l8 4 Etat Cam\xE9ra",
+                                 "l8 8 ",
+                                 "l8 11 CAM 1",
+                                 "l8 15 Connexion perdue",
+                                 "l9 1 03/03/2024 23:59:59",
+                                 "l9 4 Sens interdit porte 2",
+                                 "l9 8 ",
+                                 "l9 11 CAM 1",
+                                 "l9 15 "}));
+  for (const lvtest::ElementRapport& e : r.elements) {
+    EXPECT_EQ(e.police, "Arial");
+    EXPECT_EQ(e.points, 8);
+  }
+}
+
+TEST_F(LogViewerTest, ReportWithoutCriteriaAndTheCutOfLongCells) {
+  Historique(lvtest::HistoriqueType());
+  TFormRequeteur* f = Fenetre();
+  f->Recherche();
+  ASSERT_EQ(f->NbResultats(), 6);
+  lvtest::TSortieEnregistree r(0.15);  // 20 characters in 3 cm, 26 in 4 cm
+  f->ImprimeRapport(r, kMoment);
+  const std::vector<std::string> p = r.Lignes(1);
+  ASSERT_GE(p.size(), 9u);
+  // The criteria title, then at once (after the blank line) the column titles.
+  EXPECT_EQ(p[3], "l3 1 Crit\xE8res :");
+  EXPECT_EQ(p[4], "l5 1 B Date");
+  // The last row: 100-character cells cut from their end to their column's width; the
+  // date-time fits in 3 cm and is printed whole.
+  const std::vector<std::string> derniere(p.end() - 5, p.end());
+  EXPECT_EQ(derniere, Lignes({"l11 1 06/03/2024 18:30:00", "l11 4 " + std::string(26, 'L'),
+                              "l11 8 " + std::string(20, 'U'), "l11 11 " + std::string(26, 'M'),
+                              "l11 15 " + std::string(26, 'D')}));
+  // A 3 cm column holds 20 characters at 0.15 cm: a 21st is dropped.
+  lvtest::TSortieEnregistree etroit(0.15);
+  EXPECT_EQ(logviewer::AjusteTexte(etroit, std::string(21, 'x'), 3), std::string(20, 'x'));
+  EXPECT_EQ(logviewer::AjusteTexte(etroit, std::string(21, 'x'), 0), std::string(21, 'x'));
+}
+
+TEST_F(LogViewerTest, ReportPagesRepeatHeadingAndTitlesWithTheirNumbers) {
+  std::string h;
+  for (int i = 0; i < 200; ++i)
+    h += lvtest::Ligne("01/03/2024 08:00:00", "Ligne " + std::to_string(i), "V", "Martin");
+  Historique(h);
+  TFormRequeteur* f = Fenetre();
+  Choisit(f->cbUtilisateur, "Martin");
+  f->Recherche();
+  ASSERT_EQ(f->NbResultats(), 200);
+  lvtest::TSortieEnregistree r;
+  ASSERT_EQ(f->ImprimeRapport(r, kMoment), 3);
+  EXPECT_EQ(r.sauts, 2);
+  // Page 1: heading, blank, criteria title, one criterion, blank, titles: rows from line 7 to
+  // line 80 (74); the next pages: heading, blank, titles, rows from line 4 to 80 (77); 49.
+  const int premiereLigne[] = {7, 4, 4};
+  const int lignes[] = {74, 77, 49};
+  int rang = 0;
+  for (int page = 1; page <= 3; ++page) {
+    const std::vector<std::string> p = r.Lignes(page);
+    EXPECT_EQ(p[0], "l1 1 Edit\xE9 le 15/03/2024 \xE0 14:05") << page;
+    EXPECT_EQ(p[2], "l1 17 Page " + std::to_string(page));
+    const int titres = premiereLigne[page - 1] - 1;
+    int criteres = 0, titresGras = 0, rangees = 0;
+    for (const lvtest::ElementRapport& e : r.elements) {
+      if (e.page != page) continue;
+      if (e.texte.rfind("Crit\xE8res", 0) == 0) ++criteres;
+      if (e.ligne == titres) {
+        EXPECT_TRUE(e.gras) << e.texte;
+        ++titresGras;
+      }
+      if (e.cm == 4 && e.texte.rfind("Ligne ", 0) == 0) {
+        EXPECT_FALSE(e.gras);
+        EXPECT_EQ(e.texte, "Ligne " + std::to_string(rang));
+        EXPECT_EQ(e.ligne, premiereLigne[page - 1] + rangees);
+        EXPECT_LE(e.ligne, 80);
+        ++rang;
+        ++rangees;
+      }
+    }
+    EXPECT_EQ(criteres, page == 1 ? 1 : 0) << page;
+    EXPECT_EQ(titresGras, 5) << page;
+    EXPECT_EQ(rangees, lignes[page - 1]) << page;
+  }
+  EXPECT_EQ(rang, 200);
+}
+
+TEST_F(LogViewerTest, ReportFirstPageAsAPicture) {
+  Historique(lvtest::HistoriqueType());
+  TFormRequeteur* f = Fenetre();
+  f->Recherche();
+  // An A4 sheet at 100 dots an inch; the pen draws within 1 cm margins.
+  QImage image(827, 1169, QImage::Format_RGB32);
+  image.setDotsPerMeterX(3937);
+  image.setDotsPerMeterY(3937);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  const double parCm = 100 / 2.54;
+  logviewer::TSortiePeintre sortie(p, nullptr,
+                                   QRectF(parCm, parCm, 827 - 2 * parCm, 1169 - 2 * parCm), parCm);
+  EXPECT_EQ(f->ImprimeRapport(sortie, kMoment), 1);
+  p.end();
+  // Ink on the heading line and at the start of the first row, none in the left margin.
+  auto encre = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (qGray(image.pixel(x, y)) < 128) return true;
+    return false;
+  };
+  EXPECT_TRUE(encre(75, 38, 300, 52));
+  EXPECT_FALSE(encre(0, 0, 70, 1169));
+}
+
+TEST_F(LogViewerTest, PreviewButtonShowsTheReportInQtsPreview) {
+  std::string h;
+  for (int i = 0; i < 200; ++i) h += lvtest::Ligne("01/03/2024 08:00:00", "Ligne", "V", "Martin");
+  Historique(h);
+  TFormRequeteur* f = Fenetre();
+  f->Show();
+  f->Recherche();
+  ASSERT_TRUE(f->BtnApercu->Enabled());
+  int pages = -1;
+  QString titre;
+  QTimer attente;
+  int essais = 0;
+  QObject::connect(&attente, &QTimer::timeout, [&] {
+    auto* apercu = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+    if (apercu == nullptr && ++essais < 200) return;
+    attente.stop();
+    if (apercu == nullptr) return;
+    titre = apercu->windowTitle();
+    if (auto* vue = apercu->findChild<QPrintPreviewWidget*>()) {
+      vue->updatePreview();
+      pages = vue->pageCount();
+    }
+    apercu->reject();
+  });
+  attente.start(10);
+  f->BtnApercuClick();
+  EXPECT_EQ(titre, "Report Preview");
+  EXPECT_GE(pages, 3);  // 74 + 77 + 49 rows on A4; more sheets on a shorter paper
 }

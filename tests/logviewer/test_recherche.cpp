@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QTableWidget>
 #include <QTest>
+#include <cstdlib>
 
 #include "logviewer/historique.h"
 #include "logviewer/outils.h"
@@ -308,4 +309,192 @@ TEST_F(LogViewerTest, MainWindowScreenshot) {
   // The button panel carries the look's banner colour (4019795 = RGB 83, 86, 61).
   const QColor bandeau = image.pixelColor(f->PanelBoutons->mapTo(f, QPoint(400, 5)));
   EXPECT_EQ(bandeau, QColor(83, 86, 61));
+}
+
+// ------------------------------------------------------------------------------------------
+// Generated histories
+
+TEST_F(LogViewerTest, GeneratedDateModesAtDayBoundaries) {
+  // The first and last second of each day around a leap day and a year end.
+  const char* jours[] = {"31/12/2023", "01/01/2024", "28/02/2024", "29/02/2024", "01/03/2024"};
+  std::string h;
+  for (const char* j : jours) {
+    h += lvtest::Ligne(std::string(j) + " 00:00:00", "Debut", "V");
+    h += lvtest::Ligne(std::string(j) + " 23:59:59", "Fin", "V");
+  }
+  Historique(h);
+  TFormRequeteur* f = Fenetre();
+  struct Cas {
+    int mode;
+    QDate d1, d2;
+    int premier, dernier;  // indexes (0..9) of the first and last line kept; -1 = none
+  } cas[] = {
+      {0, {2000, 1, 1}, {2000, 1, 1}, 0, 9},    {1, {2024, 2, 29}, {2000, 1, 1}, 6, 7},
+      {1, {2024, 1, 1}, {2000, 1, 1}, 2, 3},    {1, {2024, 2, 27}, {2000, 1, 1}, -1, -1},
+      {2, {2024, 1, 1}, {2024, 1, 1}, 2, 3},  // d1 = d2: that day, whole
+      {2, {2023, 12, 31}, {2024, 2, 28}, 0, 5}, {2, {2024, 2, 29}, {2024, 3, 1}, 6, 9},
+      {3, {2024, 2, 29}, {2000, 1, 1}, 6, 9},  // from: the day of the picker included
+      {3, {2024, 1, 1}, {2000, 1, 1}, 2, 9},    {3, {2024, 3, 2}, {2000, 1, 1}, -1, -1},
+      {4, {2024, 1, 1}, {2000, 1, 1}, 0, 3},  // up to: the day of the picker included
+      {4, {2023, 12, 31}, {2000, 1, 1}, 0, 1},  {4, {2023, 12, 30}, {2000, 1, 1}, -1, -1},
+  };
+  for (const Cas& c : cas) {
+    f->cbRechDate->setCurrentIndex(c.mode);
+    f->DateTimePicker1->setDate(c.d1);
+    f->DateTimePicker2->setDate(c.d2);
+    ASSERT_EQ(f->Recherche(), 1);
+    std::vector<std::string> attendues;
+    for (int i = c.premier; i >= 0 && i <= c.dernier; ++i)
+      attendues.push_back(std::string(jours[i / 2]) + (i % 2 == 0 ? " 00:00:00" : " 23:59:59"));
+    EXPECT_EQ(Colonne(f, 1), attendues)
+        << "mode " << c.mode << " " << c.d1.toString().toStdString();
+    EXPECT_EQ(Texte(f->LabelNbOccurences),
+              "R\xE9sultat de la recherche : " + std::to_string(attendues.size()) + " ligne(s)");
+    EXPECT_EQ(f->BtnApercu->Enabled(), !attendues.empty());
+  }
+  EXPECT_TRUE(boites.Shown().empty());
+}
+
+TEST_F(LogViewerTest, GeneratedValidAndInvalidLines) {
+  const std::string long431 = std::string(431 - 40, 'a');  // the line passes 430 bytes
+  struct Cas {
+    std::string ligne;
+    bool valide;
+  } cas[] = {
+      {lvtest::Ligne("05/03/2024 10:00:00", "Valide", "E"), true},
+      {lvtest::Ligne("05/03/2024 10:00:00", "Valide", "T", "", "P", "x"), true},
+      {lvtest::Ligne("05/03/2024", "Date seule", "V"), true},
+      {lvtest::Ligne("05/03/2024 10:00:00", long431, "V"), true},
+      {lvtest::Ligne("05/03/2024 10:00:00", "Long", "V", "", "", "", std::string(2000, 'z')), true},
+      {"05/03/2024 10:00:00\tSans fin\tV\t\t\t\t", true},  // LF-less last fields, no line end
+      {lvtest::Ligne("30/02/2024 10:00:00", "Jour", "V"), false},
+      {lvtest::Ligne("05/13/2024 10:00:00", "Mois", "V"), false},
+      {lvtest::Ligne("2024-03-05 10:00:00", "Format", "V"), false},
+      {lvtest::Ligne("", "Vide", "V"), false},
+      {lvtest::Ligne("05/03/2024 10:00:00", "Code", "v"), false},
+      {lvtest::Ligne("05/03/2024 10:00:00", "Code", "EV"), false},
+      {lvtest::Ligne("05/03/2024 10:00:00", "Code", ""), false},
+      {lvtest::Ligne("05/03/2024 10:00:00", "Materiel", "V", "", "c"), false},
+      {lvtest::Ligne("05/03/2024 10:00:00", "Materiel", "V", "", "X"), false},
+      {"05/03/2024 10:00:00\r\n", false},  // one field: no event code
+      {"sans tabulation\r\n", false},
+  };
+  for (const Cas& c : cas) {
+    Historique("\r\n" + c.ligne + (c.ligne.back() == '\n' ? "" : "\r\n") + "\r\n\r\n");
+    auto* f = plat::NewForm<TFormRequeteur>(nullptr);  // a window of its own for each file
+    EXPECT_EQ(f->count, c.valide ? 3 : 4) << c.ligne;  // the lists count empty lines
+    EXPECT_EQ(f->Recherche(), 1);
+    EXPECT_EQ(f->NbResultats(), c.valide ? 1 : 0) << c.ligne;
+    EXPECT_EQ(f->count, c.valide ? 0 : 1) << c.ligne;  // the search skips them
+    EXPECT_EQ(Texte(f->LabelWarning), c.valide ? "" : "1 ligne(s) invalide(s)");
+    if (c.valide) {
+      // Read whole, whatever its length.
+      EXPECT_EQ(f->Cellule(2, 1), logviewer::ExtraitChamp(c.ligne, "\t", 2));
+      EXPECT_EQ(f->Cellule(7, 1),
+                logviewer::ExtraitChamp(c.ligne.substr(0, c.ligne.find('\r')), "\t", 7));
+    }
+    plat::DestroyForm(f);
+  }
+}
+
+TEST_F(LogViewerTest, Cp1252TextsKeepTheirBytes) {
+  // Accented letters and the characters of 0x80..0x9F (euro, oe, dagger...).
+  const std::string utilisateur = "\xC9lo\xEFse \x80";
+  const std::string materiel = "Cam\xE9ra \x9C\x8C";
+  const std::string detail = "Fen\xEAtre \x86 \x93ok\x94";
+  Historique(lvtest::Ligne("05/03/2024 10:00:00", "Etat Cam\xE9ra", "E", utilisateur, "C", materiel,
+                           detail));
+  TFormRequeteur* f = Fenetre();
+  EXPECT_EQ(Elements(f->cbUtilisateur), (std::vector<std::string>{"", utilisateur}));
+  EXPECT_EQ(f->cbMatLibelle->itemText(1), QString::fromUtf16(u"Cam\u00E9ra \u0153\u0152"));
+  Choisit(f->cbUtilisateur, utilisateur);
+  Choisit(f->cbMatLibelle, materiel);
+  f->Recherche();
+  ASSERT_EQ(f->NbResultats(), 1);
+  EXPECT_EQ(f->Cellule(4, 1), utilisateur);
+  EXPECT_EQ(f->Cellule(6, 1), materiel);
+  EXPECT_EQ(f->Cellule(7, 1), detail);
+  EXPECT_EQ(f->GridResults->item(0, 4)->text(), QString::fromUtf16(u"\u00C9lo\u00EFse \u20AC"));
+  EXPECT_EQ(f->GridResults->item(0, 7)->text(),
+            QString::fromUtf16(u"Fen\u00EAtre \u2020 \u201Cok\u201D"));
+  EXPECT_EQ(plat::text::FromQString(f->ListBoxCriteres->item(1)->text()),
+            "Utilisateur\t" + utilisateur);
+}
+
+TEST_F(LogViewerTest, CellsBeyondTheGridsEightColumnsAreNotWritten) {
+  // Fields after the seventh: the line stays valid, the grid keeps its eight columns.
+  Historique("05/03/2024 10:00:00\tA\tV\tu\tC\tCAM\tdetail\thuit\tneuf\tdix\t\r\n");
+  TFormRequeteur* f = Fenetre();
+  EXPECT_EQ(f->Recherche(), 1);
+  ASSERT_EQ(f->NbResultats(), 1);
+  EXPECT_EQ(f->GridResults->columnCount(), 8);
+  EXPECT_EQ(f->GridResults->item(0, 7)->text(), "detail");
+  EXPECT_EQ(f->Cellule(7, 1), "detail");
+  EXPECT_EQ(f->Cellule(8, 1), "");
+  EXPECT_EQ(f->count, 0);
+}
+
+TEST_F(LogViewerTest, TextFiltersAreCaseSensitive) {
+  Historique(lvtest::Ligne("05/03/2024 10:00:00", "Etat Cam\xE9ra", "E", "", "C", "CAM 1") +
+             lvtest::Ligne("05/03/2024 10:00:01", "ETAT CAM\xC9RA", "E", "", "C", "cam 1") +
+             lvtest::Ligne("05/03/2024 10:00:02", "etat cam\xE9ra", "E", "", "C", "Cam 1"));
+  TFormRequeteur* f = Fenetre();
+  EXPECT_EQ(f->cbEventLibelle->count(), 4);  // three spellings, three entries
+  EXPECT_EQ(f->cbMatLibelle->count(), 4);
+  struct Cas {
+    QComboBox* liste;
+    std::string texte;
+    std::string heure;
+  } cas[] = {
+      {f->cbEventLibelle, "Etat Cam\xE9ra", "05/03/2024 10:00:00"},
+      {f->cbEventLibelle, "ETAT CAM\xC9RA", "05/03/2024 10:00:01"},
+      {f->cbMatLibelle, "cam 1", "05/03/2024 10:00:01"},
+      {f->cbMatLibelle, "Cam 1", "05/03/2024 10:00:02"},
+  };
+  for (const Cas& c : cas) {
+    f->cbEventLibelle->setCurrentIndex(0);
+    f->cbMatLibelle->setCurrentIndex(0);
+    Choisit(c.liste, c.texte);
+    f->Recherche();
+    EXPECT_EQ(Colonne(f, 1), std::vector<std::string>{c.heure}) << c.texte;
+  }
+}
+
+TEST_F(LogViewerTest, TheDemoHistoryIsReadWithoutInvalidLines) {
+  // The history that scripts/prepare-demo.sh puts into the demo installation.
+  const std::string commande = std::string("bash '") + LV_HISTORIQUE_DEMO + "' 2024-03-15 > '" +
+                               inst.Data("historique.txt") + "'";
+  ASSERT_EQ(std::system(commande.c_str()), 0);
+  TFormRequeteur* f = Fenetre();
+  EXPECT_EQ(f->count, 0);
+  EXPECT_EQ(f->Recherche(), 1);
+  EXPECT_EQ(f->count, 0);
+  EXPECT_GT(f->NbResultats(), 150);
+  EXPECT_EQ(f->Cellule(1, 1), "02/03/2024 06:58:12");
+  EXPECT_EQ(f->Cellule(1, f->NbResultats()), "15/03/2024 19:10:00");
+  // Every type and both equipment kinds are there to filter on.
+  for (const char* code : {"E", "V", "T"}) {
+    ChoisitCode(f->cbEventType, code);
+    EXPECT_GT(f->cbEventLibelle->count(), 1) << code;
+  }
+  ChoisitCode(f->cbMatType, "P");
+  EXPECT_EQ(Elements(f->cbMatLibelle), (std::vector<std::string>{"", "PERIPH 1"}));
+}
+
+TEST_F(LogViewerTest, EnterInAnyControlRunsTheSearch) {
+  Historique(lvtest::HistoriqueType());
+  TFormRequeteur* f = Fenetre();
+  f->Show();
+  f->cbRechDate->setCurrentIndex(2);
+  f->DateTimePicker1->setDate(QDate(2024, 3, 1));
+  f->DateTimePicker2->setDate(QDate(2024, 3, 31));
+  QWidget* controles[] = {f->cbUtilisateur, f->cbRechDate, f->DateTimePicker1, f->DateTimePicker2,
+                          f->GridResults};
+  for (QWidget* w : controles) {
+    f->BtnRazClick();
+    ASSERT_EQ(f->NbResultats(), 0);
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_EQ(f->NbResultats(), 6) << w->objectName().toStdString();
+  }
 }

@@ -2,10 +2,13 @@
 // blocks, and the block the build links into this test program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/process/launcher.h"
 #include "settings/window/version_information.h"
+#include "tests/support/installation.h"
 
 namespace {
 
@@ -133,5 +136,45 @@ TEST(VersionInformation, TheProgramCarriesItsGeneratedBlock) {
   EXPECT_EQ(v.ProductVersion, "2.3.0.0");
   EXPECT_EQ(v.InternalName, "kp9_logviewer_test");
   EXPECT_EQ(v.FileDescription, "Essai de la consultation");
-  EXPECT_EQ(v.LegalCopyright, "");
+  EXPECT_EQ(v.LegalCopyright, "\xA9 Soci\xE9t\xE9 d'essai");
+  EXPECT_EQ(v.LegalTrademarks, "KP9\x99");
+  EXPECT_EQ(v.OriginalFilename, "test_logviewer");
+  EXPECT_EQ(v.Comments, "Bloc des essais");
+  // The string table of the first translation holds the ten keys, each a text node.
+  for (const char* cle :
+       {"CompanyName", "FileDescription", "FileVersion", "InternalName", "LegalCopyright",
+        "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments"}) {
+    std::string valeur;
+    bool texte = false;
+    EXPECT_TRUE(version_block::ChercheValeur(
+        bloc, std::string("\\StringFileInfo\\040c04e4\\") + cle, valeur, texte))
+        << cle;
+    EXPECT_TRUE(texte) << cle;
+  }
+}
+
+TEST(VersionInformation, TheHistoryViewerFileCarriesItsBlock) {
+  // The block as it lies in the program file: the section dumped from the file on disk.
+  if (std::string(LV_OBJCOPY).empty()) GTEST_SKIP() << "objcopy is not installed";
+  const std::string sortie = ::testing::TempDir() + "kp9_logviewer_version.bin";
+  const plat::process::StartResult r = plat::process::Start(
+      {LV_OBJCOPY, "-O", "binary", "--only-section=kp_version_block", LV_PROGRAMME, sortie});
+  ASSERT_TRUE(r.ok);
+  ASSERT_EQ(plat::process::Wait(r.pid, 20000), 0);
+  std::string bloc = testing_support::ReadAll(sortie);
+  std::remove(sortie.c_str());
+  ASSERT_GE(bloc.size(), 6u);
+  bloc.resize(static_cast<unsigned char>(bloc[0]) | (static_cast<unsigned char>(bloc[1]) << 8));
+  const TVersionInformation v(bloc);
+  EXPECT_EQ(v.VersionLue, 1);
+  EXPECT_EQ(v.ProductName, "KP9 Consultation historique");
+  EXPECT_EQ(v.FileDescription, "KP9 Consultation historique");
+  EXPECT_EQ(v.InternalName, "kp9_logviewer");
+  EXPECT_EQ(v.OriginalFilename, "kp9_logviewer");
+  EXPECT_EQ(v.CompanyName, "KP9");
+  EXPECT_EQ(v.LegalCopyright, "\xA9 KP9");
+  EXPECT_EQ(v.LegalTrademarks, "KP9");
+  EXPECT_FALSE(v.Comments.empty());
+  EXPECT_EQ(v.FileVersion.substr(0, 2), "1.");
+  EXPECT_EQ(v.ProductVersion, v.FileVersion);
 }
