@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/pages/pages.h"
 #include "settings/window/login.h"
 #include "settings/window/users_page.h"
 #include "settings/window/winmain.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   }
   InstalleFabriquesApercu();
   InstalleDialogueLogin();
+  InstallePagesReglage();
   InstallePageUtilisateur();
   return WinMain(ligne, arguments);
 }
