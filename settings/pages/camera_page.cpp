@@ -236,9 +236,41 @@ QGridLayout* GrilleGroupe(QGroupBox* groupe) {
   return g;
 }
 
+// French texts of the language ids this page uses, for a language file that lacks them.
+constexpr TTexteDefaut kLibellesCamera[] = {
+    {9, "Voie"},      {43, "Compression"}, {53, "Stockage"},       {202, "Basse"},
+    {203, "Moyenne"}, {204, "Haute"},      {205, "Tr\xE8s haute"},
+};
+
+constexpr TTexteDefaut kMessagesCamera[] = {
+    {7, "Annuler"},
+    {17, "Erreur"},
+    {21, "Erreur pendant l'enregistrement des param\xE8tres"},
+    {24, "Erreur pendant le chargement des param\xE8tres"},
+    {29, "Abandonner les modifications ?"},
+    {32, "Modifications"},
+    {33, "Enregistrer les modifications ?"},
+    {38, "Veuillez renseigner les champs suivants :"},
+    {45, "Doublon :"},
+    {47, "Ce libell\xE9 est d\xE9j\xE0 utilis\xE9 par une autre cam\xE9ra"},
+    {48, "R\xE9pertoire de stockage d\xE9j\xE0 utilis\xE9 par la cam\xE9ra"},
+    {50, "Aucune voie"},
+    {102,
+     "Le r\xE9pertoire de stockage a chang\xE9 : les enregistrements de la cam\xE9ra seront "
+     "d\xE9plac\xE9s. Continuer ?"},
+    {103, "Le flux de la cam\xE9ra a chang\xE9 (compression ou encodage). Continuer ?"},
+};
+
+constexpr TTextesPage kTextesCamera = TextesPage("camera", kLibellesCamera, kMessagesCamera);
+
 }  // namespace
 
+const TTextesPage* TextesPageCamera() {
+  return &kTextesCamera;
+}
+
 TFormCamera::TFormCamera(QWidget* owner) : plat::Form(owner) {
+  EnregistreTextesPage(&kTextesCamera);
   setObjectName("FormCamera");
   CreeControles();
 }

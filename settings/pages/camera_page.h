@@ -27,6 +27,8 @@
 
 #include "platform/forms/form.h"
 
+struct TTextesPage;
+
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -69,6 +71,9 @@ TServicesPageCamera ServicesPageCameraParDefaut();
 
 // Characters a label may not hold (they are not allowed in a file name).
 inline constexpr const char* kCaracteresInterditsLibelle = "\\/:*?'\"<>|";
+
+// The French texts of the language ids the camera page uses (registered by its constructor).
+const TTextesPage* TextesPageCamera();
 
 class TFormCamera : public plat::Form {
   Q_OBJECT

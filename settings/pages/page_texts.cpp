@@ -1,54 +1,76 @@
 #include "settings/pages/page_texts.h"
 
+#include <cstring>
+#include <mutex>
+
 #include "settings/window/language.h"
 
 namespace {
 
-struct TTexteDefaut {
-  int Id;
-  const char* Texte;
-};
+// Pages are built and shown in the main thread, but registering from a test thread must not
+// race: the list is tiny, a lock costs nothing here.
+std::mutex gVerrou;
+std::vector<const TTextesPage*> gTables;
 
-// French texts of the ids the pages use.
-constexpr TTexteDefaut kLibelles[] = {
-    {9, "Voie"},      {43, "Compression"}, {53, "Stockage"},       {202, "Basse"},
-    {203, "Moyenne"}, {204, "Haute"},      {205, "Tr\xE8s haute"},
-};
-
-constexpr TTexteDefaut kMessages[] = {
-    {7, "Annuler"},
-    {17, "Erreur"},
-    {21, "Erreur pendant l'enregistrement des param\xE8tres"},
-    {24, "Erreur pendant le chargement des param\xE8tres"},
-    {29, "Abandonner les modifications ?"},
-    {32, "Modifications"},
-    {33, "Enregistrer les modifications ?"},
-    {38, "Veuillez renseigner les champs suivants :"},
-    {45, "Doublon :"},
-    {47, "Ce libell\xE9 est d\xE9j\xE0 utilis\xE9 par une autre cam\xE9ra"},
-    {48, "R\xE9pertoire de stockage d\xE9j\xE0 utilis\xE9 par la cam\xE9ra"},
-    {50, "Aucune voie"},
-    {102,
-     "Le r\xE9pertoire de stockage a chang\xE9 : les enregistrements de la cam\xE9ra seront "
-     "d\xE9plac\xE9s. Continuer ?"},
-    {103, "Le flux de la cam\xE9ra a chang\xE9 (compression ou encodage). Continuer ?"},
-};
-
-template <std::size_t N>
-std::string Texte(const std::string* table, int taille, const TTexteDefaut (&defauts)[N], int n) {
-  if (n >= 1 && n <= taille && !table[n - 1].empty()) return table[n - 1];
-  for (const TTexteDefaut& d : defauts) {
-    if (d.Id == n) return d.Texte;
+const char* Defaut(bool libelle, int n) {
+  std::lock_guard<std::mutex> l(gVerrou);
+  for (const TTextesPage* t : gTables) {
+    const TTexteDefaut* d = libelle ? t->Libelles : t->Messages;
+    const std::size_t nb = libelle ? t->NbLibelles : t->NbMessages;
+    for (std::size_t i = 0; i < nb; ++i) {
+      if (d[i].Id == n) return d[i].Texte;
+    }
   }
-  return {};
+  return nullptr;
+}
+
+std::string Texte(const std::string* table, int taille, bool libelle, int n) {
+  if (n >= 1 && n <= taille && !table[n - 1].empty()) return table[n - 1];
+  const char* d = Defaut(libelle, n);
+  return d != nullptr ? d : std::string();
 }
 
 }  // namespace
 
+void EnregistreTextesPage(const TTextesPage* textes) {
+  if (textes == nullptr) return;
+  std::lock_guard<std::mutex> l(gVerrou);
+  for (const TTextesPage* t : gTables) {
+    if (t == textes) return;
+  }
+  gTables.push_back(textes);
+}
+
 std::string LibellePage(int n) {
-  return Texte(Libelles, kNbLibelles, kLibelles, n);
+  return Texte(Libelles, kNbLibelles, true, n);
 }
 
 std::string MessagePage(int n) {
-  return Texte(Messages, kNbMessages, kMessages, n);
+  return Texte(Messages, kNbMessages, false, n);
+}
+
+std::vector<std::string> TextesPagesEnConflit() {
+  std::lock_guard<std::mutex> l(gVerrou);
+  std::vector<std::string> conflits;
+  for (std::size_t a = 0; a < gTables.size(); ++a) {
+    for (std::size_t b = a + 1; b < gTables.size(); ++b) {
+      for (int sorte = 0; sorte < 2; ++sorte) {
+        const TTextesPage& ta = *gTables[a];
+        const TTextesPage& tb = *gTables[b];
+        const TTexteDefaut* da = sorte == 0 ? ta.Libelles : ta.Messages;
+        const TTexteDefaut* db = sorte == 0 ? tb.Libelles : tb.Messages;
+        const std::size_t na = sorte == 0 ? ta.NbLibelles : ta.NbMessages;
+        const std::size_t nb = sorte == 0 ? tb.NbLibelles : tb.NbMessages;
+        for (std::size_t i = 0; i < na; ++i) {
+          for (std::size_t j = 0; j < nb; ++j) {
+            if (da[i].Id == db[j].Id && std::strcmp(da[i].Texte, db[j].Texte) != 0) {
+              conflits.push_back((sorte == 0 ? "L" : "M") + std::to_string(da[i].Id) + " " +
+                                 ta.Module + " / " + tb.Module);
+            }
+          }
+        }
+      }
+    }
+  }
+  return conflits;
 }

@@ -1,11 +1,46 @@
 // Texts of the language tables as the settings pages show them. The language file is
 // installation content and may lack some of the ids the pages use: such an id reads as the
 // page's own French text instead of an empty caption or box.
+//
+// Each page module keeps the French texts of the ids it uses in a table of its own and
+// registers it (EnregistreTextesPage, idempotent) before it shows anything. One id means one
+// text for every page: TextesPagesEnConflit lists the ids two tables give different texts.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
-// Label n (1..400) and message n (1..150) of the current language; the built-in text when
-// the table holds none for that id (empty for an id the pages do not use).
+struct TTexteDefaut {
+  int Id;
+  const char* Texte;
+};
+
+struct TTextesPage {
+  const char* Module;  // for the conflict report
+  const TTexteDefaut* Libelles;
+  std::size_t NbLibelles;
+  const TTexteDefaut* Messages;
+  std::size_t NbMessages;
+};
+
+// Builds a table from two arrays of TTexteDefaut.
+template <std::size_t L, std::size_t M>
+constexpr TTextesPage TextesPage(const char* module, const TTexteDefaut (&libelles)[L],
+                                 const TTexteDefaut (&messages)[M]) {
+  return {module, libelles, L, messages, M};
+}
+
+// Adds a module's table (kept by pointer: give a static table). Registering it again does
+// nothing.
+void EnregistreTextesPage(const TTextesPage* textes);
+
+// Label n (1..400) and message n (1..150) of the current language; the built-in text of the
+// registered tables when the language table holds none for that id (empty for an id no
+// registered page uses).
 std::string LibellePage(int n);
 std::string MessagePage(int n);
+
+// "L<n>" / "M<n>" with the two modules, for every id two registered tables give different
+// texts.
+std::vector<std::string> TextesPagesEnConflit();

@@ -1177,6 +1177,8 @@ TEST_F(PageCamera, FillsItsPanelWithGroupsSideBySide) {
 }
 
 TEST(TextesPages, LanguageTextsFallBackToThePagesOwn) {
+  EnregistreTextesPage(TextesPageCamera());
+  EnregistreTextesPage(TextesPageCamera());  // a second registration changes nothing
   Libelles[202 - 1].clear();
   Messages[50 - 1].clear();
   EXPECT_EQ(LibellePage(202), "Basse");
@@ -1186,6 +1188,18 @@ TEST(TextesPages, LanguageTextsFallBackToThePagesOwn) {
   EXPECT_EQ(LibellePage(202), "Low");
   EXPECT_EQ(LibellePage(0), "");
   EXPECT_EQ(MessagePage(151), "");
+}
+
+// Two pages giving one language id two different French texts would show the installer
+// whichever page registered first.
+TEST(TextesPages, TablesOfThePagesAgreeOnEveryId) {
+  static constexpr TTexteDefaut kL[] = {{9, "Voie"}};
+  static constexpr TTexteDefaut kM[] = {{17, "Attention"}};
+  static constexpr TTextesPage kAutre = TextesPage("autre", kL, kM);
+  EnregistreTextesPage(TextesPageCamera());
+  EXPECT_TRUE(TextesPagesEnConflit().empty());
+  EnregistreTextesPage(&kAutre);
+  EXPECT_EQ(TextesPagesEnConflit(), std::vector<std::string>{"M17 camera / autre"});
 }
 
 }  // namespace
