@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
 #include "logviewer/aproposde.h"
 #include "logviewer/config.h"
@@ -882,10 +881,7 @@ void TFormRequeteur::MenuAideF1Click() {
     return;
   }
   const plat::process::StartResult r = plat::process::OpenDocument(document);
-  if (r.ok) {
-    // The opener is our child: reap it without holding the window up.
-    std::thread([pid = r.pid] { plat::process::Wait(pid); }).detach();
-  }
+  if (r.ok) plat::process::ReapInBackground(r.pid);  // the opener is our child
 }
 
 }  // namespace logviewer

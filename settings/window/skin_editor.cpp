@@ -41,7 +41,7 @@ std::function<std::string(QWidget*, const std::string&, const std::string&)> Cho
     };
 
 TColor QColorToColor(const QColor& couleur) {
-  return couleur.red() | (couleur.green() << 8) | (couleur.blue() << 16);
+  return ColorFromQColor(couleur);
 }
 
 namespace {

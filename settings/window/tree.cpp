@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <numeric>
-#include <thread>
 
 #include "platform/process/launcher.h"
 #include "platform/text/cp1252.h"
@@ -92,11 +91,6 @@ int ImageEcran(std::int32_t disposition) {
   return 27;
 }
 
-// Reaps a started child without holding the main thread.
-void AttendEnArrierePlan(pid_t pid) {
-  std::thread([pid] { plat::process::Wait(pid); }).detach();
-}
-
 }  // namespace
 
 // --- Rows ------------------------------------------------------------------------------------
@@ -166,13 +160,13 @@ TLanceursArbre LanceursArbreParDefaut() {
   TLanceursArbre l;
   l.OuvreAdresse = [](const std::string& adresse) {
     const plat::process::StartResult r = plat::process::OpenDocument(adresse);
-    if (r.ok) AttendEnArrierePlan(r.pid);
+    if (r.ok) plat::process::ReapInBackground(r.pid);
     return r.ok;
   };
   l.LanceProgramme = [](const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
     const plat::process::StartResult r = plat::process::Start(argv);
-    if (r.ok) AttendEnArrierePlan(r.pid);
+    if (r.ok) plat::process::ReapInBackground(r.pid);
     return r.ok;
   };
   return l;

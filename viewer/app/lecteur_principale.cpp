@@ -1004,9 +1004,8 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
       dlg::ShowMessage("Serveur injoignable", kCaption, dlg::MB_OK);
       return;
     }
-    const std::string historique = Local(Format("%.200s\\historique.txt", RepDonnees.c_str()));
-    plat::paths::DeleteFile(historique);
-    plat::paths::RenameFile(Local(FichierTemporaireMagneto(kFichierTaille, 0)), historique);
+    // Under the history lock: the settings program may be appending to the old file.
+    RemplaceHistorique(Local(FichierTemporaireMagneto(kFichierTaille, 0)));
   }
   LanceDetache({CheminProgramme("kp9_logviewer")});
 }

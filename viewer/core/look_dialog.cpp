@@ -77,7 +77,7 @@ QColor VersQColor(TColor couleur) {
 }
 
 TColor DepuisQColor(const QColor& q) {
-  return q.red() | (q.green() << 8) | (q.blue() << 16);
+  return ColorFromQColor(q);
 }
 
 // "%c:\%.100s" on a drive: its mount folder and the name.
