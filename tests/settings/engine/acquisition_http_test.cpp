@@ -389,7 +389,8 @@ TEST_F(Http, AcquisitionLoopReconnectsAfterTheCameraCloses) {
   Objet o = Cree(kCompressionMjpeg, camera.Port());
   o->Resume();
 
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.Connections() >= 3; }, 3000ms));
+  // Requests, not connections: the camera records a request only once it has read it.
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.Requests().size() >= 3; }, 3000ms));
   // Eleven empty reads on a closed connection end the session without a fault.
   EXPECT_EQ(o->Defaut.load(), 0);
   EXPECT_GE(Occurrences(Fraiches(*o), "HTTP/1.1 200 OK"), 2);
