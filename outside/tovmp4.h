@@ -1,7 +1,10 @@
 // MPEG-4 Part 2 video library of the installation: a decoder and an encoder, each with
 // independent slots chosen by the caller (0 to TOVMP4_NB_SLOTS - 1). A slot keeps its state
 // from its opening call to its closing call; calls on different slots may run at the same
-// time from different threads, calls on one slot are serialised.
+// time from different threads, calls on one slot are serialised. Decoder slots of the
+// installation's programs: the viewer's live channels 0 to 16, its playback channels 17 to
+// 33 (channel + 17) and its film export TOVMP4_SLOT_EXPORT; the settings program's analysis
+// slot 0; the player's playback slot 0 and export slot 1. Encoder slot 0 serves the exports.
 //
 // Decoded pictures are complete BMP file images written into the caller's buffer: a 54-byte
 // header (file header and 40-byte information header, 24 bits per pixel, positive height),
@@ -29,6 +32,8 @@ extern "C" {
 
 // Number of slots of the decoder and, separately, of the encoder.
 #define TOVMP4_NB_SLOTS 64
+// The decoder slot of the viewer's film export, which no live or playback channel uses.
+#define TOVMP4_SLOT_EXPORT 34
 // Largest decoded picture: 2560 x 2048 pixels behind its 54-byte header.
 #define TOVMP4_TAILLE_IMAGE_MAX 15728694
 
@@ -46,13 +51,15 @@ TOV_API int32_t TOVMP4_DEC_Init(int32_t slot);
 // Decodes the first picture of the input. The input is a stream of units opened by start
 // codes 00 00 01 xx; bytes before the first start code are skipped. A picture is the
 // headers that precede it (sequence, object, layer, group: B0, B5, 00-2F, B3...) and one
-// picture unit (B6), up to the next start code or the end of the input.
+// picture unit (B6), up to the next start code or the end of the input: the callers hand
+// pictures that the end of their data does not cut short (a picture from one picture start
+// code to the next is whole).
 // - data, length: the waiting input (length 0 gives TOVMP4_ERR_INCOMPLET).
 // - picture: the BMP file image (TOVMP4_TAILLE_IMAGE_MAX bytes); may be null when
 //   sansImage is not 0.
 // - longueurImage: byte count of the image (54 + width x height x 3), 0 without a picture.
 // - sansImage: not 0 = decode only to keep the decoder in step; nothing is written into
-//   picture and longueurImage is 0 (the callers pass 0).
+//   picture and longueurImage is 0 (the viewer does so for a picture it will not show).
 // - consomme: input bytes the caller removes, set on success and on failure alike (skipped
 //   bytes and the unit handed to the decoder; 0 when the picture is not complete yet).
 // - imageCle: optional (may be null): 1 when the picture is an intra picture, else 0.

@@ -14,8 +14,17 @@
 // that hold changed pixels belong to one blob when they are at most one empty cell apart. A
 // blob is reported when it holds at least max(1, parameter) changed pixels; its centre is
 // the mean position of its changed pixels. At most TOVVIDEO_NB_BLOBS_MAX blobs are reported,
-// the largest first. x is the column counted from the left, y the row counted from the top
-// of the picture (as it is seen, not as it is stored).
+// the largest first (equal sizes from the top of the picture down). x is the column counted
+// from the left, y the row counted from the top of the picture (as it is seen, not as it is
+// stored). Both settings act one way only: a smaller sensitivity marks every pixel a larger
+// one marks, and more; a larger parameter reports only blobs that a smaller one reports.
+//
+// The picture handed in is changed in one way, when the flag byte is not 0 (the settings
+// program always passes 1): it becomes the motion mask, every pixel judged unchanged blanked
+// to black (0, 0, 0) and every changed pixel white (255, 255, 255), the header area left
+// alone. The first picture after TOVVIDEO_InitVideo thus comes back all black. The object
+// analysis relies on it: where the mask is black the live picture is taken as it was. The
+// context keeps the picture as it was handed in, not the mask.
 //
 // Every integer is 32-bit signed. Results: 0 success, negative failure.
 #pragma once
@@ -53,8 +62,7 @@ TOV_API int32_t TOVVIDEO_InitVideo(int32_t contexte, int32_t hauteur, int32_t la
 //   54 + width x height x 3 for the prepared size (anything else is refused).
 // - nbBlobs, x, y: the blob count (0..10) and centres; x and y hold 10 entries. On failure
 //   the count is 0.
-// - marquer: not 0 = the picture becomes the motion mask: changed pixels white, the others
-//   black (the header area is left alone); 0 = the picture is not changed.
+// - marquer: not 0 = the picture becomes the motion mask (above); 0 = it is not changed.
 // - parametre: the smallest blob, in changed pixels.
 // - reperes: accepted and not used (may be null).
 TOV_API int32_t TOVVIDEO_NouvelleImage(int32_t contexte, int32_t sensibilite, uint8_t* image,

@@ -20,13 +20,17 @@ struct Decodeur {
   AVPacket* paquet = nullptr;
   AVFrame* image = nullptr;
   AVFrame* recue = nullptr;  // a frame being received, kept only when one comes
+  tov::TamponPaquet entree;
   tov::ConvertisseurBmp bmp;
 
   void Ferme() {
+    if (paquet != nullptr) entree.Reprend(paquet);
     avcodec_free_context(&codec);
     av_packet_free(&paquet);
     av_frame_free(&image);
     av_frame_free(&recue);
+    entree.Libere();
+    bmp.Libere();
   }
 };
 
@@ -37,12 +41,14 @@ bool SlotValide(int32_t slot) {
 }
 
 // One unit of the stream: where its start code begins (the leading 00 of a four-byte start
-// code included), its type and whether it is the first slice of a picture.
+// code included), its type and, for a slice, whether it is the first slice of a picture and
+// whether it is an intra slice.
 struct Unite {
   std::int64_t position = -1;  // start of the start code, -1 = none
   std::int64_t entete = 0;     // offset of the unit's header byte
   int type = 0;
   bool premiereTranche = false;
+  bool intra = false;
 };
 
 bool EstTranche(int type) {
@@ -55,24 +61,58 @@ bool OuvreImage(const Unite& u) {
          (u.type >= 14 && u.type <= 18) || (EstTranche(u.type) && u.premiereTranche);
 }
 
+// End of sequence and end of stream: the last units of their picture.
+bool FermeImage(const Unite& u) {
+  return u.type == 10 || u.type == 11;
+}
+
+// Reads the unsigned Exp-Golomb number at bit *bit of the bytes [p, fin); -1 when the bytes
+// end first or the number is too long for a slice header field.
+int LitUe(const std::uint8_t* p, const std::uint8_t* fin, int* bit) {
+  auto lit = [&](int& b) -> int {
+    const std::int64_t octet = *bit >> 3;
+    if (p + octet >= fin) return -1;
+    b = (p[octet] >> (7 - (*bit & 7))) & 1;
+    ++*bit;
+    return 0;
+  };
+  int zeros = 0;
+  int b = 0;
+  for (;;) {
+    if (lit(b) < 0) return -1;
+    if (b == 1) break;
+    if (++zeros > 16) return -1;
+  }
+  int valeur = 0;
+  for (int i = 0; i < zeros; ++i) {
+    if (lit(b) < 0) return -1;
+    valeur = (valeur << 1) | b;
+  }
+  return (1 << zeros) - 1 + valeur;
+}
+
 // Next unit whose start code begins at or after debut and whose header byte (and, for a
 // slice, the byte after it) lies inside the data.
 Unite UniteSuivante(const std::uint8_t* d, std::int64_t n, std::int64_t debut) {
   Unite u;
-  std::int64_t c = tov::ChercheCodeDebut(d, n, debut);
-  while (c >= 0) {
-    const std::int64_t h = c + 3;
-    if (h >= n) break;
-    const int type = d[h] & 0x1F;
-    if (EstTranche(type) && h + 1 >= n) break;  // its slice header is not there yet
-    u.position = (c > debut && d[c - 1] == 0) ? c - 1 : c;
-    u.entete = h;
-    u.type = type;
-    // first_mb_in_slice is an Exp-Golomb number: 0 is the single bit 1.
-    u.premiereTranche = EstTranche(type) && (d[h + 1] & 0x80) != 0;
-    return u;
+  const std::int64_t c = tov::ChercheCodeDebut(d, n, debut);
+  if (c < 0) return u;
+  const std::int64_t h = c + 3;
+  if (h >= n) return u;
+  const int type = d[h] & 0x1F;
+  if (EstTranche(type) && h + 1 >= n) return u;  // its slice header is not there yet
+  u.position = (c > debut && d[c - 1] == 0) ? c - 1 : c;
+  u.entete = h;
+  u.type = type;
+  if (EstTranche(type)) {
+    // first_mb_in_slice, then slice_type; an intra slice is of type 2, 4, 7 or 9 (I, SI).
+    int bit = 0;
+    const int premier = LitUe(d + h + 1, d + n, &bit);
+    u.premiereTranche = premier == 0;
+    const int genre = premier < 0 ? -1 : LitUe(d + h + 1, d + n, &bit);
+    u.intra = genre == 2 || genre == 4 || genre == 7 || genre == 9;
   }
-  return Unite{};
+  return u;
 }
 
 }  // namespace
@@ -110,21 +150,24 @@ int32_t TOVH264_ChercheImageRef(const uint8_t* data, int32_t length, int32_t* nb
   int32_t sautees = 0;
   std::int64_t debutImage = -1;  // first unit of the picture being read, before its slices
   bool trancheVue = false;
+  bool sequenceVue = false;  // the picture being read carries a sequence parameter set
   for (Unite u = UniteSuivante(data, length, 0); u.position >= 0;
        u = UniteSuivante(data, length, u.entete)) {
     if (trancheVue && OuvreImage(u)) {
       trancheVue = false;
+      sequenceVue = false;
       debutImage = -1;
     }
     if (debutImage < 0 && OuvreImage(u)) debutImage = u.position;
-    if (u.type == 7 || (u.type == 5 && u.premiereTranche)) {
-      if (nbImagesSautees != nullptr) *nbImagesSautees = sautees;
-      return static_cast<int32_t>(debutImage >= 0 ? debutImage : u.position);
+    if (u.type == 7) sequenceVue = true;
+    if (EstTranche(u.type) && u.premiereTranche && !trancheVue) {
+      if (u.type == 5 || (u.intra && sequenceVue)) {
+        if (nbImagesSautees != nullptr) *nbImagesSautees = sautees;
+        return static_cast<int32_t>(debutImage >= 0 ? debutImage : u.position);
+      }
+      ++sautees;
     }
-    if (EstTranche(u.type)) {
-      if (u.premiereTranche) ++sautees;
-      trancheVue = true;
-    }
+    if (EstTranche(u.type)) trancheVue = true;
   }
   return -1;
 }
@@ -150,9 +193,10 @@ int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t length, 
   }
   Decodeur& d = g_decodeurs[slot];
   std::lock_guard<std::mutex> garde(d.verrou);
-  if (d.codec == nullptr) return TOVH264_ECHEC;
+  if (d.codec == nullptr) return TOVH264_REINITIALISER;  // never opened, or closed
 
-  // The picture: from the first unit to the unit that opens the next picture.
+  // The picture: from the first unit to the unit that opens the next picture, or to the end
+  // of the unit that closes the sequence or the stream.
   Unite u = UniteSuivante(data, length, 0);
   if (u.position < 0) {
     *consomme = length > 3 ? length - 3 : 0;  // no unit: only the last bytes may open one
@@ -166,6 +210,11 @@ int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t length, 
       fin = u.position;
       break;
     }
+    if (trancheVue && FermeImage(u)) {
+      const Unite apres = UniteSuivante(data, length, u.entete);
+      fin = apres.position >= 0 ? apres.position : length;
+      break;
+    }
     if (EstTranche(u.type)) trancheVue = true;
   }
   if (fin < 0) {
@@ -174,12 +223,11 @@ int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t length, 
   }
   *consomme = static_cast<int32_t>(fin);
 
-  av_packet_unref(d.paquet);
-  d.paquet->data = const_cast<uint8_t*>(data + debut);
-  d.paquet->size = static_cast<int>(fin - debut);
+  if (!d.entree.Remplit(d.paquet, data + debut, static_cast<int>(fin - debut))) {
+    return TOVH264_REINITIALISER;
+  }
   const int r = avcodec_send_packet(d.codec, d.paquet);
-  d.paquet->data = nullptr;
-  d.paquet->size = 0;
+  d.entree.Reprend(d.paquet);
   if (r == AVERROR(ENOMEM) || r == AVERROR_EOF || r == AVERROR(EINVAL)) {
     return TOVH264_REINITIALISER;
   }
@@ -198,11 +246,11 @@ int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t length, 
   const int w = d.image->width;
   const int h = d.image->height;
   if (w <= 0 || h <= 0) return TOVH264_ECHEC;
-  const std::int64_t taille = tov::kTailleEntete + static_cast<std::int64_t>(w) * h * 3;
-  if (taille > TOVH264_TAILLE_IMAGE_MAX) return TOVH264_ECHEC;
+  // A stream of pictures larger than any caller's buffer can never be shown.
+  if (tov::TailleBmp(w, h) > TOVH264_TAILLE_IMAGE_MAX) return TOVH264_REINITIALISER;
   if (sansImage == 0) {
     if (!d.bmp.Ecrit(d.image, picture)) return TOVH264_ECHEC;
-    *longueurImage = static_cast<int32_t>(taille);
+    *longueurImage = static_cast<int32_t>(tov::TailleBmp(w, h));
   }
   *hauteur = h;
   *largeur = w;

@@ -23,13 +23,17 @@ struct Decodeur {
   AVPacket* paquet = nullptr;
   AVFrame* image = nullptr;
   AVFrame* recue = nullptr;  // a frame being received, kept only when one comes
+  tov::TamponPaquet entree;
   tov::ConvertisseurBmp bmp;
 
   void Ferme() {
+    if (paquet != nullptr) entree.Reprend(paquet);
     avcodec_free_context(&codec);
     av_packet_free(&paquet);
     av_frame_free(&image);
     av_frame_free(&recue);
+    entree.Libere();
+    bmp.Libere();
   }
 };
 
@@ -141,12 +145,11 @@ int32_t TOVMP4_DEC_GetFrame(int32_t slot, const uint8_t* data, int32_t length, u
   *consomme = static_cast<int32_t>(fin);
   if (imageCle != nullptr && code + 4 < length) *imageCle = (data[code + 4] >> 6) == 0 ? 1 : 0;
 
-  av_packet_unref(d.paquet);
-  d.paquet->data = const_cast<uint8_t*>(data + depart);
-  d.paquet->size = static_cast<int>(fin - depart);
-  int r = avcodec_send_packet(d.codec, d.paquet);
-  d.paquet->data = nullptr;
-  d.paquet->size = 0;
+  if (!d.entree.Remplit(d.paquet, data + depart, static_cast<int>(fin - depart))) {
+    return TOVMP4_ERR_INTERNE;
+  }
+  const int r = avcodec_send_packet(d.codec, d.paquet);
+  d.entree.Reprend(d.paquet);
   if (r < 0 && r != AVERROR(EAGAIN)) return TOVMP4_ERR_DECODAGE;
   bool obtenue = false;
   // Drain every frame ready; the last one is the picture.
@@ -160,7 +163,7 @@ int32_t TOVMP4_DEC_GetFrame(int32_t slot, const uint8_t* data, int32_t length, u
   const int w = d.image->width;
   const int h = d.image->height;
   if (w <= 0 || h <= 0) return TOVMP4_ERR_DECODAGE;
-  const std::int64_t taille = tov::kTailleEntete + static_cast<std::int64_t>(w) * h * 3;
+  const std::int64_t taille = tov::TailleBmp(w, h);
   if (taille > TOVMP4_TAILLE_IMAGE_MAX) return TOVMP4_ERR_TAILLE;
   if (sansImage == 0) {
     if (!d.bmp.Ecrit(d.image, picture)) return TOVMP4_ERR_DECODAGE;

@@ -16,6 +16,13 @@ constexpr int kEntete = 54;
 constexpr int kCellule = 8;  // side of a cell, in pixels
 constexpr int kPortee = 2;   // cells at most this far apart (one empty cell between) join
 
+struct Blob {
+  std::int64_t nb = 0;
+  std::int64_t sx = 0;
+  std::int64_t sy = 0;
+  std::int32_t ordre = 0;  // blobs are met in cell order: the tie-break of equal sizes
+};
+
 struct Contexte {
   std::mutex verrou;
   bool pret = false;
@@ -30,6 +37,8 @@ struct Contexte {
   std::vector<std::int64_t> sxCellule;
   std::vector<std::int64_t> syCellule;
   std::vector<std::int32_t> parent;  // union-find over cells
+  std::vector<std::int32_t> indice;  // per root cell: its blob, -1 = none yet
+  std::vector<Blob> blobs;           // room for one blob per cell, kept between pictures
 
   void Libere() {
     pret = false;
@@ -42,6 +51,8 @@ struct Contexte {
     sxCellule = {};
     syCellule = {};
     parent = {};
+    indice = {};
+    blobs = {};
   }
 };
 
@@ -64,12 +75,6 @@ void Unit(std::vector<std::int32_t>& p, std::int32_t a, std::int32_t b) {
   b = Racine(p, b);
   if (a != b) p[std::max(a, b)] = std::min(a, b);
 }
-
-struct Blob {
-  std::int64_t nb = 0;
-  std::int64_t sx = 0;
-  std::int64_t sy = 0;
-};
 
 }  // namespace
 
@@ -95,6 +100,8 @@ int32_t TOVVIDEO_InitVideo(int32_t contexte, int32_t hauteur, int32_t largeur) {
   c.sxCellule.assign(cellules, 0);
   c.syCellule.assign(cellules, 0);
   c.parent.assign(cellules, 0);
+  c.indice.assign(cellules, -1);
+  c.blobs.reserve(cellules);
   c.pret = true;
   return 0;
 }
@@ -167,14 +174,17 @@ int32_t TOVVIDEO_NouvelleImage(int32_t contexte, int32_t sensibilite, uint8_t* i
       }
     }
   }
-  std::vector<Blob> blobs;
-  std::vector<std::int32_t> indice(c.parent.size(), -1);
+  std::vector<Blob>& blobs = c.blobs;
+  std::vector<std::int32_t>& indice = c.indice;
+  blobs.clear();
+  std::fill(indice.begin(), indice.end(), -1);
   for (std::int32_t k = 0; k < static_cast<std::int32_t>(c.parent.size()); ++k) {
     if (c.nbCellule[k] == 0) continue;
     const std::int32_t r = Racine(c.parent, k);
     if (indice[r] < 0) {
       indice[r] = static_cast<std::int32_t>(blobs.size());
       blobs.push_back({});
+      blobs.back().ordre = indice[r];
     }
     Blob& b = blobs[indice[r]];
     b.nb += c.nbCellule[k];
@@ -185,8 +195,10 @@ int32_t TOVVIDEO_NouvelleImage(int32_t contexte, int32_t sensibilite, uint8_t* i
   blobs.erase(std::remove_if(blobs.begin(), blobs.end(),
                              [minimum](const Blob& b) { return b.nb < minimum; }),
               blobs.end());
-  std::stable_sort(blobs.begin(), blobs.end(),
-                   [](const Blob& a, const Blob& b) { return a.nb > b.nb; });
+  // The largest first, equal sizes in cell order (no work buffer, unlike a stable sort).
+  std::sort(blobs.begin(), blobs.end(), [](const Blob& a, const Blob& b) {
+    return a.nb != b.nb ? a.nb > b.nb : a.ordre < b.ordre;
+  });
   const int nb = static_cast<int>(std::min<size_t>(blobs.size(), TOVVIDEO_NB_BLOBS_MAX));
   for (int i = 0; i < nb; ++i) {
     x[i] = static_cast<int32_t>(blobs[i].sx / blobs[i].nb);

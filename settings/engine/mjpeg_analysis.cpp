@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
@@ -89,19 +90,19 @@ std::int32_t TH_analyse::DecodeJpeg(const std::uint8_t* entree, std::int32_t lon
   *largeur = 0;
   *hauteur = 0;
   if (entree == nullptr || image == nullptr) return -1;
-  std::int32_t debut = -1;
-  std::int32_t fin = -1;
-  for (std::int32_t i = 0; i < longueur - 1; ++i) {
-    if (debut < 0) {
-      if (entree[i] == 0xFF && entree[i + 1] == 0xD8) {
-        debut = i;
-        ++i;  // the end marker is looked for after the start marker
-      }
-    } else if (entree[i] == 0xFF && entree[i + 1] == 0xD9) {
-      fin = i;
-      break;
+  // The first FF D8, then the first FF D9 after it (the input can hold megabytes: the bytes
+  // are skipped to the next FF at a time).
+  auto marqueur = [entree, longueur](std::int32_t depuis, std::uint8_t second) -> std::int32_t {
+    for (std::int32_t i = depuis; i < longueur - 1; ++i) {
+      const void* ff = std::memchr(entree + i, 0xFF, static_cast<std::size_t>(longueur - 1 - i));
+      if (ff == nullptr) return -1;
+      i = static_cast<std::int32_t>(static_cast<const std::uint8_t*>(ff) - entree);
+      if (entree[i + 1] == second) return i;
     }
-  }
+    return -1;
+  };
+  const std::int32_t debut = marqueur(0, 0xD8);
+  const std::int32_t fin = debut < 0 ? -1 : marqueur(debut + 2, 0xD9);
   if (debut < 0 || fin < 0) return -1;  // wait for the rest of the picture
 
   const int echelle = EchelleJpeg(HauteurJpeg, LargeurJpeg);
@@ -118,10 +119,11 @@ std::int32_t TH_analyse::DecodeJpeg(const std::uint8_t* entree, std::int32_t lon
     *longueurImage = static_cast<std::int32_t>(TailleImageBMP(h, w));
     *largeur = w;
     *hauteur = h;
-    std::int32_t zero = 0;
-    HauteurJpeg.compare_exchange_strong(zero, h);
-    zero = 0;
-    LargeurJpeg.compare_exchange_strong(zero, w);
+    // Each is learned only while it is not above 0 (another thread may clear it meanwhile).
+    for (std::int32_t v = HauteurJpeg.load(); v <= 0 && !HauteurJpeg.compare_exchange_weak(v, h);) {
+    }
+    for (std::int32_t v = LargeurJpeg.load(); v <= 0 && !LargeurJpeg.compare_exchange_weak(v, w);) {
+    }
   }
   return 0;
 }

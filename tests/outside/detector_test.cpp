@@ -192,4 +192,74 @@ TEST_F(TovVideo, BadCallsFail) {
   EXPECT_EQ(TOVVIDEO_ResetVideo(9), 0);
 }
 
+// Six squares, each a different luminance step above the grey scene, far apart.
+struct Essai {
+  Blobs blobs;
+  Image masque{kW, kH};
+};
+Essai Detecte(int32_t sensibilite, int32_t parametre) {
+  EXPECT_EQ(TOVVIDEO_InitVideo(0, kH, kW), 0);
+  Image fond(kW, kH, kGris);
+  Analyse(0, fond, sensibilite, parametre);
+  Essai e;
+  e.masque = Image(kW, kH, kGris);
+  const int ecarts[] = {8, 20, 35, 60, 95, 150};
+  for (int i = 0; i < 6; ++i) {
+    const auto v = static_cast<std::uint8_t>(100 + ecarts[i]);
+    e.masque.Rectangle(8 + (i % 3) * 52, 10 + (i / 3) * 60, 6 + 3 * i, 6 + 3 * i, Couleur{v, v, v});
+  }
+  e.blobs = Analyse(0, e.masque, sensibilite, parametre, 1);
+  return e;
+}
+
+TEST_F(TovVideo, SensitivityAndParameterActOneWayOnly) {
+  // From the least to the most sensitive: every marked pixel stays marked, blobs only add.
+  Essai avant = Detecte(200, 0);
+  EXPECT_EQ(avant.blobs.nb, 0);
+  for (int32_t s : {140, 90, 50, 30, 15, 5, 1}) {
+    SCOPED_TRACE(s);
+    Essai e = Detecte(s, 0);
+    EXPECT_GE(e.blobs.nb, avant.blobs.nb);
+    for (size_t i = 54; i < e.masque.octets().size(); ++i)
+      ASSERT_GE(e.masque.octets()[i], avant.masque.octets()[i]) << i;
+    avant = std::move(e);
+  }
+  EXPECT_EQ(avant.blobs.nb, 6);
+  // A larger parameter keeps only blobs that a smaller one reports.
+  Essai petit = Detecte(1, 1);
+  for (int32_t p : {40, 100, 200, 300, 400}) {
+    SCOPED_TRACE(p);
+    const Essai e = Detecte(1, p);
+    EXPECT_LE(e.blobs.nb, petit.blobs.nb);
+    for (int i = 0; i < e.blobs.nb; ++i) {
+      bool trouve = false;
+      for (int j = 0; j < petit.blobs.nb; ++j)
+        trouve |= e.blobs.x[i] == petit.blobs.x[j] && e.blobs.y[i] == petit.blobs.y[j];
+      EXPECT_TRUE(trouve) << i;
+    }
+    petit = Detecte(1, p);
+  }
+  EXPECT_EQ(Detecte(1, 400).blobs.nb, 1);  // only the 21 x 21 square holds 400 pixels
+}
+
+TEST_F(TovVideo, MovingSquareIsFollowedAndAStillSceneGivesNothing) {
+  // 20 pictures: a square moving 4 pixels a picture, then the same picture 10 times.
+  Image im(kW, kH, kGris);
+  Analyse(0, im, 20, 10);
+  int x = 10;
+  for (int i = 0; i < 20; ++i, x += 4) {
+    Image suivante(kW, kH, kGris);
+    suivante.Rectangle(x, 50, 16, 16, kBlanc);
+    const Blobs b = Analyse(0, suivante, 20, 10);
+    ASSERT_EQ(b.nb, 1) << i;
+    EXPECT_NEAR(b.x[0], x + 8 - 2, 4) << i;  // between the old and the new place
+    EXPECT_NEAR(b.y[0], 57, 2) << i;
+    im = suivante;
+  }
+  for (int i = 0; i < 10; ++i) {
+    Image pareille = im;
+    EXPECT_EQ(Analyse(0, pareille, 20, 10).nb, 0) << i;
+  }
+}
+
 }  // namespace

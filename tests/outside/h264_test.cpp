@@ -6,14 +6,7 @@
 
 #include "outside/tovh264.h"
 #include "tests/outside/pictures.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/frame.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "tests/outside/streams.h"
 
 namespace {
 
@@ -21,71 +14,9 @@ using namespace outside_test;
 
 constexpr int32_t kImageMax = TOVH264_TAILLE_IMAGE_MAX;
 
-struct Flux {
-  std::vector<std::uint8_t> octets;
-  std::vector<size_t> debuts;  // start of each coded picture
-};
-
-// An Annex B stream of count quadrant pictures from libx264 through libavcodec: baseline
-// pictures of one slice, no reordering, parameter sets in front of every key picture.
 Flux EncodeH264(int count, int keyInterval) {
-  Flux f;
-  av_log_set_level(AV_LOG_ERROR);  // the encoder's statistics are of no use here
-  const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-  if (codec == nullptr) return f;
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  c->width = kLargeur;
-  c->height = kHauteur;
-  c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->time_base = AVRational{1, 25};
-  c->gop_size = keyInterval;
-  c->max_b_frames = 0;
-  c->thread_count = 1;
-  av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-  av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-  av_opt_set(c->priv_data, "profile", "baseline", 0);
-  av_opt_set(c->priv_data, "x264-params", "keyint_min=1:scenecut=0:bframes=0", 0);
-  if (avcodec_open2(c, codec, nullptr) < 0) {
-    avcodec_free_context(&c);
-    return f;
-  }
-  AVFrame* frame = av_frame_alloc();
-  frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = kLargeur;
-  frame->height = kHauteur;
-  av_frame_get_buffer(frame, 0);
-  Image im = Image::Quadrants(kLargeur, kHauteur);
-  // Top-down BGR rows for the scaler.
-  std::vector<std::uint8_t> rgb(kLargeur * kHauteur * 3);
-  for (int y = 0; y < kHauteur; ++y)
-    std::memcpy(rgb.data() + y * kLargeur * 3, im.Pixel(0, y), kLargeur * 3);
-  SwsContext* sws = sws_getContext(kLargeur, kHauteur, AV_PIX_FMT_BGR24, kLargeur, kHauteur,
-                                   AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  const std::uint8_t* src[1] = {rgb.data()};
-  const int pas[1] = {kLargeur * 3};
-  AVPacket* pkt = av_packet_alloc();
-  for (int i = 0; i < count; ++i) {
-    av_frame_make_writable(frame);
-    sws_scale(sws, src, pas, 0, kHauteur, frame->data, frame->linesize);
-    frame->pts = i;
-    avcodec_send_frame(c, frame);
-    while (avcodec_receive_packet(c, pkt) == 0) {
-      f.debuts.push_back(f.octets.size());
-      f.octets.insert(f.octets.end(), pkt->data, pkt->data + pkt->size);
-      av_packet_unref(pkt);
-    }
-  }
-  avcodec_send_frame(c, nullptr);
-  while (avcodec_receive_packet(c, pkt) == 0) {
-    f.debuts.push_back(f.octets.size());
-    f.octets.insert(f.octets.end(), pkt->data, pkt->data + pkt->size);
-    av_packet_unref(pkt);
-  }
-  av_packet_free(&pkt);
-  sws_freeContext(sws);
-  av_frame_free(&frame);
-  avcodec_free_context(&c);
-  return f;
+  return outside_test::EncodeH264(kLargeur, kHauteur, count, keyInterval,
+                                  QuadrantsFixes(kLargeur, kHauteur));
 }
 
 // Type of the unit whose start code begins at the offset (three- or four-byte code).
@@ -197,6 +128,21 @@ TEST_F(TovH264, IncompletePictureWaitsAndDiscardDecodesWithoutWriting) {
   EXPECT_EQ(s.longueur, 0);
   EXPECT_EQ(s.largeur, kLargeur);
   EXPECT_EQ(static_cast<size_t>(s.consomme), flux_.debuts[1]);
+  // The viewer hands its spare buffer with the discard flag: it is not written either, and
+  // the decoder stays in step for the next picture shown.
+  const size_t p1 = flux_.debuts[1];
+  s = Decode(0, flux_.octets.data() + p1, static_cast<int32_t>(flux_.octets.size() - p1),
+             image.data(), 1);
+  EXPECT_EQ(s.resultat, TOVH264_OK);
+  EXPECT_EQ(s.longueur, 0);
+  EXPECT_EQ(image[0], 0xEE);
+  EXPECT_EQ(image[54], 0xEE);
+  const size_t p2 = flux_.debuts[2];
+  s = Decode(0, flux_.octets.data() + p2, static_cast<int32_t>(flux_.octets.size() - p2),
+             image.data());
+  EXPECT_EQ(s.resultat, TOVH264_OK);
+  EXPECT_EQ(Entete(image.data()), kEntete70x42);
+  VerifieQuadrants(image.data());
   TOVH264_FermeDecodeur(0);
 }
 
@@ -205,7 +151,9 @@ TEST_F(TovH264, BadCallsAndDamagedDataFailWithoutCrashing) {
   const auto n = static_cast<int32_t>(flux_.octets.size());
   const std::uint8_t* d = flux_.octets.data();
   TOVH264_FermeDecodeur(3);
-  EXPECT_EQ(Decode(3, d, n, image.data()).resultat, TOVH264_ECHEC);  // closed
+  const Sortie ferme = Decode(3, d, n, image.data());
+  EXPECT_EQ(ferme.resultat, TOVH264_REINITIALISER);  // closed: to be opened again
+  EXPECT_EQ(ferme.consomme, 0);
   EXPECT_EQ(TOVH264_InitDecodeur(-1), -1);
   EXPECT_EQ(TOVH264_InitDecodeur(TOVH264_NB_SLOTS), -1);
   EXPECT_EQ(Decode(TOVH264_NB_SLOTS, d, n, image.data()).resultat, TOVH264_ECHEC);
@@ -254,6 +202,206 @@ TEST_F(TovH264, BadCallsAndDamagedDataFailWithoutCrashing) {
     EXPECT_LE(s.consomme, k);
   }
   TOVH264_FermeDecodeur(3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picture boundaries on bytes written by hand: the searches and the consumed counts. The slice
+// payloads are not real, so the decoder may refuse them: the counts do not depend on it.
+
+using Octets = std::vector<std::uint8_t>;
+
+Octets Concatene(std::initializer_list<Octets> parties) {
+  Octets o;
+  for (const Octets& p : parties) o.insert(o.end(), p.begin(), p.end());
+  return o;
+}
+
+// Units: 4-byte start codes for parameter sets and information, 3-byte ones for slices.
+// Slice header bytes: first_mb_in_slice 0 is the bit 1, then slice_type as Exp-Golomb:
+// 0x88 = 1 0001000 (type 7, I), 0x9A = 1 00110 10 (type 5, P), 0x5A = 010 (first_mb 1).
+const Octets kSps = {0x00, 0x00, 0x00, 0x01, 0x67, 0x42, 0x00, 0x1E, 0xAB};  // 9 bytes
+const Octets kPps = {0x00, 0x00, 0x00, 0x01, 0x68, 0xCE, 0x38, 0x80};        // 8
+const Octets kSei = {0x00, 0x00, 0x00, 0x01, 0x06, 0x05, 0x11, 0x22};        // 8
+const Octets kIdr = {0x00, 0x00, 0x01, 0x65, 0x88, 0x84, 0x21, 0x43};        // 8
+const Octets kIdr2 = {0x00, 0x00, 0x01, 0x65, 0x5A, 0x84, 0x21, 0x43};       // second slice
+const Octets kP = {0x00, 0x00, 0x01, 0x41, 0x9A, 0x11, 0x22, 0x33};          // 8
+const Octets kI = {0x00, 0x00, 0x01, 0x21, 0x88, 0xAA, 0xBB, 0xCC};          // non-IDR, intra
+const Octets kAud = {0x00, 0x00, 0x00, 0x01, 0x09, 0xF0};                    // 6
+const Octets kFinFlux = {0x00, 0x00, 0x01, 0x0B};                            // 4
+
+// 0 SPS, 9 PPS, 17 IDR, 25 P, 33 P, 41 SPS, 50 PPS, 58 P (not a key picture: it is predicted),
+// 66 SEI, 74 SPS, 83 PPS, 91 I slice (a key picture, from 66), 99 P, end 107.
+Octets Gop() {
+  return Concatene({kSps, kPps, kIdr, kP, kP, kSps, kPps, kP, kSei, kSps, kPps, kI, kP});
+}
+
+TEST(TovH264Octets, SearchesFindPictureAndKeyPictureStarts) {
+  const Octets g = Gop();
+  ASSERT_EQ(g.size(), 107u);
+  struct Cas {
+    size_t depuis;
+    int32_t image, cle, sautees;
+  } cas[] = {
+      {0, 0, 0, 0},      // the key picture opens with its parameter sets
+      {1, 0, 0, 0},      // the 3-byte start code inside a 4-byte one is the same start
+      {5, 4, 4, 0},      // inside the SPS: its PPS, which leads the IDR slice, the key
+      {18, 7, 48, 3},    // inside the IDR slice: the next P; key at 66 after 3 pictures
+      {20, 5, 46, 3},    // the callers' +20 test from a key picture at 0
+      {25, 0, 41, 3},    // P, P, SPS+PPS+P skipped; the SEI opens the intra picture
+      {46, 4, 20, 1},    // inside an SPS that leads a P picture: that P is no key picture
+      {71, 3, 3, 0},     // inside the SEI: the SPS of the same picture, which is the key
+      {92, 7, -1, 0},    // inside the I slice: the P; no key picture after it
+      {100, -1, -1, 0},  // inside the last P: nothing
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.depuis);
+    const auto n = static_cast<int32_t>(g.size() - c.depuis);
+    EXPECT_EQ(TOVH264_ChercheImage(g.data() + c.depuis, n), c.image);
+    int32_t sautees = -1;
+    EXPECT_EQ(TOVH264_ChercheImageRef(g.data() + c.depuis, n, &sautees), c.cle);
+    EXPECT_EQ(sautees, c.sautees);
+  }
+  // Fewer than 5 bytes, or nothing that opens a picture.
+  EXPECT_EQ(TOVH264_ChercheImage(kIdr.data(), 4), -1);
+  const Octets fin = Concatene({kFinFlux, kFinFlux});
+  EXPECT_EQ(TOVH264_ChercheImage(fin.data(), static_cast<int32_t>(fin.size())), -1);
+}
+
+TEST(TovH264Octets, ConsumedCountsWalkThePicturesOfABuffer) {
+  av_log_set_level(AV_LOG_QUIET);  // the made-up slices are refused, loudly
+  ASSERT_EQ(TOVH264_InitDecodeur(TOVH264_SLOT_EXPORT), 0);
+  std::vector<std::uint8_t> image(kImageMax);
+  const Octets g = Concatene({Octets{0x12, 0x34}, Gop()});  // two bytes before the first code
+  struct Cas {
+    size_t position;
+    int32_t consomme;
+  } cas[] = {
+      {0, 27},   // the leading bytes, SPS, PPS, IDR
+      {27, 8},   // P
+      {35, 8},   // P
+      {43, 25},  // SPS, PPS, P
+      {68, 33},  // SEI, SPS, PPS, I
+      {101, 0},  // the last P: not followed by a picture start, not complete
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.position);
+    const Sortie s = Decode(TOVH264_SLOT_EXPORT, g.data() + c.position,
+                            static_cast<int32_t>(g.size() - c.position), image.data());
+    EXPECT_EQ(s.consomme, c.consomme);
+    if (s.resultat != TOVH264_OK) {
+      EXPECT_EQ(s.longueur, 0);
+    }
+  }
+  // An end of stream (or a delimiter) closes the last picture, and belongs to it.
+  Octets dernier = Concatene({kP, kFinFlux});
+  EXPECT_EQ(Decode(TOVH264_SLOT_EXPORT, dernier.data(), static_cast<int32_t>(dernier.size()),
+                   image.data())
+                .consomme,
+            12);
+  dernier = Concatene({kP, kFinFlux, kAud, kP});
+  EXPECT_EQ(Decode(TOVH264_SLOT_EXPORT, dernier.data(), static_cast<int32_t>(dernier.size()),
+                   image.data())
+                .consomme,
+            12);
+  dernier = Concatene({kP, kAud});
+  EXPECT_EQ(Decode(TOVH264_SLOT_EXPORT, dernier.data(), static_cast<int32_t>(dernier.size()),
+                   image.data())
+                .consomme,
+            8);
+  // Two slices of one picture are one picture; no start code at all drops all but 3 bytes.
+  const Octets deux = Concatene({kIdr, kIdr2, kP, kP});
+  EXPECT_EQ(TOVH264_ChercheImage(deux.data() + 1, static_cast<int32_t>(deux.size() - 1)), 15);
+  EXPECT_EQ(
+      Decode(TOVH264_SLOT_EXPORT, deux.data(), static_cast<int32_t>(deux.size()), image.data())
+          .consomme,
+      16);
+  const Octets bruit(50, 0x77);
+  EXPECT_EQ(Decode(TOVH264_SLOT_EXPORT, bruit.data(), 50, image.data()).consomme, 47);
+  TOVH264_FermeDecodeur(TOVH264_SLOT_EXPORT);
+}
+
+TEST_F(TovH264, EndOfStreamUnitLetsTheLastPictureBeDecoded) {
+  std::vector<std::uint8_t> d = flux_.octets;
+  const size_t dernier = flux_.debuts.back();
+  ASSERT_EQ(TOVH264_InitDecodeur(1), 0);
+  std::vector<std::uint8_t> image(kImageMax);
+  for (size_t i = 0; i < flux_.debuts.size(); ++i) {
+    const Sortie s = Decode(1, d.data() + flux_.debuts[i],
+                            static_cast<int32_t>(d.size() - flux_.debuts[i]), image.data());
+    if (i + 1 < flux_.debuts.size()) {
+      EXPECT_EQ(s.resultat, TOVH264_OK) << i;
+    } else {
+      EXPECT_EQ(s.resultat, TOVH264_ECHEC);  // waits for the next picture start
+      EXPECT_EQ(s.consomme, 0);
+    }
+  }
+  d.insert(d.end(), kFinFlux.begin(), kFinFlux.end());
+  const Sortie s =
+      Decode(1, d.data() + dernier, static_cast<int32_t>(d.size() - dernier), image.data());
+  EXPECT_EQ(s.resultat, TOVH264_OK);
+  EXPECT_EQ(static_cast<size_t>(s.consomme), d.size() - dernier);
+  VerifieQuadrants(image.data());
+  TOVH264_FermeDecodeur(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reset result and the largest pictures
+
+TEST(TovH264Taille, ResetIsAskedForAClosedSlotAndForPicturesNoBufferHolds) {
+  // 2576 x 2048 needs 54 + 15,826,944 bytes: more than any caller's buffer.
+  const Flux grand = outside_test::EncodeH264(2576, 2048, 2, 10, QuadrantsFixes(2576, 2048));
+  if (grand.octets.empty()) GTEST_SKIP() << "no H.264 encoder in libavcodec";
+  TamponGarde image(kImageMax);
+  std::memset(image.data(), 0xEE, 64);
+  const Flux petit = EncodeH264(3, 10);
+  ASSERT_EQ(petit.debuts.size(), 3u);
+
+  // Never opened (slot 40 is no caller's) and closed slots: reset, nothing consumed.
+  for (int32_t slot : {40, 33}) {
+    TOVH264_FermeDecodeur(slot);
+    const Sortie s =
+        Decode(slot, petit.octets.data(), static_cast<int32_t>(petit.octets.size()), image.data());
+    EXPECT_EQ(s.resultat, TOVH264_REINITIALISER) << slot;
+    EXPECT_EQ(s.consomme, 0);
+  }
+
+  ASSERT_EQ(TOVH264_InitDecodeur(33), 0);
+  for (int32_t sansImage : {0, 1}) {
+    const Sortie s = Decode(33, grand.octets.data(), static_cast<int32_t>(grand.octets.size()),
+                            image.data(), sansImage);
+    EXPECT_EQ(s.resultat, TOVH264_REINITIALISER) << sansImage;
+    EXPECT_EQ(s.longueur, 0);
+    EXPECT_EQ(static_cast<size_t>(s.consomme), grand.debuts[1]);  // the picture goes
+  }
+  EXPECT_EQ(image.data()[0], 0xEE);  // nothing written
+  EXPECT_TRUE(image.Intact());
+
+  // Closed and opened again, the slot decodes the next stream.
+  TOVH264_FermeDecodeur(33);
+  ASSERT_EQ(TOVH264_InitDecodeur(33), 0);
+  const Sortie s =
+      Decode(33, petit.octets.data(), static_cast<int32_t>(petit.octets.size()), image.data());
+  EXPECT_EQ(s.resultat, TOVH264_OK);
+  EXPECT_EQ(Entete(image.data()), kEntete70x42);
+  TOVH264_FermeDecodeur(33);
+}
+
+TEST(TovH264Taille, LargestPictureFillsTheCallersBufferExactly) {
+  const Flux f = outside_test::EncodeH264(2560, 2048, 2, 10, QuadrantsFixes(2560, 2048));
+  if (f.octets.empty()) GTEST_SKIP() << "no H.264 encoder in libavcodec";
+  TamponGarde image(kImageMax);  // the last byte of the picture is the last one before the guard
+  ASSERT_EQ(TOVH264_InitDecodeur(16), 0);
+  const Sortie s = Decode(16, f.octets.data(), static_cast<int32_t>(f.octets.size()), image.data());
+  ASSERT_EQ(s.resultat, TOVH264_OK);
+  EXPECT_EQ(s.longueur, kImageMax);
+  EXPECT_EQ(s.largeur, 2560);
+  EXPECT_EQ(s.hauteur, 2048);
+  EXPECT_EQ(Lit32(image.data() + 2), static_cast<std::uint32_t>(kImageMax));
+  EXPECT_TRUE(image.Intact());
+  // The top-right quadrant is green, stored in the last row.
+  EXPECT_TRUE(Proche(PixelBmp(image.data(), 2560, 2048, 2559, 0), kVert));
+  EXPECT_TRUE(Proche(PixelBmp(image.data(), 2560, 2048, 0, 2047), kBleu));
+  TOVH264_FermeDecodeur(16);
 }
 
 }  // namespace

@@ -7,17 +7,13 @@
 
 #include "outside/tovmp4.h"
 #include "tests/outside/pictures.h"
+#include "tests/outside/streams.h"
 
 namespace {
 
 using namespace outside_test;
 
 constexpr int32_t kImageMax = TOVMP4_TAILLE_IMAGE_MAX;
-
-struct Flux {
-  std::vector<std::uint8_t> octets;
-  std::vector<size_t> debuts;  // start of each coded picture
-};
 
 // Encodes count quadrant pictures (an intra picture every keyInterval) on encoder slot 0.
 Flux Encode(int count, int keyInterval) {
@@ -236,6 +232,87 @@ TEST(TovMp4, SlotsDecodeIndependentlyFromSeveralThreads) {
   }
   for (auto& f2 : fils) f2.join();
   for (int t = 0; t < 4; ++t) EXPECT_EQ(reussites[t], 6) << t;
+}
+
+TEST(TovMp4, LargestPictureFillsTheBufferAndLargerOnesAreRefused) {
+  // 2560 x 2048 from our own encoder: exactly the callers' buffer.
+  ASSERT_EQ(TOVMP4_ENC_InitEncoderMPEG4(0, 2560, 2048, 8388608, 20, 1), 0);
+  const Image grande = Image::Quadrants(2560, 2048);
+  std::vector<std::uint8_t> code(524288 * 4);
+  const int32_t n = TOVMP4_ENC_EncodeImageMP4(0, grande.pixels(), grande.taille() - 54, code.data(),
+                                              static_cast<int32_t>(code.size()), 0);
+  TOVMP4_ENC_Mp4Close(0);
+  ASSERT_GT(n, 0);
+  TamponGarde image(kImageMax);
+  ASSERT_EQ(TOVMP4_DEC_Init(16), 0);
+  Sortie s = Decode(16, code.data(), n, image.data());
+  ASSERT_EQ(s.resultat, 0);
+  EXPECT_EQ(s.longueur, kImageMax);
+  EXPECT_EQ(s.consomme, n);
+  EXPECT_TRUE(image.Intact());
+  EXPECT_TRUE(Proche(PixelBmp(image.data(), 2560, 2048, 2559, 0), kVert));
+
+  // 2576 x 2048 (from libavcodec's encoder, ours refuses it): refused, nothing written.
+  const Flux trop = EncodeMpeg4(2576, 2048, 1, 10, QuadrantsFixes(2576, 2048));
+  ASSERT_FALSE(trop.octets.empty());
+  std::memset(image.data(), 0xEE, 64);
+  ASSERT_EQ(TOVMP4_DEC_Init(16), 0);
+  s = Decode(16, trop.octets.data(), static_cast<int32_t>(trop.octets.size()), image.data());
+  EXPECT_EQ(s.resultat, TOVMP4_ERR_TAILLE);
+  EXPECT_EQ(s.longueur, 0);
+  EXPECT_EQ(s.consomme, static_cast<int32_t>(trop.octets.size()));
+  EXPECT_EQ(image.data()[0], 0xEE);
+  EXPECT_TRUE(image.Intact());
+  TOVMP4_DEC_Termine(16);
+}
+
+// The exports re-encode decoded pictures: the encoder is handed a decoder's BMP image from
+// byte 54 on, its length less 54, and an output of 524,288 bytes, then closed.
+TEST(TovMp4, ExportRoundTripKeepsAMovingSquareInPlace) {
+  constexpr int w = 160, h = 120, cote = 24, pas = 10, nb = 8;
+  const Flux source = EncodeMpeg4(w, h, nb, 4, CarreMobile(w, h, cote, pas, 30));
+  ASSERT_EQ(source.debuts.size(), static_cast<size_t>(nb));
+  std::vector<std::uint8_t> image(kImageMax);
+  std::vector<std::uint8_t> sortie(524288);
+  Flux exporte;
+  ASSERT_EQ(TOVMP4_DEC_Init(TOVMP4_SLOT_EXPORT), 0);
+  ASSERT_EQ(TOVMP4_ENC_InitEncoderMPEG4(0, w, h, 2097152, 20, 1), 0);
+  size_t position = 0;
+  for (int i = 0; i < nb; ++i) {
+    const Sortie s = Decode(TOVMP4_SLOT_EXPORT, source.octets.data() + position,
+                            static_cast<int32_t>(source.octets.size() - position), image.data());
+    ASSERT_EQ(s.resultat, 0) << i;
+    position += s.consomme;
+    const int32_t n =
+        TOVMP4_ENC_EncodeImageMP4(0, image.data() + 54, s.longueur - 54, sortie.data(), 524288, 0);
+    ASSERT_GT(n, 0) << i;
+    exporte.debuts.push_back(exporte.octets.size());
+    exporte.octets.insert(exporte.octets.end(), sortie.begin(), sortie.begin() + n);
+  }
+  EXPECT_EQ(TOVMP4_ENC_Mp4Close(0), 0);
+  TOVMP4_DEC_Termine(TOVMP4_SLOT_EXPORT);
+
+  // Decoded again, picture by picture: the square is where it was drawn.
+  ASSERT_EQ(TOVMP4_DEC_Init(TOVMP4_SLOT_EXPORT), 0);
+  position = 0;
+  for (int i = 0; i < nb; ++i) {
+    SCOPED_TRACE(i);
+    const Sortie s = Decode(TOVMP4_SLOT_EXPORT, exporte.octets.data() + position,
+                            static_cast<int32_t>(exporte.octets.size() - position), image.data());
+    ASSERT_EQ(s.resultat, 0);
+    EXPECT_EQ(s.cle, i == 0 ? 1 : 0);  // one intra picture every 20
+    EXPECT_EQ(static_cast<size_t>(s.consomme),
+              (i + 1 < nb ? exporte.debuts[i + 1] : exporte.octets.size()) - position);
+    position += s.consomme;
+    const int x = 5 + i * pas;
+    EXPECT_TRUE(Proche(PixelBmp(image.data(), w, h, x + cote / 2, 30 + cote / 2), kBlanc));
+    EXPECT_TRUE(
+        Proche(PixelBmp(image.data(), w, h, x + cote + 8, 30 + cote / 2), Couleur{90, 90, 90}));
+    EXPECT_TRUE(
+        Proche(PixelBmp(image.data(), w, h, x - 8 < 0 ? x + cote + 20 : x - 8, 30 + cote / 2),
+               Couleur{90, 90, 90}));
+  }
+  TOVMP4_DEC_Termine(TOVMP4_SLOT_EXPORT);
 }
 
 }  // namespace
