@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
@@ -45,6 +46,8 @@
 #include "viewer/core/qs_panel.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/window_messages.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
 #include "viewer/playback/query_client.h"
 
 using plat::paths::Local;
@@ -64,7 +67,6 @@ std::uint8_t ConfigurationTelechargee = 0;
 std::uint8_t UtilisateurConnecte = 0;
 std::uint8_t LancementReglageEnCours = 0;
 std::uint8_t FermetureEnCours = 0;
-std::int32_t CodeMosaique = 0;
 std::int32_t CodeMosaiqueDemande = 0;
 std::uint8_t TailleReelle = 0;
 std::uint8_t FenetreNormale = 0;
@@ -330,9 +332,11 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner) : plat::Form(owner) {
     if (verrou) LibereVoie(v);
   }
   AppliqueApparence();
+  LieFenetreMosaique(this);
 }
 
 TLecteurPrincipale::~TLecteurPrincipale() {
+  if (FenetreMosaique() == this) LieFenetreMosaique(nullptr);
   delete[] ImageGlobale;
   ImageGlobale = nullptr;
   for (int v = 0; v < kNbVoies; ++v) {
@@ -410,7 +414,7 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
   colonne->addWidget(Tree, 1);
 
   // Layout choice and automatic filling: the mosaic module adds its layout buttons here.
-  PanelMosaiques = NouveauPanneauDeroulant(ColonneGauche, "PanelMosaiques", "Mosa\xEFques", 96);
+  PanelMosaiques = NouveauPanneauDeroulant(ColonneGauche, "PanelMosaiques", "Mosa\xEFques", 140);
   {
     auto* grille = new QGridLayout(PanelMosaiques);
     grille->setVerticalSpacing(2);
@@ -429,7 +433,23 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
     grille->addWidget(FlagCycle, 1, 0);
     grille->addWidget(DureeCycle, 1, 1);
     grille->addWidget(new QLabel(QStringLiteral("s"), PanelMosaiques), 1, 2);
-    grille->setRowStretch(2, 1);
+    // The layout buttons, in the order of their codes.
+    auto* boutons = new QGridLayout;
+    boutons->setSpacing(2);
+    static constexpr const char* kLibelles[kNbCodesMosaique] = {
+        "16", "9", "4", "7", "6", "1", "13", "8", "P2", "P3", "P8", "P1", "2E", "5E", "2"};
+    for (int code = 0; code < kNbCodesMosaique; ++code) {
+      auto* b = new QPushButton(QString::fromLatin1(kLibelles[code]), PanelMosaiques);
+      b->setObjectName(NomBoutonMosaique(code));
+      b->setFixedSize(30, 20);
+      b->setFocusPolicy(Qt::NoFocus);
+      const bool deuxEcrans = code == 12 || code == 13;
+      connect(b, &QPushButton::clicked, this,
+              [code, deuxEcrans] { ClicBoutonMosaique(code, deuxEcrans); });
+      boutons->addWidget(b, code / 8, code % 8);
+    }
+    grille->addLayout(boutons, 2, 0, 1, 3);
+    grille->setRowStretch(3, 1);
   }
   colonne->addWidget(PanelMosaiques);
 
@@ -488,8 +508,11 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
   PanelDetection = new TPanel(ColonneGauche);
   PanelDetection->setObjectName("PanelDetection");
   PanelDetection->setFixedHeight(26);
-  PanelDetection->SetCaption("D\xE9tection");
+  // The detection display options: "Montrer les mvt" draws the detections over the tiles.
+  FlagVisuMontrer = NouvelleCase(PanelDetection, "FlagVisuMontrer", "Montrer les mvt");
+  FlagVisuMontrer->move(8, 4);
   colonne->addWidget(PanelDetection);
+  connect(CaseAjuster, &QCheckBox::clicked, this, [] { ClicAjuster(); });
 
   GroupeAlarmes = new TPanel(ColonneGauche);
   GroupeAlarmes->setObjectName("GroupeAlarmes");
@@ -512,32 +535,22 @@ void TLecteurPrincipale::ConstruitTuiles() {
   PanelImage->setObjectName("PanelImage");
   PanelImage->SetBevelOuter(TPanel::bvNone);
   PanelImage->SetColor(clBlack);
-  // Design positions: the 16 tiles in a 4 x 4 grid. The mosaic lays them out by layout.
-  auto* grille = new QGridLayout(PanelImage);
-  grille->setContentsMargins(2, 2, 2, 2);
-  grille->setSpacing(2);
+  PanelImage->installEventFilter(this);
+  // The mosaic places the panels, and the title bar and picture inside each one.
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const int n = t + 1;
     Panel[t] = new QFrame(PanelImage);
     Panel[t]->setObjectName(QString::fromLatin1(Format("Panel%d", n).c_str()));
     Panel[t]->setAutoFillBackground(true);
     CouleurFond(Panel[t], clBlack);
-    auto* pile = new QVBoxLayout(Panel[t]);
-    pile->setContentsMargins(0, 0, 0, 0);
-    pile->setSpacing(0);
     Titre[t] = new QLabel(Panel[t]);
     Titre[t]->setObjectName(QString::fromLatin1(Format("Titre%d", n).c_str()));
     Titre[t]->setFixedHeight(kHauteurTitre);
     Titre[t]->setAutoFillBackground(true);
     Titre[t]->setContentsMargins(4, 0, 0, 0);
     Titre[t]->installEventFilter(this);
-    Image[t] = new QLabel(Panel[t]);
+    Image[t] = new TImageTuile(Panel[t]);
     Image[t]->setObjectName(QString::fromLatin1(Format("Image%d", n).c_str()));
-    Image[t]->setAlignment(Qt::AlignCenter);
-    Image[t]->setMinimumSize(32, 24);
-    Image[t]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    pile->addWidget(Titre[t]);
-    pile->addWidget(Image[t], 1);
     Alarme[t] = NouvelleIcone(Titre[t], "Alarme", n);
     NoAlarme[t] = NouvelleIcone(Titre[t], "NoAlarme", n);
     Rec[t] = NouvelleIcone(Titre[t], "Rec", n);
@@ -552,13 +565,12 @@ void TLecteurPrincipale::ConstruitTuiles() {
     L[t]->setObjectName(QString::fromLatin1(Format("L%d", n).c_str()));
     L[t]->setFixedSize(24, 16);
     for (QLabel* cache : {Alarme[t], Rec[t], P[t], L[t]}) cache->hide();
-    grille->addWidget(Panel[t], t / 4, t % 4);
-  }
-  for (int i = 0; i < 4; ++i) {
-    grille->setRowStretch(i, 1);
-    grille->setColumnStretch(i, 1);
   }
   DessineIconesTuile1();
+  TimerResize.setObjectName("TimerResize");
+  TimerResize.setSingleShot(true);
+  TimerResize.setInterval(DelaisMosaiqueViewer.Redimension);
+  connect(&TimerResize, &QTimer::timeout, this, [] { PlaceTuiles(); });
 }
 
 void TLecteurPrincipale::DessineIconesTuile1() {
@@ -583,6 +595,15 @@ void TLecteurPrincipale::PlaceIcones(int t) {
 }
 
 bool TLecteurPrincipale::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && watched == PanelImage) {
+    // Before the first layout the tiles stand in their design grid; then the mosaic lays
+    // them out a moment after the last resize.
+    if (NbTuiles > 0) {
+      TimerResize.start();
+    } else {
+      PlaceTuilesDessin();
+    }
+  }
   if (event->type() == QEvent::Resize) {
     for (int t = 0; t < kNbTuilesMax; ++t) {
       if (watched == Titre[t]) PlaceIcones(t);

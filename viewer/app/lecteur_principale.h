@@ -8,8 +8,9 @@
 // stop flag, the end notices), and holds the two buttons that leave the viewer's own work
 // (history viewer, settings program).
 //
-// Several modules that the window hosts come later: the mosaic (it lays the tiles out; until
-// then they stand in their design grid of 4 x 4), the playback panel, the alarm view, the
+// The mosaic (viewer/live/mosaic.h) lays the tiles out; until a layout is applied they
+// stand in their design grid of 4 x 4. Several modules that the window hosts come later: the
+// playback panel, the alarm view, the
 // first-connection sequence, the login and download dialogs, the reload and zone-alarm
 // receivers. The window calls them through the hooks of ModulesFenetrePrincipale; an empty
 // hook does nothing, and the window leaves their places empty.
@@ -206,12 +207,14 @@ class TLecteurPrincipale : public plat::Form {
   QComboBox* RatioMultiVue;
   QCheckBox* FlagMasquerBandeaux;
   QCheckBox* CbToujoursVisible;
+  QCheckBox* FlagVisuMontrer;  // "Montrer les mvt": the detection overlay on the tiles
   QMenu* MenuTuile;  // the tiles' pop-up menu
   QAction* MenuParler;
   QAction* MenuChoixCamera;
   QTimer TimerInit;
   QTimer TimerReglage;
   QTimer TimerPleinEcran;
+  QTimer TimerResize;  // lays the tiles out again after a resize
   QUdpSocket* UDPConfig;
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;

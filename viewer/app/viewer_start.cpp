@@ -1,6 +1,7 @@
 #include "viewer/app/viewer_start.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -14,7 +15,15 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "viewer/app/display_settings.h"
 #include "viewer/live/cpu_meter.h"
+#include "viewer/live/mjpeg_live.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
+#include "viewer/live/tile_picture.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/playback/block_fetcher.h"
@@ -89,6 +98,13 @@ plat::Thread* CreeRecup(bool suspendu, int tuile) {
 void OublieRecup(int tuile) {
   ThRecup[tuile] = nullptr;
 }
+plat::Thread* CreeVisu(bool suspendu, int tuile) {
+  ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile);
+  return ThVisu[tuile];
+}
+void OublieVisu(int tuile) {
+  ThVisu[tuile] = nullptr;
+}
 plat::Thread* CreeCpu(bool suspendu, int) {
   return plat::NewThread<Th_Cpu_Visu>(suspendu);
 }
@@ -129,6 +145,61 @@ EnvironnementMagneto EnvironnementMagnetoViewer() {
   env.ModeADSL = ModeADSL != 0;
   env.ModeLive = ModeLive != 0;
   return env;
+}
+
+// "Montrer les mvt", kept for the display threads (they must not read the box itself).
+std::atomic<bool> MontrerMouvements{false};
+
+EnvironnementAffichage EnvironnementAffichageViewer() {
+  EnvironnementAffichage env;
+  env.SansAffichage = SansAffichage != 0;
+  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeADSL = ModeADSL != 0;
+  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  env.ModeLive = std::atomic_ref<std::uint8_t>(ModeLive).load() != 0;
+  if (VerrouGlobal() == 0) {
+    env.FluiditeMjpeg = FluiditeMjpeg;
+    LibereGlobal();
+  }
+  env.QualiteMjpeg = std::atomic_ref<std::int32_t>(QualiteMjpeg).load();
+  env.TailleReelle = std::atomic_ref<std::uint8_t>(TailleReelle).load() != 0;
+  env.MontrerMouvements = MontrerMouvements.load();
+  return env;
+}
+
+EnvironnementMosaique EnvironnementMosaiqueViewer() {
+  EnvironnementMosaique env;
+  env.ModeLive = ModeLive != 0;
+  env.ModeADSL = ModeADSL != 0;
+  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeMulti = ModeMulti != 0;
+  env.ModeZones = ModeZones != 0;
+  env.ClientZone = ClientZone != 0;
+  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  env.FenetreNormale = FenetreNormale != 0;
+  env.NbMoniteurs = NbMoniteurs;
+  for (int i = 0; i < 2; ++i) {
+    env.Moniteurs[i] = {RectMoniteurs[i].Haut, RectMoniteurs[i].Gauche, RectMoniteurs[i].Largeur,
+                        RectMoniteurs[i].Hauteur};
+  }
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    env.CamerasTuiles[t] = CamerasTuilesSauvees[t];
+    CopieTexte(env.SitesTuiles[t], SitesTuilesSauves[t]);
+  }
+  return env;
+}
+
+// The bad-stream picture of a tile (main thread).
+void AfficheFluxInvalideTuile(int voie, int tuile) {
+  TImageTuile* image = ImageTuile(tuile);
+  if (image == nullptr) return;
+  const std::string chemin =
+      plat::paths::Local(plat::text::Format("%.200s\\Skins\\badstream.jpg", RepExe.c_str()));
+  QImage picture;
+  if (!picture.load(QString::fromStdString(chemin))) return;  // a failed load changes nothing
+  if (VerrouVoie(voie) != 0) return;
+  image->ChargeImage(picture);
+  LibereVoie(voie);
 }
 
 constexpr const char* kSemaphore =
@@ -199,6 +270,13 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::DecodeClient, {CreeDecode, OublieDecode});
   EnregistreFabriqueThreadViewer(TThreadViewer::RecupMagnetoADSL, {CreeRecup, OublieRecup});
   EnregistreFabriqueThreadViewer(TThreadViewer::CpuVisu, {CreeCpu, nullptr});
+  EnregistreFabriqueThreadViewer(TThreadViewer::VisuAff, {CreeVisu, OublieVisu});
+  InstalleMJPEGLive();
+  AfficheFluxInvalide = &AfficheFluxInvalideTuile;
+  LectureEnvironnementAffichage = EnvironnementAffichageViewer;
+  LectureEnvironnementMosaique = EnvironnementMosaiqueViewer;
+  ModulesMosaique.QuittePleinEcran = [] { PleinEcran = 0; };
+  ModulesMosaique.FixeTailleReelle = [](bool coche) { TailleReelle = coche ? 1 : 0; };
   LectureEnvironnementTransport = EnvironnementTransportViewer;
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
@@ -228,6 +306,11 @@ void DemarrageViewer(const std::string& ligneCommande) {
   plat::dialogs::SetApplicationTitle("Redirorurazur");
   if (QCoreApplication::instance() != nullptr) QApplication::setApplicationName("Redirorurazur");
   if (CreationFenetrePrincipale != nullptr) LecteurPrincipale = CreationFenetrePrincipale();
+  if (LecteurPrincipale != nullptr && LecteurPrincipale->FlagVisuMontrer != nullptr) {
+    MontrerMouvements = LecteurPrincipale->FlagVisuMontrer->isChecked();
+    QObject::connect(LecteurPrincipale->FlagVisuMontrer, &QCheckBox::toggled,
+                     [](bool coche) { MontrerMouvements = coche; });
+  }
   for (TCreateurFenetre createur : CreateursFenetres) {
     if (createur != nullptr) createur();
   }

@@ -1,0 +1,145 @@
+// A stand-in for the main window's tile controls, named as the window names them, for the
+// mosaic and display tests that need no whole main window; the channel locks; short waits.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QWidget>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <type_traits>
+
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
+#include "viewer/live/tile_picture.h"
+
+namespace tiles_test {
+
+inline QString Nom(const char* prefixe, int n) {
+  return QString::fromLatin1(prefixe) + QString::number(n);
+}
+
+// The window's controls that the mosaic finds by name.
+struct FenetreTuiles {
+  std::unique_ptr<QWidget> fenetre{new QWidget};
+  QWidget* panelImage = nullptr;
+  QCheckBox* ajuster = nullptr;
+  QCheckBox* tailleReelle = nullptr;
+  QCheckBox* masquerBandeaux = nullptr;
+  QCheckBox* multiVue = nullptr;
+  QCheckBox* autoRemplissage = nullptr;
+  QLineEdit* debut = nullptr;
+  QSlider* fmjpeg = nullptr;
+
+  FenetreTuiles(int largeur = 1000, int hauteur = 800) {
+    fenetre->resize(largeur + 20, hauteur + 20);
+    panelImage = new QWidget(fenetre.get());
+    panelImage->setObjectName("PanelImage");
+    panelImage->setGeometry(10, 10, largeur, hauteur);
+    for (int n = 1; n <= kNbTuilesMax; ++n) {
+      auto* panel = new QWidget(panelImage);
+      panel->setObjectName(Nom("Panel", n));
+      auto* titre = new QLabel(panel);
+      titre->setObjectName(Nom("Titre", n));
+      auto* image = new TImageTuile(panel);
+      image->setObjectName(Nom("Image", n));
+      for (const char* icone :
+           {"Alarme", "NoAlarme", "Rec", "NoRec", "Son", "NoSon", "Photo", "P", "L"}) {
+        auto* l = new QLabel(titre);
+        l->setObjectName(Nom(icone, n));
+      }
+    }
+    auto cree = [&](const char* nom) {
+      auto* c = new QCheckBox(fenetre.get());
+      c->setObjectName(nom);
+      return c;
+    };
+    ajuster = cree("CaseAjuster");
+    tailleReelle = cree("CaseTailleReelle");
+    masquerBandeaux = cree("FlagMasquerBandeaux");
+    multiVue = cree("FlagMultiVue");
+    autoRemplissage = cree("FlagAutoRemplissage");
+    debut = new QLineEdit(QStringLiteral("1"), fenetre.get());
+    debut->setObjectName("DebutAutoRemplissage");
+    fmjpeg = new QSlider(fenetre.get());
+    fmjpeg->setObjectName("FMjpeg");
+    fmjpeg->setRange(1, 5);
+    fmjpeg->setValue(3);
+    LieFenetreMosaique(fenetre.get());
+  }
+  ~FenetreTuiles() { LieFenetreMosaique(nullptr); }
+};
+
+// Runs the event loop until cond holds, at most ms.
+inline bool Attend(const std::function<bool()>& cond, int ms = 5000) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+template <class F>
+auto SousVerrou(int voie, F f) {
+  EXPECT_EQ(VerrouVoie(voie), 0);
+  if constexpr (std::is_void_v<decltype(f(Voies[voie]))>) {
+    f(Voies[voie]);
+    LibereVoie(voie);
+  } else {
+    auto r = f(Voies[voie]);
+    LibereVoie(voie);
+    return r;
+  }
+}
+
+// Locks, free channels, an empty site model and no pauses.
+class TuilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    ASSERT_TRUE(CreeVerrouGlobal());
+    InitialiseVoies();
+    VideModeleSites();
+    ArretGeneral = 0;
+    DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
+    ModulesMosaique = TModulesMosaique{};
+    ModulesAffichage = TModulesAffichage{};
+    LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
+    CodeMosaique = 0;
+  }
+  void TearDown() override {
+    LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
+    LectureEnvironnementAffichage = &EnvironnementAffichageParDefaut;
+    FermeVerrous();
+  }
+
+  // A camera of the site model.
+  static TCameraSite& Camera(int id, const char* nom, const char* site = "",
+                             const char* hote = "127.0.0.1", int port = 6000) {
+    TCameraSite* c = NouvelleCameraSite();
+    EXPECT_NE(c, nullptr);
+    c->IdCamera = id;
+    CopieTexte(c->Nom, nom);
+    CopieTexte(c->Site, site);
+    CopieTexte(c->Hote, hote);
+    c->Port = port;
+    c->VoieEnregistreur = id;
+    return *c;
+  }
+};
+
+}  // namespace tiles_test

@@ -1,0 +1,801 @@
+#include "viewer/live/mosaic.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/map.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/live/tile_picture.h"
+
+using plat::text::Format;
+
+std::int32_t CodeMosaique = 0;
+std::uint8_t PlanAffiche = 0;
+std::uint8_t VueUneCamera = 0;
+std::int32_t EcranCourant = 0;
+std::int32_t DerniereActionMosaique = 0;
+std::atomic<std::uint8_t> MosaiqueModifiee{0};
+std::uint8_t FluiditeArmee = 1;
+std::int32_t PlanCourant = -1;
+DelaisMosaique DelaisMosaiqueViewer;
+TModulesMosaique ModulesMosaique;
+
+EnvironnementMosaique::EnvironnementMosaique() {
+  for (std::int32_t& c : CamerasTuiles) c = -1;
+  std::memset(SitesTuiles, 0, sizeof SitesTuiles);
+}
+
+EnvironnementMosaique EnvironnementMosaiqueParDefaut() {
+  EnvironnementMosaique e;
+  e.ModeDirectX = ModeDirectX != 0;
+  e.ModeMulti = ModeMulti != 0;
+  e.ModeZones = ModeZones != 0;
+  return e;
+}
+LecteurEnvironnementMosaique LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
+
+namespace {
+
+constexpr int kNbTuilesCodes[kNbCodesMosaique] = {16, 9, 4, 7, 6, 1, 13, 8, 2, 3, 8, 1, 2, 5, 2};
+constexpr const char* kBoutons[kNbCodesMosaique] = {
+    "BoutonMosaique16", "BoutonMosaique9",  "BoutonMosaique4",  "BoutonMosaique7",
+    "BoutonMosaique6",  "BoutonMosaique1",  "BoutonMosaique13", "BoutonMosaique8",
+    "BoutonMosaiqueP2", "BoutonMosaiqueP3", "BoutonMosaiqueP8", "BoutonMosaiqueP1",
+    "Image17",          "Image19",          "BoutonMosaique2"};
+constexpr int kHauteurTitre = 18;
+
+// Controls of one tile and of the window, looked up once.
+struct ControlesTuile {
+  QWidget* Panel = nullptr;
+  QLabel* Titre = nullptr;
+  TImageTuile* Image = nullptr;
+  QLabel* Rec = nullptr;
+  QLabel* NoRec = nullptr;
+  QLabel* Alarme = nullptr;
+  QLabel* NoAlarme = nullptr;
+  QLabel* Son = nullptr;
+  QLabel* NoSon = nullptr;
+  QLabel* Photo = nullptr;
+  QLabel* P = nullptr;
+  QLabel* L = nullptr;
+};
+struct ControlesFenetre {
+  QWidget* Fenetre = nullptr;
+  QWidget* PanelImage = nullptr;
+  ControlesTuile Tuiles[kNbTuilesMax];
+  QCheckBox* CaseAjuster = nullptr;
+  QCheckBox* CaseTailleReelle = nullptr;
+  QCheckBox* FlagMasquerBandeaux = nullptr;
+  QCheckBox* FlagMultiVue = nullptr;
+  QCheckBox* FlagAutoRemplissage = nullptr;
+  QLineEdit* DebutAutoRemplissage = nullptr;
+  QSlider* FMjpeg = nullptr;
+};
+ControlesFenetre C;
+
+template <class T>
+T* Cherche(const std::string& nom) {
+  if (C.Fenetre == nullptr) return nullptr;
+  return C.Fenetre->findChild<T*>(QString::fromLatin1(nom.c_str()));
+}
+
+bool Coche(const QCheckBox* c) {
+  return c != nullptr && c->isChecked();
+}
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int32_t MaintenantSecondes() {
+  return static_cast<std::int32_t>(std::time(nullptr));
+}
+
+void Hook(const std::function<void()>& f) {
+  if (f) f();
+}
+void HookTuile(const std::function<void(int)>& f, int t) {
+  if (f) f(t);
+}
+
+EnvironnementMosaique Env() {
+  LecteurEnvironnementMosaique l = LectureEnvironnementMosaique;
+  return l != nullptr ? l() : EnvironnementMosaiqueParDefaut();
+}
+
+// Runs f on channel v under its lock; nothing when the lock is not taken.
+template <class F>
+void SousVerrou(int v, F f) {
+  if (VerrouVoie(v) != 0) return;
+  f(Voies[v]);
+  LibereVoie(v);
+}
+
+void IdentiteVide(TVoie& v) {
+  v.NomCamera[0] = '\0';
+  v.Site[0] = '\0';
+  v.VoieEnregistreur = -1;
+}
+
+// The reset of a tile; the mosaic itself relies only on the map flag being cleared.
+void ReinitTuile(int t, bool effacePlan) {
+  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+}
+
+void CoupeToutesVoies() {
+  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+}
+
+// A map tile's record in the map file; the first one of that name, in file order.
+bool ChercheEnregistrementPlan(const char* nom, const EnvironnementMosaique& env, TParamPlan& plan,
+                               std::string& site) {
+  const int nbSites = env.ModeMulti ? NbSites : 1;
+  for (int s = 0; s < nbSites; ++s) {
+    const std::string chemin =
+        env.ModeMulti
+            ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(), NomsSites[s], "plans_v1.dat")
+            : Format("%.200s\\%.30s", RepDonnees.c_str(), "plans_v1.dat");
+    TLecteurEnregistrements fichier(plat::paths::Local(chemin));
+    while (fichier.Lit(plan)) {
+      if (std::strncmp(plan.Libelle, nom, 20) == 0) {
+        site = env.ModeMulti ? NomsSites[s] : "";
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void ChargePlanTuile(int t, const char* nom, const EnvironnementMosaique& env) {
+  TParamPlan plan;
+  std::string site;
+  if (!ChercheEnregistrementPlan(nom, env, plan, site)) return;
+  ControlesTuile& c = C.Tuiles[t];
+  if (c.Titre != nullptr) c.Titre->hide();
+  char image[41];
+  CopieTexte(image, std::string_view(plan.CheminImage, strnlen(plan.CheminImage, 40)));
+  const std::string chemin =
+      env.ModeMulti ? Format("%.200s\\%.20s\\PLANS\\%.40s", RepDonnees.c_str(), site.c_str(), image)
+                    : Format("%.150s\\%.40s", RepPlans.c_str(), image);
+  if (c.Image != nullptr) {
+    QImage picture;
+    if (picture.load(QString::fromStdString(plat::paths::Local(chemin))))
+      c.Image->ChargeImage(picture);
+  }
+  PlanCourant = 0;
+  for (int p = 0; p < NbPlansVisu; ++p) {
+    if (std::strcmp(Plans[p].Nom, nom) == 0) {
+      PlanCourant = p;
+      break;
+    }
+  }
+  if (ModulesMosaique.CreeObjetsPlan) ModulesMosaique.CreeObjetsPlan(t, &plan);
+}
+
+}  // namespace
+
+// ---- Geometry --------------------------------------------------------------------------------
+
+std::int32_t NbTuilesCode(std::int32_t code) {
+  return code >= 0 && code < kNbCodesMosaique ? kNbTuilesCodes[code] : 0;
+}
+
+QString NomBoutonMosaique(std::int32_t code) {
+  return code >= 0 && code < kNbCodesMosaique ? QString::fromLatin1(kBoutons[code]) : QString();
+}
+
+void GeometrieTuiles(std::int32_t code, int W, int H, const TMoniteurMosaique& m1,
+                     const TMoniteurMosaique& m2, int gauchePanel,
+                     TRectTuile tuiles[kNbTuilesMax]) {
+  auto place = [&](int n, int gauche, int haut, int largeur, int hauteur) {
+    TRectTuile& r = tuiles[n - 1];
+    r.Haut = haut;
+    r.Gauche = gauche;
+    r.Largeur = largeur;
+    r.Hauteur = hauteur;
+  };
+  switch (code) {
+    case 1:
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) place(3 * r + c + 1, c * W / 3, r * H / 3, W / 3, H / 3);
+      break;
+    case 2:
+      for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) place(2 * r + c + 1, c * W / 2, r * H / 2, W / 2, H / 2);
+      break;
+    case 3:
+      place(1, 0, 0, W / 2, H / 2);
+      place(2, W / 2, 0, W / 2, H / 2);
+      place(3, 0, H / 2, W / 2, H / 2);
+      place(4, W / 2, H / 2, W / 4, H / 4);
+      place(5, 3 * W / 4, H / 2, W / 4, H / 4);
+      place(6, W / 2, 3 * H / 4, W / 4, H / 4);
+      place(7, 3 * W / 4, 3 * H / 4, W / 4, H / 4);
+      break;
+    case 4:
+      place(1, 0, 0, 2 * W / 3, 2 * H / 3);
+      place(2, 0, 2 * H / 3, W / 3, H / 3);
+      place(3, W / 3, 2 * H / 3, W / 3, H / 3);
+      place(4, 2 * W / 3, 2 * H / 3, W / 3, H / 3);
+      place(5, 2 * W / 3, H / 3, W / 3, H / 3);
+      place(6, 2 * W / 3, 0, W / 3, H / 3);
+      break;
+    case 5:
+    case 11:
+      place(1, 0, 0, W, H);
+      break;
+    case 6: {
+      place(1, 0, 0, W / 2, H / 2);
+      const int pos[12][2] = {{W / 2, 0},         {3 * W / 4, 0},     {W / 2, H / 4},
+                              {3 * W / 4, H / 4}, {0, H / 2},         {W / 4, H / 2},
+                              {W / 2, H / 2},     {3 * W / 4, H / 2}, {0, 3 * H / 4},
+                              {W / 4, 3 * H / 4}, {W / 2, 3 * H / 4}, {3 * W / 4, 3 * H / 4}};
+      for (int i = 0; i < 12; ++i) place(i + 2, pos[i][0], pos[i][1], W / 4, H / 4);
+      break;
+    }
+    case 7: {
+      place(1, 0, 0, 3 * W / 4, 3 * H / 4);
+      const int pos[7][2] = {{0, 3 * H / 4},         {W / 4, 3 * H / 4}, {W / 2, 3 * H / 4},
+                             {3 * W / 4, 3 * H / 4}, {3 * W / 4, H / 2}, {3 * W / 4, H / 4},
+                             {3 * W / 4, 0}};
+      for (int i = 0; i < 7; ++i) place(i + 2, pos[i][0], pos[i][1], W / 4, H / 4);
+      break;
+    }
+    case 8:
+      place(1, 0, 0, W, H / 2);
+      place(2, 0, H / 2, W, H / 2);
+      break;
+    case 9:
+      place(1, 0, 0, W, H / 2);
+      place(2, 0, H / 2, W / 2, H / 2);
+      place(3, W / 2, H / 2, W / 2, H / 2);
+      break;
+    case 10:
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 2; ++c) place(2 * r + c + 1, c * W / 2, r * H / 4, W / 2, H / 4);
+      break;
+    case 12:
+    case 13: {
+      TRectTuile& t1 = tuiles[0];
+      t1.Haut = m1.Haut;
+      t1.Gauche = m1.Gauche;
+      t1.Largeur = m1.Largeur - m1.Gauche - gauchePanel;
+      t1.Hauteur = H;
+      if (code == 12) {
+        place(2, t1.Largeur, 0, m2.Largeur, H);
+        break;
+      }
+      // Each value reads the sizes set just before it.
+      TRectTuile* t = tuiles;
+      t[1].Haut = 0;
+      t[1].Gauche = t[0].Largeur;
+      t[1].Largeur = m2.Largeur / 2;
+      t[1].Hauteur = H / 2;
+      t[2].Haut = 0;
+      t[2].Gauche = t[0].Largeur + t[1].Largeur;
+      t[2].Largeur = m2.Largeur / 2;
+      t[2].Hauteur = H / 2;
+      t[3].Haut = t[1].Hauteur;
+      t[3].Gauche = t[0].Largeur;
+      t[3].Largeur = m2.Largeur / 2;
+      t[3].Hauteur = H / 2;
+      t[4].Haut = t[1].Hauteur;
+      t[4].Gauche = t[0].Largeur + t[1].Largeur;
+      t[4].Largeur = m2.Largeur / 2;
+      t[4].Hauteur = H / 2;
+      break;
+    }
+    case 14: {
+      for (int i = 0; i < 2; ++i) {
+        TRectTuile& r = tuiles[i];
+        r.Gauche = i * W / 2;
+        r.Largeur = W / 2;
+        r.Hauteur = (3 * r.Largeur) / 4;
+        r.Haut = (H - r.Hauteur) / 2;
+      }
+      break;
+    }
+    default:  // 0 and any other code: 4 x 4
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) place(4 * r + c + 1, c * W / 4, r * H / 4, W / 4, H / 4);
+      break;
+  }
+}
+
+TPlaceImage PlaceImage(std::int32_t code, int tuile, int pw, int ph, int T, bool tailleReelle,
+                       bool ajuster, bool tuileCamera, bool live, int imageW, int imageH) {
+  TPlaceImage r;
+  if (tailleReelle && tuileCamera) {
+    r.Etirer = false;
+    r.Rect = {0, T + 2, imageW, imageH};
+    return r;
+  }
+  if (ajuster && imageH != 0 && tuileCamera && live) {
+    r.Etirer = true;
+    // The place held so far: the filling rectangle.
+    r.Rect = {1, T, pw - 2, ph - (T + 2)};
+    int hauteur = ph - (T + 2);
+    r.Rect.Hauteur = hauteur;
+    const bool quatreTiers =
+        (code >= 0 && code <= 7) || code == 14 || (code == 9 && (tuile == 1 || tuile == 2));
+    if (!quatreTiers) return r;
+    int largeur = hauteur * 4 / 3;
+    if (ph != 0) {
+      const double rp = static_cast<double>(pw) / ph;
+      const double ri = static_cast<double>(imageW) / imageH;
+      if (rp >= ri) {
+        hauteur = ph - (T + 2);
+        largeur = static_cast<int>(hauteur * ri);
+      } else {
+        largeur = pw;
+        hauteur = static_cast<int>(largeur / ri);
+      }
+      r.Rect = {(pw - largeur) / 2, (ph + T + 2 - hauteur) / 2, largeur, hauteur};
+    } else {
+      r.Rect.Largeur = hauteur;
+    }
+    return r;
+  }
+  r.Etirer = true;
+  r.Rect = {1, T, pw - 2, ph - (T + 2)};
+  return r;
+}
+
+// ---- Binding ---------------------------------------------------------------------------------
+
+void CopieCameraVoie(const TCameraSite& c, TVoie& v) {
+  CopieTexte(v.Hote, std::string_view(c.Hote, strnlen(c.Hote, 20)));
+  CopieTexte(v.NomCamera, std::string_view(c.Nom, strnlen(c.Nom, 20)));
+  CopieTexte(v.Site, std::string_view(c.Site, strnlen(c.Site, 20)));
+  v.Port = c.Port;
+  v.VoieEnregistreur = c.VoieEnregistreur;
+  v.IdCamera = c.IdCamera;
+  v.PtzAutorise = c.PtzAutorise;
+  v.BlocLEO = c.BlocLEO;
+  v.NbOMC = c.NbOMC;
+  v.BlocAXC = c.BlocAXC;
+  v.NbMesures = c.NbMesures;
+  v.CodecDirect = c.CodecDirect;
+  v.CodecEnregistre = c.CodecEnregistre;
+  v.EncodageALaVolee = c.EncodageALaVolee;
+  std::memcpy(v.Portes, c.Portes, sizeof v.Portes);
+  v.DoubleFlux = c.DoubleFlux;
+  v.SonDisponible = c.SonDisponible;
+}
+
+std::int32_t ChercheCameraTuile(std::int32_t idCamera, const char* site, bool multi,
+                                bool clientZone) {
+  for (std::int32_t i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    const TCameraSite& c = CamerasSites[i];
+    if (c.IdCamera != idCamera) continue;
+    if (multi && std::strncmp(c.Site, site, 20) != 0) continue;
+    if (clientZone && std::strncmp(c.Hote, site, 20) != 0) continue;
+    return i;
+  }
+  return -1;
+}
+
+std::int32_t EntierTexte(const char* texte) {
+  if (texte == nullptr) return 0;
+  return static_cast<std::int32_t>(std::strtol(texte, nullptr, 10));
+}
+
+// ---- Window ---------------------------------------------------------------------------------
+
+void LieFenetreMosaique(QWidget* fenetre) {
+  C = ControlesFenetre{};
+  C.Fenetre = fenetre;
+  if (fenetre == nullptr) return;
+  C.PanelImage = Cherche<QWidget>("PanelImage");
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    const int n = t + 1;
+    ControlesTuile& c = C.Tuiles[t];
+    c.Panel = Cherche<QWidget>(Format("Panel%d", n));
+    c.Titre = Cherche<QLabel>(Format("Titre%d", n));
+    c.Image = dynamic_cast<TImageTuile*>(Cherche<QLabel>(Format("Image%d", n)));
+    c.Rec = Cherche<QLabel>(Format("Rec%d", n));
+    c.NoRec = Cherche<QLabel>(Format("NoRec%d", n));
+    c.Alarme = Cherche<QLabel>(Format("Alarme%d", n));
+    c.NoAlarme = Cherche<QLabel>(Format("NoAlarme%d", n));
+    c.Son = Cherche<QLabel>(Format("Son%d", n));
+    c.NoSon = Cherche<QLabel>(Format("NoSon%d", n));
+    c.Photo = Cherche<QLabel>(Format("Photo%d", n));
+    c.P = Cherche<QLabel>(Format("P%d", n));
+    c.L = Cherche<QLabel>(Format("L%d", n));
+  }
+  C.CaseAjuster = Cherche<QCheckBox>("CaseAjuster");
+  C.CaseTailleReelle = Cherche<QCheckBox>("CaseTailleReelle");
+  C.FlagMasquerBandeaux = Cherche<QCheckBox>("FlagMasquerBandeaux");
+  C.FlagMultiVue = Cherche<QCheckBox>("FlagMultiVue");
+  C.FlagAutoRemplissage = Cherche<QCheckBox>("FlagAutoRemplissage");
+  C.DebutAutoRemplissage = Cherche<QLineEdit>("DebutAutoRemplissage");
+  C.FMjpeg = Cherche<QSlider>("FMjpeg");
+}
+
+QWidget* FenetreMosaique() {
+  return C.Fenetre;
+}
+QWidget* PanelTuile(int t) {
+  return t >= 0 && t < kNbTuilesMax ? C.Tuiles[t].Panel : nullptr;
+}
+QLabel* TitreTuile(int t) {
+  return t >= 0 && t < kNbTuilesMax ? C.Tuiles[t].Titre : nullptr;
+}
+TImageTuile* ImageTuile(int t) {
+  return t >= 0 && t < kNbTuilesMax ? C.Tuiles[t].Image : nullptr;
+}
+QLabel* IconeTuile(const char* prefixe, int t) {
+  if (t < 0 || t >= kNbTuilesMax || prefixe == nullptr) return nullptr;
+  const ControlesTuile& c = C.Tuiles[t];
+  const std::string p = prefixe;
+  if (p == "Rec") return c.Rec;
+  if (p == "NoRec") return c.NoRec;
+  if (p == "Alarme") return c.Alarme;
+  if (p == "NoAlarme") return c.NoAlarme;
+  if (p == "Son") return c.Son;
+  if (p == "NoSon") return c.NoSon;
+  if (p == "Photo") return c.Photo;
+  if (p == "P") return c.P;
+  if (p == "L") return c.L;
+  return nullptr;
+}
+
+void PlaceTuiles() {
+  if (C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(false);
+  if (C.PanelImage == nullptr) return;
+  const EnvironnementMosaique env = Env();
+  TRectTuile rects[kNbTuilesMax];
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    if (QWidget* p = C.Tuiles[t].Panel) {
+      rects[t] = {p->x(), p->y(), p->width(), p->height()};
+    }
+  }
+  GeometrieTuiles(CodeMosaique, C.PanelImage->width(), C.PanelImage->height(), env.Moniteurs[0],
+                  env.Moniteurs[1], C.PanelImage->x(), rects);
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    if (QWidget* p = C.Tuiles[t].Panel) {
+      p->setGeometry(rects[t].Gauche, rects[t].Haut, rects[t].Largeur, rects[t].Hauteur);
+    }
+  }
+  if (CodeMosaique == 5 && C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(true);
+  for (int n = 1; n <= kNbTuilesMax; ++n) {
+    if (QWidget* p = C.Tuiles[n - 1].Panel) p->setVisible(n - 1 < NbTuiles);
+    PlaceImageTuile(n - 1);
+  }
+  Hook(ModulesMosaique.PositionneObjetsPlan);
+}
+
+void PlaceTuilesDessin() {
+  if (C.PanelImage == nullptr) return;
+  TRectTuile rects[kNbTuilesMax];
+  GeometrieTuiles(0, C.PanelImage->width(), C.PanelImage->height(), {}, {}, 0, rects);
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    if (QWidget* p = C.Tuiles[t].Panel) {
+      p->setGeometry(rects[t].Gauche, rects[t].Haut, rects[t].Largeur, rects[t].Hauteur);
+      p->show();
+    }
+    PlaceImageTuile(t);
+  }
+}
+
+void PlaceImageTuile(std::int32_t t) {
+  if (t < 0 || t >= kNbTuilesMax) return;
+  ControlesTuile& c = C.Tuiles[t];
+  if (c.Image == nullptr || c.Panel == nullptr) return;
+  const int T = Coche(C.FlagMasquerBandeaux) ? 0 : 20;
+  const int pw = c.Panel->width(), ph = c.Panel->height();
+  if (c.Titre != nullptr) c.Titre->setGeometry(0, 0, pw, kHauteurTitre);
+  if (VerrouVoie(t) == 0) {
+    const TVoie& v = Voies[t];
+    const bool camera = v.TuilePlan == 0 && v.VoieEnregistreur != -1;
+    const TPlaceImage place =
+        PlaceImage(CodeMosaique, t, pw, ph, T, Coche(C.CaseTailleReelle), Coche(C.CaseAjuster),
+                   camera, v.DirectActif != 0, c.Image->LargeurImage(), c.Image->HauteurImage());
+    c.Image->SetStretch(place.Etirer);
+    c.Image->Place(place.Rect.Gauche, place.Rect.Haut, place.Rect.Largeur, place.Rect.Hauteur);
+    LibereVoie(t);
+  }
+  if (c.Titre != nullptr) {
+    const int w = c.Titre->width();
+    const int y = (kHauteurTitre - 16) / 2;
+    for (QLabel* i : {c.Rec, c.NoRec})
+      if (i) i->move(w - 22, y);
+    for (QLabel* i : {c.Alarme, c.NoAlarme})
+      if (i) i->move(w - 38, y);
+    for (QLabel* i : {c.Son, c.NoSon})
+      if (i) i->move(w - 54, y);
+    if (c.Photo) c.Photo->move(w - 70, y);
+    if (c.P) c.P->move(w - 94, y);
+    if (c.L) c.L->move(w - 121, y);
+    bool sonDisponible = false;
+    SousVerrou(t, [&](TVoie& v) {
+      sonDisponible = v.SonDisponible != 0;
+      // Placing a tile switches its sound off.
+      if (sonDisponible) v.SonActif = 0;
+    });
+    if (c.NoSon) c.NoSon->setVisible(sonDisponible);
+    if (c.Son && sonDisponible) c.Son->hide();
+  }
+  HookTuile(ModulesMosaique.PlaceFenetresMesures, t);
+}
+
+void MajTitresTuiles() {
+  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+    std::int32_t emplacement = -1;
+    std::string nom;
+    SousVerrou(i, [&](TVoie& v) {
+      emplacement = v.EmplacementAffichage;
+      nom.assign(v.NomCamera, strnlen(v.NomCamera, 20));
+    });
+    QLabel* titre = TitreTuile(emplacement);
+    if (titre != nullptr && titre->isVisible()) titre->setText(plat::text::ToQString(nom));
+    SousVerrou(i, [](TVoie& v) { v.MajTitre = 1; });
+  }
+}
+
+void ConstruitMosaique(bool planAffiche) {
+  const EnvironnementMosaique env = Env();
+  // 1.
+  for (int v = 0; v < kNbVoies; ++v) {
+    SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+  }
+  Pause(DelaisMosaiqueViewer.Construction);
+  // 2.
+  for (int t = 0; t < kNbTuilesMax; ++t) HookTuile(ModulesMosaique.AfficheLogoTuile, t);
+  for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(t, !planAffiche);
+  // 3.
+  if (NbTuiles >= 2) {
+    if (ModulesMosaique.FixeTailleReelle)
+      ModulesMosaique.FixeTailleReelle(Coche(C.CaseTailleReelle));
+    if (!env.ModeDirectX) {
+      Hook(ModulesMosaique.MasqueMultiVues);
+      if (C.FlagMultiVue != nullptr) {
+        C.FlagMultiVue->setChecked(false);
+        C.FlagMultiVue->setEnabled(false);
+      }
+    }
+  } else if (NbTuiles == 1 && C.CaseTailleReelle != nullptr) {
+    C.CaseTailleReelle->setVisible(true);
+  }
+  // 4.
+  PlaceTuiles();
+  if (env.ModeDirectX && ModulesMosaique.Log) ModulesMosaique.Log("R\xE9init Construction");
+  // 5.
+  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+    bool plan = false, connexion = false;
+    std::string nomPlan;
+    if (VerrouVoie(i) != 0) continue;
+    TVoie& v = Voies[i];
+    if (v.TuilePlan == 0) {
+      if (!env.ModeADSL) {
+        v.DirectActif = env.ModeLive ? 1 : 0;
+        connexion = env.ModeLive;
+      }
+      v.LectureActive = 0;
+      v.EmplacementAffichage = i;
+    } else {
+      plan = true;
+      v.ChargerPlan = 1;
+      v.DirectActif = v.LectureActive = 0;
+      v.EmplacementAffichage = -1;
+      v.IdCamera = -1;
+      v.Enregistrement = v.EnregistrementManuel = 0;
+      v.Hote[0] = '\0';
+      nomPlan.assign(v.NomCamera, strnlen(v.NomCamera, 20));
+    }
+    LibereVoie(i);
+    if (connexion) HookTuile(ModulesMosaique.AfficheImageConnexion, i);
+    if (plan) {
+      HookTuile(ModulesMosaique.DetruitObjetsPlan, i);
+      ChargePlanTuile(i, nomPlan.c_str(), env);
+    }
+  }
+  // 6. and 7.
+  if (env.ModeADSL) {
+    Pause(DelaisMosaiqueViewer.LienLent);
+    for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+      bool camera = false;
+      SousVerrou(i, [&](TVoie& v) {
+        if (v.TuilePlan != 0) return;
+        camera = true;
+        v.DirectActif = env.ModeLive ? 1 : 0;
+      });
+      if (camera && env.ModeLive) HookTuile(ModulesMosaique.AfficheImageConnexion, i);
+    }
+  }
+  MajTitresTuiles();
+  Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  Hook(ModulesMosaique.MajIconesTuiles);
+}
+
+void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
+  const EnvironnementMosaique env = Env();
+  // 1.
+  DerniereActionMosaique = MaintenantSecondes();
+  Hook(ModulesMosaique.MarqueBarreHeuresPerimee);
+  Hook(ModulesMosaique.DemarreTimerNettoie);
+  // 2. The slider's own handler must not reconnect the channels here.
+  if (env.ModeADSL && env.EncodageMP4Adsl && code >= 0 && code < kNbCodesMosaique) {
+    FluiditeArmee = 0;
+    int f = 2;
+    if (code == 0 || code == 1) f = 1;
+    if (code == 5 || code == 8 || code == 12 || code == 14) f = 3;
+    if (C.FMjpeg != nullptr) C.FMjpeg->setValue(f);
+  }
+  // 3.
+  if (C.Fenetre != nullptr) {
+    if (code == 12 || code == 13) {
+      const TMoniteurMosaique& m1 = env.Moniteurs[0];
+      const TMoniteurMosaique& m2 = env.Moniteurs[1];
+      C.Fenetre->setWindowState(Qt::WindowNoState);
+      C.Fenetre->setGeometry(m1.Gauche, std::max(m1.Haut, m2.Haut), m1.Largeur + m2.Largeur,
+                             std::min(m1.Hauteur, m2.Hauteur));
+    } else {
+      C.Fenetre->setWindowState(Qt::WindowMaximized);
+    }
+  }
+  // 4.
+  Hook(ModulesMosaique.QuittePleinEcran);
+  if (!env.ModeLive) Hook(ModulesMosaique.StoppeMagneto);
+  if (env.ModeLive || code != 5) Hook(ModulesMosaique.EffaceSelection);
+  // 5.
+  for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+  PlaceTuiles();
+  // 6.
+  CoupeToutesVoies();
+  Pause(DelaisMosaiqueViewer.ArretVoies);
+  // 7.
+  NbTuiles = 0;
+  CodeMosaique = code;
+  NbTuiles = NbTuilesCode(code);
+  ConstruitMosaique(false);
+  // 8.
+  if (env.ModeLive) {
+    for (int i = 0; i < NbTuiles; ++i) {
+      SousVerrou(i, [](TVoie& v) {
+        v.NomCamera[0] = v.Site[0] = '\0';
+        v.DirectActif = 0;
+        v.VoieEnregistreur = -1;
+        v.IdCamera = -1;
+        v.Enregistrement = v.EnregistrementManuel = 0;
+      });
+    }
+  } else {
+    Hook(ModulesMosaique.MajBarreHeuresMagneto);
+  }
+  Pause(DelaisMosaiqueViewer.Identites);
+  // 9.
+  if (depuisEcran) {
+    PlanAffiche = 0;
+    for (int t = 0; t < NbTuiles; ++t) {
+      const std::int32_t c = env.CamerasTuiles[t];
+      if (c >= kBaseCameraPlan && c - kBaseCameraPlan < NbPlansVisu) {
+        const TPlanVisu& plan = Plans[c - kBaseCameraPlan];
+        SousVerrou(t, [&](TVoie& v) {
+          CopieTexte(v.NomCamera, std::string_view(plan.Nom, strnlen(plan.Nom, 20)));
+          v.Site[0] = '\0';
+          v.TuilePlan = 1;
+          v.VoieEnregistreur = -1;
+          v.IdCamera = -1;
+          v.Enregistrement = v.EnregistrementManuel = 0;
+          CopieTexte(v.CheminPlan, std::string_view(plan.Image, strnlen(plan.Image, 200)));
+        });
+        PlanAffiche = 1;
+        Pause(DelaisMosaiqueViewer.PlanEcran);
+        continue;
+      }
+      const std::int32_t k =
+          ChercheCameraTuile(c, env.SitesTuiles[t], env.ModeMulti, env.ModeZones && env.ClientZone);
+      SousVerrou(t, [&](TVoie& v) {
+        if (k >= 0) {
+          CopieCameraVoie(CamerasSites[k], v);
+        } else {
+          IdentiteVide(v);
+          v.DirectActif = 0;
+        }
+      });
+    }
+    for (int t = NbTuiles; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
+    ConstruitMosaique(PlanAffiche != 0);
+    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  } else if (Coche(C.FlagAutoRemplissage)) {
+    Pause(DelaisMosaiqueViewer.Remplissage);
+    std::int32_t premier = 0;
+    if (C.DebutAutoRemplissage != nullptr) {
+      premier = EntierTexte(C.DebutAutoRemplissage->text().toLatin1().constData()) - 1;
+    }
+    int tuile = env.PlanEnPremiereTuile ? 1 : 0;
+    for (int t = 0; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
+    while (tuile < NbTuiles && premier >= 0 && premier < NbCamerasSites) {
+      SousVerrou(tuile, [&](TVoie& v) {
+        CopieCameraVoie(CamerasSites[premier], v);
+        v.DirectActif = env.ModeLive ? 1 : 0;
+      });
+      HookTuile(ModulesMosaique.AfficheLogoTuile, tuile);
+      HookTuile(ModulesMosaique.AfficheImageConnexion, tuile);
+      ++tuile;
+      ++premier;
+    }
+    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  } else {
+    for (int t = 0; t < kNbTuilesMax; ++t) {
+      SousVerrou(t, [](TVoie& v) {
+        IdentiteVide(v);
+        v.DirectActif = 0;
+      });
+      ReinitTuile(t, true);
+    }
+    for (int t = 0; t < kNbTuilesMax; ++t) HookTuile(ModulesMosaique.AfficheLogoTuile, t);
+    MajTitresTuiles();
+    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  }
+  // 10.
+  Hook(ModulesMosaique.MajIconesTuiles);
+  if (env.ModeLive) {
+    MosaiqueModifiee = 1;
+  } else {
+    Hook(ModulesMosaique.MajBarreHeures);
+  }
+  // 11.
+  if (env.FenetreNormale && C.Fenetre != nullptr) C.Fenetre->setWindowState(Qt::WindowNoState);
+  Hook(ModulesMosaique.DemarreTimerInitTaille);
+}
+
+void AfficheEcranCourant() {
+  if (EcranCourant < 0 || EcranCourant >= NbEcrans) return;
+  // 1.
+  Hook(ModulesMosaique.FermeVignette);
+  Hook(ModulesMosaique.AnnuleGlisser);
+  // 2.
+  const TEcran& ecran = Ecrans[EcranCourant];
+  CodeMosaique = ecran.CodeMosaique;
+  NbTuiles = NbTuilesCode(CodeMosaique);
+  // 3.
+  bool plan = false;
+  for (int t = 0; t < NbTuiles; ++t) {
+    HookTuile(ModulesMosaique.DetruitObjetsPlan, t);
+    const TCameraSite& c = ecran.Cameras[t];
+    plan = plan || c.Plan != 0;
+    SousVerrou(t, [&](TVoie& v) {
+      v.TuilePlan = c.Plan;
+      CopieTexte(v.CheminPlan, std::string_view(c.ImagePlan, strnlen(c.ImagePlan, 200)));
+      CopieCameraVoie(c, v);
+    });
+  }
+  // 4.
+  for (int t = NbTuiles; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
+  // 5.
+  for (int v = 0; v < kNbVoies; ++v) {
+    SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+  }
+  // 6. The timer's tick rebuilds the mosaic with PlanAffiche.
+  PlanAffiche = plan ? 1 : 0;
+  Hook(ModulesMosaique.DemarreTimerInitMonitoring);
+}
+
+void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans) {
+  if (deuxEcrans && Env().NbMoniteurs < 2) return;
+  if (ModulesMosaique.DroitModifAffichage && !ModulesMosaique.DroitModifAffichage()) return;
+  AppliqueMosaique(code, false);
+  VueUneCamera = 0;
+}
+
+void ClicAjuster() {
+  for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+  if (!Env().ModeDirectX) Hook(ModulesMosaique.DemarreTimerNettoie);
+}

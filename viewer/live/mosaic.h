@@ -1,0 +1,180 @@
+// The mosaic: the 15 layouts of the main window's tiles over one or two monitors, the
+// placing of each tile's picture in its panel, and the binding of the channels 0..15 to the
+// cameras or maps that the tiles show.
+//
+// The main window's handlers call these routines on the main thread. The tiles are the
+// window's controls found by name ("PanelImage", "Panel%d", "Titre%d", "Image%d", the title
+// bar icons, the option boxes "CaseAjuster", "CaseTailleReelle", "FlagMasquerBandeaux",
+// "FlagMultiVue", "FlagAutoRemplissage", "DebutAutoRemplissage" and the slider "FMjpeg"),
+// looked up once by LieFenetreMosaique. A control that is missing makes the routines skip
+// what needs it.
+//
+// The window-wide values the mosaic reads (modes, monitors, the screen to apply) come from a
+// reader the viewer's start-up plugs in; the work of modules that hold the rest of a tile's
+// life (logo and connection pictures, alarm marks, maps, playback hour bar, measure windows)
+// goes through the hooks of ModulesMosaique, which do nothing while empty.
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "viewer/core/site_model.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QWidget;
+class TImageTuile;
+
+// ---- Globals of the mosaic -----------------------------------------------------------------
+
+extern std::int32_t CodeMosaique;                   // layout shown, 0..14
+extern std::uint8_t PlanAffiche;                    // some tile of the last binding shows a map
+extern std::uint8_t VueUneCamera;                   // the one-camera view is in force
+extern std::int32_t EcranCourant;                   // index in Ecrans of the screen to apply
+extern std::int32_t DerniereActionMosaique;         // seconds: last layout change or click
+extern std::atomic<std::uint8_t> MosaiqueModifiee;  // the live mosaic changed
+extern std::uint8_t FluiditeArmee;  // the fluidity slider's handler may reconnect (1 at start)
+extern std::int32_t PlanCourant;    // index in Plans of the map shown in a tile; -1 none
+
+inline constexpr int kNbCodesMosaique = 15;
+inline constexpr std::int32_t kBaseCameraPlan = 10001;  // a screen cell 10001 + k shows map k
+
+// Pauses of the binding, in milliseconds: they give the channel threads time to leave a
+// channel before its identity changes. Tests shorten them.
+struct DelaisMosaique {
+  int ArretVoies = 100;    // after clearing the live flags
+  int Identites = 350;     // after emptying the identities
+  int PlanEcran = 150;     // after each map cell of a screen
+  int Remplissage = 1000;  // before the automatic fill
+  int Construction = 150;  // at the start of a rebuild
+  int LienLent = 100;      // before the channels are started over a slow link
+  int Redimension = 250;   // TimerResize
+};
+extern DelaisMosaique DelaisMosaiqueViewer;
+
+// ---- Geometry --------------------------------------------------------------------------------
+
+struct TRectTuile {
+  int Gauche = 0, Haut = 0, Largeur = 0, Hauteur = 0;
+  bool operator==(const TRectTuile&) const = default;
+};
+struct TMoniteurMosaique {
+  int Haut = 0, Gauche = 0, Largeur = 0, Hauteur = 0;
+};
+
+// Tiles of a layout code (0 outside 0..14).
+std::int32_t NbTuilesCode(std::int32_t code);
+
+// Places the tiles of a layout in a picture area of W x H whose left edge lies gauchePanel
+// pixels inside the window; m1 and m2 are the two monitors (layouts 12 and 13). Tiles that the
+// layout does not list keep what tuiles[] held. Integer arithmetic, multiplications first.
+void GeometrieTuiles(std::int32_t code, int W, int H, const TMoniteurMosaique& m1,
+                     const TMoniteurMosaique& m2, int gauchePanel, TRectTuile tuiles[kNbTuilesMax]);
+
+// Rectangle of a tile's picture inside its panel (pw x ph), with T the height kept for the
+// title bar (0 or 20): real size, fitted ("Ajuster") or filling. imageW/H: the picture's own
+// size (0 when it holds none).
+struct TPlaceImage {
+  TRectTuile Rect;
+  bool Etirer = true;  // stretched into the rectangle
+};
+TPlaceImage PlaceImage(std::int32_t code, int tuile, int pw, int ph, int T, bool tailleReelle,
+                       bool ajuster, bool tuileCamera, bool live, int imageW, int imageH);
+
+// ---- Binding ---------------------------------------------------------------------------------
+
+// The identity fields of a camera entry into a channel (Hote, NomCamera, Site, Port,
+// VoieEnregistreur, IdCamera, PtzAutorise, BlocLEO, NbOMC, BlocAXC, NbMesures, codecs, the
+// on-the-fly and double-stream flags, the doors, SonDisponible). Under the channel's lock.
+void CopieCameraVoie(const TCameraSite& camera, TVoie& voie);
+
+// Index in CamerasSites of the camera a screen cell names: the first entry of that id, in
+// table order, whose site name (multi-site) or recorder host (zone client) is site; -1.
+std::int32_t ChercheCameraTuile(std::int32_t idCamera, const char* site, bool multi,
+                                bool clientZone);
+
+// ---- Window-wide values and hooks -----------------------------------------------------------
+
+struct EnvironnementMosaique {
+  bool ModeLive = true;
+  bool ModeADSL = false;
+  bool ModeDirectX = false;
+  bool ModeMulti = false;
+  bool ModeZones = false;
+  bool ClientZone = false;
+  bool EncodageMP4Adsl = false;
+  bool PlanEnPremiereTuile = false;  // the map timer keeps tile 0 for a map
+  bool FenetreNormale = false;       // the last close found the window not maximised
+  int NbMoniteurs = 0;
+  TMoniteurMosaique Moniteurs[2];
+  // The screen to apply with the from-screen flag: camera id (-1 empty, 10001 + k map k)
+  // and site name of each tile.
+  std::int32_t CamerasTuiles[kNbTuilesMax];
+  char SitesTuiles[kNbTuilesMax][21];
+  EnvironnementMosaique();
+};
+using LecteurEnvironnementMosaique = EnvironnementMosaique (*)();
+EnvironnementMosaique EnvironnementMosaiqueParDefaut();
+extern LecteurEnvironnementMosaique LectureEnvironnementMosaique;
+
+struct TModulesMosaique {
+  std::function<bool()> DroitModifAffichage;  // empty: allowed
+  std::function<void()> MarqueBarreHeuresPerimee;
+  std::function<void()> DemarreTimerNettoie;
+  std::function<void()> QuittePleinEcran;  // PleinEcran := 0
+  std::function<void()> StoppeMagneto;
+  std::function<void()> EffaceSelection;  // SelectionFaite cleared
+  std::function<void()> MajBarreHeuresMagneto;
+  std::function<void()> MajBarreHeures;
+  std::function<void(int tuile)> AfficheLogoTuile;
+  std::function<void(int tuile)> AfficheImageConnexion;
+  std::function<void()> EffaceAlarmesTuiles;
+  std::function<void()> MajIconesTuiles;
+  std::function<void(int tuile, bool effacePlan)> ReinitTuile;  // after TuilePlan cleared
+  std::function<void(int tuile)> DetruitObjetsPlan;
+  std::function<void(int tuile, const void* enregistrementPlan)> CreeObjetsPlan;
+  std::function<void()> PositionneObjetsPlan;
+  std::function<void(int tuile)> PlaceFenetresMesures;
+  std::function<void()> MasqueMultiVues;
+  std::function<void()> FermeVignette;
+  std::function<void()> AnnuleGlisser;  // the pending drop indexes := -1
+  std::function<void()> DemarreTimerInitMonitoring;
+  std::function<void()> DemarreTimerInitTaille;
+  std::function<void(bool)> FixeTailleReelle;  // TailleReelle := the box
+  std::function<void(const char*)> Log;
+};
+extern TModulesMosaique ModulesMosaique;
+
+// ---- Routines of the main window (main thread) ---------------------------------------------
+
+// Binds the window whose controls the mosaic places (null unbinds).
+void LieFenetreMosaique(QWidget* fenetre);
+QWidget* FenetreMosaique();
+// Tile controls by tile 0..15 (null when missing or unbound).
+QWidget* PanelTuile(int tuile);
+QLabel* TitreTuile(int tuile);
+TImageTuile* ImageTuile(int tuile);
+QLabel* IconeTuile(const char* prefixe, int tuile);
+
+void PlaceTuiles();
+// Before any layout is applied (NbTuiles 0): the 16 tiles in their design grid of 4 x 4, all
+// shown.
+void PlaceTuilesDessin();
+void PlaceImageTuile(std::int32_t tuile);
+void MajTitresTuiles();
+void AppliqueMosaique(std::int32_t code, bool depuisEcran);
+void AfficheEcranCourant();
+void ConstruitMosaique(bool planAffiche);
+// A layout button: code, and whether it needs two monitors (Image17, Image19).
+void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans);
+// "Ajuster": every tile's picture placed again.
+void ClicAjuster();
+// Object name of the layout button of a code ("BoutonMosaique16"...).
+QString NomBoutonMosaique(std::int32_t code);
+
+// The leading integer of a text as the fill start reads it ("12a" 12, no digits 0).
+std::int32_t EntierTexte(const char* texte);
