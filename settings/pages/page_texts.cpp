@@ -25,7 +25,8 @@ const char* Defaut(bool libelle, int n) {
 }
 
 std::string Texte(const std::string* table, int taille, bool libelle, int n) {
-  if (n >= 1 && n <= taille && !table[n - 1].empty()) return table[n - 1];
+  // The pages name a text by its place in the table (0-based): the file's id n + 1.
+  if (n >= 0 && n < taille && !table[n].empty()) return table[n];
   const char* d = Defaut(libelle, n);
   return d != nullptr ? d : std::string();
 }

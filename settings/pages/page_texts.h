@@ -35,8 +35,10 @@ constexpr TTextesPage TextesPage(const char* module, const TTexteDefaut (&libell
 // nothing.
 void EnregistreTextesPage(const TTextesPage* textes);
 
-// Label n (1..400) and message n (1..150) of the current language; the built-in text of the
-// registered tables when the language table holds none for that id (empty for an id no
+// Label n (0..399) and message n (0..149) of the current language: the pages number texts by
+// their place in the tables, so label n is Libelles[n], the language file's label id n + 1
+// (the window's own code counts file ids and reads entry id - 1). The built-in text of the
+// registered tables when the language table holds none for that place (empty for a place no
 // registered page uses).
 std::string LibellePage(int n);
 std::string MessagePage(int n);

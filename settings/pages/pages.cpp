@@ -2,6 +2,23 @@
 
 #include "settings/engine/preview_link.h"
 #include "settings/pages/camera_page.h"
+#include "settings/pages/camera_discovery.h"
+#include "settings/pages/circulation_page.h"
+#include "settings/pages/objet_page.h"
+#include "settings/pages/sensor_page.h"
+#include "settings/pages/recorder_channels_page.h"
+#include "settings/pages/recorder_page.h"
+#include "settings/pages/storage_page.h"
+#include "settings/pages/holiday_page.h"
+#include "settings/pages/recipient_page.h"
+#include "settings/pages/transmission_page.h"
+#include "settings/pages/device_page.h"
+#include "settings/pages/cash_register_page.h"
+#include "settings/pages/access_page.h"
+#include "settings/pages/measures_page.h"
+#include "settings/pages/planning_page.h"
+#include "settings/pages/planning_ptz_page.h"
+#include "settings/pages/alarm_page.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 
@@ -19,11 +36,87 @@ void LanguePages(TFormReglage* fenetre) {
 }  // namespace
 
 void InstallePagesReglage() {
+  InstalleRechercheCameras();
   EnregistrePage(TTypePage::Camera,
                  ProtocolePage<TFormCamera>(&FormCamera, &FormCameraOuverte,
                                             [](TFormCamera* page, std::int32_t id, std::int32_t) {
                                               page->IdCamera = id;
                                             }));
+  EnregistrePage(TTypePage::Ferie,
+                 ProtocolePage<TFormFerie>(&FormFerie, &FormFerieOuverte, nullptr));
+  EnregistrePage(TTypePage::Destinataire,
+                 ProtocolePage<TFormDestinataire>(
+                     &FormDestinataire, &FormDestinataireOuverte,
+                     [](TFormDestinataire* page, std::int32_t id, std::int32_t) {
+                       page->IdDestinataire = id;
+                     }));
+  EnregistrePage(TTypePage::EnvoiAlarmeGene,
+                 ProtocolePage<TFormEnvoiAlarmeGene>(
+                     &FormEnvoiAlarmeGene, &FormEnvoiAlarmeGeneOuverte,
+                     [](TFormEnvoiAlarmeGene* page, std::int32_t id, std::int32_t) {
+                       page->IdTransmetteur = id;
+                     }));
+  EnregistrePage(TTypePage::Record,
+                 ProtocolePage<TFormRecord>(&FormRecord, &FormRecordOuverte,
+                                            [](TFormRecord* page, std::int32_t id, std::int32_t) {
+                                              page->IdEnregistreur = id;
+                                            }));
+  EnregistrePage(TTypePage::RecordVoies,
+                 ProtocolePage<TFormRecordVoies>(
+                     &FormRecordVoies, &FormRecordVoiesOuverte,
+                     [](TFormRecordVoies* page, std::int32_t id, std::int32_t) {
+                       page->IdEnregistreur = id;
+                     }));
+  EnregistrePage(TTypePage::Stockage,
+                 ProtocolePage<TFormStockage>(&FormStockage, &FormStockageOuverte,
+                                              [](TFormStockage* page, std::int32_t id,
+                                                 std::int32_t) { page->IdEnregistreur = id; }));
+  EnregistrePage(TTypePage::Sensor,
+                 ProtocolePage<TFormSensor>(&FormSensor, &FormSensorOuverte,
+                                            [](TFormSensor* page, std::int32_t id, std::int32_t) {
+                                              page->IdCamera = id;
+                                            }));
+  EnregistrePage(TTypePage::Circulation,
+                 ProtocolePage<TFormCirculation>(
+                     &FormCirculation, &FormCirculationOuverte,
+                     [](TFormCirculation* page, std::int32_t id, std::int32_t) {
+                       page->IdCamera = id;
+                     }));
+  EnregistrePage(TTypePage::Objet,
+                 ProtocolePage<TFormObjet>(&FormObjet, &FormObjetOuverte,
+                                           [](TFormObjet* page, std::int32_t id, std::int32_t) {
+                                             page->IdCamera = id;
+                                           }));
+  EnregistrePage(TTypePage::PeriphIO,
+                 ProtocolePage<TFormPeriphIO>(&FormPeriphIO, &FormPeriphIOOuverte,
+                                              [](TFormPeriphIO* page, std::int32_t id,
+                                                 std::int32_t) { page->IdFiche = id; }));
+  EnregistrePage(TTypePage::Caisse,
+                 ProtocolePage<TFormCaisse>(&FormCaisse, &FormCaisseOuverte,
+                                            [](TFormCaisse* page, std::int32_t id, std::int32_t) {
+                                              page->IdFiche = id;
+                                            }));
+  EnregistrePage(TTypePage::Acces,
+                 ProtocolePage<TFormAcces>(&FormAcces, &FormAccesOuverte,
+                                           [](TFormAcces* page, std::int32_t id, std::int32_t) {
+                                             page->IdFiche = id;
+                                           }));
+  EnregistrePage(TTypePage::Mesures,
+                 ProtocolePage<TFormMesures>(&FormMesures, &FormMesuresOuverte,
+                                             [](TFormMesures* page, std::int32_t id,
+                                                std::int32_t) { page->IdFiche = id; }));
+  EnregistrePage(TTypePage::Planning,
+                 ProtocolePage<TFormPlanning>(&FormPlanning, &FormPlanningOuverte,
+                                              [](TFormPlanning* page, std::int32_t id,
+                                                 std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::PlanningPtz,
+                 ProtocolePage<TFormPlanningPtz>(&FormPlanningPtz, &FormPlanningPtzOuverte,
+                                                 [](TFormPlanningPtz* page, std::int32_t id,
+                                                    std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::EnvoiAlarme,
+                 ProtocolePage<TFormEnvoiAlarme>(&FormEnvoiAlarme, &FormEnvoiAlarmeOuverte,
+                                                 [](TFormEnvoiAlarme* page, std::int32_t id,
+                                                    std::int32_t) { page->IdAlarme = id; }));
   if (ExtensionsReglage.AppliqueLanguePages != LanguePages) {
     LanguePagesPrecedente = ExtensionsReglage.AppliqueLanguePages;
     ExtensionsReglage.AppliqueLanguePages = LanguePages;
@@ -31,5 +124,25 @@ void InstallePagesReglage() {
 }
 
 void AppliqueLanguePagesOuvertes() {
+  if (FormSensorOuverte == 1 && FormSensor != nullptr) FormSensor->AppliqueLangue();
+  if (FormCirculationOuverte == 1 && FormCirculation != nullptr) FormCirculation->AppliqueLangue();
+  if (FormObjetOuverte == 1 && FormObjet != nullptr) FormObjet->AppliqueLangue();
   if (FormCameraOuverte == 1 && FormCamera != nullptr) FormCamera->AppliqueLangue();
+  if (FormRecordOuverte == 1 && FormRecord != nullptr) FormRecord->AppliqueLangue();
+  if (FormRecordVoiesOuverte == 1 && FormRecordVoies != nullptr) FormRecordVoies->AppliqueLangue();
+  if (FormStockageOuverte == 1 && FormStockage != nullptr) FormStockage->AppliqueLangue();
+  if (FormFerieOuverte == 1 && FormFerie != nullptr) FormFerie->AppliqueLangue();
+  if (FormDestinataireOuverte == 1 && FormDestinataire != nullptr) {
+    FormDestinataire->AppliqueLangue();
+  }
+  if (FormEnvoiAlarmeGeneOuverte == 1 && FormEnvoiAlarmeGene != nullptr) {
+    FormEnvoiAlarmeGene->AppliqueLangue();
+  }
+  if (FormPeriphIOOuverte == 1 && FormPeriphIO != nullptr) FormPeriphIO->AppliqueLangue();
+  if (FormCaisseOuverte == 1 && FormCaisse != nullptr) FormCaisse->AppliqueLangue();
+  if (FormAccesOuverte == 1 && FormAcces != nullptr) FormAcces->AppliqueLangue();
+  if (FormMesuresOuverte == 1 && FormMesures != nullptr) FormMesures->AppliqueLangue();
+  if (FormPlanningOuverte == 1 && FormPlanning != nullptr) FormPlanning->AppliqueLangue();
+  if (FormPlanningPtzOuverte == 1 && FormPlanningPtz != nullptr) FormPlanningPtz->AppliqueLangue();
+  if (FormEnvoiAlarmeOuverte == 1 && FormEnvoiAlarme != nullptr) FormEnvoiAlarme->AppliqueLangue();
 }

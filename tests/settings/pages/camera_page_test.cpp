@@ -1129,7 +1129,7 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   EXPECT_EQ(redemarrages, (std::vector<std::int32_t>{9}));
 
   // The window writes its language into the open page.
-  Libelles[202 - 1] = "Qualit\xE9 basse";
+  Libelles[202] = "Qualit\xE9 basse";
   fenetre->AppliqueLangue();
   EXPECT_EQ(FromQString(FormCamera->ComboBoxQualiteEncodage->itemText(0)), "Qualit\xE9 basse");
 
@@ -1179,12 +1179,12 @@ TEST_F(PageCamera, FillsItsPanelWithGroupsSideBySide) {
 TEST(TextesPages, LanguageTextsFallBackToThePagesOwn) {
   EnregistreTextesPage(TextesPageCamera());
   EnregistreTextesPage(TextesPageCamera());  // a second registration changes nothing
-  Libelles[202 - 1].clear();
-  Messages[50 - 1].clear();
+  Libelles[202].clear();
+  Messages[50].clear();
   EXPECT_EQ(LibellePage(202), "Basse");
   EXPECT_EQ(MessagePage(50), "Aucune voie");
   EXPECT_EQ(LibellePage(300), "");
-  Libelles[202 - 1] = "Low";
+  Libelles[202] = "Low";
   EXPECT_EQ(LibellePage(202), "Low");
   EXPECT_EQ(LibellePage(0), "");
   EXPECT_EQ(MessagePage(151), "");

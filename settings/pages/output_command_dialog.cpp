@@ -1,0 +1,308 @@
+#include "settings/pages/output_command_dialog.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/records/device.h"
+#include "settings/common/skins.h"
+#include "settings/pages/page_texts.h"
+#include "settings/pages/page_widgets.h"
+#include "settings/window/small_dialogs.h"
+
+using plat::text::FieldText;
+using plat::text::Format;
+using namespace page_widgets;
+
+std::int32_t CdeIdPeripherique = 0;
+std::int32_t CdeNumSortie = 1;
+std::uint8_t CdeStable = 0;
+std::int32_t CdeDuree = 2;
+
+namespace {
+
+constexpr int kLargeur = 485;
+constexpr int kHauteur = 264;
+constexpr int kHauteurSansType = 175;
+
+constexpr TTexteDefaut kLibelles[] = {
+    {85, "Mod\xE8le"}, {87, "Adresse IP"},          {100, "Sortie"},   {237, "Ok"},
+    {238, "Annuler"},  {291, "P\xE9riph\xE9rique"}, {322, "Commande"}, {337, "Type de commande"},
+    {338, "Stable"},   {339, "Impulsionnelle"},
+};
+constexpr TTexteDefaut kMessages[] = {
+    {17, "Erreur"},
+    {38, "Veuillez renseigner les champs suivants :"},
+};
+constexpr TTextesPage kTextes = TextesPage("dlg_commande", kLibelles, kMessages);
+
+}  // namespace
+
+const TTextesPage* TextesDlgCommande() {
+  return &kTextes;
+}
+
+std::string TexteEntreePeripherique(const std::string& libelle, const std::string& mot,
+                                    int numero) {
+  return Format("%-20s, %s %3d", libelle.c_str(), mot.c_str(), numero);
+}
+
+std::string LigneEntreePeripherique(const std::string& texte, std::uint32_t idPeripherique,
+                                    int numero) {
+  return Format("%-*s \t%d\t%d", 100, texte.c_str(), static_cast<int>(idPeripherique), numero);
+}
+
+TFormDlgCommande::TFormDlgCommande(QWidget* owner) : plat::Form(owner) {
+  EnregistreTextesPage(&kTextes);
+  setObjectName("FormDlgCommande");
+  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  resize(kLargeur, kHauteur);
+
+  auto* cadre = new QVBoxLayout(this);
+  cadre->setContentsMargins(0, 0, 0, 0);
+  PanelFenetreSaisie = NouveauPanel(this, "PanelFenetreSaisie");
+  cadre->addWidget(PanelFenetreSaisie);
+  auto* colonne = new QVBoxLayout(PanelFenetreSaisie);
+  colonne->setContentsMargins(0, 0, 0, 0);
+  colonne->setSpacing(0);
+
+  PanelTitre = NouveauPanel(PanelFenetreSaisie, "PanelTitre");
+  PanelTitre->setFixedHeight(34);
+  auto* titre = new QHBoxLayout(PanelTitre);
+  titre->setContentsMargins(10, 2, 10, 2);
+  LabelForm = NouveauLabel(PanelTitre, "LabelForm", "Commande");
+  PoliceTitre(LabelForm);
+  titre->addWidget(LabelForm, 1);
+  colonne->addWidget(PanelTitre);
+
+  auto* saisie = new QWidget(PanelFenetreSaisie);
+  saisie->setFixedHeight(94);
+  auto* g = new QGridLayout(saisie);
+  g->setContentsMargins(12, 8, 12, 4);
+  g->setHorizontalSpacing(8);
+  g->setVerticalSpacing(5);
+  g->setColumnStretch(1, 1);
+  LabelCde = NouveauLabel(saisie, "LabelCde", "P\xE9riph\xE9rique, Sortie / Ip");
+  LstPeriphs = NouvelleListe(saisie, "LstPeriphs");
+  LabelAdresseIp = NouveauLabel(saisie, "LabelAdresseIp", "Adresse IP");
+  EditAdresseIp = NouvelEdit(saisie, "EditAdresseIp");
+  EditAdresseIp->setReadOnly(true);
+  LabelModele = NouveauLabel(saisie, "LabelModele", "Mod\xE8le");
+  EditModele = NouvelEdit(saisie, "EditModele");
+  EditModele->setReadOnly(true);
+  g->addWidget(LabelCde, 0, 0);
+  g->addWidget(LstPeriphs, 0, 1);
+  g->addWidget(LabelAdresseIp, 1, 0);
+  g->addWidget(EditAdresseIp, 1, 1);
+  g->addWidget(LabelModele, 2, 0);
+  g->addWidget(EditModele, 2, 1);
+  colonne->addWidget(saisie);
+
+  PanelType = NouveauPanel(PanelFenetreSaisie, "PanelType");
+  PanelType->setFixedHeight(kHauteur - kHauteurSansType + 1);
+  auto* t = new QGridLayout(PanelType);
+  t->setContentsMargins(12, 6, 12, 6);
+  t->setHorizontalSpacing(8);
+  LabelType = NouveauLabel(PanelType, "LabelType", "Type de commande");
+  RbStable = NouveauRadio(PanelType, "RbStable", "Stable");
+  RbImpulsion = NouveauRadio(PanelType, "RbImpulsion", "Impulsionnelle");
+  SpinDuree = NouveauSpin(PanelType, "SpinDuree", 2, 250);
+  Label1 = NouveauLabel(PanelType, "Label1", "s");
+  t->addWidget(LabelType, 0, 0, 1, 4);
+  t->addWidget(RbStable, 1, 0);
+  t->addWidget(RbImpulsion, 1, 1);
+  t->addWidget(SpinDuree, 1, 2);
+  t->addWidget(Label1, 1, 3);
+  t->setColumnStretch(4, 1);
+  colonne->addWidget(PanelType);
+  colonne->addStretch(1);
+
+  PanelBoutons = NouveauPanel(PanelFenetreSaisie, "PanelBoutons");
+  PanelBoutons->setFixedHeight(40);
+  ButtonOk = NouveauBouton(PanelBoutons, "ButtonOk", "Ok", 80, 25);
+  ButtonAnnuler = NouveauBouton(PanelBoutons, "ButtonAnnuler", "Annuler", 80, 25);
+  PanelBoutons->installEventFilter(this);
+  colonne->addWidget(PanelBoutons);
+
+  connect(LstPeriphs, &QComboBox::currentIndexChanged, this, [this] { LstPeriphsChange(); });
+  connect(RbStable, &QRadioButton::clicked, this, [this] { AppliqueType(); });
+  connect(RbImpulsion, &QRadioButton::clicked, this, [this] { AppliqueType(); });
+  ButtonOk->OnClick = [this](QWidget*) { ButtonOkClick(); };
+  ButtonAnnuler->OnClick = [this](QWidget*) { ButtonAnnulerClick(); };
+  // Keys are seen by the dialog before its controls.
+  for (QWidget* w : {static_cast<QWidget*>(LstPeriphs), static_cast<QWidget*>(EditAdresseIp),
+                     static_cast<QWidget*>(EditModele), static_cast<QWidget*>(SpinDuree),
+                     static_cast<QWidget*>(RbStable), static_cast<QWidget*>(RbImpulsion)}) {
+    w->installEventFilter(this);
+  }
+}
+
+void TFormDlgCommande::FormCreate() {
+  RemplitListe();
+  RbImpulsion->setChecked(true);
+  RbStable->setChecked(false);
+  // Pulses last up to 255 s (one byte at the recorder), not the form's 250.
+  SpinDuree->setRange(2, 255);
+  SpinDuree->setValue(SpinDuree->minimum());
+  AppliqueType();
+  AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
+                                PanelType);
+  AppliqueLangue();
+  ChargeSaisie();
+}
+
+void TFormDlgCommande::AppliqueLangue() {
+  FixeTexte(LabelForm, LibellePage(322));
+  FixeTexte(LabelCde, LibellePage(291) + "," + LibellePage(100));
+  FixeTexte(LabelAdresseIp, LibellePage(87));
+  FixeTexte(LabelModele, LibellePage(85));
+  FixeTexte(LabelType, LibellePage(337));
+  RbStable->setText(plat::text::ToQString(LibellePage(338)));
+  RbImpulsion->setText(plat::text::ToQString(LibellePage(339)));
+  ButtonOk->SetCaption(LibellePage(237));
+  ButtonAnnuler->SetCaption(LibellePage(238));
+}
+
+void TFormDlgCommande::RemplitListe() {
+  const QSignalBlocker bloque(LstPeriphs);
+  LstPeriphs->clear();
+  const std::string mot = LibellePage(100);
+  const int nb = NbPeripheriques < 0                     ? 0
+                 : NbPeripheriques > kNbMaxPeripheriques ? kNbMaxPeripheriques
+                                                         : NbPeripheriques;
+  for (int p = 0; p < nb; ++p) {
+    const TParamPeripherique& d = ParamPeripheriques[p];
+    const std::int32_t sorties = d.NbSorties;
+    for (int k = 1; k <= sorties; ++k) {
+      const std::string texte = TexteEntreePeripherique(FieldText(d.Libelle), mot, k);
+      AjouteEntree(LstPeriphs, LigneEntreePeripherique(texte, d.IdPeripherique, k), texte, false);
+    }
+  }
+  LstPeriphs->setCurrentIndex(-1);
+}
+
+int TFormDlgCommande::IndexListe(std::int32_t idPeripherique, std::int32_t numero) const {
+  for (int i = 0; i < LstPeriphs->count(); ++i) {
+    if (CodeEntree(LstPeriphs, i, 2, 0) == idPeripherique &&
+        CodeEntree(LstPeriphs, i, 3, 0) == numero) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+void MontrePeripherique(std::int32_t id, QLineEdit* adresse, QLineEdit* modele) {
+  const int p = id > 0 ? IndexPeripherique(static_cast<std::uint32_t>(id)) : -1;
+  if (p < 0) {
+    adresse->clear();
+    modele->clear();
+    return;
+  }
+  const TParamPeripherique& d = ParamPeripheriques[p];
+  FixeTexte(adresse, FieldText(d.AdresseIp));
+  const std::int32_t m = d.Modele;
+  FixeTexte(modele, m >= 0 && m < kNbModelesPeripheriques ? ModelesPeripheriques[m].Nom : "");
+}
+
+void TFormDlgCommande::ChargeSaisie() {
+  if (CdeIdPeripherique <= 0) return;
+  {
+    const QSignalBlocker bloque(LstPeriphs);
+    LstPeriphs->setCurrentIndex(IndexListe(CdeIdPeripherique, CdeNumSortie));
+  }
+  MontrePeripherique(CdeIdPeripherique, EditAdresseIp, EditModele);
+  RbStable->setChecked(CdeStable != 0);
+  RbImpulsion->setChecked(CdeStable == 0);
+  SpinDuree->setValue(CdeDuree);
+  AppliqueType();
+}
+
+void TFormDlgCommande::AppliqueType() {
+  SpinDuree->setEnabled(RbImpulsion->isChecked());
+}
+
+void TFormDlgCommande::LstPeriphsChange() {
+  const int i = LstPeriphs->currentIndex();
+  if (i < 0) return;
+  MontrePeripherique(CodeEntree(LstPeriphs, i, 2, 0), EditAdresseIp, EditModele);
+}
+
+bool TFormDlgCommande::ControleSaisie() {
+  std::string erreurs;
+  if (LstPeriphs->currentIndex() < 0) erreurs += "Le p\xE9riph\xE9rique et la sortie\r\n";
+  if (!RbStable->isChecked() && !RbImpulsion->isChecked()) erreurs += "Le type de commande\r\n";
+  if (erreurs.empty()) return true;
+  plat::dialogs::ShowMessage(MessagePage(38) + "\r\n\r\n" + erreurs, MessagePage(17),
+                             plat::dialogs::MB_OK);
+  return false;
+}
+
+void TFormDlgCommande::ButtonOkClick() {
+  setFocus();
+  if (!ControleSaisie()) return;
+  const int i = LstPeriphs->currentIndex();
+  CdeIdPeripherique = CodeEntree(LstPeriphs, i, 2, 0);
+  CdeNumSortie = CodeEntree(LstPeriphs, i, 3, 0);
+  CdeStable = RbStable->isChecked() ? 1 : 0;
+  CdeDuree = SpinDuree->value();
+  if (Modal()) {
+    SetModalResult(plat::mrOk);
+  } else {
+    Close();
+  }
+}
+
+void TFormDlgCommande::ButtonAnnulerClick() {
+  CdeIdPeripherique = 0;
+  if (Modal()) {
+    SetModalResult(plat::mrCancel);
+  } else {
+    Close();
+  }
+}
+
+void TFormDlgCommande::reject() {
+  ButtonAnnulerClick();
+}
+
+void TFormDlgCommande::FormShow() {
+  if (!AfficheType) {
+    PanelType->hide();
+    LabelType->hide();
+  }
+  if (PanelType->isHidden()) {
+    // The layout's minimum still counts the panel until it is recomputed.
+    layout()->activate();
+    resize(width(), kHauteurSansType);
+  }
+  PlaceSelonPosition(this, PosX, PosY);
+}
+
+bool TFormDlgCommande::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int touche = static_cast<QKeyEvent*>(event)->key();
+    if (touche == Qt::Key_Escape) {
+      ButtonAnnulerClick();
+      return true;
+    }
+    if ((touche == Qt::Key_Return || touche == Qt::Key_Enter) && watched != PanelBoutons) {
+      ButtonOkClick();
+      return true;
+    }
+  } else if (event->type() == QEvent::Resize && watched == PanelBoutons) {
+    PlaceBoutonsOkAnnuler(PanelBoutons, ButtonOk, ButtonAnnuler);
+  }
+  return plat::Form::eventFilter(watched, event);
+}

@@ -1,0 +1,253 @@
+#include "settings/pages/test_mail_dialog.h"
+
+#include <string.h>
+#include <strings.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/look.h"
+#include "settings/common/skins.h"
+#include "settings/window/reglage.h"
+
+using plat::text::CopyField;
+using plat::text::FieldText;
+using plat::text::Format;
+using plat::text::FromQString;
+using plat::text::ToQString;
+
+TParamTestMail ParamTestMail = {};
+std::int32_t EtatTestMail = 0;
+std::string PortSmtpTestMail = "25";
+int DelaiSmtpTestMailMs = 15000;
+
+void RemplitParamTestMail(const std::string& serveur, const std::string& login,
+                          const std::string& expeNom, const std::string& expeEmail,
+                          const std::string& repliEmail, const std::string& password) {
+  EffaceParamTestMail();
+  CopyField(ParamTestMail.Serveur, serveur, 99);
+  CopyField(ParamTestMail.Login, login, 99);
+  CopyField(ParamTestMail.ExpeNom, expeNom, 99);
+  CopyField(ParamTestMail.ExpeEmail, expeEmail, 99);
+  CopyField(ParamTestMail.RepliEmail, repliEmail, 99);
+  CopyField(ParamTestMail.Password, password, 99);
+}
+
+void EffaceParamTestMail() {
+  explicit_bzero(&ParamTestMail, sizeof ParamTestMail);
+}
+
+namespace {
+
+TQSBouton* Bouton(QWidget* parent, const char* nom, const char* texte) {
+  auto* b = new TQSBouton(parent);
+  b->setObjectName(nom);
+  b->SetCaption(texte);
+  b->setFixedSize(100, 25);
+  return b;
+}
+
+}  // namespace
+
+TDTestMails::TDTestMails(QWidget* owner) : plat::Form(owner) {
+  setObjectName("DTestMails");
+  SetCaption("Test Mails");
+  QFont police("Arial");
+  police.setPixelSize(12);
+  setFont(police);
+  setFixedSize(420, 150);
+
+  auto* fond = new QVBoxLayout(this);
+  fond->setContentsMargins(0, 0, 0, 0);
+  PanelFond = new TPanel(this);
+  PanelFond->setObjectName("PanelFond");
+  fond->addWidget(PanelFond);
+  auto* colonne = new QVBoxLayout(PanelFond);
+  colonne->setContentsMargins(14, 12, 14, 12);
+  colonne->setSpacing(8);
+
+  auto* ligne = new QHBoxLayout;
+  LabelDestinataire = new QLabel(ToQString("Adresse destinataire"), PanelFond);
+  LabelDestinataire->setObjectName("LabelDestinataire");
+  EditSmtpExpeEmail = new QLineEdit(PanelFond);
+  EditSmtpExpeEmail->setObjectName("EditSmtpExpeEmail");
+  EditSmtpExpeEmail->setMaxLength(100);
+  ligne->addWidget(LabelDestinataire);
+  ligne->addWidget(EditSmtpExpeEmail, 1);
+  colonne->addLayout(ligne);
+
+  LabelInfo = new QLabel(PanelFond);
+  LabelInfo->setObjectName("LabelInfo");
+  LabelInfo->setTextFormat(Qt::PlainText);
+  LabelInfo->setMinimumHeight(20);
+  colonne->addWidget(LabelInfo);
+  colonne->addStretch(1);
+
+  auto* boutons = new QHBoxLayout;
+  boutons->addStretch(1);
+  BoutonTestMail = Bouton(PanelFond, "BoutonTestMail", "Test Mails");
+  QSBouton1 = Bouton(PanelFond, "QSBouton1", "Fermer");
+  boutons->addWidget(BoutonTestMail);
+  boutons->addSpacing(8);
+  boutons->addWidget(QSBouton1);
+  colonne->addLayout(boutons);
+
+  for (TQSBouton* b : {BoutonTestMail, QSBouton1}) AppliqueSkinBouton(b);
+  BoutonTestMail->OnClick = [this](QWidget*) { BoutonTestMailClick(); };
+  QSBouton1->OnClick = [this](QWidget*) { QSBouton1Click(); };
+
+  // The component's fixed settings; the port is set again before each test.
+  Mail.LocalAddr = "0.0.0.0";
+  Mail.Port = "smtp";
+  Mail.SignOn = "HELO";
+  Mail.CharSet = "iso-8859-1";
+  Mail.OnRequestDone = [this](TSmtpCli* client, TRequeteSmtp requete, int erreur) {
+    MailRequestDone(client, requete, erreur);
+  };
+}
+
+TDTestMails::~TDTestMails() {
+  // The client goes with the dialog: an exchange still running is dropped, and the next
+  // dialog may start a test.
+  if (EtatTestMail != 0) {
+    Mail.Abort();
+    EtatTestMail = 0;
+  }
+  explicit_bzero(ParamTestMail.Password, sizeof ParamTestMail.Password);
+}
+
+void TDTestMails::FormShow() {
+  // Centred on the main window (on the owner's window without one).
+  const QWidget* centre = FormReglage != nullptr ? static_cast<QWidget*>(FormReglage)
+                          : Owner() != nullptr   ? Owner()->window()
+                                                 : nullptr;
+  if (centre != nullptr && centre != this) {
+    const QRect r = centre->frameGeometry();
+    move(r.x() + (r.width() - width()) / 2, r.y() + (r.height() - height()) / 2);
+  }
+}
+
+void TDTestMails::Statut(const std::string& texte) {
+  LabelInfo->setText(ToQString(texte));
+}
+
+void TDTestMails::BoutonTestMailClick() {
+  if (EtatTestMail != 0) {
+    plat::dialogs::ShowMessage("Il y a un envoi en cours", "Erreur", plat::dialogs::MB_OK);
+    return;
+  }
+  if (EnvoieMailTest() == 0) {
+    Statut("Envoi en cours ...");
+  } else {
+    plat::dialogs::ShowMessage("Erreur g\xE9n\xE9ral d'envoi", "Erreur", plat::dialogs::MB_OK);
+  }
+}
+
+int TDTestMails::EnvoieMailTest() {
+  try {
+    const std::string nom = FieldText(ParamTestMail.ExpeNom);
+    Mail.FromName = nom;
+    Mail.HdrFrom = nom;
+    Mail.HdrSender = nom;
+    Mail.HdrReplyTo = FieldText(ParamTestMail.RepliEmail);
+    ChargeLookRedirorurazur();
+    Mail.HdrSubject = Format("TEST %.50s", LookNom.c_str());
+    Mail.EmailFiles.clear();
+    const std::string destinataire = FromQString(EditSmtpExpeEmail->text());
+    Mail.RcptName = {destinataire};
+    Mail.HdrTo = destinataire;
+    Mail.Host = FieldText(ParamTestMail.Serveur);
+    Mail.Port = PortSmtpTestMail;
+    Mail.DelaiMs = DelaiSmtpTestMailMs;
+    if (ParamTestMail.Password[0] != '\0') {
+      Mail.Username = FieldText(ParamTestMail.Login);
+      Mail.Password = FieldText(ParamTestMail.Password);
+    } else {
+      Mail.Username.clear();
+      Mail.Password.clear();
+    }
+    Mail.MailMessage = {"Message d'essai"};
+    EtatTestMail = 1;
+    if (!Mail.Connect()) {
+      // Nothing started: no event will come to end this step.
+      EtatTestMail = 0;
+      return -1;
+    }
+    return 0;
+  } catch (const std::exception&) {
+    EtatTestMail = 0;
+    return -1;
+  }
+}
+
+void TDTestMails::MailRequestDone(TSmtpCli* sender, TRequeteSmtp requete, int erreur) {
+  (void)sender;
+  (void)requete;
+  // A request the client could not start leaves the exchange idle.
+  auto suite = [](bool demarree) {
+    if (!demarree) EtatTestMail = 0;
+  };
+  switch (EtatTestMail) {
+    case 1:
+      if (erreur != 0) {
+        Statut(Format("Erreur de connexion %d", erreur));
+        Mail.Abort();
+        EtatTestMail = 0;
+      } else {
+        EtatTestMail = 2;
+        suite(Mail.Helo());
+      }
+      break;
+    case 2:
+      if (erreur != 0) {
+        Statut(Format("Erreur Commande HELO %d", erreur));
+        Mail.Abort();
+        EtatTestMail = 0;
+      } else if (ParamTestMail.Password[0] != '\0') {
+        EtatTestMail = 3;
+        suite(Mail.Auth());
+      } else {
+        EtatTestMail = 4;
+        suite(Mail.Mail());
+      }
+      break;
+    case 3:
+      // Refused credentials are shown, and the mail is still attempted.
+      if (erreur != 0) Statut(Format("Erreur d'authentification %d", erreur));
+      EtatTestMail = 4;
+      suite(Mail.Mail());
+      break;
+    case 4:
+      if (erreur != 0) {
+        Statut(Format("Erreur d'\xE9mission %d", erreur));
+        Mail.Abort();
+        EtatTestMail = 0;
+      } else {
+        Statut("Message envoy\xE9");
+        EtatTestMail = 0;
+        Mail.Abort();  // no QUIT: the connection is simply dropped
+      }
+      break;
+    default:
+      EtatTestMail = 0;
+      break;
+  }
+}
+
+void TDTestMails::QSBouton1Click() {
+  if (Modal()) {
+    SetModalResult(plat::mrOk);
+  } else {
+    Close();
+  }
+}
