@@ -1,7 +1,9 @@
 # kp_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
 # One GoogleTest executable, each of its tests registered with CTest on its own, so that
 # every test runs in a fresh process (the system keeps its state in process-wide globals).
-# Qt runs offscreen and SDL with its dummy drivers: no test needs a display or a sound card.
+# Qt runs offscreen and SDL with its dummy drivers (set by the test main, tests/support):
+# no test needs a display or a sound card. LeakSanitizer is on by default in the sanitizer
+# build.
 function(kp_add_test name)
   cmake_parse_arguments(KT "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${KT_SOURCES})
@@ -11,6 +13,6 @@ function(kp_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;ASAN_OPTIONS=detect_leaks=1"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
       TIMEOUT 120)
 endfunction()

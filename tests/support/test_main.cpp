@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // SDL with its dummy drivers: no test opens a real sound card or display, whoever runs it.
+  if (std::getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 1);
   ::testing::InitGoogleTest(&argc, argv);
   // Listing the tests (CTest discovery) needs no application.
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();

@@ -1,0 +1,346 @@
+#include "player/export_lecteur.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "outside/tovh264.h"
+#include "outside/tovmp4.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "player/lecteur.h"
+#include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
+#include "viewer/playback/avi_file.h"
+
+namespace {
+
+constexpr std::int32_t kTailleEncodage = 524'288;
+constexpr std::int32_t kTailleImage() {
+  return 15'728'694;
+}
+
+std::int64_t Cherche(const std::uint8_t* d, std::int64_t depuis, std::int64_t fin,
+                     std::initializer_list<int> motif) {
+  const std::int64_t n = static_cast<std::int64_t>(motif.size());
+  for (std::int64_t i = std::max<std::int64_t>(depuis, 0); i + n <= fin; ++i) {
+    std::int64_t k = 0;
+    for (int o : motif) {
+      if (d[i + k] != o) break;
+      ++k;
+    }
+    if (k == n) return i;
+  }
+  return -1;
+}
+
+void Attente50() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+// The film after its 8-byte header, whole.
+bool LitFilm(const std::string& chemin, std::vector<std::uint8_t>& octets) {
+  std::FILE* f = std::fopen(plat::paths::Local(chemin).c_str(), "rb");
+  if (f == nullptr) return false;
+  std::fseek(f, 0, SEEK_END);
+  const long longueur = std::ftell(f);
+  if (longueur <= 8) {
+    std::fclose(f);
+    return false;
+  }
+  std::fseek(f, 8, SEEK_SET);
+  octets.resize(static_cast<std::size_t>(longueur - 8));
+  const bool ok = std::fread(octets.data(), 1, octets.size(), f) == octets.size();
+  std::fclose(f);
+  return ok;
+}
+
+// Width and height of the first picture that gives them, decoded on slot 1.
+void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
+                 std::int32_t& hauteur) {
+  largeur = hauteur = 0;
+  const std::uint8_t* d = film.data();
+  const std::int64_t n = static_cast<std::int64_t>(film.size());
+  if (CodecFilm == kCodecFilmMpeg4) {
+    std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
+    if (!image) return;
+    TOVMP4_DEC_Init(1);
+    std::int64_t debut = Cherche(d, 0, n, {0, 0, 1, 0xB0});
+    while (debut >= 0 && largeur == 0) {
+      const std::int64_t image1 = Cherche(d, debut, n, {0, 0, 1, 0xB6});
+      if (image1 < 0) break;
+      std::int64_t suivant =
+          Cherche(d, debut + 84 > image1 + 4 ? debut + 84 : image1 + 4, n, {0, 0, 1, 0xB6});
+      if (suivant < 0) suivant = n;
+      std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+      const std::int32_t taille =
+          static_cast<std::int32_t>(std::min<std::int64_t>(suivant - debut, 300'000));
+      if (TOVMP4_DEC_GetFrame(1, d + debut, taille, image.get(), &lg, 0, &consomme, nullptr, &w,
+                              &h) == 0) {
+        largeur = w;
+        hauteur = h;
+      }
+      if (suivant >= n) break;
+      debut = suivant;
+    }
+    Attente50();
+    TOVMP4_DEC_Termine(1);
+  } else if (CodecFilm == kCodecFilmMjpeg) {
+    std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
+    if (!image) return;
+    std::int64_t p = Cherche(d, 0, n, {0xFF, 0xD8});
+    while (p >= 0 && largeur == 0) {
+      std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+      if (DecodeJPEGAvi(d + p, static_cast<std::int32_t>(n - p), image.get(), lg, consomme, w, h) !=
+          0) {
+        break;
+      }
+      if (lg > 0) {
+        largeur = w;
+        hauteur = h;
+      }
+      p = Cherche(d, p + 2, n, {0xFF, 0xD8});
+    }
+  } else if (CodecFilm == kCodecFilmH264) {
+    std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
+    if (!image) return;
+    TOVH264_InitDecodeur(1);
+    std::int64_t debut = -1;
+    for (std::int64_t i = Cherche(d, 0, n, {0, 0, 1}); i >= 0 && i + 3 < n;
+         i = Cherche(d, i + 3, n, {0, 0, 1})) {
+      if ((d[i + 3] & 0x0F) == 7) {
+        debut = i;
+        break;
+      }
+    }
+    while (debut >= 0 && largeur == 0) {
+      std::int64_t suivant = Cherche(d, debut + 400, n, {0, 0, 1});
+      const std::int64_t fin = suivant < 0 ? n : suivant;
+      std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+      const std::int32_t taille =
+          static_cast<std::int32_t>(std::min<std::int64_t>(n - debut, 900'000));
+      (void)fin;
+      if (TOVH264_DecodePaquet(1, d + debut, taille, image.get(), &lg, &consomme, 0, &h, &w) == 0) {
+        largeur = w;
+        hauteur = h;
+      }
+      if (suivant < 0) break;
+      debut = suivant;
+    }
+    Attente50();
+    TOVH264_FermeDecodeur(1);
+  }
+}
+
+}  // namespace
+
+PlanClip CalculeClip(std::int64_t L, std::int32_t marqueDebut, std::int32_t marqueFin,
+                     std::uint32_t dureeFilm, std::uint32_t nbImagesFilm) {
+  PlanClip p;
+  if (dureeFilm == 0 || L < 1) return p;
+  p.Debut = static_cast<std::int64_t>(marqueDebut) * L / dureeFilm;
+  const std::int64_t fin = L * marqueFin / dureeFilm;
+  p.Nombre = fin - p.Debut;
+  p.DureeMs = static_cast<std::uint32_t>(p.Nombre * dureeFilm * 1000 / L);
+  p.NbImages = static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.DureeMs) * nbImagesFilm /
+                                          (static_cast<std::uint64_t>(dureeFilm) * 1000));
+  return p;
+}
+
+std::string EcritClip(const std::string& film, const std::string& clip, std::int32_t marqueDebut,
+                      std::int32_t marqueFin, std::uint32_t dureeFilm, std::uint32_t nbImagesFilm) {
+  std::FILE* sortie = std::fopen(plat::paths::Local(clip).c_str(), "w+b");
+  if (sortie == nullptr)
+    return "Erreur de cr\xE9"
+           "ation de fichier";
+  std::FILE* entree = std::fopen(plat::paths::Local(film).c_str(), "rb");
+  if (entree == nullptr) {
+    std::fclose(sortie);
+    return "Erreur d'ouverture de fichier";
+  }
+  std::fseek(entree, 0, SEEK_END);
+  const std::int64_t L = std::ftell(entree);
+  if (L < 1) {
+    std::fclose(entree);
+    std::fclose(sortie);
+    return "Erreur d'acc\xE8s au fichier";
+  }
+  const PlanClip p = CalculeClip(L, marqueDebut, marqueFin, dureeFilm, nbImagesFilm);
+  std::fseek(entree, static_cast<long>(p.Debut), SEEK_SET);
+  std::unique_ptr<std::uint8_t[]> copie(new (std::nothrow) std::uint8_t[100'000]);
+  if (!copie) {
+    std::fclose(entree);
+    std::fclose(sortie);
+    return "Erreur d'ouverture de fichier";
+  }
+  std::uint8_t entete[8];
+  for (int i = 0; i < 4; ++i) {
+    entete[i] = static_cast<std::uint8_t>(p.NbImages >> (8 * i));
+    entete[4 + i] = static_cast<std::uint8_t>(p.DureeMs >> (8 * i));
+  }
+  std::fwrite(entete, 1, 8, sortie);
+  std::int64_t reste = p.Nombre;
+  while (reste > 0) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(reste, 100'000));
+    const std::size_t lus = std::fread(copie.get(), 1, n, entree);
+    if (lus == 0) break;
+    std::fwrite(copie.get(), 1, lus, sortie);
+    reste -= static_cast<std::int64_t>(lus);
+  }
+  std::fclose(entree);
+  std::fclose(sortie);
+  return "Le fichier est g\xE9n\xE9r\xE9";
+}
+
+std::string ExtensionFilm(const std::string& chemin) {
+  const std::size_t point = chemin.rfind('.');
+  if (point == std::string::npos) return ".mp4";
+  return chemin.substr(point, 20);
+}
+
+std::string FiltreClip(const std::string& e) {
+  return plat::text::Format("Film (*%.20s)|*%.20s", e.c_str(), e.c_str());
+}
+
+std::string CheminAvi(const std::string& saisi) {
+  std::string chemin = saisi.substr(0, 300);
+  auto bas = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+  const std::size_t n = chemin.size();
+  const bool avi = n >= 5 && chemin[n - 4] == '.' && bas(chemin[n - 3]) == 'a' &&
+                   bas(chemin[n - 2]) == 'v' && bas(chemin[n - 1]) == 'i';
+  if (!avi) chemin += ".avi";
+  return chemin;
+}
+
+std::int32_t DecodeJPEGAvi(const std::uint8_t* d, std::int32_t longueur, std::uint8_t* sortie,
+                           std::int32_t& longueurSortie, std::int32_t& consomme,
+                           std::int32_t& largeur, std::int32_t& hauteur) {
+  longueurSortie = 0;
+  const std::int64_t debut = Cherche(d, 0, longueur, {0xFF, 0xD8});
+  if (debut < 0) return -1;
+  const std::int64_t fin = Cherche(d, debut + 2, longueur, {0xFF, 0xD9});
+  if (fin < 0) return -1;
+  consomme = static_cast<std::int32_t>(fin + 2);
+  std::int32_t lg = 0, w = 0, h = 0;
+  if (JpegVersImageDecodee(d + debut, static_cast<std::int32_t>(fin + 2 - debut), 1, sortie,
+                           kTailleImage(), lg, w, h) == 0) {
+    longueurSortie = lg;
+    largeur = w;
+    hauteur = h;
+  }
+  return 0;
+}
+
+std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tamponImage) {
+  if (DureeFilm == 0 || NbImagesFilm == 0 || tamponImage == nullptr) return -1;
+  const std::string film = plat::text::FieldText(FichierFilm);
+  std::int32_t largeur = 0, hauteur = 0;
+  {
+    std::vector<std::uint8_t> octets;
+    if (LitFilm(film, octets)) SondeTaille(octets, largeur, hauteur);
+  }
+  const std::uint32_t cadence = NbImagesFilm * 1000 / DureeFilm;
+  if (cadence == 0) return -1;
+
+  AVIFileInit();
+  const std::string local = plat::paths::Local(cheminAvi);
+  plat::paths::DeleteFile(local);
+  PAVIFILE fichier = nullptr;
+  if (AVIFileOpenA(&fichier, local.c_str(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK) {
+    AVIFileExit();
+    return -1;
+  }
+  AVISTREAMINFOA info;
+  info.fccType = streamtypeVIDEO;
+  info.fccHandler = mmioFOURCC('D', 'I', 'V', 'X');
+  info.dwScale = 1000;
+  info.dwRate = cadence;
+  info.rcFrame = {0, 0, largeur, hauteur};
+  PAVISTREAM flux = nullptr;
+  if (AVIFileCreateStreamA(fichier, &flux, &info) != AVIERR_OK) {
+    AVIFileRelease(fichier);
+    AVIFileExit();
+    return -1;
+  }
+  BITMAPINFOHEADER_AVI format;
+  format.biWidth = largeur;
+  format.biHeight = hauteur;
+  format.biCompression = mmioFOURCC('D', 'X', '5', '0');
+  format.biSizeImage = 1'843'200;
+  AVIStreamSetFormat(flux, 0, &format, sizeof format);
+
+  std::vector<std::uint8_t> octets;
+  std::int32_t indexImage = 0;
+  if (LitFilm(film, octets)) {
+    const std::uint8_t* d = octets.data();
+    const std::int64_t n = static_cast<std::int64_t>(octets.size());
+    std::vector<std::uint8_t> code(kTailleEncodage);
+    auto ecritCode = [&](const std::uint8_t* bmp, std::int32_t lg) {
+      if (lg <= 54) return;
+      const std::int32_t c =
+          TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, code.data(), kTailleEncodage, 0);
+      if (c >= 1) AVIStreamWrite(flux, indexImage++, 1, code.data(), c, 0);
+    };
+    if (CodecFilm == kCodecFilmMpeg4) {
+      std::int64_t p = Cherche(d, 0, n, {0, 0, 1, 0xB0});
+      while (p >= 0) {
+        std::int64_t suivant = -1;
+        for (std::int64_t i = Cherche(d, p + 184, n, {0, 0, 1}); i >= 0 && i + 3 < n;
+             i = Cherche(d, i + 1, n, {0, 0, 1})) {
+          const std::uint8_t x = d[i + 3];
+          if (x == 0xB6 || x == 0xB0 || x == 0x01 || x == 0xB2 || x == 0x20) {
+            suivant = i;
+            break;
+          }
+        }
+        if (suivant < 0) break;  // the bytes after the last start code are not written
+        AVIStreamWrite(flux, indexImage++, 1, d + p, static_cast<std::int32_t>(suivant - p), 0);
+        p = suivant;
+      }
+    } else if (CodecFilm == kCodecFilmMjpeg) {
+      TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
+      std::int64_t p = Cherche(d, 0, n, {0xFF, 0xD8});
+      while (p >= 0 && p < n) {
+        const std::int64_t fin = Cherche(d, p + 4, n, {0xFF, 0xD9});
+        if (fin < 0) break;
+        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+        if (DecodeJPEGAvi(d + p, static_cast<std::int32_t>(fin + 2 - p), tamponImage, lg, consomme,
+                          w, h) == 0) {
+          ecritCode(tamponImage, lg);
+        }
+        p = Cherche(d, fin + 2, n, {0xFF, 0xD8});
+      }
+      TOVMP4_ENC_Mp4Close(0);
+    } else if (CodecFilm == kCodecFilmH264) {
+      TOVH264_InitDecodeur(1);
+      TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
+      std::int64_t p = TOVH264_ChercheImageRef(d, static_cast<std::int32_t>(n), nullptr);
+      while (p >= 0 && p < n) {
+        const std::int32_t o = TOVH264_ChercheImage(d + p, static_cast<std::int32_t>(n - p));
+        if (o < 0) break;
+        p += o;
+        if (p + 4 >= n ||
+            TOVH264_ChercheImage(d + p + 4, static_cast<std::int32_t>(n - p - 4)) < 0) {
+          break;  // no further picture follows this one
+        }
+        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+        const std::int32_t taille =
+            static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000));
+        if (TOVH264_DecodePaquet(1, d + p, taille, tamponImage, &lg, &consomme, 0, &h, &w) == 0) {
+          ecritCode(tamponImage, lg);
+        }
+        if (consomme < 1) break;
+        p += consomme;
+      }
+      TOVMP4_ENC_Mp4Close(0);
+      Attente50();
+      TOVH264_FermeDecodeur(1);
+    }
+  }
+  AVIStreamRelease(flux);
+  AVIFileRelease(fichier);
+  AVIFileExit();
+  return 0;
+}

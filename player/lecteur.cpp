@@ -1,0 +1,251 @@
+#include "player/lecteur.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/datetime/datetime.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "viewer/core/locks.h"
+#include "viewer/playback/environnement_lecture.h"
+
+char FichierFilm[301] = "";
+std::int32_t CodecFilm = 0;
+std::uint32_t NbImagesFilm = 0;
+std::uint32_t DureeFilm = 0;
+double DebutFilm = 0, FinFilm = 0;
+std::uint8_t HorairesFilm = 0;
+
+std::int32_t PositionFilm = 0;
+std::atomic<std::uint32_t> SecondeFilm{0};
+std::uint8_t LectureLancee = 0;
+std::uint8_t PleinEcran = 0;
+std::atomic<std::uint8_t> NouveauFilm{0};
+std::atomic<std::int32_t> HauteurImage{240}, LargeurImage{320};
+std::uint8_t SonDisponible = 0;
+
+std::string RepProgramme;
+std::string RepDonneesLecteur;
+
+namespace {
+constexpr std::uint32_t kAttenteVoieLecteur = 2500;
+constexpr std::uint32_t kAttenteGlobalLecteur = 50;
+
+EnvironnementLecture EnvironnementDuLecteur() {
+  EnvironnementLecture e;
+  e.LectureLocale = true;
+  e.FilmCote[0] = true;
+  e.SecondeFilm[0] = SecondeFilm.load();
+  return e;
+}
+}  // namespace
+
+bool CreeVerrousLecteur() {
+  AttenteVerrouVoie = kAttenteVoieLecteur;
+  AttenteVerrouGlobal = kAttenteGlobalLecteur;
+  const bool voie = CreeVerrouVoie(0);
+  const bool global = CreeVerrouGlobal();
+  return voie && global;
+}
+
+void FermeVerrousLecteur() {
+  FermeVerrous();
+}
+
+std::int32_t VerrouVoieLecteur(std::int32_t n) {
+  if (n < 0 || n > 2) return -1;
+  return VerrouVoie(n);
+}
+
+void LibereVoieLecteur(std::int32_t n) {
+  if (n >= 0 && n <= 2) LibereVoie(n);
+}
+
+std::int32_t VerrouGlobalLecteur() {
+  return VerrouGlobal();
+}
+
+void LibereGlobalLecteur() {
+  LibereGlobal();
+}
+
+void InstalleEnvironnementLecteur() {
+  LectureEnvironnementLecture = &EnvironnementDuLecteur;
+}
+
+bool AlloueTamponsVoieLecteur() {
+  TVoie& v = Voies[0];
+  v.TamponImage = new (std::nothrow) std::uint8_t[kTailleTamponImage];
+  v.ImageDirect = v.TamponImage;
+  v.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
+  v.RemplissageSon = 0;
+  return v.TamponImage != nullptr && v.TamponSon != nullptr;
+}
+
+void LibereTamponsVoieLecteur() {
+  TVoie& v = Voies[0];
+  delete[] v.TamponImage;
+  delete[] v.TamponSon;
+  v.TamponImage = v.ImageDirect = nullptr;
+  v.TamponSon = nullptr;
+  v.RemplissageSon = 0;
+}
+
+std::int32_t CodecExtension(const std::string& extension) {
+  if (extension == ".mjp") return kCodecFilmMjpeg;
+  if (extension == ".mp4") return kCodecFilmMpeg4;
+  if (extension == ".264") return kCodecFilmH264;
+  return -1;
+}
+
+bool LitEnteteFilm(const std::string& chemin, std::uint32_t& nbImages, std::uint32_t& dureeMs) {
+  std::FILE* f = std::fopen(plat::paths::Local(chemin).c_str(), "rb");
+  if (f == nullptr) return false;
+  std::uint8_t octets[8];
+  const bool lu = std::fread(octets, 1, 8, f) == 8;
+  std::fclose(f);
+  if (!lu) return false;
+  nbImages = octets[0] | (octets[1] << 8) | (octets[2] << 16) |
+             (static_cast<std::uint32_t>(octets[3]) << 24);
+  dureeMs = octets[4] | (octets[5] << 8) | (octets[6] << 16) |
+            (static_cast<std::uint32_t>(octets[7]) << 24);
+  return true;
+}
+
+bool VerifieLigneCommandeLecteur(const std::string& ligne) {
+  if (ligne.size() <= 4 || ligne[ligne.size() - 4] != '.') return false;
+  const std::int32_t codec = CodecExtension(ligne.substr(ligne.size() - 4));
+  if (codec < 0) return false;
+  CodecFilm = codec;
+  std::uint32_t nb = 0, duree = 0;
+  if (!LitEnteteFilm(ligne, nb, duree)) return false;
+  NbImagesFilm = nb;
+  DureeFilm = duree / 1000;
+  if (DureeFilm == 0 || NbImagesFilm == 0) return false;
+  std::snprintf(FichierFilm, sizeof FichierFilm, "%.300s", ligne.c_str());
+  return true;
+}
+
+void ConstruitEnteteBMPLecteur(std::uint8_t* t, std::int32_t hauteur, std::int32_t largeur) {
+  std::memset(t, 0, 54);
+  auto ecrit32 = [&](int offset, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) t[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  const std::uint32_t w = static_cast<std::uint16_t>(largeur);
+  const std::uint32_t h = static_cast<std::uint16_t>(hauteur);
+  t[0] = 'B';
+  t[1] = 'M';
+  ecrit32(2, 54 + w * h * 3);
+  ecrit32(10, 54);
+  ecrit32(14, 40);
+  ecrit32(18, w);
+  ecrit32(22, h);
+  t[26] = 1;
+  t[28] = 24;
+  ecrit32(34, w * h * 3);
+  ecrit32(38, 2835);
+  ecrit32(42, 2835);
+}
+
+std::string ImageVideLecteur() {
+  std::string image(54 + 160 * 120 * 3, '\0');
+  ConstruitEnteteBMPLecteur(reinterpret_cast<std::uint8_t*>(image.data()), 120, 160);
+  return image;
+}
+
+double FacteurVitesse(int position) {
+  static constexpr double kFacteurs[21] = {0.1, 0.3, 0.5, 0.7, 0.9, 1,  2,  3,  4,  5, 6,
+                                           7,   8,   9,   10,  11,  12, 13, 14, 15, 16};
+  if (position < 0 || position > 20) return 1;
+  return kFacteurs[position];
+}
+
+std::string LibelleVitesse(int position) {
+  static constexpr const char* kLibelles[21] = {
+      "x 0.1", "x 0.3", "x 0.5", "x 0.7", "x 0.9", "x 1",  "x 2",  "x 3",  "x 4",  "x 5", "x 6",
+      "x 7",   "x 8",   "x 9",   "x 10",  "x 11",  "x 12", "x 13", "x 14", "x 15", "x 16"};
+  if (position < 0 || position > 20) return "x 1";
+  return kLibelles[position];
+}
+
+Rapport RapportImage(std::int32_t W, std::int32_t H) {
+  if (H <= 0 || W <= 0) return {4, 3};
+  if (W == 4 * H / 3) return {4, 3};
+  if (W == 16 * H / 9) return {16, 9};
+  if (W == 16 * H / 10) return {16, 10};
+  if (W == H) return {1, 1};
+  return {4, 3};
+}
+
+PlaceImageCalcul CalculePlaceImage(int panneauLargeur, int panneauHauteur, std::int32_t W,
+                                   std::int32_t H, bool tailleReelle, bool pleinEcran) {
+  const Rapport r = RapportImage(W, H);
+  const int Ph = panneauHauteur;
+  const int Pw = panneauLargeur - 6;
+  PlaceImageCalcul p;
+  if (pleinEcran || !tailleReelle) {
+    int largeur = r.w * Ph / r.h;
+    int hauteur = Ph;
+    if (Pw <= largeur) {
+      largeur = Pw;
+      hauteur = r.h * Pw / r.w;
+    }
+    p.scrollWidth = largeur;
+    p.scrollHeight = hauteur;
+    p.scrollLeft = std::max(1, (Pw - largeur) / 2);
+    p.scrollTop = (Ph - hauteur) / 2;
+    p.imageWidth = largeur;
+    p.imageHeight = hauteur;
+    p.ajustee = true;
+  } else {
+    int largeur, hauteur;
+    if (H > 0 && r.w * H / r.h < W) {
+      hauteur = H;
+      largeur = r.w * H / r.h;
+    } else {
+      largeur = W;
+      hauteur = r.h * W / r.w;
+    }
+    p.imageWidth = largeur;
+    p.imageHeight = hauteur;
+    p.imageLeft = std::max(1, (Pw - largeur) / 2);
+    p.imageTop = (Ph - hauteur) / 2;
+    p.scrollLeft = 0;
+    p.scrollTop = 0;
+    p.scrollWidth = panneauLargeur;
+    p.scrollHeight = panneauHauteur;
+    p.ajustee = false;
+  }
+  return p;
+}
+
+std::string TitreFilm(std::int32_t position, std::int32_t maximum) {
+  if (HorairesFilm) {
+    const double t =
+        maximum > 0 ? DebutFilm + (FinFilm - DebutFilm) * position / maximum : DebutFilm;
+    return plat::text::Format("%.100s", plat::dt::FormatHistory(t).c_str());
+  }
+  const std::uint32_t d = DureeFilm;
+  const std::int32_t p = position;
+  return plat::text::Format("%.150s (%02d:%02d:%02d / %02u:%02u:%02u)", FichierFilm, p / 3600,
+                            (p / 60) % 60, p % 60, d / 3600, (d / 60) % 60, d % 60);
+}
+
+void LanceVoie(std::int32_t n) {
+  if (VerrouVoieLecteur(n) != 0) return;
+  TVoie& v = Voies[n];
+  v.Comparaison = 1;
+  v.LectureActive = 1;
+  v.LecturePause = 0;
+  v.MinuteTerminee = 0;
+  v.DemandeImageFixe = 0;
+  LibereVoieLecteur(n);
+}
+
+void ArreteVoie(std::int32_t n) {
+  if (VerrouVoieLecteur(n) != 0) return;
+  Voies[n].LectureActive = 0;
+  LibereVoieLecteur(n);
+}

@@ -1,0 +1,114 @@
+// The stand-alone player's shared state: the film description and playback state that its
+// window and its playback thread share, its locks, and the small rules of start-up and of the
+// window that need no window (the command-line check, the speed table, the picture layout, the
+// title texts, the black picture).
+//
+// The player plays channel 0 of the viewer's channel records (Voies[0]) as a film channel: the
+// viewer's recorded-sound, sound-output and measure threads run on it unchanged. Channel 0's
+// fields as the player uses them: Comparaison (film mode), LectureActive (playing),
+// LecturePause (paused), DecodeurLectureOuvert (decoder open), SonDisponible / SonActif,
+// CheminPlan (the film path with "pcm" for its last three letters), TamponImage / ImageDirect /
+// LongueurImageDirect (picture buffer, work buffer, picture length), TamponSon / RemplissageSon,
+// RelanceSon (sound reset), NouvelleImageLecture (a motion-JPEG picture was shown),
+// PositionMinute (progress, percent of the frames shown), MinuteTerminee (end of film),
+// IntervalleImage (period), HauteurJPEG / LargeurJPEG (size of the first motion-JPEG picture),
+// DemandeImageFixe (restart request), IdCamera (0), NbMesures (measures present).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "viewer/core/site_model.h"
+
+inline constexpr const char* kTitreLecteur = "orvaleKP9 : Lecteur autonome";
+inline constexpr const char* kTitreApplicationLecteur = "Lecteur KP9";
+inline constexpr std::int32_t kCodecFilmMpeg4 = 0;
+inline constexpr std::int32_t kCodecFilmMjpeg = 1;
+inline constexpr std::int32_t kCodecFilmH264 = 2;
+
+// Film description, set when a film is accepted (main thread; the playback thread reads it
+// while playback is stopped or running, never while it changes).
+extern char FichierFilm[301];
+extern std::int32_t CodecFilm;
+extern std::uint32_t NbImagesFilm;
+extern std::uint32_t DureeFilm;  // whole seconds
+extern double DebutFilm, FinFilm;
+extern std::uint8_t HorairesFilm;
+
+// Position and playback state.
+extern std::int32_t PositionFilm;               // under the global lock for the playback thread
+extern std::atomic<std::uint32_t> SecondeFilm;  // read by the sound and measure threads
+extern std::uint8_t LectureLancee;
+extern std::uint8_t PleinEcran;
+extern std::atomic<std::uint8_t> NouveauFilm;
+extern std::atomic<std::int32_t> HauteurImage, LargeurImage;
+extern std::uint8_t SonDisponible;
+// VitesseMagneto and ArretGeneral are the viewer's (site_model.h), under the global lock.
+
+// Folders: the program folder with its trailing separator, and its "DONNEES" sub-folder
+// (also RepDonnees of settings/common, where the measure files go).
+extern std::string RepProgramme;
+extern std::string RepDonneesLecteur;
+
+// Locks. Channel lock n (0..2; only 0 exists), 2,500 ms; the global lock, 50 ms. 0 when
+// taken; -1 for a bad index, a missing lock or a failed or timed-out wait (then nothing is
+// released). They are the viewer's channel and global locks, which the viewer's sound and
+// measure threads take: the player creates channel lock 0 and the global lock with its own
+// waits.
+bool CreeVerrousLecteur();  // false when one could not be created
+void FermeVerrousLecteur();
+std::int32_t VerrouVoieLecteur(std::int32_t n);
+void LibereVoieLecteur(std::int32_t n);
+std::int32_t VerrouGlobalLecteur();
+void LibereGlobalLecteur();
+
+// The environment the viewer's sound and measure threads read in the player: local reading,
+// side 0 showing the film, SecondeFilm as its position.
+void InstalleEnvironnementLecteur();
+
+// Channel 0 set up for the player: picture buffer (current and work pointers), sound buffer,
+// fill 0. False when a buffer cannot be allocated. LibereTamponsVoieLecteur frees them.
+bool AlloueTamponsVoieLecteur();
+void LibereTamponsVoieLecteur();
+
+// The command-line check: a text longer than 4 characters whose fourth character from the end
+// is "." and whose last three are "mjp", "mp4" or "264" (lower case) sets CodecFilm; the file's
+// two header fields give NbImagesFilm and DureeFilm; when both are non-zero FichierFilm takes
+// the text. True when a film was accepted.
+bool VerifieLigneCommandeLecteur(const std::string& ligne);
+// Codec of an extension with its dot (".mjp" 1, ".mp4" 0, ".264" 2), -1 for any other.
+std::int32_t CodecExtension(const std::string& extension);
+// Header of a film file: false when it cannot be opened or its two fields cannot be read.
+bool LitEnteteFilm(const std::string& chemin, std::uint32_t& nbImages, std::uint32_t& dureeMs);
+
+// 54-byte header of a bottom-up 24-bit picture of width x height.
+void ConstruitEnteteBMPLecteur(std::uint8_t* tampon, std::int32_t hauteur, std::int32_t largeur);
+// The black 160 x 120 picture (57,654 bytes).
+std::string ImageVideLecteur();
+
+// Speed gauge position 0..20 to its factor and label ("x 1" and 1 for any other position).
+double FacteurVitesse(int position);
+std::string LibelleVitesse(int position);
+
+// Picture layout.
+struct Rapport {
+  int w = 4, h = 3;
+};
+Rapport RapportImage(std::int32_t largeur, std::int32_t hauteur);
+struct PlaceImageCalcul {
+  int scrollLeft = 0, scrollTop = 0, scrollWidth = 0, scrollHeight = 0;  // scroll box
+  int imageLeft = 0, imageTop = 0, imageWidth = 0, imageHeight = 0;      // picture in the box
+  bool ajustee = true;  // the picture fills the scroll box
+};
+// P_h = the picture panel's height, P_w = its width less 6.
+PlaceImageCalcul CalculePlaceImage(int panneauLargeur, int panneauHauteur, std::int32_t largeur,
+                                   std::int32_t hauteur, bool tailleReelle, bool pleinEcran);
+
+// Title texts: "%.150s (hh:mm:ss / hh:mm:ss)" or, with the hrd times, the interpolated
+// date-time "dd/mm/yyyy hh:nn:ss".
+std::string TitreFilm(std::int32_t position, std::int32_t maximum);
+
+// Sets the channel record's flags as the window's playback commands do (under channel lock n).
+void LanceVoie(std::int32_t n);
+void ArreteVoie(std::int32_t n);

@@ -1,0 +1,900 @@
+#include "player/lecteurkp9_principale.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cstdio>
+#include <new>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "player/export_lecteur.h"
+#include "player/lecteur.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "viewer/playback/mesures.h"
+
+TLecteurKP9_Principale* LecteurKP9_Principale = nullptr;
+int TLecteurKP9_Principale::AttenteArret = 250;
+
+namespace {
+
+using plat::text::FromQString;
+using plat::text::ToQString;
+
+// Button colours: the look file's defaults for normal and mouse-over gradients.
+constexpr TColor kBoutonDe = 8421504, kBoutonA = 12632256;
+constexpr TColor kSurvolDe = 2396927, kSurvolA = 12582911;
+
+int Boite(const std::string& texte) {
+  return plat::dialogs::ApplicationMessageBox(texte, kTitreLecteur, plat::dialogs::MB_OK);
+}
+
+std::string FiltreQt(const std::string& filtre) {
+  // "label|patterns|label|patterns" to Qt's "label (patterns);;label (patterns)".
+  std::string resultat;
+  std::size_t debut = 0;
+  bool libelle = true;
+  std::string courant;
+  while (debut <= filtre.size()) {
+    std::size_t fin = filtre.find('|', debut);
+    if (fin == std::string::npos) fin = filtre.size();
+    std::string partie = filtre.substr(debut, fin - debut);
+    if (libelle) {
+      courant = partie;
+    } else {
+      std::string motifs = partie;
+      for (char& c : motifs) {
+        if (c == ';') c = ' ';
+      }
+      if (!resultat.empty()) resultat += ";;";
+      resultat += courant + " (" + motifs + ")";
+    }
+    libelle = !libelle;
+    debut = fin + 1;
+  }
+  return resultat;
+}
+
+// The button pictures, drawn once.
+QImage Icone(char genre, int taille = 24) {
+  QImage image(taille, taille, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(30, 40, 60));
+  const double s = taille;
+  switch (genre) {
+    case 'p': {  // play
+      QPainterPath t;
+      t.moveTo(s * 0.3, s * 0.18);
+      t.lineTo(s * 0.82, s * 0.5);
+      t.lineTo(s * 0.3, s * 0.82);
+      t.closeSubpath();
+      p.drawPath(t);
+      break;
+    }
+    case 's':  // pause
+      p.drawRect(QRectF(s * 0.25, s * 0.2, s * 0.17, s * 0.6));
+      p.drawRect(QRectF(s * 0.58, s * 0.2, s * 0.17, s * 0.6));
+      break;
+    case 'd': {  // back to the start
+      p.drawRect(QRectF(s * 0.2, s * 0.2, s * 0.12, s * 0.6));
+      QPainterPath t;
+      t.moveTo(s * 0.8, s * 0.2);
+      t.lineTo(s * 0.34, s * 0.5);
+      t.lineTo(s * 0.8, s * 0.8);
+      t.closeSubpath();
+      p.drawPath(t);
+      break;
+    }
+    case 'a': {  // film strip
+      p.drawRoundedRect(QRectF(s * 0.12, s * 0.22, s * 0.76, s * 0.56), 2, 2);
+      p.setBrush(QColor(230, 230, 230));
+      for (int i = 0; i < 4; ++i) {
+        p.drawRect(QRectF(s * (0.18 + 0.18 * i), s * 0.26, s * 0.09, s * 0.08));
+        p.drawRect(QRectF(s * (0.18 + 0.18 * i), s * 0.66, s * 0.09, s * 0.08));
+      }
+      p.setBrush(QColor(200, 60, 50));
+      p.drawRect(QRectF(s * 0.3, s * 0.38, s * 0.4, s * 0.24));
+      break;
+    }
+    case 'o':    // sound on
+    case 'f': {  // sound off
+      QPainterPath h;
+      h.moveTo(s * 0.15, s * 0.38);
+      h.lineTo(s * 0.32, s * 0.38);
+      h.lineTo(s * 0.55, s * 0.18);
+      h.lineTo(s * 0.55, s * 0.82);
+      h.lineTo(s * 0.32, s * 0.62);
+      h.lineTo(s * 0.15, s * 0.62);
+      h.closeSubpath();
+      p.drawPath(h);
+      QPen trait(QColor(30, 40, 60), s * 0.07);
+      p.setPen(trait);
+      p.setBrush(Qt::NoBrush);
+      if (genre == 'o') {
+        p.drawArc(QRectF(s * 0.45, s * 0.32, s * 0.24, s * 0.36), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(s * 0.45, s * 0.2, s * 0.4, s * 0.6), -60 * 16, 120 * 16);
+      } else {
+        p.setPen(QPen(QColor(190, 40, 40), s * 0.08));
+        p.drawLine(QPointF(s * 0.62, s * 0.35), QPointF(s * 0.88, s * 0.65));
+        p.drawLine(QPointF(s * 0.88, s * 0.35), QPointF(s * 0.62, s * 0.65));
+      }
+      break;
+    }
+    case 'e': {  // full screen
+      QPen trait(QColor(30, 40, 60), s * 0.09);
+      p.setPen(trait);
+      p.setBrush(Qt::NoBrush);
+      const double a = s * 0.18, b = s * 0.82, c = s * 0.22;
+      p.drawPolyline(QPolygonF({QPointF(a, a + c), QPointF(a, a), QPointF(a + c, a)}));
+      p.drawPolyline(QPolygonF({QPointF(b - c, a), QPointF(b, a), QPointF(b, a + c)}));
+      p.drawPolyline(QPolygonF({QPointF(a, b - c), QPointF(a, b), QPointF(a + c, b)}));
+      p.drawPolyline(QPolygonF({QPointF(b - c, b), QPointF(b, b), QPointF(b, b - c)}));
+      break;
+    }
+    default:
+      break;
+  }
+  return image;
+}
+
+TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& texte, int x, int y,
+                         int w, int h) {
+  auto* b = new TQSBouton(parent);
+  b->setObjectName(nom);
+  b->setGeometry(x, y, w, h);
+  b->SetCaption(texte);
+  b->SetColorFrom(kBoutonDe);
+  b->SetColorTo(kBoutonA);
+  b->SetColorOverFrom(kSurvolDe);
+  b->SetColorOverTo(kSurvolA);
+  return b;
+}
+
+QSlider* NouveauCurseur(QWidget* parent, const char* nom, int min, int max, int position) {
+  auto* s = new QSlider(Qt::Horizontal, parent);
+  s->setObjectName(nom);
+  s->setRange(min, max);
+  s->setValue(position);
+  return s;
+}
+
+}  // namespace
+
+std::function<std::string(QWidget*, const std::string&, const std::string&, const std::string&)>
+    TLecteurKP9_Principale::ChoixOuverture = [](QWidget* parent, const std::string& titre,
+                                                const std::string& dossier,
+                                                const std::string& filtre) {
+      const QString choix = QFileDialog::getOpenFileName(parent, ToQString(titre),
+                                                         ToQString(plat::paths::Local(dossier)),
+                                                         ToQString(FiltreQt(filtre)));
+      return FromQString(choix);
+    };
+std::function<std::string(QWidget*, const std::string&, const std::string&)>
+    TLecteurKP9_Principale::ChoixSauvegarde =
+        [](QWidget* parent, const std::string& filtre, const std::string& extension) {
+          QFileDialog dialogue(parent);
+          dialogue.setAcceptMode(QFileDialog::AcceptSave);
+          dialogue.setNameFilter(ToQString(FiltreQt(filtre)));
+          dialogue.setDefaultSuffix(ToQString(extension));
+          dialogue.setOption(QFileDialog::DontConfirmOverwrite);
+          if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
+            return std::string();
+          return FromQString(dialogue.selectedFiles().first());
+        };
+
+// ---- TImageLecteur -------------------------------------------------------------------------
+
+TImageLecteur::TImageLecteur(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(false);
+}
+
+void TImageLecteur::SetImage(const QImage& image) {
+  image_ = image;
+  update();
+}
+
+void TImageLecteur::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  if (!image_.isNull()) {
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(rect(), image_);
+  }
+}
+
+void TImageLecteur::mouseDoubleClickEvent(QMouseEvent*) {
+  if (OnDblClick) OnDblClick();
+}
+
+// ---- TLecteurKP9_Principale ----------------------------------------------------------------
+
+TLecteurKP9_Principale::TLecteurKP9_Principale(QWidget* owner) : plat::Form(owner) {
+  Construit();
+}
+
+TLecteurKP9_Principale::~TLecteurKP9_Principale() {
+  if (LecteurKP9_Principale == this) LecteurKP9_Principale = nullptr;
+  delete[] TamponImageExport;
+}
+
+void TLecteurKP9_Principale::Construit() {
+  setObjectName("LecteurKP9_Principale");
+  SetCaption(kTitreLecteur);
+  setWindowFlags(Qt::Window);
+  resize(1085, 450);
+  QFont police("Arial");
+  police.setPointSize(9);
+  setFont(police);
+
+  auto* pile = new QVBoxLayout(this);
+  pile->setContentsMargins(0, 0, 0, 0);
+  pile->setSpacing(0);
+  Corps = new QWidget(this);
+  Corps->setObjectName("Corps");
+  Corps->setStyleSheet("QWidget#Corps { background-color: #202020; }");
+  pile->addWidget(Corps, 1);
+  auto* pileCorps = new QVBoxLayout(Corps);
+  pileCorps->setContentsMargins(0, 0, 0, 0);
+  PanelImage = new QWidget(Corps);
+  PanelImage->setObjectName("PanelImage");
+  PanelImage->setStyleSheet("QWidget#PanelImage { background-color: #202020; }");
+  pileCorps->addWidget(PanelImage);
+  Scroll = new QScrollArea(PanelImage);
+  Scroll->setObjectName("Scroll");
+  Scroll->setFrameStyle(QFrame::NoFrame);
+  Scroll->setStyleSheet("QScrollArea { background-color: black; }");
+  Scroll->setAlignment(Qt::AlignCenter);
+  Image1 = new TImageLecteur();
+  Image1->setObjectName("Image1");
+  Image1->OnDblClick = [this] { Image1DblClick(); };
+  Scroll->setWidget(Image1);
+  Scroll->setWidgetResizable(true);
+
+  Pied = new QWidget(this);
+  Pied->setObjectName("Pied");
+  Pied->setFixedHeight(131);
+  Pied->setAutoFillBackground(true);
+  QPalette palette = Pied->palette();
+  palette.setColor(QPalette::Window, Qt::white);
+  Pied->setPalette(palette);
+  pile->addWidget(Pied);
+
+  // Left block: program buttons and the two choices.
+  BoutonQuitter = NouveauBouton(Pied, "BoutonQuitter", "Quitter", 12, 10, 105, 30);
+  BoutonSelection = NouveauBouton(Pied, "BoutonSelection", "S\xE9lectionner", 125, 10, 110, 30);
+  BoutonMasquer = NouveauBouton(Pied, "BoutonMasquer",
+                                "    Plein \xE9"
+                                "cran",
+                                12, 48, 223, 30);
+  BoutonMasquer->SetImage(Icone('e', 20));
+  BoutonMasquer->SetImageLeft(10);
+  FlagBoucle = new QCheckBox(ToQString("Lire en boucle"), Pied);
+  FlagBoucle->setObjectName("FlagBoucle");
+  FlagBoucle->setGeometry(14, 88, 110, 22);
+  FlagTailleReelle = new QCheckBox(ToQString("Taille r\xE9"
+                                             "elle"),
+                                   Pied);
+  FlagTailleReelle->setObjectName("FlagTailleReelle");
+  FlagTailleReelle->setGeometry(127, 88, 110, 22);
+
+  // Playback block.
+  BlocLecture1 = new QWidget(Pied);
+  BlocLecture1->setObjectName("BlocLecture1");
+  BlocLecture1->setGeometry(249, 4, 1085 - 249, 123);
+  BlocLecture1->setStyleSheet(
+      "QWidget#BlocLecture1 { background-color: #f2f4f7; border: 1px solid #c8ccd4; "
+      "border-radius: 4px; }");
+  NomDeLaSequence1 = new QLabel(BlocLecture1);
+  NomDeLaSequence1->setObjectName("NomDeLaSequence1");
+  NomDeLaSequence1->setGeometry(10, 4, 800, 20);
+  QFont gras = police;
+  gras.setBold(true);
+  NomDeLaSequence1->setFont(gras);
+  CurseurMinutes1 = NouveauCurseur(BlocLecture1, "CurseurMinutes1", 0, 240, 0);
+  CurseurMinutes1->setTickPosition(QSlider::TicksAbove);
+  CurseurMinutes1->setGeometry(10, 26, 800, 30);
+  CurseurMinutes1->setEnabled(false);
+  connect(CurseurMinutes1, &QSlider::sliderReleased, this, [this] { CurseurMinutes1MouseUp(); });
+
+  const int y = 64;
+  BoutonDebut1 = NouveauBouton(BlocLecture1, "BoutonDebut1", "", 10, y, 44, 44);
+  BoutonDebut1->SetImage(Icone('d'));
+  BoutonDebut1->SetHint(
+      "Retour au D\xE9"
+      "but");
+  BoutonDebut1->SetEnabled(false);
+  BoutonPlay1 = NouveauBouton(BlocLecture1, "BoutonPlay1", "", 60, y, 44, 44);
+  BoutonPlay1->SetImage(Icone('p'));
+  BoutonPlay1->SetHint("Play");
+  BoutonPlay1->SetEnabled(false);
+  BoutonStop1 = NouveauBouton(BlocLecture1, "BoutonStop1", "", 60, y, 44, 44);
+  BoutonStop1->SetImage(Icone('s'));
+  BoutonStop1->SetHint("Stop");
+  BoutonStop1->hide();
+  BoutonSonOn1 = NouveauBouton(BlocLecture1, "BoutonSonOn1", "", 110, y, 44, 44);
+  BoutonSonOn1->SetImage(Icone('f'));
+  BoutonSonOn1->hide();
+  BoutonSonOff1 = NouveauBouton(BlocLecture1, "BoutonSonOff1", "", 110, y, 44, 44);
+  BoutonSonOff1->SetImage(Icone('o'));
+  BoutonSonOff1->hide();
+  BoutonAvi = NouveauBouton(BlocLecture1, "BoutonAvi", "", 160, y, 44, 44);
+  BoutonAvi->SetImage(Icone('a'));
+  BoutonAvi->SetHint("Film AVI");
+
+  auto* vitesse = new QLabel(ToQString("Vitesse"), BlocLecture1);
+  vitesse->setGeometry(222, y, 60, 18);
+  LabelVitesse = new QLabel(ToQString("x 1"), BlocLecture1);
+  LabelVitesse->setObjectName("LabelVitesse");
+  LabelVitesse->setGeometry(290, y, 50, 18);
+  LabelVitesse->setFont(gras);
+  JaugeVitesse = NouveauCurseur(BlocLecture1, "JaugeVitesse", 0, 20, 5);
+  JaugeVitesse->setGeometry(218, y + 20, 150, 24);
+  JaugeVitesse->setTickPosition(QSlider::TicksBelow);
+  connect(JaugeVitesse, &QSlider::valueChanged, this, [this] { JaugeVitesseChange(); });
+
+  LabelOpacite = new QCheckBox(ToQString("Opacit\xE9"), BlocLecture1);
+  LabelOpacite->setObjectName("LabelOpacite");
+  LabelOpacite->setGeometry(386, y, 90, 18);
+  LabelOpacite->setChecked(true);
+  LabelOpacite->hide();
+  connect(LabelOpacite, &QCheckBox::clicked, this, [this] { LabelOpaciteClick(); });
+  Opacite = NouveauCurseur(BlocLecture1, "Opacite", 50, 250, 120);
+  Opacite->setSingleStep(50);
+  Opacite->setPageStep(50);
+  Opacite->setToolTip(ToQString("seuil"));
+  Opacite->setGeometry(382, y + 20, 110, 24);
+  Opacite->hide();
+  connect(Opacite, &QSlider::valueChanged, this, [this] { OpaciteChange(); });
+
+  QSBouton1 = NouveauBouton(BlocLecture1, "QSBouton1",
+                            "D\xE9"
+                            "but",
+                            510, y + 7, 70, 30);
+  QSBouton2 = NouveauBouton(BlocLecture1, "QSBouton2", "Fin", 586, y + 7, 70, 30);
+  QSBouton3 = NouveauBouton(BlocLecture1, "QSBouton3", "Extraire", 662, y + 7, 80, 30);
+
+  BoutonQuitter->OnClick = [this](QWidget*) { Close(); };
+  BoutonSelection->OnClick = [this](QWidget*) { BoutonSelectionClick(); };
+  BoutonMasquer->OnClick = [this](QWidget*) { BoutonMasquerClick(); };
+  BoutonDebut1->OnClick = [this](QWidget*) { BoutonDebut1Click(); };
+  BoutonPlay1->OnClick = [this](QWidget*) { BoutonPlay1Click(); };
+  BoutonStop1->OnClick = [this](QWidget*) { BoutonStop1Click(); };
+  BoutonAvi->OnClick = [this](QWidget*) { BoutonAviClick(); };
+  BoutonSonOn1->OnClick = [this](QWidget*) { BoutonSonOn1Click(); };
+  BoutonSonOff1->OnClick = [this](QWidget*) { BoutonSonOff1Click(); };
+  QSBouton1->OnClick = [this](QWidget*) { QSBouton1Click(); };
+  QSBouton2->OnClick = [this](QWidget*) { QSBouton2Click(); };
+  QSBouton3->OnClick = [this](QWidget*) { QSBouton3Click(); };
+  connect(FlagTailleReelle, &QCheckBox::clicked, this, [this] { FlagTailleReelleClick(); });
+
+  auto minuterie = [this](QTimer*& t, const char* nom, int ms, bool actif, bool unique,
+                          void (TLecteurKP9_Principale::*h)()) {
+    t = new QTimer(this);
+    t->setObjectName(nom);
+    t->setInterval(ms);
+    t->setSingleShot(unique);
+    connect(t, &QTimer::timeout, this, [this, h] { (this->*h)(); });
+    if (actif) t->start();
+  };
+  minuterie(TimerAffichage, "TimerAffichage", 500, true, false,
+            &TLecteurKP9_Principale::TimerAffichageTimer);
+  minuterie(TimerLEO, "TimerLEO", 250, true, false, &TLecteurKP9_Principale::TimerLEOTimer);
+  minuterie(TimerInit, "TimerInit", 50, true, false, &TLecteurKP9_Principale::TimerInitTimer);
+  minuterie(TimerPub, "TimerPub", 2500, false, false, &TLecteurKP9_Principale::TimerPubTimer);
+  minuterie(TimerPlay, "TimerPlay", 2500, false, false, &TLecteurKP9_Principale::TimerPlayTimer);
+  minuterie(TimerPlay2, "TimerPlay2", 2500, false, false, &TLecteurKP9_Principale::TimerPlay2Timer);
+}
+
+void TLecteurKP9_Principale::Attente(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void TLecteurKP9_Principale::FormCreate() {
+  LecteurKP9_Principale = this;
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].Comparaison = 1;
+    LibereVoieLecteur(0);
+  }
+  TamponImageExport = new (std::nothrow) std::uint8_t[kTailleTamponImage];
+  LargeurImage = 320;
+  HauteurImage = 240;
+  LectureLancee = 0;
+  CreeFenetresMesures();
+  if (FichierFilm[0] == '\0') {
+    AfficheFilm(false);
+  } else {
+    BoutonPlay1->hide();
+    SequenceOuverture();
+  }
+}
+
+void TLecteurKP9_Principale::SequenceOuverture() {
+  auto montreFichier = [this](const std::string& nom) {
+    QImage image;
+    if (!image.load(ToQString(plat::paths::Local(RepProgramme + nom)))) return false;
+    Image1->SetImage(image);
+    return true;
+  };
+  if (montreFichier("logo2.jpg")) {
+    TimerPub->start();
+  } else {
+    montreFichier("logo1.jpg");
+    TimerPlay->start();
+  }
+}
+
+void TLecteurKP9_Principale::TimerPubTimer() {
+  TimerPub->stop();
+  QImage image;
+  if (image.load(ToQString(plat::paths::Local(RepProgramme + "logo1.jpg"))))
+    Image1->SetImage(image);
+  TimerPlay->start();
+}
+
+void TLecteurKP9_Principale::TimerPlayTimer() {
+  TimerPlay->stop();
+  AfficheFilm(true);
+  NouveauFilm = 1;
+  TimerPlay2->start();
+}
+
+void TLecteurKP9_Principale::TimerPlay2Timer() {
+  TimerPlay2->stop();
+  DemarreLecture();
+}
+
+void TLecteurKP9_Principale::CreeFenetresMesures() {
+  for (int i = 0; i < 2; ++i) {
+    Mesures[i] = plat::NewForm<TDMesures>(this);
+    Mesures[i]->SetModeLecteur(true);
+    Mesures[i]->hide();
+  }
+  Mesures[0]->SetIndex(1);
+  Mesures[1]->SetIndex(17);
+  FenetresMesures[1] = Mesures[0];
+  FenetresMesures[17] = Mesures[1];
+}
+
+void TLecteurKP9_Principale::TimerInitTimer() {
+  TimerInit->stop();
+  Mesures[0]->SetIndex(1);
+  Mesures[1]->SetIndex(17);
+  Mesures[0]->hide();
+  Mesures[1]->hide();
+}
+
+void TLecteurKP9_Principale::FormClose(plat::CloseAction& action) {
+  ArreteLecture();
+  Attente(AttenteArret);
+  delete[] TamponImageExport;
+  TamponImageExport = nullptr;
+  for (TDMesures* m : Mesures) {
+    if (m != nullptr) m->hide();
+  }
+  action = plat::CloseAction::Hide;
+  QApplication::quit();
+}
+
+void TLecteurKP9_Principale::DemarreLecture() {
+  BoutonPlay1->hide();
+  BoutonStop1->show();
+  BoutonDebut1->SetEnabled(false);
+  LectureLancee = 1;
+  LanceVoie(0);
+}
+
+void TLecteurKP9_Principale::ArreteLecture() {
+  BoutonPlay1->show();
+  BoutonStop1->hide();
+  BoutonDebut1->SetEnabled(true);
+  LectureLancee = 0;
+  ArreteVoie(0);
+}
+
+void TLecteurKP9_Principale::BasculePause() {
+  std::uint8_t p = 0;
+  if (VerrouVoieLecteur(0) == 0) {
+    p = Voies[0].LecturePause;
+    LibereVoieLecteur(0);
+  }
+  if (p == 0) {
+    BoutonPlay1->show();
+    BoutonStop1->hide();
+    BoutonDebut1->SetEnabled(true);
+  } else {
+    BoutonPlay1->hide();
+    BoutonStop1->show();
+  }
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].LecturePause = p ? 0 : 1;
+    LibereVoieLecteur(0);
+  }
+}
+
+void TLecteurKP9_Principale::MetTitre() {
+  NomDeLaSequence1->setText(
+      ToQString(TitreFilm(CurseurMinutes1->value(), CurseurMinutes1->maximum())));
+}
+
+void TLecteurKP9_Principale::AfficheFilm(bool ok) {
+  BoutonDebut1->SetEnabled(ok);
+  BoutonPlay1->SetEnabled(ok);
+  CurseurMinutes1->setEnabled(ok);
+  BoutonSonOn1->hide();
+  BoutonSonOff1->hide();
+  SonDisponible = 0;
+  if (ok && DureeFilm != 0) {
+    CurseurMinutes1->blockSignals(true);
+    CurseurMinutes1->setMaximum(static_cast<int>(DureeFilm));
+    CurseurMinutes1->setTickInterval(static_cast<int>(DureeFilm / 300 + 1));
+    CurseurMinutes1->setValue(0);
+    CurseurMinutes1->blockSignals(false);
+    MetTitre();
+    PositionFilm = 0;
+    SecondeFilm = 0;
+    std::string chemin = plat::text::Format("%.200s", FichierFilm);
+    if (VerrouVoieLecteur(0) == 0) {
+      Voies[0].DemandeImageFixe = 1;
+      if (chemin.size() >= 4) chemin = chemin.substr(0, chemin.size() - 3) + "pcm";
+      plat::text::CopyField(Voies[0].CheminPlan, chemin);
+      LibereVoieLecteur(0);
+    }
+    if (chemin.size() >= 4 && plat::paths::FileExists(chemin)) {
+      BoutonSonOn1->show();
+      SonDisponible = 1;
+    }
+  } else if (!ok) {
+    NomDeLaSequence1->clear();
+    AfficheImageVide();
+  }
+}
+
+void TLecteurKP9_Principale::AfficheImageVide() {
+  QImage noir(160, 120, QImage::Format_RGB888);
+  noir.fill(Qt::black);
+  Image1->SetImage(noir);
+}
+
+void TLecteurKP9_Principale::MontreImage(const QImage& image) {
+  Image1->SetImage(image);
+}
+
+void TLecteurKP9_Principale::VideMemosVisibles() {
+  for (TDMesures* m : Mesures) {
+    if (m != nullptr && m->isVisible()) m->Memo2->Clear();
+  }
+}
+
+void TLecteurKP9_Principale::BoutonSelectionClick() {
+  ArreteLecture();
+  Attente(AttenteArret);
+  NouveauFilm = 1;
+  const std::string choix = ChoixOuverture(
+      this, "Choix d'une s\xE9quence vid\xE9o", RepProgramme,
+      "orvalKP9 - Films|*.mjp;*.mp4;*.264|orvaleKP9 - MJPEG|*.mjp|orvaleKP9 - MP4|*.mp4|"
+      "orvaleKP9 - H264|*.264");
+  if (choix.empty()) return;
+  const std::size_t point = choix.rfind('.');
+  const std::string extension =
+      point == std::string::npos ? std::string() : choix.substr(point, 10);
+  const std::int32_t codec = CodecExtension(extension);
+  if (codec < 0) return;
+  PositionFilm = 0;
+  SecondeFilm = 0;
+  CurseurMinutes1->setValue(0);
+  DebutFilm = FinFilm = 0;
+  HorairesFilm = 0;
+  if (choix.size() > 3) {
+    const std::string hrd = choix.substr(0, choix.size() - 3) + "hrd";
+    std::FILE* f = std::fopen(plat::paths::Local(hrd).c_str(), "rb");
+    if (f != nullptr) {
+      double dates[2] = {0, 0};
+      if (std::fread(dates, sizeof(double), 2, f) == 2) {
+        DebutFilm = dates[0];
+        FinFilm = dates[1];
+      }
+      std::fclose(f);
+      HorairesFilm = 1;
+    }
+  }
+  std::snprintf(FichierFilm, sizeof FichierFilm, "%.300s", choix.c_str());
+  CodecFilm = codec;
+  std::FILE* f = std::fopen(plat::paths::Local(choix).c_str(), "rb");
+  if (f == nullptr) {
+    Boite("Erreur d'ouverture de fichier");
+    return;
+  }
+  std::fclose(f);
+  std::uint32_t nb = 0, duree = 0;
+  if (!LitEnteteFilm(choix, nb, duree)) {
+    AfficheFilm(false);
+    Boite("Fichier vid\xE9o incorrect");
+    return;
+  }
+  NbImagesFilm = nb;
+  DureeFilm = duree / 1000;
+  if (DureeFilm == 0 || NbImagesFilm == 0) {
+    Boite("Fichier vid\xE9o incorrect");
+    AfficheFilm(false);
+    return;
+  }
+  AfficheFilm(true);
+  for (TDMesures* m : Mesures) m->hide();
+  LabelOpacite->hide();
+  Opacite->hide();
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].NbMesures = 0;
+    LibereVoieLecteur(0);
+  }
+  if (plat::paths::FileExists(choix.substr(0, choix.size() - 3) + "msr")) {
+    for (TDMesures* m : Mesures) {
+      m->show();
+      m->Memo1->hide();
+      m->Memo2->show();
+      m->Memo2->Clear();
+    }
+    LabelOpacite->show();
+    Opacite->show();
+    if (VerrouVoieLecteur(0) == 0) {
+      Voies[0].NbMesures = 1;
+      LibereVoieLecteur(0);
+    }
+    PlaceFenetresMesures();
+  }
+}
+
+void TLecteurKP9_Principale::BoutonPlay1Click() {
+  if (LectureLancee) {
+    BasculePause();
+  } else {
+    DemarreLecture();
+  }
+}
+
+void TLecteurKP9_Principale::BoutonStop1Click() {
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].RelanceSon = 1;
+    LibereVoieLecteur(0);
+  }
+  BasculePause();
+}
+
+void TLecteurKP9_Principale::BoutonDebut1Click() {
+  ArreteLecture();
+  Attente(AttenteArret);
+  PositionFilm = 0;
+  SecondeFilm = 0;
+  CurseurMinutes1->setValue(0);
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].DemandeImageFixe = 1;
+    LibereVoieLecteur(0);
+  }
+  VideMemosVisibles();
+}
+
+void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
+  ArreteLecture();
+  Attente(AttenteArret);
+  const int position = CurseurMinutes1->value();
+  if (VerrouGlobalLecteur() == 0) {
+    PositionFilm = position;
+    LibereGlobalLecteur();
+  }
+  if (CurseurMinutes1->maximum() > 0) {
+    SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(position) * DureeFilm /
+                                             CurseurMinutes1->maximum());
+  }
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].DemandeImageFixe = 1;
+    LibereVoieLecteur(0);
+  }
+  MetTitre();
+}
+
+void TLecteurKP9_Principale::BoutonSonOn1Click() {
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].SonDisponible = 1;
+    Voies[0].SonActif = 1;
+    LibereVoieLecteur(0);
+  }
+  BoutonSonOn1->hide();
+  BoutonSonOff1->show();
+}
+
+void TLecteurKP9_Principale::BoutonSonOff1Click() {
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].SonDisponible = 0;
+    Voies[0].SonActif = 0;
+    LibereVoieLecteur(0);
+  }
+  BoutonSonOff1->hide();
+  BoutonSonOn1->show();
+}
+
+void TLecteurKP9_Principale::TimerAffichageTimer() {
+  if (HauteurImage != hauteurPlacee_ || LargeurImage != largeurPlacee_) {
+    hauteurPlacee_ = HauteurImage;
+    largeurPlacee_ = LargeurImage;
+    PlaceImage();
+  }
+  bool joue = false, pause = false, fin = false;
+  double progression = 0;
+  if (VerrouVoieLecteur(0) == 0) {
+    joue = Voies[0].LectureActive != 0;
+    pause = Voies[0].LecturePause != 0;
+    fin = Voies[0].MinuteTerminee != 0;
+    progression = Voies[0].PositionMinute;
+    LibereVoieLecteur(0);
+  }
+  if (!joue || pause) return;
+  if (fin) {
+    ArreteLecture();
+    if (FlagBoucle->isChecked()) {
+      TimerAffichage->stop();
+      Attente(AttenteArret);
+      PositionFilm = 0;
+      SecondeFilm = 0;
+      CurseurMinutes1->setValue(0);
+      if (VerrouVoieLecteur(0) == 0) {
+        Voies[0].MinuteTerminee = 0;
+        LibereVoieLecteur(0);
+      }
+      VideMemosVisibles();
+      Attente(AttenteArret);
+      DemarreLecture();
+      TimerAffichage->start();
+    }
+    return;
+  }
+  std::int32_t seconde = static_cast<std::int32_t>(DureeFilm * progression * 0.01);
+  seconde = std::min<std::int32_t>(seconde, static_cast<std::int32_t>(DureeFilm));
+  if (seconde != PositionFilm) {
+    if (VerrouGlobalLecteur() == 0) {
+      PositionFilm = seconde;
+      LibereGlobalLecteur();
+    }
+    CurseurMinutes1->setValue(seconde);
+    if (CurseurMinutes1->maximum() > 0) {
+      SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(CurseurMinutes1->value()) *
+                                               DureeFilm / CurseurMinutes1->maximum());
+    }
+    MetTitre();
+  }
+}
+
+void TLecteurKP9_Principale::JaugeVitesseChange() {
+  AppliqueVitesse();
+}
+
+void TLecteurKP9_Principale::AppliqueVitesse() {
+  if (VerrouGlobalLecteur() != 0) return;
+  VitesseMagneto = FacteurVitesse(JaugeVitesse->value());
+  LibereGlobalLecteur();
+  LabelVitesse->setText(ToQString(LibelleVitesse(JaugeVitesse->value())));
+}
+
+void TLecteurKP9_Principale::PlaceImage() {
+  const PlaceImageCalcul p =
+      CalculePlaceImage(PanelImage->width(), PanelImage->height(), LargeurImage, HauteurImage,
+                        FlagTailleReelle->isChecked(), PleinEcran != 0);
+  if (p.ajustee) {
+    Scroll->setWidgetResizable(true);
+    Scroll->setGeometry(p.scrollLeft, p.scrollTop, p.scrollWidth, p.scrollHeight);
+  } else {
+    Scroll->setWidgetResizable(false);
+    Scroll->setGeometry(0, 0, PanelImage->width(), PanelImage->height());
+    Image1->setGeometry(p.imageLeft, std::max(0, p.imageTop), p.imageWidth, p.imageHeight);
+  }
+  if (PleinEcran) {
+    Pied->hide();
+  } else {
+    Pied->show();
+    BlocLecture1->resize(Pied->width() - 249, BlocLecture1->height());
+    CurseurMinutes1->resize(BlocLecture1->width() - 2 * CurseurMinutes1->x(),
+                            CurseurMinutes1->height());
+    NomDeLaSequence1->resize(BlocLecture1->width() - 20, NomDeLaSequence1->height());
+  }
+  PlaceFenetresMesures();
+}
+
+void TLecteurKP9_Principale::PlaceFenetresMesures() {
+  const QPoint origine = mapToGlobal(QPoint(0, 0));
+  const QRect s = Scroll->geometry();
+  for (TDMesures* m : Mesures) {
+    if (m == nullptr) continue;
+    m->setGeometry(origine.x() + s.left() + 8, origine.y() + s.top() + 2 * s.height() / 3 + 29,
+                   s.width(), s.height() / 3);
+  }
+}
+
+void TLecteurKP9_Principale::resizeEvent(QResizeEvent* event) {
+  plat::Form::resizeEvent(event);
+  PanelImage->resize(Corps->size());
+  PlaceImage();
+}
+
+void TLecteurKP9_Principale::FlagTailleReelleClick() {
+  PlaceImage();
+}
+
+void TLecteurKP9_Principale::BoutonMasquerClick() {
+  PleinEcran = 1;
+  PlaceImage();
+}
+
+void TLecteurKP9_Principale::Image1DblClick() {
+  PleinEcran = PleinEcran ? 0 : 1;
+  PlaceImage();
+}
+
+void TLecteurKP9_Principale::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    if (PleinEcran) {
+      PleinEcran = 0;
+      PlaceImage();
+    }
+    return;  // Escape never closes the window
+  }
+  plat::Form::keyPressEvent(event);
+}
+
+void TLecteurKP9_Principale::LabelOpaciteClick() {
+  for (TDMesures* m : Mesures) m->setVisible(LabelOpacite->isChecked());
+}
+
+void TLecteurKP9_Principale::OpaciteChange() {
+  TimerLEO->start();
+}
+
+void TLecteurKP9_Principale::TimerLEOTimer() {
+  TimerLEO->stop();
+  for (TDMesures* m : Mesures) m->SetAlphaBlendValue(Opacite->value());
+}
+
+void TLecteurKP9_Principale::QSBouton1Click() {
+  MarqueDebut = CurseurMinutes1->value();
+}
+
+void TLecteurKP9_Principale::QSBouton2Click() {
+  MarqueFin = CurseurMinutes1->value();
+}
+
+void TLecteurKP9_Principale::QSBouton3Click() {
+  if (!(MarqueDebut < MarqueFin) || DureeFilm == 0) return;
+  const std::string extension = ExtensionFilm(plat::text::FieldText(FichierFilm));
+  const std::string chemin = ChoixSauvegarde(this, FiltreClip(extension), extension.substr(1));
+  if (chemin.empty()) return;
+  Boite(EcritClip(plat::text::FieldText(FichierFilm), chemin.substr(0, 300), MarqueDebut, MarqueFin,
+                  DureeFilm, NbImagesFilm));
+}
+
+void TLecteurKP9_Principale::BoutonAviClick() {
+  ArreteLecture();
+  const std::string choix = ChoixSauvegarde(this, "Film (*.avi)|*.avi", "mjp");
+  if (choix.empty()) return;
+  const std::string chemin = CheminAvi(choix);
+  if (plat::paths::FileExists(chemin) &&
+      plat::dialogs::ApplicationMessageBox("Le fichier existe d\xE9j\xE0.\nVoulez-vous l'\xE9"
+                                           "craser?",
+                                           kTitreLecteur,
+                                           plat::dialogs::MB_YESNO) != plat::dialogs::IDYES) {
+    return;
+  }
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::int32_t r = ExporteAviLecteur(chemin, TamponImageExport);
+  QApplication::restoreOverrideCursor();
+  Boite(r == 0 ? "Le film est enregistr\xE9"
+               : "Erreur de cr\xE9"
+                 "ation");
+}

@@ -1,0 +1,146 @@
+// The player's main window TLecteurKP9_Principale: the picture area above, the bottom panel
+// "Pied" with the film's title, the position slider and the playback, sound, speed, export
+// and measure-window controls. It drives the playback thread only through channel 0's flags
+// (lecteur.h) and shows the pictures the thread hands it on the main thread.
+#pragma once
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/forms/form.h"
+
+class TQSBouton;
+class TDMesures;
+
+// The window's picture: a black area showing the current picture stretched over it.
+class TImageLecteur : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TImageLecteur(QWidget* parent = nullptr);
+  void SetImage(const QImage& image);
+  const QImage& Image() const { return image_; }
+  std::function<void()> OnDblClick;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  QImage image_;
+};
+
+class TLecteurKP9_Principale : public plat::Form {
+  Q_OBJECT
+ public:
+  explicit TLecteurKP9_Principale(QWidget* owner = nullptr);
+  ~TLecteurKP9_Principale() override;
+
+  // Controls, by their names.
+  QWidget* Corps = nullptr;
+  QWidget* PanelImage = nullptr;
+  QScrollArea* Scroll = nullptr;
+  TImageLecteur* Image1 = nullptr;
+  QWidget* Pied = nullptr;
+  TQSBouton* BoutonQuitter = nullptr;
+  TQSBouton* BoutonSelection = nullptr;
+  TQSBouton* BoutonMasquer = nullptr;
+  QCheckBox* FlagBoucle = nullptr;
+  QCheckBox* FlagTailleReelle = nullptr;
+  QWidget* BlocLecture1 = nullptr;
+  QLabel* NomDeLaSequence1 = nullptr;
+  QSlider* CurseurMinutes1 = nullptr;
+  TQSBouton* BoutonDebut1 = nullptr;
+  TQSBouton* BoutonPlay1 = nullptr;
+  TQSBouton* BoutonStop1 = nullptr;
+  TQSBouton* BoutonAvi = nullptr;
+  TQSBouton* BoutonSonOn1 = nullptr;
+  TQSBouton* BoutonSonOff1 = nullptr;
+  QLabel* LabelVitesse = nullptr;
+  QSlider* JaugeVitesse = nullptr;
+  QCheckBox* LabelOpacite = nullptr;
+  QSlider* Opacite = nullptr;
+  TQSBouton* QSBouton1 = nullptr;
+  TQSBouton* QSBouton2 = nullptr;
+  TQSBouton* QSBouton3 = nullptr;
+  QTimer* TimerAffichage = nullptr;
+  QTimer* TimerLEO = nullptr;
+  QTimer* TimerInit = nullptr;
+  QTimer* TimerPub = nullptr;
+  QTimer* TimerPlay = nullptr;
+  QTimer* TimerPlay2 = nullptr;
+  TDMesures* Mesures[2] = {nullptr, nullptr};  // display indexes 1 and 17
+
+  std::int32_t MarqueDebut = 0, MarqueFin = 0;
+  std::uint8_t* TamponImageExport = nullptr;
+
+  // Handlers and commands (public: the tests drive the window through them and the controls).
+  void BoutonSelectionClick();
+  void BoutonPlay1Click();
+  void BoutonStop1Click();
+  void BoutonDebut1Click();
+  void CurseurMinutes1MouseUp();
+  void BoutonSonOn1Click();
+  void BoutonSonOff1Click();
+  void BoutonMasquerClick();
+  void Image1DblClick();
+  void FlagTailleReelleClick();
+  void JaugeVitesseChange();
+  void LabelOpaciteClick();
+  void OpaciteChange();
+  void TimerAffichageTimer();
+  void TimerLEOTimer();
+  void TimerInitTimer();
+  void TimerPubTimer();
+  void TimerPlayTimer();
+  void TimerPlay2Timer();
+  void QSBouton1Click();
+  void QSBouton2Click();
+  void QSBouton3Click();
+  void BoutonAviClick();
+
+  void DemarreLecture();
+  void ArreteLecture();
+  void BasculePause();
+  void AfficheFilm(bool ok);
+  void PlaceImage();
+  void PlaceFenetresMesures();
+  void AppliqueVitesse();
+  void CreeFenetresMesures();
+  void AfficheImageVide();
+  // A picture from the playback thread (main thread).
+  void MontreImage(const QImage& image);
+  // The opening sequence of a film given on the command line.
+  void SequenceOuverture();
+
+  // File choices: the open and save dialogs (replaced by the tests). Empty: cancelled.
+  static std::function<std::string(QWidget*, const std::string& titre, const std::string& dossier,
+                                   const std::string& filtre)>
+      ChoixOuverture;
+  static std::function<std::string(QWidget*, const std::string& filtre,
+                                   const std::string& extensionDefaut)>
+      ChoixSauvegarde;
+  // The main thread's wait after stopping playback, in ms (250; tests shorten it).
+  static int AttenteArret;
+
+ protected:
+  void FormCreate() override;
+  void FormClose(plat::CloseAction& action) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void Construit();
+  void Attente(int ms);
+  void VideMemosVisibles();
+  void MetTitre();
+  int hauteurPlacee_ = -1, largeurPlacee_ = -1;
+};
+
+extern TLecteurKP9_Principale* LecteurKP9_Principale;

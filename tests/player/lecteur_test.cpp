@@ -1,0 +1,440 @@
+// The player's rules without a window, its playback thread on a simulated clock, and its
+// clip and AVI exports checked against bytes written by hand.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "outside/tovmp4.h"
+#include "platform/datetime/datetime.h"
+#include "player/export_lecteur.h"
+#include "player/lecteur.h"
+#include "player/th_lecteur_magneto.h"
+#include "tests/player/player_fixture.h"
+#include "tests/support/bytes.h"
+#include "viewer/core/locks.h"
+
+namespace {
+
+using namespace player_tests;
+using testing_support::Bytes;
+using testing_support::TempInstallation;
+
+std::uint32_t Lit32(const std::string& s, std::size_t o) {
+  return static_cast<std::uint8_t>(s[o]) | (static_cast<std::uint8_t>(s[o + 1]) << 8) |
+         (static_cast<std::uint8_t>(s[o + 2]) << 16) |
+         (static_cast<std::uint32_t>(static_cast<std::uint8_t>(s[o + 3])) << 24);
+}
+
+TEST(LigneCommande, AcceptsOnlyAReadableFilmOfAtLeastOneSecond) {
+  TempInstallation dossier;
+  dossier.WriteFile("a.mp4", EnteteFilm(50, 2000) + "xxxx");
+  dossier.WriteFile("court.mp4", EnteteFilm(20, 999) + "xxxx");
+  dossier.WriteFile("zero.264", EnteteFilm(0, 5000));
+  dossier.WriteFile("B.MP4", EnteteFilm(50, 2000));
+  dossier.WriteFile("h.264", EnteteFilm(75, 3000));
+  struct Cas {
+    std::string ligne;
+    bool accepte;
+    std::int32_t codec;
+  } cas[] = {
+      {dossier.Path("a.mp4"), true, 0},
+      {dossier.Path("h.264"), true, 2},
+      {"\"" + dossier.Path("a.mp4") + "\"", false, -1},  // quotes are not removed
+      {dossier.Path("B.MP4"), false, -1},                // upper-case extension
+      {dossier.Path("court.mp4"), false, -1},            // 999 ms
+      {dossier.Path("zero.264"), false, -1},
+      {dossier.Path("absent.mjp"), false, -1},
+      {".mp4", false, -1},
+  };
+  for (const Cas& c : cas) {
+    FichierFilm[0] = '\0';
+    EXPECT_EQ(VerifieLigneCommandeLecteur(c.ligne), c.accepte) << c.ligne;
+    EXPECT_EQ(std::string(FichierFilm), c.accepte ? c.ligne : "") << c.ligne;
+    if (c.accepte) {
+      EXPECT_EQ(CodecFilm, c.codec);
+    }
+  }
+  ASSERT_TRUE(VerifieLigneCommandeLecteur(dossier.Path("h.264")));
+  EXPECT_EQ(NbImagesFilm, 75u);
+  EXPECT_EQ(DureeFilm, 3u);
+}
+
+TEST(ImageVide, HeaderMatchesBytesWrittenByHand) {
+  Bytes attendu(54);
+  attendu.Text(0, "BM").U32(2, 54 + 160 * 120 * 3).U32(10, 54).U32(14, 40).U32(18, 160);
+  attendu.U32(22, 120).U8(26, 1).U8(28, 24).U32(34, 160 * 120 * 3).U32(38, 2835).U32(42, 2835);
+  const std::string image = ImageVideLecteur();
+  ASSERT_EQ(image.size(), 57654u);
+  EXPECT_EQ(image.substr(0, 54), attendu.str());
+  EXPECT_EQ(image.find_first_not_of('\0', 54), std::string::npos);
+}
+
+TEST(Vitesse, GaugeTable) {
+  EXPECT_EQ(LibelleVitesse(5), "x 1");
+  EXPECT_DOUBLE_EQ(FacteurVitesse(5), 1.0);
+  EXPECT_EQ(LibelleVitesse(0), "x 0.1");
+  EXPECT_DOUBLE_EQ(FacteurVitesse(0), 0.1);
+  EXPECT_EQ(LibelleVitesse(20), "x 16");
+  EXPECT_DOUBLE_EQ(FacteurVitesse(20), 16.0);
+  EXPECT_EQ(LibelleVitesse(6), "x 2");
+  EXPECT_EQ(LibelleVitesse(21), "x 1");
+  EXPECT_DOUBLE_EQ(FacteurVitesse(-1), 1.0);
+}
+
+TEST(PlaceImage, AspectRatiosAndFitting) {
+  struct Cas {
+    int w, h, rw, rh;
+  } cas[] = {{704, 528, 4, 3}, {1280, 720, 16, 9}, {1280, 800, 16, 10},
+             {640, 640, 1, 1}, {704, 576, 4, 3},   {0, 0, 4, 3}};
+  for (const Cas& c : cas) {
+    const Rapport r = RapportImage(c.w, c.h);
+    EXPECT_EQ(r.w, c.rw) << c.w << "x" << c.h;
+    EXPECT_EQ(r.h, c.rh) << c.w << "x" << c.h;
+  }
+  // Panel 1006 x 300: P_w 1000; 16:9 fits on the height: 533 x 300, centred.
+  PlaceImageCalcul p = CalculePlaceImage(1006, 300, 1280, 720, false, false);
+  EXPECT_EQ(p.scrollWidth, 533);
+  EXPECT_EQ(p.scrollHeight, 300);
+  EXPECT_EQ(p.scrollLeft, (1000 - 533) / 2);
+  EXPECT_EQ(p.scrollTop, 0);
+  // A narrow panel fits on the width.
+  p = CalculePlaceImage(406, 600, 320, 240, false, false);
+  EXPECT_EQ(p.scrollWidth, 400);
+  EXPECT_EQ(p.scrollHeight, 300);
+  EXPECT_EQ(p.scrollLeft, 1);
+  EXPECT_EQ(p.scrollTop, 150);
+  // Real size: the picture keeps its size; the box fills the panel.
+  p = CalculePlaceImage(1006, 300, 320, 240, true, false);
+  EXPECT_FALSE(p.ajustee);
+  EXPECT_EQ(p.imageWidth, 320);
+  EXPECT_EQ(p.imageHeight, 240);
+  EXPECT_EQ(p.imageLeft, 340);
+  EXPECT_EQ(p.imageTop, 30);
+  EXPECT_EQ(p.scrollWidth, 1006);
+}
+
+TEST(Titre, DurationOrInterpolatedDateTime) {
+  std::snprintf(FichierFilm, sizeof FichierFilm, "%s", "c:\\films\\a.mp4");
+  DureeFilm = 3725;
+  HorairesFilm = 0;
+  EXPECT_EQ(TitreFilm(61, 3725), "c:\\films\\a.mp4 (00:01:01 / 01:02:05)");
+  HorairesFilm = 1;
+  DebutFilm = plat::dt::EncodeDate(2026, 3, 1) + plat::dt::EncodeTime(10, 0, 0, 0);
+  FinFilm = plat::dt::EncodeDate(2026, 3, 1) + plat::dt::EncodeTime(12, 0, 0, 0);
+  EXPECT_EQ(TitreFilm(50, 100), "01/03/2026 11:00:00");
+  HorairesFilm = 0;
+}
+
+TEST(Clip, PlanOfTheExampleFilm) {
+  const PlanClip p = CalculeClip(6'000'000, 10, 20, 60, 1500);
+  EXPECT_EQ(p.Debut, 1'000'000);
+  EXPECT_EQ(p.Nombre, 1'000'000);
+  EXPECT_EQ(p.DureeMs, 10'000u);
+  EXPECT_EQ(p.NbImages, 250u);
+}
+
+TEST(Clip, FileIsByteExact) {
+  TempInstallation dossier;
+  std::string film = EnteteFilm(1500, 60'000);
+  film.resize(60'000);
+  for (std::size_t i = 8; i < film.size(); ++i) film[i] = static_cast<char>(i * 7 + 3);
+  dossier.WriteFile("film.264", film);
+  EXPECT_EQ(EcritClip(dossier.Path("film.264"), dossier.Path("clip.264"), 10, 20, 60, 1500),
+            "Le fichier est g\xE9n\xE9r\xE9");
+  Bytes entete(8);
+  entete.U32(0, 250).U32(4, 10'000);
+  EXPECT_EQ(dossier.ReadFile("clip.264"), entete.str() + film.substr(10'000, 10'000));
+  // From second 0 the clip carries the film's own header as its first stream bytes.
+  EcritClip(dossier.Path("film.264"), dossier.Path("debut.264"), 0, 1, 60, 1500);
+  EXPECT_EQ(dossier.ReadFile("debut.264").substr(8), film.substr(0, 1000));
+  EXPECT_EQ(EcritClip(dossier.Path("absent.264"), dossier.Path("x.264"), 0, 1, 60, 1500),
+            "Erreur d'ouverture de fichier");
+  EXPECT_EQ(EcritClip(dossier.Path("film.264"), dossier.Path("pas/de/dossier.264"), 0, 1, 60, 1500),
+            "Erreur de cr\xE9"
+            "ation de fichier");
+}
+
+TEST(Clip, ExtensionsAndAviNames) {
+  EXPECT_EQ(ExtensionFilm("c:\\a\\film.264"), ".264");
+  EXPECT_EQ(ExtensionFilm("film"), ".mp4");
+  EXPECT_EQ(FiltreClip(".264"), "Film (*.264)|*.264");
+  EXPECT_EQ(CheminAvi("/tmp/sortie"), "/tmp/sortie.avi");
+  EXPECT_EQ(CheminAvi("/tmp/SORTIE.AVI"), "/tmp/SORTIE.AVI");
+  EXPECT_EQ(CheminAvi(".avi"), ".avi.avi");
+  EXPECT_EQ(CheminAvi("a.avx"), "a.avx.avi");
+}
+
+// ---- Playback thread on a simulated clock -------------------------------------------------
+
+class HorlogeSimulee : public HorlogeLecteur {
+ public:
+  std::int64_t Maintenant() override { return t_.load(); }
+  bool Dors(Th_Lecteur_Magneto& th, int ms) override {
+    t_ += std::max(ms, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    return th.Terminated();
+  }
+
+ private:
+  std::atomic<std::int64_t> t_{0};
+};
+
+class Lecture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
+    ASSERT_TRUE(CreeVerrousLecteur());
+    InitialiseVoies();
+    ASSERT_TRUE(AlloueTamponsVoieLecteur());
+    VitesseMagneto = 1.0;
+    ArretGeneral = 0;
+    PositionFilm = 0;
+  }
+  void TearDown() override {
+    th_.reset();
+    LibereTamponsVoieLecteur();
+    FermeVerrousLecteur();
+  }
+  void Film(const std::string& genre, std::uint32_t nb, std::uint32_t dureeMs,
+            const std::string& flux) {
+    dossier_.WriteFile("film." + genre, EnteteFilm(nb, dureeMs) + flux);
+    std::snprintf(FichierFilm, sizeof FichierFilm, "%s", dossier_.Path("film." + genre).c_str());
+    CodecFilm = CodecExtension("." + genre);
+    NbImagesFilm = nb;
+    DureeFilm = dureeMs / 1000;
+  }
+  void Lance() {
+    SortieImagesLecteur sortie;
+    sortie.SurFilPrincipal = false;
+    sortie.Affiche = [this](const QImage& i) {
+      std::lock_guard<std::mutex> g(m_);
+      images_.push_back(i);
+    };
+    th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, sortie, &horloge_));
+  }
+  bool Fini() {
+    return Attend(
+        [] {
+          VerrouVoie(0);
+          const bool f = Voies[0].MinuteTerminee;
+          LibereVoie(0);
+          return f;
+        },
+        20000);
+  }
+  std::vector<QImage> Images() {
+    std::lock_guard<std::mutex> g(m_);
+    return images_;
+  }
+
+  TempInstallation dossier_;
+  HorlogeSimulee horloge_;
+  std::unique_ptr<Th_Lecteur_Magneto> th_;
+  std::mutex m_;
+  std::vector<QImage> images_;
+};
+
+TEST_F(Lecture, Mpeg4PicturesFollowTheAbsolutePaceAtEachSpeed) {
+  const std::string flux = Flux(dossier_, "mp4", 2);
+  ASSERT_FALSE(flux.empty());
+  for (double vitesse : {1.0, 2.0, 0.1}) {
+    Film("mp4", 50, 2000, flux);  // 40 ms a picture
+    VitesseMagneto = vitesse;
+    images_.clear();
+    LanceVoie(0);
+    Lance();
+    ASSERT_TRUE(Fini());
+    const auto instants = th_->InstantsAffichage();
+    ASSERT_GE(instants.size(), 45u) << vitesse;
+    // Picture n (from 0) is shown 40 n / speed ms after the opening.
+    for (std::size_t n = 0; n < instants.size(); ++n) {
+      const double du = 40.0 * n / vitesse;
+      EXPECT_NEAR(static_cast<double>(instants[n]), du, 2.0) << "speed " << vitesse << " n " << n;
+    }
+    VerrouVoie(0);
+    EXPECT_NEAR(Voies[0].PositionMinute, 100.0, 10.0);
+    EXPECT_EQ(Voies[0].IntervalleImage, static_cast<std::int32_t>(2000.5 / (50 * vitesse)));
+    Voies[0].LectureActive = 0;
+    LibereVoie(0);
+    ASSERT_FALSE(Images().empty());
+    EXPECT_EQ(Images().back().width(), 160);
+    th_.reset();
+  }
+}
+
+TEST_F(Lecture, SeekShowsOnePictureAndCountsSkippedFrames) {
+  const std::string flux = Flux(dossier_, "mp4", 4);
+  ASSERT_FALSE(flux.empty());
+  Film("mp4", 100, 4000, flux);
+  PositionFilm = 2;  // the middle of the film
+  VerrouVoie(0);
+  Voies[0].DemandeImageFixe = 1;
+  LibereVoie(0);
+  Lance();
+  ASSERT_TRUE(Fini());
+  ASSERT_TRUE(Attend([&] { return Images().size() == 2; }));  // the black picture, then one
+  EXPECT_EQ(Images()[0].width(), 160);
+  EXPECT_EQ(Images()[0].pixel(5, 5), qRgb(0, 0, 0));
+  VerrouVoie(0);
+  // 50 frames counted as shown by the seek, then the picture at the new second.
+  EXPECT_NEAR(Voies[0].PositionMinute, 51.0, 0.01);
+  EXPECT_EQ(Voies[0].DemandeImageFixe, 0);
+  LibereVoie(0);
+}
+
+TEST_F(Lecture, PauseSwitchesToRelativePacing) {
+  const std::string flux = Flux(dossier_, "264", 2);
+  ASSERT_FALSE(flux.empty());
+  Film("264", 50, 2000, flux);
+  LanceVoie(0);
+  VerrouVoie(0);
+  Voies[0].LecturePause = 1;  // paused from the start: one period between pictures
+  LibereVoie(0);
+  Lance();
+  ASSERT_TRUE(Attend([&] { return th_->DecodeurOuvert(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  VerrouVoie(0);
+  Voies[0].LecturePause = 0;
+  LibereVoie(0);
+  ASSERT_TRUE(Fini());
+  const auto instants = th_->InstantsAffichage();
+  ASSERT_GE(instants.size(), 40u);
+  for (std::size_t n = 2; n < instants.size(); ++n) {
+    EXPECT_NEAR(static_cast<double>(instants[n] - instants[n - 1]), 40.0, 1.0) << n;
+  }
+}
+
+TEST_F(Lecture, MotionJpegWithoutEndMarkerEndsTheFilm) {
+  std::string flux = Flux(dossier_, "mjp", 1);
+  ASSERT_FALSE(flux.empty());
+  // Cut the stream's end markers: no picture can be completed.
+  for (std::size_t p = flux.find("\xFF\xD9"); p != std::string::npos; p = flux.find("\xFF\xD9"))
+    flux[p + 1] = 0;
+  Film("mjp", 25, 1000, flux);
+  LanceVoie(0);
+  Lance();
+  ASSERT_TRUE(Fini());
+  EXPECT_TRUE(th_->InstantsAffichage().empty());
+}
+
+TEST_F(Lecture, MotionJpegRecordsThePictureSize) {
+  const std::string flux = Flux(dossier_, "mjp", 1);
+  ASSERT_FALSE(flux.empty());
+  Film("mjp", 25, 1000, flux);
+  NouveauFilm = 1;
+  LanceVoie(0);
+  Lance();
+  ASSERT_TRUE(Fini());
+  EXPECT_GE(th_->InstantsAffichage().size(), 24u);
+  EXPECT_EQ(LargeurImage.load(), 160);
+  EXPECT_EQ(HauteurImage.load(), 120);
+  EXPECT_EQ(NouveauFilm.load(), 0);
+}
+
+TEST_F(Lecture, MissingFileShowsBlackPictureAndEndsTheFilm) {
+  std::snprintf(FichierFilm, sizeof FichierFilm, "%s", dossier_.Path("absent.mp4").c_str());
+  CodecFilm = 0;
+  DureeFilm = 2;
+  LanceVoie(0);
+  Lance();
+  ASSERT_TRUE(Fini());
+  ASSERT_TRUE(Attend([&] { return !Images().empty(); }));
+  EXPECT_EQ(Images()[0].size(), QSize(160, 120));
+}
+
+// ---- AVI export ----------------------------------------------------------------------------
+
+std::string Chunk(const std::string& fourcc, const std::string& donnees) {
+  Bytes t(8);
+  t.Text(0, fourcc).U32(4, static_cast<std::uint32_t>(donnees.size()));
+  return t.str() + donnees + (donnees.size() % 2 ? std::string(1, '\0') : "");
+}
+
+class Avi : public Lecture {};
+
+TEST_F(Avi, Mpeg4FilmIsCopiedPictureByPicture) {
+  const std::string flux = Flux(dossier_, "mp4", 2);
+  ASSERT_FALSE(flux.empty());
+  Film("mp4", 50, 2000, flux);
+  std::vector<std::uint8_t> tampon(15'728'694);
+  ASSERT_EQ(ExporteAviLecteur(dossier_.Path("f.avi"), tampon.data()), 0);
+  const std::string avi = dossier_.ReadFile("f.avi");
+  ASSERT_GT(avi.size(), 300u);
+  // The headers, written by hand: one video stream, 25,000 pictures per 1,000 s.
+  Bytes strh(56);
+  strh.Text(0, "vids").Text(4, "DIVX").U32(20, 1000).U32(24, 25'000);
+  strh.U32(36, 0).U32(40, 0).U32(44, 0);
+  strh.U8(52, 160).U8(54, 120);
+  Bytes strf(40);
+  strf.U32(0, 40).U32(4, 160).U32(8, 120).U8(12, 1).U8(14, 24).Text(16, "DX50").U32(20, 1'843'200);
+  EXPECT_EQ(avi.substr(0, 4), "RIFF");
+  EXPECT_EQ(Lit32(avi, 4), avi.size() - 8);
+  EXPECT_EQ(avi.substr(8, 4), "AVI ");
+  EXPECT_EQ(avi.substr(12, 4), "LIST");
+  EXPECT_EQ(avi.substr(20, 8), "hdrlavih");
+  const std::size_t strl = 20 + 4 + 8 + 56;
+  EXPECT_EQ(avi.substr(strl, 4), "LIST");
+  EXPECT_EQ(Lit32(avi, strl + 4), 4u + 8 + 56 + 8 + 40);
+  EXPECT_EQ(avi.substr(strl + 8, 4), "strl");
+  // Length and buffer size come from the samples: compare the other fields by hand.
+  std::string s = avi.substr(strl + 20, 56);
+  const std::uint32_t longueur = Lit32(s, 32);
+  s.replace(32, 8, std::string(8, '\0'));
+  EXPECT_EQ(s, strh.str());
+  EXPECT_EQ(avi.substr(strl + 76, 8), Chunk("strf", strf.str()).substr(0, 8));
+  EXPECT_EQ(avi.substr(strl + 84, 40), strf.str());
+  const std::size_t movi = strl + 124;
+  EXPECT_EQ(avi.substr(movi, 4), "LIST");
+  EXPECT_EQ(avi.substr(movi + 8, 4), "movi");
+  // Every picture but the last, unchanged; the first begins with the sequence headers.
+  std::size_t p = movi + 12;
+  const std::size_t debut = flux.find(std::string("\0\0\1\xB0", 4));
+  std::size_t dansFlux = debut;
+  std::uint32_t n = 0;
+  while (avi.substr(p, 4) == "00dc") {
+    const std::uint32_t t = Lit32(avi, p + 4);
+    EXPECT_EQ(avi.substr(p + 8, t), flux.substr(dansFlux, t)) << n;
+    dansFlux += t;
+    p += 8 + t + (t % 2);
+    ++n;
+  }
+  EXPECT_EQ(n, longueur);
+  EXPECT_EQ(n, 49u);  // 50 pictures, the last one left out
+  EXPECT_EQ(avi.substr(p, 4), "idx1");
+  EXPECT_EQ(Lit32(avi, p + 4), 16 * n);
+  EXPECT_EQ(Lit32(avi, p + 8 + 8), 4u);  // first chunk right after the "movi" type
+}
+
+TEST_F(Avi, MotionJpegFilmIsReencoded) {
+  const std::string flux = Flux(dossier_, "mjp", 1);
+  ASSERT_FALSE(flux.empty());
+  Film("mjp", 25, 1000, flux);
+  std::vector<std::uint8_t> tampon(15'728'694);
+  ASSERT_EQ(ExporteAviLecteur(dossier_.Path("j.avi"), tampon.data()), 0);
+  const std::string avi = dossier_.ReadFile("j.avi");
+  const std::size_t movi = avi.find("movi");
+  ASSERT_NE(movi, std::string::npos);
+  ASSERT_EQ(avi.substr(movi + 4, 4), "00dc");
+  // The first re-encoded picture decodes to the film's size.
+  const std::uint32_t t = Lit32(avi, movi + 8);
+  TOVMP4_DEC_Init(5);
+  std::int32_t lg = 0, c = 0, w = 0, h = 0;
+  EXPECT_EQ(
+      TOVMP4_DEC_GetFrame(5, reinterpret_cast<const std::uint8_t*>(avi.data()) + movi + 12,
+                          static_cast<std::int32_t>(t), tampon.data(), &lg, 0, &c, nullptr, &w, &h),
+      0);
+  TOVMP4_DEC_Termine(5);
+  EXPECT_EQ(w, 160);
+  EXPECT_EQ(h, 120);
+  EXPECT_EQ(Lit32(avi, 48), 25u);  // total frames of the main header
+}
+
+TEST_F(Avi, NoDurationFails) {
+  DureeFilm = 0;
+  std::vector<std::uint8_t> tampon(16);
+  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("x.avi"), tampon.data()), -1);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "viewer/live/th_son.h"
+
+#include <cstring>
+#include <new>
+
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+
+DelaisSon DelaisSonSortie;
+
+EnvironnementSon EnvironnementSonParDefaut() {
+  return {};
+}
+std::atomic<LecteurEnvironnementSon> LectureEnvironnementSon{&EnvironnementSonParDefaut};
+
+TH_Son::TH_Son(bool suspendu, int voie, const DelaisSon& delais)
+    : plat::Thread(suspendu),
+      voie_(voie),
+      delais_(delais),
+      tampon_(new (std::nothrow) std::uint8_t[kTaille]) {
+  AUDIO_OUT_Init(voie_, kTaille);
+}
+
+TH_Son::~TH_Son() {
+  Terminate();
+  WaitFor();
+  AUDIO_OUT_Stop(voie_);
+}
+
+bool TH_Son::ArretDemande() {
+  if (VerrouGlobal() != 0) return false;
+  const bool arret = ArretGeneral != 0;
+  LibereGlobal();
+  return arret;
+}
+
+void TH_Son::Recupere(const EnvironnementSon& env) {
+  if (!tampon_ || VerrouVoie(voie_) != 0) return;
+  TVoie& v = Voies[voie_];
+  if (v.RelanceSon) {
+    // The channel asked for a fresh start (stop in the player): what is held is dropped.
+    v.RelanceSon = 0;
+    tenus_ = 0;
+  }
+  if (v.TamponSon != nullptr && v.RemplissageSon > 0 && v.RemplissageSon + tenus_ <= kTaille) {
+    if (env.ModeLive) {
+      const std::int32_t k = std::min(v.RemplissageSon, kBlocLive);
+      std::memcpy(tampon_.get() + tenus_, v.TamponSon, static_cast<std::size_t>(k));
+      tenus_ += k;
+      std::memmove(v.TamponSon, v.TamponSon + k, static_cast<std::size_t>(v.RemplissageSon - k));
+      v.RemplissageSon -= k;
+    } else {
+      std::memcpy(tampon_.get() + tenus_, v.TamponSon, static_cast<std::size_t>(v.RemplissageSon));
+      tenus_ += v.RemplissageSon;
+      v.RemplissageSon = 0;
+    }
+  }
+  LibereVoie(voie_);
+}
+
+void TH_Son::EcritBloc(const EnvironnementSon& env) {
+  if (tenus_ <= 0) return;
+  const std::int32_t taille = std::min(tenus_, env.SonTempsReel ? kBlocTempsReel : kTaille);
+  AUDIO_OUT_WriteBlock(voie_, tampon_.get(), taille);
+  if (env.SonTempsReel) {
+    tenus_ = 0;  // whatever came beyond one block is dropped to keep the delay short
+  } else {
+    std::memmove(tampon_.get(), tampon_.get() + taille, static_cast<std::size_t>(tenus_ - taille));
+    tenus_ -= taille;
+  }
+}
+
+void TH_Son::Amorce(const EnvironnementSon& env) {
+  EcritBloc(env);
+  EcritBloc(env);
+  tenus_ = 0;
+}
+
+void TH_Son::EcritSiTermine(TEnteteSon* entete, const EnvironnementSon& env) {
+  if (voie_ < 0 || voie_ >= kNbSortiesAudio) return;
+  SortieAudio& s = SortiesAudio[voie_];
+  if (!AUDIO_OUT_Ouvert(voie_) || s.Occupe) return;
+  if (entete != &s.Entetes[0] && entete != &s.Entetes[1]) return;
+  EcritBloc(env);
+}
+
+bool TH_Son::Passe() {
+  if (ArretDemande()) return false;
+  const EnvironnementSon env = LectureEnvironnementSon.load()();
+  Recupere(env);
+  if (tenus_ > 0) {
+    SortieAudio& s = SortiesAudio[voie_];
+    if (s.Termine.exchange(0) != 0) {
+      EcritSiTermine(s.EnteteTermine.load(), env);
+    } else if (!demarre_) {
+      Amorce(env);
+      demarre_ = true;
+    }
+  } else if (VerrouVoie(voie_) == 0) {
+    const TVoie& v = Voies[voie_];
+    const bool voulu = v.DirectActif ? (v.SonDisponible && v.SonActif)
+                                     : (v.LectureActive && v.SonDisponible && v.SonActif);
+    LibereVoie(voie_);
+    if (!voulu) demarre_ = false;  // the next sound primes the double buffer again
+  }
+  return true;
+}
+
+void TH_Son::Execute() {
+  if (SleepOrTerminated(delais_.Demarrage)) return;
+  if (voie_ < 0 || voie_ >= kNbVoies || !tampon_) return;
+  demarre_ = false;
+  while (!Terminated()) {
+    if (SleepOrTerminated(delais_.Pause)) return;
+    if (!Passe()) return;
+  }
+}

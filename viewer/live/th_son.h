@@ -1,0 +1,67 @@
+// Sound output thread of one channel: moves the sound bytes that the live sound transport or
+// the recorded-sound thread leave in the channel record (TamponSon / RemplissageSon) into its
+// own buffer and plays them through the channel's double-buffered output (audio_out.h), one
+// block whenever the device has played one out.
+//
+// One thread per tile (channels 0..15) in the viewer, one on channel 0 in the stand-alone
+// player. The thread owns the channel's output from its constructor to its destructor.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/thread/thread.h"
+#include "viewer/live/audio_out.h"
+
+struct DelaisSon {
+  int Demarrage = 500;  // before the first look at the channel
+  int Pause = 1;        // sleep of each pass
+};
+extern DelaisSon DelaisSonSortie;
+
+// The viewer-wide values a pass reads: live mode (the main window shows live video) and the
+// "Live Temps R\xE9el" choice. The viewer's start-up plugs in a reader of its globals; the
+// default reader gives playback mode without real time (what the player runs with).
+struct EnvironnementSon {
+  bool ModeLive = false;
+  bool SonTempsReel = false;
+};
+using LecteurEnvironnementSon = EnvironnementSon (*)();
+EnvironnementSon EnvironnementSonParDefaut();
+extern std::atomic<LecteurEnvironnementSon> LectureEnvironnementSon;
+
+class TH_Son : public plat::Thread {
+ public:
+  static constexpr std::int32_t kTaille = 16000;
+  static constexpr std::int32_t kBlocLive = 1600;       // 200 ms taken per pass in live mode
+  static constexpr std::int32_t kBlocTempsReel = 1000;  // 125 ms blocks in real-time mode
+
+  TH_Son(bool suspendu, int voie, const DelaisSon& delais = DelaisSonSortie);
+  ~TH_Son() override;
+
+  int Voie() const { return voie_; }
+  std::int32_t Tenus() const { return tenus_; }  // bytes held (for tests, between passes)
+  const std::uint8_t* Tampon() const { return tampon_.get(); }
+
+  // The steps of a pass, public for the tests.
+  // Moves the channel's bytes into the thread's buffer (under the channel lock).
+  void Recupere(const EnvironnementSon& env);
+  void EcritBloc(const EnvironnementSon& env);
+  void Amorce(const EnvironnementSon& env);
+  void EcritSiTermine(TEnteteSon* entete, const EnvironnementSon& env);
+  // One whole pass after the thread's start-up wait; false when the thread ends.
+  bool Passe();
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool ArretDemande();
+
+  const int voie_;
+  const DelaisSon delais_;
+  std::unique_ptr<std::uint8_t[]> tampon_;
+  std::int32_t tenus_ = 0;
+  bool demarre_ = false;
+};

@@ -1,0 +1,31 @@
+// What the recorded-sound and measure playback threads read of the viewer besides the channel
+// records and the playback cursor: local reading, and the two sides of the comparison dialog
+// (a side shows either a film file or recordings from its own cursor). The stand-alone player
+// runs the same threads on channel 0 as side 0 showing its film, with local reading.
+//
+// The viewer's start-up (and the comparison dialog) plug in a reader of their globals; the
+// default reader gives remote reading and no comparison side in use.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "viewer/core/site_model.h"
+
+struct EnvironnementLecture {
+  bool LectureLocale = false;         // recordings and side files are read from this machine's disk
+  bool FilmCote[2] = {};              // side 0 / 1 shows a film file
+  std::uint32_t SecondeFilm[2] = {};  // film position of each side, in seconds
+  TCurseurMagneto CurseurCote[2] = {};  // cursor of a side showing recordings
+};
+using LecteurEnvironnementLecture = EnvironnementLecture (*)();
+EnvironnementLecture EnvironnementLectureParDefaut();
+extern std::atomic<LecteurEnvironnementLecture> LectureEnvironnementLecture;
+inline EnvironnementLecture EnvironnementLectureCourant() {
+  return LectureEnvironnementLecture.load()();
+}
+
+// The playback cursor, copied under VerrouGlobal; false when the lock could not be taken.
+bool CopieCurseurMagneto(TCurseurMagneto& curseur);
+// ArretGeneral under VerrouGlobal (false when the lock could not be taken).
+bool ArretGeneralDemande();
