@@ -44,6 +44,7 @@
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recupvideo.h"
 #include "settings/pages/camera_page_internal.h"
+#include "settings/pages/page_frame.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 #include "settings/window/small_dialogs.h"
@@ -77,14 +78,6 @@ TServicesPageCamera ServicesPageCameraParDefaut() {
 
 namespace camera_page {
 
-std::string Texte(const QLineEdit* edit) {
-  return FromQString(edit->text());
-}
-
-std::string Texte(const QLabel* label) {
-  return FromQString(label->text());
-}
-
 std::string CheminImageDonnees(const std::string& libelle, const char* extension) {
   return plat::paths::Local(
       Format("%.200s\\%.20s%s", RepDonnees.c_str(), libelle.c_str(), extension));
@@ -95,30 +88,6 @@ bool CopieFichier(const std::string& source, const std::string& cible) {
   const QString vers = QString::fromLocal8Bit(plat::paths::Local(cible).c_str());
   if (QFile::exists(vers) && !QFile::remove(vers)) return false;
   return QFile::copy(de, vers);
-}
-
-int Borne(int nombre, int capacite) {
-  return nombre < 0 ? 0 : nombre > capacite ? capacite : nombre;
-}
-
-void AjouteEntree(QComboBox* liste, const std::string& ligne, const std::string& affiche,
-                  bool triee) {
-  int position = liste->count();
-  if (triee) {
-    // Sorted by the line (the label comes first), capitals and small letters alike.
-    for (int i = 0; i < liste->count(); ++i) {
-      if (plat::text::CompareNoCase(LigneEntree(liste, i), ligne) > 0) {
-        position = i;
-        break;
-      }
-    }
-  }
-  liste->insertItem(position, ToQString(affiche), ToQString(ligne));
-}
-
-std::string LigneEntree(const QComboBox* liste, int index) {
-  if (index < 0 || index >= liste->count()) return {};
-  return FromQString(liste->itemData(index).toString());
 }
 
 std::string ChampEntree(const std::string& ligne, int n) {
@@ -135,64 +104,24 @@ using namespace camera_page;
 
 namespace {
 
-constexpr int kHauteurTitre = 34;
-constexpr int kHauteurBoutons = 40;
-constexpr int kLargeurOk = 80;
-constexpr int kHauteurOk = 25;
+using page_ui::AjouteLigne;
+using page_ui::GrilleGroupe;
+using page_ui::NouveauBouton;
+using page_ui::NouveauGroupe;
+using page_ui::NouveauLabel;
+using page_ui::NouveauPanel;
+using page_ui::NouvelEdit;
+using page_ui::NouvelleCase;
+using page_ui::NouvelleListe;
+
 constexpr int kLargeurVignette = 120;
 constexpr int kHauteurVignette = 90;
-
-QLabel* NouveauLabel(QWidget* parent, const char* nom, const char* texte) {
-  auto* label = new QLabel(ToQString(texte), parent);
-  label->setObjectName(nom);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-QLineEdit* NouvelEdit(QWidget* parent, const char* nom) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(nom);
-  return edit;
-}
-
-QCheckBox* NouvelleCase(QWidget* parent, const char* nom, const char* texte) {
-  auto* c = new QCheckBox(ToQString(texte), parent);
-  c->setObjectName(nom);
-  return c;
-}
-
-QComboBox* NouvelleListe(QWidget* parent, const char* nom) {
-  auto* c = new QComboBox(parent);
-  c->setObjectName(nom);
-  return c;
-}
 
 QSpinBox* NouveauSpin(QWidget* parent, const char* nom) {
   auto* s = new QSpinBox(parent);
   s->setObjectName(nom);
   s->setMinimumWidth(80);
   return s;
-}
-
-TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const char* texte, int largeur,
-                         int hauteur) {
-  auto* b = new TQSBouton(parent);
-  b->setObjectName(nom);
-  b->SetCaption(texte);
-  b->setFixedSize(largeur, hauteur);
-  return b;
-}
-
-TPanel* NouveauPanel(QWidget* parent, const char* nom) {
-  auto* p = new TPanel(parent);
-  p->setObjectName(nom);
-  return p;
-}
-
-QGroupBox* NouveauGroupe(QWidget* parent, const char* nom, const char* titre) {
-  auto* g = new QGroupBox(ToQString(titre), parent);
-  g->setObjectName(nom);
-  return g;
 }
 
 // A warning icon with its hint, hidden.
@@ -207,33 +136,7 @@ QLabel* NouvelleAlerte(QWidget* parent, const char* nom) {
 
 // One control and what follows it on the same line.
 QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire = true) {
-  auto* w = new QWidget(parent);
-  auto* h = new QHBoxLayout(w);
-  h->setContentsMargins(0, 0, 0, 0);
-  h->setSpacing(4);
-  bool premier = true;
-  for (QWidget* c : controles) {
-    c->setParent(w);
-    h->addWidget(c, premier && etire ? 1 : 0);
-    premier = false;
-  }
-  if (!etire) h->addStretch(1);
-  return w;
-}
-
-void AjouteLigne(QGridLayout* grille, QWidget* label, QWidget* controle) {
-  const int ligne = grille->rowCount();
-  if (label != nullptr) grille->addWidget(label, ligne, 0);
-  grille->addWidget(controle, ligne, label != nullptr ? 1 : 0, 1, label != nullptr ? 1 : 2);
-}
-
-QGridLayout* GrilleGroupe(QGroupBox* groupe) {
-  auto* g = new QGridLayout(groupe);
-  g->setContentsMargins(8, 6, 8, 8);
-  g->setHorizontalSpacing(8);
-  g->setVerticalSpacing(5);
-  g->setColumnStretch(1, 1);
-  return g;
+  return page_ui::Ligne(parent, controles, etire, 4);
 }
 
 // French texts of the language ids this page uses, for a language file that lacks them.
@@ -281,46 +184,17 @@ void TFormCamera::CreeControles() {
   SetCaption("Cam\xE9ra");
   resize(820, 600);
 
-  PanelFenetreSaisie = NouveauPanel(this, "PanelFenetreSaisie");
-  auto* colonne = new QVBoxLayout(PanelFenetreSaisie);
-  colonne->setContentsMargins(0, 0, 0, 0);
-  colonne->setSpacing(0);
-
-  PanelTitre = NouveauPanel(PanelFenetreSaisie, "PanelTitre");
-  PanelTitre->setFixedHeight(kHauteurTitre);
-  auto* titre = new QHBoxLayout(PanelTitre);
-  titre->setContentsMargins(10, 2, 10, 2);
-  LabelForm = NouveauLabel(PanelTitre, "LabelForm", "Cam\xE9ra");
-  LabelVoieNom = NouveauLabel(PanelTitre, "LabelVoieNom", "");
-  QFont police("Arial");
-  police.setPixelSize(19);
-  LabelForm->setFont(police);
-  police.setBold(true);
-  LabelVoieNom->setFont(police);
-  titre->addWidget(LabelForm);
-  titre->addSpacing(12);
-  titre->addWidget(LabelVoieNom, 1);
-  colonne->addWidget(PanelTitre);
-
-  ZoneSaisie = new QScrollArea(PanelFenetreSaisie);
-  ZoneSaisie->setObjectName("ZoneSaisie");
-  ZoneSaisie->setFrameShape(QFrame::NoFrame);
-  ZoneSaisie->setWidgetResizable(true);
-  PanelSaisie = new QWidget;
-  PanelSaisie->setObjectName("PanelSaisie");
-  ZoneSaisie->setWidget(PanelSaisie);
-  ZoneSaisie->viewport()->setAutoFillBackground(false);
-  PanelSaisie->setAutoFillBackground(false);
-  colonne->addWidget(ZoneSaisie, 1);
-
-  PanelBoutons = NouveauPanel(PanelFenetreSaisie, "PanelBoutons");
-  PanelBoutons->setFixedHeight(kHauteurBoutons);
-  ButtonOk = NouveauBouton(PanelBoutons, "ButtonOk", "Ok", kLargeurOk, kHauteurOk);
-  ButtonCancel = NouveauBouton(PanelBoutons, "ButtonCancel", "Annuler", kLargeurOk, kHauteurOk);
-  ButtonOk->hide();
-  ButtonCancel->hide();
+  const TCadrePage c = CreeCadrePage(this, "Cam\xE9ra", "LabelVoieNom");
+  PanelFenetreSaisie = c.PanelFenetreSaisie;
+  PanelTitre = c.PanelTitre;
+  LabelForm = c.LabelForm;
+  LabelVoieNom = c.LabelVoieNom;
+  ZoneSaisie = c.ZoneSaisie;
+  PanelSaisie = c.PanelSaisie;
+  PanelBoutons = c.PanelBoutons;
+  ButtonOk = c.ButtonOk;
+  ButtonCancel = c.ButtonCancel;
   PanelBoutons->installEventFilter(this);
-  colonne->addWidget(PanelBoutons);
 
   QWidget* p = PanelSaisie;
 
@@ -591,13 +465,7 @@ void TFormCamera::FormCreate() {
 
 void TFormCamera::FormShow() {
   // Maximised: the whole page panel when embedded, the screen otherwise.
-  if (!isWindow() && parentWidget() != nullptr) {
-    setGeometry(parentWidget()->rect());
-    parentWidget()->removeEventFilter(this);
-    parentWidget()->installEventFilter(this);
-  } else {
-    setWindowState(windowState() | Qt::WindowMaximized);
-  }
+  page_ui::OccupePanneauPages(this, true);
 }
 
 void TFormCamera::FormClose(plat::CloseAction& action) {
@@ -616,10 +484,7 @@ void TFormCamera::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormCamera::PanelBoutonsResize() {
-  const int l = PanelBoutons->width();
-  const int haut = (PanelBoutons->height() - ButtonOk->height()) / 2;
-  ButtonOk->move(l - 2 * (ButtonOk->width() + 5), haut);
-  ButtonCancel->move(l - (ButtonOk->width() + 5), haut);
+  page_ui::PlaceBoutonsOkAnnuler(PanelBoutons, ButtonOk, ButtonCancel);
 }
 
 bool TFormCamera::eventFilter(QObject* watched, QEvent* event) {

@@ -99,7 +99,7 @@ void TFormCirculation::CreeControles() {
 
   PanelImage->setFixedSize(kLargeurApercu + 4, kHauteurApercu + 4);
   Image->setGeometry(2, 2, kLargeurApercu, kHauteurApercu);
-  Panel1 = NouveauPanelPage(p, "Panel1");
+  Panel1 = page_ui::NouveauPanel(p, "Panel1");
   Panel1->setFixedSize(kLargeurApercu + 4, kHauteurApercu + 4);
   ImageFeedback->setParent(Panel1);
   ImageFeedback->move(2, 2);
@@ -115,7 +115,7 @@ void TFormCirculation::CreeControles() {
   }
   {
     QGridLayout* g = GrillePanel(PanelPotars);
-    cbAlSensInterdit = NouvelleCasePage(PanelPotars, "cbAlSensInterdit", "Actif");
+    cbAlSensInterdit = page_ui::NouvelleCase(PanelPotars, "cbAlSensInterdit", "Actif");
     g->addWidget(cbAlSensInterdit, 0, 0, 1, 3);
     g->addWidget(LabelSensibilite, 1, 0);
     g->addWidget(PotarSensibilite, 1, 1);
@@ -126,11 +126,11 @@ void TFormCirculation::CreeControles() {
     g->setColumnStretch(1, 1);
     g->setRowStretch(3, 1);
   }
-  PanelAsterisque = NouveauPanelPage(p, "PanelAsterisque");
+  PanelAsterisque = page_ui::NouveauPanel(p, "PanelAsterisque");
   {
     auto* v = new QVBoxLayout(PanelAsterisque);
     v->setContentsMargins(8, 4, 8, 4);
-    LabelAide = NouveauLabelPage(PanelAsterisque, "LabelAide", "");
+    LabelAide = page_ui::NouveauLabel(PanelAsterisque, "LabelAide", "");
     LabelAide->setWordWrap(true);
     v->addWidget(LabelAide);
   }
@@ -297,18 +297,7 @@ bool TFormCirculation::ValideSaisie(bool bDemande) {
   IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
   if (IndexCam >= NbCameras) IndexCam = -1;
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
-  bool resultat = true;
-  try {
-    resultat = Stocke();
-  } catch (const std::exception&) {
-    resultat = false;
-  }
-  if (!resultat) {
-    plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
-  }
-  MajEtatSaisie();
-  ConfigModifiee = true;
-  return resultat;
+  return StockeSaisie();
 }
 
 bool TFormCirculation::Stocke() {
@@ -379,21 +368,6 @@ void TFormCirculation::EffaceRegions() {
 }
 
 // --- Buttons ---------------------------------------------------------------------------
-
-void TFormCirculation::ButtonOkClick() {
-  setFocus();
-  if (ModeTrace) FinTrace();
-  if (ValideSaisie(false)) {
-    if (FormReglage != nullptr) FormReglage->SauveTempo();
-  }
-  MajEtatSaisie();
-}
-
-void TFormCirculation::ButtonCancelClick() {
-  if (ModeTrace) FinTrace();
-  if (!ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str())) return;
-  ChargeSaisie();
-}
 
 // --- Overlay ---------------------------------------------------------------------------
 

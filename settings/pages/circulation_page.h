@@ -39,14 +39,12 @@ class TFormCirculation : public TFormContours {
   QLabel* LabelAide = nullptr;
 
   // --- Page protocol ---
-  bool ChargeSaisie();
-  bool ValideSaisie(bool bDemande);
+  bool ChargeSaisie() override;
+  bool ValideSaisie(bool bDemande) override;
   void MajEtatSaisie() override;
   void AppliqueParametresAnalyse();
   void AppliqueLangue();
 
-  void ButtonOkClick();
-  void ButtonCancelClick();
   void cbAlSensInterditClick();
   void PotarChange();
   void AfficheModeTrace() override;
@@ -68,5 +66,5 @@ class TFormCirculation : public TFormContours {
 
  private:
   void CreeControles();
-  bool Stocke();
+  bool Stocke() override;
 };

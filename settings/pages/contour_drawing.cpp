@@ -10,10 +10,16 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <cmath>
+#include <exception>
 
+#include "platform/dialogs/messagebox.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "settings/common/records/record_file.h"
 #include "settings/common/skins.h"
+#include "settings/common/traces.h"
+#include "settings/pages/page_texts.h"
+#include "settings/window/reglage.h"
 
 namespace {
 
@@ -87,37 +93,37 @@ TFormContours::TFormContours(QWidget* owner, TTypeContour type) : plat::Form(own
   ButtonCancel = Cadre.ButtonCancel;
 
   QWidget* p = Cadre.PanelSaisie;
-  PanelImage = NouveauPanelPage(p, "PanelImage");
+  PanelImage = page_ui::NouveauPanel(p, "PanelImage");
   Image = new TImageApercu(PanelImage);
   Image->setObjectName("Image");
   ImageFeedback = NouvelleImagePage(p, "ImageFeedback", 321, 245);
 
-  PanelRegions = NouveauPanelPage(p, "PanelRegions");
+  PanelRegions = page_ui::NouveauPanel(p, "PanelRegions");
   const char* const nomsBoites[] = {"cbRegion1", "cbRegion2", "cbRegion3", "cbRegion4"};
   const char* const nomsCarres[] = {"ShapeTrace1", "ShapeTrace2", "ShapeTrace3", "ShapeTrace4"};
   QCheckBox** boites[] = {&cbRegion1, &cbRegion2, &cbRegion3, &cbRegion4};
   TShapeTrace** carres[] = {&ShapeTrace1, &ShapeTrace2, &ShapeTrace3, &ShapeTrace4};
   for (int i = 0; i < kNbContours; ++i) {
-    *boites[i] = NouvelleCasePage(PanelRegions, nomsBoites[i], "");
+    *boites[i] = page_ui::NouvelleCase(PanelRegions, nomsBoites[i], "");
     *carres[i] = new TShapeTrace(PanelRegions, nomsCarres[i], CouleurContour(i));
     const int n = i + 1;
     connect(*boites[i], &QCheckBox::clicked, this, [this, n] { cbRegionClick(n); });
     (*carres[i])->OnMouseUp = [this, n](Qt::MouseButton) { ShapeTraceMouseUp(n); };
   }
-  LabelTraceZones = NouveauLabelPage(p, "LabelTraceZones",
-                                     "D\xE9"
-                                     "finition de contours en cours...");
+  LabelTraceZones = page_ui::NouveauLabel(p, "LabelTraceZones",
+                                          "D\xE9"
+                                          "finition de contours en cours...");
   LabelTraceZones->setStyleSheet("QLabel { color: #C00000; font-weight: bold; }");
   LabelTraceZones->hide();
   LabelDetection = NouvelIndicateurDetection(p);
 
-  PanelPotars = NouveauPanelPage(p, "PanelPotars");
-  LabelSensibilite = NouveauLabelPage(PanelPotars, "LabelSensibilite",
-                                      "Sensibilit\xE9"
-                                      " (*)");
+  PanelPotars = page_ui::NouveauPanel(p, "PanelPotars");
+  LabelSensibilite = page_ui::NouveauLabel(PanelPotars, "LabelSensibilite",
+                                           "Sensibilit\xE9"
+                                           " (*)");
   PotarSensibilite = NouveauPotar(PanelPotars, "PotarSensibilite", 1, 100);
   EditSensibilite = NouvelEditPositionPage(PanelPotars, "EditSensibilite");
-  LabelSeuil = NouveauLabelPage(PanelPotars, "LabelSeuil", "Seuil (*)");
+  LabelSeuil = page_ui::NouveauLabel(PanelPotars, "LabelSeuil", "Seuil (*)");
   PotarSeuil = NouveauPotar(PanelPotars, "PotarSeuil", 1, type == TTypeContour::Porte ? 250 : 100);
   EditSeuil = NouvelEditPositionPage(PanelPotars, "EditSeuil");
 
@@ -374,4 +380,34 @@ void TFormContours::PeintContours(QPainter& peintre, QSize taille) const {
       }
     }
   }
+}
+
+void TFormContours::ButtonOkClick() {
+  setFocus();
+  if (ModeTrace) FinTrace();
+  if (ValideSaisie(false)) {
+    if (FormReglage != nullptr) FormReglage->SauveTempo();
+  }
+  MajEtatSaisie();
+}
+
+void TFormContours::ButtonCancelClick() {
+  if (ModeTrace) FinTrace();
+  if (!ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str())) return;
+  ChargeSaisie();
+}
+
+bool TFormContours::StockeSaisie() {
+  bool resultat = true;
+  try {
+    resultat = Stocke();
+  } catch (const std::exception&) {
+    resultat = false;
+  }
+  if (!resultat) {
+    plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
+  }
+  MajEtatSaisie();
+  ConfigModifiee = true;
+  return resultat;
 }

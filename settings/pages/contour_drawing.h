@@ -149,7 +149,15 @@ class TFormContours : public plat::Form {
   // request is dropped and the modified state refreshed.
   void FinTraceExterieure();
 
+  // --- Page protocol of the derived page ---
+  virtual bool ChargeSaisie() = 0;
+  virtual bool ValideSaisie(bool bDemande) = 0;
   virtual void MajEtatSaisie() = 0;
+
+  // Ok: ends a drawing, stores the page and saves the settings when it was stored.
+  void ButtonOkClick();
+  // Annuler: ends a drawing and, once confirmed, reloads the page.
+  void ButtonCancelClick();
 
   // One overlay step (every 40 ms while the page exists): reads the analysis results,
   // refreshes the indicator and repaints the preview.
@@ -174,6 +182,12 @@ class TFormContours : public plat::Form {
   // The page's activation (it became shown).
   virtual void FormActivate() {}
   void PeintContours(QPainter& peintre, QSize taille) const;
+
+  // Writes the page into the camera's record (derived page).
+  virtual bool Stocke() = 0;
+  // The storing step of ValideSaisie: Stocke (an exception counts as a failure, shown as the
+  // storing error), then the state refresh; the configuration is marked changed.
+  bool StockeSaisie();
 
   TCadrePage Cadre;
 

@@ -29,10 +29,6 @@ using plat::text::ToQString;
 
 namespace {
 
-constexpr int kHauteurTitre = 34;
-constexpr int kHauteurBoutons = 40;
-constexpr int kLargeurOk = 80;
-constexpr int kHauteurOk = 25;
 constexpr int kLargeurPouce = 11;
 constexpr int kHauteurPotar = 22;
 
@@ -251,32 +247,7 @@ void TScopeTailles::paintEvent(QPaintEvent*) {
   p.drawLine(zone.left(), yc, zone.right(), yc);
 }
 
-// --- Page frame ------------------------------------------------------------------------
-
-TPanel* NouveauPanelPage(QWidget* parent, const char* nom) {
-  auto* p = new TPanel(parent);
-  p->setObjectName(nom);
-  return p;
-}
-
-QLabel* NouveauLabelPage(QWidget* parent, const char* nom, const std::string& texte) {
-  auto* label = new QLabel(ToQString(texte), parent);
-  label->setObjectName(nom);
-  label->setTextFormat(Qt::PlainText);
-  return label;
-}
-
-QCheckBox* NouvelleCasePage(QWidget* parent, const char* nom, const std::string& texte) {
-  auto* c = new QCheckBox(ToQString(texte), parent);
-  c->setObjectName(nom);
-  return c;
-}
-
-QRadioButton* NouveauRadioPage(QWidget* parent, const char* nom, const std::string& texte) {
-  auto* r = new QRadioButton(ToQString(texte), parent);
-  r->setObjectName(nom);
-  return r;
-}
+// --- Small controls --------------------------------------------------------------------
 
 QLineEdit* NouvelEditPositionPage(QWidget* parent, const char* nom) {
   auto* e = new QLineEdit(parent);
@@ -288,9 +259,9 @@ QLineEdit* NouvelEditPositionPage(QWidget* parent, const char* nom) {
 }
 
 QLabel* NouvelIndicateurDetection(QWidget* parent) {
-  QLabel* l = NouveauLabelPage(parent, "LabelDetection",
-                               "D\xE9"
-                               "tection");
+  QLabel* l = page_ui::NouveauLabel(parent, "LabelDetection",
+                                    "D\xE9"
+                                    "tection");
   l->setStyleSheet(
       "QLabel { color: white; background: red; font-weight: bold; padding: 1px 6px; }");
   l->setAlignment(Qt::AlignCenter);
@@ -307,63 +278,6 @@ QLabel* NouvelleImagePage(QWidget* parent, const char* nom, int largeur, int hau
   gris.fill(kGris);
   image->setPixmap(gris);
   return image;
-}
-
-TCadrePage CreeCadrePage(QWidget* page, const char* titre, const char* nomLibelle) {
-  TCadrePage c;
-  c.PanelFenetreSaisie = NouveauPanelPage(page, "PanelFenetreSaisie");
-  auto* colonne = new QVBoxLayout(c.PanelFenetreSaisie);
-  colonne->setContentsMargins(0, 0, 0, 0);
-  colonne->setSpacing(0);
-
-  c.PanelTitre = NouveauPanelPage(c.PanelFenetreSaisie, "PanelTitre");
-  c.PanelTitre->setFixedHeight(kHauteurTitre);
-  auto* ligneTitre = new QHBoxLayout(c.PanelTitre);
-  ligneTitre->setContentsMargins(10, 2, 10, 2);
-  c.LabelForm = NouveauLabelPage(c.PanelTitre, "LabelForm", titre);
-  c.LabelVoieNom = NouveauLabelPage(c.PanelTitre, nomLibelle, "");
-  QFont police("Arial");
-  police.setPixelSize(19);
-  c.LabelForm->setFont(police);
-  police.setBold(true);
-  c.LabelVoieNom->setFont(police);
-  ligneTitre->addWidget(c.LabelForm);
-  ligneTitre->addSpacing(12);
-  ligneTitre->addWidget(c.LabelVoieNom, 1);
-  colonne->addWidget(c.PanelTitre);
-
-  c.ZoneSaisie = new QScrollArea(c.PanelFenetreSaisie);
-  c.ZoneSaisie->setObjectName("ZoneSaisie");
-  c.ZoneSaisie->setFrameShape(QFrame::NoFrame);
-  c.ZoneSaisie->setWidgetResizable(true);
-  c.PanelSaisie = new QWidget;
-  c.PanelSaisie->setObjectName("PanelSaisie");
-  c.ZoneSaisie->setWidget(c.PanelSaisie);
-  c.ZoneSaisie->viewport()->setAutoFillBackground(false);
-  c.PanelSaisie->setAutoFillBackground(false);
-  colonne->addWidget(c.ZoneSaisie, 1);
-
-  c.PanelBoutons = NouveauPanelPage(c.PanelFenetreSaisie, "PanelBoutons");
-  c.PanelBoutons->setFixedHeight(kHauteurBoutons);
-  c.ButtonOk = new TQSBouton(c.PanelBoutons);
-  c.ButtonOk->setObjectName("ButtonOk");
-  c.ButtonOk->SetCaption("Ok");
-  c.ButtonOk->setFixedSize(kLargeurOk, kHauteurOk);
-  c.ButtonCancel = new TQSBouton(c.PanelBoutons);
-  c.ButtonCancel->setObjectName("ButtonCancel");
-  c.ButtonCancel->SetCaption("Annuler");
-  c.ButtonCancel->setFixedSize(kLargeurOk, kHauteurOk);
-  c.ButtonOk->hide();
-  c.ButtonCancel->hide();
-  colonne->addWidget(c.PanelBoutons);
-  return c;
-}
-
-void PlaceBoutonsPage(const TCadrePage& c) {
-  const int l = c.PanelBoutons->width();
-  const int haut = (c.PanelBoutons->height() - c.ButtonOk->height()) / 2;
-  c.ButtonOk->move(l - 2 * (c.ButtonOk->width() + 5), haut);
-  c.ButtonCancel->move(l - (c.ButtonOk->width() + 5), haut);
 }
 
 void FixeRadio(QRadioButton* bouton, bool coche) {

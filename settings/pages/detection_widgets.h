@@ -1,8 +1,8 @@
 // Controls and helpers shared by the detection pages of a camera (motion, wrong way,
 // suspicious object): the preview picture that paints the page's overlay over the live
 // picture and reports the installer's clicks, the coloured contour squares, the slider with
-// its track, the scope of coded picture sizes, the page frame (title, input area, Ok and
-// Annuler) and the preview engine objects of the preview slot.
+// its track, the scope of coded picture sizes and the preview engine objects of the preview
+// slot. The page frame is the one of page_frame.h.
 //
 // Everything runs on the main thread.
 #pragma once
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "settings/common/controls/qs_slide.h"
+#include "settings/pages/page_frame.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -121,30 +122,8 @@ class TScopeTailles : public QWidget {
   double curseur_ = 0;
 };
 
-// The frame every detection page shares: the input panel filling the page, its title panel
-// (page title and camera label), a scrolling input area and the buttons panel with Ok and
-// Annuler (hidden until the page is modified).
-struct TCadrePage {
-  TPanel* PanelFenetreSaisie = nullptr;
-  TPanel* PanelTitre = nullptr;
-  QLabel* LabelForm = nullptr;
-  QLabel* LabelVoieNom = nullptr;
-  QScrollArea* ZoneSaisie = nullptr;
-  QWidget* PanelSaisie = nullptr;
-  TPanel* PanelBoutons = nullptr;
-  TQSBouton* ButtonOk = nullptr;
-  TQSBouton* ButtonCancel = nullptr;
-};
-TCadrePage CreeCadrePage(QWidget* page, const char* titre, const char* nomLibelle);
-// Ok at the panel width - 2 x (Ok width + 5), Annuler at the panel width - (Ok width + 5).
-void PlaceBoutonsPage(const TCadrePage& cadre);
-
 // Small factories: the object name is the control name, texts are code page 1252.
-QLabel* NouveauLabelPage(QWidget* parent, const char* nom, const std::string& texte);
-QCheckBox* NouvelleCasePage(QWidget* parent, const char* nom, const std::string& texte);
-QRadioButton* NouveauRadioPage(QWidget* parent, const char* nom, const std::string& texte);
 QLineEdit* NouvelEditPositionPage(QWidget* parent, const char* nom);
-TPanel* NouveauPanelPage(QWidget* parent, const char* nom);
 // The red detection indicator "Détection", white on red, hidden.
 QLabel* NouvelIndicateurDetection(QWidget* parent);
 // A picture control of the preview's size, grey.

@@ -111,9 +111,7 @@ constexpr TTexteDefaut kMessages[] = {
 };
 constexpr TTextesPage kTextes = TextesPage("periph_io", kLibelles, kMessages);
 
-int Borne(int nombre, int capacite) {
-  return nombre < 0 ? 0 : nombre > capacite ? capacite : nombre;
-}
+using page_ui::Borne;
 
 // The decimal integer at the start of the text (its first 9 characters), 0 when there is none.
 std::int32_t EntierDebut(const std::string& texte) {
@@ -407,13 +405,7 @@ void TFormPeriphIO::AppliqueLangue() {
 }
 
 void TFormPeriphIO::FormShow() {
-  if (!isWindow() && parentWidget() != nullptr) {
-    setGeometry(parentWidget()->rect());
-    parentWidget()->removeEventFilter(this);
-    parentWidget()->installEventFilter(this);
-  } else {
-    setWindowState(windowState() | Qt::WindowMaximized);
-  }
+  page_ui::OccupePanneauPages(this, true);
 }
 
 void TFormPeriphIO::FormClose(plat::CloseAction& action) {

@@ -57,25 +57,12 @@ const TTextesPage* TextesDlgEtat() {
 TFormDlgEtat::TFormDlgEtat(QWidget* owner) : plat::Form(owner) {
   EnregistreTextesPage(&kTextes);
   setObjectName("FormDlgEtat");
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  resize(kLargeur, kHauteur);
-
-  auto* cadre = new QVBoxLayout(this);
-  cadre->setContentsMargins(0, 0, 0, 0);
-  PanelFenetreSaisie = NouveauPanel(this, "PanelFenetreSaisie");
-  cadre->addWidget(PanelFenetreSaisie);
-  auto* colonne = new QVBoxLayout(PanelFenetreSaisie);
-  colonne->setContentsMargins(0, 0, 0, 0);
-  colonne->setSpacing(0);
-
-  PanelTitre = NouveauPanel(PanelFenetreSaisie, "PanelTitre");
-  PanelTitre->setFixedHeight(34);
-  auto* titre = new QHBoxLayout(PanelTitre);
-  titre->setContentsMargins(10, 2, 10, 2);
-  LabelForm = NouveauLabel(PanelTitre, "LabelForm", "Etat");
-  PoliceTitre(LabelForm);
-  titre->addWidget(LabelForm, 1);
-  colonne->addWidget(PanelTitre);
+  const dialogue_peripherique::TCadre cadre =
+      dialogue_peripherique::CreeCadre(this, kLargeur, kHauteur, "Etat");
+  PanelFenetreSaisie = cadre.PanelFenetreSaisie;
+  PanelTitre = cadre.PanelTitre;
+  LabelForm = cadre.LabelForm;
+  QVBoxLayout* colonne = cadre.Colonne;
 
   auto* saisie = new QWidget(PanelFenetreSaisie);
   auto* g = new QGridLayout(saisie);
@@ -83,31 +70,20 @@ TFormDlgEtat::TFormDlgEtat(QWidget* owner) : plat::Form(owner) {
   g->setHorizontalSpacing(8);
   g->setVerticalSpacing(10);
   g->setColumnStretch(1, 1);
-  LabelCde = NouveauLabel(saisie, "LabelCde",
-                          "P\xE9riph\xE9rique, Entr\xE9"
-                          "e/ Ip");
-  LstPeriphs = NouvelleListe(saisie, "LstPeriphs");
-  LabelAdresseIp = NouveauLabel(saisie, "LabelAdresseIp", "Adresse IP");
-  EditAdresseIp = NouvelEdit(saisie, "EditAdresseIp");
-  EditAdresseIp->setReadOnly(true);
-  LabelModele = NouveauLabel(saisie, "LabelModele", "Mod\xE8le");
-  EditModele = NouvelEdit(saisie, "EditModele");
-  EditModele->setReadOnly(true);
-  g->addWidget(LabelCde, 0, 0);
-  g->addWidget(LstPeriphs, 0, 1);
-  g->addWidget(LabelAdresseIp, 1, 0);
-  g->addWidget(EditAdresseIp, 1, 1);
-  g->addWidget(LabelModele, 2, 0);
-  g->addWidget(EditModele, 2, 1);
+  const dialogue_peripherique::TChamps champs =
+      dialogue_peripherique::CreeChamps(saisie, g,
+                                        "P\xE9riph\xE9rique, Entr\xE9"
+                                        "e/ Ip");
+  LabelCde = champs.LabelCde;
+  LstPeriphs = champs.LstPeriphs;
+  LabelAdresseIp = champs.LabelAdresseIp;
+  EditAdresseIp = champs.EditAdresseIp;
+  LabelModele = champs.LabelModele;
+  EditModele = champs.EditModele;
   g->setRowStretch(3, 1);
   colonne->addWidget(saisie, 1);
 
-  PanelBoutons = NouveauPanel(PanelFenetreSaisie, "PanelBoutons");
-  PanelBoutons->setFixedHeight(40);
-  ButtonOk = NouveauBouton(PanelBoutons, "ButtonOk", "Ok", 80, 25);
-  ButtonAnnuler = NouveauBouton(PanelBoutons, "ButtonAnnuler", "Annuler", 80, 25);
-  PanelBoutons->installEventFilter(this);
-  colonne->addWidget(PanelBoutons);
+  PanelBoutons = dialogue_peripherique::CreeBoutons(this, cadre, &ButtonOk, &ButtonAnnuler);
 
   connect(LstPeriphs, &QComboBox::currentIndexChanged, this, [this] { LstPeriphsChange(); });
   ButtonOk->OnClick = [this](QWidget*) { ButtonOkClick(); };
@@ -135,31 +111,11 @@ void TFormDlgEtat::AppliqueLangue() {
 }
 
 void TFormDlgEtat::RemplitListe() {
-  const QSignalBlocker bloque(LstPeriphs);
-  LstPeriphs->clear();
-  const std::string mot = LibellePage(292);
-  const int nb = NbPeripheriques < 0                     ? 0
-                 : NbPeripheriques > kNbMaxPeripheriques ? kNbMaxPeripheriques
-                                                         : NbPeripheriques;
-  for (int p = 0; p < nb; ++p) {
-    const TParamPeripherique& d = ParamPeripheriques[p];
-    const std::int32_t entrees = d.NbEntrees;
-    for (int k = 1; k <= entrees; ++k) {
-      const std::string texte = TexteEntreePeripherique(FieldText(d.Libelle), mot, k);
-      AjouteEntree(LstPeriphs, LigneEntreePeripherique(texte, d.IdPeripherique, k), texte, false);
-    }
-  }
-  LstPeriphs->setCurrentIndex(-1);
+  dialogue_peripherique::RemplitListe(LstPeriphs, LibellePage(292), false);
 }
 
 int TFormDlgEtat::IndexListe(std::int32_t idPeripherique, std::int32_t numero) const {
-  for (int i = 0; i < LstPeriphs->count(); ++i) {
-    if (CodeEntree(LstPeriphs, i, 2, 0) == idPeripherique &&
-        CodeEntree(LstPeriphs, i, 3, 0) == numero) {
-      return i;
-    }
-  }
-  return 0;
+  return dialogue_peripherique::IndexListe(LstPeriphs, idPeripherique, numero);
 }
 
 void TFormDlgEtat::ChargeSaisie() {
@@ -195,20 +151,12 @@ void TFormDlgEtat::ButtonOkClick() {
   const int i = LstPeriphs->currentIndex();
   EtatIdPeripherique = CodeEntree(LstPeriphs, i, 2, 0);
   EtatNumEntree = CodeEntree(LstPeriphs, i, 3, 0);
-  if (Modal()) {
-    SetModalResult(plat::mrOk);
-  } else {
-    Close();
-  }
+  dialogue_peripherique::Termine(this, plat::mrOk);
 }
 
 void TFormDlgEtat::ButtonAnnulerClick() {
   EtatIdPeripherique = 0;
-  if (Modal()) {
-    SetModalResult(plat::mrCancel);
-  } else {
-    Close();
-  }
+  dialogue_peripherique::Termine(this, plat::mrCancel);
 }
 
 void TFormDlgEtat::reject() {

@@ -169,13 +169,7 @@ void TFormCamerasLiees::AppliqueLangue() {
 }
 
 void TFormCamerasLiees::FormShow() {
-  if (!isWindow() && parentWidget() != nullptr) {
-    setGeometry(parentWidget()->rect());
-    parentWidget()->removeEventFilter(this);
-    parentWidget()->installEventFilter(this);
-  } else {
-    setWindowState(windowState() | Qt::WindowMaximized);
-  }
+  page_ui::OccupePanneauPages(this, true);
 }
 
 void TFormCamerasLiees::FormClose(plat::CloseAction& action) {

@@ -129,17 +129,17 @@ void TFormObjet::CreeControles() {
   ButtonCancel = cadre_.ButtonCancel;
   QWidget* p = cadre_.PanelSaisie;
 
-  PanelImage = NouveauPanelPage(p, "PanelImage");
+  PanelImage = page_ui::NouveauPanel(p, "PanelImage");
   PanelImage->setFixedSize(kLargeurApercu + 4, kHauteurApercu + 4);
   Image = NouvelleImagePage(PanelImage, "Image", kLargeurApercu, kHauteurApercu);
   Image->move(2, 2);
 
-  Panel1 = NouveauPanelPage(p, "Panel1");
+  Panel1 = page_ui::NouveauPanel(p, "Panel1");
   {
     auto* v = new QVBoxLayout(Panel1);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(2);
-    LabelImageReference = NouveauLabelPage(Panel1, "LabelImageReference", "");
+    LabelImageReference = page_ui::NouveauLabel(Panel1, "LabelImageReference", "");
     ImageReference = NouvelleImagePage(Panel1, "ImageReference", kLargeurApercu, kHauteurApercu);
     ImageVierge = NouvelleImagePage(Panel1, "ImageVierge", kLargeurApercu, kHauteurApercu);
     ImageVierge->setPixmap(ImageVide());
@@ -148,22 +148,22 @@ void TFormObjet::CreeControles() {
     v->addWidget(ImageReference);
   }
 
-  PanelPotars = NouveauPanelPage(p, "PanelPotars");
+  PanelPotars = page_ui::NouveauPanel(p, "PanelPotars");
   {
     QGridLayout* g = GrillePanel(PanelPotars);
-    cbAlObjet = NouvelleCasePage(PanelPotars, "cbAlObjet", "Objet suspect");
+    cbAlObjet = page_ui::NouvelleCase(PanelPotars, "cbAlObjet", "Objet suspect");
     g->addWidget(cbAlObjet, 0, 0, 1, 4);
-    LabelSensibilite = NouveauLabelPage(PanelPotars, "LabelSensibilite", "");
+    LabelSensibilite = page_ui::NouveauLabel(PanelPotars, "LabelSensibilite", "");
     PotarSensibilite = NouveauPotar(PanelPotars, "PotarSensibilite", 1, 100);
     EditSensibilite = NouvelEditPositionPage(PanelPotars, "EditSensibilite");
-    LabelApparition = NouveauLabelPage(PanelPotars, "LabelApparition", "");
+    LabelApparition = page_ui::NouveauLabel(PanelPotars, "LabelApparition", "");
     PotarApparition = NouveauPotar(PanelPotars, "PotarApparition", 1, 60);
     EditApparition = NouvelEditPositionPage(PanelPotars, "EditApparition");
-    LabelSecApparition = NouveauLabelPage(PanelPotars, "LabelSecApparition", "sec");
-    LabelDisparition = NouveauLabelPage(PanelPotars, "LabelDisparition", "");
+    LabelSecApparition = page_ui::NouveauLabel(PanelPotars, "LabelSecApparition", "sec");
+    LabelDisparition = page_ui::NouveauLabel(PanelPotars, "LabelDisparition", "");
     PotarDisparition = NouveauPotar(PanelPotars, "PotarDisparition", 1, 60);
     EditDisparition = NouvelEditPositionPage(PanelPotars, "EditDisparition");
-    LabelSecDisparition = NouveauLabelPage(PanelPotars, "LabelSecDisparition", "sec");
+    LabelSecDisparition = page_ui::NouveauLabel(PanelPotars, "LabelSecDisparition", "sec");
     g->addWidget(LabelSensibilite, 1, 0);
     g->addWidget(PotarSensibilite, 1, 1);
     g->addWidget(EditSensibilite, 1, 2);
@@ -179,13 +179,13 @@ void TFormObjet::CreeControles() {
     g->setRowStretch(4, 1);
   }
 
-  PanelTypeVisu = NouveauPanelPage(p, "PanelTypeVisu");
+  PanelTypeVisu = page_ui::NouveauPanel(p, "PanelTypeVisu");
   {
     auto* v = new QVBoxLayout(PanelTypeVisu);
     v->setContentsMargins(8, 6, 8, 6);
     v->setSpacing(4);
-    rbVisuNormale = NouveauRadioPage(PanelTypeVisu, "rbVisuNormale", "");
-    rbVisuMontrer = NouveauRadioPage(PanelTypeVisu, "rbVisuMontrer", "");
+    rbVisuNormale = page_ui::NouveauRadio(PanelTypeVisu, "rbVisuNormale", "");
+    rbVisuMontrer = page_ui::NouveauRadio(PanelTypeVisu, "rbVisuMontrer", "");
     BtnImageRef = new TQSBouton(PanelTypeVisu);
     BtnImageRef->setObjectName("BtnImageRef");
     BtnImageRef->setFixedSize(120, 25);
@@ -197,11 +197,11 @@ void TFormObjet::CreeControles() {
   }
   PanelTypeVisu->setFixedWidth(210);
 
-  PanelAsterisque = NouveauPanelPage(p, "PanelAsterisque");
+  PanelAsterisque = page_ui::NouveauPanel(p, "PanelAsterisque");
   {
     auto* v = new QVBoxLayout(PanelAsterisque);
     v->setContentsMargins(8, 4, 8, 4);
-    LabelAide = NouveauLabelPage(PanelAsterisque, "LabelAide", "");
+    LabelAide = page_ui::NouveauLabel(PanelAsterisque, "LabelAide", "");
     LabelAide->setWordWrap(true);
     v->addWidget(LabelAide);
   }
@@ -283,13 +283,7 @@ void TFormObjet::FormCreate() {
 }
 
 void TFormObjet::FormShow() {
-  if (!isWindow() && parentWidget() != nullptr) {
-    setGeometry(parentWidget()->rect());
-    parentWidget()->removeEventFilter(this);
-    parentWidget()->installEventFilter(this);
-  } else {
-    setWindowState(windowState() | Qt::WindowMaximized);
-  }
+  page_ui::OccupePanneauPages(this, true);
   // Every activation reloads the page.
   ChargeSaisie();
 }

@@ -64,28 +64,107 @@ std::string LigneEntreePeripherique(const std::string& texte, std::uint32_t idPe
   return Format("%-*s \t%d\t%d", 100, texte.c_str(), static_cast<int>(idPeripherique), numero);
 }
 
+namespace dialogue_peripherique {
+
+TCadre CreeCadre(plat::Form* dialogue, int largeur, int hauteur, const char* titre) {
+  dialogue->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+  dialogue->resize(largeur, hauteur);
+
+  TCadre c;
+  auto* cadre = new QVBoxLayout(dialogue);
+  cadre->setContentsMargins(0, 0, 0, 0);
+  c.PanelFenetreSaisie = NouveauPanel(dialogue, "PanelFenetreSaisie");
+  cadre->addWidget(c.PanelFenetreSaisie);
+  c.Colonne = new QVBoxLayout(c.PanelFenetreSaisie);
+  c.Colonne->setContentsMargins(0, 0, 0, 0);
+  c.Colonne->setSpacing(0);
+
+  c.PanelTitre = NouveauPanel(c.PanelFenetreSaisie, "PanelTitre");
+  c.PanelTitre->setFixedHeight(34);
+  auto* ligneTitre = new QHBoxLayout(c.PanelTitre);
+  ligneTitre->setContentsMargins(10, 2, 10, 2);
+  c.LabelForm = NouveauLabel(c.PanelTitre, "LabelForm", titre);
+  PoliceTitre(c.LabelForm);
+  ligneTitre->addWidget(c.LabelForm, 1);
+  c.Colonne->addWidget(c.PanelTitre);
+  return c;
+}
+
+TPanel* CreeBoutons(plat::Form* dialogue, const TCadre& cadre, TQSBouton** ok,
+                    TQSBouton** annuler) {
+  TPanel* panel = NouveauPanel(cadre.PanelFenetreSaisie, "PanelBoutons");
+  panel->setFixedHeight(40);
+  *ok = NouveauBouton(panel, "ButtonOk", "Ok", 80, 25);
+  *annuler = NouveauBouton(panel, "ButtonAnnuler", "Annuler", 80, 25);
+  panel->installEventFilter(dialogue);
+  cadre.Colonne->addWidget(panel);
+  return panel;
+}
+
+TChamps CreeChamps(QWidget* saisie, QGridLayout* g, const char* texteCde) {
+  TChamps c;
+  c.LabelCde = NouveauLabel(saisie, "LabelCde", texteCde);
+  c.LstPeriphs = NouvelleListe(saisie, "LstPeriphs");
+  c.LabelAdresseIp = NouveauLabel(saisie, "LabelAdresseIp", "Adresse IP");
+  c.EditAdresseIp = NouvelEdit(saisie, "EditAdresseIp");
+  c.EditAdresseIp->setReadOnly(true);
+  c.LabelModele = NouveauLabel(saisie, "LabelModele", "Mod\xE8le");
+  c.EditModele = NouvelEdit(saisie, "EditModele");
+  c.EditModele->setReadOnly(true);
+  g->addWidget(c.LabelCde, 0, 0);
+  g->addWidget(c.LstPeriphs, 0, 1);
+  g->addWidget(c.LabelAdresseIp, 1, 0);
+  g->addWidget(c.EditAdresseIp, 1, 1);
+  g->addWidget(c.LabelModele, 2, 0);
+  g->addWidget(c.EditModele, 2, 1);
+  return c;
+}
+
+void RemplitListe(QComboBox* liste, const std::string& mot, bool sorties) {
+  const QSignalBlocker bloque(liste);
+  liste->clear();
+  const int nb = NbPeripheriques < 0                     ? 0
+                 : NbPeripheriques > kNbMaxPeripheriques ? kNbMaxPeripheriques
+                                                         : NbPeripheriques;
+  for (int p = 0; p < nb; ++p) {
+    const TParamPeripherique& d = ParamPeripheriques[p];
+    const std::int32_t nombre = sorties ? d.NbSorties : d.NbEntrees;
+    for (int k = 1; k <= nombre; ++k) {
+      const std::string texte = TexteEntreePeripherique(FieldText(d.Libelle), mot, k);
+      AjouteEntree(liste, LigneEntreePeripherique(texte, d.IdPeripherique, k), texte, false);
+    }
+  }
+  liste->setCurrentIndex(-1);
+}
+
+int IndexListe(const QComboBox* liste, std::int32_t idPeripherique, std::int32_t numero) {
+  for (int i = 0; i < liste->count(); ++i) {
+    if (CodeEntree(liste, i, 2, 0) == idPeripherique && CodeEntree(liste, i, 3, 0) == numero) {
+      return i;
+    }
+  }
+  return 0;
+}
+
+void Termine(plat::Form* dialogue, int resultat) {
+  if (dialogue->Modal()) {
+    dialogue->SetModalResult(resultat);
+  } else {
+    dialogue->Close();
+  }
+}
+
+}  // namespace dialogue_peripherique
+
 TFormDlgCommande::TFormDlgCommande(QWidget* owner) : plat::Form(owner) {
   EnregistreTextesPage(&kTextes);
   setObjectName("FormDlgCommande");
-  setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  resize(kLargeur, kHauteur);
-
-  auto* cadre = new QVBoxLayout(this);
-  cadre->setContentsMargins(0, 0, 0, 0);
-  PanelFenetreSaisie = NouveauPanel(this, "PanelFenetreSaisie");
-  cadre->addWidget(PanelFenetreSaisie);
-  auto* colonne = new QVBoxLayout(PanelFenetreSaisie);
-  colonne->setContentsMargins(0, 0, 0, 0);
-  colonne->setSpacing(0);
-
-  PanelTitre = NouveauPanel(PanelFenetreSaisie, "PanelTitre");
-  PanelTitre->setFixedHeight(34);
-  auto* titre = new QHBoxLayout(PanelTitre);
-  titre->setContentsMargins(10, 2, 10, 2);
-  LabelForm = NouveauLabel(PanelTitre, "LabelForm", "Commande");
-  PoliceTitre(LabelForm);
-  titre->addWidget(LabelForm, 1);
-  colonne->addWidget(PanelTitre);
+  const dialogue_peripherique::TCadre cadre =
+      dialogue_peripherique::CreeCadre(this, kLargeur, kHauteur, "Commande");
+  PanelFenetreSaisie = cadre.PanelFenetreSaisie;
+  PanelTitre = cadre.PanelTitre;
+  LabelForm = cadre.LabelForm;
+  QVBoxLayout* colonne = cadre.Colonne;
 
   auto* saisie = new QWidget(PanelFenetreSaisie);
   saisie->setFixedHeight(94);
@@ -94,20 +173,14 @@ TFormDlgCommande::TFormDlgCommande(QWidget* owner) : plat::Form(owner) {
   g->setHorizontalSpacing(8);
   g->setVerticalSpacing(5);
   g->setColumnStretch(1, 1);
-  LabelCde = NouveauLabel(saisie, "LabelCde", "P\xE9riph\xE9rique, Sortie / Ip");
-  LstPeriphs = NouvelleListe(saisie, "LstPeriphs");
-  LabelAdresseIp = NouveauLabel(saisie, "LabelAdresseIp", "Adresse IP");
-  EditAdresseIp = NouvelEdit(saisie, "EditAdresseIp");
-  EditAdresseIp->setReadOnly(true);
-  LabelModele = NouveauLabel(saisie, "LabelModele", "Mod\xE8le");
-  EditModele = NouvelEdit(saisie, "EditModele");
-  EditModele->setReadOnly(true);
-  g->addWidget(LabelCde, 0, 0);
-  g->addWidget(LstPeriphs, 0, 1);
-  g->addWidget(LabelAdresseIp, 1, 0);
-  g->addWidget(EditAdresseIp, 1, 1);
-  g->addWidget(LabelModele, 2, 0);
-  g->addWidget(EditModele, 2, 1);
+  const dialogue_peripherique::TChamps champs =
+      dialogue_peripherique::CreeChamps(saisie, g, "P\xE9riph\xE9rique, Sortie / Ip");
+  LabelCde = champs.LabelCde;
+  LstPeriphs = champs.LstPeriphs;
+  LabelAdresseIp = champs.LabelAdresseIp;
+  EditAdresseIp = champs.EditAdresseIp;
+  LabelModele = champs.LabelModele;
+  EditModele = champs.EditModele;
   colonne->addWidget(saisie);
 
   PanelType = NouveauPanel(PanelFenetreSaisie, "PanelType");
@@ -129,12 +202,7 @@ TFormDlgCommande::TFormDlgCommande(QWidget* owner) : plat::Form(owner) {
   colonne->addWidget(PanelType);
   colonne->addStretch(1);
 
-  PanelBoutons = NouveauPanel(PanelFenetreSaisie, "PanelBoutons");
-  PanelBoutons->setFixedHeight(40);
-  ButtonOk = NouveauBouton(PanelBoutons, "ButtonOk", "Ok", 80, 25);
-  ButtonAnnuler = NouveauBouton(PanelBoutons, "ButtonAnnuler", "Annuler", 80, 25);
-  PanelBoutons->installEventFilter(this);
-  colonne->addWidget(PanelBoutons);
+  PanelBoutons = dialogue_peripherique::CreeBoutons(this, cadre, &ButtonOk, &ButtonAnnuler);
 
   connect(LstPeriphs, &QComboBox::currentIndexChanged, this, [this] { LstPeriphsChange(); });
   connect(RbStable, &QRadioButton::clicked, this, [this] { AppliqueType(); });
@@ -176,31 +244,11 @@ void TFormDlgCommande::AppliqueLangue() {
 }
 
 void TFormDlgCommande::RemplitListe() {
-  const QSignalBlocker bloque(LstPeriphs);
-  LstPeriphs->clear();
-  const std::string mot = LibellePage(100);
-  const int nb = NbPeripheriques < 0                     ? 0
-                 : NbPeripheriques > kNbMaxPeripheriques ? kNbMaxPeripheriques
-                                                         : NbPeripheriques;
-  for (int p = 0; p < nb; ++p) {
-    const TParamPeripherique& d = ParamPeripheriques[p];
-    const std::int32_t sorties = d.NbSorties;
-    for (int k = 1; k <= sorties; ++k) {
-      const std::string texte = TexteEntreePeripherique(FieldText(d.Libelle), mot, k);
-      AjouteEntree(LstPeriphs, LigneEntreePeripherique(texte, d.IdPeripherique, k), texte, false);
-    }
-  }
-  LstPeriphs->setCurrentIndex(-1);
+  dialogue_peripherique::RemplitListe(LstPeriphs, LibellePage(100), true);
 }
 
 int TFormDlgCommande::IndexListe(std::int32_t idPeripherique, std::int32_t numero) const {
-  for (int i = 0; i < LstPeriphs->count(); ++i) {
-    if (CodeEntree(LstPeriphs, i, 2, 0) == idPeripherique &&
-        CodeEntree(LstPeriphs, i, 3, 0) == numero) {
-      return i;
-    }
-  }
-  return 0;
+  return dialogue_peripherique::IndexListe(LstPeriphs, idPeripherique, numero);
 }
 
 void MontrePeripherique(std::int32_t id, QLineEdit* adresse, QLineEdit* modele) {
@@ -257,20 +305,12 @@ void TFormDlgCommande::ButtonOkClick() {
   CdeNumSortie = CodeEntree(LstPeriphs, i, 3, 0);
   CdeStable = RbStable->isChecked() ? 1 : 0;
   CdeDuree = SpinDuree->value();
-  if (Modal()) {
-    SetModalResult(plat::mrOk);
-  } else {
-    Close();
-  }
+  dialogue_peripherique::Termine(this, plat::mrOk);
 }
 
 void TFormDlgCommande::ButtonAnnulerClick() {
   CdeIdPeripherique = 0;
-  if (Modal()) {
-    SetModalResult(plat::mrCancel);
-  } else {
-    Close();
-  }
+  dialogue_peripherique::Termine(this, plat::mrCancel);
 }
 
 void TFormDlgCommande::reject() {

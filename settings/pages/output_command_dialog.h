@@ -18,10 +18,12 @@
 struct TTextesPage;
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
+class QVBoxLayout;
 class TPanel;
 class TQSBouton;
 
@@ -45,6 +47,45 @@ std::string LigneEntreePeripherique(const std::string& texte, std::uint32_t idPe
 // Shows the device's address and its model's name in the two boxes, or empties both when no
 // device has that id.
 void MontrePeripherique(std::int32_t idPeripherique, QLineEdit* adresse, QLineEdit* modele);
+
+// What the output-command and input-state dialogs share.
+namespace dialogue_peripherique {
+
+// The frame of the dialog without a border, down to its title: the input panel filling the
+// form, its title panel with the title label. The dialog adds its own controls to colonne
+// next, then the buttons panel.
+struct TCadre {
+  TPanel* PanelFenetreSaisie = nullptr;
+  TPanel* PanelTitre = nullptr;
+  QLabel* LabelForm = nullptr;
+  QVBoxLayout* Colonne = nullptr;
+};
+TCadre CreeCadre(plat::Form* dialogue, int largeur, int hauteur, const char* titre);
+// The buttons panel with Ok and Annuler, added last to the column; the dialog places the
+// buttons when the panel is resized (it watches it).
+TPanel* CreeBoutons(plat::Form* dialogue, const TCadre& cadre, TQSBouton** ok, TQSBouton** annuler);
+
+// The device rows of the grid: the list label, the list, the device's address and model (both
+// read only), in rows 0 to 2.
+struct TChamps {
+  QLabel* LabelCde = nullptr;
+  QComboBox* LstPeriphs = nullptr;
+  QLabel* LabelAdresseIp = nullptr;
+  QLineEdit* EditAdresseIp = nullptr;
+  QLabel* LabelModele = nullptr;
+  QLineEdit* EditModele = nullptr;
+};
+TChamps CreeChamps(QWidget* saisie, QGridLayout* grille, const char* texteCde);
+
+// Fills the list with one entry per input (sorties false) or output of every configured
+// device, mot being the word of the shown text; nothing chosen.
+void RemplitListe(QComboBox* liste, const std::string& mot, bool sorties);
+// Position of the first entry carrying that device and number, 0 when none does.
+int IndexListe(const QComboBox* liste, std::int32_t idPeripherique, std::int32_t numero);
+// Ends the dialog with that result: the modal display, or the form when not modal.
+void Termine(plat::Form* dialogue, int resultat);
+
+}  // namespace dialogue_peripherique
 
 class TFormDlgCommande : public plat::Form {
   Q_OBJECT

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +52,12 @@ QLineEdit* NouvelEdit(QWidget* parent, const char* nom) {
   return edit;
 }
 
+QLineEdit* NouvelEdit(QWidget* parent, const char* nom, int longueurMax) {
+  QLineEdit* edit = NouvelEdit(parent, nom);
+  if (longueurMax > 0) edit->setMaxLength(longueurMax);
+  return edit;
+}
+
 QCheckBox* NouvelleCase(QWidget* parent, const char* nom, const std::string& texte) {
   auto* c = new QCheckBox(ToQString(texte), parent);
   c->setObjectName(nom);
@@ -91,6 +99,67 @@ TPanel* NouveauPanel(QWidget* parent, const char* nom) {
   return p;
 }
 
+QGroupBox* NouveauGroupe(QWidget* parent, const char* nom, const std::string& titre) {
+  auto* g = new QGroupBox(ToQString(titre), parent);
+  g->setObjectName(nom);
+  return g;
+}
+
+void PoliceTitre(QLabel* label) {
+  QFont police("Arial");
+  police.setPixelSize(19);
+  label->setFont(police);
+}
+
+QGridLayout* GrilleGroupe(QGroupBox* groupe) {
+  auto* g = new QGridLayout(groupe);
+  g->setContentsMargins(8, 6, 8, 8);
+  g->setHorizontalSpacing(8);
+  g->setVerticalSpacing(5);
+  g->setColumnStretch(1, 1);
+  return g;
+}
+
+QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire,
+               int espacement) {
+  auto* w = new QWidget(parent);
+  auto* h = new QHBoxLayout(w);
+  h->setContentsMargins(0, 0, 0, 0);
+  h->setSpacing(espacement);
+  bool premier = true;
+  for (QWidget* c : controles) {
+    c->setParent(w);
+    h->addWidget(c, premier && etire ? 1 : 0);
+    premier = false;
+  }
+  if (!etire) h->addStretch(1);
+  return w;
+}
+
+void AjouteLigne(QGridLayout* grille, QWidget* label, QWidget* controle) {
+  const int ligne = grille->rowCount();
+  if (label != nullptr) grille->addWidget(label, ligne, 0);
+  grille->addWidget(controle, ligne, label != nullptr ? 1 : 0, 1, label != nullptr ? 1 : 2);
+}
+
+void OccupePanneauPages(QWidget* page, bool maximise) {
+  QWidget* panneau = page->parentWidget();
+  if (!page->isWindow() && panneau != nullptr) {
+    page->setGeometry(panneau->rect());
+    panneau->removeEventFilter(page);
+    panneau->installEventFilter(page);
+  } else if (maximise) {
+    page->setWindowState(page->windowState() | Qt::WindowMaximized);
+  }
+}
+
+void PlaceBoutonsOkAnnuler(TPanel* panel, TQSBouton* ok, TQSBouton* annuler) {
+  const int l = panel->width();
+  const int haut = (panel->height() - ok->height()) / 2;
+  ok->move(l - 2 * (ok->width() + 5), haut);
+  annuler->move(l - (ok->width() + 5), haut);
+}
+
 std::string Texte(const QLineEdit* edit) {
   return FromQString(edit->text());
 }
@@ -111,6 +180,11 @@ void FixeTexte(QLabel* label, const std::string& texte) {
   label->setText(ToQString(texte));
 }
 
+void FixeTexte(QLineEdit* edit, const std::string& texte) {
+  const QString q = ToQString(texte);
+  if (edit->text() != q) edit->setText(q);
+}
+
 void FixeTexte(QCheckBox* c, const std::string& texte) {
   c->setText(ToQString(texte));
 }
@@ -124,6 +198,21 @@ void AjouteEntree(QComboBox* liste, const std::string& ligne) {
   liste->addItem(ToQString(affiche), ToQString(ligne));
 }
 
+void AjouteEntree(QComboBox* liste, const std::string& ligne, const std::string& affiche,
+                  bool triee) {
+  int position = liste->count();
+  if (triee) {
+    // Sorted by the line (the label comes first), capitals and small letters alike.
+    for (int i = 0; i < liste->count(); ++i) {
+      if (plat::text::CompareNoCase(LigneEntree(liste, i), ligne) > 0) {
+        position = i;
+        break;
+      }
+    }
+  }
+  liste->insertItem(position, ToQString(affiche), ToQString(ligne));
+}
+
 std::string LigneEntree(const QComboBox* liste, int index) {
   if (index < 0 || index >= liste->count()) return {};
   return FromQString(liste->itemData(index).toString());
@@ -131,6 +220,10 @@ std::string LigneEntree(const QComboBox* liste, int index) {
 
 int CodeEntree(const QComboBox* liste, int index, int n) {
   return TexteVersEntier(ExtraitChamp(LigneEntree(liste, index), "\t", n));
+}
+
+int Borne(int nombre, int capacite) {
+  return nombre < 0 ? 0 : nombre > capacite ? capacite : nombre;
 }
 
 std::string Debut(const std::string& texte, std::size_t n) {
@@ -168,52 +261,90 @@ void TShapeLegende::mouseReleaseEvent(QMouseEvent*) {
   if (OnMouseUp) OnMouseUp();
 }
 
-TPageSaisie::TPageSaisie(QWidget* owner) : plat::Form(owner) {
-  PanelFenetreSaisie = NouveauPanel(this, "PanelFenetreSaisie");
-  auto* colonne = new QVBoxLayout(PanelFenetreSaisie);
+TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
+  // The buttons and the arrow keys still step it: only the typing goes.
+  lineEdit()->setReadOnly(true);
+  setMinimumWidth(72);
+}
+
+TCadrePage CreeCadrePage(QWidget* page, const char* titre, const char* nomLibelle) {
+  TCadrePage c;
+  c.PanelFenetreSaisie = NouveauPanel(page, "PanelFenetreSaisie");
+  auto* colonne = new QVBoxLayout(c.PanelFenetreSaisie);
   colonne->setContentsMargins(0, 0, 0, 0);
   colonne->setSpacing(0);
 
-  PanelTitre = NouveauPanel(PanelFenetreSaisie, "PanelTitre");
-  PanelTitre->setFixedHeight(kHauteurTitre);
-  auto* titre = new QHBoxLayout(PanelTitre);
-  titre->setContentsMargins(10, 2, 10, 2);
-  LabelForm = NouveauLabel(PanelTitre, "LabelForm", "");
-  LabelVoieNom = NouveauLabel(PanelTitre, "LabelVoieNom", "");
+  c.PanelTitre = NouveauPanel(c.PanelFenetreSaisie, "PanelTitre");
+  c.PanelTitre->setFixedHeight(kHauteurTitre);
+  auto* ligneTitre = new QHBoxLayout(c.PanelTitre);
+  ligneTitre->setContentsMargins(10, 2, 10, 2);
+  c.LabelForm = NouveauLabel(c.PanelTitre, "LabelForm", titre);
+  if (nomLibelle != nullptr) c.LabelVoieNom = NouveauLabel(c.PanelTitre, nomLibelle, "");
   QFont police("Arial");
   police.setPixelSize(19);
-  LabelForm->setFont(police);
-  police.setBold(true);
-  LabelVoieNom->setFont(police);
-  titre->addWidget(LabelForm);
-  titre->addSpacing(12);
-  titre->addWidget(LabelVoieNom, 1);
-  colonne->addWidget(PanelTitre);
+  c.LabelForm->setFont(police);
+  if (c.LabelVoieNom != nullptr) {
+    police.setBold(true);
+    c.LabelVoieNom->setFont(police);
+    ligneTitre->addWidget(c.LabelForm);
+    ligneTitre->addSpacing(12);
+    ligneTitre->addWidget(c.LabelVoieNom, 1);
+  } else {
+    ligneTitre->addWidget(c.LabelForm, 1);
+  }
+  colonne->addWidget(c.PanelTitre);
 
-  ZoneSaisie = new QScrollArea(PanelFenetreSaisie);
-  ZoneSaisie->setObjectName("ZoneSaisie");
-  ZoneSaisie->setFrameShape(QFrame::NoFrame);
-  ZoneSaisie->setWidgetResizable(true);
-  PanelSaisie = new QWidget;
-  PanelSaisie->setObjectName("PanelSaisie");
-  ZoneSaisie->setWidget(PanelSaisie);
-  ZoneSaisie->viewport()->setAutoFillBackground(false);
-  PanelSaisie->setAutoFillBackground(false);
-  colonne->addWidget(ZoneSaisie, 1);
+  c.ZoneSaisie = new QScrollArea(c.PanelFenetreSaisie);
+  c.ZoneSaisie->setObjectName("ZoneSaisie");
+  c.ZoneSaisie->setFrameShape(QFrame::NoFrame);
+  c.ZoneSaisie->setWidgetResizable(true);
+  c.PanelSaisie = new QWidget;
+  c.PanelSaisie->setObjectName("PanelSaisie");
+  c.ZoneSaisie->setWidget(c.PanelSaisie);
+  c.ZoneSaisie->viewport()->setAutoFillBackground(false);
+  c.PanelSaisie->setAutoFillBackground(false);
+  colonne->addWidget(c.ZoneSaisie, 1);
 
-  PanelBoutons = NouveauPanel(PanelFenetreSaisie, "PanelBoutons");
-  PanelBoutons->setFixedHeight(kHauteurBoutons);
-  ButtonOk = NouveauBouton(PanelBoutons, "ButtonOk", "Ok", kLargeurOk, kHauteurOk);
-  ButtonCancel = NouveauBouton(PanelBoutons, "ButtonCancel", "Annuler", kLargeurOk, kHauteurOk);
-  ButtonOk->hide();
-  ButtonCancel->hide();
-  PanelBoutons->installEventFilter(this);
-  colonne->addWidget(PanelBoutons);
+  c.PanelBoutons = NouveauPanel(c.PanelFenetreSaisie, "PanelBoutons");
+  c.PanelBoutons->setFixedHeight(kHauteurBoutons);
+  c.ButtonOk = NouveauBouton(c.PanelBoutons, "ButtonOk", "Ok", kLargeurOk, kHauteurOk);
+  c.ButtonCancel = NouveauBouton(c.PanelBoutons, "ButtonCancel", "Annuler", kLargeurOk, kHauteurOk);
+  c.ButtonOk->hide();
+  c.ButtonCancel->hide();
+  colonne->addWidget(c.PanelBoutons);
+  return c;
+}
+
+void PlaceBoutonsPage(const TCadrePage& c) {
+  PlaceBoutonsOkAnnuler(c.PanelBoutons, c.ButtonOk, c.ButtonCancel);
+}
+
+TPageSaisie::TPageSaisie(QWidget* owner) : TPageSaisie(owner, "", "LabelVoieNom", true) {
   resize(820, 560);
+}
+
+TPageSaisie::TPageSaisie(QWidget* owner, const char* titre, const char* nomLibelle, bool maximise)
+    : plat::Form(owner), maximise_(maximise) {
+  const TCadrePage c = CreeCadrePage(this, titre, nomLibelle);
+  PanelFenetreSaisie = c.PanelFenetreSaisie;
+  PanelTitre = c.PanelTitre;
+  LabelForm = c.LabelForm;
+  LabelVoieNom = c.LabelVoieNom;
+  ZoneSaisie = c.ZoneSaisie;
+  PanelSaisie = c.PanelSaisie;
+  PanelBoutons = c.PanelBoutons;
+  ButtonOk = c.ButtonOk;
+  ButtonCancel = c.ButtonCancel;
+  PanelBoutons->installEventFilter(this);
 }
 
 bool TPageSaisie::Saisie() const {
   return PanelFenetreSaisie->isEnabledTo(const_cast<TPageSaisie*>(this));
+}
+
+void TPageSaisie::MontreBoutons(bool modifie) {
+  ButtonOk->setVisible(modifie);
+  ButtonCancel->setVisible(modifie);
 }
 
 QWidget* TPageSaisie::FenetrePrincipale() {
@@ -221,21 +352,12 @@ QWidget* TPageSaisie::FenetrePrincipale() {
 }
 
 void TPageSaisie::PanelBoutonsResize() {
-  const int l = PanelBoutons->width();
-  const int haut = (PanelBoutons->height() - ButtonOk->height()) / 2;
-  ButtonOk->move(l - 2 * (ButtonOk->width() + 5), haut);
-  ButtonCancel->move(l - (ButtonOk->width() + 5), haut);
+  PlaceBoutonsOkAnnuler(PanelBoutons, ButtonOk, ButtonCancel);
 }
 
 void TPageSaisie::FormShow() {
-  // The whole page panel when embedded, the screen otherwise.
-  if (!isWindow() && parentWidget() != nullptr) {
-    setGeometry(parentWidget()->rect());
-    parentWidget()->removeEventFilter(this);
-    parentWidget()->installEventFilter(this);
-  } else {
-    setWindowState(windowState() | Qt::WindowMaximized);
-  }
+  // The whole page panel when embedded, the screen otherwise (when maximised).
+  page_ui::OccupePanneauPages(this, maximise_);
 }
 
 void TPageSaisie::resizeEvent(QResizeEvent* event) {

@@ -93,9 +93,7 @@ constexpr TTexteDefaut kMessagesDestinataire[] = {
 constexpr TTextesPage kTextesDestinataire =
     TextesPage("recipient", kLibellesDestinataire, kMessagesDestinataire);
 
-int Borne(int nombre, int capacite) {
-  return nombre < 0 ? 0 : nombre > capacite ? capacite : nombre;
-}
+using page_ui::Borne;
 
 // A position of a plain list as the record stores it (-1: none shown).
 int PositionListe(const QComboBox* liste, std::int32_t valeur) {
@@ -329,7 +327,7 @@ void TFormDestinataire::InitialiseListes() {
 
 int TFormDestinataire::IndexListePeriphs(std::uint32_t idPeripherique, std::int32_t sortie) const {
   for (int i = 0; i < LstPeriphs->count(); ++i) {
-    const std::string ligne = LigneListe(LstPeriphs, i);
+    const std::string ligne = LigneEntree(LstPeriphs, i);
     if (static_cast<std::uint32_t>(CodeLigne(ligne, 2)) == idPeripherique &&
         CodeLigne(ligne, 3) == sortie) {
       return i;
@@ -340,14 +338,14 @@ int TFormDestinataire::IndexListePeriphs(std::uint32_t idPeripherique, std::int3
 
 int TFormDestinataire::IndexListeCameras(std::uint32_t idCamera) const {
   for (int i = 0; i < LstCameras->count(); ++i) {
-    if (static_cast<std::uint32_t>(CodeLigne(LigneListe(LstCameras, i), 2)) == idCamera) return i;
+    if (static_cast<std::uint32_t>(CodeLigne(LigneEntree(LstCameras, i), 2)) == idCamera) return i;
   }
   return 0;
 }
 
 int TFormDestinataire::IndexListeEcrans(std::uint32_t idEcran) const {
   for (int i = 0; i < LstEcrans->count(); ++i) {
-    if (static_cast<std::uint32_t>(CodeLigne(LigneListe(LstEcrans, i), 2)) == idEcran) return i;
+    if (static_cast<std::uint32_t>(CodeLigne(LigneEntree(LstEcrans, i), 2)) == idEcran) return i;
   }
   return 0;
 }
@@ -422,7 +420,7 @@ bool TFormDestinataire::ChargeSaisie() {
 }
 
 void TFormDestinataire::LstPeriphsChange() {
-  const std::string ligne = LigneListe(LstPeriphs, LstPeriphs->currentIndex());
+  const std::string ligne = LigneEntree(LstPeriphs, LstPeriphs->currentIndex());
   const auto id = static_cast<std::uint32_t>(CodeLigne(ligne, 2));
   if (IndexPeripherique(id) >= 0) {
     PeriphSortie = id;
@@ -436,14 +434,14 @@ void TFormDestinataire::LstPeriphsChange() {
 
 void TFormDestinataire::LstCamerasChange() {
   const auto id =
-      static_cast<std::uint32_t>(CodeLigne(LigneListe(LstCameras, LstCameras->currentIndex()), 2));
+      static_cast<std::uint32_t>(CodeLigne(LigneEntree(LstCameras, LstCameras->currentIndex()), 2));
   CameraPreset = IndexCamera(id) >= 0 ? id : 0;
   MajEtatSaisie();
 }
 
 void TFormDestinataire::LstEcransChange() {
   const auto id =
-      static_cast<std::uint32_t>(CodeLigne(LigneListe(LstEcrans, LstEcrans->currentIndex()), 2));
+      static_cast<std::uint32_t>(CodeLigne(LigneEntree(LstEcrans, LstEcrans->currentIndex()), 2));
   EcranMonitoring = IndexEcran(id) >= 0 ? id : 0;
   MajEtatSaisie();
 }

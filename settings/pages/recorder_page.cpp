@@ -296,9 +296,9 @@ void TFormRecord::CreeControles() {
   {
     auto* h = new QHBoxLayout(GroupeQualiteWeb);
     h->setContentsMargins(8, 6, 8, 8);
-    rbQualiteBonne = NouvelleRadio(GroupeQualiteWeb, "rbQualiteBonne", "Bonne");
-    rbQualiteMoyenne = NouvelleRadio(GroupeQualiteWeb, "rbQualiteMoyenne", "Moyenne");
-    rbQualiteFaible = NouvelleRadio(GroupeQualiteWeb, "rbQualiteFaible", "Faible");
+    rbQualiteBonne = NouveauRadio(GroupeQualiteWeb, "rbQualiteBonne", "Bonne");
+    rbQualiteMoyenne = NouveauRadio(GroupeQualiteWeb, "rbQualiteMoyenne", "Moyenne");
+    rbQualiteFaible = NouveauRadio(GroupeQualiteWeb, "rbQualiteFaible", "Faible");
     rbQualiteFaible->setChecked(true);
     h->addWidget(rbQualiteBonne);
     h->addWidget(rbQualiteMoyenne);

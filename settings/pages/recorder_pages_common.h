@@ -1,7 +1,7 @@
 // What the three recorder pages (recorder, its channels, its storage) share: the page frame
 // (title panel, input panel in a scroll area, buttons panel with Ok and Annuler placed from
-// the right), the file and folder dialogs they open (replaceable, so that tests answer
-// them), a spin edit whose text cannot be typed, and small control builders.
+// the right, built by the shared page frame), and the file and folder dialogs they open
+// (replaceable, so that tests answer them).
 //
 // Everything runs on the main thread.
 #pragma once
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/pages/page_frame.h"
 
 class QCheckBox;
 class QGridLayout;
@@ -38,63 +39,36 @@ struct TServicesPagesEnregistreur {
 extern TServicesPagesEnregistreur ServicesPagesEnregistreur;
 TServicesPagesEnregistreur ServicesPagesEnregistreurParDefaut();
 
-// Integer spin edit without decimals whose text cannot be typed: only its buttons and the
-// arrow keys change it.
-class TSpinEdit : public QSpinBox {
- public:
-  explicit TSpinEdit(QWidget* parent = nullptr);
-};
-
 // Frame of a recorder page. The derived page builds its controls into PanelSaisie and
 // calls AppliqueSkinPage from its FormCreate.
-class TPageEnregistreurBase : public plat::Form {
+class TPageEnregistreurBase : public TPageSaisie {
   Q_OBJECT
 
  public:
   explicit TPageEnregistreurBase(QWidget* owner);
   ~TPageEnregistreurBase() override;
 
-  TPanel* PanelFenetreSaisie;
-  TPanel* PanelTitre;
-  QLabel* LabelForm;
-  QScrollArea* ZoneSaisie;
-  QWidget* PanelSaisie;
-  TPanel* PanelBoutons;
-  TQSBouton* ButtonOk;
-  TQSBouton* ButtonCancel;
-
-  // Ok at width - 2 x (Ok width + 5), Annuler at width - (Ok width + 5).
-  void PanelBoutonsResize();
-
  protected:
-  void FormShow() override;
   void FormClose(plat::CloseAction& action) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
   void AppliqueSkinPage();
-  // The input panel is enabled (the page is not loading).
-  bool Saisie() const;
-  void MontreBoutons(bool visibles);
 };
 
 namespace pages_enregistreur {
 
-std::string Texte(const QLineEdit* edit);
-std::string Texte(const QLabel* label);
+// The builders and texts of every page.
+using page_ui::AjouteLigne;
+using page_ui::GrilleGroupe;
+using page_ui::NouveauBouton;
+using page_ui::NouveauGroupe;
+using page_ui::NouveauLabel;
+using page_ui::NouveauRadio;
+using page_ui::NouvelEdit;
+using page_ui::NouvelleCase;
+using page_ui::Texte;
 
-QLabel* NouveauLabel(QWidget* parent, const char* nom, const char* texte);
-QLineEdit* NouvelEdit(QWidget* parent, const char* nom, int longueurMax);
-QCheckBox* NouvelleCase(QWidget* parent, const char* nom, const char* texte);
-QRadioButton* NouvelleRadio(QWidget* parent, const char* nom, const char* texte);
 TSpinEdit* NouveauSpin(QWidget* parent, const char* nom, int min, int max);
-TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const char* texte, int largeur,
-                         int hauteur);
-QGroupBox* NouveauGroupe(QWidget* parent, const char* nom, const char* titre);
-// A grid of label / control rows in a group.
-QGridLayout* GrilleGroupe(QGroupBox* groupe);
-// Controls side by side on one line (the first one stretched when etire).
+// Controls side by side on one line (the first one stretched when etire), 6 pixels apart.
 QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire);
-void AjouteLigne(QGridLayout* grille, QWidget* label, QWidget* controle);
 
 }  // namespace pages_enregistreur

@@ -135,7 +135,7 @@ void TFormSensor::CreeControles() {
   PanelImage->setFixedSize(kLargeurApercu + 4, kHauteurApercu + 4);
   Image->setGeometry(2, 2, kLargeurApercu, kHauteurApercu);
   Image->setEnabled(false);
-  PanelImageReference = NouveauPanelPage(p, "PanelImageReference");
+  PanelImageReference = page_ui::NouveauPanel(p, "PanelImageReference");
   PanelImageReference->setFixedSize(kLargeurApercu + 4, kHauteurApercu + 4);
   ImageFeedback->setParent(PanelImageReference);
   ImageFeedback->move(2, 2);
@@ -145,17 +145,17 @@ void TFormSensor::CreeControles() {
   SLScope1->hide();
 
   // --- Global or by regions ---
-  PanelGlobalOuRegion = NouveauPanelPage(p, "PanelGlobalOuRegion");
+  PanelGlobalOuRegion = page_ui::NouveauPanel(p, "PanelGlobalOuRegion");
   {
     auto* v = new QVBoxLayout(PanelGlobalOuRegion);
     v->setContentsMargins(8, 6, 8, 6);
     v->setSpacing(4);
-    cbDetection = NouvelleCasePage(PanelGlobalOuRegion, "cbDetection", "Actif");
-    cbDetectionSimplifiee = NouvelleCasePage(PanelGlobalOuRegion, "cbDetectionSimplifiee",
-                                             "D\xE9tection simplifi\xE9"
-                                             "e");
-    rbGlobale = NouveauRadioPage(PanelGlobalOuRegion, "rbGlobale", "");
-    rbParRegions = NouveauRadioPage(PanelGlobalOuRegion, "rbParRegions", "");
+    cbDetection = page_ui::NouvelleCase(PanelGlobalOuRegion, "cbDetection", "Actif");
+    cbDetectionSimplifiee = page_ui::NouvelleCase(PanelGlobalOuRegion, "cbDetectionSimplifiee",
+                                                  "D\xE9tection simplifi\xE9"
+                                                  "e");
+    rbGlobale = page_ui::NouveauRadio(PanelGlobalOuRegion, "rbGlobale", "");
+    rbParRegions = page_ui::NouveauRadio(PanelGlobalOuRegion, "rbParRegions", "");
     v->addWidget(cbDetection);
     v->addWidget(cbDetectionSimplifiee);
     v->addSpacing(4);
@@ -171,8 +171,8 @@ void TFormSensor::CreeControles() {
       g->addWidget(ShapeTrace(i), i / 2, (i % 2) * 2);
       g->addWidget(cbRegion(i), i / 2, (i % 2) * 2 + 1);
     }
-    rbInclusion = NouveauRadioPage(PanelRegions, "rbInclusion", "");
-    rbExclusion = NouveauRadioPage(PanelRegions, "rbExclusion", "");
+    rbInclusion = page_ui::NouveauRadio(PanelRegions, "rbInclusion", "");
+    rbExclusion = page_ui::NouveauRadio(PanelRegions, "rbExclusion", "");
     g->addWidget(rbInclusion, 2, 0, 1, 4);
     g->addWidget(rbExclusion, 3, 0, 1, 4);
     g->setColumnStretch(1, 1);
@@ -189,7 +189,7 @@ void TFormSensor::CreeControles() {
     g->addWidget(LabelSeuil, 1, 0);
     g->addWidget(PotarSeuil, 1, 1);
     g->addWidget(EditSeuil, 1, 2);
-    LabelAsterisquePtz = NouveauLabelPage(PanelPotars, "LabelAsterisquePtz", "");
+    LabelAsterisquePtz = page_ui::NouveauLabel(PanelPotars, "LabelAsterisquePtz", "");
     LabelAsterisquePtz->setWordWrap(true);
     LabelAsterisquePtz->hide();
     g->addWidget(LabelAsterisquePtz, 2, 0, 1, 3);
@@ -197,10 +197,10 @@ void TFormSensor::CreeControles() {
     g->setRowStretch(3, 1);
   }
 
-  ImageModeTrace = NouveauLabelPage(p, "ImageModeTrace", "");
+  ImageModeTrace = page_ui::NouveauLabel(p, "ImageModeTrace", "");
   ImageModeTrace->setPixmap(ImageCrayon());
   ImageModeTrace->hide();
-  LabelAsterisqueRegions = NouveauLabelPage(p, "LabelAsterisqueRegions", "");
+  LabelAsterisqueRegions = page_ui::NouveauLabel(p, "LabelAsterisqueRegions", "");
   LabelAsterisqueRegions->setWordWrap(true);
   LabelAsterisqueRegions->hide();
 
@@ -435,18 +435,7 @@ bool TFormSensor::ValideSaisie(bool bDemande) {
     return true;
   }
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
-  bool resultat = true;
-  try {
-    resultat = Stocke();
-  } catch (const std::exception&) {
-    resultat = false;
-  }
-  if (!resultat) {
-    plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
-  }
-  MajEtatSaisie();
-  ConfigModifiee = true;
-  return resultat;
+  return StockeSaisie();
 }
 
 bool TFormSensor::Stocke() {
@@ -610,21 +599,6 @@ void TFormSensor::EffaceRegions() {
 }
 
 // --- Buttons ---------------------------------------------------------------------------
-
-void TFormSensor::ButtonOkClick() {
-  setFocus();
-  if (ModeTrace) FinTrace();
-  if (ValideSaisie(false)) {
-    if (FormReglage != nullptr) FormReglage->SauveTempo();
-  }
-  MajEtatSaisie();
-}
-
-void TFormSensor::ButtonCancelClick() {
-  if (ModeTrace) FinTrace();
-  if (!ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str())) return;
-  ChargeSaisie();
-}
 
 // --- Overlay ---------------------------------------------------------------------------
 

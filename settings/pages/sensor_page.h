@@ -61,16 +61,14 @@ class TFormSensor : public TFormContours {
   int NbEchantillons = 0;
 
   // --- Page protocol ---
-  bool ChargeSaisie();
-  bool ValideSaisie(bool bDemande);
+  bool ChargeSaisie() override;
+  bool ValideSaisie(bool bDemande) override;
   void MajEtatSaisie() override;
   void AppliqueParametresAnalyse();
   void AfficheAsterisques();
   void AppliqueLangue();
 
   // --- Handlers ---
-  void ButtonOkClick();
-  void ButtonCancelClick();
   void cbDetectionClick();
   void cbDetectionSimplifieeClick();
   void rbGlobaleClick();
@@ -102,5 +100,5 @@ class TFormSensor : public TFormContours {
   void CreeControles();
   // Mode controls of the simplified box (step 7 of the load and TimerInit).
   void AppliqueMode();
-  bool Stocke();
+  bool Stocke() override;
 };

@@ -124,9 +124,7 @@ constexpr TTexteDefaut kMessagesTransmission[] = {
 constexpr TTextesPage kTextesTransmission =
     TextesPage("transmission", kLibellesTransmission, kMessagesTransmission);
 
-int Borne(int nombre, int capacite) {
-  return nombre < 0 ? 0 : nombre > capacite ? capacite : nombre;
-}
+using page_ui::Borne;
 
 QWidget* Onglet(QTabWidget* onglets, const char* nom, const char* titre) {
   auto* w = new QWidget;
@@ -549,7 +547,7 @@ void TFormEnvoiAlarmeGene::InitialiseControles() {
 int TFormEnvoiAlarmeGene::IndexPeriphListe(std::uint32_t idPeripherique, std::int32_t numero,
                                            const QComboBox* liste) const {
   for (int i = 0; i < liste->count(); ++i) {
-    const std::string ligne = LigneListe(liste, i);
+    const std::string ligne = LigneEntree(liste, i);
     if (static_cast<std::uint32_t>(CodeLigne(ligne, 2)) == idPeripherique &&
         CodeLigne(ligne, 3) == numero) {
       return i;
@@ -559,14 +557,14 @@ int TFormEnvoiAlarmeGene::IndexPeriphListe(std::uint32_t idPeripherique, std::in
 }
 
 void TFormEnvoiAlarmeGene::LstPeriphsChange() {
-  const std::string ligne = LigneListe(LstPeriphs, LstPeriphs->currentIndex());
+  const std::string ligne = LigneEntree(LstPeriphs, LstPeriphs->currentIndex());
   InhibPeriph = static_cast<std::uint32_t>(CodeLigne(ligne, 2));
   InhibEntree = CodeLigne(ligne, 3);
   MajEtatSaisie();
 }
 
 void TFormEnvoiAlarmeGene::LstPeriphsWDChange() {
-  const std::string ligne = LigneListe(LstPeriphsWD, LstPeriphsWD->currentIndex());
+  const std::string ligne = LigneEntree(LstPeriphsWD, LstPeriphsWD->currentIndex());
   WDPeriph = static_cast<std::uint32_t>(CodeLigne(ligne, 2));
   WDSortie = CodeLigne(ligne, 3);
   MajEtatSaisie();

@@ -430,14 +430,14 @@ TEST_F(PageDestinataire, LoadsTheRecordAndBuildsTheCodedLists) {
   ASSERT_EQ(page->LstPeriphs->count(), 4);
   EXPECT_EQ(Element(page->LstPeriphs, 0), "Aucun");
   EXPECT_EQ(Element(page->LstPeriphs, 2), "Sirene              , Sortie   2");
-  EXPECT_EQ(pages_alarmes::LigneListe(page->LstPeriphs, 2),
+  EXPECT_EQ(pages_alarmes::LigneEntree(page->LstPeriphs, 2),
             "Sirene              , Sortie   2" + std::string(100 - 32, ' ') + " \t5\t2");
   EXPECT_EQ(Element(page->LstPeriphs, 3), "Portail             , Sortie   1");
   EXPECT_EQ(page->LstPeriphs->currentIndex(), 2);
   // Cameras on a recorder channel only; screens of the monitoring record.
   ASSERT_EQ(page->LstCameras->count(), 3);
   EXPECT_EQ(Element(page->LstCameras, 1), "Quai");
-  EXPECT_EQ(pages_alarmes::LigneListe(page->LstCameras, 2),
+  EXPECT_EQ(pages_alarmes::LigneEntree(page->LstCameras, 2),
             "Parking" + std::string(93, ' ') + " \t6");
   ASSERT_EQ(page->LstEcrans->count(), 3);
   EXPECT_EQ(Element(page->LstEcrans, 1), "Accueil");
@@ -724,7 +724,7 @@ TEST_F(PageTransmission, LoadsTheRecordAndBuildsTheDeviceLists) {
 
   // Inputs: 8 for a device of model 0, one for any other model.
   ASSERT_EQ(page->LstPeriphs->count(), 1 + 8 + 1 + 1);
-  EXPECT_EQ(pages_alarmes::LigneListe(page->LstPeriphs, 0),
+  EXPECT_EQ(pages_alarmes::LigneEntree(page->LstPeriphs, 0),
             "Aucun" + std::string(95, ' ') + " \t0\t1");
   EXPECT_EQ(Element(page->LstPeriphs, 3),
             "Centrale            , Entr\xE9"
