@@ -24,9 +24,9 @@ namespace dlg = plat::dialogs;
 TDelaisRechargement DelaisRechargement;
 
 const char* const FichiersConfigurationEnvoyes[kNbFichiersEnvoyes] = {
-    "enregistreurs_v1.dat", "cameras_v1.dat",       "feries_v1.dat",        "monitorings_v1.dat",
-    "peripheriques_v2.dat", "utilisateurs_v1.dat",  "caisses_v1.dat",       "acces_v1.dat",
-    "mesures_v1.dat",       "alarmes_v1.dat",       "transmetteurs_v1.dat", "destinataires_v1.dat",
+    "enregistreurs_v1.dat", "cameras_v1.dat",      "feries_v1.dat",        "monitorings_v1.dat",
+    "peripheriques_v2.dat", "utilisateurs_v1.dat", "caisses_v1.dat",       "acces_v1.dat",
+    "mesures_v1.dat",       "alarmes_v1.dat",      "transmetteurs_v1.dat", "destinataires_v1.dat",
     "plans_v1.dat",
 };
 

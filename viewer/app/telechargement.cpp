@@ -377,7 +377,9 @@ TDTelechargement::TDTelechargement(QWidget* owner) : plat::Form(owner) {
   FlagAdsl = new QRadioButton(ToQString("ADSL"), groupe);
   FlagAdsl->setObjectName("FlagAdsl");
   grille->addWidget(FlagAdsl, 2, 1);
-  FlagRecupImages = new QCheckBox(ToQString("R\xE9" "cup\xE9rer les images"), groupe);
+  FlagRecupImages = new QCheckBox(ToQString("R\xE9"
+                                            "cup\xE9rer les images"),
+                                  groupe);
   FlagRecupImages->setObjectName("FlagRecupImages");
   FlagRecupImages->setChecked(true);
   FlagRecupImages->hide();
@@ -470,8 +472,8 @@ void TDTelechargement::LitDebutLook() {
   AppliqueCouleursBouton(QSBouton2);
   LookValeursParDefaut();
   TLook look = LookCourant();
-  const std::string chemin = depot_ != nullptr ? depot_->Lecture(CheminFichierLook())
-                                               : CheminFichierLook();
+  const std::string chemin =
+      depot_ != nullptr ? depot_->Lecture(CheminFichierLook()) : CheminFichierLook();
   if (!chemin.empty()) LitFichierLook(chemin, look, 5);
   AffecteLook(look);
 }
@@ -513,8 +515,8 @@ int TDTelechargement::TelechargeFichiersHeberges() {
   const std::string cameras = "cameras_v1.dat";
   const std::string utilisateurs = "utilisateurs_v1.dat";
   std::string recu;
-  switch (TransfereFichierConfig(CheminDistantConfig(cameras, kConfigDonnees), kFichierCamHeb,
-                                 recu)) {
+  switch (
+      TransfereFichierConfig(CheminDistantConfig(cameras, kConfigDonnees), kFichierCamHeb, recu)) {
     case TIssueTransfert::Absent:
       depot_->Supprime(CibleLocale(cameras, kConfigDonnees));
       return 0;
@@ -534,8 +536,8 @@ int TDTelechargement::TelechargeFichiersHeberges() {
       break;
   }
   const std::string cible = CibleLocale(utilisateurs, kConfigDonnees);
-  switch (TransfereFichierConfig(CheminDistantConfig(utilisateurs, kConfigDonnees),
-                                 kFichierTaille, recu)) {
+  switch (TransfereFichierConfig(CheminDistantConfig(utilisateurs, kConfigDonnees), kFichierTaille,
+                                 recu)) {
     case TIssueTransfert::Absent:
       AvanceJauge();
       depot_->Supprime(cible);
@@ -568,7 +570,8 @@ void TDTelechargement::FichiersImages(bool& arret) {
     TelechargeFichier(Format("%.30s.bmp", Texte(c.Libelle, sizeof c.Libelle).c_str()),
                       kConfigDonnees, true);
   }
-  const auto plans = LitEnregistrements<TParamPlan>(depot_->Lecture(CibleLocale("plans_v1.dat", 0)));
+  const auto plans =
+      LitEnregistrements<TParamPlan>(depot_->Lecture(CibleLocale("plans_v1.dat", 0)));
   for (const TParamPlan& p : plans) {
     for (const std::string& image : NomsImagesPlan(p)) TelechargeFichier(image, kConfigPlan, true);
     const int boutons = std::clamp(static_cast<int>(p.NbBoutons), 0, 50);
@@ -608,12 +611,18 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
   if (TelechargeFichier("cameras_v1.dat", kConfigDonnees, false) != 0) return false;
   // 8. The other record files and the cash-register files, silent.
   static const std::pair<const char*, int> kSuite[] = {
-      {"feries_v1.dat", kConfigDonnees},        {"monitorings_v1.dat", kConfigDonnees},
-      {"peripheriques_v2.dat", kConfigDonnees}, {"utilisateurs_v1.dat", kConfigDonnees},
-      {"leo.txt", kConfigProgramme},            {"leo_ven.txt", kConfigProgramme},
-      {"leo.ini", kConfigProgramme},            {"caisses_v1.dat", kConfigDonnees},
-      {"acces_v1.dat", kConfigDonnees},         {"mesures_v1.dat", kConfigDonnees},
-      {"alarmes_v1.dat", kConfigDonnees},       {"transmetteurs_v1.dat", kConfigDonnees},
+      {"feries_v1.dat", kConfigDonnees},
+      {"monitorings_v1.dat", kConfigDonnees},
+      {"peripheriques_v2.dat", kConfigDonnees},
+      {"utilisateurs_v1.dat", kConfigDonnees},
+      {"leo.txt", kConfigProgramme},
+      {"leo_ven.txt", kConfigProgramme},
+      {"leo.ini", kConfigProgramme},
+      {"caisses_v1.dat", kConfigDonnees},
+      {"acces_v1.dat", kConfigDonnees},
+      {"mesures_v1.dat", kConfigDonnees},
+      {"alarmes_v1.dat", kConfigDonnees},
+      {"transmetteurs_v1.dat", kConfigDonnees},
       {"destinataires_v1.dat", kConfigDonnees},
   };
   for (const auto& [nom, genre] : kSuite) {
@@ -681,9 +690,9 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
     std::strncpy(enregistreur.AdresseIp, saisie.c_str(), 39);
     std::memset(enregistreur.AlarmeGestionIp, 0, sizeof enregistreur.AlarmeGestionIp);
     std::strncpy(enregistreur.AlarmeGestionIp, AdresseEnregistreur, 39);
-    depot.DeposeOctets(CibleLocale("enregistreurs_v1.dat", 0),
-                       std::string(reinterpret_cast<const char*>(&enregistreur),
-                                   sizeof enregistreur));
+    depot.DeposeOctets(
+        CibleLocale("enregistreurs_v1.dat", 0),
+        std::string(reinterpret_cast<const char*>(&enregistreur), sizeof enregistreur));
   }
   depot.Valide();
   curseur.Restaure();
@@ -724,7 +733,9 @@ TDTelechargementMulti::TDTelechargementMulti(QWidget* owner) : plat::Form(owner)
   FlagLocal->setChecked(true);
   FlagAdsl = new QRadioButton(ToQString("ADSL"), this);
   FlagAdsl->setObjectName("FlagAdsl");
-  FlagRecupImages = new QCheckBox(ToQString("R\xE9" "cup\xE9rer les images"), this);
+  FlagRecupImages = new QCheckBox(ToQString("R\xE9"
+                                            "cup\xE9rer les images"),
+                                  this);
   FlagRecupImages->setObjectName("FlagRecupImages");
   FlagRecupImages->setChecked(true);
   options->addWidget(FlagLocal);
@@ -841,7 +852,8 @@ void TDTelechargementMulti::AvanceJauge() {
 int TDTelechargementMulti::TelechargeFichierSite(const std::string& nom, int site, int genre,
                                                  bool silencieux, bool commun) {
   const std::string nomSite = plat::text::FromQString(Lignes[site].Nom->text());
-  const std::string distant = genre == kConfigConsigne ? std::string() : CheminDistantConfig(nom, genre);
+  const std::string distant =
+      genre == kConfigConsigne ? std::string() : CheminDistantConfig(nom, genre);
   const std::string cible = CibleLocaleSite(nom, nomSite, genre, commun);
   if (distant.empty() || cible.empty() || depot_ == nullptr) return -1;
   if (!NomLogoSimple(nom)) {
@@ -942,8 +954,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   TelechargementAnnule = 0;
   for (const TLigneSite& l : Lignes) {
     if (l.Nom->text().isEmpty()) {
-      Message(
-          "Tous les libell\xE9s doivent \xEAtre renseign\xE9s");
+      Message("Tous les libell\xE9s doivent \xEAtre renseign\xE9s");
       return;
     }
   }

@@ -136,7 +136,7 @@ class TDTelechargement : public plat::Form {
   QRadioButton* FlagLocal;
   QRadioButton* FlagAdsl;
   QCheckBox* FlagRecupImages;
-  QProgressBar* Jauge;  // maximum 10
+  QProgressBar* Jauge;   // maximum 10
   TQSBouton* QSBouton1;  // "OK"
   TQSBouton* QSBouton2;  // "Annuler"
   QTimer TimerInit;

@@ -42,12 +42,10 @@ std::string ConfigRequestPath(const std::string& request) {
 RecorderConfig::RecorderConfig(RecorderPeer& peer) : peer_(peer) {
   peer_.SetHandler("MAGNETO;FIC_INFO",
                    [this](RecorderConnection& c, const std::string& r) { ServeHeader(c, r); });
-  peer_.SetHandler("MAGNETO;FICHIER", [this](RecorderConnection& c, const std::string& r) {
-    ServeFile(c, r, false);
-  });
-  peer_.SetHandler("MAGNETO;CAM_HEB", [this](RecorderConnection& c, const std::string& r) {
-    ServeFile(c, r, true);
-  });
+  peer_.SetHandler("MAGNETO;FICHIER",
+                   [this](RecorderConnection& c, const std::string& r) { ServeFile(c, r, false); });
+  peer_.SetHandler("MAGNETO;CAM_HEB",
+                   [this](RecorderConnection& c, const std::string& r) { ServeFile(c, r, true); });
   peer_.SetHandler("TRF_BDD",
                    [this](RecorderConnection& c, const std::string& r) { ReceiveUpload(c, r); });
   peer_.SetHandler("FIN_TRF", [this](RecorderConnection& c, const std::string& r) {
@@ -183,8 +181,8 @@ bool SendDatagram(const std::string& fromAddress, int port, const std::string& b
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<std::uint16_t>(port));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const ssize_t n = ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to),
-                             sizeof to);
+  const ssize_t n =
+      ::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   ::close(fd);
   return n == static_cast<ssize_t>(bytes.size());
 }

@@ -79,9 +79,9 @@ class OperateurVnc {
     if (!Lit(12, o) || o.rfind("RFB ", 0) != 0) return false;
     if (!Envoie("RFB 003.003\n") || !Lit(4, o) || o != std::string("\0\0\0\1", 4)) return false;
     if (!Envoie(std::string(1, '\1')) || !Lit(24, o)) return false;
-    const std::uint32_t nom = (static_cast<std::uint8_t>(o[20]) << 24) |
-                              (static_cast<std::uint8_t>(o[21]) << 16) |
-                              (static_cast<std::uint8_t>(o[22]) << 8) | static_cast<std::uint8_t>(o[23]);
+    const std::uint32_t nom =
+        (static_cast<std::uint8_t>(o[20]) << 24) | (static_cast<std::uint8_t>(o[21]) << 16) |
+        (static_cast<std::uint8_t>(o[22]) << 8) | static_cast<std::uint8_t>(o[23]);
     return Lit(nom, o);
   }
   int fd_ = -1;

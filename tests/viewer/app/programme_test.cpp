@@ -85,10 +85,9 @@ class ViewerProgramTest : public ::testing::Test {
   }
   // The old copy: a record naming the simulated recorder on 127.0.0.1.
   void AncienneCopie(int portConfig = 0) {
-    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1")
-                                                        .I32(2747, peer_.Port())
-                                                        .I32(2807, portConfig)
-                                                        .str());
+    inst_.WriteFile(
+        "DONNEES/enregistreurs_v1.dat",
+        EnregistreurOctets("127.0.0.1").I32(2747, peer_.Port()).I32(2807, portConfig).str());
     inst_.WriteFile("DONNEES/cameras_v1.dat", Camera(9, "Ancienne"));
     inst_.WriteFile("DONNEES/feries_v1.dat", "ANCIENS FERIES");
   }
@@ -211,11 +210,12 @@ TEST_F(ViewerProgramTest, ReloadFromAnotherHostIsDroppedAndFromLoopbackUploads) 
   const int portConfig = PortUdpLibre();
   AncienneCopie(portConfig);
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
-  const char* const autres[] = {"monitorings_v1.dat", "peripheriques_v2.dat", "utilisateurs_v1.dat",
-                                "caisses_v1.dat",     "acces_v1.dat",         "mesures_v1.dat",
-                                "alarmes_v1.dat",     "transmetteurs_v1.dat", "destinataires_v1.dat",
-                                "plans_v1.dat"};
-  for (const char* nom : autres) inst_.WriteFile(std::string("DONNEES/") + nom, std::string(nom) + ";\r\n");
+  const char* const autres[] = {
+      "monitorings_v1.dat",   "peripheriques_v2.dat", "utilisateurs_v1.dat", "caisses_v1.dat",
+      "acces_v1.dat",         "mesures_v1.dat",       "alarmes_v1.dat",      "transmetteurs_v1.dat",
+      "destinataires_v1.dat", "plans_v1.dat"};
+  for (const char* nom : autres)
+    inst_.WriteFile(std::string("DONNEES/") + nom, std::string(nom) + ";\r\n");
   Lance({"DIRECT", "DEBUG"}, false);
 
   // Another host (the record names 127.0.0.1): logged and dropped.

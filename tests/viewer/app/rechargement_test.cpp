@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include "settings/common/controls/qs_bouton.h"
 #include <QUdpSocket>
 #include <QWidget>
 #include <filesystem>
+#include "settings/common/controls/qs_bouton.h"
 
 #include "app_fixture.h"
 #include "platform/forms/form.h"
@@ -51,7 +51,8 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     DelaisRechargement = {500, 0, 0, 0};
     ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
     ModulesFenetrePrincipale.ReceptionConfig = [](const std::string& d, const std::string& e) {
-      if (LecteurPrincipale != nullptr) RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(d, e);
+      if (LecteurPrincipale != nullptr)
+        RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(d, e);
     };
     ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
   }
@@ -67,10 +68,9 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
   }
   // The thirteen record files of the data folder, feries_v1.dat empty.
   void FichiersLocaux(int portVideo, int portConfig) {
-    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1")
-                                                        .I32(2747, portVideo)
-                                                        .I32(2807, portConfig)
-                                                        .str());
+    inst_.WriteFile(
+        "DONNEES/enregistreurs_v1.dat",
+        EnregistreurOctets("127.0.0.1").I32(2747, portVideo).I32(2807, portConfig).str());
     LitCopiesEnregistreur();
     for (const char* nom : FichiersConfigurationEnvoyes) {
       const std::string n = nom;
@@ -146,7 +146,8 @@ TEST_F(WindowConfigTest, HostedModeWithoutALoginAsksNoQuestion) {
 }
 
 TEST(ReloadDatagram, OnlyTheWordItselfInAnyCase) {
-  for (const char* oui : {"reload", "Reload", "RELOAD"}) EXPECT_TRUE(EstDatagrammeReload(oui)) << oui;
+  for (const char* oui : {"reload", "Reload", "RELOAD"})
+    EXPECT_TRUE(EstDatagrammeReload(oui)) << oui;
   for (const char* non : {"RELOAD ", "RELOAD\r\n", "RELOADS", "", "LOAD"}) {
     EXPECT_FALSE(EstDatagrammeReload(non)) << non;
   }
@@ -177,9 +178,11 @@ TEST_F(WindowConfigTest, ReloadFromLoopbackUploadsTheThirteenFilesAndCloses) {
   }
   EXPECT_EQ(config.Uploaded().at("feries_v1.dat"), "");
   // telecommandes_v1.dat is never part of it.
-  for (const std::string& r : peer.Requests()) EXPECT_EQ(r.find("telecommandes"), std::string::npos);
+  for (const std::string& r : peer.Requests())
+    EXPECT_EQ(r.find("telecommandes"), std::string::npos);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(boxes_.Shown()[0].text, "L'enregistreur red\xE9marre, vous devez relancer l'application");
+  EXPECT_EQ(boxes_.Shown()[0].text,
+            "L'enregistreur red\xE9marre, vous devez relancer l'application");
 }
 
 TEST_F(WindowConfigTest, ReloadFromAnotherHostIsLoggedAndDropped) {
@@ -230,7 +233,9 @@ TEST_F(WindowConfigTest, ZoneDatagramsReachTheChannelsOfTheirRecorder) {
   Cree();
   ASSERT_EQ(fenetre_->UDPAl->localPort(), port);
   std::vector<int> marques;
-  ModulesAlarmesZones.MarqueAlarmeTuile = [&](int t, int mode) { marques.push_back(t * 10 + mode); };
+  ModulesAlarmesZones.MarqueAlarmeTuile = [&](int t, int mode) {
+    marques.push_back(t * 10 + mode);
+  };
   NbTuiles = 2;
   for (int t = 0; t < 2; ++t) {
     Voies[t].IdCamera = 12;

@@ -6,13 +6,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
-#include <QRadioButton>
-#include "settings/common/controls/qs_bouton.h"
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include "settings/common/controls/qs_bouton.h"
 
 #include "app_fixture.h"
 #include "platform/forms/form.h"
@@ -83,9 +83,7 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
     dossier_ = fs::current_path().string();
     fs::current_path(inst_.Dir());  // the file client's temporary file lies in the current folder
     DelaisTelechargement.AttenteFin = 0;
-    ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> {
-      return h;
-    };
+    ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> { return h; };
     NouvelEnregistreur();
   }
   void TearDown() override {
@@ -275,9 +273,9 @@ class HostedDownloadTest : public DownloadTest {
     DownloadTest::SetUp();
     ModeHeberge = 1;
     ConfigurationComplete();
-    config_->SetDataFile("utilisateurs_v1.dat",
-                         Utilisateur("paul", "secret", 1) + Utilisateur("marie", "autre", 2) +
-                             Utilisateur("marie", "secret", 3));
+    config_->SetDataFile("utilisateurs_v1.dat", Utilisateur("paul", "secret", 1) +
+                                                    Utilisateur("marie", "autre", 2) +
+                                                    Utilisateur("marie", "secret", 3));
     config_->SetHostedUser("marie", "secret");
   }
   // What the login dialog leaves: the login and the password as typed.
@@ -309,10 +307,10 @@ TEST_F(HostedDownloadTest, RightPasswordTakesTheCamerasAndTheUsersOwnRecord) {
       EXPECT_EQ(r, "MAGNETO;CAM_HEB;.\\DONNEES\\cameras_v1.dat;marie;secret;");
     }
   }
-  EXPECT_EQ(chemins, (std::vector<std::string>{
-                         ".\\DONNEES\\enregistreurs_v1.dat", ".\\DONNEES\\redirorurazur.lck",
-                         ".\\DONNEES\\logo.bmp", ".\\DONNEES\\cameras_v1.dat",
-                         ".\\DONNEES\\utilisateurs_v1.dat"}));
+  EXPECT_EQ(chemins, (std::vector<std::string>{".\\DONNEES\\enregistreurs_v1.dat",
+                                               ".\\DONNEES\\redirorurazur.lck",
+                                               ".\\DONNEES\\logo.bmp", ".\\DONNEES\\cameras_v1.dat",
+                                               ".\\DONNEES\\utilisateurs_v1.dat"}));
   EXPECT_EQ(inst_.ReadFile("DONNEES/feries_v1.dat"), "ANCIENS FERIES");
 }
 
@@ -396,11 +394,12 @@ TEST_F(MultiDownloadTest, ASiteAnsweredYesIsSkippedAndAllRowsAreListed) {
   EXPECT_EQ(boxes_.Shown()[0].text, "Serveur Est injoignable, voulez continuer sans celui-ci ?");
   EXPECT_EQ(d->ModalResult(), plat::mrOk);
   EXPECT_EQ(inst_.ReadFile("DONNEES/sites.ini"),
-            "3\r\nNord\r\n127.0.0.1\r\n" + std::to_string(nord_->Port()) + "\r\nEst\r\n127.0.0.1\r\n" +
-                std::to_string(portParti_) + "\r\nSud\r\n127.0.0.1\r\n" +
-                std::to_string(sud_->Port()) + "\r\n");
+            "3\r\nNord\r\n127.0.0.1\r\n" + std::to_string(nord_->Port()) +
+                "\r\nEst\r\n127.0.0.1\r\n" + std::to_string(portParti_) +
+                "\r\nSud\r\n127.0.0.1\r\n" + std::to_string(sud_->Port()) + "\r\n");
   EXPECT_EQ(inst_.ReadFile("DONNEES/Nord/cameras_v1.dat"), Camera(1, "Nord1"));
-  EXPECT_EQ(inst_.ReadFile("DONNEES/Nord/enregistreurs_v1.dat"), EnregistreurOctets("10.0.0.1").str());
+  EXPECT_EQ(inst_.ReadFile("DONNEES/Nord/enregistreurs_v1.dat"),
+            EnregistreurOctets("10.0.0.1").str());
   EXPECT_EQ(inst_.ReadFile("DONNEES/Nord/PLANS/carte.bmp"), "CARTE NORD");
   EXPECT_EQ(inst_.ReadFile("DONNEES/redirorurazur.lck"), "1\r\n2\r\nNord\r\n\r\n5\r\n");
   EXPECT_EQ(inst_.ReadFile("DONNEES/Sud/cameras_v1.dat"), Camera(2, "Sud1"));
@@ -432,8 +431,7 @@ TEST_F(MultiDownloadTest, AnEmptySiteNameDownloadsNothing) {
   boxes_.Answer(dlg::IDOK);
   d->QSBouton1Click(d->QSBouton1);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
-  EXPECT_EQ(boxes_.Shown()[0].text,
-            "Tous les libell\xE9s doivent \xEAtre renseign\xE9s");
+  EXPECT_EQ(boxes_.Shown()[0].text, "Tous les libell\xE9s doivent \xEAtre renseign\xE9s");
   EXPECT_TRUE(nord_->Requests().empty());
 }
 
