@@ -138,7 +138,9 @@ void TDIdentification::Reussite(const std::string& utilisateur) {
   IdentificationReussie = 1;
   UtilisateurConnecte = 1;
   if (LectureLocale != 0) {
-    EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "", "D\xE9""but");
+    EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "",
+                    "D\xE9"
+                    "but");
   } else {
     EnvoieInfo(AdresseEnregistreur, PortVideo, utilisateur, "CNX");
   }
@@ -168,9 +170,9 @@ void TDIdentification::IdentifieHeberge() {
 void TDIdentification::IdentifieLocal() {
   IdentificationReussie = 0;
   int erreur = 0;
-  const TResultatIdentification r = IdentifieUtilisateurLocal(
-      CheminFichierUtilisateurs(), Texte(ListeNom->currentText(), 30), Texte(Mdp->text(), 20),
-      &erreur);
+  const TResultatIdentification r =
+      IdentifieUtilisateurLocal(CheminFichierUtilisateurs(), Texte(ListeNom->currentText(), 30),
+                                Texte(Mdp->text(), 20), &erreur);
   if (r == TResultatIdentification::FichierIllisible) {
     dlg::ShowMessage("Erreur Fichier Utilisateurs", plat::text::Format("Erreur %d", erreur),
                      dlg::MB_OK);

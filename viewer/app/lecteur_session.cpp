@@ -83,7 +83,8 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
       for (int z = 0; Zones != nullptr && z < NbZones; ++z) {
         if (std::strncmp(Zones[z].NomZone, NomZoneClient, 20) == 0 &&
             Zones[z].ValeurZone == NumeroZoneClient) {
-          CopieTexte(SitesTuilesSauves[0], std::string_view(NomZoneClient, strnlen(NomZoneClient, 20)));
+          CopieTexte(SitesTuilesSauves[0],
+                     std::string_view(NomZoneClient, strnlen(NomZoneClient, 20)));
           CamerasTuilesSauvees[0] = Zones[z].IdCamera;
           break;
         }
@@ -169,9 +170,8 @@ void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
   if (FermetureEnCours != 0) return;
   const bool peutArreter = UtilisateurConnecte != 0 && UtilisateurCourant.Quitter != 0;
   if (ConnexionAnonyme == 0 && !peutArreter) {
-    dlg::ShowMessage(UtilisateurConnecte != 0
-                         ? "Op\xE9ration non autoris\xE9 pour cet utilisateur"
-                         : "Op\xE9ration non autoris\xE9 : identifiez-vous.",
+    dlg::ShowMessage(UtilisateurConnecte != 0 ? "Op\xE9ration non autoris\xE9 pour cet utilisateur"
+                                              : "Op\xE9ration non autoris\xE9 : identifiez-vous.",
                      kCaption, dlg::MB_OK);
     canClose = false;
     return;

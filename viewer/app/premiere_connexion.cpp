@@ -82,8 +82,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     PasseEnMonitoring(f, true, true);
     const std::string chemin = CheminFichierUtilisateurs();
     bool automatique = false;
-    if (ModeMulti == 0 &&
-        EtatFichierUtilisateurs(chemin) == TEtatFichierUtilisateurs::Present) {
+    if (ModeMulti == 0 && EtatFichierUtilisateurs(chemin) == TEtatFichierUtilisateurs::Present) {
       automatique = ChercheLoginAutomatique(chemin, UtilisateurCourant);
       if (!automatique) std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
     }
@@ -92,7 +91,9 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       ConnexionAnonyme = 0;
       const std::string login = Login();
       if (LectureLocale != 0) {
-        EcritHistorique("Logon Automatique", 'V', login.c_str(), 0, "", "D\xE9""but");
+        EcritHistorique("Logon Automatique", 'V', login.c_str(), 0, "",
+                        "D\xE9"
+                        "but");
       } else {
         EnvoieInfo(AdresseEnregistreur, PortVideo, login, "CNX");
       }

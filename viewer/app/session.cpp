@@ -131,8 +131,7 @@ std::vector<std::string> LoginsUtilisateurs(const std::string& chemin, bool& ouv
   return logins;
 }
 
-TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin,
-                                                  const std::string& nom,
+TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, const std::string& nom,
                                                   const std::string& motDePasse, int* erreur) {
   FichierUtilisateurs f(chemin);
   auto illisible = [&] {
@@ -146,8 +145,7 @@ TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin,
     premier = false;
     DechiffreMotDePasse(UtilisateurCourant.MotDePasse, UtilisateurCourant.MotDePasse);
     if (Champ(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) == nom30 &&
-        Champ(UtilisateurCourant.MotDePasse, sizeof UtilisateurCourant.MotDePasse) ==
-            motDePasse) {
+        Champ(UtilisateurCourant.MotDePasse, sizeof UtilisateurCourant.MotDePasse) == motDePasse) {
       return TResultatIdentification::Reussie;
     }
   }
@@ -200,8 +198,8 @@ TResultatIdentification IdentifieServeurDroits(const std::string& login,
   for (bool premier = true;; premier = false) {
     const std::int64_t n = c.Receive(tampon, sizeof tampon, attente);
     // A server that closes before saying anything was silent; after a reply, a refusal.
-    if (n <= 0) return premier ? TResultatIdentification::Injoignable
-                               : TResultatIdentification::Refusee;
+    if (n <= 0)
+      return premier ? TResultatIdentification::Injoignable : TResultatIdentification::Refusee;
     TReponseDroits r;
     if (LitReponseServeurDroits(std::string_view(tampon, static_cast<std::size_t>(n)), r)) {
       AppliqueDroitsZones(r.Droits, r.Cameras);

@@ -83,8 +83,7 @@ enum class TResultatIdentification {
 // in place, until one whose login equals nom (at most 30 characters) and whose password equals
 // motDePasse, both exactly. erreur receives the system error number when the file cannot be
 // read. After a refusal UtilisateurCourant holds the last record read.
-TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin,
-                                                  const std::string& nom,
+TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, const std::string& nom,
                                                   const std::string& motDePasse, int* erreur);
 
 // ---- Zone rights -------------------------------------------------------------------------

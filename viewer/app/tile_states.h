@@ -12,8 +12,8 @@
 
 // Waits of the tile routines, in milliseconds (tests shorten them).
 struct TDelaisTuiles {
-  int Nettoyage = 750;    // TimerNettoie, after a mosaic change
-  int InitTaille = 10;    // TimerInitTaille, after a layout was applied
+  int Nettoyage = 750;             // TimerNettoie, after a mosaic change
+  int InitTaille = 10;             // TimerInitTaille, after a layout was applied
   int InitTailleDemarrage = 3000;  // the same timer at the end of the first connection
 };
 extern TDelaisTuiles DelaisTuiles;

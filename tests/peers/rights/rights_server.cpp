@@ -125,8 +125,8 @@ void RightsServerPeer::Serve(int fd) {
     reply = defaultReply_;
     if (login != std::string::npos && pass != std::string::npos && soft != std::string::npos &&
         login < pass && pass < soft) {
-      const auto it = users_.find({request.substr(login + 6, pass - login - 6),
-                                   request.substr(pass + 5, soft - pass - 5)});
+      const auto it = users_.find(
+          {request.substr(login + 6, pass - login - 6), request.substr(pass + 5, soft - pass - 5)});
       if (it != users_.end()) reply = it->second;
     }
     silent = silent_;

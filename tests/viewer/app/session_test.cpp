@@ -12,16 +12,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
-#include "recorder_peer.h"
-#include "rights_server.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "recorder_peer.h"
+#include "rights_server.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/passwords.h"
 #include "tests/viewer/core/sites_fixture.h"
@@ -64,13 +65,15 @@ std::string OctetsUtilisateur(std::uint32_t id, const Utilisateur& u) {
   ChiffreMotDePasse(clair, chiffre);
   b.U32(4, id).Text(8, u.login).Text(39, std::string(chiffre, 21)).U8(70, u.quitter);
   b.U8(2877, 1).U8(2882, u.automatique);
-  for (std::size_t i = 0; i < u.camerasLive.size(); ++i) b.U32(73 + 28 * i, u.camerasLive[i]).U8(77 + 28 * i, 1);
+  for (std::size_t i = 0; i < u.camerasLive.size(); ++i)
+    b.U32(73 + 28 * i, u.camerasLive[i]).U8(77 + 28 * i, 1);
   return b.str();
 }
 
 std::string OctetsUtilisateurs(const std::vector<Utilisateur>& us) {
   std::string s;
-  for (std::size_t i = 0; i < us.size(); ++i) s += OctetsUtilisateur(static_cast<std::uint32_t>(i + 1), us[i]);
+  for (std::size_t i = 0; i < us.size(); ++i)
+    s += OctetsUtilisateur(static_cast<std::uint32_t>(i + 1), us[i]);
   return s;
 }
 
@@ -202,7 +205,9 @@ TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
   d->Mdp->setText(QStringLiteral("pw"));
   d->Identifie();
   EXPECT_EQ(IdentificationReussie, 1);
-  EXPECT_NE(Historique().find("\tIdentification\tV\tbob\t\t\tD\xE9" "but\t"), std::string::npos)
+  EXPECT_NE(Historique().find("\tIdentification\tV\tbob\t\t\tD\xE9"
+                              "but\t"),
+            std::string::npos)
       << Historique();
   EXPECT_EQ(Notices().size(), 1u);
   plat::DestroyForm(d);
@@ -249,8 +254,8 @@ class ZoneLoginTest : public SessionTest {
     // Five zone cameras of one recorder, rights indexes 0..4.
     std::string zones = "ZONES\r\n127.0.0.1\r\n";
     for (int i = 1; i <= 5; ++i) {
-      zones += plat::text::Format("accueil;127.0.0.1;6000;%d;CAM%d;2;1;0;0;0;c:\\v;%d;0;0;0;0;%d;\r\n",
-                                  i, i, 100 + i, i);
+      zones += plat::text::Format(
+          "accueil;127.0.0.1;6000;%d;CAM%d;2;1;0;0;0;c:\\v;%d;0;0;0;0;%d;\r\n", i, i, 100 + i, i);
     }
     inst_.WriteFile("zones.ini", zones);
     LitZones();
@@ -311,8 +316,17 @@ TEST_F(ZoneLoginTest, RefusalsAndSilenceKeepTheDialogOpen) {
     const char* message;
   } cas[] = {
       {"jean", "PW", [] {}, kIncorrecte},
-      {"jean", "pw", [this] { rights_.SetChunks({"user=3", "@1101"}); }, kIncorrecte},
-      {"jean", "pw", [this] { rights_.SetChunks({}); rights_.SetSilent(true); }, kInjoignable},
+      {"jean", "pw",
+       [this] {
+         rights_.SetChunks({"user=3", "@1101"});
+       },
+       kIncorrecte},
+      {"jean", "pw",
+       [this] {
+         rights_.SetChunks({});
+         rights_.SetSilent(true);
+       },
+       kInjoignable},
       {"jean", "pw", [] { ParametresServeurDroits.Port = 1; }, kInjoignable},
   };
   for (const Cas& c : cas) {
@@ -436,6 +450,10 @@ TEST_F(SessionWindowTest, AnonymousSessionAnnouncesTheWindowAndStopsAfterTheQues
   EXPECT_EQ(ConnexionAnonyme, 1);
   EXPECT_TRUE(fenetre_->BoutonLogon->isHidden());
   EXPECT_EQ(Cameras().size(), 4u);
+  // The camera tree names them.
+  const auto noeuds = fenetre_->Tree->findItems(
+      QStringLiteral("CAM"), Qt::MatchStartsWith | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+  EXPECT_EQ(noeuds.size(), 4);
   // The saved screen: four tiles, the first showing camera 103.
   EXPECT_EQ(CodeMosaique, 2);
   EXPECT_STREQ(Voies[0].NomCamera, "CAM3");
@@ -505,7 +523,8 @@ TEST_F(SessionWindowTest, LogoffWhileReadingLocallyWritesTheHistory) {
   SetUpPremiere();
   Demarre();
   ASSERT_EQ(LectureLocale, 1);
-  EXPECT_NE(Historique().find("\tLogon Automatique\tV\talice\t\t\tD\xE9" "but\t"),
+  EXPECT_NE(Historique().find("\tLogon Automatique\tV\talice\t\t\tD\xE9"
+                              "but\t"),
             std::string::npos);
   fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
   EXPECT_NE(Historique().find("\tIdentification\tV\talice\t\t\tFin\t"), std::string::npos);
@@ -519,7 +538,10 @@ TEST_F(SessionWindowTest, RefusedAnonymousConnectionStartsTheSettingsProgram) {
   SetUpPremiere();
   Demarre();
   ASSERT_FALSE(boxes_.Shown().empty());
-  EXPECT_EQ(boxes_.Shown()[0].text.rfind("La connexion anonyme n'est pas autoris\xE9" "e.\r\n", 0), 0u);
+  EXPECT_EQ(boxes_.Shown()[0].text.rfind("La connexion anonyme n'est pas autoris\xE9"
+                                         "e.\r\n",
+                                         0),
+            0u);
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
   EXPECT_EQ(ConnexionAnonymeRefusee, 1);
   EXPECT_EQ(ConnexionAnonyme, 0);

@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include <QColor>
-#include <functional>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -62,9 +62,11 @@ class EcranVirtuel {
       xvfb_.start(QString::fromLatin1(KP_XVFB),
                   {QString(":%1").arg(n), "-screen", "0", "1400x900x24", "-nolisten", "tcp"});
       if (!xvfb_.waitForStarted(5000)) return false;
-      if (Attend([&] { return ::access(socket.c_str(), F_OK) == 0 ||
-                              xvfb_.state() == QProcess::NotRunning; },
-                 20000) &&
+      if (Attend(
+              [&] {
+                return ::access(socket.c_str(), F_OK) == 0 || xvfb_.state() == QProcess::NotRunning;
+              },
+              20000) &&
           xvfb_.state() == QProcess::Running) {
         affichage_ = plat::text::Format(":%d", n);
         return true;
@@ -126,9 +128,10 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
   std::map<std::string, std::string> flux;
   for (const CameraDemo& c : kCameras) {
     const std::string source = plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur);
-    const auto octets = testing_support::FfmpegStream(
-        KP_FFMPEG, inst.Dir(), std::string(c.nom) + ".h264", source,
-        {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f", "h264"});
+    const auto octets =
+        testing_support::FfmpegStream(KP_FFMPEG, inst.Dir(), std::string(c.nom) + ".h264", source,
+                                      {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g",
+                                       "10", "-bf", "0", "-f", "h264"});
     ASSERT_FALSE(octets.empty()) << c.nom;
     flux[c.nom] = std::string(octets.begin(), octets.end());
   }
@@ -207,7 +210,8 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
     return true;
   };
   const bool visibles = Attend(toutesVisibles, 60000);
-  if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR"); dossier != nullptr && !image.isNull())
+  if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
+      dossier != nullptr && !image.isNull())
     image.save(QString::fromLocal8Bit(dossier) + "/viewer-live-4.png");
   EXPECT_TRUE(visibles);
   for (const CameraDemo& c : kCameras) {
