@@ -317,6 +317,7 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner) : plat::Form(owner) {
 
   BoutonHistorique->OnClick = [this](QWidget* s) { BoutonHistoriqueClick(s); };
   BoutonZorovidi->OnClick = [this](QWidget* s) { BoutonZorovidiClick(s); };
+  BoutonLogon->OnClick = [this](QWidget* s) { BoutonLogonClick(s); };
 
   // The picture block and the channels' buffers (frame buffers in GDI mode only).
   ImageGlobale = new (std::nothrow) std::uint8_t[kTailleTamponImage];
@@ -337,6 +338,9 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner) : plat::Form(owner) {
 }
 
 TLecteurPrincipale::~TLecteurPrincipale() {
+  // Before the children go: the listening window is one of them.
+  delete MessagesPrincipale;
+  MessagesPrincipale = nullptr;
   if (FenetreMosaique() == this) LieFenetreMosaique(nullptr);
   delete[] ImageGlobale;
   ImageGlobale = nullptr;
@@ -858,6 +862,7 @@ void TLecteurPrincipale::PlaceSurEcran() {
 }
 
 void TLecteurPrincipale::FormCreate() {
+  MessagesPrincipale = new FenetreMessages(Caption(), this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();
@@ -1065,10 +1070,15 @@ void TLecteurPrincipale::TimerReglageTimer() {
   const std::string utilisateur =
       nomme ? Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) : std::string();
   EcritHistorique("Demande mode r\xE9glage", 'V', utilisateur.c_str(), 0, "", "");
-  std::vector<std::string> argv = {CheminProgramme("Zorovidi")};
+  std::vector<std::string> arguments;
   if (LectureLocale == 0 && EnregistreurViewer.AdmDistanceLimitee != 0)
-    argv.emplace_back("LIMITEE");
-  LanceDetache(argv);
+    arguments.emplace_back("LIMITEE");
+  // A settings program that did not start leaves the viewer running: ending now would leave
+  // the operator with neither program.
+  if (!LanceReglages(arguments)) {
+    LancementReglageEnCours = 0;
+    return;
+  }
   Attente(DelaisLecteur.AttenteReglage);
   Termine(0);
 }

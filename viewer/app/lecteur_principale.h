@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/forms/form.h"
 #include "settings/common/records/recorder.h"
@@ -37,6 +38,7 @@ class QMenu;
 class QSlider;
 class QTreeWidget;
 class QUdpSocket;
+class FenetreMessages;
 class TPanel;
 class TQSBouton;
 class TQSPanel;
@@ -52,9 +54,12 @@ extern std::int32_t CodecGrapheTuile[kNbTuilesMax];  // -1: no DirectX graph bui
 extern std::uint8_t PlanningRondesActif[100];
 extern std::uint8_t LogicielDemarre;           // the settings program was started for missing data
 extern std::uint8_t ConfigurationTelechargee;  // the configuration was downloaded at creation
-extern std::uint8_t UtilisateurConnecte;       // a user is logged in (named or anonymous)
+// A user is logged in (automatic logon, login dialog, zone login): the logon button then
+// reads "Logoff". An anonymous session is no logged-in user (ConnexionAnonyme tells it).
+extern std::uint8_t UtilisateurConnecte;
 extern std::uint8_t LancementReglageEnCours;   // the settings program is being started
-extern std::uint8_t FermetureEnCours;          // the process is ending
+// The viewer itself closes the window (or ends): no stop question is asked.
+extern std::uint8_t FermetureEnCours;
 extern std::int32_t CodeMosaique;              // layout shown, 0..14
 extern std::int32_t CodeMosaiqueDemande;       // layout to apply next
 extern std::uint8_t TailleReelle;              // real-size display (copy of CaseTailleReelle)
@@ -93,6 +98,10 @@ extern void (*TermineProcessusViewer)(int code);
 
 // Program file of another program of the installation: RepExe and the name.
 std::string CheminProgramme(const char* nom);
+
+// Starts the settings program with these arguments, left to run on its own. When it cannot
+// be started the operator is told so (the viewer goes on); false then.
+bool LanceReglages(const std::vector<std::string>& arguments = {});
 
 // The modules the window hosts before they exist. Every hook may stay empty.
 struct TModulesFenetrePrincipale {
@@ -221,6 +230,9 @@ class TLecteurPrincipale : public plat::Form {
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
 
+  // The window's listening end on the message bus (made first thing in FormCreate).
+  FenetreMessages* MessagesPrincipale = nullptr;
+
   // Called once the close sequence has run (the program ends its message loop there).
   std::function<void()> ApresFermeture;
   // The window asked for the end of the process (TermineProcessusViewer returned).
@@ -233,6 +245,17 @@ class TLecteurPrincipale : public plat::Form {
 
   void BoutonHistoriqueClick(QWidget* Sender);
   void BoutonZorovidiClick(QWidget* Sender);
+  // Logon when nobody is logged in, logoff otherwise.
+  void BoutonLogonClick(QWidget* Sender);
+  // Opens a session: anonymous when no user is defined (if the recorder accepts it), else
+  // through the login dialog. 0 when a session is open, -1 when nobody is logged in, and
+  // kSessionFichierIllisible when the users file exists but cannot be read (said to the
+  // operator; no session is opened on it).
+  static constexpr std::int32_t kSessionFichierIllisible = -2;
+  std::int32_t OuvreSession();
+  void RefuseConnexionAnonyme();
+  // Ends the process now with the code (the window notes it when the end is only recorded).
+  void Termine(int code);
   void TimerReglageTimer();
   void TimerInitTimer();
   void TimerPleinEcranTimer();
@@ -240,6 +263,8 @@ class TLecteurPrincipale : public plat::Form {
  protected:
   void FormCreate() override;
   void FormClose(plat::CloseAction& action) override;
+  // The stop question, with the right to stop.
+  void FormCloseQuery(bool& canClose) override;
   // Keeps each title bar's icons at their distance from its right edge.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -262,7 +287,6 @@ class TLecteurPrincipale : public plat::Form {
   void DemarreDispatcher();
   void CopieIconesTuiles();
   void PlaceSurEcran();
-  void Termine(int code);
 
   bool finDemandee_ = false;
 };

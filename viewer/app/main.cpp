@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <string>
 
+#include "viewer/app/premiere_connexion.h"
 #include "viewer/app/viewer_start.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     ligne += argv[i];
   }
   InstalleFabriquesViewer();
+  InstalleSessionViewer();
   return WinMainViewer(ligne);
 }

@@ -354,8 +354,10 @@ TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd)
   Cree();
   ASSERT_EQ(ModeLive, 1);
   CopieTexte(UtilisateurCourant.Login, "marie");
+  UtilisateurCourant.Quitter = 1;  // she may stop the viewer, after the question
   UtilisateurConnecte = 1;
   ConnexionAnonyme = 0;
+  boxes_.Answer(dlg::IDYES);
   for (int v = 0; v < 17; ++v) Voies[v].DirectActif = 1;
   int finEnreg = 0, finDispatch = 0;
   FenetreMessages ecoute("Ecoute");
@@ -390,6 +392,7 @@ TEST_F(CloseTest, AnonymousSessionsShareTheAllVisuFiles) {
   ConnexionAnonyme = 1;
   UtilisateurConnecte = 1;
   CopieTexte(UtilisateurCourant.Login, "marie");
+  boxes_.Answer(dlg::IDYES);
   int finEnreg = 0;
   FenetreMessages ecoute("Ecoute");
   ecoute.Table().Ajoute(OrvaleKp9WM_FIN_DE_ENREG, [&](std::uint32_t, std::int32_t) {
@@ -414,6 +417,7 @@ TEST_F(CloseTest, PlaybackCloseStopsPlaybackAndSavesNothing) {
   ModeLive = 0;
   int arrets = 0;
   ModulesFenetrePrincipale.StoppeMagneto = [&] { ++arrets; };
+  FermetureEnCours = 1;  // the viewer closes itself: no stop question
   fenetre_->Close();
   EXPECT_EQ(arrets, 1);
   EXPECT_FALSE(inst_.Exists("DONNEES/all_visu.ini"));

@@ -251,6 +251,7 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
 
   bool fin = false;
   LecteurPrincipale->ApresFermeture = [&] { fin = true; };
+  FermetureEnCours = 1;  // closed by the program itself: no stop question
   LecteurPrincipale->Close();
   EXPECT_TRUE(fin);
   EXPECT_EQ(ArretGeneral, 1);

@@ -1,0 +1,227 @@
+// The built viewer as an operator starts it: an installation folder with a recorder record
+// (127.0.0.1, the simulated recorder's video port), four active H.264 cameras on its channels,
+// the operator's saved four-tile screen, and no user defined (anonymous connections allowed).
+// The program runs on a virtual X display of its own; the test watches what the recorder
+// receives and grabs the screen until every tile shows its camera's live picture.
+// With KP_VIEWER_GRAB_DIR set, the last grab is kept there as viewer-live-4.png.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/text/format.h"
+#include "recorder_peer.h"
+#include "tests/support/bytes.h"
+#include "tests/support/ffmpeg_streams.h"
+#include "tests/support/installation.h"
+#include "tests/viewer/core/sites_fixture.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+bool Executable(const std::string& chemin) {
+  return ::access(chemin.c_str(), X_OK) == 0;
+}
+
+bool Attend(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!condition()) {
+    if (t.elapsed() > timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A virtual X display on a free number, for the life of the object.
+class EcranVirtuel {
+ public:
+  bool Demarre() {
+    for (int essai = 0; essai < 20; ++essai) {
+      const int n = 200 + (static_cast<int>(::getpid()) + essai * 37) % 700;
+      const std::string socket = plat::text::Format("/tmp/.X11-unix/X%d", n);
+      if (::access(socket.c_str(), F_OK) == 0 ||
+          ::access(plat::text::Format("/tmp/.X%d-lock", n).c_str(), F_OK) == 0) {
+        continue;
+      }
+      xvfb_.start(QString::fromLatin1(KP_XVFB),
+                  {QString(":%1").arg(n), "-screen", "0", "1400x900x24", "-nolisten", "tcp"});
+      if (!xvfb_.waitForStarted(5000)) return false;
+      if (Attend(
+              [&] {
+                return ::access(socket.c_str(), F_OK) == 0 || xvfb_.state() == QProcess::NotRunning;
+              },
+              20000) &&
+          xvfb_.state() == QProcess::Running) {
+        affichage_ = plat::text::Format(":%d", n);
+        return true;
+      }
+      xvfb_.kill();
+      xvfb_.waitForFinished(5000);
+    }
+    return false;
+  }
+  ~EcranVirtuel() {
+    if (xvfb_.state() != QProcess::NotRunning) {
+      xvfb_.terminate();
+      if (!xvfb_.waitForFinished(5000)) xvfb_.kill();
+      xvfb_.waitForFinished(5000);
+    }
+  }
+  const std::string& Affichage() const { return affichage_; }
+
+ private:
+  QProcess xvfb_;
+  std::string affichage_;
+};
+
+struct CameraDemo {
+  const char* nom;
+  std::uint32_t id;
+  std::uint32_t couleur;  // 0xRRGGBB of its picture
+};
+constexpr CameraDemo kCameras[] = {
+    {"Entree", 101, 0x2060C0},
+    {"Parking", 102, 0xE08020},
+    {"Quai", 103, 0x30B040},
+    {"Caisse", 104, 0xC030A0},
+};
+
+// Pixels of the grab within a small distance of the colour.
+int PixelsProches(const QImage& image, std::uint32_t rgb) {
+  const int r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+  int n = 0;
+  for (int y = 0; y < image.height(); y += 2) {
+    const QRgb* ligne = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); x += 2) {
+      const QRgb p = ligne[x];
+      if (std::abs(qRed(p) - r) < 28 && std::abs(qGreen(p) - g) < 28 && std::abs(qBlue(p) - b) < 28)
+        ++n;
+    }
+  }
+  return n;
+}
+
+TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen) {
+  if (!Executable(KP_XVFB)) GTEST_SKIP() << "Xvfb not found";
+  if (!Executable(KP_FFMPEG)) GTEST_SKIP() << "ffmpeg not found";
+  testing_support::TempInstallation::Options options;
+  options.programName = "Redirorurazur";
+  testing_support::TempInstallation inst(options);
+
+  // One short H.264 stream per camera, a plain colour each, served over and over.
+  std::map<std::string, std::string> flux;
+  for (const CameraDemo& c : kCameras) {
+    const std::string source = plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur);
+    const auto octets =
+        testing_support::FfmpegStream(KP_FFMPEG, inst.Dir(), std::string(c.nom) + ".h264", source,
+                                      {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g",
+                                       "10", "-bf", "0", "-f", "h264"});
+    ASSERT_FALSE(octets.empty()) << c.nom;
+    flux[c.nom] = std::string(octets.begin(), octets.end());
+  }
+  peers::RecorderPeer recorder;
+  recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
+    const std::size_t a = requete.find(';') + 1;
+    const auto it = flux.find(requete.substr(a, requete.find(';', a) - a));
+    if (it == flux.end()) return;
+    // At about the stream's own pace: the two seconds of pictures in 50 parts.
+    const std::size_t part = it->second.size() / 50 + 1;
+    while (!c.Stopping()) {
+      for (std::size_t i = 0; i < it->second.size(); i += part) {
+        if (!c.Send(it->second.substr(i, part))) return;
+        c.Pause(40);
+        if (c.Stopping()) return;
+      }
+    }
+  });
+
+  // The installation: recorder record, cameras, the stored choices, the saved screen.
+  Bytes enregistreur(sites_test::kTailleEnregistreur);
+  enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, recorder.Port());
+  for (int i = 0; i < 4; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
+  enregistreur.U8(2832, 1);  // anonymous connections accepted
+  inst.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
+  std::string cameras;
+  for (const CameraDemo& c : kCameras) {
+    sites_test::Camera camera;
+    camera.id = static_cast<std::int32_t>(c.id);
+    camera.libelle = c.nom;
+    camera.codec = 2;
+    cameras += sites_test::OctetsCamera(camera);
+  }
+  inst.WriteFile("DONNEES/cameras_v1.dat", cameras);
+  inst.WriteFile("kp9_directx.ini", "0");
+  inst.WriteFile("DONNEES/reseau.adsl", "0");
+  std::string ecran = "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2\r\n";
+  for (const CameraDemo& c : kCameras) ecran += plat::text::Format(":%u\r\n", c.id);
+  inst.WriteFile("DONNEES/all_visu.ini", ecran);
+
+  EcranVirtuel affichage;
+  ASSERT_TRUE(affichage.Demarre());
+  QProcess viewer;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DISPLAY", QString::fromStdString(affichage.Affichage()));
+  env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst.Dir()));
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  // A machine that is not busy: the viewer sheds its decoding on a loaded one.
+  inst.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
+  env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst.Path("stat")));
+  viewer.setProcessEnvironment(env);
+  viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  viewer.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
+  ASSERT_TRUE(viewer.waitForStarted(10000));
+
+  // The live requests of the four tiles.
+  for (const CameraDemo& c : kCameras) {
+    const std::string r = plat::text::Format("XNC;%s;", c.nom);
+    EXPECT_TRUE(recorder.WaitForRequest([&](const std::string& q) { return q == r; }, 60000)) << r;
+  }
+  // The screen, until each camera's colour covers a good part of a tile.
+  const std::string grab = inst.Path("grab.png");
+  QImage image;
+  auto toutesVisibles = [&] {
+    ::unlink(grab.c_str());
+    QProcess outil;
+    QProcessEnvironment e = env;
+    outil.setProcessEnvironment(e);
+    outil.start(QString::fromLatin1(KP_SCREEN_GRAB), {QString::fromStdString(grab)});
+    if (!outil.waitForFinished(20000) || outil.exitCode() != 0) return false;
+    if (!image.load(QString::fromStdString(grab))) return false;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    for (const CameraDemo& c : kCameras)
+      if (PixelsProches(image, c.couleur) < 8000) return false;
+    return true;
+  };
+  const bool visibles = Attend(toutesVisibles, 60000);
+  if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
+      dossier != nullptr && !image.isNull())
+    image.save(QString::fromLocal8Bit(dossier) + "/viewer-live-4.png");
+  EXPECT_TRUE(visibles);
+  for (const CameraDemo& c : kCameras) {
+    EXPECT_GE(PixelsProches(image, c.couleur), 8000) << c.nom;
+  }
+  EXPECT_EQ(viewer.state(), QProcess::Running);
+
+  viewer.terminate();
+  if (!viewer.waitForFinished(10000)) viewer.kill();
+  viewer.waitForFinished(10000);
+}
+
+}  // namespace

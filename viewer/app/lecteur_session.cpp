@@ -1,0 +1,186 @@
+// The main window's session routines: the logon routine shared by the start-up and the logon
+// button, the logon button itself, the stop question and the start of the settings program.
+#include <QCheckBox>
+#include <QLabel>
+#include <cstring>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/process/launcher.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/history.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/mode_monitoring.h"
+#include "viewer/app/session.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/playback/query_client.h"
+
+namespace dlg = plat::dialogs;
+using plat::text::ToQString;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+}  // namespace
+
+bool LanceReglages(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {CheminProgramme("Zorovidi")};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const plat::process::StartResult r = plat::process::Start(argv);
+  if (r.ok) {
+    plat::process::ReapInBackground(r.pid);
+    return true;
+  }
+  dlg::ShowMessage(plat::text::Format("Le module de r\xE9glage n'a pas pu \xEAtre lanc\xE9 :\r\n"
+                                      "%.250s\r\n(%.100s)",
+                                      argv[0].c_str(), std::strerror(r.error)),
+                   kCaption, dlg::MB_OK | dlg::MB_ICONWARNING);
+  return false;
+}
+
+void TLecteurPrincipale::RefuseConnexionAnonyme() {
+  ConnexionAnonymeRefusee = 1;
+  dlg::ShowMessage(
+      "La connexion anonyme n'est pas autoris\xE9"
+      "e.\r\n"
+      "Veuillez d\xE9"
+      "finir au moins un utilisateur\r\n"
+      "ou bien accepter les connexions anonymes\r\n"
+      "en mode r\xE9glages (cocher la case correspondante\r\n"
+      "dans la rubrique Enregistreur \\ Enregistreur).",
+      kCaption, dlg::MB_OK);
+}
+
+std::int32_t TLecteurPrincipale::OuvreSession() {
+  auto identification = [this] {
+    IdentificationReussie = 0;
+    if (ModulesFenetrePrincipale.Identification) ModulesFenetrePrincipale.Identification(this);
+  };
+  if (ModeZones != 0) {
+    if (ClientZone == 0) {
+      identification();
+    } else {
+      IdentificationReussie = 1;
+      LitDroitsZoneClient(MasqueDroitsZoneClient, DroitsZoneClient);
+    }
+    if (IdentificationReussie == 0) {
+      Termine(0);
+      return -1;
+    }
+    const std::string utilisateur = NomUtilisateurCourant();
+    LabelUser->setText(ToQString(utilisateur));
+    LabelUser->show();
+    ChargeParametresAffichage(*this, utilisateur, true);
+    if (ClientZone != 0) {
+      CodeMosaiqueDemande = 5;
+      for (int z = 0; Zones != nullptr && z < NbZones; ++z) {
+        if (std::strncmp(Zones[z].NomZone, NomZoneClient, 20) == 0 &&
+            Zones[z].ValeurZone == NumeroZoneClient) {
+          CopieTexte(SitesTuilesSauves[0],
+                     std::string_view(NomZoneClient, strnlen(NomZoneClient, 20)));
+          CamerasTuilesSauvees[0] = Zones[z].IdCamera;
+          break;
+        }
+      }
+    }
+    ConnexionAnonyme = 1;
+    return 0;
+  }
+
+  // A multi-site client never consults the users file.
+  const std::string chemin = CheminFichierUtilisateurs();
+  int erreur = 0;
+  const TEtatFichierUtilisateurs etat =
+      ModeMulti != 0 ? TEtatFichierUtilisateurs::Absent : EtatFichierUtilisateurs(chemin, &erreur);
+  if (etat == TEtatFichierUtilisateurs::Illisible) {
+    // Not an empty table: an anonymous session would give every right.
+    dlg::ShowMessage(MessageFichierUtilisateursIllisible(chemin), kCaption,
+                     dlg::MB_OK | dlg::MB_ICONERROR);
+    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    return kSessionFichierIllisible;
+  }
+  if (etat != TEtatFichierUtilisateurs::Present) {
+    if (ModeMulti == 0 && EnregistreurViewer.AccesAnonyme == 0) {
+      RefuseConnexionAnonyme();
+      LanceReglages();
+      return -1;
+    }
+    ConnexionAnonyme = 1;
+    BoutonLogon->hide();
+    LabelUser->clear();
+    ChargeParametresAffichage(*this, "", true);
+    return 0;
+  }
+  // The dialog checks the local file even in hosted mode.
+  const std::uint8_t heberge = ModeHeberge;
+  ModeHeberge = 0;
+  identification();
+  ModeHeberge = heberge;
+  if (IdentificationReussie == 0) {
+    // A refused try leaves the last record read (its password in the clear) in the current
+    // user: it is nobody's session, and nobody's display settings are to be saved under it.
+    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    return -1;
+  }
+  ConnexionAnonyme = 0;
+  const std::string utilisateur = NomUtilisateurCourant();
+  LabelUser->setText(ToQString(utilisateur));
+  ChargeParametresAffichage(*this, utilisateur, true);
+  return 0;
+}
+
+void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
+  if (UtilisateurConnecte != 0) {
+    const std::string utilisateur = NomUtilisateurCourant();
+    SauveParametresAffichage(*this, utilisateur, true);
+    DesactiveToutesVoies();
+    if (LectureLocale != 0) {
+      EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "", "Fin");
+    } else {
+      EnvoieInfo(AdresseEnregistreur, PortVideo, utilisateur, "DCNX");
+    }
+    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    LabelUser->clear();
+    FlagAutoRemplissage->setChecked(false);
+    AppliqueMosaique(2, false);
+    BoutonLogon->SetCaption("Logon");
+    UtilisateurConnecte = 0;
+    return;
+  }
+  TParamUtilisateur sauvegarde;
+  std::memcpy(&sauvegarde, &UtilisateurCourant, sizeof sauvegarde);
+  DesactiveToutesVoies();
+  if (OuvreSession() != 0) {
+    std::memcpy(&UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
+    return;
+  }
+  if (ConnexionAnonyme == 0) PasseEnMonitoring(*this, true, true);
+  BoutonLogon->SetCaption("Logoff");
+  UtilisateurConnecte = 1;
+}
+
+void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
+  if (FermetureEnCours != 0) return;
+  const bool peutArreter = UtilisateurConnecte != 0 && UtilisateurCourant.Quitter != 0;
+  if (ConnexionAnonyme == 0 && !peutArreter) {
+    dlg::ShowMessage(UtilisateurConnecte != 0 ? "Op\xE9ration non autoris\xE9 pour cet utilisateur"
+                                              : "Op\xE9ration non autoris\xE9 : identifiez-vous.",
+                     kCaption, dlg::MB_OK);
+    canClose = false;
+    return;
+  }
+  if (dlg::ShowMessage("Voulez-vous arr\xEAter l'application ?", kCaption,
+                       dlg::MB_YESNO | dlg::MB_ICONQUESTION) != dlg::IDYES) {
+    canClose = false;
+    return;
+  }
+  EcritHistorique("Demande d'arr\xEAt d'application", 'V', NomUtilisateurCourant().c_str(), 0, "",
+                  "");
+}

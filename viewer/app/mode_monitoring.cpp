@@ -1,0 +1,93 @@
+#include "viewer/app/mode_monitoring.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QSlider>
+
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+
+TVueModeleSites VueModeleSites;
+std::uint8_t ReconstructionModeleSites = 0;
+
+namespace {
+
+void Hook(const std::function<void()>& f) {
+  if (f) f();
+}
+
+}  // namespace
+
+void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
+  VueModeleSites.Tree = fenetre.Tree;
+  VueModeleSites.LabelMultiZones = fenetre.LabelMultiZones;
+  ReconstructionModeleSites = 1;
+  ChargeModeleSites(VueModeleSites, live);
+  ReconstructionModeleSites = 0;
+}
+
+void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
+  // 1. The tiles forget what they showed.
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    if (VerrouVoie(t) != 0) continue;
+    TVoie& v = Voies[t];
+    v.NomCamera[0] = v.Site[0] = '\0';
+    v.DirectActif = 0;
+    v.VoieEnregistreur = v.IdCamera = -1;
+    v.Enregistrement = v.EnregistrementManuel = 0;
+    v.BlocLEO.Nb = 0;
+    v.BlocAXC.Nb = 0;
+    v.NbOMC = v.NbMesures = 0;
+    v.PtzAutorise = 0;
+    LibereVoie(t);
+  }
+  // 2.
+  MajIconesTuiles();
+  f.SetCaption("Monitoring");
+  Hook(ModulesFenetrePrincipale.MasqueRecherche);
+  // 4.
+  f.CaseTailleReelle->setChecked(false);
+  TailleReelle = 0;
+  // 5. The live controls.
+  f.BoutonZorovidi->setVisible(ModeMulti == 0 && ModeHeberge == 0 && ModeZones == 0);
+  f.BoutonLogon->setVisible(ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
+  f.BoutonRecherche->hide();
+  f.BoutonCalendrier->hide();
+  f.FlagCycle->setEnabled(true);
+  Hook(ModulesFenetrePrincipale.FermeVignette);
+  f.BoutonMagneto->setVisible(SansStockage == 0);
+  f.BoutonLive->hide();
+  f.PanelDetection->show();
+  f.GroupeCmdMagneto->hide();
+  f.ListeAlarmes->show();
+  f.GroupeBoutons->show();
+  f.ListeEtats->hide();
+  f.GroupeAlarmes->setFixedHeight(68);
+  // 6. and 7.
+  ModeLive = 1;
+  if (recharge) ReconstruitModeleSites(f, 1);
+  // 8.
+  EffaceAlarmesTuiles();
+  MajIconesTuiles();
+  AppliqueMosaique(CodeMosaiqueDemande, depuisEcran);
+  MajTitresTuiles();
+  EffaceAlarmesTuiles();
+  MajIconesTuiles();
+  // 9.
+  if (ModeDirectX != 0) {
+    for (QWidget* w : {static_cast<QWidget*>(f.FlagMultiVue), static_cast<QWidget*>(f.LabelQ),
+                       static_cast<QWidget*>(f.LabelF), static_cast<QWidget*>(f.QMjpeg),
+                       static_cast<QWidget*>(f.FMjpeg), static_cast<QWidget*>(f.PanelDetection)}) {
+      w->hide();
+    }
+  }
+}

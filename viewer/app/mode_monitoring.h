@@ -1,0 +1,23 @@
+// The switch of the main window into live mode: the tiles' identities emptied, the live
+// controls shown, the site model rebuilt on request, then the saved screen (or the layout
+// asked for) applied to the mosaic. It is the only way into live mode.
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/core/site_construction.h"
+
+class TLecteurPrincipale;
+
+// What the site model construction touches of the main window (its tree and the last
+// "Cam\xE9ras" and "Plans" nodes built), kept for the handlers of the camera tree.
+extern TVueModeleSites VueModeleSites;
+// Set while the site model and its tree are rebuilt: the tree's handlers do nothing then.
+extern std::uint8_t ReconstructionModeleSites;
+
+// Rebuilds the site model and the tree of the window (live: 1 live mode, 0 playback).
+void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live);
+
+// depuisEcran: bind the tiles from the saved screen (CamerasTuilesSauvees) rather than by
+// auto-fill; recharge: rebuild the site model first.
+void PasseEnMonitoring(TLecteurPrincipale& fenetre, bool depuisEcran, bool recharge);

@@ -1,0 +1,167 @@
+#include "viewer/app/premiere_connexion.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSlider>
+#include <cstring>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/cp1252.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/history.h"
+#include "settings/common/rotating_log.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/identification.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/mode_monitoring.h"
+#include "viewer/app/session.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/window_messages.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/playback/query_client.h"
+
+namespace dlg = plat::dialogs;
+using plat::text::ToQString;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+std::string Login() {
+  return std::string(UtilisateurCourant.Login,
+                     strnlen(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login))
+      .substr(0, 20);
+}
+
+void Ferme(TLecteurPrincipale& f) {
+  FermetureEnCours = 1;
+  f.Close();
+}
+
+// The question of a configured address that does not look like this machine's; Yes starts the
+// settings program. The viewer goes on either way.
+void QuestionAdresse(const char* texte) {
+  if (dlg::ShowMessage(texte, kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES) {
+    LanceReglages();
+  }
+}
+
+// The "nobody" path: no session could be opened.
+void PersonneConnecte(TLecteurPrincipale& f) {
+  SauveParametresAffichage(f, Login(), true);
+  DesactiveToutesVoies();
+  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+  f.LabelUser->clear();
+  f.FlagAutoRemplissage->setChecked(false);
+  AppliqueMosaique(2, false);
+  f.BoutonLogon->SetCaption("Logon");
+  UtilisateurConnecte = 0;
+}
+
+}  // namespace
+
+void PremiereConnexion(TLecteurPrincipale& f) {
+  // 2. The settings program was started for missing data: nothing to show.
+  if (LogicielDemarre != 0) {
+    Ferme(f);
+    return;
+  }
+  // 6. Logon.
+  bool personne = false;
+  if (ModeHeberge != 0 && ConfigurationTelechargee != 0) {
+    // The hosted login happened before the download.
+    ChargeParametresAffichage(f, Login(), true);
+  } else {
+    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    f.LabelUser->clear();
+    PasseEnMonitoring(f, true, true);
+    const std::string chemin = CheminFichierUtilisateurs();
+    bool automatique = false;
+    if (ModeMulti == 0 && EtatFichierUtilisateurs(chemin) == TEtatFichierUtilisateurs::Present) {
+      automatique = ChercheLoginAutomatique(chemin, UtilisateurCourant);
+      if (!automatique) std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    }
+    if (automatique) {
+      UtilisateurConnecte = 1;
+      ConnexionAnonyme = 0;
+      const std::string login = Login();
+      if (LectureLocale != 0) {
+        EcritHistorique("Logon Automatique", 'V', login.c_str(), 0, "",
+                        "D\xE9"
+                        "but");
+      } else {
+        EnvoieInfo(AdresseEnregistreur, PortVideo, login, "CNX");
+      }
+      f.LabelUser->setText(ToQString(login));
+      ChargeParametresAffichage(f, login, true);
+    } else {
+      const std::int32_t r = f.OuvreSession();
+      if (f.FinDemandee()) return;
+      if (r == TLecteurPrincipale::kSessionFichierIllisible) {
+        Ferme(f);
+        return;
+      }
+      if (r != 0) {
+        PersonneConnecte(f);
+        personne = true;
+      }
+    }
+    // 7. A recorder that serves hosted clients only.
+    if (MonitoringLocal == 0 && ModeHeberge == 0 && EnregistreurViewer.InterdireNonHeberges != 0) {
+      dlg::ShowMessage("Ce type de connexion est interdit", kCaption, dlg::MB_OK);
+      Ferme(f);
+      return;
+    }
+  }
+  // 8.
+  if (!personne) {
+    if (ModeZones != 0) {
+      UtilisateurConnecte = 1;
+    } else if (ConnexionAnonyme != 0) {
+      f.LabelUser->clear();
+    } else {
+      f.LabelUser->setText(ToQString(Login()));
+      f.BoutonLogon->SetCaption("Logoff");
+      UtilisateurConnecte = 1;
+    }
+  }
+  // 9. Live mode with the user's rights and saved screen.
+  f.CaseTailleReelle->show();
+  f.PanelImage->show();
+  if (ClientZone == 0) PasseEnMonitoring(f, true, true);
+  // 10.
+  if (IncrustLEO == 0 && IncrustOMC == 0 && IncrustAXC == 0 && IncrustMES == 0) {
+    f.OpaciteLEO->hide();
+    f.LabelOpaciteLEO->hide();
+  }
+  // 11.
+  AnnonceFenetrePrincipale(f.MessagesPrincipale != nullptr ? f.MessagesPrincipale->Handle() : 0);
+  // 12.
+  DemarreInitTailleTuiles(DelaisTuiles.InitTailleDemarrage);
+  // 14. On the recorder's own machine, the configured addresses are checked.
+  if (ConnexionAnonymeRefusee == 0 && MonitoringLocal != 0) {
+    if (!EstAdresseEnregistreurLocale()) {
+      QuestionAdresse(
+          "L'adresse ip de l'enregistreur semble incorrecte.\n"
+          "Voulez-vous lancer le module de r\xE9glage ?");
+    } else if (!EstAdresseServeurAlarmesLocale(AdresseServeurAlarmesLongue)) {
+      QuestionAdresse(
+          "L'adresse ip du serveur d'alarmes semble incorrecte.\n"
+          "Voulez-vous lancer le module de r\xE9glage ?");
+    }
+  }
+}
+
+void InstalleSessionViewer() {
+  ModulesFenetrePrincipale.PremiereConnexion = [] {
+    if (auto* f = dynamic_cast<TLecteurPrincipale*>(FenetreMosaique())) PremiereConnexion(*f);
+  };
+  ModulesFenetrePrincipale.Identification = [](QWidget* owner) { ExecuteIdentification(owner); };
+  InstalleEtatsTuiles();
+  ModulesMosaique.Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); };
+}

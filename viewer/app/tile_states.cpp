@@ -1,0 +1,290 @@
+#include "viewer/app/tile_states.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTimer>
+#include <cstring>
+#include <string>
+
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/folders.h"
+#include "settings/common/look.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/window_messages.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+using plat::paths::Local;
+using plat::text::Format;
+
+TDelaisTuiles DelaisTuiles;
+
+namespace {
+
+template <class F>
+bool SousVerrou(int v, F f) {
+  if (VerrouVoie(v) != 0) return false;
+  f(Voies[v]);
+  LibereVoie(v);
+  return true;
+}
+
+template <class T>
+T* Controle(const char* nom) {
+  QWidget* fenetre = FenetreMosaique();
+  return fenetre != nullptr ? fenetre->findChild<T*>(QString::fromLatin1(nom)) : nullptr;
+}
+
+bool Coche(const char* nom) {
+  const QCheckBox* c = Controle<QCheckBox>(nom);
+  return c != nullptr && c->isChecked();
+}
+
+void Visible(QLabel* l, bool visible) {
+  if (l != nullptr) l->setVisible(visible);
+}
+
+void VideListeAlarmes() {
+  if (QListWidget* l = Controle<QListWidget>("ListeAlarmes")) l->clear();
+}
+
+// A one-shot timer owned by the window the mosaic is bound to (made again for a new window).
+class TimerTuiles {
+ public:
+  template <class F>
+  void Demarre(int ms, F tick) {
+    QWidget* fenetre = FenetreMosaique();
+    if (fenetre == nullptr) return;
+    if (timer_.isNull() || timer_->parent() != fenetre) {
+      timer_ = new QTimer(fenetre);
+      timer_->setSingleShot(true);
+      QObject::connect(timer_, &QTimer::timeout, fenetre, tick);
+    }
+    timer_->start(ms > 0 ? ms : 0);
+  }
+
+ private:
+  QPointer<QTimer> timer_;
+};
+TimerTuiles TimerNettoie;
+TimerTuiles TimerInitTaille;
+
+// The 54-byte header of a 24-bit bottom-up picture with unpadded rows.
+void EnteteBmp(std::uint8_t* e, std::int32_t hauteur, std::int32_t largeur) {
+  auto u32 = [&](int o, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) e[o + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  std::memset(e, 0, 54);
+  const std::uint32_t taille = static_cast<std::uint32_t>(largeur) * hauteur * 3;
+  e[0] = 'B';
+  e[1] = 'M';
+  u32(2, 54 + taille);
+  u32(10, 54);
+  u32(14, 40);
+  u32(18, static_cast<std::uint32_t>(largeur));
+  u32(22, static_cast<std::uint32_t>(hauteur));
+  e[26] = 1;
+  e[28] = 24;
+  u32(34, taille);
+  u32(38, 2835);
+  u32(42, 2835);
+}
+
+}  // namespace
+
+void EffaceAlarmesTuiles() {
+  VideListeAlarmes();
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    Visible(IconeTuile("Alarme", t), false);
+    Visible(IconeTuile("NoAlarme", t), false);
+    if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCouleurTitre);
+  }
+}
+
+void MajIconesTuiles() {
+  VideListeAlarmes();
+  const bool live = ModeLive != 0;
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    bool son = false, sonDisponible = false, ptz = false;
+    const char* incrustation = nullptr;
+    SousVerrou(t, [&](TVoie& v) {
+      v.SonActif = v.SonDisponible != 0 && v.SonActif != 0 ? 1 : 0;
+      son = v.SonActif != 0;
+      sonDisponible = v.SonDisponible != 0;
+      ptz = v.PtzAutorise != 0;
+      const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0';
+      if (camera && v.BlocLEO.Nb >= 1) {
+        incrustation = "LEO";
+      } else if (v.NbOMC >= 1) {
+        incrustation = "OMC";
+      } else if (v.BlocAXC.Nb >= 1) {
+        incrustation = "AXC";
+      } else if (v.NbMesures >= 1) {
+        incrustation = "MES";
+      }
+    });
+    Visible(IconeTuile("Rec", t), false);
+    Visible(IconeTuile("NoRec", t), live);
+    Visible(IconeTuile("Photo", t), live);
+    Visible(IconeTuile("Son", t), son);
+    Visible(IconeTuile("NoSon", t), sonDisponible && !son);
+    Visible(IconeTuile("P", t), ptz);
+    if (QLabel* l = IconeTuile("L", t)) {
+      if (incrustation != nullptr) l->setText(QString::fromLatin1(incrustation));
+      l->setVisible(incrustation != nullptr);
+    }
+  }
+}
+
+void AfficheLogoTuile(int t) {
+  if (ModeDirectX != 0 || t < 0 || t >= kNbTuilesMax) return;
+  TImageTuile* image = ImageTuile(t);
+  if (image == nullptr) return;
+  const std::string logo = LookLogo.substr(0, 100);
+  const std::string chemin =
+      logo.empty() ? Local(Format("%.200s\\Skins\\logo.bmp", RepExe.c_str()))
+                   : Local(Format("%.200s\\%.100s", RepDonnees.c_str(), logo.c_str()));
+  QImage picture;
+  if (plat::paths::FileExists(chemin) && picture.load(QString::fromStdString(chemin))) {
+    SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+    return;
+  }
+  SousVerrou(t, [&](TVoie& v) {
+    constexpr std::int32_t h = 120, w = 160;
+    constexpr std::int32_t longueur = 54 + w * h * 3;
+    if (v.TamponImage == nullptr) return;
+    EnteteBmp(v.TamponImage, h, w);
+    std::memset(v.TamponImage + 54, 0, static_cast<std::size_t>(w) * h * 3);
+    v.LongueurImageDirect = longueur;
+    image->ChargeBmp(v.TamponImage, longueur);
+  });
+}
+
+bool CameraDejaAffichee(int t) {
+  if (ModeADSL == 0 || ModeLive == 0 || t <= 0 || t >= kNbTuilesMax) return false;
+  std::string hote, nom;
+  if (!SousVerrou(t, [&](TVoie& v) {
+        hote.assign(v.Hote, strnlen(v.Hote, 20));
+        nom.assign(v.NomCamera, strnlen(v.NomCamera, 20));
+      })) {
+    return false;
+  }
+  for (int j = 0; j < t; ++j) {
+    bool meme = false;
+    SousVerrou(j, [&](TVoie& v) {
+      meme = hote == std::string(v.Hote, strnlen(v.Hote, 20)) &&
+             nom == std::string(v.NomCamera, strnlen(v.NomCamera, 20));
+    });
+    if (meme) return true;
+  }
+  return false;
+}
+
+void AfficheImageConnexion(int t) {
+  if (ModeDirectX != 0 || t < 0 || t >= NbTuiles) return;
+  TImageTuile* image = ImageTuile(t);
+  if (image == nullptr) return;
+  bool liee = false;
+  SousVerrou(t, [&](TVoie& v) { liee = v.Hote[0] != '\0' && v.NomCamera[0] != '\0'; });
+  if (!liee) return;
+  const char* fichier = CameraDejaAffichee(t) ? "dejaconnect.jpg" : "noconnect.jpg";
+  const std::string chemin = Local(Format("%.200s\\Skins\\%s", RepExe.c_str(), fichier));
+  QImage picture;
+  if (!plat::paths::FileExists(chemin) || !picture.load(QString::fromStdString(chemin))) return;
+  SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+}
+
+void ReinitTuile(int t, bool effacePlan) {
+  if (t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
+  if (ModulesMosaique.DetruitObjetsPlan) ModulesMosaique.DetruitObjetsPlan(t);
+  if (QLabel* titre = TitreTuile(t)) titre->setVisible(!Coche("FlagMasquerBandeaux"));
+  SousVerrou(t, [&](TVoie& v) {
+    v.CompteurMouvement = v.CompteurObjet = v.CompteurSensInterdit = 0;
+    v.Defaut = v.Enregistrement = v.AlarmeExterne = 0;
+    if (effacePlan) v.TuilePlan = 0;
+  });
+}
+
+void DesactiveToutesVoies() {
+  PosteMessageFenetre(OrvaleKp9WM_FERME_PTZ);
+  for (int v = 0; v < kNbVoies; ++v) {
+    SousVerrou(v, [](TVoie& voie) {
+      voie.DirectActif = 0;
+      voie.VoieEnregistreur = -1;
+    });
+  }
+  for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(t);
+}
+
+void NettoieTuiles() {
+  const bool session = UtilisateurConnecte != 0 || ConnexionAnonyme != 0;
+  const bool live = ModeLive != 0;
+  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+    bool garde = false, plan = false, charger = false;
+    std::string chemin;
+    SousVerrou(i, [&](TVoie& v) {
+      garde = session && v.DirectActif != 0;
+      plan = v.TuilePlan != 0;
+      charger = v.ChargerPlan != 0;
+      chemin.assign(v.CheminPlan, strnlen(v.CheminPlan, 200));
+    });
+    if (garde) continue;
+    if (plan) {
+      if (!charger) continue;
+      TImageTuile* image = ImageTuile(i);
+      if (image == nullptr) continue;
+      SousVerrou(i, [&](TVoie& v) {
+        QImage picture;
+        if (picture.load(QString::fromStdString(Local(chemin)))) image->ChargeImage(picture);
+        v.ChargerPlan = 0;
+      });
+      continue;
+    }
+    // A tile that nobody may watch loses its camera.
+    SousVerrou(i, [&](TVoie& v) {
+      if (live) {
+        v.NomCamera[0] = v.Site[0] = '\0';
+        v.BlocLEO.Nb = 0;
+        v.BlocAXC.Nb = 0;
+        v.NbMesures = v.NbOMC = 0;
+        v.SonDisponible = 0;
+      }
+      v.PtzAutorise = 0;
+    });
+    AfficheLogoTuile(i);
+    ReinitTuile(i, true);
+  }
+  MajTitresTuiles();
+  EffaceAlarmesTuiles();
+  MajIconesTuiles();
+}
+
+void DemarreNettoyageTuiles() {
+  TimerNettoie.Demarre(DelaisTuiles.Nettoyage, [] { NettoieTuiles(); });
+}
+
+void DemarreInitTailleTuiles(int delaiMs) {
+  TimerInitTaille.Demarre(delaiMs, [] {
+    for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+  });
+}
+
+void InstalleEtatsTuiles() {
+  ModulesMosaique.EffaceAlarmesTuiles = [] { EffaceAlarmesTuiles(); };
+  ModulesMosaique.MajIconesTuiles = [] { MajIconesTuiles(); };
+  ModulesMosaique.AfficheLogoTuile = [](int t) { AfficheLogoTuile(t); };
+  ModulesMosaique.AfficheImageConnexion = [](int t) { AfficheImageConnexion(t); };
+  ModulesMosaique.ReinitTuile = [](int t, bool effacePlan) { ReinitTuile(t, effacePlan); };
+  ModulesMosaique.DemarreTimerNettoie = [] { DemarreNettoyageTuiles(); };
+  ModulesMosaique.DemarreTimerInitTaille = [] { DemarreInitTailleTuiles(DelaisTuiles.InitTaille); };
+}
