@@ -289,7 +289,7 @@ TEST(Reduction, StepFollowsSizeCodecAndObjectAnalysis) {
   } cas[] = {
       {576, 704, kCompressionMp4, false, 2},   {576, 704, kCompressionMp4, true, 1},
       {720, 1280, kCompressionH264, false, 4}, {720, 1280, kCompressionH264, true, 2},
-      {120, 160, kCompressionMp4, false, 0},   {121, 160, kCompressionMp4, false, 2},
+      {120, 160, kCompressionMp4, false, 1},   {121, 160, kCompressionMp4, false, 2},
       {180, 320, kCompressionMjpeg, false, 1}, {180, 320, kCompressionMjpeg, true, 1},
   };
   for (const Cas& c : cas) {
