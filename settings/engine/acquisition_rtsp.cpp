@@ -496,7 +496,8 @@ int CanalEntrelace(const char* reponse, const std::string& requete) {
     const char* c = cle + 12;
     int valeur = 0;
     int chiffres = 0;
-    for (; *c >= '0' && *c <= '9' && chiffres < 4; ++c, ++chiffres) valeur = valeur * 10 + (*c - '0');
+    for (; *c >= '0' && *c <= '9' && chiffres < 4; ++c, ++chiffres)
+      valeur = valeur * 10 + (*c - '0');
     return chiffres > 0 && valeur <= 255 ? valeur : -1;
   };
   const int canal = lit(reponse);

@@ -709,7 +709,8 @@ TCameraPtz CameraPtz(TH_RecupVideo& objet) {
   for (int i = 0; i < 4; ++i)
     camera.CgiPreset[i].assign(presets[i], strnlen(presets[i], kTailleCgiModele));
   const std::string login(objet.Login, strnlen(objet.Login, sizeof objet.Login));
-  const std::string motDePasse(objet.MotDePasse, strnlen(objet.MotDePasse, sizeof objet.MotDePasse));
+  const std::string motDePasse(objet.MotDePasse,
+                               strnlen(objet.MotDePasse, sizeof objet.MotDePasse));
   camera.IdentifiantsSurs = SansFinDeLigne(login) && SansFinDeLigne(motDePasse);
   const std::string identifiants = IdentifiantsBasic(login, motDePasse);
   camera.B64 = objet.EncodeBase64(kModeBase64Standard, identifiants.c_str());

@@ -432,7 +432,8 @@ void TFormSensor::PousseRegions() {
   for (int i = 0; i < kNbContours; ++i) {
     acq->NbPointsZone[i] = std::clamp(ContoursSaisie.NbPoints[i], 0, kNbMaxPointsContour);
     acq->ZoneActive[i] = cbRegion(i)->isChecked() ? 1 : 0;
-    for (int k = 0; k < kNbMaxPointsContour; ++k) acq->PointsZone[i][k] = ContoursSaisie.Points[i][k];
+    for (int k = 0; k < kNbMaxPointsContour; ++k)
+      acq->PointsZone[i][k] = ContoursSaisie.Points[i][k];
   }
   acq->ZoneExclusion = rbExclusion->isChecked() ? 1 : 0;
   acq->ZonesActives = rbParRegions->isChecked() ? 1 : 0;

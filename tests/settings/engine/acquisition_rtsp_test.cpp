@@ -392,9 +392,10 @@ TEST_F(FluxTest, SplitPacketsAreCarriedOverAndOtherChannelsDropped) {
 
 TEST_F(FluxTest, VideoChannelComesFromTheSetupExchange) {
   // The reply names the pair; without one, the pair the request asked for.
-  EXPECT_EQ(CanalEntrelace("RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n",
-                           "SETUP x RTSP/1.0\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"),
-            2);
+  EXPECT_EQ(
+      CanalEntrelace("RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n",
+                     "SETUP x RTSP/1.0\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"),
+      2);
   EXPECT_EQ(CanalEntrelace("RTSP/1.0 200 OK\r\n\r\n", "Transport: RTP/AVP/TCP;interleaved=4-5"), 4);
   EXPECT_EQ(CanalEntrelace("RTSP/1.0 200 OK\r\n\r\n", "Transport: RTP/AVP/TCP;unicast"), -1);
   EXPECT_EQ(CanalEntrelace("interleaved=300-301", ""), -1);
@@ -749,7 +750,8 @@ TEST_F(RtspTest, UdpDatagramsFromAnotherHostAreIgnored) {
   DelaisRtsp.SilenceUdp = 300;
   plat::net::UdpSocket intrus;
   ASSERT_TRUE(intrus.Bind("127.0.0.2", 0));
-  const Octets faux = Concat({{0x80, 96, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0xB6}, Motif(50, 7)});
+  const Octets faux =
+      Concat({{0x80, 96, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0xB6}, Motif(50, 7)});
   const bool reconnecte = Attend(
       [&] {
         intrus.SendTo("127.0.0.1", portRtp, faux.data(), faux.size());

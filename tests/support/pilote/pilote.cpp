@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -126,7 +127,6 @@ void FermeBoites() {
 }
 
 void Tick() {
-  FermeBoites();
   const QString chemin = Dossier + "/commande-" + QString::number(Prochaine);
   QFile f(chemin);
   if (!f.open(QIODevice::ReadOnly)) return;
@@ -156,6 +156,10 @@ void Demarre() {
         auto* minuterie = new QTimer(QCoreApplication::instance());
         QObject::connect(minuterie, &QTimer::timeout, Tick);
         minuterie->start(50);
+        // A timer of its own: a box opened by a command runs its loop inside that command.
+        auto* boites = new QTimer(QCoreApplication::instance());
+        QObject::connect(boites, &QTimer::timeout, FermeBoites);
+        boites->start(100);
       },
       Qt::QueuedConnection);
 }
