@@ -39,6 +39,52 @@ int AttendEntree(int fd, int timeoutMs) {
   }
 }
 
+// One datagram on fd within the wait; with 'accepted' set, datagrams from any other source
+// address are dropped and the wait goes on until its end.
+std::int64_t Recoit(int fd, void* buffer, std::size_t capacity, int timeoutMs,
+                    std::string* fromAddress, int* fromPort, const in_addr* accepted) {
+  if (fd < 0) return UdpSocket::kError;
+  const auto fin = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    sockaddr_in source{};
+    socklen_t len = sizeof source;
+    const ssize_t n =
+        ::recvfrom(fd, buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&source), &len);
+    if (n >= 0) {
+      if (accepted != nullptr &&
+          (source.sin_family != AF_INET || source.sin_addr.s_addr != accepted->s_addr)) {
+        continue;  // not the expected sender: dropped, the wait goes on
+      }
+      if (fromAddress) {
+        char texte[INET_ADDRSTRLEN] = {};
+        ::inet_ntop(AF_INET, &source.sin_addr, texte, sizeof texte);
+        *fromAddress = texte;
+      }
+      if (fromPort) *fromPort = ntohs(source.sin_port);
+      return n;
+    }
+    if (errno == EINTR) continue;
+    // A refused earlier send (ICMP port unreachable) is reported here on Linux: not a failure
+    // of this socket.
+    if (errno == ECONNREFUSED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return UdpSocket::kError;
+    const auto reste =
+        std::chrono::duration_cast<std::chrono::milliseconds>(fin - Clock::now()).count();
+    if (reste <= 0) return UdpSocket::kNothing;
+    const int r = AttendEntree(fd, static_cast<int>(reste));
+    if (r < 0) return UdpSocket::kError;
+    if (r == 0) return UdpSocket::kNothing;
+  }
+}
+
+// The accepted sender, or an address no datagram comes from when the text is not dotted IPv4
+// (0.0.0.0 is never a source).
+in_addr Expediteur(const std::string& texte) {
+  in_addr a{};
+  if (::inet_pton(AF_INET, texte.c_str(), &a) != 1) a.s_addr = htonl(INADDR_ANY);
+  return a;
+}
+
 }  // namespace
 
 UdpSocket::~UdpSocket() {
@@ -90,37 +136,30 @@ void UdpSocket::CloseDescriptor(int fd) {
 
 std::int64_t UdpSocket::Receive(void* buffer, std::size_t capacity, int timeoutMs,
                                 std::string* fromAddress, int* fromPort) {
-  return ReceiveOn(fd_, buffer, capacity, timeoutMs, fromAddress, fromPort);
+  if (!filtered_) return Recoit(fd_, buffer, capacity, timeoutMs, fromAddress, fromPort, nullptr);
+  const in_addr accepte = Expediteur(acceptedSender_);
+  return Recoit(fd_, buffer, capacity, timeoutMs, fromAddress, fromPort, &accepte);
 }
 
 std::int64_t UdpSocket::ReceiveOn(int fd, void* buffer, std::size_t capacity, int timeoutMs,
                                   std::string* fromAddress, int* fromPort) {
-  if (fd < 0) return kError;
-  for (;;) {
-    sockaddr_in source{};
-    socklen_t len = sizeof source;
-    const ssize_t n =
-        ::recvfrom(fd, buffer, capacity, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&source), &len);
-    if (n >= 0) {
-      if (fromAddress) {
-        char texte[INET_ADDRSTRLEN] = {};
-        ::inet_ntop(AF_INET, &source.sin_addr, texte, sizeof texte);
-        *fromAddress = texte;
-      }
-      if (fromPort) *fromPort = ntohs(source.sin_port);
-      return n;
-    }
-    if (errno == EINTR) continue;
-    // A refused earlier send (ICMP port unreachable) is reported here on Linux: not a failure
-    // of this socket.
-    if (errno == ECONNREFUSED) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return kError;
-    if (timeoutMs <= 0) return kNothing;
-    const int r = AttendEntree(fd, timeoutMs);
-    if (r < 0) return kError;
-    if (r == 0) return kNothing;
-    timeoutMs = 0;
-  }
+  return Recoit(fd, buffer, capacity, timeoutMs, fromAddress, fromPort, nullptr);
+}
+
+std::int64_t UdpSocket::ReceiveFromOn(int fd, const std::string& sender, void* buffer,
+                                      std::size_t capacity, int timeoutMs) {
+  const in_addr accepte = Expediteur(sender);
+  return Recoit(fd, buffer, capacity, timeoutMs, nullptr, nullptr, &accepte);
+}
+
+void UdpSocket::AcceptOnlyFrom(const std::string& address) {
+  filtered_ = true;
+  acceptedSender_ = address;
+}
+
+void UdpSocket::AcceptFromAnyone() {
+  filtered_ = false;
+  acceptedSender_.clear();
 }
 
 bool UdpSocket::SendTo(const std::string& address, int port, const void* data, std::size_t length) {

@@ -4,6 +4,10 @@
 //
 // Every wait is bounded by the caller's time-out. The socket is not shared: one thread uses it
 // at a time. No SO_REUSEADDR: a port taken by another socket makes Bind fail.
+//
+// A socket may be told to take datagrams from one sender address only (AcceptOnlyFrom): the
+// others are read and dropped as they come, within the same wait, so that a host that is not
+// the expected peer cannot feed data into the stream.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +35,11 @@ class UdpSocket {
   bool Bind(const std::string& localAddress, int port);
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
+  // Receive then returns only datagrams whose source is this dotted IPv4 address; a text that
+  // is not one accepts nothing. Kept across Bind and Close.
+  void AcceptOnlyFrom(const std::string& address);
+  // Receive takes datagrams from every sender again (the default).
+  void AcceptFromAnyone();
   // The bound port (0 when closed).
   int LocalPort() const;
 
@@ -50,11 +59,17 @@ class UdpSocket {
   // Receive on such a plain descriptor (kError for a negative one).
   static std::int64_t ReceiveOn(int fd, void* buffer, std::size_t capacity, int timeoutMs,
                                 std::string* fromAddress = nullptr, int* fromPort = nullptr);
+  // The same, taking only datagrams whose source is the dotted IPv4 address 'sender' (a text
+  // that is not one accepts nothing); the others are dropped within the wait.
+  static std::int64_t ReceiveFromOn(int fd, const std::string& sender, void* buffer,
+                                    std::size_t capacity, int timeoutMs);
   // Closes such a plain descriptor (nothing for a negative one).
   static void CloseDescriptor(int fd);
 
  private:
   int fd_ = -1;
+  bool filtered_ = false;
+  std::string acceptedSender_;
 };
 
 }  // namespace plat::net

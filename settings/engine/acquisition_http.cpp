@@ -137,6 +137,7 @@ std::string RequeteImageCookie(const char* adresse, const char* b64, const char*
 
 bool LitCameraHttp(TH_RecupVideo& objet, TCameraHttp& c) {
   if (VerrouCamera(objet.NoCamera) != 0) return false;
+  c.Nom.assign(objet.NomCamera, strnlen(objet.NomCamera, sizeof objet.NomCamera));
   c.Adresse = objet.AdresseIp;
   c.Port = objet.PortHttp;
   c.Compression = objet.Compression;
@@ -245,8 +246,16 @@ void ArreteFluxCgi(TH_RecupVideo& objet) {
   }
   TCameraHttp camera;
   if (!LitCameraHttp(objet, camera)) return;
-  const std::string b64 =
-      EncodeIdentifiants(objet, IdentifiantsBasic(objet.Login, objet.MotDePasse));
+  std::string login, motDePasse;
+  if (VerrouCamera(objet.NoCamera) != 0) return;
+  login.assign(objet.Login, strnlen(objet.Login, sizeof objet.Login));
+  motDePasse.assign(objet.MotDePasse, strnlen(objet.MotDePasse, sizeof objet.MotDePasse));
+  LibereCamera(objet.NoCamera);
+  if (!objet.ControleIdentifiants.Accepte(camera.Nom.c_str(),
+                                          {{"login", login}, {"mot de passe", motDePasse}}) ||
+      !objet.ControleChemins.Accepte(camera.Nom.c_str(), {{"#CGI_MP4_STOP:", camera.CgiMp4Stop}}))
+    return;
+  const std::string b64 = EncodeIdentifiants(objet, IdentifiantsBasic(login, motDePasse));
   plat::net::TcpClient connexion;
   if (!Connecte(connexion, camera)) return;  // the camera is gone: nothing to stop
   EnvoiePousseeArret(connexion, camera, b64);
@@ -293,9 +302,10 @@ void BoucleFlux(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::TcpC
         Attente(objet, DelaisHttp.Datagramme);
         continue;
       }
-      const std::int64_t n =
-          plat::net::UdpSocket::ReceiveOn(objet.SocketUdpCgi, objet.BufferAssemblage.get(),
-                                          static_cast<std::size_t>(taille), DelaisHttp.Datagramme);
+      // Only the camera's own datagrams are taken: the port is open to every host.
+      const std::int64_t n = plat::net::UdpSocket::ReceiveFromOn(
+          objet.SocketUdpCgi, camera.Adresse, objet.BufferAssemblage.get(),
+          static_cast<std::size_t>(taille), DelaisHttp.Datagramme);
       if (n > kTailleEnteteUdpCgi) {
         const auto utile = static_cast<std::int32_t>(n - kTailleEnteteUdpCgi);
         std::memcpy(lecture, objet.BufferAssemblage.get() + kTailleEnteteUdpCgi,
@@ -368,6 +378,20 @@ void SessionHttp(TH_RecupVideo& objet, const std::string& identifiants) {
   }
   const bool pousse =
       camera.Compression == kCompressionMp4 && camera.ProtocoleMp4 == kProtocoleMp4CgiRtp;
+  {
+    const std::string& flux = camera.Compression == kCompressionMp4    ? camera.CgiMp4
+                              : camera.Compression == kCompressionH264 ? camera.CgiH264
+                                                                       : camera.CgiMjpeg;
+    const char* cle = camera.Compression == kCompressionMp4    ? "#CGI_MP4:"
+                      : camera.Compression == kCompressionH264 ? "#CGI_H264:"
+                                                               : "#CGI_MJPEG:";
+    if (!objet.ControleChemins.Accepte(
+            camera.Nom.c_str(),
+            {{cle, flux}, {"#CGI_MP4_STOP:", pousse ? camera.CgiMp4Stop : std::string()}})) {
+      EtapeDefaut(objet, connexion);
+      return;
+    }
+  }
   try {
     if (!Connecte(connexion, camera)) {
       EtapeDefaut(objet, connexion);

@@ -12,7 +12,8 @@
 // Every function here runs on the acquisition thread of its object. The connection fields and
 // the model fields are read once per session under the slot lock (the preview link rewrites
 // them under the same lock). Credentials only ever go to the camera: nothing here writes them
-// to a log, a trace or the history.
+// to a log, a trace or the history. A request path of the model that holds a line end is
+// never sent (the session is then a fault, traced once, without the path's text).
 #pragma once
 
 #include <atomic>
@@ -85,6 +86,7 @@ void ArreteFluxCgi(TH_RecupVideo& objet);
 
 // The connection and model fields a session works with, copied under the slot lock.
 struct TCameraHttp {
+  std::string Nom;  // NomCamera, for the trace of a refused request
   std::string Adresse;
   int Port = 0;
   std::int32_t Compression = 0;

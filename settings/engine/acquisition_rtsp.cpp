@@ -278,6 +278,9 @@ bool RecoitPendant(TH_RecupVideo& objet, const TParamRtsp& p, int ms) {
 void LieSocketRtp(TH_RecupVideo& objet, const TParamRtsp& p) {
   objet.SocketRtp.Close();
   objet.SocketRtp.Bind("0.0.0.0", p.PortRtp);  // a failure ends the mode by silence
+  // The stream is the camera's: a datagram from any other host is neither shown nor taken
+  // as a sign that the camera is alive.
+  objet.SocketRtp.AcceptOnlyFrom(p.Adresse);
 }
 
 void ModeUdp(TH_RecupVideo& objet, const TParamRtsp& p, plat::net::TcpClient& socket) {
@@ -365,6 +368,8 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
   objet.LecturesVides = 0;
 
   auto derniere = Horloge::now();
+  flux.DerniereImage = derniere;
+  std::string requeteSetup;
   int passesFlux = 0;
   std::uint8_t* const lecture = objet.BufferLecture.get();
   while (socket.IsOpen() && !objet.Terminated()) {
@@ -393,6 +398,12 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
     }
     if (objet.EtatRtsp == 5) {
       if (!EtapeFlux(objet, p, flux, socket, derniere)) break;
+      // Bytes keep coming but none is a picture (a stream on a channel nobody reads, or only
+      // reports): the camera is in fault, so that the next pass connects afresh.
+      if (MsDepuis(flux.DerniereImage) > DelaisRtsp.SansImage) {
+        Faute(objet, socket);
+        break;
+      }
     } else {
       const std::int64_t n = socket.Receive(lecture, p.TailleTravail - 1, 0);
       if (n < 0 || (n == 0 && socket.PeerClosed())) {
@@ -411,12 +422,18 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
           objet.EtatRtsp = 2;
           break;
         case 2:
-          envoye = Envoie(objet, socket, RequeteSetup(objet, p, b64));
+          requeteSetup = RequeteSetup(objet, p, b64);
+          envoye = Envoie(objet, socket, requeteSetup);
           objet.EtatRtsp = 3;
           break;
-        case 3:
+        case 3: {
           lecture[n] = 0;
-          LitReponseSetup(objet, p, reinterpret_cast<const char*>(lecture));
+          const char* reponse = reinterpret_cast<const char*>(lecture);
+          LitReponseSetup(objet, p, reponse);
+          if (const int canal = CanalEntrelace(reponse, requeteSetup); canal >= 0) {
+            flux.CanalVideo = static_cast<std::uint8_t>(canal);
+            flux.CanalConnu = true;
+          }
           udp = VarianteUdp(p) && objet.PortRtcpServeur > 0;
           if (udp) LieSocketRtp(objet, p);
           envoye = Envoie(objet, socket, RequetePlay(objet, p, b64));
@@ -426,6 +443,7 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
             socket.Close();
           }
           break;
+        }
         case 4:
           TraiteReponsePlay(objet, p, flux, static_cast<std::int32_t>(n));
           break;
@@ -469,6 +487,21 @@ TParamRtsp ParamRtsp(const TH_RecupVideo& o) {
 bool VarianteUdp(const TParamRtsp& p) {
   const Variante v = VarianteDe(p);
   return v == Variante::Thermovision || v == Variante::Ttlink;
+}
+
+int CanalEntrelace(const char* reponse, const std::string& requete) {
+  auto lit = [](const char* texte) -> int {
+    const char* cle = texte != nullptr ? std::strstr(texte, "interleaved=") : nullptr;
+    if (cle == nullptr) return -1;
+    const char* c = cle + 12;
+    int valeur = 0;
+    int chiffres = 0;
+    for (; *c >= '0' && *c <= '9' && chiffres < 4; ++c, ++chiffres)
+      valeur = valeur * 10 + (*c - '0');
+    return chiffres > 0 && valeur <= 255 ? valeur : -1;
+  };
+  const int canal = lit(reponse);
+  return canal >= 0 ? canal : lit(requete.c_str());
 }
 
 std::string PremiereRequeteRtsp(TH_RecupVideo& o, const TParamRtsp& p, const char* b64) {
@@ -753,7 +786,8 @@ std::string RequetePlay(TH_RecupVideo& o, const TParamRtsp& p, const char* b64) 
 void LitReponseSetup(TH_RecupVideo& o, const TParamRtsp& p, const char* reponse) {
   if (const char* s = std::strstr(reponse, "Session: ")) {
     std::size_t n = 0;
-    while (n < 40 && s[n] != 0 && s[n] != '\r') ++n;
+    // Up to the line end, whichever form it takes: the line goes back into the PLAY request.
+    while (n < 40 && s[n] != 0 && s[n] != '\r' && s[n] != '\n') ++n;
     std::memcpy(o.LigneSession, s, n);
     o.LigneSession[n] = 0;
   }
@@ -775,7 +809,7 @@ void LitReponseSetup(TH_RecupVideo& o, const TParamRtsp& p, const char* reponse)
   o.PortRtcpServeur = static_cast<std::int32_t>(valeur);
 }
 
-void TraiteReponsePlay(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& /*flux*/, std::int32_t n) {
+void TraiteReponsePlay(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& flux, std::int32_t n) {
   const std::uint8_t* b = o.BufferLecture.get();
   const std::int32_t fin = FinEntetes(b, n);
   const bool immediat = p.Compression == kCompressionH264 || p.ProtocoleMp4 == kMp4Thermovision ||
@@ -784,6 +818,7 @@ void TraiteReponsePlay(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& /*flux*
   if (immediat) {
     // What followed the reply in this read is the start of the stream.
     o.EtatRtsp = 5;
+    flux.DerniereImage = Horloge::now();
     if (fin >= 0)
       Garde(o, fin + 4, n);
     else
@@ -795,19 +830,30 @@ void TraiteReponsePlay(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& /*flux*
     return;
   }
   // The first packets, read with the reply: 4 bytes of interleaved header and 12 of RTP
-  // header before each payload, whatever the variant.
+  // header before each payload, whatever the variant. Packets of another channel than the
+  // video's are skipped by their own length.
   std::int32_t pos = fin + 4;
-  if (n - pos >= 4) {
-    std::int32_t l = (Longueur16(b + pos) - 12) & 0xFFFF;
-    while (l != 0 && pos + 16 + l <= n && !o.CameraInutile()) {
-      o.AjouteDonnees(b + pos + 16, l);
-      pos += 16 + l;
-      if (n - pos < 17) break;
-      l = (Longueur16(b + pos) - 12) & 0xFFFF;
+  while (n - pos >= 4 && b[pos] == '$' && !o.CameraInutile()) {
+    if (!flux.CanalConnu) {
+      flux.CanalVideo = static_cast<std::uint8_t>(b[pos + 1] & 0xFE);
+      flux.CanalConnu = true;
     }
+    const std::int32_t longueur = Longueur16(b + pos);
+    if (b[pos + 1] != flux.CanalVideo) {
+      if (pos + 4 + longueur > n) break;
+      pos += 4 + longueur;
+      continue;
+    }
+    const std::int32_t l = (longueur - 12) & 0xFFFF;
+    if (l == 0 || pos + 16 + l > n) break;
+    o.AjouteDonnees(b + pos + 16, l);
+    flux.DerniereImage = Horloge::now();
+    pos += 16 + l;
+    if (n - pos < 17) break;
   }
   // An incomplete packet waits for the next read.
   Garde(o, pos, n);
+  if (o.EtatRtsp != 5) flux.DerniereImage = Horloge::now();
   o.EtatRtsp = 5;
 }
 
@@ -819,7 +865,10 @@ void TraiteFluxEntrelace(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& flux)
     return;
   }
   if (p.ProtocoleMp4 == kMp4Thermovision) {  // packets on the RTSP connection, unframed
-    if (n > 12) o.AjouteDonnees(b + 12, n - 12);
+    if (n > 12) {
+      o.AjouteDonnees(b + 12, n - 12);
+      flux.DerniereImage = Horloge::now();
+    }
     o.LongueurLecture = 0;
     return;
   }
@@ -842,20 +891,13 @@ void TraiteFluxEntrelace(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& flux)
     Garde(o, pos, n);
     return;
   }
-  if (!flux.MarqueurConnu) {
-    flux.Marqueur[0] = b[pos];
-    flux.Marqueur[1] = b[pos + 1];
-    flux.MarqueurConnu = true;
+  if (!flux.CanalConnu) {
+    // No channel from the SETUP exchange: the video's RTP is on the even channel of its pair.
+    flux.CanalVideo = static_cast<std::uint8_t>(b[pos + 1] & 0xFE);
+    flux.CanalConnu = true;
   }
-  const bool garde = b[pos] == flux.Marqueur[0] && b[pos + 1] == flux.Marqueur[1];
   const std::int32_t moins = eneoMp4 ? 48 : 12;
-  std::int32_t l = (Longueur16(b + pos) - moins) & 0xFFFF;
   const bool ivs = p.ProtocoleMp4 == kMp4Ivs;
-  if (l == 0 || (ivs && l > 5000)) {
-    if (ivs) o.LecturesVides = 4;  // the connection ends
-    o.LongueurLecture = 0;
-    return;
-  }
   std::int32_t h = 16;
   if ((p.Compression == kCompressionMjpeg && p.ProtocoleMjpeg == kMjpegBrickcom) ||
       (p.Compression == kCompressionH264 && VarianteDe(p) == Variante::H264Dynlan))
@@ -864,24 +906,36 @@ void TraiteFluxEntrelace(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& flux)
 
   o.LongueurAssemblage = 0;
   bool toutJeter = false;
-  while (pos + h + l <= n) {
-    if (o.CameraInutile()) break;
-    if (garde) AjoutePaquet(o, p, flux, b + pos, b + pos + h, l);
-    pos += h + l;
-    if (n - pos <= h) break;
+  bool premier = true;
+  while (n - pos >= 4) {
     if (b[pos] != '$') break;  // lost framing: found again at the next read
-    l = (Longueur16(b + pos) - moins) & 0xFFFF;
-    if (l == 0) {
+    const std::int32_t longueur = Longueur16(b + pos);
+    if (b[pos + 1] != flux.CanalVideo) {
+      // Another channel (RTCP): skipped whole once it is complete.
+      if (pos + 4 + longueur > n) break;
+      pos += 4 + longueur;
+      continue;
+    }
+    const std::int32_t l = (longueur - moins) & 0xFFFF;
+    if (l == 0 || (ivs && l > 5000)) {
+      if (ivs) o.LecturesVides = 4;  // the connection ends
       toutJeter = true;
       break;
     }
-    if (pos + h + l > n) break;
-    const int pause = DelaisRtsp.Paquet;
-    if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    if (pos + h + l > n) break;  // kept for the next read
+    if (o.CameraInutile()) break;
+    if (!premier) {
+      const int pause = DelaisRtsp.Paquet;
+      if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+    }
+    premier = false;
+    AjoutePaquet(o, p, flux, b + pos, b + pos + h, l);
+    pos += h + l;
   }
   if (o.LongueurAssemblage > 0) {
     o.AjouteDonnees(o.BufferAssemblage.get(), o.LongueurAssemblage);
     o.LongueurAssemblage = 0;
+    flux.DerniereImage = Horloge::now();
   }
   if (toutJeter)
     o.LongueurLecture = 0;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -42,6 +43,7 @@ struct TDelaisRtsp {
   std::atomic<int> Fin{250};              // at the end of every connection
   std::atomic<int> Paquet{1};             // between two packets of one read
   std::atomic<int> EnvoiRequete{2000};    // sending one request
+  std::atomic<int> SansImage{5000};       // streaming bytes without any video payload
 };
 extern TDelaisRtsp DelaisRtsp;
 
@@ -85,11 +87,22 @@ std::string RequetePlay(TH_RecupVideo& objet, const TParamRtsp& p, const char* b
 void LitReponseSetup(TH_RecupVideo& objet, const TParamRtsp& p, const char* reponse);
 // The variant goes over UDP once PortRtcpServeur is known.
 bool VarianteUdp(const TParamRtsp& p);
+// The first channel of the "interleaved=a-b" pair of a Transport text (the reply to SETUP,
+// else the SETUP request itself); -1 when neither names one in 0..255.
+int CanalEntrelace(const char* reponse, const std::string& requete);
 
 // Per-connection state of the interleaved stream.
 struct TFluxRtsp {
-  bool MarqueurConnu = false;
-  std::uint8_t Marqueur[2] = {};
+  // The interleaved channel of the video's RTP packets: the first of the pair that the reply
+  // to SETUP gives (or, when it gives none, that the SETUP asked for); otherwise the even
+  // channel of the first packet streamed. Packets on any other channel (RTCP reports above
+  // all, which some cameras send before the first picture) are skipped whole.
+  bool CanalConnu = false;
+  std::uint8_t CanalVideo = 0;
+  // When a video payload was last handed over (or the connection opened): a camera that sends
+  // bytes but no picture for DelaisRtsp.SansImage is in fault, so that the next pass
+  // reconnects.
+  std::chrono::steady_clock::time_point DerniereImage = std::chrono::steady_clock::now();
   // H.264 fragmentation units: the NAL unit being rebuilt (start code included) in a buffer
   // of TailleTravail bytes allocated once per connection.
   std::uint8_t* Fragment = nullptr;
@@ -100,14 +113,15 @@ struct TFluxRtsp {
 };
 
 // The reply to PLAY is in BufferLecture (n bytes): for the variants that stream at once, the
-// state becomes 5; for the others, the packets that follow the reply's blank line in the same
-// read are handed over and the state becomes 5 once the blank line has been seen. The bytes
-// after what was handled stay in BufferLecture (LongueurLecture) for the streaming step.
+// state becomes 5; for the others, the video packets that follow the reply's blank line in
+// the same read are handed over (packets of other channels skipped) and the state becomes 5
+// once the blank line has been seen. The bytes after what was handled stay in BufferLecture
+// (LongueurLecture) for the streaming step.
 void TraiteReponsePlay(TH_RecupVideo& objet, const TParamRtsp& p, TFluxRtsp& flux, std::int32_t n);
 // The streaming step's work on the LongueurLecture bytes held in BufferLecture after a read:
-// cuts the interleaved packets, gathers the payloads of the stream's channel in
-// BufferAssemblage, hands them to AjouteDonnees and keeps an incomplete packet for the next
-// read.
+// cuts the interleaved packets, gathers the payloads of the video channel in
+// BufferAssemblage (the packets of other channels are skipped by their own length), hands
+// them to AjouteDonnees and keeps an incomplete packet for the next read.
 void TraiteFluxEntrelace(TH_RecupVideo& objet, const TParamRtsp& p, TFluxRtsp& flux);
 
 // One datagram received on SocketRtp is in BufferLecture (n bytes, n >= 0): the RTP header is

@@ -61,19 +61,37 @@ bool Entre(std::int32_t v, std::int32_t bas, std::int32_t haut) {
   return v >= bas && v <= haut;
 }
 
-}  // namespace
-
-void CalculePortes(TH_analyse& a, std::int32_t hauteur, std::int32_t largeur) {
-  TH_RecupVideo* acq = a.Acquisition();
-  if (acq == nullptr) return;
-  TReglagesPortes r;
-  if (!LitReglages(a, *acq, r)) return;
+TH_analyse::TBasePortes Base(const TReglagesPortes& r, std::int32_t hauteur, std::int32_t largeur) {
+  TH_analyse::TBasePortes b;
+  b.Hauteur = hauteur;
+  b.Largeur = largeur;
   for (int d = 0; d < kNbPortes; ++d) {
-    acq->XCourant[d] = acq->YCourant[d] = acq->XPrecedent[d] = acq->YPrecedent[d] = 0;
-    acq->PentePorte[d] = 0.0;
-    acq->OrdonneePorte[d] = 0.0;
+    b.Examinee[d] = r.Examinee(d);
+    if (!b.Examinee[d]) continue;
+    for (int k = 0; k < 3; ++k) b.Points[d][k] = r.PointsPorte[d][k];
+  }
+  return b;
+}
+
+bool MemeBase(const TH_analyse::TBasePortes& a, const TH_analyse::TBasePortes& b) {
+  if (a.Hauteur != b.Hauteur || a.Largeur != b.Largeur) return false;
+  for (int d = 0; d < kNbPortes; ++d) {
+    if (a.Examinee[d] != b.Examinee[d]) return false;
+    for (int k = 0; k < 3; ++k)
+      if (a.Points[d][k].X != b.Points[d][k].X || a.Points[d][k].Y != b.Points[d][k].Y)
+        return false;
+  }
+  return true;
+}
+
+void CalculeDepuis(TH_RecupVideo& acq, const TReglagesPortes& r, std::int32_t hauteur,
+                   std::int32_t largeur) {
+  for (int d = 0; d < kNbPortes; ++d) {
+    acq.XCourant[d] = acq.YCourant[d] = acq.XPrecedent[d] = acq.YPrecedent[d] = 0;
+    acq.PentePorte[d] = 0.0;
+    acq.OrdonneePorte[d] = 0.0;
     if (!r.Examinee(d)) {
-      acq->ModePorte[d] = 0;
+      acq.ModePorte[d] = 0;
       continue;
     }
     const std::int32_t x0 = Echelle(r.PointsPorte[d][0].X, largeur);
@@ -84,16 +102,27 @@ void CalculePortes(TH_analyse& a, std::int32_t hauteur, std::int32_t largeur) {
     const std::int32_t y2 = Echelle(r.PointsPorte[d][2].Y, hauteur);
     if (x0 == x1) {
       // Vertical barrier: no slope, the line is x = x0.
-      acq->PentePorte[d] = x0;
-      acq->ModePorte[d] = x2 > x0 ? 1 : 2;
+      acq.PentePorte[d] = x0;
+      acq.ModePorte[d] = x2 > x0 ? 1 : 2;
     } else {
       const double pente = static_cast<double>(y0 - y1) / static_cast<double>(x0 - x1);
       const double ordonnee = y0 - x0 * pente;
-      acq->PentePorte[d] = pente;
-      acq->OrdonneePorte[d] = ordonnee;
-      acq->ModePorte[d] = y2 > pente * x2 + ordonnee ? 3 : 4;
+      acq.PentePorte[d] = pente;
+      acq.OrdonneePorte[d] = ordonnee;
+      acq.ModePorte[d] = y2 > pente * x2 + ordonnee ? 3 : 4;
     }
   }
+}
+
+}  // namespace
+
+void CalculePortes(TH_analyse& a, std::int32_t hauteur, std::int32_t largeur) {
+  TH_RecupVideo* acq = a.Acquisition();
+  if (acq == nullptr) return;
+  TReglagesPortes r;
+  if (!LitReglages(a, *acq, r)) return;
+  CalculeDepuis(*acq, r, hauteur, largeur);
+  a.BasePortes = Base(r, hauteur, largeur);
 }
 
 TPointImage BlobLePlusProche(std::int32_t mode, double pente, double ordonnee, std::int32_t nbBlobs,
@@ -195,9 +224,19 @@ bool TestePortes(TH_analyse& a, const std::int32_t* x, const std::int32_t* y, st
 }
 
 void EtapePortes(TH_analyse& a, const TBlobs& blobs, std::int32_t hauteur, std::int32_t largeur) {
-  if (!a.PortesCalculees && hauteur > 0 && largeur > 0) {
-    CalculePortes(a, hauteur, largeur);
-    a.PortesCalculees = true;
+  if (hauteur > 0 && largeur > 0) {
+    // The lines follow the doors as they are now: the page's edits, another camera's doors or
+    // another picture size make them be computed again (which restarts the following).
+    TH_RecupVideo* acq = a.Acquisition();
+    TReglagesPortes r;
+    if (acq != nullptr && LitReglages(a, *acq, r)) {
+      const TH_analyse::TBasePortes base = Base(r, hauteur, largeur);
+      if (!a.PortesCalculees || !MemeBase(base, a.BasePortes)) {
+        CalculeDepuis(*acq, r, hauteur, largeur);
+        a.BasePortes = base;
+        a.PortesCalculees = true;
+      }
+    }
   }
   const std::int32_t n = std::clamp(blobs.Nombre, 0, kNbMaxBlobs);
   {

@@ -2,8 +2,9 @@
 //
 // A door is a barrier given by two points and a third point on its forbidden side (percent of
 // the reduced picture, y from the top; TypePorte 3, the page's count of points). Its line is
-// computed once per analysis thread life, on the first picture analysed with wrong-way
-// detection (TH_analyse::PortesCalculees): ModePorte 1 or 2 for a vertical barrier (forbidden
+// computed on the first picture analysed with wrong-way detection and again whenever the
+// doors or the picture size change (TH_analyse::PortesCalculees, BasePortes): ModePorte 1 or
+// 2 for a vertical barrier (forbidden
 // towards larger or smaller x, PentePorte holding its x), 3 or 4 for a sloping one
 // y = PentePorte x + OrdonneePorte (forbidden downwards or upwards). At each picture with blobs
 // every examined door follows the blob nearest to its line; two followed positions on the

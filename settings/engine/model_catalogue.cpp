@@ -10,6 +10,7 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/text_helpers.h"
+#include "settings/engine/request_fields.h"
 
 bool ModeleAvecAudio = false;
 bool ModeleAvecPtz = false;
@@ -425,8 +426,10 @@ void RemplaceVariables(char (&chemin)[kTailleCgiModele], const TVariablesModele&
       {"[v]", Format("%d", cadence)},
       {"[c]", Format("%d", variables.Voie)},
       {"[p]", Format("%lld", 42000LL + variables.NoCamera)},
-      {"[u]", variables.Login.substr(0, 20)},
-      {"[w]", variables.MotDePasse.substr(0, 20)},
+      // The credentials land in a URL: percent-encoded, so that no character of theirs can
+      // end the value, the query or the request line.
+      {"[u]", EncodePourcent(variables.Login.substr(0, 20))},
+      {"[w]", EncodePourcent(variables.MotDePasse.substr(0, 20))},
   };
   for (const auto& [marque, valeur] : valeurs) {
     const std::size_t position = texte.find(marque);

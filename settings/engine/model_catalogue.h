@@ -84,8 +84,9 @@ int ChargeModeleDans(const std::string& repDevices, std::int32_t indexModele,
                      const TVariablesModele& variables, TModeleCamera& modele);
 
 // Expands, in place, the first "[v]", "[c]", "[p]", "[u]" and "[w]" of a request path (in
-// that order; a later placeholder is also looked for inside earlier values). An expansion
-// longer than 100 characters is cut to 100. Nothing for an empty path.
+// that order; a later placeholder is also looked for inside earlier values). The login and
+// the password (at most 20 characters each) are percent-encoded. An expansion longer than
+// 100 characters is cut to 100. Nothing for an empty path.
 void RemplaceVariables(char (&chemin)[kTailleCgiModele], const TVariablesModele& variables);
 
 // Capabilities of the model last read by LitCapacitesModele.

@@ -277,6 +277,15 @@ bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
   acq->PortRtsp = cam.PortRtsp;
   acq->PortRtp = kPortRtpReglage;
   acq->DetectionSimplifiee = cam.MvtSimplifiee;
+  // The motion regions are the edited camera's own (the slot was made from the first camera
+  // record); the motion page then keeps them in step with its edits.
+  for (int z = 0; z < 4; ++z) {
+    acq->NbPointsZone[z] = cam.MvtNbPoints[z];
+    acq->ZoneActive[z] = cam.MvtRegionActive[z];
+    for (int k = 0; k < 20; ++k) acq->PointsZone[z][k] = cam.MvtPoints[z][k];
+  }
+  acq->ZoneExclusion = cam.MvtExclusion;
+  acq->ZonesActives = cam.MvtParRegions;
   acq->ChargeModele(cam.Modele);
   acq->AcquisitionActive = 1;
   acq->DemandeConnexion = 1;

@@ -135,6 +135,10 @@ void EnvoieCommandePtz(TH_RecupVideo& o) {
       (prise.largeur < 1 || prise.hauteur < 1))
     return;
 
+  // A request that could not be built is not worth a connection: the camera is not contacted
+  // while its credentials hold a line end (the requests are dropped, as a refused camera's).
+  if (!camera.IdentifiantsSurs) return;
+
   o.DebutPause = Maintenant();
   o.PauseTracking = 1;
 

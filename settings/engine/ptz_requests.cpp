@@ -605,6 +605,7 @@ TRequetePtz ConstruitCommandePtz(const TCameraPtz& camera, TEtatPtz& etat, int o
                                  std::int32_t x, std::int32_t y, std::int32_t largeur,
                                  std::int32_t hauteur, std::int64_t preset) {
   TRequetePtz requete;
+  if (!camera.IdentifiantsSurs) return requete;
   const TLignePtz* ligne = TrouveLigne(camera.Famille, operation);
   if (ligne == nullptr) return requete;
   if (ligne->tailleRequise && (largeur < 1 || hauteur < 1)) return requete;
@@ -707,9 +708,11 @@ TCameraPtz CameraPtz(TH_RecupVideo& objet) {
                             objet.CgiPreset16};
   for (int i = 0; i < 4; ++i)
     camera.CgiPreset[i].assign(presets[i], strnlen(presets[i], kTailleCgiModele));
-  const std::string identifiants = IdentifiantsBasic(
-      std::string(objet.Login, strnlen(objet.Login, sizeof objet.Login)),
-      std::string(objet.MotDePasse, strnlen(objet.MotDePasse, sizeof objet.MotDePasse)));
+  const std::string login(objet.Login, strnlen(objet.Login, sizeof objet.Login));
+  const std::string motDePasse(objet.MotDePasse,
+                               strnlen(objet.MotDePasse, sizeof objet.MotDePasse));
+  camera.IdentifiantsSurs = SansFinDeLigne(login) && SansFinDeLigne(motDePasse);
+  const std::string identifiants = IdentifiantsBasic(login, motDePasse);
   camera.B64 = objet.EncodeBase64(kModeBase64Standard, identifiants.c_str());
   return camera;
 }

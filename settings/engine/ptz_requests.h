@@ -63,6 +63,8 @@ struct TCameraPtz {
   std::string LigneCookie;   // "Cookie: ..." or empty
   std::string CgiPreset[4];  // "#PELCO_13:" .. "#PELCO_16:" paths, empty when absent
   std::string B64;
+  // False when the login or the password holds a line end: no request is built then.
+  bool IdentifiantsSurs = true;
 };
 
 // State the builder keeps between requests (on the sender's thread only).

@@ -69,7 +69,9 @@ std::int32_t MaintenantSecondes() {
 
 std::int32_t PasReduction(std::int32_t hauteur, std::int32_t largeur, std::int32_t compression,
                           bool analyseObjet) {
-  if (hauteur <= 120 && largeur <= 160) return 0;
+  // A picture of at most 160 x 120 is small enough for the detector as it is: it is handed
+  // over at its size (a step of 1 copies it).
+  if (hauteur <= 120 && largeur <= 160) return 1;
   if (compression == kCompressionMjpeg) return 1;  // already scaled down by the JPEG decoder
   std::int32_t pas = largeur >= 720 ? 4 : 2;
   if (analyseObjet) pas /= 2;
@@ -197,6 +199,9 @@ void TH_analyse::RazAnalyse() {
   LargeurDetecteur = 0;
   DebutTrouve = false;
   PremiereImage = true;
+  // Another camera: its doors are computed afresh and nothing followed on the previous
+  // camera's pictures counts.
+  PortesCalculees = false;
 }
 
 void TH_analyse::ChargeImageReference() {

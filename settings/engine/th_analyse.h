@@ -31,6 +31,7 @@
 #include <string>
 
 #include "platform/thread/thread.h"
+#include "settings/common/records/camera.h"
 
 class TH_RecupVideo;
 
@@ -122,7 +123,7 @@ struct TEtapesAnalyse {
 };
 extern TEtapesAnalyse EtapesAnalyse;
 
-// Reduction step of a decoded picture: 0 when it is not reduced (at most 160 x 120), 1 for
+// Reduction step of a decoded picture: 1 (the picture at its size) up to 160 x 120 and for
 // motion JPEG, else 4 from 720 pixels wide and 2 below, halved with object analysis.
 std::int32_t PasReduction(std::int32_t hauteur, std::int32_t largeur, std::int32_t compression,
                           bool analyseObjet);
@@ -216,9 +217,18 @@ class TH_analyse : public plat::Thread {
   bool SensInterdit = false;
   std::atomic<bool> FermerDecodeur{false};  // set by the preview link
 
-  // Door geometry computed once per thread life by the door step; cleared at thread start and
-  // while the slot is out of range.
-  bool PortesCalculees = false;
+  // Door geometry computed by the door step; cleared at thread start, while the slot is out
+  // of range and by RazAnalyse (another camera). The door step computes it again whenever
+  // the doors it was computed from change (the wrong-way page's edits) or the picture size
+  // does.
+  std::atomic<bool> PortesCalculees{false};
+  struct TBasePortes {
+    std::int32_t Hauteur = 0;
+    std::int32_t Largeur = 0;
+    bool Examinee[4] = {};
+    TPointImage Points[4][3] = {};  // of the examined doors; zero for the others
+  };
+  TBasePortes BasePortes;  // analysis thread only
 
   // Capacity of ImageReduite.
   std::int32_t CapaciteReduite() const { return capaciteReduite_; }

@@ -116,7 +116,14 @@ void TH_RecupAudio::PasseCamera() {
   std::memcpy(cgi, ParamAudio.CgiAudio, sizeof cgi - 1);
   const std::int32_t port = ParamAudio.PortHttp;
   const std::int32_t tailleEntete = ParamAudio.TailleEnteteAudio;
+  char nom[sizeof ParamAudio.NomCamera] = {};
+  std::memcpy(nom, ParamAudio.NomCamera, sizeof nom - 1);
   LibereCamera(NoCameraAudio);
+  if (!ControleRequete.Accepte(
+          nom, {{"#CGI_AUDIO:", cgi}, {"login", login}, {"mot de passe", motDePasse}})) {
+    SleepOrTerminated(DelaisRecupAudio.Erreur);
+    return;
+  }
 
   const std::string identifiants = IdentifiantsBasic(login, motDePasse);
   const char* encodes = EncodeBase64(kModeBase64Standard, identifiants.c_str());

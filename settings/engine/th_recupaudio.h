@@ -17,6 +17,7 @@
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
 #include "settings/engine/base64.h"
+#include "settings/engine/request_fields.h"
 
 class TH_RecupVideo;
 
@@ -80,6 +81,8 @@ class TH_RecupAudio : public plat::Thread {
   plat::net::TcpClient SocketAudio;
   std::unique_ptr<std::uint8_t[]> BufferReception;
   std::int32_t TailleReception = 0;
+  // The audio request is not sent while its path or the credentials hold a line end.
+  TControleRequetes ControleRequete;
 
  protected:
   void Execute() override;

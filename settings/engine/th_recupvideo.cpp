@@ -409,10 +409,16 @@ void TH_RecupVideo::Passe() {
   // the pass reads them under it too.
   bool adresse = false;
   std::string identifiants;
+  std::string login;
+  std::string motDePasse;
+  char nom[sizeof NomCamera] = {};
   TCheminAcquisition chemin = TCheminAcquisition::Aucun;
   if (VerrouCamera(NoCamera) == 0) {
     adresse = AdresseIp[0] != 0;
+    login.assign(Login, strnlen(Login, sizeof Login));
+    motDePasse.assign(MotDePasse, strnlen(MotDePasse, sizeof MotDePasse));
     if (adresse) identifiants = IdentifiantsBasic(Login, MotDePasse);
+    std::memcpy(nom, NomCamera, sizeof nom - 1);
     chemin = CheminAcquisition(Compression, ProtocoleH264, ProtocoleMp4, ProtocoleMjpeg);
     LibereCamera(NoCamera);
   }
@@ -423,6 +429,14 @@ void TH_RecupVideo::Passe() {
   if (VerrouThreads() == 0) {
     Arrete = 0;
     LibereThreads();
+  }
+  // The credentials reach every request of every transport: with a line end in them, nothing
+  // is sent to the camera, which stays in fault until its settings change.
+  if (!ControleIdentifiants.Accepte(nom, {{"login", login}, {"mot de passe", motDePasse}})) {
+    VideImageFraiche();
+    Defaut = 1;
+    SleepOrTerminated(DelaisRecupVideo.Erreur);
+    return;
   }
   DerniereReception = Maintenant();
   switch (chemin) {

@@ -27,6 +27,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/model_catalogue.h"
+#include "settings/engine/request_fields.h"
 
 // Number of engine slots the tables have room for (the settings program fills slot 0 only).
 inline constexpr int kNbMaxRecupVideo = 100;
@@ -329,6 +330,10 @@ class TH_RecupVideo : public plat::Thread, public TModeleCamera {
   std::int32_t LongueurAssemblage = 0;
   TTamponBase64 TamponBase64;
   char LigneCookie[81] = {};
+  // Refusals of requests whose fields hold a line end: the credentials (every pass) and the
+  // request paths of the model (each transport), each reported once per series.
+  TControleRequetes ControleIdentifiants;
+  TControleRequetes ControleChemins;
   // RTP and RTCP over UDP of RTSP cameras (acquisition thread only): rebound by every UDP-mode
   // connection, left open in between, closed with the object.
   plat::net::UdpSocket SocketRtp;

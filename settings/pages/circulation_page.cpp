@@ -284,6 +284,14 @@ void TFormCirculation::MajEtatSaisie() {
   Modifie = modifie ? 1 : 0;
   ButtonOk->setVisible(Modifie != 0);
   ButtonCancel->setVisible(Modifie != 0);
+  // A door drawn or switched reaches the analysis at once, as the sliders do (the analysis
+  // computes its lines again when the doors change); not while one is being drawn.
+  if (IndiceApercu >= 0 && !ModeTrace) {
+    if (TH_RecupVideo* acq = AcquisitionApercuPage(); acq != nullptr && VerrouDonnees() == 0) {
+      CopiePortes(*acq);
+      LibereDonnees();
+    }
+  }
 }
 
 // --- Storing ---------------------------------------------------------------------------
@@ -330,18 +338,22 @@ void TFormCirculation::AppliqueParametresAnalyse() {
   acq->SensibiliteSensInterdit =
       static_cast<std::int32_t>(std::trunc(100 - PotarSensibilite->Position()));
   acq->SeuilSensInterdit = PositionEntiere(PotarSeuil);
+  CopiePortes(*acq);
+  LibereDonnees();
+}
+
+void TFormCirculation::CopiePortes(TH_RecupVideo& acq) const {
   for (int n = 1; n <= kNbContours; ++n) {
     const auto* boite = findChild<QCheckBox*>(QStringLiteral("cbRegion%1").arg(n));
     const int d = n - 1;
     const bool coche = boite != nullptr && boite->isChecked();
-    acq->PorteActive[d] = coche ? 1 : 0;
+    acq.PorteActive[d] = coche ? 1 : 0;
     if (!coche) continue;
-    acq->TypePorte[d] = ContoursSaisie.NbPoints[d];
+    acq.TypePorte[d] = ContoursSaisie.NbPoints[d];
     if (ContoursSaisie.NbPoints[d] == kNbPointsPorte) {
-      for (int k = 0; k < kNbPointsPorte; ++k) acq->PointsPorte[d][k] = ContoursSaisie.Points[d][k];
+      for (int k = 0; k < kNbPointsPorte; ++k) acq.PointsPorte[d][k] = ContoursSaisie.Points[d][k];
     }
   }
-  LibereDonnees();
 }
 
 // --- Controls --------------------------------------------------------------------------

@@ -67,4 +67,7 @@ class TFormCirculation : public TFormContours {
  private:
   void CreeControles();
   bool Stocke() override;
+  // The doors of the working copy into the preview analysis (under the data lock, which the
+  // caller holds): the in-use flags, and the count and points of each checked door.
+  void CopiePortes(TH_RecupVideo& acq) const;
 };

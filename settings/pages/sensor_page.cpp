@@ -422,6 +422,22 @@ void TFormSensor::MajEtatSaisie() {
   Modifie = modifie ? 1 : 0;
   ButtonOk->setVisible(Modifie != 0);
   ButtonCancel->setVisible(Modifie != 0);
+  PousseRegions();
+}
+
+void TFormSensor::PousseRegions() {
+  if (IndiceApercu < 0 || ModeTrace) return;
+  TH_RecupVideo* acq = AcquisitionApercuPage();
+  if (acq == nullptr || VerrouDonnees() != 0) return;
+  for (int i = 0; i < kNbContours; ++i) {
+    acq->NbPointsZone[i] = std::clamp(ContoursSaisie.NbPoints[i], 0, kNbMaxPointsContour);
+    acq->ZoneActive[i] = cbRegion(i)->isChecked() ? 1 : 0;
+    for (int k = 0; k < kNbMaxPointsContour; ++k)
+      acq->PointsZone[i][k] = ContoursSaisie.Points[i][k];
+  }
+  acq->ZoneExclusion = rbExclusion->isChecked() ? 1 : 0;
+  acq->ZonesActives = rbParRegions->isChecked() ? 1 : 0;
+  LibereDonnees();
 }
 
 // --- Storing ---------------------------------------------------------------------------

@@ -100,5 +100,9 @@ class TFormSensor : public TFormContours {
   void CreeControles();
   // Mode controls of the simplified box (step 7 of the load and TimerInit).
   void AppliqueMode();
+  // The working regions and their inside/outside choice into the preview analysis, so that
+  // the motion step filters blobs the way the page shows them (after every edit, not while a
+  // region is being drawn).
+  void PousseRegions();
   bool Stocke() override;
 };

@@ -294,12 +294,36 @@ void RtspCamera::Serve(int fd) {
       return;
     }
     out.push_back('$');
-    out.push_back(0);
+    out.push_back(static_cast<std::uint8_t>(options_.interleavedChannel));
     Append16(out, static_cast<unsigned>(rtp.size()));
     out.insert(out.end(), rtp.begin(), rtp.end());
   };
 
+  // A 28-byte sender report (RTCP SR without report blocks).
+  auto senderReport = [&](int sent) {
+    Bytes sr{0x80, 200, 0x00, 0x06};
+    Append32(sr, 0x1234ABCD);
+    Append32(sr, 0xE0000000u + static_cast<std::uint32_t>(sent));  // NTP seconds
+    Append32(sr, 0);
+    Append32(sr, timestamp);
+    Append32(sr, static_cast<std::uint32_t>(packetIndex));
+    Append32(sr, 0);
+    return sr;
+  };
+  // The same interleaved on the channel after the video's.
+  auto interleavedReport = [&](int sent) {
+    const Bytes sr = senderReport(sent);
+    out.push_back('$');
+    out.push_back(static_cast<std::uint8_t>(options_.interleavedChannel + 1));
+    Append16(out, static_cast<unsigned>(sr.size()));
+    out.insert(out.end(), sr.begin(), sr.end());
+  };
+
   auto sendUnit = [&] {
+    if (options_.reportsOnly) {
+      interleavedReport(frames_.fetch_add(1) + 1);
+      return;
+    }
     const std::size_t count = options_.payloads.empty() ? units_.size() : options_.payloads.size();
     if (count == 0 || streamDone) return;
     if (!options_.payloads.empty()) {
@@ -333,16 +357,13 @@ void RtspCamera::Serve(int fd) {
     unit = (unit + 1) % count;
     if (unit == 0 && !options_.loop) streamDone = true;
     const int sent = frames_.fetch_add(1) + 1;
-    if (udp && options_.senderReportEveryFrames > 0 &&
-        sent % options_.senderReportEveryFrames == 0) {
-      Bytes sr{0x80, 200, 0x00, 0x06};
-      Append32(sr, 0x1234ABCD);
-      Append32(sr, 0xE0000000u + static_cast<std::uint32_t>(sent));  // NTP seconds
-      Append32(sr, 0);
-      Append32(sr, timestamp);
-      Append32(sr, static_cast<std::uint32_t>(packetIndex));
-      Append32(sr, 0);
-      if (sendUdp(udpRtcp, clientRtcp, sr)) reports_.fetch_add(1);
+    if (options_.senderReportEveryFrames > 0 && sent % options_.senderReportEveryFrames == 0) {
+      if (!udp) {
+        interleavedReport(sent);
+        reports_.fetch_add(1);
+      } else if (sendUdp(udpRtcp, clientRtcp, senderReport(sent))) {
+        reports_.fetch_add(1);
+      }
     }
   };
 
@@ -431,11 +452,17 @@ void RtspCamera::Serve(int fd) {
         reply(head + "461 Unsupported Transport\r\n" + tail + "\r\n");
         return;
       }
-      reply(head + "200 OK\r\n" + tail +
-            "Transport: RTP/AVP/TCP;unicast;interleaved=0-1;ssrc=1234ABCD\r\n"
+      const int ch = options_.interleavedChannel;
+      reply(head + "200 OK\r\n" + tail + "Transport: RTP/AVP/TCP;unicast;interleaved=" +
+            std::to_string(ch) + "-" + std::to_string(ch + 1) +
+            ";ssrc=1234ABCD\r\n"
             "Session: 4F2A61C7;timeout=60\r\n\r\n");
     } else if (r.method == "PLAY") {
       reply(head + "200 OK\r\n" + tail + "Session: 4F2A61C7\r\nRange: npt=0.000-\r\n\r\n");
+      if (options_.rtcpFirst && !udp) {
+        interleavedReport(0);
+        reports_.fetch_add(1);
+      }
       playing = true;
       due = Clock::now();
     } else if (r.method == "TEARDOWN") {

@@ -3,7 +3,8 @@
 // It answers OPTIONS, DESCRIBE (an SDP with the H.264 sprop-parameter-sets of its stream),
 // SETUP (RTP/AVP/TCP interleaved only), PLAY, TEARDOWN, GET_PARAMETER and SET_PARAMETER, and
 // after PLAY streams its H.264 elementary stream in a loop as RTP (single NAL unit packets and
-// FU-A fragments) on interleaved channel 0, one access unit per frame interval. It can ask for
+// FU-A fragments) on its interleaved channel (0 unless set), one access unit per frame
+// interval, optionally with sender reports on the next channel. It can ask for
 // Basic authentication (401 first, then success with the right credentials) and misbehave on
 // request: close the connection, stall, or send garbage, at a given request or after a number
 // of streamed frames. Every request it received is recorded.
@@ -70,8 +71,19 @@ struct RtspCameraOptions {
   // The SETUP reply gives "server_port=": without it the camera streams on the RTSP
   // connection (interleaved channel 0) instead.
   bool udpServerPort = true;
-  // A sender report to the client's RTCP port every this many frames (0: none).
+  // A sender report to the client's RTCP port every this many frames (0: none); over TCP it
+  // goes interleaved on the channel after the video's.
   int senderReportEveryFrames = 0;
+
+  // Interleaved transport: the channel of the video's RTP packets, announced in the SETUP
+  // reply as "interleaved=c-(c+1)" (RTCP on c + 1).
+  int interleavedChannel = 0;
+  // A sender report goes out on the RTCP channel right after the reply to PLAY, before the
+  // first picture (as some cameras do).
+  bool rtcpFirst = false;
+  // After PLAY only sender reports are sent (one per frame interval on the RTCP channel):
+  // bytes keep coming, but no picture.
+  bool reportsOnly = false;
 };
 
 struct RtspRequest {

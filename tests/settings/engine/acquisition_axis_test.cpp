@@ -256,8 +256,8 @@ TEST_F(Axis, ProgramStopEndsTheSession) {
 
 TEST_F(Axis, AcquisitionLoopStreamsThroughTheLibraryFromAnRtspCamera) {
   FonctionsTovAxis = FonctionsTovAxisBibliotheque();
-  const std::filesystem::path fixture =
-      std::filesystem::path(__FILE__).parent_path() / "../../fixtures/testsrc_160x120.264";
+  // The fixture's absolute path: the test runs in the installation folder.
+  const std::filesystem::path fixture = std::filesystem::path(KP_FIXTURES) / "testsrc_160x120.264";
   peers::RtspCameraOptions opt;
   opt.h264 = peers::ReadFileBytes(fixture.string());
   ASSERT_GT(opt.h264.size(), 1000u);

@@ -23,6 +23,7 @@
 
 #include "platform/net/udp_socket.h"
 #include "settings/common/folders.h"
+#include "settings/common/traces.h"
 #include "settings/engine/acquisition_http.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/engine_globals.h"
@@ -404,6 +405,71 @@ TEST_F(Http, AcquisitionLoopReconnectsAfterTheCameraCloses) {
   for (const auto& r : requetes) EXPECT_EQ(r.target, "/video.mjpg");
 }
 
+TEST_F(Http, CredentialsAreEncodedInTheUrlAndLineEndsSendNothing) {
+  ModeDebugZorovidi = true;  // refusals are traced
+  HttpCameraOptions opt;
+  opt.jpegs = {Jpeg(10)};
+  HttpCamera camera(opt);
+  ASSERT_TRUE(camera.Start());
+  Modele("#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n");
+  InstalleAcquisitionHttp();
+  Objet o = Cree(kCompressionMjpeg, camera.Port());
+  // As the preview link points the slot at a camera: settings, then the model.
+  auto pointe = [&](const char* motDePasse) {
+    ASSERT_EQ(VerrouCamera(0), 0);
+    std::strcpy(o->MotDePasse, motDePasse);
+    o->ChargeModele(0);
+    LibereCamera(0);
+  };
+  pointe("p&x=1");
+  o->Resume();
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return !camera.Requests().empty(); }, 3000ms));
+  EXPECT_EQ(camera.Requests()[0].raw.substr(0, camera.Requests()[0].raw.find("\r\n")),
+            "GET /video.cgi?user=root&pwd=p%26x%3D1 HTTP/1.1");
+
+  // A password with a line end: nothing at all reaches the camera, the camera is in fault and
+  // one trace line names the field, not its value.
+  o->RazCamera();
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return o->Arrete.load() == 1; }, 2000ms));
+  const int connexions = camera.Connections();
+  pointe("p\r\nX-Inj: 1");
+  o->AcquisitionActive = 1;
+  o->DemandeConnexion = 1;
+  ASSERT_TRUE(HttpCamera::WaitUntil(
+      [&] { return inst.ReadFile("Zorovidi.txt").find("mot de passe") != std::string::npos; },
+      3000ms));
+  EXPECT_EQ(o->Defaut.load(), 1);
+  EXPECT_EQ(camera.Connections(), connexions);
+  const std::string trace = inst.ReadFile("Zorovidi.txt");
+  EXPECT_EQ(Occurrences(trace, "\r\n"), 1) << trace;
+  EXPECT_NE(trace.find("cam\xE9ra Entree"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("X-Inj"), std::string::npos);
+  o.reset();  // after further refused passes: still one line, nothing sent
+  EXPECT_EQ(Occurrences(inst.ReadFile("Zorovidi.txt"), "\r\n"), 1);
+  EXPECT_EQ(camera.Connections(), connexions);
+  for (const auto& r : camera.Requests()) EXPECT_EQ(r.raw.find("X-Inj"), std::string::npos);
+  ModeDebugZorovidi = false;
+}
+
+TEST_F(Http, ModelPathWithALineEndIsNeverSent) {
+  ModeDebugZorovidi = true;
+  HttpCameraOptions opt;
+  HttpCamera camera(opt);
+  ASSERT_TRUE(camera.Start());
+  for (const char* modele : {"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi\rX-Inj: 1\n",
+                             "#MJPEG:DIRECT\n#CGI_MJPEG:GET /v\rX-Inj: 1\n"}) {
+    SCOPED_TRACE(modele);
+    Modele(modele);
+    Objet o = Cree(kCompressionMjpeg, camera.Port());
+    SessionHttp(*o, Identifiants());
+    EXPECT_EQ(o->Defaut.load(), 1);
+    EXPECT_EQ(camera.Connections(), 0);
+  }
+  EXPECT_NE(inst.ReadFile("Zorovidi.txt").find("champ #CGI_MJPEG:"), std::string::npos);
+  EXPECT_EQ(inst.ReadFile("Zorovidi.txt").find("X-Inj"), std::string::npos);
+  ModeDebugZorovidi = false;
+}
+
 TEST_F(Http, SilentCameraIsAFaultWithoutHistory) {
   HttpCameraOptions opt;
   opt.jpegs = {Jpeg(90)};
@@ -514,6 +580,37 @@ TEST_F(Http, PushedDatagramsLoseTheirHeaderAndShortOnesAreIgnored) {
   EXPECT_EQ(o->SocketUdpCgi, -1);
   EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.Connections() == 2; }, 500ms));
   ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/push-stop") == 2; }, 500ms));
+}
+
+TEST_F(Http, PushedDatagramsOfAnotherHostAreIgnored) {
+  const std::int32_t slot = 58;
+  const int port = kPortUdpCgiBase + slot;
+  HttpCameraOptions opt;
+  opt.pushPath = "/push";
+  opt.pushPort = port;
+  Bytes d(16, 0x80);
+  d.push_back('A');
+  opt.datagrams = {d};
+  HttpCamera camera(opt);
+  ASSERT_TRUE(camera.Start());
+  Modele("#MP4:CGI_RTP\n#CGI_MP4:/push\n#CGI_MP4_STOP:/stop\n");
+  Objet o = Cree(kCompressionMp4, camera.Port(), slot);
+  Fil fil([&] { SessionHttp(*o, Identifiants()); });
+  plat::net::UdpSocket intrus;
+  ASSERT_TRUE(intrus.Bind("127.0.0.2", 0));
+  Bytes faux(16, 0x80);
+  faux.push_back('X');
+  // The camera's datagrams keep coming while the other host sends its own.
+  ASSERT_TRUE(HttpCamera::WaitUntil(
+      [&] {
+        intrus.SendTo("127.0.0.1", port, faux.data(), faux.size());
+        return Occurrences(Fraiches(*o), "A") >= 20;
+      },
+      5000ms));
+  o->RazCamera();
+  ASSERT_TRUE(fil.Attend(1000ms));
+  EXPECT_EQ(Fraiches(*o).find('X'), std::string::npos);
+  ArreteFluxCgi(*o);
 }
 
 TEST_F(Http, PushIsRenewedWithAStopAndAFreshSocket) {

@@ -35,8 +35,8 @@ bool Attend(const std::function<bool()>& condition,
 }
 
 // Codes of the model catalogue.
-constexpr std::int32_t kMp4Rtsp = 1, kMp4Planet = 2, kMp4Ttlink = 3, kMp4Brickcom = 4, kMp4Eneo = 7,
-                       kMp4EneoV2 = 8, kMp4Thermo = 9, kMp4Ivs = 10;
+constexpr std::int32_t kMp4Rtsp = 1, kMp4Planet = 2, kMp4Ttlink = 3, kMp4Brickcom = 4,
+                       kMp4Digitus = 5, kMp4Eneo = 7, kMp4EneoV2 = 8, kMp4Thermo = 9, kMp4Ivs = 10;
 constexpr std::int32_t kMjpegBrickcom = 5;
 
 // Interleaved RTP packet: "$", channel, length, 12-byte RTP header, payload.
@@ -376,16 +376,46 @@ TEST_F(FluxTest, SplitPacketsAreCarriedOverAndOtherChannelsDropped) {
   Lit(Octets(deux.begin() + 130, deux.end()));
   EXPECT_EQ(Fraiche(), Concat({a, b}));
   EXPECT_EQ(recup->LongueurLecture, 0);
-  // A pass that starts with another channel (an RTCP report) is dropped whole.
-  Lit(Concat({Paquet(1, 9, c), Paquet(0, 3, c)}));
-  EXPECT_EQ(Fraiche(), Concat({a, b}));
+  // Packets of another channel (RTCP reports, even shorter than an RTP header) are skipped
+  // by their own length, wherever they come; the video packets around them are kept.
+  const Octets rr = {'$', 1, 0, 8, 0x80, 201, 0, 1, 1, 2, 3, 4};
+  Lit(Concat({Paquet(1, 9, c), Paquet(0, 3, c), rr, Paquet(0, 4, b)}));
+  EXPECT_EQ(Fraiche(), Concat({a, b, c, b}));
   // Garbage before a "$" is skipped.
   Lit(Concat({{'x', 'y', 0, 1}, Paquet(0, 4, c)}));
-  EXPECT_EQ(Fraiche(), Concat({a, b, c}));
+  EXPECT_EQ(Fraiche(), Concat({a, b, c, b, c}));
   // A packet with an empty payload after a good one drops every held byte.
   Lit(Concat({Paquet(0, 5, a), Paquet(0, 6, {}), Paquet(0, 7, b)}));
-  EXPECT_EQ(Fraiche(), Concat({a, b, c, a}));
+  EXPECT_EQ(Fraiche(), Concat({a, b, c, b, c, a}));
   EXPECT_EQ(recup->LongueurLecture, 0);
+}
+
+TEST_F(FluxTest, VideoChannelComesFromTheSetupExchange) {
+  // The reply names the pair; without one, the pair the request asked for.
+  EXPECT_EQ(
+      CanalEntrelace("RTSP/1.0 200 OK\r\nTransport: RTP/AVP/TCP;unicast;interleaved=2-3\r\n",
+                     "SETUP x RTSP/1.0\r\nTransport: RTP/AVP/TCP;unicast;interleaved=0-1\r\n"),
+      2);
+  EXPECT_EQ(CanalEntrelace("RTSP/1.0 200 OK\r\n\r\n", "Transport: RTP/AVP/TCP;interleaved=4-5"), 4);
+  EXPECT_EQ(CanalEntrelace("RTSP/1.0 200 OK\r\n\r\n", "Transport: RTP/AVP/TCP;unicast"), -1);
+  EXPECT_EQ(CanalEntrelace("interleaved=300-301", ""), -1);
+
+  // A camera that sends its report first, on the channel after the video's: the report is
+  // not taken for the stream, every picture is.
+  const Octets a = Motif(90, 1), b = Motif(40, 2), sr = Motif(16, 9);
+  flux.CanalVideo = 2;
+  flux.CanalConnu = true;
+  Lit(Concat({Paquet(3, 1, sr), Paquet(2, 1, a)}));
+  Lit(Concat({Paquet(2, 2, b), Paquet(3, 2, sr)}));
+  EXPECT_EQ(Fraiche(), Concat({a, b}));
+
+  // Nothing from the exchange: the report first still leaves the even channel to the video.
+  TFluxRtsp inconnu;
+  flux = inconnu;
+  Lit(Concat({Paquet(1, 1, sr), Paquet(0, 1, a)}));
+  EXPECT_TRUE(flux.CanalConnu);
+  EXPECT_EQ(flux.CanalVideo, 0);
+  EXPECT_EQ(Fraiche(), Concat({a, b, a}));
 }
 
 TEST_F(FluxTest, PlayReplyWithTheFirstPackets) {
@@ -414,6 +444,9 @@ TEST_F(FluxTest, PlayReplyWithTheFirstPackets) {
   play(reponse);
   EXPECT_EQ(recup->EtatRtsp, 5);
   EXPECT_EQ(recup->LongueurLecture, 0);
+  // A report read with the reply is not handed over as a picture.
+  play(Concat({reponse, Paquet(1, 1, Motif(16, 9)), Paquet(0, 3, b)}));
+  EXPECT_EQ(Fraiche(), Concat({a, b, b}));
 }
 
 TEST_F(FluxTest, VariantHeadersAndLimits) {
@@ -654,6 +687,79 @@ TEST_F(RtspTest, UdpModeWithReceiverReports) {
     EXPECT_TRUE(Attend([&] { return r.Defaut == 1; }));
     recup.reset();
   }
+}
+
+TEST_F(RtspTest, ReportBeforeTheFirstPictureOnTheAnnouncedPair) {
+  // Both kinds of variant: one that streams right after the reply to PLAY, one that reads
+  // the first packets with the reply.
+  for (const std::int32_t protocole : {kMp4Digitus, kMp4Rtsp}) {
+    SCOPED_TRACE(protocole);
+    RtspCameraOptions o;
+    for (int i = 0; i < 10; ++i)
+      o.payloads.push_back(Concat({{0, 0, 1, 0xB6, static_cast<std::uint8_t>(i)}, Motif(200, 1)}));
+    o.loop = false;
+    o.interleavedChannel = 2;  // video on 2, reports on 3
+    o.rtcpFirst = true;
+    o.senderReportEveryFrames = 3;
+    RtspCamera camera(o);
+    ASSERT_TRUE(camera.Start());
+    TH_RecupVideo& r = Cree(camera.Port(), kCompressionMp4);
+    r.ProtocoleMp4 = protocole;
+    Demarre();
+    Octets attendu;
+    for (const Octets& p : o.payloads) attendu.insert(attendu.end(), p.begin(), p.end());
+    ASSERT_TRUE(Attend([&] { return TailleFraiche() >= attendu.size(); }));
+    EXPECT_EQ(Fraiche(), attendu);
+    EXPECT_GE(camera.SenderReportsSent(), 4);
+    EXPECT_EQ(r.Defaut, 0);
+    EXPECT_EQ(camera.Connections(), 1);
+    recup.reset();
+  }
+}
+
+TEST_F(RtspTest, BytesWithoutPicturesAreAFaultAndTheCameraReconnects) {
+  DelaisRtsp.SansImage = 200;
+  RtspCameraOptions o;
+  o.reportsOnly = true;  // reports keep coming, never a picture
+  RtspCamera camera(o);
+  ASSERT_TRUE(camera.Start());
+  TH_RecupVideo& r = Cree(camera.Port(), kCompressionMp4);
+  r.ProtocoleMp4 = kMp4Digitus;
+  Demarre();
+  EXPECT_TRUE(Attend([&] { return r.Defaut == 1; }));
+  EXPECT_TRUE(Attend([&] { return camera.Connections() >= 2; }));
+  EXPECT_GT(camera.FramesSent(), 0);
+  EXPECT_EQ(TailleFraiche(), 0u);
+}
+
+TEST_F(RtspTest, UdpDatagramsFromAnotherHostAreIgnored) {
+  const int portRtp = PortsUdpLibres();
+  ASSERT_GT(portRtp, 0);
+  RtspCameraOptions o;
+  o.acceptUdp = true;
+  o.payloads.push_back(Concat({{0, 0, 1, 0xB6}, Motif(200, 1)}));
+  o.loop = false;  // one picture, then the camera is silent
+  RtspCamera camera(o);
+  ASSERT_TRUE(camera.Start());
+  TH_RecupVideo& r = Cree(camera.Port(), kCompressionMp4, portRtp);
+  r.ProtocoleMp4 = kMp4Ttlink;
+  Demarre();
+  ASSERT_TRUE(Attend([&] { return TailleFraiche() >= 204; }));
+  // Another host keeps sending to the RTP port: its datagrams are neither taken as the
+  // stream nor as a sign of life, so the silent camera's UDP mode ends and it reconnects.
+  DelaisRtsp.SilenceUdp = 300;
+  plat::net::UdpSocket intrus;
+  ASSERT_TRUE(intrus.Bind("127.0.0.2", 0));
+  const Octets faux =
+      Concat({{0x80, 96, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0xB6}, Motif(50, 7)});
+  const bool reconnecte = Attend(
+      [&] {
+        intrus.SendTo("127.0.0.1", portRtp, faux.data(), faux.size());
+        std::this_thread::sleep_for(5ms);
+        return camera.Connections() >= 2;
+      },
+      10000ms);
+  EXPECT_TRUE(reconnecte);
 }
 
 TEST_F(RtspTest, ThermovisionWithoutServerPortStaysOnTheRtspConnection) {

@@ -289,7 +289,7 @@ TEST(Reduction, StepFollowsSizeCodecAndObjectAnalysis) {
   } cas[] = {
       {576, 704, kCompressionMp4, false, 2},   {576, 704, kCompressionMp4, true, 1},
       {720, 1280, kCompressionH264, false, 4}, {720, 1280, kCompressionH264, true, 2},
-      {120, 160, kCompressionMp4, false, 0},   {121, 160, kCompressionMp4, false, 2},
+      {120, 160, kCompressionMp4, false, 1},   {121, 160, kCompressionMp4, false, 2},
       {180, 320, kCompressionMjpeg, false, 1}, {180, 320, kCompressionMjpeg, true, 1},
   };
   for (const Cas& c : cas) {
@@ -726,6 +726,31 @@ TEST_F(CarreTest, SquareMovingOutsideTheZoneClearsTheMotionFlag) {
   EXPECT_GE(r.X[0], 80);
   EXPECT_FALSE(plat::paths::FileExists(FichierMouvement()));
   EXPECT_EQ(acq->MouvementDetecte, 0);
+}
+
+// A camera of 160 x 120: the detector gets the picture at its size and finds the square.
+TEST_F(AnalyseTest, SmallPictureIsAnalysedAtItsSize) {
+  ASSERT_EQ(TOVMP4_ENC_InitEncoderMPEG4(7, 160, 120, 4000000, 1, 1), 0);
+  Demarre(kCompressionMp4);
+  ASSERT_EQ(VerrouCamera(0), 0);
+  acq->AnalyseMouvement = 1;
+  acq->SensibiliteMouvement = 40;
+  acq->SeuilMouvement = 20;
+  LibereCamera(0);
+  for (const std::int32_t x : {20, 60}) {
+    const Octets code = EncodeMp4(Carre(120, 160, x, 40, 30), 120, 160);
+    ASSERT_FALSE(code.empty());
+    const std::int32_t avant = analyse->NbAnalyses;
+    Alimente(code);
+    ASSERT_TRUE(Attend([&] { return analyse->NbAnalyses > avant; }));
+  }
+  TOVMP4_ENC_Mp4Close(7);
+  const TReperes r = Reperes();
+  ASSERT_GE(r.Nombre, 1);
+  EXPECT_EQ(r.Hauteur, 120);
+  EXPECT_EQ(r.Largeur, 160);
+  EXPECT_GE(r.Y[0], 40);
+  EXPECT_LE(r.Y[0], 70);
 }
 
 TEST_F(CarreTest, ExclusionZoneDropsTheSquareInside) {

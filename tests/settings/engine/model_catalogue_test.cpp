@@ -291,12 +291,13 @@ TEST_F(ModelCatalogueTest, PlaceholderExpansion) {
       {"/u=[u]&w=[w]",
        {0, 1, vingtU + "X", vingtW + "Y", 0, 0, 0},
        "/u=uuuuuuuuuuuuuuuuuuuu&w=wwwwwwwwwwwwwwwwwwww"},
-      // A placeholder later in the order is looked for inside earlier values too.
-      {"/u=[u]", {0, 1, "a[w]", "pw", 0, 0, 0}, "/u=apw"},
-      // ... but not an earlier one.
-      {"/u=[u]", {0, 1, "[c]", "", 0, 0, 0}, "/u=[c]"},
-      // Unescaped, byte for byte.
-      {"/w=[w]", {0, 1, "", "p&\xE9 w", 0, 0, 0}, "/w=p&\xE9 w"},
+      // The credentials are percent-encoded: nothing of theirs ends the value, the query or
+      // the request line, and a placeholder written into them stays text.
+      {"/video.cgi?user=[u]&pwd=[w]",
+       {0, 1, "root", "p&x=1\r\nX-Inj: 1", 0, 0, 0},
+       "/video.cgi?user=root&pwd=p%26x%3D1%0D%0AX-Inj%3A%201"},
+      {"/u=[u]", {0, 1, "a[w]", "pw", 0, 0, 0}, "/u=a%5Bw%5D"},
+      {"/w=[w]", {0, 1, "", "p&\xE9 w/?#+%-._~", 0, 0, 0}, "/w=p%26%E9%20w%2F%3F%23%2B%25-._~"},
       {"", {0, 1, "x", "y", 0, 0, 0}, ""},
       {"/[x]", {0, 1, "x", "y", 0, 0, 0}, "/[x]"},
   };
@@ -318,7 +319,7 @@ TEST_F(ModelCatalogueTest, PasswordReachesNoTraceOrJournal) {
   ModeDebugZorovidi = true;
   variables.MotDePasse = "Hidden#Pw42";
   EXPECT_EQ(Charge("#CGI_MJPEG:/m?p=[w]\n#NONSENSE\n"), 0);
-  EXPECT_STREQ(modele.CgiMjpeg, "/m?p=Hidden#Pw42");
+  EXPECT_STREQ(modele.CgiMjpeg, "/m?p=Hidden%23Pw42");
   EXPECT_EQ(ChargeModele(5, variables, modele), -1);
   ModeDebugZorovidi = false;
   EXPECT_EQ(inst.ReadFile("Zorovidi.txt").find("Hidden"), std::string::npos);

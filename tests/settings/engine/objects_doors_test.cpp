@@ -9,6 +9,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/history.h"
 #include "settings/engine/doors.h"
+#include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/suspicious_objects.h"
 #include "settings/engine/th_analyse.h"
@@ -357,18 +358,40 @@ TEST_F(PortesTest, SlopingBarrierModesAndBox) {
   EXPECT_FALSE(Trajet({40, 20}, {45, 20}, {55, 20}));
 }
 
-TEST_F(PortesTest, DoorsThatAreNotExaminedNeverReport) {
-  // Fewer than three points.
+TEST_F(PortesTest, DoorsFollowThePagesEditsAndTheCamera) {
+  // Fewer than three points: not examined.
   Porte(0, {50, 10}, {50, 90}, {70, 50}, 2);
   EXPECT_FALSE(Trajet({40, 50}, {45, 50}, {55, 50}));
   EXPECT_EQ(acq->ModePorte[0], 0);
   EXPECT_EQ(acq->XCourant[0], 0);
-  // Switched to three points after the lines were computed: followed, shown, never reported.
+  // Completed on the page after the lines were first computed: computed again, reported.
   acq->TypePorte[0] = 3;
+  EXPECT_TRUE(Trajet({40, 50}, {45, 50}, {55, 50}));
+  EXPECT_EQ(acq->ModePorte[0], 1);
+  EXPECT_NE(Historique().find("\tSens interdit porte 1\t"), std::string::npos);
+
+  // The forbidden side moved to the left: the same crossing is allowed now, the way back is
+  // reported.
+  analyse->SensInterdit = false;
+  acq->PointsPorte[0][2] = {30, 50};
   EXPECT_FALSE(Trajet({40, 50}, {45, 50}, {55, 50}));
-  EXPECT_EQ(acq->XCourant[0], 55 * kWP / 100);
-  EXPECT_EQ(analyse->ReperesDetection.Nombre, 3);
-  EXPECT_TRUE(Historique().empty());
+  EXPECT_EQ(acq->ModePorte[0], 2);
+  EXPECT_TRUE(Trajet({60, 50}, {55, 50}, {45, 50}));
+
+  // A door switched on later is examined too.
+  analyse->SensInterdit = false;
+  Porte(1, {20, 10}, {20, 90}, {40, 50});
+  EXPECT_TRUE(Trajet({10, 50}, {15, 50}, {25, 50}));
+  EXPECT_EQ(acq->ModePorte[1], 1);
+  EXPECT_NE(Historique().find("\tSens interdit porte 2\t"), std::string::npos);
+
+  // Another camera (the preview link's reset): nothing followed before counts.
+  ASSERT_EQ(VerrouDonnees(), 0);
+  analyse->RazAnalyse();
+  LibereDonnees();
+  Image({{60, 50}});
+  EXPECT_EQ(acq->XPrecedent[0], 0);
+  EXPECT_EQ(acq->XCourant[0], 60 * kWP / 100);
 }
 
 TEST_F(PortesTest, FirstDoorWinsOverlayHoldsThreeDoorsAndEmptyPicturesChangeNothing) {

@@ -182,6 +182,34 @@ class Apercu : public ::testing::Test {
   std::unique_ptr<plat::Memo> memo;
 };
 
+TEST_F(Apercu, ConnecteCopieLesRegionsDeLaCameraEditee) {
+  // The slot was made from the first record, whose regions are not the edited camera's.
+  ParamCameras[0].MvtParRegions = 1;
+  ParamCameras[0].MvtRegionActive[0] = 1;
+  acq->ZonesActives = 1;
+  acq->ZoneActive[0] = 1;
+  acq->NbPointsZone[0] = 4;
+  TParamCamera& c = ParamCameras[1];
+  c.MvtParRegions = 1;
+  c.MvtExclusion = 1;
+  c.MvtRegionActive[2] = 1;
+  c.MvtNbPoints[2] = 3;
+  c.MvtPoints[2][0] = {10, 20};
+  c.MvtPoints[2][1] = {90, 20};
+  c.MvtPoints[2][2] = {50, 80};
+  c.MvtPoints[3][19] = {7, 8};
+  ASSERT_TRUE(ConnecteCamera(nullptr, 9));
+  EXPECT_EQ(acq->ZonesActives, 1);
+  EXPECT_EQ(acq->ZoneExclusion, 1);
+  EXPECT_EQ(acq->ZoneActive[0], 0);
+  EXPECT_EQ(acq->ZoneActive[2], 1);
+  EXPECT_EQ(acq->NbPointsZone[0], 0);
+  EXPECT_EQ(acq->NbPointsZone[2], 3);
+  EXPECT_EQ(acq->PointsZone[2][2].X, 50);
+  EXPECT_EQ(acq->PointsZone[2][2].Y, 80);
+  EXPECT_EQ(acq->PointsZone[3][19].Y, 8);
+}
+
 TEST_F(Apercu, ConnecteCopieLesReglagesDeLaCamera) {
   ana->ApercuPret = true;
   ana->VueMouvementPrete = true;

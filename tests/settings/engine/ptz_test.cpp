@@ -716,6 +716,16 @@ TEST_F(Envoi, RefusedCameraLosesTheRequest) {
   EXPECT_EQ(camera_->Connections(), 0);
 }
 
+TEST_F(Envoi, CredentialsWithALineEndSendNothing) {
+  Objet o = Cree("PTZ_AXIS");
+  std::strcpy(o->MotDePasse, "S3cr3t\r\nX: 1");
+  EXPECT_TRUE(ConstruitCommandePtz(*o, kPtzZoomPlus, 0, 0, 0, 0, 0).Vide());
+  o->DemandeZoomPlus = 1;
+  EnvoieCommandePtz(*o);
+  EXPECT_EQ(o->DemandeZoomPlus, 0);
+  EXPECT_EQ(camera_->Connections(), 0);
+}
+
 TEST_F(Envoi, StalledCameraIsGivenUpAfterTheConnectionTimeOut) {
   // A listener that never accepts, its queue filled: further connections are not answered.
   const int ecoute = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -11,6 +11,7 @@
 
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
+#include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_distrib.h"
@@ -393,6 +394,25 @@ TEST_F(AudioTest, SendsTheGetAndHandsOnEveryBlockButTheFirst) {
   ASSERT_TRUE(Attend([&] { return Niveau() > 0; }));
   EXPECT_EQ(Prend(), "AUDIO-BLOCK-3");
   EXPECT_EQ(SousVerrou([&] { return video->CompteurSon; }), 2);
+}
+
+TEST_F(AudioTest, AudioPathWithALineEndIsNeverSent) {
+  ModeDebugZorovidi = true;
+  peers::HttpCameraOptions o;
+  camera = std::make_unique<peers::HttpCamera>(o);
+  ASSERT_TRUE(camera->Start());
+  SousVerrou([&] {
+    video->PortHttp = camera->Port();
+    std::strcpy(video->CgiAudio, "/audio\r\nX-Inj: 1");
+    return 0;
+  });
+  audio.reset(plat::NewThread<TH_RecupAudio>(false, 0, *video));
+  ASSERT_TRUE(Attend([&] {
+    return testing_support::ReadAll(CheminTrace()).find("champ #CGI_AUDIO:") != std::string::npos;
+  }));
+  ModeDebugZorovidi = false;
+  EXPECT_EQ(camera->Connections(), 0);
+  EXPECT_EQ(testing_support::ReadAll(CheminTrace()).find("X-Inj"), std::string::npos);
 }
 
 TEST_F(AudioTest, FramedAudioDropsShortReadsAndStripsHeaders) {

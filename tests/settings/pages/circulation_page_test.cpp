@@ -107,10 +107,28 @@ TEST_F(PageCirculation, PushesWrongWayAnalysisAndTheDoors) {
   page->cbRegion3->click();
   page->ImageClick();
   page->ImageMouseUp(Qt::LeftButton, 10, 10, 100, 100);
+  acq->PointsPorte[2][0] = {77, 77};
   page->AppliqueParametresAnalyse();
   EXPECT_EQ(acq->PorteActive[2], 1);
   EXPECT_EQ(acq->TypePorte[2], 1);
   EXPECT_EQ(acq->PointsPorte[2][0].X, 77);
+}
+
+TEST_F(PageCirculation, DrawnDoorReachesThePreviewAnalysisWhenItsDrawingEnds) {
+  Camera(5, "Sortie");
+  Ouvre(5);
+  page->ShapeTrace2->OnMouseUp(Qt::LeftButton);
+  ASSERT_TRUE(page->cbRegion2->isChecked());
+  EXPECT_EQ(acq->PorteActive[1], 1);
+  Clic(50, 10);
+  Clic(50, 90);
+  EXPECT_EQ(acq->PointsPorte[1][1].Y, 0);  // not while it is being drawn
+  Clic(20, 50);
+  EXPECT_EQ(acq->TypePorte[1], 3);
+  EXPECT_EQ(acq->PointsPorte[1][1].Y, 90);
+  EXPECT_EQ(acq->PointsPorte[1][2].X, 20);
+  page->cbRegion2->click();
+  EXPECT_EQ(acq->PorteActive[1], 0);
 }
 
 TEST_F(PageCirculation, DrawsADoorOfThreePointsWithTheBarrierSnapped) {

@@ -219,6 +219,34 @@ TEST_F(PageSensor, PushesOnlyMotionAnalysisWithTheSliderValues) {
   EXPECT_EQ(FromQString(page->EditSeuil->text()), "80");
 }
 
+TEST_F(PageSensor, RegionsReachThePreviewAnalysisAsTheyAreEdited) {
+  CameraRegions();
+  Ouvre(7);
+  EXPECT_EQ(acq->ZonesActives, 1);
+  EXPECT_EQ(acq->ZoneActive[0], 1);
+  EXPECT_EQ(acq->NbPointsZone[0], 3);
+  EXPECT_EQ(acq->PointsZone[0][2].Y, 60);
+  EXPECT_EQ(acq->ZoneExclusion, 0);
+  page->rbExclusion->click();
+  EXPECT_EQ(acq->ZoneExclusion, 1);
+  // A region being drawn reaches the analysis once its drawing ends.
+  page->cbRegion2->click();
+  Clic(0, 0);
+  Clic(160, 0);
+  EXPECT_TRUE(page->ModeTrace);
+  EXPECT_EQ(acq->NbPointsZone[1], 0);
+  page->ImageMouseUp(Qt::LeftButton, 160, 244, 321, 245);
+  page->ImageDblClick();
+  page->ImageMouseUp(Qt::LeftButton, 160, 244, 321, 245);
+  EXPECT_FALSE(page->ModeTrace);
+  EXPECT_EQ(acq->ZoneActive[1], 1);
+  EXPECT_EQ(acq->NbPointsZone[1], 3);
+  EXPECT_EQ(acq->PointsZone[1][1].X, 160 * 100 / 321);
+  // Global detection: every blob counts again.
+  page->rbGlobale->click();
+  EXPECT_EQ(acq->ZonesActives, 0);
+}
+
 TEST_F(PageSensor, ScopeKeepsTheLast200SizesAndBeepsWhenDetectionStarts) {
   TParamCamera& c = Camera(7, "Quai", 0);
   c.MvtSimplifiee = 1;

@@ -1,0 +1,169 @@
+// Test driver loaded into a program under test (LD_PRELOAD): it plays the installer's part
+// from outside the test process. Once the application object exists it polls a folder for
+// numbered command files and answers each in a reply file, on the program's main thread:
+//
+//   noeud PROPRIETE ID OBJET   click the settings tree's node of that row ("ok" / "erreur ...")
+//   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
+//                              ("ok W H" / "erreur ...")
+//   fenetres                   the visible top-level windows, one "class|title" a line
+//
+// The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
+// writes "reponse-N" the same way. Message boxes that appear are closed with their default
+// answer and listed in the folder's "boites" file, so that a box never blocks the program.
+// The driver stays idle unless KP_PILOTE_DOSSIER names the folder and the running program's
+// file name is KP_PILOTE_PROGRAMME (the programs it starts inherit the preload).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QWidget>
+
+namespace {
+
+QString Dossier;
+int Prochaine = 1;
+
+void EcritAtomique(const QString& chemin, const QByteArray& octets) {
+  QFile f(chemin + ".tmp");
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  f.write(octets);
+  f.close();
+  QFile::remove(chemin);
+  QFile::rename(chemin + ".tmp", chemin);
+}
+
+QWidget* WidgetVisible(const QString& nom) {
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (!haut->isVisible()) continue;
+    if (haut->objectName() == nom) return haut;
+    for (QWidget* w : haut->findChildren<QWidget*>(nom)) {
+      if (w->isVisible()) return w;
+    }
+  }
+  return nullptr;
+}
+
+// The row's column: the hidden row list holds fixed-width columns after the 100-character
+// label (property, id, object, 20 characters each).
+QString Colonne(const QString& ligne, int n) {
+  return ligne.mid(100 + 20 * n, 20).trimmed();
+}
+
+QByteArray Noeud(const QStringList& mots) {
+  if (mots.size() != 4) return "erreur arguments";
+  auto* arbre = qobject_cast<QTreeWidget*>(WidgetVisible("TreeViewRec"));
+  QListWidget* lignes = nullptr;
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (auto* l = haut->findChild<QListWidget*>("ListBoxTreeData")) lignes = l;
+  }
+  if (arbre == nullptr || lignes == nullptr) return "erreur arbre introuvable";
+  int index = -1;
+  for (int i = 0; i < lignes->count(); ++i) {
+    const QString l = lignes->item(i)->text();
+    if (Colonne(l, 0) == mots[1] && Colonne(l, 1) == mots[2] && Colonne(l, 2) == mots[3]) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) return "erreur noeud introuvable";
+  QTreeWidgetItem* noeud = nullptr;
+  int n = 0;
+  for (QTreeWidgetItemIterator it(arbre); *it != nullptr; ++it, ++n) {
+    if (n == index) {
+      noeud = *it;
+      break;
+    }
+  }
+  if (noeud == nullptr) return "erreur noeud hors de l'arbre";
+  for (QTreeWidgetItem* p = noeud->parent(); p != nullptr; p = p->parent()) p->setExpanded(true);
+  arbre->scrollToItem(noeud);
+  const QRect zone = arbre->visualItemRect(noeud);
+  if (zone.isValid()) QTest::mouseClick(arbre->viewport(), Qt::LeftButton, {}, zone.center());
+  if (arbre->currentItem() != noeud) arbre->setCurrentItem(noeud);
+  return "ok";
+}
+
+QByteArray Image(const QStringList& mots) {
+  if (mots.size() != 3) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  const QPixmap image = w->grab();
+  if (!image.save(mots[2], "PNG")) return "erreur enregistrement";
+  return "ok " + QByteArray::number(image.width()) + " " + QByteArray::number(image.height());
+}
+
+QByteArray Fenetres() {
+  QByteArray r;
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (!haut->isVisible()) continue;
+    r += QByteArray(haut->metaObject()->className()) + "|" + haut->windowTitle().toUtf8() + "\n";
+  }
+  return r;
+}
+
+void FermeBoites() {
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    auto* boite = qobject_cast<QMessageBox*>(haut);
+    if (boite == nullptr || !boite->isVisible()) continue;
+    QFile journal(Dossier + "/boites");
+    if (journal.open(QIODevice::Append)) {
+      journal.write(boite->windowTitle().toUtf8() + "|" + boite->text().toUtf8() + "\n");
+    }
+    if (QAbstractButton* b = boite->defaultButton()) {
+      b->click();
+    } else {
+      boite->reject();
+    }
+  }
+}
+
+void Tick() {
+  const QString chemin = Dossier + "/commande-" + QString::number(Prochaine);
+  QFile f(chemin);
+  if (!f.open(QIODevice::ReadOnly)) return;
+  const QString texte = QString::fromUtf8(f.readAll()).trimmed();
+  f.close();
+  QFile::remove(chemin);
+  const QStringList mots = texte.split(' ', Qt::SkipEmptyParts);
+  QByteArray reponse = "erreur commande inconnue";
+  if (!mots.isEmpty()) {
+    if (mots[0] == "noeud") reponse = Noeud(mots);
+    if (mots[0] == "image") reponse = Image(mots);
+    if (mots[0] == "fenetres") reponse = Fenetres();
+  }
+  EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
+  ++Prochaine;
+}
+
+void Demarre() {
+  Dossier = qEnvironmentVariable("KP_PILOTE_DOSSIER");
+  const QString programme = qEnvironmentVariable("KP_PILOTE_PROGRAMME");
+  if (Dossier.isEmpty() || programme.isEmpty()) return;
+  if (QFileInfo(QFile::symLinkTarget("/proc/self/exe")).fileName() != programme) return;
+  // The application object is still being built: the timer starts with the event loop.
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        auto* minuterie = new QTimer(QCoreApplication::instance());
+        QObject::connect(minuterie, &QTimer::timeout, Tick);
+        minuterie->start(50);
+        // A timer of its own: a box opened by a command runs its loop inside that command.
+        auto* boites = new QTimer(QCoreApplication::instance());
+        QObject::connect(boites, &QTimer::timeout, FermeBoites);
+        boites->start(100);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(Demarre)
