@@ -40,6 +40,7 @@ class QUdpSocket;
 class TPanel;
 class TQSBouton;
 class TQSPanel;
+class FenetreMessages;
 
 // ---- Process-wide values of the main window ----------------------------------------------
 
@@ -53,6 +54,7 @@ extern std::uint8_t PlanningRondesActif[100];
 extern std::uint8_t LogicielDemarre;           // the settings program was started for missing data
 extern std::uint8_t ConfigurationTelechargee;  // the configuration was downloaded at creation
 extern std::uint8_t UtilisateurConnecte;       // a user is logged in (named or anonymous)
+extern std::uint8_t UtilisateurIdentifie;      // the window offers "Logoff" (a user is identified)
 extern std::uint8_t LancementReglageEnCours;   // the settings program is being started
 extern std::uint8_t FermetureEnCours;          // the process is ending
 extern std::int32_t CodeMosaique;              // layout shown, 0..14
@@ -218,6 +220,12 @@ class TLecteurPrincipale : public plat::Form {
   QUdpSocket* UDPConfig;
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
+
+  // The window's listening end on the message bus (titled as the window), made first of all
+  // by FormCreate; every message it receives goes through ApplicationEvents1Message.
+  FenetreMessages* MessagesPrincipale = nullptr;
+  // The main window's message dispatcher (viewer/app/evenements.h); true when handled.
+  bool ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 
   // Called once the close sequence has run (the program ends its message loop there).
   std::function<void()> ApresFermeture;

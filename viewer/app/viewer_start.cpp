@@ -19,6 +19,7 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/evenements.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -280,6 +281,7 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementTransport = EnvironnementTransportViewer;
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
+  InstalleEvenementsViewer();
 }
 
 bool DemarrageViewerTermine() {
