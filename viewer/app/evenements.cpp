@@ -775,7 +775,7 @@ TAlarmesFenetre::~TAlarmesFenetre() {
 
 void TAlarmesFenetre::TimerBipSonoreTimer() {
   ++CompteurBips;
-  if (ModulesEvenements.Bip) ModulesEvenements.Bip();
+  dlg::Beep();
 }
 
 void TAlarmesFenetre::BoutonAcquitterClick() {
@@ -836,7 +836,6 @@ void InstalleEvenementsViewer() {
     if (TLecteurPrincipale* f = FenetreEvenements()) MajListeAlarmes(*f);
   };
   if (!ModulesEvenements.JoueSon) ModulesEvenements.JoueSon = JoueFichierSon;
-  if (!ModulesEvenements.Bip) ModulesEvenements.Bip = [] { QApplication::beep(); };
   EnregistreCreateurFenetre(TFenetreDemarrage::Vignette, CreeVignette);
   EnregistreCreateurFenetre(TFenetreDemarrage::Consigne, CreeConsigne);
 }

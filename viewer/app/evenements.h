@@ -75,8 +75,6 @@ struct TModulesEvenements {
   std::function<void(const std::string& nomPlan)> AffichePlanPosteCentral;
   // Plays a sound file without waiting (local path); default: JoueFichierSon.
   std::function<bool(const std::string& cheminLocal)> JoueSon;
-  // One standard beep; default: the application's beep.
-  std::function<void()> Bip;
 };
 extern TModulesEvenements ModulesEvenements;
 
