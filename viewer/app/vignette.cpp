@@ -59,6 +59,12 @@ TVignette::TVignette(QWidget* owner) : plat::Form(owner) {
   LabelPasImage->setWordWrap(true);
   LabelPasImage->setAlignment(Qt::AlignCenter);
   LabelPasImage->setAttribute(Qt::WA_TranslucentBackground);
+  // The window keeps its own small size whatever the picture or the text would ask.
+  pile->setSizeConstraint(QLayout::SetNoConstraint);
+  for (QLabel* l : {Image1, LabelPasImage}) {
+    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    l->setMinimumSize(0, 0);
+  }
   grille->addWidget(Image1, 0, 0);
   grille->addWidget(LabelPasImage, 0, 0);
   for (QWidget* w : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(Image1),
@@ -140,7 +146,8 @@ bool TVignette::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
     VignetteCourante.ImageFichier = wParam != 0 ? 1 : 0;
     if (glissement_) return true;
     const std::int64_t maintenant = HorlogeMs();
-    if (maintenant > derniereMaj_ && maintenant - derniereMaj_ < kIntervalleVignetteMs) {
+    // (A message of the same millisecond counts as within the interval.)
+    if (maintenant >= derniereMaj_ && maintenant - derniereMaj_ < kIntervalleVignetteMs) {
       return true;
     }
     derniereMaj_ = maintenant;
