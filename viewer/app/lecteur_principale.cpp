@@ -141,6 +141,8 @@ QPixmap IconeTuile(const char* genre) {
     triangle.closeSubpath();
     // "NoAlarme" marks the lesser alarms (objects, wrong way), "Alarme" motion and outside alarms.
     p.fillPath(triangle, eteint ? QColor(240, 150, 20) : QColor(230, 30, 30));
+    // Outlined: the title bar behind it takes the alarm colour.
+    p.strokePath(triangle, QPen(Qt::white, 1.5));
     p.setPen(QPen(Qt::white, 2));
     p.drawLine(8, 5, 8, 9);
     p.drawPoint(8, 12);
