@@ -28,6 +28,7 @@
 #include "viewer/app/viewer_modes.h"
 #include "viewer/app/viewer_start.h"
 #include "viewer/app/vignette.h"
+#include "viewer/core/alarmes_zones.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/look_dialog.h"
 #include "viewer/core/site_model.h"
@@ -831,6 +832,10 @@ void InstalleEvenementsViewer() {
     if (TLecteurPrincipale* f = FenetreEvenements()) {
       if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerInitMonitoring.start();
     }
+  };
+  // The zone datagrams' motion mark is the tile indicator.
+  ModulesAlarmesZones.MarqueAlarmeTuile = [](int tuile, int mode) {
+    if (TLecteurPrincipale* f = FenetreEvenements()) IndicateurAlarmeTuile(*f, tuile, mode);
   };
   ModulesAffichage.MajListeAlarmes = [] {
     if (TLecteurPrincipale* f = FenetreEvenements()) MajListeAlarmes(*f);

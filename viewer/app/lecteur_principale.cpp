@@ -40,6 +40,7 @@
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/look_dialog.h"
@@ -733,6 +734,12 @@ void TLecteurPrincipale::ChoixAffichage() {
     ModulesFenetrePrincipale.ChoixDirectX(this);
     return;
   }
+  // Without a DirectX display path there is nothing to choose: plain bitmaps, and the
+  // question waits for a start where the answer means something.
+  if (!ModulesFenetrePrincipale.AffichageDirectX) {
+    ModeDirectX = 0;
+    return;
+  }
   TDChoixDirectX* choix = plat::NewForm<TDChoixDirectX>(this);
   choix->ShowModal();
   plat::DestroyForm(choix);
@@ -779,8 +786,14 @@ void TLecteurPrincipale::ChoixReseauLocal() {
 }
 
 void TLecteurPrincipale::QuestionConfiguration() {
+  // The question is asked only when "Yes" leads to a download: the dialog of the mode, and
+  // in hosted mode the login before it.
+  const bool possible = ModeMulti != 0 ? static_cast<bool>(ModulesFenetrePrincipale.TelechargementMulti)
+                                       : static_cast<bool>(ModulesFenetrePrincipale.Telechargement) &&
+                                             (ModeHeberge == 0 ||
+                                              static_cast<bool>(ModulesFenetrePrincipale.Identification));
   const bool oui =
-      SansQuestion == 0 && dlg::ShowMessage(
+      SansQuestion == 0 && possible && dlg::ShowMessage(
                                "Voulez-vous t\xE9l\xE9"
                                "charger la configuration?",
                                kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES;
@@ -1079,6 +1092,12 @@ void TLecteurPrincipale::TimerReglageTimer() {
 
 void TLecteurPrincipale::TimerInitTimer() {
   TimerInit.stop();
+  // "Annuler" in a download dialog ends the viewer: it has no configuration to work from.
+  if (TelechargementAnnule != 0) {
+    FermetureEnCours = 1;
+    Close();
+    return;
+  }
   RunHook(ModulesFenetrePrincipale.PremiereConnexion);
 }
 

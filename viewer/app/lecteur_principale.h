@@ -123,6 +123,8 @@ struct TModulesFenetrePrincipale {
   std::function<void(const std::string& datagramme, const std::string& expediteur)> ReceptionConfig;
   std::function<void(const std::string& datagramme, const std::string& expediteur)>
       ReceptionAlarmes;
+  // A DirectX display path is installed: only then is the display mode question asked.
+  bool AffichageDirectX = false;
 };
 extern TModulesFenetrePrincipale ModulesFenetrePrincipale;
 

@@ -10,6 +10,9 @@
 #include "platform/forms/form.h"
 #include "settings/common/records/user.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/rechargement.h"
+#include "viewer/app/telechargement.h"
+#include "viewer/core/alarmes_zones.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
@@ -282,6 +285,16 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
+  // Configuration download, reload and zone alarms.
+  ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
+  ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;
+  ModulesFenetrePrincipale.ReceptionConfig = [](const std::string& datagramme,
+                                                const std::string& expediteur) {
+    if (LecteurPrincipale != nullptr) {
+      RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(datagramme, expediteur);
+    }
+  };
+  ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
 }
 
 bool DemarrageViewerTermine() {

@@ -214,6 +214,14 @@ std::string CheminRecapCRD() {
 std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port,
                              std::int32_t tailleAttendue) {
+  bool sansConnexion = false;
+  return RecupereFichier(chemin, genre, index, hote, port, tailleAttendue, sansConnexion);
+}
+
+std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+                             std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
+                             bool& sansConnexion) {
+  sansConnexion = false;
   const std::string temporaire = FichierTemporaireMagneto(genre, index);
   if (temporaire.empty()) return -1;
   std::unique_ptr<std::uint8_t[]> tampon(new (std::nothrow) std::uint8_t[kTailleLecture]);
@@ -222,7 +230,10 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   ::unlink(local.c_str());
 
   plat::net::TcpClient c;
-  if (!Connecte(c, hote, port)) return -1;
+  if (!Connecte(c, hote, port)) {
+    sansConnexion = true;
+    return -1;
+  }
   std::string requete;
   if (genre == kFichierInfo) {
     requete = protocole::RequeteFicInfo(chemin);

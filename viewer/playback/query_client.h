@@ -82,6 +82,11 @@ std::string CheminRecapCRD();
 // -1 otherwise (unknown kind, no connection, nothing received, file not created).
 std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue);
+// The same, telling in sansConnexion whether the recorder could not be reached at all (the
+// configuration download reports that apart from a reply without data).
+std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+                             std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
+                             bool& sansConnexion);
 
 // "INFO_KP9;word;user;" on a fresh connection, no reply read. 0 sent, -1 no connection.
 std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_view utilisateur,

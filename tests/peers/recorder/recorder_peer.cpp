@@ -121,6 +121,21 @@ void RecorderConnection::Pause(int ms) {
   }
 }
 
+std::string RecorderConnection::ReadRest(int timeoutMs) {
+  std::string rest;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!stop_ && Clock::now() < end) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 10) <= 0) continue;
+    char b[65536];
+    ssize_t n = ::recv(fd_, b, sizeof b, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    rest.append(b, static_cast<std::size_t>(n));
+  }
+  return rest;
+}
+
 RecorderPeer::RecorderPeer() {
   listenFd_ = OpenListener(0, &port_);
   acceptThread_ = std::thread([this] { AcceptLoop(); });

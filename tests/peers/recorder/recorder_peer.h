@@ -47,6 +47,9 @@ class RecorderConnection {
   bool ViewerClosed(int waitMs);
   // Sleeps up to ms, or less when the peer stops or the viewer closes.
   void Pause(int ms);
+  // Reads what the viewer still sends until it closes its side, at most timeoutMs (a request
+  // read until the viewer closes may have been cut by the request reader's own deadline).
+  std::string ReadRest(int timeoutMs);
   bool Stopping() const { return stop_; }
   // On a persistent connection (SetPersistent): the connection closes once the handler
   // returns, instead of waiting for the viewer's next request.

@@ -13,6 +13,7 @@
 #include "tests/viewer/app/events_fixture.h"
 #include "viewer/app/consigne.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/core/alarmes_zones.h"
 
 namespace {
 
@@ -160,6 +161,17 @@ TEST_F(Evenements, MultiSiteCodesNameTheSite) {
   Horloge += 1;
   Evenement(1, 5);
   EXPECT_EQ(Voies[1].CompteurMouvement, 0);
+}
+
+TEST_F(Evenements, ZoneDatagramsMarkTheirTile) {
+  ModeZones = 1;
+  Mosaique(2);
+  Lie(0, 12, "Quai", "10.0.0.5");
+  Lie(1, 12, "Quai", "10.0.0.6");
+  UDPAlDataAvailable("MVT;12;", "10.0.0.5");
+  EXPECT_FALSE(fenetre_->NoAlarme[0]->isHidden());
+  EXPECT_EQ(CouleurTitre(0), LookCouleurAlarme);
+  EXPECT_TRUE(fenetre_->NoAlarme[1]->isHidden());  // another recorder's camera of that id
 }
 
 TEST_F(Evenements, PointsOfTheDispatchersVisuFile) {

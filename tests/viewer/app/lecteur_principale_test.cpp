@@ -180,6 +180,7 @@ TEST_F(MainWindowTest, HostedLoginThatLogsNobodyInEndsTheProcess) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   int identifications = 0;
   ModulesFenetrePrincipale.Identification = [&](QWidget*) { ++identifications; };
+  ModulesFenetrePrincipale.Telechargement = [](QWidget*) {};
   boxes_.Answer(dlg::IDYES);
   Cree();
   EXPECT_EQ(identifications, 1);
@@ -193,6 +194,7 @@ TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
   ModeHeberge = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
+  ModulesFenetrePrincipale.Telechargement = [](QWidget*) {};
   ModulesFenetrePrincipale.Identification = [](QWidget*) {
     CopieTexte(UtilisateurCourant.Login, "marie");
     UtilisateurConnecte = 1;

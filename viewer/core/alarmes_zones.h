@@ -1,0 +1,43 @@
+// Zone-mode alarm datagrams. In the multi-zone mode the recorders of the zone tell the viewer
+// of motion, external alarms, camera faults and recording state with short UDP datagrams on
+// the alarm port (UDPAl) instead of window messages. One datagram holds one or more items,
+// each a keyword and ";"-ended fields:
+//   "MVT;"   camera id                 motion on the camera
+//   "ALEXT;" camera id, "OUI"/other    external alarm of the camera
+//   "DEF;"   camera id, "OUI"/other    the camera is in fault or not
+//   "ENREG;" camera id, "OUI"/other    the recorder records the camera or not
+// An item concerns the tiles whose channel shows that camera id from that recorder: the
+// channel's host must equal the datagram's sender address, so a recorder speaks only for
+// its own cameras. Malformed items, unknown cameras and strangers change nothing.
+//
+// Main thread only. The channel fields are written with single stores, without the channel
+// lock, and read by the display side on its next pass.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// A datagram is being processed (a datagram arriving meanwhile is dropped).
+extern std::uint8_t DatagrammeEnCours;
+
+// What the items do beyond the channel fields; an empty entry does nothing.
+struct TModulesAlarmesZones {
+  // Shows a tile's indicator: mode 1 the motion indicator with the alarm colour.
+  std::function<void(int tuile, int mode)> MarqueAlarmeTuile;
+  // Seconds clock of the motion time (time(nullptr) when empty).
+  std::function<std::int32_t()> HorlogeSecondes;
+};
+extern TModulesAlarmesZones ModulesAlarmesZones;
+
+// One datagram as the listener read it, with the sender's dotted address: fewer than 4 or
+// more than 5,000 bytes are dropped, and so is any datagram while one is being processed.
+void UDPAlDataAvailable(const std::string& datagramme, const std::string& expediteur);
+
+// The items of a zero-ended text, in the order MVT, DEF, ALEXT, ENREG (the first occurrence
+// of each keyword only).
+void TraiteDatagrammeAlarme(const char* texte, const std::string& expediteur);
+void TraiteDatagrammeMvt(const char* texte, const std::string& expediteur);
+void TraiteDatagrammeDef(const char* texte, const std::string& expediteur);
+void TraiteDatagrammeAlext(const char* texte, const std::string& expediteur);
+void TraiteDatagrammeEnreg(const char* texte, const std::string& expediteur);
