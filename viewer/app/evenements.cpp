@@ -231,8 +231,7 @@ void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std
   MajListeAlarmes(fenetre);
 }
 
-void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee,
-                        const std::string& site) {
+void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
   if (ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
@@ -660,9 +659,10 @@ void MajListeAlarmes(TLecteurPrincipale& fenetre) {
     const std::string nom = copie.NomCamera;
     int niveau = 0;
     if (copie.Defaut != 0) {
-      ajoute("Cam\xE9ra %.20s : en d\xE9"
-             "faut",
-             nom);
+      ajoute(
+          "Cam\xE9ra %.20s : en d\xE9"
+          "faut",
+          nom);
     } else {
       if (copie.CompteurMouvement > 0) {
         ajoute("Cam\xE9ra %.20s : mouvements d\xE9tect\xE9s", nom);

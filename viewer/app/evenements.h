@@ -58,12 +58,12 @@ extern std::int64_t (*HorlogeEvenements)();
 
 // Waits of the alarm actions and periods of their timers, in milliseconds (tests shorten them).
 struct TDelaisEvenements {
-  int ArretVoies = 250;       // camera to the front: after the channels are stopped
-  int VueCamera = 2000;       // camera to the front: after the one-tile layout
-  int Display = 10;           // TimerDisplay (the restart box)
-  int BipSonore = 1000;       // TimerBipSonore
-  int PCPlan = 10;            // TimerPCPlan (the map an alarm shows)
-  int FinSon = 500;           // how often the sound device is checked for its end
+  int ArretVoies = 250;  // camera to the front: after the channels are stopped
+  int VueCamera = 2000;  // camera to the front: after the one-tile layout
+  int Display = 10;      // TimerDisplay (the restart box)
+  int BipSonore = 1000;  // TimerBipSonore
+  int PCPlan = 10;       // TimerPCPlan (the map an alarm shows)
+  int FinSon = 500;      // how often the sound device is checked for its end
 };
 extern TDelaisEvenements DelaisEvenements;
 
@@ -81,8 +81,7 @@ extern TModulesEvenements ModulesEvenements;
 // ---- Event handlers (main thread) ------------------------------------------------------------
 
 void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site);
-void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee,
-                        const std::string& site);
+void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site);
 void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site);
 void EvenementSensInterdit(TLecteurPrincipale& fenetre, std::int32_t donnee,
@@ -128,10 +127,10 @@ class TAlarmesFenetre : public QObject {
   explicit TAlarmesFenetre(TLecteurPrincipale& fenetre);
   ~TAlarmesFenetre() override;
 
-  QTimer TimerBipSonore;  // one beep a tick until the alarm is acknowledged
-  QTimer TimerDisplay;    // one-shot: the box that asks for a restart
-  QTimer TimerPCPlan;     // one-shot: the map an alarm asked for
-  QTimer TimerSon;        // closes the sound output once the sound was played
+  QTimer TimerBipSonore;                 // one beep a tick until the alarm is acknowledged
+  QTimer TimerDisplay;                   // one-shot: the box that asks for a restart
+  QTimer TimerPCPlan;                    // one-shot: the map an alarm asked for
+  QTimer TimerSon;                       // closes the sound output once the sound was played
   TQSBouton* BoutonAcquitter = nullptr;  // "Acquitter": shown by the beep action
 
   void TimerBipSonoreTimer();

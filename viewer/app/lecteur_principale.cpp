@@ -868,12 +868,12 @@ void TLecteurPrincipale::FormCreate() {
   // The window listens on the message bus before anything else: a message posted while it is
   // being created is not lost. Its messages go to the dispatcher, then to its own table.
   MessagesPrincipale = new FenetreMessages(Caption(), this);
-  MessagesPrincipale->Fenetre().SetHandler(
-      [this](std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
-        const std::uint32_t w = ParamW(wparam);
-        const std::int32_t l = ParamL(lparam);
-        return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
-      });
+  MessagesPrincipale->Fenetre().SetHandler([this](std::uint32_t msg, std::uintptr_t wparam,
+                                                  std::intptr_t lparam) {
+    const std::uint32_t w = ParamW(wparam);
+    const std::int32_t l = ParamL(lparam);
+    return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
+  });
   InstalleEvenementsFenetre(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();

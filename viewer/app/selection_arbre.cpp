@@ -105,7 +105,8 @@ void ArreteApercu() {
 std::int32_t LitImageGlobale(const std::string& cheminLocal) {
   std::ifstream fichier(cheminLocal, std::ios::binary);
   if (!fichier || ImageGlobale == nullptr) return -1;
-  fichier.read(reinterpret_cast<char*>(ImageGlobale), static_cast<std::streamsize>(kTailleTamponImage));
+  fichier.read(reinterpret_cast<char*>(ImageGlobale),
+               static_cast<std::streamsize>(kTailleTamponImage));
   return static_cast<std::int32_t>(fichier.gcount());
 }
 
@@ -183,7 +184,8 @@ void AppliqueEcran(int s) {
   }
   PlanAffiche = plan ? 1 : 0;
   if (TLecteurPrincipale* f = FenetreEvenements()) {
-    if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerInitMonitoring.start(DelaisArbre.InitMonitoring);
+    if (TArbreFenetre* a = ArbreFenetre(*f))
+      a->TimerInitMonitoring.start(DelaisArbre.InitMonitoring);
   }
 }
 
@@ -342,8 +344,7 @@ void TreeClick(TLecteurPrincipale& fenetre) {
     return;
   }
   if (place.Groupe == 0) {
-    SelectionCamera =
-        place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
+    SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
     SelectionPlan = -1;
   } else if (place.Groupe == 1) {
     if (TuilePlanDansMosaique()) {

@@ -44,9 +44,9 @@ extern TPositionSouris PositionSourisArbre;  // last pointer position over the t
 struct TDelaisArbre {
   int ArretApercu = 100;
   int OuvertureApercu = 500;
-  int Tree = 50;              // TimerTree
-  int InitTaille = 100;       // TimerInitTaille, unless its caller gives another interval
-  int InitMonitoring = 100;   // TimerInitMonitoring
+  int Tree = 50;             // TimerTree
+  int InitTaille = 100;      // TimerInitTaille, unless its caller gives another interval
+  int InitMonitoring = 100;  // TimerInitMonitoring
 };
 extern TDelaisArbre DelaisArbre;
 

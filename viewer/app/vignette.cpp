@@ -132,8 +132,7 @@ void TVignette::AfficheVignette() {
   }
 }
 
-bool TVignette::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
-                                          std::int32_t) {
+bool TVignette::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam, std::int32_t) {
   if (msg == 0) return false;
   if (msg == OrvaleKp9WM_FIN_DE_VIGNETTE) {
     if (isVisible()) {

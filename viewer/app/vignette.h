@@ -54,9 +54,9 @@ extern std::string CheminImageVignette;  // local path of the map picture of a m
 
 // Periods, in milliseconds (tests shorten them).
 struct TDelaisVignette {
-  int Demande = 250;     // TimerVignette
-  int Affichage = 200;   // the display step's period
-  int Creation = 10;     // Timer1: hides the window just made
+  int Demande = 250;    // TimerVignette
+  int Affichage = 200;  // the display step's period
+  int Creation = 10;    // Timer1: hides the window just made
 };
 extern TDelaisVignette DelaisVignette;
 

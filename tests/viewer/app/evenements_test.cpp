@@ -183,8 +183,8 @@ TEST_F(Evenements, PointsOfTheDispatchersVisuFile) {
   };
   const Cas cas[] = {
       {"2;120;80;130;90;352;288;", 2, 120, 90, 352, 288},
-      {"12;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;640;480;", 10, 1, 20,
-       640, 480},
+      {"12;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;640;480;", 10, 1, 20, 640,
+       480},
       {"0;", 0, 0, 0, 0, 0},
       {"2;120;80;130;", 0, 0, 0, 0, 0},  // the text ends before the fields it announces
       {"-3;9;9;", 0, 0, 0, 0, 0},
@@ -342,10 +342,14 @@ TEST_F(Evenements, SoundAndInstructionFilesStayInTheirFolders) {
     bool accepte;
   };
   const Cas cas[] = {
-      {14, "sirene.wav", true},          {14, "../sirene.wav", false},
-      {14, "..\\sirene.wav", false},     {14, "absent.wav", false},
-      {14, "", false},                   {15, "../secret.txt", false},
-      {15, "..\\..\\DONNEES\\secret.txt", false}, {15, "incendie.txt", true},
+      {14, "sirene.wav", true},
+      {14, "../sirene.wav", false},
+      {14, "..\\sirene.wav", false},
+      {14, "absent.wav", false},
+      {14, "", false},
+      {15, "../secret.txt", false},
+      {15, "..\\..\\DONNEES\\secret.txt", false},
+      {15, "incendie.txt", true},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -449,11 +453,11 @@ TEST_F(Evenements, MessagesArriveOverTheBus) {
   EXPECT_FALSE(fenetre_->Alarme[1]->isHidden());
   // The window's own table still gets what the dispatcher leaves.
   int recus = 0;
-  fenetre_->MessagesPrincipale->Table().Ajoute(OrvaleKp9WM_MY_HWND, [&](std::uint32_t,
-                                                                       std::int32_t) {
-    ++recus;
-    return true;
-  });
+  fenetre_->MessagesPrincipale->Table().Ajoute(OrvaleKp9WM_MY_HWND,
+                                               [&](std::uint32_t, std::int32_t) {
+                                                 ++recus;
+                                                 return true;
+                                               });
   AnnonceFenetrePrincipale(fenetre_->MessagesPrincipale->Handle());
   EXPECT_TRUE(Attend([&] { return recus == 1; }));
 }

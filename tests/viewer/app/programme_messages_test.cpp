@@ -44,10 +44,7 @@ std::string Poste(const QStringList& arguments) {
 
 // The record of a recorder on this machine that accepts anonymous connections.
 std::string Enregistreur(int portVideo) {
-  return viewer_app_test::EnregistreurOctets("127.0.0.1")
-      .I32(2747, portVideo)
-      .U8(2832, 1)
-      .str();
+  return viewer_app_test::EnregistreurOctets("127.0.0.1").I32(2747, portVideo).U8(2832, 1).str();
 }
 
 class ProgrammeViewer : public ::testing::Test {
@@ -147,10 +144,9 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
                     st::OctetsEnregistreur(1, "127.0.0.1", {5, 7, 9, 11}, peer_.Port()));
     std::string cameras;
-    for (const st::Camera& c : {st::Camera{.id = 5, .libelle = "Entree"},
-                                st::Camera{.id = 7, .libelle = "Parking"},
-                                st::Camera{.id = 9, .libelle = "Quai"},
-                                st::Camera{.id = 11, .libelle = "Hall"}}) {
+    for (const st::Camera& c :
+         {st::Camera{.id = 5, .libelle = "Entree"}, st::Camera{.id = 7, .libelle = "Parking"},
+          st::Camera{.id = 9, .libelle = "Quai"}, st::Camera{.id = 11, .libelle = "Hall"}}) {
       cameras += st::OctetsCamera(c);
     }
     inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
@@ -189,8 +185,8 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   PlaceTuiles();
   ASSERT_EQ(f.Titre[3]->text(), "Hall");
 
-  Poste({"OrvaleKp9WM_DISPATCH_AL", "1", "7"});                      // motion on Parking
-  Poste({"OrvaleKp9WM_DISPATCH_AL", "3", "9"});                      // wrong way on Quai
+  Poste({"OrvaleKp9WM_DISPATCH_AL", "1", "7"});                              // motion on Parking
+  Poste({"OrvaleKp9WM_DISPATCH_AL", "3", "9"});                              // wrong way on Quai
   Poste({"OrvaleKp9WM_DISPATCH_AL", "0", QString::number(11 | (1 << 16))});  // Hall in fault
   ASSERT_TRUE(Attend([&] { return f.ListeAlarmes->count() == 3; }, kAttente));
   std::vector<std::string> lignes;

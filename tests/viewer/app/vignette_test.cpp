@@ -67,10 +67,10 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
                     st::OctetsEnregistreur(1, "127.0.0.1", {5, 7}, peer_.Port()));
-    inst_.WriteFile("DONNEES/monitorings_v1.dat",
-                    st::OctetsMonitoring(1, {st::Ecran{.libelle = "Parking seul",
-                                                       .disposition = 11,
-                                                       .cellules = {{1, 7, 0}}}}));
+    inst_.WriteFile(
+        "DONNEES/monitorings_v1.dat",
+        st::OctetsMonitoring(
+            1, {st::Ecran{.libelle = "Parking seul", .disposition = 11, .cellules = {{1, 7, 0}}}}));
     st::Plan plan{.id = 3, .libelle = "Sous-sol", .image = "soussol.png"};
     plan.cameras = {st::Icone{.x = 10, .y = 10, .id = 5}};
     inst_.WriteFile("DONNEES/plans_v1.dat", st::OctetsPlan(plan));
@@ -112,9 +112,9 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
       LibereGlobal();
     }
     for (TThreadViewer type : {TThreadViewer::TransportClient, TThreadViewer::DecodeClient}) {
-      plat::Thread* t =
-          type == TThreadViewer::TransportClient ? static_cast<plat::Thread*>(ThTransport[16])
-                                                 : static_cast<plat::Thread*>(ThDecode[16]);
+      plat::Thread* t = type == TThreadViewer::TransportClient
+                            ? static_cast<plat::Thread*>(ThTransport[16])
+                            : static_cast<plat::Thread*>(ThDecode[16]);
       if (t == nullptr) continue;
       FabriqueThreadViewer(type).Oublie(16);
       delete t;
@@ -137,9 +137,9 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     fenetre_->Tree->setCurrentItem(noeud);
   }
   void Souris(QEvent::Type type, QPoint point) {
-    QMouseEvent e(type, QPointF(point), QPointF(Vignette->Image1->mapToGlobal(point)),
-                  Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                  Qt::NoModifier);
+    QMouseEvent e(
+        type, QPointF(point), QPointF(Vignette->Image1->mapToGlobal(point)), Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(Vignette->Image1, &e);
   }
   void Grab(QWidget* w, const char* nom) {
@@ -198,8 +198,8 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   EXPECT_EQ(Vignette->pos(), sous);
   ProcheDe(CouleurMilieu(Vignette->Image1->pixmap()), 0x20, 0xC0, 0x40);
   // ... then the camera's live picture from the recorder.
-  EXPECT_TRUE(peer_.WaitForRequest([](const std::string& r) { return r == "XNC;Entree;"; },
-                                   20'000));
+  EXPECT_TRUE(
+      peer_.WaitForRequest([](const std::string& r) { return r == "XNC;Entree;"; }, 20'000));
   ASSERT_TRUE(Attend(
       [&] {
         const QColor c = CouleurMilieu(Vignette->Image1->pixmap());
@@ -256,8 +256,9 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   boxes_.Answer(plat::dialogs::IDOK);
   Choisit(Racine(kCameras)->child(1));
   ASSERT_TRUE(Attend([&] { return boxes_.Shown().size() == 1; }));
-  EXPECT_EQ(boxes_.Shown()[0].text, "Op\xE9ration non autoris\xE9"
-                                    "e pour cet utilisateur.");
+  EXPECT_EQ(boxes_.Shown()[0].text,
+            "Op\xE9ration non autoris\xE9"
+            "e pour cet utilisateur.");
   EXPECT_EQ(SelectionCamera, -1);
   // Nobody identified.
   UtilisateurCourant.SeulementEcransPredefinis = 0;
@@ -265,8 +266,9 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   boxes_.Answer(plat::dialogs::IDOK);
   Choisit(Racine("Plans")->child(0));
   ASSERT_TRUE(Attend([&] { return boxes_.Shown().size() == 2; }));
-  EXPECT_EQ(boxes_.Shown()[1].text, "Op\xE9ration non autoris\xE9"
-                                    "e : identifiez-vous.");
+  EXPECT_EQ(boxes_.Shown()[1].text,
+            "Op\xE9ration non autoris\xE9"
+            "e : identifiez-vous.");
   EXPECT_EQ(SelectionPlan, -1);
 
   // A map opens the thumbnail with the map's picture; not while a map tile is shown.
