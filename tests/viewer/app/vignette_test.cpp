@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
@@ -148,6 +149,9 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     }
   }
 
+  // What the simulated recorder serves; its connections end with it, before these go.
+  std::string octets_;
+  std::atomic<bool> sert_{false};
   peers::RecorderPeer peer_;
 };
 
@@ -157,8 +161,11 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
       kFfmpeg, inst_.Dir(), "bleu.m4v", "color=c=0x2060C0:size=320x240:rate=25",
       {"-t", "2", "-c:v", "mpeg4", "-q:v", "3", "-g", "12", "-bf", "0", "-f", "m4v"});
   ASSERT_FALSE(flux.empty());
-  const std::string octets(flux.begin(), flux.end());
-  peer_.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string&) {
+  octets_.assign(flux.begin(), flux.end());
+  // The stream starts once the reference picture was seen, so that the two never race.
+  peer_.SetHandler("XNC", [this](peers::RecorderConnection& c, const std::string&) {
+    const std::string& octets = octets_;
+    while (!sert_ && !c.Stopping()) c.Pause(5);
     while (!c.Stopping()) {
       for (std::size_t i = 0; i < octets.size(); i += 16'384) {
         if (!c.Send(octets.substr(i, 16'384))) return;
@@ -198,6 +205,7 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   EXPECT_EQ(Vignette->pos(), sous);
   ProcheDe(CouleurMilieu(Vignette->Image1->pixmap()), 0x20, 0xC0, 0x40);
   // ... then the camera's live picture from the recorder.
+  sert_ = true;
   EXPECT_TRUE(
       peer_.WaitForRequest([](const std::string& r) { return r == "XNC;Entree;"; }, 20'000));
   ASSERT_TRUE(Attend(
