@@ -39,6 +39,7 @@
 #include "settings/common/history.h"
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/evenements.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -138,7 +139,10 @@ QPixmap IconeTuile(const char* genre) {
     triangle.lineTo(15, 14);
     triangle.lineTo(1, 14);
     triangle.closeSubpath();
-    p.fillPath(triangle, eteint ? gris : QColor(230, 30, 30));
+    // "NoAlarme" marks the lesser alarms (objects, wrong way), "Alarme" motion and outside alarms.
+    p.fillPath(triangle, eteint ? QColor(240, 150, 20) : QColor(230, 30, 30));
+    // Outlined: the title bar behind it takes the alarm colour.
+    p.strokePath(triangle, QPen(Qt::white, 1.5));
     p.setPen(QPen(Qt::white, 2));
     p.drawLine(8, 5, 8, 9);
     p.drawPoint(8, 12);
@@ -569,7 +573,7 @@ void TLecteurPrincipale::ConstruitTuiles() {
     L[t] = new QLabel(QStringLiteral("Inf"), Titre[t]);
     L[t]->setObjectName(QString::fromLatin1(Format("L%d", n).c_str()));
     L[t]->setFixedSize(24, 16);
-    for (QLabel* cache : {Alarme[t], Rec[t], P[t], L[t]}) cache->hide();
+    for (QLabel* cache : {Alarme[t], NoAlarme[t], Rec[t], P[t], L[t]}) cache->hide();
   }
   DessineIconesTuile1();
   TimerResize.setObjectName("TimerResize");
@@ -862,7 +866,16 @@ void TLecteurPrincipale::PlaceSurEcran() {
 }
 
 void TLecteurPrincipale::FormCreate() {
+  // The window listens on the message bus before anything else: a message posted while it is
+  // being created is not lost. Its messages go to the dispatcher, then to its own table.
   MessagesPrincipale = new FenetreMessages(Caption(), this);
+  MessagesPrincipale->Fenetre().SetHandler([this](std::uint32_t msg, std::uintptr_t wparam,
+                                                  std::intptr_t lparam) {
+    const std::uint32_t w = ParamW(wparam);
+    const std::int32_t l = ParamL(lparam);
+    return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
+  });
+  InstalleEvenementsFenetre(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();

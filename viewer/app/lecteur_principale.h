@@ -42,6 +42,7 @@ class FenetreMessages;
 class TPanel;
 class TQSBouton;
 class TQSPanel;
+class FenetreMessages;
 
 // ---- Process-wide values of the main window ----------------------------------------------
 
@@ -230,8 +231,11 @@ class TLecteurPrincipale : public plat::Form {
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
 
-  // The window's listening end on the message bus (made first thing in FormCreate).
+  // The window's listening end on the message bus (titled as the window), made first of all
+  // by FormCreate; every message it receives goes through ApplicationEvents1Message.
   FenetreMessages* MessagesPrincipale = nullptr;
+  // The main window's message dispatcher (viewer/app/evenements.h); true when handled.
+  bool ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 
   // Called once the close sequence has run (the program ends its message loop there).
   std::function<void()> ApresFermeture;

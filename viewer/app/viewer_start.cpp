@@ -22,6 +22,7 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/evenements.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -283,6 +284,7 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementTransport = EnvironnementTransportViewer;
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
+  InstalleEvenementsViewer();
   // Configuration download, reload and zone alarms.
   ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
   ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;

@@ -1,0 +1,199 @@
+#include "viewer/app/depot_tuile.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/text/format.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+std::int32_t CameraPlanGlissee = -1;
+std::int32_t DerniereSourisX = 0;
+std::int32_t DerniereSourisY = 0;
+std::int64_t DerniereBascule = 0;
+TDelaisDepot DelaisDepot;
+
+namespace {
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int64_t HorlogeMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+template <class F>
+void SousVerrou(int voie, F f) {
+  if (VerrouVoie(voie) != 0) return;
+  f(Voies[voie]);
+  LibereVoie(voie);
+}
+
+void Hook(const std::function<void()>& f) {
+  if (f) f();
+}
+void HookTuile(const std::function<void(int)>& f, int t) {
+  if (f) f(t);
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return std::string(champ, strnlen(champ, taille));
+}
+
+// The reset of a tile whose map flag was cleared (or is about to be set).
+void ReinitTuile(int t, bool effacePlan) {
+  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+}
+
+void SelectionneNoeud(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
+  if (noeud != nullptr) fenetre.Tree->setCurrentItem(noeud);
+}
+
+void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
+  const TPlanVisu& plan = Plans[k];
+  fenetre.Son[t]->hide();
+  fenetre.NoSon[t]->hide();
+  SousVerrou(t, [&](TVoie& v) {
+    CopieTexte(v.NomCamera, Texte(plan.Nom, 20));
+    v.Site[0] = '\0';
+  });
+  ReinitTuile(t, false);
+  std::string chemin;
+  SousVerrou(t, [&](TVoie& v) {
+    v.TuilePlan = 1;
+    v.VoieEnregistreur = -1;
+    v.IdCamera = -1;
+    v.Enregistrement = v.EnregistrementManuel = 0;
+    CopieTexte(v.CheminPlan, Texte(plan.Image, 200));
+    v.ChargerPlan = 1;
+    v.DirectActif = 0;
+    chemin = v.CheminPlan;
+  });
+  fenetre.Titre[t]->hide();
+  QImage image;
+  if (image.load(QString::fromStdString(chemin))) {
+    SousVerrou(t, [&](TVoie&) {
+      if (TImageTuile* i = ImageTuile(t)) i->ChargeImage(image);
+    });
+  }
+  PlanCourant = k;
+  Hook(ModulesMosaique.DemarreTimerNettoie);
+  SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
+  if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
+  Hook(ModulesMosaique.PositionneObjetsPlan);
+}
+
+void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera, bool table) {
+  bool son = false;
+  SousVerrou(t, [&](TVoie& v) {
+    v.TuilePlan = 0;
+    CopieCameraVoie(camera, v);
+    son = v.SonDisponible != 0;
+    // No all-sound switch exists yet: a dropped camera starts without sound.
+    v.SonActif = 0;
+  });
+  fenetre.Son[t]->hide();
+  fenetre.NoSon[t]->setVisible(son);
+  ReinitTuile(t, true);
+  // A tile that showed a map had its title bar hidden.
+  if (!fenetre.FlagMasquerBandeaux->isChecked()) fenetre.Titre[t]->show();
+  MajTitresTuiles();
+  Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  Hook(ModulesMosaique.MajIconesTuiles);
+  if (table) Pause(DelaisDepot.Camera);
+  SousVerrou(t, [](TVoie& v) {
+    v.DirectActif = ModeLive != 0 ? 1 : 0;
+    v.LectureActive = 0;
+  });
+  if (ModeLive != 0) HookTuile(ModulesMosaique.AfficheImageConnexion, t);
+  if (ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
+  if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
+}
+
+}  // namespace
+
+void AnnuleGlisser() {
+  SelectionCamera = -1;
+  SelectionPlan = -1;
+  CameraPlanGlissee = -1;
+}
+
+int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y) {
+  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+    const QWidget* panel = fenetre.Panel[i];
+    if (panel == nullptr || !panel->isVisible()) continue;
+    // Where the tile really lies on the screen, bars and frame included.
+    const QPoint o = panel->mapToGlobal(QPoint(0, 0));
+    if (o.x() < x && x < o.x() + panel->width() && o.y() < y && y < o.y() + panel->height()) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
+  const int t = TuileSousPoint(fenetre, x, y);
+  if (t < 0) return;
+  // The drop point in the tile picture's pixels, as a pointer move over it would leave it.
+  const QPoint p = fenetre.Image[t]->mapFromGlobal(QPoint(x, y));
+  DerniereSourisX = p.x() < 0 ? 0 : p.x();
+  DerniereSourisY = p.y();
+  RelacheTuile(fenetre, t);
+}
+
+void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
+  // 1.
+  const std::int64_t maintenant = HorlogeMs();
+  if (DerniereBascule != 0 && maintenant >= DerniereBascule && maintenant - DerniereBascule < 500)
+    return;
+  if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;
+  if (!DroitModifAffichage()) return;
+  // 3.
+  if (ModeDirectX == 0 && fenetre.FlagMultiVue->isChecked()) Hook(ModulesMosaique.MasqueMultiVues);
+  SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
+  const int plan = SelectionPlan >= 0 && SelectionPlan < NbPlansVisu ? SelectionPlan : -1;
+  const int camera =
+      plan < 0 && SelectionCamera >= 0 && SelectionCamera < NbCamerasSites ? SelectionCamera : -1;
+  const bool planValide = PlanCourant >= 0 && PlanCourant < NbPlansVisu;
+  const int cameraPlan = plan < 0 && camera < 0 && planValide && CameraPlanGlissee >= 0 &&
+                                 CameraPlanGlissee < Plans[PlanCourant].NbCameras
+                             ? CameraPlanGlissee
+                             : -1;
+  if (plan < 0 && camera < 0 && cameraPlan < 0) return;
+  // 4.
+  if (ModeLive == 0) Hook(ModulesMosaique.StoppeMagneto);
+  HookTuile(ModulesMosaique.AfficheLogoTuile, tuile);
+  DetruitObjetsPlan(tuile);
+  SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
+  Pause(DelaisDepot.ArretVoie);
+  // 5. and 6.
+  if (plan >= 0) {
+    DeposePlan(fenetre, tuile, plan);
+  } else if (camera >= 0) {
+    DeposeCamera(fenetre, tuile, CamerasSites[camera], true);
+  } else {
+    DeposeCamera(fenetre, tuile, Plans[PlanCourant].Cameras[cameraPlan], false);
+  }
+  // 7.
+  AnnuleGlisser();
+  fenetre.CaseTailleReelle->setChecked(false);
+  TailleReelle = 0;
+  PlaceImageTuile(0);
+  Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  Hook(ModulesMosaique.MajIconesTuiles);
+  DemarreTimerInitTaille();
+}

@@ -1,0 +1,846 @@
+#include "viewer/app/evenements.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/folders.h"
+#include "settings/common/history.h"
+#include "settings/common/look.h"
+#include "viewer/app/consigne.h"
+#include "viewer/app/depot_tuile.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/app/viewer_start.h"
+#include "viewer/app/vignette.h"
+#include "viewer/core/alarmes_zones.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/look_dialog.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/window_messages.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/son_fichier.h"
+#include "viewer/live/th_affichage.h"
+
+using plat::paths::Local;
+using plat::text::Format;
+namespace dlg = plat::dialogs;
+
+TEtatEntree EtatsEntrees[kNbMaxEtatsEntrees];
+std::int32_t NbEtatsEntrees = 0;
+std::uint8_t TraitementEtatsPlan = 0;
+std::int32_t CompteurBips = 0;
+char PlanPosteCentral[21] = "";
+TDelaisEvenements DelaisEvenements;
+TModulesEvenements ModulesEvenements;
+
+namespace {
+
+std::int64_t MaintenantSecondes() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+TLecteurPrincipale* FenetreCourante = nullptr;
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+// Rows of the drop rules' time stamps.
+enum Horodatage : int {
+  kHDefaut,
+  kHMouvement,
+  kHObjet,
+  kHSensInterdit1,
+  kHSensInterdit2,
+  kHEnregistrement,
+  kHAlarmeExterieure,
+  kHBip,
+  kHVueCamera,
+  kHPlan,  // actions 11 and 12
+  kHEtatEntree,
+  kHSon,
+  kHConsigne,
+  kHMouvementSite,       // MULTI mode: motion of a site
+  kHEnregistrementSite,  // MULTI mode: recording state of a site
+  kHInfoAlarme,
+  kHLacheVignette,
+};
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return std::string(champ, strnlen(champ, taille));
+}
+
+// "" for an anonymous connection outside ZONES mode, otherwise the user's login.
+std::string NomUtilisateur() {
+  if (ConnexionAnonyme != 0 && ModeZones == 0) return {};
+  return Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login);
+}
+
+// Site addresses are compared only where several recorders feed the viewer.
+bool HoteCorrespond(const char* hote, const std::string& site) {
+  if (ModeMulti == 0 && ModeZones == 0) return true;
+  return Texte(hote, 20) == site;
+}
+
+bool Correspond(const TVoie& v, std::int32_t id, const std::string& site) {
+  return v.IdCamera == id && HoteCorrespond(v.Hote, site);
+}
+
+// Runs f on the channel under its lock; a channel whose lock is not taken is left alone.
+template <class F>
+bool SousVerrou(int voie, F f) {
+  if (VerrouVoie(voie) != 0) return false;
+  f(Voies[voie]);
+  LibereVoie(voie);
+  return true;
+}
+
+int NbTuilesCourantes() {
+  return NbTuiles < 0 ? 0 : (NbTuiles > kNbTuilesMax ? kNbTuilesMax : NbTuiles);
+}
+
+bool PlanValide() {
+  return PlanCourant >= 0 && PlanCourant < NbPlansVisu && PlanCourant < kNbMaxPlansVisu;
+}
+
+// Drop rule "same second": true when the message is dropped; otherwise the stamp takes t.
+bool MemeSeconde(std::int64_t& horodatage, std::int64_t t) {
+  if (horodatage == t) return true;
+  horodatage = t;
+  return false;
+}
+
+// Drop rule "less than n seconds since the last one handled".
+bool TropTot(std::int64_t& horodatage, std::int64_t t, std::int64_t n) {
+  if (t - horodatage < n && t >= horodatage) return true;
+  horodatage = t;
+  return false;
+}
+
+// At most the first bytes of a file, up to its first zero; empty when it cannot be read.
+std::string LitDebutFichier(const std::string& cheminLocal, std::size_t maximum) {
+  std::ifstream fichier(cheminLocal, std::ios::binary);
+  if (!fichier) return {};
+  std::string tampon(maximum, '\0');
+  fichier.read(tampon.data(), static_cast<std::streamsize>(maximum));
+  tampon.resize(static_cast<std::size_t>(fichier.gcount()));
+  return tampon.substr(0, strnlen(tampon.c_str(), tampon.size()));
+}
+
+// The points of a suspicious-object or wrong-way event, read from the dispatcher's file
+// "visu<id>.tmp": N; then N pairs x;y; then two numbers A;B; (A the reference width, B its
+// height). Each field is read as a decimal number from its first 20 characters. The count is
+// 0 when the text ends before all the fields it announces.
+struct TPointsVisu {
+  std::int32_t Nb = 0;
+  std::int32_t X[10] = {}, Y[10] = {};
+  std::int32_t A = 0, B = 0;
+  bool TrailingLus = false;
+};
+
+TPointsVisu LitFichierVisu(std::int32_t idCamera) {
+  TPointsVisu p;
+  const std::string texte =
+      LitDebutFichier(Local(Format("%.200s\\visu%d.tmp", RepDonnees.c_str(), idCamera)), 300);
+  std::size_t pos = 0;
+  // The next field, or false when no ";" ends it.
+  auto champ = [&](std::int32_t& valeur) {
+    const std::size_t fin = texte.find(';', pos);
+    if (fin == std::string::npos) return false;
+    const std::string t = texte.substr(pos, std::min<std::size_t>(fin - pos, 20));
+    valeur = static_cast<std::int32_t>(std::strtol(t.c_str(), nullptr, 10));
+    pos = fin + 1;
+    return true;
+  };
+  std::int32_t n = 0;
+  if (!champ(n) || n <= 0) return p;
+  const std::int32_t nb = n < 10 ? n : 10;
+  for (std::int32_t k = 0; k < n; ++k) {
+    std::int32_t x = 0, y = 0;
+    if (!champ(x) || !champ(y)) return p;
+    if (k < nb) {
+      p.X[k] = x;
+      p.Y[k] = y;
+    }
+  }
+  std::int32_t a = 0, b = 0;
+  if (!champ(a) || !champ(b)) return p;
+  p.Nb = nb;
+  p.A = a;
+  p.B = b;
+  p.TrailingLus = true;
+  return p;
+}
+
+// The first bytes of the program folder's "al_info.tmp", up to its first zero; empty when the
+// file is missing.
+std::string LitAlInfo(std::size_t maximum) {
+  return LitDebutFichier(Local(Format("%.200s\\al_info.tmp", RepExe.c_str())), maximum);
+}
+
+// The file named by the dispatcher must be a plain name inside its folder: no separator and
+// no parent step can take the path out of MESSAGES or CONSIGNES.
+bool NomFichierSimple(const std::string& nom) {
+  if (nom.empty() || nom == "." || nom == "..") return false;
+  if (nom.find('/') != std::string::npos || nom.find('\\') != std::string::npos) return false;
+  return nom.find("..") == std::string::npos;
+}
+
+bool ActionsAutorisees() {
+  if (ModeLive == 0) return false;
+  return ConnexionAnonyme != 0 || UtilisateurCourant.MontrerAlarmes != 0;
+}
+
+void ArreteToutesVoies() {
+  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+}
+
+}  // namespace
+
+std::int64_t (*HorlogeEvenements)() = MaintenantSecondes;
+
+// ---- Event handlers --------------------------------------------------------------------------
+
+void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
+  const std::uint32_t d = static_cast<std::uint32_t>(donnee);
+  const std::int32_t id = static_cast<std::int32_t>(d & 0xFFFFu);
+  const std::uint8_t etat = (d >> 16) != 0 ? 1 : 0;
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    SousVerrou(t, [&](TVoie& v) {
+      if (Correspond(v, id, site)) v.Defaut = etat;
+    });
+  }
+  MajListeAlarmes(fenetre);
+}
+
+void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
+  if (ModeZones != 0) return;
+  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    bool tuilePlan = false;
+    SousVerrou(t, [&](TVoie& v) {
+      tuilePlan = v.TuilePlan != 0;
+      if (Correspond(v, donnee, site)) {
+        v.HeureMouvement = maintenant;
+        v.CompteurMouvement = 1;
+      }
+    });
+    if (!tuilePlan || !PlanValide()) continue;
+    // A camera point of the map shown keeps its alarm time in the motion time of the channel
+    // of the same index (the display clears the point 5 s after it).
+    TPlanVisu& plan = Plans[PlanCourant];
+    for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
+      const TCameraSite& c = plan.Cameras[k];
+      if (c.IdCamera != donnee) continue;
+      if (ModeMulti != 0 && Texte(c.Hote, 20) != site) continue;
+      plan.AlarmesCameras[k] = 1;
+      SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
+    }
+  }
+  MajListeAlarmes(fenetre);
+}
+
+void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
+                           const std::string& site) {
+  if (ModeZones != 0) return;
+  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    if (ModeMulti != 0) {
+      SousVerrou(t, [&](TVoie& v) {
+        if (!Correspond(v, donnee, site)) return;
+        v.HeureObjet = maintenant;
+        v.CompteurObjet = 1;
+      });
+      continue;
+    }
+    bool concerne = false;
+    SousVerrou(t, [&](TVoie& v) {
+      if (v.IdCamera != donnee) return;
+      concerne = true;
+      v.HeureObjet = maintenant;
+      v.CompteurObjet = 0;
+    });
+    if (!concerne) continue;
+    const TPointsVisu p = LitFichierVisu(donnee);
+    SousVerrou(t, [&](TVoie& v) {
+      v.CompteurObjet = p.Nb;
+      for (int k = 0; k < p.Nb; ++k) {
+        v.ObjetX[k] = p.X[k];
+        v.ObjetY[k] = p.Y[k];
+      }
+      if (p.TrailingLus) {
+        v.ObjetLargeurRef = p.A;
+        v.ObjetHauteurRef = p.B;
+      }
+    });
+  }
+  MajListeAlarmes(fenetre);
+}
+
+void EvenementSensInterdit(TLecteurPrincipale& fenetre, std::int32_t donnee,
+                           const std::string& site, bool prendHeure) {
+  if (ModeZones != 0) return;
+  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    if (ModeMulti != 0) {
+      SousVerrou(t, [&](TVoie& v) {
+        if (!Correspond(v, donnee, site)) return;
+        v.HeureSensInterdit = maintenant;
+        v.CompteurSensInterdit = 1;
+      });
+      continue;
+    }
+    bool concerne = false;
+    SousVerrou(t, [&](TVoie& v) {
+      if (v.IdCamera != donnee) return;
+      concerne = true;
+      if (prendHeure) {
+        v.HeureSensInterdit = maintenant;
+        v.CompteurSensInterdit = 1;
+      }
+      v.NbPointsSensInterdit = 0;
+    });
+    if (!concerne) continue;
+    const TPointsVisu p = LitFichierVisu(donnee);
+    SousVerrou(t, [&](TVoie& v) {
+      v.NbPointsSensInterdit = p.Nb;
+      for (int k = 0; k < p.Nb; ++k) {
+        v.SensInterditX[k] = p.X[k];
+        v.SensInterditY[k] = p.Y[k];
+      }
+      if (p.TrailingLus) {
+        v.SensInterditLargeurRef = p.A;
+        v.SensInterditHauteurRef = p.B;
+      }
+    });
+  }
+  MajListeAlarmes(fenetre);
+}
+
+void EvenementEnregistrement(TLecteurPrincipale&, std::int32_t donnee, const std::string& site) {
+  const std::uint32_t d = static_cast<std::uint32_t>(donnee);
+  const std::int32_t id = static_cast<std::int32_t>(d & 0xFFFFu);
+  const std::uint8_t etat = (d >> 16) != 0 ? 1 : 0;
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    SousVerrou(t, [&](TVoie& v) {
+      if (Correspond(v, id, site)) v.Enregistrement = etat;
+    });
+  }
+  for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    TCameraSite& c = CamerasSites[i];
+    if (c.IdCamera == id && HoteCorrespond(c.Hote, site)) c.Enregistrement = etat;
+  }
+}
+
+void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
+                               const std::string& site) {
+  if (ModeZones != 0) return;
+  const std::uint32_t d = static_cast<std::uint32_t>(donnee);
+  const std::int32_t id = static_cast<std::int32_t>(d & 0xFFFFu);
+  const std::uint8_t etat = (d >> 16) != 0 ? 1 : 0;
+  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    bool tuilePlan = false;
+    SousVerrou(t, [&](TVoie& v) {
+      tuilePlan = v.TuilePlan != 0;
+      if (v.IdCamera != id) return;
+      if (HoteCorrespond(v.Hote, site)) v.AlarmeExterne = etat;
+      v.HeureMouvement = maintenant;
+    });
+    if (!tuilePlan || !PlanValide()) continue;
+    TPlanVisu& plan = Plans[PlanCourant];
+    for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
+      const TCameraSite& c = plan.Cameras[k];
+      if (c.IdCamera != id) continue;
+      if (ModeMulti != 0 && Texte(c.Hote, 20) != site) continue;
+      plan.AlarmesCameras[k] = etat;
+    }
+  }
+  MajListeAlarmes(fenetre);
+}
+
+void EvenementEtatEntree(TLecteurPrincipale&, std::uint32_t wParam, std::int32_t lParam) {
+  if (ModeZones != 0) return;
+  const std::uint32_t l = static_cast<std::uint32_t>(lParam);
+  const std::int32_t peripherique = static_cast<std::int32_t>(wParam >> 16);
+  const std::int32_t entree = static_cast<std::int32_t>(l & 0xFFFFu);
+  const std::int32_t etat = static_cast<std::int32_t>(l >> 16);
+  for (int i = 0; i < NbEtatsEntrees; ++i) {
+    if (EtatsEntrees[i].IdPeripherique == peripherique && EtatsEntrees[i].Entree == entree) {
+      EtatsEntrees[i].Etat = etat;
+      return;
+    }
+  }
+  if (NbEtatsEntrees >= kNbMaxEtatsEntrees) return;  // a full table drops the new pair
+  EtatsEntrees[NbEtatsEntrees++] = {peripherique, entree, etat};
+}
+
+void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametre) {
+  if (!ActionsAutorisees()) return;
+  TAlarmesFenetre* alarmes = AlarmesFenetre(fenetre);
+  switch (action) {
+    case 9:
+      CompteurBips = 0;
+      if (alarmes != nullptr) {
+        alarmes->TimerBipSonore.start(DelaisEvenements.BipSonore);
+        alarmes->BoutonAcquitter->show();
+      }
+      return;
+    case 10: {
+      ArreteToutesVoies();
+      Pause(DelaisEvenements.ArretVoies);
+      if (fenetre.isMinimized()) fenetre.showNormal();
+      fenetre.raise();
+      fenetre.activateWindow();
+      const bool remplissage = fenetre.FlagAutoRemplissage->isChecked();
+      fenetre.FlagAutoRemplissage->setChecked(false);
+      AppliqueMosaique(5, false);
+      Pause(DelaisEvenements.VueCamera);
+      for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+        if (CamerasSites[i].IdCamera != parametre) continue;
+        SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(CamerasSites[i], v); });
+        ConstruitMosaique(false);
+        break;
+      }
+      fenetre.FlagAutoRemplissage->setChecked(remplissage);
+      return;
+    }
+    case 11:
+    case 12:
+      if (parametre < 1 || parametre > NbPlansVisu || parametre > kNbMaxPlansVisu) return;
+      CopieTexte(PlanPosteCentral, Texte(Plans[parametre - 1].Nom, 20));
+      ArreteToutesVoies();
+      if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisEvenements.PCPlan);
+      return;
+    case 14: {
+      const std::string nom = LitAlInfo(30);
+      if (!NomFichierSimple(nom)) return;
+      const std::string chemin =
+          Local(Format("%.200s\\MESSAGES\\%.30s", RepDonnees.c_str(), nom.c_str()));
+      if (!plat::paths::FileExists(chemin)) return;
+      // The file itself is played: there is no table of named system sounds to look in.
+      const bool joue = ModulesEvenements.JoueSon ? ModulesEvenements.JoueSon(chemin) : false;
+      if (joue && alarmes != nullptr) alarmes->TimerSon.start(DelaisEvenements.FinSon);
+      return;
+    }
+    case 15: {
+      const std::string nom = LitAlInfo(100);
+      if (!NomFichierSimple(nom)) return;
+      const std::string chemin =
+          Local(Format("%.200s\\CONSIGNES\\%.100s", RepDonnees.c_str(), nom.c_str()));
+      if (!plat::paths::FileExists(chemin) || DConsigne == nullptr) return;
+      DConsigne->AfficheConsigne(chemin);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// ---- Dispatcher --------------------------------------------------------------------------
+
+namespace {
+
+// Map update of OrvaleKp9WM_INFO_ALARME: the camera points of the map shown.
+void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme) {
+  if (TraitementEtatsPlan != 0 || !PlanValide()) return;
+  bool tuilePlan = false;
+  for (int t = 0; t < NbTuilesCourantes() && !tuilePlan; ++t) {
+    SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+  }
+  if (!tuilePlan) return;
+  TraitementEtatsPlan = 1;
+  TPlanVisu& plan = Plans[PlanCourant];
+  for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
+    if (plan.Cameras[k].IdCamera == idCamera) plan.AlarmesCameras[k] = alarme ? 1 : 0;
+  }
+  TraitementEtatsPlan = 0;
+}
+
+void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t wParam,
+                std::int32_t lParam) {
+  std::int64_t* h = a.Horodatages;
+  const std::int64_t t = HorlogeEvenements();
+  const ParamsDispatchAl p = LitDispatchAl(wParam, lParam, ModeMulti != 0);
+  if (p.site >= 0) {
+    // A site's event: its address is the one the channels of that site carry.
+    if (p.site >= NbSites || p.site >= kNbMaxSites) return;
+    const std::string adresse = Texte(AdressesSites[p.site], 20);
+    switch (p.type) {
+      case 0:
+        if (!MemeSeconde(h[kHDefaut], t)) EvenementDefaut(fenetre, lParam, adresse);
+        return;
+      case 1:
+        if (!MemeSeconde(h[kHMouvementSite], t)) EvenementMouvement(fenetre, lParam, adresse);
+        return;
+      case 2:
+        if (!MemeSeconde(h[kHObjet], t)) EvenementObjetSuspect(fenetre, lParam, adresse);
+        return;
+      case 3:
+        if (!MemeSeconde(h[kHSensInterdit1], t))
+          EvenementSensInterdit(fenetre, lParam, adresse, true);
+        return;
+      case 7:
+        if (!MemeSeconde(h[kHEnregistrementSite], t))
+          EvenementEnregistrement(fenetre, lParam, adresse);
+        return;
+      case 8:
+        if (!MemeSeconde(h[kHAlarmeExterieure], t))
+          EvenementAlarmeExterieure(fenetre, lParam, adresse);
+        return;
+      default:
+        return;
+    }
+  }
+  switch (p.type) {
+    case 0:
+      h[kHDefaut] = t;
+      EvenementDefaut(fenetre, lParam, "");
+      return;
+    case 1:
+      h[kHMouvement] = t;
+      EvenementMouvement(fenetre, lParam, "");
+      return;
+    case 2:
+      if (!MemeSeconde(h[kHObjet], t)) EvenementObjetSuspect(fenetre, lParam, "");
+      return;
+    case 3:
+      if (!MemeSeconde(h[kHSensInterdit1], t)) EvenementSensInterdit(fenetre, lParam, "", true);
+      return;
+    case 4:
+      if (!MemeSeconde(h[kHSensInterdit2], t)) EvenementSensInterdit(fenetre, lParam, "", false);
+      return;
+    case 7:
+      h[kHEnregistrement] = t;
+      EvenementEnregistrement(fenetre, lParam, "");
+      return;
+    case 8:
+      if (!MemeSeconde(h[kHAlarmeExterieure], t)) EvenementAlarmeExterieure(fenetre, lParam, "");
+      return;
+    case 9:
+      if (!MemeSeconde(h[kHBip], t)) ActionAlarme(fenetre, 9, 0);
+      return;
+    case 10:
+      if (!TropTot(h[kHVueCamera], t, 6)) ActionAlarme(fenetre, 10, lParam);
+      return;
+    case 11:
+    case 12:
+      if (!TropTot(h[kHPlan], t, 6)) ActionAlarme(fenetre, 11, lParam);
+      return;
+    case 13:
+      if (!MemeSeconde(h[kHEtatEntree], t)) EvenementEtatEntree(fenetre, wParam, lParam);
+      return;
+    case 14:
+      if (!MemeSeconde(h[kHSon], t)) ActionAlarme(fenetre, 14, 0);
+      return;
+    case 15:
+      if (!MemeSeconde(h[kHConsigne], t)) ActionAlarme(fenetre, 15, 0);
+      return;
+    default:
+      return;  // 5, 6 and 16..999 carry nothing for the viewer
+  }
+}
+
+}  // namespace
+
+bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t msg,
+                                    std::uint32_t wParam, std::int32_t lParam) {
+  // Id 0 is what an unregistered name leaves: it is no message of the viewer's.
+  if (msg == 0) return false;
+  TAlarmesFenetre* a = AlarmesFenetre(fenetre);
+  if (msg == OrvaleKp9WM_ARRET_URGENT) {
+    TermineProcessusViewer(0);
+    return true;
+  }
+  if (msg == OrvaleKp9WM_ARRET_DEMANDE) {
+    // The recorder's own machine stops with its recorder, not on this request.
+    if (MonitoringLocal == 0) {
+      FermetureEnCours = 1;
+      fenetre.Close();
+    }
+    return true;
+  }
+  if (msg == OrvaleKp9WM_RELOAD) {
+    if (MonitoringLocal == 0 && a != nullptr) a->TimerDisplay.start(DelaisEvenements.Display);
+    return true;
+  }
+  if (msg == OrvaleKp9WM_INFO_ENREG) {
+    const ParamsInfoEnreg p = LitInfoEnreg(wParam, lParam);
+    if (!p.valide) return true;
+    bool trouve = false;
+    for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+      if (CamerasSites[i].IdCamera != p.idCamera) continue;
+      CamerasSites[i].CadenceEnregistrement = p.cadence;
+      trouve = true;
+    }
+    if (trouve && ModulesEvenements.AfficheStatistiques) ModulesEvenements.AfficheStatistiques();
+    return true;
+  }
+  if (msg == OrvaleKp9WM_DISPATCH_AL) {
+    if (ModeZones == 0 && a != nullptr) DispatchAl(fenetre, *a, wParam, lParam);
+    return true;
+  }
+  if (msg == OrvaleKp9WM_FIN_DE_VISU) {
+    if (FermetureEnCours == 0) {
+      FermetureEnCours = 1;
+      fenetre.Close();
+    }
+    return true;
+  }
+  if (msg == OrvaleKp9WM_INFO_ALARME) {
+    if (a != nullptr && !TropTot(a->Horodatages[kHInfoAlarme], HorlogeEvenements(), 2) &&
+        ModeZones == 0) {
+      const ParamsInfoAlarme p = LitInfoAlarme(wParam, lParam);
+      MajPlanInfoAlarme(p.idCamera, p.alarme);
+    }
+    return true;
+  }
+  if (msg == OrvaleKp9WM_LACHE_VIGNETTE) {
+    if (a == nullptr || TropTot(a->Horodatages[kHLacheVignette], HorlogeEvenements(), 2))
+      return true;
+    const bool plan = SelectionPlan != -1;
+    const bool camera = SelectionCamera != -1;
+    const PointEcran point = LitLacheVignette(wParam, lParam);
+    DeposeVignette(fenetre, point.x, point.y);
+    if (ModeZones == 0) {
+      QTreeWidgetItem* noeud = nullptr;
+      if (plan) noeud = NoeudPlansArbre(fenetre);
+      if (noeud == nullptr && camera) noeud = NoeudCamerasArbre(fenetre);
+      if (noeud != nullptr) fenetre.Tree->setCurrentItem(noeud);
+    }
+    return true;
+  }
+  return false;
+}
+
+bool TLecteurPrincipale::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
+                                                   std::int32_t lParam) {
+  return TraiteMessageFenetrePrincipale(*this, msg, wParam, lParam);
+}
+
+// ---- Alarm list and indicators -----------------------------------------------------------
+
+void MajListeAlarmes(TLecteurPrincipale& fenetre) {
+  fenetre.ListeAlarmes->clear();
+  auto ajoute = [&](const char* modele, const std::string& nom) {
+    fenetre.ListeAlarmes->addItem(plat::text::ToQString(Format(modele, nom.c_str())));
+  };
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    TVoie copie{};
+    bool lue = false;
+    SousVerrou(t, [&](TVoie& v) {
+      copie.Defaut = v.Defaut;
+      copie.CompteurMouvement = v.CompteurMouvement;
+      copie.CompteurObjet = v.CompteurObjet;
+      copie.CompteurSensInterdit = v.CompteurSensInterdit;
+      copie.AlarmeExterne = v.AlarmeExterne;
+      CopieTexte(copie.NomCamera, Texte(v.NomCamera, 20));
+      lue = true;
+    });
+    if (!lue) continue;
+    const std::string nom = copie.NomCamera;
+    int niveau = 0;
+    if (copie.Defaut != 0) {
+      ajoute(
+          "Cam\xE9ra %.20s : en d\xE9"
+          "faut",
+          nom);
+    } else {
+      if (copie.CompteurMouvement > 0) {
+        ajoute("Cam\xE9ra %.20s : mouvements d\xE9tect\xE9s", nom);
+        niveau = 2;
+      }
+      if (copie.CompteurObjet > 0) {
+        ajoute("Cam\xE9ra %.20s : objet suspect d\xE9tect\xE9", nom);
+        niveau = 1;
+      }
+      if (copie.CompteurSensInterdit > 0) {
+        ajoute("Cam\xE9ra %.20s : sens interdit d\xE9tect\xE9", nom);
+        niveau = 1;
+      }
+      if (copie.AlarmeExterne != 0) {
+        ajoute("Cam\xE9ra %.20s : alarme ext\xE9rieure", nom);
+        niveau = 2;
+      }
+    }
+    IndicateurAlarmeTuile(fenetre, t, niveau);
+  }
+}
+
+void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
+  if (tuile < 0 || tuile >= NbTuilesCourantes()) return;
+  std::int32_t emplacement = -1;
+  if (!SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
+  if (emplacement == -1) return;
+  const int n = tuile + 1;
+  QLabel* titre = fenetre.findChild<QLabel*>(QString::fromLatin1(Format("Titre%d", n).c_str()));
+  QLabel* alarme = fenetre.findChild<QLabel*>(QString::fromLatin1(Format("Alarme%d", n).c_str()));
+  QLabel* noAlarme =
+      fenetre.findChild<QLabel*>(QString::fromLatin1(Format("NoAlarme%d", n).c_str()));
+  if (titre != nullptr) CouleurFond(titre, LookCouleurTitre);
+  if (alarme != nullptr) alarme->setVisible(niveau == 2);
+  if (noAlarme != nullptr) noAlarme->setVisible(niveau == 1);
+  if ((niveau == 1 || niveau == 2) && titre != nullptr) CouleurFond(titre, LookCouleurAlarme);
+}
+
+void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre) {
+  fenetre.ListeAlarmes->clear();
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    fenetre.Alarme[t]->hide();
+    fenetre.NoAlarme[t]->hide();
+    CouleurFond(fenetre.Titre[t], LookCouleurTitre);
+  }
+}
+
+void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance) {
+  if (bouton == nullptr) return;
+  bouton->SetColorFrom(surbrillance ? LookBoutonSurvolFrom : LookBoutonFrom);
+  bouton->SetColorTo(surbrillance ? LookBoutonSurvolTo : LookBoutonTo);
+}
+
+void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {
+  ColoreBoutonSelection(fenetre.BoutonAlarme, true);
+  if (LectureLocale != 0) ColoreBoutonSelection(fenetre.BoutonEtatCam, false);
+  ColoreBoutonSelection(fenetre.BoutonHistorique, false);
+  ColoreBoutonSelection(fenetre.BoutonAffichage, false);
+  fenetre.ListeEtats->hide();
+  fenetre.ListeAlarmes->show();
+  MajListeAlarmes(fenetre);
+}
+
+void BoutonAlarmeClick(TLecteurPrincipale& fenetre) {
+  if (fenetre.GroupeAlarmes->height() != 68) {
+    fenetre.GroupeAlarmes->setFixedHeight(68);
+    fenetre.TimerResize.start();
+  }
+  AfficheVueAlarmes(fenetre);
+}
+
+// ---- The window's part -------------------------------------------------------------------
+
+TAlarmesFenetre::TAlarmesFenetre(TLecteurPrincipale& fenetre)
+    : QObject(&fenetre), fenetre_(fenetre) {
+  setObjectName("AlarmesFenetre");
+  TimerBipSonore.setObjectName("TimerBipSonore");
+  TimerBipSonore.setInterval(DelaisEvenements.BipSonore);
+  connect(&TimerBipSonore, &QTimer::timeout, this, [this] { TimerBipSonoreTimer(); });
+  TimerDisplay.setObjectName("TimerDisplay");
+  TimerDisplay.setSingleShot(true);
+  connect(&TimerDisplay, &QTimer::timeout, this, [this] { TimerDisplayTimer(); });
+  TimerPCPlan.setObjectName("TimerPCPlan");
+  TimerPCPlan.setSingleShot(true);
+  connect(&TimerPCPlan, &QTimer::timeout, this, [this] { TimerPCPlanTimer(); });
+  TimerSon.setObjectName("TimerSon");
+  connect(&TimerSon, &QTimer::timeout, this, [this] {
+    if (LibereSonTermine()) TimerSon.stop();
+  });
+
+  // "Acquitter" lies above the alarm list, shown while the alarm beeps.
+  BoutonAcquitter = new TQSBouton(fenetre.GroupeAlarmes);
+  BoutonAcquitter->setObjectName("BoutonAcquitter");
+  BoutonAcquitter->SetCaption("Acquitter");
+  BoutonAcquitter->setFixedHeight(22);
+  BoutonAcquitter->SetColorFrom(0x000080);
+  BoutonAcquitter->SetColorTo(0x0000FF);
+  BoutonAcquitter->SetFontColor(0xFFFFFF);
+  BoutonAcquitter->OnClick = [this](QWidget*) { BoutonAcquitterClick(); };
+  if (auto* pile = qobject_cast<QBoxLayout*>(fenetre.GroupeAlarmes->layout())) {
+    pile->insertWidget(0, BoutonAcquitter);
+  }
+  BoutonAcquitter->hide();
+  fenetre.BoutonAlarme->OnClick = [&fenetre](QWidget*) { BoutonAlarmeClick(fenetre); };
+}
+
+TAlarmesFenetre::~TAlarmesFenetre() {
+  ArreteFichierSon();
+  if (FenetreCourante == &fenetre_) FenetreCourante = nullptr;
+}
+
+void TAlarmesFenetre::TimerBipSonoreTimer() {
+  ++CompteurBips;
+  dlg::Beep();
+}
+
+void TAlarmesFenetre::BoutonAcquitterClick() {
+  EcritHistorique("Acquittement d'alarme", 'V', NomUtilisateur().c_str(), 0, "", "");
+  TimerBipSonore.stop();
+  BoutonAcquitter->hide();
+}
+
+void TAlarmesFenetre::TimerDisplayTimer() {
+  TimerDisplay.stop();
+  dlg::ShowMessage(
+      "La base de donn\xE9"
+      "es a \xE9t\xE9 modifi\xE9"
+      "e, vous devez arr\xEAter et red\xE9marrer",
+      kCaption, dlg::MB_OK);
+}
+
+void TAlarmesFenetre::TimerPCPlanTimer() {
+  TimerPCPlan.stop();
+  if (ModulesEvenements.AffichePlanPosteCentral) {
+    ModulesEvenements.AffichePlanPosteCentral(Texte(PlanPosteCentral, 20));
+  }
+}
+
+TAlarmesFenetre* AlarmesFenetre(TLecteurPrincipale& fenetre) {
+  return fenetre.findChild<TAlarmesFenetre*>("AlarmesFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleEvenementsFenetre(TLecteurPrincipale& fenetre) {
+  if (AlarmesFenetre(fenetre) == nullptr) new TAlarmesFenetre(fenetre);
+  InstalleArbreFenetre(fenetre);
+  FenetreCourante = &fenetre;
+}
+
+TLecteurPrincipale* FenetreEvenements() {
+  return FenetreCourante;
+}
+
+void InstalleEvenementsViewer() {
+  ModulesFenetrePrincipale.AfficheVueAlarmes = [] {
+    if (TLecteurPrincipale* f = FenetreEvenements()) AfficheVueAlarmes(*f);
+  };
+  ModulesFenetrePrincipale.FermeVignette = [] { FermeVignette(); };
+  ModulesMosaique.FermeVignette = [] { FermeVignette(); };
+  ModulesMosaique.AnnuleGlisser = [] { AnnuleGlisser(); };
+  ModulesMosaique.DroitModifAffichage = [] { return DroitModifAffichage(); };
+  ModulesMosaique.DetruitObjetsPlan = [](int tuile) { DetruitObjetsPlan(tuile); };
+  ModulesMosaique.EffaceAlarmesTuiles = [] {
+    if (TLecteurPrincipale* f = FenetreEvenements()) EffaceAlarmesTuiles(*f);
+  };
+  ModulesMosaique.DemarreTimerInitTaille = [] { DemarreTimerInitTaille(); };
+  ModulesMosaique.DemarreTimerInitMonitoring = [] {
+    if (TLecteurPrincipale* f = FenetreEvenements()) {
+      if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerInitMonitoring.start();
+    }
+  };
+  // The zone datagrams' motion mark is the tile indicator.
+  ModulesAlarmesZones.MarqueAlarmeTuile = [](int tuile, int mode) {
+    if (TLecteurPrincipale* f = FenetreEvenements()) IndicateurAlarmeTuile(*f, tuile, mode);
+  };
+  ModulesAffichage.MajListeAlarmes = [] {
+    if (TLecteurPrincipale* f = FenetreEvenements()) MajListeAlarmes(*f);
+  };
+  if (!ModulesEvenements.JoueSon) ModulesEvenements.JoueSon = JoueFichierSon;
+  EnregistreCreateurFenetre(TFenetreDemarrage::Vignette, CreeVignette);
+  EnregistreCreateurFenetre(TFenetreDemarrage::Consigne, CreeConsigne);
+}

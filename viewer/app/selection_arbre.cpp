@@ -1,0 +1,452 @@
+#include "viewer/app/selection_arbre.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "viewer/app/evenements.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/vignette.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+
+using plat::paths::Local;
+using plat::text::Format;
+namespace dlg = plat::dialogs;
+
+std::int32_t SelectionCamera = -1;
+std::int32_t SelectionPlan = -1;
+std::uint8_t BasculeEnCours = 0;
+std::uint8_t LectureEnCours = 0;
+std::uint8_t MessageDroitMuet = 0;
+TPositionSouris PositionSourisArbre;
+TDelaisArbre DelaisArbre;
+TObjetsPlan ObjetsPlan;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+template <class F>
+void SousVerrou(int voie, F f) {
+  if (VerrouVoie(voie) != 0) return;
+  f(Voies[voie]);
+  LibereVoie(voie);
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return std::string(champ, strnlen(champ, taille));
+}
+
+int Niveau(const QTreeWidgetItem* noeud) {
+  int n = 0;
+  for (const QTreeWidgetItem* p = noeud->parent(); p != nullptr; p = p->parent()) ++n;
+  return n;
+}
+
+// Index of a node among its siblings.
+int IndexNoeud(QTreeWidgetItem* noeud) {
+  if (noeud == nullptr) return -1;
+  if (QTreeWidgetItem* parent = noeud->parent()) return parent->indexOfChild(noeud);
+  QTreeWidget* arbre = noeud->treeWidget();
+  return arbre != nullptr ? arbre->indexOfTopLevelItem(noeud) : -1;
+}
+
+struct TPlaceNoeud {
+  int Index = -1;
+  int Groupe = -1;
+  int Site = 0;
+};
+
+// The item's place, or false for a node that is not at the item level.
+bool PlaceItem(QTreeWidgetItem* noeud, TPlaceNoeud& place) {
+  if (noeud == nullptr) return false;
+  if (Niveau(noeud) != (ModeMulti != 0 ? 2 : 1)) return false;
+  place.Index = IndexNoeud(noeud);
+  place.Groupe = IndexNoeud(noeud->parent());
+  place.Site = ModeMulti != 0 ? IndexNoeud(noeud->parent()->parent()) : 0;
+  return true;
+}
+
+std::int32_t DebutSite(const std::int32_t (&debuts)[kNbDebutsSites], int s) {
+  return s >= 0 && s < kNbDebutsSites ? debuts[s] : 0;
+}
+
+bool TuilePlanDansMosaique() {
+  bool plan = false;
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax && !plan; ++t) {
+    SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  }
+  return plan;
+}
+
+void ArreteApercu() {
+  SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 0; });
+}
+
+// Reads a picture file into ImageGlobale (cut to its size): its length, or -1 when the file
+// does not open.
+std::int32_t LitImageGlobale(const std::string& cheminLocal) {
+  std::ifstream fichier(cheminLocal, std::ios::binary);
+  if (!fichier || ImageGlobale == nullptr) return -1;
+  fichier.read(reinterpret_cast<char*>(ImageGlobale),
+               static_cast<std::streamsize>(kTailleTamponImage));
+  return static_cast<std::int32_t>(fichier.gcount());
+}
+
+// The thumbnail goes 50 pixels below the pointer's last place over the tree.
+QPoint PlaceVignette(TLecteurPrincipale& fenetre) {
+  const QPoint souris(PositionSourisArbre.X, PositionSourisArbre.Y);
+  const QPoint p = fenetre.Tree->viewport()->mapTo(&fenetre, souris);
+  return {p.x(), p.y() + 50};
+}
+
+void OuvreVignetteCamera(TLecteurPrincipale& fenetre, const std::string& cheminImage) {
+  const std::int32_t n = LitImageGlobale(cheminImage);
+  const QPoint p = PlaceVignette(fenetre);
+  OuvreVignette(p.x(), p.y(), ImageGlobale, n < 0 ? 0 : n, false);
+}
+
+void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
+  CheminImageVignette = Texte(Plans[m].Image, 300);
+  const std::int32_t n = LitImageGlobale(CheminImageVignette);
+  if (n < 0) return;
+  const QPoint p = PlaceVignette(fenetre);
+  OuvreVignette(p.x(), p.y(), ImageGlobale, n, true);
+}
+
+std::string CheminReference(const TCameraSite& c) {
+  if (ModeMulti != 0) {
+    return Local(Format("%.200s\\%.20s\\%.20s.bmp", RepDonnees.c_str(), c.Site, c.Nom));
+  }
+  return Local(Format("%.200s\\%.20s.bmp", RepDonnees.c_str(), c.Nom));
+}
+
+void EffaceSelections() {
+  SelectionCamera = -1;
+  SelectionPlan = -1;
+}
+
+// A predefined screen on the mosaic (live mode, single recorder).
+void AppliqueEcran(int s) {
+  for (int v = 0; v < kNbVoies; ++v) {
+    SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+  }
+  FermeVignette();
+  EffaceSelections();
+  VueUneCamera = 0;
+  const TEcran& ecran = Ecrans[s];
+  CodeMosaique = ecran.CodeMosaique;
+  NbTuiles = NbTuilesMosaique(CodeMosaique);
+  bool plan = false;
+  for (int t = 0; t < NbTuiles; ++t) {
+    DetruitObjetsPlan(t);
+    const TCameraSite& c = ecran.Cameras[t];
+    plan = plan || c.Plan != 0;
+    SousVerrou(t, [&](TVoie& v) {
+      CopieTexte(v.CheminPlan, Texte(c.ImagePlan, 200));
+      if (c.Plan != 0) {
+        v.TuilePlan = 1;
+        v.ChargerPlan = 1;
+        CopieTexte(v.Hote, Texte(c.Hote, 20));
+        v.Port = c.Port;
+        CopieTexte(v.NomCamera, Texte(c.Nom, 20));
+        CopieTexte(v.Site, Texte(c.Site, 20));
+      } else {
+        v.TuilePlan = 0;
+        CopieCameraVoie(c, v);
+      }
+    });
+  }
+  for (int t = NbTuiles; t < kNbTuilesMax; ++t) {
+    SousVerrou(t, [](TVoie& v) {
+      v.NomCamera[0] = v.Site[0] = '\0';
+      v.VoieEnregistreur = -1;
+      v.IdCamera = -1;
+      v.Enregistrement = v.EnregistrementManuel = 0;
+    });
+  }
+  PlanAffiche = plan ? 1 : 0;
+  if (TLecteurPrincipale* f = FenetreEvenements()) {
+    if (TArbreFenetre* a = ArbreFenetre(*f))
+      a->TimerInitMonitoring.start(DelaisArbre.InitMonitoring);
+  }
+}
+
+void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
+  VueUneCamera = 0;
+  if (!DroitModifAffichage()) return;
+  SelectionCamera = c;
+  SelectionPlan = -1;
+  if (c < 0 || c >= NbCamerasSites) return;
+  ArreteApercu();
+  if (ModeDirectX == 0 && ModeADSL == 0) {
+    // The preview channel's transport thread leaves its connection, then opens the camera's.
+    Pause(DelaisArbre.ArretApercu);
+    SousVerrou(kVoieVignette, [&](TVoie& v) { CopieCameraVoie(CamerasSites[c], v); });
+    Pause(DelaisArbre.OuvertureApercu);
+    SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
+  }
+  OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[c]));
+}
+
+void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
+  VueUneCamera = 0;
+  if (!DroitModifAffichage()) return;
+  if (TuilePlanDansMosaique()) {
+    EffaceSelections();
+    return;
+  }
+  SelectionPlan = m;
+  SelectionCamera = -1;
+  if (m < 0 || m >= NbPlansVisu) return;
+  ArreteApercu();
+  Pause(DelaisArbre.ArretApercu);
+  OuvreVignettePlan(fenetre, m);
+}
+
+QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle) {
+  const QString texte = plat::text::ToQString(libelle);
+  const int niveau = ModeMulti != 0 ? 1 : 0;
+  QTreeWidgetItem* dernier = nullptr;
+  for (QTreeWidgetItemIterator it(fenetre.Tree); *it != nullptr; ++it) {
+    if (Niveau(*it) == niveau && (*it)->text(0) == texte) dernier = *it;
+  }
+  return dernier;
+}
+
+}  // namespace
+
+bool DroitModifAffichage() {
+  const bool muet = MessageDroitMuet != 0;
+  MessageDroitMuet = 0;
+  if (ModeLive == 0 || ConnexionAnonyme != 0) return true;
+  if (UtilisateurConnecte == 0) {
+    if (!muet) {
+      dlg::ShowMessage(
+          "Op\xE9ration non autoris\xE9"
+          "e : identifiez-vous.",
+          kCaption, dlg::MB_OK);
+    }
+    return false;
+  }
+  if (UtilisateurCourant.SeulementEcransPredefinis != 0) {
+    if (!muet) {
+      dlg::ShowMessage(
+          "Op\xE9ration non autoris\xE9"
+          "e pour cet utilisateur.",
+          kCaption, dlg::MB_OK);
+    }
+    return false;
+  }
+  return true;
+}
+
+void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem*) {
+  if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisArbre.Tree);
+}
+
+void TreeMouseMove(TLecteurPrincipale&, int x, int y) {
+  PositionSourisArbre = {x, y};
+}
+
+void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
+  if (BasculeEnCours != 0) return;
+  TPlaceNoeud place;
+  if (!PlaceItem(noeud, place)) {
+    EffaceSelections();
+    FermeVignette();
+    return;
+  }
+  if (ModeZones != 0) {
+    const int index = place.Index + DebutSite(DebutCamerasSite, place.Groupe);
+    SelectionCamera = index;
+    SelectionPlan = -1;
+    if (index >= 0 && index < NbCamerasSites) {
+      ArreteApercu();
+      const QPoint p = PlaceVignette(fenetre);
+      OuvreVignette(p.x(), p.y(), nullptr, 0, false);
+    }
+  } else if (ModeLive != 0 && ModeMulti == 0) {
+    switch (place.Groupe) {
+      case 0:
+        if (place.Index >= 0 && place.Index < NbEcrans) AppliqueEcran(place.Index);
+        break;
+      case 1:
+        ApercuCamera(fenetre, place.Index);
+        break;
+      case 2:
+        ApercuPlan(fenetre, place.Index);
+        break;
+      default:
+        break;
+    }
+  } else if (place.Groupe == 0) {
+    const int index = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
+    SelectionCamera = index;
+    SelectionPlan = -1;
+    if (index >= 0 && index < NbCamerasSites) {
+      OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[index]));
+    }
+  } else if (place.Groupe == 1) {
+    if (LectureEnCours != 0) return;
+    const int index = place.Index + (ModeMulti != 0 ? DebutSite(DebutPlansSite, place.Site) : 0);
+    if (TuilePlanDansMosaique()) {
+      EffaceSelections();
+      return;
+    }
+    SelectionPlan = index;
+    SelectionCamera = -1;
+    if (index >= 0 && index < NbPlansVisu) OuvreVignettePlan(fenetre, index);
+  }
+  DemarreTimerInitTaille();
+}
+
+void TreeClick(TLecteurPrincipale& fenetre) {
+  if (ModeZones != 0) return;
+  TPlaceNoeud place;
+  if (!PlaceItem(fenetre.Tree->currentItem(), place)) {
+    EffaceSelections();
+    return;
+  }
+  if (ModeLive != 0 && ModeMulti == 0) {
+    if (place.Groupe == 0) {
+      EffaceSelections();
+    } else if (place.Groupe == 1) {
+      if (DroitModifAffichage()) {
+        SelectionCamera = place.Index;
+        SelectionPlan = -1;
+      }
+    } else if (place.Groupe == 2) {
+      if (DroitModifAffichage() && !TuilePlanDansMosaique()) {
+        SelectionPlan = place.Index;
+        SelectionCamera = -1;
+      } else {
+        EffaceSelections();
+      }
+    }
+    return;
+  }
+  if (place.Groupe == 0) {
+    SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
+    SelectionPlan = -1;
+  } else if (place.Groupe == 1) {
+    if (TuilePlanDansMosaique()) {
+      EffaceSelections();
+    } else {
+      // A site's maps follow those of the sites before it, as for the selection.
+      SelectionPlan = place.Index + (ModeMulti != 0 ? DebutSite(DebutPlansSite, place.Site) : 0);
+      SelectionCamera = -1;
+    }
+  }
+}
+
+void DetruitObjetsPlan(int tuile) {
+  if (tuile < 0 || tuile >= kNbTuilesMax) return;
+  bool plan = false;
+  SousVerrou(tuile, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  if (!plan) return;
+  for (QWidget*& w : ObjetsPlan.Cameras) {
+    delete w;
+    w = nullptr;
+  }
+  for (QWidget*& w : ObjetsPlan.Commandes) {
+    delete w;
+    w = nullptr;
+  }
+  for (QWidget*& w : ObjetsPlan.Etats) {
+    delete w;
+    w = nullptr;
+  }
+  for (QWidget*& w : ObjetsPlan.Boutons) {
+    delete w;
+    w = nullptr;
+  }
+}
+
+QTreeWidgetItem* NoeudCamerasArbre(TLecteurPrincipale& fenetre) {
+  return DernierGroupe(fenetre, "Cam\xE9ras");
+}
+
+QTreeWidgetItem* NoeudPlansArbre(TLecteurPrincipale& fenetre) {
+  return DernierGroupe(fenetre, "Plans");
+}
+
+// ---- The tree's timers -----------------------------------------------------------------------
+
+TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), fenetre_(fenetre) {
+  setObjectName("ArbreFenetre");
+  TimerTree.setObjectName("TimerTree");
+  TimerTree.setSingleShot(true);
+  // The node the selection applies to is the tree's current one when the timer fires: a node
+  // kept from the change would be gone if the tree was rebuilt meanwhile.
+  connect(&TimerTree, &QTimer::timeout, this,
+          [this] { AppliqueSelectionArbre(fenetre_, fenetre_.Tree->currentItem()); });
+  TimerVignette.setObjectName("TimerVignette");
+  TimerVignette.setSingleShot(true);
+  connect(&TimerVignette, &QTimer::timeout, this, [this] { TimerVignetteTimer(fenetre_); });
+  TimerInitTaille.setObjectName("TimerInitTaille");
+  TimerInitTaille.setSingleShot(true);
+  TimerInitTaille.setInterval(DelaisArbre.InitTaille);
+  connect(&TimerInitTaille, &QTimer::timeout, this, [] {
+    for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+  });
+  TimerInitMonitoring.setObjectName("TimerInitMonitoring");
+  TimerInitMonitoring.setSingleShot(true);
+  TimerInitMonitoring.setInterval(DelaisArbre.InitMonitoring);
+  connect(&TimerInitMonitoring, &QTimer::timeout, this,
+          [] { ConstruitMosaique(PlanAffiche != 0); });
+  TimerAffichageVignette.setObjectName("TimerAffichageVignette");
+  connect(&TimerAffichageVignette, &QTimer::timeout, this, [] { TransmetImageVignette(); });
+  TimerAffichageVignette.start(DelaisVignette.Affichage);
+
+  QTreeWidget* arbre = fenetre.Tree;
+  connect(arbre, &QTreeWidget::currentItemChanged, this,
+          [this](QTreeWidgetItem* noeud, QTreeWidgetItem*) { TreeChange(fenetre_, noeud); });
+  connect(arbre, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem*, int) { TreeClick(fenetre_); });
+  arbre->setMouseTracking(true);
+  arbre->viewport()->setMouseTracking(true);
+  arbre->viewport()->installEventFilter(this);
+}
+
+bool TArbreFenetre::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove && watched == fenetre_.Tree->viewport()) {
+    const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+    TreeMouseMove(fenetre_, p.x(), p.y());
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+TArbreFenetre* ArbreFenetre(TLecteurPrincipale& fenetre) {
+  return fenetre.findChild<TArbreFenetre*>("ArbreFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleArbreFenetre(TLecteurPrincipale& fenetre) {
+  if (ArbreFenetre(fenetre) == nullptr) new TArbreFenetre(fenetre);
+}
+
+void DemarreTimerInitTaille(int ms) {
+  TLecteurPrincipale* f = FenetreEvenements();
+  if (f == nullptr) return;
+  TArbreFenetre* a = ArbreFenetre(*f);
+  if (a == nullptr) return;
+  if (ms >= 0) a->TimerInitTaille.setInterval(ms);
+  a->TimerInitTaille.start();
+}

@@ -1,0 +1,101 @@
+// The camera tree's selection: what choosing a predefined screen, a camera or a map in the
+// main window's tree does, the right check of every change of the mosaic, and the removal of
+// a map tile's icons.
+//
+// Choosing a predefined screen applies it to the mosaic at once. Choosing a camera (or a map)
+// makes it the pending choice (SelectionCamera, SelectionPlan) and opens the thumbnail beside
+// the pointer with the camera's reference picture, followed by its live picture through the
+// preview channel 16 (not over a slow link nor in DirectX mode); the operator then drags the
+// thumbnail onto a tile. A group or site node closes the thumbnail.
+//
+// Tree shape (built by the site model construction): single recorder, live mode: groups 0
+// predefined screens, 1 cameras, 2 maps, items at level 1; playback mode: 0 cameras, 1 maps;
+// MULTI mode: site nodes, then 0 cameras and 1 maps, items at level 2; ZONES mode: zone
+// groups of cameras.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+
+class QTreeWidgetItem;
+class QWidget;
+class TLecteurPrincipale;
+
+// Pending choice of the tree (-1 none): an index into CamerasSites and into Plans. The drop of
+// the thumbnail puts it on a tile.
+extern std::int32_t SelectionCamera;
+extern std::int32_t SelectionPlan;
+// Owned by the live/playback switch and the playback panel: while set, the tree does nothing;
+// playback is running (no map selection).
+extern std::uint8_t BasculeEnCours;
+extern std::uint8_t LectureEnCours;
+// Set by a caller that wants the next right check silent; every check clears it.
+extern std::uint8_t MessageDroitMuet;
+
+struct TPositionSouris {
+  int X = 0;
+  int Y = 0;
+};
+extern TPositionSouris PositionSourisArbre;  // last pointer position over the tree
+
+// Waits of the selection, in milliseconds (tests shorten them): they give the preview
+// channel's transport thread time to leave its connection and to open the new one.
+struct TDelaisArbre {
+  int ArretApercu = 100;
+  int OuvertureApercu = 500;
+  int Tree = 50;             // TimerTree
+  int InitTaille = 100;      // TimerInitTaille, unless its caller gives another interval
+  int InitMonitoring = 100;  // TimerInitMonitoring
+};
+extern TDelaisArbre DelaisArbre;
+
+// May the mosaic be changed now: in playback mode and for an anonymous connection always;
+// otherwise only with an identified user who is not limited to the predefined screens (each
+// refusal tells the operator, unless MessageDroitMuet was set).
+bool DroitModifAffichage();
+
+void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud);
+void TreeClick(TLecteurPrincipale& fenetre);
+void TreeMouseMove(TLecteurPrincipale& fenetre, int x, int y);
+void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud);
+
+// The icons a map tile carries (made by the map display): deleted and forgotten by
+// DetruitObjetsPlan for a map tile.
+struct TObjetsPlan {
+  QWidget* Cameras[16] = {};
+  QWidget* Commandes[16] = {};
+  QWidget* Etats[16] = {};
+  QWidget* Boutons[50] = {};
+};
+extern TObjetsPlan ObjetsPlan;
+void DetruitObjetsPlan(int tuile);
+
+// The last cameras and maps group nodes of the tree (null when none), as the site model
+// construction leaves them: the last such group node in tree order.
+QTreeWidgetItem* NoeudCamerasArbre(TLecteurPrincipale& fenetre);
+QTreeWidgetItem* NoeudPlansArbre(TLecteurPrincipale& fenetre);
+
+// The tree's timers and pointer tracking, kept with the main window (a child object).
+class TArbreFenetre : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TArbreFenetre(TLecteurPrincipale& fenetre);
+
+  QTimer TimerTree;               // one-shot: applies the tree's selection
+  QTimer TimerVignette;           // one-shot: shows the thumbnail asked for
+  QTimer TimerInitTaille;         // one-shot: places the pictures of the 16 tiles
+  QTimer TimerInitMonitoring;     // one-shot: finishes a predefined screen
+  QTimer TimerAffichageVignette;  // the display step of the thumbnail, every 200 ms
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TLecteurPrincipale& fenetre_;
+};
+TArbreFenetre* ArbreFenetre(TLecteurPrincipale& fenetre);
+void InstalleArbreFenetre(TLecteurPrincipale& fenetre);
+// Starts TimerInitTaille (at its own interval, or ms when given).
+void DemarreTimerInitTaille(int ms = -1);
