@@ -3,11 +3,18 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 
@@ -125,6 +132,35 @@ QtMessageBoxService& QtService() {
   return service;
 }
 
+class BoxLogService : public MessageBoxService {
+ public:
+  explicit BoxLogService(std::string path) : path_(std::move(path)) {}
+  int Show(const BoxRequest& request) override {
+    const std::string line =
+        text::Cp1252ToUtf8(request.caption) + ": " + text::Cp1252ToUtf8(request.text) + "\n";
+    std::lock_guard<std::mutex> guard(mutex_);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      io::WriteAll(fd, line.data(), line.size());
+      ::close(fd);
+    }
+    return DefaultCloseResult(request.flags);
+  }
+
+ private:
+  std::string path_;
+  std::mutex mutex_;
+};
+
+MessageBoxService* BoxLogFromEnvironment() {
+  static BoxLogService* service = []() -> BoxLogService* {
+    const char* path = std::getenv(kBoxLogEnv);
+    if (path == nullptr || *path == '\0') return nullptr;
+    return new BoxLogService(path);  // lives as long as the process
+  }();
+  return service;
+}
+
 std::atomic<MessageBoxService*> installed{nullptr};
 
 std::mutex titleMutex;
@@ -145,7 +181,9 @@ std::string ProgramTitle() {
 
 MessageBoxService& Service() {
   MessageBoxService* service = installed.load();
-  return service != nullptr ? *service : QtService();
+  if (service != nullptr) return *service;
+  if (MessageBoxService* log = BoxLogFromEnvironment()) return *log;
+  return QtService();
 }
 
 MessageBoxService* InstallService(MessageBoxService* service) {

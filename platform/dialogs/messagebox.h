@@ -64,7 +64,13 @@ class MessageBoxService {
   virtual void Beep() {}
 };
 
-// The service in use: the Qt one unless another was installed.
+// Environment variable for unattended runs of a program (tests of the built programs): when
+// it names a file and no other service was installed, no box is shown; each is appended to
+// that file as "caption: text" in UTF-8 followed by a line feed, and answered as a box closed
+// without a choice.
+inline constexpr const char* kBoxLogEnv = "KP9_BOX_LOG";
+
+// The service in use: the one installed, else the box log of kBoxLogEnv, else the Qt one.
 MessageBoxService& Service();
 // Installs a service (nullptr goes back to the Qt one); returns the previous one.
 MessageBoxService* InstallService(MessageBoxService* service);

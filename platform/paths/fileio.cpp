@@ -1,5 +1,6 @@
 #include "platform/paths/fileio.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,22 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+bool IsMissing(int error) {
+  return error == ENOENT;
+}
+
+int OpenExisting(const char* path, int flags, int* error) {
+  errno = 0;
+  const int fd = ::open(path, flags | O_CLOEXEC);
+  if (fd >= 0) {
+    *error = 0;
+    return fd;
+  }
+  // open(2) always sets errno on failure; EACCES stands in should it ever not.
+  *error = IsMissing(errno) ? 0 : (errno != 0 ? errno : EACCES);
+  return -1;
 }
 
 }  // namespace plat::io

@@ -35,4 +35,13 @@ ssize_t ReadSome(int fd, void* data, std::size_t size);
 // Writes everything; false when a write failed or wrote nothing.
 bool WriteAll(int fd, const void* data, std::size_t size);
 
+// Whether a failed open's errno means that no file of that name exists. Any other failure
+// (no permission, a folder or a name loop in its place, a locked file...) means a file is
+// there that could not be opened: its content is unknown, never an empty file.
+bool IsMissing(int error);
+// open(2) with O_CLOEXEC of a file that may be missing: the descriptor, or -1 with *error set
+// to 0 when the file does not exist and to the errno of the failure when it exists but could
+// not be opened.
+int OpenExisting(const char* path, int flags, int* error);
+
 }  // namespace plat::io

@@ -132,8 +132,8 @@ bool DirectoryExists(const std::string& path) {
   return stat(Local(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool CreateDir(const std::string& path) {
-  return mkdir(Local(path).c_str(), 0777) == 0;
+bool CreateDir(const std::string& path, unsigned mode) {
+  return mkdir(Local(path).c_str(), static_cast<mode_t>(mode)) == 0;
 }
 
 bool DeleteFile(const std::string& path) {

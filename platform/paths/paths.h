@@ -38,7 +38,8 @@ bool HasDrive(const std::string& path);
 
 bool FileExists(const std::string& path);       // a regular file (Local() applied)
 bool DirectoryExists(const std::string& path);  // a folder (Local() applied)
-bool CreateDir(const std::string& path);        // one level; false when it fails
+// One level; false when it fails. mode is narrowed by the umask as mkdir(2) does.
+bool CreateDir(const std::string& path, unsigned mode = 0777);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);  // replaces 'to'
 long long FileSize(const std::string& path);                      // -1 when missing

@@ -161,10 +161,15 @@ bool InitialiseRepertoires() {
   RepBoutons = Local(Format("%.180s\\BOUTONS", RepDonnees.c_str()));
   RepBackupImages = Local(Format("%.180sDONNEES.TMP", RepExe.c_str()));
 
-  // One level at a time; a failure shows later, when a file of the folder is used.
+  // One level at a time; a failure shows later, when a file of the folder is used. The data
+  // folder holds the record files (passwords, camera credentials): nobody but its owner and
+  // the owner's group may enter it, and the folders made inside inherit that fence. An
+  // existing folder keeps the mode its installer gave it.
   for (const std::string* rep :
        {&RepDonnees, &RepBackupImages, &RepMessages, &RepPlans, &RepConsignes, &RepBoutons}) {
-    if (!plat::paths::DirectoryExists(*rep)) plat::paths::CreateDir(*rep);
+    if (!plat::paths::DirectoryExists(*rep)) {
+      plat::paths::CreateDir(*rep, rep == &RepDonnees ? kModeDossierDonnees : 0777);
+    }
   }
 
   if (!plat::paths::DirectoryExists(RepDevices)) {

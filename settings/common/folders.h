@@ -14,6 +14,12 @@ extern std::string RepConsignes;
 extern std::string RepBoutons;
 extern std::string RepBackupImages;
 
+// Mode of a data folder this program creates: its owner and the owner's group, never others.
+// The record files inside are owner-only on their own; the group keeps reaching the shared,
+// non-secret contents (maps, sound messages, instructions, buttons) should an installation
+// give it a service account.
+inline constexpr unsigned kModeDossierDonnees = 0750;
+
 struct TCommandeShell {
   std::string Libelle;   // caption
   std::string Commande;  // command line

@@ -1,6 +1,7 @@
 #include "settings/common/passwords.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "settings/common/records/record_file.h"
 #include "settings/common/records/user.h"
 
 // Fixed once and for all: records already written by any program of the system depend on it.
@@ -45,14 +47,19 @@ void ConvertitMotsDePasse() {
   const std::string cheminTravail =
       plat::paths::Local(plat::text::Format("%.200s\\tmp.tmp", RepDonnees.c_str()));
 
-  const int utilisateurs = ::open(cheminUtilisateurs.c_str(), O_RDWR | O_APPEND | O_CREAT, 0644);
+  // The users file and its converted copy hold the passwords: owner only when created, and
+  // the copy that replaces the file takes the file's mode without access for others.
+  const int utilisateurs =
+      ::open(cheminUtilisateurs.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (utilisateurs < 0) return;
   ::unlink(cheminTravail.c_str());
-  const int travail = ::open(cheminTravail.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  const int travail =
+      ::open(cheminTravail.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (travail < 0) {
     ::close(utilisateurs);
     return;
   }
+  ::fchmod(travail, ModeFichierPrive(cheminUtilisateurs));
 
   bool modifie = false;
   bool ecritureRatee = false;

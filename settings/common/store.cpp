@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
@@ -397,14 +399,8 @@ bool RemplaceFichierGeneral(const std::string& travail, const std::string& gener
     std::fclose(source);
     return false;
   }
-  struct stat ancien;
-  if (::stat(general.c_str(), &ancien) == 0) {
-    ::fchmod(fd, ancien.st_mode & 07777);
-  } else {
-    const mode_t masque = ::umask(0);
-    ::umask(masque);
-    ::fchmod(fd, 0666 & ~masque);
-  }
+  // The list holds camera passwords.
+  ::fchmod(fd, ModeFichierPrive(general));
   bool ok = true;
   char tampon[16384];
   std::size_t lu;
@@ -426,8 +422,17 @@ bool RemplaceFichierGeneral(const std::string& travail, const std::string& gener
 bool ExporteFichierGeneral() {
   const std::string general = plat::paths::Local(CheminFichierGeneral);
   const std::string travail = CheminFichierDonnees("temp.csv");
-  std::FILE* fichier = std::fopen(travail.c_str(), "wb");
-  if (fichier == nullptr) return false;
+  // Owner only, like the list it becomes (camera passwords); a work file left wider by an
+  // older run is narrowed before anything is written to it.
+  const int fd = ::open(travail.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0600);
+  std::FILE* fichier = ::fdopen(fd, "wb");
+  if (fichier == nullptr) {
+    ::close(fd);
+    ::unlink(travail.c_str());
+    return false;
+  }
   const bool ecrit = EcritFichierTravail(fichier, general);
   const bool ferme = std::fclose(fichier) == 0;
   const bool ok = ecrit && ferme && RemplaceFichierGeneral(travail, general);
@@ -500,8 +505,24 @@ bool ChargeTousParametres() {
        "Erreur lors du chargement des images de r\xE9"
        "f\xE9rences et vignettes"},
   };
+  // A failed load is followed by the record files it could not open, so that the box
+  // tells which file to put right.
   std::string rapport;
-  if (ExecuteEtapes(etapes, std::size(etapes), rapport) == 0) return true;
+  int echecs = 0;
+  for (const TEtape& etape : etapes) {
+    const std::vector<TFichierInaccessible> avant = FichiersInaccessibles();
+    if (etape.Fonction()) continue;
+    ++echecs;
+    rapport += etape.Ligne;
+    rapport += "\r\n";
+    for (const TFichierInaccessible& f : FichiersInaccessibles()) {
+      const bool dejaVu = std::any_of(avant.begin(), avant.end(), [&](const auto& a) {
+        return a.Chemin == f.Chemin && a.Erreur == f.Erreur;
+      });
+      if (!dejaVu) rapport += TexteFichierInaccessible(f.Chemin) + "\r\n";
+    }
+  }
+  if (echecs == 0) return true;
   SignaleMessageAnsi(rapport, kTitreInitialisation, 0, true);
   return false;
 }

@@ -352,7 +352,13 @@ void TFormReglage::FormShow() {
 void TFormReglage::Connexion() {
   const std::string login = ArgumentsLigneCommande.size() > 0 ? ArgumentsLigneCommande[0] : "";
   const std::string motDePasse = ArgumentsLigneCommande.size() > 1 ? ArgumentsLigneCommande[1] : "";
-  if (NbUtilisateurs < 1) {
+  // An empty table means "no user defined" only when the users file was read: one that could
+  // not be opened holds users nobody can check, so nobody is let in (start-up already stops
+  // on it; this holds for any other way to this window).
+  const bool utilisateursInconnus = TypeUtilisateurs.ErreurOuverture != 0;
+  if (utilisateursInconnus) {
+    // No login at all.
+  } else if (NbUtilisateurs < 1) {
     AdministrateurConnecte = true;
   } else {
     for (int u = 0; u < NbUtilisateurs && u < kNbMaxUtilisateurs && !AdministrateurConnecte; ++u) {
@@ -366,7 +372,8 @@ void TFormReglage::Connexion() {
       }
     }
   }
-  if (!AdministrateurConnecte && ExtensionsReglage.DialogueLogin != nullptr) {
+  if (!AdministrateurConnecte && !utilisateursInconnus &&
+      ExtensionsReglage.DialogueLogin != nullptr) {
     ExtensionsReglage.DialogueLogin(this);
   }
   if (AdministrateurConnecte) {

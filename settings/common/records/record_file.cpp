@@ -53,9 +53,34 @@ void SynchroniseDossier(const std::string& chemin) {
   ::close(fd);
 }
 
+std::vector<TFichierInaccessible>& Inaccessibles() {
+  static std::vector<TFichierInaccessible> liste;
+  return liste;
+}
+
+void NoteOuverture(const std::string& chemin, int erreur) {
+  auto& liste = Inaccessibles();
+  std::erase_if(liste, [&](const TFichierInaccessible& f) { return f.Chemin == chemin; });
+  if (erreur != 0) liste.push_back({chemin, erreur});
+}
+
 }  // namespace
 
 int (*OuvertureFichierEnregistrements)(const char*, int, mode_t) = OuvertureParDefaut;
+
+const std::vector<TFichierInaccessible>& FichiersInaccessibles() {
+  return Inaccessibles();
+}
+
+std::string TexteFichierInaccessible(const std::string& chemin) {
+  return "Impossible d'ouvrir le fichier " + chemin;
+}
+
+mode_t ModeFichierPrive(const std::string& chemin) {
+  struct stat existant;
+  if (::stat(chemin.c_str(), &existant) != 0) return S_IRUSR | S_IWUSR;
+  return existant.st_mode & (S_IRWXU | S_IRWXG);
+}
 
 std::size_t LitBloc(int fd, void* destination, std::size_t taille) {
   return plat::io::ReadFull(fd, destination, taille);
@@ -104,9 +129,11 @@ bool ChargeTable(TTypeEnregistrement& type) {
   errno = 0;
   const int fd = OuvertureFichierEnregistrements(chemin.c_str(), O_RDWR, 0);
   if (fd < 0) {
-    // A missing file is an empty table; an existing file that cannot be opened also loads
-    // empty, but must not be replaced by that empty table later.
-    if (errno != ENOENT) type.ErreurOuverture = errno != 0 ? errno : EACCES;
+    // A missing file is an empty table. An existing file that cannot be opened leaves the
+    // table empty too, but that emptiness means nothing: an empty user table would let
+    // anyone in as administrator, an empty camera table would be edited and saved over the
+    // real one. The load fails and the file is never replaced by that table.
+    if (!plat::io::IsMissing(errno)) type.ErreurOuverture = errno != 0 ? errno : EACCES;
   } else {
     std::vector<unsigned char> tampon(type.Taille);
     try {
@@ -154,8 +181,12 @@ bool ChargeTable(TTypeEnregistrement& type) {
     TriTable(type);
   }
 
-  const bool echec = erreurLecture || erreurSeek || exception;
+  NoteOuverture(chemin, type.ErreurOuverture);
+  const bool echec = erreurLecture || erreurSeek || exception || type.ErreurOuverture != 0;
   if (echec) Signale(std::string("erreur : ") + type.NomChargeur, "Initialisation");
+  if (type.ErreurOuverture != 0) {
+    SignaleErrno(type.ErreurOuverture, TexteFichierInaccessible(chemin), type.NomChargeur);
+  }
   if (erreurLecture) {
     if (type.ErreursSousNom) {
       SignaleErrno(errnoLecture, "erreur : read", type.NomChargeur);
@@ -201,8 +232,8 @@ bool SauveTable(TTypeEnregistrement& type) {
     if (fd < 0) {
       echoue(Erreur::Ouverture);
     } else {
-      struct stat ancien;
-      if (::stat(chemin.c_str(), &ancien) == 0) ::fchmod(fd, ancien.st_mode & 07777);
+      // Also narrows a temporary file left wider by an older run.
+      ::fchmod(fd, ModeFichierPrive(chemin));
       for (int i = 0; i < nombre; ++i) {
         errno = 0;
         if (::lseek(fd, static_cast<off_t>(i) * static_cast<off_t>(type.Taille), SEEK_SET) < 0) {

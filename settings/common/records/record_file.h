@@ -8,7 +8,11 @@
 // Saving never truncates the real file: the records go to a temporary file of the same
 // folder, which is flushed to disk and then renamed over the old file, so that a crash or a
 // full disk leaves either the old file or the new one. A table whose existing file could not
-// be opened at load (it loaded empty) refuses to be saved over that file.
+// be opened at load is not an empty table but an unknown one: the load fails (start-up names
+// the file and stops) and the table refuses to be saved over that file.
+//
+// Record files hold secrets (scrambled user passwords, camera credentials): a new one is
+// readable by its owner only; a replaced one keeps its mode without any access for others.
 //
 // Everything runs on the settings program's main thread; no lock guards the tables.
 #pragma once
@@ -18,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The configuration in memory differs from the files (set by every repair that changed a
 // record and by the settings pages; cleared by start-up and after a successful save).
@@ -62,6 +67,22 @@ struct TTypeEnregistrement {
   // file (or found none). While not 0 the saver refuses to replace the file.
   int ErreurOuverture;
 };
+
+// The record files that exist but could not be opened by the last load of their table, in
+// load order: the one list start-up reports from. A later load that opens the file, or finds
+// it gone, takes it off.
+struct TFichierInaccessible {
+  std::string Chemin;  // local path
+  int Erreur;          // errno of the failed open
+};
+const std::vector<TFichierInaccessible>& FichiersInaccessibles();
+// The report of such a file, naming it: "Impossible d'ouvrir le fichier <chemin>".
+std::string TexteFichierInaccessible(const std::string& chemin);
+
+// Mode for a file holding secrets that is written to replace chemin: 0600 when chemin does
+// not exist; otherwise chemin's own permission bits without any access for others (an owner
+// or group setting made on purpose is kept, the world never reads the new file).
+mode_t ModeFichierPrive(const std::string& chemin);
 
 // Path of a file of the data folder in local form ("<RepDonnees>\<nom>" made local).
 std::string CheminFichierDonnees(const char* nom);

@@ -1,5 +1,6 @@
 #include "platform/paths/paths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/paths/fileio.h"
 #include "tests/support/installation.h"
 
 namespace {
@@ -137,6 +139,46 @@ mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 0777;
+}
+
+// Only a missing file is "no file": anything else that keeps it from opening is an error the
+// caller must not take for an empty file.
+TEST(Paths, OpenExistingTellsMissingFromUnopenable) {
+  TempInstallation inst;
+  inst.WriteFile("a.dat", "x");
+  ASSERT_TRUE(CreateDir(inst.Path("dossier")));
+  ASSERT_EQ(symlink("boucle", inst.Path("boucle").c_str()), 0);
+  const struct {
+    const char* nom;
+    int flags;
+    bool ouvert;
+    int erreur;
+  } cas[] = {
+      {"a.dat", O_RDWR, true, 0},           {"absent", O_RDONLY, false, 0},
+      {"dossier", O_RDWR, false, EISDIR},  {"boucle", O_RDONLY, false, ELOOP},
+      {"a.dat/x", O_RDONLY, false, ENOTDIR},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    int erreur = -1;
+    const int fd = plat::io::OpenExisting(inst.Path(c.nom).c_str(), c.flags, &erreur);
+    EXPECT_EQ(fd >= 0, c.ouvert);
+    EXPECT_EQ(erreur, c.erreur);
+    if (fd >= 0) {
+      EXPECT_NE(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+      close(fd);
+    }
+  }
+  EXPECT_TRUE(plat::io::IsMissing(ENOENT));
+  EXPECT_FALSE(plat::io::IsMissing(EACCES));
+}
+
+TEST(Paths, CreateDirWithAMode) {
+  TempInstallation inst;
+  const mode_t masque = umask(0);
+  umask(masque);
+  ASSERT_TRUE(CreateDir(inst.Path("prive"), 0750));
+  EXPECT_EQ(ModeOf(inst.Path("prive")), 0750 & ~masque);
 }
 
 TEST(RuntimeDir, FromEnvironmentCreated) {

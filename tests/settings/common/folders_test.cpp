@@ -1,6 +1,7 @@
 #include "settings/common/folders.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -44,6 +45,13 @@ TEST_F(FoldersTest, FirstStartCreatesTheDataFolders) {
                           "DONNEES/BOUTONS", "DONNEES.TMP"}) {
     EXPECT_TRUE(plat::paths::DirectoryExists(vide.Path(rep))) << rep;
   }
+  // The data folder is closed to others (its group keeps reaching it); the folders made
+  // inside it are fenced by it.
+  struct stat st {};
+  ASSERT_EQ(stat(vide.Path("DONNEES").c_str(), &st), 0);
+  const mode_t masque = umask(0);
+  umask(masque);
+  EXPECT_EQ(st.st_mode & 07777, 0750 & ~masque);
   // The users file conversion ran on the new data folder: an empty users file, nothing else.
   EXPECT_EQ(ReadAll(vide.Path("DONNEES/utilisateurs_v1.dat")), "");
   EXPECT_FALSE(vide.Exists("DONNEES/tmp.tmp"));

@@ -1,6 +1,7 @@
 #include "settings/common/passwords.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -106,10 +107,27 @@ TEST_F(ConversionTest, AlreadyScrambledFileIsLeftUntouched) {
   EXPECT_FALSE(inst.Exists("DONNEES/tmp.tmp"));
 }
 
-TEST_F(ConversionTest, MissingFileIsCreatedEmpty) {
+mode_t Mode(const std::string& chemin) {
+  struct stat st {};
+  EXPECT_EQ(stat(chemin.c_str(), &st), 0) << chemin;
+  return st.st_mode & 07777;
+}
+
+// The users file holds the passwords: created for its owner only, and the converted copy
+// that replaces it gives others no access.
+TEST_F(ConversionTest, MissingFileIsCreatedEmptyForItsOwnerOnly) {
   ConvertitMotsDePasse();
   ASSERT_TRUE(inst.Exists("DONNEES/utilisateurs_v1.dat"));
   EXPECT_EQ(ReadAll(Fichier()), "");
+  EXPECT_EQ(Mode(Fichier()), 0600u);
+}
+
+TEST_F(ConversionTest, ConvertedFileGivesOthersNoAccess) {
+  testing_support::WriteAll(Fichier(), Utilisateur("secret", 0));
+  ASSERT_EQ(chmod(Fichier().c_str(), 0644), 0);
+  ConvertitMotsDePasse();
+  ASSERT_EQ(ReadAll(Fichier())[kMarqueur], 1);
+  EXPECT_EQ(Mode(Fichier()), 0640u);
 }
 
 TEST_F(ConversionTest, UsersFileStaysWhenTheWorkFileCannotBeMade) {

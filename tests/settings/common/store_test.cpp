@@ -1,6 +1,8 @@
 // Load-all at start, integrity repair, save-all and the general camera list.
 #include "settings/common/store.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -68,6 +70,31 @@ TEST_F(StoreTest, LoaderFailuresAreListedInOneBoxAndStopTheStart) {
   EXPECT_EQ(Journal()[2], "erreur : ChargeParametresPeripheriques");
   EXPECT_EQ(Journal()[3].rfind("erreur : read", 0), 0u);
   for (const std::string& ligne : Journal()) EXPECT_NE(ligne, kIntegrite);
+}
+
+// Files that exist but cannot be opened are named under their loader's line, and the start
+// stops instead of handing the user empty tables (an empty user table would let anyone in
+// as administrator). A folder in a file's place stops root too.
+TEST_F(StoreTest, FilesThatCannotBeOpenedAreNamedInTheStartBox) {
+  std::filesystem::create_directory(inst_.Data("cameras_v1.dat"));
+  Ecrit("DONNEES/peripheriques_v2.dat", std::string(27803 + 100, '\0'));  // torn: no file line
+  std::filesystem::create_directory(inst_.Data("utilisateurs_v1.dat"));
+  boxes_.Answer(IDOK);
+
+  EXPECT_FALSE(InitialiseParametres());
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  AttendBoite(0,
+              "Erreur lors du chargement des param\xE8tres des Cam\xE9ras\r\n"
+              "Impossible d'ouvrir le fichier " +
+                  inst_.Data("cameras_v1.dat") +
+                  "\r\n"
+                  "Erreur lors du chargement des param\xE8tres des P\xE9riph\xE9riques\r\n"
+                  "Erreur lors du chargement des param\xE8tres des Utilisateurs\r\n"
+                  "Impossible d'ouvrir le fichier " +
+                  inst_.Data("utilisateurs_v1.dat") + "\r\n",
+              "Initialisation");
+  ASSERT_EQ(FichiersInaccessibles().size(), 2u);
+  EXPECT_EQ(FichiersInaccessibles()[1].Erreur, EISDIR);
 }
 
 TEST_F(StoreTest, StartRepairsReferencesShowsTheBoxAndRebuildsPendingActions) {
@@ -388,6 +415,42 @@ TEST_F(SauvegardeTest, SavesEveryTableCommitsActionsAndWritesTheGeneralFile) {
   EXPECT_EQ(LitGeneral(), kEntete + LigneHall() + LigneQuai());
   EXPECT_FALSE(Existe("DONNEES/temp.csv"));
   EXPECT_EQ(Fichiers(inst_.Path("partage")), std::vector<std::string>{"cameras.csv"});
+}
+
+// The camera list carries camera passwords: its work file and a new list are the owner's
+// alone; a list that exists keeps its mode but gives others no access.
+TEST_F(SauvegardeTest, CameraListAndItsWorkFileAreClosedToOthers) {
+  static mode_t travail;
+  AvantRemplacementFichier = [](const std::string&, const std::string& fichier) {
+    struct stat st {};
+    if (fichier.ends_with("cameras.csv") && stat((RepDonnees + "/temp.csv").c_str(), &st) == 0) {
+      travail = st.st_mode & 07777;
+    }
+    return true;
+  };
+  const struct {
+    int avant;  // -1: no list yet
+    mode_t apres;
+  } cas[] = {{-1, 0600}, {0644, 0640}, {0660, 0660}};
+  const std::string liste = inst_.Path("partage/cameras.csv");
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.avant);
+    std::filesystem::remove(liste);
+    if (c.avant >= 0) {
+      Ecrit("partage/cameras.csv", "");
+      ASSERT_EQ(chmod(liste.c_str(), static_cast<mode_t>(c.avant)), 0);
+    }
+    // A work file left by an older run, readable by all.
+    Ecrit("DONNEES/temp.csv", "");
+    ASSERT_EQ(chmod(inst_.Data("temp.csv").c_str(), 0644), 0);
+    travail = 0;
+    ASSERT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
+    EXPECT_EQ(travail, 0600u);
+    struct stat st {};
+    ASSERT_EQ(stat(liste.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.apres);
+    EXPECT_EQ(LitGeneral(), kEntete + LigneHall() + LigneQuai());
+  }
 }
 
 TEST_F(SauvegardeTest, GeneralFileKeepsTheOtherRecordersLines) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,7 +192,11 @@ TEST_F(FenetreReglage, Login) {
     std::vector<std::tuple<std::string, std::string, bool>> utilisateurs;
     std::vector<std::string> arguments;
     bool admis;
+    bool fichierRefuse = false;  // the users file existed but could not be opened
   } cas[] = {
+      {"empty table", {}, {}, true},
+      // Not "no user defined": nobody can tell who the users are.
+      {"empty table of a refused users file", {}, {}, false, true},
       {"stored form", {{"jean", brouille, true}}, {"jean", brouille}, true},
       {"typed password", {{"jean", brouille, true}}, {"jean", "secret"}, false},
       {"no arguments", {{"jean", brouille, true}}, {}, false},
@@ -205,6 +210,7 @@ TEST_F(FenetreReglage, Login) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     NbUtilisateurs = 0;
+    TypeUtilisateurs.ErreurOuverture = c.fichierRefuse ? EACCES : 0;
     for (const auto& [login, mdp, admin] : c.utilisateurs) {
       AjouteUtilisateur(login.c_str(), mdp.c_str(), admin);
     }

@@ -261,38 +261,73 @@ int RefuseOuverture(const char* chemin, int drapeaux, mode_t mode) {
   return ::open(chemin, drapeaux, mode);
 }
 
-TEST_F(SauvegardeTest, FileThatCannotBeOpenedLoadsEmptyAndIsNeverOverwritten) {
+// An existing file that cannot be opened is not an empty table: the load fails and names the
+// file, the table is never saved over it, and a later load that reads the file clears it.
+TEST_F(SauvegardeTest, FileThatCannotBeOpenedFailsTheLoadAndIsNeverOverwritten) {
   const std::string ancien = CameraOctets(1, "A").str() + CameraOctets(2, "B").str();
-  Ecrit("cameras_v1.dat", ancien);
-  OuvertureFichierEnregistrements = RefuseOuverture;
-  EXPECT_TRUE(ChargeParametresCameras());
-  EXPECT_EQ(NbCameras, 0);
-  AttendAucunRapport();
+  const std::string chemin = inst_.Data("cameras_v1.dat");
+  struct Cas {
+    const char* nom;
+    bool sousRoot;  // whether the way stops root too
+    int erreur;
+    const char* texteErreur;
+    void (*prepare)(const std::string& chemin);
+  };
+  const Cas cas[] = {
+      {"refused open", true, EACCES, "Permission denied",
+       [](const std::string&) { OuvertureFichierEnregistrements = RefuseOuverture; }},
+      {"folder in its place", true, EISDIR, "Is a directory",
+       [](const std::string& c) {
+         std::filesystem::remove(c);
+         std::filesystem::create_directory(c);
+       }},
+      {"mode 0000", false, EACCES, "Permission denied",
+       [](const std::string& c) { ASSERT_EQ(chmod(c.c_str(), 0), 0); }},
+      // Opened for reading and writing: a file it cannot write is refused the same way.
+      {"read-only", false, EACCES, "Permission denied",
+       [](const std::string& c) { ASSERT_EQ(chmod(c.c_str(), 0444), 0); }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (!c.sousRoot && geteuid() == 0) continue;  // file modes do not stop root
+    std::filesystem::remove_all(chemin);
+    Ecrit("cameras_v1.dat", ancien);
+    std::filesystem::remove(inst_.Path("Zorovidi.txt"));
+    std::filesystem::remove(inst_.Path("Zorovidi.log"));
+    c.prepare(chemin);
 
-  InitNouvelleCamera(0);
-  NbCameras = 1;
-  EXPECT_FALSE(SauveParametresCameras());
-  EXPECT_EQ(Lit("cameras_v1.dat"), ancien);
-  EXPECT_FALSE(Existe("cameras_v1.dat.tmp"));
-  AttendRapports({{"erreur : SauveParametresCameras", "Initialisation"},
-                  {"erreur : open (errno 13: Permission denied\n)", "SauveParametresCameras"}});
+    EXPECT_FALSE(ChargeParametresCameras());
+    EXPECT_EQ(NbCameras, 0);
+    ASSERT_EQ(FichiersInaccessibles().size(), 1u);
+    EXPECT_EQ(FichiersInaccessibles()[0].Chemin, chemin);
+    EXPECT_EQ(FichiersInaccessibles()[0].Erreur, c.erreur);
+    InitNouvelleCamera(0);
+    NbCameras = 1;
+    EXPECT_FALSE(SauveParametresCameras());
+    EXPECT_FALSE(Existe("cameras_v1.dat.tmp"));
+    const std::string errno_ =
+        " (errno " + std::to_string(c.erreur) + ": " + c.texteErreur + "\n)";
+    AttendRapports({{"erreur : ChargeParametresCameras", "Initialisation"},
+                    {"Impossible d'ouvrir le fichier " + chemin + errno_,
+                     "ChargeParametresCameras"},
+                    {"erreur : SauveParametresCameras", "Initialisation"},
+                    {"erreur : open" + errno_, "SauveParametresCameras"}});
 
-  // Once the file is read again, saving is allowed.
-  OuvertureFichierEnregistrements = ouverture_;
-  ASSERT_TRUE(ChargeParametresCameras());
-  EXPECT_TRUE(SauveParametresCameras());
-}
-
-TEST_F(SauvegardeTest, ReadOnlyFileLoadsEmptyWithoutMessage) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens a read-only file for writing";
-  const std::string ancien = CameraOctets(1, "A").str();
-  Ecrit("cameras_v1.dat", ancien);
-  ASSERT_EQ(chmod(inst_.Data("cameras_v1.dat").c_str(), 0444), 0);
-  EXPECT_TRUE(ChargeParametresCameras());
-  EXPECT_EQ(NbCameras, 0);
-  AttendAucunRapport();
-  EXPECT_FALSE(SauveParametresCameras());
-  EXPECT_EQ(Lit("cameras_v1.dat"), ancien);
+    // Once the file can be read again, the load takes it off the list and saving is allowed.
+    OuvertureFichierEnregistrements = ouverture_;
+    std::error_code ec;
+    std::filesystem::permissions(chemin, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write, ec);
+    if (std::filesystem::is_directory(chemin)) {
+      std::filesystem::remove(chemin);
+      Ecrit("cameras_v1.dat", ancien);
+    }
+    EXPECT_EQ(Lit("cameras_v1.dat"), ancien);
+    ASSERT_TRUE(ChargeParametresCameras());
+    EXPECT_EQ(NbCameras, 2);
+    EXPECT_TRUE(FichiersInaccessibles().empty());
+    EXPECT_TRUE(SauveParametresCameras());
+  }
 }
 
 std::string g_temporaireVu, g_fichierVu;
@@ -367,14 +402,32 @@ TEST_F(SauvegardeTest, TemporaryFileThatCannotBeCreatedIsAnOpenError) {
                   {"erreur : open (errno 21: Is a directory\n)", "SauveParametresCameras"}});
 }
 
-TEST_F(SauvegardeTest, ReplacedFileKeepsItsPermissions) {
-  Ecrit("cameras_v1.dat", CameraOctets(1, "A").str());
-  ASSERT_EQ(chmod(inst_.Data("cameras_v1.dat").c_str(), 0640), 0);
-  ASSERT_TRUE(ChargeParametresCameras());
-  ASSERT_TRUE(SauveParametresCameras());
-  struct stat st;
-  ASSERT_EQ(stat(inst_.Data("cameras_v1.dat").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
+// Record files hold passwords: a new one is the owner's alone; a replaced one keeps its mode
+// but never gives others access.
+TEST_F(SauvegardeTest, SavedFilesAreClosedToOthers) {
+  const struct {
+    int avant;  // -1: no file yet
+    mode_t apres;
+  } cas[] = {{-1, 0600}, {0644, 0640}, {0666, 0660}, {0640, 0640}, {0600, 0600}};
+  const std::string chemin = inst_.Data("utilisateurs_v1.dat");
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.avant);
+    std::filesystem::remove(chemin);
+    if (c.avant >= 0) {
+      Ecrit("utilisateurs_v1.dat", "");
+      ASSERT_EQ(chmod(chemin.c_str(), static_cast<mode_t>(c.avant)), 0);
+    }
+    // A temporary file left wider by an interrupted save is narrowed too.
+    Ecrit("utilisateurs_v1.dat.tmp", "");
+    ASSERT_EQ(chmod(inst_.Data("utilisateurs_v1.dat.tmp").c_str(), 0666), 0);
+    ASSERT_TRUE(ChargeParametresUtilisateurs());
+    InitNouvelUtilisateur(0);
+    NbUtilisateurs = 1;
+    ASSERT_TRUE(SauveParametresUtilisateurs());
+    struct stat st;
+    ASSERT_EQ(stat(chemin.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.apres);
+  }
 }
 
 }  // namespace
