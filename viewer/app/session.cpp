@@ -90,14 +90,12 @@ TEtatFichierUtilisateurs EtatFichierUtilisateurs(const std::string& chemin, int*
     if (erreur != nullptr) *erreur = e;
     return TEtatFichierUtilisateurs::Illisible;
   };
+  int err = 0;
+  plat::io::UniqueFd fd(plat::io::OpenExisting(chemin.c_str(), O_RDONLY, &err));
+  if (!fd.ok()) return err == 0 ? TEtatFichierUtilisateurs::Absent : illisible(err);
   struct stat st {};
-  if (::stat(chemin.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return TEtatFichierUtilisateurs::Absent;
-    return illisible(errno);
-  }
+  if (::fstat(fd.get(), &st) != 0) return illisible(errno);
   if (!S_ISREG(st.st_mode)) return illisible(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-  plat::io::UniqueFd fd(::open(chemin.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.ok()) return illisible(errno);
   if (st.st_size < 1) return TEtatFichierUtilisateurs::Vide;
   char octet = 0;
   const ssize_t n = ::read(fd.get(), &octet, 1);

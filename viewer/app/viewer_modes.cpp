@@ -142,7 +142,9 @@ void ConstruitRepertoiresViewer() {
 
 void CreeRepertoiresViewer() {
   for (const std::string* rep : {&RepExe, &RepDonnees, &RepPlans, &RepConsignes}) {
-    if (!plat::paths::DirectoryExists(*rep)) plat::paths::CreateDir(*rep);
+    if (!plat::paths::DirectoryExists(*rep)) {
+      plat::paths::CreateDir(*rep, rep == &RepDonnees ? kModeDossierDonnees : 0777);
+    }
   }
 }
 
