@@ -612,6 +612,11 @@ void TLecteurKP9_Principale::OublieFilm() {
 }
 
 void TLecteurKP9_Principale::MontreFenetresMesures() {
+  // Each window takes its look (the see-through lines, the blended backdrop) before it is
+  // first shown: a film chosen in the first moments after start must not get plain windows.
+  for (TDMesures* m : Mesures) {
+    if (m->TimerInit->isActive()) m->TimerInitTimer();
+  }
   // The backdrop (window 17) lies under the measure lines (window 1): shown first, and the
   // lines raised above it, whatever order the windows were shown in before.
   Mesures[1]->show();

@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <chrono>
@@ -94,6 +95,22 @@ XSession::~XSession() {
   }
 }
 
+QProcessEnvironment XSession::ProgramEnvironment() const {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", QString::fromStdString(display_));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  const QString suppressions = dir_.filePath("x11-lsan.supp");
+  QFile f(suppressions);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    f.write("leak:libdbus-1.so\n");
+    f.close();
+    QString options = env.value("LSAN_OPTIONS");
+    if (!options.isEmpty()) options += ":";
+    env.insert("LSAN_OPTIONS", options + "suppressions=" + suppressions);
+  }
+  return env;
+}
+
 void XSession::Sync() {
   // A round trip: every request sent before has been handled by the server.
   std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
@@ -123,6 +140,7 @@ std::optional<XSession::Window> XSession::Refresh(std::uint32_t id) {
     w.emplace();
     w->id = id;
     w->viewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+    w->popup = a->override_redirect != 0;
     w->depth = g->depth;
     w->geometry = QRect(g->x, g->y, g->width, g->height);
     w->title = Property(conn_, id, atomNetName_, atomUtf8_);
@@ -182,6 +200,20 @@ void XSession::Click(const Window& w, QPoint p) {
   }
   xcb_flush(conn_);
   Sync();
+}
+
+bool XSession::WaitForFocus(const Window& w, int timeoutMs) {
+  if (conn_ == nullptr) return false;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    xcb_get_input_focus_reply_t* r =
+        xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr);
+    const bool focused = r != nullptr && r->focus == w.id;
+    std::free(r);
+    if (focused) return true;
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void XSession::Focus(const Window& w) {

@@ -6,12 +6,13 @@
 // show and raise them.
 //
 // Events are sent to the window (SendEvent), in window coordinates; the program receives
-// them as its own input. Programs started on the screen need DISPLAY=Display() and
-// QT_QPA_PLATFORM=xcb.
+// them as its own input. Programs are started on the screen with ProgramEnvironment().
 #pragma once
 
 #include <QImage>
+#include <QProcessEnvironment>
 #include <QRect>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,10 @@ class XSession {
   bool Ok() const { return conn_ != nullptr; }
   const std::string& Why() const { return why_; }
   const std::string& Display() const { return display_; }
+  // The environment of a program on this screen: this process's, with DISPLAY, the xcb
+  // platform, and the leak checker told to ignore what the system's D-Bus library keeps
+  // until the process ends (the program's own leaks are still reported).
+  QProcessEnvironment ProgramEnvironment() const;
 
   struct Window {
     std::uint32_t id = 0;
@@ -43,6 +48,7 @@ class XSession {
     QRect geometry;     // on the screen
     int depth = 0;      // 32 for a window with an alpha channel
     bool viewable = false;
+    bool popup = false;  // override-redirect: a menu, a list or a tip, on top of the rest
   };
   // The top-level windows, bottom to top.
   std::vector<Window> TopLevels();
@@ -52,6 +58,10 @@ class XSession {
   std::optional<Window> WaitForTitle(const std::string& titleUtf8, int timeoutMs = 30000);
   // The window again (its geometry and state now); nullopt once it is gone.
   std::optional<Window> Refresh(std::uint32_t id);
+
+  // Waits until the program has given the window the keyboard focus (it does once the window
+  // is ready for input); false after the time-out.
+  bool WaitForFocus(const Window& w, int timeoutMs = 30000);
 
   // A left click at p (window coordinates): pointer motion, press, release.
   void Click(const Window& w, QPoint p);
@@ -71,6 +81,7 @@ class XSession {
   void Sync();
 
   std::unique_ptr<QProcess> server_;
+  QTemporaryDir dir_;
   xcb_connection_t* conn_ = nullptr;
   std::uint32_t root_ = 0;
   int width_ = 0, height_ = 0;
