@@ -17,15 +17,15 @@ bool LitLignesHistorique(const std::string& chemin, std::vector<std::string>& li
   std::ifstream f(plat::paths::Local(chemin), std::ios::binary);
   if (!f) return false;
   const std::string contenu((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // A line ends at CR LF, LF or a CR alone, as text files are read: a CR alone must not join
+  // two events into one line.
   std::size_t debut = 0;
   while (debut < contenu.size()) {
-    std::size_t fin = contenu.find('\n', debut);
-    const bool derniere = fin == std::string::npos;
-    if (derniere) fin = contenu.size();
-    std::string ligne = contenu.substr(debut, fin - debut);
-    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
-    lignes.push_back(std::move(ligne));
+    std::size_t fin = contenu.find_first_of("\r\n", debut);
+    if (fin == std::string::npos) fin = contenu.size();
+    lignes.push_back(contenu.substr(debut, fin - debut));
     debut = fin + 1;
+    if (fin + 1 < contenu.size() && contenu[fin] == '\r' && contenu[fin + 1] == '\n') ++debut;
   }
   return true;
 }

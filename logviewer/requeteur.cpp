@@ -436,7 +436,7 @@ void TFormRequeteur::RemplitListeType(
   for (const auto& [libelle, code] : entrees)
     lignes.push_back(AjouteLigneListe(libelle, code, "", ""));
   std::sort(lignes.begin(), lignes.end(), [](const std::string& a, const std::string& b) {
-    return plat::text::CompareNoCase(a, b) < 0;
+    return plat::text::CompareDisplayOrder(a, b) < 0;
   });
   liste->clear();
   liste->addItem(QString(), ToQString(std::string()));
@@ -562,7 +562,7 @@ void TFormRequeteur::AjouteTrie(QComboBox* liste, const std::string& texte) {
     const std::string element = FromQString(liste->itemText(i));
     if (element == texte) return;  // already there
     if (position == liste->count() && !element.empty() &&
-        plat::text::CompareNoCase(texte, element) < 0) {
+        plat::text::CompareDisplayOrder(texte, element) < 0) {
       position = i;
     }
   }

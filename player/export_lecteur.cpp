@@ -1,14 +1,21 @@
 #include "player/export_lecteur.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <thread>
 
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
+#include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "player/lecteur.h"
@@ -18,6 +25,9 @@
 namespace {
 
 constexpr std::int32_t kTailleEncodage = 524'288;
+constexpr const char* kErreurEcriture =
+    "Erreur d'\xE9"
+    "criture de fichier";
 constexpr std::int32_t kTailleImage() {
   return 15'728'694;
 }
@@ -34,6 +44,33 @@ std::int64_t Cherche(const std::uint8_t* d, std::int64_t depuis, std::int64_t fi
     if (k == n) return i;
   }
   return -1;
+}
+
+// A file created beside its destination under a name of its own (the destination's name,
+// the process and a counter), with the usual permissions; empty when none could be created.
+std::string CreeProvisoire(const std::string& destination, plat::io::UniqueFd& fd) {
+  for (int essai = 0; essai < 100; ++essai) {
+    const std::string nom = plat::text::Format("%s.%d-%d.tmp", destination.c_str(),
+                                               static_cast<int>(::getpid()), essai);
+    fd = plat::io::UniqueFd(::open(nom.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.ok()) return nom;
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+// The written file takes the destination's name (an existing file keeps its permissions), and
+// the rename is made durable.
+bool RemplaceParProvisoire(const std::string& provisoire, const std::string& destination) {
+  struct stat ancien;
+  if (::stat(destination.c_str(), &ancien) == 0)
+    ::chmod(provisoire.c_str(), ancien.st_mode & 07777);
+  if (::rename(provisoire.c_str(), destination.c_str()) != 0) return false;
+  const std::string dossier = plat::paths::ExtractFileDir(destination);
+  plat::io::UniqueFd d(
+      ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.ok()) ::fsync(d.get());
+  return true;
 }
 
 void Attente50() {
@@ -151,47 +188,54 @@ PlanClip CalculeClip(std::int64_t L, std::int32_t marqueDebut, std::int32_t marq
 
 std::string EcritClip(const std::string& film, const std::string& clip, std::int32_t marqueDebut,
                       std::int32_t marqueFin, std::uint32_t dureeFilm, std::uint32_t nbImagesFilm) {
-  std::FILE* sortie = std::fopen(plat::paths::Local(clip).c_str(), "w+b");
-  if (sortie == nullptr)
+  const std::string destination = plat::paths::Local(clip);
+  plat::io::UniqueFd sortie;
+  const std::string provisoire = CreeProvisoire(destination, sortie);
+  if (provisoire.empty())
     return "Erreur de cr\xE9"
            "ation de fichier";
-  std::FILE* entree = std::fopen(plat::paths::Local(film).c_str(), "rb");
-  if (entree == nullptr) {
-    std::fclose(sortie);
-    return "Erreur d'ouverture de fichier";
-  }
-  std::fseek(entree, 0, SEEK_END);
-  const std::int64_t L = std::ftell(entree);
-  if (L < 1) {
-    std::fclose(entree);
-    std::fclose(sortie);
-    return "Erreur d'acc\xE8s au fichier";
-  }
+  // Until the rename the destination is untouched: a failure leaves no torn clip behind.
+  auto echec = [&](const char* message) {
+    sortie.Close();
+    ::unlink(provisoire.c_str());
+    return std::string(message);
+  };
+  plat::io::UniqueFd entree(::open(plat::paths::Local(film).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!entree.ok()) return echec("Erreur d'ouverture de fichier");
+  const off_t L = ::lseek(entree.get(), 0, SEEK_END);
+  if (L < 1) return echec("Erreur d'acc\xE8s au fichier");
   const PlanClip p = CalculeClip(L, marqueDebut, marqueFin, dureeFilm, nbImagesFilm);
-  std::fseek(entree, static_cast<long>(p.Debut), SEEK_SET);
+  if (::lseek(entree.get(), static_cast<off_t>(p.Debut), SEEK_SET) < 0)
+    return echec("Erreur d'acc\xE8s au fichier");
   std::unique_ptr<std::uint8_t[]> copie(new (std::nothrow) std::uint8_t[100'000]);
-  if (!copie) {
-    std::fclose(entree);
-    std::fclose(sortie);
-    return "Erreur d'ouverture de fichier";
-  }
+  if (!copie) return echec("Erreur d'ouverture de fichier");
   std::uint8_t entete[8];
   for (int i = 0; i < 4; ++i) {
     entete[i] = static_cast<std::uint8_t>(p.NbImages >> (8 * i));
     entete[4 + i] = static_cast<std::uint8_t>(p.DureeMs >> (8 * i));
   }
-  std::fwrite(entete, 1, 8, sortie);
+  if (!plat::io::WriteAll(sortie.get(), entete, 8)) return echec(kErreurEcriture);
   std::int64_t reste = p.Nombre;
   while (reste > 0) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(reste, 100'000));
-    const std::size_t lus = std::fread(copie.get(), 1, n, entree);
-    if (lus == 0) break;
-    std::fwrite(copie.get(), 1, lus, sortie);
+    bool erreurLecture = false;
+    const std::size_t lus = plat::io::ReadFull(entree.get(), copie.get(), n, &erreurLecture);
+    if (erreurLecture) return echec("Erreur d'acc\xE8s au fichier");
+    if (lus == 0) break;  // the film ends first
+    if (!plat::io::WriteAll(sortie.get(), copie.get(), lus)) return echec(kErreurEcriture);
     reste -= static_cast<std::int64_t>(lus);
   }
-  std::fclose(entree);
-  std::fclose(sortie);
+  if (::fsync(sortie.get()) != 0 || !sortie.Close()) return echec(kErreurEcriture);
+  if (!RemplaceParProvisoire(provisoire, destination)) return echec(kErreurEcriture);
   return "Le fichier est g\xE9n\xE9r\xE9";
+}
+
+bool MemeFichier(const std::string& a, const std::string& b) {
+  // The same file under any spelling: "." and "..", links, another name of the same inode.
+  std::error_code erreur;
+  const bool meme =
+      std::filesystem::equivalent(plat::paths::Local(a), plat::paths::Local(b), erreur);
+  return !erreur && meme;
 }
 
 std::string ExtensionFilm(const std::string& chemin) {
@@ -244,12 +288,20 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
   const std::uint32_t cadence = NbImagesFilm * 1000 / DureeFilm;
   if (cadence == 0) return -1;
 
+  // Written under a name of its own beside the destination: an existing AVI is replaced only
+  // by a complete one.
+  const std::string destination = plat::paths::Local(cheminAvi);
+  std::string provisoire;
+  {
+    plat::io::UniqueFd reserve;
+    provisoire = CreeProvisoire(destination, reserve);
+  }
+  if (provisoire.empty()) return -1;
   AVIFileInit();
-  const std::string local = plat::paths::Local(cheminAvi);
-  plat::paths::DeleteFile(local);
   PAVIFILE fichier = nullptr;
-  if (AVIFileOpenA(&fichier, local.c_str(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK) {
+  if (AVIFileOpenA(&fichier, provisoire.c_str(), OF_WRITE | OF_CREATE, nullptr) != AVIERR_OK) {
     AVIFileExit();
+    ::unlink(provisoire.c_str());
     return -1;
   }
   AVISTREAMINFOA info;
@@ -262,6 +314,7 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
   if (AVIFileCreateStreamA(fichier, &flux, &info) != AVIERR_OK) {
     AVIFileRelease(fichier);
     AVIFileExit();
+    ::unlink(provisoire.c_str());
     return -1;
   }
   BITMAPINFOHEADER_AVI format;
@@ -269,23 +322,31 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
   format.biHeight = hauteur;
   format.biCompression = mmioFOURCC('D', 'X', '5', '0');
   format.biSizeImage = 1'843'200;
-  AVIStreamSetFormat(flux, 0, &format, sizeof format);
+  bool ok = AVIStreamSetFormat(flux, 0, &format, sizeof format) == AVIERR_OK;
 
   std::vector<std::uint8_t> octets;
   std::int32_t indexImage = 0;
-  if (LitFilm(film, octets)) {
+  if (ok && LitFilm(film, octets)) {
     const std::uint8_t* d = octets.data();
     const std::int64_t n = static_cast<std::int64_t>(octets.size());
     std::vector<std::uint8_t> code(kTailleEncodage);
+    // One frame; a write that fails ends the export.
+    auto ecrit = [&](const std::uint8_t* donnees, std::int32_t taille) {
+      if (AVIStreamWrite(flux, indexImage, 1, donnees, taille, 0) != AVIERR_OK) {
+        ok = false;
+        return;
+      }
+      ++indexImage;
+    };
     auto ecritCode = [&](const std::uint8_t* bmp, std::int32_t lg) {
       if (lg <= 54) return;
       const std::int32_t c =
           TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, code.data(), kTailleEncodage, 0);
-      if (c >= 1) AVIStreamWrite(flux, indexImage++, 1, code.data(), c, 0);
+      if (c >= 1) ecrit(code.data(), c);
     };
     if (CodecFilm == kCodecFilmMpeg4) {
       std::int64_t p = Cherche(d, 0, n, {0, 0, 1, 0xB0});
-      while (p >= 0) {
+      while (ok && p >= 0) {
         std::int64_t suivant = -1;
         for (std::int64_t i = Cherche(d, p + 184, n, {0, 0, 1}); i >= 0 && i + 3 < n;
              i = Cherche(d, i + 1, n, {0, 0, 1})) {
@@ -296,13 +357,13 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
           }
         }
         if (suivant < 0) break;  // the bytes after the last start code are not written
-        AVIStreamWrite(flux, indexImage++, 1, d + p, static_cast<std::int32_t>(suivant - p), 0);
+        ecrit(d + p, static_cast<std::int32_t>(suivant - p));
         p = suivant;
       }
     } else if (CodecFilm == kCodecFilmMjpeg) {
       TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
       std::int64_t p = Cherche(d, 0, n, {0xFF, 0xD8});
-      while (p >= 0 && p < n) {
+      while (ok && p >= 0 && p < n) {
         const std::int64_t fin = Cherche(d, p + 4, n, {0xFF, 0xD9});
         if (fin < 0) break;
         std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
@@ -317,7 +378,7 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
       TOVH264_InitDecodeur(1);
       TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
       std::int64_t p = TOVH264_ChercheImageRef(d, static_cast<std::int32_t>(n), nullptr);
-      while (p >= 0 && p < n) {
+      while (ok && p >= 0 && p < n) {
         const std::int32_t o = TOVH264_ChercheImage(d + p, static_cast<std::int32_t>(n - p));
         if (o < 0) break;
         p += o;
@@ -340,7 +401,12 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
     }
   }
   AVIStreamRelease(flux);
-  AVIFileRelease(fichier);
+  ok = AVIFileReleaseChecked(fichier) == AVIERR_OK && ok;
   AVIFileExit();
+  // A film of which no picture could be read gives no AVI: an empty one would play nothing.
+  if (!ok || indexImage == 0 || !RemplaceParProvisoire(provisoire, destination)) {
+    ::unlink(provisoire.c_str());
+    return -1;
+  }
   return 0;
 }

@@ -20,10 +20,20 @@ struct PlanClip {
 PlanClip CalculeClip(std::int64_t longueurFilm, std::int32_t marqueDebut, std::int32_t marqueFin,
                      std::uint32_t dureeFilm, std::uint32_t nbImagesFilm);
 
-// Writes the clip file from the film (steps 3 to 9 of "Extraire"). The result names the
-// message to show: "Le fichier est g\xE9n\xE9r\xE9" on success, otherwise the error text.
+// Writes the clip file from the film ("Extraire"). The clip is written under a temporary name
+// beside the destination, every write checked and the data flushed to disk, then renamed over
+// the destination, so that a failure (a full disk) leaves the destination as it was. The
+// result names the message to show: "Le fichier est g\xE9n\xE9r\xE9" on success, otherwise the
+// error text (its own text for a write that failed).
 std::string EcritClip(const std::string& film, const std::string& clip, std::int32_t marqueDebut,
                       std::int32_t marqueFin, std::uint32_t dureeFilm, std::uint32_t nbImagesFilm);
+
+// The message of a clip whose destination is the open film itself.
+inline constexpr const char* kClipSurLeFilm =
+    "Impossible d'\xE9"
+    "crire l'extrait sur le film ouvert";
+// True when both paths name one existing file (links and other spellings included).
+bool MemeFichier(const std::string& a, const std::string& b);
 
 // Extension of a film path from its last "." ("%.20s"), ".mp4" when it has none; the save
 // dialog's filter and default extension for it.
@@ -40,5 +50,7 @@ std::int32_t DecodeJPEGAvi(const std::uint8_t* donnees, std::int32_t longueur, s
                            std::int32_t& largeur, std::int32_t& hauteur);
 
 // The AVI export of the open film (FichierFilm, CodecFilm, NbImagesFilm, DureeFilm). 0 on
-// success, -1 on failure. tamponImage: TamponImageExport (15,728,694 bytes).
+// success, -1 on failure: no film, a write that failed, or no picture in the AVI. The AVI is
+// written under a temporary name and takes its name only on success; a failure leaves an
+// existing file of that name as it was. tamponImage: TamponImageExport (15,728,694 bytes).
 std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tamponImage);

@@ -161,8 +161,23 @@ TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& te
   return b;
 }
 
-QSlider* NouveauCurseur(QWidget* parent, const char* nom, int min, int max, int position) {
-  auto* s = new QSlider(Qt::Horizontal, parent);
+// The position slider: the player seeks when a mouse button is released on it, after the
+// slider has moved its handle, whether the handle was dragged or the bar clicked.
+class TCurseurPosition : public QSlider {
+ public:
+  using QSlider::QSlider;
+  std::function<void()> OnMouseUp;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QSlider::mouseReleaseEvent(event);
+    if (OnMouseUp) OnMouseUp();
+  }
+};
+
+QSlider* NouveauCurseur(QWidget* parent, const char* nom, int min, int max, int position,
+                        QSlider* s = nullptr) {
+  if (s == nullptr) s = new QSlider(Qt::Horizontal, parent);
   s->setObjectName(nom);
   s->setRange(min, max);
   s->setValue(position);
@@ -301,11 +316,12 @@ void TLecteurKP9_Principale::Construit() {
   QFont gras = police;
   gras.setBold(true);
   NomDeLaSequence1->setFont(gras);
-  CurseurMinutes1 = NouveauCurseur(BlocLecture1, "CurseurMinutes1", 0, 240, 0);
+  auto* curseur = new TCurseurPosition(Qt::Horizontal, BlocLecture1);
+  curseur->OnMouseUp = [this] { CurseurMinutes1MouseUp(); };
+  CurseurMinutes1 = NouveauCurseur(BlocLecture1, "CurseurMinutes1", 0, 240, 0, curseur);
   CurseurMinutes1->setTickPosition(QSlider::TicksAbove);
   CurseurMinutes1->setGeometry(10, 26, 800, 30);
   CurseurMinutes1->setEnabled(false);
-  connect(CurseurMinutes1, &QSlider::sliderReleased, this, [this] { CurseurMinutes1MouseUp(); });
 
   const int y = 64;
   BoutonDebut1 = NouveauBouton(BlocLecture1, "BoutonDebut1", "", 10, y, 44, 44);
@@ -576,6 +592,39 @@ void TLecteurKP9_Principale::VideMemosVisibles() {
   }
 }
 
+void TLecteurKP9_Principale::OublieFilm() {
+  FichierFilm[0] = '\0';
+  NbImagesFilm = 0;
+  DureeFilm = 0;
+  DebutFilm = FinFilm = 0;
+  HorairesFilm = 0;
+  PositionFilm = 0;
+  SecondeFilm = 0;
+  CurseurMinutes1->setValue(0);
+  for (TDMesures* m : Mesures) m->hide();
+  LabelOpacite->hide();
+  Opacite->hide();
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].NbMesures = 0;
+    LibereVoieLecteur(0);
+  }
+  AfficheFilm(false);
+}
+
+void TLecteurKP9_Principale::MontreFenetresMesures() {
+  // Each window takes its look (the see-through lines, the blended backdrop) before it is
+  // first shown: a film chosen in the first moments after start must not get plain windows.
+  for (TDMesures* m : Mesures) {
+    if (m->TimerInit->isActive()) m->TimerInitTimer();
+  }
+  // The backdrop (window 17) lies under the measure lines (window 1): shown first, and the
+  // lines raised above it, whatever order the windows were shown in before.
+  Mesures[1]->show();
+  Mesures[0]->show();
+  Mesures[1]->raise();
+  Mesures[0]->raise();
+}
+
 void TLecteurKP9_Principale::BoutonSelectionClick() {
   ArreteLecture();
   Attente(AttenteArret);
@@ -590,45 +639,49 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
       point == std::string::npos ? std::string() : choix.substr(point, 10);
   const std::int32_t codec = CodecExtension(extension);
   if (codec < 0) return;
-  PositionFilm = 0;
-  SecondeFilm = 0;
-  CurseurMinutes1->setValue(0);
-  DebutFilm = FinFilm = 0;
-  HorairesFilm = 0;
-  if (choix.size() > 3) {
-    const std::string hrd = choix.substr(0, choix.size() - 3) + "hrd";
-    std::FILE* f = std::fopen(plat::paths::Local(hrd).c_str(), "rb");
-    if (f != nullptr) {
-      double dates[2] = {0, 0};
-      if (std::fread(dates, sizeof(double), 2, f) == 2) {
-        DebutFilm = dates[0];
-        FinFilm = dates[1];
-      }
-      std::fclose(f);
-      HorairesFilm = 1;
-    }
-  }
-  std::snprintf(FichierFilm, sizeof FichierFilm, "%.300s", choix.c_str());
-  CodecFilm = codec;
+
+  // The chosen film is checked in locals: the open film is replaced only by an accepted one,
+  // and a refused one leaves the player without a film (never the new name with the old
+  // film's duration, position or times).
   std::FILE* f = std::fopen(plat::paths::Local(choix).c_str(), "rb");
   if (f == nullptr) {
+    OublieFilm();
     Boite("Erreur d'ouverture de fichier");
     return;
   }
   std::fclose(f);
-  std::uint32_t nb = 0, duree = 0;
-  if (!LitEnteteFilm(choix, nb, duree)) {
-    AfficheFilm(false);
+  std::uint32_t nb = 0, dureeMs = 0;
+  if (!LitEnteteFilm(choix, nb, dureeMs) || dureeMs / 1000 == 0 || nb == 0) {
+    OublieFilm();
     Boite("Fichier vid\xE9o incorrect");
     return;
   }
+  double debut = 0, fin = 0;
+  bool horaires = false;
+  if (choix.size() > 3) {
+    const std::string hrd = choix.substr(0, choix.size() - 3) + "hrd";
+    std::FILE* h = std::fopen(plat::paths::Local(hrd).c_str(), "rb");
+    if (h != nullptr) {
+      double dates[2] = {0, 0};
+      if (std::fread(dates, sizeof(double), 2, h) == 2) {
+        debut = dates[0];
+        fin = dates[1];
+      }
+      std::fclose(h);
+      horaires = true;
+    }
+  }
+
+  PositionFilm = 0;
+  SecondeFilm = 0;
+  CurseurMinutes1->setValue(0);
+  DebutFilm = debut;
+  FinFilm = fin;
+  HorairesFilm = horaires ? 1 : 0;
+  std::snprintf(FichierFilm, sizeof FichierFilm, "%.300s", choix.c_str());
+  CodecFilm = codec;
   NbImagesFilm = nb;
-  DureeFilm = duree / 1000;
-  if (DureeFilm == 0 || NbImagesFilm == 0) {
-    Boite("Fichier vid\xE9o incorrect");
-    AfficheFilm(false);
-    return;
-  }
+  DureeFilm = dureeMs / 1000;
   AfficheFilm(true);
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();
@@ -639,18 +692,18 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
   }
   if (plat::paths::FileExists(choix.substr(0, choix.size() - 3) + "msr")) {
     for (TDMesures* m : Mesures) {
-      m->show();
       m->Memo1->hide();
       m->Memo2->show();
       m->Memo2->Clear();
     }
+    PlaceFenetresMesures();
+    MontreFenetresMesures();
     LabelOpacite->show();
     Opacite->show();
     if (VerrouVoieLecteur(0) == 0) {
       Voies[0].NbMesures = 1;
       LibereVoieLecteur(0);
     }
-    PlaceFenetresMesures();
   }
 }
 
@@ -809,12 +862,13 @@ void TLecteurKP9_Principale::PlaceImage() {
 }
 
 void TLecteurKP9_Principale::PlaceFenetresMesures() {
-  const QPoint origine = mapToGlobal(QPoint(0, 0));
-  const QRect s = Scroll->geometry();
+  // Over the bottom third of the picture's box, on the screen. The box's own origin on the
+  // screen already lies inside the window's frame and caption: nothing is added for them.
+  const QPoint origine = Scroll->mapToGlobal(QPoint(0, 0));
+  const int largeur = Scroll->width(), hauteur = Scroll->height();
   for (TDMesures* m : Mesures) {
     if (m == nullptr) continue;
-    m->setGeometry(origine.x() + s.left() + 8, origine.y() + s.top() + 2 * s.height() / 3 + 29,
-                   s.width(), s.height() / 3);
+    m->setGeometry(origine.x(), origine.y() + 2 * hauteur / 3, largeur, hauteur / 3);
   }
 }
 
@@ -850,7 +904,11 @@ void TLecteurKP9_Principale::keyPressEvent(QKeyEvent* event) {
 }
 
 void TLecteurKP9_Principale::LabelOpaciteClick() {
-  for (TDMesures* m : Mesures) m->setVisible(LabelOpacite->isChecked());
+  if (LabelOpacite->isChecked()) {
+    MontreFenetresMesures();
+  } else {
+    for (TDMesures* m : Mesures) m->hide();
+  }
 }
 
 void TLecteurKP9_Principale::OpaciteChange() {
@@ -872,25 +930,33 @@ void TLecteurKP9_Principale::QSBouton2Click() {
 
 void TLecteurKP9_Principale::QSBouton3Click() {
   if (!(MarqueDebut < MarqueFin) || DureeFilm == 0) return;
-  const std::string extension = ExtensionFilm(plat::text::FieldText(FichierFilm));
-  const std::string chemin = ChoixSauvegarde(this, FiltreClip(extension), extension.substr(1));
-  if (chemin.empty()) return;
-  Boite(EcritClip(plat::text::FieldText(FichierFilm), chemin.substr(0, 300), MarqueDebut, MarqueFin,
-                  DureeFilm, NbImagesFilm));
+  const std::string film = plat::text::FieldText(FichierFilm);
+  const std::string extension = ExtensionFilm(film);
+  const std::string choix = ChoixSauvegarde(this, FiltreClip(extension), extension.substr(1));
+  if (choix.empty()) return;
+  const std::string chemin = choix.substr(0, 300);
+  // The clip is read from the open film: written over it, it would destroy what it copies.
+  if (MemeFichier(chemin, film)) {
+    Boite(kClipSurLeFilm);
+    return;
+  }
+  if (plat::paths::FileExists(chemin) && !ConfirmeEcrasement()) return;
+  Boite(EcritClip(film, chemin, MarqueDebut, MarqueFin, DureeFilm, NbImagesFilm));
+}
+
+bool TLecteurKP9_Principale::ConfirmeEcrasement() {
+  return plat::dialogs::ApplicationMessageBox(
+             "Le fichier existe d\xE9j\xE0.\nVoulez-vous l'\xE9"
+             "craser?",
+             kTitreLecteur, plat::dialogs::MB_YESNO) == plat::dialogs::IDYES;
 }
 
 void TLecteurKP9_Principale::BoutonAviClick() {
   ArreteLecture();
-  const std::string choix = ChoixSauvegarde(this, "Film (*.avi)|*.avi", "mjp");
+  const std::string choix = ChoixSauvegarde(this, "Film (*.avi)|*.avi", "avi");
   if (choix.empty()) return;
   const std::string chemin = CheminAvi(choix);
-  if (plat::paths::FileExists(chemin) &&
-      plat::dialogs::ApplicationMessageBox("Le fichier existe d\xE9j\xE0.\nVoulez-vous l'\xE9"
-                                           "craser?",
-                                           kTitreLecteur,
-                                           plat::dialogs::MB_YESNO) != plat::dialogs::IDYES) {
-    return;
-  }
+  if (plat::paths::FileExists(chemin) && !ConfirmeEcrasement()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const std::int32_t r = ExporteAviLecteur(chemin, TamponImageExport);
   QApplication::restoreOverrideCursor();

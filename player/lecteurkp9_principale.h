@@ -139,6 +139,12 @@ class TLecteurKP9_Principale : public plat::Form {
   void Construit();
   void Attente(int ms);
   void VideMemosVisibles();
+  // No film: the film description cleared and the window in its no-film state.
+  void OublieFilm();
+  // The two measure windows shown, the backdrop under the measure lines.
+  void MontreFenetresMesures();
+  // The Yes/No question before a file is written over; true for Yes.
+  bool ConfirmeEcrasement();
   void MetTitre();
   int hauteurPlacee_ = -1, largeurPlacee_ = -1;
 };

@@ -11,7 +11,7 @@ packages=(
   libjpeg62-turbo-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   libsdl2-dev
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev libxcb1-dev
   fonts-liberation
   ffmpeg poppler-utils xvfb
   clang-format

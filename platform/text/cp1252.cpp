@@ -138,4 +138,46 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
+namespace {
+
+// Base letters of the capitals 0xC0..0xDF (and of 0xDF, which has no capital); empty for the
+// one byte of that range that is no letter (0xD7).
+constexpr const char* kBaseLetters[32] = {"A", "A", "A", "A", "A", "A", "AE", "C", "E",  "E", "E",
+                                          "E", "I", "I", "I", "I", "D", "N",  "O", "O",  "O", "O",
+                                          "O", "",  "O", "U", "U", "U", "U",  "Y", "TH", "SS"};
+
+// Every byte of the text by its capital, accented letters and ligatures by their base letters.
+std::string PrimaryKey(std::string_view text) {
+  std::string key;
+  key.reserve(text.size());
+  for (char c : text) {
+    const unsigned char u = UpperCp1252(static_cast<unsigned char>(c));
+    const char* base = nullptr;
+    if (u >= 0xC0 && u <= 0xDF) base = kBaseLetters[u - 0xC0];
+    if (u == 0x8A) base = "S";
+    if (u == 0x8C) base = "OE";
+    if (u == 0x8E) base = "Z";
+    if (u == 0x9F) base = "Y";
+    if (base != nullptr && base[0] != '\0') {
+      key += base;
+    } else {
+      key += static_cast<char>(u);
+    }
+  }
+  return key;
+}
+
+int CompareBytes(std::string_view a, std::string_view b) {
+  return CompareFolded(a, b, [](unsigned char c) { return c; });
+}
+
+}  // namespace
+
+int CompareDisplayOrder(std::string_view a, std::string_view b) {
+  if (const int r = CompareBytes(PrimaryKey(a), PrimaryKey(b)); r != 0) return r;
+  // Same letters: the unaccented spelling first (accented capitals lie above the ASCII ones).
+  if (const int r = CompareNoCase(a, b); r != 0) return r;
+  return CompareBytes(a, b);
+}
+
 }  // namespace plat::text

@@ -46,4 +46,12 @@ int CompareAsciiFold(const char* a, const char* b);
 int CompareNoCase(std::string_view a, std::string_view b);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
+// Order of the lists a user reads (sorted combo boxes and list boxes): letters by their base
+// letter first, case and accents aside, through the case map above ("\xC9tat" with "Etat",
+// before "Porte"; the ligatures \xC6, \x8C and \xDF as AE, OE and SS); on a tie the text
+// whose first difference is an unaccented letter comes first, then the byte order decides
+// (capitals before small letters). 0 only for equal texts. The byte orders above stay the
+// order of stored labels.
+int CompareDisplayOrder(std::string_view a, std::string_view b);
+
 }  // namespace plat::text

@@ -1,6 +1,9 @@
 // Settings file, skin, look file, about box and help of the history viewer.
+#include <QAction>
+#include <QApplication>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +12,7 @@
 #include "logviewer/aproposde.h"
 #include "logviewer/config.h"
 #include "logviewer/langue.h"
+#include "logviewer/programme.h"
 #include "logviewer/skin.h"
 #include "lv_fixture.h"
 #include "platform/ini/inifile.h"
@@ -51,6 +55,34 @@ TEST_F(LogViewerTest, StoredPositionWidthsAndLanguageAreApplied) {
   EXPECT_EQ(f->BtnRecherche->Caption(), "Search");
   EXPECT_GE(f->minimumWidth(), 960);
   EXPECT_GE(f->minimumHeight(), 450);
+}
+
+// "Fermer", "Quitter" and the close box end the program itself, not only its window: the
+// message loop of the program's entry returns, the settings written.
+TEST_F(LogViewerTest, EveryWayOfClosingTheWindowEndsTheProgram) {
+  const std::vector<std::pair<const char*, void (*)(TFormRequeteur*)>> manieres = {
+      {"Fermer", [](TFormRequeteur* f) { QTest::mouseClick(f->BtnFermer, Qt::LeftButton); }},
+      {"Quitter", [](TFormRequeteur* f) { f->MenuFicQuitter->trigger(); }},
+      {"close box", [](TFormRequeteur* f) { f->close(); }},
+  };
+  for (const auto& [nom, ferme] : manieres) {
+    std::remove(inst.Path("kp9_logviewer.INI").c_str());
+    QTimer::singleShot(0, [ferme = ferme] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* f = qobject_cast<TFormRequeteur*>(w); f != nullptr && f->isVisible()) ferme(f);
+      }
+    });
+    // A program that would not end is stopped here, with a code of its own.
+    QTimer garde;
+    garde.setSingleShot(true);
+    QObject::connect(&garde, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    garde.start(30000);
+    EXPECT_EQ(logviewer::WinMainLogViewer(), 0) << nom;
+    EXPECT_TRUE(inst.Exists("kp9_logviewer.INI")) << nom;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      EXPECT_EQ(qobject_cast<TFormRequeteur*>(w), nullptr) << nom << ": the window is freed";
+    }
+  }
 }
 
 TEST_F(LogViewerTest, LeftBeyondTheDesktopGoesBackToZero) {

@@ -278,6 +278,49 @@ TEST_F(LogViewerTest, ListsHoldSortedDistinctTextsOfValidLines) {
             (std::vector<std::string>{"", std::string(100, 'M'), "PERIPH 1"}));
 }
 
+// A line may end with CR LF, LF or a CR alone: each ends one event, none joins the next.
+TEST_F(LogViewerTest, EveryLineEndEndsOneLine) {
+  // The writer's lines without their CR LF.
+  auto sans = [](const std::string& ligne) { return ligne.substr(0, ligne.size() - 2); };
+  Historique(sans(lvtest::Ligne("01/03/2024 08:00:00", "Un", "V", "Alain")) + "\r" +
+             sans(lvtest::Ligne("01/03/2024 09:00:00", "Deux", "V", "Bruno")) + "\n" +
+             sans(lvtest::Ligne("01/03/2024 10:00:00", "Trois", "V", "Chris")) + "\r\n" +
+             sans(lvtest::Ligne("01/03/2024 11:00:00", "Quatre", "V", "Denis")) + "\r");
+  TFormRequeteur* f = Fenetre();
+  EXPECT_EQ(Elements(f->cbUtilisateur),
+            (std::vector<std::string>{"", "Alain", "Bruno", "Chris", "Denis"}));
+  f->Recherche();
+  EXPECT_EQ(Colonne(f, 2), (std::vector<std::string>{"Un", "Deux", "Trois", "Quatre"}));
+  EXPECT_EQ(Colonne(f, 7), (std::vector<std::string>{"", "", "", ""}));
+  EXPECT_EQ(f->count, 0);
+
+  std::vector<std::string> lignes;
+  inst.WriteFile("lignes.txt", "a\rb\r\nc\nd\r\r\ne");
+  ASSERT_TRUE(logviewer::LitLignesHistorique(inst.Path("lignes.txt"), lignes));
+  EXPECT_EQ(lignes, (std::vector<std::string>{"a", "b", "c", "d", "", "e"}));
+}
+
+// The lists a user reads put an accented initial with its letter: "\xC9tat" with "Etat",
+// before "Porte".
+TEST_F(LogViewerTest, ListsSortAccentedTextsWithTheirBaseLetter) {
+  Historique(lvtest::Ligne("01/03/2024 08:00:00", "Porte ouverte", "V", "Paul", "C", "PORTAIL") +
+             lvtest::Ligne("01/03/2024 08:00:01", "\xC9tat cam\xE9ra", "E", "\xC9mile", "C",
+                           "\xC9"
+                           "CRAN 2") +
+             lvtest::Ligne("01/03/2024 08:00:02", "Etat cam\xE9ra", "E", "eric", "C", "ECRAN 1") +
+             lvtest::Ligne("01/03/2024 08:00:03", "Alarme", "V", "Zo\xE9", "C", "CAM 1"));
+  TFormRequeteur* f = Fenetre();
+  EXPECT_EQ(Elements(f->cbEventLibelle),
+            (std::vector<std::string>{"", "Alarme", "Etat cam\xE9ra", "\xC9tat cam\xE9ra",
+                                      "Porte ouverte"}));
+  EXPECT_EQ(Elements(f->cbUtilisateur),
+            (std::vector<std::string>{"", "\xC9mile", "eric", "Paul", "Zo\xE9"}));
+  EXPECT_EQ(Elements(f->cbMatLibelle), (std::vector<std::string>{"", "CAM 1", "ECRAN 1",
+                                                                 "\xC9"
+                                                                 "CRAN 2",
+                                                                 "PORTAIL"}));
+}
+
 TEST_F(LogViewerTest, MissingHistoryGivesEmptyListsWithoutMessage) {
   TFormRequeteur* f = Fenetre();
   EXPECT_EQ(f->Recherche(), 0);

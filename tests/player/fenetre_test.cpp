@@ -2,14 +2,20 @@
 // measure windows, and a grab of the window showing a decoded picture.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
 
 #include "platform/datetime/datetime.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "player/export_lecteur.h"
 #include "player/lecteur.h"
 #include "player/lecteur_demarrage.h"
 #include "player/lecteurkp9_principale.h"
@@ -206,6 +212,198 @@ TEST_F(Fenetre, CommandLineFilmHasNoTimesNorMeasureWindows) {
   VerrouVoie(0);
   EXPECT_EQ(Voies[0].LectureActive, 1);
   LibereVoie(0);
+}
+
+// A 60 s film of 300,000 bytes whose bytes after the header all differ from a clip's.
+std::string FilmSoixanteSecondes() {
+  std::string film = EnteteFilm(1500, 60'000);
+  film.resize(300'000);
+  for (std::size_t i = 8; i < film.size(); ++i) film[i] = static_cast<char>(i * 13 + 5);
+  return film;
+}
+
+TEST_F(Fenetre, ExtractionNeverWritesOverTheOpenFilmAndAsksBeforeReplacingAFile) {
+  const std::string film = FilmSoixanteSecondes();
+  EcritFilm("films/film.264", film);
+  std::filesystem::create_symlink(dossier_.Path("films/film.264"), dossier_.Path("lien.264"));
+  EcritFilm("autre.264", "ancien");
+  Ouvre("");
+  choix_ = dossier_.Path("films/film.264");
+  fenetre_->BoutonSelectionClick();
+  fenetre_->MarqueDebut = 0;
+  fenetre_->MarqueFin = 10;
+  std::string cible;
+  TLecteurKP9_Principale::ChoixSauvegarde = [&](QWidget*, const std::string& filtre,
+                                                const std::string& extension) {
+    EXPECT_EQ(filtre, "Film (*.264)|*.264");
+    EXPECT_EQ(extension, "264");
+    return cible;
+  };
+  // The open film under its own name, another spelling of it, and a link to it.
+  for (const std::string& nom :
+       {dossier_.Path("films/film.264"), dossier_.Path("films/../films/./film.264"),
+        dossier_.Path("lien.264")}) {
+    cible = nom;
+    boites_.Answer(plat::dialogs::IDOK);
+    fenetre_->QSBouton3Click();
+    ASSERT_FALSE(boites_.Shown().empty());
+    EXPECT_EQ(boites_.Shown().back().text, kClipSurLeFilm) << nom;
+    EXPECT_EQ(dossier_.ReadFile("films/film.264"), film) << nom;
+  }
+  // Another existing file: replaced only after Yes.
+  cible = dossier_.Path("autre.264");
+  boites_.Answer(plat::dialogs::IDNO);
+  fenetre_->QSBouton3Click();
+  EXPECT_EQ(boites_.Shown().back().text,
+            "Le fichier existe d\xE9j\xE0.\nVoulez-vous l'\xE9"
+            "craser?");
+  EXPECT_EQ(boites_.Shown().back().flags, plat::dialogs::MB_YESNO);
+  EXPECT_EQ(dossier_.ReadFile("autre.264"), "ancien");
+  boites_.Answer(plat::dialogs::IDYES);
+  boites_.Answer(plat::dialogs::IDOK);
+  fenetre_->QSBouton3Click();
+  EXPECT_EQ(boites_.Shown().back().text, "Le fichier est g\xE9n\xE9r\xE9");
+  testing_support::Bytes entete(8);
+  entete.U32(0, 250).U32(4, 10'000);
+  EXPECT_EQ(dossier_.ReadFile("autre.264"), entete.str() + film.substr(0, 50'000));
+  EXPECT_EQ(dossier_.ReadFile("films/film.264"), film);
+}
+
+TEST_F(Fenetre, ClipToAFullDiskIsAnErrorAndKeepsTheFileItWouldReplace) {
+  const std::string film = FilmSoixanteSecondes();
+  EcritFilm("film.mp4", film);
+  EcritFilm("sortie/clip.mp4", "ancien clip");
+  Ouvre("");
+  choix_ = dossier_.Path("film.mp4");
+  fenetre_->BoutonSelectionClick();
+  fenetre_->MarqueDebut = 0;
+  fenetre_->MarqueFin = 30;  // 150,000 bytes
+  TLecteurKP9_Principale::ChoixSauvegarde = [&](QWidget*, const std::string&, const std::string&) {
+    return dossier_.Path("sortie/clip.mp4");
+  };
+  boites_.Answer(plat::dialogs::IDYES);
+  boites_.Answer(plat::dialogs::IDOK);
+  {
+    DisquePlein plein(100'000);
+    fenetre_->QSBouton3Click();
+  }
+  ASSERT_EQ(boites_.Shown().size(), 2u);
+  EXPECT_EQ(boites_.Shown()[1].text,
+            "Erreur d'\xE9"
+            "criture de fichier");
+  EXPECT_EQ(dossier_.ReadFile("sortie/clip.mp4"), "ancien clip");
+  EXPECT_EQ(Fichiers(dossier_.Path("sortie")), std::vector<std::string>{"clip.mp4"});
+}
+
+// A refused film leaves no trace of the film open before it: neither its title and position
+// nor its duration, which an AVI export of the refused file would take for its own.
+TEST_F(Fenetre, ARefusedFilmLeavesThePlayerWithoutFilm) {
+  EcritFilm("bon.mp4", FilmSoixanteSecondes());
+  EcritFilm("court.mp4", "abcd");                         // no complete header
+  EcritFilm("vide.mp4", EnteteFilm(0, 60'000) + "xxxx");  // no frame
+  struct Cas {
+    std::string nom, message;
+  } cas[] = {{"absent.mp4", "Erreur d'ouverture de fichier"},
+             {"court.mp4", "Fichier vid\xE9o incorrect"},
+             {"vide.mp4", "Fichier vid\xE9o incorrect"}};
+  Ouvre("");
+  TLecteurKP9_Principale::ChoixSauvegarde = [&](QWidget*, const std::string&, const std::string&) {
+    return dossier_.Path("export");
+  };
+  for (const Cas& c : cas) {
+    choix_ = dossier_.Path("bon.mp4");
+    fenetre_->BoutonSelectionClick();
+    fenetre_->CurseurMinutes1->setValue(30);
+    fenetre_->CurseurMinutes1MouseUp();
+    ASSERT_NE(plat::text::FromQString(fenetre_->NomDeLaSequence1->text()).find("00:00:30"),
+              std::string::npos);
+    choix_ = dossier_.Path(c.nom);
+    boites_.Answer(plat::dialogs::IDOK);
+    fenetre_->BoutonSelectionClick();
+    EXPECT_EQ(boites_.Shown().back().text, c.message) << c.nom;
+    EXPECT_TRUE(fenetre_->NomDeLaSequence1->text().isEmpty()) << c.nom;
+    EXPECT_EQ(fenetre_->CurseurMinutes1->value(), 0) << c.nom;
+    EXPECT_FALSE(fenetre_->CurseurMinutes1->isEnabled()) << c.nom;
+    EXPECT_FALSE(fenetre_->BoutonPlay1->Enabled()) << c.nom;
+    EXPECT_EQ(PositionFilm, 0) << c.nom;
+    EXPECT_STREQ(FichierFilm, "") << c.nom;
+    // "Film AVI" now has no film to export.
+    boites_.Answer(plat::dialogs::IDOK);
+    fenetre_->BoutonAviClick();
+    EXPECT_EQ(boites_.Shown().back().text,
+              "Erreur de cr\xE9"
+              "ation")
+        << c.nom;
+    EXPECT_FALSE(dossier_.Exists("export.avi")) << c.nom;
+  }
+}
+
+TEST_F(Fenetre, AClickOnThePositionBarSeeks) {
+  EcritFilm("film.mp4", FilmSoixanteSecondes());
+  Ouvre("");
+  choix_ = dossier_.Path("film.mp4");
+  fenetre_->BoutonSelectionClick();
+  fenetre_->BoutonPlay1Click();
+  VerrouVoie(0);
+  Voies[0].DemandeImageFixe = 0;
+  LibereVoie(0);
+  QSlider* barre = fenetre_->CurseurMinutes1;
+  // A click on the bar, right of the handle: the handle moves, and the release seeks there.
+  QTest::mouseClick(barre, Qt::LeftButton, Qt::NoModifier,
+                    QPoint(barre->width() * 3 / 4, barre->height() / 2));
+  const int position = barre->value();
+  ASSERT_GT(position, 0);
+  EXPECT_EQ(PositionFilm, position);
+  EXPECT_EQ(SecondeFilm.load(), static_cast<std::uint32_t>(position));
+  VerrouVoie(0);
+  EXPECT_EQ(Voies[0].LectureActive, 0);  // stopped on the picture at the new second
+  EXPECT_EQ(Voies[0].DemandeImageFixe, 1);
+  LibereVoie(0);
+  EXPECT_NE(plat::text::FromQString(fenetre_->NomDeLaSequence1->text())
+                .find(plat::text::Format("(00:00:%02d / 00:01:00)", position)),
+            std::string::npos);
+}
+
+// The measure windows lie over the bottom third of the picture's box, on the screen, and
+// never over the bottom panel with the title and the time.
+TEST_F(Fenetre, MeasureWindowsLieOverTheBottomThirdOfThePicture) {
+  EcritFilm("film.mp4", FilmSoixanteSecondes());
+  EcritFilm("film.msr", "100;1;Temp 21.5;\r\n");
+  Ouvre("");
+  choix_ = dossier_.Path("film.mp4");
+  fenetre_->BoutonSelectionClick();
+  fenetre_->PlaceImage();
+  const QRect boite(fenetre_->Scroll->mapToGlobal(QPoint(0, 0)), fenetre_->Scroll->size());
+  const QRect pied(fenetre_->Pied->mapToGlobal(QPoint(0, 0)), fenetre_->Pied->size());
+  for (TDMesures* m : fenetre_->Mesures) {
+    EXPECT_TRUE(m->isVisible());
+    EXPECT_EQ(m->geometry(), QRect(boite.left(), boite.top() + 2 * boite.height() / 3,
+                                   boite.width(), boite.height() / 3));
+    EXPECT_FALSE(m->geometry().intersects(pied));
+  }
+}
+
+TEST_F(Fenetre, AnAviNameTypedWithoutExtensionGetsAvi) {
+  if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
+  const std::string flux = Flux(dossier_, "mp4", 1);
+  ASSERT_FALSE(flux.empty());
+  EcritFilm("film.mp4", EnteteFilm(25, 1000) + flux);
+  Ouvre("");
+  choix_ = dossier_.Path("film.mp4");
+  fenetre_->BoutonSelectionClick();
+  // The program's own save dialog, where the user types "sortie".
+  QTimer::singleShot(0, [this] {
+    auto* dialogue = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialogue, nullptr);
+    dialogue->setDirectory(QString::fromStdString(dossier_.Dir()));
+    dialogue->selectFile("sortie");
+    QMetaObject::invokeMethod(dialogue, "accept");
+  });
+  boites_.Answer(plat::dialogs::IDOK);
+  fenetre_->BoutonAviClick();
+  EXPECT_EQ(boites_.Shown().back().text, "Le film est enregistr\xE9");
+  EXPECT_TRUE(dossier_.Exists("sortie.avi"));
+  EXPECT_FALSE(dossier_.Exists("sortie.mjp.avi"));
 }
 
 TEST_F(Fenetre, FullScreenAndEscape) {

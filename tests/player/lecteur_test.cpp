@@ -431,6 +431,31 @@ TEST_F(Avi, MotionJpegFilmIsReencoded) {
   EXPECT_EQ(Lit32(avi, 48), 25u);  // total frames of the main header
 }
 
+// A failed export is no AVI: an existing file of that name stays as it was and no other file
+// is left behind.
+TEST_F(Avi, FailuresLeaveAnExistingFileAsItWas) {
+  const std::string flux = Flux(dossier_, "mp4", 2);
+  ASSERT_FALSE(flux.empty());
+  std::vector<std::uint8_t> tampon(15'728'694);
+  dossier_.WriteFile("sortie/f.avi", "ancien");
+  // A film without one picture in it.
+  Film("mp4", 50, 2000, std::string(50'000, '\x55'));
+  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("sortie/f.avi"), tampon.data()), -1);
+  EXPECT_EQ(dossier_.ReadFile("sortie/f.avi"), "ancien");
+  // A disk that fills up during the export.
+  Film("mp4", 50, 2000, flux);
+  {
+    DisquePlein plein(flux.size() / 2);
+    EXPECT_EQ(ExporteAviLecteur(dossier_.Path("sortie/f.avi"), tampon.data()), -1);
+  }
+  EXPECT_EQ(dossier_.ReadFile("sortie/f.avi"), "ancien");
+  EXPECT_EQ(Fichiers(dossier_.Path("sortie")), std::vector<std::string>{"f.avi"});
+  // With room enough the AVI replaces the file.
+  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("sortie/f.avi"), tampon.data()), 0);
+  EXPECT_EQ(dossier_.ReadFile("sortie/f.avi").substr(0, 4), "RIFF");
+  EXPECT_EQ(Fichiers(dossier_.Path("sortie")), std::vector<std::string>{"f.avi"});
+}
+
 TEST_F(Avi, NoDurationFails) {
   DureeFilm = 0;
   std::vector<std::uint8_t> tampon(16);

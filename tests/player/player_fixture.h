@@ -2,9 +2,14 @@
 // then a real elementary stream encoded by the ffmpeg command line) and its side files.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -57,6 +62,38 @@ inline bool Attend(const std::function<bool()>& pred, int ms = 5000) {
     std::this_thread::sleep_for(std::chrono::microseconds(300));
   }
   return true;
+}
+
+// Every write of the process past `octets` bytes of a file fails, as on a full disk, while
+// the object lives (the signal such a write raises is ignored, so the write returns an
+// error).
+class DisquePlein {
+ public:
+  explicit DisquePlein(rlim_t octets) {
+    getrlimit(RLIMIT_FSIZE, &avant_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit l = avant_;
+    l.rlim_cur = octets;
+    setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~DisquePlein() {
+    setrlimit(RLIMIT_FSIZE, &avant_);
+    std::signal(SIGXFSZ, signal_);
+  }
+
+ private:
+  rlimit avant_{};
+  void (*signal_)(int) = nullptr;
+};
+
+// Names in a folder (no temporary file left behind by an export).
+inline std::vector<std::string> Fichiers(const std::string& dossier) {
+  std::vector<std::string> noms;
+  for (const auto& e : std::filesystem::directory_iterator(dossier)) {
+    if (e.is_regular_file()) noms.push_back(e.path().filename().string());
+  }
+  std::sort(noms.begin(), noms.end());
+  return noms;
 }
 
 }  // namespace player_tests

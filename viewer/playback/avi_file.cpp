@@ -1,5 +1,7 @@
 #include "viewer/playback/avi_file.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 namespace {
@@ -216,9 +218,12 @@ std::uint32_t AVIStreamRelease(PAVISTREAM) {
   return 0;
 }
 
-std::uint32_t AVIFileRelease(PAVIFILE fichier) {
-  if (fichier == nullptr) return 0;
-  if (!fichier->erreur) {
+namespace {
+
+// Writes the index and the headers and closes the file; false when a write failed.
+bool TermineFichier(PAVIFILE fichier, bool surDisque) {
+  bool ok = !fichier->erreur;
+  if (ok) {
     const bool vide = !fichier->entetesEcrites;
     fichier->entetesEcrites = true;
     if (vide) fichier->tailleEntetes = static_cast<long>(fichier->Entetes().size());
@@ -231,13 +236,26 @@ std::uint32_t AVIFileRelease(PAVIFILE fichier) {
       Ajoute32(idx, e.offset);
       Ajoute32(idx, e.taille);
     }
-    if (std::fseek(fichier->f, fichier->tailleEntetes + static_cast<long>(fichier->octetsMovi),
-                   SEEK_SET) == 0) {
-      std::fwrite(idx.data(), 1, idx.size(), fichier->f);
-    }
-    fichier->EcritEntetes();
+    ok = std::fseek(fichier->f, fichier->tailleEntetes + static_cast<long>(fichier->octetsMovi),
+                    SEEK_SET) == 0 &&
+         std::fwrite(idx.data(), 1, idx.size(), fichier->f) == idx.size();
+    ok = fichier->EcritEntetes() && ok;
+    ok = std::fflush(fichier->f) == 0 && ok;
+    if (surDisque) ok = ::fsync(fileno(fichier->f)) == 0 && ok;
   }
-  std::fclose(fichier->f);
+  ok = std::fclose(fichier->f) == 0 && ok;
   delete fichier;
+  return ok;
+}
+
+}  // namespace
+
+std::uint32_t AVIFileRelease(PAVIFILE fichier) {
+  if (fichier != nullptr) TermineFichier(fichier, false);
   return 0;
+}
+
+HRESULT_AVI AVIFileReleaseChecked(PAVIFILE fichier) {
+  if (fichier == nullptr) return AVIERR_BADPARAM;
+  return TermineFichier(fichier, true) ? AVIERR_OK : AVIERR_FILEWRITE;
 }

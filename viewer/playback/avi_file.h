@@ -117,3 +117,6 @@ HRESULT_AVI AVIStreamWrite(PAVISTREAM flux, std::int32_t debut, std::int32_t ech
 std::uint32_t AVIStreamRelease(PAVISTREAM flux);
 // Writes the index and the headers, closes and deletes the file object.
 std::uint32_t AVIFileRelease(PAVIFILE fichier);
+// The same, flushing the file to disk, and telling whether every write of the file (samples,
+// index, headers, the flush and the close) succeeded: AVIERR_OK, else AVIERR_FILEWRITE.
+HRESULT_AVI AVIFileReleaseChecked(PAVIFILE fichier);

@@ -124,4 +124,37 @@ TEST(Cp1252, CompareNoCaseFoldsAccents) {
   EXPECT_FALSE(EqualsNoCase("\xDF", "SS"));
 }
 
+TEST(Cp1252, DisplayOrderPutsAccentedLettersWithTheirBaseLetter) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int sign;
+  };
+  const Case cases[] = {
+      {"\xC9tat", "Porte", -1},    // \xC9 with E, not after every ASCII letter
+      {"Etat", "\xC9tat", -1},     // same letters: the unaccented one first
+      {"\xC9tat", "Etats", -1},    // the letters decide before the accent
+      {"\xE9t\xE9", "Et\xE9", 1},  // the first accent decides the tie
+      {"\xE9"
+       "cran",
+       "Ecran", 1},                // small accented after the capital plain letter
+      {"Martin", "martin", -1},    // then the byte order: capitals first
+      {"\x8Cuvre", "Oeuvre", 1},   // \x8C as OE, after its plain spelling
+      {"\x9Cuvre", "Ouvrir", -1},  // OE... before OU...
+      {"Stra\xDF"
+       "e",
+       "Strasse", 1},  // \xDF as SS
+      {"\xC7"
+       "a",
+       "Cb", -1},              // \xC7 with C
+      {"CAM 1", "CAM 2", -1},  // digits and blanks keep their order
+      {"", "a", -1},
+      {"abc", "abc", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Sign(CompareDisplayOrder(c.a, c.b)), c.sign) << c.a << " / " << c.b;
+    EXPECT_EQ(Sign(CompareDisplayOrder(c.b, c.a)), -c.sign) << c.b << " / " << c.a;
+  }
+}
+
 }  // namespace

@@ -1,0 +1,60 @@
+// The built kp9_logviewer, started as the viewer starts it, on a virtual X screen of its own:
+// closing its window, by its "Fermer" button or by the close box, ends the process.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <functional>
+
+#include "lv_fixture.h"
+#include "platform/ini/inifile.h"
+#include "tests/support/x11_session.h"
+
+namespace {
+
+// "Fermer" (the last button, at the bottom right) and the close box each end the process.
+TEST(LogViewerProgram, ClosingTheWindowEndsTheProcess) {
+#ifndef KP_HAVE_X11
+  GTEST_SKIP() << "built without the X client library";
+#else
+  testing_support::XSession x;
+  if (!x.Ok()) GTEST_SKIP() << x.Why();
+  using Fenetre = testing_support::XSession::Window;
+  const std::vector<std::pair<const char*, std::function<void(const Fenetre&)> > > manieres = {
+      {"Fermer",
+       [&](const Fenetre& w) {
+         x.Click(w, QPoint(w.geometry.width() - 12 - 40, w.geometry.height() - 22));
+       }},
+      {"close box", [&](const Fenetre& w) { x.CloseBox(w); }},
+  };
+  for (const auto& [nom, ferme] : manieres) {
+    testing_support::TempInstallation inst(lvtest::Options());
+    inst.WriteFile("langue/kp9_logviewer.xml",
+                   testing_support::ReadAll(std::string(LV_FIXTURES) + "/kp9_logviewer.xml"));
+    inst.WriteFile("DONNEES/historique.txt", lvtest::HistoriqueType());
+    QProcess programme;
+    programme.setProcessEnvironment(x.ProgramEnvironment());
+    programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    programme.start(LV_PROGRAMME, {});
+    ASSERT_TRUE(programme.waitForStarted(30000)) << nom;
+    // The search window (at least 960 pixels wide).
+    const auto fenetre = x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; });
+    ASSERT_TRUE(fenetre.has_value()) << nom << ": the window never appeared";
+
+    ferme(*fenetre);
+    const bool fini = programme.waitForFinished(30000);
+    if (!fini) {
+      programme.kill();
+      programme.waitForFinished(10000);
+    }
+    ASSERT_TRUE(fini) << nom << ": the process still runs once its window is closed";
+    EXPECT_EQ(programme.exitStatus(), QProcess::NormalExit) << nom;
+    EXPECT_EQ(programme.exitCode(), 0) << nom;
+    // It went through the window's close: the settings are written.
+    const plat::IniFile ini(inst.Path("kp9_logviewer.INI"));
+    EXPECT_EQ(ini.ReadString("Interface", "Language", ""), "Francais") << nom;
+    EXPECT_EQ(ini.ReadInteger("Resize", "Width", 0), fenetre->geometry.width()) << nom;
+  }
+#endif
+}
+
+}  // namespace
