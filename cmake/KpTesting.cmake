@@ -1,13 +1,32 @@
-# kp_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2)
+# kp_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [MOC])
 # One GoogleTest executable, each of its tests registered with CTest on its own, so that
 # every test runs in a fresh process (the system keeps its state in process-wide globals).
 # Qt runs offscreen and SDL with its dummy drivers (set by the test main, tests/support):
 # no test needs a display or a sound card. LeakSanitizer is on by default in the sanitizer
 # build.
+#
+# Build rules, so that a cold build stays lean on a small CI machine:
+# - a source is compiled into one target only: code that several test programs share goes
+#   into a static library (as tests/support and tests/peers do) that they link; a source
+#   given to two kp_add_test calls is reported at configure time;
+# - the moc scan is off for the tests (tests/CMakeLists.txt); MOC turns it on for a test whose
+#   own sources declare a Q_OBJECT class.
 function(kp_add_test name)
-  cmake_parse_arguments(KT "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(KT "MOC" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${KT_SOURCES})
   target_link_libraries(${name} PRIVATE ${KT_LIBS} test_support GTest::gtest GTest::gmock)
+  if(KT_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  foreach(source ${KT_SOURCES})
+    get_filename_component(path "${source}" ABSOLUTE)
+    get_property(owner GLOBAL PROPERTY "KP_TEST_SOURCE_${path}")
+    if(owner AND NOT owner STREQUAL name)
+      message(WARNING "${source} is compiled into both ${owner} and ${name}: put it in a "
+                      "static library that both link")
+    endif()
+    set_property(GLOBAL PROPERTY "KP_TEST_SOURCE_${path}" ${name})
+  endforeach()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST

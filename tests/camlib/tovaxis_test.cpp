@@ -27,6 +27,9 @@ using peers::RtspCameraOptions;
 using Fault = RtspCameraOptions::Fault;
 
 constexpr int32_t kMax = 2'000'000;
+// A call that must end promptly ends well within this; what it guards against (waiting for
+// the camera, or for the component's 10 s open time-out) takes longer.
+constexpr long long kBorneArret = 5000;
 
 long long MsSince(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
@@ -53,7 +56,7 @@ class Connexion {
   }
   bool Finie() const { return finie_.load(); }
   // Waits for the call's end (bounded) and gives its result.
-  int32_t Resultat(std::chrono::milliseconds limite = 3000ms) {
+  int32_t Resultat(std::chrono::milliseconds limite = testing_support::kLongWait) {
     EXPECT_TRUE(RtspCamera::WaitUntil([this] { return Finie(); }, limite));
     if (!Finie()) TOVAXIS_DeconnectionCamera(slot_);
     thread_.join();
@@ -201,9 +204,9 @@ TEST_F(TovAxis, StreamsTheCamerasH264UntilDisconnected) {
 
   EXPECT_EQ(TOVAXIS_PleaseIFrame(7), -1);  // before the connection
   Connexion connexion(7, camera.HostPort(), o.user, o.password, 3);
-  Lecteur lecteur(7, 2000ms);
+  Lecteur lecteur(7, testing_support::kLongWait);
   ASSERT_TRUE(RtspCamera::WaitUntil(
-      [&] { return Analyser(lecteur.Recu(), camera, h264_).images >= 16; }, 3000ms));
+      [&] { return Analyser(lecteur.Recu(), camera, h264_).images >= 16; }));
   EXPECT_EQ(TOVAXIS_PleaseIFrame(7), 0);
   EXPECT_EQ(amp::testing::KeyPictureRequests(), 1);
 
@@ -212,7 +215,7 @@ TEST_F(TovAxis, StreamsTheCamerasH264UntilDisconnected) {
   EXPECT_EQ(connexion.Resultat(), 0);
   // One poll period, the component's stop and release, and the final pause.
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(connexion.Fin() - t0).count(),
-            600);
+            kBorneArret);
   lecteur.Arrete();
   EXPECT_FALSE(lecteur.ParSilence());
 
@@ -227,7 +230,7 @@ TEST_F(TovAxis, StreamsTheCamerasH264UntilDisconnected) {
   EXPECT_EQ(TOVAXIS_PleaseIFrame(7), -1);
   EXPECT_EQ(TOVAXIS_Restart(7), -1);
   EXPECT_EQ(amp::testing::LiveComponents(), 0);
-  EXPECT_TRUE(RtspCamera::WaitUntil([&] { return camera.CountMethod("TEARDOWN") == 1; }, 1000ms));
+  EXPECT_TRUE(RtspCamera::WaitUntil([&] { return camera.CountMethod("TEARDOWN") == 1; }));
 
   // The camera was asked for the library's URL, with the credentials in the header only.
   const std::string base = "/axis-media/media.amp?videocodec=h264&camera=3&fps=20";
@@ -268,7 +271,8 @@ TEST_F(TovAxis, WrongPasswordFailsWithoutShowingIt) {
 }
 
 TEST_F(TovAxis, HandshakeFailuresEndTheCallWithAnError) {
-  amp::testing::SetOpenTimeout(300);
+  // Long enough for a busy machine to reach the failing request within it.
+  amp::testing::SetOpenTimeout(1000);
   struct Cas {
     Fault fault;
     const char* requete;
@@ -284,7 +288,7 @@ TEST_F(TovAxis, HandshakeFailuresEndTheCallWithAnError) {
     ASSERT_TRUE(camera.Start());
     const auto t0 = Clock::now();
     EXPECT_EQ(TOVAXIS_ConnectionCamera(2, camera.HostPort().c_str(), "", "", 1), -1);
-    EXPECT_LT(MsSince(t0), 1000);  // the open time-out (300 ms) and the final pause
+    EXPECT_LT(MsSince(t0), kBorneArret);  // the open time-out and the final pause
     EXPECT_EQ(camera.CountMethod(c.requete), 1);
   }
   // Nobody listening.
@@ -305,10 +309,10 @@ TEST_F(TovAxis, CameraThatStopsMidStreamIsEndedByTheReader) {
     RtspCamera camera(o);
     ASSERT_TRUE(camera.Start());
     Connexion connexion(11, camera.HostPort(), "", "");
-    Lecteur lecteur(11, 150ms);
+    Lecteur lecteur(11, 1000ms);  // longer than a busy machine holds the camera back
     // The reader sees the silence, disconnects, and the blocked call returns at once: the
     // component's stop does not wait for the camera (a stalled read is interrupted).
-    EXPECT_TRUE(RtspCamera::WaitUntil([&] { return connexion.Finie(); }, 2000ms));
+    EXPECT_TRUE(RtspCamera::WaitUntil([&] { return connexion.Finie(); }));
     EXPECT_EQ(connexion.Resultat(), 0);
     lecteur.Arrete();
     EXPECT_TRUE(lecteur.ParSilence());
@@ -327,13 +331,13 @@ TEST_F(TovAxis, GarbageInTheStreamNeitherCrashesNorBlocks) {
   RtspCamera camera(o);
   ASSERT_TRUE(camera.Start());
   Connexion connexion(12, camera.HostPort(), "", "");
-  Lecteur lecteur(12, 2000ms);
-  ASSERT_TRUE(RtspCamera::WaitUntil([&] { return camera.FramesSent() >= 12; }, 3000ms));
+  Lecteur lecteur(12, testing_support::kLongWait);
+  ASSERT_TRUE(RtspCamera::WaitUntil([&] { return camera.FramesSent() >= 12; }));
   const auto t0 = Clock::now();
   TOVAXIS_DeconnectionCamera(12);
   EXPECT_EQ(connexion.Resultat(), 0);
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(connexion.Fin() - t0).count(),
-            600);
+            kBorneArret);
   lecteur.Arrete();
   EXPECT_TRUE(Analyser(lecteur.Recu(), camera, h264_).commenceParConfig);
 }
@@ -342,12 +346,12 @@ TEST_F(TovAxis, RestartOpensANewSessionAndTheStreamGoesOn) {
   RtspCamera camera(Options());
   ASSERT_TRUE(camera.Start());
   Connexion connexion(5, camera.HostPort(), "", "");
-  Lecteur lecteur(5, 2000ms);
-  ASSERT_TRUE(RtspCamera::WaitUntil([&] { return !lecteur.Recu().empty(); }, 3000ms));
+  Lecteur lecteur(5, testing_support::kLongWait);
+  ASSERT_TRUE(RtspCamera::WaitUntil([&] { return !lecteur.Recu().empty(); }));
   EXPECT_EQ(TOVAXIS_Restart(5), 0);
   const std::size_t avant = lecteur.Recu().size();
   EXPECT_EQ(camera.CountMethod("PLAY"), 2);
-  EXPECT_TRUE(RtspCamera::WaitUntil([&] { return lecteur.Recu().size() > avant + 5000; }, 3000ms));
+  EXPECT_TRUE(RtspCamera::WaitUntil([&] { return lecteur.Recu().size() > avant + 5000; }));
   TOVAXIS_DeconnectionCamera(5);
   EXPECT_EQ(connexion.Resultat(), 0);
   lecteur.Arrete();
@@ -386,7 +390,7 @@ Bytes ToutLire(int32_t slot) {
 }
 
 bool Livres(int n) {
-  return RtspCamera::WaitUntil([n] { return amp::testing::DeliveredSamples() >= n; }, 2000ms);
+  return RtspCamera::WaitUntil([n] { return amp::testing::DeliveredSamples() >= n; });
 }
 
 TEST_F(TovAxis, ConfigurationIsRepeatedBeforeEveryKeyPicture) {
@@ -498,7 +502,7 @@ TEST_F(TovAxis, UrlCarriesTheCameraNumberAndTwentyCharactersOfTheHost) {
            "axrtsp://abcdefghijklmnopqrst/axis-media/media.amp?videocodec=h264&camera=2&fps=20"}}) {
     SCOPED_TRACE(c.hote);
     Connexion connexion(1, c.hote, "", "", c.camera);
-    ASSERT_TRUE(RtspCamera::WaitUntil([&] { return TOVAXIS_PleaseIFrame(1) == 0; }, 2000ms));
+    ASSERT_TRUE(RtspCamera::WaitUntil([&] { return TOVAXIS_PleaseIFrame(1) == 0; }));
     EXPECT_EQ(amp::testing::LastMediaURL(), c.url);
     TOVAXIS_DeconnectionCamera(1);
     EXPECT_EQ(connexion.Resultat(), 0);

@@ -19,6 +19,7 @@
 #include "platform/paths/paths.h"
 #include "platform/process/launcher.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "tests/support/wait.h"
 
 using logviewer::TFormRequeteur;
 using lvtest::LogViewerTest;
@@ -237,10 +238,7 @@ TEST_F(LogViewerTest, HelpOpensTheDocumentOfTheLanguage) {
   f->MenuLang2->trigger();
   f->MenuAideF1Click();
   std::string ouvert;
-  for (int i = 0; i < 200 && ouvert.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ouvert = inst.ReadFile("ouvreur.sh.out");
-  }
+  testing_support::WaitUntil([&] { return !(ouvert = inst.ReadFile("ouvreur.sh.out")).empty(); });
   EXPECT_EQ(ouvert, inst.Dir() + "documents/kp9_logviewer_en.pdf");
   EXPECT_EQ(boites.Shown().size(), 1u);
   plat::process::SetDocumentOpener("xdg-open");
@@ -257,10 +255,7 @@ TEST_F(LogViewerTest, HelpFindsTheDocumentsFolderWhateverItsCase) {
   TFormRequeteur* f = Fenetre();
   f->MenuAideF1Click();
   std::string ouvert;
-  for (int i = 0; i < 200 && ouvert.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ouvert = inst.ReadFile("ouvreur.sh.out");
-  }
+  testing_support::WaitUntil([&] { return !(ouvert = inst.ReadFile("ouvreur.sh.out")).empty(); });
   EXPECT_EQ(ouvert, inst.Dir() + "Documents/kp9_logviewer.pdf");
   EXPECT_TRUE(boites.Shown().empty());
   plat::process::SetDocumentOpener("xdg-open");

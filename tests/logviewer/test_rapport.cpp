@@ -15,6 +15,7 @@
 #include "lv_fixture.h"
 #include "platform/process/launcher.h"
 #include "sortie_enregistree.h"
+#include "tests/support/wait.h"
 
 using logviewer::TFormRequeteur;
 using lvtest::LogViewerTest;
@@ -25,7 +26,7 @@ namespace {
 std::string TextePdf(const std::string& pdf, const std::string& txt) {
   const plat::process::StartResult r =
       plat::process::Start({LV_PDFTOTEXT, "-layout", "-enc", "UTF-8", pdf, txt});
-  if (!r.ok || plat::process::Wait(r.pid, 20000) != 0) return {};
+  if (!r.ok || plat::process::Wait(r.pid, testing_support::kLongWaitMs) != 0) return {};
   return testing_support::ReadAll(txt);
 }
 

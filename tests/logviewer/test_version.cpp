@@ -9,6 +9,7 @@
 #include "platform/process/launcher.h"
 #include "settings/window/version_information.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ TEST(VersionInformation, TheHistoryViewerFileCarriesItsBlock) {
   const plat::process::StartResult r = plat::process::Start(
       {LV_OBJCOPY, "-O", "binary", "--only-section=kp_version_block", LV_PROGRAMME, sortie});
   ASSERT_TRUE(r.ok);
-  ASSERT_EQ(plat::process::Wait(r.pid, 20000), 0);
+  ASSERT_EQ(plat::process::Wait(r.pid, testing_support::kLongWaitMs), 0);
   std::string bloc = testing_support::ReadAll(sortie);
   std::remove(sortie.c_str());
   ASSERT_GE(bloc.size(), 6u);

@@ -131,12 +131,7 @@ std::vector<std::string> HttpCamera::ConnectionBytes() const {
 }
 
 bool HttpCamera::WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return cond();
+  return testing_support::WaitUntil(cond, limit);
 }
 
 bool HttpCamera::ReadRequest(int fd, std::string& pending, Request& request) {

@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 namespace peers {
 
 struct HttpCameraOptions {
@@ -92,7 +94,8 @@ class HttpCamera {
   int DatagramsSent() const { return datagrams_.load(); }
 
   // Polls cond every millisecond until it holds or the time is up.
-  static bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit);
+  static bool WaitUntil(const std::function<bool()>& cond,
+                        std::chrono::milliseconds limit = testing_support::kLongWait);
 
  private:
   void AcceptLoop();

@@ -179,12 +179,7 @@ int RtspCamera::CountMethod(const std::string& method) const {
 }
 
 bool RtspCamera::WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  for (;;) {
-    if (cond()) return true;
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  return testing_support::WaitUntil(cond, limit);
 }
 
 void RtspCamera::AcceptLoop() {

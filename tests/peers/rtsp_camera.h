@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 namespace peers {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -122,7 +124,8 @@ class RtspCamera {
   int UdpPacketsSent() const { return udpPackets_.load(); }
 
   // Polls cond every millisecond until it holds or the time is up.
-  static bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit);
+  static bool WaitUntil(const std::function<bool()>& cond,
+                        std::chrono::milliseconds limit = testing_support::kLongWait);
 
  private:
   struct Session;

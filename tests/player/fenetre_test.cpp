@@ -431,8 +431,7 @@ TEST_F(Fenetre, GrabWithADecodedPicture) {
       [&] {
         const QImage& i = fenetre_->Image1->Image();
         return i.width() == 160 && i.pixel(80, 60) != qRgb(0, 0, 0);
-      },
-      8000));
+      }));
   fenetre_->TimerAffichageTimer();
   QCoreApplication::processEvents();
   const QPixmap image = fenetre_->grab();

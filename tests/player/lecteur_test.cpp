@@ -222,7 +222,7 @@ class Lecture : public ::testing::Test {
           LibereVoie(0);
           return f;
         },
-        20000);
+        testing_support::kLongWaitMs);
   }
   std::vector<QImage> Images() {
     std::lock_guard<std::mutex> g(m_);

@@ -17,6 +17,7 @@
 
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 #ifndef KP_FFMPEG
 #define KP_FFMPEG ""
@@ -54,14 +55,8 @@ inline std::string Flux(const testing_support::TempInstallation& dossier, const 
   return std::string(octets.begin(), octets.end());
 }
 
-inline bool Attend(const std::function<bool()>& pred, int ms = 5000) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
-  }
-  return true;
+inline bool Attend(const std::function<bool()>& pred, int ms = testing_support::kLongWaitMs) {
+  return testing_support::WaitWithEvents(pred, std::chrono::milliseconds(ms));
 }
 
 // Every write of the process past `octets` bytes of a file fails, as on a full disk, while

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <QImage>
+#include <QLabel>
+#include <QPointer>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -20,8 +22,6 @@
 #include "platform/thread/thread.h"
 #include "viewer/core/site_model.h"
 
-class QLabel;
-class QWidget;
 class TImageTuile;
 
 // Fluidity table of the motion-JPEG setting (1..5): the tile count from which pictures are
@@ -109,12 +109,14 @@ class Th_VisuAff : public plat::Thread {
   const DelaisAffichage delais_;
   EnvironnementAffichage env_;
   std::atomic<std::int32_t> codec_{0};
-  TImageTuile* cible_ = nullptr;
-  QLabel* rec_ = nullptr;
-  QLabel* noRec_ = nullptr;
-  QWidget* panel_ = nullptr;
-  QLabel* p_ = nullptr;
-  QLabel* l_ = nullptr;
+  // Guarded: a tile's widgets may be deleted (layout change, window closed) while the thread
+  // still holds them; the main thread then sees null instead of a freed widget.
+  QPointer<TImageTuile> cible_;
+  QPointer<QLabel> rec_;
+  QPointer<QLabel> noRec_;
+  QPointer<QWidget> panel_;
+  QPointer<QLabel> p_;
+  QPointer<QLabel> l_;
   int compteurSaut_ = 0;
   int passes_ = 0;
   std::vector<std::uint8_t> flux_;

@@ -174,7 +174,12 @@ void RecorderPeer::SetHandler(const std::string& keyword, Handler handler) {
   handlers_[keyword] = std::move(handler);
 }
 void RecorderPeer::SetRefuse(bool refuse) {
+  // Returns once the accept loop has closed (or opened again) the listener, so that the
+  // caller's next connection attempt meets the new state, however slow the machine.
+  std::unique_lock<std::mutex> lock(mutex_);
   refuse_ = refuse;
+  changed_.wait_for(lock, testing_support::kLongWait,
+                    [&] { return stop_ || listening_ == !refuse; });
 }
 void RecorderPeer::SetPersistent(bool persistent) {
   persistent_ = persistent;
@@ -216,6 +221,15 @@ void RecorderPeer::Record(long sequence, const std::string& text) {
   changed_.notify_all();
 }
 
+void RecorderPeer::SetListening(bool listening) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (listening_ == listening) return;
+    listening_ = listening;
+  }
+  changed_.notify_all();
+}
+
 void RecorderPeer::AcceptLoop() {
   while (!stop_) {
     if (refuse_) {
@@ -223,6 +237,7 @@ void RecorderPeer::AcceptLoop() {
         ::close(listenFd_);
         listenFd_ = -1;
       }
+      SetListening(false);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       continue;
     }
@@ -234,6 +249,7 @@ void RecorderPeer::AcceptLoop() {
         continue;
       }
     }
+    SetListening(true);
     pollfd p{listenFd_, POLLIN, 0};
     if (::poll(&p, 1, 20) <= 0) continue;
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);

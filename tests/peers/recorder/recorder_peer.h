@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 namespace peers {
 
 enum class RecorderFault {
@@ -80,7 +82,7 @@ class RecorderPeer {
   void SetQueryReply(const std::string& request, const std::string& reply);
   void SetHandler(const std::string& keyword, Handler handler);
   // Stops listening: new connections are refused until refusing is switched off again (the
-  // listener is opened again on the same port).
+  // listener is opened again on the same port). Returns once the listener is in its new state.
   void SetRefuse(bool refuse);
   // Persistent connections: once a reply (query, file, block or handler) is served, the
   // connection stays open and the next request on it is read and served in turn, until the
@@ -93,15 +95,17 @@ class RecorderPeer {
   // Every request text received so far, in order.
   std::vector<std::string> Requests() const;
   // Waits until at least count requests are recorded; false after timeoutMs.
-  bool WaitForRequests(std::size_t count, int timeoutMs) const;
+  bool WaitForRequests(std::size_t count, int timeoutMs = testing_support::kLongWaitMs) const;
   // Waits until a recorded request satisfies pred; false after timeoutMs.
-  bool WaitForRequest(const std::function<bool(const std::string&)>& pred, int timeoutMs) const;
+  bool WaitForRequest(const std::function<bool(const std::string&)>& pred,
+                      int timeoutMs = testing_support::kLongWaitMs) const;
   int Connections() const { return connections_; }
   // Live connections open now.
   int LiveOpen() const { return liveOpen_; }
 
  private:
   void AcceptLoop();
+  void SetListening(bool listening);
   void Serve(int fd, long sequence);
   // Reads one request; closed tells that the viewer closed its side.
   // Bytes after a complete request (a viewer may send its next request before the reply to
@@ -128,6 +132,7 @@ class RecorderPeer {
   // connection, served by its own thread: arrival order alone would race).
   std::vector<std::pair<long, std::string>> requests_;
   long accepted_ = 0;
+  bool listening_ = true;  // the accept loop's listener is open (under mutex_)
   RecorderLive live_;
   RecorderFault fault_ = RecorderFault::None;
   std::map<std::string, std::string> files_;

@@ -8,6 +8,7 @@
 #include "platform/com/com.h"
 #include "platform/dshow/dshow.h"
 #include "tests/platform/dshow/test_sink.h"
+#include "tests/support/wait.h"
 
 using namespace plat::com;
 using namespace plat::dshow;
@@ -147,7 +148,7 @@ TEST_F(Allocator, DecommitWakesAWaitingTaker) {
   });
   EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
   alloc_->Decommit();
-  ASSERT_EQ(waiter.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(waiter.wait_for(testing_support::kLongWait), std::future_status::ready);
   EXPECT_EQ(waiter.get(), VFW_E_NOT_COMMITTED);
   s.Reset();  // freed now that the allocator is decommitted
 }
@@ -304,7 +305,7 @@ TEST_F(Graph, StopDoesNotHangWhenDownstreamKeepsTheOnlyBuffer) {
   ASSERT_EQ(control_->Run(), S_OK);
   ASSERT_TRUE(sink_->WaitForData(1));
   auto stopped = std::async(std::launch::async, [&] { return control_->Stop(); });
-  ASSERT_EQ(stopped.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(stopped.wait_for(testing_support::kLongWait), std::future_status::ready);
   EXPECT_EQ(stopped.get(), S_OK);
   EXPECT_EQ(sink_->Samples().size(), 1u);
   sink_->Pin().held.clear();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dshow/baseclasses.h"
+#include "tests/support/wait.h"
 
 namespace kptest {
 
@@ -76,11 +77,11 @@ class TestSink final : public plat::dshow::TBCBaseFilter {
     return total_;
   }
   // Waits until `count` samples with data (or `total` samples of any kind) have arrived.
-  bool WaitForData(std::size_t count, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+  bool WaitForData(std::size_t count, std::chrono::milliseconds bound = testing_support::kLongWait) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, bound, [&] { return samples_.size() >= count; });
   }
-  bool WaitForTotal(long total, std::chrono::milliseconds bound = std::chrono::seconds(5)) {
+  bool WaitForTotal(long total, std::chrono::milliseconds bound = testing_support::kLongWait) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, bound, [&] { return total_ >= total; });
   }

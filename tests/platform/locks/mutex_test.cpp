@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/support/wait.h"
+
 namespace {
 
 using plat::Mutex;
@@ -49,7 +51,7 @@ TEST(Mutex, BoundedWaitTakesItOnceReleased) {
   ASSERT_EQ(m.Wait(0), plat::WAIT_OBJECT_0);
   std::atomic<std::uint32_t> result{plat::WAIT_FAILED};
   std::thread t([&] {
-    result = m.Wait(5000);
+    result = m.Wait(testing_support::kLongWaitMs);
     if (plat::WaitTaken(result)) m.Release();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -12,6 +12,7 @@
 #include "platform/paths/paths.h"
 #include "platform/process/launcher.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ class NamedMutexTest : public ::testing::Test {
   pid_t StartHelper(const std::string& mode, const std::string& name, const std::string& marker) {
     plat::process::StartResult r = plat::process::Start({HELPER_PATH, mode, name, marker});
     EXPECT_TRUE(r.ok) << r.error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::kLongWait;
     while (!std::filesystem::exists(marker) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -40,7 +41,7 @@ class NamedMutexTest : public ::testing::Test {
   std::uint32_t TryFromOtherProcess(const std::string& name) {
     std::string marker = inst_.Path("try-" + std::to_string(++tries_));
     pid_t pid = StartHelper("try", name, marker);
-    EXPECT_EQ(plat::process::Wait(pid, 10000), 0);
+    EXPECT_EQ(plat::process::Wait(pid, testing_support::kLongWaitMs), 0);
     return static_cast<std::uint32_t>(std::stoul(ReadAll(marker)));
   }
 
@@ -101,7 +102,7 @@ TEST_F(NamedMutexTest, WaitingThreadTakesItWhenReleased) {
   ASSERT_EQ(m.Wait(0), plat::WAIT_OBJECT_0);
   std::uint32_t result = plat::WAIT_FAILED;
   std::thread t([&] {
-    result = m.Wait(5000);
+    result = m.Wait(testing_support::kLongWaitMs);
     if (plat::WaitTaken(result)) m.Release();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -120,8 +121,8 @@ TEST_F(NamedMutexTest, HolderThatDiesLeavesItAbandoned) {
   EXPECT_EQ(m.TryWait(), plat::WAIT_TIMEOUT);
 
   ASSERT_EQ(kill(holder, SIGKILL), 0);
-  EXPECT_EQ(plat::process::Wait(holder, 10000), -1);  // killed by a signal
-  ASSERT_EQ(m.Wait(1000), plat::WAIT_ABANDONED);
+  EXPECT_EQ(plat::process::Wait(holder, testing_support::kLongWaitMs), -1);  // killed by a signal
+  ASSERT_EQ(m.Wait(testing_support::kLongWaitMs), plat::WAIT_ABANDONED);
   EXPECT_TRUE(plat::WaitTaken(plat::WAIT_ABANDONED));
   EXPECT_EQ(TryFromOtherProcess("Global\\dying"), plat::WAIT_TIMEOUT);
 

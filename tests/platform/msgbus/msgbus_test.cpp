@@ -25,6 +25,7 @@
 
 #include "platform/process/launcher.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ struct Recorder {
 };
 
 // Runs the event loop until pred holds or timeoutMs has passed.
-bool RunUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+bool RunUntil(const std::function<bool()>& pred,
+              int timeoutMs = testing_support::kLongWaitMs) {
   QEventLoop loop;
   QTimer check;
   QObject::connect(&check, &QTimer::timeout, &loop, [&] {
@@ -84,8 +86,7 @@ class MsgBusTest : public ::testing::Test {
           // Asked again after the end: a reaped child is not waited for twice.
           if (rc == -1) rc = plat::process::Wait(r.pid, 0);
           return rc != -1;
-        },
-        10000);
+        });
     return rc;
   }
 
@@ -94,7 +95,7 @@ class MsgBusTest : public ::testing::Test {
     const std::string marker = inst_.Path("listener-" + std::to_string(++listeners_));
     plat::process::StartResult r = plat::process::Start({HELPER_PATH, "listen", title, marker});
     EXPECT_TRUE(r.ok) << r.error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::kLongWait;
     while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -105,7 +106,7 @@ class MsgBusTest : public ::testing::Test {
 
   // Waits (bounded) until the listener's log holds n lines; its text.
   std::string ListenerLog(std::size_t n) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::kLongWait;
     std::string text;
     for (;;) {
       text = ReadAll(lastLog_);
@@ -327,7 +328,7 @@ TEST_F(MsgBusTest, WindowOfAnotherProgramIsFoundPostedToAndSkippedOnceDead) {
 
   // Killed: its socket stays behind until a post finds nobody listening.
   ASSERT_EQ(kill(pid, SIGKILL), 0);
-  EXPECT_EQ(plat::process::Wait(pid, 10000), -1);
+  EXPECT_EQ(plat::process::Wait(pid, testing_support::kLongWaitMs), -1);
   const std::string dir = BusDir();
   char name[32];
   std::snprintf(name, sizeof name, "/w%08x", handle);
@@ -342,7 +343,7 @@ TEST_F(MsgBusTest, WindowOfAnotherProgramIsFoundPostedToAndSkippedOnceDead) {
 TEST_F(MsgBusTest, DeadWindowFoundByTitleIsRemovedAndNotReturned) {
   auto [pid, handle] = StartListener("Vignette");
   ASSERT_EQ(kill(pid, SIGKILL), 0);
-  plat::process::Wait(pid, 10000);
+  plat::process::Wait(pid, testing_support::kLongWaitMs);
   EXPECT_EQ(FindWindowByTitle("Vignette"), 0u);
   char name[32];
   std::snprintf(name, sizeof name, "/w%08x.title", handle);
@@ -353,7 +354,7 @@ TEST_F(MsgBusTest, QuitMessageEndsTheListenerProgram) {
   auto [pid, handle] = StartListener("Distant");
   ASSERT_NE(handle, 0u);
   ASSERT_EQ(Run({POSTER_PATH, "--window", std::to_string(handle), "Kp9Test_Quit"}), 0);
-  EXPECT_EQ(plat::process::Wait(pid, 10000), 0);
+  EXPECT_EQ(plat::process::Wait(pid, testing_support::kLongWaitMs), 0);
 }
 
 TEST_F(MsgBusTest, FullReceiverMissesPostsAfterTheBoundedWait) {
@@ -382,7 +383,7 @@ TEST_F(MsgBusTest, FullReceiverMissesPostsAfterTheBoundedWait) {
   EXPECT_EQ(log.substr(0, 8), "50688 0 ");
   EXPECT_NE(log.find("50689 0 0\n"), std::string::npos);
   ASSERT_TRUE(PostMessage(handle, RegisterWindowMessage("Kp9Test_Quit"), 0, 0));
-  EXPECT_EQ(plat::process::Wait(pid, 10000), 0);
+  EXPECT_EQ(plat::process::Wait(pid, testing_support::kLongWaitMs), 0);
 }
 
 TEST_F(MsgBusTest, MalformedOrMisdirectedDatagramsAreDropped) {

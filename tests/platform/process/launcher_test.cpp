@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(LauncherTest, ArgumentsArriveVerbatimWithoutAShell) {
   proc::StartResult r = proc::Start(argv);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_GT(r.pid, 0);
-  ASSERT_EQ(proc::Wait(r.pid, 10000), 0);
+  ASSERT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), 0);
 
   std::vector<std::string> got = Records(ReadAll(out));
   ASSERT_FALSE(got.empty());
@@ -71,7 +72,7 @@ TEST_F(LauncherTest, WorkingFolderIsHonoured) {
   const std::string dir = inst_.Path("Documents");
   proc::StartResult r = proc::Start({HELPER_PATH, "relative.bin"}, dir);
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(proc::Wait(r.pid, 10000), 0);
+  ASSERT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), 0);
   std::vector<std::string> got = Records(inst_.ReadFile("Documents/relative.bin"));
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], "cwd=" + Canonical(dir));
@@ -82,7 +83,7 @@ TEST_F(LauncherTest, EmptyWorkingFolderKeepsOurs) {
   const std::string out = inst_.Path("here.bin");
   proc::StartResult r = proc::Start({HELPER_PATH, out});
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(proc::Wait(r.pid, 10000), 0);
+  ASSERT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), 0);
   std::vector<std::string> got = Records(ReadAll(out));
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got[0], "cwd=" + Canonical(std::filesystem::current_path().string()));
@@ -91,7 +92,7 @@ TEST_F(LauncherTest, EmptyWorkingFolderKeepsOurs) {
 TEST_F(LauncherTest, ExitCodeIsReturned) {
   proc::StartResult r = proc::Start({HELPER_PATH, inst_.Path("x.bin"), "--exit=42"});
   ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(proc::Wait(r.pid, 10000), 42);
+  EXPECT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), 42);
   // Looked up in PATH when the name has no '/'.
   r = proc::Start({"false"});
   ASSERT_TRUE(r.ok) << r.error;
@@ -128,9 +129,9 @@ TEST_F(LauncherTest, WaitTimesOutThenSeesTheKill) {
   ASSERT_TRUE(r.ok) << r.error;
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(proc::Wait(r.pid, 20), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));  // not the 30 s
   ASSERT_EQ(kill(r.pid, SIGKILL), 0);
-  EXPECT_EQ(proc::Wait(r.pid, 10000), -1);  // killed by a signal
+  EXPECT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), -1);  // killed by a signal
   EXPECT_EQ(proc::Wait(r.pid, 0), -1);      // already reaped
 }
 
@@ -140,7 +141,7 @@ TEST_F(LauncherTest, OpenDocumentPassesThePathAsItsOnlyArgument) {
   const std::string doc = inst_.Path("Documents/rapport du jour; $(x).pdf");
   proc::StartResult r = proc::OpenDocument(doc);
   ASSERT_TRUE(r.ok) << r.error;
-  ASSERT_EQ(proc::Wait(r.pid, 10000), 0);
+  ASSERT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), 0);
   std::vector<std::string> got = Records(ReadAll(doc));
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1], doc);

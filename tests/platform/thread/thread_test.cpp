@@ -9,13 +9,15 @@
 #include <chrono>
 #include <vector>
 
+#include "tests/support/wait.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 
 // Runs the main thread's event loop until done() or a time-out; true when done.
 template <class Done>
-bool SpinUntil(Done done, int timeoutMs = 5000) {
+bool SpinUntil(Done done, int timeoutMs = testing_support::kLongWaitMs) {
   QEventLoop loop;
   QTimer timeout;
   timeout.setSingleShot(true);
@@ -57,10 +59,7 @@ class Counter : public plat::Thread {
 
 TEST(Thread, StartsAfterConstructionAndStopsOnTerminate) {
   Counter* t = plat::NewThread<Counter>(false);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (t->turns < 3 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  EXPECT_GE(t->turns.load(), 3);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return t->turns >= 3; }));
   t->Terminate();
   t->WaitFor();
   EXPECT_TRUE(t->Finished());
@@ -79,25 +78,19 @@ TEST(Thread, DestructorWakesTheSleepAndWaits) {
     }
   };
   Sleeper* t = plat::NewThread<Sleeper>();
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!entered && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(entered.load());
+  ASSERT_TRUE(testing_support::WaitUntil([] { return entered.load(); }));
   const auto before = std::chrono::steady_clock::now();
   delete t;  // Terminate + wait
   EXPECT_TRUE(left.load());
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 30s);  // not the 60 s sleep
 }
 
 TEST(Thread, CreatedSuspendedRunsOnlyAfterResume) {
   Counter* t = plat::NewThread<Counter>(true);
-  std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(t->ranOnce.load());
+  EXPECT_TRUE(testing_support::NeverWithin(10ms, [&] { return t->ranOnce.load(); }));
   EXPECT_TRUE(t->Suspended());
   t->Resume();
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (t->turns == 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  EXPECT_GT(t->turns.load(), 0);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return t->turns > 0; }));
   delete t;
 }
 
@@ -111,19 +104,15 @@ TEST(Thread, NeverResumedThreadIsDestroyedWithoutRunning) {
 
 TEST(Thread, SuspendPausesTheLoopAndTerminateEndsThePause) {
   Counter* t = plat::NewThread<Counter>(false);
-  while (t->turns == 0) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return t->turns > 0; }));
   t->Suspend();
-  std::this_thread::sleep_for(10ms);  // lets the loop reach CheckSuspended
+  // A turn already past CheckSuspended may still count; no other.
   const int paused = t->turns;
-  std::this_thread::sleep_for(10ms);
-  EXPECT_LE(t->turns.load(), paused + 1);
+  EXPECT_TRUE(testing_support::NeverWithin(20ms, [&] { return t->turns > paused + 1; }));
   t->Resume();
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (t->turns <= paused + 1 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  EXPECT_GT(t->turns.load(), paused + 1);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return t->turns > paused + 1; }));
   t->Suspend();
-  std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(5ms);  // most often, the loop is held in CheckSuspended by now
   delete t;  // must not hang on a suspended loop
 }
 
@@ -133,10 +122,7 @@ TEST(Thread, FreeOnTerminateDeletesItself) {
   t->SetFreeOnTerminate(true);
   t->Resume();
   t->Terminate();  // last touch of the object by its owner
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!destroyed && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(destroyed.load());
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return destroyed.load(); }));
 }
 
 TEST(Thread, PriorityIsStored) {

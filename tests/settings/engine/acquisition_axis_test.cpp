@@ -34,7 +34,8 @@ long long MsDepuis(Clock::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-bool Attend(const std::function<bool()>& cond, std::chrono::milliseconds limite) {
+bool Attend(const std::function<bool()>& cond,
+            std::chrono::milliseconds limite = testing_support::kLongWait) {
   return peers::RtspCamera::WaitUntil(cond, limite);
 }
 
@@ -176,16 +177,16 @@ TEST_F(Axis, ReaderFeedsTheFreshFramesAndEndsWhenTheCameraIsDropped) {
     SessionAxis(*o);
     fini = true;
   });
-  ASSERT_TRUE(Attend([&] { return Fraiches(*o).size() == 18; }, 2000ms));
+  ASSERT_TRUE(Attend([&] { return Fraiches(*o).size() == 18; }));
   EXPECT_EQ(Fraiches(*o), std::string("\0\0\0\x01g-sps\0\0\0\x01e-idr", 18));
   EXPECT_EQ(o->ModeAxis.load(), 1);
   EXPECT_EQ(o->Defaut.load(), 0);
 
   const auto t0 = Clock::now();
   o->RazCamera();
-  ASSERT_TRUE(Attend([&] { return bib.deconnexions.load() == 1; }, 500ms));
+  ASSERT_TRUE(Attend([&] { return bib.deconnexions.load() == 1; }));
   EXPECT_LT(MsDepuis(t0), 100);  // within a few poll periods
-  ASSERT_TRUE(Attend([&] { return fini.load(); }, 1000ms));
+  ASSERT_TRUE(Attend([&] { return fini.load(); }));
   fil.join();
   EXPECT_EQ(o->ModeAxis.load(), 0);
   EXPECT_EQ(o->Defaut.load(), 0);
@@ -233,8 +234,7 @@ TEST_F(Axis, LibraryFailureIsAFaultAndTheReaderIsGoneBeforeTheSessionReturns) {
     // the return, so it cannot touch the object after the loop has moved on.
     const int lectures = bib.lectures.load();
     EXPECT_GT(lectures, 0);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(bib.lectures.load(), lectures);
+    EXPECT_TRUE(testing_support::NeverWithin(20ms, [&] { return bib.lectures.load() != lectures; }));
     EXPECT_LE(bib.deconnexions.load(), 1);
     TabRecupVideo[6] = nullptr;
   }
@@ -247,9 +247,9 @@ TEST_F(Axis, ProgramStopEndsTheSession) {
     SessionAxis(*o);
     fini = true;
   });
-  ASSERT_TRUE(Attend([&] { return bib.connexions.load() == 1; }, 1000ms));
+  ASSERT_TRUE(Attend([&] { return bib.connexions.load() == 1; }));
   FinApplication = 1;
-  ASSERT_TRUE(Attend([&] { return fini.load(); }, 1000ms));
+  ASSERT_TRUE(Attend([&] { return fini.load(); }));
   fil.join();
   EXPECT_EQ(bib.deconnexions.load(), 1);
 }
@@ -273,13 +273,13 @@ TEST_F(Axis, AcquisitionLoopStreamsThroughTheLibraryFromAnRtspCamera) {
   o->Resume();
 
   const std::string sps(camera.Sps().begin(), camera.Sps().end());
-  ASSERT_TRUE(Attend([&] { return Fraiches(*o).find(sps) != std::string::npos; }, 5000ms));
+  ASSERT_TRUE(Attend([&] { return Fraiches(*o).find(sps) != std::string::npos; }));
   EXPECT_EQ(o->Defaut.load(), 0);
   EXPECT_EQ(o->ModeAxis.load(), 1);
 
   o->RazCamera();
-  ASSERT_TRUE(Attend([&] { return camera.CountMethod("TEARDOWN") == 1; }, 2000ms));
-  ASSERT_TRUE(Attend([&] { return o->ModeAxis.load() == 0 && o->Arrete.load() == 1; }, 2000ms));
+  ASSERT_TRUE(Attend([&] { return camera.CountMethod("TEARDOWN") == 1; }));
+  ASSERT_TRUE(Attend([&] { return o->ModeAxis.load() == 0 && o->Arrete.load() == 1; }));
   o.reset();
   for (const auto& r : camera.Requests())
     EXPECT_EQ(r.uri.find("Mdp-Axis-9"), std::string::npos) << r.uri;

@@ -106,7 +106,7 @@ class Fil {
     if (thread_.joinable()) thread_.join();
   }
   bool Fini() const { return fin_; }
-  bool Attend(std::chrono::milliseconds limite) {
+  bool Attend(std::chrono::milliseconds limite = testing_support::kLongWait) {
     const bool ok = HttpCamera::WaitUntil([this] { return Fini(); }, limite);
     if (ok) thread_.join();
     return ok;
@@ -312,11 +312,10 @@ TEST_F(Http, MjpegStreamReachesTheFreshFramesWithTheExactRequest) {
       [&] {
         const std::string f = Fraiches(*o);
         return f.find(Texte(opt.jpegs[2])) != std::string::npos;
-      },
-      2000ms));
+      }));
   EXPECT_EQ(o->Defaut.load(), 0);
   o->RazCamera();  // no longer wanted: the session ends at its next check
-  ASSERT_TRUE(fil.Attend(1000ms));
+  ASSERT_TRUE(fil.Attend());
 
   const auto requetes = camera.Requests();
   ASSERT_EQ(requetes.size(), 1u);
@@ -329,7 +328,7 @@ TEST_F(Http, MjpegStreamReachesTheFreshFramesWithTheExactRequest) {
   EXPECT_EQ(f.rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
   for (const Bytes& j : opt.jpegs) EXPECT_NE(f.find(Texte(j)), std::string::npos);
   EXPECT_GE(Compteur(*o), 3);
-  EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.OpenConnections() == 0; }, 500ms));
+  EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.OpenConnections() == 0; }));
 }
 
 TEST_F(Http, DirectModelSendsThePathTextAloneWithoutCredentials) {
@@ -341,12 +340,11 @@ TEST_F(Http, DirectModelSendsThePathTextAloneWithoutCredentials) {
   Objet o = Cree(kCompressionMjpeg, camera.Port());
 
   Fil fil([&] { SessionHttp(*o, Identifiants()); });
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.FramesSent() == 2; }, 2000ms));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.FramesSent() == 2; }));
   ASSERT_TRUE(HttpCamera::WaitUntil(
-      [&] { return Fraiches(*o) == "--frame\r\n" + Texte(opt.rawPaths["/live.mjpg"][1]); },
-      1000ms));
+      [&] { return Fraiches(*o) == "--frame\r\n" + Texte(opt.rawPaths["/live.mjpg"][1]); }));
   o->RazCamera();
-  ASSERT_TRUE(fil.Attend(1000ms));
+  ASSERT_TRUE(fil.Attend());
   ASSERT_EQ(camera.Requests().size(), 1u);
   EXPECT_EQ(camera.Requests()[0].raw, "GET /live.mjpg");
 }
@@ -391,12 +389,12 @@ TEST_F(Http, AcquisitionLoopReconnectsAfterTheCameraCloses) {
   o->Resume();
 
   // Requests, not connections: the camera records a request only once it has read it.
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.Requests().size() >= 3; }, 3000ms));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.Requests().size() >= 3; }));
   // Eleven empty reads on a closed connection end the session without a fault.
   EXPECT_EQ(o->Defaut.load(), 0);
   EXPECT_GE(Occurrences(Fraiches(*o), "HTTP/1.1 200 OK"), 2);
   o->RazCamera();
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return o->Arrete.load() == 1; }, 2000ms));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return o->Arrete.load() == 1; }));
   o.reset();
   // Every request the camera read asked for the stream (a connection accepted as the loop
   // stopped may carry no request at all, so requests are counted, not connections).
@@ -556,7 +554,7 @@ TEST_F(Http, PushedDatagramsLoseTheirHeaderAndShortOnesAreIgnored) {
   ASSERT_EQ(o->SocketUdpCgi, -1);  // the thread never ran: the session opens the socket
 
   Fil fil([&] { SessionHttp(*o, Identifiants()); });
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return Fraiches(*o).size() >= 16; }, 2000ms));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return Fraiches(*o).size() >= 16; }));
   const std::string f = Fraiches(*o);
   EXPECT_EQ(f.substr(0, 16), "AAAAABBBAAAAABBB");
   EXPECT_EQ(f.find('\x80'), std::string::npos);
@@ -566,8 +564,8 @@ TEST_F(Http, PushedDatagramsLoseTheirHeaderAndShortOnesAreIgnored) {
 
   // Not wanted any more: the stop request goes on the stream's own connection.
   o->RazCamera();
-  ASSERT_TRUE(fil.Attend(1000ms));
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/push-stop") == 1; }, 500ms));
+  ASSERT_TRUE(fil.Attend());
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/push-stop") == 1; }));
   const auto requetes = camera.Requests();
   ASSERT_EQ(requetes.size(), 2u);
   EXPECT_EQ(requetes[1].raw, "GET /push-stop HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic " +
@@ -578,8 +576,8 @@ TEST_F(Http, PushedDatagramsLoseTheirHeaderAndShortOnesAreIgnored) {
   // connection.
   ArreteFluxCgi(*o);
   EXPECT_EQ(o->SocketUdpCgi, -1);
-  EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.Connections() == 2; }, 500ms));
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/push-stop") == 2; }, 500ms));
+  EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.Connections() == 2; }));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/push-stop") == 2; }));
 }
 
 TEST_F(Http, PushedDatagramsOfAnotherHostAreIgnored) {
@@ -633,8 +631,8 @@ TEST_F(Http, PushIsRenewedWithAStopAndAFreshSocket) {
   EXPECT_GE(MsDepuis(t0), 150);
   EXPECT_NE(Fraiches(*o).find('Z'), std::string::npos);
   // Stop on a connection of its own, then the socket is open again for the next pass.
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/stop") == 1; }, 500ms));
-  EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.Connections() == 2; }, 500ms));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return camera.CountTarget("/stop") == 1; }));
+  EXPECT_TRUE(HttpCamera::WaitUntil([&] { return camera.Connections() == 2; }));
   EXPECT_GE(o->SocketUdpCgi, 0);
   plat::net::UdpSocket occupe;
   EXPECT_FALSE(occupe.Bind("127.0.0.1", port));  // the port is held by the reopened socket
@@ -657,9 +655,9 @@ TEST_F(Http, PicturePullLogsInAndSendsTheCookieBack) {
   Objet o = Cree(kCompressionMjpeg, camera.Port());
 
   Fil fil([&] { SessionPhotoCookie(*o, Identifiants()); });
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return Compteur(*o) >= 3; }, 2000ms));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return Compteur(*o) >= 3; }));
   o->RazCamera();
-  ASSERT_TRUE(fil.Attend(1000ms));
+  ASSERT_TRUE(fil.Attend());
   EXPECT_STREQ(o->LigneCookie, "Cookie: SID=k9x");
   EXPECT_EQ(o->Defaut.load(), 0);
 

@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 namespace {
 
 bool Attend(const std::function<bool()>& condition,
-            std::chrono::milliseconds limite = std::chrono::milliseconds(3000)) {
+            std::chrono::milliseconds limite = testing_support::kLongWait) {
   return RtspCamera::WaitUntil(condition, limite);
 }
 
@@ -619,7 +619,7 @@ TEST_F(RtspTest, H264StreamIsRebuiltWithLostFragmentsDropped) {
     r.VoieH264 = 2;
     Demarre();
     ASSERT_TRUE(Attend([&] { return camera.FramesSent() == 3; }));
-    EXPECT_TRUE(Attend([&] { return TailleFraiche() >= c.attendu.size(); }, 1000ms));
+    EXPECT_TRUE(Attend([&] { return TailleFraiche() >= c.attendu.size(); }));
     EXPECT_EQ(Fraiche(), c.attendu);
     const auto req = camera.Requests();
     ASSERT_GE(req.size(), 4u);
@@ -666,8 +666,8 @@ TEST_F(RtspTest, UdpModeWithReceiverReports) {
       for (const Octets& d : camera.RtcpReceived())
         EXPECT_EQ(d, Octets(attendu, attendu + kTailleRapportRtcp));
     } else {
-      std::this_thread::sleep_for(50ms);
-      EXPECT_TRUE(camera.RtcpReceived().empty());
+      EXPECT_TRUE(
+          testing_support::NeverWithin(50ms, [&] { return !camera.RtcpReceived().empty(); }));
     }
     const auto req = camera.Requests();
     ASSERT_GE(req.size(), 3u);

@@ -16,6 +16,7 @@
 #include "settings/engine/th_recupvideo.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 using testing_support::Bytes;
 using testing_support::GetI32;
@@ -25,16 +26,13 @@ using testing_support::TempInstallation;
 
 namespace {
 
+using namespace std::chrono_literals;
+
 using Horloge = std::chrono::steady_clock;
 
-// Polls a condition for at most two seconds (the threads run with 1 ms waits).
+// Polls a condition (generous deadline; the threads run with 1 ms waits).
 bool Attend(const std::function<bool()>& condition) {
-  const auto fin = Horloge::now() + std::chrono::seconds(2);
-  while (Horloge::now() < fin) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
+  return testing_support::WaitUntil(condition);
 }
 
 // Runs fn under the data lock, as the preview link writes the connection and model fields.
@@ -50,7 +48,7 @@ class Detenteur {
   explicit Detenteur(std::int32_t (*verrou)(), void (*libere)()) {
     fil_ = std::thread([this, verrou, libere] {
       // The waits may be short in the test: retry until held (a worker holds it briefly).
-      for (int essai = 0; essai < 2000 && !ok_; ++essai) ok_ = verrou() == 0;
+      testing_support::WaitUntil([&] { return ok_ = verrou() == 0; });
       pris_ = true;
       while (!lacher_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (ok_) libere();
@@ -360,8 +358,7 @@ TEST_F(MoteurTest, EmptyAddressKeepsTheWantedCameraIdle) {
   r->AcquisitionActive = 1;
   r->DemandeConnexion = 1;
   EXPECT_TRUE(Attend([&] { return r->Arrete == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(r->sessionsHttp, 0);
+  EXPECT_TRUE(testing_support::NeverWithin(20ms, [&] { return r->sessionsHttp != 0; }));
 }
 
 TEST_F(MoteurTest, AudioThreadOnlyWhenTheModelGivesAudio) {
@@ -484,10 +481,9 @@ TEST_F(MoteurTest, IdlePassWithTheSlotLockTimedOutKeepsTheCounts) {
   ASSERT_TRUE(d.Ok());
   r->Resume();
   ASSERT_TRUE(Attend([&] { return r->Arrete == 1; }));  // the thread lock still works
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  // Nothing was emptied while the slot lock could not be taken.
-  EXPECT_EQ(r->TailleImageFraiche, 50);
-  EXPECT_EQ(r->NbImagesAnalyse, 3);
+  // Nothing is emptied while the slot lock cannot be taken.
+  EXPECT_TRUE(testing_support::NeverWithin(
+      20ms, [&] { return r->TailleImageFraiche != 50 || r->NbImagesAnalyse != 3; }));
   d.Lache();
   EXPECT_TRUE(Attend([&] {
     if (VerrouCamera(0) != 0) return false;
@@ -515,8 +511,7 @@ TEST_F(MoteurTest, StreamingHandsFramesOverAndRazCameraEndsTheSession) {
   EXPECT_TRUE(Attend([&] { return r->Arrete == 1; }));
   EXPECT_EQ(r->AcquisitionActive, 0);
   const int envois = r->envois;
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(r->envois, envois);
+  EXPECT_TRUE(testing_support::NeverWithin(10ms, [&] { return r->envois != envois; }));
   EXPECT_EQ(r->sessionsHttp, 1);
 }
 
@@ -539,9 +534,10 @@ TEST_F(MoteurTest, DispatchReachesTheTransportOfTheCodecOrNone) {
   r->AcquisitionActive = 1;
   r->DemandeConnexion = 1;
   r->Resume();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(r->Arrete, 0);  // wanted, so not idle, but nothing was run
-  EXPECT_EQ(r->sessionsHttp + r->sessionsRtsp + r->sessionsAxis, 0);
+  // Wanted, so not idle, but nothing is run.
+  EXPECT_TRUE(testing_support::NeverWithin(20ms, [&] {
+    return r->Arrete != 0 || r->sessionsHttp + r->sessionsRtsp + r->sessionsAxis != 0;
+  }));
   ASSERT_EQ(VerrouCamera(0), 0);
   r->ProtocoleH264 = kProtocoleH264RtspDynlan;
   LibereCamera(0);
@@ -743,9 +739,9 @@ TEST_F(DistribTest, ThreadHandsOverEveryCycleAndSkipsCyclesWithoutTheLock) {
     Detenteur d(&VerrouDonnees, &LibereDonnees);
     ASSERT_TRUE(d.Ok());
     recup->TailleImageFraiche = 10;  // written by the lock holder's side
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // several skipped cycles
-    EXPECT_EQ(recup->TailleImageFraiche, 10);
-    EXPECT_EQ(recup->TailleBufferAnalyse, 10);
+    EXPECT_TRUE(testing_support::NeverWithin(30ms, [&] {  // several skipped cycles
+      return recup->TailleImageFraiche != 10 || recup->TailleBufferAnalyse != 10;
+    }));
   }
   EXPECT_TRUE(Attend([&] {
     if (VerrouCamera(0) != 0) return false;

@@ -26,6 +26,7 @@
 #include "settings/engine/th_recupvideo.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 using testing_support::ReadAll;
 using testing_support::TempInstallation;
@@ -40,14 +41,9 @@ std::int32_t HorlogeFactice() {
   return SecondesFactices.load();
 }
 
-// Polls a condition for at most ten seconds (the sanitised build decodes slowly).
+// Polls a condition (generous deadline: the sanitised build decodes slowly).
 bool Attend(const std::function<bool()>& condition) {
-  const auto fin = Horloge::now() + std::chrono::seconds(10);
-  while (Horloge::now() < fin) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
+  return testing_support::WaitUntil(condition);
 }
 
 // The 54 header bytes of a picture of that size, written out by hand.

@@ -507,8 +507,7 @@ class Envoi : public ::testing::Test {
   // The bytes of each connection, once the sender has closed them all.
   std::vector<std::string> Connexions(int attendues) {
     EXPECT_TRUE(HttpCamera::WaitUntil(
-        [&] { return camera_->Connections() >= attendues && camera_->OpenConnections() == 0; },
-        2s));
+        [&] { return camera_->Connections() >= attendues && camera_->OpenConnections() == 0; }));
     return camera_->ConnectionBytes();
   }
 
@@ -772,7 +771,7 @@ TEST_F(Envoi, BusyCameraLockTakesNothing) {
     while (!fin) std::this_thread::sleep_for(1ms);
     LibereDonnees();
   });
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return tenu.load(); }, 1s));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return tenu.load(); }));
   EnvoieCommandePtz(*o);
   EXPECT_EQ(o->DemandeZoomPlus, 1);  // still pending
   fin = true;

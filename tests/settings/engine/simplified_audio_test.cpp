@@ -19,6 +19,7 @@
 #include "settings/engine/th_recupvideo.h"
 #include "tests/peers/http_camera.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 using testing_support::TempInstallation;
 using Octets = std::vector<std::uint8_t>;
@@ -28,12 +29,7 @@ namespace {
 using Horloge = std::chrono::steady_clock;
 
 bool Attend(const std::function<bool()>& condition) {
-  const auto fin = Horloge::now() + std::chrono::seconds(2);
-  while (Horloge::now() < fin) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
+  return testing_support::WaitUntil(condition);
 }
 
 template <class F>
@@ -295,8 +291,8 @@ TEST_F(AnaSimplifieeTest, RunningThreadTakesTheDistributedStreamAndStopsOnTheFla
     return true;
   }));
   // Detection off: the input waits.
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_FALSE(a->NouvelleTaille.load());
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(20),
+                                           [&] { return a->NouvelleTaille.load(); }));
   EXPECT_GT(SousVerrou([&] { return a->TailleEntree; }), 0);
   video->DetectionSimplifiee = 1;
   ASSERT_TRUE(Attend([&] { return a->DerniereTaille.load() == 55; }));
@@ -389,7 +385,8 @@ TEST_F(AudioTest, SendsTheGetAndHandsOnEveryBlockButTheFirst) {
                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic cm9vdDpzZWNyZXQ=\r\n\r\n");
   // No consumer: the next block waits until the buffer is emptied.
   ASSERT_TRUE(Attend([&] { return camera->FramesSent() >= 3; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(30),
+                                           [&] { return Niveau() != 13; }));  // block 2 alone
   EXPECT_EQ(Prend(), "AUDIO-BLOCK-2");
   ASSERT_TRUE(Attend([&] { return Niveau() > 0; }));
   EXPECT_EQ(Prend(), "AUDIO-BLOCK-3");
@@ -447,16 +444,21 @@ TEST_F(AudioTest, ReconnectsWhenTheCameraClosesAndStopsOnTheFlags) {
   // Acquisition stopped: the thread idles without connecting. (A hand-off still waits for
   // the consumer, so the test keeps consuming.)
   SousVerrou([&] { return video->Arrete = 1; });
-  ASSERT_TRUE(Attend([&] {
-    Prend();
-    return camera->OpenConnections() == 0;
-  }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a pass begun before the flag
-  Prend();
-  ASSERT_EQ(camera->OpenConnections(), 0);
+  // A pass begun before the flag may still connect once: wait for a quiet spell, however long
+  // that pass takes on a busy machine; then nothing more comes.
+  const auto calme = [&] {
+    const int avant = camera->Connections();
+    return testing_support::NeverWithin(std::chrono::milliseconds(20), [&] {
+      Prend();
+      return camera->OpenConnections() != 0 || camera->Connections() != avant;
+    });
+  };
+  ASSERT_TRUE(Attend(calme));
   const int connexions = camera->Connections();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(camera->Connections(), connexions);
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(30), [&] {
+    Prend();
+    return camera->Connections() != connexions;
+  }));
 
   // No consumer and a full buffer: the stop flag still ends the thread promptly.
   SousVerrou([&] {

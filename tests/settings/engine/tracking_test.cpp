@@ -300,7 +300,7 @@ TEST_F(Tracking, ABusyCameraLockPostsNothingButKeepsTheHints) {
     while (!fin) std::this_thread::sleep_for(1ms);
     LibereDonnees();
   });
-  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return tenu.load(); }, 1s));
+  ASSERT_TRUE(HttpCamera::WaitUntil([&] { return tenu.load(); }));
   EtapeTracking(*o, Blobs({{50, 40}}), 120, 160);
   EXPECT_TRUE(Aucune(*o));
   EXPECT_EQ(o->NiveauZoom, 0);
@@ -347,7 +347,7 @@ TEST_F(Tracking, TheSenderCarriesTheRequestsToTheCamera) {
   o->EnvoieCommandePtz();  // nothing left
 
   ASSERT_TRUE(HttpCamera::WaitUntil(
-      [&] { return camera.Connections() >= 5 && camera.OpenConnections() == 0; }, 2s));
+      [&] { return camera.Connections() >= 5 && camera.OpenConnections() == 0; }));
   const std::string axe = "/axis-cgi/com/ptz.cgi?camera=2&";
   auto get = [](const std::string& chemin) {
     return "GET " + chemin + " HTTP/1.0\r\nAuthorization: Basic cm9vdDpTM2NyM3Q=\r\n\r\n";

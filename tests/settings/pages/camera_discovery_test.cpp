@@ -44,6 +44,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/wait.h"
 
 using plat::dialogs::IDNO;
 using plat::dialogs::IDOK;
@@ -426,12 +427,11 @@ TEST(RechercheListe, DefautsParTypeDeCamera) {
 
 TEST_F(Recherche, LesQuatreSondesPartentALaCreation) {
   Ouvre(1);
-  ASSERT_TRUE(QTest::qWaitFor(
+  ASSERT_TRUE(testing_support::WaitWithEvents(
       [&] {
         return !mdns.recus.empty() && !pcedit.recus.empty() && !sony.recus.empty() &&
                !dynlan.recus.empty();
-      },
-      1000));
+      }));
   EXPECT_EQ(mdns.recus[0].first, RequeteMdns());
   EXPECT_EQ(pcedit.recus[0].first, SondePcEdit());
   EXPECT_EQ(sony.recus[0].first, SondeSony());
@@ -446,11 +446,12 @@ TEST_F(Recherche, LesQuatreSondesPartentALaCreation) {
 
 TEST_F(Recherche, UneCameraQuiRepondDeuxFoisNEstListeeQuUneFois) {
   Ouvre(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !mdns.recus.empty() && !pcedit.recus.empty(); }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return !mdns.recus.empty() && !pcedit.recus.empty(); }));
   mdns.Repond(ReponseAxis("AXIS M1011 - 00408C9A7BCD", 80));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->Liste->count() == 1; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return dialogue->Liste->count() == 1; }));
   pcedit.Repond(ReponsePcEdit("TOV-K220DN", "80"));
-  QTest::qWait(30);
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(30),
+                                                     [&] { return dialogue->Liste->count() != 1; }));
   ASSERT_EQ(dialogue->Liste->count(), 1);
   EXPECT_EQ(dialogue->Ligne(0),
             LigneListe({"Axis", "Axis M1011 ", "00-40-8C-9A-7B-CD", "127.0.0.1", 80}));
@@ -459,26 +460,26 @@ TEST_F(Recherche, UneCameraQuiRepondDeuxFoisNEstListeeQuUneFois) {
   // A new search empties the list and probes again.
   dialogue->BoutonRechercheClick();
   EXPECT_EQ(dialogue->Liste->count(), 0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pcedit.recus.size() == 2; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return pcedit.recus.size() == 2; }));
   pcedit.Repond(ReponsePcEdit("TOV-K220DN", "8081"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->Liste->count() == 1; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return dialogue->Liste->count() == 1; }));
   EXPECT_EQ(ColonneListe(dialogue->Ligne(0), kColonneMarque), "Tovane");
   EXPECT_EQ(PortListe(dialogue->Ligne(0)), 8081);
 }
 
 TEST_F(Recherche, LesRepliquesSonyEtDynlanArriventParLeursSockets) {
   Ouvre(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !sony.recus.empty(); }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return !sony.recus.empty(); }));
   sony.Repond(ReponseSony("MODEL:SNC-CH110\xFFMAC:08-00-46-AA-BB-CC\xFF"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->Liste->count() == 1; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return dialogue->Liste->count() == 1; }));
   EXPECT_EQ(ColonneListe(dialogue->Ligne(0), kColonneModele), "Sony SNC CH110");
   EXPECT_EQ(PortListe(dialogue->Ligne(0)), 0);
 
   dialogue->BoutonRechercheClick();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dynlan.recus.size() == 2; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return dynlan.recus.size() == 2; }));
   dynlan.Repond(ReponseDynlan(67));  // too short: dropped
   dynlan.Repond(ReponseDynlan(68));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return dialogue->Liste->count() == 1; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return dialogue->Liste->count() == 1; }));
   EXPECT_EQ(ColonneListe(dialogue->Ligne(0), kColonneMarque), "Dynlan");
   EXPECT_EQ(PortListe(dialogue->Ligne(0)), 8080);
 }
@@ -486,7 +487,7 @@ TEST_F(Recherche, LesRepliquesSonyEtDynlanArriventParLeursSockets) {
 TEST_F(Recherche, UneAutreAdresseDeBroadcastNeChangePasLeGroupeMdns) {
   refusAttendu = true;
   Ouvre(1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !mdns.recus.empty(); }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return !mdns.recus.empty(); }));
   destinations.clear();
   dialogue->EditBroadcast->setText("192.168.1.255");
   dialogue->BoutonRechercheClick();
@@ -499,7 +500,7 @@ TEST_F(Recherche, UneAutreAdresseDeBroadcastNeChangePasLeGroupeMdns) {
   };
   EXPECT_EQ(destinations, attendu);
   EXPECT_EQ(refus.size(), 3u);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return mdns.recus.size() == 2; }, 1000));
+  EXPECT_TRUE(testing_support::WaitWithEvents([&] { return mdns.recus.size() == 2; }));
   EXPECT_EQ(pcedit.recus.size(), 1u);
 }
 
@@ -723,8 +724,7 @@ TEST_F(RechercheReglage, DeuxVoiesAvecLaReponseDInformation) {
   EXPECT_EQ(dialogue->Jauge->maximum(), 3);
   Deroule();
 
-  ASSERT_TRUE(peers::HttpCamera::WaitUntil([&] { return camera.Requests().size() == 3; },
-                                           std::chrono::milliseconds(1000)));
+  ASSERT_TRUE(peers::HttpCamera::WaitUntil([&] { return camera.Requests().size() == 3; }));
   // One connection per request, in this order.
   const std::vector<std::string> attendu = {
       "GET /GetMultimedia.cgi?CH=0 HTTP/1.0\r\nAuthorization: Basic YWRtaW46cWVsZm8=\r\n\r\n",
@@ -760,8 +760,7 @@ TEST_F(RechercheReglage, QuatreVoiesSeulementPourUnModeleDuCatalogue) {
   boites.Answer(IDOK);
   dialogue->BoutonReglageClick();
   Deroule();
-  ASSERT_TRUE(peers::HttpCamera::WaitUntil([&] { return camera.Requests().size() == 4; },
-                                           std::chrono::milliseconds(1000)));
+  ASSERT_TRUE(peers::HttpCamera::WaitUntil([&] { return camera.Requests().size() == 4; }));
   const auto connexions = camera.ConnectionBytes();
   ASSERT_EQ(connexions.size(), 4u);
   for (int c = 0; c < 4; ++c) {
@@ -788,8 +787,7 @@ TEST_F(RechercheReglage, QuatreVoiesSeulementPourUnModeleDuCatalogue) {
         << modele;
     Deroule();
     ASSERT_TRUE(peers::HttpCamera::WaitUntil(
-        [&] { return static_cast<int>(camera.Requests().size()) == avant + 3; },
-        std::chrono::milliseconds(1000)))
+        [&] { return static_cast<int>(camera.Requests().size()) == avant + 3; }))
         << modele;
     // No reply to the information request: the defaults go.
     EXPECT_EQ(Cible(camera.ConnectionBytes()[avant + 1]),
@@ -812,7 +810,7 @@ TEST_F(RechercheReglage, SansCameraDuFabricantPasDeConfirmation) {
 
 TEST_F(Recherche, ChangementDAdresseParDatagramme) {
   Ouvre(0);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !pcedit.recus.empty(); }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return !pcedit.recus.empty(); }));
   Liste({{Cam("Tovane", "TOV-K220DN", "192.168.1.37", 80), false},
          {Cam("Sony", "Sony SNC", "192.168.1.38", 80), false}});
   std::vector<std::string> proposes;
@@ -838,12 +836,12 @@ TEST_F(Recherche, ChangementDAdresseParDatagramme) {
   const std::vector<std::string> attendus = {"00-1A-2B-C3-D4-E5", "TOV-K220DN", "192.168.1.37",
                                              "255.255.255.0", "192.168.1.254"};
   EXPECT_EQ(proposes, attendus);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return paramIp.recus.size() == 2; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return paramIp.recus.size() == 2; }));
   EXPECT_EQ(paramIp.recus[0].first, DatagrammeParamIp("192.168.1.50", "00-1A-2B-C3-D4-E5",
                                                       "255.255.255.0", "192.168.1.254"));
   EXPECT_EQ(paramIp.recus[1].first, paramIp.recus[0].first);
   // A second later (here 5 ms) the search runs again.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return pcedit.recus.size() > sondesAvant; }, 1000));
+  ASSERT_TRUE(testing_support::WaitWithEvents([&] { return pcedit.recus.size() > sondesAvant; }));
   EXPECT_FALSE(dialogue->TimerRecherche->isActive());
   EXPECT_EQ(dialogue->Liste->count(), 0);
 }
@@ -854,8 +852,8 @@ TEST_F(Recherche, ChangementDAdresseAnnule) {
   ServicesRecherche.EditeParamIp = [](QWidget*) { ParamIpValide = false; };
   dialogue->Liste->setCurrentRow(0);
   dialogue->ChangeAdresseIp();
-  QTest::qWait(20);
-  EXPECT_TRUE(paramIp.recus.empty());
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(20),
+                                                     [&] { return !paramIp.recus.empty(); }));
   EXPECT_FALSE(dialogue->TimerRecherche->isActive());
 }
 
@@ -909,7 +907,7 @@ TEST_F(Recherche, Apercu) {
          {Cam("Dynlan", "Dynlan 690", "192.168.1.13", 8080, "00-0E-AE-01-02-FF"), true}});
   dialogue->Liste->setCurrentRow(1);
   dialogue->show();
-  QTest::qWait(20);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogue, testing_support::kLongWait.count()));
   // The header's columns stand over the line's.
   EXPECT_EQ(dialogue->LabelEntete->font().family(), dialogue->Liste->font().family());
   if (const char* dossier = std::getenv("KP_SCREENSHOTS")) {

@@ -30,6 +30,7 @@
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/wait.h"
 
 using plat::text::CopyField;
 using plat::text::FromQString;
@@ -40,14 +41,8 @@ using testing_support::TempInstallation;
 namespace {
 
 // Runs the event loop until the condition holds (at most ms milliseconds).
-bool Attend(const std::function<bool()>& condition, int ms = 3000) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < fin) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return condition();
+bool Attend(const std::function<bool()>& condition) {
+  return testing_support::WaitWithEvents(condition);
 }
 
 peers::SmtpPeerOptions Options(const std::function<void(peers::SmtpPeerOptions&)>& f) {
@@ -332,13 +327,13 @@ TEST_F(ClientSmtpPair, AnAbortedRequestEndsWithoutItsEvent) {
   ASSERT_TRUE(client->Connect());
   client->Abort();
   EXPECT_FALSE(client->Occupe());
-  Attend([] { return false; }, 200);
-  EXPECT_TRUE(erreurs.empty());
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(200),
+                                                     [&] { return !erreurs.empty(); }));
   // Destroyed while a request runs: nothing is delivered afterwards.
   ASSERT_TRUE(client->Connect());
   client.reset();
-  Attend([] { return false; }, 200);
-  EXPECT_TRUE(erreurs.empty());
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(200),
+                                                     [&] { return !erreurs.empty(); }));
 }
 
 // --- The page's button -------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/wait.h"
 
 using plat::dialogs::IDOK;
 using testing_support::ScriptedBoxes;
@@ -207,7 +208,7 @@ TEST(InstanceUnique, SecondProcessFindsTheMutexTakenAndCallsTheFirst) {
 
   const auto lance = plat::process::Start({KP_ZOROVIDI_PROGRAM}, inst.Dir());
   ASSERT_TRUE(lance.ok) << lance.error;
-  EXPECT_EQ(plat::process::Wait(lance.pid, 20000), 0);
+  EXPECT_EQ(plat::process::Wait(lance.pid, testing_support::kLongWaitMs), 0);
   for (int k = 0; k < 100 && recus == 0; ++k) fenetre.Poll(10);
   QApplication::processEvents();
   EXPECT_EQ(recus, 1);

@@ -20,6 +20,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
+#include "tests/support/wait.h"
 
 namespace viewer_app_test {
 
@@ -49,15 +50,9 @@ inline testing_support::Bytes EnregistreurOctets(const std::string& adresse) {
 }
 
 // Runs the event loop until the condition holds, at most timeoutMs.
-inline bool Attend(const std::function<bool()>& condition, int timeoutMs = 3000) {
-  QElapsedTimer t;
-  t.start();
-  while (!condition()) {
-    if (t.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+inline bool Attend(const std::function<bool()>& condition,
+                   int timeoutMs = testing_support::kLongWaitMs) {
+  return testing_support::WaitWithEvents(condition, std::chrono::milliseconds(timeoutMs));
 }
 
 class ViewerAppTest : public ::testing::Test {
@@ -88,15 +83,14 @@ class ViewerAppTest : public ::testing::Test {
     ::chmod(chemin.c_str(), 0755);
   }
   // The arguments the program was started with; nullopt-like "<none>" when it did not run.
-  std::string ArgumentsDe(const std::string& nom, int timeoutMs = 3000) {
+  // A short timeoutMs checks that the program is not started.
+  std::string ArgumentsDe(const std::string& nom, int timeoutMs = testing_support::kLongWaitMs) {
     if (!Attend([&] { return inst_.Exists(nom + ".args"); }, timeoutMs)) return "<none>";
     std::string texte;
-    Attend(
-        [&] {
-          texte = inst_.ReadFile(nom + ".args");
-          return !texte.empty();
-        },
-        1000);
+    Attend([&] {
+      texte = inst_.ReadFile(nom + ".args");
+      return !texte.empty();
+    });
     if (!texte.empty() && texte.back() == '\n') texte.pop_back();
     return texte;
   }

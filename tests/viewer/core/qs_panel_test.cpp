@@ -1,4 +1,5 @@
 #include "viewer/core/qs_panel.h"
+#include "tests/support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ class HeightRecorder : public QObject {
   QWidget* widget_;
 };
 
-// Runs the event loop until the panel's animation has ended, at most two seconds.
+// Runs the event loop until the panel's animation has ended (generous deadline).
 bool WaitForAnimation(TQSPanel& panel) {
   QEventLoop loop;
   QTimer poll;
@@ -42,7 +43,7 @@ bool WaitForAnimation(TQSPanel& panel) {
     if (panel.Animator().CanAnimate()) loop.quit();
   });
   poll.start(1);
-  QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+  QTimer::singleShot(testing_support::kLongWaitMs, &loop, &QEventLoop::quit);
   loop.exec();
   return panel.Animator().CanAnimate();
 }
@@ -225,7 +226,7 @@ TEST(QSPanel, AnimationCurves) {
   EXPECT_FALSE(animator.animate(50, 10));
   QElapsedTimer t;
   t.start();
-  while (!animator.CanAnimate() && t.elapsed() < 2000) {
+  while (!animator.CanAnimate() && t.elapsed() < testing_support::kLongWaitMs) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   }
   EXPECT_EQ(finished, 1);

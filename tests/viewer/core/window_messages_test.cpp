@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ const std::vector<Nom> kNoms = {
 };
 
 // Runs the event loop until pred holds or timeoutMs has passed.
-bool RunUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+bool RunUntil(const std::function<bool()>& pred,
+              int timeoutMs = testing_support::kLongWaitMs) {
   QEventLoop loop;
   QTimer check;
   QObject::connect(&check, &QTimer::timeout, &loop, [&] {

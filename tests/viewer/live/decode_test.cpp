@@ -27,6 +27,7 @@
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_transportclient.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -36,15 +37,7 @@ using Horloge = std::chrono::steady_clock;
 
 // Waits until pred holds, running the main thread's queued requests meanwhile (the decoding
 // thread reaches the tiles through them). Bounded.
-bool Attend(const std::function<bool()>& pred, int ms = 5000) {
-  const auto fin = Horloge::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (Horloge::now() > fin) return false;
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
-  }
-  return true;
-}
+bool Attend(const std::function<bool()>& pred) { return testing_support::WaitWithEvents(pred); }
 
 template <class F>
 auto SousVerrou(int voie, F f) {

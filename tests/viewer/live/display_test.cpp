@@ -18,6 +18,7 @@
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/tile_picture.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -246,9 +247,9 @@ TEST_F(Affichage, IdleOrOffScreenChannelsAreNotDrawn) {
     v.LongueurImageDirect = static_cast<std::int32_t>(images_.back().size());
     return v.NouvelleImageDirect = 1;
   });
-  for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(SousVerrou(0, [](TVoie& v) { return v.NouvelleImageDirect; }), 1);
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(30), [] {
+    return SousVerrou(0, [](TVoie& v) { return v.NouvelleImageDirect; }) != 1;
+  }));
   EXPECT_EQ(thread_->NbAffichees(), 1);
 }
 
@@ -257,7 +258,7 @@ TEST_F(Affichage, NoDisplaySwitchEndsAtOnce) {
   EnvAff.SansAffichage = true;
   delais_.Demarrage = 60'000;  // would never end in time if it waited
   Demarre();
-  ASSERT_TRUE(Attend([&] { return thread_->Finished(); }, 2000));
+  ASSERT_TRUE(Attend([&] { return thread_->Finished(); }));
   EXPECT_EQ(thread_->NbAffichees(), 0);
 }
 

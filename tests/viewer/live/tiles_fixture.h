@@ -23,6 +23,7 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
+#include "tests/support/wait.h"
 
 namespace tiles_test {
 
@@ -82,15 +83,8 @@ struct FenetreTuiles {
 };
 
 // Runs the event loop until cond holds, at most ms.
-inline bool Attend(const std::function<bool()>& cond, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!cond()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+inline bool Attend(const std::function<bool()>& cond, int ms = testing_support::kLongWaitMs) {
+  return testing_support::WaitWithEvents(cond, std::chrono::milliseconds(ms));
 }
 
 template <class F>

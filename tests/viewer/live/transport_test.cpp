@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recorder_peer.h"
+#include "tests/support/wait.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/th_transportclient.h"
@@ -24,21 +25,24 @@ EnvironnementTransport LitEnv() {
   return g_env;
 }
 
-// Polls cond (under the channel lock when voie >= 0) every millisecond, at most timeoutMs.
-bool Attend(const std::function<bool()>& cond, int timeoutMs, int voie = 0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    bool ok = false;
-    if (voie < 0) {
-      ok = cond();
-    } else if (VerrouVoie(voie) == 0) {
-      ok = cond();
-      LibereVoie(voie);
-    }
-    if (ok) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+// cond under the channel lock (voie >= 0), or as it is (voie < 0).
+std::function<bool()> SousVerrouVoie(const std::function<bool()>& cond, int voie) {
+  return [cond, voie] {
+    if (voie < 0) return cond();
+    if (VerrouVoie(voie) != 0) return false;
+    const bool ok = cond();
+    LibereVoie(voie);
+    return ok;
+  };
+}
+
+// Waits until cond holds (generous deadline).
+bool Attend(const std::function<bool()>& cond, int voie = 0) {
+  return testing_support::WaitUntil(SousVerrouVoie(cond, voie));
+}
+// True when cond never held during the window: for what must not happen.
+bool JamaisPendant(int ms, const std::function<bool()>& cond, int voie = -1) {
+  return testing_support::NeverWithin(std::chrono::milliseconds(ms), SousVerrouVoie(cond, voie));
 }
 
 template <class F>
@@ -69,10 +73,12 @@ class Transport : public ::testing::Test {
     delais.LienLent = 2;
     delais.AttenteDonnees = 5;
     delais.PauseBoucle = 1;
-    delais.PasDeSignal = 150;
-    delais.Silence = 150;
-    delais.SilenceLienLent = 400;
-    delais.Connexion = 500;
+    // Silence only where a test is about it: a busy machine can hold the peer back for longer
+    // than a short silence, which would drop the connection under the other tests.
+    delais.PasDeSignal = 60'000;
+    delais.Silence = 60'000;
+    delais.SilenceLienLent = 60'000;
+    delais.Connexion = 10'000;
   }
   void TearDown() override {
     thread.reset();
@@ -93,6 +99,8 @@ class Transport : public ::testing::Test {
       v.DirectActif = 1;
     });
   }
+  void CourtSilence() { delais.PasDeSignal = delais.Silence = delais.SilenceLienLent = kSilence; }
+  static constexpr int kSilence = 150;
   void Start(int voie = 0) {
     thread.reset(plat::NewThread<TH_TransportClient>(false, voie, delais));
   }
@@ -123,9 +131,9 @@ TEST_F(Transport, LiveRequestAndBytesIntoTheBuffer) {
   peer.SetLive(live);
   Camera(0);
   Start();
-  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "XNC;CAM1;");
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 9; }, 2000));
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 9; }));
   EXPECT_EQ(Tampon(), "ABCABCABC");
   SousVerrou(0, [](TVoie& v) {
     EXPECT_EQ(v.NouvelleConnexion, 1);
@@ -142,16 +150,18 @@ TEST_F(Transport, KeepAlivesAreDroppedAndSilenceReconnectsWithoutNewConnectionFl
   live.keepAliveIntervalMs = 15;
   peer.SetLive(live);
   Camera(0);
+  CourtSilence();
   Start();
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 4; }, 2000));
-  SousVerrou(0, [](TVoie& v) {
-    EXPECT_EQ(v.PasDeSignal, 0);
-    v.NouvelleConnexion = 0;  // taken by the decode thread
-  });
+  // Data clears the no-signal flag (looked at in the same locked step: the silence is short).
+  ASSERT_TRUE(Attend([&] {
+    if (thread->RemplissageReception != 4 || Voies[0].PasDeSignal != 0) return false;
+    Voies[0].NouvelleConnexion = 0;  // taken by the decode thread
+    return true;
+  }));
   // Keep-alives only from now on: the no-signal flag rises, then the thread reconnects.
-  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }, 2000));
-  ASSERT_TRUE(Attend([&] { return peer.Connections() >= 2; }, 2000, -1));
-  ASSERT_TRUE(peer.WaitForRequests(2, 2000));
+  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }));
+  ASSERT_TRUE(Attend([&] { return peer.Connections() >= 2; }, -1));
+  ASSERT_TRUE(peer.WaitForRequests(2));
   EXPECT_EQ(peer.Requests()[1], "XNC;CAM1;");
   // No "BIDON" byte ever reached the buffer (it is emptied on the silence drop).
   EXPECT_EQ(Tampon().find("BIDON"), std::string::npos);
@@ -165,17 +175,18 @@ TEST_F(Transport, CameraInFaultKeepsASilentConnection) {
   peer.SetLive(live);
   Camera(0);
   SousVerrou(0, [](TVoie& v) { v.Defaut = 1; });
+  CourtSilence();
   Start();
-  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
-  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }, 2000));
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
+  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }));
   // Three silence limits later the same connection still holds.
-  std::this_thread::sleep_for(std::chrono::milliseconds(3 * delais.Silence));
-  EXPECT_EQ(peer.Connections(), 1);
-  EXPECT_EQ(peer.LiveOpen(), 1);
+  EXPECT_TRUE(JamaisPendant(3 * kSilence,
+                            [&] { return peer.Connections() != 1 || peer.LiveOpen() != 1; }));
 }
 
 TEST_F(Transport, ClosedConnectionIsDroppedAfterSilenceEvenForACameraInFault) {
   peer.SetFault(peers::RecorderFault::CloseEarly);
+  CourtSilence();
   for (std::uint8_t defaut : {0, 1}) {
     thread.reset();
     const int before = peer.Connections();
@@ -184,7 +195,7 @@ TEST_F(Transport, ClosedConnectionIsDroppedAfterSilenceEvenForACameraInFault) {
     SousVerrou(0, [&](TVoie& v) { v.Defaut = defaut; });
     const auto t0 = std::chrono::steady_clock::now();
     Start();
-    ASSERT_TRUE(Attend([&] { return peer.Connections() >= before + 2; }, 3000, -1));
+    ASSERT_TRUE(Attend([&] { return peer.Connections() >= before + 2; }, -1));
     // Treated as silence, not as a reason to hammer the recorder.
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(delais.Silence));
     SousVerrou(0, [](TVoie& v) { EXPECT_EQ(v.PasDeSignal, 1); });
@@ -192,15 +203,13 @@ TEST_F(Transport, ClosedConnectionIsDroppedAfterSilenceEvenForACameraInFault) {
 }
 
 TEST_F(Transport, RefusingRecorderIsRetriedUntilItAccepts) {
-  peer.SetRefuse(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the listener is closed
+  peer.SetRefuse(true);  // returns with the listener closed
   Camera(0);
   Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(peer.Connections(), 0);
-  SousVerrou(0, [](TVoie& v) { EXPECT_EQ(v.PasDeSignal, 1); });
+  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }));
+  EXPECT_TRUE(JamaisPendant(50, [&] { return peer.Connections() > 0; }));
   peer.SetRefuse(false);
-  ASSERT_TRUE(peer.WaitForRequests(1, 3000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "XNC;CAM1;");
 }
 
@@ -211,25 +220,24 @@ TEST_F(Transport, DroppedChannelClosesAndEmptiesTheBuffer) {
   peer.SetLive(live);
   Camera(0);
   Start();
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 4; }, 2000));
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 4; }));
   SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
-  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 0; }, 2000, -1));
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 0; }, -1));
   ASSERT_TRUE(
-      Attend([&] { return thread->RemplissageReception == 0 && !thread->Connecte(); }, 2000));
+      Attend([&] { return thread->RemplissageReception == 0 && !thread->Connecte(); }));
   // A map tile is not live either.
   SousVerrou(0, [](TVoie& v) {
     v.DirectActif = 1;
     v.TuilePlan = 1;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(peer.Connections(), 1);
+  EXPECT_TRUE(JamaisPendant(30, [&] { return peer.Connections() > 1; }));
 }
 
 TEST_F(Transport, EmptyHostTakesTheRecorderAddressAndMultiModeTheChannelPort) {
   Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
   Camera(0, "CAM1", "");
   Start();
-  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   SousVerrou(0, [](TVoie& v) { EXPECT_STREQ(v.Hote, "127.0.0.1"); });
   thread.reset();
 
@@ -243,7 +251,7 @@ TEST_F(Transport, EmptyHostTakesTheRecorderAddressAndMultiModeTheChannelPort) {
   Camera(0, "CAM2");
   SousVerrou(0, [&](TVoie& v) { v.Port = autre.Port(); });
   Start();
-  ASSERT_TRUE(autre.WaitForRequests(1, 2000));
+  ASSERT_TRUE(autre.WaitForRequests(1));
   EXPECT_EQ(autre.Requests()[0], "XNC;CAM2;");
   EXPECT_EQ(CountRequests("XNC;CAM2;"), 0);
 }
@@ -257,7 +265,7 @@ TEST_F(Transport, SlowLinkRequest) {
   });
   Camera(0, "CAMERA-AU-NOM-TROP-LONG");
   Start();
-  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "XNC_WEB_4;CAMERA-AU-NOM-TROP-L;4;jean;");
   EXPECT_EQ(thread->CodecFlux(), kCodecMjpeg);
 }
@@ -270,7 +278,7 @@ TEST_F(Transport, CommandsLeaveOnFreshConnectionsInScanOrder) {
   Camera(0);
   delais.Silence = delais.PasDeSignal = 10'000;
   Start();
-  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, 2000, -1));
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
   // Everything queued in one locked step on our channel, outputs on two other channels.
   SousVerrou(5, [](TVoie& v) {
     v.IdCamera = 45;
@@ -296,7 +304,7 @@ TEST_F(Transport, CommandsLeaveOnFreshConnectionsInScanOrder) {
       "CMD_NETIO;BOX;2;1;7;", "CMD_ISIN_IO;45;2;1;", "MVT;CAM1;X=-3;Y=4;H=5;W=6;",
       "RND;CAM1;0;",          "ZOO;CAM1;P;",         "STP;CAM1;",
       "GPR;CAM1;3;",          "ENR;CAM1;NON;"};
-  ASSERT_TRUE(peer.WaitForRequests(1 + attendus.size(), 3000));
+  ASSERT_TRUE(peer.WaitForRequests(1 + attendus.size()));
   std::vector<std::string> recus = peer.Requests();
   recus.erase(recus.begin());  // the live request
   std::sort(recus.begin(), recus.end());
@@ -319,8 +327,7 @@ TEST_F(Transport, CommandsLeaveOnFreshConnectionsInScanOrder) {
               0);
   });
   // Sent once: nothing more comes.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(peer.Requests().size(), 1 + attendus.size());
+  EXPECT_TRUE(JamaisPendant(30, [&] { return peer.Requests().size() > 1 + attendus.size(); }));
 }
 
 TEST_F(Transport, NetIOCommandWithNoCameraShownGoesToTheRecorder) {
@@ -331,21 +338,33 @@ TEST_F(Transport, NetIOCommandWithNoCameraShownGoesToTheRecorder) {
     v.SortieNetIO = 4, v.EtatNetIO = 0, v.ValeurNetIO = 0;
     v.DemandeNetIO = 1;
   });
-  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "CMD_NETIO;NETIO-1;4;0;0;");
   EXPECT_FALSE(thread->Connecte());
 }
 
 TEST_F(Transport, CommandToARefusingRecorderIsLostQuietly) {
   Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
-  peer.SetRefuse(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  peer.SetRefuse(true);  // returns with the listener closed
   Start();
-  SousVerrou(3, [](TVoie& v) { v.DemandeNetIO = 1; });
-  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }, 2000, 3));
+  SousVerrou(3, [](TVoie& v) {
+    CopieTexte(v.PeripheriqueNetIO, "PERDU");
+    v.DemandeNetIO = 1;
+  });
+  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }));
+  // The thread takes a command, then sends it: a second command taken proves that the
+  // first one's attempt is over.
+  SousVerrou(4, [](TVoie& v) {
+    CopieTexte(v.PeripheriqueNetIO, "TEMOIN");
+    v.DemandeNetIO = 1;
+  });
+  ASSERT_TRUE(Attend([] { return Voies[4].DemandeNetIO == 0; }));
   peer.SetRefuse(false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_TRUE(peer.Requests().empty());  // not retried
+  EXPECT_TRUE(JamaisPendant(50, [&] {  // not retried
+    for (const std::string& r : peer.Requests())
+      if (r.find("PERDU") != std::string::npos) return true;
+    return false;
+  }));
 }
 
 TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
@@ -359,37 +378,34 @@ TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
 
   Camera(0);  // H.264: reading stops while the buffer is full
   Start();
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == kCap; }, 3000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  SousVerrou(0, [&](TVoie&) {
-    EXPECT_EQ(thread->RemplissageReception, kCap);
-    thread->RemplissageReception = 0;  // what the decode thread does
-  });
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }, 3000));
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == kCap; }));
+  EXPECT_TRUE(JamaisPendant(20, [&] { return thread->RemplissageReception != kCap; }, 0));
+  SousVerrou(0, [&](TVoie&) { thread->RemplissageReception = 0; });  // what the decode thread does
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }));
   thread.reset();
 
   InitialiseVoies();
   Camera(0);
   SousVerrou(0, [](TVoie& v) { v.CodecDirect = kCodecMjpeg; });  // motion-JPEG: purged
   Start();
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }, 3000));
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }));
 }
 
 TEST_F(Transport, StopFlagEndsTheThread) {
   Camera(0);
   Start();
-  ASSERT_TRUE(peer.WaitForRequests(1, 2000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   ASSERT_EQ(VerrouGlobal(), 0);
   ArretGeneral = 1;
   LibereGlobal();
-  ASSERT_TRUE(Attend([&] { return thread->Finished(); }, 2000, -1));
-  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 0; }, 2000, -1));
+  ASSERT_TRUE(Attend([&] { return thread->Finished(); }, -1));
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 0; }, -1));
   ArretGeneral = 0;
 }
 
 TEST_F(Transport, ChannelOutsideTheTableEndsAtOnce) {
   thread.reset(plat::NewThread<TH_TransportClient>(false, 17, delais));
-  ASSERT_TRUE(Attend([&] { return thread->Finished(); }, 2000, -1));
+  ASSERT_TRUE(Attend([&] { return thread->Finished(); }, -1));
 }
 
 }  // namespace

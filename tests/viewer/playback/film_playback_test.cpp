@@ -17,6 +17,7 @@
 #include "viewer/playback/avi_file.h"
 #include "viewer/playback/mesures.h"
 #include "viewer/playback/th_magneto_son.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -32,15 +33,7 @@ EnvironnementLecture EnvFilm() {
   return e;
 }
 
-bool Attend(const std::function<bool()>& pred, int ms = 5000) {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > fin) return false;
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(std::chrono::microseconds(300));
-  }
-  return true;
-}
+bool Attend(const std::function<bool()>& pred) { return testing_support::WaitWithEvents(pred); }
 
 template <class F>
 auto SousVerrou(F f) {
@@ -142,8 +135,9 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
   FenetresMesures[1] = fenetre;
   threads_.emplace_back(
       plat::NewThread<ThMagnetoMesures>(false, 0, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(fenetre->Memo2->LineCount(), 0);  // 1,500 ms not reached at second 1
+  // 1,500 ms not reached at second 1.
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(
+      std::chrono::milliseconds(50), [&] { return fenetre->Memo2->LineCount() != 0; }));
   SecondeTest = 2;
   ASSERT_TRUE(Attend([&] { return fenetre->Memo2->LineCount() == 3; }));
   EXPECT_EQ(fenetre->Memo2->Line(0), " ");

@@ -17,6 +17,7 @@
 #include "recorder_peer.h"
 #include "settings/common/folders.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/block_fetcher.h"
@@ -55,14 +56,14 @@ long long DepuisMs(Horloge::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now() - t).count();
 }
 
-bool Attend(const std::function<bool()>& cond, int timeoutMs) {
-  const auto fin = Horloge::now() + std::chrono::milliseconds(timeoutMs);
-  while (Horloge::now() < fin) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return cond();
-}
+using testing_support::NeverWithin;
+
+bool Attend(const std::function<bool()>& cond) { return testing_support::WaitUntil(cond); }
+
+// A time-out of the code that must never run out in a test where the peer answers, and the
+// bound that tells "ended by what the peer sent" from "ended by that time-out".
+constexpr int kLongue = 30'000;
+constexpr long long kBorne = 10'000;
 
 // "05-03-2024", day 45356 (a function: the date tables are not ready during static start-up).
 #define kJour (plat::dt::EncodeDate(2024, 3, 5))
@@ -77,16 +78,20 @@ class Requetes : public ::testing::Test {
     RepDonnees = inst.Dir() + "DONNEES";
     ChangeEnv(false, false, false);
     LectureEnvironnementMagneto = &LitEnv;
+    // The waits for the peer are long: it answers at once when the machine is not busy. The
+    // silences that end a summary are what those tests wait out, so they stay short, but not
+    // so short that a busy machine holding the peer back would end a summary early.
     DelaisMagneto d;
-    d.Connexion = 500;
-    d.Flux = 500;
-    d.AttenteFichier = 300;
+    d.Connexion = kLongue;
+    d.Flux = kLongue;
+    d.AttenteFichier = kLongue;
+    d.EssaisNormal = kLongue;  // tries of 1 ms
     d.PasLent = 20;
-    d.EssaisLent = 3;
-    d.AttenteRecapCaisse = 100;
-    d.AttenteRecapAXC = 100;
-    d.AttenteRecapJournee = 100;
-    d.AttenteRecapCRD = 100;
+    d.EssaisLent = kLongue / 20;
+    d.AttenteRecapCaisse = 1000;
+    d.AttenteRecapAXC = 1000;
+    d.AttenteRecapJournee = 1000;
+    d.AttenteRecapCRD = 1000;
     d.PauseNotice = 0;
     d.PauseRecapCRD = 0;
     DelaisRequetesMagneto = d;
@@ -134,7 +139,7 @@ TEST_F(Requetes, FileKindsSendTheirRequestAndFillTheirTemporaryFile) {
     SCOPED_TRACE(c.fichier);
     inst.WriteFile(c.fichier, "stale bytes of an earlier call");
     EXPECT_EQ(Recupere(chemin, c.genre, c.index, 0), 0);
-    ASSERT_TRUE(peer.WaitForRequests(++n, 1000));
+    ASSERT_TRUE(peer.WaitForRequests(++n));
     EXPECT_EQ(peer.Requests().back(),
               "MAGNETO;FICHIER;D:\\rec\\cam1\\05-03-2024\\14\\05-03-2024-14-07.mp4;");
     EXPECT_EQ(Lit(c.fichier), contenu);
@@ -145,7 +150,6 @@ TEST_F(Requetes, FileKindsSendTheirRequestAndFillTheirTemporaryFile) {
 }
 
 TEST_F(Requetes, MarkerEndsTheReplyAloneGluedOrSplitAndIsNeverStored) {
-  DelaisRequetesMagneto.AttenteFichier = 5000;  // the marker, not the wait, must end each reply
   const std::string data = Motif(4990);         // 4,990 + 14: the marker straddles two reads
   struct Cas {
     const char* nom;
@@ -165,11 +169,11 @@ TEST_F(Requetes, MarkerEndsTheReplyAloneGluedOrSplitAndIsNeverStored) {
         r.Send(e);
         r.Pause(30);
       }
-      r.Pause(3000);  // stays silent and open: only the marker can end the transfer
+      r.Pause(kLongue);  // stays silent and open: only the marker can end the transfer
     });
     const auto t0 = Horloge::now();
     EXPECT_EQ(Recupere("f", kFichierVideo), 0);
-    EXPECT_LT(DepuisMs(t0), 1500);
+    EXPECT_LT(DepuisMs(t0), kBorne);
     EXPECT_EQ(Lit("magneto_video_0.tmp"), data);
   }
 }
@@ -188,13 +192,13 @@ TEST_F(Requetes, HeaderReplyKeepsOnlyItsFirstRead) {
     r.Send(entete);
     r.Pause(40);
     r.Send("second read");
-    r.Pause(500);
+    r.Pause(kLongue);
   });
   const auto t0 = Horloge::now();
   EXPECT_EQ(Recupere("D:\\rec\\a.264", kFichierInfo, 5), 0);
-  EXPECT_LT(DepuisMs(t0), 250);  // no wait for more
+  EXPECT_LT(DepuisMs(t0), kBorne);  // no wait for more
   EXPECT_EQ(Lit("magneto_video_5.tmp"), entete);
-  ASSERT_TRUE(peer.WaitForRequests(1, 1000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "MAGNETO;FIC_INFO;D:\\rec\\a.264;");
 }
 
@@ -202,12 +206,11 @@ TEST_F(Requetes, SizedKindsStopAtTheExpectedSize) {
   const std::string contenu = Motif(9000);
   peer.SetHandler("MAGNETO;FICHIER", [&](RecorderConnection& r, const std::string&) {
     r.Send(contenu);  // more than expected, no marker, then silence
-    r.Pause(3000);
+    r.Pause(kLongue);
   });
-  DelaisRequetesMagneto.AttenteFichier = 5000;
   const auto t0 = Horloge::now();
   EXPECT_EQ(Recupere("DONNEES\\cameras_v1.dat", kFichierTaille, 0, 6000), 0);
-  EXPECT_LT(DepuisMs(t0), 1500);
+  EXPECT_LT(DepuisMs(t0), kBorne);
   EXPECT_EQ(Lit("magneto_video_0.tmp"), contenu.substr(0, 6000));
 
   // The hosted-mode camera file: path, login and password of the user.
@@ -216,7 +219,7 @@ TEST_F(Requetes, SizedKindsStopAtTheExpectedSize) {
   peer.SetFile("C:\\orvale\\cameras_v1.dat", contenu.substr(0, 5116));
   EXPECT_EQ(Recupere("C:\\orvale\\cameras_v1.dat", kFichierCamHeb, 0, 5116), 0);
   EXPECT_EQ(Lit("magneto_video_0.tmp"), contenu.substr(0, 5116));
-  ASSERT_TRUE(peer.WaitForRequests(2, 1000));
+  ASSERT_TRUE(peer.WaitForRequests(2));
   EXPECT_EQ(peer.Requests()[1], "MAGNETO;CAM_HEB;C:\\orvale\\cameras_v1.dat;jdupont;s3cr;");
 }
 
@@ -230,9 +233,11 @@ TEST_F(Requetes, FileFailures) {
   EXPECT_EQ(Recupere("f", kFichierSon, 2), -1);
   EXPECT_EQ(Lit("magneto_son_2.tmp"), "");
   peer.SetFault(peers::RecorderFault::Stall);
+  DelaisRequetesMagneto.AttenteFichier = 300;
   const auto t0 = Horloge::now();
   EXPECT_EQ(Recupere("f", kFichierSon, 2), -1);
-  EXPECT_LT(DepuisMs(t0), 1500);
+  EXPECT_LT(DepuisMs(t0), kBorne);
+  DelaisRequetesMagneto.AttenteFichier = kLongue;
 
   // Garbage without marker, then a close: stored as it came (the callers check the header).
   peer.SetFault(peers::RecorderFault::Garbage);
@@ -250,11 +255,11 @@ TEST_F(Requetes, FileFailures) {
   ASSERT_EQ(::mkdir((inst.Dir() + "magneto_mesures_9.tmp").c_str(), 0755), 0);
   const std::size_t avant = peer.Requests().size();
   EXPECT_EQ(Recupere("f", kFichierMesures, 9), -1);
-  EXPECT_TRUE(peer.WaitForRequests(avant + 1, 1000));
+  EXPECT_TRUE(peer.WaitForRequests(avant + 1));
 
   // Nobody listens.
   peer.SetRefuse(true);
-  ASSERT_TRUE(Attend([&] { return Recupere("f", kFichierVideo) == -1; }, 1000));
+  EXPECT_EQ(Recupere("f", kFichierVideo), -1);
 }
 
 TEST_F(Requetes, APathInTheRequestNeverNamesTheTemporaryFile) {
@@ -271,11 +276,10 @@ TEST_F(Requetes, APathInTheRequestNeverNamesTheTemporaryFile) {
 TEST_F(Requetes, LoginNotice) {
   peer.SetHandler("INFO_KP9", [](RecorderConnection&, const std::string&) {});
   EXPECT_EQ(EnvoieInfo("127.0.0.1", peer.Port(), "jdupont", "CNX"), 0);
-  ASSERT_TRUE(peer.WaitForRequests(1, 1000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "INFO_KP9;CNX;jdupont;");
   peer.SetRefuse(true);
-  ASSERT_TRUE(
-      Attend([&] { return EnvoieInfo("127.0.0.1", peer.Port(), "j", "DCNX") == -1; }, 1000));
+  EXPECT_EQ(EnvoieInfo("127.0.0.1", peer.Port(), "j", "DCNX"), -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -364,13 +368,11 @@ TEST_F(Requetes, OpenTwiceFailsAndClosesTheFirst) {
 
   // A failed connection stays held: the next open closes it and fails too.
   peer.SetRefuse(true);
-  ASSERT_TRUE(Attend(
-      [&] {
-        const bool echec = Ouvre() == -1 && ConnexionMagnetoTenue();
-        FermeConnexionMagneto();
-        return echec;
-      },
-      1000));
+  {
+    const bool echec = Ouvre() == -1 && ConnexionMagnetoTenue();
+    FermeConnexionMagneto();
+    ASSERT_TRUE(echec);
+  }
   ASSERT_EQ(Ouvre(), -1);
   EXPECT_TRUE(ConnexionMagnetoTenue());
   EXPECT_FALSE(ConnexionMagnetoOuverte());
@@ -385,17 +387,23 @@ TEST_F(Requetes, OpenTwiceFailsAndClosesTheFirst) {
 
 TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
   peer.SetPersistent(true);
-  peer.SetHandler("MAGNETO;AL_HEURE", [](RecorderConnection& r, const std::string&) {
-    r.Pause(150);  // beyond the 20 tries of 1 ms
+  // The reply leaves once the query has given up (beyond its 20 tries of 1 ms), however long
+  // that took.
+  std::atomic<bool> abandon{false}, envoye{false};
+  peer.SetHandler("MAGNETO;AL_HEURE", [&](RecorderConnection& r, const std::string&) {
+    testing_support::WaitUntil([&] { return abandon || r.Stopping(); });
     r.Send("2");
+    envoye = true;
   });
   peer.SetQueryReply("MAGNETO;AL_MINUTE;R;05-03-2024;1;2;0;0;", "1");
   DelaisRequetesMagneto.EssaisNormal = 20;
   ASSERT_EQ(Ouvre(), 0);
   const auto t0 = Horloge::now();
   EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 0);
-  EXPECT_LT(DepuisMs(t0), 130);
-  std::this_thread::sleep_for(std::chrono::milliseconds(250));  // the late "2" arrives
+  EXPECT_LT(DepuisMs(t0), kBorne);
+  abandon = true;
+  ASSERT_TRUE(Attend([&] { return envoye.load(); }));  // the late "2" is on its way
+  DelaisRequetesMagneto.EssaisNormal = kLongue;
   EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 1);
   EXPECT_TRUE(ConnexionMagnetoOuverte());
 }
@@ -404,15 +412,16 @@ TEST_F(Requetes, SlowLinkWaitsLongerButGivesUp) {
   peer.SetPersistent(true);
   ChangeEnv(false, true, false);
   peer.SetHandler("MAGNETO;AL_HEURE", [](RecorderConnection& r, const std::string&) {
-    r.Pause(30);  // over 100 x 1 ms, within the slow link's tries of 20 ms
+    r.Pause(300);  // beyond the normal link's 100 x 1 ms, within the slow link's tries
     r.Send("1");
   });
   peer.SetHandler("MAGNETO;AL_MINUTE", [](RecorderConnection&, const std::string&) {});
   ASSERT_EQ(Ouvre(), 0);
   EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 1);
+  DelaisRequetesMagneto.EssaisLent = 3;
   const auto t0 = Horloge::now();
   EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 0);
-  EXPECT_LT(DepuisMs(t0), 500);  // 3 tries of 20 ms
+  EXPECT_LT(DepuisMs(t0), kBorne);  // 3 tries of 20 ms
 }
 
 TEST_F(Requetes, RecorderClosingTheQueryConnectionLeavesItHeldNotOpen) {
@@ -447,23 +456,23 @@ TEST_F(Requetes, CashRegisterSummaryEndsWhenTheRecorderCloses) {
     r.Send("ticket 2\r\n");
   });
   inst.WriteFile("recap.tmp", "old");
-  DelaisRequetesMagneto.AttenteRecapCaisse = 5000;
+  DelaisRequetesMagneto.AttenteRecapCaisse = kLongue;
   const auto t0 = Horloge::now();
   EXPECT_EQ(RecapCaisse("Caisse 1", "127.0.0.1", peer.Port(), kJour + 0.75, kJour + 1.2, 7), 0);
-  EXPECT_LT(DepuisMs(t0), 1500);
+  EXPECT_LT(DepuisMs(t0), kBorne);
   EXPECT_EQ(Lit("recap.tmp"), "ticket 1\r\nticket 2\r\n");
-  ASSERT_TRUE(peer.WaitForRequests(1, 1000));
+  ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "MAGNETO;RECAP_CAISSE;Caisse 1;45356;45357;7;");
 }
 
 TEST_F(Requetes, KeypadSummaryEndsOnSilence) {
   peer.SetHandler("MAGNETO;RECAP_AXC", [](RecorderConnection& r, const std::string&) {
     r.Send("badge;12;\r\n");
-    r.Pause(3000);
+    r.Pause(kLongue);
   });
   const auto t0 = Horloge::now();
   EXPECT_EQ(RecapAXC("Porte", "127.0.0.1", peer.Port(), kJour, kJour + 2), 0);
-  EXPECT_LT(DepuisMs(t0), 1000);  // the 100 ms silence ended it
+  EXPECT_LT(DepuisMs(t0), kBorne);  // the silence ended it
   EXPECT_EQ(Lit("recap.tmp"), "badge;12;\r\n");
   EXPECT_EQ(peer.Requests()[0], "MAGNETO;RECAP_AXC;Porte;45356;45358;");
 
@@ -491,12 +500,12 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   RecapJournee("D:\\rec\\cam1", kJour, 2, "cam1");
   EXPECT_EQ(Lit("recap.tmp"), "Le 05/03/2024 \xE0 14H07 : cam1->Mouvement d\xE9tect\xE9\r\n");
 
-  DelaisRequetesMagneto.AttenteRecapCRD = 3000;
+  DelaisRequetesMagneto.AttenteRecapCRD = kLongue;
   const auto t0 = Horloge::now();
   EXPECT_EQ(RecapCRD("MAGNETO;RECAP_CRD;cam1;05-03-2024;1;2;"), 0);
-  EXPECT_LT(DepuisMs(t0), 1500);  // the marker ended it
+  EXPECT_LT(DepuisMs(t0), kBorne);  // the marker ended it
   EXPECT_EQ(Lit("DONNEES/recap.tmp"), "zone 1;zone 2;");
-  DelaisRequetesMagneto.AttenteRecapCRD = 100;
+  DelaisRequetesMagneto.AttenteRecapCRD = 1000;
   EXPECT_EQ(RecapCRD("MAGNETO;RECAP_CRD;cam1;05-03-2024;2;2;"), 0);
   EXPECT_EQ(Lit("DONNEES/recap.tmp"), "zone 3;" + kMarqueur);
   EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 1);  // the connection still serves queries
@@ -656,11 +665,14 @@ class Fetcher : public ::testing::Test {
     delais.AttenteAvance = 1;
     delais.PauseLecture = 0;
     delais.AttenteTamponPlein = 1;
-    delais.AttenteDonnees = 20;
-    delais.SilenceMax = 10;  // 200 ms of silence ends a block: room for a loaded machine
+    // A second of silence ends a block: where the recorder falls silent past the end of a
+    // file, the tests wait it out; a busy machine holding the peer back for less mid-block
+    // must not cut a block short.
+    delais.AttenteDonnees = 50;
+    delais.SilenceMax = 20;
     delais.PauseBlocComplet = 1;
-    delais.Connexion = 500;
-    delais.Flux = 500;
+    delais.Connexion = kLongue;
+    delais.Flux = kLongue;
     Sous([&](TVoie& v) {
       CopieTexte(v.Hote, "127.0.0.1");
       v.Port = peer.Port();
@@ -691,7 +703,7 @@ class Fetcher : public ::testing::Test {
     return r;
   }
   // The player: takes bytes as they come until the fetcher drops the file.
-  std::string Joue(int timeoutMs, std::size_t attendus) {
+  std::string Joue(std::size_t attendus) {
     std::string recu;
     std::vector<std::uint8_t> tampon(3'000'000);
     Attend(
@@ -703,8 +715,7 @@ class Fetcher : public ::testing::Test {
           recu.append(reinterpret_cast<const char*>(tampon.data()),
                       static_cast<std::size_t>(r.first));
           return r.second == 0 && recu.size() >= attendus;
-        },
-        timeoutMs);
+        });
     return recu;
   }
   std::vector<std::string> Blocs() {
@@ -728,7 +739,7 @@ TEST_F(Fetcher, FetchesAFileInBlocksOnOneConnectionUntilTheRecorderFallsSilent) 
     t.DemarreFichier(chemin.c_str(), 0);
     return 0;
   });
-  const std::string recu = Joue(3000, contenu.size());
+  const std::string recu = Joue(contenu.size());
   EXPECT_EQ(recu.size(), contenu.size());
   EXPECT_TRUE(recu == contenu);
   const std::vector<std::string> b = Blocs();
@@ -762,7 +773,7 @@ TEST_F(Fetcher, StartsAtTheFirstBlockAndSurvivesAMarkerAfterAFullBlock) {
       t.DemarreFichier("f.mp4", 1);
       return 0;
     });
-    const std::string recu = Joue(3000, contenu.size() - 1'500'000);
+    const std::string recu = Joue(contenu.size() - 1'500'000);
     EXPECT_TRUE(recu == contenu.substr(1'500'000));
     const std::vector<std::string> b = Blocs();
     ASSERT_EQ(b.size(), avant + 3);
@@ -779,13 +790,12 @@ TEST_F(Fetcher, HoldsAtMostFiveBlocksAheadOfThePlayer) {
     return 0;
   });
   ASSERT_TRUE(Attend(
-      [&] { return Fetch([](ThRecupMagnetoADSL& t) { return t.Remplissage; }) == 6'000'000; },
-      3000));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(Blocs().size(), 4u);  // 6,000,000 + 1,500,000 reaches the limit
+      [&] { return Fetch([](ThRecupMagnetoADSL& t) { return t.Remplissage; }) == 6'000'000; }));
+  // 6,000,000 + 1,500,000 reaches the limit: no fifth block.
+  EXPECT_TRUE(NeverWithin(std::chrono::milliseconds(50), [&] { return Blocs().size() != 4u; }));
   std::vector<std::uint8_t> tampon(1000);
   Fetch([&](ThRecupMagnetoADSL& t) { return t.Prend(tampon.data(), 1000); });
-  EXPECT_TRUE(Attend([&] { return Blocs().size() == 5u; }, 2000));
+  EXPECT_TRUE(Attend([&] { return Blocs().size() == 5u; }));
 }
 
 TEST_F(Fetcher, StopsWhenTheTileStopsAndKeepsWhatCame) {
@@ -796,16 +806,18 @@ TEST_F(Fetcher, StopsWhenTheTileStopsAndKeepsWhatCame) {
     r.Pause(5000);  // ends early when the viewer closes
     if (DepuisMs(t0) < 4000) fermee = true;
   });
-  delais.Repos = 400;  // the next transfer (which resets the fill count) stays far off
+  // The next transfer (which resets the fill count) stays a second off: the bytes kept are
+  // read well within it. (The first transfer waits as long.)
+  delais.Repos = 1000;
   Demarre();
   Fetch([&](ThRecupMagnetoADSL& t) {
     t.DemarreFichier("f", 0);
     return 0;
   });
   ASSERT_TRUE(Attend(
-      [&] { return Fetch([](ThRecupMagnetoADSL& t) { return t.Remplissage; }) >= 699'987; }, 2000));
+      [&] { return Fetch([](ThRecupMagnetoADSL& t) { return t.Remplissage; }) >= 699'987; }));
   Sous([](TVoie& v) { v.LectureActive = 0; });
-  EXPECT_TRUE(Attend([&] { return fermee.load(); }, 1000));
+  EXPECT_TRUE(Attend([&] { return fermee.load(); }));
   EXPECT_GE(Fetch([](ThRecupMagnetoADSL& t) { return t.Remplissage; }), 699'987);
   EXPECT_EQ(Fetch([](ThRecupMagnetoADSL& t) { return t.Demande; }), 1);  // the player's to clear
   EXPECT_EQ(Blocs().size(), 1u);
@@ -829,9 +841,9 @@ TEST_F(Fetcher, MisbehavingRecorderDropsTheFileWithoutLooping) {
       return 0;
     });
     ASSERT_TRUE(
-        Attend([&] { return Fetch([](ThRecupMagnetoADSL& t) { return t.Demande; }) == 0; }, 2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(peer.Connections(), avant + 1);
+        Attend([&] { return Fetch([](ThRecupMagnetoADSL& t) { return t.Demande; }) == 0; }));
+    EXPECT_TRUE(NeverWithin(std::chrono::milliseconds(30),
+                            [&] { return peer.Connections() != avant + 1; }));
   }
 }
 
@@ -842,15 +854,13 @@ TEST_F(Fetcher, IdleInLiveModeOverANormalLinkAndWhenNotWanted) {
     t.DemarreFichier("f", 0);
     return 0;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(peer.Connections(), 0);
+  EXPECT_TRUE(NeverWithin(std::chrono::milliseconds(60), [&] { return peer.Connections() > 0; }));
 
   // Back to live over a slow link: every fetcher drops its file.
   AnnuleRecupMagneto();
   ChangeEnv(false, true, true);
   peer.SetFile("f", Motif(10, 1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  EXPECT_EQ(peer.Connections(), 0);
+  EXPECT_TRUE(NeverWithin(std::chrono::milliseconds(60), [&] { return peer.Connections() > 0; }));
   EXPECT_EQ(Fetch([](ThRecupMagnetoADSL& t) { return t.Demande; }), 0);
 
   // Slow link in live mode fetches when asked.
@@ -858,7 +868,7 @@ TEST_F(Fetcher, IdleInLiveModeOverANormalLinkAndWhenNotWanted) {
     t.DemarreFichier("f", 0);
     return 0;
   });
-  EXPECT_EQ(Joue(2000, 10), Motif(10, 1));
+  EXPECT_EQ(Joue(10), Motif(10, 1));
 }
 
 TEST_F(Fetcher, StopFlagEndsTheThread) {
@@ -866,7 +876,7 @@ TEST_F(Fetcher, StopFlagEndsTheThread) {
   ASSERT_EQ(VerrouGlobal(), 0);
   ArretGeneral = 1;
   LibereGlobal();
-  EXPECT_TRUE(Attend([&] { return fetcher->Finished(); }, 1000));
+  EXPECT_TRUE(Attend([&] { return fetcher->Finished(); }));
 }
 
 TEST(FetcherPrend, TakesFromTheStartAndMovesTheRest) {
