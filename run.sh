@@ -29,7 +29,8 @@ rm -f "$ports"
 peers=$!
 trap 'kill "$peers" 2>/dev/null || true; wait "$peers" 2>/dev/null || true' EXIT
 # The first start encodes the cameras' pictures with ffmpeg: a few seconds.
-for ((i = 0; i < 1200 && ! -f "$ports"; ++i)); do
+for ((i = 0; i < 1200; ++i)); do
+  [[ -f "$ports" ]] && break
   if ! kill -0 "$peers" 2>/dev/null; then
     echo "The simulated recorder and cameras did not start:" >&2
     cat "$demo/demo-peers.log" >&2

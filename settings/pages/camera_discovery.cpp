@@ -115,9 +115,7 @@ TServicesRecherche ServicesRechercheParDefaut() {
   TServicesRecherche s;
   // An opener that cannot be started is named in a box; the dialog goes on.
   s.OuvrePageWeb = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); };
-  s.OuvreJournal = [](const std::string& chemin) {
-    plat::process::OpenReported(chemin, "Erreur");
-  };
+  s.OuvreJournal = [](const std::string& chemin) { plat::process::OpenReported(chemin, "Erreur"); };
   s.EditeParamIp = [](QWidget* dialogue) {
     TDParamIpCamera* d = plat::NewForm<TDParamIpCamera>(dialogue);
     d->ShowModal();

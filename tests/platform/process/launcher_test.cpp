@@ -164,7 +164,10 @@ TEST_F(LauncherTest, ReportedStartsNameTheProgramThatCannotStart) {
   };
   const Case cases[] = {
       {inst_.Dir() + "/absent", "Programme introuvable :\r\n" + inst_.Dir() + "absent"},
-      {inst_.Path("plain.txt"), "Programme non ex\xE9" "cutable :\r\n" + inst_.Path("plain.txt")},
+      {inst_.Path("plain.txt"),
+       "Programme non ex\xE9"
+       "cutable :\r\n" +
+           inst_.Path("plain.txt")},
   };
   for (const Case& c : cases) {
     boxes.Answer(plat::dialogs::IDOK);
