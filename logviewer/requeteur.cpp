@@ -31,7 +31,7 @@
 #include "logviewer/skin.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
-#include "platform/process/launcher.h"
+#include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/qs_bouton.h"
@@ -880,8 +880,8 @@ void TFormRequeteur::MenuAideF1Click() {
         Libelle(347, "Aide"), plat::dialogs::MB_OK);
     return;
   }
-  const plat::process::StartResult r = plat::process::OpenDocument(document);
-  if (r.ok) plat::process::ReapInBackground(r.pid);  // the opener is our child
+  // The opener is our child, reaped when it ends; one that cannot be started is named in a box.
+  plat::process::OpenReported(document, Libelle(347, "Aide"));
 }
 
 }  // namespace logviewer

@@ -1,13 +1,58 @@
 #!/usr/bin/env bash
-# Prepares a demo installation folder: scripts/prepare-demo.sh <folder>
-# The folder gets the layout the programs expect (DONNEES and its sub-folders, DEVICES,
-# langue, Documents) and the settings program's INI file; existing files are kept.
+# Lays out a demo installation folder: scripts/prepare-demo.sh <folder> [<build folder>]
+# The folder gets the layout the programs expect (DONNEES and its sub-folders, DEVICES with
+# the camera model catalogue and its driver files, langue, Documents), the settings
+# program's INI file, the language files, a demo history, the viewer's start choices (picture
+# display without DirectX, local network), the programs of the suite from the build folder
+# (build/run unless given), and the records of a recorder and six cameras on 127.0.0.1, which
+# kp9_demo_peers serves. Existing files are kept; a program is refreshed when the build holds
+# a newer one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
+build=${2:-$root/build/run}
 mkdir -p "$dir"/DONNEES/{MESSAGES,PLANS,CONSIGNES,BOUTONS} "$dir"/DEVICES "$dir"/langue "$dir"/Documents
-[[ -f "$dir/Zorovidi.INI" ]] || cp "$root/settings/install/Zorovidi.INI" "$dir/Zorovidi.INI"
-[[ -f "$dir/langue/multilingue.xml" ]] || cp "$root/settings/install/langue/multilingue.xml" "$dir/langue/multilingue.xml"
+
+keep_or_copy() {  # source, destination
+  [[ -f "$2" ]] || cp "$1" "$2"
+}
+keep_or_copy "$root/settings/install/Zorovidi.INI" "$dir/Zorovidi.INI"
+keep_or_copy "$root/settings/install/langue/multilingue.xml" "$dir/langue/multilingue.xml"
+for driver in "$root"/settings/install/DEVICES/*; do
+  keep_or_copy "$driver" "$dir/DEVICES/$(basename "$driver")"
+done
 # The history viewer: its language file, and a history of the last two weeks to look through.
-[[ -f "$dir/langue/kp9_logviewer.xml" ]] || cp "$root/logviewer/install/langue/kp9_logviewer.xml" "$dir/langue/kp9_logviewer.xml"
+keep_or_copy "$root/logviewer/install/langue/kp9_logviewer.xml" "$dir/langue/kp9_logviewer.xml"
 [[ -f "$dir/DONNEES/historique.txt" ]] || "$root/logviewer/install/historique-demo.sh" > "$dir/DONNEES/historique.txt"
+# The viewer shows its pictures without DirectX and runs on a local network: it asks neither.
+[[ -f "$dir/kp9_directx.ini" ]] || printf '0' > "$dir/kp9_directx.ini"
+[[ -f "$dir/DONNEES/reseau.adsl" ]] || printf '0' > "$dir/DONNEES/reseau.adsl"
+
+# The programs find each other in the installation folder. Hard links where the file system
+# allows them, copies otherwise; never symbolic links, which would make the build folder the
+# installation folder. Their shared libraries are found through the build's run paths.
+programs=(
+  settings/window/Zorovidi
+  viewer/app/Redirorurazur
+  logviewer/kp9_logviewer
+  player/LecteurKP9
+  platform/msgbus/kp9_post
+  tools/demo/kp9_demo_peers
+)
+for program in "${programs[@]}"; do
+  source="$build/$program"
+  target="$dir/$(basename "$program")"
+  if [[ ! -x "$source" ]]; then
+    echo "prepare-demo: $source is not built; the demo folder goes without it" >&2
+    continue
+  fi
+  if [[ ! -e "$target" || "$source" -nt "$target" ]]; then
+    rm -f "$target"
+    ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
+  fi
+done
+
+# The recorder and the cameras, written by the configuration store's own record code.
+if [[ -x "$dir/kp9_demo_peers" ]]; then
+  "$dir/kp9_demo_peers" --prepare "$dir"
+fi

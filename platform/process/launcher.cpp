@@ -99,17 +99,17 @@ int Wait(pid_t pid, int timeoutMs) {
 }
 
 StartResult OpenDocument(const std::string& path) {
-  std::string opener;
-  {
-    std::lock_guard<std::mutex> lock(gOpenerMutex);
-    opener = gOpener;
-  }
-  return Start({opener, path});
+  return Start({DocumentOpener(), path});
 }
 
 void SetDocumentOpener(const std::string& program) {
   std::lock_guard<std::mutex> lock(gOpenerMutex);
   gOpener = program;
+}
+
+std::string DocumentOpener() {
+  std::lock_guard<std::mutex> lock(gOpenerMutex);
+  return gOpener;
 }
 
 }  // namespace plat::process

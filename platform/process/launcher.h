@@ -30,5 +30,6 @@ StartResult OpenDocument(const std::string& path);
 
 // The program run by OpenDocument ("xdg-open" unless replaced, e.g. by tests).
 void SetDocumentOpener(const std::string& program);
+std::string DocumentOpener();
 
 }  // namespace plat::process

@@ -23,7 +23,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/net/tcp_client.h"
 #include "platform/paths/paths.h"
-#include "platform/process/launcher.h"
+#include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
@@ -113,14 +113,9 @@ TReseauRecherche ReseauRechercheParDefaut() {
 
 TServicesRecherche ServicesRechercheParDefaut() {
   TServicesRecherche s;
-  s.OuvrePageWeb = [](const std::string& url) {
-    const auto r = plat::process::OpenDocument(url);
-    if (r.ok) plat::process::ReapInBackground(r.pid);
-  };
-  s.OuvreJournal = [](const std::string& chemin) {
-    const auto r = plat::process::OpenDocument(chemin);
-    if (r.ok) plat::process::ReapInBackground(r.pid);
-  };
+  // An opener that cannot be started is named in a box; the dialog goes on.
+  s.OuvrePageWeb = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); };
+  s.OuvreJournal = [](const std::string& chemin) { plat::process::OpenReported(chemin, "Erreur"); };
   s.EditeParamIp = [](QWidget* dialogue) {
     TDParamIpCamera* d = plat::NewForm<TDParamIpCamera>(dialogue);
     d->ShowModal();

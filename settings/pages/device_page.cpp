@@ -21,7 +21,7 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
-#include "platform/process/launcher.h"
+#include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
@@ -63,16 +63,11 @@ TServicesPagePeriphIO ServicesPagePeriphIO = ServicesPagePeriphIOParDefaut();
 
 TServicesPagePeriphIO ServicesPagePeriphIOParDefaut() {
   TServicesPagePeriphIO s;
-  // Whether the program started is not examined: only a failure to try is reported.
+  // A tool or opener that cannot be started is named in a box; the page goes on.
   s.OuvreOutilNetIO = [](const std::string& programme, const std::string& adresse) {
-    const plat::process::StartResult r =
-        plat::process::Start({plat::paths::Local(programme), adresse});
-    if (r.ok) plat::process::ReapInBackground(r.pid);
+    plat::process::StartReported({plat::paths::Local(programme), adresse}, "Erreur");
   };
-  s.OuvreNavigateur = [](const std::string& url) {
-    const plat::process::StartResult r = plat::process::OpenDocument(url);
-    if (r.ok) plat::process::ReapInBackground(r.pid);
-  };
+  s.OuvreNavigateur = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); };
   return s;
 }
 

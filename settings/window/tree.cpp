@@ -11,7 +11,7 @@
 #include <exception>
 #include <numeric>
 
-#include "platform/process/launcher.h"
+#include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
@@ -158,16 +158,13 @@ std::vector<std::string> DecoupeLigneCommande(const std::string& ligne) {
 
 TLanceursArbre LanceursArbreParDefaut() {
   TLanceursArbre l;
+  // A program that cannot be started is named in a box; the tree goes on.
   l.OuvreAdresse = [](const std::string& adresse) {
-    const plat::process::StartResult r = plat::process::OpenDocument(adresse);
-    if (r.ok) plat::process::ReapInBackground(r.pid);
-    return r.ok;
+    return plat::process::OpenReported(adresse, "Erreur");
   };
   l.LanceProgramme = [](const std::vector<std::string>& argv) {
     if (argv.empty()) return false;
-    const plat::process::StartResult r = plat::process::Start(argv);
-    if (r.ok) plat::process::ReapInBackground(r.pid);
-    return r.ok;
+    return plat::process::StartReported(argv, "Erreur");
   };
   return l;
 }

@@ -321,8 +321,10 @@ void HttpCamera::Serve(int fd, int number) {
     auto raw = options_.rawPaths.find(target);
     if (raw != options_.rawPaths.end()) {
       bool ok = true;
-      for (const Bytes& chunk : raw->second)
-        if (!(ok = StreamItem(fd, number, AsText(chunk)))) break;
+      do {
+        for (const Bytes& chunk : raw->second)
+          if (!(ok = StreamItem(fd, number, AsText(chunk)))) break;
+      } while (ok && options_.rawLoop && !stop_ && !raw->second.empty());
       if (!ok) break;
       continue;  // stays open; the next request (or the close) is read
     }

@@ -12,7 +12,7 @@
 //   - cookiePicturePath: one picture when the request carries "Cookie: " + cookieValue, else
 //     403;
 //   - rawPaths: the given chunks exactly (no HTTP header), one every frameIntervalMs, then the
-//     connection stays open;
+//     connection stays open (with rawLoop: the chunks again and again while it is open);
 //   - pushPath: starts pushing the given datagrams to 127.0.0.1:pushPort (one every
 //     frameIntervalMs, in a loop while the connection is open); the reply is a bare 200;
 //   - any other target (vendor CGI requests): "HTTP/1.1 200 OK" with "OK".
@@ -51,6 +51,7 @@ struct HttpCameraOptions {
   std::string cookieValue;  // "SID=abc": the header the picture route needs
   std::string loginReply;   // not empty: the whole reply of the authorized login probe
   std::map<std::string, std::vector<Bytes>> rawPaths;
+  bool rawLoop = false;
   std::string pushPath;
   int pushPort = 0;
   std::vector<Bytes> datagrams;

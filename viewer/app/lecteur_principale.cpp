@@ -30,7 +30,7 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
-#include "platform/process/launcher.h"
+#include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
@@ -85,14 +85,15 @@ TModulesFenetrePrincipale ModulesFenetrePrincipale;
 
 namespace {
 
-// Starts a program left to run on its own; it is reaped when it ends, so it never stays a
-// zombie. A start failure is ignored, as the callers do.
-void LanceDetache(const std::vector<std::string>& argv) {
-  const plat::process::StartResult r = plat::process::Start(argv);
-  if (r.ok) plat::process::ReapInBackground(r.pid);
-}
-
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+// Starts a program left to run on its own; it is reaped when it ends, so it never stays a
+// zombie. A program that cannot be started is named in a box and the viewer goes on; false
+// tells the caller not to act as if it had started.
+bool LanceDetache(const std::vector<std::string>& argv,
+                  plat::process::FailureReport quand = plat::process::FailureReport::Now) {
+  return plat::process::StartReported(argv, kCaption, quand);
+}
 constexpr const char* kVersion = "4.0.0.0";
 constexpr int kHauteurTitre = 18;
 constexpr int kHauteurBandeau = 46;
@@ -680,7 +681,7 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
       Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
   if (!fichier.Ouvert()) {
     if (MonitoringLocal != 0) {
-      LanceDetache({CheminProgramme("Zorovidi")});
+      LanceDetache({CheminProgramme("Zorovidi")}, plat::process::FailureReport::Later);
       LogicielDemarre = 1;
       TimerInit.setInterval(DelaisLecteur.TimerInitRapide);
       TimerInit.start();
@@ -832,7 +833,9 @@ void TLecteurPrincipale::QuestionConfiguration() {
 void TLecteurPrincipale::DemarreDispatcher() {
   std::vector<std::string> argv = {CheminProgramme("Derevevuzed")};
   if (ModeMulti != 0) argv.emplace_back("MULTI");
-  LanceDetache(argv);
+  // The dispatcher is outside the suite: without it the viewer runs on, and the box waits
+  // until the window's start is over.
+  LanceDetache(argv, plat::process::FailureReport::Later);
 }
 
 void TLecteurPrincipale::CopieIconesTuiles() {

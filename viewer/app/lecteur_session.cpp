@@ -33,16 +33,7 @@ constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 bool LanceReglages(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {CheminProgramme("Zorovidi")};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  const plat::process::StartResult r = plat::process::Start(argv);
-  if (r.ok) {
-    plat::process::ReapInBackground(r.pid);
-    return true;
-  }
-  dlg::ShowMessage(plat::text::Format("Le module de r\xE9glage n'a pas pu \xEAtre lanc\xE9 :\r\n"
-                                      "%.250s\r\n(%.100s)",
-                                      argv[0].c_str(), std::strerror(r.error)),
-                   kCaption, dlg::MB_OK | dlg::MB_ICONWARNING);
-  return false;
+  return plat::process::StartReported(argv, kCaption);
 }
 
 void TLecteurPrincipale::RefuseConnexionAnonyme() {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/started.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "tests/support/scripted_boxes.h"
 
 namespace {
 
@@ -148,6 +150,37 @@ TEST_F(LauncherTest, OpenDocumentPassesThePathAsItsOnlyArgument) {
 
   proc::SetDocumentOpener(inst_.Path("no-opener"));
   EXPECT_FALSE(proc::OpenDocument(doc).ok);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LauncherTest, ReportedStartsNameTheProgramThatCannotStart) {
+  testing_support::ScriptedBoxes boxes;
+  inst_.WriteFile("plain.txt", "not a program");
+  struct Case {
+    std::string program;
+    std::string text;
+  };
+  const Case cases[] = {
+      {inst_.Dir() + "/absent", "Programme introuvable :\r\n" + inst_.Dir() + "absent"},
+      {inst_.Path("plain.txt"),
+       "Programme non ex\xE9"
+       "cutable :\r\n" +
+           inst_.Path("plain.txt")},
+  };
+  for (const Case& c : cases) {
+    boxes.Answer(plat::dialogs::IDOK);
+    EXPECT_FALSE(proc::StartReported({c.program}, "Titre"));
+    ASSERT_FALSE(boxes.Shown().empty());
+    EXPECT_EQ(boxes.Shown().back().text, c.text);
+    EXPECT_EQ(boxes.Shown().back().caption, "Titre");
+  }
+  // A program that starts is reaped on its own and tells nothing.
+  const std::size_t shown = boxes.Shown().size();
+  EXPECT_TRUE(proc::StartReported({HELPER_PATH, inst_.Path("args.bin")}, "Titre"));
+  EXPECT_EQ(boxes.Shown().size(), shown);
 }
 
 }  // namespace

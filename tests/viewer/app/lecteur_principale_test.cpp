@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -459,6 +460,44 @@ TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
   EXPECT_EQ(FermetureEnCours, 1);
   const std::string historique = inst_.ReadFile("DONNEES/historique.txt");
   EXPECT_NE(historique.find("\tDemande mode r\xE9glage\tV\t"), std::string::npos) << historique;
+}
+
+TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
+  for (const char* programme : {"Derevevuzed", "Zorovidi", "kp9_logviewer"}) {
+    std::filesystem::remove(inst_.Path(programme));
+  }
+  SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  CopieTexte(AdresseLocale, "192.0.2.7");
+  Enregistreur(EnregistreurOctets("192.0.2.7").U8(3105, 1));
+  boxes_.Answer(plat::dialogs::IDOK);
+  Cree();
+  // The outside dispatcher's box waits until the window's start is over.
+  EXPECT_TRUE(boxes_.Shown().empty());
+  ASSERT_TRUE(Attend([&] {
+    QCoreApplication::processEvents();
+    return !boxes_.Shown().empty();
+  }));
+  EXPECT_EQ(boxes_.Shown()[0].text, "Programme introuvable :\r\n" + inst_.Dir() + "Derevevuzed");
+  EXPECT_EQ(boxes_.Shown()[0].caption, "Enregistreur Vid\xE9o");
+
+  // Without the settings program the viewer stays, and may be asked again.
+  boxes_.Answer(plat::dialogs::IDOK);
+  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  ASSERT_TRUE(Attend([&] {
+    QCoreApplication::processEvents();
+    return boxes_.Shown().size() == 2;
+  }));
+  EXPECT_EQ(boxes_.Shown()[1].text, "Programme introuvable :\r\n" + inst_.Dir() + "Zorovidi");
+  EXPECT_EQ(LancementReglageEnCours, 0);
+  EXPECT_EQ(FermetureEnCours, 0);
+  EXPECT_EQ(viewer_app_test::CodeFin, -1);
+
+  boxes_.Answer(plat::dialogs::IDOK);
+  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  ASSERT_EQ(boxes_.Shown().size(), 3u);
+  EXPECT_EQ(boxes_.Shown()[2].text, "Programme introuvable :\r\n" + inst_.Dir() + "kp9_logviewer");
+  EXPECT_EQ(viewer_app_test::CodeFin, -1);
 }
 
 TEST_F(MainWindowTest, LocalReadingStartsTheFullSettingsProgram) {

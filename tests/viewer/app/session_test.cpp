@@ -554,7 +554,7 @@ TEST_F(SessionWindowTest, AMissingSettingsProgramIsReportedAndTheViewerGoesOn) {
   for (int i = 0; i < 3; ++i) boxes_.Answer(dlg::IDOK);
   SetUpPremiere();
   Demarre();
-  const std::string echec = "Le module de r\xE9glage n'a pas pu \xEAtre lanc\xE9 :\r\n";
+  const std::string echec = "Programme introuvable :";
   EXPECT_EQ(boxes_.Shown().back().text.rfind(echec, 0), 0u) << boxes_.Shown().back().text;
   EXPECT_NE(boxes_.Shown().back().text.find("Zorovidi"), std::string::npos);
   EXPECT_EQ(boxes_.Shown().back().caption, kCaption);

@@ -1,0 +1,275 @@
+#include "tools/demo/demo_services.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+
+#include "tests/peers/http_camera.h"
+#include "tests/peers/recorder/recorder_peer.h"
+#include "tests/peers/rtsp_camera.h"
+
+namespace demo {
+
+namespace {
+
+constexpr const char* kEndMarker = "##HORSLIMITE##";
+constexpr const char* kCookie = "DEMOSID=1";
+
+// The n-th ";"-ended field of a request (0 = keyword).
+std::string Field(const std::string& r, int n) {
+  std::size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    start = r.find(';', start);
+    if (start == std::string::npos) return {};
+    ++start;
+  }
+  const std::size_t end = r.find(';', start);
+  return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string Le32(std::uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
+std::vector<peers::Bytes> AsBytes(const std::vector<std::string>& items) {
+  std::vector<peers::Bytes> out;
+  for (const std::string& s : items) out.emplace_back(s.begin(), s.end());
+  return out;
+}
+
+bool ReadFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return false;
+  bytes.assign(static_cast<std::size_t>(in.tellg()), '\0');
+  in.seekg(0);
+  return static_cast<bool>(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
+}
+
+}  // namespace
+
+struct DemoServices::Camera {
+  const DemoCamera* demo = nullptr;
+  std::unique_ptr<peers::RtspCamera> rtsp;
+  std::unique_ptr<peers::HttpCamera> http;
+  int Port() const { return rtsp ? rtsp->Port() : http ? http->Port() : 0; }
+};
+
+std::string LogText(const std::string& request) {
+  std::string s = request.substr(0, request.find("\r\n"));
+  if (s.size() > 200) s.resize(200);
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 0x20) c = '.';
+  }
+  return s;
+}
+
+std::string DataFilePath(const std::string& folder, const std::string& requested) {
+  std::string rest = requested;
+  if (rest.rfind(".\\", 0) == 0 || rest.rfind("./", 0) == 0) rest = rest.substr(2);
+  std::vector<std::string> parts;
+  std::string part;
+  for (std::size_t i = 0; i <= rest.size(); ++i) {
+    if (i == rest.size() || rest[i] == '\\' || rest[i] == '/') {
+      if (part.empty() || part == "." || part == ".." || part.find(':') != std::string::npos)
+        return {};
+      parts.push_back(part);
+      part.clear();
+    } else {
+      part.push_back(rest[i]);
+    }
+  }
+  // A program-folder file, a data file, or a picture or instruction file one level below.
+  if (parts.size() > 3) return {};
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  for (std::size_t i = 0; i < parts.size(); ++i) path += (i ? "/" : "") + parts[i];
+  return path;
+}
+
+DemoServices::DemoServices() = default;
+
+DemoServices::~DemoServices() {
+  stop_ = true;
+  if (configThread_.joinable()) configThread_.join();
+  if (configFd_ >= 0) ::close(configFd_);
+  cameras_.clear();
+  recorder_.reset();
+}
+
+bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg, std::string& error) {
+  folder_ = folder;
+  const std::string cache = folder + "/demo-pictures";
+  std::vector<std::pair<std::string, std::int32_t>> wanted;
+  for (const DemoCamera& d : DemoCameras()) wanted.emplace_back(d.label, d.compression);
+  if (!EncodeMissingPictures(ffmpeg, cache, wanted, error)) return false;
+  for (const DemoCamera& d : DemoCameras()) {
+    CameraPictures p;
+    if (!ReadCameraPictures(cache, d.label, d.compression, p, error)) return false;
+    pictures_[d.label] = std::move(p);
+  }
+
+  for (const DemoCamera& d : DemoCameras()) {
+    const CameraPictures& p = pictures_[d.label];
+    auto camera = std::make_unique<Camera>();
+    camera->demo = &d;
+    bool started = false;
+    if (d.transport == Transport::Rtsp) {
+      peers::RtspCameraOptions o;
+      o.h264.assign(p.h264.begin(), p.h264.end());
+      o.frameIntervalMs = 1000 / kFramesPerSecondH264;
+      camera->rtsp = std::make_unique<peers::RtspCamera>(o);
+      started = camera->rtsp->Start();
+    } else {
+      peers::HttpCameraOptions o;
+      if (d.compression == 2) {
+        o.rawPaths["/video.h264"] = AsBytes(p.units);
+        o.rawLoop = true;
+        o.frameIntervalMs = 1000 / kFramesPerSecondH264;
+      } else {
+        for (const std::string& j : p.jpegs) o.jpegs.emplace_back(j.begin(), j.end());
+        o.frameIntervalMs = 1000 / kFramesPerSecondMjpeg;
+      }
+      if (d.transport == Transport::HttpCookie) {
+        o.setCookie = std::string(kCookie) + "; path=/";
+        o.cookieValue = kCookie;
+      }
+      camera->http = std::make_unique<peers::HttpCamera>(o);
+      started = camera->http->Start();
+    }
+    if (!started) {
+      error = std::string("the camera ") + d.label + " cannot listen on 127.0.0.1";
+      return false;
+    }
+    cameras_.push_back(std::move(camera));
+  }
+
+  recorder_ = std::make_unique<peers::RecorderPeer>();
+  if (recorder_->Port() <= 0) {
+    error = "the recorder cannot listen on 127.0.0.1";
+    return false;
+  }
+  // Sound and slow-link streams are not part of the demo: those connections only get
+  // keep-alives.
+  peers::RecorderLive silent;
+  silent.keepAlivesOnly = true;
+  silent.keepAliveIntervalMs = 1000;
+  recorder_->SetLive(silent);
+  recorder_->SetHandler(
+      "XNC", [this](peers::RecorderConnection& c, const std::string& r) { ServeLive(c, r); });
+  // The configuration download: the recorder's data are the installation's own files.
+  recorder_->SetHandler(
+      "MAGNETO;FIC_INFO",
+      [this](peers::RecorderConnection& c, const std::string& r) { ServeDataFile(c, r, true); });
+  recorder_->SetHandler(
+      "MAGNETO;FICHIER",
+      [this](peers::RecorderConnection& c, const std::string& r) { ServeDataFile(c, r, false); });
+
+  configFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (configFd_ < 0 || ::bind(configFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      ::getsockname(configFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    error = "the recorder's configuration port cannot be opened on 127.0.0.1";
+    return false;
+  }
+  configPort_ = ntohs(a.sin_port);
+  configThread_ = std::thread([this] { ListenConfiguration(); });
+  return true;
+}
+
+DemoPorts DemoServices::Ports() const {
+  DemoPorts p;
+  p.recorder = recorder_ ? recorder_->Port() : 0;
+  p.configuration = configPort_;
+  for (const auto& c : cameras_) p.cameras[c->demo->id] = c->Port();
+  return p;
+}
+
+void DemoServices::ServeLive(peers::RecorderConnection& c, const std::string& request) {
+  const auto it = pictures_.find(Field(request, 1));
+  if (it == pictures_.end()) {
+    // A camera the recorder does not know: the stream stays silent but alive.
+    while (!c.Stopping() && !c.ViewerClosed(0) && c.Send("BIDON")) c.Pause(1000);
+    return;
+  }
+  const CameraPictures& p = it->second;
+  const bool h264 = !p.units.empty();
+  const std::vector<std::string>& items = h264 ? p.units : p.jpegs;
+  const int interval = 1000 / (h264 ? kFramesPerSecondH264 : kFramesPerSecondMjpeg);
+  // Every connection starts at the first key picture, with its parameter sets.
+  for (std::size_t i = 0; !c.Stopping(); i = (i + 1) % items.size()) {
+    if (!c.Send(items[i])) return;
+    c.Pause(interval);
+    if (c.ViewerClosed(0)) return;
+  }
+}
+
+void DemoServices::ServeDataFile(peers::RecorderConnection& c, const std::string& request,
+                                 bool header) {
+  const std::string path = DataFilePath(folder_, Field(request, 2));
+  std::string bytes;
+  const bool found = !path.empty() && ReadFile(path, bytes);
+  if (header) {
+    // Frame count and duration mean nothing for a data file; the length is what counts.
+    c.Send(Le32(0) + Le32(0) + Le32(found ? static_cast<std::uint32_t>(bytes.size()) : 0));
+  } else {
+    c.Send((found ? bytes : std::string()) + kEndMarker);
+  }
+  // Let the viewer close first, so that the reply is never cut by a reset.
+  c.ViewerClosed(200);
+}
+
+void DemoServices::ListenConfiguration() {
+  while (!stop_) {
+    pollfd p{configFd_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    char b[2048];
+    const ssize_t n = ::recv(configFd_, b, sizeof b, 0);
+    if (n <= 0) continue;
+    std::lock_guard<std::mutex> lock(datagramsMutex_);
+    datagrams_.emplace_back(b, static_cast<std::size_t>(n));
+  }
+}
+
+void DemoServices::LogNewRequests(std::FILE* out) {
+  // Each text once per source: a picture pull repeats its request ten times a second, and
+  // the recorder files requests in the order their connections were accepted, so a late one
+  // may land before others.
+  auto log = [&](const std::string& source, const std::vector<std::string>& requests) {
+    std::set<std::string>& done = logged_[source];
+    for (const std::string& r : requests) {
+      const std::string text = LogText(r);
+      if (done.insert(text).second) std::fprintf(out, "[%s] %s\n", source.c_str(), text.c_str());
+    }
+  };
+  if (recorder_) log("recorder", recorder_->Requests());
+  {
+    std::vector<std::string> datagrams;
+    {
+      std::lock_guard<std::mutex> lock(datagramsMutex_);
+      datagrams = datagrams_;
+    }
+    log("recorder udp", datagrams);
+  }
+  for (const auto& c : cameras_) {
+    std::vector<std::string> texts;
+    if (c->rtsp) {
+      for (const auto& r : c->rtsp->Requests()) texts.push_back(r.raw);
+    } else {
+      for (const auto& r : c->http->Requests()) texts.push_back(r.raw);
+    }
+    log(std::string("camera ") + c->demo->label, texts);
+  }
+  std::fflush(out);
+}
+
+}  // namespace demo

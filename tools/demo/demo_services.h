@@ -1,0 +1,73 @@
+// The demo's simulated recording service and cameras, on 127.0.0.1 and ports the system
+// picks: the recorder serves each demo camera's live stream by its name ("XNC"), answers the
+// configuration download with the installation's own files, and listens for the "Reload"
+// datagram on its configuration port; each camera speaks its transport (RTSP, or HTTP with
+// raw H.264, multipart motion JPEG or pictures behind a login cookie) with its own pictures.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/demo/demo_site.h"
+#include "tools/demo/demo_streams.h"
+
+namespace peers {
+class RecorderPeer;
+class RecorderConnection;
+class RtspCamera;
+class HttpCamera;
+}  // namespace peers
+
+namespace demo {
+
+class DemoServices {
+ public:
+  DemoServices();
+  ~DemoServices();
+  DemoServices(const DemoServices&) = delete;
+  DemoServices& operator=(const DemoServices&) = delete;
+
+  // Makes (or reads from the cache) every camera's pictures and starts the peers. The
+  // pictures' cache is the folder's "demo-pictures". False with a reason.
+  bool Start(const std::string& folder, const std::string& ffmpeg, std::string& error);
+  DemoPorts Ports() const;
+  // Writes one line per request or datagram text not written before.
+  void LogNewRequests(std::FILE* out);
+
+ private:
+  struct Camera;
+  void ServeLive(peers::RecorderConnection& c, const std::string& request);
+  void ServeDataFile(peers::RecorderConnection& c, const std::string& request, bool header);
+  void ListenConfiguration();
+
+  std::string folder_;
+  std::unique_ptr<peers::RecorderPeer> recorder_;
+  std::vector<std::unique_ptr<Camera>> cameras_;
+  std::map<std::string, CameraPictures> pictures_;  // by camera label, read-only once started
+
+  int configFd_ = -1;
+  int configPort_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread configThread_;
+  std::mutex datagramsMutex_;
+  std::vector<std::string> datagrams_;
+
+  std::map<std::string, std::set<std::string>> logged_;  // per source, texts already written
+};
+
+// A received request as one log line: its first line (or the whole text up to 200 bytes), with
+// control bytes shown as '.'.
+std::string LogText(const std::string& request);
+
+// Local path, inside folder, of a file that the viewer asks the recorder for (".\DONNEES\x",
+// ".\x"), empty when the path leaves the folder or names no plain file name.
+std::string DataFilePath(const std::string& folder, const std::string& requested);
+
+}  // namespace demo

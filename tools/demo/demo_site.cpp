@@ -1,0 +1,166 @@
+#include "tools/demo/demo_site.h"
+
+#include <fstream>
+
+#include "platform/ini/inifile.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/records/channels.h"
+#include "settings/common/records/recorder.h"
+
+using plat::text::CopyField;
+using plat::text::FieldText;
+
+namespace demo {
+
+namespace {
+
+constexpr const char* kLoopback = "127.0.0.1";
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::vector<std::string> CatalogueLines(const std::string& folder) {
+  std::vector<std::string> lines;
+  std::ifstream in(WithSlash(folder) + "DEVICES/modeles.lst", std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool LoadRecords(std::string& error) {
+  if (!ChargeParametresEnregistreurs() || !ChargeParametresCameras()) {
+    error = "the record files of " + RepDonnees + " cannot be read";
+    return false;
+  }
+  return true;
+}
+
+bool SaveRecords(std::string& error) {
+  TriCameras();
+  if (!SauveParametresEnregistreurs() || !SauveParametresCameras()) {
+    error = "the record files of " + RepDonnees + " cannot be written";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::vector<DemoCamera>& DemoCameras() {
+  // Four H.264 cameras and two motion-JPEG ones. The stream library's model is in the
+  // catalogue but no demo camera uses it: the library reaches a camera on the address alone,
+  // that is on the standard RTSP port, which a demo without privileges cannot take.
+  static const std::vector<DemoCamera> cameras = {
+      {1, "Entree", "demo_rtsp.txt", 2, Transport::Rtsp},
+      {2, "Parking", "demo_rtsp.txt", 2, Transport::Rtsp},
+      {3, "Quai", "demo_http.txt", 2, Transport::Http},
+      {4, "Hall", "demo_rtsp.txt", 2, Transport::Rtsp},
+      {5, "Bureau", "demo_http.txt", 1, Transport::Http},
+      {6, "Reserve", "demo_cookie.txt", 1, Transport::HttpCookie},
+  };
+  return cameras;
+}
+
+int ModelIndex(const std::vector<std::string>& catalogueLines, const std::string& driver) {
+  for (std::size_t i = 0; i < catalogueLines.size(); ++i) {
+    const std::string& line = catalogueLines[i];
+    const std::size_t semicolon = line.find(';');
+    if (semicolon != std::string::npos && line.substr(semicolon + 1) == driver) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void UseInstallation(const std::string& folder) {
+  RepExe = WithSlash(folder);
+  RepDonnees = RepExe + "DONNEES";
+  RepDevices = RepExe + "DEVICES";
+  RepMessages = RepDonnees + "/MESSAGES";
+  RepPlans = RepDonnees + "/PLANS";
+  RepConsignes = RepDonnees + "/CONSIGNES";
+  RepBoutons = RepDonnees + "/BOUTONS";
+  RepBackupImages = RepExe + "DONNEES.TMP";
+  // The store journals into the program file's ".log": this tool's own, in the folder.
+  plat::paths::SetProgramFile(RepExe + "kp9_demo_peers");
+  const plat::IniFile ini(RepExe + "Zorovidi.INI");
+  MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
+}
+
+bool WriteDemoRecords(const std::string& folder, std::string& error) {
+  UseInstallation(folder);
+  plat::paths::CreateDir(RepDonnees);
+  if (!LoadRecords(error)) return false;
+  if (NbCameras > 0) return true;
+
+  const std::vector<std::string> catalogue = CatalogueLines(folder);
+  TParamEnregistreur& recorder = ParamEnregistreurs[0];
+  CopyField(recorder.AdresseIp, kLoopback);
+  CopyField(recorder.Libelle, "Enregistreur d\xE9mo", 20);
+  // The viewer may start the settings program from a workstation other than the
+  // recorder's: the demo allows it.
+  recorder.AdmDistance = 1;
+
+  for (const DemoCamera& d : DemoCameras()) {
+    const int model = ModelIndex(catalogue, d.driver);
+    if (model < 0) {
+      error = std::string("the catalogue DEVICES/modeles.lst has no model with ") + d.driver;
+      return false;
+    }
+    const int index = NbCameras;
+    if (InitNouvelleCamera(index) != d.id) {
+      error = "the demo cameras must be made in a store without camera";
+      return false;
+    }
+    ++NbCameras;
+    TParamCamera& c = ParamCameras[index];
+    const std::string old = FieldText(c.Libelle);
+    CopyField(c.Libelle, d.label, 20);
+    CopyField(c.RepStockage,
+              CheminStockageCamera(index, 0, VoieCamera(static_cast<std::uint32_t>(d.id)),
+                                   FieldText(c.RepStockage), old, d.label),
+              255);
+    c.Modele = model;
+    c.Compression = d.compression;
+    c.Entree = 0;
+    CopyField(c.AdresseIp, kLoopback);
+  }
+  return SaveRecords(error);
+}
+
+bool WritePorts(const std::string& folder, const DemoPorts& ports, std::string& error) {
+  UseInstallation(folder);
+  if (!LoadRecords(error)) return false;
+  TParamEnregistreur& recorder = ParamEnregistreurs[0];
+  if (NbEnregistreurs > 0 && FieldText(recorder.AdresseIp) == kLoopback) {
+    recorder.RedistVideoPort = ports.recorder;
+    recorder.AlarmeConfigPort = ports.configuration;
+  }
+  for (const DemoCamera& d : DemoCameras()) {
+    const int index = IndexCamera(static_cast<std::uint32_t>(d.id));
+    const auto port = ports.cameras.find(d.id);
+    if (index < 0 || port == ports.cameras.end()) continue;
+    TParamCamera& c = ParamCameras[index];
+    if (FieldText(c.AdresseIp) != kLoopback) continue;  // pointed elsewhere
+    switch (d.transport) {
+      case Transport::Rtsp:
+        c.PortRtsp = port->second;
+        break;
+      case Transport::Http:
+      case Transport::HttpCookie:
+        c.PortHttp = port->second;
+        break;
+    }
+  }
+  return SaveRecords(error);
+}
+
+}  // namespace demo

@@ -1,0 +1,120 @@
+// kp9_demo_peers: the demo installation's simulated recording service and cameras.
+//
+//   kp9_demo_peers --prepare FOLDER
+//       writes the demo's recorder and camera records into FOLDER/DONNEES when it holds no
+//       camera yet (the catalogue FOLDER/DEVICES/modeles.lst must be in place);
+//   kp9_demo_peers --serve FOLDER [--ffmpeg PROGRAM]
+//       starts the recorder and the cameras on 127.0.0.1, writes the ports they listen on
+//       into the records and into FOLDER/kp9_demo_peers.ports (once everything listens),
+//       logs every new request on the standard output, and ends on SIGTERM, SIGINT or SIGHUP
+//       or when the program that started it ends.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tools/demo/demo_services.h"
+#include "tools/demo/demo_site.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: kp9_demo_peers --prepare FOLDER\n"
+               "       kp9_demo_peers --serve FOLDER [--ffmpeg PROGRAM]\n");
+  return 2;
+}
+
+bool WritePortsFile(const std::string& path, const demo::DemoPorts& ports) {
+  const std::string work = path + ".tmp";
+  {
+    std::ofstream out(work, std::ios::binary | std::ios::trunc);
+    out << "pid=" << ::getpid() << "\n";
+    out << "recorder=" << ports.recorder << "\n";
+    out << "configuration=" << ports.configuration << "\n";
+    for (const demo::DemoCamera& d : demo::DemoCameras()) {
+      const auto it = ports.cameras.find(d.id);
+      if (it != ports.cameras.end())
+        out << "camera " << d.id << " " << d.label << "=" << it->second << "\n";
+    }
+    if (!out) return false;
+  }
+  // Whoever waits for the file sees it whole.
+  return std::rename(work.c_str(), path.c_str()) == 0;
+}
+
+int Serve(const std::string& folder, const std::string& ffmpeg) {
+  const pid_t parent = ::getppid();
+  // Ends with the program that started it, even when that one is killed.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigaddset(&stops, SIGHUP);
+  // Blocked before any thread starts, so that only the main loop takes them.
+  ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  if (::getppid() != parent) return 0;
+
+  demo::DemoServices services;
+  std::string error;
+  if (!services.Start(folder, ffmpeg, error) ||
+      !demo::WritePorts(folder, services.Ports(), error)) {
+    std::fprintf(stderr, "kp9_demo_peers: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string portsFile = folder + "/kp9_demo_peers.ports";
+  if (!WritePortsFile(portsFile, services.Ports())) {
+    std::fprintf(stderr, "kp9_demo_peers: %s cannot be written\n", portsFile.c_str());
+    return 1;
+  }
+  const demo::DemoPorts ports = services.Ports();
+  std::printf("kp9_demo_peers: recorder on 127.0.0.1:%d, %zu cameras, ready\n", ports.recorder,
+              ports.cameras.size());
+  std::fflush(stdout);
+
+  const timespec period{0, 250'000'000};
+  while (::getppid() == parent) {
+    const int signal = ::sigtimedwait(&stops, nullptr, &period);
+    if (signal > 0) break;
+    services.LogNewRequests(stdout);
+  }
+  services.LogNewRequests(stdout);
+  std::remove(portsFile.c_str());
+  std::printf("kp9_demo_peers: stopped\n");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string mode = argv[1];
+  std::string folder = argv[2];
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (mode == "--prepare" && argc == 3) {
+    std::string error;
+    if (!demo::WriteDemoRecords(folder, error)) {
+      std::fprintf(stderr, "kp9_demo_peers: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  if (mode == "--serve") {
+    std::string ffmpeg = "ffmpeg";
+    for (int i = 3; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--ffmpeg") == 0 && i + 1 < argc) {
+        ffmpeg = argv[++i];
+      } else {
+        return Usage();
+      }
+    }
+    return Serve(folder, ffmpeg);
+  }
+  return Usage();
+}
