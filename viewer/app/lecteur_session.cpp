@@ -6,6 +6,7 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/process/launcher.h"
+#include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/qs_bouton.h"
