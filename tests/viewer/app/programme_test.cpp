@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTcpServer>
 #include <QUdpSocket>
 #include <filesystem>
 #include <functional>
@@ -17,7 +16,7 @@
 #include <thread>
 
 #include "app_fixture.h"
-#include "operateur_vnc.h"
+#include "tests/support/vnc_client.h"
 #include "recorder_config.h"
 #include "recorder_peer.h"
 #include "tests/support/installation.h"
@@ -27,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::Bytes;
 using viewer_app_test::EnregistreurOctets;
-using viewer_app_test::OperateurVnc;
+using testing_support::VncClient;
 
 bool AttendQue(const std::function<bool()>& condition, int timeoutMs) {
   QElapsedTimer t;
@@ -37,12 +36,6 @@ bool AttendQue(const std::function<bool()>& condition, int timeoutMs) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
-}
-
-int PortTcpLibre() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  return s.serverPort();
 }
 
 int PortUdpLibre() {
@@ -102,7 +95,7 @@ class ViewerProgramTest : public ::testing::Test {
   void Lance(const QStringList& arguments, bool ecran) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (ecran) {
-      portVnc_ = PortTcpLibre();
+      portVnc_ = testing_support::FreeLoopbackPort();
       env.insert("QT_QPA_PLATFORM", QString("vnc:size=1024x768:port=%1").arg(portVnc_));
     } else {
       env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -115,12 +108,12 @@ class ViewerProgramTest : public ::testing::Test {
   }
   // The operator presses Enter until the recorder has seen a request.
   void RepondOuiPuisOk() {
-    OperateurVnc operateur;
-    ASSERT_TRUE(operateur.Connecte(portVnc_, 30000));
+    VncClient operateur;
+    ASSERT_TRUE(operateur.Connect(portVnc_, 30000));
     ASSERT_TRUE(AttendQue(
         [&] {
           if (!peer_.Requests().empty()) return true;
-          operateur.Touche(OperateurVnc::kEntree);
+          operateur.Key(VncClient::kReturn);
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
           return !peer_.Requests().empty();
         },
@@ -169,13 +162,13 @@ TEST_F(ViewerProgramTest, RefusedFileInTheProgramLeavesDonneesWhole) {
   config_->SetFault(".\\DONNEES\\cameras_v1.dat", peers::ConfigFault::Refuse);
   const auto avant = Fichiers(inst_.Path("DONNEES"));
   Lance({"DEBUG"}, true);
-  OperateurVnc operateur;
-  ASSERT_TRUE(operateur.Connecte(portVnc_, 30000));
+  VncClient operateur;
+  ASSERT_TRUE(operateur.Connect(portVnc_, 30000));
   // Enter answers "Yes", presses "OK", closes the "Serveur injoignable" box, presses "OK"
   // again: the second try shows that the first one ended.
   ASSERT_TRUE(AttendQue(
       [&] {
-        operateur.Touche(OperateurVnc::kEntree);
+        operateur.Key(VncClient::kReturn);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return Demandes(".\\DONNEES\\cameras_v1.dat") >= 2;
       },
