@@ -517,9 +517,16 @@ void TFormMonitoring::EchangeCases(int index) {
   }
   TCelluleEcran& a = CasesSaisie[CaseSelectionnee];
   TCelluleEcran& b = CasesSaisie[index];
-  std::swap(a.IdEnregistreur, b.IdEnregistreur);
-  std::swap(a.IdCamera, b.IdCamera);
-  std::swap(a.IdPlan, b.IdPlan);
+  // Field by field through copies: the record fields are packed (no references to them).
+  const std::uint32_t enregistreur = a.IdEnregistreur;
+  const std::uint32_t camera = a.IdCamera;
+  const std::uint32_t plan = a.IdPlan;
+  a.IdEnregistreur = b.IdEnregistreur;
+  a.IdCamera = b.IdCamera;
+  a.IdPlan = b.IdPlan;
+  b.IdEnregistreur = enregistreur;
+  b.IdCamera = camera;
+  b.IdPlan = plan;
 }
 
 void TFormMonitoring::CellMouseDown(TPanelCellule* cellule, QMouseEvent* event) {
@@ -547,9 +554,15 @@ void TFormMonitoring::CellMouseUp(TPanelCellule* cellule, QMouseEvent* event) {
   if (GlisserEnCours) {
     cellule->unsetCursor();
     const QPoint ici = PanelMosaique->mapFromGlobal(event->globalPosition().toPoint());
-    auto* cible = dynamic_cast<TPanelCellule*>(PanelMosaique->childAt(ici));
+    TPanelCellule* cible = nullptr;
+    for (TPanelCellule* c : Cellules) {
+      if (!c->isHidden() && c->geometry().contains(ici)) {
+        cible = c;
+        break;
+      }
+    }
     // A drop on the dragged cell itself, or outside the cells, changes nothing.
-    if (cible != nullptr && cible != cellule && cible->isVisible()) {
+    if (cible != nullptr && cible != cellule) {
       EchangeCases(cible->Tag - 1);
       DessineMosaique();
       MajEtatSaisie();
