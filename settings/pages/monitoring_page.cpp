@@ -127,16 +127,27 @@ TFraction LitFraction(const std::string& texte) {
   return f;
 }
 
-// A picture of the layout for its radio button: white cells on grey.
+// A picture of the layout for its radio button: white cells on grey, from the exact
+// fractions (the preview's widening of thirds is meant for its own size).
 QPixmap PictoDisposition(int code) {
   QPixmap p(kLargeurPicto, kHauteurPicto);
   p.fill(QColor(0x80, 0x80, 0x80));
   QPainter peintre(&p);
   peintre.setPen(QColor(0x40, 0x40, 0x40));
   peintre.setBrush(Qt::white);
-  QRect r;
-  for (int n = 0; RectangleCellule(code, n, kLargeurPicto, kHauteurPicto, r); ++n) {
-    peintre.drawRect(r.adjusted(0, 0, -1, -1));
+  for (int n = 0; n < kNbCellulesEcran; ++n) {
+    const std::string champ = plat::text::Trim(ExtraitChamp(TexteDisposition(code), ";", n + 1));
+    if (champ.empty()) break;
+    double v[4];
+    for (int i = 0; i < 4; ++i) {
+      const TFraction f = LitFraction(ExtraitChamp(champ, ",", i + 1));
+      v[i] = f.Denominateur != 0 ? static_cast<double>(f.Numerateur) / f.Denominateur : 0;
+    }
+    const int l = static_cast<int>(v[0] * kLargeurPicto + 0.5);
+    const int t = static_cast<int>(v[1] * kHauteurPicto + 0.5);
+    const int r = static_cast<int>((v[0] + v[2]) * kLargeurPicto + 0.5);
+    const int b = static_cast<int>((v[1] + v[3]) * kHauteurPicto + 0.5);
+    peintre.drawRect(l, t, r - l - 1, b - t - 1);
   }
   return p;
 }
@@ -275,7 +286,7 @@ TFormMonitoring::TFormMonitoring(QWidget* owner) : TPageSaisie(owner) {
     QFont gras = LabelPanelDisposition->font();
     gras.setBold(true);
     LabelPanelDisposition->setFont(gras);
-    g->addWidget(LabelPanelDisposition, 0, 0, 1, 5);
+    g->addWidget(LabelPanelDisposition, 0, 0, 1, 2);
     for (int n = 1; n <= kNbBoutonsDisposition; ++n) {
       const std::string nomRadio = Format("rbDispo%02d", n);
       const std::string nomImage = n <= 12 ? Format("ImageDispo%02d", n) : std::string("Image1");
@@ -286,13 +297,15 @@ TFormMonitoring::TFormMonitoring(QWidget* owner) : TPageSaisie(owner) {
       image->setFixedSize(kLargeurPicto, kHauteurPicto);
       rbDispo[n - 1] = r;
       ImageDispo[n - 1] = image;
-      const int ligne = 1 + (n - 1) / 2;
-      const int colonne = (n - 1) % 2 * 3;
-      g->addWidget(r, ligne, colonne);
-      g->addWidget(image, ligne, colonne + 1);
+      // Each radio button beside its picture, two per row.
+      auto* paire = new QHBoxLayout;
+      paire->setSpacing(4);
+      paire->addWidget(r);
+      paire->addWidget(image);
+      paire->addStretch(1);
+      g->addLayout(paire, 1 + (n - 1) / 2, (n - 1) % 2);
       connect(r, &QRadioButton::clicked, this, [this, n] { ChoisitDisposition(n); });
     }
-    g->setColumnMinimumWidth(2, 12);
     g->setRowStretch(8, 1);
   }
 

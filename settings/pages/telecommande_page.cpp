@@ -1,5 +1,6 @@
 #include "settings/pages/telecommande_page.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -131,7 +132,7 @@ TFormTelecommande::TFormTelecommande(QWidget* owner) : TPageSaisie(owner) {
     GridPeriphs = new QTableWidget(PanelSorties);
     GridPeriphs->setObjectName("GridPeriphs");
     page_widgets::PrepareGrille(GridPeriphs, 6, kHauteurLigneSorties);
-    GridPeriphs->setFixedSize(360, 150);
+    GridPeriphs->setFixedSize(360, 112);
     BtnPeriphAjt = NouveauBouton(PanelSorties, "BtnPeriphAjt", "Ajouter", 90, 24);
     BtnPeriphSuppr = NouveauBouton(PanelSorties, "BtnPeriphSuppr", "Supprimer", 90, 24);
     auto* b = new QVBoxLayout;
@@ -156,6 +157,7 @@ TFormTelecommande::TFormTelecommande(QWidget* owner) : TPageSaisie(owner) {
   colonne->addWidget(PanelSorties, 0, Qt::AlignLeft);
   colonne->addStretch(1);
 
+  ZoneSaisie->viewport()->installEventFilter(this);
   connect(EditLibelle, &QLineEdit::textChanged, this, [this] { MajEtatSaisie(); });
   connect(GridPeriphs, &QTableWidget::cellDoubleClicked, this,
           [this](int ligne, int) { GridPeriphsDblClickCell(ligne); });
@@ -436,5 +438,12 @@ void TFormTelecommande::FormDestroy() {
 }
 
 void TFormTelecommande::FormResize() {
-  Editeur->AjusteLargeur(ZoneSaisie->viewport()->width() - 10);
+  // The input area's margins stand on both sides of the week.
+  Editeur->AjusteLargeur(ZoneSaisie->viewport()->width() - 20);
+}
+
+bool TFormTelecommande::eventFilter(QObject* watched, QEvent* event) {
+  // The input area is laid out after the page: the week follows its final width.
+  if (watched == ZoneSaisie->viewport() && event->type() == QEvent::Resize) FormResize();
+  return TPageSaisie::eventFilter(watched, event);
 }

@@ -76,6 +76,7 @@ class TFormTelecommande : public TPageSaisie {
   void FormClose(plat::CloseAction& action) override;
   void FormDestroy() override;
   void FormResize() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AfficheSortie(int ligne);
