@@ -526,3 +526,4 @@ TEST_F(PagePlan, CameraDialogPreselectsAndCutsThePictureName) {
 }
 
 }  // namespace
+
