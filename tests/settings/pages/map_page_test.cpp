@@ -455,6 +455,7 @@ TEST_F(PagePlan, ButtonDialogListsChecksAndCancels) {
   BoutonPreset = 0;
   BoutonImage.clear();
   QPointer<TFormDlgBouton> d = plat::NewForm<TFormDlgBouton>(&proprietaire);
+  pages_test::Capture(d, "map_button_dialog.png");
   EXPECT_EQ(d->LstTypes->currentIndex(), 0);
   ASSERT_EQ(d->LstObjets->count(), 2);  // every map
   // In table order: the table is sorted by label.
@@ -505,6 +506,7 @@ TEST_F(PagePlan, CameraDialogPreselectsAndCutsThePictureName) {
   CamIdCamera = 77;  // a camera that is gone: the first line
   CamImage = "x.bmp";
   QPointer<TFormDlgCams> d = plat::NewForm<TFormDlgCams>(&proprietaire);
+  pages_test::Capture(d, "map_camera_dialog.png");
   EXPECT_EQ(d->LstCameras->currentIndex(), 0);
   d->EditCheminIcone->setText("abcdefghijklmnopqrstuvwxyz");
   d->ButtonOkClick();
