@@ -546,6 +546,9 @@ bool TFormPlan::ChargeSaisie() {
   }
   BoutonEnfonce = false;
   DeplacementEnCours = false;
+  // An icon pressed on the map shown before names nothing here.
+  IconeSelectionnee = -1;
+  GenreSelectionne = kGenreAucun;
   try {
     FixeTexte(LabelVoieNom, FieldText(CopiePlan.Libelle));
     FixeTexte(EditLibelle, FieldText(CopiePlan.Libelle));
