@@ -260,6 +260,15 @@ void TimerPtzTimer() {
   OuvrePtz(tuile);
 }
 
+void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allume) {
+  if (!TuileValide(tuile)) return;
+  fenetre.Son[tuile]->setVisible(allume);
+  fenetre.NoSon[tuile]->setVisible(!allume);
+  if (VerrouVoie(tuile) != 0) return;
+  Voies[tuile].SonActif = allume ? 1 : 0;
+  LibereVoie(tuile);
+}
+
 void MoletteZoom(bool haut) {
   SensZoom = haut ? 1 : 0;
   TCommandesCamera* c = FenetreCourante != nullptr ? CommandesCamera(*FenetreCourante) : nullptr;
@@ -290,7 +299,8 @@ TCommandesCamera::TCommandesCamera(TLecteurPrincipale& fenetre)
   for (int t = 0; t < kNbTuilesMax; ++t) {
     for (QWidget* w : {static_cast<QWidget*>(fenetre.Rec[t]), static_cast<QWidget*>(fenetre.NoRec[t]),
                        static_cast<QWidget*>(fenetre.Photo[t]), static_cast<QWidget*>(fenetre.P[t]),
-                       static_cast<QWidget*>(fenetre.Image[t])}) {
+                       static_cast<QWidget*>(fenetre.Image[t]), static_cast<QWidget*>(fenetre.Son[t]),
+                       static_cast<QWidget*>(fenetre.NoSon[t])}) {
       if (w != nullptr) w->installEventFilter(this);
     }
   }
@@ -352,6 +362,10 @@ bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {
     }
     if (w == fenetre_.P[t]) {
       OuvrePtz(t);
+      return true;
+    }
+    if (w == fenetre_.Son[t] || w == fenetre_.NoSon[t]) {
+      BasculeSonTuile(fenetre_, t, w == fenetre_.NoSon[t]);
       return true;
     }
   }

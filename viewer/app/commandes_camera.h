@@ -78,6 +78,9 @@ void PhotoTuile(std::int32_t tuile);
 void OuvrePtz(std::int32_t tuile);
 // The tick of the click timer: the camera of TuileCourante centres on ClicTuile.
 void TimerPtzTimer();
+// The tile's sound on or off: its icon "Son%d" (on) or "NoSon%d" (off) shows, and the channel's
+// sound transport and output follow.
+void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allume);
 // A wheel notch (up: zoom in), at most one zoom per TimerZoom period.
 void MoletteZoom(bool haut);
 void TimerZoomTimer();

@@ -229,8 +229,10 @@ void TCmdPtz::ChargePresets() {
   }
   std::fclose(f);
   if (!trouve) return;
+  // A preset without a name keeps its number.
   for (int k = 0; k < 16; ++k) {
-    QSBouton[k]->SetCaption(Format("%.20s", camera->NomsPresets[k]));
+    const std::string nom = Format("%.20s", camera->NomsPresets[k]);
+    QSBouton[k]->SetCaption(nom.empty() ? Format("%d", k + 1) : nom);
   }
   FlagPlanningRondes->setChecked(PlanningRondesActif[VoiePtz] != 0);
 }
