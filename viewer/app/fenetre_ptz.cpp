@@ -106,6 +106,8 @@ TCmdPtz::TCmdPtz(QWidget* owner) : plat::Form(owner) {
 }
 
 TCmdPtz::~TCmdPtz() {
+  delete ApplicationEvents1;
+  ApplicationEvents1 = nullptr;
   if (CmdPtz == this) CmdPtz = nullptr;
 }
 
