@@ -19,6 +19,7 @@ std::atomic<LecteurEnvironnementTransport> LectureEnvironnementTransport{
     &EnvironnementTransportParDefaut};
 
 TH_TransportClient* ThTransport[kNbVoies] = {};
+std::int32_t VoiePtz = 0;
 
 namespace {
 
@@ -437,4 +438,47 @@ void TH_TransportClient::ScanCommandes() {
     }
     return {};
   });
+}
+
+void DemandeCommandeSortie(std::string_view peripherique, std::int32_t sortie,
+                           std::int32_t valeur, std::int32_t genre, std::int32_t idCamera) {
+  const bool netio =
+      genre != kPeripheriqueCamera && genre != kPeripheriqueIsin && genre != kPeripheriquePropre;
+  const int nbTuiles = std::clamp<int>(NbTuiles, 0, kNbTuilesMax);
+  int voie = -1;
+  for (int n = 0; n < nbTuiles && voie < 0; ++n) {
+    if (VerrouVoie(n) != 0) continue;
+    const TVoie& v = Voies[n];
+    if (v.TuilePlan == 0 && (netio || v.IdCamera == idCamera)) voie = n;
+    LibereVoie(n);
+  }
+  const bool horsMosaique = voie < 0;
+  if (horsMosaique) {
+    if (nbTuiles >= kNbTuilesMax) return;
+    voie = nbTuiles;
+  }
+  if (VerrouVoie(voie) != 0) return;
+  TVoie& v = Voies[voie];
+  if (horsMosaique) v.IdCamera = idCamera;
+  const std::int32_t etat = valeur != 0 ? 1 : 0;
+  if (netio) {
+    v.SortieNetIO = sortie;
+    v.EtatNetIO = etat;
+    v.ValeurNetIO = valeur;
+    CopieTexte(v.PeripheriqueNetIO, peripherique.substr(0, 20));
+    v.DemandeNetIO = 1;
+  } else if (genre == kPeripheriqueCamera) {
+    v.SortieIO = sortie;
+    v.EtatIO = etat;
+    v.DemandeIO = 1;
+  } else if (genre == kPeripheriqueIsin) {
+    v.SortieIsinIO = sortie;
+    v.EtatIsinIO = etat;
+    v.DemandeIsinIO = 1;
+  } else {
+    v.SortieTovIO = sortie;
+    v.EtatTovIO = etat;
+    v.DemandeTovIO = 1;
+  }
+  LibereVoie(voie);
 }

@@ -121,3 +121,24 @@ class TH_TransportClient : public plat::Thread {
 
 // The 17 transport threads, indexed by channel; created by the start-up.
 extern TH_TransportClient* ThTransport[kNbVoies];
+
+// ---- Queueing commands for the transport threads (main thread) ---------------------------
+
+// Device kinds of an output command: a camera's own input/output, the maker's own device, an
+// ISIN device; any other kind is a NetIO box.
+inline constexpr std::int32_t kPeripheriqueCamera = 4;
+inline constexpr std::int32_t kPeripheriquePropre = 7;
+inline constexpr std::int32_t kPeripheriqueIsin = 8;
+
+// Channel (tile 0..15) that the pan-tilt-zoom commands drive.
+extern std::int32_t VoiePtz;
+
+// Queues one output command for the transport threads. A NetIO command goes on the first tile
+// of the layout that shows no map; a camera-kind command on the first such tile showing that
+// camera. Without one, the first channel past the layout takes it (and the camera id), unless
+// the layout has 16 tiles: the command is then dropped. Parameters first, flag last, under the
+// channel's lock (a lock not taken drops the command). The state sent is 1 for a value other
+// than 0; a NetIO command also carries the value itself and the first 20 characters of the
+// device name.
+void DemandeCommandeSortie(std::string_view peripherique, std::int32_t sortie,
+                           std::int32_t valeur, std::int32_t genre, std::int32_t idCamera);
