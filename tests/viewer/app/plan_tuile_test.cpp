@@ -5,7 +5,9 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -378,6 +380,25 @@ TEST_F(PlanTuile, StateIndicatorsTakeTheStatesOfTheirInputs) {
   EXPECT_EQ(Image(ObjetsPlan.Etats[0]), Modele(TModeleIcone::EtatOff));
 }
 
+// A floor plan: rooms drawn on a light background.
+QImage PlanDessine() {
+  QImage i(640, 420, QImage::Format_ARGB32);
+  i.fill(qRgb(236, 232, 220));
+  QPainter p(&i);
+  p.setPen(QPen(QColor(60, 60, 70), 6));
+  p.drawRect(20, 20, 600, 380);
+  p.drawLine(260, 20, 260, 260);
+  p.drawLine(20, 260, 420, 260);
+  p.drawLine(420, 160, 420, 400);
+  p.setPen(QColor(90, 90, 100));
+  p.setFont(QFont("Sans", 16));
+  p.drawText(60, 80, "Hall");
+  p.drawText(300, 80, "Bureaux");
+  p.drawText(60, 320, "Quai");
+  p.drawText(460, 320, "Stock");
+  return i;
+}
+
 TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   InstalleFabriquesViewer();
   InstallePlansViewer();
@@ -388,10 +409,21 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
     CopieTexte(CamerasSites[i].Nom, std::string("Cam") + char('A' + i));
     CamerasSites[i].VoieEnregistreur = i + 1;
   }
-  ASSERT_TRUE(Uni(40, 30, qRgb(10, 120, 40))
-                  .save(QString::fromStdString(RepDonnees + "/PLANS/sous-sol.png")));
+  const QImage dessin = PlanDessine();
+  ASSERT_TRUE(dessin.save(QString::fromStdString(RepDonnees + "/PLANS/sous-sol.png")));
   CopieTexte(Plans[1].Image, RepDonnees + "/PLANS/sous-sol.png");
-  Camera(Plans[1], 21, "CamB", 50, 50);
+  Camera(Plans[1], 21, "CamB", 20, 20);
+  Camera(Plans[1], 22, "CamC", 15, 70);
+  Plans[1].NbEtats = 1;
+  Plans[1].Etats[0].IdPeripherique = 3;
+  Plans[1].EtatsX[0] = 50;
+  Plans[1].EtatsY[0] = 30;
+  Commande(Plans[1], "Porte", "centrale", 1, 0, 1, true, 0);
+  Commande(Plans[1], "Sirene", "centrale", 1, 0, 2, false, 3);
+  Plans[1].CommandesX[0] = 60;
+  Plans[1].CommandesY[0] = 30;
+  Plans[1].CommandesX[1] = 75;
+  Plans[1].CommandesY[1] = 75;
   Voies[0].TuilePlan = 0;
   fenetre_->FlagAutoRemplissage->setChecked(false);
 
@@ -409,8 +441,18 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), fenetre_->Panel[0]);
   EXPECT_TRUE(fenetre_->Titre[0]->isHidden());
-  EXPECT_EQ(ImageTuile(0)->Picture().convertToFormat(QImage::Format_ARGB32),
-            Uni(40, 30, qRgb(10, 120, 40)));
+  EXPECT_EQ(ImageTuile(0)->Picture().convertToFormat(QImage::Format_ARGB32), dessin);
+  if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR")) {
+    // The tiles as a live screen lays them out, one camera point in alarm.
+    Plans[1].AlarmesCameras[1] = 1;
+    Voies[1].HeureMouvement = static_cast<std::int32_t>(Horloge);
+    MajAlarmesPlan();
+    CliqueBoutonPlanES(*fenetre_, 0);
+    fenetre_->setGeometry(0, 0, 1280, 800);
+    fenetre_->show();
+    PlaceTuiles();
+    fenetre_->grab().save(QString::fromLocal8Bit(dossier) + "/map-tile.png");
+  }
 
   // Outside live mode the action does nothing.
   ModeLive = 0;
