@@ -335,10 +335,10 @@ void TDClaviers::mouseReleaseEvent(QMouseEvent* event) {
   TimerSauve.start();
 }
 
-void CreeFenetresClaviers() {
+void CreeFenetresClaviers(QWidget* owner) {
   for (int n = 1; n <= kNbFenetresClaviers; ++n) {
     if (FenetresClaviers[n] != nullptr) continue;
-    auto* f = plat::NewForm<TDClaviers>(nullptr);
+    auto* f = plat::NewForm<TDClaviers>(owner);
     f->NumeroFenetre = n;
     // A see-through window must be one from its first show: the form's own colour is the
     // one the window system leaves out.

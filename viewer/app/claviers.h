@@ -112,5 +112,5 @@ class TDClaviers : public plat::Form {
 
 // The windows by number (1..32), filled as they are created; null where none exists.
 extern TDClaviers* FenetresClaviers[kNbFenetresClaviers + 1];
-// Creates the 32 windows, numbered 1..32 in creation order, hidden.
-void CreeFenetresClaviers();
+// Creates the 32 windows, numbered 1..32 in creation order, hidden; they go with their owner.
+void CreeFenetresClaviers(QWidget* owner = nullptr);

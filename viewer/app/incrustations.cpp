@@ -76,23 +76,24 @@ void MontrePaire(QWidget* texte, QWidget* fond) {
 
 // ---- The windows of the families ------------------------------------------------------------
 
-void CreeFenetresMesures() {
+void CreeFenetresMesures(QWidget* owner) {
   for (int i = 1; i <= 32; ++i) {
     if (FenetresMesures[i] != nullptr) continue;
-    auto* f = plat::NewForm<TDMesures>(nullptr);
+    auto* f = plat::NewForm<TDMesures>(owner);
     f->SetIndex(i);
     f->hide();
     FenetresMesures[i] = f;
   }
 }
 
+// The windows live as long as the main window, which deletes them with itself.
 void CreeFenetres(TFenetresIncrustation genre, int) {
   switch (genre) {
     case TFenetresIncrustation::Claviers:
-      CreeFenetresClaviers();
+      CreeFenetresClaviers(LecteurPrincipale);
       return;
     case TFenetresIncrustation::Mesures:
-      CreeFenetresMesures();
+      CreeFenetresMesures(LecteurPrincipale);
       return;
     default:
       // The ticket windows and the multi-view windows belong to their own modules.

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include "settings/common/folders.h"
 #include "tests/viewer/app/events_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
+#include "viewer/app/depot_tuile.h"
+#include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/plan_tuile.h"
 #include "viewer/app/selection_arbre.h"
@@ -378,6 +381,56 @@ TEST_F(PlanTuile, StateIndicatorsTakeTheStatesOfTheirInputs) {
   EvenementEtatEntree(*fenetre_, 3u << 16, 1);
   MajEtatsPlan();
   EXPECT_EQ(Image(ObjetsPlan.Etats[0]), Modele(TModeleIcone::EtatOff));
+}
+
+// The other ways a map reaches a tile: a saved screen's map cell, the camera tree's map dropped
+// on a tile; and a camera point dragged onto a tile.
+TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
+  InstalleFabriquesViewer();
+  InstallePlansViewer();
+  sites_test::Plan enregistrement{.id = 1, .libelle = "Accueil", .image = "accueil.png"};
+  enregistrement.cameras = {{.x = 50, .y = 50, .id = 7}};
+  inst_.WriteFile("DONNEES/plans_v1.dat", sites_test::OctetsPlan(enregistrement));
+  Camera(Plans[0], 7, "Quai", 50, 50);
+  Camera(Plans[1], 9, "Hall", 10, 10);
+  fenetre_->setGeometry(0, 0, 1280, 800);
+  fenetre_->show();
+  DelaisDepot = TDelaisDepot{0, 0};
+
+  // The saved screen's tile 0 is map 0 (10001).
+  for (std::int32_t& c : CamerasTuilesSauvees) c = -1;
+  CamerasTuilesSauvees[0] = 10001;
+  AppliqueMosaique(2, true);
+  ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Quai");
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), fenetre_->Panel[0]);
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->pos(),
+            PositionIconePlan(fenetre_->Image[0], 50, 50));  // placed with the tile
+
+  // Map 1 from the camera tree dropped on tile 3.
+  DetruitObjetsPlan(0);
+  SelectionPlan = 1;
+  RelacheTuile(*fenetre_, 3);
+  EXPECT_EQ(Voies[3].TuilePlan, 1);
+  ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Hall");
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), fenetre_->Panel[3]);
+
+  // Its camera point dragged onto tile 1: the tile shows the camera.
+  QWidget* point = ObjetsPlan.Cameras[0];
+  const QPoint dans(2, 2);
+  const QPoint cible = point->mapFromGlobal(fenetre_->Panel[1]->mapToGlobal(QPoint(40, 40)));
+  QMouseEvent appui(QEvent::MouseButtonPress, dans, point->mapToGlobal(dans), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent relache(QEvent::MouseButtonRelease, cible, point->mapToGlobal(cible), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(point, &appui);
+  EXPECT_EQ(CameraPlanGlissee, 0);
+  QCoreApplication::sendEvent(point, &relache);
+  ASSERT_TRUE(viewer_app_test::Attend([] { return Voies[1].IdCamera == 9; }));
+  EXPECT_STREQ(Voies[1].NomCamera, "Hall");
+  EXPECT_EQ(Voies[1].TuilePlan, 0);
+  EXPECT_EQ(CameraPlanGlissee, -1);
 }
 
 // A floor plan: rooms drawn on a light background.
