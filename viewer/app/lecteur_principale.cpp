@@ -40,6 +40,8 @@
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/main_window_look.h"
+#include "viewer/app/window_tools.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -645,10 +647,7 @@ void TLecteurPrincipale::AppliqueApparence() {
 }
 
 void TLecteurPrincipale::ChargeApparence() {
-  TLook look = LookCourant();
-  LitFichierLook(CheminFichierLook(), look);
-  AffecteLook(look);
-  AppliqueApparence();
+  AppliqueLook(*this);
 }
 
 void TLecteurPrincipale::ChargeImagesSkin() {
@@ -879,6 +878,8 @@ void TLecteurPrincipale::FormCreate() {
     return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
   });
   InstalleEvenementsFenetre(*this);
+  // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
+  InstalleOutilsFenetre(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();

@@ -23,6 +23,9 @@
 #include "settings/common/folders.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/window_tools.h"
+#include "viewer/app/zoom_live.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -168,6 +171,8 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
   env.QualiteMjpeg = std::atomic_ref<std::int32_t>(QualiteMjpeg).load();
   env.TailleReelle = std::atomic_ref<std::uint8_t>(TailleReelle).load() != 0;
   env.MontrerMouvements = MontrerMouvements.load();
+  env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(DerniereSourisTuile).load();
+  env.ZoomVisible = ZoomLiveVisible();
   return env;
 }
 
@@ -285,6 +290,7 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
+  InstalleOutilsViewer();
   // Configuration download, reload and zone alarms.
   ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
   ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;
