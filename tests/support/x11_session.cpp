@@ -229,6 +229,14 @@ void XSession::DoubleClick(const Window& w, QPoint p) {
   Sync();
 }
 
+void XSession::Move(const Window& w, QPoint p) {
+  if (conn_ == nullptr) return;
+  time_ += 1000;
+  Motion(w, p, 0, time_);
+  xcb_flush(conn_);
+  Sync();
+}
+
 void XSession::Drag(const Window& w, QPoint from, QPoint to, int steps) {
   if (conn_ == nullptr) return;
   time_ += 1000;

@@ -70,6 +70,8 @@ class XSession {
   // Two left clicks at p close enough in time to be one double-click. Clicks made apart are
   // never taken for one: each carries a time stamp a second after the one before.
   void DoubleClick(const Window& w, QPoint p);
+  // The pointer moved to p, no button held.
+  void Move(const Window& w, QPoint p);
   // The left button pressed at `from`, the pointer moved in steps to `to`, released there.
   void Drag(const Window& w, QPoint from, QPoint to, int steps = 8);
   // Gives the window the keyboard focus, then types printable ASCII text.

@@ -37,12 +37,16 @@ std::string DansDonnees(const std::string& nom) {
 void Fond(QWidget* w) {
   if (w == nullptr) return;
   CouleurFond(w, LookCouleurFond);
-  // Lists, the tree and edit boxes paint their own area in the base colour.
+  // Lists, the tree and edit boxes paint their own area in the base colour, check boxes and
+  // radio buttons in the button colour.
+  QPalette palette = w->palette();
   if (qobject_cast<QAbstractScrollArea*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
-    QPalette palette = w->palette();
     palette.setColor(QPalette::Base, ColorToQColor(LookCouleurFond));
-    w->setPalette(palette);
   }
+  if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {
+    palette.setColor(QPalette::Button, ColorToQColor(LookCouleurFond));
+  }
+  w->setPalette(palette);
 }
 
 }  // namespace

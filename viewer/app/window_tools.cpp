@@ -133,8 +133,8 @@ void ConstruitMenus(TLecteurPrincipale& f) {
   for (const Item& i : items) {
     QAction* a = Action(&f, i.nom, i.texte);
     a->setShortcut(i.raccourci);
+    // Hidden through its menu, which never shows: a hidden action's shortcut would not work.
     a->setShortcutContext(Qt::WindowShortcut);
-    a->setVisible(false);
     cache->addAction(a);
     f.addAction(a);
     auto action = i.action;
@@ -171,8 +171,10 @@ void Claviervirtuel1Click(TLecteurPrincipale&) {
 
 void LabelInfoNbCamMouseUp(TLecteurPrincipale&, int bouton) {
   if (bouton != Qt::RightButton) return;
+  std::string programme = RepExe;
+  if (!programme.empty() && programme.back() == '/') programme.pop_back();
   plat::process::OpenReported(
-      Local(Format("%.200s\\Documents\\kp9_evolutions.txt", RepExe.c_str())), kCaption);
+      Local(Format("%.200s\\Documents\\kp9_evolutions.txt", programme.c_str())), kCaption);
 }
 
 void CbToujoursVisibleClick(TLecteurPrincipale& f) {

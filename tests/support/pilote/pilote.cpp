@@ -6,6 +6,11 @@
 //   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
 //                              ("ok W H" / "erreur ...")
 //   fenetres                   the visible top-level windows, one "class|title" a line
+//   place NOM                  where the visible widget named NOM (or FENETRE/NOM: in the
+//                              top-level window of that name) is on the screen
+//                              ("ok X Y W H" / "erreur ...")
+//   action NOM                 where the item named NOM of a menu on the screen is
+//                              ("ok X Y W H" / "erreur ...")
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -18,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -41,9 +47,14 @@ void EcritAtomique(const QString& chemin, const QByteArray& octets) {
   QFile::rename(chemin + ".tmp", chemin);
 }
 
-QWidget* WidgetVisible(const QString& nom) {
+// A name "WINDOW/NAME" looks only in the top-level window of that object name.
+QWidget* WidgetVisible(const QString& chemin) {
+  const int barre = chemin.indexOf('/');
+  const QString fenetre = barre >= 0 ? chemin.left(barre) : QString();
+  const QString nom = barre >= 0 ? chemin.mid(barre + 1) : chemin;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     if (!haut->isVisible()) continue;
+    if (!fenetre.isEmpty() && haut->objectName() != fenetre) continue;
     if (haut->objectName() == nom) return haut;
     for (QWidget* w : haut->findChildren<QWidget*>(nom)) {
       if (w->isVisible()) return w;
@@ -101,6 +112,32 @@ QByteArray Image(const QStringList& mots) {
   return "ok " + QByteArray::number(image.width()) + " " + QByteArray::number(image.height());
 }
 
+QByteArray Rectangle(const QRect& r) {
+  return "ok " + QByteArray::number(r.x()) + " " + QByteArray::number(r.y()) + " " +
+         QByteArray::number(r.width()) + " " + QByteArray::number(r.height());
+}
+
+QByteArray Place(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+QByteArray Action(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(haut);
+    if (menu == nullptr || !menu->isVisible()) continue;
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() != mots[1] || !a->isVisible()) continue;
+      const QRect r = menu->actionGeometry(a);
+      return Rectangle(QRect(menu->mapToGlobal(r.topLeft()), r.size()));
+    }
+  }
+  return "erreur action introuvable";
+}
+
 QByteArray Fenetres() {
   QByteArray r;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
@@ -139,6 +176,8 @@ void Tick() {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
     if (mots[0] == "fenetres") reponse = Fenetres();
+    if (mots[0] == "place") reponse = Place(mots);
+    if (mots[0] == "action") reponse = Action(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
   ++Prochaine;

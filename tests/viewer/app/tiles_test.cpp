@@ -406,6 +406,11 @@ TEST_F(Tuiles, AJpegBackgroundIsCopiedAsBmpAndTheLookApplies) {
   EXPECT_EQ(ColorFromQColor(fenetre_->LabelInfoNbCam->palette().color(QPalette::WindowText)),
             CouleurContraste(64));
   EXPECT_EQ(LookBoutonSurvolTo, 4);
+  // The side panels' boxes take the background colour.
+  {
+    const QImage g = fenetre_->CaseAjuster->grab().toImage();
+    EXPECT_EQ(ColorFromQColor(g.pixelColor(g.width() - 3, g.height() / 2)), 16711680);
+  }
 }
 
 // ---- Zoom and multi-view ---------------------------------------------------------------------
