@@ -264,9 +264,10 @@ class TuilesProgramme : public ::testing::Test {
   bool Visible(const char* camera, int minimum = 2000) {
     return Attend([&] { return TacheDe(camera).pixels >= minimum; });
   }
+  // The screen cut to the main window.
   void Garde(const char* nom) {
     if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR"))
-      Ecran().save(QString::fromLocal8Bit(dossier) + "/" + nom);
+      Ecran().copy(principale_->geometry).save(QString::fromLocal8Bit(dossier) + "/" + nom);
   }
   std::string Boites() { return inst_.ReadFile("boites.log"); }
 
@@ -289,7 +290,6 @@ TEST_F(TuilesProgramme, DoubleClicksADragOutAndThePopUpMenuOfTheTiles) {
   Lance({"DIRECT"});
   for (const CameraDemo& c : kCameras) ASSERT_TRUE(Visible(c.nom)) << c.nom;
   const Tache avant = TacheDe("Parking");
-  Garde("viewer-tiles-4.png");
 
   // A double-click on Parking: the one-camera view, and the mosaic kept aside.
   x_->DoubleClick(*principale_, Fen(avant.bornes.center()));
@@ -445,6 +445,18 @@ TEST_F(TuilesProgramme, ScreensSavedAndLoadedInMultiSiteMode) {
     return TacheDe("Caisse").pixels > 4 * 2000 && TacheDe("Entree").pixels == 0;
   })) << "the loaded screen is not shown";
   Garde("viewer-screen-file.png");
+
+  // "Choix d'une cam\xE9ra" in the tile's menu: Quai of Nord, picked in the list of every
+  // site's cameras, replaces Caisse.
+  Menu(TacheDe("Caisse").bornes.center(), "MenuChoixCamera");
+  const auto camera = x_->WaitForTitle(plat::text::Cp1252ToUtf8("Choix d'une cam\xE9ra"));
+  ASSERT_TRUE(camera.has_value()) << "no camera choice";
+  ASSERT_TRUE(x_->WaitForFocus(*camera));
+  x_->Type(*camera, "Q");
+  CliqueWidget("DChoixCameraMultiSite/BoutonOK");
+  ASSERT_TRUE(Attend([&] {
+    return TacheDe("Quai").pixels > 4 * 2000 && TacheDe("Caisse").pixels == 0;
+  })) << "the chosen camera is not shown";
 }
 
 TEST_F(TuilesProgramme, TheLookOfTheFileAndTheHelpAndReleaseNotes) {

@@ -3,6 +3,8 @@
 // (tiles_program_test.cpp) drives the same routines with real clicks.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QAbstractButton>
@@ -35,6 +37,8 @@
 #include "viewer/app/tile_interaction.h"
 #include "viewer/app/tile_snapshot.h"
 #include "viewer/app/view_options.h"
+#include "viewer/app/window_tools.h"
+#include "platform/process/launcher.h"
 #include "viewer/app/zoom_live.h"
 #include "viewer/live/tile_picture.h"
 
@@ -656,6 +660,43 @@ TEST_F(Tuiles, RealSizeAndMultiViewExcludeEachOtherAndFullScreenOnlyEnters) {
   MenuPleinEcranClick(*fenetre_);  // the menu item toggles
   EXPECT_EQ(PleinEcran, 0);
   EXPECT_FALSE(fenetre_->GroupeBoutons->isHidden());
+}
+
+TEST_F(Tuiles, TheShellExplorerOnlyForANamedUserWithTheSystemToolsRight) {
+  // The desktop's opener: a script noting what it opens.
+  inst_.WriteFile("ouvreur", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/ouverts\"\n");
+  ::chmod(inst_.Path("ouvreur").c_str(), 0755);
+  plat::process::SetDocumentOpener(inst_.Path("ouvreur"));
+  auto ouverts = [&] { return inst_.Exists("ouverts") ? inst_.ReadFile("ouverts") : std::string(); };
+  // Anonymous: nothing, not even the history line.
+  ConnexionAnonyme = 1;
+  Explorer1Click(*fenetre_);
+  askManager1Click(*fenetre_);
+  // A named user without the right, then with it but in ZONES mode.
+  ConnexionAnonyme = 0;
+  UtilisateurConnecte = 1;
+  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+  CopieTexte(UtilisateurCourant.Login, "chef");
+  Explorer1Click(*fenetre_);
+  UtilisateurCourant.Administrer = 1;
+  ModeZones = 1;
+  Explorer1Click(*fenetre_);
+  ModeZones = 0;
+  EXPECT_FALSE(inst_.Exists("DONNEES/historique.txt"));
+  Explorer1Click(*fenetre_);
+  ASSERT_TRUE(Attend([&] { return !ouverts().empty(); }));
+  EXPECT_EQ(fs::path(ouverts().substr(0, ouverts().size() - 1)).lexically_normal(),
+            fs::path(inst_.Dir()).lexically_normal());
+  const std::string historique = inst_.ReadFile("DONNEES/historique.txt");
+  EXPECT_NE(historique.find("Utilisation de l'explorateur"), std::string::npos);
+  EXPECT_NE(historique.find("chef"), std::string::npos);
+  // The task manager this system does not have is named in a box; the viewer goes on.
+  boxes_.Answer(dlg::IDOK);
+  askManager1Click(*fenetre_);
+  ASSERT_EQ(boxes_.Shown().size(), 1u);
+  EXPECT_NE(boxes_.Shown()[0].text.find("taskmgr.exe"), std::string::npos);
+  UtilisateurConnecte = 0;
+  plat::process::SetDocumentOpener("xdg-open");
 }
 
 }  // namespace
