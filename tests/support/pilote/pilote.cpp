@@ -11,6 +11,8 @@
 //                              ("ok X Y W H" / "erreur ...")
 //   action NOM                 where the item named NOM of a menu on the screen is
 //                              ("ok X Y W H" / "erreur ...")
+//   exception                  an exception thrown from an event handler of the program
+//                              just after the reply ("ok")
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -32,6 +34,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <stdexcept>
 
 namespace {
 
@@ -178,6 +181,11 @@ void Tick() {
     if (mots[0] == "fenetres") reponse = Fenetres();
     if (mots[0] == "place") reponse = Place(mots);
     if (mots[0] == "action") reponse = Action(mots);
+    if (mots[0] == "exception") {
+      QTimer::singleShot(0, QCoreApplication::instance(),
+                         [] { throw std::runtime_error("exception of the test driver"); });
+      reponse = "ok";
+    }
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
   ++Prochaine;

@@ -145,6 +145,8 @@ class TuilesProgramme : public ::testing::Test {
     inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   }
   void TearDown() override {
+    // A failed case keeps the screen it failed on, to be looked at.
+    if (HasFailure() && x_ && x_->Ok() && principale_) Garde("echec.png");
     if (viewer_.state() != QProcess::NotRunning) {
       viewer_.terminate();
       if (!viewer_.waitForFinished(20000)) viewer_.kill();
@@ -299,13 +301,11 @@ TEST_F(TuilesProgramme, DoubleClicksADragOutAndThePopUpMenuOfTheTiles) {
   Garde("viewer-one-camera.png");
   const std::string gardee = inst_.ReadFile("DONNEES/TMP___KP9.ini");
   EXPECT_EQ(gardee.substr(0, gardee.find("\r\n:101")), "0\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2");
-  // A double-click on the single tile: the mosaic back (a switch within a second of the last
-  // one is ignored, so the operator may have to double-click again).
-  ASSERT_TRUE(Attend([&] {
-    const Tache une = TacheDe("Parking");
-    if (une.pixels > 0) x_->DoubleClick(*principale_, Fen(une.bornes.center()));
-    return Attend([&] { return TacheDe("Entree").pixels > 1000; }, 5000);
-  }));
+  // A double-click on the single tile: the mosaic back. The switch blocks the window and the
+  // screen keeps its last picture meanwhile; once the driver answers, the window is free and
+  // more than the second that separates two switches has passed.
+  ASSERT_TRUE(Ou("place", "Image1").has_value());
+  x_->DoubleClick(*principale_, Fen(TacheDe("Parking").bornes.center()));
   for (const CameraDemo& c : kCameras) ASSERT_TRUE(Visible(c.nom)) << c.nom;
 
   // Quai's picture dragged out to the left of its tile: the tile loses its camera.
@@ -341,10 +341,18 @@ TEST_F(TuilesProgramme, DoubleClicksADragOutAndThePopUpMenuOfTheTiles) {
   // picture's size and the factor.
   const Tache caisse = TacheDe("Caisse");
   Menu(caisse.bornes.center(), "MenuZoom");
-  x_->Move(*principale_, Fen(caisse.bornes.center()));
   const auto zoom = x_->WaitFor([](const Fenetre& w) { return w.title == "(320,240) x 1.0"; });
   ASSERT_TRUE(zoom.has_value()) << "the zoom window shows no picture";
-  EXPECT_GT(Cherche(Ecran().copy(zoom->geometry), Cam("Caisse").couleur).pixels, 1000);
+  // The pointer moved while the menu still held it is not the tile's: it moves until the zoom
+  // window follows it.
+  int pas = 0;
+  EXPECT_TRUE(Attend([&] {
+    x_->Move(*principale_, Fen(caisse.bornes.center() + QPoint(++pas % 2 * 8, 0)));
+    return Attend([&] {
+      const auto w = x_->Refresh(zoom->id);
+      return w && Cherche(Ecran().copy(w->geometry), Cam("Caisse").couleur).pixels > 1000;
+    }, 2000);
+  })) << "the zoom window does not follow the pointer";
   Garde("viewer-zoom.png");
 
   // "Clavier virtuel": the installation's keyboard program of the current folder.
@@ -496,6 +504,13 @@ TEST_F(TuilesProgramme, TheLookOfTheFileAndTheHelpAndReleaseNotes) {
       fs::path(inst_.Path("Documents/kp9_evolutions.txt")).lexically_normal(),
       fs::path(inst_.Path("Documents/kp9_redirorurazur.pdf")).lexically_normal()};
   ASSERT_TRUE(Attend([&] { return ouverts() == attendus; })) << inst_.ReadFile("ouverts");
+
+  // An exception escaping an event handler: no message, the viewer goes on.
+  const std::string boites = Boites();
+  ASSERT_EQ(Commande("exception"), "ok");
+  EXPECT_TRUE(Ou("place", "Titre3").has_value()) << "the viewer stopped answering";
+  EXPECT_EQ(viewer_.state(), QProcess::Running);
+  EXPECT_EQ(Boites(), boites);
 }
 
 }  // namespace
