@@ -467,7 +467,7 @@ TEST_F(TuilesProgramme, ScreensSavedAndLoadedInMultiSiteMode) {
   })) << "the chosen camera is not shown";
 }
 
-TEST_F(TuilesProgramme, TheLookOfTheFileAndTheHelpAndReleaseNotes) {
+TEST_F(TuilesProgramme, TheLookTheHelpTheFullWindowAndAFaultyHandler) {
   Enregistreur();
   EcranSauve(2, {":101", ":102", "-1", "-1"});
   QImage fond(160, 120, QImage::Format_RGB888);
@@ -504,6 +504,19 @@ TEST_F(TuilesProgramme, TheLookOfTheFileAndTheHelpAndReleaseNotes) {
       fs::path(inst_.Path("Documents/kp9_evolutions.txt")).lexically_normal(),
       fs::path(inst_.Path("Documents/kp9_redirorurazur.pdf")).lexically_normal()};
   ASSERT_TRUE(Attend([&] { return ouverts() == attendus; })) << inst_.ReadFile("ouverts");
+
+  // "Plein \xE9cran": the tiles take the whole window; Escape brings the side column back.
+  const int normal = TacheDe("Entree").pixels;
+  CliqueWidget("BoutonMasquer");
+  ASSERT_TRUE(Attend([&] {
+    return TacheDe("Entree").pixels > normal * 5 / 4 &&
+           Commande("place ColonneGauche").rfind("erreur", 0) == 0;
+  })) << "no full-window mosaic";
+  Garde("viewer-full-window.png");
+  ASSERT_TRUE(x_->WaitForFocus(*principale_));
+  x_->Key(*principale_, 0xff1b);
+  EXPECT_TRUE(Ou("place", "ColonneGauche").has_value()) << "Escape left the full window on";
+  EXPECT_TRUE(Attend([&] { return std::abs(TacheDe("Entree").pixels - normal) < normal / 10; }));
 
   // An exception escaping an event handler: no message, the viewer goes on.
   const std::string boites = Boites();
