@@ -229,6 +229,10 @@ void XSession::DoubleClick(const Window& w, QPoint p) {
   Sync();
 }
 
+void XSession::Wheel(const Window& w, QPoint p, bool up) {
+  Click(w, p, up ? 4 : 5);
+}
+
 void XSession::Move(const Window& w, QPoint p) {
   if (conn_ == nullptr) return;
   time_ += 1000;

@@ -74,6 +74,8 @@ class XSession {
   void Move(const Window& w, QPoint p);
   // The left button pressed at `from`, the pointer moved in steps to `to`, released there.
   void Drag(const Window& w, QPoint from, QPoint to, int steps = 8);
+  // One notch of the mouse wheel at p (X buttons 4 and 5), up or down.
+  void Wheel(const Window& w, QPoint p, bool up);
   // Gives the window the keyboard focus, then types printable ASCII text.
   void Type(const Window& w, const std::string& ascii);
   // One key by its keysym (0xff0d Return, 0xff1b Escape), with the focus given first.

@@ -39,6 +39,7 @@
 #include "settings/common/history.h"
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/commandes_operateur.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/main_window_look.h"
 #include "viewer/app/window_tools.h"
@@ -880,6 +881,7 @@ void TLecteurPrincipale::FormCreate() {
   InstalleEvenementsFenetre(*this);
   // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
   InstalleOutilsFenetre(*this);
+  InstalleCommandesOperateur(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();

@@ -23,6 +23,7 @@
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/records/user.h"
+#include "viewer/app/commandes_camera.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/lecteur_principale.h"
@@ -40,10 +41,8 @@
 
 namespace dlg = plat::dialogs;
 
-std::int32_t TuileSelectionnee = 0;
 std::int32_t DerniereSourisTuile = 0;
 std::uint8_t SourisBougee = 0;
-QPoint ClicTuile;
 TZoneSelection ZoneSelection;
 std::uint8_t SelectionEnCours = 0;
 std::uint8_t SelectionFaite = 0;
@@ -51,7 +50,6 @@ std::uint8_t ClicIgnore = 0;
 std::uint8_t ClicDouble = 0;
 std::uint8_t PhotoEnCours = 0;
 TDelaisInteraction DelaisInteraction;
-TModulesInteraction ModulesInteraction;
 
 namespace {
 
@@ -203,7 +201,9 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
     return;
   }
   if (ptz) {
-    if (TTuilesFenetre* tf = TuilesFenetre(f)) tf->TimerPtz.start(DelaisInteraction.Ptz);
+    // One click timer for the tile: the camera commands' own, whose tick moves the camera to
+    // the clicked point unless a double-click came meanwhile.
+    if (TCommandesCamera* c = CommandesCamera(f)) c->TimerPtz.start();
   }
 }
 
@@ -430,13 +430,6 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
 
 // ---- Sound, full window ----------------------------------------------------------------------
 
-void BasculeSonTuile(TLecteurPrincipale& f, int t, bool actif) {
-  if (!DansMosaique(t)) return;
-  f.Son[t]->setVisible(actif);
-  f.NoSon[t]->setVisible(!actif);
-  SousVerrou(t, [&](TVoie& v) { v.SonActif = actif ? 1 : 0; });
-}
-
 void QuittePleinEcran(TLecteurPrincipale& f) {
   PleinEcran = 0;
   f.ColonneGauche->show();
@@ -506,15 +499,6 @@ void DureeCycleChange(TLecteurPrincipale& f) {
 TTuilesFenetre::TTuilesFenetre(TLecteurPrincipale& fenetre)
     : QObject(&fenetre), fenetre_(fenetre) {
   setObjectName("TuilesFenetre");
-  TimerPtz.setObjectName("TimerPtz");
-  TimerPtz.setSingleShot(true);
-  connect(&TimerPtz, &QTimer::timeout, this, [this] {
-    if (ClicDouble != 0) {
-      ClicDouble = 0;
-      return;
-    }
-    if (ModulesInteraction.ActionPtz) ModulesInteraction.ActionPtz(TuileSelectionnee);
-  });
   TimerCycle.setObjectName("TimerCycle");
   connect(&TimerCycle, &QTimer::timeout, this, [this] { TimerCycleTimer(fenetre_); });
 
@@ -528,14 +512,10 @@ TTuilesFenetre::TTuilesFenetre(TLecteurPrincipale& fenetre)
   for (int t = 0; t < kNbTuilesMax; ++t) {
     images_[t] = fenetre.Image[t];
     panels_[t] = fenetre.Panel[t];
-    sons_[t] = fenetre.Son[t];
-    noSons_[t] = fenetre.NoSon[t];
     fenetre.Image[t]->installEventFilter(this);
     fenetre.Image[t]->setMouseTracking(true);
     fenetre.Image[t]->setAcceptDrops(true);
     fenetre.Panel[t]->installEventFilter(this);
-    fenetre.Son[t]->installEventFilter(this);
-    fenetre.NoSon[t]->installEventFilter(this);
   }
   auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), &fenetre);
   echap->setObjectName("RaccourciEchap");
@@ -589,7 +569,6 @@ bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
         if (t == 0 && ClicIgnore != 0) {
           ClicIgnore = 0;
         } else {
-          ClicTuile = p;
           CliqueTuile(f, t);
         }
       }
@@ -627,10 +606,6 @@ bool TTuilesFenetre::eventFilter(QObject* watched, QEvent* event) {
     if (watched == panels_[t]) {
       if (type == QEvent::MouseButtonPress) SelectionneTuile(fenetre_, t);
       return false;
-    }
-    if ((watched == sons_[t] || watched == noSons_[t]) && type == QEvent::MouseButtonRelease) {
-      BasculeSonTuile(fenetre_, t, watched == noSons_[t]);
-      return true;
     }
   }
   return QObject::eventFilter(watched, event);

@@ -14,6 +14,7 @@
 // pause (DelaisInteraction) let its threads leave it.
 #pragma once
 
+#include "viewer/app/commandes_camera.h"
 #include <QObject>
 #include <QPoint>
 #include <QTimer>
@@ -25,16 +26,12 @@ class TLecteurPrincipale;
 
 // ---- Globals of the tile routines ---------------------------------------------------------
 
-// The tile last clicked or pressed (0..15): read by the pan-tilt-zoom window, the zoom
-// window, the talk menu and the snapshot.
-extern std::int32_t TuileSelectionnee;
+// TuileSelectionnee, the tile last clicked or pressed, and ClicTuile, the point of that click,
+// are the camera commands' (commandes_camera.h).
 // Tile number (1..16) of the last pointer move over a tile picture; 0 before any.
 extern std::int32_t DerniereSourisTuile;
 // Set at each such move; the display timer clears it.
 extern std::uint8_t SourisBougee;
-// The pointer position of the last click on a tile picture, in that picture's pixels (the
-// pan-tilt-zoom move to a point reads it).
-extern QPoint ClicTuile;
 
 // The rectangle drawn on the one-camera layout: corners in picture pixels and in control
 // pixels.
@@ -51,7 +48,6 @@ extern std::uint8_t PhotoEnCours;      // a snapshot is being written: the cycle
 
 // Pauses of the tile routines, in milliseconds (tests shorten them).
 struct TDelaisInteraction {
-  int Ptz = 250;           // TimerPtz
   int ArretVoieUne = 500;  // one-camera view: after channel 0 stopped
   int VueUne = 1000;       // one-camera view: after the one-tile layout
   int ArretCycle = 250;    // cycle: after the channels stopped
@@ -59,14 +55,6 @@ struct TDelaisInteraction {
   int Bascule = 1000;      // a second switch within this time is ignored
 };
 extern TDelaisInteraction DelaisInteraction;
-
-// What the tile routines reach in modules of other owners; an empty hook does nothing.
-struct TModulesInteraction {
-  // The tick of TimerPtz for the tile (not after a double-click): the pan-tilt-zoom window or
-  // the move to the clicked point (ClicTuile).
-  std::function<void(int tuile)> ActionPtz;
-};
-extern TModulesInteraction ModulesInteraction;
 
 // The rights entry of the logged-in user for a camera, null when the user has none.
 struct TDroitCamera;
@@ -80,7 +68,6 @@ void AppuiTuile(TLecteurPrincipale& f, int bouton, int tuile);
 // numero: tile number 1..16; x, y in the tile picture's pixels.
 void DeplaceSourisTuile(TLecteurPrincipale& f, int numero, int x, int y);
 void BasculeUneCamera(TLecteurPrincipale& f, int tuile);
-void BasculeSonTuile(TLecteurPrincipale& f, int tuile, bool actif);
 void QuittePleinEcran(TLecteurPrincipale& f);
 void AfficheRectangleZone(TLecteurPrincipale& f);
 void MasqueRectangleZone(TLecteurPrincipale& f);
@@ -105,7 +92,6 @@ class TTuilesFenetre : public QObject {
  public:
   explicit TTuilesFenetre(TLecteurPrincipale& fenetre);
 
-  QTimer TimerPtz;    // one-shot, 250 ms
   QTimer TimerCycle;  // the predefined screens in turn
   QFrame* RectangleZone;  // the rectangle over tile 1
   // The cycle is on (the timer runs only while its period is above 0).
@@ -122,8 +108,6 @@ class TTuilesFenetre : public QObject {
   // being destroyed, when its own fields are no longer to be read.
   QObject* images_[16] = {};
   QObject* panels_[16] = {};
-  QObject* sons_[16] = {};
-  QObject* noSons_[16] = {};
   // The release after a double-click is not a click.
   bool apresDouble_ = false;
   // The press that started a rectangle on tile 1 (its release ends it).

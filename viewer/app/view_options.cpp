@@ -36,7 +36,6 @@
 
 std::uint8_t SonTempsReel = 0;
 std::uint8_t DirectActifSauve[16] = {};
-std::uint8_t GestionJoystick = 0;
 std::uint8_t FlagDebugStatistiques = 0;
 TDelaisOptionsVue DelaisOptionsVue;
 TModulesOptionsVue ModulesOptionsVue;
@@ -361,8 +360,6 @@ TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fen
   connect(toutSon, &QToolButton::clicked, this, [this] { BoutonToutSonClick(fenetre_); });
   connect(CaseSonTempsReel, &QCheckBox::clicked, this,
           [this] { SonTempsReel = CaseSonTempsReel->isChecked() ? 1 : 0; });
-  connect(CbFlagGestionJoystick, &QCheckBox::clicked, this,
-          [this] { GestionJoystick = CbFlagGestionJoystick->isChecked() ? 1 : 0; });
   connect(FlagDebug, &QCheckBox::clicked, this,
           [this] { FlagDebugStatistiques = FlagDebug->isChecked() ? 1 : 0; });
   connect(f.FMjpeg, &QSlider::valueChanged, this, [this] { FMjpegChange(fenetre_); });

@@ -22,7 +22,6 @@ class TLecteurPrincipale;
 extern std::uint8_t SonTempsReel;  // copy of "Live Temps R\xE9el": read by the live sound
 // Live flags of the tiles' channels kept while the slow-link quality reconnects them.
 extern std::uint8_t DirectActifSauve[16];
-extern std::uint8_t GestionJoystick;         // the joystick drives the camera while set
 extern std::uint8_t FlagDebugStatistiques;  // the statistics panel adds its details
 
 // Pauses, in milliseconds (tests shorten them).
