@@ -19,6 +19,8 @@
 #include "viewer/app/fenetre_ptz.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/tile_snapshot.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -67,46 +69,6 @@ TImageTuile* ImageNommee(int numero) {
   TLecteurPrincipale* f = FenetreCourante;
   if (f == nullptr || numero < 1 || numero > kNbTuilesMax) return nullptr;
   return static_cast<TImageTuile*>(f->Image[numero - 1]);
-}
-
-// The picture control's picture as a JPEG under the default name, in the fixed export folder
-// or else the program folder; said to the operator once written.
-void EnregistrePhotoParDefaut(std::int32_t tuile, const std::string& nom) {
-  std::int32_t emplacement = tuile;
-  if (VerrouVoie(tuile) == 0) {
-    if (Voies[tuile].EmplacementAffichage >= 0) emplacement = Voies[tuile].EmplacementAffichage;
-    LibereVoie(tuile);
-  }
-  TImageTuile* image = ImageNommee(emplacement + 1);
-  if (image == nullptr || !image->APicture()) return;
-  QByteArray bmp;
-  {
-    QBuffer tampon(&bmp);
-    tampon.open(QIODevice::WriteOnly);
-    if (!image->Picture().save(&tampon, "BMP")) return;
-  }
-  std::string jpeg(static_cast<std::size_t>(bmp.size()), '\0');
-  std::int32_t longueur = 0;
-  if (ConvertitBmpEnJpeg(reinterpret_cast<const std::uint8_t*>(bmp.constData()),
-                         static_cast<std::int32_t>(bmp.size()),
-                         reinterpret_cast<std::uint8_t*>(jpeg.data()), longueur,
-                         static_cast<std::int32_t>(jpeg.size())) != 0 ||
-      longueur > static_cast<std::int32_t>(jpeg.size())) {
-    return;
-  }
-  jpeg.resize(static_cast<std::size_t>(longueur));
-  std::string dossier = RepExe;
-  while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
-  if (ExportForce != 0) dossier.assign(RepExportForce, strnlen(RepExportForce, sizeof RepExportForce));
-  const std::string chemin =
-      plat::paths::Local(Format("%.200s\\%.100s", dossier.c_str(), nom.c_str()));
-  std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
-  if (fichier == nullptr) return;
-  const bool ecrit = std::fwrite(jpeg.data(), 1, jpeg.size(), fichier) == jpeg.size();
-  if (std::fclose(fichier) != 0 || !ecrit) return;
-  plat::dialogs::ShowMessage("La photo est enregistr\xE9"
-                             "e",
-                             "Enregistreur Vid\xE9o", plat::dialogs::MB_OK);
 }
 
 // Zoom of the current tile, with the checks of a wheel notch or a joystick request.
@@ -164,23 +126,6 @@ std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::in
   return 0;
 }
 
-std::int32_t ConvertitBmpEnJpeg(const std::uint8_t* bmp, std::int32_t bmpLength,
-                                std::uint8_t* out, std::int32_t& outLength,
-                                std::int32_t outCapacity) {
-  if (bmp == nullptr || bmpLength <= 0) return -1;
-  QImage image;
-  if (!image.loadFromData(bmp, bmpLength, "BMP")) return -1;
-  QByteArray jpeg;
-  QBuffer tampon(&jpeg);
-  tampon.open(QIODevice::WriteOnly);
-  if (!image.save(&tampon, "JPG", 50)) return -1;
-  outLength = static_cast<std::int32_t>(jpeg.size());
-  if (out != nullptr && outLength <= outCapacity) {
-    std::memcpy(out, jpeg.constData(), static_cast<std::size_t>(outLength));
-  }
-  return 0;
-}
-
 void CommandeEnregistrement(std::int32_t tuile, bool debut) {
   if (ModeZones != 0 || !TuileValide(tuile)) return;
   if (!DroitCameraVoie(tuile, kDroitEnregistrement)) return;
@@ -213,7 +158,11 @@ void PhotoTuile(std::int32_t tuile) {
   if (ModulesCommandesCamera.EnregistrePhotoLive) {
     ModulesCommandesCamera.EnregistrePhotoLive(tuile, nom);
   } else {
-    EnregistrePhotoParDefaut(tuile, nom);
+    if (FenetreCourante == nullptr) return;
+    TuileSelectionnee = tuile;
+    PhotoEnCours = 1;
+    EnregistrePhoto(*FenetreCourante, nom, false);
+    PhotoEnCours = 0;
   }
   Historique("Enregistrement Photo Monitoring", tuile, "");
 }

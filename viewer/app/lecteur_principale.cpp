@@ -43,6 +43,8 @@
 #include "viewer/app/evenements.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/plan_tuile.h"
+#include "viewer/app/main_window_look.h"
+#include "viewer/app/window_tools.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -648,10 +650,7 @@ void TLecteurPrincipale::AppliqueApparence() {
 }
 
 void TLecteurPrincipale::ChargeApparence() {
-  TLook look = LookCourant();
-  LitFichierLook(CheminFichierLook(), look);
-  AffecteLook(look);
-  AppliqueApparence();
+  AppliqueLook(*this);
 }
 
 void TLecteurPrincipale::ChargeImagesSkin() {
@@ -882,6 +881,8 @@ void TLecteurPrincipale::FormCreate() {
     return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
   });
   InstalleEvenementsFenetre(*this);
+  // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
+  InstalleOutilsFenetre(*this);
   InstalleCommandesOperateur(*this);
   InstallePlanFenetre(*this);
   InstalleIncrustationsFenetre(*this);

@@ -25,6 +25,9 @@
 #include "viewer/app/evenements.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/plan_tuile.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/window_tools.h"
+#include "viewer/app/zoom_live.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -198,6 +201,8 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
   env.QualiteMjpeg = std::atomic_ref<std::int32_t>(QualiteMjpeg).load();
   env.TailleReelle = std::atomic_ref<std::uint8_t>(TailleReelle).load() != 0;
   env.MontrerMouvements = MontrerMouvements.load();
+  env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(DerniereSourisTuile).load();
+  env.ZoomVisible = ZoomLiveVisible();
   return env;
 }
 
@@ -324,6 +329,7 @@ void InstalleFabriquesViewer() {
   InstalleEvenementsViewer();
   InstallePlansViewer();
   InstalleIncrustationsViewer();
+  InstalleOutilsViewer();
   // Configuration download, reload and zone alarms.
   ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
   ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;

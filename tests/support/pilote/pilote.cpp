@@ -6,6 +6,13 @@
 //   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
 //                              ("ok W H" / "erreur ...")
 //   fenetres                   the visible top-level windows, one "class|title" a line
+//   place NOM                  where the visible widget named NOM (or FENETRE/NOM: in the
+//                              top-level window of that name) is on the screen
+//                              ("ok X Y W H" / "erreur ...")
+//   action NOM                 where the item named NOM of a menu on the screen is
+//                              ("ok X Y W H" / "erreur ...")
+//   exception                  an exception thrown from an event handler of the program
+//                              just after the reply ("ok")
 //   position NOM               the screen rectangle of the visible widget named NOM
 //                              ("ok X Y W H"), for the test to click there as a user would
 //   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
@@ -24,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -32,6 +40,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <stdexcept>
 
 #include <SDL2/SDL.h>
 
@@ -49,9 +58,14 @@ void EcritAtomique(const QString& chemin, const QByteArray& octets) {
   QFile::rename(chemin + ".tmp", chemin);
 }
 
-QWidget* WidgetVisible(const QString& nom) {
+// A name "WINDOW/NAME" looks only in the top-level window of that object name.
+QWidget* WidgetVisible(const QString& chemin) {
+  const int barre = chemin.indexOf('/');
+  const QString fenetre = barre >= 0 ? chemin.left(barre) : QString();
+  const QString nom = barre >= 0 ? chemin.mid(barre + 1) : chemin;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     if (!haut->isVisible()) continue;
+    if (!fenetre.isEmpty() && haut->objectName() != fenetre) continue;
     if (haut->objectName() == nom) return haut;
     for (QWidget* w : haut->findChildren<QWidget*>(nom)) {
       if (w->isVisible()) return w;
@@ -107,6 +121,32 @@ QByteArray Image(const QStringList& mots) {
   const QPixmap image = w->grab();
   if (!image.save(mots[2], "PNG")) return "erreur enregistrement";
   return "ok " + QByteArray::number(image.width()) + " " + QByteArray::number(image.height());
+}
+
+QByteArray Rectangle(const QRect& r) {
+  return "ok " + QByteArray::number(r.x()) + " " + QByteArray::number(r.y()) + " " +
+         QByteArray::number(r.width()) + " " + QByteArray::number(r.height());
+}
+
+QByteArray Place(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+QByteArray Action(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(haut);
+    if (menu == nullptr || !menu->isVisible()) continue;
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() != mots[1] || !a->isVisible()) continue;
+      const QRect r = menu->actionGeometry(a);
+      return Rectangle(QRect(menu->mapToGlobal(r.topLeft()), r.size()));
+    }
+  }
+  return "erreur action introuvable";
 }
 
 QByteArray Position(const QStringList& mots) {
@@ -178,6 +218,13 @@ void Tick() {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
     if (mots[0] == "fenetres") reponse = Fenetres();
+    if (mots[0] == "place") reponse = Place(mots);
+    if (mots[0] == "action") reponse = Action(mots);
+    if (mots[0] == "exception") {
+      QTimer::singleShot(0, QCoreApplication::instance(),
+                         [] { throw std::runtime_error("exception of the test driver"); });
+      reponse = "ok";
+    }
     if (mots[0] == "position") reponse = Position(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
