@@ -71,6 +71,10 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     Ferme(f);
     return;
   }
+  // 3. The tiles' DirectX graphs.
+  if (ModeDirectX != 0 && ModulesFenetrePrincipale.ConstruitGraphesDirectX) {
+    ModulesFenetrePrincipale.ConstruitGraphesDirectX();
+  }
   // 6. Logon.
   bool personne = false;
   if (ModeHeberge != 0 && ConfigurationTelechargee != 0) {

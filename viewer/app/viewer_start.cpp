@@ -21,6 +21,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/live/cpu_meter.h"
@@ -295,6 +296,7 @@ void InstalleFabriquesViewer() {
     }
   };
   ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
+  InstalleAffichageDirectX();
 }
 
 bool DemarrageViewerTermine() {
@@ -309,6 +311,7 @@ void DemarrageViewer(const std::string& ligneCommande) {
 
   ConstruitRepertoiresViewer();
   LitChoixDirectX(ModeDirectX);
+  ControleAffichageDirectX();
   LitLigneCommandeViewer(ligneCommande);
   CreeRepertoiresViewer();
   LitCopiesEnregistreur();
