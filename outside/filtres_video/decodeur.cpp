@@ -190,11 +190,23 @@ class TDecodeur final : public TBCBaseFilter {
     // slices. As long as every picture came whole, each sample is decoded at once; once a
     // sample continues the picture of the one before, samples are gathered until the next
     // picture begins (one sample later).
+    // A sample may also hold several pictures (a key picture is cut at least 400 bytes
+    // long): each goes to the decoder on its own.
+    std::int32_t debut = 0;
+    while (debut < n) {
+      const std::int32_t fin = FinImage(donnees, n, debut);
+      Remet(donnees + debut, fin - debut);
+      debut = fin;
+    }
+    return S_OK;
+  }
+
+  void Remet(const std::uint8_t* donnees, std::int32_t n) {
     const TDebutSample d = AnalyseSample(donnees, n);
     if (!plusieursTranches_) {
       if (!(d.tranche && d.premierMacrobloc > 0)) {
         DecodePaquet(donnees, n);
-        return S_OK;
+        return;
       }
       plusieursTranches_ = true;
     }
@@ -206,7 +218,25 @@ class TDecodeur final : public TBCBaseFilter {
     }
     enAttente_.insert(enAttente_.end(), donnees, donnees + n);
     trancheEnAttente_ = trancheEnAttente_ || d.tranche;
-    return S_OK;
+  }
+
+  // Where the picture that starts at `debut` ends: at the start code (its leading zero
+  // included) of the first unit after a slice that opens a new picture, else at n.
+  static std::int32_t FinImage(const std::uint8_t* d, std::int32_t n, std::int32_t debut) {
+    bool trancheVue = false;
+    for (std::int32_t i = debut; i + 3 < n; ++i) {
+      if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1) continue;
+      const int type = d[i + 3] & 0x1F;
+      const bool tranche = type == 1 || type == 5;
+      if (trancheVue) {
+        const bool ouvre = type == 6 || type == 7 || type == 8 || type == 9 ||
+                           (tranche && AnalyseSample(d + i, n - i).premierMacrobloc == 0);
+        if (ouvre) return (i > debut && d[i - 1] == 0) ? i - 1 : i;
+      }
+      trancheVue = trancheVue || tranche;
+      i += 2;
+    }
+    return n;
   }
 
  private:
