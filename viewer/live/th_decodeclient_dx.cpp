@@ -97,7 +97,6 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
         if (ModulesDirectX.ReconnecteGraphe) ModulesDirectX.ReconnecteGraphe(true, tuile, codec);
       });
   if (!fait) return;
-  connecte_ = true;
   etatMontre_ = 1;  // the activation shows the control
   Log("DX : CONNEXION");
   VideTravail();
@@ -106,11 +105,13 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
     Synchronize([tuile] { PlaceImageTuile(tuile); });
     deconnecteDefaut_ = false;
   }
+  // After the activation the thread starts again from fresh bytes.
   const int voie = Voie();
   if (VerrouVoie(voie) == 0) {
     if (TH_TransportClient* t = ThTransport[voie]) t->RemplissageReception = 0;
     LibereVoie(voie);
   }
+  connecte_ = true;
 }
 
 void TH_DecodeClientDX::Desactive() {

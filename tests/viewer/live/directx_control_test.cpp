@@ -138,7 +138,12 @@ TEST_P(BlancDirectX, ClearShowsEveryPieceOfTheBlankPicture) {
 INSTANTIATE_TEST_SUITE_P(Codecs, BlancDirectX,
                          ::testing::Values(CasBlanc{kCodecDXH264, 4, 640, 480},
                                            CasBlanc{kCodecDXMpeg4, 1, 320, 240},
-                                           CasBlanc{kCodecDXMjpeg, 1, 320, 240}));
+                                           CasBlanc{kCodecDXMjpeg, 1, 320, 240}),
+                         [](const auto& i) {
+                           return std::string(i.param.codec == kCodecDXH264    ? "H264"
+                                              : i.param.codec == kCodecDXMpeg4 ? "MPEG4"
+                                                                               : "MJPEG");
+                         });
 
 TEST_F(ControleDirectX, SetZoomSetsTheSourceRectangleInPercentOfThePicture) {
   ASSERT_TRUE(controle_->ConstruitGraph(kCodecDXH264));
