@@ -755,10 +755,8 @@ void TLecteurPrincipale::ChoixAffichage() {
 }
 
 void ControleAffichageDirectX() {
-  if (ModeDirectX == 0) return;
-  if (!ModulesFenetrePrincipale.AffichageDirectX ||
-      (ModulesFenetrePrincipale.AffichageDirectXPossible &&
-       !ModulesFenetrePrincipale.AffichageDirectXPossible(true))) {
+  if (ModeDirectX != 0 && ModulesFenetrePrincipale.AffichageDirectXPossible &&
+      !ModulesFenetrePrincipale.AffichageDirectXPossible(true)) {
     ModeDirectX = 0;
   }
 }

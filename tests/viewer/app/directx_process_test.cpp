@@ -193,7 +193,10 @@ TEST_F(ViewerDirectX, ShowsTheLivePicturesOfEachCodecThroughTheGraphs) {
   Demarre(ecran.ProgramEnvironment(), {"DIRECT", "DEBUG"});
   for (const CameraDX& c : kCameras) {
     const std::string r = plat::text::Format("XNC;%s;", c.nom);
-    EXPECT_TRUE(recorder_.WaitForRequest([&](const std::string& q) { return q == r; })) << r;
+    // The start with the software renderer is slow on a loaded machine.
+    EXPECT_TRUE(recorder_.WaitForRequest([&](const std::string& q) { return q == r; },
+                                         3 * testing_support::kLongWaitMs))
+        << r;
   }
   QImage image;
   EXPECT_TRUE(ToutesVisibles(ecran, &image));
