@@ -1,6 +1,7 @@
 #include "viewer/app/affichage_directx.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QThread>
 #include <QWidget>
 #include <cstdio>
@@ -30,6 +31,8 @@
 #include "viewer/live/tile_picture.h"
 
 namespace dlg = plat::dialogs;
+
+int DelaisPhotoDirectX = 500;
 using plat::text::Format;
 
 namespace {
@@ -217,6 +220,17 @@ void ArreteGraphesDirectX() {
     TQSDirectX2* c = ControlesDirectX[t].load();
     if (c != nullptr && GrapheTuile[t] != 0) c->Stop();
   }
+}
+
+bool PhotoControleDirectX(int tuile, QImage& photo) {
+  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0) {
+    return false;
+  }
+  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  if (c == nullptr) return false;
+  QThread::msleep(DelaisPhotoDirectX);
+  c->Snapshot(photo);
+  return !photo.isNull();
 }
 
 void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+class QImage;
 class QWidget;
 
 void InstalleAffichageDirectX();
@@ -36,6 +37,12 @@ std::int32_t CodecDemarrageDirectX();
 void ConstruitGraphesDirectX();
 void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera);
 void ArreteGraphesDirectX();
+
+// The picture of a tile's control for the photo command: only when the tile's graph exists;
+// after a pause that lets the graph show the newest picture, the control's window. False
+// when there is nothing to copy.
+bool PhotoControleDirectX(int tuile, QImage& photo);
+extern int DelaisPhotoDirectX;  // the pause, in milliseconds
 
 // Step of PlaceImageTuile for the tile's control (caller holds the channel lock).
 void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,

@@ -16,10 +16,12 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/history.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/fenetre_ptz.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -77,13 +79,20 @@ void EnregistrePhotoParDefaut(std::int32_t tuile, const std::string& nom) {
     if (Voies[tuile].EmplacementAffichage >= 0) emplacement = Voies[tuile].EmplacementAffichage;
     LibereVoie(tuile);
   }
-  TImageTuile* image = ImageNommee(emplacement + 1);
-  if (image == nullptr || !image->APicture()) return;
+  QImage photo;
+  if (ModeDirectX != 0) {
+    // The accelerated display: the tile's control as the operator sees it.
+    if (!PhotoControleDirectX(emplacement, photo)) return;
+  } else {
+    TImageTuile* image = ImageNommee(emplacement + 1);
+    if (image == nullptr || !image->APicture()) return;
+    photo = image->Picture();
+  }
   QByteArray bmp;
   {
     QBuffer tampon(&bmp);
     tampon.open(QIODevice::WriteOnly);
-    if (!image->Picture().save(&tampon, "BMP")) return;
+    if (!photo.save(&tampon, "BMP")) return;
   }
   std::string jpeg(static_cast<std::size_t>(bmp.size()), '\0');
   std::int32_t longueur = 0;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QProcess>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -136,8 +137,14 @@ class ViewerDirectX : public ::testing::Test {
     env.insert("KP9_COM_REGISTRY", QString::fromStdString(registre_));
     env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boxes.log")));
     env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
-    // Mesa's software renderer keeps memory to the end of the process.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    // Mesa's software renderer keeps memory to the end of the process (leak check off below).
+    // The test driver, to find the tile's icons on the screen.
+    pilote_ = inst_.Path("pilote");
+    std::filesystem::create_directories(pilote_);
+    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
+    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
     viewer_.setProcessEnvironment(env);
     viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
@@ -146,6 +153,41 @@ class ViewerDirectX : public ::testing::Test {
   }
 
   void TearDown() override { Arrete(); }
+
+  std::string Commande(const std::string& texte) {
+    const int n = ++numero_;
+    const std::string base = pilote_ + "/commande-" + std::to_string(n);
+    testing_support::WriteAll(base + ".tmp", texte);
+    std::filesystem::rename(base + ".tmp", base);
+    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
+    if (!testing_support::WaitUntil([&] { return std::filesystem::exists(reponse); })) return {};
+    return testing_support::ReadAll(reponse);
+  }
+
+  // The screen rectangle of a visible widget of the program.
+  bool Position(const std::string& nom, QRect& r) {
+    std::string reponse;
+    testing_support::WaitUntil([&] {
+      reponse = Commande("position " + nom);
+      return reponse.rfind("ok ", 0) == 0;
+    });
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(reponse.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return false;
+    r = QRect(x, y, w, h);
+    return true;
+  }
+
+  // The photos of a camera the program wrote into its folder.
+  std::vector<std::string> Photos(const std::string& camera) {
+    std::vector<std::string> photos;
+    for (const auto& e : std::filesystem::directory_iterator(inst_.Dir())) {
+      const std::string nom = e.path().filename().string();
+      if (nom.rfind(camera + " ", 0) == 0 && e.path().extension() == ".jpg") {
+        photos.push_back(e.path().string());
+      }
+    }
+    return photos;
+  }
 
   // Before the screen goes.
   void Arrete() {
@@ -184,6 +226,8 @@ class ViewerDirectX : public ::testing::Test {
   std::map<std::string, std::string> flux_;
   peers::RecorderPeer recorder_;
   std::string registre_;
+  std::string pilote_;
+  int numero_ = 0;
   QProcess viewer_;
 };
 
@@ -211,6 +255,22 @@ TEST_F(ViewerDirectX, ShowsTheLivePicturesOfEachCodecThroughTheGraphs) {
         << journal;
   }
   EXPECT_EQ(journal.find("ECHEC"), std::string::npos) << journal;
+
+  // The tile's photo icon: the picture is the control's window, as drawn by the graph.
+  const auto principale = ecran.WaitForTitle("Monitoring", 60000);
+  ASSERT_TRUE(principale.has_value());
+  QRect icone;
+  ASSERT_TRUE(Position("Photo1", icone));
+  ecran.Click(*principale, icone.center() - principale->geometry.topLeft());
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    return !Photos("Entree").empty() &&
+           inst_.ReadFile("boxes.log").find("La photo est enregistr") != std::string::npos;
+  }));
+  const QImage photo(QString::fromStdString(Photos("Entree").front()));
+  ASSERT_FALSE(photo.isNull());
+  EXPECT_GT(PixelsProches(photo, kCameras[0].couleur), photo.width() * photo.height() / 8)
+      << photo.width() << "x" << photo.height();
+  EXPECT_EQ(PixelsProches(photo, kCameras[1].couleur), 0);
   Arrete();
 }
 
