@@ -37,6 +37,13 @@ TH_DecodeClientDX::~TH_DecodeClientDX() {
   // The loop uses this class's members: it ends before they go.
   Terminate();
   WaitFor();
+  // A picture still pending at a push source points into the hand-off buffer, which goes
+  // now: it is waited for or withdrawn. Only controls still in the tables are touched (a
+  // control that is gone has taken its graph with it).
+  for (int t = 0; t < kNbTuilesMax && controleRemis_ != nullptr; ++t) {
+    if (ControlesDirectX[t].load() == controleRemis_) controleRemis_->AttendPrise();
+  }
+  if (zoomRemis_ != nullptr && ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
 }
 
 void TH_DecodeClientDX::Log(const char* texte) {
@@ -157,6 +164,7 @@ bool TH_DecodeClientDX::Remet(TQSDirectX2* controle, std::int32_t debut, std::in
     std::memcpy(tamponRemise_.get(), TamponTravail.get() + debut, std::size_t(longueur));
     longueurRemise_ = longueur;
     controle->SetPointeur(tamponRemise_.get(), &longueurRemise_);
+    controleRemis_ = controle;
     ++nbRemises_;
 
     const bool zoomSuit = ModulesDirectX.ZoomVisible && ModulesDirectX.ZoomVisible() &&

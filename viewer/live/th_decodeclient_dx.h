@@ -64,6 +64,7 @@ class TH_DecodeClientDX : public TH_DecodeClient {
   std::int32_t rates_ = 0;
   std::int32_t finConsommee_ = 0;
   bool zoomAlimente_ = false;
+  TQSDirectX2* controleRemis_ = nullptr;  // the tile control that got the last picture
   TQSDirectX2* zoomRemis_ = nullptr;  // the zoom control that holds the last picture
   int etatMontre_ = -1;  // 1 control shown, 0 picture shown, -1 not asked yet
   int tuileMontree_ = -1;

@@ -23,7 +23,7 @@ TLectureDirectX::TLectureDirectX(int voie, const DelaisLectureDirectX& delais)
 TLectureDirectX::~TLectureDirectX() {
   // The push source must not read the buffer once it is gone.
   if (TQSDirectX2* c = ControleCible()) c->AttendPrise();
-  if (zoomRemis_ != nullptr) zoomRemis_->AttendPrise();
+  if (zoomRemis_ != nullptr && ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
 }
 
 TQSDirectX2* TLectureDirectX::ControleCible() const {
