@@ -16,12 +16,13 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/history.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/fenetre_ptz.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
 #include "viewer/app/tile_interaction.h"
-#include "viewer/app/tile_snapshot.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -69,6 +70,53 @@ TImageTuile* ImageNommee(int numero) {
   TLecteurPrincipale* f = FenetreCourante;
   if (f == nullptr || numero < 1 || numero > kNbTuilesMax) return nullptr;
   return static_cast<TImageTuile*>(f->Image[numero - 1]);
+}
+
+// The picture control's picture as a JPEG under the default name, in the fixed export folder
+// or else the program folder; said to the operator once written.
+void EnregistrePhotoParDefaut(std::int32_t tuile, const std::string& nom) {
+  std::int32_t emplacement = tuile;
+  if (VerrouVoie(tuile) == 0) {
+    if (Voies[tuile].EmplacementAffichage >= 0) emplacement = Voies[tuile].EmplacementAffichage;
+    LibereVoie(tuile);
+  }
+  QImage photo;
+  if (ModeDirectX != 0) {
+    // The accelerated display: the tile's control as the operator sees it.
+    if (!PhotoControleDirectX(emplacement, photo)) return;
+  } else {
+    TImageTuile* image = ImageNommee(emplacement + 1);
+    if (image == nullptr || !image->APicture()) return;
+    photo = image->Picture();
+  }
+  QByteArray bmp;
+  {
+    QBuffer tampon(&bmp);
+    tampon.open(QIODevice::WriteOnly);
+    if (!photo.save(&tampon, "BMP")) return;
+  }
+  std::string jpeg(static_cast<std::size_t>(bmp.size()), '\0');
+  std::int32_t longueur = 0;
+  if (ConvertitBmpEnJpeg(reinterpret_cast<const std::uint8_t*>(bmp.constData()),
+                         static_cast<std::int32_t>(bmp.size()),
+                         reinterpret_cast<std::uint8_t*>(jpeg.data()), longueur,
+                         static_cast<std::int32_t>(jpeg.size())) != 0 ||
+      longueur > static_cast<std::int32_t>(jpeg.size())) {
+    return;
+  }
+  jpeg.resize(static_cast<std::size_t>(longueur));
+  std::string dossier = RepExe;
+  while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
+  if (ExportForce != 0) dossier.assign(RepExportForce, strnlen(RepExportForce, sizeof RepExportForce));
+  const std::string chemin =
+      plat::paths::Local(Format("%.200s\\%.100s", dossier.c_str(), nom.c_str()));
+  std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
+  if (fichier == nullptr) return;
+  const bool ecrit = std::fwrite(jpeg.data(), 1, jpeg.size(), fichier) == jpeg.size();
+  if (std::fclose(fichier) != 0 || !ecrit) return;
+  plat::dialogs::ShowMessage("La photo est enregistr\xE9"
+                             "e",
+                             "Enregistreur Vid\xE9o", plat::dialogs::MB_OK);
 }
 
 // Zoom of the current tile, with the checks of a wheel notch or a joystick request.
@@ -158,11 +206,7 @@ void PhotoTuile(std::int32_t tuile) {
   if (ModulesCommandesCamera.EnregistrePhotoLive) {
     ModulesCommandesCamera.EnregistrePhotoLive(tuile, nom);
   } else {
-    if (FenetreCourante == nullptr) return;
-    TuileSelectionnee = tuile;
-    PhotoEnCours = 1;
-    EnregistrePhoto(*FenetreCourante, nom, false);
-    PhotoEnCours = 0;
+    EnregistrePhotoParDefaut(tuile, nom);
   }
   Historique("Enregistrement Photo Monitoring", tuile, "");
 }

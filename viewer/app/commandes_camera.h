@@ -84,8 +84,9 @@ void MoletteZoom(bool haut);
 void TimerZoomTimer();
 
 // The modules these commands reach. The picture-saving function without a file dialog:
-// given the tile and the file name; empty: the tile snapshot's own saving (a JPEG under that
-// name in the fixed export folder or the program folder).
+// given the tile and the file name; empty: the picture control's picture is written as a
+// JPEG under that name in the fixed export folder (when the recorder fixes one) or the
+// program folder.
 struct TModulesCommandesCamera {
   std::function<void(std::int32_t tuile, const std::string& nom)> EnregistrePhotoLive;
 };

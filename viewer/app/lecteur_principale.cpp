@@ -733,20 +733,34 @@ void TLecteurPrincipale::ChoixAffichage() {
     ModeDirectX = 0;
     return;
   }
-  if (LitChoixDirectX(ModeDirectX)) return;
+  if (LitChoixDirectX(ModeDirectX)) {
+    ControleAffichageDirectX();
+    return;
+  }
   if (ModulesFenetrePrincipale.ChoixDirectX) {
     ModulesFenetrePrincipale.ChoixDirectX(this);
+    ControleAffichageDirectX();
     return;
   }
   // Without a DirectX display path there is nothing to choose: plain bitmaps, and the
   // question waits for a start where the answer means something.
-  if (!ModulesFenetrePrincipale.AffichageDirectX) {
+  if (!ModulesFenetrePrincipale.AffichageDirectX ||
+      (ModulesFenetrePrincipale.AffichageDirectXPossible &&
+       !ModulesFenetrePrincipale.AffichageDirectXPossible(false))) {
     ModeDirectX = 0;
     return;
   }
   TDChoixDirectX* choix = plat::NewForm<TDChoixDirectX>(this);
   choix->ShowModal();
   plat::DestroyForm(choix);
+  ControleAffichageDirectX();
+}
+
+void ControleAffichageDirectX() {
+  if (ModeDirectX != 0 && ModulesFenetrePrincipale.AffichageDirectXPossible &&
+      !ModulesFenetrePrincipale.AffichageDirectXPossible(true)) {
+    ModeDirectX = 0;
+  }
 }
 
 void TLecteurPrincipale::EcouteUDP(QUdpSocket* socket, std::int32_t port) {

@@ -21,6 +21,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/incrustations.h"
@@ -340,6 +341,7 @@ void InstalleFabriquesViewer() {
     }
   };
   ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
+  InstalleAffichageDirectX();
 }
 
 bool DemarrageViewerTermine() {
@@ -354,6 +356,7 @@ void DemarrageViewer(const std::string& ligneCommande) {
 
   ConstruitRepertoiresViewer();
   LitChoixDirectX(ModeDirectX);
+  ControleAffichageDirectX();
   LitLigneCommandeViewer(ligneCommande);
   CreeRepertoiresViewer();
   LitCopiesEnregistreur();
