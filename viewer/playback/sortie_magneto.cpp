@@ -102,6 +102,7 @@ void ThMagnetoVoie::DessineImageCible(const std::uint8_t* bmp, std::int32_t long
     const EnvironnementMagnetoVoie env = Environnement();
     std::int32_t emplacement = -1;
     SousVerrou(voie_, [&](TVoie& v) { emplacement = v.EmplacementAffichage; });
+    if (cible_ == nullptr) return;
     QPointer<TImageTuile> cible(cible_);
     Synchronize([&] {
       if (cible) cible->ChargeBmp(bmp, longueur);

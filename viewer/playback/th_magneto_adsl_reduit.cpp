@@ -290,8 +290,10 @@ std::int32_t TH_MagnetoADSLReduit::DecodeImageReduite(const std::uint8_t* d, std
         v.LargeurJPEG = w;
       }
     });
-    if (emplacement >= 0 && emplacement < kNbTuilesMax) {
-      QPointer<TImageTuile> cible(ImageTuile(emplacement));
+    TImageTuile* tuile =
+        emplacement >= 0 && emplacement < kNbTuilesMax ? ImageTuile(emplacement) : nullptr;
+    if (tuile != nullptr || ModulesReduit.AfficheMultiVues) {
+      QPointer<TImageTuile> cible(tuile);
       Synchronize([&] {
         if (cible) cible->ChargeBmp(image_.data(), longueur);
         if (ModulesReduit.AfficheMultiVues) ModulesReduit.AfficheMultiVues(voie_);

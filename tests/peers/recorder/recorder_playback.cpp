@@ -124,7 +124,23 @@ RecordedDay DefaultRecordedDay(const std::string& day) {
 bool MakeRecordedStreams(const std::string& ffmpeg, const std::string& cacheDir,
                          const RecordedDay& day, std::map<std::string, RecordedStream>& byCamera,
                          std::string& error) {
-  if (ffmpeg.empty() || ::access(ffmpeg.c_str(), X_OK) != 0) {
+  std::string program = ffmpeg;
+  if (!program.empty() && program.find('/') == std::string::npos) {
+    // A bare name is looked up along the PATH, as a shell would.
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    program.clear();
+    for (std::size_t at = 0; at <= dirs.size();) {
+      const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+      const std::string candidate = dirs.substr(at, end - at) + "/" + ffmpeg;
+      if (end > at && ::access(candidate.c_str(), X_OK) == 0) {
+        program = candidate;
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  if (program.empty() || ::access(program.c_str(), X_OK) != 0) {
     error = "ffmpeg not found";
     return false;
   }
@@ -139,12 +155,12 @@ bool MakeRecordedStreams(const std::string& ffmpeg, const std::string& cacheDir,
     std::string bytes = ReadAll(path);
     if (bytes.empty()) {
       std::vector<std::string> args = {
-          ffmpeg, "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+          program, "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
           "testsrc2=size=320x240:rate=" + std::to_string(cam.framesPerSecond), "-t", "60"};
       if (Exists(kFont)) {
         args.push_back("-vf");
-        args.push_back(std::string("drawtext=fontfile=") + kFont + ":text=" + cam.name +
-                       " %{pts\\:hms}:fontsize=26:fontcolor=white:box=1:boxcolor=black@0.6:"
+        args.push_back(std::string("drawtext=fontfile=") + kFont + ":text='" + cam.name +
+                       " %{pts\\:hms}':fontsize=26:fontcolor=white:box=1:boxcolor=black@0.6:"
                        "boxborderw=6:x=8:y=h-text_h-10");
       }
       if (cam.codec == 2) {

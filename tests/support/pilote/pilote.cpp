@@ -6,6 +6,10 @@
 //   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
 //                              ("ok W H" / "erreur ...")
 //   fenetres                   the visible top-level windows, one "class|title" a line
+//   position NOM               the screen rectangle of the visible widget named NOM
+//                              ("ok X Y W H"), for clicks made from outside
+//   texte NOM                  the text of the visible widget named NOM (a label, an edit,
+//                              a button, a combo box's current item, a list's lines)
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -13,6 +17,9 @@
 // The driver stays idle unless KP_PILOTE_DOSSIER names the folder and the running program's
 // file name is KP_PILOTE_PROGRAMME (the programs it starts inherit the preload).
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -101,6 +108,32 @@ QByteArray Image(const QStringList& mots) {
   return "ok " + QByteArray::number(image.width()) + " " + QByteArray::number(image.height());
 }
 
+QByteArray Position(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  const QPoint p = w->mapToGlobal(QPoint(0, 0));
+  return "ok " + QByteArray::number(p.x()) + " " + QByteArray::number(p.y()) + " " +
+         QByteArray::number(w->width()) + " " + QByteArray::number(w->height());
+}
+
+QByteArray Texte(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  QString t;
+  if (auto* l = qobject_cast<QLabel*>(w)) t = l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) t = e->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) t = b->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
+  if (auto* l = qobject_cast<QListWidget*>(w)) {
+    QStringList lignes;
+    for (int i = 0; i < l->count(); ++i) lignes << l->item(i)->text();
+    t = lignes.join('\n');
+  }
+  return "ok " + t.toUtf8();
+}
+
 QByteArray Fenetres() {
   QByteArray r;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
@@ -139,6 +172,8 @@ void Tick() {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
     if (mots[0] == "fenetres") reponse = Fenetres();
+    if (mots[0] == "position") reponse = Position(mots);
+    if (mots[0] == "texte") reponse = Texte(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
   ++Prochaine;
