@@ -275,6 +275,10 @@ TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAf
   EXPECT_TRUE(Image("I9").isNull());  // hidden: nothing at 9 h
   EXPECT_FALSE(Image("I14").isNull());
 
+  // Sound on for the first camera, at its tile's sound icon.
+  ASSERT_TRUE(Clic("NoSon1"));
+  EXPECT_TRUE(WaitUntil([&] { return !Position("Son1").isEmpty(); }, kAttente));
+
   // Play.
   ASSERT_TRUE(Clic("BoutonPlay"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
