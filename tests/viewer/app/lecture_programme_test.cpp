@@ -70,7 +70,7 @@ class LectureProgramme : public ::testing::Test {
     }
   }
 
-  void Installation() {
+  void Installation(bool lienLent = false) {
     std::string enregistreur =
         sites_test::OctetsEnregistreur(1, "127.0.0.1", {101, 102, 103}, peer_.Port());
     enregistreur[2832] = 1;  // anonymous connections accepted
@@ -97,7 +97,7 @@ class LectureProgramme : public ::testing::Test {
     inst_.WriteFile("DONNEES/mesures_v1.dat",
                     Bytes(5072).U32(4, 1).Text(8, "Temp").I32(29, 1).U32(33, 101).str());
     inst_.WriteFile("kp9_directx.ini", "0");
-    inst_.WriteFile("DONNEES/reseau.adsl", "0");
+    inst_.WriteFile("DONNEES/reseau.adsl", lienLent ? "1" : "0");
     inst_.WriteFile("Derevevuzed", "#!/bin/sh\nexit 0\n");
     ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
     inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
@@ -177,6 +177,20 @@ class LectureProgramme : public ::testing::Test {
   void Garde(const QImage& image, const char* nom) {
     const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
     if (dossier != nullptr && !image.isNull()) image.save(QString(dossier) + "/" + nom);
+  }
+
+  // The calendar's multi-camera page: every camera ticked, then OK.
+  void ChoisitToutesLesCameras() {
+    ASSERT_TRUE(Clic("BoutonCalendrier"));
+    ASSERT_TRUE(
+        screen_.WaitForTitle("S\xC3\xA9lection multiple pour magn\xC3\xA9to", 60000).has_value())
+        << Commande("fenetres");
+    const QRect onglets = Position("OngletBarre");
+    ASSERT_FALSE(onglets.isEmpty());
+    ASSERT_TRUE(Clic("OngletBarre", QPoint(onglets.width() * 3 / 4, onglets.height() / 2)));
+    ASSERT_TRUE(Clic("BoutonTout"));
+    ASSERT_TRUE(Clic("BoutonOK"));
+    ASSERT_TRUE(WaitUntil([&] { return Position("BoutonOK").isEmpty(); }, kAttente));
   }
 
   testing_support::XSession screen_{1400, 1000};
@@ -321,6 +335,38 @@ TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAf
   // Back to live.
   ASSERT_TRUE(Clic("BoutonLive"));
   EXPECT_TRUE(screen_.WaitForTitle("Monitoring", 60000));
+}
+
+// Over a slow link the panel asks the hour bar in one query for the whole day, and Play hands the
+// tiles to the reduced playback: the recorder sends small pictures from the cursor second.
+TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
+  Installation(true);
+  Lance();
+  ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+  ASSERT_TRUE(Clic("BoutonMagneto"));
+  ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+  ChoisitToutesLesCameras();
+  const std::string jour24 =
+      plat::text::Format("MAGNETO;AL_24HEURE;D:\\rec\\Entree;%s;2;", jour_.c_str());
+  EXPECT_TRUE(WaitUntil([&] { return Recu(jour24); }, kAttente));
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+  for (const char* camera : {"Entree", "Quai", "Bureau"}) {
+    const std::string debut =
+        plat::text::Format("MAG_ADSL_REDUIT;%s;4;%s;10;0;", camera, jour_.c_str());
+    EXPECT_TRUE(WaitUntil([&] { return !Requetes(debut).empty(); }, kAttente)) << camera;
+  }
+  EXPECT_TRUE(Requetes("MAGNETO;FIC_BLOC;").empty());
+  for (int t = 1; t <= 3; ++t) {
+    const std::string tuile = "Image" + std::to_string(t);
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image(tuile)) > 12; }, kAttente)) << tuile;
+  }
+  EXPECT_TRUE(WaitUntil([&] { return lecture_->ReducedPictures() > 10; }, kAttente));
+  Garde(screen_.Grab(), "viewer-playback-slow-link.png");
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
 }
 
 }  // namespace
