@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <fstream>
 #include <set>
 
 #include "tests/peers/http_camera.h"
 #include "tests/peers/recorder/recorder_peer.h"
+#include "tests/peers/recorder/recorder_playback.h"
 #include "tests/peers/rtsp_camera.h"
 
 namespace demo {
@@ -97,6 +99,7 @@ DemoServices::DemoServices() = default;
 
 DemoServices::~DemoServices() {
   stop_ = true;
+  playback_.reset();
   if (configThread_.joinable()) configThread_.join();
   if (configFd_ >= 0) ::close(configFd_);
   cameras_.clear();
@@ -170,6 +173,37 @@ bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg, s
   recorder_->SetHandler(
       "MAGNETO;FICHIER",
       [this](peers::RecorderConnection& c, const std::string& r) { ServeDataFile(c, r, false); });
+
+  // A recorded day, yesterday, for playback: a few minutes of three cameras.
+  {
+    const std::map<std::string, std::string> roots = CameraRoots(folder);
+    std::time_t t = std::time(nullptr) - 24 * 3600;
+    std::tm jour{};
+    ::localtime_r(&t, &jour);
+    char texte[16];
+    std::strftime(texte, sizeof texte, "%d-%m-%Y", &jour);
+    peers::RecordedDay day;
+    day.day = texte;
+    auto camera = [&](const char* label, int codec, int fps) {
+      const auto root = roots.find(label);
+      if (root == roots.end() || root->second.empty()) return -1;
+      day.cameras.push_back({label, root->second, codec, fps});
+      day.minutes.emplace_back();
+      return static_cast<int>(day.cameras.size()) - 1;
+    };
+    if (int c = camera("Entree", 2, 10); c >= 0) {
+      for (int m = 0; m <= 4; ++m) day.minutes[c].push_back({10, m, m == 2, false, true, true});
+    }
+    if (int c = camera("Bureau", 1, 5); c >= 0) {
+      for (int m = 0; m <= 3; ++m) day.minutes[c].push_back({10, m, false, m == 3, false, false});
+    }
+    if (int c = camera("Parking", 2, 10); c >= 0) {
+      for (int m = 30; m <= 31; ++m) day.minutes[c].push_back({14, m, false, false, true, true});
+    }
+    std::map<std::string, peers::RecordedStream> streams;
+    if (!peers::MakeRecordedStreams(ffmpeg, cache, day, streams, error)) return false;
+    playback_ = std::make_unique<peers::RecorderPlayback>(*recorder_, day, std::move(streams));
+  }
 
   configFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};

@@ -21,6 +21,7 @@
 namespace peers {
 class RecorderPeer;
 class RecorderConnection;
+class RecorderPlayback;
 class RtspCamera;
 class HttpCamera;
 }  // namespace peers
@@ -49,6 +50,7 @@ class DemoServices {
 
   std::string folder_;
   std::unique_ptr<peers::RecorderPeer> recorder_;
+  std::unique_ptr<peers::RecorderPlayback> playback_;
   std::vector<std::unique_ptr<Camera>> cameras_;
   std::map<std::string, CameraPictures> pictures_;  // by camera label, read-only once started
 

@@ -163,4 +163,17 @@ bool WritePorts(const std::string& folder, const DemoPorts& ports, std::string& 
   return SaveRecords(error);
 }
 
+std::map<std::string, std::string> CameraRoots(const std::string& folder) {
+  std::map<std::string, std::string> roots;
+  std::string error;
+  UseInstallation(folder);
+  if (!LoadRecords(error)) return roots;
+  for (const DemoCamera& d : DemoCameras()) {
+    const int index = IndexCamera(static_cast<std::uint32_t>(d.id));
+    if (index < 0) continue;
+    roots[d.label] = FieldText(ParamCameras[index].RepStockage).substr(0, 200);
+  }
+  return roots;
+}
+
 }  // namespace demo

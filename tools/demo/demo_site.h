@@ -49,6 +49,10 @@ bool WriteDemoRecords(const std::string& folder, std::string& error);
 // its camera's ports; other records are left alone.
 bool WritePorts(const std::string& folder, const DemoPorts& ports, std::string& error);
 
+// The storage folder of each demo camera's record, by label (cameras missing from the records
+// are left out).
+std::map<std::string, std::string> CameraRoots(const std::string& folder);
+
 // Model index of a driver file in the catalogue lines, -1 when absent.
 int ModelIndex(const std::vector<std::string>& catalogueLines, const std::string& driver);
 

@@ -43,9 +43,6 @@ namespace dlg = plat::dialogs;
 
 std::int32_t DerniereSourisTuile = 0;
 std::uint8_t SourisBougee = 0;
-TZoneSelection ZoneSelection;
-std::uint8_t SelectionEnCours = 0;
-std::uint8_t SelectionFaite = 0;
 std::uint8_t ClicIgnore = 0;
 std::uint8_t ClicDouble = 0;
 std::uint8_t PhotoEnCours = 0;

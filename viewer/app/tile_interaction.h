@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include "viewer/playback/analyse_lecture.h"
 
 class QFrame;
 class TLecteurPrincipale;
@@ -33,15 +34,8 @@ extern std::int32_t DerniereSourisTuile;
 // Set at each such move; the display timer clears it.
 extern std::uint8_t SourisBougee;
 
-// The rectangle drawn on the one-camera layout: corners in picture pixels and in control
-// pixels.
-struct TZoneSelection {
-  std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
-  std::int32_t EcranX1 = 0, EcranY1 = 0, EcranX2 = 0, EcranY2 = 0;
-};
-extern TZoneSelection ZoneSelection;
-extern std::uint8_t SelectionEnCours;  // a rectangle is being drawn
-extern std::uint8_t SelectionFaite;    // a rectangle was completed (the playback analysis reads it)
+// The rectangle drawn on the one-camera layout (ZoneSelection) and its flags SelectionEnCours
+// and SelectionFaite are shared with the motion analysis of playback: analyse_lecture.h.
 extern std::uint8_t ClicIgnore;        // the click after a completed rectangle on tile 1 is ignored
 extern std::uint8_t ClicDouble;        // a double-click happened: the pan-tilt-zoom timer does nothing
 extern std::uint8_t PhotoEnCours;      // a snapshot is being written: the cycle waits

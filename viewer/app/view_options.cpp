@@ -38,7 +38,6 @@ std::uint8_t SonTempsReel = 0;
 std::uint8_t DirectActifSauve[16] = {};
 std::uint8_t FlagDebugStatistiques = 0;
 TDelaisOptionsVue DelaisOptionsVue;
-TModulesOptionsVue ModulesOptionsVue;
 
 namespace {
 
@@ -248,47 +247,6 @@ void TimerInitPanelTimer(TLecteurPrincipale& f) {
   }
 }
 
-void BoutonLiveClick(TLecteurPrincipale& f) {
-  // 1.
-  if (ModeZones != 0 && ClientZone != 0) {
-    Hook(ModulesFenetrePrincipale.StoppeMagneto);
-    if (ModulesOptionsVue.TermineClientZone) {
-      ModulesOptionsVue.TermineClientZone(0);
-    } else {
-      TermineProcessusViewer(0);
-    }
-    return;
-  }
-  // 2.
-  VueUneCamera = 0;
-  EcritHistorique("Passage en Monitoring", 'V', NomUtilisateurCourant().c_str(), 0, "", "");
-  // 3.
-  SelectionFaite = 0;
-  MasqueRectangleZone(f);
-  Hook(ModulesFenetrePrincipale.StoppeMagneto);
-  // 4.
-  if (ModeADSL != 0) {
-    for (int t = 0; t < kNbTuilesMax; ++t) {
-      SousVerrou(t, [&](TVoie&) {
-        if (ThRecup[t] != nullptr) ThRecup[t]->ArreteFichier();
-      });
-    }
-  }
-  // 5.
-  Hook(ModulesOptionsVue.StoppeLectureVoies);
-  f.BoutonCalendrier->setEnabled(true);
-  Hook(ModulesOptionsVue.ReinitCommandesMagneto);
-  // 6.
-  Pause(DelaisOptionsVue.RetourLive);
-  FluiditeArmee = 0;
-  // 7.
-  const std::string utilisateur =
-      ConnexionAnonyme != 0 && ModeZones == 0 ? std::string() : NomUtilisateurCourant();
-  ChargeParametresAffichage(f, utilisateur, false);
-  // 8.
-  PasseEnMonitoring(f, true, true);
-}
-
 // ---- The window's part -----------------------------------------------------------------------
 
 namespace {
@@ -368,7 +326,6 @@ TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fen
     QualiteMjpeg = v;
     LibereGlobal();
   });
-  f.BoutonLive->OnClick = [this](QWidget*) { BoutonLiveClick(fenetre_); };
   panelApparence_ = f.PanelApparence;
   panelMosaiques_ = f.PanelMosaiques;
   f.PanelApparence->installEventFilter(this);

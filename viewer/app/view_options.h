@@ -26,22 +26,10 @@ extern std::uint8_t FlagDebugStatistiques;  // the statistics panel adds its det
 
 // Pauses, in milliseconds (tests shorten them).
 struct TDelaisOptionsVue {
-  int RetourLive = 750;        // return to live mode: after playback stopped
   int ReconnexionADSL = 1000;  // TimerReconnectADSL
   int InitPanel = 10;          // TimerInitPanel
 };
 extern TDelaisOptionsVue DelaisOptionsVue;
-
-// What the return to live mode reaches of the playback panel; empty hooks do nothing.
-struct TModulesOptionsVue {
-  std::function<void()> StoppeLectureVoies;
-  // The playback panel's controls back for the next playback: calendar, minute and second
-  // sliders enabled, playback unpaused.
-  std::function<void()> ReinitCommandesMagneto;
-  // Ends the process of a zone client (exit code 0).
-  std::function<void(int code)> TermineClientZone;
-};
-extern TModulesOptionsVue ModulesOptionsVue;
 
 // The tile cell of layout code `code` for the rank k (1-based) of a visible multi-view window:
 // false when the code has fewer tiles.
@@ -59,7 +47,6 @@ void BoutonToutSonClick(TLecteurPrincipale& f);
 void FMjpegChange(TLecteurPrincipale& f);
 void TimerReconnectADSLTimer(TLecteurPrincipale& f);
 void TimerInitPanelTimer(TLecteurPrincipale& f);
-void BoutonLiveClick(TLecteurPrincipale& f);
 
 // The window's part: the controls, the timers, the connections.
 class TOptionsVueFenetre : public QObject {

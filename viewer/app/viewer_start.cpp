@@ -10,6 +10,7 @@
 #include "platform/forms/form.h"
 #include "settings/common/records/user.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/lecture_viewer.h"
 #include "viewer/app/rechargement.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/core/alarmes_zones.h"
@@ -342,6 +343,8 @@ void InstalleFabriquesViewer() {
   };
   ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
   InstalleAffichageDirectX();
+  // Playback: its threads, the playback panel, the calendar and the search dialog.
+  InstalleLectureViewer();
 }
 
 bool DemarrageViewerTermine() {

@@ -39,6 +39,8 @@ void ThRecupMagnetoADSL::DemarreFichier(const char* chemin, std::int32_t premier
   CopieTexte(Chemin, chemin ? std::string_view(chemin) : std::string_view());
   PremierBloc = premierBloc;
   Demande = 1;
+  Remplissage = 0;
+  ++Generation;
 }
 
 std::int32_t ThRecupMagnetoADSL::Prend(std::uint8_t* destination, std::int32_t place) {
@@ -64,14 +66,15 @@ bool ThRecupMagnetoADSL::Arret() {
 
 bool ThRecupMagnetoADSL::VoieActive() {
   if (VerrouVoie(voie_) != 0) return true;  // unknown this time: go on
-  const bool active = Voies[voie_].LectureActive != 0 && Demande != 0;
+  const bool active =
+      Voies[voie_].LectureActive != 0 && Demande != 0 && Generation == generation_;
   LibereVoie(voie_);
   return active;
 }
 
 void ThRecupMagnetoADSL::AnnuleDemande() {
   if (VerrouVoie(voie_) != 0) return;
-  Demande = 0;
+  if (Generation == generation_) Demande = 0;  // a file started since is not touched
   LibereVoie(voie_);
 }
 
@@ -101,6 +104,7 @@ void ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture) {
   if (voulu) {
     Remplissage = 0;
     blocCourant_ = PremierBloc;
+    generation_ = Generation;
     chemin.assign(Chemin, ::strnlen(Chemin, sizeof Chemin));
     hote.assign(Voies[voie_].Hote, ::strnlen(Voies[voie_].Hote, sizeof Voies[voie_].Hote));
     port = Voies[voie_].Port;
@@ -129,7 +133,9 @@ void ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture) {
     if (issue == Issue::Bon) {
       ++blocCourant_;  // the next block, on the same connection
     } else {
-      if (issue == Issue::Mauvais) AnnuleDemande();
+      // The file's last block is in (or the file cannot be followed): nothing more is asked
+      // for it.
+      if (issue == Issue::Mauvais || issue == Issue::Dernier) AnnuleDemande();
       return;
     }
   }
@@ -142,6 +148,11 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
   auto ajoute = [&](const std::uint8_t* p, std::size_t n) {
     if (VerrouVoie(voie_) != 0) {
       deborde = true;  // bytes lost: the block cannot be trusted
+      return;
+    }
+    if (Generation != generation_) {
+      LibereVoie(voie_);  // another file was started: these bytes are not its
+      deborde = true;
       return;
     }
     const std::size_t place = static_cast<std::size_t>(kTailleTamponBlocs - Remplissage);
@@ -196,7 +207,9 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
     const bool marqueur = fin.Ajoute(p, reste, ajoute);
     if (deborde) return Issue::Mauvais;
     if (marqueur) {
-      if (recus >= kTailleBloc) SleepOrTerminated(delais_.PauseBlocComplet);
+      // Less than a whole block: the end of the file.
+      if (recus < kTailleBloc) return Issue::Dernier;
+      SleepOrTerminated(delais_.PauseBlocComplet);
       return Issue::Bon;
     }
     if (static_cast<std::size_t>(recus) + fin.Retenus() >= static_cast<std::size_t>(kTailleBloc)) {

@@ -10,6 +10,12 @@
 //
 // Player contract: DemarreFichier to start a file, Prend to take bytes, ArreteFichier at the
 // end of the minute or on stop (each with the channel lock held).
+//
+// A block that brings less than a whole block is the file's last: once it is in, nothing more
+// is asked for that file and the wanted flag is cleared (the bytes stay for the player). A
+// file started anew (DemarreFichier) ends the transfer of the previous one at once, even
+// when the player set wanted again before the fetcher saw it cleared; no byte of the previous
+// file reaches the buffer after that.
 #pragma once
 
 #include <atomic>
@@ -60,8 +66,9 @@ class ThRecupMagnetoADSL : public plat::Thread {
   char Chemin[kLongueurChemin + 1] = {};  // minute file on the recorder, as the player built it
   std::uint8_t Demande = 0;               // the player wants the file
   std::int32_t PremierBloc = 0;           // block to ask for first
+  std::uint32_t Generation = 0;           // counts the files started
 
-  // The player starts a file: path, first block, wanted.
+  // The player starts a file: path, first block, wanted, an empty buffer.
   void DemarreFichier(const char* chemin, std::int32_t premierBloc);
   // The player takes at most place bytes from the start of the block buffer into destination;
   // the rest moves to the start. Returns the bytes taken.
@@ -77,9 +84,9 @@ class ThRecupMagnetoADSL : public plat::Thread {
   void Execute() override;
 
  private:
-  enum class Issue { Bon, Mauvais, Abandon };
+  enum class Issue { Bon, Dernier, Mauvais, Abandon };
   bool Arret();
-  bool VoieActive();  // the channel plays and the file is wanted
+  bool VoieActive();  // the channel plays and the file of this transfer is still wanted
   void Transfert(std::uint8_t* lecture);
   Issue LitBloc(plat::net::TcpClient& c, std::uint8_t* lecture);
   bool AttendMarqueurApresBloc(plat::net::TcpClient& c);
@@ -88,6 +95,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
   int voie_;
   DelaisRecupMagneto delais_;
   std::int32_t blocCourant_ = 0;
+  std::uint32_t generation_ = 0;  // of the file being transferred
   std::atomic<std::int32_t> blocsDemandes_{0};
   // A full block whose marker had not (wholly) come within the pause after it: the marker
   // may still begin the next reply, and is then dropped there.

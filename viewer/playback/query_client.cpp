@@ -37,8 +37,11 @@ namespace {
 
 constexpr std::size_t kTailleLecture = 5000;  // largest read of every transfer
 
-// The persistent query connection: absent, held and open, or held and not open.
+// The persistent query connection: absent, held and open, or held and not open; with the
+// recorder it was opened to.
 std::unique_ptr<plat::net::TcpClient> g_connexion;
+std::string g_hote;
+std::int32_t g_port = 0;
 
 bool ConnexionUtilisable() {
   return g_connexion && g_connexion->IsOpen() && !g_connexion->PeerClosed();
@@ -174,6 +177,80 @@ std::int32_t EtatMinuteLocal(const stockage::Minute& m, std::int32_t codec,
   return 0;
 }
 
+
+bool Blanc(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool Chiffre(char c) {
+  return c >= '0' && c <= '9';
+}
+
+enum class EtatReponse { Incomplete, SuiteEventuelle, Complete };
+
+EtatReponse Etat(const std::string& r, FormeReponse forme) {
+  switch (forme) {
+    case FormeReponse::Chiffres24:
+      return r.size() >= 24 ? EtatReponse::Complete : EtatReponse::Incomplete;
+    case FormeReponse::Chiffres60:
+      return r.size() >= 60 ? EtatReponse::Complete : EtatReponse::Incomplete;
+    case FormeReponse::Chiffre:
+      // One character that is neither a blank nor a sign says what the state is.
+      for (char c : r) {
+        if (!Blanc(c) && c != '+' && c != '-') return EtatReponse::Complete;
+      }
+      return EtatReponse::Incomplete;
+    case FormeReponse::Nombre: {
+      std::size_t i = 0;
+      while (i < r.size() && Blanc(r[i])) ++i;
+      if (i < r.size() && (r[i] == '+' || r[i] == '-')) ++i;
+      if (i == r.size()) return EtatReponse::Incomplete;
+      if (!Chiffre(r[i])) return EtatReponse::Complete;  // no number: nothing more to wait for
+      while (i < r.size() && Chiffre(r[i])) ++i;
+      return i < r.size() ? EtatReponse::Complete : EtatReponse::SuiteEventuelle;
+    }
+  }
+  return EtatReponse::Complete;
+}
+
+using HorlogeReponse = std::chrono::steady_clock;
+
+int RestantMs(HorlogeReponse::time_point limite) {
+  const auto r =
+      std::chrono::duration_cast<std::chrono::milliseconds>(limite - HorlogeReponse::now()).count();
+  return r <= 0 ? 0 : static_cast<int>(std::min<long long>(r, INT32_MAX));
+}
+
+// Reads a query reply until it is whole, within totalMs (waits of at most pasMs each): the
+// reply, or nullopt when the connection closes, the reply passes 1,000 bytes or is not whole
+// in time.
+std::optional<std::string> LitReponseEntiere(plat::net::TcpClient& c, FormeReponse forme,
+                                             std::int64_t totalMs, int pasMs) {
+  const auto limite = HorlogeReponse::now() + std::chrono::milliseconds(std::max<std::int64_t>(totalMs, 0));
+  std::string reponse;
+  char tampon[protocole::kTailleMaxReponseRequete + 1];
+  for (;;) {
+    const EtatReponse etat = reponse.empty() ? EtatReponse::Incomplete : Etat(reponse, forme);
+    if (etat == EtatReponse::Complete) return reponse;
+    int attente = 0;
+    if (etat == EtatReponse::SuiteEventuelle) {
+      attente = std::max(DelaisRequetesMagneto.SuiteNombre, 0);
+    } else {
+      attente = RestantMs(limite);
+      if (pasMs > 0) attente = std::min(attente, pasMs);
+    }
+    if (!c.WaitReadable(attente)) {
+      if (etat == EtatReponse::SuiteEventuelle) return reponse;  // no more digits came
+      if (RestantMs(limite) == 0) return std::nullopt;
+      continue;
+    }
+    const std::size_t place = sizeof tampon - reponse.size();
+    const std::int64_t n = c.Receive(tampon, place, 0);
+    if (n <= 0) return std::nullopt;
+    reponse.append(tampon, static_cast<std::size_t>(n));
+    if (reponse.size() > protocole::kTailleMaxReponseRequete) return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::string FichierTemporaireMagneto(std::int32_t genre, std::int32_t index) {
@@ -275,7 +352,11 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
       fin.VideAuPlus(limite - stockes, ecrit);
       termine = true;
     }
-    if (genre == kFichierInfo) termine = true;  // one chunk
+    // The header is 12 bytes, whatever the reads that bring them: stopping at the first read
+    // would keep a header cut in two by the network, and the playback thread would take it
+    // for a failed header.
+    if (genre == kFichierInfo && stockes + fin.Retenus() >= stockage::kTailleReponseEntete)
+      termine = true;
   }
   if (!marqueur) fin.Vide(ecrit);
   fd.Close();
@@ -299,6 +380,8 @@ std::int32_t OuvreConnexionMagneto(std::string_view hote, std::int32_t port) {
     return -1;
   }
   g_connexion = std::make_unique<plat::net::TcpClient>();
+  g_hote = std::string(hote);
+  g_port = port;
   return Connecte(*g_connexion, hote, port) ? 0 : -1;
 }
 
@@ -316,7 +399,7 @@ bool ConnexionMagnetoOuverte() {
   return ConnexionUtilisable();
 }
 
-std::int32_t EchangeMagneto(std::string_view requete) {
+std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme) {
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
   if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
@@ -329,10 +412,20 @@ std::int32_t EchangeMagneto(std::string_view requete) {
   const DelaisMagneto& d = DelaisRequetesMagneto;
   const std::optional<std::string> reponse =
       EnvironnementMagnetoCourant().ModeADSL
-          ? protocole::LitReponseRequete(*c, d.PasLent, d.EssaisLent)
-          : protocole::LitReponseRequete(*c, d.PasNormal * d.EssaisNormal, 1);
+          ? LitReponseEntiere(*c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
+          : LitReponseEntiere(*c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
+                              d.PasNormal * d.EssaisNormal);
   NoteFermeture();
-  if (!reponse) return -1;
+  if (!reponse) {
+    // A reply that comes after its wait would be read as the next query's: the batch goes on
+    // over a fresh connection to the same recorder.
+    if (c->IsOpen() && !c->PeerClosed()) {
+      auto nouvelle = std::make_unique<plat::net::TcpClient>();
+      Connecte(*nouvelle, g_hote, g_port);
+      g_connexion = std::move(nouvelle);
+    }
+    return -1;
+  }
   std::memcpy(ReponseMagneto, reponse->data(), reponse->size());
   ReponseMagneto[reponse->size()] = 0;
   LongueurReponseMagneto = static_cast<std::int32_t>(reponse->size());
@@ -373,7 +466,9 @@ void Etat24Heures(std::string_view racine, plat::dt::TDateTime date, std::int32_
     }
     return;
   }
-  if (EchangeMagneto(protocole::RequeteAl24Heure(racine, jour, codec)) != 0) return;
+  if (EchangeMagneto(protocole::RequeteAl24Heure(racine, jour, codec), FormeReponse::Chiffres24) !=
+      0)
+    return;
   if (LongueurReponseMagneto < 24) return;
   for (int h = 0; h < 24; ++h) {
     if (ReponseMagneto[h] == '2') evenements[h] = 1;
@@ -400,7 +495,8 @@ void Etat60Minutes(std::string_view racine, plat::dt::TDateTime date, std::int32
     }
     return;
   }
-  if (EchangeMagneto(protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau)) != 0)
+  if (EchangeMagneto(protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau),
+                     FormeReponse::Chiffres60) != 0)
     return;
   if (LongueurReponseMagneto < 60) return;
   for (int mn = 0; mn < 60; ++mn) {
@@ -437,7 +533,9 @@ std::int32_t DensiteMinute(std::string_view racine, plat::dt::TDateTime date, st
         static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
   }
-  if (EchangeMagneto(protocole::RequeteDensMinute(racine, jour, heure, minute)) != 0) return 0;
+  if (EchangeMagneto(protocole::RequeteDensMinute(racine, jour, heure, minute),
+                     FormeReponse::Nombre) != 0)
+    return 0;
   return static_cast<std::int32_t>(NombreReponse());
 }
 

@@ -40,6 +40,7 @@ struct DelaisMagneto {
   int AttenteRecapCRD = 2000;      // ... a zone-analysis summary
   int PauseNotice = 250;           // after the login notice, before the close
   int PauseRecapCRD = 10;          // after the zone-analysis request
+  int SuiteNombre = 50;            // a number reply ending in a digit: more digits may follow
 };
 extern DelaisMagneto DelaisRequetesMagneto;
 
@@ -78,7 +79,7 @@ std::string CheminRecapCRD();
 // One file on a fresh connection: the reply goes to the kind's temporary file (deleted
 // first). Chunks of at most 5,000 bytes are appended as they come; the end marker is not
 // stored. Kinds 5 and 12 also end once expectedSize bytes are stored (the file is cut there;
-// 0 or less: no size), kind 6 after its first chunk. 0 when at least one byte was stored,
+// 0 or less: no size), kind 6 after the read that completes its 12 bytes. 0 when at least one byte was stored,
 // -1 otherwise (unknown kind, no connection, nothing received, file not created).
 std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue);
@@ -107,11 +108,21 @@ inline constexpr std::size_t kTailleReponseMagneto = 5000;
 extern char ReponseMagneto[kTailleReponseMagneto + 1];
 extern std::int32_t LongueurReponseMagneto;
 
-// One request and its one-read reply (1 to 1,000 bytes) on the held connection. Bytes left
-// over from an earlier reply are dropped before the request goes out, so that a late reply
-// is never taken for the next one. -1 without an open connection, when the recorder closes
-// (the connection is then held but not open) or when no reply came within the tries.
-std::int32_t EchangeMagneto(std::string_view requete);
+// What makes a query reply whole: a one-digit state (hour and minute states), a number of
+// any length (motion density: its digits end at a non-digit or when no more come for
+// SuiteNombre ms), or at least 24 / 60 digits (hour and minute maps).
+enum class FormeReponse { Chiffre, Nombre, Chiffres24, Chiffres60 };
+
+// One request and its reply (1 to 1,000 bytes) on the held connection. The reply is read
+// until it is whole, over as many reads as the recorder's segments take, within the query's
+// wait (a reply cut by the network would otherwise give no flags and be taken, rest first,
+// for the replies of the next queries). Bytes left over from an earlier reply are dropped
+// before the request goes out. -1 without an open connection, when the recorder closes (the
+// connection is then held but not open), when the reply is not whole within the wait, or
+// when it passes 1,000 bytes. A reply that did not come in time may still come, and would be
+// read as the next query's: the held connection is then replaced by a fresh one to the same
+// recorder.
+std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme = FormeReponse::Chiffre);
 
 // Time maps (remote: a query on the held connection, a failed one reads as 0 / no flag;
 // local: the recording store under the same root). codec: 0 MPEG-4, 1 motion-JPEG, 2 H.264.

@@ -173,6 +173,11 @@ void RecorderPeer::SetHandler(const std::string& keyword, Handler handler) {
   std::lock_guard<std::mutex> lock(mutex_);
   handlers_[keyword] = std::move(handler);
 }
+RecorderPeer::Handler RecorderPeer::HandlerFor(const std::string& keyword) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = handlers_.find(keyword);
+  return it == handlers_.end() ? Handler() : it->second;
+}
 void RecorderPeer::SetRefuse(bool refuse) {
   // Returns once the accept loop has closed (or opened again) the listener, so that the
   // caller's next connection attempt meets the new state, however slow the machine.

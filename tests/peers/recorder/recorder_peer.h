@@ -81,6 +81,8 @@ class RecorderPeer {
   void SetFile(const std::string& path, const std::string& content);
   void SetQueryReply(const std::string& request, const std::string& reply);
   void SetHandler(const std::string& keyword, Handler handler);
+  // The handler of a keyword (empty when none), so that a later one may hand requests on.
+  Handler HandlerFor(const std::string& keyword) const;
   // Stops listening: new connections are refused until refusing is switched off again (the
   // listener is opened again on the same port). Returns once the listener is in its new state.
   void SetRefuse(bool refuse);

@@ -15,6 +15,8 @@
 //                              just after the reply ("ok")
 //   position NOM               the screen rectangle of the visible widget named NOM
 //                              ("ok X Y W H"), for the test to click there as a user would
+//   texte NOM                  the text of the visible widget named NOM (a label, an edit,
+//                              a button, a combo box's current item, a list's lines)
 //   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
 //                              program's SDL ("ok INDEX")
 //   joystick-axe A V           sets its axis A (0..2) to V (-32768..32767)
@@ -26,6 +28,9 @@
 // The driver stays idle unless KP_PILOTE_DOSSIER names the folder and the running program's
 // file name is KP_PILOTE_PROGRAMME (the programs it starts inherit the preload).
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -158,6 +163,23 @@ QByteArray Position(const QStringList& mots) {
          QByteArray::number(w->width()) + " " + QByteArray::number(w->height());
 }
 
+QByteArray Texte(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  QString t;
+  if (auto* l = qobject_cast<QLabel*>(w)) t = l->text();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) t = e->text();
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) t = b->text();
+  if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
+  if (auto* l = qobject_cast<QListWidget*>(w)) {
+    QStringList lignes;
+    for (int i = 0; i < l->count(); ++i) lignes << l->item(i)->text();
+    t = lignes.join('\n');
+  }
+  return "ok " + t.toUtf8();
+}
+
 SDL_Joystick* Joystick = nullptr;
 
 QByteArray JoystickCommande(const QStringList& mots) {
@@ -226,6 +248,7 @@ void Tick() {
       reponse = "ok";
     }
     if (mots[0] == "position") reponse = Position(mots);
+    if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);

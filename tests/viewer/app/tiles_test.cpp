@@ -29,6 +29,7 @@
 #include "viewer/app/bmp_jpeg.h"
 #include "viewer/app/choix_camera_site.h"
 #include "viewer/app/choix_fichier.h"
+#include "viewer/app/panneau_magneto.h"
 #include "viewer/app/choix_mosaique.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/main_window_look.h"
@@ -79,7 +80,8 @@ class Tuiles : public viewer_events_test::FenetreEvenementsTest {
     DelaisInteraction = TDelaisInteraction{0, 0, 0, 500, 1000};
     DelaisEcrans = TDelaisEcrans{0, 0, 0, 0};
     DelaisDepot = TDelaisDepot{0, 0, 0, 0};
-    DelaisOptionsVue = TDelaisOptionsVue{0, 0, 0};
+    DelaisOptionsVue = TDelaisOptionsVue{0, 0};
+    DelaisPanneauMagneto.AttenteRetourLive = 0;
     // The snapshot goes through a file of the current folder: each test has its own.
     dossierAvant_ = fs::current_path();
     fs::current_path(inst_.Dir());

@@ -202,6 +202,23 @@ TEST_F(Requetes, HeaderReplyKeepsOnlyItsFirstRead) {
   EXPECT_EQ(peer.Requests()[0], "MAGNETO;FIC_INFO;D:\\rec\\a.264;");
 }
 
+TEST_F(Requetes, HeaderReplyCutInTwoIsReadWhole) {
+  const std::string entete("\xDC\x05\x00\x00\x60\xEA\x00\x00\x80\x84\x1E\x00", 12);
+  for (std::size_t coupe : {1u, 5u, 11u}) {
+    SCOPED_TRACE(coupe);
+    peer.SetHandler("MAGNETO;FIC_INFO", [&](RecorderConnection& r, const std::string&) {
+      r.Send(entete.substr(0, coupe));
+      r.Pause(40);
+      r.Send(entete.substr(coupe) + kMarqueur);
+      r.Pause(kLongue);
+    });
+    const auto t0 = Horloge::now();
+    EXPECT_EQ(Recupere("D:\\rec\\a.264", kFichierInfo, 2), 0);
+    EXPECT_LT(DepuisMs(t0), kBorne);
+    EXPECT_EQ(Lit("magneto_video_2.tmp"), entete);
+  }
+}
+
 TEST_F(Requetes, SizedKindsStopAtTheExpectedSize) {
   const std::string contenu = Motif(9000);
   peer.SetHandler("MAGNETO;FICHIER", [&](RecorderConnection& r, const std::string&) {
@@ -325,6 +342,45 @@ TEST_F(Requetes, TimeMapQueriesShareOneConnection) {
   EXPECT_EQ(FermeConnexionMagneto(), -1);
 }
 
+TEST_F(Requetes, RepliesCutIntoSegmentsAreReadWholeAndShiftNoLaterReply) {
+  peer.SetPersistent(true);
+  // Every reply of the batch comes in two segments 30 ms apart.
+  auto enDeux = [](const std::string& reponse, std::size_t coupe) {
+    return [reponse, coupe](RecorderConnection& r, const std::string&) {
+      r.Send(reponse.substr(0, coupe));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      r.Send(reponse.substr(coupe));
+    };
+  };
+  const std::string heures = "000012000000000000200001";
+  std::string minutes(60, '0');
+  minutes[45] = '2';
+  minutes[46] = '1';
+  peer.SetHandler("MAGNETO;AL_24HEURE", enDeux(heures, 10));
+  peer.SetHandler("MAGNETO;AL_60MINUTE", enDeux(minutes, 40));
+  peer.SetHandler("MAGNETO;DENS_MINUTE", enDeux("1234", 2));
+  peer.SetHandler("MAGNETO;AL_HEURE", enDeux(" 2", 1));
+  peer.SetQueryReply("MAGNETO;AL_MINUTE;R;05-03-2024;1;2;0;0;", "1");
+  ASSERT_EQ(Ouvre(), 0);
+  for (int tour = 0; tour < 2; ++tour) {
+    SCOPED_TRACE(tour);
+    std::uint8_t enr[24], evt[24];
+    Etat24Heures("R", kJour, 0, enr, evt);
+    EXPECT_EQ(enr[4], 1);
+    EXPECT_EQ(evt[5], 1);
+    EXPECT_EQ(evt[18], 1);
+    EXPECT_EQ(enr[23], 1);
+    std::uint8_t enr60[60], evt60[60];
+    Etat60Minutes("R", kJour, 1, 0, 0, enr60, evt60);
+    EXPECT_EQ(evt60[45], 1);
+    EXPECT_EQ(enr60[46], 1);
+    EXPECT_EQ(DensiteMinute("R", kJour, 1, 2), 1234);
+    EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 2);
+    EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 1);
+  }
+  EXPECT_EQ(peer.Connections(), 1);
+}
+
 TEST_F(Requetes, RepliesOutsideTheirRangeReadAsNothing) {
   peer.SetPersistent(true);
   struct Cas {
@@ -345,7 +401,9 @@ TEST_F(Requetes, RepliesOutsideTheirRangeReadAsNothing) {
   peer.SetQueryReply("MAGNETO;DENS_MINUTE;R;05-03-2024;1;2;", "99999999999");
   EXPECT_EQ(DensiteMinute("R", kJour, 1, 2), INT32_MAX);
 
-  // 23 digits set nothing; digits other than 1 and 2 set nothing.
+  // 23 digits set nothing (the reply is not whole: it is waited for until the query gives up);
+  // digits other than 1 and 2 set nothing.
+  DelaisRequetesMagneto.EssaisNormal = 200;
   std::uint8_t enr[24], evt[24];
   peer.SetQueryReply("MAGNETO;AL_24HEURE;R;05-03-2024;0;", std::string(23, '2'));
   Etat24Heures("R", kJour, 0, enr, evt);
@@ -387,25 +445,31 @@ TEST_F(Requetes, OpenTwiceFailsAndClosesTheFirst) {
 
 TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
   peer.SetPersistent(true);
-  // The reply leaves once the query has given up (beyond its 20 tries of 1 ms), however long
-  // that took.
+  // The reply leaves once the query has given up (beyond its 20 tries of 1 ms) and the next
+  // query has gone out, however long that took; the next query's own reply comes later.
   std::atomic<bool> abandon{false}, envoye{false};
   peer.SetHandler("MAGNETO;AL_HEURE", [&](RecorderConnection& r, const std::string&) {
     testing_support::WaitUntil([&] { return abandon || r.Stopping(); });
+    peer.WaitForRequest([](const std::string& q) { return q.rfind("MAGNETO;AL_MINUTE;", 0) == 0; },
+                        2000);
     r.Send("2");
     envoye = true;
   });
-  peer.SetQueryReply("MAGNETO;AL_MINUTE;R;05-03-2024;1;2;0;0;", "1");
+  peer.SetHandler("MAGNETO;AL_MINUTE", [](RecorderConnection& r, const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    r.Send("1");
+  });
   DelaisRequetesMagneto.EssaisNormal = 20;
   ASSERT_EQ(Ouvre(), 0);
   const auto t0 = Horloge::now();
   EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);
   abandon = true;
-  ASSERT_TRUE(Attend([&] { return envoye.load(); }));  // the late "2" is on its way
   DelaisRequetesMagneto.EssaisNormal = kLongue;
   EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 1);
+  EXPECT_TRUE(Attend([&] { return envoye.load(); }));
   EXPECT_TRUE(ConnexionMagnetoOuverte());
+  EXPECT_EQ(FermeConnexionMagneto(), 0);
 }
 
 TEST_F(Requetes, SlowLinkWaitsLongerButGivesUp) {
@@ -730,7 +794,7 @@ class Fetcher : public ::testing::Test {
   std::unique_ptr<ThRecupMagnetoADSL> fetcher;
 };
 
-TEST_F(Fetcher, FetchesAFileInBlocksOnOneConnectionUntilTheRecorderFallsSilent) {
+TEST_F(Fetcher, FetchesAFileInBlocksOnOneConnectionAndAsksNothingAfterItsLastBlock) {
   const std::string chemin = "D:\\rec\\cam1\\05-03-2024\\14\\05-03-2024-14-07.264";
   const std::string contenu = Motif(3'200'000, 7);
   peer.SetFile(chemin, contenu);
@@ -743,8 +807,8 @@ TEST_F(Fetcher, FetchesAFileInBlocksOnOneConnectionUntilTheRecorderFallsSilent) 
   EXPECT_EQ(recu.size(), contenu.size());
   EXPECT_TRUE(recu == contenu);
   const std::vector<std::string> b = Blocs();
-  ASSERT_EQ(b.size(), 4u);  // 0, 1, 2 and the unanswered 3
-  for (int i = 0; i < 4; ++i)
+  ASSERT_EQ(b.size(), 3u);  // 0, 1 and the short 2, which ends the file
+  for (int i = 0; i < 3; ++i)
     EXPECT_EQ(b[i], "MAGNETO;FIC_BLOC;" + chemin + ";" + std::to_string(i) + ";");
   EXPECT_EQ(peer.Connections(), 1);
   EXPECT_EQ(Fetch([](ThRecupMagnetoADSL& t) { return t.Demande; }), 0);
@@ -776,10 +840,53 @@ TEST_F(Fetcher, StartsAtTheFirstBlockAndSurvivesAMarkerAfterAFullBlock) {
     const std::string recu = Joue(contenu.size() - 1'500'000);
     EXPECT_TRUE(recu == contenu.substr(1'500'000));
     const std::vector<std::string> b = Blocs();
-    ASSERT_EQ(b.size(), avant + 3);
+    ASSERT_EQ(b.size(), avant + 2);  // the short block 2 ends the file
     EXPECT_EQ(b[avant], "MAGNETO;FIC_BLOC;f.mp4;1;");
-    EXPECT_EQ(b[avant + 2], "MAGNETO;FIC_BLOC;f.mp4;3;");
+    EXPECT_EQ(b[avant + 1], "MAGNETO;FIC_BLOC;f.mp4;2;");
   }
+}
+
+TEST_F(Fetcher, AfterTheEndOfAFileNoMoreBlocksAreAskedWhileThePlayerStillPlays) {
+  // The recorder answers a block past the end with its marker alone; the file is a whole
+  // number of blocks, so its end shows only there.
+  peer.SetBlockPastEndSilent(false);
+  const std::string contenu = Motif(3'000'000, 9);
+  peer.SetFile("f.264", contenu);
+  Demarre();
+  Fetch([&](ThRecupMagnetoADSL& t) {
+    t.DemarreFichier("f.264", 0);
+    return 0;
+  });
+  EXPECT_TRUE(Joue(contenu.size()) == contenu);
+  EXPECT_EQ(Blocs().size(), 3u);
+  // The tile goes on playing its minute: the fetcher stays quiet.
+  EXPECT_TRUE(NeverWithin(std::chrono::milliseconds(300), [&] { return Blocs().size() != 3u; }));
+  EXPECT_LE(fetcher->BlocsDemandes(), 3);
+}
+
+TEST_F(Fetcher, ANewFileEndsThePreviousTransferAndNoneOfItsBytesReachTheBuffer) {
+  std::atomic<bool> lent{true};
+  peer.SetHandler("MAGNETO;FIC_BLOC", [&](RecorderConnection& r, const std::string& q) {
+    if (q.find(";a.264;") != std::string::npos) {
+      // The first file trickles in slowly and never ends.
+      while (lent && !r.Stopping() && r.Send(std::string(1000, 'a'))) r.Pause(5);
+      return;
+    }
+    r.Send(std::string(500, 'b') + kMarqueur);
+  });
+  Demarre();
+  Fetch([&](ThRecupMagnetoADSL& t) {
+    t.DemarreFichier("a.264", 0);
+    return 0;
+  });
+  ASSERT_TRUE(Attend([&] { return Fetch([](ThRecupMagnetoADSL& t) { return t.Remplissage; }) > 0; }));
+  // The player moves to the next minute without the wanted flag ever being seen clear.
+  Fetch([&](ThRecupMagnetoADSL& t) {
+    t.DemarreFichier("b.264", 0);
+    return 0;
+  });
+  EXPECT_EQ(Joue(500), std::string(500, 'b'));
+  lent = false;
 }
 
 TEST_F(Fetcher, HoldsAtMostFiveBlocksAheadOfThePlayer) {

@@ -1,0 +1,445 @@
+// The playback threads of a tile against the simulated recorder's recorded day: the video
+// playback thread in its three ways of getting a minute (blocks through the fetcher, whole
+// files, local reading), its pace rules, pause and steps, a missing minute and a still
+// picture; the zone body's searches; the reduced slow-link playback; the pure rules of the
+// panel and the analysis filter.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "recorder_peer.h"
+#include "recorder_playback.h"
+#include "tests/support/bytes.h"
+#include "tests/support/installation.h"
+#include "tests/support/wait.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/tile_picture.h"
+#include "viewer/playback/analyse_lecture.h"
+#include "viewer/playback/block_fetcher.h"
+#include "viewer/playback/query_client.h"
+#include "viewer/playback/th_magneto_adsl_reduit.h"
+#include "viewer/playback/th_magneto_voie.h"
+
+namespace {
+
+using testing_support::WaitUntil;
+using testing_support::WaitWithEvents;
+
+constexpr const char* kJour = "05-03-2024";
+
+std::mutex g_envMutex;
+EnvironnementMagnetoVoie g_env;
+EnvironnementMagnetoVoie LitEnv() {
+  std::lock_guard<std::mutex> l(g_envMutex);
+  return g_env;
+}
+EnvironnementMagneto g_envRequetes;
+EnvironnementMagneto LitEnvRequetes() {
+  return g_envRequetes;
+}
+EnvironnementReduit g_envReduit;
+EnvironnementReduit LitEnvReduit() {
+  std::lock_guard<std::mutex> l(g_envMutex);
+  return g_envReduit;
+}
+
+// The recorded day's streams, made once per build tree.
+const std::map<std::string, peers::RecordedStream>* Flux() {
+  static std::map<std::string, peers::RecordedStream> flux;
+  static bool fait = false, ok = false;
+  if (!fait) {
+    fait = true;
+    std::string erreur;
+    ok = peers::MakeRecordedStreams(KP_FFMPEG, KP_PEER_CACHE, peers::DefaultRecordedDay(kJour),
+                                    flux, erreur);
+  }
+  return ok ? &flux : nullptr;
+}
+
+class Lecture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Flux() == nullptr) GTEST_SKIP() << "no ffmpeg to make the recorded day";
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ancien_ = cwd;
+    ASSERT_EQ(::chdir(inst.Dir().c_str()), 0);
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    ASSERT_TRUE(CreeVerrouGlobal());
+    InitialiseVoies();
+    ArretGeneral = 0;
+    VitesseMagneto = 16;
+    std::snprintf(CurseurMagneto.Date, sizeof CurseurMagneto.Date, "%s", kJour);
+    CurseurMagneto.Heure = 10;
+    CurseurMagneto.Minute = 0;
+    CurseurMagneto.Seconde = 0;
+    tampon_.resize(kTailleTamponImage);
+    Sous([&](TVoie& v) {
+      v.TamponImage = v.ImageDirect = tampon_.data();
+      v.EmplacementAffichage = 0;
+      CopieTexte(v.Hote, "127.0.0.1");
+      v.Port = peer.Port();
+    });
+    {
+      std::lock_guard<std::mutex> l(g_envMutex);
+      g_env = {};
+      g_env.NbTuiles = 1;
+      g_env.CodeMosaique = 5;
+      g_envReduit = {};
+    }
+    LectureEnvironnementMagnetoVoie = &LitEnv;
+    g_envRequetes = {};
+    LectureEnvironnementMagneto = &LitEnvRequetes;
+    LectureEnvironnementReduit = &LitEnvReduit;
+    DelaisMagneto d;
+    d.Connexion = d.Flux = d.AttenteFichier = 30'000;
+    d.EssaisNormal = 30'000;
+    DelaisRequetesMagneto = d;
+    delais.Demarrage = 0;
+    delais.Decodeur = 1;
+    delais.FinLecture = 1;
+    delais.ApresSynchro = 1;
+    delais.AttenteBlocs = 5;
+    lecture_ = std::make_unique<peers::RecorderPlayback>(peer, peers::DefaultRecordedDay(kJour),
+                                                         *Flux());
+    // The tile's display: takes every published picture.
+    affichage_ = std::thread([this] {
+      while (!fin_) {
+        if (VerrouVoie(0) == 0) {
+          if (Voies[0].NouvelleImageDirect != 0) {
+            ++affichees_;
+            Voies[0].NouvelleImageDirect = 0;
+          }
+          LibereVoie(0);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  void TearDown() override {
+    fin_ = true;
+    if (affichage_.joinable()) affichage_.join();
+    thread_.reset();
+    reduit_.reset();
+    ThRecup[0] = nullptr;
+    recup_.reset();
+    lecture_.reset();
+    LectureEnvironnementMagnetoVoie = &EnvironnementMagnetoVoieParDefaut;
+    LectureEnvironnementMagneto = &EnvironnementMagnetoParDefaut;
+    LectureEnvironnementReduit = &EnvironnementReduitParDefaut;
+    ModulesMagnetoVoie = {};
+    DelaisRequetesMagneto = DelaisMagneto{};
+    if (!ancien_.empty()) ::chdir(ancien_.c_str());
+    FermeVerrous();
+  }
+  template <class F>
+  void Sous(F f) {
+    ASSERT_EQ(VerrouVoie(0), 0);
+    f(Voies[0]);
+    LibereVoie(0);
+  }
+  template <class T>
+  T Lit(T TVoie::*champ) {
+    T r{};
+    if (VerrouVoie(0) == 0) {
+      r = Voies[0].*champ;
+      LibereVoie(0);
+    }
+    return r;
+  }
+  void Camera(int index) {
+    const peers::RecordedCamera& c = lecture_->Day().cameras[index];
+    Sous([&](TVoie& v) {
+      CopieTexte(v.NomCamera, c.name);
+      CopieTexte(v.RacineEnregistrement, c.root);
+      v.CodecEnregistre = c.codec;
+    });
+  }
+  void Environnement(const std::function<void(EnvironnementMagnetoVoie&)>& f) {
+    std::lock_guard<std::mutex> l(g_envMutex);
+    f(g_env);
+  }
+  void Demarre() {
+    if (!g_env.LectureLocale && !g_env.TransfertMinuteEntiere) {
+      DelaisRecupMagneto d;
+      d.Demarrage = 0;
+      d.PauseCourte = 1;
+      d.Repos = 5;
+      d.PauseBlocComplet = 1;
+      recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, d));
+      ThRecup[0] = recup_.get();
+    }
+    thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, delais));
+  }
+  void Joue(bool actif) {
+    Sous([&](TVoie& v) { v.LectureActive = actif ? 1 : 0; });
+  }
+  std::vector<std::string> Requetes(const std::string& debut) {
+    std::vector<std::string> r;
+    for (const std::string& q : peer.Requests())
+      if (q.rfind(debut, 0) == 0) r.push_back(q);
+    return r;
+  }
+  bool MinuteFinie() { return Lit(&TVoie::MinuteTerminee) != 0; }
+  void MinuteSuivante() {
+    ASSERT_EQ(VerrouGlobal(), 0);
+    ++CurseurMagneto.Minute;
+    CurseurMagneto.Seconde = 0;
+    LibereGlobal();
+    Sous([](TVoie& v) { v.MinuteTerminee = 0; });
+  }
+
+  testing_support::TempInstallation inst;
+  peers::RecorderPeer peer;
+  std::unique_ptr<peers::RecorderPlayback> lecture_;
+  DelaisMagnetoVoie delais;
+  std::unique_ptr<ThMagnetoVoie> thread_;
+  std::unique_ptr<ThRecupMagnetoADSL> recup_;
+  std::unique_ptr<TH_MagnetoADSLReduit> reduit_;
+  std::atomic<int> affichees_{0};
+
+ private:
+  std::vector<std::uint8_t> tampon_;
+  std::thread affichage_;
+  std::atomic<bool> fin_{false};
+  std::string ancien_;
+};
+
+TEST_F(Lecture, RemoteMinutesComeInBlocksAndFollowEachOtherWhenTheDisplayGivesTheNext) {
+  Camera(0);  // H.264, 600 pictures a minute, more than one block
+  Demarre();
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
+  const std::string chemin = "D:\\rec\\Entree\\05-03-2024\\10\\05-03-2024-10-00.264";
+  EXPECT_EQ(Requetes("MAGNETO;FIC_INFO;"), std::vector<std::string>{"MAGNETO;FIC_INFO;" + chemin + ";"});
+  const auto blocs = Requetes("MAGNETO;FIC_BLOC;");
+  ASSERT_EQ(blocs.size(), 2u);  // the file's two blocks, nothing after its end
+  EXPECT_EQ(blocs[1], "MAGNETO;FIC_BLOC;" + chemin + ";1;");
+  EXPECT_EQ(thread_->ImagesMontrees(), 600);  // every picture decoded, the last one too
+  EXPECT_GT(affichees_.load(), 0);
+  EXPECT_NEAR(Lit(&TVoie::PositionMinute), 100.0, 0.2);
+  // The tile holds its last picture until the next minute is given.
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
+                                           [&] { return Requetes("MAGNETO;FIC_INFO;").size() > 1; }));
+  MinuteSuivante();
+  ASSERT_TRUE(WaitUntil([&] { return Requetes("MAGNETO;FIC_INFO;").size() == 2; }));
+  EXPECT_NE(Requetes("MAGNETO;FIC_INFO;")[1].find("05-03-2024-10-01.264"), std::string::npos);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
+  EXPECT_EQ(thread_->ImagesMontrees(), 1200);
+  EXPECT_EQ(thread_->MinutesJouees(), 2);
+}
+
+TEST_F(Lecture, WholeFilesAreFetchedOncePerMinuteAndASecondStartsInsideTheFile) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  Camera(1);  // MPEG-4, 300 pictures
+  Demarre();
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
+  EXPECT_EQ(thread_->ImagesMontrees(), 300);
+  Joue(false);
+  ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
+  // The same minute from second 30: no new request, and the minute starts half-way.
+  ASSERT_EQ(VerrouGlobal(), 0);
+  CurseurMagneto.Seconde = 30;
+  LibereGlobal();
+  Sous([](TVoie& v) { v.MinuteTerminee = 0; });
+  const std::int64_t avant = thread_->ImagesMontrees();
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie() && thread_->ImagesMontrees() > avant; }));
+  const std::int64_t jouees = thread_->ImagesMontrees() - avant;
+  EXPECT_GT(jouees, 120);
+  EXPECT_LT(jouees, 180);  // about half the minute, from the first key picture after 30 s
+  EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 1u);
+  EXPECT_TRUE(Requetes("MAGNETO;FIC_BLOC;").empty());
+}
+
+TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsAtOnce) {
+  // The store on this machine.
+  peers::RecordedDay jour = peers::DefaultRecordedDay(kJour);
+  for (auto& c : jour.cameras) c.root = inst.Dir() + "rec\\" + c.name;
+  std::string erreur;
+  ASSERT_TRUE(peers::WriteRecordedStore(jour, *Flux(), erreur)) << erreur;
+  Environnement([](EnvironnementMagnetoVoie& e) { e.LectureLocale = true; });
+  Sous([&](TVoie& v) {
+    CopieTexte(v.NomCamera, "Bureau");
+    CopieTexte(v.RacineEnregistrement, jour.cameras[2].root);
+    v.CodecEnregistre = 1;
+    v.AnalyseVersRecherche = 1;  // the pictures go to the search dialog's picture
+  });
+  TImageTuile image;
+  image.Place(0, 0, 160, 120);
+  ModulesMagnetoVoie.CibleRecherche = [&] { return &image; };
+  VitesseMagneto = 1;
+  Demarre();
+  Joue(true);
+  ASSERT_TRUE(WaitWithEvents([&] { return image.NbChargements() >= 3; }));
+  EXPECT_EQ(image.LargeurImage(), 320);  // one tile: full size
+  EXPECT_EQ(Lit(&TVoie::LargeurJPEG), 320);
+  EXPECT_FALSE(MinuteFinie());
+  Joue(false);
+  // A minute that the store does not hold.
+  ASSERT_TRUE(WaitWithEvents([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
+  ASSERT_EQ(VerrouGlobal(), 0);
+  CurseurMagneto.Heure = 11;
+  LibereGlobal();
+  Sous([](TVoie& v) { v.MinuteTerminee = 0; });
+  Joue(true);
+  EXPECT_TRUE(WaitWithEvents([&] { return MinuteFinie(); }));
+  Joue(false);
+}
+
+TEST_F(Lecture, PausedTilesShowOnePictureForEachStepOfTheirInterval) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  Camera(0);  // 100 ms a picture
+  VitesseMagneto = 1;
+  Demarre();
+  Sous([](TVoie& v) { v.LecturePause = 1; });
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::IntervalleImage) == 100; }));
+  const std::int64_t avant = thread_->ImagesMontrees();
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
+                                           [&] { return thread_->ImagesMontrees() != avant; }));
+  // Steps of half the interval: a picture on the first step, then on every second one.
+  for (int pas = 1; pas <= 5; ++pas) {
+    Sous([](TVoie& v) {
+      v.DureePas = 50;
+      v.PasSuivant = 1;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::PasSuivant) == 0; }));
+    testing_support::NeverWithin(std::chrono::milliseconds(60), [] { return false; });
+  }
+  EXPECT_EQ(thread_->ImagesMontrees() - avant, 3);  // steps 1, 2 and 4
+  Joue(false);
+}
+
+TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStopped) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  Camera(0);
+  Demarre();
+  Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
+  // Not honoured: no minute was read whole yet over this link.
+  ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::DemandeImageFixe) == 0; }));
+  EXPECT_EQ(thread_->ImagesMontrees(), 0);
+  Environnement([](EnvironnementMagnetoVoie& e) { e.LectureLocale = false; });
+  // After a whole-file minute it is.
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
+  Joue(false);
+  const std::int64_t avant = thread_->ImagesMontrees();
+  const int affichees = affichees_;
+  Sous([](TVoie& v) {
+    v.MinuteTerminee = 0;
+    v.DemandeImageFixe = 1;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == avant + 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return affichees_ > affichees; }));
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
+                                           [&] { return thread_->ImagesMontrees() != avant + 1; }));
+}
+
+TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
+  g_envReduit.ModeADSL = true;
+  g_envReduit.AdresseEnregistreur = "127.0.0.1";
+  g_envReduit.PortVideo = peer.Port();
+  g_envReduit.Qualite = 3;
+  lecture_->SetReducedIntervalMs(15);
+  Camera(0);
+  ASSERT_EQ(VerrouGlobal(), 0);
+  CurseurMagneto.Seconde = 30;
+  LibereGlobal();
+  DelaisReduit d;
+  d.Demarrage = 0;
+  d.Decodeur = 1;
+  d.ApresImage = 1;
+  d.ApresSynchro = 1;
+  reduit_.reset(plat::NewThread<TH_MagnetoADSLReduit>(false, 0, d));
+  Sous([](TVoie& v) {
+    v.LectureActive = 1;
+    v.LectureReduite = 1;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
+  ASSERT_FALSE(Requetes("MAG_ADSL_REDUIT;").empty());
+  EXPECT_EQ(Requetes("MAG_ADSL_REDUIT;")[0], "MAG_ADSL_REDUIT;Entree;3;05-03-2024;10;0;30;");
+  // 300 pictures in the minute: from the 150th on, one a read (two in one read wait for the
+  // next one; those still held when the end marker comes are left).
+  EXPECT_GE(reduit_->ImagesMontrees(), 100);
+  EXPECT_LE(reduit_->ImagesMontrees(), 150);
+  EXPECT_NEAR(Lit(&TVoie::PositionMinute),
+              (150.0 + static_cast<double>(reduit_->ImagesMontrees())) * 100.0 / 300.0, 0.01);
+  EXPECT_EQ(Lit(&TVoie::LargeurJPEG), 320);
+  EXPECT_TRUE(reduit_->RunOuvert());
+  // Stop: the tile's decoder is given back.
+  Sous([](TVoie& v) { v.LectureActive = 0; });
+  EXPECT_TRUE(WaitUntil([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
+}
+
+// ---- Pure rules ----------------------------------------------------------------------------
+
+TEST(ReglesLecture, PaceIsCumulativeFromTheMinutesTimeBase) {
+  // 600 pictures over 60,000 ms: picture n at n x 100 ms, halved at x2.
+  EXPECT_EQ(EcheanceImage(1, 60000, 600, 1.0), 100);
+  EXPECT_EQ(EcheanceImage(600, 60000, 600, 1.0), 60000);
+  EXPECT_EQ(EcheanceImage(7, 60000, 600, 2.0), 350);
+  EXPECT_EQ(EcheanceImage(3, 40000, 0, 1.0), 0);
+}
+
+TEST(ReglesLecture, MotionJpegScaleFollowsTheTileHeight) {
+  struct Cas {
+    bool analyse;
+    int tuiles, h, t, attendu;
+  };
+  const Cas cas[] = {{false, 4, 360, 100, 2 * 2},  // 100 < 360 / 3: one quarter
+                     {false, 4, 360, 120, 2},      // 120 < 270: one half
+                     {false, 4, 360, 70, 8},       // 70 < 72: one eighth
+                     {false, 4, 360, 300, 1},      // full
+                     {false, 1, 360, 70, 1},       // one tile: always full
+                     {true, 4, 360, 70, 1},        // the analysis needs full size
+                     {false, 4, 0, 70, 1}};        // size not known yet
+  for (const Cas& c : cas) {
+    EXPECT_EQ(EchelleJPEGLecture(c.analyse, c.tuiles, c.h, 480, c.t), c.attendu)
+        << c.tuiles << " " << c.h << " " << c.t;
+  }
+}
+
+TEST(ReglesLecture, ZoneFilterKeepsTheAreasInsideTheRectangleWhateverTheDragDirection) {
+  std::int32_t x[10] = {5, 50, 95, 60}, y[10] = {5, 50, 95, 40};
+  const TZoneSelection glisseVersLaGauche{80, 70, 20, 30};
+  EXPECT_EQ(FiltreZoneDetections(glisseVersLaGauche, 4, x, y), 2);
+  EXPECT_EQ(x[0], 50);
+  EXPECT_EQ(y[1], 40);
+}
+
+TEST(ReglesLecture, ZoneBodySearchesInHandWrittenStreams) {
+  using testing_support::Bytes;
+  // MPEG-4: a picture, a sequence start with its headers, then its first picture at 20.
+  const std::uint8_t mp4[] = {0, 0, 1, 0xB6, 0x40, 9, 9, 9, 0, 0,    1, 0xB0, 1,  0, 0, 1,
+                              0xB5, 7,  7, 7, 0, 0, 1, 0xB6, 0x00, 1, 2, 3, 4, 5, 6, 7};
+  std::int32_t sautees = -1;
+  EXPECT_EQ(ChercheImageRefMPEG4Zones(mp4, sizeof mp4, sautees), 20);
+  EXPECT_EQ(sautees, 1);
+  EXPECT_EQ(ChercheImageRefMPEG4Zones(mp4, 12, sautees), -1);
+  // Motion JPEG: exactly the previous picture.
+  const std::uint8_t mjpg[] = {0xFF, 0xD8, 1, 2, 0xFF, 0xD9, 0xFF, 0xD8, 3, 0xFF, 0xD9, 0xFF, 0xD8, 4};
+  std::int32_t traversees = 0;
+  EXPECT_EQ(PositionPrecedente(1, mjpg, 11, traversees), 6);
+  EXPECT_EQ(traversees, 1);
+  EXPECT_EQ(PositionPrecedente(1, mjpg, 6, traversees), 0);
+  EXPECT_EQ(PositionPrecedente(1, mjpg, 2, traversees), -1);  // nothing earlier
+  // H.264: the sequence parameter set at least 400 bytes before the start found 100 back.
+  std::vector<std::uint8_t> h264(1200, 0x55);
+  const std::uint8_t sps[] = {0, 0, 1, 0x67}, tranche[] = {0, 0, 1, 0x41};
+  std::memcpy(h264.data() + 10, sps, 4);
+  std::memcpy(h264.data() + 300, tranche, 4);
+  std::memcpy(h264.data() + 700, tranche, 4);
+  std::memcpy(h264.data() + 1000, tranche, 4);
+  EXPECT_EQ(PositionPrecedente(2, h264.data(), 1100, traversees), 10);
+  EXPECT_EQ(traversees, 2);  // the start at 300 and the parameter set
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "viewer/app/lecture_viewer.h"
+
+#include <atomic>
+
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/panneau_magneto.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/app/viewer_start.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
+#include "viewer/live/th_son.h"
+#include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/th_magneto_adsl_reduit.h"
+#include "viewer/playback/th_magneto_son.h"
+#include "viewer/playback/th_magneto_voie.h"
+
+namespace {
+
+template <class T>
+T Lit(T& valeur) {
+  return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
+}
+
+plat::Thread* CreeMagneto(bool suspendu, int tuile) {
+  ThMagneto[tuile] = plat::NewThread<ThMagnetoVoie>(suspendu, tuile);
+  return ThMagneto[tuile];
+}
+void OublieMagneto(int tuile) {
+  ThMagneto[tuile] = nullptr;
+}
+plat::Thread* CreeReduit(bool suspendu, int tuile) {
+  ThReduit[tuile] = plat::NewThread<TH_MagnetoADSLReduit>(suspendu, tuile);
+  return ThReduit[tuile];
+}
+void OublieReduit(int tuile) {
+  ThReduit[tuile] = nullptr;
+}
+plat::Thread* CreeMagnetoSon(bool suspendu, int tuile) {
+  return plat::NewThread<ThMagnetoSon>(suspendu, tuile);
+}
+plat::Thread* CreeSon(bool suspendu, int tuile) {
+  return plat::NewThread<TH_Son>(suspendu, tuile);
+}
+
+EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
+  EnvironnementMagnetoVoie env;
+  env.ModeLive = Lit(ModeLive) != 0;
+  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeMulti = ModeMulti != 0;
+  env.ModeZones = ModeZones != 0;
+  env.LectureLocale = LectureLocale != 0;
+  env.TransfertMinuteEntiere = TransfertMinutes != 0;
+  env.ModeADSL = ModeADSL != 0;
+  env.ModeDebug = ModeDebug != 0;
+  env.NbTuiles = Lit(NbTuiles);
+  env.CodeMosaique = Lit(CodeMosaique);
+  return env;
+}
+
+EnvironnementReduit EnvironnementReduitViewer() {
+  EnvironnementReduit env;
+  env.ModeLive = Lit(ModeLive) != 0;
+  env.ModeADSL = ModeADSL != 0;
+  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeMulti = ModeMulti != 0;
+  env.ModeZones = ModeZones != 0;
+  env.AdresseEnregistreur = AdresseEnregistreur;
+  env.PortVideo = PortVideo;
+  if (VerrouGlobal() == 0) {
+    env.Qualite = FluiditeMjpeg;
+    LibereGlobal();
+  }
+  return env;
+}
+
+EnvironnementLecture EnvironnementLectureViewer() {
+  EnvironnementLecture env;
+  env.LectureLocale = LectureLocale != 0;
+  return env;
+}
+
+EnvironnementSon EnvironnementSonViewer() {
+  EnvironnementSon env;
+  env.ModeLive = Lit(ModeLive) != 0;
+  return env;
+}
+
+}  // namespace
+
+void InstalleLectureViewer() {
+  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoVoie, {CreeMagneto, OublieMagneto});
+  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoADSLReduit, {CreeReduit, OublieReduit});
+  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoSon, {CreeMagnetoSon, nullptr});
+  // The recorded sound plays through the tile's sound output.
+  if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
+    EnregistreFabriqueThreadViewer(TThreadViewer::Son, {CreeSon, nullptr});
+    LectureEnvironnementSon = EnvironnementSonViewer;
+  }
+  LectureEnvironnementMagnetoVoie = EnvironnementMagnetoVoieViewer;
+  LectureEnvironnementReduit = EnvironnementReduitViewer;
+  LectureEnvironnementLecture = EnvironnementLectureViewer;
+  ModulesMagnetoVoie.AfficheZoomLive = [] {
+    if (ModulesAffichage.AfficheZoomLive) ModulesAffichage.AfficheZoomLive();
+  };
+  ModulesMagnetoVoie.AfficheMultiVues = [](int voie) {
+    if (ModulesAffichage.AfficheMultiVues) ModulesAffichage.AfficheMultiVues(voie);
+  };
+  ModulesReduit.AfficheZoomLive = ModulesMagnetoVoie.AfficheZoomLive;
+  ModulesReduit.AfficheMultiVues = ModulesMagnetoVoie.AfficheMultiVues;
+  InstallePanneauMagneto();
+}

@@ -1,0 +1,1194 @@
+#include "viewer/app/panneau_magneto.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/format.h"
+#include "platform/text/cp1252.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/history.h"
+#include "settings/common/look.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/evenements.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/mode_monitoring.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/app/session.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/playback/analyse_lecture.h"
+#include "viewer/playback/block_fetcher.h"
+#include "viewer/playback/calendrier_magneto.h"
+#include "viewer/playback/query_client.h"
+
+using plat::text::Format;
+
+std::uint8_t PauseMagneto = 0;
+std::uint8_t DebutLectureMagneto = 0;
+std::uint8_t FinMinuteEnAttente = 0;
+std::uint8_t DeplacementProgramme = 0;
+std::uint8_t BarreHeuresChargee = 0;
+std::int32_t HeureReperesChargee = -1;
+std::uint8_t IgnoreRelacheCurseur = 0;
+std::uint8_t ComparaisonOuverte = 0;
+TMarqueFilm MarqueDebutFilm = {}, MarqueFinFilm = {};
+std::int32_t IndexCameraExport = 0;
+std::int32_t IndexCameraSelectionnee = -1;
+std::atomic<bool> SuiviMagnetoParAffichage{false};
+TModulesPanneauMagneto ModulesPanneauMagneto;
+TDelaisPanneauMagneto DelaisPanneauMagneto;
+
+namespace dlg = plat::dialogs;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+TPanneauMagneto* g_panneau = nullptr;
+
+QString Q(const std::string& t) {
+  return plat::text::ToQString(t);
+}
+
+template <class F>
+bool SousVerrou(int voie, F&& f) {
+  if (VerrouVoie(voie) != 0) return false;
+  f(Voies[voie]);
+  LibereVoie(voie);
+  return true;
+}
+
+template <class F>
+void SousGlobal(F&& f) {
+  if (VerrouGlobal() != 0) return;
+  f();
+  LibereGlobal();
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return std::string(champ, ::strnlen(champ, taille));
+}
+
+void Hook(const std::function<void()>& f) {
+  if (f) f();
+}
+
+TQSBouton* Bouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
+                  int l, int h) {
+  auto* b = new TQSBouton(parent);
+  b->setObjectName(nom);
+  b->SetCaption(caption);
+  b->setGeometry(x, y, l, h);
+  AppliqueCouleursBouton(b);
+  return b;
+}
+
+QLabel* Etiquette(QWidget* parent, const char* nom, const std::string& texte, int x, int y) {
+  auto* l = new QLabel(Q(texte), parent);
+  l->setObjectName(nom);
+  l->move(x, y);
+  l->adjustSize();
+  return l;
+}
+
+QFrame* Forme(QWidget* parent, const QString& nom, int x, int y, int l, int h) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(nom);
+  f->setGeometry(x, y, l, h);
+  f->setAutoFillBackground(true);
+  f->hide();
+  return f;
+}
+
+// "The tiles of a camera": for each camera entry in table order, the first channel 0..15
+// whose camera name is the entry's.
+template <class F>
+void PourTuilesCameras(F&& f) {
+  for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
+    const std::string nom = Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
+    if (nom.empty()) continue;
+    for (int v = 0; v < kNbTuilesMax; ++v) {
+      bool meme = false;
+      SousVerrou(v, [&](TVoie& voie) { meme = nom == Texte(voie.NomCamera, sizeof voie.NomCamera); });
+      if (!meme) continue;
+      SousVerrou(v, [&](TVoie& voie) { f(voie, CamerasSites[c]); });
+      break;
+    }
+  }
+}
+
+// Whether one of the channels 0..15 shows that camera of that recorder.
+bool CameraAfficheeTuile(const std::string& nom, const std::string& hote) {
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    bool meme = false;
+    SousVerrou(v, [&](TVoie& voie) {
+      meme = nom == Texte(voie.NomCamera, sizeof voie.NomCamera) &&
+             hote == Texte(voie.Hote, sizeof voie.Hote);
+    });
+    if (meme) return true;
+  }
+  return false;
+}
+
+// The camera entries that some tile shows, in table order.
+template <class F>
+void PourCamerasAffichees(F&& f) {
+  for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
+    const TCameraSite& cam = CamerasSites[c];
+    const std::string nom = Texte(cam.Nom, sizeof cam.Nom);
+    if (nom.empty() || !CameraAfficheeTuile(nom, Texte(cam.Hote, sizeof cam.Hote))) continue;
+    f(cam);
+  }
+}
+
+std::int64_t MaintenantSecondes() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+TLecteurPrincipale* FenetreCourante() {
+  return qobject_cast<TLecteurPrincipale*>(FenetreMosaique());
+}
+
+}  // namespace
+
+// ---- Pure rules --------------------------------------------------------------------------
+
+double FacteurVitesse(int position, std::string* texte) {
+  static const double kPremiers[] = {0.1, 0.3, 0.5, 0.7, 0.9, 1.0};
+  static const char* kTextes[] = {"x 0.1", "x 0.3", "x 0.5", "x 0.7", "x 0.9", "x 1"};
+  if (position >= 0 && position <= 5) {
+    if (texte) *texte = kTextes[position];
+    return kPremiers[position];
+  }
+  if (position >= 6 && position <= 20) {
+    if (texte) *texte = Format("x %d", position - 4);
+    return position - 4;
+  }
+  if (texte) *texte = "x 1";
+  return 1.0;
+}
+
+std::int32_t CodeMosaiqueCalendrier(int n) {
+  if (n >= 14) return 0;
+  if (n >= 10) return 6;
+  if (n == 9) return 1;
+  if (n == 8) return 7;
+  if (n == 7) return 3;
+  if (n >= 5) return 4;
+  if (n >= 3) return 2;
+  if (n == 2) return 14;
+  return 5;
+}
+
+int PositionClicMinutes(int x, int largeur) {
+  const int l = std::max(largeur - 6, 1);
+  const int p = 3599 * x / l + (x > largeur / 3 ? 2 : -2);
+  return std::clamp(p, 0, 3599);
+}
+
+int PositionClicSecondes(int x, int largeur) {
+  const int l = std::max(largeur - 6, 1);
+  return std::clamp(59 * x / l, 0, 59);
+}
+
+// ---- Slider --------------------------------------------------------------------------------
+
+TCurseurLecture::TCurseurLecture(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+void TCurseurLecture::mousePressEvent(QMouseEvent* e) {
+  if (SurAppui) SurAppui();
+  QStyleOptionSlider o;
+  initStyleOption(&o);
+  const QRect poignee = style()->subControlRect(QStyle::CC_Slider, &o, QStyle::SC_SliderHandle, this);
+  surPoignee_ = poignee.contains(e->position().toPoint());
+  // A press on the handle drags it; elsewhere the release makes the jump.
+  if (surPoignee_) QSlider::mousePressEvent(e);
+  e->accept();
+}
+
+void TCurseurLecture::mouseMoveEvent(QMouseEvent* e) {
+  if (SurDeplacement) SurDeplacement();
+  if (surPoignee_) QSlider::mouseMoveEvent(e);
+}
+
+void TCurseurLecture::mouseReleaseEvent(QMouseEvent* e) {
+  if (surPoignee_) QSlider::mouseReleaseEvent(e);
+  surPoignee_ = false;
+  if (SurRelache) SurRelache(static_cast<int>(e->position().x()));
+}
+
+void TCurseurLecture::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (SurDoubleClic) SurDoubleClic();
+  e->accept();
+}
+
+// ---- Panel ---------------------------------------------------------------------------------
+
+TPanneauMagneto* PanneauMagneto() {
+  return g_panneau;
+}
+
+TPanneauMagneto::TPanneauMagneto(TLecteurPrincipale& fenetre) : QObject(&fenetre), f_(fenetre) {
+  setObjectName("PanneauMagneto");
+  g_panneau = this;
+  ConstruitControles();
+}
+
+TPanneauMagneto::~TPanneauMagneto() {
+  if (g_panneau == this) g_panneau = nullptr;
+}
+
+void TPanneauMagneto::ConstruitControles() {
+  QWidget* g = f_.GroupeCmdMagneto;
+  // Hour bar and hour buttons.
+  for (int h = 0; h < 24; ++h) {
+    I[h] = Forme(g, QString("I%1").arg(h), 5 + h * 27, 2, 25, 7);
+    H[h] = Bouton(g, Format("H%d", h).c_str(), Format("%02d", h), 5 + h * 27, 10, 25, 18);
+    H[h]->OnClick = [this, h](QWidget*) { SelectionneHeure(h, true, true); };
+  }
+  DateMagneto = new QDateEdit(g);
+  DateMagneto->setObjectName("DateMagneto");
+  DateMagneto->setDisplayFormat("dd/MM/yyyy");
+  DateMagneto->setCalendarPopup(true);
+  DateMagneto->setGeometry(660, 7, 110, 24);
+  connect(DateMagneto, &QDateEdit::dateChanged, this, [this] { DateMagnetoChange(); });
+  LabelHeure = Etiquette(g, "LabelHeure", "00:00:00", 780, 11);
+  LabelEtatPlay = Etiquette(g, "LabelEtatPlay", "STOP", 860, 11);
+  LabelEtatPlay->setMinimumWidth(60);
+  // Position sliders, their captions and the minute marks.
+  Etiquette(g, "LabelMin0", "0", 5, 43);
+  CurseurMagneto = new TCurseurLecture(g);
+  CurseurMagneto->setObjectName("CurseurMagneto");
+  CurseurMagneto->setRange(0, 3599);
+  CurseurMagneto->setTickInterval(300);
+  CurseurMagneto->setTickPosition(QSlider::TicksAbove);
+  CurseurMagneto->setGeometry(18, 40, 560, 20);
+  Etiquette(g, "LabelMin60", "60", 582, 43);
+  Etiquette(g, "LabelMinutes", "Minutes", 600, 43);
+  Shape1 = Forme(g, "Shape1", 26, 61, 11, 5);
+  CurseurSecondes = new TCurseurLecture(g);
+  CurseurSecondes->setObjectName("CurseurSecondes");
+  CurseurSecondes->setRange(0, 59);
+  CurseurSecondes->setTickInterval(5);
+  CurseurSecondes->setTickPosition(QSlider::TicksAbove);
+  CurseurSecondes->setGeometry(660, 40, 180, 20);
+  Etiquette(g, "LabelSec", "Sec", 845, 43);
+  Bulle = Etiquette(g, "Bulle", "00:00:00", 18, 28);
+  Bulle->setAutoFillBackground(true);
+  Bulle->hide();
+  connect(CurseurMagneto, &QSlider::valueChanged, this, [this] { CurseurMagnetoChange(); });
+  connect(CurseurSecondes, &QSlider::valueChanged, this, [this] { CurseurSecondesChange(); });
+  for (TCurseurLecture* c : {CurseurMagneto, CurseurSecondes}) {
+    const bool minutes = c == CurseurMagneto;
+    c->SurAppui = [this] {
+      Hook(ModulesPanneauMagneto.EffaceTicketsOMC);
+      glisse_ = false;
+    };
+    c->SurDeplacement = [this] { glisse_ = true; };
+    c->SurRelache = [this, minutes](int x) { RelacheCurseur(minutes, x); };
+  }
+  CurseurMagneto->SurDoubleClic = [] { IgnoreRelacheCurseur = 1; };
+  // Commands.
+  BoutonPlay = Bouton(g, "BoutonPlay", "Play", 5, 68, 80, 26);
+  BoutonStop = Bouton(g, "BoutonStop", "Stop", 5, 68, 80, 26);
+  BoutonStop->hide();
+  BoutonPause = Bouton(g, "BoutonPause", "Pause", 90, 68, 80, 26);
+  BoutonPause->setEnabled(false);
+  if (f_.BoutonPrecedent != nullptr) {
+    f_.BoutonPrecedent->setParent(g);
+    f_.BoutonPrecedent->setGeometry(175, 68, 40, 26);
+    f_.BoutonPrecedent->SetCaption("<");
+    f_.BoutonPrecedent->SetHint("Pr\xE9" "c\xE9" "dent");
+    f_.BoutonPrecedent->setEnabled(false);
+    f_.BoutonPrecedent->OnClick = [this](QWidget*) { Pas(false); };
+  }
+  BoutonSuivant = Bouton(g, "BoutonSuivant", ">", 220, 68, 40, 26);
+  BoutonSuivant->SetHint("Suivant");
+  BoutonSuivant->setEnabled(false);
+  JaugeVitesse = new QSlider(Qt::Horizontal, g);
+  JaugeVitesse->setObjectName("JaugeVitesse");
+  JaugeVitesse->setRange(0, 20);
+  JaugeVitesse->setValue(5);
+  JaugeVitesse->setGeometry(270, 70, 150, 22);
+  LabelVitesse = Etiquette(g, "LabelVitesse", "x 1", 425, 72);
+  LabelVitesse->setMinimumWidth(45);
+  connect(JaugeVitesse, &QSlider::valueChanged, this, [this] { AppliqueVitesseMagneto(); });
+  if (f_.BoutonRechercheMoins != nullptr) {
+    f_.BoutonRechercheMoins->setGeometry(480, 68, 40, 26);
+    f_.BoutonRechercheMoins->SetCaption("-");
+    f_.BoutonRechercheMoins->OnClick = [](QWidget*) { Hook(ModulesPanneauMagneto.RechercheMoins); };
+  }
+  if (f_.BoutonRecherchePlus != nullptr) {
+    f_.BoutonRecherchePlus->setGeometry(525, 68, 40, 26);
+    f_.BoutonRecherchePlus->SetCaption("  +");
+    f_.BoutonRecherchePlus->OnClick = [](QWidget*) { Hook(ModulesPanneauMagneto.RecherchePlus); };
+  }
+  auto marque = [](TMarqueFilm& m) {
+    SousGlobal([&] {
+      CopieTexte(m.Date, ::CurseurMagneto.Date);
+      m.Heure = ::CurseurMagneto.Heure;
+      m.Minute = ::CurseurMagneto.Minute;
+      m.Seconde = ::CurseurMagneto.Seconde;
+    });
+  };
+  if (f_.BoutonDebAvi != nullptr) {
+    f_.BoutonDebAvi->setGeometry(575, 68, 60, 26);
+    f_.BoutonDebAvi->SetHint("Marquer D\xE9" "but Film AVI");
+    f_.BoutonDebAvi->OnClick = [marque](QWidget*) { marque(MarqueDebutFilm); };
+  }
+  if (f_.BoutonFinAvi != nullptr) {
+    f_.BoutonFinAvi->setGeometry(640, 68, 60, 26);
+    f_.BoutonFinAvi->SetHint("Marquer Fin Film AVI");
+    f_.BoutonFinAvi->OnClick = [marque](QWidget*) { marque(MarqueFinFilm); };
+  }
+  BoutonAvi = Bouton(g, "BoutonAvi", "Film", 705, 68, 60, 26);
+  BoutonAvi->SetHint("Film AVI");
+  BoutonComparer = Bouton(g, "BoutonComparer", "    Comparer", 770, 68, 100, 26);
+  BoutonComparer->hide();
+  BoutonPlay->OnClick = [this](QWidget*) { DemarreMagneto(); };
+  BoutonStop->OnClick = [this](QWidget*) { StoppeMagneto(); };
+  BoutonPause->OnClick = [this](QWidget*) { BasculePause(); };
+  BoutonSuivant->OnClick = [this](QWidget*) { Pas(true); };
+  BoutonAvi->OnClick = [this](QWidget*) { BoutonAviClick(); };
+  BoutonComparer->OnClick = [this](QWidget*) { BoutonComparerClick(); };
+
+  TimerPlayAuto.setSingleShot(true);
+  TimerPlayAuto.setInterval(DelaisPanneauMagneto.PlayAuto);
+  connect(&TimerPlayAuto, &QTimer::timeout, this, [this] { DemarreMagneto(); });
+  TimerFlagDebutPlay.setSingleShot(true);
+  TimerFlagDebutPlay.setInterval(DelaisPanneauMagneto.FlagDebutPlay);
+  connect(&TimerFlagDebutPlay, &QTimer::timeout, this, [] { DebutLectureMagneto = 1; });
+  TimerBulle.setSingleShot(true);
+  TimerBulle.setInterval(DelaisPanneauMagneto.Bulle);
+  connect(&TimerBulle, &QTimer::timeout, this, [this] { Bulle->hide(); });
+  TimerPhoto.setSingleShot(true);
+  TimerPhoto.setInterval(DelaisPanneauMagneto.Photo);
+  connect(&TimerPhoto, &QTimer::timeout, this, [this] { TimerPhotoTimer(); });
+  TimerSuivi.setInterval(DelaisPanneauMagneto.Suivi);
+  connect(&TimerSuivi, &QTimer::timeout, this, [this] {
+    if (ModeLive != 0 || SuiviMagnetoParAffichage.load()) return;
+    SuiviLectureMagneto();
+    SuitCurseurMagneto();
+  });
+  TimerSuivi.start();
+  FixeDate(plat::dt::Now());
+}
+
+plat::dt::TDateTime TPanneauMagneto::Date() const {
+  const QDate d = DateMagneto->date();
+  return plat::dt::EncodeDate(d.year(), d.month(), d.day());
+}
+
+void TPanneauMagneto::FixeDate(plat::dt::TDateTime date) {
+  const plat::dt::DateTimeParts p = plat::dt::Decode(date);
+  const QSignalBlocker garde(DateMagneto);
+  DateMagneto->setDate(QDate(p.year, p.month, p.day));
+}
+
+void TPanneauMagneto::ColoreForme(QFrame* forme, bool evenement, bool enregistrement) {
+  if (forme == nullptr) return;
+  forme->hide();
+  if (!evenement && !enregistrement) return;
+  QPalette p = forme->palette();
+  p.setColor(QPalette::Window, evenement ? QColor(255, 0, 0) : QColor(0, 0, 255));
+  forme->setPalette(p);
+  forme->setProperty("Etat", evenement ? 2 : 1);
+  forme->show();
+}
+
+int TPanneauMagneto::EtatBarreHeure(int h) const {
+  if (h < 0 || h >= 24 || I[h]->isHidden()) return 0;
+  return I[h]->property("Etat").toInt();
+}
+
+int TPanneauMagneto::EtatRepere(int m) const {
+  if (m < 0 || m >= 60 || ReperesMinutes[m] == nullptr || ReperesMinutes[m]->isHidden()) return 0;
+  return ReperesMinutes[m]->property("Etat").toInt();
+}
+
+// ---- 1. Entering playback ------------------------------------------------------------------
+
+void TPanneauMagneto::PasseEnMagneto() {
+  TLecteurPrincipale& f = f_;
+  // 1.
+  f.SetCaption("Magn\xE9to");
+  BoutonComparer->setVisible(ModeZones == 0 && LectureLocale != 0 && ModeDirectX == 0);
+  // 2.
+  Hook(ModulesPanneauMagneto.IncrustationsEnLecture);
+  // 3.
+  f.CaseTailleReelle->setChecked(false);
+  TailleReelle = 0;
+  f.BoutonZorovidi->hide();
+  f.BoutonLogon->hide();
+  if (ModeZones == 0) {
+    f.BoutonRecherche->show();
+    f.BoutonCalendrier->show();
+  }
+  CodeMosaiqueDemande = ClientZone != 0 ? 5 : CodeMosaique;
+  // 4. (The window's button bar stays: the live button is on it.)
+  Hook(ModulesFenetrePrincipale.FermeVignette);
+  f.BoutonMagneto->hide();
+  f.BoutonLive->show();
+  f.PanelDetection->hide();
+  f.ListeAlarmes->hide();
+  f.ListeEtats->hide();
+  f.GroupeCmdMagneto->setFixedHeight(98);
+  f.GroupeCmdMagneto->show();
+  ModeLive = 0;
+  // 5.
+  DesactiveToutesVoies();
+  ReconstruitModeleSites(f, 0);
+  ConstruitMosaique(false);
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    SousVerrou(t, [](TVoie& v) {
+      v.NomCamera[0] = v.Site[0] = '\0';
+      v.DirectActif = 0;
+      v.VoieEnregistreur = -1;
+    });
+    ReinitTuile(t, false);
+  }
+  QTimer::singleShot(DelaisPanneauMagneto.Logos, this, [] {
+    for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(t);
+    MajTitresTuiles();
+    EffaceAlarmesTuiles();
+    MajIconesTuiles();
+  });
+  // 6.
+  f.FlagCycle->setEnabled(false);
+  f.FlagMultiVue->setChecked(false);
+  f.FlagMultiVue->setEnabled(false);
+  f.RatioMultiVue->hide();
+  // 7.
+  FixeDate(plat::dt::Now());
+  SousGlobal([&] { CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
+  SelectionneHeure(0, true, true);
+  AppliqueMosaique(5, ClientZone != 0);
+  const std::int32_t h = MajBarreHeuresMagneto(true);
+  if (h != -1) MajReperesMinutes(h);
+  // 8.
+  if (ModeADSL != 0 && f.FMjpeg != nullptr) f.FMjpeg->setValue(4);
+}
+
+// ---- 3. and 4. Hour bar and minute marks ---------------------------------------------------
+
+void TPanneauMagneto::MajBarreHeures() {
+  bool evenements[24] = {}, enregistrements[24] = {};
+  const plat::dt::TDateTime date = Date();
+  if (ModeADSL == 0) {
+    PourCamerasAffichees([&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto();
+        return;
+      }
+      const std::string racine = Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
+      for (int h = 0; h < 24; ++h) {
+        if (evenements[h]) continue;
+        const std::int32_t e = ::EtatHeure(racine, date, h, c.CodecEnregistre);
+        if (e == 2) evenements[h] = true;
+        if (e == 1) enregistrements[h] = true;
+      }
+      FermeConnexionMagneto();
+    });
+  } else {
+    if (BarreHeuresChargee != 0) return;
+    PourCamerasAffichees([&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto();
+        return;
+      }
+      BarreHeuresChargee = 1;
+      std::uint8_t enr[24], evt[24];
+      Etat24Heures(Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
+                   c.CodecEnregistre, enr, evt);
+      for (int h = 0; h < 24; ++h) {
+        if (evt[h]) evenements[h] = true;
+        if (enr[h]) enregistrements[h] = true;
+      }
+      FermeConnexionMagneto();
+    });
+  }
+  for (int h = 0; h < 24; ++h) ColoreForme(I[h], evenements[h], enregistrements[h]);
+}
+
+std::int32_t TPanneauMagneto::MajBarreHeuresMagneto(bool choisitPremiere) {
+  if (ModeLive != 0) return 0;
+  if (ModeADSL != 0 && BarreHeuresChargee != 0) return -1;
+  MajBarreHeures();
+  std::int32_t premiere = -1;
+  for (int h = 0; h < 24 && premiere < 0; ++h) {
+    if (EtatBarreHeure(h) != 0) premiere = h;
+  }
+  if (choisitPremiere) {
+    const std::int32_t h = premiere < 0 ? 0 : premiere;
+    SelectionneHeure(h, true, true);
+    return h;
+  }
+  std::int32_t heure = 0;
+  SousGlobal([&] { heure = ::CurseurMagneto.Heure; });
+  SelectionneHeure(heure, true, false);
+  return 0;
+}
+
+void TPanneauMagneto::CreeReperesMinutes() {
+  for (int i = 0; i < 60; ++i) {
+    if (ReperesMinutes[i] != nullptr) continue;
+    const int gauche = i * (CurseurMagneto->width() - 16) / 60 + Shape1->x() + i / 15;
+    ReperesMinutes[i] = Forme(f_.GroupeCmdMagneto, QString("Repere%1").arg(i), gauche, Shape1->y(),
+                              11, 5);
+    QPalette p = ReperesMinutes[i]->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    ReperesMinutes[i]->setPalette(p);
+    ReperesMinutes[i]->show();
+  }
+}
+
+void TPanneauMagneto::DetruitReperesMinutes() {
+  for (QFrame*& r : ReperesMinutes) {
+    delete r;
+    r = nullptr;
+  }
+}
+
+bool TPanneauMagneto::MinuteEnCours(std::int32_t heure, std::int32_t minute) const {
+  const plat::dt::DateTimeParts maintenant = plat::dt::Decode(plat::dt::Now());
+  const QDate d = DateMagneto->date();
+  return d.year() == maintenant.year && d.month() == maintenant.month &&
+         d.day() == maintenant.day && heure == maintenant.hour && minute == maintenant.minute;
+}
+
+void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
+  if (ModeLive != 0) return;
+  bool evenements[60] = {}, enregistrements[60] = {};
+  const plat::dt::TDateTime date = Date();
+  if (ModeADSL == 0) {
+    PourCamerasAffichees([&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto();
+        return;
+      }
+      const std::string racine = Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
+      for (int m = 0; m < 60; ++m) {
+        // The minute being recorded now is never asked.
+        if (evenements[m] || MinuteEnCours(heure, m)) continue;
+        const std::int32_t e = EtatMinute(racine, date, heure, m, c.CodecEnregistre, 0);
+        if (e >= 2) evenements[m] = true;
+        if (e == 1) enregistrements[m] = true;
+      }
+      FermeConnexionMagneto();
+    });
+  } else {
+    if (HeureReperesChargee == heure) return;
+    HeureReperesChargee = heure;
+    PourCamerasAffichees([&](const TCameraSite& c) {
+      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto();
+        return;
+      }
+      BarreHeuresChargee = 1;
+      std::uint8_t enr[60], evt[60];
+      Etat60Minutes(Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date, heure,
+                    c.CodecEnregistre, 0, enr, evt);
+      for (int m = 0; m < 60; ++m) {
+        if (evt[m]) evenements[m] = true;
+        if (enr[m]) enregistrements[m] = true;
+      }
+      FermeConnexionMagneto();
+    });
+  }
+  for (int m = 0; m < 60; ++m) ColoreForme(ReperesMinutes[m], evenements[m], enregistrements[m]);
+}
+
+// ---- 5. Hour ---------------------------------------------------------------------------------
+
+void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reinit) {
+  if (heure < 0 || heure > 23) return;
+  // 1.
+  if (stop) StoppeMagneto();
+  MajBarreHeures();
+  // 2.
+  std::int32_t ancienne = 0;
+  SousGlobal([&] {
+    ancienne = ::CurseurMagneto.Heure;
+    ::CurseurMagneto.Heure = heure;
+  });
+  if (ancienne >= 0 && ancienne < 24) ColoreBoutonSelection(H[ancienne], false);
+  ColoreBoutonSelection(H[heure], true);
+  for (int h = 0; h < 24; ++h) H[h]->update();
+  // 3.
+  MajReperesMinutes(heure);
+  // 4.
+  if (reinit) {
+    CurseurMagneto->setValue(0);
+    CurseurSecondes->setValue(0);
+    SousGlobal([] {
+      ::CurseurMagneto.Minute = 0;
+      ::CurseurMagneto.Seconde = 0;
+    });
+    MajCurseurMagneto(false);
+  }
+  // 5.
+  Hook(ModulesPanneauMagneto.EffaceTicketsOMC);
+  // 6.
+  if (stop) TimerPhoto.start();
+}
+
+void TPanneauMagneto::TimerPhotoTimer() {
+  if (LectureEnCours != 0) return;
+  PourTuilesCameras([](TVoie& v, const TCameraSite& c) {
+    CopieTexte(v.RacineEnregistrement,
+               std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
+    v.DemandeImageFixe = 1;
+    v.AfficheImageFixe = 1;
+  });
+}
+
+// ---- 6. Cursor and sliders -------------------------------------------------------------------
+
+void TPanneauMagneto::MajCurseurMagneto(bool depuisSecondes) {
+  std::int32_t h = 0, m = 0, s = 0;
+  if (DeplacementProgramme == 0) {
+    SousGlobal([&] {
+      ::CurseurMagneto.Minute = std::min(CurseurMagneto->value() / 60, 59);
+      ::CurseurMagneto.Seconde = depuisSecondes ? std::min(CurseurSecondes->value(), 59)
+                                              : std::min(CurseurMagneto->value() % 60, 59);
+    });
+  } else {
+    DeplacementProgramme = 0;
+  }
+  SousGlobal([&] {
+    h = ::CurseurMagneto.Heure;
+    m = ::CurseurMagneto.Minute;
+    s = ::CurseurMagneto.Seconde;
+  });
+  const QString texte = Q(Format("%02d:%02d:%02d", h, m, s));
+  LabelHeure->setText(texte);
+  Bulle->setText(texte);
+  Bulle->adjustSize();
+  const int gauche = CurseurMagneto->width() * CurseurMagneto->value() / CurseurMagneto->maximum() +
+                     CurseurMagneto->x() - 62;
+  Bulle->move(std::max(gauche, 0), Bulle->y());
+  Bulle->show();
+  Bulle->raise();
+  TimerBulle.start();
+}
+
+void TPanneauMagneto::CurseurSecondesChange() {
+  noteSecondes_ = MaintenantSecondes();
+  noteSecondesActive_ = true;
+  if (LectureLocale != 0) TimerPhoto.stop();
+  if (LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
+    TimerPhoto.start();
+    MajCurseurMagneto(true);
+    return;
+  }
+  if (DeplacementProgramme == 0) {
+    const bool enPause = PauseMagneto != 0;
+    StoppeMagneto();
+    if (!enPause) TimerPlayAuto.start();
+  }
+  MajCurseurMagneto(true);
+}
+
+void TPanneauMagneto::CurseurMagnetoChange() {
+  // A move the program makes within a second of one of the seconds slider is only that
+  // slider's echo.
+  if (noteSecondesActive_) {
+    noteSecondesActive_ = false;
+    if (DeplacementProgramme != 0 && MaintenantSecondes() - noteSecondes_ < 1) {
+      DeplacementProgramme = 0;
+      return;
+    }
+  }
+  if (LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
+    TimerPhoto.start();
+    MajCurseurMagneto(false);
+    return;
+  }
+  if (DeplacementProgramme == 0) {
+    const bool enPause = PauseMagneto != 0;
+    StoppeMagneto();
+    if (!enPause) TimerPlayAuto.start();
+  }
+  MajCurseurMagneto(false);
+}
+
+void TPanneauMagneto::RelacheCurseur(bool minutes, int x) {
+  if (IgnoreRelacheCurseur != 0) {
+    IgnoreRelacheCurseur = 0;
+    return;
+  }
+  if (glisse_) return;
+  DeplacementProgramme = 0;
+  if (minutes) {
+    CurseurMagneto->setValue(PositionClicMinutes(x, CurseurMagneto->width()));
+  } else {
+    CurseurSecondes->setValue(PositionClicSecondes(x, CurseurSecondes->width()));
+  }
+}
+
+// ---- 7. and 8. Speed and date ------------------------------------------------------------------
+
+void TPanneauMagneto::AppliqueVitesseMagneto() {
+  std::string texte;
+  const double v = FacteurVitesse(JaugeVitesse->value(), &texte);
+  SousGlobal([&] { VitesseMagneto = v; });
+  LabelVitesse->setText(Q(texte));
+}
+
+void TPanneauMagneto::DateMagnetoChange() {
+  StoppeMagneto();
+  BarreHeuresChargee = 0;
+  HeureReperesChargee = -1;
+  SousGlobal([&] { CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
+  MajBarreHeuresMagneto(true);
+  Hook(ModulesPanneauMagneto.EffaceTicketsOMC);
+}
+
+// ---- 9. Play, pause and stop -------------------------------------------------------------------
+
+void TPanneauMagneto::DemarreMagneto() {
+  LabelEtatPlay->setText("PLAY");
+  BoutonPlay->hide();
+  BoutonStop->show();
+  LectureEnCours = 1;
+  BoutonPause->setEnabled(true);
+  BoutonSuivant->setEnabled(false);
+  if (f_.BoutonPrecedent != nullptr) f_.BoutonPrecedent->setEnabled(false);
+  for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
+    SousVerrou(v, [](TVoie& voie) {
+      voie.MinuteTerminee = 0;
+      voie.DemandeImageFixe = 0;
+    });
+  }
+  FinMinuteEnAttente = 0;
+  f_.BoutonCalendrier->setEnabled(false);
+  Hook(ModulesPanneauMagneto.VideIncrustationsPlay);
+  DemarreLectureVoies();
+}
+
+void TPanneauMagneto::LanceLectureVoies(bool demarre) {
+  std::int32_t seconde = 0;
+  SousGlobal([&] { seconde = ::CurseurMagneto.Seconde; });
+  std::int32_t fluidite = 5;
+  SousGlobal([&] { fluidite = FluiditeMjpeg; });
+  PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
+    if (demarre) {
+      CopieTexte(v.RacineEnregistrement,
+                 std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
+      v.PositionMinute = seconde * 100.0 / 60.0;
+    }
+    v.LectureActive = demarre ? 1 : 0;
+    v.LectureReduite = demarre && ModeADSL != 0 && fluidite < 5 ? 1 : 0;
+  });
+}
+
+void TPanneauMagneto::DemarreLectureVoies() {
+  LanceLectureVoies(true);
+  TimerFlagDebutPlay.start();
+}
+
+void TPanneauMagneto::StoppeLectureVoies() {
+  LanceLectureVoies(false);
+}
+
+void TPanneauMagneto::BasculePause() {
+  PauseMagneto = PauseMagneto != 0 ? 0 : 1;
+  LabelEtatPlay->setText(PauseMagneto != 0 ? "PAUSE" : "PLAY");
+  const std::uint8_t pause = PauseMagneto;
+  PourTuilesCameras([&](TVoie& v, const TCameraSite&) { v.LecturePause = pause; });
+  const bool pas = LectureEnCours == 0 || PauseMagneto != 0;
+  BoutonSuivant->setEnabled(pas);
+  if (f_.BoutonPrecedent != nullptr) f_.BoutonPrecedent->setEnabled(pas);
+}
+
+void TPanneauMagneto::StoppeMagneto() {
+  LectureEnCours = 0;
+  BoutonPlay->show();
+  BoutonStop->hide();
+  PauseMagneto = 1;
+  BasculePause();
+  BoutonPause->setEnabled(false);
+  BoutonSuivant->setEnabled(false);
+  if (f_.BoutonPrecedent != nullptr) f_.BoutonPrecedent->setEnabled(false);
+  LabelEtatPlay->setText("STOP");
+  for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
+    SousVerrou(v, [](TVoie& voie) { voie.MinuteTerminee = 0; });
+  }
+  FinMinuteEnAttente = 0;
+  PourTuilesCameras([](TVoie& v, const TCameraSite&) {
+    v.LecturePause = 0;
+    v.MajTitre = 1;
+  });
+  StoppeLectureVoies();
+  f_.BoutonCalendrier->setEnabled(true);
+  CurseurMagneto->setEnabled(true);
+  CurseurSecondes->setEnabled(true);
+}
+
+// ---- 10. Steps ---------------------------------------------------------------------------------
+
+void TPanneauMagneto::Pas(bool suivant) {
+  if (suivant && IncrustLEO != 0 && ModulesPanneauMagneto.TicketVisible &&
+      ModulesPanneauMagneto.TicketVisible()) {
+    PourTuilesCameras([](TVoie& v, const TCameraSite&) {
+      v.LecturePause = 0;
+      v.TicketSuivant = 1;
+    });
+    return;
+  }
+  // One common step, the smallest interval of the tiles that show a camera.
+  std::int32_t pas = 0;
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    SousVerrou(v, [&](TVoie& voie) {
+      const std::string nom = Texte(voie.NomCamera, sizeof voie.NomCamera);
+      bool camera = false;
+      for (std::int32_t c = 0; c < NbCamerasSites && !camera; ++c) {
+        camera = !nom.empty() && nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
+      }
+      if (camera && voie.IntervalleImage > 0 && (pas == 0 || voie.IntervalleImage < pas)) {
+        pas = voie.IntervalleImage;
+      }
+    });
+  }
+  if (pas <= 0 || pas >= 1000) pas = 1000;
+  PourTuilesCameras([&](TVoie& v, const TCameraSite&) {
+    if (suivant) {
+      v.PasSuivant = 1;
+    } else {
+      v.PasPrecedent = 1;
+    }
+    v.DureePas = pas;
+  });
+}
+
+// ---- 11. Calendar --------------------------------------------------------------------------------
+
+void TPanneauMagneto::BoutonCalendrierClick() {
+  ExecuteCalendrierMagneto(&f_);
+  const int n = NbCamerasChoisies;
+  if (n <= 0) return;
+  // 1.
+  const std::int32_t code = CodeMosaiqueCalendrier(n);
+  AppliqueMosaique(code, false);
+  CodeMosaique = code;
+  BarreHeuresChargee = 0;
+  HeureReperesChargee = -1;
+  // 2.
+  int k = 0;
+  for (int i = 0; i < n && k < NbTuiles; ++i) {
+    const std::string nom = Texte(CamerasChoisies[i], sizeof CamerasChoisies[i]);
+    std::int32_t trouve = -1;
+    for (std::int32_t c = 0; c < NbCamerasSites && trouve < 0; ++c) {
+      if (nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) trouve = c;
+    }
+    if (trouve < 0) continue;
+    const TCameraSite& cam = CamerasSites[trouve];
+    std::int32_t emplacement = k;
+    SousVerrou(k, [&](TVoie& v) {
+      CopieCameraVoie(cam, v);
+      emplacement = v.EmplacementAffichage;
+    });
+    const int numero = (emplacement >= 0 ? emplacement : k);
+    if (QLabel* son = IconeTuile("Son", numero)) son->hide();
+    if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
+    // Sound starts off: the operator switches it on with the tile's sound icon.
+    SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
+    ReinitTuile(k, false);
+    SousVerrou(k, [](TVoie& v) {
+      v.DirectActif = ModeLive;
+      v.LectureActive = 0;
+    });
+    ++k;
+  }
+  // 3.
+  for (int t = k; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    SousVerrou(t, [](TVoie& v) {
+      v.Hote[0] = v.NomCamera[0] = v.Site[0] = '\0';
+      v.VoieEnregistreur = -1;
+      v.IdCamera = -1;
+      v.Enregistrement = 0;
+      v.EnregistrementManuel = 0;
+    });
+  }
+  // 4.
+  MajTitresTuiles();
+  EffaceAlarmesTuiles();
+  MajIconesTuiles();
+  FixeDate(DateChoisieCalendrier);
+  std::int32_t heure = 0;
+  SousGlobal([&] {
+    CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date()));
+    heure = ::CurseurMagneto.Heure;
+  });
+  MajBarreHeuresMagneto(true);
+  SousGlobal([&] { heure = ::CurseurMagneto.Heure; });
+  MajReperesMinutes(heure);
+}
+
+// ---- 12. and 13. Search, export, comparison -----------------------------------------------------
+
+void TPanneauMagneto::BoutonRechercheClick() {
+  StoppeMagneto();
+  Hook(ModulesPanneauMagneto.AfficheRecherche);
+}
+
+void TPanneauMagneto::BoutonAviClick() {
+  StoppeMagneto();
+  IndexCameraExport = 0;
+  if (NbTuiles == 1) {
+    std::string nom;
+    SousVerrou(0, [&](TVoie& v) { nom = Texte(v.NomCamera, sizeof v.NomCamera); });
+    for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
+      if (nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) {
+        IndexCameraExport = c;
+        break;
+      }
+    }
+  } else if (IndexCameraSelectionnee >= 0 && IndexCameraSelectionnee < NbCamerasSites) {
+    IndexCameraExport = IndexCameraSelectionnee;
+  }
+  if (ModulesPanneauMagneto.ExportFilm) ModulesPanneauMagneto.ExportFilm(&f_);
+}
+
+void TPanneauMagneto::BoutonComparerClick() {
+  StoppeMagneto();
+  ComparaisonOuverte = 1;
+  if (ModulesPanneauMagneto.Comparaison) ModulesPanneauMagneto.Comparaison(&f_);
+  StoppeMagneto();
+  ComparaisonOuverte = 0;
+}
+
+// ---- Display timer and clock timer steps ----------------------------------------------------------
+
+void TPanneauMagneto::SuiviLectureMagneto() {
+  if (ComparaisonOuverte != 0) return;
+  // 6. Playback pictures: the reference tile.
+  int ref = -1;
+  bool trouve = false, resync = false;
+  if (DebutLectureMagneto != 0) {
+    resync = trouve = true;
+    DebutLectureMagneto = 0;
+  }
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    SousVerrou(t, [&](TVoie& v) {
+      const bool frais = v.NouvelleImageLecture != 0;
+      v.NouvelleImageLecture = 0;
+      if (!frais || (v.DirectActif == 0 && v.LectureActive == 0)) return;
+      if (!trouve && v.LectureActive != 0) {
+        trouve = true;
+        ref = t;
+      } else if (resync && v.LectureActive != 0) {
+        ref = t;
+      }
+    });
+  }
+  if (ModeLive != 0) return;
+  // 8. Follow-up.
+  auto toutesFinies = [] {
+    bool finies = true;
+    for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+      SousVerrou(t, [&](TVoie& v) {
+        if (v.NomCamera[0] != '\0' && v.LectureActive != 0 && v.MinuteTerminee == 0) finies = false;
+      });
+    }
+    return finies;
+  };
+  auto unePlaie = [] {
+    bool joue = false;
+    for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+      SousVerrou(t, [&](TVoie& v) { joue = joue || (v.NomCamera[0] != '\0' && v.LectureActive != 0); });
+    }
+    return joue;
+  };
+  if (trouve && ref >= 0 && ref < kNbTuilesMax) {
+    FinMinuteEnAttente = 0;
+    if (toutesFinies()) {
+      FinMinuteMagneto();
+      return;
+    }
+    FinMinuteEnAttente = 1;
+    double position = 0;
+    SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
+    const std::int32_t seconde =
+        std::clamp(static_cast<std::int32_t>(std::trunc(position * 60 * 0.01)), 0, 59);
+    SousGlobal([&] { ::CurseurMagneto.Seconde = seconde; });
+  } else if (FinMinuteEnAttente != 0) {
+    if (toutesFinies()) FinMinuteMagneto();
+  } else if (resync && LectureEnCours != 0 && unePlaie() && toutesFinies()) {
+    // A minute that no playing tile holds gives no picture at all: move on all the same.
+    FinMinuteMagneto();
+  }
+}
+
+void TPanneauMagneto::FinMinuteMagneto() {
+  // 1.
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    SousVerrou(t, [](TVoie& v) {
+      v.MinuteTerminee = 0;
+      v.PositionMinute = 1.0;
+    });
+  }
+  // 2. and 3.
+  std::int32_t heure = 0, minute = 0;
+  SousGlobal([&] {
+    ::CurseurMagneto.Seconde = 0;
+    heure = ::CurseurMagneto.Heure;
+    minute = ::CurseurMagneto.Minute;
+  });
+  if (minute < 59) {
+    SousGlobal([] { ++::CurseurMagneto.Minute; });
+    TimerFlagDebutPlay.start();
+  } else if (heure < 23) {
+    SousGlobal([] { ::CurseurMagneto.Minute = 0; });
+    SelectionneHeure(heure + 1, false, true);
+    TimerFlagDebutPlay.start();
+  } else {
+    StoppeMagneto();
+  }
+}
+
+void TPanneauMagneto::SuitCurseurMagneto() {
+  if (ComparaisonOuverte != 0 || ModeLive != 0) return;
+  std::int32_t minute = 0, seconde = 0;
+  SousGlobal([&] {
+    minute = ::CurseurMagneto.Minute;
+    seconde = ::CurseurMagneto.Seconde;
+  });
+  const int p = minute * 60 + seconde;
+  if (p >= CurseurMagneto->minimum() && p <= CurseurMagneto->maximum() &&
+      CurseurMagneto->value() != p) {
+    DeplacementProgramme = 1;
+    CurseurMagneto->setValue(p);
+  }
+  if (seconde >= CurseurSecondes->minimum() && seconde <= CurseurSecondes->maximum() &&
+      CurseurSecondes->value() != seconde) {
+    DeplacementProgramme = 1;
+    CurseurSecondes->setValue(seconde);
+  }
+}
+
+// ---- The window's buttons ------------------------------------------------------------------------
+
+void PasseEnMagneto(TLecteurPrincipale& fenetre) {
+  TPanneauMagneto* p = PanneauMagneto();
+  if (p == nullptr || &p->Fenetre() != &fenetre) p = new TPanneauMagneto(fenetre);
+  p->PasseEnMagneto();
+}
+
+void BoutonMagnetoClick(TLecteurPrincipale& f) {
+  const std::string nom = NomUtilisateurCourant();
+  if (ModeZones != 0) {
+    SauveParametresAffichage(f, Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login),
+                             false);
+  } else if (ConnexionAnonyme == 0 && UtilisateurConnecte == 0) {
+    dlg::ShowMessage("Op\xE9ration non autoris\xE9 : identifiez-vous.", kCaption, dlg::MB_OK);
+    return;
+  } else {
+    SauveParametresAffichage(f, ConnexionAnonyme != 0 ? std::string() : nom, false);
+  }
+  EcritHistorique("Passage en Magn\xE9to", 'V', nom.c_str(), 0, "", "");
+  PasseEnMagneto(f);
+}
+
+void BoutonLiveClick(TLecteurPrincipale& f) {
+  TPanneauMagneto* p = PanneauMagneto();
+  // 1.
+  if (ModeZones != 0 && ClientZone != 0) {
+    if (p != nullptr) p->StoppeMagneto();
+    f.Termine(0);
+    return;
+  }
+  // 2.
+  VueUneCamera = 0;
+  const std::string nom = NomUtilisateurCourant();
+  EcritHistorique("Passage en Monitoring", 'V', nom.c_str(), 0, "", "");
+  // 3.
+  SelectionFaite = 0;
+  MasqueRectangleZone(f);
+  if (p != nullptr) p->StoppeMagneto();
+  // 4.
+  if (ModeADSL != 0) AnnuleRecupMagneto();
+  // 5.
+  if (p != nullptr) {
+    p->StoppeLectureVoies();
+    f.BoutonCalendrier->setEnabled(true);
+    p->CurseurMagneto->setEnabled(true);
+    p->CurseurSecondes->setEnabled(true);
+    PauseMagneto = 1;
+    p->BasculePause();
+  }
+  // 6.
+  QElapsedTimer attente;
+  attente.start();
+  while (attente.elapsed() < DelaisPanneauMagneto.AttenteRetourLive) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
+  FluiditeArmee = 0;
+  // 7.
+  ChargeParametresAffichage(f, ConnexionAnonyme != 0 && ModeZones == 0
+                                   ? std::string()
+                                   : Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login),
+                            false);
+  // 8.
+  PasseEnMonitoring(f, true, true);
+}
+
+void InstallePanneauMagneto() {
+  ModulesFenetrePrincipale.CreeReperesMinutes = [] {
+    TLecteurPrincipale* f = FenetreCourante();
+    if (f == nullptr) return;
+    TPanneauMagneto* p = PanneauMagneto();
+    if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f);
+    p->CreeReperesMinutes();
+    f->BoutonMagneto->OnClick = [f](QWidget*) { BoutonMagnetoClick(*f); };
+    f->BoutonLive->OnClick = [f](QWidget*) { BoutonLiveClick(*f); };
+    f->BoutonCalendrier->OnClick = [](QWidget*) {
+      if (PanneauMagneto()) PanneauMagneto()->BoutonCalendrierClick();
+    };
+    f->BoutonRecherche->OnClick = [](QWidget*) {
+      if (PanneauMagneto()) PanneauMagneto()->BoutonRechercheClick();
+    };
+    // A zone client starts in playback.
+    if (ModeZones != 0 && ClientZone != 0) PasseEnMagneto(*f);
+  };
+  ModulesFenetrePrincipale.DetruitReperesMinutes = [] {
+    if (PanneauMagneto()) PanneauMagneto()->DetruitReperesMinutes();
+  };
+  ModulesFenetrePrincipale.StoppeMagneto = [] {
+    if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
+  };
+  ModulesMosaique.StoppeMagneto = [] {
+    if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
+  };
+  ModulesMosaique.MajBarreHeuresMagneto = [] {
+    if (PanneauMagneto()) PanneauMagneto()->MajBarreHeuresMagneto(false);
+  };
+  ModulesMosaique.MajBarreHeures = [] {
+    if (PanneauMagneto()) PanneauMagneto()->MajBarreHeures();
+  };
+  ModulesMosaique.MarqueBarreHeuresPerimee = [] {
+    BarreHeuresChargee = 0;
+    HeureReperesChargee = -1;
+  };
+  ModulesMosaique.EffaceSelection = [] { SelectionFaite = 0; };
+}

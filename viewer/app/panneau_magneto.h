@@ -1,0 +1,217 @@
+// The playback panel of the main window ("Magn\xE9to"): the switch into playback mode, the
+// shared playback cursor (date, hour, minute, second) and speed, the hour bar and the minute
+// marks coloured from the recorder's time maps of the cameras on screen, and the commands of
+// the tiles' playback threads (play, pause, stop, one step forward or back), with the
+// calendar, search, export and comparison buttons.
+//
+// Everything runs on the main thread. The cursor and the speed are written under
+// VerrouGlobal; the channels' flags under their channel locks. The panel's controls are built
+// on the window's GroupeCmdMagneto when the window creates its minute marks
+// (ModulesFenetrePrincipale.CreeReperesMinutes); InstallePanneauMagneto plugs the panel into
+// the window's and the mosaic's hooks and the window's playback buttons.
+//
+// Display timer: SuiviLectureMagneto is the playback follow-up of the display timer's tick
+// (the reference tile, the cursor second from its progress, the move to the next minute once
+// every playing tile has finished, FinMinuteMagneto) and SuitCurseurMagneto the clock timer's
+// move of the two position sliders. Until the window's display timer and clock timer call
+// them (they then set SuiviMagnetoParAffichage), the panel runs them itself every 200 ms in
+// playback mode.
+#pragma once
+
+#include <QDateEdit>
+#include <QObject>
+#include <QSlider>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/datetime/datetime.h"
+
+class QFrame;
+class QLabel;
+class TLecteurPrincipale;
+class TQSBouton;
+
+// ---- Shared state ------------------------------------------------------------------------
+
+extern std::uint8_t PauseMagneto;          // playback paused
+extern std::uint8_t DebutLectureMagneto;   // set 500 ms after Play: the display takes a reference
+extern std::uint8_t FinMinuteEnAttente;    // the display waits for every tile's end of minute
+extern std::uint8_t DeplacementProgramme;  // the next slider change comes from the program
+extern std::uint8_t BarreHeuresChargee;    // slow link: the hour bar was asked for this day
+extern std::int32_t HeureReperesChargee;   // slow link: the hour of the minute marks asked, -1
+extern std::uint8_t IgnoreRelacheCurseur;  // the next release on a slider is ignored
+extern std::uint8_t ComparaisonOuverte;    // the comparison dialog is open
+
+struct TMarqueFilm {
+  char Date[21];  // "dd-mm-yyyy", empty until set
+  std::int32_t Heure, Minute, Seconde;
+};
+extern TMarqueFilm MarqueDebutFilm, MarqueFinFilm;
+extern std::int32_t IndexCameraExport;        // index in CamerasSites the export proposes
+extern std::int32_t IndexCameraSelectionnee;  // camera of the last selected tile, -1 none
+
+// The window's display and clock timers follow playback themselves.
+extern std::atomic<bool> SuiviMagnetoParAffichage;
+
+// Dialogs and windows of later modules the panel opens or resets (empty hooks do nothing).
+struct TModulesPanneauMagneto {
+  std::function<void(QWidget* owner)> ExportFilm;   // the export dialog, modal
+  std::function<void(QWidget* owner)> Comparaison;  // the comparison dialog, modal
+  // The search dialog, shown without being modal.
+  std::function<void()> AfficheRecherche;
+  // The search dialog's "+" and "-" on its active page.
+  std::function<void()> RecherchePlus;
+  std::function<void()> RechercheMoins;
+  // Overlay windows: put in their playback state; emptied at Play; OMC tickets emptied.
+  std::function<void()> IncrustationsEnLecture;
+  std::function<void()> VideIncrustationsPlay;
+  std::function<void()> EffaceTicketsOMC;
+  // A LEO ticket window is shown: Next asks the ticket threads for the next ticket.
+  std::function<bool()> TicketVisible;
+};
+extern TModulesPanneauMagneto ModulesPanneauMagneto;
+
+// Waits of the panel, in milliseconds (tests shorten them).
+struct TDelaisPanneauMagneto {
+  int PlayAuto = 250;
+  int FlagDebutPlay = 500;
+  int Bulle = 5000;
+  int Photo = 250;
+  int Logos = 100;
+  int Suivi = 200;
+  int AttenteRetourLive = 750;
+};
+extern TDelaisPanneauMagneto DelaisPanneauMagneto;
+
+// ---- Pure rules --------------------------------------------------------------------------
+
+// The speed factor and its text of a position of the speed gauge (0..20).
+double FacteurVitesse(int position, std::string* texte = nullptr);
+// The layout code for n cameras chosen in the calendar (n >= 1).
+std::int32_t CodeMosaiqueCalendrier(int n);
+// Minute slider position for a click at x in a slider of that width (0..3599).
+int PositionClicMinutes(int x, int largeur);
+int PositionClicSecondes(int x, int largeur);
+
+// ---- The slider of the panel ---------------------------------------------------------------
+
+// A position slider whose press, move, release and double click go to the panel (a click
+// outside the handle jumps there on release, instead of paging).
+class TCurseurLecture : public QSlider {
+ public:
+  explicit TCurseurLecture(QWidget* parent);
+  std::function<void()> SurAppui;
+  std::function<void()> SurDeplacement;
+  std::function<void(int x)> SurRelache;
+  std::function<void()> SurDoubleClic;
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  bool surPoignee_ = false;
+};
+
+// ---- The panel -----------------------------------------------------------------------------
+
+class TPanneauMagneto : public QObject {
+ public:
+  explicit TPanneauMagneto(TLecteurPrincipale& fenetre);
+  ~TPanneauMagneto() override;
+
+  TLecteurPrincipale& Fenetre() { return f_; }
+
+  TQSBouton* H[24];
+  QFrame* I[24];
+  QFrame* Shape1;
+  QFrame* ReperesMinutes[60] = {};
+  TCurseurLecture* CurseurMagneto;
+  TCurseurLecture* CurseurSecondes;
+  QSlider* JaugeVitesse;
+  QLabel* LabelVitesse;
+  QDateEdit* DateMagneto;
+  QLabel* LabelHeure;
+  QLabel* Bulle;
+  QLabel* LabelEtatPlay;
+  TQSBouton* BoutonPlay;
+  TQSBouton* BoutonStop;
+  TQSBouton* BoutonPause;
+  TQSBouton* BoutonSuivant;
+  TQSBouton* BoutonAvi;
+  TQSBouton* BoutonComparer;
+  QTimer TimerPlayAuto;
+  QTimer TimerFlagDebutPlay;
+  QTimer TimerBulle;
+  QTimer TimerPhoto;
+  QTimer TimerSuivi;
+
+  // The playback date of the picker.
+  plat::dt::TDateTime Date() const;
+  void FixeDate(plat::dt::TDateTime date);  // without the change handler
+
+  // Operations.
+  void PasseEnMagneto();
+  void MajBarreHeures();
+  std::int32_t MajBarreHeuresMagneto(bool choisitPremiere);
+  void CreeReperesMinutes();
+  void DetruitReperesMinutes();
+  void MajReperesMinutes(std::int32_t heure);
+  void SelectionneHeure(std::int32_t heure, bool stop, bool reinit);
+  void MajCurseurMagneto(bool depuisSecondes);
+  void AppliqueVitesseMagneto();
+  void DemarreMagneto();
+  void BasculePause();
+  void StoppeMagneto();
+  void LanceLectureVoies(bool demarre);
+  void DemarreLectureVoies();
+  void StoppeLectureVoies();
+  bool MinuteEnCours(std::int32_t heure, std::int32_t minute) const;
+  void Pas(bool suivant);
+
+  // Handlers.
+  void DateMagnetoChange();
+  void CurseurMagnetoChange();
+  void CurseurSecondesChange();
+  void RelacheCurseur(bool minutes, int x);
+  void BoutonCalendrierClick();
+  void BoutonRechercheClick();
+  void BoutonAviClick();
+  void BoutonComparerClick();
+  void TimerPhotoTimer();
+
+  // Display timer and clock timer steps (see the file comment).
+  void SuiviLectureMagneto();
+  void FinMinuteMagneto();
+  void SuitCurseurMagneto();
+
+  // The shape colours of the hour bar and the minute marks (tests): 0 hidden, 1 blue, 2 red.
+  int EtatBarreHeure(int h) const;
+  int EtatRepere(int m) const;
+
+ private:
+  void ConstruitControles();
+  void ColoreForme(QFrame* forme, bool evenement, bool enregistrement);
+  std::int64_t noteSecondes_ = 0;
+  bool noteSecondesActive_ = false;
+  bool glisse_ = false;
+  TLecteurPrincipale& f_;
+};
+
+// The panel of the main window (null before the window created its minute marks).
+TPanneauMagneto* PanneauMagneto();
+
+// The switch to playback (BoutonMagneto), its direct form (a zone client's start-up) and the
+// return to live mode (BoutonLive).
+void BoutonMagnetoClick(TLecteurPrincipale& fenetre);
+void PasseEnMagneto(TLecteurPrincipale& fenetre);
+void BoutonLiveClick(TLecteurPrincipale& fenetre);
+
+// Plugs the panel into the window's hooks (minute marks, stop), the mosaic's hooks (stop,
+// hour bar) and the threads' readers; connects the playback buttons of the window.
+void InstallePanneauMagneto();

@@ -1,0 +1,105 @@
+// The recording calendar TCalendrierMagneto ("S\xE9lection multiple pour magn\xE9to"): the operator
+// picks what to play from where recordings exist. On the single-camera page, the days of the
+// current and the previous month of one camera, coloured by recordings (blue) and events
+// (red), and the hours of the day clicked; on the multi-camera page, a grid of every camera
+// by hour of a chosen day, from which several cameras are ticked.
+//
+// Shown modally by the playback panel's calendar button, then deleted; the result is left in
+// NbCamerasChoisies (0 after "Annuler"), CamerasChoisies and DateChoisieCalendrier. The
+// camera table and the dates last used stay between uses. Every colouring opens the viewer's
+// query connection to the camera's recorder and closes it afterwards (main thread).
+#pragma once
+
+#include <QTimer>
+#include <cstdint>
+#include <string>
+
+#include "platform/datetime/datetime.h"
+#include "platform/forms/form.h"
+
+class QCalendarWidget;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+class TQSBouton;
+class TQSCalendar;
+
+inline constexpr int kNbMaxCamerasCalendrier = 300;
+
+struct TCameraCalendrier {
+  char Libelle[21];
+  char Hote[21];
+  std::int32_t Port;
+  char Racine[201];
+  std::int32_t Codec;  // recorded codec
+  char Texte[42];      // the line shown ("site:label" in multi-site mode)
+};
+extern TCameraCalendrier CamerasCalendrier[kNbMaxCamerasCalendrier];
+extern std::int32_t NbCamerasCalendrier;
+extern plat::dt::TDateTime DateCalendrier;          // the day clicked on the single-camera page
+extern plat::dt::TDateTime DerniereDateCalendrier;  // the multi-camera page's date, 0 at first
+
+// Result.
+extern std::int32_t NbCamerasChoisies;
+extern char CamerasChoisies[kNbMaxCamerasCalendrier][21];
+extern plat::dt::TDateTime DateChoisieCalendrier;
+
+// French month name 1..12 ("Janvier" .. "D\xE9" "cembre").
+const char* NomMois(int mois);
+
+// The active cameras of each site that its recorder's channels hold (at most 300).
+void ChargeCamerasCalendrier();
+
+class TCalendrierMagneto : public plat::Form {
+  Q_OBJECT
+ public:
+  explicit TCalendrierMagneto(QWidget* owner);
+
+  QTabWidget* Onglet;
+  QWidget* PageMulti;
+  QWidget* PageMono;
+  QCalendarWidget* DateChoisie;
+  QTableWidget* Grille;
+  TQSBouton* BoutonOK;
+  TQSBouton* BoutonAnnuler;
+  TQSBouton* BoutonTout;
+  TQSBouton* BoutonRien;
+  QComboBox* ListeCamera;
+  TQSCalendar* Cal1;
+  TQSCalendar* Cal2;
+  QLabel* LibCal1;
+  QLabel* LibCal2;
+  QTableWidget* GrilleMono;
+  TQSBouton* QSBouton1;
+  TQSBouton* QSBouton2;
+
+  // Handlers.
+  void OngletChange();
+  void DateChoisieClick();
+  void BoutonOKClick();
+  void BoutonAnnulerClick();
+  void BoutonToutClick();
+  void BoutonRienClick();
+  void ListeCameraChange();
+  void CalChange(TQSCalendar* cal);
+  void QSBouton1Click();
+
+  void PrepareMono();
+  void PrepareMulti();
+  void ColoreJoursCalendrier();
+  void ColoreHeuresMono();
+  void ColoreGrilleMulti();
+
+ protected:
+  void FormCreate() override;
+  void FormClose(plat::CloseAction& action) override;
+
+ private:
+  int anneeCourante_ = 0, moisCourant_ = 0, jourCourant_ = 0;
+  int anneePrecedente_ = 0, moisPrecedent_ = 0;
+};
+
+// Creates the calendar with owner, shows it modally and deletes it.
+void ExecuteCalendrierMagneto(QWidget* owner);

@@ -1,0 +1,305 @@
+#include "viewer/playback/th_magneto_adsl_reduit.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+#include "platform/net/tcp_client.h"
+#include "platform/text/format.h"
+#include "viewer/core/locks.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/recorder_protocol.h"
+#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/tile_picture.h"
+#include "viewer/playback/environnement_lecture.h"
+
+DelaisReduit DelaisReduitDefaut;
+TModulesReduit ModulesReduit;
+TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax] = {};
+
+EnvironnementReduit EnvironnementReduitParDefaut() {
+  return {};
+}
+std::atomic<LecteurEnvironnementReduit> LectureEnvironnementReduit{&EnvironnementReduitParDefaut};
+
+namespace {
+
+template <class F>
+bool SousVerrou(int voie, F&& f) {
+  if (VerrouVoie(voie) != 0) return false;
+  f(Voies[voie]);
+  LibereVoie(voie);
+  return true;
+}
+
+EnvironnementReduit Environnement() {
+  LecteurEnvironnementReduit l = LectureEnvironnementReduit.load();
+  return l ? l() : EnvironnementReduitParDefaut();
+}
+
+std::int64_t MaintenantMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return std::string(champ, ::strnlen(champ, taille));
+}
+
+}  // namespace
+
+TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, const DelaisReduit& delais)
+    : plat::Thread(suspendu), voie_(voie), delais_(delais) {
+  reception_.resize(kTailleReception);
+}
+
+TH_MagnetoADSLReduit::~TH_MagnetoADSLReduit() {
+  Terminate();
+  WaitFor();
+}
+
+bool TH_MagnetoADSLReduit::Arret() {
+  return Terminated() || ArretGeneralDemande();
+}
+
+bool TH_MagnetoADSLReduit::Voulu(const EnvironnementReduit& env) {
+  bool voulu = false;
+  SousVerrou(voie_, [&](TVoie& v) {
+    voulu = v.LectureReduite != 0 && env.ModeADSL && v.LectureActive != 0 && !reception_.empty();
+  });
+  return voulu;
+}
+
+void TH_MagnetoADSLReduit::FermeRun() {
+  SousVerrou(voie_, [](TVoie& v) {
+    if (v.ImageDirectSauvee != nullptr) v.ImageDirect = v.ImageDirectSauvee;
+    v.DecodeurLectureOuvert = 0;
+  });
+  runOuvert_ = false;
+}
+
+void TH_MagnetoADSLReduit::Execute() {
+  // 1.
+  if (SleepOrTerminated(delais_.Demarrage)) return;
+  if (voie_ < 0 || voie_ >= kNbTuilesMax) return;
+  // 2.
+  while (!Terminated()) {
+    if (SleepOrTerminated(delais_.Passe)) return;
+    if (Arret()) return;
+    const EnvironnementReduit env = Environnement();
+    if (!env.ModeADSL) {
+      if (SleepOrTerminated(delais_.Inactif)) return;
+      continue;
+    }
+    // 4.
+    if (env.ModeLive) {
+      if (env.ModeDirectX && grapheConstruit_ && ModulesReduit.DesactiveGrapheDX) {
+        ModulesReduit.DesactiveGrapheDX(voie_, *this);
+        grapheConstruit_ = false;
+      }
+      if (SleepOrTerminated(delais_.Inactif)) return;
+      continue;
+    }
+    // 5.
+    bool titre = false;
+    SousVerrou(voie_, [&](TVoie& v) {
+      titre = v.MajTitre != 0;
+      v.MajTitre = 0;
+    });
+    if (titre && env.ModeDirectX && grapheConstruit_ && ModulesReduit.DesactiveGrapheDX) {
+      ModulesReduit.DesactiveGrapheDX(voie_, *this);
+      grapheConstruit_ = false;
+    }
+    // 6.
+    if (!Voulu(env)) {
+      if (runOuvert_) {
+        if (SleepOrTerminated(delais_.Decodeur)) return;
+        FermeRun();
+      }
+      SousVerrou(voie_, [](TVoie& v) { v.HauteurJPEG = v.LargeurJPEG = 0; });
+      if (SleepOrTerminated(delais_.Refus)) return;
+      continue;
+    }
+    // 7.
+    if (!runOuvert_) {
+      if (SleepOrTerminated(delais_.Decodeur)) return;
+      bool occupe = true;
+      SousVerrou(voie_, [&](TVoie& v) {
+        occupe = v.DecodeurLectureOuvert != 0;
+        if (!occupe) {
+          v.DecodeurLectureOuvert = 1;
+          if (v.TamponImage != nullptr && v.ImageDirect != v.TamponImage) {
+            v.ImageDirectSauvee = v.ImageDirect;
+            v.ImageDirect = v.TamponImage;
+          }
+        }
+      });
+      if (occupe) {
+        if (SleepOrTerminated(delais_.Decodeur)) return;
+        continue;
+      }
+      runOuvert_ = true;
+    }
+    Transfert(env);
+  }
+}
+
+void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
+  // 8.
+  remplissage_ = 0;
+  std::string nom, hote;
+  std::int32_t port = 0;
+  SousVerrou(voie_, [&](TVoie& v) {
+    nom = Texte(v.NomCamera, sizeof v.NomCamera);
+    hote = Texte(v.Hote, sizeof v.Hote);
+    port = v.Port;
+  });
+  if (!(env.ModeMulti || env.ModeZones)) {
+    hote = env.AdresseEnregistreur;
+    port = env.PortVideo;
+  }
+  plat::net::TcpClient c;
+  if (!c.Connect(hote, port, delais_.Connexion)) {
+    SleepOrTerminated(delais_.EchecConnexion);
+    return;
+  }
+  // 9.
+  TCurseurMagneto curseur{};
+  CopieCurseurMagneto(curseur);
+  const std::string requete = plat::text::Format(
+      "MAG_ADSL_REDUIT;%.20s;%d;%.20s;%d;%d;%d;", nom.c_str(), env.Qualite, curseur.Date,
+      curseur.Heure, curseur.Minute, curseur.Seconde);
+  if (!c.SendAll(requete, 2000)) return;
+  bool entete = false, fin = false;
+  std::int64_t montrees = 0, total = 0, depart = 0;
+  std::int64_t derniereDonnee = MaintenantMs();
+  // 10.
+  while (c.IsOpen() && !c.PeerClosed() && !Terminated() && !fin) {
+    if (Arret()) return;
+    if (!Voulu(Environnement())) break;
+    if (remplissage_ >= kTailleReception || !c.WaitReadable(delais_.AttenteDonnees)) {
+      if (MaintenantMs() - derniereDonnee > delais_.Silence) break;
+      continue;
+    }
+    const std::int64_t n = c.Receive(reception_.data() + remplissage_,
+                                     static_cast<std::size_t>(kTailleReception - remplissage_), 0);
+    if (n < 0) break;
+    std::uint8_t* lu = reception_.data() + remplissage_;
+    std::int64_t utile = n;
+    if (n == 5 && std::memcmp(lu, "BIDON", 5) == 0) utile = 0;
+    if (n == static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
+        std::memcmp(lu, protocole::kMarqueurFin.data(), protocole::kLongueurMarqueurFin) == 0) {
+      break;
+    }
+    if (utile >= static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
+        std::memcmp(lu + utile - protocole::kLongueurMarqueurFin, protocole::kMarqueurFin.data(),
+                    protocole::kLongueurMarqueurFin) == 0) {
+      utile -= static_cast<std::int64_t>(protocole::kLongueurMarqueurFin);
+      fin = true;
+    }
+    if (utile <= 0 && !fin) {
+      if (MaintenantMs() - derniereDonnee > delais_.Silence) break;
+      continue;
+    }
+    derniereDonnee = MaintenantMs();
+    remplissage_ += static_cast<std::int32_t>(utile);
+    if (!entete && utile >= 8) {
+      std::uint32_t t = 0;
+      std::memcpy(&t, reception_.data(), 4);
+      total = t;
+      std::memmove(reception_.data(), reception_.data() + 8, static_cast<std::size_t>(remplissage_ - 8));
+      remplissage_ -= 8;
+      depart = total * curseur.Seconde / 60;
+      entete = true;
+    }
+    if (!entete) continue;
+    std::int32_t utilises = 0;
+    try {
+      if (env.ModeDirectX) {
+        if (ModulesReduit.PousseImageDX) {
+          utilises = ModulesReduit.PousseImageDX(voie_, reception_.data(), remplissage_, *this);
+          if (utilises > 0) {
+            grapheConstruit_ = true;
+            SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
+          }
+        }
+      } else {
+        utilises = DecodeImageReduite(reception_.data(), remplissage_);
+      }
+    } catch (...) {
+      utilises = 0;  // the picture is dropped, the transfer goes on
+    }
+    if (utilises > 0) {
+      std::memmove(reception_.data(), reception_.data() + utilises,
+                   static_cast<std::size_t>(remplissage_ - utilises));
+      remplissage_ -= utilises;
+      ++montrees;
+      ++imagesMontrees_;
+      SousVerrou(voie_, [&](TVoie& v) {
+        v.PositionMinute = total > 0 && montrees + depart < total
+                               ? static_cast<double>(montrees + depart) * 100.0 /
+                                     static_cast<double>(total)
+                               : 100.0;
+      });
+      if (SleepOrTerminated(delais_.ApresImage)) return;
+    }
+  }
+  // 11.
+  SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 1; });
+  for (;;) {
+    bool joue = false, fini = false;
+    if (!SousVerrou(voie_, [&](TVoie& v) {
+          joue = v.LectureActive != 0;
+          fini = v.MinuteTerminee != 0;
+        })) {
+      joue = fini = true;
+    }
+    if (!joue || !fini) break;
+    if (SleepOrTerminated(delais_.Synchro) || Arret()) return;
+  }
+  SleepOrTerminated(delais_.ApresSynchro);
+}
+
+std::int32_t TH_MagnetoADSLReduit::DecodeImageReduite(const std::uint8_t* d, std::int32_t n) {
+  std::int32_t debut = -1, fin = -1;
+  for (std::int32_t i = 0; i + 1 < n; ++i) {
+    if (d[i] == 0xFF && d[i + 1] == 0xD8) {
+      debut = i;
+      break;
+    }
+  }
+  if (debut < 0) return 0;
+  for (std::int32_t i = debut + 2; i + 1 < n; ++i) {
+    if (d[i] == 0xFF && d[i + 1] == 0xD9) {
+      fin = i;
+      break;
+    }
+  }
+  if (fin < 0) return 0;
+  if (image_.size() < kTailleTamponImage) image_.resize(kTailleTamponImage);
+  std::int32_t longueur = 0, w = 0, h = 0;
+  if (JpegVersImageDecodee(d + debut, fin + 2 - debut, 1, image_.data(),
+                           static_cast<std::int32_t>(image_.size()), longueur, w, h) == 0) {
+    std::int32_t emplacement = -1;
+    SousVerrou(voie_, [&](TVoie& v) {
+      emplacement = v.EmplacementAffichage;
+      if (v.HauteurJPEG <= 0 || v.LargeurJPEG <= 0) {
+        v.HauteurJPEG = h;
+        v.LargeurJPEG = w;
+      }
+    });
+    TImageTuile* tuile =
+        emplacement >= 0 && emplacement < kNbTuilesMax ? ImageTuile(emplacement) : nullptr;
+    if (tuile != nullptr || ModulesReduit.AfficheMultiVues) {
+      QPointer<TImageTuile> cible(tuile);
+      Synchronize([&] {
+        if (cible) cible->ChargeBmp(image_.data(), longueur);
+        if (ModulesReduit.AfficheMultiVues) ModulesReduit.AfficheMultiVues(voie_);
+      });
+    }
+    SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
+  }
+  return fin + 2;
+}

@@ -1,0 +1,104 @@
+// Reduced playback over a slow link: TH_MagnetoADSLReduit of one tile (0..15). When the viewer
+// runs over a slow link and playback starts with a quality below 5, the playback panel marks
+// the playing tiles as wanting reduced playback (LectureReduite); this thread then takes the
+// tile from its normal playback thread (they share the playback decoder flag
+// DecodeurLectureOuvert), asks the recorder for the camera from the cursor to the end of the
+// minute ("MAG_ADSL_REDUIT;camera;quality;date;h;m;s;"), shows each JPEG picture as it comes,
+// reports the tile's progress through the minute (PositionMinute) and its end (MinuteTerminee),
+// and waits for the display timer to give the next minute.
+//
+// Reply: an 8-byte header (the minute's picture count, a word not used), then JPEG pictures
+// at the recorder's pace, keep-alives "BIDON" as reads of their own, and the end marker. One
+// picture is cut and shown per read. More than 4 s without data ends the minute as finished.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/thread/thread.h"
+#include "viewer/core/site_model.h"
+
+class TImageTuile;
+
+struct EnvironnementReduit {
+  bool ModeLive = false;
+  bool ModeADSL = false;
+  bool ModeDirectX = false;
+  bool ModeMulti = false;
+  bool ModeZones = false;
+  std::string AdresseEnregistreur;
+  std::int32_t PortVideo = 6000;
+  std::int32_t Qualite = 4;  // the slow-link quality setting 1..5
+};
+using LecteurEnvironnementReduit = EnvironnementReduit (*)();
+EnvironnementReduit EnvironnementReduitParDefaut();
+extern std::atomic<LecteurEnvironnementReduit> LectureEnvironnementReduit;
+
+struct DelaisReduit {
+  int Demarrage = 1000;
+  int Passe = 1;
+  int Inactif = 50;
+  int Decodeur = 250;    // before the run opens or closes, and when the tile is busy
+  int Refus = 100;       // the tile does not want reduced playback
+  int Connexion = 2000;  // longest wait for the recorder to accept
+  int EchecConnexion = 500;
+  int AttenteDonnees = 500;
+  int Silence = 4000;  // without data: the minute ends
+  int ApresImage = 20;
+  int Synchro = 10;
+  int ApresSynchro = 70;
+};
+extern DelaisReduit DelaisReduitDefaut;
+
+// Windows redrawn with the tile, and the accelerated display's part (empty hooks: nothing).
+struct TModulesReduit {
+  std::function<void()> AfficheZoomLive;
+  std::function<void(int voie)> AfficheMultiVues;
+  // DirectX: hands the first whole JPEG picture of data to the tile's control (building its
+  // motion-JPEG graph first when needed); the bytes used, 0 when none was whole.
+  std::function<std::int32_t(int voie, const std::uint8_t* donnees, std::int32_t longueur,
+                             plat::Thread& thread)>
+      PousseImageDX;
+  // DirectX: gives the tile its picture control back (the graph this thread built).
+  std::function<void(int voie, plat::Thread& thread)> DesactiveGrapheDX;
+};
+extern TModulesReduit ModulesReduit;
+
+class TH_MagnetoADSLReduit : public plat::Thread {
+ public:
+  static constexpr std::int32_t kTailleReception = 1'048'576;
+
+  TH_MagnetoADSLReduit(bool suspendu, int voie, const DelaisReduit& delais = DelaisReduitDefaut);
+  ~TH_MagnetoADSLReduit() override;
+
+  int Voie() const { return voie_; }
+  std::int64_t ImagesMontrees() const { return imagesMontrees_; }
+  bool RunOuvert() const { return runOuvert_; }
+
+  // One picture of the data held: decoded and drawn into the tile (ordinary display). The
+  // bytes used, 0 when no whole picture is there.
+  std::int32_t DecodeImageReduite(const std::uint8_t* donnees, std::int32_t longueur);
+
+ protected:
+  void Execute() override;
+
+ private:
+  bool Arret();
+  bool Voulu(const EnvironnementReduit& env);
+  void FermeRun();
+  void Transfert(const EnvironnementReduit& env);
+
+  const int voie_;
+  const DelaisReduit delais_;
+  std::vector<std::uint8_t> reception_;
+  std::int32_t remplissage_ = 0;
+  std::atomic<bool> runOuvert_{false};
+  bool grapheConstruit_ = false;
+  std::vector<std::uint8_t> image_;
+  std::atomic<std::int64_t> imagesMontrees_{0};
+};
+
+extern TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax];

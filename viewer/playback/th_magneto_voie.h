@@ -1,0 +1,262 @@
+// Video playback of one tile (channels 0..15): ThMagnetoVoie plays the recording of the
+// tile's camera at the shared playback cursor.
+//
+// The playback panel sets the cursor (CurseurMagneto), the speed (VitesseMagneto) and the
+// channel's flags (LectureActive, LecturePause, PasSuivant and DureePas...); the thread does
+// the rest: for each minute it gets the camera's video minute file from disk (local reading),
+// as one whole file from the recorder (whole-minute transfer, into ".\magneto_video_<n>.tmp")
+// or as a header followed by blocks that the tile's block fetcher streams; it starts at the
+// cursor second, finds the first key picture, decodes picture after picture on the playback
+// decoder slot (channel + 17), hands each picture to the tile, keeps the recording's pace
+// scaled by the speed (cumulative from the minute's start; picture by picture after a pause
+// or a speed change), obeys pause and single steps, and at the end of its minute sets
+// MinuteTerminee and waits until the display timer has moved every tile to the next minute.
+// In ZONES mode it runs the zone body instead: whole files held in memory, a plain frame
+// interval, and the step back (PasPrecedent).
+//
+// Pictures: MPEG-4 and H.264 pictures are decoded into the channel's frame buffer and
+// published with NouvelleImageDirect for the tile's display thread; a picture is decoded
+// into the buffer only once the display thread has taken the previous one (else it is
+// decoded without output, keeping the decoder in step), so the buffer is never written while
+// it is being drawn. Motion-JPEG pictures are decoded here at a scale fitted to the tile and
+// drawn through the main thread; in DirectX mode the coded pictures go to the tile's display
+// control through the hooks of ModulesLectureDirectX. Channel 0 also runs the motion analysis
+// of the search dialog on its pictures.
+//
+// Every channel field is read and written under VerrouVoie; the cursor second, the speed and
+// ArretGeneral under VerrouGlobal. The decoder slot is shared with the tile's reduced
+// slow-link playback through DecodeurLectureOuvert.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/thread/thread.h"
+#include "viewer/core/site_model.h"
+
+class TImageTuile;
+
+// The viewer-wide values the thread reads; the start-up plugs in a reader of its globals.
+struct EnvironnementMagnetoVoie {
+  bool ModeLive = false;
+  bool ModeDirectX = false;
+  bool ModeMulti = false;
+  bool ModeZones = false;
+  bool LectureLocale = false;
+  bool TransfertMinuteEntiere = false;  // remote minutes come as whole files
+  bool ModeADSL = false;
+  bool ModeDebug = false;  // the playback log is written
+  int NbTuiles = 1;
+  int CodeMosaique = 5;
+  bool ZoomSuitVoie[kNbTuilesMax] = {};  // the zoom window is shown and follows the tile
+};
+using LecteurEnvironnementMagnetoVoie = EnvironnementMagnetoVoie (*)();
+EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut();
+extern std::atomic<LecteurEnvironnementMagnetoVoie> LectureEnvironnementMagnetoVoie;
+EnvironnementMagnetoVoie EnvironnementMagnetoVoieCourant();
+
+// Waits of the thread, in milliseconds (tests shorten them).
+struct DelaisMagnetoVoie {
+  int Demarrage = 1000;      // before the first pass
+  int Passe = 1;             // each idle pass
+  int Live = 50;             // live mode
+  int Prete = 50;            // the channel is lent or played reduced
+  int Arret = 100;           // stopped without a still picture to show
+  int Decodeur = 250;        // before the decoder is opened or closed, and when it is busy
+  int FinLecture = 1500;     // playback stopped while several tiles play
+  int EchecMinute = 50;      // a minute that could not be played, before trying again
+  int AttenteBlocs = 100;    // polls for the fetcher's first bytes
+  int AttenteDonnees = 5;    // more data expected for an incomplete picture
+  int EchecDecodage = 20;    // after a failed decode
+  int Pause = 10;            // polls while paused
+  int Synchro = 10;          // polls while the other tiles finish their minute
+  int ApresSynchro = 70;     // after the next minute was given
+  int Realignement = 250;    // before the data is dropped to a realignment point
+  int IntervalleAnalyse = 500;  // at most one analysis in this time
+  int ResetDetecteur = 100;  // after the detector context was reset
+  int AttenteAnalyseJpeg = 30;
+  int PlafondUneTuile = 1000;  // longest wait between two pictures on a one-tile layout
+};
+extern DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
+
+// Where the thread draws besides the tiles (main thread; empty hooks do nothing).
+struct TModulesMagnetoVoie {
+  // The search dialog's detection picture when the dialog is shown on its detection page,
+  // else null.
+  std::function<TImageTuile*()> CibleRecherche;
+  // Redraws the zoom window (it follows the tile) and the multi-view windows of the channel.
+  std::function<void()> AfficheZoomLive;
+  std::function<void(int voie)> AfficheMultiVues;
+};
+extern TModulesMagnetoVoie ModulesMagnetoVoie;
+
+// The DirectX side of a playing tile, kept by the thread and handed to the accelerated
+// display's hooks.
+struct TEtatDirectXLecture {
+  std::uint8_t BesoinImageCle = 1;   // the tile's decoder waits for a key picture
+  std::uint8_t RelaisZoom = 0;       // the zoom window receives this tile's pictures
+  std::uint8_t GrapheActive = 0;     // this thread activated the tile's graph
+  std::vector<std::uint8_t> Tampon;  // hand-off buffer (1,048,576 bytes while playing)
+};
+inline constexpr std::size_t kTailleTamponDirectX = 1'048'576;
+
+// The accelerated display's part of playback (installed by the accelerated display; empty
+// hooks: nothing is shown in DirectX mode).
+struct TModulesLectureDirectX {
+  // Cuts the first whole coded picture of data (codec 0 MPEG-4, 1 motion-JPEG, 2 H.264) and
+  // hands it to the tile's display control (and to the zoom window when it follows the
+  // tile), with the throttles of the accelerated path. 0 with consomme = the bytes used, -1
+  // when no picture was handed over (consomme 0). Called on the playback thread.
+  std::function<std::int32_t(int voie, TEtatDirectXLecture& etat, const std::uint8_t* donnees,
+                             std::int32_t longueur, std::int32_t& consomme, std::int32_t codec)>
+      TransmetImage;
+  // At the start of a minute: builds (when its codec differs) and activates the tile's graph
+  // for the codec, one tile at a time; returns once done or when the thread ends. Called on
+  // the playback thread (it reaches the main thread itself).
+  std::function<void(int voie, std::int32_t codec, plat::Thread& thread)> ActiveGraphe;
+  // Gives the tile its picture control back. Called on the playback thread.
+  std::function<void(int voie, plat::Thread& thread)> DesactiveGraphe;
+};
+extern TModulesLectureDirectX ModulesLectureDirectX;
+
+class ThMagnetoVoie : public plat::Thread {
+ public:
+  static constexpr std::int32_t kTamponBlocs = 30'000'000;
+  static constexpr std::int32_t kTamponFichier = 16'000'000;
+  static constexpr std::int32_t kLectureMax = 4'000'000;
+  static constexpr std::int32_t kAvanceVideo = 8'000'000;
+  static constexpr std::int32_t kAvanceJpeg = 2'000'000;
+  static constexpr std::int32_t kMaxMpeg4 = 300'000;
+  static constexpr std::int32_t kMaxH264 = 900'000;
+  static constexpr std::int32_t kMaxJpeg = 5'000'000;
+
+  ThMagnetoVoie(bool suspendu, int voie, const DelaisMagnetoVoie& delais = DelaisMagnetoVoieDefaut);
+  ~ThMagnetoVoie() override;
+
+  int Voie() const { return voie_; }
+
+  // Counts since the start (tests and benchmarks).
+  std::int64_t ImagesMontrees() const { return imagesMontrees_; }
+  std::int64_t MinutesJouees() const { return minutesJouees_; }
+  std::int64_t FichiersDemandes() const { return fichiersDemandes_; }
+  std::string CheminCourant() const;
+
+  // Picture output (on the playback thread).
+  // The target picture: the search dialog's detection picture or the channel's tile. False
+  // when the channel is on no tile.
+  bool ChoisitImageCible();
+  // The motion-JPEG picture of data: finds it, decodes it at a scale fitted to the tile and
+  // draws it (at speed x s in local reading only every s-th picture is decoded). 0 with
+  // consomme at the picture's end marker (FF D9), also for a skipped picture; -1 when no whole
+  // picture is there.
+  std::int32_t AfficheImageJPEG(const std::uint8_t* donnees, std::int32_t longueur,
+                                std::int32_t& consomme, bool unePicture);
+  // The loading picture (a remote minute is asked for) and the default picture (a minute file
+  // that cannot be opened), outside DirectX mode, when their files exist.
+  void AfficheImageChargement();
+  void AfficheImageDefaut();
+
+ protected:
+  void Execute() override;
+
+ private:
+  struct Minute;  // working state of one minute
+  enum class Fin { Suite, Arret };
+
+  // Normal body.
+  Fin PasseNormale(EnvironnementMagnetoVoie& env);
+  Fin JoueMinute(EnvironnementMagnetoVoie& env, bool unePicture);
+  // Zone body.
+  Fin PasseZones(EnvironnementMagnetoVoie& env);
+  Fin JoueMinuteZones(EnvironnementMagnetoVoie& env, bool unePicture);
+
+  bool Arret();
+  bool Attend(int ms) { return SleepOrTerminated(ms); }
+  double Vitesse(double defaut);
+  std::int32_t SecondeCurseur();
+  bool Joue();           // LectureActive
+  void OuvreDecodeur(std::int32_t codec);
+  void FermeDecodeur();
+  // Takes the decoder slot; false when the reduced playback holds it.
+  bool PrendDecodeur(std::int32_t codec);
+  void RendDecodeur();
+  void MarqueMinuteFinie();
+  // Waits until the display timer gives the next minute (or playback stops).
+  Fin Synchronise();
+  void Log(const std::string& texte);
+  // One decoded picture: 0, or not 0 for a failure; consomme the bytes used. sansImage: the
+  // display has not taken the previous picture, decode without output.
+  std::int32_t DecodeImage(Minute& m, const std::uint8_t* donnees, std::int32_t longueur,
+                           std::int32_t& consomme, bool unePicture, bool& cle,
+                           std::int32_t& largeur, std::int32_t& hauteur, bool& publie);
+  void Analyse(std::int32_t codec, std::int32_t largeur, std::int32_t hauteur);
+  void DessineImageCible(const std::uint8_t* bmp, std::int32_t longueur);
+  void ChargeImageFichier(const std::string& cheminLocal);
+  void DesactiveGrapheSiActive(const EnvironnementMagnetoVoie& env);
+
+  const int voie_;
+  const DelaisMagnetoVoie delais_;
+  std::int32_t codecOuvert_ = -1;
+  bool decodeurOuvert_ = false;
+  bool cleTrouvee_ = false;      // the stream is in step at a key picture
+  bool derniereEntiere_ = false; // the last minute played was read whole (local or file)
+  int compteurSaut_ = 0;         // motion-JPEG pictures met since the last decoded one
+  TImageTuile* cible_ = nullptr; // guarded by the main thread's lifetime of the tiles
+  bool cibleRecherche_ = false;
+  mutable std::mutex mutexChemin_;
+  std::string cheminCourant_;
+  std::vector<std::uint8_t> imageJpeg_;  // decoded motion-JPEG picture
+  // Analysis (channel 0 outside DirectX mode).
+  std::vector<std::uint8_t> analyse1_, analyse2_;
+  std::int32_t longueurAnalyse1_ = 0;
+  bool premiereAnalyseFaite_ = false;
+  bool detecteurOuvert_ = false;
+  std::int32_t largeurDetecteur_ = 0, hauteurDetecteur_ = 0;
+  std::int32_t largeurDetecteurJpeg_ = 0, hauteurDetecteurJpeg_ = 0;  // of analyse1_
+  std::int64_t derniereAnalyse_ = 0;
+  TEtatDirectXLecture dx_;
+  std::atomic<std::int64_t> imagesMontrees_{0};
+  std::atomic<std::int64_t> minutesJouees_{0};
+  std::atomic<std::int64_t> fichiersDemandes_{0};
+};
+
+// The 16 playback threads by channel (null until the start-up creates them).
+extern ThMagnetoVoie* ThMagneto[kNbTuilesMax];
+
+// The whole-minute transfer flag of a site's recorder record (a file of 7,815 bytes or more:
+// its first record is read); false when the file holds no whole record.
+inline constexpr std::size_t kTailleEnregistreurSite = 7815;
+inline constexpr std::size_t kOffsetTransfertMinute = 3350;
+bool TransfertMinuteSite(const std::string& cheminLocal, bool& entiere);
+
+// Zone-mode key search over MPEG-4 data: at a sequence start (00 00 01 B0) the offset of the
+// next picture start (00 00 01 B6), its headers left behind; pictures met before it are
+// counted in sautees. -1 when there is none.
+std::int32_t ChercheImageRefMPEG4Zones(const std::uint8_t* donnees, std::int32_t n,
+                                        std::int32_t& sautees);
+// The step back of the zone-mode body from position p0 of the data: the new position and the
+// pictures crossed, or -1 when nothing earlier is there. Motion-JPEG: exactly the previous
+// picture. MPEG-4: the first sequence start at least 400 bytes before the previous picture
+// start. H.264: the first sequence parameter set at least 400 bytes before a start code found
+// from 100 bytes back.
+std::int32_t PositionPrecedente(std::int32_t codec, const std::uint8_t* donnees, std::int32_t p0,
+                                std::int32_t& traversees);
+
+// Local path of the playback log of a channel (".\Magneto<n>.log").
+std::string CheminLogMagnetoVoie(int voie);
+
+// Scale divisor (1, 2, 4 or 8) of a motion-JPEG playback picture of known size drawn into a
+// picture hauteurCible high: full size for the analysis, on one tile or while the size is not
+// known; else one eighth below a fifth of the height, one quarter below a third, one half
+// below three quarters.
+int EchelleJPEGLecture(bool analyse, int nbTuiles, std::int32_t hauteurJpeg,
+                       std::int32_t largeurJpeg, std::int32_t hauteurCible);
+
+// Pace of a minute: the time at which picture n (counted from the time base, skipped pictures
+// included) is due, in ms: trunc((n x D + 0.5) / (F x speed)).
+std::int64_t EcheanceImage(std::int64_t n, std::int64_t duree, std::int64_t nbImages, double vitesse);
