@@ -40,6 +40,7 @@
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -879,6 +880,7 @@ void TLecteurPrincipale::FormCreate() {
     return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
   });
   InstalleEvenementsFenetre(*this);
+  InstalleAffichageFenetre(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();
