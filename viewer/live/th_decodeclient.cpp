@@ -125,6 +125,29 @@ class VerrouPortee {
   bool tenu_;
 };
 
+// Width and height of a JPEG picture from its frame header (SOF0..SOF15 but DHT, JPG and DAC).
+bool TailleJpeg(const std::uint8_t* t, std::int32_t n, std::int32_t& largeur,
+                std::int32_t& hauteur) {
+  std::int32_t i = 2;  // after SOI
+  while (i + 9 < n) {
+    if (t[i] != 0xFF) return false;
+    const std::uint8_t m = t[i + 1];
+    if (m == 0xFF) {
+      ++i;
+      continue;
+    }
+    const std::int32_t longueur = (t[i + 2] << 8) | t[i + 3];
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      hauteur = (t[i + 5] << 8) | t[i + 6];
+      largeur = (t[i + 7] << 8) | t[i + 8];
+      return largeur > 0 && hauteur > 0;
+    }
+    if (m == 0xDA || longueur < 2) return false;  // scan data before any frame header
+    i += 2 + longueur;
+  }
+  return false;
+}
+
 void CompteImage(TVoie& v) {
   std::atomic_ref<std::int32_t>(v.NbImagesMesure).fetch_add(1, std::memory_order_relaxed);
 }
@@ -215,10 +238,13 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
     return -1;
   }
   consomme = fin;
-  if (image == nullptr) return 0;
   std::int32_t largeur = 0, hauteur = 0;
-  if (JpegVersImageDecodee(tampon + debut, fin - debut, 1, image, capacite, longueurImage, largeur,
-                           hauteur) != 0) {
+  if (image == nullptr) {
+    // A tile draws its motion-JPEG pictures itself: only the size and the count are kept
+    // here, read from the frame header without decoding the picture.
+    if (!TailleJpeg(tampon + debut, fin - debut, largeur, hauteur)) return 0;
+  } else if (JpegVersImageDecodee(tampon + debut, fin - debut, 1, image, capacite, longueurImage,
+                                  largeur, hauteur) != 0) {
     return -1;
   }
   const int v = thread.Voie();
@@ -640,17 +666,27 @@ void TH_DecodeClient::RouteGDI() {
 }
 
 bool TH_DecodeClient::AttendPriseImage() {
-  const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(delais_.AttenteAffichage);
+  const auto fin =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(delais_.AttenteAffichage);
   for (;;) {
     const std::uint64_t vu = CompteVoie(voie_);
     {
       VerrouPortee verrou(voie_);
       if (!verrou.Tenu()) return true;
-      if (Voies[voie_].NouvelleImageDirect == 0) return false;
+      if (Voies[voie_].NouvelleImageDirect == 0) {
+        affichageEnRetard_ = false;
+        return false;
+      }
     }
+    // A display that let a wait run out (stopped, or NOAFF) is not waited for again until
+    // it takes a picture.
+    if (affichageEnRetard_) return true;
     const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
         fin - std::chrono::steady_clock::now());
-    if (reste.count() <= 0 || Terminated()) return true;
+    if (reste.count() <= 0 || Terminated()) {
+      affichageEnRetard_ = true;
+      return true;
+    }
     AttendVoie(voie_, vu, static_cast<int>(reste.count()), [this] { return Terminated(); });
   }
 }
@@ -718,7 +754,8 @@ bool TH_DecodeClient::Tentative() {
   const std::int32_t codec = codecFlux_;
   // Pictures that come close together (a backlog taken at once) each wait for the display
   // to take the previous one rather than being decoded only to keep in step.
-  if (codec != kCodecMjpeg && !env_.ModeADSL) AttendPriseImage();
+  // (The preview channel's pictures are taken by the thumbnail five times a second only.)
+  if (codec != kCodecMjpeg && !env_.ModeADSL && voie_ != kVoieVignette) AttendPriseImage();
   bool enAttente = true;
   const std::uint8_t* publiee = nullptr;
   {

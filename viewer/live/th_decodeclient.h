@@ -229,6 +229,7 @@ class TH_DecodeClient : public plat::Thread {
   bool premiereApresCle_ = true;
   std::int64_t heureCle_ = 0;  // steady clock, ms
   std::int32_t nbEnAttente_ = 0;
+  bool affichageEnRetard_ = false;  // the last wait for the display ran out
   std::atomic<int> nbFluxInvalide_{0};
   std::atomic<int> nbReinit_{0};
   std::atomic<int> nbPasses_{0};
