@@ -6,6 +6,8 @@
 //   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
 //                              ("ok W H" / "erreur ...")
 //   fenetres                   the visible top-level windows, one "class|title" a line
+//   clic NOM                   a left click in the middle of the visible widget named NOM
+//   lignes NOM                 the items of the visible list named NOM, one a line
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -101,6 +103,23 @@ QByteArray Image(const QStringList& mots) {
   return "ok " + QByteArray::number(image.width()) + " " + QByteArray::number(image.height());
 }
 
+QByteArray Clic(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  return "ok";
+}
+
+QByteArray Lignes(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  auto* liste = qobject_cast<QListWidget*>(WidgetVisible(mots[1]));
+  if (liste == nullptr) return "erreur liste introuvable";
+  QByteArray r;
+  for (int i = 0; i < liste->count(); ++i) r += liste->item(i)->text().toUtf8() + "\n";
+  return r;
+}
+
 QByteArray Fenetres() {
   QByteArray r;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
@@ -139,6 +158,8 @@ void Tick() {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
     if (mots[0] == "fenetres") reponse = Fenetres();
+    if (mots[0] == "clic") reponse = Clic(mots);
+    if (mots[0] == "lignes") reponse = Lignes(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
   ++Prochaine;
