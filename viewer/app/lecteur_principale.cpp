@@ -39,6 +39,7 @@
 #include "settings/common/history.h"
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/commandes_operateur.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/timer_affichage.h"
 #include "viewer/app/telechargement.h"
@@ -881,6 +882,7 @@ void TLecteurPrincipale::FormCreate() {
   });
   InstalleEvenementsFenetre(*this);
   InstalleAffichageFenetre(*this);
+  InstalleCommandesOperateur(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();
