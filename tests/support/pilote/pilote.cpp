@@ -13,6 +13,8 @@
 //                              ("ok X Y W H" / "erreur ...")
 //   exception                  an exception thrown from an event handler of the program
 //                              just after the reply ("ok")
+//   clic NOM                   a left click in the middle of the visible widget named NOM
+//   lignes NOM                 the items of the visible list named NOM, one a line
 //   position NOM               the screen rectangle of the visible widget named NOM
 //                              ("ok X Y W H"), for the test to click there as a user would
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
@@ -152,6 +154,21 @@ QByteArray Action(const QStringList& mots) {
     }
   }
   return "erreur action introuvable";
+QByteArray Clic(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  return "ok";
+}
+
+QByteArray Lignes(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  auto* liste = qobject_cast<QListWidget*>(WidgetVisible(mots[1]));
+  if (liste == nullptr) return "erreur liste introuvable";
+  QByteArray r;
+  for (int i = 0; i < liste->count(); ++i) r += liste->item(i)->text().toUtf8() + "\n";
+  return r;
 }
 
 QByteArray Position(const QStringList& mots) {
@@ -247,6 +264,8 @@ void Tick() {
                          [] { throw std::runtime_error("exception of the test driver"); });
       reponse = "ok";
     }
+    if (mots[0] == "clic") reponse = Clic(mots);
+    if (mots[0] == "lignes") reponse = Lignes(mots);
     if (mots[0] == "position") reponse = Position(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
