@@ -19,6 +19,12 @@
 #include "settings/pages/planning_page.h"
 #include "settings/pages/planning_ptz_page.h"
 #include "settings/pages/alarm_page.h"
+#include "settings/pages/input_action_dialog.h"
+#include "settings/pages/input_state_dialog.h"
+#include "settings/pages/linked_cameras_page.h"
+#include "settings/pages/output_command_dialog.h"
+#include "settings/pages/page_texts.h"
+#include "settings/pages/schedule_grid.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 
@@ -145,4 +151,17 @@ void AppliqueLanguePagesOuvertes() {
   if (FormPlanningOuverte == 1 && FormPlanning != nullptr) FormPlanning->AppliqueLangue();
   if (FormPlanningPtzOuverte == 1 && FormPlanningPtz != nullptr) FormPlanningPtz->AppliqueLangue();
   if (FormEnvoiAlarmeOuverte == 1 && FormEnvoiAlarme != nullptr) FormEnvoiAlarme->AppliqueLangue();
+}
+
+std::vector<const TTextesPage*> TextesDesPages() {
+  return {
+      TextesPageCamera(),          TextesPageSensor(),        TextesPageCirculation(),
+      TextesPageObjet(),           TextesPageFerie(),         TextesPageDestinataire(),
+      TextesPageEnvoiAlarmeGene(), TextesPageRecord(),        TextesPageRecordVoies(),
+      TextesPageStockage(),        TextesPagePeriphIO(),      TextesDlgInputAction(),
+      TextesDlgCommande(),         TextesDlgEtat(),           TextesPagesCamerasLiees(),
+      TextesPageCaisse(),          TextesPageAcces(),         TextesPageMesures(),
+      TextesEditeurPlanning(),     TextesPagePlanning(),      TextesPagePlanningPtz(),
+      TextesPageEnvoiAlarme(),
+  };
 }

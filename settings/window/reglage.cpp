@@ -562,29 +562,29 @@ void TFormReglage::AppliqueLangue() {
 
   struct TMenuObjet {
     QMenu* Menu;
-    int Titre;
+    const std::string* Titre;  // none for the context menus
     QAction* Ajout;
     QAction* Suppr;
   };
   const TMenuObjet objets[] = {
-      {MenuCamera, 17, MenuCameraAjout, MenuCameraSuppr},
-      {MenuUtilisateurs, 93, MenuUtilAjout, MenuUtilSuppr},
-      {MenuPlan, 283, MenuPlanAjout, MenuPlanSuppr},
-      {MenuPeriph, 284, MenuPeriphAjout, MenuPeriphSuppr},
-      {MenuDestinataires, 285, MenuDestinatairesAjout, MenuDestinataireSuppr},
-      {MenuAlarmes, 56, MenuAlarmesAjout, MenuAlarmesSuppr},
-      {MenuCaisses, 351, MenuCaisseAjout, MenuCaisseSuppr},
-      {MenuAcces, 156, MenuAccesAjout, MenuAccesSuppr},
-      {MenuTCdes, 213, MenuTCdeAjout, MenuTCdeSupprimer},
-      {PopupMenuUtilisateurs, 0, MenuUtilisateursAjouter, MenuUtilisateursSupprimer},
-      {PopupMenuCam, 0, MenuCamAjouter, MenuCamSupprimer},
-      {PopupMenuPlan, 0, MenuPlanAjouter, MenuPlanSupprimer},
-      {PopupMenuPeriph, 0, MenuPeriphAjouter, MenuPeriphSupprimer},
-      {PopupMenuDest, 0, MenuDestAjt, MenuDestSuppr},
-      {PopupMenuAlarmes, 0, MenuAlarmeAjt, MenuAlarmeSuppr},
+      {MenuCamera, &L(17), MenuCameraAjout, MenuCameraSuppr},
+      {MenuUtilisateurs, &L(93), MenuUtilAjout, MenuUtilSuppr},
+      {MenuPlan, &L(283), MenuPlanAjout, MenuPlanSuppr},
+      {MenuPeriph, &L(284), MenuPeriphAjout, MenuPeriphSuppr},
+      {MenuDestinataires, &L(285), MenuDestinatairesAjout, MenuDestinataireSuppr},
+      {MenuAlarmes, &L(56), MenuAlarmesAjout, MenuAlarmesSuppr},
+      {MenuCaisses, &L(351), MenuCaisseAjout, MenuCaisseSuppr},
+      {MenuAcces, &L(156), MenuAccesAjout, MenuAccesSuppr},
+      {MenuTCdes, &L(213), MenuTCdeAjout, MenuTCdeSupprimer},
+      {PopupMenuUtilisateurs, nullptr, MenuUtilisateursAjouter, MenuUtilisateursSupprimer},
+      {PopupMenuCam, nullptr, MenuCamAjouter, MenuCamSupprimer},
+      {PopupMenuPlan, nullptr, MenuPlanAjouter, MenuPlanSupprimer},
+      {PopupMenuPeriph, nullptr, MenuPeriphAjouter, MenuPeriphSupprimer},
+      {PopupMenuDest, nullptr, MenuDestAjt, MenuDestSuppr},
+      {PopupMenuAlarmes, nullptr, MenuAlarmeAjt, MenuAlarmeSuppr},
   };
   for (const TMenuObjet& o : objets) {
-    if (o.Titre > 0) Texte(o.Menu, L(o.Titre));
+    if (o.Titre != nullptr) Texte(o.Menu, *o.Titre);
     Texte(o.Ajout, L(19));
     Texte(o.Suppr, L(20));
   }
