@@ -38,6 +38,7 @@
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/model_catalogue.h"
+#include "settings/window/main_tools.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/skin_editor.h"
 #include "settings/window/tree.h"
@@ -110,6 +111,7 @@ TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
   HauteurMini = 768;
   setObjectName("FormReglage");
   CreeControles();
+  ConnecteOutilsFenetre(this);  // panes, help, about box, archive, multi-site list, keyboard
   DispatcherPages(this);  // the tree's selection opens the pages
   MenusArbre(this);       // the tree's context menus follow the pressed item
 }
@@ -347,6 +349,7 @@ void TFormReglage::FormShow() {
 
   ButtonMessagesClick();
   Connexion();
+  if (AdministrateurConnecte) DemarreOutilsFenetre(this);
 }
 
 void TFormReglage::Connexion() {
@@ -609,6 +612,7 @@ void TFormReglage::AppliqueLangue() {
   ButtonAlarmes->SetCaption(L(56));
   ButtonMessages->SetCaption(L(28));
   ImageDataStatus->setToolTip(ToQString(M(40)));
+  AppliqueLangueOutils(this);
 
   if (ExtensionsReglage.AppliqueLanguePages != nullptr) ExtensionsReglage.AppliqueLanguePages(this);
 }
@@ -644,15 +648,15 @@ void TFormReglage::ButtonMessagesClick() {
   MemoMessages->setVisible(true);
   MemoAlarmes->setVisible(false);
   MemoJournal->setVisible(false);
-  AppliqueSkinBoutonSelection(ButtonMessages, true);
-  AppliqueSkinBoutonSelection(ButtonAlarmes, false);
-  AppliqueSkinBoutonSelection(ButtonHistorique, false);
+  SelectionneBouton(ButtonMessages);
 }
 
 void TFormReglage::AppliqueSkin() {
   AppliqueSkinFenetrePrincipale(this, LabelGrandTitre, PanelBandeau, PanelGauche, PanelClient,
                                 PanelForm, PanelLog, ImageBarreTitre);
-  for (TQSBouton* b : {ButtonMessages, ButtonAlarmes, ButtonHistorique}) AppliqueSkinBouton(b);
+  for (TQSBouton* b : {ButtonMessages, ButtonAlarmes, ButtonHistorique}) {
+    AppliqueSkinBoutonSelection(b, b->property("kp_tag").toInt() != 0);
+  }
 }
 
 void TFormReglage::ConstruitArbre(int noeud) {

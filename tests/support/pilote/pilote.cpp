@@ -270,6 +270,13 @@ void FermeBoites() {
     if (journal.open(QIODevice::Append)) {
       journal.write(boite->windowTitle().toUtf8() + "|" + boite->text().toUtf8() + "\n");
     }
+    // The buttons' captions, left to right, in a file of their own.
+    QFile boutons(Dossier + "/boutons");
+    if (boutons.open(QIODevice::Append)) {
+      QStringList textes;
+      for (QAbstractButton* b : boite->buttons()) textes << b->text();
+      boutons.write(boite->windowTitle().toUtf8() + "|" + textes.join('/').toUtf8() + "\n");
+    }
     if (QAbstractButton* b = boite->defaultButton()) {
       b->click();
     } else {
