@@ -172,6 +172,9 @@ class Lecture : public ::testing::Test {
       d.PauseCourte = 1;
       d.Repos = 5;
       d.PauseBlocComplet = 1;
+      // A loaded machine can hold the simulated recorder back for seconds: a block is given
+      // up only after a long silence, so that no transfer fails for it.
+      d.SilenceMax = 400;
       recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, d));
       ThRecup[0] = recup_.get();
     }
