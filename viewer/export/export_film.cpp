@@ -269,11 +269,6 @@ std::string DetailHistoriqueExport(const TDemandeExport& d) {
                             d.MinuteDeb, d.HeureFin, d.MinuteFin);
 }
 
-bool ImageCleMpeg4(const std::uint8_t* d, std::size_t n) {
-  const std::int64_t vop = Cherche(d, 0, static_cast<std::int64_t>(n), {0, 0, 1, 0xB6});
-  return vop >= 0 && static_cast<std::size_t>(vop) + 4 < n && (d[vop + 4] >> 6) == 0;
-}
-
 // ---- Film set ----------------------------------------------------------------------------
 
 namespace {

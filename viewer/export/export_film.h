@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/datetime/datetime.h"
+#include "viewer/playback/avi_file.h"  // ImageCleMpeg4
 
 // One camera the dialog offers.
 struct TCameraExport {
@@ -100,9 +101,6 @@ int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* 
 // The encoder's argument vector.
 std::vector<std::string> CommandeWMV(const std::string& dossierProgramme, std::int32_t codec,
                                      const std::string& chemin, std::int32_t cadence);
-
-// An MPEG-4 picture (its headers and picture unit) is an intra picture.
-bool ImageCleMpeg4(const std::uint8_t* d, std::size_t n);
 
 // The history line's detail: "le dd/mm/yyyy de hhHmm \xE0  hhHmm".
 std::string DetailHistoriqueExport(const TDemandeExport& d);
