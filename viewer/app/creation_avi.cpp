@@ -165,7 +165,6 @@ void TDCreationAvi::FormCreate() {
   DateFilm->setCalendarPopup(true);
   DateFilm->setDisplayFormat("dd/MM/yyyy");
   DateFilm->setGeometry(250, 40, 110, 24);
-  new QLabel(Q("D\xE9" "but"), this);
   auto* deb = new QLabel(Q("D\xE9" "but"), this);
   deb->setGeometry(16, 76, 40, 24);
   HeureDeb = Edition(this, "HeureDeb", 60, 76);

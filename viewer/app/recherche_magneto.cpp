@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -301,6 +302,9 @@ void TDRechercheMagneto::ConstruitControles() {
   Onglet = new QTabWidget(this);
   Onglet->setObjectName("Onglet");
   Onglet->setGeometry(0, 0, 1000, 620);
+  Onglet->tabBar()->setObjectName("OngletBarre");
+  // Tabs of one width, in the button style of the dialog's page control.
+  Onglet->setStyleSheet("QTabBar::tab { width: 180px; height: 24px; }");
   auto page = [&](const char* nom, const std::string& titre) {
     auto* w = new QWidget;
     w->setObjectName(nom);

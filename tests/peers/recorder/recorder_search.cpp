@@ -64,8 +64,8 @@ RecordedSearches DefaultRecordedSearches(const std::string& day) {
   s.tillCamera = "Entree";
   s.accessCamera = "Quai";
   s.zoneCamera = "Bureau";
-  s.tickets.push_back({10, 1, 4500, 3, "VENT", '4', "Ticket 12 VENTE 3,50 EUR\r\nVendeur PAUL"});
-  s.tickets.push_back({10, 3, 1999, 3, "ANNU", '4', "Ticket 13 ANNULATION\r\nVendeur JEAN"});
+  s.tickets.push_back({10, 1, 4500, 3, "VENT", '4', "Ticket 12 VENTE 3,50 EUR PAUL"});
+  s.tickets.push_back({10, 3, 1999, 3, "ANNU", '4', "Ticket 13 ANNULATION JEAN"});
   for (int m = 0; m < 50; ++m) {
     s.keypads.push_back({10, m, 10'000, "Porte Quai", "Dupont"});
     s.keypads.push_back({10, m, 40'000, "Porte Quai", "Martin"});
