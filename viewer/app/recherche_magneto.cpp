@@ -1178,6 +1178,15 @@ void InstalleRechercheMagneto() {
   });
   ModulesPanneauMagneto.AfficheRecherche = [] {
     if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr);
+    // The ticket page only when a camera films a cash register, the access page only when one
+    // films an access control.
+    bool caisses = false, acces = false;
+    for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
+      caisses = caisses || CamerasSites[c].BlocLEO.Nb > 0;
+      acces = acces || CamerasSites[c].BlocAXC.Nb > 0;
+    }
+    Dialogue->Onglet->setTabVisible(2, caisses);
+    Dialogue->Onglet->setTabVisible(3, acces);
     Dialogue->show();
     Dialogue->raise();
     Dialogue->activateWindow();

@@ -840,10 +840,14 @@ int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* 
     return kExportVide;
   }
   const std::int32_t cadence = D > 0 ? static_cast<std::int32_t>(F * 1000 / D) : 20;
-  const std::vector<std::string> argv = CommandeWMV(d.DossierProgramme, codec, chemin, cadence);
-  // The encoder writes the output itself; an existing file is removed first so that what is
-  // left afterwards is the encoder's.
-  ::unlink(plat::paths::Local(chemin).c_str());
+  // The encoder writes beside the destination under a name of its own (with the format's
+  // extension, which it goes by); the file takes its name only when the encoder succeeded and
+  // wrote something, so a failed encoding leaves neither a half file nor a lost old one.
+  const std::string destination = plat::paths::Local(chemin);
+  const std::string provisoire =
+      plat::text::Format("%s.%d-part.wmv", destination.c_str(), static_cast<int>(::getpid()));
+  ::unlink(provisoire.c_str());
+  const std::vector<std::string> argv = CommandeWMV(d.DossierProgramme, codec, provisoire, cadence);
   const plat::process::StartResult r = plat::process::Start(argv);
   int resultat = -1;
   if (!r.ok) {
@@ -858,6 +862,10 @@ int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* 
       QCoreApplication::processEvents();
     }
   }
+  struct stat st;
+  if (resultat == 0 && (::stat(provisoire.c_str(), &st) != 0 || st.st_size == 0)) resultat = -1;
+  if (resultat == 0 && ::rename(provisoire.c_str(), destination.c_str()) != 0) resultat = -1;
+  ::unlink(provisoire.c_str());
   ::unlink(nom);
   return resultat;
 }

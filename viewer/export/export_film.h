@@ -95,8 +95,10 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin);
 // The WMV export: the concatenated stream from each minute's first key picture into the
 // intermediate file of the current folder, then the outside encoder of the program folder
 // ("mencoder" for MPEG-4 and motion JPEG, "ffmpeg" for H.264) with the options below, the
-// output path as one argument. The encoder's exit status, or -1 (no camera, nothing to
-// encode, no intermediate file, an encoder that cannot be started: *absent then names it).
+// output path as one argument (a name of its own beside the destination, which the file takes
+// once the encoder succeeded). The encoder's exit status (0 only when it wrote a file), -1 (no
+// camera, no intermediate file, an encoder that cannot be started: *absent then names it) or
+// kExportVide (nothing to encode).
 int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent = nullptr);
 // The encoder's argument vector.
 std::vector<std::string> CommandeWMV(const std::string& dossierProgramme, std::int32_t codec,

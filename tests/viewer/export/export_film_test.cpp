@@ -302,16 +302,29 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
   EXPECT_EQ(ExporteWMV(d, inst.Path("a b.wmv"), &absent), -1);
   EXPECT_EQ(absent, inst.Dir() + "mencoder");
   EXPECT_FALSE(fs::exists(inst.Path("film.mp4")));
-  // A stand-in encoder: writes its arguments and the stream size, then the output.
-  testing_support::WriteAll(inst.Path("mencoder"),
-                            "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n"
-                            "wc -c < film.mp4 > taille.txt\necho WMV > \"$2\"\nexit 3\n");
-  ::chmod(inst.Path("mencoder").c_str(), 0755);
+  // A stand-in encoder: writes its arguments and the stream size, then its output, and fails.
+  testing_support::WriteAll(inst.Path("a b.wmv"), "ANCIEN");
+  auto encodeur = [&](int sortie) {
+    testing_support::WriteAll(inst.Path("mencoder"),
+                              "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > args.txt\n"
+                              "wc -c < film.mp4 > taille.txt\necho WMV > \"$2\"\nexit " +
+                                  std::to_string(sortie) + "\n");
+    ::chmod(inst.Path("mencoder").c_str(), 0755);
+  };
+  encodeur(3);
   EXPECT_EQ(ExporteWMV(d, inst.Path("a b.wmv"), &absent), 3);
+  EXPECT_EQ(testing_support::ReadAll(inst.Path("a b.wmv")), "ANCIEN");
   const std::string args = testing_support::ReadAll(inst.Path("args.txt"));
-  EXPECT_EQ(args, "-o\n" + inst.Path("a b.wmv") +
-                      "\n-oac\nlavc\n-lavcopts\nvcodec=wmv2\n-ovc\nlavc\n-lavcopts\nacodec=mp3\n-fps\n5\nfilm.mp4\n");
+  const std::string sortie = args.substr(3, args.find('\n', 3) - 3);
+  EXPECT_EQ(sortie.rfind(inst.Path("a b.wmv."), 0), 0u) << sortie;  // one argument, blanks kept
+  EXPECT_EQ(sortie.substr(sortie.size() - 4), ".wmv");
+  EXPECT_FALSE(fs::exists(sortie));
+  EXPECT_EQ(args.substr(3 + sortie.size()),
+            "\n-oac\nlavc\n-lavcopts\nvcodec=wmv2\n-ovc\nlavc\n-lavcopts\nacodec=mp3\n-fps\n5\nfilm.mp4\n");
   EXPECT_GT(std::stoi(testing_support::ReadAll(inst.Path("taille.txt"))), 1000);
+  // Succeeding, it gives the file.
+  encodeur(0);
+  EXPECT_EQ(ExporteWMV(d, inst.Path("a b.wmv"), &absent), 0);
   EXPECT_EQ(testing_support::ReadAll(inst.Path("a b.wmv")), "WMV\n");
   EXPECT_FALSE(fs::exists(inst.Path("film.mp4")));
   EXPECT_EQ(CommandeWMV("/p/", 2, "x y.wmv", 10),
