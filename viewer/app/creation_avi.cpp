@@ -23,6 +23,7 @@
 #include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
 #include "settings/common/look.h"
@@ -243,6 +244,9 @@ void TDCreationAvi::FormCreate() {
   connect(FlagWMF, &QRadioButton::clicked, this, [this] { FlagWMFClick(); });
   connect(ListeCamera, &QComboBox::currentIndexChanged, this, [this] { MajFlagMesures(); });
 
+  CouleurFond(this, LookCouleurFond);
+  for (TQSBouton* b : {QSBouton1, QSBouton2, BoutonCopierLecteur, BoutonStop, BoutonVisu})
+    AppliqueCouleursBouton(b);
   ChargeListeCameras();
   // The camera the caller proposes (an index of the site model), by its label.
   ListeCamera->setCurrentIndex(-1);

@@ -28,7 +28,9 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "settings/common/look.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/recorder.h"
@@ -286,6 +288,13 @@ void TDRechercheMagneto::FormCreate() {
   move(0, 0);
   resize(1000, 620);
   ConstruitControles();
+  // The look file's colours: the background, and the buttons of every page.
+  CouleurFond(this, LookCouleurFond);
+  for (QWidget* d : {static_cast<QWidget*>(DateDebG), static_cast<QWidget*>(DateFinG)}) CouleurFond(d, LookCouleurFond);
+  for (TQSBouton* b : {BoutonOKG, BoutonImpSel, BoutonImpTout, QSBouton1, BoutonImpSelD, BoutonImpToutD,
+                       QSBouton2, BoutonOKL, BoutonImpSelL, BoutonImpToutL, BoutonOKA, BoutonImpSelA,
+                       BoutonImpToutA, BoutonOKZone, BoutonImpSelZone, BoutonImpToutZone})
+    AppliqueCouleursBouton(b);
   ChargeCamerasRecherche();
   ChargeListesCaisses();
   Onglet->setCurrentIndex(0);
