@@ -23,8 +23,14 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/incrustations.h"
+#include "viewer/app/plan_tuile.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/window_tools.h"
+#include "viewer/app/zoom_live.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -32,6 +38,10 @@
 #include "viewer/live/tile_picture.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_parler.h"
+#include "viewer/live/th_son.h"
+#include "viewer/live/th_transpclientson.h"
+#include "viewer/app/th_joystick.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/query_client.h"
 
@@ -114,6 +124,30 @@ void OublieVisu(int tuile) {
 plat::Thread* CreeCpu(bool suspendu, int) {
   return plat::NewThread<Th_Cpu_Visu>(suspendu);
 }
+plat::Thread* CreeSon(bool suspendu, int tuile) {
+  return plat::NewThread<TH_Son>(suspendu, tuile);
+}
+plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
+  ThTranspClientSon[tuile] = plat::NewThread<TH_TranspClientSon>(suspendu, tuile);
+  return ThTranspClientSon[tuile];
+}
+void OublieTranspSon(int tuile) {
+  ThTranspClientSon[tuile] = nullptr;
+}
+plat::Thread* CreeParler(bool suspendu, int) {
+  ThParler = plat::NewThread<Th_Parler>(suspendu);
+  return ThParler;
+}
+plat::Thread* CreeJoystick(bool suspendu, int) {
+  ThJoystick = plat::NewThread<TH_Joystick>(suspendu, 0);
+  return ThJoystick;
+}
+
+EnvironnementSon EnvironnementSonViewer() {
+  EnvironnementSon env;
+  env.ModeLive = std::atomic_ref<std::uint8_t>(ModeLive).load() != 0;
+  return env;
+}
 
 // ---- What the live and playback threads read of the viewer's globals ------------------
 
@@ -170,6 +204,8 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
   env.QualiteMjpeg = std::atomic_ref<std::int32_t>(QualiteMjpeg).load();
   env.TailleReelle = std::atomic_ref<std::uint8_t>(TailleReelle).load() != 0;
   env.MontrerMouvements = MontrerMouvements.load();
+  env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(DerniereSourisTuile).load();
+  env.ZoomVisible = ZoomLiveVisible();
   return env;
 }
 
@@ -183,6 +219,7 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
   env.ClientZone = ClientZone != 0;
   env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
   env.FenetreNormale = FenetreNormale != 0;
+  env.PlanEnPremiereTuile = PlanEnPremiereTuile != 0;
   env.NbMoniteurs = NbMoniteurs;
   for (int i = 0; i < 2; ++i) {
     env.Moniteurs[i] = {RectMoniteurs[i].Haut, RectMoniteurs[i].Gauche, RectMoniteurs[i].Largeur,
@@ -277,6 +314,12 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::RecupMagnetoADSL, {CreeRecup, OublieRecup});
   EnregistreFabriqueThreadViewer(TThreadViewer::CpuVisu, {CreeCpu, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::VisuAff, {CreeVisu, OublieVisu});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Son, {CreeSon, nullptr});
+  EnregistreFabriqueThreadViewer(TThreadViewer::TranspClientSon, {CreeTranspSon, OublieTranspSon});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Parler, {CreeParler, [](int) { ThParler = nullptr; }});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Joystick,
+                                 {CreeJoystick, [](int) { ThJoystick = nullptr; }});
+  LectureEnvironnementSon = EnvironnementSonViewer;
   InstalleMJPEGLive();
   AfficheFluxInvalide = &AfficheFluxInvalideTuile;
   LectureEnvironnementAffichage = EnvironnementAffichageViewer;
@@ -287,6 +330,9 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
+  InstallePlansViewer();
+  InstalleIncrustationsViewer();
+  InstalleOutilsViewer();
   // Configuration download, reload and zone alarms.
   ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
   ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;
@@ -297,6 +343,7 @@ void InstalleFabriquesViewer() {
     }
   };
   ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
+  InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog.
   InstalleLectureViewer();
   // The search dialog and the export dialog.
@@ -315,6 +362,7 @@ void DemarrageViewer(const std::string& ligneCommande) {
 
   ConstruitRepertoiresViewer();
   LitChoixDirectX(ModeDirectX);
+  ControleAffichageDirectX();
   LitLigneCommandeViewer(ligneCommande);
   CreeRepertoiresViewer();
   LitCopiesEnregistreur();

@@ -460,11 +460,13 @@ bool TH_DecodeClient::Passe() {
   {
     VerrouPortee verrou(voie_);
     if (!verrou.Tenu()) return true;
+    donneesPasse_ = false;
     if (TH_TransportClient* t = ThTransport[voie_]) {
       std::int32_t recu = t->RemplissageReception;
       if (recu > TH_TransportClient::kTailleTamponReception)
         recu = TH_TransportClient::kTailleTamponReception;
       if (recu >= 1) {
+        donneesPasse_ = true;
         if (env_.ModeDirectX && RemplissageTravail + recu > kLimiteTravail) {
           VideTravail();
           cleVoulue_ = true;

@@ -164,6 +164,7 @@ class TH_DecodeClient : public plat::Thread {
   std::int32_t RemplissageTravail = 0;
   std::int32_t remplissagePrecedent_ = 0;
   bool cleVoulue_ = true;
+  bool donneesPasse_ = false;  // the intake of this pass took received bytes
   EnvironnementDecodage env_;
 
  private:

@@ -6,10 +6,21 @@
 //   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
 //                              ("ok W H" / "erreur ...")
 //   fenetres                   the visible top-level windows, one "class|title" a line
+//   place NOM                  where the visible widget named NOM (or FENETRE/NOM: in the
+//                              top-level window of that name) is on the screen
+//                              ("ok X Y W H" / "erreur ...")
+//   action NOM                 where the item named NOM of a menu on the screen is
+//                              ("ok X Y W H" / "erreur ...")
+//   exception                  an exception thrown from an event handler of the program
+//                              just after the reply ("ok")
 //   position NOM               the screen rectangle of the visible widget named NOM
-//                              ("ok X Y W H"), for clicks made from outside
+//                              ("ok X Y W H"), for the test to click there as a user would
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
 //                              a button, a combo box's current item, a list's lines)
+//   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
+//                              program's SDL ("ok INDEX")
+//   joystick-axe A V           sets its axis A (0..2) to V (-32768..32767)
+//   joystick-bouton B E        sets its button B (0..11) to E (0 released, 1 pressed)
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -25,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
@@ -33,6 +45,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <stdexcept>
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -48,9 +63,14 @@ void EcritAtomique(const QString& chemin, const QByteArray& octets) {
   QFile::rename(chemin + ".tmp", chemin);
 }
 
-QWidget* WidgetVisible(const QString& nom) {
+// A name "WINDOW/NAME" looks only in the top-level window of that object name.
+QWidget* WidgetVisible(const QString& chemin) {
+  const int barre = chemin.indexOf('/');
+  const QString fenetre = barre >= 0 ? chemin.left(barre) : QString();
+  const QString nom = barre >= 0 ? chemin.mid(barre + 1) : chemin;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     if (!haut->isVisible()) continue;
+    if (!fenetre.isEmpty() && haut->objectName() != fenetre) continue;
     if (haut->objectName() == nom) return haut;
     for (QWidget* w : haut->findChildren<QWidget*>(nom)) {
       if (w->isVisible()) return w;
@@ -108,12 +128,38 @@ QByteArray Image(const QStringList& mots) {
   return "ok " + QByteArray::number(image.width()) + " " + QByteArray::number(image.height());
 }
 
+QByteArray Rectangle(const QRect& r) {
+  return "ok " + QByteArray::number(r.x()) + " " + QByteArray::number(r.y()) + " " +
+         QByteArray::number(r.width()) + " " + QByteArray::number(r.height());
+}
+
+QByteArray Place(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+QByteArray Action(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(haut);
+    if (menu == nullptr || !menu->isVisible()) continue;
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() != mots[1] || !a->isVisible()) continue;
+      const QRect r = menu->actionGeometry(a);
+      return Rectangle(QRect(menu->mapToGlobal(r.topLeft()), r.size()));
+    }
+  }
+  return "erreur action introuvable";
+}
+
 QByteArray Position(const QStringList& mots) {
   if (mots.size() != 2) return "erreur arguments";
   QWidget* w = WidgetVisible(mots[1]);
   if (w == nullptr) return "erreur widget introuvable";
-  const QPoint p = w->mapToGlobal(QPoint(0, 0));
-  return "ok " + QByteArray::number(p.x()) + " " + QByteArray::number(p.y()) + " " +
+  const QPoint o = w->mapToGlobal(QPoint(0, 0));
+  return "ok " + QByteArray::number(o.x()) + " " + QByteArray::number(o.y()) + " " +
          QByteArray::number(w->width()) + " " + QByteArray::number(w->height());
 }
 
@@ -132,6 +178,28 @@ QByteArray Texte(const QStringList& mots) {
     t = lignes.join('\n');
   }
   return "ok " + t.toUtf8();
+}
+
+SDL_Joystick* Joystick = nullptr;
+
+QByteArray JoystickCommande(const QStringList& mots) {
+  if (mots[0] == "joystick-branche") {
+    if (Joystick != nullptr) return "erreur deja branche";
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return "erreur SDL";
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 12, 0);
+    if (index < 0) return "erreur attache";
+    Joystick = SDL_JoystickOpen(index);
+    if (Joystick == nullptr) return "erreur ouverture";
+    return "ok " + QByteArray::number(index);
+  }
+  if (Joystick == nullptr || mots.size() != 3) return "erreur arguments";
+  const int n = mots[1].toInt();
+  const int v = mots[2].toInt();
+  const int r = mots[0] == "joystick-axe"
+                    ? SDL_JoystickSetVirtualAxis(Joystick, n, static_cast<Sint16>(v))
+                    : SDL_JoystickSetVirtualButton(Joystick, n, static_cast<Uint8>(v));
+  return r == 0 ? "ok" : "erreur SDL";
 }
 
 QByteArray Fenetres() {
@@ -172,8 +240,16 @@ void Tick() {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
     if (mots[0] == "fenetres") reponse = Fenetres();
+    if (mots[0] == "place") reponse = Place(mots);
+    if (mots[0] == "action") reponse = Action(mots);
+    if (mots[0] == "exception") {
+      QTimer::singleShot(0, QCoreApplication::instance(),
+                         [] { throw std::runtime_error("exception of the test driver"); });
+      reponse = "ok";
+    }
     if (mots[0] == "position") reponse = Position(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
+    if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
   ++Prochaine;
