@@ -45,6 +45,7 @@
 #include "viewer/app/plan_tuile.h"
 #include "viewer/app/main_window_look.h"
 #include "viewer/app/window_tools.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -897,6 +898,7 @@ void TLecteurPrincipale::FormCreate() {
   InstalleEvenementsFenetre(*this);
   // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
   InstalleOutilsFenetre(*this);
+  InstalleAffichageFenetre(*this);
   InstalleCommandesOperateur(*this);
   InstallePlanFenetre(*this);
   InstalleIncrustationsFenetre(*this);
