@@ -332,7 +332,10 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
     std::vector<std::uint8_t> code(kTailleEncodage);
     // One frame; a write that fails ends the export.
     auto ecrit = [&](const std::uint8_t* donnees, std::int32_t taille) {
-      if (AVIStreamWrite(flux, indexImage, 1, donnees, taille, 0) != AVIERR_OK) {
+      // Key pictures carry the key-frame flag in the index, so players can seek in the AVI.
+      const std::uint32_t drapeaux =
+          ImageCleMpeg4(donnees, static_cast<std::size_t>(taille)) ? AVIIF_KEYFRAME : 0;
+      if (AVIStreamWrite(flux, indexImage, 1, donnees, taille, drapeaux) != AVIERR_OK) {
         ok = false;
         return;
       }

@@ -405,6 +405,21 @@ TEST_F(Avi, Mpeg4FilmIsCopiedPictureByPicture) {
   EXPECT_EQ(avi.substr(p, 4), "idx1");
   EXPECT_EQ(Lit32(avi, p + 4), 16 * n);
   EXPECT_EQ(Lit32(avi, p + 8 + 8), 4u);  // first chunk right after the "movi" type
+  // Intra pictures, and only they, are key frames in the index (players seek to them).
+  std::uint32_t cles = 0;
+  std::size_t chunk = movi + 12;
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const std::uint32_t t = Lit32(avi, chunk + 4);
+    const std::string image = avi.substr(chunk + 8, t);
+    const std::size_t vop = image.find(std::string("\0\0\1\xB6", 4));
+    ASSERT_NE(vop, std::string::npos) << k;
+    const bool intra = (static_cast<std::uint8_t>(image[vop + 4]) >> 6) == 0;
+    EXPECT_EQ(Lit32(avi, p + 8 + 16 * k + 4), intra ? 0x10u : 0u) << k;
+    cles += intra ? 1 : 0;
+    chunk += 8 + t + (t % 2);
+  }
+  EXPECT_GE(cles, 1u);
+  EXPECT_LT(cles, n);
 }
 
 TEST_F(Avi, MotionJpegFilmIsReencoded) {

@@ -12,6 +12,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/lecture_viewer.h"
 #include "viewer/app/rechargement.h"
+#include "viewer/app/recherche_magneto.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/core/alarmes_zones.h"
 #include "viewer/app/viewer_modes.h"
@@ -345,6 +346,8 @@ void InstalleFabriquesViewer() {
   InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog.
   InstalleLectureViewer();
+  // The search dialog and the export dialog.
+  InstalleRechercheMagneto();
 }
 
 bool DemarrageViewerTermine() {

@@ -259,3 +259,10 @@ HRESULT_AVI AVIFileReleaseChecked(PAVIFILE fichier) {
   if (fichier == nullptr) return AVIERR_BADPARAM;
   return TermineFichier(fichier, true) ? AVIERR_OK : AVIERR_FILEWRITE;
 }
+
+bool ImageCleMpeg4(const std::uint8_t* d, std::size_t n) {
+  for (std::size_t i = 0; i + 4 < n; ++i) {
+    if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == 0xB6) return (d[i + 4] >> 6) == 0;
+  }
+  return false;
+}

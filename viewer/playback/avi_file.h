@@ -120,3 +120,8 @@ std::uint32_t AVIFileRelease(PAVIFILE fichier);
 // The same, flushing the file to disk, and telling whether every write of the file (samples,
 // index, headers, the flush and the close) succeeded: AVIERR_OK, else AVIERR_FILEWRITE.
 HRESULT_AVI AVIFileReleaseChecked(PAVIFILE fichier);
+
+// An MPEG-4 Part 2 picture (its headers and its picture unit) is an intra picture: its first
+// picture unit (00 00 01 B6) has the coding type 0. The AVI writers flag such pictures as key
+// frames in the index, so that players seek to them.
+bool ImageCleMpeg4(const std::uint8_t* donnees, std::size_t longueur);

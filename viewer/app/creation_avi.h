@@ -1,0 +1,90 @@
+// The export dialog of the viewer ("Cr\xE9" "ation d'un film"): one camera, one period, one
+// format (the stand-alone player's film set, AVI or WMV), the output file (a save dialog, or
+// a name typed for the recorder's fixed export folder), the export with its progress and
+// Stop button, its result message, and two follow-ups: viewing the film just written and
+// copying the stand-alone player beside it with an Autorun.inf.
+//
+// Modal, created by its caller (the playback panel's film button, the search dialog) and
+// deleted after it closes. Main thread only.
+#pragma once
+
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/datetime/datetime.h"
+#include "platform/forms/form.h"
+#include "viewer/export/export_film.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QRadioButton;
+class QSlider;
+class TQSBouton;
+
+// Defaults kept between two openings (0 or empty at start).
+extern plat::dt::TDateTime DateExport;
+extern std::int32_t HeureDebExport, MinuteDebExport, SecondeDebExport;
+extern std::int32_t HeureFinExport, MinuteFinExport, SecondeFinExport;
+extern std::string NomFilmExport;
+extern std::atomic<bool> ArretExport;
+
+class TDCreationAvi : public plat::Form {
+ public:
+  explicit TDCreationAvi(QWidget* owner);
+
+  std::vector<TCameraExport> CamerasExport;
+  std::string CheminFilm;
+
+  QComboBox* ListeCamera = nullptr;
+  QDateEdit* DateFilm = nullptr;
+  QLineEdit *HeureDeb = nullptr, *MinuteDeb = nullptr, *SecondeDeb = nullptr;
+  QLineEdit *HeureFin = nullptr, *MinuteFin = nullptr, *SecondeFin = nullptr;
+  QRadioButton *FlagWMF = nullptr, *FlagAVI = nullptr, *FlagKP9 = nullptr;
+  QCheckBox *FlaAudio = nullptr, *FlagMesures = nullptr;
+  QGroupBox* GroupeAVI = nullptr;
+  QSlider* Compression = nullptr;
+  TQSBouton *QSBouton1 = nullptr, *BoutonStop = nullptr, *QSBouton2 = nullptr,
+            *BoutonCopierLecteur = nullptr, *BoutonVisu = nullptr;
+  QLabel* LabelInfo = nullptr;
+  QProgressBar* Jauge = nullptr;
+  QTimer Timer1;
+
+  void ChargeListeCameras();
+  void MajFlagMesures();
+  void FlagKP9Click();
+  void FlagAVIClick();
+  void FlagWMFClick();
+  void Timer1Timer();
+  void BoutonVisuClick();
+  void BoutonCopierLecteurClick();
+  void AvanceJauge();
+  // The request of the dialog's current fields (camera, period, options, source).
+  TDemandeExport Demande() const;
+  // The output path with the format's extension (empty when the format has none).
+  std::string AvecExtension(const std::string& chemin) const;
+
+  // The file choices, replaceable by tests: the save dialog (filter, proposed name; empty
+  // when cancelled) and the name asked for the fixed export folder.
+  static std::function<std::string(QWidget*, const std::string& filtre, const std::string& nom)>
+      ChoixFichier;
+  static std::function<bool(QWidget*, const std::string& defaut, std::string& nom)> ChoixNom;
+
+ protected:
+  void FormCreate() override;
+  void FormClose(plat::CloseAction& action) override;
+
+ private:
+  bool enCours_ = false;
+};
+
+// Shows the dialog modally (owner: the caller's window) and deletes it.
+void ExecuteCreationAvi(QWidget* owner);

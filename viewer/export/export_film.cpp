@@ -1,0 +1,871 @@
+#include "viewer/export/export_film.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "outside/tovh264.h"
+#include "outside/tovmp4.h"
+#include "platform/paths/fileio.h"
+#include "platform/paths/paths.h"
+#include "platform/process/launcher.h"
+#include "platform/text/format.h"
+#include "settings/common/history.h"
+#include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
+#include "viewer/playback/avi_file.h"
+#include "viewer/playback/query_client.h"
+
+namespace {
+
+constexpr std::int64_t kLimiteFilm = 2'000'000'000;
+constexpr std::int32_t kTailleImage = 15'728'694;
+constexpr std::int32_t kTailleCode = 524'288;
+constexpr double kMinute = 1.0 / 1440.0;
+
+std::uint32_t Lit32(const std::string& o, std::size_t p) {
+  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(o[p])) |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(o[p + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(o[p + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(o[p + 3])) << 24;
+}
+
+void Avance(const TDemandeExport& d) {
+  if (d.Avance) d.Avance();
+}
+
+bool Arrete(const TDemandeExport& d) {
+  return d.Arret != nullptr && d.Arret->load();
+}
+
+// One output file written under a name of its own beside its destination; Valide() renames it
+// into place, and the destructor removes it unless it was put in place.
+class SortieProvisoire {
+ public:
+  explicit SortieProvisoire(const std::string& destination)
+      : destination_(plat::paths::Local(destination)) {
+    for (int essai = 0; essai < 100 && !fd_.ok(); ++essai) {
+      provisoire_ = plat::text::Format("%s.%d-%d.tmp", destination_.c_str(),
+                                       static_cast<int>(::getpid()), essai);
+      fd_ = plat::io::UniqueFd(
+          ::open(provisoire_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+      if (!fd_.ok() && errno != EEXIST) break;
+    }
+    if (!fd_.ok()) provisoire_.clear();
+  }
+  ~SortieProvisoire() {
+    fd_.Close();
+    if (!provisoire_.empty() && !place_) ::unlink(provisoire_.c_str());
+  }
+  bool Ok() const { return fd_.ok() && ok_; }
+  const std::string& Provisoire() const { return provisoire_; }
+  bool Ecrit(const void* d, std::size_t n) {
+    if (!fd_.ok() || !ok_) return false;
+    if (n > 0 && !plat::io::WriteAll(fd_.get(), d, n)) ok_ = false;
+    return ok_;
+  }
+  bool Ecrit(const std::string& s) { return Ecrit(s.data(), s.size()); }
+  bool EcritA(off_t offset, const void* d, std::size_t n) {
+    if (!fd_.ok() || !ok_) return false;
+    if (::pwrite(fd_.get(), d, n, offset) != static_cast<ssize_t>(n)) ok_ = false;
+    return ok_;
+  }
+  // Flushed to disk and closed; false when a write, the flush or the close failed.
+  bool Ferme() {
+    if (!fd_.ok()) return ok_ && ferme_;
+    if (::fsync(fd_.get()) != 0) ok_ = false;
+    if (!fd_.Close()) ok_ = false;
+    ferme_ = true;
+    return ok_;
+  }
+  bool Place() {
+    if (!ok_ || provisoire_.empty()) return false;
+    struct stat ancien;
+    if (::stat(destination_.c_str(), &ancien) == 0)
+      ::chmod(provisoire_.c_str(), ancien.st_mode & 07777);
+    if (::rename(provisoire_.c_str(), destination_.c_str()) != 0) return false;
+    place_ = true;
+    return true;
+  }
+  // For a file written by another writer (the AVI): its close result counts.
+  void Echec() { ok_ = false; }
+
+ private:
+  std::string destination_;
+  std::string provisoire_;
+  plat::io::UniqueFd fd_;
+  bool ok_ = true;
+  bool ferme_ = false;
+  bool place_ = false;
+};
+
+void SyncDossier(const std::string& chemin) {
+  const std::string dossier = plat::paths::ExtractFileDir(plat::paths::Local(chemin));
+  plat::io::UniqueFd d(
+      ::open(dossier.empty() ? "." : dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (d.ok()) ::fsync(d.get());
+}
+
+bool LitLocal(const std::string& cheminLocal, std::string& octets) {
+  octets.clear();
+  plat::io::UniqueFd fd(::open(cheminLocal.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.ok()) return false;
+  struct stat st;
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  octets.resize(static_cast<std::size_t>(st.st_size));
+  bool erreur = false;
+  const std::size_t lus = plat::io::ReadFull(fd.get(), octets.data(), octets.size(), &erreur);
+  octets.resize(lus);
+  return !erreur && !octets.empty();
+}
+
+plat::dt::TDateTime Debut(const TDemandeExport& d, bool secondes) {
+  return std::floor(d.Date) + (d.HeureDeb * 60.0 + d.MinuteDeb) * kMinute +
+         (secondes ? d.SecondeDeb / 86400.0 : 0.0);
+}
+plat::dt::TDateTime Fin(const TDemandeExport& d, bool secondes) {
+  return std::floor(d.Date) + (d.HeureFin * 60.0 + d.MinuteFin) * kMinute +
+         (secondes ? d.SecondeFin / 86400.0 : 0.0);
+}
+
+struct MinuteVideo {
+  bool ok = false;  // header read, count and duration non-zero
+  std::uint32_t images = 0, duree = 0;
+  std::string octets;  // whole file
+};
+
+MinuteVideo LitVideo(const TDemandeExport& d, plat::dt::TDateTime minute) {
+  MinuteVideo m;
+  if (!LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minute,
+                                        ExtensionCodec(d.Camera.CodecEnregistre)),
+                        m.octets)) {
+    return m;
+  }
+  if (m.octets.size() < 8) return m;
+  m.images = Lit32(m.octets, 0);
+  m.duree = Lit32(m.octets, 4);
+  m.ok = m.images != 0 && m.duree != 0;
+  return m;
+}
+
+void Historique(const TDemandeExport& d) {
+  EcritHistorique("Exportation Film", 'V', d.Utilisateur.c_str(), 1, d.Camera.Libelle.c_str(),
+                  DetailHistoriqueExport(d).c_str());
+}
+
+std::int64_t Cherche(const std::uint8_t* d, std::int64_t depuis, std::int64_t fin,
+                     std::initializer_list<int> motif) {
+  const std::int64_t n = static_cast<std::int64_t>(motif.size());
+  for (std::int64_t i = std::max<std::int64_t>(depuis, 0); i + n <= fin; ++i) {
+    std::int64_t k = 0;
+    for (int o : motif) {
+      if (d[i + k] != o) break;
+      ++k;
+    }
+    if (k == n) return i;
+  }
+  return -1;
+}
+
+// First key picture of an MPEG-4 stream: a sequence header, or (recordings not encoded on the
+// fly) an intra picture unit; 0 when there is none.
+std::int64_t PremiereCleMpeg4(const std::uint8_t* d, std::int64_t n, bool aLaVolee) {
+  for (std::int64_t i = 0; i + 4 < n; ++i) {
+    if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1) continue;
+    if (d[i + 3] == 0xB0) return i;
+    if (!aLaVolee && d[i + 3] == 0xB6 && (d[i + 4] >> 6) == 0) return i;
+  }
+  return 0;
+}
+
+// The start of the MPEG-4 picture after the one at p (its headers before its picture unit
+// belong to it), or -1.
+std::int64_t ImageSuivanteMpeg4(const std::uint8_t* d, std::int64_t p, std::int64_t n) {
+  const std::int64_t vop = Cherche(d, p, n, {0, 0, 1, 0xB6});
+  if (vop < 0) return -1;
+  for (std::int64_t i = Cherche(d, vop + 4, n, {0, 0, 1}); i >= 0 && i + 3 < n;
+       i = Cherche(d, i + 3, n, {0, 0, 1})) {
+    const std::uint8_t x = d[i + 3];
+    if (x == 0xB6 || x == 0xB0 || x == 0xB3 || x == 0xB5 || x <= 0x2F) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t CodecEnregistreCamera(std::int32_t codec, std::uint8_t aLaVolee) {
+  return codec == 1 && aLaVolee != 0 ? 0 : codec;
+}
+
+std::string ExtensionCodec(std::int32_t codec) {
+  switch (codec) {
+    case 0: return ".mp4";
+    case 1: return ".mjp";
+    case 2: return ".264";
+    default: return {};
+  }
+}
+
+std::vector<plat::dt::TDateTime> MinutesPeriode(plat::dt::TDateTime debut, plat::dt::TDateTime fin) {
+  // Counted in whole minutes, so that rounding never drops or adds the end minute.
+  std::vector<plat::dt::TDateTime> m;
+  const std::int64_t a = std::llround(debut * 1440.0 - 0.4999);
+  const std::int64_t b = static_cast<std::int64_t>(std::floor(fin * 1440.0 + 1e-6));
+  for (std::int64_t k = a; k <= b && m.size() < 1'000'000; ++k) m.push_back(k / 1440.0);
+  return m;
+}
+
+std::string CheminMinute(const std::string& stockage, plat::dt::TDateTime minute,
+                         const std::string& extension) {
+  const plat::dt::DateTimeParts p = plat::dt::Decode(minute + 0.1 / 86400.0);
+  return plat::text::Format("%.200s\\%02d-%02d-%04d\\%02d\\%02d-%02d-%04d-%02d-%02d%s",
+                            stockage.c_str(), p.day, p.month, p.year, p.hour, p.day, p.month,
+                            p.year, p.hour, p.minute, extension.c_str());
+}
+
+bool LitFichierMinute(const TDemandeExport& d, const std::string& chemin, std::string& octets) {
+  if (d.LectureLocale) return LitLocal(plat::paths::Local(chemin), octets);
+  octets.clear();
+  try {
+    if (RecupereFichier(chemin, kFichierVideo, 0, d.Hote, d.Port, 0) != 0) return false;
+  } catch (...) {
+    return false;
+  }
+  return LitLocal(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)), octets);
+}
+
+std::vector<std::string> FichiersLus(const TDemandeExport& d) {
+  std::vector<std::string> f;
+  if (!d.LectureLocale) {
+    f.push_back(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)));
+    return f;
+  }
+  for (plat::dt::TDateTime m : MinutesPeriode(Debut(d, false), Fin(d, false))) {
+    for (const char* e : {".mp4", ".mjp", ".264", ".pcm", ".msr", ".cai"})
+      f.push_back(plat::paths::Local(CheminMinute(d.Camera.Stockage, m, e)));
+  }
+  return f;
+}
+
+std::vector<std::string> FichiersAnnexes(const std::string& chemin) {
+  if (chemin.size() <= 3) return {};
+  const std::string base = chemin.substr(0, chemin.size() - 3);
+  return {base + "hrd", base + "pcm", base + "msr"};
+}
+
+std::string DetailHistoriqueExport(const TDemandeExport& d) {
+  return plat::text::Format("le %.20s de %02dH%02d \xE0  %02dH%02d",
+                            plat::dt::FormatDateTime("dd/mm/yyyy", d.Date).c_str(), d.HeureDeb,
+                            d.MinuteDeb, d.HeureFin, d.MinuteFin);
+}
+
+// ---- Film set ----------------------------------------------------------------------------
+
+namespace {
+
+// The measure lines of a minute: "%u" (its time + offset), the rest after 6 characters.
+void ConvertitMesures(const std::string& fichier, std::uint32_t offset, std::string& sortie) {
+  std::size_t o = 0;
+  while (o < fichier.size()) {
+    std::size_t fin = fichier.find('\n', o);
+    const bool finLigne = fin != std::string::npos;
+    fin = finLigne ? fin + 1 : fichier.size();
+    std::string ligne = fichier.substr(o, std::min<std::size_t>(fin - o, 1999));
+    o = fin;
+    if (ligne.size() <= 6) continue;
+    const std::uint32_t t = static_cast<std::uint32_t>(
+        std::max(0, static_cast<int>(std::strtol(ligne.substr(0, 6).c_str(), nullptr, 10))));
+    // Without its line end ("\n", or "\r\n"); a last line without one stays whole.
+    std::string reste = ligne.substr(6);
+    if (!reste.empty() && reste.back() == '\n') reste.pop_back();
+    if (!reste.empty() && reste.back() == '\r') reste.pop_back();
+    sortie += plat::text::Format("%u", t + offset) + reste + "\r\n";
+  }
+}
+
+// The ticket records of a minute as numbered overlay lines.
+void ConvertitTickets(const std::string& f, std::uint32_t offset, std::int32_t& B,
+                      std::string& s) {
+  if (f.size() < 32) return;
+  std::size_t o = 0;
+  while (o + 12 <= f.size()) {
+    const std::uint32_t t =
+        static_cast<std::uint32_t>(std::strtol(f.substr(o, 6).c_str(), nullptr, 10)) + offset;
+    const long L = std::strtol(f.substr(o + 6, 6).c_str(), nullptr, 10);
+    s += plat::text::Format("%u;", t);
+    if (L < 20 || o + 12 + static_cast<std::size_t>(L) > f.size()) {
+      s += "\r\n";
+      return;
+    }
+    const char genre = f[o + 31];
+    int n = 5;
+    if (genre == '1') n = 1;
+    else if (genre == '2') n = 2;
+    else if (genre == '3') n = 4;
+    else {
+      for (int k = 5; k < B; ++k) s += plat::text::Format("%d;  ;\r\n%u;", k, t);
+      n = 5;
+    }
+    s += plat::text::Format("%d;", n);
+    const std::string texte = f.substr(o + 32, static_cast<std::size_t>(L - 20));
+    std::size_t p = 0;
+    bool coupe = false;
+    while (true) {
+      const std::size_t q = texte.find("\r\n", p);
+      if (q == std::string::npos) break;
+      if (n > 30) {
+        coupe = true;
+        break;
+      }
+      s += texte.substr(p, std::min<std::size_t>(q - p, 200)) + ";\r\n";
+      ++n;
+      s += plat::text::Format("%u;", t);
+      if (n > 30) {
+        coupe = true;
+        break;
+      }
+      s += plat::text::Format("%d;", n);
+      if (genre == '4') B = n;
+      p = q + 2;
+    }
+    if (coupe) {
+      s += "\r\n";
+    } else {
+      s += texte.substr(p) + ";\r\n";
+      if (genre == '2' && texte.find("\r\n") == std::string::npos)
+        s += plat::text::Format("%u;%d;  ;\r\n", t, 3);
+    }
+    o += 12 + static_cast<std::size_t>(L);
+  }
+}
+
+}  // namespace
+
+int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe) {
+  const std::string ext = ExtensionCodec(d.Camera.CodecEnregistre);
+  if (ext.empty()) return kExportEchec;
+  const plat::dt::TDateTime debut = Debut(d, false), fin = Fin(d, false);
+  const std::vector<plat::dt::TDateTime> minutes = MinutesPeriode(debut, fin);
+  Historique(d);
+
+  SortieProvisoire principal(chemin);
+  if (!principal.Ok()) return kExportEchec;
+  const std::uint8_t zero[8] = {};
+  if (!principal.Ecrit(zero, 8)) return kExportEchec;
+  std::uint64_t F = 0, D = 0;
+  std::int64_t W = 0;
+  std::size_t minuteCoupe = minutes.size();
+  for (std::size_t i = 0; i < minutes.size(); ++i) {
+    MinuteVideo m = LitVideo(d, minutes[i]);
+    if (m.ok) {
+      const std::int64_t S = static_cast<std::int64_t>(m.octets.size()) - 8;
+      if (W + S > kLimiteFilm) {
+        minuteCoupe = i;
+        if (coupe != nullptr) {
+          const plat::dt::DateTimeParts p = plat::dt::Decode(minutes[i] + 0.1 / 86400.0);
+          *coupe = plat::text::Format("le %02d\\%02d\\%04d \xE0 %02dH%02d", p.day, p.month,
+                                      p.year, p.hour, p.minute);
+        }
+        break;
+      }
+      if (!principal.Ecrit(m.octets.data() + 8, static_cast<std::size_t>(S)))
+        return kExportEchec;
+      W += S;
+      F += m.images;
+      D += m.duree;
+    }
+    Avance(d);
+  }
+  // A film without a picture plays nothing: no set is written.
+  if (F == 0) return kExportVide;
+  std::uint8_t entete[8];
+  for (int k = 0; k < 4; ++k) {
+    entete[k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(F) >> (8 * k));
+    entete[4 + k] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(D) >> (8 * k));
+  }
+  if (!principal.EcritA(0, entete, 8) || !principal.Ferme()) return kExportEchec;
+
+  const std::vector<std::string> annexes = FichiersAnnexes(chemin);
+  std::unique_ptr<SortieProvisoire> hrd, pcm, msr;
+  if (!annexes.empty()) {
+    hrd = std::make_unique<SortieProvisoire>(annexes[0]);
+    double bornes[2] = {debut, fin};
+    if (!hrd->Ecrit(bornes, sizeof bornes) || !hrd->Ferme()) return kExportEchec;
+    if (d.Audio) {
+      pcm = std::make_unique<SortieProvisoire>(annexes[1]);
+      if (!pcm->Ok()) return kExportEchec;
+      for (std::size_t i = 0; i < minuteCoupe; ++i) {
+        std::string son;
+        if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minutes[i], ".pcm"), son) &&
+            !pcm->Ecrit(son)) {
+          return kExportEchec;
+        }
+        Avance(d);
+      }
+      if (!pcm->Ferme()) return kExportEchec;
+    }
+    const bool mesures = d.Mesures && d.Camera.LienMesures >= 1;
+    const bool tickets = d.Mesures && !mesures && d.Camera.LienCaisses > 0;
+    if (mesures || tickets) {
+      msr = std::make_unique<SortieProvisoire>(annexes[2]);
+      if (!msr->Ok()) return kExportEchec;
+      std::uint32_t O = 0;
+      std::int32_t B = 5;
+      for (std::size_t i = 0; i < (tickets ? minuteCoupe : minutes.size()); ++i) {
+        std::string f, lignes;
+        if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minutes[i],
+                                             mesures ? ".msr" : ".cai"),
+                             f)) {
+          if (mesures) ConvertitMesures(f, O, lignes);
+          else ConvertitTickets(f, O, B, lignes);
+        }
+        if (!msr->Ecrit(lignes)) return kExportEchec;
+        Avance(d);
+        const MinuteVideo v = LitVideo(d, minutes[i]);
+        if (v.ok) O += v.duree;
+      }
+      if (!msr->Ferme()) return kExportEchec;
+    }
+  }
+  // Every file is whole: they take their names together.
+  if (!principal.Place()) return kExportEchec;
+  for (auto* s : {hrd.get(), pcm.get(), msr.get()}) {
+    if (s != nullptr && !s->Place()) return kExportEchec;
+  }
+  SyncDossier(chemin);
+  return kExportOk;
+}
+
+// ---- AVI ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Qualite {
+  std::int32_t debit, intervalle;
+};
+Qualite QualiteCompression(int position) {
+  switch (position) {
+    case 1: return {131'072, 60};
+    case 2: return {262'144, 60};
+    case 3: return {524'288, 40};
+    case 4: return {2'097'152, 20};
+    case 5: return {4'194'304, 20};
+    default: return {8'388'608, 20};
+  }
+}
+
+void Attente(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The data of one minute for the AVI with the first-minute and last-minute cuts.
+bool DonneesMinuteAvi(const TDemandeExport& d, plat::dt::TDateTime minute, bool premiere,
+                      bool derniere, bool son, std::string& donnees, MinuteVideo* tete) {
+  MinuteVideo m = LitVideo(d, minute);
+  if (m.octets.size() < 8) return false;
+  if (son && !m.ok) return false;
+  std::int64_t S = static_cast<std::int64_t>(m.octets.size()) - 8;
+  std::int64_t debut = 8;
+  if (!son) {
+    if (premiere) {
+      const std::int64_t c = d.SecondeDeb * S / 60;
+      debut += c;
+      S -= c;
+    }
+    if (derniere) S -= std::max<std::int64_t>(0, (60 - d.SecondeFin) * S / 60);
+    if (S < 0) S = 0;
+  }
+  donnees = m.octets.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(S));
+  if (tete) *tete = std::move(m);
+  return true;
+}
+
+// Decodes a JPEG picture at full size into a BMP image; its size, 0 when it does not decode.
+std::int32_t DecodeJpeg(const std::uint8_t* d, std::int64_t n, std::uint8_t* image,
+                        std::int32_t& w, std::int32_t& h) {
+  std::int32_t lg = 0;
+  if (JpegVersImageDecodee(d, static_cast<std::int32_t>(n), 1, image, kTailleImage, lg, w, h) != 0)
+    return 0;
+  return lg;
+}
+
+}  // namespace
+
+int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
+  const std::int32_t codec = d.Camera.CodecEnregistre;
+  if (codec < 0 || codec > 2) return kExportEchec;
+  const bool avecSecondes = !d.Audio;
+  const plat::dt::TDateTime debut = Debut(d, avecSecondes), fin = Fin(d, avecSecondes);
+  const std::vector<plat::dt::TDateTime> minutes =
+      MinutesPeriode(Debut(d, false), Fin(d, false));
+  Historique(d);
+  auto premiere = [&](std::size_t i) { return avecSecondes && i == 0; };
+  auto derniere = [&](std::size_t i) { return avecSecondes && i + 1 == minutes.size(); };
+
+  // Sound pass.
+  std::int64_t P = 0;
+  if (d.Audio) {
+    for (plat::dt::TDateTime m : minutes) {
+      std::string son;
+      if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, m, ".pcm"), son))
+        P += static_cast<std::int64_t>(son.size());
+      Avance(d);
+    }
+  }
+  const bool son = P > 0;
+
+  // Duration and pictures, from the minute headers (a cut minute counts its share).
+  double T = son ? P / 8.0 : 0;
+  double N = 0;
+  std::int64_t dernierRm = 0;
+  std::int32_t W = 0, H = 0;
+  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage]);
+  if (!image) return kExportEchec;
+  for (std::size_t i = 0; i < minutes.size(); ++i) {
+    MinuteVideo m = LitVideo(d, minutes[i]);
+    if (m.ok) {
+      dernierRm = static_cast<std::int64_t>(m.images) * 1'000'000 / m.duree;
+      double duree = m.duree;
+      if (premiere(i)) duree = 60'000.0 - 1000.0 * d.SecondeDeb;
+      if (derniere(i)) duree -= (60 - d.SecondeFin) * 1000.0;
+      if (duree < 0) duree = 0;
+      if (!son) T += duree;
+      N += m.images * (duree / m.duree);
+      if (W == 0) {
+        // The picture size from the first pictures that decode.
+        const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(m.octets.data()) + 8;
+        const std::int64_t n = static_cast<std::int64_t>(m.octets.size()) - 8;
+        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+        if (codec == 1) {
+          const std::int64_t a = Cherche(o, 0, n, {0xFF, 0xD8});
+          const std::int64_t b = a < 0 ? -1 : Cherche(o, a + 2, n, {0xFF, 0xD9});
+          if (b > 0 && DecodeJpeg(o + a, b + 2 - a, image.get(), w, h) > 0) W = w, H = h;
+        } else if (codec == 0) {
+          TOVMP4_DEC_Init(TOVMP4_SLOT_EXPORT);
+          std::int64_t p = PremiereCleMpeg4(o, n, d.Camera.ALaVolee != 0);
+          for (int k = 0; k < 50 && p >= 0 && W == 0; ++k) {
+            std::int64_t s = ImageSuivanteMpeg4(o, p, n);
+            if (s < 0) s = n;
+            if (TOVMP4_DEC_GetFrame(TOVMP4_SLOT_EXPORT, o + p,
+                                    static_cast<std::int32_t>(std::min<std::int64_t>(s - p, 300'000)),
+                                    image.get(), &lg, 0, &consomme, nullptr, &w, &h) == 0) {
+              W = w, H = h;
+            }
+            if (s >= n) break;
+            p = s;
+          }
+          TOVMP4_DEC_Termine(TOVMP4_SLOT_EXPORT);
+        } else {
+          TOVH264_InitDecodeur(TOVH264_SLOT_EXPORT);
+          std::int64_t p = TOVH264_ChercheImageRef(o, static_cast<std::int32_t>(n), nullptr);
+          for (int k = 0; k < 50 && p >= 0 && p < n && W == 0; ++k) {
+            if (TOVH264_DecodePaquet(TOVH264_SLOT_EXPORT, o + p,
+                                     static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000)),
+                                     image.get(), &lg, &consomme, 0, &h, &w) == 0 &&
+                w > 0) {
+              W = w, H = h;
+            }
+            if (consomme < 1) break;
+            p += consomme;
+          }
+          TOVH264_FermeDecodeur(TOVH264_SLOT_EXPORT);
+        }
+      }
+    }
+    Avance(d);
+  }
+  if (T <= 0 || N < 1 || W == 0) return kExportVide;
+  std::int64_t R = static_cast<std::int64_t>(N * 1'000'000.0 / T);
+  if (!son && T < 60'000 && dernierRm > 0) R = dernierRm;
+  if (R <= 0) return -4;
+
+  if (d.Info) d.Info("Cr\xE9" "ation de l'AVI");
+  SortieProvisoire reserve(chemin);
+  if (!reserve.Ok()) return kExportEchec;
+  AVIFileInit();
+  PAVIFILE fichier = nullptr;
+  if (AVIFileOpenA(&fichier, reserve.Provisoire().c_str(), OF_WRITE | OF_CREATE, nullptr) !=
+      AVIERR_OK) {
+    AVIFileExit();
+    return kExportEchec;
+  }
+  AVISTREAMINFOA info;
+  info.fccType = streamtypeVIDEO;
+  info.fccHandler = mmioFOURCC('D', 'I', 'V', 'X');
+  info.dwScale = 1000;
+  info.dwRate = static_cast<std::uint32_t>(R);
+  info.rcFrame = {0, 0, W, H};
+  PAVISTREAM video = nullptr, audio = nullptr;
+  bool ok = AVIFileCreateStreamA(fichier, &video, &info) == AVIERR_OK;
+  BITMAPINFOHEADER_AVI format;
+  format.biWidth = W;
+  format.biHeight = H;
+  format.biCompression = mmioFOURCC('D', 'X', '5', '0');
+  format.biSizeImage = 1'843'200;
+  ok = ok && AVIStreamSetFormat(video, 0, &format, sizeof format) == AVIERR_OK;
+  if (ok && son) {
+    AVISTREAMINFOA a;
+    a.fccType = streamtypeAUDIO;
+    a.wPriority = 2;
+    a.dwScale = 1;
+    a.dwRate = 8000;
+    a.dwQuality = 0xFFFFFFFF;
+    std::snprintf(a.szName, sizeof a.szName, "Audio #1");
+    ok = AVIFileCreateStreamA(fichier, &audio, &a) == AVIERR_OK;
+    const std::uint8_t wf[18] = {7, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0, 0};
+    ok = ok && AVIStreamSetFormat(audio, 0, wf, sizeof wf) == AVIERR_OK;
+  }
+
+  std::int32_t index = 0, indexSon = 0, images = 0;
+  std::int64_t B = 0;
+  bool abandon = false;
+  std::vector<std::uint8_t> code(kTailleCode);
+  auto ecrit = [&](const std::uint8_t* p, std::int64_t n) {
+    if (n <= 0) return;
+    if (B + n > kLimiteFilm) {
+      abandon = true;
+      return;
+    }
+    B += n;
+    const std::uint32_t drapeaux =
+        ImageCleMpeg4(p, static_cast<std::size_t>(n)) ? AVIIF_KEYFRAME : 0;
+    if (AVIStreamWrite(video, index, 1, p, static_cast<std::int32_t>(n), drapeaux) != AVIERR_OK) {
+      ok = false;
+      abandon = true;
+      return;
+    }
+    ++index;
+    ++images;
+  };
+  auto encode = [&](const std::uint8_t* bmp, std::int32_t lg, std::int32_t w, std::int32_t h) {
+    if (lg <= 54 || w != W || h != H) return;
+    const std::int32_t c =
+        TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, code.data(), kTailleCode, 0);
+    if (c > 0) ecrit(code.data(), c);
+  };
+
+  // Introduction: five seconds of each picture of the installation that has the film's size.
+  {
+    bool encodeur = false;
+    for (const char* nom : {"control.ptz", "Skins/pub.jpg"}) {
+      std::string jpeg;
+      if (!LitLocal(d.DossierProgramme + nom, jpeg) || jpeg.size() > kTailleImage) break;
+      std::int32_t w = 0, h = 0;
+      const std::int32_t lg = DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()),
+                                         static_cast<std::int64_t>(jpeg.size()), image.get(), w, h);
+      if (lg == 0 || w != W || h != H) break;
+      if (!encodeur) {
+        TOVMP4_ENC_InitEncoderMPEG4(0, W, H, 262'144, 60, 1);
+        encodeur = true;
+      }
+      for (std::int64_t k = 0; k < R * 5 / 1000 && ok; ++k) encode(image.get(), lg, w, h);
+    }
+    if (encodeur) TOVMP4_ENC_Mp4Close(0);
+  }
+
+  const Qualite q = QualiteCompression(d.Qualite);
+  if (codec != 0) TOVMP4_ENC_InitEncoderMPEG4(0, W, H, q.debit, q.intervalle, 1);
+  if (codec == 2) TOVH264_InitDecodeur(TOVH264_SLOT_EXPORT);
+  std::string reste;  // the last picture of a minute, led into the next one
+  bool synchro = false;
+  for (std::size_t i = 0; i < minutes.size() && ok && !abandon && !Arrete(d); ++i) {
+    if (d.Info) {
+      const plat::dt::DateTimeParts p = plat::dt::Decode(minutes[i] + 0.1 / 86400.0);
+      d.Info(plat::text::Format("%02d\\%02d\\%04d %02d:%02d (%d / %d)", p.day, p.month, p.year,
+                                p.hour, p.minute, images, static_cast<int>(N)));
+    }
+    std::string minute;
+    if (!DonneesMinuteAvi(d, minutes[i], premiere(i), derniere(i), son, minute, nullptr)) {
+      synchro = false;
+      reste.clear();
+      Avance(d);
+      continue;
+    }
+    const std::string donnees = reste + minute;
+    reste.clear();
+    const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(donnees.data());
+    const std::int64_t n = static_cast<std::int64_t>(donnees.size());
+    std::int64_t p = 0;
+    if (codec == 0) {
+      if (!synchro) {
+        p = PremiereCleMpeg4(o, n, d.Camera.ALaVolee != 0);
+        synchro = true;
+      }
+      while (p >= 0 && p < n && !abandon && !Arrete(d)) {
+        const std::int64_t s = ImageSuivanteMpeg4(o, p, n);
+        if (s < 0) {
+          reste.assign(donnees, static_cast<std::size_t>(p), std::string::npos);
+          break;
+        }
+        ecrit(o + p, s - p);
+        p = s;
+        if (images % 25 == 0) Avance(d);
+      }
+    } else if (codec == 1) {
+      p = Cherche(o, 0, n, {0xFF, 0xD8});
+      while (p >= 0 && p < n && !abandon && !Arrete(d)) {
+        const std::int64_t f = Cherche(o, p + 4, n, {0xFF, 0xD9});
+        if (f < 0) break;
+        std::int32_t w = 0, h = 0;
+        const std::int32_t lg = DecodeJpeg(o + p, f + 2 - p, image.get(), w, h);
+        if (lg > 0) encode(image.get(), lg, w, h);
+        Avance(d);
+        p = Cherche(o, f + 2, n, {0xFF, 0xD8});
+      }
+      Attente(1);
+    } else {
+      if (!synchro) {
+        p = TOVH264_ChercheImageRef(o, static_cast<std::int32_t>(n), nullptr);
+        synchro = p >= 0;
+        if (p < 0) p = n;
+      }
+      while (p < n && !abandon && !Arrete(d)) {
+        const std::int32_t a = TOVH264_ChercheImage(o + p, static_cast<std::int32_t>(n - p));
+        if (a < 0) break;
+        p += a;
+        if (p + 4 >= n ||
+            TOVH264_ChercheImage(o + p + 4, static_cast<std::int32_t>(n - p - 4)) < 0) {
+          reste.assign(donnees, static_cast<std::size_t>(p), std::string::npos);
+          break;
+        }
+        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+        if (TOVH264_DecodePaquet(TOVH264_SLOT_EXPORT, o + p,
+                                 static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000)),
+                                 image.get(), &lg, &consomme, 0, &h, &w) == 0) {
+          encode(image.get(), lg, w, h);
+        } else if (consomme < 1) {
+          consomme = 200;
+        }
+        if (images % 25 == 0) Avance(d);
+        if (consomme < 1) break;
+        p += consomme;
+      }
+    }
+    if (son && audio != nullptr) {
+      std::string pcm;
+      if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minutes[i], ".pcm"), pcm)) {
+        for (std::size_t b = 0; b < pcm.size() && ok; b += 400) {
+          if (Arrete(d)) {
+            abandon = true;
+            break;
+          }
+          const std::size_t lg = std::min<std::size_t>(400, pcm.size() - b);
+          if (AVIStreamWrite(audio, indexSon++, 1, pcm.data() + b, static_cast<std::int32_t>(lg),
+                             0) != AVIERR_OK) {
+            ok = false;
+          }
+          if (indexSon % 20 == 0) Avance(d);
+        }
+      }
+    }
+    Avance(d);
+    QCoreApplication::processEvents();
+  }
+  const bool arrete = Arrete(d) || abandon;
+  if (codec != 0) TOVMP4_ENC_Mp4Close(0);
+  if (codec == 2) TOVH264_FermeDecodeur(TOVH264_SLOT_EXPORT);
+  AVIStreamRelease(video);
+  if (audio) AVIStreamRelease(audio);
+  ok = AVIFileReleaseChecked(fichier) == AVIERR_OK && ok;
+  AVIFileExit();
+  if (!ok) return kExportEchec;
+  if (images == 0) return kExportVide;
+  if (!reserve.Ferme() || !reserve.Place()) return kExportEchec;
+  SyncDossier(chemin);
+  return arrete ? kExportRaccourci : kExportOk;
+}
+
+// ---- WMV ---------------------------------------------------------------------------------
+
+std::vector<std::string> CommandeWMV(const std::string& dossier, std::int32_t codec,
+                                     const std::string& chemin, std::int32_t cadence) {
+  const std::string rate = std::to_string(cadence);
+  if (codec == 2) {
+    return {dossier + "ffmpeg", "-i", "film.h264", "-sameq", "-r", rate, "-y", chemin};
+  }
+  return {dossier + "mencoder", "-o", chemin, "-oac", "lavc", "-lavcopts", "vcodec=wmv2",
+          "-ovc", "lavc", "-lavcopts", "acodec=mp3", "-fps", rate,
+          codec == 0 ? "film.mp4" : "film.mjpg"};
+}
+
+int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent) {
+  const std::int32_t codec = d.Camera.CodecEnregistre;
+  const char* nom = codec == 0 ? "film.mp4" : codec == 1 ? "film.mjpg" : codec == 2 ? "film.h264" : nullptr;
+  if (nom == nullptr) return -1;
+  const std::vector<plat::dt::TDateTime> minutes = MinutesPeriode(Debut(d, false), Fin(d, false));
+  Historique(d);
+  double F = 0, D = 0;
+  {
+    plat::io::UniqueFd flux(::open(nom, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!flux.ok()) return -1;
+    for (plat::dt::TDateTime m : minutes) {
+      MinuteVideo v = LitVideo(d, m);
+      if (v.ok) {
+        F += v.images;
+        D += v.duree;
+        const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(v.octets.data()) + 8;
+        const std::int64_t S = static_cast<std::int64_t>(v.octets.size()) - 8;
+        std::int64_t depuis = 0;
+        if (codec == 2) {
+          depuis = TOVH264_ChercheImageRef(o, static_cast<std::int32_t>(S), nullptr);
+          if (depuis < 0) depuis = 0;
+        } else if (codec == 0) {
+          depuis = PremiereCleMpeg4(o, S, d.Camera.ALaVolee != 0);
+        }
+        if (!plat::io::WriteAll(flux.get(), o + depuis, static_cast<std::size_t>(S - depuis))) {
+          flux.Close();
+          ::unlink(nom);
+          return -1;
+        }
+      }
+      Avance(d);
+    }
+    if (!flux.Close()) {
+      ::unlink(nom);
+      return -1;
+    }
+  }
+  if (F == 0) {
+    ::unlink(nom);
+    return kExportVide;
+  }
+  const std::int32_t cadence = D > 0 ? static_cast<std::int32_t>(F * 1000 / D) : 20;
+  // The encoder writes beside the destination under a name of its own (with the format's
+  // extension, which it goes by); the file takes its name only when the encoder succeeded and
+  // wrote something, so a failed encoding leaves neither a half file nor a lost old one.
+  const std::string destination = plat::paths::Local(chemin);
+  const std::string provisoire =
+      plat::text::Format("%s.%d-part.wmv", destination.c_str(), static_cast<int>(::getpid()));
+  ::unlink(provisoire.c_str());
+  const std::vector<std::string> argv = CommandeWMV(d.DossierProgramme, codec, provisoire, cadence);
+  const plat::process::StartResult r = plat::process::Start(argv);
+  int resultat = -1;
+  if (!r.ok) {
+    if (absent != nullptr) *absent = argv[0];
+  } else {
+    while (true) {
+      const int e = plat::process::Wait(r.pid, 100);
+      if (e != -1 || ::kill(r.pid, 0) != 0) {
+        resultat = e;
+        break;
+      }
+      QCoreApplication::processEvents();
+    }
+  }
+  struct stat st;
+  if (resultat == 0 && (::stat(provisoire.c_str(), &st) != 0 || st.st_size == 0)) resultat = -1;
+  if (resultat == 0 && ::rename(provisoire.c_str(), destination.c_str()) != 0) resultat = -1;
+  ::unlink(provisoire.c_str());
+  ::unlink(nom);
+  return resultat;
+}

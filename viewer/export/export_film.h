@@ -1,0 +1,108 @@
+// The writers of the viewer's export dialog: the film set of the stand-alone player (a main
+// file of concatenated minute streams behind a frame count and a duration, with its side
+// files .hrd, .pcm and .msr), the AVI file (MPEG-4 pictures, optional mu-law sound) and the
+// stream handed to the outside WMV encoder.
+//
+// Every writer reads the minute files of the recording store: on this machine's disk when the
+// recordings are read locally, else fetched one by one from the recorder. Every write is
+// checked; each output file is written under a temporary name beside its destination and
+// takes its name only when the whole export succeeded, so a failure leaves no half file
+// behind and an existing file of that name as it was. An export with no picture is a failure.
+// No writer replaces a file it reads.
+//
+// Everything runs on the caller's thread (the main thread); the progress callback lets the
+// dialog process its messages between steps, which is how its Stop button is seen.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/datetime/datetime.h"
+#include "viewer/playback/avi_file.h"  // ImageCleMpeg4
+
+// One camera the dialog offers.
+struct TCameraExport {
+  std::string Libelle;       // at most 20 characters
+  std::string Stockage;      // recording folder, at most 200 characters, as the recorder names it
+  std::int32_t CodecDirect = 0;
+  std::int32_t CodecEnregistre = 0;  // 0 MPEG-4, 1 motion JPEG, 2 H.264
+  std::uint8_t ALaVolee = 0;
+  std::int32_t LienMesures = 0;  // a measuring point lists the camera
+  std::int32_t LienCaisses = 0;  // a LEO cash register lists the camera
+};
+
+// The recorded codec of a camera record: 0 when motion JPEG is encoded on the fly.
+std::int32_t CodecEnregistreCamera(std::int32_t codec, std::uint8_t aLaVolee);
+// ".mp4", ".mjp", ".264"; empty for another codec.
+std::string ExtensionCodec(std::int32_t codec);
+
+// What one export reads.
+struct TDemandeExport {
+  TCameraExport Camera;
+  plat::dt::TDateTime Date = 0;  // the day, no time of day
+  std::int32_t HeureDeb = 0, MinuteDeb = 0, SecondeDeb = 0;
+  std::int32_t HeureFin = 0, MinuteFin = 0, SecondeFin = 0;
+  bool Audio = false;
+  bool Mesures = false;  // measures, or tickets when the camera has no measure link
+  int Qualite = 4;       // AVI: position 1..6 of the compression slider
+  // Source of the minute files.
+  bool LectureLocale = false;
+  std::string Hote;  // the recorder asked (tile 0's)
+  std::int32_t Port = 0;
+  std::string Utilisateur;  // for the history line
+  std::string DossierProgramme;  // AVI: "control.ptz" and "Skins/pub.jpg" (local, ends in '/')
+  std::function<void()> Avance;  // one step of the progress bar (may be empty)
+  std::function<void(const std::string&)> Info;  // AVI progress texts (may be empty)
+  const std::atomic<bool>* Arret = nullptr;       // AVI stop flag
+};
+
+// The minutes of the period from start to end (the end minute excluded: a film from 10:00 to
+// 10:02 holds 10:00 and 10:01), as date-times of their first second.
+std::vector<plat::dt::TDateTime> MinutesPeriode(plat::dt::TDateTime debut, plat::dt::TDateTime fin);
+// The recorder's path of a minute file: "%.200s\dd-mm-yyyy\hh\dd-mm-yyyy-hh-mm<ext>".
+std::string CheminMinute(const std::string& stockage, plat::dt::TDateTime minute,
+                         const std::string& extension);
+
+// Reads one minute file whole (fetched from the recorder unless read locally); false when it
+// is missing or empty.
+bool LitFichierMinute(const TDemandeExport& d, const std::string& chemin, std::string& octets);
+
+// The local files an export of that request reads (the minute files when read locally, the
+// reply file of the recorder's transfers otherwise): the dialog refuses an output that is one
+// of them.
+std::vector<std::string> FichiersLus(const TDemandeExport& d);
+// The side files of a film set ("<path minus 3 characters>hrd", "pcm", "msr").
+std::vector<std::string> FichiersAnnexes(const std::string& chemin);
+
+// Result codes.
+inline constexpr int kExportOk = 0;
+inline constexpr int kExportEchec = -1;
+inline constexpr int kExportVide = -2;  // no picture in the period
+inline constexpr int kExportRaccourci = -10;
+
+// The film set; kExportOk (also when cut at the 2,000,000,000-byte limit, *coupe then holds
+// the minute where it was cut, "le dd\mm\yyyy \xE0 hhHmm"), kExportVide or kExportEchec.
+int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe = nullptr);
+
+// The AVI file. kExportOk, kExportRaccourci (stopped or cut at the limit), kExportVide (no
+// duration or no picture) or another negative failure (-1, -3, -4, -5 as the codes of the
+// dialog's message).
+int ExporteAVI(const TDemandeExport& d, const std::string& chemin);
+
+// The WMV export: the concatenated stream from each minute's first key picture into the
+// intermediate file of the current folder, then the outside encoder of the program folder
+// ("mencoder" for MPEG-4 and motion JPEG, "ffmpeg" for H.264) with the options below, the
+// output path as one argument (a name of its own beside the destination, which the file takes
+// once the encoder succeeded). The encoder's exit status (0 only when it wrote a file), -1 (no
+// camera, no intermediate file, an encoder that cannot be started: *absent then names it) or
+// kExportVide (nothing to encode).
+int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent = nullptr);
+// The encoder's argument vector.
+std::vector<std::string> CommandeWMV(const std::string& dossierProgramme, std::int32_t codec,
+                                     const std::string& chemin, std::int32_t cadence);
+
+// The history line's detail: "le dd/mm/yyyy de hhHmm \xE0  hhHmm".
+std::string DetailHistoriqueExport(const TDemandeExport& d);
