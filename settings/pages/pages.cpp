@@ -19,6 +19,11 @@
 #include "settings/pages/planning_page.h"
 #include "settings/pages/planning_ptz_page.h"
 #include "settings/pages/alarm_page.h"
+#include "settings/pages/map_page.h"
+#include "settings/pages/monitoring_page.h"
+#include "settings/pages/ronde_page.h"
+#include "settings/pages/telecommande_page.h"
+#include "settings/pages/tracking_page.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 
@@ -117,6 +122,34 @@ void InstallePagesReglage() {
                  ProtocolePage<TFormEnvoiAlarme>(&FormEnvoiAlarme, &FormEnvoiAlarmeOuverte,
                                                  [](TFormEnvoiAlarme* page, std::int32_t id,
                                                     std::int32_t) { page->IdAlarme = id; }));
+  EnregistrePage(TTypePage::Tracking,
+                 ProtocolePage<TFormTracking>(&FormTracking, &FormTrackingOuverte,
+                                              [](TFormTracking* page, std::int32_t id,
+                                                 std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::Ronde,
+                 ProtocolePage<TFormRonde>(&FormRonde, &FormRondeOuverte,
+                                           [](TFormRonde* page, std::int32_t id, std::int32_t ronde) {
+                                             page->IdCamera = id;
+                                             page->NumeroRonde = ronde;
+                                           }));
+  EnregistrePage(TTypePage::Plan,
+                 ProtocolePage<TFormPlan>(&FormPlan, &FormPlanOuverte,
+                                          [](TFormPlan* page, std::int32_t id, std::int32_t) {
+                                            page->IdPlan = id;
+                                          }));
+  EnregistrePage(TTypePage::Telecommande,
+                 ProtocolePage<TFormTelecommande>(
+                     &FormTelecommande, &FormTelecommandeOuverte,
+                     [](TFormTelecommande* page, std::int32_t id, std::int32_t) {
+                       page->IdTelecommande = id;
+                     }));
+  EnregistrePage(TTypePage::Monitoring,
+                 ProtocolePage<TFormMonitoring>(
+                     &FormMonitoring, &FormMonitoringOuverte,
+                     [](TFormMonitoring* page, std::int32_t site, std::int32_t ecran) {
+                       page->IdMonitoring = site;
+                       page->IdEcran = ecran;
+                     }));
   if (ExtensionsReglage.AppliqueLanguePages != LanguePages) {
     LanguePagesPrecedente = ExtensionsReglage.AppliqueLanguePages;
     ExtensionsReglage.AppliqueLanguePages = LanguePages;
@@ -145,4 +178,11 @@ void AppliqueLanguePagesOuvertes() {
   if (FormPlanningOuverte == 1 && FormPlanning != nullptr) FormPlanning->AppliqueLangue();
   if (FormPlanningPtzOuverte == 1 && FormPlanningPtz != nullptr) FormPlanningPtz->AppliqueLangue();
   if (FormEnvoiAlarmeOuverte == 1 && FormEnvoiAlarme != nullptr) FormEnvoiAlarme->AppliqueLangue();
+  if (FormTrackingOuverte == 1 && FormTracking != nullptr) FormTracking->AppliqueLangue();
+  if (FormRondeOuverte == 1 && FormRonde != nullptr) FormRonde->AppliqueLangue();
+  if (FormPlanOuverte == 1 && FormPlan != nullptr) FormPlan->AppliqueLangue();
+  if (FormTelecommandeOuverte == 1 && FormTelecommande != nullptr) {
+    FormTelecommande->AppliqueLangue();
+  }
+  if (FormMonitoringOuverte == 1 && FormMonitoring != nullptr) FormMonitoring->AppliqueLangue();
 }

@@ -412,7 +412,9 @@ void TEditeurPlanning::SuiviSouris(TGrilleJour* grille, Qt::KeyboardModifiers, i
 
 bool TEditeurPlanning::AjusteLargeur(int largeurPage) {
   bool trouve = false;
-  for (int w = 10; w >= 7; --w) {
+  // Cells of 10 down to 7 pixels; narrower ones (down to 4) only when those cannot fit, so that
+  // the week fits the page area of the main window at its design size.
+  for (int w = 10; w >= 4; --w) {
     if (Grille[0]->x() + (w + 1) * kNbQuartsJour + 6 <= largeurPage) {
       LargeurCellule = w;
       trouve = true;

@@ -194,8 +194,8 @@ class TEditeurPlanning : public QWidget {
   void CacheBulles();
   void SuiviSouris(TGrilleJour* grille, Qt::KeyboardModifiers shift, int y, int x);
   // Cell width for a page width: the widest of 10..7 for which Grille1's left + (w + 1) x 96
-  // + 6 fits; true when one fits (otherwise the width stays). Lays out the header, the grids
-  // and the selection panel.
+  // + 6 fits, else the widest of 6..4 that fits; true when one fits (otherwise the width
+  // stays). Lays out the header, the grids and the selection panel.
   bool AjusteLargeur(int largeurPage);
   // Colour a cell is painted with (gap view, value, selection) and the text written in it.
   QColor CouleurCellule(const TGrilleJour* grille, int ligne, int colonne) const;

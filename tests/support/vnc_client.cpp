@@ -213,14 +213,22 @@ QImage VncClient::Screen(int timeoutMs) {
   return {};
 }
 
+bool VncClient::Pointer(int x, int y, int buttons) {
+  return Write(U8(5) + U8(static_cast<unsigned>(buttons)) + U16(x) + U16(y));
+}
+
+bool VncClient::KeyEvent(bool down, std::uint32_t keysym) {
+  return Write(U8(4) + U8(down ? 1 : 0) + U16(0) + U32(keysym));
+}
+
 void VncClient::Click(int x, int y) {
-  Write(U8(5) + U8(1) + U16(x) + U16(y));
-  Write(U8(5) + U8(0) + U16(x) + U16(y));
+  Pointer(x, y, 1);
+  Pointer(x, y, 0);
 }
 
 void VncClient::Key(std::uint32_t keysym) {
-  Write(U8(4) + U8(1) + U16(0) + U32(keysym));
-  Write(U8(4) + U8(0) + U16(0) + U32(keysym));
+  KeyEvent(true, keysym);
+  KeyEvent(false, keysym);
 }
 
 void VncClient::Type(const std::string& ascii) {

@@ -26,6 +26,10 @@ class VncClient {
   QImage Screen(int timeoutMs);
   // Left button pressed and released at (x, y).
   void Click(int x, int y);
+  // The pointer at (x, y) with these buttons held (mask: 1 left, 2 middle, 4 right).
+  bool Pointer(int x, int y, int buttons);
+  // One key pressed (down) or released.
+  bool KeyEvent(bool down, std::uint32_t keysym);
   // One key pressed and released, by its X keysym (printable ASCII is its own keysym).
   void Key(std::uint32_t keysym);
   void Type(const std::string& ascii);

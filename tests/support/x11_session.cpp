@@ -171,6 +171,14 @@ std::optional<XSession::Window> XSession::WaitForTitle(const std::string& title,
 }
 
 void XSession::Click(const Window& w, QPoint p) {
+  Button(w, p, 1);
+}
+
+void XSession::Wheel(const Window& w, QPoint p, bool up) {
+  Button(w, p, up ? 4 : 5);
+}
+
+void XSession::Button(const Window& w, QPoint p, std::uint8_t button) {
   if (conn_ == nullptr) return;
   const auto rootX = static_cast<std::int16_t>(w.geometry.x() + p.x());
   const auto rootY = static_cast<std::int16_t>(w.geometry.y() + p.y());
@@ -187,14 +195,14 @@ void XSession::Click(const Window& w, QPoint p) {
   for (bool press : {true, false}) {
     xcb_button_press_event_t e{};
     e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
-    e.detail = 1;
+    e.detail = button;
     e.root = root_;
     e.event = w.id;
     e.root_x = rootX;
     e.root_y = rootY;
     e.event_x = static_cast<std::int16_t>(p.x());
     e.event_y = static_cast<std::int16_t>(p.y());
-    e.state = press ? 0 : XCB_BUTTON_MASK_1;
+    e.state = press ? 0 : static_cast<std::uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
     e.same_screen = 1;
     xcb_send_event(conn_, 0, w.id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
   }

@@ -65,6 +65,8 @@ class XSession {
 
   // A left click at p (window coordinates): pointer motion, press, release.
   void Click(const Window& w, QPoint p);
+  // One notch of the mouse wheel at p (X buttons 4 and 5), up or down.
+  void Wheel(const Window& w, QPoint p, bool up);
   // Gives the window the keyboard focus, then types printable ASCII text.
   void Type(const Window& w, const std::string& ascii);
   // One key by its keysym (0xff0d Return, 0xff1b Escape), with the focus given first.
@@ -76,6 +78,7 @@ class XSession {
   QImage Grab();
 
  private:
+  void Button(const Window& w, QPoint p, std::uint8_t button);
   void Focus(const Window& w);
   void SendKey(const Window& w, std::uint32_t keysym);
   void Sync();

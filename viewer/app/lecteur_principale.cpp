@@ -39,6 +39,7 @@
 #include "settings/common/history.h"
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/commandes_operateur.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
@@ -879,6 +880,7 @@ void TLecteurPrincipale::FormCreate() {
     return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
   });
   InstalleEvenementsFenetre(*this);
+  InstalleCommandesOperateur(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();

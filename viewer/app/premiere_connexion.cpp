@@ -16,6 +16,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/mode_monitoring.h"
 #include "viewer/app/session.h"
+#include "viewer/app/th_joystick.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/overlay_data.h"
@@ -71,6 +72,8 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     Ferme(f);
     return;
   }
+  // 4. The joystick is offered only when some camera can move.
+  OffreJoystick(f);
   // 6. Logon.
   bool personne = false;
   if (ModeHeberge != 0 && ConfigurationTelechargee != 0) {

@@ -31,6 +31,10 @@
 #include "viewer/live/tile_picture.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_parler.h"
+#include "viewer/live/th_son.h"
+#include "viewer/live/th_transpclientson.h"
+#include "viewer/app/th_joystick.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/query_client.h"
 
@@ -112,6 +116,30 @@ void OublieVisu(int tuile) {
 }
 plat::Thread* CreeCpu(bool suspendu, int) {
   return plat::NewThread<Th_Cpu_Visu>(suspendu);
+}
+plat::Thread* CreeSon(bool suspendu, int tuile) {
+  return plat::NewThread<TH_Son>(suspendu, tuile);
+}
+plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
+  ThTranspClientSon[tuile] = plat::NewThread<TH_TranspClientSon>(suspendu, tuile);
+  return ThTranspClientSon[tuile];
+}
+void OublieTranspSon(int tuile) {
+  ThTranspClientSon[tuile] = nullptr;
+}
+plat::Thread* CreeParler(bool suspendu, int) {
+  ThParler = plat::NewThread<Th_Parler>(suspendu);
+  return ThParler;
+}
+plat::Thread* CreeJoystick(bool suspendu, int) {
+  ThJoystick = plat::NewThread<TH_Joystick>(suspendu, 0);
+  return ThJoystick;
+}
+
+EnvironnementSon EnvironnementSonViewer() {
+  EnvironnementSon env;
+  env.ModeLive = std::atomic_ref<std::uint8_t>(ModeLive).load() != 0;
+  return env;
 }
 
 // ---- What the live and playback threads read of the viewer's globals ------------------
@@ -276,6 +304,12 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::RecupMagnetoADSL, {CreeRecup, OublieRecup});
   EnregistreFabriqueThreadViewer(TThreadViewer::CpuVisu, {CreeCpu, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::VisuAff, {CreeVisu, OublieVisu});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Son, {CreeSon, nullptr});
+  EnregistreFabriqueThreadViewer(TThreadViewer::TranspClientSon, {CreeTranspSon, OublieTranspSon});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Parler, {CreeParler, [](int) { ThParler = nullptr; }});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Joystick,
+                                 {CreeJoystick, [](int) { ThJoystick = nullptr; }});
+  LectureEnvironnementSon = EnvironnementSonViewer;
   InstalleMJPEGLive();
   AfficheFluxInvalide = &AfficheFluxInvalideTuile;
   LectureEnvironnementAffichage = EnvironnementAffichageViewer;

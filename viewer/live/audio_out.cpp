@@ -124,6 +124,7 @@ void AUDIO_OUT_Init(int voie, std::int32_t taille) {
   s.Occupe = 1;
   s.Format = FormatSonMuLaw();
   s.Peripherique = 0;
+  s.Ouverte = 0;
   s.Entetes[0] = TEnteteSon{};
   s.Entetes[1] = TEnteteSon{};
   s.EnteteCourant = 0;
@@ -139,22 +140,9 @@ void AUDIO_OUT_Open(int voie, const TFormatSon& format) {
   if (voie < 0 || voie > 15) return;
   SortieAudio& s = SortiesAudio[voie];
   s.Peripherique = 0;
+  s.Ouverte = 0;
   if (!OuvreSdl()) {
     AUDIO_OUT_TraceError(voie, "WaveOutOpen", 2);
-    return;
-  }
-  SDL_AudioSpec voulu{};
-  voulu.freq = static_cast<int>(format.nSamplesPerSec);
-  voulu.format = AUDIO_S16SYS;
-  voulu.channels = static_cast<Uint8>(format.nChannels);
-  voulu.samples = 512;
-  voulu.callback = &RappelSdl;
-  voulu.userdata = reinterpret_cast<void*>(static_cast<std::intptr_t>(voie));
-  SDL_AudioSpec obtenu{};
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &voulu, &obtenu, 0);
-  if (id == 0) {
-    AUDIO_OUT_TraceError(voie, "WaveOutOpen", 6);
-    FermeSdl();
     return;
   }
   for (TEnteteSon& e : s.Entetes) {
@@ -168,17 +156,44 @@ void AUDIO_OUT_Open(int voie, const TFormatSon& format) {
       std::free(e.lpData);
       e = TEnteteSon{};
     }
-    SDL_CloseAudioDevice(id);
     FermeSdl();
     return;
   }
-  s.Peripherique = id;
-  if (!SortieAudioManuelle) SDL_PauseAudioDevice(id, 0);
+  s.Format = format;
+  s.Ouverte = 1;
   AUDIO_OUT_Trace(voie, "Initialisation OK");
 }
 
+namespace {
+
+// The output's device itself is opened with its first block: an open device plays without
+// end (silence while nothing is queued), and sixteen tiles without sound would keep sixteen
+// silent streams going.
+bool OuvrePeripherique(int voie) {
+  SortieAudio& s = SortiesAudio[voie];
+  if (s.Peripherique != 0) return true;
+  SDL_AudioSpec voulu{};
+  voulu.freq = static_cast<int>(s.Format.nSamplesPerSec);
+  voulu.format = AUDIO_S16SYS;
+  voulu.channels = static_cast<Uint8>(s.Format.nChannels);
+  voulu.samples = 512;
+  voulu.callback = &RappelSdl;
+  voulu.userdata = reinterpret_cast<void*>(static_cast<std::intptr_t>(voie));
+  SDL_AudioSpec obtenu{};
+  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &voulu, &obtenu, 0);
+  if (id == 0) {
+    AUDIO_OUT_TraceError(voie, "WaveOutOpen", 6);
+    return false;
+  }
+  s.Peripherique = id;
+  if (!SortieAudioManuelle) SDL_PauseAudioDevice(id, 0);
+  return true;
+}
+
+}  // namespace
+
 bool AUDIO_OUT_Ouvert(int voie) {
-  return VoieValide(voie) && SortiesAudio[voie].Peripherique != 0;
+  return VoieValide(voie) && SortiesAudio[voie].Ouverte != 0;
 }
 
 void AUDIO_OUT_WriteBlock(int voie, const std::uint8_t* donnees, std::int32_t longueur) {
@@ -223,6 +238,7 @@ int AUDIO_OUT_QueueNextBuffer(int voie) {
     f.file[f.nb++] = &e;
   }
   s.EnteteCourant = 1 - s.EnteteCourant;
+  if (!OuvrePeripherique(voie)) return 6;
   return 0;
 }
 
@@ -242,9 +258,10 @@ void AUDIO_OUT_Close(int voie) {
   if (!AUDIO_OUT_Ouvert(voie)) return;
   SortieAudio& s = SortiesAudio[voie];
   s.Occupe = 1;
-  SDL_CloseAudioDevice(s.Peripherique);  // waits for the callback to return
+  if (s.Peripherique != 0) SDL_CloseAudioDevice(s.Peripherique);  // waits for the callback
   FermeSdl();
   s.Peripherique = 0;
+  s.Ouverte = 0;
   Files[voie] = FileSortie{};
   for (TEnteteSon& e : s.Entetes) {
     std::free(e.lpData);

@@ -7,8 +7,9 @@
 // channel's done flag with that header (one slot: two notices before the reader looks count as
 // one). The output thread TH_Son paces itself on that flag.
 //
-// The device is an SDL audio device opened at 8,000 Hz mono; the mu-law bytes are expanded to
-// 16-bit samples in the device's callback. Channel 16 never gets a device. Channels outside
+// The device is an SDL audio device opened at 8,000 Hz mono with the output's first block (a
+// device that is open plays silence without end); the mu-law bytes are expanded to 16-bit
+// samples in the device's callback. Channel 16 never gets a device. Channels outside
 // 0..16, or a channel whose device is not open, make every call return without effect
 // (AUDIO_OUT_QueueNextBuffer then returns -1).
 #pragma once
@@ -53,7 +54,8 @@ struct TEnteteSon {
 struct SortieAudio {
   std::atomic<std::uint8_t> Occupe{0};  // being opened, or closed
   TFormatSon Format{};
-  std::uint32_t Peripherique = 0;  // device id; 0 when closed
+  std::uint32_t Peripherique = 0;  // device id; 0 until the first block and once closed
+  std::uint8_t Ouverte = 0;        // the output is open (its device follows the first block)
   TEnteteSon Entetes[2];
   int EnteteCourant = 0;  // where the next block goes
   std::int32_t TailleTampon = 0;

@@ -35,7 +35,16 @@ std::string Debut(std::string_view motCle) {
   return r;
 }
 
+// The part of a text field that goes on the wire (cut at its first zero and its width).
+std::string_view PartieEnvoyee(std::string_view texte, std::size_t largeur) {
+  std::size_t zero = texte.find('\0');
+  if (zero != std::string_view::npos) texte = texte.substr(0, zero);
+  return texte.substr(0, largeur);
+}
+
+// A camera request: empty when the camera name could break the request apart.
 std::string CameraSeule(std::string_view motCle, std::string_view camera) {
+  if (!ChampValide(camera, 20)) return {};
   std::string r = Debut(motCle);
   Champ(r, camera, 20);
   return r;
@@ -53,6 +62,7 @@ std::string Sortie(std::string_view motCle, std::int32_t id, std::int32_t sortie
 std::string Zone(std::string_view motCle, std::string_view camera, std::int32_t x, std::int32_t y,
                  std::int32_t h, std::int32_t w) {
   std::string r = CameraSeule(motCle, camera);
+  if (r.empty()) return r;
   Valeur(r, 'X', x);
   Valeur(r, 'Y', y);
   Valeur(r, 'H', h);
@@ -69,6 +79,10 @@ std::string Magneto(std::string_view sousCle) {
 
 }  // namespace
 
+bool ChampValide(std::string_view texte, std::size_t largeur) {
+  return PartieEnvoyee(texte, largeur).find_first_of("\r\n;") == std::string_view::npos;
+}
+
 std::string RequeteXNC(std::string_view camera) {
   return CameraSeule("XNC", camera);
 }
@@ -79,6 +93,7 @@ std::string RequeteXNCWeb(TailleFluxReduit taille, std::string_view camera, std:
                     : taille == TailleFluxReduit::Moyen ? "XNC_WEB_4"
                                                         : "XNC_WEB_16";
   std::string r = CameraSeule(cle, camera);
+  if (r.empty() || !ChampValide(login, 20)) return {};
   Nombre(r, fluidite);
   Champ(r, login, 20);
   return r;
@@ -92,6 +107,7 @@ std::string RequeteMagAdslReduit(std::string_view camera, std::int32_t fluidite,
                                  std::string_view date, std::int32_t heure, std::int32_t minute,
                                  std::int32_t seconde) {
   std::string r = CameraSeule("MAG_ADSL_REDUIT", camera);
+  if (r.empty() || !ChampValide(date, 20)) return {};
   Nombre(r, fluidite);
   Champ(r, date, 20);
   Nombre(r, heure);
@@ -102,6 +118,7 @@ std::string RequeteMagAdslReduit(std::string_view camera, std::int32_t fluidite,
 
 std::string CommandeNetIO(std::string_view peripherique, std::int32_t sortie, std::int32_t etat,
                           std::int32_t valeur) {
+  if (!ChampValide(peripherique, 20)) return {};
   std::string r = Debut("CMD_NETIO");
   Champ(r, peripherique, 20);
   Nombre(r, sortie);
@@ -129,6 +146,7 @@ std::string CommandeStp(std::string_view camera) {
 }
 std::string CommandeRnd(std::string_view camera, std::int32_t etat) {
   std::string r = CameraSeule("RND", camera);
+  if (r.empty()) return r;
   Nombre(r, etat);
   return r;
 }
@@ -138,26 +156,31 @@ std::string CommandePtz(std::string_view camera, std::int32_t x, std::int32_t y,
 }
 std::string CommandeZoom(std::string_view camera, bool plus) {
   std::string r = CameraSeule("ZOO", camera);
+  if (r.empty()) return r;
   r.append(plus ? "P;" : "M;");
   return r;
 }
 std::string CommandeSpr(std::string_view camera, std::int32_t preset) {
   std::string r = CameraSeule("SPR", camera);
+  if (r.empty()) return r;
   Nombre(r, preset);
   return r;
 }
 std::string CommandeGpr(std::string_view camera, std::int32_t preset) {
   std::string r = CameraSeule("GPR", camera);
+  if (r.empty()) return r;
   Nombre(r, preset);
   return r;
 }
 std::string CommandeEnr(std::string_view camera, bool oui) {
   std::string r = CameraSeule("ENR", camera);
+  if (r.empty()) return r;
   r.append(oui ? "OUI;" : "NON;");
   return r;
 }
 std::string CommandeVisu(std::string_view camera, ModeVisu mode) {
   std::string r = CameraSeule("VISU", camera);
+  if (r.empty()) return r;
   r.append(mode == ModeVisu::Normal    ? "NORMAL;"
            : mode == ModeVisu::Masquer ? "MASQUER;"
                                        : "MONTRER;");
@@ -165,6 +188,7 @@ std::string CommandeVisu(std::string_view camera, ModeVisu mode) {
 }
 
 std::string NoticeInfoKp9(std::string_view mot, std::string_view utilisateur) {
+  if (!ChampValide(mot, 20) || !ChampValide(utilisateur, 20)) return {};
   std::string r = Debut("INFO_KP9");
   Champ(r, mot, 20);
   Champ(r, utilisateur, 20);

@@ -34,6 +34,12 @@ inline constexpr std::int32_t kTailleBloc = 1'500'000;
 inline constexpr std::size_t kTailleMaxReponseRequete = 1000;
 inline constexpr int kPortServeurDroits = 6161;
 
+// A camera name, login, NetIO device or notice word that holds CR, LF or the ";" separator
+// (in the part that would be sent) could end the request early or add fields of its own: the
+// protocol has no escaped form, so such a field is refused, and every builder that carries one
+// returns an empty text, which the senders never send.
+bool ChampValide(std::string_view texte, std::size_t largeur);
+
 // Live requests (stream connections).
 std::string RequeteXNC(std::string_view camera);
 enum class TailleFluxReduit { Normal, Moyen, Petit };  // "XNC_WEB", "XNC_WEB_4", "XNC_WEB_16"

@@ -6,6 +6,7 @@
 
 #include "settings/common/rotating_log.h"
 #include "viewer/core/locks.h"
+#include "viewer/live/commandes_voie.h"
 
 DelaisTransport DelaisTransportClient;
 
@@ -152,13 +153,15 @@ bool TH_TransportClient::Passe() {
     CopieTexte(hoteVoie_, v.Hote);
     portVoie_ = v.Port;
     CopieTexte(camera_, v.NomCamera);
+    // A camera name (or login) that would break the request apart is never sent.
+    if (requete.empty()) voulue = false;
   }
   LibereVoie(voie_);
 
   if (!voulue) {
     connecte_ = false;
     VideTampon();
-    ScanNetIO();
+    ScanCommandes();
     return true;
   }
 
@@ -301,140 +304,24 @@ int TH_TransportClient::BoucleConnectee() {
 }
 
 void TH_TransportClient::EnvoieCommande(std::string_view texte) {
+  EnvoieCommandeA(HoteConnexion, portVoie_, texte);
+}
+
+void TH_TransportClient::EnvoieCommandeA(const std::string& hote, std::int32_t portVoie,
+                                         std::string_view texte) {
   commande_.Close();
-  int port = env_.PortVideo;
-  if (env_.ModeMulti || env_.ModeZones) {
-    port = portVoie_;
-    if (voie_ >= 0 && voie_ < kNbVoies && VerrouVoie(voie_) == 0) {
-      port = Voies[voie_].Port;
-      LibereVoie(voie_);
-    }
-  }
-  if (!commande_.Connect(HoteConnexion, port, delais_.Connexion)) return;
-  if (!texte.empty()) commande_.SendAll(texte, 0);
+  if (texte.empty()) return;  // a refused text never leaves
+  // The channel's own port in MULTI and ZONES modes (a channel without one: the video port).
+  const int port = (env_.ModeMulti || env_.ModeZones) && portVoie > 0 ? portVoie : env_.PortVideo;
+  const std::string vers = hote.empty() ? env_.AdresseEnregistreur : hote;
+  if (vers.empty() || !commande_.Connect(vers, port, delais_.Connexion)) return;
+  commande_.SendAll(texte, 0);
   SleepOrTerminated(delais_.PauseCommande);
   commande_.Close();
 }
 
-bool TH_TransportClient::ScanNetIO() {
-  for (int c = 0; c < kNbTuilesMax; ++c) {
-    if (VerrouVoie(c) != 0) continue;
-    TVoie& v = Voies[c];
-    std::string texte;
-    if (v.DemandeNetIO) {
-      v.DemandeNetIO = 0;
-      texte =
-          protocole::CommandeNetIO(v.PeripheriqueNetIO, v.SortieNetIO, v.EtatNetIO, v.ValeurNetIO);
-    }
-    LibereVoie(c);
-    if (!texte.empty()) {
-      if (HoteConnexion[0] == '\0') CopieTexte(HoteConnexion, env_.AdresseEnregistreur);
-      EnvoieCommande(texte);
-      return true;
-    }
-  }
-  return false;
-}
-
 void TH_TransportClient::ScanCommandes() {
-  ScanNetIO();
-  // The other output kinds, each at most once a pass, from whichever channel holds one.
-  using Fabrique = std::string (*)(std::int32_t, std::int32_t, std::int32_t);
-  struct Sorte {
-    std::uint8_t TVoie::*demande;
-    std::int32_t TVoie::*sortie;
-    std::int32_t TVoie::*etat;
-    Fabrique texte;
-  };
-  static const Sorte kSortes[] = {
-      {&TVoie::DemandeIO, &TVoie::SortieIO, &TVoie::EtatIO, &protocole::CommandeIO},
-      {&TVoie::DemandeIsinIO, &TVoie::SortieIsinIO, &TVoie::EtatIsinIO, &protocole::CommandeIsinIO},
-      {&TVoie::DemandeTovIO, &TVoie::SortieTovIO, &TVoie::EtatTovIO, &protocole::CommandeTovIO},
-  };
-  for (const Sorte& s : kSortes) {
-    for (int c = 0; c < kNbTuilesMax; ++c) {
-      if (VerrouVoie(c) != 0) continue;
-      TVoie& v = Voies[c];
-      std::string texte;
-      if (v.*s.demande) {
-        v.*s.demande = 0;
-        texte = s.texte(v.IdCamera, v.*s.sortie, v.*s.etat);
-      }
-      LibereVoie(c);
-      if (!texte.empty()) {
-        EnvoieCommande(texte);
-        break;
-      }
-    }
-  }
-
-  // Camera commands of our own channel: a move or else a stop; the patrol planning; then the
-  // first pending one of the others. Each is taken and cleared in one locked step.
-  auto prend = [this](auto&& fabrique) {
-    std::string texte;
-    if (VerrouVoie(voie_) != 0) return;
-    texte = fabrique(Voies[voie_]);
-    LibereVoie(voie_);
-    if (!texte.empty()) EnvoieCommande(texte);
-  };
-  prend([](TVoie& v) -> std::string {
-    if (v.DemandeMvt) {
-      v.DemandeMvt = 0;
-      return protocole::CommandeMvt(v.NomCamera, v.ZoneX, v.ZoneY, v.ZoneH, v.ZoneW);
-    }
-    if (v.DemandeStp) {
-      v.DemandeStp = 0;
-      return protocole::CommandeStp(v.NomCamera);
-    }
-    return {};
-  });
-  prend([](TVoie& v) -> std::string {
-    if (!v.DemandeRnd) return {};
-    v.DemandeRnd = 0;
-    return protocole::CommandeRnd(v.NomCamera, v.EtatRondes);
-  });
-  prend([](TVoie& v) -> std::string {
-    using protocole::ModeVisu;
-    if (v.DemandePtz) {
-      v.DemandePtz = 0;
-      return protocole::CommandePtz(v.NomCamera, v.ZoneX, v.ZoneY, v.ZoneH, v.ZoneW);
-    }
-    if (v.DemandeZoomPlus) {
-      v.DemandeZoomPlus = 0;
-      return protocole::CommandeZoom(v.NomCamera, true);
-    }
-    if (v.DemandeZoomMoins) {
-      v.DemandeZoomMoins = 0;
-      return protocole::CommandeZoom(v.NomCamera, false);
-    }
-    if (v.DemandeSpr) {
-      v.DemandeSpr = 0;
-      return protocole::CommandeSpr(v.NomCamera, v.NumeroPreset);
-    }
-    if (v.DemandeGpr) {
-      v.DemandeGpr = 0;
-      return protocole::CommandeGpr(v.NomCamera, v.NumeroPreset);
-    }
-    if (v.DemandeEnrOui) {
-      v.DemandeEnrOui = 0;
-      return protocole::CommandeEnr(v.NomCamera, true);
-    }
-    if (v.DemandeEnrNon) {
-      v.DemandeEnrNon = 0;
-      return protocole::CommandeEnr(v.NomCamera, false);
-    }
-    if (v.DemandeVisuNormal) {
-      v.DemandeVisuNormal = 0;
-      return protocole::CommandeVisu(v.NomCamera, ModeVisu::Normal);
-    }
-    if (v.DemandeVisuMasquer) {
-      v.DemandeVisuMasquer = 0;
-      return protocole::CommandeVisu(v.NomCamera, ModeVisu::Masquer);
-    }
-    if (v.DemandeVisuMontrer) {
-      v.DemandeVisuMontrer = 0;
-      return protocole::CommandeVisu(v.NomCamera, ModeVisu::Montrer);
-    }
-    return {};
-  });
+  // Every command of this channel goes to this channel's recorder, connected or not.
+  const TCommandesPrises prises = PrendCommandesVoie(voie_);
+  for (const std::string& texte : prises.Textes) EnvoieCommandeA(prises.Hote, prises.Port, texte);
 }

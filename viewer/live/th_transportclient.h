@@ -80,8 +80,10 @@ class TH_TransportClient : public plat::Thread {
 
   // Sends one command text on a fresh connection to HoteConnexion (the channel's own port in
   // MULTI and ZONES modes, else the recorder's video port), closed right after the write. No
-  // reply is read; a failure loses the command silently.
+  // reply is read; a failure loses the command silently; an empty (refused) text is not sent.
   void EnvoieCommande(std::string_view texte);
+  // The same to a given host (empty: the recorder address) and channel port.
+  void EnvoieCommandeA(const std::string& hote, std::int32_t portVoie, std::string_view texte);
 
   // Under VerrouVoie(Voie()) only.
   std::uint8_t* const TamponReception;
@@ -96,8 +98,7 @@ class TH_TransportClient : public plat::Thread {
 
   bool Passe();           // false: the thread ends
   int BoucleConnectee();  // 0: next pass, 1: the thread ends
-  void ScanCommandes();   // output commands of channels 0..15, camera commands of our own
-  bool ScanNetIO();       // true when one NetIO command was sent
+  void ScanCommandes();   // the commands pending on our own channel
   bool ArretDemande();    // ArretGeneral, under the global lock
   bool VoieVoulue();      // under the channel lock; true when the lock cannot be taken
   void VideTampon();      // under the channel lock

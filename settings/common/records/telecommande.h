@@ -11,8 +11,8 @@
 
 inline constexpr int kNbMaxTelecommandes = 100;
 inline constexpr int kNbMaxSortiesTelecommande = 132;
-inline constexpr int kNbJoursPlanning = 7;  // Monday .. Saturday, then Sunday and holidays
-inline constexpr int kNbQuartsHeurePlanning = 96;
+inline constexpr int kNbJoursSorties = 7;  // Monday .. Saturday, then Sunday and holidays
+inline constexpr int kNbQuartsSorties = 96;
 inline constexpr std::int32_t kDureeImpulsionMin = 2;  // seconds
 inline constexpr std::int32_t kDureeImpulsionMax = 250;
 
@@ -32,7 +32,7 @@ struct TParamTelecommande {
   std::uint32_t IdTelecommande;
   char Libelle[21];  // at most 20 characters
   // Row d = day, column q = quarter-hour of the day; non-zero = outputs driven.
-  std::uint8_t Planning[kNbJoursPlanning][kNbQuartsHeurePlanning];
+  std::uint8_t Planning[kNbJoursSorties][kNbQuartsSorties];
   std::int32_t NbSorties;  // 0..132, list packed
   TSortieTelecommande Sorties[kNbMaxSortiesTelecommande];
   std::uint8_t Inutilise[5000];

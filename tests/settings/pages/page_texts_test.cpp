@@ -26,6 +26,12 @@
 #include "settings/pages/planning_page.h"
 #include "settings/pages/planning_ptz_page.h"
 #include "settings/pages/alarm_page.h"
+#include "settings/pages/map_icon_dialogs.h"
+#include "settings/pages/map_page.h"
+#include "settings/pages/monitoring_page.h"
+#include "settings/pages/ronde_page.h"
+#include "settings/pages/telecommande_page.h"
+#include "settings/pages/tracking_page.h"
 
 // Every page module's built-in French texts: one language id must mean one text on every
 // page. Each page module adds its table here.
@@ -53,6 +59,12 @@ TEST(TextesPages, EveryPageGivesEachIdTheSameText) {
            TextesPagePlanning(),
            TextesPagePlanningPtz(),
            TextesPageEnvoiAlarme(),
+           TextesPageTracking(),
+           TextesPageRonde(),
+           TextesPagePlan(),
+           TextesDlgIconesPlan(),
+           TextesPageTelecommande(),
+           TextesPageMonitoring(),
        }) {
     EnregistreTextesPage(t);
   }

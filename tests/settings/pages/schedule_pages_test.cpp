@@ -234,7 +234,8 @@ TEST_F(Planning, BubbleTimesAndTheCellWidthThatFollowsThePage) {
   } cas[] = {{gauche + 11 * 96 + 6, true, 10},
              {gauche + 11 * 96 + 5, true, 9},
              {gauche + 8 * 96 + 6, true, 7},
-             {gauche + 8 * 96 + 5, false, 7},
+             {gauche + 8 * 96 + 5, true, 6},  // narrower only when 7 cannot fit
+             {gauche + 5 * 96 + 6, true, 4},
              {gauche + 10 * 96 + 6, true, 9}};
   for (const auto& c : cas) {
     EXPECT_EQ(e->AjusteLargeur(c.largeur), c.tient) << c.largeur;
@@ -244,7 +245,7 @@ TEST_F(Planning, BubbleTimesAndTheCellWidthThatFollowsThePage) {
     EXPECT_EQ(e->Entete->LargeurColonne, 4 * (c.w + 1));
     EXPECT_EQ(e->PanelSelection->geometry().right(), e->Grille[0]->geometry().right());
   }
-  // Shrinking below what 7 needs keeps the last width.
+  // Shrinking below what 4 needs keeps the last width.
   e->AjusteLargeur(gauche + 11 * 96 + 6);
   EXPECT_FALSE(e->AjusteLargeur(300));
   EXPECT_EQ(e->LargeurCellule, 10);

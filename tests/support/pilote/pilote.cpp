@@ -7,9 +7,13 @@
 //                              ("ok W H" / "erreur ...")
 //   fenetres                   the visible top-level windows, one "class|title" a line
 //   position NOM               the screen rectangle of the visible widget named NOM
-//                              ("ok X Y W H"), for clicks made from outside
+//                              ("ok X Y W H"), for the test to click there as a user would
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
 //                              a button, a combo box's current item, a list's lines)
+//   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
+//                              program's SDL ("ok INDEX")
+//   joystick-axe A V           sets its axis A (0..2) to V (-32768..32767)
+//   joystick-bouton B E        sets its button B (0..11) to E (0 released, 1 pressed)
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -33,6 +37,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+
+#include <SDL2/SDL.h>
 
 namespace {
 
@@ -134,6 +140,28 @@ QByteArray Texte(const QStringList& mots) {
   return "ok " + t.toUtf8();
 }
 
+SDL_Joystick* Joystick = nullptr;
+
+QByteArray JoystickCommande(const QStringList& mots) {
+  if (mots[0] == "joystick-branche") {
+    if (Joystick != nullptr) return "erreur deja branche";
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return "erreur SDL";
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 3, 12, 0);
+    if (index < 0) return "erreur attache";
+    Joystick = SDL_JoystickOpen(index);
+    if (Joystick == nullptr) return "erreur ouverture";
+    return "ok " + QByteArray::number(index);
+  }
+  if (Joystick == nullptr || mots.size() != 3) return "erreur arguments";
+  const int n = mots[1].toInt();
+  const int v = mots[2].toInt();
+  const int r = mots[0] == "joystick-axe"
+                    ? SDL_JoystickSetVirtualAxis(Joystick, n, static_cast<Sint16>(v))
+                    : SDL_JoystickSetVirtualButton(Joystick, n, static_cast<Uint8>(v));
+  return r == 0 ? "ok" : "erreur SDL";
+}
+
 QByteArray Fenetres() {
   QByteArray r;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
@@ -174,6 +202,7 @@ void Tick() {
     if (mots[0] == "fenetres") reponse = Fenetres();
     if (mots[0] == "position") reponse = Position(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
+    if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
   ++Prochaine;

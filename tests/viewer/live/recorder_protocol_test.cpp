@@ -76,6 +76,31 @@ TEST(RecorderRequests, ExactBytes) {
   EXPECT_EQ(RequeteXNC("Cam\xE9ra"), "XNC;Cam\xE9ra;");
 }
 
+// A camera, login, NetIO device or notice field holding CR, LF or ";" in the part that would be
+// sent refuses the whole text (empty); the same byte beyond the cut, or after a zero, does not.
+TEST(RecorderRequests, FieldsThatWouldBreakTheRequestAreRefused) {
+  for (const std::string bad : {"A;B", "A\rB", "A\nB", "CAM;ENR;OUI"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(RequeteXNC(bad), "");
+    EXPECT_EQ(RequeteSon(bad), "");
+    EXPECT_EQ(RequeteXNCWeb(TailleFluxReduit::Normal, "CAM1", 3, bad), "");
+    EXPECT_EQ(RequeteXNCWeb(TailleFluxReduit::Normal, bad, 3, "jean"), "");
+    EXPECT_EQ(CommandeNetIO(bad, 1, 1, 1), "");
+    EXPECT_EQ(CommandeMvt(bad, 1, 2, 3, 4), "");
+    EXPECT_EQ(CommandePtz(bad, 1, 2, 3, 4), "");
+    EXPECT_EQ(CommandeStp(bad), "");
+    EXPECT_EQ(CommandeRnd(bad, 1), "");
+    EXPECT_EQ(CommandeZoom(bad, true), "");
+    EXPECT_EQ(CommandeSpr(bad, 1), "");
+    EXPECT_EQ(CommandeGpr(bad, 1), "");
+    EXPECT_EQ(CommandeEnr(bad, true), "");
+    EXPECT_EQ(CommandeVisu(bad, ModeVisu::Normal), "");
+    EXPECT_EQ(NoticeInfoKp9("CNX", bad), "");
+  }
+  EXPECT_EQ(CommandeStp(k20 + ";"), "STP;" + k20 + ";");
+  EXPECT_EQ(CommandeStp(std::string("AB\0;", 4)), "STP;AB;");
+}
+
 TEST(RecorderKeepAlive, OnlyAnExactFiveByteRead) {
   EXPECT_TRUE(EstKeepAlive("BIDON", 5));
   EXPECT_FALSE(EstKeepAlive("BIDONBIDON", 10));

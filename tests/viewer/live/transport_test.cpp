@@ -279,14 +279,12 @@ TEST_F(Transport, CommandsLeaveOnFreshConnectionsInScanOrder) {
   delais.Silence = delais.PasDeSignal = 10'000;
   Start();
   ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
-  // Everything queued in one locked step on our channel, outputs on two other channels.
-  SousVerrou(5, [](TVoie& v) {
+  // Everything queued in one locked step on our channel.
+  SousVerrou(0, [](TVoie& v) {
     v.IdCamera = 45;
     v.SortieIsinIO = 2;
     v.EtatIsinIO = 1;
     v.DemandeIsinIO = 1;
-  });
-  SousVerrou(0, [](TVoie& v) {
     v.ZoneX = -3, v.ZoneY = 4, v.ZoneH = 5, v.ZoneW = 6;
     v.DemandeMvt = 1;
     v.DemandeStp = 1;
@@ -332,7 +330,7 @@ TEST_F(Transport, CommandsLeaveOnFreshConnectionsInScanOrder) {
 
 TEST_F(Transport, NetIOCommandWithNoCameraShownGoesToTheRecorder) {
   Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
-  Start();
+  Start(3);
   SousVerrou(3, [](TVoie& v) {
     CopieTexte(v.PeripheriqueNetIO, "NETIO-1");
     v.SortieNetIO = 4, v.EtatNetIO = 0, v.ValeurNetIO = 0;
@@ -346,25 +344,85 @@ TEST_F(Transport, NetIOCommandWithNoCameraShownGoesToTheRecorder) {
 TEST_F(Transport, CommandToARefusingRecorderIsLostQuietly) {
   Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
   peer.SetRefuse(true);  // returns with the listener closed
-  Start();
+  Start(3);
   SousVerrou(3, [](TVoie& v) {
     CopieTexte(v.PeripheriqueNetIO, "PERDU");
     v.DemandeNetIO = 1;
   });
-  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }));
+  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }, 3));
   // The thread takes a command, then sends it: a second command taken proves that the
   // first one's attempt is over.
-  SousVerrou(4, [](TVoie& v) {
+  SousVerrou(3, [](TVoie& v) {
     CopieTexte(v.PeripheriqueNetIO, "TEMOIN");
     v.DemandeNetIO = 1;
   });
-  ASSERT_TRUE(Attend([] { return Voies[4].DemandeNetIO == 0; }));
+  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }, 3));
   peer.SetRefuse(false);
   EXPECT_TRUE(JamaisPendant(50, [&] {  // not retried
     for (const std::string& r : peer.Requests())
       if (r.find("PERDU") != std::string::npos) return true;
     return false;
   }));
+}
+
+// Each channel's commands go to that channel's own recorder, whether or not the channel shows
+// live video; another channel's thread never takes them.
+TEST_F(Transport, CommandsGoToTheRecorderOfTheChannelThatQueuedThem) {
+  peers::RecorderPeer autre;
+  peers::RecorderLive live;
+  live.keepAlivesOnly = true;
+  live.keepAliveIntervalMs = 20;
+  peer.SetLive(live);
+  Env([](EnvironnementTransport& e) {
+    e.ModeMulti = true;
+    e.AdresseEnregistreur = "127.0.0.1";
+  });
+  Camera(0);  // live on the first recorder
+  Start(0);
+  ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
+  // Channel 5: no live video, its site on the other recorder.
+  std::unique_ptr<TH_TransportClient> cinq(plat::NewThread<TH_TransportClient>(false, 5, delais));
+  SousVerrou(5, [&](TVoie& v) {
+    CopieTexte(v.Hote, "127.0.0.1");
+    v.Port = autre.Port();
+    CopieTexte(v.NomCamera, "QUAI");
+    v.IdCamera = 77;
+    v.SortieIO = 1, v.EtatIO = 1;
+    v.DemandeIO = 1;
+    CopieTexte(v.PeripheriqueNetIO, "BOX");
+    v.SortieNetIO = 3, v.EtatNetIO = 1, v.ValeurNetIO = 1;
+    v.DemandeNetIO = 1;
+    v.NumeroPreset = 2;
+    v.DemandeGpr = 1;
+  });
+  ASSERT_TRUE(autre.WaitForRequests(3));
+  std::vector<std::string> recus = autre.Requests();
+  std::sort(recus.begin(), recus.end());
+  EXPECT_EQ(recus, (std::vector<std::string>{"CMD_IO;77;1;1;", "CMD_NETIO;BOX;3;1;1;",
+                                              "GPR;QUAI;2;"}));
+  EXPECT_TRUE(JamaisPendant(50, [&] { return peer.Requests().size() > 1; }));
+  cinq.reset();
+}
+
+// A camera name holding the separator, CR or LF would add fields of its own: nothing goes out
+// for it, neither the live request nor its commands, and the commands are not kept pending.
+TEST_F(Transport, CameraNameThatWouldBreakTheRequestIsNeverSent) {
+  Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
+  for (const char* nom : {"A;ENR;B", "A\r\nB"}) {
+    SCOPED_TRACE(nom);
+    Camera(0, nom);
+    SousVerrou(0, [](TVoie& v) {
+      v.DemandeZoomPlus = 1;
+      v.DemandeStp = 1;
+      v.DemandeEnrOui = 1;
+    });
+    Start();
+    ASSERT_TRUE(Attend([] {
+      return Voies[0].DemandeZoomPlus + Voies[0].DemandeStp + Voies[0].DemandeEnrOui == 0;
+    }));
+    EXPECT_TRUE(JamaisPendant(50, [&] { return !peer.Requests().empty(); }));
+    thread.reset();
+  }
 }
 
 TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {

@@ -1,0 +1,375 @@
+// The operator's commands in the main window built by the test: rights and zone mode of the
+// tile commands, the click timer and the wheel, the pan-tilt-zoom window's queue, the
+// joystick's axis arithmetic, the talk menu's model lookup, and talk-back to a loopback peer
+// with the sound captured through SDL's disk driver.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/folders.h"
+#include "tests/viewer/app/app_fixture.h"
+#include "tests/viewer/core/sites_fixture.h"
+#include "viewer/app/commandes_camera.h"
+#include "viewer/app/fenetre_ptz.h"
+#include "viewer/app/parler.h"
+#include "viewer/app/th_joystick.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/live/audio_in.h"
+#include "viewer/live/audio_out.h"
+#include "viewer/live/th_parler.h"
+
+// SDL keeps the error text of a thread it did not make (the talk-back thread) until the
+// process ends: its own bookkeeping, not ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libSDL2";
+}
+
+namespace dlg = plat::dialogs;
+using viewer_app_test::Attend;
+
+namespace {
+
+class Commandes : public viewer_app_test::ViewerAppTest {
+ protected:
+  void SetUp() override {
+    ViewerAppTest::SetUp();
+    ModeDirectX = 1;
+    inst_.WriteFile("kp9_directx.ini", "1");
+    inst_.WriteFile("DONNEES/reseau.adsl", "0");
+    FauxProgramme("Derevevuzed");
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
+                    viewer_app_test::EnregistreurOctets("127.0.0.1").str());
+    LitCopiesEnregistreur();
+    CreeVerrouParler();
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr);
+    NbTuiles = 4;
+    ModeLive = 1;
+    ConnexionAnonyme = 1;
+    ModeZones = 0;
+    TVoie& v = Voies[2];
+    CopieTexte(v.NomCamera, "Entr\xE9" "e");
+    v.IdCamera = 31;
+    v.PtzAutorise = 1;
+    v.EmplacementAffichage = 2;
+    fenetre_->Image[2]->resize(352, 288);
+  }
+  void TearDown() override {
+    if (CmdPtz != nullptr) plat::DestroyForm(CmdPtz);
+    if (fenetre_ != nullptr) plat::DestroyForm(fenetre_);
+    ViewerAppTest::TearDown();
+  }
+  std::string Historique() { return inst_.ReadFile("DONNEES/historique.txt"); }
+
+  TLecteurPrincipale* fenetre_ = nullptr;
+};
+
+TEST_F(Commandes, RecordingIconsQueueTheirCommandWithHistoryAndRespectRightsAndZoneMode) {
+  CommandeEnregistrement(2, false);  // "Rec3": the camera records, stop it
+  EXPECT_EQ(Voies[2].DemandeEnrNon, 1);
+  EXPECT_EQ(Voies[2].EnregistrementCoupe, 1);
+  EXPECT_EQ(Voies[2].EnregistrementManuel, 0);
+  EXPECT_NE(Historique().find("Commande d'enregistrement"), std::string::npos);
+  EXPECT_NE(Historique().find("Fin"), std::string::npos);
+  CommandeEnregistrement(2, true);
+  EXPECT_EQ(Voies[2].DemandeEnrOui, 1);
+  EXPECT_EQ(Voies[2].EnregistrementManuel, 1);
+  EXPECT_EQ(Voies[2].EnregistrementCoupe, 0);
+  EXPECT_NE(Historique().find("D\xE9" "but"), std::string::npos);
+
+  // A named user needs the camera's recording right; zone mode never sends one.
+  Voies[2].DemandeEnrOui = 0;
+  ConnexionAnonyme = 0;
+  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+  UtilisateurCourant.DroitsCameras[0].IdCamera = 31;
+  UtilisateurCourant.DroitsCameras[0].Ptz = 1;
+  CommandeEnregistrement(2, true);
+  EXPECT_EQ(Voies[2].DemandeEnrOui, 0);
+  UtilisateurCourant.DroitsCameras[0].Enregistrement = 1;
+  ModeZones = 1;
+  CommandeEnregistrement(2, true);
+  EXPECT_EQ(Voies[2].DemandeEnrOui, 0);
+  ModeZones = 0;
+  CommandeEnregistrement(7, true);  // outside the layout
+  CommandeEnregistrement(2, true);
+  EXPECT_EQ(Voies[2].DemandeEnrOui, 1);
+
+  // Without the preset right the window opens without its store option.
+  OuvrePtz(2);
+  ASSERT_NE(CmdPtz, nullptr);
+  EXPECT_FALSE(CmdPtz->FlagSetPreset->isEnabled());
+  EXPECT_EQ(VoiePtz, 2);
+}
+
+TEST_F(Commandes, ClickMovesUnlessADoubleClickFollowsAndTheWheelZoomsOncePerPeriod) {
+  TCommandesCamera* c = CommandesCamera(*fenetre_);
+  ASSERT_NE(c, nullptr);
+  c->ClicImage(2, 100, 50);
+  EXPECT_TRUE(c->TimerPtz.isActive());
+  c->DoubleClicImage();
+  ASSERT_TRUE(Attend([&] { return !c->TimerPtz.isActive(); }));
+  EXPECT_EQ(Voies[2].DemandePtz, 0);
+  EXPECT_EQ(AnnuleClicPtz, 0);
+
+  c->ClicImage(2, 100, 50);
+  ASSERT_TRUE(Attend([&] { return Voies[2].DemandePtz == 1; }));
+  EXPECT_EQ(Voies[2].ZoneX, 100);
+  EXPECT_EQ(Voies[2].ZoneY, 50);
+  EXPECT_EQ(Voies[2].ZoneH, 288);
+  EXPECT_EQ(Voies[2].ZoneW, 352);
+  EXPECT_NE(Historique().find("D\xE9placement manuel"), std::string::npos);
+  EXPECT_NE(CmdPtz, nullptr);  // the clicked tile is the one the window drives
+
+  // Three notches within the period: one zoom request.
+  for (int i = 0; i < 3; ++i) MoletteZoom(true);
+  EXPECT_EQ(Voies[2].DemandeZoomPlus, 1);
+  Voies[2].DemandeZoomPlus = 0;
+  MoletteZoom(true);
+  EXPECT_EQ(Voies[2].DemandeZoomPlus, 0);
+  ASSERT_TRUE(Attend([&] { return !c->TimerZoom.isActive(); }));
+  MoletteZoom(false);
+  EXPECT_EQ(Voies[2].DemandeZoomMoins, 1);
+}
+
+TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
+  sites_test::Camera camera;
+  camera.id = 31;
+  camera.libelle = "Entr\xE9" "e";
+  camera.presets = {{0, "Porte"}};
+  inst_.WriteFile("DONNEES/cameras_v1.dat", sites_test::OctetsCamera(camera));
+  DroitDefinirPreset = 1;
+  OuvrePtz(2);
+  ASSERT_NE(CmdPtz, nullptr);
+  TCmdPtz& w = *CmdPtz;
+  EXPECT_EQ(w.Caption(), "Entr\xE9" "e");
+  EXPECT_EQ(w.QSBouton[0]->Caption(), "Porte");
+  EXPECT_EQ(w.QSBouton[1]->Caption(), "2");
+
+  w.CommandePreset(0);  // "Atteindre"
+  EXPECT_EQ(Voies[2].DemandeGpr, 1);
+  EXPECT_EQ(Voies[2].NumeroPreset, 0);
+  EXPECT_NE(Historique().find("D\xE9placement au Preset 1"), std::string::npos);
+
+  w.FlagSetPreset->setChecked(true);
+  boxes_.Answer(dlg::IDNO);
+  w.CommandePreset(4);
+  EXPECT_EQ(Voies[2].DemandeSpr, 0);
+  EXPECT_EQ(Historique().find("Modification du Preset 5"), std::string::npos);
+  boxes_.Answer(dlg::IDYES);
+  boxes_.Answer(dlg::IDOK);
+  w.CommandePreset(4);
+  EXPECT_EQ(Voies[2].DemandeSpr, 1);
+  EXPECT_EQ(Voies[2].NumeroPreset, 4);
+  ASSERT_GE(boxes_.Shown().size(), 3u);
+  EXPECT_EQ(boxes_.Shown()[1].text, "Voulez-vous modifier la d\xE9" "finition du PRESET 5?");
+  EXPECT_EQ(boxes_.Shown()[2].text, "Le PRESET est modifi\xE9");
+  EXPECT_NE(Historique().find("Modification du Preset 5"), std::string::npos);
+
+  struct Cas {
+    TDirectionPtz d;
+    std::int32_t v, x, y, h, w;
+  };
+  for (const Cas& k : {Cas{TDirectionPtz::Haut, VitesseLente, 0, 20, 1, 41},
+                       Cas{TDirectionPtz::BasGauche, VitesseRapide, -40, -40, 81, 81},
+                       Cas{TDirectionPtz::Droite, VitesseRapide, 40, 0, 81, 1}}) {
+    w.CommandeMouvementContinu(k.d, k.v);
+    EXPECT_EQ(Voies[2].DemandeMvt, 1);
+    EXPECT_EQ(Voies[2].ZoneX, k.x);
+    EXPECT_EQ(Voies[2].ZoneY, k.y);
+    EXPECT_EQ(Voies[2].ZoneH, k.h);
+    EXPECT_EQ(Voies[2].ZoneW, k.w);
+  }
+  w.CommandeArretMouvement();
+  EXPECT_EQ(Voies[2].DemandeStp, 1);
+
+  w.CommandeCentrage(TDirectionPtz::BasDroite);
+  EXPECT_EQ(Voies[2].DemandePtz, 1);
+  EXPECT_EQ(Voies[2].ZoneX, 264);
+  EXPECT_EQ(Voies[2].ZoneY, 216);
+  EXPECT_EQ(Voies[2].ZoneH, 288);
+  EXPECT_EQ(Voies[2].ZoneW, 352);
+
+  w.FlagPlanningRondes->setChecked(false);
+  w.FlagPlanningRondesClick();
+  EXPECT_EQ(Voies[2].DemandeRnd, 1);
+  EXPECT_EQ(Voies[2].EtatRondes, 0);
+  EXPECT_EQ(PlanningRondesActif[2], 0);
+
+  // Outside the layout the window does nothing.
+  VoiePtz = 9;
+  Voies[9].DemandeZoomPlus = 0;
+  w.BoutonZoomPlusClick();
+  EXPECT_EQ(Voies[9].DemandeZoomPlus, 0);
+}
+
+TEST(Joystick, AxisValuesAndZones) {
+  struct Cas {
+    std::uint32_t position;
+    std::int32_t valeur, zone;
+    bool rapide;
+  };
+  for (const Cas& c : {Cas{32768, 0, 0, false}, Cas{32768 + 6554, 10, 20, false},
+                       Cas{65535, 50, 40, true}, Cas{0, -50, -40, true},
+                       Cas{32768 - 6554, -10, -20, false}, Cas{32768 + 2900, 0, 0, false},
+                       Cas{32768 + 3300, 5, 20, false}, Cas{32768 + 18350, 28, 40, true}}) {
+    SCOPED_TRACE(c.position);
+    const std::int32_t v = ValeurAxe(c.position, 0, 65535);
+    EXPECT_EQ(v, c.valeur);
+    bool rapide = !c.rapide;
+    EXPECT_EQ(ZoneAxe(v, rapide), c.zone);
+    EXPECT_EQ(rapide, c.rapide);
+  }
+}
+
+TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
+  const std::string chemin150 = "/" + std::string(149, 'a');
+  inst_.WriteFile("DEVICES/modeles.lst",
+                  "Sans pilote\nParlante;parle.txt\nMuette;muette.txt\r\nLongue;longue.txt\n");
+  inst_.WriteFile("DEVICES/parle.txt", "#URL:/x\n#CGI_PARLER:/axis-cgi/audio/transmit.cgi\r\n");
+  inst_.WriteFile("DEVICES/muette.txt", "#URL:/x\n");
+  inst_.WriteFile("DEVICES/longue.txt", "#CGI_PARLER:" + chemin150 + "\n");
+  EXPECT_EQ(CheminParlerModele(RepDevices, 0), "");  // a line without ";"
+  EXPECT_EQ(CheminParlerModele(RepDevices, 1), "/axis-cgi/audio/transmit.cgi");
+  EXPECT_EQ(CheminParlerModele(RepDevices, 2), "");
+  EXPECT_EQ(CheminParlerModele(RepDevices, 3), chemin150.substr(0, 100));
+  EXPECT_EQ(CheminParlerModele(RepDevices, 9), "");
+
+  // The menu of the selected tile switches talk-back on with the camera's own values.
+  sites_test::Camera camera;
+  camera.id = 31;
+  camera.libelle = "Entr\xE9" "e";
+  camera.adresse = "127.0.0.1";
+  camera.login = "root";
+  camera.motDePasse = "p\xE9";
+  std::string octets = sites_test::OctetsCamera(camera);
+  const std::int32_t modele = 1, port = 8080;
+  std::memcpy(&octets[40], &modele, 4);
+  std::memcpy(&octets[134], &port, 4);
+  inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
+  TuileSelectionnee = 2;
+  MenuParlerClick(*fenetre_);
+  EXPECT_TRUE(fenetre_->MenuParler->isChecked());
+  EXPECT_EQ(fenetre_->MenuParler->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
+  EXPECT_EQ(ParlerActif, 1);
+  EXPECT_EQ(std::string(ParlerHote), "127.0.0.1");
+  EXPECT_EQ(ParlerPort, 8080);
+  EXPECT_EQ(ParlerIdentifiants, "root:p\xE9");
+  EXPECT_EQ(ParlerChemin, "/axis-cgi/audio/transmit.cgi");
+  TuileSelectionnee = 5;  // a tile outside the layout: off all the same
+  MenuParlerClick(*fenetre_);
+  EXPECT_FALSE(fenetre_->MenuParler->isChecked());
+  EXPECT_EQ(ParlerActif, 0);
+}
+
+TEST(TalkBack, Base64OfEveryByteValue) {
+  EXPECT_EQ(EncodeBase64("\xE9"), "6Q==");
+  EXPECT_EQ(EncodeBase64("a\xE9"), "Yek=");
+  EXPECT_EQ(EncodeBase64("root:pass"), "cm9vdDpwYXNz");
+  EXPECT_EQ(EncodeBase64(std::string(3069, 'x')), "");
+  EXPECT_EQ(EncodeBase64(std::string(3000, 'x')).size(), 4000u);
+}
+
+// A listener on 127.0.0.1 that keeps everything it is sent.
+class Pair {
+ public:
+  Pair() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 1);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    lecteur_ = std::thread([this] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char tampon[4096];
+      for (;;) {
+        const ssize_t k = ::recv(c, tampon, sizeof tampon, 0);
+        if (k <= 0) break;
+        std::lock_guard<std::mutex> g(m_);
+        recu_.append(tampon, static_cast<std::size_t>(k));
+      }
+      ferme_ = true;
+      ::close(c);
+    });
+  }
+  ~Pair() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    lecteur_.join();
+  }
+  int Port() const { return port_; }
+  std::string Recu() {
+    std::lock_guard<std::mutex> g(m_);
+    return recu_;
+  }
+  bool Ferme() const { return ferme_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread lecteur_;
+  std::mutex m_;
+  std::string recu_;
+  std::atomic<bool> ferme_{false};
+};
+
+TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
+  // What the microphone hears: 16-bit samples whose mu-law bytes are known.
+  std::string octets, echantillons;
+  for (int i = 0; i < 4000; ++i) {
+    const auto b = static_cast<std::uint8_t>(0x20 + i % 0x50);
+    octets.push_back(static_cast<char>(b));
+    const std::int16_t e = MuLawVersLineaire(b);
+    echantillons.append(reinterpret_cast<const char*>(&e), 2);
+  }
+  testing_support::TempInstallation inst;
+  inst.WriteFile("micro.raw", echantillons);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILEIN", inst.Path("micro.raw").c_str(), 1);
+  setenv("SDL_DISKAUDIOFILE", inst.Path("hp.raw").c_str(), 1);
+  ASSERT_TRUE(CreeVerrouParler());
+  ASSERT_TRUE(CreeVerrouGlobal());
+  ArretGeneral = 0;
+
+  Pair camera;
+  CopieTexte(ParlerHote, "127.0.0.1");
+  ParlerPort = camera.Port();
+  ParlerIdentifiants = "root:pass";
+  ParlerChemin = "/axis-cgi/audio/transmit.cgi";
+  ParlerActif = 1;
+  std::unique_ptr<Th_Parler> th(plat::NewThread<Th_Parler>(false));
+  const std::string tete =
+      "POST /axis-cgi/audio/transmit.cgi HTTP/1.1\r\nContent-Type:audio/basic\r\n"
+      "Content-Length: 9999999\r\nCache-Control: no-cache\r\nHost: 127.0.0.1\r\n"
+      "Authorization: Basic cm9vdDpwYXNz\r\n\r\n";
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return camera.Recu().size() >= tete.size() + 2000; }));
+  const std::string recu = camera.Recu();
+  EXPECT_EQ(recu.substr(0, tete.size()), tete);
+  EXPECT_EQ(recu.substr(tete.size(), 2000), octets.substr(0, 2000));
+
+  ASSERT_EQ(VerrouParler(), 0);
+  ParlerActif = 0;
+  LibereParler();
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return camera.Ferme(); }));
+  EXPECT_TRUE(testing_support::WaitUntil([] { return CaptureAudio.Active == 0; }));
+  th.reset();
+  FermeVerrous();
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// Camera commands from the main window: the tile icons that start or stop the recorder's
+// recording of a camera ("Rec%d" / "NoRec%d"), save a picture ("Photo%d") and open the
+// pan-tilt-zoom window ("P%d"), the single click on a tile picture that centres the camera on
+// the clicked point, and the mouse wheel that zooms. None talks to the recorder: each queues
+// its command in the tile's channel record, which the channel's transport thread sends.
+//
+// The handlers share the per-camera right check and write the history lines of the commands.
+// Everything here runs on the main thread; the joystick thread only raises the zoom request
+// that TimerZoom takes up.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class TLecteurPrincipale;
+class QLabel;
+class TImageTuile;
+
+// ---- Tile pointer state (process-wide) -------------------------------------------------------
+
+// The tile the operator last clicked or pressed (-1: none). The pan-tilt-zoom click, the
+// photo, the talk menu, the joystick's zoom and the motion-display choice act on it.
+extern std::int32_t TuileSelectionnee;
+// The same tile under the name the camera commands give it.
+extern std::int32_t& TuileCourante;
+struct TClicTuile {
+  std::int32_t x = 0, y = 0;  // in the tile picture's pixels
+};
+extern TClicTuile ClicTuile;
+extern std::uint8_t AnnuleClicPtz;  // a double-click cancels the pending click move
+// Zoom direction (0 out, 1 in) and the joystick's zoom request for TimerZoom.
+extern std::atomic<std::int32_t> SensZoom;
+extern std::atomic<std::uint8_t> ZoomJoystickDemande;
+
+// ---- Pan-tilt-zoom window state ----------------------------------------------------------
+
+extern std::int32_t VoiePtz;              // the tile (channel) the window drives
+extern std::int32_t& TuilePtz;            // the same
+extern std::uint8_t FenetrePtzOuverte;    // the window is open
+extern std::uint8_t DroitDefinirPreset;   // the user may store presets
+extern std::uint8_t& DroitPresets;        // the same
+
+// ---- Rights and helpers ------------------------------------------------------------------
+
+// Bytes of a per-camera right entry.
+inline constexpr int kDroitPtz = 6;
+inline constexpr int kDroitEnregistrement = 8;  // recording command and photo
+inline constexpr int kDroitPresets = 9;         // definition of presets
+
+// The logged-in user's right of that byte on the channel's camera: every right for an
+// anonymous connection; none for a camera without an entry.
+bool DroitCameraVoie(int voie, int octet);
+
+// The channel's camera name (under its lock; empty when the lock is not taken).
+std::string NomCameraVoie(int voie);
+
+// Height and width in pixels of the tile's picture control ("Image%d" of the channel's display
+// slot + 1): 0, or -1 for a tile outside the layout or a control that does not exist.
+std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::int32_t& largeur);
+
+// A BMP file image to a JPEG of quality 50 at the bitmap's own size: 0 with outLength set
+// (and the bytes copied when they fit outCapacity), -1 when loading or encoding fails.
+std::int32_t ConvertitBmpEnJpeg(const std::uint8_t* bmp, std::int32_t bmpLength,
+                                std::uint8_t* out, std::int32_t& outLength,
+                                std::int32_t outCapacity);
+
+// ---- Commands ------------------------------------------------------------------------------
+
+// Recording start (debut) or stop of the tile's camera; history "Commande d'enregistrement".
+void CommandeEnregistrement(std::int32_t tuile, bool debut);
+// Saves the tile's picture as "<camera> dd-mm-yyyy hh-nn-ss.jpg"; history line.
+void PhotoTuile(std::int32_t tuile);
+// Opens the pan-tilt-zoom window on the tile, or points the open window at it.
+void OuvrePtz(std::int32_t tuile);
+// The tick of the click timer: the camera of TuileCourante centres on ClicTuile.
+void TimerPtzTimer();
+// The tile's sound on or off: its icon "Son%d" (on) or "NoSon%d" (off) shows, and the channel's
+// sound transport and output follow.
+void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allume);
+// A wheel notch (up: zoom in), at most one zoom per TimerZoom period.
+void MoletteZoom(bool haut);
+void TimerZoomTimer();
+
+// The modules these commands reach. The picture-saving function without a file dialog:
+// given the tile and the file name; empty: the picture control's picture is written as a
+// JPEG under that name in the fixed export folder (when the recorder fixes one) or the
+// program folder.
+struct TModulesCommandesCamera {
+  std::function<void(std::int32_t tuile, const std::string& nom)> EnregistrePhotoLive;
+};
+extern TModulesCommandesCamera ModulesCommandesCamera;
+
+// Periods of the two one-shot timers, in milliseconds.
+struct TDelaisCommandesCamera {
+  int ClicPtz = 250;  // TimerPtz: the time left for a double-click to cancel the move
+  int Zoom = 400;     // TimerZoom: at most one wheel zoom in this time
+};
+extern TDelaisCommandesCamera DelaisCommandesCamera;
+
+// The main window's side: TimerPtz and TimerZoom, and the handlers wired to the tile icons,
+// the tile pictures and the window's wheel.
+class TCommandesCamera : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TCommandesCamera(TLecteurPrincipale& fenetre);
+  QTimer TimerPtz;
+  QTimer TimerZoom;
+  // A single click on a tile picture at (x, y): the tile becomes the current one and, for a
+  // camera that may be driven, TimerPtz starts; a double-click cancels it.
+  void ClicImage(std::int32_t tuile, std::int32_t x, std::int32_t y);
+  void DoubleClicImage();
+
+ protected:
+  bool eventFilter(QObject* objet, QEvent* evenement) override;
+
+ private:
+  TLecteurPrincipale& fenetre_;
+};
+
+// Made once per main window (by the viewer's start-up through the window hook); null before.
+TCommandesCamera* CommandesCamera(TLecteurPrincipale& fenetre);
+TCommandesCamera* InstalleCommandesCamera(TLecteurPrincipale& fenetre);
+// The main window the commands act on (the last one installed).
+TLecteurPrincipale* FenetreCommandes();

@@ -1,0 +1,55 @@
+// Talk-back: the thread Th_Parler watches the talk request that the tile menu fills; when
+// talking starts it opens the sound capture, connects to the camera's web server, sends an
+// HTTP POST with Basic authorization and then streams the captured mu-law sound as the open-
+// ended request body until talking stops. The camera's reply is never read.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "platform/net/tcp_client.h"
+#include "platform/thread/thread.h"
+
+// The talk request (under the talk lock VerrouParler).
+extern std::uint8_t ParlerActif;
+extern char ParlerHote[21];
+extern std::int32_t ParlerPort;
+extern std::string ParlerIdentifiants;  // "login:password" (each at most 20 characters)
+extern std::string ParlerChemin;        // talk-back path of the camera's model, at most 100
+
+struct DelaisParler {
+  int Pause = 1;        // sleep of each pass
+  int Connexion = 2000;  // longest wait for the camera to accept, and for each write
+};
+extern DelaisParler DelaisParlerDefaut;
+
+// Standard Base64 of every byte; empty when the encoding would not fit the 4,096-byte buffer
+// (length x 4 / 3 + 4 of 4,096 or more).
+std::string EncodeBase64(const std::string& texte);
+
+// The head of the talk-back request.
+std::string EnteteParler(const std::string& chemin, const std::string& hote,
+                         const std::string& identifiants);
+
+class Th_Parler : public plat::Thread {
+ public:
+  explicit Th_Parler(bool suspendu, const DelaisParler& delais = DelaisParlerDefaut);
+  ~Th_Parler() override;
+
+  bool Parle() const { return parle_; }
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Debut();
+  void Fin();
+  void EnvoieSon();
+
+  const DelaisParler delais_;
+  plat::net::TcpClient connexion_;
+  std::atomic<bool> parle_{false};
+};
+
+extern Th_Parler* ThParler;
