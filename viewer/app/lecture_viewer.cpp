@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "viewer/app/caisses_viewer.h"
+#include "viewer/app/comparaison.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/viewer_modes.h"
@@ -16,6 +18,7 @@
 #include "viewer/playback/mesures.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
 #include "viewer/playback/th_magneto_son.h"
+#include "viewer/playback/th_comparer.h"
 #include "viewer/playback/th_magneto_voie.h"
 
 namespace {
@@ -83,6 +86,15 @@ EnvironnementReduit EnvironnementReduitViewer() {
 EnvironnementLecture EnvironnementLectureViewer() {
   EnvironnementLecture env;
   env.LectureLocale = LectureLocale != 0;
+  // A channel lent to the comparison follows its side: a film, or the side's own cursor.
+  if (VerrouGlobal() == 0) {
+    for (int cote = 0; cote < 2; ++cote) {
+      env.FilmCote[cote] = FilmComparaison[cote] != 0;
+      env.SecondeFilm[cote] = PositionSonComparaison[cote];
+      env.CurseurCote[cote] = CurseurComparaison[cote];
+    }
+    LibereGlobal();
+  }
   return env;
 }
 
@@ -137,4 +149,5 @@ void InstalleLectureViewer() {
     CreationFenetresIncrustation = &CreeFenetresIncrustation;
   }
   InstallePanneauMagneto();
+  InstalleCaissesViewer();
 }
