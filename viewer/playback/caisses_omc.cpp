@@ -546,7 +546,7 @@ void TDCaissesOMC::AppliqueProprietes() {
     Peint(Corps->viewport(), Proprietes.Detail.Fond);
     Peint(Corps->widget(), Proprietes.Detail.Fond);
     Peint(Pied, Proprietes.Pied.Fond);
-    setWindowOpacity(std::clamp(Proprietes.Opacite, 0, 255) / 255.0);
+    setWindowOpacity(std::clamp<int>(Proprietes.Opacite + 0, 0, 255) / 255.0);
     return;
   }
   CouleurTransparente = CouleurCleOMC(Proprietes.Detail.Couleur);
@@ -590,7 +590,7 @@ void TDCaissesOMC::TimerAffichageTimer() {
   if (!LitProprietesOMC(Registre(), p)) return;
   Proprietes = p;
   move(p.Left, p.Top);
-  resize(std::max(p.Width, 1), std::max(p.Height, 1));
+  resize(std::max<int>(p.Width + 0, 1), std::max<int>(p.Height + 0, 1));
   AppliqueProprietes();
 }
 
@@ -806,13 +806,13 @@ std::int32_t TDPropTicketOMC::Fond(const QGroupBox* boite) {
 
 void TDPropTicketOMC::FixePolice(QLabel* e, const TZoneOMC& z) {
   QFont f(Q(Texte(z.Police, sizeof z.Police)));
-  f.setPointSize(std::max(1, z.Taille));
+  f.setPointSize(std::max<int>(1, z.Taille + 0));
   f.setBold(z.Gras);
   f.setItalic(z.Italique);
   f.setUnderline(z.Souligne);
   f.setStrikeOut(z.Barre);
   e->setFont(f);
-  e->setProperty("Couleur", z.Couleur);
+  e->setProperty("Couleur", static_cast<int>(z.Couleur));
   QPalette p = e->palette();
   p.setColor(QPalette::WindowText, ColorToQColor(z.Couleur));
   e->setPalette(p);

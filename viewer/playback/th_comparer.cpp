@@ -70,6 +70,19 @@ bool TrouveImageJPEG(const std::uint8_t* d, std::int64_t n, std::int64_t& debut,
   return false;
 }
 
+std::int64_t AttentePlanifiee(std::int64_t n, std::int64_t duree, std::int64_t images,
+                              double vitesse, std::int64_t ecoule) {
+  const auto cible =
+      static_cast<std::int64_t>(std::trunc((n * duree + 0.5) / (images * vitesse)));
+  return ecoule < cible ? cible - ecoule : 1;
+}
+
+std::int64_t AttenteParImage(std::int64_t duree, std::int64_t images, double vitesse,
+                             std::int64_t ecoule) {
+  const auto intervalle = static_cast<std::int64_t>(std::trunc((duree + 0.5) / (images * vitesse)));
+  return intervalle >= ecoule ? std::max<std::int64_t>(intervalle - ecoule, 1) : 1;
+}
+
 TFenetreLoupe FenetreLoupe(int w, int h, int x, int y, int cw, int ch) {
   TFenetreLoupe f;
   if (cw <= 0 || ch <= 0 || w <= 0 || h <= 0) return f;
@@ -179,6 +192,7 @@ std::int32_t Th_Comparer::ChargeImageJPEG(const std::uint8_t* debut, std::int64_
   }
   std::int64_t d = 0, f = 0;
   if (!TrouveImageJPEG(debut, longueur, d, f)) return -1;
+  debutImage_ = d;
   if (image_.size() < kCapaciteImage) image_.assign(kCapaciteImage, 0);
   std::int32_t n = 0, w = 0, h = 0;
   const bool decodee =
@@ -425,7 +439,6 @@ int Th_Comparer::CycleFichier(bool unePicture) {
       LibereGlobal();
     }
     if (vitesse <= 0) vitesse = 1.0;
-    const std::int64_t I = static_cast<std::int64_t>(std::trunc((D + 0.5) / (F * vitesse)));
     std::int64_t fin = 0;
     const std::int32_t r = ChargeImageJPEG(tampon.data() + position,
                                            std::min(lu - position, kMaxImageComparer), fin);
@@ -446,16 +459,10 @@ int Th_Comparer::CycleFichier(bool unePicture) {
       {
         std::lock_guard<std::mutex> g(mutexTrace_);
         instants_.push_back(maintenant);
-        positions_.push_back(positionFichier_ + position);
+        positions_.push_back(positionFichier_ + position + debutImage_);
       }
-      std::int64_t W = 1;
-      if (!parImage) {
-        const std::int64_t cible =
-            static_cast<std::int64_t>(std::trunc((n * D + 0.5) / (F * vitesse)));
-        if (maintenant - t0 < cible) W = cible - (maintenant - t0);
-      } else if (I >= maintenant - t1) {
-        W = I - (maintenant - t1);
-      }
+      const std::int64_t W = parImage ? AttenteParImage(D, F, vitesse, maintenant - t1)
+                                      : AttentePlanifiee(n, D, F, vitesse, maintenant - t0);
       if (unePicture) break;
       if (SleepOrTerminated(static_cast<int>(std::min<std::int64_t>(delais_.PlafondImage, W)))) {
         return 0;

@@ -64,6 +64,15 @@ inline constexpr std::int64_t kMaxImageComparer = 5'000'000;
 bool TrouveImageJPEG(const std::uint8_t* donnees, std::int64_t longueur, std::int64_t& debut,
                      std::int64_t& fin);
 
+// The wait after a picture, in ms. Schedule pacing: picture n (from 1) is due at
+// trunc((n x D + 0.5) / (F x speed)) ms after the opening of the file, ecoule ms have passed
+// since then; per-picture pacing: the interval trunc((D + 0.5) / (F x speed)) less the ecoule
+// ms spent on this picture. At least 1.
+std::int64_t AttentePlanifiee(std::int64_t n, std::int64_t duree, std::int64_t images,
+                              double vitesse, std::int64_t ecoule);
+std::int64_t AttenteParImage(std::int64_t duree, std::int64_t images, double vitesse,
+                             std::int64_t ecoule);
+
 // The magnifier's source window over a picture of w x h for the mouse at (x, y) of a control
 // of cw x ch: 80 x 60 around the point, left and right rounded down to multiples of 4. Empty
 // when the control has no size.
@@ -118,7 +127,8 @@ class Th_Comparer : public plat::Thread {
   TImageTuile* autre_ = nullptr;
   std::int32_t compteurSuperposition_ = 0;
   std::vector<std::uint8_t> image_;  // the decoded picture (BMP image)
-  std::int64_t positionFichier_ = 0;  // file offset of the buffer's first byte
+  std::int64_t positionFichier_ = 0;
+  std::int64_t debutImage_ = 0;      // start marker of the last picture in its span  // file offset of the buffer's first byte
   std::atomic<std::int64_t> montrees_{0};
   std::atomic<std::int64_t> ouverts_{0};
   mutable std::mutex mutexTrace_;

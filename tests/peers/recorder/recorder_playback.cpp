@@ -277,11 +277,12 @@ std::string MinuteTicketFile(int hour, int minute) {
 std::string MinuteOmcFile(const std::string& day, int hour, int minute) {
   char title[64];
   std::snprintf(title, sizeof title, "Ticket %02d%02d\t%02d:%02d\n", hour, minute, hour, minute);
+  // A record's first row shows whole on the left, its second one parted at the TAB.
   std::string s;
-  s += OmcRecord(day, hour, minute, 3000, 2, std::string("Magasin Centre\tCaisse 2\n") + title);
-  s += OmcRecord(day, hour, minute, 6000, 3, "Pain\t1.20\nLait\t2.40\n");
-  s += OmcRecord(day, hour, minute, 9000, 3, "Cafe\t3.10\n");
-  s += OmcRecord(day, hour, minute, 12000, 4, "TOTAL\t6.70\nMerci de votre visite\n");
+  s += OmcRecord(day, hour, minute, 3000, 2, std::string("Magasin Centre\n") + title);
+  s += OmcRecord(day, hour, minute, 6000, 3, "1 x Pain            1.20\n2 x Lait            2.40\n");
+  s += OmcRecord(day, hour, minute, 9000, 3, "1 x Cafe            3.10\n");
+  s += OmcRecord(day, hour, minute, 12000, 4, "Merci de votre visite\nTOTAL\t6.70\n");
   s += OmcRecord(day, hour, minute, 40000, 0, "");
   return s;
 }
