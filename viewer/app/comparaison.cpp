@@ -33,7 +33,7 @@ std::uint32_t PositionSonComparaison[2] = {};
 std::int32_t ImageAgrandie = 1;
 
 std::function<std::string(QWidget*)> TDComparer::ChoixFilm = [](QWidget* parent) {
-  const QString f = QFileDialog::getOpenFileName(parent, QString(), QString(), "MJPEG (*.mjp)",
+  const QString f = QFileDialog::getOpenFileName(parent, "Ouvrir", QString(), "MJPEG (*.mjp)",
                                                  nullptr, QFileDialog::DontUseNativeDialog);
   return plat::text::FromQString(f);
 };
@@ -956,24 +956,24 @@ bool TDComparer::eventFilter(QObject* objet, QEvent* event) {
   for (int n = 0; n < 2; ++n) {
     Cote& c = Cotes[static_cast<std::size_t>(n)];
     if (objet != c.Image) continue;
-    auto* m = static_cast<QMouseEvent*>(event);
+    const auto souris = [event] { return static_cast<QMouseEvent*>(event); };
     switch (event->type()) {
       case QEvent::MouseButtonDblClick:
         BasculeAgrandissement(n + 1);
         return true;
       case QEvent::MouseButtonRelease:
-        if (m->button() == Qt::LeftButton) c.LoupeFigee = !c.LoupeFigee;
+        if (souris()->button() == Qt::LeftButton) c.LoupeFigee = !c.LoupeFigee;
         return false;
       case QEvent::MouseButtonPress:
-        if (m->button() == Qt::RightButton && c.PanelZoom->isVisible()) {
-          const QPoint p = c.Image->mapTo(c.PanelImage, m->position().toPoint());
+        if (souris()->button() == Qt::RightButton && c.PanelZoom->isVisible()) {
+          const QPoint p = c.Image->mapTo(c.PanelImage, souris()->position().toPoint());
           c.PanelZoom->move(p);
         }
         return false;
       case QEvent::MouseMove:
         if (!c.LoupeFigee) {
-          c.PositionLoupeX = static_cast<int>(m->position().x());
-          c.PositionLoupeY = static_cast<int>(m->position().y());
+          c.PositionLoupeX = static_cast<int>(souris()->position().x());
+          c.PositionLoupeY = static_cast<int>(souris()->position().y());
         }
         return false;
       default:

@@ -371,9 +371,12 @@ TDCaisses::Jeu TDCaisses::ConstruitJeu(const char* entete, const char* zone1, co
 }
 
 TDCaisses::TDCaisses(QWidget* owner) : plat::Form(owner) {
-  setObjectName("TDCAISSES");
+  setObjectName("DCaisses");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
-  setStyleSheet("QDialog#TDCAISSES { background-color: black; }");
+  QPalette noir = palette();
+  noir.setColor(QPalette::Window, Qt::black);
+  setPalette(noir);
+  setAutoFillBackground(true);
   auto* cadre = new QVBoxLayout(this);
   cadre->setContentsMargins(0, 0, 0, 0);
   Fond = new QWidget(this);
@@ -606,7 +609,7 @@ void TDCaisses::TimerInitTimer() {
   }
   Fond->setAutoFillBackground(false);
   Fond->setStyleSheet("QWidget#Fond { background: transparent; }");
-  setStyleSheet("QDialog#TDCAISSES { background: transparent; }");
+  setAutoFillBackground(false);
   setAttribute(Qt::WA_TranslucentBackground);
   if (isVisible()) raise();
 }
@@ -690,6 +693,7 @@ void CreeFenetresLEO(QWidget* owner) {
     if (FenetresLEO[n] != nullptr) continue;
     auto* f = plat::NewForm<TDCaisses>(owner);
     f->Numero = n;
+    f->setObjectName(QString("DCaisses%1").arg(n));
     f->hide();
     FenetresLEO[n] = f;
   }

@@ -686,6 +686,7 @@ void CreeFenetresOMC(QWidget* owner) {
     if (FenetresOMC[n] != nullptr) continue;
     auto* f = plat::NewForm<TDCaissesOMC>(owner);
     f->Numero = n;
+    f->setObjectName(QString("DCaissesOMC%1").arg(n));
     f->hide();
     FenetresOMC[n] = f;
   }

@@ -6,6 +6,7 @@
 //   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
 //                              ("ok W H" / "erreur ...")
 //   fenetres                   the visible top-level windows, one "class|title" a line
+//   (NOM may be "PARENT/NOM": the widget inside the visible widget named PARENT)
 //   position NOM               the screen rectangle of the visible widget named NOM
 //                              ("ok X Y W H"), for the test to click there as a user would
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
@@ -55,6 +56,17 @@ void EcritAtomique(const QString& chemin, const QByteArray& octets) {
 }
 
 QWidget* WidgetVisible(const QString& nom) {
+  // "PARENT/NOM": the widget NOM inside the visible widget PARENT (windows of one kind share
+  // the names of their controls).
+  const int barre = nom.indexOf('/');
+  if (barre > 0) {
+    QWidget* parent = WidgetVisible(nom.left(barre));
+    if (parent == nullptr) return nullptr;
+    for (QWidget* w : parent->findChildren<QWidget*>(nom.mid(barre + 1))) {
+      if (w->isVisible()) return w;
+    }
+    return nullptr;
+  }
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     if (!haut->isVisible()) continue;
     if (haut->objectName() == nom) return haut;
