@@ -91,6 +91,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
     });
   }
   PlanCourant = k;
+  if (ModulesMosaique.CreeObjetsPlan) ModulesMosaique.CreeObjetsPlan(t, nullptr);
   Hook(ModulesMosaique.DemarreTimerNettoie);
   SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
   if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);

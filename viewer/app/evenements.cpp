@@ -469,8 +469,13 @@ void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme) {
   if (!tuilePlan) return;
   TraitementEtatsPlan = 1;
   TPlanVisu& plan = Plans[PlanCourant];
+  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
   for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
-    if (plan.Cameras[k].IdCamera == idCamera) plan.AlarmesCameras[k] = alarme ? 1 : 0;
+    if (plan.Cameras[k].IdCamera != idCamera) continue;
+    plan.AlarmesCameras[k] = alarme ? 1 : 0;
+    // The point's alarm time, as a motion event keeps it: the display clears the point only
+    // once that time is old, so an alarm reported here is seen.
+    if (alarme) SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
   }
   TraitementEtatsPlan = 0;
 }

@@ -41,6 +41,8 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/commandes_operateur.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/incrustations.h"
+#include "viewer/app/plan_tuile.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -881,6 +883,8 @@ void TLecteurPrincipale::FormCreate() {
   });
   InstalleEvenementsFenetre(*this);
   InstalleCommandesOperateur(*this);
+  InstallePlanFenetre(*this);
+  InstalleIncrustationsFenetre(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();

@@ -8,6 +8,7 @@
 #include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
@@ -49,11 +50,14 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
     v.NbOMC = v.NbMesures = 0;
     v.PtzAutorise = 0;
     LibereVoie(t);
+    if (IncrustMES != 0) MasqueFenetresMesures(t);
   }
   // 2.
   MajIconesTuiles();
   f.SetCaption("Monitoring");
   Hook(ModulesFenetrePrincipale.MasqueRecherche);
+  // 3. The overlay windows in their live look.
+  IncrustationsEnDirect();
   // 4.
   f.CaseTailleReelle->setChecked(false);
   TailleReelle = 0;

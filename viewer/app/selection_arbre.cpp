@@ -362,20 +362,20 @@ void DetruitObjetsPlan(int tuile) {
   bool plan = false;
   SousVerrou(tuile, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (!plan) return;
-  for (QWidget*& w : ObjetsPlan.Cameras) {
-    delete w;
+  for (QPointer<QWidget>& w : ObjetsPlan.Cameras) {
+    delete w.data();
     w = nullptr;
   }
-  for (QWidget*& w : ObjetsPlan.Commandes) {
-    delete w;
+  for (QPointer<QWidget>& w : ObjetsPlan.Commandes) {
+    delete w.data();
     w = nullptr;
   }
-  for (QWidget*& w : ObjetsPlan.Etats) {
-    delete w;
+  for (QPointer<QWidget>& w : ObjetsPlan.Etats) {
+    delete w.data();
     w = nullptr;
   }
-  for (QWidget*& w : ObjetsPlan.Boutons) {
-    delete w;
+  for (QPointer<QWidget>& w : ObjetsPlan.Boutons) {
+    delete w.data();
     w = nullptr;
   }
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <cstdint>
 
@@ -60,13 +61,14 @@ void TreeClick(TLecteurPrincipale& fenetre);
 void TreeMouseMove(TLecteurPrincipale& fenetre, int x, int y);
 void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud);
 
-// The icons a map tile carries (made by the map display): deleted and forgotten by
-// DetruitObjetsPlan for a map tile.
+// The icons a map tile carries (made by the map display, viewer/app/plan_tuile.h), slot k
+// for icon k of its family: deleted and forgotten by DetruitObjetsPlan for a map tile. The
+// slots forget an icon by themselves when its tile goes with its window.
 struct TObjetsPlan {
-  QWidget* Cameras[16] = {};
-  QWidget* Commandes[16] = {};
-  QWidget* Etats[16] = {};
-  QWidget* Boutons[50] = {};
+  QPointer<QWidget> Cameras[16];
+  QPointer<QWidget> Commandes[16];
+  QPointer<QWidget> Etats[16];
+  QPointer<QWidget> Boutons[50];
 };
 extern TObjetsPlan ObjetsPlan;
 void DetruitObjetsPlan(int tuile);

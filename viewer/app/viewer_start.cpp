@@ -24,6 +24,8 @@
 #include "settings/common/folders.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/incrustations.h"
+#include "viewer/app/plan_tuile.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -210,6 +212,7 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
   env.ClientZone = ClientZone != 0;
   env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
   env.FenetreNormale = FenetreNormale != 0;
+  env.PlanEnPremiereTuile = PlanEnPremiereTuile != 0;
   env.NbMoniteurs = NbMoniteurs;
   for (int i = 0; i < 2; ++i) {
     env.Moniteurs[i] = {RectMoniteurs[i].Haut, RectMoniteurs[i].Gauche, RectMoniteurs[i].Largeur,
@@ -320,6 +323,8 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
+  InstallePlansViewer();
+  InstalleIncrustationsViewer();
   // Configuration download, reload and zone alarms.
   ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
   ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;

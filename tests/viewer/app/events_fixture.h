@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "platform/text/cp1252.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/look.h"
 #include "tests/viewer/app/app_fixture.h"

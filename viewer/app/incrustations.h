@@ -1,0 +1,88 @@
+// The overlay windows of a tile: what the main window does with the windows of the overlay
+// family in use (tickets of LEO or OMC cash registers, access-control keypads, measures) when
+// the operator clicks a tile's overlay label ("L%d": LEO, OMC, AXC, MES), where the measure
+// windows stand over their tile, and the opacity of the background windows.
+//
+// Each overlay is a pair: a window holding the text and a background window behind it whose
+// opacity the operator sets with the slider OpaciteLEO. The keypad windows (TDClaviers) and the
+// measure windows (TDMesures) are made here at start for their family; the ticket windows come
+// with their own module, through the hooks of ModulesIncrustation (nothing is shown while they
+// are empty).
+//
+// Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class TLecteurPrincipale;
+
+// The ticket windows of the LEO and OMC families, provided by their module.
+struct TModulesIncrustation {
+  // Shows the LEO ticket window of register r (1..16) and its companion with the entry's
+  // display option and caption, starting their display timers; true when shown.
+  std::function<bool(int registre, std::uint8_t option, const std::string& nom)> MontreCaisseLEO;
+  // Shows the OMC ticket window k (1..16) and its companion; true when shown.
+  std::function<bool(int k)> MontreCaisseOMC;
+  // Gives OMC window k its caption.
+  std::function<void(int k, const std::string& nom)> TitreCaisseOMC;
+  // The background windows of the LEO family take this alpha-blend value.
+  std::function<void(int alpha)> OpaciteCaissesLEO;
+};
+extern TModulesIncrustation ModulesIncrustation;
+
+inline constexpr int kTailleProprietesOMC = 879;
+inline constexpr int kOctetAffichageOMC = 375;
+
+// "%.200s\omc%d.ini" of the data folder (system form).
+std::string FichierProprietesOMC(int k);
+// The OMC windows of register k are shown unless its properties file exists with exactly 879
+// bytes and its byte 375 is not 1 (a file of another size counts as absent).
+bool OMCAMontrer(int k);
+
+// Index (0..15) of the access control of that exact label among the first 16 records of
+// acces_v1.dat (each site in turn in multi-site mode, at most 500: the first site that has it
+// gives its index in its own file); -1 when none, in zone mode, or without a readable file.
+int IndexAccesDuNom(std::string_view nom);
+
+// Font size of the measure windows' text for a window of that width.
+int TaillePoliceMesures(int largeur);
+
+// The overlays of tile n (L%d clicked): the LEO tickets, else the OMC tickets, else the
+// keypads, else the measures of the tile's camera, by the family in use.
+void BasculeIncrustationTuile(int n);
+// The measure window pair of tile n over the bottom third of the tile.
+void PlaceFenetresMesures(int n);
+// Hides the measure window pair of tile n.
+void MasqueFenetresMesures(int n);
+// The window moved: every tile's measure windows placed again.
+void FormEndDock();
+// The background windows of the family in use take the position of OpaciteLEO.
+void TimerLEOTimer(TLecteurPrincipale& fenetre);
+
+// The live and playback looks of the keypad and measure windows.
+void IncrustationsEnDirect();
+void IncrustationsEnLecture();
+
+// The window's part: the overlay labels' clicks, the opacity slider and its timer TimerLEO
+// (250 ms, one-shot), the window's moves.
+class TIncrustationsFenetre : public QObject {
+ public:
+  explicit TIncrustationsFenetre(TLecteurPrincipale& fenetre);
+  QTimer TimerLEO;
+
+ protected:
+  bool eventFilter(QObject* objet, QEvent* event) override;
+
+ private:
+  TLecteurPrincipale& fenetre_;
+};
+TIncrustationsFenetre* IncrustationsFenetre(TLecteurPrincipale& fenetre);
+void InstalleIncrustationsFenetre(TLecteurPrincipale& fenetre);
+// Start-up: the windows of the keypad and measure families, their playback threads, and the
+// mosaic's placing of the measure windows.
+void InstalleIncrustationsViewer();
