@@ -174,6 +174,10 @@ void XSession::Click(const Window& w, QPoint p) {
   Button(w, p, 1);
 }
 
+void XSession::RightClick(const Window& w, QPoint p) {
+  Button(w, p, 3);
+}
+
 void XSession::Wheel(const Window& w, QPoint p, bool up) {
   Button(w, p, up ? 4 : 5);
 }

@@ -65,6 +65,8 @@ class XSession {
 
   // A left click at p (window coordinates): pointer motion, press, release.
   void Click(const Window& w, QPoint p);
+  // The same with the right button.
+  void RightClick(const Window& w, QPoint p);
   // One notch of the mouse wheel at p (X buttons 4 and 5), up or down.
   void Wheel(const Window& w, QPoint p, bool up);
   // Gives the window the keyboard focus, then types printable ASCII text.

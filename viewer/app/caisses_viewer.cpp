@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "viewer/app/comparaison.h"
+#include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/viewer_start.h"
@@ -74,5 +75,11 @@ void InstalleCaissesViewer() {
   Enchaine(ModulesPanneauMagneto.VideIncrustationsPlay, [] { VideCaissesLEOLecture(); });
   Enchaine(ModulesPanneauMagneto.EffaceTicketsOMC, [] { EffaceTicketsOMC(); });
   ModulesPanneauMagneto.TicketVisible = [] { return CaisseLEOVisible(); };
+  // The overlay label of a tile shows the ticket windows of its registers.
+  ModulesIncrustation.MontreCaisseLEO = &MontreCaisseLEO;
+  ModulesIncrustation.MontreCaisseOMC = &MontreCaisseOMC;
+  ModulesIncrustation.TitreCaisseOMC = &TitreCaisseOMC;
+  ModulesIncrustation.OpaciteCaissesLEO = &OpaciteCaissesLEO;
+  ModulesIncrustation.CaissesEnDirect = &CaissesEnDirect;
   InstalleComparaison();
 }

@@ -254,6 +254,7 @@ void TimerLEOTimer(TLecteurPrincipale& fenetre) {
 }
 
 void IncrustationsEnDirect() {
+  if (ModulesIncrustation.CaissesEnDirect) ModulesIncrustation.CaissesEnDirect();
   for (int k = 1; k <= kNbFenetresClaviers; ++k) {
     if (TDClaviers* c = Clavier(k)) c->AspectDirect();
   }

@@ -341,4 +341,160 @@ TEST_F(Comparaison, AFilmPlaysToItsEndBesideBlendingMagnifierAndEnlargedViews) {
   EXPECT_TRUE(WaitUntil([&] { return Visible("DComparer/BoutonPlay2"); }, kAttente));  // the film ended
 }
 
+// ---- Ticket windows ----------------------------------------------------------------------------
+
+// The simulated recorder's recorded day (tickets and keypad events on "Entree", 10:00 to
+// 10:04), a cash register on "Entree" of the given model and code; the live screen's cameras
+// ("Entree" on the first tile) in playback at 10:00:00.
+class Tickets : public ProgrammeViewer {
+ protected:
+  void Prepare(std::int32_t modele, std::int32_t code) {
+    std::string erreur;
+    if (!peers::MakeRecordedStreams(KP_FFMPEG, KP_PEER_CACHE, peers::DefaultRecordedDay(jour_),
+                                    flux_, erreur)) {
+      GTEST_SKIP() << erreur;
+    }
+    lecture_ = std::make_unique<peers::RecorderPlayback>(
+        peer_, peers::DefaultRecordedDay(jour_), flux_);
+    Installation({{101, "Entree", 2, "D:\\rec\\Entree"},
+                  {102, "Quai", 0, "D:\\rec\\Quai"},
+                  {103, "Bureau", 1, "D:\\rec\\Bureau"}});
+    inst_.WriteFile("DONNEES/caisses_v1.dat", Bytes(5116)
+                                                  .U32(4, 1)
+                                                  .Text(8, "Caisse 1")
+                                                  .I32(29, code)
+                                                  .I32(73, 1)
+                                                  .U32(77, 101)
+                                                  .I32(117, modele)
+                                                  .str());
+    // Line styles: code, colour, bold, strike-out, total, minus one.
+    inst_.WriteFile("leo.ini",
+                    "CODE\tCOULEUR\tGRAS\tBARRE\tTOTAL\tMOINS\r\n"
+                    "ENT \tB\tOUI\tNON\tNON\tNON\r\n"
+                    "VEN \tV\tNON\tNON\tNON\tNON\r\n"
+                    "ART \tN\tNON\tNON\tNON\tNON\r\n"
+                    "TOT \tR\tOUI\tNON\tOUI\tNON\r\n");
+    Lance("DIRECT");
+    ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+    ASSERT_TRUE(Clic("BoutonMagneto"));
+    ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+    ASSERT_TRUE(Clic("H10"));
+    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:00:00"; }, kAttente))
+        << Texte("LabelHeure");
+  }
+  std::map<std::string, peers::RecordedStream> flux_;
+  std::unique_ptr<peers::RecorderPlayback> lecture_;
+};
+
+TEST_F(Tickets, LeoTicketWindowShowsThePlayedTicketsWithTheirStylesAndSteps) {
+  // The window's placement from an earlier session, away from the main window's buttons.
+  inst_.WriteFile("DONNEES/caisse1.ini", "700\r\n300\r\n260\r\n420\r\n");
+  Prepare(0, 1);
+  if (IsSkipped() || HasFatalFailure()) return;
+  // The tile's overlay label opens the register's ticket window and its backdrop.
+  ASSERT_TRUE(WaitUntil([&] { return Texte("L1") == "LEO"; }, kAttente));
+  ASSERT_TRUE(Clic("L1"));
+  ASSERT_TRUE(WaitUntil([&] { return Visible("DCaisses1") && Visible("DCaisses17"); }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Position("DCaisses1") == QRect(700, 300, 420, 260); },
+                        kAttente))
+      << Position("DCaisses1").x() << "," << Position("DCaisses1").y();
+  EXPECT_TRUE(WaitUntil([&] { return Position("DCaisses17").topLeft() == QPoint(700, 300); },
+                        kAttente));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  // The minute's ticket file comes from the recorder.
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return !Requetes("MAGNETO;FICHIER;D:\\rec\\Entree\\" + jour_ + "\\10\\" + jour_ +
+                         "-10-00.cai")
+                    .empty();
+      },
+      kAttente));
+  // 2 s: the header line.
+  ASSERT_TRUE(WaitUntil([&] { return Texte("DCaisses1/Panel2") == "TICKET 1000  10H00"; },
+                        kAttente))
+      << Texte("DCaisses1/Panel2");
+  // Paused, the next ticket waits; "next" shows it, and only it. The tickets come at 2 s
+  // (header), 4 s (first text area), 6 s (lines) and 8 s (total).
+  const auto etape = [&] {
+    if (!Texte("DCaisses1/Memo5").empty()) return 3;
+    if (Visible("DCaisses1/Label1")) return 2;
+    if (!Texte("DCaisses1/Memo4").empty()) return 1;
+    return 0;
+  };
+  ASSERT_TRUE(Clic("BoutonPause"));
+  ASSERT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PAUSE"; }, kAttente));
+  const int k = etape();
+  if (k < 3) {
+    EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(1500),
+                                             [&] { return etape() != k; }));
+    ASSERT_TRUE(Clic("BoutonSuivant"));
+    ASSERT_TRUE(WaitUntil([&] { return etape() == k + 1; }, kAttente));
+    EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(1500),
+                                             [&] { return etape() != k + 1; }));
+  }
+  // Playing again: the ticket lines, then the text area's carried lines, then the total.
+  ASSERT_TRUE(Clic("BoutonPause"));
+  ASSERT_TRUE(WaitUntil([&] { return etape() == 3; }, kAttente));
+  EXPECT_EQ(Texte("DCaisses1/Memo4"), "Vendeur : Paul\nClient : 17");
+  EXPECT_EQ(Texte("DCaisses1/Label1"), "1 x Pain         1.20");
+  EXPECT_EQ(Texte("DCaisses1/Label3"), "1 x Cafe         3.10");
+  EXPECT_EQ(Texte("DCaisses1/Label4"), "Vendeur : Paul");
+  EXPECT_EQ(Texte("DCaisses1/Label5"), "Client : 17");
+  EXPECT_FALSE(Visible("DCaisses1/Label6"));
+  EXPECT_EQ(Texte("DCaisses1/Memo5"), "TOTAL            6.70");
+  Garde(screen_.Grab(), "viewer-tickets.png");
+  // Back to live: the live set is shown again.
+  ASSERT_TRUE(Clic("BoutonLive"));
+  ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000));
+  EXPECT_TRUE(WaitUntil([&] { return !Visible("DCaisses1/Panel2"); }, kAttente));
+}
+
+TEST_F(Tickets, OmcTicketWindowShowsThePlayedRecordsAndItsPropertiesAreSaved) {
+  Prepare(1, 2);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(WaitUntil([&] { return Texte("L1") == "OMC"; }, kAttente));
+  ASSERT_TRUE(Clic("L1"));
+  ASSERT_TRUE(WaitUntil([&] { return Visible("DCaissesOMC2") && Visible("DCaissesOMC18"); },
+                        kAttente));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return !Requetes("\\" + jour_ + "\\10\\" + jour_ + "-10-00.omc").empty();
+      },
+      kAttente));
+  // Header at 3 s: its first row whole, its second row parted at the TAB.
+  ASSERT_TRUE(WaitUntil([&] { return Texte("DCaissesOMC2/Entete1G") == "Magasin Centre"; },
+                        kAttente));
+  EXPECT_EQ(Texte("DCaissesOMC2/Entete2G"), "Ticket 1000");
+  EXPECT_EQ(Texte("DCaissesOMC2/Entete2D"), "10:00");
+  // Details at 6 and 9 s, footer at 12 s.
+  ASSERT_TRUE(WaitUntil([&] { return Texte("DCaissesOMC2/Gauche3") == "1 x Cafe            3.10"; },
+                        kAttente));
+  EXPECT_EQ(Texte("DCaissesOMC2/Gauche1"), "1 x Pain            1.20");
+  EXPECT_EQ(Texte("DCaissesOMC2/Gauche2"), "2 x Lait            2.40");
+  ASSERT_TRUE(WaitUntil([&] { return Texte("DCaissesOMC2/Pied2D") == "6.70"; }, kAttente));
+  EXPECT_EQ(Texte("DCaissesOMC2/Pied1G"), "Merci de votre visite");
+  Garde(screen_.Grab(), "viewer-omc-ticket.png");
+  // A move of the cursor empties the ticket.
+  ASSERT_TRUE(Clic("BoutonStop"));
+  ASSERT_TRUE(Clic("CurseurSecondes", QPoint(4, 10)));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("DCaissesOMC2/Entete1G").empty(); }, kAttente));
+
+  // The register's properties from the window's right button, saved for this ticket.
+  {
+    const QRect r = Position("DCaissesOMC2/Corps");
+    ASSERT_FALSE(r.isEmpty());
+    const auto f = FenetreEn(r.center());
+    ASSERT_TRUE(f.has_value());
+    screen_.RightClick(*f, r.center() - f->geometry.topLeft());
+  }
+  const auto dialogue = screen_.WaitForTitle("Propri\xC3\xA9t\xC3\xA9s Caisse N\xC2\xB0" "2", 60000);
+  ASSERT_TRUE(dialogue.has_value());
+  Garde(screen_.Grab(), "viewer-omc-properties.png");
+  ASSERT_TRUE(Clic("QSBouton1"));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return testing_support::ReadAll(inst_.Path("DONNEES/omc2.ini")).size() == 879; },
+      kAttente));
+}
+
 }  // namespace
