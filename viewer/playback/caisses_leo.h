@@ -156,7 +156,9 @@ class TDCaisses : public plat::Form {
   QTimer TimerPosition;   // 250 ms: the backdrop follows
 
   std::int32_t Numero = 0;  // 1..32
-  std::int64_t DernierMessageMag = 0;
+  // Clock of the last playback message taken; far in the past at first, so that the first
+  // message is always taken whatever the clock reads then.
+  std::int64_t DernierMessageMag = -1'000'000;
   bool DeplacementEnCours = false;
   std::uint32_t DerniereSequence = 0;
   std::uint8_t OuvertureAuto = 0;

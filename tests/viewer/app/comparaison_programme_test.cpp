@@ -210,7 +210,7 @@ class ProgrammeViewer : public ::testing::Test {
 // ---- The comparison window ------------------------------------------------------------------
 
 // Two motion-JPEG cameras whose recordings lie on this machine (local monitoring), 10:00
-// to 10:02 today, and a film of 6 s; the comparison window opened from playback at 10:00:00.
+// to 10:02 today, and a film of 10 s; the comparison window opened from playback at 10:00:00.
 class Comparaison : public ProgrammeViewer {
  protected:
   void Ouvre() {
@@ -230,8 +230,8 @@ class Comparaison : public ProgrammeViewer {
     ASSERT_TRUE(peers::WriteRecordedStore(jour, flux, erreur)) << erreur;
     // The film as the film export writes its main file (frame count, duration in ms, the
     // pictures), with the 20 bytes a film ends with.
-    std::string film = Bytes(8).U32(0, 30).U32(4, 6000).str();
-    for (int i = 0; i < 30; ++i) film += flux["Reserve"].jpegs.at(static_cast<std::size_t>(i));
+    std::string film = Bytes(8).U32(0, 50).U32(4, 10000).str();
+    for (int i = 0; i < 50; ++i) film += flux["Reserve"].jpegs.at(static_cast<std::size_t>(i));
     film += std::string(20, '\0');
     inst_.WriteFile("Films/essai.mjp", film);
     Installation(
@@ -313,6 +313,7 @@ TEST_F(Comparaison, AFilmPlaysToItsEndBesideBlendingMagnifierAndEnlargedViews) {
   ASSERT_TRUE(Clic("DComparer/BoutonLoupe1"));
   EXPECT_TRUE(WaitUntil([&] { return Visible("DComparer/PanelZoom1"); }, kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image("DComparer/ImageZoom1")) > 2; }, kAttente));
+  ASSERT_TRUE(Clic("DComparer/BoutonSuperposer2"));  // blending off again
 
   // One picture enlarged, then side by side again.
   const QRect petite = Position("DComparer/PanelImage2");
@@ -344,8 +345,8 @@ TEST_F(Comparaison, AFilmPlaysToItsEndBesideBlendingMagnifierAndEnlargedViews) {
 // ---- Ticket windows ----------------------------------------------------------------------------
 
 // The simulated recorder's recorded day (tickets and keypad events on "Entree", 10:00 to
-// 10:04), a cash register on "Entree" of the given model and code; the live screen's cameras
-// ("Entree" on the first tile) in playback at 10:00:00.
+// 10:04), a cash register on "Entree" of the given model and code; "Entree" alone on a
+// one-tile layout, in playback at 10:00:00.
 class Tickets : public ProgrammeViewer {
  protected:
   void Prepare(std::int32_t modele, std::int32_t code) {
@@ -370,12 +371,15 @@ class Tickets : public ProgrammeViewer {
     // Line styles: code, colour, bold, strike-out, total, minus one.
     inst_.WriteFile("leo.ini",
                     "CODE\tCOULEUR\tGRAS\tBARRE\tTOTAL\tMOINS\r\n"
-                    "ENT \tB\tOUI\tNON\tNON\tNON\r\n"
+                    "ENT \tJ\tOUI\tNON\tNON\tNON\r\n"
                     "VEN \tV\tNON\tNON\tNON\tNON\r\n"
-                    "ART \tN\tNON\tNON\tNON\tNON\r\n"
+                    "ART \tJ\tNON\tNON\tNON\tNON\r\n"
                     "TOT \tR\tOUI\tNON\tOUI\tNON\r\n");
     Lance("DIRECT");
     ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+    // One tile: only "Entree" plays.
+    ASSERT_TRUE(Clic("BoutonMosaique1"));
+    ASSERT_TRUE(WaitUntil([&] { return !Visible("Image2"); }, kAttente));
     ASSERT_TRUE(Clic("BoutonMagneto"));
     ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
     ASSERT_TRUE(Clic("H10"));
