@@ -43,4 +43,6 @@ if [[ ! -f "$ports" ]]; then
   exit 1
 fi
 cd "$demo"
+# The class registry that the demo folder's installation step wrote (accelerated display).
+export KP9_COM_REGISTRY="$demo/com-classes.ini"
 "$demo/$program" "${arguments[@]}"

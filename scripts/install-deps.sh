@@ -13,7 +13,7 @@ packages=(
   libsdl2-dev
   libcurl4-openssl-dev libxcb1-dev
   fonts-liberation
-  ffmpeg poppler-utils xvfb
+  ffmpeg poppler-utils xvfb libgl1-mesa-dri
   clang-format
 )
 

@@ -4,8 +4,9 @@
 # the camera model catalogue and its driver files, langue, Documents), the settings
 # program's INI file, the language files, a demo history, the viewer's start choices (picture
 # display without DirectX, local network), the programs of the suite from the build folder
-# (build/run unless given), and the records of a recorder and six cameras on 127.0.0.1, which
-# kp9_demo_peers serves. Existing files are kept; a program is refreshed when the build holds
+# (build/run unless given), the filter modules of the accelerated display registered in the
+# folder's class registry com-classes.ini, and the records of a recorder and six cameras on
+# 127.0.0.1, which kp9_demo_peers serves. Existing files are kept; a program is refreshed when the build holds
 # a newer one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -51,6 +52,28 @@ for program in "${programs[@]}"; do
     ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
   fi
 done
+
+# The installation step of the accelerated display: the push source and filter modules
+# (hard links or copies, like the programs) record their classes in the folder's class
+# registry, which run.sh gives the programs (KP9_COM_REGISTRY).
+modules=(pushfilter/libPushH264_QSB.so outside/filtres_video/libkp9_filtres.so)
+registered=()
+for module in "${modules[@]}"; do
+  source="$build/$module"
+  target="$dir/$(basename "$module")"
+  if [[ ! -f "$source" ]]; then
+    echo "prepare-demo: $source is not built; the accelerated display goes without it" >&2
+    continue
+  fi
+  if [[ ! -e "$target" || "$source" -nt "$target" ]]; then
+    rm -f "$target"
+    ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
+  fi
+  registered+=("$target")
+done
+if [[ -x "$build/platform/com/kp9_regsvr" && ${#registered[@]} -gt 0 ]]; then
+  KP9_COM_REGISTRY="$dir/com-classes.ini" "$build/platform/com/kp9_regsvr" "${registered[@]}" >/dev/null
+fi
 
 # The recorder and the cameras, written by the configuration store's own record code.
 if [[ -x "$dir/kp9_demo_peers" ]]; then

@@ -86,12 +86,23 @@ QMessageBox::Icon IconOf(unsigned flags) {
   }
 }
 
+std::string& CaptionSlot(int code) {
+  static std::string captions[IDNO + 1];
+  static std::string none;
+  return code >= 1 && code <= IDNO ? captions[code] : none;
+}
+
 int RunBox(QWidget* owner, const BoxRequest& request) {
   QMessageBox box(IconOf(request.flags), text::ToQString(request.caption),
                   text::ToQString(request.text), QMessageBox::NoButton, owner);
   const ButtonSet set = ButtonsOf(request.flags);
   std::vector<QPushButton*> pushButtons;
-  for (QMessageBox::StandardButton b : set.buttons) pushButtons.push_back(box.addButton(b));
+  for (QMessageBox::StandardButton b : set.buttons) {
+    QPushButton* button = box.addButton(b);
+    const std::string caption = ButtonCaption(CodeOf(b));
+    if (!caption.empty()) button->setText(text::ToQString(caption));
+    pushButtons.push_back(button);
+  }
   box.setEscapeButton(box.button(set.escape));
   // MB_DEFBUTTONn names the n-th button; a number past the last button keeps the first.
   size_t defaultIndex = (request.flags & MB_DEFMASK) >> 8;
@@ -250,6 +261,14 @@ int DefaultCloseResult(unsigned flags) {
     default:
       return IDOK;
   }
+}
+
+void SetButtonCaption(int code, const std::string& caption) {
+  if (code >= 1 && code <= IDNO) CaptionSlot(code) = caption;
+}
+
+std::string ButtonCaption(int code) {
+  return code >= 1 && code <= IDNO ? CaptionSlot(code) : std::string();
 }
 
 }  // namespace plat::dialogs

@@ -91,6 +91,11 @@ void Beep();
 void SetApplicationTitle(const std::string& title);
 std::string ApplicationTitle();
 
+// Captions of the boxes' buttons in the program's language (code page 1252), by button code
+// (IDOK..IDNO); an empty caption keeps the toolkit's own.
+void SetButtonCaption(int code, const std::string& caption);
+std::string ButtonCaption(int code);
+
 // The button the box of these flags gives when closed without a choice.
 int DefaultCloseResult(unsigned flags);
 

@@ -29,8 +29,11 @@ class MediaSample final : public IMediaSample {
     hasTime_ = hasMediaTime_ = false;
     sync_ = preroll_ = discontinuity_ = false;
     start_ = end_ = mediaStart_ = mediaEnd_ = 0;
+    FreeMediaType(type_);
+    hasType_ = false;
     refs_ = 1;
   }
+  ~MediaSample() { FreeMediaType(type_); }
 
   HRESULT QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return com::E_POINTER;
@@ -99,6 +102,20 @@ class MediaSample final : public IMediaSample {
     mediaEnd_ = end != nullptr ? *end : mediaStart_;
     return com::S_OK;
   }
+  HRESULT GetMediaType(AM_MEDIA_TYPE* mt) override {
+    if (mt == nullptr) return com::E_POINTER;
+    *mt = AM_MEDIA_TYPE{};
+    if (!hasType_) return com::S_FALSE;
+    return CopyMediaType(mt, &type_);
+  }
+  HRESULT SetMediaType(const AM_MEDIA_TYPE* mt) override {
+    FreeMediaType(type_);
+    hasType_ = false;
+    if (mt == nullptr) return com::S_OK;
+    const HRESULT hr = CopyMediaType(&type_, mt);
+    hasType_ = com::SUCCEEDED(hr);
+    return hr;
+  }
 
  private:
   MemAllocator* owner_;
@@ -110,6 +127,8 @@ class MediaSample final : public IMediaSample {
   bool sync_ = false, preroll_ = false, discontinuity_ = false;
   REFERENCE_TIME start_ = 0, end_ = 0;
   std::int64_t mediaStart_ = 0, mediaEnd_ = 0;
+  AM_MEDIA_TYPE type_{};
+  bool hasType_ = false;
   std::atomic<ULONG> refs_{0};
 };
 

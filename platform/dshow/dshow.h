@@ -6,3 +6,4 @@
 #include "platform/dshow/graph.h"
 #include "platform/dshow/interfaces.h"
 #include "platform/dshow/types.h"
+#include "platform/dshow/video.h"

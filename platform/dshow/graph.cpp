@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/com/instance.h"
+#include "platform/dshow/video.h"
 
 namespace plat::dshow {
 
@@ -37,6 +38,15 @@ class FilterGraph final : public IGraphBuilder, public IMediaControl, public com
       *out = static_cast<IGraphBuilder*>(this);
     } else if (iid == IID_IMediaControl) {
       *out = static_cast<IMediaControl*>(this);
+    } else if (iid == IID_IVideoWindow || iid == IID_IBasicVideo || iid == IID_IBasicVideo2) {
+      // The graph's video window and picture are those of its renderer.
+      *out = nullptr;
+      std::lock_guard lock(mutex_);
+      for (const auto& m : members_) {
+        if (m.filter->QueryInterface(iid, out) == S_OK) return S_OK;
+      }
+      *out = nullptr;
+      return com::E_NOINTERFACE;
     } else {
       *out = nullptr;
       return com::E_NOINTERFACE;

@@ -34,6 +34,11 @@ struct IMediaSample : IUnknown {
   virtual HRESULT SetActualDataLength(std::int32_t length) = 0;
   virtual HRESULT GetMediaTime(std::int64_t* start, std::int64_t* end) = 0;
   virtual HRESULT SetMediaTime(const std::int64_t* start, const std::int64_t* end) = 0;
+  // A type change carried by the sample (its data is of this type from this sample on):
+  // S_OK with a copy in *mt (freed by the caller with FreeMediaType), S_FALSE when the sample
+  // carries none. SetMediaType(nullptr) removes it; a sample comes from its allocator without.
+  virtual HRESULT GetMediaType(AM_MEDIA_TYPE* mt) = 0;
+  virtual HRESULT SetMediaType(const AM_MEDIA_TYPE* mt) = 0;
 
  protected:
   ~IMediaSample() = default;

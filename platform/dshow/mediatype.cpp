@@ -2,6 +2,7 @@
 
 #include "platform/com/taskmem.h"
 #include "platform/dshow/types.h"
+#include "platform/dshow/video.h"
 
 namespace plat::dshow {
 
@@ -45,6 +46,32 @@ std::uint64_t DibImageSize(std::int32_t width, std::int32_t height, std::int32_t
   const std::int64_t h = height < 0 ? -std::int64_t{height} : height;
   const std::int64_t stride = ((w * bitCount + 31) & ~std::int64_t{31}) / 8;
   return static_cast<std::uint64_t>(stride * h);
+}
+
+void ChromaSize(const GUID& subtype, std::int32_t width, std::int32_t height, std::int32_t* cw,
+                std::int32_t* ch) {
+  std::int32_t w = 0, h = 0;
+  if (width > 0 && height > 0) {
+    if (subtype == MEDIASUBTYPE_I420) {
+      w = (width + 1) / 2;
+      h = (height + 1) / 2;
+    } else if (subtype == MEDIASUBTYPE_I422) {
+      w = (width + 1) / 2;
+      h = height;
+    } else if (subtype == MEDIASUBTYPE_I444) {
+      w = width;
+      h = height;
+    }
+  }
+  if (cw != nullptr) *cw = w;
+  if (ch != nullptr) *ch = h;
+}
+
+std::uint64_t PlanarImageSize(const GUID& subtype, std::int32_t width, std::int32_t height) {
+  std::int32_t cw = 0, ch = 0;
+  ChromaSize(subtype, width, height, &cw, &ch);
+  if (cw == 0) return 0;
+  return static_cast<std::uint64_t>(width) * height + 2 * static_cast<std::uint64_t>(cw) * ch;
 }
 
 }  // namespace plat::dshow

@@ -1,8 +1,15 @@
 #include "settings/pages/page_texts.h"
 
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <cstring>
 #include <mutex>
 
+#include "platform/text/cp1252.h"
+#include "settings/common/controls/qs_bouton.h"
 #include "settings/window/language.h"
 
 namespace {
@@ -74,4 +81,31 @@ std::vector<std::string> TextesPagesEnConflit() {
     }
   }
   return conflits;
+}
+
+void FixeTexteLangue(QWidget* controle, const std::string& texte) {
+  if (controle == nullptr) return;
+  const QString q = plat::text::ToQString(texte);
+  if (auto* l = qobject_cast<QLabel*>(controle)) {
+    l->setText(q);
+  } else if (auto* b = qobject_cast<QAbstractButton*>(controle)) {
+    b->setText(q);
+  } else if (auto* g = qobject_cast<QGroupBox*>(controle)) {
+    g->setTitle(q);
+  } else if (auto* t = dynamic_cast<TQSBouton*>(controle)) {
+    t->SetCaption(texte);
+  } else if (controle->parentWidget() != nullptr &&
+             qobject_cast<QStackedWidget*>(controle->parentWidget()) != nullptr) {
+    // A page of a tab control: its tab shows the text.
+    if (auto* onglets = qobject_cast<QTabWidget*>(controle->parentWidget()->parentWidget())) {
+      const int i = onglets->indexOf(controle);
+      if (i >= 0) onglets->setTabText(i, q);
+    }
+  }
+}
+
+void AppliqueTextes(std::initializer_list<TTexteControle> textes) {
+  for (const TTexteControle& t : textes) {
+    FixeTexteLangue(t.Controle, t.Message ? MessagePage(t.Numero) : LibellePage(t.Numero));
+  }
 }

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 struct TTexteDefaut {
   int Id;
@@ -46,3 +49,17 @@ std::string MessagePage(int n);
 // "L<n>" / "M<n>" with the two modules, for every id two registered tables give different
 // texts.
 std::vector<std::string> TextesPagesEnConflit();
+
+// A control and the language text it shows: label n, or message n when Message is set (the
+// places LibellePage and MessagePage take).
+struct TTexteControle {
+  QWidget* Controle;
+  int Numero;
+  bool Message = false;
+};
+// Each control takes its text in the current language.
+void AppliqueTextes(std::initializer_list<TTexteControle> textes);
+// The text a control shows, whatever its kind: a label's or a button's text, a group's
+// title, a gradient button's caption, a tab page's title (the tab of a page of a tab
+// control).
+void FixeTexteLangue(QWidget* controle, const std::string& texte);

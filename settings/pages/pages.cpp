@@ -19,6 +19,13 @@
 #include "settings/pages/planning_page.h"
 #include "settings/pages/planning_ptz_page.h"
 #include "settings/pages/alarm_page.h"
+#include "settings/pages/input_action_dialog.h"
+#include "settings/pages/input_state_dialog.h"
+#include "settings/pages/linked_cameras_page.h"
+#include "settings/pages/output_command_dialog.h"
+#include "settings/pages/page_texts.h"
+#include "settings/pages/schedule_grid.h"
+#include "settings/pages/map_icon_dialogs.h"
 #include "settings/pages/map_page.h"
 #include "settings/pages/monitoring_page.h"
 #include "settings/pages/ronde_page.h"
@@ -185,4 +192,19 @@ void AppliqueLanguePagesOuvertes() {
     FormTelecommande->AppliqueLangue();
   }
   if (FormMonitoringOuverte == 1 && FormMonitoring != nullptr) FormMonitoring->AppliqueLangue();
+}
+
+std::vector<const TTextesPage*> TextesDesPages() {
+  return {
+      TextesPageCamera(),          TextesPageSensor(),        TextesPageCirculation(),
+      TextesPageObjet(),           TextesPageFerie(),         TextesPageDestinataire(),
+      TextesPageEnvoiAlarmeGene(), TextesPageRecord(),        TextesPageRecordVoies(),
+      TextesPageStockage(),        TextesPagePeriphIO(),      TextesDlgInputAction(),
+      TextesDlgCommande(),         TextesDlgEtat(),           TextesPagesCamerasLiees(),
+      TextesPageCaisse(),          TextesPageAcces(),         TextesPageMesures(),
+      TextesEditeurPlanning(),     TextesPagePlanning(),      TextesPagePlanningPtz(),
+      TextesPageEnvoiAlarme(),     TextesPageTracking(),      TextesPageRonde(),
+      TextesPagePlan(),            TextesDlgIconesPlan(),     TextesPageTelecommande(),
+      TextesPageMonitoring(),
+  };
 }

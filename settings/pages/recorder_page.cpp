@@ -72,6 +72,27 @@ constexpr TTexteDefaut kLibellesRecord[] = {
     {380, "Port Contr\xF4le d'acc\xE8s"},
     {385, "Taille max journal"},
     {386, "Ko"},
+    {40, "Ports"},
+    {42, "(suivant \xE9galement utilis\xE9)"},
+    {46, "Port points de mesures"},
+    {47, "Clients"},
+    {48, "Interdire clients non h\xE9" "berg\xE9s"},
+    {54, "Encoder en MP4 pour clients ADSL"},
+    {55, "Alarmes"},
+    {56, "Ne pas enregistrer l'audio"},
+    {57, "Charger les minutes enti\xE8res pour les magn\xE9tos distants"},
+    {59, "Journaliser les d\xE9tections"},
+    {61, "Autoriser l'administration \xE0 distance"},
+    {67, "limit\xE9" "e"},
+    {68, "Qualit\xE9 MJPEG pour connexions Web"},
+    {70, "Bonne"},
+    {71, "Faible"},
+    {72, "Zoom des cam\xE9ras Axis"},
+    {74, "Pr\xE9" "cis"},
+    {75, "Rapide"},
+    {77, "Journal"},
+    {78, "Fichier g\xE9n\xE9ral multi-orvale"},
+    {203, "Moyenne"},
 };
 
 constexpr TTexteDefaut kMessagesRecord[] = {
@@ -215,10 +236,10 @@ void TFormRecord::CreeControles() {
     port(g, q, LabelServeurWebPort, "LabelServeurWebPort", "Port Web", SpinServeurWebPort,
          "SpinServeurWebPort", {"TCP/IP"});
     // The next port is taken as well: said under the web port.
-    g->addWidget(NouveauLabel(q, "LabelServeurWebPortSuivant",
-                              "(suivant \xE9"
-                              "galement utilis\xE9)"),
-                 g->rowCount(), 1);
+    LabelServeurWebPortSuivant = NouveauLabel(q, "LabelServeurWebPortSuivant",
+                                              "(suivant \xE9"
+                                              "galement utilis\xE9)");
+    g->addWidget(LabelServeurWebPortSuivant, g->rowCount(), 1);
     port(g, q, LabelRedistVideoPort, "LabelRedistVideoPort", "Port redistribution vid\xE9o",
          SpinRedistVideoPort, "SpinRedistVideoPort", {"TCP/IP"});
     port(g, q, LabelEnvoiAlameMonitoringPort, "LabelEnvoiAlameMonitoringPort",
@@ -421,6 +442,30 @@ bool TFormRecord::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormRecord::AppliqueLangue() {
+  AppliqueTextes({
+      {GroupeEnregistreur, 2},
+      {GroupePorts, 40},
+      {LabelServeurWebPortSuivant, 42},
+      {LabelPortMesure, 46},
+      {GroupeAlarmes, 55},
+      {GroupeClients, 47},
+      {cbInterdireNonHeberges, 48},
+      {cbEncodageMP4Adsl, 54},
+      {cbNoEnregAudio, 56},
+      {cbTrfMinuteDistant, 57},
+      {cbJournaliserDetections, 59},
+      {cbAdmDistance, 61},
+      {cbAdmDistanceLimitee, 67},
+      {GroupeQualiteWeb, 68},
+      {rbQualiteBonne, 70},
+      {rbQualiteMoyenne, 203},
+      {rbQualiteFaible, 71},
+      {GroupeZoomAxis, 72},
+      {LabelPrecis, 74},
+      {LabelRapide, 75},
+      {GroupeJournal, 77},
+      {LabelFicGeneral, 78},
+  });
   const std::string titre = LibellePage(2);
   SetCaption(titre);
   LabelForm->setText(ToQString(titre));

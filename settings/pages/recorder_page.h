@@ -59,6 +59,7 @@ class TFormRecord : public TPageEnregistreurBase {
   QGroupBox* GroupePorts;
   QLabel* LabelServeurWebPort;
   TSpinEdit* SpinServeurWebPort;
+  QLabel* LabelServeurWebPortSuivant;  // the next port is taken as well
   QLabel* LabelRedistVideoPort;
   TSpinEdit* SpinRedistVideoPort;
   QLabel* LabelEnvoiAlameMonitoringPort;

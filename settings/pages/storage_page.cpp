@@ -49,6 +49,17 @@ constexpr TTexteDefaut kLibellesStockage[] = {
      "faut)"},
     {150, "R\xE9pertoire FTP (pooling)"},
     {238, "Annuler"},
+    {86, "Enregistrements"},
+    {91, "Autoriser l'encodage MP4 \xE0 la vol\xE9" "e (n\xE9" "cessite beaucoup de ressources)"},
+    {93, "Autoriser la d\xE9tection de mouvement simplifi\xE9" "e MP4 (ne fonctionne pas avec tous les mod\xE8les)"},
+    {94, "FTP"},
+    {95, "Exportation"},
+    {96, "Forcer le r\xE9pertoire d'exportation"},
+    {101, "Fermeture"},
+    {102, "(toute la p\xE9riode consid\xE9r\xE9" "e comme des dimanches)"},
+    {108, "Fermeture annuelle"},
+    {110, "du"},
+    {111, "au"},
 };
 
 constexpr TTexteDefaut kMessagesStockage[] = {
@@ -230,6 +241,19 @@ void TFormStockage::FormDestroy() {
 }
 
 void TFormStockage::AppliqueLangue() {
+  AppliqueTextes({
+      {GroupeStockage, 86},
+      {cbEncodeVolee, 91},
+      {cbDetectionSimplifiee, 93},
+      {GroupeFtp, 94},
+      {GroupeExport, 95},
+      {cbForceRepExport, 96},
+      {GroupeFermeture, 101},
+      {LabelDimanches, 102},
+      {cbFermetureAnnuelle, 108},
+      {LabelDu, 110},
+      {LabelAu, 111},
+  });
   const std::string titre = SupprimeAccents(LibellePage(53));
   SetCaption(titre);
   LabelForm->setText(ToQString(titre));

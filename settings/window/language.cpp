@@ -192,3 +192,35 @@ bool TLecteurLangue::ChargeMultilingue(const std::string& repProgramme) {
   }
   return true;
 }
+
+std::string MessageOuFrancais(int n, const char* francais) {
+  if (n >= 1 && n <= kNbMessages && !Messages[n - 1].empty()) return Messages[n - 1];
+  return francais;
+}
+
+std::string LibelleOuFrancais(int n, const char* francais) {
+  if (n >= 1 && n <= kNbLibelles && !Libelles[n - 1].empty()) return Libelles[n - 1];
+  return francais;
+}
+
+std::string RemplitTexte(const std::string& modele, std::initializer_list<std::string> valeurs) {
+  std::string resultat;
+  auto valeur = valeurs.begin();
+  for (std::size_t i = 0; i < modele.size(); ++i) {
+    if (modele[i] == '%' && i + 1 < modele.size()) {
+      const char c = modele[i + 1];
+      if (c == '%') {
+        resultat += '%';
+        ++i;
+        continue;
+      }
+      if ((c == 's' || c == 'd') && valeur != valeurs.end()) {
+        resultat += *valeur++;
+        ++i;
+        continue;
+      }
+    }
+    resultat += modele[i];
+  }
+  return resultat;
+}

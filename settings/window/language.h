@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 inline constexpr int kNbLibelles = 400;
@@ -56,3 +57,14 @@ class TLecteurLangue {
 std::string CodeLangue();
 // Path of the language file (local form).
 std::string CheminFichierLangue(const std::string& repProgramme);
+
+// Message n / label n of the current language, or the program's own French text when the
+// language file gives none: texts the program once wrote itself keep their wording with a
+// file that lacks them.
+std::string MessageOuFrancais(int n, const char* francais);
+std::string LibelleOuFrancais(int n, const char* francais);
+
+// A text of the language file that holds the places of values ("%s", "%d"): each place takes
+// the next value, "%%" gives "%", anything else is kept as written. The file is data, never a
+// format given to printf.
+std::string RemplitTexte(const std::string& modele, std::initializer_list<std::string> valeurs);

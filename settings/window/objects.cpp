@@ -50,19 +50,28 @@ const std::string& M(int n) {
   return Messages[n - 1];
 }
 
-constexpr const char* kOperationInterdite = "Op\xE9ration interdite";
-constexpr const char* kAdministrationDistance = "Administration \xE0 distance";
-constexpr const char* kCameraLiee =
-    "La cam\xE9ra est li\xE9"
-    "e \xE0 un ou plusieurs p\xE9riph\xE9riques\r\n"
-    "Pour supprimer la cam\xE9ra supprimez d'abord ces p\xE9riph\xE9riques:\r\n";
+std::string OperationInterdite() {
+  return MessageOuFrancais(118, "Op\xE9ration interdite");
+}
+std::string AdministrationDistance() {
+  return MessageOuFrancais(119, "Administration \xE0 distance");
+}
+std::string CameraLiee() {
+  return MessageOuFrancais(115,
+                           "La cam\xE9ra est li\xE9"
+                           "e \xE0 un ou plusieurs p\xE9riph\xE9riques") +
+         "\r\n" +
+         MessageOuFrancais(116,
+                           "Pour supprimer la cam\xE9ra supprimez d'abord ces p\xE9riph\xE9riques:") +
+         "\r\n";
+}
 
 int Boite(const std::string& texte, const std::string& titre, unsigned flags) {
   return plat::dialogs::ShowMessage(texte, titre, flags);
 }
 
-bool Confirme(int message) {
-  return Boite(M(message), M(8), MB_YESNO | MB_ICONQUESTION) == IDYES;
+bool Confirme(const std::string& texte) {
+  return Boite(texte, M(8), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 // What differs from one object kind to the next.
@@ -75,8 +84,8 @@ struct TGenre {
   std::int32_t (*Init)(int place);
   void (*Tri)();
   int (*Index)(std::uint32_t id);
-  int MessageRefus;  // message number of the refusal box, 0: TexteRefus
-  const char* TexteRefus;
+  // The refusal box's text in the current language.
+  std::string (*TexteRefus)();
   const char* NomAjout;  // caption of a reported exception
   const char* NomSuppr;
   void (*Nettoie)(std::uint32_t id);
@@ -85,32 +94,38 @@ struct TGenre {
 const TGenre& Genre(TGenreObjet g) {
   static const TGenre genres[] = {
       {TGenreObjet::Utilisateur, &TypeUtilisateurs, "UTILISATEUR", "SETUP", false,
-       InitNouvelUtilisateur, TriUtilisateurs, IndexUtilisateur, 75, nullptr, "AjouteUtilisateur",
+       InitNouvelUtilisateur, TriUtilisateurs, IndexUtilisateur, [] { return M(75); }, "AjouteUtilisateur",
        "SupprimeUtilisateur", nullptr},
       {TGenreObjet::Camera, &TypeCameras, "CAMERA", "SETUP", false, InitNouvelleCamera, TriCameras,
-       IndexCamera, 73, nullptr, "AjouteCamera", "SupprimeCamera", NettoieReferencesCamera},
+       IndexCamera, [] { return M(73); }, "AjouteCamera", "SupprimeCamera", NettoieReferencesCamera},
       {TGenreObjet::Plan, &TypePlans, "PLAN", "SETUP", false, InitNouveauPlan, TriPlans, IndexPlan,
-       76, nullptr, "AjoutePlan", "SupprimePlan", NettoieReferencesPlan},
+       [] { return M(76); }, "AjoutePlan", "SupprimePlan", NettoieReferencesPlan},
       {TGenreObjet::Peripherique, &TypePeripheriques, "PERIPHERIQUE", "SETUP", false,
-       InitNouveauPeripherique, TriPeripheriques, IndexPeripherique, 77, nullptr,
+       InitNouveauPeripherique, TriPeripheriques, IndexPeripherique, [] { return M(77); },
        "AjoutePeripherique", "SupprimePeripherique", NettoieReferencesPeripherique},
       {TGenreObjet::Telecommande, &TypeTelecommandes, "TELECOMMANDE", "SETUP", false,
-       InitNouvelleTelecommande, TriTelecommandes, IndexTelecommande, 0,
-       "S\xE9lectionnez d'abord le planning de sorties", "AjouteTelecommande",
+       InitNouvelleTelecommande, TriTelecommandes, IndexTelecommande,
+       [] { return MessageOuFrancais(109, "S\xE9lectionnez d'abord le planning de sorties"); },
+       "AjouteTelecommande",
        "SupprimeTelecommande", nullptr},
       {TGenreObjet::Destinataire, &TypeDestinataires, "ENVOIALARME", "DESTINATAIRE", true,
-       InitNouveauDestinataire, TriDestinataires, IndexDestinataire, 78, nullptr,
+       InitNouveauDestinataire, TriDestinataires, IndexDestinataire, [] { return M(78); },
        "AjouteDestinataire", "SupprimeDestinataire", NettoieReferencesDestinataire},
       {TGenreObjet::Alarme, &TypeAlarmes, "ENVOIALARME", "ACTION", true, InitNouvelleAlarme,
-       TriAlarmes, IndexAlarme, 79, nullptr, "AjouteAlarme", "SupprimeAlarme", nullptr},
+       TriAlarmes, IndexAlarme, [] { return M(79); }, "AjouteAlarme", "SupprimeAlarme", nullptr},
       {TGenreObjet::Caisse, &TypeCaisses, "CAISSE", "SETUP", false, InitNouvelleCaisse, TriCaisses,
-       IndexCaisse, 0, "S\xE9lectionnez d'abord une caisse", "AjouteCaisse", "SupprimeCaisses",
+       IndexCaisse, [] { return MessageOuFrancais(110, "S\xE9lectionnez d'abord une caisse"); },
+       "AjouteCaisse", "SupprimeCaisses",
        nullptr},
       {TGenreObjet::Acces, &TypeAcces, "ACCES", "SETUP", false, InitNouvelAcces, TriAcces,
-       IndexAcces, 0, "S\xE9lectionnez d'abord un contr\xF4le d'acc\xE8s", "AjouteAcces",
+       IndexAcces,
+       [] { return MessageOuFrancais(111, "S\xE9lectionnez d'abord un contr\xF4le d'acc\xE8s"); },
+       "AjouteAcces",
        "SupprimeAcces", nullptr},
       {TGenreObjet::Mesures, &TypeMesures, "MESURES", "SETUP", false, InitNouvellesMesures,
-       TriMesures, IndexMesures, 0, "S\xE9lectionnez d'abord un point de mesures", "AjouteMesures",
+       TriMesures, IndexMesures,
+       [] { return MessageOuFrancais(112, "S\xE9lectionnez d'abord un point de mesures"); },
+       "AjouteMesures",
        "SupprimeMesures", nullptr},
   };
   return genres[static_cast<int>(g)];
@@ -128,7 +143,7 @@ void Avant(const char* routine) {
 bool Ouverture(TFormReglage* f) {
   if (!f->ValideFormulaires()) return false;
   if (ModeLimitee) {
-    Boite(kOperationInterdite, kAdministrationDistance, MB_OK);
+    Boite(OperationInterdite(), AdministrationDistance(), MB_OK);
     return false;
   }
   return true;
@@ -229,7 +244,7 @@ void Ajoute(TFormReglage* f, TGenreObjet genre) {
     return;
   }
   if (ModeLimitee) {
-    Boite(kOperationInterdite, kAdministrationDistance, MB_OK);
+    Boite(OperationInterdite(), AdministrationDistance(), MB_OK);
     return;
   }
   if (!pleinAvant && Nombre(g) >= g.Type->Capacite) {
@@ -289,7 +304,7 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
   const TSelection s = Selection(f);
   const std::string& colonne = g.TestSurObjet ? s.Noeud.Objet : s.Noeud.Propriete;
   if (colonne != (g.TestSurObjet ? g.Objet : g.Propriete) || s.Id <= 0) {
-    Boite(g.MessageRefus > 0 ? M(g.MessageRefus) : std::string(g.TexteRefus), M(12), MB_OK);
+    Boite(g.TexteRefus(), M(12), MB_OK);
     return;
   }
   const int i = g.Index(static_cast<std::uint32_t>(s.Id));
@@ -304,11 +319,12 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
       }
     }
     if (!lies.empty()) {
-      Boite(kCameraLiee + lies, "Suppression impossible", MB_OK | MB_ICONEXCLAMATION);
+      Boite(CameraLiee() + lies, MessageOuFrancais(117, "Suppression impossible"),
+            MB_OK | MB_ICONEXCLAMATION);
       return;
     }
     // Either No leaves everything as it is, the tree included.
-    if (!Confirme(7) || !Confirme(74)) return;
+    if (!Confirme(M(7)) || !Confirme(M(74))) return;
     StoppeApercu(f, s.Id);
     const std::string action = "RemoveDir\t" + FieldText(ParamCameras[i].RepStockage);
     const std::string libelle = FieldText(ParamCameras[i].Libelle);
@@ -333,7 +349,7 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
     Boite(M(37), M(18), MB_OK);
     return;
   }
-  if (Confirme(7)) {
+  if (Confirme(M(7))) {
     try {
       Avant(g.NomSuppr);
       RetirePlace(g.Type->Table, g.Type->Taille, g.Type->Capacite, i);
@@ -601,7 +617,7 @@ void SupprimeEcran(TFormReglage* f) {
   const int j = IndexEcran(idEcran);
   if (j < 0) return;
   const int sel = ArbreReglage(f)->IndexSelection();
-  if (Confirme(7)) {
+  if (Confirme(M(7))) {
     try {
       Avant("MenuMonitorSupprClick");
       for (TParamDestinataire& d : ParamDestinataires) {
@@ -622,7 +638,9 @@ void DupliqueCamera(TFormReglage* f) {
   if (!Ouverture(f)) return;
   if (NbCameras <= 0) return;
   if (NbCameras >= kNbMaxCameras) {
-    Boite(Format("%d camera(s) maximum", kNbMaxCameras), M(13), MB_OK);
+    Boite(RemplitTexte(MessageOuFrancais(113, "%d camera(s) maximum"),
+                       {std::to_string(kNbMaxCameras)}),
+          M(13), MB_OK);
     return;
   }
   const TSelection s = Selection(f);
@@ -634,10 +652,11 @@ void DupliqueCamera(TFormReglage* f) {
   if (CrochetsObjets.DemandeNbDuplications) CrochetsObjets.DemandeNbDuplications(f);
   if (NbCameras + NbDuplications > kNbMaxCameras) {
     NbDuplications = kNbMaxCameras - NbCameras;
-    const std::string texte = Format(
-        "%d camera(s) maximum atteint, %d duplication(s) possible(s) seulement. Voulez-vous "
-        "poursuivre ?",
-        kNbMaxCameras, NbDuplications);
+    const std::string texte =
+        RemplitTexte(MessageOuFrancais(114,
+                                       "%d camera(s) maximum atteint, %d duplication(s) "
+                                       "possible(s) seulement. Voulez-vous poursuivre ?"),
+                     {std::to_string(kNbMaxCameras), std::to_string(NbDuplications)});
     if (Boite(texte, M(13), MB_YESNO) != IDYES) return;
   }
   if (NbDuplications > 0) {

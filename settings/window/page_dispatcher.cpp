@@ -11,6 +11,7 @@
 #include "settings/common/controls/panel.h"
 #include "settings/common/text_helpers.h"
 #include "settings/engine/preview_link.h"
+#include "settings/window/language.h"
 #include "settings/window/reglage.h"
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
@@ -32,8 +33,6 @@ std::int32_t Champ(const std::string& id, int n) {
   return TexteVersEntierDef(ExtraitChamp(id, "\t", n), 0);
 }
 
-constexpr const char* kOperationInterdite = "Op\xE9ration interdite";
-constexpr const char* kAdministrationDistance = "Administration \xE0 distance";
 
 }  // namespace
 
@@ -73,7 +72,9 @@ plat::Form* TDispatcherPages::PageOuverte(TTypePage type) const {
 }
 
 bool TDispatcherPages::Refuse() {
-  plat::dialogs::ShowMessage(kOperationInterdite, kAdministrationDistance, plat::dialogs::MB_OK);
+  plat::dialogs::ShowMessage(MessageOuFrancais(118, "Op\xE9ration interdite"),
+                             MessageOuFrancais(119, "Administration \xE0 distance"),
+                             plat::dialogs::MB_OK);
   return false;
 }
 

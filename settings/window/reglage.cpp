@@ -38,6 +38,7 @@
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/model_catalogue.h"
+#include "settings/window/main_tools.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/skin_editor.h"
 #include "settings/window/tree.h"
@@ -110,6 +111,7 @@ TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
   HauteurMini = 768;
   setObjectName("FormReglage");
   CreeControles();
+  ConnecteOutilsFenetre(this);  // panes, help, about box, archive, multi-site list, keyboard
   DispatcherPages(this);  // the tree's selection opens the pages
   MenusArbre(this);       // the tree's context menus follow the pressed item
 }
@@ -347,6 +349,7 @@ void TFormReglage::FormShow() {
 
   ButtonMessagesClick();
   Connexion();
+  if (AdministrateurConnecte) DemarreOutilsFenetre(this);
 }
 
 void TFormReglage::Connexion() {
@@ -562,29 +565,29 @@ void TFormReglage::AppliqueLangue() {
 
   struct TMenuObjet {
     QMenu* Menu;
-    int Titre;
+    const std::string* Titre;  // none for the context menus
     QAction* Ajout;
     QAction* Suppr;
   };
   const TMenuObjet objets[] = {
-      {MenuCamera, 17, MenuCameraAjout, MenuCameraSuppr},
-      {MenuUtilisateurs, 93, MenuUtilAjout, MenuUtilSuppr},
-      {MenuPlan, 283, MenuPlanAjout, MenuPlanSuppr},
-      {MenuPeriph, 284, MenuPeriphAjout, MenuPeriphSuppr},
-      {MenuDestinataires, 285, MenuDestinatairesAjout, MenuDestinataireSuppr},
-      {MenuAlarmes, 56, MenuAlarmesAjout, MenuAlarmesSuppr},
-      {MenuCaisses, 351, MenuCaisseAjout, MenuCaisseSuppr},
-      {MenuAcces, 156, MenuAccesAjout, MenuAccesSuppr},
-      {MenuTCdes, 213, MenuTCdeAjout, MenuTCdeSupprimer},
-      {PopupMenuUtilisateurs, 0, MenuUtilisateursAjouter, MenuUtilisateursSupprimer},
-      {PopupMenuCam, 0, MenuCamAjouter, MenuCamSupprimer},
-      {PopupMenuPlan, 0, MenuPlanAjouter, MenuPlanSupprimer},
-      {PopupMenuPeriph, 0, MenuPeriphAjouter, MenuPeriphSupprimer},
-      {PopupMenuDest, 0, MenuDestAjt, MenuDestSuppr},
-      {PopupMenuAlarmes, 0, MenuAlarmeAjt, MenuAlarmeSuppr},
+      {MenuCamera, &L(17), MenuCameraAjout, MenuCameraSuppr},
+      {MenuUtilisateurs, &L(93), MenuUtilAjout, MenuUtilSuppr},
+      {MenuPlan, &L(283), MenuPlanAjout, MenuPlanSuppr},
+      {MenuPeriph, &L(284), MenuPeriphAjout, MenuPeriphSuppr},
+      {MenuDestinataires, &L(285), MenuDestinatairesAjout, MenuDestinataireSuppr},
+      {MenuAlarmes, &L(56), MenuAlarmesAjout, MenuAlarmesSuppr},
+      {MenuCaisses, &L(351), MenuCaisseAjout, MenuCaisseSuppr},
+      {MenuAcces, &L(156), MenuAccesAjout, MenuAccesSuppr},
+      {MenuTCdes, &L(213), MenuTCdeAjout, MenuTCdeSupprimer},
+      {PopupMenuUtilisateurs, nullptr, MenuUtilisateursAjouter, MenuUtilisateursSupprimer},
+      {PopupMenuCam, nullptr, MenuCamAjouter, MenuCamSupprimer},
+      {PopupMenuPlan, nullptr, MenuPlanAjouter, MenuPlanSupprimer},
+      {PopupMenuPeriph, nullptr, MenuPeriphAjouter, MenuPeriphSupprimer},
+      {PopupMenuDest, nullptr, MenuDestAjt, MenuDestSuppr},
+      {PopupMenuAlarmes, nullptr, MenuAlarmeAjt, MenuAlarmeSuppr},
   };
   for (const TMenuObjet& o : objets) {
-    if (o.Titre > 0) Texte(o.Menu, L(o.Titre));
+    if (o.Titre != nullptr) Texte(o.Menu, *o.Titre);
     Texte(o.Ajout, L(19));
     Texte(o.Suppr, L(20));
   }
@@ -609,6 +612,7 @@ void TFormReglage::AppliqueLangue() {
   ButtonAlarmes->SetCaption(L(56));
   ButtonMessages->SetCaption(L(28));
   ImageDataStatus->setToolTip(ToQString(M(40)));
+  AppliqueLangueOutils(this);
 
   if (ExtensionsReglage.AppliqueLanguePages != nullptr) ExtensionsReglage.AppliqueLanguePages(this);
 }
@@ -644,15 +648,15 @@ void TFormReglage::ButtonMessagesClick() {
   MemoMessages->setVisible(true);
   MemoAlarmes->setVisible(false);
   MemoJournal->setVisible(false);
-  AppliqueSkinBoutonSelection(ButtonMessages, true);
-  AppliqueSkinBoutonSelection(ButtonAlarmes, false);
-  AppliqueSkinBoutonSelection(ButtonHistorique, false);
+  SelectionneBouton(ButtonMessages);
 }
 
 void TFormReglage::AppliqueSkin() {
   AppliqueSkinFenetrePrincipale(this, LabelGrandTitre, PanelBandeau, PanelGauche, PanelClient,
                                 PanelForm, PanelLog, ImageBarreTitre);
-  for (TQSBouton* b : {ButtonMessages, ButtonAlarmes, ButtonHistorique}) AppliqueSkinBouton(b);
+  for (TQSBouton* b : {ButtonMessages, ButtonAlarmes, ButtonHistorique}) {
+    AppliqueSkinBoutonSelection(b, b->property("kp_tag").toInt() != 0);
+  }
 }
 
 void TFormReglage::ConstruitArbre(int noeud) {

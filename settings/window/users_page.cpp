@@ -55,6 +55,14 @@ const std::string& M(int n) {
   return Messages[n - 1];
 }
 
+// The titles of the rights grid's columns (label, address and the six rights).
+const std::string* TitresDroits() {
+  static std::string titres[8];
+  const std::string courants[8] = {L(89), L(88), L(129), L(130), L(104), L(12), L(271), L(241)};
+  for (int c = 0; c < 8; ++c) titres[c] = courants[c];
+  return titres;
+}
+
 // Clear-text passwords do not outlive their use.
 void Efface(void* p, std::size_t n) {
   explicit_bzero(p, n);
@@ -363,9 +371,9 @@ void TFormUtilisateur::AppliqueLangue() {
   ButtonSelect->SetCaption(L(229));
   ButtonSuppr->SetCaption(L(233));
   // The titles of the grid's first row.
-  const int titres[kColonnesDroits - 1] = {89, 88, 129, 130, 104, 12, 271, 241};
   if (GridDroits->rowCount() > 0) {
-    for (int c = 0; c < kColonnesDroits - 1; ++c) Cellule(0, c, L(titres[c]));
+    const std::string* titres = TitresDroits();
+    for (int c = 0; c < kColonnesDroits - 1; ++c) Cellule(0, c, titres[c]);
   }
 }
 
@@ -409,10 +417,10 @@ void TFormUtilisateur::InitialiseGrille() {
   GridDroits->setColumnCount(kColonnesDroits);
   GridDroits->setRowCount(1);
   const int largeurs[kColonnesDroits] = {200, 100, 60, 60, 60, 60, 60, 60, 0};
-  const int titres[kColonnesDroits - 1] = {89, 88, 129, 130, 104, 12, 271, 241};
+  const std::string* titres = TitresDroits();
   for (int c = 0; c < kColonnesDroits; ++c) {
     GridDroits->setColumnWidth(c, largeurs[c]);
-    Cellule(0, c, c < kColonnesDroits - 1 ? L(titres[c]) : std::string("ID"));
+    Cellule(0, c, c < kColonnesDroits - 1 ? titres[c] : std::string("ID"));
   }
   GridDroits->setColumnHidden(kColonneIdDroits, true);
   GridDroits->verticalHeader()->setMinimumSectionSize(kHauteurLigneDroits);

@@ -1,5 +1,8 @@
 #include "settings/window/winmain.h"
 
+#include "settings/engine/preview_link.h"
+#include "settings/window/language.h"
+
 #include <QApplication>
 #include <chrono>
 #include <cstdlib>
@@ -22,6 +25,7 @@
 #include "settings/engine/acquisition_rtsp.h"
 #include "settings/engine/doors.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/preview_link.h"
 #include "settings/engine/ptz_commands.h"
 #include "settings/engine/suspicious_objects.h"
 #include "settings/engine/th_affichage_reglage.h"
@@ -31,6 +35,7 @@
 #include "settings/engine/th_recupaudio.h"
 #include "settings/engine/th_recupvideo.h"
 #include "settings/engine/tracking.h"
+#include "settings/window/language.h"
 #include "settings/window/reglage.h"
 
 bool ModeLimitee = false;
@@ -131,6 +136,13 @@ void InstalleFabriquesApercu() {
   InstalleObjetsSuspects();
   InstallePortes();
   InstalleTracking();
+  // The preview's messages (no picture, no answer...) in the program's language.
+  MessageLangueApercu = [](int n) {
+    return n >= 1 && n <= kNbMessages ? Messages[n - 1] : std::string();
+  };
+  LibelleLangueApercu = [](int n) {
+    return n >= 1 && n <= kNbLibelles ? Libelles[n - 1] : std::string();
+  };
 }
 
 void CreeThreadsApercu() {

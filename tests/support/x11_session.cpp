@@ -170,46 +170,91 @@ std::optional<XSession::Window> XSession::WaitForTitle(const std::string& title,
   return WaitFor([&](const Window& w) { return w.title == title; }, timeoutMs);
 }
 
-void XSession::Click(const Window& w, QPoint p) {
-  Button(w, p, 1);
+void XSession::Motion(const Window& w, QPoint p, std::uint16_t state, std::uint32_t time) {
+  xcb_motion_notify_event_t move{};
+  move.response_type = XCB_MOTION_NOTIFY;
+  move.time = time;
+  move.root = root_;
+  move.event = w.id;
+  move.root_x = static_cast<std::int16_t>(w.geometry.x() + p.x());
+  move.root_y = static_cast<std::int16_t>(w.geometry.y() + p.y());
+  move.event_x = static_cast<std::int16_t>(p.x());
+  move.event_y = static_cast<std::int16_t>(p.y());
+  move.state = state;
+  move.same_screen = 1;
+  xcb_send_event(conn_, 0, w.id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&move));
 }
 
-void XSession::RightClick(const Window& w, QPoint p) {
-  Button(w, p, 3);
+void XSession::Button(const Window& w, QPoint p, int button, bool press, std::uint32_t time) {
+  xcb_button_press_event_t e{};
+  e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+  e.detail = static_cast<xcb_button_t>(button);
+  e.time = time;
+  e.root = root_;
+  e.event = w.id;
+  e.root_x = static_cast<std::int16_t>(w.geometry.x() + p.x());
+  e.root_y = static_cast<std::int16_t>(w.geometry.y() + p.y());
+  e.event_x = static_cast<std::int16_t>(p.x());
+  e.event_y = static_cast<std::int16_t>(p.y());
+  e.state = press ? 0 : static_cast<std::uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
+  e.same_screen = 1;
+  xcb_send_event(conn_, 0, w.id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+}
+
+void XSession::Click(const Window& w, QPoint p) {
+  Click(w, p, 1);
+}
+
+void XSession::Click(const Window& w, QPoint p, int button) {
+  if (conn_ == nullptr) return;
+  // Time stamps a second apart: two clicks of a test are never one double-click. They stay
+  // far below the server's own time, which the program's requests keep using.
+  time_ += 1000;
+  Motion(w, p, 0, time_);
+  Button(w, p, button, true, time_);
+  Button(w, p, button, false, time_ + 1);
+  xcb_flush(conn_);
+  Sync();
+}
+
+void XSession::DoubleClick(const Window& w, QPoint p) {
+  if (conn_ == nullptr) return;
+  time_ += 1000;
+  Motion(w, p, 0, time_);
+  Button(w, p, 1, true, time_);
+  Button(w, p, 1, false, time_ + 10);
+  Button(w, p, 1, true, time_ + 20);
+  Button(w, p, 1, false, time_ + 30);
+  xcb_flush(conn_);
+  Sync();
 }
 
 void XSession::Wheel(const Window& w, QPoint p, bool up) {
-  Button(w, p, up ? 4 : 5);
+  Click(w, p, up ? 4 : 5);
 }
 
-void XSession::Button(const Window& w, QPoint p, std::uint8_t button) {
+void XSession::Move(const Window& w, QPoint p) {
   if (conn_ == nullptr) return;
-  const auto rootX = static_cast<std::int16_t>(w.geometry.x() + p.x());
-  const auto rootY = static_cast<std::int16_t>(w.geometry.y() + p.y());
-  xcb_motion_notify_event_t move{};
-  move.response_type = XCB_MOTION_NOTIFY;
-  move.root = root_;
-  move.event = w.id;
-  move.root_x = rootX;
-  move.root_y = rootY;
-  move.event_x = static_cast<std::int16_t>(p.x());
-  move.event_y = static_cast<std::int16_t>(p.y());
-  move.same_screen = 1;
-  xcb_send_event(conn_, 0, w.id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&move));
-  for (bool press : {true, false}) {
-    xcb_button_press_event_t e{};
-    e.response_type = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
-    e.detail = button;
-    e.root = root_;
-    e.event = w.id;
-    e.root_x = rootX;
-    e.root_y = rootY;
-    e.event_x = static_cast<std::int16_t>(p.x());
-    e.event_y = static_cast<std::int16_t>(p.y());
-    e.state = press ? 0 : static_cast<std::uint16_t>(XCB_BUTTON_MASK_1 << (button - 1));
-    e.same_screen = 1;
-    xcb_send_event(conn_, 0, w.id, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+  time_ += 1000;
+  Motion(w, p, 0, time_);
+  xcb_flush(conn_);
+  Sync();
+}
+
+void XSession::Drag(const Window& w, QPoint from, QPoint to, int steps) {
+  if (conn_ == nullptr) return;
+  time_ += 1000;
+  Motion(w, from, 0, time_);
+  Button(w, from, 1, true, time_);
+  if (steps < 1) steps = 1;
+  for (int i = 1; i <= steps; ++i) {
+    const QPoint p(from.x() + (to.x() - from.x()) * i / steps,
+                   from.y() + (to.y() - from.y()) * i / steps);
+    Motion(w, p, XCB_BUTTON_MASK_1, time_ + 20 * static_cast<std::uint32_t>(i));
+    xcb_flush(conn_);
+    Sync();
   }
+  Button(w, to, 1, false, time_ + 20 * static_cast<std::uint32_t>(steps) + 20);
   xcb_flush(conn_);
   Sync();
 }

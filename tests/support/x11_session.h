@@ -65,8 +65,15 @@ class XSession {
 
   // A left click at p (window coordinates): pointer motion, press, release.
   void Click(const Window& w, QPoint p);
-  // The same with the right button.
-  void RightClick(const Window& w, QPoint p);
+  // The same with another button (1 left, 2 middle, 3 right).
+  void Click(const Window& w, QPoint p, int button);
+  // Two left clicks at p close enough in time to be one double-click. Clicks made apart are
+  // never taken for one: each carries a time stamp a second after the one before.
+  void DoubleClick(const Window& w, QPoint p);
+  // The pointer moved to p, no button held.
+  void Move(const Window& w, QPoint p);
+  // The left button pressed at `from`, the pointer moved in steps to `to`, released there.
+  void Drag(const Window& w, QPoint from, QPoint to, int steps = 8);
   // One notch of the mouse wheel at p (X buttons 4 and 5), up or down.
   void Wheel(const Window& w, QPoint p, bool up);
   // Gives the window the keyboard focus, then types printable ASCII text.
@@ -80,8 +87,10 @@ class XSession {
   QImage Grab();
 
  private:
-  void Button(const Window& w, QPoint p, std::uint8_t button);
   void Focus(const Window& w);
+  void Motion(const Window& w, QPoint p, std::uint16_t state, std::uint32_t time);
+  void Button(const Window& w, QPoint p, int button, bool press, std::uint32_t time);
+  std::uint32_t time_ = 1000;
   void SendKey(const Window& w, std::uint32_t keysym);
   void Sync();
 

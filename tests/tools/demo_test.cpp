@@ -6,6 +6,8 @@
 // screen is saved there as a PNG file.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <climits>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +26,9 @@
 #include <thread>
 #include <vector>
 
+#include "outside/filtres_video/filtres_video.h"
+#include "platform/com/registry.h"
+#include "pushfilter/push_interface.h"
 #include "outside/tovh264.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
@@ -210,6 +215,20 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
     ASSERT_TRUE(ldd.waitForFinished(kDeadlineMs));
     EXPECT_EQ(ldd.readAllStandardOutput().indexOf("not found"), -1);
   }
+  // The installation step of the accelerated display: the modules are in the folder and the
+  // folder's class registry names them.
+  ::setenv(plat::com::kClassRegistryEnv, (dir_ + "com-classes.ini").c_str(), 1);
+  for (const auto& [clsid, module] :
+       {std::pair{CLSID_Push264, "libPushH264_QSB.so"}, {CLSID_PushMPG4, "libkp9_filtres.so"},
+        {CLSID_PushMJPG, "libkp9_filtres.so"}, {CLSID_DecoderH264, "libkp9_filtres.so"},
+        {CLSID_DecoderMPG4, "libkp9_filtres.so"}}) {
+    const auto entry = plat::com::FindClass(clsid);
+    ASSERT_TRUE(entry) << plat::com::GuidToString(clsid);
+    char real[PATH_MAX];
+    ASSERT_NE(::realpath((dir_ + module).c_str(), real), nullptr) << module;
+    EXPECT_EQ(entry->Value(plat::com::kInprocServerKey), real);
+  }
+  ::unsetenv(plat::com::kClassRegistryEnv);
   EXPECT_EQ(inst_.ReadFile("kp9_directx.ini"), "0");
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "0");
   for (const char* file : {"Zorovidi.INI", "langue/multilingue.xml", "langue/kp9_logviewer.xml",

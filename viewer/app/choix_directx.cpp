@@ -7,7 +7,9 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "settings/common/look.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_modes.h"
 
@@ -16,17 +18,18 @@ bool EcritChoixDirectX(int mode) {
 }
 
 TDChoixDirectX::TDChoixDirectX(QWidget* owner) : plat::Form(owner) {
-  SetCaption("Enregistreur Vid\xE9o");
+  SetCaption("Redirorurazur");
   setObjectName("DChoixDirectX");
   auto* colonne = new QVBoxLayout(this);
-  LabelQuestion = new QLabel(
-      plat::text::ToQString("Voulez-vous utiliser l'affichage acc\xE9l\xE9r\xE9 (DirectX) ?"),
-      this);
+  LabelQuestion = new QLabel(plat::text::ToQString("Souhaitez-vous utiliser DirectX ?\r\n\r\n"
+                                                   "Attention le driver de la carte graphique \r\n"
+                                                   "doit \xEAtre \xE0 jour."),
+                             this);
   LabelQuestion->setObjectName("LabelQuestion");
+  QPalette bleu = LabelQuestion->palette();
+  bleu.setColor(QPalette::WindowText, Qt::blue);
+  LabelQuestion->setPalette(bleu);
   colonne->addWidget(LabelQuestion);
-  CaseNePlusDemander = new QCheckBox(plat::text::ToQString("Ne plus me poser la question"), this);
-  CaseNePlusDemander->setObjectName("CaseNePlusDemander");
-  colonne->addWidget(CaseNePlusDemander);
   auto* ligne = new QHBoxLayout;
   BoutonOui = new TQSBouton(this);
   BoutonOui->setObjectName("BoutonOui");
@@ -40,11 +43,23 @@ TDChoixDirectX::TDChoixDirectX(QWidget* owner) : plat::Form(owner) {
   AppliqueCouleursBouton(BoutonNon);
   BoutonOui->OnClick = [this](QWidget* s) { BoutonOuiClick(s); };
   BoutonNon->OnClick = [this](QWidget* s) { BoutonNonClick(s); };
-  ligne->addStretch();
-  ligne->addWidget(BoutonOui);
+  // "NON" at the left, "OUI" at the right.
   ligne->addWidget(BoutonNon);
   ligne->addStretch();
+  ligne->addWidget(BoutonOui);
   colonne->addLayout(ligne);
+  CaseNePlusDemander = new QCheckBox(plat::text::ToQString("Ne plus me poser la question"), this);
+  CaseNePlusDemander->setObjectName("CaseNePlusDemander");
+  colonne->addWidget(CaseNePlusDemander);
+}
+
+void TDChoixDirectX::FormCreate() {
+  setAutoFillBackground(true);
+  CouleurFond(this, LookCouleurFond);
+  if (QWidget* principale = Owner()) {
+    adjustSize();
+    move(principale->geometry().center() - QPoint(width() / 2, height() / 2));
+  }
 }
 
 void TDChoixDirectX::Choisit(int mode) {

@@ -24,6 +24,9 @@ class TDChoixDirectX : public plat::Form {
   void BoutonOuiClick(QWidget* Sender);
   void BoutonNonClick(QWidget* Sender);
 
+ protected:
+  void FormCreate() override;
+
  private:
   void Choisit(int mode);
 };

@@ -16,10 +16,13 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/history.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/fenetre_ptz.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
+#include "viewer/app/tile_interaction.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -77,13 +80,20 @@ void EnregistrePhotoParDefaut(std::int32_t tuile, const std::string& nom) {
     if (Voies[tuile].EmplacementAffichage >= 0) emplacement = Voies[tuile].EmplacementAffichage;
     LibereVoie(tuile);
   }
-  TImageTuile* image = ImageNommee(emplacement + 1);
-  if (image == nullptr || !image->APicture()) return;
+  QImage photo;
+  if (ModeDirectX != 0) {
+    // The accelerated display: the tile's control as the operator sees it.
+    if (!PhotoControleDirectX(emplacement, photo)) return;
+  } else {
+    TImageTuile* image = ImageNommee(emplacement + 1);
+    if (image == nullptr || !image->APicture()) return;
+    photo = image->Picture();
+  }
   QByteArray bmp;
   {
     QBuffer tampon(&bmp);
     tampon.open(QIODevice::WriteOnly);
-    if (!image->Picture().save(&tampon, "BMP")) return;
+    if (!photo.save(&tampon, "BMP")) return;
   }
   std::string jpeg(static_cast<std::size_t>(bmp.size()), '\0');
   std::int32_t longueur = 0;
@@ -161,23 +171,6 @@ std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::in
   if (image == nullptr) return -1;
   hauteur = image->height();
   largeur = image->width();
-  return 0;
-}
-
-std::int32_t ConvertitBmpEnJpeg(const std::uint8_t* bmp, std::int32_t bmpLength,
-                                std::uint8_t* out, std::int32_t& outLength,
-                                std::int32_t outCapacity) {
-  if (bmp == nullptr || bmpLength <= 0) return -1;
-  QImage image;
-  if (!image.loadFromData(bmp, bmpLength, "BMP")) return -1;
-  QByteArray jpeg;
-  QBuffer tampon(&jpeg);
-  tampon.open(QIODevice::WriteOnly);
-  if (!image.save(&tampon, "JPG", 50)) return -1;
-  outLength = static_cast<std::int32_t>(jpeg.size());
-  if (out != nullptr && outLength <= outCapacity) {
-    std::memcpy(out, jpeg.constData(), static_cast<std::size_t>(outLength));
-  }
   return 0;
 }
 

@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+#include "viewer/app/bmp_jpeg.h"
+
 class TLecteurPrincipale;
 class QLabel;
 class TImageTuile;
@@ -62,11 +64,7 @@ std::string NomCameraVoie(int voie);
 // slot + 1): 0, or -1 for a tile outside the layout or a control that does not exist.
 std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::int32_t& largeur);
 
-// A BMP file image to a JPEG of quality 50 at the bitmap's own size: 0 with outLength set
-// (and the bytes copied when they fit outCapacity), -1 when loading or encoding fails.
-std::int32_t ConvertitBmpEnJpeg(const std::uint8_t* bmp, std::int32_t bmpLength,
-                                std::uint8_t* out, std::int32_t& outLength,
-                                std::int32_t outCapacity);
+// ConvertitBmpEnJpeg, the BMP to JPEG conversion of the photos: bmp_jpeg.h.
 
 // ---- Commands ------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "viewer/app/depot_tuile.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTreeWidget>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/look.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/core/locks.h"
@@ -104,9 +107,10 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
     v.TuilePlan = 0;
     CopieCameraVoie(camera, v);
     son = v.SonDisponible != 0;
-    // No all-sound switch exists yet: a dropped camera starts without sound.
-    v.SonActif = 0;
+    v.SonActif = v.SonDisponible;
   });
+  // The all-sound button goes down with the new camera's sound.
+  if (auto* toutSon = fenetre.findChild<QAbstractButton*>("BoutonToutSon")) toutSon->setChecked(true);
   fenetre.Son[t]->hide();
   fenetre.NoSon[t]->setVisible(son);
   ReinitTuile(t, true);
@@ -123,6 +127,46 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   if (ModeLive != 0) HookTuile(ModulesMosaique.AfficheImageConnexion, t);
   if (ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
   if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
+}
+
+// The tile's camera (or map) taken off: the tile shows its default picture and its channel
+// stays on no tile until something is put there again.
+void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
+  for (QLabel* icone : {fenetre.Son[t], fenetre.NoSon[t], fenetre.P[t], fenetre.L[t],
+                        fenetre.Alarme[t], fenetre.NoAlarme[t]}) {
+    icone->hide();
+  }
+  CouleurFond(fenetre.Titre[t], LookCouleurTitre);
+  fenetre.Titre[t]->clear();
+  if (ModeLive == 0) Hook(ModulesMosaique.StoppeMagneto);
+  SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
+  Pause(DelaisDepot.Retrait);
+  SousVerrou(t, [](TVoie& v) {
+    v.NomCamera[0] = v.Site[0] = '\0';
+    v.PtzAutorise = 0;
+    v.BlocLEO.Nb = 0;
+    v.BlocAXC.Nb = 0;
+    v.NbMesures = 0;
+    v.NbOMC = 0;
+    v.SonDisponible = 0;
+    v.IdCamera = -1;
+    v.Enregistrement = v.EnregistrementManuel = 0;
+    v.DirectActif = 0;
+  });
+  ReinitTuile(t, true);
+  Pause(DelaisDepot.RetraitFin);
+  HookTuile(ModulesMosaique.AfficheLogoTuile, t);
+  MajTitresTuiles();
+  Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  Hook(ModulesMosaique.MajIconesTuiles);
+  SousVerrou(t, [](TVoie& v) {
+    v.EmplacementAffichage = -1;
+    v.VoieEnregistreur = -1;
+  });
+  Pause(DelaisDepot.RetraitFin);
+  HookTuile(ModulesMosaique.AfficheLogoTuile, t);
+  Hook(ModulesMosaique.DemarreTimerNettoie);
+  if (ModeLive != 0) MosaiqueModifiee = 1;
 }
 
 }  // namespace
@@ -163,6 +207,11 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
     return;
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
+  // 2. Released left of the picture it was pressed on: the tile loses its camera.
+  if (DerniereSourisX < 0) {
+    RetireCameraTuile(fenetre, tuile);
+    return;
+  }
   // 3.
   if (ModeDirectX == 0 && fenetre.FlagMultiVue->isChecked()) Hook(ModulesMosaique.MasqueMultiVues);
   SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });

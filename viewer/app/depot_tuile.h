@@ -24,6 +24,8 @@ extern std::int64_t DerniereBascule;
 struct TDelaisDepot {
   int ArretVoie = 500;  // after the tile's channel stopped
   int Camera = 150;     // before a camera from the table goes live
+  int Retrait = 100;    // removal: after the title was marked
+  int RetraitFin = 250;  // removal: after the reset, and after the channel left the tile
 };
 extern TDelaisDepot DelaisDepot;
 
@@ -33,7 +35,8 @@ int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y);
 void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y);
 // Puts the pending choice on a tile; the three pending indexes are -1 afterwards. Refused (no
 // change, the choice kept) within 500 ms of a one-camera switch, for a tile outside the layout
-// or when the mosaic may not be changed.
+// or when the mosaic may not be changed. A release left of the picture the press was on (the
+// last pointer position DerniereSourisX below 0) takes the tile's camera off instead.
 void RelacheTuile(TLecteurPrincipale& fenetre, int tuile);
 // Forgets every pending choice.
 void AnnuleGlisser();

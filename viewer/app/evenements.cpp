@@ -25,6 +25,7 @@
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/selection_arbre.h"
+#include "viewer/app/statistiques.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/app/viewer_start.h"
 #include "viewer/app/vignette.h"
@@ -732,6 +733,7 @@ void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {
 }
 
 void BoutonAlarmeClick(TLecteurPrincipale& fenetre) {
+  StatistiquesVisibles = 0;
   if (fenetre.GroupeAlarmes->height() != 68) {
     fenetre.GroupeAlarmes->setFixedHeight(68);
     fenetre.TimerResize.start();

@@ -43,6 +43,9 @@
 #include "viewer/app/evenements.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/plan_tuile.h"
+#include "viewer/app/main_window_look.h"
+#include "viewer/app/window_tools.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -648,10 +651,7 @@ void TLecteurPrincipale::AppliqueApparence() {
 }
 
 void TLecteurPrincipale::ChargeApparence() {
-  TLook look = LookCourant();
-  LitFichierLook(CheminFichierLook(), look);
-  AffecteLook(look);
-  AppliqueApparence();
+  AppliqueLook(*this);
 }
 
 void TLecteurPrincipale::ChargeImagesSkin() {
@@ -734,20 +734,34 @@ void TLecteurPrincipale::ChoixAffichage() {
     ModeDirectX = 0;
     return;
   }
-  if (LitChoixDirectX(ModeDirectX)) return;
+  if (LitChoixDirectX(ModeDirectX)) {
+    ControleAffichageDirectX();
+    return;
+  }
   if (ModulesFenetrePrincipale.ChoixDirectX) {
     ModulesFenetrePrincipale.ChoixDirectX(this);
+    ControleAffichageDirectX();
     return;
   }
   // Without a DirectX display path there is nothing to choose: plain bitmaps, and the
   // question waits for a start where the answer means something.
-  if (!ModulesFenetrePrincipale.AffichageDirectX) {
+  if (!ModulesFenetrePrincipale.AffichageDirectX ||
+      (ModulesFenetrePrincipale.AffichageDirectXPossible &&
+       !ModulesFenetrePrincipale.AffichageDirectXPossible(false))) {
     ModeDirectX = 0;
     return;
   }
   TDChoixDirectX* choix = plat::NewForm<TDChoixDirectX>(this);
   choix->ShowModal();
   plat::DestroyForm(choix);
+  ControleAffichageDirectX();
+}
+
+void ControleAffichageDirectX() {
+  if (ModeDirectX != 0 && ModulesFenetrePrincipale.AffichageDirectXPossible &&
+      !ModulesFenetrePrincipale.AffichageDirectXPossible(true)) {
+    ModeDirectX = 0;
+  }
 }
 
 void TLecteurPrincipale::EcouteUDP(QUdpSocket* socket, std::int32_t port) {
@@ -882,6 +896,9 @@ void TLecteurPrincipale::FormCreate() {
     return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
   });
   InstalleEvenementsFenetre(*this);
+  // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
+  InstalleOutilsFenetre(*this);
+  InstalleAffichageFenetre(*this);
   InstalleCommandesOperateur(*this);
   InstallePlanFenetre(*this);
   InstalleIncrustationsFenetre(*this);

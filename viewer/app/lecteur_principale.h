@@ -119,6 +119,8 @@ struct TModulesFenetrePrincipale {
   std::function<void()> AfficheVueAlarmes;
   std::function<void(int tuile)> DebutStatistiques;
   std::function<void()> ArreteGraphesDirectX;
+  // Step 3 of the first-connection sequence in DirectX mode: the tiles' graphs.
+  std::function<void()> ConstruitGraphesDirectX;
   // First-connection sequence: each tick of TimerInit (the timer is already stopped).
   std::function<void()> PremiereConnexion;
   // Thumbnail window and search dialog, before the settings program starts.
@@ -133,6 +135,9 @@ struct TModulesFenetrePrincipale {
       ReceptionAlarmes;
   // A DirectX display path is installed: only then is the display mode question asked.
   bool AffichageDirectX = false;
+  // Whether that path can run on this machine; with the flag set, a "no" is told to the
+  // operator (once). Empty: it can.
+  std::function<bool(bool dire)> AffichageDirectXPossible;
 };
 extern TModulesFenetrePrincipale ModulesFenetrePrincipale;
 
@@ -140,6 +145,10 @@ extern TModulesFenetrePrincipale ModulesFenetrePrincipale;
 // address, dotted and cut to 20 characters, into sortie (taille bytes); sortie is left alone
 // when the name does not resolve. Returns 0.
 std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille);
+
+// DirectX mode chosen on a machine where the DirectX display cannot run: the operator is told
+// (once) and the ordinary display is used (ModeDirectX := 0).
+void ControleAffichageDirectX();
 
 // Colours of a button from the look: ColorFrom/ColorTo the button gradient, OverColorFrom/To
 // the gradient under the mouse.

@@ -15,7 +15,6 @@
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/th_son.h"
 #include "viewer/playback/environnement_lecture.h"
-#include "viewer/playback/mesures.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
 #include "viewer/playback/th_magneto_son.h"
 #include "viewer/playback/th_comparer.h"
@@ -47,9 +46,6 @@ plat::Thread* CreeMagnetoSon(bool suspendu, int tuile) {
 }
 plat::Thread* CreeSon(bool suspendu, int tuile) {
   return plat::NewThread<TH_Son>(suspendu, tuile);
-}
-plat::Thread* CreeMesures(bool suspendu, int tuile) {
-  return plat::NewThread<ThMagnetoMesures>(suspendu, tuile);
 }
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
@@ -104,30 +100,12 @@ EnvironnementSon EnvironnementSonViewer() {
   return env;
 }
 
-TCreateurFenetres CreateurPrecedent = nullptr;
-
-// The measure windows (1..32) of the measure family; the other families go to the creator
-// installed before.
-void CreeFenetresIncrustation(TFenetresIncrustation genre, int nombre) {
-  if (genre != TFenetresIncrustation::Mesures) {
-    if (CreateurPrecedent != nullptr) CreateurPrecedent(genre, nombre);
-    return;
-  }
-  for (int i = 1; i <= nombre && i <= 32; ++i) {
-    if (FenetresMesures[i] != nullptr) continue;
-    TDMesures* w = plat::NewForm<TDMesures>(LecteurPrincipale);
-    w->SetIndex(i);
-    FenetresMesures[i] = w;
-  }
-}
-
 }  // namespace
 
 void InstalleLectureViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoVoie, {CreeMagneto, OublieMagneto});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoADSLReduit, {CreeReduit, OublieReduit});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoSon, {CreeMagnetoSon, nullptr});
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures, {CreeMesures, nullptr});
   // The recorded sound plays through the tile's sound output.
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
     EnregistreFabriqueThreadViewer(TThreadViewer::Son, {CreeSon, nullptr});
@@ -144,10 +122,6 @@ void InstalleLectureViewer() {
   };
   ModulesReduit.AfficheZoomLive = ModulesMagnetoVoie.AfficheZoomLive;
   ModulesReduit.AfficheMultiVues = ModulesMagnetoVoie.AfficheMultiVues;
-  if (CreationFenetresIncrustation != &CreeFenetresIncrustation) {
-    CreateurPrecedent = CreationFenetresIncrustation;
-    CreationFenetresIncrustation = &CreeFenetresIncrustation;
-  }
   InstallePanneauMagneto();
   InstalleCaissesViewer();
 }

@@ -1,8 +1,8 @@
 // Playback in the viewer program: registers the factories of the playback thread kinds (video
-// playback, reduced slow-link playback, recorded sound and its output, measure playback),
-// plugs the viewer's globals into the readers of the playback threads, creates the measure
-// windows of the measure overlay family, and installs the playback panel and the search
-// dialog. Called by InstalleFabriquesViewer.
+// playback, reduced slow-link playback, recorded sound and its output), plugs the viewer's
+// globals into the readers of the playback threads and installs the playback panel. The
+// measure windows and their playback thread belong to the overlay module (incrustations.*).
+// Called by InstalleFabriquesViewer.
 #pragma once
 
 void InstalleLectureViewer();

@@ -3,11 +3,12 @@
 #include <QApplication>
 #include <string>
 
+#include "viewer/app/application_viewer.h"
 #include "viewer/app/premiere_connexion.h"
 #include "viewer/app/viewer_start.h"
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
+  TApplicationViewer application(argc, argv);
   std::string ligne;
   for (int i = 1; i < argc; ++i) {
     if (!ligne.empty()) ligne += ' ';

@@ -10,6 +10,7 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/statistiques.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -86,6 +87,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles();
+  if (StatistiquesVisibles != 0) BoutonEtatCamClick(f);
   // 9.
   if (ModeDirectX != 0) {
     for (QWidget* w : {static_cast<QWidget*>(f.FlagMultiVue), static_cast<QWidget*>(f.LabelQ),

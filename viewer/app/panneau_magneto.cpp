@@ -29,6 +29,7 @@
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/session.h"
 #include "viewer/app/tile_states.h"
+#include "viewer/app/tile_interaction.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -261,8 +262,8 @@ void TPanneauMagneto::ConstruitControles() {
   QWidget* g = f_.GroupeCmdMagneto;
   // Hour bar and hour buttons.
   for (int h = 0; h < 24; ++h) {
-    I[h] = Forme(g, QString("I%1").arg(h), 5 + h * 27, 3, 25, 7);
-    H[h] = Bouton(g, Format("H%d", h).c_str(), Format("%02d", h), 5 + h * 27, 11, 25, 20);
+    I[h] = Forme(g, QString("I%1").arg(h), 5 + h * 27, 2, 25, 7);
+    H[h] = Bouton(g, Format("H%d", h).c_str(), Format("%02d", h), 5 + h * 27, 10, 25, 18);
     H[h]->OnClick = [this, h](QWidget*) { SelectionneHeure(h, true, true); };
   }
   DateMagneto = new QDateEdit(g);
@@ -275,24 +276,24 @@ void TPanneauMagneto::ConstruitControles() {
   LabelEtatPlay = Etiquette(g, "LabelEtatPlay", "STOP", 860, 11);
   LabelEtatPlay->setMinimumWidth(60);
   // Position sliders, their captions and the minute marks.
-  Etiquette(g, "LabelMin0", "0", 5, 38);
+  Etiquette(g, "LabelMin0", "0", 5, 43);
   CurseurMagneto = new TCurseurLecture(g);
   CurseurMagneto->setObjectName("CurseurMagneto");
   CurseurMagneto->setRange(0, 3599);
   CurseurMagneto->setTickInterval(300);
   CurseurMagneto->setTickPosition(QSlider::TicksAbove);
-  CurseurMagneto->setGeometry(18, 34, 560, 24);
-  Etiquette(g, "LabelMin60", "60", 582, 38);
-  Etiquette(g, "LabelMinutes", "Minutes", 600, 38);
-  Shape1 = Forme(g, "Shape1", 26, 58, 11, 5);
+  CurseurMagneto->setGeometry(18, 40, 560, 20);
+  Etiquette(g, "LabelMin60", "60", 582, 43);
+  Etiquette(g, "LabelMinutes", "Minutes", 600, 43);
+  Shape1 = Forme(g, "Shape1", 26, 61, 11, 5);
   CurseurSecondes = new TCurseurLecture(g);
   CurseurSecondes->setObjectName("CurseurSecondes");
   CurseurSecondes->setRange(0, 59);
   CurseurSecondes->setTickInterval(5);
   CurseurSecondes->setTickPosition(QSlider::TicksAbove);
-  CurseurSecondes->setGeometry(660, 34, 180, 24);
-  Etiquette(g, "LabelSec", "Sec", 845, 38);
-  Bulle = Etiquette(g, "Bulle", "00:00:00", 18, 22);
+  CurseurSecondes->setGeometry(660, 40, 180, 20);
+  Etiquette(g, "LabelSec", "Sec", 845, 43);
+  Bulle = Etiquette(g, "Bulle", "00:00:00", 18, 28);
   Bulle->setAutoFillBackground(true);
   Bulle->hide();
   connect(CurseurMagneto, &QSlider::valueChanged, this, [this] { CurseurMagnetoChange(); });
@@ -308,20 +309,20 @@ void TPanneauMagneto::ConstruitControles() {
   }
   CurseurMagneto->SurDoubleClic = [] { IgnoreRelacheCurseur = 1; };
   // Commands.
-  BoutonPlay = Bouton(g, "BoutonPlay", "Play", 5, 66, 80, 28);
-  BoutonStop = Bouton(g, "BoutonStop", "Stop", 5, 66, 80, 28);
+  BoutonPlay = Bouton(g, "BoutonPlay", "Play", 5, 68, 80, 26);
+  BoutonStop = Bouton(g, "BoutonStop", "Stop", 5, 68, 80, 26);
   BoutonStop->hide();
-  BoutonPause = Bouton(g, "BoutonPause", "Pause", 90, 66, 80, 28);
+  BoutonPause = Bouton(g, "BoutonPause", "Pause", 90, 68, 80, 26);
   BoutonPause->setEnabled(false);
   if (f_.BoutonPrecedent != nullptr) {
     f_.BoutonPrecedent->setParent(g);
-    f_.BoutonPrecedent->setGeometry(175, 66, 40, 28);
+    f_.BoutonPrecedent->setGeometry(175, 68, 40, 26);
     f_.BoutonPrecedent->SetCaption("<");
     f_.BoutonPrecedent->SetHint("Pr\xE9" "c\xE9" "dent");
     f_.BoutonPrecedent->setEnabled(false);
     f_.BoutonPrecedent->OnClick = [this](QWidget*) { Pas(false); };
   }
-  BoutonSuivant = Bouton(g, "BoutonSuivant", ">", 220, 66, 40, 28);
+  BoutonSuivant = Bouton(g, "BoutonSuivant", ">", 220, 68, 40, 26);
   BoutonSuivant->SetHint("Suivant");
   BoutonSuivant->setEnabled(false);
   JaugeVitesse = new QSlider(Qt::Horizontal, g);
@@ -333,12 +334,12 @@ void TPanneauMagneto::ConstruitControles() {
   LabelVitesse->setMinimumWidth(45);
   connect(JaugeVitesse, &QSlider::valueChanged, this, [this] { AppliqueVitesseMagneto(); });
   if (f_.BoutonRechercheMoins != nullptr) {
-    f_.BoutonRechercheMoins->setGeometry(480, 66, 40, 28);
+    f_.BoutonRechercheMoins->setGeometry(480, 68, 40, 26);
     f_.BoutonRechercheMoins->SetCaption("-");
     f_.BoutonRechercheMoins->OnClick = [](QWidget*) { Hook(ModulesPanneauMagneto.RechercheMoins); };
   }
   if (f_.BoutonRecherchePlus != nullptr) {
-    f_.BoutonRecherchePlus->setGeometry(525, 66, 40, 28);
+    f_.BoutonRecherchePlus->setGeometry(525, 68, 40, 26);
     f_.BoutonRecherchePlus->SetCaption("  +");
     f_.BoutonRecherchePlus->OnClick = [](QWidget*) { Hook(ModulesPanneauMagneto.RecherchePlus); };
   }
@@ -351,18 +352,18 @@ void TPanneauMagneto::ConstruitControles() {
     });
   };
   if (f_.BoutonDebAvi != nullptr) {
-    f_.BoutonDebAvi->setGeometry(575, 66, 60, 28);
+    f_.BoutonDebAvi->setGeometry(575, 68, 60, 26);
     f_.BoutonDebAvi->SetHint("Marquer D\xE9" "but Film AVI");
     f_.BoutonDebAvi->OnClick = [marque](QWidget*) { marque(MarqueDebutFilm); };
   }
   if (f_.BoutonFinAvi != nullptr) {
-    f_.BoutonFinAvi->setGeometry(640, 66, 60, 28);
+    f_.BoutonFinAvi->setGeometry(640, 68, 60, 26);
     f_.BoutonFinAvi->SetHint("Marquer Fin Film AVI");
     f_.BoutonFinAvi->OnClick = [marque](QWidget*) { marque(MarqueFinFilm); };
   }
-  BoutonAvi = Bouton(g, "BoutonAvi", "Film", 705, 66, 60, 28);
+  BoutonAvi = Bouton(g, "BoutonAvi", "Film", 705, 68, 60, 26);
   BoutonAvi->SetHint("Film AVI");
-  BoutonComparer = Bouton(g, "BoutonComparer", "    Comparer", 770, 66, 100, 28);
+  BoutonComparer = Bouton(g, "BoutonComparer", "    Comparer", 770, 68, 100, 26);
   BoutonComparer->hide();
   BoutonPlay->OnClick = [this](QWidget*) { DemarreMagneto(); };
   BoutonStop->OnClick = [this](QWidget*) { StoppeMagneto(); };
@@ -910,7 +911,8 @@ void TPanneauMagneto::BoutonCalendrierClick() {
     const int numero = (emplacement >= 0 ? emplacement : k);
     if (QLabel* son = IconeTuile("Son", numero)) son->hide();
     if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
-    SousVerrou(k, [&](TVoie& v) { v.SonActif = 0; });
+    // Sound starts off: the operator switches it on with the tile's sound icon.
+    SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
     ReinitTuile(k, false);
     SousVerrou(k, [](TVoie& v) {
       v.DirectActif = ModeLive;
@@ -1122,6 +1124,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   EcritHistorique("Passage en Monitoring", 'V', nom.c_str(), 0, "", "");
   // 3.
   SelectionFaite = 0;
+  MasqueRectangleZone(f);
   if (p != nullptr) p->StoppeMagneto();
   // 4.
   if (ModeADSL != 0) AnnuleRecupMagneto();

@@ -72,6 +72,10 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     Ferme(f);
     return;
   }
+  // 3. The tiles' DirectX graphs.
+  if (ModeDirectX != 0 && ModulesFenetrePrincipale.ConstruitGraphesDirectX) {
+    ModulesFenetrePrincipale.ConstruitGraphesDirectX();
+  }
   // 4. The joystick is offered only when some camera can move.
   OffreJoystick(f);
   // 6. Logon.

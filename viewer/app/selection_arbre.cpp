@@ -412,9 +412,6 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   TimerInitMonitoring.setInterval(DelaisArbre.InitMonitoring);
   connect(&TimerInitMonitoring, &QTimer::timeout, this,
           [] { ConstruitMosaique(PlanAffiche != 0); });
-  TimerAffichageVignette.setObjectName("TimerAffichageVignette");
-  connect(&TimerAffichageVignette, &QTimer::timeout, this, [] { TransmetImageVignette(); });
-  TimerAffichageVignette.start(DelaisVignette.Affichage);
 
   QTreeWidget* arbre = fenetre.Tree;
   connect(arbre, &QTreeWidget::currentItemChanged, this,

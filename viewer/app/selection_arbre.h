@@ -89,7 +89,6 @@ class TArbreFenetre : public QObject {
   QTimer TimerVignette;           // one-shot: shows the thumbnail asked for
   QTimer TimerInitTaille;         // one-shot: places the pictures of the 16 tiles
   QTimer TimerInitMonitoring;     // one-shot: finishes a predefined screen
-  QTimer TimerAffichageVignette;  // the display step of the thumbnail, every 200 ms
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -23,6 +23,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
 
 using plat::paths::Local;
@@ -145,6 +146,8 @@ void MajIconesTuiles() {
       l->setVisible(incrustation != nullptr);
     }
   }
+  // The display threads give the live state of their tiles' icons again.
+  InvalideIconesAffichage();
 }
 
 void AfficheLogoTuile(int t) {

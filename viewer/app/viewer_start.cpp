@@ -22,10 +22,14 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/plan_tuile.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/window_tools.h"
+#include "viewer/app/zoom_live.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -199,6 +203,8 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
   env.QualiteMjpeg = std::atomic_ref<std::int32_t>(QualiteMjpeg).load();
   env.TailleReelle = std::atomic_ref<std::uint8_t>(TailleReelle).load() != 0;
   env.MontrerMouvements = MontrerMouvements.load();
+  env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(DerniereSourisTuile).load();
+  env.ZoomVisible = ZoomLiveVisible();
   return env;
 }
 
@@ -325,6 +331,7 @@ void InstalleFabriquesViewer() {
   InstalleEvenementsViewer();
   InstallePlansViewer();
   InstalleIncrustationsViewer();
+  InstalleOutilsViewer();
   // Configuration download, reload and zone alarms.
   ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
   ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;
@@ -335,6 +342,7 @@ void InstalleFabriquesViewer() {
     }
   };
   ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
+  InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog.
   InstalleLectureViewer();
 }
@@ -351,6 +359,7 @@ void DemarrageViewer(const std::string& ligneCommande) {
 
   ConstruitRepertoiresViewer();
   LitChoixDirectX(ModeDirectX);
+  ControleAffichageDirectX();
   LitLigneCommandeViewer(ligneCommande);
   CreeRepertoiresViewer();
   LitCopiesEnregistreur();

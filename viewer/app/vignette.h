@@ -6,9 +6,9 @@
 //  - the tree selection asks for a thumbnail (OuvreVignette: offset from the main window, a
 //    picture, whether it is a map); TimerVignette (250 ms) places and shows the window and
 //    broadcasts OrvaleKp9WM_NEW_VIGNETTE;
-//  - every 200 ms the display step takes the preview channel's newest decoded picture, copied
-//    under the channel lock, and posts OrvaleKp9WM_NEW_VIGNETTE to the window titled
-//    "Vignette" alone;
+//  - every 200 ms the display timer's step (viewer/app/timer_affichage.h) takes the preview
+//    channel's newest decoded picture, copied under the channel lock, and posts
+//    OrvaleKp9WM_NEW_VIGNETTE to the window titled "Vignette" alone;
 //  - the window redraws on OrvaleKp9WM_NEW_VIGNETTE (at most once per 200 ms, never while it
 //    is dragged) and hides on OrvaleKp9WM_FIN_DE_VIGNETTE (FermeVignette broadcasts it);
 //  - releasing the mouse broadcasts OrvaleKp9WM_LACHE_VIGNETTE with the window's centre and

@@ -15,6 +15,8 @@
 #include "platform/net/resolve.h"
 #include "settings/common/history.h"
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_events.h"
+#include "viewer/core/site_model.h"
 
 std::atomic<std::uint32_t> AttenteVerrouVoie{2500};
 std::atomic<std::uint32_t> AttenteVerrouJournal{2500};
@@ -143,6 +145,9 @@ std::int32_t VerrouVoie(std::int32_t n) {
 
 void LibereVoie(std::int32_t n) {
   if (!VerrouVoieCree(n)) return;
+  // The channel's threads that wait for a change of its record are woken here, while the
+  // record still holds what its writer left.
+  if (n < kNbVoies) NoteVoieLiberee(n, Voies[n]);
   VerrousVoies[n]->Release();
 }
 

@@ -11,6 +11,9 @@
 // created, time-out, failed wait) means the caller skips the guarded work and releases
 // nothing. An abandoned named mutex (its holder died) counts as taken.
 //
+// Releasing a channel lock wakes the channel's threads that wait for a change of its record
+// (viewer/core/channel_events.h), when the state they follow changed.
+//
 // The locks are created by the start-up before any thread or window exists and closed by its
 // tail after every thread has ended; a lock that could not be created stays absent and every
 // Verrou... on it returns -1.

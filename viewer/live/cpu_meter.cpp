@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "viewer/core/site_model.h"
+
 std::atomic<double> ChargeCpuProcessus{0.0};
 std::atomic<double> ChargeCpuSysteme{0.0};
 
@@ -130,11 +132,29 @@ Th_Cpu_Visu::~Th_Cpu_Visu() {
   WaitFor();
 }
 
+namespace {
+
+// Some channel shows a camera live or plays back (read without the locks: a stale answer only
+// changes the meter's pace for one period).
+bool VoieEnService() {
+  for (TVoie& v : Voies) {
+    const bool camera =
+        std::atomic_ref<char>(v.NomCamera[0]).load(std::memory_order_relaxed) != '\0';
+    if ((camera && std::atomic_ref<std::uint8_t>(v.DirectActif).load(std::memory_order_relaxed) != 0) ||
+        std::atomic_ref<std::uint8_t>(v.LectureActive).load(std::memory_order_relaxed) != 0)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void Th_Cpu_Visu::Execute() {
   while (!Terminated()) {
-    if (SleepOrTerminated(delais_.Pause)) break;
+    const int pause = VoieEnService() ? delais_.Pause : delais_.PauseRepos;
+    if (SleepOrTerminated(pause)) break;
     ChargeCpuProcessus.store(mesureur_.MesureCpuProcessus());
-    if (SleepOrTerminated(delais_.Pause)) break;
+    if (SleepOrTerminated(pause)) break;
     ChargeCpuSysteme.store(mesureur_.MesureCpuSysteme());
   }
 }

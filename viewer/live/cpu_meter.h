@@ -68,9 +68,11 @@ class MesureurCpu {
 };
 
 // Periods of the meter thread, in milliseconds: it sleeps Pause, measures the process,
-// sleeps Pause, measures the machine.
+// sleeps Pause, measures the machine. While no channel is live or playing back nobody reads
+// the figures, and it sleeps PauseRepos instead.
 struct DelaisCpu {
   int Pause = 50;
+  int PauseRepos = 500;
 };
 
 // The meter thread: one instance, created running at start-up and deleted at the end.

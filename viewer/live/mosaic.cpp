@@ -503,6 +503,10 @@ void PlaceImageTuile(std::int32_t t) {
   if (VerrouVoie(t) == 0) {
     const TVoie& v = Voies[t];
     const bool camera = v.TuilePlan == 0 && v.VoieEnregistreur != -1;
+    if (ModulesMosaique.PlaceControleDirectX && Env().ModeDirectX) {
+      ModulesMosaique.PlaceControleDirectX(t, pw, ph, T, camera, Coche(C.CaseTailleReelle),
+                                           Coche(C.CaseAjuster));
+    }
     const TPlaceImage place =
         PlaceImage(CodeMosaique, t, pw, ph, T, Coche(C.CaseTailleReelle), Coche(C.CaseAjuster),
                    camera, v.DirectActif != 0, c.Image->LargeurImage(), c.Image->HauteurImage());

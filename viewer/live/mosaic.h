@@ -145,6 +145,11 @@ struct TModulesMosaique {
   std::function<void()> DemarreTimerInitMonitoring;
   std::function<void()> DemarreTimerInitTaille;
   std::function<void(bool)> FixeTailleReelle;  // TailleReelle := the box
+  // DirectX mode: places the tile's display control in its panel (pw x ph, T kept for the
+  // title bar), under the channel's lock.
+  std::function<void(int tuile, int pw, int ph, int T, bool camera, bool tailleReelle,
+                     bool ajuster)>
+      PlaceControleDirectX;
   std::function<void(const char*)> Log;
 };
 extern TModulesMosaique ModulesMosaique;

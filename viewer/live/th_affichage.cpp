@@ -3,15 +3,23 @@
 #include <QLabel>
 #include <QPainter>
 #include <QWidget>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
 Th_VisuAff* ThVisu[kNbTuilesMax] = {};
+std::atomic<std::uint32_t> GenerationIcones{0};
+
+void InvalideIconesAffichage() {
+  GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
+  for (int v = 0; v < kNbTuilesMax; ++v) SignaleVoie(v);
+}
 TModulesAffichage ModulesAffichage;
 DelaisAffichage DelaisAffichageVisu;
 
@@ -75,6 +83,12 @@ std::uint16_t Lit16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
+std::int64_t MaintenantMsAffichage() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 void DessineDetections(QImage& image, const TVoie& v) {
@@ -134,6 +148,7 @@ Th_VisuAff::Th_VisuAff(bool suspendu, int voie, const DelaisAffichage& delais)
 
 Th_VisuAff::~Th_VisuAff() {
   Terminate();
+  ReveilleVoie(voie_);
   WaitFor();
 }
 
@@ -151,20 +166,45 @@ void Th_VisuAff::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   passes_ = 0;
   while (!Terminated()) {
-    if (SleepOrTerminated(delais_.Passe)) break;
+    // Read before the look: a change made after it ends the wait below.
+    const std::uint64_t vu = CompteVoie(voie_);
     if (ArretDemande()) break;
+    ++nbPasses_;
+    bool encore = false;
     try {
       lecteur = LectureEnvironnementAffichage.load();
       env_ = lecteur ? lecteur() : EnvironnementAffichageParDefaut();
       if (env_.ModeDirectX) {
         PasseDirectX();
       } else {
-        Passe(env_);
+        encore = Passe(env_);
       }
     } catch (...) {
       // A failed pass is dropped; the next one starts afresh.
     }
+    if (encore) continue;
+    if (env_.ModeDirectX) {
+      SleepOrTerminated(delais_.Passe);
+      continue;
+    }
+    // The icons follow the channel's changes; only a live tile on screen, or one whose event
+    // marks are to expire, also looks again at the icons' own period.
+    AttendVoie(voie_, vu, IconesPeriodiques() ? delais_.Icones : delais_.Repos,
+               [this] { return Terminated(); });
   }
+}
+
+bool Th_VisuAff::IconesPeriodiques() {
+  if (VerrouVoie(voie_) != 0) return true;
+  const TVoie& v = Voies[voie_];
+  const bool surEcran = v.EmplacementAffichage >= 0 && v.EmplacementAffichage < kNbTuilesMax;
+  const bool marques = v.CompteurMouvement > 0 || v.AlarmeExterne != 0 || v.CompteurObjet > 0 ||
+                       v.CompteurSensInterdit > 0;
+  const bool camera = v.NomCamera[0] != '\0';
+  const bool periodique =
+      surEcran && ((camera && v.DirectActif != 0) || v.LectureActive != 0 || marques);
+  LibereVoie(voie_);
+  return periodique;
 }
 
 void Th_VisuAff::PasseDirectX() {
@@ -187,7 +227,14 @@ void Th_VisuAff::Laisse() {
   LibereVoie(voie_);
 }
 
-void Th_VisuAff::Passe(const EnvironnementAffichage& env) {
+void Th_VisuAff::IconesSiDues() {
+  const std::int64_t maintenant = MaintenantMsAffichage();
+  if (maintenant - dernieresIcones_ < delais_.Icones) return;
+  dernieresIcones_ = maintenant;
+  if (LieTuileAffichage() == 0) MajIconesAffichage();
+}
+
+bool Th_VisuAff::Passe(const EnvironnementAffichage& env) {
   TVoie& v = Voies[voie_];
   // 1. (The double-stream flag is not looked at here.)
   std::uint8_t directActif = 0;
@@ -197,23 +244,17 @@ void Th_VisuAff::Passe(const EnvironnementAffichage& env) {
     LibereVoie(voie_);
   }
   // 2.
-  if (voie_ >= NbTuilesCourant()) return;
+  if (voie_ >= NbTuilesCourant()) return false;
   // 3. A live motion-JPEG tile is drawn by its decoding thread.
   if (directActif == 1 && codec_ == kCodecMjpeg) {
-    if (LieTuileAffichage() == 0) {
-      MajIconesAffichage();
-      SleepOrTerminated(delais_.IconesMjpeg);
-    }
-    return;
+    IconesSiDues();
+    return false;
   }
-  // 4.
-  if (++passes_ > 9) {
-    passes_ = 0;
-    if (LieTuileAffichage() == 0) MajIconesAffichage();
-  }
+  // 4. The icons, at their own period.
+  IconesSiDues();
   // 5.
   bool nouvelle = false, montrable = false, zoom = false;
-  if (VerrouVoie(voie_) != 0) return;
+  if (VerrouVoie(voie_) != 0) return false;
   nouvelle = v.NouvelleImageDirect != 0;
   if (nouvelle) v.NouvelleImageLecture = 1;
   montrable = v.DirectActif != 0 || v.LectureActive != 0 || v.AfficheImageFixe != 0;
@@ -228,55 +269,87 @@ void Th_VisuAff::Passe(const EnvironnementAffichage& env) {
     }
     // The zoom window redraws itself from the still tile picture.
     if (zoom && ModulesAffichage.AfficheZoomLive) Synchronize(ModulesAffichage.AfficheZoomLive);
-    return;
+    return false;
   }
   // 7.
   if (VerrouVoie(voie_) == 0) {
     v.AfficheImageFixe = 0;
     LibereVoie(voie_);
   }
-  if (LieTuileAffichage() != 0) {
+  if (LieTuileAffichage() != 0 || cible_.isNull()) {
     Laisse();
-    return;
+    return true;
   }
-  // 8. Many tiles: every second picture is left out.
-  if (NbTuilesCourant() >= SeuilTuilesFluidite(env.FluiditeMjpeg)) {
-    if (++compteurSaut_ > 1) {
-      compteurSaut_ = 0;
-      Laisse();
-      return;
-    }
+  // 8. A crowded layout leaves a picture out when the main thread has not yet taken the
+  // previous one of this tile.
+  if (NbTuilesCourant() >= SeuilTuilesFluidite(env.FluiditeMjpeg) && cible_->ImageEnAttente()) {
+    Laisse();
+    return true;
   }
   // 9. The producer does not write the picture while the flag is set: no lock needed.
   const std::uint8_t* image = v.ImageDirect;
   const std::int32_t longueur = v.LongueurImageDirect;
   if (image == nullptr || longueur < 54) {
     Laisse();
-    return;
+    return true;
   }
   const std::int64_t w = Lit16(image + 18), h = Lit16(image + 22);
   if (longueur != w * h * 3 + 54) {
     Laisse();
-    return;
+    return true;
   }
   // 10.
-  if (flux_.size() < static_cast<std::size_t>(longueur)) flux_.resize(longueur);
-  std::memcpy(flux_.data(), image, static_cast<std::size_t>(longueur));
-  longueurFlux_ = longueur;
-  if (VerrouVoie(voie_) == 0) LibereVoie(voie_);
-  Synchronize([this] { DessineImageAffichage(); });
-  if (VerrouVoie(voie_) == 0) {
-    v.Defaut = 0;
-    v.NouvelleImageDirect = 0;
-    LibereVoie(voie_);
+  if (!PrepareImage(image, longueur)) {
+    Laisse();
+    return true;
   }
   ++nbAffichees_;
-  SleepOrTerminated(delais_.ApresImage);
-  SleepOrTerminated(delais_.ApresImage);
-  if (++passes_ > 9) {
-    passes_ = 0;
-    MajIconesAffichage();
+  return true;
+}
+
+bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) {
+  TImageTuile* tuile = cible_.data();
+  if (tuile == nullptr) return false;
+  std::int32_t sw = 0, sh = 0;
+  if (!EnteteBmpValide(image, longueur, sw, sh)) return false;
+  // The picture is made at the control's size, or at the camera's own size where it is seen
+  // at that size: real-size display, the zoom window on this tile, a multi-view window.
+  std::int32_t th = 0, tw = 0;
+  tuile->TailleAffichee(th, tw);
+  const bool pleine = env_.TailleReelle ||
+                      (env_.ZoomVisible && env_.DerniereSourisTuile == voie_ + 1) ||
+                      (ModulesAffichage.PleineTaille && ModulesAffichage.PleineTaille(voie_));
+  if (pleine || tw <= 0 || th <= 0) {
+    tw = sw;
+    th = sh;
   }
+  QImage prete = tuile->PrendTampon(tw, th);
+  if (prete.isNull() || !ConvertitBmpPourTuile(image, longueur, prete)) return false;
+  if (env_.MontrerMouvements && VerrouVoie(voie_) == 0) {
+    DessineDetections(prete, Voies[voie_]);
+    LibereVoie(voie_);
+  }
+  derniereImage_ = prete.constBits();
+  // The producer's buffer is free again.
+  if (VerrouVoie(voie_) == 0) {
+    Voies[voie_].Defaut = 0;
+    Voies[voie_].NouvelleImageDirect = 0;
+    LibereVoie(voie_);
+  }
+  if (tuile->DeposeImage(std::move(prete), sw, sh)) {
+    // The main thread had not taken the previous one yet: its take-over is queued already.
+    ++nbLaissees_;
+    return true;
+  }
+  const int voie = voie_;
+  const bool zoom = env_.ZoomVisible && env_.DerniereSourisTuile == voie_ + 1;
+  QPointer<TImageTuile> garde(tuile);
+  plat::PostToMainThread([garde, voie, zoom] {
+    if (garde.isNull() || !garde->PrendImageDeposee()) return;
+    if (ModulesAffichage.AfficheMultiVues) ModulesAffichage.AfficheMultiVues(voie);
+    if (zoom && ModulesAffichage.AfficheZoomLive) ModulesAffichage.AfficheZoomLive();
+  });
+  return true;
 }
 
 int Th_VisuAff::LieTuileAffichage() {
@@ -302,55 +375,53 @@ int Th_VisuAff::LieTuileAffichage() {
     }
   }
   if (emplacement < 0 || emplacement > 15) return -1;
-  cible_ = ImageTuile(emplacement);
-  rec_ = IconeTuile("Rec", emplacement);
-  noRec_ = IconeTuile("NoRec", emplacement);
-  panel_ = PanelTuile(emplacement);
-  p_ = IconeTuile("P", emplacement);
-  l_ = IconeTuile("L", emplacement);
+  TImageTuile* image = ImageTuile(emplacement);
+  if (image != cible_.data()) {
+    cible_ = image;
+    rec_ = IconeTuile("Rec", emplacement);
+    noRec_ = IconeTuile("NoRec", emplacement);
+    panel_ = PanelTuile(emplacement);
+    p_ = IconeTuile("P", emplacement);
+    l_ = IconeTuile("L", emplacement);
+    iconesValides_ = false;
+  }
   return 0;
 }
 
 void Th_VisuAff::MajIconesAffichage() {
-  bool enregistre = false, ptz = false, incrustation = false, expire = false;
+  bool expire = false;
+  EtatIcones etat{};
   std::int32_t emplacement = -1;
   if (VerrouVoie(voie_) != 0) return;
   TVoie& v = Voies[voie_];
   emplacement = v.EmplacementAffichage;
   if (emplacement != -1) {
-    enregistre =
+    etat.enregistre =
         (v.Enregistrement != 0 || v.EnregistrementManuel != 0) && v.EnregistrementCoupe == 0;
-    ptz = v.PtzAutorise != 0;
-    incrustation = v.BlocLEO.Nb > 0 || v.NbOMC > 0 || v.BlocAXC.Nb > 0 || v.NbMesures > 0;
+    etat.ptz = v.PtzAutorise != 0;
+    etat.incrustation = v.BlocLEO.Nb > 0 || v.NbOMC > 0 || v.BlocAXC.Nb > 0 || v.NbMesures > 0;
     expire = ExpireMarques(v, static_cast<std::int32_t>(std::time(nullptr)), delais_.DureeAlarme);
   }
   LibereVoie(voie_);
   if (emplacement == -1) return;
   const bool directX = env_.ModeDirectX, zoomVisible = env_.ZoomVisible;
+  Qt::CursorShape forme = etat.ptz ? Qt::PointingHandCursor : Qt::ArrowCursor;
+  if (!directX && zoomVisible) forme = Qt::CrossCursor;
+  etat.curseur = static_cast<int>(forme);
+  // The main thread is asked only when something is to change (the main window's own
+  // refresh of every tile's icons makes them all be given again).
+  const std::uint32_t generation = GenerationIcones.load(std::memory_order_acquire);
+  if (!expire && iconesValides_ && etat == icones_ && generation == generationIcones_) return;
+  icones_ = etat;
+  iconesValides_ = true;
+  generationIcones_ = generation;
   // The window actions run on the main thread.
   Synchronize([&] {
-    if (noRec_) noRec_->setVisible(!enregistre);
-    if (rec_) rec_->setVisible(enregistre);
-    if (cible_) {
-      Qt::CursorShape forme = ptz ? Qt::PointingHandCursor : Qt::ArrowCursor;
-      if (!directX && zoomVisible) forme = Qt::CrossCursor;
-      if (cible_->cursor().shape() != forme) cible_->setCursor(forme);
-    }
-    if (p_) p_->setVisible(ptz);
-    if (l_) l_->setVisible(incrustation);
+    if (noRec_) noRec_->setVisible(!etat.enregistre);
+    if (rec_) rec_->setVisible(etat.enregistre);
+    if (cible_ && cible_->cursor().shape() != forme) cible_->setCursor(forme);
+    if (p_) p_->setVisible(etat.ptz);
+    if (l_) l_->setVisible(etat.incrustation);
     if (expire && ModulesAffichage.MajListeAlarmes) ModulesAffichage.MajListeAlarmes();
   });
-}
-
-void Th_VisuAff::DessineImageAffichage() {
-  if (env_.ModeDirectX || cible_ == nullptr) return;
-  if (VerrouVoie(voie_) == 0) {
-    if (cible_->ChargeBmp(flux_.data(), longueurFlux_) && env_.MontrerMouvements) {
-      DessineDetections(cible_->Picture(), Voies[voie_]);
-    }
-    LibereVoie(voie_);
-  }
-  if (ModulesAffichage.AfficheMultiVues) ModulesAffichage.AfficheMultiVues(voie_);
-  if (env_.ZoomVisible && env_.DerniereSourisTuile == voie_ + 1 && ModulesAffichage.AfficheZoomLive)
-    ModulesAffichage.AfficheZoomLive();
 }

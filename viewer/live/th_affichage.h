@@ -6,9 +6,15 @@
 // (mjpeg_live.h); in DirectX mode the pictures go to the DirectX controls and this thread only
 // keeps the icons. With NOAFF the thread ends at once.
 //
-// The picture is copied into the thread's own buffer (grown once to the largest picture, never
-// per picture) while NouvelleImageDirect is set, so that the producer's buffer is free as soon
-// as the flag is cleared; the main thread then loads it into the tile's TImageTuile.
+// While NouvelleImageDirect is set the thread turns the producer's picture straight into a
+// picture of the tile's size (off the main thread, see ConvertitBmpPourTuile), clears the
+// flag so that the producer may write its buffer again, and leaves the result with the tile;
+// the main thread takes it over without copying it. When the main thread has not yet taken
+// the previous picture of a tile of a crowded layout (the fluidity's tile threshold), the
+// new one is left out: the main thread is spared only when it is really behind.
+//
+// Between pictures the thread waits for its channel to change (a picture published, the live
+// flag, the tile slot...), waking on its own only to keep the icons of a tile on screen.
 #pragma once
 
 #include <QImage>
@@ -59,16 +65,20 @@ struct TModulesAffichage {
   std::function<void()> AfficheZoomLive;
   // Rebuilds the alarm list after a mark expired.
   std::function<void()> MajListeAlarmes;
+  // Any thread: a window other than the tile shows this channel's pictures enlarged (a
+  // multi-view window): its pictures are then made at the camera's size.
+  std::function<bool(int voie)> PleineTaille;
 };
 extern TModulesAffichage ModulesAffichage;
 
 // Periods, in milliseconds (tests shorten them).
 struct DelaisAffichage {
   int Demarrage = 1000;
-  int Passe = 10;
-  int ApresImage = 20;  // twice after a shown picture
+  int Passe = 10;        // DirectX mode: every pass
+  int Icones = 100;      // icons of a live tile on screen refreshed at this period
+  int Repos = 5000;      // longest wait of a channel with nothing to show
   int IconesMjpeg = 200;
-  int DureeAlarme = 5;  // seconds a mark stays
+  int DureeAlarme = 5;   // seconds a mark stays
 };
 extern DelaisAffichage DelaisAffichageVisu;
 
@@ -91,18 +101,27 @@ class Th_VisuAff : public plat::Thread {
   int LieTuileAffichage();
   void MajIconesAffichage();
 
-  // Pictures drawn and pictures left out (fluidity, bad length) so far.
+  // Pictures drawn and pictures left out (fluidity, bad length) so far; passes run.
   int NbAffichees() const { return nbAffichees_; }
   int NbLaissees() const { return nbLaissees_; }
+  int NbPasses() const { return nbPasses_; }
+  // The pixels of the last picture made for the tile (tests: the tile shows this very
+  // buffer).
+  const void* DerniereImagePreparee() const { return derniereImage_; }
 
  protected:
   void Execute() override;
 
  private:
-  void Passe(const EnvironnementAffichage& env);
+  // One look at the channel; true when a picture was taken (the next look comes at once).
+  bool Passe(const EnvironnementAffichage& env);
   void PasseDirectX();
   void Laisse();  // drops the published picture
-  void DessineImageAffichage();
+  // Makes the published picture ready for the tile and hands it over; false when it cannot
+  // be shown (the flag is cleared either way).
+  bool PrepareImage(const std::uint8_t* image, std::int32_t longueur);
+  void IconesSiDues();
+  bool IconesPeriodiques();
   bool ArretDemande();
 
   const int voie_;
@@ -117,13 +136,27 @@ class Th_VisuAff : public plat::Thread {
   QPointer<QWidget> panel_;
   QPointer<QLabel> p_;
   QPointer<QLabel> l_;
-  int compteurSaut_ = 0;
-  int passes_ = 0;
-  std::vector<std::uint8_t> flux_;
-  std::int32_t longueurFlux_ = 0;
+  int passes_ = 0;  // DirectX mode
+  std::int64_t dernieresIcones_ = 0;
+  // The icon state last given to the tile, and when (it is given again once a second, as
+  // the main window's own refreshes may have changed the icons meanwhile).
+  struct EtatIcones {
+    bool enregistre, ptz, incrustation;
+    int curseur;
+    bool operator==(const EtatIcones&) const = default;
+  };
+  EtatIcones icones_{};
+  bool iconesValides_ = false;
+  std::uint32_t generationIcones_ = 0;
   std::atomic<int> nbAffichees_{0};
   std::atomic<int> nbLaissees_{0};
+  std::atomic<int> nbPasses_{0};
+  std::atomic<const void*> derniereImage_{nullptr};
 };
 
 // The 16 display threads, indexed by channel; created by the start-up.
 extern Th_VisuAff* ThVisu[kNbTuilesMax];
+
+// The main window set every tile's icons itself: each display thread gives its own again.
+extern std::atomic<std::uint32_t> GenerationIcones;
+void InvalideIconesAffichage();

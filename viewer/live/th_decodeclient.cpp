@@ -12,10 +12,12 @@
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/picture_cutting.h"
+#include "viewer/live/picture_size.h"
 #include "viewer/live/th_transportclient.h"
 
 DelaisDecodage DelaisDecodageClient;
@@ -85,6 +87,18 @@ std::int32_t DebutCleMpeg4(const std::uint8_t* t, std::int32_t n) {
   return -1;
 }
 
+// Start of the last predicted H.264 picture of the bytes: the start code of a non-IDR slice
+// (NAL type 1) that opens its picture (first_mb_in_slice 0), with the leading zero of a
+// four-byte start code; -1 when there is none.
+std::int32_t DebutDernierePrediteH264(const std::uint8_t* t, std::int32_t n) {
+  for (std::int32_t i = n - 5; i >= 0; --i) {
+    if (t[i] != 0 || t[i + 1] != 0 || t[i + 2] != 1) continue;
+    if ((t[i + 3] & 0x1F) != 1 || (t[i + 4] & 0x80) == 0) continue;
+    return i > 0 && t[i - 1] == 0 ? i - 1 : i;
+  }
+  return -1;
+}
+
 // libjpeg reports its errors through a jump back into JpegVersImageDecodee.
 struct ErreurJpeg {
   jpeg_error_mgr mgr;
@@ -110,6 +124,29 @@ class VerrouPortee {
   int voie_;
   bool tenu_;
 };
+
+// Width and height of a JPEG picture from its frame header (SOF0..SOF15 but DHT, JPG and DAC).
+bool TailleJpeg(const std::uint8_t* t, std::int32_t n, std::int32_t& largeur,
+                std::int32_t& hauteur) {
+  std::int32_t i = 2;  // after SOI
+  while (i + 9 < n) {
+    if (t[i] != 0xFF) return false;
+    const std::uint8_t m = t[i + 1];
+    if (m == 0xFF) {
+      ++i;
+      continue;
+    }
+    const std::int32_t longueur = (t[i + 2] << 8) | t[i + 3];
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      hauteur = (t[i + 5] << 8) | t[i + 6];
+      largeur = (t[i + 7] << 8) | t[i + 8];
+      return largeur > 0 && hauteur > 0;
+    }
+    if (m == 0xDA || longueur < 2) return false;  // scan data before any frame header
+    i += 2 + longueur;
+  }
+  return false;
+}
 
 void CompteImage(TVoie& v) {
   std::atomic_ref<std::int32_t>(v.NbImagesMesure).fetch_add(1, std::memory_order_relaxed);
@@ -201,10 +238,13 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
     return -1;
   }
   consomme = fin;
-  if (image == nullptr) return 0;
   std::int32_t largeur = 0, hauteur = 0;
-  if (JpegVersImageDecodee(tampon + debut, fin - debut, 1, image, capacite, longueurImage, largeur,
-                           hauteur) != 0) {
+  if (image == nullptr) {
+    // A tile draws its motion-JPEG pictures itself: only the size and the count are kept
+    // here, read from the frame header without decoding the picture.
+    if (!TailleJpeg(tampon + debut, fin - debut, largeur, hauteur)) return 0;
+  } else if (JpegVersImageDecodee(tampon + debut, fin - debut, 1, image, capacite, longueurImage,
+                                  largeur, hauteur) != 0) {
     return -1;
   }
   const int v = thread.Voie();
@@ -236,6 +276,7 @@ TH_DecodeClient::TH_DecodeClient(bool suspendu, int voie, const DelaisDecodage& 
 TH_DecodeClient::~TH_DecodeClient() {
   // The loop uses every member: it ends before anything is freed.
   Terminate();
+  ReveilleVoie(voie_);
   WaitFor();
   Log("Fin Thread");
   try {
@@ -294,6 +335,8 @@ void TH_DecodeClient::PasseDirectX() {
 
 void TH_DecodeClient::OuvreSlot() {
   const std::int32_t codec = codecFlux_;
+  largeurFlux_ = hauteurFlux_ = 0;
+  tailleInconnue_ = false;
   if (codec == kCodecMpeg4) dec_.Mp4Init(voie_);
   if (codec == kCodecH264) dec_.H264Init(voie_);
   codecOuvert_ = codec;
@@ -353,8 +396,12 @@ void TH_DecodeClient::Execute() {
   premiereApresCle_ = true;
   nbEnAttente_ = 0;
   fluxInvalideMontre_ = false;
-  tailleSecours_ = env_.ModeDirectX ? 1'048'576 : kTailleImageDecodee;
-  tamponSecours_.reset(new std::uint8_t[tailleSecours_]);
+  // DirectX mode keeps a copy of the picture it hands over; the ordinary display needs its
+  // second buffer only on a slow link or when the display lags, and makes it then.
+  if (env_.ModeDirectX) {
+    tailleSecours_ = 1'048'576;
+    tamponSecours_.reset(new std::uint8_t[tailleSecours_]);
+  }
   while (!Terminated()) {
     try {
       if (!Passe()) break;
@@ -365,7 +412,18 @@ void TH_DecodeClient::Execute() {
   RetirePublication();
 }
 
+void TH_DecodeClient::AttendChangement(std::uint64_t vu, int ms) {
+  if (env_.ModeDirectX) {
+    SleepOrTerminated(delais_.Passe);
+    return;
+  }
+  AttendVoie(voie_, vu, ms, [this] { return Terminated(); });
+}
+
 bool TH_DecodeClient::Passe() {
+  ++nbPasses_;
+  // Read before the first look at the channel: what changes after it ends the wait below.
+  const std::uint64_t vu = CompteVoie(voie_);
   LecteurEnvironnementDecodage lecteur = LectureEnvironnementDecodage.load();
   env_ = lecteur ? lecteur() : EnvironnementDecodageParDefaut();
   if (ArretDemande()) return false;
@@ -376,9 +434,11 @@ bool TH_DecodeClient::Passe() {
     if (!verrou.Tenu()) return !SleepOrTerminated(delais_.Passe);
     actif = Voies[voie_].DirectActif != 0;
   }
-  if (SleepOrTerminated(delais_.Passe)) return false;
+  if (env_.ModeDirectX && SleepOrTerminated(delais_.Passe)) return false;
+  if (Terminated()) return false;
   if (!actif) {
     PasseRepos();
+    AttendChangement(vu, delais_.Repos);
     return true;
   }
 
@@ -432,7 +492,6 @@ bool TH_DecodeClient::Passe() {
       ouvert = false;
     }
     if (!ouvert) OuvreSlot();
-    if (!imageDecodee_) imageDecodee_.reset(new std::uint8_t[kTailleImageDecodee]);
   }
 
   // Load shedding.
@@ -457,14 +516,17 @@ bool TH_DecodeClient::Passe() {
   }
 
   // Intake of what the transport thread collected.
+  bool pris = false;
   {
     VerrouPortee verrou(voie_);
     if (!verrou.Tenu()) return true;
+    donneesPasse_ = false;
     if (TH_TransportClient* t = ThTransport[voie_]) {
       std::int32_t recu = t->RemplissageReception;
       if (recu > TH_TransportClient::kTailleTamponReception)
         recu = TH_TransportClient::kTailleTamponReception;
       if (recu >= 1) {
+        donneesPasse_ = true;
         if (env_.ModeDirectX && RemplissageTravail + recu > kLimiteTravail) {
           VideTravail();
           cleVoulue_ = true;
@@ -481,17 +543,22 @@ bool TH_DecodeClient::Passe() {
           cleVoulue_ = true;
           Log("PURGE BUFFER PLEIN");
         }
+        pris = true;
       }
       t->RemplissageReception = 0;
     }
   }
+  // A transport thread whose buffer was full waits for this.
+  if (pris) SignaleVoie(voie_);
 
-  if (RemplissageTravail <= 0) return true;
-  if (env_.ModeDirectX) {
-    PasseDirectX();
-  } else {
-    RouteGDI();
+  if (RemplissageTravail > 0) {
+    if (env_.ModeDirectX) {
+      PasseDirectX();
+    } else {
+      RouteGDI();
+    }
   }
+  AttendChangement(vu, delais_.AttenteDonnees);
   return true;
 }
 
@@ -522,7 +589,6 @@ void TH_DecodeClient::PasseRepos() {
   etaitActif_ = false;
   cleTrouvee_ = false;
   remplissagePrecedent_ = 0;
-  Pause(delais_.Repos);
   {
     VerrouPortee verrou(voie_);
     if (verrou.Tenu()) v.NouvelleImageDirect = 0;
@@ -545,13 +611,23 @@ bool TH_DecodeClient::ChercheCle() {
   }
   if (codec != kCodecH264) return false;
   const std::int32_t r = dec_.H264ChercheImageRef(t, n, nullptr);
-  if (r < 0 || r >= n) return false;
+  if (r < 0 || r >= n) {
+    // Pictures in front of the first key picture cannot be decoded: the bytes before the
+    // start of the last predicted picture go (a key picture may be arriving after it). Kept
+    // whole, a second of a camera's stream would fill the work buffer before its next key
+    // picture arrives, and its purge would start the wait all over again.
+    const std::int32_t derniere = DebutDernierePrediteH264(t, n);
+    if (derniere > 0) Retire(derniere);
+    return false;
+  }
+  // The bytes in front of the key picture are of no use either.
+  Retire(r);
+  const std::int32_t reste = RemplissageTravail;
   // The key picture is complete once a later picture start has arrived.
-  if (n - r - 20 <= 0 || dec_.H264ChercheImage(t + r + 20, n - r - 20) < 0) return false;
+  if (reste - 20 <= 0 || dec_.H264ChercheImage(t + 20, reste - 20) < 0) return false;
   heureCle_ = MaintenantMs();
   premiereApresCle_ = false;
   cleTrouvee_ = true;
-  Retire(r);
   return true;
 }
 
@@ -591,10 +667,97 @@ void TH_DecodeClient::RouteGDI() {
   }
 }
 
-// One decode attempt; true when the loop goes on (MPEG-4 only).
+bool TH_DecodeClient::AttendPriseImage() {
+  const auto fin =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(delais_.AttenteAffichage);
+  for (;;) {
+    const std::uint64_t vu = CompteVoie(voie_);
+    {
+      VerrouPortee verrou(voie_);
+      if (!verrou.Tenu()) return true;
+      if (Voies[voie_].NouvelleImageDirect == 0) {
+        affichageEnRetard_ = false;
+        return false;
+      }
+    }
+    // A display that let a wait run out (stopped, or NOAFF) is not waited for again until
+    // it takes a picture.
+    if (affichageEnRetard_) return true;
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        fin - std::chrono::steady_clock::now());
+    if (reste.count() <= 0 || Terminated()) {
+      affichageEnRetard_ = true;
+      return true;
+    }
+    AttendVoie(voie_, vu, static_cast<int>(reste.count()), [this] { return Terminated(); });
+  }
+}
+
+void TH_DecodeClient::NoteParametresH264(const std::uint8_t* image, std::int32_t longueur) {
+  std::int32_t w = 0, h = 0;
+  switch (TailleCodeeH264(image, longueur, w, h)) {
+    case ParametresH264::Lus:
+      largeurFlux_ = std::max(largeurFlux_, w);
+      hauteurFlux_ = std::max(hauteurFlux_, h);
+      break;
+    case ParametresH264::Illisibles:
+      tailleInconnue_ = true;
+      break;
+    case ParametresH264::Absents:
+      break;
+  }
+}
+
+std::int32_t TH_DecodeClient::CapaciteDe(const std::uint8_t* tampon) const {
+  if (tampon == nullptr) return 0;
+  if (tampon == imageDecodee_.get()) return capaciteImage_;
+  if (tampon == tamponSecours_.get()) return tailleSecours_;
+  return 0;
+}
+
+std::uint8_t* TH_DecodeClient::CibleAffichage(bool enAttente, const std::uint8_t* publiee) {
+  // The decoder writes pictures of the sizes of the parameters it was fed since its slot was
+  // opened; every H.264 picture fed to it went through NoteParametresH264 first.
+  std::int64_t besoin = kTailleImageDecodee;
+  if (codecFlux_ == kCodecH264 && !tailleInconnue_ && largeurFlux_ > 0 && hauteurFlux_ > 0)
+    besoin = std::min<std::int64_t>(besoin, TailleImageDecodeeDe(largeurFlux_, hauteurFlux_));
+  const std::int32_t taille = static_cast<std::int32_t>(besoin);
+  // The buffer the display may be reading (the flag is set) is never touched; the other one
+  // takes the stream's size when it is not of that size yet.
+  const bool premierLu = enAttente && publiee != nullptr && publiee == imageDecodee_.get();
+  std::unique_ptr<std::uint8_t[]>& tampon = premierLu ? tamponSecours_ : imageDecodee_;
+  if (!tampon || CapaciteDe(tampon.get()) != taille) {
+    const std::uint8_t* ancien = tampon.get();
+    if (ancien != nullptr) {
+      // A picture no longer waiting may still be named by the record: it must not name a
+      // freed buffer.
+      VerrouPortee verrou(voie_);
+      if (!verrou.Tenu()) return nullptr;
+      TVoie& v = Voies[voie_];
+      if (v.ImageDirect == ancien) {
+        if (v.NouvelleImageDirect != 0) return nullptr;
+        v.ImageDirect = v.TamponImage;
+        v.LongueurImageDirect = 0;
+      }
+    }
+    tampon.reset(new std::uint8_t[taille]);
+    if (premierLu) {
+      tailleSecours_ = taille;
+    } else {
+      capaciteImage_ = taille;
+    }
+  }
+  return tampon.get();
+}
+
+// One decode attempt; true when the loop goes on with the next picture of the buffer.
 bool TH_DecodeClient::Tentative() {
   TVoie& v = Voies[voie_];
   const std::int32_t codec = codecFlux_;
+  // Pictures that come close together (a backlog taken at once) each wait for the display
+  // to take the previous one rather than being decoded only to keep in step.
+  // (The preview channel's pictures are taken by the thumbnail five times a second only.)
+  if (codec != kCodecMjpeg && !env_.ModeADSL && voie_ != kVoieVignette) AttendPriseImage();
   bool enAttente = true;
   const std::uint8_t* publiee = nullptr;
   {
@@ -622,19 +785,15 @@ bool TH_DecodeClient::Tentative() {
     }
   }
   const bool pourAffichage = !enAttente || env_.ModeADSL || force || codec == kCodecMjpeg;
-  // The buffer that is not published while the flag is set.
-  std::uint8_t* cible = imageDecodee_.get();
-  if (enAttente && publiee == cible) {
-    cible = tailleSecours_ >= kTailleImageDecodee ? tamponSecours_.get() : nullptr;
-  }
-
   std::uint8_t* t = TamponTravail.get();
+  std::uint8_t* cible = nullptr;
   std::int32_t largeur = 0, hauteur = 0;
   if (codec == kCodecMpeg4) {
     // Only a picture that the next picture start closes is whole.
     if (!DeuxImagesMpeg4(t, RemplissageTravail, 0)) return false;
     std::uint8_t cle = 0;
     const std::int32_t n = std::min(kMaxEntreeMpeg4, RemplissageTravail);
+    if (pourAffichage) cible = CibleAffichage(enAttente, publiee);
     if (codecOuvert_ != kCodecMpeg4 || (pourAffichage && cible == nullptr)) {
       resultat = -1;
     } else {
@@ -659,13 +818,20 @@ bool TH_DecodeClient::Tentative() {
     } else {
       Retire(p);
       const std::int32_t n = std::min(kMaxEntreeH264, RemplissageTravail);
+      // The parameters the picture carries, up to the start of the next picture.
+      std::int32_t fin = n;
+      if (n > 20) {
+        const std::int32_t suivante = dec_.H264ChercheImage(t + 20, n - 20);
+        if (suivante >= 0) fin = suivante + 20;
+      }
+      NoteParametresH264(t, fin);
+      if (pourAffichage) cible = CibleAffichage(enAttente, publiee);
       if (pourAffichage && cible == nullptr) {
         resultat = -1;
       } else {
         resultat = dec_.H264DecodePaquet(voie_, t, n, pourAffichage ? cible : nullptr, &longueur,
                                          &consomme, pourAffichage ? 0 : 1, &hauteur, &largeur);
       }
-      Pause(delais_.PauseH264 + (env_.ModeLive ? delais_.PauseH264Live : 0));
       // A picture that is not whole yet: more bytes are needed, nothing failed.
       if (resultat == TOVH264_ECHEC && consomme == 0 && RemplissageTravail < kLimiteTravail)
         return false;
@@ -673,9 +839,11 @@ bool TH_DecodeClient::Tentative() {
   } else {
     RoutineMJPEG routine = TraitementMJPEG.load();
     if (routine == nullptr) routine = &DecodeImageMJPEG;
+    // Only the preview channel publishes its motion-JPEG pictures; the tiles draw their own.
+    if (voie_ == kVoieVignette) cible = CibleAffichage(enAttente, publiee);
     try {
-      resultat = routine(*this, t, RemplissageTravail, cible, longueur, consomme,
-                         cible ? kTailleImageDecodee : 0);
+      resultat =
+          routine(*this, t, RemplissageTravail, cible, longueur, consomme, CapaciteDe(cible));
     } catch (...) {
       char texte[80];
       std::snprintf(texte, sizeof texte, "Exception decodage JPEG (%d)", RemplissageTravail);
@@ -689,6 +857,10 @@ bool TH_DecodeClient::Tentative() {
     }
   }
 
+  // A motion-JPEG picture whose end has not arrived yet: more bytes are needed. The pass
+  // follows the arrival of the bytes, so a large picture may take many passes: counting
+  // them as failures would turn a slow picture into a bad stream.
+  if (codec == kCodecMjpeg && resultat == 0 && consomme == 0) return false;
   if (resultat != 0 || consomme < 1) {
     Echec(resultat);
     return false;
@@ -701,7 +873,7 @@ bool TH_DecodeClient::Tentative() {
   const bool delaiH264 =
       codec != kCodecH264 || MaintenantMs() - heureCle_ >= delais_.AffichageApresCle;
   if ((codec != kCodecMjpeg || voie_ == kVoieVignette) && pourAffichage && cible != nullptr &&
-      longueur > kTailleEnteteBMP && longueur <= kTailleImageDecodee && delaiH264) {
+      longueur > kTailleEnteteBMP && longueur <= CapaciteDe(cible) && delaiH264) {
     VerrouPortee verrou(voie_);
     if (verrou.Tenu()) {
       v.LongueurImageDirect = longueur;
@@ -709,8 +881,6 @@ bool TH_DecodeClient::Tentative() {
       v.NouvelleImageDirect = 1;
     }
   }
-  if (codec != kCodecMpeg4) return false;
-  Pause(delais_.PauseMpeg4);
   return true;
 }
 

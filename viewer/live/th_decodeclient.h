@@ -18,7 +18,15 @@
 // LongueurImageDirect, ImageDirect and NouvelleImageDirect = 1; the consumer copies it and
 // clears the flag. The thread never writes into the buffer that is published while the flag
 // is set: a picture it must show all the same (slow link, consumer stuck) goes into its
-// second buffer, and the two buffers take turns.
+// second buffer, and the two buffers take turns. Each buffer is sized to the stream's
+// pictures (the H.264 sequence parameters tell their size before the first decode).
+//
+// Pace: every complete picture waiting in the work buffer is decoded in the same pass, and
+// between passes the thread waits for the channel to change (bytes received, the live flag,
+// a new connection) instead of looking again every few milliseconds; a picture whose
+// predecessor the display has not yet taken waits for it a little before it is decoded only
+// to keep the decoder in step. The buffer limits and the load shedding are the back-stop of a
+// machine that cannot keep up, not the pace.
 #pragma once
 
 #include <atomic>
@@ -37,13 +45,12 @@ inline constexpr std::int32_t kTailleEnteteBMP = 54;
 struct DelaisDecodage {
   int Demarrage = 1000;            // before anything
   int AttenteDemarrage = 100;      // polling step while the main window starts
-  int Passe = 10;                  // after reading the live flag, every pass
-  int Repos = 100;                 // idle pass
+  int Passe = 10;                  // DirectX mode: after reading the live flag, every pass
+  int Repos = 5000;                // longest wait of an idle channel between two looks
+  int AttenteDonnees = 5000;       // longest wait of an active channel for more bytes
+  int AttenteAffichage = 20;       // longest wait for the display to take the last picture
   int FermetureRepos = 250;        // before closing the decoder of a channel gone idle
   int PremierPassage = 1000;       // settling of the first active pass
-  int PauseH264 = 10;              // after each H.264 decode...
-  int PauseH264Live = 30;          // ...and this much more in live mode
-  int PauseMpeg4 = 10;             // between two MPEG-4 pictures of a pass
   int CoupureFluxInvalide = 1500;  // live flag cleared by the bad-stream reaction
   int ApresErreur = 30;            // after an H.264 failure
   int ErreurNonRecuperee = 500;    // after the 10th H.264 error in a row
@@ -145,6 +152,9 @@ class TH_DecodeClient : public plat::Thread {
   // For the tests and the statistics: bad-stream reactions and decoder restarts so far.
   int NbReactionsFluxInvalide() const { return nbFluxInvalide_; }
   int NbReinitialisations() const { return nbReinit_; }
+  // Passes run so far, and bytes of the decoded picture buffer (0 while none is held).
+  int NbPasses() const { return nbPasses_; }
+  std::int32_t CapaciteImage() const { return capaciteImage_; }
 
  protected:
   void Execute() override;
@@ -164,6 +174,7 @@ class TH_DecodeClient : public plat::Thread {
   std::int32_t RemplissageTravail = 0;
   std::int32_t remplissagePrecedent_ = 0;
   bool cleVoulue_ = true;
+  bool donneesPasse_ = false;  // the intake of this pass took received bytes
   EnvironnementDecodage env_;
 
  private:
@@ -181,6 +192,18 @@ class TH_DecodeClient : public plat::Thread {
   void RetirePublication();
   bool ArretDemande();
   void Pause(int ms) { SleepOrTerminated(ms); }
+  // Waits for the channel to change after the count vu (bytes received, a flag moved), at
+  // most ms; DirectX mode keeps its own pace and sleeps Passe instead.
+  void AttendChangement(std::uint64_t vu, int ms);
+  // The display thread has not yet taken the last picture: waits for it a little (it takes a
+  // picture in well under a millisecond), so that pictures that come close together are not
+  // lost. True when the flag is still set.
+  bool AttendPriseImage();
+  // The picture buffer able to hold the stream's pictures: its size follows the H.264
+  // sequence parameters of the picture about to be decoded (largest picture until they are
+  // known, and for the other codecs). Null when it cannot be had now (the published buffer
+  // must grow while the display may still read it).
+  std::uint8_t* CibleAffichage(bool enAttente, const std::uint8_t* publiee);
 
   const int voie_;
   const DelaisDecodage delais_;
@@ -188,8 +211,15 @@ class TH_DecodeClient : public plat::Thread {
   std::atomic<std::int32_t> codecFlux_{0};
   std::int32_t codecOuvert_ = -1;  // codec of the open decoder slot
   std::unique_ptr<std::uint8_t[]> imageDecodee_;
+  std::atomic<std::int32_t> capaciteImage_{0};
   std::unique_ptr<std::uint8_t[]> tamponSecours_;
   std::int32_t tailleSecours_ = 0;
+  // Largest coded size of the H.264 sequence parameters fed to the open slot (0: none yet);
+  // an unreadable one makes the size unknown until the slot is opened again.
+  std::int32_t largeurFlux_ = 0, hauteurFlux_ = 0;
+  bool tailleInconnue_ = false;
+  void NoteParametresH264(const std::uint8_t* image, std::int32_t longueur);
+  std::int32_t CapaciteDe(const std::uint8_t* tampon) const;
   int tuile_ = -1;
   bool donneesVues_ = false;
   bool fluxInvalideMontre_ = false;
@@ -200,8 +230,10 @@ class TH_DecodeClient : public plat::Thread {
   bool premiereApresCle_ = true;
   std::int64_t heureCle_ = 0;  // steady clock, ms
   std::int32_t nbEnAttente_ = 0;
+  bool affichageEnRetard_ = false;  // the last wait for the display ran out
   std::atomic<int> nbFluxInvalide_{0};
   std::atomic<int> nbReinit_{0};
+  std::atomic<int> nbPasses_{0};
 };
 
 // The 17 decoding threads, indexed by channel; created by the start-up.

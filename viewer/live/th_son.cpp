@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 
@@ -23,6 +24,7 @@ TH_Son::TH_Son(bool suspendu, int voie, const DelaisSon& delais)
 
 TH_Son::~TH_Son() {
   Terminate();
+  ReveilleVoie(voie_);
   WaitFor();
   AUDIO_OUT_Stop(voie_);
 }
@@ -100,8 +102,10 @@ bool TH_Son::Passe() {
     const TVoie& v = Voies[voie_];
     const bool voulu = v.DirectActif ? (v.SonDisponible && v.SonActif)
                                      : (v.LectureActive && v.SonDisponible && v.SonActif);
+    const bool vide = v.RemplissageSon <= 0;
     LibereVoie(voie_);
     if (!voulu) demarre_ = false;  // the next sound primes the double buffer again
+    repos_ = !voulu && vide;
   }
   return true;
 }
@@ -111,7 +115,12 @@ void TH_Son::Execute() {
   if (voie_ < 0 || voie_ >= kNbVoies || !tampon_) return;
   demarre_ = false;
   while (!Terminated()) {
+    const std::uint64_t vu = CompteVoie(voie_);
     if (SleepOrTerminated(delais_.Pause)) return;
+    repos_ = false;
     if (!Passe()) return;
+    // Nothing held and no sound wanted: wait for the channel to change instead of looking
+    // again every millisecond (bounded, so that a general stop is seen all the same).
+    if (repos_) AttendVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
   }
 }

@@ -17,6 +17,7 @@
 struct DelaisSon {
   int Demarrage = 500;  // before the first look at the channel
   int Pause = 1;        // sleep of each pass
+  int Repos = 250;      // longest wait for the channel while no sound is wanted
 };
 extern DelaisSon DelaisSonSortie;
 
@@ -64,4 +65,5 @@ class TH_Son : public plat::Thread {
   std::unique_ptr<std::uint8_t[]> tampon_;
   std::int32_t tenus_ = 0;
   bool demarre_ = false;
+  bool repos_ = false;  // the last pass found nothing to play and no sound wanted
 };

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/recorder_protocol.h"
@@ -19,6 +20,7 @@ TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie, const DelaisSonT
 
 TH_TranspClientSon::~TH_TranspClientSon() {
   Terminate();
+  ReveilleVoie(voie_);
   WaitFor();
   flux_.Close();
 }
@@ -49,12 +51,16 @@ void TH_TranspClientSon::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbVoies) return;
   while (!Terminated()) {
+    const std::uint64_t vu = CompteVoie(voie_);
     if (SleepOrTerminated(delais_.Pause)) break;
     if (ArretDemande()) break;
     std::string hote, requete;
     // A camera name that would break the request apart is never asked for.
     if (!SonVoulu(true, &hote, &requete) || requete.empty()) {
       lus_ = 0;
+      // Nothing to fetch until the channel changes (bounded, so that a general stop is
+      // seen all the same).
+      AttendVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
       continue;
     }
     if (!Connexion(hote, requete)) break;

@@ -18,6 +18,7 @@ struct DelaisSonTransport {
   int ApresDeconnexion = 250;  // after a connection closed on error or no longer wanted
   int AttenteDonnees = 50;    // longest wait for data in one turn
   int Connexion = 2000;       // longest wait for the recorder to accept, and for the write
+  int Repos = 250;            // longest wait for the channel while no sound is wanted
 };
 extern DelaisSonTransport DelaisSonTransportDefaut;
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/commandes_voie.h"
 
@@ -59,6 +60,7 @@ TH_TransportClient::TH_TransportClient(bool suspendu, int voie, const DelaisTran
 
 TH_TransportClient::~TH_TransportClient() {
   Terminate();
+  ReveilleVoie(voie_);
   WaitFor();
 }
 
@@ -115,6 +117,10 @@ void TH_TransportClient::Execute() {
 }
 
 bool TH_TransportClient::Passe() {
+  // Counts read before the first look at the channel: a change made after that look wakes
+  // the idle wait at the end of the pass.
+  const std::uint64_t vu = CompteVoie(voie_);
+  const std::uint64_t vuCommandes = CompteCommandes();
   if (VerrouVoie(voie_) == 0) {
     if (!Voulue(Voies[voie_])) RemplissageReception = 0;
     LibereVoie(voie_);
@@ -162,6 +168,9 @@ bool TH_TransportClient::Passe() {
     connecte_ = false;
     VideTampon();
     ScanCommandes();
+    // Nothing to do until the channel is wanted or a command is raised.
+    ++nbAttentes_;
+    AttendVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); }, true, vuCommandes);
     return true;
   }
 
@@ -212,7 +221,15 @@ int TH_TransportClient::BoucleConnectee() {
       LibereVoie(voie_);
     }
 
-    ScanCommandes();
+    // Commands are looked for when one was raised since the last look (and once a second all
+    // the same): the scan takes this channel's commands.
+    const Horloge maintenant = Maintenant();
+    const std::uint64_t commandes = CompteCommandes();
+    if (commandes != vuCommandes_ || maintenant - dernierScan_ >= 1000) {
+      vuCommandes_ = commandes;
+      dernierScan_ = maintenant;
+      ScanCommandes();
+    }
 
     // A connection the peer has closed stays readable for ever: waiting on it would turn the
     // loop into a spin, so it is treated as silent without asking the socket again.
@@ -255,23 +272,29 @@ int TH_TransportClient::BoucleConnectee() {
       continue;
     }
 
+    const std::uint64_t vu = CompteVoie(voie_);
     if (VerrouVoie(voie_) != 0) continue;
     TVoie& v = Voies[voie_];
     // The decode thread only ever lowers the fill; keep it inside the buffer all the same.
     RemplissageReception = std::clamp(RemplissageReception, 0, kTailleTamponReception);
+    // Coded pictures wait in the connection rather than in a buffer that the decode thread
+    // empties at every arrival: a quarter of it is plenty, and the rest is never touched.
+    const std::int32_t capacite =
+        codecFlux_ == kCodecMjpeg ? kTailleTamponReception : kRemplissageCode;
     if (codecFlux_ == kCodecMjpeg && RemplissageReception >= kTailleTamponReception) {
       Log("********PURGE BUFFER : " + std::to_string(RemplissageReception));
       RemplissageReception = 0;
     }
-    if (RemplissageReception >= kTailleTamponReception) {
-      // Full: the bytes wait in the connection until the decode thread has taken the buffer.
+    if (RemplissageReception >= capacite) {
+      // Full: the bytes wait in the connection until the decode thread has taken the buffer
+      // (its intake signals the channel).
       LibereVoie(voie_);
-      SleepOrTerminated(delais_.PauseBoucle);
+      AttendVoie(voie_, vu, delais_.AttenteDonnees, [this] { return Terminated(); });
       continue;
     }
     std::int64_t n =
         flux_.Receive(TamponReception + RemplissageReception,
-                      static_cast<std::size_t>(kTailleTamponReception - RemplissageReception), 0);
+                      static_cast<std::size_t>(capacite - RemplissageReception), 0);
     if (n > 0 && protocole::EstKeepAlive(TamponReception + RemplissageReception,
                                          static_cast<std::size_t>(n)))
       n = 0;
@@ -280,6 +303,7 @@ int TH_TransportClient::BoucleConnectee() {
       derniereDonnee_ = Maintenant();
       RemplissageReception += static_cast<std::int32_t>(n);
       LibereVoie(voie_);
+      SignaleVoie(voie_);  // the decode thread waits for these bytes
       continue;
     }
     if (n < 0) {

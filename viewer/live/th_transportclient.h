@@ -30,6 +30,7 @@ struct DelaisTransport {
   int LienLent = 1250;          // before choosing the slow-link request
   int AttenteDonnees = 50;      // longest wait for data in one pass
   int PauseBoucle = 1;          // sleep of each pass
+  int Repos = 5000;             // longest idle wait between two looks at a channel not wanted
   int PasDeSignal = 11000;      // no data for this long sets the no-signal flag
   int Silence = 11000;          // no data for this long drops the connection...
   int SilenceLienLent = 21000;  // ...on a slow link
@@ -67,6 +68,9 @@ protocole::TailleFluxReduit ChoixFluxReduit(bool encodageMP4Adsl, std::int32_t f
 class TH_TransportClient : public plat::Thread {
  public:
   static constexpr std::int32_t kTailleTamponReception = 1'048'576;
+  // Fill at which MPEG-4 and H.264 bytes stop being read (motion-JPEG pictures use the whole
+  // buffer, which they purge when full).
+  static constexpr std::int32_t kRemplissageCode = 262'144;
 
   TH_TransportClient(bool suspendu, int voie,
                      const DelaisTransport& delais = DelaisTransportClient);
@@ -77,6 +81,8 @@ class TH_TransportClient : public plat::Thread {
   std::int32_t CodecFlux() const { return codecFlux_; }
   // A stream connection is wanted and being kept (connecting or connected).
   bool Connecte() const { return connecte_; }
+  // Idle waits begun so far (tests: an idle thread waits instead of polling).
+  int NbAttentes() const { return nbAttentes_; }
 
   // Sends one command text on a fresh connection to HoteConnexion (the channel's own port in
   // MULTI and ZONES modes, else the recorder's video port), closed right after the write. No
@@ -117,7 +123,10 @@ class TH_TransportClient : public plat::Thread {
   char camera_[21] = "";
   std::atomic<std::int32_t> codecFlux_{0};
   std::atomic<bool> connecte_{false};
+  std::atomic<int> nbAttentes_{0};
   Horloge derniereDonnee_ = 0;
+  std::uint64_t vuCommandes_ = 0;  // command count at the last command scan
+  Horloge dernierScan_ = 0;
 };
 
 // The 17 transport threads, indexed by channel; created by the start-up.

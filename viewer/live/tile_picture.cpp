@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,6 +29,86 @@ bool EnteteBmpValide(const std::uint8_t* bmp, std::int32_t longueur, std::int32_
   return true;
 }
 
+namespace {
+
+// Source positions of the destination pixels along one axis: for a picture reduced by 1.5 or
+// more, two samples at a quarter and three quarters of each pixel's area (averaged); else
+// one, in the middle.
+bool Echantillons(int source, int destination, std::vector<int>& a, std::vector<int>& b) {
+  a.resize(static_cast<std::size_t>(destination));
+  b.resize(static_cast<std::size_t>(destination));
+  const std::int64_t S = source, D = destination;
+  const bool moyenne = 2 * S >= 3 * D;
+  for (std::int64_t i = 0; i < D; ++i) {
+    std::int64_t p0, p1;
+    if (moyenne) {
+      p0 = ((4 * i + 1) * S) / (4 * D);
+      p1 = ((4 * i + 3) * S) / (4 * D);
+    } else {
+      p0 = p1 = ((2 * i + 1) * S) / (2 * D);
+    }
+    a[i] = static_cast<int>(p0 < S ? p0 : S - 1);
+    b[i] = static_cast<int>(p1 < S ? p1 : S - 1);
+  }
+  return moyenne;
+}
+
+inline QRgb Pixel(const std::uint8_t* bgr) {
+  return 0xFF000000u | (static_cast<QRgb>(bgr[2]) << 16) | (static_cast<QRgb>(bgr[1]) << 8) |
+         bgr[0];
+}
+
+}  // namespace
+
+bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImage& cible) {
+  std::int32_t w = 0, h = 0;
+  if (!EnteteBmpValide(bmp, longueur, w, h)) return false;
+  if (cible.isNull() || cible.format() != QImage::Format_RGB32) return false;
+  const int dw = cible.width(), dh = cible.height();
+  const std::uint8_t* pixels = bmp + Lit32(bmp + 10);
+  const std::size_t ligne = static_cast<std::size_t>(w) * 3;
+  // Rows from the bottom up in the source: row r of the picture is at h - 1 - r.
+  auto rangee = [&](int r) { return pixels + static_cast<std::size_t>(h - 1 - r) * ligne; };
+  if (dw == w && dh == h) {
+    for (int y = 0; y < dh; ++y) {
+      const std::uint8_t* s = rangee(y);
+      QRgb* d = reinterpret_cast<QRgb*>(cible.scanLine(y));
+      for (int x = 0; x < dw; ++x, s += 3) d[x] = Pixel(s);
+    }
+    return true;
+  }
+  // Separable: the two source rows of a destination row are averaged first (a plain loop
+  // over bytes), then the two samples of each destination pixel.
+  thread_local std::vector<int> xa, xb, ya, yb;
+  thread_local std::vector<std::uint8_t> moyenne;
+  const bool moyenneX = Echantillons(w, dw, xa, xb);
+  const bool moyenneY = Echantillons(h, dh, ya, yb);
+  for (int i = 0; i < dw; ++i) xa[i] *= 3, xb[i] *= 3;
+  moyenne.resize(ligne);
+  for (int y = 0; y < dh; ++y) {
+    const std::uint8_t* r = rangee(ya[y]);
+    if (moyenneY) {
+      const std::uint8_t* r1 = rangee(yb[y]);
+      std::uint8_t* m = moyenne.data();
+      for (std::size_t i = 0; i < ligne; ++i)
+        m[i] = static_cast<std::uint8_t>((r[i] + r1[i] + 1) >> 1);
+      r = m;
+    }
+    QRgb* d = reinterpret_cast<QRgb*>(cible.scanLine(y));
+    if (moyenneX) {
+      for (int x = 0; x < dw; ++x) {
+        const std::uint8_t* a = r + xa[x];
+        const std::uint8_t* b = r + xb[x];
+        d[x] = 0xFF000000u | (static_cast<QRgb>((a[2] + b[2] + 1) >> 1) << 16) |
+               (static_cast<QRgb>((a[1] + b[1] + 1) >> 1) << 8) | ((a[0] + b[0] + 1) >> 1);
+      }
+    } else {
+      for (int x = 0; x < dw; ++x) d[x] = Pixel(r + xa[x]);
+    }
+  }
+  return true;
+}
+
 TImageTuile::TImageTuile(QWidget* parent) : QLabel(parent) {
   setAlignment(Qt::AlignCenter);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -47,20 +128,85 @@ bool TImageTuile::ChargeBmp(const std::uint8_t* bmp, std::int32_t longueur) {
     // Rows bottom-up in the picture, top-down in the control's.
     std::memcpy(image_.scanLine(y), pixels + static_cast<std::size_t>(h - 1 - y) * ligne, ligne);
   }
+  largeurSource_ = w;
+  hauteurSource_ = h;
+  livePasPeinte_ = false;
   ++nbChargements_;
   update();
   return true;
 }
 
-void TImageTuile::ChargeImage(const QImage& image) {
-  image_ = image;
+void TImageTuile::Montre(QImage image, int largeurSource, int hauteurSource) {
+  image_ = std::move(image);
+  largeurSource_ = largeurSource;
+  hauteurSource_ = hauteurSource;
   ++nbChargements_;
   update();
 }
 
+void TImageTuile::ChargeImage(const QImage& image) {
+  livePasPeinte_ = false;
+  Montre(image, image.width(), image.height());
+}
+
 void TImageTuile::Vide() {
   image_ = QImage();
+  largeurSource_ = hauteurSource_ = 0;
+  livePasPeinte_ = false;
   update();
+}
+
+QImage TImageTuile::PrendTampon(int largeur, int hauteur) {
+  QImage tampon;
+  {
+    std::lock_guard<std::mutex> verrou(depot_);
+    tampon = std::move(libre_);
+    libre_ = QImage();
+  }
+  if (tampon.width() != largeur || tampon.height() != hauteur ||
+      tampon.format() != QImage::Format_RGB32) {
+    tampon = QImage(largeur, hauteur, QImage::Format_RGB32);
+  }
+  return tampon;
+}
+
+bool TImageTuile::DeposeImage(QImage image, int largeurSource, int hauteurSource) {
+  std::lock_guard<std::mutex> verrou(depot_);
+  const bool remplacee = enAttente_;
+  if (remplacee && libre_.isNull()) libre_ = std::move(attente_);
+  attente_ = std::move(image);
+  largeurAttente_ = largeurSource;
+  hauteurAttente_ = hauteurSource;
+  enAttente_ = true;
+  return remplacee;
+}
+
+bool TImageTuile::ImageEnAttente() const {
+  std::lock_guard<std::mutex> verrou(depot_);
+  return enAttente_;
+}
+
+bool TImageTuile::PrendImageDeposee() {
+  QImage image;
+  int w = 0, h = 0;
+  {
+    std::lock_guard<std::mutex> verrou(depot_);
+    if (!enAttente_) return false;
+    image = std::move(attente_);
+    attente_ = QImage();
+    w = largeurAttente_;
+    h = hauteurAttente_;
+    enAttente_ = false;
+  }
+  QImage ancienne = std::move(image_);
+  Montre(std::move(image), w, h);
+  livePasPeinte_ = true;
+  // The picture it replaces becomes the next free buffer, unless someone still shares it.
+  if (!ancienne.isNull() && ancienne.isDetached() && ancienne.format() == QImage::Format_RGB32) {
+    std::lock_guard<std::mutex> verrou(depot_);
+    if (libre_.isNull()) libre_ = std::move(ancienne);
+  }
+  return true;
 }
 
 void TImageTuile::SetStretch(bool stretch) {
@@ -81,10 +227,15 @@ void TImageTuile::paintEvent(QPaintEvent* event) {
     return;
   }
   QPainter p(this);
-  if (stretch_) {
-    p.drawImage(rect(), image_);
-  } else {
+  if (!stretch_ || image_.size() == size()) {
+    // A live picture is made at the control's size: painted as it is.
     p.drawImage(QPoint(0, 0), image_);
+  } else {
+    p.drawImage(rect(), image_);
+  }
+  if (livePasPeinte_) {
+    livePasPeinte_ = false;
+    nbPeintes_.fetch_add(1, std::memory_order_relaxed);
   }
 }
 

@@ -1,20 +1,24 @@
-// The picture control of a tile ("Image%d"): what a tile shows, drawn scaled into the
-// control's rectangle by Qt.
+// The picture control of a tile ("Image%d"): what a tile shows, drawn into the control's
+// rectangle.
 //
-// The live pictures arrive as decoded pictures (BMP file images: 54-byte header, 24-bit,
-// rows bottom-up, blue-green-red, no padding). ChargeBmp copies one into the control's own
-// picture, which is allocated only when the size changes, so that a stream of pictures costs
-// no allocation; the detection overlay is drawn on that picture (Picture()) before the control
-// is repainted. Logos, connection pictures and maps are loaded whole with ChargeImage.
+// Live pictures are made ready for the screen off the main thread: the tile's display thread
+// turns each decoded picture (a BMP file image: 54-byte header, 24-bit, rows bottom-up,
+// blue-green-red, no padding) into a picture of the control's own size (ConvertitBmpPourTuile)
+// and leaves it with the control (DeposeImage); the main thread only takes it over, without
+// copying a pixel, and paints it as it is. The pictures go round three buffers (shown,
+// waiting, free), so that a stream of pictures costs no allocation. Logos, connection pictures
+// and maps are loaded whole with ChargeImage, motion-JPEG pictures with ChargeBmp; the
+// detection overlay draws on Picture().
 //
-// Main thread only, except TailleAffichee(), which the decoding threads read to fit the
-// motion-JPEG scale to the tile.
+// Main thread only, except TailleAffichee(), PrendTampon(), DeposeImage() and
+// ImageEnAttente(), which the display and decoding threads call.
 #pragma once
 
 #include <QImage>
 #include <QLabel>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 class TImageTuile : public QLabel {
  public:
@@ -27,11 +31,27 @@ class TImageTuile : public QLabel {
   void ChargeImage(const QImage& image);
   void Vide();
 
-  // The picture shown (its native size is the picture's); the overlay draws on it.
+  // Any thread: a free picture of w x h (RGB32) to make the next live picture in, taken from
+  // the control's spare buffer when it has that size.
+  QImage PrendTampon(int largeur, int hauteur);
+  // Any thread: leaves a live picture made ready for the screen (of a source picture of
+  // largeurSource x hauteurSource) for the main thread. True when it replaced one that the
+  // main thread had not taken yet (that one is left out); the caller then has a take-over
+  // queued already.
+  bool DeposeImage(QImage image, int largeurSource, int hauteurSource);
+  // Any thread: a deposited picture waits for the main thread.
+  bool ImageEnAttente() const;
+  // Main thread: shows the waiting picture, if any (its buffer is taken over, not copied).
+  // True when one was shown.
+  bool PrendImageDeposee();
+
+  // The picture shown (for a live picture: made at the control's size); the overlay draws on
+  // it.
   QImage& Picture() { return image_; }
   bool APicture() const { return !image_.isNull(); }
-  int HauteurImage() const { return image_.isNull() ? 0 : image_.height(); }
-  int LargeurImage() const { return image_.isNull() ? 0 : image_.width(); }
+  // Size of the picture's source (the camera's picture for a live one).
+  int HauteurImage() const { return image_.isNull() ? 0 : hauteurSource_; }
+  int LargeurImage() const { return image_.isNull() ? 0 : largeurSource_; }
   // Stretched into the control (on) or drawn at its own size from the top left (off).
   void SetStretch(bool stretch);
   bool Stretch() const { return stretch_; }
@@ -45,17 +65,29 @@ class TImageTuile : public QLabel {
     largeur = largeur_.load(std::memory_order_relaxed);
   }
 
-  // Pictures loaded since the control was made (tests and statistics).
+  // Pictures loaded since the control was made, and live pictures painted (each counted once,
+  // at its first paint): tests and statistics.
   int NbChargements() const { return nbChargements_; }
+  int NbImagesPeintes() const { return nbPeintes_.load(std::memory_order_relaxed); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void Montre(QImage image, int largeurSource, int hauteurSource);
+
   QImage image_;
+  int largeurSource_ = 0, hauteurSource_ = 0;
   bool stretch_ = true;
   int nbChargements_ = 0;
+  bool livePasPeinte_ = false;  // a live picture shown and not yet painted
+  std::atomic<int> nbPeintes_{0};
+  // The hand-over from the display thread.
+  mutable std::mutex depot_;
+  QImage attente_, libre_;
+  int largeurAttente_ = 0, hauteurAttente_ = 0;
+  bool enAttente_ = false;
   std::atomic<std::int32_t> hauteur_{0};
   std::atomic<std::int32_t> largeur_{0};
 };
@@ -64,3 +96,9 @@ class TImageTuile : public QLabel {
 // that of an uncompressed 24-bit bottom-up picture (or the sizes are not positive).
 bool EnteteBmpValide(const std::uint8_t* bmp, std::int32_t longueur, std::int32_t& largeur,
                      std::int32_t& hauteur);
+
+// Turns a decoded picture into the picture `cible` (RGB32, of the size it has): rows put top
+// down, scaled to fit; a reduced picture averages four samples of each pixel's area, a
+// picture of the same size is copied as it is. False (cible unchanged) when the header is
+// not valid for longueur bytes or cible is empty.
+bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImage& cible);

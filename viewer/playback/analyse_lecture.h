@@ -21,10 +21,12 @@ extern std::uint8_t SelectionEnCours;
 extern std::int32_t SensibiliteDetection;
 extern std::int32_t SeuilDetection;
 
-// The rectangle in picture pixels: x1, y1 the press point, x2, y2 the current point (in the
-// order the mouse gave them).
+// The rectangle drawn on the one-camera layout: X1, Y1 the press point, X2, Y2 the current
+// point (in the order the mouse gave them), in picture pixels; the same corners in control
+// pixels.
 struct TZoneSelection {
-  std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  std::int32_t EcranX1 = 0, EcranY1 = 0, EcranX2 = 0, EcranY2 = 0;
 };
 extern TZoneSelection ZoneSelection;
 

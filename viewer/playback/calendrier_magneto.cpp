@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -148,7 +149,8 @@ void ChargeCamerasCalendrier() {
     while (NbCamerasCalendrier < kNbMaxCamerasCalendrier && cameras.Lit(*c)) {
       if (c->Active == 0) continue;
       bool surVoie = false;
-      const int nb = std::clamp<std::int32_t>(e.NbVoies, 0, 100);
+      const std::int32_t nbVoies = e.NbVoies;
+      const int nb = std::clamp<std::int32_t>(nbVoies, 0, 100);
       for (int i = 0; i < nb && !surVoie; ++i) {
         surVoie = e.Voies[i] == static_cast<std::uint32_t>(c->IdCamera);
       }
@@ -176,6 +178,7 @@ TCalendrierMagneto::TCalendrierMagneto(QWidget* owner) : plat::Form(owner) {
   pile->setContentsMargins(4, 4, 4, 4);
   Onglet = new QTabWidget(this);
   Onglet->setObjectName("Onglet");
+  Onglet->tabBar()->setObjectName("OngletBarre");
   pile->addWidget(Onglet);
 
   PageMono = new QWidget;

@@ -37,8 +37,11 @@ namespace {
 
 constexpr std::size_t kTailleLecture = 5000;  // largest read of every transfer
 
-// The persistent query connection: absent, held and open, or held and not open.
+// The persistent query connection: absent, held and open, or held and not open; with the
+// recorder it was opened to.
 std::unique_ptr<plat::net::TcpClient> g_connexion;
+std::string g_hote;
+std::int32_t g_port = 0;
 
 bool ConnexionUtilisable() {
   return g_connexion && g_connexion->IsOpen() && !g_connexion->PeerClosed();
@@ -377,6 +380,8 @@ std::int32_t OuvreConnexionMagneto(std::string_view hote, std::int32_t port) {
     return -1;
   }
   g_connexion = std::make_unique<plat::net::TcpClient>();
+  g_hote = std::string(hote);
+  g_port = port;
   return Connecte(*g_connexion, hote, port) ? 0 : -1;
 }
 
@@ -411,7 +416,16 @@ std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme) {
           : LitReponseEntiere(*c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
                               d.PasNormal * d.EssaisNormal);
   NoteFermeture();
-  if (!reponse) return -1;
+  if (!reponse) {
+    // A reply that comes after its wait would be read as the next query's: the batch goes on
+    // over a fresh connection to the same recorder.
+    if (c->IsOpen() && !c->PeerClosed()) {
+      auto nouvelle = std::make_unique<plat::net::TcpClient>();
+      Connecte(*nouvelle, g_hote, g_port);
+      g_connexion = std::move(nouvelle);
+    }
+    return -1;
+  }
   std::memcpy(ReponseMagneto, reponse->data(), reponse->size());
   ReponseMagneto[reponse->size()] = 0;
   LongueurReponseMagneto = static_cast<std::int32_t>(reponse->size());

@@ -119,7 +119,9 @@ enum class FormeReponse { Chiffre, Nombre, Chiffres24, Chiffres60 };
 // for the replies of the next queries). Bytes left over from an earlier reply are dropped
 // before the request goes out. -1 without an open connection, when the recorder closes (the
 // connection is then held but not open), when the reply is not whole within the wait, or
-// when it passes 1,000 bytes.
+// when it passes 1,000 bytes. A reply that did not come in time may still come, and would be
+// read as the next query's: the held connection is then replaced by a fresh one to the same
+// recorder.
 std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme = FormeReponse::Chiffre);
 
 // Time maps (remote: a query on the held connection, a failed one reads as 0 / no flag;

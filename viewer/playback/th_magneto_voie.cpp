@@ -384,8 +384,11 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
     if (ligne != nullptr) Log(ligne);
     m.fichier.Ferme();
     m.tampon.reset();
-    // A minute that cannot be played counts as finished: the tiles move on together.
-    return Synchronise();
+    // A minute that cannot be played counts as finished, so that the tiles can move on
+    // together; until they do, it is tried again (a transfer that failed once may succeed,
+    // and the cursor may have moved meanwhile).
+    MarqueMinuteFinie();
+    return Attend(delais_.EchecMinute) ? Fin::Arret : Fin::Suite;
   };
   if (aOuvrir.empty() || !m.fichier.Ouvre(aOuvrir)) {
     if (!env.ModeDirectX) AfficheImageDefaut();
@@ -466,7 +469,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
       }
       if (!voulu || (!joue && !unePicture)) {
         SousVerrou(voie_, [&](TVoie&) { recup->ArreteFichier(); });
-        return echec(nullptr);
+        return echec(voulu ? nullptr : "Erreur Blocs");
       }
       if (Attend(delais_.AttenteBlocs)) return Fin::Arret;
     }

@@ -239,6 +239,8 @@ void TQSBouton::SetDisabledFontColor(TColor color) {
 
 void TQSBouton::SetCaption(const std::string& cp1252) {
   caption_ = cp1252;
+  // The caption is painted, not a widget text: assistive tools read it as the button's name.
+  setAccessibleName(plat::text::ToQString(cp1252));
   StyleChanged();
 }
 

@@ -272,3 +272,23 @@ TEST_F(QtBox, ApplicationBoxIsOwnedByTheActiveWindowAndThePlainBoxByNone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program in French labels its boxes' buttons in French; the codes stay the platform's.
+TEST_F(QtBox, ButtonsTakeTheProgramsCaptions) {
+  SetButtonCaption(IDYES, "Oui");
+  SetButtonCaption(IDNO, "Non");
+  SetButtonCaption(IDCANCEL, "Annuler");
+  QStringList captions;
+  OnModalBox([&](QMessageBox* box) {
+    for (QAbstractButton* b : box->buttons()) captions << b->text().remove('&');
+    box->button(QMessageBox::No)->click();
+  });
+  EXPECT_EQ(ApplicationMessageBox("Supprimer ?", "Cam\xE9ra", MB_YESNOCANCEL), IDNO);
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{"Annuler", "Non", "Oui"}));
+  for (int code : {IDYES, IDNO, IDCANCEL}) SetButtonCaption(code, "");
+}
+
+}  // namespace

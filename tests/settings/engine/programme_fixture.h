@@ -123,6 +123,8 @@ class Programme : public ::testing::Test {
     env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
     env.insert("KP_PILOTE_PROGRAMME", "Zorovidi");
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The camera search (opened by itself without cameras) stays on the loopback address.
+    env.insert("KP9_RECHERCHE_ADRESSE", "127.0.0.1");
     // The sanitizer runtime would refuse a preloaded library ahead of it.
     const QString asan = env.value("ASAN_OPTIONS");
     env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
@@ -169,6 +171,13 @@ class Programme : public ::testing::Test {
         if (c.blue() > 120 && c.red() < 60 && c.green() < 60) return true;
       }
     return false;
+  }
+
+  // What the driver saw of the boxes it closed ("boites": caption|text, "boutons":
+  // caption|the buttons' captions).
+  std::string Journal(const std::string& nom) const {
+    const std::string chemin = pilote_ + "/" + nom;
+    return std::filesystem::exists(chemin) ? testing_support::ReadAll(chemin) : std::string();
   }
 
   std::string Donnee(const std::string& nom) const { return inst.ReadFile("DONNEES/" + nom); }

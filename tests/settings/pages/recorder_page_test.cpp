@@ -590,8 +590,9 @@ TEST_F(PageRecord, LanguageTextsGoToTheirControls) {
   EXPECT_EQ(FromQString(page->cbAccesAnonyme->text()), libelle(133));
   EXPECT_EQ(page->ButtonOk->Caption(), libelle(98));
   EXPECT_EQ(page->ButtonCancel->Caption(), libelle(238));
-  // Captions without an id keep their French text.
-  EXPECT_EQ(FromQString(page->LabelPortMesure->text()), "Port points de mesures");
+  EXPECT_EQ(FromQString(page->LabelPortMesure->text()), libelle(46));
+  EXPECT_EQ(FromQString(page->LabelServeurWebPortSuivant->text()), libelle(42));
+  EXPECT_EQ(page->GroupeClients->title(), plat::text::ToQString(libelle(47)));
 
   // The missing-address box names the labels as shown.
   page->EditAdresseIp->clear();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
@@ -324,7 +325,8 @@ TEST_F(PageStockage, LanguageTextsAndLook) {
   EXPECT_EQ(FromQString(page->LabelRepPoolingFtp->text()), LibellePage(150));
   EXPECT_EQ(page->ButtonOk->Caption(), LibellePage(98));
   EXPECT_EQ(page->ButtonCancel->Caption(), LibellePage(238));
-  EXPECT_EQ(FromQString(page->cbFermetureAnnuelle->text()), "Fermeture annuelle");
+  EXPECT_EQ(FromQString(page->cbFermetureAnnuelle->text()), LibellePage(108));
+  EXPECT_EQ(page->GroupeFtp->title(), plat::text::ToQString(LibellePage(94)));
 
   for (int n = 1; n <= kNbLibelles; ++n) Libelles[n - 1].clear();
   for (int n = 1; n <= kNbMessages; ++n) Messages[n - 1].clear();

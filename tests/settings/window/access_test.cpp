@@ -41,6 +41,7 @@ Fin Lance(const TempInstallation& inst, bool sansRoot) {
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("KP9_RECHERCHE_ADRESSE", "127.0.0.1");  // camera search on loopback only
   env.insert(plat::dialogs::kBoxLogEnv, QString::fromStdString(inst.Path("boites.txt")));
   env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst.Dir()));
   env.insert("KP9_RUNTIME_DIR", QString::fromStdString(inst.Path(".runtime")));

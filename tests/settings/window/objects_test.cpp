@@ -23,7 +23,7 @@ using plat::dialogs::MB_YESNO;
 
 namespace {
 
-constexpr const char* kInterdite = "Op\xE9ration interdite|Administration \xE0 distance";
+constexpr const char* kInterdite = "M118|M119";
 
 class Objets : public FenetreObjets {
  protected:
@@ -148,15 +148,15 @@ TEST_F(Objets, DeletingRefusesFoldersOtherKindsAndNoSelection) {
       {&TFormReglage::MenuPlanSuppr, Noeud("UTILISATEUR", 3, "SETUP"), "M76"},
       {&TFormReglage::MenuPeriphSuppr, -1, "M77"},
       {&TFormReglage::MenuTCdeSupprimer, Noeud("TELECOMMANDE", 0, "ROOT"),
-       "S\xE9lectionnez d'abord le planning de sorties"},
+       "M109"},
       {&TFormReglage::MenuDestinataireSuppr, Noeud("ENVOIALARME", 0, "DESTINATAIRES"), "M78"},
       {&TFormReglage::MenuAlarmesSuppr, Noeud("ENVOIALARME", 6, "DESTINATAIRE"), "M79"},
       {&TFormReglage::MenuCaisseSuppr, Noeud("ACCES", 10, "SETUP"),
-       "S\xE9lectionnez d'abord une caisse"},
+       "M110"},
       {&TFormReglage::MenuAccesSuppr, Noeud("ACCES", 0, "ROOT"),
-       "S\xE9lectionnez d'abord un contr\xF4le d'acc\xE8s"},
+       "M111"},
       {&TFormReglage::MenuMesuresSupprimer, Noeud("CAISSE", 9, "SETUP"),
-       "S\xE9lectionnez d'abord un point de mesures"},
+       "M112"},
   };
   std::vector<std::string> attendus;
   for (const Cas& c : cas) {
@@ -227,11 +227,8 @@ TEST_F(Objets, ACameraNamedByDevicesStays) {
   Ok();
   f->MenuCamSupprimer->trigger();
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text,
-            "La cam\xE9ra est li\xE9"
-            "e \xE0 un ou plusieurs p\xE9riph\xE9riques\r\nPour supprimer la cam\xE9ra "
-            "supprimez d'abord ces p\xE9riph\xE9riques:\r\nIO 1\r\nIO 2\r\n");
-  EXPECT_EQ(boxes.Shown()[0].caption, "Suppression impossible");
+  EXPECT_EQ(boxes.Shown()[0].text, "M115\r\nM116\r\nIO 1\r\nIO 2\r\n");
+  EXPECT_EQ(boxes.Shown()[0].caption, "M117");
   EXPECT_EQ(boxes.Shown()[0].flags, MB_OK | MB_ICONEXCLAMATION);
   EXPECT_EQ(NbCameras, 1);
   EXPECT_TRUE(Deconnexions().empty());
@@ -581,6 +578,11 @@ TEST_F(Duplication, TheHundredCameraLimitCutsTheCopies) {
   OuvreCamera(1);
   Demande(5);
   boxes.Answer(IDYES);
+  // The language file's texts hold the places of the counts.
+  Messages[113 - 1] = "%d camera(s) maximum";
+  Messages[114 - 1] =
+      "%d camera(s) maximum atteint, %d duplication(s) possible(s) seulement. Voulez-vous "
+      "poursuivre ?";
   Ok(2);
   f->MenuCamDupliquer->trigger();
   EXPECT_EQ(NbCameras, 100);

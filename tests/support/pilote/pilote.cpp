@@ -2,11 +2,29 @@
 // from outside the test process. Once the application object exists it polls a folder for
 // numbered command files and answers each in a reply file, on the program's main thread:
 //
-//   noeud PROPRIETE ID OBJET   click the settings tree's node of that row ("ok" / "erreur ...")
+//   noeud PROPRIETE ID OBJET   click the settings tree's node of that row ("ok" / "erreur ...");
+//                              "-" stands for an empty id
 //   image NOM FICHIER          save a picture of the visible widget named NOM as PNG
 //                              ("ok W H" / "erreur ...")
+//   arbre                      the settings tree's hidden rows, one "label|PROPRIETE|ID|OBJET"
+//                              a line, in tree order
 //   fenetres                   the visible top-level windows, one "class|title" a line
-//   (NOM may be "PARENT/NOM": the widget inside the visible widget named PARENT)
+//   place NOM                  where the visible widget named NOM (or FENETRE/NOM: in the
+//                              top-level window of that name) is on the screen
+//                              ("ok X Y W H" / "erreur ...")
+//   action NOM                 where the item named NOM of a menu on the screen is
+//                              ("ok X Y W H" / "erreur ...")
+//   exception                  an exception thrown from an event handler of the program
+//                              just after the reply ("ok")
+//   lignes NOM                 the items of the visible list named NOM, one a line
+//   textes                     every text a user reads in the visible windows, one
+//                              "window class|control|kind|text" a line (kinds: titre, label,
+//                              case, radio, bouton, groupe, onglet, entete, menu, bulle,
+//                              liste); texts are UTF-8 with line ends written as "\\n"
+//   clic NOM                   click the visible control, or trigger the menu action, named
+//                              NOM; the click runs after the reply ("ok" / "erreur ...") so
+//                              that a modal window it opens does not hold the driver
+//   ferme CLASSE               close the visible top-level window of that class
 //   position NOM               the screen rectangle of the visible widget named NOM
 //                              ("ok X Y W H"), for the test to click there as a user would
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
@@ -22,23 +40,34 @@
 // The driver stays idle unless KP_PILOTE_DOSSIER names the folder and the running program's
 // file name is KP_PILOTE_PROGRAMME (the programs it starts inherit the preload).
 #include <QAbstractButton>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QWidget>
+#include <stdexcept>
 
 #include <SDL2/SDL.h>
 
@@ -56,20 +85,14 @@ void EcritAtomique(const QString& chemin, const QByteArray& octets) {
   QFile::rename(chemin + ".tmp", chemin);
 }
 
-QWidget* WidgetVisible(const QString& nom) {
-  // "PARENT/NOM": the widget NOM inside the visible widget PARENT (windows of one kind share
-  // the names of their controls).
-  const int barre = nom.indexOf('/');
-  if (barre > 0) {
-    QWidget* parent = WidgetVisible(nom.left(barre));
-    if (parent == nullptr) return nullptr;
-    for (QWidget* w : parent->findChildren<QWidget*>(nom.mid(barre + 1))) {
-      if (w->isVisible()) return w;
-    }
-    return nullptr;
-  }
+// A name "WINDOW/NAME" looks only in the top-level window of that object name.
+QWidget* WidgetVisible(const QString& chemin) {
+  const int barre = chemin.indexOf('/');
+  const QString fenetre = barre >= 0 ? chemin.left(barre) : QString();
+  const QString nom = barre >= 0 ? chemin.mid(barre + 1) : chemin;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     if (!haut->isVisible()) continue;
+    if (!fenetre.isEmpty() && haut->objectName() != fenetre) continue;
     if (haut->objectName() == nom) return haut;
     for (QWidget* w : haut->findChildren<QWidget*>(nom)) {
       if (w->isVisible()) return w;
@@ -95,7 +118,8 @@ QByteArray Noeud(const QStringList& mots) {
   int index = -1;
   for (int i = 0; i < lignes->count(); ++i) {
     const QString l = lignes->item(i)->text();
-    if (Colonne(l, 0) == mots[1] && Colonne(l, 1) == mots[2] && Colonne(l, 2) == mots[3]) {
+    const QString id = mots[2] == QLatin1String("-") ? QString() : mots[2];
+    if (Colonne(l, 0) == mots[1] && Colonne(l, 1) == id && Colonne(l, 2) == mots[3]) {
       index = i;
       break;
     }
@@ -118,6 +142,20 @@ QByteArray Noeud(const QStringList& mots) {
   return "ok";
 }
 
+QByteArray Arbre() {
+  QByteArray r;
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (auto* l = haut->findChild<QListWidget*>("ListBoxTreeData")) {
+      for (int i = 0; i < l->count(); ++i) {
+        const QString ligne = l->item(i)->text();
+        r += ligne.left(100).trimmed().toUtf8() + "|" + Colonne(ligne, 0).toUtf8() + "|" +
+             Colonne(ligne, 1).toUtf8() + "|" + Colonne(ligne, 2).toUtf8() + "\n";
+      }
+    }
+  }
+  return r;
+}
+
 QByteArray Image(const QStringList& mots) {
   if (mots.size() != 3) return "erreur arguments";
   QWidget* w = WidgetVisible(mots[1]);
@@ -127,12 +165,47 @@ QByteArray Image(const QStringList& mots) {
   return "ok " + QByteArray::number(image.width()) + " " + QByteArray::number(image.height());
 }
 
+QByteArray Rectangle(const QRect& r) {
+  return "ok " + QByteArray::number(r.x()) + " " + QByteArray::number(r.y()) + " " +
+         QByteArray::number(r.width()) + " " + QByteArray::number(r.height());
+}
+
+QByteArray Place(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+QByteArray Action(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    auto* menu = qobject_cast<QMenu*>(haut);
+    if (menu == nullptr || !menu->isVisible()) continue;
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() != mots[1] || !a->isVisible()) continue;
+      const QRect r = menu->actionGeometry(a);
+      return Rectangle(QRect(menu->mapToGlobal(r.topLeft()), r.size()));
+    }
+  }
+  return "erreur action introuvable";
+}
+
+QByteArray Lignes(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  auto* liste = qobject_cast<QListWidget*>(WidgetVisible(mots[1]));
+  if (liste == nullptr) return "erreur liste introuvable";
+  QByteArray r;
+  for (int i = 0; i < liste->count(); ++i) r += liste->item(i)->text().toUtf8() + "\n";
+  return r;
+}
+
 QByteArray Position(const QStringList& mots) {
   if (mots.size() != 2) return "erreur arguments";
   QWidget* w = WidgetVisible(mots[1]);
   if (w == nullptr) return "erreur widget introuvable";
-  const QPoint p = w->mapToGlobal(QPoint(0, 0));
-  return "ok " + QByteArray::number(p.x()) + " " + QByteArray::number(p.y()) + " " +
+  const QPoint o = w->mapToGlobal(QPoint(0, 0));
+  return "ok " + QByteArray::number(o.x()) + " " + QByteArray::number(o.y()) + " " +
          QByteArray::number(w->width()) + " " + QByteArray::number(w->height());
 }
 
@@ -185,6 +258,119 @@ QByteArray Fenetres() {
   return r;
 }
 
+// One text line of the "textes" reply (empty texts too: an empty caption is a fault to see).
+void AjouteTexte(QByteArray& r, const QWidget* haut, const QString& controle, const char* sorte,
+                 QString texte) {
+  texte.replace(QLatin1String("\r"), QString()).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+  r += QByteArray(haut->metaObject()->className()) + "|" + controle.toUtf8() + "|" + sorte + "|" +
+       texte.toUtf8() + "\n";
+}
+
+void TextesMenu(QByteArray& r, const QWidget* haut, const QMenu* menu) {
+  AjouteTexte(r, haut, menu->objectName(), "menu", menu->title());
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    if (a->menu() != nullptr) {
+      TextesMenu(r, haut, a->menu());
+    } else {
+      AjouteTexte(r, haut, a->objectName(), "menu", a->text());
+    }
+  }
+}
+
+QByteArray Textes() {
+  QByteArray r;
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (!haut->isVisible() || qobject_cast<QMenu*>(haut) != nullptr) continue;
+    AjouteTexte(r, haut, haut->objectName(), "titre", haut->windowTitle());
+    if (auto* barre = haut->findChild<QMenuBar*>()) {
+      for (QAction* a : barre->actions()) {
+        if (a->menu() != nullptr && a->isVisible()) TextesMenu(r, haut, a->menu());
+      }
+    }
+    for (QWidget* w : haut->findChildren<QWidget*>()) {
+      if (!w->isVisibleTo(haut)) continue;
+      const QString nom = w->objectName();
+      if (!w->toolTip().isEmpty()) AjouteTexte(r, haut, nom, "bulle", w->toolTip());
+      if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->pixmap().isNull()) AjouteTexte(r, haut, nom, "label", l->text());
+      } else if (qobject_cast<QCheckBox*>(w) != nullptr) {
+        AjouteTexte(r, haut, nom, "case", static_cast<QAbstractButton*>(w)->text());
+      } else if (qobject_cast<QRadioButton*>(w) != nullptr) {
+        AjouteTexte(r, haut, nom, "radio", static_cast<QAbstractButton*>(w)->text());
+      } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        if (b->icon().isNull() && !nom.startsWith(QLatin1String("qt_"))) {
+          AjouteTexte(r, haut, nom, "bouton", b->text());
+        }
+      } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+        AjouteTexte(r, haut, nom, "groupe", g->title());
+      } else if (auto* t = qobject_cast<QTabWidget*>(w)) {
+        for (int i = 0; i < t->count(); ++i) AjouteTexte(r, haut, nom, "onglet", t->tabText(i));
+      } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+        const QAbstractItemModel* m = h->model();
+        const int n = m == nullptr ? 0 : (h->orientation() == Qt::Horizontal ? m->columnCount()
+                                                                               : m->rowCount());
+        for (int i = 0; i < n; ++i) {
+          if (h->isSectionHidden(i)) continue;
+          AjouteTexte(r, haut, w->parentWidget() != nullptr ? w->parentWidget()->objectName() : nom,
+                      "entete", m->headerData(i, h->orientation()).toString());
+        }
+      } else if (qstrcmp(w->metaObject()->className(), "TQSBouton") == 0) {
+        // The gradient button paints its caption; it also gives it as its accessible name.
+        if (!nom.isEmpty()) AjouteTexte(r, haut, nom, "bouton", w->accessibleName());
+      } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        if (c->property("kp_textes_fixes").toBool()) {
+          for (int i = 0; i < c->count(); ++i) AjouteTexte(r, haut, nom, "liste", c->itemText(i));
+        }
+      }
+    }
+  }
+  return r;
+}
+
+// A visible control, or a menu action, of that name.
+QObject* Controle(const QString& nom) {
+  if (QWidget* w = WidgetVisible(nom)) return w;
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    for (QAction* a : haut->findChildren<QAction*>(nom)) return a;
+  }
+  return nullptr;
+}
+
+void CliqueMaintenant(QPointer<QObject> cible) {
+  if (cible == nullptr) return;
+  if (auto* a = qobject_cast<QAction*>(cible.data())) {
+    a->trigger();
+  } else if (auto* b = qobject_cast<QAbstractButton*>(cible.data())) {
+    b->click();
+  } else if (auto* w = qobject_cast<QWidget*>(cible.data())) {
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  }
+}
+
+QByteArray Clic(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QObject* cible = Controle(mots[1]);
+  if (cible == nullptr) return "erreur controle introuvable";
+  QPointer<QObject> garde(cible);
+  QTimer::singleShot(0, QCoreApplication::instance(), [garde] { CliqueMaintenant(garde); });
+  return "ok";
+}
+
+QByteArray Ferme(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (haut->isVisible() && mots[1] == haut->metaObject()->className()) {
+      QPointer<QWidget> garde(haut);
+      QTimer::singleShot(0, QCoreApplication::instance(), [garde] {
+        if (garde != nullptr) garde->close();
+      });
+      return "ok";
+    }
+  }
+  return "erreur fenetre introuvable";
+}
+
 void FermeBoites() {
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     auto* boite = qobject_cast<QMessageBox*>(haut);
@@ -192,6 +378,13 @@ void FermeBoites() {
     QFile journal(Dossier + "/boites");
     if (journal.open(QIODevice::Append)) {
       journal.write(boite->windowTitle().toUtf8() + "|" + boite->text().toUtf8() + "\n");
+    }
+    // The buttons' captions, left to right, in a file of their own.
+    QFile boutons(Dossier + "/boutons");
+    if (boutons.open(QIODevice::Append)) {
+      QStringList textes;
+      for (QAbstractButton* b : boite->buttons()) textes << b->text();
+      boutons.write(boite->windowTitle().toUtf8() + "|" + textes.join('/').toUtf8() + "\n");
     }
     if (QAbstractButton* b = boite->defaultButton()) {
       b->click();
@@ -214,6 +407,18 @@ void Tick() {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
     if (mots[0] == "fenetres") reponse = Fenetres();
+    if (mots[0] == "place") reponse = Place(mots);
+    if (mots[0] == "action") reponse = Action(mots);
+    if (mots[0] == "exception") {
+      QTimer::singleShot(0, QCoreApplication::instance(),
+                         [] { throw std::runtime_error("exception of the test driver"); });
+      reponse = "ok";
+    }
+    if (mots[0] == "lignes") reponse = Lignes(mots);
+    if (mots[0] == "textes") reponse = Textes();
+    if (mots[0] == "arbre") reponse = Arbre();
+    if (mots[0] == "clic") reponse = Clic(mots);
+    if (mots[0] == "ferme") reponse = Ferme(mots);
     if (mots[0] == "position") reponse = Position(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);

@@ -169,8 +169,7 @@ class ProgrammeViewer : public ::testing::Test {
     const QPoint global = r.center();
     const auto f = FenetreEn(global);
     if (!f) return false;
-    screen_.Click(*f, global - f->geometry.topLeft());
-    screen_.Click(*f, global - f->geometry.topLeft());
+    screen_.DoubleClick(*f, global - f->geometry.topLeft());
     return true;
   }
   // Item `index` of the `nombre` items of a drop-down list, chosen in its list.
@@ -490,7 +489,7 @@ TEST_F(Tickets, OmcTicketWindowShowsThePlayedRecordsAndItsPropertiesAreSaved) {
     ASSERT_FALSE(r.isEmpty());
     const auto f = FenetreEn(r.center());
     ASSERT_TRUE(f.has_value());
-    screen_.RightClick(*f, r.center() - f->geometry.topLeft());
+    screen_.Click(*f, r.center() - f->geometry.topLeft(), 3);
   }
   const auto dialogue = screen_.WaitForTitle("Propri\xC3\xA9t\xC3\xA9s Caisse N\xC2\xB0" "2", 60000);
   ASSERT_TRUE(dialogue.has_value());

@@ -139,6 +139,8 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::SetUp();
     FermeVerrous();
     InstalleFabriquesViewer();
+  // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
+  ModulesFenetrePrincipale.AffichageDirectXPossible = nullptr;
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat",

@@ -359,6 +359,8 @@ class SessionWindowTest : public SessionTest {
     DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
     DelaisTuiles = TDelaisTuiles{5, 5, 5};
     InstalleFabriquesViewer();  // the viewer's readers of its own values (no thread is made)
+    // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
+    ModulesFenetrePrincipale.AffichageDirectXPossible = nullptr;
     InstalleSessionViewer();
     // Four active cameras on the recorder's channels.
     std::string cameras;

@@ -212,6 +212,8 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
     viewer_app_test::ViewerAppTest::SetUp();
     FermeVerrous();
     InstalleFabriquesViewer();
+  // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
+  ModulesFenetrePrincipale.AffichageDirectXPossible = nullptr;
     DelaisTransportClient = DelaisTransport{};
     DelaisTransportClient.Demarrage = 5;
     DelaisTransportClient.AvantBoucle = 5;

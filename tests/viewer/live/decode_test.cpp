@@ -22,6 +22,7 @@
 #include "settings/common/rotating_log.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
@@ -71,9 +72,9 @@ DelaisDecodage DelaisCourts() {
   d.Repos = 1;
   d.FermetureRepos = 0;
   d.PremierPassage = 1;
-  d.PauseH264 = 0;
-  d.PauseH264Live = 0;
-  d.PauseMpeg4 = 0;
+  // Bytes written into the reception buffer by a test without a signal are taken soon all
+  // the same.
+  d.AttenteDonnees = 20;
   d.CoupureFluxInvalide = 30;
   d.ApresErreur = 0;
   d.ErreurNonRecuperee = 0;
@@ -215,6 +216,7 @@ class Decodage : public ::testing::Test {
       t->RemplissageReception += static_cast<std::int32_t>(n);
       return 0;
     });
+    SignaleVoie(voie_);  // as the transport thread does after a read
     return Attend(
         [&] { return SousVerrou(voie_, [&](TVoie&) { return t->RemplissageReception; }) == 0; });
   }
@@ -291,8 +293,6 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
   const CasFlux& c = GetParam();
   const Octets flux = Flux(c.fichier, c.options);
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode " << c.nom;
-  delais_.PauseMpeg4 = 3;
-  delais_.PauseH264 = 1;
   Demarre(c.voie, c.codec);
 
   // The consumer takes each picture as soon as it is there, as the display thread does.
@@ -427,6 +427,80 @@ TEST_F(Decodage, PublishedPictureIsNotOverwrittenWhileFlagged) {
   EXPECT_NE(Journal().find("For\xE7"
                            "age Dispo"),
             std::string::npos);
+}
+
+// A backlog (pictures arriving back to back, as after a stall of the network) is decoded whole
+// and every picture reaches the display: none is decoded only to keep the decoder in step, and
+// the work buffer is never purged. Each buffer holds the stream's own pictures.
+TEST_F(Decodage, BacklogIsDecodedWholeAndEveryPictureIsShown) {
+  SAUTE_SANS_FFMPEG();
+  // Two seconds of 1280 x 960 pictures delivered as fast as they are taken (a backlog that
+  // still fits the work buffer: beyond its limit the purge is the intended back-stop).
+  const Octets flux = testing_support::FfmpegStream(
+      kFfmpeg, dossier_.Dir(), "rafale.264", "testsrc=size=1280x960:rate=25",
+      {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-b:v", "8M", "-g", "25", "-bf", "0",
+       "-f", "h264"});
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
+  ASSERT_LT(flux.size(), static_cast<std::size_t>(TH_DecodeClient::kLimiteTravail));
+  delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
+  Demarre(kVoie, kCodecH264);
+  std::atomic<int> montrees{0};
+  std::atomic<bool> fin{false};
+  std::thread affichage([&] {
+    while (!fin) {
+      const std::uint64_t vu = CompteVoie(kVoie);
+      if (VerrouVoie(kVoie) == 0) {
+        if (Voies[kVoie].NouvelleImageDirect != 0) {
+          Voies[kVoie].NouvelleImageDirect = 0;
+          ++montrees;
+        }
+        LibereVoie(kVoie);
+      }
+      AttendVoie(kVoie, vu, 50, {});
+    }
+  });
+  // As the transport thread delivers a connection's waiting bytes: a chunk at a time, each as
+  // soon as the previous one was taken.
+  for (std::size_t pos = 0; pos < flux.size(); pos += 65'536)
+    ASSERT_TRUE(Alimente(flux.data() + pos, std::min<std::size_t>(65'536, flux.size() - pos)));
+  // 50 pictures; the last has no successor yet and waits.
+  EXPECT_TRUE(Attend([&] { return montrees >= 49; }));
+  fin = true;
+  affichage.join();
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(Voies[kVoie].NbImagesMesure).load(), 49);
+  EXPECT_EQ(montrees, 49);
+  EXPECT_EQ(Journal().find("PURGE"), std::string::npos);
+  EXPECT_EQ(Journal().find("age Dispo"), std::string::npos);
+  EXPECT_EQ(thread_->CapaciteImage(), 54 + 1280 * 960 * 3);
+}
+
+// With nothing to do the thread waits for its channel instead of looking again every few
+// milliseconds, and starts as soon as the channel is wanted.
+TEST_F(Decodage, IdleChannelWaitsUntilItIsWanted) {
+  delais_.Repos = 60'000;
+  delais_.AttenteDonnees = 60'000;
+  faux.cleRef = -1;
+  SousVerrou(kVoie, [](TVoie& v) {
+    v.CodecDirect = kCodecH264;
+    return v.DirectActif = 0;
+  });
+  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, delais_, DecodeursFaux()));
+  ASSERT_TRUE(Attend([&] { return thread_->NbPasses() >= 1; }));
+  // Its own pass settles the record (flags cleared) once; then nothing moves.
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    const int n = thread_->NbPasses();
+    return testing_support::NeverWithin(std::chrono::milliseconds(300),
+                                        [&] { return thread_->NbPasses() != n; });
+  }));
+  const int passes = thread_->NbPasses();
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(500),
+                                           [&] { return thread_->NbPasses() > passes; }));
+  EXPECT_EQ(faux.init264, 0);
+  // Wanted: the decoder slot opens at once (not after a polling period of a minute).
+  SousVerrou(kVoie, [](TVoie& v) { return v.DirectActif = 1; });
+  EXPECT_TRUE(Attend([] { return faux.init264 == 1; }));
+  // Bytes received wake it as well.
+  ASSERT_TRUE(Alimente(Octets(100, 0x55)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -153,7 +153,6 @@ class Affichage : public TuilesTest {
     LectureEnvironnementAffichage = &LitEnvAff;
     delais_.Demarrage = 0;
     delais_.Passe = 1;
-    delais_.ApresImage = 0;
     delais_.IconesMjpeg = 1;
     NbTuiles = 1;
     SousVerrou(0, [](TVoie& v) {

@@ -88,7 +88,6 @@ class FenetreLive : public ::testing::Test {
     DelaisDecodageClient.PremierPassage = 20;
     DelaisDecodageClient.AffichageApresCle = 0;
     DelaisAffichageVisu.Demarrage = 0;
-    DelaisAffichageVisu.ApresImage = 5;
     peer_.SetHandler("XNC", [this](peers::RecorderConnection& c, const std::string& requete) {
       Sert(c, requete);
     });

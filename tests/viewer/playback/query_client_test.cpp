@@ -445,25 +445,31 @@ TEST_F(Requetes, OpenTwiceFailsAndClosesTheFirst) {
 
 TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
   peer.SetPersistent(true);
-  // The reply leaves once the query has given up (beyond its 20 tries of 1 ms), however long
-  // that took.
+  // The reply leaves once the query has given up (beyond its 20 tries of 1 ms) and the next
+  // query has gone out, however long that took; the next query's own reply comes later.
   std::atomic<bool> abandon{false}, envoye{false};
   peer.SetHandler("MAGNETO;AL_HEURE", [&](RecorderConnection& r, const std::string&) {
     testing_support::WaitUntil([&] { return abandon || r.Stopping(); });
+    peer.WaitForRequest([](const std::string& q) { return q.rfind("MAGNETO;AL_MINUTE;", 0) == 0; },
+                        2000);
     r.Send("2");
     envoye = true;
   });
-  peer.SetQueryReply("MAGNETO;AL_MINUTE;R;05-03-2024;1;2;0;0;", "1");
+  peer.SetHandler("MAGNETO;AL_MINUTE", [](RecorderConnection& r, const std::string&) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    r.Send("1");
+  });
   DelaisRequetesMagneto.EssaisNormal = 20;
   ASSERT_EQ(Ouvre(), 0);
   const auto t0 = Horloge::now();
   EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);
   abandon = true;
-  ASSERT_TRUE(Attend([&] { return envoye.load(); }));  // the late "2" is on its way
   DelaisRequetesMagneto.EssaisNormal = kLongue;
   EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 1);
+  EXPECT_TRUE(Attend([&] { return envoye.load(); }));
   EXPECT_TRUE(ConnexionMagnetoOuverte());
+  EXPECT_EQ(FermeConnexionMagneto(), 0);
 }
 
 TEST_F(Requetes, SlowLinkWaitsLongerButGivesUp) {

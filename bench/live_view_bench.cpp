@@ -1,0 +1,826 @@
+// Live display of the built viewer at full rate.
+//
+// The built Redirorurazur runs, as an operator starts it, against a simulated recorder on
+// 127.0.0.1 serving N cameras of 1280 x 960 H.264 at 25 pictures per second (one stream made
+// once with libx264 and kept in a cache file), on a virtual X screen of its own (Xvfb; Qt's
+// offscreen platform when Xvfb is missing). For N = 1, 4, 9 and 16 tiles, each for 20 s:
+//   - pictures shown per tile per second: the viewer's own count of the live pictures each
+//     tile painted, which it writes once a second to its general log with DEBUG;
+//   - the viewer's processor time against N times the time of plain single-thread decoding
+//     of the same stream (libavcodec, then the conversion to the packed BGR rows of a decoded
+//     picture), measured in this run on this machine;
+//   - its memory (resident set at the end, and its peak).
+// Also the processor time of the viewer with nothing connected, and, on request, a soak run
+// of 16 cameras over several minutes in which one camera drops and comes back every minute,
+// with the resident set sampled every 10 s.
+//
+// The viewer's CPU meter would shed decoding on a busy machine (the machine the benchmark
+// runs on is shared): KP9_CPU_STAT_FILE points it at a still /proc/stat-like file, so that
+// only the viewer's own load counts. The machine's load is printed with the figures.
+//
+// Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
+//                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_streams.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "recorder_peer.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/records/channels.h"
+#include "settings/common/records/recorder.h"
+
+extern "C" {
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+}
+
+extern char** environ;
+
+namespace {
+
+using Horloge = std::chrono::steady_clock;
+using plat::text::CopyField;
+using plat::text::Format;
+
+constexpr int kImagesParSeconde = 25;
+constexpr int kImagesFlux = 250;  // 10 s, a key picture every 25
+constexpr int kTailleMaxImage = 15'728'694;
+
+// ---- Small helpers ------------------------------------------------------------------------
+
+double Maintenant() {
+  return std::chrono::duration<double>(Horloge::now().time_since_epoch()).count();
+}
+
+void Dort(double secondes) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(secondes));
+}
+
+bool Ecrit(const std::string& chemin, const std::string& contenu) {
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f << contenu;
+  return static_cast<bool>(f);
+}
+
+std::string Lit(const std::string& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string Charge() {
+  std::string l = Lit("/proc/loadavg");
+  const std::size_t p = l.find(' ', l.find(' ', l.find(' ') + 1) + 1);
+  return p == std::string::npos ? l : l.substr(0, p);
+}
+
+// Processor time of a process, in seconds (user + system, its threads together).
+double TempsProcessus(pid_t pid) {
+  const std::string s = Lit(Format("/proc/%d/stat", static_cast<int>(pid)));
+  const std::size_t p = s.rfind(')');
+  if (p == std::string::npos) return -1;
+  std::istringstream in(s.substr(p + 2));
+  std::string champ;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && in >> champ; ++i) {
+    if (i == 14) utime = std::strtoull(champ.c_str(), nullptr, 10);
+    if (i == 15) stime = std::strtoull(champ.c_str(), nullptr, 10);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// "VmRSS" or "VmHWM" of a process, in MB.
+double Memoire(pid_t pid, const char* cle) {
+  std::istringstream in(Lit(Format("/proc/%d/status", static_cast<int>(pid))));
+  std::string ligne;
+  while (std::getline(in, ligne)) {
+    if (ligne.rfind(cle, 0) == 0) return std::atof(ligne.c_str() + std::strlen(cle) + 1) / 1024.0;
+  }
+  return -1;
+}
+
+// Per thread: processor ticks and voluntary context switches (wake-ups).
+std::map<int, std::pair<long long, long long>> Fils(pid_t pid) {
+  std::map<int, std::pair<long long, long long>> fils;
+  const std::string dossier = Format("/proc/%d/task", static_cast<int>(pid));
+  FILE* ls = popen(("ls " + dossier).c_str(), "r");
+  if (ls == nullptr) return fils;
+  char nom[64];
+  while (std::fscanf(ls, "%63s", nom) == 1) {
+    const int tid = std::atoi(nom);
+    const std::string stat = Lit(dossier + "/" + nom + "/stat");
+    const std::size_t p = stat.rfind(')');
+    if (p == std::string::npos) continue;
+    std::istringstream in(stat.substr(p + 2));
+    std::string champ;
+    long long ticks = 0;
+    for (int i = 3; i <= 15 && in >> champ; ++i)
+      if (i == 14 || i == 15) ticks += std::atoll(champ.c_str());
+    std::istringstream st(Lit(dossier + "/" + nom + "/status"));
+    std::string ligne;
+    long long reveils = 0;
+    while (std::getline(st, ligne))
+      if (ligne.rfind("voluntary_ctxt_switches:", 0) == 0) reveils = std::atoll(ligne.c_str() + 24);
+    fils[tid] = {ticks, reveils};
+  }
+  pclose(ls);
+  return fils;
+}
+
+int NbThreads(pid_t pid) {
+  std::istringstream in(Lit(Format("/proc/%d/status", static_cast<int>(pid))));
+  std::string ligne;
+  while (std::getline(in, ligne))
+    if (ligne.rfind("Threads:", 0) == 0) return std::atoi(ligne.c_str() + 8);
+  return 0;
+}
+
+double TempsFil() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A child process with its own environment and folder.
+class Processus {
+ public:
+  bool Lance(const std::vector<std::string>& arguments, const std::vector<std::string>& ajouts,
+             const std::string& dossier, const std::string& sortie) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    for (const std::string& a : ajouts) {
+      const std::string cle = a.substr(0, a.find('=') + 1);
+      env.erase(std::remove_if(env.begin(), env.end(),
+                               [&](const std::string& x) { return x.rfind(cle, 0) == 0; }),
+                env.end());
+      env.push_back(a);
+    }
+    std::vector<char*> argv, envp;
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!dossier.empty()) posix_spawn_file_actions_addchdir_np(&actions, dossier.c_str());
+    const std::string journal = sortie.empty() ? "/dev/null" : sortie;
+    posix_spawn_file_actions_addopen(&actions, 1, journal.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const int r = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) pid_ = -1;
+    return pid_ > 0;
+  }
+  bool EnVie() {
+    if (pid_ <= 0) return false;
+    int statut = 0;
+    const pid_t r = waitpid(pid_, &statut, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return false;
+    }
+    return true;
+  }
+  void Arrete() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 100 && EnVie(); ++i) Dort(0.05);
+    if (EnVie()) {
+      kill(pid_, SIGKILL);
+      int statut = 0;
+      waitpid(pid_, &statut, 0);
+    }
+    pid_ = -1;
+  }
+  pid_t Pid() const { return pid_; }
+  ~Processus() { Arrete(); }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// ---- The stream ---------------------------------------------------------------------------
+
+// The access units of the cached stream (Annex B, parameter sets before each key picture).
+struct FluxCamera {
+  bench::Flux flux;
+  std::vector<std::string> images;
+};
+
+bool LitCache(const std::string& chemin, FluxCamera& f) {
+  const std::string octets = Lit(chemin);
+  std::size_t p = 0;
+  while (p + 4 <= octets.size()) {
+    std::uint32_t n = 0;
+    std::memcpy(&n, octets.data() + p, 4);
+    p += 4;
+    if (p + n > octets.size()) return false;
+    f.flux.debuts.push_back(f.flux.octets.size());
+    f.flux.octets.insert(f.flux.octets.end(), octets.begin() + static_cast<std::ptrdiff_t>(p),
+                         octets.begin() + static_cast<std::ptrdiff_t>(p + n));
+    f.images.push_back(octets.substr(p, n));
+    p += n;
+  }
+  return !f.images.empty();
+}
+
+bool PrepareFlux(const std::string& cache, FluxCamera& f) {
+  if (LitCache(cache, f)) return true;
+  std::printf("Encoding the camera stream once (libx264, %d pictures of %d x %d)...\n",
+              kImagesFlux, bench::kLargeur, bench::kHauteur);
+  std::fflush(stdout);
+  bench::Flux h264 = bench::Encode("H.264", "libx264", kImagesFlux, [](AVCodecContext* c) {
+    av_opt_set(c->priv_data, "preset", "veryfast", 0);
+    av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+    av_opt_set(c->priv_data, "profile", "main", 0);
+    av_opt_set(c->priv_data, "x264-params", "bframes=0:scenecut=0:threads=1:repeat-headers=1", 0);
+    // As a camera's encoder: a constant rate whose buffer bounds every picture (key pictures
+    // of at most about 200 kB).
+    c->rc_max_rate = 4'000'000;
+    c->rc_buffer_size = 1'600'000;
+  });
+  if (h264.octets.empty()) return false;
+  std::string fichier;
+  for (std::size_t i = 0; i < h264.debuts.size(); ++i) {
+    const std::size_t fin = i + 1 < h264.debuts.size() ? h264.debuts[i + 1] : h264.octets.size();
+    const std::uint32_t n = static_cast<std::uint32_t>(fin - h264.debuts[i]);
+    fichier.append(reinterpret_cast<const char*>(&n), 4);
+    fichier.append(reinterpret_cast<const char*>(h264.octets.data() + h264.debuts[i]), n);
+  }
+  Ecrit(cache, fichier);
+  return LitCache(cache, f);
+}
+
+// Processor seconds per picture of plain decoding, with and without the conversion to the
+// decoded picture's rows: the best of three passes over the stream.
+void MesurePlain(const FluxCamera& f, double& avecConversion, double& decodageSeul) {
+  std::vector<std::uint8_t> sortie(kTailleMaxImage);
+  avecConversion = decodageSeul = 1e9;
+  bench::EtatPlain etat{AV_CODEC_ID_H264, {}, nullptr, nullptr, nullptr};
+  for (int tour = 0; tour < 6; ++tour) {
+    const bool conversion = tour % 2 == 0;
+    bench::OuvrePlain(etat, f.flux);
+    const double debut = TempsFil();
+    const int images = bench::Plain(f.flux, conversion ? sortie.data() : nullptr, &etat);
+    const double duree = TempsFil() - debut;
+    bench::FermePlain(etat);
+    if (images <= 0) continue;
+    double& meilleur = conversion ? avecConversion : decodageSeul;
+    meilleur = std::min(meilleur, duree / images);
+  }
+  for (AVPacket*& p : etat.paquets) av_packet_free(&p);
+}
+
+// ---- The simulated recorder -----------------------------------------------------------------
+
+struct Cameras {
+  int nombre = 0;
+  const FluxCamera* flux = nullptr;
+  // A camera whose stream is down sends nothing until the time given (steady seconds).
+  std::mutex mutex;
+  std::map<int, double> coupees;
+  std::atomic<int> connexions[16] = {};
+
+  bool Coupee(int k) {
+    std::lock_guard<std::mutex> v(mutex);
+    const auto it = coupees.find(k);
+    return it != coupees.end() && Maintenant() < it->second;
+  }
+};
+
+std::string NomCamera(int k) {
+  return Format("Cam%02d", k + 1);
+}
+
+void ServeLive(Cameras& cameras, peers::RecorderConnection& c, const std::string& requete) {
+  const std::size_t a = requete.find(';') + 1;
+  const std::string nom = requete.substr(a, requete.find(';', a) - a);
+  int k = -1;
+  for (int i = 0; i < cameras.nombre; ++i)
+    if (NomCamera(i) == nom) k = i;
+  if (k < 0) return;
+  ++cameras.connexions[k];
+  const std::vector<std::string>& images = cameras.flux->images;
+  // Each camera starts at its own key picture, paced at 25 pictures a second on an absolute
+  // schedule; a camera that is down sends nothing, and starts again from a key picture.
+  std::size_t i = static_cast<std::size_t>(k % 10) * 25 % images.size();
+  auto prochaine = Horloge::now();
+  bool coupee = false;
+  while (!c.Stopping()) {
+    if (cameras.Coupee(k)) {
+      coupee = true;
+      c.Pause(100);
+      if (c.ViewerClosed(0)) return;
+      prochaine = Horloge::now();
+      continue;
+    }
+    if (coupee) {
+      coupee = false;
+      i = (i + 24) / 25 * 25 % images.size();
+    }
+    if (!c.Send(images[i])) return;
+    i = (i + 1) % images.size();
+    prochaine += std::chrono::microseconds(1'000'000 / kImagesParSeconde);
+    const auto attente = prochaine - Horloge::now();
+    if (attente > std::chrono::milliseconds(0))
+      c.Pause(static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(attente).count()));
+  }
+}
+
+// ---- The installation -------------------------------------------------------------------------
+
+// Layout code of a tile count: 1 tile 5, 4 tiles 2, 9 tiles 1, 16 tiles 0.
+int CodeMosaique(int tuiles) {
+  switch (tuiles) {
+    case 1:
+      return 5;
+    case 4:
+      return 2;
+    case 9:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, int portVideo,
+                         std::string& erreur) {
+  for (const char* d : {"", "DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES",
+                        "DONNEES/BOUTONS", "DEVICES", "langue", "Documents"}) {
+    plat::paths::CreateDir(dossier + "/" + d);
+  }
+  RepExe = dossier + "/";
+  RepDonnees = RepExe + "DONNEES";
+  RepDevices = RepExe + "DEVICES";
+  plat::paths::SetProgramFile(RepExe + "live_view_bench");
+  if (!ChargeParametresEnregistreurs() || !ChargeParametresCameras()) {
+    erreur = "the record files cannot be read";
+    return false;
+  }
+  TParamEnregistreur& enregistreur = ParamEnregistreurs[0];
+  CopyField(enregistreur.AdresseIp, "127.0.0.1");
+  CopyField(enregistreur.Libelle, "Banc", 20);
+  enregistreur.RedistVideoPort = portVideo;
+  enregistreur.AccesAnonyme = 1;
+  for (int k = 0; k < nbCameras; ++k) {
+    const int index = NbCameras;
+    InitNouvelleCamera(index);
+    ++NbCameras;
+    TParamCamera& c = ParamCameras[index];
+    CopyField(c.Libelle, NomCamera(k), 20);
+    c.Compression = 2;
+    CopyField(c.AdresseIp, "127.0.0.1");
+  }
+  TriCameras();
+  if (!SauveParametresEnregistreurs() || !SauveParametresCameras()) {
+    erreur = "the record files cannot be written";
+    return false;
+  }
+  // Picture display without DirectX, local network, the operator's saved screen: the tiles
+  // with the first cameras (none for the idle run), auto-fill off.
+  Ecrit(dossier + "/kp9_directx.ini", "0");
+  Ecrit(dossier + "/DONNEES/reseau.adsl", "0");
+  std::string ecran = "0\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n" +
+                      std::to_string(CodeMosaique(std::max(tuiles, 1))) + "\r\n";
+  for (int t = 0; t < 16; ++t) {
+    ecran += t < tuiles ? Format(":%d\r\n", ParamCameras[t].IdCamera) : std::string("-1\r\n");
+  }
+  Ecrit(dossier + "/DONNEES/all_visu.ini", ecran);
+  // The outside dispatcher the viewer starts: a stand-in that ends at once.
+  Ecrit(dossier + "/Derevevuzed", "#!/bin/sh\nexit 0\n");
+  chmod((dossier + "/Derevevuzed").c_str(), 0755);
+  // A machine that is not busy, whatever the load of the one the benchmark runs on.
+  Ecrit(dossier + "/stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
+  return true;
+}
+
+// The last line of the viewer's display count: its clock in ms and each tile's count of
+// pictures painted.
+struct Comptes {
+  long long ms = -1;
+  std::vector<long long> peintes;
+  std::vector<long long> decodees;
+};
+
+Comptes DerniersComptes(const std::string& dossier) {
+  Comptes c;
+  const std::string texte = Lit(dossier + "/Redirorurazur0.log");
+  const std::string cle = "Images affichees (ms ";
+  const std::size_t p = texte.rfind(cle);
+  if (p == std::string::npos) return c;
+  std::istringstream in(texte.substr(p + cle.size(), texte.find('\n', p) - p - cle.size()));
+  std::string mot;
+  in >> c.ms >> mot;  // ")", then ":"
+  in >> mot;
+  std::vector<long long>* cible = &c.peintes;
+  while (in >> mot) {
+    if (mot == "/") {
+      cible = &c.decodees;
+      continue;
+    }
+    cible->push_back(std::atoll(mot.c_str()));
+  }
+  return c;
+}
+
+int CompteLignes(const std::string& chemin, const char* texte) {
+  const std::string t = Lit(chemin);
+  int n = 0;
+  for (std::size_t p = t.find(texte); p != std::string::npos; p = t.find(texte, p + 1)) ++n;
+  return n;
+}
+
+// ---- One run ----------------------------------------------------------------------------------
+
+struct Options {
+  std::string viewer = KP_BENCH_VIEWER;
+  std::string xvfb = KP_BENCH_XVFB;
+  std::string cache;
+  std::string garde;
+  int secondes = 20;
+  int repos = 20;
+  int soak = 0;
+  bool offscreen = false;
+  bool profil = false;
+  std::vector<int> nombres = {1, 4, 9, 16};
+};
+
+class EcranVirtuel {
+ public:
+  bool Demarre(const std::string& xvfb) {
+    if (access(xvfb.c_str(), X_OK) != 0) return false;
+    for (int essai = 0; essai < 20; ++essai) {
+      const int n = 300 + (static_cast<int>(getpid()) + essai * 37) % 600;
+      const std::string socket = Format("/tmp/.X11-unix/X%d", n);
+      if (access(socket.c_str(), F_OK) == 0 || access(Format("/tmp/.X%d-lock", n).c_str(), F_OK) == 0)
+        continue;
+      if (!x_.Lance({xvfb, Format(":%d", n), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
+                    {}, "", ""))
+        return false;
+      for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0 && x_.EnVie(); ++i) Dort(0.05);
+      if (access(socket.c_str(), F_OK) == 0) {
+        affichage_ = Format(":%d", n);
+        return true;
+      }
+      x_.Arrete();
+    }
+    return false;
+  }
+  const std::string& Affichage() const { return affichage_; }
+  pid_t Pid() const { return x_.Pid(); }
+
+ private:
+  Processus x_;
+  std::string affichage_;
+};
+
+struct Resultat {
+  int tuiles = 0;
+  std::vector<double> ips;  // pictures shown per second, per tile
+  double coeurs = 0;        // viewer's processor time per second of wall time
+  double rss = 0, pic = 0;
+  int threads = 0;
+  int purges = 0, delestages = 0, forcages = 0;
+  bool ok = false;
+  std::string erreur;
+};
+
+struct Viewer {
+  std::string dossier;
+  peers::RecorderPeer recorder;
+  EcranVirtuel ecran;
+  Processus viewer;
+};
+
+bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
+                   std::string& erreur) {
+  v.recorder.SetHandler("XNC", [&cameras](peers::RecorderConnection& c, const std::string& r) {
+    ServeLive(cameras, c, r);
+  });
+  char modele[] = "/tmp/kp9-live-bench-XXXXXX";
+  if (mkdtemp(modele) == nullptr) {
+    erreur = "no temporary folder";
+    return false;
+  }
+  v.dossier = modele;
+  if (!PrepareInstallation(v.dossier, cameras.nombre, tuiles, v.recorder.Port(), erreur))
+    return false;
+  std::vector<std::string> env = {"KP9_INSTALL_DIR=" + v.dossier,
+                                  "KP9_CPU_STAT_FILE=" + v.dossier + "/stat",
+                                  "KP9_BOX_LOG=" + v.dossier + "/boxes.log",
+                                  "KP9_RUNTIME_DIR=" + v.dossier + "/run"};
+  if (!o.offscreen && v.ecran.Demarre(o.xvfb)) {
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    env.push_back("DISPLAY=" + v.ecran.Affichage());
+  } else {
+    env.push_back("QT_QPA_PLATFORM=offscreen:size=1920x1080");
+  }
+  if (!v.viewer.Lance({o.viewer, "DIRECT", "DEBUG"}, env, v.dossier, v.dossier + "/viewer.out")) {
+    erreur = "the viewer cannot be started: " + o.viewer;
+    return false;
+  }
+  return true;
+}
+
+void Nettoie(const Options& o, Viewer& v) {
+  v.viewer.Arrete();
+  if (!o.garde.empty()) {
+    std::system(Format("rm -rf '%s' && cp -a '%s' '%s'", o.garde.c_str(), v.dossier.c_str(),
+                       o.garde.c_str())
+                    .c_str());
+  }
+  std::system(Format("rm -rf '%s'", v.dossier.c_str()).c_str());
+}
+
+// Waits until every tile has painted pictures for a while (connection, key picture, the
+// viewer's settling).
+bool AttendImages(Viewer& v, int tuiles, double limite) {
+  const double fin = Maintenant() + limite;
+  while (Maintenant() < fin && v.viewer.EnVie()) {
+    const Comptes c = DerniersComptes(v.dossier);
+    if (static_cast<int>(c.peintes.size()) >= tuiles) {
+      bool tous = true;
+      for (int t = 0; t < tuiles; ++t) tous = tous && c.peintes[t] > 50;
+      if (tous) return true;
+    }
+    Dort(0.5);
+  }
+  return false;
+}
+
+Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
+  Resultat r;
+  r.tuiles = tuiles;
+  Cameras cameras;
+  cameras.nombre = tuiles;
+  cameras.flux = &flux;
+  Viewer v;
+  if (!DemarreViewer(o, cameras, tuiles, v, r.erreur)) {
+    Nettoie(o, v);
+    return r;
+  }
+  if (!AttendImages(v, tuiles, 90)) {
+    r.erreur = "not every tile shows its camera (see the viewer's log)";
+    Nettoie(o, v);
+    return r;
+  }
+  const pid_t pid = v.viewer.Pid();
+  // The counts are written once a second: the window spans whole lines.
+  Comptes a = DerniersComptes(v.dossier);
+  for (int i = 0; i < 40 && DerniersComptes(v.dossier).ms == a.ms; ++i) Dort(0.05);
+  a = DerniersComptes(v.dossier);
+  const double cpuA = TempsProcessus(pid), murA = Maintenant();
+  Dort(o.secondes);
+  Comptes b = DerniersComptes(v.dossier);
+  for (int i = 0; i < 40 && DerniersComptes(v.dossier).ms == b.ms; ++i) Dort(0.05);
+  b = DerniersComptes(v.dossier);
+  const double cpuB = TempsProcessus(pid), murB = Maintenant();
+  r.coeurs = (cpuB - cpuA) / (murB - murA);
+  r.rss = Memoire(pid, "VmRSS:");
+  r.pic = Memoire(pid, "VmHWM:");
+  r.threads = NbThreads(pid);
+  const double duree = static_cast<double>(b.ms - a.ms) / 1000.0;
+  for (int t = 0; t < tuiles; ++t) {
+    const long long n = t < static_cast<int>(b.peintes.size()) && t < static_cast<int>(a.peintes.size())
+                            ? b.peintes[t] - a.peintes[t]
+                            : 0;
+    r.ips.push_back(duree > 0 ? static_cast<double>(n) / duree : 0);
+  }
+  for (int voie = 0; voie < tuiles; ++voie) {
+    const std::string log = v.dossier + Format("/DecodeClient%d.log", voie);
+    r.purges += CompteLignes(log, "PURGE BUFFER PLEIN");
+    r.delestages += CompteLignes(log, "CPU : Purge urgente");
+    r.forcages += CompteLignes(log, "age Dispo");
+  }
+  r.ok = true;
+  Nettoie(o, v);
+  return r;
+}
+
+// The viewer with cameras configured and nothing shown: its processor time per second.
+bool MesureRepos(const Options& o, const FluxCamera& flux, double& coeurs, int& threads,
+                 double& rss, double& reveils) {
+  Cameras cameras;
+  cameras.nombre = 16;
+  cameras.flux = &flux;
+  Viewer v;
+  std::string erreur;
+  if (!DemarreViewer(o, cameras, 0, v, erreur)) {
+    std::printf("idle run: %s\n", erreur.c_str());
+    Nettoie(o, v);
+    return false;
+  }
+  Dort(10);  // start-up, first connection sequence
+  const pid_t pid = v.viewer.Pid();
+  const auto filsA = Fils(pid);
+  const double cpuA = TempsProcessus(pid), murA = Maintenant();
+  Dort(o.repos);
+  const double cpuB = TempsProcessus(pid), murB = Maintenant();
+  const auto filsB = Fils(pid);
+  coeurs = (cpuB - cpuA) / (murB - murA);
+  reveils = 0;
+  std::vector<std::pair<long long, int>> parFil;
+  for (const auto& [tid, b] : filsB) {
+    const auto a = filsA.find(tid);
+    if (a == filsA.end()) continue;
+    reveils += static_cast<double>(b.second - a->second.second);
+    parFil.push_back({b.second - a->second.second, tid});
+  }
+  reveils /= (murB - murA);
+  if (o.profil) {
+    std::sort(parFil.rbegin(), parFil.rend());
+    for (std::size_t i = 0; i < parFil.size() && i < 12; ++i) {
+      const auto& b = filsB.at(parFil[i].second);
+      const auto& a = filsA.at(parFil[i].second);
+      std::printf("  thread %d: %lld wake-ups, %lld ticks\n", parFil[i].second, parFil[i].first,
+                  b.first - a.first);
+    }
+  }
+  threads = NbThreads(pid);
+  rss = Memoire(pid, "VmRSS:");
+  const bool vivant = v.viewer.EnVie();
+  Nettoie(o, v);
+  return vivant;
+}
+
+// 16 cameras over several minutes; every minute camera 1 drops for 20 s (the viewer sees no
+// signal, drops the connection and comes back) and returns.
+void Endurance(const Options& o, const FluxCamera& flux) {
+  Cameras cameras;
+  cameras.nombre = 16;
+  cameras.flux = &flux;
+  Viewer v;
+  std::string erreur;
+  if (!DemarreViewer(o, cameras, 16, v, erreur) || !AttendImages(v, 16, 90)) {
+    std::printf("soak run: %s\n", erreur.empty() ? "the tiles show no picture" : erreur.c_str());
+    Nettoie(o, v);
+    return;
+  }
+  const pid_t pid = v.viewer.Pid();
+  std::printf("\nsoak: 16 cameras for %d minutes, camera 1 down for 20 s every minute\n", o.soak);
+  std::printf("%8s %10s %10s %8s %12s\n", "time s", "RSS MB", "peak MB", "load", "cam 1 conns");
+  const double debut = Maintenant();
+  std::vector<double> rss;
+  for (int s = 0; s <= o.soak * 60; s += 10) {
+    const double cible = debut + s;
+    while (Maintenant() < cible) Dort(0.2);
+    if (s % 60 == 30 && s > 0) {
+      std::lock_guard<std::mutex> verrou(cameras.mutex);
+      cameras.coupees[0] = Maintenant() + 20;
+    }
+    const double m = Memoire(pid, "VmRSS:");
+    rss.push_back(m);
+    std::printf("%8d %10.1f %10.1f %8s %12d\n", s, m, Memoire(pid, "VmHWM:"), Charge().c_str(),
+                cameras.connexions[0].load());
+    std::fflush(stdout);
+  }
+  if (rss.size() >= 12) {
+    double premiere = 0, derniere = 0;
+    for (int i = 0; i < 6; ++i) premiere += rss[static_cast<std::size_t>(i)] / 6;
+    for (std::size_t i = rss.size() - 6; i < rss.size(); ++i) derniere += rss[i] / 6;
+    std::printf("RSS: first minute %.1f MB, last minute %.1f MB, change %+.1f MB; camera 1 "
+                "connected %d times\n",
+                premiere, derniere, derniere - premiere, cameras.connexions[0].load());
+  }
+  Nettoie(o, v);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  o.cache = std::string(KP_BENCH_CACHE) + "/live_view_1280x960.h264";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool suite = i + 1 < argc;
+    if (a == "--seconds" && suite) {
+      o.secondes = std::max(5, std::atoi(argv[++i]));
+    } else if (a == "--idle" && suite) {
+      o.repos = std::atoi(argv[++i]);
+    } else if (a == "--soak" && suite) {
+      o.soak = std::atoi(argv[++i]);
+    } else if (a == "--viewer" && suite) {
+      o.viewer = argv[++i];
+    } else if (a == "--cache" && suite) {
+      o.cache = std::string(argv[++i]) + "/live_view_1280x960.h264";
+    } else if (a == "--keep" && suite) {
+      o.garde = argv[++i];
+    } else if (a == "--offscreen") {
+      o.offscreen = true;
+    } else if (a == "--profile") {
+      o.profil = true;
+    } else if (a == "--counts" && suite) {
+      o.nombres.clear();
+      std::istringstream in(argv[++i]);
+      std::string n;
+      while (std::getline(in, n, ',')) o.nombres.push_back(std::clamp(std::atoi(n.c_str()), 1, 16));
+    } else {
+      std::fprintf(stderr,
+                   "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
+                   "[--soak MINUTES] [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]\n");
+      return 2;
+    }
+  }
+  av_log_set_level(AV_LOG_ERROR);
+  signal(SIGPIPE, SIG_IGN);
+
+  FluxCamera flux;
+  if (!PrepareFlux(o.cache, flux)) {
+    std::fprintf(stderr, "the camera stream cannot be made (libx264 in libavcodec?)\n");
+    return 2;
+  }
+  double plain = 0, decodage = 0;
+  MesurePlain(flux, plain, decodage);
+  std::size_t octets = 0;
+  for (const std::string& i : flux.images) octets += i.size();
+  std::printf("viewer %s\n", o.viewer.c_str());
+  std::size_t plusGrande = 0;
+  for (const std::string& i : flux.images) plusGrande = std::max(plusGrande, i.size());
+  std::printf("stream: %zu pictures of %d x %d H.264 (libx264 veryfast, main, key every 25, "
+              "4 Mbit/s, 1.6 Mbit buffer), largest picture %zu bytes, %.2f Mbit/s at %d "
+              "pictures/s\n",
+              flux.images.size(), bench::kLargeur, bench::kHauteur, plusGrande,
+              static_cast<double>(octets) * 8 / (static_cast<double>(flux.images.size()) /
+                                                 kImagesParSeconde) / 1e6,
+              kImagesParSeconde);
+  std::printf("plain single-thread decoding: %.2f ms a picture (%.2f ms without the conversion "
+              "to BGR rows), %.3f cores per camera at %d pictures/s\n",
+              plain * 1000, decodage * 1000, plain * kImagesParSeconde, kImagesParSeconde);
+  std::printf("display: %s; the viewer's CPU meter reads KP9_CPU_STAT_FILE (a machine at rest), "
+              "so it never sheds decoding for the other programs of this machine\n",
+              o.offscreen ? "Qt offscreen" : "Xvfb 1920x1080 (offscreen when Xvfb is missing)");
+  std::printf("machine load before: %s, %ld processors\n\n", Charge().c_str(),
+              sysconf(_SC_NPROCESSORS_ONLN));
+
+  bool atteint = true;
+  if (o.repos > 0) {
+    double coeurs = 0, rss = 0, reveils = 0;
+    int threads = 0;
+    if (MesureRepos(o, flux, coeurs, threads, rss, reveils)) {
+      std::printf("nothing connected: %.4f cores over %d s, %d threads, %.0f wake-ups/s, %.1f MB "
+                  "(target < 0.02 cores: %s)\n\n",
+                  coeurs, o.repos, threads, reveils, rss, coeurs < 0.02 ? "met" : "MISSED");
+      atteint = atteint && coeurs < 0.02;
+    }
+  }
+  std::printf("%5s %8s %8s %8s %8s %9s %7s %8s %8s %7s %6s %s\n", "tiles", "min p/s", "mean",
+              "max p/s", "cores", "plain xN", "ratio", "RSS MB", "peak MB", "threads", "load",
+              "purges/shed/forced");
+  for (int n : o.nombres) {
+    // The plain decoding is measured again right after each run, so that both see the
+    // machine in about the same state; the mean of the two measures counts.
+    const double plainAvant = plain;
+    const Resultat r = Mesure(o, flux, n);
+    double decodageApres = 0;
+    MesurePlain(flux, plain, decodageApres);
+    const double plainRun = (plainAvant + plain) / 2;
+    if (!r.ok) {
+      std::printf("%5d  %s\n", n, r.erreur.c_str());
+      atteint = false;
+      continue;
+    }
+    double mini = 1e9, maxi = 0, somme = 0;
+    for (double x : r.ips) mini = std::min(mini, x), maxi = std::max(maxi, x), somme += x;
+    const double plainN = plainRun * kImagesParSeconde * n;
+    const double ratio = r.coeurs / plainN;
+    std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %8.1f %8.1f %7d %6s %d/%d/%d\n", n, mini,
+                somme / static_cast<double>(r.ips.size()), maxi, r.coeurs, plainN, ratio, r.rss,
+                r.pic, r.threads, Charge().c_str(), r.purges, r.delestages, r.forcages);
+    std::fflush(stdout);
+    if (n == 16) {
+      const bool ok = mini >= 24 && ratio <= 1.3 && r.rss < 250;
+      std::printf("      16 tiles: >= 24 pictures/s in every tile, <= 1.3 x plain, < 250 MB: %s\n",
+                  ok ? "met" : "MISSED");
+      atteint = atteint && ok;
+    }
+  }
+  if (o.soak > 0) Endurance(o, flux);
+  std::printf("\nmachine load after: %s\n", Charge().c_str());
+  return atteint ? 0 : 1;
+}

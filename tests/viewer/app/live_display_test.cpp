@@ -1,0 +1,211 @@
+// The built viewer's live display as the operator sees it: four H.264 cameras at 25 pictures
+// a second on the saved four-tile screen, the "Affichage" button's picture rates in the
+// bottom list, refreshed by the display timer, and the fault picture the clock timer paints
+// in the tile of a camera that stops sending. The program runs offscreen with the test driver
+// preloaded (tests/support/pilote), which clicks and reads its widgets.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "platform/text/format.h"
+#include "recorder_peer.h"
+#include "tests/support/bytes.h"
+#include "tests/support/ffmpeg_streams.h"
+#include "tests/support/installation.h"
+#include "tests/support/wait.h"
+#include "tests/viewer/core/sites_fixture.h"
+
+namespace {
+
+using testing_support::Bytes;
+
+struct CameraDemo {
+  const char* nom;
+  std::uint32_t id;
+  std::uint32_t couleur;
+};
+constexpr CameraDemo kCameras[] = {
+    {"Entree", 101, 0x2060C0},
+    {"Parking", 102, 0xE08020},
+    {"Quai", 103, 0x30B040},
+    {"Caisse", 104, 0xC030A0},
+};
+
+class AffichageDirect : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (viewer_.state() != QProcess::NotRunning) {
+      viewer_.terminate();
+      if (!viewer_.waitForFinished(10000)) viewer_.kill();
+      viewer_.waitForFinished(10000);
+    }
+  }
+
+  // One command to the driver and its reply ("" when none came).
+  std::string Commande(const std::string& texte) {
+    const int n = ++numero_;
+    const std::string base = pilote_ + "/commande-" + std::to_string(n);
+    testing_support::WriteAll(base + ".tmp", texte);
+    std::filesystem::rename(base + ".tmp", base);
+    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
+    if (!testing_support::WaitUntil([&] { return std::filesystem::exists(reponse); }))
+      return {};
+    return testing_support::ReadAll(reponse);
+  }
+
+  // The picture of a visible widget, through the driver.
+  QImage Widget(const std::string& nom) {
+    const std::string png = pilote_ + "/" + nom + std::to_string(numero_ + 1) + ".png";
+    if (Commande("image " + nom + " " + png).rfind("ok", 0) != 0) return {};
+    return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+  }
+
+  testing_support::TempInstallation inst_{[] {
+    testing_support::TempInstallation::Options o;
+    o.programName = "Redirorurazur";
+    return o;
+  }()};
+  std::string pilote_;
+  int numero_ = 0;
+  QProcess viewer_;
+};
+
+// Red pixels of the fault text and the white behind it.
+bool MontreDefautCamera(const QImage& image) {
+  int rouges = 0, blancs = 0;
+  for (int y = 0; y < std::min(image.height(), 40); ++y)
+    for (int x = 0; x < std::min(image.width(), 160); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++rouges;
+      if (c.red() > 240 && c.green() > 240 && c.blue() > 240) ++blancs;
+    }
+  return rouges > 20 && blancs > 100;
+}
+
+TEST_F(AffichageDirect, DisplayRatesOfEveryTileAndTheFaultPictureOfASilentCamera) {
+  if (::access(KP_FFMPEG, X_OK) != 0) GTEST_SKIP() << "ffmpeg not found";
+  std::map<std::string, std::string> flux;
+  for (const CameraDemo& c : kCameras) {
+    const auto octets = testing_support::FfmpegStream(
+        KP_FFMPEG, inst_.Dir(), std::string(c.nom) + ".h264",
+        plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur),
+        {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f",
+         "h264"});
+    ASSERT_FALSE(octets.empty()) << c.nom;
+    flux[c.nom] = std::string(octets.begin(), octets.end());
+  }
+  // "Quai" goes silent on request: the connection stays, nothing more comes.
+  std::atomic<bool> quaiMuet{false};
+  peers::RecorderPeer recorder;
+  recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
+    const std::size_t a = requete.find(';') + 1;
+    const std::string nom = requete.substr(a, requete.find(';', a) - a);
+    const auto it = flux.find(nom);
+    if (it == flux.end()) return;
+    const std::size_t part = it->second.size() / 50 + 1;
+    while (!c.Stopping()) {
+      for (std::size_t i = 0; i < it->second.size() && !c.Stopping(); i += part) {
+        if (!(nom == "Quai" && quaiMuet) && !c.Send(it->second.substr(i, part))) return;
+        c.Pause(40);
+      }
+    }
+  });
+
+  Bytes enregistreur(sites_test::kTailleEnregistreur);
+  enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, recorder.Port());
+  for (int i = 0; i < 4; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
+  enregistreur.U8(2832, 1);  // anonymous connections accepted
+  inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
+  std::string cameras;
+  for (const CameraDemo& c : kCameras) {
+    sites_test::Camera camera;
+    camera.id = static_cast<std::int32_t>(c.id);
+    camera.libelle = c.nom;
+    camera.codec = 2;
+    cameras += sites_test::OctetsCamera(camera);
+  }
+  inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
+  inst_.WriteFile("kp9_directx.ini", "0");
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  std::string ecran = "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2\r\n";
+  for (const CameraDemo& c : kCameras) ecran += plat::text::Format(":%u\r\n", c.id);
+  inst_.WriteFile("DONNEES/all_visu.ini", ecran);
+  // A machine that is not busy: the viewer sheds its decoding on a loaded one.
+  inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
+
+  pilote_ = inst_.Path("pilote");
+  std::filesystem::create_directories(pilote_);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
+  env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
+  env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+  env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
+  env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
+  // The sanitizer runtime would refuse a preloaded library ahead of it.
+  env.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+  viewer_.setProcessEnvironment(env);
+  viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  viewer_.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
+  ASSERT_TRUE(viewer_.waitForStarted(10000));
+  for (const CameraDemo& c : kCameras) {
+    const std::string r = plat::text::Format("XNC;%s;", c.nom);
+    ASSERT_TRUE(recorder.WaitForRequest([&](const std::string& q) { return q == r; }, 60000)) << r;
+  }
+
+  // "Affichage": the list shows each camera's rate since the press, refreshed once a second
+  // by the display timer, and their total.
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Commande("clic BoutonAffichage") == "ok"; }));
+  std::map<std::string, int> cadences;
+  int total = -1;
+  auto lit = [&] {
+    const std::string lignes = Commande("lignes ListeEtats");
+    cadences.clear();
+    total = -1;
+    std::istringstream in(lignes);
+    std::string l;
+    std::smatch m;
+    while (std::getline(in, l)) {
+      if (std::regex_match(l, m, std::regex("TOTAL : (\\d+) img/s"))) total = std::stoi(m[1]);
+      else if (std::regex_match(l, m, std::regex("(\\w+) : (\\d+) img/s")))
+        cadences[m[1]] = std::stoi(m[2]);
+    }
+    if (cadences.size() != 4 || total < 0) return false;
+    for (const auto& [nom, n] : cadences)
+      if (n <= 0) return false;
+    return true;
+  };
+  EXPECT_TRUE(testing_support::WaitUntil(lit, std::chrono::seconds(60)))
+      << Commande("lignes ListeEtats");
+  int somme = 0;
+  for (const CameraDemo& c : kCameras) {
+    EXPECT_EQ(cadences.count(c.nom), 1u) << c.nom;
+    somme += cadences[c.nom];
+  }
+  EXPECT_EQ(total, somme);
+
+  // "Quai" stops sending: once its channel notices the silence the clock timer paints the
+  // fault text over its tile (the installation has no fault pictures), and keeps it there.
+  EXPECT_FALSE(MontreDefautCamera(Widget("Image3")));
+  quaiMuet = true;
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return MontreDefautCamera(Widget("Image3")); },
+                                         std::chrono::seconds(90)));
+  if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR"); dossier != nullptr) {
+    Commande(std::string("image Image3 ") + dossier + "/viewer-tile-fault.png");
+    Commande(std::string("image GroupeAlarmes ") + dossier + "/viewer-display-rates.png");
+  }
+  EXPECT_FALSE(MontreDefautCamera(Widget("Image1")));
+  EXPECT_EQ(viewer_.state(), QProcess::Running);
+}
+
+}  // namespace

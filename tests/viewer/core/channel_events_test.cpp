@@ -1,0 +1,120 @@
+// The wake-ups of the channel threads: what a release of a channel lock signals, and that a
+// waiter never misses a change made between its look and its wait.
+#include "viewer/core/channel_events.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "tests/support/wait.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class EvenementsVoies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (TVoie& v : Voies) v = TVoie{};
+    // A first release records the state the channels start from.
+    for (int n = 0; n < kNbVoies; ++n) Touche(n, [](TVoie&) {});
+  }
+  void TearDown() override { FermeVerrous(); }
+
+  template <class F>
+  static void Touche(int voie, F f) {
+    ASSERT_EQ(VerrouVoie(voie), 0);
+    f(Voies[voie]);
+    LibereVoie(voie);
+  }
+};
+
+TEST_F(EvenementsVoies, ReleaseSignalsOnlyWhatTheThreadsFollow) {
+  struct Cas {
+    const char* quoi;
+    void (*change)(TVoie&);
+    bool signale;
+    bool commande;
+  } cas[] = {
+      {"live flag", [](TVoie& v) { v.DirectActif = 1; }, true, false},
+      {"new picture", [](TVoie& v) { v.NouvelleImageDirect = 1; }, true, false},
+      {"tile slot", [](TVoie& v) { v.EmplacementAffichage = 3; }, true, false},
+      {"camera name", [](TVoie& v) { CopieTexte(v.NomCamera, "Quai"); }, true, false},
+      {"motion mark", [](TVoie& v) { v.CompteurMouvement = 1; }, true, false},
+      {"camera command", [](TVoie& v) { v.DemandeZoomPlus = 1; }, true, true},
+      {"output command", [](TVoie& v) { v.DemandeNetIO = 1; }, true, true},
+      // Counters and picture bytes move with every picture: they wake nobody.
+      {"picture count", [](TVoie& v) { ++v.NbImagesMesure; }, false, false},
+      {"picture length", [](TVoie& v) { v.LongueurImageDirect += 100; }, false, false},
+      {"nothing", [](TVoie&) {}, false, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    const std::uint64_t avant = CompteVoie(2), commandesAvant = CompteCommandes();
+    const std::uint64_t autre = CompteVoie(5);
+    Touche(2, c.change);
+    EXPECT_EQ(CompteVoie(2) != avant, c.signale);
+    EXPECT_EQ(CompteCommandes() != commandesAvant, c.commande);
+    EXPECT_EQ(CompteVoie(5), autre);  // another channel is left alone
+    // Released again unchanged: no second signal.
+    const std::uint64_t apres = CompteVoie(2);
+    Touche(2, [](TVoie&) {});
+    EXPECT_EQ(CompteVoie(2), apres);
+  }
+  // A command taken (flag cleared) while none is left pending moves the channel, not the
+  // command count: nobody has anything to send.
+  Touche(2, [](TVoie& v) { v.DemandeZoomPlus = v.DemandeNetIO = 0; });
+  const std::uint64_t commandes = CompteCommandes();
+  Touche(2, [](TVoie& v) { v.DemandeGpr = 1; v.DemandeSpr = 1; });
+  EXPECT_NE(CompteCommandes(), commandes);
+  // One of two pending commands taken: the other is still pending, the senders look again.
+  const std::uint64_t encore = CompteCommandes();
+  Touche(2, [](TVoie& v) { v.DemandeSpr = 0; });
+  EXPECT_NE(CompteCommandes(), encore);
+}
+
+TEST_F(EvenementsVoies, WaitEndsOnAChangeMadeBeforeOrDuringIt) {
+  // A change made between the look (the count read) and the wait ends the wait at once.
+  std::uint64_t vu = CompteVoie(1);
+  Touche(1, [](TVoie& v) { v.DirectActif = 1; });
+  const auto debut = std::chrono::steady_clock::now();
+  EXPECT_TRUE(AttendVoie(1, vu, 60'000, {}));
+  EXPECT_LT(std::chrono::steady_clock::now() - debut, 20s);
+
+  // A change made by another thread while waiting wakes the waiter.
+  vu = CompteVoie(1);
+  std::atomic<bool> reveille{false};
+  std::thread attente([&] {
+    AttendVoie(1, vu, 60'000, {});
+    reveille = true;
+  });
+  EXPECT_TRUE(testing_support::NeverWithin(50ms, [&] { return reveille.load(); }));
+  Touche(1, [](TVoie& v) { v.TuilePlan = 1; });
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return reveille.load(); }));
+  attente.join();
+
+  // A waiter asked to end is woken without any change; with no change and no end request
+  // the wait runs to its limit.
+  std::atomic<bool> fin{false};
+  vu = CompteVoie(1);
+  std::thread arret([&] { EXPECT_TRUE(AttendVoie(1, vu, 60'000, [&] { return fin.load(); })); });
+  fin = true;
+  ReveilleVoie(1);
+  arret.join();
+  EXPECT_EQ(CompteVoie(1), vu);
+  EXPECT_FALSE(AttendVoie(1, vu, 1, {}));
+
+  // An idle transport follows the command count too: a command raised on another channel.
+  vu = CompteVoie(0);
+  const std::uint64_t commandes = CompteCommandes();
+  std::thread commande([&] { EXPECT_TRUE(AttendVoie(0, vu, 60'000, {}, true, commandes)); });
+  Touche(9, [](TVoie& v) { v.DemandeIO = 1; });
+  commande.join();
+}
+
+}  // namespace

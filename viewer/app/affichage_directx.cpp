@@ -1,0 +1,274 @@
+#include "viewer/app/affichage_directx.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QThread>
+#include <QWidget>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+
+#include "outside/filtres_video/filtres_video.h"
+#include "platform/com/registry.h"
+#include "platform/dialogs/messagebox.h"
+#include "platform/dshow/graph.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "platform/videorender/video_renderer.h"
+#include "platform/videorender/video_surface.h"
+#include "pushfilter/push_interface.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/rotating_log.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/tile_snapshot.h"
+#include "viewer/app/viewer_start.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/live/liaison_directx.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/qs_directx2.h"
+#include "viewer/live/th_decodeclient_dx.h"
+#include "viewer/live/tile_picture.h"
+
+namespace dlg = plat::dialogs;
+
+int DelaisPhotoDirectX = 500;
+using plat::text::Format;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+void Log(const std::string& texte) {
+  EcritLogRedirorurazur(texte, 0);
+}
+
+bool Ajuster() {
+  return LecteurPrincipale != nullptr && LecteurPrincipale->CaseAjuster != nullptr &&
+         LecteurPrincipale->CaseAjuster->isChecked();
+}
+
+// The classes the graphs are built from: the push sources and decoders of the installation.
+bool FiltresEnregistres() {
+  for (const auto& clsid : {CLSID_Push264, CLSID_PushMPG4, CLSID_PushMJPG, CLSID_DecoderH264,
+                            CLSID_DecoderMPG4}) {
+    if (!plat::com::FindClass(clsid)) return false;
+  }
+  return true;
+}
+
+plat::Thread* CreeDecodeDX(bool suspendu, int voie) {
+  ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie);
+  return ThDecode[voie];
+}
+void OublieDecodeDX(int voie) {
+  ThDecode[voie] = nullptr;
+}
+
+}  // namespace
+
+std::string TexteAffichageDirectXImpossible() {
+  return "L'affichage acc\xE9l\xE9r\xE9 (DirectX) n'est pas disponible sur ce poste.\n"
+         "Les images sont affich\xE9"
+         "es sans acc\xE9l\xE9ration.";
+}
+
+bool AffichageDirectXPossible(bool dire) {
+  static bool dit = false;
+  const bool possible = plat::video::OpenGLAvailable() && FiltresEnregistres();
+  if (!possible && dire && !dit) {
+    dit = true;
+    dlg::ShowMessage(TexteAffichageDirectXImpossible(), kCaption, dlg::MB_OK | dlg::MB_ICONWARNING);
+  }
+  return possible;
+}
+
+void CreeControlesDirectX(QWidget* fenetre) {
+  if (fenetre == nullptr) return;
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    const QString nom = QString::fromLatin1(Format("QSDirectXH264_%d", t + 1).c_str());
+    auto* controle = fenetre->findChild<TQSDirectX2*>(nom);
+    if (controle == nullptr) {
+      QWidget* panel = PanelTuile(t);
+      if (panel == nullptr) continue;
+      controle = new TQSDirectX2(panel);
+      controle->setObjectName(nom);
+      controle->setGeometry(1, 20, std::max(0, panel->width() - 2),
+                            std::max(0, panel->height() - 22));
+      controle->hide();
+    }
+    ControlesDirectX[t] = controle;
+    // A control deleted with its window must not stay in the table the threads read.
+    QObject::connect(controle, &QObject::destroyed, [t, controle] {
+      TQSDirectX2* attendu = controle;
+      ControlesDirectX[t].compare_exchange_strong(attendu, nullptr);
+      GrapheTuile[t] = 0;
+    });
+  }
+}
+
+std::int32_t CodecDemarrageDirectX() {
+  std::int32_t genre = kCodecH264;
+  const int sites = ModeMulti != 0 ? std::min(NbSitesParcourus(), 500) : 1;
+  for (int s = 0; s < sites; ++s) {
+    const std::string chemin =
+        ModeMulti != 0
+            ? CheminFichierSite(s, "cameras_v1.dat")
+            : plat::paths::Local(Format("%.200s\\%.30s", RepDonnees.c_str(), "cameras_v1.dat"));
+    if (chemin.empty()) continue;
+    std::ifstream fichier(chemin, std::ios::binary);
+    TParamCamera camera;
+    while (fichier.read(reinterpret_cast<char*>(&camera), sizeof camera)) {
+      if (camera.Active != 0) genre = camera.DoubleFlux != 0 ? kCodecMjpeg : camera.Compression;
+    }
+  }
+  return genre;
+}
+
+void ConstruitGraphesDirectX() {
+  if (ModeDirectX == 0) return;
+  CreeControlesDirectX(LecteurPrincipale != nullptr ? static_cast<QWidget*>(LecteurPrincipale)
+                                                    : FenetreMosaique());
+  const std::int32_t genre = CodecDemarrageDirectX();
+  bool erreurDite = false;
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    TQSDirectX2* c = ControlesDirectX[t].load();
+    if (c == nullptr) continue;
+    try {
+      c->CreateGraph();
+      GrapheTuile[t] = 1;
+    } catch (const std::exception& e) {
+      // The application's error box, once: every control would say the same.
+      if (!erreurDite) dlg::ShowMessage(e.what(), "Redirorurazur", dlg::MB_OK | dlg::MB_ICONERROR);
+      erreurDite = true;
+    }
+  }
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    TQSDirectX2* c = ControlesDirectX[t].load();
+    if (c == nullptr || GrapheTuile[t] == 0) continue;
+    try {
+      Log(Format("DX :Demande de Connexion %d ", t + 1));
+      c->show();
+      if (c->ConstruitGraph(CodecDirectX(genre))) {
+        c->Play();
+        CodecGrapheTuile[t] = genre;
+        Log(Format("DX :Connexion %d ", t + 1));
+      } else {
+        Log(Format("DX :ECHEC Connexion %d ", t + 1));
+      }
+      c->hide();
+      c->Tag = 0;
+    } catch (const std::exception& e) {
+      Log(Format("DX %d : %.100s", t + 1, e.what()));
+    }
+  }
+  if (TQSDirectX2* zoom = ControleZoomDirectX.load()) {
+    try {
+      zoom->CreateGraph();
+      zoom->show();
+      if (!zoom->ConstruitGraph(CodecDirectX(genre))) {
+        Log("DX :ECHEC Connexion Zoom ");
+        return;
+      }
+      zoom->Play();
+      Log("DX :Connexion Zoom ");
+      if (QWidget* fenetre = zoom->parentWidget()) zoom->setGeometry(fenetre->rect());
+      zoom->AspectRatio(0);
+    } catch (const std::exception& e) {
+      Log(Format("DX Zoom : %.100s", e.what()));
+    }
+  }
+}
+
+void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) {
+  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0) return;
+  try {
+    TImageTuile* image = ImageTuile(tuile);
+    TQSDirectX2* c = ControlesDirectX[tuile].load();
+    if (image == nullptr || c == nullptr) return;
+    if (activer) {
+      c->Stop();
+      QThread::msleep(10);
+      if (!c->ConstruitGraph(CodecDirectX(codecCamera))) {
+        Log(Format("DX : ECHEC Connexion %d-%d ", tuile + 1, codecCamera));
+        return;
+      }
+      c->Play();
+      CodecGrapheTuile[tuile] = codecCamera;
+      Log(Format("DX :Reconnexion  Graph %d", tuile + 1));
+      if (c->Tag.load() != 0) return;
+      c->AspectRatio(Ajuster() ? 0 : 1);
+      c->Tag = 1;
+      MontreControleTuile(tuile, true);
+      PlaceImageTuile(tuile);
+      c->Clear();
+      Log(Format("DX : Activation %d ", tuile + 1));
+    } else {
+      c->Clear();
+      c->Stop();
+      c->hide();
+      c->Tag = 0;
+      Log(Format("DX : D\xE9sactivation H264 %d ", tuile + 1));
+    }
+  } catch (const std::exception& e) {
+    Log(Format("DX %d : %.100s", tuile + 1, e.what()));
+  }
+}
+
+void ArreteGraphesDirectX() {
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    TQSDirectX2* c = ControlesDirectX[t].load();
+    if (c != nullptr && GrapheTuile[t] != 0) c->Stop();
+  }
+}
+
+bool PhotoControleDirectX(int tuile, QImage& photo) {
+  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0) {
+    return false;
+  }
+  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  if (c == nullptr) return false;
+  QThread::msleep(DelaisPhotoDirectX);
+  c->Snapshot(photo);
+  return !photo.isNull();
+}
+
+void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
+                          bool tailleReelle, bool ajuster) {
+  if (tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0 || !camera) return;
+  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  if (c == nullptr || c->Tag.load() == 0) return;
+  if (tailleReelle) {
+    int w = c->width(), h = c->height();
+    c->GetSize(&w, &h);
+    c->setGeometry(1, T, w, h);
+  } else {
+    c->setGeometry(1, T, std::max(0, largeurPanel - 2), std::max(0, hauteurPanel - (T + 2)));
+    c->AspectRatio(ajuster ? 0 : 1);
+  }
+}
+
+void InstalleAffichageDirectX() {
+  plat::dshow::RegisterFilterGraphClass();
+  plat::video::RegisterVideoRendererClass();
+  EnregistreFabriqueThreadViewer(TThreadViewer::DecodeClient, {CreeDecodeDX, OublieDecodeDX});
+  ModulesFenetrePrincipale.AffichageDirectX = true;
+  ModulesFenetrePrincipale.AffichageDirectXPossible = AffichageDirectXPossible;
+  ModulesFenetrePrincipale.ConstruitGraphesDirectX = ConstruitGraphesDirectX;
+  ModulesFenetrePrincipale.ArreteGraphesDirectX = ArreteGraphesDirectX;
+  ModulesMosaique.PlaceControleDirectX = PlaceControleDirectX;
+  ModulesDirectX.ReconnecteGraphe = ReconnecteGrapheDirectX;
+  ModulesDirectX.CodecGraphe = [](int tuile) {
+    return tuile >= 0 && tuile < kNbTuilesMax ? CodecGrapheTuile[tuile] : -1;
+  };
+  // The pop-up menu's photo copies the tile's control, as the photo icon does.
+  ModulesPhoto.GrapheTuile = [](int tuile) {
+    return tuile >= 0 && tuile < kNbTuilesMax && GrapheTuile[tuile] != 0;
+  };
+  ModulesPhoto.CaptureDirectX = [](int tuile) {
+    QImage photo;
+    PhotoControleDirectX(tuile, photo);
+    return photo;
+  };
+}

@@ -1,0 +1,49 @@
+// The accelerated display of the viewer (the DirectX display mode): the tiles' display
+// controls "QSDirectXH264_%d", the graphs built for them when the main window starts, the
+// rebuild and switch of a tile between its control and its ordinary picture when a decoding
+// or playback thread asks for it, and the stop of the graphs when the window closes. Every
+// routine runs on the main thread and does nothing outside the DirectX mode.
+//
+// InstalleAffichageDirectX plugs it into the program: the classes served by the process (the
+// graph manager, the video renderer), the main window's hooks (the display-mode question is
+// asked again, the graphs are built by the first-connection sequence and stopped at close),
+// the mosaic's placing of a tile's control, the decoding threads of the mode and the hooks the
+// threads reach the tiles through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QImage;
+class QWidget;
+
+void InstalleAffichageDirectX();
+
+// Whether the accelerated display can run here: an OpenGL context can be had and the push
+// sources and decoders are registered. With dire set, a "no" is told to the operator once.
+bool AffichageDirectXPossible(bool dire);
+// The text of that box (for the tests).
+std::string TexteAffichageDirectXImpossible();
+
+// The 16 tile controls, made hidden in their panels "Panel%d" of the window (kept where
+// they exist).
+void CreeControlesDirectX(QWidget* fenetre);
+
+// Codec kind the graphs are first built for: H.264, unless an active camera of the camera
+// record file(s) says otherwise (the last active one read decides: motion JPEG for a double
+// stream, else its live codec).
+std::int32_t CodecDemarrageDirectX();
+
+void ConstruitGraphesDirectX();
+void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera);
+void ArreteGraphesDirectX();
+
+// The picture of a tile's control for the photo command: only when the tile's graph exists;
+// after a pause that lets the graph show the newest picture, the control's window. False
+// when there is nothing to copy.
+bool PhotoControleDirectX(int tuile, QImage& photo);
+extern int DelaisPhotoDirectX;  // the pause, in milliseconds
+
+// Step of PlaceImageTuile for the tile's control (caller holds the channel lock).
+void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
+                          bool tailleReelle, bool ajuster);

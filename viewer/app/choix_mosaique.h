@@ -1,0 +1,32 @@
+// The picker of the mosaic in which the multi-view windows are arranged: twelve small
+// drawings of the layouts 0..11 in three rows of four. A click on one leaves its code in
+// CodeMosaiqueChoisi and closes the picker; the caller sets -1 before showing it, so that a
+// picker closed by its close box gives -1.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/forms/form.h"
+
+class QLabel;
+
+extern std::int32_t CodeMosaiqueChoisi;
+
+class TDChoixMosaique : public plat::Form {
+  Q_OBJECT
+
+ public:
+  explicit TDChoixMosaique(QWidget* owner);
+
+  // The twelve pictures, by code.
+  QLabel* Images[12];
+  void ImageClick(int code);
+
+ protected:
+  void FormCreate() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// The drawing of a layout code (tile rectangles in white on black), w x h pixels.
+class QPixmap;
+QPixmap DessinMosaique(int code, int largeur, int hauteur);

@@ -1,0 +1,298 @@
+#include "viewer/app/screen_files.h"
+
+#include <QAbstractButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/folders.h"
+#include "viewer/app/choix_camera_site.h"
+#include "viewer/app/choix_fichier.h"
+#include "viewer/app/depot_tuile.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/mode_monitoring.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+
+namespace dlg = plat::dialogs;
+using plat::text::Format;
+
+std::int32_t TuileDepot = -1;
+TDelaisEcrans DelaisEcrans;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+template <class F>
+bool SousVerrou(int v, F f) {
+  if (VerrouVoie(v) != 0) return false;
+  f(Voies[v]);
+  LibereVoie(v);
+  return true;
+}
+
+void Hook(const std::function<void()>& f) {
+  if (f) f();
+}
+void HookTuile(const std::function<void(int)>& f, int t) {
+  if (f) f(t);
+}
+
+void Log(const char* texte) {
+  if (ModulesMosaique.Log) ModulesMosaique.Log(texte);
+}
+
+void ReinitialiseTuile(int t, bool effacePlan) {
+  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+}
+
+// The number at the head of a text, as the platform's conversion reads it: blanks, a sign,
+// digits; 0 without digits.
+std::int32_t Nombre(const std::string& texte) {
+  return static_cast<std::int32_t>(std::strtol(texte.c_str(), nullptr, 10));
+}
+
+bool ToutSonEnfonce(TLecteurPrincipale& f) {
+  auto* b = f.findChild<QAbstractButton*>("BoutonToutSon");
+  return b != nullptr && b->isChecked();
+}
+
+// The identity of a camera written on a tile, with its sound as the all-sound button asks.
+void CopieIdentite(TLecteurPrincipale& f, const TCameraSite& camera, TVoie& v) {
+  CopieCameraVoie(camera, v);
+  v.SonActif = v.SonDisponible != 0 && ToutSonEnfonce(f) ? 1 : 0;
+}
+
+QTimer* TimerDepose(TLecteurPrincipale& f) {
+  return f.findChild<QTimer*>("TimerDeposeCamera", Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+// ---- Screen files ----------------------------------------------------------------------------
+
+std::string CheminFichierEcran(const std::string& nom) {
+  return plat::paths::Local(Format("%.200s\\%.20s.moz", RepDonnees.c_str(), nom.c_str()));
+}
+
+std::string TexteFichierEcran() {
+  std::string texte = Format("%d\r\n", CodeMosaique);
+  for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(t) + "\r\n";
+  return texte;
+}
+
+bool LitFichierEcran(const std::string& chemin) {
+  std::ifstream fichier(chemin, std::ios::binary);
+  if (!fichier.is_open()) return false;
+  std::string ligne;
+  for (int n = 1; n <= 17 && std::getline(fichier, ligne); ++n) {
+    if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
+    if (ligne.size() > 299) ligne.resize(299);
+    if (n == 1) {
+      // A code that names no layout would show no tile at all: the layout stays.
+      const std::int32_t code = Nombre(ligne);
+      if (code >= 0 && code < kNbCodesMosaique) CodeMosaiqueDemande = CodeMosaique = code;
+      continue;
+    }
+    const int i = n - 2;
+    const std::size_t deuxPoints = ligne.find(':');
+    if (deuxPoints != std::string::npos) {
+      CopieTexte(SitesTuilesSauves[i], ligne.substr(0, std::min<std::size_t>(deuxPoints, 20)));
+      CamerasTuilesSauvees[i] = Nombre(ligne.substr(deuxPoints + 1));
+    } else {
+      CamerasTuilesSauvees[i] = Nombre(ligne);
+    }
+  }
+  return true;
+}
+
+void BoutonSauveEcranClick(TLecteurPrincipale& f) {
+  // 1.
+  ChoixFichierSauvegarde = 1;
+  ChoixFichierValide = 0;
+  TDChoixFichier* choix = plat::NewForm<TDChoixFichier>(&f);
+  choix->ShowModal();
+  plat::DestroyForm(choix);
+  // 2.
+  if (ChoixFichierValide == 0) return;
+  // 3.
+  const std::string chemin = CheminFichierEcran(ChoixFichierNom);
+  std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
+  if (fichier == nullptr) {
+    dlg::ShowMessage("Erreur de cr\xE9"
+                     "ation de fichier",
+                     kCaption, dlg::MB_OK);
+    return;
+  }
+  // 4.
+  const std::string texte = TexteFichierEcran();
+  std::fwrite(texte.data(), 1, texte.size(), fichier);
+  std::fclose(fichier);
+}
+
+void BoutonChoixEcranClick(TLecteurPrincipale& f) {
+  // 1.
+  ChoixFichierSauvegarde = 0;
+  ChoixFichierValide = 0;
+  TDChoixFichier* choix = plat::NewForm<TDChoixFichier>(&f);
+  choix->ShowModal();
+  plat::DestroyForm(choix);
+  if (ChoixFichierValide == 0) return;
+  // 2.
+  DesactiveToutesVoies();
+  Pause(DelaisEcrans.Arret);
+  // 3. and 4.
+  if (!LitFichierEcran(CheminFichierEcran(ChoixFichierNom))) {
+    dlg::ShowMessage("Erreur d'ouverture de fichier", kCaption, dlg::MB_OK);
+    return;
+  }
+  // 5.
+  PasseEnMonitoring(f, true, false);
+  Pause(DelaisEcrans.Apres);
+  Hook(ModulesMosaique.DemarreTimerNettoie);
+}
+
+// ---- A map's camera icon dragged onto a tile -------------------------------------------------
+
+void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
+  if (ModeDirectX != 0) Log("R\xE9init Construction");
+  TuileDepot = tuile;
+  if (QTimer* t = TimerDepose(f)) t->start(DelaisEcrans.DeposeCamera);
+}
+
+void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
+  if (QTimer* t = TimerDepose(f)) t->stop();
+  const int tuile = TuileDepot;
+  const int index = CameraPlanGlissee;
+  bool planCible = true;
+  if (tuile >= 0 && tuile < NbTuiles && tuile < kNbTuilesMax) {
+    SousVerrou(tuile, [&](TVoie& v) { planCible = v.TuilePlan != 0; });
+  }
+  const bool planValide = PlanCourant >= 0 && PlanCourant < NbPlansVisu;
+  if (tuile >= 0 && tuile < NbTuiles && index != -1 && !planCible && planValide && index >= 0 &&
+      index < Plans[PlanCourant].NbCameras) {
+    // 4.
+    SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
+    Pause(DelaisEcrans.Arret);
+    // 5.
+    if (ModeDirectX != 0) Log("R\xE9init Construction");
+    // 6.
+    const TCameraSite camera = Plans[PlanCourant].Cameras[index];
+    SousVerrou(tuile, [&](TVoie& v) {
+      CopieIdentite(f, camera, v);
+      v.EmplacementAffichage = tuile;
+    });
+    // 7.
+    ReinitialiseTuile(tuile, true);
+    MajTitresTuiles();
+    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+    Hook(ModulesMosaique.MajIconesTuiles);
+    // 8.
+    SousVerrou(tuile, [](TVoie& v) {
+      v.DirectActif = ModeLive;
+      v.LectureActive = 0;
+    });
+    // 9. to 11.
+    if (ModeLive != 0) HookTuile(ModulesMosaique.AfficheImageConnexion, tuile);
+    if (ModeZones == 0) {
+      if (QTreeWidgetItem* n = NoeudCamerasArbre(f)) f.Tree->setCurrentItem(n);
+    }
+    if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
+    PlaceImageTuile(tuile);
+  }
+  // 12.
+  AnnuleGlisser();
+}
+
+// ---- Camera choice for a tile ----------------------------------------------------------------
+
+void SelectionneTuile(TLecteurPrincipale&, int tuile) {
+  if (tuile >= 0 && tuile < NbTuiles) TuileSelectionnee = tuile;
+}
+
+void MenuChoixCameraClick(TLecteurPrincipale& f) {
+  // 2.
+  const int t = TuileSelectionnee;
+  if (ModeMulti == 0 || t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
+  if (!DroitModifAffichage()) return;
+  // 3.
+  ChoixCameraValide = 0;
+  TDChoixCameraMultiSite* choix = plat::NewForm<TDChoixCameraMultiSite>(&f);
+  choix->ShowModal();
+  plat::DestroyForm(choix);
+  if (ChoixCameraValide == 0) return;
+  // 4.
+  DetruitObjetsPlan(t);
+  SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
+  Pause(DelaisEcrans.Arret);
+  // 5. and 6.
+  if (ModeLive == 0) Hook(ModulesMosaique.StoppeMagneto);
+  if (ModeDirectX != 0) Log("R\xE9init Construction");
+  // 7.
+  int trouve = -1;
+  for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {
+    const TCameraSite& c = CamerasSites[i];
+    if (std::strncmp(c.Site, ChoixCameraSite, 20) == 0 && std::strncmp(c.Nom, ChoixCameraNom, 20) == 0)
+      trouve = i;
+  }
+  if (trouve < 0) return;
+  // 8. A tile that showed a map, or whose camera was taken off, was on no display slot: the
+  // chosen camera shows on this tile.
+  const TCameraSite camera = CamerasSites[trouve];
+  SousVerrou(t, [&](TVoie& v) {
+    v.TuilePlan = 0;
+    CopieIdentite(f, camera, v);
+    v.EmplacementAffichage = t;
+  });
+  // 9.
+  ReinitialiseTuile(t, true);
+  MajTitresTuiles();
+  Hook(ModulesMosaique.EffaceAlarmesTuiles);
+  Hook(ModulesMosaique.MajIconesTuiles);
+  Pause(DelaisEcrans.Camera);
+  // 10.
+  SousVerrou(t, [](TVoie& v) {
+    v.DirectActif = ModeLive;
+    v.LectureActive = 0;
+  });
+  // 11.
+  if (ModeLive != 0) {
+    HookTuile(ModulesMosaique.AfficheImageConnexion, t);
+  } else {
+    Hook(ModulesMosaique.MajBarreHeuresMagneto);
+  }
+  DemarreTimerInitTaille();
+}
+
+void InstalleFichiersEcran(TLecteurPrincipale& f) {
+  if (TimerDepose(f) != nullptr) return;
+  auto* timer = new QTimer(&f);
+  timer->setObjectName("TimerDeposeCamera");
+  timer->setSingleShot(true);
+  QObject::connect(timer, &QTimer::timeout, &f, [&f] { TimerDeposeCameraTimer(f); });
+  f.BoutonSauveEcran->OnClick = [&f](QWidget*) { BoutonSauveEcranClick(f); };
+  f.BoutonChoixEcran->OnClick = [&f](QWidget*) { BoutonChoixEcranClick(f); };
+  QObject::connect(f.MenuChoixCamera, &QAction::triggered, &f, [&f] { MenuChoixCameraClick(f); });
+}

@@ -1,0 +1,54 @@
+// What the operator shows on the mosaic without a predefined screen, besides the camera tree's
+// drop: the current screen saved under a name in a ".moz" file of the data folder and loaded
+// back ("Sauve Ecran", "Choix Ecran"; multi-site mode), a camera icon of the map shown on one
+// tile dragged onto another tile, and a camera of any site chosen for a tile from its pop-up
+// menu ("Choix d'une cam\xE9ra", multi-site mode).
+//
+// A screen file is 17 text lines ended by CR LF: the layout code, then the entry of each of
+// the 16 tiles whatever the layout's count ("-1" empty, 10001 + k for map k of the site model,
+// or "site:camera id"). Loading one fills the saved screen (CodeMosaiqueDemande,
+// CamerasTuilesSauvees, SitesTuilesSauves) and applies it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class QWidget;
+class TLecteurPrincipale;
+
+// Tile on which a map's camera icon was dropped; read once by the drop timer.
+extern std::int32_t TuileDepot;
+
+// Pauses, in milliseconds (tests shorten them): the channels' threads leave a channel before
+// its identity is rewritten.
+struct TDelaisEcrans {
+  int Arret = 500;         // after the channels (or the tile's channel) stopped
+  int Apres = 500;         // after a loaded screen was applied
+  int Camera = 150;        // before the chosen camera goes live
+  int DeposeCamera = 10;   // TimerDeposeCamera
+};
+extern TDelaisEcrans DelaisEcrans;
+
+// Local path of the screen file of a name ("%.200s\%.20s.moz" of the data folder).
+std::string CheminFichierEcran(const std::string& nom);
+// The file's text for the current mosaic: CodeMosaique and the 16 tile lines.
+std::string TexteFichierEcran();
+// Reads a screen file into the saved screen: true when the file opened. Lines of at most 299
+// characters; line 1 the layout code (kept when outside 0..14), lines 2..17 the tiles; entries
+// the file does not reach keep their values; a line without ':' keeps its tile's site.
+bool LitFichierEcran(const std::string& cheminLocal);
+
+// "Sauve Ecran" and "Choix Ecran".
+void BoutonSauveEcranClick(TLecteurPrincipale& f);
+void BoutonChoixEcranClick(TLecteurPrincipale& f);
+
+// A drop on a tile picture: the placement runs from the drop timer, outside the drag.
+void DeposeSurTuile(TLecteurPrincipale& f, int tuile);
+void TimerDeposeCameraTimer(TLecteurPrincipale& f);
+
+// A press on a tile's panel selects the tile; the pop-up menu's camera choice.
+void SelectionneTuile(TLecteurPrincipale& f, int tuile);
+void MenuChoixCameraClick(TLecteurPrincipale& f);
+
+// The window's part: the drop timer and the two buttons' handlers.
+void InstalleFichiersEcran(TLecteurPrincipale& f);

@@ -1,0 +1,203 @@
+#include "viewer/app/statistiques.h"
+
+#include <QColor>
+#include <QFileInfo>
+#include <QImage>
+#include <QListWidget>
+#include <QPainter>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/folders.h"
+#include "viewer/app/evenements.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+using plat::text::Format;
+
+std::uint8_t StatistiquesVisibles = 0;
+std::uint8_t StatistiquesAffichage = 0;
+std::int32_t CompteurStatistiques = 0;
+TModulesHorloge ModulesHorloge;
+
+namespace {
+
+const auto kDebutProcessus = std::chrono::steady_clock::now();
+
+QString Q(const std::string& texte) {
+  return plat::text::ToQString(texte);
+}
+
+std::string Nom(const char* champ, std::size_t taille) {
+  return std::string(champ, strnlen(champ, taille));
+}
+
+// Skin pictures are read once: the fault pictures are painted again four times a second.
+const QImage* ImageSkin(const std::string& fichier) {
+  static std::map<std::string, QImage> images;
+  const std::string chemin =
+      plat::paths::Local(Format("%.200s\\Skins\\%s", RepExe.c_str(), fichier.c_str()));
+  if (!plat::paths::FileExists(chemin)) return nullptr;
+  auto it = images.find(chemin);
+  if (it == images.end()) {
+    QImage image;
+    if (!image.load(QString::fromStdString(chemin))) return nullptr;
+    it = images.emplace(chemin, std::move(image)).first;
+  }
+  return &it->second;
+}
+
+void MontreStatistiques(TLecteurPrincipale& f, bool affichage) {
+  ColoreBoutonSelection(f.BoutonAlarme, false);
+  ColoreBoutonSelection(f.BoutonHistorique, false);
+  if (LectureLocale != 0) ColoreBoutonSelection(f.BoutonEtatCam, !affichage);
+  ColoreBoutonSelection(f.BoutonAffichage, affichage);
+  f.ListeAlarmes->hide();
+  f.ListeEtats->show();
+  StatistiquesVisibles = 1;
+}
+
+}  // namespace
+
+std::int32_t HorlogeProcessusMs() {
+  return static_cast<std::int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now() - kDebutProcessus)
+                                       .count());
+}
+
+void MontreStatistiquesEnregistrement(TLecteurPrincipale& f) {
+  MontreStatistiques(f, false);
+}
+
+void MontreStatistiquesAffichage(TLecteurPrincipale& f) {
+  MontreStatistiques(f, true);
+}
+
+void AfficheStatistiques(TLecteurPrincipale& f) {
+  if (PleinEcran != 0 || f.ListeEtats == nullptr || f.ListeEtats->isHidden()) return;
+  QListWidget* liste = f.ListeEtats;
+  if (StatistiquesAffichage != 0) {
+    liste->clear();
+    const std::int32_t maintenant = HorlogeProcessusMs();
+    std::uint32_t total = 0;
+    for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+      if (VerrouVoie(t) != 0) continue;
+      TVoie& v = Voies[t];
+      const std::string nom = Nom(v.NomCamera, sizeof v.NomCamera);
+      if (!nom.empty() && v.DebutMesure < maintenant) {
+        const std::uint32_t images = static_cast<std::uint32_t>(
+            std::atomic_ref<std::int32_t>(v.NbImagesMesure).load(std::memory_order_relaxed));
+        const std::uint32_t duree = static_cast<std::uint32_t>(maintenant - v.DebutMesure);
+        const std::uint32_t cadence = (images * 1000u + 500u) / duree;
+        v.ImagesParSeconde = static_cast<std::int32_t>(cadence);
+        total += cadence;
+        liste->addItem(Q(Format("%.20s : %d img/s", nom.c_str(), static_cast<int>(cadence))));
+      }
+      LibereVoie(t);
+    }
+    liste->addItem(QString());
+    liste->addItem(Q(Format("TOTAL : %d img/s", static_cast<int>(total))));
+    return;
+  }
+  const int choisie = liste->currentRow();
+  liste->clear();
+  std::int32_t total = 0;
+  for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    const TCameraSite& c = CamerasSites[i];
+    if (c.CadenceEnregistrement <= 0) continue;
+    total += c.CadenceEnregistrement;
+    liste->addItem(Q(Format("%.20s : enreg %d img/s", Nom(c.Nom, sizeof c.Nom).c_str(),
+                            c.CadenceEnregistrement)));
+  }
+  liste->addItem(QString());
+  liste->addItem(Q(Format("TOTAL : %d img/s", total)));
+  liste->setCurrentRow(choisie);
+}
+
+void BoutonEtatCamClick(TLecteurPrincipale& f) {
+  StatistiquesAffichage = 0;
+  MontreStatistiquesEnregistrement(f);
+  AfficheStatistiques(f);
+}
+
+void BoutonAffichageClick(TLecteurPrincipale& f) {
+  if (f.GroupeAlarmes->height() != 68) {
+    f.GroupeAlarmes->setFixedHeight(68);
+    f.TimerResize.start();
+  }
+  const std::int32_t maintenant = HorlogeProcessusMs();
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    if (VerrouVoie(t) != 0) continue;
+    Voies[t].DebutMesure = maintenant;
+    std::atomic_ref<std::int32_t>(Voies[t].NbImagesMesure).store(0, std::memory_order_relaxed);
+    Voies[t].ImagesParSeconde = 0;
+    LibereVoie(t);
+  }
+  StatistiquesAffichage = 1;
+  MontreStatistiquesAffichage(f);
+  AfficheStatistiques(f);
+}
+
+void BoutonEtatCamDblClick(TLecteurPrincipale& f) {
+  if (ModeLive == 0 || f.GroupeBoutons->isHidden()) return;
+  f.GroupeAlarmes->setFixedHeight(f.GroupeAlarmes->height() == 68 ? 200 : 68);
+  f.TimerResize.start();
+}
+
+void PeintImagesDefaut() {
+  if (ModeLive == 0) return;
+  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+    TImageTuile* image = ImageTuile(i);
+    if (image == nullptr) continue;
+    bool defaut = false, enPanne = false;
+    if (VerrouVoie(i) != 0) continue;
+    const TVoie& v = Voies[i];
+    defaut = v.Defaut != 0;
+    enPanne = (v.Defaut != 0 || v.PasDeSignal != 0) && v.DirectActif != 0 && v.VoieEnregistreur >= 0;
+    LibereVoie(i);
+    if (!enPanne) continue;
+    AfficheLogoTuile(i);
+    const char* fichier =
+        defaut ? "defaut.jpg" : (CameraDejaAffichee(i) ? "dejaconnect.jpg" : "noconnect.jpg");
+    const QImage* picture = ImageSkin(fichier);
+    // A lock that cannot be taken skips the tile for this pass.
+    if (VerrouVoie(i) != 0) continue;
+    if (picture != nullptr) {
+      image->ChargeImage(*picture);
+    } else {
+      QImage marquee = image->Picture();
+      if (marquee.isNull()) marquee = QImage(160, 120, QImage::Format_RGB32);
+      marquee = marquee.convertToFormat(QImage::Format_RGB32);
+      {
+        QPainter p(&marquee);
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(Qt::white);
+        p.setPen(QColor(255, 0, 0));
+        const QFontMetrics m(p.font());
+        p.drawText(10, 10 + m.ascent(), QStringLiteral("DEFAUT CAMERA"));
+      }
+      image->ChargeImage(marquee);
+    }
+    LibereVoie(i);
+  }
+}
+
+void TimerHorlogeTimer(TLecteurPrincipale&) {
+  if (ModulesHorloge.ComparaisonOuverte && ModulesHorloge.ComparaisonOuverte()) return;
+  if (ModulesHorloge.EtatsPlan) ModulesHorloge.EtatsPlan();
+  if (ModeLive == 0 && ModulesHorloge.CurseursLecture) ModulesHorloge.CurseursLecture();
+  PeintImagesDefaut();
+}

@@ -1,0 +1,617 @@
+#include "viewer/app/tile_interaction.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/records/user.h"
+#include "viewer/app/commandes_camera.h"
+#include "viewer/app/depot_tuile.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/mode_monitoring.h"
+#include "viewer/app/multi_vue.h"
+#include "viewer/app/screen_files.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+namespace dlg = plat::dialogs;
+
+std::int32_t DerniereSourisTuile = 0;
+std::uint8_t SourisBougee = 0;
+std::uint8_t ClicIgnore = 0;
+std::uint8_t ClicDouble = 0;
+std::uint8_t PhotoEnCours = 0;
+TDelaisInteraction DelaisInteraction;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+constexpr const char* kUtilisateurTemporaire = "TMP___KP9";
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::int64_t HorlogeMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+template <class F>
+bool SousVerrou(int v, F f) {
+  if (VerrouVoie(v) != 0) return false;
+  f(Voies[v]);
+  LibereVoie(v);
+  return true;
+}
+
+void Hook(const std::function<void()>& f) {
+  if (f) f();
+}
+void HookTuile(const std::function<void(int)>& f, int t) {
+  if (f) f(t);
+}
+
+bool DansMosaique(int t) {
+  return t >= 0 && t < NbTuiles && t < kNbTuilesMax;
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return std::string(champ, strnlen(champ, taille));
+}
+
+void ReinitialiseTuile(int t, bool effacePlan) {
+  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+}
+
+// The picture's own size and the control's, for the conversions of the rectangle.
+struct TTailles {
+  int ImageW = 0, ImageH = 0, ControleW = 0, ControleH = 0;
+  bool Valides() const { return ImageW > 0 && ImageH > 0 && ControleW > 0 && ControleH > 0; }
+};
+TTailles TaillesTuile1(TLecteurPrincipale& f) {
+  TTailles t;
+  auto* image = dynamic_cast<TImageTuile*>(f.Image[0]);
+  if (image == nullptr) return t;
+  t.ImageW = image->LargeurImage();
+  t.ImageH = image->HauteurImage();
+  t.ControleW = image->width();
+  t.ControleH = image->height();
+  return t;
+}
+
+void PointImage(const TTailles& t, int x, int y, std::int32_t& px, std::int32_t& py) {
+  px = t.ControleW > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(t.ImageW) * x / t.ControleW) : 0;
+  py = t.ControleH > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(t.ImageH) * y / t.ControleH) : 0;
+}
+
+bool ModeRectangle(TLecteurPrincipale& f) {
+  return CodeMosaique == 5 && f.FlagMultiVue->isChecked();
+}
+
+// Opens the first hidden multi-view window on the completed rectangle.
+void OuvreMultiVue(TLecteurPrincipale& f) {
+  TDMultiVue* libre = nullptr;
+  for (TDMultiVue* m : FenetresMultiVue) {
+    if (m != nullptr && !m->isVisible()) {
+      libre = m;
+      break;
+    }
+  }
+  if (libre == nullptr) return;
+  std::string nom;
+  std::int32_t emplacement = 0;
+  SousVerrou(0, [&](TVoie& v) {
+    emplacement = v.EmplacementAffichage;
+    nom = Texte(v.NomCamera, 20);
+  });
+  const TZoneSelection& z = ZoneSelection;
+  libre->Emplacement = emplacement;
+  libre->ImageX1 = z.X1;
+  libre->ImageY1 = z.Y1;
+  libre->ImageX2 = z.X2;
+  libre->ImageY2 = z.Y2;
+  libre->EcranX1 = z.EcranX1;
+  libre->EcranY1 = z.EcranY1;
+  libre->EcranX2 = z.EcranX2;
+  libre->EcranY2 = z.EcranY2;
+  CopieTexte(libre->NomCamera, nom.substr(0, 30));
+  const int k = FacteurMultiVue(f.RatioMultiVue->currentIndex());
+  // The window opens at the zone's place, in the main window's frame.
+  const QPoint origine = f.geometry().topLeft();
+  libre->move(origine.x() + f.PanelImage->x() + z.EcranX1, origine.y() + z.EcranY1 + 30);
+  libre->resize(k * (z.EcranX2 - z.EcranX1), k * (z.EcranY2 - z.EcranY1));
+  libre->show();
+  AfficheMultiVue(*libre);
+}
+
+}  // namespace
+
+int FacteurMultiVue(int index) {
+  return index >= 0 && index <= 3 ? index + 1 : 1;
+}
+
+const TDroitCamera* DroitCameraUtilisateur(std::int32_t idCamera) {
+  for (const TDroitCamera& d : UtilisateurCourant.DroitsCameras) {
+    if (static_cast<std::int32_t>(d.IdCamera) == idCamera) return &d;
+  }
+  return nullptr;
+}
+
+// ---- Click, press, move ----------------------------------------------------------------------
+
+void CliqueTuile(TLecteurPrincipale& f, int t) {
+  // 1.
+  if (!DansMosaique(t)) return;
+  std::int32_t idCamera = -1;
+  bool nomme = false, ptz = false;
+  SousVerrou(t, [&](TVoie& v) {
+    idCamera = v.IdCamera;
+    nomme = v.NomCamera[0] != '\0';
+    ptz = v.PtzAutorise != 0;
+  });
+  if (idCamera == -1 || !nomme) return;
+  // 2.
+  TuileSelectionnee = t;
+  if (PleinEcran == 0) f.DureeCycle->setFocus();
+  // 3.
+  bool droit = ConnexionAnonyme != 0;
+  if (!droit) {
+    const TDroitCamera* d = DroitCameraUtilisateur(idCamera);
+    droit = d != nullptr && d->Ptz != 0;
+  }
+  // 4.
+  MessageDroitMuet = 1;
+  // 5.
+  if (!droit) {
+    dlg::ShowMessage(
+        "Op\xE9ration non autoris\xE9"
+        "e pour cet utilisateur.",
+        kCaption, dlg::MB_OK);
+    return;
+  }
+  if (ptz) {
+    // One click timer for the tile: the camera commands' own, whose tick moves the camera to
+    // the clicked point unless a double-click came meanwhile.
+    if (TCommandesCamera* c = CommandesCamera(f)) c->TimerPtz.start();
+  }
+}
+
+void AppuiTuile(TLecteurPrincipale& f, int, int t) {
+  if (!DansMosaique(t)) return;
+  TuileSelectionnee = t;
+  bool son = false;
+  std::string nom;
+  SousVerrou(t, [&](TVoie& v) {
+    son = v.SonDisponible != 0;
+    nom = Texte(v.NomCamera, 20);
+  });
+  QAction* parler = f.MenuParler;
+  parler->setEnabled(son || parler->isChecked());
+  if (!parler->isChecked()) {
+    parler->setText(plat::text::ToQString(plat::text::Format("Parler \xE0 %.20s", nom.c_str())));
+  }
+}
+
+void DeplaceSourisTuile(TLecteurPrincipale& f, int numero, int x, int y) {
+  std::atomic_ref<std::int32_t>(DerniereSourisTuile).store(numero);
+  DerniereSourisX = x;
+  DerniereSourisY = y;
+  SourisBougee = 1;
+  if (SelectionEnCours == 0) return;
+  const TTailles tailles = TaillesTuile1(f);
+  PointImage(tailles, x, y, ZoneSelection.X2, ZoneSelection.Y2);
+  ZoneSelection.EcranX2 = x;
+  ZoneSelection.EcranY2 = y;
+  AfficheRectangleZone(f);
+}
+
+// ---- The rectangle ---------------------------------------------------------------------------
+
+void DebutRectangle(TLecteurPrincipale& f, int x, int y) {
+  SelectionEnCours = 1;
+  SelectionFaite = 0;
+  const TTailles tailles = TaillesTuile1(f);
+  PointImage(tailles, x, y, ZoneSelection.X1, ZoneSelection.Y1);
+  ZoneSelection.EcranX1 = x;
+  ZoneSelection.EcranY1 = y;
+  ZoneSelection.X2 = ZoneSelection.X1;
+  ZoneSelection.Y2 = ZoneSelection.Y1;
+  ZoneSelection.EcranX2 = x;
+  ZoneSelection.EcranY2 = y;
+  ClicIgnore = 1;
+}
+
+void FinRectangle(TLecteurPrincipale& f, int x, int y) {
+  SelectionEnCours = 0;
+  const TTailles tailles = TaillesTuile1(f);
+  std::int32_t px = 0, py = 0;
+  PointImage(tailles, x, y, px, py);
+  // A release where the drawing started (in either direction) is no rectangle. The end point
+  // is compared in the picture's own pixels on both sides.
+  if (px == ZoneSelection.X1 || py == ZoneSelection.Y1) {
+    MasqueRectangleZone(f);
+    return;
+  }
+  SelectionFaite = 1;
+  ZoneSelection.X2 = px;
+  ZoneSelection.Y2 = py;
+  ZoneSelection.EcranX2 = x;
+  ZoneSelection.EcranY2 = y;
+  AfficheRectangleZone(f);
+  TZoneSelection& z = ZoneSelection;
+  if (z.X1 > z.X2) {
+    std::swap(z.X1, z.X2);
+    std::swap(z.EcranX1, z.EcranX2);
+  }
+  if (z.Y1 > z.Y2) {
+    std::swap(z.Y1, z.Y2);
+    std::swap(z.EcranY1, z.EcranY2);
+  }
+  if (ModeDirectX == 0 && ModeRectangle(f)) {
+    MasqueRectangleZone(f);
+    OuvreMultiVue(f);
+  }
+  ClicIgnore = 1;
+}
+
+void AfficheRectangleZone(TLecteurPrincipale& f) {
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr) return;
+  const TTailles t = TaillesTuile1(f);
+  if (!t.Valides()) return;
+  const TZoneSelection& z = ZoneSelection;
+  auto conv = [](std::int64_t a, std::int64_t b, std::int64_t c) {
+    return static_cast<int>(a * b / c);
+  };
+  int gauche = conv(t.ControleW, z.X1, t.ImageW);
+  // Over the picture, which lies below the title bar.
+  int haut = conv(t.ControleH, z.Y1, t.ImageH) + f.Image[0]->y();
+  int largeur = conv(z.X2 - z.X1, t.ControleW, t.ImageW);
+  int hauteur = conv(z.Y2 - z.Y1, t.ControleH, t.ImageH);
+  // A rectangle drawn up or to the left grows from its start the other way.
+  if (largeur < 0) {
+    gauche += largeur;
+    largeur = -largeur;
+  }
+  if (hauteur < 0) {
+    haut += hauteur;
+    hauteur = -hauteur;
+  }
+  QFrame* r = tf->RectangleZone;
+  r->setGeometry(f.Image[0]->x() + gauche, haut, largeur, hauteur);
+  r->show();
+  r->raise();
+}
+
+void MasqueRectangleZone(TLecteurPrincipale& f) {
+  if (TTuilesFenetre* tf = TuilesFenetre(f)) tf->RectangleZone->hide();
+}
+
+// ---- One-camera view -------------------------------------------------------------------------
+
+void BasculeUneCamera(TLecteurPrincipale& f, int t) {
+  // 1.
+  if (f.FlagCycle->isChecked() || !DansMosaique(t)) return;
+  bool plan = false;
+  SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  if (plan) return;
+  const std::int64_t maintenant = HorlogeMs();
+  if (DerniereBascule != 0 && maintenant >= DerniereBascule &&
+      maintenant - DerniereBascule < DelaisInteraction.Bascule) {
+    return;
+  }
+  if (!DroitModifAffichage() || ModeLive == 0) return;
+  if (VueUneCamera == 0) {
+    // 2.
+    if (NbTuiles == 1) return;
+    DerniereBascule = maintenant;
+    ClicDouble = 1;
+    SauveParametresAffichage(f, kUtilisateurTemporaire, false);
+    VueUneCamera = 1;
+    const bool remplissage = f.FlagAutoRemplissage->isChecked();
+    f.FlagAutoRemplissage->setChecked(false);
+    SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
+    Pause(DelaisInteraction.ArretVoieUne);
+    HookTuile(ModulesMosaique.AfficheLogoTuile, 0);
+    TCameraSite camera{};
+    char nom[21] = "", site[21] = "";
+    std::int32_t voieEnregistreur = -1, idCamera = -1;
+    bool copie = false;
+    if (VerrouVoie(t) == 0) {
+      const TVoie& v = Voies[t];
+      CopieTexte(camera.Hote, Texte(v.Hote, 20));
+      CopieTexte(camera.Nom, Texte(v.NomCamera, 20));
+      CopieTexte(camera.Site, Texte(v.Site, 20));
+      camera.Port = v.Port;
+      camera.VoieEnregistreur = v.VoieEnregistreur;
+      camera.IdCamera = v.IdCamera;
+      camera.PtzAutorise = v.PtzAutorise;
+      std::memcpy(&camera.BlocLEO, &v.BlocLEO, sizeof camera.BlocLEO);
+      camera.NbOMC = v.NbOMC;
+      std::memcpy(&camera.BlocAXC, &v.BlocAXC, sizeof camera.BlocAXC);
+      camera.NbMesures = v.NbMesures;
+      camera.CodecDirect = v.CodecDirect;
+      camera.CodecEnregistre = v.CodecEnregistre;
+      camera.EncodageALaVolee = v.EncodageALaVolee;
+      for (int i = 0; i < 4; ++i) camera.Portes[i] = v.Portes[i];
+      camera.DoubleFlux = v.DoubleFlux;
+      camera.SonDisponible = v.SonDisponible;
+      LibereVoie(t);
+      copie = true;
+      CopieTexte(nom, Texte(camera.Nom, 20));
+      CopieTexte(site, Texte(camera.Site, 20));
+      voieEnregistreur = camera.VoieEnregistreur;
+      idCamera = camera.IdCamera;
+    }
+    if (copie) {
+      SousVerrou(0, [&](TVoie& v) {
+        CopieCameraVoie(camera, v);
+        v.DirectActif = 1;
+      });
+    }
+    AppliqueMosaique(5, false);
+    Pause(DelaisInteraction.VueUne);
+    if (copie) {
+      SousVerrou(0, [&](TVoie& v) {
+        CopieTexte(v.NomCamera, nom);
+        CopieTexte(v.Site, site);
+        v.VoieEnregistreur = voieEnregistreur;
+        v.IdCamera = idCamera;
+        v.TuilePlan = 0;
+        v.EmplacementAffichage = 0;
+        v.DirectActif = 1;
+      });
+    }
+    HookTuile(ModulesMosaique.AfficheImageConnexion, 0);
+    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+    Hook(ModulesMosaique.MajIconesTuiles);
+    MajTitresTuiles();
+    f.FlagAutoRemplissage->setChecked(remplissage);
+    return;
+  }
+  // 3.
+  DerniereBascule = maintenant;
+  ClicDouble = 1;
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    SousVerrou(v, [](TVoie& voie) {
+      voie.NomCamera[0] = voie.Site[0] = '\0';
+      voie.DirectActif = 0;
+      voie.VoieEnregistreur = -1;
+    });
+    ReinitialiseTuile(v, true);
+  }
+  for (int v = 0; v < kNbTuilesMax; ++v) HookTuile(ModulesMosaique.AfficheLogoTuile, v);
+  MajTitresTuiles();
+  const bool remplissage = f.FlagAutoRemplissage->isChecked();
+  f.FlagAutoRemplissage->setChecked(false);
+  FluiditeArmee = 0;
+  ChargeParametresAffichage(f, kUtilisateurTemporaire, true);
+  PasseEnMonitoring(f, true, true);
+  f.FlagAutoRemplissage->setChecked(remplissage);
+  for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
+    bool live = false;
+    SousVerrou(v, [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
+    if (live) HookTuile(ModulesMosaique.AfficheImageConnexion, v);
+  }
+  VueUneCamera = 0;
+  Hook(ModulesMosaique.DemarreTimerNettoie);
+}
+
+// ---- Sound, full window ----------------------------------------------------------------------
+
+void QuittePleinEcran(TLecteurPrincipale& f) {
+  PleinEcran = 0;
+  f.ColonneGauche->show();
+  f.Tree->show();
+  f.GroupeAlarmes->show();
+  if (ModeLive != 0) {
+    f.GroupeBoutons->show();
+    f.GroupeAlarmes->setFixedHeight(68);
+  } else {
+    f.GroupeAlarmes->setFixedHeight(98);
+  }
+  PlaceTuiles();
+}
+
+// ---- Camera cycle ----------------------------------------------------------------------------
+
+namespace {
+
+void ProgrammeCycle(TTuilesFenetre& tf) {
+  if (tf.CycleActif && tf.IntervalleCycle > 0) {
+    tf.TimerCycle.start(tf.IntervalleCycle);
+  } else {
+    tf.TimerCycle.stop();
+  }
+}
+
+}  // namespace
+
+void FlagCycleClick(TLecteurPrincipale& f) {
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr || ModeLive == 0 || NbEcrans < 1) return;
+  if (f.FlagCycle->isChecked()) {
+    EcranCourant = 0;
+    AfficheEcranCourant();
+    int intervalle = EntierTexte(plat::text::FromQString(f.DureeCycle->text()).c_str()) * 1000;
+    if (intervalle <= 0) intervalle = DelaisInteraction.CycleMinimum;
+    tf->IntervalleCycle = intervalle;
+    tf->CycleActif = true;
+  } else {
+    tf->CycleActif = false;
+  }
+  ProgrammeCycle(*tf);
+}
+
+void TimerCycleTimer(TLecteurPrincipale& f) {
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr || ModeLive == 0 || PhotoEnCours != 0) return;
+  tf->TimerCycle.stop();
+  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  Pause(DelaisInteraction.ArretCycle);
+  ++EcranCourant;
+  if (EcranCourant >= NbEcrans) EcranCourant = 0;
+  AfficheEcranCourant();
+  ProgrammeCycle(*tf);
+}
+
+void DureeCycleChange(TLecteurPrincipale& f) {
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr) return;
+  // A text that is no number gives 0: the timer then waits for a usable period.
+  tf->IntervalleCycle = EntierTexte(plat::text::FromQString(f.DureeCycle->text()).c_str()) * 1000;
+  ProgrammeCycle(*tf);
+}
+
+// ---- The window's part -----------------------------------------------------------------------
+
+TTuilesFenetre::TTuilesFenetre(TLecteurPrincipale& fenetre)
+    : QObject(&fenetre), fenetre_(fenetre) {
+  setObjectName("TuilesFenetre");
+  TimerCycle.setObjectName("TimerCycle");
+  connect(&TimerCycle, &QTimer::timeout, this, [this] { TimerCycleTimer(fenetre_); });
+
+  RectangleZone = new QFrame(fenetre.Panel[0]);
+  RectangleZone->setObjectName("RectangleZone");
+  RectangleZone->setFrameShape(QFrame::Box);
+  RectangleZone->setStyleSheet(QStringLiteral("QFrame { border: 2px solid rgb(255, 0, 0); }"));
+  RectangleZone->setAttribute(Qt::WA_TransparentForMouseEvents);
+  RectangleZone->hide();
+
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    images_[t] = fenetre.Image[t];
+    panels_[t] = fenetre.Panel[t];
+    fenetre.Image[t]->installEventFilter(this);
+    fenetre.Image[t]->setMouseTracking(true);
+    fenetre.Image[t]->setAcceptDrops(true);
+    fenetre.Panel[t]->installEventFilter(this);
+  }
+  auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), &fenetre);
+  echap->setObjectName("RaccourciEchap");
+  echap->setContext(Qt::WindowShortcut);
+  connect(echap, &QShortcut::activated, this, [this] { QuittePleinEcran(fenetre_); });
+  connect(fenetre.FlagCycle, &QCheckBox::clicked, this, [this] { FlagCycleClick(fenetre_); });
+  connect(fenetre.DureeCycle, &QLineEdit::textChanged, this,
+          [this] { DureeCycleChange(fenetre_); });
+}
+
+bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
+  TLecteurPrincipale& f = fenetre_;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      if (event->type() == QEvent::MouseButtonDblClick) {
+        apresDouble_ = true;
+        if (e->button() == Qt::LeftButton) BasculeUneCamera(f, t);
+      } else {
+        apresDouble_ = false;
+      }
+      if (t == 0 && e->button() == Qt::LeftButton && ModeRectangle(f)) {
+        rectangle_ = true;
+        DebutRectangle(f, p.x(), p.y());
+        return true;
+      }
+      AppuiTuile(f, static_cast<int>(e->button()), t);
+      // The right button's press is left unaccepted: the pop-up menu follows it.
+      return e->button() != Qt::RightButton;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      DeplaceSourisTuile(f, t + 1, p.x(), p.y());
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      if (t == 0 && rectangle_ && e->button() == Qt::LeftButton) {
+        rectangle_ = false;
+        if (SelectionEnCours != 0) FinRectangle(f, p.x(), p.y());
+        return true;
+      }
+      const bool clic = e->button() == Qt::LeftButton && !apresDouble_ &&
+                        f.Image[t]->rect().contains(p);
+      apresDouble_ = false;
+      if (clic) {
+        if (t == 0 && ClicIgnore != 0) {
+          ClicIgnore = 0;
+        } else {
+          CliqueTuile(f, t);
+        }
+      }
+      if (e->button() == Qt::LeftButton) RelacheTuile(f, t);
+      return true;
+    }
+    case QEvent::ContextMenu: {
+      auto* e = static_cast<QContextMenuEvent*>(event);
+      if (e->reason() != QContextMenuEvent::Mouse) AppuiTuile(f, Qt::RightButton, t);
+      f.MenuTuile->popup(e->globalPos());
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+      static_cast<QDropEvent*>(event)->acceptProposedAction();
+      return true;
+    case QEvent::Drop:
+      static_cast<QDropEvent*>(event)->acceptProposedAction();
+      DeposeSurTuile(f, t);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TTuilesFenetre::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool souris = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                      type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+                      type == QEvent::ContextMenu || type == QEvent::DragEnter ||
+                      type == QEvent::DragMove || type == QEvent::Drop;
+  if (!souris) return QObject::eventFilter(watched, event);
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    if (watched == images_[t]) return EvenementImage(t, event);
+    if (watched == panels_[t]) {
+      if (type == QEvent::MouseButtonPress) SelectionneTuile(fenetre_, t);
+      return false;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+TTuilesFenetre* TuilesFenetre(TLecteurPrincipale& fenetre) {
+  return fenetre.findChild<TTuilesFenetre*>("TuilesFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleTuilesFenetre(TLecteurPrincipale& fenetre) {
+  if (TuilesFenetre(fenetre) == nullptr) new TTuilesFenetre(fenetre);
+}

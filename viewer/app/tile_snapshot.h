@@ -1,0 +1,45 @@
+// The snapshot of a tile: the picture of the selected tile saved as a JPEG file, from the
+// tile's pop-up menu ("Photo", the live picture, named after the camera and the time) and from
+// the playback panel's photo button (the picture at the playback cursor, with a history line).
+// The file name is asked each time: in an input box when the recorder record fixes the export
+// folder, else in a save dialog opening on the program folder; a name that does not end in
+// ".jpg" (any case) gets it.
+#pragma once
+
+#include <QImage>
+#include <functional>
+#include <string>
+
+class QWidget;
+class TLecteurPrincipale;
+
+// The dialogs, replaceable (tests answer them). The input box gives the answer, or the
+// default when cancelled; the save dialog gives the chosen path, or "" when cancelled.
+extern std::function<std::string(QWidget* owner, const std::string& defaut)> DemandeNomPhoto;
+extern std::function<std::string(QWidget* owner, const std::string& dossier,
+                                 const std::string& nom)>
+    ChoixFichierPhoto;
+
+// What the snapshot reaches of the DirectX display; empty hooks: no DirectX picture.
+struct TModulesPhoto {
+  // The tile's display graph exists.
+  std::function<bool(int tuile)> GrapheTuile;
+  // A copy of the tile's display control (after its pause), null when none.
+  std::function<QImage(int tuile)> CaptureDirectX;
+};
+extern TModulesPhoto ModulesPhoto;
+
+// ".jpg" appended unless the path has at least 5 characters and ends in '.' and j, p, g in
+// either case.
+std::string AvecExtensionJpg(const std::string& chemin);
+// "%.30s %.40s.jpg" of a camera name and the date-time "dd-mm-yyyy hh-nn-ss".
+std::string NomPhotoLive(const std::string& camera, double maintenant);
+
+// Saves the selected tile's picture (TuileSelectionnee): nothing when the tile, its picture
+// control or its picture is missing. With the history flag, the playback line is written.
+// "La photo est enregistr\xE9e" once the file is written. True when written.
+bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool historique);
+// The live snapshot of a tile, for a session allowed to take photos of its camera.
+void EnregistrePhotoLive(TLecteurPrincipale& f, int tuile);
+// The playback panel's photo button: the picture at the cursor.
+void BoutonPhotoClick(TLecteurPrincipale& f);

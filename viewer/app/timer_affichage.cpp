@@ -1,0 +1,255 @@
+#include "viewer/app/timer_affichage.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/look.h"
+#include "settings/common/rotating_log.h"
+#include "viewer/app/evenements.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/statistiques.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/vignette.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/qs_panel.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+TModulesTimerAffichage ModulesTimerAffichage;
+TDelaisTimerAffichage DelaisTimerAffichage;
+
+namespace {
+
+// The reconnection after a decoder restart: the live flag each channel had when it began.
+struct Relance {
+  bool enCours = false;
+  std::uint8_t actifs[kNbTuilesMax] = {};
+};
+Relance RelanceCourante;
+
+void RendActifs(const std::uint8_t (&actifs)[kNbTuilesMax]) {
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    if (VerrouVoie(v) != 0) continue;
+    Voies[v].DirectActif = actifs[v];
+    LibereVoie(v);
+  }
+}
+
+// Step 5: the alarm marks of the map shown in a tile, and the title colour of the zone
+// mode's camera tiles once their motion mark is over.
+void MarquesTuiles(std::int32_t maintenant) {
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    bool plan = false;
+    if (VerrouVoie(t) != 0) continue;
+    plan = Voies[t].TuilePlan != 0;
+    LibereVoie(t);
+    if (plan) {
+      if (PlanCourant < 0 || PlanCourant >= NbPlansVisu) continue;
+      TPlanVisu& p = Plans[PlanCourant];
+      const int points = std::min<std::int32_t>(p.NbCameras, kNbMaxIconesPlan);
+      for (int k = 0; k < points; ++k) {
+        if (p.AlarmesCameras[k] == 0 || k >= kNbVoies) continue;
+        std::int32_t heure = 0;
+        if (VerrouVoie(k) != 0) continue;
+        heure = Voies[k].HeureMouvement;
+        LibereVoie(k);
+        if (maintenant - heure > DelaisTimerAffichage.DureeAlarme) p.AlarmesCameras[k] = 0;
+      }
+      if (!ModulesTimerAffichage.DessinePointPlan) continue;
+      for (int k = 0; k < points; ++k) {
+        if ((p.AlarmesAffichees[k] != 0) == (p.AlarmesCameras[k] != 0)) continue;
+        ModulesTimerAffichage.DessinePointPlan(k, p.AlarmesCameras[k] != 0);
+        p.AlarmesAffichees[k] = p.AlarmesCameras[k] != 0 ? 1 : 0;
+      }
+    } else if (ModeZones != 0) {
+      bool fini = false;
+      if (VerrouVoie(t) != 0) continue;
+      TVoie& v = Voies[t];
+      if (v.CompteurMouvement != 0 &&
+          maintenant - v.HeureMouvement > DelaisTimerAffichage.DureeAlarme) {
+        v.CompteurMouvement = 0;
+        fini = true;
+      }
+      LibereVoie(t);
+      if (fini) {
+        if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCouleurTitre);
+      }
+    }
+  }
+}
+
+// With DEBUG, once a second: the live pictures each tile painted and those its channel
+// decoded for display, since start (a way to follow the display rates from outside).
+void JournalComptes() {
+  std::string ligne = plat::text::Format("Images affichees (ms %d) :", HorlogeProcessusMs());
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    const TImageTuile* image = ImageTuile(t);
+    ligne += plat::text::Format(" %d", image != nullptr ? image->NbImagesPeintes() : 0);
+  }
+  ligne += " /";
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    ligne += plat::text::Format(
+        " %d", std::atomic_ref<std::int32_t>(Voies[t].NbImagesMesure).load(std::memory_order_relaxed));
+  }
+  EcritLogRedirorurazur(ligne, 0);
+}
+
+int CompteurJournal = 0;
+
+}  // namespace
+
+bool RelanceEnCours() {
+  return RelanceCourante.enCours;
+}
+
+bool RelanceVoiesApresErreur() {
+  if (RelanceCourante.enCours || ModeLive == 0) return false;
+  std::uint8_t actifs[kNbTuilesMax] = {};
+  bool demandee = false;
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    if (VerrouVoie(v) != 0) continue;
+    actifs[v] = Voies[v].DirectActif;
+    if (Voies[v].RelanceDecodeur != 0) {
+      Voies[v].RelanceDecodeur = 0;
+      demandee = true;
+    }
+    LibereVoie(v);
+  }
+  if (!demandee) return false;
+  RelanceCourante.enCours = true;
+  std::memcpy(RelanceCourante.actifs, actifs, sizeof actifs);
+  // Every channel goes idle: its transport connects again, with a new connection, and its
+  // decoder starts afresh.
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    if (VerrouVoie(v) != 0) continue;
+    Voies[v].DirectActif = 0;
+    LibereVoie(v);
+  }
+  QWidget* fenetre = FenetreMosaique();
+  auto fin = [] { RelanceCourante.enCours = false; };
+  if (fenetre == nullptr) {
+    RendActifs(RelanceCourante.actifs);
+    fin();
+    return true;
+  }
+  QPointer<QWidget> garde(fenetre);
+  QTimer::singleShot(DelaisTimerAffichage.CoupureRelance, fenetre, [garde, fin] {
+    for (int v = 0; v < kNbTuilesMax; ++v)
+      if (RelanceCourante.actifs[v] != 0) AfficheImageConnexion(v);
+    RendActifs(RelanceCourante.actifs);
+    if (garde.isNull()) {
+      fin();
+      return;
+    }
+    QTimer::singleShot(DelaisTimerAffichage.RetourRelance, garde.data(), [fin] {
+      RendActifs(RelanceCourante.actifs);
+      fin();
+    });
+  });
+  return true;
+}
+
+void TimerAffichageTick(TLecteurPrincipale& f) {
+  // 1.
+  if (ModulesTimerAffichage.ComparaisonOuverte && ModulesTimerAffichage.ComparaisonOuverte())
+    return;
+  // 2.
+  if (ModulesTimerAffichage.SourisBougee) ModulesTimerAffichage.SourisBougee();
+  // 3. The display rates, once a second.
+  if (StatistiquesVisibles != 0 && StatistiquesAffichage != 0) {
+    if (++CompteurStatistiques >= 5) {
+      CompteurStatistiques = 0;
+      AfficheStatistiques(f);
+    }
+  }
+  if (ModeDebug != 0 && ++CompteurJournal >= 5) {
+    CompteurJournal = 0;
+    JournalComptes();
+  }
+  // 4.
+  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  if (f.PanelMosaiques != nullptr &&
+      maintenant - DerniereActionMosaique > DelaisTimerAffichage.Enroulement) {
+    f.PanelMosaiques->SetRollMode(rmRoll);
+  }
+  // 5.
+  MarquesTuiles(maintenant);
+  // 6. The playback pictures delivered since the last tick.
+  int ref = -1;
+  bool trouve = false, resynchro = false;
+  if (ModulesTimerAffichage.PrendDebutLecture && ModulesTimerAffichage.PrendDebutLecture()) {
+    resynchro = trouve = true;
+  }
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    if (VerrouVoie(t) != 0) continue;
+    TVoie& v = Voies[t];
+    const bool fraiche = v.NouvelleImageLecture != 0;
+    v.NouvelleImageLecture = 0;
+    const bool lecture = v.LectureActive != 0;
+    const bool montree = v.DirectActif != 0 || lecture;
+    LibereVoie(t);
+    if (!fraiche || !montree) continue;
+    if (!trouve && lecture) {
+      trouve = true;
+      ref = t;
+    } else if (resynchro && lecture) {
+      ref = t;
+    }
+  }
+  // 7. The thumbnail's picture.
+  TransmetImageVignette();
+  // 8.
+  if (ModeLive == 0 && ModulesTimerAffichage.SuiviLecture) {
+    ModulesTimerAffichage.SuiviLecture(trouve, ref);
+  }
+  // 9.
+  RelanceVoiesApresErreur();
+}
+
+TAffichageFenetre::TAffichageFenetre(TLecteurPrincipale& fenetre)
+    : QObject(&fenetre), fenetre_(fenetre) {
+  setObjectName("AffichageFenetre");
+  TimerAffichage.setObjectName("TimerAffichage");
+  TimerAffichage.setSingleShot(true);
+  connect(&TimerAffichage, &QTimer::timeout, this, [this] {
+    TimerAffichageTick(fenetre_);
+    TimerAffichage.start(DelaisTimerAffichage.Tick);
+  });
+  TimerHorloge.setObjectName("TimerHorloge");
+  TimerHorloge.setSingleShot(true);
+  connect(&TimerHorloge, &QTimer::timeout, this, [this] {
+    TimerHorlogeTimer(fenetre_);
+    TimerHorloge.start(DelaisTimerAffichage.Horloge);
+  });
+  TimerAffichage.start(DelaisTimerAffichage.Tick);
+  TimerHorloge.start(DelaisTimerAffichage.Horloge);
+}
+
+TAffichageFenetre* AffichageFenetre(TLecteurPrincipale& fenetre) {
+  return fenetre.findChild<TAffichageFenetre*>("AffichageFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleAffichageFenetre(TLecteurPrincipale& fenetre) {
+  if (AffichageFenetre(fenetre) != nullptr) return;
+  new TAffichageFenetre(fenetre);
+  TLecteurPrincipale* f = &fenetre;
+  if (fenetre.BoutonEtatCam != nullptr) {
+    fenetre.BoutonEtatCam->OnClick = [f](QWidget*) { BoutonEtatCamClick(*f); };
+    fenetre.BoutonEtatCam->OnDblClick = [f](QWidget*) { BoutonEtatCamDblClick(*f); };
+  }
+  if (fenetre.BoutonAffichage != nullptr) {
+    fenetre.BoutonAffichage->OnClick = [f](QWidget*) { BoutonAffichageClick(*f); };
+  }
+  ModulesEvenements.AfficheStatistiques = [] {
+    if (TLecteurPrincipale* w = FenetreEvenements()) AfficheStatistiques(*w);
+  };
+}

@@ -1,0 +1,78 @@
+// The live display timer of the main window (TimerAffichage, every 200 ms, in live and in
+// playback mode): the statistics refresh, the roll-up of the layout panel, the alarm marks of
+// the map shown in a tile and the title colours in zone mode, the thumbnail's picture, the
+// playback pictures minute by minute, and the reconnection of every live channel after a
+// decoder asked for it. With DEBUG it also writes, once a second, the count of live pictures
+// each tile has painted and decoded to the general log.
+//
+// Ticks never overlap: the timer is stopped while a tick runs. The reconnection after a
+// decoder restart drops every live channel, shows the connection pictures, restores the
+// channels after 500 ms and once more after another second; it runs on the window's event
+// loop, so the window stays responsive meanwhile.
+//
+// The map icons and the playback follow-up belong to their own modules, reached through the
+// hooks of ModulesTimerAffichage (empty: the step does nothing).
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+
+class TLecteurPrincipale;
+
+struct TModulesTimerAffichage {
+  // The comparison dialog is open: the tick does nothing else.
+  std::function<bool()> ComparaisonOuverte;
+  // A pointer move since the last tick (read and cleared): in DirectX mode the zoom window
+  // applies its digital zoom again.
+  std::function<void()> SourisBougee;
+  // The picture of camera point k of the map shown: alarmed or normal.
+  std::function<void(int point, bool alarme)> DessinePointPlan;
+  // Playback: DebutLectureMagneto read and cleared (the first pictures after Play).
+  std::function<bool()> PrendDebutLecture;
+  // Playback, outside live mode: found is set when a playing tile delivered a picture since
+  // the last tick, ref the first such tile (-1 none). The end of the minute of every tile
+  // moves the playback on (FinMinuteMagneto).
+  std::function<void(bool trouve, int ref)> SuiviLecture;
+};
+extern TModulesTimerAffichage ModulesTimerAffichage;
+
+// Periods and pauses, in milliseconds (tests shorten them).
+struct TDelaisTimerAffichage {
+  int Tick = 200;
+  int Horloge = 250;
+  int CoupureRelance = 500;  // live flags off, before the connection pictures
+  int RetourRelance = 1000;  // after the live flags are restored, before the second time
+  int Enroulement = 10;      // seconds after the last layout action before the panel rolls up
+  int DureeAlarme = 5;       // seconds an alarm mark of a map point or zone title stays
+};
+extern TDelaisTimerAffichage DelaisTimerAffichage;
+
+// One tick's work (the timer is stopped around it by its owner).
+void TimerAffichageTick(TLecteurPrincipale& fenetre);
+// Step 9: when a live channel asked for a decoder restart, starts the reconnection of every
+// live channel; true when it started one. Nothing while one is running.
+bool RelanceVoiesApresErreur();
+// A reconnection after a decoder restart is running.
+bool RelanceEnCours();
+
+// The two timers of the live display, kept with the main window (a child object), and the
+// statistics buttons' handlers; made by InstalleAffichageFenetre.
+class TAffichageFenetre : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TAffichageFenetre(TLecteurPrincipale& fenetre);
+
+  QTimer TimerAffichage;
+  QTimer TimerHorloge;
+
+ private:
+  TLecteurPrincipale& fenetre_;
+};
+
+TAffichageFenetre* AffichageFenetre(TLecteurPrincipale& fenetre);
+// Makes the timers of the window (once) and starts them; wires the statistics buttons and the
+// statistics refresh of the event dispatcher.
+void InstalleAffichageFenetre(TLecteurPrincipale& fenetre);

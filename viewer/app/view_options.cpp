@@ -1,0 +1,355 @@
+#include "viewer/app/view_options.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/history.h"
+#include "viewer/app/choix_mosaique.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/mode_monitoring.h"
+#include "viewer/app/multi_vue.h"
+#include "viewer/app/session.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/viewer_modes.h"
+#include "viewer/app/zoom_live.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/qs_panel.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/playback/block_fetcher.h"
+
+std::uint8_t SonTempsReel = 0;
+std::uint8_t DirectActifSauve[16] = {};
+std::uint8_t FlagDebugStatistiques = 0;
+TDelaisOptionsVue DelaisOptionsVue;
+
+namespace {
+
+void Pause(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+template <class F>
+bool SousVerrou(int v, F f) {
+  if (VerrouVoie(v) != 0) return false;
+  f(Voies[v]);
+  LibereVoie(v);
+  return true;
+}
+
+void Hook(const std::function<void()>& f) {
+  if (f) f();
+}
+
+// Unchecks a box and runs its click handler, as a click that unchecks it would.
+void DecocheAvecClic(QCheckBox* c, const std::function<void()>& clic) {
+  if (!c->isChecked()) return;
+  c->setChecked(false);
+  clic();
+}
+
+}  // namespace
+
+bool CelluleArrangement(int code, int k, int W, int H, int& gauche, int& haut, int& largeur,
+                        int& hauteur) {
+  if (k < 1 || k > NbTuilesCode(code)) return false;
+  TRectTuile cellules[kNbTuilesMax];
+  GeometrieTuiles(code, W, H, {}, {}, 0, cellules);
+  const TRectTuile& c = cellules[k - 1];
+  gauche = c.Gauche;
+  haut = c.Haut;
+  largeur = c.Largeur;
+  hauteur = c.Hauteur;
+  return true;
+}
+
+void FlagMultiVueClick(TLecteurPrincipale& f) {
+  if (ModeDirectX != 0) return;
+  TOptionsVueFenetre* o = OptionsVueFenetre(f);
+  const bool coche = f.FlagMultiVue->isChecked();
+  if (o != nullptr) o->BoutonMosaiqueMultivues->setVisible(coche);
+  f.RatioMultiVue->setVisible(coche);
+  if (coche) {
+    DecocheAvecClic(f.CaseTailleReelle, [&f] { CaseTailleReelleClick(f); });
+    f.CaseTailleReelle->hide();
+    PlaceImageTuile(0);
+    TailleReelle = 0;
+  } else {
+    MasqueMultiVues();
+    f.CaseTailleReelle->show();
+  }
+}
+
+void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
+  if (ModeDirectX != 0) return;
+  // 1.
+  CodeMosaiqueChoisi = -1;
+  TDChoixMosaique* choix = plat::NewForm<TDChoixMosaique>(&f);
+  choix->ShowModal();
+  plat::DestroyForm(choix);
+  if (CodeMosaiqueChoisi == -1) return;
+  // 2. to 4.
+  const int W = f.PanelImage->width(), H = f.PanelImage->height();
+  const QPoint origine = f.geometry().topLeft();
+  int rang = 0;
+  for (TDMultiVue* m : FenetresMultiVue) {
+    if (m == nullptr || !m->isVisible()) continue;
+    ++rang;
+    int gauche = 0, haut = 0, largeur = 0, hauteur = 0;
+    if (!CelluleArrangement(CodeMosaiqueChoisi, rang, W, H, gauche, haut, largeur, hauteur))
+      continue;
+    m->setGeometry(origine.x() + f.PanelImage->x() + gauche, origine.y() + haut + 27, largeur,
+                   hauteur);
+  }
+}
+
+void CaseTailleReelleClick(TLecteurPrincipale& f) {
+  const bool coche = f.CaseTailleReelle->isChecked();
+  TailleReelle = coche ? 1 : 0;
+  if (coche) {
+    DecocheAvecClic(f.FlagMultiVue, [&f] { FlagMultiVueClick(f); });
+    f.FlagMultiVue->setEnabled(false);
+  } else {
+    f.FlagMultiVue->setEnabled(true);
+  }
+  for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+}
+
+void FlagMasquerBandeauxClick(TLecteurPrincipale& f) {
+  const bool masque = f.FlagMasquerBandeaux->isChecked();
+  for (int t = 0; t < kNbTuilesMax; ++t) f.Titre[t]->setVisible(!masque);
+  for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+}
+
+void PasseEnPleinEcran(TLecteurPrincipale& f) {
+  if (PleinEcran != 0) return;
+  // 1.
+  Hook(ModulesFenetrePrincipale.FermeVignette);
+  // 2.
+  DecocheAvecClic(f.CaseTailleReelle, [&f] { CaseTailleReelleClick(f); });
+  TailleReelle = f.CaseTailleReelle->isChecked() ? 1 : 0;
+  // 3.
+  PlaceTuiles();
+  MajIconesTuiles();
+  // 4.
+  PleinEcran = 1;
+  f.ColonneGauche->hide();
+  f.GroupeAlarmes->hide();
+  f.GroupeBoutons->hide();
+  PlaceTuiles();
+}
+
+void MenuPleinEcranClick(TLecteurPrincipale& f) {
+  if (PleinEcran != 0) {
+    QuittePleinEcran(f);
+  } else {
+    PasseEnPleinEcran(f);
+  }
+  if (auto* item = f.findChild<QAction*>("MenuPleinEcran")) item->setChecked(PleinEcran != 0);
+}
+
+void MenuZoomClick(TLecteurPrincipale& f) {
+  TDZoomLive* zoom = DZoomLive;
+  if (zoom == nullptr) return;
+  zoom->resize(328, 299);
+  if (zoom->isVisible()) {
+    zoom->hide();
+  } else {
+    zoom->move(f.geometry().center() - QPoint(zoom->width() / 2, zoom->height() / 2));
+    zoom->show();
+  }
+  if (auto* item = f.findChild<QAction*>("MenuZoom")) item->setChecked(zoom->isVisible());
+}
+
+void BoutonToutSonClick(TLecteurPrincipale& f) {
+  TOptionsVueFenetre* o = OptionsVueFenetre(f);
+  if (o == nullptr) return;
+  const bool enfonce = o->BoutonToutSon->isChecked();
+  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+    bool son = false;
+    std::int32_t emplacement = -1;
+    SousVerrou(t, [&](TVoie& v) {
+      son = v.SonDisponible != 0;
+      emplacement = v.EmplacementAffichage;
+      if (son) v.SonActif = enfonce ? 1 : 0;
+    });
+    if (!son || emplacement < 0 || emplacement >= kNbTuilesMax) continue;
+    f.Son[emplacement]->setVisible(enfonce);
+    f.NoSon[emplacement]->setVisible(!enfonce);
+  }
+}
+
+void FMjpegChange(TLecteurPrincipale& f) {
+  if (ModeADSL == 0 || ModeLive == 0) return;
+  TOptionsVueFenetre* o = OptionsVueFenetre(f);
+  if (o == nullptr) return;
+  // 1. The first change after a layout change only arms the reconnection.
+  if (FluiditeArmee == 0) {
+    FluiditeArmee = 1;
+    return;
+  }
+  // 2.
+  const bool sauvegarde = !o->TimerReconnectADSL.isActive();
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    bool plan = false;
+    SousVerrou(t, [&](TVoie& v) {
+      if (sauvegarde) DirectActifSauve[t] = v.DirectActif;
+      v.DirectActif = 0;
+      plan = v.TuilePlan != 0;
+    });
+    if (!plan && ModulesMosaique.AfficheImageConnexion) ModulesMosaique.AfficheImageConnexion(t);
+  }
+  // 3.
+  o->TimerReconnectADSL.start(DelaisOptionsVue.ReconnexionADSL);
+}
+
+void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
+  if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerReconnectADSL.stop();
+  if (ModeADSL == 0) return;
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    SousVerrou(t, [&](TVoie& v) { v.DirectActif = DirectActifSauve[t]; });
+  }
+}
+
+void TimerInitPanelTimer(TLecteurPrincipale& f) {
+  if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerInitPanel.stop();
+  if (ModeADSL != 0) {
+    f.LabelQ->hide();
+    f.QMjpeg->hide();
+    f.LabelF->setText(QString::fromUtf8("Qualit\u00e9"));
+  }
+  if (CamerasAvecLEO == 0 && CamerasAvecAXC == 0 && CamerasAvecMES == 0) {
+    f.LabelOpaciteLEO->hide();
+    f.OpaciteLEO->hide();
+  }
+  if (ModeDirectX != 0 && ModeLive != 0) {
+    for (QWidget* w : {static_cast<QWidget*>(f.FlagMultiVue), static_cast<QWidget*>(f.LabelQ),
+                       static_cast<QWidget*>(f.LabelF), static_cast<QWidget*>(f.QMjpeg),
+                       static_cast<QWidget*>(f.FMjpeg), static_cast<QWidget*>(f.PanelDetection)}) {
+      w->hide();
+    }
+  }
+}
+
+// ---- The window's part -----------------------------------------------------------------------
+
+namespace {
+
+QCheckBox* Case(QWidget* parent, const char* nom, const char* texte) {
+  auto* c = new QCheckBox(QString::fromLatin1(texte), parent);
+  c->setObjectName(nom);
+  return c;
+}
+
+}  // namespace
+
+TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fenetre_(f) {
+  setObjectName("OptionsVueFenetre");
+  TimerReconnectADSL.setObjectName("TimerReconnectADSL");
+  TimerReconnectADSL.setSingleShot(true);
+  connect(&TimerReconnectADSL, &QTimer::timeout, this, [this] { TimerReconnectADSLTimer(fenetre_); });
+  TimerInitPanel.setObjectName("TimerInitPanel");
+  TimerInitPanel.setSingleShot(true);
+  connect(&TimerInitPanel, &QTimer::timeout, this, [this] { TimerInitPanelTimer(fenetre_); });
+
+  // "Apparence": the arrangement button beside the size factor, the full-window button and
+  // the joystick and statistics boxes under the others.
+  auto* grille = qobject_cast<QGridLayout*>(f.PanelApparence->layout());
+  auto* mosaique = new QPushButton(QString::fromUtf8("Mosa\u00efque"), f.PanelApparence);
+  mosaique->setObjectName("BoutonMosaiqueMultivues");
+  mosaique->setFocusPolicy(Qt::NoFocus);
+  mosaique->hide();
+  BoutonMosaiqueMultivues = mosaique;
+  auto* masquer = new QPushButton(QString::fromUtf8("Plein \u00e9cran"), f.PanelApparence);
+  masquer->setObjectName("BoutonMasquer");
+  masquer->setFocusPolicy(Qt::NoFocus);
+  BoutonMasquer = masquer;
+  CbFlagGestionJoystick = Case(f.PanelApparence, "cbFlagGestionJoystick", "Joystick");
+  FlagDebug = Case(f.PanelApparence, "FlagDebug", "Debug");
+  if (grille != nullptr) {
+    grille->addWidget(mosaique, 1, 2);
+    grille->addWidget(masquer, 7, 0, 1, 2);
+    grille->addWidget(CbFlagGestionJoystick, 8, 0);
+    grille->addWidget(FlagDebug, 8, 1);
+  }
+  f.PanelApparence->SetUnrollHeight(300);
+  f.PanelApparence->SetHeight(300);
+
+  // "Audio": the all-sound button and real-time sound.
+  auto* toutSon = new QToolButton(f.PanelAudio);
+  toutSon->setObjectName("BoutonToutSon");
+  toutSon->setText(QStringLiteral("Tout le son"));
+  toutSon->setCheckable(true);
+  toutSon->setFocusPolicy(Qt::NoFocus);
+  BoutonToutSon = toutSon;
+  CaseSonTempsReel = Case(f.PanelAudio, "CaseSonTempsReel", "Live Temps R\xE9" "el");
+  CaseSonTempsReel->setText(QString::fromUtf8("Live Temps R\u00e9el"));
+  QLayout* audio = f.PanelAudio->layout();
+  if (audio == nullptr) {
+    auto* pile = new QVBoxLayout(f.PanelAudio);
+    pile->setContentsMargins(6, 22, 6, 2);
+    audio = pile;
+  }
+  audio->addWidget(toutSon);
+  audio->addWidget(CaseSonTempsReel);
+
+  connect(f.FlagMultiVue, &QCheckBox::clicked, this, [this] { FlagMultiVueClick(fenetre_); });
+  connect(mosaique, &QPushButton::clicked, this, [this] { BoutonMosaiqueMultivuesClick(fenetre_); });
+  connect(f.CaseTailleReelle, &QCheckBox::clicked, this, [this] { CaseTailleReelleClick(fenetre_); });
+  connect(f.FlagMasquerBandeaux, &QCheckBox::clicked, this,
+          [this] { FlagMasquerBandeauxClick(fenetre_); });
+  connect(masquer, &QPushButton::clicked, this, [this] { PasseEnPleinEcran(fenetre_); });
+  connect(toutSon, &QToolButton::clicked, this, [this] { BoutonToutSonClick(fenetre_); });
+  connect(CaseSonTempsReel, &QCheckBox::clicked, this,
+          [this] { SonTempsReel = CaseSonTempsReel->isChecked() ? 1 : 0; });
+  connect(FlagDebug, &QCheckBox::clicked, this,
+          [this] { FlagDebugStatistiques = FlagDebug->isChecked() ? 1 : 0; });
+  connect(f.FMjpeg, &QSlider::valueChanged, this, [this] { FMjpegChange(fenetre_); });
+  connect(f.QMjpeg, &QSlider::valueChanged, this, [](int v) {
+    if (VerrouGlobal() != 0) return;
+    QualiteMjpeg = v;
+    LibereGlobal();
+  });
+  panelApparence_ = f.PanelApparence;
+  panelMosaiques_ = f.PanelMosaiques;
+  f.PanelApparence->installEventFilter(this);
+  f.PanelMosaiques->installEventFilter(this);
+}
+
+bool TOptionsVueFenetre::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    if (watched == panelApparence_) TimerInitPanel.start(DelaisOptionsVue.InitPanel);
+    if (watched == panelMosaiques_) {
+      DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+TOptionsVueFenetre* OptionsVueFenetre(TLecteurPrincipale& f) {
+  return f.findChild<TOptionsVueFenetre*>("OptionsVueFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleOptionsVue(TLecteurPrincipale& f) {
+  if (OptionsVueFenetre(f) == nullptr) new TOptionsVueFenetre(f);
+  ModulesFenetrePrincipale.PasseEnPleinEcran = [] {
+    if (auto* fen = dynamic_cast<TLecteurPrincipale*>(FenetreMosaique())) PasseEnPleinEcran(*fen);
+  };
+  ModulesMosaique.EffaceSelection = [] { SelectionFaite = 0; };
+}

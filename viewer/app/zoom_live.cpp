@@ -1,0 +1,182 @@
+#include "viewer/app/zoom_live.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/text/format.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/look.h"
+#include "viewer/app/depot_tuile.h"
+#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/viewer_start.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
+#include "viewer/live/tile_picture.h"
+
+TDZoomLive* DZoomLive = nullptr;
+TModulesZoomLive ModulesZoomLive;
+
+namespace {
+std::atomic<bool> Visible{false};
+}  // namespace
+
+bool ZoomLiveVisible() {
+  return Visible.load();
+}
+
+bool ZoneZoomLive(int k, int px, int py, int largeurImage, int hauteurImage, TZoneZoom& zone) {
+  if (k < 1) return false;
+  const int hw = 1600 / k, hh = 1200 / k;
+  // Cut at the picture's edges, never shifted; the columns start and end on multiples of 4.
+  int x0 = std::max(px - hw, 0);
+  x0 -= x0 % 4;
+  const int y0 = std::max(py - hh, 0);
+  int x1 = std::min(px + hw, largeurImage);
+  x1 -= x1 % 4;
+  const int y1 = std::min(py + hh, hauteurImage);
+  zone = {x0, y0, x1 - x0, y1 - y0};
+  return zone.Largeur >= 1 && zone.Hauteur >= 1;
+}
+
+TRectPourcent RectangleZoomNumerique(int cx, int cy, int zw, int zh) {
+  auto bord = [](int c, int z) {
+    int a = 0;
+    if (z / 2 < c) a = c - z / 2 <= 100 ? c - z / 2 : 100 - z / 2;
+    return std::max(a, 0);
+  };
+  const int x0 = bord(cx, zw), y0 = bord(cy, zh);
+  const int x1 = std::min(x0 + zw, 100), y1 = std::min(y0 + zh, 100);
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+TDZoomLive::TDZoomLive(QWidget* owner) : plat::Form(owner) {
+  setObjectName("DZoomLive");
+  SetCaption("Zoom");
+  setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  resize(320, 273);
+  auto* pile = new QVBoxLayout(this);
+  pile->setContentsMargins(0, 0, 0, 0);
+  pile->setSpacing(0);
+  Panel1 = new TPanel(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFixedHeight(33);
+  auto* ligne = new QHBoxLayout(Panel1);
+  ligne->setContentsMargins(6, 2, 6, 2);
+  Label1 = new QLabel(QStringLiteral("x4"), Panel1);
+  Label1->setObjectName("Label1");
+  JaugeZoom = new QSlider(Qt::Horizontal, Panel1);
+  JaugeZoom->setObjectName("JaugeZoom");
+  JaugeZoom->setRange(10, 40);
+  JaugeZoom->setValue(40);
+  Label2 = new QLabel(QStringLiteral("x1"), Panel1);
+  Label2->setObjectName("Label2");
+  ligne->addWidget(Label1);
+  ligne->addWidget(JaugeZoom, 1);
+  ligne->addWidget(Label2);
+  pile->addWidget(Panel1);
+  Image1 = new QLabel(this);
+  Image1->setObjectName("Image1");
+  Image1->setAlignment(Qt::AlignCenter);
+  Image1->setMinimumSize(1, 1);
+  pile->addWidget(Image1, 1);
+  connect(JaugeZoom, &QSlider::valueChanged, this, [this] { JaugeZoomChange(); });
+}
+
+void TDZoomLive::FormCreate() {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setAutoFillBackground(true);
+  CouleurFond(this, LookCouleurFond);
+}
+
+void TDZoomLive::FormCloseQuery(bool& canClose) {
+  canClose = false;
+  hide();
+}
+
+void TDZoomLive::resizeEvent(QResizeEvent* event) {
+  plat::Form::resizeEvent(event);
+  Montre();
+}
+
+void TDZoomLive::showEvent(QShowEvent* event) {
+  plat::Form::showEvent(event);
+  Visible = true;
+}
+
+void TDZoomLive::hideEvent(QHideEvent* event) {
+  plat::Form::hideEvent(event);
+  Visible = false;
+}
+
+void TDZoomLive::Montre() {
+  if (zone_.isNull()) return;
+  // Stretched with its proportions kept.
+  Image1->setPixmap(QPixmap::fromImage(
+      zone_.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TDZoomLive::JaugeZoomChange() {
+  if (ModeDirectX != 0) AppliqueZoomNumerique(*this);
+}
+
+void AfficheZoomLive(TDZoomLive& f) {
+  const int k = f.JaugeZoom->maximum() - (f.JaugeZoom->value() - f.JaugeZoom->minimum());
+  if (k < 1) return;
+  const int n = DerniereSourisTuile;
+  if (n < 1 || n > kNbTuilesMax) return;
+  TImageTuile* tuile = ImageTuile(n - 1);
+  if (tuile == nullptr || !tuile->APicture() || tuile->width() < 1 || tuile->height() < 1) return;
+  const QImage& image = tuile->Picture();
+  const int px = static_cast<int>(static_cast<std::int64_t>(image.width()) * DerniereSourisX /
+                                  tuile->width());
+  const int py = static_cast<int>(static_cast<std::int64_t>(image.height()) * DerniereSourisY /
+                                  tuile->height());
+  TZoneZoom zone;
+  if (!ZoneZoomLive(k, px, py, image.width(), image.height(), zone)) return;
+  f.zone_ = image.copy(zone.X0, zone.Y0, zone.Largeur, zone.Hauteur);
+  f.Montre();
+  f.SetCaption(plat::text::Format("(%d,%d) x %.1f", image.width(), image.height(), k * 0.1));
+}
+
+void AppliqueZoomNumerique(TDZoomLive& f) {
+  if (ModeDirectX == 0) return;
+  f.JaugeZoom->setMaximum(80);
+  const int n = DerniereSourisTuile;
+  if (n < 1 || n > kNbTuilesMax) return;
+  int tw = 0, th = 0, zwc = 0, zhc = 0;
+  if (!ModulesZoomLive.TailleControleTuile || !ModulesZoomLive.TailleControleTuile(n, tw, th))
+    return;
+  if (tw < 1 || th < 1) return;
+  if (!ModulesZoomLive.TailleControleZoom || !ModulesZoomLive.TailleControleZoom(zwc, zhc)) return;
+  const int position = f.JaugeZoom->value(), maximum = f.JaugeZoom->maximum();
+  const int cx = DerniereSourisX * 100 / tw, cy = DerniereSourisY * 100 / th;
+  const int zw = static_cast<int>(static_cast<std::int64_t>(zwc) * position * 100 /
+                                  (static_cast<std::int64_t>(maximum) * tw));
+  const int zh = static_cast<int>(static_cast<std::int64_t>(zhc) * position * 100 /
+                                  (static_cast<std::int64_t>(maximum) * th));
+  if (ModulesZoomLive.SetZoom) ModulesZoomLive.SetZoom(RectangleZoomNumerique(cx, cy, zw, zh));
+}
+
+void CreeZoomLive() {
+  if (DZoomLive != nullptr) return;
+  DZoomLive = plat::NewForm<TDZoomLive>(LecteurPrincipale);
+  QObject::connect(DZoomLive, &QObject::destroyed, [] {
+    DZoomLive = nullptr;
+    Visible = false;
+  });
+}
+
+void InstalleZoomLive() {
+  EnregistreCreateurFenetre(TFenetreDemarrage::ZoomLive, CreeZoomLive);
+  ModulesAffichage.AfficheZoomLive = [] {
+    if (DZoomLive != nullptr && DZoomLive->isVisible()) AfficheZoomLive(*DZoomLive);
+  };
+}

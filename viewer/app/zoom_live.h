@@ -1,0 +1,81 @@
+// The live zoom window: a digital zoom that follows the pointer over the tiles. The slider
+// chooses the factor (from "x1" at its right to "x4" at its left); the window shows the area
+// round the pointer of the tile the pointer last moved over, at each new picture of that tile.
+// Made once at start and kept to the end; the "Zoom" item of the tiles' menu shows and hides
+// it, and its close box only hides it.
+#pragma once
+
+#include <QImage>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "platform/forms/form.h"
+
+class QLabel;
+class QSlider;
+class TPanel;
+
+// The picture area round the pointer (GDI display), in the tile picture's pixels: x0, y0 the
+// top left, w, h the size; false (nothing to show) when the area is empty or k < 1. k is the
+// zoom divisor of the slider (10 for "x1" to 40 for "x4"); px, py the pointer in the picture.
+struct TZoneZoom {
+  int X0 = 0, Y0 = 0, Largeur = 0, Hauteur = 0;
+};
+bool ZoneZoomLive(int k, int px, int py, int largeurImage, int hauteurImage, TZoneZoom& zone);
+
+// The source rectangle of the DirectX zoom, in percent of the tile: left, top, width,
+// height. cx, cy: the pointer in percent of the tile; zw, zh: the rectangle's size in percent.
+struct TRectPourcent {
+  int Gauche = 0, Haut = 0, Largeur = 0, Hauteur = 0;
+};
+TRectPourcent RectangleZoomNumerique(int cx, int cy, int zw, int zh);
+
+class TDZoomLive : public plat::Form {
+  Q_OBJECT
+
+ public:
+  explicit TDZoomLive(QWidget* owner);
+
+  TPanel* Panel1;
+  QLabel* Label1;  // "x4"
+  QSlider* JaugeZoom;
+  QLabel* Label2;  // "x1"
+  QLabel* Image1;
+
+  void JaugeZoomChange();
+
+ protected:
+  void FormCreate() override;
+  void FormCloseQuery(bool& canClose) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QImage zone_;
+  void Montre();
+  friend void AfficheZoomLive(TDZoomLive& fenetre);
+};
+extern TDZoomLive* DZoomLive;
+// The window is shown (read by the display threads).
+bool ZoomLiveVisible();
+
+// GDI display: the area round the pointer of the tile DerniereSourisTuile into the window.
+void AfficheZoomLive(TDZoomLive& fenetre);
+// DirectX display: the source rectangle of the window's own display control (through
+// ModulesZoomLive.SetZoom; nothing outside DirectX mode).
+void AppliqueZoomNumerique(TDZoomLive& fenetre);
+
+struct TModulesZoomLive {
+  // The DirectX control of tile n (1..16, width and height) and the zoom window's own
+  // control: its size and the source rectangle to set, in percent.
+  std::function<bool(int tuile, int& largeur, int& hauteur)> TailleControleTuile;
+  std::function<bool(int& largeur, int& hauteur)> TailleControleZoom;
+  std::function<void(const TRectPourcent& rect)> SetZoom;
+};
+extern TModulesZoomLive ModulesZoomLive;
+
+// Start-up: the window, owned by the main window.
+void CreeZoomLive();
+void InstalleZoomLive();

@@ -1,0 +1,42 @@
+// Wake-ups of the channel threads: a thread with nothing to do waits here until something it
+// looks at in its channel changes, instead of waking up every few milliseconds to look again.
+//
+// Each channel has a change count. It moves when the state the channel's threads follow
+// changes in its record (LibereVoie compares that state with what it was at the previous
+// release, see NoteVoieLiberee), and when a thread says so itself (SignaleVoie: the transport
+// thread after received bytes, the decoding thread after taking them). A waiter reads the
+// count before it looks at the channel, and then waits until the count has moved past what it
+// read, so that a change made between its look and its wait is never lost.
+//
+// Output commands are taken by whichever transport thread finds them: a command flag raised in
+// any channel also moves the command count, which every idle transport thread follows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+struct TVoie;
+
+// The channel's change count (0 <= voie < kNbVoies; 0 for any other value).
+std::uint64_t CompteVoie(int voie);
+// The count of output and camera commands raised anywhere.
+std::uint64_t CompteCommandes();
+
+// Moves the channel's count and wakes whoever waits on the channel.
+void SignaleVoie(int voie);
+// Wakes whoever waits on the channel without moving its count (a thread that was asked to
+// end looks at its own flag).
+void ReveilleVoie(int voie);
+
+// Waits until the channel's count differs from vu, or, when suitCommandes is set, the command
+// count differs from vuCommandes, or fin() holds, or delaiMs has passed (delaiMs < 0: no
+// limit). fin is called with the wait's own lock held: it must only read flags (a thread's
+// end request, typically). True when a count moved or fin() held, false at the time limit.
+bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
+                bool suitCommandes = false, std::uint64_t vuCommandes = 0);
+
+// Called by LibereVoie while the channel is still held: moves the counts when the followed
+// state of the record has changed since the previous call (the live, playback and map flags,
+// the picture hand-over flags, the tile slot, the camera's identity and icons' state, the
+// event marks and every pending command flag).
+void NoteVoieLiberee(int voie, const TVoie& voieRecord);

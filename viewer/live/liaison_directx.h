@@ -1,0 +1,56 @@
+// The accelerated display as the live and playback threads reach it: the display controls of
+// the 16 tiles and of the zoom window, the graph change that a thread asks the main thread
+// for (serialised by VerrouDirectX with the busy mark ChangementGrapheDX), and the showing of
+// a tile's control or of its ordinary picture.
+//
+// The viewer's start-up fills the tables and hooks (viewer/app/affichage_directx.h) when the
+// accelerated display is installed; while they are empty a thread finds no control and hands
+// nothing over.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+#include "viewer/core/site_model.h"
+
+class TQSDirectX2;
+
+// The tile's graph exists (its control's CreateGraph ran); written by the main thread.
+extern std::uint8_t GrapheTuile[kNbTuilesMax];
+// A graph activation asked for by a decoding or playback thread is under way; set and
+// cleared only while VerrouDirectX is held.
+extern std::atomic<std::uint8_t> ChangementGrapheDX;
+
+// The tiles' controls ("QSDirectXH264_1".."16", index = tile 0..15) and the zoom window's,
+// set on the main thread when the controls are made; read by the threads.
+extern std::atomic<TQSDirectX2*> ControlesDirectX[kNbTuilesMax];
+extern std::atomic<TQSDirectX2*> ControleZoomDirectX;
+
+struct TModulesDirectX {
+  // Activation (rebuild for the camera codec kind and play) or deactivation of a tile's
+  // graph, on the main thread.
+  std::function<void(bool activer, int tuile, std::int32_t codecCamera)> ReconnecteGraphe;
+  // The zoom window: shown, and the tile (1..16) it follows; empty: no zoom window.
+  std::function<bool()> ZoomVisible;
+  std::function<int()> DerniereSourisTuile;
+  // Codec kind of the graph last played for a tile (-1 none).
+  std::function<std::int32_t(int tuile)> CodecGraphe;
+};
+extern TModulesDirectX ModulesDirectX;
+
+// Camera codec kind (0 MPEG-4, 1 motion JPEG, 2 H.264) -> control codec (0 H.264, 1 MPEG-4,
+// 2 motion JPEG): 0 -> 1, 2 -> 0, any other -> 2.
+int CodecDirectX(std::int32_t codecCamera);
+
+// The tile shows its control (true) or its ordinary picture (false); main thread.
+void MontreControleTuile(int tuile, bool controle);
+
+// A thread's request for a graph change: until `termine` says so, takes VerrouDirectX and,
+// when no other change is under way, marks one, runs `changement` on the main thread through
+// `synchronise`, clears the mark and releases the lock; otherwise releases it, waits
+// `pauseMs` through `dors` and tries again. False when it ended without running it.
+bool ChangeGrapheSousVerrou(const std::function<bool()>& termine,
+                            const std::function<void(const std::function<void()>&)>& synchronise,
+                            const std::function<void(int)>& dors, int pauseMs,
+                            const std::function<void()>& changement);
