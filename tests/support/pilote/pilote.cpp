@@ -11,7 +11,7 @@
 //   fenetres                   the visible top-level windows, one "class|title" a line
 //   place NOM                  where the visible widget named NOM (or FENETRE/NOM: in the
 //                              top-level window of that name) is on the screen
-//                              ("ok X Y W H" / "erreur ...")
+//                              ("ok X Y W H" / "erreur ..."); "position NOM" is the same
 //   action NOM                 where the item named NOM of a menu on the screen is
 //                              ("ok X Y W H" / "erreur ...")
 //   exception                  an exception thrown from an event handler of the program
@@ -170,12 +170,6 @@ QByteArray Rectangle(const QRect& r) {
          QByteArray::number(r.width()) + " " + QByteArray::number(r.height());
 }
 
-QByteArray Place(const QStringList& mots) {
-  if (mots.size() != 2) return "erreur arguments";
-  QWidget* w = WidgetVisible(mots[1]);
-  if (w == nullptr) return "erreur widget introuvable";
-  return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
-}
 
 QByteArray Action(const QStringList& mots) {
   if (mots.size() != 2) return "erreur arguments";
@@ -204,9 +198,7 @@ QByteArray Position(const QStringList& mots) {
   if (mots.size() != 2) return "erreur arguments";
   QWidget* w = WidgetVisible(mots[1]);
   if (w == nullptr) return "erreur widget introuvable";
-  const QPoint o = w->mapToGlobal(QPoint(0, 0));
-  return "ok " + QByteArray::number(o.x()) + " " + QByteArray::number(o.y()) + " " +
-         QByteArray::number(w->width()) + " " + QByteArray::number(w->height());
+  return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
 }
 
 QByteArray Texte(const QStringList& mots) {
@@ -407,7 +399,7 @@ void Tick() {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
     if (mots[0] == "fenetres") reponse = Fenetres();
-    if (mots[0] == "place") reponse = Place(mots);
+    if (mots[0] == "place" || mots[0] == "position") reponse = Position(mots);
     if (mots[0] == "action") reponse = Action(mots);
     if (mots[0] == "exception") {
       QTimer::singleShot(0, QCoreApplication::instance(),
@@ -419,7 +411,6 @@ void Tick() {
     if (mots[0] == "arbre") reponse = Arbre();
     if (mots[0] == "clic") reponse = Clic(mots);
     if (mots[0] == "ferme") reponse = Ferme(mots);
-    if (mots[0] == "position") reponse = Position(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
