@@ -17,6 +17,7 @@
 #include "settings/common/records/till.h"
 #include "viewer/app/claviers.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/panneau_magneto.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/app/viewer_start.h"
 #include "viewer/core/locks.h"
@@ -254,6 +255,7 @@ void TimerLEOTimer(TLecteurPrincipale& fenetre) {
 }
 
 void IncrustationsEnDirect() {
+  if (ModulesIncrustation.CaissesEnDirect) ModulesIncrustation.CaissesEnDirect();
   for (int k = 1; k <= kNbFenetresClaviers; ++k) {
     if (TDClaviers* c = Clavier(k)) c->AspectDirect();
   }
@@ -328,4 +330,6 @@ void InstalleIncrustationsViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC, {CreeMagnetoAXC, OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures, {CreeMagnetoMesures, nullptr});
   ModulesMosaique.PlaceFenetresMesures = [](int t) { PlaceFenetresMesures(t); };
+  // Play switches the keypad and measure windows to their playback look.
+  ModulesPanneauMagneto.IncrustationsEnLecture = [] { IncrustationsEnLecture(); };
 }

@@ -32,6 +32,8 @@ struct TModulesIncrustation {
   std::function<void(int k, const std::string& nom)> TitreCaisseOMC;
   // The background windows of the LEO family take this alpha-blend value.
   std::function<void(int alpha)> OpaciteCaissesLEO;
+  // Back to live: the ticket windows show their live controls again.
+  std::function<void()> CaissesEnDirect;
 };
 extern TModulesIncrustation ModulesIncrustation;
 

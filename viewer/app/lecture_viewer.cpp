@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "viewer/app/caisses_viewer.h"
+#include "viewer/app/comparaison.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/viewer_modes.h"
@@ -15,6 +17,7 @@
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
 #include "viewer/playback/th_magneto_son.h"
+#include "viewer/playback/th_comparer.h"
 #include "viewer/playback/th_magneto_voie.h"
 
 namespace {
@@ -79,6 +82,15 @@ EnvironnementReduit EnvironnementReduitViewer() {
 EnvironnementLecture EnvironnementLectureViewer() {
   EnvironnementLecture env;
   env.LectureLocale = LectureLocale != 0;
+  // A channel lent to the comparison follows its side: a film, or the side's own cursor.
+  if (VerrouGlobal() == 0) {
+    for (int cote = 0; cote < 2; ++cote) {
+      env.FilmCote[cote] = FilmComparaison[cote] != 0;
+      env.SecondeFilm[cote] = PositionSonComparaison[cote];
+      env.CurseurCote[cote] = CurseurComparaison[cote];
+    }
+    LibereGlobal();
+  }
   return env;
 }
 
@@ -111,4 +123,5 @@ void InstalleLectureViewer() {
   ModulesReduit.AfficheZoomLive = ModulesMagnetoVoie.AfficheZoomLive;
   ModulesReduit.AfficheMultiVues = ModulesMagnetoVoie.AfficheMultiVues;
   InstallePanneauMagneto();
+  InstalleCaissesViewer();
 }

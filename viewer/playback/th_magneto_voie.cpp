@@ -145,7 +145,8 @@ std::int32_t ThMagnetoVoie::SecondeCurseur() {
 
 bool ThMagnetoVoie::Joue() {
   bool joue = true;  // a lock that cannot be had changes nothing this time
-  SousVerrou(voie_, [&](TVoie& v) { joue = v.LectureActive != 0; });
+  // A channel lent to the comparison plays for the comparison's player, not for the tile.
+  SousVerrou(voie_, [&](TVoie& v) { joue = v.LectureActive != 0 && v.Comparaison == 0; });
   return joue;
 }
 
@@ -218,7 +219,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise() {
   for (;;) {
     bool actif = false, fini = false;
     if (!SousVerrou(voie_, [&](TVoie& v) {
-          actif = v.LectureActive != 0;
+          actif = v.LectureActive != 0 && v.Comparaison == 0;
           fini = v.MinuteTerminee != 0;
         })) {
       actif = fini = true;
@@ -287,6 +288,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
     RendDecodeur();
     bool demande = false;
     SousVerrou(voie_, [&](TVoie& v) {
+      if (v.Comparaison != 0) return;  // lent since step 3: the request is the comparison's
       v.HauteurJPEG = v.LargeurJPEG = 0;
       demande = v.DemandeImageFixe != 0;
       v.DemandeImageFixe = 0;
@@ -585,9 +587,9 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
           bool joue = true, pause = false, pas = false;
           std::int32_t duree = 0, intervalle = 0;
           SousVerrou(voie_, [&](TVoie& v) {
-            joue = v.LectureActive != 0;
+            joue = v.LectureActive != 0 && v.Comparaison == 0;
             pause = v.LecturePause != 0;
-            if (v.PasSuivant != 0) {
+            if (v.PasSuivant != 0 && v.Comparaison == 0) {
               pas = true;
               duree = v.DureePas;
               v.PasSuivant = 0;

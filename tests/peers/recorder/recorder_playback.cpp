@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -114,7 +115,7 @@ RecordedDay DefaultRecordedDay(const std::string& day) {
                {"Quai", "D:\\rec\\Quai", 0, 5},
                {"Bureau", "D:\\rec\\Bureau", 1, 5}};
   d.minutes.resize(3);
-  for (int m = 0; m <= 4; ++m) d.minutes[0].push_back({10, m, m == 2, false, true, true});
+  for (int m = 0; m <= 4; ++m) d.minutes[0].push_back({10, m, m == 2, false, true, true, true, true});
   for (int m = 30; m <= 31; ++m) d.minutes[0].push_back({14, m, false, false, true, true});
   for (int m = 0; m <= 2; ++m) d.minutes[1].push_back({10, m, false, false, false, false});
   for (int m = 0; m <= 3; ++m) d.minutes[2].push_back({10, m, false, m == 3, false, false});
@@ -233,6 +234,68 @@ std::string MinuteMotionFile(std::uint32_t count) {
   return Le32(count) + std::string(16, '\0');
 }
 
+namespace {
+
+std::string CaiRecord(int ms, const std::string& style, int kind, const std::string& text) {
+  char head[32];
+  // Register 1, nine bytes the viewer does not read, the style, the kind.
+  std::string ticket = "     1" + std::string("000000000") + style + std::to_string(kind) + text;
+  std::snprintf(head, sizeof head, "%06d%06d", ms, static_cast<int>(ticket.size()));
+  return head + ticket;
+}
+
+std::string OmcRecord(const std::string& day, int hour, int minute, int ms, std::int32_t type,
+                      const std::string& text) {
+  std::string r(959, '\0');
+  char stamp[32];
+  // dd-mm-yyyy -> yyyy mm dd
+  std::snprintf(stamp, sizeof stamp, "%.4s%.2s%.2s%02d%02d%02d%03d", day.substr(6, 4).c_str(),
+                day.substr(3, 2).c_str(), day.substr(0, 2).c_str(), hour, minute, ms / 1000,
+                ms % 1000);
+  r.replace(25, std::strlen(stamp), stamp);
+  r.replace(60, 7, "TICKET2");
+  r.replace(141, 4, Le32(static_cast<std::uint32_t>(type)));
+  r.replace(145, std::min<std::size_t>(text.size(), 800), text.substr(0, 800));
+  return r;
+}
+
+}  // namespace
+
+std::string MinuteTicketFile(int hour, int minute) {
+  char title[64];
+  std::snprintf(title, sizeof title, "TICKET %02d%02d  %02dH%02d\n", hour, minute, hour, minute);
+  std::string s;
+  s += CaiRecord(2000, "ENT ", 1, title);
+  s += CaiRecord(4000, "VEN ", 2, "Vendeur : Paul\r\nClient : 17\n");
+  s += CaiRecord(6000, "ART ", 4, "1 x Pain         1.20\r\n2 x Lait         2.40\r\n"
+                                  "1 x Cafe         3.10\r\n");
+  s += CaiRecord(8000, "TOT ", 3, "TOTAL            6.70\n");
+  s += CaiRecord(30000, "ART ", 4, "1 x Journal      1.50\r\n");
+  return s;
+}
+
+std::string MinuteOmcFile(const std::string& day, int hour, int minute) {
+  char title[64];
+  std::snprintf(title, sizeof title, "Ticket %02d%02d\t%02d:%02d\n", hour, minute, hour, minute);
+  // A record's first row shows whole on the left, its second one parted at the TAB.
+  std::string s;
+  s += OmcRecord(day, hour, minute, 3000, 2, std::string("Magasin Centre\n") + title);
+  s += OmcRecord(day, hour, minute, 6000, 3, "1 x Pain            1.20\n2 x Lait            2.40\n");
+  s += OmcRecord(day, hour, minute, 9000, 3, "1 x Cafe            3.10\n");
+  s += OmcRecord(day, hour, minute, 12000, 4, "Merci de votre visite\nTOTAL\t6.70\n");
+  s += OmcRecord(day, hour, minute, 40000, 0, "");
+  return s;
+}
+
+std::string MinuteAccessFile(int hour, int minute) {
+  char s[160];
+  std::snprintf(s, sizeof s,
+                "005000;Porte;Badge 0042 accepte %02d:%02d;\r\n"
+                "020000;Porte;Porte forcee;\r\n",
+                hour, minute);
+  return s;
+}
+
 bool WriteRecordedStore(const RecordedDay& day,
                         const std::map<std::string, RecordedStream>& byCamera,
                         std::string& error) {
@@ -252,6 +315,11 @@ bool WriteRecordedStore(const RecordedDay& day,
       if (m.measures) ok = ok && WriteAll(stem + ".msr", MinuteMeasureFile(m.hour, m.minute));
       if (m.motion) ok = ok && WriteAll(stem + ".mvt", MinuteMotionFile(12));
       if (m.object) ok = ok && WriteAll(stem + ".obj", MinuteMotionFile(1));
+      if (m.tickets) {
+        ok = ok && WriteAll(stem + ".cai", MinuteTicketFile(m.hour, m.minute)) &&
+             WriteAll(stem + ".omc", MinuteOmcFile(day.day, m.hour, m.minute));
+      }
+      if (m.access) ok = ok && WriteAll(stem + ".axc", MinuteAccessFile(m.hour, m.minute));
       if (!ok) {
         error = "cannot write " + stem;
         return false;
@@ -391,6 +459,18 @@ bool RecorderPlayback::File(const std::string& path, std::string& bytes) const {
   }
   if (ext == ".obj" && m->object) {
     bytes = MinuteMotionFile(1);
+    return true;
+  }
+  if (ext == ".cai" && m->tickets) {
+    bytes = MinuteTicketFile(hour, minute);
+    return true;
+  }
+  if (ext == ".omc" && m->tickets) {
+    bytes = MinuteOmcFile(day, hour, minute);
+    return true;
+  }
+  if (ext == ".axc" && m->access) {
+    bytes = MinuteAccessFile(hour, minute);
     return true;
   }
   return false;

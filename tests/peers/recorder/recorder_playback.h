@@ -43,6 +43,8 @@ struct RecordedMinute {
   bool object = false;  // ".obj" marks
   bool sound = true;    // ".pcm"
   bool measures = true; // ".msr"
+  bool tickets = false;  // ".cai" (LEO register 1) and ".omc" (OMC register 2) tickets
+  bool access = false;   // ".axc" events of the keypad "Porte"
 };
 
 struct RecordedDay {
@@ -52,7 +54,8 @@ struct RecordedDay {
 };
 
 // The day the demo and the tests record: on `day`, "Entree" (H.264, 10 pictures a second)
-// records 10:00 to 10:04 with motion at 10:02 and 14:30 to 14:31; "Quai" (MPEG-4, 5 a
+// records 10:00 to 10:04 with motion at 10:02 (with tickets and keypad events) and 14:30 to
+// 14:31; "Quai" (MPEG-4, 5 a
 // second) records 10:00 to 10:02; "Bureau" (motion JPEG, 5 a second) records 10:00 to 10:03
 // with a suspicious object at 10:03. Roots "D:\rec\<name>".
 RecordedDay DefaultRecordedDay(const std::string& day);
@@ -68,6 +71,16 @@ std::string MinuteVideoFile(const RecordedStream& s);      // frame count, 60,00
 std::string MinuteSoundFile(int minute);                    // 8,000 bytes a second, 60 s
 std::string MinuteMeasureFile(int hour, int minute);        // a line every 5 s
 std::string MinuteMotionFile(std::uint32_t count);          // the count, then marks
+// The tickets of a minute as a LEO register sends them (register 1): records of a 6-digit
+// time in ms, a 6-digit length and the ticket (register, 9 bytes, style code, kind 1..4,
+// text, one end byte): header at 2 s, first text area at 4 s, ticket lines at 6 s, total at
+// 8 s, a second ticket's lines at 30 s.
+std::string MinuteTicketFile(int hour, int minute);
+// The same tickets as an OMC register sends them (register 2): 959-byte records, header at
+// 3 s, two detail records at 6 and 9 s, footer at 12 s, a clear at 40 s.
+std::string MinuteOmcFile(const std::string& day, int hour, int minute);
+// Keypad events: "tttttt;Porte;text;" lines at 5 s and 20 s.
+std::string MinuteAccessFile(int hour, int minute);
 
 // Writes the day's files as a recording store on this machine: each camera's root (its text
 // with '\' read as '/') receives its minute files.

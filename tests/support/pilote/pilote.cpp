@@ -28,7 +28,7 @@
 //   position NOM               the screen rectangle of the visible widget named NOM
 //                              ("ok X Y W H"), for the test to click there as a user would
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
-//                              a button, a combo box's current item, a list's lines)
+//                              a button, a combo box's current item, a list's lines, a memo)
 //   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
 //                              program's SDL ("ok INDEX")
 //   joystick-axe A V           sets its axis A (0..2) to V (-32768..32767)
@@ -56,6 +56,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -209,6 +210,7 @@ QByteArray Texte(const QStringList& mots) {
   if (auto* e = qobject_cast<QLineEdit*>(w)) t = e->text();
   if (auto* b = qobject_cast<QAbstractButton*>(w)) t = b->text();
   if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
+  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) t = e->toPlainText();
   if (auto* l = qobject_cast<QListWidget*>(w)) {
     QStringList lignes;
     for (int i = 0; i < l->count(); ++i) lignes << l->item(i)->text();
