@@ -179,6 +179,28 @@ class Affichage : public TuilesTest {
     return Attend(
         [] { return SousVerrou(0, [](TVoie& v) { return v.NouvelleImageDirect; }) == 0; });
   }
+  // The same without running the main thread's events: a picture the display thread made
+  // stays waiting in the tile, its take-over queued.
+  bool PublieSansEcran(const Octets& image) {
+    images_.push_back(image);
+    SousVerrou(0, [&](TVoie& v) {
+      v.ImageDirect = images_.back().data();
+      v.LongueurImageDirect = static_cast<std::int32_t>(images_.back().size());
+      v.NouvelleImageDirect = 1;
+      return 0;
+    });
+    return testing_support::WaitUntil(
+        [] { return SousVerrou(0, [](TVoie& v) { return v.NouvelleImageDirect; }) == 0; });
+  }
+  // The display thread frees the producer's picture before it hands the tile's picture over,
+  // and the main thread swaps it in later: waits until the thread counted `affichees` pictures
+  // made and the tile took `prises` of them, none left waiting.
+  bool Montrees(int affichees, int prises) {
+    return Attend([&] {
+      return thread_->NbAffichees() == affichees && ImageTuile(0)->NbChargements() == prises &&
+             !ImageTuile(0)->ImageEnAttente();
+    });
+  }
 
   DelaisAffichage delais_;
   std::unique_ptr<Th_VisuAff> thread_;
@@ -189,7 +211,7 @@ TEST_F(Affichage, ChecksTheLengthAgainstTheHeader) {
   FenetreTuiles f;
   Demarre();
   ASSERT_TRUE(Publie(Bmp(320, 240, kRouge, kVert)));  // 230,454 bytes
-  EXPECT_EQ(thread_->NbAffichees(), 1);
+  ASSERT_TRUE(Montrees(1, 1));
   EXPECT_EQ(ImageTuile(0)->Picture().size(), QSize(320, 240));
   EXPECT_EQ(ImageTuile(0)->Picture().pixelColor(10, 10), QColor(0, 255, 0));
   EXPECT_EQ(SousVerrou(0, [](TVoie& v) { return v.NouvelleImageLecture; }), 1);
@@ -199,15 +221,35 @@ TEST_F(Affichage, ChecksTheLengthAgainstTheHeader) {
   EXPECT_EQ(ImageTuile(0)->NbChargements(), 1);
 }
 
-TEST_F(Affichage, ManyTilesLeaveEverySecondPictureOut) {
+// Every picture is shown while the main thread keeps up, whatever the layout. When it has
+// not yet taken a tile's picture, a crowded layout (at the fluidity's tile threshold) leaves
+// the next one out; a smaller one replaces the waiting picture with the newer one.
+TEST_F(Affichage, CrowdedLayoutLeavesOutWhatTheScreenCannotTakeYet) {
   FenetreTuiles f;
-  EnvAff.FluiditeMjpeg = 3;
+  EnvAff.FluiditeMjpeg = 3;  // threshold: 9 tiles
+  const std::uint8_t jaune[3] = {0, 0xFF, 0xFF};
   for (const int tuiles : {9, 4}) {
     SCOPED_TRACE(tuiles);
     NbTuiles = tuiles;
+    const int prises = ImageTuile(0)->NbChargements();
     Demarre();
-    for (int i = 0; i < 6; ++i) ASSERT_TRUE(Publie(Bmp(8, 8, kRouge, kVert)));
-    EXPECT_EQ(thread_->NbAffichees(), tuiles == 9 ? 3 : 6);
+    for (int i = 1; i <= 6; ++i) {
+      ASSERT_TRUE(Publie(Bmp(8, 8, kRouge, kVert)));
+      ASSERT_TRUE(Montrees(i, prises + i)) << i;
+    }
+    EXPECT_EQ(thread_->NbLaissees(), 0);
+    // Two pictures while the main thread is busy: the first waits in the tile.
+    ASSERT_TRUE(PublieSansEcran(Bmp(8, 8, kBleu, kBleu)));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return thread_->NbAffichees() == 7; }));
+    ASSERT_TRUE(PublieSansEcran(Bmp(8, 8, jaune, jaune)));
+    if (tuiles == 9) {
+      ASSERT_TRUE(Montrees(7, prises + 7));
+      EXPECT_EQ(ImageTuile(0)->Picture().pixelColor(4, 4), QColor(0, 0, 255));
+    } else {
+      ASSERT_TRUE(Montrees(8, prises + 7));
+      EXPECT_EQ(ImageTuile(0)->Picture().pixelColor(4, 4), QColor(255, 255, 0));
+    }
+    EXPECT_EQ(thread_->NbLaissees(), 1);
     thread_.reset();
   }
 }
@@ -221,9 +263,11 @@ TEST_F(Affichage, OverlayOnlyWhenAsked) {
   Demarre();
   const std::uint8_t noir[3] = {0, 0, 0};
   ASSERT_TRUE(Publie(Bmp(100, 100, noir, noir)));
+  ASSERT_TRUE(Montrees(1, 1));
   EXPECT_EQ(ImageTuile(0)->Picture().pixelColor(50, 50), QColor(0, 0, 0));
   EnvAff.MontrerMouvements = true;
   ASSERT_TRUE(Publie(Bmp(100, 100, noir, noir)));
+  ASSERT_TRUE(Montrees(2, 2));
   EXPECT_EQ(ImageTuile(0)->Picture().pixelColor(50, 50), QColor(255, 255, 0));
 }
 
@@ -237,7 +281,7 @@ TEST_F(Affichage, IdleOrOffScreenChannelsAreNotDrawn) {
   // Playing back: shown.
   SousVerrou(0, [](TVoie& v) { return v.LectureActive = 1; });
   ASSERT_TRUE(Publie(Bmp(8, 8, kRouge, kRouge)));
-  EXPECT_EQ(thread_->NbAffichees(), 1);
+  ASSERT_TRUE(Montrees(1, 1));
   // A channel at or above the layout's tile count is left alone, its flag untouched.
   NbTuiles = 0;
   images_.push_back(Bmp(8, 8, kRouge, kRouge));

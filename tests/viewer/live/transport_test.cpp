@@ -425,6 +425,9 @@ TEST_F(Transport, CameraNameThatWouldBreakTheRequestIsNeverSent) {
   }
 }
 
+// Coded (H.264) bytes stop being read at a quarter of the buffer and wait in the connection
+// until the decode thread has taken them: none is lost. Motion-JPEG fills the whole buffer and
+// purges it when full.
 TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
   peers::RecorderLive live;
   live.chunk = std::string(700'000, 'v');
@@ -432,14 +435,23 @@ TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
   live.chunkIntervalMs = 1;
   peer.SetLive(live);
   constexpr int kCap = TH_TransportClient::kTailleTamponReception;
-  const int reste = 2 * 700'000 - kCap;
+  constexpr int kCode = TH_TransportClient::kRemplissageCode;
+  constexpr int kTotal = 2 * 700'000;
+  const int reste = kTotal - kCap;
 
-  Camera(0);  // H.264: reading stops while the buffer is full
+  Camera(0);  // H.264: reading stops while the buffer holds kCode bytes
   Start();
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == kCap; }));
-  EXPECT_TRUE(JamaisPendant(20, [&] { return thread->RemplissageReception != kCap; }, 0));
-  SousVerrou(0, [&](TVoie&) { thread->RemplissageReception = 0; });  // what the decode thread does
-  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }));
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == kCode; }));
+  EXPECT_TRUE(JamaisPendant(20, [&] { return thread->RemplissageReception != kCode; }, 0));
+  // Taken as the decode thread takes them: every byte sent arrives, one buffer at a time.
+  int recus = 0;
+  while (recus < kTotal) {
+    const int attendu = std::min(kCode, kTotal - recus);
+    ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == attendu; })) << recus;
+    SousVerrou(0, [&](TVoie&) { thread->RemplissageReception = 0; });
+    recus += attendu;
+  }
+  EXPECT_TRUE(JamaisPendant(20, [&] { return thread->RemplissageReception != 0; }, 0));
   thread.reset();
 
   InitialiseVoies();
