@@ -313,13 +313,15 @@ bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) 
   std::int32_t sw = 0, sh = 0;
   if (!EnteteBmpValide(image, longueur, sw, sh)) return false;
   // The picture is made at the control's size, or at the camera's own size where it is seen
-  // at that size: real-size display, the zoom window on this tile, a multi-view window.
+  // at that size: real-size display, the zoom window on this tile, a multi-view window, and a
+  // control larger than the camera's picture (the control stretches it; a photo keeps the
+  // camera's own size).
   std::int32_t th = 0, tw = 0;
   tuile->TailleAffichee(th, tw);
   const bool pleine = env_.TailleReelle ||
                       (env_.ZoomVisible && env_.DerniereSourisTuile == voie_ + 1) ||
                       (ModulesAffichage.PleineTaille && ModulesAffichage.PleineTaille(voie_));
-  if (pleine || tw <= 0 || th <= 0) {
+  if (pleine || tw <= 0 || th <= 0 || tw >= sw || th >= sh) {
     tw = sw;
     th = sh;
   }
