@@ -141,13 +141,16 @@ TEST_F(ProgrammeReglage, MapEditedAtTheScreenIsSentAndReadBack) {
       << (GardeEcran("question.png"), "no question");
   ecran.Touche(EcranVnc::kEntree);
 
-  // "Fichier" by its key; from its first entry, up past the last two entries (quit, camera
-  // search) to "Envoyer"; its question answered Yes: every record file is written.
+  // "Fichier" by its key; from its first entry, up past the last four entries (camera search,
+  // quit, multi-site export, virtual keyboard) to "Envoyer"; its question answered Yes: every
+  // record file is written.
   const std::string ancien = inst.ReadFile("DONNEES/plans_v1.dat");
   avant = ecran.Capture();
   ecran.AltTouche('f');
   ecran.AttendEcran([&](const QImage& i) { return i != avant; }, kPas);
-  ecran.Touches({EcranVnc::kHaut, EcranVnc::kHaut, EcranVnc::kHaut}, kPas);
+  ecran.Touches({EcranVnc::kHaut, EcranVnc::kHaut, EcranVnc::kHaut, EcranVnc::kHaut,
+                 EcranVnc::kHaut},
+                kPas);
   avant = ecran.Capture();
   ecran.Touche(EcranVnc::kEntree);
   ASSERT_TRUE(ecran.AttendChangement(avant, QRect(312, 284, 400, 200), kAttente))
