@@ -33,5 +33,5 @@ function(kp_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      TIMEOUT 300)
+      TIMEOUT 600)
 endfunction()

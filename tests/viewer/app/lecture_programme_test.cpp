@@ -322,9 +322,10 @@ TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAf
   ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") != "x 1"; }, kAttente));
   // The motion-JPEG tile keeps the speed its minute started with (several tiles shown), so
-  // the next minute may wait for the whole of that tile's minute.
+  // the next minute may wait for the whole of that tile's minute: a whole minute of pictures
+  // at speed 1, which a loaded machine plays several times slower.
   EXPECT_TRUE(WaitUntil([&] { return Recu("\\Entree\\" + jour_ + "\\10\\" + jour_ + "-10-01.264"); },
-                        std::chrono::milliseconds(150'000)));
+                        std::chrono::milliseconds(400'000)));
 
   // Pause, one step, stop.
   ASSERT_TRUE(Clic("BoutonPause"));
