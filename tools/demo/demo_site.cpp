@@ -108,6 +108,8 @@ bool WriteDemoRecords(const std::string& folder, std::string& error) {
   // The viewer may start the settings program from a workstation other than the
   // recorder's: the demo allows it.
   recorder.AdmDistance = 1;
+  // No user is defined: the viewer opens an anonymous session, which the demo accepts.
+  recorder.AccesAnonyme = 1;
 
   for (const DemoCamera& d : DemoCameras()) {
     const int model = ModelIndex(catalogue, d.driver);
