@@ -104,7 +104,10 @@ class FenetreLive : public ::testing::Test {
       ArretGeneral = 1;
       LibereGlobal();
     }
-    for (auto& [type, voie] : threads_) {
+    // Last made, first gone: a decoding thread reads its transport thread's buffer until it
+    // ends, so it goes before the transport thread does.
+    for (auto it = threads_.rbegin(); it != threads_.rend(); ++it) {
+      const auto& [type, voie] = *it;
       if (plat::Thread* t = ThreadCree(type, voie)) {
         if (FabriqueThreadViewer(type).Oublie) FabriqueThreadViewer(type).Oublie(voie);
         delete t;
