@@ -411,9 +411,10 @@ void FinViewer() {
   Detruit(TThreadViewer::Parler, 0);
   Detruit(TThreadViewer::Joystick, 0);
   Detruit(TThreadViewer::CpuVisu, 0);
+  // A decoding thread reads its transport thread's buffer until it ends: it goes first.
   for (int voie = 0; voie < kNbVoies; ++voie) {
-    Detruit(TThreadViewer::TransportClient, voie);
     Detruit(TThreadViewer::DecodeClient, voie);
+    Detruit(TThreadViewer::TransportClient, voie);
   }
   for (int tuile = 0; tuile < kNbTuilesMax; ++tuile) {
     for (TThreadViewer type :

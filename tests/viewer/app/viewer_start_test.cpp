@@ -114,8 +114,9 @@ std::vector<std::string> OrdreAttendu(bool leo) {
   // The tail.
   for (const char* s : {"-Parler 0", "-Joystick 0", "-Cpu 0"}) o.push_back(s);
   for (int v = 0; v < 17; ++v) {
-    o.push_back("-Transport " + std::to_string(v));
+    // The decoding thread reads its transport thread's buffer until it ends: it goes first.
     o.push_back("-Decode " + std::to_string(v));
+    o.push_back("-Transport " + std::to_string(v));
   }
   for (int t = 0; t < 16; ++t) {
     const std::string n = " " + std::to_string(t);
