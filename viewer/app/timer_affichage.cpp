@@ -189,7 +189,9 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   if (ModulesTimerAffichage.PrendDebutLecture && ModulesTimerAffichage.PrendDebutLecture()) {
     resynchro = trouve = true;
   }
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+  // Without a follow-up here the playback panel follows its pictures on its own timer: the
+  // flags stay for it.
+  for (int t = 0; ModulesTimerAffichage.SuiviLecture && t < NbTuiles && t < kNbTuilesMax; ++t) {
     if (VerrouVoie(t) != 0) continue;
     TVoie& v = Voies[t];
     const bool fraiche = v.NouvelleImageLecture != 0;
