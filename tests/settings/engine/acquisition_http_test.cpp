@@ -612,7 +612,8 @@ TEST_F(Http, PushedDatagramsOfAnotherHostAreIgnored) {
 }
 
 TEST_F(Http, PushIsRenewedWithAStopAndAFreshSocket) {
-  const std::int32_t slot = 58;
+  // A slot of its own: ctest runs the tests of this file side by side, each binding its port.
+  const std::int32_t slot = 59;
   const int port = kPortUdpCgiBase + slot;
   HttpCameraOptions opt;
   opt.pushPath = "/push";
