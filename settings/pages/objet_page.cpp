@@ -113,13 +113,7 @@ void TFormObjet::CreeControles() {
   SetCaption("Objet suspect");
   resize(780, 540);
   cadre_ = CreeCadrePage(this, "Objet suspect", "LabelVoieNom");
-  PanelFenetreSaisie = cadre_.PanelFenetreSaisie;
-  PanelTitre = cadre_.PanelTitre;
-  LabelForm = cadre_.LabelForm;
-  LabelVoieNom = cadre_.LabelVoieNom;
-  PanelBoutons = cadre_.PanelBoutons;
-  ButtonOk = cadre_.ButtonOk;
-  ButtonCancel = cadre_.ButtonCancel;
+  PrendCadre(*this, cadre_);
   QWidget* p = cadre_.PanelSaisie;
 
   PanelImage = page_ui::NouveauPanel(p, "PanelImage");

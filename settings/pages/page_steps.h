@@ -37,3 +37,15 @@ TPanel* NouveauPanelTexte(QWidget* parent, const char* nomPanel, const char* nom
 // A page's resize handling in its event filter: the buttons follow their panel, and a page
 // embedded in the main window's page panel fills it.
 void SuitRedimensionnement(QWidget* page, const TCadrePage& cadre, QObject* watched, QEvent* event);
+
+// A page built on its own frame keeps the frame's controls in its members of the same names.
+template <class Page>
+void PrendCadre(Page& page, const TCadrePage& cadre) {
+  page.PanelFenetreSaisie = cadre.PanelFenetreSaisie;
+  page.PanelTitre = cadre.PanelTitre;
+  page.LabelForm = cadre.LabelForm;
+  page.LabelVoieNom = cadre.LabelVoieNom;
+  page.PanelBoutons = cadre.PanelBoutons;
+  page.ButtonOk = cadre.ButtonOk;
+  page.ButtonCancel = cadre.ButtonCancel;
+}

@@ -92,13 +92,7 @@ void TFormTracking::CreeControles() {
   SetCaption("Tracking");
   resize(780, 540);
   cadre_ = CreeCadrePage(this, "Tracking", "LabelVoieNom");
-  PanelFenetreSaisie = cadre_.PanelFenetreSaisie;
-  PanelTitre = cadre_.PanelTitre;
-  LabelForm = cadre_.LabelForm;
-  LabelVoieNom = cadre_.LabelVoieNom;
-  PanelBoutons = cadre_.PanelBoutons;
-  ButtonOk = cadre_.ButtonOk;
-  ButtonCancel = cadre_.ButtonCancel;
+  PrendCadre(*this, cadre_);
   QWidget* p = cadre_.PanelSaisie;
 
   PanelImage = page_ui::NouveauPanel(p, "PanelImage");
