@@ -26,6 +26,7 @@ class EcranVnc {
   static constexpr std::uint32_t kHaut = 0xff52;
   static constexpr std::uint32_t kBas = 0xff54;
   static constexpr std::uint32_t kDroite = 0xff53;
+  static constexpr std::uint32_t kDebut = 0xff50;
   static constexpr std::uint32_t kAlt = 0xffe9;
 
   bool Connecte(int port, int timeoutMs) { return client_.Connect(port, timeoutMs); }

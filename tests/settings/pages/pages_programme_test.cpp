@@ -89,18 +89,26 @@ TEST_F(ProgrammeReglage, MapEditedAtTheScreenIsSentAndReadBack) {
   ASSERT_TRUE(ecran.AttendEcran(
       [](const QImage& i) { return (i.pixel(130, 700) & 0xFFFFFF) == 0xFFFFFF; }, kAttente));
 
-  // The tree takes the keys: the maps folder by its name, opened, its first map.
-  ecran.Clic(130, 700);
-  ecran.Texte("Plans");
-  ecran.Touche(EcranVnc::kDroite);
-  ecran.Touche(EcranVnc::kBas);
+  // The tree takes the keys: the maps folder by its name, opened, its first map. The tree's
+  // search by name starts again after a pause between two keys, which a loaded machine can
+  // make: the gesture is made again from the top of the tree until the page shows. Two
+  // "right" keys open the folder and go to its first map whether it was open or not.
   QRect plan;
-  ASSERT_TRUE(ecran.AttendEcran(
-      [&](const QImage& i) {
-        plan = EcranVnc::Zone(i, kMagenta);
-        return plan.width() >= 400;
-      },
-      kAttente))
+  bool ouverte = false;
+  for (int essai = 0; essai < 4 && !ouverte; ++essai) {
+    ecran.Clic(130, 700);
+    ecran.Touche(EcranVnc::kDebut);
+    ecran.Texte("Plans");
+    ecran.Touche(EcranVnc::kDroite);
+    ecran.Touche(EcranVnc::kDroite);
+    ouverte = ecran.AttendEcran(
+        [&](const QImage& i) {
+          plan = EcranVnc::Zone(i, kMagenta);
+          return plan.width() >= 400;
+        },
+        kAttente / 4);
+  }
+  ASSERT_TRUE(ouverte)
       << (GardeEcran("arbre.png"), "the map page did not open");
   EXPECT_EQ(plan.size(), QSize(500, 375));
   const QRect icone = EcranVnc::Zone(ecran.DerniereCapture(), kCyan);
