@@ -14,6 +14,7 @@
 #include "settings/common/records/monitoring.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/transmitter.h"
+#include "tests/peers/http_camera.h"
 #include "tests/settings/engine/programme_fixture.h"
 
 namespace {
@@ -53,6 +54,7 @@ class Defauts : public Programme {
     }
     return true;
   }
+  void QuitteAvec(const std::string& commande);
   bool Visible(const std::string& controle) {
     return Commande("place " + controle).rfind("ok", 0) == 0;
   }
@@ -95,6 +97,49 @@ TEST_F(Defauts, EveryPageOpensUnmodified) {
     EXPECT_TRUE(DisqueEteint()) << "the disc lit after " << r[0] << " " << r[2];
   }
   EXPECT_GE(vues.size(), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// "Fichier > Quitter" and the close box answer at once, a camera page being open: the
+// question comes, and once it is answered the program ends, with no later click in the
+// tree, the preview streaming from the camera.
+void Defauts::QuitteAvec(const std::string& commande) {
+  peers::HttpCameraOptions o;
+  o.jpegs = {programme::JpegCarre(320, 240, 0, 0, 40)};
+  peers::HttpCamera camera(o);
+  ASSERT_TRUE(camera.Start());
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
+  Camera(1, "Entree", 0, 1, camera.Port());
+  Lance();
+  Ouvre(1, "SETUP");
+  ASSERT_TRUE(Attend([&] { return !camera.Requests().empty(); })) << "the preview never asked";
+  ASSERT_EQ(Commande(commande), "ok");
+  ASSERT_TRUE(Attend([&] { return Commande("fenetres").find("TFormMessage|") != std::string::npos; }))
+      << Commande("fenetres");
+  ASSERT_EQ(Commande("clic ButtonOk"), "ok");
+  EXPECT_TRUE(Attend([&] { return Termine(); }, std::chrono::milliseconds(20000)))
+      << "the program did not end";
+}
+
+TEST_F(Defauts, QuitFromTheMenuAnswersAtOnce) {
+  QuitteAvec("clic MenuQuitter");
+}
+
+TEST_F(Defauts, TheCloseBoxAnswersAtOnce) {
+  QuitteAvec("ferme TFormReglage");
+}
+
+// No visible menu item is one that does nothing: "Quitter sans sauvegarder" stays hidden.
+TEST_F(Defauts, NoVisibleMenuItemDoesNothing) {
+  Installation({"Entree"});
+  Lance();
+  const std::string textes = Commande("textes");
+  EXPECT_NE(textes.find("|MenuQuitter|menu|"), std::string::npos) << textes;
+  EXPECT_EQ(textes.find("sans sauvegarder"), std::string::npos);
+  EXPECT_EQ(textes.find("MenuAbandon"), std::string::npos);
 }
 
 }  // namespace
