@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/engine/preview_link.h"
 #include "settings/pages/camera_discovery.h"
 #include "settings/pages/pages.h"
 #include "settings/window/reglage.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   InstallePagesReglage();
   InstallePageUtilisateur();
   ParametreRechercheEnvironnement();
+  PingCameraApercu = PingIcmpApercu;
   ExtensionsReglage.RechercheCamerasDemarrage = [](TFormReglage* fenetre) {
     RechercheCamerasComplete(fenetre);
   };

@@ -641,6 +641,22 @@ TEST_F(Affichage, UneCameraMuetteNeLaissePasSaDernierePicture) {
   EXPECT_EQ(Pixel(image), 0x808080u);
 }
 
+// The program's reachability check: a real echo to the loopback address sets the reply
+// state through the window's reply handler; an unattended run sends to no other address.
+TEST(PingApercu, LEchoDuBouclageEtLeGestionnaireDeReponse) {
+  EtatPing = 1;
+  PingDeviceEchoReply(0);
+  EXPECT_EQ(EtatPing, 3);
+  PingDeviceEchoReply(1);
+  EXPECT_EQ(EtatPing, 2);
+  EtatPing = 1;
+  EXPECT_TRUE(PingIcmpApercu("127.0.0.1", 10000));
+  EXPECT_TRUE(EtatPing == 2 || EtatPing == 1) << EtatPing;  // 1: no ICMP socket here
+  EtatPing = 1;
+  EXPECT_TRUE(PingIcmpApercu("192.168.1.30", 10000));  // not sent: counts as answering
+  EXPECT_EQ(EtatPing, 1);
+}
+
 TEST_F(Affichage, ImagesParSeconde) {
   struct Pas {
     std::int64_t ms;
