@@ -1,5 +1,9 @@
 #include "settings/engine/preview_link.h"
 
+#include <cstdlib>
+
+#include "platform/net/icmp_echo.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFont>
@@ -137,6 +141,29 @@ std::string LibelleCamera(std::int32_t id) {
 std::string (*MessageLangueApercu)(int n) = TexteVide;
 std::string (*LibelleLangueApercu)(int n) = TexteVide;
 bool (*PingCameraApercu)(const std::string& adresse, int timeOutMs) = PingRepond;
+
+void PingDeviceEchoReply(int status) {
+  EtatPing = status != 0 ? 2 : 3;
+}
+
+bool PingIcmpApercu(const std::string& adresse, int timeOutMs) {
+  const char* seule = std::getenv("KP9_RECHERCHE_ADRESSE");
+  if (seule != nullptr && *seule != '\0' && adresse != seule) return true;
+  const plat::net::EchoResult r = plat::net::IcmpEcho(adresse, timeOutMs);
+  if (r == plat::net::EchoResult::Unavailable) {
+    static bool signale = false;
+    if (!signale) {
+      signale = true;
+      EcritJournal(
+          "Ping impossible sur ce poste (pas de socket ICMP) : les cam\xE9ras sont "
+          "contact\xE9"
+          "es sans test de pr\xE9sence");
+    }
+    return true;
+  }
+  PingDeviceEchoReply(r == plat::net::EchoResult::Reply ? 1 : 0);
+  return EtatPing == 2;
+}
 
 void EnregistrePageApercu(TTypePageApercu type, const TPageApercu& page) {
   Pages[static_cast<int>(type)] = page;

@@ -78,9 +78,15 @@ extern std::string (*MessageLangueApercu)(int n);
 extern std::string (*LibelleLangueApercu)(int n);
 
 // Reachability check before a connection: one ICMP echo to the address with the time-out;
-// true when an answer came back. It may throw (counted as no answer). The platform has no
-// echo service yet: the default treats every camera as answering.
+// true when an answer came back. It may throw (counted as no answer). The default treats
+// every camera as answering; the program installs PingIcmpApercu.
 extern bool (*PingCameraApercu)(const std::string& adresse, int timeOutMs);
+// The echo reply handler of the main window: EtatPing := 2 for a reply (status not 0), else 3.
+void PingDeviceEchoReply(int status);
+// The ICMP echo, its outcome handed to PingDeviceEchoReply. Where this machine allows no
+// ICMP socket, the journal says so once and every camera counts as answering. An unattended
+// run (KP9_RECHERCHE_ADRESSE set: tests) sends only to that address, the others answering.
+bool PingIcmpApercu(const std::string& adresse, int timeOutMs);
 
 // Waits of the link in milliseconds; tests shorten them.
 struct TDelaisApercu {

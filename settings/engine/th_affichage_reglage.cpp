@@ -243,13 +243,15 @@ void TH_AffichageReglage::AfficheImage() {
   }
   if (m) vue = CopiePicture(ana->VueMouvement, ana->TailleVueMouvement);
   LibereDonnees();
-  if (!p && !m) return;
 
+  // The status comes before the test for a new picture: a camera that stops sending gives
+  // no new picture, and its last one must not stay on screen as if it were live.
   if (arrete) {
     AfficheGrisApercu();
   } else if (secs > 5 || defaut) {
     AfficheMessageApercu(MessageLangueApercu(66));
   }
+  if (!p && !m) return;
   // Drawing faults of one page do not stop the others.
   if (TPageApercu* page = PageApercuOuverte(TTypePageApercu::Camera); page != nullptr && p) {
     try {

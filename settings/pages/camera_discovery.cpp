@@ -15,9 +15,11 @@
 #include <QUdpSocket>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <vector>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/ini/inifile.h"
@@ -28,6 +30,7 @@
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "settings/common/deferred_actions.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/channels.h"
@@ -82,9 +85,21 @@ void Ecrit(std::FILE* f, const std::string& texte) {
   if (f != nullptr) std::fwrite(texte.data(), 1, texte.size(), f);
 }
 
-bool Autorise(const std::string& adresse, int port) {
-  return !ReseauRecherche.Autorise || ReseauRecherche.Autorise(adresse, port);
+// An unattended run (tests of the program) names the one address the search may reach; it
+// holds whatever the search's settings say, so no path of a test reaches the real network.
+bool HorsAdresseImposee(const std::string& adresse) {
+  const char* seule = std::getenv(kAdresseRechercheEnv);
+  return seule != nullptr && *seule != '\0' && adresse != seule;
 }
+
+}  // namespace
+
+bool DestinationRechercheAutorisee(const std::string& adresse, int port) {
+  const bool permis = !ReseauRecherche.Autorise || ReseauRecherche.Autorise(adresse, port);
+  return permis && !HorsAdresseImposee(adresse);
+}
+
+namespace {
 
 TQSBouton* Bouton(QWidget* parent, const char* nom, const char* texte, int largeur) {
   auto* b = new TQSBouton(parent);
@@ -109,6 +124,16 @@ void LangueFenetre(TFormReglage* fenetre) {
 
 TReseauRecherche ReseauRechercheParDefaut() {
   return TReseauRecherche{};
+}
+
+void ParametreRechercheEnvironnement() {
+  const char* adresse = std::getenv(kAdresseRechercheEnv);
+  if (adresse == nullptr || *adresse == '\0') return;
+  const std::string seule = adresse;
+  ReseauRecherche.AdresseLocale = seule;
+  ReseauRecherche.GroupeMdns = seule;
+  ReseauRecherche.BroadcastDefaut = seule;
+  ReseauRecherche.Autorise = [seule](const std::string& a, int) { return a == seule; };
 }
 
 TServicesRecherche ServicesRechercheParDefaut() {
@@ -317,7 +342,7 @@ void TDRechercheCameras::FormCreate() {
                         static_cast<quint16>(ReseauRecherche.PortLocalMdns),
                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
   const QHostAddress groupe(ToQString(ReseauRecherche.GroupeMdns));
-  if (MdnsEcoute && groupe.isMulticast()) {
+  if (MdnsEcoute && groupe.isMulticast() && !HorsAdresseImposee(ReseauRecherche.GroupeMdns)) {
     WS->setSocketOption(QAbstractSocket::MulticastTtlOption, 255);
     WS->joinMulticastGroup(groupe);
   }
@@ -342,7 +367,7 @@ bool TDRechercheCameras::OuvreSocket(QUdpSocket* socket, int portLocal) {
 
 bool TDRechercheCameras::Envoie(QUdpSocket* socket, const std::string& adresse, int port,
                                 const std::string& d) {
-  if (port < 1 || port > 65535 || !Autorise(adresse, port)) return false;
+  if (port < 1 || port > 65535 || !DestinationRechercheAutorisee(adresse, port)) return false;
   const QHostAddress destination(ToQString(adresse));
   if (destination.protocol() != QAbstractSocket::IPv4Protocol) return false;
   return socket->writeDatagram(d.data(), static_cast<qint64>(d.size()), destination,
@@ -480,6 +505,14 @@ void TDRechercheCameras::BoutonImportClick() {
       nb, nb == 1 ? "cam\xE9ra" : "cam\xE9ras");
   if (BoiteDialogue(question, plat::dialogs::MB_YESNO) != plat::dialogs::IDYES) return;
 
+  // The imported cameras take the ids 1, 2, 3...: a replaced camera's rights must not pass
+  // to the new camera given its id, and its recordings folder goes the way of a deleted
+  // camera's, unless an imported camera records there again.
+  std::vector<std::string> dossiersRemplaces;
+  for (int k = 0; k < NbCameras && k < kNbMaxCameras; ++k) {
+    RetireCameraDroits(ParamCameras[k].IdCamera);
+    dossiersRemplaces.push_back(FieldText(ParamCameras[k].RepStockage));
+  }
   NbCameras = 0;
   std::memset(ParamEnregistreurs[0].Voies, 0, sizeof ParamEnregistreurs[0].Voies);
   // The table was replaced: the configuration is to be saved whatever the repair did.
@@ -493,6 +526,13 @@ void TDRechercheCameras::BoutonImportClick() {
     } catch (const std::exception&) {
       // That camera is not counted; the next line goes on.
     }
+  }
+  for (const std::string& dossier : dossiersRemplaces) {
+    bool repris = dossier.empty();
+    for (int k = 0; k < NbCameras && !repris; ++k) {
+      repris = plat::text::EqualsNoCase(FieldText(ParamCameras[k].RepStockage), dossier);
+    }
+    if (!repris) AjouteActionDifferee("RemoveDir\t" + dossier);
   }
   if (FormReglage != nullptr) FormReglage->ConstruitArbre(0);
   SetModalResult(plat::mrOk);
@@ -671,7 +711,7 @@ bool TDRechercheCameras::ParametreCamera(const std::string& adresse, int port, b
   for (int c = 0; c < nbCanaux; ++c) {
     // Each channel on its own: a failure leaves the next one to be tried.
     try {
-      if (!Autorise(adresse, port)) continue;
+      if (!DestinationRechercheAutorisee(adresse, port)) continue;
       plat::net::TcpClient client;
       if (!client.Connect(adresse, port, delai)) continue;
       if (c == 0 && !quatreVoies) {

@@ -67,6 +67,15 @@ struct TReseauRecherche {
 };
 extern TReseauRecherche ReseauRecherche;
 TReseauRecherche ReseauRechercheParDefaut();
+// Environment variable of unattended runs (tests of the built program and test processes):
+// the search listens on, sends to and connects to that one address only; every datagram and
+// connection to another address is dropped, whatever ReseauRecherche says.
+inline constexpr const char* kAdresseRechercheEnv = "KP9_RECHERCHE_ADRESSE";
+// Whether a datagram or a connection of the search may go there: ReseauRecherche's check,
+// then the address of an unattended run.
+bool DestinationRechercheAutorisee(const std::string& adresse, int port);
+// Points ReseauRecherche at that address when the variable is set (the program's start).
+void ParametreRechercheEnvironnement();
 
 // Waits and periods (milliseconds).
 struct TDelaisRecherche {

@@ -41,7 +41,7 @@ class TSmtpCli {
   std::string SignOn = "HELO";  // the name sent with HELO
   std::string Username;
   std::string Password;  // never logged
-  std::string FromName;  // envelope sender (MAIL FROM)
+  std::string FromName;  // envelope sender (MAIL FROM): an address
   std::string HdrFrom;
   std::string HdrSender;
   std::string HdrReplyTo;

@@ -319,6 +319,8 @@ bool TFormStockage::ChargeSaisie() {
       FixeDate(DateDeb, maintenant);
       FixeDate(DateFin, maintenant);
     }
+    DateDebChargee = ValeurDateDeb;
+    DateFinChargee = ValeurDateFin;
     cbForceRepExport->setChecked(e.ForceRepExport != 0);
     EditRepExport->setText(ToQString(FieldText(e.RepExport)));
   } catch (const std::exception&) {
@@ -337,8 +339,11 @@ void TFormStockage::MajEtatSaisie() {
   bool modifie = false;
   if (IndexEnreg >= 0 && IndexEnreg < NbEnregistreurs) {
     const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
-    const double debut = e.DateDebFermeture;
-    const double fin = e.DateFinFermeture;
+    // Today's date shown for a record without a period is no edit: only a date the
+    // installer picks is.
+    const bool periode = e.DateDebFermeture > 0 && e.DateFinFermeture > 0;
+    const double debut = periode ? static_cast<double>(e.DateDebFermeture) : DateDebChargee;
+    const double fin = periode ? static_cast<double>(e.DateFinFermeture) : DateFinChargee;
     modifie = SpinDisqueMin->value() != e.DisqueMin ||
               !EqualsNoCase(Texte(EditRep), FieldText(e.RepStockage)) ||
               !EqualsNoCase(Texte(EditRepPoolingFtp), FieldText(e.RepPoolingFtp)) ||

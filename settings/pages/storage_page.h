@@ -78,6 +78,10 @@ class TFormStockage : public TPageEnregistreurBase {
   // day keeps the time).
   plat::dt::TDateTime ValeurDateDeb = 0;
   plat::dt::TDateTime ValeurDateFin = 0;
+  // The dates the pickers showed at load (today's for a record without a closure period):
+  // what the pickers are compared with while the record holds no period.
+  plat::dt::TDateTime DateDebChargee = 0;
+  plat::dt::TDateTime DateFinChargee = 0;
 
   // --- Page protocol ---
   bool ChargeSaisie();

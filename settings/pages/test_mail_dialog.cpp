@@ -156,9 +156,12 @@ void TDTestMails::BoutonTestMailClick() {
 int TDTestMails::EnvoieMailTest() {
   try {
     const std::string nom = FieldText(ParamTestMail.ExpeNom);
-    Mail.FromName = nom;
-    Mail.HdrFrom = nom;
-    Mail.HdrSender = nom;
+    const std::string adresse = FieldText(ParamTestMail.ExpeEmail);
+    // Servers take only an address as the envelope sender; the name stays what the
+    // recipient reads in the From header. Without an address the name is all there is.
+    Mail.FromName = adresse.empty() ? nom : adresse;
+    Mail.HdrFrom = adresse.empty() || nom.empty() ? Mail.FromName : nom + " <" + adresse + ">";
+    Mail.HdrSender = Mail.FromName;
     Mail.HdrReplyTo = FieldText(ParamTestMail.RepliEmail);
     ChargeLookRedirorurazur();
     Mail.HdrSubject = Format("TEST %.50s", LookNom.c_str());

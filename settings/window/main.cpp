@@ -1,34 +1,16 @@
 // Entry point of the settings program: the application object, then the program's start-up,
 // message loop and end. The raw command line is the arguments joined by blanks.
 #include <QApplication>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "settings/engine/preview_link.h"
 #include "settings/pages/camera_discovery.h"
 #include "settings/pages/pages.h"
 #include "settings/window/reglage.h"
 #include "settings/window/login.h"
 #include "settings/window/users_page.h"
 #include "settings/window/winmain.h"
-
-namespace {
-
-// Environment variable of unattended runs (tests of the built program): the camera search
-// listens on, sends to and connects to that one address only, never the real network.
-constexpr const char* kAdresseRechercheEnv = "KP9_RECHERCHE_ADRESSE";
-
-void ParametreRechercheCameras() {
-  const char* adresse = std::getenv(kAdresseRechercheEnv);
-  if (adresse == nullptr || *adresse == '\0') return;
-  const std::string seule = adresse;
-  ReseauRecherche.AdresseLocale = seule;
-  ReseauRecherche.GroupeMdns = seule;
-  ReseauRecherche.BroadcastDefaut = seule;
-  ReseauRecherche.Autorise = [seule](const std::string& a, int) { return a == seule; };
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
@@ -43,7 +25,8 @@ int main(int argc, char** argv) {
   InstalleDialogueLogin();
   InstallePagesReglage();
   InstallePageUtilisateur();
-  ParametreRechercheCameras();
+  ParametreRechercheEnvironnement();
+  PingCameraApercu = PingIcmpApercu;
   ExtensionsReglage.RechercheCamerasDemarrage = [](TFormReglage* fenetre) {
     RechercheCamerasComplete(fenetre);
   };

@@ -425,10 +425,7 @@ void NettoieReferencesCamera(std::uint32_t idCamera) {
                                 offsetof(TIconeBouton, IdObjet), idCamera,
                                 offsetof(TIconeBouton, TypeAction), 2);
   }
-  for (TParamUtilisateur& u : ParamUtilisateurs) {
-    RetireDeListe(u.DroitsCameras, sizeof(TDroitCamera), kNbMaxDroitsCameras, 0,
-                  offsetof(TDroitCamera, IdCamera), idCamera);
-  }
+  RetireCameraDroits(idCamera);
   for (TParamAlarme& a : ParamAlarmes) {
     a.NbCamerasListe = RetireIds(a, offsetof(TParamAlarme, CamerasListe), kNbMaxCamerasAlarme,
                                  a.NbCamerasListe, idCamera);

@@ -109,6 +109,23 @@ void DonneDroitsToutesCameras(int index) {
   }
 }
 
+void RetireCameraDroits(std::uint32_t idCamera) {
+  if (idCamera == 0) return;
+  for (TParamUtilisateur& u : ParamUtilisateurs) {
+    TDroitCamera* droits = u.DroitsCameras;
+    int garde = 0;
+    for (int k = 0; k < kNbMaxDroitsCameras; ++k) {
+      if (droits[k].IdCamera == idCamera) continue;
+      if (garde != k) std::memcpy(&droits[garde], &droits[k], sizeof(TDroitCamera));
+      ++garde;
+    }
+    // The list stays packed: the freed places at its end are empty entries.
+    if (garde < kNbMaxDroitsCameras) {
+      std::memset(&droits[garde], 0, sizeof(TDroitCamera) * (kNbMaxDroitsCameras - garde));
+    }
+  }
+}
+
 void AjouteCameraDroitsAdministrateurs(std::uint32_t idCamera) {
   for (int i = 0; i < NbUtilisateurs && i < kNbMaxUtilisateurs; ++i) {
     TParamUtilisateur& u = ParamUtilisateurs[i];

@@ -80,5 +80,8 @@ std::int32_t InitNouvelUtilisateur(int index);
 // Live, playback, pan-tilt-zoom and sound rights on every camera of the table for user
 // index (0..99; other values do nothing).
 void DonneDroitsToutesCameras(int index);
+// Takes the camera's rights entries out of every user's list (the list stays packed), so
+// that a later camera given the same id inherits none of them.
+void RetireCameraDroits(std::uint32_t idCamera);
 // Gives the camera to every user holding the "Administrer" right (first free entry).
 void AjouteCameraDroitsAdministrateurs(std::uint32_t idCamera);

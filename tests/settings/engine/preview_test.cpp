@@ -615,6 +615,48 @@ TEST_F(Affichage, UnePictureAbsenteDepuis5SecondesMontreLeMessage66) {
   EXPECT_EQ(ThAffichage->DureeConnexion(), 100);
 }
 
+// A camera that stops sending: its last picture does not stay on the camera page as if it
+// were live. After the time-out the page shows the message picture, and a stopped
+// acquisition the grey one, though no new picture came.
+TEST_F(Affichage, UneCameraMuetteNeLaissePasSaDernierePicture) {
+  Affiche(true);
+  image.resize(20, 10);
+  EnregistrePageApercu(TTypePageApercu::Camera, page);
+  Publie(Bmp(4, 2, 255, 0, 0), "");
+  ThAffichage->AfficheImage();
+  ASSERT_EQ(Pixel(image), 0xFF0000u);
+  ThAffichage->AfficheImage();  // no new picture within the time-out: the picture stays
+  EXPECT_EQ(Pixel(image), 0xFF0000u);
+
+  ThAffichage->HeureDerniereImage = 994;  // six seconds without a picture
+  ThAffichage->AfficheImage();
+  EXPECT_EQ(image.pixmap().size(), QSize(20, 10));
+  EXPECT_EQ(Pixel(image), 0x808080u);
+
+  Publie(Bmp(4, 2, 255, 0, 0), "");  // the next picture replaces the message
+  ThAffichage->AfficheImage();
+  EXPECT_EQ(Pixel(image), 0xFF0000u);
+  acq->Arrete = 1;
+  ThAffichage->AfficheImage();
+  EXPECT_EQ(Pixel(image), 0x808080u);
+}
+
+// The program's reachability check: a real echo to the loopback address sets the reply
+// state through the window's reply handler; an unattended run sends to no other address.
+TEST(PingApercu, LEchoDuBouclageEtLeGestionnaireDeReponse) {
+  EtatPing = 1;
+  PingDeviceEchoReply(0);
+  EXPECT_EQ(EtatPing, 3);
+  PingDeviceEchoReply(1);
+  EXPECT_EQ(EtatPing, 2);
+  EtatPing = 1;
+  EXPECT_TRUE(PingIcmpApercu("127.0.0.1", 10000));
+  EXPECT_TRUE(EtatPing == 2 || EtatPing == 1) << EtatPing;  // 1: no ICMP socket here
+  EtatPing = 1;
+  EXPECT_TRUE(PingIcmpApercu("192.168.1.30", 10000));  // not sent: counts as answering
+  EXPECT_EQ(EtatPing, 1);
+}
+
 TEST_F(Affichage, ImagesParSeconde) {
   struct Pas {
     std::int64_t ms;

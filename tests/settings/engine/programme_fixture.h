@@ -181,7 +181,10 @@ class Programme : public ::testing::Test {
   }
 
   std::string Donnee(const std::string& nom) const { return inst.ReadFile("DONNEES/" + nom); }
-  bool Termine() { return processus_.state() == QProcess::NotRunning; }
+  // Whether the program has ended (its end is read here: the test runs no event loop).
+  bool Termine() {
+    return processus_.state() == QProcess::NotRunning || processus_.waitForFinished(0);
+  }
 
   testing_support::TempInstallation inst;
 

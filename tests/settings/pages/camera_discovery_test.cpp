@@ -31,6 +31,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "settings/common/deferred_actions.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/record_file.h"
@@ -521,6 +522,22 @@ TEST_F(Recherche, ModePartenaireAvecLeFichierDuPlugIn) {
 
 // --- Table import ---------------------------------------------------------------------
 
+// Every test process (and every program it starts) carries the unattended-run address, so
+// the search's own settings at their defaults (the mDNS group, the broadcast address) reach
+// nothing but the loopback address, the first probes of a dialog included.
+TEST_F(Recherche, UnTestNeSortJamaisDuBouclage) {
+  ASSERT_STREQ(std::getenv(kAdresseRechercheEnv), "127.0.0.1");
+  ReseauRecherche = ReseauRechercheParDefaut();
+  for (const auto& [adresse, permis] : std::vector<std::pair<std::string, bool>>{
+           {"224.0.0.251", false}, {"255.255.255.255", false}, {"192.168.1.255", false},
+           {"10.0.0.7", false}, {"127.0.0.1", true}}) {
+    EXPECT_EQ(DestinationRechercheAutorisee(adresse, 5353), permis) << adresse;
+  }
+  // The settings' own refusal still holds for the loopback address.
+  ReseauRecherche.Autorise = [](const std::string&, int) { return false; };
+  EXPECT_FALSE(DestinationRechercheAutorisee("127.0.0.1", 80));
+}
+
 TEST_F(Recherche, ImportRemplaceLaTableDesCameras) {
   for (int i = 0; i < 10; ++i) {
     InitNouvelleCamera(NbCameras);
@@ -581,6 +598,46 @@ TEST_F(Recherche, ImportRemplaceLaTableDesCameras) {
     const std::uint32_t droit = ParamUtilisateurs[0].DroitsCameras[i].IdCamera;
     EXPECT_EQ(droit, static_cast<std::uint32_t>(i + 1));
   }
+}
+
+// The imported cameras take the ids 1, 2...: the replaced cameras' rights go with them (an
+// operator's right on the old camera 2 must not show him the new camera 2, the administrator
+// holds each new camera once), and their recordings folders are to be removed by the
+// recorder, except a folder an imported camera records in again.
+TEST_F(Recherche, ImportRetireLesDroitsEtLesDossiersDesCamerasRemplacees) {
+  const char* dossiers[] = {"c:\\stockage\\cam1", "c:\\stockage\\hall", "c:\\stockage\\quai"};
+  for (int i = 0; i < 3; ++i) {
+    InitNouvelleCamera(NbCameras);
+    CopyField(ParamCameras[NbCameras].RepStockage, dossiers[i]);
+    ++NbCameras;
+    AjouteCameraDroitsAdministrateurs(static_cast<std::uint32_t>(i + 1));
+  }
+  NbUtilisateurs = 2;
+  ParamUtilisateurs[1].IdUtilisateur = 2;
+  ParamUtilisateurs[1].DroitsCameras[0].IdCamera = 2;
+  ParamUtilisateurs[1].DroitsCameras[0].Live = 1;
+  SupprimeActionsDiffereesTemp();
+
+  Ouvre(1);
+  Liste({{Cam("Axis", "Axis M1011", "192.168.1.11", 80), true},
+         {Cam("Axis", "Axis Q6000", "192.168.1.12", 80), true}});
+  boites.Answer(IDYES);
+  dialogue->BoutonImportClick();
+  ASSERT_EQ(NbCameras, 2);
+
+  const auto ids = [](const TParamUtilisateur& u) {
+    std::vector<std::uint32_t> v;
+    for (const TDroitCamera& d : u.DroitsCameras) {
+      const std::uint32_t id = d.IdCamera;  // packed field: by value
+      v.push_back(id);
+    }
+    while (!v.empty() && v.back() == 0) v.pop_back();
+    return v;
+  };
+  EXPECT_EQ(ids(ParamUtilisateurs[0]), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(ids(ParamUtilisateurs[1]), std::vector<std::uint32_t>{});
+  EXPECT_EQ(testing_support::ReadAll(CheminActionsDiffereesTemp()),
+            "RemoveDir\tc:\\stockage\\hall\nRemoveDir\tc:\\stockage\\quai\n");
 }
 
 TEST_F(Recherche, ImportBorneParLesVoiesDeLEnregistreur) {

@@ -181,7 +181,7 @@ TEST_F(PageStockage, LoadsAndStoresTheStorageFields) {
   EXPECT_EQ(a, n);
 }
 
-TEST_F(PageStockage, ClosureDatesNotBothPositiveOpenOnToday) {
+TEST_F(PageStockage, ClosureDatesNotBothPositiveOpenOnTodayUnmodified) {
   struct Cas {
     double debut, fin;
   };
@@ -195,7 +195,12 @@ TEST_F(PageStockage, ClosureDatesNotBothPositiveOpenOnToday) {
     EXPECT_EQ(page->DateFin->date(), QDate::currentDate());
     EXPECT_GE(page->ValeurDateDeb, avant);
     EXPECT_LE(page->ValeurDateDeb, apres);
-    EXPECT_EQ(page->Modifie, 1);  // modified at once
+    // Today's date shown is no edit: the page opens unmodified.
+    EXPECT_EQ(page->Modifie, 0);
+    EXPECT_TRUE(page->ButtonOk->isHidden());
+    // A date the installer picks is one, and the store keeps both pickers' dates.
+    page->DateFin->setDate(QDate::currentDate().addDays(3));
+    EXPECT_EQ(page->Modifie, 1);
     EXPECT_FALSE(page->ButtonOk->isHidden());
     page->ButtonOkClick();
     EXPECT_EQ(+ParamEnregistreurs[0].DateDebFermeture, page->ValeurDateDeb);

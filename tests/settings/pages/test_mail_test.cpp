@@ -76,7 +76,7 @@ class TestMails : public ::testing::Test {
 
   TDTestMails* Dialogue(const peers::SmtpPeer& serveur, const std::string& password,
                         const std::string& hote = "127.0.0.1") {
-    RemplitParamTestMail(hote, "alarmes", "alarmes", "alarmes@site.fr", "repli@site.fr", password);
+    RemplitParamTestMail(hote, "alarmes", "Poste KP9", "alarmes@site.fr", "repli@site.fr", password);
     PortSmtpTestMail = std::to_string(serveur.Port());
     dialogue = plat::NewForm<TDTestMails>(nullptr);
     dialogue->EditSmtpExpeEmail->setText("chef@site.fr");
@@ -122,14 +122,14 @@ TEST_F(TestMails, SendsTheMailWithAuthenticationAndDropsTheConnection) {
 
   const std::string jeton = Base64(std::string("\0alarmes\0s3cr3t", 15));
   EXPECT_EQ(serveur.Lines(),
-            (std::vector<std::string>{"HELO HELO", "AUTH PLAIN " + jeton, "MAIL FROM:<alarmes>",
+            (std::vector<std::string>{"HELO HELO", "AUTH PLAIN " + jeton, "MAIL FROM:<alarmes@site.fr>",
                                       "RCPT TO:<chef@site.fr>", "DATA"}));
   // No QUIT: the client simply drops the connection.
   EXPECT_TRUE(Attend([&] { return serveur.DroppedWithoutQuit() == 1; }));
   ASSERT_EQ(serveur.Mails().size(), 1u);
   const std::string mail = serveur.Mails()[0];
   for (const char* entete :
-       {"From: alarmes\r\n", "Sender: alarmes\r\n", "Reply-To: repli@site.fr\r\n",
+       {"From: Poste KP9 <alarmes@site.fr>\r\n", "Sender: alarmes@site.fr\r\n", "Reply-To: repli@site.fr\r\n",
         "To: chef@site.fr\r\n", "Subject: TEST Site Nord\r\n",
         "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n"}) {
     EXPECT_TRUE(Contient(mail, entete)) << entete << " in\n" << mail;
@@ -147,7 +147,7 @@ TEST_F(TestMails, WithoutPasswordNoAuthenticationIsSent) {
   peers::SmtpPeer serveur;
   Dialogue(serveur, "");
   EXPECT_EQ(Envoie().back(), "Message envoy\xE9");
-  EXPECT_EQ(serveur.Lines(), (std::vector<std::string>{"HELO HELO", "MAIL FROM:<alarmes>",
+  EXPECT_EQ(serveur.Lines(), (std::vector<std::string>{"HELO HELO", "MAIL FROM:<alarmes@site.fr>",
                                                        "RCPT TO:<chef@site.fr>", "DATA"}));
 }
 

@@ -1,0 +1,145 @@
+// The settings program as the installer meets it: pages that open unmodified, a quit that
+// answers at once, and no visible menu item that does nothing.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "settings/common/records/camera.h"
+#include "settings/common/records/monitoring.h"
+#include "settings/common/records/recorder.h"
+#include "settings/common/records/transmitter.h"
+#include "tests/peers/http_camera.h"
+#include "tests/settings/engine/programme_fixture.h"
+
+namespace {
+
+using programme::Attend;
+using programme::Programme;
+
+class Defauts : public Programme {
+ protected:
+  // An installation as the program leaves it: the single records of a first start saved,
+  // the recorder on 127.0.0.1, cameras made by the store's own code on the catalogue's
+  // motion-JPEG model.
+  void Installation(std::initializer_list<const char*> cameras) {
+    Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
+    ASSERT_TRUE(ChargeParametresEnregistreurs());
+    std::snprintf(ParamEnregistreurs[0].AdresseIp, sizeof ParamEnregistreurs[0].AdresseIp,
+                  "127.0.0.1");
+    ASSERT_TRUE(SauveParametresEnregistreurs());
+    ASSERT_TRUE(ChargeParametresTransmetteurs() && SauveParametresTransmetteurs());
+    ASSERT_TRUE(ChargeParametresMonitoring() && SauveParametresMonitorings());
+    for (const char* libelle : cameras) {
+      const int i = NbCameras;
+      ASSERT_GT(InitNouvelleCamera(i), 0);
+      ++NbCameras;
+      std::snprintf(ParamCameras[i].Libelle, sizeof ParamCameras[i].Libelle, "%s", libelle);
+      std::snprintf(ParamCameras[i].AdresseIp, sizeof ParamCameras[i].AdresseIp, "127.0.0.1");
+      ControleCamera(i);
+    }
+  }
+  // The main window shows the configuration's state once a second: the disc stays dark over
+  // more than a period (what must not happen, over a window a slow machine only shortens).
+  bool DisqueEteint() {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(1300);
+    while (std::chrono::steady_clock::now() < fin) {
+      if (Visible("ImageDataStatus")) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+  void QuitteAvec(const std::string& commande);
+  bool Visible(const std::string& controle) {
+    return Commande("place " + controle).rfind("ok", 0) == 0;
+  }
+  // The tree's rows: property, id, object.
+  std::vector<std::vector<std::string>> Rangees() {
+    std::vector<std::vector<std::string>> r;
+    std::istringstream lignes(Commande("arbre"));
+    for (std::string ligne; std::getline(lignes, ligne);) {
+      std::vector<std::string> champs;
+      std::size_t debut = 0;
+      for (std::size_t fin; (fin = ligne.find('|', debut)) != std::string::npos; debut = fin + 1) {
+        champs.push_back(ligne.substr(debut, fin - debut));
+      }
+      champs.push_back(ligne.substr(debut));
+      if (champs.size() == 4) r.push_back({champs[1], champs[2], champs[3]});
+    }
+    return r;
+  }
+};
+
+// Every page the tree opens shows its record unmodified: no OK or Cancel button, and the
+// red "modified" disc of the main window stays dark, the wrong-way and storage pages
+// included (a storage record without closure dates, a camera whose doors were never drawn).
+TEST_F(Defauts, EveryPageOpensUnmodified) {
+  Installation({"Entree", "Parking"});
+  Lance();
+  // Saved once, the configuration holds nothing to save: the disc goes dark.
+  ASSERT_EQ(Commande("clic MenuFichierEnvoi"), "ok");
+  ASSERT_TRUE(Attend([&] { return !Visible("ImageDataStatus"); }));
+  EXPECT_TRUE(DisqueEteint());
+  std::set<std::string> vues;
+  for (const auto& r : Rangees()) {
+    const std::string id = r[1].empty() ? "-" : r[1];
+    if (r[0].empty() || r[2].empty() || r[1].find_first_of(" \t") != std::string::npos) continue;
+    if (!vues.insert(r[0] + " " + r[2]).second) continue;
+    ASSERT_EQ(Commande("noeud " + r[0] + " " + id + " " + r[2]), "ok") << r[0] << " " << r[2];
+    // The dispatch and the page's first paint are over once the driver answers again.
+    Commande("fenetres");
+    EXPECT_FALSE(Visible("ButtonOk")) << r[0] << " " << r[2] << " opened modified";
+    EXPECT_TRUE(DisqueEteint()) << "the disc lit after " << r[0] << " " << r[2];
+  }
+  EXPECT_GE(vues.size(), 8u);
+}
+
+}  // namespace
+
+namespace {
+
+// "Fichier > Quitter" and the close box answer at once, a camera page being open: the
+// question comes, and once it is answered the program ends, with no later click in the
+// tree, the preview streaming from the camera.
+void Defauts::QuitteAvec(const std::string& commande) {
+  peers::HttpCameraOptions o;
+  o.jpegs = {programme::JpegCarre(320, 240, 0, 0, 40)};
+  peers::HttpCamera camera(o);
+  ASSERT_TRUE(camera.Start());
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
+  Camera(1, "Entree", 0, 1, camera.Port());
+  Lance();
+  Ouvre(1, "SETUP");
+  ASSERT_TRUE(Attend([&] { return !camera.Requests().empty(); })) << "the preview never asked";
+  ASSERT_EQ(Commande(commande), "ok");
+  ASSERT_TRUE(Attend([&] { return Commande("fenetres").find("TFormMessage|") != std::string::npos; }))
+      << Commande("fenetres");
+  ASSERT_EQ(Commande("clic ButtonOk"), "ok");
+  EXPECT_TRUE(Attend([&] { return Termine(); }, std::chrono::milliseconds(20000)))
+      << "the program did not end";
+}
+
+TEST_F(Defauts, QuitFromTheMenuAnswersAtOnce) {
+  QuitteAvec("clic MenuQuitter");
+}
+
+TEST_F(Defauts, TheCloseBoxAnswersAtOnce) {
+  QuitteAvec("ferme TFormReglage");
+}
+
+// No visible menu item is one that does nothing: "Quitter sans sauvegarder" stays hidden.
+TEST_F(Defauts, NoVisibleMenuItemDoesNothing) {
+  Installation({"Entree"});
+  Lance();
+  const std::string textes = Commande("textes");
+  EXPECT_NE(textes.find("|MenuQuitter|menu|"), std::string::npos) << textes;
+  EXPECT_EQ(textes.find("sans sauvegarder"), std::string::npos);
+  EXPECT_EQ(textes.find("MenuAbandon"), std::string::npos);
+}
+
+}  // namespace
