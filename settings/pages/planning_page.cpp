@@ -76,6 +76,13 @@ constexpr TTexteDefaut kLibellesPlanning[] = {
     {292,
      "Entr\xE9"
      "e"},
+    {199, "Planning"},
+    {213, "Tous les jours"},
+    {107, "Alarme p\xE9riph\xE9riques"},
+    {38, "Alarme FTP"},
+    {218, "Pr\xE9" "fixe FTP"},
+    {219, "Dur\xE9" "e enr. post alarme"},
+    {220, "Min"},
 };
 
 constexpr TTexteDefaut kMessagesPlanning[] = {
@@ -366,6 +373,17 @@ void TFormPlanning::FormCreate() {
 }
 
 void TFormPlanning::AppliqueLangue() {
+  AppliqueTextes({
+      {LabelForm, 199},
+      {Editeur->cbTousJours, 213},
+      {Editeur->LabelAppliquer, 227},
+      {cbExterne, 107},
+      {cbFtp, 38},
+      {LabelPrefixeFtp, 218},
+      {LabelDureeAlarme, 219},
+      {LabelMinutes, 220},
+  });
+  SetCaption(LibellePage(199));
   Editeur->AppliqueLangue();
   FixeTexte(LabelPermanent, LibellePage(214));
   FixeTexte(LabelAlarmesExternes, LibellePage(215));

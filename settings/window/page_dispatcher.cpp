@@ -133,7 +133,12 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
   const std::int32_t premier = Champ(n.Id, 1);
   const std::int32_t second = Champ(n.Id, 2);
 
-  if (prop == "UTILISATEUR") {
+  if (prop == "SAUVEGARDE") {
+    // Backup (mode 1) and restore (mode 2) of the configuration.
+    if (ModeLimitee) return Refuse();
+    const std::int32_t mode = objet == "BACKUP" ? 1 : objet == "RESTORE" ? 2 : 0;
+    if (Ouvre(TTypePage::Backup, mode, 0, true)) return true;
+  } else if (prop == "UTILISATEUR") {
     if (ModeLimitee) return Refuse();
     if (objet == "SETUP") {
       IdUtilisateurCourant = premier;
