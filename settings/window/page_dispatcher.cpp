@@ -65,10 +65,11 @@ TDispatcherPages::TDispatcherPages(TFormReglage* fenetre) : QObject(fenetre), Fe
 
 plat::Form* TDispatcherPages::PageOuverte(TTypePage type) const {
   const TProtocolePage* p = Protocole(type);
-  plat::Form* page = pages_[static_cast<std::size_t>(type)].data();
-  if (p == nullptr || page == nullptr) return nullptr;
+  if (p == nullptr) return nullptr;
+  // The flag first: a page being destroyed (its flag already down) may still be in its
+  // base class's destructor, which can move the focus to the tree and dispatch again.
   if (p->Ouverte != nullptr && *p->Ouverte != 1) return nullptr;
-  return page;
+  return pages_[static_cast<std::size_t>(type)].data();
 }
 
 bool TDispatcherPages::Refuse() {
