@@ -577,6 +577,7 @@ void TFormCamera::AppliqueLangue() {
       {LabelFamillesCam, 25},
       {LabelEnregistreur, 2},
       {GroupeConnexion, 26},
+      {LabelCompression, 43},
       {LabelModeles, 85},
       {LabelAdresseIp, 87},
       {LabelUser, 89},

@@ -83,6 +83,9 @@ constexpr TTexteDefaut kLibellesPlanning[] = {
     {218, "Pr\xE9" "fixe FTP"},
     {219, "Dur\xE9" "e enr. post alarme"},
     {220, "Min"},
+    {222, "Vitesse enr. Permanent"},
+    {223, "Vitesse enr. sur Alarmes"},
+    {229, "Im/s"},
 };
 
 constexpr TTexteDefaut kMessagesPlanning[] = {
@@ -373,6 +376,11 @@ void TFormPlanning::FormCreate() {
 }
 
 void TFormPlanning::AppliqueLangue() {
+  AppliqueTextes({
+      {LabelNbImages, 222},
+      {LabelVitesseAlarme, 223},
+      {LabelImagesSeconde, 229},
+  });
   AppliqueTextes({
       {LabelForm, 199},
       {Editeur->cbTousJours, 213},
