@@ -94,6 +94,8 @@ constexpr TTexteDefaut kLibellesAlarme[] = {
     {315, "Vers ceux la liste"},
     {316, "Lacunes"},
     {372, "Hauts-parleurs PC"},
+    {183, "Inactivit\xE9"},
+    {216, "Fichier de consignes"},
 };
 
 constexpr TTexteDefaut kMessagesAlarme[] = {
@@ -449,6 +451,10 @@ void TFormEnvoiAlarme::FormCreate() {
 }
 
 void TFormEnvoiAlarme::AppliqueLangue() {
+  AppliqueTextes({
+      {cbSurInactivite, 183},
+      {LabelConsignes, 216},
+  });
   SetCaption(LibellePage(113));
   FixeTexte(LabelForm, LibellePage(113));
   FixeTexte(LabelLibelle, LibellePage(88));

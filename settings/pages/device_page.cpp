@@ -91,6 +91,22 @@ constexpr TTexteDefaut kLibelles[] = {
     {293,
      "Entr\xE9"
      "e"},
+    {283, "P\xE9riph\xE9riques"},
+    {88, "Libell\xE9"},
+    {85, "Mod\xE8le"},
+    {87, "Adresse IP"},
+    {45, "Port Web"},
+    {186, "Distant (derri\xE8re un routeur)"},
+    {195, "Adresse IP (lan)"},
+    {196, "Entr\xE9" "e(s)"},
+    {198, "Sortie(s)"},
+    {0, "Cam\xE9ra"},
+    {207, "Seuils de temp\xE9rature en degr\xE9s "},
+    {208, "Seuil 1"},
+    {209, "Seuil 2"},
+    {119, "Etat normal"},
+    {120, "Msg texte"},
+    {69, "Msg audio"},
 };
 constexpr TTexteDefaut kMessages[] = {
     {7, "Annuler"},
@@ -388,12 +404,30 @@ void TFormPeriphIO::InitControles() {
 }
 
 void TFormPeriphIO::AppliqueLangue() {
+  AppliqueTextes({
+      {LabelForm, 283},
+      {LabelLibelle, 88},
+      {LabelModele, 85},
+      {LabelAdresseIp, 87},
+      {LabelHttpPort, 45},
+      {cbDistant, 186},
+      {LabelAdresseIpBis, 195},
+      {LabelInputs, 196},
+      {LabelOutputs, 198},
+      {LabelLibelleCam, 0},
+      {GroupeTemp, 207},
+      {LabelSeuil1, 208},
+      {LabelSeuil2, 209},
+  });
+  SetCaption(LibellePage(283));
   const std::string etat0 = LibellePage(62);
   const std::string etat1 = LibellePage(63);
   for (int i = 0; i < kNbLignes; ++i) {
     TLigneEntree& l = Lignes[i];
     if (l.DynLabelEntree == nullptr) continue;
     FixeTexte(l.DynLabelEntree, LibellePage(293) + " " + std::to_string(i + 1));
+    // The row's number is in its input label: the other labels of the row stay short.
+    AppliqueTextes({{l.DynLabelEtatIn, 119}, {l.DynLabelTxtEntree, 120}, {l.DynLabelMsgEntree, 69}});
     l.DynEtatIn->setItemText(0, ToQString(etat0));
     l.DynEtatIn->setItemText(1, ToQString(etat1));
   }

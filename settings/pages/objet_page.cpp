@@ -63,6 +63,7 @@ constexpr TTexteDefaut kLibellesObjet[] = {
     {287, "Visu mouvements"},
     {288, "D\xE9lai Appar."},
     {289, "D\xE9lai Dispar."},
+    {362, "sec"},
 };
 
 constexpr TTexteDefaut kMessagesObjet[] = {
@@ -225,6 +226,10 @@ void TFormObjet::CreeControles() {
 }
 
 void TFormObjet::AppliqueLangue() {
+  AppliqueTextes({
+      {LabelSecApparition, 362},
+      {LabelSecDisparition, 362},
+  });
   SetCaption(LibellePage(278));
   LabelForm->setText(ToQString(LibellePage(278)));
   LabelImageReference->setText(ToQString(LibellePage(122)));

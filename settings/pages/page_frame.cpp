@@ -1,5 +1,8 @@
 #include "settings/pages/page_frame.h"
 
+#include <QColor>
+#include <QPalette>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -303,6 +306,15 @@ TCadrePage CreeCadrePage(QWidget* page, const char* titre, const char* nomLibell
   c.ZoneSaisie->setWidget(c.PanelSaisie);
   c.ZoneSaisie->viewport()->setAutoFillBackground(false);
   c.PanelSaisie->setAutoFillBackground(false);
+  {
+    // The light grey of the style's disabled texts vanishes on the page's grey: a control
+    // a model does not offer (its check box, its label) stays readable, greyed.
+    QPalette palette = c.PanelSaisie->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+      palette.setColor(QPalette::Disabled, role, QColor(0x70, 0x70, 0x70));
+    }
+    c.PanelSaisie->setPalette(palette);
+  }
   colonne->addWidget(c.ZoneSaisie, 1);
 
   c.PanelBoutons = NouveauPanel(c.PanelFenetreSaisie, "PanelBoutons");

@@ -1,6 +1,9 @@
 #include "settings/pages/pages.h"
 
+#include <utility>
+
 #include "settings/engine/preview_link.h"
+#include "settings/pages/backup_page.h"
 #include "settings/pages/camera_page.h"
 #include "settings/pages/camera_discovery.h"
 #include "settings/pages/circulation_page.h"
@@ -157,6 +160,18 @@ void InstallePagesReglage() {
                        page->IdMonitoring = site;
                        page->IdEcran = ecran;
                      }));
+  {
+    // The backup page keeps no changes: it has no check-and-store nor modified state.
+    TProtocolePage backup;
+    backup.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<TFormBackup>(owner); };
+    backup.FixeIds = [](plat::Form* page, std::int32_t mode, std::int32_t) {
+      static_cast<TFormBackup*>(page)->ModeSauvegarde = mode;
+    };
+    backup.ChargeSaisie = [](plat::Form* page) { static_cast<TFormBackup*>(page)->ChargeSaisie(); };
+    backup.PubliePointeur = [](plat::Form* page) { FormBackup = static_cast<TFormBackup*>(page); };
+    backup.Ouverte = &FormBackupOuverte;
+    EnregistrePage(TTypePage::Backup, std::move(backup));
+  }
   if (ExtensionsReglage.AppliqueLanguePages != LanguePages) {
     LanguePagesPrecedente = ExtensionsReglage.AppliqueLanguePages;
     ExtensionsReglage.AppliqueLanguePages = LanguePages;
@@ -192,6 +207,7 @@ void AppliqueLanguePagesOuvertes() {
     FormTelecommande->AppliqueLangue();
   }
   if (FormMonitoringOuverte == 1 && FormMonitoring != nullptr) FormMonitoring->AppliqueLangue();
+  if (FormBackupOuverte == 1 && FormBackup != nullptr) FormBackup->AppliqueLangue();
 }
 
 std::vector<const TTextesPage*> TextesDesPages() {
@@ -205,6 +221,6 @@ std::vector<const TTextesPage*> TextesDesPages() {
       TextesEditeurPlanning(),     TextesPagePlanning(),      TextesPagePlanningPtz(),
       TextesPageEnvoiAlarme(),     TextesPageTracking(),      TextesPageRonde(),
       TextesPagePlan(),            TextesDlgIconesPlan(),     TextesPageTelecommande(),
-      TextesPageMonitoring(),
+      TextesPageMonitoring(),      TextesPageBackup(),
   };
 }

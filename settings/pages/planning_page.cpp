@@ -76,6 +76,16 @@ constexpr TTexteDefaut kLibellesPlanning[] = {
     {292,
      "Entr\xE9"
      "e"},
+    {199, "Planning"},
+    {213, "Tous les jours"},
+    {107, "Alarme p\xE9riph\xE9riques"},
+    {38, "Alarme FTP"},
+    {218, "Pr\xE9" "fixe FTP"},
+    {219, "Dur\xE9" "e enr. post alarme"},
+    {220, "Min"},
+    {222, "Vitesse enr. Permanent"},
+    {223, "Vitesse enr. sur Alarmes"},
+    {229, "Im/s"},
 };
 
 constexpr TTexteDefaut kMessagesPlanning[] = {
@@ -366,6 +376,22 @@ void TFormPlanning::FormCreate() {
 }
 
 void TFormPlanning::AppliqueLangue() {
+  AppliqueTextes({
+      {LabelNbImages, 222},
+      {LabelVitesseAlarme, 223},
+      {LabelImagesSeconde, 229},
+  });
+  AppliqueTextes({
+      {LabelForm, 199},
+      {Editeur->cbTousJours, 213},
+      {Editeur->LabelAppliquer, 227},
+      {cbExterne, 107},
+      {cbFtp, 38},
+      {LabelPrefixeFtp, 218},
+      {LabelDureeAlarme, 219},
+      {LabelMinutes, 220},
+  });
+  SetCaption(LibellePage(199));
   Editeur->AppliqueLangue();
   FixeTexte(LabelPermanent, LibellePage(214));
   FixeTexte(LabelAlarmesExternes, LibellePage(215));

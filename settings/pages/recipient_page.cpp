@@ -75,6 +75,9 @@ constexpr TTexteDefaut kLibellesDestinataire[] = {
     {302, "Protocole"},
     {303, "Action p\xE9riph\xE9rique"},
     {304, "Action cam\xE9ra"},
+    {338, "Stable"},
+    {339, "Impulsionnelle"},
+    {210, "S"},
 };
 
 constexpr TTexteDefaut kMessagesDestinataire[] = {
@@ -358,6 +361,12 @@ void TFormDestinataire::ActiveDureeSortie() {
 }
 
 void TFormDestinataire::AppliqueLangue() {
+  AppliqueTextes({
+      {RbStable, 338},
+      {RbImpulsion, 339},
+      {LabelSortieSecondes, 210},
+      {LabelPresetSecondes, 210},
+  });
   SetCaption(LibellePage(284));
   LabelForm->setText(ToQString(LibellePage(284)));
   const std::pair<QLabel*, int> textes[] = {

@@ -109,6 +109,21 @@ constexpr TTexteDefaut kLibellesTransmission[] = {
     {339, "Impulsionnelle"},
     {344, "Inhibition des alarmes"},
     {345, "Etat d'inhibition"},
+    {148, "G\xE9n\xE9ral"},
+    {149, "Messagerie"},
+    {153, "Sms"},
+    {157, "T\xE9l\xE9-alarme"},
+    {158, "mn"},
+    {159, "min"},
+    {176, "Chien de garde (CDG : t\xE9moin de bon fonctionnement)"},
+    {177, "P\xE9riph\xE9rique / Sortie"},
+    {178, "CDG si au moins une cam\xE9ra en d\xE9" "faut (sur la totalit\xE9)"},
+    {179, "Envoie journalier de mail"},
+    {180, "\xE0"},
+    {181, "H"},
+    {183, "Inactivit\xE9"},
+    {184, "Pas de d\xE9tection pendant"},
+    {185, "secondes"},
 };
 
 constexpr TTexteDefaut kMessagesTransmission[] = {
@@ -571,6 +586,24 @@ void TFormEnvoiAlarmeGene::LstPeriphsWDChange() {
 }
 
 void TFormEnvoiAlarmeGene::AppliqueLangue() {
+  AppliqueTextes({
+      {TabGeneral, 148},
+      {TabMessagerie, 149},
+      {TabSms, 153},
+      {TabTeleAlarme, 157},
+      {LabelDelaiUnite, 158},
+      {LabelDureeInhibUnite, 159},
+      {LabelWD, 176},
+      {LabelPeriphsWD, 177},
+      {cbWDDefCamera, 178},
+      {cbEnvoiMailSiOK, 179},
+      {LabelHeureA, 180},
+      {LabelAdresseA, 180},
+      {LabelHeureH, 181},
+      {LabelInactivite, 183},
+      {LabelInactivitePendant, 184},
+      {LabelInactiviteSecondes, 185},
+  });
   const std::string titre = SupprimeAccents(LibellePage(17));
   SetCaption(titre);
   LabelForm->setText(ToQString(titre));

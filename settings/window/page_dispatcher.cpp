@@ -65,10 +65,11 @@ TDispatcherPages::TDispatcherPages(TFormReglage* fenetre) : QObject(fenetre), Fe
 
 plat::Form* TDispatcherPages::PageOuverte(TTypePage type) const {
   const TProtocolePage* p = Protocole(type);
-  plat::Form* page = pages_[static_cast<std::size_t>(type)].data();
-  if (p == nullptr || page == nullptr) return nullptr;
+  if (p == nullptr) return nullptr;
+  // The flag first: a page being destroyed (its flag already down) may still be in its
+  // base class's destructor, which can move the focus to the tree and dispatch again.
   if (p->Ouverte != nullptr && *p->Ouverte != 1) return nullptr;
-  return page;
+  return pages_[static_cast<std::size_t>(type)].data();
 }
 
 bool TDispatcherPages::Refuse() {
@@ -133,7 +134,12 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
   const std::int32_t premier = Champ(n.Id, 1);
   const std::int32_t second = Champ(n.Id, 2);
 
-  if (prop == "UTILISATEUR") {
+  if (prop == "SAUVEGARDE") {
+    // Backup (mode 1) and restore (mode 2) of the configuration.
+    if (ModeLimitee) return Refuse();
+    const std::int32_t mode = objet == "BACKUP" ? 1 : objet == "RESTORE" ? 2 : 0;
+    if (Ouvre(TTypePage::Backup, mode, 0, true)) return true;
+  } else if (prop == "UTILISATEUR") {
     if (ModeLimitee) return Refuse();
     if (objet == "SETUP") {
       IdUtilisateurCourant = premier;

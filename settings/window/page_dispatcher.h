@@ -50,8 +50,9 @@ enum class TTypePage : int {
   Acces,
   Mesures,
   Telecommande,
+  Backup,
 };
-inline constexpr int kNbTypesPage = 23;
+inline constexpr int kNbTypesPage = 24;
 
 // What the dispatcher knows of one page kind. Every member may stay empty except Cree.
 struct TProtocolePage {

@@ -530,7 +530,8 @@ TEST_F(PageCamera, ChecksRefuseWithOneBoxListingTheProblems) {
          return 9;
        },
        [](TFormCamera* p) { p->cbActive->setChecked(true); },
-       manquants + "Adresse IP\r\nMod\xE8le\r\nCompression\r\nStockage\r\n"},
+       // The fields are named by their labels, as this test's language file gives them.
+       manquants + "Adresse IP\r\nMod\xE8le\r\nFlux modifi\xE9\r\nStockage modifi\xE9\r\n"},
       {"four-input model without a valid input",
        [this] {
          Camera(9, "Encodeur", 5, 1).Entree = 7;

@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/window/language.h"
+#include "settings/common/records/recorder.h"
+#include "tests/settings/engine/programme_fixture.h"
 #include "tests/support/scripted_boxes.h"
 
 namespace {
@@ -116,6 +119,115 @@ TEST(FichierLangue, EveryTextIdTheProgramReadsExistsInFrenchEnglishAndGerman) {
       for (const std::string& l : ou) lieux += " " + l;
       ASSERT_TRUE(n >= 1 && n <= static_cast<int>(table.size())) << id << " read by" << lieux;
       EXPECT_FALSE(table[n - 1].empty()) << id << " read by" << lieux;
+    }
+  }
+}
+
+// The running program: every label, check box, radio button, button, group, tab and list
+// header of the pages shows, after a switch to English and to German, a text that is either
+// not the French one or the one the language file itself gives in that language (a word the
+// same in both, or a day's first letters). Buttons, check boxes, radio buttons and tabs are
+// never empty.
+class LanguesProgramme : public programme::Programme {
+ protected:
+  // "control|kind" -> text of the visible page controls (the main window's menus left out:
+  // some of their items keep their French by design).
+  std::multimap<std::string, std::string> Textes() {
+    std::multimap<std::string, std::string> r;
+    std::istringstream lignes(Commande("textes"));
+    for (std::string l; std::getline(lignes, l);) {
+      const auto a = l.find('|'), b = l.find('|', a + 1), c = l.find('|', b + 1);
+      if (c == std::string::npos) continue;
+      const std::string sorte = l.substr(b + 1, c - b - 1);
+      if (sorte == "menu" || sorte == "titre" || sorte == "bulle" || sorte == "liste") continue;
+      r.emplace(l.substr(a + 1, b - a - 1) + "|" + sorte, l.substr(c + 1));
+    }
+    return r;
+  }
+  // The texts of a language in the installed file, as UTF-8.
+  static std::set<std::string> TextesFichier(const char* code) {
+    std::set<std::string> t;
+    const std::string xml = Contenu(std::string(KP_SOURCE_DIR) + "/settings/install/langue/multilingue.xml");
+    const std::regex motif(std::string("<") + code + ">([^<]*)</" + code + ">");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), motif); it != std::sregex_iterator(); ++it) {
+      t.insert((*it)[1]);
+    }
+    return t;
+  }
+};
+
+TEST_F(LanguesProgramme, PagesShowNoFrenchOrEmptyTextAfterSwitchingToEnglishOrGerman) {
+  inst.WriteFile("langue/multilingue.xml",
+                 Contenu(std::string(KP_SOURCE_DIR) + "/settings/install/langue/multilingue.xml"));
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
+  Camera(1, "Entree", 0, 1, 80);
+  std::memset(ParamEnregistreurs, 0, sizeof(TParamEnregistreur));
+  ParamEnregistreurs[0].IdEnregistreur = 1;
+  std::snprintf(ParamEnregistreurs[0].Libelle, sizeof ParamEnregistreurs[0].Libelle, "Magneto");
+  NbEnregistreurs = 1;
+  ASSERT_TRUE(SauveParametresEnregistreurs());
+  Lance();
+  // A device, a recipient and an alarm rule, added from the menus as an installer would.
+  for (const char* menu : {"MenuPeriphAjout", "MenuDestinatairesAjout", "MenuAlarmesAjout"}) {
+    ASSERT_EQ(Commande(std::string("clic ") + menu), "ok");
+  }
+  // Each page with a control only it shows: the page shown before may take a moment to go.
+  const std::pair<const char*, const char*> pages[] = {
+      {"CAMERA 1 PLANNING", "cbExterne|case"},
+      {"PERIPHERIQUE 1 SETUP", "cbDistant|case"},
+      {"ENVOIALARME 1 TRANSMETTEUR", "PageControl|onglet"},
+      {"ENVOIALARME 1 DESTINATAIRE", "RbStable|radio"},
+      {"ENVOIALARME 1 ACTION", "cbSurInactivite|case"},
+      {"RECORDER 1 SETUP", "GroupePorts|groupe"},
+      {"CAMERA 1 SETUP", "GroupeConnexion|groupe"},
+  };
+  // The texts of a page once it alone is shown.
+  auto textesPage = [&](const char* noeud, const char* marque) {
+    std::multimap<std::string, std::string> textes;
+    EXPECT_EQ(Commande(std::string("noeud ") + noeud), "ok");
+    EXPECT_TRUE(programme::Attend([&] {
+      textes = Textes();
+      if (textes.count(marque) == 0) return false;
+      for (const auto& [autre, m] : pages) {
+        if (std::string(m) != marque && textes.count(m) != 0) return false;
+      }
+      return true;
+    })) << noeud;
+    return textes;
+  };
+  // Record labels and protocol names are the same in every language.
+  const std::set<std::string> neutres = {"Entree", "Magneto", "PERIPH 1", "DEST 1", "ALARME 1",
+                                         "TCP/IP", "UDP"};
+  std::map<std::string, std::multimap<std::string, std::string>> francais;
+  for (const auto& [page, marque] : pages) francais[page] = textesPage(page, marque);
+  // A folder closes the last page, so that the switch asks nothing.
+  ASSERT_EQ(Commande("noeud CAMERA 0 ROOT"), "ok");
+  for (const auto& [menu, code] : {std::pair{"MenuLang2", "en"}, std::pair{"MenuLang3", "de"}}) {
+    ASSERT_EQ(Commande(std::string("clic ") + menu), "ok");
+    const std::set<std::string> fichier = TextesFichier(code);
+    ASSERT_TRUE(programme::Attend([&] {
+      return Commande("texte LabelGrandTitre").find("KP9 (H264) R") == std::string::npos;
+    })) << "the language never changed";
+    for (const auto& [page, marque] : pages) {
+      SCOPED_TRACE(std::string(page) + " " + code);
+      const auto textes = textesPage(page, marque);
+      ASSERT_FALSE(textes.empty());
+      for (const auto& [controle, texte] : textes) {
+        const std::string sorte = controle.substr(controle.find('|') + 1);
+        if (sorte == "case" || sorte == "radio" || sorte == "bouton" || sorte == "onglet") {
+          EXPECT_FALSE(texte.empty()) << controle;
+        }
+        if (!std::regex_search(texte, std::regex("[A-Za-z]")) || neutres.count(texte) != 0) continue;
+        bool francaisReste = false;
+        const auto [debut, fin] = francais[page].equal_range(controle);
+        for (auto it = debut; it != fin; ++it) francaisReste = francaisReste || it->second == texte;
+        if (!francaisReste) continue;
+        bool donneParLeFichier = false;
+        for (const std::string& t : fichier) {
+          donneParLeFichier = donneParLeFichier || t.rfind(texte, 0) == 0;
+        }
+        EXPECT_TRUE(donneParLeFichier) << controle << " still shows \"" << texte << "\"";
+      }
     }
   }
 }

@@ -27,6 +27,8 @@
 //   ferme CLASSE               close the visible top-level window of that class
 //   position NOM               the screen rectangle of the visible widget named NOM
 //                              ("ok X Y W H"), for the test to click there as a user would
+//   indice NOM                 the size the visible widget named NOM asks for (its size hint:
+//                              "ok W H" / "erreur ...")
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
 //                              a button, a combo box's current item, a list's lines, a memo)
 //   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
@@ -199,6 +201,14 @@ QByteArray Position(const QStringList& mots) {
   QWidget* w = WidgetVisible(mots[1]);
   if (w == nullptr) return "erreur widget introuvable";
   return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+QByteArray Indice(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  const QSize s = w->sizeHint();
+  return "ok " + QByteArray::number(s.width()) + " " + QByteArray::number(s.height());
 }
 
 QByteArray Texte(const QStringList& mots) {
@@ -412,6 +422,7 @@ void Tick() {
     if (mots[0] == "clic") reponse = Clic(mots);
     if (mots[0] == "ferme") reponse = Ferme(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
+    if (mots[0] == "indice") reponse = Indice(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);

@@ -1,0 +1,193 @@
+// The backup page as the page dispatcher opens it for backup and restore rows (the settings
+// tree itself builds no such row): the captions of each mode, the backup file's bytes, the
+// restore that reacts to the monitoring element only and rebuilds the tree, the folder that
+// only the "..." button changes, and the refusal in restricted mode.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <QTreeWidget>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/text/cp1252.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/controls/qs_bouton.h"
+#include "settings/common/folders.h"
+#include "settings/common/records/monitoring.h"
+#include "settings/pages/backup_page.h"
+#include "settings/pages/pages.h"
+#include "settings/window/page_dispatcher.h"
+#include "settings/window/reglage.h"
+#include "settings/window/tree.h"
+#include "settings/window/winmain.h"
+#include "tests/support/installation.h"
+#include "tests/support/scripted_boxes.h"
+
+namespace {
+
+using plat::text::FromQString;
+
+class PageBackup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    inst.WriteFile("langue/multilingue.xml",
+                   testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+    ASSERT_TRUE(InitialiseRepertoires());
+    std::memset(ParamMonitorings, 0, sizeof(TParamMonitoring));
+    ParamMonitorings[0].IdMonitoring = 1;
+    ParamMonitorings[0].NbEcrans = 3;
+    NbMonitorings = 1;
+    InstallePagesReglage();
+    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
+    ServicesBackup.ChoisitRepertoire = [this](QWidget*, const std::string&, std::string& choisi) {
+      choisi = dossier;
+      return true;
+    };
+    fenetre = plat::NewForm<TFormReglage>(nullptr);
+    FormReglage = fenetre;
+    fenetre->Show();
+  }
+  void TearDown() override {
+    if (fenetre != nullptr) plat::DestroyForm(fenetre);
+    FormReglage = nullptr;
+    for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
+    ExtensionsReglage = TExtensionsReglage{};
+    ApercuDispatcher = ApercuDispatcherParDefaut();
+    ServicesBackup = ServicesBackupParDefaut();
+    ModeLimitee = false;
+  }
+
+  // Adds a row of the backup family to the tree and selects it, as a click would.
+  void Selectionne(const char* objet) {
+    TArbreReglage* arbre = ArbreReglage(fenetre);
+    QTreeWidgetItem* noeud =
+        arbre->AjouteBranche(nullptr, FormateLigneArbre("Sauvegarde", "SAUVEGARDE", "0", objet));
+    ASSERT_NE(noeud, nullptr);
+    fenetre->TreeViewRec->setCurrentItem(noeud);
+    QApplication::processEvents();
+  }
+  bool LigneSauvegarde() const {
+    for (int i = 0; i < fenetre->ListBoxTreeData->count(); ++i) {
+      if (fenetre->ListBoxTreeData->item(i)->text().contains("SAUVEGARDE")) return true;
+    }
+    return false;
+  }
+
+  testing_support::TempInstallation inst;
+  testing_support::ScriptedBoxes boxes;
+  QPointer<TFormReglage> fenetre;
+  std::string dossier = inst.Path("copies/jour");
+};
+
+TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReadsItBack) {
+  Selectionne("BACKUP");
+  ASSERT_EQ(FormBackupOuverte, 1);
+  TFormBackup* page = FormBackup;
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_EQ(page->ModeSauvegarde, 1);
+  EXPECT_EQ(FromQString(page->LabelForm->text()), "Sauvegarde");
+  EXPECT_EQ(page->ButtonOk->Caption(), "Sauvegarder");
+  EXPECT_EQ(FromQString(page->LabelRepertoire->text()), "Destination");
+  EXPECT_EQ(FromQString(page->EditRep->text()), RepExe + "Backups");
+
+  // Typing changes nothing; the "..." button chooses the folder.
+  QTest::keyClicks(page->EditRep, "abc");
+  EXPECT_EQ(FromQString(page->EditRep->text()), RepExe + "Backups");
+  page->BtnSelRepClick();
+  EXPECT_EQ(FromQString(page->EditRep->text()), dossier);
+
+  // A folder that does not exist is created after the question, then the file written.
+  boxes.Answer(plat::dialogs::IDYES);
+  boxes.Answer(plat::dialogs::IDOK);
+  page->ButtonOkClick();
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Ce r\xE9pertoire n'existe pas. Voulez-vous le cr\xE9" "er ?");
+  EXPECT_EQ(boxes.Shown()[1].text, "Op\xE9ration termin\xE9" "e");
+  EXPECT_EQ(boxes.Shown()[1].caption, "Sauvegarde");
+  const std::string attendu =
+      "<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\x0D\x0A";  // 44 characters and CR LF
+  ASSERT_EQ(attendu.size(), 46u);
+  EXPECT_EQ(inst.ReadFile("copies/jour/backup_orvale.xml"), attendu);
+
+  // The restore row reuses the page; a file whose root is "monitoring" changes nothing and
+  // the tree is rebuilt (the added rows are gone).
+  Selectionne("RESTORE");
+  EXPECT_EQ(FormBackup, page);
+  EXPECT_EQ(page->ModeSauvegarde, 2);
+  EXPECT_EQ(FromQString(page->LabelForm->text()), "Restauration");
+  EXPECT_EQ(page->ButtonOk->Caption(), "Restaurer");
+  inst.WriteFile("copies/jour/backup_orvale.xml",
+                 attendu + "<monitoring><ecran id=\"1\"/><cellule>7</cellule></monitoring>\r\n");
+  boxes.Answer(plat::dialogs::IDYES);
+  boxes.Answer(plat::dialogs::IDOK);
+  ASSERT_TRUE(LigneSauvegarde());
+  EXPECT_TRUE(page->Execute());
+  EXPECT_EQ(ParamMonitorings[0].NbEcrans, 3);
+  EXPECT_FALSE(LigneSauvegarde());
+  ASSERT_EQ(boxes.Shown().size(), 4u);
+  EXPECT_EQ(boxes.Shown()[2].text, "Restaurer la configuration ?");
+  EXPECT_EQ(boxes.Shown()[3].text, "Op\xE9ration termin\xE9" "e");
+  EXPECT_EQ(page->ProfondeurBackup, 0);
+
+  // Refused question: nothing read, no box after it.
+  boxes.Answer(plat::dialogs::IDNO);
+  EXPECT_FALSE(page->Importe());
+  EXPECT_EQ(boxes.Shown().size(), 5u);
+}
+
+TEST_F(PageBackup, BackupIntoAnExistingFolderAsksNothingAndAMissingRestoreFileReadsAsEmpty) {
+  std::filesystem::create_directories(dossier);
+  Selectionne("BACKUP");
+  ASSERT_NE(FormBackup, nullptr);
+  FormBackup->BtnSelRepClick();
+  boxes.Answer(plat::dialogs::IDOK);
+  EXPECT_TRUE(FormBackup->Execute());
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(std::filesystem::file_size(dossier + "/backup_orvale.xml"), 46u);
+
+  // A folder refused at the question: nothing is written.
+  dossier = inst.Path("ailleurs");
+  FormBackup->BtnSelRepClick();
+  boxes.Answer(plat::dialogs::IDNO);
+  EXPECT_FALSE(FormBackup->Exporte());
+  EXPECT_FALSE(std::filesystem::exists(dossier));
+
+  // Restore from a folder without the file: reported like a success.
+  FormBackup->ModeSauvegarde = 2;
+  boxes.Answer(plat::dialogs::IDYES);
+  boxes.Answer(plat::dialogs::IDOK);
+  EXPECT_TRUE(FormBackup->Execute());
+  EXPECT_EQ(boxes.Shown().back().text, "Op\xE9ration termin\xE9" "e");
+  EXPECT_EQ(FormBackup->NbErreursBackup, 0);
+}
+
+TEST_F(PageBackup, RefusedInRestrictedModeAndCaptionsFollowTheLanguage) {
+  ModeLimitee = true;
+  boxes.Answer(plat::dialogs::IDOK);
+  Selectionne("BACKUP");
+  EXPECT_EQ(FormBackupOuverte, 0);
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown()[0].text, "Op\xE9ration interdite");
+
+  ModeLimitee = false;
+  fenetre->MenuLang2Click();
+  Selectionne("RESTORE");
+  ASSERT_EQ(FormBackupOuverte, 1);
+  EXPECT_EQ(FromQString(FormBackup->LabelForm->text()), "Restore");
+  EXPECT_EQ(FromQString(FormBackup->LabelRepertoire->text()), "Destination");
+  fenetre->MenuLang3Click();
+  ASSERT_EQ(FormBackupOuverte, 1);
+  EXPECT_EQ(FromQString(FormBackup->LabelRepertoire->text()), "Ziel");
+  EXPECT_EQ(FormBackup->ButtonOk->Caption(), "Wiederherstellen");
+}
+
+}  // namespace
