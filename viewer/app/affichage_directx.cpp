@@ -95,6 +95,23 @@ void BrancheSourisControle(TQSDirectX2* c, int t) {
   });
 }
 
+// The zoom window's graph is rebuilt for the codec of the tile it follows (its start codec
+// is only the last active camera's), so that it shows every camera.
+void AccordeZoomDirectX(int tuile) {
+  TQSDirectX2* zoom = ControleZoomDirectX.load();
+  if (zoom == nullptr || !zoom->HasGraph() || tuile < 1 || tuile > kNbTuilesMax) return;
+  const std::int32_t genre = CodecGrapheTuile[tuile - 1];
+  if (genre < 0 || (zoom->Running() && zoom->Codec() == CodecDirectX(genre))) return;
+  zoom->Stop();
+  if (!zoom->ConstruitGraph(CodecDirectX(genre))) {
+    Log("DX :ECHEC Connexion Zoom ");
+    return;
+  }
+  zoom->Play();
+  zoom->AspectRatio(0);
+  Log("DX :Connexion Zoom ");
+}
+
 bool TailleControle(TQSDirectX2* c, int& largeur, int& hauteur) {
   if (c == nullptr) return false;
   largeur = c->width();
@@ -124,7 +141,12 @@ void CreeControlesDirectX(QWidget* fenetre) {
   if (fenetre == nullptr) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const QString nom = QString::fromLatin1(Format("QSDirectXH264_%d", t + 1).c_str());
-    auto* controle = fenetre->findChild<TQSDirectX2*>(nom);
+    // The window's own: the zoom window, a child of the main window, holds a control of
+    // the first tile's name.
+    TQSDirectX2* controle = nullptr;
+    for (TQSDirectX2* c : fenetre->findChildren<TQSDirectX2*>(nom)) {
+      if (c->window() == fenetre->window()) controle = c;
+    }
     if (controle == nullptr) {
       QWidget* panel = PanelTuile(t);
       if (panel == nullptr) continue;
@@ -331,6 +353,7 @@ void InstalleAffichageDirectX() {
     return TailleControle(ControleZoomDirectX.load(), largeur, hauteur);
   };
   ModulesZoomLive.SetZoom = [](const TRectPourcent& r) {
+    AccordeZoomDirectX(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
     if (TQSDirectX2* zoom = ControleZoomDirectX.load())
       zoom->SetZoom(r.Gauche, r.Haut, r.Largeur, r.Hauteur);
   };

@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/com/com.h"
 #include "platform/text/format.h"
 #include "recorder_peer.h"
 #include "recorder_playback.h"
@@ -70,7 +71,7 @@ class LectureProgramme : public ::testing::Test {
     }
   }
 
-  void Installation(bool lienLent = false) {
+  void Installation(bool lienLent = false, bool accelere = false) {
     std::string enregistreur =
         sites_test::OctetsEnregistreur(1, "127.0.0.1", {101, 102, 103}, peer_.Port());
     enregistreur[2832] = 1;  // anonymous connections accepted
@@ -96,18 +97,27 @@ class LectureProgramme : public ::testing::Test {
     // A measuring point on the first camera: the measure overlay family.
     inst_.WriteFile("DONNEES/mesures_v1.dat",
                     Bytes(5072).U32(4, 1).Text(8, "Temp").I32(29, 1).U32(33, 101).str());
-    inst_.WriteFile("kp9_directx.ini", "0");
+    inst_.WriteFile("kp9_directx.ini", accelere ? "1" : "0");
+    if (accelere) {
+      // The installation step: the push source and the filter modules in the class registry.
+      registre_ = inst_.Path("com-classes.ini");
+      ::setenv(plat::com::kClassRegistryEnv, registre_.c_str(), 1);
+      ASSERT_EQ(plat::com::RegisterServerModule(PUSH_MODULE_FILE), plat::com::S_OK);
+      ASSERT_EQ(plat::com::RegisterServerModule(FILTRES_MODULE_FILE), plat::com::S_OK);
+      ::unsetenv(plat::com::kClassRegistryEnv);
+    }
     inst_.WriteFile("DONNEES/reseau.adsl", lienLent ? "1" : "0");
     inst_.WriteFile("Derevevuzed", "#!/bin/sh\nexit 0\n");
     ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
     inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   }
 
-  void Lance() {
+  void Lance(const QStringList& arguments = {"DIRECT"}) {
     QProcessEnvironment env = screen_.ProgramEnvironment();
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
     env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
     env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
+    if (!registre_.empty()) env.insert("KP9_COM_REGISTRY", QString::fromStdString(registre_));
     env.insert("SDL_AUDIODRIVER", "dummy");
     env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
     env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
@@ -118,7 +128,7 @@ class LectureProgramme : public ::testing::Test {
     viewer_.setProcessEnvironment(env);
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
     viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer_.start(KP_REDIRORURAZUR, {"DIRECT"});
+    viewer_.start(KP_REDIRORURAZUR, arguments);
     ASSERT_TRUE(viewer_.waitForStarted(30000));
   }
 
@@ -200,6 +210,7 @@ class LectureProgramme : public ::testing::Test {
   std::map<std::string, peers::RecordedStream> flux_;
   std::unique_ptr<peers::RecorderPlayback> lecture_;
   std::string pilote_;
+  std::string registre_;
   int numero_ = 0;
   QProcess viewer_;
 };
@@ -370,6 +381,66 @@ TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
   Garde(screen_.Grab(), "viewer-playback-slow-link.png");
   ASSERT_TRUE(Clic("BoutonStop"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
+// With the accelerated display the recorded pictures go, undecoded, through each tile's graph:
+// the tiles' controls show them (the screen, not the ordinary pictures, which stay hidden),
+// pause holds the picture, a step moves it on, and live mode takes the graphs back.
+TEST_F(LectureProgramme, WithTheAcceleratedDisplayTheRecordingsPlayThroughTheTilesGraphs) {
+  Installation(false, true);
+  Lance({"DIRECT", "DEBUG"});
+  ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+  ASSERT_TRUE(Clic("BoutonMagneto"));
+  ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+  ChoisitToutesLesCameras();
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+
+  // The part of the screen a tile's control covers.
+  auto ecranTuile = [&](int t) {
+    const QRect r = Position("QSDirectXH264_" + std::to_string(t));
+    return r.isEmpty() ? QImage() : screen_.Grab().copy(r);
+  };
+  for (int t = 1; t <= 3; ++t) {
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(ecranTuile(t)) > 12; }, kAttente)) << t;
+    EXPECT_TRUE(Position("Image" + std::to_string(t)).isEmpty()) << t;
+  }
+  Garde(screen_.Grab(), "viewer-accelerated-playback.png");
+  const std::string journal = inst_.ReadFile("Redirorurazur0.log");
+  for (int t = 1; t <= 3; ++t) {
+    EXPECT_NE(journal.find(plat::text::Format("DX : Activation %d ", t)), std::string::npos) << t;
+    const std::string magneto = inst_.ReadFile(plat::text::Format("Magneto%d.log", t - 1));
+    EXPECT_NE(magneto.find("DX : Connexion => 1"), std::string::npos) << t;
+    EXPECT_NE(magneto.find("DX D\xE9" "code : 0 - "), std::string::npos) << t;
+  }
+  EXPECT_EQ(journal.find("ECHEC"), std::string::npos) << journal;
+
+  // Paused, the H.264 tile (ten moving pictures a second) holds its picture; a step moves it.
+  ASSERT_TRUE(Clic("BoutonPause"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PAUSE"; }, kAttente));
+  QImage tenue;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const QImage a = ecranTuile(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        tenue = ecranTuile(1);
+        return !a.isNull() && a == tenue;
+      },
+      kAttente));
+  ASSERT_TRUE(Clic("BoutonSuivant"));
+  EXPECT_TRUE(WaitUntil([&] { return ecranTuile(1) != tenue; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+
+  // Back to live: each playback thread gives its tile's graph back.
+  ASSERT_TRUE(Clic("BoutonLive"));
+  EXPECT_TRUE(screen_.WaitForTitle("Monitoring", 60000));
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        return inst_.ReadFile("Magneto0.log").find("DX : D\xE9" "connexion") != std::string::npos;
+      },
+      kAttente));
 }
 
 }  // namespace
