@@ -761,6 +761,35 @@ void Endurance(const Options& o, const FluxCamera& flux) {
   Nettoie(o, v);
 }
 
+// One run of n tiles, and the plain decoding (with the conversion, or decoding alone)
+// measured again right after it, so that both see the machine in about the same state: the
+// mean of the measure before and this one is the run's reference, in seconds a picture.
+// False, said on its line, when the run failed.
+struct Ligne {
+  Resultat r;
+  double reference = 0;
+  double mini = 1e9, moyenne = 0, maxi = 0;  // pictures shown per second over the tiles
+};
+bool MesureLigne(const Options& o, const FluxCamera& flux, int n, bool conversion,
+                 double& reference, Ligne& l) {
+  const double avant = reference;
+  l.r = Mesure(o, flux, n);
+  double avec = 0, sans = 0;
+  MesurePlain(flux, avec, sans);
+  reference = conversion ? avec : sans;
+  l.reference = (avant + reference) / 2;
+  if (!l.r.ok) {
+    std::printf("%5d  %s\n", n, l.r.erreur.c_str());
+    return false;
+  }
+  for (double x : l.r.ips) {
+    l.mini = std::min(l.mini, x);
+    l.maxi = std::max(l.maxi, x);
+    l.moyenne += x / static_cast<double>(l.r.ips.size());
+  }
+  return true;
+}
+
 // The accelerated display: the same runs with the tiles' graphs showing the pictures (the
 // viewer cuts the coded pictures out and hands them over; the decoder filter decodes them
 // and the renderer converts and scales them in its shader). Its processor time is set
@@ -773,27 +802,20 @@ bool ModeAccelere(const Options& o, const FluxCamera& flux, double decodage) {
               "threads", "load");
   bool atteint = true;
   for (int n : o.nombres) {
-    const double avant = decodage;
-    const Resultat r = Mesure(o, flux, n);
-    double avecConversion = 0;
-    MesurePlain(flux, avecConversion, decodage);
-    const double decodageRun = (avant + decodage) / 2;
-    if (!r.ok) {
-      std::printf("%5d  %s\n", n, r.erreur.c_str());
+    Ligne l;
+    if (!MesureLigne(o, flux, n, false, decodage, l)) {
       atteint = false;
       continue;
     }
-    double mini = 1e9, maxi = 0, somme = 0;
-    for (double x : r.ips) mini = std::min(mini, x), maxi = std::max(maxi, x), somme += x;
-    const double decodeN = decodageRun * kImagesParSeconde * n;
+    const Resultat& r = l.r;
+    const double decodeN = l.reference * kImagesParSeconde * n;
     const double ratio = r.coeurs / decodeN;
-    std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %8.3f %9.2f %8.1f %7d %6s\n", n, mini,
-                somme / static_cast<double>(r.ips.size()), maxi, r.coeurs, decodeN, ratio,
-                r.coeursRendu, (r.coeurs - r.coeursRendu) / decodeN, r.rss, r.threads,
-                Charge().c_str());
+    std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %8.3f %9.2f %8.1f %7d %6s\n", n,
+                l.mini, l.moyenne, l.maxi, r.coeurs, decodeN, ratio, r.coeursRendu,
+                (r.coeurs - r.coeursRendu) / decodeN, r.rss, r.threads, Charge().c_str());
     std::fflush(stdout);
     if (n == 16) {
-      const bool ok = mini >= 24 && ratio <= 1.1;
+      const bool ok = l.mini >= 24 && ratio <= 1.1;
       std::printf("      16 tiles: >= 24 pictures/s in every tile, <= 1.1 x plain decoding: %s\n",
                   ok ? "met" : "MISSED");
       atteint = atteint && ok;
@@ -894,25 +916,18 @@ int main(int argc, char** argv) {
               "max p/s", "cores", "plain xN", "ratio", "RSS MB", "peak MB", "threads", "load",
               "purges/shed/forced");
   for (int n : o.nombres) {
-    // The plain decoding is measured again right after each run, so that both see the
-    // machine in about the same state; the mean of the two measures counts.
-    const double plainAvant = plain;
-    const Resultat r = Mesure(o, flux, n);
-    double decodageApres = 0;
-    MesurePlain(flux, plain, decodageApres);
-    const double plainRun = (plainAvant + plain) / 2;
-    if (!r.ok) {
-      std::printf("%5d  %s\n", n, r.erreur.c_str());
+    Ligne l;
+    if (!MesureLigne(o, flux, n, true, plain, l)) {
       atteint = false;
       continue;
     }
-    double mini = 1e9, maxi = 0, somme = 0;
-    for (double x : r.ips) mini = std::min(mini, x), maxi = std::max(maxi, x), somme += x;
-    const double plainN = plainRun * kImagesParSeconde * n;
+    const Resultat& r = l.r;
+    const double mini = l.mini;
+    const double plainN = l.reference * kImagesParSeconde * n;
     const double ratio = r.coeurs / plainN;
     std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %8.1f %8.1f %7d %6s %d/%d/%d\n", n, mini,
-                somme / static_cast<double>(r.ips.size()), maxi, r.coeurs, plainN, ratio, r.rss,
-                r.pic, r.threads, Charge().c_str(), r.purges, r.delestages, r.forcages);
+                l.moyenne, l.maxi, r.coeurs, plainN, ratio, r.rss, r.pic, r.threads,
+                Charge().c_str(), r.purges, r.delestages, r.forcages);
     std::fflush(stdout);
     if (n == 16) {
       const bool ok = mini >= 24 && ratio <= 1.3 && r.rss < 250;
