@@ -18,8 +18,12 @@
 // runs on is shared): KP9_CPU_STAT_FILE points it at a still /proc/stat-like file, so that
 // only the viewer's own load counts. The machine's load is printed with the figures.
 //
+// With --accelerated the same runs use the accelerated display (ModeAccelere); --perf FILE
+// records the viewer with perf during each measured window (FILE.N for N tiles).
+//
 // Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
+//                        [--accelerated] [--perf FILE]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -149,6 +153,19 @@ std::map<int, std::pair<long long, long long>> Fils(pid_t pid) {
   }
   pclose(ls);
   return fils;
+}
+
+// Processor seconds of the threads of the software OpenGL rasterizer (Mesa's llvmpipe
+// threads) in a process; what a graphics processor would take over, with the drawing calls
+// of the main thread (not counted here: see perf).
+double TempsRendu(pid_t pid) {
+  double t = 0;
+  const std::string dossier = Format("/proc/%d/task", static_cast<int>(pid));
+  for (const auto& [tid, f] : Fils(pid)) {
+    if (Lit(Format("%s/%d/comm", dossier.c_str(), tid)).rfind("llvmpipe", 0) == 0)
+      t += static_cast<double>(f.first);
+  }
+  return t / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 int NbThreads(pid_t pid) {
@@ -355,6 +372,23 @@ void ServeLive(Cameras& cameras, peers::RecorderConnection& c, const std::string
 
 // ---- The installation -------------------------------------------------------------------------
 
+// The installation step of the accelerated display: kp9_regsvr records the push source and
+// the decoder filters in the folder's class registry.
+bool EnregistreFiltres(const std::string& dossier, std::string& erreur) {
+  Processus regsvr;
+  if (!regsvr.Lance({KP_BENCH_REGSVR, KP_BENCH_PUSH_MODULE, KP_BENCH_FILTRES_MODULE},
+                    {"KP9_COM_REGISTRY=" + dossier + "/com-classes.ini"}, dossier, "")) {
+    erreur = "kp9_regsvr cannot be started";
+    return false;
+  }
+  for (int i = 0; i < 200 && regsvr.EnVie(); ++i) Dort(0.05);
+  if (Lit(dossier + "/com-classes.ini").empty()) {
+    erreur = "the filter modules are not registered";
+    return false;
+  }
+  return true;
+}
+
 // Layout code of a tile count: 1 tile 5, 4 tiles 2, 9 tiles 1, 16 tiles 0.
 int CodeMosaique(int tuiles) {
   switch (tuiles) {
@@ -370,7 +404,7 @@ int CodeMosaique(int tuiles) {
 }
 
 bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, int portVideo,
-                         std::string& erreur) {
+                         bool accelere, std::string& erreur) {
   for (const char* d : {"", "DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES",
                         "DONNEES/BOUTONS", "DEVICES", "langue", "Documents"}) {
     plat::paths::CreateDir(dossier + "/" + d);
@@ -402,9 +436,11 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, 
     erreur = "the record files cannot be written";
     return false;
   }
-  // Picture display without DirectX, local network, the operator's saved screen: the tiles
-  // with the first cameras (none for the idle run), auto-fill off.
-  Ecrit(dossier + "/kp9_directx.ini", "0");
+  // Picture display without DirectX (or with it, its push source and filter modules
+  // registered by the installation step), local network, the operator's saved screen: the
+  // tiles with the first cameras (none for the idle run), auto-fill off.
+  Ecrit(dossier + "/kp9_directx.ini", accelere ? "1" : "0");
+  if (accelere && !EnregistreFiltres(dossier, erreur)) return false;
   Ecrit(dossier + "/DONNEES/reseau.adsl", "0");
   std::string ecran = "0\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n" +
                       std::to_string(CodeMosaique(std::max(tuiles, 1))) + "\r\n";
@@ -468,6 +504,8 @@ struct Options {
   int soak = 0;
   bool offscreen = false;
   bool profil = false;
+  bool accelere = false;  // the accelerated display (DirectX mode)
+  std::string perf;       // perf record of the viewer during each window, into this file
   std::vector<int> nombres = {1, 4, 9, 16};
 };
 
@@ -507,6 +545,7 @@ struct Resultat {
   double rss = 0, pic = 0;
   int threads = 0;
   int purges = 0, delestages = 0, forcages = 0;
+  double coeursRendu = 0;  // of coeurs: the software OpenGL rasterizer's threads
   bool ok = false;
   std::string erreur;
 };
@@ -529,9 +568,11 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
     return false;
   }
   v.dossier = modele;
-  if (!PrepareInstallation(v.dossier, cameras.nombre, tuiles, v.recorder.Port(), erreur))
+  if (!PrepareInstallation(v.dossier, cameras.nombre, tuiles, v.recorder.Port(), o.accelere,
+                           erreur))
     return false;
   std::vector<std::string> env = {"KP9_INSTALL_DIR=" + v.dossier,
+                                  "KP9_COM_REGISTRY=" + v.dossier + "/com-classes.ini",
                                   "KP9_CPU_STAT_FILE=" + v.dossier + "/stat",
                                   "KP9_BOX_LOG=" + v.dossier + "/boxes.log",
                                   "KP9_RUNTIME_DIR=" + v.dossier + "/run"};
@@ -595,6 +636,13 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   Comptes a = DerniersComptes(v.dossier);
   for (int i = 0; i < 40 && DerniersComptes(v.dossier).ms == a.ms; ++i) Dort(0.05);
   a = DerniersComptes(v.dossier);
+  const double renduA = TempsRendu(pid);
+  Processus perf;
+  if (!o.perf.empty()) {
+    perf.Lance({"/usr/bin/perf", "record", "-q", "-o", Format("%s.%d", o.perf.c_str(), tuiles),
+                "-p", std::to_string(pid), "--", "sleep", std::to_string(o.secondes)},
+               {}, "", "");
+  }
   const double cpuA = TempsProcessus(pid), murA = Maintenant();
   Dort(o.secondes);
   Comptes b = DerniersComptes(v.dossier);
@@ -602,6 +650,8 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   b = DerniersComptes(v.dossier);
   const double cpuB = TempsProcessus(pid), murB = Maintenant();
   r.coeurs = (cpuB - cpuA) / (murB - murA);
+  r.coeursRendu = (TempsRendu(pid) - renduA) / (murB - murA);
+  for (int i = 0; i < 200 && perf.EnVie(); ++i) Dort(0.05);
   r.rss = Memoire(pid, "VmRSS:");
   r.pic = Memoire(pid, "VmHWM:");
   r.threads = NbThreads(pid);
@@ -711,6 +761,69 @@ void Endurance(const Options& o, const FluxCamera& flux) {
   Nettoie(o, v);
 }
 
+// One run of n tiles, and the plain decoding (with the conversion, or decoding alone)
+// measured again right after it, so that both see the machine in about the same state: the
+// mean of the measure before and this one is the run's reference, in seconds a picture.
+// False, said on its line, when the run failed.
+struct Ligne {
+  Resultat r;
+  double reference = 0;
+  double mini = 1e9, moyenne = 0, maxi = 0;  // pictures shown per second over the tiles
+};
+bool MesureLigne(const Options& o, const FluxCamera& flux, int n, bool conversion,
+                 double& reference, Ligne& l) {
+  const double avant = reference;
+  l.r = Mesure(o, flux, n);
+  double avec = 0, sans = 0;
+  MesurePlain(flux, avec, sans);
+  reference = conversion ? avec : sans;
+  l.reference = (avant + reference) / 2;
+  if (!l.r.ok) {
+    std::printf("%5d  %s\n", n, l.r.erreur.c_str());
+    return false;
+  }
+  for (double x : l.r.ips) {
+    l.mini = std::min(l.mini, x);
+    l.maxi = std::max(l.maxi, x);
+    l.moyenne += x / static_cast<double>(l.r.ips.size());
+  }
+  return true;
+}
+
+// The accelerated display: the same runs with the tiles' graphs showing the pictures (the
+// viewer cuts the coded pictures out and hands them over; the decoder filter decodes them
+// and the renderer converts and scales them in its shader). Its processor time is set
+// against plain single-thread decoding alone, measured in the same run; the software OpenGL
+// rasterizer's share is told apart, since a graphics processor would take it over.
+bool ModeAccelere(const Options& o, const FluxCamera& flux, double decodage) {
+  std::printf("accelerated display (kp9_directx.ini 1, the filter modules registered)\n");
+  std::printf("%5s %8s %8s %8s %8s %9s %7s %8s %9s %8s %7s %6s\n", "tiles", "min p/s", "mean",
+              "max p/s", "cores", "decode xN", "ratio", "GL cores", "ratio -GL", "RSS MB",
+              "threads", "load");
+  bool atteint = true;
+  for (int n : o.nombres) {
+    Ligne l;
+    if (!MesureLigne(o, flux, n, false, decodage, l)) {
+      atteint = false;
+      continue;
+    }
+    const Resultat& r = l.r;
+    const double decodeN = l.reference * kImagesParSeconde * n;
+    const double ratio = r.coeurs / decodeN;
+    std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %8.3f %9.2f %8.1f %7d %6s\n", n,
+                l.mini, l.moyenne, l.maxi, r.coeurs, decodeN, ratio, r.coeursRendu,
+                (r.coeurs - r.coeursRendu) / decodeN, r.rss, r.threads, Charge().c_str());
+    std::fflush(stdout);
+    if (n == 16) {
+      const bool ok = l.mini >= 24 && ratio <= 1.1;
+      std::printf("      16 tiles: >= 24 pictures/s in every tile, <= 1.1 x plain decoding: %s\n",
+                  ok ? "met" : "MISSED");
+      atteint = atteint && ok;
+    }
+  }
+  return atteint;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -735,6 +848,10 @@ int main(int argc, char** argv) {
       o.offscreen = true;
     } else if (a == "--profile") {
       o.profil = true;
+    } else if (a == "--accelerated") {
+      o.accelere = true;
+    } else if (a == "--perf" && suite) {
+      o.perf = argv[++i];
     } else if (a == "--counts" && suite) {
       o.nombres.clear();
       std::istringstream in(argv[++i]);
@@ -743,7 +860,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
-                   "[--soak MINUTES] [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]\n");
+                   "[--soak MINUTES] [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR] "
+                   "[--accelerated] [--perf FILE]\n");
       return 2;
     }
   }
@@ -778,6 +896,11 @@ int main(int argc, char** argv) {
   std::printf("machine load before: %s, %ld processors\n\n", Charge().c_str(),
               sysconf(_SC_NPROCESSORS_ONLN));
 
+  if (o.accelere) {
+    const bool ok = ModeAccelere(o, flux, decodage);
+    std::printf("\nmachine load after: %s\n", Charge().c_str());
+    return ok ? 0 : 1;
+  }
   bool atteint = true;
   if (o.repos > 0) {
     double coeurs = 0, rss = 0, reveils = 0;
@@ -793,25 +916,18 @@ int main(int argc, char** argv) {
               "max p/s", "cores", "plain xN", "ratio", "RSS MB", "peak MB", "threads", "load",
               "purges/shed/forced");
   for (int n : o.nombres) {
-    // The plain decoding is measured again right after each run, so that both see the
-    // machine in about the same state; the mean of the two measures counts.
-    const double plainAvant = plain;
-    const Resultat r = Mesure(o, flux, n);
-    double decodageApres = 0;
-    MesurePlain(flux, plain, decodageApres);
-    const double plainRun = (plainAvant + plain) / 2;
-    if (!r.ok) {
-      std::printf("%5d  %s\n", n, r.erreur.c_str());
+    Ligne l;
+    if (!MesureLigne(o, flux, n, true, plain, l)) {
       atteint = false;
       continue;
     }
-    double mini = 1e9, maxi = 0, somme = 0;
-    for (double x : r.ips) mini = std::min(mini, x), maxi = std::max(maxi, x), somme += x;
-    const double plainN = plainRun * kImagesParSeconde * n;
+    const Resultat& r = l.r;
+    const double mini = l.mini;
+    const double plainN = l.reference * kImagesParSeconde * n;
     const double ratio = r.coeurs / plainN;
     std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %8.1f %8.1f %7d %6s %d/%d/%d\n", n, mini,
-                somme / static_cast<double>(r.ips.size()), maxi, r.coeurs, plainN, ratio, r.rss,
-                r.pic, r.threads, Charge().c_str(), r.purges, r.delestages, r.forcages);
+                l.moyenne, l.maxi, r.coeurs, plainN, ratio, r.rss, r.pic, r.threads,
+                Charge().c_str(), r.purges, r.delestages, r.forcages);
     std::fflush(stdout);
     if (n == 16) {
       const bool ok = mini >= 24 && ratio <= 1.3 && r.rss < 250;

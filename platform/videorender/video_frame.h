@@ -56,6 +56,7 @@ class TFrameExchange {
   TVideoSurface* surface = nullptr;
   std::atomic<bool> repaintPending{false};
   std::atomic<std::uint64_t> framesDrawn{0};
+  std::atomic<std::uint64_t> picturesShown{0};  // paints that drew a picture not drawn before
 
  private:
   mutable std::mutex mutex_;

@@ -340,6 +340,7 @@ class TVideoRenderer final : public TBCBaseFilter,
     std::lock_guard lock(mutex_);
     stats->framesReceived = received_;
     stats->framesDrawn = exchange_->framesDrawn;
+    stats->picturesShown = exchange_->picturesShown;
     stats->width = format_.width;
     stats->height = format_.height;
     std::lock_guard l(exchange_->Lock());

@@ -23,6 +23,7 @@ inline constexpr com::CLSID CLSID_Video = com::Guid("{6BC1CFFA-8FC1-4261-AC22-CF
 struct TRendererStats {
   std::uint64_t framesReceived = 0;  // pictures taken from the input pin
   std::uint64_t framesDrawn = 0;     // paints of the video window that drew a picture
+  std::uint64_t picturesShown = 0;   // of those, the paints of a picture new to the window
   std::int32_t width = 0, height = 0;  // of the last picture
   bool hasWindow = false;
 };

@@ -150,7 +150,8 @@ void TVideoSurface::paintGL() {
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT);
   if (!ok_ || front_.width <= 0 || front_.height <= 0 || front_.data.empty()) return;
-  if (uploaded_ != front_.sequence) Upload();
+  const bool nouvelle = uploaded_ != front_.sequence;
+  if (nouvelle) Upload();
 
   const TDrawState d = exchange_->Draw();
   const int W = front_.width, H = front_.height;
@@ -201,6 +202,7 @@ void TVideoSurface::paintGL() {
   program_->release();
   glActiveTexture(GL_TEXTURE0);
   ++exchange_->framesDrawn;
+  if (nouvelle) ++exchange_->picturesShown;
 }
 
 bool OpenGLAvailable() {

@@ -1,6 +1,7 @@
 #include "viewer/app/affichage_directx.h"
 
 #include <QCheckBox>
+#include <QMenu>
 #include <QImage>
 #include <QThread>
 #include <QWidget>
@@ -20,9 +21,12 @@
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/rotating_log.h"
+#include "viewer/app/depot_tuile.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/tile_interaction.h"
 #include "viewer/app/tile_snapshot.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/app/zoom_live.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/liaison_directx.h"
@@ -66,6 +70,55 @@ void OublieDecodeDX(int voie) {
   ThDecode[voie] = nullptr;
 }
 
+// The control covers the tile's picture: the mouse over it acts as over the picture.
+void BrancheSourisControle(TQSDirectX2* c, int t) {
+  c->OnMouseDown = [t](Qt::MouseButton bouton, QPoint) {
+    if (LecteurPrincipale != nullptr) AppuiTuile(*LecteurPrincipale, static_cast<int>(bouton), t);
+  };
+  c->OnMouseMove = [t](Qt::KeyboardModifiers, QPoint p) {
+    if (LecteurPrincipale != nullptr) DeplaceSourisTuile(*LecteurPrincipale, t + 1, p.x(), p.y());
+  };
+  c->OnMouseUp = [t](Qt::MouseButton bouton, QPoint) {
+    if (LecteurPrincipale != nullptr && bouton == Qt::LeftButton)
+      RelacheTuile(*LecteurPrincipale, t);
+  };
+  c->OnClick = [t] {
+    if (LecteurPrincipale != nullptr) CliqueTuile(*LecteurPrincipale, t);
+  };
+  c->OnDblClick = [t] {
+    if (LecteurPrincipale != nullptr) BasculeUneCamera(*LecteurPrincipale, t);
+  };
+  c->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(c, &QWidget::customContextMenuRequested, c, [c](const QPoint& p) {
+    if (LecteurPrincipale != nullptr && LecteurPrincipale->MenuTuile != nullptr)
+      LecteurPrincipale->MenuTuile->popup(c->mapToGlobal(p));
+  });
+}
+
+// The zoom window's graph is rebuilt for the codec of the tile it follows (its start codec
+// is only the last active camera's), so that it shows every camera.
+void AccordeZoomDirectX(int tuile) {
+  TQSDirectX2* zoom = ControleZoomDirectX.load();
+  if (zoom == nullptr || !zoom->HasGraph() || tuile < 1 || tuile > kNbTuilesMax) return;
+  const std::int32_t genre = CodecGrapheTuile[tuile - 1];
+  if (genre < 0 || (zoom->Running() && zoom->Codec() == CodecDirectX(genre))) return;
+  zoom->Stop();
+  if (!zoom->ConstruitGraph(CodecDirectX(genre))) {
+    Log("DX :ECHEC Connexion Zoom ");
+    return;
+  }
+  zoom->Play();
+  zoom->AspectRatio(0);
+  Log("DX :Connexion Zoom ");
+}
+
+bool TailleControle(TQSDirectX2* c, int& largeur, int& hauteur) {
+  if (c == nullptr) return false;
+  largeur = c->width();
+  hauteur = c->height();
+  return true;
+}
+
 }  // namespace
 
 std::string TexteAffichageDirectXImpossible() {
@@ -88,7 +141,12 @@ void CreeControlesDirectX(QWidget* fenetre) {
   if (fenetre == nullptr) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const QString nom = QString::fromLatin1(Format("QSDirectXH264_%d", t + 1).c_str());
-    auto* controle = fenetre->findChild<TQSDirectX2*>(nom);
+    // The window's own: the zoom window, a child of the main window, holds a control of
+    // the first tile's name.
+    TQSDirectX2* controle = nullptr;
+    for (TQSDirectX2* c : fenetre->findChildren<TQSDirectX2*>(nom)) {
+      if (c->window() == fenetre->window()) controle = c;
+    }
     if (controle == nullptr) {
       QWidget* panel = PanelTuile(t);
       if (panel == nullptr) continue;
@@ -98,6 +156,7 @@ void CreeControlesDirectX(QWidget* fenetre) {
                             std::max(0, panel->height() - 22));
       controle->hide();
     }
+    BrancheSourisControle(controle, t);
     ControlesDirectX[t] = controle;
     // A control deleted with its window must not stay in the table the threads read.
     QObject::connect(controle, &QObject::destroyed, [t, controle] {
@@ -173,7 +232,11 @@ void ConstruitGraphesDirectX() {
       }
       zoom->Play();
       Log("DX :Connexion Zoom ");
-      if (QWidget* fenetre = zoom->parentWidget()) zoom->setGeometry(fenetre->rect());
+      if (auto* fenetre = qobject_cast<TDZoomLive*>(zoom->parentWidget())) {
+        fenetre->MontreControleDirectX();
+      } else if (QWidget* parent = zoom->parentWidget()) {
+        zoom->setGeometry(parent->rect());
+      }
       zoom->AspectRatio(0);
     } catch (const std::exception& e) {
       Log(Format("DX Zoom : %.100s", e.what()));
@@ -234,6 +297,20 @@ bool PhotoControleDirectX(int tuile, QImage& photo) {
   return !photo.isNull();
 }
 
+long long ImagesMontreesDirectX(int tuile) {
+  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax) return -1;
+  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  if (c == nullptr || c->Renderer() == nullptr) return -1;
+  plat::com::ComPtr<plat::video::IVideoRendererStats> stats;
+  plat::video::TRendererStats s;
+  if (c->Renderer()->QueryInterface(plat::video::IID_IVideoRendererStats, stats.PutVoid()) !=
+          plat::com::S_OK ||
+      !stats || stats->GetStats(&s) != plat::com::S_OK) {
+    return -1;
+  }
+  return static_cast<long long>(s.picturesShown);
+}
+
 void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
                           bool tailleReelle, bool ajuster) {
   if (tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0 || !camera) return;
@@ -261,6 +338,24 @@ void InstalleAffichageDirectX() {
   ModulesDirectX.ReconnecteGraphe = ReconnecteGrapheDirectX;
   ModulesDirectX.CodecGraphe = [](int tuile) {
     return tuile >= 0 && tuile < kNbTuilesMax ? CodecGrapheTuile[tuile] : -1;
+  };
+  // The zoom window: the decoding and playback threads feed its control while it follows
+  // their tile, and its slider (or a pointer move) sets the control's source rectangle.
+  ModulesDirectX.ZoomVisible = ZoomLiveVisible;
+  ModulesDirectX.DerniereSourisTuile = [] {
+    return static_cast<int>(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
+  };
+  ModulesZoomLive.TailleControleTuile = [](int tuile, int& largeur, int& hauteur) {
+    return tuile >= 1 && tuile <= kNbTuilesMax &&
+           TailleControle(ControlesDirectX[tuile - 1].load(), largeur, hauteur);
+  };
+  ModulesZoomLive.TailleControleZoom = [](int& largeur, int& hauteur) {
+    return TailleControle(ControleZoomDirectX.load(), largeur, hauteur);
+  };
+  ModulesZoomLive.SetZoom = [](const TRectPourcent& r) {
+    AccordeZoomDirectX(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
+    if (TQSDirectX2* zoom = ControleZoomDirectX.load())
+      zoom->SetZoom(r.Gauche, r.Haut, r.Largeur, r.Hauteur);
   };
   // The pop-up menu's photo copies the tile's control, as the photo icon does.
   ModulesPhoto.GrapheTuile = [](int tuile) {

@@ -44,6 +44,10 @@ void ArreteGraphesDirectX();
 bool PhotoControleDirectX(int tuile, QImage& photo);
 extern int DelaisPhotoDirectX;  // the pause, in milliseconds
 
+// Pictures the tile's control has shown so far (its renderer's count of new pictures
+// drawn); -1 outside the DirectX mode or without a renderer.
+long long ImagesMontreesDirectX(int tuile);
+
 // Step of PlaceImageTuile for the tile's control (caller holds the channel lock).
 void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
                           bool tailleReelle, bool ajuster);

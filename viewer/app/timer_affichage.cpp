@@ -13,6 +13,7 @@
 #include "settings/common/look.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/statistiques.h"
 #include "viewer/app/tile_states.h"
@@ -93,7 +94,10 @@ void JournalComptes() {
   std::string ligne = plat::text::Format("Images affichees (ms %d) :", HorlogeProcessusMs());
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const TImageTuile* image = ImageTuile(t);
-    ligne += plat::text::Format(" %d", image != nullptr ? image->NbImagesPeintes() : 0);
+    // In the DirectX mode the tile's pictures are the ones its control's renderer showed.
+    const long long dx = ImagesMontreesDirectX(t);
+    ligne += dx >= 0 ? plat::text::Format(" %lld", dx)
+                     : plat::text::Format(" %d", image != nullptr ? image->NbImagesPeintes() : 0);
   }
   ligne += " /";
   for (int t = 0; t < kNbTuilesMax; ++t) {

@@ -14,9 +14,13 @@
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/tile_interaction.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
+#include "viewer/live/liaison_directx.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/qs_directx2.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
 
@@ -87,6 +91,11 @@ TDZoomLive::TDZoomLive(QWidget* owner) : plat::Form(owner) {
   Image1->setAlignment(Qt::AlignCenter);
   Image1->setMinimumSize(1, 1);
   pile->addWidget(Image1, 1);
+  QSDirectXH264_1 = new TQSDirectX2(this);
+  QSDirectXH264_1->setObjectName("QSDirectXH264_1");
+  QSDirectXH264_1->setMinimumSize(1, 1);
+  QSDirectXH264_1->hide();
+  pile->addWidget(QSDirectXH264_1, 1);
   connect(JaugeZoom, &QSlider::valueChanged, this, [this] { JaugeZoomChange(); });
 }
 
@@ -121,6 +130,11 @@ void TDZoomLive::Montre() {
   // Stretched with its proportions kept.
   Image1->setPixmap(QPixmap::fromImage(
       zone_.scaled(Image1->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TDZoomLive::MontreControleDirectX() {
+  Image1->hide();
+  QSDirectXH264_1->show();
 }
 
 void TDZoomLive::JaugeZoomChange() {
@@ -165,12 +179,30 @@ void AppliqueZoomNumerique(TDZoomLive& f) {
   if (ModulesZoomLive.SetZoom) ModulesZoomLive.SetZoom(RectangleZoomNumerique(cx, cy, zw, zh));
 }
 
+void ReappliqueZoomNumerique() {
+  if (SourisBougee == 0) return;
+  SourisBougee = 0;
+  if (ModeDirectX == 0 || DZoomLive == nullptr || !DZoomLive->isVisible()) return;
+  const int voie = DerniereSourisTuile - 1;
+  if (voie < 0 || voie >= kNbTuilesMax) return;
+  bool suivie = false;
+  if (VerrouVoie(voie) == 0) {
+    suivie = Voies[voie].DirectActif != 0 || Voies[voie].LectureActive != 0;
+    LibereVoie(voie);
+  }
+  if (suivie) AppliqueZoomNumerique(*DZoomLive);
+}
+
 void CreeZoomLive() {
   if (DZoomLive != nullptr) return;
   DZoomLive = plat::NewForm<TDZoomLive>(LecteurPrincipale);
-  QObject::connect(DZoomLive, &QObject::destroyed, [] {
+  TQSDirectX2* controle = DZoomLive->QSDirectXH264_1;
+  ControleZoomDirectX = controle;
+  QObject::connect(DZoomLive, &QObject::destroyed, [controle] {
     DZoomLive = nullptr;
     Visible = false;
+    TQSDirectX2* attendu = controle;
+    ControleZoomDirectX.compare_exchange_strong(attendu, nullptr);
   });
 }
 
@@ -179,4 +211,5 @@ void InstalleZoomLive() {
   ModulesAffichage.AfficheZoomLive = [] {
     if (DZoomLive != nullptr && DZoomLive->isVisible()) AfficheZoomLive(*DZoomLive);
   };
+  ModulesTimerAffichage.SourisBougee = ReappliqueZoomNumerique;
 }

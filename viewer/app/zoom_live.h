@@ -15,6 +15,7 @@
 class QLabel;
 class QSlider;
 class TPanel;
+class TQSDirectX2;
 
 // The picture area round the pointer (GDI display), in the tile picture's pixels: x0, y0 the
 // top left, w, h the size; false (nothing to show) when the area is empty or k < 1. k is the
@@ -42,8 +43,11 @@ class TDZoomLive : public plat::Form {
   QSlider* JaugeZoom;
   QLabel* Label2;  // "x1"
   QLabel* Image1;
+  // The accelerated display's control, in the place of Image1 once its graph is built.
+  TQSDirectX2* QSDirectXH264_1;
 
   void JaugeZoomChange();
+  void MontreControleDirectX();
 
  protected:
   void FormCreate() override;
@@ -64,8 +68,14 @@ bool ZoomLiveVisible();
 // GDI display: the area round the pointer of the tile DerniereSourisTuile into the window.
 void AfficheZoomLive(TDZoomLive& fenetre);
 // DirectX display: the source rectangle of the window's own display control (through
-// ModulesZoomLive.SetZoom; nothing outside DirectX mode).
+// ModulesZoomLive.SetZoom; nothing outside DirectX mode). The display timer calls it again
+// after a pointer move over a live or playing tile (ReappliqueZoomNumerique).
 void AppliqueZoomNumerique(TDZoomLive& fenetre);
+
+// Display timer: a pointer move since the last tick (SourisBougee, read and cleared); in
+// DirectX mode with the window shown, the zoom follows the pointer over a live or playing
+// tile.
+void ReappliqueZoomNumerique();
 
 struct TModulesZoomLive {
   // The DirectX control of tile n (1..16, width and height) and the zoom window's own

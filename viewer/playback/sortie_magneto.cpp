@@ -20,6 +20,7 @@
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/analyse_lecture.h"
+#include "viewer/playback/lecture_directx.h"
 #include "viewer/playback/th_magneto_voie.h"
 #include "viewer/playback/th_magneto_minute.h"
 
@@ -243,8 +244,9 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
   if (longueur <= 0) return -1;
   const EnvironnementMagnetoVoie env = Environnement();
   if (env.ModeDirectX) {
-    if (!ModulesLectureDirectX.TransmetImage) return -1;
-    return ModulesLectureDirectX.TransmetImage(voie_, dx_, donnees, longueur, consomme, m.codec);
+    if (!dx_) return -1;
+    return dx_->TransmetImageDirectX(donnees, longueur, consomme, m.codec, m.vitesse, env.NbTuiles,
+                                     AttentesDirectX());
   }
   if (m.codec != kCodecMpeg4 && m.codec != kCodecH264) {
     return AfficheImageJPEG(donnees, std::min(longueur, kMaxJpeg), consomme, unePicture);

@@ -18,6 +18,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/lecture_directx.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/recording_store.h"
 
@@ -25,7 +26,6 @@ using plat::text::Format;
 
 DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
 TModulesMagnetoVoie ModulesMagnetoVoie;
-TModulesLectureDirectX ModulesLectureDirectX;
 ThMagnetoVoie* ThMagneto[kNbTuilesMax] = {};
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut() {
@@ -232,12 +232,20 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise() {
   return Fin::Suite;
 }
 
+TAttentesLecture ThMagnetoVoie::AttentesDirectX() {
+  TAttentesLecture a;
+  a.dors = [this](int ms) { return Attend(ms); };
+  a.termine = [this] { return Terminated(); };
+  a.synchronise = [this](const std::function<void()>& f) { Synchronize(f); };
+  return a;
+}
+
 void ThMagnetoVoie::DesactiveGrapheSiActive(const EnvironnementMagnetoVoie& env) {
-  if (!env.ModeDirectX || !dx_.GrapheActive) return;
+  if (!env.ModeDirectX || !dx_ || !dx_->Active()) return;
   if (!ChoisitImageCible()) return;
-  dx_.GrapheActive = 0;
-  if (ModulesLectureDirectX.DesactiveGraphe) ModulesLectureDirectX.DesactiveGraphe(voie_, *this);
-  Log("DX : D\xE9" "connexion");
+  std::int32_t codec = 0;
+  SousVerrou(voie_, [&](TVoie& v) { codec = v.CodecEnregistre; });
+  dx_->Deconnecte(codec, AttentesDirectX());
 }
 
 void ThMagnetoVoie::Execute() {
@@ -316,12 +324,9 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   if (!decodeurOuvert_ && !PrendDecodeur(codec)) return Fin::Suite;
   // 8.
   if (env.ModeDirectX && codec != kCodecMpeg4) cleTrouvee_ = true;
-  if (env.ModeDirectX && dx_.Tampon.empty()) dx_.Tampon.resize(kTailleTamponDirectX);
+  if (env.ModeDirectX && !dx_) dx_ = std::make_unique<TLectureDirectX>(voie_);
   if (!unePicture && !Joue()) {
-    dx_.RelaisZoom = 0;
     if (env.NbTuiles > 1 && Attend(delais_.FinLecture)) return Fin::Arret;
-    dx_.Tampon.clear();
-    dx_.Tampon.shrink_to_fit();
     return Fin::Suite;
   }
   return JoueMinute(env, unePicture);
@@ -439,10 +444,11 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
              static_cast<long long>(L), static_cast<long long>(m.F), static_cast<long long>(m.D),
              static_cast<long long>(m.P), static_cast<long long>(m.aLire)));
   // 11.
-  if (env.ModeDirectX && ModulesLectureDirectX.ActiveGraphe) {
-    ModulesLectureDirectX.ActiveGraphe(voie_, m.codec, *this);
-    dx_.GrapheActive = 1;
-    dx_.BesoinImageCle = 1;
+  if (env.ModeDirectX && dx_) {
+    if (Terminated()) return Fin::Arret;
+    dx_->ConnecteMinute(m.codec, AttentesDirectX());
+    // The tile's decoder is not in step with a stream entered in its middle.
+    if (p.deplacee) dx_->DemandeImageCle();
   }
   // 12. First data.
   std::int32_t aSauter = 0;
@@ -752,7 +758,5 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
   if (recup != nullptr) SousVerrou(voie_, [&](TVoie&) { recup->ArreteFichier(); });
   ++minutesJouees_;
   (void)arreteParStop;
-  const Fin f = Synchronise();
-  dx_.Tampon.clear();
-  return f;
+  return Synchronise();
 }

@@ -19,8 +19,8 @@
 // into the buffer only once the display thread has taken the previous one (else it is
 // decoded without output, keeping the decoder in step), so the buffer is never written while
 // it is being drawn. Motion-JPEG pictures are decoded here at a scale fitted to the tile and
-// drawn through the main thread; in DirectX mode the coded pictures go to the tile's display
-// control through the hooks of ModulesLectureDirectX. Channel 0 also runs the motion analysis
+// drawn through the main thread; in DirectX mode the coded pictures go, undecoded, to the tile's
+// display control (TLectureDirectX, lecture_directx.h). Channel 0 also runs the motion analysis
 // of the search dialog on its pictures.
 //
 // Every channel field is read and written under VerrouVoie; the cursor second, the speed and
@@ -40,6 +40,8 @@
 #include "viewer/core/site_model.h"
 
 class TImageTuile;
+class TLectureDirectX;
+struct TAttentesLecture;
 
 // The viewer-wide values the thread reads; the start-up plugs in a reader of its globals.
 struct EnvironnementMagnetoVoie {
@@ -94,35 +96,6 @@ struct TModulesMagnetoVoie {
   std::function<void(int voie)> AfficheMultiVues;
 };
 extern TModulesMagnetoVoie ModulesMagnetoVoie;
-
-// The DirectX side of a playing tile, kept by the thread and handed to the accelerated
-// display's hooks.
-struct TEtatDirectXLecture {
-  std::uint8_t BesoinImageCle = 1;   // the tile's decoder waits for a key picture
-  std::uint8_t RelaisZoom = 0;       // the zoom window receives this tile's pictures
-  std::uint8_t GrapheActive = 0;     // this thread activated the tile's graph
-  std::vector<std::uint8_t> Tampon;  // hand-off buffer (1,048,576 bytes while playing)
-};
-inline constexpr std::size_t kTailleTamponDirectX = 1'048'576;
-
-// The accelerated display's part of playback (installed by the accelerated display; empty
-// hooks: nothing is shown in DirectX mode).
-struct TModulesLectureDirectX {
-  // Cuts the first whole coded picture of data (codec 0 MPEG-4, 1 motion-JPEG, 2 H.264) and
-  // hands it to the tile's display control (and to the zoom window when it follows the
-  // tile), with the throttles of the accelerated path. 0 with consomme = the bytes used, -1
-  // when no picture was handed over (consomme 0). Called on the playback thread.
-  std::function<std::int32_t(int voie, TEtatDirectXLecture& etat, const std::uint8_t* donnees,
-                             std::int32_t longueur, std::int32_t& consomme, std::int32_t codec)>
-      TransmetImage;
-  // At the start of a minute: builds (when its codec differs) and activates the tile's graph
-  // for the codec, one tile at a time; returns once done or when the thread ends. Called on
-  // the playback thread (it reaches the main thread itself).
-  std::function<void(int voie, std::int32_t codec, plat::Thread& thread)> ActiveGraphe;
-  // Gives the tile its picture control back. Called on the playback thread.
-  std::function<void(int voie, plat::Thread& thread)> DesactiveGraphe;
-};
-extern TModulesLectureDirectX ModulesLectureDirectX;
 
 class ThMagnetoVoie : public plat::Thread {
  public:
@@ -198,6 +171,8 @@ class ThMagnetoVoie : public plat::Thread {
   void DessineImageCible(const std::uint8_t* bmp, std::int32_t longueur);
   void ChargeImageFichier(const std::string& cheminLocal);
   void DesactiveGrapheSiActive(const EnvironnementMagnetoVoie& env);
+  // The thread's waits and main-thread calls, for the accelerated display's hand-off.
+  TAttentesLecture AttentesDirectX();
 
   const int voie_;
   const DelaisMagnetoVoie delais_;
@@ -219,7 +194,7 @@ class ThMagnetoVoie : public plat::Thread {
   std::int32_t largeurDetecteur_ = 0, hauteurDetecteur_ = 0;
   std::int32_t largeurDetecteurJpeg_ = 0, hauteurDetecteurJpeg_ = 0;  // of analyse1_
   std::int64_t derniereAnalyse_ = 0;
-  TEtatDirectXLecture dx_;
+  std::unique_ptr<TLectureDirectX> dx_;  // DirectX mode: the hand-off to the tile's control
   std::atomic<std::int64_t> imagesMontrees_{0};
   std::atomic<std::int64_t> minutesJouees_{0};
   std::atomic<std::int64_t> fichiersDemandes_{0};

@@ -45,7 +45,15 @@ constexpr CameraDX kCameras[] = {
     {"Entree", 201, 2, 0x2060C0},
     {"Quai", 202, 0, 0x30B040},
     {"Bureau", 203, 1, 0xE08020},
+    // Four coloured quarters (colour 0): yellow, green / red, blue. The last active camera,
+    // so the zoom window's graph is built for its codec.
+    {"Quarts", 204, 2, 0},
 };
+constexpr int kNbCameras = 4;
+constexpr std::uint32_t kJaune = 0xFFFF00, kVert = 0x00FF00, kRouge = 0xFF0000, kBleu = 0x0000FF;
+constexpr const char* kQuarts =
+    "nullsrc=size=320x240:rate=25,geq=r='if(lt(X,160),255,0)':g='if(lt(Y,120),255,0)':"
+    "b='if(gte(X,160)*gte(Y,120),255,0)'";
 
 std::vector<std::string> OptionsCodec(std::int32_t codec) {
   switch (codec) {
@@ -78,7 +86,8 @@ class ViewerDirectX : public ::testing::Test {
     if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "ffmpeg not found";
     for (const CameraDX& c : kCameras) {
       const std::string source =
-          plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur);
+          c.couleur == 0 ? std::string(kQuarts)
+                         : plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur);
       const auto octets = testing_support::FfmpegStream(KP_FFMPEG, inst_.Dir(),
                                                         std::string(c.nom) + ".flux", source,
                                                         OptionsCodec(c.codec));
@@ -101,8 +110,8 @@ class ViewerDirectX : public ::testing::Test {
     });
 
     Bytes enregistreur(sites_test::kTailleEnregistreur);
-    enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 3).I32(2747, recorder_.Port());
-    for (int i = 0; i < 3; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
+    enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, kNbCameras).I32(2747, recorder_.Port());
+    for (int i = 0; i < kNbCameras; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
     enregistreur.U8(2832, 1);  // anonymous connections accepted
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
     std::string cameras;
@@ -205,7 +214,7 @@ class ViewerDirectX : public ::testing::Test {
           *derniere = ecran.Grab();
           if (derniere->isNull()) return false;
           for (const CameraDX& c : kCameras) {
-            if (PixelsProches(*derniere, c.couleur) < 2500) return false;
+            if (c.couleur != 0 && PixelsProches(*derniere, c.couleur) < 2500) return false;
           }
           return true;
         },
@@ -289,6 +298,64 @@ TEST_F(ViewerDirectX, WithoutOpenGLTheOrdinaryDisplayShowsThePicturesAfterOneNot
   const std::size_t premiere = boites.find(texte);
   EXPECT_NE(premiere, std::string::npos) << boites;
   EXPECT_EQ(boites.find(texte, premiere + 1), std::string::npos) << boites;
+  Arrete();
+}
+
+// The zoom window, opened from a tile's menu, follows the pointer over the accelerated tiles:
+// its own graph shows the part of the picture under the pointer, enlarged (the source
+// rectangle of its control), not the whole picture.
+TEST_F(ViewerDirectX, TheZoomWindowShowsThePartOfTheTileUnderThePointer) {
+  testing_support::XSession ecran(1280, 900);
+  if (!ecran.Ok()) GTEST_SKIP() << ecran.Why();
+  Demarre(ecran.ProgramEnvironment(), {"DIRECT", "DEBUG"});
+  QImage image;
+  ASSERT_TRUE(ToutesVisibles(ecran, &image));
+  const auto principale = ecran.WaitForTitle("Monitoring", 60000);
+  ASSERT_TRUE(principale.has_value());
+  QRect tuile;
+  ASSERT_TRUE(Position("QSDirectXH264_4", tuile));
+  const QPoint origine = principale->geometry.topLeft();
+
+  // The tile's menu, from its control, then "Zoom".
+  QRect item;
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    ecran.Click(*principale, tuile.center() - origine, 3);
+    const std::string r = Commande("action MenuZoom");
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(r.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return false;
+    item = QRect(x, y, w, h);
+    return true;
+  }));
+  for (const auto& f : ecran.TopLevels()) {
+    if (f.popup && f.viewable && f.geometry.contains(item.center())) {
+      ecran.Click(f, item.center() - f.geometry.topLeft());
+      break;
+    }
+  }
+  ASSERT_TRUE(ecran.WaitForTitle("Zoom", 60000).has_value());
+  QRect zoom;
+  ASSERT_TRUE(Position("DZoomLive/QSDirectXH264_1", zoom));
+
+  // The pointer over one quarter of the tile: the zoom shows that quarter's colour only.
+  auto suit = [&](QPoint dansTuile, std::uint32_t voulue, QImage& vue) {
+    int pas = 0;
+    return testing_support::WaitUntil(
+        [&] {
+          // Each move is a new one (the zoom is applied again at the next display tick).
+          ecran.Move(*principale, tuile.topLeft() - origine + dansTuile + QPoint(pas++ % 2, 0));
+          vue = ecran.Grab().copy(zoom);
+          const int n = vue.width() * vue.height() / 4;
+          int autres = 0;
+          for (std::uint32_t c : {kJaune, kVert, kRouge, kBleu})
+            if (c != voulue) autres += PixelsProches(vue, c);
+          return PixelsProches(vue, voulue) > n / 2 && autres == 0;
+        },
+        std::chrono::milliseconds(2 * testing_support::kLongWaitMs));
+  };
+  QImage haut, bas;
+  EXPECT_TRUE(suit(QPoint(tuile.width() / 4, tuile.height() / 4), kJaune, haut));
+  Garde(ecran.Grab(), "viewer-accelerated-zoom.png");
+  EXPECT_TRUE(suit(QPoint(tuile.width() * 3 / 4, tuile.height() * 3 / 4), kBleu, bas));
   Arrete();
 }
 

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <thread>
 
+#include "platform/com/com.h"
 #include "platform/text/format.h"
 #include "tests/support/bytes.h"
 #include "tests/viewer/app/programme_x11_fixture.h"
@@ -31,11 +33,19 @@ class LectureProgramme : public ProgrammeViewer {
     ServitJourEnregistre();
   }
 
-  void Installation(bool lienLent = false) {
+  // accelere: the accelerated display chosen, the push source and the filter modules in the
+  // installation's class registry (the installation step), which the viewer is pointed at.
+  void Installation(bool lienLent = false, bool accelere = false) {
     ProgrammeViewer::Installation(CamerasDuJour(), lienLent);
     // A measuring point on the first camera: the measure overlay family.
     inst_.WriteFile("DONNEES/mesures_v1.dat",
                     Bytes(5072).U32(4, 1).Text(8, "Temp").I32(29, 1).U32(33, 101).str());
+    if (!accelere) return;
+    inst_.WriteFile("kp9_directx.ini", "1");
+    const std::string registre = inst_.Path("com-classes.ini");
+    ::setenv(plat::com::kClassRegistryEnv, registre.c_str(), 1);
+    ASSERT_EQ(plat::com::RegisterServerModule(PUSH_MODULE_FILE), plat::com::S_OK);
+    ASSERT_EQ(plat::com::RegisterServerModule(FILTRES_MODULE_FILE), plat::com::S_OK);
   }
 };
 
@@ -189,6 +199,60 @@ TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
   Garde(screen_.Grab(), "viewer-playback-slow-link.png");
   ASSERT_TRUE(Clic("BoutonStop"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
+// With the accelerated display the recorded pictures go, undecoded, through each tile's graph:
+// the tiles' controls show them (the screen, not the ordinary pictures, which stay hidden),
+// pause holds the picture, a step moves it on, and live mode takes the graphs back.
+TEST_F(LectureProgramme, WithTheAcceleratedDisplayTheRecordingsPlayThroughTheTilesGraphs) {
+  Installation(false, true);
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+
+  // The part of the screen a tile's control covers.
+  auto ecranTuile = [&](int t) {
+    const QRect r = Position("QSDirectXH264_" + std::to_string(t));
+    return r.isEmpty() ? QImage() : screen_.Grab().copy(r);
+  };
+  for (int t = 1; t <= 3; ++t) {
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(ecranTuile(t)) > 12; }, kAttente)) << t;
+    EXPECT_TRUE(Position("Image" + std::to_string(t)).isEmpty()) << t;
+  }
+  Garde(screen_.Grab(), "viewer-accelerated-playback.png");
+  // The accelerated display ran: no box said it could not.
+  EXPECT_EQ(inst_.ReadFile("boites.log").find("affichage acc"), std::string::npos)
+      << inst_.ReadFile("boites.log");
+
+  // Paused, the H.264 tile (ten moving pictures a second) holds its picture; a step moves it.
+  ASSERT_TRUE(Clic("BoutonPause"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PAUSE"; }, kAttente));
+  QImage tenue;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const QImage a = ecranTuile(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        tenue = ecranTuile(1);
+        return !a.isNull() && a == tenue;
+      },
+      kAttente));
+  ASSERT_TRUE(Clic("BoutonSuivant"));
+  EXPECT_TRUE(WaitUntil([&] { return ecranTuile(1) != tenue; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+
+  // Back to live: each playback thread gives its tile's graph back (no live camera here, so
+  // the controls stay hidden).
+  ASSERT_TRUE(Clic("BoutonLive"));
+  EXPECT_TRUE(screen_.WaitForTitle("Monitoring", 60000));
+  for (int t = 1; t <= 3; ++t) {
+    EXPECT_TRUE(WaitUntil([&] { return Position("QSDirectXH264_" + std::to_string(t)).isEmpty(); },
+                          kAttente))
+        << t;
+  }
 }
 
 }  // namespace
