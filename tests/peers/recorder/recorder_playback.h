@@ -34,7 +34,14 @@ struct RecordedCamera {
   std::string root;  // recording root as the recorder names it ("D:\rec\Entree")
   int codec = 2;     // 0 MPEG-4, 1 motion JPEG, 2 H.264
   int framesPerSecond = 10;
+  // Empty: the moving test pattern with the name and the time. Otherwise a lavfi source
+  // graph of its own (e.g. MovingSquareSource()), drawn without text.
+  std::string source;
 };
+
+// A still black 320 x 240 picture with one white 40 x 40 square moving right along y 40..80,
+// from x 20 to 160 and back to 20 every 2.5 s: motion in every second, and only there.
+std::string MovingSquareSource(int framesPerSecond);
 
 struct RecordedMinute {
   int hour = 0;

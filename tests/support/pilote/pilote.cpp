@@ -211,6 +211,8 @@ QByteArray Texte(const QStringList& mots) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) t = b->text();
   if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
   if (auto* e = qobject_cast<QPlainTextEdit*>(w)) t = e->toPlainText();
+  // A control that paints its caption (the gradient button) gives it as its accessible name.
+  if (t.isEmpty()) t = w->accessibleName();
   if (auto* l = qobject_cast<QListWidget*>(w)) {
     QStringList lignes;
     for (int i = 0; i < l->count(); ++i) lignes << l->item(i)->text();
