@@ -105,18 +105,19 @@ void TDRechercheMagneto::ConstruitPageAnalyse(QWidget* d) {
   groupe->setObjectName("GroupeCriteresD");
   groupe->setGeometry(8, 4, 980, 232);
   const QTime maintenant = QTime::currentTime();
-  NouvelleEtiquette(groupe, "LabelDepuisD", "Depuis le", 8, 26);
-  DateDebD = NouvelleDate(groupe, "DateDebD", 76, 22);
-  NouvelleEtiquette(groupe, "LabelAD", "\xE0", 192, 26);
-  HeureDebD = NouveauChiffre(groupe, "HeureDebD", 206, 22, maintenant.hour());
-  NouvelleEtiquette(groupe, "LabelHD", "H", 240, 26);
-  MinuteDebD = NouveauChiffre(groupe, "MinuteDebD", 252, 22, maintenant.minute());
-  NouvelleEtiquette(groupe, "LabelJusquauD", "Jusqu'au", 8, 58);
-  DateFinD = NouvelleDate(groupe, "DateFinD", 76, 54);
-  NouvelleEtiquette(groupe, "LabelA2D", "\xE0", 192, 58);
-  HeureFinD = NouveauChiffre(groupe, "HeureFinD", 206, 54, maintenant.hour());
-  NouvelleEtiquette(groupe, "LabelH2D", "H", 240, 58);
-  MinuteFinD = NouveauChiffre(groupe, "MinuteFinD", 252, 54, maintenant.minute());
+  // "Depuis le" date "à" hour "H" minute, and the same row "Jusqu'au".
+  auto moment = [&](const char* suffixe, const char* texte, int y, QDateEdit*& date, QLineEdit*& heure,
+                    QLineEdit*& minute) {
+    const std::string n(suffixe);
+    NouvelleEtiquette(groupe, ("Label" + n).c_str(), texte, 8, y + 4);
+    date = NouvelleDate(groupe, ("Date" + n).c_str(), 76, y);
+    NouvelleEtiquette(groupe, ("LabelA" + n).c_str(), "\xE0", 192, y + 4);
+    heure = NouveauChiffre(groupe, ("Heure" + n).c_str(), 206, y, maintenant.hour());
+    NouvelleEtiquette(groupe, ("LabelH" + n).c_str(), "H", 240, y + 4);
+    minute = NouveauChiffre(groupe, ("Minute" + n).c_str(), 252, y, maintenant.minute());
+  };
+  moment("DebD", "Depuis le", 22, DateDebD, HeureDebD, MinuteDebD);
+  moment("FinD", "Jusqu'au", 54, DateFinD, HeureFinD, MinuteFinD);
   NouvelleEtiquette(groupe, "LabelCameraD", "Cam\xE9ra", 8, 92);
   ListeCameraD = new QComboBox(groupe);
   ListeCameraD->setObjectName("ListeCameraD");

@@ -981,25 +981,27 @@ void TDRechercheMagneto::ChoisitCameraZone() {
 }
 
 bool TDRechercheMagneto::eventFilter(QObject* o, QEvent* e) {
-  auto* souris = dynamic_cast<QMouseEvent*>(e);
-  if (o == ImageZone && souris != nullptr) {
+  // The drawing of a rectangle on a page's picture: press, move and release in its pixels.
+  auto trace = [e](auto appui, auto deplacement, auto relache) {
+    auto* souris = dynamic_cast<QMouseEvent*>(e);
+    if (souris == nullptr) return;
     const QPoint p = souris->position().toPoint();
-    if (e->type() == QEvent::MouseButtonPress) ZoneAppui(p.x(), p.y());
-    if (e->type() == QEvent::MouseMove) ZoneDeplacement(p.x(), p.y());
-    if (e->type() == QEvent::MouseButtonRelease) ZoneRelache();
+    if (e->type() == QEvent::MouseButtonPress) appui(p.x(), p.y());
+    if (e->type() == QEvent::MouseMove) deplacement(p.x(), p.y());
+    if (e->type() == QEvent::MouseButtonRelease) relache();
+  };
+  if (o == ImageZone) {
+    trace([this](int x, int y) { ZoneAppui(x, y); }, [this](int x, int y) { ZoneDeplacement(x, y); },
+          [this] { ZoneRelache(); });
   }
-  if (o == RectangleZone && e->type() == QEvent::MouseButtonRelease) {
-    RectangleZone->hide();
-    return true;
+  if (o == ImageD) {
+    trace([this](int x, int y) { ImageDMouseDown(x, y); },
+          [this](int x, int y) { ImageDMouseMove(x, y); }, [this] { ImageDMouseUp(); });
   }
-  if (o == ImageD && souris != nullptr) {
-    const QPoint p = souris->position().toPoint();
-    if (e->type() == QEvent::MouseButtonPress) ImageDMouseDown(p.x(), p.y());
-    if (e->type() == QEvent::MouseMove) ImageDMouseMove(p.x(), p.y());
-    if (e->type() == QEvent::MouseButtonRelease) ImageDMouseUp();
-  }
-  if (o == RectangleD && e->type() == QEvent::MouseButtonRelease) {
-    MasqueCadreAnalyse();
+  // A click on a drawn rectangle takes it away.
+  if ((o == RectangleZone || o == RectangleD) && e->type() == QEvent::MouseButtonRelease) {
+    if (o == RectangleZone) RectangleZone->hide();
+    else MasqueCadreAnalyse();
     return true;
   }
   return plat::Form::eventFilter(o, e);
