@@ -622,8 +622,8 @@ void Enregistre(const FluxCamera& flux, int tuiles, Viewer& v) {
   v.lecture = std::make_unique<peers::RecorderPlayback>(v.recorder, jour, flux60);
 }
 
-// One command of the test driver in the viewer; false when it gives no "ok".
-bool Pilote(Viewer& v, const std::string& commande) {
+// One command of the test driver in the viewer: its answer ("ok..."), empty without one.
+std::string Pilote(Viewer& v, const std::string& commande) {
   const std::string base = v.dossier + "/pilote/commande-" + std::to_string(++v.commandes);
   Ecrit(base + ".tmp", commande);
   std::rename((base + ".tmp").c_str(), base.c_str());
@@ -631,23 +631,31 @@ bool Pilote(Viewer& v, const std::string& commande) {
   for (int i = 0; i < 1200 && v.viewer.EnVie(); ++i) {
     if (access(reponse.c_str(), F_OK) == 0) {
       Dort(0.05);
-      return Lit(reponse).rfind("ok", 0) == 0;
+      return Lit(reponse);
     }
     Dort(0.05);
+  }
+  return {};
+}
+
+// Waits until a window of that title shows (the driver lists "class|title" lines).
+bool AttendFenetre(Viewer& v, const std::string& titre) {
+  for (int essai = 0; essai < 240 && v.viewer.EnVie(); ++essai) {
+    if (Pilote(v, "fenetres").find("|" + titre + "\n") != std::string::npos) return true;
+    Dort(0.5);
   }
   return false;
 }
 
-// Into playback, hour 10, Play: what the operator clicks (each control once it is there).
+// What the operator does once the viewer is up (its first connection over: the window is
+// titled "Monitoring"): "Magneto", the hour 10, Play.
 bool LanceLecture(Viewer& v) {
-  for (const char* controle : {"BoutonMagneto", "H10", "BoutonPlay"}) {
-    bool fait = false;
-    for (int essai = 0; essai < 120 && !fait && v.viewer.EnVie(); ++essai) {
-      fait = Pilote(v, std::string("clic ") + controle);
-      if (!fait) Dort(0.5);
-    }
-    if (!fait) return false;
+  if (!AttendFenetre(v, "Monitoring")) return false;
+  if (Pilote(v, "clic BoutonMagneto").rfind("ok", 0) != 0) return false;
+  if (!AttendFenetre(v, "Magn\xC3\xA9to")) return false;
+  for (const char* controle : {"H10", "BoutonPlay"}) {
     Dort(1);
+    if (Pilote(v, std::string("clic ") + controle).rfind("ok", 0) != 0) return false;
   }
   return true;
 }

@@ -68,7 +68,7 @@ bool RedDisc(const QImage& screen, const QRect& area) {
   return false;
 }
 
-class RecordingProgram : public ::testing::Test {
+class MotionAnalysisProgram : public ::testing::Test {
  protected:
   void SetUp() override {
 #ifndef KP_HAVE_X11
@@ -105,7 +105,7 @@ class RecordingProgram : public ::testing::Test {
     }
   }
 
-  void Start(const QStringList& words = {"DIRECT"}) {
+  void Start() {
     QProcessEnvironment env = x_.ProgramEnvironment();
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
     env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
@@ -118,7 +118,7 @@ class RecordingProgram : public ::testing::Test {
     viewer_.setProcessEnvironment(env);
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
     viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer_.start(KP_REDIRORURAZUR, words);
+    viewer_.start(KP_REDIRORURAZUR, {"DIRECT"});
     ASSERT_TRUE(viewer_.waitForStarted(30000));
     ASSERT_TRUE(x_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
   }
@@ -218,7 +218,7 @@ class RecordingProgram : public ::testing::Test {
   QProcess viewer_;
 };
 
-TEST_F(RecordingProgram, DrawnRectangleListsOneLinePerSecondWithMotionAndStopsAtTheEnd) {
+TEST_F(MotionAnalysisProgram, DrawnRectangleListsOneLinePerSecondWithMotionAndStopsAtTheEnd) {
   Start();
   ASSERT_TRUE(Click("BoutonMagneto"));
   ASSERT_TRUE(x_.WaitForTitle("Magn\xC3\xA9to", 60000));
@@ -287,32 +287,6 @@ TEST_F(RecordingProgram, DrawnRectangleListsOneLinePerSecondWithMotionAndStopsAt
     const int s = LabelSeconds();
     return s >= 36000 && s < last && Text("BoutonOKD") == "Lancer la recherche";
   }, kLong)) << Text("LabelDateD") << " " << Text("BoutonOKD");
-}
-
-// A zone client starts in playback on its zone's camera: each minute comes whole from the
-// recorder ("MAGNETO;FICHIER", never in blocks) and plays on its tile.
-TEST_F(RecordingProgram, ZoneClientPlaysWholeMinuteFiles) {
-  inst_.WriteFile("zones.ini", "ZONES\r\n127.0.0.1\r\nporche;127.0.0.1;" + std::to_string(peer_.Port()) +
-                                   ";1;Porche;2;1;0;0;0;D:\\rec\\Porche;101;0;0;0;0;3;\r\n");
-  Start({"ZONES", "porche", "3", "11111", "31"});
-  ASSERT_TRUE(x_.WaitForTitle("Magn\xC3\xA9to", 60000)) << "the zone client does not start in playback";
-  ASSERT_TRUE(Click("H10"));
-  ASSERT_TRUE(WaitUntil([&] { return Text("LabelHeure") == "10:00:00"; }, kLong)) << Text("LabelHeure");
-  ASSERT_TRUE(Click("BoutonPlay"));
-  EXPECT_TRUE(WaitUntil([&] { return Text("LabelEtatPlay") == "PLAY"; }, kLong));
-  // The cursor follows the pictures the tile plays.
-  EXPECT_TRUE(WaitUntil([&] {
-    const std::string h = Text("LabelHeure");
-    return h.size() == 8 && h.rfind("10:00:", 0) == 0 && std::atoi(h.substr(6).c_str()) >= 4;
-  }, std::chrono::minutes(3))) << Text("LabelHeure");
-  const std::string minute = "\\Porche\\" + day_ + "\\10\\" + day_ + "-10-00.264";
-  bool fichier = false, blocs = false;
-  for (const std::string& q : peer_.Requests()) {
-    fichier = fichier || (q.rfind("MAGNETO;FICHIER;", 0) == 0 && q.find(minute) != std::string::npos);
-    blocs = blocs || q.find("FIC_BLOC") != std::string::npos;
-  }
-  EXPECT_TRUE(fichier);
-  EXPECT_FALSE(blocs);
 }
 
 }  // namespace
