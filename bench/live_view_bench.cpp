@@ -648,16 +648,24 @@ bool AttendFenetre(Viewer& v, const std::string& titre) {
 }
 
 // What the operator does once the viewer is up (its first connection over: the window is
-// titled "Monitoring"): "Magneto", the hour 10, Play.
+// titled "Monitoring"): "Magneto", the calendar's page of several cameras, all of them, OK,
+// Play (the cursor at the first recorded hour).
 bool LanceLecture(Viewer& v) {
-  if (!AttendFenetre(v, "Monitoring")) return false;
-  if (Pilote(v, "clic BoutonMagneto").rfind("ok", 0) != 0) return false;
-  if (!AttendFenetre(v, "Magn\xC3\xA9to")) return false;
-  for (const char* controle : {"H10", "BoutonPlay"}) {
-    Dort(1);
-    if (Pilote(v, std::string("clic ") + controle).rfind("ok", 0) != 0) return false;
+  auto clic = [&](const std::string& controle) {
+    for (int essai = 0; essai < 120 && v.viewer.EnVie(); ++essai) {
+      if (Pilote(v, "clic " + controle).rfind("ok", 0) == 0) return true;
+      Dort(0.5);
+    }
+    return false;
+  };
+  if (!AttendFenetre(v, "Monitoring") || !clic("BoutonMagneto") ||
+      !AttendFenetre(v, "Magn\xC3\xA9to") || !clic("BoutonCalendrier") ||
+      !AttendFenetre(v, "S\xC3\xA9lection multiple pour magn\xC3\xA9to") || !clic("OngletBarre 1") ||
+      !clic("BoutonTout") || !clic("BoutonOK")) {
+    return false;
   }
-  return true;
+  Dort(2);
+  return clic("BoutonPlay");
 }
 
 Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {

@@ -63,6 +63,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -343,10 +344,20 @@ void CliqueMaintenant(QPointer<QObject> cible) {
 }
 
 QByteArray Clic(const QStringList& mots) {
-  if (mots.size() != 2) return "erreur arguments";
+  if (mots.size() != 2 && mots.size() != 3) return "erreur arguments";
   QObject* cible = Controle(mots[1]);
   if (cible == nullptr) return "erreur controle introuvable";
   QPointer<QObject> garde(cible);
+  // "clic BARRE N": tab N of a tab bar.
+  if (mots.size() == 3) {
+    auto* barre = qobject_cast<QTabBar*>(cible);
+    if (barre == nullptr) return "erreur pas une barre d'onglets";
+    const int n = mots[2].toInt();
+    QTimer::singleShot(0, QCoreApplication::instance(), [garde, n] {
+      if (auto* b = qobject_cast<QTabBar*>(garde.data())) b->setCurrentIndex(n);
+    });
+    return "ok";
+  }
   QTimer::singleShot(0, QCoreApplication::instance(), [garde] { CliqueMaintenant(garde); });
   return "ok";
 }
