@@ -139,14 +139,10 @@ void TDRechercheMagneto::ConstruitPageAnalyse(QWidget* d) {
   RectangleD->installEventFilter(this);
 
   BoutonOKD = Bouton(d, "BoutonOKD", kLancer, 600, 28, 170);
-  BoutonImpSelD = Bouton(d, "BoutonImpSelD", "Imprimer s\xE9lection", 600, 120, 170);
-  BoutonImpToutD = Bouton(d, "BoutonImpToutD", "Imprimer tout", 600, 152, 170);
   QSBouton2 = Bouton(d, "QSBouton2", "Exporter un film", 600, 184, 170);
   ListeResD = NouvelleListe(d, "ListeResD", 8, 244, 980, 336, true);
-
+  BoutonsImpression(d, "D", ListeResD, 600, 120, 170, BoutonImpSelD, BoutonImpToutD);
   BoutonOKD->OnClick = [this](QWidget*) { BasculeAnalyse(); };
-  BoutonImpSelD->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResD, "Analyse de mouvements", true); };
-  BoutonImpToutD->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResD, "Analyse de mouvements", false); };
   QSBouton2->OnClick = [this](QWidget*) { ExporteResultat(ListeResD); };
   connect(ListeResD, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) {
     IndexResultatD = ListeResD->row(i);

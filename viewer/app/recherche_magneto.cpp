@@ -504,12 +504,9 @@ void TDRechercheMagneto::ConstruitControles() {
   ImageEvtZone->setScaledContents(true);
   LabelPasImageZone = NouvelleEtiquette(z, "LabelPasImageZone", "Pas de vignette", 660, 44);
   BoutonOKZone = Bouton(z, "BoutonOKZone", "Lancer la recherche", 8, 150, 150);
-  BoutonImpSelZone = Bouton(z, "BoutonImpSelZone", "Imprimer s\xE9lection", 8, 184, 150);
-  BoutonImpToutZone = Bouton(z, "BoutonImpToutZone", "Imprimer tout", 8, 216, 150);
   ListeResZone = NouvelleListe(z, "ListeResZone", 8, 280, 980, 300, true);
+  BoutonsImpression(z, "Zone", ListeResZone, 8, 184, 150, BoutonImpSelZone, BoutonImpToutZone);
   BoutonOKZone->OnClick = [this](QWidget*) { BoutonOKZoneClick(); };
-  BoutonImpSelZone->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResZone, "Analyse de mouvements", true); };
-  BoutonImpToutZone->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResZone, "Analyse de mouvements", false); };
   connect(ListeCameraZone, &QComboBox::currentIndexChanged, this, [this] { ChoisitCameraZone(); });
   connect(ListeResZone, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) {
     IndexResultatZone = ListeResZone->row(i);
@@ -592,6 +589,16 @@ void TDRechercheMagneto::ChargeListesCaisses() {
                                          : Format("%.20s", lib.c_str())));
     }
   }
+}
+
+void TDRechercheMagneto::BoutonsImpression(QWidget* page, const char* suffixe, QListWidget* liste,
+                                           int x, int y, int w, TQSBouton*& selection,
+                                           TQSBouton*& tout) {
+  const std::string s(suffixe);
+  selection = Bouton(page, ("BoutonImpSel" + s).c_str(), "Imprimer s\xE9lection", x, y, w);
+  tout = Bouton(page, ("BoutonImpTout" + s).c_str(), "Imprimer tout", x, y + 32, w);
+  selection->OnClick = [this, liste](QWidget*) { ImprimeListeResultats(liste, "Analyse de mouvements", true); };
+  tout->OnClick = [this, liste](QWidget*) { ImprimeListeResultats(liste, "Analyse de mouvements", false); };
 }
 
 bool TDRechercheMagneto::EffacePrecedente(QListWidget* liste) {

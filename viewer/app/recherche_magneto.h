@@ -169,6 +169,9 @@ class TDRechercheMagneto : public plat::Form {
  private:
   void ConstruitControles();
   void ConstruitPageAnalyse(QWidget* page);
+  // The two print buttons (selection, all) of a motion result list, one under the other.
+  void BoutonsImpression(QWidget* page, const char* suffixe, QListWidget* liste, int x, int y,
+                         int w, TQSBouton*& selection, TQSBouton*& tout);
   void ChoisitCameraAnalyse();
   QSize TailleImageD() const;
   // Runs the event loop for ms milliseconds (the pauses of the analysis start).
