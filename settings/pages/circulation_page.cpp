@@ -24,6 +24,7 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recupvideo.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -66,14 +67,6 @@ constexpr TTexteDefaut kMessagesCirculation[] = {
 
 constexpr TTextesPage kTextesCirculation =
     TextesPage("circulation", kLibellesCirculation, kMessagesCirculation);
-
-QGridLayout* GrillePanel(QWidget* panel) {
-  auto* g = new QGridLayout(panel);
-  g->setContentsMargins(8, 6, 8, 6);
-  g->setHorizontalSpacing(6);
-  g->setVerticalSpacing(4);
-  return g;
-}
 
 }  // namespace
 
@@ -126,14 +119,7 @@ void TFormCirculation::CreeControles() {
     g->setColumnStretch(1, 1);
     g->setRowStretch(3, 1);
   }
-  PanelAsterisque = page_ui::NouveauPanel(p, "PanelAsterisque");
-  {
-    auto* v = new QVBoxLayout(PanelAsterisque);
-    v->setContentsMargins(8, 4, 8, 4);
-    LabelAide = page_ui::NouveauLabel(PanelAsterisque, "LabelAide", "");
-    LabelAide->setWordWrap(true);
-    v->addWidget(LabelAide);
-  }
+  PanelAsterisque = NouveauPanelTexte(p, "PanelAsterisque", "LabelAide", &LabelAide);
 
   auto* colonne = new QVBoxLayout(p);
   colonne->setContentsMargins(10, 8, 10, 6);
@@ -232,8 +218,7 @@ bool TFormCirculation::eventFilter(QObject* watched, QEvent* event) {
 bool TFormCirculation::ChargeSaisie() {
   bool resultat = true;
   PanelFenetreSaisie->setEnabled(false);
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
       const TParamCamera& c = ParamCameras[IndexCam];
@@ -250,7 +235,7 @@ bool TFormCirculation::ChargeSaisie() {
         ContoursSaisie.NbPoints[d] = kNbPointsPorte;
       }
     } catch (const std::exception&) {
-      plat::dialogs::ShowMessage(MessagePage(16), MessagePage(17), plat::dialogs::MB_OK);
+      SignaleErreurLecture();
       resultat = false;
     }
   }
@@ -298,12 +283,8 @@ void TFormCirculation::MajEtatSaisie() {
 
 bool TFormCirculation::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
-    Modifie = 0;
-    return true;
-  }
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (!AccepteEnregistrement(bDemande, Modifie)) return true;
+  IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
   return StockeSaisie();
 }

@@ -151,6 +151,45 @@ void LigneImage(QWidget* saisie, QGridLayout* g, int rang, QLabel** label, QLine
   g->addWidget(*apercu, rang + 1, 1, Qt::AlignLeft);
 }
 
+// The dialog's frame (its panels kept in the dialog's members) for the rows that follow.
+dialogue_peripherique::TCadre CreeCadreIcone(plat::Form* dialogue, int largeur, int hauteur,
+                                             const char* titre, TPanel** panelSaisie,
+                                             TPanel** panelTitre, QLabel** labelForm) {
+  const dialogue_peripherique::TCadre cadre =
+      dialogue_peripherique::CreeCadre(dialogue, largeur, hauteur, titre);
+  *panelSaisie = cadre.PanelFenetreSaisie;
+  *panelTitre = cadre.PanelTitre;
+  *labelForm = cadre.LabelForm;
+  return cadre;
+}
+
+// The label / control grid of the dialogs' input area.
+QGridLayout* GrilleSaisie(QWidget* saisie) {
+  auto* g = new QGridLayout(saisie);
+  g->setContentsMargins(12, 10, 12, 6);
+  g->setHorizontalSpacing(8);
+  g->setVerticalSpacing(6);
+  g->setColumnStretch(1, 1);
+  return g;
+}
+
+// The entry whose line carries that id (second field); the first entry when none does, -1
+// for an empty list.
+int LigneDeId(const QComboBox* liste, std::int32_t id) {
+  for (int i = 0; i < liste->count(); ++i) {
+    if (CodeEntree(liste, i, 2, 0) == id) return i;
+  }
+  return liste->count() > 0 ? 0 : -1;
+}
+
+// True when nothing is missing; otherwise the box lists the missing fields.
+bool SaisieComplete(const std::string& manques) {
+  if (manques.empty()) return true;
+  plat::dialogs::ShowMessage(MessagePage(38) + "\r\n\r\n" + manques, MessagePage(17),
+                             plat::dialogs::MB_OK);
+  return false;
+}
+
 }  // namespace
 
 std::function<bool(QWidget*, const std::string&, const std::string&, std::string&)>
@@ -201,24 +240,28 @@ std::string ChoisitImageIcone(QWidget* parent, std::size_t largeur) {
   return nom;
 }
 
+namespace {
+
+// A picture chosen for the icon: copied into BOUTONS, previewed and named in the edit.
+void ChoisitEtMontre(QWidget* parent, std::size_t largeur, QLabel* apercu, QLineEdit* edit) {
+  const std::string nom = ChoisitImageIcone(parent, largeur);
+  if (nom.empty()) return;
+  MontreApercu(apercu, CheminBouton(nom));
+  FixeTexte(edit, nom);
+}
+
+}  // namespace
+
 // --- Button dialog ---------------------------------------------------------------------
 
 TFormDlgBouton::TFormDlgBouton(QWidget* owner) : plat::Form(owner) {
   EnregistreTextesPage(&kTextes);
   setObjectName("FormDlgBouton");
   SetCaption("Bouton");
-  const dialogue_peripherique::TCadre cadre =
-      dialogue_peripherique::CreeCadre(this, kLargeurBouton, kHauteurBouton, "Bouton");
-  PanelFenetreSaisie = cadre.PanelFenetreSaisie;
-  PanelTitre = cadre.PanelTitre;
-  LabelForm = cadre.LabelForm;
-
+  const dialogue_peripherique::TCadre cadre = CreeCadreIcone(
+      this, kLargeurBouton, kHauteurBouton, "Bouton", &PanelFenetreSaisie, &PanelTitre, &LabelForm);
   auto* saisie = new QWidget(PanelFenetreSaisie);
-  auto* g = new QGridLayout(saisie);
-  g->setContentsMargins(12, 10, 12, 6);
-  g->setHorizontalSpacing(8);
-  g->setVerticalSpacing(6);
-  g->setColumnStretch(1, 1);
+  QGridLayout* g = GrilleSaisie(saisie);
   LabelTypes = NouveauLabel(saisie, "LabelTypes", "Type d'action");
   LstTypes = NouvelleListe(saisie, "LstTypes");
   LabelObjets = NouveauLabel(saisie, "LabelObjets", "Objet");
@@ -326,13 +369,7 @@ void TFormDlgBouton::ChargeSaisie() {
                                   : -1);
   }
   RemplitObjets();
-  int ligne = LstObjets->count() > 0 ? 0 : -1;
-  for (int i = 0; i < LstObjets->count(); ++i) {
-    if (CodeEntree(LstObjets, i, 2, 0) == BoutonIdObjet) {
-      ligne = i;
-      break;
-    }
-  }
+  const int ligne = LigneDeId(LstObjets, BoutonIdObjet);
   {
     const QSignalBlocker bloque(LstObjets);
     LstObjets->setCurrentIndex(ligne);
@@ -345,10 +382,7 @@ void TFormDlgBouton::ChargeSaisie() {
 }
 
 void TFormDlgBouton::BtnSelRepClick() {
-  const std::string nom = ChoisitImageIcone(this, kLargeurNomImageBouton);
-  if (nom.empty()) return;
-  MontreApercu(ImageBouton, CheminBouton(nom));
-  FixeTexte(EditCheminIcone, nom);
+  ChoisitEtMontre(this, kLargeurNomImageBouton, ImageBouton, EditCheminIcone);
 }
 
 void TFormDlgBouton::ButtonOkClick() {
@@ -357,11 +391,7 @@ void TFormDlgBouton::ButtonOkClick() {
   if (Texte(EditCheminIcone).empty()) erreurs += "L'image du bouton\r\n";
   if (LstTypes->currentIndex() < 0) erreurs += "Le type d'action\r\n";
   if (LstObjets->currentIndex() < 0) erreurs += "L'objet\r\n";
-  if (!erreurs.empty()) {
-    plat::dialogs::ShowMessage(MessagePage(38) + "\r\n\r\n" + erreurs, MessagePage(17),
-                               plat::dialogs::MB_OK);
-    return;
-  }
+  if (!SaisieComplete(erreurs)) return;
   const int i = LstObjets->currentIndex();
   BoutonIdObjet = CodeEntree(LstObjets, i, 2, 0);
   BoutonTypeAction = static_cast<std::uint8_t>(CodeEntree(LstObjets, i, 3, 0));
@@ -397,18 +427,10 @@ TFormDlgCams::TFormDlgCams(QWidget* owner) : plat::Form(owner) {
   EnregistreTextesPage(&kTextes);
   setObjectName("FormDlgCams");
   SetCaption("Cam\xE9ra");
-  const dialogue_peripherique::TCadre cadre =
-      dialogue_peripherique::CreeCadre(this, kLargeurCams, kHauteurCams, "Cam\xE9ra");
-  PanelFenetreSaisie = cadre.PanelFenetreSaisie;
-  PanelTitre = cadre.PanelTitre;
-  LabelForm = cadre.LabelForm;
-
+  const dialogue_peripherique::TCadre cadre = CreeCadreIcone(
+      this, kLargeurCams, kHauteurCams, "Cam\xE9ra", &PanelFenetreSaisie, &PanelTitre, &LabelForm);
   auto* saisie = new QWidget(PanelFenetreSaisie);
-  auto* g = new QGridLayout(saisie);
-  g->setContentsMargins(12, 10, 12, 6);
-  g->setHorizontalSpacing(8);
-  g->setVerticalSpacing(6);
-  g->setColumnStretch(1, 1);
+  QGridLayout* g = GrilleSaisie(saisie);
   LabelCameras = NouveauLabel(saisie, "LabelCameras", "Cam\xE9ra");
   LstCameras = NouvelleListe(saisie, "LstCameras");
   g->addWidget(LabelCameras, 0, 0);
@@ -435,14 +457,7 @@ void TFormDlgCams::FormCreate() {
   MontreApercu(ImageBouton,
                plat::paths::Local(Format("%s\\%.19s", RepBoutons.c_str(), CamImage.c_str())));
   FixeTexte(EditCheminIcone, CamImage);
-  int ligne = LstCameras->count() > 0 ? 0 : -1;
-  for (int i = 0; i < LstCameras->count(); ++i) {
-    if (CodeEntree(LstCameras, i, 2, 0) == CamIdCamera) {
-      ligne = i;
-      break;
-    }
-  }
-  LstCameras->setCurrentIndex(ligne);
+  LstCameras->setCurrentIndex(LigneDeId(LstCameras, CamIdCamera));
 }
 
 void TFormDlgCams::AppliqueLangue() {
@@ -454,10 +469,7 @@ void TFormDlgCams::AppliqueLangue() {
 }
 
 void TFormDlgCams::BtnSelRepClick() {
-  const std::string nom = ChoisitImageIcone(this, kLargeurNomImageCamera);
-  if (nom.empty()) return;
-  MontreApercu(ImageBouton, CheminBouton(nom));
-  FixeTexte(EditCheminIcone, nom);
+  ChoisitEtMontre(this, kLargeurNomImageCamera, ImageBouton, EditCheminIcone);
 }
 
 void TFormDlgCams::ButtonOkClick() {
@@ -465,11 +477,7 @@ void TFormDlgCams::ButtonOkClick() {
   std::string erreurs;
   if (Texte(EditCheminIcone).empty()) erreurs += "L'image du bouton\r\n";
   if (LstCameras->currentIndex() < 0) erreurs += "La cam\xE9ra\r\n";
-  if (!erreurs.empty()) {
-    plat::dialogs::ShowMessage(MessagePage(38) + "\r\n\r\n" + erreurs, MessagePage(17),
-                               plat::dialogs::MB_OK);
-    return;
-  }
+  if (!SaisieComplete(erreurs)) return;
   CamIdCamera = CodeEntree(LstCameras, LstCameras->currentIndex(), 2, 0);
   CamImage = page_ui::Debut(Texte(EditCheminIcone), kLargeurNomImageCamera);
   dialogue_peripherique::Termine(this, plat::mrOk);

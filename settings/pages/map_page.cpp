@@ -242,6 +242,18 @@ std::string Hint(const std::string& libelle, const std::string& mot, std::int32_
   return libelle + ", " + mot + " " + std::to_string(numero);
 }
 
+// A navigation button's hint: the map's label, or the camera's with its preset's name (its
+// number when the preset has no name). `cible` indexes the map or camera table.
+std::string HintBouton(const TIconeBouton& e, int cible) {
+  if (e.TypeAction == 1) return FieldText(ParamPlans[cible].Libelle);
+  const TParamCamera& c = ParamCameras[cible];
+  const std::string preset =
+      e.Preset >= 1 && e.Preset <= 16 ? FieldText(c.NomsPresets[e.Preset - 1]) : std::string();
+  return FieldText(c.Libelle) +
+         (!preset.empty() ? " (" + preset + ")"
+                          : " (preset " + std::to_string(static_cast<int>(e.Preset)) + ")");
+}
+
 }  // namespace
 
 const TTextesPage* TextesPagePlan() {
@@ -331,22 +343,18 @@ void TFormPlan::CreeControles() {
     icone->OnMouseMove = [this](TIconePlan* i, QMouseEvent* e) { IconeMouseMove(i, e); };
     icone->OnMouseUp = [this](TIconePlan* i, QMouseEvent* e) { IconeMouseUp(i, e); };
   };
-  for (int k = 0; k < kNbMaxBoutonsPlan; ++k) {
-    IconesBoutons[k] = new TIconePlan(PanelPlan, kGenreBouton, k + 1);
-    branche(IconesBoutons[k], ImageBouton->pixmap());
-  }
-  for (int k = 0; k < kNbMaxIconesCommandes; ++k) {
-    IconesCommandes[k] = new TIconePlan(PanelPlan, kGenreCommande, k + 1);
-    branche(IconesCommandes[k], IconeInterrupteur->pixmap());
-  }
-  for (int k = 0; k < kNbMaxIconesEtats; ++k) {
-    IconesEtats[k] = new TIconePlan(PanelPlan, kGenreEtat, k + 1);
-    branche(IconesEtats[k], IconeEtat->pixmap());
-  }
-  for (int k = 0; k < kNbMaxIconesCameras; ++k) {
-    IconesCameras[k] = new TIconePlan(PanelPlan, kGenreCamera, k + 1);
-    branche(IconesCameras[k], IconeCam->pixmap());
-  }
+  auto cree = [this, &branche](TIconePlan** icones, int nb, std::uint8_t genre,
+                               const QPixmap& symbole) {
+    for (int k = 0; k < nb; ++k) {
+      icones[k] = new TIconePlan(PanelPlan, genre, k + 1);
+      branche(icones[k], symbole);
+    }
+  };
+  // Made in this order, so camera icons lie above the others.
+  cree(IconesBoutons, kNbMaxBoutonsPlan, kGenreBouton, ImageBouton->pixmap());
+  cree(IconesCommandes, kNbMaxIconesCommandes, kGenreCommande, IconeInterrupteur->pixmap());
+  cree(IconesEtats, kNbMaxIconesEtats, kGenreEtat, IconeEtat->pixmap());
+  cree(IconesCameras, kNbMaxIconesCameras, kGenreCamera, IconeCam->pixmap());
 
   LabelLibelle = NouveauLabel(p, "LabelLibelle", "Libell\xE9");
   EditLibelle = NouvelEdit(p, "EditLibelle", static_cast<int>(kLongueurNomPlan));
@@ -588,106 +596,119 @@ void TFormPlan::MontreImage(TIconePlan* icone, const std::string& image, const Q
   icone->resize(p.size());
 }
 
-void TFormPlan::AfficheCameras() {
+namespace {
+
+// Shows the entries of one kind of icon in list order. `montre` places and dresses the icon
+// of an entry and returns false when the entry's camera, device or map is gone: that entry
+// leaves the copy, so the list stays packed, and the next one takes its place. Icons beyond
+// the count are hidden.
+template <class Montre>
+void AfficheIcones(TParamPlan& plan, TGenreIcone genre, TIconePlan* const* icones, int nbMax,
+                   Montre montre) {
   int k = 0;
-  while (k < NbIcones(CopiePlan, TGenreIcone::Camera)) {
-    const TIconeCamera& e = CopiePlan.Cameras[k];
-    const int cam = e.IdCamera >= 1 ? IndexCamera(e.IdCamera) : -1;
-    if (cam < 0) {
-      RetireIcone(CopiePlan, TGenreIcone::Camera, k);
+  while (k < NbIcones(plan, genre)) {
+    if (!montre(k, icones[k])) {
+      RetireIcone(plan, genre, k);
       continue;
     }
-    TIconePlan* icone = IconesCameras[k];
-    Place(icone, e.X, e.Y);
-    const TParamCamera& c = ParamCameras[cam];
-    MontreImage(icone, FieldText(e.Image),
-                c.Ptz != 0 ? IconeCamPtz->pixmap() : IconeCamFixe->pixmap());
-    icone->setToolTip(ToQString(FieldText(c.Libelle)));
-    icone->show();
+    icones[k]->show();
     ++k;
   }
-  for (int i = k; i < kNbMaxIconesCameras; ++i) IconesCameras[i]->hide();
+  for (int i = k; i < nbMax; ++i) icones[i]->hide();
+}
+
+// The device of a device icon (output command, input state): its index, -1 when gone.
+int IndexPeripheriqueIcone(std::uint32_t id) {
+  return id >= 1 ? IndexPeripherique(id) : -1;
+}
+
+}  // namespace
+
+void TFormPlan::MontreSymbolePeripherique(TIconePlan* icone, const QPixmap& symbole, int d,
+                                          int libelleMot, std::int32_t numero) {
+  icone->setPixmap(symbole);
+  icone->resize(kTailleSymbole, kTailleSymbole);
+  icone->setToolTip(
+      ToQString(Hint(FieldText(ParamPeripheriques[d].Libelle), LibellePage(libelleMot), numero)));
+}
+
+void TFormPlan::AfficheCameras() {
+  AfficheIcones(CopiePlan, TGenreIcone::Camera, IconesCameras, kNbMaxIconesCameras,
+                [this](int k, TIconePlan* icone) {
+                  const TIconeCamera& e = CopiePlan.Cameras[k];
+                  const int cam = e.IdCamera >= 1 ? IndexCamera(e.IdCamera) : -1;
+                  if (cam < 0) return false;
+                  Place(icone, e.X, e.Y);
+                  const TParamCamera& c = ParamCameras[cam];
+                  MontreImage(icone, FieldText(e.Image),
+                              c.Ptz != 0 ? IconeCamPtz->pixmap() : IconeCamFixe->pixmap());
+                  icone->setToolTip(ToQString(FieldText(c.Libelle)));
+                  return true;
+                });
   AfficheAvertissement();
 }
 
 void TFormPlan::AfficheCommandes() {
-  int k = 0;
-  while (k < NbIcones(CopiePlan, TGenreIcone::Commande)) {
-    const TIconeCommande& e = CopiePlan.Commandes[k];
-    const int d = e.IdPeripherique >= 1 ? IndexPeripherique(e.IdPeripherique) : -1;
-    if (d < 0) {
-      RetireIcone(CopiePlan, TGenreIcone::Commande, k);
-      continue;
-    }
-    TIconePlan* icone = IconesCommandes[k];
-    Place(icone, e.X, e.Y);
-    icone->setPixmap(IconeInterrupteur->pixmap());
-    icone->resize(kTailleSymbole, kTailleSymbole);
-    icone->setToolTip(ToQString(
-        Hint(FieldText(ParamPeripheriques[d].Libelle), LibellePage(100), e.NumSortie)));
-    icone->show();
-    ++k;
-  }
-  for (int i = k; i < kNbMaxIconesCommandes; ++i) IconesCommandes[i]->hide();
+  AfficheIcones(CopiePlan, TGenreIcone::Commande, IconesCommandes, kNbMaxIconesCommandes,
+                [this](int k, TIconePlan* icone) {
+                  const TIconeCommande& e = CopiePlan.Commandes[k];
+                  const int d = IndexPeripheriqueIcone(e.IdPeripherique);
+                  if (d < 0) return false;
+                  Place(icone, e.X, e.Y);
+                  MontreSymbolePeripherique(icone, IconeInterrupteur->pixmap(), d, 100,
+                                            e.NumSortie);
+                  return true;
+                });
   AfficheAvertissement();
 }
 
 void TFormPlan::AfficheEtats() {
-  int k = 0;
-  while (k < NbIcones(CopiePlan, TGenreIcone::Etat)) {
-    const TIconeEtat& e = CopiePlan.Etats[k];
-    const int d = e.IdPeripherique >= 1 ? IndexPeripherique(e.IdPeripherique) : -1;
-    if (d < 0) {
-      RetireIcone(CopiePlan, TGenreIcone::Etat, k);
-      continue;
-    }
-    TIconePlan* icone = IconesEtats[k];
-    Place(icone, e.X, e.Y);
-    icone->setPixmap(IconeEtat->pixmap());
-    icone->resize(kTailleSymbole, kTailleSymbole);
-    icone->setToolTip(ToQString(
-        Hint(FieldText(ParamPeripheriques[d].Libelle), LibellePage(292), e.NumEntree)));
-    icone->show();
-    ++k;
-  }
-  for (int i = k; i < kNbMaxIconesEtats; ++i) IconesEtats[i]->hide();
+  AfficheIcones(CopiePlan, TGenreIcone::Etat, IconesEtats, kNbMaxIconesEtats,
+                [this](int k, TIconePlan* icone) {
+                  const TIconeEtat& e = CopiePlan.Etats[k];
+                  const int d = IndexPeripheriqueIcone(e.IdPeripherique);
+                  if (d < 0) return false;
+                  Place(icone, e.X, e.Y);
+                  MontreSymbolePeripherique(icone, IconeEtat->pixmap(), d, 292, e.NumEntree);
+                  return true;
+                });
   AfficheAvertissement();
 }
 
 void TFormPlan::AfficheBoutons() {
-  int k = 0;
-  while (k < NbIcones(CopiePlan, TGenreIcone::Bouton)) {
-    const TIconeBouton& e = CopiePlan.Boutons[k];
-    int cible = -1;
-    if (e.IdObjet >= 1) {
-      if (e.TypeAction == 1) cible = IndexPlan(e.IdObjet);
-      if (e.TypeAction == 2) cible = IndexCamera(e.IdObjet);
-    }
-    if (cible < 0) {
-      RetireIcone(CopiePlan, TGenreIcone::Bouton, k);
-      continue;
-    }
-    TIconePlan* icone = IconesBoutons[k];
-    Place(icone, e.X, e.Y);
-    std::string hint;
-    if (e.TypeAction == 1) {
-      hint = FieldText(ParamPlans[cible].Libelle);
-    } else {
-      const TParamCamera& c = ParamCameras[cible];
-      const std::string preset =
-          e.Preset >= 1 && e.Preset <= 16 ? FieldText(c.NomsPresets[e.Preset - 1]) : std::string();
-      hint = FieldText(c.Libelle) +
-             (!preset.empty() ? " (" + preset + ")"
-                              : " (preset " + std::to_string(static_cast<int>(e.Preset)) + ")");
-    }
-    MontreImage(icone, FieldText(e.Image),
-                e.TypeAction == 2 ? ImagePreset->pixmap() : ImageBouton->pixmap());
-    icone->setToolTip(ToQString(hint));
-    icone->show();
-    ++k;
-  }
-  for (int i = k; i < kNbMaxBoutonsPlan; ++i) IconesBoutons[i]->hide();
+  AfficheIcones(CopiePlan, TGenreIcone::Bouton, IconesBoutons, kNbMaxBoutonsPlan,
+                [this](int k, TIconePlan* icone) {
+                  const TIconeBouton& e = CopiePlan.Boutons[k];
+                  int cible = -1;
+                  if (e.IdObjet >= 1) {
+                    if (e.TypeAction == 1) cible = IndexPlan(e.IdObjet);
+                    if (e.TypeAction == 2) cible = IndexCamera(e.IdObjet);
+                  }
+                  if (cible < 0) return false;
+                  Place(icone, e.X, e.Y);
+                  MontreImage(icone, FieldText(e.Image),
+                              e.TypeAction == 2 ? ImagePreset->pixmap() : ImageBouton->pixmap());
+                  icone->setToolTip(ToQString(HintBouton(e, cible)));
+                  return true;
+                });
   AfficheAvertissement();
+}
+
+void TFormPlan::AfficheGenre(std::uint8_t genre) {
+  switch (genre) {
+    case kGenreCamera:
+      AfficheCameras();
+      break;
+    case kGenreCommande:
+      AfficheCommandes();
+      break;
+    case kGenreEtat:
+      AfficheEtats();
+      break;
+    default:
+      AfficheBoutons();
+      break;
+  }
 }
 
 void TFormPlan::AfficheTout() {
@@ -822,11 +843,15 @@ void TFormPlan::MontreMenu(const QPoint& global) {
   PopupMenuIcone->popup(global);
 }
 
-void TFormPlan::ImagePlanMouseDown(QMouseEvent* event) {
+void TFormPlan::CacheCommandesIcone() {
   for (QAction* a : {PopUpCamSuppr, PopUpCamModif, PopUpCdeSuppr, PopUpCdePropr, PopUpEtatSuppr,
                      PopUpEtatPropr, PopUpBoutonSuppr, PopUpBoutonPropr}) {
     a->setVisible(false);
   }
+}
+
+void TFormPlan::ImagePlanMouseDown(QMouseEvent* event) {
+  CacheCommandesIcone();
   PopUpMenuIconeFond->setVisible(true);
   if (event->button() == Qt::RightButton) MontreMenu(event->globalPosition().toPoint());
 }
@@ -842,10 +867,7 @@ void TFormPlan::IconeMouseDown(TIconePlan* icone, QMouseEvent* event) {
       DepartIcone = icone->pos();
     }
   } else if (event->button() == Qt::RightButton) {
-    for (QAction* a : {PopUpCamSuppr, PopUpCamModif, PopUpCdeSuppr, PopUpCdePropr,
-                       PopUpEtatSuppr, PopUpEtatPropr, PopUpBoutonSuppr, PopUpBoutonPropr}) {
-      a->setVisible(false);
-    }
+    CacheCommandesIcone();
     switch (icone->Genre) {
       case kGenreCamera:
         PopUpCamSuppr->setVisible(true);
@@ -891,20 +913,7 @@ void TFormPlan::IconeMouseUp(TIconePlan* icone, QMouseEvent*) {
   const int dx = std::max(0, std::min(icone->x() - ImagePlan->x(), w - icone->width()));
   const int dy = std::max(0, std::min(icone->y() - ImagePlan->y(), h - icone->height()));
   PlaceIcone(CopiePlan, GenreRegle(icone->Genre), index, dx * 100 / w, dy * 100 / h);
-  switch (icone->Genre) {
-    case kGenreCamera:
-      AfficheCameras();
-      break;
-    case kGenreCommande:
-      AfficheCommandes();
-      break;
-    case kGenreEtat:
-      AfficheEtats();
-      break;
-    default:
-      AfficheBoutons();
-      break;
-  }
+  AfficheGenre(icone->Genre);
   MajEtatSaisie();
 }
 
@@ -942,6 +951,11 @@ bool Plein(const TParamPlan& plan, TGenreIcone genre) {
 
 }  // namespace
 
+bool TFormPlan::SelectionDe(std::uint8_t genre) const {
+  return IconeSelectionnee >= 0 && GenreSelectionne == genre &&
+         IconeSelectionnee < NbIcones(CopiePlan, GenreRegle(genre));
+}
+
 void TFormPlan::AjouteCamera() {
   AnnuleDeplacement();
   if (Plein(CopiePlan, TGenreIcone::Camera)) return;
@@ -958,10 +972,7 @@ void TFormPlan::AjouteCamera() {
 void TFormPlan::ModifieCamera() {
   AnnuleDeplacement();
   // Only the camera icon pressed last: a selection of another kind names another list.
-  if (IconeSelectionnee < 0 || GenreSelectionne != kGenreCamera ||
-      IconeSelectionnee >= NbIcones(CopiePlan, TGenreIcone::Camera)) {
-    return;
-  }
+  if (!SelectionDe(kGenreCamera)) return;
   TIconeCamera& e = CopiePlan.Cameras[IconeSelectionnee];
   CamIdCamera = static_cast<std::int32_t>(e.IdCamera);
   CamImage = FieldText(e.Image);
@@ -993,10 +1004,7 @@ void TFormPlan::AjouteCommande() {
 
 void TFormPlan::ModifieCommande() {
   AnnuleDeplacement();
-  if (IconeSelectionnee < 0 || GenreSelectionne != kGenreCommande ||
-      IconeSelectionnee >= NbIcones(CopiePlan, TGenreIcone::Commande)) {
-    return;
-  }
+  if (!SelectionDe(kGenreCommande)) return;
   TIconeCommande& e = CopiePlan.Commandes[IconeSelectionnee];
   CdeIdPeripherique = static_cast<std::int32_t>(e.IdPeripherique);
   CdeNumSortie = e.NumSortie;
@@ -1027,10 +1035,7 @@ void TFormPlan::AjouteEtat() {
 
 void TFormPlan::ModifieEtat() {
   AnnuleDeplacement();
-  if (IconeSelectionnee < 0 || GenreSelectionne != kGenreEtat ||
-      IconeSelectionnee >= NbIcones(CopiePlan, TGenreIcone::Etat)) {
-    return;
-  }
+  if (!SelectionDe(kGenreEtat)) return;
   TIconeEtat& e = CopiePlan.Etats[IconeSelectionnee];
   EtatIdPeripherique = static_cast<std::int32_t>(e.IdPeripherique);
   EtatNumEntree = e.NumEntree;
@@ -1060,10 +1065,7 @@ void TFormPlan::AjouteBouton() {
 
 void TFormPlan::ModifieBouton() {
   AnnuleDeplacement();
-  if (IconeSelectionnee < 0 || GenreSelectionne != kGenreBouton ||
-      IconeSelectionnee >= NbIcones(CopiePlan, TGenreIcone::Bouton)) {
-    return;
-  }
+  if (!SelectionDe(kGenreBouton)) return;
   TIconeBouton& e = CopiePlan.Boutons[IconeSelectionnee];
   BoutonIdObjet = static_cast<std::int32_t>(e.IdObjet);
   BoutonTypeAction = e.TypeAction;
@@ -1085,20 +1087,7 @@ void TFormPlan::SupprimeIcone(std::uint8_t genre) {
   if (!RetireIcone(CopiePlan, GenreRegle(genre), IconeSelectionnee)) return;
   // The entry pressed is gone; the next command needs a new press.
   IconeSelectionnee = -1;
-  switch (genre) {
-    case kGenreCamera:
-      AfficheCameras();
-      break;
-    case kGenreCommande:
-      AfficheCommandes();
-      break;
-    case kGenreEtat:
-      AfficheEtats();
-      break;
-    default:
-      AfficheBoutons();
-      break;
-  }
+  AfficheGenre(genre);
   MajEtatSaisie();
 }
 

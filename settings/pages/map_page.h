@@ -155,6 +155,7 @@ class TFormPlan : public TPageSaisie {
   void AfficheEtats();
   void AfficheBoutons();
   void AfficheTout();
+  void AfficheGenre(std::uint8_t genre);
 
   // Menu actions.
   void AjouteCamera();
@@ -191,6 +192,14 @@ class TFormPlan : public TPageSaisie {
   void Place(TIconePlan* icone, std::int32_t x, std::int32_t y);
   void MontreImage(TIconePlan* icone, const std::string& image, const QPixmap& defaut);
   void AfficheAvertissement();
+  // The default symbol of a device icon and its hint: device label, the word for its output
+  // or input (language id) and that number.
+  void MontreSymbolePeripherique(TIconePlan* icone, const QPixmap& symbole, int d, int libelleMot,
+                                 std::int32_t numero);
+  // Hides the context menu's remove and property commands of every kind.
+  void CacheCommandesIcone();
+  // Whether the icon pressed last is an entry of that kind still in the copy.
+  bool SelectionDe(std::uint8_t genre) const;
   void MontreMenu(const QPoint& global);
   void AuPremierPlan(std::uint8_t genre);
   QPoint PositionDialogue(int decalageX) const;

@@ -27,6 +27,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/pickers.h"
 #include "settings/window/reglage.h"
@@ -399,7 +400,7 @@ bool TFormMonitoring::ChargeSaisie() {
     std::memcpy(CasesSaisie, e.Cellules, sizeof CasesSaisie);
     DessineMosaique();
   } catch (const std::exception&) {
-    plat::dialogs::ShowMessage(MessagePage(16), MessagePage(17), plat::dialogs::MB_OK);
+    SignaleErreurLecture();
     resultat = false;
   }
   PanelFenetreSaisie->setEnabled(true);
@@ -630,10 +631,7 @@ bool TFormMonitoring::ControleSaisie() {
 bool TFormMonitoring::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
   if (!ControleSaisie()) return false;
-  if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
-    Modifie = 0;
-    return true;
-  }
+  if (!AccepteEnregistrement(bDemande, Modifie)) return true;
   IndexSite = IndexMonitoring(static_cast<std::uint32_t>(IdMonitoring));
   IndexEcranPage = IndexSite == 0 ? IndexEcran(static_cast<std::uint32_t>(IdEcran)) : -1;
   if (IndexEcranPage < 0) return true;  // the screen is gone
@@ -642,7 +640,7 @@ bool TFormMonitoring::ValideSaisie(bool bDemande) {
     StockeEcran(ParamMonitorings[IndexSite].Ecrans[IndexEcranPage], Texte(EditLibelle),
                 Disposition, CasesSaisie);
   } catch (const std::exception&) {
-    plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
+    SignaleErreurEnregistrement();
     resultat = false;
   }
   if (LibelleModifie != 0) {
@@ -663,5 +661,5 @@ void TFormMonitoring::ButtonOkClick() {
 }
 
 void TFormMonitoring::ButtonCancelClick() {
-  if (ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str())) ChargeSaisie();
+  if (AccepteAbandon()) ChargeSaisie();
 }

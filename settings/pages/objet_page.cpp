@@ -30,6 +30,7 @@
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -82,14 +83,6 @@ constexpr TTexteDefaut kMessagesObjet[] = {
 
 constexpr TTextesPage kTextesObjet = TextesPage("objet", kLibellesObjet, kMessagesObjet);
 
-QGridLayout* GrillePanel(QWidget* panel) {
-  auto* g = new QGridLayout(panel);
-  g->setContentsMargins(8, 6, 8, 6);
-  g->setHorizontalSpacing(6);
-  g->setVerticalSpacing(4);
-  return g;
-}
-
 // The placeholder of a missing reference: a grey picture with a cross.
 QPixmap ImageVide() {
   QPixmap p(kLargeurApercu, kHauteurApercu);
@@ -120,13 +113,7 @@ void TFormObjet::CreeControles() {
   SetCaption("Objet suspect");
   resize(780, 540);
   cadre_ = CreeCadrePage(this, "Objet suspect", "LabelVoieNom");
-  PanelFenetreSaisie = cadre_.PanelFenetreSaisie;
-  PanelTitre = cadre_.PanelTitre;
-  LabelForm = cadre_.LabelForm;
-  LabelVoieNom = cadre_.LabelVoieNom;
-  PanelBoutons = cadre_.PanelBoutons;
-  ButtonOk = cadre_.ButtonOk;
-  ButtonCancel = cadre_.ButtonCancel;
+  PrendCadre(*this, cadre_);
   QWidget* p = cadre_.PanelSaisie;
 
   PanelImage = page_ui::NouveauPanel(p, "PanelImage");
@@ -197,14 +184,7 @@ void TFormObjet::CreeControles() {
   }
   PanelTypeVisu->setFixedWidth(210);
 
-  PanelAsterisque = page_ui::NouveauPanel(p, "PanelAsterisque");
-  {
-    auto* v = new QVBoxLayout(PanelAsterisque);
-    v->setContentsMargins(8, 4, 8, 4);
-    LabelAide = page_ui::NouveauLabel(PanelAsterisque, "LabelAide", "");
-    LabelAide->setWordWrap(true);
-    v->addWidget(LabelAide);
-  }
+  PanelAsterisque = NouveauPanelTexte(p, "PanelAsterisque", "LabelAide", &LabelAide);
 
   auto* colonne = new QVBoxLayout(p);
   colonne->setContentsMargins(10, 8, 10, 6);
@@ -305,13 +285,7 @@ void TFormObjet::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFormObjet::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
-    if (watched == PanelBoutons) {
-      PlaceBoutonsPage(cadre_);
-    } else if (watched == parentWidget() && !isWindow()) {
-      setGeometry(parentWidget()->rect());
-    }
-  }
+  SuitRedimensionnement(this, cadre_, watched, event);
   return plat::Form::eventFilter(watched, event);
 }
 
@@ -338,8 +312,7 @@ bool TFormObjet::ChargeSaisie() {
   bool resultat = true;
   PanelFenetreSaisie->setEnabled(false);
   TimerImageRef->stop();
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
       const TParamCamera& c = ParamCameras[IndexCam];
@@ -365,7 +338,7 @@ bool TFormObjet::ChargeSaisie() {
       if (plat::paths::FileExists(CheminBackup)) plat::paths::DeleteFile(CheminBackup);
       CapturePendante = false;
     } catch (const std::exception&) {
-      plat::dialogs::ShowMessage(MessagePage(16), MessagePage(17), plat::dialogs::MB_OK);
+      SignaleErreurLecture();
       resultat = false;
     }
   }
@@ -396,12 +369,8 @@ void TFormObjet::MajEtatSaisie() {
 
 bool TFormObjet::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
-    Modifie = 0;
-    return true;
-  }
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (!AccepteEnregistrement(bDemande, Modifie)) return true;
+  IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
   bool resultat = true;
   try {
@@ -415,7 +384,7 @@ bool TFormObjet::ValideSaisie(bool bDemande) {
     CapturePendante = false;
     Modifie = 0;
   } catch (const std::exception&) {
-    plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
+    SignaleErreurEnregistrement();
     resultat = false;
   }
   ConfigModifiee = true;
@@ -519,7 +488,7 @@ void TFormObjet::ButtonOkClick() {
 }
 
 void TFormObjet::ButtonCancelClick() {
-  if (!ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str())) return;
+  if (!AccepteAbandon()) return;
   if (CapturePendante && plat::paths::FileExists(CheminBackup)) {
     CopieFichierPage(CheminBackup, CheminReference);
     AfficheReference();

@@ -28,6 +28,7 @@
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -93,14 +94,6 @@ QPixmap ImageCrayon() {
   peintre.setBrush(QColor(0xF0, 0xC0, 0x40));
   peintre.drawPolygon(QPolygon({QPoint(14, 12), QPoint(18, 2), QPoint(20, 4), QPoint(16, 14)}));
   return p;
-}
-
-QGridLayout* GrillePanel(QWidget* panel) {
-  auto* g = new QGridLayout(panel);
-  g->setContentsMargins(8, 6, 8, 6);
-  g->setHorizontalSpacing(6);
-  g->setVerticalSpacing(4);
-  return g;
 }
 
 // The caption without its marks, then " (*)" when the camera has pan-tilt-zoom.
@@ -337,8 +330,7 @@ void TFormSensor::AppliqueMode() {
 bool TFormSensor::ChargeSaisie() {
   bool resultat = true;
   PanelFenetreSaisie->setEnabled(false);
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
       const TParamCamera& c = ParamCameras[IndexCam];
@@ -444,12 +436,8 @@ void TFormSensor::PousseRegions() {
 
 bool TFormSensor::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
-  if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
-    Modifie = 0;
-    return true;
-  }
+  IndexCam = IndexCameraPage(IdCamera);
+  if (!AccepteEnregistrement(bDemande, Modifie)) return true;
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
   return StockeSaisie();
 }

@@ -24,6 +24,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
 #include "settings/pages/output_command_dialog.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/page_widgets.h"
 #include "settings/pages/schedule_grid.h"
@@ -221,7 +222,7 @@ bool TFormTelecommande::ChargeSaisie() {
     FixeTexte(EditLibelle, FieldText(Copie.Libelle));
     RemplitSorties();
   } catch (const std::exception&) {
-    plat::dialogs::ShowMessage(MessagePage(16), MessagePage(17), plat::dialogs::MB_OK);
+    SignaleErreurLecture();
     resultat = false;
   }
   PanelFenetreSaisie->setEnabled(true);
@@ -384,10 +385,7 @@ bool TFormTelecommande::ControleSaisie() {
 bool TFormTelecommande::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
   if (!ControleSaisie()) return false;
-  if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
-    Modifie = 0;
-    return true;
-  }
+  if (!AccepteEnregistrement(bDemande, Modifie)) return true;
   IndexTelecommandePage = IndexTelecommande(static_cast<std::uint32_t>(IdTelecommande));
   if (IndexTelecommandePage < 0 || IndexTelecommandePage >= NbTelecommandes) return true;
   bool resultat = true;
@@ -398,7 +396,7 @@ bool TFormTelecommande::ValideSaisie(bool bDemande) {
     std::memcpy(r.Planning, PlanningEdite, sizeof r.Planning);
     std::memcpy(r.Sorties, Copie.Sorties, sizeof r.Sorties);
   } catch (const std::exception&) {
-    plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
+    SignaleErreurEnregistrement();
     resultat = false;
   }
   if (LibelleModifie != 0) {
@@ -420,7 +418,7 @@ void TFormTelecommande::ButtonOkClick() {
 }
 
 void TFormTelecommande::ButtonCancelClick() {
-  if (ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str())) ChargeSaisie();
+  if (AccepteAbandon()) ChargeSaisie();
 }
 
 void TFormTelecommande::FormShow() {

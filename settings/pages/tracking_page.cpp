@@ -22,6 +22,7 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recupvideo.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -66,14 +67,6 @@ constexpr TTexteDefaut kMessagesTracking[] = {
 constexpr TTextesPage kTextesTracking =
     TextesPage("tracking", kLibellesTracking, kMessagesTracking);
 
-QGridLayout* GrillePanel(QWidget* panel) {
-  auto* g = new QGridLayout(panel);
-  g->setContentsMargins(8, 6, 8, 6);
-  g->setHorizontalSpacing(6);
-  g->setVerticalSpacing(4);
-  return g;
-}
-
 }  // namespace
 
 const TTextesPage* TextesPageTracking() {
@@ -99,13 +92,7 @@ void TFormTracking::CreeControles() {
   SetCaption("Tracking");
   resize(780, 540);
   cadre_ = CreeCadrePage(this, "Tracking", "LabelVoieNom");
-  PanelFenetreSaisie = cadre_.PanelFenetreSaisie;
-  PanelTitre = cadre_.PanelTitre;
-  LabelForm = cadre_.LabelForm;
-  LabelVoieNom = cadre_.LabelVoieNom;
-  PanelBoutons = cadre_.PanelBoutons;
-  ButtonOk = cadre_.ButtonOk;
-  ButtonCancel = cadre_.ButtonCancel;
+  PrendCadre(*this, cadre_);
   QWidget* p = cadre_.PanelSaisie;
 
   PanelImage = page_ui::NouveauPanel(p, "PanelImage");
@@ -155,14 +142,7 @@ void TFormTracking::CreeControles() {
     g->setColumnStretch(1, 1);
   }
 
-  PanelAsterisque = page_ui::NouveauPanel(p, "PanelAsterisque");
-  {
-    auto* v = new QVBoxLayout(PanelAsterisque);
-    v->setContentsMargins(8, 4, 8, 4);
-    LabelAsterisque = page_ui::NouveauLabel(PanelAsterisque, "LabelAsterisque", "");
-    LabelAsterisque->setWordWrap(true);
-    v->addWidget(LabelAsterisque);
-  }
+  PanelAsterisque = NouveauPanelTexte(p, "PanelAsterisque", "LabelAsterisque", &LabelAsterisque);
 
   auto* colonne = new QVBoxLayout(p);
   colonne->setContentsMargins(10, 8, 10, 6);
@@ -235,13 +215,7 @@ void TFormTracking::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFormTracking::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Resize) {
-    if (watched == PanelBoutons) {
-      PlaceBoutonsPage(cadre_);
-    } else if (watched == parentWidget() && !isWindow()) {
-      setGeometry(parentWidget()->rect());
-    }
-  }
+  SuitRedimensionnement(this, cadre_, watched, event);
   return plat::Form::eventFilter(watched, event);
 }
 
@@ -259,8 +233,7 @@ void TFormTracking::AfficheAsterisques() {
 bool TFormTracking::ChargeSaisie() {
   bool resultat = true;
   PanelFenetreSaisie->setEnabled(false);
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
       const TParamCamera& c = ParamCameras[IndexCam];
@@ -271,7 +244,7 @@ bool TFormTracking::ChargeSaisie() {
       PotarSensibilite->SetPosition(c.MvtSensibilite);
       PotarSeuil->SetPosition(c.MvtSeuil);
     } catch (const std::exception&) {
-      plat::dialogs::ShowMessage(MessagePage(16), MessagePage(17), plat::dialogs::MB_OK);
+      SignaleErreurLecture();
       resultat = false;
     }
   }
@@ -304,12 +277,8 @@ void TFormTracking::MajEtatSaisie() {
 
 bool TFormTracking::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
-    Modifie = 0;
-    return true;
-  }
-  IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (!AccepteEnregistrement(bDemande, Modifie)) return true;
+  IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
   bool resultat = true;
   try {
@@ -320,7 +289,7 @@ bool TFormTracking::ValideSaisie(bool bDemande) {
     c.MvtSensibilite = PositionEntiere(PotarSensibilite);
     c.MvtSeuil = PositionEntiere(PotarSeuil);
   } catch (const std::exception&) {
-    plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
+    SignaleErreurEnregistrement();
     resultat = false;
   }
   MajEtatSaisie();
@@ -371,5 +340,5 @@ void TFormTracking::ButtonOkClick() {
 }
 
 void TFormTracking::ButtonCancelClick() {
-  if (ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str())) ChargeSaisie();
+  if (AccepteAbandon()) ChargeSaisie();
 }

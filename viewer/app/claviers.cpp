@@ -19,6 +19,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/fenetres_texte.h"
 
 using plat::text::Format;
 
@@ -30,22 +31,6 @@ constexpr std::int32_t kCouleurFond = 16711935;     // magenta: the see-through 
 constexpr std::int32_t kCouleurBandeau = 2476028;   // the caption lines
 constexpr std::size_t kLongueurLigne = 300;
 constexpr int kIntervalleMs = 20;
-
-std::int64_t HorlogeDepuisDemarrage() {
-  static QElapsedTimer depart = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return depart.elapsed();
-}
-
-bool LitFichier(const std::string& chemin, std::string& octets) {
-  std::ifstream f(plat::paths::Local(chemin), std::ios::binary);
-  if (!f) return false;
-  octets.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
 
 bool EcritFichier(const std::string& chemin, const std::string& octets) {
   std::ofstream f(plat::paths::Local(chemin), std::ios::binary | std::ios::trunc);
@@ -184,7 +169,7 @@ void TDClaviers::AfficheEvenementClavier(bool lecture) {
   if (!FenetreTexte() || !isVisible()) return;
   const std::string fichier = lecture ? FichierClavierLecture() : FichierClavierDirect();
   std::string contenu;
-  if (!LitFichier(fichier, contenu)) return;
+  if (!LitFichierComplet(fichier, contenu)) return;
   const TEvenementClavier e = LitEvenementClavier(contenu);
   // Another keypad's event stays for the window it belongs to.
   if (!e.Trouve || e.Clavier != std::string(NomClavier, strnlen(NomClavier, 20))) return;
@@ -228,7 +213,7 @@ void TDClaviers::TimerAffichageTimer() {
   const int n = FenetreTexte() ? NumeroFenetre : NumeroFenetre - 16;
   if (n < 1 || n > 16) return;
   std::string contenu;
-  if (!LitFichier(FichierPlacementClavier(n), contenu)) return;
+  if (!LitFichierComplet(FichierPlacementClavier(n), contenu)) return;
   int valeurs[4] = {x(), y(), height(), width()};
   int lues = 0;
   std::size_t debut = 0;

@@ -191,6 +191,55 @@ TPointsVisu LitFichierVisu(std::int32_t idCamera) {
   return p;
 }
 
+// A state event's data: the camera id in the low 16 bits, the state on when any high bit is.
+std::int32_t IdEvenement(std::int32_t donnee) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(donnee) & 0xFFFFu);
+}
+std::uint8_t EtatEvenement(std::int32_t donnee) {
+  return (static_cast<std::uint32_t>(donnee) >> 16) != 0 ? 1 : 0;
+}
+
+// The points of an event's visualisation file into a channel's fields: the count, the
+// coordinates and, when the file gives it, the reference size.
+template <class Nombre, class Coordonnees, class Taille>
+void CopiePoints(const TPointsVisu& p, Nombre& nb, Coordonnees& x, Coordonnees& y, Taille& largeur,
+                 Taille& hauteur) {
+  nb = p.Nb;
+  for (int k = 0; k < p.Nb; ++k) {
+    x[k] = p.X[k];
+    y[k] = p.Y[k];
+  }
+  if (p.TrailingLus) {
+    largeur = p.A;
+    hauteur = p.B;
+  }
+}
+
+// An event with points on the camera's tiles. In multi-site mode a tile of that camera and
+// site only takes the mark (`multi`); otherwise each tile of that camera takes `premier`,
+// then the points of the camera's visualisation file (`points`), read outside the lock.
+template <class Multi, class Premier, class Points>
+void PointsEvenementTuiles(std::int32_t donnee, const std::string& site, Multi multi,
+                           Premier premier, Points points) {
+  for (int t = 0; t < NbTuilesCourantes(); ++t) {
+    if (ModeMulti != 0) {
+      SousVerrou(t, [&](TVoie& v) {
+        if (Correspond(v, donnee, site)) multi(v);
+      });
+      continue;
+    }
+    bool concerne = false;
+    SousVerrou(t, [&](TVoie& v) {
+      if (v.IdCamera != donnee) return;
+      concerne = true;
+      premier(v);
+    });
+    if (!concerne) continue;
+    const TPointsVisu p = LitFichierVisu(donnee);
+    SousVerrou(t, [&](TVoie& v) { points(v, p); });
+  }
+}
+
 // The first bytes of the program folder's "al_info.tmp", up to its first zero; empty when the
 // file is missing.
 std::string LitAlInfo(std::size_t maximum) {
@@ -221,9 +270,8 @@ std::int64_t (*HorlogeEvenements)() = MaintenantSecondes;
 // ---- Event handlers --------------------------------------------------------------------------
 
 void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
-  const std::uint32_t d = static_cast<std::uint32_t>(donnee);
-  const std::int32_t id = static_cast<std::int32_t>(d & 0xFFFFu);
-  const std::uint8_t etat = (d >> 16) != 0 ? 1 : 0;
+  const std::int32_t id = IdEvenement(donnee);
+  const std::uint8_t etat = EtatEvenement(donnee);
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     SousVerrou(t, [&](TVoie& v) {
       if (Correspond(v, id, site)) v.Defaut = etat;
@@ -263,36 +311,19 @@ void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site) {
   if (ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    if (ModeMulti != 0) {
-      SousVerrou(t, [&](TVoie& v) {
-        if (!Correspond(v, donnee, site)) return;
+  PointsEvenementTuiles(
+      donnee, site,
+      [&](TVoie& v) {
         v.HeureObjet = maintenant;
         v.CompteurObjet = 1;
+      },
+      [&](TVoie& v) {
+        v.HeureObjet = maintenant;
+        v.CompteurObjet = 0;
+      },
+      [](TVoie& v, const TPointsVisu& p) {
+        CopiePoints(p, v.CompteurObjet, v.ObjetX, v.ObjetY, v.ObjetLargeurRef, v.ObjetHauteurRef);
       });
-      continue;
-    }
-    bool concerne = false;
-    SousVerrou(t, [&](TVoie& v) {
-      if (v.IdCamera != donnee) return;
-      concerne = true;
-      v.HeureObjet = maintenant;
-      v.CompteurObjet = 0;
-    });
-    if (!concerne) continue;
-    const TPointsVisu p = LitFichierVisu(donnee);
-    SousVerrou(t, [&](TVoie& v) {
-      v.CompteurObjet = p.Nb;
-      for (int k = 0; k < p.Nb; ++k) {
-        v.ObjetX[k] = p.X[k];
-        v.ObjetY[k] = p.Y[k];
-      }
-      if (p.TrailingLus) {
-        v.ObjetLargeurRef = p.A;
-        v.ObjetHauteurRef = p.B;
-      }
-    });
-  }
   MajListeAlarmes(fenetre);
 }
 
@@ -300,46 +331,29 @@ void EvenementSensInterdit(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site, bool prendHeure) {
   if (ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
-  for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    if (ModeMulti != 0) {
-      SousVerrou(t, [&](TVoie& v) {
-        if (!Correspond(v, donnee, site)) return;
+  PointsEvenementTuiles(
+      donnee, site,
+      [&](TVoie& v) {
         v.HeureSensInterdit = maintenant;
         v.CompteurSensInterdit = 1;
+      },
+      [&](TVoie& v) {
+        if (prendHeure) {
+          v.HeureSensInterdit = maintenant;
+          v.CompteurSensInterdit = 1;
+        }
+        v.NbPointsSensInterdit = 0;
+      },
+      [](TVoie& v, const TPointsVisu& p) {
+        CopiePoints(p, v.NbPointsSensInterdit, v.SensInterditX, v.SensInterditY,
+                    v.SensInterditLargeurRef, v.SensInterditHauteurRef);
       });
-      continue;
-    }
-    bool concerne = false;
-    SousVerrou(t, [&](TVoie& v) {
-      if (v.IdCamera != donnee) return;
-      concerne = true;
-      if (prendHeure) {
-        v.HeureSensInterdit = maintenant;
-        v.CompteurSensInterdit = 1;
-      }
-      v.NbPointsSensInterdit = 0;
-    });
-    if (!concerne) continue;
-    const TPointsVisu p = LitFichierVisu(donnee);
-    SousVerrou(t, [&](TVoie& v) {
-      v.NbPointsSensInterdit = p.Nb;
-      for (int k = 0; k < p.Nb; ++k) {
-        v.SensInterditX[k] = p.X[k];
-        v.SensInterditY[k] = p.Y[k];
-      }
-      if (p.TrailingLus) {
-        v.SensInterditLargeurRef = p.A;
-        v.SensInterditHauteurRef = p.B;
-      }
-    });
-  }
   MajListeAlarmes(fenetre);
 }
 
 void EvenementEnregistrement(TLecteurPrincipale&, std::int32_t donnee, const std::string& site) {
-  const std::uint32_t d = static_cast<std::uint32_t>(donnee);
-  const std::int32_t id = static_cast<std::int32_t>(d & 0xFFFFu);
-  const std::uint8_t etat = (d >> 16) != 0 ? 1 : 0;
+  const std::int32_t id = IdEvenement(donnee);
+  const std::uint8_t etat = EtatEvenement(donnee);
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     SousVerrou(t, [&](TVoie& v) {
       if (Correspond(v, id, site)) v.Enregistrement = etat;
@@ -354,9 +368,8 @@ void EvenementEnregistrement(TLecteurPrincipale&, std::int32_t donnee, const std
 void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
                                const std::string& site) {
   if (ModeZones != 0) return;
-  const std::uint32_t d = static_cast<std::uint32_t>(donnee);
-  const std::int32_t id = static_cast<std::int32_t>(d & 0xFFFFu);
-  const std::uint8_t etat = (d >> 16) != 0 ? 1 : 0;
+  const std::int32_t id = IdEvenement(donnee);
+  const std::uint8_t etat = EtatEvenement(donnee);
   const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     bool tuilePlan = false;

@@ -9,11 +9,16 @@ namespace protocole {
 
 namespace {
 
-// A text field: cut at its first zero and at its width, followed by ";".
-void Champ(std::string& r, std::string_view texte, std::size_t largeur) {
+// The part of a text field that goes on the wire (cut at its first zero and its width).
+std::string_view PartieEnvoyee(std::string_view texte, std::size_t largeur) {
   std::size_t zero = texte.find('\0');
   if (zero != std::string_view::npos) texte = texte.substr(0, zero);
-  r.append(texte.substr(0, largeur));
+  return texte.substr(0, largeur);
+}
+
+// A text field: cut at its first zero and at its width, followed by ";".
+void Champ(std::string& r, std::string_view texte, std::size_t largeur) {
+  r.append(PartieEnvoyee(texte, largeur));
   r.push_back(';');
 }
 
@@ -33,13 +38,6 @@ std::string Debut(std::string_view motCle) {
   std::string r(motCle);
   r.push_back(';');
   return r;
-}
-
-// The part of a text field that goes on the wire (cut at its first zero and its width).
-std::string_view PartieEnvoyee(std::string_view texte, std::size_t largeur) {
-  std::size_t zero = texte.find('\0');
-  if (zero != std::string_view::npos) texte = texte.substr(0, zero);
-  return texte.substr(0, largeur);
 }
 
 // A camera request: empty when the camera name could break the request apart.
@@ -74,6 +72,14 @@ std::string Magneto(std::string_view sousCle) {
   std::string r = Debut("MAGNETO");
   r.append(sousCle);
   r.push_back(';');
+  return r;
+}
+
+// A recorder query about one day of a camera's recordings: its storage root, then the day.
+std::string MagnetoJour(std::string_view sousCle, std::string_view racine, std::string_view date) {
+  std::string r = Magneto(sousCle);
+  Champ(r, racine, 200);
+  Champ(r, date, 20);
   return r;
 }
 
@@ -227,25 +233,19 @@ std::string RequeteFicBloc(std::string_view chemin, std::int32_t bloc) {
 }
 std::string RequeteAlHeure(std::string_view racine, std::string_view date, std::int32_t heure,
                            std::int32_t codec) {
-  std::string r = Magneto("AL_HEURE");
-  Champ(r, racine, 200);
-  Champ(r, date, 20);
+  std::string r = MagnetoJour("AL_HEURE", racine, date);
   Nombre(r, heure);
   Nombre(r, codec);
   return r;
 }
 std::string RequeteAl24Heure(std::string_view racine, std::string_view date, std::int32_t codec) {
-  std::string r = Magneto("AL_24HEURE");
-  Champ(r, racine, 200);
-  Champ(r, date, 20);
+  std::string r = MagnetoJour("AL_24HEURE", racine, date);
   Nombre(r, codec);
   return r;
 }
 std::string RequeteAl60Minute(std::string_view racine, std::string_view date, std::int32_t heure,
                               std::int32_t codec, std::int32_t drapeau) {
-  std::string r = Magneto("AL_60MINUTE");
-  Champ(r, racine, 200);
-  Champ(r, date, 20);
+  std::string r = MagnetoJour("AL_60MINUTE", racine, date);
   Nombre(r, heure);
   Nombre(r, codec);
   Nombre(r, drapeau);
@@ -253,9 +253,7 @@ std::string RequeteAl60Minute(std::string_view racine, std::string_view date, st
 }
 std::string RequeteAlMinute(std::string_view racine, std::string_view date, std::int32_t heure,
                             std::int32_t minute, std::int32_t codec, std::int32_t objets) {
-  std::string r = Magneto("AL_MINUTE");
-  Champ(r, racine, 200);
-  Champ(r, date, 20);
+  std::string r = MagnetoJour("AL_MINUTE", racine, date);
   Nombre(r, heure);
   Nombre(r, minute);
   Nombre(r, codec);
@@ -264,18 +262,14 @@ std::string RequeteAlMinute(std::string_view racine, std::string_view date, std:
 }
 std::string RequeteDensMinute(std::string_view racine, std::string_view date, std::int32_t heure,
                               std::int32_t minute) {
-  std::string r = Magneto("DENS_MINUTE");
-  Champ(r, racine, 200);
-  Champ(r, date, 20);
+  std::string r = MagnetoJour("DENS_MINUTE", racine, date);
   Nombre(r, heure);
   Nombre(r, minute);
   return r;
 }
 std::string RequeteAlJournee(std::string_view racine, std::string_view date, std::int32_t codec,
                              std::string_view camera30) {
-  std::string r = Magneto("AL_JOURNEE");
-  Champ(r, racine, 200);
-  Champ(r, date, 20);
+  std::string r = MagnetoJour("AL_JOURNEE", racine, date);
   Nombre(r, codec);
   Champ(r, camera30, 30);
   return r;
@@ -314,15 +308,10 @@ std::string EnteteTrfBdd(std::string_view nomFichier) {
 }
 
 std::string LoginServeurDroits(std::string_view utilisateur, std::string_view motDePasse) {
-  auto coupe = [](std::string_view t) {
-    std::size_t zero = t.find('\0');
-    if (zero != std::string_view::npos) t = t.substr(0, zero);
-    return t.substr(0, 20);
-  };
   std::string r = "login=";
-  r.append(coupe(utilisateur));
+  r.append(PartieEnvoyee(utilisateur, 20));
   r.append("pass=");
-  r.append(coupe(motDePasse));
+  r.append(PartieEnvoyee(motDePasse, 20));
   r.append("soft=orvaleKP9");
   return r;
 }

@@ -23,6 +23,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/fenetres_texte.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute
 
@@ -32,22 +33,6 @@ DelaisMagnetoCaisse DelaisMagnetoCaisseDefaut;
 TDCaisses* FenetresLEO[kNbFenetresCaisses + 1] = {};
 
 namespace {
-
-bool LitFichier(const std::string& chemin, std::string& octets) {
-  std::ifstream f(plat::paths::Local(chemin), std::ios::binary);
-  if (!f) return false;
-  octets.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
-
-std::int64_t HorlogeDepuisDemarrage() {
-  static QElapsedTimer depart = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return depart.elapsed();
-}
 
 bool MemeMinute(const TCurseurMagneto& a, const TCurseurMagneto& b) {
   return std::strcmp(a.Date, b.Date) == 0 && a.Heure == b.Heure && a.Minute == b.Minute;
@@ -255,7 +240,7 @@ void ThMagnetoCaisse::Execute() {
         chemin = FichierTemporaireMagneto(kFichierCaisse, tuile_);
       }
       std::string octets;
-      if (!LitFichier(chemin, octets)) {
+      if (!LitFichierComplet(chemin, octets)) {
         if (SleepOrTerminated(delais_.Absent)) return;
         continue;
       }
@@ -420,8 +405,8 @@ TDCaisses::~TDCaisses() {
 }
 
 TDCaisses* TDCaisses::Partenaire() const {
-  const int n = FenetreTexte() ? Numero + 16 : Numero - 16;
-  return n >= 1 && n <= kNbFenetresCaisses ? FenetresLEO[n] : nullptr;
+  const int n = NumeroPartenaire(Numero, FenetreTexte(), kNbFenetresCaisses);
+  return n != 0 ? FenetresLEO[n] : nullptr;
 }
 
 bool TDCaisses::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
@@ -460,7 +445,7 @@ bool TDCaisses::LitTicket(bool lecture, std::uint32_t sequence) {
   const long long taille = plat::paths::FileSize(fichier);
   if (taille < kTailleTicketMin || taille > kTailleTicketMax) return false;
   std::string octets;
-  if (!LitFichier(fichier, octets)) return false;
+  if (!LitFichierComplet(fichier, octets)) return false;
   // The text ends at its first zero byte.
   octets = octets.substr(0, std::strlen(octets.c_str()));
   if (octets.size() < static_cast<std::size_t>(kTailleTicketMin) ||
@@ -619,24 +604,13 @@ void TDCaisses::TimerPositionTimer() {
     TimerPosition.stop();
     return;
   }
-  TDCaisses* fond = Partenaire();
-  if (fond == nullptr) return;
-  if (fond->x() != x() || fond->y() != y()) {
-    fond->DeplacementEnCours = true;
-    fond->move(x(), y());
-    fond->DeplacementEnCours = false;
-  }
+  RameneFond(*this, Partenaire());
 }
 
 void TDCaisses::TimerSauveTimer() {
   TimerSauve.stop();
   SauvePosition();
-  if (FenetreTexte()) {
-    if (TDCaisses* fond = Partenaire()) {
-      fond->resize(width(), height());
-      fond->move(x(), y());
-    }
-  }
+  if (FenetreTexte()) AjusteFond(*this, Partenaire());
 }
 
 void TDCaisses::SauvePosition() {

@@ -29,6 +29,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/fenetres_texte.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute
 
@@ -38,13 +39,6 @@ DelaisMagnetoCaisseOMC DelaisMagnetoCaisseOMCDefaut;
 TDCaissesOMC* FenetresOMC[kNbFenetresOMC + 1] = {};
 
 namespace {
-
-bool LitFichier(const std::string& chemin, std::string& octets) {
-  std::ifstream f(plat::paths::Local(chemin), std::ios::binary);
-  if (!f) return false;
-  octets.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
 
 bool EcritFichier(const std::string& chemin, const void* octets, std::size_t n) {
   std::FILE* f = std::fopen(plat::paths::Local(chemin).c_str(), "wb");
@@ -123,7 +117,7 @@ std::string FichierProprietesCaisseOMC(int registre) {
 
 bool LitProprietesOMC(int registre, TProprietesTicketOMC& p) {
   std::string octets;
-  if (!LitFichier(FichierProprietesCaisseOMC(registre), octets) ||
+  if (!LitFichierComplet(FichierProprietesCaisseOMC(registre), octets) ||
       octets.size() != sizeof(TProprietesTicketOMC)) {
     return false;
   }
@@ -289,7 +283,7 @@ void ThMagnetoCaisseOMC::Execute() {
         chemin = FichierTemporaireMagneto(kFichierCaisse, tuile_);
       }
       std::string octets;
-      if (!LitFichier(chemin, octets)) {
+      if (!LitFichierComplet(chemin, octets)) {
         if (SleepOrTerminated(delais_.Absent)) return;
         continue;
       }
@@ -425,8 +419,8 @@ TDCaissesOMC::~TDCaissesOMC() {
 }
 
 TDCaissesOMC* TDCaissesOMC::Partenaire() const {
-  const int n = FenetreTexte() ? Numero + 16 : Numero - 16;
-  return n >= 1 && n <= kNbFenetresOMC ? FenetresOMC[n] : nullptr;
+  const int n = NumeroPartenaire(Numero, FenetreTexte(), kNbFenetresOMC);
+  return n != 0 ? FenetresOMC[n] : nullptr;
 }
 
 bool TDCaissesOMC::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
@@ -464,7 +458,8 @@ bool TDCaissesOMC::LitTicketOMC(bool lecture, std::uint32_t sequence, std::int32
     return false;
   }
   std::string octets;
-  if (!LitFichier(fichier, octets) || octets.size() != sizeof(TEnregistrementOMC)) return false;
+  if (!LitFichierComplet(fichier, octets) || octets.size() != sizeof(TEnregistrementOMC))
+    return false;
   plat::paths::DeleteFile(fichier);
   TEnregistrementOMC e;
   std::memcpy(&e, octets.data(), sizeof e);
@@ -607,26 +602,13 @@ void TDCaissesOMC::TimerPositionTimer() {
   } else if (Proprietes.ModeAffichage == kModeToujours) {
     setVisible(aLEcran);
   }
-  if (FenetreTexte()) {
-    if (TDCaissesOMC* fond = Partenaire()) {
-      if (fond->x() != x() || fond->y() != y()) {
-        fond->DeplacementEnCours = true;
-        fond->move(x(), y());
-        fond->DeplacementEnCours = false;
-      }
-    }
-  }
+  if (FenetreTexte()) RameneFond(*this, Partenaire());
 }
 
 void TDCaissesOMC::TimerSauveTimer() {
   TimerSauve.stop();
   SauveProprietes();
-  if (FenetreTexte()) {
-    if (TDCaissesOMC* fond = Partenaire()) {
-      fond->resize(width(), height());
-      fond->move(x(), y());
-    }
-  }
+  if (FenetreTexte()) AjusteFond(*this, Partenaire());
 }
 
 void TDCaissesOMC::FormCloseQuery(bool& canClose) {

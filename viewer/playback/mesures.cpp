@@ -13,6 +13,7 @@
 #include "settings/common/folders.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/window_messages.h"
+#include "viewer/playback/fenetres_texte.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute, RemplaceExtension3
 
@@ -25,22 +26,6 @@ constexpr std::size_t kTexteMesureMax = 1500;
 constexpr std::size_t kTexteFenetreMax = 1400;
 constexpr std::size_t kTexteMemoMax = 5000;
 constexpr int kCompteurMax = 9999;
-
-bool LitFichier(const std::string& chemin, std::string& octets) {
-  std::ifstream f(plat::paths::Local(chemin), std::ios::binary);
-  if (!f) return false;
-  octets.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  return !f.bad();
-}
-
-std::int64_t HorlogeDepuisDemarrage() {
-  static QElapsedTimer depart = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return depart.elapsed();
-}
 
 }  // namespace
 
@@ -183,7 +168,7 @@ void ThMagnetoMesures::Execute() {
 void ThMagnetoMesures::Rejoue(int cas, const std::string& chemin, std::int64_t depart,
                               const TCurseurMagneto& cle) {
   std::string octets;
-  if (!LitFichier(chemin, octets)) {
+  if (!LitFichierComplet(chemin, octets)) {
     SleepOrTerminated(delais_.Absent);
     return;
   }
@@ -334,7 +319,7 @@ void TDMesures::FixeTexteMemo(plat::Memo* memo, const std::string& texte) {
 
 bool TDMesures::ChargeMesuresFenetre(const std::string& fichier, plat::Memo* memo) {
   std::string octets;
-  if (!LitFichier(fichier, octets)) return false;
+  if (!LitFichierComplet(fichier, octets)) return false;
   bool trouve = false;
   int indexLigne = 0;
   std::string texte;

@@ -6,163 +6,26 @@
 // With KP_VIEWER_GRAB_DIR set, the screens are kept there (viewer-tickets.png,
 // viewer-comparison.png, viewer-comparison-film.png).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QImage>
-#include <QProcess>
-#include <chrono>
-#include <ctime>
-#include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/text/format.h"
-#include "recorder_peer.h"
-#include "recorder_playback.h"
 #include "tests/support/bytes.h"
-#include "tests/support/installation.h"
-#include "tests/support/wait.h"
-#include "tests/support/x11_session.h"
-#include "tests/viewer/core/sites_fixture.h"
+#include "tests/viewer/app/programme_x11_fixture.h"
 
 namespace {
 
+using namespace programme_x11;
 using testing_support::Bytes;
 using testing_support::WaitUntil;
 
-constexpr std::chrono::milliseconds kAttente{60'000};
-
-std::string Aujourdhui() {
-  const std::time_t t = std::time(nullptr);
-  std::tm j{};
-  ::localtime_r(&t, &j);
-  char texte[16];
-  std::strftime(texte, sizeof texte, "%d-%m-%Y", &j);
-  return texte;
-}
-
-// The distinct colours of a picture, in steps of 32 per component.
-int Couleurs(const QImage& image) {
-  std::set<int> c;
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3) {
-      const QColor p = image.pixelColor(x, y);
-      c.insert((p.red() / 32) * 64 + (p.green() / 32) * 8 + p.blue() / 32);
-    }
-  return static_cast<int>(c.size());
-}
-
-class ProgrammeViewer : public ::testing::Test {
+// The shared fixture with the few gestures these windows need beside the clicks.
+class ProgrammeViewer : public programme_x11::ProgrammeViewer {
  protected:
-  void SetUp() override {
-#ifndef KP_HAVE_X11
-    GTEST_SKIP() << "no X client library";
-#else
-    if (!screen_.Ok()) GTEST_SKIP() << screen_.Why();
-    pilote_ = inst_.Path("pilote");
-    std::filesystem::create_directories(pilote_);
-#endif
-  }
-  void TearDown() override {
-    if (viewer_.state() != QProcess::NotRunning) {
-      viewer_.kill();
-      viewer_.waitForFinished(10000);
-    }
-  }
-
-  // Records of the installation: the recorder on 127.0.0.1, the cameras (id, name, codec,
-  // storage root).
-  struct CameraTest {
-    std::int32_t id;
-    std::string nom;
-    std::int32_t codec;
-    std::string racine;
-    bool son = false;
-  };
-  void Installation(const std::vector<CameraTest>& cameras) {
-    std::vector<std::uint32_t> ids;
-    for (const auto& c : cameras) ids.push_back(static_cast<std::uint32_t>(c.id));
-    std::string enregistreur = sites_test::OctetsEnregistreur(1, "127.0.0.1", ids, peer_.Port());
-    enregistreur[2832] = 1;  // anonymous connections accepted
-    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
-    std::string octets;
-    for (const auto& c : cameras) {
-      sites_test::Camera camera;
-      camera.id = c.id;
-      camera.libelle = c.nom;
-      camera.codec = c.codec;
-      camera.adresse = "127.0.0.1";
-      camera.stockage = c.racine;
-      camera.audio = c.son;
-      octets += sites_test::OctetsCamera(camera);
-    }
-    inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
-    inst_.WriteFile("kp9_directx.ini", "0");
-    inst_.WriteFile("DONNEES/reseau.adsl", "0");
-    inst_.WriteFile("Derevevuzed", "#!/bin/sh\nexit 0\n");
-    ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
-  }
-
-  void Lance(const QString& mode) {
-    QProcessEnvironment env = screen_.ProgramEnvironment();
-    env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
-    env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
-    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
-    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
-    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") +
-                                   "detect_leaks=0:verify_asan_link_order=0");
-    viewer_.setProcessEnvironment(env);
-    viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
-    viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer_.start(KP_REDIRORURAZUR, {mode});
-    ASSERT_TRUE(viewer_.waitForStarted(30000));
-  }
-
-  std::string Commande(const std::string& texte) {
-    const int n = ++numero_;
-    const std::string base = pilote_ + "/commande-" + std::to_string(n);
-    testing_support::WriteAll(base + ".tmp", texte);
-    std::filesystem::rename(base + ".tmp", base);
-    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
-    if (!WaitUntil([&] { return std::filesystem::exists(reponse); }, kAttente)) return {};
-    return testing_support::ReadAll(reponse);
-  }
-  QRect Position(const std::string& nom) {
-    const std::string r = Commande("position " + nom);
-    int x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(r.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return {};
-    return QRect(x, y, w, h);
-  }
-  std::string Texte(const std::string& nom) {
-    const std::string r = Commande("texte " + nom);
-    return r.rfind("ok ", 0) == 0 ? r.substr(3) : std::string("<") + r + ">";
-  }
-  bool Visible(const std::string& nom) { return !Position(nom).isEmpty(); }
-  // The topmost window at a screen point.
-  std::optional<testing_support::XSession::Window> FenetreEn(QPoint global) {
-    const auto fenetres = screen_.TopLevels();
-    for (auto it = fenetres.rbegin(); it != fenetres.rend(); ++it) {
-      if (it->popup || !it->viewable || !it->geometry.contains(global)) continue;
-      return *it;
-    }
-    return std::nullopt;
-  }
-  bool Clic(const std::string& nom, std::optional<QPoint> dans = std::nullopt) {
-    QRect r;
-    if (!WaitUntil([&] { return !(r = Position(nom)).isEmpty(); }, kAttente)) return false;
-    const QPoint global = r.topLeft() + (dans ? *dans : QPoint(r.width() / 2, r.height() / 2));
-    const auto f = FenetreEn(global);
-    if (!f) return false;
-    screen_.Click(*f, global - f->geometry.topLeft());
-    return true;
-  }
   bool DoubleClic(const std::string& nom) {
     const QRect r = Position(nom);
     if (r.isEmpty()) return false;
@@ -181,29 +44,6 @@ class ProgrammeViewer : public ::testing::Test {
     screen_.Click(*liste, QPoint(g.width() / 2, (2 * index + 1) * g.height() / (2 * nombre)));
     return true;
   }
-  QImage Image(const std::string& nom) {
-    const std::string png = pilote_ + "/image-" + std::to_string(numero_ + 1) + ".png";
-    if (Commande("image " + nom + " " + png).rfind("ok", 0) != 0) return {};
-    return QImage(QString::fromStdString(png));
-  }
-  void Garde(const QImage& image, const char* nom) {
-    const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
-    if (dossier != nullptr && !image.isNull()) image.save(QString(dossier) + "/" + nom);
-  }
-  std::vector<std::string> Requetes(const std::string& fragment) {
-    std::vector<std::string> r;
-    for (const std::string& q : peer_.Requests())
-      if (q.find(fragment) != std::string::npos) r.push_back(q);
-    return r;
-  }
-
-  testing_support::XSession screen_{1400, 1000};
-  testing_support::TempInstallation inst_;
-  peers::RecorderPeer peer_;
-  std::string jour_ = Aujourdhui();
-  std::string pilote_;
-  int numero_ = 0;
-  QProcess viewer_;
 };
 
 // ---- The comparison window ------------------------------------------------------------------
@@ -235,10 +75,8 @@ class Comparaison : public ProgrammeViewer {
     inst_.WriteFile("Films/essai.mjp", film);
     Installation(
         {{201, "Bureau", 1, racine + "\\Bureau"}, {202, "Reserve", 1, racine + "\\Reserve"}});
-    Lance("DIRECT MONITORING_LOCAL");
-    ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
-    ASSERT_TRUE(Clic("BoutonMagneto"));
-    ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+    ASSERT_NO_FATAL_FAILURE(Lance("DIRECT MONITORING_LOCAL"));
+    ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
     ASSERT_TRUE(Clic("H10"));
     ASSERT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:00:00"; }, kAttente))
         << Texte("LabelHeure");
@@ -349,13 +187,8 @@ TEST_F(Comparaison, AFilmPlaysToItsEndBesideBlendingMagnifierAndEnlargedViews) {
 class Tickets : public ProgrammeViewer {
  protected:
   void Prepare(std::int32_t modele, std::int32_t code) {
-    std::string erreur;
-    if (!peers::MakeRecordedStreams(KP_FFMPEG, KP_PEER_CACHE, peers::DefaultRecordedDay(jour_),
-                                    flux_, erreur)) {
-      GTEST_SKIP() << erreur;
-    }
-    lecture_ = std::make_unique<peers::RecorderPlayback>(
-        peer_, peers::DefaultRecordedDay(jour_), flux_);
+    ServitJourEnregistre();
+    if (IsSkipped()) return;
     Installation({{101, "Entree", 2, "D:\\rec\\Entree"}});
     inst_.WriteFile("DONNEES/caisses_v1.dat", Bytes(5116)
                                                   .U32(4, 1)
@@ -372,26 +205,14 @@ class Tickets : public ProgrammeViewer {
                     "VEN \tV\tNON\tNON\tNON\tNON\r\n"
                     "ART \tJ\tNON\tNON\tNON\tNON\r\n"
                     "TOT \tR\tOUI\tNON\tOUI\tNON\r\n");
-    Lance("DIRECT");
-    ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
-    ASSERT_TRUE(Clic("BoutonMagneto"));
-    ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+    ASSERT_NO_FATAL_FAILURE(Lance("DIRECT"));
+    ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
     // The calendar's multi-camera page: the one camera ticked, on a one-tile layout.
-    ASSERT_TRUE(Clic("BoutonCalendrier"));
-    ASSERT_TRUE(
-        screen_.WaitForTitle("S\xC3\xA9lection multiple pour magn\xC3\xA9to", 60000).has_value());
-    const QRect onglets = Position("OngletBarre");
-    ASSERT_FALSE(onglets.isEmpty());
-    ASSERT_TRUE(Clic("OngletBarre", QPoint(onglets.width() * 3 / 4, onglets.height() / 2)));
-    ASSERT_TRUE(Clic("BoutonTout"));
-    ASSERT_TRUE(Clic("BoutonOK"));
-    ASSERT_TRUE(WaitUntil([&] { return Position("BoutonOK").isEmpty(); }, kAttente));
+    ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
     ASSERT_TRUE(Clic("H10"));
     ASSERT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:00:00"; }, kAttente))
         << Texte("LabelHeure");
   }
-  std::map<std::string, peers::RecordedStream> flux_;
-  std::unique_ptr<peers::RecorderPlayback> lecture_;
 };
 
 TEST_F(Tickets, LeoTicketWindowShowsThePlayedTicketsWithTheirStylesAndSteps) {
@@ -412,8 +233,8 @@ TEST_F(Tickets, LeoTicketWindowShowsThePlayedTicketsWithTheirStylesAndSteps) {
   // The minute's ticket file comes from the recorder.
   EXPECT_TRUE(WaitUntil(
       [&] {
-        return !Requetes("MAGNETO;FICHIER;D:\\rec\\Entree\\" + jour_ + "\\10\\" + jour_ +
-                         "-10-00.cai")
+        return !RequetesAvec("MAGNETO;FICHIER;D:\\rec\\Entree\\" + jour_ + "\\10\\" + jour_ +
+                             "-10-00.cai")
                     .empty();
       },
       kAttente));
@@ -466,9 +287,7 @@ TEST_F(Tickets, OmcTicketWindowShowsThePlayedRecordsAndItsPropertiesAreSaved) {
                         kAttente));
   ASSERT_TRUE(Clic("BoutonPlay"));
   EXPECT_TRUE(WaitUntil(
-      [&] {
-        return !Requetes("\\" + jour_ + "\\10\\" + jour_ + "-10-00.omc").empty();
-      },
+      [&] { return !RequetesAvec("\\" + jour_ + "\\10\\" + jour_ + "-10-00.omc").empty(); },
       kAttente));
   // Header at 3 s: its first row whole, its second row parted at the TAB.
   ASSERT_TRUE(WaitUntil([&] { return Texte("DCaissesOMC2/Entete1G") == "Magasin Centre"; },

@@ -7,201 +7,36 @@
 // With KP_VIEWER_GRAB_DIR set, the screens are kept there (viewer-calendar.png,
 // viewer-playback.png).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QImage>
-#include <QProcess>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
-#include <map>
-#include <optional>
-#include <set>
-#include <thread>
+#include <string>
 
 #include "platform/text/format.h"
-#include "recorder_peer.h"
-#include "recorder_playback.h"
 #include "tests/support/bytes.h"
-#include "tests/support/installation.h"
-#include "tests/support/wait.h"
-#include "tests/support/x11_session.h"
-#include "tests/viewer/core/sites_fixture.h"
+#include "tests/viewer/app/programme_x11_fixture.h"
 
 namespace {
 
+using namespace programme_x11;
 using testing_support::Bytes;
 using testing_support::WaitUntil;
 
-constexpr std::chrono::milliseconds kAttente{60'000};
-
-std::string Aujourdhui() {
-  const std::time_t t = std::time(nullptr);
-  std::tm j{};
-  ::localtime_r(&t, &j);
-  char texte[16];
-  std::strftime(texte, sizeof texte, "%d-%m-%Y", &j);
-  return texte;
-}
-
-class LectureProgramme : public ::testing::Test {
+class LectureProgramme : public ProgrammeViewer {
  protected:
   void SetUp() override {
-#ifndef KP_HAVE_X11
-    GTEST_SKIP() << "no X client library";
-#else
-    if (!screen_.Ok()) GTEST_SKIP() << screen_.Why();
-    std::string erreur;
-    if (!peers::MakeRecordedStreams(KP_FFMPEG, KP_PEER_CACHE, peers::DefaultRecordedDay(jour_),
-                                    flux_, erreur)) {
-      GTEST_SKIP() << erreur;
-    }
-    lecture_ = std::make_unique<peers::RecorderPlayback>(peer_, peers::DefaultRecordedDay(jour_),
-                                                         flux_);
-    pilote_ = inst_.Path("pilote");
-    std::filesystem::create_directories(pilote_);
-#endif
-  }
-  void TearDown() override {
-    if (viewer_.state() != QProcess::NotRunning) {
-      viewer_.kill();
-      viewer_.waitForFinished(10000);
-    }
+    ProgrammeViewer::SetUp();
+    if (IsSkipped()) return;
+    ServitJourEnregistre();
   }
 
   void Installation(bool lienLent = false) {
-    std::string enregistreur =
-        sites_test::OctetsEnregistreur(1, "127.0.0.1", {101, 102, 103}, peer_.Port());
-    enregistreur[2832] = 1;  // anonymous connections accepted
-    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
-    std::string cameras;
-    const struct {
-      std::int32_t id;
-      const char* nom;
-      std::int32_t codec;
-      bool son;
-    } liste[] = {{101, "Entree", 2, true}, {102, "Quai", 0, false}, {103, "Bureau", 1, false}};
-    for (const auto& c : liste) {
-      sites_test::Camera camera;
-      camera.id = c.id;
-      camera.libelle = c.nom;
-      camera.codec = c.codec;
-      camera.adresse = "127.0.0.1";
-      camera.stockage = std::string("D:\\rec\\") + c.nom;
-      camera.audio = c.son;
-      cameras += sites_test::OctetsCamera(camera);
-    }
-    inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
+    ProgrammeViewer::Installation(CamerasDuJour(), lienLent);
     // A measuring point on the first camera: the measure overlay family.
     inst_.WriteFile("DONNEES/mesures_v1.dat",
                     Bytes(5072).U32(4, 1).Text(8, "Temp").I32(29, 1).U32(33, 101).str());
-    inst_.WriteFile("kp9_directx.ini", "0");
-    inst_.WriteFile("DONNEES/reseau.adsl", lienLent ? "1" : "0");
-    inst_.WriteFile("Derevevuzed", "#!/bin/sh\nexit 0\n");
-    ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   }
-
-  void Lance() {
-    QProcessEnvironment env = screen_.ProgramEnvironment();
-    env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
-    env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
-    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
-    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
-    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") +
-                                   "detect_leaks=0:verify_asan_link_order=0");
-    viewer_.setProcessEnvironment(env);
-    viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
-    viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer_.start(KP_REDIRORURAZUR, {"DIRECT"});
-    ASSERT_TRUE(viewer_.waitForStarted(30000));
-  }
-
-  // One command to the driver and its reply ("" when none came).
-  std::string Commande(const std::string& texte) {
-    const int n = ++numero_;
-    const std::string base = pilote_ + "/commande-" + std::to_string(n);
-    testing_support::WriteAll(base + ".tmp", texte);
-    std::filesystem::rename(base + ".tmp", base);
-    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
-    if (!WaitUntil([&] { return std::filesystem::exists(reponse); }, kAttente)) return {};
-    return testing_support::ReadAll(reponse);
-  }
-  // The screen rectangle of a visible widget of the program (empty when none).
-  QRect Position(const std::string& nom) {
-    const std::string r = Commande("position " + nom);
-    int x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(r.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return {};
-    return QRect(x, y, w, h);
-  }
-  std::string Texte(const std::string& nom) {
-    const std::string r = Commande("texte " + nom);
-    return r.rfind("ok ", 0) == 0 ? r.substr(3) : std::string("<") + r + ">";
-  }
-  // A click at a point of a widget (its centre by default), as the mouse gives it.
-  bool Clic(const std::string& nom, std::optional<QPoint> dans = std::nullopt) {
-    QRect r;
-    if (!WaitUntil([&] { return !(r = Position(nom)).isEmpty(); }, kAttente)) return false;
-    const QPoint global = r.topLeft() + (dans ? *dans : QPoint(r.width() / 2, r.height() / 2));
-    // The topmost window there (a modal dialog over the main window takes the click).
-    const std::vector<testing_support::XSession::Window> fenetres = screen_.TopLevels();
-    for (auto it = fenetres.rbegin(); it != fenetres.rend(); ++it) {
-      if (it->popup || !it->viewable || !it->geometry.contains(global)) continue;
-      screen_.Click(*it, global - it->geometry.topLeft());
-      return true;
-    }
-    return false;
-  }
-  std::vector<std::string> Requetes(const std::string& debut) {
-    std::vector<std::string> r;
-    for (const std::string& q : peer_.Requests())
-      if (q.rfind(debut, 0) == 0) r.push_back(q);
-    return r;
-  }
-  bool Recu(const std::string& fragment) {
-    for (const std::string& q : peer_.Requests())
-      if (q.find(fragment) != std::string::npos) return true;
-    return false;
-  }
-  // A picture of a visible widget of the program.
-  QImage Image(const std::string& nom) {
-    const std::string png = pilote_ + "/image-" + std::to_string(numero_ + 1) + ".png";
-    if (Commande("image " + nom + " " + png).rfind("ok", 0) != 0) return {};
-    return QImage(QString::fromStdString(png));
-  }
-  void Garde(const QImage& image, const char* nom) {
-    const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
-    if (dossier != nullptr && !image.isNull()) image.save(QString(dossier) + "/" + nom);
-  }
-
-  // The calendar's multi-camera page: every camera ticked, then OK.
-  void ChoisitToutesLesCameras() {
-    ASSERT_TRUE(Clic("BoutonCalendrier"));
-    ASSERT_TRUE(
-        screen_.WaitForTitle("S\xC3\xA9lection multiple pour magn\xC3\xA9to", 60000).has_value())
-        << Commande("fenetres");
-    const QRect onglets = Position("OngletBarre");
-    ASSERT_FALSE(onglets.isEmpty());
-    ASSERT_TRUE(Clic("OngletBarre", QPoint(onglets.width() * 3 / 4, onglets.height() / 2)));
-    ASSERT_TRUE(Clic("BoutonTout"));
-    ASSERT_TRUE(Clic("BoutonOK"));
-    ASSERT_TRUE(WaitUntil([&] { return Position("BoutonOK").isEmpty(); }, kAttente));
-  }
-
-  testing_support::XSession screen_{1400, 1000};
-  testing_support::TempInstallation inst_;
-  peers::RecorderPeer peer_;
-  std::string jour_ = Aujourdhui();
-  std::map<std::string, peers::RecordedStream> flux_;
-  std::unique_ptr<peers::RecorderPlayback> lecture_;
-  std::string pilote_;
-  int numero_ = 0;
-  QProcess viewer_;
 };
 
 // Pixels of an image near a colour.
@@ -217,25 +52,11 @@ int Pixels(const QImage& image, QColor c, int tolerance = 40) {
   return n;
 }
 
-// The distinct colours of a picture, in steps of 32 per component.
-int Couleurs(const QImage& image) {
-  std::set<int> c;
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3) {
-      const QColor p = image.pixelColor(x, y);
-      c.insert((p.red() / 32) * 64 + (p.green() / 32) * 8 + p.blue() / 32);
-    }
-  return static_cast<int>(c.size());
-}
-
 TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAfterMinute) {
   Installation();
   Lance();
-  ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
-
   // Playback mode.
-  ASSERT_TRUE(Clic("BoutonMagneto"));
-  ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
   EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
 
   // The calendar, on its single-camera page: today's cell painted from the recorder's hours
@@ -345,9 +166,7 @@ TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAf
 TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
   Installation(true);
   Lance();
-  ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
-  ASSERT_TRUE(Clic("BoutonMagneto"));
-  ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
   ChoisitToutesLesCameras();
   const std::string jour24 =
       plat::text::Format("MAGNETO;AL_24HEURE;D:\\rec\\Entree;%s;2;", jour_.c_str());

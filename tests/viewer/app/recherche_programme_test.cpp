@@ -7,46 +7,27 @@
 // With KP_VIEWER_GRAB_DIR set, the screens are kept there (viewer-search-events.png,
 // viewer-search-access.png, viewer-export.png, viewer-export-player.png).
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <signal.h>
 
 #include <QImage>
-#include <QProcess>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
-#include <map>
 #include <optional>
-#include <set>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "platform/process/launcher.h"
 #include "platform/text/format.h"
-#include "recorder_peer.h"
-#include "recorder_playback.h"
 #include "recorder_search.h"
 #include "tests/support/bytes.h"
-#include "tests/support/installation.h"
-#include "tests/support/wait.h"
-#include "tests/support/x11_session.h"
-#include "tests/viewer/core/sites_fixture.h"
+#include "tests/viewer/app/programme_x11_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace programme_x11;
 using testing_support::Bytes;
 using testing_support::WaitUntil;
-
-constexpr std::chrono::milliseconds kAttente{60'000};
-
-std::string Aujourdhui() {
-  const std::time_t t = std::time(nullptr);
-  std::tm j{};
-  ::localtime_r(&t, &j);
-  char texte[16];
-  std::strftime(texte, sizeof texte, "%d-%m-%Y", &j);
-  return texte;
-}
 
 std::string Utf8(const std::string& cp1252) {
   std::string u;
@@ -61,39 +42,18 @@ std::string Utf8(const std::string& cp1252) {
   return u;
 }
 
-int Couleurs(const QImage& image) {
-  std::set<int> c;
-  for (int y = 0; y < image.height(); y += 3)
-    for (int x = 0; x < image.width(); x += 3) {
-      const QColor p = image.pixelColor(x, y);
-      c.insert((p.red() / 32) * 64 + (p.green() / 32) * 8 + p.blue() / 32);
-    }
-  return static_cast<int>(c.size());
-}
-
-class RechercheProgramme : public ::testing::Test {
+class RechercheProgramme : public ProgrammeViewer {
  protected:
   void SetUp() override {
-#ifndef KP_HAVE_X11
-    GTEST_SKIP() << "no X client library";
-#else
-    if (!screen_.Ok()) GTEST_SKIP() << screen_.Why();
-    std::string erreur;
-    if (!peers::MakeRecordedStreams(KP_FFMPEG, KP_PEER_CACHE, peers::DefaultRecordedDay(jour_),
-                                    flux_, erreur)) {
-      GTEST_SKIP() << erreur;
-    }
-    lecture_ = std::make_unique<peers::RecorderPlayback>(peer_, peers::DefaultRecordedDay(jour_), flux_);
-    recherches_ = std::make_unique<peers::RecorderSearch>(peer_, peers::DefaultRecordedSearches(jour_));
-    pilote_ = inst_.Path("pilote");
-    fs::create_directories(pilote_);
-#endif
+    ProgrammeViewer::SetUp();
+    if (IsSkipped()) return;
+    ServitJourEnregistre();
+    if (IsSkipped()) return;
+    recherches_ =
+        std::make_unique<peers::RecorderSearch>(peer_, peers::DefaultRecordedSearches(jour_));
   }
   void TearDown() override {
-    if (viewer_.state() != QProcess::NotRunning) {
-      viewer_.kill();
-      viewer_.waitForFinished(10000);
-    }
+    ProgrammeViewer::TearDown();
     for (pid_t p : autres_) {
       ::kill(p, SIGKILL);
       plat::process::Wait(p, 10000);
@@ -101,81 +61,20 @@ class RechercheProgramme : public ::testing::Test {
   }
 
   void Installation() {
-    std::string enregistreur =
-        sites_test::OctetsEnregistreur(1, "127.0.0.1", {101, 102, 103}, peer_.Port());
-    enregistreur[2832] = 1;  // anonymous connections accepted
-    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
-    std::string cameras;
-    const struct {
-      std::int32_t id;
-      const char* nom;
-      std::int32_t codec;
-      bool son;
-    } liste[] = {{101, "Entree", 2, true}, {102, "Quai", 0, false}, {103, "Bureau", 1, false}};
-    for (const auto& c : liste) {
-      sites_test::Camera camera;
-      camera.id = c.id;
-      camera.libelle = c.nom;
-      camera.codec = c.codec;
-      camera.adresse = "127.0.0.1";
-      camera.stockage = std::string("D:\\rec\\") + c.nom;
-      camera.audio = c.son;
-      cameras += sites_test::OctetsCamera(camera);
-    }
-    inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
+    ProgrammeViewer::Installation(CamerasDuJour());
     // A LEO register (code 3) filmed by the first camera, an access control by the second.
     inst_.WriteFile("DONNEES/caisses_v1.dat", Bytes(5116).U32(4, 1).Text(8, "Caisse 1").I32(29, 3)
                                                   .I32(73, 1).U32(77, 101).I32(117, 0).str());
     inst_.WriteFile("DONNEES/acces_v1.dat",
                     Bytes(5072).U32(4, 1).Text(8, "Porte Quai").I32(29, 1).U32(33, 102).str());
-    inst_.WriteFile("kp9_directx.ini", "0");
-    inst_.WriteFile("DONNEES/reseau.adsl", "0");
-    inst_.WriteFile("Derevevuzed", "#!/bin/sh\nexit 0\n");
-    ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   }
 
   void Lance() {
-    QProcessEnvironment env = screen_.ProgramEnvironment();
-    env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
-    env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
-    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
-    env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
-    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
-    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") +
-                                   "detect_leaks=0:verify_asan_link_order=0");
-    viewer_.setProcessEnvironment(env);
-    viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
-    viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer_.start(KP_REDIRORURAZUR, {"DIRECT"});
-    ASSERT_TRUE(viewer_.waitForStarted(30000));
-    ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
-    ASSERT_TRUE(Clic("BoutonMagneto"));
-    ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+    ProgrammeViewer::Lance();
+    if (HasFatalFailure()) return;
+    OuvreMagneto();
   }
 
-  std::string Commande(const std::string& texte) {
-    const int n = ++numero_;
-    const std::string base = pilote_ + "/commande-" + std::to_string(n);
-    testing_support::WriteAll(base + ".tmp", texte);
-    fs::rename(base + ".tmp", base);
-    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
-    if (!WaitUntil([&] { return fs::exists(reponse); }, kAttente)) return {};
-    return testing_support::ReadAll(reponse);
-  }
-  QRect Position(const std::string& nom) {
-    const std::string r = Commande("position " + nom);
-    int x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(r.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return {};
-    return QRect(x, y, w, h);
-  }
-  std::string Texte(const std::string& nom) {
-    const std::string r = Commande("texte " + nom);
-    return r.rfind("ok ", 0) == 0 ? r.substr(3) : std::string("<") + r + ">";
-  }
   std::vector<std::string> Lignes(const std::string& nom) {
     std::vector<std::string> l;
     const std::string t = Texte(nom);
@@ -188,24 +87,6 @@ class RechercheProgramme : public ::testing::Test {
       o = f + 1;
     }
     return l;
-  }
-  // The topmost window at a screen point.
-  std::optional<testing_support::XSession::Window> FenetreEn(QPoint global) {
-    const std::vector<testing_support::XSession::Window> fenetres = screen_.TopLevels();
-    for (auto it = fenetres.rbegin(); it != fenetres.rend(); ++it) {
-      if (it->popup || !it->viewable || !it->geometry.contains(global)) continue;
-      return *it;
-    }
-    return std::nullopt;
-  }
-  bool Clic(const std::string& nom, std::optional<QPoint> dans = std::nullopt) {
-    QRect r;
-    if (!WaitUntil([&] { return !(r = Position(nom)).isEmpty(); }, kAttente)) return false;
-    const QPoint global = r.topLeft() + (dans ? *dans : QPoint(r.width() / 2, r.height() / 2));
-    const auto w = FenetreEn(global);
-    if (!w) return false;
-    screen_.Click(*w, global - w->geometry.topLeft());
-    return true;
   }
   // Row i of a list widget (rows of the default style are at most 20 pixels high).
   bool ClicLigne(const std::string& liste, int i) { return Clic(liste, QPoint(60, 8 + i * 17)); }
@@ -236,15 +117,6 @@ class RechercheProgramme : public ::testing::Test {
       return testing_support::ReadAll(inst_.Path("boites.log")).find(Utf8(fragment)) != std::string::npos;
     }, kAttente);
   }
-  bool Recu(const std::string& fragment) {
-    for (const std::string& q : peer_.Requests())
-      if (q.find(fragment) != std::string::npos) return true;
-    return false;
-  }
-  void Garde(const QImage& image, const char* nom) {
-    const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
-    if (dossier != nullptr && !image.isNull()) image.save(QString(dossier) + "/" + nom);
-  }
   // The screen once a search is over (its notice hidden) and the dialog painted again.
   void GardeApres(const std::string& notice, const char* nom) {
     WaitUntil([&] { return Position(notice).isEmpty(); }, kAttente);
@@ -259,17 +131,8 @@ class RechercheProgramme : public ::testing::Test {
     return testing_support::ReadAll(txt);
   }
 
-  testing_support::XSession screen_{1400, 1000};
-  testing_support::TempInstallation inst_;
-  peers::RecorderPeer peer_;
-  std::string jour_ = Aujourdhui();
   std::string jourTexte_ = jour_.substr(0, 2) + "/" + jour_.substr(3, 2) + "/" + jour_.substr(6);
-  std::map<std::string, peers::RecordedStream> flux_;
-  std::unique_ptr<peers::RecorderPlayback> lecture_;
   std::unique_ptr<peers::RecorderSearch> recherches_;
-  std::string pilote_;
-  int numero_ = 0;
-  QProcess viewer_;
   std::vector<pid_t> autres_;
 };
 

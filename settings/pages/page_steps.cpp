@@ -1,0 +1,67 @@
+#include "settings/pages/page_steps.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "platform/dialogs/messagebox.h"
+#include "settings/common/controls/panel.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/traces.h"
+#include "settings/pages/page_frame.h"
+#include "settings/pages/page_texts.h"
+
+int IndexCameraPage(std::int32_t idCamera) {
+  const int index = IndexCamera(static_cast<std::uint32_t>(idCamera));
+  return index >= NbCameras ? -1 : index;
+}
+
+bool AccepteEnregistrement(bool bDemande, std::uint8_t& modifie) {
+  if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
+    modifie = 0;
+    return false;
+  }
+  return true;
+}
+
+bool AccepteAbandon() {
+  return ConfirmeOuiNon(MessagePage(29).c_str(), MessagePage(7).c_str());
+}
+
+void SignaleErreurLecture() {
+  plat::dialogs::ShowMessage(MessagePage(16), MessagePage(17), plat::dialogs::MB_OK);
+}
+
+void SignaleErreurEnregistrement() {
+  plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
+}
+
+QGridLayout* GrillePanel(QWidget* panel) {
+  auto* g = new QGridLayout(panel);
+  g->setContentsMargins(8, 6, 8, 6);
+  g->setHorizontalSpacing(6);
+  g->setVerticalSpacing(4);
+  return g;
+}
+
+TPanel* NouveauPanelTexte(QWidget* parent, const char* nomPanel, const char* nomLabel,
+                          QLabel** label) {
+  TPanel* panel = page_ui::NouveauPanel(parent, nomPanel);
+  auto* v = new QVBoxLayout(panel);
+  v->setContentsMargins(8, 4, 8, 4);
+  *label = page_ui::NouveauLabel(panel, nomLabel, "");
+  (*label)->setWordWrap(true);
+  v->addWidget(*label);
+  return panel;
+}
+
+void SuitRedimensionnement(QWidget* page, const TCadrePage& cadre, QObject* watched,
+                           QEvent* event) {
+  if (event->type() != QEvent::Resize) return;
+  if (watched == cadre.PanelBoutons) {
+    PlaceBoutonsPage(cadre);
+  } else if (watched == page->parentWidget() && !page->isWindow()) {
+    page->setGeometry(page->parentWidget()->rect());
+  }
+}

@@ -1,0 +1,261 @@
+// The built viewer on a virtual X screen of its own, against the simulated recorder, driven as
+// an operator drives it: the test driver preloaded into the program (tests/support/pilote)
+// tells where its widgets are and what they show, the X server takes the clicks, and the test
+// reads the screen, the files written and what the recorder receives.
+//
+// With KP_VIEWER_GRAB_DIR set, `Garde` keeps the screens there.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QProcess>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "recorder_peer.h"
+#include "recorder_playback.h"
+#include "tests/support/installation.h"
+#include "tests/support/wait.h"
+#include "tests/support/x11_session.h"
+#include "tests/viewer/core/sites_fixture.h"
+
+namespace programme_x11 {
+
+// What the program is given to show a change: far above the time a loaded machine takes.
+inline constexpr std::chrono::milliseconds kAttente{60'000};
+
+// Today as the recording folders name it ("dd-mm-yyyy").
+inline std::string Aujourdhui() {
+  const std::time_t t = std::time(nullptr);
+  std::tm j{};
+  ::localtime_r(&t, &j);
+  char texte[16];
+  std::strftime(texte, sizeof texte, "%d-%m-%Y", &j);
+  return texte;
+}
+
+// The distinct colours of a picture, in steps of 32 per component.
+inline int Couleurs(const QImage& image) {
+  std::set<int> c;
+  for (int y = 0; y < image.height(); y += 3)
+    for (int x = 0; x < image.width(); x += 3) {
+      const QColor p = image.pixelColor(x, y);
+      c.insert((p.red() / 32) * 64 + (p.green() / 32) * 8 + p.blue() / 32);
+    }
+  return static_cast<int>(c.size());
+}
+
+// A camera of the installation's records: id, name, codec, storage root, sound.
+struct CameraTest {
+  std::int32_t id;
+  std::string nom;
+  std::int32_t codec;
+  std::string racine;
+  bool son = false;
+};
+
+// The three cameras of the simulated recorder's recorded day (H.264 with sound, MPEG-4,
+// motion JPEG), stored under D:\rec.
+inline std::vector<CameraTest> CamerasDuJour() {
+  return {{101, "Entree", 2, "D:\\rec\\Entree", true},
+          {102, "Quai", 0, "D:\\rec\\Quai"},
+          {103, "Bureau", 1, "D:\\rec\\Bureau"}};
+}
+
+class ProgrammeViewer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifndef KP_HAVE_X11
+    GTEST_SKIP() << "no X client library";
+#else
+    if (!screen_.Ok()) GTEST_SKIP() << screen_.Why();
+    pilote_ = inst_.Path("pilote");
+    std::filesystem::create_directories(pilote_);
+#endif
+  }
+  void TearDown() override {
+    if (viewer_.state() != QProcess::NotRunning) {
+      viewer_.kill();
+      viewer_.waitForFinished(10000);
+    }
+  }
+
+  // The recorder serves the recorded day (the test is skipped when its pictures cannot be
+  // encoded: the caller checks IsSkipped()).
+  void ServitJourEnregistre() {
+    std::string erreur;
+    if (!peers::MakeRecordedStreams(KP_FFMPEG, KP_PEER_CACHE, peers::DefaultRecordedDay(jour_),
+                                    flux_, erreur)) {
+      GTEST_SKIP() << erreur;
+    }
+    lecture_ =
+        std::make_unique<peers::RecorderPlayback>(peer_, peers::DefaultRecordedDay(jour_), flux_);
+  }
+
+  // Records of the installation: the recorder on 127.0.0.1 with those cameras, no DirectX
+  // display, the link slow or not, a dispatcher that does nothing and an idle machine.
+  void Installation(const std::vector<CameraTest>& cameras, bool lienLent = false) {
+    std::vector<std::uint32_t> ids;
+    for (const auto& c : cameras) ids.push_back(static_cast<std::uint32_t>(c.id));
+    std::string enregistreur = sites_test::OctetsEnregistreur(1, "127.0.0.1", ids, peer_.Port());
+    enregistreur[2832] = 1;  // anonymous connections accepted
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
+    std::string octets;
+    for (const auto& c : cameras) {
+      sites_test::Camera camera;
+      camera.id = c.id;
+      camera.libelle = c.nom;
+      camera.codec = c.codec;
+      camera.adresse = "127.0.0.1";
+      camera.stockage = c.racine;
+      camera.audio = c.son;
+      octets += sites_test::OctetsCamera(camera);
+    }
+    inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
+    inst_.WriteFile("kp9_directx.ini", "0");
+    inst_.WriteFile("DONNEES/reseau.adsl", lienLent ? "1" : "0");
+    inst_.WriteFile("Derevevuzed", "#!/bin/sh\nexit 0\n");
+    ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
+    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
+  }
+
+  // Starts the built viewer with its one command-line argument, the driver preloaded.
+  void Lance(const QString& mode = "DIRECT") {
+    QProcessEnvironment env = screen_.ProgramEnvironment();
+    env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
+    env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
+    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
+    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS",
+               (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
+    viewer_.setProcessEnvironment(env);
+    viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
+    viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer_.start(KP_REDIRORURAZUR, {mode});
+    ASSERT_TRUE(viewer_.waitForStarted(30000));
+  }
+
+  // The main window up, then playback mode through its button.
+  void OuvreMagneto() {
+    ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+    ASSERT_TRUE(Clic("BoutonMagneto"));
+    ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+  }
+
+  // The calendar's multi-camera page: every camera ticked, then OK.
+  void ChoisitToutesLesCameras() {
+    ASSERT_TRUE(Clic("BoutonCalendrier"));
+    ASSERT_TRUE(
+        screen_.WaitForTitle("S\xC3\xA9lection multiple pour magn\xC3\xA9to", 60000).has_value())
+        << Commande("fenetres");
+    const QRect onglets = Position("OngletBarre");
+    ASSERT_FALSE(onglets.isEmpty());
+    ASSERT_TRUE(Clic("OngletBarre", QPoint(onglets.width() * 3 / 4, onglets.height() / 2)));
+    ASSERT_TRUE(Clic("BoutonTout"));
+    ASSERT_TRUE(Clic("BoutonOK"));
+    ASSERT_TRUE(
+        testing_support::WaitUntil([&] { return Position("BoutonOK").isEmpty(); }, kAttente));
+  }
+
+  // One command to the driver and its reply ("" when none came).
+  std::string Commande(const std::string& texte) {
+    const int n = ++numero_;
+    const std::string base = pilote_ + "/commande-" + std::to_string(n);
+    testing_support::WriteAll(base + ".tmp", texte);
+    std::filesystem::rename(base + ".tmp", base);
+    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
+    if (!testing_support::WaitUntil([&] { return std::filesystem::exists(reponse); }, kAttente))
+      return {};
+    return testing_support::ReadAll(reponse);
+  }
+  // The screen rectangle of a visible widget of the program (empty when none).
+  QRect Position(const std::string& nom) {
+    const std::string r = Commande("position " + nom);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(r.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return {};
+    return QRect(x, y, w, h);
+  }
+  // What a widget shows ("<reply>" when the driver could not read it).
+  std::string Texte(const std::string& nom) {
+    const std::string r = Commande("texte " + nom);
+    return r.rfind("ok ", 0) == 0 ? r.substr(3) : std::string("<") + r + ">";
+  }
+  bool Visible(const std::string& nom) {
+    return !Position(nom).isEmpty();
+  }
+  // The topmost window at a screen point (a modal dialog over the main window takes a click).
+  std::optional<testing_support::XSession::Window> FenetreEn(QPoint global) {
+    const std::vector<testing_support::XSession::Window> fenetres = screen_.TopLevels();
+    for (auto it = fenetres.rbegin(); it != fenetres.rend(); ++it) {
+      if (it->popup || !it->viewable || !it->geometry.contains(global)) continue;
+      return *it;
+    }
+    return std::nullopt;
+  }
+  // A click at a point of a widget (its centre by default), as the mouse gives it.
+  bool Clic(const std::string& nom, std::optional<QPoint> dans = std::nullopt) {
+    QRect r;
+    if (!testing_support::WaitUntil([&] { return !(r = Position(nom)).isEmpty(); }, kAttente))
+      return false;
+    const QPoint global = r.topLeft() + (dans ? *dans : QPoint(r.width() / 2, r.height() / 2));
+    const auto f = FenetreEn(global);
+    if (!f) return false;
+    screen_.Click(*f, global - f->geometry.topLeft());
+    return true;
+  }
+  // A picture of a visible widget of the program.
+  QImage Image(const std::string& nom) {
+    const std::string png = pilote_ + "/image-" + std::to_string(numero_ + 1) + ".png";
+    if (Commande("image " + nom + " " + png).rfind("ok", 0) != 0) return {};
+    return QImage(QString::fromStdString(png));
+  }
+  void Garde(const QImage& image, const char* nom) {
+    const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
+    if (dossier != nullptr && !image.isNull()) image.save(QString(dossier) + "/" + nom);
+  }
+  // The recorder's requests that start with `debut`.
+  std::vector<std::string> Requetes(const std::string& debut) {
+    std::vector<std::string> r;
+    for (const std::string& q : peer_.Requests())
+      if (q.rfind(debut, 0) == 0) r.push_back(q);
+    return r;
+  }
+  // The recorder's requests that hold `fragment`.
+  std::vector<std::string> RequetesAvec(const std::string& fragment) {
+    std::vector<std::string> r;
+    for (const std::string& q : peer_.Requests())
+      if (q.find(fragment) != std::string::npos) r.push_back(q);
+    return r;
+  }
+  bool Recu(const std::string& fragment) {
+    return !RequetesAvec(fragment).empty();
+  }
+
+  testing_support::XSession screen_{1400, 1000};
+  testing_support::TempInstallation inst_;
+  peers::RecorderPeer peer_;
+  std::string jour_ = Aujourdhui();
+  std::map<std::string, peers::RecordedStream> flux_;
+  std::unique_ptr<peers::RecorderPlayback> lecture_;
+  std::string pilote_;
+  int numero_ = 0;
+  QProcess viewer_;
+};
+
+}  // namespace programme_x11
