@@ -615,7 +615,7 @@ void Enregistre(const FluxCamera& flux, int tuiles, Viewer& v) {
     for (const std::string& image : flux.images) minute.bytes += image;
   minute.frames = static_cast<std::uint32_t>(6 * flux.images.size());
   for (int k = 0; k < tuiles; ++k) {
-    jour.cameras.push_back({NomCamera(k), RacineCamera(k), 2, kImagesParSeconde, {}});
+    jour.cameras.push_back({NomCamera(k), RacineCamera(k), 2, kImagesParSeconde});
     jour.minutes.push_back({{10, 0, false, false, false, false}});
     flux60[NomCamera(k)] = minute;
   }

@@ -156,18 +156,20 @@ bool MakeRecordedStreams(const std::string& ffmpeg, const std::string& cacheDir,
     return false;
   }
   for (const RecordedCamera& cam : day.cameras) {
+    const auto own = day.sources.find(cam.name);
+    const std::string source = own == day.sources.end() ? std::string() : own->second;
     const char* ext = cam.codec == 0 ? ".m4v" : cam.codec == 2 ? ".h264" : ".mjpeg";
     const std::string path = cacheDir + "/rec-" + cam.name + "-" + std::to_string(cam.codec) +
                              "-" + std::to_string(cam.framesPerSecond) +
-                             (cam.source.empty() ? "" : "-own") + "-" + kCacheVersion + ext;
+                             (source.empty() ? "" : "-own") + "-" + kCacheVersion + ext;
     std::string bytes = ReadAll(path);
     if (bytes.empty()) {
       std::vector<std::string> args = {
           program, "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-          cam.source.empty() ? "testsrc2=size=320x240:rate=" + std::to_string(cam.framesPerSecond)
-                             : cam.source,
+          source.empty() ? "testsrc2=size=320x240:rate=" + std::to_string(cam.framesPerSecond)
+                         : source,
           "-t", "60"};
-      if (cam.source.empty() && Exists(kFont)) {
+      if (source.empty() && Exists(kFont)) {
         args.push_back("-vf");
         args.push_back(std::string("drawtext=fontfile=") + kFont + ":text='" + cam.name +
                        " %{pts\\:hms}':fontsize=26:fontcolor=white:box=1:boxcolor=black@0.6:"

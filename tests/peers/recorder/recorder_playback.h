@@ -34,9 +34,6 @@ struct RecordedCamera {
   std::string root;  // recording root as the recorder names it ("D:\rec\Entree")
   int codec = 2;     // 0 MPEG-4, 1 motion JPEG, 2 H.264
   int framesPerSecond = 10;
-  // Empty: the moving test pattern with the name and the time. Otherwise a lavfi source
-  // graph of its own (e.g. MovingSquareSource()), drawn without text.
-  std::string source;
 };
 
 // A still black 320 x 240 picture with one white 40 x 40 square moving right along y 40..80,
@@ -58,6 +55,9 @@ struct RecordedDay {
   std::string day;  // "dd-mm-yyyy"
   std::vector<RecordedCamera> cameras;
   std::vector<std::vector<RecordedMinute>> minutes;  // by camera
+  // Cameras filmed by a lavfi source graph of their own (e.g. MovingSquareSource()), drawn
+  // without text; the others film the moving test pattern with their name and the time.
+  std::map<std::string, std::string> sources;
 };
 
 // The day the demo and the tests record: on `day`, "Entree" (H.264, 10 pictures a second)
