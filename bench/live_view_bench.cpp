@@ -21,9 +21,14 @@
 // With --accelerated the same runs use the accelerated display (ModeAccelere); --perf FILE
 // records the viewer with perf during each measured window (FILE.N for N tiles).
 //
+// With --playback, the same tiles play instead a recorded minute of each camera (the same
+// stream, 60 s at 25 pictures per second) from the simulated recorder at speed 1: the test
+// driver preloaded into the viewer presses "Magneto", the hour 10 and Play, as an operator
+// would; the figures are those of the live runs.
+//
 // Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
-//                        [--accelerated] [--perf FILE]
+//                        [--accelerated] [--perf FILE] [--playback]
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -39,8 +44,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -51,6 +58,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "recorder_peer.h"
+#include "recorder_playback.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/channels.h"
@@ -334,6 +342,10 @@ std::string NomCamera(int k) {
   return Format("Cam%02d", k + 1);
 }
 
+std::string RacineCamera(int k) {
+  return "D:\\rec\\" + NomCamera(k);
+}
+
 void ServeLive(Cameras& cameras, peers::RecorderConnection& c, const std::string& requete) {
   const std::size_t a = requete.find(';') + 1;
   const std::string nom = requete.substr(a, requete.find(';', a) - a);
@@ -428,6 +440,7 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, 
     ++NbCameras;
     TParamCamera& c = ParamCameras[index];
     CopyField(c.Libelle, NomCamera(k), 20);
+    CopyField(c.RepStockage, RacineCamera(k));
     c.Compression = 2;
     CopyField(c.AdresseIp, "127.0.0.1");
   }
@@ -496,6 +509,8 @@ int CompteLignes(const std::string& chemin, const char* texte) {
 
 struct Options {
   std::string viewer = KP_BENCH_VIEWER;
+  std::string pilote = KP_BENCH_PILOTE;
+  bool lecture = false;  // the tiles play a recorded minute instead of live pictures
   std::string xvfb = KP_BENCH_XVFB;
   std::string cache;
   std::string garde;
@@ -553,15 +568,20 @@ struct Resultat {
 struct Viewer {
   std::string dossier;
   peers::RecorderPeer recorder;
+  std::unique_ptr<peers::RecorderPlayback> lecture;
+  int commandes = 0;  // commands given to the test driver
   EcranVirtuel ecran;
   Processus viewer;
 };
 
 bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
                    std::string& erreur) {
-  v.recorder.SetHandler("XNC", [&cameras](peers::RecorderConnection& c, const std::string& r) {
-    ServeLive(cameras, c, r);
-  });
+  // In playback mode the cameras send no live pictures: every picture counted is a recorded one.
+  if (!o.lecture) {
+    v.recorder.SetHandler("XNC", [&cameras](peers::RecorderConnection& c, const std::string& r) {
+      ServeLive(cameras, c, r);
+    });
+  }
   char modele[] = "/tmp/kp9-live-bench-XXXXXX";
   if (mkdtemp(modele) == nullptr) {
     erreur = "no temporary folder";
@@ -581,6 +601,11 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
     env.push_back("DISPLAY=" + v.ecran.Affichage());
   } else {
     env.push_back("QT_QPA_PLATFORM=offscreen:size=1920x1080");
+  }
+  if (o.lecture) {
+    plat::paths::CreateDir(v.dossier + "/pilote");
+    env.insert(env.end(), {"LD_PRELOAD=" + o.pilote, "KP_PILOTE_DOSSIER=" + v.dossier + "/pilote",
+                           "KP_PILOTE_PROGRAMME=Redirorurazur"});
   }
   if (!v.viewer.Lance({o.viewer, "DIRECT", "DEBUG"}, env, v.dossier, v.dossier + "/viewer.out")) {
     erreur = "the viewer cannot be started: " + o.viewer;
@@ -615,6 +640,75 @@ bool AttendImages(Viewer& v, int tuiles, double limite) {
   return false;
 }
 
+// ---- Playback mode ------------------------------------------------------------------------
+
+// The recorded day of the tiles' cameras on the simulated recorder: today 10:00, each
+// camera's minute the stream six times over (60 s at 25 pictures/s).
+void Enregistre(const FluxCamera& flux, int tuiles, Viewer& v) {
+  const std::time_t t = std::time(nullptr);
+  std::tm j{};
+  localtime_r(&t, &j);
+  peers::RecordedDay jour;
+  jour.day = Format("%02d-%02d-%04d", j.tm_mday, j.tm_mon + 1, j.tm_year + 1900);
+  std::map<std::string, peers::RecordedStream> flux60;
+  peers::RecordedStream minute;
+  for (int fois = 0; fois < 6; ++fois)
+    for (const std::string& image : flux.images) minute.bytes += image;
+  minute.frames = static_cast<std::uint32_t>(6 * flux.images.size());
+  for (int k = 0; k < tuiles; ++k) {
+    jour.cameras.push_back({NomCamera(k), RacineCamera(k), 2, kImagesParSeconde});
+    jour.minutes.push_back({{10, 0, false, false, false, false}});
+    flux60[NomCamera(k)] = minute;
+  }
+  v.lecture = std::make_unique<peers::RecorderPlayback>(v.recorder, jour, flux60);
+}
+
+// One command of the test driver in the viewer: its answer ("ok..."), empty without one.
+std::string Pilote(Viewer& v, const std::string& commande) {
+  const std::string base = v.dossier + "/pilote/commande-" + std::to_string(++v.commandes);
+  Ecrit(base + ".tmp", commande);
+  std::rename((base + ".tmp").c_str(), base.c_str());
+  const std::string reponse = v.dossier + "/pilote/reponse-" + std::to_string(v.commandes);
+  for (int i = 0; i < 1200 && v.viewer.EnVie(); ++i) {
+    if (access(reponse.c_str(), F_OK) == 0) {
+      Dort(0.05);
+      return Lit(reponse);
+    }
+    Dort(0.05);
+  }
+  return {};
+}
+
+// Waits until a window of that title shows (the driver lists "class|title" lines).
+bool AttendFenetre(Viewer& v, const std::string& titre) {
+  for (int essai = 0; essai < 240 && v.viewer.EnVie(); ++essai) {
+    if (Pilote(v, "fenetres").find("|" + titre + "\n") != std::string::npos) return true;
+    Dort(0.5);
+  }
+  return false;
+}
+
+// What the operator does once the viewer is up (its first connection over: the window is
+// titled "Monitoring"): "Magneto", the calendar's page of several cameras, all of them, OK,
+// Play (the cursor at the first recorded hour).
+bool LanceLecture(Viewer& v) {
+  auto clic = [&](const std::string& controle) {
+    for (int essai = 0; essai < 120 && v.viewer.EnVie(); ++essai) {
+      if (Pilote(v, "clic " + controle).rfind("ok", 0) == 0) return true;
+      Dort(0.5);
+    }
+    return false;
+  };
+  if (!AttendFenetre(v, "Monitoring") || !clic("BoutonMagneto") ||
+      !AttendFenetre(v, "Magn\xC3\xA9to") || !clic("BoutonCalendrier") ||
+      !AttendFenetre(v, "S\xC3\xA9lection multiple pour magn\xC3\xA9to") || !clic("OngletBarre 1") ||
+      !clic("BoutonTout") || !clic("BoutonOK")) {
+    return false;
+  }
+  Dort(2);
+  return clic("BoutonPlay");
+}
+
 Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   Resultat r;
   r.tuiles = tuiles;
@@ -622,7 +716,13 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   cameras.nombre = tuiles;
   cameras.flux = &flux;
   Viewer v;
+  if (o.lecture) Enregistre(flux, tuiles, v);
   if (!DemarreViewer(o, cameras, tuiles, v, r.erreur)) {
+    Nettoie(o, v);
+    return r;
+  }
+  if (o.lecture && !LanceLecture(v)) {
+    r.erreur = "the viewer's playback cannot be started (test driver " + o.pilote + ")";
     Nettoie(o, v);
     return r;
   }
@@ -846,6 +946,8 @@ int main(int argc, char** argv) {
       o.garde = argv[++i];
     } else if (a == "--offscreen") {
       o.offscreen = true;
+    } else if (a == "--playback") {
+      o.lecture = true;
     } else if (a == "--profile") {
       o.profil = true;
     } else if (a == "--accelerated") {
@@ -861,7 +963,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
                    "[--soak MINUTES] [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR] "
-                   "[--accelerated] [--perf FILE]\n");
+                   "[--accelerated] [--perf FILE] [--playback]\n");
       return 2;
     }
   }
@@ -893,6 +995,9 @@ int main(int argc, char** argv) {
   std::printf("display: %s; the viewer's CPU meter reads KP9_CPU_STAT_FILE (a machine at rest), "
               "so it never sheds decoding for the other programs of this machine\n",
               o.offscreen ? "Qt offscreen" : "Xvfb 1920x1080 (offscreen when Xvfb is missing)");
+  if (o.lecture)
+    std::printf("mode: playback at speed 1 of a recorded minute of each camera (the stream six "
+                "times over, 1500 pictures), block transfer from the simulated recorder\n");
   std::printf("machine load before: %s, %ld processors\n\n", Charge().c_str(),
               sysconf(_SC_NPROCESSORS_ONLN));
 

@@ -23,6 +23,7 @@
 #include "settings/common/look.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
+#include "viewer/app/recherche_outils.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/tile_picture.h"
@@ -48,19 +49,8 @@ QString Q(const std::string& cp1252) {
   return plat::text::ToQString(cp1252);
 }
 
-template <class F>
-void SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return;
-  f(Voies[voie]);
-  LibereVoie(voie);
-}
-
-template <class F>
-void SousGlobal(F&& f) {
-  if (VerrouGlobal() != 0) return;
-  f();
-  LibereGlobal();
-}
+using recherche_outils::SousGlobal;
+using recherche_outils::SousVerrou;
 
 std::string Texte(const char* champ, std::size_t n) {
   return std::string(champ, ::strnlen(champ, n));

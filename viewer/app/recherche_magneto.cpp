@@ -1,5 +1,7 @@
 #include "viewer/app/recherche_magneto.h"
 
+#include "viewer/app/recherche_outils.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -35,6 +38,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/till.h"
+#include "viewer/app/analyse_mouvements.h"
 #include "viewer/app/creation_avi.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
@@ -44,8 +48,10 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/query_client.h"
+#include "viewer/playback/th_magneto_voie.h"
 
 namespace dlg = plat::dialogs;
 using plat::text::Format;
@@ -60,10 +66,6 @@ constexpr const char* kEnCours = "Recherche en cours,\r\nveuillez patienter ..."
 
 TDRechercheMagneto* Dialogue = nullptr;
 
-QString Q(const std::string& t) {
-  return ToQString(t);
-}
-
 TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
                          int largeur, int hauteur) {
   auto* bouton = new TQSBouton(parent);
@@ -71,38 +73,6 @@ TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& ca
   bouton->SetCaption(caption);
   bouton->setGeometry(x, y, largeur, hauteur);
   return bouton;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return plat::text::FieldText(champ, taille);
-}
-
-template <class F>
-void SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return;
-  f(Voies[voie]);
-  LibereVoie(voie);
-}
-
-template <class F>
-void SousGlobal(F&& f) {
-  if (VerrouGlobal() != 0) return;
-  f();
-  LibereGlobal();
-}
-
-// A whole file of this machine, or empty.
-std::string LitFichier(const std::string& cheminLocal) {
-  plat::io::UniqueFd fd(::open(cheminLocal.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.ok()) return {};
-  std::string o;
-  char tampon[65536];
-  while (true) {
-    const std::size_t n = plat::io::ReadFull(fd.get(), tampon, sizeof tampon);
-    o.append(tampon, n);
-    if (n < sizeof tampon) break;
-  }
-  return o;
 }
 
 // Records of a record file, read until a short read; false when the file does not open.
@@ -119,7 +89,36 @@ bool LitEnregistrements(const std::string& cheminLocal, std::vector<T>& sortie) 
   return true;
 }
 
-// The data folders of the sites (the site's sub-folder in multi-site mode) with their names.
+struct Sablier {
+  Sablier() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~Sablier() { QApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+namespace recherche_outils {
+
+QString Q(const std::string& t) {
+  return ToQString(t);
+}
+
+std::string Texte(const char* champ, std::size_t taille) {
+  return plat::text::FieldText(champ, taille);
+}
+
+std::string LitFichier(const std::string& cheminLocal) {
+  plat::io::UniqueFd fd(::open(cheminLocal.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.ok()) return {};
+  std::string o;
+  char tampon[65536];
+  while (true) {
+    const std::size_t n = plat::io::ReadFull(fd.get(), tampon, sizeof tampon);
+    o.append(tampon, n);
+    if (n < sizeof tampon) break;
+  }
+  return o;
+}
+
 std::vector<std::pair<std::string, std::string>> DossiersSites() {
   std::vector<std::pair<std::string, std::string>> s;
   if (ModeMulti != 0) {
@@ -163,8 +162,8 @@ QDateEdit* NouvelleDate(QWidget* p, const char* nom, int x, int y) {
   return d;
 }
 
-QLabel* NouvelleEtiquette(QWidget* p, const char* nom, const std::string& t, int x, int y, int w = 0,
-                          int h = 0) {
+QLabel* NouvelleEtiquette(QWidget* p, const char* nom, const std::string& t, int x, int y, int w,
+                          int h) {
   auto* l = new QLabel(Q(t), p);
   l->setObjectName(nom);
   if (w > 0) l->setGeometry(x, y, w, h);
@@ -172,8 +171,7 @@ QLabel* NouvelleEtiquette(QWidget* p, const char* nom, const std::string& t, int
   return l;
 }
 
-TQSBouton* Bouton(QWidget* p, const char* nom, const std::string& t, int x, int y, int w = 130,
-                  int h = 28) {
+TQSBouton* Bouton(QWidget* p, const char* nom, const std::string& t, int x, int y, int w, int h) {
   return NouveauBouton(p, nom, t, x, y, w, h);
 }
 
@@ -190,19 +188,36 @@ plat::dt::TDateTime DateDe(const QDateEdit* d) {
   return plat::dt::EncodeDate(q.year(), q.month(), q.day());
 }
 
-struct Sablier {
-  Sablier() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~Sablier() { QApplication::restoreOverrideCursor(); }
-};
-
-// The index in CamerasSites of a camera name, -1.
 std::int32_t CameraSite(const std::string& nom) {
   for (std::int32_t c = 0; c < NbCamerasSites; ++c)
     if (nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) return c;
   return -1;
 }
 
-}  // namespace
+int VoieCamera(const std::string& nom) {
+  int trouvee = -1;
+  for (int t = 0; t < 16 && trouvee < 0; ++t) {
+    SousVerrou(t, [&](TVoie& v) {
+      if (Texte(v.NomCamera, sizeof v.NomCamera) == nom) trouvee = t;
+    });
+  }
+  return trouvee;
+}
+
+QByteArray PrendApercu() {
+  QByteArray bmp;
+  SousVerrou(16, [&](TVoie& v) {
+    if (v.NouvelleImageDirect != 0 && v.ImageDirect != nullptr && v.LongueurImageDirect > 54) {
+      bmp = QByteArray(reinterpret_cast<const char*>(v.ImageDirect), v.LongueurImageDirect);
+      v.NouvelleImageDirect = 0;
+    }
+  });
+  return bmp;
+}
+
+}  // namespace recherche_outils
+
+using namespace recherche_outils;
 
 // The motion-density curves of the selected cameras (one series each, a point a minute).
 class TCourbesRecherche : public QWidget {
@@ -291,7 +306,7 @@ void TDRechercheMagneto::FormCreate() {
   // The look file's colours: the background, and the buttons of every page.
   CouleurFond(this, LookCouleurFond);
   for (QWidget* d : {static_cast<QWidget*>(DateDebG), static_cast<QWidget*>(DateFinG)}) CouleurFond(d, LookCouleurFond);
-  for (TQSBouton* b : {BoutonOKG, BoutonImpSel, BoutonImpTout, QSBouton1, BoutonImpSelD, BoutonImpToutD,
+  for (TQSBouton* b : {BoutonOKG, BoutonImpSel, BoutonImpTout, QSBouton1, BoutonOKD, BoutonImpSelD, BoutonImpToutD,
                        QSBouton2, BoutonOKL, BoutonImpSelL, BoutonImpToutL, BoutonOKA, BoutonImpSelA,
                        BoutonImpToutA, BoutonOKZone, BoutonImpSelZone, BoutonImpToutZone})
     AppliqueCouleursBouton(b);
@@ -301,10 +316,29 @@ void TDRechercheMagneto::FormCreate() {
 }
 
 void TDRechercheMagneto::FormCloseQuery(bool& canClose) {
-  if (TimerAffichageZone) TimerAffichageZone->stop();
-  SousVerrou(16, [](TVoie& v) { v.DirectActif = 0; });
+  // A running analysis goes on; only the live pictures stop.
+  AlimenteApercu(false, 0, false);
+  AlimenteApercu(false, 0, true);
   canClose = false;
   hide();
+}
+
+namespace {
+std::atomic<bool> DialogueVisible{false};
+}  // namespace
+
+bool RechercheMagnetoVisible() {
+  return DialogueVisible.load();
+}
+
+void TDRechercheMagneto::showEvent(QShowEvent* e) {
+  DialogueVisible = true;
+  plat::Form::showEvent(e);
+}
+
+void TDRechercheMagneto::hideEvent(QHideEvent* e) {
+  DialogueVisible = false;
+  plat::Form::hideEvent(e);
 }
 
 void TDRechercheMagneto::ConstruitControles() {
@@ -356,19 +390,7 @@ void TDRechercheMagneto::ConstruitControles() {
   });
 
   // Motion analysis.
-  QWidget* d = page("PageDetection", "Analyse de mouvements");
-  ListeCameraD = NouvelleListe(d, "ListeCameraD", 8, 24, 180, 230, false);
-  BoutonImpSelD = Bouton(d, "BoutonImpSelD", "Imprimer s\xE9lection", 200, 170, 150);
-  BoutonImpToutD = Bouton(d, "BoutonImpToutD", "Imprimer tout", 200, 202, 150);
-  QSBouton2 = Bouton(d, "QSBouton2", "Exporter un film", 200, 234, 150);
-  ListeResD = NouvelleListe(d, "ListeResD", 8, 280, 980, 300, true);
-  BoutonImpSelD->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResD, "Analyse de mouvements", true); };
-  BoutonImpToutD->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResD, "Analyse de mouvements", false); };
-  QSBouton2->OnClick = [this](QWidget*) { ExporteResultat(ListeResD); };
-  connect(ListeResD, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) {
-    IndexResultatD = ListeResD->row(i);
-    if (IndexResultatD >= 0 && JoueResultatD()) hide();
-  });
+  ConstruitPageAnalyse(page("PageDetection", "Analyse de mouvements"));
 
   // Tickets.
   QWidget* l = page("PageLeo", "Points de vente");
@@ -482,12 +504,9 @@ void TDRechercheMagneto::ConstruitControles() {
   ImageEvtZone->setScaledContents(true);
   LabelPasImageZone = NouvelleEtiquette(z, "LabelPasImageZone", "Pas de vignette", 660, 44);
   BoutonOKZone = Bouton(z, "BoutonOKZone", "Lancer la recherche", 8, 150, 150);
-  BoutonImpSelZone = Bouton(z, "BoutonImpSelZone", "Imprimer s\xE9lection", 8, 184, 150);
-  BoutonImpToutZone = Bouton(z, "BoutonImpToutZone", "Imprimer tout", 8, 216, 150);
   ListeResZone = NouvelleListe(z, "ListeResZone", 8, 280, 980, 300, true);
+  BoutonsImpression(z, "Zone", ListeResZone, 8, 184, 150, BoutonImpSelZone, BoutonImpToutZone);
   BoutonOKZone->OnClick = [this](QWidget*) { BoutonOKZoneClick(); };
-  BoutonImpSelZone->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResZone, "Analyse de mouvements", true); };
-  BoutonImpToutZone->OnClick = [this](QWidget*) { ImprimeListeResultats(ListeResZone, "Analyse de mouvements", false); };
   connect(ListeCameraZone, &QComboBox::currentIndexChanged, this, [this] { ChoisitCameraZone(); });
   connect(ListeResZone, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) {
     IndexResultatZone = ListeResZone->row(i);
@@ -496,23 +515,16 @@ void TDRechercheMagneto::ConstruitControles() {
   TimerAffichageZone = new QTimer(this);
   TimerAffichageZone->setInterval(50);
   connect(TimerAffichageZone, &QTimer::timeout, this, [this] {
-    // The preview channel's newest picture, copied under its lock before its flag is cleared.
-    QByteArray bmp;
-    SousVerrou(16, [&](TVoie& v) {
-      if (v.NouvelleImageDirect != 0 && v.ImageDirect != nullptr && v.LongueurImageDirect > 54) {
-        bmp = QByteArray(reinterpret_cast<const char*>(v.ImageDirect), v.LongueurImageDirect);
-        v.NouvelleImageDirect = 0;
-      }
-    });
-    if (bmp.isEmpty()) return;
+    const QByteArray bmp = PrendApercu();
     QPixmap p;
-    if (p.loadFromData(bmp, "BMP")) ImageZone->setPixmap(p);
+    if (!bmp.isEmpty() && p.loadFromData(bmp, "BMP")) ImageZone->setPixmap(p);
   });
 }
 
 void TDRechercheMagneto::ChargeCamerasRecherche() {
   CamerasRecherche.clear();
-  for (QListWidget* l : {ListeCameraG, ListeCameraD}) l->clear();
+  ListeCameraG->clear();
+  ListeCameraD->clear();
   ListeCameraZone->clear();
   for (const auto& [dossier, site] : DossiersSites()) {
     std::vector<TParamCamera> cameras;
@@ -549,6 +561,7 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
     }
   }
   ListeCameraZone->setCurrentIndex(-1);
+  ListeCameraD->setCurrentIndex(-1);
 }
 
 void TDRechercheMagneto::ChargeListesCaisses() {
@@ -576,6 +589,16 @@ void TDRechercheMagneto::ChargeListesCaisses() {
                                          : Format("%.20s", lib.c_str())));
     }
   }
+}
+
+void TDRechercheMagneto::BoutonsImpression(QWidget* page, const char* suffixe, QListWidget* liste,
+                                           int x, int y, int w, TQSBouton*& selection,
+                                           TQSBouton*& tout) {
+  const std::string s(suffixe);
+  selection = Bouton(page, ("BoutonImpSel" + s).c_str(), "Imprimer s\xE9lection", x, y, w);
+  tout = Bouton(page, ("BoutonImpTout" + s).c_str(), "Imprimer tout", x, y + 32, w);
+  selection->OnClick = [this, liste](QWidget*) { ImprimeListeResultats(liste, "Analyse de mouvements", true); };
+  tout->OnClick = [this, liste](QWidget*) { ImprimeListeResultats(liste, "Analyse de mouvements", false); };
 }
 
 bool TDRechercheMagneto::EffacePrecedente(QListWidget* liste) {
@@ -748,6 +771,81 @@ bool TDRechercheMagneto::JoueResultatZone() {
   return JoueMomentCamera(lue.Camera, lue, 5, lue.S, true);
 }
 
+namespace {
+
+// Each chosen line of a register or access-control list, site by site: the record of that
+// label in the site's file (its first camera must be an active camera of the site) is given to
+// f with its label, the camera's name and recording root. A multi-site line names its site
+// and is searched in that site's files only; labels are cut to longueur characters.
+template <class R, class F>
+void ParcourtChoisis(const char* fichier, const std::vector<std::string>& choisis,
+                     std::size_t longueur, F&& f) {
+  for (const auto& [dossier, site] : DossiersSites()) {
+    std::vector<R> enregistrements;
+    if (!LitEnregistrements(plat::paths::Local(dossier + "/" + fichier), enregistrements)) continue;
+    std::vector<TParamCamera> cameras;
+    if (!LitEnregistrements(plat::paths::Local(dossier + "/cameras_v1.dat"), cameras)) continue;
+    for (const std::string& ligne : choisis) {
+      std::string libelle = ligne.substr(0, longueur);
+      if (ModeMulti != 0) {
+        const std::size_t deuxPoints = ligne.find(':');
+        if (deuxPoints == std::string::npos || ligne.substr(0, deuxPoints) != site) continue;
+        libelle = ligne.substr(deuxPoints + 1, longueur);
+      }
+      const R* r = nullptr;
+      for (const R& k : enregistrements)
+        if (Texte(k.Libelle, sizeof k.Libelle) == libelle) {
+          r = &k;
+          break;
+        }
+      if (r == nullptr || r->NbCameras < 1) continue;
+      const TParamCamera* camera = nullptr;
+      for (const TParamCamera& k : cameras)
+        if (k.Active != 0 && static_cast<std::uint32_t>(k.IdCamera) == r->Cameras[0]) {
+          camera = &k;
+          break;
+        }
+      if (camera == nullptr) continue;
+      f(*r, libelle, Texte(camera->Libelle, sizeof camera->Libelle),
+        Texte(camera->RepStockage, sizeof camera->RepStockage));
+    }
+  }
+}
+
+// The minute files of one kind (motif "*.cai", "*.axc") of a camera over the days: read from
+// the recording store in local reading, else from the recorder's summary that recap() asks
+// for (0: the summary file holds it). scan(content, day "dd/mm/yyyy" or the block's head,
+// hour and minute texts).
+template <class Recap, class Scan>
+void ParcourtMinutes(const std::string& racine, plat::dt::TDateTime debut, plat::dt::TDateTime fin,
+                     const char* motif, Recap&& recap, Scan&& scan) {
+  if (!EnvironnementMagnetoCourant().LectureLocale) {
+    if (recap() != 0) return;
+    recherche::ParcourtBlocs(LitFichier(plat::paths::Local(kFichierRecap)),
+                             [&](std::string_view tete, std::string_view corps) {
+                               scan(corps, tete, tete.substr(11, 2), tete.substr(14, 2));
+                             });
+    return;
+  }
+  for (plat::dt::TDateTime jour = debut; jour <= fin + 1e-6; jour += 1) {
+    const std::string j = plat::dt::FormatDay(jour);
+    const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
+    for (int h = 0; h < 24; ++h) {
+      const std::string heure =
+          plat::paths::Local(Format("%.200s\\%.20s\\%02d", racine.c_str(), j.c_str(), h));
+      QDir d(QString::fromStdString(heure));
+      for (const QString& nom : d.entryList({motif}, QDir::Files, QDir::Name)) {
+        const std::string n = FromQString(nom);
+        if (n.size() < 16) continue;
+        scan(LitFichier(heure + "/" + n), texte, std::string_view(n).substr(11, 2),
+             std::string_view(n).substr(14, 2));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 // ---- Tickets ----------------------------------------------------------------------------
 
 void TDRechercheMagneto::BoutonOKLClick() {
@@ -789,63 +887,22 @@ void TDRechercheMagneto::BoutonOKLClick() {
   LabelRechercheL->show();
   Sablier sablier;
   const plat::dt::TDateTime debut = DateDe(DateDebL), fin = DateDe(DateFinL);
-  for (const auto& [dossier, site] : DossiersSites()) {
-    std::vector<TParamCaisse> fichier;
-    if (!LitEnregistrements(plat::paths::Local(dossier + "/caisses_v1.dat"), fichier)) continue;
-    std::vector<TParamCamera> cameras;
-    if (!LitEnregistrements(plat::paths::Local(dossier + "/cameras_v1.dat"), cameras)) continue;
-    for (const std::string& ligne : caisses) {
-      // A multi-site line names its site: it is searched in that site's files only.
-      std::string libelle = ligne;
-      if (ModeMulti != 0) {
-        const std::size_t deuxPoints = ligne.find(':');
-        if (deuxPoints == std::string::npos || ligne.substr(0, deuxPoints) != site) continue;
-        libelle = ligne.substr(deuxPoints + 1);
-      }
-      const TParamCaisse* caisse = nullptr;
-      for (const TParamCaisse& k : fichier)
-        if (Texte(k.Libelle, sizeof k.Libelle) == libelle) {
-          caisse = &k;
-          break;
-        }
-      if (caisse == nullptr || caisse->NbCameras < 1) continue;
-      const TParamCamera* camera = nullptr;
-      for (const TParamCamera& k : cameras)
-        if (k.Active != 0 && static_cast<std::uint32_t>(k.IdCamera) == caisse->Cameras[0]) {
-          camera = &k;
-          break;
-        }
-      if (camera == nullptr) continue;
-      const std::string nomCamera = Texte(camera->Libelle, sizeof camera->Libelle);
-      const std::string racine = Texte(camera->RepStockage, sizeof camera->RepStockage);
-      if (EnvironnementMagnetoCourant().LectureLocale) {
-        for (plat::dt::TDateTime jour = debut; jour <= fin + 1e-6; jour += 1) {
-          const std::string j = plat::dt::FormatDay(jour);
-          const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
-          for (int h = 0; h < 24; ++h) {
-            const std::string heure = plat::paths::Local(Format("%.200s\\%.20s\\%02d", racine.c_str(), j.c_str(), h));
-            QDir d(QString::fromStdString(heure));
-            for (const QString& nom : d.entryList({"*.cai"}, QDir::Files, QDir::Name)) {
-              const std::string n = FromQString(nom);
-              if (n.size() < 10) continue;
-              recherche::ScanneTickets(LitFichier(heure + "/" + n), caisse->CodeCaisse, c, texte,
-                                       n.substr(11, 2), n.substr(14, 2), libelle, nomCamera,
-                                       resultatsTemp_);
-            }
-          }
-        }
-      } else if (RecapCaisse(nomCamera, Texte(AdresseEnregistreur, sizeof AdresseEnregistreur),
-                             PortVideo, debut, fin, caisse->CodeCaisse) == 0) {
-        const std::string recap = LitFichier(plat::paths::Local(kFichierRecap));
-        recherche::ParcourtBlocs(recap, [&](std::string_view tete, std::string_view corps) {
-          recherche::ScanneTickets(corps, caisse->CodeCaisse, c, tete, tete.substr(11, 2),
-                                   tete.substr(14, 2), libelle, nomCamera, resultatsTemp_);
-        });
-      }
-      for (const std::string& r : resultatsTemp_) AjouteLigne(ListeResL, r);
-      resultatsTemp_.clear();
-    }
-  }
+  ParcourtChoisis<TParamCaisse>("caisses_v1.dat", caisses, 50,
+                                [&](const TParamCaisse& caisse, const std::string& libelle,
+                                    const std::string& nomCamera, const std::string& racine) {
+    ParcourtMinutes(racine, debut, fin, "*.cai",
+                    [&] {
+                      return RecapCaisse(nomCamera, Texte(AdresseEnregistreur, sizeof AdresseEnregistreur),
+                                         PortVideo, debut, fin, caisse.CodeCaisse);
+                    },
+                    [&](std::string_view contenu, std::string_view jour, std::string_view h,
+                        std::string_view m) {
+                      recherche::ScanneTickets(contenu, caisse.CodeCaisse, c, jour, h, m, libelle,
+                                               nomCamera, resultatsTemp_);
+                    });
+    for (const std::string& r : resultatsTemp_) AjouteLigne(ListeResL, r);
+    resultatsTemp_.clear();
+  });
   LabelRechercheL->hide();
 }
 
@@ -883,62 +940,21 @@ void TDRechercheMagneto::BoutonOKAClick() {
   LabelRechercheA->show();
   Sablier sablier;
   const plat::dt::TDateTime debut = DateDe(DateDebA), fin = DateDe(DateFinA);
-  for (const auto& [dossier, site] : DossiersSites()) {
-    std::vector<TParamAcces> fichier;
-    if (!LitEnregistrements(plat::paths::Local(dossier + "/acces_v1.dat"), fichier)) continue;
-    std::vector<TParamCamera> cameras;
-    if (!LitEnregistrements(plat::paths::Local(dossier + "/cameras_v1.dat"), cameras)) continue;
-    for (const std::string& ligne : choisis) {
-      std::string libelle = ligne.substr(0, 20);
-      if (ModeMulti != 0) {
-        const std::size_t deuxPoints = ligne.find(':');
-        if (deuxPoints == std::string::npos || ligne.substr(0, deuxPoints) != site) continue;
-        libelle = ligne.substr(deuxPoints + 1, 20);
-      }
-      const TParamAcces* acces = nullptr;
-      for (const TParamAcces& k : fichier)
-        if (Texte(k.Libelle, sizeof k.Libelle) == libelle) {
-          acces = &k;
-          break;
-        }
-      if (acces == nullptr || acces->NbCameras < 1) continue;
-      const TParamCamera* camera = nullptr;
-      for (const TParamCamera& k : cameras)
-        if (k.Active != 0 && static_cast<std::uint32_t>(k.IdCamera) == acces->Cameras[0]) {
-          camera = &k;
-          break;
-        }
-      if (camera == nullptr) continue;
-      const std::string nomCamera = Texte(camera->Libelle, sizeof camera->Libelle);
-      const std::string racine = Texte(camera->RepStockage, sizeof camera->RepStockage);
-      std::vector<std::string> r;
-      if (EnvironnementMagnetoCourant().LectureLocale) {
-        for (plat::dt::TDateTime jour = debut; jour <= fin + 1e-6; jour += 1) {
-          const std::string j = plat::dt::FormatDay(jour);
-          const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
-          for (int h = 0; h < 24; ++h) {
-            const std::string heure = plat::paths::Local(Format("%.200s\\%.20s\\%02d", racine.c_str(), j.c_str(), h));
-            QDir d(QString::fromStdString(heure));
-            for (const QString& nom : d.entryList({"*.axc"}, QDir::Files, QDir::Name)) {
-              const std::string n = FromQString(nom);
-              if (n.size() < 10) continue;
-              recherche::ScanneClavier(LitFichier(heure + "/" + n), libelle, filtre, texte,
-                                       n.substr(11, 2), n.substr(14, 2), nomCamera, r);
-            }
-          }
-        }
-      } else if (RecapAXC(nomCamera, Texte(AdresseEnregistreur, sizeof AdresseEnregistreur), PortVideo,
-                          debut, fin) == 0) {
-        recherche::ParcourtBlocs(LitFichier(plat::paths::Local(kFichierRecap)),
-                                 [&](std::string_view tete, std::string_view corps) {
-                                   recherche::ScanneClavier(corps, libelle, filtre, tete,
-                                                            tete.substr(11, 2), tete.substr(14, 2),
-                                                            nomCamera, r);
-                                 });
-      }
-      for (const std::string& l : r) AjouteLigne(ListeResA, l);
-    }
-  }
+  ParcourtChoisis<TParamAcces>("acces_v1.dat", choisis, 20,
+                               [&](const TParamAcces&, const std::string& libelle,
+                                   const std::string& nomCamera, const std::string& racine) {
+    std::vector<std::string> r;
+    ParcourtMinutes(racine, debut, fin, "*.axc",
+                    [&] {
+                      return RecapAXC(nomCamera, Texte(AdresseEnregistreur, sizeof AdresseEnregistreur),
+                                      PortVideo, debut, fin);
+                    },
+                    [&](std::string_view contenu, std::string_view jour, std::string_view h,
+                        std::string_view m) {
+                      recherche::ScanneClavier(contenu, libelle, filtre, jour, h, m, nomCamera, r);
+                    });
+    for (const std::string& l : r) AjouteLigne(ListeResA, l);
+  });
   LabelRechercheA->hide();
 }
 
@@ -967,25 +983,32 @@ void TDRechercheMagneto::ChoisitCameraZone() {
   recherche::TLigneLue rien;
   JoueMomentCamera(texte, rien, 5, 0, false);
   CameraRecherchePrete = true;
-  // The live picture of the camera through the preview channel.
-  SousVerrou(16, [&](TVoie& v) {
-    CopieCameraVoie(CamerasSites[c], v);
-    if (CamerasSites[c].DoubleFlux != 0) v.CodecDirect = 1;
-    v.DirectActif = 1;
-  });
-  TimerAffichageZone->start();
+  // The live picture of the camera (now on channel 0) through the preview channel.
+  AlimenteApercu(true, 0, true);
 }
 
 bool TDRechercheMagneto::eventFilter(QObject* o, QEvent* e) {
-  auto* souris = dynamic_cast<QMouseEvent*>(e);
-  if (o == ImageZone && souris != nullptr) {
+  // The drawing of a rectangle on a page's picture: press, move and release in its pixels.
+  auto trace = [e](auto appui, auto deplacement, auto relache) {
+    auto* souris = dynamic_cast<QMouseEvent*>(e);
+    if (souris == nullptr) return;
     const QPoint p = souris->position().toPoint();
-    if (e->type() == QEvent::MouseButtonPress) ZoneAppui(p.x(), p.y());
-    if (e->type() == QEvent::MouseMove) ZoneDeplacement(p.x(), p.y());
-    if (e->type() == QEvent::MouseButtonRelease) ZoneRelache();
+    if (e->type() == QEvent::MouseButtonPress) appui(p.x(), p.y());
+    if (e->type() == QEvent::MouseMove) deplacement(p.x(), p.y());
+    if (e->type() == QEvent::MouseButtonRelease) relache();
+  };
+  if (o == ImageZone) {
+    trace([this](int x, int y) { ZoneAppui(x, y); }, [this](int x, int y) { ZoneDeplacement(x, y); },
+          [this] { ZoneRelache(); });
   }
-  if (o == RectangleZone && e->type() == QEvent::MouseButtonRelease) {
-    RectangleZone->hide();
+  if (o == ImageD) {
+    trace([this](int x, int y) { ImageDMouseDown(x, y); },
+          [this](int x, int y) { ImageDMouseMove(x, y); }, [this] { ImageDMouseUp(); });
+  }
+  // A click on a drawn rectangle takes it away.
+  if ((o == RectangleZone || o == RectangleD) && e->type() == QEvent::MouseButtonRelease) {
+    if (o == RectangleZone) RectangleZone->hide();
+    else MasqueCadreAnalyse();
     return true;
   }
   return plat::Form::eventFilter(o, e);
@@ -1032,8 +1055,7 @@ void TDRechercheMagneto::PlaceRectangleZone() {
 }
 
 void TDRechercheMagneto::BoutonOKZoneClick() {
-  TimerAffichageZone->stop();
-  SousVerrou(16, [](TVoie& v) { v.DirectActif = 0; });
+  AlimenteApercu(false, 0, true);
   if (!RectangleZone->isVisible()) return;
   EffacePrecedente(ListeResZone);
   int tuile = -1;
@@ -1200,6 +1222,10 @@ void InstalleRechercheMagneto() {
     Dialogue->raise();
     Dialogue->activateWindow();
   };
+  // The recorded pictures of the analysed channel go to the motion-analysis page's picture.
+  auto cible = []() -> TImageTuile* { return Dialogue ? Dialogue->CibleRecherche() : nullptr; };
+  ModulesMagnetoVoie.CibleRecherche = cible;
+  ModulesAffichage.CibleRecherche = cible;
   ModulesPanneauMagneto.RecherchePlus = [] {
     if (Dialogue) Dialogue->Pas(1);
   };

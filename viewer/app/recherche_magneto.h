@@ -1,6 +1,6 @@
 // The search dialog of the viewer ("Recherche d'\xE9v\xE9nements"): recorded events of up to 8
 // cameras over a range of days, cash-register tickets, access controls (person search),
-// zone search over the recorder's zone-analysis lines, the motion-analysis result list; each
+// zone search over the recorder's zone-analysis lines, the motion analysis of a recording; each
 // result line takes the main window's playback to its moment, can be exported as a film, and
 // every list prints (preview, printer or PDF file through the history report's pen).
 //
@@ -24,8 +24,12 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLineEdit;
+class QSlider;
+class QTimer;
 class TQSBouton;
 class TCourbesRecherche;
+class TImageAnalyse;
+class TImageTuile;
 
 // One camera the dialog offers (lines of its camera lists, in the same order).
 struct TCameraRecherche {
@@ -60,9 +64,26 @@ class TDRechercheMagneto : public plat::Form {
   QLabel *LabelRechercheG = nullptr, *ImageEvt = nullptr, *LabelPasImage = nullptr;
   QListWidget* ListeRes = nullptr;
   TCourbesRecherche* Courbes = nullptr;
-  // Motion analysis (its result list; the analysis run belongs to the playback threads).
-  QListWidget *ListeCameraD = nullptr, *ListeResD = nullptr;
-  TQSBouton *BoutonImpSelD = nullptr, *BoutonImpToutD = nullptr, *QSBouton2 = nullptr;
+  // Motion analysis: the camera and the period, its live picture (preview channel 16) with the
+  // rectangle that limits the detection, the settings, the run and its result lines.
+  QComboBox* ListeCameraD = nullptr;
+  QListWidget* ListeResD = nullptr;
+  QDateEdit *DateDebD = nullptr, *DateFinD = nullptr;
+  QLineEdit *HeureDebD = nullptr, *MinuteDebD = nullptr, *HeureFinD = nullptr, *MinuteFinD = nullptr;
+  TImageAnalyse* ImageD = nullptr;
+  QFrame* RectangleD = nullptr;
+  QSlider *SensibDetect = nullptr, *SeuilDetect = nullptr;
+  QLabel* LabelDateD = nullptr;
+  TQSBouton *BoutonOKD = nullptr, *BoutonImpSelD = nullptr, *BoutonImpToutD = nullptr,
+            *QSBouton2 = nullptr;
+  QTimer *TimerD = nullptr, *TimerAffichageD = nullptr;
+  bool AnalyseEnCours = false;
+  int VoieAnalyse = 0;
+  std::int32_t DerniereSecondeAnalyse = -1;  // cursor moment (h * 3600 + m * 60 + s) of the last line
+  std::int64_t DerniereMiseAJourAnalyse = -1;  // clock second of the last date-label refresh
+  // The camera taken to the main window for the analysis, at the start date and time.
+  bool ResultatCharge = false;
+  std::string DateResultat, HeureResultat, CameraResultat;
   // Tickets.
   QListWidget* ListeCaisses = nullptr;
   QDateEdit *DateDebL = nullptr, *DateFinL = nullptr;
@@ -112,6 +133,27 @@ class TDRechercheMagneto : public plat::Form {
   void ImprimeListeResultats(QListWidget* liste, const std::string& titre, bool selection);
   // Film export of the selected line of a list (events or motion analysis).
   void ExporteResultat(QListWidget* liste);
+  // Motion analysis.
+  // The live picture of the camera of channel voie through the preview channel 16, into
+  // ImageD (or ImageZone for the zone page); off stops it.
+  void AlimenteApercu(bool marche, int voie, bool zone);
+  // Takes the chosen camera and start moment to the main window (one tile, still picture of
+  // the moment into ImageD, then its live picture).
+  void ChoixCameraAnalyse();
+  // The rectangle on ImageD, in widget coordinates.
+  void ImageDMouseDown(int x, int y);
+  void ImageDMouseMove(int x, int y);
+  void ImageDMouseUp();
+  void PlaceCadreAnalyse();
+  void MasqueCadreAnalyse();
+  // The start and the stop of a run (BoutonOKD).
+  void BasculeAnalyse();
+  // Every 50 ms: takes the playback thread's detection result, draws its areas, adds a line
+  // per second with motion, stops at the end moment.
+  void TimerDTimer();
+  // The picture the playback and display threads draw into while the dialog is shown on its
+  // motion-analysis page (its own refresh then stops), else null.
+  TImageTuile* CibleRecherche();
   // Zone drawing on ImageZone, in widget coordinates.
   void ZoneAppui(int x, int y);
   void ZoneDeplacement(int x, int y);
@@ -120,10 +162,26 @@ class TDRechercheMagneto : public plat::Form {
  protected:
   void FormCreate() override;
   void FormCloseQuery(bool& canClose) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
   void ConstruitControles();
+  void ConstruitPageAnalyse(QWidget* page);
+  // The two print buttons (selection, all) of a motion result list, one under the other.
+  void BoutonsImpression(QWidget* page, const char* suffixe, QListWidget* liste, int x, int y,
+                         int w, TQSBouton*& selection, TQSBouton*& tout);
+  void ChoisitCameraAnalyse();
+  QSize TailleImageD() const;
+  // Runs the event loop for ms milliseconds (the pauses of the analysis start).
+  void Patiente(int ms);
+  bool occupe_ = false;  // a start, stop or camera choice of the analysis is under way
+  int generationApercu_ = 0;  // camera choices: only the last one's live picture starts
+  // The rectangle's press and current points in ImageD's pixels, and the picture size it was
+  // computed for.
+  int appuiX_ = 0, appuiY_ = 0, courantX_ = 0, courantY_ = 0;
+  int largeurCadre_ = 0, hauteurCadre_ = 0;
   void ChargeCamerasRecherche();
   void ChargeListesCaisses();
   bool EffacePrecedente(QListWidget* liste);
@@ -136,6 +194,18 @@ class TDRechercheMagneto : public plat::Form {
 
 // The dialog made at start (null before).
 TDRechercheMagneto* RechercheMagneto();
+// Any thread: the dialog is shown.
+bool RechercheMagnetoVisible();
+
+// Pauses of the motion analysis's start, in milliseconds (tests shorten them).
+struct TDelaisAnalyseMouvements {
+  int ApresArret = 250;      // playback stopped, before the camera is taken again
+  int Apercu = 1000;         // camera on the tile, before its live picture starts
+  int AvantMontrer = 50;     // settings taken, before the recorder is asked to show motion
+  int AvantLecture = 1000;   // before playback starts
+  int ApresLecture = 1000;   // playback started, before the results are taken
+};
+extern TDelaisAnalyseMouvements DelaisAnalyseMouvements;
 
 // Puts a result's camera alone (or on four tiles) on the mosaic and takes playback to the
 // moment: date picker and cursor, hour, minute and second; starts playback when asked. False

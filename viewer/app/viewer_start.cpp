@@ -206,6 +206,7 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
   env.MontrerMouvements = MontrerMouvements.load();
   env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(DerniereSourisTuile).load();
   env.ZoomVisible = ZoomLiveVisible();
+  env.RechercheVisible = RechercheMagnetoVisible();
   return env;
 }
 

@@ -108,6 +108,12 @@ bool WriteAll(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+std::string MovingSquareSource(int framesPerSecond) {
+  const std::string rate = std::to_string(framesPerSecond);
+  return "color=c=black:s=320x240:r=" + rate + "[fond];color=c=white:s=40x40:r=" + rate +
+         "[carre];[fond][carre]overlay=x=20+56*t-140*floor(0.4*t):y=40:shortest=0";
+}
+
 RecordedDay DefaultRecordedDay(const std::string& day) {
   RecordedDay d;
   d.day = day;
@@ -150,15 +156,20 @@ bool MakeRecordedStreams(const std::string& ffmpeg, const std::string& cacheDir,
     return false;
   }
   for (const RecordedCamera& cam : day.cameras) {
+    const auto own = day.sources.find(cam.name);
+    const std::string source = own == day.sources.end() ? std::string() : own->second;
     const char* ext = cam.codec == 0 ? ".m4v" : cam.codec == 2 ? ".h264" : ".mjpeg";
     const std::string path = cacheDir + "/rec-" + cam.name + "-" + std::to_string(cam.codec) +
-                             "-" + std::to_string(cam.framesPerSecond) + "-" + kCacheVersion + ext;
+                             "-" + std::to_string(cam.framesPerSecond) +
+                             (source.empty() ? "" : "-own") + "-" + kCacheVersion + ext;
     std::string bytes = ReadAll(path);
     if (bytes.empty()) {
       std::vector<std::string> args = {
           program, "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-          "testsrc2=size=320x240:rate=" + std::to_string(cam.framesPerSecond), "-t", "60"};
-      if (Exists(kFont)) {
+          source.empty() ? "testsrc2=size=320x240:rate=" + std::to_string(cam.framesPerSecond)
+                         : source,
+          "-t", "60"};
+      if (source.empty() && Exists(kFont)) {
         args.push_back("-vf");
         args.push_back(std::string("drawtext=fontfile=") + kFont + ":text='" + cam.name +
                        " %{pts\\:hms}':fontsize=26:fontcolor=white:box=1:boxcolor=black@0.6:"

@@ -36,6 +36,10 @@ struct RecordedCamera {
   int framesPerSecond = 10;
 };
 
+// A still black 320 x 240 picture with one white 40 x 40 square moving right along y 40..80,
+// from x 20 to 160 and back to 20 every 2.5 s: motion in every second, and only there.
+std::string MovingSquareSource(int framesPerSecond);
+
 struct RecordedMinute {
   int hour = 0;
   int minute = 0;
@@ -51,6 +55,9 @@ struct RecordedDay {
   std::string day;  // "dd-mm-yyyy"
   std::vector<RecordedCamera> cameras;
   std::vector<std::vector<RecordedMinute>> minutes;  // by camera
+  // Cameras filmed by a lavfi source graph of their own (e.g. MovingSquareSource()), drawn
+  // without text; the others film the moving test pattern with their name and the time.
+  std::map<std::string, std::string> sources;
 };
 
 // The day the demo and the tests record: on `day`, "Entree" (H.264, 10 pictures a second)

@@ -65,6 +65,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -221,6 +222,8 @@ QByteArray Texte(const QStringList& mots) {
   if (auto* b = qobject_cast<QAbstractButton*>(w)) t = b->text();
   if (auto* c = qobject_cast<QComboBox*>(w)) t = c->currentText();
   if (auto* e = qobject_cast<QPlainTextEdit*>(w)) t = e->toPlainText();
+  // A control that paints its caption (the gradient button) gives it as its accessible name.
+  if (t.isEmpty()) t = w->accessibleName();
   if (auto* l = qobject_cast<QListWidget*>(w)) {
     QStringList lignes;
     for (int i = 0; i < l->count(); ++i) lignes << l->item(i)->text();
@@ -351,10 +354,20 @@ void CliqueMaintenant(QPointer<QObject> cible) {
 }
 
 QByteArray Clic(const QStringList& mots) {
-  if (mots.size() != 2) return "erreur arguments";
+  if (mots.size() != 2 && mots.size() != 3) return "erreur arguments";
   QObject* cible = Controle(mots[1]);
   if (cible == nullptr) return "erreur controle introuvable";
   QPointer<QObject> garde(cible);
+  // "clic BARRE N": tab N of a tab bar.
+  if (mots.size() == 3) {
+    auto* barre = qobject_cast<QTabBar*>(cible);
+    if (barre == nullptr) return "erreur pas une barre d'onglets";
+    const int n = mots[2].toInt();
+    QTimer::singleShot(0, QCoreApplication::instance(), [garde, n] {
+      if (auto* b = qobject_cast<QTabBar*>(garde.data())) b->setCurrentIndex(n);
+    });
+    return "ok";
+  }
   QTimer::singleShot(0, QCoreApplication::instance(), [garde] { CliqueMaintenant(garde); });
   return "ok";
 }
