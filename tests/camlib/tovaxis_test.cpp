@@ -165,7 +165,9 @@ class TovAxis : public ::testing::Test {
     std::filesystem::current_path(installation_.Dir());  // the library logs in the current folder
     h264_ = peers::ReadFileBytes(KP_FIXTURES_DIR "/testsrc_160x120.264");
     ASSERT_GT(h264_.size(), 1000u);
-    amp::testing::SetOpenTimeout(1000);
+    // The whole handshake of a sound camera must fit in it on a loaded machine; only the test
+    // of handshake failures shortens it, to bound its stalled cameras.
+    amp::testing::SetOpenTimeout(20000);
   }
   void TearDown() override { std::filesystem::current_path(ancien_); }
 

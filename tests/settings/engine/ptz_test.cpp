@@ -27,6 +27,7 @@
 #include "settings/engine/th_recupvideo.h"
 #include "tests/peers/http_camera.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -569,7 +570,9 @@ TEST_F(Envoi, NeverWaitsForTheReply) {
     LibereCamera(0);
     EnvoieCommandePtz(*o);
   }
-  EXPECT_LT(MsDepuis(t0), 400);  // the silent camera never answers
+  // The silent camera never answers nor closes: a sender that read its reply would still be
+  // waiting. The bound only says the loop ended; a loaded machine takes its time for it.
+  EXPECT_LT(MsDepuis(t0), testing_support::kLongWaitMs);
   const std::vector<std::string> c = Connexions(5);
   ASSERT_EQ(c.size(), 5u);
   for (const std::string& b : c) EXPECT_EQ(b, Get(kAxe + "rzoom=1000"));

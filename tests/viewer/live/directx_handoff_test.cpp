@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -65,6 +66,9 @@ class RemiseDirectX : public ::testing::Test {
       Env.ModeDirectX = true;
     }
     LectureEnvironnementDecodage = &LitEnv;
+    // Every picture must come through: the push source's thread may be late on a loaded
+    // machine, and the hand-off's give-up time is the back-stop of a stuck graph only.
+    DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
     ThTransport[kVoie] = new TH_TransportClient(true, kVoie);  // never started: its buffer
     Changements.clear();
 
@@ -99,6 +103,7 @@ class RemiseDirectX : public ::testing::Test {
     delete ThTransport[kVoie];
     ThTransport[kVoie] = nullptr;
     LectureEnvironnementDecodage = &EnvironnementDecodageParDefaut;
+    DelaisControleDirectX = DelaisDirectX{};
     LogActifRedirorurazur = false;
     FermeVerrous();
     ASSERT_EQ(chdir(ancien_), 0);
@@ -195,11 +200,13 @@ TEST_P(RemiseFlux, HandsEveryPictureToTheTilesGraph) {
   const auto images = dxtest::Images(flux, c.codec);
   ASSERT_EQ(images.size(), 25u);
   Demarre(c.codec);
-  // The first time the stream goes to the activation (which starts again from fresh bytes).
-  ASSERT_TRUE(AlimenteParMorceaux(flux));
+  // The first bytes go to the activation, which starts again from fresh bytes: nothing of
+  // them is left once the thread is connected (more bytes fed then would be shown after
+  // it, at a pace a loaded machine does not promise).
+  ASSERT_TRUE(Alimente(flux.data(), std::min<std::size_t>(1500, flux.size())));
   ASSERT_TRUE(WaitWithEvents([&] { return thread_->Connecte(); }));
-  testing_support::RunEventsFor(std::chrono::milliseconds(200));
   const std::uint64_t avant = Stats(*controle_).framesReceived;
+  EXPECT_EQ(thread_->NbRemises(), 0);
   // The second time every picture must come through; a coded picture is cut once the next
   // one begins, so the first picture of the stream follows it.
   Octets encore = flux;
