@@ -12,7 +12,9 @@
 #include <QProcessEnvironment>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -135,6 +137,25 @@ class AffichageDirect : public ::testing::Test {
     }
   }
 
+  // Serves the camera a live request names: its stream in fifty parts, one every 40 ms, over
+  // and over. Before each part `autre` may give bytes to send in its place (none: nothing).
+  void ServeCamera(peers::RecorderConnection& c, const std::string& requete,
+                   const std::function<std::optional<std::string>(const std::string&)>& autre) {
+    const std::size_t a = requete.find(';') + 1;
+    const std::string nom = requete.substr(a, requete.find(';', a) - a);
+    const auto it = flux_.find(nom);
+    if (it == flux_.end()) return;
+    const std::size_t part = it->second.size() / 50 + 1;
+    while (!c.Stopping()) {
+      for (std::size_t i = 0; i < it->second.size() && !c.Stopping(); i += part) {
+        const std::optional<std::string> remplacement = autre(nom);
+        const std::string octets = remplacement ? *remplacement : it->second.substr(i, part);
+        if (!octets.empty() && !c.Send(octets)) return;
+        c.Pause(40);
+      }
+    }
+  }
+
   std::map<std::string, std::string> flux_;
   testing_support::TempInstallation inst_{[] {
     testing_support::TempInstallation::Options o;
@@ -164,17 +185,10 @@ TEST_F(AffichageDirect, DisplayRatesOfEveryTileAndTheFaultPictureOfASilentCamera
   std::atomic<bool> quaiMuet{false};
   peers::RecorderPeer recorder;
   recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
-    const std::size_t a = requete.find(';') + 1;
-    const std::string nom = requete.substr(a, requete.find(';', a) - a);
-    const auto it = flux_.find(nom);
-    if (it == flux_.end()) return;
-    const std::size_t part = it->second.size() / 50 + 1;
-    while (!c.Stopping()) {
-      for (std::size_t i = 0; i < it->second.size() && !c.Stopping(); i += part) {
-        if (!(nom == "Quai" && quaiMuet) && !c.Send(it->second.substr(i, part))) return;
-        c.Pause(40);
-      }
-    }
+    ServeCamera(c, requete, [&](const std::string& nom) -> std::optional<std::string> {
+      if (nom == "Quai" && quaiMuet) return std::string();
+      return std::nullopt;
+    });
   });
   Demarre(recorder, {"DIRECT"});
   if (HasFatalFailure()) return;
@@ -257,26 +271,13 @@ TEST_F(AffichageDirect, DecoderRestartReconnectsEveryLiveTileAndTheCameraShowsAg
   std::atomic<bool> quaiCasse{false};
   peers::RecorderPeer recorder;
   recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
-    const std::size_t a = requete.find(';') + 1;
-    const std::string nom = requete.substr(a, requete.find(';', a) - a);
-    const auto it = flux_.find(nom);
-    if (it == flux_.end()) return;
-    const std::size_t part = it->second.size() / 50 + 1;
+    // Predicted pictures first (the decoder gives up on them and waits for a key picture),
+    // then a key picture followed by more of them, over and over.
     int n = 0;
-    while (!c.Stopping()) {
-      if (nom == "Quai" && quaiCasse) {
-        // Predicted pictures first (the decoder gives up on them and waits for a key
-        // picture), then a key picture followed by more of them, over and over.
-        if (!c.Send(TrancheSansParametres(++n % 30 == 15))) return;
-        c.Pause(40);
-        continue;
-      }
-      for (std::size_t i = 0; i < it->second.size() && !c.Stopping(); i += part) {
-        if (nom == "Quai" && quaiCasse) break;
-        if (!c.Send(it->second.substr(i, part))) return;
-        c.Pause(40);
-      }
-    }
+    ServeCamera(c, requete, [&](const std::string& nom) -> std::optional<std::string> {
+      if (nom == "Quai" && quaiCasse) return TrancheSansParametres(++n % 30 == 15);
+      return std::nullopt;
+    });
   });
   Demarre(recorder, {"DIRECT", "DEBUG"});
   if (HasFatalFailure()) return;
