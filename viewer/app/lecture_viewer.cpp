@@ -6,6 +6,8 @@
 #include "viewer/app/comparaison.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
+#include "viewer/app/statistiques.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/app/viewer_start.h"
 #include "viewer/core/locks.h"
@@ -103,6 +105,9 @@ EnvironnementSon EnvironnementSonViewer() {
 }  // namespace
 
 void InstalleLectureViewer() {
+  // While the comparison dialog is open the display and clock timers leave the tiles alone.
+  ModulesTimerAffichage.ComparaisonOuverte = [] { return ComparaisonOuverte != 0; };
+  ModulesHorloge.ComparaisonOuverte = [] { return ComparaisonOuverte != 0; };
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoVoie, {CreeMagneto, OublieMagneto});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoADSLReduit, {CreeReduit, OublieReduit});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoSon, {CreeMagnetoSon, nullptr});

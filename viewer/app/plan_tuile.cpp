@@ -21,6 +21,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/session.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
@@ -469,6 +470,21 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
 
 // ---- Follow-up of the map shown --------------------------------------------------------------
 
+// Camera point k of the map shown, alarmed or back to its own picture.
+static void DessinePointAlarme(TLecteurPrincipale& f, const TPlanVisu& plan, int k, bool alarme) {
+  if (k < 0 || k >= kNbMaxIconesPlan) return;
+  TIconePlan* icone = Icone(ObjetsPlan.Cameras[k]);
+  if (icone == nullptr) return;
+  if (alarme) {
+    icone->FixeImage(ImageModeleIcone(f, TModeleIcone::CameraAlarme));
+  } else {
+    // Back to the point's own picture, the one it was made with.
+    QImage picture = ImageModeleIcone(f, TModeleIcone::Camera);
+    ChargeImageBouton(plan.Cameras[k].ImageBouton, picture);
+    icone->FixeImage(picture);
+  }
+}
+
 void MajAlarmesPlan() {
   if (!PlanAfficheValide()) return;
   bool tuilePlan = false;
@@ -489,16 +505,7 @@ void MajAlarmesPlan() {
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesAffichees[k] == plan.AlarmesCameras[k]) continue;
     plan.AlarmesAffichees[k] = plan.AlarmesCameras[k];
-    TIconePlan* icone = Icone(ObjetsPlan.Cameras[k]);
-    if (icone == nullptr || f == nullptr) continue;
-    if (plan.AlarmesCameras[k] != 0) {
-      icone->FixeImage(ImageModeleIcone(*f, TModeleIcone::CameraAlarme));
-    } else {
-      // Back to the point's own picture, the one it was made with.
-      QImage picture = ImageModeleIcone(*f, TModeleIcone::Camera);
-      ChargeImageBouton(plan.Cameras[k].ImageBouton, picture);
-      icone->FixeImage(picture);
-    }
+    if (f != nullptr) DessinePointAlarme(*f, plan, k, plan.AlarmesCameras[k] != 0);
   }
 }
 
@@ -569,6 +576,12 @@ void InstallePlanFenetre(TLecteurPrincipale& fenetre) {
 }
 
 void InstallePlansViewer() {
+  // The display timer expires the alarm marks of the map shown and redraws its points.
+  ModulesTimerAffichage.DessinePointPlan = [](int k, bool alarme) {
+    TLecteurPrincipale* f = Fenetre();
+    if (f == nullptr || !PlanAfficheValide()) return;
+    DessinePointAlarme(*f, Plans[PlanCourant], k, alarme);
+  };
   ModulesEvenements.AffichePlanPosteCentral = [](const std::string& nom) {
     if (TLecteurPrincipale* f = Fenetre()) AffichePlanPosteCentral(*f, nom);
   };

@@ -874,11 +874,26 @@ bool TH_DecodeClient::Tentative() {
       codec != kCodecH264 || MaintenantMs() - heureCle_ >= delais_.AffichageApresCle;
   if ((codec != kCodecMjpeg || voie_ == kVoieVignette) && pourAffichage && cible != nullptr &&
       longueur > kTailleEnteteBMP && longueur <= CapaciteDe(cible) && delaiH264) {
+    std::unique_ptr<std::uint8_t[]> inutile;
     VerrouPortee verrou(voie_);
     if (verrou.Tenu()) {
       v.LongueurImageDirect = longueur;
       v.ImageDirect = cible;
       v.NouvelleImageDirect = 1;
+      // The second buffer only serves while the display lags: once it has kept up for a
+      // while, the buffer goes (a picture of a tile is megabytes; sixteen of them count).
+      // The display had taken the previous picture before this one was made (the flag was
+      // clear), so it reads neither buffer.
+      if (!enAttente && cible == imageDecodee_.get() && tamponSecours_ && !env_.ModeDirectX &&
+          !env_.ModeADSL) {
+        if (++imagesSansSecours_ >= kImagesAvantLiberationSecours) {
+          inutile = std::move(tamponSecours_);
+          tailleSecours_ = 0;
+          imagesSansSecours_ = 0;
+        }
+      } else {
+        imagesSansSecours_ = 0;
+      }
     }
   }
   return true;

@@ -214,6 +214,9 @@ class TH_DecodeClient : public plat::Thread {
   std::atomic<std::int32_t> capaciteImage_{0};
   std::unique_ptr<std::uint8_t[]> tamponSecours_;
   std::int32_t tailleSecours_ = 0;
+  // Pictures published in a row from the first buffer while the second one exists.
+  std::int32_t imagesSansSecours_ = 0;
+  static constexpr std::int32_t kImagesAvantLiberationSecours = 250;
   // Largest coded size of the H.264 sequence parameters fed to the open slot (0: none yet);
   // an unreadable one makes the size unknown until the slot is opened again.
   std::int32_t largeurFlux_ = 0, hauteurFlux_ = 0;

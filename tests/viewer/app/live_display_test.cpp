@@ -12,10 +12,13 @@
 #include <QProcessEnvironment>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/text/format.h"
 #include "recorder_peer.h"
@@ -70,6 +73,90 @@ class AffichageDirect : public ::testing::Test {
     return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
   }
 
+  // The four cameras' streams (320 x 240 H.264 of one colour each); false without ffmpeg.
+  bool EncodeFlux() {
+    if (::access(KP_FFMPEG, X_OK) != 0) return false;
+    for (const CameraDemo& c : kCameras) {
+      const auto octets = testing_support::FfmpegStream(
+          KP_FFMPEG, inst_.Dir(), std::string(c.nom) + ".h264",
+          plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur),
+          {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f",
+           "h264"});
+      if (octets.empty()) return false;
+      flux_[c.nom] = std::string(octets.begin(), octets.end());
+    }
+    return true;
+  }
+
+  // The recorder and cameras records, the saved four-tile screen, then the built viewer with
+  // the test driver; returns once it asked for every camera's live stream.
+  void Demarre(peers::RecorderPeer& recorder, const QStringList& arguments) {
+    Bytes enregistreur(sites_test::kTailleEnregistreur);
+    enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, recorder.Port());
+    for (int i = 0; i < 4; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
+    enregistreur.U8(2832, 1);  // anonymous connections accepted
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
+    std::string cameras;
+    for (const CameraDemo& c : kCameras) {
+      sites_test::Camera camera;
+      camera.id = static_cast<std::int32_t>(c.id);
+      camera.libelle = c.nom;
+      camera.codec = 2;
+      cameras += sites_test::OctetsCamera(camera);
+    }
+    inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
+    inst_.WriteFile("kp9_directx.ini", "0");
+    inst_.WriteFile("DONNEES/reseau.adsl", "0");
+    std::string ecran = "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2\r\n";
+    for (const CameraDemo& c : kCameras) ecran += plat::text::Format(":%u\r\n", c.id);
+    inst_.WriteFile("DONNEES/all_visu.ini", ecran);
+    // A machine that is not busy: the viewer sheds its decoding on a loaded one.
+    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
+
+    pilote_ = inst_.Path("pilote");
+    std::filesystem::create_directories(pilote_);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
+    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
+    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
+    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
+    // The sanitizer runtime would refuse a preloaded library ahead of it.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
+    viewer_.setProcessEnvironment(env);
+    viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The program's logs are written in its working folder.
+    viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
+    viewer_.start(QString::fromLatin1(KP_REDIRORURAZUR), arguments);
+    ASSERT_TRUE(viewer_.waitForStarted(10000));
+    for (const CameraDemo& c : kCameras) {
+      const std::string r = plat::text::Format("XNC;%s;", c.nom);
+      ASSERT_TRUE(recorder.WaitForRequest([&](const std::string& q) { return q == r; }, 60000))
+          << r;
+    }
+  }
+
+  // Serves the camera a live request names: its stream in fifty parts, one every 40 ms, over
+  // and over. Before each part `autre` may give bytes to send in its place (none: nothing).
+  void ServeCamera(peers::RecorderConnection& c, const std::string& requete,
+                   const std::function<std::optional<std::string>(const std::string&)>& autre) {
+    const std::size_t a = requete.find(';') + 1;
+    const std::string nom = requete.substr(a, requete.find(';', a) - a);
+    const auto it = flux_.find(nom);
+    if (it == flux_.end()) return;
+    const std::size_t part = it->second.size() / 50 + 1;
+    while (!c.Stopping()) {
+      for (std::size_t i = 0; i < it->second.size() && !c.Stopping(); i += part) {
+        const std::optional<std::string> remplacement = autre(nom);
+        const std::string octets = remplacement ? *remplacement : it->second.substr(i, part);
+        if (!octets.empty() && !c.Send(octets)) return;
+        c.Pause(40);
+      }
+    }
+  }
+
+  std::map<std::string, std::string> flux_;
   testing_support::TempInstallation inst_{[] {
     testing_support::TempInstallation::Options o;
     o.programName = "Redirorurazur";
@@ -93,75 +180,18 @@ bool MontreDefautCamera(const QImage& image) {
 }
 
 TEST_F(AffichageDirect, DisplayRatesOfEveryTileAndTheFaultPictureOfASilentCamera) {
-  if (::access(KP_FFMPEG, X_OK) != 0) GTEST_SKIP() << "ffmpeg not found";
-  std::map<std::string, std::string> flux;
-  for (const CameraDemo& c : kCameras) {
-    const auto octets = testing_support::FfmpegStream(
-        KP_FFMPEG, inst_.Dir(), std::string(c.nom) + ".h264",
-        plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur),
-        {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f",
-         "h264"});
-    ASSERT_FALSE(octets.empty()) << c.nom;
-    flux[c.nom] = std::string(octets.begin(), octets.end());
-  }
+  if (!EncodeFlux()) GTEST_SKIP() << "ffmpeg not found";
   // "Quai" goes silent on request: the connection stays, nothing more comes.
   std::atomic<bool> quaiMuet{false};
   peers::RecorderPeer recorder;
   recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
-    const std::size_t a = requete.find(';') + 1;
-    const std::string nom = requete.substr(a, requete.find(';', a) - a);
-    const auto it = flux.find(nom);
-    if (it == flux.end()) return;
-    const std::size_t part = it->second.size() / 50 + 1;
-    while (!c.Stopping()) {
-      for (std::size_t i = 0; i < it->second.size() && !c.Stopping(); i += part) {
-        if (!(nom == "Quai" && quaiMuet) && !c.Send(it->second.substr(i, part))) return;
-        c.Pause(40);
-      }
-    }
+    ServeCamera(c, requete, [&](const std::string& nom) -> std::optional<std::string> {
+      if (nom == "Quai" && quaiMuet) return std::string();
+      return std::nullopt;
+    });
   });
-
-  Bytes enregistreur(sites_test::kTailleEnregistreur);
-  enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, recorder.Port());
-  for (int i = 0; i < 4; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
-  enregistreur.U8(2832, 1);  // anonymous connections accepted
-  inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
-  std::string cameras;
-  for (const CameraDemo& c : kCameras) {
-    sites_test::Camera camera;
-    camera.id = static_cast<std::int32_t>(c.id);
-    camera.libelle = c.nom;
-    camera.codec = 2;
-    cameras += sites_test::OctetsCamera(camera);
-  }
-  inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
-  inst_.WriteFile("kp9_directx.ini", "0");
-  inst_.WriteFile("DONNEES/reseau.adsl", "0");
-  std::string ecran = "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2\r\n";
-  for (const CameraDemo& c : kCameras) ecran += plat::text::Format(":%u\r\n", c.id);
-  inst_.WriteFile("DONNEES/all_visu.ini", ecran);
-  // A machine that is not busy: the viewer sheds its decoding on a loaded one.
-  inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
-
-  pilote_ = inst_.Path("pilote");
-  std::filesystem::create_directories(pilote_);
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
-  env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
-  env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
-  env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
-  env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
-  // The sanitizer runtime would refuse a preloaded library ahead of it.
-  env.insert("ASAN_OPTIONS", "detect_leaks=0:verify_asan_link_order=0");
-  viewer_.setProcessEnvironment(env);
-  viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  viewer_.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
-  ASSERT_TRUE(viewer_.waitForStarted(10000));
-  for (const CameraDemo& c : kCameras) {
-    const std::string r = plat::text::Format("XNC;%s;", c.nom);
-    ASSERT_TRUE(recorder.WaitForRequest([&](const std::string& q) { return q == r; }, 60000)) << r;
-  }
+  Demarre(recorder, {"DIRECT"});
+  if (HasFatalFailure()) return;
 
   // "Affichage": the list shows each camera's rate since the press, refreshed once a second
   // by the display timer, and their total.
@@ -205,6 +235,84 @@ TEST_F(AffichageDirect, DisplayRatesOfEveryTileAndTheFaultPictureOfASilentCamera
     Commande(std::string("image GroupeAlarmes ") + dossier + "/viewer-display-rates.png");
   }
   EXPECT_FALSE(MontreDefautCamera(Widget("Image1")));
+  EXPECT_EQ(viewer_.state(), QProcess::Running);
+}
+
+// Pictures each tile painted, from the last count the display timer wrote to the general log
+// (DEBUG): "Images affichees (ms T ) : p1 p2 ... / d1 d2 ...".
+std::vector<long long> ImagesPeintes(const std::string& journal) {
+  const std::string texte = testing_support::ReadAll(journal);
+  const std::string cle = "Images affichees (ms ";
+  const std::size_t p = texte.rfind(cle);
+  std::vector<long long> peintes;
+  if (p == std::string::npos) return peintes;
+  std::istringstream in(texte.substr(p + cle.size(), texte.find('\n', p) - p - cle.size()));
+  std::string mot;
+  in >> mot >> mot;  // the clock with its ")", then ":"
+  while (in >> mot && mot != "/") peintes.push_back(std::atoll(mot.c_str()));
+  return peintes;
+}
+
+// H.264 pictures no decoder can make anything of: slices that name a picture parameter set
+// the stream never sent. A key picture's slice, or a predicted picture's.
+std::string TrancheSansParametres(bool cle) {
+  std::string t("\0\0\0\1", 4);
+  // first_mb_in_slice 0, slice_type I (7) or P (0), then a parameter set id of 49 or 74.
+  t += cle ? std::string("\x65\x88\x06\x58", 4) : std::string("\x41\xC0\xCB", 3);
+  t += std::string(60, '\xAA');
+  return t;
+}
+
+// A camera whose stream turns undecodable: the decoding thread asks for a restart, the display
+// timer drops every live channel and connects them again; once the camera sends good pictures,
+// its tile shows them again.
+TEST_F(AffichageDirect, DecoderRestartReconnectsEveryLiveTileAndTheCameraShowsAgain) {
+  if (!EncodeFlux()) GTEST_SKIP() << "ffmpeg not found";
+  std::atomic<bool> quaiCasse{false};
+  peers::RecorderPeer recorder;
+  recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
+    // Predicted pictures first (the decoder gives up on them and waits for a key picture),
+    // then a key picture followed by more of them, over and over.
+    int n = 0;
+    ServeCamera(c, requete, [&](const std::string& nom) -> std::optional<std::string> {
+      if (nom == "Quai" && quaiCasse) return TrancheSansParametres(++n % 30 == 15);
+      return std::nullopt;
+    });
+  });
+  Demarre(recorder, {"DIRECT", "DEBUG"});
+  if (HasFatalFailure()) return;
+  const std::string journal = inst_.Path("Redirorurazur0.log");
+  auto peintes = [&](int tuile) {
+    const auto n = ImagesPeintes(journal);
+    return tuile < static_cast<int>(n.size()) ? n[static_cast<std::size_t>(tuile)] : -1;
+  };
+  auto demandes = [&](const std::string& nom) {
+    int n = 0;
+    for (const std::string& q : recorder.Requests()) n += q == "XNC;" + nom + ";" ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return peintes(2) > 5 && peintes(0) > 5; },
+                                         std::chrono::seconds(60)))
+      << testing_support::ReadAll(journal);
+  const int entree = demandes("Entree");
+
+  quaiCasse = true;
+  // Every live channel drops and connects again: the healthy camera is asked for once more.
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return demandes("Entree") > entree; },
+                                         std::chrono::seconds(90)))
+      << testing_support::ReadAll(inst_.Path("DecodeClient2.log"));
+  EXPECT_NE(testing_support::ReadAll(inst_.Path("DecodeClient2.log")).find("->R\xE9initialisation"),
+            std::string::npos);
+
+  quaiCasse = false;
+  const long long avant = peintes(2);
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return peintes(2) > avant + 10; },
+                                         std::chrono::seconds(90)));
+  const QImage tuile = Widget("Image3");
+  ASSERT_FALSE(tuile.isNull());
+  const QColor centre = tuile.pixelColor(tuile.width() / 2, tuile.height() / 2);
+  EXPECT_NEAR(centre.green(), 0xB0, 40) << centre.name().toStdString();
+  EXPECT_LT(centre.red(), 0x70) << centre.name().toStdString();
   EXPECT_EQ(viewer_.state(), QProcess::Running);
 }
 
