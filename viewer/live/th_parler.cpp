@@ -100,7 +100,7 @@ void Th_Parler::EnvoieSon() {
 
 void Th_Parler::Execute() {
   while (!Terminated()) {
-    if (SleepOrTerminated(delais_.Pause)) break;
+    if (SleepOrTerminated(parle_ ? delais_.Pause : delais_.Repos)) break;
     if (VerrouGlobal() == 0) {
       const bool arret = ArretGeneral != 0;
       LibereGlobal();

@@ -19,7 +19,8 @@ extern std::string ParlerIdentifiants;  // "login:password" (each at most 20 cha
 extern std::string ParlerChemin;        // talk-back path of the camera's model, at most 100
 
 struct DelaisParler {
-  int Pause = 1;        // sleep of each pass
+  int Pause = 1;        // sleep of each pass while the operator talks
+  int Repos = 50;       // while nobody talks: a viewer left alone must cost almost nothing
   int Connexion = 2000;  // longest wait for the camera to accept, and for each write
 };
 extern DelaisParler DelaisParlerDefaut;
