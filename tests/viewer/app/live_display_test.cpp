@@ -25,6 +25,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
+#include "tests/viewer/app/quatre_cameras.h"
 #include "tests/support/wait.h"
 #include "tests/viewer/core/sites_fixture.h"
 
@@ -32,17 +33,8 @@ namespace {
 
 using testing_support::Bytes;
 
-struct CameraDemo {
-  const char* nom;
-  std::uint32_t id;
-  std::uint32_t couleur;
-};
-constexpr CameraDemo kCameras[] = {
-    {"Entree", 101, 0x2060C0},
-    {"Parking", 102, 0xE08020},
-    {"Quai", 103, 0x30B040},
-    {"Caisse", 104, 0xC030A0},
-};
+using quatre_cameras::CameraDemo;
+using quatre_cameras::kCameras;
 
 class AffichageDirect : public ::testing::Test {
  protected:
@@ -91,25 +83,7 @@ class AffichageDirect : public ::testing::Test {
   // The recorder and cameras records, the saved four-tile screen, then the built viewer with
   // the test driver; returns once it asked for every camera's live stream.
   void Demarre(peers::RecorderPeer& recorder, const QStringList& arguments) {
-    Bytes enregistreur(sites_test::kTailleEnregistreur);
-    enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, recorder.Port());
-    for (int i = 0; i < 4; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
-    enregistreur.U8(2832, 1);  // anonymous connections accepted
-    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
-    std::string cameras;
-    for (const CameraDemo& c : kCameras) {
-      sites_test::Camera camera;
-      camera.id = static_cast<std::int32_t>(c.id);
-      camera.libelle = c.nom;
-      camera.codec = 2;
-      cameras += sites_test::OctetsCamera(camera);
-    }
-    inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
-    inst_.WriteFile("kp9_directx.ini", "0");
-    inst_.WriteFile("DONNEES/reseau.adsl", "0");
-    std::string ecran = "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2\r\n";
-    for (const CameraDemo& c : kCameras) ecran += plat::text::Format(":%u\r\n", c.id);
-    inst_.WriteFile("DONNEES/all_visu.ini", ecran);
+    quatre_cameras::EcritInstallation(inst_, recorder.Port());
     // A machine that is not busy: the viewer sheds its decoding on a loaded one.
     inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
 
