@@ -66,9 +66,6 @@ class RemiseDirectX : public ::testing::Test {
       Env.ModeDirectX = true;
     }
     LectureEnvironnementDecodage = &LitEnv;
-    // Every picture must come through: the push source's thread may be late on a loaded
-    // machine, and the hand-off's give-up time is the back-stop of a stuck graph only.
-    DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
     ThTransport[kVoie] = new TH_TransportClient(true, kVoie);  // never started: its buffer
     Changements.clear();
 
@@ -195,6 +192,9 @@ class RemiseFlux : public RemiseDirectX, public ::testing::WithParamInterface<Ca
 TEST_P(RemiseFlux, HandsEveryPictureToTheTilesGraph) {
   if (std::string(dxtest::kFfmpeg).empty()) GTEST_SKIP() << "ffmpeg not found";
   const CasFlux& c = GetParam();
+  // Every picture must come through: the push source's thread may be late on a loaded
+  // machine, and the hand-off's give-up time is the back-stop of a stuck graph only.
+  DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
   const Octets flux = Flux(c.nom, c.options);
   ASSERT_FALSE(flux.empty());
   const auto images = dxtest::Images(flux, c.codec);
@@ -264,7 +264,9 @@ TEST_F(RemiseDirectX, AFaultDeactivatesTheGraphUntilElevenPassesWithData) {
   Fixe([](TVoie& v) { v.Defaut = 1; });
   ASSERT_TRUE(WaitWithEvents([&] { return Changements.size() >= 2; }));
   EXPECT_FALSE(Changements[1].activer);
-  EXPECT_NE(Journal().find("DX : D\xE9" "connexion (d\xE9" "faut)"), std::string::npos);
+  // The thread writes its line once the main thread has taken the graph down.
+  EXPECT_TRUE(WaitWithEvents(
+      [&] { return Journal().find("DX : D\xE9" "connexion (d\xE9" "faut)") != std::string::npos; }));
   EXPECT_EQ(controle_->Tag.load(), 0);
 
   // Ten passes with data leave the fault; the eleventh clears it and the graph comes back.
