@@ -9,23 +9,14 @@
 #include <cstdint>
 #include <thread>
 
+#include "recorder_fields.h"
+
 namespace peers {
 
 namespace {
 
 const std::string kMarker = "##HORSLIMITE##";
 
-// The n-th ";"-ended field (0 = the keyword).
-std::string FieldOf(const std::string& r, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    start = r.find(';', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  const std::size_t end = r.find(';', start);
-  return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 std::string Le32(std::uint32_t v) {
   std::string b(4, '\0');
@@ -36,7 +27,7 @@ std::string Le32(std::uint32_t v) {
 }  // namespace
 
 std::string ConfigRequestPath(const std::string& request) {
-  return FieldOf(request, 2);
+  return RequestField(request, 2);
 }
 
 RecorderConfig::RecorderConfig(RecorderPeer& peer) : peer_(peer) {
@@ -81,7 +72,7 @@ std::vector<std::string> RecorderConfig::UploadOrder() const {
   // requests keeps the order the connections were accepted in.
   std::vector<std::string> order;
   for (const std::string& r : peer_.Requests()) {
-    if (r.rfind("TRF_BDD;", 0) == 0) order.push_back(FieldOf(r, 1));
+    if (r.rfind("TRF_BDD;", 0) == 0) order.push_back(RequestField(r, 1));
   }
   return order;
 }
@@ -142,7 +133,7 @@ void RecorderConfig::ServeFile(RecorderConnection& c, const std::string& request
     if (f != files_.end()) content = f->second;
     auto d = faults_.find(path);
     if (d != faults_.end()) fault = d->second;
-    if (hosted) allowed = FieldOf(request, 3) == login_ && FieldOf(request, 4) == password_;
+    if (hosted) allowed = RequestField(request, 3) == login_ && RequestField(request, 4) == password_;
   }
   if (!allowed || fault == ConfigFault::Refuse) {
     c.Send(kMarker);

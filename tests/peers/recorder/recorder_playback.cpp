@@ -14,6 +14,8 @@
 
 #include "platform/process/launcher.h"
 
+#include "recorder_fields.h"
+
 namespace peers {
 
 namespace {
@@ -29,20 +31,9 @@ std::string Le32(std::uint32_t v) {
   return s;
 }
 
-// The n-th ";"-ended field (0 = keyword; "MAGNETO;X" counts as two).
-std::string Field(const std::string& r, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    start = r.find(';', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  const std::size_t end = r.find(';', start);
-  return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 int IntField(const std::string& r, int n) {
-  return std::atoi(Field(r, n).c_str());
+  return std::atoi(RequestField(r, n).c_str());
 }
 
 std::string ReadAll(const std::string& path) {
@@ -489,7 +480,7 @@ bool RecorderPlayback::File(const std::string& path, std::string& bytes) const {
 
 void RecorderPlayback::ServeFile(RecorderConnection& c, const std::string& request,
                                  const RecorderPeer::Handler& previous) {
-  const std::string path = Field(request, 2);
+  const std::string path = RequestField(request, 2);
   std::string bytes;
   if (File(path, bytes)) {
     c.Send(bytes + kMarker);
@@ -504,7 +495,7 @@ void RecorderPlayback::ServeFile(RecorderConnection& c, const std::string& reque
 
 void RecorderPlayback::ServeHeader(RecorderConnection& c, const std::string& request,
                                    const RecorderPeer::Handler& previous) {
-  const std::string path = Field(request, 2);
+  const std::string path = RequestField(request, 2);
   std::string bytes;
   if (File(path, bytes)) {
     c.Send(bytes.substr(0, 8) + Le32(static_cast<std::uint32_t>(bytes.size())));
@@ -518,7 +509,7 @@ void RecorderPlayback::ServeHeader(RecorderConnection& c, const std::string& req
 }
 
 void RecorderPlayback::ServeBlock(RecorderConnection& c, const std::string& request) {
-  const std::string path = Field(request, 2);
+  const std::string path = RequestField(request, 2);
   const std::size_t index = static_cast<std::size_t>(std::max(IntField(request, 3), 0));
   std::string bytes;
   File(path, bytes);
@@ -528,9 +519,9 @@ void RecorderPlayback::ServeBlock(RecorderConnection& c, const std::string& requ
 }
 
 void RecorderPlayback::ServeQuery(RecorderConnection& c, const std::string& request) {
-  const std::string key = Field(request, 1);
-  const std::string root = Field(request, 2);
-  const std::string day = Field(request, 3);
+  const std::string key = RequestField(request, 1);
+  const std::string root = RequestField(request, 2);
+  const std::string day = RequestField(request, 3);
   std::string reply;
   if (key == "AL_HEURE") {
     reply = std::to_string(HourState(root, day, IntField(request, 4)));
@@ -553,9 +544,9 @@ void RecorderPlayback::ServeQuery(RecorderConnection& c, const std::string& requ
 }
 
 void RecorderPlayback::ServeDayEvents(RecorderConnection& c, const std::string& request) {
-  const std::string root = Field(request, 2);
-  const std::string day = Field(request, 3);
-  const std::string camera = Field(request, 5);
+  const std::string root = RequestField(request, 2);
+  const std::string day = RequestField(request, 3);
+  const std::string camera = RequestField(request, 5);
   std::size_t cam = 0;
   std::string lines;
   if (CameraOfRoot(root, &cam) != nullptr && day == day_.day) {
@@ -573,8 +564,8 @@ void RecorderPlayback::ServeDayEvents(RecorderConnection& c, const std::string& 
 
 void RecorderPlayback::ServeReduced(RecorderConnection& c, const std::string& request) {
   // "MAG_ADSL_REDUIT;camera;fluidity;dd-mm-yyyy;h;m;s;"
-  const std::string name = Field(request, 1);
-  const std::string day = Field(request, 3);
+  const std::string name = RequestField(request, 1);
+  const std::string day = RequestField(request, 3);
   const int hour = IntField(request, 4), minute = IntField(request, 5);
   const int second = std::clamp(IntField(request, 6), 0, 59);
   std::size_t cam = 0;

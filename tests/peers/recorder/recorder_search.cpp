@@ -7,20 +7,12 @@
 #include <fstream>
 #include <map>
 
+#include "recorder_fields.h"
+
 namespace peers {
 
 namespace {
 
-std::string Field(const std::string& r, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    start = r.find(';', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  const std::size_t end = r.find(';', start);
-  return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
 
 std::string Two(int v) {
   char t[8];
@@ -133,12 +125,12 @@ RecorderSearch::RecorderSearch(RecorderPeer& peer, RecordedSearches searches)
 void RecorderSearch::ServeTills(RecorderConnection& c, const std::string& request) {
   // "MAGNETO;RECAP_CAISSE;camera;first day;last day;register;"
   const long day = DayNumber(s_.day);
-  if (Field(request, 2) != s_.tillCamera || day < std::atol(Field(request, 3).c_str()) ||
-      day > std::atol(Field(request, 4).c_str())) {
+  if (RequestField(request, 2) != s_.tillCamera || day < std::atol(RequestField(request, 3).c_str()) ||
+      day > std::atol(RequestField(request, 4).c_str())) {
     c.EndConnection();
     return;
   }
-  const int code = std::atoi(Field(request, 5).c_str());
+  const int code = std::atoi(RequestField(request, 5).c_str());
   std::vector<RecordedTicket> mine;
   for (const RecordedTicket& t : s_.tickets)
     if (t.tillCode == code) mine.push_back(t);
@@ -152,8 +144,8 @@ void RecorderSearch::ServeTills(RecorderConnection& c, const std::string& reques
 void RecorderSearch::ServeKeypads(RecorderConnection& c, const std::string& request) {
   // "MAGNETO;RECAP_AXC;camera;first day;last day;"
   const long day = DayNumber(s_.day);
-  if (Field(request, 2) == s_.accessCamera && day >= std::atol(Field(request, 3).c_str()) &&
-      day <= std::atol(Field(request, 4).c_str())) {
+  if (RequestField(request, 2) == s_.accessCamera && day >= std::atol(RequestField(request, 3).c_str()) &&
+      day <= std::atol(RequestField(request, 4).c_str())) {
     std::string reply;
     for (const auto& [when, bytes] : ByMinute(s_.keypads, &KeypadLine))
       reply += "##!!##" + MinuteName(s_.day, when.first, when.second) + bytes;
@@ -164,10 +156,10 @@ void RecorderSearch::ServeKeypads(RecorderConnection& c, const std::string& requ
 
 void RecorderSearch::ServeZones(RecorderConnection& c, const std::string& request) {
   // "MAGNETO;RECAP_CRD;camera;dd-mm-yyyy;hour;minute;", on the query connection.
-  const int hour = std::atoi(Field(request, 4).c_str());
-  const int minute = std::atoi(Field(request, 5).c_str());
+  const int hour = std::atoi(RequestField(request, 4).c_str());
+  const int minute = std::atoi(RequestField(request, 5).c_str());
   std::string lines;
-  if (Field(request, 2) == s_.zoneCamera && Field(request, 3) == s_.day) {
+  if (RequestField(request, 2) == s_.zoneCamera && RequestField(request, 3) == s_.day) {
     for (const RecordedZoneLine& z : s_.zones)
       if (z.hour == hour && z.minute == minute) lines += ZoneLine(z);
   }
