@@ -221,6 +221,8 @@ void ThMagnetoCaisse::Execute() {
     }
     derniere = TCurseurMagneto{};
     derniere.Heure = derniere.Minute = -1;
+    std::int32_t depart = 0;
+    bool aRelire = false;
     SuitCaisses(e);
     while (!Terminated()) {
       if (SleepOrTerminated(delais_.Tour)) return;
@@ -231,9 +233,12 @@ void ThMagnetoCaisse::Execute() {
         if (!e.joue || NbCaissesSuivies == 0) break;
       }
       TCurseurMagneto c{};
-      if (!CopieCurseurMagneto(c) || MemeMinute(c, derniere)) continue;
+      if (!CopieCurseurMagneto(c)) continue;
+      const bool nouvelle = !MemeMinute(c, derniere);
+      if (!nouvelle && !aRelire) continue;
+      if (nouvelle) depart = c.Seconde;
       derniere = c;
-      const std::int32_t depart = c.Seconde;
+      aRelire = false;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "cai");
       if (!EnvironnementLectureCourant().LectureLocale) {
         RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
@@ -241,6 +246,10 @@ void ThMagnetoCaisse::Execute() {
       }
       std::string octets;
       if (!LitFichierComplet(chemin, octets)) {
+        // A file that could not be had (a late or failed transfer) is asked for again while
+        // the cursor stays in its minute, from the second the minute was entered at: its
+        // tickets are not lost for one failed read.
+        aRelire = true;
         if (SleepOrTerminated(delais_.Absent)) return;
         continue;
       }

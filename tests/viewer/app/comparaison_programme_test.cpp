@@ -229,7 +229,12 @@ TEST_F(Tickets, LeoTicketWindowShowsThePlayedTicketsWithTheirStylesAndSteps) {
       << Position("DCaisses1").x() << "," << Position("DCaisses1").y();
   EXPECT_TRUE(WaitUntil([&] { return Position("DCaisses17").topLeft() == QPoint(700, 300); },
                         kAttente));
+  // Played, then held at once: the ticket thread replays a minute from the second at which it
+  // first sees the cursor in it, and a loaded machine may let it see the minute only after
+  // its first ticket; held, it takes the minute's file before that ticket is due.
   ASSERT_TRUE(Clic("BoutonPlay"));
+  ASSERT_TRUE(Clic("BoutonPause"));
+  ASSERT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PAUSE"; }, kAttente));
   // The minute's ticket file comes from the recorder.
   EXPECT_TRUE(WaitUntil(
       [&] {
@@ -238,6 +243,7 @@ TEST_F(Tickets, LeoTicketWindowShowsThePlayedTicketsWithTheirStylesAndSteps) {
                     .empty();
       },
       kAttente));
+  ASSERT_TRUE(Clic("BoutonPause"));
   // 2 s: the header line.
   ASSERT_TRUE(WaitUntil([&] { return Texte("DCaisses1/Panel2") == "TICKET 1000  10H00"; },
                         kAttente))
