@@ -36,6 +36,7 @@
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/app/recherche_outils.h"
 
 namespace dlg = plat::dialogs;
 using plat::text::Format;
@@ -50,19 +51,12 @@ std::atomic<bool> ArretExport{false};
 
 namespace {
 
+using recherche_outils::NouveauBouton;
+
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 QString Q(const std::string& t) {
   return ToQString(t);
-}
-
-TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
-                         int largeur, int hauteur) {
-  auto* bouton = new TQSBouton(parent);
-  bouton->setObjectName(nom);
-  bouton->SetCaption(caption);
-  bouton->setGeometry(x, y, largeur, hauteur);
-  return bouton;
 }
 
 template <class T>

@@ -66,15 +66,6 @@ constexpr const char* kEnCours = "Recherche en cours,\r\nveuillez patienter ..."
 
 TDRechercheMagneto* Dialogue = nullptr;
 
-TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
-                         int largeur, int hauteur) {
-  auto* bouton = new TQSBouton(parent);
-  bouton->setObjectName(nom);
-  bouton->SetCaption(caption);
-  bouton->setGeometry(x, y, largeur, hauteur);
-  return bouton;
-}
-
 // Records of a record file, read until a short read; false when the file does not open.
 template <class T>
 bool LitEnregistrements(const std::string& cheminLocal, std::vector<T>& sortie) {
@@ -97,6 +88,15 @@ struct Sablier {
 }  // namespace
 
 namespace recherche_outils {
+
+TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
+                         int largeur, int hauteur) {
+  auto* bouton = new TQSBouton(parent);
+  bouton->setObjectName(nom);
+  bouton->SetCaption(caption);
+  bouton->setGeometry(x, y, largeur, hauteur);
+  return bouton;
+}
 
 QString Q(const std::string& t) {
   return ToQString(t);
