@@ -70,7 +70,8 @@ class Defauts : public Programme {
 
 // Every page the tree opens shows its record unmodified: no OK or Cancel button, and the
 // red "modified" disc of the main window stays dark, the wrong-way and storage pages
-// included (a storage record without closure dates, a camera whose doors were never drawn).
+// included (a storage record without closure dates, a camera whose doors were never drawn);
+// and none has a control out of the page area's reach.
 TEST_F(Defauts, EveryPageOpensUnmodified) {
   Installation({"Entree", "Parking"});
   Lance();
@@ -87,6 +88,9 @@ TEST_F(Defauts, EveryPageOpensUnmodified) {
     // The dispatch and the page's first paint are over once the driver answers again.
     Commande("fenetres");
     EXPECT_FALSE(Visible("ButtonOk")) << r[0] << " " << r[2] << " opened modified";
+    // At the window's design size every control of the page stands in the page area, or in
+    // a scrolling area within it.
+    EXPECT_EQ(Commande("hors PanelForm"), "ok") << r[0] << " " << r[2];
     EXPECT_TRUE(DisqueEteint()) << "the disc lit after " << r[0] << " " << r[2];
   }
   EXPECT_GE(vues.size(), 8u);

@@ -157,6 +157,14 @@ TEST_F(PagesPilote, PageTextsFollowTheLanguage) {
     ASSERT_EQ(Commande("noeud UTILISATEUR 1 SETUP"), "ok");
     ASSERT_TRUE(Attend([&] { return Visible("cbMultiSites"); }));
     Capture("users_page_de.png");
+    ASSERT_EQ(Commande("noeud CAMERA 0 ROOT"), "ok");
+    ASSERT_EQ(Commande("clic MenuLang2"), "ok");
+    ASSERT_TRUE(Attend([&] { return Commande("texte LabelGrandTitre").find("Einstellungen") == std::string::npos; }));
+    ASSERT_EQ(Commande("noeud CAISSE 1 SETUP"), "ok");
+    ASSERT_TRUE(Attend([&] { return Commande("texte LabelNumero") == "ok Register code"; }));
+    Capture("cash_register_page_en.png");
+    ASSERT_EQ(Commande("clic MenuLang3"), "ok");
+    ASSERT_TRUE(Attend([&] { return Commande("texte LabelGrandTitre").find("Einstellungen") != std::string::npos; }));
   }
   // The channels grid's header and the camera page's hints (a camera on no channel shows its
   // warning).

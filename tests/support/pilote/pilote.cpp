@@ -33,6 +33,10 @@
 //                              until the widget shows, as its scroll bars would ("ok" /
 //                              "erreur ..."; "erreur sans barre" when it scrolled where no
 //                              scroll bar is shown, which a user could not do)
+//   hors NOM                   the visible controls inside the visible widget named NOM that
+//                              stand outside its rectangle where no scroll bar can bring them
+//                              in (not inside a scroll area within NOM), one "class name
+//                              x y w h" a line after "ok"
 //   clic-ecran X Y             a left click at that screen point, on the widget there, as the
 //                              mouse gives it; runs after the reply ("ok NOM" with the
 //                              widget's object name / "erreur ...")
@@ -257,6 +261,30 @@ QByteArray Defile(const QStringList& mots) {
   return "ok";
 }
 
+QByteArray Hors(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* cadre = WidgetVisible(mots[1]);
+  if (cadre == nullptr) return "erreur widget introuvable";
+  const QRect zone(cadre->mapToGlobal(QPoint(0, 0)), cadre->size());
+  QByteArray r = "ok";
+  for (QWidget* w : cadre->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->isWindow() || w->width() <= 0 || w->height() <= 0) continue;
+    bool defile = false;
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != cadre; p = p->parentWidget()) {
+      auto* area = qobject_cast<QScrollArea*>(p);
+      defile = defile || (area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(w));
+    }
+    // A scroll area's own bars and viewport count: the area itself must stand inside.
+    if (defile) continue;
+    const QRect place(w->mapToGlobal(QPoint(0, 0)), w->size());
+    if (zone.contains(place)) continue;
+    r += "\n" + QByteArray(w->metaObject()->className()) + " " + w->objectName().toUtf8() + " " +
+         QByteArray::number(place.x()) + " " + QByteArray::number(place.y()) + " " +
+         QByteArray::number(place.width()) + " " + QByteArray::number(place.height());
+  }
+  return r;
+}
+
 QByteArray ClicEcran(const QStringList& mots) {
   if (mots.size() != 3) return "erreur arguments";
   const QPoint point(mots[1].toInt(), mots[2].toInt());
@@ -476,6 +504,7 @@ void Tick() {
     if (mots[0] == "indice") reponse = Indice(mots);
     if (mots[0] == "defile") reponse = Defile(mots);
     if (mots[0] == "clic-ecran") reponse = ClicEcran(mots);
+    if (mots[0] == "hors") reponse = Hors(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
