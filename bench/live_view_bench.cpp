@@ -711,6 +711,7 @@ void Nettoie(const Options& o, Viewer& v) {
 // showed, the configuration upload it made (the "RELOAD" datagram's sequence), the end of its
 // output. The folder is kept (the option --keep copies it elsewhere).
 void DitFinViewer(Viewer& v, double apres) {
+  if (v.viewer.Fin().empty()) return;  // never started, or stopped here
   std::printf("the viewer ended after %.0f s: %s\n", apres, v.viewer.Fin().c_str());
   int envois = 0, fins = 0;
   for (const std::string& r : v.recorder.Requests()) {
@@ -1064,7 +1065,10 @@ int main(int argc, char** argv) {
     } else if (a == "--soak" && suite) {
       o.soak = std::atoi(argv[++i]);
     } else if (a == "--viewer" && suite) {
-      o.viewer = argv[++i];
+      // The viewer starts in its installation folder: a relative path is made whole first.
+      char* entier = realpath(argv[++i], nullptr);
+      o.viewer = entier != nullptr ? entier : argv[i];
+      std::free(entier);
     } else if (a == "--cache" && suite) {
       o.cache = std::string(argv[++i]) + "/live_view_1280x960.h264";
     } else if (a == "--drop" && suite) {
