@@ -557,6 +557,7 @@ HRESULT TBCSourceStream::Active() {
 HRESULT TBCSourceStream::Inactive() {
   std::lock_guard lock(lock_);
   stop_ = true;
+  WakeStream();                                     // a thread waiting for its data
   if (IsConnected()) TBCBaseOutputPin::Inactive();  // wakes a thread waiting for a buffer
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
   return S_OK;

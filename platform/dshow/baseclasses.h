@@ -183,6 +183,8 @@ class TBCSource;
 // Output pin of a source filter with its stream thread: while the filter is paused or running
 // the thread takes a sample from the allocator, has FillBuffer fill it and delivers it;
 // FillBuffer S_FALSE ends the stream (end of stream is sent), a failure ends the thread.
+// A FillBuffer that waits for its data returns once StopRequested() holds: Inactive sets it,
+// then calls WakeStream, which a waiting pin overrides to wake its thread.
 class TBCSourceStream : public TBCBaseOutputPin {
  public:
   TBCSourceStream(const std::string& objectName, HRESULT* hr, TBCSource* filter,
@@ -199,13 +201,17 @@ class TBCSourceStream : public TBCBaseOutputPin {
   bool ThreadExists() const { return thread_.joinable(); }
 
  protected:
+  bool StopRequested() const { return stop_.load(); }
+  // Called after the stop was asked for, before the thread is joined.
+  virtual void WakeStream() {}
+
   TBCSource* source_;
 
  private:
   void DoBufferProcessingLoop();
 
   std::thread thread_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{true};  // no stream before the first Active
 };
 
 class TBCSource : public TBCBaseFilter {

@@ -278,7 +278,9 @@ TEST(ControleDirectXEcran, ShowsThePictureZoomedAndLetterBoxed) {
     c->SetPointeur(i.data(), &n);
     ASSERT_TRUE(c->AttendPrise(testing_support::kLongWaitMs));
   }
-  ASSERT_TRUE(WaitWithEvents([&] { return Stats(*c).framesDrawn >= 1 && Stats(*c).width == 320; }));
+  ASSERT_TRUE(WaitWithEvents([&] { return Stats(*c).framesDrawn >= 1 && Stats(*c).width == 320; }))
+      << "received " << Stats(*c).framesReceived << " drawn " << Stats(*c).framesDrawn
+      << " width " << Stats(*c).width << " window " << Stats(*c).hasWindow;
 
   auto couleur = [&](int x, int y) {
     QImage image;
