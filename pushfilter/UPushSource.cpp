@@ -1,6 +1,5 @@
 #include "pushfilter/UPushSource.h"
 
-#include <cstring>
 #include <limits>
 #include <new>
 
@@ -98,25 +97,10 @@ HRESULT TBCPushPinDesktop::DecideBufferSize(IMemAllocator* allocator,
 }
 
 HRESULT TBCPushPinDesktop::FillBuffer(IMediaSample* sample) {
-  if (sample == nullptr) return E_POINTER;
+  // A frame that does not fit the sample is taken and dropped: a cut picture would only feed
+  // the decoder garbage.
   std::unique_lock lock(FBufferLock);
-  FFramePending.wait(lock, [&] { return FReady != 0 || StopRequested(); });
-  std::uint8_t* dst = nullptr;
-  const HRESULT hr = sample->GetPointer(&dst);
-  if (FAILED(hr)) return hr;
-  std::int32_t delivered = 0;
-  if (FReady != 0) {
-    // A frame that does not fit the sample (or has no bytes to read) is taken and dropped:
-    // a cut picture would only feed the decoder garbage, and nothing is written past the
-    // sample's end.
-    if (FData != nullptr && FDataLength > 0 && FDataLength <= sample->GetSize()) {
-      std::memcpy(dst, FData, static_cast<std::size_t>(FDataLength));
-      delivered = FDataLength;
-    }
-    FReady = 0;
-  }
-  sample->SetActualDataLength(delivered);
-  return S_OK;
+  return FillFromPending(lock, FFramePending, FReady, FData, FDataLength, sample);
 }
 
 void TBCPushPinDesktop::WakeStream() {

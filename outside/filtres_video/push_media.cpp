@@ -4,7 +4,6 @@
 #include "outside/filtres_video/push_media.h"
 
 #include <condition_variable>
-#include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -167,23 +166,8 @@ HRESULT TPushPinMedia::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 }
 
 HRESULT TPushPinMedia::FillBuffer(IMediaSample* sample) {
-  if (sample == nullptr) return E_POINTER;
   std::unique_lock lock(bufferLock_);
-  pending_.wait(lock, [&] { return ready_ != 0 || StopRequested(); });
-  std::uint8_t* dst = nullptr;
-  const HRESULT hr = sample->GetPointer(&dst);
-  if (FAILED(hr)) return hr;
-  std::int32_t delivered = 0;
-  if (ready_ != 0) {
-    // A picture larger than the sample is taken and dropped, never cut.
-    if (data_ != nullptr && length_ > 0 && length_ <= sample->GetSize()) {
-      std::memcpy(dst, data_, static_cast<std::size_t>(length_));
-      delivered = length_;
-    }
-    ready_ = 0;
-  }
-  sample->SetActualDataLength(delivered);
-  return S_OK;
+  return FillFromPending(lock, pending_, ready_, data_, length_, sample);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -204,6 +205,17 @@ class TBCSourceStream : public TBCBaseOutputPin {
   bool StopRequested() const { return stop_.load(); }
   // Called after the stop was asked for, before the thread is joined.
   virtual void WakeStream() {}
+
+  // FillBuffer of a push source, under the lock of its hand-off (held by `lock`; the frame's
+  // fields are read after the wait): waits on `pending` while the stream runs and no frame
+  // is pending, then copies the pending frame
+  // into the sample and clears `ready` (a frame that does not fit the sample, or has no
+  // bytes, is taken and dropped: never cut, never written past the sample's end); without a
+  // pending frame the sample is empty.
+  HRESULT FillFromPending(std::unique_lock<std::mutex>& lock, std::condition_variable& pending,
+                          std::uint8_t& ready, const std::uint8_t* const& data,
+                          const std::int32_t& length,
+                          IMediaSample* sample);
 
   TBCSource* source_;
 

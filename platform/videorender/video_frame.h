@@ -44,9 +44,8 @@ class TFrameExchange {
   bool Show(const TPlanes& picture, dshow::IMediaSample* sample);
   // The picture not yet taken is given up (its sample released).
   void Drop();
-  // Any thread: the window draws its picture again (new draw state, exposure, size).
+  // Any thread: the window draws its picture again with this draw state.
   void SetDraw(const TDrawState& d);
-  void RequestRedraw();
   // Main thread: the window's picture as drawn, of the window's size (null without a window
   // or a picture, or after boundMs).
   QImage Grab(int boundMs);

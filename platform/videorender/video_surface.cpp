@@ -56,12 +56,6 @@ void TFrameExchange::SetDraw(const TDrawState& d) {
   cv_.notify_all();
 }
 
-void TFrameExchange::RequestRedraw() {
-  std::lock_guard lock(mutex_);
-  redraw_ = true;
-  cv_.notify_all();
-}
-
 QImage TFrameExchange::Grab(int boundMs) {
   std::unique_lock lock(mutex_);
   if (!running_ || stop_) return {};
