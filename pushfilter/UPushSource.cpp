@@ -1,10 +1,7 @@
 #include "pushfilter/UPushSource.h"
 
-#include <chrono>
-#include <cstring>
 #include <limits>
 #include <new>
-#include <thread>
 
 using namespace plat::com;
 using namespace plat::dshow;
@@ -100,27 +97,15 @@ HRESULT TBCPushPinDesktop::DecideBufferSize(IMemAllocator* allocator,
 }
 
 HRESULT TBCPushPinDesktop::FillBuffer(IMediaSample* sample) {
-  if (sample == nullptr) return E_POINTER;
-  {
-    std::lock_guard lock(FBufferLock);
-    std::uint8_t* dst = nullptr;
-    const HRESULT hr = sample->GetPointer(&dst);
-    if (FAILED(hr)) return hr;
-    std::int32_t delivered = 0;
-    if (FReady != 0) {
-      // A frame that does not fit the sample (or has no bytes to read) is taken and dropped:
-      // a cut picture would only feed the decoder garbage, and nothing is written past the
-      // sample's end.
-      if (FData != nullptr && FDataLength > 0 && FDataLength <= sample->GetSize()) {
-        std::memcpy(dst, FData, static_cast<std::size_t>(FDataLength));
-        delivered = FDataLength;
-      }
-      FReady = 0;
-    }
-    sample->SetActualDataLength(delivered);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return S_OK;
+  // A frame that does not fit the sample is taken and dropped: a cut picture would only feed
+  // the decoder garbage.
+  std::unique_lock lock(FBufferLock);
+  return FillFromPending(lock, FFramePending, FReady, FData, FDataLength, sample);
+}
+
+void TBCPushPinDesktop::WakeStream() {
+  { std::lock_guard lock(FBufferLock); }  // a waiter between its look and its wait sees it
+  FFramePending.notify_all();
 }
 
 HRESULT TBCPushPinDesktop::SetBuffer(const void* data, const std::int32_t* length) {
@@ -140,8 +125,11 @@ HRESULT TBCPushPinDesktop::GetReady(std::uint8_t* ready) {
 
 HRESULT TBCPushPinDesktop::SetReady(const std::uint8_t* ready) {
   if (ready == nullptr) return E_POINTER;
-  std::lock_guard lock(FBufferLock);
-  FReady = *ready;
+  {
+    std::lock_guard lock(FBufferLock);
+    FReady = *ready;
+  }
+  if (*ready != 0) FFramePending.notify_all();
   return S_OK;
 }
 

@@ -1,8 +1,11 @@
 // The H.264 push source filter: one output pin whose stream thread copies the frame a client
-// handed over (IMyInterfacePush) into the pin's one output sample of 1,000,000 bytes, or
-// delivers an empty sample when no frame is pending.
+// handed over (IMyInterfacePush) into the pin's one output sample of 1,000,000 bytes. While
+// the graph runs, the stream thread sleeps until a frame is handed over or the graph stops
+// (an idle graph costs nothing); FillBuffer called without a running stream, or woken by the
+// stop, gives an empty sample when no frame is pending.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 
@@ -35,8 +38,12 @@ class TBCPushPinDesktop final : public plat::dshow::TBCSourceStream {
   plat::com::HRESULT SetReady(const std::uint8_t* ready);
   plat::com::HRESULT SetSize(const std::int32_t* height, const std::int32_t* width);
 
+ protected:
+  void WakeStream() override;
+
  private:
   std::mutex FBufferLock;
+  std::condition_variable FFramePending;  // a hand-off, or the stop of the stream
   std::int32_t FWidth = 1280;
   std::int32_t FHeight = 960;
   std::uint8_t FReady = 0;

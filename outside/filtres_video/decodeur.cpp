@@ -2,8 +2,10 @@
 // in the decoder's own sample layout (no colour conversion: the renderer converts). One
 // context per filter, with no frame threads and no reordering delay, so that each picture
 // comes out as soon as its bytes went in.
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -25,6 +27,9 @@ namespace {
 
 // The H.264 push source's subtype without a FOURCC of its own.
 constexpr GUID kSousTypeH264Autre = Guid("{8D2D71CB-243F-45E3-B2D8-5FD7967EC09B}");
+// Output buffers: the renderer holds a picture's sample until it is drawn, so the next
+// picture is decoded into the other one meanwhile.
+constexpr std::int32_t kTampons = 2;
 // Larger pictures are not shown (a damaged header must not make us allocate gigabytes).
 constexpr std::int32_t kCoteMax = 8192;
 
@@ -96,6 +101,99 @@ HRESULT TypeSortie(const TFormatSortie& f, AM_MEDIA_TYPE* mt) {
   mt->lSampleSize = bi.biSizeImage;
   return S_OK;
 }
+
+// A decoded picture handed on where the decoder made it: the sample holds a reference on the
+// frame (the decoder's pool gives it back once the renderer has drawn it), so the planes are
+// never copied on the way.
+class TEchantillonPlanaire final : public IMediaSample, public IPlanarSample {
+ public:
+  // `image` is referenced, not copied; null when no reference could be taken.
+  static TEchantillonPlanaire* Cree(const AVFrame* image, std::int32_t taille) {
+    AVFrame* ref = av_frame_alloc();
+    if (ref == nullptr) return nullptr;
+    if (av_frame_ref(ref, image) < 0) {
+      av_frame_free(&ref);
+      return nullptr;
+    }
+    return new (std::nothrow) TEchantillonPlanaire(ref, taille);
+  }
+
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IMediaSample) {
+      *out = static_cast<IMediaSample*>(this);
+    } else if (iid == IID_IPlanarSample) {
+      *out = static_cast<IPlanarSample*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+
+  HRESULT GetPlanes(const std::uint8_t* planes[3], std::int32_t strides[3]) override {
+    if (planes == nullptr || strides == nullptr) return E_POINTER;
+    for (int i = 0; i < 3; ++i) {
+      planes[i] = image_->data[i];
+      strides[i] = image_->linesize[i];
+    }
+    return S_OK;
+  }
+
+  HRESULT GetPointer(std::uint8_t** buffer) override {
+    if (buffer != nullptr) *buffer = nullptr;
+    return E_NOTIMPL;  // no packed buffer: the planes are read with GetPlanes
+  }
+  std::int32_t GetSize() override { return taille_; }
+  HRESULT GetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return VFW_E_SAMPLE_TIME_NOT_SET; }
+  HRESULT SetTime(const REFERENCE_TIME*, const REFERENCE_TIME*) override { return E_NOTIMPL; }
+  HRESULT IsSyncPoint() override { return S_OK; }
+  HRESULT SetSyncPoint(bool) override { return S_OK; }
+  HRESULT IsPreroll() override { return S_FALSE; }
+  HRESULT SetPreroll(bool) override { return E_NOTIMPL; }
+  HRESULT IsDiscontinuity() override { return S_FALSE; }
+  HRESULT SetDiscontinuity(bool) override { return E_NOTIMPL; }
+  std::int32_t GetActualDataLength() override { return taille_; }
+  HRESULT SetActualDataLength(std::int32_t) override { return E_NOTIMPL; }
+  HRESULT GetMediaTime(std::int64_t*, std::int64_t*) override { return VFW_E_MEDIA_TIME_NOT_SET; }
+  HRESULT SetMediaTime(const std::int64_t*, const std::int64_t*) override { return E_NOTIMPL; }
+  HRESULT GetMediaType(AM_MEDIA_TYPE* mt) override {
+    if (mt == nullptr) return E_POINTER;
+    *mt = AM_MEDIA_TYPE{};
+    return type_ ? CopyMediaType(mt, &typeDonne_) : S_FALSE;
+  }
+  HRESULT SetMediaType(const AM_MEDIA_TYPE* mt) override {
+    FreeMediaType(typeDonne_);
+    type_ = false;
+    if (mt == nullptr) return S_OK;
+    const HRESULT hr = CopyMediaType(&typeDonne_, mt);
+    type_ = SUCCEEDED(hr);
+    return hr;
+  }
+
+ private:
+  TEchantillonPlanaire(AVFrame* image, std::int32_t taille) : image_(image), taille_(taille) {
+    ModuleObjectCreated();  // the module stays loaded while a renderer holds the sample
+  }
+  ~TEchantillonPlanaire() {
+    FreeMediaType(typeDonne_);
+    av_frame_free(&image_);
+    ModuleObjectDestroyed();
+  }
+
+  std::atomic<ULONG> refs_{1};
+  AVFrame* image_;
+  const std::int32_t taille_;
+  bool type_ = false;
+  AM_MEDIA_TYPE typeDonne_{};
+};
 
 class TDecodeur;
 
@@ -388,16 +486,25 @@ class TDecodeur final : public TBCBaseFilter {
                            brute->format == AV_PIX_FMT_YUVJ422P ||
                            brute->format == AV_PIX_FMT_YUVJ444P;
     const std::uint64_t taille = PlanarImageSize(sousType, f->width, f->height);
+    if (taille == 0 || taille > std::uint64_t(std::numeric_limits<std::int32_t>::max())) return;
+    if (f == brute && LecteurPlanaire()) {
+      TEchantillonPlanaire* planaire = TEchantillonPlanaire::Cree(f, std::int32_t(taille));
+      if (planaire == nullptr) return;
+      Envoie(planaire, format);
+      return;
+    }
     IMemAllocator* allocateur = sortie_.Allocator();
-    if (allocateur == nullptr || taille == 0) return;
+    if (allocateur == nullptr) return;
     ALLOCATOR_PROPERTIES props{};
     if (allocateur->GetProperties(&props) != S_OK) return;
     if (props.cbBuffer < 0 || static_cast<std::uint64_t>(props.cbBuffer) < taille) {
-      // A larger picture than the buffer: the buffer grows (no sample is out: the renderer
-      // copies each picture and gives its sample back at once).
+      // A larger picture than the buffers: they grow (when the renderer still holds one,
+      // this picture is dropped and the next one tries again).
       allocateur->Decommit();
-      ALLOCATOR_PROPERTIES voulu{1, static_cast<std::int32_t>(taille), 1, 0}, obtenu{};
-      if (FAILED(allocateur->SetProperties(&voulu, &obtenu)) || FAILED(allocateur->Commit()) ||
+      ALLOCATOR_PROPERTIES voulu{kTampons, static_cast<std::int32_t>(taille), 1, 0}, obtenu{};
+      const bool agrandis = SUCCEEDED(allocateur->SetProperties(&voulu, &obtenu));
+      // Committed again in either case, so that a refused growth loses only this picture.
+      if (FAILED(allocateur->Commit()) || !agrandis ||
           static_cast<std::uint64_t>(obtenu.cbBuffer) < taille) {
         return;
       }
@@ -423,6 +530,11 @@ class TDecodeur final : public TBCBaseFilter {
     }
     echantillon->SetActualDataLength(static_cast<std::int32_t>(taille));
     echantillon->SetSyncPoint(true);
+    Envoie(echantillon, format);
+  }
+
+  // Delivers the sample (a change of format travels on it) and lets it go.
+  void Envoie(IMediaSample* echantillon, const TFormatSortie& format) {
     if (!(format == dernierFormat_)) {
       AM_MEDIA_TYPE mt{};
       if (TypeSortie(format, &mt) == S_OK) {
@@ -433,6 +545,17 @@ class TDecodeur final : public TBCBaseFilter {
     }
     sortie_.Deliver(echantillon);
     echantillon->Release();
+  }
+
+  // The renderer downstream reads the planes where the decoder left them.
+  bool LecteurPlanaire() {
+    IPin* aval = sortie_.GetConnected();
+    if (aval == nullptr) return false;
+    IUnknown* lecteur = nullptr;
+    if (aval->QueryInterface(IID_IPlanarSampleReader, reinterpret_cast<void**>(&lecteur)) != S_OK)
+      return false;
+    lecteur->Release();
+    return true;
   }
 
   const TGenre genre_;
@@ -497,7 +620,7 @@ HRESULT TSortieDecodeur::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PR
   const AM_MEDIA_TYPE& mt = CurrentMediaType();
   std::int32_t w = 0, h = 0;
   if (!TailleDuFormat(mt, &w, &h)) return VFW_E_TYPE_NOT_ACCEPTED;
-  request->cBuffers = 1;
+  request->cBuffers = kTampons;
   request->cbBuffer = static_cast<std::int32_t>(PlanarImageSize(mt.subtype, w, h));
   if (request->cbAlign <= 0) request->cbAlign = 1;
   ALLOCATOR_PROPERTIES actual{};

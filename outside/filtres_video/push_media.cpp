@@ -1,14 +1,12 @@
 // The MPEG-4 and motion-JPEG push sources: one output pin whose stream thread copies the
-// picture a client handed over into its one sample of 1,000,000 bytes, or delivers an empty
-// sample when none is pending (the hand-off of the H.264 push source, for another subtype).
+// picture a client handed over into its one sample of 1,000,000 bytes, sleeping while none
+// is pending (the hand-off of the H.264 push source, for another subtype).
 #include "outside/filtres_video/push_media.h"
 
-#include <chrono>
-#include <cstring>
+#include <condition_variable>
 #include <limits>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include "platform/dshow/video.h"
 
@@ -47,8 +45,11 @@ class TPushPinMedia final : public TBCSourceStream {
   }
   HRESULT SetReady(const std::uint8_t* ready) {
     if (ready == nullptr) return E_POINTER;
-    std::lock_guard lock(bufferLock_);
-    ready_ = *ready;
+    {
+      std::lock_guard lock(bufferLock_);
+      ready_ = *ready;
+    }
+    if (*ready != 0) pending_.notify_all();
     return S_OK;
   }
   HRESULT SetSize(const std::int32_t* height, const std::int32_t* width) {
@@ -60,10 +61,17 @@ class TPushPinMedia final : public TBCSourceStream {
     return S_OK;
   }
 
+ protected:
+  void WakeStream() override {
+    { std::lock_guard lock(bufferLock_); }
+    pending_.notify_all();
+  }
+
  private:
   const GUID subtype_;
   const std::uint32_t compression_;
   std::mutex bufferLock_;
+  std::condition_variable pending_;  // a hand-off, or the stop of the stream
   std::int32_t width_ = 1280, height_ = 960;
   std::uint8_t ready_ = 0;
   std::int32_t length_ = 0;
@@ -158,25 +166,8 @@ HRESULT TPushPinMedia::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
 }
 
 HRESULT TPushPinMedia::FillBuffer(IMediaSample* sample) {
-  if (sample == nullptr) return E_POINTER;
-  {
-    std::lock_guard lock(bufferLock_);
-    std::uint8_t* dst = nullptr;
-    const HRESULT hr = sample->GetPointer(&dst);
-    if (FAILED(hr)) return hr;
-    std::int32_t delivered = 0;
-    if (ready_ != 0) {
-      // A picture larger than the sample is taken and dropped, never cut.
-      if (data_ != nullptr && length_ > 0 && length_ <= sample->GetSize()) {
-        std::memcpy(dst, data_, static_cast<std::size_t>(length_));
-        delivered = length_;
-      }
-      ready_ = 0;
-    }
-    sample->SetActualDataLength(delivered);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return S_OK;
+  std::unique_lock lock(bufferLock_);
+  return FillFromPending(lock, pending_, ready_, data_, length_, sample);
 }
 
 }  // namespace

@@ -557,8 +557,30 @@ HRESULT TBCSourceStream::Active() {
 HRESULT TBCSourceStream::Inactive() {
   std::lock_guard lock(lock_);
   stop_ = true;
+  WakeStream();                                     // a thread waiting for its data
   if (IsConnected()) TBCBaseOutputPin::Inactive();  // wakes a thread waiting for a buffer
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  return S_OK;
+}
+
+HRESULT TBCSourceStream::FillFromPending(std::unique_lock<std::mutex>& lock,
+                                         std::condition_variable& pending, std::uint8_t& ready,
+                                         const std::uint8_t* const& data,
+                                         const std::int32_t& length, IMediaSample* sample) {
+  if (sample == nullptr) return E_POINTER;
+  pending.wait(lock, [&] { return ready != 0 || StopRequested(); });
+  std::uint8_t* dst = nullptr;
+  const HRESULT hr = sample->GetPointer(&dst);
+  if (FAILED(hr)) return hr;
+  std::int32_t delivered = 0;
+  if (ready != 0) {
+    if (data != nullptr && length > 0 && length <= sample->GetSize()) {
+      std::memcpy(dst, data, static_cast<std::size_t>(length));
+      delivered = length;
+    }
+    ready = 0;
+  }
+  sample->SetActualDataLength(delivered);
   return S_OK;
 }
 

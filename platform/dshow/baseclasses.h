@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -183,6 +184,8 @@ class TBCSource;
 // Output pin of a source filter with its stream thread: while the filter is paused or running
 // the thread takes a sample from the allocator, has FillBuffer fill it and delivers it;
 // FillBuffer S_FALSE ends the stream (end of stream is sent), a failure ends the thread.
+// A FillBuffer that waits for its data returns once StopRequested() holds: Inactive sets it,
+// then calls WakeStream, which a waiting pin overrides to wake its thread.
 class TBCSourceStream : public TBCBaseOutputPin {
  public:
   TBCSourceStream(const std::string& objectName, HRESULT* hr, TBCSource* filter,
@@ -199,13 +202,28 @@ class TBCSourceStream : public TBCBaseOutputPin {
   bool ThreadExists() const { return thread_.joinable(); }
 
  protected:
+  bool StopRequested() const { return stop_.load(); }
+  // Called after the stop was asked for, before the thread is joined.
+  virtual void WakeStream() {}
+
+  // FillBuffer of a push source, under the lock of its hand-off (held by `lock`; the frame's
+  // fields are read after the wait): waits on `pending` while the stream runs and no frame
+  // is pending, then copies the pending frame
+  // into the sample and clears `ready` (a frame that does not fit the sample, or has no
+  // bytes, is taken and dropped: never cut, never written past the sample's end); without a
+  // pending frame the sample is empty.
+  HRESULT FillFromPending(std::unique_lock<std::mutex>& lock, std::condition_variable& pending,
+                          std::uint8_t& ready, const std::uint8_t* const& data,
+                          const std::int32_t& length,
+                          IMediaSample* sample);
+
   TBCSource* source_;
 
  private:
   void DoBufferProcessingLoop();
 
   std::thread thread_;
-  std::atomic<bool> stop_{false};
+  std::atomic<bool> stop_{true};  // no stream before the first Active
 };
 
 class TBCSource : public TBCBaseFilter {

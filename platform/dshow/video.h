@@ -113,6 +113,20 @@ inline constexpr std::uint32_t kNominalRangeShift = 20;
 inline constexpr std::uint32_t kNominalRange_0_255 = 1;
 inline constexpr std::uint32_t kNominalRange_16_235 = 2;
 
+// A planar picture left where its producer made it (a decoder's own frame): the three planes
+// and their row strides, valid while the sample is held; the sample has no buffer of its own
+// (GetPointer fails). A producer hands such samples only to an input pin that answers
+// IID_IPlanarSampleReader (an IUnknown); any other pin gets the picture packed in a buffer.
+struct IPlanarSample : IUnknown {
+  virtual HRESULT GetPlanes(const std::uint8_t* planes[3], std::int32_t strides[3]) = 0;
+
+ protected:
+  ~IPlanarSample() = default;
+};
+inline constexpr com::IID IID_IPlanarSample = com::Guid("{4C2F8A61-93D5-4B7E-8E1A-6D0B5F3C2A97}");
+inline constexpr com::IID IID_IPlanarSampleReader =
+    com::Guid("{4C2F8A62-93D5-4B7E-8E1A-6D0B5F3C2A97}");
+
 // Bytes of one planar picture of the subtype (0 for another subtype).
 std::uint64_t PlanarImageSize(const GUID& subtype, std::int32_t width, std::int32_t height);
 // Chroma plane size of the subtype for a picture of width x height.

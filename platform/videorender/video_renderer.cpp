@@ -23,6 +23,9 @@ using namespace plat::dshow;
 
 namespace {
 
+// How long a grab of the video window waits for its drawing thread.
+constexpr int kGrabBoundMs = 2000;
+
 struct TFormat {
   com::GUID subtype{};
   std::int32_t width = 0, height = 0;
@@ -63,6 +66,15 @@ class TVideoRenderer;
 class TRendererPin final : public TBCBaseInputPin {
  public:
   TRendererPin(TVideoRenderer* renderer, std::recursive_mutex& lock);
+  HRESULT QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid == IID_IPlanarSampleReader) {  // planes read where the decoder left them
+      *out = static_cast<IPin*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return TBCBaseInputPin::QueryInterface(iid, out);
+  }
   HRESULT CheckMediaType(const AM_MEDIA_TYPE* mt) override;
   HRESULT SetMediaType(const AM_MEDIA_TYPE* mt) override;
   HRESULT Receive(IMediaSample* sample) override;
@@ -77,7 +89,8 @@ class TVideoRenderer final : public TBCBaseFilter,
                              public IBasicVideo2,
                              public IVMRFilterConfig,
                              public IVMRAspectRatioControl,
-                             public IVideoRendererStats {
+                             public IVideoRendererStats,
+                             public IVideoWindowImage {
  public:
   TVideoRenderer()
       : TBCBaseFilter("Video Renderer", CLSID_Video),
@@ -104,6 +117,8 @@ class TVideoRenderer final : public TBCBaseFilter,
       p = static_cast<IVMRAspectRatioControl*>(this);
     } else if (iid == IID_IVideoRendererStats) {
       p = static_cast<IVideoRendererStats*>(this);
+    } else if (iid == IID_IVideoWindowImage) {
+      p = static_cast<IVideoWindowImage*>(this);
     } else {
       return TBCBaseFilter::QueryInterface(iid, out);
     }
@@ -116,6 +131,13 @@ class TVideoRenderer final : public TBCBaseFilter,
 
   int PinCount() override { return 1; }
   TBCBasePin* PinAt(int index) override { return index == 0 ? &pin_ : nullptr; }
+
+  // A stopped graph gets back the sample of the picture not yet drawn.
+  HRESULT Stop() override {
+    const HRESULT hr = TBCBaseFilter::Stop();
+    exchange_->Drop();
+    return hr;
+  }
 
   // ---- Input (stream thread) -------------------------------------------------------------
 
@@ -134,27 +156,41 @@ class TVideoRenderer final : public TBCBaseFilter,
       if (!ok) return VFW_E_TYPE_NOT_ACCEPTED;
       SetFormat(f);
     }
-    std::uint8_t* data = nullptr;
-    if (sample->GetPointer(&data) != S_OK) return S_OK;
-    const std::int32_t length = sample->GetActualDataLength();
-    if (length <= 0) return S_OK;  // nothing to show
     TFormat f;
     {
       std::lock_guard lock(mutex_);
       f = format_;
     }
     const std::uint64_t size = PlanarImageSize(f.subtype, f.width, f.height);
+    const std::int32_t length = sample->GetActualDataLength();
+    if (length <= 0) return S_OK;  // nothing to show
     if (size == 0 || static_cast<std::uint64_t>(length) < size) return S_OK;  // a cut picture
-
-    back_.subtype = f.subtype;
-    back_.width = f.width;
-    back_.height = f.height;
-    ChromaSize(f.subtype, f.width, f.height, &back_.chromaWidth, &back_.chromaHeight);
-    back_.fullRange = f.fullRange;
-    back_.sequence = ++received_;
-    back_.data.resize(size);
-    std::memcpy(back_.data.data(), data, size);
-    if (exchange_->Publish(back_)) RequestRepaint();
+    TPlanes p;
+    p.subtype = f.subtype;
+    p.width = f.width;
+    p.height = f.height;
+    ChromaSize(f.subtype, f.width, f.height, &p.chromaWidth, &p.chromaHeight);
+    p.fullRange = f.fullRange;
+    com::ComPtr<IPlanarSample> planar;
+    if (sample->QueryInterface(IID_IPlanarSample, planar.PutVoid()) == S_OK) {
+      // The decoder's own frame: no packed copy exists.
+      if (planar->GetPlanes(p.plane, p.stride) != S_OK) return S_OK;
+    } else {
+      std::uint8_t* data = nullptr;
+      if (sample->GetPointer(&data) != S_OK || data == nullptr) return S_OK;
+      p.plane[0] = data;
+      p.plane[1] = data + std::size_t(f.width) * f.height;
+      p.plane[2] = p.plane[1] + std::size_t(p.chromaWidth) * p.chromaHeight;
+      p.stride[0] = f.width;
+      p.stride[1] = p.stride[2] = p.chromaWidth;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      ++received_;
+    }
+    // The drawing thread uploads straight from the sample, which goes back to its allocator
+    // once that is done.
+    exchange_->Show(p, sample);
     return S_OK;
   }
 
@@ -166,22 +202,10 @@ class TVideoRenderer final : public TBCBaseFilter,
       owner_ = owner;
       if (owner == 0 || !OpenGLAvailable()) return;
       auto* parent = reinterpret_cast<QWidget*>(owner);
-      auto* s = new TVideoSurface(exchange_, parent);
+      QWidget* s = CreateVideoWindow(exchange_, parent);
       s->setGeometry(left_, top_, width_, height_);
       s->setVisible(visible_);
-      {
-        std::lock_guard lock(exchange_->Lock());
-        exchange_->surface = s;
-      }
-      exchange_->repaintPending = false;
-      // The owner deletes its children: the renderer must not keep a freed window.
-      std::weak_ptr<TFrameExchange> weak = exchange_;
-      QObject::connect(s, &QObject::destroyed, [weak, s] {
-        if (auto e = weak.lock()) {
-          std::lock_guard lock(e->Lock());
-          if (e->surface == s) e->surface = nullptr;
-        }
-      });
+      exchange_->SetDraw(DrawStateLocked());
       surface_ = s;
     });
     return S_OK;
@@ -282,7 +306,6 @@ class TVideoRenderer final : public TBCBaseFilter,
       source_[3] = height;
       PublishDrawLocked();
     }
-    RequestRepaint();
     return S_OK;
   }
   HRESULT SetDefaultSourcePosition() override {
@@ -291,7 +314,6 @@ class TVideoRenderer final : public TBCBaseFilter,
       if (format_.width <= 0) return VFW_E_NOT_CONNECTED;
       ResetSourceLocked(format_);
     }
-    RequestRepaint();
     return S_OK;
   }
   HRESULT GetPreferredAspectRatio(std::int32_t* x, std::int32_t* y) override {
@@ -331,7 +353,6 @@ class TVideoRenderer final : public TBCBaseFilter,
       letterBox_ = mode == VMR_ARMODE_LETTER_BOX;
       PublishDrawLocked();
     }
-    RequestRepaint();
     return S_OK;
   }
 
@@ -343,9 +364,14 @@ class TVideoRenderer final : public TBCBaseFilter,
     stats->picturesShown = exchange_->picturesShown;
     stats->width = format_.width;
     stats->height = format_.height;
-    std::lock_guard l(exchange_->Lock());
-    stats->hasWindow = exchange_->surface != nullptr;
+    stats->hasWindow = exchange_->Drawing();
     return S_OK;
+  }
+
+  HRESULT GetWindowImage(QImage* image) override {
+    if (image == nullptr) return E_POINTER;
+    *image = exchange_->Grab(kGrabBoundMs);
+    return image->isNull() ? S_FALSE : S_OK;
   }
 
  private:
@@ -364,7 +390,6 @@ class TVideoRenderer final : public TBCBaseFilter,
       source_[i] = v;
       PublishDrawLocked();
     }
-    RequestRepaint();
     return S_OK;
   }
 
@@ -375,42 +400,27 @@ class TVideoRenderer final : public TBCBaseFilter,
     PublishDrawLocked();
   }
 
-  void PublishDrawLocked() {
+  TDrawState DrawStateLocked() const {
     TDrawState d;
     d.sourceLeft = source_[0];
     d.sourceTop = source_[1];
     d.sourceWidth = source_[2];
     d.sourceHeight = source_[3];
     d.letterBox = letterBox_;
-    exchange_->SetDraw(d);
+    return d;
   }
+  void PublishDrawLocked() { exchange_->SetDraw(DrawStateLocked()); }
 
-  // Any thread: the window repaints at the main thread's next turn.
-  void RequestRepaint() {
-    std::lock_guard lock(exchange_->Lock());
-    TVideoSurface* s = exchange_->surface;
-    if (s == nullptr) return;
-    QMetaObject::invokeMethod(s, [s] { s->update(); }, Qt::QueuedConnection);
-  }
-
-  // Main thread.
+  // Main thread. Deleting the window container ends the window's drawing thread.
   void DestroySurface() {
-    TVideoSurface* s = nullptr;
-    {
-      std::lock_guard lock(exchange_->Lock());
-      s = exchange_->surface;
-      exchange_->surface = nullptr;
-    }
-    if (s == nullptr || surface_.isNull()) {
-      surface_.clear();
-      return;
-    }
+    QWidget* s = surface_.data();
+    surface_.clear();
+    if (s == nullptr) return;
     if (IsMainThread()) {
       delete s;
     } else {
       s->deleteLater();
     }
-    surface_.clear();
   }
 
   std::shared_ptr<TFrameExchange> exchange_;
@@ -420,10 +430,9 @@ class TVideoRenderer final : public TBCBaseFilter,
   std::int32_t source_[4] = {0, 0, 0, 0};
   bool letterBox_ = true;
   std::uint64_t received_ = 0;
-  TVideoFrame back_;  // filled by the stream thread only
 
-  // Video window (main thread).
-  QPointer<TVideoSurface> surface_;
+  // Video window (main thread): the container of the native window.
+  QPointer<QWidget> surface_;
   OAHWND owner_ = 0, drain_ = 0;
   std::int32_t style_ = 0;
   std::atomic<bool> visible_{false};

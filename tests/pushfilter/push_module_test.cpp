@@ -175,10 +175,9 @@ TEST_F(PushGraph, FramesHandedByPointerArriveByteForByteInMegabyteSamples) {
   FreeMediaType(mt);
 
   ASSERT_EQ(control_->Run(), S_OK);
-  ASSERT_TRUE(sink_->WaitForTotal(3));  // empty samples flow while nothing is handed
-  EXPECT_TRUE(sink_->Samples().empty());
-  const auto empty = sink_->LastEmpty();
-  EXPECT_EQ(empty.size, 1000000);
+  // While nothing is handed over the stream thread sleeps: no sample flows, empty or not.
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
+                                           [&] { return sink_->TotalCount() > 0; }));
 
   std::vector<std::vector<std::uint8_t>> frames;
   for (std::size_t n : {1u, 4096u, 250000u, 999999u, 1000000u, 17u}) {
@@ -203,9 +202,9 @@ TEST_F(PushGraph, AFrameLargerThanTheSampleIsDroppedAndTheNextOneStillArrives) {
   ASSERT_EQ(graph_->Connect(out_.Get(), in_.Get()), S_OK);
   ASSERT_EQ(control_->Run(), S_OK);
   const auto big = Frame(1048576, 5);
-  Hand(big);
   const long total = sink_->TotalCount();
-  ASSERT_TRUE(sink_->WaitForTotal(total + 2));  // the frame's turn has passed
+  Hand(big);
+  ASSERT_TRUE(sink_->WaitForTotal(total + 1));  // the frame's turn has passed
   EXPECT_EQ(Ready(), 0);
   EXPECT_TRUE(sink_->Samples().empty());
   const auto small = Frame(300, 6);

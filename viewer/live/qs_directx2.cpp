@@ -1,6 +1,7 @@
 #include "viewer/live/qs_directx2.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <chrono>
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "outside/filtres_video/filtres_video.h"
 #include "platform/com/instance.h"
+#include "platform/videorender/video_renderer.h"
 #include "pushfilter/push_interface.h"
 
 using namespace plat::com;
@@ -391,8 +393,23 @@ void TQSDirectX2::GetSize(int* width, int* height) {
 }
 
 void TQSDirectX2::Snapshot(QImage& bitmap) {
-  const QPixmap fenetre = grab(QRect(0, 0, width(), height()));
-  bitmap = QImage(height() > 0 && width() > 0 ? fenetre.toImage() : QImage());
+  if (height() <= 0 || width() <= 0) {
+    bitmap = QImage();
+    return;
+  }
+  bitmap = grab(QRect(0, 0, width(), height())).toImage();
+  // The video window is a native window of its own: its picture comes from the renderer.
+  ComPtr<plat::video::IVideoWindowImage> fenetre;
+  if (!FBuilt || !FRenderer ||
+      FRenderer->QueryInterface(plat::video::IID_IVideoWindowImage, fenetre.PutVoid()) != S_OK) {
+    return;
+  }
+  QImage video;
+  if (fenetre->GetWindowImage(&video) != S_OK) return;
+  video.setDevicePixelRatio(bitmap.devicePixelRatio());
+  QPainter peintre(&bitmap);
+  peintre.drawImage(QRectF(FWindowRect[0], FWindowRect[1], FWindowRect[2], FWindowRect[3]),
+                    video);
 }
 
 void TQSDirectX2::ChangeTaille() {

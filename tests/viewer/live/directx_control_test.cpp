@@ -278,7 +278,15 @@ TEST(ControleDirectXEcran, ShowsThePictureZoomedAndLetterBoxed) {
     c->SetPointeur(i.data(), &n);
     ASSERT_TRUE(c->AttendPrise(testing_support::kLongWaitMs));
   }
-  ASSERT_TRUE(WaitWithEvents([&] { return Stats(*c).framesDrawn >= 1 && Stats(*c).width == 320; }));
+  ASSERT_TRUE(WaitWithEvents([&] { return Stats(*c).framesDrawn >= 1 && Stats(*c).width == 320; }))
+      << "received " << Stats(*c).framesReceived << " drawn " << Stats(*c).framesDrawn
+      << " width " << Stats(*c).width << " window " << Stats(*c).hasWindow;
+  // Each picture is drawn once: with no new picture and nothing changed, nothing is drawn.
+  const auto vus = Stats(*c);
+  EXPECT_LE(vus.picturesShown, vus.framesReceived);
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(300), [&] {
+    return Stats(*c).framesDrawn != vus.framesDrawn;
+  }));
 
   auto couleur = [&](int x, int y) {
     QImage image;
