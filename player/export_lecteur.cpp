@@ -32,20 +32,6 @@ constexpr std::int32_t kTailleImage() {
   return 15'728'694;
 }
 
-std::int64_t Cherche(const std::uint8_t* d, std::int64_t depuis, std::int64_t fin,
-                     std::initializer_list<int> motif) {
-  const std::int64_t n = static_cast<std::int64_t>(motif.size());
-  for (std::int64_t i = std::max<std::int64_t>(depuis, 0); i + n <= fin; ++i) {
-    std::int64_t k = 0;
-    for (int o : motif) {
-      if (d[i + k] != o) break;
-      ++k;
-    }
-    if (k == n) return i;
-  }
-  return -1;
-}
-
 // A file created beside its destination under a name of its own (the destination's name,
 // the process and a counter), with the usual permissions; empty when none could be created.
 std::string CreeProvisoire(const std::string& destination, plat::io::UniqueFd& fd) {
@@ -104,12 +90,12 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     TOVMP4_DEC_Init(1);
-    std::int64_t debut = Cherche(d, 0, n, {0, 0, 1, 0xB0});
+    std::int64_t debut = ChercheOctets(d, 0, n, {0, 0, 1, 0xB0});
     while (debut >= 0 && largeur == 0) {
-      const std::int64_t image1 = Cherche(d, debut, n, {0, 0, 1, 0xB6});
+      const std::int64_t image1 = ChercheOctets(d, debut, n, {0, 0, 1, 0xB6});
       if (image1 < 0) break;
       std::int64_t suivant =
-          Cherche(d, debut + 84 > image1 + 4 ? debut + 84 : image1 + 4, n, {0, 0, 1, 0xB6});
+          ChercheOctets(d, debut + 84 > image1 + 4 ? debut + 84 : image1 + 4, n, {0, 0, 1, 0xB6});
       if (suivant < 0) suivant = n;
       std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
       const std::int32_t taille =
@@ -127,7 +113,7 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
   } else if (CodecFilm == kCodecFilmMjpeg) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
-    std::int64_t p = Cherche(d, 0, n, {0xFF, 0xD8});
+    std::int64_t p = ChercheOctets(d, 0, n, {0xFF, 0xD8});
     while (p >= 0 && largeur == 0) {
       std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
       if (DecodeJPEGAvi(d + p, static_cast<std::int32_t>(n - p), image.get(), lg, consomme, w, h) !=
@@ -138,22 +124,22 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
         largeur = w;
         hauteur = h;
       }
-      p = Cherche(d, p + 2, n, {0xFF, 0xD8});
+      p = ChercheOctets(d, p + 2, n, {0xFF, 0xD8});
     }
   } else if (CodecFilm == kCodecFilmH264) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     TOVH264_InitDecodeur(1);
     std::int64_t debut = -1;
-    for (std::int64_t i = Cherche(d, 0, n, {0, 0, 1}); i >= 0 && i + 3 < n;
-         i = Cherche(d, i + 3, n, {0, 0, 1})) {
+    for (std::int64_t i = ChercheOctets(d, 0, n, {0, 0, 1}); i >= 0 && i + 3 < n;
+         i = ChercheOctets(d, i + 3, n, {0, 0, 1})) {
       if ((d[i + 3] & 0x0F) == 7) {
         debut = i;
         break;
       }
     }
     while (debut >= 0 && largeur == 0) {
-      std::int64_t suivant = Cherche(d, debut + 400, n, {0, 0, 1});
+      std::int64_t suivant = ChercheOctets(d, debut + 400, n, {0, 0, 1});
       const std::int64_t fin = suivant < 0 ? n : suivant;
       std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
       const std::int32_t taille =
@@ -262,9 +248,9 @@ std::int32_t DecodeJPEGAvi(const std::uint8_t* d, std::int32_t longueur, std::ui
                            std::int32_t& longueurSortie, std::int32_t& consomme,
                            std::int32_t& largeur, std::int32_t& hauteur) {
   longueurSortie = 0;
-  const std::int64_t debut = Cherche(d, 0, longueur, {0xFF, 0xD8});
+  const std::int64_t debut = ChercheOctets(d, 0, longueur, {0xFF, 0xD8});
   if (debut < 0) return -1;
-  const std::int64_t fin = Cherche(d, debut + 2, longueur, {0xFF, 0xD9});
+  const std::int64_t fin = ChercheOctets(d, debut + 2, longueur, {0xFF, 0xD9});
   if (fin < 0) return -1;
   consomme = static_cast<std::int32_t>(fin + 2);
   std::int32_t lg = 0, w = 0, h = 0;
@@ -348,11 +334,11 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
       if (c >= 1) ecrit(code.data(), c);
     };
     if (CodecFilm == kCodecFilmMpeg4) {
-      std::int64_t p = Cherche(d, 0, n, {0, 0, 1, 0xB0});
+      std::int64_t p = ChercheOctets(d, 0, n, {0, 0, 1, 0xB0});
       while (ok && p >= 0) {
         std::int64_t suivant = -1;
-        for (std::int64_t i = Cherche(d, p + 184, n, {0, 0, 1}); i >= 0 && i + 3 < n;
-             i = Cherche(d, i + 1, n, {0, 0, 1})) {
+        for (std::int64_t i = ChercheOctets(d, p + 184, n, {0, 0, 1}); i >= 0 && i + 3 < n;
+             i = ChercheOctets(d, i + 1, n, {0, 0, 1})) {
           const std::uint8_t x = d[i + 3];
           if (x == 0xB6 || x == 0xB0 || x == 0x01 || x == 0xB2 || x == 0x20) {
             suivant = i;
@@ -365,16 +351,16 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
       }
     } else if (CodecFilm == kCodecFilmMjpeg) {
       TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
-      std::int64_t p = Cherche(d, 0, n, {0xFF, 0xD8});
+      std::int64_t p = ChercheOctets(d, 0, n, {0xFF, 0xD8});
       while (ok && p >= 0 && p < n) {
-        const std::int64_t fin = Cherche(d, p + 4, n, {0xFF, 0xD9});
+        const std::int64_t fin = ChercheOctets(d, p + 4, n, {0xFF, 0xD9});
         if (fin < 0) break;
         std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
         if (DecodeJPEGAvi(d + p, static_cast<std::int32_t>(fin + 2 - p), tamponImage, lg, consomme,
                           w, h) == 0) {
           ecritCode(tamponImage, lg);
         }
-        p = Cherche(d, fin + 2, n, {0xFF, 0xD8});
+        p = ChercheOctets(d, fin + 2, n, {0xFF, 0xD8});
       }
       TOVMP4_ENC_Mp4Close(0);
     } else if (CodecFilm == kCodecFilmH264) {

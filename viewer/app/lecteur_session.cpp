@@ -75,8 +75,10 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
       for (int z = 0; Zones != nullptr && z < NbZones; ++z) {
         if (std::strncmp(Zones[z].NomZone, NomZoneClient, 20) == 0 &&
             Zones[z].ValeurZone == NumeroZoneClient) {
+          // The tile is bound by camera id and recorder host (several recorders of the
+          // list may have a camera of that id): the zone entry's recorder.
           CopieTexte(SitesTuilesSauves[0],
-                     std::string_view(NomZoneClient, strnlen(NomZoneClient, 20)));
+                     std::string_view(Zones[z].Adresse, strnlen(Zones[z].Adresse, 20)));
           CamerasTuilesSauvees[0] = Zones[z].IdCamera;
           break;
         }

@@ -1168,8 +1168,6 @@ void InstallePanneauMagneto() {
     f->BoutonRecherche->OnClick = [](QWidget*) {
       if (PanneauMagneto()) PanneauMagneto()->BoutonRechercheClick();
     };
-    // A zone client starts in playback.
-    if (ModeZones != 0 && ClientZone != 0) PasseEnMagneto(*f);
   };
   ModulesFenetrePrincipale.DetruitReperesMinutes = [] {
     if (PanneauMagneto()) PanneauMagneto()->DetruitReperesMinutes();

@@ -15,6 +15,7 @@
 #include "viewer/app/identification.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/mode_monitoring.h"
+#include "viewer/app/panneau_magneto.h"
 #include "viewer/app/session.h"
 #include "viewer/app/th_joystick.h"
 #include "viewer/app/tile_states.h"
@@ -150,6 +151,9 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   AnnonceFenetrePrincipale(f.MessagesPrincipale != nullptr ? f.MessagesPrincipale->Handle() : 0);
   // 12.
   DemarreInitTailleTuiles(DelaisTuiles.InitTailleDemarrage);
+  // 13. A zone client plays back only; it switches once its session is open, since the
+  // playback model holds the cameras its command-line rights allow.
+  if (ModeZones != 0 && ClientZone != 0) PasseEnMagneto(f);
   // 14. On the recorder's own machine, the configured addresses are checked.
   if (ConnexionAnonymeRefusee == 0 && MonitoringLocal != 0) {
     if (!EstAdresseEnregistreurLocale()) {

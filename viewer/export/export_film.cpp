@@ -163,20 +163,6 @@ void Historique(const TDemandeExport& d) {
                   DetailHistoriqueExport(d).c_str());
 }
 
-std::int64_t Cherche(const std::uint8_t* d, std::int64_t depuis, std::int64_t fin,
-                     std::initializer_list<int> motif) {
-  const std::int64_t n = static_cast<std::int64_t>(motif.size());
-  for (std::int64_t i = std::max<std::int64_t>(depuis, 0); i + n <= fin; ++i) {
-    std::int64_t k = 0;
-    for (int o : motif) {
-      if (d[i + k] != o) break;
-      ++k;
-    }
-    if (k == n) return i;
-  }
-  return -1;
-}
-
 // First key picture of an MPEG-4 stream: a sequence header, or (recordings not encoded on the
 // fly) an intra picture unit; 0 when there is none.
 std::int64_t PremiereCleMpeg4(const std::uint8_t* d, std::int64_t n, bool aLaVolee) {
@@ -191,10 +177,10 @@ std::int64_t PremiereCleMpeg4(const std::uint8_t* d, std::int64_t n, bool aLaVol
 // The start of the MPEG-4 picture after the one at p (its headers before its picture unit
 // belong to it), or -1.
 std::int64_t ImageSuivanteMpeg4(const std::uint8_t* d, std::int64_t p, std::int64_t n) {
-  const std::int64_t vop = Cherche(d, p, n, {0, 0, 1, 0xB6});
+  const std::int64_t vop = ChercheOctets(d, p, n, {0, 0, 1, 0xB6});
   if (vop < 0) return -1;
-  for (std::int64_t i = Cherche(d, vop + 4, n, {0, 0, 1}); i >= 0 && i + 3 < n;
-       i = Cherche(d, i + 3, n, {0, 0, 1})) {
+  for (std::int64_t i = ChercheOctets(d, vop + 4, n, {0, 0, 1}); i >= 0 && i + 3 < n;
+       i = ChercheOctets(d, i + 3, n, {0, 0, 1})) {
     const std::uint8_t x = d[i + 3];
     if (x == 0xB6 || x == 0xB0 || x == 0xB3 || x == 0xB5 || x <= 0x2F) return i;
   }
@@ -547,8 +533,8 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
         const std::int64_t n = static_cast<std::int64_t>(m.octets.size()) - 8;
         std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
         if (codec == 1) {
-          const std::int64_t a = Cherche(o, 0, n, {0xFF, 0xD8});
-          const std::int64_t b = a < 0 ? -1 : Cherche(o, a + 2, n, {0xFF, 0xD9});
+          const std::int64_t a = ChercheOctets(o, 0, n, {0xFF, 0xD8});
+          const std::int64_t b = a < 0 ? -1 : ChercheOctets(o, a + 2, n, {0xFF, 0xD9});
           if (b > 0 && DecodeJpeg(o + a, b + 2 - a, image.get(), w, h) > 0) W = w, H = h;
         } else if (codec == 0) {
           TOVMP4_DEC_Init(TOVMP4_SLOT_EXPORT);
@@ -712,15 +698,15 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
         if (images % 25 == 0) Avance(d);
       }
     } else if (codec == 1) {
-      p = Cherche(o, 0, n, {0xFF, 0xD8});
+      p = ChercheOctets(o, 0, n, {0xFF, 0xD8});
       while (p >= 0 && p < n && !abandon && !Arrete(d)) {
-        const std::int64_t f = Cherche(o, p + 4, n, {0xFF, 0xD9});
+        const std::int64_t f = ChercheOctets(o, p + 4, n, {0xFF, 0xD9});
         if (f < 0) break;
         std::int32_t w = 0, h = 0;
         const std::int32_t lg = DecodeJpeg(o + p, f + 2 - p, image.get(), w, h);
         if (lg > 0) encode(image.get(), lg, w, h);
         Avance(d);
-        p = Cherche(o, f + 2, n, {0xFF, 0xD8});
+        p = ChercheOctets(o, f + 2, n, {0xFF, 0xD8});
       }
       Attente(1);
     } else {

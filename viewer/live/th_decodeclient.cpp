@@ -370,12 +370,16 @@ void TH_DecodeClient::ResetSlot() {
 }
 
 // The picture buffers of this thread must not stay published once they may go away.
+bool TH_DecodeClient::PublicationPropre(const TVoie& v) const {
+  return v.ImageDirect != nullptr &&
+         (v.ImageDirect == imageDecodee_.get() || v.ImageDirect == tamponSecours_.get());
+}
+
 void TH_DecodeClient::RetirePublication() {
   VerrouPortee verrou(voie_);
   if (!verrou.Tenu()) return;
   TVoie& v = Voies[voie_];
-  if (v.ImageDirect != nullptr &&
-      (v.ImageDirect == imageDecodee_.get() || v.ImageDirect == tamponSecours_.get())) {
+  if (PublicationPropre(v)) {
     v.NouvelleImageDirect = 0;
     v.ImageDirect = v.TamponImage;
     v.LongueurImageDirect = 0;
@@ -571,7 +575,9 @@ void TH_DecodeClient::PasseRepos() {
   {
     VerrouPortee verrou(voie_);
     if (verrou.Tenu()) {
-      v.NouvelleImageDirect = 0;
+      // At rest a playback thread may be handing its pictures over on this channel: only a
+      // picture of this thread's is withdrawn.
+      if (PublicationPropre(v)) v.NouvelleImageDirect = 0;
       v.HauteurJPEGDirect = v.LargeurJPEGDirect = 0;
       ouvert = v.DecodeurDirectOuvert != 0;
     }
@@ -591,7 +597,7 @@ void TH_DecodeClient::PasseRepos() {
   remplissagePrecedent_ = 0;
   {
     VerrouPortee verrou(voie_);
-    if (verrou.Tenu()) v.NouvelleImageDirect = 0;
+    if (verrou.Tenu() && PublicationPropre(v)) v.NouvelleImageDirect = 0;
   }
   cleVoulue_ = true;
 }

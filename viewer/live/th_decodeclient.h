@@ -190,6 +190,9 @@ class TH_DecodeClient : public plat::Thread {
   void FermeSlot();
   void ResetSlot();
   void RetirePublication();
+  // The channel's published picture is one of this thread's buffers (a playback picture in
+  // the tile's own buffer belongs to the playback thread and the display).
+  bool PublicationPropre(const TVoie& v) const;
   bool ArretDemande();
   void Pause(int ms) { SleepOrTerminated(ms); }
   // Waits for the channel to change after the count vu (bytes received, a flag moved), at

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -265,4 +266,18 @@ bool ImageCleMpeg4(const std::uint8_t* d, std::size_t n) {
     if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1 && d[i + 3] == 0xB6) return (d[i + 4] >> 6) == 0;
   }
   return false;
+}
+
+std::int64_t ChercheOctets(const std::uint8_t* d, std::int64_t depuis, std::int64_t fin,
+                           std::initializer_list<int> motif) {
+  const std::int64_t n = static_cast<std::int64_t>(motif.size());
+  for (std::int64_t i = std::max<std::int64_t>(depuis, 0); i + n <= fin; ++i) {
+    std::int64_t k = 0;
+    for (int o : motif) {
+      if (d[i + k] != o) break;
+      ++k;
+    }
+    if (k == n) return i;
+  }
+  return -1;
 }

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,3 +126,9 @@ HRESULT_AVI AVIFileReleaseChecked(PAVIFILE fichier);
 // picture unit (00 00 01 B6) has the coding type 0. The AVI writers flag such pictures as key
 // frames in the index, so that players seek to them.
 bool ImageCleMpeg4(const std::uint8_t* donnees, std::size_t longueur);
+
+// The first place at or after `depuis` (from 0 when negative) where the bytes of `motif`
+// follow each other wholly before `fin`; -1 when there is none. The exports walk their
+// recorded streams with it (start codes, JPEG markers).
+std::int64_t ChercheOctets(const std::uint8_t* d, std::int64_t depuis, std::int64_t fin,
+                           std::initializer_list<int> motif);

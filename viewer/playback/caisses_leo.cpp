@@ -34,10 +34,6 @@ TDCaisses* FenetresLEO[kNbFenetresCaisses + 1] = {};
 
 namespace {
 
-bool MemeMinute(const TCurseurMagneto& a, const TCurseurMagneto& b) {
-  return std::strcmp(a.Date, b.Date) == 0 && a.Heure == b.Heure && a.Minute == b.Minute;
-}
-
 QString Q(const std::string& cp1252) {
   return plat::text::ToQString(cp1252);
 }
@@ -208,8 +204,7 @@ bool ThMagnetoCaisse::Suivie(std::int32_t r) const {
 void ThMagnetoCaisse::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (tuile_ < 0 || tuile_ >= kNbTuilesMax) return;
-  TCurseurMagneto derniere{};
-  derniere.Heure = derniere.Minute = -1;
+  TMinuteRejouee minute;
   while (!Terminated()) {
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
@@ -219,10 +214,7 @@ void ThMagnetoCaisse::Execute() {
       if (SleepOrTerminated(delais_.Prete)) return;
       continue;
     }
-    derniere = TCurseurMagneto{};
-    derniere.Heure = derniere.Minute = -1;
-    std::int32_t depart = 0;
-    bool aRelire = false;
+    minute.Oublie();
     SuitCaisses(e);
     while (!Terminated()) {
       if (SleepOrTerminated(delais_.Tour)) return;
@@ -233,12 +225,7 @@ void ThMagnetoCaisse::Execute() {
         if (!e.joue || NbCaissesSuivies == 0) break;
       }
       TCurseurMagneto c{};
-      if (!CopieCurseurMagneto(c)) continue;
-      const bool nouvelle = !MemeMinute(c, derniere);
-      if (!nouvelle && !aRelire) continue;
-      if (nouvelle) depart = c.Seconde;
-      derniere = c;
-      aRelire = false;
+      if (!CopieCurseurMagneto(c) || !minute.ALire(c)) continue;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "cai");
       if (!EnvironnementLectureCourant().LectureLocale) {
         RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
@@ -246,14 +233,11 @@ void ThMagnetoCaisse::Execute() {
       }
       std::string octets;
       if (!LitFichierComplet(chemin, octets)) {
-        // A file that could not be had (a late or failed transfer) is asked for again while
-        // the cursor stays in its minute, from the second the minute was entered at: its
-        // tickets are not lost for one failed read.
-        aRelire = true;
+        minute.Manquee();
         if (SleepOrTerminated(delais_.Absent)) return;
         continue;
       }
-      RejoueMinute(octets, depart, c);
+      RejoueMinute(octets, minute.Depart(), c);
     }
   }
 }
@@ -272,7 +256,7 @@ void ThMagnetoCaisse::RejoueMinute(const std::string& octets, std::int32_t depar
     }
     TCurseurMagneto c{};
     if (!CopieCurseurMagneto(c)) continue;
-    if (!MemeMinute(c, cle)) return;
+    if (!MemeMinuteCurseur(c, cle)) return;
     const TEnregistrementCai r = LitEnregistrementCai(octets, static_cast<std::size_t>(position));
     // Not yet due, or paused without a step to the next ticket: the same record again.
     if (static_cast<std::int64_t>(c.Seconde) * 1000 < r.Temps || (e.pause && !e.pas)) {
@@ -386,10 +370,7 @@ TDCaisses::TDCaisses(QWidget* owner) : plat::Form(owner) {
   MontreJeu(false);
   resize(400, 200);
   auto minuteur = [this](QTimer& t, const char* nom, int ms, bool unCoup, void (TDCaisses::*f)()) {
-    t.setObjectName(nom);
-    t.setInterval(ms);
-    t.setSingleShot(unCoup);
-    connect(&t, &QTimer::timeout, this, [this, f] { (this->*f)(); });
+    PrepareMinuteur(this, t, nom, ms, unCoup, [this, f] { (this->*f)(); });
   };
   minuteur(TimerAffichage, "TimerAffichage", 1500, true, &TDCaisses::TimerAffichageTimer);
   minuteur(TimerSauve, "TimerSauve", 100, true, &TDCaisses::TimerSauveTimer);

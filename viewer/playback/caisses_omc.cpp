@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,6 @@ bool EcritFichier(const std::string& chemin, const void* octets, std::size_t n) 
   return std::fclose(f) == 0 && ok;
 }
 
-bool MemeMinute(const TCurseurMagneto& a, const TCurseurMagneto& b) {
-  return std::strcmp(a.Date, b.Date) == 0 && a.Heure == b.Heure && a.Minute == b.Minute;
-}
-
 int Champ(const char* c, std::size_t n) {
   char t[8] = {};
   for (std::size_t i = 0; i < n && i < 7 && c[i] != '\0'; ++i) t[i] = c[i];
@@ -60,6 +57,23 @@ int Champ(const char* c, std::size_t n) {
 int TirageAleatoire() {
   thread_local std::mt19937 g{std::random_device{}()};
   return static_cast<int>(g() % 500'000);
+}
+
+// The last sequence number handed to each register's window.
+std::atomic<int> DerniersTirages[kNbFenetresOMC + 1];
+
+// A sequence number for the next record of register r. The window takes a record only when
+// its number differs from the one before (a broadcast reaches it once per top-level window),
+// so a number drawn twice in a row would lose the second record and leave its file behind:
+// such a draw is drawn again.
+int TirageSequence(std::int32_t r) {
+  int q = ThMagnetoCaisseOMC::Tirage();
+  if (r < 0 || r > kNbFenetresOMC) return q;
+  for (int essai = 0; essai < 8 && q == DerniersTirages[r].load(); ++essai) {
+    q = ThMagnetoCaisseOMC::Tirage();
+  }
+  DerniersTirages[r].store(q);
+  return q;
 }
 
 std::int64_t SecondesMaintenant() {
@@ -266,17 +280,15 @@ void ThMagnetoCaisseOMC::Execute() {
       continue;
     }
     const std::int32_t r = e.registre;
-    TCurseurMagneto derniere{};
-    derniere.Heure = derniere.Minute = -1;
+    TMinuteRejouee minute;
     while (!Terminated()) {
       if (SleepOrTerminated(delais_.Tour)) return;
       if (ArretGeneralDemande()) return;
       if (!LitEtat(e)) continue;
       if (!e.joue || e.registre <= 0) break;
       TCurseurMagneto c{};
-      if (!CopieCurseurMagneto(c) || MemeMinute(c, derniere)) continue;
-      derniere = c;
-      const std::int64_t depart = static_cast<std::int64_t>(c.Seconde) * 1000;
+      if (!CopieCurseurMagneto(c) || !minute.ALire(c)) continue;
+      const std::int64_t depart = static_cast<std::int64_t>(minute.Depart()) * 1000;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "omc");
       if (!EnvironnementLectureCourant().LectureLocale) {
         RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
@@ -284,6 +296,7 @@ void ThMagnetoCaisseOMC::Execute() {
       }
       std::string octets;
       if (!LitFichierComplet(chemin, octets)) {
+        minute.Manquee();
         if (SleepOrTerminated(delais_.Absent)) return;
         continue;
       }
@@ -293,7 +306,7 @@ void ThMagnetoCaisseOMC::Execute() {
         if (!LitEtat(e)) continue;
         TCurseurMagneto maintenant{};
         if (!e.joue || e.registre <= 0 || !CopieCurseurMagneto(maintenant) ||
-            !MemeMinute(maintenant, c)) {
+            !MemeMinuteCurseur(maintenant, c)) {
           break;
         }
         TEnregistrementOMC enr;
@@ -314,7 +327,7 @@ void ThMagnetoCaisseOMC::Execute() {
           if (SleepOrTerminated(delais_.Avant)) return;
           continue;
         }
-        const int q = Tirage();
+        const int q = TirageSequence(r);
         if (!EcritFichier(FichierOMCLecture(r, q), &enr, sizeof enr)) continue;
         PosteMessageFenetre(OrvaleKp9WM_MAG_OMC, static_cast<std::uint32_t>(q), r);
         ++postes_;
@@ -377,28 +390,19 @@ TDCaissesOMC::TDCaissesOMC(QWidget* owner) : plat::Form(owner) {
   pile->addWidget(Corps, 1);
   Pied = panneau("Pied", &Pied1G, &Pied1D, &Pied2G, &Pied2D);
   resize(400, 500);
-  auto minuteur = [this](QTimer& t, const char* nom, int ms, bool unCoup) {
-    t.setObjectName(nom);
-    t.setInterval(ms);
-    t.setSingleShot(unCoup);
-  };
-  minuteur(TimerSauve, "TimerSauve", 100, true);
-  minuteur(TimerAffichage, "TimerAffichage", 1500, true);
-  minuteur(TimerInit, "TimerInit", 1500, true);
-  minuteur(TimerPosition, "TimerPosition", 250, false);
-  minuteur(TimerEfface, "TimerEfface", 50, true);
-  minuteur(TimerRetaille, "TimerRetaille", 100, true);
-  connect(&TimerSauve, &QTimer::timeout, this, [this] { TimerSauveTimer(); });
-  connect(&TimerAffichage, &QTimer::timeout, this, [this] { TimerAffichageTimer(); });
-  connect(&TimerInit, &QTimer::timeout, this, [this] {
+  PrepareMinuteur(this, TimerSauve, "TimerSauve", 100, true, [this] { TimerSauveTimer(); });
+  PrepareMinuteur(this, TimerAffichage, "TimerAffichage", 1500, true,
+                  [this] { TimerAffichageTimer(); });
+  PrepareMinuteur(this, TimerInit, "TimerInit", 1500, true, [this] {
     if (FenetreTexte() && isVisible()) raise();
   });
-  connect(&TimerPosition, &QTimer::timeout, this, [this] { TimerPositionTimer(); });
-  connect(&TimerEfface, &QTimer::timeout, this, [this] {
+  PrepareMinuteur(this, TimerPosition, "TimerPosition", 250, false,
+                  [this] { TimerPositionTimer(); });
+  PrepareMinuteur(this, TimerEfface, "TimerEfface", 50, true, [this] {
     TDCaissesOMC* texte = FenetreTexte() ? this : Partenaire();
     if (texte != nullptr) texte->EffaceTicket();
   });
-  connect(&TimerRetaille, &QTimer::timeout, this, [this] { CadreDroite(); });
+  PrepareMinuteur(this, TimerRetaille, "TimerRetaille", 100, true, [this] { CadreDroite(); });
   TimerAffichage.start();
   TimerInit.start();
   TimerPosition.start();

@@ -1,6 +1,7 @@
 #include "viewer/playback/fenetres_texte.h"
 
 #include <QElapsedTimer>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -25,4 +26,25 @@ std::int64_t HorlogeDepuisDemarrage() {
 int NumeroPartenaire(int numero, bool fenetreTexte, int nbFenetres) {
   const int n = fenetreTexte ? numero + 16 : numero - 16;
   return n >= 1 && n <= nbFenetres ? n : 0;
+}
+
+bool MemeMinuteCurseur(const TCurseurMagneto& a, const TCurseurMagneto& b) {
+  return std::strncmp(a.Date, b.Date, sizeof a.Date) == 0 && a.Heure == b.Heure &&
+         a.Minute == b.Minute;
+}
+
+void TMinuteRejouee::Oublie() {
+  minute_ = TCurseurMagneto{};
+  minute_.Heure = minute_.Minute = -1;
+  depart_ = 0;
+  aRelire_ = false;
+}
+
+bool TMinuteRejouee::ALire(const TCurseurMagneto& curseur) {
+  const bool nouvelle = !MemeMinuteCurseur(curseur, minute_);
+  if (!nouvelle && !aRelire_) return false;
+  if (nouvelle) depart_ = curseur.Seconde;
+  minute_ = curseur;
+  aRelire_ = false;
+  return true;
 }

@@ -213,7 +213,10 @@ void ThMagnetoVoie::MarqueMinuteFinie() {
   SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 1; });
 }
 
-ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise() {
+ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise(bool imageSeule) {
+  // A still picture shown while stopped is no minute played: reported finished, it would let
+  // the display timer move the cursor past the minute that a Play given meanwhile is to play.
+  if (imageSeule) return Fin::Suite;
   MarqueMinuteFinie();
   Log("Synchro Etape 1");
   for (;;) {
@@ -392,7 +395,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
     // A minute that cannot be played counts as finished, so that the tiles can move on
     // together; until they do, it is tried again (a transfer that failed once may succeed,
     // and the cursor may have moved meanwhile).
-    MarqueMinuteFinie();
+    if (!unePicture) MarqueMinuteFinie();
     return Attend(delais_.EchecMinute) ? Fin::Arret : Fin::Suite;
   };
   if (aOuvrir.empty() || !m.fichier.Ouvre(aOuvrir)) {
@@ -758,5 +761,5 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
   if (recup != nullptr) SousVerrou(voie_, [&](TVoie&) { recup->ArreteFichier(); });
   ++minutesJouees_;
   (void)arreteParStop;
-  return Synchronise();
+  return Synchronise(unePicture);
 }

@@ -159,8 +159,9 @@ class ThMagnetoVoie : public plat::Thread {
   bool PrendDecodeur(std::int32_t codec);
   void RendDecodeur();
   void MarqueMinuteFinie();
-  // Waits until the display timer gives the next minute (or playback stops).
-  Fin Synchronise();
+  // Reports the minute finished and waits until the display timer gives the next one (or
+  // playback stops); after a still picture (imageSeule) neither.
+  Fin Synchronise(bool imageSeule = false);
   void Log(const std::string& texte);
   // One decoded picture: 0, or not 0 for a failure; consomme the bytes used. sansImage: the
   // display has not taken the previous picture, decode without output.

@@ -191,7 +191,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinuteZones(EnvironnementMagnetoVoie& env,
   auto echec = [&](const char* ligne) {
     if (ligne != nullptr) Log(ligne);
     m.fichier.Ferme();
-    return Synchronise();
+    return Synchronise(unePicture);
   };
   if (aOuvrir.empty() || !m.fichier.Ouvre(aOuvrir)) {
     AfficheImageDefaut();
@@ -417,5 +417,5 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinuteZones(EnvironnementMagnetoVoie& env,
   }
   Log(Format("FINI----- %d/%d (%d)", fin, position, fin));
   ++minutesJouees_;
-  return Synchronise();
+  return Synchronise(unePicture);
 }

@@ -503,6 +503,39 @@ TEST_F(Decodage, IdleChannelWaitsUntilItIsWanted) {
   ASSERT_TRUE(Alimente(Octets(100, 0x55)));
 }
 
+// In playback the channel's live decoding thread rests while the playback thread hands its
+// pictures over in the tile's own buffer; woken by each of them, it leaves them to the display.
+TEST_F(Decodage, AtRestAPlaybackPictureIsLeftToTheDisplay) {
+  delais_.Repos = 60'000;
+  delais_.AttenteDonnees = 60'000;
+  SousVerrou(kVoie, [](TVoie& v) {
+    v.CodecDirect = kCodecH264;
+    return v.DirectActif = 0;
+  });
+  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, delais_, DecodeursFaux()));
+  auto auRepos = [&] {
+    return testing_support::WaitUntil([&] {
+      const int n = thread_->NbPasses();
+      return n >= 1 && testing_support::NeverWithin(std::chrono::milliseconds(200),
+                                                    [&] { return thread_->NbPasses() != n; });
+    });
+  };
+  ASSERT_TRUE(auRepos());
+  for (int image = 0; image < 3; ++image) {
+    const int passes = thread_->NbPasses();
+    // Published by the playback thread, in the tile's buffer.
+    SousVerrou(kVoie, [](TVoie& v) {
+      v.ImageDirect = v.TamponImage;
+      return v.NouvelleImageDirect = 1;
+    });
+    ASSERT_TRUE(Attend([&] { return thread_->NbPasses() > passes; }));
+    ASSERT_TRUE(auRepos());
+    EXPECT_EQ(SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleImageDirect; }), 1) << image;
+    // The display takes it.
+    SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleImageDirect = 0; });
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failures
 

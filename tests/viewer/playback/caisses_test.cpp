@@ -543,6 +543,72 @@ TEST_F(Caisses, OmcRecordsFollowTheCursorAndAnEarlierMinuteCountsAsSecondZero) {
   EXPECT_EQ(Lit(FichierOMCLecture(4, q)).substr(145, 9), "plus tard");
 }
 
+// A minute whose ticket file is not there when the cursor enters it (a late or failed
+// transfer) is read again while the cursor stays in the minute, from the second it was
+// entered at: the LEO and the OMC thread alike.
+TEST_F(Caisses, AMinuteWhoseTicketFileCameLateIsReadAgainFromItsEntrySecond) {
+  static int q = 0;
+  ThMagnetoCaisseOMC::Tirage = [] { return ++q; };
+  DelaisMagnetoCaisseOMC dOmc;
+  dOmc.Demarrage = 0;
+  JoueLEO(0, {1});
+  Voie(1, [&](TVoie& v) {
+    CopieTexte(v.RacineEnregistrement, racine_);
+    v.NbOMC = 4;
+    v.LectureActive = 1;
+  });
+  // Both threads follow minute 0.
+  Minute("cai", Cai(0, 1, "ART ", 4, "zero\r\n!"));
+  Minute("omc", Omc(0, 0, 3, "zero"));
+  auto* leo = Lance<ThMagnetoCaisse>(0, DelaisLEO());
+  auto* omc = Lance<ThMagnetoCaisseOMC>(1, dOmc);
+  ASSERT_TRUE(WaitWithEvents(
+      [&] { return leo->TicketsPostes() == 1 && omc->EnregistrementsPostes() == 1; }));
+
+  // Minute 1 entered at second 2, its files not there yet.
+  Curseur(10, 1, 2);
+  EXPECT_TRUE(NeverWithinWithEvents(std::chrono::milliseconds(300), [&] {
+    return leo->TicketsPostes() > 1 || omc->EnregistrementsPostes() > 1;
+  }));
+  // They come, each whole at once; the records before the entry second stay out, the one of
+  // 3 s comes at 3 s.
+  auto arrive = [&](const char* ext, const std::string& octets) {
+    const std::string fichier = plat::text::Format("rec/%s/10/%s-10-01.%s", kJour, kJour, ext);
+    inst_.WriteFile(fichier + ".part", octets);
+    std::filesystem::rename(inst_.Path(fichier + ".part"), inst_.Path(fichier));
+  };
+  arrive("cai", Cai(1000, 1, "ART ", 4, "un\r\n!") + Cai(3000, 1, "ART ", 4, "trois\r\n!"));
+  arrive("omc", Omc(1, 1000, 3, "un") + Omc(1, 3000, 3, "trois"));
+  Seconde(3);
+  ASSERT_TRUE(WaitWithEvents(
+      [&] { return leo->TicketsPostes() == 2 && omc->EnregistrementsPostes() == 2; }))
+      << leo->TicketsPostes() << " " << omc->EnregistrementsPostes();
+  EXPECT_NE(Lit(FichierCaisseLecture(1)).find("trois"), std::string::npos);
+  EXPECT_EQ(Lit(FichierOMCLecture(4, q)).substr(145, 5), "trois");
+  EXPECT_TRUE(NeverWithinWithEvents(std::chrono::milliseconds(300), [&] {
+    return leo->TicketsPostes() > 2 || omc->EnregistrementsPostes() > 2;
+  }));
+}
+
+// The OMC window takes a record only when its sequence number differs from the previous one:
+// a number drawn twice in a row is drawn again, so no record is dropped.
+TEST_F(Caisses, AnOmcSequenceNumberDrawnTwiceInARowIsDrawnAgain) {
+  Minute("omc", Omc(0, 0, 3, "un") + Omc(0, 0, 3, "deux"));
+  Voie(0, [&](TVoie& v) {
+    CopieTexte(v.RacineEnregistrement, racine_);
+    v.NbOMC = 4;
+    v.LectureActive = 1;
+  });
+  static int tirage = 0;
+  ThMagnetoCaisseOMC::Tirage = [] { return tirage++ == 2 ? 8 : 7; };
+  DelaisMagnetoCaisseOMC d;
+  d.Demarrage = 0;
+  auto* t = Lance<ThMagnetoCaisseOMC>(0, d);
+  ASSERT_TRUE(WaitWithEvents([&] { return t->EnregistrementsPostes() == 2; }));
+  EXPECT_EQ(Lit(FichierOMCLecture(4, 7)).substr(145, 2), "un");
+  EXPECT_EQ(Lit(FichierOMCLecture(4, 8)).substr(145, 4), "deux");
+}
+
 TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) {
   CreeFenetresOMC(nullptr);
   TDCaissesOMC* f = FenetresOMC[2];

@@ -346,6 +346,37 @@ TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStopped) {
                                            [&] { return thread_->ImagesMontrees() != avant + 1; }));
 }
 
+// A still picture asked while stopped (an hour or a cursor just chosen) reports no minute
+// finished, in either body: a Play given meanwhile would find its first minute over and the
+// display timer would move the cursor past it.
+TEST_F(Lecture, AStillPictureReportsNoFinishedMinute) {
+  for (const bool zones : {false, true}) {
+    SCOPED_TRACE(zones ? "zone-mode body" : "normal body");
+    Environnement([&](EnvironnementMagnetoVoie& e) {
+      e.ModeZones = zones;
+      e.TransfertMinuteEntiere = true;
+    });
+    Camera(0);
+    Sous([](TVoie& v) { v.MinuteTerminee = 0; });
+    Demarre();
+    if (!zones) {
+      // The normal body shows a still picture over this link once a minute was read whole.
+      Joue(true);
+      ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
+      Joue(false);
+      Sous([](TVoie& v) { v.MinuteTerminee = 0; });
+    }
+    const std::int64_t avant = thread_->ImagesMontrees();
+    Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
+    ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == avant + 1; }));
+    EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
+                                             [&] { return MinuteFinie(); }));
+    thread_.reset();
+    recup_.reset();
+    ThRecup[0] = nullptr;
+  }
+}
+
 TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   g_envReduit.ModeADSL = true;
   g_envReduit.AdresseEnregistreur = "127.0.0.1";
