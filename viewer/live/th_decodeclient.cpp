@@ -568,10 +568,17 @@ void TH_DecodeClient::PasseRepos() {
   echecsConsecutifs_ = 0;
   fluxInvalideMontre_ = false;
   bool ouvert = false;
+  // While the channel is idle for live pictures its record may carry a playback picture:
+  // that hand-over is between the playback thread and the display, and this thread (woken by
+  // every change of the channel) must not withdraw it. Only a picture of its own is.
+  auto retireSiPropre = [&] {
+    if (v.ImageDirect == imageDecodee_.get() || v.ImageDirect == tamponSecours_.get())
+      v.NouvelleImageDirect = 0;
+  };
   {
     VerrouPortee verrou(voie_);
     if (verrou.Tenu()) {
-      v.NouvelleImageDirect = 0;
+      retireSiPropre();
       v.HauteurJPEGDirect = v.LargeurJPEGDirect = 0;
       ouvert = v.DecodeurDirectOuvert != 0;
     }
@@ -591,7 +598,7 @@ void TH_DecodeClient::PasseRepos() {
   remplissagePrecedent_ = 0;
   {
     VerrouPortee verrou(voie_);
-    if (verrou.Tenu()) v.NouvelleImageDirect = 0;
+    if (verrou.Tenu()) retireSiPropre();
   }
   cleVoulue_ = true;
 }

@@ -389,6 +389,12 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
     if (ligne != nullptr) Log(ligne);
     m.fichier.Ferme();
     m.tampon.reset();
+    // A whole-file copy that cannot be played (a transfer cut short or timed out leaves an
+    // empty or truncated copy) is not kept for a replay: the next pass asks for it again.
+    if (m.mode == ModeMinute::Fichier) {
+      std::lock_guard<std::mutex> garde(mutexChemin_);
+      cheminCourant_.clear();
+    }
     // A minute that cannot be played counts as finished, so that the tiles can move on
     // together; until they do, it is tried again (a transfer that failed once may succeed,
     // and the cursor may have moved meanwhile).
@@ -397,10 +403,6 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
   };
   if (aOuvrir.empty() || !m.fichier.Ouvre(aOuvrir)) {
     if (!env.ModeDirectX) AfficheImageDefaut();
-    if (m.mode == ModeMinute::Fichier) {
-      std::lock_guard<std::mutex> garde(mutexChemin_);
-      cheminCourant_.clear();  // nothing was kept: ask again next time
-    }
     return echec(nullptr);
   }
   // 6.
@@ -634,8 +636,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
       m.vitesse = v;
     }
     // 5.
-    const std::int32_t intervalle = static_cast<std::int32_t>(
-        (static_cast<double>(m.D) + 0.5) / (static_cast<double>(m.F) * m.vitesse));
+    const std::int32_t intervalle = m.Intervalle();
     SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = intervalle; });
     // 6.
     const std::int64_t Kp = m.K;

@@ -503,6 +503,34 @@ TEST_F(Decodage, IdleChannelWaitsUntilItIsWanted) {
   ASSERT_TRUE(Alimente(Octets(100, 0x55)));
 }
 
+// A playback picture handed to the tile while the channel is idle for live pictures belongs
+// to the playback thread and the display: the idle passes its hand-over wakes leave it there
+// (withdrawing it lost every other recorded picture).
+TEST_F(Decodage, IdlePassesLeaveAPlaybackPictureToTheDisplay) {
+  delais_.Repos = 60'000;
+  SousVerrou(kVoie, [](TVoie& v) {
+    v.CodecDirect = kCodecH264;
+    return v.DirectActif = 0;
+  });
+  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, delais_, DecodeursFaux()));
+  ASSERT_TRUE(Attend([&] { return thread_->NbPasses() >= 1; }));
+  for (int image = 0; image < 3; ++image) {
+    const int passes = thread_->NbPasses();
+    SousVerrou(kVoie, [](TVoie& v) {
+      v.ImageDirect = v.TamponImage;
+      v.LongueurImageDirect = 1000;
+      return v.NouvelleImageDirect = 1;
+    });
+    ASSERT_TRUE(Attend([&] { return thread_->NbPasses() > passes; }));
+    // One more change: the pass the picture woke is over once the next one starts.
+    SignaleVoie(kVoie);
+    ASSERT_TRUE(Attend([&] { return thread_->NbPasses() > passes + 1; }));
+    EXPECT_EQ(SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleImageDirect; }), 1);
+    EXPECT_TRUE(SousVerrou(kVoie, [](TVoie& v) { return v.ImageDirect == v.TamponImage; }));
+    SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleImageDirect = 0; });  // the display takes it
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failures
 

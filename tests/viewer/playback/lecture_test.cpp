@@ -262,6 +262,25 @@ TEST_F(Lecture, WholeFilesAreFetchedOncePerMinuteAndASecondStartsInsideTheFile) 
   EXPECT_TRUE(Requetes("MAGNETO;FIC_BLOC;").empty());
 }
 
+TEST_F(Lecture, AWholeFileTransferCutShortIsAskedForAgain) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  // The recorder drops the first request without a byte: the viewer's copy is empty.
+  const peers::RecorderPeer::Handler fichier = peer.HandlerFor("MAGNETO;FICHIER");
+  std::atomic<int> demandes{0};
+  peer.SetHandler("MAGNETO;FICHIER", [&](peers::RecorderConnection& c, const std::string& r) {
+    if (demandes++ == 0) {
+      c.EndConnection();
+      return;
+    }
+    fichier(c, r);
+  });
+  Camera(1);  // MPEG-4, 300 pictures
+  Demarre();
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie() && thread_->ImagesMontrees() == 300; }));
+  EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 2u);
+}
+
 TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsAtOnce) {
   // The store on this machine.
   peers::RecordedDay jour = peers::DefaultRecordedDay(kJour);
