@@ -1,11 +1,9 @@
 #include "viewer/core/channel_events.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 
+#include "viewer/core/compteur_attente.h"
 #include "viewer/core/site_model.h"
 
 namespace {
@@ -72,9 +70,7 @@ bool CommandeEnAttente(const EtatSuivi& e) {
 }
 
 struct EvenementVoie {
-  std::mutex mutex;
-  std::condition_variable changement;
-  std::atomic<std::uint64_t> compte{0};
+  TCompteurAttente compteur;
   // Touched only by NoteVoieLiberee, under the channel's own lock.
   EtatSuivi dernier{};
   bool releve = false;
@@ -83,22 +79,16 @@ struct EvenementVoie {
 EvenementVoie Evenements[kNbVoies];
 std::atomic<std::uint64_t> Commandes{0};
 
-void Reveille(EvenementVoie& e) {
-  // Taking the wait's lock orders this wake-up after a waiter's last look at the counts.
-  { std::lock_guard<std::mutex> verrou(e.mutex); }
-  e.changement.notify_all();
-}
-
 void SignaleCommandes() {
   Commandes.fetch_add(1, std::memory_order_acq_rel);
-  for (EvenementVoie& e : Evenements) Reveille(e);
+  for (EvenementVoie& e : Evenements) e.compteur.Reveille();
 }
 
 }  // namespace
 
 std::uint64_t CompteVoie(int voie) {
   if (voie < 0 || voie >= kNbVoies) return 0;
-  return Evenements[voie].compte.load(std::memory_order_acquire);
+  return Evenements[voie].compteur.Compte();
 }
 
 std::uint64_t CompteCommandes() {
@@ -107,30 +97,23 @@ std::uint64_t CompteCommandes() {
 
 void SignaleVoie(int voie) {
   if (voie < 0 || voie >= kNbVoies) return;
-  Evenements[voie].compte.fetch_add(1, std::memory_order_acq_rel);
-  Reveille(Evenements[voie]);
+  Evenements[voie].compteur.Signale();
 }
 
 void ReveilleVoie(int voie) {
   if (voie < 0 || voie >= kNbVoies) return;
-  Reveille(Evenements[voie]);
+  Evenements[voie].compteur.Reveille();
 }
 
 bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
                 bool suitCommandes, std::uint64_t vuCommandes) {
   if (voie < 0 || voie >= kNbVoies) return false;
-  EvenementVoie& e = Evenements[voie];
-  auto pret = [&] {
-    return e.compte.load(std::memory_order_acquire) != vu ||
+  TCompteurAttente& c = Evenements[voie].compteur;
+  return c.Attend(delaiMs, [&] {
+    return c.Compte() != vu ||
            (suitCommandes && Commandes.load(std::memory_order_acquire) != vuCommandes) ||
            (fin && fin());
-  };
-  std::unique_lock<std::mutex> verrou(e.mutex);
-  if (delaiMs < 0) {
-    e.changement.wait(verrou, pret);
-    return true;
-  }
-  return e.changement.wait_for(verrou, std::chrono::milliseconds(delaiMs), pret);
+  });
 }
 
 void NoteVoieLiberee(int voie, const TVoie& v) {

@@ -16,6 +16,7 @@
 #include "settings/common/history.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/core/site_model.h"
 
 std::atomic<std::uint32_t> AttenteVerrouVoie{2500};
@@ -147,7 +148,10 @@ void LibereVoie(std::int32_t n) {
   if (!VerrouVoieCree(n)) return;
   // The channel's threads that wait for a change of its record are woken here, while the
   // record still holds what its writer left.
-  if (n < kNbVoies) NoteVoieLiberee(n, Voies[n]);
+  if (n < kNbVoies) {
+    NoteVoieLiberee(n, Voies[n]);
+    NoteLectureLiberee(n, Voies[n]);
+  }
   VerrousVoies[n]->Release();
 }
 

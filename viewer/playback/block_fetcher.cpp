@@ -9,6 +9,7 @@
 
 #include "platform/net/tcp_client.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/playback/query_client.h"
 
@@ -31,6 +32,7 @@ ThRecupMagnetoADSL::ThRecupMagnetoADSL(bool suspendu, int voie, const DelaisRecu
 
 ThRecupMagnetoADSL::~ThRecupMagnetoADSL() {
   Terminate();
+  ReveilleLecture(voie_);
   WaitFor();
   delete[] TamponBlocs;
 }
@@ -41,6 +43,7 @@ void ThRecupMagnetoADSL::DemarreFichier(const char* chemin, std::int32_t premier
   Demande = 1;
   Remplissage = 0;
   ++Generation;
+  SignaleLecture(voie_);
 }
 
 std::int32_t ThRecupMagnetoADSL::Prend(std::uint8_t* destination, std::int32_t place) {
@@ -84,23 +87,30 @@ void ThRecupMagnetoADSL::Execute() {
   // Without its buffers the fetcher never fetches.
   if (!lecture || !TamponBlocs) return;
   while (!Terminated()) {
-    if (SleepOrTerminated(delais_.PauseCourte) || SleepOrTerminated(delais_.Repos)) break;
+    // Read before the look: a file asked for after it ends the wait below.
+    const std::uint64_t vu = CompteLecture(voie_);
     if (Arret()) break;
     const EnvironnementMagneto env = EnvironnementMagnetoCourant();
-    if (env.ModeLive && !env.ModeADSL) {
-      if (SleepOrTerminated(delais_.PauseLive)) break;
+    bool reessai = false;
+    if (!(env.ModeLive && !env.ModeADSL) && Transfert(lecture.get(), reessai)) {
+      // A failed connection is tried again after the idle wait; a transfer that ended looks
+      // again at once (another file may have been asked for meanwhile).
+      if (reessai && (SleepOrTerminated(delais_.PauseCourte) || SleepOrTerminated(delais_.Repos)))
+        break;
       continue;
     }
-    Transfert(lecture.get());
+    AttendLecture(voie_, vu, delais_.Repos, [this] { return Terminated(); });
   }
 }
 
-void ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture) {
+bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
+  reessai = false;
   std::string hote;
   std::int32_t port = 0;
   std::string chemin;
-  if (VerrouVoie(voie_) != 0) return;
-  const bool voulu = Demande != 0;
+  if (VerrouVoie(voie_) != 0) return false;
+  // A tile that does not play keeps what came until it plays again.
+  const bool voulu = Demande != 0 && Voies[voie_].LectureActive != 0;
   if (voulu) {
     Remplissage = 0;
     blocCourant_ = PremierBloc;
@@ -110,14 +120,16 @@ void ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture) {
     port = Voies[voie_].Port;
   }
   LibereVoie(voie_);
-  if (!voulu) return;
+  if (!voulu) return false;
 
   // A connection that cannot be opened is tried again after the idle wait.
   plat::net::TcpClient c;
   marqueurEnRetard_ = false;
-  if (!c.Connect(hote, port, delais_.Connexion)) return;
+  reessai = true;
+  if (!c.Connect(hote, port, delais_.Connexion)) return true;
   while (!Terminated()) {
-    if (Arret() || !VoieActive()) return;
+    reessai = false;
+    if (Arret() || !VoieActive()) return true;
     std::int32_t remplissage = 0;
     if (VerrouVoie(voie_) == 0) {
       remplissage = Remplissage;
@@ -127,7 +139,10 @@ void ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture) {
       SleepOrTerminated(delais_.AttenteAvance);
       continue;
     }
-    if (!c.SendAll(protocole::RequeteFicBloc(chemin, blocCourant_), delais_.Flux)) return;
+    if (!c.SendAll(protocole::RequeteFicBloc(chemin, blocCourant_), delais_.Flux)) {
+      reessai = true;
+      return true;
+    }
     ++blocsDemandes_;
     const Issue issue = LitBloc(c, lecture);
     if (issue == Issue::Bon) {
@@ -136,9 +151,10 @@ void ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture) {
       // The file's last block is in (or the file cannot be followed): nothing more is asked
       // for it.
       if (issue == Issue::Mauvais || issue == Issue::Dernier) AnnuleDemande();
-      return;
+      return true;
     }
   }
+  return true;
 }
 
 ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,

@@ -11,6 +11,8 @@
 // Player contract: DemarreFichier to start a file, Prend to take bytes, ArreteFichier at the
 // end of the minute or on stop (each with the channel lock held).
 //
+// The fetcher waits for a file while none is wanted: DemarreFichier wakes it at once.
+//
 // A block that brings less than a whole block is the file's last: once it is in, nothing more
 // is asked for that file and the wanted flag is cleared (the bytes stay for the player). A
 // file started anew (DemarreFichier) ends the transfer of the previous one at once, even
@@ -33,9 +35,9 @@ class TcpClient;
 // build threads with short ones.
 struct DelaisRecupMagneto {
   int Demarrage = 500;           // before the first look
-  int PauseCourte = 10;          // the idle wait: this...
-  int Repos = 1000;              // ...then this
-  int PauseLive = 50;            // live mode over a normal link: idle
+  int PauseCourte = 10;          // before a transfer is tried again after a failure: this...
+  int Repos = 1000;              // ...then this; also the longest idle wait (a file asked for,
+                                 // or any change of the channel's playback state, ends it)
   int Connexion = 2000;          // longest wait for the recorder to accept the connection
   int Flux = 2000;               // stream time-out (writes)
   int AttenteAvance = 10;        // the player holds five blocks: wait for it
@@ -87,7 +89,9 @@ class ThRecupMagnetoADSL : public plat::Thread {
   enum class Issue { Bon, Dernier, Mauvais, Abandon };
   bool Arret();
   bool VoieActive();  // the channel plays and the file of this transfer is still wanted
-  void Transfert(std::uint8_t* lecture);
+  // One transfer of the wanted file; false when nothing was wanted. reessai: the recorder
+  // could not be reached or the connection failed, the file is still wanted.
+  bool Transfert(std::uint8_t* lecture, bool& reessai);
   Issue LitBloc(plat::net::TcpClient& c, std::uint8_t* lecture);
   bool AttendMarqueurApresBloc(plat::net::TcpClient& c);
   void AnnuleDemande();

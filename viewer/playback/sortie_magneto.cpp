@@ -15,6 +15,7 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/look.h"
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_decodeclient.h"
@@ -265,6 +266,18 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
   for (int i = 0; !ok && unePicture && i < 50; ++i) {
     if (Attend(delais_.Pause)) return -1;
     ok = libre();
+  }
+  if (!ok && !unePicture) {
+    // The display has not taken the previous picture yet (a busy machine): it is given up to
+    // one picture interval, which the pace makes up for, before this one is decoded unseen.
+    const std::int64_t limite = HorlogeMs() + std::max<std::int64_t>(m.Intervalle(), 1);
+    for (;;) {
+      const std::uint64_t vu = CompteVoie(voie_);
+      if ((ok = libre()) || Terminated()) break;
+      const std::int64_t reste = limite - HorlogeMs();
+      if (reste <= 0) break;
+      AttendVoie(voie_, vu, static_cast<int>(reste), [this] { return Terminated(); });
+    }
   }
   const bool sansImage = !ok || sortie == nullptr;
   const std::int32_t slot = voie_ + kDecodeurs;

@@ -9,6 +9,7 @@
 #include "platform/net/tcp_client.h"
 #include "platform/text/format.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_decodeclient.h"
@@ -58,6 +59,7 @@ TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, const Delais
 
 TH_MagnetoADSLReduit::~TH_MagnetoADSLReduit() {
   Terminate();
+  ReveilleLecture(voie_);
   WaitFor();
 }
 
@@ -87,11 +89,17 @@ void TH_MagnetoADSLReduit::Execute() {
   if (voie_ < 0 || voie_ >= kNbTuilesMax) return;
   // 2.
   while (!Terminated()) {
+    // Read before the look: a change made after it ends the idle waits below.
+    const std::uint64_t vu = CompteLecture(voie_);
+    auto inactif = [&](int ms) {
+      AttendLecture(voie_, vu, ms, [this] { return Terminated(); });
+      return Terminated();
+    };
     if (SleepOrTerminated(delais_.Passe)) return;
     if (Arret()) return;
     const EnvironnementReduit env = Environnement();
     if (!env.ModeADSL) {
-      if (SleepOrTerminated(delais_.Inactif)) return;
+      if (inactif(delais_.Inactif)) return;
       continue;
     }
     // 4.
@@ -100,7 +108,7 @@ void TH_MagnetoADSLReduit::Execute() {
         ModulesReduit.DesactiveGrapheDX(voie_, *this);
         grapheConstruit_ = false;
       }
-      if (SleepOrTerminated(delais_.Inactif)) return;
+      if (inactif(delais_.Inactif)) return;
       continue;
     }
     // 5.
@@ -120,7 +128,7 @@ void TH_MagnetoADSLReduit::Execute() {
         FermeRun();
       }
       SousVerrou(voie_, [](TVoie& v) { v.HauteurJPEG = v.LargeurJPEG = 0; });
-      if (SleepOrTerminated(delais_.Refus)) return;
+      if (inactif(delais_.Refus)) return;
       continue;
     }
     // 7.

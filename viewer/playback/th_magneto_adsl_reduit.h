@@ -41,9 +41,11 @@ extern std::atomic<LecteurEnvironnementReduit> LectureEnvironnementReduit;
 struct DelaisReduit {
   int Demarrage = 1000;
   int Passe = 1;
-  int Inactif = 50;
+  // Longest waits with no reduced playback to do: a change of the channel's playback state
+  // (playback_events.h) ends them at once.
+  int Inactif = 1000;
   int Decodeur = 250;    // before the run opens or closes, and when the tile is busy
-  int Refus = 100;       // the tile does not want reduced playback
+  int Refus = 1000;      // the tile does not want reduced playback
   int Connexion = 2000;  // longest wait for the recorder to accept
   int EchecConnexion = 500;
   int AttenteDonnees = 500;

@@ -34,6 +34,12 @@ struct ThMagnetoVoie::Minute {
   stockage::FichierMinute fichier;
 
   std::int32_t Tenus() const { return fin - debut; }
+  // The picture interval at the current speed, in ms.
+  std::int32_t Intervalle() const {
+    if (F <= 0 || vitesse <= 0) return 0;
+    return static_cast<std::int32_t>((static_cast<double>(D) + 0.5) /
+                                     (static_cast<double>(F) * vitesse));
+  }
   // Room at the end, after moving the data down when that makes more.
   void Compacte() {
     if (debut == 0) return;

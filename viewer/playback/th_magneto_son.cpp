@@ -8,6 +8,7 @@
 #include "platform/text/format.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/playback/query_client.h"
 
 DelaisMagnetoSon DelaisMagnetoSonDefaut;
@@ -57,6 +58,7 @@ ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, const DelaisMagnetoSon& dela
 
 ThMagnetoSon::~ThMagnetoSon() {
   Terminate();
+  ReveilleLecture(voie_);
   WaitFor();
 }
 
@@ -88,7 +90,9 @@ void ThMagnetoSon::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ > 15) return;
   while (!Terminated()) {
-    // Idle: wait until sound is wanted.
+    // Idle: wait until sound is wanted. The count is read before the look, so that a change
+    // made after it ends the wait.
+    const std::uint64_t vu = CompteLecture(voie_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     bool comparaison = false;
@@ -97,7 +101,7 @@ void ThMagnetoSon::Execute() {
         Voies[voie_].RemplissageSon = 0;
         LibereVoie(voie_);
       }
-      if (SleepOrTerminated(delais_.Absent)) return;
+      AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     cleChargee_ = false;

@@ -20,8 +20,11 @@
 struct DelaisMagnetoSon {
   int Demarrage = 1000;  // before the first look
   int Inactif = 1;       // idle pass
-  int Absent = 50;       // no sound wanted, no path, a file that could not be read
+  int Absent = 50;       // no path, a file that could not be read
   int Tour = 10;         // minute loop and play loop
+  // Longest wait while no sound is wanted: a change of the channel's playback state
+  // (playback_events.h) ends it at once.
+  int Veille = 1000;
 };
 extern DelaisMagnetoSon DelaisMagnetoSonDefaut;
 

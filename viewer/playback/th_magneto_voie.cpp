@@ -16,6 +16,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/lecture_directx.h"
@@ -110,6 +111,7 @@ ThMagnetoVoie::ThMagnetoVoie(bool suspendu, int voie, const DelaisMagnetoVoie& d
 
 ThMagnetoVoie::~ThMagnetoVoie() {
   Terminate();
+  ReveilleLecture(voie_);
   WaitFor();
   if (detecteurOuvert_) {
     TOVVIDEO_ResetVideo(voie_);
@@ -124,6 +126,11 @@ ThMagnetoVoie::~ThMagnetoVoie() {
 std::string ThMagnetoVoie::CheminCourant() const {
   std::lock_guard<std::mutex> garde(mutexChemin_);
   return cheminCourant_;
+}
+
+bool ThMagnetoVoie::AttendLectureVoie(std::uint64_t vu, int ms) {
+  AttendLecture(voie_, vu, ms, [this] { return Terminated(); });
+  return Terminated();
 }
 
 bool ThMagnetoVoie::Arret() {
@@ -270,14 +277,14 @@ void ThMagnetoVoie::Execute() {
 // ---- Normal body -------------------------------------------------------------------------
 
 ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
-  // 1.
+  // 1. Read before the first look: a change made after it ends the idle waits below.
+  const std::uint64_t vu = CompteLecture(voie_);
   if (Attend(delais_.Passe) || Arret()) return Fin::Arret;
   env = Environnement();
   // 2.
   if (env.ModeLive) {
-    if (Attend(delais_.Live)) return Fin::Arret;
     DesactiveGrapheSiActive(env);
-    return Fin::Suite;
+    return Inactif(vu, delais_.Live);
   }
   // 3.
   bool majTitre = false, prete = false, joue = false;
@@ -291,7 +298,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   // 4.
   if (prete) {
     compteurSaut_ = 0;
-    return Attend(delais_.Prete) ? Fin::Arret : Fin::Suite;
+    return Inactif(vu, delais_.Prete);
   }
   // 5.
   bool unePicture = false;
@@ -305,7 +312,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
       v.DemandeImageFixe = 0;
     });
     const bool honore = demande && !env.ModeDirectX && (env.LectureLocale || derniereEntiere_);
-    if (!honore) return Attend(delais_.Arret) ? Fin::Arret : Fin::Suite;
+    if (!honore) return Inactif(vu, delais_.Arret);
     unePicture = true;
   }
   // 6.
@@ -392,6 +399,12 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
     if (ligne != nullptr) Log(ligne);
     m.fichier.Ferme();
     m.tampon.reset();
+    // A whole-file copy that cannot be played (a transfer cut short or timed out leaves an
+    // empty or truncated copy) is not kept for a replay: the next pass asks for it again.
+    if (m.mode == ModeMinute::Fichier) {
+      std::lock_guard<std::mutex> garde(mutexChemin_);
+      cheminCourant_.clear();
+    }
     // A minute that cannot be played counts as finished, so that the tiles can move on
     // together; until they do, it is tried again (a transfer that failed once may succeed,
     // and the cursor may have moved meanwhile).
@@ -400,10 +413,6 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
   };
   if (aOuvrir.empty() || !m.fichier.Ouvre(aOuvrir)) {
     if (!env.ModeDirectX) AfficheImageDefaut();
-    if (m.mode == ModeMinute::Fichier) {
-      std::lock_guard<std::mutex> garde(mutexChemin_);
-      cheminCourant_.clear();  // nothing was kept: ask again next time
-    }
     return echec(nullptr);
   }
   // 6.
@@ -637,8 +646,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
       m.vitesse = v;
     }
     // 5.
-    const std::int32_t intervalle = static_cast<std::int32_t>(
-        (static_cast<double>(m.D) + 0.5) / (static_cast<double>(m.F) * m.vitesse));
+    const std::int32_t intervalle = m.Intervalle();
     SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = intervalle; });
     // 6.
     const std::int64_t Kp = m.K;

@@ -66,9 +66,11 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieCourant();
 struct DelaisMagnetoVoie {
   int Demarrage = 1000;      // before the first pass
   int Passe = 1;             // each idle pass
-  int Live = 50;             // live mode
-  int Prete = 50;            // the channel is lent or played reduced
-  int Arret = 100;           // stopped without a still picture to show
+  // Longest waits with no playback to do: a change of the channel's playback state
+  // (playback_events.h) ends them at once.
+  int Live = 1000;           // live mode
+  int Prete = 1000;          // the channel is lent or played reduced
+  int Arret = 1000;          // stopped without a still picture to show
   int Decodeur = 250;        // before the decoder is opened or closed, and when it is busy
   int FinLecture = 1500;     // playback stopped while several tiles play
   int EchecMinute = 50;      // a minute that could not be played, before trying again
@@ -143,6 +145,7 @@ class ThMagnetoVoie : public plat::Thread {
 
   // Normal body.
   Fin PasseNormale(EnvironnementMagnetoVoie& env);
+  Fin Inactif(std::uint64_t vu, int ms) { return AttendLectureVoie(vu, ms) ? Fin::Arret : Fin::Suite; }
   Fin JoueMinute(EnvironnementMagnetoVoie& env, bool unePicture);
   // Zone body.
   Fin PasseZones(EnvironnementMagnetoVoie& env);
@@ -150,6 +153,8 @@ class ThMagnetoVoie : public plat::Thread {
 
   bool Arret();
   bool Attend(int ms) { return SleepOrTerminated(ms); }
+  // Waits at most ms for the channel's playback state to move past vu; true when terminated.
+  bool AttendLectureVoie(std::uint64_t vu, int ms);
   double Vitesse(double defaut);
   std::int32_t SecondeCurseur();
   bool Joue();           // LectureActive

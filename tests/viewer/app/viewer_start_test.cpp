@@ -227,7 +227,6 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
     DelaisRecupMagnetoADSL.Demarrage = 5;
     DelaisRecupMagnetoADSL.PauseCourte = 5;
     DelaisRecupMagnetoADSL.Repos = 5;
-    DelaisRecupMagnetoADSL.PauseLive = 5;
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("192.0.2.7").str());

@@ -24,6 +24,7 @@
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
+#include "viewer/playback/th_magneto_son.h"
 #include "viewer/playback/th_magneto_voie.h"
 
 namespace {
@@ -170,7 +171,7 @@ class Lecture : public ::testing::Test {
       DelaisRecupMagneto d;
       d.Demarrage = 0;
       d.PauseCourte = 1;
-      d.Repos = 5;
+      d.Repos = reposRecup;
       d.PauseBlocComplet = 1;
       // A loaded machine can hold the simulated recorder back for seconds: a block is given
       // up only after a long silence, so that no transfer fails for it.
@@ -206,6 +207,7 @@ class Lecture : public ::testing::Test {
   std::unique_ptr<ThRecupMagnetoADSL> recup_;
   std::unique_ptr<TH_MagnetoADSLReduit> reduit_;
   std::atomic<int> affichees_{0};
+  int reposRecup = 5;  // the block fetcher's idle wait
 
  private:
   std::vector<std::uint8_t> tampon_;
@@ -238,6 +240,31 @@ TEST_F(Lecture, RemoteMinutesComeInBlocksAndFollowEachOtherWhenTheDisplayGivesTh
   EXPECT_EQ(thread_->MinutesJouees(), 2);
 }
 
+// Idle, the tile's playback, block fetcher and sound threads wait for a change of the
+// channel's playback state, however long their idle waits: playback starts at once.
+TEST_F(Lecture, IdleThreadsStartAtOnceWhenPlaybackIsWanted) {
+  delais.Live = delais.Prete = delais.Arret = 3'600'000;
+  reposRecup = 3'600'000;
+  DelaisMagnetoSon ds;
+  ds.Demarrage = 0;
+  ds.Veille = 3'600'000;
+  std::unique_ptr<ThMagnetoSon> son(plat::NewThread<ThMagnetoSon>(false, 0, ds));
+  Camera(0);  // H.264 with sound
+  Demarre();
+  // Their first looks find nothing to do.
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(200),
+                                           [&] { return !peer.Requests().empty(); }));
+  Sous([](TVoie& v) {
+    v.SonDisponible = v.SonActif = 1;
+    v.LectureActive = 1;
+  });
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie() && thread_->ImagesMontrees() == 600; }));
+  EXPECT_EQ(Requetes("MAGNETO;FIC_BLOC;").size(), 2u);
+  EXPECT_TRUE(WaitUntil([&] { return son->DernierFichier().find(".tmp") != std::string::npos; }));
+  Joue(false);
+  son.reset();  // ends at once, though its wait is an hour long
+}
+
 TEST_F(Lecture, WholeFilesAreFetchedOncePerMinuteAndASecondStartsInsideTheFile) {
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
   Camera(1);  // MPEG-4, 300 pictures
@@ -260,6 +287,25 @@ TEST_F(Lecture, WholeFilesAreFetchedOncePerMinuteAndASecondStartsInsideTheFile) 
   EXPECT_LT(jouees, 180);  // about half the minute, from the first key picture after 30 s
   EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 1u);
   EXPECT_TRUE(Requetes("MAGNETO;FIC_BLOC;").empty());
+}
+
+TEST_F(Lecture, AWholeFileTransferCutShortIsAskedForAgain) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  // The recorder drops the first request without a byte: the viewer's copy is empty.
+  const peers::RecorderPeer::Handler fichier = peer.HandlerFor("MAGNETO;FICHIER");
+  std::atomic<int> demandes{0};
+  peer.SetHandler("MAGNETO;FICHIER", [&](peers::RecorderConnection& c, const std::string& r) {
+    if (demandes++ == 0) {
+      c.EndConnection();
+      return;
+    }
+    fichier(c, r);
+  });
+  Camera(1);  // MPEG-4, 300 pictures
+  Demarre();
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie() && thread_->ImagesMontrees() == 300; }));
+  EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 2u);
 }
 
 TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsAtOnce) {

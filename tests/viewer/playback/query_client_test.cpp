@@ -725,7 +725,6 @@ class Fetcher : public ::testing::Test {
     delais.Demarrage = 0;
     delais.PauseCourte = 1;
     delais.Repos = 5;
-    delais.PauseLive = 1;
     delais.AttenteAvance = 1;
     delais.PauseLecture = 0;
     delais.AttenteTamponPlein = 1;
