@@ -28,7 +28,8 @@
 //
 // Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
-//                        [--accelerated] [--perf FILE] [--playback]
+//                        [--accelerated] [--perf FILE] [--playback] [--profile]
+// (--profile: the idle run also lists its wake-ups by thread kind and its busiest threads)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -804,12 +805,30 @@ bool MesureRepos(const Options& o, const FluxCamera& flux, double& coeurs, int& 
   }
   reveils /= (murB - murA);
   if (o.profil) {
+    // By thread kind (the name each thread carries), then the busiest threads one by one.
+    const double duree = murB - murA;
+    std::map<std::string, std::pair<int, long long>> parNom;
+    std::map<int, std::string> noms;
+    for (const auto& [reveilsFil, tid] : parFil) {
+      std::string nom = Lit(Format("/proc/%d/task/%d/comm", static_cast<int>(pid), tid));
+      while (!nom.empty() && (nom.back() == '\n' || nom.back() == ' ')) nom.pop_back();
+      noms[tid] = nom;
+      parNom[nom].first += 1;
+      parNom[nom].second += reveilsFil;
+    }
+    std::vector<std::pair<long long, std::string>> tri;
+    for (const auto& [nom, n] : parNom) tri.push_back({n.second, nom});
+    std::sort(tri.rbegin(), tri.rend());
+    std::printf("  %-16s %7s %12s %14s\n", "thread kind", "threads", "wake-ups/s", "per thread/s");
+    for (const auto& [n, nom] : tri)
+      std::printf("  %-16s %7d %12.1f %14.1f\n", nom.c_str(), parNom[nom].first, n / duree,
+                  n / duree / parNom[nom].first);
     std::sort(parFil.rbegin(), parFil.rend());
     for (std::size_t i = 0; i < parFil.size() && i < 12; ++i) {
       const auto& b = filsB.at(parFil[i].second);
       const auto& a = filsA.at(parFil[i].second);
-      std::printf("  thread %d: %lld wake-ups, %lld ticks\n", parFil[i].second, parFil[i].first,
-                  b.first - a.first);
+      std::printf("  thread %d (%s): %lld wake-ups, %lld ticks\n", parFil[i].second,
+                  noms[parFil[i].second].c_str(), parFil[i].first, b.first - a.first);
     }
   }
   threads = NbThreads(pid);
@@ -963,7 +982,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
                    "[--soak MINUTES] [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR] "
-                   "[--accelerated] [--perf FILE] [--playback]\n");
+                   "[--accelerated] [--perf FILE] [--playback] [--profile]\n");
       return 2;
     }
   }
