@@ -348,12 +348,21 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   ArretGeneral = 0;
 
   Pair camera;
+  // The thread sleeps far longer than the test waits while nobody talks: only the request
+  // waking it explains that the conversation starts.
+  DelaisParler delais;
+  delais.Repos = 10 * testing_support::kLongWaitMs;
+  std::unique_ptr<Th_Parler> th(plat::NewThread<Th_Parler>(false, delais));
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(200),
+                                           [&] { return CaptureAudio.Active != 0; }));
+  ASSERT_EQ(VerrouParler(), 0);  // as the talk menu does
   CopieTexte(ParlerHote, "127.0.0.1");
   ParlerPort = camera.Port();
   ParlerIdentifiants = "root:pass";
   ParlerChemin = "/axis-cgi/audio/transmit.cgi";
   ParlerActif = 1;
-  std::unique_ptr<Th_Parler> th(plat::NewThread<Th_Parler>(false));
+  LibereParler();
+  SignaleParler();
   const std::string tete =
       "POST /axis-cgi/audio/transmit.cgi HTTP/1.1\r\nContent-Type:audio/basic\r\n"
       "Content-Length: 9999999\r\nCache-Control: no-cache\r\nHost: 127.0.0.1\r\n"
@@ -366,6 +375,7 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   ASSERT_EQ(VerrouParler(), 0);
   ParlerActif = 0;
   LibereParler();
+  SignaleParler();
   EXPECT_TRUE(testing_support::WaitUntil([&] { return camera.Ferme(); }));
   EXPECT_TRUE(testing_support::WaitUntil([] { return CaptureAudio.Active == 0; }));
   th.reset();

@@ -1,15 +1,28 @@
 // Sound output: the double-buffered channel output over SDL's dummy driver (its pace driven by
 // hand) and the steps of TH_Son.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
+#include "tests/support/wait.h"
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/audio_out.h"
 #include "viewer/live/th_son.h"
+#include "viewer/live/th_transpclientson.h"
+#include "viewer/live/th_transportclient.h"
 
 namespace {
 
@@ -117,6 +130,161 @@ TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
   th_->EcritBloc(tempsReel);
   EXPECT_EQ(th_->Tenus(), 0);
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 1000);
+}
+
+// A change made to channel 3 under its lock, the way the viewer's writers make it.
+void Change(const std::function<void(TVoie&)>& f) {
+  ASSERT_EQ(VerrouVoie(3), 0);
+  f(Voies[3]);
+  LibereVoie(3);
+}
+
+// The sound threads follow a count of their own: a tile that shows pictures without sound
+// must not wake them with every picture and every received block.
+TEST_F(Son, SoundCountMovesWithTheSoundOnlyNotWithPicturesOrIcons) {
+  Change([](TVoie&) {});  // the first release only takes note of the record
+  struct Cas {
+    const char* nom;
+    std::function<void(TVoie&)> change;
+    bool son;
+  };
+  const Cas cas[] = {
+      {"picture published", [](TVoie& v) { v.NouvelleImageDirect = 1; }, false},
+      {"picture taken", [](TVoie& v) { v.NouvelleImageDirect = 0; }, false},
+      {"tile slot", [](TVoie& v) { v.EmplacementAffichage = 2; }, false},
+      {"motion mark", [](TVoie& v) { v.CompteurMouvement = 1; }, false},
+      {"camera command", [](TVoie& v) { v.DemandeMvt = 1; }, false},
+      {"no signal", [](TVoie& v) { v.PasDeSignal = 1; }, false},
+      {"live", [](TVoie& v) { v.DirectActif = 1; }, true},
+      {"camera", [](TVoie& v) { std::strcpy(v.NomCamera, "Entree"); }, true},
+      {"sound available", [](TVoie& v) { v.SonDisponible = 1; }, true},
+      {"sound switched on", [](TVoie& v) { v.SonActif = 1; }, true},
+      {"sound bytes", [](TVoie& v) { v.RemplissageSon = 800; }, true},
+      {"sound restart", [](TVoie& v) { v.RelanceSon = 1; }, true},
+      {"playback", [](TVoie& v) { v.LectureActive = 1; }, true},
+  };
+  for (const Cas& c : cas) {
+    const std::uint64_t son = CompteSonVoie(3), voie = CompteVoie(3);
+    Change(c.change);
+    EXPECT_EQ(CompteSonVoie(3) != son, c.son) << c.nom;
+    EXPECT_NE(CompteVoie(3), voie) << c.nom;  // the picture threads see every one of them
+  }
+  const std::uint64_t son = CompteSonVoie(3);
+  Change([](TVoie&) {});  // a release that changed nothing
+  EXPECT_EQ(CompteSonVoie(3), son);
+}
+
+// A recorder's video port on 127.0.0.1 that keeps the request of the one connection it
+// accepts and sends what the test gives it.
+class PortSon {
+ public:
+  PortSon() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 1);
+    socklen_t n = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
+    port_ = ntohs(a.sin_port);
+    lecteur_ = std::thread([this] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      client_ = c;
+      char tampon[256];
+      for (;;) {
+        const ssize_t k = ::recv(c, tampon, sizeof tampon, 0);
+        if (k <= 0) break;
+        std::lock_guard<std::mutex> g(m_);
+        recu_.append(tampon, static_cast<std::size_t>(k));
+      }
+    });
+  }
+  ~PortSon() {
+    ::shutdown(fd_, SHUT_RDWR);
+    if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
+    lecteur_.join();
+    if (client_ >= 0) ::close(client_);
+    ::close(fd_);
+  }
+  int Port() const { return port_; }
+  bool Connecte() const { return client_ >= 0; }
+  std::string Recu() {
+    std::lock_guard<std::mutex> g(m_);
+    return recu_;
+  }
+  void Envoie(const std::string& octets) {
+    ASSERT_EQ(::send(client_, octets.data(), octets.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(octets.size()));
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<int> client_{-1};
+  std::thread lecteur_;
+  std::mutex m_;
+  std::string recu_;
+};
+
+std::atomic<int> PortVideoSon{0};
+EnvironnementTransport EnvironnementPortSon() {
+  EnvironnementTransport e;
+  e.PortVideo = PortVideoSon;
+  return e;
+}
+
+// Both sound threads of a tile sleep far longer than the test waits: only their channel's
+// sound waking them explains that the request leaves, that the bytes reach the output and
+// that a block played out makes room for the next one.
+TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
+  PortSon recorder;
+  PortVideoSon = recorder.Port();
+  LectureEnvironnementTransport = &EnvironnementPortSon;
+  Change([](TVoie& v) {
+    std::strcpy(v.Hote, "127.0.0.1");
+    std::strcpy(v.NomCamera, "Entree");
+    v.DirectActif = v.SonDisponible = 1;
+    v.SonActif = 0;
+  });
+  DelaisSonTransport transport;
+  transport.Demarrage = transport.AvantRequete = 0;
+  transport.Repos = 10 * testing_support::kLongWaitMs;
+  DelaisSon sortie;
+  sortie.Demarrage = 0;
+  sortie.Repos = 10 * testing_support::kLongWaitMs;
+  std::unique_ptr<TH_TranspClientSon> transp(
+      plat::NewThread<TH_TranspClientSon>(false, 3, transport));
+  th_.reset(plat::NewThread<TH_Son>(false, 3, sortie));
+  // Sound not wanted: no connection (and time for both threads to fall asleep).
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
+                                           [&] { return recorder.Connecte(); }));
+  Change([](TVoie& v) { v.SonActif = 1; });
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return recorder.Recu() == "SON;Entree;"; }))
+      << recorder.Recu();
+  // The recorder's bytes go through the channel to the output, which is primed with them.
+  // (One small send: loopback hands it over in one read, so it primes one block whole.)
+  recorder.Envoie(std::string(1000, '\x11'));
+  EXPECT_TRUE(testing_support::WaitUntil([] { return AUDIO_OUT_EnAttente(3) == 1000; }));
+  // More sound while that block plays: the thread takes it and holds it until the output has
+  // played a block out.
+  Change([](TVoie& v) {
+    std::memset(v.TamponSon, 0x22, 4000);
+    v.RemplissageSon = 4000;
+  });
+  ASSERT_TRUE(testing_support::WaitUntil([] {
+    if (VerrouVoie(3) != 0) return false;
+    const bool pris = Voies[3].RemplissageSon == 0;
+    LibereVoie(3);
+    return pris;
+  }));
+  EXPECT_EQ(AUDIO_OUT_EnAttente(3), 1000);
+  AUDIO_OUT_Joue(3, 1000);
+  EXPECT_TRUE(testing_support::WaitUntil([] { return AUDIO_OUT_EnAttente(3) == 4000; }));
+  th_.reset();
+  transp.reset();
+  LectureEnvironnementTransport = &EnvironnementTransportParDefaut;
 }
 
 }  // namespace
