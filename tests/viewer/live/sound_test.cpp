@@ -146,28 +146,29 @@ TEST_F(Son, SoundCountMovesWithTheSoundOnlyNotWithPicturesOrIcons) {
   struct Cas {
     const char* nom;
     std::function<void(TVoie&)> change;
-    bool son;
+    bool son;    // wakes the sound threads
+    bool voie;   // wakes the picture threads
   };
   const Cas cas[] = {
-      {"picture published", [](TVoie& v) { v.NouvelleImageDirect = 1; }, false},
-      {"picture taken", [](TVoie& v) { v.NouvelleImageDirect = 0; }, false},
-      {"tile slot", [](TVoie& v) { v.EmplacementAffichage = 2; }, false},
-      {"motion mark", [](TVoie& v) { v.CompteurMouvement = 1; }, false},
-      {"camera command", [](TVoie& v) { v.DemandeMvt = 1; }, false},
-      {"no signal", [](TVoie& v) { v.PasDeSignal = 1; }, false},
-      {"live", [](TVoie& v) { v.DirectActif = 1; }, true},
-      {"camera", [](TVoie& v) { std::strcpy(v.NomCamera, "Entree"); }, true},
-      {"sound available", [](TVoie& v) { v.SonDisponible = 1; }, true},
-      {"sound switched on", [](TVoie& v) { v.SonActif = 1; }, true},
-      {"sound bytes", [](TVoie& v) { v.RemplissageSon = 800; }, true},
-      {"sound restart", [](TVoie& v) { v.RelanceSon = 1; }, true},
-      {"playback", [](TVoie& v) { v.LectureActive = 1; }, true},
+      {"picture published", [](TVoie& v) { v.NouvelleImageDirect = 1; }, false, true},
+      {"picture taken", [](TVoie& v) { v.NouvelleImageDirect = 0; }, false, true},
+      {"tile slot", [](TVoie& v) { v.EmplacementAffichage = 2; }, false, true},
+      {"motion mark", [](TVoie& v) { v.CompteurMouvement = 1; }, false, true},
+      {"camera command", [](TVoie& v) { v.DemandeMvt = 1; }, false, true},
+      {"no signal", [](TVoie& v) { v.PasDeSignal = 1; }, false, true},
+      {"live", [](TVoie& v) { v.DirectActif = 1; }, true, true},
+      {"camera", [](TVoie& v) { std::strcpy(v.NomCamera, "Entree"); }, true, true},
+      {"sound available", [](TVoie& v) { v.SonDisponible = 1; }, true, true},
+      {"sound switched on", [](TVoie& v) { v.SonActif = 1; }, true, true},
+      {"sound bytes", [](TVoie& v) { v.RemplissageSon = 800; }, true, false},
+      {"sound restart", [](TVoie& v) { v.RelanceSon = 1; }, true, true},
+      {"playback", [](TVoie& v) { v.LectureActive = 1; }, true, true},
   };
   for (const Cas& c : cas) {
     const std::uint64_t son = CompteSonVoie(3), voie = CompteVoie(3);
     Change(c.change);
     EXPECT_EQ(CompteSonVoie(3) != son, c.son) << c.nom;
-    EXPECT_NE(CompteVoie(3), voie) << c.nom;  // the picture threads see every one of them
+    EXPECT_EQ(CompteVoie(3) != voie, c.voie) << c.nom;
   }
   const std::uint64_t son = CompteSonVoie(3);
   Change([](TVoie&) {});  // a release that changed nothing
