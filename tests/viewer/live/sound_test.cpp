@@ -1,20 +1,15 @@
 // Sound output: the double-buffered channel output over SDL's dummy driver (its pace driven by
 // hand) and the steps of TH_Son.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
+#include "tests/support/local_listener.h"
 #include "tests/support/wait.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
@@ -175,60 +170,6 @@ TEST_F(Son, SoundCountMovesWithTheSoundOnlyNotWithPicturesOrIcons) {
   EXPECT_EQ(CompteSonVoie(3), son);
 }
 
-// A recorder's video port on 127.0.0.1 that keeps the request of the one connection it
-// accepts and sends what the test gives it.
-class PortSon {
- public:
-  PortSon() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    lecteur_ = std::thread([this] {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      client_ = c;
-      char tampon[256];
-      for (;;) {
-        const ssize_t k = ::recv(c, tampon, sizeof tampon, 0);
-        if (k <= 0) break;
-        std::lock_guard<std::mutex> g(m_);
-        recu_.append(tampon, static_cast<std::size_t>(k));
-      }
-    });
-  }
-  ~PortSon() {
-    ::shutdown(fd_, SHUT_RDWR);
-    if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
-    lecteur_.join();
-    if (client_ >= 0) ::close(client_);
-    ::close(fd_);
-  }
-  int Port() const { return port_; }
-  bool Connecte() const { return client_ >= 0; }
-  std::string Recu() {
-    std::lock_guard<std::mutex> g(m_);
-    return recu_;
-  }
-  void Envoie(const std::string& octets) {
-    ASSERT_EQ(::send(client_, octets.data(), octets.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(octets.size()));
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<int> client_{-1};
-  std::thread lecteur_;
-  std::mutex m_;
-  std::string recu_;
-};
-
 std::atomic<int> PortVideoSon{0};
 EnvironnementTransport EnvironnementPortSon() {
   EnvironnementTransport e;
@@ -240,7 +181,7 @@ EnvironnementTransport EnvironnementPortSon() {
 // sound waking them explains that the request leaves, that the bytes reach the output and
 // that a block played out makes room for the next one.
 TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
-  PortSon recorder;
+  testing_support::LocalListener recorder;  // the recorder's video port
   PortVideoSon = recorder.Port();
   LectureEnvironnementTransport = &EnvironnementPortSon;
   Change([](TVoie& v) {
@@ -260,13 +201,13 @@ TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
   th_.reset(plat::NewThread<TH_Son>(false, 3, sortie));
   // Sound not wanted: no connection (and time for both threads to fall asleep).
   EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
-                                           [&] { return recorder.Connecte(); }));
+                                           [&] { return recorder.Connected(); }));
   Change([](TVoie& v) { v.SonActif = 1; });
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return recorder.Recu() == "SON;Entree;"; }))
-      << recorder.Recu();
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return recorder.Received() == "SON;Entree;"; }))
+      << recorder.Received();
   // The recorder's bytes go through the channel to the output, which is primed with them.
   // (One small send: loopback hands it over in one read, so it primes one block whole.)
-  recorder.Envoie(std::string(1000, '\x11'));
+  ASSERT_TRUE(recorder.Send(std::string(1000, '\x11')));
   EXPECT_TRUE(testing_support::WaitUntil([] { return AUDIO_OUT_EnAttente(3) == 1000; }));
   // More sound while that block plays: the thread takes it and holds it until the output has
   // played a block out.
