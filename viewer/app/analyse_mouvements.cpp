@@ -352,7 +352,13 @@ void TDRechercheMagneto::BasculeAnalyse() {
     // 3.
     const int c = VoieCamera(CameraResultat);
     if (c < 0) return;
-    SousVerrou(c, [](TVoie& v) { v.AnalyseVersRecherche = 1; });
+    // A result the playback thread left after the previous run stopped belongs to that run's
+    // rectangle and moment: it is dropped, so that the first line of this run is its own.
+    SousVerrou(c, [](TVoie& v) {
+      v.AnalyseVersRecherche = 1;
+      v.NouvelleDetection = 0;
+      v.NbDetections = 0;
+    });
     // 4.
     AlimenteApercu(false, 0, false);
     const int sensibilite = SensibDetect->value(), seuil = SeuilDetect->value();
