@@ -27,13 +27,17 @@
 // would; the figures are those of the live runs.
 //
 // Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
+//                        [--drop EVERY,FOR] [--wrap 'COMMAND WORDS']
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
 //                        [--accelerated] [--perf FILE] [--playback] [--profile]
 // (--profile: each run also lists its wake-ups and processor time by thread kind and its
 // busiest threads)
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -263,7 +267,7 @@ class Processus {
     posix_spawn_file_actions_addopen(&actions, 1, journal.c_str(), O_WRONLY | O_CREAT | O_APPEND,
                                      0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int r = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int r = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (r != 0) pid_ = -1;
     return pid_ > 0;
@@ -274,12 +278,25 @@ class Processus {
     const pid_t r = waitpid(pid_, &statut, WNOHANG);
     if (r == pid_) {
       pid_ = -1;
+      statut_ = statut;
+      finie_ = true;
       return false;
     }
     return true;
   }
+  // How a process that ended by itself ended, as waitpid told it; empty while it runs or
+  // after it was stopped here.
+  std::string Fin() const {
+    if (!finie_ || arrete_) return {};
+    if (WIFSIGNALED(statut_))
+      return Format("killed by signal %d (%s)%s", WTERMSIG(statut_), strsignal(WTERMSIG(statut_)),
+                    WCOREDUMP(statut_) ? ", core dumped" : "");
+    if (WIFEXITED(statut_)) return Format("exited with status %d", WEXITSTATUS(statut_));
+    return Format("ended, wait status 0x%x", statut_);
+  }
   void Arrete() {
-    if (pid_ <= 0) return;
+    if (!EnVie()) return;  // not started, or ended by itself: its status is kept
+    arrete_ = true;
     kill(pid_, SIGTERM);
     for (int i = 0; i < 100 && EnVie(); ++i) Dort(0.05);
     if (EnVie()) {
@@ -294,6 +311,9 @@ class Processus {
 
  private:
   pid_t pid_ = -1;
+  int statut_ = 0;
+  bool finie_ = false;
+  bool arrete_ = false;  // stopped here
 };
 
 // ---- The stream ---------------------------------------------------------------------------
@@ -462,6 +482,20 @@ int CodeMosaique(int tuiles) {
   }
 }
 
+// A UDP port no one listens on now, picked by the system.
+int PortUdpLibre() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
 bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, int portVideo,
                          bool accelere, std::string& erreur) {
   for (const char* d : {"", "DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES",
@@ -481,6 +515,17 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, 
   CopyField(enregistreur.Libelle, "Banc", 20);
   enregistreur.RedistVideoPort = portVideo;
   enregistreur.AccesAnonyme = 1;
+  // The viewer uploads its configuration and closes on a "RELOAD" datagram from this machine
+  // on the recorder's configuration port. Every settings program that closes sends one to
+  // 127.0.0.1 on that port (8000 by default), so on a machine where others run the suite a
+  // viewer on the default port ends at the first one: the benchmark's viewer listens on a
+  // port of its own.
+  const int portConfig = PortUdpLibre();
+  if (portConfig <= 0) {
+    erreur = "no free UDP port for the configuration listener";
+    return false;
+  }
+  enregistreur.AlarmeConfigPort = portConfig;
   for (int k = 0; k < nbCameras; ++k) {
     const int index = NbCameras;
     InitNouvelleCamera(index);
@@ -564,6 +609,9 @@ struct Options {
   int secondes = 20;
   int repos = 20;
   int soak = 0;
+  int coupureChaque = 60;    // soak: camera 1 drops every this many seconds
+  int coupureDuree = 20;     // for this many seconds
+  std::vector<std::string> enveloppe;  // words put before the viewer's command (gdb, valgrind)
   bool offscreen = false;
   bool profil = false;
   bool accelere = false;  // the accelerated display (DirectX mode)
@@ -654,21 +702,78 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
     env.insert(env.end(), {"LD_PRELOAD=" + o.pilote, "KP_PILOTE_DOSSIER=" + v.dossier + "/pilote",
                            "KP_PILOTE_PROGRAMME=Redirorurazur"});
   }
-  if (!v.viewer.Lance({o.viewer, "DIRECT", "DEBUG"}, env, v.dossier, v.dossier + "/viewer.out")) {
+  std::vector<std::string> commande = o.enveloppe;
+  commande.insert(commande.end(), {o.viewer, "DIRECT", "DEBUG"});
+  if (!v.viewer.Lance(commande, env, v.dossier, v.dossier + "/viewer.out")) {
     erreur = "the viewer cannot be started: " + o.viewer;
     return false;
   }
   return true;
 }
 
+// The viewer's own process: the one started, or under a wrapper (gdb, valgrind) the
+// descendant that runs the viewer's program (the wrapper's pid until it has started it).
+pid_t PidViewer(const Viewer& v) {
+  const pid_t lance = v.viewer.Pid();
+  if (lance <= 0) return lance;
+  std::map<pid_t, pid_t> parents;
+  std::vector<pid_t> viewers;
+  FILE* ls = popen("ls /proc", "r");
+  if (ls == nullptr) return lance;
+  char nom[64];
+  while (std::fscanf(ls, "%63s", nom) == 1) {
+    const pid_t p = std::atoi(nom);
+    if (p <= 0) continue;
+    const std::string stat = Lit(Format("/proc/%d/stat", static_cast<int>(p)));
+    const std::size_t a = stat.find('('), b = stat.rfind(')');
+    if (a == std::string::npos || b == std::string::npos || b + 4 > stat.size()) continue;
+    parents[p] = std::atoi(stat.c_str() + b + 4);
+    if (stat.compare(a + 1, b - a - 1, "Redirorurazur") == 0) viewers.push_back(p);
+  }
+  pclose(ls);
+  for (pid_t p : viewers) {
+    for (pid_t q = p; q > 1 && parents.count(q) != 0; q = parents[q])
+      if (q == lance) return p;
+  }
+  return lance;
+}
+
 void Nettoie(const Options& o, Viewer& v) {
+  // Under a wrapper the viewer is its descendant, which must not outlive the run.
+  if (const pid_t p = PidViewer(v); p > 0 && p != v.viewer.Pid()) {
+    kill(p, SIGTERM);
+    for (int i = 0; i < 100 && kill(p, 0) == 0 && v.viewer.EnVie(); ++i) Dort(0.05);
+  }
   v.viewer.Arrete();
+  const bool finDuViewer = !v.viewer.Fin().empty();
   if (!o.garde.empty()) {
     std::system(Format("rm -rf '%s' && cp -a '%s' '%s'", o.garde.c_str(), v.dossier.c_str(),
                        o.garde.c_str())
                     .c_str());
   }
-  std::system(Format("rm -rf '%s'", v.dossier.c_str()).c_str());
+  if (!finDuViewer) std::system(Format("rm -rf '%s'", v.dossier.c_str()).c_str());
+}
+
+// What the installation shows of a viewer that ended by itself: how it ended, the boxes it
+// showed, the configuration upload it made (the "RELOAD" datagram's sequence), the end of its
+// output. The folder is kept (the option --keep copies it elsewhere).
+void DitFinViewer(Viewer& v, double apres) {
+  if (v.viewer.Fin().empty()) return;  // never started, or stopped here
+  std::printf("the viewer ended after %.0f s: %s\n", apres, v.viewer.Fin().c_str());
+  int envois = 0, fins = 0;
+  for (const std::string& r : v.recorder.Requests()) {
+    envois += r.rfind("TRF_BDD;", 0) == 0;
+    fins += r.rfind("FIN_TRF;", 0) == 0;
+  }
+  std::printf("  configuration upload to the recorder: %d files, %d end-of-transfer requests\n",
+              envois, fins);
+  const std::string boites = Lit(v.dossier + "/boxes.log");
+  std::printf("  boxes: %s\n", boites.empty() ? "none" : boites.c_str());
+  const std::string sortie = Lit(v.dossier + "/viewer.out");
+  std::printf("  end of its output:\n%s\n",
+              sortie.substr(sortie.size() > 3000 ? sortie.size() - 3000 : 0).c_str());
+  std::printf("  installation kept in %s\n", v.dossier.c_str());
+  std::fflush(stdout);
 }
 
 // Waits until every tile has painted pictures for a while (connection, key picture, the
@@ -775,10 +880,11 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   }
   if (!AttendImages(v, tuiles, 90)) {
     r.erreur = "not every tile shows its camera (see the viewer's log)";
+    if (!v.viewer.EnVie()) DitFinViewer(v, 0);
     Nettoie(o, v);
     return r;
   }
-  const pid_t pid = v.viewer.Pid();
+  const pid_t pid = PidViewer(v);
   // The counts are written once a second: the window spans whole lines.
   Comptes a = DerniersComptes(v.dossier);
   for (int i = 0; i < 40 && DerniersComptes(v.dossier).ms == a.ms; ++i) Dort(0.05);
@@ -809,6 +915,12 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   r.rss = Memoire(pid, "VmRSS:");
   r.pic = Memoire(pid, "VmHWM:");
   r.threads = NbThreads(pid);
+  if (!v.viewer.EnVie()) {
+    r.erreur = "the viewer ended during the measure";
+    DitFinViewer(v, 0);
+    Nettoie(o, v);
+    return r;
+  }
   const double duree = static_cast<double>(b.ms - a.ms) / 1000.0;
   for (int t = 0; t < tuiles; ++t) {
     const long long n = t < static_cast<int>(b.peintes.size()) && t < static_cast<int>(a.peintes.size())
@@ -841,7 +953,7 @@ bool MesureRepos(const Options& o, const FluxCamera& flux, double& coeurs, int& 
     return false;
   }
   Dort(10);  // start-up, first connection sequence
-  const pid_t pid = v.viewer.Pid();
+  const pid_t pid = PidViewer(v);
   const auto filsA = Fils(pid);
   const double cpuA = TempsProcessus(pid), murA = Maintenant();
   Dort(o.repos);
@@ -858,42 +970,55 @@ bool MesureRepos(const Options& o, const FluxCamera& flux, double& coeurs, int& 
   threads = NbThreads(pid);
   rss = Memoire(pid, "VmRSS:");
   const bool vivant = v.viewer.EnVie();
+  if (!vivant) DitFinViewer(v, Maintenant() - murA + 10);
   Nettoie(o, v);
   return vivant;
 }
 
-// 16 cameras over several minutes; every minute camera 1 drops for 20 s (the viewer sees no
-// signal, drops the connection and comes back) and returns.
-void Endurance(const Options& o, const FluxCamera& flux) {
+// 16 cameras over several minutes; camera 1 drops for 20 s every minute (--drop EVERY,FOR
+// changes both: the viewer sees no signal, drops the connection and comes back) and returns.
+// A viewer that ends before the time is said, with how it ended.
+bool Endurance(const Options& o, const FluxCamera& flux) {
   Cameras cameras;
   cameras.nombre = 16;
   cameras.flux = &flux;
   Viewer v;
   std::string erreur;
+  const double lancement = Maintenant();
   if (!DemarreViewer(o, cameras, 16, v, erreur) || !AttendImages(v, 16, 90)) {
     std::printf("soak run: %s\n", erreur.empty() ? "the tiles show no picture" : erreur.c_str());
+    if (!v.viewer.EnVie()) DitFinViewer(v, Maintenant() - lancement);
     Nettoie(o, v);
-    return;
+    return false;
   }
-  const pid_t pid = v.viewer.Pid();
-  std::printf("\nsoak: 16 cameras for %d minutes, camera 1 down for 20 s every minute\n", o.soak);
+  const pid_t pid = PidViewer(v);
+  std::printf("\nsoak: 16 cameras for %d minutes, camera 1 down for %d s every %d s\n", o.soak,
+              o.coupureDuree, o.coupureChaque);
   std::printf("%8s %10s %10s %8s %12s\n", "time s", "RSS MB", "peak MB", "load", "cam 1 conns");
   const double debut = Maintenant();
   std::vector<double> rss;
-  for (int s = 0; s <= o.soak * 60; s += 10) {
+  bool vivant = true;
+  double prochaineCoupure = debut + o.coupureChaque / 2.0;
+  for (int s = 0; s <= o.soak * 60 && vivant; s += 10) {
     const double cible = debut + s;
-    while (Maintenant() < cible) Dort(0.2);
-    if (s % 60 == 30 && s > 0) {
-      std::lock_guard<std::mutex> verrou(cameras.mutex);
-      cameras.coupees[0] = Maintenant() + 20;
+    while (Maintenant() < cible && (vivant = v.viewer.EnVie())) {
+      if (Maintenant() >= prochaineCoupure) {
+        std::lock_guard<std::mutex> verrou(cameras.mutex);
+        cameras.coupees[0] = Maintenant() + o.coupureDuree;
+        prochaineCoupure += o.coupureChaque;
+      }
+      Dort(0.2);
     }
+    if (!vivant) break;
     const double m = Memoire(pid, "VmRSS:");
     rss.push_back(m);
     std::printf("%8d %10.1f %10.1f %8s %12d\n", s, m, Memoire(pid, "VmHWM:"), Charge().c_str(),
                 cameras.connexions[0].load());
     std::fflush(stdout);
   }
-  if (rss.size() >= 12) {
+  if (!vivant) {
+    DitFinViewer(v, Maintenant() - lancement);
+  } else if (rss.size() >= 12) {
     double premiere = 0, derniere = 0;
     for (int i = 0; i < 6; ++i) premiere += rss[static_cast<std::size_t>(i)] / 6;
     for (std::size_t i = rss.size() - 6; i < rss.size(); ++i) derniere += rss[i] / 6;
@@ -902,6 +1027,7 @@ void Endurance(const Options& o, const FluxCamera& flux) {
                 premiere, derniere, derniere - premiere, cameras.connexions[0].load());
   }
   Nettoie(o, v);
+  return vivant;
 }
 
 // One run of n tiles, and the plain decoding (with the conversion, or decoding alone)
@@ -982,9 +1108,20 @@ int main(int argc, char** argv) {
     } else if (a == "--soak" && suite) {
       o.soak = std::atoi(argv[++i]);
     } else if (a == "--viewer" && suite) {
-      o.viewer = argv[++i];
+      // The viewer starts in its installation folder: a relative path is made whole first.
+      char* entier = realpath(argv[++i], nullptr);
+      o.viewer = entier != nullptr ? entier : argv[i];
+      std::free(entier);
     } else if (a == "--cache" && suite) {
       o.cache = std::string(argv[++i]) + "/live_view_1280x960.h264";
+    } else if (a == "--drop" && suite) {
+      const char* d = argv[++i];
+      o.coupureChaque = std::max(10, std::atoi(d));
+      if (const char* virgule = std::strchr(d, ','))
+        o.coupureDuree = std::max(1, std::atoi(virgule + 1));
+    } else if (a == "--wrap" && suite) {
+      std::istringstream mots(argv[++i]);
+      for (std::string mot; mots >> mot;) o.enveloppe.push_back(mot);
     } else if (a == "--keep" && suite) {
       o.garde = argv[++i];
     } else if (a == "--offscreen") {
@@ -1005,7 +1142,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
-                   "[--soak MINUTES] [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR] "
+                   "[--soak MINUTES] [--drop EVERY,FOR] [--wrap 'COMMAND WORDS'] [--viewer PATH] "
+                   "[--cache DIR] [--offscreen] [--keep DIR] "
                    "[--accelerated] [--perf FILE] [--playback] [--profile]\n");
       return 2;
     }
@@ -1084,7 +1222,7 @@ int main(int argc, char** argv) {
       atteint = atteint && ok;
     }
   }
-  if (o.soak > 0) Endurance(o, flux);
+  if (o.soak > 0) atteint = Endurance(o, flux) && atteint;
   std::printf("\nmachine load after: %s\n", Charge().c_str());
   return atteint ? 0 : 1;
 }

@@ -15,9 +15,8 @@ TFormAcces::TFormAcces(QWidget* owner)
     : TFormCamerasTable<TParamAcces>(
           owner, "FormAcces", "Contr\xF4le d'acc\xE8s (clavier/lecteur badge)",
           {ParamAcces, &NbAcces, kNbMaxAcces, IndexAcces, TriAcces, AjouteCameraAcces}) {
-  LabelNotaBene->setText(plat::text::ToQString(
-      "Nota : 10 cam\xE9ras au plus par contr\xF4le d'acc\xE8s, une cam\xE9ra dans 10 contr\xF4les "
-      "d'acc\xE8s au plus."));
+  TitreLangue = 155;
+  NoteLangue = 101;
 }
 
 void TFormAcces::Ouvre(bool ouverte) {

@@ -180,6 +180,11 @@ constexpr TTexteDefaut kLibellesCamera[] = {
 
 constexpr TTexteDefaut kMessagesCamera[] = {
     {7, "Annuler"},
+    {40,
+     "La cam\xE9ra doit \xEAtre affect\xE9"
+     "e \xE0 une voie de l'enregistreur pour pouvoir \xEAtre utilis\xE9"
+     "e"},
+    {41, "Le r\xE9pertoire de stockage a chang\xE9 : il sera renomm\xE9 \xE0 l'envoi"},
     {17, "Erreur"},
     {21, "Erreur pendant l'enregistrement des param\xE8tres"},
     {24, "Erreur pendant le chargement des param\xE8tres"},
@@ -191,6 +196,10 @@ constexpr TTexteDefaut kMessagesCamera[] = {
     {47, "Ce libell\xE9 est d\xE9j\xE0 utilis\xE9 par une autre cam\xE9ra"},
     {48, "R\xE9pertoire de stockage d\xE9j\xE0 utilis\xE9 par la cam\xE9ra"},
     {50, "Aucune voie"},
+    {100,
+     "(*) La loi fran\xE7"
+     "aise stipule que la conservation des enregistrements ne doit pas exc\xE9"
+     "der 30 jours"},
     {102,
      "Le r\xE9pertoire de stockage a chang\xE9 : les enregistrements de la cam\xE9ra seront "
      "d\xE9plac\xE9s. Continuer ?"},
@@ -614,6 +623,9 @@ void TFormCamera::AppliqueLangue() {
     ComboBoxQualiteEncodage->setCurrentIndex(index);
   }
   LabelEntree->setText(ToQString(LibellePage(9)));
+  ImageWarningStockage->setToolTip(ToQString(MessagePage(41)));
+  LabelDaysEnr->setToolTip(ToQString(MessagePage(100)));
+  SpinDaysEnr->setToolTip(ToQString(MessagePage(100)));
   TexteVoie();
 }
 

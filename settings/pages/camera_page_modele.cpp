@@ -324,10 +324,7 @@ void TFormCamera::TexteVoie() {
     texte = MessagePage(50);
   }
   ImageWarningVoie->setVisible(!affectee);
-  ImageWarningVoie->setToolTip(
-      ToQString("La cam\xE9ra doit \xEAtre affect\xE9"
-                "e \xE0 une voie de l'enregistreur pour pouvoir \xEAtre utilis\xE9"
-                "e"));
+  ImageWarningVoie->setToolTip(ToQString(MessagePage(40)));
   EditLibelleVoie->setText(ToQString(texte));
 }
 

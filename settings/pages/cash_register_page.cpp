@@ -29,7 +29,13 @@ namespace {
 
 constexpr int kNbModelesCaisse = 2;
 
-constexpr TTexteDefaut kLibelles[] = {{16, "Ajout de cam\xE9ras"}};
+constexpr TTexteDefaut kLibelles[] = {
+    {16, "Ajout de cam\xE9ras"},
+    {85, "Mod\xE8le"},
+    {349, "Caisse enregistreuse"},
+    {382, "Code caisse"},
+    {383, "Ouverture automatique"},
+};
 constexpr TTexteDefaut kMessages[] = {
     {93, "Nota : %s cam\xE9ra(s) au plus pour ce mod\xE8le de caisse"},
     {104, "Ce code caisse est d\xE9j\xE0 utilis\xE9"},
@@ -45,6 +51,7 @@ const TTextesPage* TextesPageCaisse() {
 TFormCaisse::TFormCaisse(QWidget* owner)
     : TFormCamerasLiees(owner, "FormCaisse", "Caisse enregistreuse") {
   EnregistreTextesPage(&kTextes);
+  TitreLangue = 349;
   QWidget* p = PanelChamps;
   LabelNumero = NouveauLabel(p, "LabelNumero", "Code caisse");
   SpinNumero = NouveauSpin(p, "SpinNumero", 1, 999999);
@@ -99,6 +106,12 @@ void TFormCaisse::LstModelesChange() {
   MajEtatSaisie();
   cbFlagOuverture->setVisible(LstModeles->currentIndex() >= 0 &&
                               ModeleChoisi() == kModeleCaisseLeo2);
+}
+
+void TFormCaisse::AppliqueLangue() {
+  TFormCamerasLiees::AppliqueLangue();
+  AppliqueTextes({{LabelNumero, 382}, {LabelModeles, 85}, {cbFlagOuverture, 383}});
+  MajNote();
 }
 
 void TFormCaisse::MajNote() {

@@ -36,6 +36,7 @@ class TFormCaisse : public TFormCamerasLiees {
   // min(10, cameras per register of the selected model).
   int LimiteCameras() const;
   void LstModelesChange();
+  void AppliqueLangue() override;
 
  protected:
   int IndexRecord(std::uint32_t id) const override;

@@ -43,6 +43,11 @@ constexpr TTexteDefaut kLibelles[] = {
     {19, "Supprimer la s\xE9lection"},
     {87, "Adresse IP"},
     {88, "Libell\xE9"},
+    {98, "Ok"},
+    {155, "Contr\xF4le d'acc\xE8s"},
+    {228, "Ajout Cam"},
+    {232, "Suppr. Cam"},
+    {238, "Annuler"},
 };
 constexpr TTexteDefaut kMessages[] = {
     {7, "Annuler"},
@@ -59,6 +64,12 @@ constexpr TTexteDefaut kMessages[] = {
     {38, "Veuillez renseigner les champs suivants :"},
     {45, "Doublon :"},
     {47, "Ce libell\xE9 est d\xE9j\xE0 utilis\xE9 par une autre cam\xE9ra"},
+    {101,
+     "Nota : 10 cam\xE9ras au plus par contr\xF4le d'acc\xE8s, une cam\xE9ra dans 10 contr\xF4les "
+     "d'acc\xE8s au plus."},
+    {119,
+     "Nota : 10 cam\xE9ras au plus par point de mesures, une cam\xE9ra dans 10 points de mesures "
+     "au plus."},
 };
 constexpr TTextesPage kTextes = TextesPage("cameras_liees", kLibelles, kMessages);
 
@@ -162,6 +173,19 @@ void TFormCamerasLiees::FormCreate() {
 }
 
 void TFormCamerasLiees::AppliqueLangue() {
+  if (TitreLangue >= 0) {
+    SetCaption(LibellePage(TitreLangue));
+    FixeTexte(LabelForm, LibellePage(TitreLangue));
+  }
+  if (NoteLangue >= 0) FixeTexte(LabelNotaBene, MessagePage(NoteLangue));
+  AppliqueTextes({
+      {LabelLibelle, 88},
+      {LabelAdresseIp, 87},
+      {ButtonSelect, 228},
+      {ButtonSuppr, 232},
+      {ButtonOk, 98},
+      {ButtonCancel, 238},
+  });
   if (GridCams->rowCount() > 0) {
     FixeCellule(GridCams, 0, 0, LibellePage(88));
     FixeCellule(GridCams, 0, 1, LibellePage(87));

@@ -60,6 +60,10 @@ class TFormCamerasLiees : public plat::Form {
   std::uint8_t Modifie = 0;
   // Set when the label differs from the record; stays set for the life of the page.
   bool LibelleModifie = false;
+  // The places of the title label and of the note's message in the language tables (none
+  // when negative: the design text stays).
+  int TitreLangue = -1;
+  int NoteLangue = -1;
   // Working list bound to the grid rows (row r shows entry r - 1).
   std::uint32_t ListeCameras[kNbMaxCamerasListe]{};
 

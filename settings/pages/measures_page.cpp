@@ -15,9 +15,9 @@ TFormMesures::TFormMesures(QWidget* owner)
     : TFormCamerasTable<TParamMesures>(owner, "FormMesures", "Points de mesures ",
                                        {ParamMesures, &NbMesures, kNbMaxMesures, IndexMesures,
                                         TriMesures, AjouteCameraMesures}) {
-  LabelNotaBene->setText(plat::text::ToQString(
-      "Nota : 10 cam\xE9ras au plus par point de mesures, une cam\xE9ra dans 10 points de "
-      "mesures au plus."));
+  // The note is the language's; the measuring point keeps its design title in every
+  // language, as its menu does.
+  NoteLangue = 119;
 }
 
 void TFormMesures::Ouvre(bool ouverte) {

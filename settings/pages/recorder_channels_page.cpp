@@ -48,6 +48,7 @@ constexpr int kDecalagePickerX = 600;
 constexpr int kDecalagePickerY = 140;
 
 constexpr TTexteDefaut kLibellesVoies[] = {
+    {12, "Active"},
     {24, "Voies"},
     {64,
      "Liste des Cam\xE9ras affect\xE9"
@@ -218,7 +219,7 @@ void TFormRecordVoies::AppliqueLangue() {
   LabelListe->setText(ToQString(LibellePage(64)));
   LabelAide->setText(ToQString(MessagePage(107)));
   GridVoies->setHorizontalHeaderLabels({QString(), ToQString(LibellePage(88)),
-                                        QStringLiteral("Active"), ToQString(LibellePage(87)),
+                                        ToQString(LibellePage(12)), ToQString(LibellePage(87)),
                                         ToQString(LibellePage(138)), QStringLiteral("ID")});
   ButtonOk->SetCaption(LibellePage(98));
   ButtonCancel->SetCaption(LibellePage(238));

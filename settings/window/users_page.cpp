@@ -370,6 +370,19 @@ void TFormUtilisateur::AppliqueLangue() {
   ButtonCancel->SetCaption(L(239));
   ButtonSelect->SetCaption(L(229));
   ButtonSuppr->SetCaption(L(233));
+  ButtonSelectAll->SetCaption(L(359));
+  ButtonSupprAll->SetCaption(L(382));
+  LabelPanelLogin->setText(ToQString(L(6)));
+  LabelPanelDroits->setText(ToQString(L(358)));
+  cbQuit->setText(ToQString(L(341)));
+  cbAdministrer->setText(ToQString(L(342)));
+  cbAccesDistant->setText(ToQString(L(343)));
+  cbMontrerAlarmes->setText(ToQString(L(344)));
+  cbMasquerCommandes->setText(ToQString(L(354)));
+  cbVerrouillerMosaiques->setText(ToQString(L(355)));
+  cbHistorique->setText(ToQString(L(278)));
+  cbLoginAutomatique->setText(ToQString(L(356)));
+  cbMultiSites->setText(ToQString(L(357)));
   // The titles of the grid's first row.
   if (GridDroits->rowCount() > 0) {
     const std::string* titres = TitresDroits();

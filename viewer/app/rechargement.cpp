@@ -87,6 +87,8 @@ void TRechargementConfiguration::UDPConfigDataAvailable(const std::string& datag
     EcritLogRedirorurazur("RELOAD refuse de " + AdresseIPv4(expediteur).substr(0, 60), 0);
     return;
   }
+  // The viewer closes after the upload: its log says why.
+  EcritLogRedirorurazur("RELOAD de " + AdresseIPv4(expediteur).substr(0, 60), 0);
   TimerReload.start();
 }
 

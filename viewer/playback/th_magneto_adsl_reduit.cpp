@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
 
 #include "platform/net/tcp_client.h"
 #include "platform/text/format.h"
@@ -52,7 +53,7 @@ std::string Texte(const char* champ, std::size_t taille) {
 
 TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, const DelaisReduit& delais)
     : plat::Thread(suspendu), voie_(voie), delais_(delais) {
-  reception_.resize(kTailleReception);
+  reception_.reset(new (std::nothrow) std::uint8_t[kTailleReception]);
 }
 
 TH_MagnetoADSLReduit::~TH_MagnetoADSLReduit() {
@@ -67,7 +68,7 @@ bool TH_MagnetoADSLReduit::Arret() {
 bool TH_MagnetoADSLReduit::Voulu(const EnvironnementReduit& env) {
   bool voulu = false;
   SousVerrou(voie_, [&](TVoie& v) {
-    voulu = v.LectureReduite != 0 && env.ModeADSL && v.LectureActive != 0 && !reception_.empty();
+    voulu = v.LectureReduite != 0 && env.ModeADSL && v.LectureActive != 0 && reception_ != nullptr;
   });
   return voulu;
 }
@@ -183,10 +184,10 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       if (MaintenantMs() - derniereDonnee > delais_.Silence) break;
       continue;
     }
-    const std::int64_t n = c.Receive(reception_.data() + remplissage_,
+    const std::int64_t n = c.Receive(reception_.get() + remplissage_,
                                      static_cast<std::size_t>(kTailleReception - remplissage_), 0);
     if (n < 0) break;
-    std::uint8_t* lu = reception_.data() + remplissage_;
+    std::uint8_t* lu = reception_.get() + remplissage_;
     std::int64_t utile = n;
     if (n == 5 && std::memcmp(lu, "BIDON", 5) == 0) utile = 0;
     if (n == static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
@@ -207,9 +208,10 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     remplissage_ += static_cast<std::int32_t>(utile);
     if (!entete && utile >= 8) {
       std::uint32_t t = 0;
-      std::memcpy(&t, reception_.data(), 4);
+      std::memcpy(&t, reception_.get(), 4);
       total = t;
-      std::memmove(reception_.data(), reception_.data() + 8, static_cast<std::size_t>(remplissage_ - 8));
+      std::memmove(reception_.get(), reception_.get() + 8,
+                   static_cast<std::size_t>(remplissage_ - 8));
       remplissage_ -= 8;
       depart = total * curseur.Seconde / 60;
       entete = true;
@@ -219,20 +221,20 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     try {
       if (env.ModeDirectX) {
         if (ModulesReduit.PousseImageDX) {
-          utilises = ModulesReduit.PousseImageDX(voie_, reception_.data(), remplissage_, *this);
+          utilises = ModulesReduit.PousseImageDX(voie_, reception_.get(), remplissage_, *this);
           if (utilises > 0) {
             grapheConstruit_ = true;
             SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
           }
         }
       } else {
-        utilises = DecodeImageReduite(reception_.data(), remplissage_);
+        utilises = DecodeImageReduite(reception_.get(), remplissage_);
       }
     } catch (...) {
       utilises = 0;  // the picture is dropped, the transfer goes on
     }
     if (utilises > 0) {
-      std::memmove(reception_.data(), reception_.data() + utilises,
+      std::memmove(reception_.get(), reception_.get() + utilises,
                    static_cast<std::size_t>(remplissage_ - utilises));
       remplissage_ -= utilises;
       ++montrees;

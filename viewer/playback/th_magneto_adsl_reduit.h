@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,9 @@ class TH_MagnetoADSLReduit : public plat::Thread {
 
   const int voie_;
   const DelaisReduit delais_;
-  std::vector<std::uint8_t> reception_;
+  // Not filled at creation: sixteen of these threads wait at start for a slow-link playback
+  // that most installations never make, and zeroed megabytes would all be resident.
+  std::unique_ptr<std::uint8_t[]> reception_;
   std::int32_t remplissage_ = 0;
   std::atomic<bool> runOuvert_{false};
   bool grapheConstruit_ = false;

@@ -36,7 +36,8 @@ const char* const kEntete =
 TEST_F(StoreTest, FreshInstallationStartsWithDefaultsAndNoBox) {
   EXPECT_TRUE(InitialiseParametres());
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_TRUE(ConfigModifiee);  // the recorder, transmitter and monitoring defaults
+  // The recorder, transmitter and monitoring defaults the load makes are no change.
+  EXPECT_FALSE(ConfigModifiee);
   EXPECT_EQ(NbEnregistreurs, 1);
   EXPECT_EQ(NbTransmetteurs, 1);
   EXPECT_EQ(NbMonitorings, 1);

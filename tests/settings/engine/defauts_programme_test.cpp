@@ -35,14 +35,7 @@ class Defauts : public Programme {
     ASSERT_TRUE(SauveParametresEnregistreurs());
     ASSERT_TRUE(ChargeParametresTransmetteurs() && SauveParametresTransmetteurs());
     ASSERT_TRUE(ChargeParametresMonitoring() && SauveParametresMonitorings());
-    for (const char* libelle : cameras) {
-      const int i = NbCameras;
-      ASSERT_GT(InitNouvelleCamera(i), 0);
-      ++NbCameras;
-      std::snprintf(ParamCameras[i].Libelle, sizeof ParamCameras[i].Libelle, "%s", libelle);
-      std::snprintf(ParamCameras[i].AdresseIp, sizeof ParamCameras[i].AdresseIp, "127.0.0.1");
-      ControleCamera(i);
-    }
+    for (const char* libelle : cameras) CameraNeuve(libelle);
   }
   // The main window shows the configuration's state once a second: the disc stays dark over
   // more than a period (what must not happen, over a window a slow machine only shortens).
@@ -77,7 +70,8 @@ class Defauts : public Programme {
 
 // Every page the tree opens shows its record unmodified: no OK or Cancel button, and the
 // red "modified" disc of the main window stays dark, the wrong-way and storage pages
-// included (a storage record without closure dates, a camera whose doors were never drawn).
+// included (a storage record without closure dates, a camera whose doors were never drawn);
+// and none has a control out of the page area's reach.
 TEST_F(Defauts, EveryPageOpensUnmodified) {
   Installation({"Entree", "Parking"});
   Lance();
@@ -94,9 +88,51 @@ TEST_F(Defauts, EveryPageOpensUnmodified) {
     // The dispatch and the page's first paint are over once the driver answers again.
     Commande("fenetres");
     EXPECT_FALSE(Visible("ButtonOk")) << r[0] << " " << r[2] << " opened modified";
+    // At the window's design size every control of the page stands in the page area, or in
+    // a scrolling area within it.
+    EXPECT_EQ(Commande("hors PanelForm"), "ok") << r[0] << " " << r[2];
     EXPECT_TRUE(DisqueEteint()) << "the disc lit after " << r[0] << " " << r[2];
   }
   EXPECT_GE(vues.size(), 8u);
+}
+
+// A first start: no recorder, transmitter or monitoring record yet. The load makes them,
+// which is no change of the installer's: the disc stays dark and nothing is written. The
+// first change lights it, and "Envoyer" writes the made records with the change, every other
+// byte as the store's own code makes a first record.
+TEST_F(Defauts, FirstStartIsUnmodifiedUntilTheInstallerChangesSomething) {
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
+  CameraNeuve("Entree");
+  // The first records as the store makes them from no file, in this process, on the same
+  // machine address as the program's.
+  AdresseIpLocale();
+  ASSERT_TRUE(ChargeParametresEnregistreurs() && ChargeParametresTransmetteurs() &&
+              ChargeParametresMonitoring());
+  ParamEnregistreurs[0].NoEnregAudio = 1;  // the change made below
+  const auto octets = [](const void* r, std::size_t n) {
+    return std::string(static_cast<const char*>(r), n);
+  };
+  const std::string enregistreur = octets(&ParamEnregistreurs[0], sizeof(TParamEnregistreur));
+  const std::string transmetteur = octets(&ParamTransmetteurs[0], sizeof(TParamTransmetteur));
+  const std::string monitoring = octets(&ParamMonitorings[0], sizeof(TParamMonitoring));
+  Lance();
+  EXPECT_TRUE(DisqueEteint()) << "the disc lit at start";
+  for (const char* fichier : {"enregistreurs_v1.dat", "transmetteurs_v1.dat", "monitorings_v1.dat"}) {
+    EXPECT_TRUE(Donnee(fichier).empty()) << fichier << " written with nothing changed";
+  }
+
+  ASSERT_EQ(Commande("noeud RECORDER 1 SETUP"), "ok");
+  ASSERT_TRUE(Attend([&] { return Visible("cbNoEnregAudio"); }));
+  ASSERT_EQ(Commande("clic cbNoEnregAudio"), "ok");
+  ASSERT_TRUE(Attend([&] { return Visible("ButtonOk"); }));
+  ASSERT_EQ(Commande("clic ButtonOk"), "ok");
+  ASSERT_TRUE(Attend([&] { return Visible("ImageDataStatus"); })) << "a change left the disc dark";
+  ASSERT_EQ(Commande("clic MenuFichierEnvoi"), "ok");
+  ASSERT_TRUE(Attend([&] { return !Visible("ImageDataStatus"); }));
+
+  EXPECT_EQ(Donnee("enregistreurs_v1.dat"), enregistreur);
+  EXPECT_EQ(Donnee("transmetteurs_v1.dat"), transmetteur);
+  EXPECT_EQ(Donnee("monitorings_v1.dat"), monitoring);
 }
 
 }  // namespace

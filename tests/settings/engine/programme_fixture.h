@@ -103,6 +103,19 @@ class Programme : public ::testing::Test {
     return c;
   }
 
+  // A camera record as the store's own code makes a new one (saved by Lance), on the
+  // catalogue's first model and 127.0.0.1.
+  TParamCamera& CameraNeuve(const char* libelle) {
+    const int i = NbCameras;
+    EXPECT_GT(InitNouvelleCamera(i), 0);
+    ++NbCameras;
+    TParamCamera& c = ParamCameras[i];
+    std::snprintf(c.Libelle, sizeof c.Libelle, "%s", libelle);
+    std::snprintf(c.AdresseIp, sizeof c.AdresseIp, "127.0.0.1");
+    ControleCamera(i);
+    return c;
+  }
+
   // The catalogue: one line and one driver file per model, in this order.
   void Modeles(const std::vector<std::string>& drivers) {
     std::string liste;

@@ -301,7 +301,7 @@ TEST_F(PageVoies, LanguageTextsAndLook) {
     return FromQString(page->GridVoies->horizontalHeaderItem(c)->text());
   };
   EXPECT_EQ(entete(kColVoieLibelle), LibellePage(88));
-  EXPECT_EQ(entete(kColVoieActive), "Active");
+  EXPECT_EQ(entete(kColVoieActive), LibellePage(12));  // the language's "Active"
   EXPECT_EQ(entete(kColVoieAdresse), LibellePage(87));
   EXPECT_EQ(entete(kColVoieStockage), LibellePage(138));
   EXPECT_EQ(entete(kColVoieIdCamera), "ID");

@@ -29,6 +29,17 @@
 //                              ("ok X Y W H"), for the test to click there as a user would
 //   indice NOM                 the size the visible widget named NOM asks for (its size hint:
 //                              "ok W H" / "erreur ...")
+//   defile NOM                 the scroll area holding the visible widget named NOM scrolls
+//                              until the widget shows, as its scroll bars would ("ok" /
+//                              "erreur ..."; "erreur sans barre" when it scrolled where no
+//                              scroll bar is shown, which a user could not do)
+//   hors NOM                   the visible controls inside the visible widget named NOM that
+//                              stand outside its rectangle where no scroll bar can bring them
+//                              in (not inside a scroll area within NOM), one "class name
+//                              x y w h" a line after "ok"
+//   clic-ecran X Y             a left click at that screen point, on the widget there, as the
+//                              mouse gives it; runs after the reply ("ok NOM" with the
+//                              widget's object name / "erreur ...")
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
 //                              a button, a combo box's current item, a list's lines, a memo)
 //   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
@@ -62,6 +73,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -230,6 +243,59 @@ QByteArray Texte(const QStringList& mots) {
     t = lignes.join('\n');
   }
   return "ok " + t.toUtf8();
+}
+
+QByteArray Defile(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (w == nullptr) return "erreur widget introuvable";
+  for (QWidget* p = w->parentWidget(); p != nullptr; p = p->parentWidget()) {
+    auto* zone = qobject_cast<QScrollArea*>(p);
+    if (zone == nullptr || zone->widget() == nullptr || !zone->widget()->isAncestorOf(w)) continue;
+    zone->ensureWidgetVisible(w, 10, 10);
+    for (QScrollBar* barre : {zone->horizontalScrollBar(), zone->verticalScrollBar()}) {
+      if (barre->value() != 0 && !barre->isVisible()) return "erreur sans barre";
+    }
+    return "ok";
+  }
+  return "ok";
+}
+
+QByteArray Hors(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* cadre = WidgetVisible(mots[1]);
+  if (cadre == nullptr) return "erreur widget introuvable";
+  const QRect zone(cadre->mapToGlobal(QPoint(0, 0)), cadre->size());
+  QByteArray r = "ok";
+  for (QWidget* w : cadre->findChildren<QWidget*>()) {
+    if (!w->isVisible() || w->isWindow() || w->width() <= 0 || w->height() <= 0) continue;
+    bool defile = false;
+    for (QWidget* p = w->parentWidget(); p != nullptr && p != cadre; p = p->parentWidget()) {
+      auto* area = qobject_cast<QScrollArea*>(p);
+      defile = defile || (area != nullptr && area->widget() != nullptr && area->widget()->isAncestorOf(w));
+    }
+    // A scroll area's own bars and viewport count: the area itself must stand inside.
+    if (defile) continue;
+    const QRect place(w->mapToGlobal(QPoint(0, 0)), w->size());
+    if (zone.contains(place)) continue;
+    r += "\n" + QByteArray(w->metaObject()->className()) + " " + w->objectName().toUtf8() + " " +
+         QByteArray::number(place.x()) + " " + QByteArray::number(place.y()) + " " +
+         QByteArray::number(place.width()) + " " + QByteArray::number(place.height());
+  }
+  return r;
+}
+
+QByteArray ClicEcran(const QStringList& mots) {
+  if (mots.size() != 3) return "erreur arguments";
+  const QPoint point(mots[1].toInt(), mots[2].toInt());
+  QWidget* w = QApplication::widgetAt(point);
+  if (w == nullptr) return "erreur rien a cet endroit";
+  QPointer<QWidget> garde(w);
+  const QPoint local = w->mapFromGlobal(point);
+  QTimer::singleShot(0, QCoreApplication::instance(), [garde, local] {
+    if (garde != nullptr) QTest::mouseClick(garde, Qt::LeftButton, {}, local);
+  });
+  return "ok " + w->objectName().toUtf8();
 }
 
 SDL_Joystick* Joystick = nullptr;
@@ -436,6 +502,9 @@ void Tick() {
     if (mots[0] == "ferme") reponse = Ferme(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0] == "indice") reponse = Indice(mots);
+    if (mots[0] == "defile") reponse = Defile(mots);
+    if (mots[0] == "clic-ecran") reponse = ClicEcran(mots);
+    if (mots[0] == "hors") reponse = Hors(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);

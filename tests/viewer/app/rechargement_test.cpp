@@ -160,6 +160,7 @@ TEST_F(WindowConfigTest, ReloadFromLoopbackUploadsTheThirteenFilesAndCloses) {
   const int portConfig = PortUdpLibre();
   FichiersLocaux(peer.Port(), portConfig);
   SansQuestion = 1;
+  ModeDebugLogs = true;
   Cree();
   ASSERT_EQ(fenetre_->UDPConfig->localPort(), portConfig);
   bool ferme = false;
@@ -183,6 +184,9 @@ TEST_F(WindowConfigTest, ReloadFromLoopbackUploadsTheThirteenFilesAndCloses) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text,
             "L'enregistreur red\xE9marre, vous devez relancer l'application");
+  // A viewer that closed on a datagram says so in its log.
+  EXPECT_NE(inst_.ReadFile("Redirorurazur0.log").find("RELOAD de 127.0.0.1"), std::string::npos);
+  ModeDebugLogs = false;
 }
 
 TEST_F(WindowConfigTest, ReloadFromAnotherHostIsLoggedAndDropped) {
