@@ -29,7 +29,9 @@
 // Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
 //                        [--drop EVERY,FOR] [--wrap 'COMMAND WORDS']
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
-//                        [--accelerated] [--perf FILE] [--playback]
+//                        [--accelerated] [--perf FILE] [--playback] [--profile]
+// (--profile: each run also lists its wake-ups and processor time by thread kind and its
+// busiest threads)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -140,8 +142,10 @@ double Memoire(pid_t pid, const char* cle) {
 }
 
 // Per thread: processor ticks and voluntary context switches (wake-ups).
-std::map<int, std::pair<long long, long long>> Fils(pid_t pid) {
-  std::map<int, std::pair<long long, long long>> fils;
+using Fils_t = std::map<int, std::pair<long long, long long>>;
+
+Fils_t Fils(pid_t pid) {
+  Fils_t fils;
   const std::string dossier = Format("/proc/%d/task", static_cast<int>(pid));
   FILE* ls = popen(("ls " + dossier).c_str(), "r");
   if (ls == nullptr) return fils;
@@ -165,6 +169,49 @@ std::map<int, std::pair<long long, long long>> Fils(pid_t pid) {
   }
   pclose(ls);
   return fils;
+}
+
+// Wake-ups and processor time of a window (two Fils snapshots, duree seconds apart) by thread
+// kind (the name each thread carries), then the busiest threads one by one.
+void Profil(pid_t pid, const Fils_t& filsA, const Fils_t& filsB, double duree) {
+  std::vector<std::pair<long long, int>> parFil;
+  for (const auto& [tid, b] : filsB) {
+    const auto a = filsA.find(tid);
+    if (a != filsA.end()) parFil.push_back({b.second - a->second.second, tid});
+  }
+  struct Genre {
+    int fils = 0;
+    long long reveils = 0, ticks = 0;
+  };
+  std::map<std::string, Genre> parNom;
+  std::map<int, std::string> noms;
+  const double ticksParSeconde = static_cast<double>(sysconf(_SC_CLK_TCK));
+  for (const auto& [reveilsFil, tid] : parFil) {
+    std::string nom = Lit(Format("/proc/%d/task/%d/comm", static_cast<int>(pid), tid));
+    while (!nom.empty() && (nom.back() == '\n' || nom.back() == ' ')) nom.pop_back();
+    noms[tid] = nom;
+    Genre& g = parNom[nom];
+    g.fils += 1;
+    g.reveils += reveilsFil;
+    g.ticks += filsB.at(tid).first - filsA.at(tid).first;
+  }
+  std::vector<std::pair<long long, std::string>> tri;
+  for (const auto& [nom, g] : parNom) tri.push_back({g.reveils, nom});
+  std::sort(tri.rbegin(), tri.rend());
+  std::printf("  %-16s %7s %12s %14s %8s\n", "thread kind", "threads", "wake-ups/s",
+              "per thread/s", "cores");
+  for (const auto& [n, nom] : tri) {
+    const Genre& g = parNom[nom];
+    std::printf("  %-16s %7d %12.1f %14.1f %8.4f\n", nom.c_str(), g.fils, n / duree,
+                n / duree / g.fils, g.ticks / ticksParSeconde / duree);
+  }
+  std::sort(parFil.rbegin(), parFil.rend());
+  for (std::size_t i = 0; i < parFil.size() && i < 12; ++i) {
+    const auto& b = filsB.at(parFil[i].second);
+    const auto& a = filsA.at(parFil[i].second);
+    std::printf("  thread %d (%s): %lld wake-ups, %lld ticks\n", parFil[i].second,
+                noms[parFil[i].second].c_str(), parFil[i].first, b.first - a.first);
+  }
 }
 
 // Processor seconds of the threads of the software OpenGL rasterizer (Mesa's llvmpipe
@@ -849,14 +896,21 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
                 "-p", std::to_string(pid), "--", "sleep", std::to_string(o.secondes)},
                {}, "", "");
   }
+  const auto filsA = o.profil ? Fils(pid) : Fils_t();
   const double cpuA = TempsProcessus(pid), murA = Maintenant();
   Dort(o.secondes);
+  const auto filsB = o.profil ? Fils(pid) : Fils_t();
+  const double murFils = Maintenant();
   Comptes b = DerniersComptes(v.dossier);
   for (int i = 0; i < 40 && DerniersComptes(v.dossier).ms == b.ms; ++i) Dort(0.05);
   b = DerniersComptes(v.dossier);
   const double cpuB = TempsProcessus(pid), murB = Maintenant();
   r.coeurs = (cpuB - cpuA) / (murB - murA);
   r.coeursRendu = (TempsRendu(pid) - renduA) / (murB - murA);
+  if (o.profil) {
+    std::printf("%d tiles:\n", tuiles);
+    Profil(pid, filsA, filsB, murFils - murA);
+  }
   for (int i = 0; i < 200 && perf.EnVie(); ++i) Dort(0.05);
   r.rss = Memoire(pid, "VmRSS:");
   r.pic = Memoire(pid, "VmHWM:");
@@ -907,23 +961,12 @@ bool MesureRepos(const Options& o, const FluxCamera& flux, double& coeurs, int& 
   const auto filsB = Fils(pid);
   coeurs = (cpuB - cpuA) / (murB - murA);
   reveils = 0;
-  std::vector<std::pair<long long, int>> parFil;
   for (const auto& [tid, b] : filsB) {
     const auto a = filsA.find(tid);
-    if (a == filsA.end()) continue;
-    reveils += static_cast<double>(b.second - a->second.second);
-    parFil.push_back({b.second - a->second.second, tid});
+    if (a != filsA.end()) reveils += static_cast<double>(b.second - a->second.second);
   }
   reveils /= (murB - murA);
-  if (o.profil) {
-    std::sort(parFil.rbegin(), parFil.rend());
-    for (std::size_t i = 0; i < parFil.size() && i < 12; ++i) {
-      const auto& b = filsB.at(parFil[i].second);
-      const auto& a = filsA.at(parFil[i].second);
-      std::printf("  thread %d: %lld wake-ups, %lld ticks\n", parFil[i].second, parFil[i].first,
-                  b.first - a.first);
-    }
-  }
+  if (o.profil) Profil(pid, filsA, filsB, murB - murA);
   threads = NbThreads(pid);
   rss = Memoire(pid, "VmRSS:");
   const bool vivant = v.viewer.EnVie();
@@ -1101,7 +1144,7 @@ int main(int argc, char** argv) {
                    "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
                    "[--soak MINUTES] [--drop EVERY,FOR] [--wrap 'COMMAND WORDS'] [--viewer PATH] "
                    "[--cache DIR] [--offscreen] [--keep DIR] "
-                   "[--accelerated] [--perf FILE] [--playback]\n");
+                   "[--accelerated] [--perf FILE] [--playback] [--profile]\n");
       return 2;
     }
   }

@@ -3,10 +3,17 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <cxxabi.h>
+#include <pthread.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
+#include <string>
+#include <typeinfo>
 
 namespace plat {
 
@@ -125,6 +132,15 @@ void Thread::Start() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (started_) return;
   started_ = true;
+  // The object is complete here (NewThread, or Resume by its owner): its dynamic type is the
+  // thread's kind, without its namespaces. The system keeps 15 characters.
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+  std::string text = status == 0 && demangled != nullptr ? demangled : typeid(*this).name();
+  std::free(demangled);
+  const std::size_t scope = text.rfind("::", text.find('<'));
+  if (scope != std::string::npos) text.erase(0, scope + 2);
+  std::strncpy(name_, text.c_str(), sizeof name_ - 1);
   suspended_ = false;
   // Run takes mutex_ before touching thread_, so the assignment completes first.
   thread_ = std::thread(&Thread::Run, this);
@@ -137,6 +153,7 @@ void Thread::Run() {
     std::lock_guard<std::mutex> lock(mutex_);
     run = !destroying_;
   }
+  if (name_[0] != '\0') pthread_setname_np(pthread_self(), name_);
   if (run) {
     try {
       Execute();

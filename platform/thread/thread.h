@@ -65,6 +65,9 @@ class Thread {
   void Run();
 
   std::thread thread_;
+  // The class's name, given to the system thread (what ps, top and gdb show); taken when the
+  // thread starts, once the object is complete.
+  char name_[16] = {};
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
   std::atomic<bool> started_{false};

@@ -91,6 +91,7 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
     if (VerrouParler() == 0) {
       ParlerActif = 0;
       LibereParler();
+      SignaleParler();
     }
     return;
   }
@@ -129,6 +130,7 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
     ParlerChemin = chemin;
   }
   LibereParler();
+  SignaleParler();
 }
 
 void InstalleParler(TLecteurPrincipale& fenetre) {

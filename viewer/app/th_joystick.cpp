@@ -189,7 +189,9 @@ void TH_Joystick::Execute() {
   Connecte = false;
   if (SleepOrTerminated(delais_.Demarrage)) return;
   while (!Terminated()) {
-    if (SleepOrTerminated(delais_.Pause)) return;
+    // Switched off, nothing is looked for: the thread only checks the switch again, at a
+    // pace far below the joystick search's own (a viewer left alone costs almost nothing).
+    if (SleepOrTerminated(GestionJoystick == 0 ? delais_.Inactif : delais_.Pause)) return;
     if (GestionJoystick == 0) continue;
     if (!Connecte) {
       if (CherchePeripheriqueJoystick() == 0 &&

@@ -20,6 +20,7 @@ extern std::atomic<std::uint8_t> GestionJoystick;
 struct DelaisJoystick {
   int Demarrage = 5000;  // before the first look for a joystick
   int Pause = 50;        // each pass
+  int Inactif = 1000;    // each pass while the joystick is switched off in the view options
   int Recherche = 5000;  // between two looks for a joystick
   int Erreur = 1000;     // after a read error
   int Arret = 250;       // stick released: before the stop

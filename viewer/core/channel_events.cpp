@@ -63,6 +63,26 @@ void Releve(const TVoie& v, EtatSuivi& e) {
   e.Identite = h;
 }
 
+// What the channel's sound threads follow; filled through memset first, like EtatSuivi.
+struct EtatSon {
+  std::uint8_t Drapeaux[5];
+  std::int32_t Remplissage;
+  std::uint32_t Identite;  // hash of the host and camera names
+};
+
+void ReleveSon(const TVoie& v, EtatSon& e) {
+  std::memset(&e, 0, sizeof e);
+  const std::uint8_t drapeaux[] = {v.DirectActif, v.LectureActive, v.SonDisponible, v.SonActif,
+                                   v.RelanceSon};
+  static_assert(sizeof drapeaux == sizeof e.Drapeaux);
+  std::memcpy(e.Drapeaux, drapeaux, sizeof drapeaux);
+  e.Remplissage = v.RemplissageSon;
+  std::uint32_t h = 2166136261u;
+  h = Hache(h, v.Hote, sizeof v.Hote);
+  h = Hache(h, v.NomCamera, sizeof v.NomCamera);
+  e.Identite = h;
+}
+
 bool CommandeEnAttente(const EtatSuivi& e) {
   for (std::uint8_t c : e.Commandes)
     if (c != 0) return true;
@@ -70,9 +90,11 @@ bool CommandeEnAttente(const EtatSuivi& e) {
 }
 
 struct EvenementVoie {
-  TCompteurAttente compteur;
+  TCompteurAttente changements;
+  TCompteurAttente son;
   // Touched only by NoteVoieLiberee, under the channel's own lock.
   EtatSuivi dernier{};
+  EtatSon dernierSon{};
   bool releve = false;
 };
 
@@ -81,14 +103,17 @@ std::atomic<std::uint64_t> Commandes{0};
 
 void SignaleCommandes() {
   Commandes.fetch_add(1, std::memory_order_acq_rel);
-  for (EvenementVoie& e : Evenements) e.compteur.Reveille();
+  for (EvenementVoie& e : Evenements) e.changements.Reveille();
+}
+
+bool VoieConnue(int voie) {
+  return voie >= 0 && voie < kNbVoies;
 }
 
 }  // namespace
 
 std::uint64_t CompteVoie(int voie) {
-  if (voie < 0 || voie >= kNbVoies) return 0;
-  return Evenements[voie].compteur.Compte();
+  return VoieConnue(voie) ? Evenements[voie].changements.Compte() : 0;
 }
 
 std::uint64_t CompteCommandes() {
@@ -96,37 +121,54 @@ std::uint64_t CompteCommandes() {
 }
 
 void SignaleVoie(int voie) {
-  if (voie < 0 || voie >= kNbVoies) return;
-  Evenements[voie].compteur.Signale();
+  if (VoieConnue(voie)) Evenements[voie].changements.Signale();
 }
 
 void ReveilleVoie(int voie) {
-  if (voie < 0 || voie >= kNbVoies) return;
-  Evenements[voie].compteur.Reveille();
+  if (VoieConnue(voie)) Evenements[voie].changements.Reveille();
 }
 
 bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
                 bool suitCommandes, std::uint64_t vuCommandes) {
-  if (voie < 0 || voie >= kNbVoies) return false;
-  TCompteurAttente& c = Evenements[voie].compteur;
-  return c.Attend(delaiMs, [&] {
-    return c.Compte() != vu ||
-           (suitCommandes && Commandes.load(std::memory_order_acquire) != vuCommandes) ||
-           (fin && fin());
+  if (!VoieConnue(voie)) return false;
+  if (!suitCommandes) return Evenements[voie].changements.Attend(vu, delaiMs, fin);
+  return Evenements[voie].changements.Attend(vu, delaiMs, [&] {
+    return Commandes.load(std::memory_order_acquire) != vuCommandes || (fin && fin());
   });
 }
 
+std::uint64_t CompteSonVoie(int voie) {
+  return VoieConnue(voie) ? Evenements[voie].son.Compte() : 0;
+}
+
+void SignaleSonVoie(int voie) {
+  if (VoieConnue(voie)) Evenements[voie].son.Signale();
+}
+
+void ReveilleSonVoie(int voie) {
+  if (VoieConnue(voie)) Evenements[voie].son.Reveille();
+}
+
+bool AttendSonVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin) {
+  return VoieConnue(voie) && Evenements[voie].son.Attend(vu, delaiMs, fin);
+}
+
 void NoteVoieLiberee(int voie, const TVoie& v) {
-  if (voie < 0 || voie >= kNbVoies) return;
+  if (!VoieConnue(voie)) return;
   EvenementVoie& e = Evenements[voie];
   EtatSuivi etat;
   Releve(v, etat);
-  if (e.releve && std::memcmp(&etat, &e.dernier, sizeof etat) == 0) return;
+  EtatSon son;
+  ReleveSon(v, son);
+  const bool sonChange = !e.releve || std::memcmp(&son, &e.dernierSon, sizeof son) != 0;
+  const bool change = !e.releve || std::memcmp(&etat, &e.dernier, sizeof etat) != 0;
   const bool nouvellesCommandes =
-      CommandeEnAttente(etat) &&
+      change && CommandeEnAttente(etat) &&
       (!e.releve || std::memcmp(etat.Commandes, e.dernier.Commandes, sizeof etat.Commandes) != 0);
   e.dernier = etat;
+  e.dernierSon = son;
   e.releve = true;
-  SignaleVoie(voie);
+  if (change) e.changements.Signale();
+  if (sonChange) e.son.Signale();
   if (nouvellesCommandes) SignaleCommandes();
 }

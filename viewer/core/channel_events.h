@@ -10,6 +10,13 @@
 //
 // Output commands are taken by whichever transport thread finds them: a command flag raised in
 // any channel also moves the command count, which every idle transport thread follows.
+//
+// The sound threads of a channel follow a count of their own, which pictures, received video
+// bytes and icons leave alone: it moves when what they look at changes (live and playback
+// flags, the sound's availability and switch, the restart request, host and camera, the fill
+// of the channel's sound buffer) and when the channel's output has played a block out
+// (SignaleSonVoie, from the audio layer). A tile that shows video without sound never wakes
+// them.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +42,15 @@ void ReveilleVoie(int voie);
 bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
                 bool suitCommandes = false, std::uint64_t vuCommandes = 0);
 
+// The channel's sound count and its wait, as above.
+std::uint64_t CompteSonVoie(int voie);
+void SignaleSonVoie(int voie);
+void ReveilleSonVoie(int voie);
+bool AttendSonVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin);
+
 // Called by LibereVoie while the channel is still held: moves the counts when the followed
 // state of the record has changed since the previous call (the live, playback and map flags,
 // the picture hand-over flags, the tile slot, the camera's identity and icons' state, the
-// event marks and every pending command flag).
+// event marks and every pending command flag), and the sound count when the state its sound
+// threads follow has changed.
 void NoteVoieLiberee(int voie, const TVoie& voieRecord);

@@ -1,12 +1,16 @@
 // A change count that threads wait on: a waiter reads the count, looks at what it follows,
 // then waits until the count moved past what it read (or its own condition holds), so that a
-// change made between its look and its wait is never lost.
+// change made between its look and its wait is never lost. Each kind of change has its own
+// count, so a thread is never woken by changes it does not follow (the sound threads of a
+// tile by its pictures, for instance), and a thread with nothing to do sleeps instead of
+// waking every few milliseconds to look again.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 class TCompteurAttente {
@@ -33,6 +37,11 @@ class TCompteurAttente {
       return true;
     }
     return changement_.wait_for(verrou, std::chrono::milliseconds(delaiMs), pret);
+  }
+  // Waits until the count differs from vu, or fin() holds (same rule as pret), or delaiMs has
+  // passed (delaiMs < 0: no limit). True when the count moved or fin() held.
+  bool Attend(std::uint64_t vu, int delaiMs, const std::function<bool()>& fin) {
+    return Attend(delaiMs, [&] { return Compte() != vu || (fin && fin()); });
   }
 
  private:

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "viewer/live/th_parler.h"
+
 TCaptureAudio CaptureAudio;
 
 namespace {
@@ -154,6 +156,7 @@ int AUDIO_IN_AddBuffer() {
 void AUDIO_IN_Callback(std::uint32_t message, TEnteteCapture*) {
   if (message != WIM_DATA) return;
   ++CaptureAudio.Donnees;
+  SignaleParler();  // the talk thread sleeps until a buffer is handed over
 }
 
 void AUDIO_IN_Stop() {

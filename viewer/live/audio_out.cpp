@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_events.h"
 
 SortieAudio SortiesAudio[kNbSortiesAudio];
 std::atomic<bool> TraceAudioActive{false};
@@ -246,6 +247,9 @@ void AUDIO_OUT_Callback(int voie, std::uint32_t message, TEnteteSon* entete) {
   if (voie < 0 || voie > 15 || message != WOM_DONE) return;
   SortiesAudio[voie].EnteteTermine = entete;
   SortiesAudio[voie].Termine = 1;
+  // The channel's output thread sleeps until its sound moves: a block played out is such a
+  // move (room for the next block).
+  SignaleSonVoie(voie);
 }
 
 void AUDIO_OUT_Stop(int voie) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/text/format.h"
+#include "viewer/core/compteur_attente.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/audio_in.h"
@@ -15,6 +16,14 @@ std::string ParlerIdentifiants;
 std::string ParlerChemin;
 DelaisParler DelaisParlerDefaut;
 Th_Parler* ThParler = nullptr;
+
+namespace {
+TCompteurAttente EvenementParler;
+}  // namespace
+
+void SignaleParler() {
+  EvenementParler.Signale();
+}
 
 std::string EncodeBase64(const std::string& texte) {
   static const char kAlphabet[] =
@@ -50,6 +59,7 @@ Th_Parler::Th_Parler(bool suspendu, const DelaisParler& delais)
 
 Th_Parler::~Th_Parler() {
   Terminate();
+  EvenementParler.Reveille();
   WaitFor();
   if (parle_) Fin();
 }
@@ -100,26 +110,30 @@ void Th_Parler::EnvoieSon() {
 
 void Th_Parler::Execute() {
   while (!Terminated()) {
-    if (SleepOrTerminated(parle_ ? delais_.Pause : delais_.Repos)) break;
+    // Read before the look: a request or a notice that comes after it ends the wait below.
+    const std::uint64_t vu = EvenementParler.Compte();
     if (VerrouGlobal() == 0) {
       const bool arret = ArretGeneral != 0;
       LibereGlobal();
       if (arret) break;
     }
-    if (VerrouParler() != 0) continue;
-    const bool actif = ParlerActif != 0;
-    LibereParler();
-    if (actif != parle_) {
-      parle_ = actif;
-      if (actif) {
-        Debut();
-      } else {
-        Fin();
+    if (VerrouParler() == 0) {
+      const bool actif = ParlerActif != 0;
+      LibereParler();
+      if (actif != parle_) {
+        parle_ = actif;
+        if (actif) {
+          Debut();
+        } else {
+          Fin();
+        }
       }
+      // Each notice hands on one header, in ring order.
+      if (parle_)
+        for (std::int32_t n = CaptureAudio.Donnees.exchange(0); n > 0; --n) EnvoieSon();
     }
-    if (!parle_) continue;
-    // Each notice hands on one header, in ring order.
-    for (std::int32_t n = CaptureAudio.Donnees.exchange(0); n > 0; --n) EnvoieSon();
+    EvenementParler.Attend(vu, parle_ ? delais_.Attente : delais_.Repos,
+                           [this] { return Terminated(); });
   }
   if (parle_) {
     Fin();

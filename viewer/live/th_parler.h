@@ -18,9 +18,16 @@ extern std::int32_t ParlerPort;
 extern std::string ParlerIdentifiants;  // "login:password" (each at most 20 characters)
 extern std::string ParlerChemin;        // talk-back path of the camera's model, at most 100
 
+// The thread sleeps until the talk request changes or the capture hands a buffer over; the
+// writers of the request (the talk menu) call SignaleParler once they released the talk lock,
+// and the capture's notices call it too.
+void SignaleParler();
+
 struct DelaisParler {
-  int Pause = 1;        // sleep of each pass while the operator talks
-  int Repos = 50;       // while nobody talks: a viewer left alone must cost almost nothing
+  // Longest sleep while nobody talks, and while the operator talks (a capture notice comes
+  // every 35 ms and wakes the thread at once); the bounds only let a general stop be seen.
+  int Repos = 5000;
+  int Attente = 250;
   int Connexion = 2000;  // longest wait for the camera to accept, and for each write
 };
 extern DelaisParler DelaisParlerDefaut;

@@ -24,7 +24,7 @@ TH_Son::TH_Son(bool suspendu, int voie, const DelaisSon& delais)
 
 TH_Son::~TH_Son() {
   Terminate();
-  ReveilleVoie(voie_);
+  ReveilleSonVoie(voie_);
   WaitFor();
   AUDIO_OUT_Stop(voie_);
 }
@@ -94,18 +94,18 @@ bool TH_Son::Passe() {
     SortieAudio& s = SortiesAudio[voie_];
     if (s.Termine.exchange(0) != 0) {
       EcritSiTermine(s.EnteteTermine.load(), env);
+      ecrit_ = true;
     } else if (!demarre_) {
       Amorce(env);
       demarre_ = true;
+      ecrit_ = true;
     }
   } else if (VerrouVoie(voie_) == 0) {
     const TVoie& v = Voies[voie_];
     const bool voulu = v.DirectActif ? (v.SonDisponible && v.SonActif)
                                      : (v.LectureActive && v.SonDisponible && v.SonActif);
-    const bool vide = v.RemplissageSon <= 0;
     LibereVoie(voie_);
     if (!voulu) demarre_ = false;  // the next sound primes the double buffer again
-    repos_ = !voulu && vide;
   }
   return true;
 }
@@ -115,12 +115,14 @@ void TH_Son::Execute() {
   if (voie_ < 0 || voie_ >= kNbVoies || !tampon_) return;
   demarre_ = false;
   while (!Terminated()) {
-    const std::uint64_t vu = CompteVoie(voie_);
+    // Read before the look: a change made after it ends the wait below.
+    const std::uint64_t vu = CompteSonVoie(voie_);
     if (SleepOrTerminated(delais_.Pause)) return;
-    repos_ = false;
+    ecrit_ = false;
     if (!Passe()) return;
-    // Nothing held and no sound wanted: wait for the channel to change instead of looking
-    // again every millisecond (bounded, so that a general stop is seen all the same).
-    if (repos_) AttendVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+    // A block written made room for the channel's waiting bytes: look again at once.
+    // Otherwise nothing can be done until the channel's sound moves: bytes arriving (taking
+    // them moves it too), the output playing a block out, the sound switched on or off.
+    if (!ecrit_) AttendSonVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
   }
 }

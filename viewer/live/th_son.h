@@ -5,6 +5,10 @@
 //
 // One thread per tile (channels 0..15) in the viewer, one on channel 0 in the stand-alone
 // player. The thread owns the channel's output from its constructor to its destructor.
+//
+// Between passes the thread sleeps on its channel's sound count (channel_events.h): the
+// channel's sound bytes, the sound wish and the output's played-out notices move it; the
+// channel's pictures do not.
 #pragma once
 
 #include <atomic>
@@ -17,7 +21,9 @@
 struct DelaisSon {
   int Demarrage = 500;  // before the first look at the channel
   int Pause = 1;        // sleep of each pass
-  int Repos = 250;      // longest wait for the channel while no sound is wanted
+  // Longest wait for the channel's sound (a block played out, bytes arriving, the wish
+  // changing: each wakes the thread at once); the bound only lets a general stop be seen.
+  int Repos = 5000;
 };
 extern DelaisSon DelaisSonSortie;
 
@@ -65,5 +71,5 @@ class TH_Son : public plat::Thread {
   std::unique_ptr<std::uint8_t[]> tampon_;
   std::int32_t tenus_ = 0;
   bool demarre_ = false;
-  bool repos_ = false;  // the last pass found nothing to play and no sound wanted
+  bool ecrit_ = false;  // the last pass wrote to the output: room was made, look again
 };

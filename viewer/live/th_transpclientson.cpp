@@ -20,7 +20,7 @@ TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie, const DelaisSonT
 
 TH_TranspClientSon::~TH_TranspClientSon() {
   Terminate();
-  ReveilleVoie(voie_);
+  ReveilleSonVoie(voie_);
   WaitFor();
   flux_.Close();
 }
@@ -51,16 +51,17 @@ void TH_TranspClientSon::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbVoies) return;
   while (!Terminated()) {
-    const std::uint64_t vu = CompteVoie(voie_);
+    // The sound count, not the channel's: pictures and video bytes do not concern this thread.
+    const std::uint64_t vu = CompteSonVoie(voie_);
     if (SleepOrTerminated(delais_.Pause)) break;
     if (ArretDemande()) break;
     std::string hote, requete;
     // A camera name that would break the request apart is never asked for.
     if (!SonVoulu(true, &hote, &requete) || requete.empty()) {
       lus_ = 0;
-      // Nothing to fetch until the channel changes (bounded, so that a general stop is
-      // seen all the same).
-      AttendVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+      // Nothing to fetch until the sound is wanted (bounded, so that a general stop is seen
+      // all the same).
+      AttendSonVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
       continue;
     }
     if (!Connexion(hote, requete)) break;

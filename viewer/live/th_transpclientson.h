@@ -18,7 +18,9 @@ struct DelaisSonTransport {
   int ApresDeconnexion = 250;  // after a connection closed on error or no longer wanted
   int AttenteDonnees = 50;    // longest wait for data in one turn
   int Connexion = 2000;       // longest wait for the recorder to accept, and for the write
-  int Repos = 250;            // longest wait for the channel while no sound is wanted
+  // Longest wait for the channel's sound wish while no sound is wanted (switching the sound
+  // on wakes the thread at once); the bound only lets a general stop be seen.
+  int Repos = 5000;
 };
 extern DelaisSonTransport DelaisSonTransportDefaut;
 

@@ -4,10 +4,6 @@
 // with the sound captured through SDL's disk driver.
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -15,11 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "platform/dialogs/messagebox.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
+#include "tests/support/local_listener.h"
 #include "tests/viewer/app/app_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/commandes_camera.h"
@@ -281,54 +277,6 @@ TEST(TalkBack, Base64OfEveryByteValue) {
   EXPECT_EQ(EncodeBase64(std::string(3000, 'x')).size(), 4000u);
 }
 
-// A listener on 127.0.0.1 that keeps everything it is sent.
-class Pair {
- public:
-  Pair() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    lecteur_ = std::thread([this] {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      char tampon[4096];
-      for (;;) {
-        const ssize_t k = ::recv(c, tampon, sizeof tampon, 0);
-        if (k <= 0) break;
-        std::lock_guard<std::mutex> g(m_);
-        recu_.append(tampon, static_cast<std::size_t>(k));
-      }
-      ferme_ = true;
-      ::close(c);
-    });
-  }
-  ~Pair() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    lecteur_.join();
-  }
-  int Port() const { return port_; }
-  std::string Recu() {
-    std::lock_guard<std::mutex> g(m_);
-    return recu_;
-  }
-  bool Ferme() const { return ferme_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread lecteur_;
-  std::mutex m_;
-  std::string recu_;
-  std::atomic<bool> ferme_{false};
-};
-
 TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   // What the microphone hears: 16-bit samples whose mu-law bytes are known.
   std::string octets, echantillons;
@@ -347,26 +295,36 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   ASSERT_TRUE(CreeVerrouGlobal());
   ArretGeneral = 0;
 
-  Pair camera;
+  testing_support::LocalListener camera;  // the camera's web server
+  // The thread sleeps far longer than the test waits while nobody talks: only the request
+  // waking it explains that the conversation starts.
+  DelaisParler delais;
+  delais.Repos = 10 * testing_support::kLongWaitMs;
+  std::unique_ptr<Th_Parler> th(plat::NewThread<Th_Parler>(false, delais));
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(200),
+                                           [&] { return CaptureAudio.Active != 0; }));
+  ASSERT_EQ(VerrouParler(), 0);  // as the talk menu does
   CopieTexte(ParlerHote, "127.0.0.1");
   ParlerPort = camera.Port();
   ParlerIdentifiants = "root:pass";
   ParlerChemin = "/axis-cgi/audio/transmit.cgi";
   ParlerActif = 1;
-  std::unique_ptr<Th_Parler> th(plat::NewThread<Th_Parler>(false));
+  LibereParler();
+  SignaleParler();
   const std::string tete =
       "POST /axis-cgi/audio/transmit.cgi HTTP/1.1\r\nContent-Type:audio/basic\r\n"
       "Content-Length: 9999999\r\nCache-Control: no-cache\r\nHost: 127.0.0.1\r\n"
       "Authorization: Basic cm9vdDpwYXNz\r\n\r\n";
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return camera.Recu().size() >= tete.size() + 2000; }));
-  const std::string recu = camera.Recu();
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return camera.Received().size() >= tete.size() + 2000; }));
+  const std::string recu = camera.Received();
   EXPECT_EQ(recu.substr(0, tete.size()), tete);
   EXPECT_EQ(recu.substr(tete.size(), 2000), octets.substr(0, 2000));
 
   ASSERT_EQ(VerrouParler(), 0);
   ParlerActif = 0;
   LibereParler();
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return camera.Ferme(); }));
+  SignaleParler();
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return camera.Closed(); }));
   EXPECT_TRUE(testing_support::WaitUntil([] { return CaptureAudio.Active == 0; }));
   th.reset();
   FermeVerrous();

@@ -2,14 +2,22 @@
 // hand) and the steps of TH_Son.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "tests/support/local_listener.h"
+#include "tests/support/wait.h"
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/audio_out.h"
 #include "viewer/live/th_son.h"
+#include "viewer/live/th_transpclientson.h"
+#include "viewer/live/th_transportclient.h"
 
 namespace {
 
@@ -117,6 +125,108 @@ TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
   th_->EcritBloc(tempsReel);
   EXPECT_EQ(th_->Tenus(), 0);
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 1000);
+}
+
+// A change made to channel 3 under its lock, the way the viewer's writers make it.
+void Change(const std::function<void(TVoie&)>& f) {
+  ASSERT_EQ(VerrouVoie(3), 0);
+  f(Voies[3]);
+  LibereVoie(3);
+}
+
+// The sound threads follow a count of their own: a tile that shows pictures without sound
+// must not wake them with every picture and every received block.
+TEST_F(Son, SoundCountMovesWithTheSoundOnlyNotWithPicturesOrIcons) {
+  Change([](TVoie&) {});  // the first release only takes note of the record
+  struct Cas {
+    const char* nom;
+    std::function<void(TVoie&)> change;
+    bool son;    // wakes the sound threads
+    bool voie;   // wakes the picture threads
+  };
+  const Cas cas[] = {
+      {"picture published", [](TVoie& v) { v.NouvelleImageDirect = 1; }, false, true},
+      {"picture taken", [](TVoie& v) { v.NouvelleImageDirect = 0; }, false, true},
+      {"tile slot", [](TVoie& v) { v.EmplacementAffichage = 2; }, false, true},
+      {"motion mark", [](TVoie& v) { v.CompteurMouvement = 1; }, false, true},
+      {"camera command", [](TVoie& v) { v.DemandeMvt = 1; }, false, true},
+      {"no signal", [](TVoie& v) { v.PasDeSignal = 1; }, false, true},
+      {"live", [](TVoie& v) { v.DirectActif = 1; }, true, true},
+      {"camera", [](TVoie& v) { std::strcpy(v.NomCamera, "Entree"); }, true, true},
+      {"sound available", [](TVoie& v) { v.SonDisponible = 1; }, true, true},
+      {"sound switched on", [](TVoie& v) { v.SonActif = 1; }, true, true},
+      {"sound bytes", [](TVoie& v) { v.RemplissageSon = 800; }, true, false},
+      {"sound restart", [](TVoie& v) { v.RelanceSon = 1; }, true, true},
+      {"playback", [](TVoie& v) { v.LectureActive = 1; }, true, true},
+  };
+  for (const Cas& c : cas) {
+    const std::uint64_t son = CompteSonVoie(3), voie = CompteVoie(3);
+    Change(c.change);
+    EXPECT_EQ(CompteSonVoie(3) != son, c.son) << c.nom;
+    EXPECT_EQ(CompteVoie(3) != voie, c.voie) << c.nom;
+  }
+  const std::uint64_t son = CompteSonVoie(3);
+  Change([](TVoie&) {});  // a release that changed nothing
+  EXPECT_EQ(CompteSonVoie(3), son);
+}
+
+std::atomic<int> PortVideoSon{0};
+EnvironnementTransport EnvironnementPortSon() {
+  EnvironnementTransport e;
+  e.PortVideo = PortVideoSon;
+  return e;
+}
+
+// Both sound threads of a tile sleep far longer than the test waits: only their channel's
+// sound waking them explains that the request leaves, that the bytes reach the output and
+// that a block played out makes room for the next one.
+TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
+  testing_support::LocalListener recorder;  // the recorder's video port
+  PortVideoSon = recorder.Port();
+  LectureEnvironnementTransport = &EnvironnementPortSon;
+  Change([](TVoie& v) {
+    std::strcpy(v.Hote, "127.0.0.1");
+    std::strcpy(v.NomCamera, "Entree");
+    v.DirectActif = v.SonDisponible = 1;
+    v.SonActif = 0;
+  });
+  DelaisSonTransport transport;
+  transport.Demarrage = transport.AvantRequete = 0;
+  transport.Repos = 10 * testing_support::kLongWaitMs;
+  DelaisSon sortie;
+  sortie.Demarrage = 0;
+  sortie.Repos = 10 * testing_support::kLongWaitMs;
+  std::unique_ptr<TH_TranspClientSon> transp(
+      plat::NewThread<TH_TranspClientSon>(false, 3, transport));
+  th_.reset(plat::NewThread<TH_Son>(false, 3, sortie));
+  // Sound not wanted: no connection (and time for both threads to fall asleep).
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
+                                           [&] { return recorder.Connected(); }));
+  Change([](TVoie& v) { v.SonActif = 1; });
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return recorder.Received() == "SON;Entree;"; }))
+      << recorder.Received();
+  // The recorder's bytes go through the channel to the output, which is primed with them.
+  // (One small send: loopback hands it over in one read, so it primes one block whole.)
+  ASSERT_TRUE(recorder.Send(std::string(1000, '\x11')));
+  EXPECT_TRUE(testing_support::WaitUntil([] { return AUDIO_OUT_EnAttente(3) == 1000; }));
+  // More sound while that block plays: the thread takes it and holds it until the output has
+  // played a block out.
+  Change([](TVoie& v) {
+    std::memset(v.TamponSon, 0x22, 4000);
+    v.RemplissageSon = 4000;
+  });
+  ASSERT_TRUE(testing_support::WaitUntil([] {
+    if (VerrouVoie(3) != 0) return false;
+    const bool pris = Voies[3].RemplissageSon == 0;
+    LibereVoie(3);
+    return pris;
+  }));
+  EXPECT_EQ(AUDIO_OUT_EnAttente(3), 1000);
+  AUDIO_OUT_Joue(3, 1000);
+  EXPECT_TRUE(testing_support::WaitUntil([] { return AUDIO_OUT_EnAttente(3) == 4000; }));
+  th_.reset();
+  transp.reset();
+  LectureEnvironnementTransport = &EnvironnementTransportParDefaut;
 }
 
 }  // namespace
