@@ -9,6 +9,8 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/local_listener.h"
+
 namespace {
 
 using plat::net::TcpClient;
@@ -17,15 +19,9 @@ using plat::net::TcpClient;
 class Listener {
  public:
   Listener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 8);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
+    int port = 0;
+    fd_ = testing_support::ListenLoopback(8, &port);
+    port_ = port;
   }
   ~Listener() {
     if (peer_ >= 0) ::close(peer_);
