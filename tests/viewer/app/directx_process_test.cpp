@@ -326,12 +326,16 @@ TEST_F(ViewerDirectX, TheZoomWindowShowsThePartOfTheTileUnderThePointer) {
     item = QRect(x, y, w, h);
     return true;
   }));
-  for (const auto& f : ecran.TopLevels()) {
-    if (f.popup && f.viewable && f.geometry.contains(item.center())) {
-      ecran.Click(f, item.center() - f.geometry.topLeft());
-      break;
+  // The menu's window may be mapped a moment after the program placed its items.
+  ASSERT_TRUE(testing_support::WaitUntil([&] {
+    for (const auto& f : ecran.TopLevels()) {
+      if (f.popup && f.viewable && f.geometry.contains(item.center())) {
+        ecran.Click(f, item.center() - f.geometry.topLeft());
+        return true;
+      }
     }
-  }
+    return false;
+  }));
   ASSERT_TRUE(ecran.WaitForTitle("Zoom", 60000).has_value());
   QRect zoom;
   ASSERT_TRUE(Position("DZoomLive/QSDirectXH264_1", zoom));
