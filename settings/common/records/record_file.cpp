@@ -171,11 +171,7 @@ bool ChargeTable(TTypeEnregistrement& type) {
   if (type.Nombre != nullptr) *type.Nombre = pris;
 
   if (type.Capacite == 1 && pris == 0 && type.SansEnregistrement != nullptr) {
-    // The default record a first start makes is not a change of the installer's: the
-    // configuration stays unmodified (the record is written with the first save).
-    const bool modifiee = ConfigModifiee;
     type.SansEnregistrement();
-    ConfigModifiee = modifiee;
     if (type.Nombre != nullptr) *type.Nombre = 1;
   }
 

@@ -36,8 +36,7 @@ const char* const kEntete =
 TEST_F(StoreTest, FreshInstallationStartsWithDefaultsAndNoBox) {
   EXPECT_TRUE(InitialiseParametres());
   EXPECT_TRUE(boxes_.Shown().empty());
-  // The recorder, transmitter and monitoring defaults the load makes are no change.
-  EXPECT_FALSE(ConfigModifiee);
+  EXPECT_TRUE(ConfigModifiee);  // the recorder, transmitter and monitoring defaults
   EXPECT_EQ(NbEnregistreurs, 1);
   EXPECT_EQ(NbTransmetteurs, 1);
   EXPECT_EQ(NbMonitorings, 1);

@@ -96,11 +96,11 @@ TEST_F(Defauts, EveryPageOpensUnmodified) {
   EXPECT_GE(vues.size(), 8u);
 }
 
-// A first start: no recorder, transmitter or monitoring record yet. The load makes them,
-// which is no change of the installer's: the disc stays dark and nothing is written. The
-// first change lights it, and "Envoyer" writes the made records with the change, every other
-// byte as the store's own code makes a first record.
-TEST_F(Defauts, FirstStartIsUnmodifiedUntilTheInstallerChangesSomething) {
+// A first start: no recorder, transmitter or monitoring record yet. The load makes them with
+// their defaults, which counts as a change: the disc is lit at once, so that the installer
+// sends the new installation's records, and nothing is written before. "Envoyer" writes them
+// as the store's own code makes a first record, byte for byte, and the disc goes dark.
+TEST_F(Defauts, FirstStartOffersToSendTheDefaultRecords) {
   Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
   CameraNeuve("Entree");
   // The first records as the store makes them from no file, in this process, on the same
@@ -108,7 +108,6 @@ TEST_F(Defauts, FirstStartIsUnmodifiedUntilTheInstallerChangesSomething) {
   AdresseIpLocale();
   ASSERT_TRUE(ChargeParametresEnregistreurs() && ChargeParametresTransmetteurs() &&
               ChargeParametresMonitoring());
-  ParamEnregistreurs[0].NoEnregAudio = 1;  // the change made below
   const auto octets = [](const void* r, std::size_t n) {
     return std::string(static_cast<const char*>(r), n);
   };
@@ -116,17 +115,11 @@ TEST_F(Defauts, FirstStartIsUnmodifiedUntilTheInstallerChangesSomething) {
   const std::string transmetteur = octets(&ParamTransmetteurs[0], sizeof(TParamTransmetteur));
   const std::string monitoring = octets(&ParamMonitorings[0], sizeof(TParamMonitoring));
   Lance();
-  EXPECT_TRUE(DisqueEteint()) << "the disc lit at start";
+  ASSERT_TRUE(Attend([&] { return Visible("ImageDataStatus"); })) << "the disc dark at start";
   for (const char* fichier : {"enregistreurs_v1.dat", "transmetteurs_v1.dat", "monitorings_v1.dat"}) {
-    EXPECT_TRUE(Donnee(fichier).empty()) << fichier << " written with nothing changed";
+    EXPECT_TRUE(Donnee(fichier).empty()) << fichier << " written before the installer sent it";
   }
 
-  ASSERT_EQ(Commande("noeud RECORDER 1 SETUP"), "ok");
-  ASSERT_TRUE(Attend([&] { return Visible("cbNoEnregAudio"); }));
-  ASSERT_EQ(Commande("clic cbNoEnregAudio"), "ok");
-  ASSERT_TRUE(Attend([&] { return Visible("ButtonOk"); }));
-  ASSERT_EQ(Commande("clic ButtonOk"), "ok");
-  ASSERT_TRUE(Attend([&] { return Visible("ImageDataStatus"); })) << "a change left the disc dark";
   ASSERT_EQ(Commande("clic MenuFichierEnvoi"), "ok");
   ASSERT_TRUE(Attend([&] { return !Visible("ImageDataStatus"); }));
 

@@ -49,9 +49,7 @@ Bytes MonitoringOctets(int nbEcrans) {
 TEST_F(MonitoringTest, MissingFileGivesTheDefaultRecord) {
   ASSERT_TRUE(ChargeParametresMonitoring());
   EXPECT_EQ(NbMonitorings, 1);
-  // A record the load makes is not an installer's change: the configuration stays
-  // unmodified (the record is written with the first save, below).
-  EXPECT_FALSE(ConfigModifiee);
+  EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(IndexMonitoring(1), 0);
   EXPECT_EQ(MaxIdMonitorings(), 1);
   EXPECT_EQ(MaxIdEcrans(), 0);

@@ -15,9 +15,7 @@ using EnregistreurTest = RecordsTest;
 TEST_F(EnregistreurTest, MissingFileGivesTheDefaultRecord) {
   ASSERT_TRUE(ChargeParametresEnregistreurs());
   EXPECT_EQ(NbEnregistreurs, 1);
-  // A record the load makes is not an installer's change: the configuration stays
-  // unmodified (the record is written with the first save, below).
-  EXPECT_FALSE(ConfigModifiee);
+  EXPECT_TRUE(ConfigModifiee);
   AttendAucunRapport();
   ASSERT_TRUE(SauveParametresEnregistreurs());
   const std::string f = Lit("enregistreurs_v1.dat");

@@ -40,9 +40,7 @@ Bytes TransmetteurOctets() {
 TEST_F(TransmetteurTest, MissingFileGivesTheDefaultRecord) {
   ASSERT_TRUE(ChargeParametresTransmetteurs());
   EXPECT_EQ(NbTransmetteurs, 1);
-  // A record the load makes is not an installer's change: the configuration stays
-  // unmodified (the record is written with the first save, below).
-  EXPECT_FALSE(ConfigModifiee);
+  EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(IndexTransmetteur(1), 0);
   ASSERT_TRUE(SauveParametresTransmetteurs());
   Bytes attendu(5674);
