@@ -11,6 +11,7 @@
 #include <set>
 
 #include "tests/peers/http_camera.h"
+#include "tests/peers/recorder/recorder_fields.h"
 #include "tests/peers/recorder/recorder_peer.h"
 #include "tests/peers/recorder/recorder_playback.h"
 #include "tests/peers/rtsp_camera.h"
@@ -22,17 +23,7 @@ namespace {
 constexpr const char* kEndMarker = "##HORSLIMITE##";
 constexpr const char* kCookie = "DEMOSID=1";
 
-// The n-th ";"-ended field of a request (0 = keyword).
-std::string Field(const std::string& r, int n) {
-  std::size_t start = 0;
-  for (int i = 0; i < n; ++i) {
-    start = r.find(';', start);
-    if (start == std::string::npos) return {};
-    ++start;
-  }
-  const std::size_t end = r.find(';', start);
-  return r.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
+using peers::RequestField;
 
 std::string Le32(std::uint32_t v) {
   std::string s(4, '\0');
@@ -229,7 +220,7 @@ DemoPorts DemoServices::Ports() const {
 }
 
 void DemoServices::ServeLive(peers::RecorderConnection& c, const std::string& request) {
-  const auto it = pictures_.find(Field(request, 1));
+  const auto it = pictures_.find(RequestField(request, 1));
   if (it == pictures_.end()) {
     // A camera the recorder does not know: the stream stays silent but alive.
     while (!c.Stopping() && !c.ViewerClosed(0) && c.Send("BIDON")) c.Pause(1000);
@@ -249,7 +240,7 @@ void DemoServices::ServeLive(peers::RecorderConnection& c, const std::string& re
 
 void DemoServices::ServeDataFile(peers::RecorderConnection& c, const std::string& request,
                                  bool header) {
-  const std::string path = DataFilePath(folder_, Field(request, 2));
+  const std::string path = DataFilePath(folder_, RequestField(request, 2));
   std::string bytes;
   const bool found = !path.empty() && ReadFile(path, bytes);
   if (header) {
