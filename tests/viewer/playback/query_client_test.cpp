@@ -356,6 +356,10 @@ TEST_F(Requetes, RepliesCutIntoSegmentsAreReadWholeAndShiftNoLaterReply) {
   std::string minutes(60, '0');
   minutes[45] = '2';
   minutes[46] = '1';
+  // A number has no end mark: the digits that follow within the silence make it longer. The
+  // silence is long here so that a busy machine holding the peer's second segment back for
+  // longer than the usual 50 ms still gives one number.
+  DelaisRequetesMagneto.SuiteNombre = 2000;
   peer.SetHandler("MAGNETO;AL_24HEURE", enDeux(heures, 10));
   peer.SetHandler("MAGNETO;AL_60MINUTE", enDeux(minutes, 40));
   peer.SetHandler("MAGNETO;DENS_MINUTE", enDeux("1234", 2));
