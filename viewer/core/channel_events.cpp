@@ -91,6 +91,8 @@ bool CommandeEnAttente(const EtatSuivi& e) {
 
 struct EvenementVoie {
   TCompteurAttente changements;
+  // Its waiters also follow the changes count: every change wakes them too (Change).
+  TCompteurAttente octets;
   TCompteurAttente son;
   // Touched only by NoteVoieLiberee, under the channel's own lock.
   EtatSuivi dernier{};
@@ -99,6 +101,11 @@ struct EvenementVoie {
 };
 
 EvenementVoie Evenements[kNbVoies];
+
+void Change(EvenementVoie& e) {
+  e.changements.Signale();
+  e.octets.Reveille();
+}
 std::atomic<std::uint64_t> Commandes{0};
 
 void SignaleCommandes() {
@@ -121,11 +128,29 @@ std::uint64_t CompteCommandes() {
 }
 
 void SignaleVoie(int voie) {
-  if (VoieConnue(voie)) Evenements[voie].changements.Signale();
+  if (VoieConnue(voie)) Change(Evenements[voie]);
 }
 
 void ReveilleVoie(int voie) {
-  if (VoieConnue(voie)) Evenements[voie].changements.Reveille();
+  if (!VoieConnue(voie)) return;
+  Evenements[voie].changements.Reveille();
+  Evenements[voie].octets.Reveille();
+}
+
+std::uint64_t CompteOctetsVoie(int voie) {
+  return VoieConnue(voie) ? Evenements[voie].octets.Compte() : 0;
+}
+
+void SignaleOctetsVoie(int voie) {
+  if (VoieConnue(voie)) Evenements[voie].octets.Signale();
+}
+
+bool AttendVoieOuOctets(int voie, std::uint64_t vu, std::uint64_t vuOctets, int delaiMs,
+                        const std::function<bool()>& fin) {
+  if (!VoieConnue(voie)) return false;
+  EvenementVoie& e = Evenements[voie];
+  return e.octets.Attend(vuOctets, delaiMs,
+                         [&] { return e.changements.Compte() != vu || (fin && fin()); });
 }
 
 bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
@@ -168,7 +193,7 @@ void NoteVoieLiberee(int voie, const TVoie& v) {
   e.dernier = etat;
   e.dernierSon = son;
   e.releve = true;
-  if (change) e.changements.Signale();
+  if (change) Change(e);
   if (sonChange) e.son.Signale();
   if (nouvellesCommandes) SignaleCommandes();
 }

@@ -117,4 +117,34 @@ TEST_F(EvenementsVoies, WaitEndsOnAChangeMadeBeforeOrDuringIt) {
   commande.join();
 }
 
+TEST_F(EvenementsVoies, BytesWakeTheirOwnWaitersAndEveryChangeWakesThemToo) {
+  // Received or taken bytes leave the channel's count alone: the display thread, which waits
+  // on that count only, sleeps through them.
+  std::uint64_t vu = CompteVoie(4), octets = CompteOctetsVoie(4);
+  SignaleOctetsVoie(4);
+  EXPECT_EQ(CompteVoie(4), vu);
+  EXPECT_FALSE(AttendVoie(4, vu, 1, {}));
+  EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {}));
+
+  // A waiter on the bytes is woken by the bytes of another thread...
+  octets = CompteOctetsVoie(4);
+  std::thread octetsRecus([&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {})); });
+  SignaleOctetsVoie(4);
+  octetsRecus.join();
+  // ...by any change of the channel (a restart request, a picture taken)...
+  octets = CompteOctetsVoie(4);
+  std::thread change([&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {})); });
+  Touche(4, [](TVoie& v) { v.RelanceDecodeur = 1; });
+  change.join();
+  // ...and when asked to end.
+  vu = CompteVoie(4);
+  std::atomic<bool> fin{false};
+  std::thread arret(
+      [&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, [&] { return fin.load(); })); });
+  fin = true;
+  ReveilleVoie(4);
+  arret.join();
+  EXPECT_EQ(CompteOctetsVoie(4), octets);
+}
+
 }  // namespace
