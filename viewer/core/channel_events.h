@@ -51,6 +51,15 @@ void SignaleOctetsVoie(int voie);
 bool AttendVoieOuOctets(int voie, std::uint64_t vu, std::uint64_t vuOctets, int delaiMs,
                         const std::function<bool()>& fin);
 
+// The channel's hand-over count: it moves instead of the channel's count when the only change
+// of a release is a picture taken (the new live picture flag cleared) or the playback
+// picture flag moved, which the display thread does for every picture it shows. Only the
+// threads that wait for their picture to be taken follow it (AttendPriseVoie, which also ends
+// when the channel's count moves), so a take wakes nobody else.
+std::uint64_t ComptePriseVoie(int voie);
+bool AttendPriseVoie(int voie, std::uint64_t vu, std::uint64_t vuPrise, int delaiMs,
+                     const std::function<bool()>& fin);
+
 // The channel's sound count and its wait, as above.
 std::uint64_t CompteSonVoie(int voie);
 void SignaleSonVoie(int voie);

@@ -1,6 +1,8 @@
 #include "viewer/live/nal_check.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // Bit reader
@@ -63,6 +65,19 @@ EtatH264* NouvelEtatH264() {
 
 void LibereEtatH264(EtatH264* etat) {
   std::free(etat);
+}
+
+EtatH264* EtatH264DuFil() {
+  struct Liberation {
+    void operator()(EtatH264* e) const { LibereEtatH264(e); }
+  };
+  thread_local std::unique_ptr<EtatH264, Liberation> etat;
+  if (!etat) {
+    etat.reset(NouvelEtatH264());
+    return etat.get();
+  }
+  std::memset(etat.get(), 0, sizeof(EtatH264));
+  return etat.get();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -261,6 +261,11 @@ struct EtatH264 {
 // A zeroed parser state, or nullptr when memory is short; freed with LibereEtatH264.
 EtatH264* NouvelEtatH264();
 void LibereEtatH264(EtatH264* etat);
+// The calling thread's own parser state, zeroed again at each call (nullptr when memory is
+// short), for a look at one picture that ends before the next call. A state made and freed for
+// every picture would be a memory mapping made and unmade each time, with its page faults,
+// the state being larger than the allocator's mapping threshold.
+EtatH264* EtatH264DuFil();
 
 // Result codes of ChercheUniteNal.
 inline constexpr int kNalAbsente = 0;  // no start code before offset size - 4

@@ -679,6 +679,7 @@ bool TH_DecodeClient::AttendPriseImage() {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(delais_.AttenteAffichage);
   for (;;) {
     const std::uint64_t vu = CompteVoie(voie_);
+    const std::uint64_t vuPrise = ComptePriseVoie(voie_);
     {
       VerrouPortee verrou(voie_);
       if (!verrou.Tenu()) return true;
@@ -696,7 +697,8 @@ bool TH_DecodeClient::AttendPriseImage() {
       affichageEnRetard_ = true;
       return true;
     }
-    AttendVoie(voie_, vu, static_cast<int>(reste.count()), [this] { return Terminated(); });
+    AttendPriseVoie(voie_, vu, vuPrise, static_cast<int>(reste.count()),
+                    [this] { return Terminated(); });
   }
 }
 
