@@ -164,7 +164,6 @@ void Th_VisuAff::Execute() {
   env_ = lecteur ? lecteur() : EnvironnementAffichageParDefaut();
   if (env_.SansAffichage || voie_ < 0 || voie_ >= kNbTuilesMax) return;
   if (SleepOrTerminated(delais_.Demarrage)) return;
-  passes_ = 0;
   while (!Terminated()) {
     // Read before the look: a change made after it ends the wait below.
     const std::uint64_t vu = CompteVoie(voie_);
@@ -183,12 +182,9 @@ void Th_VisuAff::Execute() {
       // A failed pass is dropped; the next one starts afresh.
     }
     if (encore) continue;
-    if (env_.ModeDirectX) {
-      SleepOrTerminated(delais_.Passe);
-      continue;
-    }
     // The icons follow the channel's changes; only a live tile on screen, or one whose event
-    // marks are to expire, also looks again at the icons' own period.
+    // marks are to expire, also looks again at the icons' own period (in both display modes:
+    // the pictures of the accelerated display do not pass here).
     AttendVoie(voie_, vu, IconesPeriodiques() ? delais_.Icones : delais_.Repos,
                [this] { return Terminated(); });
   }
@@ -213,11 +209,7 @@ void Th_VisuAff::PasseDirectX() {
     actif = Voies[voie_].DirectActif == 1;
     LibereVoie(voie_);
   }
-  if (!actif) return;
-  if (++passes_ > 9) {
-    passes_ = 0;
-    if (LieTuileAffichage() == 0) MajIconesAffichage();
-  }
+  if (actif) IconesSiDues();
 }
 
 void Th_VisuAff::Laisse() {

@@ -74,7 +74,6 @@ extern TModulesAffichage ModulesAffichage;
 // Periods, in milliseconds (tests shorten them).
 struct DelaisAffichage {
   int Demarrage = 1000;
-  int Passe = 10;        // DirectX mode: every pass
   int Icones = 100;      // icons of a live tile on screen refreshed at this period
   int Repos = 5000;      // longest wait of a channel with nothing to show
   int IconesMjpeg = 200;
@@ -136,7 +135,6 @@ class Th_VisuAff : public plat::Thread {
   QPointer<QWidget> panel_;
   QPointer<QLabel> p_;
   QPointer<QLabel> l_;
-  int passes_ = 0;  // DirectX mode
   std::int64_t dernieresIcones_ = 0;
   // The icon state last given to the tile, and when (it is given again once a second, as
   // the main window's own refreshes may have changed the icons meanwhile).

@@ -152,7 +152,6 @@ class Affichage : public TuilesTest {
     EnvAff = EnvironnementAffichage{};
     LectureEnvironnementAffichage = &LitEnvAff;
     delais_.Demarrage = 0;
-    delais_.Passe = 1;
     delais_.IconesMjpeg = 1;
     NbTuiles = 1;
     SousVerrou(0, [](TVoie& v) {
@@ -167,6 +166,7 @@ class Affichage : public TuilesTest {
     TuilesTest::TearDown();
   }
   void Demarre() { thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, delais_)); }
+  void IconesEtMarques();
   // Publishes a picture as a producer does, then waits until the consumer took it.
   bool Publie(const Octets& image) {
     images_.push_back(image);
@@ -305,7 +305,18 @@ TEST_F(Affichage, NoDisplaySwitchEndsAtOnce) {
   EXPECT_EQ(thread_->NbAffichees(), 0);
 }
 
+// Both display modes: the accelerated display's pictures do not pass through the display
+// thread, but its icons and marks do.
 TEST_F(Affichage, IconsFollowTheChannelAndMarksExpire) {
+  for (bool accelere : {false, true}) {
+    SCOPED_TRACE(accelere);
+    EnvAff.ModeDirectX = accelere;
+    IconesEtMarques();
+    thread_.reset();
+  }
+}
+
+void Affichage::IconesEtMarques() {
   FenetreTuiles f;
   int listes = 0;
   ModulesAffichage.MajListeAlarmes = [&] { ++listes; };
@@ -330,6 +341,7 @@ TEST_F(Affichage, IconsFollowTheChannelAndMarksExpire) {
   // Recording switched off by the operator: the "not recording" icon.
   SousVerrou(0, [](TVoie& v) { return v.EnregistrementCoupe = 1; });
   ASSERT_TRUE(Attend([] { return !IconeTuile("NoRec", 0)->isHidden(); }));
+  SousVerrou(0, [](TVoie& v) { return v.EnregistrementCoupe = 0; });
 }
 
 // ---- Motion-JPEG -----------------------------------------------------------------------------
