@@ -1,6 +1,7 @@
 #include "viewer/live/nal_check.h"
 
 #include <cstdlib>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // Bit reader
@@ -63,6 +64,27 @@ EtatH264* NouvelEtatH264() {
 
 void LibereEtatH264(EtatH264* etat) {
   std::free(etat);
+}
+
+void EffaceEtatH264(EtatH264& etat) {
+  // Parameter sets are stored at their id, which the current ids name.
+  if (etat.sps_courant >= 0 && etat.sps_courant < kNbSps) etat.sps[etat.sps_courant] = {};
+  if (etat.pps_courant >= 0 && etat.pps_courant < kNbPps) etat.pps[etat.pps_courant] = {};
+  etat.sps_courant = 0;
+  etat.pps_courant = 0;
+  etat.nal = {};
+  etat.tranche = {};
+  etat.nb_sei = 0;
+  for (MessageSeiH264& m : etat.sei) m = {};
+  etat.primary_pic_type = 0;
+}
+
+EtatH264* EtatH264DuThread() {
+  struct Liberation {
+    void operator()(EtatH264* e) const { LibereEtatH264(e); }
+  };
+  thread_local std::unique_ptr<EtatH264, Liberation> etat(NouvelEtatH264());
+  return etat.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -580,7 +602,8 @@ int AnalyseUniteNal(EtatH264* etat, const std::uint8_t* nal, int taille) {
   etat->nal.nal_ref_idc = (nal[0] >> 5) & 3;
   etat->nal.nal_unit_type = nal[0] & 0x1F;
 
-  std::vector<std::uint8_t> rbsp;
+  // Kept from unit to unit: a slice's RBSP is tens of kilobytes, every picture.
+  thread_local std::vector<std::uint8_t> rbsp;
   int consommes = 0;
   if (ConvertitEnRbsp(nal, taille, rbsp, consommes) < 0) return -1;
   LecteurBits l(rbsp.data(), static_cast<std::int64_t>(rbsp.size()));

@@ -262,6 +262,17 @@ struct EtatH264 {
 EtatH264* NouvelEtatH264();
 void LibereEtatH264(EtatH264* etat);
 
+// Zeroes what one AnalyseUniteNal can have written into a zeroed state (the unit's header,
+// the one parameter set it stored, the slice header, the SEI list): the state is all zero
+// again without clearing its 650 KB of tables.
+void EffaceEtatH264(EtatH264& etat);
+
+// The calling thread's own zeroed state, made once: checks of one unit at a time use it
+// instead of a new state per picture (each a memory mapping and its page faults, made and
+// unmade 25 times a second per camera), and give it back with EffaceEtatH264. Null when
+// memory is short.
+EtatH264* EtatH264DuThread();
+
 // Result codes of ChercheUniteNal.
 inline constexpr int kNalAbsente = 0;  // no start code before offset size - 4
 inline constexpr int kNalDebutInvalide = -1;

@@ -409,3 +409,43 @@ TEST(AnalyseUniteNal, GarbageNeverReadsOutsideTheUnit) {
     }
   }
 }
+
+TEST(EffaceEtatH264, GivesBackAnAllZeroStateAfterAnyUnit) {
+  // One state reused for every unit, as the thread's own state is: after each unit, what the
+  // unit wrote is cleared and the whole state reads zero again (a field that the clearing
+  // misses would make the next picture's check depend on the one before).
+  EtatH264* etat = EtatH264DuThread();
+  ASSERT_NE(etat, nullptr);
+  EXPECT_EQ(EtatH264DuThread(), etat);
+  const auto zero = [](const EtatH264& e) {
+    const auto* o = reinterpret_cast<const unsigned char*>(&e);
+    for (std::size_t i = 0; i < sizeof e; ++i)
+      if (o[i] != 0) return false;
+    return true;
+  };
+  ASSERT_TRUE(zero(*etat));
+  std::vector<Octets> unites = {kSpsBaseline, Tranche(0x65, 7), Tranche(0x41, 5),
+                                {0x09, 0x50}, {0x06, 0x05, 0x03, 0xAA, 0xBB, 0xCC, 0x80}};
+  {
+    EcrivainBits w;  // PPS id 200 on SPS 3
+    w.Ue(200).Ue(3).U(1, 1).U(1, 0).Ue(0).Ue(2).Ue(0).U(1, 1).U(2, 2).Se(-4).Se(0).Se(2);
+    w.U(1, 1).U(1, 0).U(1, 0);
+    unites.push_back(w.Fin().Nal(0x68));
+  }
+  std::mt19937 alea(99);
+  for (int essai = 0; essai < 3000; ++essai) {
+    Octets o(1 + alea() % 120);
+    for (auto& b : o) b = static_cast<std::uint8_t>(alea());
+    o[0] = static_cast<std::uint8_t>((o[0] & 0xE0) | (essai % 32));
+    unites.push_back(std::move(o));
+  }
+  for (std::size_t i = 0; i < unites.size(); ++i) {
+    const int r = AnalyseUniteNal(etat, unites[i].data(), static_cast<int>(unites[i].size()));
+    if (i < 6) {
+      EXPECT_GE(r, 0) << i;
+      EXPECT_FALSE(zero(*etat)) << i;
+    }
+    EffaceEtatH264(*etat);
+    ASSERT_TRUE(zero(*etat)) << "unit " << i << " of type " << (unites[i][0] & 0x1F);
+  }
+}
