@@ -19,8 +19,9 @@
 // only the viewer's own load counts. The machine's load is printed with the figures.
 //
 // With --accelerated the same runs use the accelerated display (ModeAccelere); --perf FILE
-// records the viewer with perf during each measured window (FILE.N for N tiles; --perf-args
-// '-g' adds words to the perf call, here call chains).
+// records the viewer with perf, with call chains, during each measured window (FILE.N for N
+// tiles; --perf-args 'WORDS' adds words to the perf call, e.g. '-e page-faults --call-graph
+// dwarf').
 //
 // With --playback, the same tiles play instead a recorded minute of each camera (the same
 // stream, 60 s at 25 pictures per second) from the simulated recorder at speed 1: the test
@@ -618,7 +619,7 @@ struct Options {
   bool profil = false;
   bool accelere = false;  // the accelerated display (DirectX mode)
   std::string perf;       // perf record of the viewer during each window, into this file
-  std::vector<std::string> perfMots;  // more words for perf record (--perf-args '-g')
+  std::vector<std::string> perfMots;  // more words for perf record (--perf-args)
   std::vector<int> nombres = {1, 4, 9, 16};
 };
 
@@ -895,7 +896,7 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   const double renduA = TempsRendu(pid);
   Processus perf;
   if (!o.perf.empty()) {
-    std::vector<std::string> appel = {"/usr/bin/perf", "record", "-q"};
+    std::vector<std::string> appel = {"/usr/bin/perf", "record", "-q", "-g"};
     appel.insert(appel.end(), o.perfMots.begin(), o.perfMots.end());
     for (const std::string& m : {std::string("-o"), Format("%s.%d", o.perf.c_str(), tuiles),
                                  std::string("-p"), std::to_string(pid), std::string("--"),

@@ -9,7 +9,7 @@ ParametresH264 TailleCodeeH264(const std::uint8_t* octets, std::int32_t longueur
   if (octets == nullptr || longueur < 5) return ParametresH264::Absents;
   bool trouve = false, illisible = false;
   std::int32_t w = 0, h = 0;
-  EtatH264* etat = EtatH264DuThread();
+  EtatH264* etat = nullptr;
   for (std::int32_t i = 0; i + 3 < longueur; ++i) {
     if (octets[i] != 0 || octets[i + 1] != 0 || octets[i + 2] != 1) continue;
     if ((octets[i + 3] & 0x1F) != 7) continue;
@@ -20,9 +20,8 @@ ParametresH264 TailleCodeeH264(const std::uint8_t* octets, std::int32_t longueur
       illisible = true;
       continue;
     }
-    // Each set is read alone, so the thread's state is given back after each.
+    if (etat == nullptr) etat = EtatH264DuFil();
     if (etat == nullptr || AnalyseUniteNal(etat, octets + i + debut, fin - debut) < 0) {
-      if (etat != nullptr) EffaceEtatH264(*etat);
       illisible = true;
       continue;
     }
@@ -31,7 +30,6 @@ ParametresH264 TailleCodeeH264(const std::uint8_t* octets, std::int32_t longueur
     const std::int64_t sh = (2 - static_cast<std::int64_t>(sps.frame_mbs_only_flag != 0)) *
                             (static_cast<std::int64_t>(sps.pic_height_in_map_units_minus1) + 1) *
                             16;
-    EffaceEtatH264(*etat);
     if (sw <= 0 || sh <= 0 || sw > 65535 || sh > 65535) {
       illisible = true;
       continue;

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -410,42 +412,30 @@ TEST(AnalyseUniteNal, GarbageNeverReadsOutsideTheUnit) {
   }
 }
 
-TEST(EffaceEtatH264, GivesBackAnAllZeroStateAfterAnyUnit) {
-  // One state reused for every unit, as the thread's own state is: after each unit, what the
-  // unit wrote is cleared and the whole state reads zero again (a field that the clearing
-  // misses would make the next picture's check depend on the one before).
-  EtatH264* etat = EtatH264DuThread();
-  ASSERT_NE(etat, nullptr);
-  EXPECT_EQ(EtatH264DuThread(), etat);
-  const auto zero = [](const EtatH264& e) {
-    const auto* o = reinterpret_cast<const unsigned char*>(&e);
-    for (std::size_t i = 0; i < sizeof e; ++i)
-      if (o[i] != 0) return false;
-    return true;
-  };
-  ASSERT_TRUE(zero(*etat));
-  std::vector<Octets> unites = {kSpsBaseline, Tranche(0x65, 7), Tranche(0x41, 5),
-                                {0x09, 0x50}, {0x06, 0x05, 0x03, 0xAA, 0xBB, 0xCC, 0x80}};
-  {
-    EcrivainBits w;  // PPS id 200 on SPS 3
-    w.Ue(200).Ue(3).U(1, 1).U(1, 0).Ue(0).Ue(2).Ue(0).U(1, 1).U(2, 2).Se(-4).Se(0).Se(2);
-    w.U(1, 1).U(1, 0).U(1, 0);
-    unites.push_back(w.Fin().Nal(0x68));
+TEST(EtatH264DuFil, EachLookStartsFromAZeroedState) {
+  // A picture's units written into the thread's state: a slice, an SEI, a delimiter, an SPS
+  // (id 0) and a PPS (id 200); the next look gets a state equal to a new zeroed one.
+  EcrivainBits w;
+  w.Ue(200).Ue(3).U(1, 1).U(1, 0).Ue(0).Ue(2).Ue(0).U(1, 1).U(2, 2).Se(-4).Se(0).Se(2);
+  w.U(1, 1).U(1, 0).U(1, 0);
+  const Octets pps = w.Fin().Nal(0x68);
+  const Octets sei = {0x06, 0x05, 0x03, 0xAA, 0xBB, 0xCC, 0x80};
+  const Octets aud = {0x09, 0x50};
+  const Octets tranche = Tranche(0x65, 7);
+  const Etat zero = Nouveau();
+  for (int tour = 0; tour < 2; ++tour) {
+    EtatH264* e = EtatH264DuFil();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::memcmp(e, zero.get(), sizeof(EtatH264)), 0) << tour;
+    for (const Octets* u : {&tranche, &sei, &aud, &kSpsBaseline, &pps})
+      ASSERT_GE(AnalyseUniteNal(e, u->data(), static_cast<int>(u->size())), 0);
+    EXPECT_EQ(e->pps[200].seq_parameter_set_id, 3);
+    EXPECT_EQ(e->sps[0].pic_width_in_mbs_minus1, 9);
   }
-  std::mt19937 alea(99);
-  for (int essai = 0; essai < 3000; ++essai) {
-    Octets o(1 + alea() % 120);
-    for (auto& b : o) b = static_cast<std::uint8_t>(alea());
-    o[0] = static_cast<std::uint8_t>((o[0] & 0xE0) | (essai % 32));
-    unites.push_back(std::move(o));
-  }
-  for (std::size_t i = 0; i < unites.size(); ++i) {
-    const int r = AnalyseUniteNal(etat, unites[i].data(), static_cast<int>(unites[i].size()));
-    if (i < 6) {
-      EXPECT_GE(r, 0) << i;
-      EXPECT_FALSE(zero(*etat)) << i;
-    }
-    EffaceEtatH264(*etat);
-    ASSERT_TRUE(zero(*etat)) << "unit " << i << " of type " << (unites[i][0] & 0x1F);
-  }
+  EXPECT_EQ(std::memcmp(EtatH264DuFil(), zero.get(), sizeof(EtatH264)), 0);
+  // Another thread has a state of its own.
+  EtatH264* ici = EtatH264DuFil();
+  EtatH264* ailleurs = nullptr;
+  std::thread([&] { ailleurs = EtatH264DuFil(); }).join();
+  EXPECT_NE(ici, ailleurs);
 }
