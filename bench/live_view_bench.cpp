@@ -19,7 +19,9 @@
 // only the viewer's own load counts. The machine's load is printed with the figures.
 //
 // With --accelerated the same runs use the accelerated display (ModeAccelere); --perf FILE
-// records the viewer with perf during each measured window (FILE.N for N tiles).
+// records the viewer with perf, with call chains, during each measured window (FILE.N for N
+// tiles; --perf-args 'WORDS' adds words to the perf call, e.g. '-e page-faults --call-graph
+// dwarf').
 //
 // With --playback, the same tiles play instead a recorded minute of each camera (the same
 // stream, 60 s at 25 pictures per second) from the simulated recorder at speed 1: the test
@@ -29,7 +31,8 @@
 // Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
 //                        [--drop EVERY,FOR] [--wrap 'COMMAND WORDS']
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
-//                        [--accelerated] [--perf FILE] [--playback] [--profile]
+//                        [--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback]
+//                        [--profile]
 // (--profile: each run also lists its wake-ups and processor time by thread kind and its
 // busiest threads)
 #include <arpa/inet.h>
@@ -616,6 +619,7 @@ struct Options {
   bool profil = false;
   bool accelere = false;  // the accelerated display (DirectX mode)
   std::string perf;       // perf record of the viewer during each window, into this file
+  std::vector<std::string> perfMots;  // more words for perf record (--perf-args)
   std::vector<int> nombres = {1, 4, 9, 16};
 };
 
@@ -892,9 +896,14 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   const double renduA = TempsRendu(pid);
   Processus perf;
   if (!o.perf.empty()) {
-    perf.Lance({"/usr/bin/perf", "record", "-q", "-g", "-o", Format("%s.%d", o.perf.c_str(), tuiles),
-                "-p", std::to_string(pid), "--", "sleep", std::to_string(o.secondes)},
-               {}, "", "");
+    std::vector<std::string> appel = {"/usr/bin/perf", "record", "-q", "-g"};
+    appel.insert(appel.end(), o.perfMots.begin(), o.perfMots.end());
+    for (const std::string& m : {std::string("-o"), Format("%s.%d", o.perf.c_str(), tuiles),
+                                 std::string("-p"), std::to_string(pid), std::string("--"),
+                                 std::string("sleep"), std::to_string(o.secondes)}) {
+      appel.push_back(m);
+    }
+    perf.Lance(appel, {}, "", "");
   }
   const auto filsA = o.profil ? Fils(pid) : Fils_t();
   const double cpuA = TempsProcessus(pid), murA = Maintenant();
@@ -1134,6 +1143,9 @@ int main(int argc, char** argv) {
       o.accelere = true;
     } else if (a == "--perf" && suite) {
       o.perf = argv[++i];
+    } else if (a == "--perf-args" && suite) {
+      std::istringstream mots(argv[++i]);
+      for (std::string mot; mots >> mot;) o.perfMots.push_back(mot);
     } else if (a == "--counts" && suite) {
       o.nombres.clear();
       std::istringstream in(argv[++i]);
@@ -1144,7 +1156,7 @@ int main(int argc, char** argv) {
                    "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
                    "[--soak MINUTES] [--drop EVERY,FOR] [--wrap 'COMMAND WORDS'] [--viewer PATH] "
                    "[--cache DIR] [--offscreen] [--keep DIR] "
-                   "[--accelerated] [--perf FILE] [--playback] [--profile]\n");
+                   "[--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback] [--profile]\n");
       return 2;
     }
   }

@@ -1,5 +1,7 @@
 #include "platform/dshow/baseclasses.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -546,7 +548,12 @@ HRESULT TBCSourceStream::Active() {
   if (thread_.joinable()) thread_.join();  // a loop that ended on its own
   stop_ = false;
   try {
-    thread_ = std::thread([this] { DoBufferProcessingLoop(); });
+    thread_ = std::thread([this] {
+      // Named so that a profile of the process tells the graphs' stream threads (which
+      // also run the filters downstream: decoding) from the others.
+      pthread_setname_np(pthread_self(), "TBCSourceStream");
+      DoBufferProcessingLoop();
+    });
   } catch (const std::system_error&) {
     TBCBaseOutputPin::Inactive();
     return com::E_FAIL;

@@ -1,5 +1,7 @@
 #include "platform/videorender/video_surface.h"
 
+#include <pthread.h>
+
 #include <QExposeEvent>
 #include <QGenericMatrix>
 #include <QGuiApplication>
@@ -313,6 +315,7 @@ class TDessin : protected QOpenGLFunctions {
 
 // The drawing thread of one window: its own context, current on the window for its life.
 void DessineFenetre(std::shared_ptr<TFrameExchange> e, QWindow* fenetre, QSurfaceFormat format) {
+  pthread_setname_np(pthread_self(), "TVideoWindow");  // told apart in profiles
   {
     QOpenGLContext contexte;
     contexte.setFormat(format);

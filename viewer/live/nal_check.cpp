@@ -605,7 +605,8 @@ int AnalyseUniteNal(EtatH264* etat, const std::uint8_t* nal, int taille) {
   etat->nal.nal_ref_idc = (nal[0] >> 5) & 3;
   etat->nal.nal_unit_type = nal[0] & 0x1F;
 
-  std::vector<std::uint8_t> rbsp;
+  // Kept from unit to unit: a slice's RBSP is tens of kilobytes, every picture.
+  thread_local std::vector<std::uint8_t> rbsp;
   int consommes = 0;
   if (ConvertitEnRbsp(nal, taille, rbsp, consommes) < 0) return -1;
   LecteurBits l(rbsp.data(), static_cast<std::int64_t>(rbsp.size()));
