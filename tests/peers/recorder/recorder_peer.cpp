@@ -1,5 +1,7 @@
 #include "recorder_peer.h"
 
+#include "tests/peers/socket_read.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -119,6 +121,10 @@ void RecorderConnection::Pause(int ms) {
         std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
     if (ViewerClosed(std::clamp(left, 0, 10))) return;
   }
+}
+
+bool RecorderConnection::WaitRead(int timeoutMs) {
+  return WaitUntilPeerHasRead(fd_, std::chrono::milliseconds(timeoutMs), stop_);
 }
 
 std::string RecorderConnection::ReadRest(int timeoutMs) {
