@@ -892,7 +892,7 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   const double renduA = TempsRendu(pid);
   Processus perf;
   if (!o.perf.empty()) {
-    perf.Lance({"/usr/bin/perf", "record", "-q", "-o", Format("%s.%d", o.perf.c_str(), tuiles),
+    perf.Lance({"/usr/bin/perf", "record", "-q", "-g", "-o", Format("%s.%d", o.perf.c_str(), tuiles),
                 "-p", std::to_string(pid), "--", "sleep", std::to_string(o.secondes)},
                {}, "", "");
   }

@@ -11,7 +11,9 @@ namespace {
 // What the channel's threads follow in the record. Compared byte for byte: the struct is
 // filled through memset first, so its padding compares too.
 struct EtatSuivi {
-  std::uint8_t Drapeaux[32];
+  std::uint8_t Drapeaux[30];
+  std::uint8_t NouvelleImageDirect;   // apart: a picture taken only moves the hand-over count
+  std::uint8_t NouvelleImageLecture;
   std::uint8_t Commandes[20];
   std::int32_t Nombres[12];
   std::uint32_t Identite;  // hash of the host, camera and site names and the map path
@@ -30,8 +32,8 @@ void Releve(const TVoie& v, EtatSuivi& e) {
   const std::uint8_t drapeaux[] = {
       v.Comparaison,       v.DirectActif,         v.LectureActive,      v.LecturePause,
       v.PasSuivant,        v.TicketSuivant,       v.PasPrecedent,       v.LectureReduite,
-      v.RelanceDecodeur,   v.TuilePlan,           v.ChargerPlan,        v.NouvelleImageDirect,
-      v.NouvelleImageLecture, v.RelanceSon,       v.NouvelleDetection,  v.Defaut,
+      v.RelanceDecodeur,   v.TuilePlan,           v.ChargerPlan,
+      v.RelanceSon,        v.NouvelleDetection,   v.Defaut,
       v.Enregistrement,    v.AlarmeExterne,       v.EnregistrementCoupe, v.EnregistrementManuel,
       v.PtzAutorise,       v.DemandeImageFixe,    v.AfficheImageFixe,   v.ImageVersRecherche,
       v.AnalyseVersRecherche, v.NouvelleConnexion, v.SonDisponible,     v.SonActif,
@@ -39,6 +41,8 @@ void Releve(const TVoie& v, EtatSuivi& e) {
   };
   static_assert(sizeof drapeaux == sizeof e.Drapeaux);
   std::memcpy(e.Drapeaux, drapeaux, sizeof drapeaux);
+  e.NouvelleImageDirect = v.NouvelleImageDirect;
+  e.NouvelleImageLecture = v.NouvelleImageLecture;
   const std::uint8_t commandes[] = {
       v.DemandeIO,      v.DemandeIsinIO,   v.DemandeTovIO,      v.DemandeNetIO,
       v.DemandeMvt,     v.DemandeStp,      v.DemandePtz,        v.DemandeZoomMoins,
@@ -91,6 +95,9 @@ bool CommandeEnAttente(const EtatSuivi& e) {
 
 struct EvenementVoie {
   TCompteurAttente changements;
+  // Their waiters also follow the changes count: every change wakes them too (Change).
+  TCompteurAttente octets;
+  TCompteurAttente prise;
   TCompteurAttente son;
   // Touched only by NoteVoieLiberee, under the channel's own lock.
   EtatSuivi dernier{};
@@ -99,6 +106,23 @@ struct EvenementVoie {
 };
 
 EvenementVoie Evenements[kNbVoies];
+
+void Change(EvenementVoie& e) {
+  e.changements.Signale();
+  e.octets.Reveille();
+  e.prise.Reveille();
+}
+
+// The release from avant to apres only took the waiting live picture or moved the playback
+// picture flag.
+bool SeulementPrise(const EtatSuivi& avant, const EtatSuivi& apres) {
+  if (apres.NouvelleImageDirect != 0 && apres.NouvelleImageDirect != avant.NouvelleImageDirect)
+    return false;  // a new picture is a change for the display thread
+  EtatSuivi reste = apres;
+  reste.NouvelleImageDirect = avant.NouvelleImageDirect;
+  reste.NouvelleImageLecture = avant.NouvelleImageLecture;
+  return std::memcmp(&reste, &avant, sizeof reste) == 0;
+}
 std::atomic<std::uint64_t> Commandes{0};
 
 void SignaleCommandes() {
@@ -121,11 +145,42 @@ std::uint64_t CompteCommandes() {
 }
 
 void SignaleVoie(int voie) {
-  if (VoieConnue(voie)) Evenements[voie].changements.Signale();
+  if (VoieConnue(voie)) Change(Evenements[voie]);
 }
 
 void ReveilleVoie(int voie) {
-  if (VoieConnue(voie)) Evenements[voie].changements.Reveille();
+  if (!VoieConnue(voie)) return;
+  Evenements[voie].changements.Reveille();
+  Evenements[voie].octets.Reveille();
+  Evenements[voie].prise.Reveille();
+}
+
+std::uint64_t ComptePriseVoie(int voie) {
+  return VoieConnue(voie) ? Evenements[voie].prise.Compte() : 0;
+}
+
+bool AttendPriseVoie(int voie, std::uint64_t vu, std::uint64_t vuPrise, int delaiMs,
+                     const std::function<bool()>& fin) {
+  if (!VoieConnue(voie)) return false;
+  EvenementVoie& e = Evenements[voie];
+  return e.prise.Attend(vuPrise, delaiMs,
+                        [&] { return e.changements.Compte() != vu || (fin && fin()); });
+}
+
+std::uint64_t CompteOctetsVoie(int voie) {
+  return VoieConnue(voie) ? Evenements[voie].octets.Compte() : 0;
+}
+
+void SignaleOctetsVoie(int voie) {
+  if (VoieConnue(voie)) Evenements[voie].octets.Signale();
+}
+
+bool AttendVoieOuOctets(int voie, std::uint64_t vu, std::uint64_t vuOctets, int delaiMs,
+                        const std::function<bool()>& fin) {
+  if (!VoieConnue(voie)) return false;
+  EvenementVoie& e = Evenements[voie];
+  return e.octets.Attend(vuOctets, delaiMs,
+                         [&] { return e.changements.Compte() != vu || (fin && fin()); });
 }
 
 bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
@@ -162,13 +217,18 @@ void NoteVoieLiberee(int voie, const TVoie& v) {
   ReleveSon(v, son);
   const bool sonChange = !e.releve || std::memcmp(&son, &e.dernierSon, sizeof son) != 0;
   const bool change = !e.releve || std::memcmp(&etat, &e.dernier, sizeof etat) != 0;
+  const bool prise = change && e.releve && SeulementPrise(e.dernier, etat);
   const bool nouvellesCommandes =
       change && CommandeEnAttente(etat) &&
       (!e.releve || std::memcmp(etat.Commandes, e.dernier.Commandes, sizeof etat.Commandes) != 0);
   e.dernier = etat;
   e.dernierSon = son;
   e.releve = true;
-  if (change) e.changements.Signale();
+  if (prise) {
+    e.prise.Signale();
+  } else if (change) {
+    Change(e);
+  }
   if (sonChange) e.son.Signale();
   if (nouvellesCommandes) SignaleCommandes();
 }

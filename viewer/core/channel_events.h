@@ -3,8 +3,7 @@
 //
 // Each channel has a change count. It moves when the state the channel's threads follow
 // changes in its record (LibereVoie compares that state with what it was at the previous
-// release, see NoteVoieLiberee), and when a thread says so itself (SignaleVoie: the transport
-// thread after received bytes, the decoding thread after taking them). A waiter reads the
+// release, see NoteVoieLiberee), and when a thread says so itself (SignaleVoie). A waiter reads the
 // count before it looks at the channel, and then waits until the count has moved past what it
 // read, so that a change made between its look and its wait is never lost.
 //
@@ -29,7 +28,7 @@ std::uint64_t CompteVoie(int voie);
 // The count of output and camera commands raised anywhere.
 std::uint64_t CompteCommandes();
 
-// Moves the channel's count and wakes whoever waits on the channel.
+// Moves the channel's count and wakes whoever waits on the channel (also on its bytes).
 void SignaleVoie(int voie);
 // Wakes whoever waits on the channel without moving its count (a thread that was asked to
 // end looks at its own flag).
@@ -41,6 +40,25 @@ void ReveilleVoie(int voie);
 // end request, typically). True when a count moved or fin() held, false at the time limit.
 bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
                 bool suitCommandes = false, std::uint64_t vuCommandes = 0);
+
+// The channel's byte count: it moves when the transport thread has received bytes and when
+// the decoding thread has taken them (SignaleOctetsVoie). Only those two threads follow it,
+// so the tile's display thread sleeps through the bytes of every picture and wakes for the
+// picture itself. AttendVoieOuOctets waits as AttendVoie does, and also ends when the byte
+// count differs from vuOctets.
+std::uint64_t CompteOctetsVoie(int voie);
+void SignaleOctetsVoie(int voie);
+bool AttendVoieOuOctets(int voie, std::uint64_t vu, std::uint64_t vuOctets, int delaiMs,
+                        const std::function<bool()>& fin);
+
+// The channel's hand-over count: it moves instead of the channel's count when the only change
+// of a release is a picture taken (the new live picture flag cleared) or the playback
+// picture flag moved, which the display thread does for every picture it shows. Only the
+// threads that wait for their picture to be taken follow it (AttendPriseVoie, which also ends
+// when the channel's count moves), so a take wakes nobody else.
+std::uint64_t ComptePriseVoie(int voie);
+bool AttendPriseVoie(int voie, std::uint64_t vu, std::uint64_t vuPrise, int delaiMs,
+                     const std::function<bool()>& fin);
 
 // The channel's sound count and its wait, as above.
 std::uint64_t CompteSonVoie(int voie);

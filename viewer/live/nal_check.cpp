@@ -1,6 +1,9 @@
 #include "viewer/live/nal_check.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 // ---------------------------------------------------------------------------------------------
 // Bit reader
@@ -63,6 +66,26 @@ EtatH264* NouvelEtatH264() {
 
 void LibereEtatH264(EtatH264* etat) {
   std::free(etat);
+}
+
+EtatH264* EtatH264DuFil() {
+  struct Liberation {
+    void operator()(EtatH264* e) const { LibereEtatH264(e); }
+  };
+  thread_local std::unique_ptr<EtatH264, Liberation> etat;
+  if (!etat) {
+    etat.reset(NouvelEtatH264());
+    return etat.get();
+  }
+  EtatH264& e = *etat;
+  for (int i = 0; i < kNbSps; ++i)
+    if (e.sps_ecrits & (1u << i)) std::memset(&e.sps[i], 0, sizeof e.sps[i]);
+  for (int i = 0; i < kNbPps; ++i)
+    if (e.pps_ecrits[i / 32] & (1u << (i % 32))) std::memset(&e.pps[i], 0, sizeof e.pps[i]);
+  // Then every field after the parameter sets, and the unit header before them.
+  std::memset(&e.nal, 0, sizeof e.nal);
+  std::memset(&e.sps_courant, 0, sizeof(EtatH264) - offsetof(EtatH264, sps_courant));
+  return etat.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,6 +322,7 @@ bool Sps(EtatH264& e, LecteurBits& l) {
   lu.vui_parameters_present_flag = S32(l.U(1));
   if (lu.vui_parameters_present_flag && !Vui(l, lu.vui)) return false;
   e.sps[lu.seq_parameter_set_id] = lu;
+  e.sps_ecrits |= 1u << lu.seq_parameter_set_id;
   e.sps_courant = lu.seq_parameter_set_id;
   return true;
 }
@@ -368,6 +392,7 @@ bool Pps(EtatH264& e, LecteurBits& l) {
     lu.second_chroma_qp_index_offset = l.Se();
   }
   e.pps[lu.pic_parameter_set_id] = lu;
+  e.pps_ecrits[lu.pic_parameter_set_id / 32] |= 1u << (lu.pic_parameter_set_id % 32);
   e.pps_courant = lu.pic_parameter_set_id;
   return true;
 }

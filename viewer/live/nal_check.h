@@ -256,11 +256,21 @@ struct EtatH264 {
   std::int32_t nb_sei;            // SEI messages of the last SEI NAL unit...
   MessageSeiH264 sei[kMaxSei];    // ...of which the first ones are kept
   std::int32_t primary_pic_type;  // access-unit delimiter
+  // The parameter set entries written since the state was zeroed (bit i of word i / 32), so
+  // that a state used again is zeroed again without touching the entries nobody wrote.
+  std::uint32_t sps_ecrits;
+  std::uint32_t pps_ecrits[kNbPps / 32];
 };
 
 // A zeroed parser state, or nullptr when memory is short; freed with LibereEtatH264.
 EtatH264* NouvelEtatH264();
 void LibereEtatH264(EtatH264* etat);
+// The calling thread's own parser state, zeroed again at each call (nullptr when memory is
+// short), for a look at one picture that ends before the next call. A state made and freed for
+// every picture would be a memory mapping made and unmade each time, with its page faults,
+// the state being larger than the allocator's mapping threshold; zeroing it whole would keep
+// all its pages in memory in every thread. Only what was written since is zeroed again.
+EtatH264* EtatH264DuFil();
 
 // Result codes of ChercheUniteNal.
 inline constexpr int kNalAbsente = 0;  // no start code before offset size - 4

@@ -105,11 +105,10 @@ int AnalyseNalH264(const std::uint8_t* candidat, std::int32_t longueur, int voie
     EcritLogRedirorurazur(texte, voie);
     return -1;
   }
-  EtatH264* etat = NouvelEtatH264();
+  EtatH264* etat = EtatH264DuFil();
   if (etat == nullptr) return -1;
   const int r = AnalyseUniteNal(etat, candidat + debut, fin - debut);
   const bool estIdr = etat->nal.nal_unit_type == 5;
-  LibereEtatH264(etat);
   if (r < 0) {
     std::snprintf(texte, sizeof texte, "Analyse H264 : ERREUR 2 (%d) !!! (%d)", r, longueur);
     EcritLogRedirorurazur(texte, voie);

@@ -20,7 +20,7 @@ ParametresH264 TailleCodeeH264(const std::uint8_t* octets, std::int32_t longueur
       illisible = true;
       continue;
     }
-    if (etat == nullptr) etat = NouvelEtatH264();
+    if (etat == nullptr) etat = EtatH264DuFil();
     if (etat == nullptr || AnalyseUniteNal(etat, octets + i + debut, fin - debut) < 0) {
       illisible = true;
       continue;
@@ -39,7 +39,6 @@ ParametresH264 TailleCodeeH264(const std::uint8_t* octets, std::int32_t longueur
     trouve = true;
     i += fin - 1;
   }
-  LibereEtatH264(etat);
   if (illisible) return ParametresH264::Illisibles;
   if (!trouve) return ParametresH264::Absents;
   largeur = w;

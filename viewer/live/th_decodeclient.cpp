@@ -416,18 +416,19 @@ void TH_DecodeClient::Execute() {
   RetirePublication();
 }
 
-void TH_DecodeClient::AttendChangement(std::uint64_t vu, int ms) {
+void TH_DecodeClient::AttendChangement(std::uint64_t vu, std::uint64_t vuOctets, int ms) {
   if (env_.ModeDirectX) {
     SleepOrTerminated(delais_.Passe);
     return;
   }
-  AttendVoie(voie_, vu, ms, [this] { return Terminated(); });
+  AttendVoieOuOctets(voie_, vu, vuOctets, ms, [this] { return Terminated(); });
 }
 
 bool TH_DecodeClient::Passe() {
   ++nbPasses_;
   // Read before the first look at the channel: what changes after it ends the wait below.
   const std::uint64_t vu = CompteVoie(voie_);
+  const std::uint64_t vuOctets = CompteOctetsVoie(voie_);
   LecteurEnvironnementDecodage lecteur = LectureEnvironnementDecodage.load();
   env_ = lecteur ? lecteur() : EnvironnementDecodageParDefaut();
   if (ArretDemande()) return false;
@@ -442,7 +443,7 @@ bool TH_DecodeClient::Passe() {
   if (Terminated()) return false;
   if (!actif) {
     PasseRepos();
-    AttendChangement(vu, delais_.Repos);
+    AttendChangement(vu, vuOctets, delais_.Repos);
     return true;
   }
 
@@ -553,7 +554,7 @@ bool TH_DecodeClient::Passe() {
     }
   }
   // A transport thread whose buffer was full waits for this.
-  if (pris) SignaleVoie(voie_);
+  if (pris) SignaleOctetsVoie(voie_);
 
   if (RemplissageTravail > 0) {
     if (env_.ModeDirectX) {
@@ -562,7 +563,7 @@ bool TH_DecodeClient::Passe() {
       RouteGDI();
     }
   }
-  AttendChangement(vu, delais_.AttenteDonnees);
+  AttendChangement(vu, vuOctets, delais_.AttenteDonnees);
   return true;
 }
 
@@ -678,6 +679,7 @@ bool TH_DecodeClient::AttendPriseImage() {
       std::chrono::steady_clock::now() + std::chrono::milliseconds(delais_.AttenteAffichage);
   for (;;) {
     const std::uint64_t vu = CompteVoie(voie_);
+    const std::uint64_t vuPrise = ComptePriseVoie(voie_);
     {
       VerrouPortee verrou(voie_);
       if (!verrou.Tenu()) return true;
@@ -695,7 +697,8 @@ bool TH_DecodeClient::AttendPriseImage() {
       affichageEnRetard_ = true;
       return true;
     }
-    AttendVoie(voie_, vu, static_cast<int>(reste.count()), [this] { return Terminated(); });
+    AttendPriseVoie(voie_, vu, vuPrise, static_cast<int>(reste.count()),
+                    [this] { return Terminated(); });
   }
 }
 

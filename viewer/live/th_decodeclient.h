@@ -197,7 +197,8 @@ class TH_DecodeClient : public plat::Thread {
   void Pause(int ms) { SleepOrTerminated(ms); }
   // Waits for the channel to change after the count vu (bytes received, a flag moved), at
   // most ms; DirectX mode keeps its own pace and sleeps Passe instead.
-  void AttendChangement(std::uint64_t vu, int ms);
+  // Waits until the channel or its bytes moved past what was read (vu, vuOctets).
+  void AttendChangement(std::uint64_t vu, std::uint64_t vuOctets, int ms);
   // The display thread has not yet taken the last picture: waits for it a little (it takes a
   // picture in well under a millisecond), so that pictures that come close together are not
   // lost. True when the flag is still set.

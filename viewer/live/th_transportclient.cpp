@@ -273,6 +273,7 @@ int TH_TransportClient::BoucleConnectee() {
     }
 
     const std::uint64_t vu = CompteVoie(voie_);
+    const std::uint64_t vuOctets = CompteOctetsVoie(voie_);
     if (VerrouVoie(voie_) != 0) continue;
     TVoie& v = Voies[voie_];
     // The decode thread only ever lowers the fill; keep it inside the buffer all the same.
@@ -289,7 +290,8 @@ int TH_TransportClient::BoucleConnectee() {
       // Full: the bytes wait in the connection until the decode thread has taken the buffer
       // (its intake signals the channel).
       LibereVoie(voie_);
-      AttendVoie(voie_, vu, delais_.AttenteDonnees, [this] { return Terminated(); });
+      AttendVoieOuOctets(voie_, vu, vuOctets, delais_.AttenteDonnees,
+                         [this] { return Terminated(); });
       continue;
     }
     std::int64_t n =
@@ -303,7 +305,7 @@ int TH_TransportClient::BoucleConnectee() {
       derniereDonnee_ = Maintenant();
       RemplissageReception += static_cast<std::int32_t>(n);
       LibereVoie(voie_);
-      SignaleVoie(voie_);  // the decode thread waits for these bytes
+      SignaleOctetsVoie(voie_);  // the decode thread waits for these bytes
       continue;
     }
     if (n < 0) {

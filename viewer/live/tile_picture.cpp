@@ -58,6 +58,28 @@ inline QRgb Pixel(const std::uint8_t* bgr) {
          bgr[0];
 }
 
+// The same pixel read as one little-endian word: blue, green, red and the next byte, which the
+// opaque alpha replaces. It reads one byte past the pixel, so the last pixel of a row that
+// ends its buffer goes through Pixel.
+inline QRgb PixelMot(const std::uint8_t* bgr) {
+  std::uint32_t m;
+  std::memcpy(&m, bgr, sizeof m);
+  return 0xFF000000u | m;
+}
+
+// The rounded-up mean of each byte of two words: (a + b + 1) >> 1 for every byte, without
+// carries between them.
+inline std::uint32_t MoyenneOctets(std::uint32_t a, std::uint32_t b) {
+  return (a | b) - (((a ^ b) & 0xFEFEFEFEu) >> 1);
+}
+
+inline QRgb MoyennePixels(const std::uint8_t* a, const std::uint8_t* b) {
+  std::uint32_t ma, mb;
+  std::memcpy(&ma, a, sizeof ma);
+  std::memcpy(&mb, b, sizeof mb);
+  return 0xFF000000u | MoyenneOctets(ma, mb);
+}
+
 }  // namespace
 
 bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImage& cible) {
@@ -73,7 +95,8 @@ bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImag
     for (int y = 0; y < dh; ++y) {
       const std::uint8_t* s = rangee(y);
       QRgb* d = reinterpret_cast<QRgb*>(cible.scanLine(y));
-      for (int x = 0; x < dw; ++x, s += 3) d[x] = Pixel(s);
+      for (int x = 0; x + 1 < dw; ++x, s += 3) d[x] = PixelMot(s);
+      d[dw - 1] = Pixel(s);
     }
     return true;
   }
@@ -84,7 +107,9 @@ bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImag
   const bool moyenneX = Echantillons(w, dw, xa, xb);
   const bool moyenneY = Echantillons(h, dh, ya, yb);
   for (int i = 0; i < dw; ++i) xa[i] *= 3, xb[i] *= 3;
-  moyenne.resize(ligne);
+  // One spare byte after the mean row: its pixels are read as words too.
+  moyenne.resize(ligne + 1);
+  const int dernier = dw - 1;  // read byte by byte: its word may pass the buffer's end
   for (int y = 0; y < dh; ++y) {
     const std::uint8_t* r = rangee(ya[y]);
     if (moyenneY) {
@@ -96,14 +121,14 @@ bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImag
     }
     QRgb* d = reinterpret_cast<QRgb*>(cible.scanLine(y));
     if (moyenneX) {
-      for (int x = 0; x < dw; ++x) {
-        const std::uint8_t* a = r + xa[x];
-        const std::uint8_t* b = r + xb[x];
-        d[x] = 0xFF000000u | (static_cast<QRgb>((a[2] + b[2] + 1) >> 1) << 16) |
-               (static_cast<QRgb>((a[1] + b[1] + 1) >> 1) << 8) | ((a[0] + b[0] + 1) >> 1);
-      }
+      for (int x = 0; x < dernier; ++x) d[x] = MoyennePixels(r + xa[x], r + xb[x]);
+      const std::uint8_t* a = r + xa[dernier];
+      const std::uint8_t* b = r + xb[dernier];
+      d[dernier] = 0xFF000000u | (static_cast<QRgb>((a[2] + b[2] + 1) >> 1) << 16) |
+                   (static_cast<QRgb>((a[1] + b[1] + 1) >> 1) << 8) | ((a[0] + b[0] + 1) >> 1);
     } else {
-      for (int x = 0; x < dw; ++x) d[x] = Pixel(r + xa[x]);
+      for (int x = 0; x < dernier; ++x) d[x] = PixelMot(r + xa[x]);
+      d[dernier] = Pixel(r + xa[dernier]);
     }
   }
   return true;

@@ -273,10 +273,12 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
     const std::int64_t limite = HorlogeMs() + std::max<std::int64_t>(m.Intervalle(), 1);
     for (;;) {
       const std::uint64_t vu = CompteVoie(voie_);
+      const std::uint64_t vuPrise = ComptePriseVoie(voie_);
       if ((ok = libre()) || Terminated()) break;
       const std::int64_t reste = limite - HorlogeMs();
       if (reste <= 0) break;
-      AttendVoie(voie_, vu, static_cast<int>(reste), [this] { return Terminated(); });
+      AttendPriseVoie(voie_, vu, vuPrise, static_cast<int>(reste),
+                      [this] { return Terminated(); });
     }
   }
   const bool sansImage = !ok || sortie == nullptr;

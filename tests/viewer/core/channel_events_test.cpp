@@ -117,4 +117,63 @@ TEST_F(EvenementsVoies, WaitEndsOnAChangeMadeBeforeOrDuringIt) {
   commande.join();
 }
 
+TEST_F(EvenementsVoies, BytesWakeTheirOwnWaitersAndEveryChangeWakesThemToo) {
+  // Received or taken bytes leave the channel's count alone: the display thread, which waits
+  // on that count only, sleeps through them.
+  std::uint64_t vu = CompteVoie(4), octets = CompteOctetsVoie(4);
+  SignaleOctetsVoie(4);
+  EXPECT_EQ(CompteVoie(4), vu);
+  EXPECT_FALSE(AttendVoie(4, vu, 1, {}));
+  EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {}));
+
+  // A waiter on the bytes is woken by the bytes of another thread...
+  octets = CompteOctetsVoie(4);
+  std::thread octetsRecus([&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {})); });
+  SignaleOctetsVoie(4);
+  octetsRecus.join();
+  // ...by any change of the channel (a restart request, a picture taken)...
+  octets = CompteOctetsVoie(4);
+  std::thread change([&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {})); });
+  Touche(4, [](TVoie& v) { v.RelanceDecodeur = 1; });
+  change.join();
+  // ...and when asked to end.
+  vu = CompteVoie(4);
+  std::atomic<bool> fin{false};
+  std::thread arret(
+      [&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, [&] { return fin.load(); })); });
+  fin = true;
+  ReveilleVoie(4);
+  arret.join();
+  EXPECT_EQ(CompteOctetsVoie(4), octets);
+}
+
+TEST_F(EvenementsVoies, APictureTakenMovesOnlyTheHandOverCount) {
+  // A new picture is a change for everyone; its take (and the playback picture flag the
+  // display sets with it) moves only the hand-over count, which wakes who waits for the take.
+  std::uint64_t vu = CompteVoie(6), prise = ComptePriseVoie(6);
+  Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 1; });
+  EXPECT_NE(CompteVoie(6), vu);
+  EXPECT_EQ(ComptePriseVoie(6), prise);
+  vu = CompteVoie(6);
+  std::thread attente([&] { EXPECT_TRUE(AttendPriseVoie(6, vu, prise, 60'000, {})); });
+  Touche(6, [](TVoie& v) { v.NouvelleImageLecture = 1; });
+  attente.join();
+  prise = ComptePriseVoie(6);
+  Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 0; });
+  EXPECT_EQ(CompteVoie(6), vu);
+  EXPECT_NE(ComptePriseVoie(6), prise);
+  // A take that comes with another change is a change.
+  Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 1; });
+  vu = CompteVoie(6);
+  prise = ComptePriseVoie(6);
+  Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 0, v.Defaut = 1; });
+  EXPECT_NE(CompteVoie(6), vu);
+  // A hand-over waiter also wakes for any change of the channel.
+  vu = CompteVoie(6);
+  prise = ComptePriseVoie(6);
+  std::thread change([&] { EXPECT_TRUE(AttendPriseVoie(6, vu, prise, 60'000, {})); });
+  Touche(6, [](TVoie& v) { v.RelanceDecodeur = 1; });
+  change.join();
+}
+
 }  // namespace

@@ -216,7 +216,7 @@ class Decodage : public ::testing::Test {
       t->RemplissageReception += static_cast<std::int32_t>(n);
       return 0;
     });
-    SignaleVoie(voie_);  // as the transport thread does after a read
+    SignaleOctetsVoie(voie_);  // as the transport thread does after a read
     return Attend(
         [&] { return SousVerrou(voie_, [&](TVoie&) { return t->RemplissageReception; }) == 0; });
   }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -408,4 +410,32 @@ TEST(AnalyseUniteNal, GarbageNeverReadsOutsideTheUnit) {
       EXPECT_TRUE(debut >= 3 && fin <= taille && fin - debut == n);
     }
   }
+}
+
+TEST(EtatH264DuFil, EachLookStartsFromAZeroedState) {
+  // A picture's units written into the thread's state: a slice, an SEI, a delimiter, an SPS
+  // (id 0) and a PPS (id 200); the next look gets a state equal to a new zeroed one.
+  EcrivainBits w;
+  w.Ue(200).Ue(3).U(1, 1).U(1, 0).Ue(0).Ue(2).Ue(0).U(1, 1).U(2, 2).Se(-4).Se(0).Se(2);
+  w.U(1, 1).U(1, 0).U(1, 0);
+  const Octets pps = w.Fin().Nal(0x68);
+  const Octets sei = {0x06, 0x05, 0x03, 0xAA, 0xBB, 0xCC, 0x80};
+  const Octets aud = {0x09, 0x50};
+  const Octets tranche = Tranche(0x65, 7);
+  const Etat zero = Nouveau();
+  for (int tour = 0; tour < 2; ++tour) {
+    EtatH264* e = EtatH264DuFil();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(std::memcmp(e, zero.get(), sizeof(EtatH264)), 0) << tour;
+    for (const Octets* u : {&tranche, &sei, &aud, &kSpsBaseline, &pps})
+      ASSERT_GE(AnalyseUniteNal(e, u->data(), static_cast<int>(u->size())), 0);
+    EXPECT_EQ(e->pps[200].seq_parameter_set_id, 3);
+    EXPECT_EQ(e->sps[0].pic_width_in_mbs_minus1, 9);
+  }
+  EXPECT_EQ(std::memcmp(EtatH264DuFil(), zero.get(), sizeof(EtatH264)), 0);
+  // Another thread has a state of its own.
+  EtatH264* ici = EtatH264DuFil();
+  EtatH264* ailleurs = nullptr;
+  std::thread([&] { ailleurs = EtatH264DuFil(); }).join();
+  EXPECT_NE(ici, ailleurs);
 }

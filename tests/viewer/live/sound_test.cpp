@@ -146,7 +146,8 @@ TEST_F(Son, SoundCountMovesWithTheSoundOnlyNotWithPicturesOrIcons) {
   };
   const Cas cas[] = {
       {"picture published", [](TVoie& v) { v.NouvelleImageDirect = 1; }, false, true},
-      {"picture taken", [](TVoie& v) { v.NouvelleImageDirect = 0; }, false, true},
+      // (a take moves only the hand-over count, which its publisher follows)
+      {"picture taken", [](TVoie& v) { v.NouvelleImageDirect = 0; }, false, false},
       {"tile slot", [](TVoie& v) { v.EmplacementAffichage = 2; }, false, true},
       {"motion mark", [](TVoie& v) { v.CompteurMouvement = 1; }, false, true},
       {"camera command", [](TVoie& v) { v.DemandeMvt = 1; }, false, true},
