@@ -594,11 +594,12 @@ void RecorderPlayback::ServeReduced(RecorderConnection& c, const std::string& re
   if (interval <= 0) interval = static_cast<int>(60000 / total);
   // The viewer takes one picture a read, and a filler only as a read of its own: each piece
   // leaves once the viewer has read the previous one (however busy the machine), then the
-  // pace's pause.
+  // pace's pause. A viewer gone meanwhile ends the reply before anything of this object is
+  // touched again: the test may be dropping it.
   const auto envoie = [&](const std::string& bytes) {
     if (!c.Send(bytes)) return false;
     c.WaitRead(30'000);
-    return true;
+    return !c.Stopping() && !c.ViewerClosed(0);
   };
   if (!envoie(Le32(total) + Le32(0))) return;
   c.Pause(interval);
