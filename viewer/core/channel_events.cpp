@@ -134,6 +134,17 @@ bool VoieConnue(int voie) {
   return voie >= 0 && voie < kNbVoies;
 }
 
+// Waits on one of the channel's own counts (moved past vuCompte), or its changes count (moved
+// past vu), or fin().
+bool AttendAussiChangements(int voie, TCompteurAttente EvenementVoie::*compte, std::uint64_t vu,
+                            std::uint64_t vuCompte, int delaiMs,
+                            const std::function<bool()>& fin) {
+  if (!VoieConnue(voie)) return false;
+  EvenementVoie& e = Evenements[voie];
+  return (e.*compte).Attend(vuCompte, delaiMs,
+                            [&] { return e.changements.Compte() != vu || (fin && fin()); });
+}
+
 }  // namespace
 
 std::uint64_t CompteVoie(int voie) {
@@ -161,10 +172,7 @@ std::uint64_t ComptePriseVoie(int voie) {
 
 bool AttendPriseVoie(int voie, std::uint64_t vu, std::uint64_t vuPrise, int delaiMs,
                      const std::function<bool()>& fin) {
-  if (!VoieConnue(voie)) return false;
-  EvenementVoie& e = Evenements[voie];
-  return e.prise.Attend(vuPrise, delaiMs,
-                        [&] { return e.changements.Compte() != vu || (fin && fin()); });
+  return AttendAussiChangements(voie, &EvenementVoie::prise, vu, vuPrise, delaiMs, fin);
 }
 
 std::uint64_t CompteOctetsVoie(int voie) {
@@ -177,10 +185,7 @@ void SignaleOctetsVoie(int voie) {
 
 bool AttendVoieOuOctets(int voie, std::uint64_t vu, std::uint64_t vuOctets, int delaiMs,
                         const std::function<bool()>& fin) {
-  if (!VoieConnue(voie)) return false;
-  EvenementVoie& e = Evenements[voie];
-  return e.octets.Attend(vuOctets, delaiMs,
-                         [&] { return e.changements.Compte() != vu || (fin && fin()); });
+  return AttendAussiChangements(voie, &EvenementVoie::octets, vu, vuOctets, delaiMs, fin);
 }
 
 bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
