@@ -1,5 +1,7 @@
 #include "tests/peers/http_camera.h"
 
+#include "tests/peers/socket_read.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -250,6 +252,7 @@ bool HttpCamera::StreamItem(int fd, int number, const std::string& bytes) {
   if (!SendAll(fd, bytes)) return false;
   ++sentOnConnection;
   ++frames_;
+  if (options_.itemsReadApart) WaitUntilPeerHasRead(fd, testing_support::kLongWait, stop_);
   std::this_thread::sleep_for(std::chrono::milliseconds(options_.frameIntervalMs));
   return true;
 }

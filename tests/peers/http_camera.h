@@ -43,6 +43,9 @@ struct HttpCameraOptions {
   std::string user;          // not empty: Basic authentication
   std::string password;
   int frameIntervalMs = 5;
+  // Each streamed item (picture or chunk) is followed by the next only once the client has
+  // read it, so that every item is a read of its own however busy the machine.
+  bool itemsReadApart = false;
 
   std::string mjpegPath = "/video.mjpg";
   std::string snapshotPath = "/snapshot.jpg";

@@ -506,14 +506,18 @@ TEST_F(DemoTest, SettingsProgramPreviewsADemoCamera) {
     }
     shown.copy(window).save(QString::fromLocal8Bit(grab) + "/preview.png");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
-  const QImage later = screen.Screen(5000);
-  ASSERT_FALSE(later.isNull());
+  // The pictures move: a later screen differs (however long a busy machine takes to show
+  // the next picture).
   int changed = 0;
-  for (int y = 0; y < later.height(); y += 2) {
-    for (int x = 0; x < later.width(); x += 2) changed += later.pixel(x, y) != shown.pixel(x, y);
-  }
-  EXPECT_GT(changed, 500);
+  EXPECT_TRUE(WaitUntil([&] {
+    const QImage later = screen.Screen(5000);
+    if (later.isNull() || later.size() != shown.size()) return false;
+    changed = 0;
+    for (int y = 0; y < later.height(); y += 2) {
+      for (int x = 0; x < later.width(); x += 2) changed += later.pixel(x, y) != shown.pixel(x, y);
+    }
+    return changed > 500;
+  })) << changed << " pixels changed";
 }
 
 }  // namespace

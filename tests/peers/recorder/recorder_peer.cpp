@@ -1,5 +1,7 @@
 #include "recorder_peer.h"
 
+#include "tests/peers/socket_read.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -119,6 +121,10 @@ void RecorderConnection::Pause(int ms) {
         std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
     if (ViewerClosed(std::clamp(left, 0, 10))) return;
   }
+}
+
+bool RecorderConnection::WaitRead(int timeoutMs) {
+  return WaitUntilPeerHasRead(fd_, std::chrono::milliseconds(timeoutMs), stop_);
 }
 
 std::string RecorderConnection::ReadRest(int timeoutMs) {
@@ -351,6 +357,9 @@ void RecorderPeer::Serve(int fd, long sequence) {
   ::close(fd);
 }
 
+// Longest wait for the viewer to read a piece that must arrive as a read of its own.
+constexpr int kSeparateReadMs = 5000;
+
 void RecorderPeer::ServeLive(RecorderConnection& c) {
   RecorderLive live;
   {
@@ -371,9 +380,14 @@ void RecorderPeer::ServeLive(RecorderConnection& c) {
     } else if (gap == 0) {
       c.Pause(10);  // silent
     }
-    // A keep-alive always stands apart, with a pause on both sides.
+    // A keep-alive always stands apart, with a pause on both sides: a read of its own (glued
+    // to other bytes it would be data), so it leaves once the viewer has read what came
+    // before, and what follows once the viewer has read it, however busy the machine. (A
+    // viewer that stops reading only slows the keep-alives down.)
     if (gap > 0) {
+      c.WaitRead(kSeparateReadMs);
       if (c.ViewerClosed(0) || !c.Send("BIDON")) break;
+      c.WaitRead(kSeparateReadMs);
       c.Pause(gap);
     }
     if (c.ViewerClosed(0)) break;

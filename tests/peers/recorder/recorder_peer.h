@@ -49,6 +49,10 @@ class RecorderConnection {
   bool ViewerClosed(int waitMs);
   // Sleeps up to ms, or less when the peer stops or the viewer closes.
   void Pause(int ms);
+  // Returns once the viewer has read every byte sent so far, so that what is sent next comes
+  // as a read of its own however busy the machine (false after timeoutMs, when the peer
+  // stops or the connection is gone).
+  bool WaitRead(int timeoutMs);
   // Reads what the viewer still sends until it closes its side, at most timeoutMs (a request
   // read until the viewer closes may have been cut by the request reader's own deadline).
   std::string ReadRest(int timeoutMs);

@@ -592,13 +592,22 @@ void RecorderPlayback::ServeReduced(RecorderConnection& c, const std::string& re
     interval = reducedIntervalMs_;
   }
   if (interval <= 0) interval = static_cast<int>(60000 / total);
-  if (!c.Send(Le32(total) + Le32(0))) return;
+  // The viewer takes one picture a read, and a filler only as a read of its own: each piece
+  // leaves once the viewer has read the previous one (however busy the machine), then the
+  // pace's pause. A viewer gone meanwhile ends the reply before anything of this object is
+  // touched again: the test may be dropping it.
+  const auto envoie = [&](const std::string& bytes) {
+    if (!c.Send(bytes)) return false;
+    c.WaitRead(30'000);
+    return !c.Stopping() && !c.ViewerClosed(0);
+  };
+  if (!envoie(Le32(total) + Le32(0))) return;
   c.Pause(interval);
-  if (!c.Send("BIDON")) return;
+  if (!envoie("BIDON")) return;
   c.Pause(interval);
   for (std::size_t i = total * static_cast<std::uint32_t>(second) / 60; i < total; ++i) {
     if (c.Stopping() || c.ViewerClosed(0)) return;
-    if (!c.Send(pictures->jpegs[i])) return;
+    if (!envoie(pictures->jpegs[i])) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++reducedPictures_;

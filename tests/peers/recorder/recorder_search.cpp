@@ -163,9 +163,11 @@ void RecorderSearch::ServeZones(RecorderConnection& c, const std::string& reques
     for (const RecordedZoneLine& z : s_.zones)
       if (z.hour == hour && z.minute == minute) lines += ZoneLine(z);
   }
+  // The marker ends the summary only as a read of its own (glued to the lines it would be
+  // taken for data): it leaves once the viewer has read the lines.
   if (!lines.empty()) {
     c.Send(lines);
-    c.Pause(20);
+    c.WaitRead(30'000);
   }
   c.Send("##HORSLIMITE##");
 }

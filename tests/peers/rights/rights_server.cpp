@@ -1,5 +1,7 @@
 #include "rights_server.h"
 
+#include "tests/peers/socket_read.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -141,6 +143,8 @@ void RightsServerPeer::Serve(int fd) {
   } else if (!chunks.empty()) {
     for (const std::string& c : chunks) {
       if (!SendAll(fd, c)) break;
+      // Each chunk a read of its own, however late the viewer reads it.
+      WaitUntilPeerHasRead(fd, std::chrono::milliseconds(kReadWaitMs), stop_);
       std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
   } else if (!reply.empty()) {

@@ -182,10 +182,13 @@ TEST_F(Axis, ReaderFeedsTheFreshFramesAndEndsWhenTheCameraIsDropped) {
   EXPECT_EQ(o->ModeAxis.load(), 1);
   EXPECT_EQ(o->Defaut.load(), 0);
 
+  // The silence would end the session too: far off here, so that only the reader's poll
+  // can have seen the camera dropped, however busy the machine.
+  DelaisAxis.Silence = testing_support::kLongWaitMs;
   const auto t0 = Clock::now();
   o->RazCamera();
   ASSERT_TRUE(Attend([&] { return bib.deconnexions.load() == 1; }));
-  EXPECT_LT(MsDepuis(t0), 100);  // within a few poll periods
+  EXPECT_LT(MsDepuis(t0), testing_support::kLongWaitMs / 3);  // not the silence
   ASSERT_TRUE(Attend([&] { return fini.load(); }));
   fil.join();
   EXPECT_EQ(o->ModeAxis.load(), 0);
@@ -209,7 +212,7 @@ TEST_F(Axis, CameraThatStopsSendingIsEndedAfterTheSilence) {
   SessionAxis(*o);  // the reader ends the library's session by its time-out
   const long long duree = MsDepuis(t0);
   EXPECT_GE(duree, 120);
-  EXPECT_LT(duree, 1500);
+  EXPECT_LT(duree, 2500);  // the silence set here, not the usual 3 s
   EXPECT_EQ(bib.deconnexions.load(), 1);
   EXPECT_EQ(o->Defaut.load(), 1);
   EXPECT_EQ(o->ModeAxis.load(), 0);

@@ -134,8 +134,12 @@ class Http : public ::testing::Test {
     DelaisHttp.Renouvellement = 60000;
     DelaisHttp.Datagramme = 5;
     DelaisHttp.ArretFlux = 0;
-    DelaisHttp.AttenteIndex = 20;
-    DelaisHttp.SilenceIndex = 300;
+    // A picture request left without a byte for AttenteIndex is asked again, and a login
+    // probe without a reply for SilenceIndex fails: no test waits them out (the camera
+    // answers or closes), so they stay as long as the cameras' own, which a busy machine
+    // holding the simulated camera back cannot reach.
+    DelaisHttp.AttenteIndex = 200;
+    DelaisHttp.SilenceIndex = 5000;
     DelaisHttp.SansImage = 5000;
     DelaisHttp.RelanceImage = 50;
     ancienDevices_ = RepDevices;
@@ -370,7 +374,7 @@ TEST_F(Http, PhotoModeClosesAfterEveryCompletePicture) {
 
     const auto t0 = Clock::now();
     SessionHttp(*o, Identifiants());  // the camera keeps its side open: only the marker ends it
-    EXPECT_LT(MsDepuis(t0), 1500);
+    EXPECT_LT(MsDepuis(t0), 4000);    // not the silence
     EXPECT_EQ(Fraiches(*o), reponse);
     EXPECT_EQ(o->Defaut.load(), 0);
   }
@@ -483,7 +487,7 @@ TEST_F(Http, SilentCameraIsAFaultWithoutHistory) {
   SessionHttp(*o, Identifiants());
   const long long duree = MsDepuis(t0);
   EXPECT_GE(duree, 150);
-  EXPECT_LT(duree, 1500);
+  EXPECT_LT(duree, 4000);  // the silence set here, not the fixture's 5 s
   EXPECT_EQ(o->Defaut.load(), 1);
   EXPECT_EQ(Fraiches(*o), "");  // emptied under the lock
   EXPECT_FALSE(inst.Exists("DONNEES/historique.txt"));

@@ -711,9 +711,11 @@ TEST_F(Envoi, RefusedCameraLosesTheRequest) {
   }
   Objet o = Cree("#PTZ:PTZ_AXIS\n", port);
   o->DemandeZoomPlus = 1;
+  // The connection's time-out far off: only the refusal can end the call early.
+  DelaisPtz.Connexion = testing_support::kLongWaitMs;
   const auto t0 = Clock::now();
   EnvoieCommandePtz(*o);
-  EXPECT_LT(MsDepuis(t0), 400);
+  EXPECT_LT(MsDepuis(t0), testing_support::kLongWaitMs / 3);
   EXPECT_EQ(o->DemandeZoomPlus, 0);
   EXPECT_EQ(camera_->Connections(), 0);
 }
@@ -758,7 +760,7 @@ TEST_F(Envoi, StalledCameraIsGivenUpAfterTheConnectionTimeOut) {
   EnvoieCommandePtz(*o);
   const long long ms = MsDepuis(t0);
   EXPECT_GE(ms, 50);
-  EXPECT_LT(ms, 500);
+  EXPECT_LT(ms, 2500);  // the time-out set here, not the usual 3 s
   EXPECT_EQ(o->DemandeZoomMoins, 0);
   ::close(ecoute);
 }

@@ -371,6 +371,7 @@ class AudioTest : public MoteurTest {
 TEST_F(AudioTest, SendsTheGetAndHandsOnEveryBlockButTheFirst) {
   peers::HttpCameraOptions o;
   o.frameIntervalMs = 30;
+  o.itemsReadApart = true;  // the reader's blocks are its reads
   o.rawPaths[kCgi] = {Texte("HTTP/1.0 200 OK\r\nContent-Type: audio/basic\r\n\r\n"),
                       Texte("AUDIO-BLOCK-2"), Texte("AUDIO-BLOCK-3")};
   Demarre(o);
@@ -418,6 +419,7 @@ TEST_F(AudioTest, FramedAudioDropsShortReadsAndStripsHeaders) {
   for (int k = 0; k < 1024; ++k) bloc.push_back(static_cast<std::uint8_t>('a' + k % 26));
   peers::HttpCameraOptions o;
   o.frameIntervalMs = 30;
+  o.itemsReadApart = true;  // the reader's blocks are its reads
   o.rawPaths[kCgi] = {Texte("HTTP/1.0 200 OK\r\n\r\n"), Texte("twenty-bytes-exactly"), bloc};
   SousVerrou([&] { return video->TailleEnteteAudio = 20; });
   Demarre(o);
@@ -428,6 +430,7 @@ TEST_F(AudioTest, FramedAudioDropsShortReadsAndStripsHeaders) {
 TEST_F(AudioTest, ReconnectsWhenTheCameraClosesAndStopsOnTheFlags) {
   peers::HttpCameraOptions o;
   o.frameIntervalMs = 30;
+  o.itemsReadApart = true;  // the reader's blocks are its reads
   o.fault = peers::HttpCameraOptions::Fault::kCloseEarly;
   o.faultAfterFrames = 2;  // the third chunk is never sent: the camera closes instead
   o.rawPaths[kCgi] = {Texte("HDR"), Texte("DATA"), Texte("NEVER")};

@@ -188,7 +188,9 @@ class Recherche : public ::testing::Test {
     DelaisRecherche.EntreEnvoisIp = 0;
     DelaisRecherche.ConnexionHttp = 500;
     DelaisRecherche.AttenteInfo = 0;
-    DelaisRecherche.DelaiInfo = 500;
+    // Every simulated camera answers the information request: the wait for that reply only
+    // ends early, so it is long enough for a busy machine holding the camera back.
+    DelaisRecherche.DelaiInfo = testing_support::kLongWaitMs;
     DelaisRecherche.AvantReconnexion = 0;
     DelaisRecherche.ApresReglage = 0;
 

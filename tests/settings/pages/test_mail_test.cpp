@@ -60,7 +60,9 @@ class TestMails : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
     EtatTestMail = 0;
-    DelaiSmtpTestMailMs = 2000;
+    // No test waits the exchange's time-out out: it only has to outlast the simulated
+    // server's pauses on a busy machine.
+    DelaiSmtpTestMailMs = testing_support::kLongWaitMs;
     EcritLook("Site Nord");
   }
   void TearDown() override {
@@ -310,7 +312,10 @@ TEST_F(ClientSmtpPair, RepliesInSeveralLinesAndTimeOuts) {
   ASSERT_TRUE(Termine(4));
   EXPECT_EQ(erreurs.back(), kSmtpErreurPasConnecte);
 
-  peers::SmtpPeer lent(Options([](peers::SmtpPeerOptions& o) { o.greetingDelayMs = 400; }));
+  // The greeting comes long after the client's time-out, however late that time-out runs.
+  peers::SmtpPeer lent(Options([](peers::SmtpPeerOptions& o) {
+    o.greetingDelayMs = testing_support::kLongWaitMs;
+  }));
   client.Port = std::to_string(lent.Port());
   client.DelaiMs = 60;
   ASSERT_TRUE(client.Connect());

@@ -25,6 +25,7 @@
 #include "rights_server.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/passwords.h"
+#include "tests/support/wait.h"
 #include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/identification.h"
@@ -250,7 +251,9 @@ class ZoneLoginTest : public SessionTest {
     ModeZones = 1;
     ASSERT_TRUE(AlloueZones());
     ParametresServeurDroits.Port = rights_.Port();
-    ParametresServeurDroits.AttenteMs = 500;
+    // The rights server answers at once when the machine is not busy; only a test of its
+    // silence waits this out, with a short wait of its own.
+    ParametresServeurDroits.AttenteMs = testing_support::kLongWaitMs;
     // Five zone cameras of one recorder, rights indexes 0..4.
     std::string zones = "ZONES\r\n127.0.0.1\r\n";
     for (int i = 1; i <= 5; ++i) {
@@ -325,6 +328,7 @@ TEST_F(ZoneLoginTest, RefusalsAndSilenceKeepTheDialogOpen) {
        [this] {
          rights_.SetChunks({});
          rights_.SetSilent(true);
+         ParametresServeurDroits.AttenteMs = 500;
        },
        kInjoignable},
       {"jean", "pw", [] { ParametresServeurDroits.Port = 1; }, kInjoignable},

@@ -154,7 +154,7 @@ TEST_F(LocksTest, WaitHeldByAnotherThreadTimesOutAfterItsTimeAndTheWorkIsSkipped
     });
     EXPECT_EQ(travail, 0);
     EXPECT_GE(duree, std::chrono::milliseconds(55));
-    EXPECT_LT(duree, std::chrono::milliseconds(1000));
+    EXPECT_LT(duree, std::chrono::milliseconds(2000));  // not the usual 2.5 s
     // Once the holder has let go the caller gets it again: nothing was left held.
     EXPECT_EQ(Garde(p.prendre, p.rendre, travail), 0);
     EXPECT_EQ(travail, 1);

@@ -190,7 +190,7 @@ TEST_F(Requetes, HeaderReplyKeepsOnlyItsFirstRead) {
   const std::string entete("\xDC\x05\x00\x00\x60\xEA\x00\x00\x80\x84\x1E\x00", 12);
   peer.SetHandler("MAGNETO;FIC_INFO", [&](RecorderConnection& r, const std::string&) {
     r.Send(entete);
-    r.Pause(40);
+    r.WaitRead(kLongue);  // a read of its own, however long the viewer takes to read it
     r.Send("second read");
     r.Pause(kLongue);
   });
@@ -557,7 +557,7 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   peer.SetHandler("MAGNETO;RECAP_CRD", [](RecorderConnection& r, const std::string& q) {
     if (q.find(";1;") != std::string::npos) {
       r.Send("zone 1;zone 2;");
-      r.Pause(30);
+      r.WaitRead(kLongue);  // the marker alone, however long the viewer takes to read
       r.Send(kMarqueur);
     } else {
       r.Send("zone 3;" + kMarqueur);  // glued: stored, the silence ends it
