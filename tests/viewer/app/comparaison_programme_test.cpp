@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -121,11 +122,15 @@ TEST_F(Comparaison, TwoRecordingsPlayChainMinutesStepAndGiveTheCursorBack) {
   // Pause, one picture on, one back: the same picture as before.
   ASSERT_TRUE(Clic("DComparer/BoutonStopC"));
   ASSERT_TRUE(WaitUntil([&] { return Visible("DComparer/BoutonPlay1") && Visible("DComparer/BoutonPlayC"); }, kAttente));
+  // A picture the player was decoding when the pause came is still drawn after it: the
+  // picture to step from is the one that stays, unchanged for many picture periods.
   QImage avant;
   ASSERT_TRUE(WaitUntil(
       [&] {
         avant = Image("DComparer/Image1");
-        return !avant.isNull() && Image("DComparer/Image1") == avant;
+        return !avant.isNull() && testing_support::NeverWithin(std::chrono::milliseconds(1500), [&] {
+                 return Image("DComparer/Image1") != avant;
+               });
       },
       kAttente));
   ASSERT_TRUE(Clic("DComparer/BoutonSuivant1"));
