@@ -104,7 +104,9 @@ class RtspTest : public ::testing::Test {
     DelaisRtsp.PauseEchange = 1;
     DelaisRtsp.AttenteEchange = 10;
     DelaisRtsp.AttenteFlux = 10;
-    DelaisRtsp.LimiteEchange = 2000;
+    // Long enough that a busy machine never ends an exchange by itself: the tests of that
+    // end set their own.
+    DelaisRtsp.LimiteEchange = 30'000;
     DelaisRtsp.Silence = 2000;
     DelaisRtsp.SilenceUdp = 2000;
     DelaisRtsp.PeriodeRapport = 40;
@@ -546,6 +548,8 @@ TEST_F(FluxTest, H264PayloadsBecomeAnnexB) {
 // ---------------------------------------------------------------- sessions with the camera peer
 
 TEST_F(RtspTest, DefaultVariantRequestsAndStreamOverTheRtspConnection) {
+  // One connection is checked: the camera's silence after its last picture must not end it.
+  DelaisRtsp.Silence = 30'000;
   RtspCameraOptions o;
   for (int i = 0; i < 20; ++i)
     o.payloads.push_back(Concat({{0, 0, 1, 0xB6, static_cast<std::uint8_t>(i)}, Motif(300, 1)}));
@@ -690,6 +694,8 @@ TEST_F(RtspTest, UdpModeWithReceiverReports) {
 }
 
 TEST_F(RtspTest, ReportBeforeTheFirstPictureOnTheAnnouncedPair) {
+  // One connection is checked: the camera's silence after its last picture must not end it.
+  DelaisRtsp.Silence = 30'000;
   // Both kinds of variant: one that streams right after the reply to PLAY, one that reads
   // the first packets with the reply.
   for (const std::int32_t protocole : {kMp4Digitus, kMp4Rtsp}) {
