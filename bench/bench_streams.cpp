@@ -1,6 +1,8 @@
 #include "bench/bench_streams.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace bench {
 
@@ -81,10 +83,19 @@ Flux Encode(const std::string& nom, const char* encodeur, int pictures,
   return f;
 }
 
-int Plain(const Flux&, std::uint8_t* sortie, void* e) {
+int Plain(const Flux& f, std::uint8_t* sortie, void* e) {
+  return PlainAuRythme(f, sortie, e, 0);
+}
+
+int PlainAuRythme(const Flux&, std::uint8_t* sortie, void* e, double pace) {
   EtatPlain& etat = *static_cast<EtatPlain*>(e);
   int images = 0;
-  for (AVPacket* p : etat.paquets) {
+  const auto debut = std::chrono::steady_clock::now();
+  for (std::size_t k = 0; k < etat.paquets.size(); ++k) {
+    AVPacket* p = etat.paquets[k];
+    if (pace > 0)
+      std::this_thread::sleep_until(debut + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                std::chrono::duration<double>(pace * double(k))));
     if (avcodec_send_packet(etat.decodeur, p) < 0) continue;
     while (avcodec_receive_frame(etat.decodeur, etat.image) == 0) {
       AVFrame* im = etat.image;

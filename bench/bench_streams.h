@@ -49,6 +49,9 @@ struct EtatPlain {
 // Decodes every packet once; returns the pictures produced. Without conversion (sortie null)
 // it only decodes.
 int Plain(const Flux&, std::uint8_t* sortie, void* etat);
+// The same, each packet fed no earlier than `pace` seconds after the one before, as a camera
+// delivers its stream, the thread asleep between.
+int PlainAuRythme(const Flux&, std::uint8_t* sortie, void* etat, double pace);
 void OuvrePlain(EtatPlain& etat, const Flux& f);
 void FermePlain(EtatPlain& etat);
 
