@@ -1090,11 +1090,11 @@ bool MesureLigne(const Options& o, const FluxCamera& flux, int n, bool conversio
   MesurePlain(flux, avec, sans);
   reference = conversion ? avec : sans;
   l.reference = (avant + reference) / 2;
-  l.rythme = MesureAuRythme(flux, conversion, n);
   if (!l.r.ok) {
     std::printf("%5d  %s\n", n, l.r.erreur.c_str());
     return false;
   }
+  l.rythme = MesureAuRythme(flux, conversion, n);
   for (double x : l.r.ips) {
     l.mini = std::min(l.mini, x);
     l.maxi = std::max(l.maxi, x);
