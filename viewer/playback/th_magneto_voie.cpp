@@ -504,6 +504,9 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
     m.fin = static_cast<std::int32_t>(lu);
     m.lus = n;
   }
+  // The minute plays: an earlier failed try of it no longer counts it finished (the display
+  // timer would move every tile on as soon as each had failed once, mid-minute).
+  if (!unePicture) SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 0; });
   // 13. The first key picture.
   try {
     if (m.codec == kCodecH264 && env.ModeDirectX) {

@@ -308,6 +308,30 @@ TEST_F(Lecture, AWholeFileTransferCutShortIsAskedForAgain) {
   EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 2u);
 }
 
+// A minute that failed once counts as finished only until it plays: were the tile still
+// counted finished while playing its second try, the display timer would move the cursor on
+// as soon as every tile had failed once, and the tiles would skip the minute.
+TEST_F(Lecture, AMinutePlayingAfterAFailedTryIsNoLongerFinished) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  const peers::RecorderPeer::Handler fichier = peer.HandlerFor("MAGNETO;FICHIER");
+  std::atomic<int> demandes{0};
+  peer.SetHandler("MAGNETO;FICHIER", [&](peers::RecorderConnection& c, const std::string& r) {
+    if (demandes++ == 0) {
+      c.EndConnection();
+      return;
+    }
+    fichier(c, r);
+  });
+  Camera(1);  // MPEG-4, 300 pictures: a minute at speed 1
+  VitesseMagneto = 1;
+  Demarre();
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() >= 3; }));
+  EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 2u);
+  EXPECT_FALSE(MinuteFinie());
+  Joue(false);
+}
+
 TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsAtOnce) {
   // The store on this machine.
   peers::RecordedDay jour = peers::DefaultRecordedDay(kJour);
