@@ -191,6 +191,20 @@ class Lecture : public ::testing::Test {
     return r;
   }
   bool MinuteFinie() { return Lit(&TVoie::MinuteTerminee) != 0; }
+  // The recorder drops the first whole-file request without a byte: the viewer's copy is
+  // empty; the later ones are served.
+  void PerdPremiereDemandeFichier() {
+    peer.SetHandler("MAGNETO;FICHIER",
+                    [this, fichier = peer.HandlerFor("MAGNETO;FICHIER")](
+                        peers::RecorderConnection& c, const std::string& r) {
+                      if (demandesFichier_++ == 0) {
+                        c.EndConnection();
+                        return;
+                      }
+                      fichier(c, r);
+                    });
+  }
+  std::atomic<int> demandesFichier_{0};
   void MinuteSuivante() {
     ASSERT_EQ(VerrouGlobal(), 0);
     ++CurseurMagneto.Minute;
@@ -291,16 +305,7 @@ TEST_F(Lecture, WholeFilesAreFetchedOncePerMinuteAndASecondStartsInsideTheFile) 
 
 TEST_F(Lecture, AWholeFileTransferCutShortIsAskedForAgain) {
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
-  // The recorder drops the first request without a byte: the viewer's copy is empty.
-  const peers::RecorderPeer::Handler fichier = peer.HandlerFor("MAGNETO;FICHIER");
-  std::atomic<int> demandes{0};
-  peer.SetHandler("MAGNETO;FICHIER", [&](peers::RecorderConnection& c, const std::string& r) {
-    if (demandes++ == 0) {
-      c.EndConnection();
-      return;
-    }
-    fichier(c, r);
-  });
+  PerdPremiereDemandeFichier();
   Camera(1);  // MPEG-4, 300 pictures
   Demarre();
   Joue(true);
@@ -313,15 +318,7 @@ TEST_F(Lecture, AWholeFileTransferCutShortIsAskedForAgain) {
 // as soon as every tile had failed once, and the tiles would skip the minute.
 TEST_F(Lecture, AMinutePlayingAfterAFailedTryIsNoLongerFinished) {
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
-  const peers::RecorderPeer::Handler fichier = peer.HandlerFor("MAGNETO;FICHIER");
-  std::atomic<int> demandes{0};
-  peer.SetHandler("MAGNETO;FICHIER", [&](peers::RecorderConnection& c, const std::string& r) {
-    if (demandes++ == 0) {
-      c.EndConnection();
-      return;
-    }
-    fichier(c, r);
-  });
+  PerdPremiereDemandeFichier();
   Camera(1);  // MPEG-4, 300 pictures: a minute at speed 1
   VitesseMagneto = 1;
   Demarre();
