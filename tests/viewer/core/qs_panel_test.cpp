@@ -149,7 +149,9 @@ TEST(QSPanel, RolledHeightFollowsMarginAndCaption) {
 
 TEST(QSPanel, AnimatesTheHeightAndIgnoresRequestsWhileRunning) {
   PanelWithChildren f;
-  f.panel.Animator().Options.Duration = 60;
+  // Long enough that a busy machine's event loop still ticks inside it: the intermediate
+  // heights are what the test looks for.
+  f.panel.Animator().Options.Duration = 1500;
   f.panel.Animator().SetPeriod(1);
   f.panel.show();  // resize events reach a shown widget only
   HeightRecorder rec(&f.panel);
