@@ -17,9 +17,8 @@
 // of 16 cameras over several minutes in which one camera drops and comes back every minute,
 // with the resident set sampled every 10 s.
 //
-// The viewer's CPU meter would shed decoding on a busy machine (the machine the benchmark
-// runs on is shared): KP9_CPU_STAT_FILE points it at a still /proc/stat-like file, so that
-// only the viewer's own load counts. The machine's load is printed with the figures.
+// The viewer reads the machine's real processor figures; the machine's load is printed with
+// the figures.
 //
 // With --accelerated the same runs use the accelerated display (ModeAccelere); --perf FILE
 // records the viewer with perf, with call chains, during each measured window (FILE.N for N
@@ -591,7 +590,6 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, 
   Ecrit(dossier + "/Derevevuzed", "#!/bin/sh\nexit 0\n");
   chmod((dossier + "/Derevevuzed").c_str(), 0755);
   // A machine that is not busy, whatever the load of the one the benchmark runs on.
-  Ecrit(dossier + "/stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   return true;
 }
 
@@ -723,7 +721,6 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
     return false;
   std::vector<std::string> env = {"KP9_INSTALL_DIR=" + v.dossier,
                                   "KP9_COM_REGISTRY=" + v.dossier + "/com-classes.ini",
-                                  "KP9_CPU_STAT_FILE=" + v.dossier + "/stat",
                                   "KP9_BOX_LOG=" + v.dossier + "/boxes.log",
                                   "KP9_RUNTIME_DIR=" + v.dossier + "/run"};
   if (!o.offscreen && v.ecran.Demarre(o.xvfb)) {
@@ -1223,8 +1220,7 @@ int main(int argc, char** argv) {
   std::printf("plain single-thread decoding: %.2f ms a picture (%.2f ms without the conversion "
               "to BGR rows), %.3f cores per camera at %d pictures/s\n",
               plain * 1000, decodage * 1000, plain * kImagesParSeconde, kImagesParSeconde);
-  std::printf("display: %s; the viewer's CPU meter reads KP9_CPU_STAT_FILE (a machine at rest), "
-              "so it never sheds decoding for the other programs of this machine\n",
+  std::printf("display: %s; the viewer reads the machine's real processor figures\n",
               o.offscreen ? "Qt offscreen" : "Xvfb 1920x1080 (offscreen when Xvfb is missing)");
   if (o.lecture)
     std::printf("mode: playback at speed 1 of a recorded minute of each camera (the stream six "

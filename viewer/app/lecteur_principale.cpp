@@ -1016,11 +1016,6 @@ void TLecteurPrincipale::FormCreate() {
   }
   CopieIconesTuiles();
   BoutonMagneto->setVisible(SansStockage == 0);
-  if (ModulesFenetrePrincipale.DebutStatistiques) {
-    for (int t = 0; t < NbTuilesMosaique(CodeMosaique); ++t) {
-      ModulesFenetrePrincipale.DebutStatistiques(t);
-    }
-  }
   if (ModeADSL != 0) {
     LabelQ->hide();
     QMjpeg->hide();

@@ -115,9 +115,8 @@ struct TModulesFenetrePrincipale {
   std::function<void()> CreeReperesMinutes;
   std::function<void()> DetruitReperesMinutes;
   std::function<void()> StoppeMagneto;
-  // Alarm list, rate statistics of a tile, DirectX graphs.
+  // Alarm list, DirectX graphs.
   std::function<void()> AfficheVueAlarmes;
-  std::function<void(int tuile)> DebutStatistiques;
   std::function<void()> ArreteGraphesDirectX;
   // Step 3 of the first-connection sequence in DirectX mode: the tiles' graphs.
   std::function<void()> ConstruitGraphesDirectX;

@@ -1233,4 +1233,8 @@ void InstalleRechercheMagneto() {
     if (Dialogue) Dialogue->Pas(-1);
   };
   ModulesPanneauMagneto.ExportFilm = [](QWidget* owner) { ExecuteCreationAvi(owner); };
+  // Back to live mode: the search dialog goes with the playback.
+  ModulesFenetrePrincipale.MasqueRecherche = [] {
+    if (Dialogue) Dialogue->hide();
+  };
 }

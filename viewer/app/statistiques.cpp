@@ -197,7 +197,5 @@ void PeintImagesDefaut() {
 
 void TimerHorlogeTimer(TLecteurPrincipale&) {
   if (ModulesHorloge.ComparaisonOuverte && ModulesHorloge.ComparaisonOuverte()) return;
-  if (ModulesHorloge.EtatsPlan) ModulesHorloge.EtatsPlan();
-  if (ModeLive == 0 && ModulesHorloge.CurseursLecture) ModulesHorloge.CurseursLecture();
   PeintImagesDefaut();
 }

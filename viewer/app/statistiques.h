@@ -34,14 +34,10 @@ void BoutonEtatCamClick(TLecteurPrincipale& fenetre);
 void BoutonAffichageClick(TLecteurPrincipale& fenetre);
 void BoutonEtatCamDblClick(TLecteurPrincipale& fenetre);
 
-// What the clock timer reaches in modules that hold the map icons and the playback panel;
-// an empty hook does nothing.
+// What the clock timer reaches in the comparison module; an empty hook does nothing. (The
+// map shown in a tile keeps its state indicators and push buttons with its own timer, and the
+// playback panel moves its sliders with the cursor itself.)
 struct TModulesHorloge {
-  // The map shown in a tile: its state indicators from the received input states, its push
-  // buttons released once their pulse is over.
-  std::function<void()> EtatsPlan;
-  // Playback mode: the minute and second sliders follow the playback cursor.
-  std::function<void()> CurseursLecture;
   // The comparison dialog is open: the clock does nothing.
   std::function<bool()> ComparaisonOuverte;
 };

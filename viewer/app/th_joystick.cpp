@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "viewer/app/commandes_camera.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
+#include "viewer/app/tile_interaction.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -324,6 +326,10 @@ void InstalleJoystickFenetre(TLecteurPrincipale& fenetre) {
   }
   QObject::connect(c, &QCheckBox::toggled, c, [](bool coche) { GestionJoystick = coche ? 1 : 0; });
   GestionJoystick = c->isChecked() ? 1 : 0;
+  // Button 9: the one-camera view of the driven tile, and back.
+  ModulesJoystick.BasculeUneCamera = [f = QPointer<TLecteurPrincipale>(&fenetre)](int tuile) {
+    if (f) BasculeUneCamera(*f, tuile);
+  };
 }
 
 void OffreJoystick(TLecteurPrincipale& fenetre) {

@@ -10,9 +10,7 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <chrono>
 #include <ctime>
-#include <thread>
 
 #include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
@@ -40,10 +38,6 @@ std::uint8_t FlagDebugStatistiques = 0;
 TDelaisOptionsVue DelaisOptionsVue;
 
 namespace {
-
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 template <class F>
 bool SousVerrou(int v, F f) {

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -63,11 +62,8 @@ SourceTempsCpu SourceTempsCpuSysteme() {
     utilisateur = EnUnites(u.ru_utime);
     return true;
   };
-  // KP9_CPU_STAT_FILE names another file of the same form: the process-level tests give the
-  // viewer a machine that is not busy, whatever the load of the machine they run on.
   s.TempsSysteme = [](TempsCpuSysteme& t) {
-    const char* autre = std::getenv("KP9_CPU_STAT_FILE");
-    std::ifstream f(autre != nullptr && autre[0] != '\0' ? autre : "/proc/stat");
+    std::ifstream f("/proc/stat");
     std::string ligne;
     if (!std::getline(f, ligne)) return false;
     return LitLigneStatCpu(ligne.c_str(), sysconf(_SC_CLK_TCK), t);

@@ -1,6 +1,7 @@
 // How busy the viewer's process and the whole machine are, measured every 100 ms by one
-// thread and published in two figures that the decoding and playback threads compare with
-// their own limits. Nothing else reads them and nothing shows them.
+// thread and published in two figures. The decoding and playback threads compare the
+// process's own share with their limits; what other programs do with the machine (the system
+// figure) never stops them (delestage.h). Nothing shows the figures.
 //
 // The figures are written by the meter thread only and read without a lock; each is one
 // 8-byte atomic value. Tests write them directly to drive the load shedding of the readers.

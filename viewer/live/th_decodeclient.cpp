@@ -7,7 +7,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
@@ -16,6 +15,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/cpu_meter.h"
+#include "viewer/live/delestage.h"
 #include "viewer/live/picture_cutting.h"
 #include "viewer/live/picture_size.h"
 #include "viewer/live/th_transportclient.h"
@@ -499,27 +499,6 @@ bool TH_DecodeClient::Passe() {
     if (!ouvert) OuvreSlot();
   }
 
-  // Load shedding.
-  const int limite = codec == kCodecMjpeg ? 60 : (env_.ModeDirectX ? 90 : 80);
-  if (ChargeCpuProcessus.load() > limite || ChargeCpuSysteme.load() > 90) {
-    {
-      VerrouPortee verrou(voie_);
-      if (!verrou.Tenu()) return true;
-      if (codec == kCodecMjpeg) {
-        VideTravail();
-        if (TH_TransportClient* t = ThTransport[voie_]) t->RemplissageReception = 0;
-      }
-      cleVoulue_ = true;
-      Log("CPU : Purge urgente");
-    }
-    thread_local std::minstd_rand alea(
-        static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
-    if (delais_.ChargeCpuAleatoire > 0)
-      SleepOrTerminated(
-          static_cast<int>(alea() % static_cast<unsigned>(delais_.ChargeCpuAleatoire)));
-    return true;
-  }
-
   // Intake of what the transport thread collected.
   bool pris = false;
   {
@@ -555,6 +534,7 @@ bool TH_DecodeClient::Passe() {
   }
   // A transport thread whose buffer was full waits for this.
   if (pris) SignaleOctetsVoie(voie_);
+  if (pris) Delestage(codec);
 
   if (RemplissageTravail > 0) {
     if (env_.ModeDirectX) {
@@ -565,6 +545,22 @@ bool TH_DecodeClient::Passe() {
   }
   AttendChangement(vu, vuOctets, delais_.AttenteDonnees);
   return true;
+}
+
+void TH_DecodeClient::Delestage(std::int32_t codec) {
+  const RetardFlux retard = MesureRetard(codec, TamponTravail.get(), RemplissageTravail);
+  // Only a key picture waiting behind the front can be jumped to: predicted pictures cannot
+  // be left out. Without one, the channel goes on; its backlog grows until one arrives.
+  if (retard.DerniereCle <= 0) return;
+  if (!DoitDelester(retard, tempsImage_.Ms(), codec != kCodecMjpeg, ChargeCpuProcessus.load(),
+                    LimiteChargePropre(codec, env_.ModeDirectX)))
+    return;
+  ++nbDelestages_;
+  Log("CPU : Purge urgente");
+  // The newest key picture waiting: the decoder goes on from it, in step, with the present.
+  Retire(retard.DerniereCle);
+  premiereApresCle_ = false;
+  cleVoulue_ = true;
 }
 
 void TH_DecodeClient::PasseRepos() {
@@ -593,6 +589,7 @@ void TH_DecodeClient::PasseRepos() {
     FermeSlot();
   }
   if (env_.ModeDirectX) RelacheDirectX();
+  tempsImage_.Oublie();
   etaitActif_ = false;
   cleTrouvee_ = false;
   remplissagePrecedent_ = 0;
@@ -763,6 +760,7 @@ std::uint8_t* TH_DecodeClient::CibleAffichage(bool enAttente, const std::uint8_t
 bool TH_DecodeClient::Tentative() {
   TVoie& v = Voies[voie_];
   const std::int32_t codec = codecFlux_;
+  const auto debutTentative = std::chrono::steady_clock::now();
   // Pictures that come close together (a backlog taken at once) each wait for the display
   // to take the previous one rather than being decoded only to keep in step.
   // (The preview channel's pictures are taken by the thumbnail five times a second only.)
@@ -878,6 +876,9 @@ bool TH_DecodeClient::Tentative() {
   erreursDecodeur_ = 0;
   if (codec != kCodecMjpeg && pourAffichage) CompteImage(v);
   Retire(consomme);
+  tempsImage_.Note(
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debutTentative)
+          .count());
 
   const bool delaiH264 =
       codec != kCodecH264 || MaintenantMs() - heureCle_ >= delais_.AffichageApresCle;

@@ -36,6 +36,7 @@
 
 #include "platform/thread/thread.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/delestage.h"
 
 inline constexpr std::int32_t kTailleImageDecodee = 15'728'694;  // 2560 x 2048 x 3 + 54
 inline constexpr std::int32_t kTailleEnteteBMP = 54;
@@ -56,7 +57,6 @@ struct DelaisDecodage {
   int ErreurNonRecuperee = 500;    // after the 10th H.264 error in a row
   int Relance = 250;               // after asking for the restart of every channel
   int ReinitDecodeur = 500;        // between closing and reopening a decoder
-  int ChargeCpuAleatoire = 100;    // load shedding pause: random 0..this - 1
   int Destructeur = 150;           // before the destructor closes the decoder
   int AffichageApresCle = 3000;    // H.264 pictures of this long after a key picture are not shown
 };
@@ -154,6 +154,8 @@ class TH_DecodeClient : public plat::Thread {
   int NbReinitialisations() const { return nbReinit_; }
   // Passes run so far, and bytes of the decoded picture buffer (0 while none is held).
   int NbPasses() const { return nbPasses_; }
+  // Sheds of a backlog the channel could not keep up with ("CPU : Purge urgente").
+  int NbDelestages() const { return nbDelestages_; }
   std::int32_t CapaciteImage() const { return capaciteImage_; }
 
  protected:
@@ -176,10 +178,14 @@ class TH_DecodeClient : public plat::Thread {
   bool cleVoulue_ = true;
   bool donneesPasse_ = false;  // the intake of this pass took received bytes
   EnvironnementDecodage env_;
+  // The time the channel takes for a picture (decoding, or the hand-off in DirectX mode).
+  TempsParImage tempsImage_;
 
  private:
   bool Passe();  // false: the thread ends
   void PasseRepos();
+  // After the intake: drops the pictures the channel cannot keep up with (delestage.h).
+  void Delestage(std::int32_t codec);
   void RouteGDI();
   bool ChercheCle();                  // false: the pass ends
   std::int32_t Limite();              // decode while the fill is above it
@@ -241,6 +247,7 @@ class TH_DecodeClient : public plat::Thread {
   std::atomic<int> nbFluxInvalide_{0};
   std::atomic<int> nbReinit_{0};
   std::atomic<int> nbPasses_{0};
+  std::atomic<int> nbDelestages_{0};
 };
 
 // The 17 decoding threads, indexed by channel; created by the start-up.

@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <random>
 
 #include "platform/thread/thread.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/locks.h"
-#include "viewer/live/cpu_meter.h"
 #include "viewer/live/liaison_directx.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/picture_cutting.h"
@@ -100,7 +98,8 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
   const std::int32_t codec = CodecFlux();
   const bool fait = ChangeGrapheSousVerrou(
       [this] { return Terminated(); }, [this](const std::function<void()>& f) { Synchronize(f); },
-      [this](int ms) { SleepOrTerminated(ms); }, remise_.Activation, [tuile, codec] {
+      [this](int ms) { SleepOrTerminated(ms); }, remise_.Activation,
+      [tuile, codec] {
         if (ModulesDirectX.ReconnecteGraphe) ModulesDirectX.ReconnecteGraphe(true, tuile, codec);
       });
   if (!fait) return;
@@ -189,12 +188,18 @@ bool TH_DecodeClientDX::Remet(TQSDirectX2* controle, std::int32_t debut, std::in
     }
   } catch (const std::exception& e) {
     char texte[160];
-    std::snprintf(texte, sizeof texte, "DX D\xE9" "code %d: %.100s", voie + 1, e.what());
+    std::snprintf(texte, sizeof texte,
+                  "DX D\xE9"
+                  "code %d: %.100s",
+                  voie + 1, e.what());
     Log(texte);
     EcritLogRedirorurazur(texte, 0);
   } catch (...) {
     char texte[160];
-    std::snprintf(texte, sizeof texte, "DX D\xE9" "code %d: %.100s", voie + 1, "?");
+    std::snprintf(texte, sizeof texte,
+                  "DX D\xE9"
+                  "code %d: %.100s",
+                  voie + 1, "?");
     Log(texte);
     EcritLogRedirorurazur(texte, 0);
   }
@@ -208,7 +213,6 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
   if (RemplissageTravail == remplissagePrecedent_) return;
   remplissagePrecedent_ = RemplissageTravail;
   const std::int32_t limite = codec == kCodecMjpeg ? 1000 : 0;
-  const int chargeMax = codec == kCodecMjpeg ? 60 : 90;
   while (RemplissageTravail > limite && !Terminated()) {
     bool actif = false;
     if (VerrouVoie(voie) == 0) {
@@ -216,23 +220,6 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
       LibereVoie(voie);
     }
     if (!actif) return;
-
-    if (ChargeCpuProcessus.load() > chargeMax || ChargeCpuSysteme.load() > 90) {
-      if (codec == kCodecMjpeg) {
-        VideTravail();
-        if (VerrouVoie(voie) == 0) {
-          if (TH_TransportClient* t = ThTransport[voie]) t->RemplissageReception = 0;
-          LibereVoie(voie);
-        }
-      }
-      cleVoulue_ = true;
-      Log("CPU : Purge urgente");
-      thread_local std::minstd_rand alea(
-          static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
-      if (remise_.ChargeAleatoire > 0)
-        SleepOrTerminated(static_cast<int>(alea() % unsigned(remise_.ChargeAleatoire)));
-      return;
-    }
 
     std::int32_t fin = 0;
     std::int32_t debut = kPasDImage;
@@ -252,8 +239,10 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
                               debut + longueur <= kTailleRemiseDirectX;
       if (!remettable) {
         char texte[80];
-        std::snprintf(texte, sizeof texte, "DX : ERREUR D\xE9" "code %d / %d", finConsommee_ + 10,
-                      RemplissageTravail);
+        std::snprintf(texte, sizeof texte,
+                      "DX : ERREUR D\xE9"
+                      "code %d / %d",
+                      finConsommee_ + 10, RemplissageTravail);
         Log(texte);
         // The picture goes: the next pass starts with what follows it.
         Retire(fin);
@@ -263,12 +252,16 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
         if (!zoomSuit) zoomAlimente_ = false;
         return;
       }
+      const auto debutRemise = std::chrono::steady_clock::now();
       Remet(controle, debut, longueur);
       if (codec == kCodecH264) {
         SleepOrTerminated(remise_.ApresH264);
       } else if (codec == kCodecMpeg4) {
         SleepOrTerminated(remise_.ApresMpeg4);
       }
+      tempsImage_.Note(
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debutRemise)
+              .count());
       finConsommee_ = debut + longueur;
       rates_ = 0;
       Retire(finConsommee_);

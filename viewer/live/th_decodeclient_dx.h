@@ -25,7 +25,6 @@ struct DelaisRemiseDirectX {
   int Repos = 500;         // after the deactivation of a channel gone idle
   int ApresH264 = 25;      // after each H.264 picture handed over...
   int ApresMpeg4 = 10;     // ...and each MPEG-4 picture
-  int ChargeAleatoire = 100;  // load shedding: random 0..this - 1
 };
 extern DelaisRemiseDirectX DelaisRemiseDX;
 

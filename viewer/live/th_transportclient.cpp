@@ -288,7 +288,16 @@ int TH_TransportClient::BoucleConnectee() {
     }
     if (RemplissageReception >= capacite) {
       // Full: the bytes wait in the connection until the decode thread has taken the buffer
-      // (its intake signals the channel).
+      // (its intake signals the channel). A stream that nobody reads for the silence limit is
+      // as dead as a silent one: the recorder gives up on a connection it cannot write to,
+      // so it is dropped and asked again.
+      if (Maintenant() - derniereDonnee_ >= silence) {
+        RemplissageReception = 0;
+        LibereVoie(voie_);
+        Ferme("Deconnexion 2-c");
+        SleepOrTerminated(delais_.ApresDeconnexion);
+        return 0;
+      }
       LibereVoie(voie_);
       AttendVoieOuOctets(voie_, vu, vuOctets, delais_.AttenteDonnees,
                          [this] { return Terminated(); });

@@ -125,8 +125,11 @@ std::int32_t TLectureDirectX::TransmetImageDirectX(const std::uint8_t* data, std
         zoomAlimente_ = false;
       }
       attentes.dors(delais_.ApresRemise);
+      // Throttled by the viewer's own share only: a machine kept busy by other programs
+      // leaves the pictures their pace.
       const int limite = tiles > 1 ? 50 : 80;
-      while (ChargeCpuProcessus.load() > limite || ChargeCpuSysteme.load() > 90) {
+      for (int attendu = 0; ChargeCpuProcessus.load() > limite && attendu < delais_.ChargeMax;
+           attendu += delais_.Charge) {
         if (attentes.dors(delais_.Charge)) break;
         bool active = false;
         if (VerrouVoie(voie_) == 0) {

@@ -28,6 +28,7 @@ struct TAttentesLecture {
 struct DelaisLectureDirectX {
   int ApresRemise = 30;      // after each picture handed over
   int Charge = 10;           // steps of the load throttle
+  int ChargeMax = 500;       // longest throttle of one picture: playback slows, never stops
   int AvantReconstruction = 1000;  // before and after a graph rebuilt for another codec
   int Activation = 100;      // between two tries for the graph change
   int ParVitesse = 50;       // fast playback: (16 - speed) x this between key pictures

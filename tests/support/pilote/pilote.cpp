@@ -40,6 +40,8 @@
 //   clic-ecran X Y             a left click at that screen point, on the widget there, as the
 //                              mouse gives it; runs after the reply ("ok NOM" with the
 //                              widget's object name / "erreur ...")
+//   element NOM TEXTE          where the first item reading TEXTE of the visible tree named NOM
+//                              is on the screen, scrolled into view ("ok X Y W H" / "erreur ...")
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
 //                              a button, a combo box's current item, a list's lines, a memo)
 //   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
@@ -215,6 +217,21 @@ QByteArray Position(const QStringList& mots) {
   QWidget* w = WidgetVisible(mots[1]);
   if (w == nullptr) return "erreur widget introuvable";
   return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+}
+
+QByteArray Element(const QStringList& mots) {
+  if (mots.size() < 3) return "erreur arguments";
+  auto* arbre = qobject_cast<QTreeWidget*>(WidgetVisible(mots[1]));
+  if (arbre == nullptr) return "erreur arbre introuvable";
+  const QString texte = mots.mid(2).join(' ');
+  for (QTreeWidgetItemIterator it(arbre); *it != nullptr; ++it) {
+    if ((*it)->text(0) != texte) continue;
+    arbre->scrollToItem(*it);
+    const QRect r = arbre->visualItemRect(*it);
+    if (r.isEmpty()) return "erreur element cache";
+    return Rectangle(QRect(arbre->viewport()->mapToGlobal(r.topLeft()), r.size()));
+  }
+  return "erreur element introuvable";
 }
 
 QByteArray Indice(const QStringList& mots) {
@@ -502,6 +519,7 @@ void Tick() {
     if (mots[0] == "ferme") reponse = Ferme(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0] == "indice") reponse = Indice(mots);
+    if (mots[0] == "element") reponse = Element(mots);
     if (mots[0] == "defile") reponse = Defile(mots);
     if (mots[0] == "clic-ecran") reponse = ClicEcran(mots);
     if (mots[0] == "hors") reponse = Hors(mots);

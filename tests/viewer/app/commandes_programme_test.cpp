@@ -128,12 +128,10 @@ TEST_F(ProgrammeCommandes, CommandsFromEveryControlReachTheRecorderAndTheSoundPl
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   inst_.WriteFile("DONNEES/all_visu.ini",
                   "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n5\r\n:101\r\n");
-  inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
 
   const std::string sortieSon = inst_.Path("sortie-son.raw");
   QProcessEnvironment env = x_.ProgramEnvironment();
   env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
-  env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
   env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
   // Wheel notches come as the core protocol's buttons 4 and 5.
   env.insert("QT_XCB_NO_XI2", "1");

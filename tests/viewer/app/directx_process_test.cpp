@@ -129,7 +129,6 @@ class ViewerDirectX : public ::testing::Test {
     for (const CameraDX& c : kCameras) ecran += plat::text::Format(":%u\r\n", c.id);
     ecran += ":-1\r\n";
     inst_.WriteFile("DONNEES/all_visu.ini", ecran);
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
 
     // The installation step: the modules record their classes in the registry the viewer
     // reads.
@@ -145,7 +144,6 @@ class ViewerDirectX : public ::testing::Test {
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
     env.insert("KP9_COM_REGISTRY", QString::fromStdString(registre_));
     env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boxes.log")));
-    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
     // Mesa's software renderer keeps memory to the end of the process (leak check off below).
     // The test driver, to find the tile's icons on the screen.
     pilote_ = inst_.Path("pilote");

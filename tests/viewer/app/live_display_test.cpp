@@ -84,15 +84,12 @@ class AffichageDirect : public ::testing::Test {
   // the test driver; returns once it asked for every camera's live stream.
   void Demarre(peers::RecorderPeer& recorder, const QStringList& arguments) {
     quatre_cameras::EcritInstallation(inst_, recorder.Port());
-    // A machine that is not busy: the viewer sheds its decoding on a loaded one.
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
 
     pilote_ = inst_.Path("pilote");
     std::filesystem::create_directories(pilote_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
-    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
     env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
     env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
     env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");

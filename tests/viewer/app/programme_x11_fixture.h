@@ -128,7 +128,6 @@ class ProgrammeViewer : public ::testing::Test {
     inst_.WriteFile("DONNEES/reseau.adsl", lienLent ? "1" : "0");
     inst_.WriteFile("Derevevuzed", "#!/bin/sh\nexit 0\n");
     ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   }
 
   // Starts the built viewer with its one command-line argument, the driver preloaded.
@@ -136,7 +135,6 @@ class ProgrammeViewer : public ::testing::Test {
     QProcessEnvironment env = screen_.ProgramEnvironment();
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
     env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
-    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
     env.insert("SDL_AUDIODRIVER", "dummy");
     env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
     env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));

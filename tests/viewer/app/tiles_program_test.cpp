@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QProcess>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -124,8 +125,15 @@ class TuilesProgramme : public ::testing::Test {
     }
     recorder_.SetHandler("XNC", [this](peers::RecorderConnection& c, const std::string& requete) {
       const std::size_t a = requete.find(';') + 1;
-      const auto it = flux_.find(requete.substr(a, requete.find(';', a) - a));
+      const std::string camera = requete.substr(a, requete.find(';', a) - a);
+      const auto it = flux_.find(camera);
       if (it == flux_.end()) return;
+      // The camera's live connections open now, as the recorder sees them.
+      struct Ouvert {
+        std::atomic<int>& n;
+        explicit Ouvert(std::atomic<int>& compte) : n(compte) { ++n; }
+        ~Ouvert() { --n; }
+      } ouvert(ouverts_[camera]);
       const std::size_t part = it->second.size() / 50 + 1;
       while (!c.Stopping()) {
         for (std::size_t i = 0; i < it->second.size(); i += part) {
@@ -142,7 +150,6 @@ class TuilesProgramme : public ::testing::Test {
     Script("bin/xdg-open", "echo \"$1\" >> \"" + inst_.Path("ouverts") + "\"\n");
     inst_.WriteFile("kp9_directx.ini", "0");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   }
   void TearDown() override {
     // A failed case keeps the screen it failed on, to be looked at.
@@ -188,7 +195,6 @@ class TuilesProgramme : public ::testing::Test {
     QProcessEnvironment env = x_->ProgramEnvironment();
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
     env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
-    env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst_.Path("stat")));
     env.insert("PATH", QString::fromStdString(inst_.Path("bin")) + ":" + env.value("PATH"));
     env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
     env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(inst_.Path("pilote")));
@@ -280,11 +286,58 @@ class TuilesProgramme : public ::testing::Test {
   }()};
   std::unique_ptr<XSession> x_;
   std::map<std::string, std::string> flux_;
+  // Live connections open per camera (filled before the recorder starts serving).
+  std::map<std::string, std::atomic<int>> ouverts_ = [] {
+    std::map<std::string, std::atomic<int>> m;
+    for (const CameraDemo& c : kCameras) m[c.nom];
+    return m;
+  }();
   peers::RecorderPeer recorder_;
   QProcess viewer_;
   std::optional<Fenetre> principale_;
   int commande_ = 0;
 };
+
+// A camera chosen in the tree shows its live picture in the thumbnail beside the tree;
+// dragged from there onto a tile, it shows it in the tile, and the thumbnail's own connection
+// to the recorder closes. The viewer reads the machine's real processor figures: this holds
+// on a machine other programs keep busy.
+TEST_F(TuilesProgramme, TheThumbnailAndADropOnATileShowTheCamerasLivePictures) {
+  Enregistreur();
+  EcranSauve(2, {":101", ":102", ":-1", ":-1"});
+  Lance({"DIRECT"});
+  ASSERT_TRUE(Visible("Entree"));
+  ASSERT_TRUE(Visible("Parking"));
+  EXPECT_EQ(TacheDe("Quai").pixels, 0);
+
+  const auto element = Ou("element", "Tree Quai");
+  ASSERT_TRUE(element.has_value()) << "Quai is not in the camera tree";
+  Clique(element->center());
+  const auto vignette = x_->WaitForTitle("Vignette", 60000);
+  ASSERT_TRUE(vignette.has_value()) << "no thumbnail";
+  EXPECT_TRUE(Attend([&] {
+    const auto w = x_->Refresh(vignette->id);
+    return w && w->viewable && Cherche(Ecran().copy(w->geometry), Cam("Quai").couleur).pixels > 300;
+  })) << "the thumbnail shows no live picture";
+  Garde("viewer-thumbnail.png");
+
+  // Dragged onto the third tile, which was empty.
+  const auto tuile = Ou("place", "Panel3");
+  ASSERT_TRUE(tuile.has_value());
+  const auto w = x_->Refresh(vignette->id);
+  ASSERT_TRUE(w.has_value());
+  x_->Drag(*w, QPoint(w->geometry.width() / 2, w->geometry.height() / 2),
+           tuile->center() - w->geometry.topLeft());
+  EXPECT_TRUE(Attend([&] {
+    return Cherche(Ecran().copy(*tuile), Cam("Quai").couleur).pixels >
+           tuile->width() * tuile->height() / 16;
+  })) << "the dropped camera shows no live picture in its tile";
+  Garde("viewer-drop.png");
+  // The preview channel is no longer wanted: of Quai's connections only the tile's stays.
+  EXPECT_TRUE(Attend([&] { return ouverts_["Quai"] == 1; })) << ouverts_["Quai"];
+  EXPECT_TRUE(Visible("Entree"));
+  EXPECT_EQ(viewer_.state(), QProcess::Running);
+}
 
 TEST_F(TuilesProgramme, DoubleClicksADragOutAndThePopUpMenuOfTheTiles) {
   Enregistreur();
@@ -300,7 +353,8 @@ TEST_F(TuilesProgramme, DoubleClicksADragOutAndThePopUpMenuOfTheTiles) {
   })) << "no one-camera view";
   Garde("viewer-one-camera.png");
   const std::string gardee = inst_.ReadFile("DONNEES/TMP___KP9.ini");
-  EXPECT_EQ(gardee.substr(0, gardee.find("\r\n:101")), "0\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2");
+  EXPECT_EQ(gardee.substr(0, gardee.find("\r\n:101")),
+            "0\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2");
   // A double-click on the single tile: the mosaic back. The switch blocks the window and the
   // screen keeps its last picture meanwhile; once the driver answers, the window is free and
   // more than the second that separates two switches has passed.
@@ -348,10 +402,12 @@ TEST_F(TuilesProgramme, DoubleClicksADragOutAndThePopUpMenuOfTheTiles) {
   int pas = 0;
   EXPECT_TRUE(Attend([&] {
     x_->Move(*principale_, Fen(caisse.bornes.center() + QPoint(++pas % 2 * 8, 0)));
-    return Attend([&] {
-      const auto w = x_->Refresh(zoom->id);
-      return w && Cherche(Ecran().copy(w->geometry), Cam("Caisse").couleur).pixels > 1000;
-    }, 2000);
+    return Attend(
+        [&] {
+          const auto w = x_->Refresh(zoom->id);
+          return w && Cherche(Ecran().copy(w->geometry), Cam("Caisse").couleur).pixels > 1000;
+        },
+        2000);
   })) << "the zoom window does not follow the pointer";
   Garde("viewer-zoom.png");
 
@@ -428,7 +484,9 @@ TEST_F(TuilesProgramme, ScreensSavedAndLoadedInMultiSiteMode) {
 
   // "Sauver \xE9cran": the name typed in the dialog.
   CliqueWidget("BoutonSauveEcran");
-  const std::string titre = plat::text::Cp1252ToUtf8("Choix de l'\xE9" "cran");
+  const std::string titre = plat::text::Cp1252ToUtf8(
+      "Choix de l'\xE9"
+      "cran");
   auto dialogue = x_->WaitForTitle(titre);
   ASSERT_TRUE(dialogue.has_value()) << "no screen dialog";
   ASSERT_TRUE(x_->WaitForFocus(*dialogue));

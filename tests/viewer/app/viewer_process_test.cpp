@@ -154,9 +154,6 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
   env.insert("DISPLAY", QString::fromStdString(affichage.Affichage()));
   env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst.Dir()));
   env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  // A machine that is not busy: the viewer sheds its decoding on a loaded one.
-  inst.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
-  env.insert("KP9_CPU_STAT_FILE", QString::fromStdString(inst.Path("stat")));
   viewer.setProcessEnvironment(env);
   viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   viewer.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});

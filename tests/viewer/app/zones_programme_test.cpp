@@ -44,7 +44,6 @@ class ZonesProgramme : public ProgrammeViewer {
                         ligne("porche", "127.0.0.1", port, 1, "Entree", 2, "D:\\rec\\Entree", 101, 3) +
                         ligne("porche", "127.0.0.1", port, 2, "Quai", 0, "D:\\rec\\Quai", 102, 4) +
                         ligne("porche", "127.0.0.1", port, 3, "Bureau", 1, "D:\\rec\\Bureau", 103, 5));
-    inst_.WriteFile("stat", "cpu  100 0 100 10000 0 0 0 0 0 0\n");
   }
 
   // The recorder's requests for the whole file of a minute of Entree.

@@ -22,13 +22,14 @@
 #include "settings/common/rotating_log.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
+#include "viewer/live/delestage.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_transportclient.h"
-#include "tests/support/wait.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ using Horloge = std::chrono::steady_clock;
 
 // Waits until pred holds, running the main thread's queued requests meanwhile (the decoding
 // thread reaches the tiles through them). Bounded.
-bool Attend(const std::function<bool()>& pred) { return testing_support::WaitWithEvents(pred); }
+bool Attend(const std::function<bool()>& pred) {
+  return testing_support::WaitWithEvents(pred);
+}
 
 template <class F>
 auto SousVerrou(int voie, F f) {
@@ -80,7 +83,6 @@ DelaisDecodage DelaisCourts() {
   d.ErreurNonRecuperee = 0;
   d.Relance = 0;
   d.ReinitDecodeur = 0;
-  d.ChargeCpuAleatoire = 2;
   d.Destructeur = 0;
   d.AffichageApresCle = 0;
   return d;
@@ -168,6 +170,7 @@ class Decodage : public ::testing::Test {
     ArretGeneral = 0;
     ChargeCpuProcessus = 0;
     ChargeCpuSysteme = 0;
+    SeuilsDelestageDirect = SeuilsDelestage{};
     ModifieEnv([](EnvironnementDecodage& e) { e = EnvironnementDecodage{}; });
     LectureEnvironnementDecodage = &LitEnvTest;
     AfficheFluxInvalide = &CompteFluxInvalide;
@@ -269,6 +272,44 @@ std::uint64_t Empreinte(const std::uint8_t* p, std::int32_t n) {
   for (std::int32_t i = 0; i < n; i += 7) h = (h ^ p[i]) * 1099511628211ull;
   return h;
 }
+
+// The display side of a channel in a thread of its own: takes each published picture as soon
+// as it is there, checks it is whole and counts it.
+class AffichageTest {
+ public:
+  explicit AffichageTest(int voie) : voie_(voie), fil_([this] { Boucle(); }) {}
+  ~AffichageTest() {
+    fin_ = true;
+    fil_.join();
+  }
+  int Images() const { return images_; }
+
+ private:
+  void Boucle() {
+    std::vector<std::uint8_t> copie;
+    while (!fin_) {
+      bool nouvelle = false;
+      if (VerrouVoie(voie_) == 0) {
+        TVoie& v = Voies[voie_];
+        nouvelle = v.NouvelleImageDirect != 0;
+        if (nouvelle) {
+          copie.assign(v.ImageDirect, v.ImageDirect + v.LongueurImageDirect);
+          v.NouvelleImageDirect = 0;
+        }
+        LibereVoie(voie_);
+      }
+      if (nouvelle) {
+        VerifieImage(copie.data(), static_cast<std::int32_t>(copie.size()));
+        ++images_;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  const int voie_;
+  std::atomic<bool> fin_{false};
+  std::atomic<int> images_{0};
+  std::thread fil_;
+};
 
 }  // namespace
 
@@ -443,6 +484,9 @@ TEST_F(Decodage, BacklogIsDecodedWholeAndEveryPictureIsShown) {
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
   ASSERT_LT(flux.size(), static_cast<std::size_t>(TH_DecodeClient::kLimiteTravail));
   delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
+  // However slow the decoding of this build and machine, the burst is never shed here: what
+  // is checked is the hand-over of every picture.
+  SeuilsDelestageDirect.RetardMaxMs = 1e9;
   Demarre(kVoie, kCodecH264);
   std::atomic<int> montrees{0};
   std::atomic<bool> fin{false};
@@ -636,51 +680,168 @@ TEST_F(Decodage, CodecChangeClosesTheSlotItOpened) {
 // ---------------------------------------------------------------------------------------------
 // Load shedding
 
-struct CasCharge {
+// Backlogs written by hand: picture starts, the last key picture and the last picture.
+struct CasRetard {
   const char* nom;
   std::int32_t codec;
-  bool directX;
-  double processus, systeme;
-  bool delestage;
+  Octets octets;
+  std::int32_t images, derniereCle, derniereImage;
 };
-class Delestage : public Decodage, public ::testing::WithParamInterface<CasCharge> {};
+class Retard : public ::testing::TestWithParam<CasRetard> {};
 
-TEST_P(Delestage, FollowsTheCpuFigures) {
-  const CasCharge& c = GetParam();
-  ModifieEnv([&](EnvironnementDecodage& e) { e.ModeDirectX = c.directX; });
-  ChargeCpuProcessus = c.processus;
-  ChargeCpuSysteme = c.systeme;
-  faux.cleRef = -1;
-  Demarre(kVoie, c.codec, DecodeursFaux());
-  const Octets morceau(100, 0x55);
-  TH_TransportClient* t = ThTransport[kVoie];
-  SousVerrou(kVoie, [&](TVoie&) {
-    std::memcpy(t->TamponReception, morceau.data(), morceau.size());
-    return t->RemplissageReception = 100;
-  });
-  if (!c.delestage) {
-    EXPECT_TRUE(Attend([&] { return Reception() == 0; }));
-    EXPECT_EQ(Journal().find("CPU : Purge urgente"), std::string::npos);
-    return;
-  }
-  ASSERT_TRUE(Attend([&] { return Journal().find("CPU : Purge urgente") != std::string::npos; }));
-  // Motion-JPEG throws its backlog away; the other codecs keep it for a calm pass.
-  EXPECT_EQ(Reception(), c.codec == kCodecMjpeg ? 0 : 100);
-  ChargeCpuProcessus = 0;
-  ChargeCpuSysteme = 0;
-  EXPECT_TRUE(Attend([&] { return Reception() == 0; }));
+TEST_P(Retard, CountsThePicturesWaiting) {
+  const CasRetard& c = GetParam();
+  const RetardFlux r = MesureRetard(c.codec, c.octets.data(), static_cast<int>(c.octets.size()));
+  EXPECT_EQ(r.Images, c.images);
+  EXPECT_EQ(r.DerniereCle, c.derniereCle);
+  EXPECT_EQ(r.DerniereImage, c.derniereImage);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Limites, Delestage,
-    ::testing::Values(CasCharge{"Mpeg4Gdi85", kCodecMpeg4, false, 85, 0, true},
-                      CasCharge{"Mpeg4DirectX85", kCodecMpeg4, true, 85, 0, false},
-                      CasCharge{"H264Gdi80", kCodecH264, false, 80, 0, false},
-                      CasCharge{"MjpegGdi61", kCodecMjpeg, false, 61, 0, true},
-                      CasCharge{"MjpegGdi60", kCodecMjpeg, false, 60, 0, false},
-                      CasCharge{"SystemBusy91", kCodecH264, false, 10, 91, true},
-                      CasCharge{"System90", kCodecH264, true, 10, 90, false}),
+    Flux, Retard,
+    ::testing::Values(
+        // SPS, PPS, IDR (4-byte start codes) then two predicted pictures; the second slice of
+        // a picture (first_mb_in_slice not 0: first bit clear) opens nothing.
+        CasRetard{
+            "H264KeyThenPredicted",
+            kCodecH264,
+            {0, 0, 0, 1,    0x67, 0x42, 0, 0, 0, 1,    0x68, 0xCE, 0, 0, 0, 1,    0x65, 0x88, 0x84,
+             0, 0, 1, 0x41, 0x9A, 0x11, 0, 0, 1, 0x41, 0x40, 0x22, 0, 0, 1, 0x41, 0x9A, 0x33},
+            3,
+            0,
+            31},
+        // A predicted picture, then a key picture behind the recorder's "H264" marker.
+        CasRetard{"H264KeyLater",
+                  kCodecH264,
+                  {0, 0,    1,    0x41, 0x9A, 0x11, 0,    0,    1,    'H', '2', '6', '4',  0,   0,
+                   1, 0x67, 0x42, 0,    0,    1,    0x65, 0x88, 0x84, 0,   0,   1,   0x01, 0x9A},
+                  3,
+                  13,
+                  24},
+        CasRetard{"H264Nothing", kCodecH264, {0x12, 0x34, 0, 0, 0, 0, 0x56, 0x78}, 0, -1, -1},
+        // Sequence header and intra plane, a predicted plane, an intra plane on its own.
+        CasRetard{"Mpeg4",
+                  kCodecMpeg4,
+                  {0,    0,    1, 0xB0, 1, 0,    0,    1,    0x20, 8, 0, 0,    1,    0xB6,
+                   0x10, 0x22, 0, 0,    1, 0xB6, 0x50, 0x33, 0,    0, 1, 0xB6, 0x12, 0x44},
+                  3,
+                  22,
+                  22},
+        CasRetard{"Mpeg4PredictedOnly", kCodecMpeg4, {0, 0, 1, 0xB6, 0x50, 0x33, 7}, 1, -1, 0},
+        CasRetard{"Jpeg",
+                  kCodecMjpeg,
+                  {0xFF, 0xD8, 0xFF, 0xE0, 0xFF, 0xD9, 0xFF, 0xD8, 0xFF, 0xDB, 1, 2, 0xFF, 0xD9},
+                  2,
+                  6,
+                  6}),
     [](const auto& i) { return std::string(i.param.nom); });
+
+struct CasDecision {
+  const char* nom;
+  std::int32_t images;
+  double msParImage;
+  double partPropre;
+  std::int32_t codec;
+  bool directX;
+  bool delestage;
+};
+class Decision : public ::testing::TestWithParam<CasDecision> {};
+
+// A channel sheds a backlog it would show more than a second late at its own pace, or a small
+// one while the viewer's own share is above its limit (60 motion JPEG, 90 DirectX, 80
+// otherwise). Motion JPEG skips its own late pictures.
+TEST_P(Decision, FollowsTheBacklogAndTheViewersOwnShare) {
+  const CasDecision& c = GetParam();
+  RetardFlux r;
+  r.Images = c.images;
+  EXPECT_EQ(DoitDelester(r, c.msParImage, c.codec != kCodecMjpeg, c.partPropre,
+                         LimiteChargePropre(c.codec, c.directX)),
+            c.delestage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seuils, Decision,
+    ::testing::Values(CasDecision{"SecondLate", 26, 40, 0, kCodecH264, false, true},
+                      CasDecision{"InTime", 25, 40, 0, kCodecH264, false, false},
+                      CasDecision{"ABurstOfSmallPictures", 200, 2, 0, kCodecH264, false, false},
+                      CasDecision{"PaceNotKnownYet", 500, 0, 0, kCodecMpeg4, false, false},
+                      CasDecision{"MjpegLate", 100, 40, 0, kCodecMjpeg, false, false},
+                      CasDecision{"OwnShare85Gdi", 3, 1, 85, kCodecMpeg4, false, true},
+                      CasDecision{"OwnShare85DirectX", 3, 1, 85, kCodecMpeg4, true, false},
+                      CasDecision{"OwnShare85TwoPictures", 2, 1, 85, kCodecH264, false, false},
+                      CasDecision{"OwnShare80", 3, 1, 80, kCodecH264, false, false},
+                      CasDecision{"Mjpeg61", 3, 1, 61, kCodecMjpeg, false, true},
+                      CasDecision{"Mjpeg60", 3, 1, 60, kCodecMjpeg, false, false}),
+    [](const auto& i) { return std::string(i.param.nom); });
+
+// However busy the machine is, a channel that keeps up takes every byte and shows every
+// picture: the system figure stops nothing.
+TEST_F(Decodage, ABusyMachineStopsNoPicture) {
+  SAUTE_SANS_FFMPEG();
+  const Octets flux =
+      Flux("occupe.264", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-f", "h264"});
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
+  ChargeCpuSysteme = 100;
+  Demarre(kVoie, kCodecH264);
+  const RetardFlux tout = MesureRetard(kCodecH264, flux.data(), static_cast<int>(flux.size()));
+  ASSERT_GE(tout.Images, 20);
+  AffichageTest affichage(kVoie);
+  // The stream in pieces, as a camera sends it.
+  for (std::size_t pos = 0; pos < flux.size();) {
+    const std::size_t n = std::min<std::size_t>(1500, flux.size() - pos);
+    EXPECT_TRUE(Alimente(flux.data() + pos, n));
+    pos += n;
+  }
+  // Every picture but the last (whose end no next picture marks) is decoded and shown.
+  EXPECT_TRUE(Attend([&] { return affichage.Images() >= tout.Images - 1; }));
+  EXPECT_EQ(thread_->NbDelestages(), 0);
+  EXPECT_EQ(Journal().find("CPU : Purge urgente"), std::string::npos);
+}
+
+// Start of picture k (0-based) of an H.264 stream: the shortest prefix holding k + 1 picture
+// starts ends just after it.
+std::int32_t DebutImageH264(const Octets& flux, int k) {
+  std::int32_t bas = 0, haut = static_cast<std::int32_t>(flux.size());
+  while (bas < haut) {
+    const std::int32_t milieu = bas + (haut - bas) / 2;
+    if (MesureRetard(kCodecH264, flux.data(), milieu).Images >= k + 1) {
+      haut = milieu;
+    } else {
+      bas = milieu + 1;
+    }
+  }
+  return MesureRetard(kCodecH264, flux.data(), bas).DerniereImage;
+}
+
+// A backlog the channel cannot work off in time goes down to its newest key picture: the
+// decoder goes on from there, in step, with the latest pictures.
+TEST_F(Decodage, ABacklogGoesDownToItsNewestKeyPicture) {
+  SAUTE_SANS_FFMPEG();
+  const Octets flux =
+      Flux("retard.264", {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf",
+                          "0", "-f", "h264"});
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
+  const RetardFlux tout = MesureRetard(kCodecH264, flux.data(), static_cast<int>(flux.size()));
+  ASSERT_EQ(tout.Images, 50);
+  ASSERT_EQ(tout.DerniereCle, DebutImageH264(flux, 40));
+  Demarre(kVoie, kCodecH264);
+  AffichageTest affichage(kVoie);
+  // Five pictures' bytes as they come (the fifth waits for the start of the next): the
+  // channel learns its pace.
+  const std::int32_t cinq = DebutImageH264(flux, 5);
+  ASSERT_TRUE(Alimente(flux.data(), static_cast<std::size_t>(cinq)));
+  ASSERT_TRUE(Attend([&] { return affichage.Images() >= 4; }));
+  // Then the rest at once, as after a stall of the machine, which this channel could not work
+  // off in time (the bound is made tiny: any backlog is late).
+  SeuilsDelestageDirect.RetardMaxMs = 0.001;
+  ASSERT_TRUE(Alimente(flux.data() + cinq, flux.size() - static_cast<std::size_t>(cinq)));
+  // The pictures from the last key picture on (the last one stays: nothing ends it yet);
+  // whole pictures of the stream, each checked by the display.
+  EXPECT_TRUE(Attend([&] { return affichage.Images() >= 4 + 9; }));
+  EXPECT_EQ(thread_->NbDelestages(), 1);
+  EXPECT_NE(Journal().find("CPU : Purge urgente"), std::string::npos);
+  EXPECT_EQ(Voies[kVoie].NbImagesMesure, 4 + 9);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Start and stop

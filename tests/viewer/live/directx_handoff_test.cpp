@@ -115,7 +115,6 @@ class RemiseDirectX : public ::testing::Test {
     DelaisDecodage d;
     d.Demarrage = d.AttenteDemarrage = d.Passe = d.Repos = 1;
     d.PremierPassage = 1;
-    d.ChargeCpuAleatoire = 1;
     d.Destructeur = 0;
     thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, d, DecodeursExterieurs(),
                                                       remise_));
@@ -173,7 +172,6 @@ class RemiseDirectX : public ::testing::Test {
     // Pictures handed over back to back: the push source must not lose or tear any.
     r.ApresH264 = 0;
     r.ApresMpeg4 = 0;
-    r.ChargeAleatoire = 1;
     return r;
   }();
   std::unique_ptr<TH_DecodeClientDX> thread_;
