@@ -266,6 +266,15 @@ TEST_F(RechercheProgramme, EventsTicketsAndBadgesAreFoundPrintedAndPlayed) {
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:00:", 0) == 0; }, kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Recu("\\Quai\\" + jour_ + "\\10\\" + jour_ + "-10-00.mp4"); }, kAttente));
+
+  // Back to live mode: the search dialog, open beside the playback, goes with it. (The dialog
+  // lies over the button bar; an operator moves it aside to reach "Live": the driver presses
+  // the button itself.)
+  ASSERT_TRUE(Clic("BoutonRecherche"));
+  ASSERT_TRUE(WaitUntil([&] { return !Position("OngletBarre").isEmpty(); }, kAttente));
+  ASSERT_EQ(Commande("clic BoutonLive"), "ok");
+  EXPECT_TRUE(WaitUntil([&] { return Position("OngletBarre").isEmpty(); }, kAttente))
+      << Commande("fenetres");
 }
 
 TEST_F(RechercheProgramme, FilmAndAviExportedFromThePlaybackPanel) {
