@@ -353,8 +353,8 @@ TEST_F(Lecture, PauseSwitchesToRelativePacing) {
   Voies[0].LecturePause = 1;  // paused from the start: one period between pictures
   LibereVoie(0);
   Lance();
-  ASSERT_TRUE(Attend([&] { return th_->DecodeurOuvert(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Well into the pause: its waits have moved the clock past the opening's (250 ms).
+  ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
   VerrouVoie(0);
   Voies[0].LecturePause = 0;
   LibereVoie(0);
@@ -378,8 +378,8 @@ TEST_F(Lecture, RelativePacingDoesNotAddLateWaitsToEveryPeriod) {
   Voies[0].LecturePause = 1;
   LibereVoie(0);
   Lance();
-  ASSERT_TRUE(Attend([&] { return th_->DecodeurOuvert(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Well into the pause: its waits have moved the clock past the opening's (250 ms).
+  ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
   VerrouVoie(0);
   Voies[0].LecturePause = 0;
   LibereVoie(0);
@@ -532,6 +532,30 @@ TEST_F(Avi, MotionJpegFilmIsReencoded) {
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 120);
   EXPECT_EQ(Lit32(avi, 48), 25u);  // total frames of the main header
+}
+
+// The rate is frames x 1,000 / seconds in 64 bits: a damaged header whose rate no AVI stream
+// header holds fails the export. An H.264 film with B pictures keeps every picture but the
+// last one (the decoder's held-back pictures are taken at the end).
+TEST_F(Avi, DamagedRatesFailAndBPicturesAreKept) {
+  const std::string mp4 = Flux(dossier_, "mp4", 4);
+  ASSERT_FALSE(mp4.empty());
+  std::vector<std::uint8_t> tampon(15'728'694);
+  Film("mp4", 0xFFFFFFFFu, 4000, mp4);
+  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("abime.avi"), tampon.data()), -1);
+  EXPECT_FALSE(dossier_.Exists("abime.avi"));
+
+  const auto octets = testing_support::FfmpegStream(
+      KP_FFMPEG, dossier_.Dir(), "b.h264", "testsrc=size=160x120:rate=25",
+      {"-t", "6", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "25", "-bf", "3", "-f", "h264"});
+  ASSERT_FALSE(octets.empty());
+  Film("264", 150, 6000, std::string(octets.begin(), octets.end()));
+  ASSERT_EQ(ExporteAviLecteur(dossier_.Path("b.avi"), tampon.data()), 0);
+  const std::string avi = dossier_.ReadFile("b.avi");
+  const std::size_t idx = avi.rfind("idx1");
+  ASSERT_NE(idx, std::string::npos);
+  EXPECT_EQ(Lit32(avi, idx + 4) / 16, 149u);
+  EXPECT_EQ(Lit32(avi, 48), 149u);  // total frames of the main header
 }
 
 // A failed export is no AVI: an existing file of that name stays as it was and no other file
