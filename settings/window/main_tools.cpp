@@ -107,9 +107,7 @@ void ConnecteOutilsFenetre(TFormReglage* f) {
   f->ButtonHistorique->setProperty("kp_tag", 1);
 
   f->ButtonMessages->OnClick = [f](QWidget*) { f->ButtonMessagesClick(); };
-  f->ButtonAlarmes->OnClick = [f](QWidget*) {
-    MontrePanneau(f, f->MemoAlarmes, f->ButtonAlarmes);
-  };
+  f->ButtonAlarmes->OnClick = [f](QWidget*) { MontrePanneau(f, f->MemoAlarmes, f->ButtonAlarmes); };
   f->ButtonHistorique->OnClick = [f](QWidget*) {
     MontrePanneau(f, f->MemoJournal, f->ButtonHistorique);
   };
@@ -186,9 +184,23 @@ void DemarreOutilsFenetre(TFormReglage* f) {
   });
 }
 
+// The folder of the program folder whose name is this one whatever its case ("documents"
+// names the installation's "Documents", as on the file system the programs were made for);
+// the name as given when there is none.
+namespace {
+std::string DossierProgramme(const std::string& nom) {
+  std::error_code e;
+  for (const auto& entree : fs::directory_iterator(plat::paths::Local(RepExe), e)) {
+    const std::string trouve = entree.path().filename().string();
+    if (plat::text::EqualsNoCase(trouve, nom) && entree.is_directory(e)) return RepExe + trouve;
+  }
+  return RepExe + nom;
+}
+}  // namespace
+
 void OuvreAide(QWidget*) {
   const char* nom = LangueInterface == "Francais" ? "kp9_reglage.pdf" : "kp9_reglage_en.pdf";
-  const std::string chemin = RepExe + "documents/" + nom;
+  const std::string chemin = DossierProgramme("documents") + "/" + nom;
   const std::string titre = Libelle(348, "Aide");
   if (plat::paths::FileExists(chemin)) {
     plat::process::OpenReported(chemin, titre);

@@ -141,6 +141,7 @@ class Programme : public ::testing::Test {
     // The sanitizer runtime would refuse a preloaded library ahead of it.
     const QString asan = env.value("ASAN_OPTIONS");
     env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
+    if (Environnement) Environnement(env);
     processus_.setProcessEnvironment(env);
     processus_.setWorkingDirectory(QString::fromStdString(inst.Dir()));
     processus_.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -200,6 +201,8 @@ class Programme : public ::testing::Test {
   }
 
   testing_support::TempInstallation inst;
+  // Changes the program's environment before Lance starts it (another screen, a PATH).
+  std::function<void(QProcessEnvironment&)> Environnement;
 
  private:
   std::string pilote_;
