@@ -128,7 +128,7 @@ class Programme : public ::testing::Test {
   }
 
   // Saves the records, starts the program with the driver and waits for its main window.
-  void Lance(bool debug = false) {
+  void Lance(bool debug = false, std::chrono::milliseconds attente = 30000ms) {
     ASSERT_TRUE(SauveParametresCameras());
     if (debug) inst.WriteFile("modedebug.txt", "");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -147,9 +147,9 @@ class Programme : public ::testing::Test {
     processus_.setProcessChannelMode(QProcess::ForwardedChannels);
     processus_.start(KP_ZOROVIDI_PROGRAM, {});
     ASSERT_TRUE(processus_.waitForStarted(30000));
-    ASSERT_TRUE(Attend([&] {
-      return Commande("fenetres").find("TFormReglage|") != std::string::npos;
-    })) << "the main window never came up";
+    ASSERT_TRUE(Attend(
+        [&] { return Commande("fenetres").find("TFormReglage|") != std::string::npos; }, attente))
+        << "the main window never came up";
   }
 
   // One command to the driver and its reply ("" when none came).
