@@ -1,11 +1,13 @@
 #include "settings/window/main_tools.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +101,13 @@ void ConnecteOutilsFenetre(TFormReglage* f) {
   archiver->SetCaption(
       "Archiver les donn\xE9"
       "es");
-  archiver->setFixedSize(110, 26);
+  // The whole caption shows: the button, and the panel of the pane buttons with it, are as
+  // wide as it needs.
+  const int largeur = std::max(
+      110,
+      QFontMetrics(archiver->Font().Font).horizontalAdvance(ToQString(archiver->Caption())) + 16);
+  archiver->setFixedSize(largeur, 26);
+  f->PanelBoutons->setFixedWidth(std::max(f->PanelBoutons->width(), largeur + 12));
   archiver->setProperty("kp_tag", 1);
   if (auto* pile = qobject_cast<QVBoxLayout*>(f->PanelBoutons->layout())) {
     pile->insertWidget(3, archiver);
