@@ -452,6 +452,8 @@ void TFormPeriphIO::PlaceLignes() {
   const int etat = largeur(dernier.DynLabelEtatIn, dernier.DynLabelEtatIn->text(), 80);
   const int texte = largeur(dernier.DynLabelTxtEntree, dernier.DynLabelTxtEntree->text(), 70);
   const int audio = largeur(dernier.DynLabelMsgEntree, dernier.DynLabelMsgEntree->text(), 70);
+  // The state list as wide as its longer item.
+  const int liste = std::max(90, dernier.DynEtatIn->sizeHint().width());
   for (int i = 0; i < kNbLignes; ++i) {
     TLigneEntree& l = Lignes[i];
     const int top = kHauteurLigne * i + 5;
@@ -463,7 +465,7 @@ void TFormPeriphIO::PlaceLignes() {
     place(l.DynLabelEntree, entree, 21, 2);
     place(l.DynBtnActEntree, 22, 22, 3);
     place(l.DynLabelEtatIn, etat, 21, 5);
-    place(l.DynEtatIn, 90, 22, 5);
+    place(l.DynEtatIn, liste, 22, 5);
     place(l.DynLabelTxtEntree, texte, 21, 5);
     place(l.DynEditTxtEntree, 170, 22, 5);
     place(l.DynLabelMsgEntree, audio, 21, 5);

@@ -9,7 +9,9 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <cstdlib>
 #include <cstring>
@@ -233,6 +235,13 @@ bool LegendeEntiere(const QImage& bouton) {
   return true;
 }
 
+// Qt's own translations of that language are installed here (the program installs them for
+// its dialogs).
+bool TraductionsQt(const char* code) {
+  return QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" +
+                       QString::fromLatin1(code) + ".qm");
+}
+
 // A yellow picture, the factory texture of the title band.
 std::string JpegJaune() {
   QImage image(64, 16, QImage::Format_RGB32);
@@ -374,7 +383,14 @@ TEST_F(FenetresX11, WindowsInFrenchAreWorkedAtTheScreenAndSent) {
   ASSERT_TRUE(AttendVisible("GridDroits"));
   EXPECT_TRUE(testing_support::WaitUntil([&] { return SansBarreHorizontale(Image("GridDroits")); },
                                          60000ms));
-  Garde(fenetre, "users_page_fr.png");
+  Garde(fenetre, "users_grid_fr.png");
+
+  ASSERT_EQ(Commande("clic MenuAideVersion"), "ok");
+  ASSERT_TRUE(AttendVisible("FormAProposDe"));
+  EXPECT_EQ(Texte("LabelVersionEnregistreur"), "Version enregistreur :");
+  Garde(Place("FormAProposDe"), "about_fr.png");
+  ASSERT_EQ(Commande("ferme TFormAProposDe"), "ok");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Visible("FormAProposDe"); }, 60000ms));
 
   // The skin editor: Qt's file dialog in French; the factory colours stored.
   ASSERT_EQ(Commande("clic MenuSkinDef"), "ok");
@@ -384,9 +400,11 @@ TEST_F(FenetresX11, WindowsInFrenchAreWorkedAtTheScreenAndSent) {
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] { return Commande("fenetres").find("QFileDialog|") != std::string::npos; }, 60000ms));
   const std::string dialogue = Commande("textes");
-  EXPECT_NE(dialogue.find("QFileDialog|fileNameLabel|label|&Nom de fichier :"), std::string::npos)
-      << dialogue;
-  EXPECT_NE(dialogue.find("QFileDialog|QFileDialog|titre|Ouvrir"), std::string::npos);
+  if (TraductionsQt("fr")) {
+    EXPECT_NE(dialogue.find("QFileDialog|fileNameLabel|label|&Nom de fichier :"), std::string::npos)
+        << dialogue;
+    EXPECT_NE(dialogue.find("QFileDialog|QFileDialog|titre|Ouvrir"), std::string::npos);
+  }
   Garde(Place("QFileDialog"), "skin_file_dialog_fr.png");
   ASSERT_EQ(Commande("ferme QFileDialog"), "ok");
   ASSERT_TRUE(testing_support::WaitUntil(
@@ -486,10 +504,30 @@ TEST_F(FenetresX11, WindowsInGermanShowTheirTextsWhole) {
   EXPECT_EQ(Texte("DynLabelEtatIn001"), "Normalzustand");
   EXPECT_EQ(Texte("DynLabelEntree010"), "Eingang 10");
   for (const char* l : {"DynLabelEtatIn001", "DynLabelEntree010", "DynLabelTxtEntree001",
-                        "DynLabelMsgEntree001", "LabelAdresseIpBis"}) {
+                        "DynLabelMsgEntree001", "LabelAdresseIpBis", "DynEtatIn001"}) {
     EXPECT_LE(Indice(l).width(), Place(l).width()) << l << " " << Texte(l);
   }
   Garde(fenetre, "device_page_de.png");
+  ASSERT_TRUE(Clic("DynBtnActEntree001"));
+  ASSERT_TRUE(AttendVisible("LabelJour1"));
+  Garde(Place("FormDlgInputAction"), "input_action_dialog_de.png");
+  Touche("FormDlgInputAction/EditLibelle", kEchap);
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Visible("LabelJour1"); }, 60000ms));
+
+  // The output-command dialog of a new scheduled output, titled in German; the users grid.
+  ASSERT_EQ(Commande("clic MenuTCdeAjout"), "ok");
+  ASSERT_TRUE(Clic("BtnPeriphAjt"));
+  ASSERT_TRUE(AttendVisible("FormDlgCommande/LstPeriphs"));
+  EXPECT_NE(Commande("fenetres").find("TFormDlgCommande|Befehl\n"), std::string::npos)
+      << Commande("fenetres");
+  Garde(fenetre, "output_command_dialog_de.png");
+  ASSERT_TRUE(Clic("FormDlgCommande/ButtonAnnuler"));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Visible("FormDlgCommande"); }, 60000ms));
+  ASSERT_EQ(Commande("clic MenuUtilAjout"), "ok");
+  ASSERT_TRUE(AttendVisible("GridDroits"));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return SansBarreHorizontale(Image("GridDroits")); },
+                                         60000ms));
+  Garde(fenetre, "users_grid_de.png");
 
   // The motion page marks the square's motion.
   ASSERT_EQ(Commande("noeud CAMERA 1 SENSOR"), "ok");
@@ -531,8 +569,10 @@ TEST_F(FenetresX11, WindowsInGermanShowTheirTextsWhole) {
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] { return Commande("fenetres").find("QColorDialog|") != std::string::npos; }, 60000ms));
   const std::string couleurs = Commande("textes");
-  EXPECT_NE(couleurs.find("QColorDialog||label|Grundfar&ben\n"), std::string::npos) << couleurs;
-  EXPECT_NE(couleurs.find("Benutzerdefinierte Farben"), std::string::npos) << couleurs;
+  if (TraductionsQt("de")) {
+    EXPECT_NE(couleurs.find("QColorDialog||label|Grundfar&ben\n"), std::string::npos) << couleurs;
+    EXPECT_NE(couleurs.find("Benutzerdefinierte Farben"), std::string::npos) << couleurs;
+  }
   Garde(Place("QColorDialog"), "skin_colour_dialog_de.png");
   ASSERT_EQ(Commande("ferme QColorDialog"), "ok");
   ASSERT_TRUE(testing_support::WaitUntil(
