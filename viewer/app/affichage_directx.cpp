@@ -25,7 +25,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/tile_interaction.h"
 #include "viewer/app/tile_snapshot.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/app/zoom_live.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"

@@ -7,7 +7,7 @@
 #include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/playback/caisses_leo.h"

@@ -7,7 +7,7 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/look.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 
 TDConsigne* DConsigne = nullptr;
 

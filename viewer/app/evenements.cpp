@@ -27,7 +27,7 @@
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/statistiques.h"
 #include "viewer/app/viewer_modes.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/app/vignette.h"
 #include "viewer/core/alarmes_zones.h"
 #include "viewer/core/locks.h"

@@ -19,7 +19,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/viewer_modes.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"

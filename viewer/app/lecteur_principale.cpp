@@ -39,13 +39,7 @@
 #include "settings/common/history.h"
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
-#include "viewer/app/commandes_operateur.h"
-#include "viewer/app/evenements.h"
-#include "viewer/app/incrustations.h"
-#include "viewer/app/plan_tuile.h"
 #include "viewer/app/main_window_look.h"
-#include "viewer/app/window_tools.h"
-#include "viewer/app/timer_affichage.h"
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -265,7 +259,8 @@ void ListeEcrans() {
 
 // ---- Construction -------------------------------------------------------------------------
 
-TLecteurPrincipale::TLecteurPrincipale(QWidget* owner) : plat::Form(owner) {
+TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation)
+    : plat::Form(owner), installation_(installation) {
   setObjectName("LecteurPrincipale");
   SetCaption("Monitoring");
   setWindowFlags(Qt::Window);
@@ -895,13 +890,9 @@ void TLecteurPrincipale::FormCreate() {
     const std::int32_t l = ParamL(lparam);
     return ApplicationEvents1Message(msg, w, l) || MessagesPrincipale->Table().Traite(msg, w, l);
   });
-  InstalleEvenementsFenetre(*this);
-  // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
-  InstalleOutilsFenetre(*this);
-  InstalleAffichageFenetre(*this);
-  InstalleCommandesOperateur(*this);
-  InstallePlanFenetre(*this);
-  InstalleIncrustationsFenetre(*this);
+  // The features the start-up installs on the window (events, tile tools, timers, commands,
+  // maps, overlays).
+  if (installation_ != nullptr) installation_(*this);
   // 1.
   DerniereUtilisationMosaiques = HorlogeMs();
   LitTableLeo();

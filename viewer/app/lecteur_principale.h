@@ -157,11 +157,17 @@ void AppliqueCouleursBouton(TQSBouton* bouton);
 // the first two rectangles in NbMoniteurs and RectMoniteurs.
 void ListeEcrans();
 
+class TLecteurPrincipale;
+// Installs the window's features on it (the start-up's InstalleFonctionsFenetre). The window
+// runs it once in its creation, right after it listens on the message bus; null installs
+// none (a window of components only).
+using TInstallationFenetre = void (*)(TLecteurPrincipale& fenetre);
+
 class TLecteurPrincipale : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TLecteurPrincipale(QWidget* owner);
+  TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation);
   ~TLecteurPrincipale() override;
 
   // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
@@ -300,5 +306,6 @@ class TLecteurPrincipale : public plat::Form {
   void CopieIconesTuiles();
   void PlaceSurEcran();
 
+  TInstallationFenetre installation_;
   bool finDemandee_ = false;
 };

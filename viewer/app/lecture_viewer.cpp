@@ -9,7 +9,7 @@
 #include "viewer/app/statistiques.h"
 #include "viewer/app/timer_affichage.h"
 #include "viewer/app/viewer_modes.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"

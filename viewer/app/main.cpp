@@ -7,7 +7,6 @@
 
 #include "platform/dialogs/qt_language.h"
 #include "viewer/app/application_viewer.h"
-#include "viewer/app/premiere_connexion.h"
 #include "viewer/app/viewer_start.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +28,6 @@ int main(int argc, char** argv) {
     if (!ligne.empty()) ligne += ' ';
     ligne += argv[i];
   }
-  InstalleFabriquesViewer();
-  InstalleSessionViewer();
+  InstalleViewer();
   return WinMainViewer(ligne);
 }

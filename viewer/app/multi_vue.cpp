@@ -8,7 +8,7 @@
 #include "settings/common/look.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"

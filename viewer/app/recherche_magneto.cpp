@@ -44,7 +44,7 @@
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"

@@ -25,10 +25,13 @@
 #include "settings/common/folders.h"
 #include "viewer/app/affichage_directx.h"
 #include "viewer/app/display_settings.h"
+#include "viewer/app/commandes_operateur.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/plan_tuile.h"
+#include "viewer/app/premiere_connexion.h"
 #include "viewer/app/tile_interaction.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/app/window_tools.h"
 #include "viewer/app/zoom_live.h"
 #include "viewer/live/cpu_meter.h"
@@ -45,15 +48,11 @@
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/query_client.h"
 
-TLecteurPrincipale* LecteurPrincipale = nullptr;
-
 namespace {
 
 using plat::ThreadPriority;
 
-TFabriqueThreadViewer Fabriques[kNbTypesThreadViewer];
 plat::Thread* Threads[kNbTypesThreadViewer][kNbMaxThreadsType] = {};
-TCreateurFenetre CreateursFenetres[kNbFenetresDemarrage] = {};
 std::atomic<bool> Termine{false};
 
 int Indice(TThreadViewer type) {
@@ -61,12 +60,12 @@ int Indice(TThreadViewer type) {
 }
 
 TLecteurPrincipale* CreeLecteurPrincipale() {
-  return plat::NewForm<TLecteurPrincipale>(nullptr);
+  return plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
 }
 
 // A pool thread created suspended: priority set, then started.
 void CreeSuspendu(TThreadViewer type, int index, ThreadPriority priorite) {
-  const TFabriqueThreadViewer& f = Fabriques[Indice(type)];
+  const TFabriqueThreadViewer& f = FabriqueThreadViewer(type);
   if (f.Cree == nullptr) return;
   plat::Thread* t = f.Cree(true, index);
   Threads[Indice(type)][index] = t;
@@ -77,7 +76,7 @@ void CreeSuspendu(TThreadViewer type, int index, ThreadPriority priorite) {
 
 // A pool thread that runs at once with the default priority.
 void CreeEnMarche(TThreadViewer type, int index) {
-  const TFabriqueThreadViewer& f = Fabriques[Indice(type)];
+  const TFabriqueThreadViewer& f = FabriqueThreadViewer(type);
   if (f.Cree == nullptr) return;
   Threads[Indice(type)][index] = f.Cree(false, index);
 }
@@ -86,7 +85,8 @@ void CreeEnMarche(TThreadViewer type, int index) {
 void Detruit(TThreadViewer type, int index) {
   plat::Thread*& t = Threads[Indice(type)][index];
   if (t == nullptr) return;
-  if (Fabriques[Indice(type)].Oublie != nullptr) Fabriques[Indice(type)].Oublie(index);
+  const TFabriqueThreadViewer& f = FabriqueThreadViewer(type);
+  if (f.Oublie != nullptr) f.Oublie(index);
   delete t;
   t = nullptr;
 }
@@ -292,21 +292,19 @@ bool FamilleIncrustation(TThreadViewer& type) {
 
 TCreateurFenetrePrincipale CreationFenetrePrincipale = CreeLecteurPrincipale;
 
-void EnregistreFabriqueThreadViewer(TThreadViewer type, const TFabriqueThreadViewer& fabrique) {
-  Fabriques[Indice(type)] = fabrique;
-}
-
-const TFabriqueThreadViewer& FabriqueThreadViewer(TThreadViewer type) {
-  return Fabriques[Indice(type)];
-}
-
 plat::Thread* ThreadViewer(TThreadViewer type, int index) {
   if (index < 0 || index >= kNbMaxThreadsType) return nullptr;
   return Threads[Indice(type)][index];
 }
 
-void EnregistreCreateurFenetre(TFenetreDemarrage fenetre, TCreateurFenetre createur) {
-  CreateursFenetres[static_cast<int>(fenetre)] = createur;
+void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre) {
+  InstalleEvenementsFenetre(fenetre);
+  // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
+  InstalleOutilsFenetre(fenetre);
+  InstalleAffichageFenetre(fenetre);
+  InstalleCommandesOperateur(fenetre);
+  InstallePlanFenetre(fenetre);
+  InstalleIncrustationsFenetre(fenetre);
 }
 
 void InstalleFabriquesViewer() {
@@ -351,6 +349,11 @@ void InstalleFabriquesViewer() {
   InstalleRechercheMagneto();
 }
 
+void InstalleViewer() {
+  InstalleFabriquesViewer();
+  InstalleSessionViewer();
+}
+
 bool DemarrageViewerTermine() {
   return Termine.load();
 }
@@ -381,7 +384,8 @@ void DemarrageViewer(const std::string& ligneCommande) {
     QObject::connect(LecteurPrincipale->FlagVisuMontrer, &QCheckBox::toggled,
                      [](bool coche) { MontrerMouvements = coche; });
   }
-  for (TCreateurFenetre createur : CreateursFenetres) {
+  for (int n = 0; n < kNbFenetresDemarrage; ++n) {
+    const TCreateurFenetre createur = CreateurFenetre(static_cast<TFenetreDemarrage>(n));
     if (createur != nullptr) createur();
   }
 

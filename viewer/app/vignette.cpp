@@ -12,7 +12,7 @@
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/selection_arbre.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"

@@ -15,7 +15,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/tile_interaction.h"
 #include "viewer/app/timer_affichage.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/liaison_directx.h"

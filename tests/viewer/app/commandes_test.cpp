@@ -22,6 +22,7 @@
 #include "viewer/app/fenetre_ptz.h"
 #include "viewer/app/parler.h"
 #include "viewer/app/th_joystick.h"
+#include "viewer/app/viewer_start.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/audio_in.h"
 #include "viewer/live/audio_out.h"
@@ -50,7 +51,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
                     viewer_app_test::EnregistreurOctets("127.0.0.1").str());
     LitCopiesEnregistreur();
     CreeVerrouParler();
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
     NbTuiles = 4;
     ModeLive = 1;
     ConnexionAnonyme = 1;

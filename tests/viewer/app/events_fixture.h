@@ -62,7 +62,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     DelaisArbre = TDelaisArbre{0, 0, 0, 0, 0};
     DelaisDepot = TDelaisDepot{0, 0};
     DelaisVignette = TDelaisVignette{0, 20, 0};
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
     LecteurPrincipale = fenetre_;
     CreeVignette();
     CreeConsigne();

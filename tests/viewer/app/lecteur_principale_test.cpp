@@ -21,6 +21,7 @@
 #include "viewer/app/choix_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/viewer_start.h"
 #include "viewer/core/look_dialog.h"
 #include "viewer/core/qs_panel.h"
 #include "viewer/core/site_model.h"
@@ -67,7 +68,7 @@ class MainWindowTest : public viewer_app_test::ViewerAppTest {
     LitCopiesEnregistreur();  // as the start-up does before the window exists
   }
   TLecteurPrincipale* Cree() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
     return fenetre_;
   }
   std::size_t NbBoites(const std::string& texte) {
@@ -598,7 +599,7 @@ TEST_F(MainWindowTest, ChannelBuffersByDisplayMode) {
   for (const std::uint8_t mode : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(mode));
     ModeDirectX = mode;
-    auto* fenetre = new TLecteurPrincipale(nullptr);
+    auto* fenetre = new TLecteurPrincipale(nullptr, nullptr);
     ASSERT_NE(ImageGlobale, nullptr);
     for (int v = 0; v < 17; ++v) {
       EXPECT_EQ(Voies[v].TamponImage == nullptr, mode == 1) << v;

@@ -63,7 +63,7 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::TearDown();
   }
   void Cree() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
     LecteurPrincipale = fenetre_;
   }
   // The thirteen record files of the data folder, feries_v1.dat empty.
