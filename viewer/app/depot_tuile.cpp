@@ -20,6 +20,8 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
+using plat::text::FieldText;
+
 std::int32_t CameraPlanGlissee = -1;
 std::int32_t DerniereSourisX = 0;
 std::int32_t DerniereSourisY = 0;
@@ -52,10 +54,6 @@ void HookTuile(const std::function<void(int)>& f, int t) {
   if (f) f(t);
 }
 
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
-}
-
 // The reset of a tile whose map flag was cleared (or is about to be set).
 void ReinitTuile(int t, bool effacePlan) {
   if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
@@ -71,7 +69,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   fenetre.Son[t]->hide();
   fenetre.NoSon[t]->hide();
   SousVerrou(t, [&](TVoie& v) {
-    CopieTexte(v.NomCamera, Texte(plan.Nom, 20));
+    CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(t, false);
@@ -81,7 +79,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
     v.VoieEnregistreur = -1;
     v.IdCamera = -1;
     v.Enregistrement = v.EnregistrementManuel = 0;
-    CopieTexte(v.CheminPlan, Texte(plan.Image, 200));
+    CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
     v.ChargerPlan = 1;
     v.DirectActif = 0;
     chemin = v.CheminPlan;

@@ -39,6 +39,7 @@
 #include "viewer/live/th_affichage.h"
 
 using plat::paths::Local;
+using plat::text::FieldText;
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
@@ -85,20 +86,16 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
-}
-
 // "" for an anonymous connection outside ZONES mode, otherwise the user's login.
 std::string NomUtilisateur() {
   if (ConnexionAnonyme != 0 && ModeZones == 0) return {};
-  return Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login);
+  return FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login);
 }
 
 // Site addresses are compared only where several recorders feed the viewer.
 bool HoteCorrespond(const char* hote, const std::string& site) {
   if (ModeMulti == 0 && ModeZones == 0) return true;
-  return Texte(hote, 20) == site;
+  return FieldText(hote, 20) == site;
 }
 
 bool Correspond(const TVoie& v, std::int32_t id, const std::string& site) {
@@ -299,7 +296,7 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != donnee) continue;
-      if (ModeMulti != 0 && Texte(c.Hote, 20) != site) continue;
+      if (ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = 1;
       SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
     }
@@ -384,7 +381,7 @@ void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != id) continue;
-      if (ModeMulti != 0 && Texte(c.Hote, 20) != site) continue;
+      if (ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = etat;
     }
   }
@@ -440,7 +437,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
     case 11:
     case 12:
       if (parametre < 1 || parametre > NbPlansVisu || parametre > kNbMaxPlansVisu) return;
-      CopieTexte(PlanPosteCentral, Texte(Plans[parametre - 1].Nom, 20));
+      CopieTexte(PlanPosteCentral, FieldText(Plans[parametre - 1].Nom, 20));
       ArreteToutesVoies();
       if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisEvenements.PCPlan);
       return;
@@ -502,7 +499,7 @@ void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t w
   if (p.site >= 0) {
     // A site's event: its address is the one the channels of that site carry.
     if (p.site >= NbSites || p.site >= kNbMaxSites) return;
-    const std::string adresse = Texte(AdressesSites[p.site], 20);
+    const std::string adresse = FieldText(AdressesSites[p.site], 20);
     switch (p.type) {
       case 0:
         if (!MemeSeconde(h[kHDefaut], t)) EvenementDefaut(fenetre, lParam, adresse);
@@ -671,7 +668,7 @@ void MajListeAlarmes(TLecteurPrincipale& fenetre) {
       copie.CompteurObjet = v.CompteurObjet;
       copie.CompteurSensInterdit = v.CompteurSensInterdit;
       copie.AlarmeExterne = v.AlarmeExterne;
-      CopieTexte(copie.NomCamera, Texte(v.NomCamera, 20));
+      CopieTexte(copie.NomCamera, FieldText(v.NomCamera, 20));
       lue = true;
     });
     if (!lue) continue;
@@ -817,7 +814,7 @@ void TAlarmesFenetre::TimerDisplayTimer() {
 void TAlarmesFenetre::TimerPCPlanTimer() {
   TimerPCPlan.stop();
   if (ModulesEvenements.AffichePlanPosteCentral) {
-    ModulesEvenements.AffichePlanPosteCentral(Texte(PlanPosteCentral, 20));
+    ModulesEvenements.AffichePlanPosteCentral(FieldText(PlanPosteCentral, 20));
   }
 }
 

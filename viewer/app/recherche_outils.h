@@ -20,7 +20,6 @@ class TQSBouton;
 namespace recherche_outils {
 
 QString Q(const std::string& cp1252);
-std::string Texte(const char* champ, std::size_t taille);
 // A button of the dialogs made in code: its name, caption and place.
 TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
                          int largeur, int hauteur);

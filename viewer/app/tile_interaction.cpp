@@ -39,6 +39,8 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
+using plat::text::FieldText;
+
 namespace dlg = plat::dialogs;
 
 std::int32_t DerniereSourisTuile = 0;
@@ -80,10 +82,6 @@ void HookTuile(const std::function<void(int)>& f, int t) {
 
 bool DansMosaique(int t) {
   return t >= 0 && t < NbTuiles && t < kNbTuilesMax;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
 }
 
 void ReinitialiseTuile(int t, bool effacePlan) {
@@ -130,7 +128,7 @@ void OuvreMultiVue(TLecteurPrincipale& f) {
   std::int32_t emplacement = 0;
   SousVerrou(0, [&](TVoie& v) {
     emplacement = v.EmplacementAffichage;
-    nom = Texte(v.NomCamera, 20);
+    nom = FieldText(v.NomCamera, 20);
   });
   const TZoneSelection& z = ZoneSelection;
   libre->Emplacement = emplacement;
@@ -211,7 +209,7 @@ void AppuiTuile(TLecteurPrincipale& f, int, int t) {
   std::string nom;
   SousVerrou(t, [&](TVoie& v) {
     son = v.SonDisponible != 0;
-    nom = Texte(v.NomCamera, 20);
+    nom = FieldText(v.NomCamera, 20);
   });
   QAction* parler = f.MenuParler;
   parler->setEnabled(son || parler->isChecked());
@@ -347,9 +345,9 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     bool copie = false;
     if (VerrouVoie(t) == 0) {
       const TVoie& v = Voies[t];
-      CopieTexte(camera.Hote, Texte(v.Hote, 20));
-      CopieTexte(camera.Nom, Texte(v.NomCamera, 20));
-      CopieTexte(camera.Site, Texte(v.Site, 20));
+      CopieTexte(camera.Hote, FieldText(v.Hote, 20));
+      CopieTexte(camera.Nom, FieldText(v.NomCamera, 20));
+      CopieTexte(camera.Site, FieldText(v.Site, 20));
       camera.Port = v.Port;
       camera.VoieEnregistreur = v.VoieEnregistreur;
       camera.IdCamera = v.IdCamera;
@@ -366,8 +364,8 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       camera.SonDisponible = v.SonDisponible;
       LibereVoie(t);
       copie = true;
-      CopieTexte(nom, Texte(camera.Nom, 20));
-      CopieTexte(site, Texte(camera.Site, 20));
+      CopieTexte(nom, FieldText(camera.Nom, 20));
+      CopieTexte(site, FieldText(camera.Site, 20));
       voieEnregistreur = camera.VoieEnregistreur;
       idCamera = camera.IdCamera;
     }

@@ -16,6 +16,8 @@
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/environnement_lecture.h"
 
+using plat::text::FieldText;
+
 DelaisReduit DelaisReduitDefaut;
 TModulesReduit ModulesReduit;
 TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax] = {};
@@ -44,10 +46,6 @@ std::int64_t MaintenantMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
 }
 
 }  // namespace
@@ -161,8 +159,8 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   std::string nom, hote;
   std::int32_t port = 0;
   SousVerrou(voie_, [&](TVoie& v) {
-    nom = Texte(v.NomCamera, sizeof v.NomCamera);
-    hote = Texte(v.Hote, sizeof v.Hote);
+    nom = FieldText(v.NomCamera, sizeof v.NomCamera);
+    hote = FieldText(v.Hote, sizeof v.Hote);
     port = v.Port;
   });
   if (!(env.ModeMulti || env.ModeZones)) {

@@ -23,6 +23,7 @@
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/recording_store.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
@@ -65,10 +66,6 @@ bool SousVerrou(int voie, F&& f) {
   f(Voies[voie]);
   LibereVoie(voie);
   return true;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
 }
 
 EnvironnementMagnetoVoie Environnement() {
@@ -350,9 +347,9 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
   std::string racine, hote, site;
   std::int32_t port = 0;
   SousVerrou(voie_, [&](TVoie& v) {
-    racine = Texte(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
-    hote = Texte(v.Hote, sizeof v.Hote);
-    site = Texte(v.Site, sizeof v.Site);
+    racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
+    hote = FieldText(v.Hote, sizeof v.Hote);
+    site = FieldText(v.Site, sizeof v.Site);
     port = v.Port;
     m.codec = v.CodecEnregistre;
     m.alaVolee = v.EncodageALaVolee != 0;

@@ -17,6 +17,7 @@
 #include "viewer/playback/th_magneto_voie.h"
 #include "viewer/playback/th_magneto_minute.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 namespace {
@@ -27,10 +28,6 @@ bool SousVerrou(int voie, F&& f) {
   f(Voies[voie]);
   LibereVoie(voie);
   return true;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
 }
 
 bool Code(const std::uint8_t* d, std::int32_t i) {
@@ -158,8 +155,8 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinuteZones(EnvironnementMagnetoVoie& env,
   std::string racine, hote;
   std::int32_t port = 0;
   SousVerrou(voie_, [&](TVoie& v) {
-    racine = Texte(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
-    hote = Texte(v.Hote, sizeof v.Hote);
+    racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
+    hote = FieldText(v.Hote, sizeof v.Hote);
     port = v.Port;
     m.codec = v.CodecEnregistre;
     m.alaVolee = v.EncodageALaVolee != 0;
