@@ -51,8 +51,6 @@ QString Q(const std::string& cp1252) {
   return plat::text::ToQString(cp1252);
 }
 
-using recherche_outils::SousGlobal;
-using recherche_outils::SousVerrou;
 
 const TCameraSite* CameraDuNom(const std::string& nom) {
   for (std::int32_t c = 0; c < NbCamerasSites; ++c) {

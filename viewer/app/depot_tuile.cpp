@@ -17,6 +17,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
@@ -38,13 +39,6 @@ std::int64_t HorlogeMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-template <class F>
-void SousVerrou(int voie, F f) {
-  if (VerrouVoie(voie) != 0) return;
-  f(Voies[voie]);
-  LibereVoie(voie);
 }
 
 void Hook(const std::function<void()>& f) {

@@ -33,6 +33,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/look_dialog.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/son_fichier.h"
@@ -100,15 +101,6 @@ bool HoteCorrespond(const char* hote, const std::string& site) {
 
 bool Correspond(const TVoie& v, std::int32_t id, const std::string& site) {
   return v.IdCamera == id && HoteCorrespond(v.Hote, site);
-}
-
-// Runs f on the channel under its lock; a channel whose lock is not taken is left alone.
-template <class F>
-bool SousVerrou(int voie, F f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
 }
 
 int NbTuilesCourantes() {

@@ -33,6 +33,7 @@
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
@@ -67,21 +68,6 @@ TPanneauMagneto* g_panneau = nullptr;
 
 QString Q(const std::string& t) {
   return plat::text::ToQString(t);
-}
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
-template <class F>
-void SousGlobal(F&& f) {
-  if (VerrouGlobal() != 0) return;
-  f();
-  LibereGlobal();
 }
 
 void Hook(const std::function<void()>& f) {

@@ -25,6 +25,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/commandes_voie.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_transportclient.h"
@@ -41,14 +42,6 @@ namespace {
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-template <class F>
-bool SousVerrou(int voie, F f) {
-  if (voie < 0 || voie >= kNbVoies || VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
 }
 
 int NbTuilesLayout() {

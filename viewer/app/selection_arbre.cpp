@@ -20,6 +20,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 
 using plat::paths::Local;
@@ -42,13 +43,6 @@ constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-template <class F>
-void SousVerrou(int voie, F f) {
-  if (VerrouVoie(voie) != 0) return;
-  f(Voies[voie]);
-  LibereVoie(voie);
 }
 
 int Niveau(const QTreeWidgetItem* noeud) {

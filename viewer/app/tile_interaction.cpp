@@ -36,6 +36,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
@@ -63,14 +64,6 @@ std::int64_t HorlogeMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-template <class F>
-bool SousVerrou(int v, F f) {
-  if (VerrouVoie(v) != 0) return false;
-  f(Voies[v]);
-  LibereVoie(v);
-  return true;
 }
 
 void Hook(const std::function<void()>& f) {

@@ -17,6 +17,7 @@
 #include "settings/common/look.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/tile_picture.h"
@@ -28,14 +29,6 @@
 using plat::text::Format;
 
 namespace {
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
 
 std::int64_t HorlogeMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -10,6 +10,7 @@
 #include "platform/text/format.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_decodeclient.h"
@@ -28,14 +29,6 @@ EnvironnementReduit EnvironnementReduitParDefaut() {
 std::atomic<LecteurEnvironnementReduit> LectureEnvironnementReduit{&EnvironnementReduitParDefaut};
 
 namespace {
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
 
 EnvironnementReduit Environnement() {
   LecteurEnvironnementReduit l = LectureEnvironnementReduit.load();

@@ -1,4 +1,5 @@
 #include "viewer/playback/th_magneto_voie.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/playback/th_magneto_minute.h"
 
 #include <algorithm>
@@ -58,14 +59,6 @@ std::int64_t HorlogeMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
 }
 
 EnvironnementMagnetoVoie Environnement() {

@@ -11,6 +11,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/recording_store.h"
@@ -21,14 +22,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 
 namespace {
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
 
 bool Code(const std::uint8_t* d, std::int32_t i) {
   return d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1;
