@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/datetime/clock.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/look.h"
@@ -33,12 +34,6 @@ namespace {
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 void Hook(const std::function<void()>& f) {
@@ -194,7 +189,7 @@ void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
 
 void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   // 1.
-  const std::int64_t maintenant = HorlogeMs();
+  const std::int64_t maintenant = plat::dt::SteadyMs();
   if (DerniereBascule != 0 && maintenant >= DerniereBascule && maintenant - DerniereBascule < 500)
     return;
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/datetime/clock.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/process/started.h"
@@ -112,12 +113,6 @@ constexpr int kLargeurColonne = 262;
 
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 void RunHook(const std::function<void()>& hook) {
@@ -900,7 +895,7 @@ void TLecteurPrincipale::FormCreate() {
   InstallePlanFenetre(*this);
   InstalleIncrustationsFenetre(*this);
   // 1.
-  DerniereUtilisationMosaiques = HorlogeMs();
+  DerniereUtilisationMosaiques = plat::dt::SteadyMs();
   LitTableLeo();
   for (std::int32_t& c : CodecGrapheTuile) c = -1;
   BoutonDebAvi->SetHint(

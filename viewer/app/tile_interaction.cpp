@@ -18,6 +18,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/datetime/clock.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -58,12 +59,6 @@ constexpr const char* kUtilisateurTemporaire = "TMP___KP9";
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 void Hook(const std::function<void()>& f) {
@@ -314,7 +309,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   bool plan = false;
   SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (plan) return;
-  const std::int64_t maintenant = HorlogeMs();
+  const std::int64_t maintenant = plat::dt::SteadyMs();
   if (DerniereBascule != 0 && maintenant >= DerniereBascule &&
       maintenant - DerniereBascule < DelaisInteraction.Bascule) {
     return;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/datetime/clock.h"
 #include "platform/net/tcp_client.h"
 #include "platform/text/format.h"
 #include "viewer/core/locks.h"
@@ -33,12 +34,6 @@ namespace {
 EnvironnementReduit Environnement() {
   LecteurEnvironnementReduit l = LectureEnvironnementReduit.load();
   return l ? l() : EnvironnementReduitParDefaut();
-}
-
-std::int64_t MaintenantMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -174,13 +169,13 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   if (!c.SendAll(requete, 2000)) return;
   bool entete = false, fin = false;
   std::int64_t montrees = 0, total = 0, depart = 0;
-  std::int64_t derniereDonnee = MaintenantMs();
+  std::int64_t derniereDonnee = plat::dt::SteadyMs();
   // 10.
   while (c.IsOpen() && !c.PeerClosed() && !Terminated() && !fin) {
     if (Arret()) return;
     if (!Voulu(Environnement())) break;
     if (remplissage_ >= kTailleReception || !c.WaitReadable(delais_.AttenteDonnees)) {
-      if (MaintenantMs() - derniereDonnee > delais_.Silence) break;
+      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) break;
       continue;
     }
     const std::int64_t n = c.Receive(reception_.get() + remplissage_,
@@ -200,10 +195,10 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       fin = true;
     }
     if (utile <= 0 && !fin) {
-      if (MaintenantMs() - derniereDonnee > delais_.Silence) break;
+      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) break;
       continue;
     }
-    derniereDonnee = MaintenantMs();
+    derniereDonnee = plat::dt::SteadyMs();
     remplissage_ += static_cast<std::int32_t>(utile);
     if (!entete && utile >= 8) {
       std::uint32_t t = 0;
