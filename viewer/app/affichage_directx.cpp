@@ -330,10 +330,6 @@ void InstalleAffichageDirectX() {
   plat::dshow::RegisterFilterGraphClass();
   plat::video::RegisterVideoRendererClass();
   EnregistreFabriqueThreadViewer(TThreadViewer::DecodeClient, {CreeDecodeDX, OublieDecodeDX});
-  ModulesFenetrePrincipale.AffichageDirectX = true;
-  ModulesFenetrePrincipale.AffichageDirectXPossible = AffichageDirectXPossible;
-  ModulesFenetrePrincipale.ConstruitGraphesDirectX = ConstruitGraphesDirectX;
-  ModulesFenetrePrincipale.ArreteGraphesDirectX = ArreteGraphesDirectX;
   ModulesMosaique.PlaceControleDirectX = PlaceControleDirectX;
   ModulesDirectX.ReconnecteGraphe = ReconnecteGrapheDirectX;
   ModulesDirectX.CodecGraphe = [](int tuile) {

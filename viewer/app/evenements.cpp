@@ -824,11 +824,11 @@ TLecteurPrincipale* FenetreEvenements() {
   return FenetreCourante;
 }
 
+void AfficheVueAlarmesFenetre() {
+  if (TLecteurPrincipale* f = FenetreEvenements()) AfficheVueAlarmes(*f);
+}
+
 void InstalleEvenementsViewer() {
-  ModulesFenetrePrincipale.AfficheVueAlarmes = [] {
-    if (TLecteurPrincipale* f = FenetreEvenements()) AfficheVueAlarmes(*f);
-  };
-  ModulesFenetrePrincipale.FermeVignette = [] { FermeVignette(); };
   ModulesMosaique.FermeVignette = [] { FermeVignette(); };
   ModulesMosaique.AnnuleGlisser = [] { AnnuleGlisser(); };
   ModulesMosaique.DroitModifAffichage = [] { return DroitModifAffichage(); };

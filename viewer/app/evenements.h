@@ -151,8 +151,10 @@ TAlarmesFenetre* AlarmesFenetre(TLecteurPrincipale& fenetre);
 void InstalleEvenementsFenetre(TLecteurPrincipale& fenetre);
 // The main window the hooks act on (the last one installed), or null.
 TLecteurPrincipale* FenetreEvenements();
+// The alarm list of that window (one of the main window's modules).
+void AfficheVueAlarmesFenetre();
 
-// Start-up: plugs the alarm list, the tile indicators, the camera tree's right check and the
-// thumbnail into the hooks of the main window, the mosaic and the display threads, and
+// Start-up: plugs the tile indicators, the camera tree's right check and the thumbnail into
+// the hooks of the mosaic and the display threads, and
 // registers the thumbnail and instruction windows made after the main window.
 void InstalleEvenementsViewer();

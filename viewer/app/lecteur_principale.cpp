@@ -83,7 +83,6 @@ std::int64_t DerniereUtilisationMosaiques = 0;
 std::int32_t NbMoniteurs = 0;
 TRectMoniteur RectMoniteurs[2];
 TDelaisLecteur DelaisLecteur;
-TModulesFenetrePrincipale ModulesFenetrePrincipale;
 
 namespace {
 
@@ -107,10 +106,6 @@ constexpr int kLargeurColonne = 262;
 
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void RunHook(const std::function<void()>& hook) {
-  if (hook) hook();
 }
 
 QString Q(const std::string& cp1252) {
@@ -251,8 +246,9 @@ void ListeEcrans() {
 
 // ---- Construction -------------------------------------------------------------------------
 
-TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation)
-    : plat::Form(owner), installation_(installation) {
+TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation,
+                                       const TModulesFenetrePrincipale& modules)
+    : plat::Form(owner), installation_(installation), modules_(modules) {
   setObjectName("LecteurPrincipale");
   SetCaption("Monitoring");
   setWindowFlags(Qt::Window);
@@ -722,31 +718,31 @@ void TLecteurPrincipale::ChoixAffichage() {
     return;
   }
   if (LitChoixDirectX(ModeDirectX)) {
-    ControleAffichageDirectX();
+    ControleAffichageDirectX(modules_);
     return;
   }
-  if (ModulesFenetrePrincipale.ChoixDirectX) {
-    ModulesFenetrePrincipale.ChoixDirectX(this);
-    ControleAffichageDirectX();
+  if (modules_.ChoixDirectX) {
+    modules_.ChoixDirectX(this);
+    ControleAffichageDirectX(modules_);
     return;
   }
   // Without a DirectX display path there is nothing to choose: plain bitmaps, and the
   // question waits for a start where the answer means something.
-  if (!ModulesFenetrePrincipale.AffichageDirectX ||
-      (ModulesFenetrePrincipale.AffichageDirectXPossible &&
-       !ModulesFenetrePrincipale.AffichageDirectXPossible(false))) {
+  if (!modules_.AffichageDirectX ||
+      (modules_.AffichageDirectXPossible &&
+       !modules_.AffichageDirectXPossible(false))) {
     ModeDirectX = 0;
     return;
   }
   TDChoixDirectX* choix = plat::NewForm<TDChoixDirectX>(this);
   choix->ShowModal();
   plat::DestroyForm(choix);
-  ControleAffichageDirectX();
+  ControleAffichageDirectX(modules_);
 }
 
-void ControleAffichageDirectX() {
-  if (ModeDirectX != 0 && ModulesFenetrePrincipale.AffichageDirectXPossible &&
-      !ModulesFenetrePrincipale.AffichageDirectXPossible(true)) {
+void ControleAffichageDirectX(const TModulesFenetrePrincipale& modules) {
+  if (ModeDirectX != 0 && modules.AffichageDirectXPossible &&
+      !modules.AffichageDirectXPossible(true)) {
     ModeDirectX = 0;
   }
 }
@@ -761,12 +757,9 @@ void TLecteurPrincipale::LitDatagrammes(QUdpSocket* socket, bool config) {
     QByteArray octets(static_cast<int>(socket->pendingDatagramSize()), '\0');
     QHostAddress expediteur;
     socket->readDatagram(octets.data(), octets.size(), &expediteur);
-    const auto& recepteur = config ? ModulesFenetrePrincipale.ReceptionConfig
-                                   : ModulesFenetrePrincipale.ReceptionAlarmes;
-    if (recepteur) {
-      recepteur(std::string(octets.constData(), static_cast<std::size_t>(octets.size())),
-                expediteur.toString().toStdString());
-    }
+    const auto& recepteur = config ? modules_.ReceptionConfig : modules_.ReceptionAlarmes;
+    recepteur(std::string(octets.constData(), static_cast<std::size_t>(octets.size())),
+              expediteur.toString().toStdString());
   }
 }
 
@@ -794,10 +787,10 @@ void TLecteurPrincipale::ChoixReseauLocal() {
 void TLecteurPrincipale::QuestionConfiguration() {
   // The question is asked only when "Yes" leads to a download: the dialog of the mode, and
   // in hosted mode the login before it.
-  const bool possible = ModeMulti != 0 ? static_cast<bool>(ModulesFenetrePrincipale.TelechargementMulti)
-                                       : static_cast<bool>(ModulesFenetrePrincipale.Telechargement) &&
+  const bool possible = ModeMulti != 0 ? static_cast<bool>(modules_.TelechargementMulti)
+                                       : static_cast<bool>(modules_.Telechargement) &&
                                              (ModeHeberge == 0 ||
-                                              static_cast<bool>(ModulesFenetrePrincipale.Identification));
+                                              static_cast<bool>(modules_.Identification));
   const bool oui =
       SansQuestion == 0 && possible && dlg::ShowMessage(
                                "Voulez-vous t\xE9l\xE9"
@@ -808,8 +801,7 @@ void TLecteurPrincipale::QuestionConfiguration() {
     return;
   }
   if (ModeMulti != 0) {
-    if (ModulesFenetrePrincipale.TelechargementMulti)
-      ModulesFenetrePrincipale.TelechargementMulti(this);
+    if (modules_.TelechargementMulti) modules_.TelechargementMulti(this);
     ChargeApparence();
     LitSites();
   } else {
@@ -817,14 +809,14 @@ void TLecteurPrincipale::QuestionConfiguration() {
       std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
       ConnexionAnonyme = 0;
       UtilisateurConnecte = 0;
-      if (ModulesFenetrePrincipale.Identification) ModulesFenetrePrincipale.Identification(this);
+      if (modules_.Identification) modules_.Identification(this);
       if (UtilisateurConnecte == 0) {
         Termine(0);
         return;
       }
       LabelUser->setText(Q(FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)));
     }
-    if (ModulesFenetrePrincipale.Telechargement) ModulesFenetrePrincipale.Telechargement(this);
+    if (modules_.Telechargement) modules_.Telechargement(this);
     ChargeApparence();
     ConfigurationTelechargee = 1;
   }
@@ -986,8 +978,8 @@ void TLecteurPrincipale::FormCreate() {
   ModeLive = 1;
   TimerInit.setInterval(DelaisLecteur.TimerInitNormal);
   TimerInit.start();
-  RunHook(ModulesFenetrePrincipale.CreeReperesMinutes);
-  RunHook(ModulesFenetrePrincipale.AfficheVueAlarmes);
+  modules_.CreeReperesMinutes();
+  modules_.AfficheVueAlarmes();
   PanelMosaiques->SetRollMode(rmUnroll);
   PanelAudio->SetRollMode(rmRoll);
   PanelApparence->SetRollMode(rmUnroll);
@@ -1015,7 +1007,7 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
       (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) == 0 ? 1
                                                                                                 : 0;
   if (ModeLive == 0) {
-    RunHook(ModulesFenetrePrincipale.StoppeMagneto);
+    modules_.StoppeMagneto();
   } else {
     const bool nomme = UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
     const std::string utilisateur =
@@ -1035,9 +1027,9 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
     LibereGlobal();
   }
   Attente(DelaisLecteur.AttenteArret);
-  RunHook(ModulesFenetrePrincipale.DetruitReperesMinutes);
+  modules_.DetruitReperesMinutes();
   AnnonceFinViewer(MonitoringLocal != 0);
-  if (ModeDirectX != 0) RunHook(ModulesFenetrePrincipale.ArreteGraphesDirectX);
+  if (ModeDirectX != 0 && modules_.ArreteGraphesDirectX) modules_.ArreteGraphesDirectX();
   TimerInit.stop();
   if (ApresFermeture) ApresFermeture();
 }
@@ -1076,8 +1068,8 @@ void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
     return;
   }
   CodeMosaiqueDemande = CodeMosaique;
-  RunHook(ModulesFenetrePrincipale.FermeVignette);
-  RunHook(ModulesFenetrePrincipale.MasqueRecherche);
+  modules_.FermeVignette();
+  modules_.MasqueRecherche();
   LancementReglageEnCours = 1;
   TimerReglage.start();
 }
@@ -1109,10 +1101,10 @@ void TLecteurPrincipale::TimerInitTimer() {
     Close();
     return;
   }
-  RunHook(ModulesFenetrePrincipale.PremiereConnexion);
+  modules_.PremiereConnexion();
 }
 
 void TLecteurPrincipale::TimerPleinEcranTimer() {
   TimerPleinEcran.stop();
-  RunHook(ModulesFenetrePrincipale.PasseEnPleinEcran);
+  modules_.PasseEnPleinEcran();
 }

@@ -9,11 +9,10 @@
 // (history viewer, settings program).
 //
 // The mosaic (viewer/live/mosaic.h) lays the tiles out; until a layout is applied they
-// stand in their design grid of 4 x 4. Several modules that the window hosts come later: the
-// playback panel, the alarm view, the
-// first-connection sequence, the login and download dialogs, the reload and zone-alarm
-// receivers. The window calls them through the hooks of ModulesFenetrePrincipale; an empty
-// hook does nothing, and the window leaves their places empty.
+// stand in their design grid of 4 x 4. The modules the window hosts (the playback panel, the
+// alarm view, the first-connection sequence, the login and download dialogs, the reload and
+// zone-alarm receivers) are given to it at its creation (TModulesFenetrePrincipale), and the
+// start-up installs its features on it (TInstallationFenetre).
 #pragma once
 
 #include <QImage>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "viewer/app/requis.h"
 #include "settings/common/records/recorder.h"
 #include "viewer/core/site_model.h"
 
@@ -104,41 +104,48 @@ std::string CheminProgramme(const char* nom);
 // be started the operator is told so (the viewer goes on); false then.
 bool LanceReglages(const std::vector<std::string>& arguments = {});
 
-// The modules the window hosts before they exist. Every hook may stay empty.
+// The modules the window hosts, built by the start-up (ModulesFenetreViewer) and given to the
+// window at its creation; the window keeps a reference, so the struct outlives it. The
+// features reach the others through the window's Modules().
 struct TModulesFenetrePrincipale {
-  // Modal dialogs with the main window as owner.
-  std::function<void(QWidget* owner)> ChoixDirectX;         // default: the TDChoixDirectX dialog
-  std::function<void(QWidget* owner)> Identification;       // TDIdentification
-  std::function<void(QWidget* owner)> Telechargement;       // TDTelechargement (sets ModeADSL)
-  std::function<void(QWidget* owner)> TelechargementMulti;  // TDTelechargementMulti
-  // Playback panel.
-  std::function<void()> CreeReperesMinutes;
-  std::function<void()> DetruitReperesMinutes;
-  std::function<void()> StoppeMagneto;
-  // Alarm list, DirectX graphs.
-  std::function<void()> AfficheVueAlarmes;
-  std::function<void()> ArreteGraphesDirectX;
-  // Step 3 of the first-connection sequence in DirectX mode: the tiles' graphs.
-  std::function<void()> ConstruitGraphesDirectX;
+  // Playback panel: made (or found) with the minute marks at the end of the creation; the
+  // marks removed and the playback stopped at the close.
+  TRequis<void()> CreeReperesMinutes;
+  TRequis<void()> DetruitReperesMinutes;
+  TRequis<void()> StoppeMagneto;
+  // Alarm list.
+  TRequis<void()> AfficheVueAlarmes;
   // First-connection sequence: each tick of TimerInit (the timer is already stopped).
-  std::function<void()> PremiereConnexion;
+  TRequis<void()> PremiereConnexion;
   // Thumbnail window and search dialog, before the settings program starts.
-  std::function<void()> FermeVignette;
-  std::function<void()> MasqueRecherche;
+  TRequis<void()> FermeVignette;
+  TRequis<void()> MasqueRecherche;
   // Full screen: the tick of TimerPleinEcran (the timer is already stopped).
-  std::function<void()> PasseEnPleinEcran;
+  TRequis<void()> PasseEnPleinEcran;
   // Receivers of UDPConfig ("RELOAD") and UDPAl (zone alarms): each datagram with the
   // sender's dotted address.
-  std::function<void(const std::string& datagramme, const std::string& expediteur)> ReceptionConfig;
-  std::function<void(const std::string& datagramme, const std::string& expediteur)>
-      ReceptionAlarmes;
-  // A DirectX display path is installed: only then is the display mode question asked.
+  TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionConfig;
+  TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionAlarmes;
+
+  // Dialogs that may be absent: a start-up question whose answer would lead to one that is
+  // missing is not asked (the download question without its dialog, or in hosted mode
+  // without the login). Modal, with the main window as owner.
+  std::function<void(QWidget* owner)> Identification = {};       // TDIdentification
+  std::function<void(QWidget* owner)> Telechargement = {};       // TDTelechargement (sets ModeADSL)
+  std::function<void(QWidget* owner)> TelechargementMulti = {};  // TDTelechargementMulti
+  // The display mode question; empty: the TDChoixDirectX dialog.
+  std::function<void(QWidget* owner)> ChoixDirectX = {};
+  // The DirectX display path, which may be absent: only with it is the display mode question
+  // asked.
   bool AffichageDirectX = false;
   // Whether that path can run on this machine; with the flag set, a "no" is told to the
   // operator (once). Empty: it can.
-  std::function<bool(bool dire)> AffichageDirectXPossible;
+  std::function<bool(bool dire)> AffichageDirectXPossible = {};
+  // Step 3 of the first-connection sequence in DirectX mode: the tiles' graphs; their stop at
+  // the close.
+  std::function<void()> ConstruitGraphesDirectX = {};
+  std::function<void()> ArreteGraphesDirectX = {};
 };
-extern TModulesFenetrePrincipale ModulesFenetrePrincipale;
 
 // Resolves a host name or dotted address (through ResolveurAdresseHote) and writes its first
 // address, dotted and cut to 20 characters, into sortie (taille bytes); sortie is left alone
@@ -147,7 +154,7 @@ std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taill
 
 // DirectX mode chosen on a machine where the DirectX display cannot run: the operator is told
 // (once) and the ordinary display is used (ModeDirectX := 0).
-void ControleAffichageDirectX();
+void ControleAffichageDirectX(const TModulesFenetrePrincipale& modules);
 
 // Colours of a button from the look: ColorFrom/ColorTo the button gradient, OverColorFrom/To
 // the gradient under the mouse.
@@ -167,7 +174,11 @@ class TLecteurPrincipale : public plat::Form {
   Q_OBJECT
 
  public:
-  TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation);
+  TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation,
+                     const TModulesFenetrePrincipale& modules);
+
+  // The modules the window was given (the features reach each other through them).
+  const TModulesFenetrePrincipale& Modules() const { return modules_; }
   ~TLecteurPrincipale() override;
 
   // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
@@ -307,5 +318,6 @@ class TLecteurPrincipale : public plat::Form {
   void PlaceSurEcran();
 
   TInstallationFenetre installation_;
+  const TModulesFenetrePrincipale& modules_;
   bool finDemandee_ = false;
 };

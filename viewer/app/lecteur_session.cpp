@@ -53,7 +53,7 @@ void TLecteurPrincipale::RefuseConnexionAnonyme() {
 std::int32_t TLecteurPrincipale::OuvreSession() {
   auto identification = [this] {
     IdentificationReussie = 0;
-    if (ModulesFenetrePrincipale.Identification) ModulesFenetrePrincipale.Identification(this);
+    if (modules_.Identification) modules_.Identification(this);
   };
   if (ModeZones != 0) {
     if (ClientZone == 0) {

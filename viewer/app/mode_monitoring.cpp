@@ -21,13 +21,6 @@
 TVueModeleSites VueModeleSites;
 std::uint8_t ReconstructionModeleSites = 0;
 
-namespace {
-
-void Hook(const std::function<void()>& f) {
-  if (f) f();
-}
-
-}  // namespace
 
 void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
   VueModeleSites.Tree = fenetre.Tree;
@@ -56,7 +49,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   // 2.
   MajIconesTuiles();
   f.SetCaption("Monitoring");
-  Hook(ModulesFenetrePrincipale.MasqueRecherche);
+  f.Modules().MasqueRecherche();
   // 3. The overlay windows in their live look.
   IncrustationsEnDirect();
   // 4.
@@ -68,7 +61,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   f.BoutonRecherche->hide();
   f.BoutonCalendrier->hide();
   f.FlagCycle->setEnabled(true);
-  Hook(ModulesFenetrePrincipale.FermeVignette);
+  f.Modules().FermeVignette();
   f.BoutonMagneto->setVisible(SansStockage == 0);
   f.BoutonLive->hide();
   f.PanelDetection->show();

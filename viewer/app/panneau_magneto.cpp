@@ -430,7 +430,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   }
   CodeMosaiqueDemande = ClientZone != 0 ? 5 : CodeMosaique;
   // 4. (The window's button bar stays: the live button is on it.)
-  Hook(ModulesFenetrePrincipale.FermeVignette);
+  f.Modules().FermeVignette();
   f.BoutonMagneto->hide();
   f.BoutonLive->show();
   f.PanelDetection->hide();
@@ -1139,28 +1139,31 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   PasseEnMonitoring(f, true, true);
 }
 
+void CreeReperesMinutesFenetre() {
+  TLecteurPrincipale* f = FenetreCourante();
+  if (f == nullptr) return;
+  TPanneauMagneto* p = PanneauMagneto();
+  if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f);
+  p->CreeReperesMinutes();
+  f->BoutonMagneto->OnClick = [f](QWidget*) { BoutonMagnetoClick(*f); };
+  f->BoutonLive->OnClick = [f](QWidget*) { BoutonLiveClick(*f); };
+  f->BoutonCalendrier->OnClick = [](QWidget*) {
+    if (PanneauMagneto()) PanneauMagneto()->BoutonCalendrierClick();
+  };
+  f->BoutonRecherche->OnClick = [](QWidget*) {
+    if (PanneauMagneto()) PanneauMagneto()->BoutonRechercheClick();
+  };
+}
+
+void DetruitReperesMinutesFenetre() {
+  if (PanneauMagneto()) PanneauMagneto()->DetruitReperesMinutes();
+}
+
+void StoppeMagnetoFenetre() {
+  if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
+}
+
 void InstallePanneauMagneto() {
-  ModulesFenetrePrincipale.CreeReperesMinutes = [] {
-    TLecteurPrincipale* f = FenetreCourante();
-    if (f == nullptr) return;
-    TPanneauMagneto* p = PanneauMagneto();
-    if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f);
-    p->CreeReperesMinutes();
-    f->BoutonMagneto->OnClick = [f](QWidget*) { BoutonMagnetoClick(*f); };
-    f->BoutonLive->OnClick = [f](QWidget*) { BoutonLiveClick(*f); };
-    f->BoutonCalendrier->OnClick = [](QWidget*) {
-      if (PanneauMagneto()) PanneauMagneto()->BoutonCalendrierClick();
-    };
-    f->BoutonRecherche->OnClick = [](QWidget*) {
-      if (PanneauMagneto()) PanneauMagneto()->BoutonRechercheClick();
-    };
-  };
-  ModulesFenetrePrincipale.DetruitReperesMinutes = [] {
-    if (PanneauMagneto()) PanneauMagneto()->DetruitReperesMinutes();
-  };
-  ModulesFenetrePrincipale.StoppeMagneto = [] {
-    if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
-  };
   ModulesMosaique.StoppeMagneto = [] {
     if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
   };

@@ -7,8 +7,8 @@
 // Everything runs on the main thread. The cursor and the speed are written under
 // VerrouGlobal; the channels' flags under their channel locks. The panel's controls are built
 // on the window's GroupeCmdMagneto when the window creates its minute marks
-// (ModulesFenetrePrincipale.CreeReperesMinutes); InstallePanneauMagneto plugs the panel into
-// the window's and the mosaic's hooks and the window's playback buttons.
+// (CreeReperesMinutesFenetre, one of the window's modules); InstallePanneauMagneto plugs the
+// panel into the mosaic's hooks.
 //
 // Display timer: SuiviLectureMagneto is the playback follow-up of the display timer's tick
 // (the reference tile, the cursor second from its progress, the move to the next minute once
@@ -212,6 +212,11 @@ void BoutonMagnetoClick(TLecteurPrincipale& fenetre);
 void PasseEnMagneto(TLecteurPrincipale& fenetre);
 void BoutonLiveClick(TLecteurPrincipale& fenetre);
 
-// Plugs the panel into the window's hooks (minute marks, stop), the mosaic's hooks (stop,
-// hour bar) and the threads' readers; connects the playback buttons of the window.
+// The panel's side of the main window's modules (on the window the panel follows): the
+// panel made (or found) with its minute marks and the window's playback buttons connected;
+// the marks removed; the playback stopped.
+void CreeReperesMinutesFenetre();
+void DetruitReperesMinutesFenetre();
+void StoppeMagnetoFenetre();
+// Plugs the panel into the mosaic's hooks (stop, hour bar) and the threads' readers.
 void InstallePanneauMagneto();

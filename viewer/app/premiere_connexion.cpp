@@ -74,8 +74,8 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     return;
   }
   // 3. The tiles' DirectX graphs.
-  if (ModeDirectX != 0 && ModulesFenetrePrincipale.ConstruitGraphesDirectX) {
-    ModulesFenetrePrincipale.ConstruitGraphesDirectX();
+  if (ModeDirectX != 0 && f.Modules().ConstruitGraphesDirectX) {
+    f.Modules().ConstruitGraphesDirectX();
   }
   // 4. The joystick is offered only when some camera can move.
   OffreJoystick(f);
@@ -168,11 +168,11 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   }
 }
 
+void PremiereConnexionMosaique() {
+  if (auto* f = dynamic_cast<TLecteurPrincipale*>(FenetreMosaique())) PremiereConnexion(*f);
+}
+
 void InstalleSessionViewer() {
-  ModulesFenetrePrincipale.PremiereConnexion = [] {
-    if (auto* f = dynamic_cast<TLecteurPrincipale*>(FenetreMosaique())) PremiereConnexion(*f);
-  };
-  ModulesFenetrePrincipale.Identification = [](QWidget* owner) { ExecuteIdentification(owner); };
   InstalleEtatsTuiles();
   ModulesMosaique.Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); };
 }

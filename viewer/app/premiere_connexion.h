@@ -3,12 +3,13 @@
 // window goes to live mode with the user's saved screen, announces itself to the other
 // programs and, on the recorder's own machine, checks the configured addresses.
 //
-// InstalleSessionViewer plugs the viewer's session modules into the main window and the
-// mosaic: this sequence, the login dialog, and the tile routines.
+// PremiereConnexionMosaique is the main window's module of this sequence (on the mosaic's
+// window); InstalleSessionViewer plugs the tile routines into the mosaic.
 #pragma once
 
 class TLecteurPrincipale;
 
 void PremiereConnexion(TLecteurPrincipale& fenetre);
+void PremiereConnexionMosaique();
 
 void InstalleSessionViewer();

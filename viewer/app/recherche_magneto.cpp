@@ -291,6 +291,10 @@ TDRechercheMagneto* RechercheMagneto() {
   return Dialogue;
 }
 
+void MasqueRechercheMagneto() {
+  if (Dialogue) Dialogue->hide();
+}
+
 TDRechercheMagneto::TDRechercheMagneto(QWidget* owner) : plat::Form(owner) {
   setObjectName("TDRECHERCHEMAGNETO");
   SetCaption("Recherche d'\xE9v\xE9nements");
@@ -1273,8 +1277,4 @@ void InstalleRechercheMagneto() {
     if (Dialogue) Dialogue->Pas(-1);
   };
   ModulesPanneauMagneto.ExportFilm = [](QWidget* owner) { ExecuteCreationAvi(owner); };
-  // Back to live mode: the search dialog goes with the playback.
-  ModulesFenetrePrincipale.MasqueRecherche = [] {
-    if (Dialogue) Dialogue->hide();
-  };
 }

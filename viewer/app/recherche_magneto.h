@@ -199,6 +199,9 @@ class TDRechercheMagneto : public plat::Form {
 TDRechercheMagneto* RechercheMagneto();
 // Any thread: the dialog is shown.
 bool RechercheMagnetoVisible();
+// Back to live mode: the search dialog goes with the playback (one of the main window's
+// modules).
+void MasqueRechercheMagneto();
 
 // Pauses of the motion analysis's start, in milliseconds (tests shorten them).
 struct TDelaisAnalyseMouvements {

@@ -40,10 +40,6 @@ TDelaisOptionsVue DelaisOptionsVue;
 
 namespace {
 
-void Hook(const std::function<void()>& f) {
-  if (f) f();
-}
-
 // Unchecks a box and runs its click handler, as a click that unchecks it would.
 void DecocheAvecClic(QCheckBox* c, const std::function<void()>& clic) {
   if (!c->isChecked()) return;
@@ -127,7 +123,7 @@ void FlagMasquerBandeauxClick(TLecteurPrincipale& f) {
 void PasseEnPleinEcran(TLecteurPrincipale& f) {
   if (PleinEcran != 0) return;
   // 1.
-  Hook(ModulesFenetrePrincipale.FermeVignette);
+  f.Modules().FermeVignette();
   // 2.
   DecocheAvecClic(f.CaseTailleReelle, [&f] { CaseTailleReelleClick(f); });
   TailleReelle = f.CaseTailleReelle->isChecked() ? 1 : 0;
@@ -333,10 +329,11 @@ TOptionsVueFenetre* OptionsVueFenetre(TLecteurPrincipale& f) {
   return f.findChild<TOptionsVueFenetre*>("OptionsVueFenetre", Qt::FindDirectChildrenOnly);
 }
 
+void PasseEnPleinEcranMosaique() {
+  if (auto* fen = dynamic_cast<TLecteurPrincipale*>(FenetreMosaique())) PasseEnPleinEcran(*fen);
+}
+
 void InstalleOptionsVue(TLecteurPrincipale& f) {
   if (OptionsVueFenetre(f) == nullptr) new TOptionsVueFenetre(f);
-  ModulesFenetrePrincipale.PasseEnPleinEcran = [] {
-    if (auto* fen = dynamic_cast<TLecteurPrincipale*>(FenetreMosaique())) PasseEnPleinEcran(*fen);
-  };
   ModulesMosaique.EffaceSelection = [] { SelectionFaite = 0; };
 }

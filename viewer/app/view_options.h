@@ -41,6 +41,9 @@ void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f);
 void CaseTailleReelleClick(TLecteurPrincipale& f);
 void FlagMasquerBandeauxClick(TLecteurPrincipale& f);
 void PasseEnPleinEcran(TLecteurPrincipale& f);
+// The same on the mosaic's window (one of the main window's modules, the tick of
+// TimerPleinEcran).
+void PasseEnPleinEcranMosaique();
 void MenuPleinEcranClick(TLecteurPrincipale& f);
 void MenuZoomClick(TLecteurPrincipale& f);
 void BoutonToutSonClick(TLecteurPrincipale& f);

@@ -27,11 +27,15 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/commandes_operateur.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/identification.h"
 #include "viewer/app/incrustations.h"
+#include "viewer/app/panneau_magneto.h"
 #include "viewer/app/plan_tuile.h"
 #include "viewer/app/premiere_connexion.h"
 #include "viewer/app/tile_interaction.h"
 #include "viewer/app/timer_affichage.h"
+#include "viewer/app/view_options.h"
+#include "viewer/app/vignette.h"
 #include "viewer/app/window_tools.h"
 #include "viewer/app/zoom_live.h"
 #include "viewer/live/cpu_meter.h"
@@ -59,8 +63,8 @@ int Indice(TThreadViewer type) {
   return static_cast<int>(type);
 }
 
-TLecteurPrincipale* CreeLecteurPrincipale() {
-  return plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
+TLecteurPrincipale* CreeLecteurPrincipale(const TModulesFenetrePrincipale& modules) {
+  return plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules);
 }
 
 // A pool thread created suspended: priority set, then started.
@@ -297,6 +301,40 @@ plat::Thread* ThreadViewer(TThreadViewer type, int index) {
   return Threads[Indice(type)][index];
 }
 
+TModulesFenetrePrincipale ModulesFenetreViewer() {
+  return {
+      // Playback panel.
+      .CreeReperesMinutes = CreeReperesMinutesFenetre,
+      .DetruitReperesMinutes = DetruitReperesMinutesFenetre,
+      .StoppeMagneto = StoppeMagnetoFenetre,
+      // Alarm list, first connection, thumbnail, search dialog, full screen.
+      .AfficheVueAlarmes = AfficheVueAlarmesFenetre,
+      .PremiereConnexion = PremiereConnexionMosaique,
+      .FermeVignette = [] { FermeVignette(); },
+      .MasqueRecherche = MasqueRechercheMagneto,
+      .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
+      // Reload and zone alarms.
+      .ReceptionConfig =
+          [](const std::string& datagramme, const std::string& expediteur) {
+            if (LecteurPrincipale != nullptr) {
+              RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(datagramme, expediteur);
+            }
+          },
+      .ReceptionAlarmes = UDPAlDataAvailable,
+      // Login and configuration download.
+      .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
+      .Telechargement = ExecuteTelechargement,
+      .TelechargementMulti = ExecuteTelechargementMulti,
+      // The display mode question: its own dialog.
+      .ChoixDirectX = {},
+      // The DirectX display path.
+      .AffichageDirectX = true,
+      .AffichageDirectXPossible = AffichageDirectXPossible,
+      .ConstruitGraphesDirectX = ConstruitGraphesDirectX,
+      .ArreteGraphesDirectX = ArreteGraphesDirectX,
+  };
+}
+
 void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre) {
   InstalleEvenementsFenetre(fenetre);
   // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
@@ -332,16 +370,6 @@ void InstalleFabriquesViewer() {
   InstallePlansViewer();
   InstalleIncrustationsViewer();
   InstalleOutilsViewer();
-  // Configuration download, reload and zone alarms.
-  ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
-  ModulesFenetrePrincipale.TelechargementMulti = ExecuteTelechargementMulti;
-  ModulesFenetrePrincipale.ReceptionConfig = [](const std::string& datagramme,
-                                                const std::string& expediteur) {
-    if (LecteurPrincipale != nullptr) {
-      RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(datagramme, expediteur);
-    }
-  };
-  ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
   InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog.
   InstalleLectureViewer();
@@ -358,7 +386,7 @@ bool DemarrageViewerTermine() {
   return Termine.load();
 }
 
-void DemarrageViewer(const std::string& ligneCommande) {
+void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules) {
   Termine = false;
   LitAdressesLocales();
   EnregistreMessagesRedirorurazur();
@@ -366,7 +394,7 @@ void DemarrageViewer(const std::string& ligneCommande) {
 
   ConstruitRepertoiresViewer();
   LitChoixDirectX(ModeDirectX);
-  ControleAffichageDirectX();
+  ControleAffichageDirectX(modules);
   LitLigneCommandeViewer(ligneCommande);
   CreeRepertoiresViewer();
   LitCopiesEnregistreur();
@@ -378,7 +406,7 @@ void DemarrageViewer(const std::string& ligneCommande) {
 
   plat::dialogs::SetApplicationTitle("Redirorurazur");
   if (QCoreApplication::instance() != nullptr) QApplication::setApplicationName("Redirorurazur");
-  if (CreationFenetrePrincipale != nullptr) LecteurPrincipale = CreationFenetrePrincipale();
+  if (CreationFenetrePrincipale != nullptr) LecteurPrincipale = CreationFenetrePrincipale(modules);
   if (LecteurPrincipale != nullptr && LecteurPrincipale->FlagVisuMontrer != nullptr) {
     MontrerMouvements = LecteurPrincipale->FlagVisuMontrer->isChecked();
     QObject::connect(LecteurPrincipale->FlagVisuMontrer, &QCheckBox::toggled,
@@ -444,8 +472,10 @@ void FinViewer() {
 }
 
 int WinMainViewer(const std::string& ligneCommande) {
+  // The window's modules live as long as the window (the tail deletes it).
+  const TModulesFenetrePrincipale modules = ModulesFenetreViewer();
   try {
-    DemarrageViewer(ligneCommande);
+    DemarrageViewer(ligneCommande, modules);
     if (LecteurPrincipale != nullptr) {
       LecteurPrincipale->ApresFermeture = [] { QCoreApplication::quit(); };
       if (!LecteurPrincipale->FinDemandee()) LecteurPrincipale->Show();

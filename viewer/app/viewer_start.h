@@ -14,18 +14,24 @@
 #include "viewer/app/registres_viewer.h"
 
 class QWidget;
+struct TModulesFenetrePrincipale;
 
 // The threads made by the start-up, null where none was made. The tail deletes them.
 plat::Thread* ThreadViewer(TThreadViewer type, int index);
 
-// The main window, made first; by default a TLecteurPrincipale through plat::NewForm.
-using TCreateurFenetrePrincipale = TLecteurPrincipale* (*)();
+// The main window, made first with the modules it hosts; by default a TLecteurPrincipale
+// through plat::NewForm with InstalleFonctionsFenetre.
+using TCreateurFenetrePrincipale = TLecteurPrincipale* (*)(const TModulesFenetrePrincipale&);
 extern TCreateurFenetrePrincipale CreationFenetrePrincipale;
 
 // The main window's features (events and alarms, tile tools, display timers, operator
 // commands, maps, overlays), installed on that window when it is created: the window runs it
 // right after it listens on the message bus, before the rest of its creation.
 void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre);
+// The modules the main window hosts, every one of this program (the playback panel, the alarm
+// list, the first connection, the thumbnail, the search dialog, full screen, the reload and
+// zone-alarm receivers, the login and download dialogs, the DirectX display path).
+TModulesFenetrePrincipale ModulesFenetreViewer();
 
 // Registers the factories of the thread kinds this program holds (live transport and
 // decoding, block fetcher, CPU meter) and plugs the viewer's globals into the readers of
@@ -38,8 +44,9 @@ void InstalleViewer();
 // Set once every thread and window of the start-up exists (the decoding threads wait for it).
 bool DemarrageViewerTermine();
 
-// Steps 1 to 15 of the start-up (everything before the message loop).
-void DemarrageViewer(const std::string& ligneCommande);
+// Steps 1 to 15 of the start-up (everything before the message loop); the main window is
+// made with these modules, which must outlive it (FinViewer deletes it).
+void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules);
 // The tail: deletes the threads in order, closes the locks, frees the zone table. Safe to
 // call after a start-up that stopped half-way.
 void FinViewer();

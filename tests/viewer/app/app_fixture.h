@@ -18,6 +18,7 @@
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "tests/support/wait.h"
@@ -55,6 +56,24 @@ inline bool Attend(const std::function<bool()>& condition,
   return testing_support::WaitWithEvents(condition, std::chrono::milliseconds(timeoutMs));
 }
 
+// The main window's modules of a window built alone, before the program's installation:
+// full screen (the window's own features bring it); the other modules do nothing, and the
+// dialogs and the DirectX display path are absent. Tests set the ones they follow.
+inline TModulesFenetrePrincipale ModulesFenetreSeule() {
+  return {
+      .CreeReperesMinutes = [] {},
+      .DetruitReperesMinutes = [] {},
+      .StoppeMagneto = [] {},
+      .AfficheVueAlarmes = [] {},
+      .PremiereConnexion = [] {},
+      .FermeVignette = [] {},
+      .MasqueRecherche = [] {},
+      .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
+      .ReceptionConfig = [](const std::string&, const std::string&) {},
+      .ReceptionAlarmes = [](const std::string&, const std::string&) {},
+  };
+}
+
 class ViewerAppTest : public ::testing::Test {
  protected:
   ViewerAppTest() : inst_(Options()) {}
@@ -75,6 +94,9 @@ class ViewerAppTest : public ::testing::Test {
     CodeFin = -1;
   }
   void TearDown() override { FermeVerrous(); }
+
+  // The modules the test's main window is made with (it keeps a reference to them).
+  TModulesFenetrePrincipale modules_ = ModulesFenetreSeule();
 
   // A program of the installation that writes its arguments to "<name>.args".
   void FauxProgramme(const std::string& nom) {

@@ -51,7 +51,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
                     viewer_app_test::EnregistreurOctets("127.0.0.1").str());
     LitCopiesEnregistreur();
     CreeVerrouParler();
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     NbTuiles = 4;
     ModeLive = 1;
     ConnexionAnonyme = 1;

@@ -37,7 +37,7 @@ class DisplaySettingsTest : public ViewerAppTest {
     ViewerAppTest::SetUp();
     ModeDirectX = 1;  // no frame buffers: the files do not depend on them
     InitialiseVoies();
-    fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr));  // components only, no creation sequence
+    fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));  // components only, no creation sequence
   }
   void TearDown() override {
     fenetre_.reset();
@@ -353,7 +353,7 @@ TEST_F(DisplaySettingsTest, SaveThenLoadGivesTheSameFile) {
   const std::string ini = inst_.ReadFile("DONNEES/marie.ini");
 
   fenetre_.reset();  // one main window at a time: it owns the channels' buffers
-  fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr));
+  fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));
   ReglagesMultiVue[7] = {};
   CodeMosaique = 0;
   ChargeParametresAffichage(*fenetre_, "marie", true);

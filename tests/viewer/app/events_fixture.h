@@ -51,6 +51,9 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     InitialiseVoies();
     VideModeleSites();
     InstalleEvenementsViewer();
+    // The alarm list and the thumbnail: the window's modules of the events.
+    modules_.AfficheVueAlarmes = AfficheVueAlarmesFenetre;
+    modules_.FermeVignette = [] { FermeVignette(); };
     ModulesEvenements.JoueSon = [this](const std::string& chemin) {
       sons_.push_back(chemin);
       return true;
@@ -62,7 +65,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     DelaisArbre = TDelaisArbre{0, 0, 0, 0, 0};
     DelaisDepot = TDelaisDepot{0, 0};
     DelaisVignette = TDelaisVignette{0, 20, 0};
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     LecteurPrincipale = fenetre_;
     CreeVignette();
     CreeConsigne();

@@ -68,7 +68,7 @@ class MainWindowTest : public viewer_app_test::ViewerAppTest {
     LitCopiesEnregistreur();  // as the start-up does before the window exists
   }
   TLecteurPrincipale* Cree() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     return fenetre_;
   }
   std::size_t NbBoites(const std::string& texte) {
@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {
   inst_.WriteFile("DONNEES/reseau.adsl", "1");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   int telechargements = 0;
-  ModulesFenetrePrincipale.Telechargement = [&](QWidget* owner) {
+  modules_.Telechargement = [&](QWidget* owner) {
     EXPECT_NE(owner, nullptr);
     ++telechargements;
     ModeADSL = 0;
@@ -181,8 +181,8 @@ TEST_F(MainWindowTest, HostedLoginThatLogsNobodyInEndsTheProcess) {
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   int identifications = 0;
-  ModulesFenetrePrincipale.Identification = [&](QWidget*) { ++identifications; };
-  ModulesFenetrePrincipale.Telechargement = [](QWidget*) {};
+  modules_.Identification = [&](QWidget*) { ++identifications; };
+  modules_.Telechargement = [](QWidget*) {};
   boxes_.Answer(dlg::IDYES);
   Cree();
   EXPECT_EQ(identifications, 1);
@@ -196,8 +196,8 @@ TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
   ModeHeberge = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
-  ModulesFenetrePrincipale.Telechargement = [](QWidget*) {};
-  ModulesFenetrePrincipale.Identification = [](QWidget*) {
+  modules_.Telechargement = [](QWidget*) {};
+  modules_.Identification = [](QWidget*) {
     CopieTexte(UtilisateurCourant.Login, "marie");
     UtilisateurConnecte = 1;
   };
@@ -236,7 +236,7 @@ TEST_F(MainWindowTest, LocalMonitoringWithoutRecordStartsTheSettingsProgram) {
   MonitoringLocal = LectureLocale = 1;
   // The first-connection sequence then closes the window on the first tick.
   bool appel = false;
-  ModulesFenetrePrincipale.PremiereConnexion = [&] { appel = true; };
+  modules_.PremiereConnexion = [&] { appel = true; };
   Cree();
   EXPECT_EQ(LogicielDemarre, 1);
   EXPECT_TRUE(fenetre_->TimerInit.isActive());
@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, ZoneModeListensForAlarmsAndStartsNoDispatcher) {
   EXPECT_EQ(fenetre_->LabelMultiZones->text(), "   ");
   // The zone alarm datagrams reach their receiver with the sender's address.
   std::string recu, expediteur;
-  ModulesFenetrePrincipale.ReceptionAlarmes = [&](const std::string& d, const std::string& e) {
+  modules_.ReceptionAlarmes = [&](const std::string& d, const std::string& e) {
     recu = d;
     expediteur = e;
   };
@@ -418,7 +418,7 @@ TEST_F(CloseTest, PlaybackCloseStopsPlaybackAndSavesNothing) {
   Cree();
   ModeLive = 0;
   int arrets = 0;
-  ModulesFenetrePrincipale.StoppeMagneto = [&] { ++arrets; };
+  modules_.StoppeMagneto = [&] { ++arrets; };
   FermetureEnCours = 1;  // the viewer closes itself: no stop question
   fenetre_->Close();
   EXPECT_EQ(arrets, 1);
@@ -450,7 +450,7 @@ TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
   Cree();
   CodeMosaique = 6;
   bool vignetteFermee = false;
-  ModulesFenetrePrincipale.FermeVignette = [&] { vignetteFermee = true; };
+  modules_.FermeVignette = [&] { vignetteFermee = true; };
   fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_TRUE(vignetteFermee);
@@ -599,7 +599,7 @@ TEST_F(MainWindowTest, ChannelBuffersByDisplayMode) {
   for (const std::uint8_t mode : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(mode));
     ModeDirectX = mode;
-    auto* fenetre = new TLecteurPrincipale(nullptr, nullptr);
+    auto* fenetre = new TLecteurPrincipale(nullptr, nullptr, modules_);
     ASSERT_NE(ImageGlobale, nullptr);
     for (int v = 0; v < 17; ++v) {
       EXPECT_EQ(Voies[v].TamponImage == nullptr, mode == 1) << v;
@@ -620,7 +620,7 @@ TEST_F(MainWindowTest, MissingDisplayModeFileAsksTheQuestion) {
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   int questions = 0;
-  ModulesFenetrePrincipale.ChoixDirectX = [&](QWidget*) {
+  modules_.ChoixDirectX = [&](QWidget*) {
     ++questions;
     ModeDirectX = 1;
   };

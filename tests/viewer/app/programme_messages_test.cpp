@@ -139,8 +139,12 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::SetUp();
     FermeVerrous();
     InstalleFabriquesViewer();
-  // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
-  ModulesFenetrePrincipale.AffichageDirectXPossible = nullptr;
+    // The program's modules, without the session ones (not installed here); DirectX mode
+    // only spares the frame buffers here: no check of the machine's OpenGL.
+    modules_ = ModulesFenetreViewer();
+    modules_.PremiereConnexion = [] {};
+    modules_.Identification = nullptr;
+    modules_.AffichageDirectXPossible = nullptr;
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
@@ -163,7 +167,7 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
 };
 
 TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles) {
-  DemarrageViewer("DIRECT");
+  DemarrageViewer("DIRECT", modules_);
   ASSERT_NE(LecteurPrincipale, nullptr);
   TLecteurPrincipale& f = *LecteurPrincipale;
   ConnexionAnonyme = 1;

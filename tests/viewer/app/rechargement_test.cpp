@@ -49,12 +49,12 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> { return h; };
     DelaisTelechargement.AttenteFin = 0;
     DelaisRechargement = {500, 0, 0, 0};
-    ModulesFenetrePrincipale.Telechargement = ExecuteTelechargement;
-    ModulesFenetrePrincipale.ReceptionConfig = [](const std::string& d, const std::string& e) {
+    modules_.Telechargement = ExecuteTelechargement;
+    modules_.ReceptionConfig = [](const std::string& d, const std::string& e) {
       if (LecteurPrincipale != nullptr)
         RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(d, e);
     };
-    ModulesFenetrePrincipale.ReceptionAlarmes = UDPAlDataAvailable;
+    modules_.ReceptionAlarmes = UDPAlDataAvailable;
   }
   void TearDown() override {
     if (fenetre_ != nullptr) plat::DestroyForm(fenetre_);
@@ -63,7 +63,7 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::TearDown();
   }
   void Cree() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     LecteurPrincipale = fenetre_;
   }
   // The thirteen record files of the data folder, feries_v1.dat empty.
@@ -136,7 +136,7 @@ TEST_F(WindowConfigTest, CancelInTheDialogClosesTheViewerAtTheFirstTick) {
 
 TEST_F(WindowConfigTest, HostedModeWithoutALoginAsksNoQuestion) {
   ModeHeberge = 1;
-  ModulesFenetrePrincipale.Identification = nullptr;
+  modules_.Identification = nullptr;
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1").str());
   LitCopiesEnregistreur();
   Cree();

@@ -364,8 +364,9 @@ class SessionWindowTest : public SessionTest {
     DelaisTuiles = TDelaisTuiles{5, 5, 5};
     InstalleFabriquesViewer();  // the viewer's readers of its own values (no thread is made)
     // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
-    ModulesFenetrePrincipale.AffichageDirectXPossible = nullptr;
     InstalleSessionViewer();
+    modules_ = ModulesFenetreViewer();
+    modules_.AffichageDirectXPossible = nullptr;
     // Four active cameras on the recorder's channels.
     std::string cameras;
     for (int i = 1; i <= 4; ++i) {
@@ -390,7 +391,7 @@ class SessionWindowTest : public SessionTest {
   }
   // The window made and its first connection run to its end.
   void Demarre() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     fenetre_->ApresFermeture = [this] { ferme_ = true; };
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
     fenetre_->show();
@@ -403,8 +404,8 @@ class SessionWindowTest : public SessionTest {
   }
   void SetUpPremiere() {
     // Notes the end of the first connection.
-    auto premiere = ModulesFenetrePrincipale.PremiereConnexion;
-    ModulesFenetrePrincipale.PremiereConnexion = [this, premiere] {
+    auto premiere = modules_.PremiereConnexion;
+    modules_.PremiereConnexion = [this, premiere] {
       premiere();
       premiere_ = true;
     };

@@ -75,7 +75,7 @@ class StartOrderTest : public viewer_app_test::ViewerAppTest {
     viewer_app_test::ViewerAppTest::SetUp();
     FermeVerrous();  // the start-up makes its own
     EnregistreFaux(std::make_integer_sequence<int, kNbTypesThreadViewer>{});
-    CreationFenetrePrincipale = [] {
+    CreationFenetrePrincipale = [](const TModulesFenetrePrincipale&) {
       Note("fenetre principale");
       return static_cast<TLecteurPrincipale*>(nullptr);
     };
@@ -134,7 +134,7 @@ std::vector<std::string> OrdreAttendu(bool leo) {
 TEST_F(StartOrderTest, ThreadsAndWindowsAreMadeAndDeletedInOrder) {
   // One LEO register anywhere: the ticket playback threads of that family.
   inst_.WriteFile("DONNEES/caisses_v1.dat", std::string(5116, '\0'));
-  DemarrageViewer("DIRECT");
+  DemarrageViewer("DIRECT", modules_);
   EXPECT_TRUE(DemarrageViewerTermine());
   EXPECT_EQ(IncrustLEO, 1);
   // Priorities as the pools say; the suspended ones were started.
@@ -166,7 +166,7 @@ TEST_F(StartOrderTest, ThreadsAndWindowsAreMadeAndDeletedInOrder) {
 }
 
 TEST_F(StartOrderTest, NoOverlayFamilyNoOverlayThreads) {
-  DemarrageViewer("");
+  DemarrageViewer("", modules_);
   FinViewer();
   EXPECT_EQ(Journal, OrdreAttendu(false));
 }
@@ -174,7 +174,7 @@ TEST_F(StartOrderTest, NoOverlayFamilyNoOverlayThreads) {
 TEST_F(StartOrderTest, AKindWithoutFactoryIsSkipped) {
   EnregistreFabriqueThreadViewer(TThreadViewer::Son, {});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {});
-  DemarrageViewer("");
+  DemarrageViewer("", modules_);
   EXPECT_EQ(ThreadViewer(TThreadViewer::Son, 0), nullptr);
   EXPECT_NE(ThreadViewer(TThreadViewer::TranspClientSon, 0), nullptr);
   FinViewer();
@@ -186,7 +186,7 @@ TEST_F(StartOrderTest, AKindWithoutFactoryIsSkipped) {
 }
 
 TEST_F(StartOrderTest, ZoneModeAllocatesAndFreesTheZoneTable) {
-  DemarrageViewer("ZONES accueil 3 1101 23");
+  DemarrageViewer("ZONES accueil 3 1101 23", modules_);
   EXPECT_NE(Zones, nullptr);
   EXPECT_EQ(ClientZone, 1);
   EXPECT_EQ(TransfertMinutes, 1);
@@ -197,7 +197,7 @@ TEST_F(StartOrderTest, ZoneModeAllocatesAndFreesTheZoneTable) {
 TEST_F(StartOrderTest, StartValuesFromTheFiles) {
   inst_.WriteFile("kp9_directx.ini", "1");
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("192.0.2.7").str());
-  DemarrageViewer("DEBUG");
+  DemarrageViewer("DEBUG", modules_);
   EXPECT_EQ(ModeDirectX, 1);
   EXPECT_EQ(PortVideo, 6000);
   EXPECT_EQ(PortCaissesLeo, 9000);
@@ -213,8 +213,12 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
     viewer_app_test::ViewerAppTest::SetUp();
     FermeVerrous();
     InstalleFabriquesViewer();
-  // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
-  ModulesFenetrePrincipale.AffichageDirectXPossible = nullptr;
+    // The program's modules, without the session ones (not installed here); DirectX mode
+    // only spares the frame buffers here: no check of the machine's OpenGL.
+    modules_ = ModulesFenetreViewer();
+    modules_.PremiereConnexion = [] {};
+    modules_.Identification = nullptr;
+    modules_.AffichageDirectXPossible = nullptr;
     DelaisTransportClient = DelaisTransport{};
     DelaisTransportClient.Demarrage = 5;
     DelaisTransportClient.AvantBoucle = 5;
@@ -235,7 +239,7 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
 };
 
 TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
-  DemarrageViewer("DIRECT");
+  DemarrageViewer("DIRECT", modules_);
   ASSERT_NE(LecteurPrincipale, nullptr);
   EXPECT_EQ(ModeLive, 1);
   for (int v = 0; v < 17; ++v) {

@@ -91,7 +91,7 @@ class FenetreLive : public ::testing::Test {
     peer_.SetHandler("XNC", [this](peers::RecorderConnection& c, const std::string& requete) {
       Sert(c, requete);
     });
-    fenetre_ = new TLecteurPrincipale(nullptr, nullptr);
+    fenetre_ = new TLecteurPrincipale(nullptr, nullptr, modules_);
     // Shown (the titles are written on visible tiles only), but not on the offscreen
     // screen, which is smaller than a desktop and would clamp the window.
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
@@ -226,6 +226,8 @@ class FenetreLive : public ::testing::Test {
 
   testing_support::TempInstallation inst_;
   peers::RecorderPeer peer_;
+  // The program's own modules (InstalleFabriquesViewer ran); the window keeps a reference.
+  TModulesFenetrePrincipale modules_ = ModulesFenetreViewer();
   TLecteurPrincipale* fenetre_ = nullptr;
   std::map<std::string, std::string> octets_, encodes_;
   std::vector<std::pair<TThreadViewer, int>> threads_;
