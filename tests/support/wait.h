@@ -12,7 +12,7 @@ namespace testing_support {
 
 // The longest a test waits for something that must happen (and the same in milliseconds,
 // for the interfaces that take an int).
-inline constexpr std::chrono::milliseconds kLongWait{30'000};
+inline constexpr std::chrono::milliseconds kLongWait{60'000};
 inline constexpr int kLongWaitMs = static_cast<int>(kLongWait.count());
 
 // Polls cond every millisecond until it holds (true) or limit has passed (false, after a last

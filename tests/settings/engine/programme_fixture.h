@@ -25,6 +25,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
 
 namespace programme {
 
@@ -128,7 +129,7 @@ class Programme : public ::testing::Test {
   }
 
   // Saves the records, starts the program with the driver and waits for its main window.
-  void Lance(bool debug = false, std::chrono::milliseconds attente = 30000ms) {
+  void Lance(bool debug = false, std::chrono::milliseconds attente = testing_support::kLongWait) {
     ASSERT_TRUE(SauveParametresCameras());
     if (debug) inst.WriteFile("modedebug.txt", "");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -292,6 +292,10 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILEIN", inst.Path("micro.raw").c_str(), 1);
   setenv("SDL_DISKAUDIOFILE", inst.Path("hp.raw").c_str(), 1);
+  // The file device hands a buffer over every 100 ms instead of at the sound's own pace: as on
+  // a real device, samples that come while every buffer waits to be handed on are lost, and
+  // a machine kept busy must not delay the talk thread that long.
+  setenv("SDL_DISKAUDIODELAY", "100", 1);
   ASSERT_TRUE(CreeVerrouParler());
   ASSERT_TRUE(CreeVerrouGlobal());
   ArretGeneral = 0;
