@@ -76,6 +76,39 @@ void Echec(const char* texte, const char* titre) {
 
 }  // namespace
 
+void TEtatLangue::VideChemin() {
+  chemin.clear();
+  profondeur = 0;
+  finsComposants.clear();
+  composantsVides.clear();
+}
+
+void TEtatLangue::OuvreElement(const std::string& nom) {
+  ++profondeur;
+  if (!chemin.empty()) chemin += ".";
+  std::size_t debut = chemin.size();
+  chemin += nom;
+  for (;;) {
+    const std::size_t point = chemin.find('.', debut);
+    const std::size_t fin = point == std::string::npos ? chemin.size() : point;
+    if (fin == debut) composantsVides.push_back(finsComposants.size());
+    finsComposants.push_back(fin);
+    if (point == std::string::npos) break;
+    debut = point + 1;
+  }
+}
+
+void TEtatLangue::FermeElement() {
+  // The path keeps its first depth - 1 components, stopping at an empty one.
+  std::size_t garde = profondeur > 1 ? static_cast<std::size_t>(profondeur - 1) : 0;
+  garde = std::min(garde, finsComposants.size());
+  if (!composantsVides.empty()) garde = std::min(garde, composantsVides.front());
+  chemin.resize(garde == 0 ? 0 : finsComposants[garde - 1]);
+  finsComposants.resize(garde);
+  while (!composantsVides.empty() && composantsVides.back() >= garde) composantsVides.pop_back();
+  --profondeur;
+}
+
 std::string FichierLangue() {
   namespace paths = plat::paths;
   const std::string programme = paths::ProgramFile();
@@ -149,32 +182,16 @@ int ChargeMultilingue() {
   }
   Tables avant;
   Sauve(avant);
-  e.chemin.clear();
-  e.profondeur = 0;
+  e.VideChemin();
   e.indexLibelle = e.indexMessage = e.indexLangue = e.indexMessageEnregistre = -1;
   e.elementsLus = false;
 
   scanner.Normalise = true;
   scanner.OnStartTag = [&e](const std::string& nom) {
-    ++e.profondeur;
-    e.chemin = e.chemin.empty() ? nom : e.chemin + "." + nom;
+    e.OuvreElement(nom);
     e.elementsLus = true;
   };
-  scanner.OnEndTag = [&e](const std::string&) {
-    // The path keeps its first depth - 1 components.
-    std::string garde;
-    std::size_t debut = 0;
-    for (int n = 0; n < e.profondeur - 1; ++n) {
-      const std::size_t point = e.chemin.find('.', debut);
-      const std::string composant = e.chemin.substr(debut, point - debut);
-      if (composant.empty()) break;
-      garde += (garde.empty() ? "" : ".") + composant;
-      if (point == std::string::npos) break;
-      debut = point + 1;
-    }
-    e.chemin = garde;
-    --e.profondeur;
-  };
+  scanner.OnEndTag = [&e](const std::string&) { e.FermeElement(); };
   scanner.OnContent = [&e](const std::string& contenu) {
     try {
       ImporteLibelles(contenu);

@@ -12,7 +12,9 @@
 //   </langues>
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace logviewer {
 
@@ -42,6 +44,14 @@ struct TEtatLangue {
   int maxMessage = -1;
   int erreursContenu = 0;
   bool elementsLus = false;  // the last load met at least one element
+  // The dot-separated components of the path: where each one ends, and which ones are empty
+  // (in increasing order); an end tag cuts the path in constant time however deep it nests.
+  std::vector<std::size_t> finsComposants;
+  std::vector<std::size_t> composantsVides;
+
+  void OuvreElement(const std::string& nom);
+  void FermeElement();
+  void VideChemin();
 };
 extern TEtatLangue EtatLangue;
 

@@ -92,6 +92,15 @@ TOV_API int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t 
                                      uint8_t* picture, int32_t* longueurImage, int32_t* consomme,
                                      int32_t sansImage, int32_t* hauteur, int32_t* largeur);
 
+// After the stream's last picture: the next picture the slot still holds. A stream with B
+// pictures comes out in display order, so the decoder keeps a few pictures back until the
+// ones shown before them have come in; the last ones only come out here, one a call, until
+// the result is TOVH264_ECHEC (none left). From the first call on the slot takes no further
+// picture (TOVH264_DecodePaquet gives TOVH264_REINITIALISER) until it is opened again.
+// longueurImage, hauteur and largeur as for TOVH264_DecodePaquet; picture must not be null.
+TOV_API int32_t TOVH264_VideDecodeur(int32_t slot, uint8_t* picture, int32_t* longueurImage,
+                                     int32_t* hauteur, int32_t* largeur);
+
 // Closes the slot (nothing when it is not open).
 TOV_API int32_t TOVH264_FermeDecodeur(int32_t slot);
 

@@ -271,8 +271,10 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
     std::vector<std::uint8_t> octets;
     if (LitFilm(film, octets)) SondeTaille(octets, largeur, hauteur);
   }
-  const std::uint32_t cadence = NbImagesFilm * 1000 / DureeFilm;
-  if (cadence == 0) return -1;
+  // Frames a second times 1,000, in 64 bits: a damaged header (billions of frames over a few
+  // seconds) gives a rate that the stream header's 32-bit field cannot hold, and fails.
+  const std::uint64_t cadence = static_cast<std::uint64_t>(NbImagesFilm) * 1000 / DureeFilm;
+  if (cadence == 0 || cadence > UINT32_MAX) return -1;
 
   // Written under a name of its own beside the destination: an existing AVI is replaced only
   // by a complete one.
@@ -294,7 +296,7 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
   info.fccType = streamtypeVIDEO;
   info.fccHandler = mmioFOURCC('D', 'I', 'V', 'X');
   info.dwScale = 1000;
-  info.dwRate = cadence;
+  info.dwRate = static_cast<std::uint32_t>(cadence);
   info.rcFrame = {0, 0, largeur, hauteur};
   PAVISTREAM flux = nullptr;
   if (AVIFileCreateStreamA(fichier, &flux, &info) != AVIERR_OK) {
@@ -383,6 +385,13 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
         }
         if (consomme < 1) break;
         p += consomme;
+      }
+      // A film with B pictures: the decoder gives them in display order and still holds the
+      // last few of those it was given.
+      while (ok) {
+        std::int32_t lg = 0, w = 0, h = 0;
+        if (TOVH264_VideDecodeur(1, tamponImage, &lg, &h, &w) != TOVH264_OK) break;
+        ecritCode(tamponImage, lg);
       }
       TOVMP4_ENC_Mp4Close(0);
       Attente50();

@@ -1,5 +1,6 @@
 #include "player/lecteur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -218,6 +219,35 @@ PlaceImageCalcul CalculePlaceImage(int panneauLargeur, int panneauHauteur, std::
     p.scrollHeight = panneauHauteur;
     p.ajustee = false;
   }
+  return p;
+}
+
+PlaceControlesBloc CalculePlaceControles(int largeurBloc) {
+  // Each size runs from its narrowest value (at kLargeurBlocMin) to the design's (at
+  // kLargeurBlocDessin): the row always fills the block from its left margin to its right.
+  const int w = std::clamp(largeurBloc, kLargeurBlocMin, kLargeurBlocDessin);
+  const int n = w - kLargeurBlocMin, d = kLargeurBlocDessin - kLargeurBlocMin;
+  auto taille = [&](int min, int dessin) { return min + (dessin - min) * n / d; };
+  PlaceControlesBloc p;
+  p.bouton = taille(36, 44);
+  const int ecart = taille(4, 6);
+  int x = taille(6, 10);
+  for (PlaceControle* c : {&p.debut, &p.lecture, &p.son, &p.avi}) {
+    c->x = x;
+    c->largeur = p.bouton;
+    x += p.bouton + ecart;
+  }
+  x += taille(8, 14) - ecart;
+  p.vitesse = {x, taille(80, 150)};
+  x += p.vitesse.largeur + taille(8, 14);
+  p.opacite = {x, taille(80, 110)};
+  x += p.opacite.largeur + taille(8, 18);
+  const int ecartMarques = taille(4, 6);
+  p.marqueDebut = {x, taille(56, 70)};
+  x += p.marqueDebut.largeur + ecartMarques;
+  p.marqueFin = {x, taille(44, 70)};
+  x += p.marqueFin.largeur + ecartMarques;
+  p.extraire = {x, taille(68, 80)};
   return p;
 }
 

@@ -105,6 +105,28 @@ struct PlaceImageCalcul {
 PlaceImageCalcul CalculePlaceImage(int panneauLargeur, int panneauHauteur, std::int32_t largeur,
                                    std::int32_t hauteur, bool tailleReelle, bool pleinEcran);
 
+// The row of controls under the position slider in the playback block, for a block of that
+// width. At 752 pixels and more it is the design's row: the four picture buttons (back to the
+// start, play / stop, sound, AVI), the speed gauge with its captions, the opacity box and
+// slider, and the three clip buttons ("D\xE9but", "Fin", "Extraire"). A narrower block narrows
+// every part in step down to 526 pixels, so that nothing is cut at any width the window can
+// take (kLargeurMinFenetreLecteur); below that the narrowest row is kept.
+inline constexpr int kLargeurBlocDessin = 752;
+inline constexpr int kLargeurBlocMin = 526;
+inline constexpr int kGaucheBlocLecture = 249;  // the block's left edge in the bottom panel
+inline constexpr int kLargeurMinFenetreLecteur = kGaucheBlocLecture + kLargeurBlocMin;
+struct PlaceControle {
+  int x = 0, largeur = 0;
+};
+struct PlaceControlesBloc {
+  int bouton = 44;  // side of the four picture buttons
+  PlaceControle debut, lecture, son, avi;  // back to the start, play / stop, sound, AVI
+  PlaceControle vitesse;                   // the speed gauge (its captions above it)
+  PlaceControle opacite;                   // the opacity box and its slider under it
+  PlaceControle marqueDebut, marqueFin, extraire;
+};
+PlaceControlesBloc CalculePlaceControles(int largeurBloc);
+
 // Title texts: "%.150s (hh:mm:ss / hh:mm:ss)" or, with the hrd times, the interpolated
 // date-time "dd/mm/yyyy hh:nn:ss".
 std::string TitreFilm(std::int32_t position, std::int32_t maximum);

@@ -32,6 +32,7 @@ using plat::text::ToQString;
 // Button colours: the look file's defaults for normal and mouse-over gradients.
 constexpr TColor kBoutonDe = 8421504, kBoutonA = 12632256;
 constexpr TColor kSurvolDe = 2396927, kSurvolA = 12582911;
+constexpr TColor kDesactiveDe = 0xE8E8E8, kDesactiveA = 0xF4F4F4, kTexteDesactive = 0xA0A0A0;
 
 int Boite(const std::string& texte) {
   return plat::dialogs::ApplicationMessageBox(texte, kTitreLecteur, plat::dialogs::MB_OK);
@@ -148,6 +149,20 @@ QImage Icone(char genre, int taille = 24) {
   return image;
 }
 
+// The picture of a disabled button: its strokes in a pale grey, so that a button that cannot
+// be pressed does not look like one that can.
+QImage IconeGrisee(const QImage& icone) {
+  QImage grise = icone.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < grise.height(); ++y) {
+    auto* ligne = reinterpret_cast<QRgb*>(grise.scanLine(y));
+    for (int x = 0; x < grise.width(); ++x) {
+      const int a = qAlpha(ligne[x]);
+      if (a != 0) ligne[x] = qRgba(170, 174, 180, a);
+    }
+  }
+  return grise.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& texte, int x, int y,
                          int w, int h) {
   auto* b = new TQSBouton(parent);
@@ -158,6 +173,10 @@ TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& te
   b->SetColorTo(kBoutonA);
   b->SetColorOverFrom(kSurvolDe);
   b->SetColorOverTo(kSurvolA);
+  // Disabled: a flat pale face and a grey caption, far from the normal grey gradient.
+  b->SetDisabledColorFrom(kDesactiveDe);
+  b->SetDisabledColorTo(kDesactiveA);
+  b->SetDisabledFontColor(kTexteDesactive);
   return b;
 }
 
@@ -329,11 +348,11 @@ void TLecteurKP9_Principale::Construit() {
   BoutonDebut1->SetHint(
       "Retour au D\xE9"
       "but");
-  BoutonDebut1->SetEnabled(false);
+  Active(BoutonDebut1, false);
   BoutonPlay1 = NouveauBouton(BlocLecture1, "BoutonPlay1", "", 60, y, 44, 44);
   BoutonPlay1->SetImage(Icone('p'));
   BoutonPlay1->SetHint("Play");
-  BoutonPlay1->SetEnabled(false);
+  Active(BoutonPlay1, false);
   BoutonStop1 = NouveauBouton(BlocLecture1, "BoutonStop1", "", 60, y, 44, 44);
   BoutonStop1->SetImage(Icone('s'));
   BoutonStop1->SetHint("Stop");
@@ -348,8 +367,9 @@ void TLecteurKP9_Principale::Construit() {
   BoutonAvi->SetImage(Icone('a'));
   BoutonAvi->SetHint("Film AVI");
 
-  auto* vitesse = new QLabel(ToQString("Vitesse"), BlocLecture1);
-  vitesse->setGeometry(222, y, 60, 18);
+  TitreVitesse = new QLabel(ToQString("Vitesse"), BlocLecture1);
+  TitreVitesse->setObjectName("TitreVitesse");
+  TitreVitesse->setGeometry(222, y, 60, 18);
   LabelVitesse = new QLabel(ToQString("x 1"), BlocLecture1);
   LabelVitesse->setObjectName("LabelVitesse");
   LabelVitesse->setGeometry(290, y, 50, 18);
@@ -379,6 +399,8 @@ void TLecteurKP9_Principale::Construit() {
                             510, y + 7, 70, 30);
   QSBouton2 = NouveauBouton(BlocLecture1, "QSBouton2", "Fin", 586, y + 7, 70, 30);
   QSBouton3 = NouveauBouton(BlocLecture1, "QSBouton3", "Extraire", 662, y + 7, 80, 30);
+  // Narrower than this the playback block's row of controls would be cut.
+  setMinimumWidth(kLargeurMinFenetreLecteur);
 
   BoutonQuitter->OnClick = [this](QWidget*) { Close(); };
   BoutonSelection->OnClick = [this](QWidget*) { BoutonSelectionClick(); };
@@ -505,7 +527,7 @@ void TLecteurKP9_Principale::FormClose(plat::CloseAction& action) {
 void TLecteurKP9_Principale::DemarreLecture() {
   BoutonPlay1->hide();
   BoutonStop1->show();
-  BoutonDebut1->SetEnabled(false);
+  Active(BoutonDebut1, false);
   LectureLancee = 1;
   LanceVoie(0);
 }
@@ -513,7 +535,7 @@ void TLecteurKP9_Principale::DemarreLecture() {
 void TLecteurKP9_Principale::ArreteLecture() {
   BoutonPlay1->show();
   BoutonStop1->hide();
-  BoutonDebut1->SetEnabled(true);
+  Active(BoutonDebut1, true);
   LectureLancee = 0;
   ArreteVoie(0);
 }
@@ -527,7 +549,7 @@ void TLecteurKP9_Principale::BasculePause() {
   if (p == 0) {
     BoutonPlay1->show();
     BoutonStop1->hide();
-    BoutonDebut1->SetEnabled(true);
+    Active(BoutonDebut1, true);
   } else {
     BoutonPlay1->hide();
     BoutonStop1->show();
@@ -544,8 +566,8 @@ void TLecteurKP9_Principale::MetTitre() {
 }
 
 void TLecteurKP9_Principale::AfficheFilm(bool ok) {
-  BoutonDebut1->SetEnabled(ok);
-  BoutonPlay1->SetEnabled(ok);
+  Active(BoutonDebut1, ok);
+  Active(BoutonPlay1, ok);
   CurseurMinutes1->setEnabled(ok);
   BoutonSonOn1->hide();
   BoutonSonOff1->hide();
@@ -562,6 +584,9 @@ void TLecteurKP9_Principale::AfficheFilm(bool ok) {
     std::string chemin = plat::text::Format("%.200s", FichierFilm);
     if (VerrouVoieLecteur(0) == 0) {
       Voies[0].DemandeImageFixe = 1;
+      // The progress of the film shown before is not this film's: the display timer would
+      // move the new film's slider to it before the playback thread starts again.
+      Voies[0].PositionMinute = 0;
       if (chemin.size() >= 4) chemin = chemin.substr(0, chemin.size() - 3) + "pcm";
       plat::text::CopyField(Voies[0].CheminPlan, chemin);
       LibereVoieLecteur(0);
@@ -838,6 +863,23 @@ void TLecteurKP9_Principale::AppliqueVitesse() {
 }
 
 void TLecteurKP9_Principale::PlaceImage() {
+  if (placementEnCours_) return;
+  placementEnCours_ = true;
+  // The bottom panel first, and the window's layout applied at once: the picture is laid out
+  // in the room the panel leaves now, not in the room it left before this switch (else the
+  // measure windows, which follow the picture, would lie over the panel's controls).
+  if (PleinEcran) {
+    Pied->hide();
+  } else {
+    Pied->show();
+    BlocLecture1->resize(Pied->width() - kGaucheBlocLecture, BlocLecture1->height());
+    CurseurMinutes1->resize(BlocLecture1->width() - 2 * CurseurMinutes1->x(),
+                            CurseurMinutes1->height());
+    NomDeLaSequence1->resize(BlocLecture1->width() - 20, NomDeLaSequence1->height());
+    PlaceControlesLecture();
+  }
+  if (layout() != nullptr) layout()->activate();
+  if (PanelImage->size() != Corps->size()) PanelImage->resize(Corps->size());
   const PlaceImageCalcul p =
       CalculePlaceImage(PanelImage->width(), PanelImage->height(), LargeurImage, HauteurImage,
                         FlagTailleReelle->isChecked(), PleinEcran != 0);
@@ -849,16 +891,49 @@ void TLecteurKP9_Principale::PlaceImage() {
     Scroll->setGeometry(0, 0, PanelImage->width(), PanelImage->height());
     Image1->setGeometry(p.imageLeft, std::max(0, p.imageTop), p.imageWidth, p.imageHeight);
   }
-  if (PleinEcran) {
-    Pied->hide();
-  } else {
-    Pied->show();
-    BlocLecture1->resize(Pied->width() - 249, BlocLecture1->height());
-    CurseurMinutes1->resize(BlocLecture1->width() - 2 * CurseurMinutes1->x(),
-                            CurseurMinutes1->height());
-    NomDeLaSequence1->resize(BlocLecture1->width() - 20, NomDeLaSequence1->height());
-  }
   PlaceFenetresMesures();
+  placementEnCours_ = false;
+}
+
+void TLecteurKP9_Principale::PlaceControlesLecture() {
+  const PlaceControlesBloc p = CalculePlaceControles(BlocLecture1->width());
+  const int y = 64 + (44 - p.bouton) / 2;
+  auto place = [&](TQSBouton* b, const PlaceControle& c) {
+    b->setGeometry(c.x, y, c.largeur, p.bouton);
+    // The picture stays centred on the button whatever its size.
+    if (!b->Image().isNull()) {
+      b->SetImageLeft((p.bouton - b->Image().width()) / 2);
+      b->SetImageTop((p.bouton - b->Image().height()) / 2);
+    }
+  };
+  place(BoutonDebut1, p.debut);
+  place(BoutonPlay1, p.lecture);
+  place(BoutonStop1, p.lecture);
+  place(BoutonSonOn1, p.son);
+  place(BoutonSonOff1, p.son);
+  place(BoutonAvi, p.avi);
+  const int v = p.vitesse.x, lv = p.vitesse.largeur;
+  TitreVitesse->setGeometry(v + 4, 64, std::min(60, lv - 40), 18);
+  LabelVitesse->setGeometry(v + std::min(72, lv - 40), 64, 40, 18);
+  JaugeVitesse->setGeometry(v, 84, lv, 24);
+  LabelOpacite->setGeometry(p.opacite.x + 4, 64, std::min(90, p.opacite.largeur - 4), 18);
+  Opacite->setGeometry(p.opacite.x, 84, p.opacite.largeur, 24);
+  QSBouton1->setGeometry(p.marqueDebut.x, 71, p.marqueDebut.largeur, 30);
+  QSBouton2->setGeometry(p.marqueFin.x, 71, p.marqueFin.largeur, 30);
+  QSBouton3->setGeometry(p.extraire.x, 71, p.extraire.largeur, 30);
+}
+
+void TLecteurKP9_Principale::Active(TQSBouton* bouton, bool actif) {
+  auto normale = imagesBoutons_.find(bouton);
+  if (normale == imagesBoutons_.end())
+    normale = imagesBoutons_.emplace(bouton, bouton->Image()).first;
+  bouton->SetEnabled(actif);
+  if (!normale->second.isNull()) {
+    const int gauche = bouton->ImageLeft(), haut = bouton->ImageTop();
+    bouton->SetImage(actif ? normale->second : IconeGrisee(normale->second));
+    bouton->SetImageLeft(gauche);
+    bouton->SetImageTop(haut);
+  }
 }
 
 void TLecteurKP9_Principale::PlaceFenetresMesures() {

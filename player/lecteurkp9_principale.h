@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,7 @@ class TLecteurKP9_Principale : public plat::Form {
   TQSBouton* BoutonAvi = nullptr;
   TQSBouton* BoutonSonOn1 = nullptr;
   TQSBouton* BoutonSonOff1 = nullptr;
+  QLabel* TitreVitesse = nullptr;  // "Vitesse", above the gauge
   QLabel* LabelVitesse = nullptr;
   QSlider* JaugeVitesse = nullptr;
   QCheckBox* LabelOpacite = nullptr;
@@ -111,6 +113,8 @@ class TLecteurKP9_Principale : public plat::Form {
   void AfficheFilm(bool ok);
   void PlaceImage();
   void PlaceFenetresMesures();
+  // The row of controls of the playback block laid out for the block's width.
+  void PlaceControlesLecture();
   void AppliqueVitesse();
   void CreeFenetresMesures();
   void AfficheImageVide();
@@ -146,7 +150,11 @@ class TLecteurKP9_Principale : public plat::Form {
   // The Yes/No question before a file is written over; true for Yes.
   bool ConfirmeEcrasement();
   void MetTitre();
+  // Enables or disables a picture button; a disabled one shows its picture greyed.
+  void Active(TQSBouton* bouton, bool actif);
   int hauteurPlacee_ = -1, largeurPlacee_ = -1;
+  bool placementEnCours_ = false;
+  std::map<TQSBouton*, QImage> imagesBoutons_;  // each picture button's own picture
 };
 
 extern TLecteurKP9_Principale* LecteurKP9_Principale;

@@ -335,6 +335,13 @@ bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
     } else {
       reste = longueurFichier - 8;
     }
+    // The progress starts from the start position in every opening: what an earlier film or
+    // opening left there must not be read for this one (a film of which no picture can be
+    // shown would otherwise stop at the last film's position).
+    if (VerrouVoieLecteur(0) == 0) {
+      Voies[0].PositionMinute = static_cast<double>(decalageImages) * 100.0 / nbImages;
+      LibereVoieLecteur(0);
+    }
     // 7. First read.
     const std::int64_t premier = std::min<std::int64_t>(reste, kBloc);
     std::int64_t nombre = static_cast<std::int64_t>(std::fread(
@@ -369,6 +376,14 @@ bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
       }
     }
     std::int64_t compteesImages = 0;
+    // Relative pacing (after a pause or a speed change) keeps one period between pictures on
+    // a schedule that starts at the first picture after the change: picture k after it is due
+    // k periods later. Counted from each picture's own start instead, the time spent between
+    // two pictures outside the decoding (the wait running late, the buffer moved and refilled)
+    // would be added to every period and the film would run slow. A picture that ends past
+    // its due time starts the schedule again, so a lag is never caught up in a burst.
+    bool reancre = true;
+    std::int64_t ancre = 0, depuisAncre = 0;
     auto abandonne = [&](std::int64_t jusqua) {
       position = std::min(jusqua, nombre);
       std::memmove(b, b + position, static_cast<std::size_t>(nombre - position));
@@ -405,6 +420,7 @@ bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
       if (!imageSeule) {
         while (enPause && jouant && !Terminated()) {
           relatif = true;
+          reancre = true;
           if (Dors(10)) break;
           if (VerrouVoieLecteur(0) == 0) {
             jouant = Voies[0].LectureActive != 0;
@@ -423,6 +439,7 @@ bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
       }
       if (vitesse != derniereVitesse) {
         relatif = true;
+        reancre = true;
         derniereVitesse = vitesse;
       }
       std::int32_t periode = 0;
@@ -502,8 +519,19 @@ bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
         std::int64_t delai = 1;
         const std::int64_t maintenant = Maintenant();
         if (relatif || vitesse <= 0) {
-          const std::int64_t pris = maintenant - tempsImage;
-          delai = pris < periode ? periode - pris : 1;
+          if (reancre) {
+            ancre = tempsImage;
+            depuisAncre = 0;
+            reancre = false;
+          }
+          ++depuisAncre;
+          const std::int64_t du = ancre + depuisAncre * periode;
+          if (du > maintenant) {
+            delai = du - maintenant;
+          } else {
+            delai = 1;
+            reancre = true;
+          }
         } else {
           const std::int64_t du = static_cast<std::int64_t>(
               (static_cast<double>(duree) * montrees + 0.5) / (nbImages * vitesse));
@@ -538,7 +566,17 @@ bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
     }
     // Cleanup.
     std::fclose(f);
-    FinDeFilm();
+    if (imageSeule) {
+      // The one picture after a seek or a new film is no film that ended: when Play was
+      // pressed meanwhile, the end-of-film flag would stop at once the playback just started.
+      // The playback then opens the film again and plays it.
+      if (VerrouVoieLecteur(0) == 0) {
+        if (Voies[0].LectureActive == 0) Voies[0].MinuteTerminee = 1;
+        LibereVoieLecteur(0);
+      }
+    } else {
+      FinDeFilm();
+    }
     for (;;) {
       if (Terminated()) return false;
       bool attend = false;

@@ -53,6 +53,17 @@ for program in "${programs[@]}"; do
   fi
 done
 
+# The stand-alone player's decoders, which the viewer's player copy takes along beside a film.
+for library in outside/libTovMp4Dll.so outside/libTOV_H264.so; do
+  source="$build/$library"
+  target="$dir/$(basename "$library")"
+  [[ -f "$source" ]] || continue
+  if [[ ! -e "$target" || "$source" -nt "$target" ]]; then
+    rm -f "$target"
+    ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
+  fi
+done
+
 # The installation step of the accelerated display: the push source and filter modules
 # (hard links or copies, like the programs) record their classes in the folder's class
 # registry, which run.sh gives the programs (KP9_COM_REGISTRY).

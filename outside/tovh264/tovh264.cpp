@@ -22,8 +22,10 @@ struct Decodeur {
   AVFrame* recue = nullptr;  // a frame being received, kept only when one comes
   tov::TamponPaquet entree;
   tov::ConvertisseurBmp bmp;
+  bool vidange = false;  // the end of the stream was given: only held pictures come out
 
   void Ferme() {
+    vidange = false;
     if (paquet != nullptr) entree.Reprend(paquet);
     avcodec_free_context(&codec);
     av_packet_free(&paquet);
@@ -35,6 +37,23 @@ struct Decodeur {
 };
 
 std::array<Decodeur, TOVH264_NB_SLOTS> g_decodeurs;
+
+// The decoded picture d.image as the caller's BMP (nothing written when sansImage is set).
+int32_t SortieImage(Decodeur& d, uint8_t* picture, int32_t* longueurImage, int32_t sansImage,
+                    int32_t* hauteur, int32_t* largeur) {
+  const int w = d.image->width;
+  const int h = d.image->height;
+  if (w <= 0 || h <= 0) return TOVH264_ECHEC;
+  // A stream of pictures larger than any caller's buffer can never be shown.
+  if (tov::TailleBmp(w, h) > TOVH264_TAILLE_IMAGE_MAX) return TOVH264_REINITIALISER;
+  if (sansImage == 0) {
+    if (!d.bmp.Ecrit(d.image, picture)) return TOVH264_ECHEC;
+    *longueurImage = static_cast<int32_t>(tov::TailleBmp(w, h));
+  }
+  *hauteur = h;
+  *largeur = w;
+  return TOVH264_OK;
+}
 
 bool SlotValide(int32_t slot) {
   return slot >= 0 && slot < TOVH264_NB_SLOTS;
@@ -242,19 +261,29 @@ int32_t TOVH264_DecodePaquet(int32_t slot, const uint8_t* data, int32_t length, 
   }
   if (rr == AVERROR(ENOMEM)) return TOVH264_REINITIALISER;
   if (!obtenue) return TOVH264_ECHEC;
+  return SortieImage(d, picture, longueurImage, sansImage, hauteur, largeur);
+}
 
-  const int w = d.image->width;
-  const int h = d.image->height;
-  if (w <= 0 || h <= 0) return TOVH264_ECHEC;
-  // A stream of pictures larger than any caller's buffer can never be shown.
-  if (tov::TailleBmp(w, h) > TOVH264_TAILLE_IMAGE_MAX) return TOVH264_REINITIALISER;
-  if (sansImage == 0) {
-    if (!d.bmp.Ecrit(d.image, picture)) return TOVH264_ECHEC;
-    *longueurImage = static_cast<int32_t>(tov::TailleBmp(w, h));
+int32_t TOVH264_VideDecodeur(int32_t slot, uint8_t* picture, int32_t* longueurImage,
+                             int32_t* hauteur, int32_t* largeur) {
+  if (longueurImage != nullptr) *longueurImage = 0;
+  if (!SlotValide(slot) || picture == nullptr || longueurImage == nullptr || hauteur == nullptr ||
+      largeur == nullptr) {
+    return TOVH264_ECHEC;
   }
-  *hauteur = h;
-  *largeur = w;
-  return TOVH264_OK;
+  Decodeur& d = g_decodeurs[slot];
+  std::lock_guard<std::mutex> garde(d.verrou);
+  if (d.codec == nullptr) return TOVH264_REINITIALISER;
+  if (!d.vidange) {
+    d.vidange = true;
+    if (avcodec_send_packet(d.codec, nullptr) < 0) return TOVH264_ECHEC;
+  }
+  const int rr = avcodec_receive_frame(d.codec, d.recue);
+  if (rr == AVERROR(ENOMEM)) return TOVH264_REINITIALISER;
+  if (rr != 0) return TOVH264_ECHEC;  // nothing more held
+  av_frame_unref(d.image);
+  av_frame_move_ref(d.image, d.recue);
+  return SortieImage(d, picture, longueurImage, 0, hauteur, largeur);
 }
 
 int32_t TOVH264_FermeDecodeur(int32_t slot) {

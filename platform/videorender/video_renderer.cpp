@@ -23,8 +23,11 @@ using namespace plat::dshow;
 
 namespace {
 
-// How long a grab of the video window waits for its drawing thread.
-constexpr int kGrabBoundMs = 2000;
+// How long a grab of the video window waits for its drawing thread. Without a graphics
+// processor that thread rasterizes on the processors, and a machine kept busy by others can
+// hold it off for seconds: a grab given up too early would hand back the control without its
+// picture.
+constexpr int kGrabBoundMs = 10000;
 
 struct TFormat {
   com::GUID subtype{};

@@ -272,7 +272,12 @@ bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
       } catch (...) {
         EtatPing = 3;
       }
-      if (EtatPing != 2) return false;
+      if (EtatPing != 2) {
+        // The display stays off for a camera that was not connected, so it never gets to
+        // say why the preview stays empty: the page's preview says it here, once.
+        AfficheMessageApercu(MessageLangueApercu(35));
+        return false;
+      }
     }
   }
 

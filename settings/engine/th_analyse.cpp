@@ -425,8 +425,10 @@ void TH_analyse::Passe() {
   const bool sensInterdit = acq->AnalyseSensInterdit != 0;
   const std::int64_t intervalle =
       sensInterdit ? DelaisAnalyse.IntervalleSensInterdit : DelaisAnalyse.Intervalle;
-  const bool demandee =
-      (acq->AnalyseMouvement && !acq->DetectionSimplifiee) || acq->AnalyseObjet || sensInterdit;
+  // The tracking page turns the other analyses off and tracking on: tracking alone opens the
+  // gate too, or the page would never follow anything.
+  const bool demandee = (acq->AnalyseMouvement && !acq->DetectionSimplifiee) || acq->AnalyseObjet ||
+                        sensInterdit || acq->Tracking;
   const std::int64_t ms = HorlogeMs();
   if (TailleDecodee <= kTailleEnteteBMP || !demandee ||
       (ms >= derniereAnalyseMs_ && ms - derniereAnalyseMs_ < intervalle)) {

@@ -45,6 +45,7 @@
 #include "settings/engine/th_recupvideo.h"
 #include "settings/pages/camera_page_internal.h"
 #include "settings/pages/page_frame.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 #include "settings/window/small_dialogs.h"
@@ -141,8 +142,13 @@ QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool 
 
 // French texts of the language ids this page uses, for a language file that lacks them.
 constexpr TTexteDefaut kLibellesCamera[] = {
-    {9, "Voie"},      {43, "Compression"}, {53, "Stockage"},       {202, "Basse"},
-    {203, "Moyenne"}, {204, "Haute"},      {205, "Tr\xE8s haute"},
+    {9, "Voie"},
+    {43, "Compression"},
+    {53, "Stockage"},
+    {202, "Basse"},
+    {203, "Moyenne"},
+    {204, "Haute"},
+    {205, "Tr\xE8s haute"},
     {1, "Param\xE8tres"},
     {5, "Identification"},
     {88, "Libell\xE9"},
@@ -162,7 +168,9 @@ constexpr TTexteDefaut kLibellesCamera[] = {
     {36, "Flux"},
     {37, "Double-flux"},
     {39, "Vitesse fixe (dble-fux)"},
-    {41, "Encodage \xE0 la vol\xE9" "e"},
+    {41,
+     "Encodage \xE0 la vol\xE9"
+     "e"},
     {112, "Aper\xE7u"},
     {114, "Vignette"},
     {117, "Vignette dynamique"},
@@ -812,6 +820,13 @@ void TFormCamera::MajEtatSaisie() {
 // --- Checks ----------------------------------------------------------------------------
 
 bool TFormCamera::ControleSaisie() {
+  if (RefusePointVirgule({{LabelLibelle, EditLibelle},
+                          {LabelAdresseIp, EditAdresseIp},
+                          {LabelUser, EditUser},
+                          {LabelMdp, EditMdp},
+                          {LabelCheminStockage, EditCheminStockage}})) {
+    return false;
+  }
   std::string erreurs;
   bool doublon = false;
   const std::string libelle = Texte(EditLibelle);

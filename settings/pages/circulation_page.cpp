@@ -46,6 +46,9 @@ constexpr TTexteDefaut kLibellesCirculation[] = {
     {105, "Porte"},
     {238, "Annuler"},
     {280, "D\xE9tection Sens interdit"},
+    {384,
+     "D\xE9"
+     "tection"},
 };
 
 constexpr TTexteDefaut kMessagesCirculation[] = {
@@ -165,6 +168,7 @@ void TFormCirculation::AppliqueLangue() {
   }
   LabelSensibilite->setText(ToQString(LibellePage(6)));
   LabelSeuil->setText(ToQString(LibellePage(7)));
+  LabelDetection->setText(ToQString(LibellePage(384)));
   LabelTraceZones->setText(ToQString(MessagePage(51)));
   LabelAide->setText(ToQString(MessagePage(52)));
   ButtonOk->SetCaption(LibellePage(98));

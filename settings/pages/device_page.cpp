@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -98,7 +99,9 @@ constexpr TTexteDefaut kLibelles[] = {
     {45, "Port Web"},
     {186, "Distant (derri\xE8re un routeur)"},
     {195, "Adresse IP (lan)"},
-    {196, "Entr\xE9" "e(s)"},
+    {196,
+     "Entr\xE9"
+     "e(s)"},
     {198, "Sortie(s)"},
     {0, "Cam\xE9ra"},
     {207, "Seuils de temp\xE9rature en degr\xE9s "},
@@ -384,8 +387,11 @@ void TFormPeriphIO::FormCreate() {
   ScrollBoxEntrees->hide();
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TQSBouton* b : {BtnShortcut, BtnSelCam}) CopieStyleBouton(ButtonOk, b);
+  // Disabled with its field while the device is not remote: still readable on the panel.
+  page_ui::TexteInactifLisible(LabelAdresseIpBis, 0x505050);
   InitControles();
   CreeLignes();
+  PlaceLignes();
   ScrollBoxEntrees->show();
 }
 
@@ -427,10 +433,47 @@ void TFormPeriphIO::AppliqueLangue() {
     if (l.DynLabelEntree == nullptr) continue;
     FixeTexte(l.DynLabelEntree, LibellePage(293) + " " + std::to_string(i + 1));
     // The row's number is in its input label: the other labels of the row stay short.
-    AppliqueTextes({{l.DynLabelEtatIn, 119}, {l.DynLabelTxtEntree, 120}, {l.DynLabelMsgEntree, 69}});
+    AppliqueTextes(
+        {{l.DynLabelEtatIn, 119}, {l.DynLabelTxtEntree, 120}, {l.DynLabelMsgEntree, 69}});
     l.DynEtatIn->setItemText(0, ToQString(etat0));
     l.DynEtatIn->setItemText(1, ToQString(etat1));
   }
+  PlaceLignes();
+}
+
+void TFormPeriphIO::PlaceLignes() {
+  if (Lignes[0].DynLabelEntree == nullptr) return;
+  // The widths of the design, or the texts' own when they need more.
+  auto largeur = [](const QLabel* l, const QString& texte, int minimum) {
+    return std::max(minimum, l->fontMetrics().horizontalAdvance(texte) + 6);
+  };
+  const TLigneEntree& dernier = Lignes[kNbLignes - 1];
+  const int entree = largeur(dernier.DynLabelEntree, dernier.DynLabelEntree->text(), 58);
+  const int etat = largeur(dernier.DynLabelEtatIn, dernier.DynLabelEtatIn->text(), 80);
+  const int texte = largeur(dernier.DynLabelTxtEntree, dernier.DynLabelTxtEntree->text(), 70);
+  const int audio = largeur(dernier.DynLabelMsgEntree, dernier.DynLabelMsgEntree->text(), 70);
+  // The state list as wide as its longer item.
+  const int liste = std::max(90, dernier.DynEtatIn->sizeHint().width());
+  for (int i = 0; i < kNbLignes; ++i) {
+    TLigneEntree& l = Lignes[i];
+    const int top = kHauteurLigne * i + 5;
+    int x = 0;
+    auto place = [&](QWidget* w, int w0, int h, int ecart) {
+      w->setGeometry(x, top, w0, h);
+      x += w0 + ecart;
+    };
+    place(l.DynLabelEntree, entree, 21, 2);
+    place(l.DynBtnActEntree, 22, 22, 3);
+    place(l.DynLabelEtatIn, etat, 21, 5);
+    place(l.DynEtatIn, liste, 22, 5);
+    place(l.DynLabelTxtEntree, texte, 21, 5);
+    place(l.DynEditTxtEntree, 170, 22, 5);
+    place(l.DynLabelMsgEntree, audio, 21, 5);
+    place(l.DynEditMsgEntree, 170, 22, 5);
+    place(l.DynBtnMsgEntree, 22, 22, 8);
+    LargeurLignes = x;
+  }
+  PanelEntrees->resize(LargeurLignes, PanelEntrees->height());
 }
 
 void TFormPeriphIO::FormShow() {
@@ -632,7 +675,7 @@ void TFormPeriphIO::AppliqueModele() {
     if (l.DynBtnActEntree->isHidden() == action) l.DynBtnActEntree->setVisible(action);
   }
   // The scroll box holds the shown rows only.
-  PanelEntrees->resize(kLargeurLignes, kHauteurLigne * n + 5);
+  PanelEntrees->resize(std::max(LargeurLignes, kLargeurLignes), kHauteurLigne * n + 5);
   ScrollBoxEntrees->setUpdatesEnabled(true);
   PanelFenetreSaisie->setEnabled(etaitActif);
 }

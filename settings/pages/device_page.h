@@ -168,6 +168,10 @@ class TFormPeriphIO : public plat::Form {
  private:
   void CreeControles();
   void CreeLignes();
+  // Lays the input rows out so that each label shows its whole text in the current
+  // language (the row's number included), the other controls after them.
+  void PlaceLignes();
+  int LargeurLignes = 0;
   // The input panel is enabled: the change handlers act only then.
   bool Saisie() const;
   void Stocke();

@@ -135,6 +135,8 @@ TFormDlgInputAction::TFormDlgInputAction(QWidget* owner) : plat::Form(owner) {
     r->addWidget(ComboBoxActions, 1);
   }
   h->addWidget(PanelRecherche, 1);
+  // With one rule the list is hidden: the label's edit stays beside its caption.
+  h->addStretch(0);
   colonne->addWidget(haut);
 
   // --- Week ---
@@ -285,6 +287,9 @@ void TFormDlgInputAction::FormCreate() {
   PanelPlaning->show();
   PanelDest->show();
   for (TPanel* p : {PanelMedia, PanelRecherche, PanelPlaning, PanelDest}) AplatitPanel(p);
+  // The week's panel is disabled (nothing is edited here): its day captions still read as
+  // captions.
+  for (QLabel* jour : LabelsJours) page_ui::TexteInactifLisible(jour, 0x000000);
 }
 
 void TFormDlgInputAction::FormShow() {

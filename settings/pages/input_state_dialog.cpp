@@ -102,7 +102,8 @@ void TFormDlgEtat::FormCreate() {
 }
 
 void TFormDlgEtat::AppliqueLangue() {
-  // The title keeps its design text.
+  // The title keeps its design text; the window's title is the same.
+  SetCaption(plat::text::FromQString(LabelForm->text()));
   FixeTexte(LabelCde, LibellePage(291) + "," + LibellePage(292));
   FixeTexte(LabelAdresseIp, LibellePage(87));
   FixeTexte(LabelModele, LibellePage(85));

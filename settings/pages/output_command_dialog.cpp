@@ -232,6 +232,8 @@ void TFormDlgCommande::FormCreate() {
 }
 
 void TFormDlgCommande::AppliqueLangue() {
+  // The window's title is its title band's, for the window list of the desktop.
+  SetCaption(LibellePage(322));
   FixeTexte(LabelForm, LibellePage(322));
   FixeTexte(LabelCde, LibellePage(291) + "," + LibellePage(100));
   FixeTexte(LabelAdresseIp, LibellePage(87));

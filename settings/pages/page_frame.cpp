@@ -49,6 +49,14 @@ QLabel* NouveauLabel(QWidget* parent, const char* nom, const std::string& texte)
   return label;
 }
 
+void TexteInactifLisible(QWidget* legende, std::int32_t couleur) {
+  if (legende == nullptr) return;
+  QPalette palette = legende->palette();
+  palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                   QColor(couleur & 0xFF, (couleur >> 8) & 0xFF, (couleur >> 16) & 0xFF));
+  legende->setPalette(palette);
+}
+
 QLineEdit* NouvelEdit(QWidget* parent, const char* nom) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(nom);

@@ -132,6 +132,10 @@ TPanel* NouveauPanel(QWidget* parent, const char* nom);
 QGroupBox* NouveauGroupe(QWidget* parent, const char* nom, const std::string& titre);
 // The title font of the pages and dialogs.
 void PoliceTitre(QLabel* label);
+// A caption shown in a disabled panel, or disabled with its field, stays readable on the
+// panels' grey: its disabled text takes this colour (0x00BBGGRR) instead of the style's pale
+// grey, which the panels' own colour hides.
+void TexteInactifLisible(QWidget* legende, std::int32_t couleur);
 // A grid of label / control rows in a group.
 QGridLayout* GrilleGroupe(QGroupBox* groupe);
 // Controls side by side on one line (the first one stretched when etire), espacement pixels

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "platform/dialogs/messagebox.h"
@@ -11,6 +12,32 @@
 #include "settings/common/traces.h"
 #include "settings/pages/page_frame.h"
 #include "settings/pages/page_texts.h"
+
+namespace {
+
+constexpr TTexteDefaut kLibellesEtapes[] = {{98, "Ok"}};
+constexpr TTexteDefaut kMessagesEtapes[] = {
+    {17, "Erreur"},
+    {120,
+     "Le caract\xE8re \";\" n'est pas accept\xE9 dans ces champs : il s\xE9pare les "
+     "colonnes de la liste des cam\xE9ras des enregistreurs"},
+};
+constexpr TTextesPage kTextesEtapes = TextesPage("etapes", kLibellesEtapes, kMessagesEtapes);
+
+}  // namespace
+
+bool RefusePointVirgule(std::initializer_list<std::pair<const QLabel*, const QLineEdit*>> champs) {
+  std::string liste;
+  for (const auto& [legende, edit] : champs) {
+    if (edit == nullptr || !edit->text().contains(QLatin1Char(';'))) continue;
+    liste += (legende != nullptr ? page_ui::Texte(legende) : std::string()) + "\r\n";
+  }
+  if (liste.empty()) return false;
+  EnregistreTextesPage(&kTextesEtapes);
+  plat::dialogs::ShowMessage(MessagePage(120) + "\r\n\r\n" + liste, MessagePage(17),
+                             plat::dialogs::MB_OK);
+  return true;
+}
 
 int IndexCameraPage(std::int32_t idCamera) {
   const int index = IndexCamera(static_cast<std::uint32_t>(idCamera));

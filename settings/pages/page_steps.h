@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "settings/pages/page_frame.h"
 
@@ -13,8 +15,15 @@ class QEvent;
 class QGridLayout;
 class QObject;
 class QLabel;
+class QLineEdit;
 class QWidget;
 class TPanel;
+
+// The shared camera list of the recorders (the general file) separates its columns with ";"
+// and has no escape: a field that goes into it must not hold one. When some of these edits
+// do, one box (message 120, then the captions of those fields, one a line; caption message
+// 17) and true: the page refuses to store.
+bool RefusePointVirgule(std::initializer_list<std::pair<const QLabel*, const QLineEdit*>> champs);
 
 // The page's camera in the camera table: its index, -1 when it is gone.
 int IndexCameraPage(std::int32_t idCamera);

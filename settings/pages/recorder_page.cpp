@@ -30,6 +30,7 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 #include "settings/window/tree.h"
@@ -76,19 +77,25 @@ constexpr TTexteDefaut kLibellesRecord[] = {
     {42, "(suivant \xE9galement utilis\xE9)"},
     {46, "Port points de mesures"},
     {47, "Clients"},
-    {48, "Interdire clients non h\xE9" "berg\xE9s"},
+    {48,
+     "Interdire clients non h\xE9"
+     "berg\xE9s"},
     {54, "Encoder en MP4 pour clients ADSL"},
     {55, "Alarmes"},
     {56, "Ne pas enregistrer l'audio"},
     {57, "Charger les minutes enti\xE8res pour les magn\xE9tos distants"},
     {59, "Journaliser les d\xE9tections"},
     {61, "Autoriser l'administration \xE0 distance"},
-    {67, "limit\xE9" "e"},
+    {67,
+     "limit\xE9"
+     "e"},
     {68, "Qualit\xE9 MJPEG pour connexions Web"},
     {70, "Bonne"},
     {71, "Faible"},
     {72, "Zoom des cam\xE9ras Axis"},
-    {74, "Pr\xE9" "cis"},
+    {74,
+     "Pr\xE9"
+     "cis"},
     {75, "Rapide"},
     {77, "Journal"},
     {78, "Fichier g\xE9n\xE9ral multi-orvale"},
@@ -589,6 +596,9 @@ void TFormRecord::MajEtatSaisie() {
 
 bool TFormRecord::VerifieSaisie() {
   if (IndexEnreg < 0 || IndexEnreg >= NbEnregistreurs) return false;
+  if (RefusePointVirgule({{LabelLibelle, EditLibelle}, {LabelAdresseIp, EditAdresseIp}})) {
+    return false;
+  }
   const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
 
   // 1. Cameras on the channels that a lower count frees.

@@ -58,6 +58,9 @@ constexpr TTexteDefaut kLibellesSensor[] = {
     {83, "Ext\xE9rieur des r\xE9gions"},
     {98, "Ok"},
     {238, "Annuler"},
+    {384,
+     "D\xE9"
+     "tection"},
 };
 
 constexpr TTexteDefaut kMessagesSensor[] = {
@@ -265,6 +268,7 @@ void TFormSensor::AppliqueLangue() {
   rbExclusion->setText(ToQString(LibellePage(83)));
   LabelSensibilite->setText(ToQString(LibellePage(6)));
   LabelSeuil->setText(ToQString(LibellePage(7)));
+  LabelDetection->setText(ToQString(LibellePage(384)));
   LabelTraceZones->setText(ToQString(MessagePage(42)));
   LabelAsterisquePtz->setText(ToQString(MessagePage(43)));
   LabelAsterisqueRegions->setText(ToQString(MessagePage(44)));

@@ -124,6 +124,8 @@ void TFormAProposDe::FormCreate() {
     Texte(LabelNoVersion, L(252));
     Texte(LabelFileVersion, L(249));
     Texte(LabelOrganisation, L(253));
+    // A caption of the box's own, read like the others (its French when the file lacks it).
+    Texte(LabelVersionEnregistreur, LibelleOuFrancais(254, "Version enregistreur :"));
     ButtonOk->SetCaption(L(152));
   }
 

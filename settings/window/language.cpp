@@ -1,10 +1,16 @@
 #include "settings/window/language.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QString>
 #include <QStringDecoder>
+#include <QTranslator>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -72,6 +78,29 @@ void SignaleEchec(const std::string& chemin, const char* titre) {
 
 }  // namespace
 
+void InstalleTraductionsQt() {
+  // Qt's own windows (file and colour dialogs, the standard buttons of its boxes) speak the
+  // program's language: Qt's translations of the installation, none for English.
+  static QTranslator* traduction = nullptr;
+  QCoreApplication* application = QCoreApplication::instance();
+  if (application == nullptr) return;
+  if (traduction != nullptr) {
+    QCoreApplication::removeTranslator(traduction);
+    delete traduction;
+    traduction = nullptr;
+  }
+  const std::string code = CodeLangue();
+  if (code == "en") return;
+  auto* t = new QTranslator(application);
+  if (!t->load(QString::fromLatin1("qtbase_") + QString::fromStdString(code),
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return;
+  }
+  QCoreApplication::installTranslator(t);
+  traduction = t;
+}
+
 std::string CodeLangue() {
   return plat::text::LowerCase(LangueInterface.substr(0, 2));
 }
@@ -85,30 +114,48 @@ bool TLecteurLangue::CheminCommencePar(const std::string& prefixe) const {
   return !prefixe.empty() && CheminXml.compare(0, prefixe.size(), prefixe) == 0;
 }
 
+void TLecteurLangue::VideChemin() {
+  CheminXml.clear();
+  ProfondeurXml = 0;
+  FinsChamps.clear();
+  ChampsVides.clear();
+}
+
 void TLecteurLangue::DebutElement(const std::string& nom) {
   ++ProfondeurXml;
   if (!CheminXml.empty()) CheminXml += ".";
+  // A name may hold dots itself: each of its parts is a field of the path.
+  std::size_t debut = CheminXml.size();
   CheminXml += nom;
+  for (;;) {
+    const std::size_t point = CheminXml.find('.', debut);
+    const std::size_t fin = point == std::string::npos ? CheminXml.size() : point;
+    if (fin == debut) ChampsVides.push_back(FinsChamps.size());
+    FinsChamps.push_back(fin);
+    if (point == std::string::npos) break;
+    debut = point + 1;
+  }
   FichierLangueLu = true;
 }
 
 void TLecteurLangue::FinElement() {
   // The end tag's name is not compared with the open element: the path keeps its first
-  // depth - 1 fields.
-  std::string chemin;
-  for (int n = 1; n <= ProfondeurXml - 1; ++n) {
-    const std::string champ = ExtraitChamp(CheminXml, ".", n);
-    if (champ.empty()) break;
-    if (!chemin.empty()) chemin += ".";
-    chemin += champ;
-  }
-  CheminXml = chemin;
+  // depth - 1 fields, stopping at the first empty one.
+  std::size_t garde = ProfondeurXml > 1 ? static_cast<std::size_t>(ProfondeurXml - 1) : 0;
+  garde = std::min(garde, FinsChamps.size());
+  if (!ChampsVides.empty()) garde = std::min(garde, ChampsVides.front());
+  CheminXml.resize(garde == 0 ? 0 : FinsChamps[garde - 1]);
+  FinsChamps.resize(garde);
+  while (!ChampsVides.empty() && ChampsVides.back() >= garde) ChampsVides.pop_back();
   --ProfondeurXml;
 }
 
 void TLecteurLangue::FixeId(std::int32_t& id, const std::string& texte) {
   try {
-    id = EntierStrict(texte) - 1;
+    // The id of the lowest integer has no place below it: it names no entry, like any id
+    // out of the tables.
+    const std::int64_t valeur = std::int64_t{EntierStrict(texte)} - 1;
+    id = valeur < INT32_MIN ? -1 : static_cast<std::int32_t>(valeur);
   } catch (const std::exception& e) {
     SignaleMessage(e.what(), "ImporteLibelles", 0, false);
   }
@@ -136,14 +183,14 @@ void TLecteurLangue::ImporteLibelles(const std::string& texte) {
 }
 
 bool TLecteurLangue::ChargeMultilingue(const std::string& repProgramme) {
+  InstalleTraductionsQt();
   const std::string chemin = CheminFichierLangue(repProgramme);
   if (!plat::paths::FileExists(chemin)) {
     SignaleEchec(chemin, "error/erreur");
     return false;
   }
   // A load that stopped on a fault must not leave its open elements to the next one.
-  CheminXml.clear();
-  ProfondeurXml = 0;
+  VideChemin();
   FichierLangueLu = false;
 
   std::ifstream fichier(chemin, std::ios::binary);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 inline constexpr int kNbLibelles = 400;
 inline constexpr int kNbMessages = 150;
@@ -51,10 +52,20 @@ class TLecteurLangue {
   void DebutElement(const std::string& nom);
   void FinElement();
   void FixeId(std::int32_t& id, const std::string& texte);
+  void VideChemin();
+
+  // The dot-separated fields of CheminXml: where each one ends, and which ones are empty (in
+  // increasing order), so that an end tag cuts the path in constant time however deep the
+  // file nests.
+  std::vector<std::size_t> FinsChamps;
+  std::vector<std::size_t> ChampsVides;
 };
 
 // "fr", "en" or "de": the first two characters of LangueInterface in lower case.
 std::string CodeLangue();
+// Qt's translations for the current language (its dialogs and standard buttons), in place of
+// the ones installed before; each load of the language file installs them.
+void InstalleTraductionsQt();
 // Path of the language file (local form).
 std::string CheminFichierLangue(const std::string& repProgramme);
 

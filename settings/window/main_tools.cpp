@@ -1,11 +1,13 @@
 #include "settings/window/main_tools.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -99,7 +101,13 @@ void ConnecteOutilsFenetre(TFormReglage* f) {
   archiver->SetCaption(
       "Archiver les donn\xE9"
       "es");
-  archiver->setFixedSize(110, 26);
+  // The whole caption shows: the button, and the panel of the pane buttons with it, are as
+  // wide as it needs.
+  const int largeur = std::max(
+      110,
+      QFontMetrics(archiver->Font().Font).horizontalAdvance(ToQString(archiver->Caption())) + 16);
+  archiver->setFixedSize(largeur, 26);
+  f->PanelBoutons->setFixedWidth(std::max(f->PanelBoutons->width(), largeur + 12));
   archiver->setProperty("kp_tag", 1);
   if (auto* pile = qobject_cast<QVBoxLayout*>(f->PanelBoutons->layout())) {
     pile->insertWidget(3, archiver);
@@ -107,9 +115,7 @@ void ConnecteOutilsFenetre(TFormReglage* f) {
   f->ButtonHistorique->setProperty("kp_tag", 1);
 
   f->ButtonMessages->OnClick = [f](QWidget*) { f->ButtonMessagesClick(); };
-  f->ButtonAlarmes->OnClick = [f](QWidget*) {
-    MontrePanneau(f, f->MemoAlarmes, f->ButtonAlarmes);
-  };
+  f->ButtonAlarmes->OnClick = [f](QWidget*) { MontrePanneau(f, f->MemoAlarmes, f->ButtonAlarmes); };
   f->ButtonHistorique->OnClick = [f](QWidget*) {
     MontrePanneau(f, f->MemoJournal, f->ButtonHistorique);
   };
@@ -186,9 +192,23 @@ void DemarreOutilsFenetre(TFormReglage* f) {
   });
 }
 
+// The folder of the program folder whose name is this one whatever its case ("documents"
+// names the installation's "Documents", as on the file system the programs were made for);
+// the name as given when there is none.
+namespace {
+std::string DossierProgramme(const std::string& nom) {
+  std::error_code e;
+  for (const auto& entree : fs::directory_iterator(plat::paths::Local(RepExe), e)) {
+    const std::string trouve = entree.path().filename().string();
+    if (plat::text::EqualsNoCase(trouve, nom) && entree.is_directory(e)) return RepExe + trouve;
+  }
+  return RepExe + nom;
+}
+}  // namespace
+
 void OuvreAide(QWidget*) {
   const char* nom = LangueInterface == "Francais" ? "kp9_reglage.pdf" : "kp9_reglage_en.pdf";
-  const std::string chemin = RepExe + "documents/" + nom;
+  const std::string chemin = DossierProgramme("documents") + "/" + nom;
   const std::string titre = Libelle(348, "Aide");
   if (plat::paths::FileExists(chemin)) {
     plat::process::OpenReported(chemin, titre);

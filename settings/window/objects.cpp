@@ -61,8 +61,8 @@ std::string CameraLiee() {
                            "La cam\xE9ra est li\xE9"
                            "e \xE0 un ou plusieurs p\xE9riph\xE9riques") +
          "\r\n" +
-         MessageOuFrancais(116,
-                           "Pour supprimer la cam\xE9ra supprimez d'abord ces p\xE9riph\xE9riques:") +
+         MessageOuFrancais(
+             116, "Pour supprimer la cam\xE9ra supprimez d'abord ces p\xE9riph\xE9riques:") +
          "\r\n";
 }
 
@@ -94,10 +94,11 @@ struct TGenre {
 const TGenre& Genre(TGenreObjet g) {
   static const TGenre genres[] = {
       {TGenreObjet::Utilisateur, &TypeUtilisateurs, "UTILISATEUR", "SETUP", false,
-       InitNouvelUtilisateur, TriUtilisateurs, IndexUtilisateur, [] { return M(75); }, "AjouteUtilisateur",
-       "SupprimeUtilisateur", nullptr},
+       InitNouvelUtilisateur, TriUtilisateurs, IndexUtilisateur, [] { return M(75); },
+       "AjouteUtilisateur", "SupprimeUtilisateur", nullptr},
       {TGenreObjet::Camera, &TypeCameras, "CAMERA", "SETUP", false, InitNouvelleCamera, TriCameras,
-       IndexCamera, [] { return M(73); }, "AjouteCamera", "SupprimeCamera", NettoieReferencesCamera},
+       IndexCamera, [] { return M(73); }, "AjouteCamera", "SupprimeCamera",
+       NettoieReferencesCamera},
       {TGenreObjet::Plan, &TypePlans, "PLAN", "SETUP", false, InitNouveauPlan, TriPlans, IndexPlan,
        [] { return M(76); }, "AjoutePlan", "SupprimePlan", NettoieReferencesPlan},
       {TGenreObjet::Peripherique, &TypePeripheriques, "PERIPHERIQUE", "SETUP", false,
@@ -106,8 +107,7 @@ const TGenre& Genre(TGenreObjet g) {
       {TGenreObjet::Telecommande, &TypeTelecommandes, "TELECOMMANDE", "SETUP", false,
        InitNouvelleTelecommande, TriTelecommandes, IndexTelecommande,
        [] { return MessageOuFrancais(109, "S\xE9lectionnez d'abord le planning de sorties"); },
-       "AjouteTelecommande",
-       "SupprimeTelecommande", nullptr},
+       "AjouteTelecommande", "SupprimeTelecommande", nullptr},
       {TGenreObjet::Destinataire, &TypeDestinataires, "ENVOIALARME", "DESTINATAIRE", true,
        InitNouveauDestinataire, TriDestinataires, IndexDestinataire, [] { return M(78); },
        "AjouteDestinataire", "SupprimeDestinataire", NettoieReferencesDestinataire},
@@ -115,18 +115,15 @@ const TGenre& Genre(TGenreObjet g) {
        TriAlarmes, IndexAlarme, [] { return M(79); }, "AjouteAlarme", "SupprimeAlarme", nullptr},
       {TGenreObjet::Caisse, &TypeCaisses, "CAISSE", "SETUP", false, InitNouvelleCaisse, TriCaisses,
        IndexCaisse, [] { return MessageOuFrancais(110, "S\xE9lectionnez d'abord une caisse"); },
-       "AjouteCaisse", "SupprimeCaisses",
-       nullptr},
+       "AjouteCaisse", "SupprimeCaisses", nullptr},
       {TGenreObjet::Acces, &TypeAcces, "ACCES", "SETUP", false, InitNouvelAcces, TriAcces,
        IndexAcces,
        [] { return MessageOuFrancais(111, "S\xE9lectionnez d'abord un contr\xF4le d'acc\xE8s"); },
-       "AjouteAcces",
-       "SupprimeAcces", nullptr},
+       "AjouteAcces", "SupprimeAcces", nullptr},
       {TGenreObjet::Mesures, &TypeMesures, "MESURES", "SETUP", false, InitNouvellesMesures,
        TriMesures, IndexMesures,
        [] { return MessageOuFrancais(112, "S\xE9lectionnez d'abord un point de mesures"); },
-       "AjouteMesures",
-       "SupprimeMesures", nullptr},
+       "AjouteMesures", "SupprimeMesures", nullptr},
   };
   return genres[static_cast<int>(g)];
 }
@@ -272,14 +269,9 @@ bool SeulAdministrateur(int i) {
   return true;
 }
 
-// Stops the preview before the camera's record goes: through the window's hook when one is
-// installed, else through the preview switch the page dispatcher uses (the preview link).
+// Stops the preview before the camera's record goes.
 void StoppeApercu(TFormReglage* f, std::int32_t idCamera) {
-  if (ExtensionsReglage.DeconnecteCamera != nullptr) {
-    f->DeconnecteCamera(idCamera);
-  } else if (ApercuDispatcher.DeconnecteCamera) {
-    ApercuDispatcher.DeconnecteCamera(f, idCamera);
-  }
+  f->DeconnecteCamera(idCamera);
 }
 
 void SupprimeFichierImage(const std::string& libelle, const char* extension) {

@@ -112,8 +112,8 @@ TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
   setObjectName("FormReglage");
   CreeControles();
   ConnecteOutilsFenetre(this);  // panes, help, about box, archive, multi-site list, keyboard
-  DispatcherPages(this);  // the tree's selection opens the pages
-  MenusArbre(this);       // the tree's context menus follow the pressed item
+  DispatcherPages(this);        // the tree's selection opens the pages
+  MenusArbre(this);             // the tree's context menus follow the pressed item
 }
 
 TFormReglage::~TFormReglage() {
@@ -674,6 +674,7 @@ bool TFormReglage::ValideFormulaires() {
 }
 
 bool TFormReglage::DeconnecteCamera(std::int32_t idCamera) {
-  if (idCamera <= 0 || ExtensionsReglage.DeconnecteCamera == nullptr) return true;
-  return ExtensionsReglage.DeconnecteCamera(this, idCamera);
+  if (idCamera <= 0 || !ApercuDispatcher.DeconnecteCamera) return true;
+  // The preview switch the page dispatcher uses: the preview link in the program.
+  return ApercuDispatcher.DeconnecteCamera(this, idCamera);
 }

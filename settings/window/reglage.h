@@ -55,8 +55,6 @@ struct TExtensionsReglage {
   void (*FermeFormulaires)(TFormReglage* fenetre) = nullptr;
   // Writes the language tables into the open pages.
   void (*AppliqueLanguePages)(TFormReglage* fenetre) = nullptr;
-  // Stops the preview of a camera (true at once for an id of 0 or less).
-  bool (*DeconnecteCamera)(TFormReglage* fenetre, std::int32_t idCamera) = nullptr;
   // The camera search of the "Fichier" menu, opened by itself shortly after the window is
   // shown when the configuration has no camera; empty: it is not opened at start.
   void (*RechercheCamerasDemarrage)(TFormReglage* fenetre) = nullptr;

@@ -346,7 +346,54 @@ void TFormSkinGen::AppliqueLangue() {
   SetCaption(L(352));
   LabelGrandTitre3->setText(ToQString(L(353)));
   LabelForm->setText(ToQString(L(353)));
-  LabelColorFrom->setText(ToQString(L(360) + ": " + L(369)));
+  // The captions the editor had in French only: each from its label, its French design
+  // text when the language file lacks it.
+  const std::string normal = LibelleOuFrancais(360, "Normal");
+  const std::string survole = LibelleOuFrancais(263, "Survol\xE9");
+  const std::string grise = LibelleOuFrancais(264, "Gris\xE9");
+  const std::string debut = LibelleOuFrancais(369,
+                                              "D\xE9"
+                                              "but");
+  const std::string fin = LibelleOuFrancais(262, "Fin");
+  const std::string police = LibelleOuFrancais(265, "Police");
+  const std::string champ = LibelleOuFrancais(268, "Champ");
+  const struct {
+    const char* Nom;
+    std::string Texte;
+  } legendes[] = {
+      {"ShapeTitleFontColor", LibelleOuFrancais(255, "Police du grand titre")},
+      {"ShapeColorBordure", LibelleOuFrancais(256, "Bordure")},
+      {"ShapeColorFond", LibelleOuFrancais(257, "Fond de la fiche")},
+      {"ShapeColorTitreFond", LibelleOuFrancais(258, "Fond du titre")},
+      {"ShapeColorTitreFont", LibelleOuFrancais(259, "Police du titre")},
+      {"ShapePanel", LibelleOuFrancais(261, "Fond des groupes")},
+      {"ShapeColorFrom", normal + ": " + debut},
+      {"ShapeColorTo", normal + ": " + fin},
+      {"ShapeFontColor", normal + ": " + police},
+      {"ShapeOverColorFrom", survole + ": " + debut},
+      {"ShapeOverColorTo", survole + ": " + fin},
+      {"ShapeOverFontColor", survole + ": " + police},
+      {"ShapeDisabledColorFrom", grise + ": " + debut},
+      {"ShapeDisabledColorTo", grise + ": " + fin},
+      {"ShapeDisabledFontColor", grise + ": " + police},
+      {"ShapeShadowColor", LibelleOuFrancais(266, "Ombre des boutons")},
+  };
+  for (const auto& l : legendes) {
+    if (auto* legende = findChild<QLabel*>(QString::fromLatin1("Label") + QLatin1String(l.Nom))) {
+      legende->setText(ToQString(l.Texte));
+    }
+  }
+  LabelField1->setText(ToQString(champ + " 1"));
+  LabelField2->setText(ToQString(champ + " 2"));
+  LabelFieldGroup->setText(ToQString(LibelleOuFrancais(269, "Groupe")));
+  BtnTest->SetCaption(LibelleOuFrancais(270, "Test Clic !"));
+  QSBoutonNormal->SetCaption(normal);
+  QSBoutonOver->SetCaption(survole);
+  QSBoutonDisabled->SetCaption(grise);
+  BtnSelRep->SetCaption(LibelleOuFrancais(364, "Image") + "...");
+  BtnReset->SetCaption(LibelleOuFrancais(267, "Couleurs Usine"));
+  ButtonOk->SetCaption(LibelleOuFrancais(99, "Valider"));
+  ButtonCancel->SetCaption(LibelleOuFrancais(239, "Annuler"));
 }
 
 bool TFormSkinGen::ChargeTexture(const std::string& chemin) {
@@ -491,11 +538,13 @@ void TFormSkinGen::BtnResetClick() {
 
 void TFormSkinGen::ButtonOkClick() {
   AppliqueApercu();
-  // Stored absolute, the factory texture too: the windows re-skinned right away look the
-  // file up as it is stored.
-  SkinCouleurs.TitleBackgroundPicture = Absolu(CheminTitre);
+  // The INI file gets the path as edited: the factory texture stays relative to the program
+  // folder, so that the installation can move. The windows re-skinned right away take it as
+  // the next start will read it, made absolute.
+  SkinCouleurs.TitleBackgroundPicture = CheminTitre;
   for (const TChoix& c : kChoix) SkinCouleurs.*c.Valeur = (this->*c.Shape)->BrushColor();
   SauveSkin();
+  SkinCouleurs.TitleBackgroundPicture = Absolu(CheminTitre);
   Close();
 }
 

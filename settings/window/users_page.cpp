@@ -15,6 +15,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -346,6 +347,33 @@ void TFormUtilisateur::Place() {
   const int bord = PanelDroits->FrameWidth() + 4;
   GridDroits->setGeometry(bord, bord, PanelDroits->width() - 2 * bord,
                           PanelDroits->height() - 2 * bord);
+  AjusteColonnesDroits();
+}
+
+void TFormUtilisateur::AjusteColonnesDroits() {
+  // At the window's design size the grid is narrower than its columns: the camera's label and
+  // address give up what it lacks first, then the six rights share what is left, so that
+  // every right stays in view. Room is kept for the vertical scroll bar of a long list.
+  const int place = GridDroits->width() - 2 * GridDroits->frameWidth() -
+                    GridDroits->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  constexpr int kLibelleMini = 55, kAdresseMini = 35, kDroitMini = 40;
+  int droit = kLargeurDroit;
+  int libelle = kLargeurLibelleDroits;
+  int adresse = kLargeurAdresseDroits;
+  const int reste = place - 6 * droit;
+  if (reste < libelle + adresse) {
+    if (reste >= kLibelleMini + kAdresseMini) {
+      libelle = std::min(kLargeurLibelleDroits, std::max(kLibelleMini, reste * 2 / 3));
+      adresse = std::max(kAdresseMini, reste - libelle);
+    } else {
+      libelle = kLibelleMini;
+      adresse = kAdresseMini;
+      droit = std::max(kDroitMini, (place - libelle - adresse) / 6);
+    }
+  }
+  GridDroits->setColumnWidth(0, libelle);
+  GridDroits->setColumnWidth(1, adresse);
+  for (int c = 2; c < kColonneIdDroits; ++c) GridDroits->setColumnWidth(c, droit);
 }
 
 void TFormUtilisateur::PanelBoutonsResize() {
@@ -429,12 +457,15 @@ void TFormUtilisateur::InitialiseGrille() {
   GridDroits->clear();
   GridDroits->setColumnCount(kColonnesDroits);
   GridDroits->setRowCount(1);
-  const int largeurs[kColonnesDroits] = {200, 100, 60, 60, 60, 60, 60, 60, 0};
+  const int d = kLargeurDroit;
+  const int largeurs[kColonnesDroits] = {
+      kLargeurLibelleDroits, kLargeurAdresseDroits, d, d, d, d, d, d, 0};
   const std::string* titres = TitresDroits();
   for (int c = 0; c < kColonnesDroits; ++c) {
     GridDroits->setColumnWidth(c, largeurs[c]);
     Cellule(0, c, c < kColonnesDroits - 1 ? titres[c] : std::string("ID"));
   }
+  AjusteColonnesDroits();
   GridDroits->setColumnHidden(kColonneIdDroits, true);
   GridDroits->verticalHeader()->setMinimumSectionSize(kHauteurLigneDroits);
   GridDroits->verticalHeader()->setDefaultSectionSize(kHauteurLigneDroits);

@@ -34,6 +34,10 @@ extern std::uint8_t FormUtilisateurOuverte;
 inline constexpr int kColonnesDroits = 9;
 inline constexpr int kColonneIdDroits = 8;
 inline constexpr int kHauteurLigneDroits = 15;
+// The grid's column widths: camera label, address, each of the six rights.
+inline constexpr int kLargeurLibelleDroits = 200;
+inline constexpr int kLargeurAdresseDroits = 100;
+inline constexpr int kLargeurDroit = 60;
 
 class TFormUtilisateur : public plat::Form {
   Q_OBJECT
@@ -85,6 +89,8 @@ class TFormUtilisateur : public plat::Form {
   bool Controles();
 
   void InitialiseGrille();
+  // Fits the label and address columns to the grid so that the six rights stay in view.
+  void AjusteColonnesDroits();
   bool RemplitLigne(int ligne);
   bool LitGrille();
   bool AjouteCameras();

@@ -149,3 +149,18 @@ TEST_F(LogViewerTest, LabelIdsOutsideTheTableAndBadIdsAreIgnored) {
   const std::string journal = inst.ReadFile("kp9_logviewer.log");
   EXPECT_NE(journal.find("Identifiant invalide : x"), std::string::npos);
 }
+
+// An end tag keeps the path's first depth - 1 components, however the element names hold
+// dots: the second "fr" of an element named "libelle.x" is the entry's French text.
+TEST_F(LogViewerTest, EndTagsCutThePathByItsComponents) {
+  Fenetre();
+  inst.WriteFile("langue/kp9_logviewer.xml",
+                 "<langues><libelle><id>3</id></libelle>"
+                 "<libelle.x><fr>premier</fr><fr>second</fr></libelle.x>"
+                 "<libelle><id>4</id><fr>quatre</fr></libelle></langues>");
+  EXPECT_EQ(logviewer::ChargeMultilingue(), 1);
+  EXPECT_EQ(logviewer::LibellesLangue[2], "second");
+  EXPECT_EQ(logviewer::LibellesLangue[3], "quatre");
+  EXPECT_EQ(logviewer::EtatLangue.profondeur, 0);
+  EXPECT_EQ(logviewer::EtatLangue.chemin, "");
+}

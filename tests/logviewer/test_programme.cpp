@@ -57,4 +57,42 @@ TEST(LogViewerProgram, ClosingTheWindowEndsTheProcess) {
 #endif
 }
 
+// A language file nested 200,000 deep between its entries: the window still opens at once,
+// with the file's texts (its title from label 0).
+TEST(LogViewerProgram, DeeplyNestedLanguageFileStillOpensTheWindow) {
+#ifndef KP_HAVE_X11
+  GTEST_SKIP() << "built without the X client library";
+#else
+  testing_support::XSession x;
+  if (!x.Ok()) GTEST_SKIP() << x.Why();
+  using Fenetre = testing_support::XSession::Window;
+  testing_support::TempInstallation inst(lvtest::Options());
+  constexpr int kProfondeur = 200000;
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<langues>";
+  xml += "<libelle><id>-2147483648</id><fr>Perdu</fr></libelle>";
+  for (int i = 0; i < kProfondeur; ++i) xml += "<a>";
+  for (int i = 0; i < kProfondeur; ++i) xml += "</a>";
+  xml += "<libelle><id>1</id><fr>Titre lu</fr></libelle></langues>\n";
+  inst.WriteFile("langue/kp9_logviewer.xml", xml);
+  inst.WriteFile("DONNEES/historique.txt", lvtest::HistoriqueType());
+  QProcess programme;
+  QProcessEnvironment env = x.ProgramEnvironment();
+  env.insert("KP9_BOX_LOG", QString::fromStdString(inst.Path("boites.log")));
+  programme.setProcessEnvironment(env);
+  programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  programme.start(LV_PROGRAMME, {});
+  ASSERT_TRUE(programme.waitForStarted(30000));
+  // Generous: reading the file is linear, the sanitizer build on a busy machine slow.
+  const auto fenetre =
+      x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; }, 120000);
+  EXPECT_TRUE(fenetre.has_value()) << "the window never appeared";
+  if (fenetre) {
+    EXPECT_EQ(fenetre->title, "Titre lu");
+  }
+  EXPECT_EQ(programme.state(), QProcess::Running);
+  programme.kill();
+  programme.waitForFinished(10000);
+#endif
+}
+
 }  // namespace

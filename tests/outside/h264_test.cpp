@@ -344,6 +344,53 @@ TEST_F(TovH264, EndOfStreamUnitLetsTheLastPictureBeDecoded) {
   TOVH264_FermeDecodeur(1);
 }
 
+// A stream with B pictures: pictures come out in display order, the decoder holding some back;
+// after the last picture given, the drain gives them all, then nothing, and the slot takes no
+// further picture until it is opened again.
+TEST(TovH264Vidange, PicturesHeldBackForBPicturesComeOutAtTheEnd) {
+  const Flux f = Encode("libx264", kLargeur, kHauteur, 30, 10, QuadrantsFixes(kLargeur, kHauteur),
+                        [](AVCodecContext* c) {
+                          c->max_b_frames = 3;
+                          av_opt_set(c->priv_data, "preset", "medium", 0);
+                          av_opt_set(c->priv_data, "x264-params",
+                                     "keyint_min=1:scenecut=0:bframes=3:b-pyramid=normal", 0);
+                        });
+  if (f.octets.empty()) GTEST_SKIP() << "no H.264 encoder in libavcodec";
+  ASSERT_EQ(f.debuts.size(), 30u);
+  ASSERT_EQ(TOVH264_InitDecodeur(2), 0);
+  std::vector<std::uint8_t> image(kImageMax);
+  int sorties = 0, retenues = 0;
+  // Every picture but the last (its end is the next one's start).
+  for (size_t i = 0; i + 1 < f.debuts.size(); ++i) {
+    const Sortie s = Decode(2, f.octets.data() + f.debuts[i],
+                            static_cast<int32_t>(f.octets.size() - f.debuts[i]), image.data());
+    sorties += s.resultat == TOVH264_OK ? 1 : 0;
+  }
+  EXPECT_LT(sorties, 29) << "the stream has no B pictures held back";
+  int32_t longueur = -1, hauteur = -1, largeur = -1;
+  while (TOVH264_VideDecodeur(2, image.data(), &longueur, &hauteur, &largeur) == TOVH264_OK) {
+    ++retenues;
+    EXPECT_EQ(longueur, 54 + kLargeur * kHauteur * 3);
+    EXPECT_EQ(largeur, kLargeur);
+    EXPECT_EQ(hauteur, kHauteur);
+    VerifieQuadrants(image.data());
+    ASSERT_LE(retenues, 29);
+  }
+  EXPECT_EQ(sorties + retenues, 29);
+  EXPECT_EQ(longueur, 0);
+  const Sortie apres = Decode(2, f.octets.data() + f.debuts.back(),
+                              static_cast<int32_t>(f.octets.size() - f.debuts.back()), image.data());
+  EXPECT_NE(apres.resultat, TOVH264_OK);
+  // A closed slot, or a null picture, gives nothing.
+  TOVH264_FermeDecodeur(2);
+  EXPECT_EQ(TOVH264_VideDecodeur(2, image.data(), &longueur, &hauteur, &largeur),
+            TOVH264_REINITIALISER);
+  ASSERT_EQ(TOVH264_InitDecodeur(2), 0);
+  EXPECT_EQ(TOVH264_VideDecodeur(2, nullptr, &longueur, &hauteur, &largeur), TOVH264_ECHEC);
+  EXPECT_EQ(TOVH264_VideDecodeur(2, image.data(), &longueur, &hauteur, &largeur), TOVH264_ECHEC);
+  TOVH264_FermeDecodeur(2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The reset result and the largest pictures
 

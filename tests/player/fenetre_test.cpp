@@ -36,11 +36,14 @@ class Fenetre : public ::testing::Test {
  protected:
   void SetUp() override {
     TLecteurKP9_Principale::AttenteArret = 0;
+    // A test that replaces the save dialog gets it back after it (the program's own dialog).
+    sauvegarde_ = TLecteurKP9_Principale::ChoixSauvegarde;
     TLecteurKP9_Principale::ChoixOuverture = [this](QWidget*, const std::string&,
                                                     const std::string&,
                                                     const std::string&) { return choix_; };
   }
   void TearDown() override {
+    TLecteurKP9_Principale::ChoixSauvegarde = sauvegarde_;
     if (fenetre_ != nullptr) plat::DestroyForm(fenetre_);
     if (threads_)
       TermineLecteur();
@@ -67,6 +70,7 @@ class Fenetre : public ::testing::Test {
   TLecteurKP9_Principale* fenetre_ = nullptr;
   std::string choix_;
   bool threads_ = false;
+  std::function<std::string(QWidget*, const std::string&, const std::string&)> sauvegarde_;
 };
 
 TEST_F(Fenetre, WithoutFilmEverythingIsDisabled) {

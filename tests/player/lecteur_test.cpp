@@ -115,6 +115,35 @@ TEST(PlaceImage, AspectRatiosAndFitting) {
   EXPECT_EQ(p.scrollWidth, 1006);
 }
 
+TEST(PlaceControles, TheRowFitsEveryWidthTheWindowCanTake) {
+  // The design's row at its width and beyond.
+  for (int w : {kLargeurBlocDessin, 1600}) {
+    const PlaceControlesBloc p = CalculePlaceControles(w);
+    EXPECT_EQ(p.bouton, 44);
+    EXPECT_EQ(p.debut.x, 10);
+    EXPECT_EQ(p.lecture.x, 60);
+    EXPECT_EQ(p.son.x, 110);
+    EXPECT_EQ(p.avi.x, 160);
+    EXPECT_EQ(p.vitesse.x, 218);
+    EXPECT_EQ(p.vitesse.largeur, 150);
+    EXPECT_EQ(p.opacite.x, 382);
+    EXPECT_EQ(p.marqueDebut.x, 510);
+    EXPECT_EQ(p.marqueFin.x, 586);
+    EXPECT_EQ(p.extraire.x + p.extraire.largeur, 742);
+  }
+  // Narrower, down to the window's minimum: in order, apart, inside the block.
+  for (int w = kLargeurBlocMin; w <= kLargeurBlocDessin; ++w) {
+    const PlaceControlesBloc p = CalculePlaceControles(w);
+    const PlaceControle ordre[] = {p.debut,   p.lecture,     p.son,       p.avi,     p.vitesse,
+                                   p.opacite, p.marqueDebut, p.marqueFin, p.extraire};
+    EXPECT_GE(ordre[0].x, 4) << w;
+    for (std::size_t i = 1; i < std::size(ordre); ++i)
+      EXPECT_GE(ordre[i].x, ordre[i - 1].x + ordre[i - 1].largeur + 4) << w << " " << i;
+    EXPECT_LE(p.extraire.x + p.extraire.largeur, w - 4) << w;
+  }
+  EXPECT_EQ(kLargeurMinFenetreLecteur, 249 + kLargeurBlocMin);
+}
+
 TEST(Titre, DurationOrInterpolatedDateTime) {
   std::snprintf(FichierFilm, sizeof FichierFilm, "%s", "c:\\films\\a.mp4");
   DureeFilm = 3725;
@@ -173,12 +202,16 @@ class HorlogeSimulee : public HorlogeLecteur {
   std::int64_t Maintenant() override { return t_.load(); }
   bool Dors(Th_Lecteur_Magneto& th, int ms) override {
     t_ += std::max(ms, 0);
+    if (ms > 0) t_ += retard;  // a wait that runs late, as on a busy machine
     std::this_thread::sleep_for(std::chrono::microseconds(20));
     return th.Terminated();
   }
 
  private:
   std::atomic<std::int64_t> t_{0};
+
+ public:
+  std::atomic<int> retard{0};
 };
 
 class Lecture : public ::testing::Test {
@@ -284,6 +317,33 @@ TEST_F(Lecture, SeekShowsOnePictureAndCountsSkippedFrames) {
   LibereVoie(0);
 }
 
+// Play pressed while the thread shows the one picture of a new film: that picture's opening
+// does not end the playback just started; the film plays on.
+TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
+  const std::string flux = Flux(dossier_, "mp4", 2);
+  ASSERT_FALSE(flux.empty());
+  Film("mp4", 50, 2000, flux);
+  VerrouVoie(0);
+  Voies[0].DemandeImageFixe = 1;
+  LibereVoie(0);
+  SortieImagesLecteur sortie;
+  sortie.SurFilPrincipal = false;
+  std::atomic<int> montrees{0};
+  sortie.Affiche = [&](const QImage& i) {
+    // The black picture, then the film's first one: Play comes in while it is shown.
+    bool noire = true;
+    for (int y = 0; y < i.height() && noire; y += 4)
+      for (int x = 0; x < i.width() && noire; x += 4) noire = i.pixel(x, y) == qRgb(0, 0, 0);
+    if (!noire && montrees++ == 0) LanceVoie(0);
+  };
+  th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, sortie, &horloge_));
+  ASSERT_TRUE(Attend([&] { return montrees.load() >= 20; })) << montrees.load();
+  VerrouVoie(0);
+  EXPECT_EQ(Voies[0].LectureActive, 1);
+  LibereVoie(0);
+  ASSERT_TRUE(Fini());  // then it plays to its end
+}
+
 TEST_F(Lecture, PauseSwitchesToRelativePacing) {
   const std::string flux = Flux(dossier_, "264", 2);
   ASSERT_FALSE(flux.empty());
@@ -293,8 +353,8 @@ TEST_F(Lecture, PauseSwitchesToRelativePacing) {
   Voies[0].LecturePause = 1;  // paused from the start: one period between pictures
   LibereVoie(0);
   Lance();
-  ASSERT_TRUE(Attend([&] { return th_->DecodeurOuvert(); }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // Well into the pause: its waits have moved the clock past the opening's (250 ms).
+  ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
   VerrouVoie(0);
   Voies[0].LecturePause = 0;
   LibereVoie(0);
@@ -304,6 +364,34 @@ TEST_F(Lecture, PauseSwitchesToRelativePacing) {
   for (std::size_t n = 2; n < instants.size(); ++n) {
     EXPECT_NEAR(static_cast<double>(instants[n] - instants[n - 1]), 40.0, 1.0) << n;
   }
+}
+
+// Waits that run 3 ms late: after a pause (as after a speed change) the pictures still come
+// one period apart on average; the lateness is not added to every period.
+TEST_F(Lecture, RelativePacingDoesNotAddLateWaitsToEveryPeriod) {
+  const std::string flux = Flux(dossier_, "mp4", 2);
+  ASSERT_FALSE(flux.empty());
+  Film("mp4", 50, 2000, flux);
+  horloge_.retard = 3;
+  LanceVoie(0);
+  VerrouVoie(0);
+  Voies[0].LecturePause = 1;
+  LibereVoie(0);
+  Lance();
+  // Well into the pause: its waits have moved the clock past the opening's (250 ms).
+  ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
+  VerrouVoie(0);
+  Voies[0].LecturePause = 0;
+  LibereVoie(0);
+  ASSERT_TRUE(Fini());
+  const auto instants = th_->InstantsAffichage();
+  ASSERT_GE(instants.size(), 40u);
+  for (std::size_t n = 2; n < instants.size(); ++n) {
+    EXPECT_NEAR(static_cast<double>(instants[n] - instants[n - 1]), 40.0, 4.0) << n;
+  }
+  const double moyenne =
+      static_cast<double>(instants.back() - instants[1]) / static_cast<double>(instants.size() - 2);
+  EXPECT_NEAR(moyenne, 40.0, 0.5);
 }
 
 TEST_F(Lecture, MotionJpegWithoutEndMarkerEndsTheFilm) {
@@ -444,6 +532,30 @@ TEST_F(Avi, MotionJpegFilmIsReencoded) {
   EXPECT_EQ(w, 160);
   EXPECT_EQ(h, 120);
   EXPECT_EQ(Lit32(avi, 48), 25u);  // total frames of the main header
+}
+
+// The rate is frames x 1,000 / seconds in 64 bits: a damaged header whose rate no AVI stream
+// header holds fails the export. An H.264 film with B pictures keeps every picture but the
+// last one (the decoder's held-back pictures are taken at the end).
+TEST_F(Avi, DamagedRatesFailAndBPicturesAreKept) {
+  const std::string mp4 = Flux(dossier_, "mp4", 4);
+  ASSERT_FALSE(mp4.empty());
+  std::vector<std::uint8_t> tampon(15'728'694);
+  Film("mp4", 0xFFFFFFFFu, 4000, mp4);
+  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("abime.avi"), tampon.data()), -1);
+  EXPECT_FALSE(dossier_.Exists("abime.avi"));
+
+  const auto octets = testing_support::FfmpegStream(
+      KP_FFMPEG, dossier_.Dir(), "b.h264", "testsrc=size=160x120:rate=25",
+      {"-t", "6", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "25", "-bf", "3", "-f", "h264"});
+  ASSERT_FALSE(octets.empty());
+  Film("264", 150, 6000, std::string(octets.begin(), octets.end()));
+  ASSERT_EQ(ExporteAviLecteur(dossier_.Path("b.avi"), tampon.data()), 0);
+  const std::string avi = dossier_.ReadFile("b.avi");
+  const std::size_t idx = avi.rfind("idx1");
+  ASSERT_NE(idx, std::string::npos);
+  EXPECT_EQ(Lit32(avi, idx + 4) / 16, 149u);
+  EXPECT_EQ(Lit32(avi, 48), 149u);  // total frames of the main header
 }
 
 // A failed export is no AVI: an existing file of that name stays as it was and no other file

@@ -1,10 +1,17 @@
 // The built LecteurKP9 on a virtual X screen of its own, used as its user would: a film chosen
 // with "Selectionner" in the program's open dialog, the measure windows over the playing
-// film, clips cut with "Debut", "Fin" and "Extraire" into files typed in the save dialog.
+// film, clips cut with "Debut", "Fin" and "Extraire" into files typed in the save dialog,
+// full screen and back, the speed changed while the film plays, AVI exports, the window on a
+// narrow screen. Where a test reads what the window shows (a title, where a control stands,
+// a box's text), the test driver is preloaded into the program (tests/support/pilote); it
+// answers each message box with its default button and lists it.
+//
+// With KP_PLAYER_GRAB_DIR set, the tests keep their screens there (docs/player).
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "platform/text/cp1252.h"
@@ -23,8 +30,9 @@ using Fenetre = XSession::Window;
 constexpr const char* kTitre = "orvaleKP9 : Lecteur autonome";
 constexpr int kPied = 131;  // height of the bottom panel
 
-class Programme : public ::testing::Test {
+class ProgrammeEcran : public ::testing::Test {
  protected:
+  ProgrammeEcran(int largeur, int hauteur) : x_(largeur, hauteur) {}
   void SetUp() override {
     if (!x_.Ok()) GTEST_SKIP() << x_.Why();
   }
@@ -40,8 +48,18 @@ class Programme : public ::testing::Test {
 
   // Starts the player (optionally with every write past `limite` bytes of a file failing, as
   // on a full disk) and waits for its window.
-  void Lance(long long limite = -1) {
+  void Lance(long long limite = -1, bool pilote = false) {
     QProcessEnvironment env = x_.ProgramEnvironment();
+    if (pilote) {
+      pilote_ = dossier_.Path("pilote");
+      std::filesystem::create_directories(pilote_);
+      env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+      env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
+      env.insert("KP_PILOTE_PROGRAMME", "LecteurKP9");
+      const QString asan = env.value("ASAN_OPTIONS");
+      env.insert("ASAN_OPTIONS",
+                 (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
+    }
     programme_.setProcessEnvironment(env);
     programme_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (limite > 0) {
@@ -137,10 +155,86 @@ class Programme : public ::testing::Test {
     ASSERT_TRUE(Disparue(*boite));
   }
 
-  XSession x_{1280, 900};
+  // ---- Through the test driver ----
+  std::string Commande(const std::string& texte) {
+    const int n = ++numero_;
+    const std::string base = pilote_ + "/commande-" + std::to_string(n);
+    testing_support::WriteAll(base + ".tmp", texte);
+    std::filesystem::rename(base + ".tmp", base);
+    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
+    if (!testing_support::WaitUntil([&] { return std::filesystem::exists(reponse); },
+                                    std::chrono::milliseconds(60'000)))
+      return {};
+    return testing_support::ReadAll(reponse);
+  }
+  // The screen rectangle of a visible control (empty when it is hidden).
+  QRect Place(const std::string& nom) {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (std::sscanf(Commande("place " + nom).c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4)
+      return {};
+    return QRect(x, y, w, h);
+  }
+  // What a control shows (UTF-8).
+  std::string Texte(const std::string& nom) {
+    const std::string r = Commande("texte " + nom);
+    return r.rfind("ok ", 0) == 0 ? r.substr(3) : "<" + r + ">";
+  }
+  // The boxes the program showed, "caption|text" (UTF-8) a line.
+  std::string Boites() {
+    return std::filesystem::exists(pilote_ + "/boites") ? dossier_.ReadFile("pilote/boites")
+                                                         : std::string();
+  }
+  // A left click at a point of the screen, given to the window on top there, as the mouse
+  // gives it (a window laid over the main window takes the click).
+  void ClicEcran(QPoint global) {
+    const std::vector<Fenetre> fenetres = x_.TopLevels();
+    for (auto it = fenetres.rbegin(); it != fenetres.rend(); ++it) {
+      if (it->popup || !it->viewable || !it->geometry.contains(global)) continue;
+      x_.Click(*it, global - it->geometry.topLeft());
+      return;
+    }
+  }
+  // A click at the centre of a visible control, as the mouse gives it.
+  bool Clique(const std::string& nom) {
+    QRect r;
+    if (!testing_support::WaitUntil([&] { return !(r = Place(nom)).isEmpty(); },
+                                    std::chrono::milliseconds(60'000)))
+      return false;
+    ClicEcran(r.center());
+    return true;
+  }
+  // The position second of the title "(hh:mm:ss / hh:mm:ss)"; -1 when there is none.
+  int SecondeTitre() {
+    const std::string t = Texte("NomDeLaSequence1");
+    const std::size_t p = t.rfind('(');
+    int h = 0, m = 0, sec = 0;
+    if (p == std::string::npos || std::sscanf(t.c_str() + p, "(%d:%d:%d", &h, &m, &sec) != 3)
+      return -1;
+    return h * 3600 + m * 60 + sec;
+  }
+  void Garde(const char* nom) {
+    if (const char* d = std::getenv("KP_PLAYER_GRAB_DIR")) {
+      x_.Grab().copy(x_.Refresh(principale_->id)->geometry).save(QString(d) + "/" + nom);
+    }
+  }
+
+  XSession x_;
   TempInstallation dossier_{TempInstallation::Options{true, true, "LecteurKP9"}};
   QProcess programme_;
   std::optional<Fenetre> principale_;
+  std::string pilote_;
+  int numero_ = 0;
+};
+
+class Programme : public ProgrammeEcran {
+ protected:
+  Programme() : ProgrammeEcran(1280, 900) {}
+};
+
+// A screen 796 pixels wide: the maximised window is as narrow.
+class ProgrammeEtroit : public ProgrammeEcran {
+ protected:
+  ProgrammeEtroit() : ProgrammeEcran(796, 600) {}
 };
 
 // Counts the pixels of a part of the screen that satisfy pred.
@@ -246,6 +340,246 @@ TEST_F(Programme, ClipsNeverDestroyTheFilmNorTheFileTheyWouldReplace) {
   EXPECT_EQ(dossier_.ReadFile("clips/clip.mp4"), clip);
   EXPECT_EQ(Fichiers(dossier_.Path("clips")), (std::vector<std::string>{".garde", "clip.mp4"}));
   EXPECT_EQ(dossier_.ReadFile("films/film.mp4"), film);
+}
+
+// Full screen, then Escape: the bottom panel comes back with the measure windows above it,
+// over the picture only, and its controls take the clicks again (Play plays).
+TEST_F(Programme, LeavingFullScreenGivesTheBottomPanelItsClicksBack) {
+  if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
+  const std::string flux = Flux(dossier_, "264", 8);
+  ASSERT_FALSE(flux.empty());
+  dossier_.WriteFile("demo.264", EnteteFilm(200, 8000) + flux);
+  dossier_.WriteFile("demo.msr", "1000;1;Compteur 1;\r\n2000;1;Compteur 2;\r\n");
+  Lance(-1, true);
+  Selectionne(dossier_.Path("demo.264"));
+  ASSERT_EQ(FenetresMesures().size(), 2u);
+  const QRect fenetre = principale_->geometry;
+  const QRect pied(fenetre.left(), fenetre.bottom() - kPied + 1, fenetre.width(), kPied);
+  auto mesures = [&] {
+    std::vector<QRect> r;
+    for (const Fenetre& w : x_.TopLevels()) {
+      if (w.viewable && w.id != principale_->id && fenetre.contains(w.geometry) &&
+          w.geometry.width() > 50 && w.geometry.height() < fenetre.height() / 2)
+        r.push_back(w.geometry);
+    }
+    return r;
+  };
+  auto surLePied = [&] {
+    for (const QRect& m : mesures())
+      if (m.intersects(pied)) return true;
+    return false;
+  };
+  EXPECT_FALSE(surLePied());
+
+  ASSERT_TRUE(Clique("BoutonMasquer"));  // "Plein ecran": the measures go down to the bottom
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Place("Pied").isEmpty() && surLePied(); },
+                                         std::chrono::milliseconds(60'000)));
+  x_.Key(*principale_, 0xff1b);  // Escape
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Place("Pied").isEmpty(); },
+                                         std::chrono::milliseconds(60'000)));
+  // The picture and its measures are laid out in the room the panel leaves now.
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return !surLePied() && mesures().size() == 2; },
+                                         std::chrono::milliseconds(30'000)))
+      << "the measure windows lie over the bottom panel";
+  const QRect image = Place("Scroll");
+  for (const QRect& m : mesures()) {
+    EXPECT_EQ(m.left(), image.left());
+    EXPECT_EQ(m.width(), image.width());
+    EXPECT_LE(m.bottom(), image.bottom() + 1);
+  }
+  // Play, clicked where it shows: the film plays (Stop takes its place, the time moves on).
+  ASSERT_TRUE(Clique("BoutonPlay1"));
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return SecondeTitre() >= 1; },
+                                         std::chrono::milliseconds(60'000)))
+      << "Play did not play: " << Texte("NomDeLaSequence1");
+  Garde("apres-plein-ecran.png");
+}
+
+// A film of which no picture can be read, opened after a film that played to its end: Play
+// finds nothing and stops where the film starts, not at the position the other film reached.
+TEST_F(Programme, AFilmWithoutPicturesStopsAtItsStartAfterOneThatPlayed) {
+  if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
+  const std::string flux = Flux(dossier_, "mp4", 4);
+  ASSERT_FALSE(flux.empty());
+  dossier_.WriteFile("joue.mp4", EnteteFilm(100, 4000) + flux);
+  // 600,000 bytes without a start code: the thread skips through them for a while.
+  dossier_.WriteFile("vide.mp4", EnteteFilm(100, 4000) + std::string(600'000, 'U'));
+  Lance(-1, true);
+  Selectionne(dossier_.Path("joue.mp4"));
+  ASSERT_TRUE(Clique("BoutonPlay1"));
+  // It plays to its end and stops there.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return SecondeTitre() >= 3 && !Place("BoutonPlay1").isEmpty(); },
+      std::chrono::milliseconds(60'000)))
+      << Texte("NomDeLaSequence1");
+
+  Selectionne(dossier_.Path("vide.mp4"));
+  const std::string titre = plat::text::Cp1252ToUtf8(dossier_.Path("vide.mp4")) +
+                            " (00:00:00 / 00:00:04)";
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Texte("NomDeLaSequence1") == titre; },
+                                         std::chrono::milliseconds(30'000)));
+  Commande("clic BoutonPlay1");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Place("BoutonStop1").isEmpty(); },
+                                         std::chrono::milliseconds(30'000)))
+      << "Play did not start";
+  // Until playback has stopped again, the title never leaves the start.
+  bool arrete = false;
+  const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (!arrete && std::chrono::steady_clock::now() < fin) {
+    ASSERT_EQ(Texte("NomDeLaSequence1"), titre);
+    arrete = !Place("BoutonPlay1").isEmpty();
+  }
+  ASSERT_TRUE(arrete);
+  EXPECT_EQ(Texte("NomDeLaSequence1"), titre);
+}
+
+// The speed raised to "x 2" while the film plays: the film runs twice as fast as the clock,
+// as it does when the speed is set before Play.
+TEST_F(Programme, ASpeedChangeWhilePlayingKeepsItsPace) {
+  if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
+  const std::string flux = Flux(dossier_, "264", 70);
+  ASSERT_FALSE(flux.empty());
+  dossier_.WriteFile("film.264", EnteteFilm(1750, 70'000) + flux);
+  Lance(-1, true);
+  Selectionne(dossier_.Path("film.264"));
+  ASSERT_TRUE(Clique("BoutonPlay1"));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return SecondeTitre() >= 1; },
+                                         std::chrono::milliseconds(60'000)));
+  // A click on the gauge gives it the focus; Home takes it to 0 ("x 0.1"), six steps to the
+  // right to 6 ("x 2").
+  ClicEcran(Place("JaugeVitesse").center());
+  x_.Key(*principale_, 0xff50);  // Home
+  for (int i = 0; i < 6; ++i) x_.Key(*principale_, 0xff53);  // Right
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Texte("LabelVitesse") == "x 2"; },
+                                         std::chrono::milliseconds(30'000)))
+      << Texte("LabelVitesse");
+  // The film's seconds against the clock's, from one change of the title to another.
+  auto change = [&](int apres, int& seconde) {
+    return testing_support::WaitUntil(
+        [&] {
+          seconde = SecondeTitre();
+          return seconde > apres;
+        },
+        std::chrono::milliseconds(60'000));
+  };
+  int s0 = SecondeTitre(), s1 = 0, s2 = 0;
+  ASSERT_TRUE(change(s0, s1));
+  const auto t1 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(change(s1 + 49, s2));
+  const double secondes =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t1).count();
+  const double rythme = (s2 - s1) / secondes;
+  EXPECT_GT(rythme, 1.8) << (s2 - s1) << " s of film in " << secondes << " s";
+  EXPECT_LT(rythme, 2.15) << (s2 - s1) << " s of film in " << secondes << " s";
+}
+
+// "Film AVI": a damaged header (4,294,967,295 frames over 4 s) gives a rate no AVI can hold:
+// an error, no file. An H.264 film with B pictures keeps all its pictures but the last one.
+TEST_F(Programme, AviExportsOfADamagedHeaderAndOfAFilmWithBPictures) {
+  if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
+  const std::string mp4 = Flux(dossier_, "mp4", 4);
+  ASSERT_FALSE(mp4.empty());
+  dossier_.WriteFile("abime.mp4", EnteteFilm(0xFFFFFFFFu, 4000) + mp4);
+  const auto octets = testing_support::FfmpegStream(
+      KP_FFMPEG, dossier_.Dir(), "b.h264", "testsrc=size=160x120:rate=25",
+      {"-t", "6", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "25", "-bf", "3", "-f", "h264"});
+  ASSERT_FALSE(octets.empty());
+  dossier_.WriteFile("b.264", EnteteFilm(150, 6000) + std::string(octets.begin(), octets.end()));
+  dossier_.WriteFile("sortie/.garde", "");
+  Lance(-1, true);
+
+  auto exporte = [&](const std::string& film, const std::string& avi) {
+    Selectionne(dossier_.Path(film));
+    ASSERT_TRUE(Clique("BoutonAvi"));
+    const auto dialogue = Nouvelle("Save As");
+    ASSERT_TRUE(dialogue.has_value()) << "no save dialog";
+    ASSERT_TRUE(x_.WaitForFocus(*dialogue));
+    x_.Type(*dialogue, dossier_.Path(avi));
+    x_.Key(*dialogue, XSession::kReturn);
+    ASSERT_TRUE(Disparue(*dialogue));
+    FermeCompletion();
+  };
+  const std::string titre = std::string(kTitre) + "|";
+  exporte("abime.mp4", "sortie/abime.avi");
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return Boites().find(titre + "Erreur de cr\xC3\xA9" "ation\n") != std::string::npos; },
+      std::chrono::milliseconds(60'000)))
+      << Boites();
+  EXPECT_EQ(Boites().find("enregistr"), std::string::npos) << Boites();
+  EXPECT_EQ(Fichiers(dossier_.Path("sortie")), std::vector<std::string>{".garde"});
+
+  exporte("b.264", "sortie/b.avi");
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        return Boites().find(titre + "Le film est enregistr\xC3\xA9\n") != std::string::npos;
+      },
+      std::chrono::milliseconds(120'000)))
+      << Boites();
+  const std::string avi = dossier_.ReadFile("sortie/b.avi");
+  // The index holds one entry a picture: 16 bytes each.
+  const std::size_t idx = avi.rfind("idx1");
+  ASSERT_NE(idx, std::string::npos);
+  const std::uint32_t index = static_cast<std::uint8_t>(avi[idx + 4]) |
+                              (static_cast<std::uint8_t>(avi[idx + 5]) << 8) |
+                              (static_cast<std::uint8_t>(avi[idx + 6]) << 16);
+  EXPECT_EQ(index / 16, 149u) << "pictures in the AVI";
+}
+
+// On a screen 796 pixels wide: the window takes it, every control of the bottom panel stands
+// whole inside it and none over another; disabled buttons look disabled (a pale face, a grey
+// picture) until a film makes them usable.
+TEST_F(ProgrammeEtroit, TheBottomPanelFitsANarrowWindowAndDisabledButtonsLookIt) {
+  Lance(-1, true);
+  // Maximised on that screen (there is no window manager to do it: the test does).
+  x_.Configure(*principale_, QRect(0, 0, 796, 600));
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return Place("LecteurKP9_Principale").size() == QSize(796, 600); },
+      std::chrono::milliseconds(30'000)))
+      << "the window cannot be made as narrow as the screen";
+  principale_ = x_.Refresh(principale_->id);
+  EXPECT_EQ(Commande("hors Pied"), "ok");
+  EXPECT_EQ(Commande("hors BlocLecture1"), "ok");
+  const char* const rangee[] = {"BoutonDebut1", "BoutonPlay1", "BoutonAvi", "JaugeVitesse",
+                                "QSBouton1",    "QSBouton2",   "QSBouton3"};
+  std::vector<QRect> places;
+  for (const char* nom : rangee) {
+    places.push_back(Place(nom));
+    EXPECT_FALSE(places.back().isEmpty()) << nom;
+  }
+  for (std::size_t i = 0; i < places.size(); ++i)
+    for (std::size_t j = i + 1; j < places.size(); ++j)
+      EXPECT_FALSE(places[i].intersects(places[j])) << rangee[i] << " " << rangee[j];
+
+  // Pixels of a button: how many of its picture's dark strokes show, and how light its face.
+  auto sombres = [](const QImage& ecran, const QRect& r) {
+    int n = 0;
+    for (int y = r.top() + 4; y < r.bottom() - 3; ++y)
+      for (int x = r.left() + 4; x < r.right() - 3; ++x) n += qGray(ecran.pixel(x, y)) < 90;
+    return n;
+  };
+  auto face = [](const QImage& ecran, const QRect& r) {
+    return qGray(ecran.pixel(r.left() + 6, r.top() + 6));
+  };
+  const QRect play = Place("BoutonPlay1"), avi = Place("BoutonAvi"), debut = Place("BoutonDebut1");
+  QImage ecran = x_.Grab();
+  Garde("sans-film-796.png");
+  EXPECT_GT(sombres(ecran, avi), 20) << "the enabled AVI button shows its picture";
+  EXPECT_EQ(sombres(ecran, play), 0) << "Play is disabled without a film";
+  EXPECT_EQ(sombres(ecran, debut), 0);
+  EXPECT_GT(face(ecran, play), face(ecran, avi) + 40) << "a disabled face is paler";
+
+  if (std::string(KP_FFMPEG).empty()) return;
+  const std::string flux = Flux(dossier_, "mp4", 2);
+  dossier_.WriteFile("film.mp4", EnteteFilm(50, 2000) + flux);
+  Selectionne(dossier_.Path("film.mp4"));
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return sombres(x_.Grab(), play) > 20 && sombres(x_.Grab(), debut) > 20; },
+      std::chrono::milliseconds(30'000)))
+      << "Play and back to the start enabled by the film";
+  ecran = x_.Grab();
+  EXPECT_EQ(face(ecran, play), face(ecran, avi));
+  EXPECT_EQ(Commande("hors BlocLecture1"), "ok");
+  Garde("film-796.png");
 }
 
 }  // namespace

@@ -342,6 +342,20 @@ void XSession::CloseBox(const Window& w) {
   Sync();
 }
 
+void XSession::Configure(const Window& w, QRect r) {
+  if (conn_ == nullptr) return;
+  const std::uint32_t valeurs[] = {static_cast<std::uint32_t>(r.x()),
+                                   static_cast<std::uint32_t>(r.y()),
+                                   static_cast<std::uint32_t>(r.width()),
+                                   static_cast<std::uint32_t>(r.height())};
+  xcb_configure_window(conn_, w.id,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       valeurs);
+  xcb_flush(conn_);
+  Sync();
+}
+
 QImage XSession::Grab() {
   if (conn_ == nullptr) return {};
   xcb_get_image_reply_t* r = xcb_get_image_reply(

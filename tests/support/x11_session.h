@@ -83,6 +83,9 @@ class XSession {
   static constexpr std::uint32_t kReturn = 0xff0d;
   // The close box.
   void CloseBox(const Window& w);
+  // The window moved and sized to r (screen coordinates), as a window manager does when the
+  // user drags its frame or maximises it.
+  void Configure(const Window& w, QRect r);
   // The screen as the user sees it.
   QImage Grab();
 

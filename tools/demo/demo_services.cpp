@@ -14,6 +14,7 @@
 #include "tests/peers/recorder/recorder_fields.h"
 #include "tests/peers/recorder/recorder_peer.h"
 #include "tests/peers/recorder/recorder_playback.h"
+#include "tests/peers/recorder/recorder_snapshots.h"
 #include "tests/peers/rtsp_camera.h"
 
 namespace demo {
@@ -193,7 +194,11 @@ bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg, s
     }
     std::map<std::string, peers::RecordedStream> streams;
     if (!peers::MakeRecordedStreams(ffmpeg, cache, day, streams, error)) return false;
+    std::vector<peers::RecordedSnapshot> snapshots;
+    if (!peers::MakeEventSnapshots(ffmpeg, cache, day, streams, snapshots, error)) return false;
     playback_ = std::make_unique<peers::RecorderPlayback>(*recorder_, day, std::move(streams));
+    // The event searches' thumbnails and detection seconds, over the recorded day's files.
+    snapshots_ = std::make_unique<peers::RecorderSnapshots>(*recorder_, day, std::move(snapshots));
   }
 
   configFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

@@ -1,7 +1,8 @@
 // The demo's simulated recording service and cameras, on 127.0.0.1 and ports the system
 // picks: the recorder serves each demo camera's live stream by its name ("XNC"), answers the
-// configuration download with the installation's own files, and listens for the "Reload"
-// datagram on its configuration port; each camera speaks its transport (RTSP, or HTTP with
+// configuration download with the installation's own files, serves yesterday's recorded day
+// (minute files, time maps, the snapshot and detection second of each event minute), and
+// listens for the "Reload" datagram on its configuration port; each camera speaks its transport (RTSP, or HTTP with
 // raw H.264, multipart motion JPEG or pictures behind a login cookie) with its own pictures.
 #pragma once
 
@@ -22,6 +23,7 @@ namespace peers {
 class RecorderPeer;
 class RecorderConnection;
 class RecorderPlayback;
+class RecorderSnapshots;
 class RtspCamera;
 class HttpCamera;
 }  // namespace peers
@@ -51,6 +53,7 @@ class DemoServices {
   std::string folder_;
   std::unique_ptr<peers::RecorderPeer> recorder_;
   std::unique_ptr<peers::RecorderPlayback> playback_;
+  std::unique_ptr<peers::RecorderSnapshots> snapshots_;
   std::vector<std::unique_ptr<Camera>> cameras_;
   std::map<std::string, CameraPictures> pictures_;  // by camera label, read-only once started
 

@@ -500,10 +500,11 @@ void TDCreationAvi::Timer1Timer() {
   d.Arret = &ArretExport;
   int resultat = -1;
   std::string coupe, absent;
+  TDonneesManquantes manque;
   if (FlagKP9->isChecked()) {
-    resultat = ExporteFilm(d, chemin, &coupe);
+    resultat = ExporteFilm(d, chemin, &coupe, &manque);
   } else if (FlagWMF->isChecked()) {
-    resultat = ExporteWMV(d, chemin, &absent);
+    resultat = ExporteWMV(d, chemin, &absent, &manque);
   } else {
     Jauge->show();
     ArretExport = false;
@@ -512,7 +513,7 @@ void TDCreationAvi::Timer1Timer() {
     QSBouton2->hide();
     BoutonVisu->hide();
     BoutonCopierLecteur->hide();
-    resultat = ExporteAVI(d, chemin);
+    resultat = ExporteAVI(d, chemin, &manque);
     BoutonStop->hide();
     QSBouton1->show();
     QSBouton2->show();
@@ -536,6 +537,15 @@ void TDCreationAvi::Timer1Timer() {
                                kCaption, dlg::MB_OK);
     BoutonVisu->show();
     BoutonCopierLecteur->show();
+  } else if (resultat == kExportIncomplet) {
+    // The recorder stopped sending: nothing was written under the film's name.
+    dlg::ApplicationMessageBox(
+        Format("Erreur de cr\xE9" "ation (%d) : l'enregistreur n'a pas envoy\xE9 %s, le film n'est "
+               "pas enregistr\xE9",
+               resultat, TexteDonneesManquantes(manque).c_str()),
+        kCaption, dlg::MB_OK);
+    BoutonVisu->hide();
+    BoutonCopierLecteur->hide();
   } else {
     dlg::ApplicationMessageBox(Format("Erreur de cr\xE9" "ation (%d)", resultat), kCaption, dlg::MB_OK);
     BoutonVisu->hide();

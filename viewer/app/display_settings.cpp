@@ -1,8 +1,11 @@
 #include "viewer/app/display_settings.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSlider>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -89,6 +92,64 @@ void AppliqueLigneTuile(int t, const std::string& texte) {
   }
 }
 
+}  // namespace
+
+QRect PlacementSurUnEcran(std::int32_t gauche, std::int32_t haut, std::int32_t largeur,
+                          std::int32_t hauteur, const std::vector<QRect>& ecrans) {
+  // In 64 bits: the file's numbers may be anything a 32-bit integer holds, and their sums
+  // must not overflow.
+  const std::int64_t g = gauche, h = haut, l = largeur, H = hauteur;
+  if (ecrans.empty()) return QRect(gauche, haut, std::max(largeur, 1), std::max(hauteur, 1));
+  // Kept as saved when its top edge, where the title bar is grabbed, lies on a screen over
+  // enough of its width to be seen and moved there.
+  constexpr std::int64_t kVisibleMin = 100, kBasMin = 30;
+  auto commun = [&](const QRect& e, std::int64_t& largeurCommune, std::int64_t& hauteurCommune) {
+    largeurCommune = std::max<std::int64_t>(
+        0, std::min<std::int64_t>(g + l, e.left() + e.width()) - std::max<std::int64_t>(g, e.left()));
+    hauteurCommune = std::max<std::int64_t>(
+        0, std::min<std::int64_t>(h + H, e.top() + e.height()) - std::max<std::int64_t>(h, e.top()));
+  };
+  if (l >= 1 && H >= 1) {
+    for (const QRect& e : ecrans) {
+      std::int64_t lc = 0, hc = 0;
+      commun(e, lc, hc);
+      if (h >= e.top() && h + kBasMin <= e.top() + e.height() &&
+          lc >= std::min(kVisibleMin, l)) {
+        return QRect(gauche, haut, largeur, hauteur);
+      }
+    }
+  }
+  // Else onto the screen it overlaps most (the first one when it overlaps none), no larger
+  // than that screen and inside it.
+  const QRect* cible = &ecrans.front();
+  std::int64_t meilleur = 0;
+  for (const QRect& e : ecrans) {
+    std::int64_t lc = 0, hc = 0;
+    if (l >= 1 && H >= 1) commun(e, lc, hc);
+    if (lc * hc > meilleur) {
+      meilleur = lc * hc;
+      cible = &e;
+    }
+  }
+  const QRect& e = *cible;
+  const std::int64_t nl = std::clamp<std::int64_t>(
+      l, std::min<std::int64_t>(kLargeurFenetreRetablie, e.width()), e.width());
+  const std::int64_t nh = std::clamp<std::int64_t>(
+      H, std::min<std::int64_t>(kHauteurFenetreRetablie, e.height()), e.height());
+  const std::int64_t ng = std::clamp<std::int64_t>(g, e.left(), e.left() + e.width() - nl);
+  const std::int64_t nhaut = std::clamp<std::int64_t>(h, e.top(), e.top() + e.height() - nh);
+  return QRect(static_cast<int>(ng), static_cast<int>(nhaut), static_cast<int>(nl),
+               static_cast<int>(nh));
+}
+
+namespace {
+
+std::vector<QRect> EcransDisponibles() {
+  std::vector<QRect> ecrans;
+  for (const QScreen* s : QGuiApplication::screens()) ecrans.push_back(s->availableGeometry());
+  return ecrans;
+}
+
 void EcritFichier(const std::string& chemin, const std::string& texte) {
   EcritFichierOctets(chemin, texte);  // silent on failure
 }
@@ -107,7 +168,12 @@ void ChargePositionFenetre(TLecteurPrincipale& fenetre, const std::string& utili
   LecteurLignes f(CheminPositionFenetre(utilisateur));
   if (!f.Ouvert()) return;
   std::string ligne;
-  QRect normal = fenetre.geometry();
+  // The numbers are kept apart until all are read: a rectangle made of a damaged file's
+  // numbers could overflow.
+  const QRect avant = fenetre.geometry();
+  std::int32_t haut = avant.top(), gauche = avant.left(), largeur = avant.width(),
+               hauteur = avant.height();
+  bool lu = false;
   for (int n = 1; n <= 5 && f.Suivante(ligne); ++n) {
     const std::int32_t v = Nombre(ligne);
     switch (n) {
@@ -120,19 +186,23 @@ void ChargePositionFenetre(TLecteurPrincipale& fenetre, const std::string& utili
                                ~(Qt::WindowMaximized | Qt::WindowMinimized));
         break;
       case 2:
-        normal.moveTop(v);
+        haut = v;
         break;
       case 3:
-        normal.moveLeft(v);
+        gauche = v;
         break;
       case 4:
-        normal.setWidth(v);
+        largeur = v;
         break;
       case 5:
-        normal.setHeight(v);
+        hauteur = v;
         break;
     }
-    fenetre.setGeometry(normal);
+    lu = true;
+  }
+  // The numbers of a damaged file must not put the window where no screen shows it.
+  if (lu) {
+    fenetre.setGeometry(PlacementSurUnEcran(gauche, haut, largeur, hauteur, EcransDisponibles()));
   }
 }
 

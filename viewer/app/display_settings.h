@@ -21,8 +21,10 @@
 // cannot be opened is skipped, a bad number reads as 0.
 #pragma once
 
+#include <QRect>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "viewer/core/site_model.h"
 
@@ -60,6 +62,15 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
                                bool avecPosition);
 void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& utilisateur,
                               bool avecPosition);
+
+// Where a window placement read from the ".ecr" file goes, given the screens' free areas: as
+// read when its top edge lies on a screen over at least 100 pixels (or its whole width) and
+// 30 pixels above that screen's bottom; else (a damaged file: a place beyond every screen, a
+// size of 0 or less) onto the screen it overlaps most, or the first, inside it and no larger
+// than it, at least 640 x 480 when the screen allows.
+inline constexpr int kLargeurFenetreRetablie = 640, kHauteurFenetreRetablie = 480;
+QRect PlacementSurUnEcran(std::int32_t gauche, std::int32_t haut, std::int32_t largeur,
+                          std::int32_t hauteur, const std::vector<QRect>& ecrans);
 
 // The ".ini" line of tile t (0..15) as the writer builds it from the channel record and the
 // site model: "-1", the map line or "site:id".

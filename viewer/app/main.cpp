@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <string>
 
+#include "platform/dialogs/qt_language.h"
 #include "viewer/app/application_viewer.h"
 #include "viewer/app/premiere_connexion.h"
 #include "viewer/app/viewer_start.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
   // camera repeats with each key picture (a mapping a second per camera: nothing to speak of).
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   TApplicationViewer application(argc, argv);
+  // The viewer speaks French: so do Qt's own buttons, file dialogs and date pickers, whatever
+  // the machine's language.
+  plat::dialogs::InstallQtLanguage("fr");
   std::string ligne;
   for (int i = 1; i < argc; ++i) {
     if (!ligne.empty()) ligne += ' ';

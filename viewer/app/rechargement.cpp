@@ -58,9 +58,8 @@ bool EnvoieBloc(const std::string& bloc) {
 }  // namespace
 
 bool EstDatagrammeReload(const std::string& datagramme) {
-  if (datagramme.empty() || datagramme.size() > kTailleMaxDatagramme) return false;
-  const std::string texte(datagramme.c_str(), strnlen(datagramme.c_str(), datagramme.size()));
-  return texte.size() == 6 && strncasecmp(texte.c_str(), "RELOAD", 6) == 0;
+  // Every byte read counts: "RELOAD" followed by a zero and anything is another datagram.
+  return datagramme.size() == 6 && strncasecmp(datagramme.data(), "RELOAD", 6) == 0;
 }
 
 bool ExpediteurReloadAccepte(const std::string& expediteur) {
@@ -82,7 +81,13 @@ void TRechargementConfiguration::UDPConfigDataAvailable(const std::string& datag
                                                         const std::string& expediteur) {
   if (datagramme.empty() || datagramme.size() > kTailleMaxDatagramme) return;
   if (ModeZones != 0 || ModeMulti != 0) return;
-  if (!EstDatagrammeReload(datagramme)) return;
+  if (!EstDatagrammeReload(datagramme)) {
+    EcritLogRedirorurazur(Format("Datagramme de configuration ignore (%d octets) de %.60s",
+                                 static_cast<int>(datagramme.size()),
+                                 AdresseIPv4(expediteur).c_str()),
+                          0);
+    return;
+  }
   if (!ExpediteurReloadAccepte(expediteur)) {
     EcritLogRedirorurazur("RELOAD refuse de " + AdresseIPv4(expediteur).substr(0, 60), 0);
     return;

@@ -32,8 +32,9 @@ extern TDelaisRechargement DelaisRechargement;
 inline constexpr int kNbFichiersEnvoyes = 13;
 extern const char* const FichiersConfigurationEnvoyes[kNbFichiersEnvoyes];
 
-// The datagram's text as the listener reads it (at most 300 bytes, cut at the first zero)
-// equals "RELOAD" without regard to case.
+// The datagram as the listener reads it (at most 300 bytes), every byte of it, equals "RELOAD"
+// without regard to case (the settings program's "Reload" is one). Any other datagram is
+// written to the general log and ignored.
 bool EstDatagrammeReload(const std::string& datagramme);
 // The sender (dotted address) may ask for a reload: the recorder's address or 127.0.0.1.
 bool ExpediteurReloadAccepte(const std::string& expediteur);

@@ -508,6 +508,8 @@ void TDRechercheMagneto::ConstruitControles() {
   BoutonsImpression(z, "Zone", ListeResZone, 8, 184, 150, BoutonImpSelZone, BoutonImpToutZone);
   BoutonOKZone->OnClick = [this](QWidget*) { BoutonOKZoneClick(); };
   connect(ListeCameraZone, &QComboBox::currentIndexChanged, this, [this] { ChoisitCameraZone(); });
+  connect(ListeResZone, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* i) { AfficheVignetteZone(ListeResZone->row(i)); });
   connect(ListeResZone, &QListWidget::itemActivated, this, [this](QListWidgetItem* i) {
     IndexResultatZone = ListeResZone->row(i);
     if (IndexResultatZone >= 0 && JoueResultatZone()) hide();
@@ -660,38 +662,77 @@ void TDRechercheMagneto::BoutonOKGClick() {
   LabelRechercheG->hide();
 }
 
-void TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
-  recherche::TLigneLue lue;
-  if (!recherche::LitLigneEvenement(Ligne(ListeRes, ligne), lue)) return;
-  const std::int32_t c = CameraSite(lue.Camera);
-  if (c < 0) return;
+namespace {
+
+// A file of the recording store beside a minute: this PC's disk when the recordings are read
+// locally, else the recorder's whole reply (a cut one counts as no file). At most `taille`
+// bytes are kept.
+std::string FichierMinuteStockage(const std::string& chemin, const TCameraSite& camera,
+                                  std::size_t taille) {
+  std::string octets;
+  if (EnvironnementMagnetoCourant().LectureLocale) {
+    octets = LitFichier(plat::paths::Local(chemin));
+  } else {
+    TIssueFichier issue;
+    try {
+      RecupereFichier(chemin, kFichierVideo, 0, Texte(camera.Hote, sizeof camera.Hote), camera.Port,
+                      0, issue);
+    } catch (...) {
+      return {};
+    }
+    if (issue.Complet && issue.Octets > 0)
+      octets = LitFichier(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)));
+  }
+  if (octets.size() > taille) octets.resize(taille);
+  return octets;
+}
+
+// "root\dd-mm-yyyy\hh\dd-mm-yyyy-hh-mm" of a result line's minute ("dd/mm/yyyy" in the line).
+std::string BaseMinute(const TCameraSite& camera, const recherche::TLigneLue& lue) {
   std::string date = lue.Date;
   if (date.size() > 5) date[2] = date[5] = '-';
-  const std::string base = Format("%.200s\\%.20s\\%02d\\%.20s-%02d-%02d", CamerasSites[c].RacineEnregistrement,
-                                  date.c_str(), lue.H, date.c_str(), lue.H, lue.M);
-  LabelPasImage->show();
-  ImageEvt->hide();
-  SousGlobal([] { CurseurMagneto.Seconde = 0; });
-  std::string jpeg;
-  if (EnvironnementMagnetoCourant().LectureLocale) {
-    jpeg = LitFichier(plat::paths::Local(base + ".jpg"));
-  } else if (RecupereFichier(base + ".jpg", kFichierVideo, 0, CamerasSites[c].Hote,
-                             CamerasSites[c].Port, 0) == 0) {
-    jpeg = LitFichier(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)));
-  }
-  if (jpeg.size() > 500'000) jpeg.resize(500'000);
+  return Format("%.200s\\%.20s\\%02d\\%.20s-%02d-%02d",
+                Texte(camera.RacineEnregistrement, sizeof camera.RacineEnregistrement).c_str(),
+                date.c_str(), lue.H, date.c_str(), lue.H, lue.M);
+}
+
+// The snapshot of a minute into a picture, or "Pas de vignette" when there is none.
+void MontreVignette(QLabel* image, QLabel* pasImage, const std::string& jpeg) {
+  pasImage->show();
+  image->hide();
   QPixmap p;
   if (!jpeg.empty() && p.loadFromData(QByteArray(jpeg.data(), static_cast<int>(jpeg.size())), "JPG")) {
-    ImageEvt->setPixmap(p);
-    ImageEvt->show();
-    LabelPasImage->hide();
+    image->setPixmap(p);
+    image->show();
+    pasImage->hide();
   }
-  std::string dct;
-  if (EnvironnementMagnetoCourant().LectureLocale) dct = LitFichier(plat::paths::Local(base + ".dct"));
-  if (dct.size() >= 1) {
-    const std::int32_t s = recherche::NombreA(dct, 0, 2);
-    SousGlobal([s] { CurseurMagneto.Seconde = s; });
-  }
+}
+
+}  // namespace
+
+std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
+  recherche::TLigneLue lue;
+  if (!recherche::LitLigneEvenement(Ligne(ListeRes, ligne), lue)) return 0;
+  const std::int32_t c = CameraSite(lue.Camera);
+  if (c < 0) return 0;
+  const std::string base = BaseMinute(CamerasSites[c], lue);
+  SousGlobal([] { CurseurMagneto.Seconde = 0; });
+  MontreVignette(ImageEvt, LabelPasImage, FichierMinuteStockage(base + ".jpg", CamerasSites[c], 500'000));
+  // The detection's second, beside the snapshot (the recorder's copy when reading remotely).
+  const std::string dct = FichierMinuteStockage(base + ".dct", CamerasSites[c], 2);
+  if (dct.empty()) return 0;
+  const std::int32_t s = std::clamp<std::int32_t>(recherche::NombreA(dct, 0, 2), 0, 59);
+  SousGlobal([s] { CurseurMagneto.Seconde = s; });
+  return s;
+}
+
+void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
+  recherche::TLigneLue lue;
+  if (!recherche::LitLigneEvenement(Ligne(ListeResZone, ligne), lue)) return;
+  const std::int32_t c = CameraSite(lue.Camera);
+  if (c < 0) return;
+  MontreVignette(ImageEvtZone, LabelPasImageZone,
+                 FichierMinuteStockage(BaseMinute(CamerasSites[c], lue) + ".jpg", CamerasSites[c], 500'000));
 }
 
 bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
@@ -750,11 +791,12 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
 bool TDRechercheMagneto::AfficheResultatEvenement() {
   const int i = IndexResultatEvt;
   if (i < 0) return false;
-  AfficheVignetteEvenement(i);
+  // Playback starts at the detection's second when the recorder keeps one for the minute.
+  const std::int32_t seconde = AfficheVignetteEvenement(i);
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeRes, i), lue)) return false;
   Coche(ListeRes, i);
-  return JoueMomentCamera(lue.Camera, lue, 5, 0, true);
+  return JoueMomentCamera(lue.Camera, lue, 5, seconde, true);
 }
 
 bool TDRechercheMagneto::JoueResultatD() {
@@ -765,6 +807,7 @@ bool TDRechercheMagneto::JoueResultatD() {
 }
 
 bool TDRechercheMagneto::JoueResultatZone() {
+  AfficheVignetteZone(IndexResultatZone);
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeResZone, IndexResultatZone), lue)) return false;
   Coche(ListeResZone, IndexResultatZone);

@@ -119,8 +119,11 @@ class TDRechercheMagneto : public plat::Form {
   void BoutonOKLClick();
   void BoutonOKAClick();
   void BoutonOKZoneClick();
-  // Thumbnail of a line of the events list.
-  void AfficheVignetteEvenement(int ligne);
+  // Thumbnail of a line of the events list; the cursor second becomes the detection's second
+  // (0 without a detection file), which is returned.
+  std::int32_t AfficheVignetteEvenement(int ligne);
+  // Thumbnail of a line of the zone list.
+  void AfficheVignetteZone(int ligne);
   // Jumps to playback (the line at the page's index); false when the line leads nowhere.
   bool AfficheResultatEvenement();
   bool AfficheResultatCaisse();

@@ -33,8 +33,16 @@
 #include "settings/common/passwords.h"
 #include "settings/common/records/alarm.h"
 #include "settings/common/records/camera.h"
+#include "settings/common/records/device.h"
+#include "settings/common/records/holiday.h"
 #include "settings/common/records/map.h"
+#include "settings/common/records/monitoring.h"
+#include "settings/common/records/recipient.h"
 #include "settings/common/records/recorder.h"
+#include "settings/common/records/telecommande.h"
+#include "settings/common/records/till.h"
+#include "settings/common/records/transmitter.h"
+#include "settings/common/records/user.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_modes.h"
@@ -160,6 +168,18 @@ std::string CibleLocaleSite(const std::string& nom, const std::string& site, int
 
 void JournalRefus(const std::string& nom) {
   EcritLogRedirorurazur("Telechargement : nom de fichier refuse " + nom.substr(0, 60), 0);
+}
+
+// A recorder that answered, but not with the file: what went wrong, for the operator.
+std::string MessageReponseIncorrecte(const std::string& nom, const std::string& motif) {
+  return Format("R\xE9ponse incorrecte de l'enregistreur (%.30s) : %.100s", nom.c_str(),
+                motif.c_str());
+}
+
+void JournalReponseIncorrecte(const std::string& nom, const std::string& motif) {
+  EcritLogRedirorurazur(Format("Telechargement : reponse incorrecte pour %.30s : %.100s",
+                               nom.c_str(), motif.c_str()),
+                        0);
 }
 
 // Pictures and instruction files named by records of the recorder (text fields).
@@ -297,32 +317,72 @@ void TDepotTelechargement::Abandonne() {
 
 // ---- One transfer ---------------------------------------------------------------------------
 
+std::int64_t LongueurMaxConfig(const std::string& cheminDistant) {
+  // A record file holds at most its table's records.
+  static const TTypeEnregistrement* const kTypes[] = {
+      &TypeEnregistreurs, &TypeCameras,   &TypeFeries,       &TypeMonitorings,
+      &TypePeripheriques, &TypeUtilisateurs, &TypeCaisses,   &TypeAcces,
+      &TypeMesures,       &TypeAlarmes,   &TypeTransmetteurs, &TypeDestinataires,
+      &TypePlans,         &TypeTelecommandes};
+  constexpr std::string_view kDonnees = ".\\DONNEES\\";
+  if (cheminDistant.rfind(kDonnees, 0) == 0) {
+    const std::string nom = cheminDistant.substr(kDonnees.size());
+    for (const TTypeEnregistrement* t : kTypes) {
+      if (nom == t->NomFichier)
+        return static_cast<std::int64_t>(t->Taille) * static_cast<std::int64_t>(t->Capacite);
+    }
+  }
+  return kLongueurMaxFichierConfig;
+}
+
 TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::int32_t genreFichier,
-                                       std::string& fichierRecu) {
+                                       std::string& fichierRecu, std::string* motif) {
   fichierRecu = Local(FichierTemporaireMagneto(kFichierTaille, 0));
+  const std::string recu = fichierRecu;
+  // The query client's file is only a step on the way: whatever the outcome but a received
+  // file (which the caller moves into the staging folder), nothing is left of it.
+  auto issue = [&](TIssueTransfert i, std::string texte = {}) {
+    if (i != TIssueTransfert::Recu) ::unlink(recu.c_str());
+    if (motif != nullptr) *motif = std::move(texte);
+    return i;
+  };
   bool sansConnexion = false;
   const std::int32_t entete = RecupereFichier(cheminDistant, kFichierInfo, 0, AdresseEnregistreur,
                                               PortVideo, 0, sansConnexion);
-  if (sansConnexion) return TIssueTransfert::SansConnexion;
-  if (entete != 0) return TIssueTransfert::SansDonnees;
+  if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
+  if (entete != 0) return issue(TIssueTransfert::SansDonnees);
   // The header is three little-endian 32-bit integers; the third is the file's length. A
   // shorter reply gives no length at all.
-  const std::string tete = LitOctets(fichierRecu);
-  if (tete.size() < 12) return TIssueTransfert::SansDonnees;
+  const std::string tete = LitOctets(recu);
+  if (tete.size() < 12) {
+    return issue(TIssueTransfert::ReponseIncorrecte,
+                 "en-t\xEAte de fichier sans longueur");
+  }
   std::int32_t longueur = 0;
   std::memcpy(&longueur, tete.data() + 8, 4);
-  if (longueur < 1) return TIssueTransfert::Absent;
+  if (longueur < 1) return issue(TIssueTransfert::Absent);
+  // No more is written than such a file can hold: a wrong length is refused before any byte
+  // of the file is asked for.
+  const std::int64_t maximum = LongueurMaxConfig(cheminDistant);
+  if (longueur > maximum) {
+    return issue(TIssueTransfert::ReponseIncorrecte,
+                 Format("%d octets annonc\xE9s, %lld au plus pour ce fichier", longueur,
+                        static_cast<long long>(maximum)));
+  }
 
   const std::int32_t fichier = RecupereFichier(cheminDistant, genreFichier, 0, AdresseEnregistreur,
                                                PortVideo, longueur, sansConnexion);
-  if (sansConnexion) return TIssueTransfert::SansConnexion;
-  if (fichier != 0) return TIssueTransfert::SansDonnees;
+  if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
+  if (fichier != 0) return issue(TIssueTransfert::SansDonnees);
   // A reply cut short (the recorder closed or went silent) would give a torn record file.
   struct stat etat {};
-  if (::stat(fichierRecu.c_str(), &etat) != 0 || etat.st_size != longueur) {
-    return TIssueTransfert::SansDonnees;
+  if (::stat(recu.c_str(), &etat) != 0) return issue(TIssueTransfert::SansDonnees);
+  if (etat.st_size != longueur) {
+    return issue(TIssueTransfert::ReponseIncorrecte,
+                 Format("%lld octets re\xE7us sur %d annonc\xE9s",
+                        static_cast<long long>(etat.st_size), longueur));
   }
-  return TIssueTransfert::Recu;
+  return issue(TIssueTransfert::Recu);
 }
 
 std::string FiltreUtilisateursHeberges(const std::string& recu, TParamUtilisateur& utilisateur) {
@@ -486,8 +546,8 @@ int TDTelechargement::TelechargeFichier(const std::string& nom, int genre, bool 
     if (!nom.empty()) JournalRefus(nom);
     return 0;
   }
-  std::string recu;
-  switch (TransfereFichierConfig(distant, kFichierTaille, recu)) {
+  std::string recu, motif;
+  switch (TransfereFichierConfig(distant, kFichierTaille, recu, &motif)) {
     case TIssueTransfert::Absent:
       AvanceJauge();
       depot_->Supprime(cible);
@@ -495,6 +555,7 @@ int TDTelechargement::TelechargeFichier(const std::string& nom, int genre, bool 
     case TIssueTransfert::Recu:
       AvanceJauge();
       if (!depot_->Depose(cible, recu)) {
+        ::unlink(recu.c_str());
         Message(Format("Serveur injoignable (%.30s)", nom.c_str()));
         return -1;
       }
@@ -503,6 +564,12 @@ int TDTelechargement::TelechargeFichier(const std::string& nom, int genre, bool 
       AvanceJauge();
       if (silencieux) return 0;
       Message(Format("Serveur injoignable (%.30s)", nom.c_str()));
+      return -1;
+    case TIssueTransfert::ReponseIncorrecte:
+      AvanceJauge();
+      JournalReponseIncorrecte(nom, motif);
+      if (silencieux) return 0;
+      Message(MessageReponseIncorrecte(nom, motif));
       return -1;
     case TIssueTransfert::SansConnexion:
       break;
@@ -514,9 +581,9 @@ int TDTelechargement::TelechargeFichier(const std::string& nom, int genre, bool 
 int TDTelechargement::TelechargeFichiersHeberges() {
   const std::string cameras = "cameras_v1.dat";
   const std::string utilisateurs = "utilisateurs_v1.dat";
-  std::string recu;
-  switch (
-      TransfereFichierConfig(CheminDistantConfig(cameras, kConfigDonnees), kFichierCamHeb, recu)) {
+  std::string recu, motif;
+  switch (TransfereFichierConfig(CheminDistantConfig(cameras, kConfigDonnees), kFichierCamHeb, recu,
+                                 &motif)) {
     case TIssueTransfert::Absent:
       depot_->Supprime(CibleLocale(cameras, kConfigDonnees));
       return 0;
@@ -527,9 +594,15 @@ int TDTelechargement::TelechargeFichiersHeberges() {
       AvanceJauge();
       Message(Format("Serveur injoignable (%.30s)", cameras.c_str()));
       return -1;
+    case TIssueTransfert::ReponseIncorrecte:
+      AvanceJauge();
+      JournalReponseIncorrecte(cameras, motif);
+      Message(MessageReponseIncorrecte(cameras, motif));
+      return -1;
     case TIssueTransfert::Recu:
       AvanceJauge();
       if (!depot_->Depose(CibleLocale(cameras, kConfigDonnees), recu)) {
+        ::unlink(recu.c_str());
         Message(Format("Serveur injoignable (%.30s)", cameras.c_str()));
         return -1;
       }
@@ -537,7 +610,7 @@ int TDTelechargement::TelechargeFichiersHeberges() {
   }
   const std::string cible = CibleLocale(utilisateurs, kConfigDonnees);
   switch (TransfereFichierConfig(CheminDistantConfig(utilisateurs, kConfigDonnees), kFichierTaille,
-                                 recu)) {
+                                 recu, &motif)) {
     case TIssueTransfert::Absent:
       AvanceJauge();
       depot_->Supprime(cible);
@@ -545,6 +618,9 @@ int TDTelechargement::TelechargeFichiersHeberges() {
     case TIssueTransfert::SansConnexion:
       Message("Serveur injoignable");
       return -1;
+    case TIssueTransfert::ReponseIncorrecte:
+      JournalReponseIncorrecte(utilisateurs, motif);
+      [[fallthrough]];
     case TIssueTransfert::SansDonnees:
       // The users file did not come: the local copy and the current user stay as they are.
       AvanceJauge();
@@ -860,8 +936,8 @@ int TDTelechargementMulti::TelechargeFichierSite(const std::string& nom, int sit
     if (!nom.empty()) JournalRefus(nom);
     return 0;
   }
-  std::string recu;
-  const TIssueTransfert issue = TransfereFichierConfig(distant, kFichierTaille, recu);
+  std::string recu, motif;
+  const TIssueTransfert issue = TransfereFichierConfig(distant, kFichierTaille, recu, &motif);
   if (issue == TIssueTransfert::Absent) {
     AvanceJauge();
     depot_->Supprime(cible, site);
@@ -870,13 +946,20 @@ int TDTelechargementMulti::TelechargeFichierSite(const std::string& nom, int sit
   if (issue == TIssueTransfert::Recu) {
     AvanceJauge();
     if (depot_->Depose(cible, recu, site)) return 0;
-  } else if (issue == TIssueTransfert::SansDonnees) {
+    ::unlink(recu.c_str());
+  } else if (issue == TIssueTransfert::SansDonnees || issue == TIssueTransfert::ReponseIncorrecte) {
     AvanceJauge();
+    if (issue == TIssueTransfert::ReponseIncorrecte) JournalReponseIncorrecte(nom, motif);
     if (silencieux) return 0;
   }
-  const int reponse = dlg::ShowMessage(
-      Format("Serveur %.20s injoignable, voulez continuer sans celui-ci ?", nomSite.c_str()),
-      kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION);
+  // The recorder that answered wrongly is named as such, not as one that cannot be reached.
+  const std::string question =
+      issue == TIssueTransfert::ReponseIncorrecte
+          ? Format("R\xE9ponse incorrecte du serveur %.20s (%.30s : %.100s), voulez continuer "
+                   "sans celui-ci ?",
+                   nomSite.c_str(), nom.c_str(), motif.c_str())
+          : Format("Serveur %.20s injoignable, voulez continuer sans celui-ci ?", nomSite.c_str());
+  const int reponse = dlg::ShowMessage(question, kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION);
   if (reponse == dlg::IDYES) return -2;
   NbSites = nbSitesInitial_;
   SetModalResult(plat::mrCancel);

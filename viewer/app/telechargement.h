@@ -107,15 +107,25 @@ std::string DossierDepotTelechargement();
 
 // Outcome of one file: header request, then the file request of the announced length.
 enum class TIssueTransfert {
-  Recu,           // the whole file arrived (fichierRecu holds it)
-  Absent,         // the recorder announced a length below 1
-  SansDonnees,    // a reply without data, without a length, or shorter than announced
-  SansConnexion,  // the recorder could not be reached
+  Recu,               // the whole file arrived (fichierRecu holds it)
+  Absent,             // the recorder announced a length below 1
+  SansDonnees,        // the recorder sent nothing (the header or the file request)
+  ReponseIncorrecte,  // it answered, but not with the file: a header without a length, a
+                      // length larger than such a file can be, fewer bytes than announced
+  SansConnexion,      // the recorder could not be reached
 };
+// The most bytes a file of the recorder may announce: a record file of DONNEES its table's
+// capacity in records, any other file kLongueurMaxFichierConfig. A larger length is refused
+// before the file is asked for, so no more than that is ever written.
+inline constexpr std::int64_t kLongueurMaxFichierConfig = 64 * 1024 * 1024;
+std::int64_t LongueurMaxConfig(const std::string& cheminDistant);
 // genreFichier: kFichierTaille (plain) or kFichierCamHeb (hosted, the current user's login
-// and password). The host and port are AdresseEnregistreur and PortVideo.
+// and password). The host and port are AdresseEnregistreur and PortVideo. The transfer goes
+// through the query client's temporary file (fichierRecu), which is deleted whatever the
+// outcome but Recu (then the caller moves it). For ReponseIncorrecte, motif (when given) says
+// what was wrong, in the operator's words.
 TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::int32_t genreFichier,
-                                       std::string& fichierRecu);
+                                       std::string& fichierRecu, std::string* motif = nullptr);
 
 // Hosted mode: the users file received from the recorder reduced to the one record of the
 // logged-in user whose password matches the typed one (scrambled again); empty when none

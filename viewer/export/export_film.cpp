@@ -138,19 +138,58 @@ plat::dt::TDateTime Fin(const TDemandeExport& d, bool secondes) {
          (secondes ? d.SecondeFin / 86400.0 : 0.0);
 }
 
+// The first minute file of an export whose data stopped coming; once one did, the export
+// reads nothing more and fails.
+struct Interruption {
+  bool coupee = false;
+  plat::dt::TDateTime minute = 0;
+  std::string genre;
+  explicit operator bool() const { return coupee; }
+};
+
+const char* GenreExtension(const std::string& extension) {
+  if (extension == ".pcm") return "son";
+  if (extension == ".msr") return "mesures";
+  if (extension == ".cai") return "tickets";
+  return "images";
+}
+
+// One minute file of the export; true when it was read whole. A cut read is noted (the first
+// one only), and after it nothing more is asked of the recorder.
+bool LitMinute(const TDemandeExport& d, plat::dt::TDateTime minute, const std::string& extension,
+               std::string& octets, Interruption& x) {
+  octets.clear();
+  if (x) return false;
+  const TLectureMinute l =
+      LitMinuteExport(d, CheminMinute(d.Camera.Stockage, minute, extension), octets);
+  if (l == TLectureMinute::Coupee) {
+    x.coupee = true;
+    x.minute = minute;
+    x.genre = GenreExtension(extension);
+    octets.clear();
+  }
+  return l == TLectureMinute::Lue;
+}
+
+int Incomplet(const Interruption& x, const std::vector<plat::dt::TDateTime>& minutes,
+              TDonneesManquantes* manque) {
+  if (manque != nullptr) {
+    manque->Depuis = x.minute;
+    manque->Jusqua = minutes.empty() ? x.minute : minutes.back();
+    manque->Genre = x.genre;
+  }
+  return kExportIncomplet;
+}
+
 struct MinuteVideo {
   bool ok = false;  // header read, count and duration non-zero
   std::uint32_t images = 0, duree = 0;
   std::string octets;  // whole file
 };
 
-MinuteVideo LitVideo(const TDemandeExport& d, plat::dt::TDateTime minute) {
+MinuteVideo LitVideo(const TDemandeExport& d, plat::dt::TDateTime minute, Interruption& x) {
   MinuteVideo m;
-  if (!LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minute,
-                                        ExtensionCodec(d.Camera.CodecEnregistre)),
-                        m.octets)) {
-    return m;
-  }
+  if (!LitMinute(d, minute, ExtensionCodec(d.Camera.CodecEnregistre), m.octets, x)) return m;
   if (m.octets.size() < 8) return m;
   m.images = Lit32(m.octets, 0);
   m.duree = Lit32(m.octets, 4);
@@ -219,15 +258,44 @@ std::string CheminMinute(const std::string& stockage, plat::dt::TDateTime minute
                             p.year, p.hour, p.minute, extension.c_str());
 }
 
-bool LitFichierMinute(const TDemandeExport& d, const std::string& chemin, std::string& octets) {
-  if (d.LectureLocale) return LitLocal(plat::paths::Local(chemin), octets);
+TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemin,
+                               std::string& octets) {
+  if (d.LectureLocale)
+    return LitLocal(plat::paths::Local(chemin), octets) ? TLectureMinute::Lue : TLectureMinute::Absente;
   octets.clear();
+  TIssueFichier issue;
   try {
-    if (RecupereFichier(chemin, kFichierVideo, 0, d.Hote, d.Port, 0) != 0) return false;
+    RecupereFichier(chemin, kFichierVideo, 0, d.Hote, d.Port, 0, issue);
   } catch (...) {
-    return false;
+    return TLectureMinute::Coupee;
   }
-  return LitLocal(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)), octets);
+  if (!issue.Complet) return TLectureMinute::Coupee;
+  // A reply that is the end marker alone: the recorder has no such file.
+  if (issue.Octets == 0) return TLectureMinute::Absente;
+  if (!LitLocal(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)), octets) ||
+      octets.size() != issue.Octets) {
+    octets.clear();
+    return TLectureMinute::Coupee;
+  }
+  return TLectureMinute::Lue;
+}
+
+bool LitFichierMinute(const TDemandeExport& d, const std::string& chemin, std::string& octets) {
+  return LitMinuteExport(d, chemin, octets) == TLectureMinute::Lue;
+}
+
+std::string TexteDonneesManquantes(const TDonneesManquantes& m) {
+  const plat::dt::DateTimeParts a = plat::dt::Decode(m.Depuis + 0.1 / 86400.0);
+  const plat::dt::DateTimeParts b = plat::dt::Decode(m.Jusqua + 0.1 / 86400.0);
+  const bool unJour = a.year == b.year && a.month == b.month && a.day == b.day;
+  auto moment = [unJour](const plat::dt::DateTimeParts& p) {
+    return unJour ? plat::text::Format("%02d:%02d", p.hour, p.minute)
+                  : plat::text::Format("%02d/%02d/%04d %02d:%02d", p.day, p.month, p.year, p.hour,
+                                       p.minute);
+  };
+  const std::string quoi = (m.Genre == "son" ? "le " : "les ") + m.Genre;
+  if (m.Jusqua <= m.Depuis + 0.1 / 86400.0) return quoi + " de " + moment(a);
+  return quoi + " de " + moment(a) + " \xE0 " + moment(b);
 }
 
 std::vector<std::string> FichiersLus(const TDemandeExport& d) {
@@ -337,7 +405,8 @@ void ConvertitTickets(const std::string& f, std::uint32_t offset, std::int32_t& 
 
 }  // namespace
 
-int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe) {
+int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe,
+                TDonneesManquantes* manque) {
   const std::string ext = ExtensionCodec(d.Camera.CodecEnregistre);
   if (ext.empty()) return kExportEchec;
   const plat::dt::TDateTime debut = Debut(d, false), fin = Fin(d, false);
@@ -351,8 +420,10 @@ int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string*
   std::uint64_t F = 0, D = 0;
   std::int64_t W = 0;
   std::size_t minuteCoupe = minutes.size();
+  Interruption x;
   for (std::size_t i = 0; i < minutes.size(); ++i) {
-    MinuteVideo m = LitVideo(d, minutes[i]);
+    MinuteVideo m = LitVideo(d, minutes[i], x);
+    if (x) return Incomplet(x, minutes, manque);
     if (m.ok) {
       const std::int64_t S = static_cast<std::int64_t>(m.octets.size()) - 8;
       if (W + S > kLimiteFilm) {
@@ -392,10 +463,8 @@ int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string*
       if (!pcm->Ok()) return kExportEchec;
       for (std::size_t i = 0; i < minuteCoupe; ++i) {
         std::string son;
-        if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minutes[i], ".pcm"), son) &&
-            !pcm->Ecrit(son)) {
-          return kExportEchec;
-        }
+        if (LitMinute(d, minutes[i], ".pcm", son, x) && !pcm->Ecrit(son)) return kExportEchec;
+        if (x) return Incomplet(x, minutes, manque);
         Avance(d);
       }
       if (!pcm->Ferme()) return kExportEchec;
@@ -409,15 +478,15 @@ int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string*
       std::int32_t B = 5;
       for (std::size_t i = 0; i < (tickets ? minuteCoupe : minutes.size()); ++i) {
         std::string f, lignes;
-        if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minutes[i],
-                                             mesures ? ".msr" : ".cai"),
-                             f)) {
+        if (LitMinute(d, minutes[i], mesures ? ".msr" : ".cai", f, x)) {
           if (mesures) ConvertitMesures(f, O, lignes);
           else ConvertitTickets(f, O, B, lignes);
         }
+        if (x) return Incomplet(x, minutes, manque);
         if (!msr->Ecrit(lignes)) return kExportEchec;
         Avance(d);
-        const MinuteVideo v = LitVideo(d, minutes[i]);
+        const MinuteVideo v = LitVideo(d, minutes[i], x);
+        if (x) return Incomplet(x, minutes, manque);
         if (v.ok) O += v.duree;
       }
       if (!msr->Ferme()) return kExportEchec;
@@ -456,8 +525,8 @@ void Attente(int ms) {
 
 // The data of one minute for the AVI with the first-minute and last-minute cuts.
 bool DonneesMinuteAvi(const TDemandeExport& d, plat::dt::TDateTime minute, bool premiere,
-                      bool derniere, bool son, std::string& donnees, MinuteVideo* tete) {
-  MinuteVideo m = LitVideo(d, minute);
+                      bool derniere, bool son, std::string& donnees, Interruption& x) {
+  MinuteVideo m = LitVideo(d, minute, x);
   if (m.octets.size() < 8) return false;
   if (son && !m.ok) return false;
   std::int64_t S = static_cast<std::int64_t>(m.octets.size()) - 8;
@@ -472,7 +541,6 @@ bool DonneesMinuteAvi(const TDemandeExport& d, plat::dt::TDateTime minute, bool 
     if (S < 0) S = 0;
   }
   donnees = m.octets.substr(static_cast<std::size_t>(debut), static_cast<std::size_t>(S));
-  if (tete) *tete = std::move(m);
   return true;
 }
 
@@ -487,11 +555,10 @@ std::int32_t DecodeJpeg(const std::uint8_t* d, std::int64_t n, std::uint8_t* ima
 
 }  // namespace
 
-int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
+int ExporteAVI(const TDemandeExport& d, const std::string& chemin, TDonneesManquantes* manque) {
   const std::int32_t codec = d.Camera.CodecEnregistre;
   if (codec < 0 || codec > 2) return kExportEchec;
   const bool avecSecondes = !d.Audio;
-  const plat::dt::TDateTime debut = Debut(d, avecSecondes), fin = Fin(d, avecSecondes);
   const std::vector<plat::dt::TDateTime> minutes =
       MinutesPeriode(Debut(d, false), Fin(d, false));
   Historique(d);
@@ -500,11 +567,12 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
 
   // Sound pass.
   std::int64_t P = 0;
+  Interruption x;
   if (d.Audio) {
     for (plat::dt::TDateTime m : minutes) {
       std::string son;
-      if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, m, ".pcm"), son))
-        P += static_cast<std::int64_t>(son.size());
+      if (LitMinute(d, m, ".pcm", son, x)) P += static_cast<std::int64_t>(son.size());
+      if (x) return Incomplet(x, minutes, manque);
       Avance(d);
     }
   }
@@ -518,7 +586,8 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
   std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage]);
   if (!image) return kExportEchec;
   for (std::size_t i = 0; i < minutes.size(); ++i) {
-    MinuteVideo m = LitVideo(d, minutes[i]);
+    MinuteVideo m = LitVideo(d, minutes[i], x);
+    if (x) return Incomplet(x, minutes, manque);
     if (m.ok) {
       dernierRm = static_cast<std::int64_t>(m.images) * 1'000'000 / m.duree;
       double duree = m.duree;
@@ -671,7 +740,8 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
                                 p.hour, p.minute, images, static_cast<int>(N)));
     }
     std::string minute;
-    if (!DonneesMinuteAvi(d, minutes[i], premiere(i), derniere(i), son, minute, nullptr)) {
+    if (!DonneesMinuteAvi(d, minutes[i], premiere(i), derniere(i), son, minute, x)) {
+      if (x) break;
       synchro = false;
       reste.clear();
       Avance(d);
@@ -739,7 +809,7 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
     }
     if (son && audio != nullptr) {
       std::string pcm;
-      if (LitFichierMinute(d, CheminMinute(d.Camera.Stockage, minutes[i], ".pcm"), pcm)) {
+      if (LitMinute(d, minutes[i], ".pcm", pcm, x)) {
         for (std::size_t b = 0; b < pcm.size() && ok; b += 400) {
           if (Arrete(d)) {
             abandon = true;
@@ -754,6 +824,7 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
         }
       }
     }
+    if (x) break;
     Avance(d);
     QCoreApplication::processEvents();
   }
@@ -764,6 +835,7 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin) {
   if (audio) AVIStreamRelease(audio);
   ok = AVIFileReleaseChecked(fichier) == AVIERR_OK && ok;
   AVIFileExit();
+  if (x) return Incomplet(x, minutes, manque);
   if (!ok) return kExportEchec;
   if (images == 0) return kExportVide;
   if (!reserve.Ferme() || !reserve.Place()) return kExportEchec;
@@ -784,7 +856,8 @@ std::vector<std::string> CommandeWMV(const std::string& dossier, std::int32_t co
           codec == 0 ? "film.mp4" : "film.mjpg"};
 }
 
-int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent) {
+int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent,
+               TDonneesManquantes* manque) {
   const std::int32_t codec = d.Camera.CodecEnregistre;
   const char* nom = codec == 0 ? "film.mp4" : codec == 1 ? "film.mjpg" : codec == 2 ? "film.h264" : nullptr;
   if (nom == nullptr) return -1;
@@ -794,8 +867,14 @@ int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* 
   {
     plat::io::UniqueFd flux(::open(nom, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!flux.ok()) return -1;
+    Interruption x;
     for (plat::dt::TDateTime m : minutes) {
-      MinuteVideo v = LitVideo(d, m);
+      MinuteVideo v = LitVideo(d, m, x);
+      if (x) {
+        flux.Close();
+        ::unlink(nom);
+        return Incomplet(x, minutes, manque);
+      }
       if (v.ok) {
         F += v.images;
         D += v.duree;

@@ -66,9 +66,28 @@ std::vector<plat::dt::TDateTime> MinutesPeriode(plat::dt::TDateTime debut, plat:
 std::string CheminMinute(const std::string& stockage, plat::dt::TDateTime minute,
                          const std::string& extension);
 
-// Reads one minute file whole (fetched from the recorder unless read locally); false when it
-// is missing or empty.
+// How the read of one minute file went.
+enum class TLectureMinute {
+  Lue,      // read whole
+  Absente,  // missing (locally, or the recorder has none) or empty
+  Coupee,   // the recorder's reply stopped before its end, or the recorder could not be reached
+};
+// Reads one minute file whole (fetched from the recorder unless read locally).
+TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemin,
+                               std::string& octets);
+// The same; false when it is missing, empty or cut.
 bool LitFichierMinute(const TDemandeExport& d, const std::string& chemin, std::string& octets);
+
+// What an export stopped for: from the first minute file whose data stopped coming, nothing of
+// the period can be had, so the export fails there (a film with a hole or a cut picture is no
+// film) and writes nothing under its name.
+struct TDonneesManquantes {
+  plat::dt::TDateTime Depuis = 0;  // the first minute not had
+  plat::dt::TDateTime Jusqua = 0;  // the last minute of the period
+  std::string Genre;               // "images", "son", "mesures" or "tickets"
+};
+// "les images de 10:01 \xE0 10:04" (the day too when the two are on different days).
+std::string TexteDonneesManquantes(const TDonneesManquantes& m);
 
 // The local files an export of that request reads (the minute files when read locally, the
 // reply file of the recorder's transfers otherwise): the dialog refuses an output that is one
@@ -82,15 +101,19 @@ inline constexpr int kExportOk = 0;
 inline constexpr int kExportEchec = -1;
 inline constexpr int kExportVide = -2;  // no picture in the period
 inline constexpr int kExportRaccourci = -10;
+inline constexpr int kExportIncomplet = -6;  // the recorder's data stopped coming
 
 // The film set; kExportOk (also when cut at the 2,000,000,000-byte limit, *coupe then holds
-// the minute where it was cut, "le dd\mm\yyyy \xE0 hhHmm"), kExportVide or kExportEchec.
-int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe = nullptr);
+// the minute where it was cut, "le dd\mm\yyyy \xE0 hhHmm"), kExportVide, kExportIncomplet
+// (*manque then tells what) or kExportEchec.
+int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe = nullptr,
+                TDonneesManquantes* manque = nullptr);
 
 // The AVI file. kExportOk, kExportRaccourci (stopped or cut at the limit), kExportVide (no
-// duration or no picture) or another negative failure (-1, -3, -4, -5 as the codes of the
-// dialog's message).
-int ExporteAVI(const TDemandeExport& d, const std::string& chemin);
+// duration or no picture), kExportIncomplet or another negative failure (-1, -3, -4, -5 as the
+// codes of the dialog's message).
+int ExporteAVI(const TDemandeExport& d, const std::string& chemin,
+               TDonneesManquantes* manque = nullptr);
 
 // The WMV export: the concatenated stream from each minute's first key picture into the
 // intermediate file of the current folder, then the outside encoder of the program folder
@@ -98,8 +121,9 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin);
 // output path as one argument (a name of its own beside the destination, which the file takes
 // once the encoder succeeded). The encoder's exit status (0 only when it wrote a file), -1 (no
 // camera, no intermediate file, an encoder that cannot be started: *absent then names it) or
-// kExportVide (nothing to encode).
-int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent = nullptr);
+// kExportVide (nothing to encode) or kExportIncomplet.
+int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent = nullptr,
+               TDonneesManquantes* manque = nullptr);
 // The encoder's argument vector.
 std::vector<std::string> CommandeWMV(const std::string& dossierProgramme, std::int32_t codec,
                                      const std::string& chemin, std::int32_t cadence);

@@ -405,7 +405,11 @@ void TQSDirectX2::Snapshot(QImage& bitmap) {
     return;
   }
   QImage video;
-  if (fenetre->GetWindowImage(&video) != S_OK) return;
+  if (fenetre->GetWindowImage(&video) != S_OK) {
+    // The control without its picture is not the tile as the operator sees it: no snapshot.
+    bitmap = QImage();
+    return;
+  }
   video.setDevicePixelRatio(bitmap.devicePixelRatio());
   QPainter peintre(&bitmap);
   peintre.drawImage(QRectF(FWindowRect[0], FWindowRect[1], FWindowRect[2], FWindowRect[3]),

@@ -83,7 +83,8 @@ class TQSDirectX2 : public TPanel {
   void SetZoom(int x, int y, int w, int h);
   // The source rectangle's size; the outputs stay as they are when the graph does not run.
   void GetSize(int* width, int* height);
-  // The control's window as the user sees it.
+  // The control's window as the user sees it; a null picture when its video window's picture
+  // cannot be had.
   void Snapshot(QImage& bitmap);
   // The picture search of Clear: the start of the first start code 00 00 01 (not followed
   // by "H264") that a further start code follows, with FImageStart and FImageEnd; -1.

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTabBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -224,19 +225,31 @@ TCalendrierMagneto::TCalendrierMagneto(QWidget* owner) : plat::Form(owner) {
 
   PageMulti = new QWidget;
   PageMulti->setObjectName("PageMulti");
+  // The month on top with the buttons and the legend beside it, the grid of every hour and
+  // tick box below across the page's width (a column of 240 pixels, 24 hours and the tick
+  // box of 21 each): at the window's size all of it shows, the rows scrolling when the
+  // cameras do not fit.
   DateChoisie = new QCalendarWidget(PageMulti);
   DateChoisie->setObjectName("DateChoisie");
-  DateChoisie->setGeometry(10, 8, 250, 180);
+  DateChoisie->setGeometry(10, 6, 260, 176);
   DateChoisie->setFirstDayOfWeek(Qt::Monday);
-  Grille = NouvelleGrille(PageMulti, "Grille", 26, 240);
-  Grille->setGeometry(270, 8, 240 + 25 * 21 + 20, 440);
+  DateChoisie->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  BoutonTout = Bouton(PageMulti, "BoutonTout", "Tout s\xE9lectionner", 290, 6, 160, 28);
+  BoutonRien = Bouton(PageMulti, "BoutonRien", "Tout d\xE9s\xE9lectionner", 290, 40, 160, 28);
+  BoutonOK = Bouton(PageMulti, "BoutonOK", "OK", 290, 148, 110, 30);
+  BoutonAnnuler = Bouton(PageMulti, "BoutonAnnuler", "Annuler", 410, 148, 110, 30);
+  Legende(PageMulti, 560, 10);
+  constexpr int kLargeurGrille = 240 + 25 * 21;
   auto* heures = new QLabel(Q(" Heures "), PageMulti);
-  heures->move(270 + 240, 450);
-  BoutonTout = Bouton(PageMulti, "BoutonTout", "Tout s\xE9lectionner", 10, 200, 150, 28);
-  BoutonRien = Bouton(PageMulti, "BoutonRien", "Tout d\xE9s\xE9lectionner", 10, 234, 150, 28);
-  BoutonOK = Bouton(PageMulti, "BoutonOK", "OK", 10, 390, 110, 30);
-  BoutonAnnuler = Bouton(PageMulti, "BoutonAnnuler", "Annuler", 130, 390, 110, 30);
-  Legende(PageMulti, 10, 290);
+  heures->setObjectName("LibHeures");
+  heures->setGeometry(10 + 240, 186, 24 * 21, 18);
+  heures->setAlignment(Qt::AlignCenter);
+  Grille = NouvelleGrille(PageMulti, "Grille", 26, 240);
+  Grille->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Grille->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  Grille->setGeometry(10, 206, kLargeurGrille + 2 * Grille->frameWidth() +
+                                   Grille->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2,
+                      280);
   Onglet->addTab(PageMulti, Q("Multi cam\xE9ra"));
 
   connect(Onglet, &QTabWidget::currentChanged, this, [this] { OngletChange(); });

@@ -298,7 +298,17 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
 std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              bool& sansConnexion) {
-  sansConnexion = false;
+  TIssueFichier issue;
+  const std::int32_t r = RecupereFichier(chemin, genre, index, hote, port, tailleAttendue, issue);
+  sansConnexion = issue.SansConnexion;
+  return r;
+}
+
+std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+                             std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
+                             TIssueFichier& issue) {
+  issue = TIssueFichier{};
+  bool& sansConnexion = issue.SansConnexion;
   const std::string temporaire = FichierTemporaireMagneto(genre, index);
   if (temporaire.empty()) return -1;
   std::unique_ptr<std::uint8_t[]> tampon(new (std::nothrow) std::uint8_t[kTailleLecture]);
@@ -342,24 +352,28 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   FinFluxMarqueur fin;
   bool marqueur = false;
   bool termine = false;
+  bool entier = false;  // the reply ended as the protocol ends it
   while (!termine && c.IsOpen() && !c.PeerClosed()) {
     if (!c.WaitReadable(DelaisRequetesMagneto.AttenteFichier)) break;
     const std::int64_t n = c.Receive(tampon.get(), kTailleLecture, 0);
     if (n <= 0) break;
     marqueur = fin.Ajoute(tampon.get(), static_cast<std::size_t>(n), ecrit);
     termine = marqueur || erreur;
+    entier = marqueur;
     if (borne && stockes + fin.Retenus() >= limite) {
       fin.VideAuPlus(limite - stockes, ecrit);
-      termine = true;
+      termine = entier = true;
     }
     // The header is 12 bytes, whatever the reads that bring them: stopping at the first read
     // would keep a header cut in two by the network, and the playback thread would take it
     // for a failed header.
     if (genre == kFichierInfo && stockes + fin.Retenus() >= stockage::kTailleReponseEntete)
-      termine = true;
+      termine = entier = true;
   }
   if (!marqueur) fin.Vide(ecrit);
-  fd.Close();
+  if (!fd.Close()) erreur = true;
+  issue.Octets = stockes;
+  issue.Complet = entier && !erreur;
   return stockes > 0 ? 0 : -1;
 }
 

@@ -88,6 +88,18 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
 std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              bool& sansConnexion);
+// How one transfer ended: a reply is whole only when it ended as the protocol ends it (the end
+// marker; kinds 5 and 12 their expected size, kind 6 its 12 bytes) with every byte stored. A
+// reply that stops without it (the recorder closed, fell silent, or could not be reached) is
+// cut, whatever it brought.
+struct TIssueFichier {
+  bool SansConnexion = false;  // the recorder could not be reached at all
+  bool Complet = false;        // the reply ended as the protocol ends it, every byte stored
+  std::size_t Octets = 0;      // bytes stored in the temporary file
+};
+std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+                             std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
+                             TIssueFichier& issue);
 
 // "INFO_KP9;word;user;" on a fresh connection, no reply read. 0 sent, -1 no connection.
 std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_view utilisateur,

@@ -115,8 +115,9 @@ void RecorderConfig::ServeHeader(RecorderConnection& c, const std::string& reque
     c.Send("ERREUR");
   } else {
     // Frame count and duration mean nothing for a configuration file.
-    const std::uint32_t length =
+    std::uint32_t length =
         known && fault != ConfigFault::Missing ? static_cast<std::uint32_t>(content.size()) : 0;
+    if (fault == ConfigFault::Oversized) length = 100'000'000;
     c.Send(Le32(0) + Le32(0) + Le32(length));
   }
   c.ViewerClosed(200);
@@ -137,6 +138,11 @@ void RecorderConfig::ServeFile(RecorderConnection& c, const std::string& request
   }
   if (!allowed || fault == ConfigFault::Refuse) {
     c.Send(kMarker);
+  } else if (fault == ConfigFault::Oversized) {
+    std::string reply = content;
+    reply.resize(4'000'000, 'X');
+    c.Send(reply);
+    return;  // closed at once, no marker
   } else if (fault == ConfigFault::CloseEarly) {
     c.Send(content.substr(0, content.size() / 2));
     return;  // closed at once, no marker

@@ -22,6 +22,8 @@ enum class ConfigFault {
   CloseEarly,  // half the announced bytes, then the connection closes
   Garbage,     // the header request gets a short reply that gives no length
   Missing,     // the header announces length 0: no such file here
+  Oversized,   // the header announces 100,000,000 bytes; the file request gets the file and
+               // filler up to 4,000,000 bytes, then the connection closes
 };
 
 class RecorderConfig {

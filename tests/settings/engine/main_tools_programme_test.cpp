@@ -3,6 +3,8 @@
 // multi-site export and the camera search that opens by itself without any camera.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -38,10 +40,17 @@ class OutilsFenetre : public Programme {
 };
 
 TEST_F(OutilsFenetre, PanesHelpAboutArchiveAndMultiSiteListFromTheWindow) {
+  // The document opener of this installation writes down what it is given.
+  inst.WriteFile("bin/xdg-open", "#!/bin/sh\necho \"$1\" > '" + inst.Dir() + "ouvert'\n");
+  ::chmod(inst.Path("bin/xdg-open").c_str(), 0755);
+  Environnement = [this](QProcessEnvironment& env) {
+    env.insert("PATH", QString::fromStdString(inst.Path("bin")) + ":" + env.value("PATH"));
+  };
   Camera(1, "Entree", 0, kMjpeg, 80);
   Camera(2, "Parking", 0, kMjpeg, 80);
   Enregistreur("10.0.0.6");
-  inst.WriteFile("DONNEES/multisites.ini", "10.0.0.5:Quai\r\n10.0.0.6:Ancienne\r\nsans deux-points\r\n");
+  inst.WriteFile("DONNEES/multisites.ini",
+                 "10.0.0.5:Quai\r\n10.0.0.6:Ancienne\r\nsans deux-points\r\n");
   std::filesystem::create_directories(inst.Path("DONNEES/PLANS"));
   Lance();
 
@@ -57,23 +66,31 @@ TEST_F(OutilsFenetre, PanesHelpAboutArchiveAndMultiSiteListFromTheWindow) {
 
   // The about box opens from the help menu and closes.
   ASSERT_EQ(Commande("clic MenuAideVersion"), "ok");
-  EXPECT_TRUE(Attend([&] { return Commande("fenetres").find("TFormAProposDe|") != std::string::npos; }));
+  EXPECT_TRUE(
+      Attend([&] { return Commande("fenetres").find("TFormAProposDe|") != std::string::npos; }));
   const std::string textes = Commande("textes");
   EXPECT_NE(textes.find("TFormAProposDe|LabelInfoLogiciel|label|"), std::string::npos);
   ASSERT_EQ(Commande("ferme TFormAProposDe"), "ok");
-  EXPECT_TRUE(Attend([&] { return Commande("fenetres").find("TFormAProposDe|") == std::string::npos; }));
+  EXPECT_TRUE(
+      Attend([&] { return Commande("fenetres").find("TFormAProposDe|") == std::string::npos; }));
 
-  // Help without its document: the box names the missing French document.
+  // Help without its document: the box names the missing French document, in the
+  // installation's "Documents" folder. Once the document is there, the opener gets it.
   ASSERT_EQ(Commande("clic MenuAideF1"), "ok");
-  EXPECT_TRUE(BoiteVue("documents/kp9_reglage.pdf"));
+  EXPECT_TRUE(BoiteVue(inst.Dir() + "Documents/kp9_reglage.pdf"));
+  inst.WriteFile("Documents/kp9_reglage.pdf", "%PDF-1.4\n");
+  ASSERT_EQ(Commande("clic MenuAideF1"), "ok");
+  EXPECT_TRUE(Attend([&] {
+    return inst.ReadFile("ouvert") == inst.Dir() + "Documents/kp9_reglage.pdf\n";
+  })) << Journal("boites");
 
   // The archive copies the data folder's files, not its sub-folder.
   ASSERT_EQ(Commande("clic BoutonArchiver"), "ok");
   EXPECT_TRUE(BoiteVue("R\xC3\xA9glages|"));
   EXPECT_EQ(inst.ReadFile("ARCHIVES/cameras_v1.dat"), Donnee("cameras_v1.dat"));
   EXPECT_FALSE(std::filesystem::exists(inst.Path("ARCHIVES/PLANS")));
-  const int fichiers = static_cast<int>(std::distance(
-      std::filesystem::directory_iterator(inst.Path("ARCHIVES")), {}));
+  const int fichiers = static_cast<int>(
+      std::distance(std::filesystem::directory_iterator(inst.Path("ARCHIVES")), {}));
   EXPECT_TRUE(BoiteVue(plat::text::Format("|%d fichiers archiv", fichiers)));
 
   // The multi-site list: the other recorder's line stays, this recorder's lines are its
@@ -97,9 +114,8 @@ TEST_F(OutilsFenetre, PanesHelpAboutArchiveAndMultiSiteListFromTheWindow) {
 // Without any camera the camera search opens by itself shortly after the window.
 TEST_F(OutilsFenetre, EmptyCameraTableOpensTheCameraSearch) {
   Lance();
-  EXPECT_TRUE(Attend([&] {
-    return Commande("fenetres").find("TDRechercheCameras|") != std::string::npos;
-  }));
+  EXPECT_TRUE(Attend(
+      [&] { return Commande("fenetres").find("TDRechercheCameras|") != std::string::npos; }));
 }
 
 TEST_F(OutilsFenetre, CameraTableWithACameraOpensNoSearch) {

@@ -128,7 +128,7 @@ class Programme : public ::testing::Test {
   }
 
   // Saves the records, starts the program with the driver and waits for its main window.
-  void Lance(bool debug = false) {
+  void Lance(bool debug = false, std::chrono::milliseconds attente = 30000ms) {
     ASSERT_TRUE(SauveParametresCameras());
     if (debug) inst.WriteFile("modedebug.txt", "");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -141,14 +141,15 @@ class Programme : public ::testing::Test {
     // The sanitizer runtime would refuse a preloaded library ahead of it.
     const QString asan = env.value("ASAN_OPTIONS");
     env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0");
+    if (Environnement) Environnement(env);
     processus_.setProcessEnvironment(env);
     processus_.setWorkingDirectory(QString::fromStdString(inst.Dir()));
     processus_.setProcessChannelMode(QProcess::ForwardedChannels);
     processus_.start(KP_ZOROVIDI_PROGRAM, {});
     ASSERT_TRUE(processus_.waitForStarted(30000));
-    ASSERT_TRUE(Attend([&] {
-      return Commande("fenetres").find("TFormReglage|") != std::string::npos;
-    })) << "the main window never came up";
+    ASSERT_TRUE(Attend(
+        [&] { return Commande("fenetres").find("TFormReglage|") != std::string::npos; }, attente))
+        << "the main window never came up";
   }
 
   // One command to the driver and its reply ("" when none came).
@@ -200,6 +201,8 @@ class Programme : public ::testing::Test {
   }
 
   testing_support::TempInstallation inst;
+  // Changes the program's environment before Lance starts it (another screen, a PATH).
+  std::function<void(QProcessEnvironment&)> Environnement;
 
  private:
   std::string pilote_;

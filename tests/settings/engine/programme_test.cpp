@@ -2,11 +2,20 @@
 // the tree, the preview link points the engine at that camera, and what the camera receives,
 // what the preview shows and what the analysis writes are checked from outside.
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <thread>
 
+#include "platform/net/icmp_echo.h"
 #include "platform/net/udp_socket.h"
 #include "settings/common/traces.h"
 #include "tests/peers/http_camera.h"
@@ -215,6 +224,161 @@ TEST_F(Detection, SmallCameraPictureIsAnalysed) {
   Lance();
   Ouvre(2, "SENSOR");
   EXPECT_TRUE(Attend([&] { return Donnee("__CamB.bmp").size() == 54u + 160u * 120u * 3u; }));
+}
+
+// --- Tracking -------------------------------------------------------------------------------
+
+int Demandes(const peers::HttpCamera& camera, const std::string& motif) {
+  int n = 0;
+  for (const auto& r : camera.Requests()) n += r.target.find(motif) != std::string::npos;
+  return n;
+}
+
+// A picture that is not the flat grey a page paints without anything to show.
+bool PasGrisUni(const QImage& image) {
+  if (image.isNull()) return false;
+  for (int y = 0; y < image.height(); y += 2)
+    for (int x = 0; x < image.width(); x += 2)
+      if ((image.pixel(x, y) & 0xFFFFFF) != 0x808080) return true;
+  return false;
+}
+
+// The tracking page of a pan-tilt-zoom camera whose square keeps crossing the picture: while
+// the page is open the preview follows the motion (the camera is asked on its own HTTP port
+// to centre on the square and to zoom in) and the page's feedback picture shows what the
+// analysis sees. Deleting the camera then stops its preview: its stream is closed and not
+// opened again.
+TEST_F(Programme, TrackingPageFollowsTheMotionAndDeletingTheCameraStopsItsPreview) {
+  peers::HttpCameraOptions o;
+  o.jpegs = TraverseeCarre(320, 240, 40, 10);
+  o.frameIntervalMs = 40;
+  peers::HttpCamera camera(o);
+  ASSERT_TRUE(camera.Start());
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n#PTZ:PTZ_AXIS\n"});
+  TParamCamera& dome = Camera(1, "Dome", 0, kMjpeg, camera.Port());
+  dome.Ptz = 1;
+  dome.TrackingZoom = 3;
+  dome.TrackingDuree = 60;
+  Lance();
+
+  Ouvre(1, "TRACKING");
+  EXPECT_TRUE(Attend([&] {
+    return Demandes(camera, "/axis-cgi/com/ptz.cgi?camera=1&center=") >= 2;
+  })) << camera.Requests().size()
+      << " requests";
+  EXPECT_GE(Demandes(camera, "/axis-cgi/com/ptz.cgi?camera=1&rzoom=1000"), 1);
+  for (const auto& r : camera.Requests()) {
+    const std::size_t p = r.target.find("&center=");
+    if (p == std::string::npos) continue;
+    // The square's centre in the analysed picture, with that picture's size.
+    int x = -1, y = -1, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(r.target.c_str() + p, "&center=%d,%d&imagewidth=%d&imageheight=%d", &x,
+                          &y, &w, &h),
+              4)
+        << r.target;
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    EXPECT_TRUE(x >= 0 && x < w && y >= 0 && y < h) << r.target;
+  }
+  EXPECT_TRUE(Attend([&] {
+    const std::string png = inst.Path("pilote/feedback.png");
+    return Commande("image ImageFeedback " + png).rfind("ok", 0) == 0 &&
+           PasGrisUni(QImage(QString::fromStdString(png)));
+  })) << "the feedback picture stays grey";
+
+  // The camera's node, then its deletion answered Yes twice: the preview lets the camera go.
+  ASSERT_EQ(Commande("noeud CAMERA 1 CAMERA"), "ok");
+  ASSERT_EQ(Commande("clic MenuCameraSuppr"), "ok");
+  ASSERT_TRUE(Attend([&] {
+    return Donnee("cameras_v1.dat").empty() || Commande("arbre").find("Dome") == std::string::npos;
+  })) << Journal("boites");
+  EXPECT_TRUE(Attend([&] { return camera.OpenConnections() == 0; })) << "the stream stays open";
+  const int connexions = camera.Connections();
+  ASSERT_EQ(Commande("clic ButtonAlarmes"), "ok");  // a later command: the program went on
+  EXPECT_EQ(camera.Connections(), connexions);
+}
+
+// --- Reachability check ---------------------------------------------------------------------
+
+// This test's own network: a namespace of its own whose loopback takes TCP connections while
+// its kernel answers ICMP echoes or drops them, as the test says.
+class ReseauPropre {
+ public:
+  // False, with the reason, when no network namespace can be made here.
+  bool Ouvre(std::string& pourquoi) {
+    if (::unshare(CLONE_NEWNET) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) {
+      pourquoi = std::string("no network namespace: ") + std::strerror(errno);
+      return false;
+    }
+    const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq ifr{};
+    std::snprintf(ifr.ifr_name, sizeof ifr.ifr_name, "lo");
+    const bool haut = s >= 0 && ::ioctl(s, SIOCGIFFLAGS, &ifr) == 0 &&
+                      (ifr.ifr_flags |= IFF_UP, ::ioctl(s, SIOCSIFFLAGS, &ifr) == 0);
+    if (s >= 0) ::close(s);
+    if (!haut) {
+      pourquoi = "the namespace's loopback cannot be brought up";
+      return false;
+    }
+    return true;
+  }
+  bool Echos(bool repondus) {
+    std::ofstream f("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    f << (repondus ? "0" : "1");
+    f.close();
+    return f.good();
+  }
+};
+
+// A camera that does not answer the echo before its preview: the page says so on its preview
+// picture (message 35), the messages pane names the failed connection, and the camera is
+// never contacted. Once its echo is answered again, choosing it again streams it.
+TEST_F(Programme, CameraWithoutEchoIsNeitherShownNorContacted) {
+  ReseauPropre reseau;
+  std::string pourquoi;
+  if (!reseau.Ouvre(pourquoi)) GTEST_SKIP() << pourquoi;
+  ASSERT_TRUE(reseau.Echos(false));
+  const plat::net::EchoResult echo = plat::net::IcmpEcho("127.0.0.1", 500);
+  if (echo == plat::net::EchoResult::Unavailable) GTEST_SKIP() << "no ICMP socket here";
+  ASSERT_EQ(echo, plat::net::EchoResult::NoReply) << "the echo is still answered";
+
+  peers::HttpCameraOptions o;
+  o.jpegs = {JpegCarre(320, 240, 0, 0, 40)};
+  o.frameIntervalMs = 40;
+  peers::HttpCamera camera(o);
+  ASSERT_TRUE(camera.Start());
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n"});
+  Camera(1, "Muette", 0, kMjpeg, camera.Port());
+  inst.WriteFile("langue/multilingue.xml",
+                 testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+  inst.WriteFile("Zorovidi.INI", "[TcpIp]\r\nPingTimeOutMs=1000\r\n");
+  Lance();
+
+  Ouvre(1, "SETUP");
+  EXPECT_TRUE(Attend([&] {
+    return Commande("texte MemoMessages").find("Echec connexion Muette") != std::string::npos;
+  })) << Commande("texte MemoMessages");
+  // The preview: grey with the message written in white across its middle.
+  EXPECT_TRUE(Attend([&] {
+    const QImage image = Apercu();
+    int blancs = 0, gris = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+        blancs += p == 0xFFFFFF;
+        gris += p == 0x808080;
+      }
+    return blancs > 20 && gris > image.width() * image.height() / 2;
+  }));
+  EXPECT_FALSE(ApercuMontreLaCamera());
+  EXPECT_EQ(camera.Connections(), 0);
+
+  // Answered again: the camera chosen again is contacted and shown.
+  ASSERT_TRUE(reseau.Echos(true));
+  ASSERT_EQ(Commande("noeud RECORDER 1 SETUP"), "ok");
+  Ouvre(1, "SETUP");
+  EXPECT_TRUE(Attend([&] { return camera.Connections() >= 1; }));
+  EXPECT_TRUE(Attend([&] { return ApercuMontreLaCamera(); }));
 }
 
 }  // namespace

@@ -180,7 +180,12 @@ TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
   EXPECT_EQ(FromQString(page->Lignes[135].DynLabelEntree->text()),
             "Entr\xE9"
             "e 136");
-  EXPECT_EQ(page->Lignes[4].DynEditTxtEntree->geometry(), QRect(340, 4 * 25 + 5, 170, 22));
+  // The design's places, moved right only as far as the captions before need to show whole.
+  const QRect texte = page->Lignes[4].DynEditTxtEntree->geometry();
+  EXPECT_GE(texte.x(), 340);
+  EXPECT_EQ(texte.size(), QSize(170, 22));
+  EXPECT_EQ(texte.y(), 4 * 25 + 5);
+  EXPECT_LE(page->Lignes[4].DynLabelTxtEntree->geometry().right(), texte.x());
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(page->ButtonOk->isHidden());
   EXPECT_EQ(FormPeriphIO, page.data());

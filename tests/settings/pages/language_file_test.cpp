@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "settings/common/folders.h"
+#include "settings/common/records/recorder.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/window/language.h"
-#include "settings/common/records/recorder.h"
 #include "tests/settings/engine/programme_fixture.h"
 #include "tests/support/scripted_boxes.h"
 
@@ -147,9 +147,11 @@ class LanguesProgramme : public programme::Programme {
   // The texts of a language in the installed file, as UTF-8.
   static std::set<std::string> TextesFichier(const char* code) {
     std::set<std::string> t;
-    const std::string xml = Contenu(std::string(KP_SOURCE_DIR) + "/settings/install/langue/multilingue.xml");
+    const std::string xml =
+        Contenu(std::string(KP_SOURCE_DIR) + "/settings/install/langue/multilingue.xml");
     const std::regex motif(std::string("<") + code + ">([^<]*)</" + code + ">");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), motif); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), motif);
+         it != std::sregex_iterator(); ++it) {
       t.insert((*it)[1]);
     }
     return t;
@@ -196,8 +198,8 @@ TEST_F(LanguesProgramme, PagesShowNoFrenchOrEmptyTextAfterSwitchingToEnglishOrGe
     return textes;
   };
   // Record labels and protocol names are the same in every language.
-  const std::set<std::string> neutres = {"Entree", "Magneto", "PERIPH 1", "DEST 1", "ALARME 1",
-                                         "TCP/IP", "UDP"};
+  const std::set<std::string> neutres = {"Entree",   "Magneto", "PERIPH 1", "DEST 1",
+                                         "ALARME 1", "TCP/IP",  "UDP"};
   std::map<std::string, std::multimap<std::string, std::string>> francais;
   for (const auto& [page, marque] : pages) francais[page] = textesPage(page, marque);
   // A folder closes the last page, so that the switch asks nothing.
@@ -217,7 +219,8 @@ TEST_F(LanguesProgramme, PagesShowNoFrenchOrEmptyTextAfterSwitchingToEnglishOrGe
         if (sorte == "case" || sorte == "radio" || sorte == "bouton" || sorte == "onglet") {
           EXPECT_FALSE(texte.empty()) << controle;
         }
-        if (!std::regex_search(texte, std::regex("[A-Za-z]")) || neutres.count(texte) != 0) continue;
+        if (!std::regex_search(texte, std::regex("[A-Za-z]")) || neutres.count(texte) != 0)
+          continue;
         bool francaisReste = false;
         const auto [debut, fin] = francais[page].equal_range(controle);
         for (auto it = debut; it != fin; ++it) francaisReste = francaisReste || it->second == texte;
@@ -230,6 +233,28 @@ TEST_F(LanguesProgramme, PagesShowNoFrenchOrEmptyTextAfterSwitchingToEnglishOrGe
       }
     }
   }
+}
+
+// A hostile language file: an element nested 200,000 deep between the entries, and an entry
+// whose id is the lowest integer. The program still opens its window at once, with the texts
+// of the entries around them.
+TEST_F(LanguesProgramme, DeeplyNestedFileAndLowestIdStillOpenTheWindowWithItsTexts) {
+  constexpr int kProfondeur = 200000;
+  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<langues>";
+  xml += "<libelle><id>-2147483648</id><fr>Perdu</fr></libelle>";
+  xml.reserve(xml.size() + 7 * kProfondeur + 100);
+  for (int i = 0; i < kProfondeur; ++i) xml += "<a>";
+  for (int i = 0; i < kProfondeur; ++i) xml += "</a>";
+  xml += "<libelle><id>105</id><fr>Titre lu</fr></libelle>";
+  xml += "<libelle><id>14</id><fr>&amp;Fichier lu</fr></libelle></langues>\n";
+  inst.WriteFile("langue/multilingue.xml", xml);
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n"});
+  Camera(1, "Entree", 0, 1, 80);
+  // Generous: reading the file is linear, the sanitizer build on a busy machine slow.
+  Lance(false, std::chrono::milliseconds(120000));
+  EXPECT_EQ(Commande("texte LabelGrandTitre"), "ok Titre lu");
+  EXPECT_NE(Commande("textes").find("|MenuFichier|menu|&Fichier lu\n"), std::string::npos);
+  EXPECT_FALSE(Termine());
 }
 
 }  // namespace

@@ -160,6 +160,23 @@ TEST_F(Langue, ParseFaultKeepsTheEntriesReadBefore) {
   EXPECT_EQ(Libelles[2], "Ensuite");
 }
 
+// An end tag keeps the path's first depth - 1 fields, however the element names hold dots:
+// the second "fr" of an element named "libelle.x" is the entry's French text, the first is
+// not. The lowest integer as an id names no entry.
+TEST_F(Langue, EndTagsCutThePathByItsFieldsAndTheLowestIdNamesNoEntry) {
+  Ecrit(
+      "<langues><libelle><id>3</id></libelle>"
+      "<libelle.x><fr>Premier</fr><fr>Second</fr></libelle.x>"
+      "<libelle><id>-2147483648</id><fr>Aucun</fr></libelle>"
+      "<libelle><id>4</id><fr>Quatre</fr></libelle></langues>");
+  EXPECT_TRUE(Charge("Francais"));
+  EXPECT_EQ(Libelles[2], "Second");
+  EXPECT_EQ(Libelles[3], "Quatre");
+  EXPECT_EQ(lecteur.ProfondeurXml, 0);
+  EXPECT_EQ(lecteur.CheminXml, "");
+  for (const std::string& l : Libelles) EXPECT_NE(l, "Aucun");
+}
+
 TEST_F(Langue, CodePage1252FileIsRead) {
   Ecrit("<langues><libelle><id>1</id><fr>Cam\xE9ra \x80</fr></libelle></langues>");
   EXPECT_TRUE(Charge("Francais"));

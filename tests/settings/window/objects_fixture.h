@@ -80,15 +80,14 @@ class FenetreObjets : public ::testing::Test {
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
     ExtensionsReglage = TExtensionsReglage{};
-    ExtensionsReglage.DeconnecteCamera = [](TFormReglage*, std::int32_t id) {
-      Deconnexions().push_back(id);
-      return true;
-    };
     Deconnexions().clear();
     ArgumentsLigneCommande.clear();
     ModeLimitee = false;
     CrochetsObjets = CrochetsObjetsParDefaut();
-    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
+    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t id) {
+      Deconnexions().push_back(id);
+      return true;
+    };
     ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
                                        std::int32_t& affichee) {
       courante = affichee = voulue;

@@ -9,6 +9,8 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "settings/common/deferred_actions.h"
+#include "settings/engine/engine_globals.h"
+#include "settings/engine/preview_link.h"
 #include "settings/window/small_dialogs.h"
 #include "tests/settings/window/objects_fixture.h"
 
@@ -147,16 +149,12 @@ TEST_F(Objets, DeletingRefusesFoldersOtherKindsAndNoSelection) {
       {&TFormReglage::MenuCameraDupliq, Noeud("PLAN", 4, "SETUP"), "M73"},
       {&TFormReglage::MenuPlanSuppr, Noeud("UTILISATEUR", 3, "SETUP"), "M76"},
       {&TFormReglage::MenuPeriphSuppr, -1, "M77"},
-      {&TFormReglage::MenuTCdeSupprimer, Noeud("TELECOMMANDE", 0, "ROOT"),
-       "M109"},
+      {&TFormReglage::MenuTCdeSupprimer, Noeud("TELECOMMANDE", 0, "ROOT"), "M109"},
       {&TFormReglage::MenuDestinataireSuppr, Noeud("ENVOIALARME", 0, "DESTINATAIRES"), "M78"},
       {&TFormReglage::MenuAlarmesSuppr, Noeud("ENVOIALARME", 6, "DESTINATAIRE"), "M79"},
-      {&TFormReglage::MenuCaisseSuppr, Noeud("ACCES", 10, "SETUP"),
-       "M110"},
-      {&TFormReglage::MenuAccesSuppr, Noeud("ACCES", 0, "ROOT"),
-       "M111"},
-      {&TFormReglage::MenuMesuresSupprimer, Noeud("CAISSE", 9, "SETUP"),
-       "M112"},
+      {&TFormReglage::MenuCaisseSuppr, Noeud("ACCES", 10, "SETUP"), "M110"},
+      {&TFormReglage::MenuAccesSuppr, Noeud("ACCES", 0, "ROOT"), "M111"},
+      {&TFormReglage::MenuMesuresSupprimer, Noeud("CAISSE", 9, "SETUP"), "M112"},
   };
   std::vector<std::string> attendus;
   for (const Cas& c : cas) {
@@ -647,24 +645,24 @@ TEST_F(Objets, AnExceptionInADeletionIsReportedAndTheTreeRebuilt) {
 
 namespace {
 
-std::vector<std::int32_t> ArretsApercu;
-
-TEST_F(Objets, WithoutAWindowHookTheDeletionStopsThePreviewLink) {
+// The window's own stop of the preview is the preview link's: a camera the table does not
+// hold is reported and refused, a camera it holds stops the preview slot and asks the next
+// selection to connect again.
+TEST_F(Objets, TheWindowsPreviewStopIsThePreviewLinks) {
   Camera(5, "Entree");
-  Camera(6, "Quai");
   Reconstruit();
-  Selectionne(Noeud("CAMERA", 5, "CAMERA"));
-  ExtensionsReglage.DeconnecteCamera = nullptr;
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t id) {
-    ArretsApercu.push_back(id);
-    return true;
-  };
-  boxes.Answer(IDYES);
-  boxes.Answer(IDYES);
-  f->MenuCamSupprimer->trigger();
-  EXPECT_EQ(NbCameras, 1);
-  ASSERT_FALSE(ArretsApercu.empty());
-  EXPECT_EQ(ArretsApercu[0], 5);
+  ApercuDispatcher = ApercuDispatcherParDefaut();
+  IndiceApercu = 0;
+  ReconnexionDemandee = false;
+  EXPECT_TRUE(f->DeconnecteCamera(0));
+  EXPECT_FALSE(f->DeconnecteCamera(9));
+  bool trouve = false;
+  for (const std::string& l : f->MemoMessages->Lines())
+    trouve = trouve || l.find("DeconnecteCamera: camera id_cam 9 introuvable") != std::string::npos;
+  EXPECT_TRUE(trouve);
+  EXPECT_FALSE(ReconnexionDemandee);
+  EXPECT_TRUE(f->DeconnecteCamera(5));
+  EXPECT_TRUE(ReconnexionDemandee);
 }
 
 }  // namespace

@@ -241,9 +241,10 @@ TEST_F(SkinEditorTest, FactoryColoursKeepTheNormalCaptionColour) {
   Clique(e->ButtonOk);
   EXPECT_EQ(SkinCouleurs.FormColor, 0x4B4B4B);
   EXPECT_EQ(SkinCouleurs.ButtonFontColor, police);
-  // Stored absolute, so that the main window finds the factory texture right away.
+  // The INI file keeps the factory path as it is, relative to the program folder; the
+  // windows re-skinned right away find it made absolute, as the next start reads it.
+  EXPECT_EQ(Ini("TitleBackgroundPicture"), "skins\\jaune2.jpg");
   EXPECT_EQ(SkinCouleurs.TitleBackgroundPicture, RepExe + "skins\\jaune2.jpg");
-  EXPECT_EQ(Ini("TitleBackgroundPicture"), RepExe + "skins\\jaune2.jpg");
   EXPECT_EQ(Ini("FormCaptionFontColor"), std::to_string(0x39D7F2));
 }
 

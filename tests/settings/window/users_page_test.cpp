@@ -106,7 +106,20 @@ TEST_F(PageUtilisateur, LoadingShowsTheRecordAndOnlyTheCamerasThatExist) {
   EXPECT_EQ(Ligne(p, 2),
             (std::vector<std::string>{"Quai", "10.0.0.8", "1", "1", "1", "1", "1", "1", "8"}));
   EXPECT_TRUE(p->GridDroits->isColumnHidden(kColonneIdDroits));
-  EXPECT_EQ(p->GridDroits->columnWidth(0), 200);
+  // A grid narrower than the design's columns: the label and the address give up what it
+  // lacks first, then the rights, so that the six rights stay in view.
+  EXPECT_LE(p->GridDroits->columnWidth(0), 200);
+  int largeur = 0;
+  for (int c = 0; c < kColonneIdDroits; ++c) {
+    if (c >= 2) {
+      EXPECT_GE(p->GridDroits->columnWidth(c), 40) << c;
+      EXPECT_LE(p->GridDroits->columnWidth(c), 60) << c;
+    }
+    largeur += p->GridDroits->columnWidth(c);
+  }
+  if (p->GridDroits->width() >= 40 * 6 + 90 + 20) {
+    EXPECT_LE(largeur, p->GridDroits->width() - 2 * p->GridDroits->frameWidth());
+  }
   EXPECT_EQ(p->GridDroits->rowHeight(1), kHauteurLigneDroits);
   // The entry of the deleted camera is gone from the working copy: the page differs.
   EXPECT_EQ(p->Modifie, 1);

@@ -126,8 +126,9 @@ TEST_F(ProgrammeCommandes, CommandsFromEveryControlReachTheRecorderAndTheSoundPl
   inst_.WriteFile("DONNEES/cameras_v1.dat", sites_test::OctetsCamera(camera));
   inst_.WriteFile("kp9_directx.ini", "0");
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  // Four tiles, the camera on the first.
   inst_.WriteFile("DONNEES/all_visu.ini",
-                  "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n5\r\n:101\r\n");
+                  "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2\r\n:101\r\n:-1\r\n:-1\r\n:-1\r\n");
 
   const std::string sortieSon = inst_.Path("sortie-son.raw");
   QProcessEnvironment env = x_.ProgramEnvironment();
@@ -207,6 +208,28 @@ TEST_F(ProgrammeCommandes, CommandsFromEveryControlReachTheRecorderAndTheSoundPl
   EXPECT_TRUE(Recoit("STP;Entree;", 3));
   ASSERT_EQ(Commande("joystick-bouton 2 1"), "ok");  // button 3: preset index 2
   EXPECT_TRUE(Recoit("GPR;Entree;2;"));
+  // Button 9: the driven tile alone on the mosaic, and back.
+  ASSERT_EQ(Commande("joystick-bouton 8 1"), "ok");
+  EXPECT_TRUE(testing_support::WaitUntil([&] {
+    QRect seule;
+    return Position("Image1", seule) && seule.width() > 3 * W / 2;
+  })) << "no one-camera view";
+  // Released, then pressed again: the thread looks at the buttons at its own pace, and the
+  // view switches at most once a second, so each press waits a while for its effect.
+  int etat = 1;
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] {
+        etat = 1 - etat;
+        if (Commande("joystick-bouton 8 " + std::to_string(etat)) != "ok") return false;
+        return testing_support::WaitUntil(
+            [&] {
+              QRect retour;
+              return Position("Image1", retour) && retour.width() == W;
+            },
+            std::chrono::seconds(3));
+      },
+      3 * testing_support::kLongWait))
+      << "the mosaic did not come back";
 
   // Live sound: the tile's sound icon switches it on; the recorder's bytes come out of the
   // output, expanded to 16-bit samples.

@@ -316,14 +316,22 @@ TEST_F(ViewerDirectX, TheZoomWindowShowsThePartOfTheTileUnderThePointer) {
 
   // The tile's menu, from its control, then "Zoom".
   QRect item;
-  ASSERT_TRUE(testing_support::WaitUntil([&] {
-    ecran.Click(*principale, tuile.center() - origine, 3);
-    const std::string r = Commande("action MenuZoom");
-    int x = 0, y = 0, w = 0, h = 0;
-    if (std::sscanf(r.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return false;
-    item = QRect(x, y, w, h);
-    return true;
-  }));
+  // A click is clicked again only once the program had long enough to open its menu: a
+  // second click that reaches a menu already open closes it.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        ecran.Click(*principale, tuile.center() - origine, 3);
+        return testing_support::WaitUntil(
+            [&] {
+              const std::string r = Commande("action MenuZoom");
+              int x = 0, y = 0, w = 0, h = 0;
+              if (std::sscanf(r.c_str(), "ok %d %d %d %d", &x, &y, &w, &h) != 4) return false;
+              item = QRect(x, y, w, h);
+              return true;
+            },
+            std::chrono::seconds(15));
+      },
+      3 * testing_support::kLongWait));
   // The menu's window may be mapped a moment after the program placed its items.
   ASSERT_TRUE(testing_support::WaitUntil([&] {
     for (const auto& f : ecran.TopLevels()) {

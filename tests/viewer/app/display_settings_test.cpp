@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSlider>
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +86,38 @@ TEST_F(DisplaySettingsTest, PlacementOfANormalWindow) {
   ChargePositionFenetre(*fenetre_, "paul");
   EXPECT_FALSE(fenetre_->windowState() & Qt::WindowMaximized);
   EXPECT_EQ(fenetre_->geometry(), QRect(22, 11, 333, 222));
+}
+
+TEST(DisplaySettingsPlacement, AWindowOffEveryScreenComesBackOnOne) {
+  const std::vector<QRect> ecrans = {QRect(0, 0, 1280, 1024), QRect(1280, 0, 1920, 1080)};
+  struct Cas {
+    QRect lu;  // as the file gives it (left, top, width, height)
+    QRect attendu;
+  };
+  const Cas cas[] = {
+      // Kept: on the first screen, on the second, partly beyond the right edge.
+      {{20, 10, 300, 200}, {20, 10, 300, 200}},
+      {{1500, 100, 800, 600}, {1500, 100, 800, 600}},
+      {{1100, 50, 800, 600}, {1100, 50, 800, 600}},
+      // Beyond every screen, its title bar above the screens, a size of 0 or less.
+      {{70000, -90000, 5, -7}, {640, 0, 640, 480}},
+      {{100, -40, 800, 600}, {100, 0, 800, 600}},
+      {{3150, 500, 800, 600}, {2400, 480, 800, 600}},
+      {{200, 300, 0, 0}, {200, 300, 640, 480}},
+      // Its title bar above the screens and larger than the screen it overlaps most: on that
+      // one, no larger than it.
+      {{-5000, -5, 9000, 3000}, {1280, 0, 1920, 1080}},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(PlacementSurUnEcran(c.lu.x(), c.lu.y(), c.lu.width(), c.lu.height(), ecrans),
+              c.attendu)
+        << c.lu.x() << " " << c.lu.y() << " " << c.lu.width() << " " << c.lu.height();
+  }
+  // The file's numbers may be the extremes of a 32-bit integer: no overflow.
+  EXPECT_EQ(PlacementSurUnEcran(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, ecrans),
+            QRect(0, 0, 1280, 1024));
+  EXPECT_EQ(PlacementSurUnEcran(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, ecrans),
+            QRect(0, 0, 640, 480));
 }
 
 TEST_F(DisplaySettingsTest, AMaximizedWindowWritesOneLine) {

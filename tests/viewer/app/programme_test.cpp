@@ -1,6 +1,8 @@
 // The built viewer program against the simulated recorder: the configuration download in
 // its modes, answered by an operator at the program's screen (Qt's VNC platform, keys sent
-// from 127.0.0.1), and the "RELOAD" datagram with its upload (offscreen).
+// from 127.0.0.1), and the "RELOAD" datagram with its upload (offscreen). Where the test must
+// read what the program shows (a box's text, where its window stands), the test driver is
+// preloaded (tests/support/pilote): it answers each box with its default button and lists it.
 //
 // The operator presses Enter until the recorder sees the first request: the first Enter
 // answers "Yes" to the download question (its default button), the next one is "OK" in the
@@ -10,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QUdpSocket>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -92,8 +95,18 @@ class ViewerProgramTest : public ::testing::Test {
     config_->SetDataFile("peripheriques_v2.dat", "PERIPHERIQUES");
     config_->SetDataFile("Hall.bmp", "HALL");
   }
-  void Lance(const QStringList& arguments, bool ecran) {
+  void Lance(const QStringList& arguments, bool ecran, bool pilote = false) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (pilote) {
+      pilote_ = inst_.Path("pilote");
+      fs::create_directories(pilote_);
+      env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+      env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
+      env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
+      const QString asan = env.value("ASAN_OPTIONS");
+      env.insert("ASAN_OPTIONS",
+                 (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
+    }
     if (ecran) {
       portVnc_ = testing_support::FreeLoopbackPort();
       env.insert("QT_QPA_PLATFORM", QString("vnc:size=1024x768:port=%1").arg(portVnc_));
@@ -119,6 +132,18 @@ class ViewerProgramTest : public ::testing::Test {
         },
         60000));
   }
+  // One command to the driver and its reply ("" when none came).
+  std::string Commande(const std::string& texte) {
+    const int n = ++numero_;
+    const std::string base = pilote_ + "/commande-" + std::to_string(n);
+    testing_support::WriteAll(base + ".tmp", texte);
+    fs::rename(base + ".tmp", base);
+    const std::string reponse = pilote_ + "/reponse-" + std::to_string(n);
+    if (!AttendQue([&] { return fs::exists(reponse); }, 60000)) return {};
+    return testing_support::ReadAll(reponse);
+  }
+  // The boxes the program showed, "caption|text" (UTF-8) a line.
+  std::string Boites() { return inst_.ReadFile("pilote/boites"); }
   int Demandes(const std::string& chemin) {
     int n = 0;
     for (const std::string& r : peer_.Requests()) {
@@ -132,6 +157,8 @@ class ViewerProgramTest : public ::testing::Test {
   std::unique_ptr<peers::RecorderConfig> config_;
   QProcess viewer_;
   int portVnc_ = 0;
+  std::string pilote_;
+  int numero_ = 0;
 };
 
 TEST_F(ViewerProgramTest, DownloadAnsweredAtTheScreenFillsDonnees) {
@@ -211,6 +238,19 @@ TEST_F(ViewerProgramTest, ReloadFromAnotherHostIsDroppedAndFromLoopbackUploads) 
     inst_.WriteFile(std::string("DONNEES/") + nom, std::string(nom) + ";\r\n");
   Lance({"DIRECT", "DEBUG"}, false);
 
+  // "RELOAD" followed by a zero and more is another datagram, even from this machine: logged
+  // and ignored.
+  ASSERT_TRUE(AttendQue(
+      [&] {
+        peers::SendDatagram("127.0.0.1", portConfig, std::string("RELOAD\0xyz", 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return inst_.ReadFile("Redirorurazur0.log")
+                   .find("Datagramme de configuration ignore (10 octets) de 127.0.0.1") !=
+               std::string::npos;
+      },
+      60000));
+  EXPECT_TRUE(config_->UploadOrder().empty());
+
   // Another host (the record names 127.0.0.1): logged and dropped.
   ASSERT_TRUE(AttendQue(
       [&] {
@@ -232,6 +272,76 @@ TEST_F(ViewerProgramTest, ReloadFromAnotherHostIsDroppedAndFromLoopbackUploads) 
   }
   EXPECT_EQ(config_->UploadOrder().front(), "enregistreurs_v1.dat");
   EXPECT_EQ(config_->UploadOrder().back(), "plans_v1.dat");
+}
+
+// A recorder that answers wrongly: a length beyond any camera file, then a file cut short.
+// Each time the operator reads what went wrong (not "Serveur injoignable"), no byte of the
+// announced 100 MB is asked for, nothing is left in the current folder, DONNEES stays whole.
+TEST_F(ViewerProgramTest, WrongRepliesOfTheRecorderAreToldAndLeaveNothingBehind) {
+  AncienneCopie();
+  Serveur();
+  const std::string cameras = ".\\DONNEES\\cameras_v1.dat";
+  config_->SetFault(cameras, peers::ConfigFault::Oversized);
+  const auto avant = Fichiers(inst_.Path("DONNEES"));
+  Lance({"DEBUG"}, false, true);  // the download question is answered with its default, Yes
+  // "OK" in the download dialog, once it shows.
+  auto ok = [&] {
+    ASSERT_TRUE(AttendQue(
+        [&] { return Commande("place DTelechargement/QSBouton1").rfind("ok", 0) == 0; }, 90000))
+        << Commande("fenetres");
+    Commande("clic DTelechargement/QSBouton1");
+  };
+  ok();
+  const std::string trop =
+      "Enregistreur Vid\xC3\xA9o|R\xC3\xA9ponse incorrecte de l'enregistreur (cameras_v1.dat) : "
+      "100000000 octets annonc\xC3\xA9s, 1592800 au plus pour ce fichier\n";
+  ASSERT_TRUE(AttendQue([&] { return Boites().find(trop) != std::string::npos; }, 60000))
+      << Boites();
+  for (const std::string& r : peer_.Requests())
+    EXPECT_NE(r, "MAGNETO;FICHIER;" + cameras + ";") << "the file was asked for";
+  EXPECT_FALSE(inst_.Exists("magneto_video_0.tmp"));
+
+  // Another try: the recorder now sends half the file and closes.
+  config_->SetFault(cameras, peers::ConfigFault::CloseEarly);
+  ok();
+  const std::string court =
+      "Enregistreur Vid\xC3\xA9o|R\xC3\xA9ponse incorrecte de l'enregistreur (cameras_v1.dat) : "
+      "15928 octets re\xC3\xA7us sur 31856 annonc\xC3\xA9s\n";
+  ASSERT_TRUE(AttendQue([&] { return Boites().find(court) != std::string::npos; }, 60000))
+      << Boites();
+  EXPECT_EQ(Boites().find("injoignable"), std::string::npos) << Boites();
+  EXPECT_FALSE(inst_.Exists("magneto_video_0.tmp"));
+  EXPECT_EQ(Fichiers(inst_.Path("DONNEES")), avant);
+  EXPECT_EQ(viewer_.state(), QProcess::Running);
+}
+
+// A damaged window-position file (a place far beyond the screen, a size below zero) does not
+// put the viewer's window off the screen: it comes up on it, at the size kept for such a case.
+TEST_F(ViewerProgramTest, ADamagedWindowPositionFileKeepsTheWindowOnTheScreen) {
+  inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1")
+                                                      .I32(2747, peer_.Port())
+                                                      .U8(2832, 1)  // anonymous sessions
+                                                      .str());
+  inst_.WriteFile("DONNEES/cameras_v1.dat", Camera(9, "Hall"));
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  inst_.WriteFile("DONNEES/all_visu.ecr", "0\r\n-90000\r\n70000\r\n5\r\n-7\r\n");
+  Lance({"DIRECT"}, true, true);  // a screen of 1024 x 768
+  const QRect ecran(0, 0, 1024, 768);
+  QRect fenetre;
+  const bool place = AttendQue(
+      [&] {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(Commande("position LecteurPrincipale").c_str(), "ok %d %d %d %d", &x, &y,
+                        &w, &h) != 4) {
+          return false;
+        }
+        fenetre = QRect(x, y, w, h);
+        return w == 640;  // the anonymous session's placement has been read
+      },
+      60000);
+  ASSERT_TRUE(place) << "the window stands at " << fenetre.x() << ", " << fenetre.y() << " ("
+                     << fenetre.width() << " x " << fenetre.height() << ")";
+  EXPECT_TRUE(ecran.contains(fenetre)) << fenetre.x() << ", " << fenetre.y();
 }
 
 }  // namespace

@@ -130,11 +130,13 @@ class ProgrammeViewer : public ::testing::Test {
     ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
   }
 
-  // Starts the built viewer with its one command-line argument, the driver preloaded.
-  void Lance(const QString& mode = "DIRECT") {
+  // Starts the built viewer with its one command-line argument, the driver preloaded. Its
+  // message boxes are written to "boites.log" unless montrees: then they show, and the driver
+  // closes each with its default answer (its captions in the driver's "boutons" file).
+  void Lance(const QString& mode = "DIRECT", bool boitesMontrees = false) {
     QProcessEnvironment env = screen_.ProgramEnvironment();
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
-    env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
+    if (!boitesMontrees) env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
     env.insert("SDL_AUDIODRIVER", "dummy");
     env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
     env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));

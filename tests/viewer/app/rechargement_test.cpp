@@ -152,6 +152,9 @@ TEST(ReloadDatagram, OnlyTheWordItselfInAnyCase) {
     EXPECT_FALSE(EstDatagrammeReload(non)) << non;
   }
   EXPECT_FALSE(EstDatagrammeReload(std::string(301, 'R')));
+  // Every byte counts: a zero does not end the datagram's text.
+  EXPECT_FALSE(EstDatagrammeReload(std::string("RELOAD\0", 7)));
+  EXPECT_FALSE(EstDatagrammeReload(std::string("reload\0anything", 15)));
 }
 
 TEST_F(WindowConfigTest, ReloadFromLoopbackUploadsTheThirteenFilesAndCloses) {

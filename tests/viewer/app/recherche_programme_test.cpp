@@ -1,11 +1,12 @@
 // The search and export dialogs in the built viewer, as an operator uses them: the program runs
-// on a virtual X screen of its own against the simulated recorder's recorded day and its
-// tickets, badges and zone lines; the test clicks the controls (placed through the test
-// driver preloaded into the program, tests/support/pilote), types into the file dialogs, and
-// looks at the screen, the files written and what the recorder receives.
+// on a virtual X screen of its own against the simulated recorder's recorded day, its event
+// snapshots and its tickets, badges and zone lines; the test clicks the controls (placed
+// through the test driver preloaded into the program, tests/support/pilote), types into the
+// file dialogs, and looks at the screen, the files written and what the recorder receives.
 //
 // With KP_VIEWER_GRAB_DIR set, the screens are kept there (viewer-search-events.png,
-// viewer-search-access.png, viewer-export.png, viewer-export-player.png).
+// viewer-search-access.png, viewer-search-zone.png, viewer-export.png,
+// viewer-export-player.png).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,7 +19,9 @@
 
 #include "platform/process/launcher.h"
 #include "platform/text/format.h"
+#include "recorder_fields.h"
 #include "recorder_search.h"
+#include "recorder_snapshots.h"
 #include "tests/support/bytes.h"
 #include "tests/viewer/app/programme_x11_fixture.h"
 
@@ -49,6 +52,11 @@ class RechercheProgramme : public ProgrammeViewer {
     if (IsSkipped()) return;
     ServitJourEnregistre();
     if (IsSkipped()) return;
+    std::vector<peers::RecordedSnapshot> vignettes;
+    std::string erreur;
+    if (!peers::MakeEventSnapshots(KP_FFMPEG, KP_PEER_CACHE, lecture_->Day(), flux_, vignettes, erreur))
+      GTEST_SKIP() << erreur;
+    vignettes_ = std::make_unique<peers::RecorderSnapshots>(peer_, lecture_->Day(), std::move(vignettes));
     recherches_ =
         std::make_unique<peers::RecorderSearch>(peer_, peers::DefaultRecordedSearches(jour_));
   }
@@ -99,9 +107,9 @@ class RechercheProgramme : public ProgrammeViewer {
   }
   // Tab i of the search dialog (tabs of 180 pixels).
   bool Onglet(int i) { return Clic("OngletBarre", QPoint(90 + 180 * i, 12)); }
-  // A path typed into the file dialog that has just opened.
+  // A path typed into the file dialog that has just opened (in French, as the program is).
   bool SaisitFichier(const std::string& chemin) {
-    const auto d = screen_.WaitForTitle("Save As", 60000);
+    const auto d = screen_.WaitForTitle("Enregistrer sous", 60000);
     if (!d || !screen_.WaitForFocus(*d)) return false;
     screen_.Type(*d, chemin);
     screen_.Key(*d, testing_support::XSession::kReturn);
@@ -131,7 +139,42 @@ class RechercheProgramme : public ProgrammeViewer {
     return testing_support::ReadAll(txt);
   }
 
+  // The snapshot the recorder keeps of a camera's event minute.
+  const peers::RecordedSnapshot& Vignette(const std::string& camera) {
+    for (const peers::RecordedSnapshot& v : vignettes_->Snapshots())
+      if (v.camera == camera) return v;
+    ADD_FAILURE() << "no snapshot of " << camera;
+    return vignettes_->Snapshots().front();
+  }
+  // The widget shows that picture on the screen (scaled to its size): most of its points are
+  // near the picture's.
+  bool MontreImage(const std::string& nom, const std::string& jpeg) {
+    const QRect r = Position(nom);
+    if (r.isEmpty()) return false;
+    const QImage ecran = screen_.Grab().copy(r);
+    const QImage attendue = QImage::fromData(reinterpret_cast<const uchar*>(jpeg.data()),
+                                             static_cast<int>(jpeg.size()), "JPG")
+                                .scaled(r.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int proches = 0, points = 0;
+    for (int y = 2; y + 2 < r.height(); y += 3)
+      for (int x = 2; x + 2 < r.width(); x += 3) {
+        const QColor a = ecran.pixelColor(x, y), b = attendue.pixelColor(x, y);
+        ++points;
+        if (std::abs(a.red() - b.red()) < 60 && std::abs(a.green() - b.green()) < 60 &&
+            std::abs(a.blue() - b.blue()) < 60)
+          ++proches;
+      }
+    return points > 0 && proches * 10 >= points * 7 && Couleurs(ecran) > 6;
+  }
+  // The seconds of a "hh:mm:ss" text (-1 when it is none).
+  static int Secondes(const std::string& t) {
+    if (t.size() != 8 || t[2] != ':' || t[5] != ':') return -1;
+    return std::atoi(t.substr(0, 2).c_str()) * 3600 + std::atoi(t.substr(3, 2).c_str()) * 60 +
+           std::atoi(t.substr(6, 2).c_str());
+  }
+
   std::string jourTexte_ = jour_.substr(0, 2) + "/" + jour_.substr(3, 2) + "/" + jour_.substr(6);
+  std::unique_ptr<peers::RecorderSnapshots> vignettes_;
   std::unique_ptr<peers::RecorderSearch> recherches_;
   std::vector<pid_t> autres_;
 };
@@ -150,13 +193,21 @@ TEST_F(RechercheProgramme, EventsTicketsAndBadgesAreFoundPrintedAndPlayed) {
       << Texte("ListeRes");
   EXPECT_EQ(lignes[0], Utf8("Le " + jourTexte_ + " \xE0 10H02 : Entree->Mouvement d\xE9tect\xE9"));
   EXPECT_TRUE(Recu("MAGNETO;AL_JOURNEE;D:\\rec\\Entree;" + jour_ + ";2;Entree;"));
-  GardeApres("LabelRechercheG", "viewer-search-events.png");
-  // The chosen line plays from its minute on one tile; the dialog goes.
+  // A click on the line shows the recorder's snapshot of the event; the detection's second
+  // comes from the recorder's detection file beside it.
   ASSERT_TRUE(ClicLigne("ListeRes", 0));
+  const std::string minute = "D:\\rec\\Entree\\" + jour_ + "\\10\\" + jour_ + "-10-02";
+  EXPECT_TRUE(WaitUntil([&] { return Recu("MAGNETO;FICHIER;" + minute + ".jpg;"); }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Recu("MAGNETO;FICHIER;" + minute + ".dct;"); }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return MontreImage("ImageEvt", Vignette("Entree").jpeg); }, kAttente));
+  EXPECT_FALSE(Visible("LabelPasImage"));
+  GardeApres("LabelRechercheG", "viewer-search-events.png");
+  // The chosen line plays on one tile from the detection's second (17); the dialog goes.
   ASSERT_TRUE(Entree("ListeRes"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
-  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:02:", 0) == 0; }, kAttente))
-      << Texte("LabelHeure");
+  const int debut = Secondes(Texte("LabelHeure"));
+  EXPECT_GE(debut, 10 * 3600 + 2 * 60 + 17) << Texte("LabelHeure");
+  EXPECT_LT(debut, 10 * 3600 + 3 * 60) << Texte("LabelHeure");
   EXPECT_TRUE(WaitUntil([&] { return Recu("\\Entree\\" + jour_ + "\\10\\" + jour_ + "-10-02.264"); },
                         kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Position("ListeRes").isEmpty(); }, kAttente));
@@ -215,14 +266,30 @@ TEST_F(RechercheProgramme, EventsTicketsAndBadgesAreFoundPrintedAndPlayed) {
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:00:", 0) == 0; }, kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Recu("\\Quai\\" + jour_ + "\\10\\" + jour_ + "-10-00.mp4"); }, kAttente));
+
+  // Back to live mode: the search dialog, open beside the playback, goes with it. (The dialog
+  // lies over the button bar; an operator moves it aside to reach "Live": the driver presses
+  // the button itself.)
+  ASSERT_TRUE(Clic("BoutonRecherche"));
+  ASSERT_TRUE(WaitUntil([&] { return !Position("OngletBarre").isEmpty(); }, kAttente));
+  ASSERT_EQ(Commande("clic BoutonLive"), "ok");
+  EXPECT_TRUE(WaitUntil([&] { return Position("OngletBarre").isEmpty(); }, kAttente))
+      << Commande("fenetres");
 }
 
 TEST_F(RechercheProgramme, FilmAndAviExportedFromThePlaybackPanel) {
   Installation();
-  // The stand-alone player beside the viewer, as an installation holds it.
-  std::error_code e;
-  fs::create_hard_link(KP_LECTEURKP9, inst_.Path("LecteurKP9"), e);
-  if (e) fs::copy_file(KP_LECTEURKP9, inst_.Path("LecteurKP9"));
+  // The stand-alone player and its decoders beside the viewer, as an installation holds them,
+  // and the pictures the player copy takes along.
+  for (const auto& [de, vers] : {std::pair<std::string, std::string>{KP_LECTEURKP9, "LecteurKP9"},
+                                 {KP_TOVMP4_LIB, "libTovMp4Dll.so"},
+                                 {KP_TOVH264_LIB, "libTOV_H264.so"}}) {
+    std::error_code e;
+    fs::create_hard_link(de, inst_.Path(vers), e);
+    if (e) fs::copy_file(de, inst_.Path(vers));
+  }
+  inst_.WriteFile("Skins/logo.bmp", "BM logo de l'installation");
+  inst_.WriteFile("DONNEES/pub.jpg", "publicite");
   Lance();
   // The marks of the film: the cursor at 10:00 for both, so the film is the 10:00 minute.
   ASSERT_TRUE(Clic("H10"));
@@ -259,6 +326,45 @@ TEST_F(RechercheProgramme, FilmAndAviExportedFromThePlaybackPanel) {
     return !encore || !encore->viewable;
   }, kAttente)) << "the player stays";
 
+  // "Copier le lecteur KP9": the player, its decoders, the two pictures and the autorun file
+  // beside the film.
+  ASSERT_TRUE(Clic("BoutonCopierLecteur"));
+  ASSERT_TRUE(Boite("Le Lecteur est enregistr\xE9"));
+  for (const auto& [installe, copie] : {std::pair<std::string, std::string>{"LecteurKP9", "LecteurKP9"},
+                                        {"libTovMp4Dll.so", "libTovMp4Dll.so"},
+                                        {"libTOV_H264.so", "libTOV_H264.so"},
+                                        {"Skins/logo.bmp", "logo1.jpg"},
+                                        {"DONNEES/pub.jpg", "logo2.jpg"}}) {
+    SCOPED_TRACE(copie);
+    const std::string octets = testing_support::ReadAll(inst_.Path("cle/" + copie));
+    EXPECT_FALSE(octets.empty());
+    EXPECT_EQ(octets, testing_support::ReadAll(inst_.Path(installe)));
+  }
+  EXPECT_TRUE(fs::status(inst_.Path("cle/LecteurKP9")).permissions() >= fs::perms::owner_exec);
+  EXPECT_EQ(testing_support::ReadAll(inst_.Path("cle/Autorun.inf")),
+            "[autorun]\r\nOPEN = LecteurKP9 entree.264\r\n");
+  // The medium's autorun line, run in its folder, plays the film with the copied player.
+  {
+    QProcess copie;
+    QProcessEnvironment env = screen_.ProgramEnvironment();
+    env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites-copie.log")));
+    env.insert("SDL_AUDIODRIVER", "dummy");
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0");
+    copie.setProcessEnvironment(env);
+    copie.setWorkingDirectory(QString::fromStdString(inst_.Path("cle")));
+    copie.setProcessChannelMode(QProcess::ForwardedChannels);
+    copie.start(QString::fromStdString(inst_.Path("cle/LecteurKP9")), {"entree.264"});
+    ASSERT_TRUE(copie.waitForStarted(30000));
+    const auto fenetre = screen_.WaitForTitle("orvaleKP9 : Lecteur autonome", 60000);
+    ASSERT_TRUE(fenetre.has_value()) << "the copied player never came up";
+    const QRect zone(fenetre->geometry.x(), fenetre->geometry.y(), fenetre->geometry.width(),
+                     fenetre->geometry.height() * 2 / 3);
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(screen_.Grab().copy(zone)) > 12; }, kAttente));
+    copie.kill();
+    copie.waitForFinished(10000);
+  }
+
   // The same minute as an AVI file, read whole by ffmpeg.
   // The AVI takes the seconds of the period: up to 10:00:30.
   ASSERT_TRUE(Clic("FlagAVI"));
@@ -287,3 +393,148 @@ TEST_F(RechercheProgramme, FilmAndAviExportedFromThePlaybackPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+// The recorder's film files over a slow link (64 KB every 30 ms, about 2 MB/s) until `apres`
+// bytes of them were sent: there the recorder stops, in the middle of a reply, and takes no
+// further connection.
+void LienLentQuiSArrete(peers::RecorderPeer& peer, const peers::RecorderPlayback& jour,
+                        std::size_t apres) {
+  auto envoyes = std::make_shared<std::atomic<std::size_t>>(0);
+  const peers::RecorderPeer::Handler avant = peer.HandlerFor("MAGNETO;FICHIER");
+  peer.SetHandler("MAGNETO;FICHIER", [&peer, &jour, envoyes, apres, avant](
+                                         peers::RecorderConnection& c, const std::string& r) {
+    std::string octets;
+    const std::string chemin = peers::RequestField(r, 2);
+    if (chemin.size() < 4 || chemin.substr(chemin.size() - 4) != ".264" || !jour.File(chemin, octets)) {
+      avant(c, r);
+      return;
+    }
+    octets += "##HORSLIMITE##";
+    for (std::size_t o = 0; o < octets.size(); o += 65536) {
+      if (*envoyes >= apres) {
+        peer.SetRefuse(true);
+        c.EndConnection();
+        return;
+      }
+      const std::string morceau = octets.substr(o, 65536);
+      if (!c.Send(morceau)) return;
+      *envoyes += morceau.size();
+      c.Pause(30);
+    }
+  });
+}
+
+}  // namespace
+
+TEST_F(RechercheProgramme, AnExportTheRecorderStopsFeedingFailsAndLeavesNoFilm) {
+  Installation();
+  Lance();
+  // The film from 10:00 to 10:04 (five minutes), by the marks at 10:00 and the end minute typed.
+  ASSERT_TRUE(Clic("H10"));
+  ASSERT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:00:00"; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonDebAvi"));
+  ASSERT_TRUE(Clic("BoutonFinAvi"));
+  ASSERT_TRUE(Clic("BoutonAvi"));
+  ASSERT_TRUE(screen_.WaitForTitle("Cr\xC3\xA9" "ation d'un film", 60000));
+  {
+    const QRect r = Position("MinuteFin");
+    ASSERT_TRUE(Clic("MinuteFin", QPoint(r.width() - 3, r.height() / 2)));
+    const auto dialogue = FenetreEn(r.center());
+    ASSERT_TRUE(dialogue.has_value());
+    screen_.Key(*dialogue, 0xff08);  // BackSpace
+    screen_.Key(*dialogue, 0xff08);
+    screen_.Type(*dialogue, "04");
+    ASSERT_TRUE(WaitUntil([&] { return Texte("MinuteFin") == "04"; }, kAttente)) << Texte("MinuteFin");
+  }
+  // The recorder stops half-way through the second minute's file.
+  LienLentQuiSArrete(peer_, *lecture_, flux_.at("Entree").bytes.size() * 3 / 2);
+  ASSERT_TRUE(Clic("QSBouton1"));
+  fs::create_directories(inst_.Path("cle"));
+  ASSERT_TRUE(SaisitFichier(inst_.Path("cle/entree")));
+  // Reported as failed, naming the minutes that did not come; nothing under the film's name
+  // (nor any half-written file beside it).
+  EXPECT_TRUE(Boite("Erreur de cr\xE9" "ation (-6) : l'enregistreur n'a pas envoy\xE9 les images "
+                    "de 10:01 \xE0 10:04, le film n'est pas enregistr\xE9"))
+      << testing_support::ReadAll(inst_.Path("boites.log"));
+  EXPECT_EQ(testing_support::ReadAll(inst_.Path("boites.log")).find(Utf8("Le film est enregistr\xE9")),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_empty(inst_.Path("cle")));
+  EXPECT_FALSE(Visible("BoutonVisu"));
+  EXPECT_FALSE(Visible("BoutonCopierLecteur"));
+}
+
+TEST_F(RechercheProgramme, AZoneDrawnOnTheCameraFindsItsMinutesAndAResultPlays) {
+  Installation();
+  // The message boxes show (the test driver answers them with their default button), in the
+  // program's language.
+  ProgrammeViewer::Lance("DIRECT", true);
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_TRUE(Clic("BoutonRecherche"));
+  ASSERT_TRUE(screen_.WaitForTitle("Recherche d'\xC3\xA9v\xC3\xA9nements", 60000));
+  ASSERT_TRUE(Onglet(4));
+  ASSERT_TRUE(WaitUntil([&] { return Visible("BoutonOKZone"); }, kAttente));
+
+  // The camera chosen: it goes alone on the main window.
+  ASSERT_TRUE(Clic("ListeCameraZone"));
+  {
+    const auto w = FenetreEn(Position("ListeCameraZone").center());
+    ASSERT_TRUE(w.has_value());
+    for (int i = 0; i < 3; ++i) screen_.Key(*w, 0xff54);  // Down, to the third camera
+    screen_.Key(*w, testing_support::XSession::kReturn);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Texte("ListeCameraZone") == "Bureau"; }, kAttente))
+      << Texte("ListeCameraZone");
+  // A zone over the picture's bottom right corner: the recorder's zone lines give 10:02 (a
+  // point at second 5) and 10:03 (second 12), one line a minute.
+  {
+    const QRect r = Position("ImageZone");
+    ASSERT_FALSE(r.isEmpty());
+    const auto w = FenetreEn(r.center());
+    ASSERT_TRUE(w.has_value());
+    auto en = [&](int x, int y) {
+      return r.topLeft() + QPoint(x * r.width() / 320, y * r.height() / 240) - w->geometry.topLeft();
+    };
+    screen_.Drag(*w, en(250, 190), en(316, 236));
+    ASSERT_TRUE(WaitUntil([&] { return Visible("RectangleZone"); }, kAttente));
+  }
+  std::vector<std::string> lignes;
+  for (int passe = 0; passe < 2; ++passe) {
+    // The second search asks whether to clear the first one's lines (the default: yes).
+    ASSERT_TRUE(Clic("BoutonOKZone"));
+    ASSERT_TRUE(WaitUntil([&] {
+      return (lignes = Lignes("ListeResZone")).size() == 2 &&
+             Recu("MAGNETO;RECAP_CRD;Bureau;" + jour_ + ";23;59;") &&
+             (passe == 0 || RequetesAvec("RECAP_CRD;Bureau;" + jour_ + ";23;59;").size() == 2);
+    }, std::chrono::minutes(3))) << Texte("ListeResZone");
+  }
+  EXPECT_EQ(lignes[0], Utf8("Le " + jourTexte_ + " \xE0 10H02M05 : Bureau->Mouvement d\xE9tect\xE9"));
+  EXPECT_EQ(lignes[1], Utf8("Le " + jourTexte_ + " \xE0 10H03M12 : Bureau->Mouvement d\xE9tect\xE9"));
+  // Qt's own buttons of the question speak French.
+  EXPECT_TRUE(WaitUntil([&] {
+    return testing_support::ReadAll(pilote_ + "/boutons").find(Utf8("Enregistreur Vid\xE9o|&Oui/&Non")) !=
+           std::string::npos;
+  }, kAttente)) << testing_support::ReadAll(pilote_ + "/boutons");
+  EXPECT_NE(testing_support::ReadAll(pilote_ + "/boites").find(Utf8("Effacer la recherche pr\xE9" "c\xE9" "dente ?")),
+            std::string::npos);
+
+  // A minute without an event has no snapshot; the suspicious object's minute shows its own.
+  ASSERT_TRUE(ClicLigne("ListeResZone", 0));
+  EXPECT_TRUE(WaitUntil([&] { return Visible("LabelPasImageZone") && !Visible("ImageEvtZone"); }, kAttente));
+  ASSERT_TRUE(ClicLigne("ListeResZone", 1));
+  EXPECT_TRUE(WaitUntil([&] { return MontreImage("ImageEvtZone", Vignette("Bureau").jpeg); }, kAttente));
+  EXPECT_FALSE(Visible("LabelPasImageZone"));
+  Commande("fenetres");
+  Garde(screen_.Grab(), "viewer-search-zone.png");
+
+  // The line played: the camera alone from 10:03:12, playing; the dialog goes.
+  ASSERT_TRUE(Entree("ListeResZone"));
+  EXPECT_TRUE(WaitUntil([&] { return Position("ListeResZone").isEmpty(); }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+  const int debut = Secondes(Texte("LabelHeure"));
+  EXPECT_GE(debut, 10 * 3600 + 3 * 60 + 12) << Texte("LabelHeure");
+  EXPECT_LT(debut, 10 * 3600 + 4 * 60) << Texte("LabelHeure");
+  EXPECT_TRUE(WaitUntil([&] { return Recu("\\Bureau\\" + jour_ + "\\10\\" + jour_ + "-10-03.mjp"); },
+                        kAttente));
+}

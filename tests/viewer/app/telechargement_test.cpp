@@ -214,11 +214,20 @@ TEST_F(DownloadTest, FailedDownloadLeavesTheOldCopyWhole) {
       {"recorder unreachable", [](auto& p, auto&) { p.SetRefuse(true); }, "Serveur injoignable"},
       {"record refused", [&](auto&, auto& c) { c.SetFault(rec, peers::ConfigFault::Refuse); },
        "Serveur injoignable (enregistreurs_v1.dat)"},
+      // A recorder that answers, but wrongly, is not called unreachable: the message says
+      // what was wrong.
       {"cameras cut short",
        [&](auto&, auto& c) { c.SetFault(cam, peers::ConfigFault::CloseEarly); },
-       "Serveur injoignable (cameras_v1.dat)"},
+       "R\xE9ponse incorrecte de l'enregistreur (cameras_v1.dat) : 15928 octets re\xE7us sur "
+       "31856 annonc\xE9s"},
       {"garbage header", [&](auto&, auto& c) { c.SetFault(cam, peers::ConfigFault::Garbage); },
-       "Serveur injoignable (cameras_v1.dat)"},
+       "R\xE9ponse incorrecte de l'enregistreur (cameras_v1.dat) : en-t\xEAte de fichier sans "
+       "longueur"},
+      // No more than 100 camera records is ever asked for: nothing of the 100 MB is written.
+      {"cameras oversized",
+       [&](auto&, auto& c) { c.SetFault(cam, peers::ConfigFault::Oversized); },
+       "R\xE9ponse incorrecte de l'enregistreur (cameras_v1.dat) : 100000000 octets "
+       "annonc\xE9s, 1592800 au plus pour ce fichier"},
       {"record missing", [&](auto&, auto& c) { c.SetFault(rec, peers::ConfigFault::Missing); },
        "Ce type de connexion est interdit"},
       {"non-hosted clients forbidden",
@@ -242,6 +251,8 @@ TEST_F(DownloadTest, FailedDownloadLeavesTheOldCopyWhole) {
     EXPECT_EQ(d->ModalResult(), 0) << c.nom << ": the dialog stays open for another try";
     EXPECT_EQ(Contenu(inst_.Dir()), avant) << c.nom;
     EXPECT_FALSE(fs::exists(DossierDepotTelechargement())) << c.nom;
+    // Nothing is left of the transfer in the current folder.
+    EXPECT_FALSE(inst_.Exists("magneto_video_0.tmp")) << c.nom;
   }
   // After a failure "OK" starts again and can succeed.
   NouvelEnregistreur();

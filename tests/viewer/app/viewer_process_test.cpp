@@ -164,10 +164,13 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
   viewer.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
   ASSERT_TRUE(viewer.waitForStarted(10000));
 
-  // The live requests of the four tiles.
+  // The live requests of the four tiles (the start of a sanitizer build on a busy machine is
+  // slow).
   for (const CameraDemo& c : kCameras) {
     const std::string r = plat::text::Format("XNC;%s;", c.nom);
-    EXPECT_TRUE(recorder.WaitForRequest([&](const std::string& q) { return q == r; }, 60000)) << r;
+    EXPECT_TRUE(recorder.WaitForRequest([&](const std::string& q) { return q == r; },
+                                        4 * testing_support::kLongWaitMs))
+        << r;
   }
   // The screen, until each camera's colour covers a good part of a tile.
   const std::string grab = inst.Path("grab.png");

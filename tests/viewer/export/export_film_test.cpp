@@ -1,6 +1,7 @@
 // The export writers against the simulated recorder's recorded day and against a local store
 // written by hand: the film set's bytes, its side files, the conversion of measures and
-// tickets, failures that leave no file behind, AVI files that ffprobe and ffmpeg read whole,
+// tickets, failures that leave no file behind (a recorder that stops sending among them), AVI
+// files that ffprobe and ffmpeg read whole,
 // key-frame flags in their index, the stop button, and the outside WMV encoder's launch.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 
 #include "platform/datetime/datetime.h"
 #include "platform/process/launcher.h"
+#include "recorder_fields.h"
 #include "recorder_peer.h"
 #include "recorder_playback.h"
 #include "tests/support/bytes.h"
@@ -175,7 +177,7 @@ TEST_F(Export, LocalMeasuresTicketsAndAMinuteWithoutPicturesFollowTheFilmClock) 
   // Tickets: a second text area without a line break (line 2, line 3 cleared), then ticket
   // lines, then a record too short.
   auto ticket = [](const std::string& ms, char genre, const std::string& texte) {
-    char tete[16];
+    char tete[32];
     std::snprintf(tete, sizeof tete, "%6s%06d", ms.c_str(), static_cast<int>(texte.size()) + 20);
     return std::string(tete) + "000003" + std::string(9, ' ') + "VENT" + genre + texte;
   };
@@ -329,6 +331,73 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
   EXPECT_FALSE(fs::exists(inst.Path("film.mp4")));
   EXPECT_EQ(CommandeWMV("/p/", 2, "x y.wmv", 10),
             (std::vector<std::string>{"/p/ffmpeg", "-i", "film.h264", "-sameq", "-r", "10", "-y", "x y.wmv"}));
+}
+
+// The recorder stops sending in the middle of a minute's file, or cannot be reached at all:
+// every format fails from that minute, says what was missing, and leaves no file behind (an
+// old file of that name stays as it was). A minute the recorder has no file for is no such
+// failure.
+TEST_F(Export, DataThatStopsComingFailsTheExportAndNamesWhatIsMissing) {
+  std::string coupe;  // the file whose reply breaks off half-way
+  const peers::RecorderPeer::Handler avant = peer.HandlerFor("MAGNETO;FICHIER");
+  peer.SetHandler("MAGNETO;FICHIER", [&](peers::RecorderConnection& c, const std::string& r) {
+    std::string octets;
+    const std::string chemin = peers::RequestField(r, 2);
+    if (!coupe.empty() && chemin.find(coupe) != std::string::npos && lecture_->File(chemin, octets)) {
+      c.Send(octets.substr(0, octets.size() / 2));
+      c.EndConnection();
+      return;
+    }
+    avant(c, r);
+  });
+  const std::string film = inst.Path("film.264");
+  testing_support::WriteAll(film, "ANCIEN");
+  TDemandeExport d = Demande(0);  // Entree, 10:00 to 10:03
+  d.MinuteFin = 3;
+  struct Cas {
+    const char* coupe;
+    bool audio;
+    plat::dt::TDateTime depuis;
+    const char* texte;
+  };
+  const double minute = 1.0 / 1440;
+  for (const Cas& k : {Cas{"-10-01.264", false, jour_ + 10.0 / 24 + minute, "les images de 10:01 \xE0 10:03"},
+                       Cas{"-10-02.pcm", true, jour_ + 10.0 / 24 + 2 * minute, "le son de 10:02 \xE0 10:03"},
+                       Cas{"-10-03.264", false, jour_ + 10.0 / 24 + 3 * minute, "les images de 10:03"}}) {
+    SCOPED_TRACE(k.coupe);
+    coupe = k.coupe;
+    d.Audio = k.audio;
+    TDonneesManquantes manque;
+    EXPECT_EQ(ExporteFilm(d, film, nullptr, &manque), kExportIncomplet);
+    EXPECT_NEAR(manque.Depuis, k.depuis, 1e-6);
+    EXPECT_NEAR(manque.Jusqua, jour_ + 10.0 / 24 + 3 * minute, 1e-6);
+    EXPECT_EQ(TexteDonneesManquantes(manque), k.texte);
+    EXPECT_EQ(testing_support::ReadAll(film), "ANCIEN");
+    EXPECT_FALSE(fs::exists(inst.Path("film.hrd")));
+    EXPECT_FALSE(fs::exists(inst.Path("film.pcm")));
+    manque = {};
+    EXPECT_EQ(ExporteAVI(d, inst.Path("film.avi"), &manque), kExportIncomplet);
+    EXPECT_EQ(TexteDonneesManquantes(manque), k.texte);
+    EXPECT_FALSE(fs::exists(inst.Path("film.avi")));
+    EXPECT_EQ(Provisoires(inst.Dir()), 0);
+  }
+  // A recorder that cannot be reached: nothing of the period came.
+  coupe.clear();
+  d.Audio = false;
+  peer.SetRefuse(true);
+  TDonneesManquantes manque;
+  EXPECT_EQ(ExporteFilm(d, film, nullptr, &manque), kExportIncomplet);
+  EXPECT_EQ(TexteDonneesManquantes(manque), "les images de 10:00 \xE0 10:03");
+  std::string absent;
+  EXPECT_EQ(ExporteWMV(d, inst.Path("film.wmv"), &absent, &manque), kExportIncomplet);
+  EXPECT_TRUE(absent.empty());
+  EXPECT_FALSE(fs::exists(inst.Path("film.h264")));
+  EXPECT_FALSE(fs::exists(inst.Path("film.wmv")));
+  peer.SetRefuse(false);
+  // Back, it gives the whole film; a minute it has no file for (10:05) adds nothing.
+  d.MinuteFin = 5;
+  EXPECT_EQ(ExporteFilm(d, film, nullptr, &manque), kExportOk);
+  EXPECT_EQ(Le32(testing_support::ReadAll(film), 0), 5 * FluxDe(0).frames);
 }
 
 }  // namespace

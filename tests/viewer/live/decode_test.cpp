@@ -170,7 +170,10 @@ class Decodage : public ::testing::Test {
     ArretGeneral = 0;
     ChargeCpuProcessus = 0;
     ChargeCpuSysteme = 0;
+    // The tests feed their streams faster than a camera sends them, so their backlogs are
+    // never late: no channel sheds by its backlog unless a test says so.
     SeuilsDelestageDirect = SeuilsDelestage{};
+    SeuilsDelestageDirect.RetardMaxMs = 1e9;
     ModifieEnv([](EnvironnementDecodage& e) { e = EnvironnementDecodage{}; });
     LectureEnvironnementDecodage = &LitEnvTest;
     AfficheFluxInvalide = &CompteFluxInvalide;
@@ -484,9 +487,6 @@ TEST_F(Decodage, BacklogIsDecodedWholeAndEveryPictureIsShown) {
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
   ASSERT_LT(flux.size(), static_cast<std::size_t>(TH_DecodeClient::kLimiteTravail));
   delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
-  // However slow the decoding of this build and machine, the burst is never shed here: what
-  // is checked is the hand-over of every picture.
-  SeuilsDelestageDirect.RetardMaxMs = 1e9;
   Demarre(kVoie, kCodecH264);
   std::atomic<int> montrees{0};
   std::atomic<bool> fin{false};

@@ -180,8 +180,8 @@ TEST_F(Transport, CameraInFaultKeepsASilentConnection) {
   ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
   ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }));
   // Three silence limits later the same connection still holds.
-  EXPECT_TRUE(JamaisPendant(3 * kSilence,
-                            [&] { return peer.Connections() != 1 || peer.LiveOpen() != 1; }));
+  EXPECT_TRUE(
+      JamaisPendant(3 * kSilence, [&] { return peer.Connections() != 1 || peer.LiveOpen() != 1; }));
 }
 
 TEST_F(Transport, ClosedConnectionIsDroppedAfterSilenceEvenForACameraInFault) {
@@ -223,8 +223,7 @@ TEST_F(Transport, DroppedChannelClosesAndEmptiesTheBuffer) {
   ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 4; }));
   SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
   ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 0; }, -1));
-  ASSERT_TRUE(
-      Attend([&] { return thread->RemplissageReception == 0 && !thread->Connecte(); }));
+  ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == 0 && !thread->Connecte(); }));
   // A map tile is not live either.
   SousVerrou(0, [](TVoie& v) {
     v.DirectActif = 1;
@@ -398,8 +397,8 @@ TEST_F(Transport, CommandsGoToTheRecorderOfTheChannelThatQueuedThem) {
   ASSERT_TRUE(autre.WaitForRequests(3));
   std::vector<std::string> recus = autre.Requests();
   std::sort(recus.begin(), recus.end());
-  EXPECT_EQ(recus, (std::vector<std::string>{"CMD_IO;77;1;1;", "CMD_NETIO;BOX;3;1;1;",
-                                              "GPR;QUAI;2;"}));
+  EXPECT_EQ(recus,
+            (std::vector<std::string>{"CMD_IO;77;1;1;", "CMD_NETIO;BOX;3;1;1;", "GPR;QUAI;2;"}));
   EXPECT_TRUE(JamaisPendant(50, [&] { return peer.Requests().size() > 1; }));
   cinq.reset();
 }
@@ -442,7 +441,8 @@ TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
   Camera(0);  // H.264: reading stops while the buffer holds kCode bytes
   Start();
   ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == kCode; }));
-  EXPECT_TRUE(JamaisPendant(20, [&] { return thread->RemplissageReception != kCode; }, 0));
+  EXPECT_TRUE(JamaisPendant(
+      20, [&] { return thread->RemplissageReception != kCode; }, 0));
   // Taken as the decode thread takes them: every byte sent arrives, one buffer at a time.
   int recus = 0;
   while (recus < kTotal) {
@@ -451,7 +451,8 @@ TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
     SousVerrou(0, [&](TVoie&) { thread->RemplissageReception = 0; });
     recus += attendu;
   }
-  EXPECT_TRUE(JamaisPendant(20, [&] { return thread->RemplissageReception != 0; }, 0));
+  EXPECT_TRUE(JamaisPendant(
+      20, [&] { return thread->RemplissageReception != 0; }, 0));
   thread.reset();
 
   InitialiseVoies();
@@ -459,6 +460,25 @@ TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
   SousVerrou(0, [](TVoie& v) { v.CodecDirect = kCodecMjpeg; });  // motion-JPEG: purged
   Start();
   ASSERT_TRUE(Attend([&] { return thread->RemplissageReception == reste; }));
+}
+
+// A stream whose bytes nobody takes (the buffer stays full) is as dead as a silent one: after
+// the silence limit the connection is dropped and the stream asked again.
+TEST_F(Transport, AStreamNobodyReadsIsAskedAgain) {
+  peers::RecorderLive live;
+  live.chunk = std::string(TH_TransportClient::kRemplissageCode + 1000, 'v');
+  live.chunkCount = 1;
+  peer.SetLive(live);
+  Camera(0);
+  CourtSilence();
+  Start();
+  ASSERT_TRUE(
+      Attend([&] { return thread->RemplissageReception == TH_TransportClient::kRemplissageCode; }));
+  ASSERT_TRUE(Attend([&] { return CountRequests("XNC;CAM1;") >= 2; }, -1));
+  // Dropped without the new-connection flag of a camera newly shown.
+  SousVerrou(0, [](TVoie& v) { v.NouvelleConnexion = 0; });
+  ASSERT_TRUE(Attend([&] { return CountRequests("XNC;CAM1;") >= 3; }, -1));
+  SousVerrou(0, [](TVoie& v) { EXPECT_EQ(v.NouvelleConnexion, 0); });
 }
 
 TEST_F(Transport, StopFlagEndsTheThread) {
