@@ -239,7 +239,8 @@ std::map<int, long long> ReveilsDesFils(qint64 pid, const std::string& nom) {
 // The four live tiles of the saved screen, with their recorder not there (its port closed):
 // the tiles wait for their cameras and the viewer costs (almost) nothing meanwhile. The tile
 // display threads wake for what changes in their channel, not ten times a second to look at
-// their icons again.
+// their icons again; the two players of the comparison window, whose channels are not lent,
+// sleep too.
 TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsAsleep) {
   if (!Executable(KP_XVFB)) GTEST_SKIP() << "Xvfb not found";
   testing_support::TempInstallation::Options options;
@@ -276,9 +277,11 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
       60000));
   std::this_thread::sleep_for(std::chrono::seconds(3));
   avant = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
+  const std::map<int, long long> comparaisonAvant = ReveilsDesFils(viewer.processId(), "Th_Comparer");
   const auto debut = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(6));
   const std::map<int, long long> apres = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
+  const std::map<int, long long> comparaisonApres = ReveilsDesFils(viewer.processId(), "Th_Comparer");
   const double secondes =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   ASSERT_EQ(apres.size(), avant.size());
@@ -287,6 +290,13 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
     // Waiting on their channel: a few wake-ups for the channel's changes (the connection
     // attempts), not the ten a second of a look at the icons' period.
     EXPECT_LT(static_cast<double>(n - avant.at(fil)) / secondes, 2.0) << "thread " << fil;
+  }
+  // The comparison's players wait for their channel to be lent, not twenty times a second.
+  ASSERT_EQ(comparaisonApres.size(), 2u);
+  for (const auto& [fil, n] : comparaisonApres) {
+    ASSERT_EQ(comparaisonAvant.count(fil), 1u) << fil;
+    EXPECT_LT(static_cast<double>(n - comparaisonAvant.at(fil)) / secondes, 2.0)
+        << "comparison player " << fil;
   }
   EXPECT_EQ(viewer.state(), QProcess::Running);
 
