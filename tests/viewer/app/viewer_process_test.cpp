@@ -240,7 +240,8 @@ std::map<int, long long> ReveilsDesFils(qint64 pid, const std::string& nom) {
 // the tiles wait for their cameras and the viewer costs (almost) nothing meanwhile. The tile
 // display threads wake for what changes in their channel, not ten times a second to look at
 // their icons again; the two players of the comparison window, whose channels are not lent,
-// sleep too.
+// sleep too, and the processor meter, which nobody reads while no byte arrives, keeps its
+// slow pace.
 TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsAsleep) {
   if (!Executable(KP_XVFB)) GTEST_SKIP() << "Xvfb not found";
   testing_support::TempInstallation::Options options;
@@ -278,10 +279,12 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
   std::this_thread::sleep_for(std::chrono::seconds(3));
   avant = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
   const std::map<int, long long> comparaisonAvant = ReveilsDesFils(viewer.processId(), "Th_Comparer");
+  const std::map<int, long long> compteurAvant = ReveilsDesFils(viewer.processId(), "Th_Cpu_Visu");
   const auto debut = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(6));
   const std::map<int, long long> apres = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
   const std::map<int, long long> comparaisonApres = ReveilsDesFils(viewer.processId(), "Th_Comparer");
+  const std::map<int, long long> compteurApres = ReveilsDesFils(viewer.processId(), "Th_Cpu_Visu");
   const double secondes =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   ASSERT_EQ(apres.size(), avant.size());
@@ -295,9 +298,17 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
   ASSERT_EQ(comparaisonApres.size(), 2u);
   for (const auto& [fil, n] : comparaisonApres) {
     ASSERT_EQ(comparaisonAvant.count(fil), 1u) << fil;
-    EXPECT_LT(static_cast<double>(n - comparaisonAvant.at(fil)) / secondes, 2.0)
+    // (Each change of the channel, a connection attempt, wakes them twice: the look, then
+    // the short pause before the next one.)
+    EXPECT_LT(static_cast<double>(n - comparaisonAvant.at(fil)) / secondes, 5.0)
         << "comparison player " << fil;
   }
+  // Two measures a second, not twenty.
+  ASSERT_EQ(compteurApres.size(), 1u);
+  ASSERT_EQ(compteurAvant.size(), 1u);
+  EXPECT_LT(static_cast<double>(compteurApres.begin()->second - compteurAvant.begin()->second) /
+                secondes,
+            5.0);
   EXPECT_EQ(viewer.state(), QProcess::Running);
 
   viewer.terminate();
