@@ -1468,6 +1468,13 @@ double Minimum(const std::vector<double>& x) {
   return x.empty() ? 0 : *std::min_element(x.begin(), x.end());
 }
 
+// Processor time (ms) for each picture that reached the screen, over all the windows.
+double MsParImageMontree(double coeurs, const std::vector<double>& parSeconde) {
+  double images = 0;
+  for (double x : parSeconde) images += x;
+  return images > 0 ? coeurs * 1000 / images : 0;
+}
+
 // One run of n tiles, then, in the same state of the machine (and with stress-ng beside each
 // under --stress): the plain decoding (with the conversion, or decoding alone) measured again
 // (the mean of the measure before and this one is the "plain xN" reference, in seconds a
@@ -1740,14 +1747,19 @@ int main(int argc, char** argv) {
     }
     std::printf(" %7.1f %6s\n", r.rss, Charge().c_str());
     std::printf("      viewer: %s; decoded min %.1f median %.1f p/s; X server %.3f cores; plain "
-                "xN %.3f (ratio %.2f); peak %.1f MB, %d threads; purges/shed/forced %d/%d/%d\n",
+                "xN %.3f (ratio %.2f); %.2f ms of processor a picture shown; peak %.1f MB, %d "
+                "threads; purges/shed/forced %d/%d/%d\n",
                 DitPrises(r.prises, o.prisesParSeconde).c_str(), Minimum(r.decodees),
-                Mediane(r.decodees), r.coeursX, plainN, r.coeurs / plainN, r.pic, r.threads,
-                r.purges, r.delestages, r.forcages);
+                Mediane(r.decodees), r.coeursX, plainN, r.coeurs / plainN,
+                MsParImageMontree(r.coeurs, r.ecran), r.pic, r.threads, r.purges, r.delestages,
+                r.forcages);
     if (avecGst) {
-      std::printf("      GStreamer: %s; X server %.3f cores; %.1f MB\n",
+      // A loaded machine may leave GStreamer fewer pictures than the viewer: its time for
+      // each picture it did show is the comparison that holds then.
+      std::printf("      GStreamer: %s; X server %.3f cores; %.2f ms of processor a picture "
+                  "shown; %.1f MB\n",
                   DitPrises(l.gst.prises, o.prisesParSeconde).c_str(), l.gst.coeursX,
-                  l.gst.rss);
+                  MsParImageMontree(l.gst.coeurs, l.gst.ecran), l.gst.rss);
     } else if (gst) {
       std::printf("      GStreamer: %s\n", l.gst.erreur.c_str());
     }
