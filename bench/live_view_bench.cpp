@@ -1,24 +1,34 @@
-// Live display of the built viewer at full rate.
+// Live display of the built viewer at full rate, as its operator sees it.
 //
 // The built Redirorurazur runs, as an operator starts it, against a simulated recorder on
 // 127.0.0.1 serving N cameras of 1280 x 960 H.264 at 25 pictures per second (one stream made
 // once with libx264 and kept in a cache file), on a virtual X screen of its own (Xvfb; Qt's
 // offscreen platform when Xvfb is missing). For N = 1, 4, 9 and 16 tiles, each for 20 s:
-//   - pictures shown per tile per second: the viewer's own count of the live pictures each
-//     tile painted, which it writes once a second to its general log with DEBUG;
-//   - the viewer's processor time against the time of N plain single-thread decodings of the
-//     same stream (libavcodec, then the conversion to the packed BGR rows of a decoded
-//     picture) run side by side, each fed at the camera's pace, measured in this run on this
-//     machine after the viewer's (the reference of the targets: the decoding the tiles need,
-//     under the same conditions, without the viewer); also against N times one decoder's
-//     best pass back to back, which a live decoder, asleep between pictures, never reaches;
+//   - pictures shown per tile per second, counted from the screen: the X screen grabbed 50
+//     times a second (--grab HZ), a picture counted in each grab in which the tile's picture
+//     changed (bench/screen_counter.h); the tiles' rectangles are asked once of the test
+//     driver preloaded into the viewer. The viewer's own count of the live pictures each tile
+//     painted (its general log with DEBUG, once a second) is printed beside it as a
+//     cross-check;
+//   - the viewer's processor time against, in the same run on this machine: N plain
+//     single-thread decodings of the same stream (libavcodec, then the conversion to the
+//     packed BGR rows of a decoded picture) side by side, each fed at the camera's pace
+//     ("paced xN", the decoding the tiles need without the viewer); and a GStreamer pipeline
+//     showing the same N streams in X windows on the same kind of screen, each window of the
+//     tile's size at the tile's place ("tcpclientsrc ! h264parse ! avdec_h264 max-threads=1 !
+//     videoconvert ! videoscale ! ximagesink", fed over TCP by the benchmark at 25 pictures
+//     a second), its pictures counted from the screen the same way;
 //   - its memory (resident set at the end, and its peak).
-// Also the processor time of the viewer with nothing connected, and, on request, a soak run
-// of 16 cameras over several minutes in which one camera drops and comes back every minute,
-// with the resident set sampled every 10 s.
+// Also the processor time of the viewer with nothing connected and with 16 tiles waiting for
+// a recorder that is not there (its port closed), and, on request, a soak run of 16 cameras
+// over several minutes in which one camera drops and comes back every minute, with the
+// resident set sampled every 10 s.
 //
 // The viewer reads the machine's real processor figures; the machine's load is printed with
-// the figures.
+// the figures. With --stress, `stress-ng --cpu $(nproc)` runs beside each measured window (the
+// viewer's, the paced decoding's and GStreamer's; not the idle runs), installed with apt-get
+// when missing; the GStreamer elements are installed the same way (--no-gstreamer leaves
+// that comparison out).
 //
 // With --accelerated the same runs use the accelerated display (ModeAccelere); --perf FILE
 // records the viewer with perf, with call chains, during each measured window (FILE.N for N
@@ -34,12 +44,15 @@
 //                        [--drop EVERY,FOR] [--wrap 'COMMAND WORDS']
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
 //                        [--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback]
-//                        [--profile]
+//                        [--profile] [--stress] [--no-gstreamer] [--grab HZ] [--shots DIR]
 // (--profile: each run also lists its wake-ups and processor time by thread kind and its
-// busiest threads)
+// busiest threads; --shots DIR: a PPM picture of the screen of each measured window)
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -66,6 +79,7 @@
 #include <vector>
 
 #include "bench/bench_streams.h"
+#include "bench/screen_counter.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "recorder_peer.h"
@@ -446,7 +460,19 @@ std::string RacineCamera(int k) {
   return "D:\\rec\\" + NomCamera(k);
 }
 
+// The cameras and their recorder are other machines: what the viewer's machine is busy with
+// must not delay what they send. Their sending threads here ask for a real-time priority
+// (refused without the right: counted, and said with the figures).
+std::atomic<int> EnvoisSansTempsReel{0};
+
+void EnvoiTempsReel() {
+  sched_param p{};
+  p.sched_priority = 5;
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0) ++EnvoisSansTempsReel;
+}
+
 void ServeLive(Cameras& cameras, peers::RecorderConnection& c, const std::string& requete) {
+  EnvoiTempsReel();
   const std::size_t a = requete.find(';') + 1;
   const std::string nom = requete.substr(a, requete.find(';', a) - a);
   int k = -1;
@@ -529,6 +555,21 @@ int PortUdpLibre() {
   return port;
 }
 
+// A TCP port of 127.0.0.1 on which nobody listens: a recorder that is not there.
+int PortTcpFerme() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
 bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, int portVideo,
                          bool accelere, std::string& erreur) {
   for (const char* d : {"", "DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES",
@@ -589,7 +630,6 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, 
   // The outside dispatcher the viewer starts: a stand-in that ends at once.
   Ecrit(dossier + "/Derevevuzed", "#!/bin/sh\nexit 0\n");
   chmod((dossier + "/Derevevuzed").c_str(), 0755);
-  // A machine that is not busy, whatever the load of the one the benchmark runs on.
   return true;
 }
 
@@ -650,6 +690,90 @@ struct Options {
   std::string perf;       // perf record of the viewer during each window, into this file
   std::vector<std::string> perfMots;  // more words for perf record (--perf-args)
   std::vector<int> nombres = {1, 4, 9, 16};
+  bool stress = false;        // stress-ng --cpu $(nproc) beside each measured window
+  bool gstreamer = true;      // the GStreamer pipeline measured after each live run
+  double prisesParSeconde = 50;  // grabs of the screen a second
+  std::string photos;         // a picture of the screen of each measured window, in this folder
+};
+
+// ---- The machine kept busy, the tools fetched on demand -------------------------------------
+
+// Whether a program is on the PATH.
+bool Programme(const std::string& nom) {
+  return std::system(("command -v '" + nom + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Installs Debian packages with apt-get (the benchmark's own tools, not the build's); false,
+// said, when that cannot be done here.
+bool InstallePaquets(const std::vector<std::string>& paquets) {
+  if (paquets.empty()) return true;
+  std::string liste;
+  for (const std::string& p : paquets) liste += " " + p;
+  if (geteuid() != 0) {
+    std::printf("missing packages, to install as root: apt-get install%s\n", liste.c_str());
+    return false;
+  }
+  std::printf("installing%s (apt-get)...\n", liste.c_str());
+  std::fflush(stdout);
+  const std::string commande = "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq" + liste +
+                               " >/dev/null 2>&1 || (apt-get update -qq >/dev/null 2>&1 && "
+                               "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq" +
+                               liste + " >/dev/null 2>&1)";
+  return std::system(commande.c_str()) == 0;
+}
+
+bool PrepareStress() {
+  return Programme("stress-ng") || (InstallePaquets({"stress-ng"}) && Programme("stress-ng"));
+}
+
+// The GStreamer elements of the comparison and the Debian package of each.
+bool PrepareGStreamer() {
+  const std::pair<const char*, const char*> elements[] = {
+      {"tcpclientsrc", "gstreamer1.0-plugins-base"}, {"h264parse", "gstreamer1.0-plugins-bad"},
+      {"avdec_h264", "gstreamer1.0-libav"},          {"videoconvert", "gstreamer1.0-plugins-base"},
+      {"videoscale", "gstreamer1.0-plugins-base"},   {"ximagesink", "gstreamer1.0-x"}};
+  auto manquants = [&] {
+    std::vector<std::string> paquets;
+    if (!Programme("gst-launch-1.0") || !Programme("gst-inspect-1.0"))
+      paquets = {"gstreamer1.0-tools"};
+    for (const auto& [element, paquet] : elements) {
+      if (!paquets.empty() && paquets[0] == "gstreamer1.0-tools") {
+        paquets.push_back(paquet);
+        continue;
+      }
+      if (std::system(Format("gst-inspect-1.0 --exists %s >/dev/null 2>&1", element).c_str()) != 0)
+        paquets.push_back(paquet);
+    }
+    std::sort(paquets.begin(), paquets.end());
+    paquets.erase(std::unique(paquets.begin(), paquets.end()), paquets.end());
+    return paquets;
+  };
+  const std::vector<std::string> paquets = manquants();
+  if (paquets.empty()) return true;
+  return InstallePaquets(paquets) && manquants().empty();
+}
+
+// stress-ng --cpu $(nproc) from its construction to its end when --stress is given (a second
+// to get going first); nothing otherwise.
+class Stress {
+ public:
+  Stress(const Options& o, double secondes) {
+    if (!o.stress) return;
+    const long n = sysconf(_SC_NPROCESSORS_ONLN);
+    // Its own time-out too, so that no worker outlives a benchmark that was killed.
+    actif_ = p_.Lance({"stress-ng", "--cpu", std::to_string(n), "--timeout",
+                       Format("%ds", static_cast<int>(secondes) + 120), "-q"},
+                      {}, "", "");
+    if (actif_) Dort(1);
+  }
+  ~Stress() { Arrete(); }
+  void Arrete() { p_.Arrete(); }
+  Stress(const Stress&) = delete;
+  Stress& operator=(const Stress&) = delete;
+
+ private:
+  Processus p_;
+  bool actif_ = false;
 };
 
 class EcranVirtuel {
@@ -683,7 +807,12 @@ class EcranVirtuel {
 
 struct Resultat {
   int tuiles = 0;
-  std::vector<double> ips;  // pictures shown per second, per tile
+  std::vector<double> ips;    // pictures painted per second, per tile, by the viewer's count
+  std::vector<double> decodees;  // pictures decoded for display per second, per tile
+  std::vector<double> ecran;  // pictures shown per second, per tile, counted from the screen
+  bench::CompteurEcran::Bilan prises;  // the grabs of the screen
+  std::vector<bench::Rectangle> zones;  // the tiles' pictures on the screen
+  double coeursX = 0;       // the X server's processor time per second
   double coeurs = 0;        // viewer's processor time per second of wall time
   double rss = 0, pic = 0;
   int threads = 0;
@@ -702,8 +831,10 @@ struct Viewer {
   Processus viewer;
 };
 
+// With recorderAbsent the installation's recorder is one that is not there (its port
+// closed). The test driver is preloaded when tiles are shown: it tells where they are.
 bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
-                   std::string& erreur) {
+                   std::string& erreur, bool recorderAbsent = false) {
   // In playback mode the cameras send no live pictures: every picture counted is a recorded one.
   if (!o.lecture) {
     v.recorder.SetHandler("XNC", [&cameras](peers::RecorderConnection& c, const std::string& r) {
@@ -716,7 +847,8 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
     return false;
   }
   v.dossier = modele;
-  if (!PrepareInstallation(v.dossier, cameras.nombre, tuiles, v.recorder.Port(), o.accelere,
+  if (!PrepareInstallation(v.dossier, cameras.nombre, tuiles,
+                           recorderAbsent ? PortTcpFerme() : v.recorder.Port(), o.accelere,
                            erreur))
     return false;
   std::vector<std::string> env = {"KP9_INSTALL_DIR=" + v.dossier,
@@ -729,7 +861,7 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
   } else {
     env.push_back("QT_QPA_PLATFORM=offscreen:size=1920x1080");
   }
-  if (o.lecture) {
+  if (o.lecture || (tuiles > 0 && !recorderAbsent)) {
     plat::paths::CreateDir(v.dossier + "/pilote");
     env.insert(env.end(), {"LD_PRELOAD=" + o.pilote, "KP_PILOTE_DOSSIER=" + v.dossier + "/pilote",
                            "KP_PILOTE_PROGRAMME=Redirorurazur"});
@@ -893,6 +1025,32 @@ bool LanceLecture(Viewer& v) {
   return clic("BoutonPlay");
 }
 
+// Where the tiles' pictures are on the screen, asked of the test driver: the tiles' picture
+// controls ("Image1"...), in the accelerated display the video controls that stand in their
+// place ("QSDirectXH264_1"...).
+bool Zones(Viewer& v, int tuiles, bool accelere, std::vector<bench::Rectangle>& zones) {
+  zones.clear();
+  for (int t = 1; t <= tuiles; ++t) {
+    std::istringstream in(
+        Pilote(v, Format(accelere ? "place QSDirectXH264_%d" : "place Image%d", t)));
+    std::string ok;
+    bench::Rectangle r;
+    if (!(in >> ok >> r.x >> r.y >> r.largeur >> r.hauteur) || ok != "ok" || r.largeur <= 0 ||
+        r.hauteur <= 0)
+      return false;
+    zones.push_back(r);
+  }
+  return true;
+}
+
+// Pictures a second of each zone over the grabs.
+std::vector<double> ParSeconde(const bench::CompteurEcran::Bilan& b) {
+  std::vector<double> ips;
+  for (long long n : b.changements)
+    ips.push_back(b.duree > 0 ? static_cast<double>(n) / b.duree : 0);
+  return ips;
+}
+
 Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   Resultat r;
   r.tuiles = tuiles;
@@ -917,6 +1075,21 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
     return r;
   }
   const pid_t pid = PidViewer(v);
+  // The screen: the tiles' places, then the grabs over the measured window.
+  bench::CompteurEcran ecran;
+  if (!v.ecran.Affichage().empty()) {
+    std::string pourquoi;
+    if (!Zones(v, tuiles, o.accelere, r.zones)) {
+      r.erreur = "the test driver does not tell where the tiles are";
+    } else if (!ecran.Ouvre(v.ecran.Affichage(), pourquoi)) {
+      r.erreur = pourquoi;
+    }
+    if (!r.erreur.empty()) {
+      Nettoie(o, v);
+      return r;
+    }
+  }
+  Stress stress(o, o.secondes);
   // The counts are written once a second: the window spans whole lines.
   Comptes a = DerniersComptes(v.dossier);
   for (int i = 0; i < 40 && DerniersComptes(v.dossier).ms == a.ms; ++i) Dort(0.05);
@@ -934,16 +1107,28 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
     perf.Lance(appel, {}, "", "");
   }
   const auto filsA = o.profil ? Fils(pid) : Fils_t();
+  if (!r.zones.empty()) ecran.Demarre(r.zones, o.prisesParSeconde);
   const double cpuA = TempsProcessus(pid), murA = Maintenant();
-  Dort(o.secondes);
+  const double xA = v.ecran.Pid() > 0 ? TempsProcessus(v.ecran.Pid()) : 0;
+  Dort(o.secondes / 2.0);
+  if (!o.photos.empty() && !r.zones.empty())
+    ecran.Photo(Format("%s/viewer-%s%d-tiles%s.ppm", o.photos.c_str(),
+                       o.accelere ? "accelerated-" : o.lecture ? "playback-" : "", tuiles,
+                       o.stress ? "-stress" : ""));
+  Dort(o.secondes / 2.0);
   const auto filsB = o.profil ? Fils(pid) : Fils_t();
   const double murFils = Maintenant();
+  if (!r.zones.empty()) r.prises = ecran.Arrete();
+  const double cpuB = TempsProcessus(pid), murB = Maintenant();
+  const double xB = v.ecran.Pid() > 0 ? TempsProcessus(v.ecran.Pid()) : 0;
+  stress.Arrete();
   Comptes b = DerniersComptes(v.dossier);
   for (int i = 0; i < 40 && DerniersComptes(v.dossier).ms == b.ms; ++i) Dort(0.05);
   b = DerniersComptes(v.dossier);
-  const double cpuB = TempsProcessus(pid), murB = Maintenant();
   r.coeurs = (cpuB - cpuA) / (murB - murA);
+  r.coeursX = (xB - xA) / (murB - murA);
   r.coeursRendu = (TempsRendu(pid) - renduA) / (murB - murA);
+  r.ecran = ParSeconde(r.prises);
   if (o.profil) {
     std::printf("%d tiles:\n", tuiles);
     Profil(pid, filsA, filsB, murFils - murA);
@@ -958,12 +1143,22 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
     Nettoie(o, v);
     return r;
   }
+  if (!r.prises.erreur.empty()) {
+    r.erreur = r.prises.erreur;
+    Nettoie(o, v);
+    return r;
+  }
   const double duree = static_cast<double>(b.ms - a.ms) / 1000.0;
   for (int t = 0; t < tuiles; ++t) {
     const long long n = t < static_cast<int>(b.peintes.size()) && t < static_cast<int>(a.peintes.size())
                             ? b.peintes[t] - a.peintes[t]
                             : 0;
     r.ips.push_back(duree > 0 ? static_cast<double>(n) / duree : 0);
+    const long long d =
+        t < static_cast<int>(b.decodees.size()) && t < static_cast<int>(a.decodees.size())
+            ? b.decodees[t] - a.decodees[t]
+            : 0;
+    r.decodees.push_back(duree > 0 ? static_cast<double>(d) / duree : 0);
   }
   for (int voie = 0; voie < tuiles; ++voie) {
     const std::string log = v.dossier + Format("/DecodeClient%d.log", voie);
@@ -976,15 +1171,17 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   return r;
 }
 
-// The viewer with cameras configured and nothing shown: its processor time per second.
-bool MesureRepos(const Options& o, const FluxCamera& flux, double& coeurs, int& threads,
-                 double& rss, double& reveils) {
+// The viewer with cameras configured and nothing shown (tuiles 0), or with tiles whose
+// recorder is not there (recorderAbsent: its port closed, the tiles waiting for it): its
+// processor time per second.
+bool MesureRepos(const Options& o, const FluxCamera& flux, int tuiles, bool recorderAbsent,
+                 double& coeurs, int& threads, double& rss, double& reveils) {
   Cameras cameras;
   cameras.nombre = 16;
   cameras.flux = &flux;
   Viewer v;
   std::string erreur;
-  if (!DemarreViewer(o, cameras, 0, v, erreur)) {
+  if (!DemarreViewer(o, cameras, tuiles, v, erreur, recorderAbsent)) {
     std::printf("idle run: %s\n", erreur.c_str());
     Nettoie(o, v);
     return false;
@@ -1067,49 +1264,292 @@ bool Endurance(const Options& o, const FluxCamera& flux) {
   return vivant;
 }
 
-// One run of n tiles, and the plain decoding (with the conversion, or decoding alone)
-// measured again right after it, so that both see the machine in about the same state: the
-// mean of the measure before and this one is the run's reference, in seconds a picture.
-// False, said on its line, when the run failed.
-// The decoding the run's tiles need is measured after it as well, without the viewer: n plain
-// decoders side by side, each fed at the camera's pace (the reference of the targets).
+// ---- The GStreamer pipeline ------------------------------------------------------------------
+
+// The camera stream at the camera's pace over plain TCP on 127.0.0.1, for GStreamer's
+// tcpclientsrc: each connection gets the same bytes the viewer's tiles get (the coded
+// pictures, Annex B), from a key picture of its own, 25 pictures a second on an absolute
+// schedule, as the simulated recorder sends them.
+class ServeurFlux {
+ public:
+  explicit ServeurFlux(const FluxCamera& flux) : flux_(flux) {}
+  ~ServeurFlux() {
+    arret_ = true;
+    if (accepte_.joinable()) accepte_.join();
+    {
+      std::lock_guard<std::mutex> v(mutex_);
+      for (int fd : connexions_) ::shutdown(fd, SHUT_RDWR);
+    }
+    for (std::thread& t : fils_) t.join();
+    for (int fd : connexions_) ::close(fd);
+    if (ecoute_ >= 0) ::close(ecoute_);
+  }
+  bool Demarre() {
+    ecoute_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (ecoute_ < 0 || ::bind(ecoute_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(ecoute_, 32) != 0 ||
+        ::getsockname(ecoute_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return false;
+    port_ = ntohs(a.sin_port);
+    accepte_ = std::thread([this] { Accepte(); });
+    return true;
+  }
+  int Port() const { return port_; }
+
+ private:
+  void Accepte() {
+    int k = 0;
+    while (!arret_) {
+      pollfd p{ecoute_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      const int fd = ::accept4(ecoute_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      std::lock_guard<std::mutex> v(mutex_);
+      connexions_.push_back(fd);
+      fils_.emplace_back([this, fd, k] { Sert(fd, k); });
+      ++k;
+    }
+  }
+  void Sert(int fd, int k) {
+    EnvoiTempsReel();
+    const std::vector<std::string>& images = flux_.images;
+    std::size_t i = static_cast<std::size_t>(k % 10) * 25 % images.size();
+    auto prochaine = Horloge::now();
+    while (!arret_) {
+      const std::string& image = images[i];
+      for (std::size_t envoye = 0; envoye < image.size() && !arret_;) {
+        const ssize_t n = ::send(fd, image.data() + envoye, image.size() - envoye, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        envoye += static_cast<std::size_t>(n);
+      }
+      i = (i + 1) % images.size();
+      prochaine += std::chrono::microseconds(1'000'000 / kImagesParSeconde);
+      std::this_thread::sleep_until(prochaine);
+    }
+  }
+
+  const FluxCamera& flux_;
+  int ecoute_ = -1;
+  int port_ = 0;
+  std::atomic<bool> arret_{false};
+  std::thread accepte_;
+  std::mutex mutex_;
+  std::vector<std::thread> fils_;
+  std::vector<int> connexions_;
+};
+
+struct ResultatGst {
+  bool ok = false;
+  std::string erreur;
+  double coeurs = 0;   // the gst-launch process, all its threads
+  double coeursX = 0;  // its X server
+  double rss = 0;
+  std::vector<double> ecran;  // pictures shown per second, per window, from the screen
+  bench::CompteurEcran::Bilan prises;
+};
+
+// The same streams shown by GStreamer on an X screen of their own, one window of the tile's
+// size at the tile's place for each stream (the windows open at the screen's origin, with no
+// window manager to place them: the benchmark moves them), one pipeline per stream in one
+// gst-launch-1.0 process:
+//   tcpclientsrc ! video/x-h264,stream-format=byte-stream,width=1280,height=960,
+//   framerate=25/1,pixel-aspect-ratio=1/1 ! h264parse ! avdec_h264 max-threads=1 !
+//   videoconvert ! videoscale add-borders=false !
+//   video/x-raw,width=W,height=H,pixel-aspect-ratio=1/1 ! ximagesink sync=false
+// (each picture shown when it is decoded, as the viewer does with a live picture; the
+// picture stretched into the window as the viewer stretches it into its tile).
+ResultatGst MesureGStreamer(const Options& o, const FluxCamera& flux,
+                            const std::vector<bench::Rectangle>& zones) {
+  ResultatGst r;
+  EcranVirtuel ecran;
+  if (!ecran.Demarre(o.xvfb)) {
+    r.erreur = "no X screen for GStreamer";
+    return r;
+  }
+  ServeurFlux serveur(flux);
+  if (!serveur.Demarre()) {
+    r.erreur = "the TCP stream server cannot listen";
+    return r;
+  }
+  std::vector<std::string> commande = {"gst-launch-1.0", "-q"};
+  for (const bench::Rectangle& z : zones) {
+    for (const std::string& mot :
+         {std::string("tcpclientsrc"), std::string("host=127.0.0.1"),
+          Format("port=%d", serveur.Port()), std::string("!"),
+          Format("video/x-h264,stream-format=byte-stream,width=%d,height=%d,framerate=%d/1,"
+                 "pixel-aspect-ratio=1/1",
+                 bench::kLargeur, bench::kHauteur, kImagesParSeconde),
+          std::string("!"),
+          std::string("h264parse"), std::string("!"), std::string("avdec_h264"),
+          std::string("max-threads=1"), std::string("!"), std::string("videoconvert"),
+          std::string("!"), std::string("videoscale"), std::string("add-borders=false"),
+          std::string("!"),
+          Format("video/x-raw,width=%d,height=%d,pixel-aspect-ratio=1/1", z.largeur, z.hauteur),
+          std::string("!"), std::string("ximagesink"), std::string("sync=false")})
+      commande.push_back(mot);
+  }
+  char modele[] = "/tmp/kp9-gst-bench-XXXXXX";
+  const bool dossier = mkdtemp(modele) != nullptr;
+  const std::string journal = dossier ? std::string(modele) + "/gst.out" : "";
+  Processus gst;
+  if (!gst.Lance(commande, {"DISPLAY=" + ecran.Affichage()}, "", journal)) {
+    r.erreur = "gst-launch-1.0 cannot be started";
+    return r;
+  }
+  bench::CompteurEcran compteur;
+  std::string pourquoi;
+  if (!compteur.Ouvre(ecran.Affichage(), pourquoi)) {
+    r.erreur = pourquoi;
+    return r;
+  }
+  std::vector<bench::CompteurEcran::Fenetre> fenetres;
+  for (int i = 0; i < 1200 && gst.EnVie(); ++i) {
+    fenetres = compteur.Fenetres();
+    if (fenetres.size() >= zones.size()) break;
+    Dort(0.05);
+  }
+  if (fenetres.size() < zones.size()) {
+    const std::string sortie = journal.empty() ? "" : Lit(journal);
+    r.erreur = Format("GStreamer shows %zu windows of %zu%s%s", fenetres.size(), zones.size(),
+                      gst.EnVie() ? "" : " and ended: ", sortie.substr(0, 2000).c_str());
+    return r;
+  }
+  std::sort(fenetres.begin(), fenetres.end(),
+            [](const auto& a, const auto& b) { return a.id < b.id; });
+  for (std::size_t i = 0; i < zones.size(); ++i) {
+    if (fenetres[i].r.largeur != zones[i].largeur || fenetres[i].r.hauteur != zones[i].hauteur) {
+      r.erreur = Format("a GStreamer window is %d x %d, not %d x %d", fenetres[i].r.largeur,
+                        fenetres[i].r.hauteur, zones[i].largeur, zones[i].hauteur);
+      return r;
+    }
+    compteur.Deplace(fenetres[i].id, zones[i].x, zones[i].y);
+  }
+  Dort(3);  // every pipeline decoding, every window drawn where it now is
+  Stress stress(o, o.secondes);
+  compteur.Demarre(zones, o.prisesParSeconde);
+  const double cpuA = TempsProcessus(gst.Pid()), xA = TempsProcessus(ecran.Pid());
+  const double murA = Maintenant();
+  Dort(o.secondes / 2.0);
+  if (!o.photos.empty())
+    compteur.Photo(Format("%s/gstreamer-%zu-tiles%s.ppm", o.photos.c_str(), zones.size(),
+                          o.stress ? "-stress" : ""));
+  Dort(o.secondes / 2.0);
+  r.prises = compteur.Arrete();
+  const double cpuB = TempsProcessus(gst.Pid()), xB = TempsProcessus(ecran.Pid());
+  const double murB = Maintenant();
+  stress.Arrete();
+  r.coeurs = (cpuB - cpuA) / (murB - murA);
+  r.coeursX = (xB - xA) / (murB - murA);
+  r.rss = Memoire(gst.Pid(), "VmRSS:");
+  r.ecran = ParSeconde(r.prises);
+  if (!gst.EnVie()) {
+    r.erreur = "gst-launch-1.0 ended during the measure: " + Lit(journal).substr(0, 2000);
+    return r;
+  }
+  r.erreur = r.prises.erreur;
+  r.ok = r.erreur.empty();
+  gst.Arrete();
+  if (dossier) std::system(Format("rm -rf '%s'", modele).c_str());
+  return r;
+}
+
+double Mediane(std::vector<double> x) {
+  if (x.empty()) return 0;
+  std::sort(x.begin(), x.end());
+  const std::size_t m = x.size() / 2;
+  return x.size() % 2 != 0 ? x[m] : (x[m - 1] + x[m]) / 2;
+}
+
+double Minimum(const std::vector<double>& x) {
+  return x.empty() ? 0 : *std::min_element(x.begin(), x.end());
+}
+
+// Processor time (ms) for each picture that reached the screen, over all the windows.
+double MsParImageMontree(double coeurs, const std::vector<double>& parSeconde) {
+  double images = 0;
+  for (double x : parSeconde) images += x;
+  return images > 0 ? coeurs * 1000 / images : 0;
+}
+
+// One run of n tiles, then, in the same state of the machine (and with stress-ng beside each
+// under --stress): the plain decoding (with the conversion, or decoding alone) measured again
+// (the mean of the measure before and this one is the "plain xN" reference, in seconds a
+// picture), n plain decoders side by side at the camera's pace (the reference of the
+// targets), and the GStreamer pipeline showing the n streams. False, said on its line, when
+// the viewer's run failed.
 struct Ligne {
   Resultat r;
+  ResultatGst gst;
   double reference = 0;  // one decoder, best of three passes back to back
   double rythme = 0;     // n decoders side by side at the camera's pace, a picture's mean
-  double mini = 1e9, moyenne = 0, maxi = 0;  // pictures shown per second over the tiles
+  double mini = 1e9, moyenne = 0, maxi = 0;  // the viewer's own count over the tiles
+  double ecranMini = 0, ecranMediane = 0;    // from the screen
 };
 bool MesureLigne(const Options& o, const FluxCamera& flux, int n, bool conversion,
                  double& reference, Ligne& l) {
   const double avant = reference;
   l.r = Mesure(o, flux, n);
   double avec = 0, sans = 0;
-  MesurePlain(flux, avec, sans);
+  {
+    Stress stress(o, 30);
+    MesurePlain(flux, avec, sans);
+  }
   reference = conversion ? avec : sans;
   l.reference = (avant + reference) / 2;
   if (!l.r.ok) {
     std::printf("%5d  %s\n", n, l.r.erreur.c_str());
     return false;
   }
-  l.rythme = MesureAuRythme(flux, conversion, n);
+  {
+    Stress stress(o, 12);
+    l.rythme = MesureAuRythme(flux, conversion, n);
+  }
   for (double x : l.r.ips) {
     l.mini = std::min(l.mini, x);
     l.maxi = std::max(l.maxi, x);
     l.moyenne += x / static_cast<double>(l.r.ips.size());
   }
+  l.ecranMini = Minimum(l.r.ecran);
+  l.ecranMediane = Mediane(l.r.ecran);
+  if (o.gstreamer && !o.lecture && !l.r.zones.empty())
+    l.gst = MesureGStreamer(o, flux, l.r.zones);
   return true;
+}
+
+// What the grabs of a run were: their rate, the longest interval between two, and how many
+// intervals were longer than 1.5 periods (a picture may hide in one of those).
+std::string DitPrises(const bench::CompteurEcran::Bilan& b, double parSeconde) {
+  if (b.prises == 0) return "no grabs";
+  long long n = 0;
+  for (long long i : b.intervalles) n += i;
+  std::string intervalles;
+  for (int i = 0; i < 5; ++i)
+    intervalles += Format("%s%.0f%%", i == 0 ? "" : "/",
+                          n > 0 ? 100.0 * static_cast<double>(b.intervalles[i]) / n : 0.0);
+  return Format("%.1f grabs/s, longest interval %.0f ms, %lld over %.0f ms%s; between changes "
+                "1/2/3/4/5+ grabs %s",
+                b.duree > 0 ? static_cast<double>(b.prises) / b.duree : 0, b.pireEcart * 1000,
+                b.ecartsLongs, 1500 / parSeconde,
+                b.tempsReel ? "" : ", grabbing thread not real-time", intervalles.c_str());
 }
 
 // The accelerated display: the same runs with the tiles' graphs showing the pictures (the
 // viewer cuts the coded pictures out and hands them over; the decoder filter decodes them
 // and the renderer converts and scales them in its shader). Its processor time is set
 // against plain single-thread decoding alone, measured in the same run; the software OpenGL
-// rasterizer's share is told apart, since a graphics processor would take it over.
+// rasterizer's share is told apart, since a graphics processor would take it over (no
+// processor target here: it needs a graphics processor).
 bool ModeAccelere(const Options& o, const FluxCamera& flux, double decodage) {
-  std::printf("accelerated display (kp9_directx.ini 1, the filter modules registered)\n");
-  std::printf("%5s %8s %8s %8s %8s %9s %7s %9s %7s %8s %9s %8s %7s %6s\n", "tiles", "min p/s",
-              "mean", "max p/s", "cores", "paced xN", "ratio", "decode xN", "ratio", "GL cores",
-              "ratio -GL", "RSS MB", "threads", "load");
+  std::printf("accelerated display (kp9_directx.ini 1, the filter modules registered)%s\n",
+              o.stress ? ", stress-ng --cpu beside each measured window" : "");
+  std::printf("%5s %8s %8s %8s %8s %8s %9s %7s %8s %9s %8s %7s %6s\n", "tiles", "screen", "",
+              "count", "", "cores", "paced xN", "ratio", "GL cores", "ratio -GL", "RSS MB",
+              "threads", "load");
+  std::printf("%5s %8s %8s %8s %8s\n", "", "min p/s", "median", "min p/s", "mean");
   bool atteint = true;
   for (int n : o.nombres) {
     Ligne l;
@@ -1118,19 +1558,17 @@ bool ModeAccelere(const Options& o, const FluxCamera& flux, double decodage) {
       continue;
     }
     const Resultat& r = l.r;
-    const double decodeN = l.reference * kImagesParSeconde * n;
     const double rythmeN = l.rythme * kImagesParSeconde * n;
-    const double ratio = r.coeurs / rythmeN;
-    std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %9.3f %7.2f %8.3f %9.2f %8.1f %7d %6s\n",
-                n, l.mini, l.moyenne, l.maxi, r.coeurs, rythmeN, ratio, decodeN,
-                r.coeurs / decodeN, r.coeursRendu, (r.coeurs - r.coeursRendu) / rythmeN, r.rss,
+    std::printf("%5d %8.1f %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %8.3f %9.2f %8.1f %7d %6s\n", n,
+                l.ecranMini, l.ecranMediane, l.mini, l.moyenne, r.coeurs, rythmeN,
+                r.coeurs / rythmeN, r.coeursRendu, (r.coeurs - r.coeursRendu) / rythmeN, r.rss,
                 r.threads, Charge().c_str());
+    std::printf("      %s; X server %.3f cores\n", DitPrises(r.prises, o.prisesParSeconde).c_str(), r.coeursX);
     std::fflush(stdout);
     if (n == 16) {
-      const bool ok = l.mini >= 24 && ratio <= 1.1;
-      std::printf("      16 tiles: >= 24 pictures/s in every tile, <= 1.1 x plain decoding at the "
-                  "camera's pace: %s\n",
-                  ok ? "met" : "MISSED");
+      const bool ok = l.ecranMini >= 24;
+      std::printf("      16 tiles: >= 24 pictures/s in every tile on the screen%s: %s\n",
+                  o.stress ? " with stress-ng beside it" : "", ok ? "met" : "MISSED");
       atteint = atteint && ok;
     }
   }
@@ -1181,6 +1619,14 @@ int main(int argc, char** argv) {
     } else if (a == "--perf-args" && suite) {
       std::istringstream mots(argv[++i]);
       for (std::string mot; mots >> mot;) o.perfMots.push_back(mot);
+    } else if (a == "--stress") {
+      o.stress = true;
+    } else if (a == "--no-gstreamer") {
+      o.gstreamer = false;
+    } else if (a == "--grab" && suite) {
+      o.prisesParSeconde = std::clamp(std::atof(argv[++i]), 5.0, 200.0);
+    } else if (a == "--shots" && suite) {
+      o.photos = argv[++i];
     } else if (a == "--counts" && suite) {
       o.nombres.clear();
       std::istringstream in(argv[++i]);
@@ -1191,13 +1637,24 @@ int main(int argc, char** argv) {
                    "usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] "
                    "[--soak MINUTES] [--drop EVERY,FOR] [--wrap 'COMMAND WORDS'] [--viewer PATH] "
                    "[--cache DIR] [--offscreen] [--keep DIR] "
-                   "[--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback] [--profile]\n");
+                   "[--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback] [--profile] "
+                   "[--stress] [--no-gstreamer] [--grab HZ] [--shots DIR]\n");
       return 2;
     }
   }
   av_log_set_level(AV_LOG_ERROR);
   signal(SIGPIPE, SIG_IGN);
 
+  if (o.offscreen) o.gstreamer = false;  // nothing to count on a screen
+  if (o.stress && !PrepareStress()) {
+    std::fprintf(stderr, "stress-ng is missing and cannot be installed here\n");
+    return 2;
+  }
+  if (o.gstreamer && !o.lecture && !o.accelere && !PrepareGStreamer()) {
+    std::fprintf(stderr, "the GStreamer elements are missing and cannot be installed here "
+                         "(--no-gstreamer leaves the comparison out)\n");
+    return 2;
+  }
   FluxCamera flux;
   if (!PrepareFlux(o.cache, flux)) {
     std::fprintf(stderr, "the camera stream cannot be made (libx264 in libavcodec?)\n");
@@ -1221,7 +1678,12 @@ int main(int argc, char** argv) {
               "to BGR rows), %.3f cores per camera at %d pictures/s\n",
               plain * 1000, decodage * 1000, plain * kImagesParSeconde, kImagesParSeconde);
   std::printf("display: %s; the viewer reads the machine's real processor figures\n",
-              o.offscreen ? "Qt offscreen" : "Xvfb 1920x1080 (offscreen when Xvfb is missing)");
+              o.offscreen ? "Qt offscreen (pictures counted by the viewer only)"
+                          : "Xvfb 1920x1080 (offscreen when Xvfb is missing)");
+  if (!o.offscreen)
+    std::printf("pictures shown: the screen grabbed %.0f times a second, a picture counted in "
+                "each grab in which a tile changed (\"count\": the viewer's own count)\n",
+                o.prisesParSeconde);
   if (o.lecture)
     std::printf("mode: playback at speed 1 of a recorded minute of each camera (the stream six "
                 "times over, 1500 pictures), block transfer from the simulated recorder\n");
@@ -1235,18 +1697,35 @@ int main(int argc, char** argv) {
   }
   bool atteint = true;
   if (o.repos > 0) {
-    double coeurs = 0, rss = 0, reveils = 0;
-    int threads = 0;
-    if (MesureRepos(o, flux, coeurs, threads, rss, reveils)) {
-      std::printf("nothing connected: %.4f cores over %d s, %d threads, %.0f wake-ups/s, %.1f MB "
-                  "(target < 0.02 cores: %s)\n\n",
-                  coeurs, o.repos, threads, reveils, rss, coeurs < 0.02 ? "met" : "MISSED");
-      atteint = atteint && coeurs < 0.02;
+    // With nothing connected, then 16 tiles waiting for a recorder that is not there; at
+    // rest (never with stress-ng).
+    for (const bool absent : {false, true}) {
+      double coeurs = 0, rss = 0, reveils = 0;
+      int threads = 0;
+      if (MesureRepos(o, flux, absent ? 16 : 0, absent, coeurs, threads, rss, reveils)) {
+        std::printf("%s: %.4f cores over %d s, %d threads, %.0f wake-ups/s, %.1f MB (target "
+                    "< 0.02 cores: %s), load %s\n",
+                    absent ? "16 tiles, recorder not there" : "nothing connected", coeurs,
+                    o.repos, threads, reveils, rss, coeurs < 0.02 ? "met" : "MISSED",
+                    Charge().c_str());
+        atteint = atteint && coeurs < 0.02;
+      } else {
+        atteint = false;
+      }
     }
+    std::printf("\n");
   }
-  std::printf("%5s %8s %8s %8s %8s %9s %7s %9s %7s %8s %8s %7s %6s %s\n", "tiles", "min p/s",
-              "mean", "max p/s", "cores", "paced xN", "ratio", "plain xN", "ratio", "RSS MB",
-              "peak MB", "threads", "load", "purges/shed/forced");
+  const bool gst = o.gstreamer && !o.lecture;
+  std::printf("%s%s\n", gst ? "GStreamer: one pipeline per tile in one gst-launch-1.0, tcpclientsrc ! "
+                            "h264parse ! avdec_h264 max-threads=1 ! videoconvert ! videoscale ! "
+                            "ximagesink sync=false, each window at its tile's place and size"
+                          : "",
+              o.stress ? "\nstress-ng --cpu beside each measured window" : "");
+  std::printf("%5s %8s %7s %8s %7s %8s %9s %6s %9s %6s %8s %7s %7s %6s\n", "tiles", "screen", "",
+              "count", "", "cores", "paced xN", "ratio", "GStreamer", "ratio", "GSt scr", "",
+              "RSS MB", "load");
+  std::printf("%5s %8s %7s %8s %7s %8s %9s %6s %9s %6s %8s %7s\n", "", "min p/s", "median",
+              "min p/s", "mean", "", "", "", "cores", "", "min p/s", "median");
   for (int n : o.nombres) {
     Ligne l;
     if (!MesureLigne(o, flux, n, true, plain, l)) {
@@ -1254,24 +1733,57 @@ int main(int argc, char** argv) {
       continue;
     }
     const Resultat& r = l.r;
-    const double mini = l.mini;
     const double plainN = l.reference * kImagesParSeconde * n;
     const double rythmeN = l.rythme * kImagesParSeconde * n;
     const double ratio = r.coeurs / rythmeN;
-    std::printf("%5d %8.1f %8.1f %8.1f %8.3f %9.3f %7.2f %9.3f %7.2f %8.1f %8.1f %7d %6s "
-                "%d/%d/%d\n",
-                n, mini, l.moyenne, l.maxi, r.coeurs, rythmeN, ratio, plainN, r.coeurs / plainN,
-                r.rss, r.pic, r.threads, Charge().c_str(), r.purges, r.delestages, r.forcages);
+    const bool avecGst = l.gst.ok;
+    std::printf("%5d %8.1f %7.1f %8.1f %7.1f %8.3f %9.3f %6.2f ", n, l.ecranMini, l.ecranMediane,
+                l.mini, l.moyenne, r.coeurs, rythmeN, ratio);
+    if (avecGst) {
+      std::printf("%9.3f %6.2f %8.1f %7.1f", l.gst.coeurs, r.coeurs / l.gst.coeurs,
+                  Minimum(l.gst.ecran), Mediane(l.gst.ecran));
+    } else {
+      std::printf("%9s %6s %8s %7s", "-", "-", "-", "-");
+    }
+    std::printf(" %7.1f %6s\n", r.rss, Charge().c_str());
+    std::printf("      viewer: %s; decoded min %.1f median %.1f p/s; X server %.3f cores; plain "
+                "xN %.3f (ratio %.2f); %.2f ms of processor a picture shown; peak %.1f MB, %d "
+                "threads; purges/shed/forced %d/%d/%d\n",
+                DitPrises(r.prises, o.prisesParSeconde).c_str(), Minimum(r.decodees),
+                Mediane(r.decodees), r.coeursX, plainN, r.coeurs / plainN,
+                MsParImageMontree(r.coeurs, r.ecran), r.pic, r.threads, r.purges, r.delestages,
+                r.forcages);
+    if (avecGst) {
+      // A loaded machine may leave GStreamer fewer pictures than the viewer: its time for
+      // each picture it did show is the comparison that holds then.
+      std::printf("      GStreamer: %s; X server %.3f cores; %.2f ms of processor a picture "
+                  "shown; %.1f MB\n",
+                  DitPrises(l.gst.prises, o.prisesParSeconde).c_str(), l.gst.coeursX,
+                  MsParImageMontree(l.gst.coeurs, l.gst.ecran), l.gst.rss);
+    } else if (gst) {
+      std::printf("      GStreamer: %s\n", l.gst.erreur.c_str());
+    }
     std::fflush(stdout);
     if (n == 16) {
-      const bool ok = mini >= 24 && ratio <= 1.3 && r.rss < 250;
-      std::printf("      16 tiles: >= 24 pictures/s in every tile, <= 1.3 x plain decoding at the "
-                  "camera's pace, < 250 MB: %s\n",
-                  ok ? "met" : "MISSED");
-      atteint = atteint && ok;
+      const double seuil = o.stress ? 23 : 24;
+      const bool images = !r.zones.empty() && l.ecranMini >= seuil;
+      const bool temps = ratio <= 1.15;
+      const bool contreGst = !gst || (avecGst && r.coeurs <= l.gst.coeurs);
+      const bool memoire = r.rss < 250;
+      std::printf("      16 tiles: >= %.0f pictures/s in every tile on the screen: %s; <= 1.15 x "
+                  "the paced plain decoding: %s; <= GStreamer's processor time: %s; < 250 MB: "
+                  "%s\n",
+                  seuil, images ? "met" : "MISSED", temps ? "met" : "MISSED",
+                  !gst ? "not measured" : contreGst ? "met" : "MISSED",
+                  memoire ? "met" : "MISSED");
+      atteint = atteint && images && temps && contreGst && memoire;
     }
   }
   if (o.soak > 0) atteint = Endurance(o, flux) && atteint;
+  if (EnvoisSansTempsReel.load() > 0)
+    std::printf("\n%d camera streams were sent without a real-time priority (no right to it): "
+                "the machine's load may have delayed them\n",
+                EnvoisSansTempsReel.load());
   std::printf("\nmachine load after: %s\n", Charge().c_str());
   return atteint ? 0 : 1;
 }

@@ -115,14 +115,18 @@ void TDZoomLive::resizeEvent(QResizeEvent* event) {
   Montre();
 }
 
+// The tiles' cursor follows the window (the cross while it shows): the display threads, which
+// sleep while their tile has nothing new, are told.
 void TDZoomLive::showEvent(QShowEvent* event) {
   plat::Form::showEvent(event);
   Visible = true;
+  InvalideIconesAffichage();
 }
 
 void TDZoomLive::hideEvent(QHideEvent* event) {
   plat::Form::hideEvent(event);
   Visible = false;
+  InvalideIconesAffichage();
 }
 
 void TDZoomLive::Montre() {

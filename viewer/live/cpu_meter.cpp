@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "viewer/core/channel_events.h"
 #include "viewer/core/site_model.h"
 
 std::atomic<double> ChargeCpuProcessus{0.0};
@@ -130,24 +131,33 @@ Th_Cpu_Visu::~Th_Cpu_Visu() {
 
 namespace {
 
-// Some channel shows a camera live or plays back (read without the locks: a stale answer only
-// changes the meter's pace for one period).
-bool VoieEnService() {
-  for (TVoie& v : Voies) {
+// Some channel plays back, or shows a camera live whose bytes moved since the previous look
+// (octets: the channels' byte counts then; read without the locks: a stale answer only
+// changes the meter's pace for one period). A live tile waiting for a camera that does not
+// answer has nothing to decode, so nobody reads the figures for it.
+bool VoieEnService(std::uint64_t (&octets)[kNbVoies]) {
+  bool service = false;
+  for (int i = 0; i < kNbVoies; ++i) {
+    TVoie& v = Voies[i];
+    const std::uint64_t compte = CompteOctetsVoie(i);
+    const bool recu = compte != octets[i];
+    octets[i] = compte;
     const bool camera =
         std::atomic_ref<char>(v.NomCamera[0]).load(std::memory_order_relaxed) != '\0';
-    if ((camera && std::atomic_ref<std::uint8_t>(v.DirectActif).load(std::memory_order_relaxed) != 0) ||
+    if ((camera && recu &&
+         std::atomic_ref<std::uint8_t>(v.DirectActif).load(std::memory_order_relaxed) != 0) ||
         std::atomic_ref<std::uint8_t>(v.LectureActive).load(std::memory_order_relaxed) != 0)
-      return true;
+      service = true;
   }
-  return false;
+  return service;
 }
 
 }  // namespace
 
 void Th_Cpu_Visu::Execute() {
+  std::uint64_t octets[kNbVoies] = {};
   while (!Terminated()) {
-    const int pause = VoieEnService() ? delais_.Pause : delais_.PauseRepos;
+    const int pause = VoieEnService(octets) ? delais_.Pause : delais_.PauseRepos;
     if (SleepOrTerminated(pause)) break;
     ChargeCpuProcessus.store(mesureur_.MesureCpuProcessus());
     if (SleepOrTerminated(pause)) break;

@@ -69,8 +69,8 @@ class MesureurCpu {
 };
 
 // Periods of the meter thread, in milliseconds: it sleeps Pause, measures the process,
-// sleeps Pause, measures the machine. While no channel is live or playing back nobody reads
-// the figures, and it sleeps PauseRepos instead.
+// sleeps Pause, measures the machine. While no channel plays back or receives live bytes
+// nobody reads the figures, and it sleeps PauseRepos instead.
 struct DelaisCpu {
   int Pause = 50;
   int PauseRepos = 500;

@@ -177,23 +177,25 @@ void Th_VisuAff::Execute() {
       // A failed pass is dropped; the next one starts afresh.
     }
     if (encore) continue;
-    // The icons follow the channel's changes; only a live tile on screen, or one whose event
-    // marks are to expire, also looks again at the icons' own period (in both display modes:
-    // the pictures of the accelerated display do not pass here).
+    // The icons follow the channel's changes (every record field they show moves its count;
+    // the zoom window's showing, which changes the cursor, signals every channel). Only a
+    // refresh held back by the icons' period, a playing tile on screen or a tile whose event
+    // marks are to expire also looks again at the icons' own period (in both display modes:
+    // the pictures of the accelerated display do not pass here). A live tile waiting for
+    // its camera sleeps.
     AttendVoie(voie_, vu, IconesPeriodiques() ? delais_.Icones : delais_.Repos,
                [this] { return Terminated(); });
   }
 }
 
 bool Th_VisuAff::IconesPeriodiques() {
+  if (iconesDues_) return true;
   if (VerrouVoie(voie_) != 0) return true;
   const TVoie& v = Voies[voie_];
   const bool surEcran = v.EmplacementAffichage >= 0 && v.EmplacementAffichage < kNbTuilesMax;
   const bool marques = v.CompteurMouvement > 0 || v.AlarmeExterne != 0 || v.CompteurObjet > 0 ||
                        v.CompteurSensInterdit > 0;
-  const bool camera = v.NomCamera[0] != '\0';
-  const bool periodique =
-      surEcran && ((camera && v.DirectActif != 0) || v.LectureActive != 0 || marques);
+  const bool periodique = surEcran && (v.LectureActive != 0 || marques);
   LibereVoie(voie_);
   return periodique;
 }
@@ -216,7 +218,9 @@ void Th_VisuAff::Laisse() {
 
 void Th_VisuAff::IconesSiDues() {
   const std::int64_t maintenant = plat::dt::SteadyMs();
-  if (maintenant - dernieresIcones_ < delais_.Icones) return;
+  // Within the period the refresh is owed: the thread looks again at the period's end.
+  iconesDues_ = maintenant - dernieresIcones_ < delais_.Icones;
+  if (iconesDues_) return;
   dernieresIcones_ = maintenant;
   if (LieTuileAffichage() == 0) MajIconesAffichage();
 }

@@ -14,7 +14,9 @@
 // new one is left out: the main thread is spared only when it is really behind.
 //
 // Between pictures the thread waits for its channel to change (a picture published, the live
-// flag, the tile slot...), waking on its own only to keep the icons of a tile on screen.
+// flag, the tile slot, what the icons show...), waking on its own only for the icons of a
+// playing tile, the expiry of event marks and a refresh its period held back: a live tile
+// waiting for its camera costs nothing.
 #pragma once
 
 #include <QImage>
@@ -136,6 +138,7 @@ class Th_VisuAff : public plat::Thread {
   QPointer<QLabel> p_;
   QPointer<QLabel> l_;
   std::int64_t dernieresIcones_ = 0;
+  bool iconesDues_ = false;  // a refresh was held back by the icons' period
   // The icon state last given to the tile, and when (it is given again once a second, as
   // the main window's own refreshes may have changed the icons meanwhile).
   struct EtatIcones {

@@ -11,6 +11,7 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/look.h"
+#include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
 #include "viewer/live/tile_picture.h"
@@ -119,6 +120,7 @@ Th_Comparer::Th_Comparer(bool suspendu, int cote, const DelaisComparer& delais)
 
 Th_Comparer::~Th_Comparer() {
   Terminate();
+  ReveilleVoie(cote_);
   WaitFor();
 }
 
@@ -242,6 +244,8 @@ void Th_Comparer::Execute() {
   while (!Terminated()) {
     if (SleepOrTerminated(delais_.Passe)) return;
     if (ArretGeneralDemande()) return;
+    // Read before the look: a change made after it ends the wait below.
+    const std::uint64_t vu = CompteVoie(cote_);
     bool pret = false, joue = false, demande = false;
     if (VerrouVoie(cote_) == 0) {
       TVoie& v = Voies[cote_];
@@ -260,12 +264,8 @@ void Th_Comparer::Execute() {
       }
       LibereVoie(cote_);
     }
-    if (!pret) {
-      if (SleepOrTerminated(delais_.Pret)) return;
-      continue;
-    }
-    if (!joue && !demande) {
-      if (SleepOrTerminated(delais_.Arret)) return;
+    if (!pret || (!joue && !demande)) {
+      AttendVoie(cote_, vu, delais_.Repos, [this] { return Terminated(); });
       continue;
     }
     // File cycles until the side stops; a file that cannot be used is retried.

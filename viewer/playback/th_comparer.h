@@ -16,7 +16,8 @@
 // The player paces its pictures from the file's own count and duration scaled by the side's
 // speed, on a schedule counted from the opening of the file, and picture by picture once a
 // pause or a speed change came; every drawing runs on the window's thread and first checks
-// that the channel is still lent.
+// that the channel is still lent. While the channel is not lent, or the side is stopped, the
+// player sleeps until the channel changes: an idle viewer does not wake it.
 #pragma once
 
 #include <atomic>
@@ -46,8 +47,10 @@ extern std::uint8_t SuperpositionComparaison[2];  // channel lock of the side: b
 struct DelaisComparer {
   int Demarrage = 1000;
   int Passe = 1;
-  int Pret = 50;       // no frame buffer, or the channel is not lent
-  int Arret = 100;     // stopped without a request
+  // Not lent (or no frame buffer), or stopped without a request: the side waits for its
+  // channel to change (the lending, play and the one-picture request move its count), at
+  // most this long.
+  int Repos = 5000;
   int Echec = 50;      // a file that cannot be read
   int Attente = 10;    // pause and step polls, end-of-file waits
   int PlafondImage = 1000;

@@ -6,7 +6,10 @@
 // With KP_VIEWER_GRAB_DIR set, the last grab is kept there as viewer-live-4.png.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,8 @@
 #include <QProcessEnvironment>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -191,6 +196,119 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
   for (const CameraDemo& c : kCameras) {
     EXPECT_GE(PixelsProches(image, c.couleur), 8000) << c.nom;
   }
+  EXPECT_EQ(viewer.state(), QProcess::Running);
+
+  viewer.terminate();
+  if (!viewer.waitForFinished(10000)) viewer.kill();
+  viewer.waitForFinished(10000);
+}
+
+// A TCP port of 127.0.0.1 that nobody listens on.
+int PortFerme() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
+// The voluntary context switches (wake-ups) of each thread of a process of that name.
+std::map<int, long long> ReveilsDesFils(qint64 pid, const std::string& nom) {
+  std::map<int, long long> reveils;
+  const std::string dossier = plat::text::Format("/proc/%lld/task", static_cast<long long>(pid));
+  std::error_code erreur;
+  for (const auto& tache : std::filesystem::directory_iterator(dossier, erreur)) {
+    std::string comm;
+    std::getline(std::ifstream(tache.path() / "comm"), comm);
+    if (comm != nom) continue;
+    std::ifstream statut(tache.path() / "status");
+    for (std::string ligne; std::getline(statut, ligne);) {
+      if (ligne.rfind("voluntary_ctxt_switches:", 0) == 0)
+        reveils[std::atoi(tache.path().filename().c_str())] = std::atoll(ligne.c_str() + 24);
+    }
+  }
+  return reveils;
+}
+
+// The four live tiles of the saved screen, with their recorder not there (its port closed):
+// the tiles wait for their cameras and the viewer costs (almost) nothing meanwhile. The tile
+// display threads wake for what changes in their channel, not ten times a second to look at
+// their icons again; the two players of the comparison window, whose channels are not lent,
+// sleep too, and the processor meter, which nobody reads while no byte arrives, keeps its
+// slow pace.
+TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsAsleep) {
+  if (!Executable(KP_XVFB)) GTEST_SKIP() << "Xvfb not found";
+  testing_support::TempInstallation::Options options;
+  options.programName = "Redirorurazur";
+  testing_support::TempInstallation inst(options);
+  const int port = PortFerme();
+  ASSERT_GT(port, 0);
+  quatre_cameras::EcritInstallation(inst, port);
+
+  EcranVirtuel affichage;
+  ASSERT_TRUE(affichage.Demarre());
+  QProcess viewer;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DISPLAY", QString::fromStdString(affichage.Affichage()));
+  env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst.Dir()));
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  viewer.setProcessEnvironment(env);
+  viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  viewer.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
+  ASSERT_TRUE(viewer.waitForStarted(10000));
+
+  // The 16 display threads running (past their start-up pause), the tiles asking for their
+  // cameras in vain.
+  std::map<int, long long> avant;
+  ASSERT_TRUE(Attend(
+      [&] {
+        avant = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
+        if (avant.size() < 16) return false;
+        for (const auto& [fil, n] : avant)
+          if (n < 2) return false;
+        return true;
+      },
+      60000));
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  avant = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
+  const std::map<int, long long> comparaisonAvant = ReveilsDesFils(viewer.processId(), "Th_Comparer");
+  const std::map<int, long long> compteurAvant = ReveilsDesFils(viewer.processId(), "Th_Cpu_Visu");
+  const auto debut = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  const std::map<int, long long> apres = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
+  const std::map<int, long long> comparaisonApres = ReveilsDesFils(viewer.processId(), "Th_Comparer");
+  const std::map<int, long long> compteurApres = ReveilsDesFils(viewer.processId(), "Th_Cpu_Visu");
+  const double secondes =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  ASSERT_EQ(apres.size(), avant.size());
+  for (const auto& [fil, n] : apres) {
+    ASSERT_EQ(avant.count(fil), 1u) << fil;
+    // Waiting on their channel: a few wake-ups for the channel's changes (the connection
+    // attempts), not the ten a second of a look at the icons' period.
+    EXPECT_LT(static_cast<double>(n - avant.at(fil)) / secondes, 2.0) << "thread " << fil;
+  }
+  // The comparison's players wait for their channel to be lent, not twenty times a second.
+  ASSERT_EQ(comparaisonApres.size(), 2u);
+  for (const auto& [fil, n] : comparaisonApres) {
+    ASSERT_EQ(comparaisonAvant.count(fil), 1u) << fil;
+    // (Each change of the channel, a connection attempt, wakes them twice: the look, then
+    // the short pause before the next one.)
+    EXPECT_LT(static_cast<double>(n - comparaisonAvant.at(fil)) / secondes, 5.0)
+        << "comparison player " << fil;
+  }
+  // Two measures a second, not twenty.
+  ASSERT_EQ(compteurApres.size(), 1u);
+  ASSERT_EQ(compteurAvant.size(), 1u);
+  EXPECT_LT(static_cast<double>(compteurApres.begin()->second - compteurAvant.begin()->second) /
+                secondes,
+            5.0);
   EXPECT_EQ(viewer.state(), QProcess::Running);
 
   viewer.terminate();
