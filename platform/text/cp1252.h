@@ -3,9 +3,12 @@
 // becomes a QString only at the widget boundary, through ToQString / FromQString.
 #pragma once
 
-#include <QString>
 #include <string>
 #include <string_view>
+
+// Declared only: the callers of ToQString / FromQString have Qt's strings, the other users of
+// the code page need no Qt.
+class QString;
 
 namespace plat::text {
 

@@ -1,5 +1,6 @@
 #include "platform/text/cp1252.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <string>
