@@ -18,6 +18,7 @@
 #include "settings/common/deferred_actions.h"
 #include "settings/common/folders.h"
 #include "settings/common/skins.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
 #include "settings/engine/acquisition_axis.h"

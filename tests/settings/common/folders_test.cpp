@@ -10,6 +10,7 @@
 #include "platform/net/resolve.h"
 #include "platform/paths/paths.h"
 #include "settings/common/look.h"
+#include "settings/common/startup_load.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 

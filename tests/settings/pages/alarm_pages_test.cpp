@@ -36,6 +36,7 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/alarm_pages_common.h"
 #include "settings/pages/holiday_page.h"
 #include "settings/pages/page_texts.h"

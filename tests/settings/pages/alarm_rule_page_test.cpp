@@ -33,6 +33,7 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/alarm_page.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"

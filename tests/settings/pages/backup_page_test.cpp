@@ -21,6 +21,7 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/monitoring.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/backup_page.h"
 #include "settings/pages/pages.h"
 #include "settings/window/page_dispatcher.h"

@@ -43,6 +43,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_link.h"

@@ -37,6 +37,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/records/map.h"
 #include "settings/common/records/recipient.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/input_action_dialog.h"
 #include "settings/pages/pages.h"
 #include "settings/window/page_dispatcher.h"

@@ -24,6 +24,7 @@
 #include "settings/common/passwords.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
 #include "settings/window/about.h"

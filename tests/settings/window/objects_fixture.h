@@ -33,6 +33,7 @@
 #include "settings/common/records/till.h"
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/window/language.h"
 #include "settings/window/objects.h"

@@ -20,6 +20,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/engine/preview_link.h"
 #include "settings/window/reglage.h"
