@@ -946,7 +946,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   ParamTransmetteurs[0].SmsModemPort = 2;
   ParamTransmetteurs[0].InhibDuree = 1;
   ParamTransmetteurs[0].TelAcquitEssais = 1;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

@@ -443,7 +443,7 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   NbUtilisateurs = 0;
   Regle(3, "Intrusion");
   Regle(4, "Parking");
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

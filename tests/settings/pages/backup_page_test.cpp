@@ -51,7 +51,7 @@ class PageBackup : public ::testing::Test {
       choisi = dossier;
       return true;
     };
-    fenetre = plat::NewForm<TFormReglage>(nullptr);
+    fenetre = plat::NewForm<TFenetreReglage>(nullptr);
     FormReglage = fenetre;
     fenetre->Show();
   }

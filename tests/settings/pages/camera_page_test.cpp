@@ -1100,7 +1100,7 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   Camera(7, "Porte", 0, 1, 2);

@@ -628,7 +628,7 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage();
   ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   Peripherique(

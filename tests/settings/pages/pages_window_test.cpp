@@ -183,7 +183,7 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
         {"MenuSupprimer", "Supprimer", "Delete"}}},
   };
 
-  fenetre = plat::NewForm<TFormReglage>(nullptr);
+  fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   ASSERT_EQ(fenetre->size(), QSize(1024, 768));  // the window's design size

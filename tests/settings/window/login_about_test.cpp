@@ -308,7 +308,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
     });
     // The command line gives the typed password, not the stored form: no login from it.
     ArgumentsLigneCommande = {"jean", "secret"};
-    FormReglage = plat::NewForm<TFormReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
     FormReglage->Show();
     EXPECT_TRUE(pilote.Fait());
     EXPECT_TRUE(vuProprietaire);

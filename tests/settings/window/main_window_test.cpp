@@ -82,7 +82,7 @@ class FenetreReglage : public ::testing::Test {
 
   TFormReglage* Ouvre(std::vector<std::string> arguments = {}) {
     ArgumentsLigneCommande = std::move(arguments);
-    FormReglage = plat::NewForm<TFormReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
     FormReglage->Show();
     return FormReglage;
   }

@@ -94,7 +94,7 @@ class FenetreObjets : public ::testing::Test {
       courante = affichee = voulue;
       return true;
     };
-    f = plat::NewForm<TFormReglage>(nullptr);
+    f = plat::NewForm<TFenetreReglage>(nullptr);
     f->Show();
     TriTablesArbre = false;
     for (int n = 1; n <= kNbLibelles; ++n) Libelles[n - 1] = plat::text::Format("L%d", n);

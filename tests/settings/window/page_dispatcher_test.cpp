@@ -131,7 +131,7 @@ class Dispatcher : public ::testing::Test {
       affichee = voulue;
       return true;
     };
-    f = plat::NewForm<TFormReglage>(nullptr);
+    f = plat::NewForm<TFenetreReglage>(nullptr);
     f->Show();
     // Tables filled once the window is in (an empty user table logs in without a dialog).
     NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;

@@ -549,7 +549,7 @@ TEST(ArbreFenetre, MainWindowBuildsItsTreeWithTheLanguageLabels) {
   ASSERT_TRUE(InitialiseParametres());
   ExtensionsReglage = TExtensionsReglage{};
   ArgumentsLigneCommande.clear();
-  QPointer<TFormReglage> f = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> f = plat::NewForm<TFenetreReglage>(nullptr);
   f->Show();
   TArbreReglage* a = ArbreReglage(f);
   ASSERT_NE(a, nullptr);
