@@ -8,6 +8,7 @@
 
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
+#include "platform/datetime/clock.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "player/lecteur.h"
@@ -18,11 +19,7 @@ namespace {
 
 class HorlogeReelle : public HorlogeLecteur {
  public:
-  std::int64_t Maintenant() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
+  std::int64_t Maintenant() override { return plat::dt::SteadyMs(); }
   bool Dors(Th_Lecteur_Magneto& t, int ms) override {
     if (ms <= 0) {
       std::this_thread::yield();

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/datetime/clock.h"
 #include "settings/common/folders.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_pages.h"
@@ -23,12 +24,6 @@ namespace {
 
 std::int32_t SecondesCalendrier() {
   return static_cast<std::int32_t>(std::time(nullptr));
-}
-
-std::int64_t MsEcoulees() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 // Frame-rate measurement (main thread).
@@ -139,7 +134,7 @@ void PageObjet(TPageApercu& page, bool p, bool m, const QByteArray& apercu, cons
 }  // namespace
 
 std::int32_t (*HorlogeSecondesAffichage)() = SecondesCalendrier;
-std::int64_t (*HorlogeMsAffichage)() = MsEcoulees;
+std::int64_t (*HorlogeMsAffichage)() = plat::dt::SteadyMs;
 
 void RazMesureFps() {
   DebutMesureFps = 0;

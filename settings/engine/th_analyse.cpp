@@ -9,6 +9,7 @@
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
 #include "outside/tovvideo.h"
+#include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
@@ -23,12 +24,6 @@ namespace {
 
 std::int32_t SecondesSysteme() {
   return static_cast<std::int32_t>(std::time(nullptr));
-}
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 void Attend(int ms) {
@@ -300,7 +295,7 @@ bool TH_analyse::PrepareDecodeur(TH_RecupVideo& /*acq*/, std::int32_t compressio
 
 void TH_analyse::Execute() {
   DerniereAlarme = MaintenantSecondes();
-  derniereAnalyseMs_ = HorlogeMs();
+  derniereAnalyseMs_ = plat::dt::SteadyMs();
   if (SleepOrTerminated(DelaisAnalyse.Demarrage)) return;
   HauteurDetecteur = 0;
   LargeurDetecteur = 0;
@@ -428,7 +423,7 @@ void TH_analyse::Passe() {
   // gate too, or the page would never follow anything.
   const bool demandee = (acq->AnalyseMouvement && !acq->DetectionSimplifiee) || acq->AnalyseObjet ||
                         sensInterdit || acq->Tracking;
-  const std::int64_t ms = HorlogeMs();
+  const std::int64_t ms = plat::dt::SteadyMs();
   if (TailleDecodee <= kTailleEnteteBMP || !demandee ||
       (ms >= derniereAnalyseMs_ && ms - derniereAnalyseMs_ < intervalle)) {
     return;

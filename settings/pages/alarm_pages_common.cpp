@@ -74,27 +74,6 @@ void FiltreTouches(QLineEdit* edit, TFiltreTouches filtre) {
   edit->installEventFilter(new FiltreEdit(edit, filtre));
 }
 
-QComboBox* NouvelleListe(QWidget* parent, const char* nom, int largeurCaracteres) {
-  auto* liste = new QComboBox(parent);
-  liste->setObjectName(nom);
-  liste->setEditable(false);
-  if (largeurCaracteres > 0) {
-    liste->setMinimumContentsLength(largeurCaracteres);
-    liste->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  }
-  liste->setMaxVisibleItems(20);
-  return liste;
-}
-
-QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi) {
-  // The value changes through the buttons and the arrow keys only.
-  auto* spin = new TSpinEdit(parent);
-  spin->setObjectName(nom);
-  spin->setRange(mini, maxi);
-  spin->setMinimumWidth(80);
-  return spin;
-}
-
 TPanel* NouveauSousPanel(QWidget* parent, const char* nom, const char* nomTitre, const char* titre,
                          QLabel** labelTitre, QGridLayout** grille) {
   TPanel* p = NouveauPanel(parent, nom);

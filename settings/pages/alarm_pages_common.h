@@ -32,8 +32,10 @@ using page_ui::NouveauBouton;
 using page_ui::NouveauLabel;
 using page_ui::NouveauPanel;
 using page_ui::NouveauRadio;
+using page_ui::NouveauSpinEdit;
 using page_ui::NouvelEdit;
 using page_ui::NouvelleCase;
+using page_ui::NouvelleListe;
 using page_ui::Texte;
 
 // A coded list line: the shown text padded to 100 characters, a blank, then each code after
@@ -58,10 +60,10 @@ void FiltreTouches(QLineEdit* edit, TFiltreTouches filtre);
 // Whether a typed character passes (tests and the filter).
 bool ToucheAcceptee(TFiltreTouches filtre, const std::string& texte);
 
-// Factories: the object name is the control name.
-QComboBox* NouvelleListe(QWidget* parent, const char* nom, int largeurCaracteres = 0);
-// An integer spin edit whose text cannot be typed (spin buttons and arrow keys only).
-QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi);
+// Their lists show 20 items before they scroll; their spin edits take no typing and are 80
+// pixels wide at least.
+inline constexpr int kVisiblesListeAlarmes = 20;
+inline constexpr int kLargeurSpinAlarmes = 80;
 // A sub-panel with a bold title label on top and a grid below (column 1 stretches).
 TPanel* NouveauSousPanel(QWidget* parent, const char* nom, const char* nomTitre, const char* titre,
                          QLabel** labelTitre, QGridLayout** grille);

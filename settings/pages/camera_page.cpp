@@ -111,19 +111,13 @@ using page_ui::NouveauBouton;
 using page_ui::NouveauGroupe;
 using page_ui::NouveauLabel;
 using page_ui::NouveauPanel;
+using page_ui::NouveauSpin;
 using page_ui::NouvelEdit;
 using page_ui::NouvelleCase;
 using page_ui::NouvelleListe;
 
 constexpr int kLargeurVignette = 120;
 constexpr int kHauteurVignette = 90;
-
-QSpinBox* NouveauSpin(QWidget* parent, const char* nom) {
-  auto* s = new QSpinBox(parent);
-  s->setObjectName(nom);
-  s->setMinimumWidth(80);
-  return s;
-}
 
 // A warning icon with its hint, hidden.
 QLabel* NouvelleAlerte(QWidget* parent, const char* nom) {
@@ -304,16 +298,16 @@ void TFormCamera::CreeControles() {
     EditMdp->setEchoMode(QLineEdit::Password);
     AjouteLigne(g, LabelMdp, EditMdp);
     LabelHttpPort = NouveauLabel(q, "LabelHttpPort", "Port Http");
-    SpinHttpPort = NouveauSpin(q, "SpinHttpPort");
+    SpinHttpPort = NouveauSpin(q, "SpinHttpPort", 0, 99, 80);
     AjouteLigne(g, LabelHttpPort, Ligne(q, {SpinHttpPort}, false));
     LabelRtspPort = NouveauLabel(q, "LabelRtspPort", "Port RTSP");
-    SpinRtspPort = NouveauSpin(q, "SpinRtspPort");
+    SpinRtspPort = NouveauSpin(q, "SpinRtspPort", 0, 99, 80);
     AjouteLigne(g, LabelRtspPort, Ligne(q, {SpinRtspPort}, false));
     LabelPortRtspUnicast = NouveauLabel(q, "LabelPortRtspUnicast", "Port RTSP unicast");
-    SpinRtspPortUnicast = NouveauSpin(q, "SpinRtspPortUnicast");
+    SpinRtspPortUnicast = NouveauSpin(q, "SpinRtspPortUnicast", 0, 99, 80);
     AjouteLigne(g, LabelPortRtspUnicast, Ligne(q, {SpinRtspPortUnicast}, false));
     LabelPortTemperature = NouveauLabel(q, "LabelPortTemperature", "Port Info Temp\xE9rature");
-    spinPortTemperature = NouveauSpin(q, "spinPortTemperature");
+    spinPortTemperature = NouveauSpin(q, "spinPortTemperature", 0, 99, 80);
     AjouteLigne(g, LabelPortTemperature, Ligne(q, {spinPortTemperature}, false));
     BoutonRechercheCameras =
         NouveauBouton(q, "BoutonRechercheCameras", "Recherche de cam\xE9ras", 160, 24);
@@ -327,7 +321,7 @@ void TFormCamera::CreeControles() {
     QWidget* q = GroupeFlux;
     cbDoubleFlux = NouvelleCase(q, "cbDoubleFlux", "Double-flux");
     LabelFpsFixe = NouveauLabel(q, "LabelFpsFixe", "Vitesse fixe (dble-fux)");
-    SpinFpsFixe = NouveauSpin(q, "SpinFpsFixe");
+    SpinFpsFixe = NouveauSpin(q, "SpinFpsFixe", 0, 99, 80);
     SpinFpsFixe->setMinimumWidth(60);
     AjouteLigne(g, cbDoubleFlux, Ligne(q, {LabelFpsFixe, SpinFpsFixe}, false));
     cbEncodageVolee = NouvelleCase(q, "cbEncodageVolee",
@@ -384,7 +378,7 @@ void TFormCamera::CreeControles() {
     AjouteLigne(g, LabelCheminStockage,
                 Ligne(q, {EditCheminStockage, BtnSelRep, ImageWarningStockage}));
     LabelDaysEnr = NouveauLabel(q, "LabelDaysEnr", "Jours \xE0 conserver");
-    SpinDaysEnr = NouveauSpin(q, "SpinDaysEnr");
+    SpinDaysEnr = NouveauSpin(q, "SpinDaysEnr", 0, 99, 80);
     SpinDaysEnr->setMinimumWidth(60);
     AjouteLigne(g, LabelDaysEnr, Ligne(q, {SpinDaysEnr}, false));
   }

@@ -54,7 +54,7 @@ TFormCaisse::TFormCaisse(QWidget* owner)
   TitreLangue = 349;
   QWidget* p = PanelChamps;
   LabelNumero = NouveauLabel(p, "LabelNumero", "Code caisse");
-  SpinNumero = NouveauSpin(p, "SpinNumero", 1, 999999);
+  SpinNumero = NouveauSpin(p, "SpinNumero", 1, 999999, kLargeurSpinWidgets);
   SpinNumero->setFixedWidth(100);
   LabelModeles = NouveauLabel(p, "LabelModeles", "Mod\xE8le");
   LstModeles = NouvelleListe(p, "LstModeles");

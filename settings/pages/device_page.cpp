@@ -205,16 +205,16 @@ void TFormPeriphIO::CreeControles() {
   BtnShortcut = NouveauBouton(champs, "BtnShortcut", "", 22, 22);
   BtnShortcut->SetHint("Configuration");
   LabelHttpPort = NouveauLabel(champs, "LabelHttpPort", "Port http");
-  BMSpinEditHttpPort = NouveauSpin(champs, "BMSpinEditHttpPort", 1, 65535);
+  BMSpinEditHttpPort = NouveauSpin(champs, "BMSpinEditHttpPort", 1, 65535, kLargeurSpinWidgets);
   cbDistant = NouvelleCase(champs, "cbDistant", "Distant (derri\xE8re un routeur)");
   LabelAdresseIpBis = NouveauLabel(champs, "LabelAdresseIpBis", "Adresse IP (lan)");
   EditIpBis = NouvelEdit(champs, "EditIpBis");
   LabelInputs = NouveauLabel(champs, "LabelInputs",
                              "Entr\xE9"
                              "e(s)");
-  BMSpinEditEntrees = NouveauSpin(champs, "BMSpinEditEntrees", 0, 136);
+  BMSpinEditEntrees = NouveauSpin(champs, "BMSpinEditEntrees", 0, 136, kLargeurSpinWidgets);
   LabelOutputs = NouveauLabel(champs, "LabelOutputs", "Sortie(s)");
-  BMSpinEditSorties = NouveauSpin(champs, "BMSpinEditSorties", 1, 132);
+  BMSpinEditSorties = NouveauSpin(champs, "BMSpinEditSorties", 1, 132, kLargeurSpinWidgets);
   LabelLibelleCam = NouveauLabel(champs, "LabelLibelleCam", "Cam\xE9ra");
   EditLibelleCam = NouvelEdit(champs, "EditLibelleCam");
   EditLibelleCam->setReadOnly(true);

@@ -94,10 +94,12 @@ TFormFerie::TFormFerie(QWidget* owner) : TPageAlarmes(owner, "FormFerie", "Jours
     LabelFerie[i] =
         NouveauLabel(p, Format("LabelFerie%d", n).c_str(), Format("F\xE9ri\xE9 %d", n).c_str());
     LabelFerie[i]->setMinimumWidth(70);
-    ComboBoxJour[i] = NouvelleListe(p, Format("ComboBoxJour%d", n).c_str());
+    ComboBoxJour[i] =
+        NouvelleListe(p, Format("ComboBoxJour%d", n).c_str(), 0, kVisiblesListeAlarmes);
     for (int jour = 1; jour <= 31; ++jour) ComboBoxJour[i]->addItem(QString::number(jour));
     ComboBoxJour[i]->setMinimumWidth(60);
-    ComboBoxMois[i] = NouvelleListe(p, Format("ComboBoxMois%d", n).c_str(), 12);
+    ComboBoxMois[i] =
+        NouvelleListe(p, Format("ComboBoxMois%d", n).c_str(), 12, kVisiblesListeAlarmes);
     const int ligne = i % 10;
     const int base = i < 10 ? 0 : 4;
     grille->addWidget(LabelFerie[i], ligne, base);

@@ -191,7 +191,7 @@ TFormDlgCommande::TFormDlgCommande(QWidget* owner) : plat::Form(owner) {
   LabelType = NouveauLabel(PanelType, "LabelType", "Type de commande");
   RbStable = NouveauRadio(PanelType, "RbStable", "Stable");
   RbImpulsion = NouveauRadio(PanelType, "RbImpulsion", "Impulsionnelle");
-  SpinDuree = NouveauSpin(PanelType, "SpinDuree", 2, 250);
+  SpinDuree = NouveauSpin(PanelType, "SpinDuree", 2, 250, kLargeurSpinWidgets);
   Label1 = NouveauLabel(PanelType, "Label1", "s");
   t->addWidget(LabelType, 0, 0, 1, 4);
   t->addWidget(RbStable, 1, 0);

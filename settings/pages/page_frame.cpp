@@ -81,18 +81,36 @@ QRadioButton* NouveauRadio(QWidget* parent, const char* nom, const std::string& 
   return r;
 }
 
-QComboBox* NouvelleListe(QWidget* parent, const char* nom) {
+QComboBox* NouvelleListe(QWidget* parent, const char* nom, int largeurCaracteres, int visibles) {
   auto* c = new QComboBox(parent);
   c->setObjectName(nom);
+  if (largeurCaracteres > 0) {
+    c->setMinimumContentsLength(largeurCaracteres);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  }
+  c->setMaxVisibleItems(visibles);
   return c;
 }
 
-QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi) {
-  auto* s = new QSpinBox(parent);
+namespace {
+
+template <class T>
+T* NouveauSpinDe(QWidget* parent, const char* nom, int mini, int maxi, int largeurMin) {
+  auto* s = new T(parent);
   s->setObjectName(nom);
   s->setRange(mini, maxi);
-  s->setMinimumWidth(64);
+  if (largeurMin > 0) s->setMinimumWidth(largeurMin);
   return s;
+}
+
+}  // namespace
+
+QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi, int largeurMin) {
+  return NouveauSpinDe<QSpinBox>(parent, nom, mini, maxi, largeurMin);
+}
+
+TSpinEdit* NouveauSpinEdit(QWidget* parent, const char* nom, int mini, int maxi, int largeurMin) {
+  return NouveauSpinDe<TSpinEdit>(parent, nom, mini, maxi, largeurMin);
 }
 
 TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& texte, int largeur,

@@ -124,8 +124,16 @@ QLineEdit* NouvelEdit(QWidget* parent, const char* nom);
 QLineEdit* NouvelEdit(QWidget* parent, const char* nom, int longueurMax);
 QCheckBox* NouvelleCase(QWidget* parent, const char* nom, const std::string& texte);
 QRadioButton* NouveauRadio(QWidget* parent, const char* nom, const std::string& texte);
-QComboBox* NouvelleListe(QWidget* parent, const char* nom);
-QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi);
+// A drop-down list that scrolls past visibles items; largeurCaracteres > 0 makes it at least
+// that many characters wide.
+QComboBox* NouvelleListe(QWidget* parent, const char* nom, int largeurCaracteres = 0,
+                         int visibles = 10);
+// A spin edit of mini..maxi typed into freely, at least largeurMin pixels wide (0: its own
+// width).
+QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi, int largeurMin = 64);
+// The same as a TSpinEdit, which takes no typing.
+TSpinEdit* NouveauSpinEdit(QWidget* parent, const char* nom, int mini, int maxi,
+                           int largeurMin = 0);
 TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& texte, int largeur,
                          int hauteur = 24);
 TPanel* NouveauPanel(QWidget* parent, const char* nom);

@@ -21,14 +21,6 @@ using plat::text::ToQString;
 
 namespace page_widgets {
 
-QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int minimum, int maximum) {
-  auto* s = new QSpinBox(parent);
-  s->setObjectName(nom);
-  s->setRange(minimum, maximum);
-  s->setMinimumWidth(70);
-  return s;
-}
-
 std::int32_t CodeEntree(const QComboBox* liste, int index, int champ, std::int32_t defaut) {
   if (index < 0 || index >= liste->count()) return defaut;
   return TexteVersEntierDef(ExtraitChamp(LigneEntree(liste, index), "\t", champ), defaut);

@@ -31,6 +31,7 @@ using page_ui::NouveauGroupe;
 using page_ui::NouveauLabel;
 using page_ui::NouveauPanel;
 using page_ui::NouveauRadio;
+using page_ui::NouveauSpin;
 using page_ui::NouvelEdit;
 using page_ui::NouvelleCase;
 using page_ui::NouvelleListe;
@@ -38,8 +39,8 @@ using page_ui::PlaceBoutonsOkAnnuler;
 using page_ui::PoliceTitre;
 using page_ui::Texte;
 
-// A spin edit 70 pixels wide at least, typed into freely.
-QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int minimum, int maximum);
+// The width of their spin edits (typed into freely).
+inline constexpr int kLargeurSpinWidgets = 70;
 // Field n (from 1) of the entry's line split at TAB, as an integer: the default when the
 // index is outside the list or the field is not a number.
 std::int32_t CodeEntree(const QComboBox* liste, int index, int champ, std::int32_t defaut);

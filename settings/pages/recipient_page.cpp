@@ -141,10 +141,10 @@ TFormDestinataire::TFormDestinataire(QWidget* owner)
     FiltreTouches(EditIpNotif, TFiltreTouches::ChiffresPoint);
     AjouteLigne(g, LabelIpNotif, Ligne(q, {EditIpNotif}, false));
     LabelPort = NouveauLabel(q, "LabelPort", "Port");
-    SpinPortNotif = NouveauSpin(q, "SpinPortNotif", 1, 65535);
+    SpinPortNotif = NouveauSpinEdit(q, "SpinPortNotif", 1, 65535, kLargeurSpinAlarmes);
     AjouteLigne(g, LabelPort, Ligne(q, {SpinPortNotif}, false));
     LabelProtocole = NouveauLabel(q, "LabelProtocole", "Protocole");
-    LstProtocoleNotif = NouvelleListe(q, "LstProtocoleNotif", 8);
+    LstProtocoleNotif = NouvelleListe(q, "LstProtocoleNotif", 8, kVisiblesListeAlarmes);
     AjouteLigne(g, LabelProtocole, Ligne(q, {LstProtocoleNotif}, false));
     LabelMsgNotif = NouveauLabel(q, "LabelMsgNotif", "Message");
     EditMsgNotif = NouvelEdit(q, "EditMsgNotif", 100);
@@ -157,18 +157,18 @@ TFormDestinataire::TFormDestinataire(QWidget* owner)
   {
     QWidget* q = PanelPeriph;
     LabelPeriphOutput = NouveauLabel(q, "LabelPeriphOutput", "P\xE9riph\xE9rique / Sortie");
-    LstPeriphs = NouvelleListe(q, "LstPeriphs", 24);
+    LstPeriphs = NouvelleListe(q, "LstPeriphs", 24, kVisiblesListeAlarmes);
     AjouteLigne(g, LabelPeriphOutput, LstPeriphs);
     LabelStatus = NouveauLabel(q, "LabelStatus", "Etat");
     LabelStatus->hide();
-    LstEtatIo = NouvelleListe(q, "LstEtatIo", 12);
+    LstEtatIo = NouvelleListe(q, "LstEtatIo", 12, kVisiblesListeAlarmes);
     RbStable = NouveauRadio(q, "RbStable", "Stable");
     RbImpulsion = NouveauRadio(q, "RbImpulsion", "Impulsionnelle");
     AjouteLigne(g, nullptr, Ligne(q, {LstEtatIo, RbStable, RbImpulsion}, false));
     LabelSortieDuree = NouveauLabel(q, "LabelSortieDuree",
                                     "Dur\xE9"
                                     "e");
-    SpinDureeIo = NouveauSpin(q, "SpinDureeIo", 2, 255);
+    SpinDureeIo = NouveauSpinEdit(q, "SpinDureeIo", 2, 255, kLargeurSpinAlarmes);
     LabelSortieSecondes = NouveauLabel(q, "LabelSortieSecondes", "S");
     AjouteLigne(g, LabelSortieDuree, Ligne(q, {SpinDureeIo, LabelSortieSecondes}, false));
   }
@@ -179,15 +179,15 @@ TFormDestinataire::TFormDestinataire(QWidget* owner)
   {
     QWidget* q = PanelCam;
     LabelCamera = NouveauLabel(q, "LabelCamera", "Cam\xE9ra");
-    LstCameras = NouvelleListe(q, "LstCameras", 24);
+    LstCameras = NouvelleListe(q, "LstCameras", 24, kVisiblesListeAlarmes);
     AjouteLigne(g, LabelCamera, LstCameras);
     LabelPresetNo = NouveauLabel(q, "LabelPresetNo", "Preset");
-    LstPresets = NouvelleListe(q, "LstPresets", 10);
+    LstPresets = NouvelleListe(q, "LstPresets", 10, kVisiblesListeAlarmes);
     AjouteLigne(g, LabelPresetNo, Ligne(q, {LstPresets}, false));
     LabelPresetDuree = NouveauLabel(q, "LabelPresetDuree",
                                     "Dur\xE9"
                                     "e");
-    SpinDureePreset = NouveauSpin(q, "SpinDureePreset", 5, 3600);
+    SpinDureePreset = NouveauSpinEdit(q, "SpinDureePreset", 5, 3600, kLargeurSpinAlarmes);
     LabelPresetSecondes = NouveauLabel(q, "LabelPresetSecondes", "S");
     AjouteLigne(g, LabelPresetDuree, Ligne(q, {SpinDureePreset, LabelPresetSecondes}, false));
   }
@@ -201,7 +201,7 @@ TFormDestinataire::TFormDestinataire(QWidget* owner)
                               "Ecran pr\xE9"
                               "d\xE9"
                               "fini");
-    LstEcrans = NouvelleListe(q, "LstEcrans", 24);
+    LstEcrans = NouvelleListe(q, "LstEcrans", 24, kVisiblesListeAlarmes);
     AjouteLigne(g, LabelEcran, LstEcrans);
   }
 

@@ -207,7 +207,7 @@ void TFormRecord::CreeControles() {
                  const char* texte, TSpinEdit*& spin, const char* nomSpin,
                  std::initializer_list<const char*> marques) {
     label = NouveauLabel(q, nomLabel, texte);
-    spin = NouveauSpin(q, nomSpin, kPortMin, kPortMax);
+    spin = NouveauSpinEdit(q, nomSpin, kPortMin, kPortMax);
     auto* ligne = new QWidget(q);
     auto* h = new QHBoxLayout(ligne);
     h->setContentsMargins(0, 0, 0, 0);
@@ -230,7 +230,7 @@ void TFormRecord::CreeControles() {
     EditAdresseIp = NouvelEdit(q, "EditAdresseIp", 15);
     AjouteLigne(g, LabelAdresseIp, EditAdresseIp);
     LabelNbVoies = NouveauLabel(q, "LabelNbVoies", "Nombre de voies");
-    SpinNbVoies = NouveauSpin(q, "SpinNbVoies", 1, kNbMaxVoies);
+    SpinNbVoies = NouveauSpinEdit(q, "SpinNbVoies", 1, kNbMaxVoies);
     SpinNbVoies->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     AjouteLigne(g, LabelNbVoies, Ligne(q, {SpinNbVoies}, false));
   }
@@ -362,7 +362,7 @@ void TFormRecord::CreeControles() {
     QGridLayout* g = GrilleGroupe(GroupeJournal);
     QWidget* q = GroupeJournal;
     LabelJournalMaxKo = NouveauLabel(q, "LabelJournalMaxKo", "Taille max journal");
-    SpinJournalMaxKo = NouveauSpin(q, "SpinJournalMaxKo", 100, 100000);
+    SpinJournalMaxKo = NouveauSpinEdit(q, "SpinJournalMaxKo", 100, 100000);
     LabelKo = NouveauLabel(q, "LabelKo", "Ko");
     AjouteLigne(g, LabelJournalMaxKo, Ligne(q, {SpinJournalMaxKo, LabelKo}, false));
     LabelFicGeneral = NouveauLabel(q, "LabelFicGeneral", "Fichier g\xE9n\xE9ral multi-orvale");

@@ -58,13 +58,6 @@ void TPageEnregistreurBase::FormClose(plat::CloseAction& action) {
 
 namespace pages_enregistreur {
 
-TSpinEdit* NouveauSpin(QWidget* parent, const char* nom, int min, int max) {
-  auto* s = new TSpinEdit(parent);
-  s->setObjectName(nom);
-  s->setRange(min, max);
-  return s;
-}
-
 QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire) {
   return page_ui::Ligne(parent, controles, etire, 6);
 }

@@ -63,11 +63,11 @@ using page_ui::NouveauBouton;
 using page_ui::NouveauGroupe;
 using page_ui::NouveauLabel;
 using page_ui::NouveauRadio;
+using page_ui::NouveauSpinEdit;
 using page_ui::NouvelEdit;
 using page_ui::NouvelleCase;
 using page_ui::Texte;
 
-TSpinEdit* NouveauSpin(QWidget* parent, const char* nom, int min, int max);
 // Controls side by side on one line (the first one stretched when etire), 6 pixels apart.
 QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire);
 

@@ -122,12 +122,12 @@ void TFormStockage::CreeControles() {
     BtnSelRep = NouveauBouton(q, "BtnSelRep", "...", 26, 22);
     AjouteLigne(g, LabelRep, Ligne(q, {EditRep, BtnSelRep}, true));
     LabelDisqueMin = NouveauLabel(q, "LabelDisqueMin", "Alerte disque minimum en %");
-    SpinDisqueMin = NouveauSpin(q, "SpinDisqueMin", 10, 90);
+    SpinDisqueMin = NouveauSpinEdit(q, "SpinDisqueMin", 10, 90);
     AjouteLigne(g, LabelDisqueMin, Ligne(q, {SpinDisqueMin}, false));
     LabelJoursStockDefaut = NouveauLabel(q, "LabelJoursStockDefaut",
                                          "Jours \xE0 conserver (par d\xE9"
                                          "faut)");
-    SpinJoursStockDefaut = NouveauSpin(q, "SpinJoursStockDefaut", 1, 90);
+    SpinJoursStockDefaut = NouveauSpinEdit(q, "SpinJoursStockDefaut", 1, 90);
     LabelAsterisque = NouveauLabel(q, "LabelAsterisque", "(*)");
     AjouteLigne(g, LabelJoursStockDefaut, Ligne(q, {SpinJoursStockDefaut, LabelAsterisque}, false));
     LabelLoi = NouveauLabel(q, "LabelLoi",

@@ -198,13 +198,13 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
     haut->setSpacing(14);
     QGridLayout* g = Grille();
     LabelDelaiAlarmesMn = NouveauLabel(q, "LabelDelaiAlarmesMn", "D\xE9lai entre alarmes");
-    SpinDelaiAlarmesMn = NouveauSpin(q, "SpinDelaiAlarmesMn", 1, 1440);
+    SpinDelaiAlarmesMn = NouveauSpinEdit(q, "SpinDelaiAlarmesMn", 1, 1440, kLargeurSpinAlarmes);
     LabelDelaiUnite = NouveauLabel(q, "LabelDelaiUnite", "mn");
     AjouteLigne(g, LabelDelaiAlarmesMn, unite(q, SpinDelaiAlarmesMn, LabelDelaiUnite));
     LabelAlarmeIoPort = NouveauLabel(q, "LabelAlarmeIoPort",
                                      "Port \xE9"
                                      "coute P\xE9riph\xE9rique");
-    SpinAlarmeIoPort = NouveauSpin(q, "SpinAlarmeIoPort", 1, 65535);
+    SpinAlarmeIoPort = NouveauSpinEdit(q, "SpinAlarmeIoPort", 1, 65535, kLargeurSpinAlarmes);
     AjouteLigne(g, LabelAlarmeIoPort, Ligne(q, {SpinAlarmeIoPort}, false));
     QGridLayout* g2 = Grille();
     LabelMsgAudioAlarme = NouveauLabel(q, "LabelMsgAudioAlarme", "Alarme vid\xE9o");
@@ -228,10 +228,10 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
       LabelPeriphsInhib = NouveauLabel(r, "LabelPeriphsInhib",
                                        "P\xE9riph\xE9rique / Entr\xE9"
                                        "e");
-      LstPeriphs = NouvelleListe(r, "LstPeriphs", 30);
+      LstPeriphs = NouvelleListe(r, "LstPeriphs", 30, kVisiblesListeAlarmes);
       AjouteLigne(g, LabelPeriphsInhib, Ligne(r, {LstPeriphs}, false));
       LabelEtatInhib = NouveauLabel(r, "LabelEtatInhib", "Etat d'inhibition");
-      LstEtatInhibIo = NouvelleListe(r, "LstEtatInhibIo", 10);
+      LstEtatInhibIo = NouvelleListe(r, "LstEtatInhibIo", 10, kVisiblesListeAlarmes);
       RbInhibStable = NouveauRadio(r, "RbInhibStable", "Stable");
       RbInhibImpulsion = NouveauRadio(r, "RbInhibImpulsion", "Impulsionnelle");
       AjouteLigne(g, LabelEtatInhib,
@@ -239,7 +239,7 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
       LabelDureeInhib = NouveauLabel(r, "LabelDureeInhib",
                                      "Dur\xE9"
                                      "e inhibition");
-      SpinDureeInhib = NouveauSpin(r, "SpinDureeInhib", 1, 1440);
+      SpinDureeInhib = NouveauSpinEdit(r, "SpinDureeInhib", 1, 1440, kLargeurSpinAlarmes);
       LabelDureeInhibUnite = NouveauLabel(r, "LabelDureeInhibUnite", "min");
       AjouteLigne(g, LabelDureeInhib, unite(r, SpinDureeInhib, LabelDureeInhibUnite));
     }
@@ -251,7 +251,7 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
     {
       QWidget* r = PanelWD;
       LabelPeriphsWD = NouveauLabel(r, "LabelPeriphsWD", "P\xE9riph\xE9rique / Sortie");
-      LstPeriphsWD = NouvelleListe(r, "LstPeriphsWD", 30);
+      LstPeriphsWD = NouvelleListe(r, "LstPeriphsWD", 30, kVisiblesListeAlarmes);
       AjouteLigne(g, LabelPeriphsWD, Ligne(r, {LstPeriphsWD}, false));
       cbWDDefCamera = NouvelleCase(r, "cbWDDefCamera",
                                    "CDG si au moins une cam\xE9ra en d\xE9"
@@ -348,7 +348,7 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
     g->setColumnStretch(1, 0);
     g->setColumnStretch(2, 1);
     LabelSmsModemPort = NouveauLabel(q, "LabelSmsModemPort", "Port S\xE9rie");
-    lstSmsModemPort = NouvelleListe(q, "lstSmsModemPort", 8);
+    lstSmsModemPort = NouvelleListe(q, "lstSmsModemPort", 8, kVisiblesListeAlarmes);
     AjouteLigne(g, LabelSmsModemPort, Ligne(q, {lstSmsModemPort}, false));
     for (int i = 0; i < 5; ++i) {
       LabelSmsModemInit[i] = NouveauLabel(q, Format("LabelSmsModemInit%d", i + 1).c_str(),
@@ -384,11 +384,11 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
     LabelTelDureeAppelSec = NouveauLabel(q, "LabelTelDureeAppelSec",
                                          "Dur\xE9"
                                          "e des appels");
-    SpinTelDureeAppelSec = NouveauSpin(q, "SpinTelDureeAppelSec", 1, 300);
+    SpinTelDureeAppelSec = NouveauSpinEdit(q, "SpinTelDureeAppelSec", 1, 300, kLargeurSpinAlarmes);
     LabelTelDureeAppelUnite = NouveauLabel(q, "LabelTelDureeAppelUnite", "s");
     AjouteLigne(g, LabelTelDureeAppelSec, unite(q, SpinTelDureeAppelSec, LabelTelDureeAppelUnite));
     LabelTelRepetitions = NouveauLabel(q, "LabelTelRepetitions", "R\xE9p\xE9titions msg alarme");
-    SpinTelRepetitions = NouveauSpin(q, "SpinTelRepetitions", 0, 9);
+    SpinTelRepetitions = NouveauSpinEdit(q, "SpinTelRepetitions", 0, 9, kLargeurSpinAlarmes);
     LabelTelRepetitionsFois = NouveauLabel(q, "LabelTelRepetitionsFois", "fois");
     AjouteLigne(g, LabelTelRepetitions, unite(q, SpinTelRepetitions, LabelTelRepetitionsFois));
     LabelTelDecrocheTouche = NouveauLabel(q, "LabelTelDecrocheTouche",
@@ -420,7 +420,7 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
                 msg(q, "EditTelAcquitMsgInvite", "BtnAcquitMsgInvite", &EditTelAcquitMsgInvite,
                     &BtnAcquitMsgInvite));
     LabelTelAcquitEssais = NouveauLabel(q, "LabelTelAcquitEssais", "Tentatives d'acquit.");
-    SpinTelAcquitEssais = NouveauSpin(q, "SpinTelAcquitEssais", 1, 9);
+    SpinTelAcquitEssais = NouveauSpinEdit(q, "SpinTelAcquitEssais", 1, 9, kLargeurSpinAlarmes);
     LabelTelAcquitEssaisFois = NouveauLabel(q, "LabelTelAcquitEssaisFois", "fois");
     AjouteLigne(g, LabelTelAcquitEssais, unite(q, SpinTelAcquitEssais, LabelTelAcquitEssaisFois));
     LabelTelAcquitMsgEchec = NouveauLabel(q, "LabelTelAcquitMsgEchec",
@@ -437,7 +437,8 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
         msg(q, "EditTelAcquitMsgOk", "BtnAcquitMsgOk", &EditTelAcquitMsgOk, &BtnAcquitMsgOk));
     LabelTelAcquitReiterations =
         NouveauLabel(q, "LabelTelAcquitReiterations", "R\xE9it\xE9ration (si pas d'acquit)");
-    SpinTelAcquitReiterations = NouveauSpin(q, "SpinTelAcquitReiterations", 0, 10);
+    SpinTelAcquitReiterations =
+        NouveauSpinEdit(q, "SpinTelAcquitReiterations", 0, 10, kLargeurSpinAlarmes);
     LabelTelAcquitReiterationsFois = NouveauLabel(q, "LabelTelAcquitReiterationsFois", "fois");
     AjouteLigne(g, LabelTelAcquitReiterations,
                 unite(q, SpinTelAcquitReiterations, LabelTelAcquitReiterationsFois));

@@ -28,6 +28,7 @@
 #include "viewer/playback/analyse_lecture.h"
 
 using namespace recherche_outils;
+using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::FromQString;
 
@@ -254,7 +255,7 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
   const std::int32_t c = CameraSite(nom);
   if (c < 0) return;
   const std::string racine =
-      Texte(CamerasSites[c].RacineEnregistrement, sizeof CamerasSites[c].RacineEnregistrement);
+      FieldText(CamerasSites[c].RacineEnregistrement, sizeof CamerasSites[c].RacineEnregistrement);
   CameraResultat = nom;
   ResultatCharge = true;
   // 3. to 5. The camera alone on the mosaic, playback stopped at the start moment.
@@ -431,7 +432,7 @@ void TDRechercheMagneto::TimerDTimer() {
   SousGlobal([&] { curseur = CurseurMagneto; });
   const std::int32_t moment = curseur.Heure * 3600 + curseur.Minute * 60 + curseur.Seconde;
   if (moment == DerniereSecondeAnalyse) return;
-  const std::string date = Texte(curseur.Date, sizeof curseur.Date);
+  const std::string date = FieldText(curseur.Date, sizeof curseur.Date);
   // 5.
   if (nouvelle && n > 0) {
     DerniereSecondeAnalyse = moment;

@@ -29,6 +29,8 @@
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/th_comparer.h"
 
+using plat::text::FieldText;
+
 std::int32_t ChoixComparaison[2] = {};
 std::uint32_t PositionSonComparaison[2] = {};
 std::int32_t ImageAgrandie = 1;
@@ -49,16 +51,10 @@ QString Q(const std::string& cp1252) {
   return plat::text::ToQString(cp1252);
 }
 
-using recherche_outils::SousGlobal;
-using recherche_outils::SousVerrou;
-
-std::string Texte(const char* champ, std::size_t n) {
-  return std::string(champ, ::strnlen(champ, n));
-}
 
 const TCameraSite* CameraDuNom(const std::string& nom) {
   for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-    if (Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom) == nom) return &CamerasSites[c];
+    if (FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom) == nom) return &CamerasSites[c];
   }
   return nullptr;
 }
@@ -305,7 +301,7 @@ void TDComparer::FormCreate() {
   for (int n = 0; n < 2; ++n) {
     SousVerrou(n, [](TVoie& v) {
       v.Comparaison = 1;
-      if (v.CheminPlan[0] == '\0') CopieTexte(v.CheminPlan, Texte(v.RacineEnregistrement, 200));
+      if (v.CheminPlan[0] == '\0') CopieTexte(v.CheminPlan, FieldText(v.RacineEnregistrement, 200));
     });
   }
   ImageAgrandie = 1;
@@ -316,7 +312,7 @@ void TDComparer::FormCreate() {
     c.ComboChoix->clear();
     for (std::int32_t i = 0; i < NbCamerasSites; ++i) {
       if (CamerasSites[i].CodecEnregistre == kCodecMjpeg) {
-        c.ComboChoix->addItem(Q(Texte(CamerasSites[i].Nom, sizeof CamerasSites[i].Nom)));
+        c.ComboChoix->addItem(Q(FieldText(CamerasSites[i].Nom, sizeof CamerasSites[i].Nom)));
       }
     }
     c.ComboChoix->addItem(kParcourir);
@@ -333,14 +329,14 @@ void TDComparer::FormCreate() {
       const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
       if (const TCameraSite* cam = CameraDuNom(nom)) {
         SousVerrou(n, [&](TVoie& v) {
-          CopieTexte(v.CheminPlan, Texte(cam->RacineEnregistrement, 200));
+          CopieTexte(v.CheminPlan, FieldText(cam->RacineEnregistrement, 200));
         });
         c.BoutonSonOn->setVisible(cam->SonDisponible != 0);
       }
     }
     if (Film(n)) {
       std::string film;
-      SousGlobal([&] { film = Texte(CheminFilmComparaison[n], 300); });
+      SousGlobal([&] { film = FieldText(CheminFilmComparaison[n], 300); });
       SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
       if (film.size() > 3 && plat::paths::FileExists(AvecExtensionPcm(film))) {
         c.BoutonSonOn->show();
@@ -355,7 +351,7 @@ void TDComparer::FormCreate() {
   SousGlobal([&] { CurseurComparaison[0] = CurseurComparaison[1] = curseur; });
   for (Cote& c : Cotes) {
     const QSignalBlocker b1(c.Date), b2(c.Time);
-    const std::string d = Texte(curseur.Date, sizeof curseur.Date);
+    const std::string d = FieldText(curseur.Date, sizeof curseur.Date);
     if (d.size() >= 10) {
       c.Date->setDate(QDate(std::atoi(d.substr(6, 4).c_str()), std::atoi(d.substr(3, 2).c_str()),
                             std::atoi(d.substr(0, 2).c_str())));
@@ -488,7 +484,7 @@ void TDComparer::StopCClick() {
 std::string TDComparer::Libelle(int n) const {
   if (Film(n)) {
     std::string film;
-    SousGlobal([&] { film = Texte(CheminFilmComparaison[n], 300); });
+    SousGlobal([&] { film = FieldText(CheminFilmComparaison[n], 300); });
     return plat::text::Format("%.200s", film.c_str());
   }
   TCurseurMagneto c{};
@@ -545,7 +541,7 @@ void TDComparer::PrepareCurseur(int n, bool camera) {
   std::string film;
   SousGlobal([&] {
     DureeFilmComparaison[n] = 0;
-    film = Texte(CheminFilmComparaison[n], 300);
+    film = FieldText(CheminFilmComparaison[n], 300);
   });
   std::uint32_t duree = 0;
   if (std::FILE* f = std::fopen(plat::paths::Local(film).c_str(), "rb")) {
@@ -597,7 +593,7 @@ void TDComparer::ChoixChange(int n) {
     const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
     if (const TCameraSite* cam = CameraDuNom(nom)) {
       SousVerrou(n, [&](TVoie& v) {
-        CopieTexte(v.CheminPlan, Texte(cam->RacineEnregistrement, 200));
+        CopieTexte(v.CheminPlan, FieldText(cam->RacineEnregistrement, 200));
       });
       c.BoutonSonOn->setVisible(cam->SonDisponible != 0);
       PrepareCurseur(n, true);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/datetime/clock.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/look.h"
@@ -17,8 +18,11 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
+
+using plat::text::FieldText;
 
 std::int32_t CameraPlanGlissee = -1;
 std::int32_t DerniereSourisX = 0;
@@ -32,28 +36,11 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-template <class F>
-void SousVerrou(int voie, F f) {
-  if (VerrouVoie(voie) != 0) return;
-  f(Voies[voie]);
-  LibereVoie(voie);
-}
-
 void Hook(const std::function<void()>& f) {
   if (f) f();
 }
 void HookTuile(const std::function<void(int)>& f, int t) {
   if (f) f(t);
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
 }
 
 // The reset of a tile whose map flag was cleared (or is about to be set).
@@ -71,7 +58,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   fenetre.Son[t]->hide();
   fenetre.NoSon[t]->hide();
   SousVerrou(t, [&](TVoie& v) {
-    CopieTexte(v.NomCamera, Texte(plan.Nom, 20));
+    CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(t, false);
@@ -81,7 +68,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
     v.VoieEnregistreur = -1;
     v.IdCamera = -1;
     v.Enregistrement = v.EnregistrementManuel = 0;
-    CopieTexte(v.CheminPlan, Texte(plan.Image, 200));
+    CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
     v.ChargerPlan = 1;
     v.DirectActif = 0;
     chemin = v.CheminPlan;
@@ -202,7 +189,7 @@ void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
 
 void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   // 1.
-  const std::int64_t maintenant = HorlogeMs();
+  const std::int64_t maintenant = plat::dt::SteadyMs();
   if (DerniereBascule != 0 && maintenant >= DerniereBascule && maintenant - DerniereBascule < 500)
     return;
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;

@@ -33,12 +33,14 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/look_dialog.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/son_fichier.h"
 #include "viewer/live/th_affichage.h"
 
 using plat::paths::Local;
+using plat::text::FieldText;
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
@@ -85,33 +87,20 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
-}
-
 // "" for an anonymous connection outside ZONES mode, otherwise the user's login.
 std::string NomUtilisateur() {
   if (ConnexionAnonyme != 0 && ModeZones == 0) return {};
-  return Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login);
+  return FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login);
 }
 
 // Site addresses are compared only where several recorders feed the viewer.
 bool HoteCorrespond(const char* hote, const std::string& site) {
   if (ModeMulti == 0 && ModeZones == 0) return true;
-  return Texte(hote, 20) == site;
+  return FieldText(hote, 20) == site;
 }
 
 bool Correspond(const TVoie& v, std::int32_t id, const std::string& site) {
   return v.IdCamera == id && HoteCorrespond(v.Hote, site);
-}
-
-// Runs f on the channel under its lock; a channel whose lock is not taken is left alone.
-template <class F>
-bool SousVerrou(int voie, F f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
 }
 
 int NbTuilesCourantes() {
@@ -299,7 +288,7 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != donnee) continue;
-      if (ModeMulti != 0 && Texte(c.Hote, 20) != site) continue;
+      if (ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = 1;
       SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
     }
@@ -384,7 +373,7 @@ void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != id) continue;
-      if (ModeMulti != 0 && Texte(c.Hote, 20) != site) continue;
+      if (ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = etat;
     }
   }
@@ -440,7 +429,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
     case 11:
     case 12:
       if (parametre < 1 || parametre > NbPlansVisu || parametre > kNbMaxPlansVisu) return;
-      CopieTexte(PlanPosteCentral, Texte(Plans[parametre - 1].Nom, 20));
+      CopieTexte(PlanPosteCentral, FieldText(Plans[parametre - 1].Nom, 20));
       ArreteToutesVoies();
       if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisEvenements.PCPlan);
       return;
@@ -502,7 +491,7 @@ void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t w
   if (p.site >= 0) {
     // A site's event: its address is the one the channels of that site carry.
     if (p.site >= NbSites || p.site >= kNbMaxSites) return;
-    const std::string adresse = Texte(AdressesSites[p.site], 20);
+    const std::string adresse = FieldText(AdressesSites[p.site], 20);
     switch (p.type) {
       case 0:
         if (!MemeSeconde(h[kHDefaut], t)) EvenementDefaut(fenetre, lParam, adresse);
@@ -671,7 +660,7 @@ void MajListeAlarmes(TLecteurPrincipale& fenetre) {
       copie.CompteurObjet = v.CompteurObjet;
       copie.CompteurSensInterdit = v.CompteurSensInterdit;
       copie.AlarmeExterne = v.AlarmeExterne;
-      CopieTexte(copie.NomCamera, Texte(v.NomCamera, 20));
+      CopieTexte(copie.NomCamera, FieldText(v.NomCamera, 20));
       lue = true;
     });
     if (!lue) continue;
@@ -817,7 +806,7 @@ void TAlarmesFenetre::TimerDisplayTimer() {
 void TAlarmesFenetre::TimerPCPlanTimer() {
   TimerPCPlan.stop();
   if (ModulesEvenements.AffichePlanPosteCentral) {
-    ModulesEvenements.AffichePlanPosteCentral(Texte(PlanPosteCentral, 20));
+    ModulesEvenements.AffichePlanPosteCentral(FieldText(PlanPosteCentral, 20));
   }
 }
 

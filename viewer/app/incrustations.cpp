@@ -28,6 +28,7 @@
 #include "viewer/playback/mesures.h"
 #include "viewer/playback/th_magneto_axc.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 TModulesIncrustation ModulesIncrustation;
@@ -35,10 +36,6 @@ TModulesIncrustation ModulesIncrustation;
 namespace {
 
 constexpr int kNbSitesAcces = 500;
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
-}
 
 struct TIncrustationsVoie {
   BlocLEO Leo{};
@@ -136,7 +133,7 @@ int IndexAccesDuNom(std::string_view nom) {
   for (int s = 0; s < nbSites; ++s) {
     TLecteurEnregistrements fichier(CheminFichierSite(s, "acces_v1.dat"));
     for (int i = 0; i < 16 && fichier.Lit(acces); ++i) {
-      if (Texte(acces.Libelle, 20) == nom) return i;
+      if (FieldText(acces.Libelle, 20) == nom) return i;
     }
   }
   return -1;
@@ -167,21 +164,21 @@ void BasculeIncrustationTuile(int n) {
         const TEntreeLEO& e = v.Leo.Caisses[i];
         if (e.CodeCaisse < 1 || e.CodeCaisse > 16) continue;
         montre = ModulesIncrustation.MontreCaisseLEO(e.CodeCaisse, e.OuvertureAuto,
-                                                     Texte(e.LibelleCaisse, 20)) ||
+                                                     FieldText(e.LibelleCaisse, 20)) ||
                  montre;
       }
     }
   } else if (CamerasAvecOMC != 0 && IncrustOMC != 0 && v.NbOMC >= 1 && v.NbOMC <= 16) {
     const int k = v.NbOMC;
     if (ModulesIncrustation.TitreCaisseOMC)
-      ModulesIncrustation.TitreCaisseOMC(k, Texte(v.Leo.Caisses[0].LibelleCaisse, 20));
+      ModulesIncrustation.TitreCaisseOMC(k, FieldText(v.Leo.Caisses[0].LibelleCaisse, 20));
     if (OMCAMontrer(k) && ModulesIncrustation.MontreCaisseOMC)
       montre = ModulesIncrustation.MontreCaisseOMC(k);
   }
   if (!montre && CamerasAvecAXC != 0 && IncrustAXC != 0) {
     const int nb = std::clamp<int>(v.Axc.Nb, 0, kNbMaxEntreesBloc);
     for (int e = 0; e < nb; ++e) {
-      const std::string nom = Texte(v.Axc.Acces[e].Libelle, 20);
+      const std::string nom = FieldText(v.Axc.Acces[e].Libelle, 20);
       const int i = IndexAccesDuNom(nom);
       if (i < 0 || i >= 16) continue;
       TDClaviers* texte = Clavier(i + 1);

@@ -28,6 +28,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/datetime/clock.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/process/started.h"
@@ -59,6 +60,7 @@
 #include "viewer/playback/query_client.h"
 
 using plat::paths::Local;
+using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 namespace dlg = plat::dialogs;
@@ -111,16 +113,6 @@ constexpr int kLargeurColonne = 262;
 
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
 }
 
 void RunHook(const std::function<void()>& hook) {
@@ -835,7 +827,7 @@ void TLecteurPrincipale::QuestionConfiguration() {
         Termine(0);
         return;
       }
-      LabelUser->setText(Q(Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)));
+      LabelUser->setText(Q(FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)));
     }
     if (ModulesFenetrePrincipale.Telechargement) ModulesFenetrePrincipale.Telechargement(this);
     ChargeApparence();
@@ -903,7 +895,7 @@ void TLecteurPrincipale::FormCreate() {
   InstallePlanFenetre(*this);
   InstalleIncrustationsFenetre(*this);
   // 1.
-  DerniereUtilisationMosaiques = HorlogeMs();
+  DerniereUtilisationMosaiques = plat::dt::SteadyMs();
   LitTableLeo();
   for (std::int32_t& c : CodecGrapheTuile) c = -1;
   BoutonDebAvi->SetHint(
@@ -1036,8 +1028,9 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   } else {
     const bool nomme = UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
     const std::string utilisateur =
-        nomme || ModeZones != 0 ? Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)
-                                : std::string();
+        nomme || ModeZones != 0
+            ? FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)
+            : std::string();
     SauveParametresAffichage(*this, utilisateur, true);
   }
   for (int v = 0; v < kNbVoies; ++v) {
@@ -1102,7 +1095,7 @@ void TLecteurPrincipale::TimerReglageTimer() {
   TimerReglage.stop();
   const bool nomme = UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
   const std::string utilisateur =
-      nomme ? Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) : std::string();
+      nomme ? FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) : std::string();
   EcritHistorique("Demande mode r\xE9glage", 'V', utilisateur.c_str(), 0, "", "");
   std::vector<std::string> arguments;
   if (LectureLocale == 0 && EnregistreurViewer.AdmDistanceLimitee != 0)

@@ -33,12 +33,14 @@
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/calendrier_magneto.h"
 #include "viewer/playback/query_client.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 std::uint8_t PauseMagneto = 0;
@@ -66,25 +68,6 @@ TPanneauMagneto* g_panneau = nullptr;
 
 QString Q(const std::string& t) {
   return plat::text::ToQString(t);
-}
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
-template <class F>
-void SousGlobal(F&& f) {
-  if (VerrouGlobal() != 0) return;
-  f();
-  LibereGlobal();
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
 }
 
 void Hook(const std::function<void()>& f) {
@@ -123,11 +106,12 @@ QFrame* Forme(QWidget* parent, const QString& nom, int x, int y, int l, int h) {
 template <class F>
 void PourTuilesCameras(F&& f) {
   for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-    const std::string nom = Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
+    const std::string nom = FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
     if (nom.empty()) continue;
     for (int v = 0; v < kNbTuilesMax; ++v) {
       bool meme = false;
-      SousVerrou(v, [&](TVoie& voie) { meme = nom == Texte(voie.NomCamera, sizeof voie.NomCamera); });
+      SousVerrou(
+          v, [&](TVoie& voie) { meme = nom == FieldText(voie.NomCamera, sizeof voie.NomCamera); });
       if (!meme) continue;
       SousVerrou(v, [&](TVoie& voie) { f(voie, CamerasSites[c]); });
       break;
@@ -140,8 +124,8 @@ bool CameraAfficheeTuile(const std::string& nom, const std::string& hote) {
   for (int v = 0; v < kNbTuilesMax; ++v) {
     bool meme = false;
     SousVerrou(v, [&](TVoie& voie) {
-      meme = nom == Texte(voie.NomCamera, sizeof voie.NomCamera) &&
-             hote == Texte(voie.Hote, sizeof voie.Hote);
+      meme = nom == FieldText(voie.NomCamera, sizeof voie.NomCamera) &&
+             hote == FieldText(voie.Hote, sizeof voie.Hote);
     });
     if (meme) return true;
   }
@@ -153,8 +137,8 @@ template <class F>
 void PourCamerasAffichees(F&& f) {
   for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
     const TCameraSite& cam = CamerasSites[c];
-    const std::string nom = Texte(cam.Nom, sizeof cam.Nom);
-    if (nom.empty() || !CameraAfficheeTuile(nom, Texte(cam.Hote, sizeof cam.Hote))) continue;
+    const std::string nom = FieldText(cam.Nom, sizeof cam.Nom);
+    if (nom.empty() || !CameraAfficheeTuile(nom, FieldText(cam.Hote, sizeof cam.Hote))) continue;
     f(cam);
   }
 }
@@ -496,11 +480,11 @@ void TPanneauMagneto::MajBarreHeures() {
   const plat::dt::TDateTime date = Date();
   if (ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto();
         return;
       }
-      const std::string racine = Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
+      const std::string racine = FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
       for (int h = 0; h < 24; ++h) {
         if (evenements[h]) continue;
         const std::int32_t e = ::EtatHeure(racine, date, h, c.CodecEnregistre);
@@ -512,13 +496,13 @@ void TPanneauMagneto::MajBarreHeures() {
   } else {
     if (BarreHeuresChargee != 0) return;
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto();
         return;
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[24], evt[24];
-      Etat24Heures(Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
+      Etat24Heures(FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
                    c.CodecEnregistre, enr, evt);
       for (int h = 0; h < 24; ++h) {
         if (evt[h]) evenements[h] = true;
@@ -582,11 +566,11 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
   const plat::dt::TDateTime date = Date();
   if (ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto();
         return;
       }
-      const std::string racine = Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
+      const std::string racine = FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
       for (int m = 0; m < 60; ++m) {
         // The minute being recorded now is never asked.
         if (evenements[m] || MinuteEnCours(heure, m)) continue;
@@ -600,13 +584,13 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
     if (HeureReperesChargee == heure) return;
     HeureReperesChargee = heure;
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(Texte(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto();
         return;
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[60], evt[60];
-      Etat60Minutes(Texte(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date, heure,
+      Etat60Minutes(FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date, heure,
                     c.CodecEnregistre, 0, enr, evt);
       for (int m = 0; m < 60; ++m) {
         if (evt[m]) evenements[m] = true;
@@ -860,10 +844,10 @@ void TPanneauMagneto::Pas(bool suivant) {
   std::int32_t pas = 0;
   for (int v = 0; v < kNbTuilesMax; ++v) {
     SousVerrou(v, [&](TVoie& voie) {
-      const std::string nom = Texte(voie.NomCamera, sizeof voie.NomCamera);
+      const std::string nom = FieldText(voie.NomCamera, sizeof voie.NomCamera);
       bool camera = false;
       for (std::int32_t c = 0; c < NbCamerasSites && !camera; ++c) {
-        camera = !nom.empty() && nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
+        camera = !nom.empty() && nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
       }
       if (camera && voie.IntervalleImage > 0 && (pas == 0 || voie.IntervalleImage < pas)) {
         pas = voie.IntervalleImage;
@@ -896,10 +880,10 @@ void TPanneauMagneto::BoutonCalendrierClick() {
   // 2.
   int k = 0;
   for (int i = 0; i < n && k < NbTuiles; ++i) {
-    const std::string nom = Texte(CamerasChoisies[i], sizeof CamerasChoisies[i]);
+    const std::string nom = FieldText(CamerasChoisies[i], sizeof CamerasChoisies[i]);
     std::int32_t trouve = -1;
     for (std::int32_t c = 0; c < NbCamerasSites && trouve < 0; ++c) {
-      if (nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) trouve = c;
+      if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) trouve = c;
     }
     if (trouve < 0) continue;
     const TCameraSite& cam = CamerasSites[trouve];
@@ -957,9 +941,9 @@ void TPanneauMagneto::BoutonAviClick() {
   IndexCameraExport = 0;
   if (NbTuiles == 1) {
     std::string nom;
-    SousVerrou(0, [&](TVoie& v) { nom = Texte(v.NomCamera, sizeof v.NomCamera); });
+    SousVerrou(0, [&](TVoie& v) { nom = FieldText(v.NomCamera, sizeof v.NomCamera); });
     for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-      if (nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) {
+      if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) {
         IndexCameraExport = c;
         break;
       }
@@ -1098,8 +1082,8 @@ void PasseEnMagneto(TLecteurPrincipale& fenetre) {
 void BoutonMagnetoClick(TLecteurPrincipale& f) {
   const std::string nom = NomUtilisateurCourant();
   if (ModeZones != 0) {
-    SauveParametresAffichage(f, Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login),
-                             false);
+    SauveParametresAffichage(
+        f, FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login), false);
   } else if (ConnexionAnonyme == 0 && UtilisateurConnecte == 0) {
     dlg::ShowMessage("Op\xE9ration non autoris\xE9 : identifiez-vous.", kCaption, dlg::MB_OK);
     return;
@@ -1145,10 +1129,12 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   }
   FluiditeArmee = 0;
   // 7.
-  ChargeParametresAffichage(f, ConnexionAnonyme != 0 && ModeZones == 0
-                                   ? std::string()
-                                   : Texte(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login),
-                            false);
+  ChargeParametresAffichage(
+      f,
+      ConnexionAnonyme != 0 && ModeZones == 0
+          ? std::string()
+          : FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login),
+      false);
   // 8.
   PasseEnMonitoring(f, true, true);
 }

@@ -25,11 +25,13 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/commandes_voie.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/live/tile_picture.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 std::uint8_t PlanEnPremiereTuile = 0;
@@ -40,18 +42,6 @@ namespace {
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-template <class F>
-bool SousVerrou(int voie, F f) {
-  if (voie < 0 || voie >= kNbVoies || VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
 }
 
 int NbTuilesLayout() {
@@ -69,7 +59,7 @@ TLecteurPrincipale* Fenetre() {
 // A picture of the BOUTONS folder of the data folder. A name that would leave the folder is
 // taken for a missing file, as the configuration download never writes one there.
 bool ChargeImageBouton(const char* nom, QImage& image) {
-  const std::string n = Texte(nom, 20);
+  const std::string n = FieldText(nom, 20);
   if (n.empty() || n.find_first_of("/\\") != std::string::npos || n == "..") return false;
   const std::string chemin =
       plat::paths::Local(Format("%.200s\\BOUTONS\\%.20s", RepDonnees.c_str(), n.c_str()));
@@ -149,7 +139,7 @@ void ChargeImagePlan(int t, const char* chemin) {
   TImageTuile* image = ImageTuile(t);
   if (image == nullptr) return;
   QImage picture;
-  if (!picture.load(QString::fromStdString(plat::paths::Local(Texte(chemin, 300))))) return;
+  if (!picture.load(QString::fromStdString(plat::paths::Local(FieldText(chemin, 300))))) return;
   SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
 }
 
@@ -158,7 +148,7 @@ void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
   f.Son[t]->hide();
   f.NoSon[t]->hide();
   SousVerrou(t, [&](TVoie& v) {
-    CopieTexte(v.NomCamera, Texte(plan.Nom, 20));
+    CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(t, true);
@@ -276,8 +266,9 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
     const TCameraSite& camera = plan.Cameras[k];
     QImage picture = ImageModeleIcone(f, TModeleIcone::Camera);
     ChargeImageBouton(camera.ImageBouton, picture);
-    TIconePlan* icone = NouvelleIcone(panel, k, PositionIconePlan(image, plan.CamerasX[k], plan.CamerasY[k]),
-                                      picture, Texte(camera.Nom, 20), false);
+    TIconePlan* icone =
+        NouvelleIcone(panel, k, PositionIconePlan(image, plan.CamerasX[k], plan.CamerasY[k]),
+                      picture, FieldText(camera.Nom, 20), false);
     icone->OnDebutGlisser = [k] {
       if (DroitModifAffichage()) CameraPlanGlissee = k;
     };
@@ -308,7 +299,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
       TIconePlan* icone = NouvelleIcone(
           panel, k, PositionIconePlan(image, plan.CommandesX[k], plan.CommandesY[k]),
           ImageModeleIcone(f, actif ? TModeleIcone::PoussoirOn : TModeleIcone::PoussoirOff),
-          Format("%.20s (%d)", Texte(commande.Libelle, 20).c_str(), k + 1), true);
+          Format("%.20s (%d)", FieldText(commande.Libelle, 20).c_str(), k + 1), true);
       icone->OnClick = [&f, k] { CliqueBoutonPlanES(f, k); };
       ObjetsPlan.Commandes[k] = icone;
     }
@@ -321,10 +312,9 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
     QImage picture;
     if (!ChargeImageBouton(lien.Image, picture)) continue;
     const std::uint32_t tag = static_cast<std::uint32_t>(k) + 65536u * static_cast<std::uint32_t>(t);
-    TIconePlan* icone =
-        NouvelleIcone(panel, static_cast<std::int32_t>(tag),
-                      PositionIconePlan(image, plan.LiensX[k], plan.LiensY[k]), picture,
-                      Texte(lien.Libelle, 50), true);
+    TIconePlan* icone = NouvelleIcone(panel, static_cast<std::int32_t>(tag),
+                                      PositionIconePlan(image, plan.LiensX[k], plan.LiensY[k]),
+                                      picture, FieldText(lien.Libelle, 50), true);
     icone->OnClick = [&f, tag] { CliqueLienPlan(f, tag); };
     ObjetsPlan.Boutons[k] = icone;
   }
@@ -366,14 +356,14 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
   AppliqueMosaique(4, false);
   int m = -1;
   for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
-    if (Texte(Plans[p].Nom, 20) == nomPlan) m = p;
+    if (FieldText(Plans[p].Nom, 20) == nomPlan) m = p;
   }
   if (m >= 0) {
     const TPlanVisu& plan = Plans[m];
     DevientTuilePlan(f, 0, plan);
     // The tile holds its map picture now; the clean-up pass has nothing left to load.
     SousVerrou(0, [&](TVoie& v) {
-      CopieTexte(v.CheminPlan, Texte(plan.Image, 200));
+      CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 0;
     });
     f.Titre[0]->hide();
@@ -392,7 +382,7 @@ void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
     return;
   }
   TCommandePlan& c = Plans[PlanCourant].Commandes[k];
-  const std::string peripherique = Texte(c.Adresse, 50);
+  const std::string peripherique = FieldText(c.Adresse, 50);
   const std::int32_t idCamera = static_cast<std::int32_t>(c.IdCamera);
   if (c.Stable != 0) {
     c.Etat = c.Etat != 0 ? 0 : 1;
@@ -432,7 +422,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
     const TPlanVisu& plan = Plans[m];
     DevientTuilePlan(f, t, plan);
     SousVerrou(t, [&](TVoie& v) {
-      CopieTexte(v.CheminPlan, Texte(plan.Image, 200));
+      CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 1;
       v.DirectActif = 0;
     });
@@ -454,7 +444,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       SousVerrou(i, [&](TVoie& v) {
         if (v.IdCamera != static_cast<std::int32_t>(lien.IdCible)) return;
         n = i;
-        camera = Texte(v.NomCamera, 20);
+        camera = FieldText(v.NomCamera, 20);
       });
     }
     if (n < 0 || !DroitPtzCamera(static_cast<std::int32_t>(lien.IdCible))) return;
@@ -544,7 +534,7 @@ void RelachePoussoirsPlan() {
     if (c.Enfonce == 0 || maintenant - c.HeureAppui <= c.Duree) continue;
     if (!ObjetsPlan.Commandes[k].isNull() && f != nullptr) {
       FixeModele(*f, ObjetsPlan.Commandes[k], TModeleIcone::PoussoirOff);
-      DemandeCommandeSortie(Texte(c.Adresse, 50).c_str(), c.Sortie, 0, c.Modele,
+      DemandeCommandeSortie(FieldText(c.Adresse, 50).c_str(), c.Sortie, 0, c.Modele,
                             static_cast<std::int32_t>(c.IdCamera));
     }
     c.Enfonce = 0;
@@ -592,7 +582,7 @@ void InstallePlansViewer() {
     if (f == nullptr || !PlanAfficheValide()) return;
     if (enregistrement != nullptr) {
       const auto* plan = static_cast<const TParamPlan*>(enregistrement);
-      if (Texte(plan->Libelle, 20) != Texte(Plans[PlanCourant].Nom, 20)) return;
+      if (FieldText(plan->Libelle, 20) != FieldText(Plans[PlanCourant].Nom, 20)) return;
     }
     CreeIconesPlan(*f, PlanCourant, t);
   };

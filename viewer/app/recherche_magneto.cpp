@@ -54,6 +54,7 @@
 #include "viewer/playback/th_magneto_voie.h"
 
 namespace dlg = plat::dialogs;
+using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using plat::text::FromQString;
@@ -102,10 +103,6 @@ QString Q(const std::string& t) {
   return ToQString(t);
 }
 
-std::string Texte(const char* champ, std::size_t taille) {
-  return plat::text::FieldText(champ, taille);
-}
-
 std::string LitFichier(const std::string& cheminLocal) {
   plat::io::UniqueFd fd(::open(cheminLocal.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd.ok()) return {};
@@ -123,7 +120,7 @@ std::vector<std::pair<std::string, std::string>> DossiersSites() {
   std::vector<std::pair<std::string, std::string>> s;
   if (ModeMulti != 0) {
     for (int i = 0; i < NbSites && i < kNbMaxSites; ++i) {
-      const std::string nom = Texte(NomsSites[i], sizeof NomsSites[i]);
+      const std::string nom = FieldText(NomsSites[i], sizeof NomsSites[i]);
       s.emplace_back(RepDonnees + "/" + nom, nom);
     }
   } else {
@@ -190,7 +187,7 @@ plat::dt::TDateTime DateDe(const QDateEdit* d) {
 
 std::int32_t CameraSite(const std::string& nom) {
   for (std::int32_t c = 0; c < NbCamerasSites; ++c)
-    if (nom == Texte(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) return c;
+    if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) return c;
   return -1;
 }
 
@@ -198,7 +195,7 @@ int VoieCamera(const std::string& nom) {
   int trouvee = -1;
   for (int t = 0; t < 16 && trouvee < 0; ++t) {
     SousVerrou(t, [&](TVoie& v) {
-      if (Texte(v.NomCamera, sizeof v.NomCamera) == nom) trouvee = t;
+      if (FieldText(v.NomCamera, sizeof v.NomCamera) == nom) trouvee = t;
     });
   }
   return trouvee;
@@ -545,10 +542,10 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
         surVoie = surVoie || (e.Voies[v] != 0 && static_cast<std::int32_t>(e.Voies[v]) == c.IdCamera);
       if (!surVoie) continue;
       TCameraRecherche r{};
-      CopieTexte(r.Nom, Texte(c.Libelle, sizeof c.Libelle));
-      CopieTexte(r.Hote, Texte(AdresseEnregistreur, sizeof AdresseEnregistreur));
+      CopieTexte(r.Nom, FieldText(c.Libelle, sizeof c.Libelle));
+      CopieTexte(r.Hote, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur));
       r.Port = e.RedistVideoPort;
-      CopieTexte(r.Racine, Texte(c.RepStockage, sizeof c.RepStockage));
+      CopieTexte(r.Racine, FieldText(c.RepStockage, sizeof c.RepStockage));
       r.CodecDirect = c.Compression;
       r.ALaVolee = c.EncodageVolee;
       r.DoubleFlux = c.DoubleFlux;
@@ -579,14 +576,14 @@ void TDRechercheMagneto::ChargeListesCaisses() {
     std::vector<TParamCaisse> caisses;
     LitEnregistrements(plat::paths::Local(dossier + "/caisses_v1.dat"), caisses);
     for (const TParamCaisse& c : caisses) {
-      const std::string lib = Texte(c.Libelle, sizeof c.Libelle);
+      const std::string lib = FieldText(c.Libelle, sizeof c.Libelle);
       ListeCaisses->addItem(Q(ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
                                              : Format("%.20s", lib.c_str())));
     }
     std::vector<TParamAcces> acces;
     LitEnregistrements(plat::paths::Local(dossier + "/acces_v1.dat"), acces);
     for (const TParamAcces& c : acces) {
-      const std::string lib = Texte(c.Libelle, sizeof c.Libelle);
+      const std::string lib = FieldText(c.Libelle, sizeof c.Libelle);
       ListeAXC->addItem(Q(ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
                                          : Format("%.20s", lib.c_str())));
     }
@@ -675,8 +672,8 @@ std::string FichierMinuteStockage(const std::string& chemin, const TCameraSite& 
   } else {
     TIssueFichier issue;
     try {
-      RecupereFichier(chemin, kFichierVideo, 0, Texte(camera.Hote, sizeof camera.Hote), camera.Port,
-                      0, issue);
+      RecupereFichier(chemin, kFichierVideo, 0, FieldText(camera.Hote, sizeof camera.Hote),
+                      camera.Port, 0, issue);
     } catch (...) {
       return {};
     }
@@ -692,7 +689,7 @@ std::string BaseMinute(const TCameraSite& camera, const recherche::TLigneLue& lu
   std::string date = lue.Date;
   if (date.size() > 5) date[2] = date[5] = '-';
   return Format("%.200s\\%.20s\\%02d\\%.20s-%02d-%02d",
-                Texte(camera.RacineEnregistrement, sizeof camera.RacineEnregistrement).c_str(),
+                FieldText(camera.RacineEnregistrement, sizeof camera.RacineEnregistrement).c_str(),
                 date.c_str(), lue.H, date.c_str(), lue.H, lue.M);
 }
 
@@ -837,7 +834,7 @@ void ParcourtChoisis(const char* fichier, const std::vector<std::string>& choisi
       }
       const R* r = nullptr;
       for (const R& k : enregistrements)
-        if (Texte(k.Libelle, sizeof k.Libelle) == libelle) {
+        if (FieldText(k.Libelle, sizeof k.Libelle) == libelle) {
           r = &k;
           break;
         }
@@ -849,8 +846,8 @@ void ParcourtChoisis(const char* fichier, const std::vector<std::string>& choisi
           break;
         }
       if (camera == nullptr) continue;
-      f(*r, libelle, Texte(camera->Libelle, sizeof camera->Libelle),
-        Texte(camera->RepStockage, sizeof camera->RepStockage));
+      f(*r, libelle, FieldText(camera->Libelle, sizeof camera->Libelle),
+        FieldText(camera->RepStockage, sizeof camera->RepStockage));
     }
   }
 }
@@ -935,7 +932,7 @@ void TDRechercheMagneto::BoutonOKLClick() {
                                     const std::string& nomCamera, const std::string& racine) {
     ParcourtMinutes(racine, debut, fin, "*.cai",
                     [&] {
-                      return RecapCaisse(nomCamera, Texte(AdresseEnregistreur, sizeof AdresseEnregistreur),
+                      return RecapCaisse(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
                                          PortVideo, debut, fin, caisse.CodeCaisse);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
@@ -989,7 +986,7 @@ void TDRechercheMagneto::BoutonOKAClick() {
     std::vector<std::string> r;
     ParcourtMinutes(racine, debut, fin, "*.axc",
                     [&] {
-                      return RecapAXC(nomCamera, Texte(AdresseEnregistreur, sizeof AdresseEnregistreur),
+                      return RecapAXC(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
                                       PortVideo, debut, fin);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
@@ -1105,15 +1102,15 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   std::string racine;
   for (int t = 0; t < 16 && tuile < 0; ++t) {
     SousVerrou(t, [&](TVoie& v) {
-      if (Texte(v.NomCamera, sizeof v.NomCamera) == CameraRecherche) {
+      if (FieldText(v.NomCamera, sizeof v.NomCamera) == CameraRecherche) {
         tuile = t;
-        racine = Texte(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
+        racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
       }
     });
   }
   if (tuile < 0) return;
   const std::int32_t c = CameraSite(CameraRecherche);
-  if (c >= 0 && racine.empty()) racine = Texte(CamerasSites[c].RacineEnregistrement, sizeof CamerasSites[c].RacineEnregistrement);
+  if (c >= 0 && racine.empty()) racine = FieldText(CamerasSites[c].RacineEnregistrement, sizeof CamerasSites[c].RacineEnregistrement);
   Sablier sablier;
   const bool local = EnvironnementMagnetoCourant().LectureLocale;
   int index = -1;

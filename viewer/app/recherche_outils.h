@@ -14,31 +14,16 @@
 #include "platform/datetime/datetime.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 
 class TQSBouton;
 
 namespace recherche_outils {
 
 QString Q(const std::string& cp1252);
-std::string Texte(const char* champ, std::size_t taille);
 // A button of the dialogs made in code: its name, caption and place.
 TQSBouton* NouveauBouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
                          int largeur, int hauteur);
-
-// f(channel record) under the channel's lock; nothing when the lock is not had in time.
-template <class F>
-void SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return;
-  f(Voies[voie]);
-  LibereVoie(voie);
-}
-// f() under VerrouGlobal (the cursor, the speed, the analysis settings).
-template <class F>
-void SousGlobal(F&& f) {
-  if (VerrouGlobal() != 0) return;
-  f();
-  LibereGlobal();
-}
 
 // A whole file of this machine, or empty.
 std::string LitFichier(const std::string& cheminLocal);

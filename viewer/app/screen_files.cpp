@@ -28,6 +28,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 
 namespace dlg = plat::dialogs;
@@ -42,14 +43,6 @@ constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-template <class F>
-bool SousVerrou(int v, F f) {
-  if (VerrouVoie(v) != 0) return false;
-  f(Voies[v]);
-  LibereVoie(v);
-  return true;
 }
 
 void Hook(const std::function<void()>& f) {

@@ -20,9 +20,11 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 
 using plat::paths::Local;
+using plat::text::FieldText;
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
@@ -41,17 +43,6 @@ constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-template <class F>
-void SousVerrou(int voie, F f) {
-  if (VerrouVoie(voie) != 0) return;
-  f(Voies[voie]);
-  LibereVoie(voie);
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
 }
 
 int Niveau(const QTreeWidgetItem* noeud) {
@@ -124,7 +115,7 @@ void OuvreVignetteCamera(TLecteurPrincipale& fenetre, const std::string& cheminI
 }
 
 void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
-  CheminImageVignette = Texte(Plans[m].Image, 300);
+  CheminImageVignette = FieldText(Plans[m].Image, 300);
   const std::int32_t n = LitImageGlobale(CheminImageVignette);
   if (n < 0) return;
   const QPoint p = PlaceVignette(fenetre);
@@ -160,14 +151,14 @@ void AppliqueEcran(int s) {
     const TCameraSite& c = ecran.Cameras[t];
     plan = plan || c.Plan != 0;
     SousVerrou(t, [&](TVoie& v) {
-      CopieTexte(v.CheminPlan, Texte(c.ImagePlan, 200));
+      CopieTexte(v.CheminPlan, FieldText(c.ImagePlan, 200));
       if (c.Plan != 0) {
         v.TuilePlan = 1;
         v.ChargerPlan = 1;
-        CopieTexte(v.Hote, Texte(c.Hote, 20));
+        CopieTexte(v.Hote, FieldText(c.Hote, 20));
         v.Port = c.Port;
-        CopieTexte(v.NomCamera, Texte(c.Nom, 20));
-        CopieTexte(v.Site, Texte(c.Site, 20));
+        CopieTexte(v.NomCamera, FieldText(c.Nom, 20));
+        CopieTexte(v.Site, FieldText(c.Site, 20));
       } else {
         v.TuilePlan = 0;
         CopieCameraVoie(c, v);

@@ -52,6 +52,7 @@
 #include "viewer/playback/query_client.h"
 
 using plat::paths::Local;
+using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 namespace dlg = plat::dialogs;
@@ -69,10 +70,6 @@ constexpr const char* kTitre =
 
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
 }
 
 void Message(const std::string& texte) {
@@ -185,7 +182,7 @@ void JournalReponseIncorrecte(const std::string& nom, const std::string& motif) 
 // Pictures and instruction files named by records of the recorder (text fields).
 std::vector<std::string> NomsImagesPlan(const TParamPlan& plan) {
   std::vector<std::string> noms;
-  noms.push_back(Texte(plan.CheminImage, 40));
+  noms.push_back(FieldText(plan.CheminImage, 40));
   return noms;
 }
 
@@ -386,16 +383,16 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
 }
 
 std::string FiltreUtilisateursHeberges(const std::string& recu, TParamUtilisateur& utilisateur) {
-  const std::string login = Texte(utilisateur.Login, 20);
-  const std::string tape = Texte(utilisateur.MotDePasse, 20);
+  const std::string login = FieldText(utilisateur.Login, 20);
+  const std::string tape = FieldText(utilisateur.MotDePasse, 20);
   constexpr std::size_t kTaille = sizeof(TParamUtilisateur);
   for (std::size_t pos = 0; pos + kTaille <= recu.size(); pos += kTaille) {
     TParamUtilisateur r;
     std::memcpy(&r, recu.data() + pos, kTaille);
-    if (Texte(r.Login, sizeof r.Login) != login) continue;
+    if (FieldText(r.Login, sizeof r.Login) != login) continue;
     char clair[kTailleChampMotDePasse];
     DechiffreMotDePasse(r.MotDePasse, clair);
-    if (Texte(clair, sizeof clair) != tape) continue;
+    if (FieldText(clair, sizeof clair) != tape) continue;
     ChiffreMotDePasse(clair, r.MotDePasse);
     utilisateur = r;
     return std::string(reinterpret_cast<const char*>(&r), kTaille);
@@ -643,7 +640,7 @@ void TDTelechargement::FichiersImages(bool& arret) {
   const auto cameras =
       LitEnregistrements<TParamCamera>(depot_->Lecture(CibleLocale("cameras_v1.dat", 0)));
   for (const TParamCamera& c : cameras) {
-    TelechargeFichier(Format("%.30s.bmp", Texte(c.Libelle, sizeof c.Libelle).c_str()),
+    TelechargeFichier(Format("%.30s.bmp", FieldText(c.Libelle, sizeof c.Libelle).c_str()),
                       kConfigDonnees, true);
   }
   const auto plans =
@@ -652,11 +649,13 @@ void TDTelechargement::FichiersImages(bool& arret) {
     for (const std::string& image : NomsImagesPlan(p)) TelechargeFichier(image, kConfigPlan, true);
     const int boutons = std::clamp(static_cast<int>(p.NbBoutons), 0, 50);
     for (int b = 0; b < boutons; ++b) {
-      TelechargeFichier(Texte(p.Boutons[b].Image, sizeof p.Boutons[b].Image), kConfigBouton, true);
+      TelechargeFichier(FieldText(p.Boutons[b].Image, sizeof p.Boutons[b].Image), kConfigBouton,
+                        true);
     }
     const int icones = std::clamp(static_cast<int>(p.NbCameras), 0, 16);
     for (int i = 0; i < icones; ++i) {
-      TelechargeFichier(Texte(p.Cameras[i].Image, sizeof p.Cameras[i].Image), kConfigBouton, true);
+      TelechargeFichier(FieldText(p.Cameras[i].Image, sizeof p.Cameras[i].Image), kConfigBouton,
+                        true);
     }
   }
 }
@@ -708,7 +707,7 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
   for (const TParamAlarme& a :
        LitEnregistrements<TParamAlarme>(depot.Lecture(CibleLocale("alarmes_v1.dat", 0)))) {
     if (a.Consigne != 0) {
-      TelechargeFichier(Texte(a.FichierConsignes, sizeof a.FichierConsignes), kConfigConsigne,
+      TelechargeFichier(FieldText(a.FichierConsignes, sizeof a.FichierConsignes), kConfigConsigne,
                         true);
     }
   }
@@ -899,9 +898,9 @@ void TDTelechargementMulti::ConstruitGrilleSites() {
     const int y = i * 22;
     TLigneSite l;
     l.LibelleNom = etiquette("Libell\xE9", 5, y);
-    l.Nom = saisie("Nom", i, Texte(NomsSites[i], 20), 61, y, 145);
+    l.Nom = saisie("Nom", i, FieldText(NomsSites[i], 20), 61, y, 145);
     l.LibelleAdresse = etiquette("Adresse ip", 221, y);
-    l.Adresse = saisie("Adresse", i, Texte(AdressesSites[i], 20), 277, y, 145);
+    l.Adresse = saisie("Adresse", i, FieldText(AdressesSites[i], 20), 277, y, 145);
     l.LibellePort = etiquette("Port tcp", 437, y);
     l.PortTcp = saisie("Port", i, Format("%d", PortsSites[i]), 481, y, 81);
     Lignes.push_back(l);
@@ -1005,8 +1004,8 @@ int TDTelechargementMulti::TelechargeSite(int i, bool recupImages) {
   const auto cameras = LitEnregistrements<TParamCamera>(
       depot_->Lecture(CibleLocaleSite("cameras_v1.dat", nomSite, kConfigDonnees, false)));
   for (const TParamCamera& c : cameras) {
-    r = TelechargeFichierSite(Format("%.30s.bmp", Texte(c.Libelle, sizeof c.Libelle).c_str()), i,
-                              kConfigDonnees, true, false);
+    r = TelechargeFichierSite(Format("%.30s.bmp", FieldText(c.Libelle, sizeof c.Libelle).c_str()),
+                              i, kConfigDonnees, true, false);
     if (r != 0) return r;
   }
   const auto plans = LitEnregistrements<TParamPlan>(
@@ -1018,13 +1017,13 @@ int TDTelechargementMulti::TelechargeSite(int i, bool recupImages) {
     }
     const int boutons = std::clamp(static_cast<int>(p.NbBoutons), 0, 50);
     for (int b = 0; b < boutons; ++b) {
-      r = TelechargeFichierSite(Texte(p.Boutons[b].Image, sizeof p.Boutons[b].Image), i,
+      r = TelechargeFichierSite(FieldText(p.Boutons[b].Image, sizeof p.Boutons[b].Image), i,
                                 kConfigBouton, true, false);
       if (r != 0) return r;
     }
     const int icones = std::clamp(static_cast<int>(p.NbCameras), 0, 16);
     for (int c = 0; c < icones; ++c) {
-      r = TelechargeFichierSite(Texte(p.Cameras[c].Image, sizeof p.Cameras[c].Image), i,
+      r = TelechargeFichierSite(FieldText(p.Cameras[c].Image, sizeof p.Cameras[c].Image), i,
                                 kConfigBouton, true, false);
       if (r != 0) return r;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/datetime/clock.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
@@ -64,9 +65,7 @@ TH_Joystick::~TH_Joystick() {
 }
 
 TH_Joystick::Horloge TH_Joystick::Maintenant() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return plat::dt::SteadyMs();
 }
 
 std::int32_t TH_Joystick::CherchePeripheriqueJoystick() {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/datetime/clock.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -36,8 +37,11 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
+
+using plat::text::FieldText;
 
 namespace dlg = plat::dialogs;
 
@@ -57,20 +61,6 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-template <class F>
-bool SousVerrou(int v, F f) {
-  if (VerrouVoie(v) != 0) return false;
-  f(Voies[v]);
-  LibereVoie(v);
-  return true;
-}
-
 void Hook(const std::function<void()>& f) {
   if (f) f();
 }
@@ -80,10 +70,6 @@ void HookTuile(const std::function<void(int)>& f, int t) {
 
 bool DansMosaique(int t) {
   return t >= 0 && t < NbTuiles && t < kNbTuilesMax;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
 }
 
 void ReinitialiseTuile(int t, bool effacePlan) {
@@ -130,7 +116,7 @@ void OuvreMultiVue(TLecteurPrincipale& f) {
   std::int32_t emplacement = 0;
   SousVerrou(0, [&](TVoie& v) {
     emplacement = v.EmplacementAffichage;
-    nom = Texte(v.NomCamera, 20);
+    nom = FieldText(v.NomCamera, 20);
   });
   const TZoneSelection& z = ZoneSelection;
   libre->Emplacement = emplacement;
@@ -211,7 +197,7 @@ void AppuiTuile(TLecteurPrincipale& f, int, int t) {
   std::string nom;
   SousVerrou(t, [&](TVoie& v) {
     son = v.SonDisponible != 0;
-    nom = Texte(v.NomCamera, 20);
+    nom = FieldText(v.NomCamera, 20);
   });
   QAction* parler = f.MenuParler;
   parler->setEnabled(son || parler->isChecked());
@@ -323,7 +309,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   bool plan = false;
   SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (plan) return;
-  const std::int64_t maintenant = HorlogeMs();
+  const std::int64_t maintenant = plat::dt::SteadyMs();
   if (DerniereBascule != 0 && maintenant >= DerniereBascule &&
       maintenant - DerniereBascule < DelaisInteraction.Bascule) {
     return;
@@ -347,9 +333,9 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     bool copie = false;
     if (VerrouVoie(t) == 0) {
       const TVoie& v = Voies[t];
-      CopieTexte(camera.Hote, Texte(v.Hote, 20));
-      CopieTexte(camera.Nom, Texte(v.NomCamera, 20));
-      CopieTexte(camera.Site, Texte(v.Site, 20));
+      CopieTexte(camera.Hote, FieldText(v.Hote, 20));
+      CopieTexte(camera.Nom, FieldText(v.NomCamera, 20));
+      CopieTexte(camera.Site, FieldText(v.Site, 20));
       camera.Port = v.Port;
       camera.VoieEnregistreur = v.VoieEnregistreur;
       camera.IdCamera = v.IdCamera;
@@ -366,8 +352,8 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       camera.SonDisponible = v.SonDisponible;
       LibereVoie(t);
       copie = true;
-      CopieTexte(nom, Texte(camera.Nom, 20));
-      CopieTexte(site, Texte(camera.Site, 20));
+      CopieTexte(nom, FieldText(camera.Nom, 20));
+      CopieTexte(site, FieldText(camera.Site, 20));
       voieEnregistreur = camera.VoieEnregistreur;
       idCamera = camera.IdCamera;
     }

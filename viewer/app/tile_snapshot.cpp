@@ -30,6 +30,7 @@
 #include "viewer/live/tile_picture.h"
 
 namespace dlg = plat::dialogs;
+using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
@@ -64,10 +65,6 @@ namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
-}
-
 bool LitFichier(const std::string& chemin, std::vector<std::uint8_t>& octets) {
   std::ifstream f(chemin, std::ios::binary);
   if (!f) return false;
@@ -99,7 +96,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   std::string camera;
   if (VerrouVoie(t) == 0) {
     emplacement = Voies[t].EmplacementAffichage;
-    camera = Texte(Voies[t].NomCamera, 20);
+    camera = FieldText(Voies[t].NomCamera, 20);
     LibereVoie(t);
   }
   // 2.
@@ -181,7 +178,7 @@ void EnregistrePhotoLive(TLecteurPrincipale& f, int t) {
   std::string camera;
   if (VerrouVoie(t) == 0) {
     idCamera = Voies[t].IdCamera;
-    camera = Texte(Voies[t].NomCamera, 20);
+    camera = FieldText(Voies[t].NomCamera, 20);
     LibereVoie(t);
   }
   if (camera.empty()) return;
@@ -203,7 +200,7 @@ void BoutonPhotoClick(TLecteurPrincipale& f) {
   const int t = TuileSelectionnee;
   std::string camera;
   if (t >= 0 && t < kNbTuilesMax && VerrouVoie(t) == 0) {
-    camera = Texte(Voies[t].NomCamera, 20);
+    camera = FieldText(Voies[t].NomCamera, 20);
     LibereVoie(t);
   }
   const TCurseurMagneto& c = CurseurMagneto;

@@ -21,6 +21,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"
@@ -32,14 +33,6 @@ using plat::text::Format;
 TDelaisTuiles DelaisTuiles;
 
 namespace {
-
-template <class F>
-bool SousVerrou(int v, F f) {
-  if (VerrouVoie(v) != 0) return false;
-  f(Voies[v]);
-  LibereVoie(v);
-  return true;
-}
 
 template <class T>
 T* Controle(const char* nom) {

@@ -29,6 +29,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/qs_panel.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/playback/block_fetcher.h"
 
@@ -38,14 +39,6 @@ std::uint8_t FlagDebugStatistiques = 0;
 TDelaisOptionsVue DelaisOptionsVue;
 
 namespace {
-
-template <class F>
-bool SousVerrou(int v, F f) {
-  if (VerrouVoie(v) != 0) return false;
-  f(Voies[v]);
-  LibereVoie(v);
-  return true;
-}
 
 void Hook(const std::function<void()>& f) {
   if (f) f();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "platform/datetime/clock.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/selection_arbre.h"
@@ -29,12 +30,6 @@ namespace {
 // The preview channel's last picture, copied under its lock: the decoding thread may write
 // its own buffer again as soon as the new-picture flag is cleared.
 std::vector<std::uint8_t> ImageApercu;
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 }  // namespace
 
@@ -144,7 +139,7 @@ bool TVignette::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
   if (msg == OrvaleKp9WM_NEW_VIGNETTE) {
     VignetteCourante.ImageFichier = wParam != 0 ? 1 : 0;
     if (glissement_) return true;
-    const std::int64_t maintenant = HorlogeMs();
+    const std::int64_t maintenant = plat::dt::SteadyMs();
     // (A message of the same millisecond counts as within the interval.)
     if (maintenant >= derniereMaj_ && maintenant - derniereMaj_ < kIntervalleVignetteMs) {
       return true;

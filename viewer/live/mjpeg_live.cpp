@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -35,12 +36,6 @@ EtatMJPEG Etats[kNbVoies];
 
 // A channel idle for this long, or showing another camera, counts afresh.
 constexpr std::int64_t kReposMs = 1000;
-
-std::int64_t MaintenantMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 bool EstDebut(const std::uint8_t* t, std::int32_t n, std::int32_t i) {
   return i + 2 < n && t[i] == 0xFF && t[i + 1] == 0xD8 && t[i + 2] == 0xFF;
@@ -144,7 +139,7 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
 
   // A new active period (or another camera) counts afresh; like the decoding thread's
   // settling, the count starts a second before the first picture.
-  const std::int64_t maintenant = MaintenantMs();
+  const std::int64_t maintenant = plat::dt::SteadyMs();
   {
     char camera[21] = "";
     if (VerrouVoie(voie) == 0) {

@@ -19,6 +19,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/tile_picture.h"
 
 using plat::text::Format;
@@ -115,14 +116,6 @@ void HookTuile(const std::function<void(int)>& f, int t) {
 EnvironnementMosaique Env() {
   LecteurEnvironnementMosaique l = LectureEnvironnementMosaique;
   return l != nullptr ? l() : EnvironnementMosaiqueParDefaut();
-}
-
-// Runs f on channel v under its lock; nothing when the lock is not taken.
-template <class F>
-void SousVerrou(int v, F f) {
-  if (VerrouVoie(v) != 0) return;
-  f(Voies[v]);
-  LibereVoie(v);
 }
 
 void IdentiteVide(TVoie& v) {

@@ -10,6 +10,7 @@
 
 #include "outside/filtres_video/filtres_video.h"
 #include "platform/com/instance.h"
+#include "platform/datetime/clock.h"
 #include "platform/videorender/video_renderer.h"
 #include "pushfilter/push_interface.h"
 
@@ -38,19 +39,13 @@ const MembresCodec kMembres[3] = {
     {CLSID_PushMJPG, "PUSHMJPG", CLSID_DecoderMJPG, "Decode JPEG", IID_IMyInterfacePushJPEG},
 };
 
-std::int64_t MaintenantMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Polls the graph until it reports the state, within the bound.
 void AttendEtat(IMediaControl* controle, FILTER_STATE voulu, int bornesMs) {
-  const std::int64_t fin = MaintenantMs() + bornesMs;
+  const std::int64_t fin = plat::dt::SteadyMs() + bornesMs;
   for (;;) {
     FILTER_STATE etat = State_Stopped;
     const HRESULT hr = controle->GetState(5, &etat);
-    if (FAILED(hr) || etat == voulu || MaintenantMs() >= fin) return;
+    if (FAILED(hr) || etat == voulu || plat::dt::SteadyMs() >= fin) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -281,12 +276,12 @@ void TQSDirectX2::SetPointeur(const void* data, const std::int32_t* length) {
 
 bool TQSDirectX2::AttendPrise(int ms) {
   if (ms < 0) ms = DelaisControleDirectX.Prise;
-  const std::int64_t fin = MaintenantMs() + ms;
+  const std::int64_t fin = plat::dt::SteadyMs() + ms;
   for (;;) {
     {
       std::lock_guard verrou(pushLock_);
       if (!FRunning || !PushPresent() || PushGetReady() == 0) return true;
-      if (MaintenantMs() >= fin) {
+      if (plat::dt::SteadyMs() >= fin) {
         // Withdrawn: the push source will not read the caller's buffer any more.
         PushSetReady(0);
         return false;

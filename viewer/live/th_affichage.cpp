@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/datetime/clock.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
@@ -81,12 +82,6 @@ std::int32_t NbTuilesCourant() {
 
 std::uint16_t Lit16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-
-std::int64_t MaintenantMsAffichage() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -220,7 +215,7 @@ void Th_VisuAff::Laisse() {
 }
 
 void Th_VisuAff::IconesSiDues() {
-  const std::int64_t maintenant = MaintenantMsAffichage();
+  const std::int64_t maintenant = plat::dt::SteadyMs();
   if (maintenant - dernieresIcones_ < delais_.Icones) return;
   dernieresIcones_ = maintenant;
   if (LieTuileAffichage() == 0) MajIconesAffichage();

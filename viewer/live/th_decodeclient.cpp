@@ -10,6 +10,7 @@
 
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
+#include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
@@ -51,12 +52,6 @@ namespace {
 constexpr std::int32_t kMaxEntreeMpeg4 = 300'000;
 constexpr std::int32_t kMaxEntreeH264 = 900'000;
 constexpr std::int32_t kSeuilCleMpeg4 = 10'000;
-
-std::int64_t MaintenantMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 void Ecrit32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
@@ -629,7 +624,7 @@ bool TH_DecodeClient::ChercheCle() {
   const std::int32_t reste = RemplissageTravail;
   // The key picture is complete once a later picture start has arrived.
   if (reste - 20 <= 0 || dec_.H264ChercheImage(t + 20, reste - 20) < 0) return false;
-  heureCle_ = MaintenantMs();
+  heureCle_ = plat::dt::SteadyMs();
   premiereApresCle_ = false;
   cleTrouvee_ = true;
   return true;
@@ -881,7 +876,7 @@ bool TH_DecodeClient::Tentative() {
           .count());
 
   const bool delaiH264 =
-      codec != kCodecH264 || MaintenantMs() - heureCle_ >= delais_.AffichageApresCle;
+      codec != kCodecH264 || plat::dt::SteadyMs() - heureCle_ >= delais_.AffichageApresCle;
   if ((codec != kCodecMjpeg || voie_ == kVoieVignette) && pourAffichage && cible != nullptr &&
       longueur > kTailleEnteteBMP && longueur <= CapaciteDe(cible) && delaiH264) {
     std::unique_ptr<std::uint8_t[]> inutile;

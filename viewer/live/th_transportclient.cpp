@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
@@ -65,9 +66,7 @@ TH_TransportClient::~TH_TransportClient() {
 }
 
 TH_TransportClient::Horloge TH_TransportClient::Maintenant() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return plat::dt::SteadyMs();
 }
 
 void TH_TransportClient::Log(std::string_view texte) {

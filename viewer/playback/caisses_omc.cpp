@@ -34,6 +34,7 @@
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 DelaisMagnetoCaisseOMC DelaisMagnetoCaisseOMCDefaut;
@@ -90,10 +91,6 @@ int DialogueParDefaut(QWidget* owner, int registre) {
 
 QString Q(const std::string& cp1252) {
   return plat::text::ToQString(cp1252);
-}
-
-std::string Texte(const char* champ, std::size_t n) {
-  return std::string(champ, ::strnlen(champ, n));
 }
 
 void Peint(QWidget* w, std::int32_t couleur) {
@@ -439,7 +436,7 @@ bool TDCaissesOMC::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wP
 
 void TDCaissesOMC::AppliquePolice(QLabel* label, const TZoneOMC& zone,
                                   const TEnregistrementOMC& e) {
-  QFont f(Q(Texte(zone.Police, sizeof zone.Police)));
+  QFont f(Q(FieldText(zone.Police, sizeof zone.Police)));
   f.setPointSize(std::max(1, zone.Taille + e.DeltaTaille));
   f.setBold(zone.Gras || e.Gras);
   f.setItalic(zone.Italique || e.Italique);
@@ -467,7 +464,7 @@ bool TDCaissesOMC::LitTicketOMC(bool lecture, std::uint32_t sequence, std::int32
   plat::paths::DeleteFile(fichier);
   TEnregistrementOMC e;
   std::memcpy(&e, octets.data(), sizeof e);
-  const std::string texte = Texte(e.Texte, sizeof e.Texte);
+  const std::string texte = FieldText(e.Texte, sizeof e.Texte);
   auto ligne = [&](QLabel* l, const std::string& t, const TZoneOMC& zone) {
     l->setText(Q(t));
     AppliquePolice(l, zone, e);
@@ -792,7 +789,7 @@ std::int32_t TDPropTicketOMC::Fond(const QGroupBox* boite) {
 }
 
 void TDPropTicketOMC::FixePolice(QLabel* e, const TZoneOMC& z) {
-  QFont f(Q(Texte(z.Police, sizeof z.Police)));
+  QFont f(Q(FieldText(z.Police, sizeof z.Police)));
   f.setPointSize(std::max<int>(1, z.Taille + 0));
   f.setBold(z.Gras);
   f.setItalic(z.Italique);

@@ -25,6 +25,7 @@
 #include "viewer/playback/qs_calendar.h"
 #include "viewer/playback/query_client.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 TCameraCalendrier CamerasCalendrier[kNbMaxCamerasCalendrier];
@@ -39,10 +40,6 @@ namespace {
 
 QString Q(const std::string& t) {
   return plat::text::ToQString(t);
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
 }
 
 plat::dt::TDateTime Aujourdhui() {
@@ -136,7 +133,7 @@ void ChargeCamerasCalendrier() {
   NbCamerasCalendrier = 0;
   const int sites = ModeMulti != 0 ? NbSites : 1;
   for (int s = 0; s < sites && NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
-    const std::string site = ModeMulti != 0 ? Texte(NomsSites[s], sizeof NomsSites[s]) : "";
+    const std::string site = ModeMulti != 0 ? FieldText(NomsSites[s], sizeof NomsSites[s]) : "";
     auto chemin = [&](const char* nom) {
       return plat::paths::Local(ModeMulti != 0 ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
                                                         site.c_str(), nom)
@@ -158,11 +155,11 @@ void ChargeCamerasCalendrier() {
       if (!surVoie) continue;
       TCameraCalendrier& k = CamerasCalendrier[NbCamerasCalendrier++];
       std::memset(&k, 0, sizeof k);
-      const std::string libelle = Texte(c->Libelle, sizeof c->Libelle).substr(0, 20);
+      const std::string libelle = FieldText(c->Libelle, sizeof c->Libelle).substr(0, 20);
       CopieTexte(k.Libelle, libelle);
-      CopieTexte(k.Hote, Texte(e.AdresseIp, sizeof e.AdresseIp).substr(0, 20));
+      CopieTexte(k.Hote, FieldText(e.AdresseIp, sizeof e.AdresseIp).substr(0, 20));
       k.Port = e.RedistVideoPort;
-      CopieTexte(k.Racine, Texte(c->RepStockage, sizeof c->RepStockage).substr(0, 200));
+      CopieTexte(k.Racine, FieldText(c->RepStockage, sizeof c->RepStockage).substr(0, 200));
       k.Codec = (c->Compression == kCodecMjpeg && c->EncodageVolee != 0) ? kCodecMpeg4
                                                                          : c->Compression;
       CopieTexte(k.Texte, ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), libelle.c_str())

@@ -11,12 +11,14 @@
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
 #include "outside/tovvideo.h"
+#include "platform/datetime/clock.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/look.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/tile_picture.h"
@@ -28,20 +30,6 @@
 using plat::text::Format;
 
 namespace {
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 template <class T>
 T Lit(T& valeur) {
@@ -270,12 +258,12 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
   if (!ok && !unePicture) {
     // The display has not taken the previous picture yet (a busy machine): it is given up to
     // one picture interval, which the pace makes up for, before this one is decoded unseen.
-    const std::int64_t limite = HorlogeMs() + std::max<std::int64_t>(m.Intervalle(), 1);
+    const std::int64_t limite = plat::dt::SteadyMs() + std::max<std::int64_t>(m.Intervalle(), 1);
     for (;;) {
       const std::uint64_t vu = CompteVoie(voie_);
       const std::uint64_t vuPrise = ComptePriseVoie(voie_);
       if ((ok = libre()) || Terminated()) break;
-      const std::int64_t reste = limite - HorlogeMs();
+      const std::int64_t reste = limite - plat::dt::SteadyMs();
       if (reste <= 0) break;
       AttendPriseVoie(voie_, vu, vuPrise, static_cast<int>(reste),
                       [this] { return Terminated(); });
@@ -330,7 +318,7 @@ void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32
     analyse2_.resize(kTailleTamponImage);
   }
   // 1. At most once in the interval (a clock that went back allows it too).
-  const std::int64_t maintenant = HorlogeMs();
+  const std::int64_t maintenant = plat::dt::SteadyMs();
   if (derniereAnalyse_ != 0 && maintenant >= derniereAnalyse_ &&
       maintenant - derniereAnalyse_ < delais_.IntervalleAnalyse) {
     return;

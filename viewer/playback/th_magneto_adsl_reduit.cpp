@@ -6,15 +6,19 @@
 #include <cstring>
 #include <new>
 
+#include "platform/datetime/clock.h"
 #include "platform/net/tcp_client.h"
 #include "platform/text/format.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/environnement_lecture.h"
+
+using plat::text::FieldText;
 
 DelaisReduit DelaisReduitDefaut;
 TModulesReduit ModulesReduit;
@@ -27,27 +31,9 @@ std::atomic<LecteurEnvironnementReduit> LectureEnvironnementReduit{&Environnemen
 
 namespace {
 
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
 EnvironnementReduit Environnement() {
   LecteurEnvironnementReduit l = LectureEnvironnementReduit.load();
   return l ? l() : EnvironnementReduitParDefaut();
-}
-
-std::int64_t MaintenantMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
 }
 
 }  // namespace
@@ -161,8 +147,8 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   std::string nom, hote;
   std::int32_t port = 0;
   SousVerrou(voie_, [&](TVoie& v) {
-    nom = Texte(v.NomCamera, sizeof v.NomCamera);
-    hote = Texte(v.Hote, sizeof v.Hote);
+    nom = FieldText(v.NomCamera, sizeof v.NomCamera);
+    hote = FieldText(v.Hote, sizeof v.Hote);
     port = v.Port;
   });
   if (!(env.ModeMulti || env.ModeZones)) {
@@ -183,13 +169,13 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   if (!c.SendAll(requete, 2000)) return;
   bool entete = false, fin = false;
   std::int64_t montrees = 0, total = 0, depart = 0;
-  std::int64_t derniereDonnee = MaintenantMs();
+  std::int64_t derniereDonnee = plat::dt::SteadyMs();
   // 10.
   while (c.IsOpen() && !c.PeerClosed() && !Terminated() && !fin) {
     if (Arret()) return;
     if (!Voulu(Environnement())) break;
     if (remplissage_ >= kTailleReception || !c.WaitReadable(delais_.AttenteDonnees)) {
-      if (MaintenantMs() - derniereDonnee > delais_.Silence) break;
+      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) break;
       continue;
     }
     const std::int64_t n = c.Receive(reception_.get() + remplissage_,
@@ -209,10 +195,10 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       fin = true;
     }
     if (utile <= 0 && !fin) {
-      if (MaintenantMs() - derniereDonnee > delais_.Silence) break;
+      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) break;
       continue;
     }
-    derniereDonnee = MaintenantMs();
+    derniereDonnee = plat::dt::SteadyMs();
     remplissage_ += static_cast<std::int32_t>(utile);
     if (!entete && utile >= 8) {
       std::uint32_t t = 0;

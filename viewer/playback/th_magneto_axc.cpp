@@ -16,14 +16,12 @@
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/recording_store.h"
 
+using plat::text::FieldText;
+
 DelaisMagnetoAXC DelaisMagnetoAXCDefaut;
 ThMagnetoAXC* ThMagnetoClaviers[16] = {};
 
 namespace {
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, strnlen(champ, taille));
-}
 
 bool LitFichier(const std::string& cheminLocal, std::string& octets) {
   std::ifstream f(cheminLocal, std::ios::binary);
@@ -35,7 +33,7 @@ bool LitFichier(const std::string& cheminLocal, std::string& octets) {
 bool BlocContient(const BlocAXC& bloc, std::string_view clavier) {
   const int n = std::clamp<int>(bloc.Nb, 0, kNbMaxEntreesBloc);
   for (int i = 0; i < n; ++i) {
-    if (Texte(bloc.Acces[i].Libelle, 20) == clavier) return true;
+    if (FieldText(bloc.Acces[i].Libelle, 20) == clavier) return true;
   }
   return false;
 }
@@ -82,7 +80,7 @@ ThMagnetoAXC::~ThMagnetoAXC() {
 }
 
 std::string ThMagnetoAXC::ClavierSuivi(int i) const {
-  return i >= 0 && i < nbSuivis_ ? Texte(suivis_[i], 20) : std::string();
+  return i >= 0 && i < nbSuivis_ ? FieldText(suivis_[i], 20) : std::string();
 }
 
 bool ThMagnetoAXC::LitEtat(Etat& e, bool avecBloc) {
@@ -93,8 +91,8 @@ bool ThMagnetoAXC::LitEtat(Etat& e, bool avecBloc) {
   e.pas = v.TicketSuivant != 0;
   e.comparaison = v.Comparaison != 0;
   if (avecBloc) {
-    CopieTexte(racine_, Texte(v.RacineEnregistrement, 200));
-    CopieTexte(hote_, Texte(v.Hote, 20));
+    CopieTexte(racine_, FieldText(v.RacineEnregistrement, 200));
+    CopieTexte(hote_, FieldText(v.Hote, 20));
     port_ = v.Port;
   }
   LibereVoie(Voie);
@@ -109,7 +107,7 @@ void ThMagnetoAXC::ConstruitListe() {
   nbSuivis_ = 0;
   const int n = std::clamp<int>(bloc.Nb, 0, kNbMaxEntreesBloc);
   for (int i = 0; i < n && nbSuivis_ < kNbClaviersSuivis; ++i) {
-    const std::string nom = Texte(bloc.Acces[i].Libelle, 20);
+    const std::string nom = FieldText(bloc.Acces[i].Libelle, 20);
     // Each keypad is replayed by one thread only: the lowest playing tile that shows it.
     if (ClavierAfficheAilleurs(nom, Voie)) continue;
     CopieTexte(suivis_[nbSuivis_++], nom);
@@ -118,7 +116,7 @@ void ThMagnetoAXC::ConstruitListe() {
 
 bool ThMagnetoAXC::Suivi(std::string_view clavier) const {
   for (int i = 0; i < nbSuivis_; ++i) {
-    if (Texte(suivis_[i], 20) == clavier) return true;
+    if (FieldText(suivis_[i], 20) == clavier) return true;
   }
   return false;
 }
@@ -204,7 +202,7 @@ void ThMagnetoAXC::Execute() {
       TCurseurMagneto c{};
       if (!CopieCurseurMagneto(c) || (heure_ >= 0 && MemeMinute(c, jour_, heure_, minute_)))
         continue;
-      CopieTexte(jour_, Texte(c.Date, 20));
+      CopieTexte(jour_, FieldText(c.Date, 20));
       heure_ = c.Heure;
       minute_ = c.Minute;
       const std::int32_t seconde0 = c.Seconde;

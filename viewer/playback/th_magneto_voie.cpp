@@ -11,18 +11,21 @@
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
 #include "outside/tovvideo.h"
+#include "platform/datetime/clock.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/lecture_directx.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/recording_store.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
@@ -52,24 +55,6 @@ std::int64_t EcheanceImage(std::int64_t n, std::int64_t duree, std::int64_t nbIm
 }
 
 namespace {
-
-std::int64_t HorlogeMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
-}
 
 EnvironnementMagnetoVoie Environnement() {
   return EnvironnementMagnetoVoieCourant();
@@ -160,7 +145,7 @@ bool ThMagnetoVoie::Joue() {
 void ThMagnetoVoie::Log(const std::string& texte) {
   if (!Environnement().ModeDebug) return;
   EcritLogTournant(kLogMagnetoVoie, true, voie_,
-                   Format("(%lld) ", static_cast<long long>(HorlogeMs())) + texte);
+                   Format("(%lld) ", static_cast<long long>(plat::dt::SteadyMs())) + texte);
 }
 
 void ThMagnetoVoie::OuvreDecodeur(std::int32_t codec) {
@@ -344,15 +329,15 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
 
 ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool unePicture) {
   Minute m;
-  m.T0 = HorlogeMs();
+  m.T0 = plat::dt::SteadyMs();
   m.vitesse = Vitesse(1.0);
   // 3. The minute's path.
   std::string racine, hote, site;
   std::int32_t port = 0;
   SousVerrou(voie_, [&](TVoie& v) {
-    racine = Texte(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
-    hote = Texte(v.Hote, sizeof v.Hote);
-    site = Texte(v.Site, sizeof v.Site);
+    racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
+    hote = FieldText(v.Hote, sizeof v.Hote);
+    site = FieldText(v.Site, sizeof v.Site);
     port = v.Port;
     m.codec = v.CodecEnregistre;
     m.alaVolee = v.EncodageALaVolee != 0;
@@ -642,7 +627,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
       }
     }
     // 4.
-    const std::int64_t t1 = HorlogeMs();
+    const std::int64_t t1 = plat::dt::SteadyMs();
     if (!(m.codec == kCodecMjpeg && env.CodeMosaique != 5)) {
       const double v = Vitesse(m.vitesse);
       if (v != m.vitesse) m.resync = true;
@@ -655,7 +640,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
     const std::int64_t Kp = m.K;
     if (m.K > 0) {
       m.K = 0;
-      m.T0 = HorlogeMs();
+      m.T0 = plat::dt::SteadyMs();
     }
     // 7.
     std::int32_t consomme = 0, largeur = 0, hauteur = 0, resultat = -1;
@@ -691,7 +676,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinute(EnvironnementMagnetoVoie& env, bool
       }
       if (cle && m.codec == kCodecMpeg4) cleTrouvee_ = true;
       // 9. Pace.
-      const std::int64_t t2 = HorlogeMs();
+      const std::int64_t t2 = plat::dt::SteadyMs();
       std::int64_t attente = 0;
       if (m.resync) {
         attente = intervalle - (t2 - t1);

@@ -11,27 +11,17 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/recording_store.h"
 #include "viewer/playback/th_magneto_voie.h"
 #include "viewer/playback/th_magneto_minute.h"
 
+using plat::text::FieldText;
 using plat::text::Format;
 
 namespace {
-
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
-std::string Texte(const char* champ, std::size_t taille) {
-  return std::string(champ, ::strnlen(champ, taille));
-}
 
 bool Code(const std::uint8_t* d, std::int32_t i) {
   return d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1;
@@ -158,8 +148,8 @@ ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinuteZones(EnvironnementMagnetoVoie& env,
   std::string racine, hote;
   std::int32_t port = 0;
   SousVerrou(voie_, [&](TVoie& v) {
-    racine = Texte(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
-    hote = Texte(v.Hote, sizeof v.Hote);
+    racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
+    hote = FieldText(v.Hote, sizeof v.Hote);
     port = v.Port;
     m.codec = v.CodecEnregistre;
     m.alaVolee = v.EncodageALaVolee != 0;

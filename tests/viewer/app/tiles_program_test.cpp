@@ -336,6 +336,21 @@ TEST_F(TuilesProgramme, TheThumbnailAndADropOnATileShowTheCamerasLivePictures) {
   // The preview channel is no longer wanted: of Quai's connections only the tile's stays.
   EXPECT_TRUE(Attend([&] { return ouverts_["Quai"] == 1; })) << ouverts_["Quai"];
   EXPECT_TRUE(Visible("Entree"));
+
+  // "Affichage": the pictures each tile showed per second since the press. A tile whose
+  // backlog the viewer sheds on a busy machine shows fewer, never none.
+  CliqueWidget("BoutonAffichage");
+  std::string lignes;
+  auto cadence = [&](const std::string& camera) {
+    const std::size_t p = lignes.find(camera + " : ");
+    return p == std::string::npos ? -1 : std::atoi(lignes.c_str() + p + camera.size() + 3);
+  };
+  EXPECT_TRUE(Attend([&] {
+    lignes = Commande("lignes ListeEtats");
+    return cadence("Entree") > 0 && cadence("Parking") > 0 && cadence("Quai") > 0 &&
+           lignes.find("TOTAL : ") != std::string::npos;
+  })) << lignes;
+  Garde("viewer-drop-display-rates.png");
   EXPECT_EQ(viewer_.state(), QProcess::Running);
 }
 

@@ -1,0 +1,26 @@
+// Work on shared records under their lock, following the calling rule of locks.h: f runs only
+// when the lock was taken, and the lock is released right after it.
+#pragma once
+
+#include "viewer/core/locks.h"
+#include "viewer/core/site_model.h"
+
+// f(Voies[voie]) under the channel's lock; false (f not run) for a channel outside Voies or
+// whose lock was not had in time.
+template <class F>
+bool SousVerrou(int voie, F&& f) {
+  if (voie < 0 || voie >= kNbVoies || VerrouVoie(voie) != 0) return false;
+  f(Voies[voie]);
+  LibereVoie(voie);
+  return true;
+}
+
+// f() under the global lock (playback cursor, speed, analysis settings); false when the lock
+// was not had in time.
+template <class F>
+bool SousGlobal(F&& f) {
+  if (VerrouGlobal() != 0) return false;
+  f();
+  LibereGlobal();
+  return true;
+}
