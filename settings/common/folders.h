@@ -1,4 +1,6 @@
-// The settings program's folders, INI file and process-wide start values.
+// The settings program's folders, the values of its INI file and the other process-wide start
+// values. Reading and writing them is the start-up load's (startup_load.h); this module holds
+// only the values, so that every module may read them without depending on the load.
 #pragma once
 
 #include <cstdint>
@@ -53,8 +55,3 @@ extern std::string AdresseIpPoste;
 
 // Path of the INI file: the program path with ".INI".
 std::string CheminFichierIni();
-
-bool InitialiseRepertoires();
-bool LitFichierIni();
-bool EcritFichierIni();
-void AdresseIpLocale();

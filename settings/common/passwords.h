@@ -12,6 +12,3 @@ extern const std::uint8_t TableMotDePasse[kTailleChampMotDePasse];
 // byte 20 of the result is always 0.
 void ChiffreMotDePasse(const char* source, char* destination);
 void DechiffreMotDePasse(const char* source, char* destination);
-
-// Start-up conversion of user records whose password is still in clear (marker byte 0).
-void ConvertitMotsDePasse();

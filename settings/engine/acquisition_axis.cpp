@@ -11,7 +11,6 @@
 #include "camlib/tovaxis.h"
 #include "settings/common/rotating_log.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 TDelaisAxis DelaisAxis;

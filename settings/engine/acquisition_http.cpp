@@ -12,7 +12,6 @@
 #include "settings/common/history.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 TDelaisHttp DelaisHttp;

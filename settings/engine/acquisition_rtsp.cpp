@@ -13,7 +13,6 @@
 #include "platform/net/tcp_client.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 TDelaisRtsp DelaisRtsp;

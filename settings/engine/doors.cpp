@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "settings/common/history.h"
+#include "settings/engine/engine_globals.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 namespace {

@@ -43,6 +43,14 @@ void LibereThreads() {
   MutexThreads().Release();
 }
 
+std::int32_t VerrouCamera(std::int32_t /*slot*/) {
+  return VerrouDonnees();
+}
+
+void LibereCamera(std::int32_t /*slot*/) {
+  LibereDonnees();
+}
+
 bool LitFinApplication() {
   if (VerrouThreads() != 0) return false;
   const bool fin = FinApplication.load() != 0;

@@ -28,6 +28,13 @@ void LibereDonnees();
 std::int32_t VerrouThreads();
 void LibereThreads();
 
+// The engine's per-slot lock: guards the buffers of a slot (fresh frames, analysis input,
+// audio buffer, pan-tilt-zoom requests, published pictures). In the settings program it is
+// the data lock itself; the slot number is accepted and not used, so one lock guards every
+// slot and every other user of the data lock. Same calling rule as the pairs above.
+std::int32_t VerrouCamera(std::int32_t slot);
+void LibereCamera(std::int32_t slot);
+
 // Stop flag of every engine loop: 0 at start, set to 1 (under the data lock) when the program
 // closes. Atomic because it is written under one lock and read under the other.
 extern std::atomic<std::uint8_t> FinApplication;

@@ -9,7 +9,6 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 bool PointDansPolygone(const TPointImage* points, int nb, std::int32_t x, std::int32_t y) {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/net/tcp_client.h"
+#include "settings/engine/engine_globals.h"
 #include "settings/engine/ptz_requests.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 TDelaisPtz DelaisPtz;

@@ -11,9 +11,9 @@
 #include "platform/paths/paths.h"
 #include "settings/common/folders.h"
 #include "settings/common/text_helpers.h"
+#include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 namespace {

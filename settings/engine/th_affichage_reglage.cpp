@@ -13,7 +13,7 @@
 #include "platform/datetime/clock.h"
 #include "settings/common/folders.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/preview_link.h"
+#include "settings/engine/preview_pages.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
 

@@ -13,7 +13,6 @@
 #include "settings/common/rotating_log.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 TDelaisAnalyse DelaisAnalyse;

@@ -10,14 +10,6 @@ std::atomic<AccesEntreeSimplifiee> EntreeAnaSimplifiee{nullptr};
 TDelaisDistrib DelaisDistrib;
 TH_Distrib* ThDistrib = nullptr;
 
-std::int32_t VerrouCamera(std::int32_t /*slot*/) {
-  return VerrouDonnees();
-}
-
-void LibereCamera(std::int32_t /*slot*/) {
-  LibereDonnees();
-}
-
 void DistribueImagesFraiches(TH_RecupVideo& o, std::int32_t slot) {
   if (o.Defaut) return;  // the fresh frames wait until the fault clears
   const std::int32_t fraiches = std::min(o.TailleImageFraiche, o.CapaciteAllouee());

@@ -1,10 +1,4 @@
-// The engine's per-slot lock and the distribution thread.
-//
-// VerrouCamera / LibereCamera guard the buffers of a slot (fresh frames, analysis input, audio
-// buffer, pan-tilt-zoom requests, published pictures). In the settings program they take the
-// data lock itself; the slot number is accepted and not used, so one lock guards every slot
-// and every other user of the data lock. 0 means held; any other result means not held: the
-// caller skips the guarded work and releases nothing.
+// The distribution thread (the slot lock it takes, VerrouCamera, is in engine_globals.h).
 //
 // TH_Distrib empties the fresh-frame buffer of its slot at a fixed pace and appends the bytes,
 // unframed, to the analysis input and (when the slot's motion analysis and simplified
@@ -16,11 +10,9 @@
 #include <cstdint>
 
 #include "platform/thread/thread.h"
+#include "settings/engine/engine_globals.h"
 
 class TH_RecupVideo;
-
-std::int32_t VerrouCamera(std::int32_t slot);
-void LibereCamera(std::int32_t slot);
 
 // Capacity of the simplified analysis's input.
 inline constexpr std::int32_t kTailleEntreeSimplifiee = 16777216;

@@ -11,7 +11,6 @@
 #include "settings/common/rotating_log.h"
 #include "settings/common/text_helpers.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_distrib.h"
 
 TH_RecupVideo* TabRecupVideo[kNbMaxRecupVideo] = {};
 std::int32_t NbRecupVideo = 0;

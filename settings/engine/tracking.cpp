@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "settings/engine/engine_globals.h"
 #include "settings/engine/ptz_requests.h"
-#include "settings/engine/th_distrib.h"
 #include "settings/engine/th_recupvideo.h"
 
 namespace {

@@ -30,7 +30,7 @@
 #include "settings/common/store.h"
 #include "settings/window/about.h"
 #include "settings/window/language.h"
-#include "settings/window/reglage.h"
+#include "settings/window/main_window.h"
 
 using plat::text::Format;
 using plat::text::ToQString;

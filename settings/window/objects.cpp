@@ -27,11 +27,11 @@
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
 #include "settings/window/language.h"
+#include "settings/window/main_window.h"
 #include "settings/window/page_dispatcher.h"
-#include "settings/window/reglage.h"
+#include "settings/window/program_state.h"
 #include "settings/window/small_dialogs.h"
 #include "settings/window/tree.h"
-#include "settings/window/winmain.h"
 
 using plat::dialogs::IDYES;
 using plat::dialogs::MB_ICONEXCLAMATION;

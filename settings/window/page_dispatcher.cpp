@@ -12,9 +12,9 @@
 #include "settings/common/text_helpers.h"
 #include "settings/engine/preview_link.h"
 #include "settings/window/language.h"
-#include "settings/window/reglage.h"
+#include "settings/window/main_window.h"
+#include "settings/window/program_state.h"
 #include "settings/window/tree.h"
-#include "settings/window/winmain.h"
 
 namespace {
 
@@ -32,7 +32,6 @@ const TProtocolePage* Protocole(TTypePage type) {
 std::int32_t Champ(const std::string& id, int n) {
   return TexteVersEntierDef(ExtraitChamp(id, "\t", n), 0);
 }
-
 
 }  // namespace
 

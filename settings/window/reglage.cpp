@@ -34,23 +34,20 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
 #include "settings/common/skins.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/model_catalogue.h"
 #include "settings/window/main_tools.h"
 #include "settings/window/page_dispatcher.h"
+#include "settings/window/program_state.h"
 #include "settings/window/skin_editor.h"
 #include "settings/window/tree.h"
 #include "settings/window/tree_menus.h"
-#include "settings/window/winmain.h"
 
 using plat::text::Format;
 using plat::text::ToQString;
-
-TFormReglage* FormReglage = nullptr;
-bool RechercheCamerasEnCours = false;
-TExtensionsReglage ExtensionsReglage;
 
 namespace {
 
@@ -106,7 +103,7 @@ QPixmap PastilleModifiee() {
 
 }  // namespace
 
-TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
+TFenetreReglage::TFenetreReglage(QWidget* owner) : TFormReglage(owner) {
   LargeurMini = 1024;
   HauteurMini = 768;
   setObjectName("FormReglage");
@@ -116,12 +113,12 @@ TFormReglage::TFormReglage(QWidget* owner) : plat::Form(owner) {
   MenusArbre(this);             // the tree's context menus follow the pressed item
 }
 
-TFormReglage::~TFormReglage() {
+TFenetreReglage::~TFenetreReglage() {
   if (PtrMemoMessages == MemoMessages) PtrMemoMessages = nullptr;
   if (PtrMemoJournal == MemoJournal) PtrMemoJournal = nullptr;
 }
 
-void TFormReglage::CreeMenus() {
+void TFenetreReglage::CreeMenus() {
   MenuPrincipal = new QMenuBar(this);
   MenuPrincipal->setObjectName("MenuPrincipal");
   // The window's own menus and items, created with their design texts.
@@ -169,7 +166,7 @@ void TFormReglage::CreeMenus() {
   connect(MenuSkinDef, &QAction::triggered, this, [this] { AfficheSkinGen(this); });
 }
 
-void TFormReglage::CreeControles() {
+void TFenetreReglage::CreeControles() {
   CreeMenus();
   auto* racine = new QVBoxLayout(this);
   racine->setContentsMargins(0, 0, 0, 0);
@@ -271,7 +268,7 @@ void TFormReglage::CreeControles() {
   resize(LargeurMini, HauteurMini);
 }
 
-void TFormReglage::FormCreate() {
+void TFenetreReglage::FormCreate() {
   const QRect bureau = QGuiApplication::primaryScreen() != nullptr
                            ? QGuiApplication::primaryScreen()->virtualGeometry()
                            : QRect(0, 0, 1024, 768);
@@ -328,11 +325,11 @@ void TFormReglage::FormCreate() {
   AppliqueLangue();
 }
 
-void TFormReglage::MetAJourTitreMessages() {
+void TFenetreReglage::MetAJourTitreMessages() {
   if (ApplicationEvents1) ApplicationEvents1->SetTitle(Caption());
 }
 
-void TFormReglage::FormShow() {
+void TFenetreReglage::FormShow() {
   if (TimerAutoClose->isActive()) return;
   for (QWidget* w : std::vector<QWidget*>{TreeViewRec, MemoJournal, MemoAlarmes, MemoMessages}) {
     CouleurFond(w, LookCouleurFond);
@@ -352,7 +349,7 @@ void TFormReglage::FormShow() {
   if (AdministrateurConnecte) DemarreOutilsFenetre(this);
 }
 
-void TFormReglage::Connexion() {
+void TFenetreReglage::Connexion() {
   const std::string login = ArgumentsLigneCommande.size() > 0 ? ArgumentsLigneCommande[0] : "";
   const std::string motDePasse = ArgumentsLigneCommande.size() > 1 ? ArgumentsLigneCommande[1] : "";
   // An empty table means "no user defined" only when the users file was read: one that could
@@ -386,7 +383,7 @@ void TFormReglage::Connexion() {
   }
 }
 
-void TFormReglage::MenuFichierEnvoiClick() {
+void TFenetreReglage::MenuFichierEnvoiClick() {
   if (!ConfigModifiee) return;
   if (!ConfirmeOuiNon(M(34).c_str(), M(33).c_str())) return;
   // A save refused for want of an administrator wrote nothing: nothing to send.
@@ -398,27 +395,27 @@ void TFormReglage::MenuFichierEnvoiClick() {
   ConfigModifiee = false;
 }
 
-void TFormReglage::MenuFichierSauveTempoClick() {
+void TFenetreReglage::MenuFichierSauveTempoClick() {
   if (ConfigModifiee) SauveTempo();
 }
 
-void TFormReglage::MenuQuitterClick() {
+void TFenetreReglage::MenuQuitterClick() {
   Close();
 }
 
-void TFormReglage::TimerAutoCloseTimer() {
+void TFenetreReglage::TimerAutoCloseTimer() {
   TimerAutoClose->stop();
   FermetureAuto = true;
   Close();
 }
 
-void TFormReglage::TimerModifConfigTimer() {
+void TFenetreReglage::TimerModifConfigTimer() {
   if (ImageDataStatus->isVisibleTo(PanelBoutons) != ConfigModifiee) {
     ImageDataStatus->setVisible(ConfigModifiee);
   }
 }
 
-void TFormReglage::EnvoieReload() {
+void TFenetreReglage::EnvoieReload() {
   const TParamEnregistreur& e = ParamEnregistreurs[0];
   const std::int32_t port = NbEnregistreurs > 0 ? e.AlarmeConfigPort : 8000;
   const std::string adresse = plat::text::FieldText(e.AdresseIp);
@@ -438,11 +435,11 @@ void TFormReglage::EnvoieReload() {
   }
 }
 
-void TFormReglage::EnvoieDisplay() {
+void TFenetreReglage::EnvoieDisplay() {
   EcritJournal("Envoi Display: OK");
 }
 
-bool TFormReglage::ConfirmeFermeture() {
+bool TFenetreReglage::ConfirmeFermeture() {
   if (!ValideFormulaires()) return false;
   int reponse;
   if (ConfigModifiee) {
@@ -460,7 +457,7 @@ bool TFormReglage::ConfirmeFermeture() {
   return true;
 }
 
-void TFormReglage::FormCloseQuery(bool& canClose) {
+void TFenetreReglage::FormCloseQuery(bool& canClose) {
   if (!AdministrateurConnecte) return;
   if (!FermetureAuto) {
     if (!ConfirmeFermeture()) {
@@ -488,7 +485,7 @@ void TFormReglage::FormCloseQuery(bool& canClose) {
   canClose = false;  // only when the process did not end (tests)
 }
 
-void TFormReglage::FormClose(plat::CloseAction& action) {
+void TFenetreReglage::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
   DeconnecteCamera(IdCameraCourante);
   const Qt::WindowStates etat = windowState();
@@ -502,7 +499,7 @@ void TFormReglage::FormClose(plat::CloseAction& action) {
   EcritFichierIni();
 }
 
-void TFormReglage::FormDestroy() {
+void TFenetreReglage::FormDestroy() {
   TimerModifConfig->stop();
   TimerAutoClose->stop();
   FermeFormulaires();
@@ -513,7 +510,7 @@ void TFormReglage::FormDestroy() {
   if (PtrMemoJournal == MemoJournal) PtrMemoJournal = nullptr;
 }
 
-void TFormReglage::FermeFormulaires() {
+void TFenetreReglage::FermeFormulaires() {
   if (ExtensionsReglage.FermeFormulaires != nullptr) {
     ExtensionsReglage.FermeFormulaires(this);
   } else {
@@ -521,11 +518,12 @@ void TFormReglage::FermeFormulaires() {
   }
 }
 
-void TFormReglage::ChargeJournal() {
+void TFenetreReglage::ChargeJournal() {
   MemoJournal->LoadFromFile(CheminJournal());  // an unreadable journal is ignored
 }
 
-bool TFormReglage::ApplicationEvents1Message(std::uint32_t message, std::uintptr_t, std::intptr_t) {
+bool TFenetreReglage::ApplicationEvents1Message(std::uint32_t message, std::uintptr_t,
+                                                std::intptr_t) {
   if (message == 0 || message != MsgZorovidiGetFocus) return false;
   if (plat::msg::FindWindowByTitle(Caption()) != 0) {
     if (windowState() & Qt::WindowMinimized) {
@@ -540,7 +538,7 @@ bool TFormReglage::ApplicationEvents1Message(std::uint32_t message, std::uintptr
   return true;
 }
 
-void TFormReglage::InsereFormulaire(plat::Form* page) {
+void TFenetreReglage::InsereFormulaire(plat::Form* page) {
   page->setWindowState(Qt::WindowNoState);
   page->hide();
   page->setParent(PanelForm, Qt::Widget);
@@ -548,11 +546,11 @@ void TFormReglage::InsereFormulaire(plat::Form* page) {
   AppliqueLangue();
 }
 
-bool TFormReglage::ChargeMultilingue() {
+bool TFenetreReglage::ChargeMultilingue() {
   return XmlScannerLangue.ChargeMultilingue(RepExe);
 }
 
-void TFormReglage::AppliqueLangue() {
+void TFenetreReglage::AppliqueLangue() {
   if (!FichierLangueLu) return;
   Texte(MenuLangues, L(274));
   if (LangueInterface == "Francais" || LangueInterface == "English" ||
@@ -617,7 +615,7 @@ void TFormReglage::AppliqueLangue() {
   if (ExtensionsReglage.AppliqueLanguePages != nullptr) ExtensionsReglage.AppliqueLanguePages(this);
 }
 
-void TFormReglage::ChangeLangue(QAction* item, const char* langue) {
+void TFenetreReglage::ChangeLangue(QAction* item, const char* langue) {
   if (!ValideFormulaires()) {
     // The menu item's own check toggle is undone: the marks follow the language in use.
     MenuLang1->setChecked(LangueInterface == "Francais");
@@ -632,26 +630,26 @@ void TFormReglage::ChangeLangue(QAction* item, const char* langue) {
   ConstruitArbre(0);
 }
 
-void TFormReglage::MenuLang1Click() {
+void TFenetreReglage::MenuLang1Click() {
   ChangeLangue(MenuLang1, "Francais");
 }
 
-void TFormReglage::MenuLang2Click() {
+void TFenetreReglage::MenuLang2Click() {
   ChangeLangue(MenuLang2, "English");
 }
 
-void TFormReglage::MenuLang3Click() {
+void TFenetreReglage::MenuLang3Click() {
   ChangeLangue(MenuLang3, "Deutsch");
 }
 
-void TFormReglage::ButtonMessagesClick() {
+void TFenetreReglage::ButtonMessagesClick() {
   MemoMessages->setVisible(true);
   MemoAlarmes->setVisible(false);
   MemoJournal->setVisible(false);
   SelectionneBouton(ButtonMessages);
 }
 
-void TFormReglage::AppliqueSkin() {
+void TFenetreReglage::AppliqueSkin() {
   AppliqueSkinFenetrePrincipale(this, LabelGrandTitre, PanelBandeau, PanelGauche, PanelClient,
                                 PanelForm, PanelLog, ImageBarreTitre);
   for (TQSBouton* b : {ButtonMessages, ButtonAlarmes, ButtonHistorique}) {
@@ -659,7 +657,7 @@ void TFormReglage::AppliqueSkin() {
   }
 }
 
-void TFormReglage::ConstruitArbre(int noeud) {
+void TFenetreReglage::ConstruitArbre(int noeud) {
   if (ExtensionsReglage.ConstruitArbre != nullptr) {
     ExtensionsReglage.ConstruitArbre(this, noeud);
   } else {
@@ -667,13 +665,13 @@ void TFormReglage::ConstruitArbre(int noeud) {
   }
 }
 
-bool TFormReglage::ValideFormulaires() {
+bool TFenetreReglage::ValideFormulaires() {
   if (ExtensionsReglage.ValideFormulaires != nullptr)
     return ExtensionsReglage.ValideFormulaires(this);
   return DispatcherPages(this)->ValideFormulaires();
 }
 
-bool TFormReglage::DeconnecteCamera(std::int32_t idCamera) {
+bool TFenetreReglage::DeconnecteCamera(std::int32_t idCamera) {
   if (idCamera <= 0 || !ApercuDispatcher.DeconnecteCamera) return true;
   // The preview switch the page dispatcher uses: the preview link in the program.
   return ApercuDispatcher.DeconnecteCamera(this, idCamera);

@@ -16,7 +16,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/skins.h"
 #include "settings/window/language.h"
-#include "settings/window/reglage.h"
+#include "settings/window/main_window.h"
 
 using plat::text::ToQString;
 

@@ -31,7 +31,7 @@
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
 #include "settings/window/language.h"
-#include "settings/window/reglage.h"
+#include "settings/window/main_window.h"
 
 using plat::text::FieldText;
 using plat::text::Format;

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/text/cp1252.h"
+#include "settings/window/main_window.h"
 #include "settings/window/objects.h"
 #include "settings/window/page_dispatcher.h"
-#include "settings/window/reglage.h"
 #include "settings/window/tree.h"
 
 using plat::text::ToQString;

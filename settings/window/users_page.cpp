@@ -32,9 +32,9 @@
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
 #include "settings/window/language.h"
+#include "settings/window/main_window.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/pickers.h"
-#include "settings/window/reglage.h"
 #include "settings/window/tree.h"
 
 using plat::dialogs::IDYES;

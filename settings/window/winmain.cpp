@@ -4,20 +4,17 @@
 #include "settings/window/language.h"
 
 #include <QApplication>
-#include <chrono>
-#include <cstdlib>
 #include <exception>
 #include <memory>
-#include <thread>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/forms/form.h"
 #include "platform/locks/named_mutex.h"
-#include "platform/msgbus/msgbus.h"
 #include "platform/paths/paths.h"
 #include "settings/common/deferred_actions.h"
 #include "settings/common/folders.h"
 #include "settings/common/skins.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
 #include "settings/engine/acquisition_axis.h"
@@ -38,16 +35,7 @@
 #include "settings/window/language.h"
 #include "settings/window/reglage.h"
 
-bool ModeLimitee = false;
-std::uint32_t MsgZorovidiGetFocus = 0;
-std::vector<std::string> ArgumentsLigneCommande;
-TDelaisZorovidi DelaisZorovidi;
-
 namespace {
-
-[[noreturn]] void FinImmediate(int code) {
-  std::_Exit(code);
-}
 
 TFabriqueThreadApercu Fabriques[kNbTypesThreadApercu];
 
@@ -95,22 +83,6 @@ int Fin() {
 }
 
 }  // namespace
-
-void (*TermineProcessus)(int code) = FinImmediate;
-
-void Attente(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::uint32_t EnregistreMessageFocus() {
-  MsgZorovidiGetFocus = plat::msg::RegisterWindowMessage("OrvaleKp9WM_ZOROVIDI_GETFOCUS");
-  return MsgZorovidiGetFocus;
-}
-
-int DiffuseMessageFocus() {
-  if (MsgZorovidiGetFocus == 0) return 0;
-  return plat::msg::BroadcastMessage(MsgZorovidiGetFocus, 0, 0);
-}
 
 void EnregistreFabriqueApercu(TThreadApercu type, const TFabriqueThreadApercu& fabrique) {
   Fabriques[static_cast<int>(type)] = fabrique;
@@ -214,7 +186,7 @@ int WinMain(const std::string& ligneCommande, const std::vector<std::string>& ar
   plat::dialogs::SetApplicationTitle("Zorovidi");
   QApplication::setApplicationName("Zorovidi");
   try {
-    FormReglage = plat::NewForm<TFormReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
     QObject::connect(FormReglage, &QObject::destroyed, qApp, [] {
       FormReglage = nullptr;
       QCoreApplication::quit();

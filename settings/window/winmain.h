@@ -1,6 +1,6 @@
 // Start and end of the settings program: the command line, the single-instance rule, the
-// process-wide state every part of the program shares, the preview's thread set for engine
-// slot 0, the main window's message loop and the orderly end.
+// preview's thread set for engine slot 0, the main window's message loop and the orderly end.
+// The process-wide state every part of the program shares is in program_state.h.
 #pragma once
 
 #include <cstdint>
@@ -8,36 +8,7 @@
 #include <vector>
 
 #include "settings/common/records/camera.h"
-
-// 1 when the raw command line holds "LIMITEE" (restricted remote administration).
-extern bool ModeLimitee;
-// Id of the registered window message "OrvaleKp9WM_ZOROVIDI_GETFOCUS".
-extern std::uint32_t MsgZorovidiGetFocus;
-// The command-line arguments after the program name (the login and the stored password are
-// the first two).
-extern std::vector<std::string> ArgumentsLigneCommande;
-
-// Registers "OrvaleKp9WM_ZOROVIDI_GETFOCUS", keeps its id in MsgZorovidiGetFocus and returns
-// it.
-std::uint32_t EnregistreMessageFocus();
-// Posts MsgZorovidiGetFocus (both parameters 0) to every top-level window of every program;
-// the number of windows reached.
-int DiffuseMessageFocus();
-
-// Waits of the start-up, the main window and the end, in milliseconds; tests shorten them.
-struct TDelaisZorovidi {
-  int AttenteFin = 1000;        // end block: the stop flag held under the data lock
-  int AttenteEnvoi = 1000;      // "Envoyer": between the save and "Reload"
-  int AttenteFermeture = 1000;  // close: after the save, and after setting the stop flag
-  int FermetureAuto = 250;      // TimerAutoClose
-};
-extern TDelaisZorovidi DelaisZorovidi;
-void Attente(int ms);
-
-// Ends the process at once with the exit code (the close with an administrator logged in:
-// neither the window's close handlers nor the end block run). Tests replace it; when it
-// returns, the window stays open.
-extern void (*TermineProcessus)(int code);
+#include "settings/window/program_state.h"
 
 // --- Thread set of the preview (engine slot 0) ---
 // One factory per thread kind. A kind whose module is not built into the program has no

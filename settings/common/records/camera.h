@@ -180,6 +180,3 @@ bool ControleCamera(int index);
 void TriCameras();
 int IndexCamera(std::uint32_t id);
 std::int32_t MaxIdCameras();
-// Fills record index (the caller passes NbCameras) for a new camera, places it on the first
-// free channel and proposes its storage folder; returns its id.
-std::int32_t InitNouvelleCamera(int index);

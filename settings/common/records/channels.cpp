@@ -5,6 +5,7 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "settings/common/folders.h"
 #include "settings/common/records/alarm.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/map.h"
@@ -12,6 +13,9 @@
 #include "settings/common/records/recipient.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/till.h"
+
+using plat::text::CopyField;
+using plat::text::FieldText;
 
 namespace {
 
@@ -272,4 +276,60 @@ bool EntreeUtiliseeParAlarme(std::uint32_t idPeripherique, std::int32_t numEntre
     }
   }
   return false;
+}
+
+std::int32_t InitNouvelleCamera(int index) {
+  if (index < 0 || index >= kNbMaxCameras) return 0;
+  TParamCamera& c = ParamCameras[index];
+  std::memset(&c, 0, sizeof c);
+  c.IdCamera = MaxIdCameras() + 1;
+  c.Active = 1;
+
+  std::string libelle;
+  for (int n = 1;; ++n) {
+    libelle = plat::text::Format("CAM %d", n);
+    bool pris = false;
+    for (int k = 0; k < NbCameras && !pris; ++k) {
+      pris = plat::text::CompareAsciiFold(libelle, FieldText(ParamCameras[k].Libelle)) == 0;
+    }
+    if (!pris) break;
+  }
+  CopyField(c.Libelle, libelle, 20);
+
+  CopyField(c.Login, "root", 20);
+  CopyField(c.MotDePasse, MotDePasseCameraDefaut, 20);
+  c.PortHttp = 80;
+  c.PortRtsp = 554;
+  c.PortRtspUnicast = 10000;
+  c.PortTemperature = 22136;
+  c.JoursStock = ParamEnregistreurs[0].JoursStockDefaut;
+  c.MvtSensibilite = 50;
+  c.MvtSeuil = 25;
+  c.ObjetSensibilite = 1;
+  c.ObjetDelaiApparition = 1;
+  c.ObjetDelaiDisparition = 1;
+  c.SensInterditSensibilite = 1;
+  c.TrackingZoom = 1;
+  c.TrackingDuree = 1;
+  c.DureePostAlarme = 1;
+  c.VitesseAlarme = 10;
+  c.EntreeAlarme = 1;
+  c.AlarmeSiFermee = 1;
+  c.VignetteDynamique = 1;
+
+  std::uint32_t idEnregistreur = 0;
+  std::int32_t voie = 0;
+  PremiereVoieLibre(idEnregistreur, voie);
+  int enregistreur = IndexEnregistreur(idEnregistreur);
+  if (enregistreur >= 0 && voie >= 1) {
+    ParamEnregistreurs[enregistreur].Voies[voie - 1] = static_cast<std::uint32_t>(c.IdCamera);
+  } else {
+    voie = 0;
+    enregistreur = NbEnregistreurs > 0 ? 0 : -1;
+  }
+  if (enregistreur >= 0) {
+    CopyField(c.RepStockage, CheminStockageCamera(index, enregistreur, voie, "", libelle, libelle),
+              255);
+  }
+  return c.IdCamera;
 }

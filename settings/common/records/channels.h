@@ -20,6 +20,11 @@ std::string CheminStockageCamera(int indexCamera, int indexEnregistreur, std::in
                                  const std::string& ancienRep, const std::string& ancienLibelle,
                                  const std::string& nouveauLibelle);
 
+// Fills camera record index (the caller passes NbCameras) for a new camera, places it on the
+// first free channel and proposes its storage folder; returns its id (0 for an index out of
+// the table).
+std::int32_t InitNouvelleCamera(int index);
+
 // Puts every camera without channel, in table order, on the first free channel, as long as
 // one is left; the active flag plays no part.
 void AffecteVoiesLibres();

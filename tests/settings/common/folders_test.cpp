@@ -10,6 +10,7 @@
 #include "platform/net/resolve.h"
 #include "platform/paths/paths.h"
 #include "settings/common/look.h"
+#include "settings/common/startup_load.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 
@@ -21,6 +22,11 @@ namespace {
 
 class FoldersTest : public ::testing::Test {
  protected:
+  // The INI file's window placement falls back on the values held before the read: the
+  // process starts with zeros, and so does each test.
+  void SetUp() override {
+    GaucheFenetre = HautFenetre = LargeurFenetre = HauteurFenetre = EtatFenetre = 0;
+  }
   void Ini(const std::string& texte) { inst.WriteFile("Zorovidi.INI", texte); }
   // Folders and start values as start-up leaves them, then the INI file read again.
   bool Initialise() { return InitialiseRepertoires(); }

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <functional>
@@ -40,10 +41,11 @@ void QuandVisible(std::function<void(TFormMessage*)> action, int essais = 200) {
       return;
     }
     action(f);
-    QTimer::singleShot(1000, []() {
-      if (TFormMessage* reste = FormeVisible()) {
+    // The window acted on, not whichever shows later (a later question, or a later test's).
+    QTimer::singleShot(1000, [cible = QPointer<TFormMessage>(f)]() {
+      if (cible != nullptr && cible->isVisible()) {
         ADD_FAILURE() << "the question window stayed open";
-        reste->done(0);
+        cible->done(0);
       }
     });
   });

@@ -8,6 +8,7 @@
 
 #include "platform/paths/paths.h"
 #include "settings/common/folders.h"
+#include "settings/common/startup_load.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 

@@ -14,6 +14,7 @@
 #include "settings/common/records/monitoring.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/transmitter.h"
+#include "settings/common/startup_load.h"
 #include "tests/peers/http_camera.h"
 #include "tests/settings/engine/programme_fixture.h"
 

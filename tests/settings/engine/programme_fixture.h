@@ -24,6 +24,7 @@
 
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
+#include "settings/common/records/channels.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
 

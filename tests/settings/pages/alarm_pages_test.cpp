@@ -36,6 +36,7 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/alarm_pages_common.h"
 #include "settings/pages/holiday_page.h"
 #include "settings/pages/page_texts.h"
@@ -945,7 +946,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   ParamTransmetteurs[0].SmsModemPort = 2;
   ParamTransmetteurs[0].InhibDuree = 1;
   ParamTransmetteurs[0].TelAcquitEssais = 1;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

@@ -33,6 +33,7 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/alarm_page.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"
@@ -442,7 +443,7 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   NbUtilisateurs = 0;
   Regle(3, "Intrusion");
   Regle(4, "Parking");
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

@@ -21,6 +21,7 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/monitoring.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/backup_page.h"
 #include "settings/pages/pages.h"
 #include "settings/window/page_dispatcher.h"
@@ -50,7 +51,7 @@ class PageBackup : public ::testing::Test {
       choisi = dossier;
       return true;
     };
-    fenetre = plat::NewForm<TFormReglage>(nullptr);
+    fenetre = plat::NewForm<TFenetreReglage>(nullptr);
     FormReglage = fenetre;
     fenetre->Show();
   }

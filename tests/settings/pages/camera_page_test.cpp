@@ -43,6 +43,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_link.h"
@@ -1099,7 +1100,7 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   Camera(7, "Porte", 0, 1, 2);

@@ -20,6 +20,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/recorder.h"
+#include "settings/common/startup_load.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_analyse.h"

@@ -37,6 +37,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/records/map.h"
 #include "settings/common/records/recipient.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/input_action_dialog.h"
 #include "settings/pages/pages.h"
 #include "settings/window/page_dispatcher.h"
@@ -627,7 +628,7 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage();
   ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   Peripherique(

@@ -371,7 +371,7 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
   InstallePagesReglage();
   ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   const std::uint32_t caisse = Caisse("Leo", 2, 0, {1}).IdCaisse;

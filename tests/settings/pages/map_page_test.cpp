@@ -24,6 +24,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/records/device.h"
 #include "settings/common/records/map.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/input_state_dialog.h"
 #include "settings/pages/map_icon_dialogs.h"
 #include "settings/pages/map_page.h"

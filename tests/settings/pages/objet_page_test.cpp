@@ -233,7 +233,7 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
   NbUtilisateurs = 0;
   Camera(7, "Porte");
   ParamEnregistreurs[0].Voies[0] = 7;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

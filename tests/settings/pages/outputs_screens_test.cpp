@@ -30,6 +30,7 @@
 #include "settings/common/records/monitoring.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/telecommande.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/monitoring_page.h"
 #include "settings/pages/output_command_dialog.h"
 #include "settings/pages/schedule_grid.h"

@@ -27,6 +27,7 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/telecommande.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/engine/preview_link.h"
 #include "settings/pages/map_page.h"
 #include "settings/pages/monitoring_page.h"
@@ -182,7 +183,7 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
         {"MenuSupprimer", "Supprimer", "Delete"}}},
   };
 
-  fenetre = plat::NewForm<TFormReglage>(nullptr);
+  fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   ASSERT_EQ(fenetre->size(), QSize(1024, 768));  // the window's design size

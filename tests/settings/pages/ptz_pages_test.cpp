@@ -17,6 +17,7 @@
 #include "settings/common/controls/qs_slide.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
+#include "settings/common/startup_load.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recupvideo.h"

@@ -608,7 +608,7 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   InstallePagesReglage();
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

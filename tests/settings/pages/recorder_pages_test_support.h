@@ -20,6 +20,7 @@
 #include "settings/common/records/recipient.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/till.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/recorder_pages_common.h"
 #include "settings/window/language.h"
 #include "tests/support/bytes.h"

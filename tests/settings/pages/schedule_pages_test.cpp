@@ -30,6 +30,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/records/device.h"
 #include "settings/common/records/record_file.h"
+#include "settings/common/startup_load.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/planning_page.h"
 #include "settings/pages/planning_ptz_page.h"

@@ -22,6 +22,7 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/transmitter.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/traces.h"
 #include "settings/pages/smtp_client.h"
 #include "settings/pages/test_mail_dialog.h"

@@ -24,6 +24,7 @@
 #include "settings/common/passwords.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
 #include "settings/window/about.h"
@@ -307,7 +308,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
     });
     // The command line gives the typed password, not the stored form: no login from it.
     ArgumentsLigneCommande = {"jean", "secret"};
-    FormReglage = plat::NewForm<TFormReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
     FormReglage->Show();
     EXPECT_TRUE(pilote.Fait());
     EXPECT_TRUE(vuProprietaire);

@@ -30,6 +30,7 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
 #include "settings/common/skins.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/window/winmain.h"
@@ -81,7 +82,7 @@ class FenetreReglage : public ::testing::Test {
 
   TFormReglage* Ouvre(std::vector<std::string> arguments = {}) {
     ArgumentsLigneCommande = std::move(arguments);
-    FormReglage = plat::NewForm<TFormReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
     FormReglage->Show();
     return FormReglage;
   }

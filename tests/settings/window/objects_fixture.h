@@ -33,6 +33,7 @@
 #include "settings/common/records/till.h"
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/window/language.h"
 #include "settings/window/objects.h"
@@ -93,7 +94,7 @@ class FenetreObjets : public ::testing::Test {
       courante = affichee = voulue;
       return true;
     };
-    f = plat::NewForm<TFormReglage>(nullptr);
+    f = plat::NewForm<TFenetreReglage>(nullptr);
     f->Show();
     TriTablesArbre = false;
     for (int n = 1; n <= kNbLibelles; ++n) Libelles[n - 1] = plat::text::Format("L%d", n);

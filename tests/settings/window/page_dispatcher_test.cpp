@@ -20,6 +20,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/engine/preview_link.h"
 #include "settings/window/reglage.h"
@@ -130,7 +131,7 @@ class Dispatcher : public ::testing::Test {
       affichee = voulue;
       return true;
     };
-    f = plat::NewForm<TFormReglage>(nullptr);
+    f = plat::NewForm<TFenetreReglage>(nullptr);
     f->Show();
     // Tables filled once the window is in (an empty user table logs in without a dialog).
     NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;

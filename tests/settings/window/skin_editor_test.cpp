@@ -20,6 +20,7 @@
 #include "settings/common/controls/panel.h"
 #include "settings/common/folders.h"
 #include "settings/common/skins.h"
+#include "settings/common/startup_load.h"
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 

@@ -26,6 +26,7 @@
 #include "settings/common/records/till.h"
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
+#include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/window/language.h"
@@ -548,7 +549,7 @@ TEST(ArbreFenetre, MainWindowBuildsItsTreeWithTheLanguageLabels) {
   ASSERT_TRUE(InitialiseParametres());
   ExtensionsReglage = TExtensionsReglage{};
   ArgumentsLigneCommande.clear();
-  QPointer<TFormReglage> f = plat::NewForm<TFormReglage>(nullptr);
+  QPointer<TFormReglage> f = plat::NewForm<TFenetreReglage>(nullptr);
   f->Show();
   TArbreReglage* a = ArbreReglage(f);
   ASSERT_NE(a, nullptr);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "settings/common/records/camera.h"
+#include "settings/common/records/channels.h"
 #include "settings/common/records/recorder.h"
 #include "tests/settings/common/records/records_fixture.h"
 

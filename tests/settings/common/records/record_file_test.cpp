@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "settings/common/records/camera.h"
+#include "settings/common/records/channels.h"
 #include "settings/common/records/user.h"
 #include "tests/settings/common/records/records_fixture.h"
 

@@ -1,17 +1,31 @@
 // Shared fixture of the record-table tests: a fresh installation whose data folder is
-// RepDonnees, the default passwords of the INI file, and the capture of the reports (the
+// RepDonnees, every record table empty as at the program's start (the tests share one
+// process), the default passwords of the INI file, and the capture of the reports (the
 // debug trace holds "<date-time> <text>(<caption>)" for each, the journal "<date-time> <text>").
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "settings/common/records/alarm.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/records/device.h"
+#include "settings/common/records/holiday.h"
+#include "settings/common/records/map.h"
+#include "settings/common/records/monitoring.h"
+#include "settings/common/records/recipient.h"
 #include "settings/common/records/record_file.h"
+#include "settings/common/records/recorder.h"
+#include "settings/common/records/telecommande.h"
+#include "settings/common/records/till.h"
+#include "settings/common/records/transmitter.h"
+#include "settings/common/records/user.h"
 #include "settings/common/traces.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
@@ -21,9 +35,21 @@ namespace records_test {
 
 using Rapports = std::vector<std::pair<std::string, std::string>>;  // text, caption
 
+// Every record table zeroed with a count of 0, as the process starts with them.
+inline void VideTables() {
+  for (TTypeEnregistrement* type :
+       {&TypeCameras, &TypeUtilisateurs, &TypeEnregistreurs, &TypeAlarmes, &TypePeripheriques,
+        &TypeFeries, &TypePlans, &TypeMonitorings, &TypeDestinataires, &TypeTelecommandes,
+        &TypeCaisses, &TypeAcces, &TypeMesures, &TypeTransmetteurs}) {
+    std::memset(type->Table, 0, static_cast<std::size_t>(type->Capacite) * type->Taille);
+    if (type->Nombre != nullptr) *type->Nombre = 0;
+  }
+}
+
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VideTables();
     RepDonnees = inst_.Dir() + "DONNEES";
     MotDePasseCameraDefaut = "kvmz";
     MotDePasseUtilisateurDefaut = "kvmz";

@@ -1,0 +1,210 @@
+#include "settings/common/startup_load.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/ini/inifile.h"
+#include "platform/net/resolve.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/look.h"
+#include "settings/common/passwords.h"
+#include "settings/common/records/camera.h"
+#include "settings/common/records/record_file.h"
+#include "settings/common/records/recorder.h"
+#include "settings/common/records/user.h"
+
+using plat::paths::Local;
+using plat::text::Format;
+
+namespace {
+
+constexpr const char* kLangueParDefaut = "Francais";
+
+std::int32_t AuMoins(std::int32_t valeur, std::int32_t minimum) {
+  return valeur < minimum ? minimum : valeur;
+}
+
+}  // namespace
+
+void AdresseIpLocale() {
+  // The machine's own address on the network, not what its host name resolves to (on
+  // Debian often 127.0.1.1): the first non-loopback IPv4 address of the interface list.
+  if (auto adresse = plat::net::LocalIPv4Address()) AdresseIpPoste = adresse->substr(0, 20);
+}
+
+bool LitFichierIni() {
+  ChargeLookRedirorurazur();
+  try {
+    const plat::IniFile ini(CheminFichierIni());
+
+    PingTimeOutMs = ini.ReadInteger("TcpIp", "PingTimeOutMs", 0);
+    if (PingTimeOutMs <= 1000) PingTimeOutMs = 1000;
+    if (PingTimeOutMs >= 20000) PingTimeOutMs = 20000;
+
+    NbCommandesShell = 0;
+    for (int section = 1; section <= kNbMaxCommandesShell; ++section) {
+      const std::string nom = "Shell" + std::to_string(section);
+      const std::string commande = plat::text::Trim(ini.ReadString(nom, "Command", ""));
+      if (commande.empty()) continue;
+      TCommandeShell& c = CommandesShell[NbCommandesShell];
+      c.Commande = commande;
+      c.Libelle =
+          ini.ReadString(nom, "Caption", "Commande " + std::to_string(NbCommandesShell + 1));
+      ++NbCommandesShell;
+    }
+
+    CheminNetIO = ini.ReadString("NetIO2", "Setup", "c:\\Program files\\NetIO 2\\ConfigNetIO.exe");
+
+    LangueInterface = ini.ReadString("Interface", "Language", kLangueParDefaut);
+    if (LangueInterface != "Francais" && LangueInterface != "English" &&
+        LangueInterface != "Deutsch") {
+      LangueInterface = kLangueParDefaut;
+    }
+
+    GaucheFenetre = AuMoins(ini.ReadInteger("Resize", "Left", GaucheFenetre), -4);
+    HautFenetre = AuMoins(ini.ReadInteger("Resize", "Top", HautFenetre), -4);
+    LargeurFenetre = ini.ReadInteger("Resize", "Width", LargeurFenetre);
+    HauteurFenetre = ini.ReadInteger("Resize", "Height", HauteurFenetre);
+    EtatFenetre = ini.ReadInteger("Resize", "WindowState", EtatFenetre);
+
+    ImageFond = ini.ReadString("Customize", "Background", "");
+    if (!ImageFond.empty()) {
+      if (!plat::paths::HasDrive(ImageFond)) ImageFond = RepExe + ImageFond;
+      if (!plat::paths::FileExists(ImageFond)) ImageFond.clear();
+    }
+    TitreFenetre = ini.ReadString("Customize", "Caption", NomLogiciel);
+
+    MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
+    MotDePasseUtilisateurDefaut = ini.ReadString("Defaults", "UserPassword", "");
+  } catch (const std::exception& e) {
+    plat::dialogs::ShowErrorBox(e.what());
+    return false;
+  }
+  if (!LookLogo.empty()) {
+    ImageFond = Local(Format("%.200s\\%.100s", RepDonnees.c_str(), LookLogo.c_str()));
+  }
+  return true;
+}
+
+bool EcritFichierIni() {
+  try {
+    plat::IniFile ini(CheminFichierIni());
+    ini.WriteString("Interface", "Language", LangueInterface);
+    ini.WriteString("NetIO2", "Setup", CheminNetIO);
+    ini.WriteInteger("Resize", "Top", HautFenetre);
+    ini.WriteInteger("Resize", "Left", GaucheFenetre);
+    ini.WriteInteger("Resize", "Width", LargeurFenetre);
+    ini.WriteInteger("Resize", "Height", HauteurFenetre);
+    ini.WriteInteger("Resize", "WindowState", EtatFenetre);
+  } catch (const std::exception& e) {
+    plat::dialogs::ShowErrorBox(e.what());
+    return false;
+  }
+  return true;
+}
+
+bool InitialiseRepertoires() {
+  TriTablesArbre = true;
+  AdministrateurConnecte = false;
+  EtatPing = 0;
+  PingAvantConnexion = true;
+  NbCameras = 0;
+  NbEnregistreurs = 0;
+  NbUtilisateurs = 0;
+  LangueInterface = "fr";
+  NomLogiciel = "KP9";
+  AdresseIpPoste.clear();
+  AdresseIpLocale();
+
+  RepExe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
+  RepDonnees = Local(Format("%.180sDONNEES", RepExe.c_str()));
+  RepDevices = Local(Format("%.180sDEVICES", RepExe.c_str()));
+  RepMessages = Local(Format("%.180s\\MESSAGES", RepDonnees.c_str()));
+  RepPlans = Local(Format("%.180s\\PLANS", RepDonnees.c_str()));
+  RepConsignes = Local(Format("%.180s\\CONSIGNES", RepDonnees.c_str()));
+  RepBoutons = Local(Format("%.180s\\BOUTONS", RepDonnees.c_str()));
+  RepBackupImages = Local(Format("%.180sDONNEES.TMP", RepExe.c_str()));
+
+  // One level at a time; a failure shows later, when a file of the folder is used. The data
+  // folder holds the record files (passwords, camera credentials): nobody but its owner and
+  // the owner's group may enter it, and the folders made inside inherit that fence. An
+  // existing folder keeps the mode its installer gave it.
+  for (const std::string* rep :
+       {&RepDonnees, &RepBackupImages, &RepMessages, &RepPlans, &RepConsignes, &RepBoutons}) {
+    if (!plat::paths::DirectoryExists(*rep)) {
+      plat::paths::CreateDir(*rep, rep == &RepDonnees ? kModeDossierDonnees : 0777);
+    }
+  }
+
+  if (!plat::paths::DirectoryExists(RepDevices)) {
+    plat::dialogs::ShowMessage("R\xE9pertoire DEVICES (pilotes) introuvable", "ERREUR FATALE",
+                               plat::dialogs::MB_OK);
+    return false;
+  }
+  ConvertitMotsDePasse();
+  LitFichierIni();
+  return true;
+}
+
+namespace {
+
+constexpr std::size_t kTailleUtilisateur = sizeof(TParamUtilisateur);
+constexpr std::size_t kOffsetMotDePasse = offsetof(TParamUtilisateur, MotDePasse);
+constexpr std::size_t kOffsetMarqueurChiffre = offsetof(TParamUtilisateur, MotDePasseChiffre);
+
+}  // namespace
+
+void ConvertitMotsDePasse() {
+  const std::string cheminUtilisateurs = plat::paths::Local(
+      plat::text::Format("%.200s\\%.80s", RepDonnees.c_str(), "utilisateurs_v1.dat"));
+  const std::string cheminTravail =
+      plat::paths::Local(plat::text::Format("%.200s\\tmp.tmp", RepDonnees.c_str()));
+
+  // The users file and its converted copy hold the passwords: owner only when created, and
+  // the copy that replaces the file takes the file's mode without access for others.
+  const int utilisateurs =
+      ::open(cheminUtilisateurs.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (utilisateurs < 0) return;
+  ::unlink(cheminTravail.c_str());
+  const int travail =
+      ::open(cheminTravail.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (travail < 0) {
+    ::close(utilisateurs);
+    return;
+  }
+  ::fchmod(travail, ModeFichierPrive(cheminUtilisateurs));
+
+  bool modifie = false;
+  bool ecritureRatee = false;
+  std::vector<char> record(kTailleUtilisateur);
+  while (LitBloc(utilisateurs, record.data(), record.size()) == record.size()) {
+    if (record[kOffsetMarqueurChiffre] == 0) {
+      ChiffreMotDePasse(&record[kOffsetMotDePasse], &record[kOffsetMotDePasse]);
+      record[kOffsetMarqueurChiffre] = 1;
+      modifie = true;
+    }
+    if (!EcritBloc(travail, record.data(), record.size())) {
+      ecritureRatee = true;
+      break;
+    }
+  }
+  // The converted copy replaces the users file only once it is complete on disk; the rename
+  // swaps it in at once, so the users file is never missing nor half written.
+  if (modifie && !ecritureRatee && ::fsync(travail) != 0) ecritureRatee = true;
+  ::close(utilisateurs);
+  ::close(travail);
+  if (modifie && !ecritureRatee &&
+      ::rename(cheminTravail.c_str(), cheminUtilisateurs.c_str()) == 0) {
+    return;
+  }
+  ::unlink(cheminTravail.c_str());
+}

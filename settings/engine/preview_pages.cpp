@@ -1,0 +1,117 @@
+#include "settings/engine/preview_pages.h"
+
+#include <QAbstractButton>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+
+TFormCamera* FormCamera = nullptr;
+TFormSensor* FormSensor = nullptr;
+TFormCirculation* FormCirculation = nullptr;
+TFormObjet* FormObjet = nullptr;
+TFormTracking* FormTracking = nullptr;
+std::uint8_t FormCameraOuverte = 0;
+std::uint8_t FormSensorOuverte = 0;
+std::uint8_t FormCirculationOuverte = 0;
+std::uint8_t FormObjetOuverte = 0;
+std::uint8_t FormTrackingOuverte = 0;
+
+namespace {
+
+std::string TexteVide(int) {
+  return {};
+}
+
+TPageApercu Pages[kNbPagesApercu];
+bool PagesEnregistrees[kNbPagesApercu] = {};
+
+std::uint8_t PageOuverte(TTypePageApercu type) {
+  switch (type) {
+    case TTypePageApercu::Camera:
+      return FormCameraOuverte;
+    case TTypePageApercu::Sensor:
+      return FormSensorOuverte;
+    case TTypePageApercu::Circulation:
+      return FormCirculationOuverte;
+    case TTypePageApercu::Objet:
+      return FormObjetOuverte;
+    case TTypePageApercu::Tracking:
+      return FormTrackingOuverte;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string (*MessageLangueApercu)(int n) = TexteVide;
+std::string (*LibelleLangueApercu)(int n) = TexteVide;
+
+void EnregistrePageApercu(TTypePageApercu type, const TPageApercu& page) {
+  Pages[static_cast<int>(type)] = page;
+  PagesEnregistrees[static_cast<int>(type)] = true;
+}
+
+void RetirePageApercu(TTypePageApercu type) {
+  Pages[static_cast<int>(type)] = TPageApercu{};
+  PagesEnregistrees[static_cast<int>(type)] = false;
+}
+
+TPageApercu* PageApercuOuverte(TTypePageApercu type) {
+  const int i = static_cast<int>(type);
+  if (!PagesEnregistrees[i] || PageOuverte(type) == 0) return nullptr;
+  return &Pages[i];
+}
+
+QLabel* ImageApercuOuverte() {
+  QLabel* image = nullptr;
+  for (TTypePageApercu type :
+       {TTypePageApercu::Camera, TTypePageApercu::Sensor, TTypePageApercu::Circulation,
+        TTypePageApercu::Objet, TTypePageApercu::Tracking}) {
+    if (TPageApercu* p = PageApercuOuverte(type); p != nullptr && p->Image != nullptr) {
+      image = p->Image;
+    }
+  }
+  return image;
+}
+
+void AfficheGrisApercu() {
+  QLabel* image = ImageApercuOuverte();
+  if (image == nullptr) return;
+  QPixmap gris(image->width(), image->height());
+  gris.fill(QColor(0x80, 0x80, 0x80));
+  image->setPixmap(gris);
+  image->repaint();
+}
+
+void AfficheMessageApercu(const std::string& texte) {
+  if (TPageApercu* cam = PageApercuOuverte(TTypePageApercu::Camera);
+      cam != nullptr && cam->ButtonOk != nullptr && cam->BtnConnecte != nullptr &&
+      cam->ButtonOk->isHidden()) {
+    cam->BtnConnecte->setVisible(true);
+  }
+  QLabel* image = ImageApercuOuverte();
+  if (image == nullptr) return;
+  try {
+    const int largeur = image->width();
+    const int hauteur = image->height();
+    QPixmap picture(largeur, hauteur);
+    picture.fill(QColor(0x80, 0x80, 0x80));
+    if (!picture.isNull()) {
+      QPainter peintre(&picture);
+      QFont police("Arial");
+      police.setPointSize(10);
+      peintre.setFont(police);
+      peintre.setPen(QColor(0xFF, 0xFF, 0xFF));
+      const QString q = QString::fromLatin1(texte.data(), static_cast<int>(texte.size()));
+      const QFontMetrics mesures(police);
+      const int x = largeur / 2 - mesures.horizontalAdvance(q) / 2;
+      const int y = hauteur / 2 - mesures.height() / 2;
+      peintre.drawText(x, y + mesures.ascent(), q);
+    }
+    image->setPixmap(picture);
+    image->repaint();
+  } catch (...) {
+  }
+}
