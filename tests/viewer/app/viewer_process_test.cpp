@@ -33,6 +33,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
+#include "tests/support/vnc_client.h"
 #include "tests/viewer/app/quatre_cameras.h"
 #include "tests/viewer/core/sites_fixture.h"
 
@@ -114,6 +115,19 @@ int PixelsProches(const QImage& image, std::uint32_t rgb) {
   return n;
 }
 
+// The built viewer on the virtual screen, in live mode on the installation.
+bool LanceViewer(QProcess& viewer, const std::string& ecran, const std::string& installation) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("DISPLAY", QString::fromStdString(ecran));
+  env.insert("KP9_INSTALL_DIR", QString::fromStdString(installation));
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  viewer.setProcessEnvironment(env);
+  viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  viewer.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
+  return viewer.waitForStarted(10000);
+}
+
 TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen) {
   if (!Executable(KP_XVFB)) GTEST_SKIP() << "Xvfb not found";
   if (!Executable(KP_FFMPEG)) GTEST_SKIP() << "ffmpeg not found";
@@ -154,15 +168,7 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
   EcranVirtuel affichage;
   ASSERT_TRUE(affichage.Demarre());
   QProcess viewer;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DISPLAY", QString::fromStdString(affichage.Affichage()));
-  env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst.Dir()));
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  viewer.setProcessEnvironment(env);
-  viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  viewer.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
-  ASSERT_TRUE(viewer.waitForStarted(10000));
+  ASSERT_TRUE(LanceViewer(viewer, affichage.Affichage(), inst.Dir()));
 
   // The live requests of the four tiles (the start of a sanitizer build on a busy machine is
   // slow).
@@ -203,21 +209,6 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
   viewer.waitForFinished(10000);
 }
 
-// A TCP port of 127.0.0.1 that nobody listens on.
-int PortFerme() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
 // The voluntary context switches (wake-ups) of each thread of a process of that name.
 std::map<int, long long> ReveilsDesFils(qint64 pid, const std::string& nom) {
   std::map<int, long long> reveils;
@@ -247,22 +238,15 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
   testing_support::TempInstallation::Options options;
   options.programName = "Redirorurazur";
   testing_support::TempInstallation inst(options);
-  const int port = PortFerme();
+  // A port of 127.0.0.1 nobody listens on: the recorder is not there.
+  const int port = testing_support::FreeLoopbackPort();
   ASSERT_GT(port, 0);
   quatre_cameras::EcritInstallation(inst, port);
 
   EcranVirtuel affichage;
   ASSERT_TRUE(affichage.Demarre());
   QProcess viewer;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  env.insert("DISPLAY", QString::fromStdString(affichage.Affichage()));
-  env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst.Dir()));
-  env.insert("ASAN_OPTIONS", "detect_leaks=0");
-  viewer.setProcessEnvironment(env);
-  viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  viewer.start(QString::fromLatin1(KP_REDIRORURAZUR), {"DIRECT"});
-  ASSERT_TRUE(viewer.waitForStarted(10000));
+  ASSERT_TRUE(LanceViewer(viewer, affichage.Affichage(), inst.Dir()));
 
   // The 16 display threads running (past their start-up pause), the tiles asking for their
   // cameras in vain.
