@@ -33,7 +33,6 @@
 #include "tests/support/bytes.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
-#include "tests/support/vnc_client.h"
 #include "tests/viewer/app/quatre_cameras.h"
 #include "tests/viewer/core/sites_fixture.h"
 
@@ -184,7 +183,9 @@ TEST(ViewerProgram, FourH264CamerasShowTheirLivePicturesInTheSavedFourTileScreen
   auto toutesVisibles = [&] {
     ::unlink(grab.c_str());
     QProcess outil;
-    QProcessEnvironment e = env;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert("QT_QPA_PLATFORM", "xcb");
+    e.insert("DISPLAY", QString::fromStdString(affichage.Affichage()));
     outil.setProcessEnvironment(e);
     outil.start(QString::fromLatin1(KP_SCREEN_GRAB), {QString::fromStdString(grab)});
     if (!outil.waitForFinished(20000) || outil.exitCode() != 0) return false;
@@ -233,13 +234,28 @@ std::map<int, long long> ReveilsDesFils(qint64 pid, const std::string& nom) {
 // their icons again; the two players of the comparison window, whose channels are not lent,
 // sleep too, and the processor meter, which nobody reads while no byte arrives, keeps its
 // slow pace.
+// A TCP port of 127.0.0.1 that nobody listens on.
+int PortFerme() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) ::close(fd);
+  return port;
+}
+
 TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsAsleep) {
   if (!Executable(KP_XVFB)) GTEST_SKIP() << "Xvfb not found";
   testing_support::TempInstallation::Options options;
   options.programName = "Redirorurazur";
   testing_support::TempInstallation inst(options);
   // A port of 127.0.0.1 nobody listens on: the recorder is not there.
-  const int port = testing_support::FreeLoopbackPort();
+  const int port = PortFerme();
   ASSERT_GT(port, 0);
   quatre_cameras::EcritInstallation(inst, port);
 
