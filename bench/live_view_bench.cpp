@@ -541,23 +541,10 @@ int CodeMosaique(int tuiles) {
   }
 }
 
-// A UDP port no one listens on now, picked by the system.
-int PortUdpLibre() {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  if (fd >= 0) ::close(fd);
-  return port;
-}
-
-// A TCP port of 127.0.0.1 on which nobody listens: a recorder that is not there.
-int PortTcpFerme() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+// A free port of 127.0.0.1 of that kind (SOCK_DGRAM, SOCK_STREAM), closed again: nobody
+// listens on it.
+int PortLibre(int genre) {
+  const int fd = ::socket(AF_INET, genre | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -594,7 +581,7 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, 
   // 127.0.0.1 on that port (8000 by default), so on a machine where others run the suite a
   // viewer on the default port ends at the first one: the benchmark's viewer listens on a
   // port of its own.
-  const int portConfig = PortUdpLibre();
+  const int portConfig = PortLibre(SOCK_DGRAM);
   if (portConfig <= 0) {
     erreur = "no free UDP port for the configuration listener";
     return false;
@@ -848,7 +835,7 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
   }
   v.dossier = modele;
   if (!PrepareInstallation(v.dossier, cameras.nombre, tuiles,
-                           recorderAbsent ? PortTcpFerme() : v.recorder.Port(), o.accelere,
+                           recorderAbsent ? PortLibre(SOCK_STREAM) : v.recorder.Port(), o.accelere,
                            erreur))
     return false;
   std::vector<std::string> env = {"KP9_INSTALL_DIR=" + v.dossier,
