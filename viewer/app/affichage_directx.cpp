@@ -330,7 +330,6 @@ void InstalleAffichageDirectX() {
   plat::dshow::RegisterFilterGraphClass();
   plat::video::RegisterVideoRendererClass();
   EnregistreFabriqueThreadViewer(TThreadViewer::DecodeClient, {CreeDecodeDX, OublieDecodeDX});
-  ModulesMosaique.PlaceControleDirectX = PlaceControleDirectX;
   ModulesDirectX.ReconnecteGraphe = ReconnecteGrapheDirectX;
   ModulesDirectX.CodecGraphe = [](int tuile) {
     return tuile >= 0 && tuile < kNbTuilesMax ? CodecGrapheTuile[tuile] : -1;

@@ -43,7 +43,6 @@ std::uint8_t FenetrePtzOuverte = 0;
 std::uint8_t DroitDefinirPreset = 0;
 std::uint8_t& DroitPresets = DroitDefinirPreset;
 
-TModulesCommandesCamera ModulesCommandesCamera;
 TDelaisCommandesCamera DelaisCommandesCamera;
 
 namespace {
@@ -74,7 +73,7 @@ TImageTuile* ImageNommee(int numero) {
 
 // The picture control's picture as a JPEG under the default name, in the fixed export folder
 // or else the program folder; said to the operator once written.
-void EnregistrePhotoParDefaut(std::int32_t tuile, const std::string& nom) {
+void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   std::int32_t emplacement = tuile;
   if (VerrouVoie(tuile) == 0) {
     if (Voies[tuile].EmplacementAffichage >= 0) emplacement = Voies[tuile].EmplacementAffichage;
@@ -203,11 +202,7 @@ void PhotoTuile(std::int32_t tuile) {
   const std::string camera = NomCameraVoie(tuile);
   const std::string nom = Format("%.30s %.40s.jpg", camera.c_str(),
                                  plat::dt::FormatPicture(plat::dt::Now()).c_str());
-  if (ModulesCommandesCamera.EnregistrePhotoLive) {
-    ModulesCommandesCamera.EnregistrePhotoLive(tuile, nom);
-  } else {
-    EnregistrePhotoParDefaut(tuile, nom);
-  }
+  EnregistrePhotoTuile(tuile, nom);
   Historique("Enregistrement Photo Monitoring", tuile, "");
 }
 

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "viewer/app/bmp_jpeg.h"
@@ -82,15 +81,6 @@ void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allum
 // A wheel notch (up: zoom in), at most one zoom per TimerZoom period.
 void MoletteZoom(bool haut);
 void TimerZoomTimer();
-
-// The modules these commands reach. The picture-saving function without a file dialog:
-// given the tile and the file name; empty: the picture control's picture is written as a
-// JPEG under that name in the fixed export folder (when the recorder fixes one) or the
-// program folder.
-struct TModulesCommandesCamera {
-  std::function<void(std::int32_t tuile, const std::string& nom)> EnregistrePhotoLive;
-};
-extern TModulesCommandesCamera ModulesCommandesCamera;
 
 // Periods of the two one-shot timers, in milliseconds.
 struct TDelaisCommandesCamera {

@@ -36,17 +36,10 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void Hook(const std::function<void()>& f) {
-  if (f) f();
-}
-void HookTuile(const std::function<void(int)>& f, int t) {
-  if (f) f(t);
-}
-
 // The reset of a tile whose map flag was cleared (or is about to be set).
-void ReinitTuile(int t, bool effacePlan) {
+void ReinitTuile(TLecteurPrincipale& fenetre, int t, bool effacePlan) {
   if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
-  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+  fenetre.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
 void SelectionneNoeud(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
@@ -61,7 +54,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
-  ReinitTuile(t, false);
+  ReinitTuile(fenetre, t, false);
   std::string chemin;
   SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 1;
@@ -81,11 +74,11 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
     });
   }
   PlanCourant = k;
-  if (ModulesMosaique.CreeObjetsPlan) ModulesMosaique.CreeObjetsPlan(t, nullptr);
-  Hook(ModulesMosaique.DemarreTimerNettoie);
+  fenetre.Modules().Mosaique.CreeObjetsPlan(t, nullptr);
+  fenetre.Modules().Mosaique.DemarreTimerNettoie();
   SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
-  if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
-  Hook(ModulesMosaique.PositionneObjetsPlan);
+  if (ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+  fenetre.Modules().Mosaique.PositionneObjetsPlan();
 }
 
 void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera, bool table) {
@@ -100,20 +93,20 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   if (auto* toutSon = fenetre.findChild<QAbstractButton*>("BoutonToutSon")) toutSon->setChecked(true);
   fenetre.Son[t]->hide();
   fenetre.NoSon[t]->setVisible(son);
-  ReinitTuile(t, true);
+  ReinitTuile(fenetre, t, true);
   // A tile that showed a map had its title bar hidden.
   if (!fenetre.FlagMasquerBandeaux->isChecked()) fenetre.Titre[t]->show();
   MajTitresTuiles();
-  Hook(ModulesMosaique.EffaceAlarmesTuiles);
-  Hook(ModulesMosaique.MajIconesTuiles);
+  fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
+  fenetre.Modules().Mosaique.MajIconesTuiles();
   if (table) Pause(DelaisDepot.Camera);
   SousVerrou(t, [](TVoie& v) {
     v.DirectActif = ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
   });
-  if (ModeLive != 0) HookTuile(ModulesMosaique.AfficheImageConnexion, t);
+  if (ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
   if (ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
-  if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
+  if (ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
 }
 
 // The tile's camera (or map) taken off: the tile shows its default picture and its channel
@@ -125,7 +118,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   }
   CouleurFond(fenetre.Titre[t], LookCouleurTitre);
   fenetre.Titre[t]->clear();
-  if (ModeLive == 0) Hook(ModulesMosaique.StoppeMagneto);
+  if (ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
   Pause(DelaisDepot.Retrait);
   SousVerrou(t, [](TVoie& v) {
@@ -140,19 +133,19 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.Enregistrement = v.EnregistrementManuel = 0;
     v.DirectActif = 0;
   });
-  ReinitTuile(t, true);
+  ReinitTuile(fenetre, t, true);
   Pause(DelaisDepot.RetraitFin);
-  HookTuile(ModulesMosaique.AfficheLogoTuile, t);
+  fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   MajTitresTuiles();
-  Hook(ModulesMosaique.EffaceAlarmesTuiles);
-  Hook(ModulesMosaique.MajIconesTuiles);
+  fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
+  fenetre.Modules().Mosaique.MajIconesTuiles();
   SousVerrou(t, [](TVoie& v) {
     v.EmplacementAffichage = -1;
     v.VoieEnregistreur = -1;
   });
   Pause(DelaisDepot.RetraitFin);
-  HookTuile(ModulesMosaique.AfficheLogoTuile, t);
-  Hook(ModulesMosaique.DemarreTimerNettoie);
+  fenetre.Modules().Mosaique.AfficheLogoTuile(t);
+  fenetre.Modules().Mosaique.DemarreTimerNettoie();
   if (ModeLive != 0) MosaiqueModifiee = 1;
 }
 
@@ -200,7 +193,9 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
     return;
   }
   // 3.
-  if (ModeDirectX == 0 && fenetre.FlagMultiVue->isChecked()) Hook(ModulesMosaique.MasqueMultiVues);
+  if (ModeDirectX == 0 && fenetre.FlagMultiVue->isChecked()) {
+    fenetre.Modules().Mosaique.MasqueMultiVues();
+  }
   SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
   const int plan = SelectionPlan >= 0 && SelectionPlan < NbPlansVisu ? SelectionPlan : -1;
   const int camera =
@@ -212,8 +207,8 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
                              : -1;
   if (plan < 0 && camera < 0 && cameraPlan < 0) return;
   // 4.
-  if (ModeLive == 0) Hook(ModulesMosaique.StoppeMagneto);
-  HookTuile(ModulesMosaique.AfficheLogoTuile, tuile);
+  if (ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
+  fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
   DetruitObjetsPlan(tuile);
   SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
   Pause(DelaisDepot.ArretVoie);
@@ -230,7 +225,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   fenetre.CaseTailleReelle->setChecked(false);
   TailleReelle = 0;
   PlaceImageTuile(0);
-  Hook(ModulesMosaique.EffaceAlarmesTuiles);
-  Hook(ModulesMosaique.MajIconesTuiles);
+  fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
+  fenetre.Modules().Mosaique.MajIconesTuiles();
   DemarreTimerInitTaille();
 }

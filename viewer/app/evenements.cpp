@@ -50,8 +50,6 @@ std::uint8_t TraitementEtatsPlan = 0;
 std::int32_t CompteurBips = 0;
 char PlanPosteCentral[21] = "";
 TDelaisEvenements DelaisEvenements;
-TModulesEvenements ModulesEvenements;
-
 namespace {
 
 std::int64_t MaintenantSecondes() {
@@ -440,7 +438,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
           Local(Format("%.200s\\MESSAGES\\%.30s", RepDonnees.c_str(), nom.c_str()));
       if (!plat::paths::FileExists(chemin)) return;
       // The file itself is played: there is no table of named system sounds to look in.
-      const bool joue = ModulesEvenements.JoueSon ? ModulesEvenements.JoueSon(chemin) : false;
+      const bool joue = fenetre.Modules().Evenements.JoueSon(chemin);
       if (joue && alarmes != nullptr) alarmes->TimerSon.start(DelaisEvenements.FinSon);
       return;
     }
@@ -599,7 +597,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
       CamerasSites[i].CadenceEnregistrement = p.cadence;
       trouve = true;
     }
-    if (trouve && ModulesEvenements.AfficheStatistiques) ModulesEvenements.AfficheStatistiques();
+    if (trouve) fenetre.Modules().Evenements.AfficheStatistiques(fenetre);
     return true;
   }
   if (msg == OrvaleKp9WM_DISPATCH_AL) {
@@ -805,9 +803,7 @@ void TAlarmesFenetre::TimerDisplayTimer() {
 
 void TAlarmesFenetre::TimerPCPlanTimer() {
   TimerPCPlan.stop();
-  if (ModulesEvenements.AffichePlanPosteCentral) {
-    ModulesEvenements.AffichePlanPosteCentral(FieldText(PlanPosteCentral, 20));
-  }
+  fenetre_.Modules().Evenements.AffichePlanPosteCentral(fenetre_, FieldText(PlanPosteCentral, 20));
 }
 
 TAlarmesFenetre* AlarmesFenetre(TLecteurPrincipale& fenetre) {
@@ -829,27 +825,9 @@ void AfficheVueAlarmesFenetre() {
 }
 
 void InstalleEvenementsViewer() {
-  ModulesMosaique.FermeVignette = [] { FermeVignette(); };
-  ModulesMosaique.AnnuleGlisser = [] { AnnuleGlisser(); };
-  ModulesMosaique.DroitModifAffichage = [] { return DroitModifAffichage(); };
-  ModulesMosaique.DetruitObjetsPlan = [](int tuile) { DetruitObjetsPlan(tuile); };
-  ModulesMosaique.EffaceAlarmesTuiles = [] {
-    if (TLecteurPrincipale* f = FenetreEvenements()) EffaceAlarmesTuiles(*f);
-  };
-  ModulesMosaique.DemarreTimerInitTaille = [] { DemarreTimerInitTaille(); };
-  ModulesMosaique.DemarreTimerInitMonitoring = [] {
-    if (TLecteurPrincipale* f = FenetreEvenements()) {
-      if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerInitMonitoring.start();
-    }
-  };
-  // The zone datagrams' motion mark is the tile indicator.
-  ModulesAlarmesZones.MarqueAlarmeTuile = [](int tuile, int mode) {
-    if (TLecteurPrincipale* f = FenetreEvenements()) IndicateurAlarmeTuile(*f, tuile, mode);
-  };
   ModulesAffichage.MajListeAlarmes = [] {
     if (TLecteurPrincipale* f = FenetreEvenements()) MajListeAlarmes(*f);
   };
-  if (!ModulesEvenements.JoueSon) ModulesEvenements.JoueSon = JoueFichierSon;
   EnregistreCreateurFenetre(TFenetreDemarrage::Vignette, CreeVignette);
   EnregistreCreateurFenetre(TFenetreDemarrage::Consigne, CreeConsigne);
 }

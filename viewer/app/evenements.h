@@ -67,17 +67,6 @@ struct TDelaisEvenements {
 };
 extern TDelaisEvenements DelaisEvenements;
 
-// What the events reach in modules that come later; an empty hook does nothing.
-struct TModulesEvenements {
-  // Refreshes the statistics panel (recording rates).
-  std::function<void()> AfficheStatistiques;
-  // TimerPCPlan's tick: shows the map of that name on the mosaic.
-  std::function<void(const std::string& nomPlan)> AffichePlanPosteCentral;
-  // Plays a sound file without waiting (local path); default: JoueFichierSon.
-  std::function<bool(const std::string& cheminLocal)> JoueSon;
-};
-extern TModulesEvenements ModulesEvenements;
-
 // ---- Event handlers (main thread) ------------------------------------------------------------
 
 void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site);

@@ -326,7 +326,6 @@ void InstalleIncrustationsViewer() {
   CreationFenetresIncrustation = &CreeFenetres;
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC, {CreeMagnetoAXC, OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures, {CreeMagnetoMesures, nullptr});
-  ModulesMosaique.PlaceFenetresMesures = [](int t) { PlaceFenetresMesures(t); };
   // Play switches the keypad and measure windows to their playback look.
   ModulesPanneauMagneto.IncrustationsEnLecture = [] { IncrustationsEnLecture(); };
 }

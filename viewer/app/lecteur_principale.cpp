@@ -328,14 +328,14 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
     if (verrou) LibereVoie(v);
   }
   AppliqueApparence();
-  LieFenetreMosaique(this);
+  LieFenetreMosaique(this, modules_.Mosaique);
 }
 
 TLecteurPrincipale::~TLecteurPrincipale() {
   // Before the children go: the listening window is one of them.
   delete MessagesPrincipale;
   MessagesPrincipale = nullptr;
-  if (FenetreMosaique() == this) LieFenetreMosaique(nullptr);
+  if (FenetreMosaique() == this) DelieFenetreMosaique();
   delete[] ImageGlobale;
   ImageGlobale = nullptr;
   for (int v = 0; v < kNbVoies; ++v) {

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/forms/form.h"
-#include "viewer/app/requis.h"
 #include "settings/common/records/recorder.h"
+#include "viewer/app/modules_fenetre.h"
 #include "viewer/core/site_model.h"
 
 class QAction;
@@ -103,49 +103,6 @@ std::string CheminProgramme(const char* nom);
 // Starts the settings program with these arguments, left to run on its own. When it cannot
 // be started the operator is told so (the viewer goes on); false then.
 bool LanceReglages(const std::vector<std::string>& arguments = {});
-
-// The modules the window hosts, built by the start-up (ModulesFenetreViewer) and given to the
-// window at its creation; the window keeps a reference, so the struct outlives it. The
-// features reach the others through the window's Modules().
-struct TModulesFenetrePrincipale {
-  // Playback panel: made (or found) with the minute marks at the end of the creation; the
-  // marks removed and the playback stopped at the close.
-  TRequis<void()> CreeReperesMinutes;
-  TRequis<void()> DetruitReperesMinutes;
-  TRequis<void()> StoppeMagneto;
-  // Alarm list.
-  TRequis<void()> AfficheVueAlarmes;
-  // First-connection sequence: each tick of TimerInit (the timer is already stopped).
-  TRequis<void()> PremiereConnexion;
-  // Thumbnail window and search dialog, before the settings program starts.
-  TRequis<void()> FermeVignette;
-  TRequis<void()> MasqueRecherche;
-  // Full screen: the tick of TimerPleinEcran (the timer is already stopped).
-  TRequis<void()> PasseEnPleinEcran;
-  // Receivers of UDPConfig ("RELOAD") and UDPAl (zone alarms): each datagram with the
-  // sender's dotted address.
-  TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionConfig;
-  TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionAlarmes;
-
-  // Dialogs that may be absent: a start-up question whose answer would lead to one that is
-  // missing is not asked (the download question without its dialog, or in hosted mode
-  // without the login). Modal, with the main window as owner.
-  std::function<void(QWidget* owner)> Identification = {};       // TDIdentification
-  std::function<void(QWidget* owner)> Telechargement = {};       // TDTelechargement (sets ModeADSL)
-  std::function<void(QWidget* owner)> TelechargementMulti = {};  // TDTelechargementMulti
-  // The display mode question; empty: the TDChoixDirectX dialog.
-  std::function<void(QWidget* owner)> ChoixDirectX = {};
-  // The DirectX display path, which may be absent: only with it is the display mode question
-  // asked.
-  bool AffichageDirectX = false;
-  // Whether that path can run on this machine; with the flag set, a "no" is told to the
-  // operator (once). Empty: it can.
-  std::function<bool(bool dire)> AffichageDirectXPossible = {};
-  // Step 3 of the first-connection sequence in DirectX mode: the tiles' graphs; their stop at
-  // the close.
-  std::function<void()> ConstruitGraphesDirectX = {};
-  std::function<void()> ArreteGraphesDirectX = {};
-};
 
 // Resolves a host name or dotted address (through ResolveurAdresseHote) and writes its first
 // address, dotted and cut to 20 characters, into sortie (taille bytes); sortie is left alone

@@ -127,6 +127,5 @@ void InstalleLectureViewer() {
   };
   ModulesReduit.AfficheZoomLive = ModulesMagnetoVoie.AfficheZoomLive;
   ModulesReduit.AfficheMultiVues = ModulesMagnetoVoie.AfficheMultiVues;
-  InstallePanneauMagneto();
   InstalleCaissesViewer();
 }

@@ -119,7 +119,7 @@ void AppliqueLook(TLecteurPrincipale& f) {
   // 5.
   for (int t = 0; t < kNbTuilesMax; ++t) {
     CouleurFond(f.Titre[t], LookCouleurTitre);
-    if (ModulesMosaique.AfficheLogoTuile) ModulesMosaique.AfficheLogoTuile(t);
+    f.Modules().Mosaique.AfficheLogoTuile(t);
   }
   // 6.
   CouleurTexte(f.LabelInfoNbCam, CouleurContraste(LookCouleurBandeau));

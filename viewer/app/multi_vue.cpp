@@ -134,7 +134,6 @@ void InstalleMultiVues() {
     }
     return false;
   };
-  ModulesMosaique.MasqueMultiVues = [] { MasqueMultiVues(); };
   LitFenetreMultiVue = LitFenetre;
   AppliqueFenetreMultiVue = AppliqueFenetre;
 }

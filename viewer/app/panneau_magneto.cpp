@@ -1162,20 +1162,3 @@ void DetruitReperesMinutesFenetre() {
 void StoppeMagnetoFenetre() {
   if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
 }
-
-void InstallePanneauMagneto() {
-  ModulesMosaique.StoppeMagneto = [] {
-    if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
-  };
-  ModulesMosaique.MajBarreHeuresMagneto = [] {
-    if (PanneauMagneto()) PanneauMagneto()->MajBarreHeuresMagneto(false);
-  };
-  ModulesMosaique.MajBarreHeures = [] {
-    if (PanneauMagneto()) PanneauMagneto()->MajBarreHeures();
-  };
-  ModulesMosaique.MarqueBarreHeuresPerimee = [] {
-    BarreHeuresChargee = 0;
-    HeureReperesChargee = -1;
-  };
-  ModulesMosaique.EffaceSelection = [] { SelectionFaite = 0; };
-}

@@ -7,8 +7,8 @@
 // Everything runs on the main thread. The cursor and the speed are written under
 // VerrouGlobal; the channels' flags under their channel locks. The panel's controls are built
 // on the window's GroupeCmdMagneto when the window creates its minute marks
-// (CreeReperesMinutesFenetre, one of the window's modules); InstallePanneauMagneto plugs the
-// panel into the mosaic's hooks.
+// (CreeReperesMinutesFenetre, one of the window's modules); the start-up gives the mosaic the
+// panel's stop and hour bar.
 //
 // Display timer: SuiviLectureMagneto is the playback follow-up of the display timer's tick
 // (the reference tile, the cursor second from its progress, the move to the next minute once
@@ -218,5 +218,3 @@ void BoutonLiveClick(TLecteurPrincipale& fenetre);
 void CreeReperesMinutesFenetre();
 void DetruitReperesMinutesFenetre();
 void StoppeMagnetoFenetre();
-// Plugs the panel into the mosaic's hooks (stop, hour bar) and the threads' readers.
-void InstallePanneauMagneto();

@@ -122,16 +122,9 @@ TIconePlan* NouvelleIcone(QWidget* panel, std::int32_t tag, QPoint position, con
   return icone;
 }
 
-void ReinitTuile(int t, bool effacePlan) {
-  if (ModulesMosaique.ReinitTuile) {
-    ModulesMosaique.ReinitTuile(t, effacePlan);
-  } else if (effacePlan) {
-    SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
-  }
-}
-
-void Hook(const std::function<void()>& f) {
-  if (f) f();
+void ReinitTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
+  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
 // The map's picture into a tile's picture control, under the tile's lock.
@@ -151,7 +144,7 @@ void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
-  ReinitTuile(t, true);
+  ReinitTuile(f, t, true);
   SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 1;
     v.VoieEnregistreur = -1;
@@ -412,7 +405,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
 
   if (lien.Genre == kBoutonPlanOuvrePlan) {
     DetruitObjetsPlan(t);
-    if (ModulesMosaique.AfficheLogoTuile) ModulesMosaique.AfficheLogoTuile(t);
+    f.Modules().Mosaique.AfficheLogoTuile(t);
     SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
     int m = -1;
     for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
@@ -430,9 +423,9 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
     if (PanelTuile(t) != nullptr && ImageTuile(t) != nullptr) {
       ChargeImagePlan(t, plan.Image);
       CreeIconesPlan(f, m, t);
-      Hook(ModulesMosaique.DemarreTimerNettoie);
+      f.Modules().Mosaique.DemarreTimerNettoie();
     }
-    if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
+    if (ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
     PositionneObjetsPlan();
     return;
   }
@@ -565,6 +558,16 @@ void InstallePlanFenetre(TLecteurPrincipale& fenetre) {
   if (PlanFenetre(fenetre) == nullptr) new TPlanFenetre(fenetre);
 }
 
+void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
+  TLecteurPrincipale* f = Fenetre();
+  if (f == nullptr || !PlanAfficheValide()) return;
+  if (enregistrement != nullptr) {
+    const auto* plan = static_cast<const TParamPlan*>(enregistrement);
+    if (FieldText(plan->Libelle, 20) != FieldText(Plans[PlanCourant].Nom, 20)) return;
+  }
+  CreeIconesPlan(*f, PlanCourant, t);
+}
+
 void InstallePlansViewer() {
   // The display timer expires the alarm marks of the map shown and redraws its points.
   ModulesTimerAffichage.DessinePointPlan = [](int k, bool alarme) {
@@ -572,19 +575,4 @@ void InstallePlansViewer() {
     if (f == nullptr || !PlanAfficheValide()) return;
     DessinePointAlarme(*f, Plans[PlanCourant], k, alarme);
   };
-  ModulesEvenements.AffichePlanPosteCentral = [](const std::string& nom) {
-    if (TLecteurPrincipale* f = Fenetre()) AffichePlanPosteCentral(*f, nom);
-  };
-  // A map cell of the mosaic: the icons of the site model's map of that name, so that every
-  // icon's index is the one its handler reads in the map shown.
-  ModulesMosaique.CreeObjetsPlan = [](int t, const void* enregistrement) {
-    TLecteurPrincipale* f = Fenetre();
-    if (f == nullptr || !PlanAfficheValide()) return;
-    if (enregistrement != nullptr) {
-      const auto* plan = static_cast<const TParamPlan*>(enregistrement);
-      if (FieldText(plan->Libelle, 20) != FieldText(Plans[PlanCourant].Nom, 20)) return;
-    }
-    CreeIconesPlan(*f, PlanCourant, t);
-  };
-  ModulesMosaique.PositionneObjetsPlan = [] { PositionneObjetsPlan(); };
 }

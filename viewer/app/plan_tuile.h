@@ -90,6 +90,10 @@ extern void (*LacheCameraPlan)(TLecteurPrincipale& fenetre, QPoint ecran);
 void CreeIconesPlan(TLecteurPrincipale& fenetre, int m, int t);
 // Moves the icons of the map shown over the picture of every map tile of the layout.
 void PositionneObjetsPlan();
+// A map cell of the mosaic (the map record given, or null for the map shown): the icons of
+// the site model's map of that name over tile t, so that every icon's index is the one its
+// handler reads in the map shown.
+void CreeObjetsPlanMosaique(int tuile, const void* enregistrementPlan);
 // The alarm action's map (TimerPCPlan's tick), in live mode: every channel stopped, the
 // six-tile layout filled from tile 1, then the map of that exact name in tile 0.
 void AffichePlanPosteCentral(TLecteurPrincipale& fenetre, const std::string& nomPlan);

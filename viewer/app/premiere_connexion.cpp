@@ -171,8 +171,3 @@ void PremiereConnexion(TLecteurPrincipale& f) {
 void PremiereConnexionMosaique() {
   if (auto* f = dynamic_cast<TLecteurPrincipale*>(FenetreMosaique())) PremiereConnexion(*f);
 }
-
-void InstalleSessionViewer() {
-  InstalleEtatsTuiles();
-  ModulesMosaique.Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); };
-}

@@ -4,12 +4,10 @@
 // programs and, on the recorder's own machine, checks the configured addresses.
 //
 // PremiereConnexionMosaique is the main window's module of this sequence (on the mosaic's
-// window); InstalleSessionViewer plugs the tile routines into the mosaic.
+// window).
 #pragma once
 
 class TLecteurPrincipale;
 
 void PremiereConnexion(TLecteurPrincipale& fenetre);
 void PremiereConnexionMosaique();
-
-void InstalleSessionViewer();

@@ -45,20 +45,9 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void Hook(const std::function<void()>& f) {
-  if (f) f();
-}
-void HookTuile(const std::function<void(int)>& f, int t) {
-  if (f) f(t);
-}
-
-void Log(const char* texte) {
-  if (ModulesMosaique.Log) ModulesMosaique.Log(texte);
-}
-
-void ReinitialiseTuile(int t, bool effacePlan) {
+void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
   if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
-  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+  f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
 // The number at the head of a text, as the platform's conversion reads it: blanks, a sign,
@@ -164,13 +153,13 @@ void BoutonChoixEcranClick(TLecteurPrincipale& f) {
   // 5.
   PasseEnMonitoring(f, true, false);
   Pause(DelaisEcrans.Apres);
-  Hook(ModulesMosaique.DemarreTimerNettoie);
+  f.Modules().Mosaique.DemarreTimerNettoie();
 }
 
 // ---- A map's camera icon dragged onto a tile -------------------------------------------------
 
 void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
-  if (ModeDirectX != 0) Log("R\xE9init Construction");
+  if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
   TuileDepot = tuile;
   if (QTimer* t = TimerDepose(f)) t->start(DelaisEcrans.DeposeCamera);
 }
@@ -190,7 +179,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
     SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
     Pause(DelaisEcrans.Arret);
     // 5.
-    if (ModeDirectX != 0) Log("R\xE9init Construction");
+    if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
     const TCameraSite camera = Plans[PlanCourant].Cameras[index];
     SousVerrou(tuile, [&](TVoie& v) {
@@ -198,21 +187,21 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
       v.EmplacementAffichage = tuile;
     });
     // 7.
-    ReinitialiseTuile(tuile, true);
+    ReinitialiseTuile(f, tuile, true);
     MajTitresTuiles();
-    Hook(ModulesMosaique.EffaceAlarmesTuiles);
-    Hook(ModulesMosaique.MajIconesTuiles);
+    f.Modules().Mosaique.EffaceAlarmesTuiles();
+    f.Modules().Mosaique.MajIconesTuiles();
     // 8.
     SousVerrou(tuile, [](TVoie& v) {
       v.DirectActif = ModeLive;
       v.LectureActive = 0;
     });
     // 9. to 11.
-    if (ModeLive != 0) HookTuile(ModulesMosaique.AfficheImageConnexion, tuile);
+    if (ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(tuile);
     if (ModeZones == 0) {
       if (QTreeWidgetItem* n = NoeudCamerasArbre(f)) f.Tree->setCurrentItem(n);
     }
-    if (ModeLive == 0) Hook(ModulesMosaique.MajBarreHeuresMagneto);
+    if (ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
     PlaceImageTuile(tuile);
   }
   // 12.
@@ -241,8 +230,8 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
   Pause(DelaisEcrans.Arret);
   // 5. and 6.
-  if (ModeLive == 0) Hook(ModulesMosaique.StoppeMagneto);
-  if (ModeDirectX != 0) Log("R\xE9init Construction");
+  if (ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
+  if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
   // 7.
   int trouve = -1;
   for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {
@@ -260,10 +249,10 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
     v.EmplacementAffichage = t;
   });
   // 9.
-  ReinitialiseTuile(t, true);
+  ReinitialiseTuile(f, t, true);
   MajTitresTuiles();
-  Hook(ModulesMosaique.EffaceAlarmesTuiles);
-  Hook(ModulesMosaique.MajIconesTuiles);
+  f.Modules().Mosaique.EffaceAlarmesTuiles();
+  f.Modules().Mosaique.MajIconesTuiles();
   Pause(DelaisEcrans.Camera);
   // 10.
   SousVerrou(t, [](TVoie& v) {
@@ -272,9 +261,9 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   });
   // 11.
   if (ModeLive != 0) {
-    HookTuile(ModulesMosaique.AfficheImageConnexion, t);
+    f.Modules().Mosaique.AfficheImageConnexion(t);
   } else {
-    Hook(ModulesMosaique.MajBarreHeuresMagneto);
+    f.Modules().Mosaique.MajBarreHeuresMagneto();
   }
   DemarreTimerInitTaille();
 }

@@ -4,10 +4,10 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
-#include <QPointer>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/datetime/clock.h"
 #include "platform/paths/paths.h"
@@ -30,7 +30,6 @@ using plat::text::Format;
 
 std::atomic<std::uint8_t> GestionJoystick{0};
 DelaisJoystick DelaisJoystickDefaut;
-TModulesJoystick ModulesJoystick;
 TH_Joystick* ThJoystick = nullptr;
 
 std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint32_t maximum) {
@@ -56,8 +55,8 @@ std::int32_t ZoneAxe(std::int32_t valeur, bool& rapide) {
   return 0;
 }
 
-TH_Joystick::TH_Joystick(bool suspendu, int, const DelaisJoystick& delais)
-    : plat::Thread(suspendu), delais_(delais) {}
+TH_Joystick::TH_Joystick(bool suspendu, TModulesJoystick modules, const DelaisJoystick& delais)
+    : plat::Thread(suspendu), modules_(std::move(modules)), delais_(delais) {}
 
 TH_Joystick::~TH_Joystick() {
   Terminate();
@@ -148,9 +147,7 @@ void TH_Joystick::Bouton(int bouton, std::int32_t tuile) {
   } else if (bouton == 6 || bouton == 12) {
     TuileJoystickSuivante();
   } else if (bouton == 9 && tuile >= 0) {
-    Synchronize([tuile] {
-      if (ModulesJoystick.BasculeUneCamera) ModulesJoystick.BasculeUneCamera(tuile);
-    });
+    Synchronize([this, tuile] { modules_.BasculeUneCamera(tuile); });
   } else if (bouton == 10 && tuile >= 0) {
     Synchronize([tuile] { BasculeEnregistrementJoystick(tuile); });
   }
@@ -325,10 +322,6 @@ void InstalleJoystickFenetre(TLecteurPrincipale& fenetre) {
   }
   QObject::connect(c, &QCheckBox::toggled, c, [](bool coche) { GestionJoystick = coche ? 1 : 0; });
   GestionJoystick = c->isChecked() ? 1 : 0;
-  // Button 9: the one-camera view of the driven tile, and back.
-  ModulesJoystick.BasculeUneCamera = [f = QPointer<TLecteurPrincipale>(&fenetre)](int tuile) {
-    if (f) BasculeUneCamera(*f, tuile);
-  };
 }
 
 void OffreJoystick(TLecteurPrincipale& fenetre) {

@@ -8,10 +8,10 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 
 #include "platform/joystick/joystick.h"
 #include "platform/thread/thread.h"
+#include "viewer/core/requis.h"
 
 class TLecteurPrincipale;
 
@@ -34,15 +34,16 @@ std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint3
 // Zone value of an axis value (+-40 fast, +-20 slow, 0); rapide tells a fast move.
 std::int32_t ZoneAxe(std::int32_t valeur, bool& rapide);
 
-// What the thread reaches outside the channel records (each runs on the main thread).
+// What the thread reaches outside the channel records (each runs on the main thread), given
+// by the start-up that makes the thread.
 struct TModulesJoystick {
-  std::function<void(int tuile)> BasculeUneCamera;  // one-camera view of the tile and back
+  TRequis<void(int tuile)> BasculeUneCamera;  // button 9: one-camera view of the tile and back
 };
-extern TModulesJoystick ModulesJoystick;
 
 class TH_Joystick : public plat::Thread {
  public:
-  explicit TH_Joystick(bool suspendu, int index = 0, const DelaisJoystick& delais = DelaisJoystickDefaut);
+  TH_Joystick(bool suspendu, TModulesJoystick modules,
+              const DelaisJoystick& delais = DelaisJoystickDefaut);
   ~TH_Joystick() override;
 
   std::atomic<bool> Connecte{false};
@@ -72,6 +73,7 @@ class TH_Joystick : public plat::Thread {
   void Bouton(int bouton, std::int32_t tuile);
   void Mouvement(std::int32_t tuile, std::int32_t x, std::int32_t y);
 
+  const TModulesJoystick modules_;
   const DelaisJoystick delais_;
   plat::joy::JOYCAPS caps_{};
   plat::joy::JOYINFOEX info_{};

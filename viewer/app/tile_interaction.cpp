@@ -61,20 +61,13 @@ void Pause(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void Hook(const std::function<void()>& f) {
-  if (f) f();
-}
-void HookTuile(const std::function<void(int)>& f, int t) {
-  if (f) f(t);
-}
-
 bool DansMosaique(int t) {
   return t >= 0 && t < NbTuiles && t < kNbTuilesMax;
 }
 
-void ReinitialiseTuile(int t, bool effacePlan) {
+void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
   if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
-  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+  f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
 // The picture's own size and the control's, for the conversions of the rectangle.
@@ -326,7 +319,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     f.FlagAutoRemplissage->setChecked(false);
     SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
     Pause(DelaisInteraction.ArretVoieUne);
-    HookTuile(ModulesMosaique.AfficheLogoTuile, 0);
+    f.Modules().Mosaique.AfficheLogoTuile(0);
     TCameraSite camera{};
     char nom[21] = "", site[21] = "";
     std::int32_t voieEnregistreur = -1, idCamera = -1;
@@ -376,9 +369,9 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
         v.DirectActif = 1;
       });
     }
-    HookTuile(ModulesMosaique.AfficheImageConnexion, 0);
-    Hook(ModulesMosaique.EffaceAlarmesTuiles);
-    Hook(ModulesMosaique.MajIconesTuiles);
+    f.Modules().Mosaique.AfficheImageConnexion(0);
+    f.Modules().Mosaique.EffaceAlarmesTuiles();
+    f.Modules().Mosaique.MajIconesTuiles();
     MajTitresTuiles();
     f.FlagAutoRemplissage->setChecked(remplissage);
     return;
@@ -392,9 +385,9 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       voie.DirectActif = 0;
       voie.VoieEnregistreur = -1;
     });
-    ReinitialiseTuile(v, true);
+    ReinitialiseTuile(f, v, true);
   }
-  for (int v = 0; v < kNbTuilesMax; ++v) HookTuile(ModulesMosaique.AfficheLogoTuile, v);
+  for (int v = 0; v < kNbTuilesMax; ++v) f.Modules().Mosaique.AfficheLogoTuile(v);
   MajTitresTuiles();
   const bool remplissage = f.FlagAutoRemplissage->isChecked();
   f.FlagAutoRemplissage->setChecked(false);
@@ -405,10 +398,10 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
     bool live = false;
     SousVerrou(v, [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
-    if (live) HookTuile(ModulesMosaique.AfficheImageConnexion, v);
+    if (live) f.Modules().Mosaique.AfficheImageConnexion(v);
   }
   VueUneCamera = 0;
-  Hook(ModulesMosaique.DemarreTimerNettoie);
+  f.Modules().Mosaique.DemarreTimerNettoie();
 }
 
 // ---- Sound, full window ----------------------------------------------------------------------

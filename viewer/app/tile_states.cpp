@@ -45,6 +45,11 @@ bool Coche(const char* nom) {
   return c != nullptr && c->isChecked();
 }
 
+// The window the mosaic is bound to, when it is the main window.
+TLecteurPrincipale* Fenetre() {
+  return dynamic_cast<TLecteurPrincipale*>(FenetreMosaique());
+}
+
 void Visible(QLabel* l, bool visible) {
   if (l != nullptr) l->setVisible(visible);
 }
@@ -204,7 +209,7 @@ void AfficheImageConnexion(int t) {
 
 void ReinitTuile(int t, bool effacePlan) {
   if (t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
-  if (ModulesMosaique.DetruitObjetsPlan) ModulesMosaique.DetruitObjetsPlan(t);
+  if (TLecteurPrincipale* f = Fenetre()) f->Modules().Mosaique.DetruitObjetsPlan(t);
   if (QLabel* titre = TitreTuile(t)) titre->setVisible(!Coche("FlagMasquerBandeaux"));
   SousVerrou(t, [&](TVoie& v) {
     v.CompteurMouvement = v.CompteurObjet = v.CompteurSensInterdit = 0;
@@ -275,14 +280,4 @@ void DemarreInitTailleTuiles(int delaiMs) {
   TimerInitTaille.Demarre(delaiMs, [] {
     for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
   });
-}
-
-void InstalleEtatsTuiles() {
-  ModulesMosaique.EffaceAlarmesTuiles = [] { EffaceAlarmesTuiles(); };
-  ModulesMosaique.MajIconesTuiles = [] { MajIconesTuiles(); };
-  ModulesMosaique.AfficheLogoTuile = [](int t) { AfficheLogoTuile(t); };
-  ModulesMosaique.AfficheImageConnexion = [](int t) { AfficheImageConnexion(t); };
-  ModulesMosaique.ReinitTuile = [](int t, bool effacePlan) { ReinitTuile(t, effacePlan); };
-  ModulesMosaique.DemarreTimerNettoie = [] { DemarreNettoyageTuiles(); };
-  ModulesMosaique.DemarreTimerInitTaille = [] { DemarreInitTailleTuiles(DelaisTuiles.InitTaille); };
 }

@@ -3,8 +3,8 @@
 // a new mosaic (it writes the camera names into the title bars) and the late placing of the
 // pictures once the window has its size.
 //
-// The mosaic (viewer/live/mosaic.h) calls these through its hooks; InstalleEtatsTuiles plugs
-// them in. Everything runs on the main thread; every channel field is touched under its lock,
+// The mosaic (viewer/live/mosaic.h) calls these through the modules the start-up gives it with
+// the window. Everything runs on the main thread; every channel field is touched under its lock,
 // and a lock that cannot be taken skips that channel for this pass.
 #pragma once
 
@@ -42,6 +42,3 @@ void NettoieTuiles();
 // Starts the one-shot timers of the clean-up pass and of the late picture placing.
 void DemarreNettoyageTuiles();
 void DemarreInitTailleTuiles(int delaiMs);
-
-// Plugs the routines above into the mosaic's hooks.
-void InstalleEtatsTuiles();

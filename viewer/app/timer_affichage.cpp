@@ -255,7 +255,4 @@ void InstalleAffichageFenetre(TLecteurPrincipale& fenetre) {
   if (fenetre.BoutonAffichage != nullptr) {
     fenetre.BoutonAffichage->OnClick = [f](QWidget*) { BoutonAffichageClick(*f); };
   }
-  ModulesEvenements.AfficheStatistiques = [] {
-    if (TLecteurPrincipale* w = FenetreEvenements()) AfficheStatistiques(*w);
-  };
 }

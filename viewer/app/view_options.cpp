@@ -196,7 +196,7 @@ void FMjpegChange(TLecteurPrincipale& f) {
       v.DirectActif = 0;
       plan = v.TuilePlan != 0;
     });
-    if (!plan && ModulesMosaique.AfficheImageConnexion) ModulesMosaique.AfficheImageConnexion(t);
+    if (!plan) f.Modules().Mosaique.AfficheImageConnexion(t);
   }
   // 3.
   o->TimerReconnectADSL.start(DelaisOptionsVue.ReconnexionADSL);
@@ -335,5 +335,4 @@ void PasseEnPleinEcranMosaique() {
 
 void InstalleOptionsVue(TLecteurPrincipale& f) {
   if (OptionsVueFenetre(f) == nullptr) new TOptionsVueFenetre(f);
-  ModulesMosaique.EffaceSelection = [] { SelectionFaite = 0; };
 }

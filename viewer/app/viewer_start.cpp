@@ -8,47 +8,55 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/forms/form.h"
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
 #include "settings/common/records/user.h"
+#include "settings/common/rotating_log.h"
+#include "viewer/app/affichage_directx.h"
+#include "viewer/app/commandes_operateur.h"
+#include "viewer/app/depot_tuile.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/evenements.h"
+#include "viewer/app/identification.h"
+#include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/lecture_viewer.h"
+#include "viewer/app/multi_vue.h"
+#include "viewer/app/panneau_magneto.h"
+#include "viewer/app/plan_tuile.h"
+#include "viewer/app/premiere_connexion.h"
 #include "viewer/app/rechargement.h"
 #include "viewer/app/recherche_magneto.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/app/statistiques.h"
 #include "viewer/app/telechargement.h"
-#include "viewer/core/alarmes_zones.h"
+#include "viewer/app/th_joystick.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/timer_affichage.h"
+#include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/app/vignette.h"
+#include "viewer/app/window_tools.h"
+#include "viewer/app/zoom_live.h"
+#include "viewer/core/alarmes_zones.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
-#include "platform/paths/paths.h"
-#include "platform/text/format.h"
-#include "settings/common/folders.h"
-#include "viewer/app/affichage_directx.h"
-#include "viewer/app/display_settings.h"
-#include "viewer/app/commandes_operateur.h"
-#include "viewer/app/evenements.h"
-#include "viewer/app/identification.h"
-#include "viewer/app/incrustations.h"
-#include "viewer/app/panneau_magneto.h"
-#include "viewer/app/plan_tuile.h"
-#include "viewer/app/premiere_connexion.h"
-#include "viewer/app/tile_interaction.h"
-#include "viewer/app/timer_affichage.h"
-#include "viewer/app/view_options.h"
-#include "viewer/app/vignette.h"
-#include "viewer/app/window_tools.h"
-#include "viewer/app/zoom_live.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/son_fichier.h"
 #include "viewer/live/th_affichage.h"
-#include "viewer/live/tile_picture.h"
 #include "viewer/live/th_decodeclient.h"
-#include "viewer/live/th_transportclient.h"
 #include "viewer/live/th_parler.h"
 #include "viewer/live/th_son.h"
 #include "viewer/live/th_transpclientson.h"
-#include "viewer/app/th_joystick.h"
+#include "viewer/live/th_transportclient.h"
+#include "viewer/live/tile_picture.h"
+#include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/query_client.h"
 
@@ -142,8 +150,13 @@ plat::Thread* CreeParler(bool suspendu, int) {
   ThParler = plat::NewThread<Th_Parler>(suspendu);
   return ThParler;
 }
+// Button 9 of the joystick: the one-camera view of the tile it drives, and back.
+void BasculeUneCameraJoystick(int tuile) {
+  if (LecteurPrincipale != nullptr) BasculeUneCamera(*LecteurPrincipale, tuile);
+}
 plat::Thread* CreeJoystick(bool suspendu, int) {
-  ThJoystick = plat::NewThread<TH_Joystick>(suspendu, 0);
+  ThJoystick = plat::NewThread<TH_Joystick>(
+      suspendu, TModulesJoystick{.BasculeUneCamera = BasculeUneCameraJoystick});
   return ThJoystick;
 }
 
@@ -301,6 +314,68 @@ plat::Thread* ThreadViewer(TThreadViewer type, int index) {
   return Threads[Indice(type)][index];
 }
 
+TModulesAlarmesZones ModulesAlarmesZonesViewer() {
+  return {
+      // The zone datagrams' motion mark is the tile indicator.
+      .MarqueAlarmeTuile =
+          [](int tuile, int mode) {
+            if (TLecteurPrincipale* f = FenetreEvenements()) IndicateurAlarmeTuile(*f, tuile, mode);
+          },
+      .HorlogeSecondes = HorlogeSecondesSysteme,
+  };
+}
+
+TModulesMosaique ModulesMosaiqueViewer() {
+  return {
+      // The session's rights and the camera tree.
+      .DroitModifAffichage = DroitModifAffichage,
+      // The playback panel: its hour bar, minute marks and stop, the analysis rectangle.
+      .MarqueBarreHeuresPerimee =
+          [] {
+            BarreHeuresChargee = 0;
+            HeureReperesChargee = -1;
+          },
+      .DemarreTimerNettoie = DemarreNettoyageTuiles,
+      .QuittePleinEcran = [] { PleinEcran = 0; },
+      .StoppeMagneto = StoppeMagnetoFenetre,
+      .EffaceSelection = [] { SelectionFaite = 0; },
+      .MajBarreHeuresMagneto =
+          [] {
+            if (PanneauMagneto()) PanneauMagneto()->MajBarreHeuresMagneto(false);
+          },
+      .MajBarreHeures =
+          [] {
+            if (PanneauMagneto()) PanneauMagneto()->MajBarreHeures();
+          },
+      // The tiles' own states.
+      .AfficheLogoTuile = AfficheLogoTuile,
+      .AfficheImageConnexion = AfficheImageConnexion,
+      .EffaceAlarmesTuiles = [] { EffaceAlarmesTuiles(); },
+      .MajIconesTuiles = MajIconesTuiles,
+      .ReinitTuile = ReinitTuile,
+      // Maps, measure windows, multi-view windows, thumbnail, drop.
+      .DetruitObjetsPlan = DetruitObjetsPlan,
+      .CreeObjetsPlan = CreeObjetsPlanMosaique,
+      .PositionneObjetsPlan = PositionneObjetsPlan,
+      .PlaceFenetresMesures = PlaceFenetresMesures,
+      .MasqueMultiVues = MasqueMultiVues,
+      .FermeVignette = [] { FermeVignette(); },
+      .AnnuleGlisser = AnnuleGlisser,
+      // A predefined screen finished by the camera tree's timer.
+      .DemarreTimerInitMonitoring =
+          [] {
+            if (TLecteurPrincipale* f = FenetreEvenements()) {
+              if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerInitMonitoring.start();
+            }
+          },
+      .DemarreTimerInitTaille = [] { DemarreInitTailleTuiles(DelaisTuiles.InitTaille); },
+      .FixeTailleReelle = [](bool coche) { TailleReelle = coche ? 1 : 0; },
+      .Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); },
+      // The accelerated display.
+      .PlaceControleDirectX = PlaceControleDirectX,
+  };
+}
+
 TModulesFenetrePrincipale ModulesFenetreViewer() {
   return {
       // Playback panel.
@@ -320,7 +395,19 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(datagramme, expediteur);
             }
           },
-      .ReceptionAlarmes = UDPAlDataAvailable,
+      .ReceptionAlarmes =
+          [zones = ModulesAlarmesZonesViewer()](const std::string& datagramme,
+                                                const std::string& expediteur) {
+            UDPAlDataAvailable(datagramme, expediteur, zones);
+          },
+      // Events and alarms: the statistics panel, the map an alarm shows, sound files.
+      .Evenements =
+          {
+              .AfficheStatistiques = AfficheStatistiques,
+              .AffichePlanPosteCentral = AffichePlanPosteCentral,
+              .JoueSon = JoueFichierSon,
+          },
+      .Mosaique = ModulesMosaiqueViewer(),
       // Login and configuration download.
       .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
       .Telechargement = ExecuteTelechargement,
@@ -361,8 +448,6 @@ void InstalleFabriquesViewer() {
   AfficheFluxInvalide = &AfficheFluxInvalideTuile;
   LectureEnvironnementAffichage = EnvironnementAffichageViewer;
   LectureEnvironnementMosaique = EnvironnementMosaiqueViewer;
-  ModulesMosaique.QuittePleinEcran = [] { PleinEcran = 0; };
-  ModulesMosaique.FixeTailleReelle = [](bool coche) { TailleReelle = coche ? 1 : 0; };
   LectureEnvironnementTransport = EnvironnementTransportViewer;
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
@@ -379,7 +464,6 @@ void InstalleFabriquesViewer() {
 
 void InstalleViewer() {
   InstalleFabriquesViewer();
-  InstalleSessionViewer();
 }
 
 bool DemarrageViewerTermine() {

@@ -14,6 +14,8 @@
 #include "viewer/app/registres_viewer.h"
 
 class QWidget;
+struct TModulesAlarmesZones;
+struct TModulesMosaique;
 struct TModulesFenetrePrincipale;
 
 // The threads made by the start-up, null where none was made. The tail deletes them.
@@ -33,12 +35,18 @@ void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre);
 // zone-alarm receivers, the login and download dialogs, the DirectX display path).
 TModulesFenetrePrincipale ModulesFenetreViewer();
 
+// What the mosaic reaches of the tiles' other modules: tile states, maps, playback panel,
+// thumbnail, drop, the accelerated display.
+TModulesMosaique ModulesMosaiqueViewer();
+// What the zone alarm datagrams do beyond the channel fields: the tile indicator of the last
+// main window installed, the system clock.
+TModulesAlarmesZones ModulesAlarmesZonesViewer();
+
 // Registers the factories of the thread kinds this program holds (live transport and
 // decoding, block fetcher, CPU meter) and plugs the viewer's globals into the readers of
 // the live and playback modules.
 void InstalleFabriquesViewer();
-// Everything the program installs before its start-up: InstalleFabriquesViewer, then the
-// session modules (InstalleSessionViewer).
+// Everything the program installs before its start-up (InstalleFabriquesViewer).
 void InstalleViewer();
 
 // Set once every thread and window of the start-up exists (the decoding threads wait for it).

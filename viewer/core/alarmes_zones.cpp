@@ -8,7 +8,6 @@
 #include "viewer/core/site_model.h"
 
 std::uint8_t DatagrammeEnCours = 0;
-TModulesAlarmesZones ModulesAlarmesZones;
 
 namespace {
 
@@ -72,31 +71,33 @@ void PourTuilesConcernees(std::int32_t idCamera, const std::string& expediteur, 
   }
 }
 
-std::int32_t Maintenant() {
-  if (ModulesAlarmesZones.HorlogeSecondes) return ModulesAlarmesZones.HorlogeSecondes();
-  return static_cast<std::int32_t>(std::time(nullptr));
-}
-
-void MarqueMouvement(std::int32_t idCamera, const std::string& expediteur) {
-  PourTuilesConcernees(idCamera, expediteur, [](int n, TVoie& v) {
-    Ecrit(v.HeureMouvement, Maintenant());
+void MarqueMouvement(std::int32_t idCamera, const std::string& expediteur,
+                     const TModulesAlarmesZones& modules) {
+  PourTuilesConcernees(idCamera, expediteur, [&](int n, TVoie& v) {
+    Ecrit(v.HeureMouvement, modules.HorlogeSecondes());
     Ecrit(v.CompteurMouvement, std::int32_t{1});
-    if (ModulesAlarmesZones.MarqueAlarmeTuile) ModulesAlarmesZones.MarqueAlarmeTuile(n, 1);
+    modules.MarqueAlarmeTuile(n, 1);
   });
 }
 
 }  // namespace
 
-void TraiteDatagrammeMvt(const char* texte, const std::string& expediteur) {
-  TItem item;
-  if (LitItem(texte, "MVT;", false, item)) MarqueMouvement(item.IdCamera, expediteur);
+std::int32_t HorlogeSecondesSysteme() {
+  return static_cast<std::int32_t>(std::time(nullptr));
 }
 
-void TraiteDatagrammeAlext(const char* texte, const std::string& expediteur) {
+void TraiteDatagrammeMvt(const char* texte, const std::string& expediteur,
+                         const TModulesAlarmesZones& modules) {
+  TItem item;
+  if (LitItem(texte, "MVT;", false, item)) MarqueMouvement(item.IdCamera, expediteur, modules);
+}
+
+void TraiteDatagrammeAlext(const char* texte, const std::string& expediteur,
+                           const TModulesAlarmesZones& modules) {
   // The second field is read, but an external alarm marks the tile as motion does, whatever
   // it says.
   TItem item;
-  if (LitItem(texte, "ALEXT;", true, item)) MarqueMouvement(item.IdCamera, expediteur);
+  if (LitItem(texte, "ALEXT;", true, item)) MarqueMouvement(item.IdCamera, expediteur, modules);
 }
 
 void TraiteDatagrammeDef(const char* texte, const std::string& expediteur) {
@@ -121,20 +122,22 @@ void TraiteDatagrammeEnreg(const char* texte, const std::string& expediteur) {
   }
 }
 
-void TraiteDatagrammeAlarme(const char* texte, const std::string& expediteur) {
+void TraiteDatagrammeAlarme(const char* texte, const std::string& expediteur,
+                            const TModulesAlarmesZones& modules) {
   DatagrammeEnCours = 1;
-  if (std::strstr(texte, "MVT;") != nullptr) TraiteDatagrammeMvt(texte, expediteur);
+  if (std::strstr(texte, "MVT;") != nullptr) TraiteDatagrammeMvt(texte, expediteur, modules);
   if (std::strstr(texte, "DEF;") != nullptr) TraiteDatagrammeDef(texte, expediteur);
-  if (std::strstr(texte, "ALEXT;") != nullptr) TraiteDatagrammeAlext(texte, expediteur);
+  if (std::strstr(texte, "ALEXT;") != nullptr) TraiteDatagrammeAlext(texte, expediteur, modules);
   if (std::strstr(texte, "ENREG;") != nullptr) TraiteDatagrammeEnreg(texte, expediteur);
   DatagrammeEnCours = 0;
 }
 
-void UDPAlDataAvailable(const std::string& datagramme, const std::string& expediteur) {
+void UDPAlDataAvailable(const std::string& datagramme, const std::string& expediteur,
+                        const TModulesAlarmesZones& modules) {
   if (DatagrammeEnCours != 0) return;
   if (datagramme.size() < kTailleMin || datagramme.size() > kTailleMax) return;
   // The text ends after the bytes read (or at a zero inside them).
   std::string adresse = expediteur;
   if (adresse.rfind("::ffff:", 0) == 0) adresse = adresse.substr(7);
-  TraiteDatagrammeAlarme(datagramme.c_str(), adresse);
+  TraiteDatagrammeAlarme(datagramme.c_str(), adresse, modules);
 }

@@ -15,29 +15,35 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
+
+#include "viewer/core/requis.h"
 
 // A datagram is being processed (a datagram arriving meanwhile is dropped).
 extern std::uint8_t DatagrammeEnCours;
 
-// What the items do beyond the channel fields; an empty entry does nothing.
+// What the items do beyond the channel fields, given by the receiver's owner (the start-up).
 struct TModulesAlarmesZones {
   // Shows a tile's indicator: mode 1 the motion indicator with the alarm colour.
-  std::function<void(int tuile, int mode)> MarqueAlarmeTuile;
-  // Seconds clock of the motion time (time(nullptr) when empty).
-  std::function<std::int32_t()> HorlogeSecondes;
+  TRequis<void(int tuile, int mode)> MarqueAlarmeTuile;
+  // Seconds clock of the motion time (the program's: HorlogeSecondesSysteme).
+  TRequis<std::int32_t()> HorlogeSecondes;
 };
-extern TModulesAlarmesZones ModulesAlarmesZones;
+// time(nullptr).
+std::int32_t HorlogeSecondesSysteme();
 
 // One datagram as the listener read it, with the sender's dotted address: fewer than 4 or
 // more than 5,000 bytes are dropped, and so is any datagram while one is being processed.
-void UDPAlDataAvailable(const std::string& datagramme, const std::string& expediteur);
+void UDPAlDataAvailable(const std::string& datagramme, const std::string& expediteur,
+                        const TModulesAlarmesZones& modules);
 
 // The items of a zero-ended text, in the order MVT, DEF, ALEXT, ENREG (the first occurrence
 // of each keyword only).
-void TraiteDatagrammeAlarme(const char* texte, const std::string& expediteur);
-void TraiteDatagrammeMvt(const char* texte, const std::string& expediteur);
+void TraiteDatagrammeAlarme(const char* texte, const std::string& expediteur,
+                            const TModulesAlarmesZones& modules);
+void TraiteDatagrammeMvt(const char* texte, const std::string& expediteur,
+                         const TModulesAlarmesZones& modules);
 void TraiteDatagrammeDef(const char* texte, const std::string& expediteur);
-void TraiteDatagrammeAlext(const char* texte, const std::string& expediteur);
+void TraiteDatagrammeAlext(const char* texte, const std::string& expediteur,
+                           const TModulesAlarmesZones& modules);
 void TraiteDatagrammeEnreg(const char* texte, const std::string& expediteur);

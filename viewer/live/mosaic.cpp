@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -33,7 +34,6 @@ std::atomic<std::uint8_t> MosaiqueModifiee{0};
 std::uint8_t FluiditeArmee = 1;
 std::int32_t PlanCourant = -1;
 DelaisMosaique DelaisMosaiqueViewer;
-TModulesMosaique ModulesMosaique;
 
 EnvironnementMosaique::EnvironnementMosaique() {
   for (std::int32_t& c : CamerasTuiles) c = -1;
@@ -106,11 +106,13 @@ std::int32_t MaintenantSecondes() {
   return static_cast<std::int32_t>(std::time(nullptr));
 }
 
-void Hook(const std::function<void()>& f) {
-  if (f) f();
-}
-void HookTuile(const std::function<void(int)>& f, int t) {
-  if (f) f(t);
+// The modules given with the bound window; null while unbound.
+const TModulesMosaique* M = nullptr;
+
+// A module of the bound window, nothing while unbound.
+template <class... A, class... B>
+void Appelle(TRequis<void(A...)> TModulesMosaique::*module, B&&... b) {
+  if (M != nullptr) (M->*module)(std::forward<B>(b)...);
 }
 
 EnvironnementMosaique Env() {
@@ -127,7 +129,7 @@ void IdentiteVide(TVoie& v) {
 // The reset of a tile; the mosaic itself relies only on the map flag being cleared.
 void ReinitTuile(int t, bool effacePlan) {
   if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
-  if (ModulesMosaique.ReinitTuile) ModulesMosaique.ReinitTuile(t, effacePlan);
+  Appelle(&TModulesMosaique::ReinitTuile, t, effacePlan);
 }
 
 void CoupeToutesVoies() {
@@ -177,7 +179,7 @@ void ChargePlanTuile(int t, const char* nom, const EnvironnementMosaique& env) {
       break;
     }
   }
-  if (ModulesMosaique.CreeObjetsPlan) ModulesMosaique.CreeObjetsPlan(t, &plan);
+  Appelle(&TModulesMosaique::CreeObjetsPlan, t, &plan);
 }
 
 }  // namespace
@@ -390,10 +392,16 @@ std::int32_t EntierTexte(const char* texte) {
 
 // ---- Window ---------------------------------------------------------------------------------
 
-void LieFenetreMosaique(QWidget* fenetre) {
+void DelieFenetreMosaique() {
   C = ControlesFenetre{};
-  C.Fenetre = fenetre;
+  M = nullptr;
+}
+
+void LieFenetreMosaique(QWidget* fenetre, const TModulesMosaique& modules) {
+  DelieFenetreMosaique();
   if (fenetre == nullptr) return;
+  C.Fenetre = fenetre;
+  M = &modules;
   C.PanelImage = Cherche<QWidget>("PanelImage");
   for (int t = 0; t < kNbTuilesMax; ++t) {
     const int n = t + 1;
@@ -470,7 +478,7 @@ void PlaceTuiles() {
     if (QWidget* p = C.Tuiles[n - 1].Panel) p->setVisible(n - 1 < NbTuiles);
     PlaceImageTuile(n - 1);
   }
-  Hook(ModulesMosaique.PositionneObjetsPlan);
+  Appelle(&TModulesMosaique::PositionneObjetsPlan);
 }
 
 void PlaceTuilesDessin() {
@@ -496,9 +504,9 @@ void PlaceImageTuile(std::int32_t t) {
   if (VerrouVoie(t) == 0) {
     const TVoie& v = Voies[t];
     const bool camera = v.TuilePlan == 0 && v.VoieEnregistreur != -1;
-    if (ModulesMosaique.PlaceControleDirectX && Env().ModeDirectX) {
-      ModulesMosaique.PlaceControleDirectX(t, pw, ph, T, camera, Coche(C.CaseTailleReelle),
-                                           Coche(C.CaseAjuster));
+    if (M != nullptr && M->PlaceControleDirectX && Env().ModeDirectX) {
+      M->PlaceControleDirectX(t, pw, ph, T, camera, Coche(C.CaseTailleReelle),
+                              Coche(C.CaseAjuster));
     }
     const TPlaceImage place =
         PlaceImage(CodeMosaique, t, pw, ph, T, Coche(C.CaseTailleReelle), Coche(C.CaseAjuster),
@@ -528,7 +536,7 @@ void PlaceImageTuile(std::int32_t t) {
     if (c.NoSon) c.NoSon->setVisible(sonDisponible);
     if (c.Son && sonDisponible) c.Son->hide();
   }
-  HookTuile(ModulesMosaique.PlaceFenetresMesures, t);
+  Appelle(&TModulesMosaique::PlaceFenetresMesures, t);
 }
 
 void MajTitresTuiles() {
@@ -553,14 +561,13 @@ void ConstruitMosaique(bool planAffiche) {
   }
   Pause(DelaisMosaiqueViewer.Construction);
   // 2.
-  for (int t = 0; t < kNbTuilesMax; ++t) HookTuile(ModulesMosaique.AfficheLogoTuile, t);
+  for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
   for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(t, !planAffiche);
   // 3.
   if (NbTuiles >= 2) {
-    if (ModulesMosaique.FixeTailleReelle)
-      ModulesMosaique.FixeTailleReelle(Coche(C.CaseTailleReelle));
+    Appelle(&TModulesMosaique::FixeTailleReelle, Coche(C.CaseTailleReelle));
     if (!env.ModeDirectX) {
-      Hook(ModulesMosaique.MasqueMultiVues);
+      Appelle(&TModulesMosaique::MasqueMultiVues);
       if (C.FlagMultiVue != nullptr) {
         C.FlagMultiVue->setChecked(false);
         C.FlagMultiVue->setEnabled(false);
@@ -571,7 +578,7 @@ void ConstruitMosaique(bool planAffiche) {
   }
   // 4.
   PlaceTuiles();
-  if (env.ModeDirectX && ModulesMosaique.Log) ModulesMosaique.Log("R\xE9init Construction");
+  if (env.ModeDirectX) Appelle(&TModulesMosaique::Log, "R\xE9init Construction");
   // 5.
   for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
     bool plan = false, connexion = false;
@@ -596,9 +603,9 @@ void ConstruitMosaique(bool planAffiche) {
       nomPlan.assign(v.NomCamera, strnlen(v.NomCamera, 20));
     }
     LibereVoie(i);
-    if (connexion) HookTuile(ModulesMosaique.AfficheImageConnexion, i);
+    if (connexion) Appelle(&TModulesMosaique::AfficheImageConnexion, i);
     if (plan) {
-      HookTuile(ModulesMosaique.DetruitObjetsPlan, i);
+      Appelle(&TModulesMosaique::DetruitObjetsPlan, i);
       ChargePlanTuile(i, nomPlan.c_str(), env);
     }
   }
@@ -612,20 +619,20 @@ void ConstruitMosaique(bool planAffiche) {
         camera = true;
         v.DirectActif = env.ModeLive ? 1 : 0;
       });
-      if (camera && env.ModeLive) HookTuile(ModulesMosaique.AfficheImageConnexion, i);
+      if (camera && env.ModeLive) Appelle(&TModulesMosaique::AfficheImageConnexion, i);
     }
   }
   MajTitresTuiles();
-  Hook(ModulesMosaique.EffaceAlarmesTuiles);
-  Hook(ModulesMosaique.MajIconesTuiles);
+  Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
+  Appelle(&TModulesMosaique::MajIconesTuiles);
 }
 
 void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   const EnvironnementMosaique env = Env();
   // 1.
   DerniereActionMosaique = MaintenantSecondes();
-  Hook(ModulesMosaique.MarqueBarreHeuresPerimee);
-  Hook(ModulesMosaique.DemarreTimerNettoie);
+  Appelle(&TModulesMosaique::MarqueBarreHeuresPerimee);
+  Appelle(&TModulesMosaique::DemarreTimerNettoie);
   // 2. The slider's own handler must not reconnect the channels here.
   if (env.ModeADSL && env.EncodageMP4Adsl && code >= 0 && code < kNbCodesMosaique) {
     FluiditeArmee = 0;
@@ -647,9 +654,9 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
     }
   }
   // 4.
-  Hook(ModulesMosaique.QuittePleinEcran);
-  if (!env.ModeLive) Hook(ModulesMosaique.StoppeMagneto);
-  if (env.ModeLive || code != 5) Hook(ModulesMosaique.EffaceSelection);
+  Appelle(&TModulesMosaique::QuittePleinEcran);
+  if (!env.ModeLive) Appelle(&TModulesMosaique::StoppeMagneto);
+  if (env.ModeLive || code != 5) Appelle(&TModulesMosaique::EffaceSelection);
   // 5.
   for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
   PlaceTuiles();
@@ -673,7 +680,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
       });
     }
   } else {
-    Hook(ModulesMosaique.MajBarreHeuresMagneto);
+    Appelle(&TModulesMosaique::MajBarreHeuresMagneto);
   }
   Pause(DelaisMosaiqueViewer.Identites);
   // 9.
@@ -709,7 +716,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
     }
     for (int t = NbTuiles; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
     ConstruitMosaique(PlanAffiche != 0);
-    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+    Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else if (Coche(C.FlagAutoRemplissage)) {
     Pause(DelaisMosaiqueViewer.Remplissage);
     std::int32_t premier = 0;
@@ -723,12 +730,12 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
         CopieCameraVoie(CamerasSites[premier], v);
         v.DirectActif = env.ModeLive ? 1 : 0;
       });
-      HookTuile(ModulesMosaique.AfficheLogoTuile, tuile);
-      HookTuile(ModulesMosaique.AfficheImageConnexion, tuile);
+      Appelle(&TModulesMosaique::AfficheLogoTuile, tuile);
+      Appelle(&TModulesMosaique::AfficheImageConnexion, tuile);
       ++tuile;
       ++premier;
     }
-    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+    Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else {
     for (int t = 0; t < kNbTuilesMax; ++t) {
       SousVerrou(t, [](TVoie& v) {
@@ -737,27 +744,27 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
       });
       ReinitTuile(t, true);
     }
-    for (int t = 0; t < kNbTuilesMax; ++t) HookTuile(ModulesMosaique.AfficheLogoTuile, t);
+    for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
     MajTitresTuiles();
-    Hook(ModulesMosaique.EffaceAlarmesTuiles);
+    Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   }
   // 10.
-  Hook(ModulesMosaique.MajIconesTuiles);
+  Appelle(&TModulesMosaique::MajIconesTuiles);
   if (env.ModeLive) {
     MosaiqueModifiee = 1;
   } else {
-    Hook(ModulesMosaique.MajBarreHeures);
+    Appelle(&TModulesMosaique::MajBarreHeures);
   }
   // 11.
   if (env.FenetreNormale && C.Fenetre != nullptr) C.Fenetre->setWindowState(Qt::WindowNoState);
-  Hook(ModulesMosaique.DemarreTimerInitTaille);
+  Appelle(&TModulesMosaique::DemarreTimerInitTaille);
 }
 
 void AfficheEcranCourant() {
   if (EcranCourant < 0 || EcranCourant >= NbEcrans) return;
   // 1.
-  Hook(ModulesMosaique.FermeVignette);
-  Hook(ModulesMosaique.AnnuleGlisser);
+  Appelle(&TModulesMosaique::FermeVignette);
+  Appelle(&TModulesMosaique::AnnuleGlisser);
   // 2.
   const TEcran& ecran = Ecrans[EcranCourant];
   CodeMosaique = ecran.CodeMosaique;
@@ -765,7 +772,7 @@ void AfficheEcranCourant() {
   // 3.
   bool plan = false;
   for (int t = 0; t < NbTuiles; ++t) {
-    HookTuile(ModulesMosaique.DetruitObjetsPlan, t);
+    Appelle(&TModulesMosaique::DetruitObjetsPlan, t);
     const TCameraSite& c = ecran.Cameras[t];
     plan = plan || c.Plan != 0;
     SousVerrou(t, [&](TVoie& v) {
@@ -782,17 +789,17 @@ void AfficheEcranCourant() {
   }
   // 6. The timer's tick rebuilds the mosaic with PlanAffiche.
   PlanAffiche = plan ? 1 : 0;
-  Hook(ModulesMosaique.DemarreTimerInitMonitoring);
+  Appelle(&TModulesMosaique::DemarreTimerInitMonitoring);
 }
 
 void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans) {
   if (deuxEcrans && Env().NbMoniteurs < 2) return;
-  if (ModulesMosaique.DroitModifAffichage && !ModulesMosaique.DroitModifAffichage()) return;
+  if (M != nullptr && !M->DroitModifAffichage()) return;
   AppliqueMosaique(code, false);
   VueUneCamera = 0;
 }
 
 void ClicAjuster() {
   for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
-  if (!Env().ModeDirectX) Hook(ModulesMosaique.DemarreTimerNettoie);
+  if (!Env().ModeDirectX) Appelle(&TModulesMosaique::DemarreTimerNettoie);
 }

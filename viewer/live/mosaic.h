@@ -12,7 +12,7 @@
 // The window-wide values the mosaic reads (modes, monitors, the screen to apply) come from a
 // reader the viewer's start-up plugs in; the work of modules that hold the rest of a tile's
 // life (logo and connection pictures, alarm marks, maps, playback hour bar, measure windows)
-// goes through the hooks of ModulesMosaique, which do nothing while empty.
+// goes through the modules given with the window (TModulesMosaique).
 #pragma once
 
 #include <QString>
@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
 
 class QCheckBox;
@@ -121,43 +122,48 @@ using LecteurEnvironnementMosaique = EnvironnementMosaique (*)();
 EnvironnementMosaique EnvironnementMosaiqueParDefaut();
 extern LecteurEnvironnementMosaique LectureEnvironnementMosaique;
 
+// The work of the modules that hold the rest of a tile's life, given with the window the
+// mosaic is bound to (LieFenetreMosaique). Every one is required, so a struct that leaves one
+// out does not compile; only the accelerated display, which may be absent, is a plain function.
 struct TModulesMosaique {
-  std::function<bool()> DroitModifAffichage;  // empty: allowed
-  std::function<void()> MarqueBarreHeuresPerimee;
-  std::function<void()> DemarreTimerNettoie;
-  std::function<void()> QuittePleinEcran;  // PleinEcran := 0
-  std::function<void()> StoppeMagneto;
-  std::function<void()> EffaceSelection;  // SelectionFaite cleared
-  std::function<void()> MajBarreHeuresMagneto;
-  std::function<void()> MajBarreHeures;
-  std::function<void(int tuile)> AfficheLogoTuile;
-  std::function<void(int tuile)> AfficheImageConnexion;
-  std::function<void()> EffaceAlarmesTuiles;
-  std::function<void()> MajIconesTuiles;
-  std::function<void(int tuile, bool effacePlan)> ReinitTuile;  // after TuilePlan cleared
-  std::function<void(int tuile)> DetruitObjetsPlan;
-  std::function<void(int tuile, const void* enregistrementPlan)> CreeObjetsPlan;
-  std::function<void()> PositionneObjetsPlan;
-  std::function<void(int tuile)> PlaceFenetresMesures;
-  std::function<void()> MasqueMultiVues;
-  std::function<void()> FermeVignette;
-  std::function<void()> AnnuleGlisser;  // the pending drop indexes := -1
-  std::function<void()> DemarreTimerInitMonitoring;
-  std::function<void()> DemarreTimerInitTaille;
-  std::function<void(bool)> FixeTailleReelle;  // TailleReelle := the box
+  TRequis<bool()> DroitModifAffichage;
+  TRequis<void()> MarqueBarreHeuresPerimee;
+  TRequis<void()> DemarreTimerNettoie;
+  TRequis<void()> QuittePleinEcran;  // PleinEcran := 0
+  TRequis<void()> StoppeMagneto;
+  TRequis<void()> EffaceSelection;  // SelectionFaite cleared
+  TRequis<void()> MajBarreHeuresMagneto;
+  TRequis<void()> MajBarreHeures;
+  TRequis<void(int tuile)> AfficheLogoTuile;
+  TRequis<void(int tuile)> AfficheImageConnexion;
+  TRequis<void()> EffaceAlarmesTuiles;
+  TRequis<void()> MajIconesTuiles;
+  TRequis<void(int tuile, bool effacePlan)> ReinitTuile;  // after TuilePlan cleared
+  TRequis<void(int tuile)> DetruitObjetsPlan;
+  TRequis<void(int tuile, const void* enregistrementPlan)> CreeObjetsPlan;
+  TRequis<void()> PositionneObjetsPlan;
+  TRequis<void(int tuile)> PlaceFenetresMesures;
+  TRequis<void()> MasqueMultiVues;
+  TRequis<void()> FermeVignette;
+  TRequis<void()> AnnuleGlisser;  // the pending drop indexes := -1
+  TRequis<void()> DemarreTimerInitMonitoring;
+  TRequis<void()> DemarreTimerInitTaille;
+  TRequis<void(bool)> FixeTailleReelle;  // TailleReelle := the box
+  TRequis<void(const char*)> Log;
   // DirectX mode: places the tile's display control in its panel (pw x ph, T kept for the
-  // title bar), under the channel's lock.
+  // title bar), under the channel's lock. Empty without the accelerated display.
   std::function<void(int tuile, int pw, int ph, int T, bool camera, bool tailleReelle,
                      bool ajuster)>
-      PlaceControleDirectX;
-  std::function<void(const char*)> Log;
+      PlaceControleDirectX = {};
 };
-extern TModulesMosaique ModulesMosaique;
 
 // ---- Routines of the main window (main thread) ---------------------------------------------
 
-// Binds the window whose controls the mosaic places (null unbinds).
-void LieFenetreMosaique(QWidget* fenetre);
+// Binds the window whose controls the mosaic places, with the modules the mosaic reaches
+// (kept by reference: they outlive the binding). Unbound, the routines find no control and
+// reach no module.
+void LieFenetreMosaique(QWidget* fenetre, const TModulesMosaique& modules);
+void DelieFenetreMosaique();
 QWidget* FenetreMosaique();
 // Tile controls by tile 0..15 (null when missing or unbound).
 QWidget* PanelTuile(int tuile);

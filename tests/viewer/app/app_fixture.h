@@ -17,11 +17,12 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/wait.h"
+#include "tests/viewer/live/mosaique_muette.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
-#include "tests/support/wait.h"
 
 namespace viewer_app_test {
 
@@ -57,8 +58,9 @@ inline bool Attend(const std::function<bool()>& condition,
 }
 
 // The main window's modules of a window built alone, before the program's installation:
-// full screen (the window's own features bring it); the other modules do nothing, and the
-// dialogs and the DirectX display path are absent. Tests set the ones they follow.
+// full screen (the window's own features bring it); the other modules (the mosaic's too) do
+// nothing, and the dialogs and the DirectX display path are absent. Tests set the ones they
+// follow.
 inline TModulesFenetrePrincipale ModulesFenetreSeule() {
   return {
       .CreeReperesMinutes = [] {},
@@ -71,6 +73,13 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
       .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
       .ReceptionConfig = [](const std::string&, const std::string&) {},
       .ReceptionAlarmes = [](const std::string&, const std::string&) {},
+      .Evenements =
+          {
+              .AfficheStatistiques = [](TLecteurPrincipale&) {},
+              .AffichePlanPosteCentral = [](TLecteurPrincipale&, const std::string&) {},
+              .JoueSon = [](const std::string&) { return false; },
+          },
+      .Mosaique = ModulesMosaiqueMuets(),
   };
 }
 

@@ -168,7 +168,7 @@ TEST_F(Evenements, ZoneDatagramsMarkTheirTile) {
   Mosaique(2);
   Lie(0, 12, "Quai", "10.0.0.5");
   Lie(1, 12, "Quai", "10.0.0.6");
-  UDPAlDataAvailable("MVT;12;", "10.0.0.5");
+  UDPAlDataAvailable("MVT;12;", "10.0.0.5", ModulesAlarmesZonesViewer());
   EXPECT_FALSE(fenetre_->NoAlarme[0]->isHidden());
   EXPECT_EQ(CouleurTitre(0), LookCouleurAlarme);
   EXPECT_TRUE(fenetre_->NoAlarme[1]->isHidden());  // another recorder's camera of that id
@@ -235,7 +235,7 @@ TEST_F(Evenements, RecordingStatesRatesAndInputStates) {
   EXPECT_EQ(c->Enregistrement, 0);
 
   int statistiques = 0;
-  ModulesEvenements.AfficheStatistiques = [&] { ++statistiques; };
+  modules_.Evenements.AfficheStatistiques = [&](TLecteurPrincipale&) { ++statistiques; };
   EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ENREG, 7, LParamInfoEnreg(true, 12)));
   EXPECT_EQ(c->CadenceEnregistrement, 12);
   EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ENREG, 7, LParamInfoEnreg(false, 25)));
@@ -381,7 +381,9 @@ TEST_F(Evenements, MapActionRemembersTheMapAndStopsTheChannels) {
   CopieTexte(Plans[1].Nom, "Sous-sol");
   for (int v = 0; v < kNbVoies; ++v) Voies[v].DirectActif = 1;
   std::string affiche;
-  ModulesEvenements.AffichePlanPosteCentral = [&](const std::string& nom) { affiche = nom; };
+  modules_.Evenements.AffichePlanPosteCentral = [&](TLecteurPrincipale&, const std::string& nom) {
+    affiche = nom;
+  };
   Evenement(12, 3);  // no third map
   EXPECT_EQ(Voies[0].DirectActif, 1);
   Horloge += 10;

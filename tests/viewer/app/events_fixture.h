@@ -54,7 +54,9 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     // The alarm list and the thumbnail: the window's modules of the events.
     modules_.AfficheVueAlarmes = AfficheVueAlarmesFenetre;
     modules_.FermeVignette = [] { FermeVignette(); };
-    ModulesEvenements.JoueSon = [this](const std::string& chemin) {
+    // The mosaic reaches the program's tile states, camera tree, thumbnail and drop.
+    modules_.Mosaique = ModulesMosaiqueViewer();
+    modules_.Evenements.JoueSon = [this](const std::string& chemin) {
       sons_.push_back(chemin);
       return true;
     };

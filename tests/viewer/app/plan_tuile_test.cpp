@@ -47,6 +47,8 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
     InstallePlansViewer();
+    // The alarm's map is shown by the map display.
+    modules_.Evenements.AffichePlanPosteCentral = AffichePlanPosteCentral;
     DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
     // The tests run the follow-up themselves.
     PlanFenetre(*fenetre_)->TimerPlan.stop();

@@ -54,7 +54,9 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
       if (LecteurPrincipale != nullptr)
         RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(d, e);
     };
-    modules_.ReceptionAlarmes = UDPAlDataAvailable;
+    modules_.ReceptionAlarmes = [this](const std::string& d, const std::string& e) {
+      UDPAlDataAvailable(d, e, zones_);
+    };
   }
   void TearDown() override {
     if (fenetre_ != nullptr) plat::DestroyForm(fenetre_);
@@ -84,6 +86,8 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
 
   std::string dossier_;
   TLecteurPrincipale* fenetre_ = nullptr;
+  TModulesAlarmesZones zones_{.MarqueAlarmeTuile = [](int, int) {},
+                              .HorlogeSecondes = HorlogeSecondesSysteme};
 };
 
 TEST_F(WindowConfigTest, YesToTheQuestionDownloadsThroughTheDialog) {
@@ -240,9 +244,7 @@ TEST_F(WindowConfigTest, ZoneDatagramsReachTheChannelsOfTheirRecorder) {
   Cree();
   ASSERT_EQ(fenetre_->UDPAl->localPort(), port);
   std::vector<int> marques;
-  ModulesAlarmesZones.MarqueAlarmeTuile = [&](int t, int mode) {
-    marques.push_back(t * 10 + mode);
-  };
+  zones_.MarqueAlarmeTuile = [&](int t, int mode) { marques.push_back(t * 10 + mode); };
   NbTuiles = 2;
   for (int t = 0; t < 2; ++t) {
     Voies[t].IdCamera = 12;

@@ -364,7 +364,6 @@ class SessionWindowTest : public SessionTest {
     DelaisTuiles = TDelaisTuiles{5, 5, 5};
     InstalleFabriquesViewer();  // the viewer's readers of its own values (no thread is made)
     // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
-    InstalleSessionViewer();
     modules_ = ModulesFenetreViewer();
     modules_.AffichageDirectXPossible = nullptr;
     // Four active cameras on the recorder's channels.

@@ -28,15 +28,15 @@ class ZoneAlarmTest : public ::testing::Test {
     CopieTexte(CamerasSites[0].Hote, "10.0.0.5");
     CamerasSites[1].IdCamera = 12;
     CopieTexte(CamerasSites[1].Hote, "10.0.0.6");
-    ModulesAlarmesZones.MarqueAlarmeTuile = [this](int t, int mode) {
-      marques_.push_back(t * 10 + mode);
-    };
-    ModulesAlarmesZones.HorlogeSecondes = [] { return 1'700'000'000; };
   }
   void Recoit(const std::string& texte, const std::string& de = "10.0.0.5") {
-    UDPAlDataAvailable(texte, de);
+    UDPAlDataAvailable(texte, de, modules_);
   }
   std::vector<int> marques_;
+  const TModulesAlarmesZones modules_{
+      .MarqueAlarmeTuile = [this](int t, int mode) { marques_.push_back(t * 10 + mode); },
+      .HorlogeSecondes = [] { return 1'700'000'000; },
+  };
 };
 
 TEST_F(ZoneAlarmTest, MotionMarksEveryTileOfThatCameraFromThatRecorderOnly) {

@@ -332,8 +332,8 @@ TEST_P(Remplissage, FillsFromTheStartCamera) {
   f.debut->setText(QString::fromLatin1(c.debut));
   EnvTest.PlanEnPremiereTuile = c.planEnPremiere;
   int logos = 0, connexions = 0;
-  ModulesMosaique.AfficheLogoTuile = [&](int) { ++logos; };
-  ModulesMosaique.AfficheImageConnexion = [&](int) { ++connexions; };
+  f.modules.AfficheLogoTuile = [&](int) { ++logos; };
+  f.modules.AfficheImageConnexion = [&](int) { ++connexions; };
   AppliqueMosaique(2, false);
   for (int t = 0; t < 4; ++t) {
     EXPECT_EQ(NomVoie(t), c.attendu[t]) << t;
@@ -361,7 +361,7 @@ TEST_F(Liaison, WithoutFillEveryChannelIsCleared) {
   f.autoRemplissage->setChecked(false);
   SousVerrou(12, [](TVoie& v) { return CopieTexte(v.NomCamera, "VIEUX"), v.TuilePlan = 1; });
   std::vector<std::pair<int, bool>> reinit;
-  ModulesMosaique.ReinitTuile = [&](int t, bool efface) { reinit.emplace_back(t, efface); };
+  f.modules.ReinitTuile = [&](int t, bool efface) { reinit.emplace_back(t, efface); };
   AppliqueMosaique(0, false);
   for (int t = 0; t < 16; ++t) EXPECT_EQ(NomVoie(t), "") << t;
   EXPECT_EQ(SousVerrou(12, [](TVoie& v) { return v.TuilePlan; }), 0);
@@ -406,7 +406,7 @@ TEST_F(Liaison, SlowLinkRebuildStartsCameraTilesOnly) {
   SousVerrou(0, [](TVoie& v) { return CopieTexte(v.NomCamera, "CAM1"), v.TuilePlan = 0; });
   SousVerrou(1, [](TVoie& v) { return CopieTexte(v.NomCamera, "CARTE"), v.TuilePlan = 1; });
   std::vector<int> connexions;
-  ModulesMosaique.AfficheImageConnexion = [&](int t) { connexions.push_back(t); };
+  f.modules.AfficheImageConnexion = [&](int t) { connexions.push_back(t); };
   ConstruitMosaique(true);
   EXPECT_EQ(SousVerrou(0, [](TVoie& v) { return v.DirectActif; }), 1);
   EXPECT_EQ(SousVerrou(1, [](TVoie& v) { return v.DirectActif; }), 0);
@@ -416,7 +416,7 @@ TEST_F(Liaison, SlowLinkRebuildStartsCameraTilesOnly) {
 TEST_F(Liaison, LayoutButtonsNeedTheRightAndTwoMonitors) {
   FenetreTuiles f;
   bool droit = false;
-  ModulesMosaique.DroitModifAffichage = [&] { return droit; };
+  f.modules.DroitModifAffichage = [&] { return droit; };
   VueUneCamera = 1;
   ClicBoutonMosaique(2, false);
   EXPECT_EQ(CodeMosaique, 0);
@@ -450,8 +450,9 @@ TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
   CopieTexte(e->Cameras[1].ImagePlan, "c:\\plans\\carte.bmp");
   SousVerrou(0, [](TVoie& v) { return v.DirectActif = v.Defaut = v.PasDeSignal = 1; });
   SousVerrou(5, [](TVoie& v) { return CopieTexte(v.NomCamera, "VIEUX"); });
+  FenetreTuiles f;
   int timers = 0;
-  ModulesMosaique.DemarreTimerInitMonitoring = [&] { ++timers; };
+  f.modules.DemarreTimerInitMonitoring = [&] { ++timers; };
   EcranCourant = 0;
   AfficheEcranCourant();
   EXPECT_EQ(CodeMosaique, 8);

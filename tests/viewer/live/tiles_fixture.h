@@ -18,12 +18,13 @@
 #include <thread>
 #include <type_traits>
 
+#include "tests/support/wait.h"
+#include "tests/viewer/live/mosaique_muette.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
-#include "tests/support/wait.h"
 
 namespace tiles_test {
 
@@ -77,9 +78,12 @@ struct FenetreTuiles {
     fmjpeg->setObjectName("FMjpeg");
     fmjpeg->setRange(1, 5);
     fmjpeg->setValue(3);
-    LieFenetreMosaique(fenetre.get());
+    LieFenetreMosaique(fenetre.get(), modules);
   }
-  ~FenetreTuiles() { LieFenetreMosaique(nullptr); }
+  ~FenetreTuiles() { DelieFenetreMosaique(); }
+
+  // What the mosaic reaches (tests set the modules they follow).
+  TModulesMosaique modules = ModulesMosaiqueMuets();
 };
 
 // Runs the event loop until cond holds, at most ms.
@@ -110,7 +114,6 @@ class TuilesTest : public ::testing::Test {
     VideModeleSites();
     ArretGeneral = 0;
     DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
-    ModulesMosaique = TModulesMosaique{};
     ModulesAffichage = TModulesAffichage{};
     LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
     CodeMosaique = 0;

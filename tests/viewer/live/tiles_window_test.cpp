@@ -189,6 +189,9 @@ class FenetreLive : public ::testing::Test {
     fenetre_->layout()->activate();
     QCoreApplication::processEvents();
     PlaceTuiles();
+    // The tiles already hold their logo and connection pictures: the streams' pictures come
+    // on top of those.
+    for (int t = 0; t < kNbTuilesMax; ++t) chargementsAvant_[t] = ImageTuile(t)->NbChargements();
     for (int v = 0; v < static_cast<int>(flux.size()); ++v) {
       for (TThreadViewer type :
            {TThreadViewer::TransportClient, TThreadViewer::DecodeClient, TThreadViewer::VisuAff}) {
@@ -203,7 +206,7 @@ class FenetreLive : public ::testing::Test {
     return Attend(
         [&] {
           for (int t = 0; t < n; ++t)
-            if (ImageTuile(t)->NbChargements() < nombre) return false;
+            if (ImageTuile(t)->NbChargements() - chargementsAvant_[t] < nombre) return false;
           return true;
         },
         30'000);
@@ -226,9 +229,10 @@ class FenetreLive : public ::testing::Test {
 
   testing_support::TempInstallation inst_;
   peers::RecorderPeer peer_;
-  // The program's own modules (InstalleFabriquesViewer ran); the window keeps a reference.
+  // The program's own modules; the window keeps a reference.
   TModulesFenetrePrincipale modules_ = ModulesFenetreViewer();
   TLecteurPrincipale* fenetre_ = nullptr;
+  int chargementsAvant_[kNbTuilesMax] = {};
   std::map<std::string, std::string> octets_, encodes_;
   std::vector<std::pair<TThreadViewer, int>> threads_;
 };

@@ -1,0 +1,74 @@
+// The modules the main window hosts and the features reach through it, as the start-up
+// builds them (ModulesFenetreViewer) and hands them to the window at its creation.
+//
+// This header knows no feature: the window and every feature may include it. A required
+// module is a TRequis, so a struct that leaves one out does not compile; only modules that may
+// really be absent (the dialogs, the DirectX display path) are plain functions, where empty
+// does nothing.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "viewer/core/requis.h"
+#include "viewer/live/mosaic.h"
+
+class QWidget;
+class TLecteurPrincipale;
+
+// What the events and alarms (viewer/app/evenements.h) reach in modules that come later.
+struct TModulesEvenements {
+  // Refreshes the statistics panel (recording rates).
+  TRequis<void(TLecteurPrincipale& fenetre)> AfficheStatistiques;
+  // TimerPCPlan's tick: shows the map of that name on the mosaic.
+  TRequis<void(TLecteurPrincipale& fenetre, const std::string& nomPlan)> AffichePlanPosteCentral;
+  // Plays a sound file without waiting (local path); true when it plays.
+  TRequis<bool(const std::string& cheminLocal)> JoueSon;
+};
+
+// The modules the window hosts, built by the start-up (ModulesFenetreViewer) and given to the
+// window at its creation; the window keeps a reference, so the struct outlives it. The
+// features reach the others through the window's Modules().
+struct TModulesFenetrePrincipale {
+  // Playback panel: made (or found) with the minute marks at the end of the creation; the
+  // marks removed and the playback stopped at the close.
+  TRequis<void()> CreeReperesMinutes;
+  TRequis<void()> DetruitReperesMinutes;
+  TRequis<void()> StoppeMagneto;
+  // Alarm list.
+  TRequis<void()> AfficheVueAlarmes;
+  // First-connection sequence: each tick of TimerInit (the timer is already stopped).
+  TRequis<void()> PremiereConnexion;
+  // Thumbnail window and search dialog, before the settings program starts.
+  TRequis<void()> FermeVignette;
+  TRequis<void()> MasqueRecherche;
+  // Full screen: the tick of TimerPleinEcran (the timer is already stopped).
+  TRequis<void()> PasseEnPleinEcran;
+  // Receivers of UDPConfig ("RELOAD") and UDPAl (zone alarms): each datagram with the
+  // sender's dotted address.
+  TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionConfig;
+  TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionAlarmes;
+  // The events and alarms.
+  TModulesEvenements Evenements;
+  // What the mosaic reaches of the tiles' other modules (bound with the window).
+  TModulesMosaique Mosaique;
+
+  // Dialogs that may be absent: a start-up question whose answer would lead to one that is
+  // missing is not asked (the download question without its dialog, or in hosted mode
+  // without the login). Modal, with the main window as owner.
+  std::function<void(QWidget* owner)> Identification = {};       // TDIdentification
+  std::function<void(QWidget* owner)> Telechargement = {};       // TDTelechargement (sets ModeADSL)
+  std::function<void(QWidget* owner)> TelechargementMulti = {};  // TDTelechargementMulti
+  // The display mode question; empty: the TDChoixDirectX dialog.
+  std::function<void(QWidget* owner)> ChoixDirectX = {};
+  // The DirectX display path, which may be absent: only with it is the display mode question
+  // asked.
+  bool AffichageDirectX = false;
+  // Whether that path can run on this machine; with the flag set, a "no" is told to the
+  // operator (once). Empty: it can.
+  std::function<bool(bool dire)> AffichageDirectXPossible = {};
+  // Step 3 of the first-connection sequence in DirectX mode: the tiles' graphs; their stop at
+  // the close.
+  std::function<void()> ConstruitGraphesDirectX = {};
+  std::function<void()> ArreteGraphesDirectX = {};
+};
