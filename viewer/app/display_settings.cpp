@@ -25,8 +25,6 @@ char SitesTuilesSauves[kNbTuilesMax][21] = {};
 std::int32_t CamerasTuilesSauvees[kNbTuilesMax] = {-1, -1, -1, -1, -1, -1, -1, -1,
                                                    -1, -1, -1, -1, -1, -1, -1, -1};
 TReglageMultiVue ReglagesMultiVue[kNbFenetresMultiVueAffichage];
-void (*LitFenetreMultiVue)(int k, TReglageMultiVue& reglage) = nullptr;
-void (*AppliqueFenetreMultiVue)(int k, const TReglageMultiVue& reglage) = nullptr;
 
 namespace {
 
@@ -315,10 +313,8 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
         break;
     }
   }
-  if (AppliqueFenetreMultiVue != nullptr) {
-    for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
-      if (fenetresLues[k]) AppliqueFenetreMultiVue(k, ReglagesMultiVue[k]);
-    }
+  for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
+    if (fenetresLues[k]) fenetre.Modules().ReglagesMultiVue.Applique(k, ReglagesMultiVue[k]);
   }
 }
 
@@ -341,7 +337,7 @@ void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& ut
   texte += Ligne(Coche(fenetre.FlagMultiVue));
   for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
     TReglageMultiVue& r = ReglagesMultiVue[k];
-    if (ModeDirectX == 0 && LitFenetreMultiVue != nullptr) LitFenetreMultiVue(k, r);
+    if (ModeDirectX == 0) fenetre.Modules().ReglagesMultiVue.Lit(k, r);
     for (int champ = 0; champ < 10; ++champ) {
       texte += Ligne(ModeDirectX != 0 ? 0 : *ChampMultiVue(r, champ));
     }

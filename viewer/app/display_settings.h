@@ -39,8 +39,8 @@ extern char SitesTuilesSauves[kNbTuilesMax][21];
 extern std::int32_t CamerasTuilesSauvees[kNbTuilesMax];  // -1 at start
 
 // State of one multi-view window as the settings file holds it. The multi-view module keeps
-// its windows in step with this table through the two hooks below; until it exists the table
-// itself carries the values from one session to the next.
+// its windows in step with this table through the window's modules (ReglagesMultiVue: before
+// writing, entry k refreshed from its window; after reading, entry k applied to it).
 struct TReglageMultiVue {
   std::int32_t Visible = 0;
   std::int32_t Gauche = 0, Haut = 0, Largeur = 0, Hauteur = 0;
@@ -48,9 +48,6 @@ struct TReglageMultiVue {
   std::int32_t SourceGauche = 0, SourceHaut = 0, SourceDroite = 0, SourceBas = 0;
 };
 extern TReglageMultiVue ReglagesMultiVue[kNbFenetresMultiVueAffichage];
-// Before writing: refresh entry k from its window. After reading: apply entry k to it.
-extern void (*LitFenetreMultiVue)(int k, TReglageMultiVue& reglage);
-extern void (*AppliqueFenetreMultiVue)(int k, const TReglageMultiVue& reglage);
 
 // Local paths of a user's files ("" gives the all_visu files).
 std::string CheminPositionFenetre(const std::string& utilisateur);

@@ -31,8 +31,6 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-TModulesIncrustation ModulesIncrustation;
-
 namespace {
 
 constexpr int kNbSitesAcces = 500;
@@ -74,31 +72,6 @@ void MontrePaire(QWidget* texte, QWidget* fond) {
 
 // ---- The windows of the families ------------------------------------------------------------
 
-void CreeFenetresMesures(QWidget* owner) {
-  for (int i = 1; i <= 32; ++i) {
-    if (FenetresMesures[i] != nullptr) continue;
-    auto* f = plat::NewForm<TDMesures>(owner);
-    f->SetIndex(i);
-    f->hide();
-    FenetresMesures[i] = f;
-  }
-}
-
-// The windows live as long as the main window, which deletes them with itself.
-void CreeFenetres(TFenetresIncrustation genre, int) {
-  switch (genre) {
-    case TFenetresIncrustation::Claviers:
-      CreeFenetresClaviers(LecteurPrincipale);
-      return;
-    case TFenetresIncrustation::Mesures:
-      CreeFenetresMesures(LecteurPrincipale);
-      return;
-    default:
-      // The ticket windows and the multi-view windows belong to their own modules.
-      return;
-  }
-}
-
 plat::Thread* CreeMagnetoAXC(bool suspendu, int tuile) {
   ThMagnetoClaviers[tuile] = plat::NewThread<ThMagnetoAXC>(suspendu, tuile);
   return ThMagnetoClaviers[tuile];
@@ -111,6 +84,16 @@ plat::Thread* CreeMagnetoMesures(bool suspendu, int tuile) {
 }
 
 }  // namespace
+
+void CreeFenetresMesures(QWidget* owner) {
+  for (int i = 1; i <= 32; ++i) {
+    if (FenetresMesures[i] != nullptr) continue;
+    auto* f = plat::NewForm<TDMesures>(owner);
+    f->SetIndex(i);
+    f->hide();
+    FenetresMesures[i] = f;
+  }
+}
 
 // ---- Files and lookups ----------------------------------------------------------------------
 
@@ -151,29 +134,27 @@ int TaillePoliceMesures(int w) {
 
 // ---- The overlays of a tile -----------------------------------------------------------------
 
-void BasculeIncrustationTuile(int n) {
+void BasculeIncrustationTuile(TLecteurPrincipale& fenetre, int n) {
+  const TModulesIncrustation& caisses = fenetre.Modules().Incrustations;
   if (ModeZones != 0 || n < 0 || n >= NbTuiles || n >= kNbTuilesMax) return;
   TIncrustationsVoie v;
   if (!LitVoie(n, v)) return;
   bool montre = false;
   // The operator sees a family's windows when some camera of the site carries that kind.
   if (CamerasAvecLEO != 0) {
-    if (IncrustLEO != 0 && ModulesIncrustation.MontreCaisseLEO) {
+    if (IncrustLEO != 0) {
       const int nb = std::clamp<int>(v.Leo.Nb, 0, kNbMaxEntreesBloc);
       for (int i = 0; i < nb; ++i) {
         const TEntreeLEO& e = v.Leo.Caisses[i];
         if (e.CodeCaisse < 1 || e.CodeCaisse > 16) continue;
-        montre = ModulesIncrustation.MontreCaisseLEO(e.CodeCaisse, e.OuvertureAuto,
-                                                     FieldText(e.LibelleCaisse, 20)) ||
-                 montre;
+        const std::string libelle = FieldText(e.LibelleCaisse, 20);
+        montre = caisses.MontreCaisseLEO(e.CodeCaisse, e.OuvertureAuto, libelle) || montre;
       }
     }
   } else if (CamerasAvecOMC != 0 && IncrustOMC != 0 && v.NbOMC >= 1 && v.NbOMC <= 16) {
     const int k = v.NbOMC;
-    if (ModulesIncrustation.TitreCaisseOMC)
-      ModulesIncrustation.TitreCaisseOMC(k, FieldText(v.Leo.Caisses[0].LibelleCaisse, 20));
-    if (OMCAMontrer(k) && ModulesIncrustation.MontreCaisseOMC)
-      montre = ModulesIncrustation.MontreCaisseOMC(k);
+    caisses.TitreCaisseOMC(k, FieldText(v.Leo.Caisses[0].LibelleCaisse, 20));
+    if (OMCAMontrer(k)) montre = caisses.MontreCaisseOMC(k);
   }
   if (!montre && CamerasAvecAXC != 0 && IncrustAXC != 0) {
     const int nb = std::clamp<int>(v.Axc.Nb, 0, kNbMaxEntreesBloc);
@@ -239,7 +220,7 @@ void TimerLEOTimer(TLecteurPrincipale& fenetre) {
   if (TIncrustationsFenetre* i = IncrustationsFenetre(fenetre)) i->TimerLEO.stop();
   const int alpha = fenetre.OpaciteLEO->value();
   if (IncrustLEO != 0) {
-    if (ModulesIncrustation.OpaciteCaissesLEO) ModulesIncrustation.OpaciteCaissesLEO(alpha);
+    fenetre.Modules().Incrustations.OpaciteCaissesLEO(alpha);
   } else if (IncrustAXC != 0) {
     for (int k = 17; k <= 32; ++k) {
       if (TDClaviers* c = Clavier(k)) c->SetAlphaBlendValue(alpha);
@@ -251,8 +232,8 @@ void TimerLEOTimer(TLecteurPrincipale& fenetre) {
   }
 }
 
-void IncrustationsEnDirect() {
-  if (ModulesIncrustation.CaissesEnDirect) ModulesIncrustation.CaissesEnDirect();
+void IncrustationsEnDirect(TLecteurPrincipale& fenetre) {
+  fenetre.Modules().Incrustations.CaissesEnDirect();
   for (int k = 1; k <= kNbFenetresClaviers; ++k) {
     if (TDClaviers* c = Clavier(k)) c->AspectDirect();
   }
@@ -305,7 +286,7 @@ bool TIncrustationsFenetre::eventFilter(QObject* objet, QEvent* event) {
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     for (int t = 0; t < kNbTuilesMax; ++t) {
       if (objet == fenetre_.L[t]) {
-        BasculeIncrustationTuile(t);
+        BasculeIncrustationTuile(fenetre_, t);
         return true;
       }
     }
@@ -323,7 +304,6 @@ void InstalleIncrustationsFenetre(TLecteurPrincipale& fenetre) {
 }
 
 void InstalleIncrustationsViewer() {
-  CreationFenetresIncrustation = &CreeFenetres;
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC, {CreeMagnetoAXC, OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures, {CreeMagnetoMesures, nullptr});
   // Play switches the keypad and measure windows to their playback look.

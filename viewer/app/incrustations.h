@@ -6,8 +6,7 @@
 // Each overlay is a pair: a window holding the text and a background window behind it whose
 // opacity the operator sets with the slider OpaciteLEO. The keypad windows (TDClaviers) and the
 // measure windows (TDMesures) are made here at start for their family; the ticket windows come
-// with their own module, through the hooks of ModulesIncrustation (nothing is shown while they
-// are empty).
+// with their own module, reached through the window's modules (TModulesIncrustation).
 //
 // Main thread only.
 #pragma once
@@ -15,27 +14,10 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-
+class QWidget;
 class TLecteurPrincipale;
-
-// The ticket windows of the LEO and OMC families, provided by their module.
-struct TModulesIncrustation {
-  // Shows the LEO ticket window of register r (1..16) and its companion with the entry's
-  // display option and caption, starting their display timers; true when shown.
-  std::function<bool(int registre, std::uint8_t option, const std::string& nom)> MontreCaisseLEO;
-  // Shows the OMC ticket window k (1..16) and its companion; true when shown.
-  std::function<bool(int k)> MontreCaisseOMC;
-  // Gives OMC window k its caption.
-  std::function<void(int k, const std::string& nom)> TitreCaisseOMC;
-  // The background windows of the LEO family take this alpha-blend value.
-  std::function<void(int alpha)> OpaciteCaissesLEO;
-  // Back to live: the ticket windows show their live controls again.
-  std::function<void()> CaissesEnDirect;
-};
-extern TModulesIncrustation ModulesIncrustation;
 
 inline constexpr int kTailleProprietesOMC = 879;
 inline constexpr int kOctetAffichageOMC = 375;
@@ -56,7 +38,7 @@ int TaillePoliceMesures(int largeur);
 
 // The overlays of tile n (L%d clicked): the LEO tickets, else the OMC tickets, else the
 // keypads, else the measures of the tile's camera, by the family in use.
-void BasculeIncrustationTuile(int n);
+void BasculeIncrustationTuile(TLecteurPrincipale& fenetre, int n);
 // The measure window pair of tile n over the bottom third of the tile.
 void PlaceFenetresMesures(int n);
 // Hides the measure window pair of tile n.
@@ -67,7 +49,7 @@ void FormEndDock();
 void TimerLEOTimer(TLecteurPrincipale& fenetre);
 
 // The live and playback looks of the keypad and measure windows.
-void IncrustationsEnDirect();
+void IncrustationsEnDirect(TLecteurPrincipale& fenetre);
 void IncrustationsEnLecture();
 
 // The window's part: the overlay labels' clicks, the opacity slider and its timer TimerLEO
@@ -85,6 +67,8 @@ class TIncrustationsFenetre : public QObject {
 };
 TIncrustationsFenetre* IncrustationsFenetre(TLecteurPrincipale& fenetre);
 void InstalleIncrustationsFenetre(TLecteurPrincipale& fenetre);
-// Start-up: the windows of the keypad and measure families, their playback threads, and the
-// mosaic's placing of the measure windows.
+// The 32 measure windows (made at start for the measure family; the keypad windows are
+// claviers.h's), owned by the main window.
+void CreeFenetresMesures(QWidget* owner);
+// Start-up: the playback threads of the keypad and measure families.
 void InstalleIncrustationsViewer();

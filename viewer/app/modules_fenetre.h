@@ -7,6 +7,7 @@
 // does nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -24,6 +25,30 @@ struct TModulesEvenements {
   TRequis<void(TLecteurPrincipale& fenetre, const std::string& nomPlan)> AffichePlanPosteCentral;
   // Plays a sound file without waiting (local path); true when it plays.
   TRequis<bool(const std::string& cheminLocal)> JoueSon;
+};
+
+// The ticket windows of the LEO and OMC families (viewer/app/caisses_viewer.h), as the tiles'
+// overlays (viewer/app/incrustations.h) show them.
+struct TModulesIncrustation {
+  // Shows the LEO ticket window of register r (1..16) and its companion with the entry's
+  // display option and caption, starting their display timers; true when shown.
+  TRequis<bool(int registre, std::uint8_t option, const std::string& nom)> MontreCaisseLEO;
+  // Shows the OMC ticket window k (1..16) and its companion; true when shown.
+  TRequis<bool(int k)> MontreCaisseOMC;
+  // Gives OMC window k its caption.
+  TRequis<void(int k, const std::string& nom)> TitreCaisseOMC;
+  // The background windows of the LEO family take this alpha-blend value.
+  TRequis<void(int alpha)> OpaciteCaissesLEO;
+  // Back to live: the ticket windows show their live controls again.
+  TRequis<void()> CaissesEnDirect;
+};
+
+// The multi-view windows' part of the display settings (viewer/app/display_settings.h):
+// window k's placement read before a save, applied after a load.
+struct TReglageMultiVue;
+struct TModulesReglagesMultiVue {
+  TRequis<void(int k, TReglageMultiVue& reglage)> Lit;
+  TRequis<void(int k, const TReglageMultiVue& reglage)> Applique;
 };
 
 // The modules the window hosts, built by the start-up (ModulesFenetreViewer) and given to the
@@ -52,6 +77,12 @@ struct TModulesFenetrePrincipale {
   TModulesEvenements Evenements;
   // What the mosaic reaches of the tiles' other modules (bound with the window).
   TModulesMosaique Mosaique;
+  // The tiles' overlays: the ticket windows.
+  TModulesIncrustation Incrustations;
+  // The display settings: the multi-view windows.
+  TModulesReglagesMultiVue ReglagesMultiVue;
+  // The comparison dialog is open: the clock timer does nothing.
+  TRequis<bool()> ComparaisonOuverte;
 
   // Dialogs that may be absent: a start-up question whose answer would lead to one that is
   // missing is not asked (the download question without its dialog, or in hosted mode

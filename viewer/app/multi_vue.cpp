@@ -24,7 +24,9 @@ void MontreZone(TDMultiVue& f, QLabel& image, const QImage& zone) {
       zone.scaled(f.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)));
 }
 
-void LitFenetre(int k, TReglageMultiVue& r) {
+}  // namespace
+
+void LitFenetreMultiVue(int k, TReglageMultiVue& r) {
   TDMultiVue* m = k >= 0 && k < kNbMultiVues ? FenetresMultiVue[k] : nullptr;
   if (m == nullptr) return;
   r.Visible = m->isVisible() ? 1 : 0;
@@ -39,7 +41,7 @@ void LitFenetre(int k, TReglageMultiVue& r) {
   r.SourceBas = m->ImageY2;
 }
 
-void AppliqueFenetre(int k, const TReglageMultiVue& r) {
+void AppliqueFenetreMultiVue(int k, const TReglageMultiVue& r) {
   TDMultiVue* m = k >= 0 && k < kNbMultiVues ? FenetresMultiVue[k] : nullptr;
   if (m == nullptr) return;
   m->move(r.Gauche, r.Haut);
@@ -51,8 +53,6 @@ void AppliqueFenetre(int k, const TReglageMultiVue& r) {
   m->ImageY2 = r.SourceBas;
   m->setVisible(r.Visible != 0);
 }
-
-}  // namespace
 
 TDMultiVue::TDMultiVue(QWidget* owner) : plat::Form(owner) {
   setObjectName("DMultiVue");
@@ -114,17 +114,6 @@ void CreeMultiVues() {
 }
 
 void InstalleMultiVues() {
-  TCreateurFenetres precedent = CreationFenetresIncrustation;
-  static TCreateurFenetres suivant = nullptr;
-  // The other overlay windows keep the creator installed before.
-  if (precedent != nullptr && suivant == nullptr) suivant = precedent;
-  CreationFenetresIncrustation = [](TFenetresIncrustation genre, int nombre) {
-    if (genre == TFenetresIncrustation::MultiVue) {
-      CreeMultiVues();
-    } else if (suivant != nullptr) {
-      suivant(genre, nombre);
-    }
-  };
   ModulesAffichage.AfficheMultiVues = [](int voie) { AfficheMultiVues(voie); };
   // A multi-view window cuts its zone out of the camera's own picture: the display thread
   // makes that channel's pictures at full size while one is shown.
@@ -134,6 +123,4 @@ void InstalleMultiVues() {
     }
     return false;
   };
-  LitFenetreMultiVue = LitFenetre;
-  AppliqueFenetreMultiVue = AppliqueFenetre;
 }

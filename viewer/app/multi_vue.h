@@ -14,6 +14,7 @@
 #include "platform/forms/form.h"
 
 class QLabel;
+struct TReglageMultiVue;
 
 class TDMultiVue : public plat::Form {
   Q_OBJECT
@@ -52,7 +53,11 @@ void AfficheMultiVues(int voie);
 // Hides the 16 windows.
 void MasqueMultiVues();
 
-// Makes the 16 windows (once; owned by the main window) and plugs the window hooks of the
-// display, the mosaic and the display settings.
+// Makes the 16 windows (once; owned by the main window).
 void CreeMultiVues();
+// Window k's placement and zone for the display settings: read before a save, applied after
+// a load.
+void LitFenetreMultiVue(int k, TReglageMultiVue& reglage);
+void AppliqueFenetreMultiVue(int k, const TReglageMultiVue& reglage);
+// Plugs the windows into the display threads' hooks.
 void InstalleMultiVues();

@@ -31,7 +31,6 @@ using plat::text::Format;
 std::uint8_t StatistiquesVisibles = 0;
 std::uint8_t StatistiquesAffichage = 0;
 std::int32_t CompteurStatistiques = 0;
-TModulesHorloge ModulesHorloge;
 
 namespace {
 
@@ -195,7 +194,7 @@ void PeintImagesDefaut() {
   }
 }
 
-void TimerHorlogeTimer(TLecteurPrincipale&) {
-  if (ModulesHorloge.ComparaisonOuverte && ModulesHorloge.ComparaisonOuverte()) return;
+void TimerHorlogeTimer(TLecteurPrincipale& fenetre) {
+  if (fenetre.Modules().ComparaisonOuverte()) return;
   PeintImagesDefaut();
 }

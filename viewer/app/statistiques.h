@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 class TLecteurPrincipale;
 
@@ -34,16 +33,10 @@ void BoutonEtatCamClick(TLecteurPrincipale& fenetre);
 void BoutonAffichageClick(TLecteurPrincipale& fenetre);
 void BoutonEtatCamDblClick(TLecteurPrincipale& fenetre);
 
-// What the clock timer reaches in the comparison module; an empty hook does nothing. (The
-// map shown in a tile keeps its state indicators and push buttons with its own timer, and the
-// playback panel moves its sliders with the cursor itself.)
-struct TModulesHorloge {
-  // The comparison dialog is open: the clock does nothing.
-  std::function<bool()> ComparaisonOuverte;
-};
-extern TModulesHorloge ModulesHorloge;
-
-// One tick of TimerHorloge (the timer itself is stopped and started by its owner).
+// One tick of TimerHorloge (the timer itself is stopped and started by its owner); nothing
+// while the comparison dialog is open (the window's module ComparaisonOuverte). The map shown
+// in a tile keeps its state indicators and push buttons with its own timer, and the playback
+// panel moves its sliders with the cursor itself.
 void TimerHorlogeTimer(TLecteurPrincipale& fenetre);
 // The fault pictures of step 5: each live tile of the layout whose camera is in fault or has
 // no signal shows "defaut.jpg", "dejaconnect.jpg" or "noconnect.jpg" of the skins folder,

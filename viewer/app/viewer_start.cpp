@@ -14,6 +14,8 @@
 #include "settings/common/records/user.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/app/affichage_directx.h"
+#include "viewer/app/caisses_viewer.h"
+#include "viewer/app/claviers.h"
 #include "viewer/app/commandes_operateur.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/display_settings.h"
@@ -58,6 +60,8 @@
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
+#include "viewer/playback/caisses_leo.h"
+#include "viewer/playback/caisses_omc.h"
 #include "viewer/playback/query_client.h"
 
 namespace {
@@ -307,6 +311,27 @@ bool FamilleIncrustation(TThreadViewer& type) {
 
 }  // namespace
 
+void CreeFenetresIncrustation(TFenetresIncrustation genre, int) {
+  // The windows live as long as the main window, which deletes them with itself.
+  switch (genre) {
+    case TFenetresIncrustation::Caisses:
+      CreeFenetresLEO(LecteurPrincipale);
+      return;
+    case TFenetresIncrustation::CaissesOMC:
+      CreeFenetresOMC(LecteurPrincipale);
+      return;
+    case TFenetresIncrustation::Claviers:
+      CreeFenetresClaviers(LecteurPrincipale);
+      return;
+    case TFenetresIncrustation::Mesures:
+      CreeFenetresMesures(LecteurPrincipale);
+      return;
+    case TFenetresIncrustation::MultiVue:
+      CreeMultiVues();
+      return;
+  }
+}
+
 TCreateurFenetrePrincipale CreationFenetrePrincipale = CreeLecteurPrincipale;
 
 plat::Thread* ThreadViewer(TThreadViewer type, int index) {
@@ -408,6 +433,18 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .JoueSon = JoueFichierSon,
           },
       .Mosaique = ModulesMosaiqueViewer(),
+      // The tiles' overlays: the LEO and OMC ticket windows.
+      .Incrustations =
+          {
+              .MontreCaisseLEO = MontreCaisseLEO,
+              .MontreCaisseOMC = MontreCaisseOMC,
+              .TitreCaisseOMC = TitreCaisseOMC,
+              .OpaciteCaissesLEO = OpaciteCaissesLEO,
+              .CaissesEnDirect = CaissesEnDirect,
+          },
+      // The multi-view windows in the display settings.
+      .ReglagesMultiVue = {.Lit = LitFenetreMultiVue, .Applique = AppliqueFenetreMultiVue},
+      .ComparaisonOuverte = [] { return ComparaisonOuverte != 0; },
       // Login and configuration download.
       .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
       .Telechargement = ExecuteTelechargement,
@@ -501,7 +538,7 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
     if (createur != nullptr) createur();
   }
 
-  ChargeIncrustations();
+  ChargeIncrustations(CreeFenetresIncrustation);
 
   TThreadViewer famille{};
   const bool avecFamille = FamilleIncrustation(famille);

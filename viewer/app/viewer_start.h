@@ -12,6 +12,7 @@
 #include <string>
 
 #include "viewer/app/registres_viewer.h"
+#include "viewer/core/overlay_data.h"
 
 class QWidget;
 struct TModulesAlarmesZones;
@@ -34,6 +35,10 @@ void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre);
 // list, the first connection, the thumbnail, the search dialog, full screen, the reload and
 // zone-alarm receivers, the login and download dialogs, the DirectX display path).
 TModulesFenetrePrincipale ModulesFenetreViewer();
+
+// The overlay windows of the family in use and the multi-view windows, made at start with the
+// main window as their owner.
+void CreeFenetresIncrustation(TFenetresIncrustation genre, int nombre);
 
 // What the mosaic reaches of the tiles' other modules: tile states, maps, playback panel,
 // thumbnail, drop, the accelerated display.

@@ -28,8 +28,6 @@ std::uint8_t CamerasAvecOMC = 0;
 std::uint8_t CamerasAvecAXC = 0;
 std::uint8_t CamerasAvecMES = 0;
 
-TCreateurFenetres CreationFenetresIncrustation = nullptr;
-
 TEntreeLeo TableLeo[kNbMaxEntreesLeo];
 std::int32_t NbEntreesLeo = 0;
 
@@ -43,10 +41,6 @@ int Borne(std::int32_t valeur, int minimum, int maximum) {
 static_assert(sizeof(TParamCaisse) == 5116);
 static_assert(sizeof(TParamAcces) == 5072);
 static_assert(sizeof(TParamMesures) == 5072);
-
-void CreeFenetres(TFenetresIncrustation genre, int nombre) {
-  if (CreationFenetresIncrustation != nullptr) CreationFenetresIncrustation(genre, nombre);
-}
 
 // Whether some register of a site's cash register file has the model; the reading stops at
 // the first short record.
@@ -67,7 +61,10 @@ bool UnEnregistrementEntier(const char* nomFichier, std::size_t taille) {
 
 }  // namespace
 
-void ChargeIncrustations() {
+void ChargeIncrustations(TCreateurFenetres createur) {
+  auto cree = [createur](TFenetresIncrustation genre, int nombre) {
+    if (createur != nullptr) createur(genre, nombre);
+  };
   IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
   if (ModeMulti) {
     LitSites();
@@ -92,12 +89,12 @@ void ChargeIncrustations() {
         IncrustMES = 1;
       }
     }
-    if (IncrustLEO) CreeFenetres(TFenetresIncrustation::Caisses, kNbFenetresIncrustation);
+    if (IncrustLEO) cree(TFenetresIncrustation::Caisses, kNbFenetresIncrustation);
   }
-  if (!ModeDirectX) CreeFenetres(TFenetresIncrustation::MultiVue, kNbFenetresMultiVue);
-  if (IncrustMES) CreeFenetres(TFenetresIncrustation::Mesures, kNbFenetresIncrustation);
-  if (IncrustAXC) CreeFenetres(TFenetresIncrustation::Claviers, kNbFenetresIncrustation);
-  if (IncrustOMC) CreeFenetres(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
+  if (!ModeDirectX) cree(TFenetresIncrustation::MultiVue, kNbFenetresMultiVue);
+  if (IncrustMES) cree(TFenetresIncrustation::Mesures, kNbFenetresIncrustation);
+  if (IncrustAXC) cree(TFenetresIncrustation::Claviers, kNbFenetresIncrustation);
+  if (IncrustOMC) cree(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
 }
 
 void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32_t& codeOMC) {

@@ -30,7 +30,8 @@ extern std::uint8_t CamerasAvecMES;
 inline constexpr int kNbFenetresIncrustation = 32;  // ticket, keypad and measure windows
 inline constexpr int kNbFenetresMultiVue = 16;
 
-// The overlay windows are owned by the modules that draw them; they plug in their creation.
+// The overlay windows are owned by the modules that draw them; the start-up gives their
+// creation to ChargeIncrustations.
 enum class TFenetresIncrustation : std::uint8_t {
   Caisses,     // TDCaisses, LEO tickets
   CaissesOMC,  // TDCaissesOMC
@@ -39,11 +40,11 @@ enum class TFenetresIncrustation : std::uint8_t {
   MultiVue,    // TDMultiVue, extra full-size picture windows
 };
 using TCreateurFenetres = void (*)(TFenetresIncrustation genre, int nombre);
-extern TCreateurFenetres CreationFenetresIncrustation;  // null: no window is made
 
 // Decides the overlay family (reading the site list or the zone table first) and creates its
-// windows, and the 16 extra picture windows outside DirectX mode. Once, at start.
-void ChargeIncrustations();
+// windows, and the 16 extra picture windows outside DirectX mode, through createur (null: no
+// window is made). Once, at start.
+void ChargeIncrustations(TCreateurFenetres createur);
 
 // The registers, access controls and measuring points of site s naming a camera. The block
 // and the counts are zeroed first; nothing more in ZONES mode.

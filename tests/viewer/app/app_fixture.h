@@ -80,6 +80,17 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
               .JoueSon = [](const std::string&) { return false; },
           },
       .Mosaique = ModulesMosaiqueMuets(),
+      .Incrustations =
+          {
+              .MontreCaisseLEO = [](int, std::uint8_t, const std::string&) { return false; },
+              .MontreCaisseOMC = [](int) { return false; },
+              .TitreCaisseOMC = [](int, const std::string&) {},
+              .OpaciteCaissesLEO = [](int) {},
+              .CaissesEnDirect = [] {},
+          },
+      .ReglagesMultiVue = {.Lit = [](int, TReglageMultiVue&) {},
+                           .Applique = [](int, const TReglageMultiVue&) {}},
+      .ComparaisonOuverte = [] { return false; },
   };
 }
 

@@ -37,7 +37,6 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
     ModeMulti = ModeZones = 0;
     IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
     CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
-    ModulesIncrustation = TModulesIncrustation{};
     ModeLive = 1;
     Mosaique(2);
   }
@@ -136,11 +135,11 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   // Outside the layout, or in zone mode, the label does nothing.
   texte.hide();
   Mosaique(5);
-  BasculeIncrustationTuile(1);
+  BasculeIncrustationTuile(*fenetre_, 1);
   EXPECT_FALSE(texte.isVisible());
   Mosaique(2);
   ModeZones = 1;
-  BasculeIncrustationTuile(1);
+  BasculeIncrustationTuile(*fenetre_, 1);
   EXPECT_FALSE(texte.isVisible());
 }
 
@@ -148,7 +147,7 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   // The family's windows, made by the start-up's creator.
   inst_.WriteFile("DONNEES/mesures_v1.dat", sites_test::OctetsAcces(1, "Compteur", {9}));
   InstalleIncrustationsViewer();
-  ChargeIncrustations();
+  ChargeIncrustations(CreeFenetresIncrustation);
   ASSERT_EQ(IncrustMES, 1);
   CamerasAvecMES = 1;
   ASSERT_NE(FenetresMesures[32], nullptr);
@@ -181,7 +180,7 @@ TEST_F(Incrustations, LeoTicketsFirstWhenSomeCameraHasARegister) {
   IncrustLEO = CamerasAvecLEO = 1;
   CamerasAvecMES = 1;
   std::vector<std::pair<int, std::string>> montres;
-  ModulesIncrustation.MontreCaisseLEO = [&](int r, std::uint8_t, const std::string& nom) {
+  modules_.Incrustations.MontreCaisseLEO = [&](int r, std::uint8_t, const std::string& nom) {
     montres.emplace_back(r, nom);
     return true;
   };
@@ -195,7 +194,7 @@ TEST_F(Incrustations, LeoTicketsFirstWhenSomeCameraHasARegister) {
   leo.Caisses[2].CodeCaisse = 16;
   CopieTexte(leo.Caisses[2].LibelleCaisse, "Caisse 16");
   Voies[0].NbMesures = 1;
-  BasculeIncrustationTuile(0);
+  BasculeIncrustationTuile(*fenetre_, 0);
   EXPECT_EQ(montres, (std::vector<std::pair<int, std::string>>{{4, "Caisse 4"}, {16, "Caisse 16"}}));
 }
 

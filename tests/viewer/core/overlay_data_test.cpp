@@ -22,7 +22,6 @@ class Incrustations : public SitesTest {
   void SetUp() override {
     SitesTest::SetUp();
     creations.clear();
-    CreationFenetresIncrustation = &Enregistre;
   }
   static std::string Famille() {
     std::string f;
@@ -58,7 +57,7 @@ TEST_F(Incrustations, FamilyChoiceOnASingleRecorder) {
       std::filesystem::remove(inst_.Data(nom));
       if (!octets.empty()) Donnees(nom, octets);
     }
-    ChargeIncrustations();
+    ChargeIncrustations(&Enregistre);
     EXPECT_EQ(Famille(), c.famille) << c.famille;
     EXPECT_EQ(NbSites, 1);
   }
@@ -66,25 +65,25 @@ TEST_F(Incrustations, FamilyChoiceOnASingleRecorder) {
 
 TEST_F(Incrustations, WindowsOfTheFamilyAndTheExtraPictureWindows) {
   Donnees("caisses_v1.dat", kLeo);
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::Caisses, 32},
                                   {TFenetresIncrustation::MultiVue, 16}}));
   creations.clear();
   Donnees("caisses_v1.dat", kOmc);
   ModeDirectX = 1;
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::CaissesOMC, 32}}));
   creations.clear();
   std::filesystem::remove(inst_.Data("caisses_v1.dat"));
   Donnees("acces_v1.dat", kAcces);
   ModeDirectX = 0;
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16},
                                   {TFenetresIncrustation::Claviers, 32}}));
   creations.clear();
   std::filesystem::remove(inst_.Data("acces_v1.dat"));
   Donnees("mesures_v1.dat", kAcces);
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16},
                                   {TFenetresIncrustation::Mesures, 32}}));
 }
@@ -94,7 +93,7 @@ TEST_F(Incrustations, ZonesModeHasNoFamilyButReadsTheZones) {
   ASSERT_TRUE(AlloueZones());
   Donnees("caisses_v1.dat", kLeo);
   inst_.WriteFile("zones.ini", "ZONES\n10.9.9.9\n");
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(Famille(), "");
   EXPECT_STREQ(AdresseServeurDroits, "10.9.9.9");
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16}}));
@@ -111,17 +110,17 @@ TEST_F(Incrustations, MultiSiteFamilyFromAnySiteRegistersButKeypadsFromTheMainFo
   Donnees("sites.ini", "2\nA\n10.0.0.1\n6000\nB\n10.0.0.2\n6000\n");
   Donnees("A/caisses_v1.dat", kOmc);
   Donnees("B/caisses_v1.dat", kOmc + kLeo);
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(NbSites, 2);
   EXPECT_EQ(Famille(), "LEO");
 
   std::filesystem::remove(inst_.Data("B/caisses_v1.dat"));
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(Famille(), "OMC");
 
   std::filesystem::remove(inst_.Data("A/caisses_v1.dat"));
   Donnees("A/acces_v1.dat", OctetsAcces(1, "Porte A", {4}));
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(Famille(), "");  // a site's own keypads do not decide the family...
   BlocAXC bloc;
   LitAccesCamera(4, bloc, 0);  // ...but name that site's cameras
@@ -130,7 +129,7 @@ TEST_F(Incrustations, MultiSiteFamilyFromAnySiteRegistersButKeypadsFromTheMainFo
   LitAccesCamera(4, bloc, 1);
   EXPECT_EQ(bloc.Nb, 0);
   Donnees("acces_v1.dat", kAcces);
-  ChargeIncrustations();
+  ChargeIncrustations(&Enregistre);
   EXPECT_EQ(Famille(), "AXC");
 }
 

@@ -217,7 +217,6 @@ class SitesTest : public ::testing::Test {
     std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
     ConnexionAnonyme = 0;
     ResolveurAdresseHote = &ResolveurTest;
-    CreationFenetresIncrustation = nullptr;
   }
   void TearDown() override { LibereZones(); }
 
