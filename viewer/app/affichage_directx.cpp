@@ -62,14 +62,6 @@ bool FiltresEnregistres() {
   return true;
 }
 
-plat::Thread* CreeDecodeDX(bool suspendu, int voie) {
-  ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie);
-  return ThDecode[voie];
-}
-void OublieDecodeDX(int voie) {
-  ThDecode[voie] = nullptr;
-}
-
 // The control covers the tile's picture: the mouse over it acts as over the picture.
 void BrancheSourisControle(TQSDirectX2* c, int t) {
   c->OnMouseDown = [t](Qt::MouseButton bouton, QPoint) {
@@ -329,7 +321,6 @@ void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, 
 void InstalleAffichageDirectX() {
   plat::dshow::RegisterFilterGraphClass();
   plat::video::RegisterVideoRendererClass();
-  EnregistreFabriqueThreadViewer(TThreadViewer::DecodeClient, {CreeDecodeDX, OublieDecodeDX});
   ModulesDirectX.ReconnecteGraphe = ReconnecteGrapheDirectX;
   ModulesDirectX.CodecGraphe = [](int tuile) {
     return tuile >= 0 && tuile < kNbTuilesMax ? CodecGrapheTuile[tuile] : -1;

@@ -825,9 +825,6 @@ void AfficheVueAlarmesFenetre() {
 }
 
 void InstalleEvenementsViewer() {
-  ModulesAffichage.MajListeAlarmes = [] {
-    if (TLecteurPrincipale* f = FenetreEvenements()) MajListeAlarmes(*f);
-  };
   EnregistreCreateurFenetre(TFenetreDemarrage::Vignette, CreeVignette);
   EnregistreCreateurFenetre(TFenetreDemarrage::Consigne, CreeConsigne);
 }

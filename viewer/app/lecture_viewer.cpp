@@ -118,13 +118,5 @@ void InstalleLectureViewer() {
   LectureEnvironnementMagnetoVoie = EnvironnementMagnetoVoieViewer;
   LectureEnvironnementReduit = EnvironnementReduitViewer;
   LectureEnvironnementLecture = EnvironnementLectureViewer;
-  ModulesMagnetoVoie.AfficheZoomLive = [] {
-    if (ModulesAffichage.AfficheZoomLive) ModulesAffichage.AfficheZoomLive();
-  };
-  ModulesMagnetoVoie.AfficheMultiVues = [](int voie) {
-    if (ModulesAffichage.AfficheMultiVues) ModulesAffichage.AfficheMultiVues(voie);
-  };
-  ModulesReduit.AfficheZoomLive = ModulesMagnetoVoie.AfficheZoomLive;
-  ModulesReduit.AfficheMultiVues = ModulesMagnetoVoie.AfficheMultiVues;
   InstalleCaissesViewer();
 }

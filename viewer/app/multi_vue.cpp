@@ -113,14 +113,9 @@ void CreeMultiVues() {
   }
 }
 
-void InstalleMultiVues() {
-  ModulesAffichage.AfficheMultiVues = [](int voie) { AfficheMultiVues(voie); };
-  // A multi-view window cuts its zone out of the camera's own picture: the display thread
-  // makes that channel's pictures at full size while one is shown.
-  ModulesAffichage.PleineTaille = [](int voie) {
-    for (TDMultiVue* m : FenetresMultiVue) {
-      if (m != nullptr && m->isVisible() && m->Emplacement == voie) return true;
-    }
-    return false;
-  };
+bool MultiVueDeLaVoie(int voie) {
+  for (TDMultiVue* m : FenetresMultiVue) {
+    if (m != nullptr && m->isVisible() && m->Emplacement == voie) return true;
+  }
+  return false;
 }

@@ -4,7 +4,7 @@
 // a window is in use while it is shown, and its close box only hides it.
 //
 // The live display redraws the visible windows bound to its channel after each picture it
-// draws (ModulesAffichage.AfficheMultiVues); the display settings of the user keep each
+// draws (TModulesAffichage.AfficheMultiVues); the display settings of the user keep each
 // window's place and zone from one session to the next.
 #pragma once
 
@@ -59,5 +59,6 @@ void CreeMultiVues();
 // a load.
 void LitFenetreMultiVue(int k, TReglageMultiVue& reglage);
 void AppliqueFenetreMultiVue(int k, const TReglageMultiVue& reglage);
-// Plugs the windows into the display threads' hooks.
-void InstalleMultiVues();
+// A multi-view window of the channel is shown: it cuts its zone out of the camera's own
+// picture, so the display thread makes that channel's pictures at full size.
+bool MultiVueDeLaVoie(int voie);

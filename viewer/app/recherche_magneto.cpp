@@ -1247,6 +1247,10 @@ void TDRechercheMagneto::ExporteResultat(QListWidget* liste) {
 
 // ---- Installation -----------------------------------------------------------------------
 
+TImageTuile* CibleRechercheMagneto() {
+  return Dialogue ? Dialogue->CibleRecherche() : nullptr;
+}
+
 void InstalleRechercheMagneto() {
   EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto, [] {
     if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr);
@@ -1267,9 +1271,7 @@ void InstalleRechercheMagneto() {
     Dialogue->activateWindow();
   };
   // The recorded pictures of the analysed channel go to the motion-analysis page's picture.
-  auto cible = []() -> TImageTuile* { return Dialogue ? Dialogue->CibleRecherche() : nullptr; };
-  ModulesMagnetoVoie.CibleRecherche = cible;
-  ModulesAffichage.CibleRecherche = cible;
+  ModulesMagnetoVoie.CibleRecherche = CibleRechercheMagneto;
   ModulesPanneauMagneto.RecherchePlus = [] {
     if (Dialogue) Dialogue->Pas(1);
   };

@@ -199,6 +199,9 @@ class TDRechercheMagneto : public plat::Form {
 TDRechercheMagneto* RechercheMagneto();
 // Any thread: the dialog is shown.
 bool RechercheMagnetoVisible();
+// The dialog's picture of its active page (the motion analysis draws the analysed channel's
+// pictures there), or null.
+TImageTuile* CibleRechercheMagneto();
 // Back to live mode: the search dialog goes with the playback (one of the main window's
 // modules).
 void MasqueRechercheMagneto();

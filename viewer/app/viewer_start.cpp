@@ -53,6 +53,7 @@
 #include "viewer/live/son_fichier.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_decodeclient_dx.h"
 #include "viewer/live/th_parler.h"
 #include "viewer/live/th_son.h"
 #include "viewer/live/th_transpclientson.h"
@@ -63,6 +64,8 @@
 #include "viewer/playback/caisses_leo.h"
 #include "viewer/playback/caisses_omc.h"
 #include "viewer/playback/query_client.h"
+#include "viewer/playback/th_magneto_adsl_reduit.h"
+#include "viewer/playback/th_magneto_voie.h"
 
 namespace {
 
@@ -116,8 +119,9 @@ plat::Thread* CreeTransport(bool suspendu, int voie) {
 void OublieTransport(int voie) {
   ThTransport[voie] = nullptr;
 }
+// The decoding threads of the program can hand their pictures to the accelerated display.
 plat::Thread* CreeDecode(bool suspendu, int voie) {
-  ThDecode[voie] = plat::NewThread<TH_DecodeClient>(suspendu, voie);
+  ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie, ModulesDecodageViewer());
   return ThDecode[voie];
 }
 void OublieDecode(int voie) {
@@ -131,7 +135,7 @@ void OublieRecup(int tuile) {
   ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
-  ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile);
+  ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, ModulesAffichageViewer());
   return ThVisu[tuile];
 }
 void OublieVisu(int tuile) {
@@ -350,6 +354,28 @@ TModulesAlarmesZones ModulesAlarmesZonesViewer() {
   };
 }
 
+TModulesAffichage ModulesAffichageViewer() {
+  return {
+      .CibleRecherche = CibleRechercheMagneto,
+      .AfficheMultiVues = AfficheMultiVues,
+      .AfficheZoomLive = AfficheZoomLiveVisible,
+      .MajListeAlarmes =
+          [] {
+            if (TLecteurPrincipale* f = FenetreEvenements()) MajListeAlarmes(*f);
+          },
+      .PleineTaille = MultiVueDeLaVoie,
+  };
+}
+
+TModulesDecodage ModulesDecodageViewer() {
+  return {
+      .TraitementMJPEG = &TraiteImageMJPEG,
+      .AfficheFluxInvalide = AfficheFluxInvalideTuile,
+      .AfficheMultiVues = AfficheMultiVues,
+      .AfficheZoomLive = AfficheZoomLiveVisible,
+  };
+}
+
 TModulesMosaique ModulesMosaiqueViewer() {
   return {
       // The session's rights and the camera tree.
@@ -481,8 +507,6 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick,
                                  {CreeJoystick, [](int) { ThJoystick = nullptr; }});
   LectureEnvironnementSon = EnvironnementSonViewer;
-  InstalleMJPEGLive();
-  AfficheFluxInvalide = &AfficheFluxInvalideTuile;
   LectureEnvironnementAffichage = EnvironnementAffichageViewer;
   LectureEnvironnementMosaique = EnvironnementMosaiqueViewer;
   LectureEnvironnementTransport = EnvironnementTransportViewer;
@@ -493,8 +517,13 @@ void InstalleFabriquesViewer() {
   InstalleIncrustationsViewer();
   InstalleOutilsViewer();
   InstalleAffichageDirectX();
-  // Playback: its threads, the playback panel, the calendar and the search dialog.
+  // Playback: its threads, the playback panel, the calendar and the search dialog; the
+  // windows its threads redraw with the tiles.
   InstalleLectureViewer();
+  ModulesMagnetoVoie.AfficheZoomLive = AfficheZoomLiveVisible;
+  ModulesMagnetoVoie.AfficheMultiVues = AfficheMultiVues;
+  ModulesReduit.AfficheZoomLive = AfficheZoomLiveVisible;
+  ModulesReduit.AfficheMultiVues = AfficheMultiVues;
   // The search dialog and the export dialog.
   InstalleRechercheMagneto();
 }

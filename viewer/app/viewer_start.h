@@ -15,7 +15,9 @@
 #include "viewer/core/overlay_data.h"
 
 class QWidget;
+struct TModulesAffichage;
 struct TModulesAlarmesZones;
+struct TModulesDecodage;
 struct TModulesMosaique;
 struct TModulesFenetrePrincipale;
 
@@ -39,6 +41,12 @@ TModulesFenetrePrincipale ModulesFenetreViewer();
 // The overlay windows of the family in use and the multi-view windows, made at start with the
 // main window as their owner.
 void CreeFenetresIncrustation(TFenetresIncrustation genre, int nombre);
+
+// What the display threads redraw besides their tile (search dialog, multi-view and zoom
+// windows, the alarm list), and what the decoding threads reach (the motion-JPEG route and
+// the windows it redraws, the bad-stream picture).
+TModulesAffichage ModulesAffichageViewer();
+TModulesDecodage ModulesDecodageViewer();
 
 // What the mosaic reaches of the tiles' other modules: tile states, maps, playback panel,
 // thumbnail, drop, the accelerated display.

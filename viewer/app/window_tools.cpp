@@ -219,6 +219,5 @@ void InstalleOutilsFenetre(TLecteurPrincipale& f) {
 }
 
 void InstalleOutilsViewer() {
-  InstalleMultiVues();
   InstalleZoomLive();
 }

@@ -210,10 +210,11 @@ void CreeZoomLive() {
   });
 }
 
+void AfficheZoomLiveVisible() {
+  if (DZoomLive != nullptr && DZoomLive->isVisible()) AfficheZoomLive(*DZoomLive);
+}
+
 void InstalleZoomLive() {
   EnregistreCreateurFenetre(TFenetreDemarrage::ZoomLive, CreeZoomLive);
-  ModulesAffichage.AfficheZoomLive = [] {
-    if (DZoomLive != nullptr && DZoomLive->isVisible()) AfficheZoomLive(*DZoomLive);
-  };
   ModulesTimerAffichage.SourisBougee = ReappliqueZoomNumerique;
 }

@@ -67,6 +67,8 @@ bool ZoomLiveVisible();
 
 // GDI display: the area round the pointer of the tile DerniereSourisTuile into the window.
 void AfficheZoomLive(TDZoomLive& fenetre);
+// The same for the window of the start-up, when it is shown.
+void AfficheZoomLiveVisible();
 // DirectX display: the source rectangle of the window's own display control (through
 // ModulesZoomLive.SetZoom; nothing outside DirectX mode). The display timer calls it again
 // after a pointer move over a live or playing tile (ReappliqueZoomNumerique).

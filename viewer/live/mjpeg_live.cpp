@@ -41,7 +41,8 @@ bool EstDebut(const std::uint8_t* t, std::int32_t n, std::int32_t i) {
   return i + 2 < n && t[i] == 0xFF && t[i + 1] == 0xD8 && t[i + 2] == 0xFF;
 }
 
-void DessineImageMJPEG(int voie, int tuile, const EnvironnementAffichage& env) {
+void DessineImageMJPEG(int voie, int tuile, const EnvironnementAffichage& env,
+                       const TModulesDecodage& modules) {
   EtatMJPEG& etat = Etats[voie];
   TImageTuile* cible = ImageTuile(tuile);
   if (cible != nullptr && etat.LongueurImage > 0 && VerrouVoie(voie) == 0) {
@@ -49,9 +50,8 @@ void DessineImageMJPEG(int voie, int tuile, const EnvironnementAffichage& env) {
       DessineDetections(cible->Picture(), Voies[voie]);
     LibereVoie(voie);
   }
-  if (ModulesAffichage.AfficheMultiVues) ModulesAffichage.AfficheMultiVues(voie);
-  if (env.ZoomVisible && env.DerniereSourisTuile == voie + 1 && ModulesAffichage.AfficheZoomLive)
-    ModulesAffichage.AfficheZoomLive();
+  modules.AfficheMultiVues(voie);
+  if (env.ZoomVisible && env.DerniereSourisTuile == voie + 1) modules.AfficheZoomLive();
 }
 
 }  // namespace
@@ -228,7 +228,8 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
         etat.LongueurImage = lg;
         try {
           const int t = thread.Tuile();
-          plat::RunOnMainThread([voie, t, &env] { DessineImageMJPEG(voie, t, env); });
+          plat::RunOnMainThread(
+              [voie, t, &env, &thread] { DessineImageMJPEG(voie, t, env, thread.Modules()); });
         } catch (...) {
           EcritLogDecodeClient(voie, "Exception Affichage");
         }
@@ -266,8 +267,4 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   // 11.
   compte();
   return 0;
-}
-
-void InstalleMJPEGLive() {
-  TraitementMJPEG = &TraiteImageMJPEG;
 }

@@ -5,7 +5,8 @@
 // channel's tile through the main thread (tiles 0..15), or publishes it as a decoded picture
 // at half size (the preview channel 16). In DirectX mode it does nothing.
 //
-// InstalleMJPEGLive plugs TraiteImageMJPEG into the decoding threads (TraitementMJPEG).
+// The start-up gives TraiteImageMJPEG to the decoding threads (TModulesDecodage), with the
+// redraw of the windows that show the channel besides its tile.
 // The per-channel counts below are touched only by the channel's own decoding thread.
 #pragma once
 
@@ -40,5 +41,3 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
 
 // Scale chosen for the last picture of a channel (tests and statistics).
 int DerniereEchelleMJPEG(int voie);
-
-void InstalleMJPEGLive();

@@ -21,7 +21,6 @@ void InvalideIconesAffichage() {
   GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
   for (int v = 0; v < kNbTuilesMax; ++v) SignaleVoie(v);
 }
-TModulesAffichage ModulesAffichage;
 DelaisAffichage DelaisAffichageVisu;
 
 EnvironnementAffichage EnvironnementAffichageParDefaut() {
@@ -138,8 +137,9 @@ bool ExpireMarques(TVoie& v, std::int32_t maintenant, std::int32_t duree) {
   return expire;
 }
 
-Th_VisuAff::Th_VisuAff(bool suspendu, int voie, const DelaisAffichage& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais) {}
+Th_VisuAff::Th_VisuAff(bool suspendu, int voie, TModulesAffichage modules,
+                       const DelaisAffichage& delais)
+    : plat::Thread(suspendu), voie_(voie), modules_(std::move(modules)), delais_(delais) {}
 
 Th_VisuAff::~Th_VisuAff() {
   Terminate();
@@ -259,7 +259,7 @@ bool Th_VisuAff::Passe(const EnvironnementAffichage& env) {
       LibereVoie(voie_);
     }
     // The zoom window redraws itself from the still tile picture.
-    if (zoom && ModulesAffichage.AfficheZoomLive) Synchronize(ModulesAffichage.AfficheZoomLive);
+    if (zoom) Synchronize([this] { modules_.AfficheZoomLive(); });
     return false;
   }
   // 7.
@@ -311,7 +311,7 @@ bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) 
   tuile->TailleAffichee(th, tw);
   const bool pleine = env_.TailleReelle ||
                       (env_.ZoomVisible && env_.DerniereSourisTuile == voie_ + 1) ||
-                      (ModulesAffichage.PleineTaille && ModulesAffichage.PleineTaille(voie_));
+                      modules_.PleineTaille(voie_);
   if (pleine || tw <= 0 || th <= 0 || tw >= sw || th >= sh) {
     tw = sw;
     th = sh;
@@ -337,10 +337,12 @@ bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) 
   const int voie = voie_;
   const bool zoom = env_.ZoomVisible && env_.DerniereSourisTuile == voie_ + 1;
   QPointer<TImageTuile> garde(tuile);
-  plat::PostToMainThread([garde, voie, zoom] {
+  // The take-over may run after the thread is gone: it keeps its own copy of the redraws.
+  plat::PostToMainThread([garde, voie, zoom, multiVues = modules_.AfficheMultiVues,
+                          zoomLive = modules_.AfficheZoomLive] {
     if (garde.isNull() || !garde->PrendImageDeposee()) return;
-    if (ModulesAffichage.AfficheMultiVues) ModulesAffichage.AfficheMultiVues(voie);
-    if (zoom && ModulesAffichage.AfficheZoomLive) ModulesAffichage.AfficheZoomLive();
+    multiVues(voie);
+    if (zoom) zoomLive();
   });
   return true;
 }
@@ -359,9 +361,9 @@ int Th_VisuAff::LieTuileAffichage() {
   } else {
     emplacement = std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
   }
-  if (redirection && ModulesAffichage.CibleRecherche) {
+  if (redirection) {
     TImageTuile* cible = nullptr;
-    Synchronize([&] { cible = ModulesAffichage.CibleRecherche(); });
+    Synchronize([&] { cible = modules_.CibleRecherche(); });
     if (cible != nullptr) {
       cible_ = cible;
       return 0;
@@ -415,6 +417,6 @@ void Th_VisuAff::MajIconesAffichage() {
     if (cible_ && cible_->cursor().shape() != forme) cible_->setCursor(forme);
     if (p_) p_->setVisible(etat.ptz);
     if (l_) l_->setVisible(etat.incrustation);
-    if (expire && ModulesAffichage.MajListeAlarmes) ModulesAffichage.MajListeAlarmes();
+    if (expire) modules_.MajListeAlarmes();
   });
 }

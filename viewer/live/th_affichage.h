@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
 
 class TImageTuile;
@@ -57,21 +58,21 @@ using LecteurEnvironnementAffichage = EnvironnementAffichage (*)();
 EnvironnementAffichage EnvironnementAffichageParDefaut();
 extern std::atomic<LecteurEnvironnementAffichage> LectureEnvironnementAffichage;
 
-// Windows of other modules the display redraws (main thread; empty hooks do nothing).
+// Windows of other modules the display redraws (main thread), given by the thread's maker
+// (the start-up).
 struct TModulesAffichage {
   // The search dialog's picture of its active page (ImageD or ImageZone), or null.
-  std::function<TImageTuile*()> CibleRecherche;
+  TRequis<TImageTuile*()> CibleRecherche;
   // Redraws the visible multi-view windows bound to the channel.
-  std::function<void(int voie)> AfficheMultiVues;
+  TRequis<void(int voie)> AfficheMultiVues;
   // Redraws the live zoom window from the tile it follows.
-  std::function<void()> AfficheZoomLive;
+  TRequis<void()> AfficheZoomLive;
   // Rebuilds the alarm list after a mark expired.
-  std::function<void()> MajListeAlarmes;
+  TRequis<void()> MajListeAlarmes;
   // Any thread: a window other than the tile shows this channel's pictures enlarged (a
   // multi-view window): its pictures are then made at the camera's size.
-  std::function<bool(int voie)> PleineTaille;
+  TRequis<bool(int voie)> PleineTaille;
 };
-extern TModulesAffichage ModulesAffichage;
 
 // Periods, in milliseconds (tests shorten them).
 struct DelaisAffichage {
@@ -93,7 +94,8 @@ bool ExpireMarques(TVoie& voie, std::int32_t maintenant, std::int32_t duree);
 
 class Th_VisuAff : public plat::Thread {
  public:
-  Th_VisuAff(bool suspendu, int voie, const DelaisAffichage& delais = DelaisAffichageVisu);
+  Th_VisuAff(bool suspendu, int voie, TModulesAffichage modules,
+             const DelaisAffichage& delais = DelaisAffichageVisu);
   ~Th_VisuAff() override;
 
   int Voie() const { return voie_; }
@@ -126,6 +128,7 @@ class Th_VisuAff : public plat::Thread {
   bool ArretDemande();
 
   const int voie_;
+  const TModulesAffichage modules_;
   const DelaisAffichage delais_;
   EnvironnementAffichage env_;
   std::atomic<std::int32_t> codec_{0};

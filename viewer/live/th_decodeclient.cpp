@@ -7,6 +7,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
@@ -37,9 +38,6 @@ DecodeursVideo DecodeursExterieurs() {
                         &TOVH264_InitDecodeur,    &TOVH264_DecodePaquet, &TOVH264_ChercheImage,
                         &TOVH264_ChercheImageRef, &TOVH264_FermeDecodeur};
 }
-
-std::atomic<RoutineMJPEG> TraitementMJPEG{&DecodeImageMJPEG};
-std::atomic<AffichageFluxInvalide> AfficheFluxInvalide{nullptr};
 
 TH_DecodeClient* ThDecode[kNbVoies] = {};
 
@@ -257,11 +255,12 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
 
 // ---------------------------------------------------------------------------------------------
 
-TH_DecodeClient::TH_DecodeClient(bool suspendu, int voie, const DelaisDecodage& delais,
-                                 const DecodeursVideo& decodeurs)
+TH_DecodeClient::TH_DecodeClient(bool suspendu, int voie, TModulesDecodage modules,
+                                 const DelaisDecodage& delais, const DecodeursVideo& decodeurs)
     : plat::Thread(suspendu),
       TamponTravail(new std::uint8_t[kTailleTamponTravail]),
       voie_(voie),
+      modules_(std::move(modules)),
       delais_(delais),
       dec_(decodeurs) {
   Log("D\xE9"
@@ -839,7 +838,7 @@ bool TH_DecodeClient::Tentative() {
         return false;
     }
   } else {
-    RoutineMJPEG routine = TraitementMJPEG.load();
+    RoutineMJPEG routine = modules_.TraitementMJPEG;
     if (routine == nullptr) routine = &DecodeImageMJPEG;
     // Only the preview channel publishes its motion-JPEG pictures; the tiles draw their own.
     if (voie_ == kVoieVignette) cible = CibleAffichage(enAttente, publiee);
@@ -908,10 +907,8 @@ void TH_DecodeClient::ReactionFluxInvalide() {
   ++nbFluxInvalide_;
   TVoie& v = Voies[voie_];
   if (LieTuileDecodage() == 0) {
-    if (AffichageFluxInvalide affiche = AfficheFluxInvalide.load()) {
-      const int voie = voie_, tuile = tuile_;
-      Synchronize([affiche, voie, tuile] { affiche(voie, tuile); });
-    }
+    const int voie = voie_, tuile = tuile_;
+    Synchronize([this, voie, tuile] { modules_.AfficheFluxInvalide(voie, tuile); });
   }
   std::uint8_t avant = 0;
   bool coupe = false;

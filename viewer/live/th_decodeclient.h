@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/delestage.h"
 
@@ -113,12 +114,19 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
                               std::int32_t longueur, std::uint8_t* image,
                               std::int32_t& longueurImage, std::int32_t& consomme,
                               std::int32_t capacite);
-extern std::atomic<RoutineMJPEG> TraitementMJPEG;  // DecodeImageMJPEG by default
 
-// The bad-stream picture of a tile: run in the main thread with the channel and its tile
-// (0..15) when decoding keeps failing. Nothing by default (the tiles plug it in).
-using AffichageFluxInvalide = void (*)(int voie, int tuile);
-extern std::atomic<AffichageFluxInvalide> AfficheFluxInvalide;
+// What a decoding thread reaches outside its channel, given by its maker (the start-up).
+struct TModulesDecodage {
+  // The motion-JPEG route of a pass (the program's draws the tiles itself: mjpeg_live.h).
+  RoutineMJPEG TraitementMJPEG = nullptr;  // null: DecodeImageMJPEG
+  // The bad-stream picture of a tile: run in the main thread with the channel and its tile
+  // (0..15) when decoding keeps failing.
+  TRequis<void(int voie, int tuile)> AfficheFluxInvalide;
+  // After a picture drawn by the motion-JPEG route (main thread): the multi-view windows of
+  // the channel and the live zoom window redrawn.
+  TRequis<void(int voie)> AfficheMultiVues;
+  TRequis<void()> AfficheZoomLive;
+};
 
 // Decodes one JPEG picture (libjpeg) into a decoded picture at 1/echelle of its size
 // (echelle 1, 2, 4 or 8). 0 with the length, width and height; -1 when it cannot be decoded
@@ -137,11 +145,13 @@ class TH_DecodeClient : public plat::Thread {
   static constexpr std::int32_t kLimiteTravail = 524'288;  // MPEG-4, H.264 and DirectX
   static constexpr std::int32_t kEchecsAvantFluxInvalide = 101;
 
-  TH_DecodeClient(bool suspendu, int voie, const DelaisDecodage& delais = DelaisDecodageClient,
+  TH_DecodeClient(bool suspendu, int voie, TModulesDecodage modules,
+                  const DelaisDecodage& delais = DelaisDecodageClient,
                   const DecodeursVideo& decodeurs = DecodeursExterieurs());
   ~TH_DecodeClient() override;
 
   int Voie() const { return voie_; }
+  const TModulesDecodage& Modules() const { return modules_; }
   std::int32_t CodecFlux() const { return codecFlux_; }
 
   // Binds the tile of the channel (TVoie.EmplacementAffichage, read without the lock): 0 with
@@ -216,6 +226,7 @@ class TH_DecodeClient : public plat::Thread {
   std::uint8_t* CibleAffichage(bool enAttente, const std::uint8_t* publiee);
 
   const int voie_;
+  const TModulesDecodage modules_;
   const DelaisDecodage delais_;
   const DecodeursVideo dec_;
   std::atomic<std::int32_t> codecFlux_{0};

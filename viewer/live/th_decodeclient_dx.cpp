@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "platform/thread/thread.h"
 #include "settings/common/rotating_log.h"
@@ -24,10 +25,10 @@ void CompteImage(TVoie& v) {
 
 }  // namespace
 
-TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, const DelaisDecodage& delais,
-                                     const DecodeursVideo& decodeurs,
+TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules,
+                                     const DelaisDecodage& delais, const DecodeursVideo& decodeurs,
                                      const DelaisRemiseDirectX& remise)
-    : TH_DecodeClient(suspendu, voie, delais, decodeurs),
+    : TH_DecodeClient(suspendu, voie, std::move(modules), delais, decodeurs),
       remise_(remise),
       tamponRemise_(new std::uint8_t[kTailleRemiseDirectX]) {}
 

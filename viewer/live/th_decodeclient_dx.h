@@ -32,7 +32,8 @@ inline constexpr std::int32_t kTailleRemiseDirectX = 1'048'576;
 
 class TH_DecodeClientDX : public TH_DecodeClient {
  public:
-  TH_DecodeClientDX(bool suspendu, int voie, const DelaisDecodage& delais = DelaisDecodageClient,
+  TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules,
+                    const DelaisDecodage& delais = DelaisDecodageClient,
                     const DecodeursVideo& decodeurs = DecodeursExterieurs(),
                     const DelaisRemiseDirectX& remise = DelaisRemiseDX);
   ~TH_DecodeClientDX() override;

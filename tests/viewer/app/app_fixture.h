@@ -18,7 +18,7 @@
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 #include "tests/support/wait.h"
-#include "tests/viewer/live/mosaique_muette.h"
+#include "tests/viewer/live/modules_muets.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"

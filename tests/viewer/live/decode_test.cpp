@@ -23,6 +23,7 @@
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/live/modules_muets.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -176,7 +177,6 @@ class Decodage : public ::testing::Test {
     SeuilsDelestageDirect.RetardMaxMs = 1e9;
     ModifieEnv([](EnvironnementDecodage& e) { e = EnvironnementDecodage{}; });
     LectureEnvironnementDecodage = &LitEnvTest;
-    AfficheFluxInvalide = &CompteFluxInvalide;
     AppelsFluxInvalide = 0;
     TuileFluxInvalide = -2;
     faux.~Faux();
@@ -197,9 +197,15 @@ class Decodage : public ::testing::Test {
     }
     LogActifRedirorurazur = false;
     LectureEnvironnementDecodage = &EnvironnementDecodageParDefaut;
-    AfficheFluxInvalide = nullptr;
     FermeVerrous();
     ASSERT_EQ(chdir(ancien_), 0);
+  }
+
+  // The modules of the thread: the bad-stream picture counted.
+  static TModulesDecodage Modules() {
+    TModulesDecodage m = ModulesDecodageMuets();
+    m.AfficheFluxInvalide = &CompteFluxInvalide;
+    return m;
   }
 
   void Demarre(int voie, std::int32_t codec, const DecodeursVideo& d = DecodeursExterieurs()) {
@@ -210,7 +216,7 @@ class Decodage : public ::testing::Test {
       v.EmplacementAffichage = voie == kVoieVignette ? -1 : 5;
       return 0;
     });
-    thread_.reset(plat::NewThread<TH_DecodeClient>(false, voie, delais_, d));
+    thread_.reset(plat::NewThread<TH_DecodeClient>(false, voie, Modules(), delais_, d));
   }
 
   // Appends bytes to the reception buffer as the transport thread does, then waits until the
@@ -528,7 +534,8 @@ TEST_F(Decodage, IdleChannelWaitsUntilItIsWanted) {
     v.CodecDirect = kCodecH264;
     return v.DirectActif = 0;
   });
-  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, delais_, DecodeursFaux()));
+  thread_.reset(
+      plat::NewThread<TH_DecodeClient>(false, kVoie, Modules(), delais_, DecodeursFaux()));
   ASSERT_TRUE(Attend([&] { return thread_->NbPasses() >= 1; }));
   // Its own pass settles the record (flags cleared) once; then nothing moves.
   ASSERT_TRUE(testing_support::WaitUntil([&] {
@@ -556,7 +563,8 @@ TEST_F(Decodage, AtRestAPlaybackPictureIsLeftToTheDisplay) {
     v.CodecDirect = kCodecH264;
     return v.DirectActif = 0;
   });
-  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, delais_, DecodeursFaux()));
+  thread_.reset(
+      plat::NewThread<TH_DecodeClient>(false, kVoie, Modules(), delais_, DecodeursFaux()));
   auto auRepos = [&] {
     return testing_support::WaitUntil([&] {
       const int n = thread_->NbPasses();
@@ -863,7 +871,8 @@ TEST_F(Decodage, WaitsForStartUpAndEndsOnStopFlag) {
 }
 
 TEST_F(Decodage, ChannelOutsideRangeEndsAtOnce) {
-  std::unique_ptr<TH_DecodeClient> t(plat::NewThread<TH_DecodeClient>(false, 17, DelaisCourts()));
+  std::unique_ptr<TH_DecodeClient> t(
+      plat::NewThread<TH_DecodeClient>(false, 17, ModulesDecodageMuets(), DelaisCourts()));
   EXPECT_TRUE(Attend([&] { return t->Finished(); }));
 }
 

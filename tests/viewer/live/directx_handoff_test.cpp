@@ -16,6 +16,7 @@
 #include "settings/common/rotating_log.h"
 #include "tests/support/wait.h"
 #include "tests/viewer/live/directx_fixture.h"
+#include "tests/viewer/live/modules_muets.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
@@ -116,8 +117,8 @@ class RemiseDirectX : public ::testing::Test {
     d.Demarrage = d.AttenteDemarrage = d.Passe = d.Repos = 1;
     d.PremierPassage = 1;
     d.Destructeur = 0;
-    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, d, DecodeursExterieurs(),
-                                                      remise_));
+    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, ModulesDecodageMuets(), d,
+                                                     DecodeursExterieurs(), remise_));
   }
 
   // As the transport thread appends; waits until the decoding thread took the bytes.

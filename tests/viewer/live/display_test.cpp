@@ -165,7 +165,9 @@ class Affichage : public TuilesTest {
     thread_.reset();
     TuilesTest::TearDown();
   }
-  void Demarre() { thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, delais_)); }
+  void Demarre() { thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, modules_, delais_)); }
+  // What the thread redraws besides its tile (taken when it is made).
+  TModulesAffichage modules_ = ModulesAffichageMuets();
   void IconesEtMarques();
   // Publishes a picture as a producer does, then waits until the consumer took it.
   bool Publie(const Octets& image) {
@@ -319,7 +321,7 @@ TEST_F(Affichage, IconsFollowTheChannelAndMarksExpire) {
 void Affichage::IconesEtMarques() {
   FenetreTuiles f;
   int listes = 0;
-  ModulesAffichage.MajListeAlarmes = [&] { ++listes; };
+  modules_.MajListeAlarmes = [&] { ++listes; };
   const std::int32_t maintenant = static_cast<std::int32_t>(std::time(nullptr));
   SousVerrou(0, [&](TVoie& v) {
     v.Enregistrement = 1;
@@ -442,7 +444,8 @@ class MotionJpeg : public Affichage {
   void SetUp() override {
     Affichage::SetUp();
     SousVerrou(0, [](TVoie& v) { return v.CodecDirect = kCodecMjpeg; });
-    decodeur_.reset(new TH_DecodeClient(true, 0));  // never started: its channel and tile
+    // Never started: its channel and tile only.
+    decodeur_.reset(new TH_DecodeClient(true, 0, ModulesDecodageMuets()));
   }
   void TearDown() override {
     decodeur_.reset();
@@ -520,7 +523,7 @@ TEST_F(MotionJpeg, ChannelOnNoTileConsumesWithoutDrawing) {
 }
 
 TEST_F(MotionJpeg, PreviewChannelGetsAHalfSizePicture) {
-  decodeur_.reset(new TH_DecodeClient(true, kVoieVignette));
+  decodeur_.reset(new TH_DecodeClient(true, kVoieVignette, ModulesDecodageMuets()));
   const Octets jpeg = Jpeg(320, 240, 10, 10, 200);
   std::vector<std::uint8_t> image(kTailleImageDecodee);
   std::int32_t longueur = 0, consomme = 0;

@@ -19,7 +19,7 @@
 #include <type_traits>
 
 #include "tests/support/wait.h"
-#include "tests/viewer/live/mosaique_muette.h"
+#include "tests/viewer/live/modules_muets.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
@@ -114,7 +114,6 @@ class TuilesTest : public ::testing::Test {
     VideModeleSites();
     ArretGeneral = 0;
     DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
-    ModulesAffichage = TModulesAffichage{};
     LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
     CodeMosaique = 0;
   }

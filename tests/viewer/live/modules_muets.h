@@ -1,9 +1,32 @@
-// The mosaic's modules of a test that follows none of them: each does nothing (the right to
-// change the mosaic is granted). Tests set the ones they follow.
+// The modules of the live pipeline for a test that follows none of them: each does nothing
+// (the right to change the mosaic is granted). Tests set the ones they follow.
 #pragma once
 
 #include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
+#include "viewer/live/th_decodeclient.h"
 
+// The display thread's redraws besides its tile.
+inline TModulesAffichage ModulesAffichageMuets() {
+  return {
+      .CibleRecherche = []() -> TImageTuile* { return nullptr; },
+      .AfficheMultiVues = [](int) {},
+      .AfficheZoomLive = [] {},
+      .MajListeAlarmes = [] {},
+      .PleineTaille = [](int) { return false; },
+  };
+}
+
+// The decoding thread's: the default motion-JPEG decoding, no bad-stream picture.
+inline TModulesDecodage ModulesDecodageMuets() {
+  return {
+      .AfficheFluxInvalide = [](int, int) {},
+      .AfficheMultiVues = [](int) {},
+      .AfficheZoomLive = [] {},
+  };
+}
+
+// The mosaic's.
 inline TModulesMosaique ModulesMosaiqueMuets() {
   return {
       .DroitModifAffichage = [] { return true; },
