@@ -23,9 +23,8 @@
 #include "settings/common/rotating_log.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/tile_interaction.h"
-#include "viewer/app/tile_snapshot.h"
 #include "viewer/app/registres_viewer.h"
+#include "viewer/app/tile_interaction.h"
 #include "viewer/app/zoom_live.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
@@ -318,6 +317,20 @@ void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, 
   }
 }
 
+bool TailleControleTuileDirectX(int tuile, int& largeur, int& hauteur) {
+  return tuile >= 1 && tuile <= kNbTuilesMax &&
+         TailleControle(ControlesDirectX[tuile - 1].load(), largeur, hauteur);
+}
+
+bool TailleControleZoomDirectX(int& largeur, int& hauteur) {
+  return TailleControle(ControleZoomDirectX.load(), largeur, hauteur);
+}
+
+void ZoomDirectX(int gauche, int haut, int largeur, int hauteur) {
+  AccordeZoomDirectX(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
+  if (TQSDirectX2* zoom = ControleZoomDirectX.load()) zoom->SetZoom(gauche, haut, largeur, hauteur);
+}
+
 void InstalleAffichageDirectX() {
   plat::dshow::RegisterFilterGraphClass();
   plat::video::RegisterVideoRendererClass();
@@ -330,26 +343,5 @@ void InstalleAffichageDirectX() {
   ModulesDirectX.ZoomVisible = ZoomLiveVisible;
   ModulesDirectX.DerniereSourisTuile = [] {
     return static_cast<int>(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
-  };
-  ModulesZoomLive.TailleControleTuile = [](int tuile, int& largeur, int& hauteur) {
-    return tuile >= 1 && tuile <= kNbTuilesMax &&
-           TailleControle(ControlesDirectX[tuile - 1].load(), largeur, hauteur);
-  };
-  ModulesZoomLive.TailleControleZoom = [](int& largeur, int& hauteur) {
-    return TailleControle(ControleZoomDirectX.load(), largeur, hauteur);
-  };
-  ModulesZoomLive.SetZoom = [](const TRectPourcent& r) {
-    AccordeZoomDirectX(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
-    if (TQSDirectX2* zoom = ControleZoomDirectX.load())
-      zoom->SetZoom(r.Gauche, r.Haut, r.Largeur, r.Hauteur);
-  };
-  // The pop-up menu's photo copies the tile's control, as the photo icon does.
-  ModulesPhoto.GrapheTuile = [](int tuile) {
-    return tuile >= 0 && tuile < kNbTuilesMax && GrapheTuile[tuile] != 0;
-  };
-  ModulesPhoto.CaptureDirectX = [](int tuile) {
-    QImage photo;
-    PhotoControleDirectX(tuile, photo);
-    return photo;
   };
 }

@@ -48,6 +48,13 @@ extern int DelaisPhotoDirectX;  // the pause, in milliseconds
 // drawn); -1 outside the DirectX mode or without a renderer.
 long long ImagesMontreesDirectX(int tuile);
 
+// The zoom window's digital zoom: the size of tile n's control (1..16) and of the window's own
+// control, and the window control's source rectangle, in percent (the window follows the
+// tile the pointer last moved over).
+bool TailleControleTuileDirectX(int tuile, int& largeur, int& hauteur);
+bool TailleControleZoomDirectX(int& largeur, int& hauteur);
+void ZoomDirectX(int gauche, int haut, int largeur, int hauteur);
+
 // Step of PlaceImageTuile for the tile's control (caller holds the channel lock).
 void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
                           bool tailleReelle, bool ajuster);

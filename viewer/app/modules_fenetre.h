@@ -14,6 +14,7 @@
 #include "viewer/core/requis.h"
 #include "viewer/live/mosaic.h"
 
+class QImage;
 class QWidget;
 class TLecteurPrincipale;
 
@@ -102,4 +103,12 @@ struct TModulesFenetrePrincipale {
   // the close.
   std::function<void()> ConstruitGraphesDirectX = {};
   std::function<void()> ArreteGraphesDirectX = {};
+  // The zoom window in DirectX mode: the size of tile n's control (1..16) and of the window's
+  // own control, and the source rectangle of the window's control, in percent.
+  std::function<bool(int tuile, int& largeur, int& hauteur)> TailleControleTuile = {};
+  std::function<bool(int& largeur, int& hauteur)> TailleControleZoom = {};
+  std::function<void(int gauche, int haut, int largeur, int hauteur)> ZoomDirectX = {};
+  // The snapshot in DirectX mode: a copy of the tile's control (after its pause), a null
+  // picture while the tile has no graph.
+  std::function<QImage(int tuile)> PhotoDirectX = {};
 };

@@ -35,8 +35,6 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 
-TModulesPhoto ModulesPhoto;
-
 std::function<std::string(QWidget*, const std::string&)> DemandeNomPhoto =
     [](QWidget* owner, const std::string& defaut) {
       bool ok = false;
@@ -127,8 +125,8 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   QImage picture;
   if (ModeDirectX == 0) {
     picture = image->Picture();
-  } else if (ModulesPhoto.GrapheTuile && ModulesPhoto.GrapheTuile(t) && ModulesPhoto.CaptureDirectX) {
-    picture = ModulesPhoto.CaptureDirectX(t);
+  } else if (f.Modules().PhotoDirectX) {
+    picture = f.Modules().PhotoDirectX(t);
   }
   if (picture.isNull() || !picture.convertToFormat(QImage::Format_RGB888).save(
                               QString::fromStdString(temporaire), "BMP")) {

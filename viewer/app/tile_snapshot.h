@@ -20,15 +20,6 @@ extern std::function<std::string(QWidget* owner, const std::string& dossier,
                                  const std::string& nom)>
     ChoixFichierPhoto;
 
-// What the snapshot reaches of the DirectX display; empty hooks: no DirectX picture.
-struct TModulesPhoto {
-  // The tile's display graph exists.
-  std::function<bool(int tuile)> GrapheTuile;
-  // A copy of the tile's display control (after its pause), null when none.
-  std::function<QImage(int tuile)> CaptureDirectX;
-};
-extern TModulesPhoto ModulesPhoto;
-
 // ".jpg" appended unless the path has at least 5 characters and ends in '.' and j, p, g in
 // either case.
 std::string AvecExtensionJpg(const std::string& chemin);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <atomic>
 #include <cstring>
 #include <exception>
@@ -482,6 +483,16 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       .AffichageDirectXPossible = AffichageDirectXPossible,
       .ConstruitGraphesDirectX = ConstruitGraphesDirectX,
       .ArreteGraphesDirectX = ArreteGraphesDirectX,
+      .TailleControleTuile = TailleControleTuileDirectX,
+      .TailleControleZoom = TailleControleZoomDirectX,
+      .ZoomDirectX = ZoomDirectX,
+      // The pop-up menu's photo copies the tile's control, as the photo icon does.
+      .PhotoDirectX =
+          [](int tuile) {
+            QImage photo;
+            PhotoControleDirectX(tuile, photo);
+            return photo;
+          },
   };
 }
 

@@ -25,7 +25,6 @@
 #include "viewer/live/tile_picture.h"
 
 TDZoomLive* DZoomLive = nullptr;
-TModulesZoomLive ModulesZoomLive;
 
 namespace {
 std::atomic<bool> Visible{false};
@@ -170,17 +169,21 @@ void AppliqueZoomNumerique(TDZoomLive& f) {
   const int n = DerniereSourisTuile;
   if (n < 1 || n > kNbTuilesMax) return;
   int tw = 0, th = 0, zwc = 0, zhc = 0;
-  if (!ModulesZoomLive.TailleControleTuile || !ModulesZoomLive.TailleControleTuile(n, tw, th))
-    return;
+  if (LecteurPrincipale == nullptr) return;
+  const TModulesFenetrePrincipale& m = LecteurPrincipale->Modules();
+  if (!m.TailleControleTuile || !m.TailleControleTuile(n, tw, th)) return;
   if (tw < 1 || th < 1) return;
-  if (!ModulesZoomLive.TailleControleZoom || !ModulesZoomLive.TailleControleZoom(zwc, zhc)) return;
+  if (!m.TailleControleZoom || !m.TailleControleZoom(zwc, zhc)) return;
   const int position = f.JaugeZoom->value(), maximum = f.JaugeZoom->maximum();
   const int cx = DerniereSourisX * 100 / tw, cy = DerniereSourisY * 100 / th;
   const int zw = static_cast<int>(static_cast<std::int64_t>(zwc) * position * 100 /
                                   (static_cast<std::int64_t>(maximum) * tw));
   const int zh = static_cast<int>(static_cast<std::int64_t>(zhc) * position * 100 /
                                   (static_cast<std::int64_t>(maximum) * th));
-  if (ModulesZoomLive.SetZoom) ModulesZoomLive.SetZoom(RectangleZoomNumerique(cx, cy, zw, zh));
+  if (m.ZoomDirectX) {
+    const TRectPourcent r = RectangleZoomNumerique(cx, cy, zw, zh);
+    m.ZoomDirectX(r.Gauche, r.Haut, r.Largeur, r.Hauteur);
+  }
 }
 
 void ReappliqueZoomNumerique() {

@@ -69,8 +69,8 @@ bool ZoomLiveVisible();
 void AfficheZoomLive(TDZoomLive& fenetre);
 // The same for the window of the start-up, when it is shown.
 void AfficheZoomLiveVisible();
-// DirectX display: the source rectangle of the window's own display control (through
-// ModulesZoomLive.SetZoom; nothing outside DirectX mode). The display timer calls it again
+// DirectX display: the source rectangle of the window's own display control (through the main
+// window's module ZoomDirectX; nothing outside DirectX mode). The display timer calls it again
 // after a pointer move over a live or playing tile (ReappliqueZoomNumerique).
 void AppliqueZoomNumerique(TDZoomLive& fenetre);
 
@@ -78,15 +78,6 @@ void AppliqueZoomNumerique(TDZoomLive& fenetre);
 // DirectX mode with the window shown, the zoom follows the pointer over a live or playing
 // tile.
 void ReappliqueZoomNumerique();
-
-struct TModulesZoomLive {
-  // The DirectX control of tile n (1..16, width and height) and the zoom window's own
-  // control: its size and the source rectangle to set, in percent.
-  std::function<bool(int tuile, int& largeur, int& hauteur)> TailleControleTuile;
-  std::function<bool(int& largeur, int& hauteur)> TailleControleZoom;
-  std::function<void(const TRectPourcent& rect)> SetZoom;
-};
-extern TModulesZoomLive ModulesZoomLive;
 
 // Start-up: the window, owned by the main window.
 void CreeZoomLive();
