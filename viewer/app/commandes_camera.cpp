@@ -16,11 +16,8 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/history.h"
-#include "viewer/app/affichage_directx.h"
-#include "viewer/app/fenetre_ptz.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
-#include "viewer/app/tile_interaction.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
@@ -82,7 +79,10 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   QImage photo;
   if (ModeDirectX != 0) {
     // The accelerated display: the tile's control as the operator sees it.
-    if (!PhotoControleDirectX(emplacement, photo)) return;
+    TLecteurPrincipale* f = FenetreCourante;
+    if (f == nullptr || !f->Modules().PhotoDirectX) return;
+    photo = f->Modules().PhotoDirectX(emplacement);
+    if (photo.isNull()) return;
   } else {
     TImageTuile* image = ImageNommee(emplacement + 1);
     if (image == nullptr || !image->APicture()) return;
@@ -222,7 +222,7 @@ void OuvrePtz(std::int32_t tuile) {
     return;
   }
   FenetrePtzOuverte = 1;
-  CreeFenetrePtz();
+  if (FenetreCourante != nullptr) FenetreCourante->Modules().OuvreFenetrePtz();
 }
 
 void TimerPtzTimer() {

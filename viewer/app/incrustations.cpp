@@ -17,9 +17,8 @@
 #include "settings/common/records/till.h"
 #include "viewer/app/claviers.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/panneau_magneto.h"
-#include "viewer/app/viewer_modes.h"
 #include "viewer/app/registres_viewer.h"
+#include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
@@ -306,6 +305,4 @@ void InstalleIncrustationsFenetre(TLecteurPrincipale& fenetre) {
 void InstalleIncrustationsViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC, {CreeMagnetoAXC, OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures, {CreeMagnetoMesures, nullptr});
-  // Play switches the keypad and measure windows to their playback look.
-  ModulesPanneauMagneto.IncrustationsEnLecture = [] { IncrustationsEnLecture(); };
 }

@@ -28,8 +28,9 @@ struct TModulesEvenements {
   TRequis<bool(const std::string& cheminLocal)> JoueSon;
 };
 
-// The ticket windows of the LEO and OMC families (viewer/app/caisses_viewer.h), as the tiles'
-// overlays (viewer/app/incrustations.h) show them.
+// The overlay windows of the tiles: the ticket windows of the LEO and OMC families
+// (viewer/app/caisses_viewer.h) as the overlays (viewer/app/incrustations.h) show them, and the
+// measure windows as the tiles' own states hide them.
 struct TModulesIncrustation {
   // Shows the LEO ticket window of register r (1..16) and its companion with the entry's
   // display option and caption, starting their display timers; true when shown.
@@ -42,6 +43,8 @@ struct TModulesIncrustation {
   TRequis<void(int alpha)> OpaciteCaissesLEO;
   // Back to live: the ticket windows show their live controls again.
   TRequis<void()> CaissesEnDirect;
+  // The measure window pair of tile t hidden (the tile shows its default picture).
+  TRequis<void(int tuile)> MasqueFenetresMesures;
 };
 
 // The multi-view windows' part of the display settings (viewer/app/display_settings.h):
@@ -84,6 +87,8 @@ struct TModulesFenetrePrincipale {
   TModulesReglagesMultiVue ReglagesMultiVue;
   // The comparison dialog is open: the clock timer does nothing.
   TRequis<bool()> ComparaisonOuverte;
+  // The pan-tilt-zoom window of the camera commands, made for their tile (TuilePtz).
+  TRequis<void()> OuvreFenetrePtz;
 
   // Dialogs that may be absent: a start-up question whose answer would lead to one that is
   // missing is not asked (the download question without its dialog, or in hosted mode

@@ -15,7 +15,6 @@
 #include "settings/common/controls/panel.h"
 #include "settings/common/folders.h"
 #include "settings/common/look.h"
-#include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -152,7 +151,9 @@ void AfficheLogoTuile(int t) {
   if (ModeDirectX != 0 || t < 0 || t >= kNbTuilesMax) return;
   TImageTuile* image = ImageTuile(t);
   if (image == nullptr) return;
-  if (IncrustMES != 0) MasqueFenetresMesures(t);
+  if (IncrustMES != 0) {
+    if (TLecteurPrincipale* f = Fenetre()) f->Modules().Incrustations.MasqueFenetresMesures(t);
+  }
   const std::string logo = LookLogo.substr(0, 100);
   const std::string chemin =
       logo.empty() ? Local(Format("%.200s\\Skins\\logo.bmp", RepExe.c_str()))

@@ -21,6 +21,7 @@
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/fenetre_ptz.h"
 #include "viewer/app/identification.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
@@ -468,10 +469,12 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .TitreCaisseOMC = TitreCaisseOMC,
               .OpaciteCaissesLEO = OpaciteCaissesLEO,
               .CaissesEnDirect = CaissesEnDirect,
+              .MasqueFenetresMesures = MasqueFenetresMesures,
           },
       // The multi-view windows in the display settings.
       .ReglagesMultiVue = {.Lit = LitFenetreMultiVue, .Applique = AppliqueFenetreMultiVue},
       .ComparaisonOuverte = [] { return ComparaisonOuverte != 0; },
+      .OuvreFenetrePtz = CreeFenetrePtz,
       // Login and configuration download.
       .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
       .Telechargement = ExecuteTelechargement,
@@ -526,7 +529,12 @@ void InstalleFabriquesViewer() {
   InstalleEvenementsViewer();
   InstallePlansViewer();
   InstalleIncrustationsViewer();
+  // Play switches the keypad and measure windows to their playback look (the ticket windows
+  // add theirs with the playback start-up).
+  ModulesPanneauMagneto.IncrustationsEnLecture = IncrustationsEnLecture;
   InstalleOutilsViewer();
+  // A pointer move since the display timer's last tick: the zoom window follows it.
+  ModulesTimerAffichage.SourisBougee = ReappliqueZoomNumerique;
   InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog; the
   // windows its threads redraw with the tiles.

@@ -13,9 +13,8 @@
 #include "settings/common/look.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/tile_interaction.h"
-#include "viewer/app/timer_affichage.h"
 #include "viewer/app/registres_viewer.h"
+#include "viewer/app/tile_interaction.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/liaison_directx.h"
@@ -219,5 +218,4 @@ void AfficheZoomLiveVisible() {
 
 void InstalleZoomLive() {
   EnregistreCreateurFenetre(TFenetreDemarrage::ZoomLive, CreeZoomLive);
-  ModulesTimerAffichage.SourisBougee = ReappliqueZoomNumerique;
 }

@@ -87,10 +87,12 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
               .TitreCaisseOMC = [](int, const std::string&) {},
               .OpaciteCaissesLEO = [](int) {},
               .CaissesEnDirect = [] {},
+              .MasqueFenetresMesures = [](int) {},
           },
       .ReglagesMultiVue = {.Lit = [](int, TReglageMultiVue&) {},
                            .Applique = [](int, const TReglageMultiVue&) {}},
       .ComparaisonOuverte = [] { return false; },
+      .OuvreFenetrePtz = [] {},
   };
 }
 

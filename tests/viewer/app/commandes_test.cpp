@@ -51,6 +51,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
                     viewer_app_test::EnregistreurOctets("127.0.0.1").str());
     LitCopiesEnregistreur();
     CreeVerrouParler();
+    modules_.OuvreFenetrePtz = CreeFenetrePtz;
     fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     NbTuiles = 4;
     ModeLive = 1;

@@ -19,6 +19,7 @@
 #include "viewer/app/consigne.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/evenements.h"
+#include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/viewer_start.h"
@@ -56,6 +57,8 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     modules_.FermeVignette = [] { FermeVignette(); };
     // The mosaic reaches the program's tile states, camera tree, thumbnail and drop.
     modules_.Mosaique = ModulesMosaiqueViewer();
+    // The tiles' default picture hides their measure windows.
+    modules_.Incrustations.MasqueFenetresMesures = MasqueFenetresMesures;
     modules_.Evenements.JoueSon = [this](const std::string& chemin) {
       sons_.push_back(chemin);
       return true;
