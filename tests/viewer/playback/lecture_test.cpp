@@ -388,29 +388,26 @@ TEST_F(Lecture, PausedTilesShowOnePictureForEachStepOfTheirInterval) {
   Joue(false);
 }
 
-TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStopped) {
-  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
-  Camera(0);
-  Demarre();
-  Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
-  // Not honoured: no minute was read whole yet over this link.
-  ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::DemandeImageFixe) == 0; }));
-  EXPECT_EQ(thread_->ImagesMontrees(), 0);
-  Environnement([](EnvironnementMagnetoVoie& e) { e.LectureLocale = false; });
-  // After a whole-file minute it is.
-  Joue(true);
-  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
-  Joue(false);
-  const std::int64_t avant = thread_->ImagesMontrees();
-  const int affichees = affichees_;
-  Sous([](TVoie& v) {
-    v.MinuteTerminee = 0;
-    v.DemandeImageFixe = 1;
-  });
-  ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == avant + 1; }));
-  EXPECT_TRUE(WaitUntil([&] { return affichees_ > affichees; }));
-  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
-                                           [&] { return thread_->ImagesMontrees() != avant + 1; }));
+// A still picture asked while stopped is one picture at the cursor, whether the minute comes
+// in blocks (the fetcher brings it although the tile does not play) or as a whole file.
+TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStoppedInEveryTransferMode) {
+  for (const bool entiere : {false, true}) {
+    SCOPED_TRACE(entiere ? "whole file" : "blocks");
+    Environnement([&](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = entiere; });
+    Camera(0);
+    Demarre();
+    const int affichees = affichees_;
+    Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
+    ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return affichees_ > affichees; }));
+    EXPECT_FALSE(Requetes(entiere ? "MAGNETO;FICHIER;" : "MAGNETO;FIC_BLOC;").empty());
+    EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
+                                             [&] { return thread_->ImagesMontrees() != 1; }));
+    EXPECT_FALSE(MinuteFinie());
+    thread_.reset();
+    recup_.reset();
+    ThRecup[0] = nullptr;
+  }
 }
 
 // A still picture asked while stopped (an hour or a cursor just chosen) reports no minute
