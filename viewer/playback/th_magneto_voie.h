@@ -11,6 +11,9 @@
 // scaled by the speed (cumulative from the minute's start; picture by picture after a pause
 // or a speed change), obeys pause and single steps, and at the end of its minute sets
 // MinuteTerminee and waits until the display timer has moved every tile to the next minute.
+// A minute the recorder could not give is never reported finished (the tile shows its default
+// picture and asks for it again), a missing one only from its second try, and one left by
+// Stop or by a new Play (a jump made while playing) not at all (see Termine).
 // In ZONES mode it runs the zone body instead: whole files held in memory, a plain frame
 // interval, and the step back (PasPrecedent).
 //
