@@ -226,26 +226,11 @@ bool ThMagnetoVoie::PublieImage(const QImage& image) {
     AttendPriseVoie(voie_, vu, vuPrise, static_cast<int>(reste), [this] { return Terminated(); });
   }
   // A 24-bit picture file image, rows bottom-up and packed, as the decoders give theirs.
-  auto ecrit32 = [](std::uint8_t* p, std::uint32_t x) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(x >> (8 * i));
-  };
   bool publiee = false;
   SousVerrou(voie_, [&](TVoie& v) {
     if (v.ImageDirect != v.TamponImage || v.NouvelleImageDirect != 0) return;
     std::uint8_t* d = v.ImageDirect;
-    std::memset(d, 0, kTailleEnteteBMP);
-    d[0] = 'B';
-    d[1] = 'M';
-    ecrit32(d + 2, static_cast<std::uint32_t>(taille));
-    ecrit32(d + 10, kTailleEnteteBMP);
-    ecrit32(d + 14, 40);
-    ecrit32(d + 18, static_cast<std::uint32_t>(w));
-    ecrit32(d + 22, static_cast<std::uint32_t>(h));
-    d[26] = 1;
-    d[28] = 24;
-    ecrit32(d + 34, static_cast<std::uint32_t>(ligne * h));
-    ecrit32(d + 38, 2835);
-    ecrit32(d + 42, 2835);
+    EcritEnteteImageDecodee(d, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
     for (std::int64_t y = 0; y < h; ++y) {
       std::memcpy(d + kTailleEnteteBMP + (h - 1 - y) * ligne, bgr.constScanLine(static_cast<int>(y)),
                   static_cast<std::size_t>(ligne));
