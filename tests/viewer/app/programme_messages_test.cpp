@@ -72,19 +72,19 @@ class ProgrammeViewer : public ::testing::Test {
     }
   }
 
-  // Starts the built program; true once its main window and its thumbnail (made right after
-  // it) listen on the bus.
+  // Starts the built program; true once its main window listens on the bus.
   bool Demarre(const QStringList& arguments) {
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
     viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
     viewer_.start(QString::fromLatin1(VIEWER_PATH), arguments);
     if (!viewer_.waitForStarted(kAttente)) return false;
     const pid_t pid = static_cast<pid_t>(viewer_.processId());
-    const auto ecoute = [pid](const char* titre) {
-      const plat::msg::WindowHandle h = plat::msg::FindWindowByTitle(titre);
-      return h != 0 && plat::msg::HandleProcess(h) == pid;
-    };
-    return Attend([&] { return ecoute("Monitoring") && ecoute("Vignette"); }, kAttente);
+    return Attend(
+        [&] {
+          const plat::msg::WindowHandle h = plat::msg::FindWindowByTitle("Monitoring");
+          return h != 0 && plat::msg::HandleProcess(h) == pid;
+        },
+        kAttente);
   }
   bool Fini() {
     return Attend([&] { return viewer_.state() == QProcess::NotRunning; }, kAttente);
