@@ -158,10 +158,10 @@ bool TVignette::eventFilter(QObject* watched, QEvent* event) {
   // Each press, move and release is taken here once, whichever control it fell on.
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-      Image1MouseDown(static_cast<QMouseEvent*>(event)->position().toPoint());
+      Image1MouseDown(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
       return true;
     case QEvent::MouseMove:
-      Image1MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+      Image1MouseMove(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
       return true;
     case QEvent::MouseButtonRelease:
       Image1MouseUp();
@@ -171,15 +171,18 @@ bool TVignette::eventFilter(QObject* watched, QEvent* event) {
   }
 }
 
-void TVignette::Image1MouseDown(const QPoint& point) {
+// The window follows the pointer's screen position. A position local to the window would
+// count a move twice whenever the previous move() was not yet applied by the display server
+// (a busy machine): the thumbnail would run ahead of the pointer and drop beside the tile.
+void TVignette::Image1MouseDown(const QPoint& ecran) {
   if (!isVisible()) return;
-  appui_ = point;
+  appui_ = ecran - pos();
   glissement_ = true;
 }
 
-void TVignette::Image1MouseMove(const QPoint& point) {
+void TVignette::Image1MouseMove(const QPoint& ecran) {
   if (!isVisible() || !glissement_) return;
-  move(x() + point.x() - appui_.x(), y() + point.y() - appui_.y());
+  move(ecran - appui_);
 }
 
 void TVignette::Image1MouseUp() {

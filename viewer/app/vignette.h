@@ -87,13 +87,14 @@ class TVignette : public plat::Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void Image1MouseDown(const QPoint& point);
-  void Image1MouseMove(const QPoint& point);
+  // Screen positions of the pointer.
+  void Image1MouseDown(const QPoint& ecran);
+  void Image1MouseMove(const QPoint& ecran);
   void Image1MouseUp();
 
   QImage travail_;  // the work bitmap
   bool glissement_ = false;
-  QPoint appui_;
+  QPoint appui_;  // the pointer in the window at the press
   std::int64_t derniereMaj_ = 0;
   int nbAffichages_ = 0;
 };
