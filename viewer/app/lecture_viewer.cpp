@@ -105,8 +105,6 @@ EnvironnementSon EnvironnementSonViewer() {
 }  // namespace
 
 void InstalleLectureViewer() {
-  // While the comparison dialog is open the display and clock timers leave the tiles alone.
-  ModulesTimerAffichage.ComparaisonOuverte = [] { return ComparaisonOuverte != 0; };
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoVoie, {CreeMagneto, OublieMagneto});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoADSLReduit, {CreeReduit, OublieReduit});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoSon, {CreeMagnetoSon, nullptr});

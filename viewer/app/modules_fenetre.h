@@ -85,8 +85,13 @@ struct TModulesFenetrePrincipale {
   TModulesIncrustation Incrustations;
   // The display settings: the multi-view windows.
   TModulesReglagesMultiVue ReglagesMultiVue;
-  // The comparison dialog is open: the clock timer does nothing.
+  // The comparison dialog is open: the display and clock timers do nothing.
   TRequis<bool()> ComparaisonOuverte;
+  // The display timer's tick: a pointer move since the last one (read and cleared) makes the
+  // zoom window apply its digital zoom again in DirectX mode; the picture of point k of the
+  // map shown changes between alarmed and normal.
+  TRequis<void()> SourisBougee;
+  TRequis<void(int point, bool alarme)> DessinePointPlan;
   // The pan-tilt-zoom window of the camera commands, made for their tile (TuilePtz).
   TRequis<void()> OuvreFenetrePtz;
 

@@ -55,7 +55,6 @@ std::uint8_t ComparaisonOuverte = 0;
 TMarqueFilm MarqueDebutFilm = {}, MarqueFinFilm = {};
 std::int32_t IndexCameraExport = 0;
 std::int32_t IndexCameraSelectionnee = -1;
-std::atomic<bool> SuiviMagnetoParAffichage{false};
 TModulesPanneauMagneto ModulesPanneauMagneto;
 TDelaisPanneauMagneto DelaisPanneauMagneto;
 
@@ -371,7 +370,7 @@ void TPanneauMagneto::ConstruitControles() {
   connect(&TimerPhoto, &QTimer::timeout, this, [this] { TimerPhotoTimer(); });
   TimerSuivi.setInterval(DelaisPanneauMagneto.Suivi);
   connect(&TimerSuivi, &QTimer::timeout, this, [this] {
-    if (ModeLive != 0 || SuiviMagnetoParAffichage.load()) return;
+    if (ModeLive != 0) return;
     SuiviLectureMagneto();
     SuitCurseurMagneto();
   });

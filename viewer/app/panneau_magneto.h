@@ -10,19 +10,16 @@
 // (CreeReperesMinutesFenetre, one of the window's modules); the start-up gives the mosaic the
 // panel's stop and hour bar.
 //
-// Display timer: SuiviLectureMagneto is the playback follow-up of the display timer's tick
-// (the reference tile, the cursor second from its progress, the move to the next minute once
-// every playing tile has finished, FinMinuteMagneto) and SuitCurseurMagneto the clock timer's
-// move of the two position sliders. Until the window's display timer and clock timer call
-// them (they then set SuiviMagnetoParAffichage), the panel runs them itself every 200 ms in
-// playback mode.
+// Follow-up: SuiviLectureMagneto (the reference tile, the cursor second from its progress,
+// the move to the next minute once every playing tile has finished, FinMinuteMagneto) and
+// SuitCurseurMagneto (the move of the two position sliders) run on the panel's own timer,
+// every 200 ms in playback mode; the window's display and clock timers leave playback to it.
 #pragma once
 
 #include <QDateEdit>
 #include <QObject>
 #include <QSlider>
 #include <QTimer>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,9 +49,6 @@ struct TMarqueFilm {
 extern TMarqueFilm MarqueDebutFilm, MarqueFinFilm;
 extern std::int32_t IndexCameraExport;        // index in CamerasSites the export proposes
 extern std::int32_t IndexCameraSelectionnee;  // camera of the last selected tile, -1 none
-
-// The window's display and clock timers follow playback themselves.
-extern std::atomic<bool> SuiviMagnetoParAffichage;
 
 // Dialogs and windows of later modules the panel opens or resets (empty hooks do nothing).
 struct TModulesPanneauMagneto {

@@ -568,11 +568,8 @@ void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
   CreeIconesPlan(*f, PlanCourant, t);
 }
 
-void InstallePlansViewer() {
-  // The display timer expires the alarm marks of the map shown and redraws its points.
-  ModulesTimerAffichage.DessinePointPlan = [](int k, bool alarme) {
-    TLecteurPrincipale* f = Fenetre();
-    if (f == nullptr || !PlanAfficheValide()) return;
-    DessinePointAlarme(*f, Plans[PlanCourant], k, alarme);
-  };
+void DessinePointPlanAffiche(int k, bool alarme) {
+  TLecteurPrincipale* f = Fenetre();
+  if (f == nullptr || !PlanAfficheValide()) return;
+  DessinePointAlarme(*f, Plans[PlanCourant], k, alarme);
 }

@@ -131,5 +131,6 @@ class TPlanFenetre : public QObject {
 TPlanFenetre* PlanFenetre(TLecteurPrincipale& fenetre);
 // Made by the main window's creation.
 void InstallePlanFenetre(TLecteurPrincipale& fenetre);
-// Start-up: the alarm action's map, the mosaic's map cells and icon placing.
-void InstallePlansViewer();
+// The display timer's redraw of point k of the map shown, alarmed or normal, after it
+// expired the point's alarm mark (a window module given by the start-up).
+void DessinePointPlanAffiche(int k, bool alarme);

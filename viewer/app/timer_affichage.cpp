@@ -25,7 +25,6 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
-TModulesTimerAffichage ModulesTimerAffichage;
 TDelaisTimerAffichage DelaisTimerAffichage;
 
 namespace {
@@ -47,7 +46,7 @@ void RendActifs(const std::uint8_t (&actifs)[kNbTuilesMax]) {
 
 // Step 5: the alarm marks of the map shown in a tile, and the title colour of the zone
 // mode's camera tiles once their motion mark is over.
-void MarquesTuiles(std::int32_t maintenant) {
+void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
   for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
     bool plan = false;
     if (VerrouVoie(t) != 0) continue;
@@ -65,10 +64,9 @@ void MarquesTuiles(std::int32_t maintenant) {
         LibereVoie(k);
         if (maintenant - heure > DelaisTimerAffichage.DureeAlarme) p.AlarmesCameras[k] = 0;
       }
-      if (!ModulesTimerAffichage.DessinePointPlan) continue;
       for (int k = 0; k < points; ++k) {
         if ((p.AlarmesAffichees[k] != 0) == (p.AlarmesCameras[k] != 0)) continue;
-        ModulesTimerAffichage.DessinePointPlan(k, p.AlarmesCameras[k] != 0);
+        f.Modules().DessinePointPlan(k, p.AlarmesCameras[k] != 0);
         p.AlarmesAffichees[k] = p.AlarmesCameras[k] != 0 ? 1 : 0;
       }
     } else if (ModeZones != 0) {
@@ -164,10 +162,9 @@ bool RelanceVoiesApresErreur() {
 
 void TimerAffichageTick(TLecteurPrincipale& f) {
   // 1.
-  if (ModulesTimerAffichage.ComparaisonOuverte && ModulesTimerAffichage.ComparaisonOuverte())
-    return;
+  if (f.Modules().ComparaisonOuverte()) return;
   // 2.
-  if (ModulesTimerAffichage.SourisBougee) ModulesTimerAffichage.SourisBougee();
+  f.Modules().SourisBougee();
   // 3. The display rates, once a second.
   if (StatistiquesVisibles != 0 && StatistiquesAffichage != 0) {
     if (++CompteurStatistiques >= 5) {
@@ -186,37 +183,10 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
     f.PanelMosaiques->SetRollMode(rmRoll);
   }
   // 5.
-  MarquesTuiles(maintenant);
-  // 6. The playback pictures delivered since the last tick.
-  int ref = -1;
-  bool trouve = false, resynchro = false;
-  if (ModulesTimerAffichage.PrendDebutLecture && ModulesTimerAffichage.PrendDebutLecture()) {
-    resynchro = trouve = true;
-  }
-  // Without a follow-up here the playback panel follows its pictures on its own timer: the
-  // flags stay for it.
-  for (int t = 0; ModulesTimerAffichage.SuiviLecture && t < NbTuiles && t < kNbTuilesMax; ++t) {
-    if (VerrouVoie(t) != 0) continue;
-    TVoie& v = Voies[t];
-    const bool fraiche = v.NouvelleImageLecture != 0;
-    v.NouvelleImageLecture = 0;
-    const bool lecture = v.LectureActive != 0;
-    const bool montree = v.DirectActif != 0 || lecture;
-    LibereVoie(t);
-    if (!fraiche || !montree) continue;
-    if (!trouve && lecture) {
-      trouve = true;
-      ref = t;
-    } else if (resynchro && lecture) {
-      ref = t;
-    }
-  }
+  MarquesTuiles(f, maintenant);
+  // 6. and 8., the playback pictures and their follow-up, are the playback panel's own timer.
   // 7. The thumbnail's picture.
   TransmetImageVignette();
-  // 8.
-  if (ModeLive == 0 && ModulesTimerAffichage.SuiviLecture) {
-    ModulesTimerAffichage.SuiviLecture(trouve, ref);
-  }
   // 9.
   RelanceVoiesApresErreur();
 }

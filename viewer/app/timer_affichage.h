@@ -1,8 +1,7 @@
 // The live display timer of the main window (TimerAffichage, every 200 ms, in live and in
 // playback mode): the statistics refresh, the roll-up of the layout panel, the alarm marks of
-// the map shown in a tile and the title colours in zone mode, the thumbnail's picture, the
-// playback pictures minute by minute, and the reconnection of every live channel after a
-// decoder asked for it. With DEBUG it also writes, once a second, the count of live pictures
+// the map shown in a tile and the title colours in zone mode, the thumbnail's picture, and the
+// reconnection of every live channel after a decoder asked for it. With DEBUG it also writes, once a second, the count of live pictures
 // each tile has painted and decoded to the general log.
 //
 // Ticks never overlap: the timer is stopped while a tick runs. The reconnection after a
@@ -10,33 +9,18 @@
 // channels after 500 ms and once more after another second; it runs on the window's event
 // loop, so the window stays responsive meanwhile.
 //
-// The map icons and the playback follow-up belong to their own modules, reached through the
-// hooks of ModulesTimerAffichage (empty: the step does nothing).
+// The comparison dialog, the zoom window's digital zoom and the map icons belong to their own
+// modules, reached through the window's modules (ComparaisonOuverte, SourisBougee,
+// DessinePointPlan). The playback pictures are followed minute by minute by the playback
+// panel's own timer (viewer/app/panneau_magneto.h).
 #pragma once
 
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
-#include <functional>
 
 class TLecteurPrincipale;
 
-struct TModulesTimerAffichage {
-  // The comparison dialog is open: the tick does nothing else.
-  std::function<bool()> ComparaisonOuverte;
-  // A pointer move since the last tick (read and cleared): in DirectX mode the zoom window
-  // applies its digital zoom again.
-  std::function<void()> SourisBougee;
-  // The picture of camera point k of the map shown: alarmed or normal.
-  std::function<void(int point, bool alarme)> DessinePointPlan;
-  // Playback: DebutLectureMagneto read and cleared (the first pictures after Play).
-  std::function<bool()> PrendDebutLecture;
-  // Playback, outside live mode: found is set when a playing tile delivered a picture since
-  // the last tick, ref the first such tile (-1 none). The end of the minute of every tile
-  // moves the playback on (FinMinuteMagneto).
-  std::function<void(bool trouve, int ref)> SuiviLecture;
-};
-extern TModulesTimerAffichage ModulesTimerAffichage;
 
 // Periods and pauses, in milliseconds (tests shorten them).
 struct TDelaisTimerAffichage {

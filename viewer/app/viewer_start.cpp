@@ -474,6 +474,9 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // The multi-view windows in the display settings.
       .ReglagesMultiVue = {.Lit = LitFenetreMultiVue, .Applique = AppliqueFenetreMultiVue},
       .ComparaisonOuverte = [] { return ComparaisonOuverte != 0; },
+      // A pointer move since the display timer's last tick: the zoom window follows it.
+      .SourisBougee = ReappliqueZoomNumerique,
+      .DessinePointPlan = DessinePointPlanAffiche,
       .OuvreFenetrePtz = CreeFenetrePtz,
       // Login and configuration download.
       .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
@@ -527,14 +530,11 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
-  InstallePlansViewer();
   InstalleIncrustationsViewer();
   // Play switches the keypad and measure windows to their playback look (the ticket windows
   // add theirs with the playback start-up).
   ModulesPanneauMagneto.IncrustationsEnLecture = IncrustationsEnLecture;
   InstalleOutilsViewer();
-  // A pointer move since the display timer's last tick: the zoom window follows it.
-  ModulesTimerAffichage.SourisBougee = ReappliqueZoomNumerique;
   InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog; the
   // windows its threads redraw with the tiles.

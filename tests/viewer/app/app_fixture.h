@@ -92,6 +92,8 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
       .ReglagesMultiVue = {.Lit = [](int, TReglageMultiVue&) {},
                            .Applique = [](int, const TReglageMultiVue&) {}},
       .ComparaisonOuverte = [] { return false; },
+      .SourisBougee = [] {},
+      .DessinePointPlan = [](int, bool) {},
       .OuvreFenetrePtz = [] {},
   };
 }

@@ -46,7 +46,8 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
  protected:
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
-    InstallePlansViewer();
+    // The display timer redraws the map's points.
+    modules_.DessinePointPlan = DessinePointPlanAffiche;
     // The alarm's map is shown by the map display.
     modules_.Evenements.AffichePlanPosteCentral = AffichePlanPosteCentral;
     DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
@@ -391,7 +392,6 @@ TEST_F(PlanTuile, StateIndicatorsTakeTheStatesOfTheirInputs) {
 // on a tile; and a camera point dragged onto a tile.
 TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   InstalleFabriquesViewer();
-  InstallePlansViewer();
   sites_test::Plan enregistrement{.id = 1, .libelle = "Accueil", .image = "accueil.png"};
   enregistrement.cameras = {{.x = 50, .y = 50, .id = 7}};
   inst_.WriteFile("DONNEES/plans_v1.dat", sites_test::OctetsPlan(enregistrement));
@@ -458,7 +458,6 @@ QImage PlanDessine() {
 
 TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   InstalleFabriquesViewer();
-  InstallePlansViewer();
   DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
   NbCamerasSites = 3;
   for (int i = 0; i < 3; ++i) {

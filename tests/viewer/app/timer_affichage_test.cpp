@@ -24,13 +24,11 @@ class TimerAffichageTest : public FenetreEvenementsTest {
     FenetreEvenementsTest::SetUp();
     DelaisTimerAffichage.CoupureRelance = 30;
     DelaisTimerAffichage.RetourRelance = 30;
-    ModulesTimerAffichage = TModulesTimerAffichage{};
     Mosaique(4);
     ModeLive = 1;
     for (int t = 0; t < 4; ++t) Lie(t, 101 + t, ("Cam" + std::to_string(t)).c_str());
   }
   void TearDown() override {
-    ModulesTimerAffichage = TModulesTimerAffichage{};
     ModeZones = 0;
     PleinEcran = 0;
     PlanCourant = -1;
@@ -98,7 +96,7 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   Voies[0].HeureMouvement = static_cast<std::int32_t>(maintenant - 6);
   Voies[1].HeureMouvement = static_cast<std::int32_t>(maintenant - 3);
   std::vector<std::pair<int, bool>> dessins;
-  ModulesTimerAffichage.DessinePointPlan = [&](int k, bool alarme) {
+  modules_.DessinePointPlan = [&](int k, bool alarme) {
     dessins.emplace_back(k, alarme);
   };
   // Zone mode: tile 2's motion mark is 6 s old, tile 3's 3 s.
