@@ -69,7 +69,6 @@ EnvironnementReduit EnvironnementReduitViewer() {
   EnvironnementReduit env;
   env.ModeLive = Lit(ModeLive) != 0;
   env.ModeADSL = ModeADSL != 0;
-  env.ModeDirectX = ModeDirectX != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
   env.AdresseEnregistreur = AdresseEnregistreur;

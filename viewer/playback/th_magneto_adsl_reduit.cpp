@@ -90,23 +90,11 @@ void TH_MagnetoADSLReduit::Execute() {
     }
     // 4.
     if (env.ModeLive) {
-      if (env.ModeDirectX && grapheConstruit_ && ModulesReduit.DesactiveGrapheDX) {
-        ModulesReduit.DesactiveGrapheDX(voie_, *this);
-        grapheConstruit_ = false;
-      }
       if (inactif(delais_.Inactif)) return;
       continue;
     }
     // 5.
-    bool titre = false;
-    SousVerrou(voie_, [&](TVoie& v) {
-      titre = v.MajTitre != 0;
-      v.MajTitre = 0;
-    });
-    if (titre && env.ModeDirectX && grapheConstruit_ && ModulesReduit.DesactiveGrapheDX) {
-      ModulesReduit.DesactiveGrapheDX(voie_, *this);
-      grapheConstruit_ = false;
-    }
+    SousVerrou(voie_, [](TVoie& v) { v.MajTitre = 0; });
     // 6.
     if (!Voulu(env)) {
       if (runOuvert_) {
@@ -222,17 +210,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     if (!entete) continue;
     std::int32_t utilises = 0;
     try {
-      if (env.ModeDirectX) {
-        if (ModulesReduit.PousseImageDX) {
-          utilises = ModulesReduit.PousseImageDX(voie_, reception_.get(), remplissage_, *this);
-          if (utilises > 0) {
-            grapheConstruit_ = true;
-            SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
-          }
-        }
-      } else {
-        utilises = DecodeImageReduite(reception_.get(), remplissage_);
-      }
+      utilises = DecodeImageReduite(reception_.get(), remplissage_);
     } catch (...) {
       utilises = 0;  // the picture is dropped, the transfer goes on
     }

@@ -27,7 +27,6 @@ class TImageTuile;
 struct EnvironnementReduit {
   bool ModeLive = false;
   bool ModeADSL = false;
-  bool ModeDirectX = false;
   bool ModeMulti = false;
   bool ModeZones = false;
   std::string AdresseEnregistreur;
@@ -56,17 +55,11 @@ struct DelaisReduit {
 };
 extern DelaisReduit DelaisReduitDefaut;
 
-// Windows redrawn with the tile, and the accelerated display's part (empty hooks: nothing).
+// Windows redrawn with the tile (empty hooks: nothing). The accelerated display has no part
+// here: the viewer turns it off over a slow link, so the pictures are always decoded.
 struct TModulesReduit {
   std::function<void()> AfficheZoomLive;
   std::function<void(int voie)> AfficheMultiVues;
-  // DirectX: hands the first whole JPEG picture of data to the tile's control (building its
-  // motion-JPEG graph first when needed); the bytes used, 0 when none was whole.
-  std::function<std::int32_t(int voie, const std::uint8_t* donnees, std::int32_t longueur,
-                             plat::Thread& thread)>
-      PousseImageDX;
-  // DirectX: gives the tile its picture control back (the graph this thread built).
-  std::function<void(int voie, plat::Thread& thread)> DesactiveGrapheDX;
 };
 extern TModulesReduit ModulesReduit;
 
@@ -101,7 +94,6 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   std::unique_ptr<std::uint8_t[]> reception_;
   std::int32_t remplissage_ = 0;
   std::atomic<bool> runOuvert_{false};
-  bool grapheConstruit_ = false;
   std::vector<std::uint8_t> image_;
   std::atomic<std::int64_t> imagesMontrees_{0};
 };
