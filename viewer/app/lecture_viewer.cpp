@@ -1,6 +1,8 @@
 #include "viewer/app/lecture_viewer.h"
 
 #include <atomic>
+#include <optional>
+#include <utility>
 
 #include "viewer/app/caisses_viewer.h"
 #include "viewer/app/comparaison.h"
@@ -29,15 +31,19 @@ T Lit(T& valeur) {
   return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
 }
 
+// Given by the start-up (InstalleLectureViewer), before any thread is made.
+std::optional<TModulesMagnetoVoie> ModulesMagneto;
+std::optional<TModulesReduit> ModulesReduit;
+
 plat::Thread* CreeMagneto(bool suspendu, int tuile) {
-  ThMagneto[tuile] = plat::NewThread<ThMagnetoVoie>(suspendu, tuile);
+  ThMagneto[tuile] = plat::NewThread<ThMagnetoVoie>(suspendu, tuile, *ModulesMagneto);
   return ThMagneto[tuile];
 }
 void OublieMagneto(int tuile) {
   ThMagneto[tuile] = nullptr;
 }
 plat::Thread* CreeReduit(bool suspendu, int tuile) {
-  ThReduit[tuile] = plat::NewThread<TH_MagnetoADSLReduit>(suspendu, tuile);
+  ThReduit[tuile] = plat::NewThread<TH_MagnetoADSLReduit>(suspendu, tuile, *ModulesReduit);
   return ThReduit[tuile];
 }
 void OublieReduit(int tuile) {
@@ -103,7 +109,9 @@ EnvironnementSon EnvironnementSonViewer() {
 
 }  // namespace
 
-void InstalleLectureViewer() {
+void InstalleLectureViewer(TModulesMagnetoVoie magneto, TModulesReduit reduit) {
+  ModulesMagneto.emplace(std::move(magneto));
+  ModulesReduit.emplace(std::move(reduit));
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoVoie, {CreeMagneto, OublieMagneto});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoADSLReduit, {CreeReduit, OublieReduit});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoSon, {CreeMagnetoSon, nullptr});

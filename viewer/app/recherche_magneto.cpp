@@ -1270,8 +1270,6 @@ void InstalleRechercheMagneto() {
     Dialogue->raise();
     Dialogue->activateWindow();
   };
-  // The recorded pictures of the analysed channel go to the motion-analysis page's picture.
-  ModulesMagnetoVoie.CibleRecherche = CibleRechercheMagneto;
   ModulesPanneauMagneto.RecherchePlus = [] {
     if (Dialogue) Dialogue->Pas(1);
   };

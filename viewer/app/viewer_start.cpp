@@ -538,11 +538,13 @@ void InstalleFabriquesViewer() {
   InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog; the
   // windows its threads redraw with the tiles.
-  InstalleLectureViewer();
-  ModulesMagnetoVoie.AfficheZoomLive = AfficheZoomLiveVisible;
-  ModulesMagnetoVoie.AfficheMultiVues = AfficheMultiVues;
-  ModulesReduit.AfficheZoomLive = AfficheZoomLiveVisible;
-  ModulesReduit.AfficheMultiVues = AfficheMultiVues;
+  InstalleLectureViewer(
+      {
+          .CibleRecherche = CibleRechercheMagneto,
+          .AfficheZoomLive = AfficheZoomLiveVisible,
+          .AfficheMultiVues = AfficheMultiVues,
+      },
+      {.AfficheMultiVues = AfficheMultiVues});
   // The search dialog and the export dialog.
   InstalleRechercheMagneto();
 }

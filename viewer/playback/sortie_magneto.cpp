@@ -68,9 +68,9 @@ bool ThMagnetoVoie::ChoisitImageCible() {
       v.ImageVersRecherche = 0;
       emplacement = v.EmplacementAffichage;
     });
-    if (recherche && ModulesMagnetoVoie.CibleRecherche) {
+    if (recherche) {
       TImageTuile* cible = nullptr;
-      Synchronize([&] { cible = ModulesMagnetoVoie.CibleRecherche(); });
+      Synchronize([&] { cible = modules_.CibleRecherche(); });
       if (cible != nullptr) {
         cible_ = cible;
         cibleRecherche_ = true;
@@ -96,11 +96,10 @@ void ThMagnetoVoie::DessineImageCible(const std::uint8_t* bmp, std::int32_t long
     QPointer<TImageTuile> cible(cible_);
     Synchronize([&] {
       if (cible) cible->ChargeBmp(bmp, longueur);
-      if (emplacement >= 0 && emplacement < kNbTuilesMax && env.ZoomSuitVoie[emplacement] &&
-          ModulesMagnetoVoie.AfficheZoomLive) {
-        ModulesMagnetoVoie.AfficheZoomLive();
+      if (emplacement >= 0 && emplacement < kNbTuilesMax && env.ZoomSuitVoie[emplacement]) {
+        modules_.AfficheZoomLive();
       }
-      if (ModulesMagnetoVoie.AfficheMultiVues) ModulesMagnetoVoie.AfficheMultiVues(voie_);
+      modules_.AfficheMultiVues(voie_);
     });
   } catch (...) {
     Log("Exception 6 :");

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -21,7 +22,6 @@
 using plat::text::FieldText;
 
 DelaisReduit DelaisReduitDefaut;
-TModulesReduit ModulesReduit;
 TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax] = {};
 
 EnvironnementReduit EnvironnementReduitParDefaut() {
@@ -38,8 +38,9 @@ EnvironnementReduit Environnement() {
 
 }  // namespace
 
-TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, const DelaisReduit& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais) {
+TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, TModulesReduit modules,
+                                           const DelaisReduit& delais)
+    : plat::Thread(suspendu), voie_(voie), delais_(delais), modules_(std::move(modules)) {
   reception_.reset(new (std::nothrow) std::uint8_t[kTailleReception]);
 }
 
@@ -278,11 +279,12 @@ std::int32_t TH_MagnetoADSLReduit::DecodeImageReduite(const std::uint8_t* d, std
     });
     TImageTuile* tuile =
         emplacement >= 0 && emplacement < kNbTuilesMax ? ImageTuile(emplacement) : nullptr;
-    if (tuile != nullptr || ModulesReduit.AfficheMultiVues) {
+    // A channel on no tile has no multi-view window either.
+    if (tuile != nullptr) {
       QPointer<TImageTuile> cible(tuile);
       Synchronize([&] {
         if (cible) cible->ChargeBmp(image_.data(), longueur);
-        if (ModulesReduit.AfficheMultiVues) ModulesReduit.AfficheMultiVues(voie_);
+        modules_.AfficheMultiVues(voie_);
       });
     }
     SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
 
 class TImageTuile;
@@ -55,19 +56,19 @@ struct DelaisReduit {
 };
 extern DelaisReduit DelaisReduitDefaut;
 
-// Windows redrawn with the tile (empty hooks: nothing). The accelerated display has no part
-// here: the viewer turns it off over a slow link, so the pictures are always decoded.
+// The multi-view windows redrawn with the tile (on the main thread), given at the thread's
+// creation by the start-up. The accelerated display has no part here: the viewer turns it off
+// over a slow link, so the pictures are always decoded.
 struct TModulesReduit {
-  std::function<void()> AfficheZoomLive;
-  std::function<void(int voie)> AfficheMultiVues;
+  TRequis<void(int voie)> AfficheMultiVues;
 };
-extern TModulesReduit ModulesReduit;
 
 class TH_MagnetoADSLReduit : public plat::Thread {
  public:
   static constexpr std::int32_t kTailleReception = 1'048'576;
 
-  TH_MagnetoADSLReduit(bool suspendu, int voie, const DelaisReduit& delais = DelaisReduitDefaut);
+  TH_MagnetoADSLReduit(bool suspendu, int voie, TModulesReduit modules,
+                       const DelaisReduit& delais = DelaisReduitDefaut);
   ~TH_MagnetoADSLReduit() override;
 
   int Voie() const { return voie_; }
@@ -89,6 +90,7 @@ class TH_MagnetoADSLReduit : public plat::Thread {
 
   const int voie_;
   const DelaisReduit delais_;
+  const TModulesReduit modules_;
   // Not filled at creation: sixteen of these threads wait at start for a slow-link playback
   // that most installations never make, and zeroed megabytes would all be resident.
   std::unique_ptr<std::uint8_t[]> reception_;

@@ -2,6 +2,7 @@
 #include "viewer/playback/th_magneto_minute.h"
 
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -29,7 +30,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 
 DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
-TModulesMagnetoVoie ModulesMagnetoVoie;
 ThMagnetoVoie* ThMagneto[kNbTuilesMax] = {};
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut() {
@@ -91,8 +91,9 @@ bool TransfertMinuteSite(const std::string& cheminLocal, bool& entiere) {
 
 // ---- Thread ------------------------------------------------------------------------------
 
-ThMagnetoVoie::ThMagnetoVoie(bool suspendu, int voie, const DelaisMagnetoVoie& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais) {}
+ThMagnetoVoie::ThMagnetoVoie(bool suspendu, int voie, TModulesMagnetoVoie modules,
+                             const DelaisMagnetoVoie& delais)
+    : plat::Thread(suspendu), voie_(voie), delais_(delais), modules_(std::move(modules)) {}
 
 ThMagnetoVoie::~ThMagnetoVoie() {
   Terminate();

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
 
 class QImage;
@@ -96,16 +97,16 @@ struct DelaisMagnetoVoie {
 };
 extern DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
 
-// Where the thread draws besides the tiles (main thread; empty hooks do nothing).
+// Where the thread draws besides the tiles (called on the main thread), given at its creation
+// by the start-up.
 struct TModulesMagnetoVoie {
   // The search dialog's detection picture when the dialog is shown on its detection page,
   // else null.
-  std::function<TImageTuile*()> CibleRecherche;
+  TRequis<TImageTuile*()> CibleRecherche;
   // Redraws the zoom window (it follows the tile) and the multi-view windows of the channel.
-  std::function<void()> AfficheZoomLive;
-  std::function<void(int voie)> AfficheMultiVues;
+  TRequis<void()> AfficheZoomLive;
+  TRequis<void(int voie)> AfficheMultiVues;
 };
-extern TModulesMagnetoVoie ModulesMagnetoVoie;
 
 class ThMagnetoVoie : public plat::Thread {
  public:
@@ -120,7 +121,8 @@ class ThMagnetoVoie : public plat::Thread {
   // A still picture whose minute the recorder could not give is asked this many times.
   static constexpr int kEssaisImageFixe = 4;
 
-  ThMagnetoVoie(bool suspendu, int voie, const DelaisMagnetoVoie& delais = DelaisMagnetoVoieDefaut);
+  ThMagnetoVoie(bool suspendu, int voie, TModulesMagnetoVoie modules,
+                const DelaisMagnetoVoie& delais = DelaisMagnetoVoieDefaut);
   ~ThMagnetoVoie() override;
 
   int Voie() const { return voie_; }
@@ -243,6 +245,7 @@ class ThMagnetoVoie : public plat::Thread {
 
   const int voie_;
   const DelaisMagnetoVoie delais_;
+  const TModulesMagnetoVoie modules_;
   std::int32_t codecOuvert_ = -1;
   bool decodeurOuvert_ = false;
   bool cleTrouvee_ = false;      // the stream is in step at a key picture

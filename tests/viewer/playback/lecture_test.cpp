@@ -136,7 +136,6 @@ class Lecture : public ::testing::Test {
     LectureEnvironnementMagnetoVoie = &EnvironnementMagnetoVoieParDefaut;
     LectureEnvironnementMagneto = &EnvironnementMagnetoParDefaut;
     LectureEnvironnementReduit = &EnvironnementReduitParDefaut;
-    ModulesMagnetoVoie = {};
     DelaisRequetesMagneto = DelaisMagneto{};
     if (!ancien_.empty()) ::chdir(ancien_.c_str());
     FermeVerrous();
@@ -168,6 +167,15 @@ class Lecture : public ::testing::Test {
     std::lock_guard<std::mutex> l(g_envMutex);
     f(g_env);
   }
+  // What the playback threads draw besides their tile: the search dialog's picture when a
+  // test gives one, nothing else.
+  TModulesMagnetoVoie ModulesMagneto() {
+    return {.CibleRecherche = [this] { return cibleRecherche_; },
+            .AfficheZoomLive = [] {},
+            .AfficheMultiVues = [](int) {}};
+  }
+  TImageTuile* cibleRecherche_ = nullptr;
+
   void Demarre() {
     if (!g_env.LectureLocale && !g_env.TransfertMinuteEntiere) {
       DelaisRecupMagneto d;
@@ -181,7 +189,7 @@ class Lecture : public ::testing::Test {
       recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, d));
       ThRecup[0] = recup_.get();
     }
-    thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, delais));
+    thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, ModulesMagneto(), delais));
   }
   void Joue(bool actif) {
     Sous([&](TVoie& v) { v.LectureActive = actif ? 1 : 0; });
@@ -346,7 +354,7 @@ TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsA
   });
   TImageTuile image;
   image.Place(0, 0, 160, 120);
-  ModulesMagnetoVoie.CibleRecherche = [&] { return &image; };
+  cibleRecherche_ = &image;
   VitesseMagneto = 1;
   Demarre();
   Joue(true);
@@ -458,7 +466,8 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   d.Decodeur = 1;
   d.ApresImage = 1;
   d.ApresSynchro = 1;
-  reduit_.reset(plat::NewThread<TH_MagnetoADSLReduit>(false, 0, d));
+  reduit_.reset(plat::NewThread<TH_MagnetoADSLReduit>(
+      false, 0, TModulesReduit{.AfficheMultiVues = [](int) {}}, d));
   Sous([](TVoie& v) {
     v.LectureActive = 1;
     v.LectureReduite = 1;
@@ -505,7 +514,7 @@ class EtapesLecture : public Lecture {
     if (IsSkipped()) return;
     delais.NouvelEssai = 1;
     delais.EchecMinute = 1;
-    joueur_ = std::make_unique<ThMagnetoVoie>(true, 0, delais);
+    joueur_ = std::make_unique<ThMagnetoVoie>(true, 0, ModulesMagneto(), delais);
   }
   void TearDown() override {
     joueur_.reset();
