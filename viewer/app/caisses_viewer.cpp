@@ -1,10 +1,5 @@
 #include "viewer/app/caisses_viewer.h"
 
-#include <functional>
-#include <utility>
-
-#include "viewer/app/comparaison.h"
-#include "viewer/app/panneau_magneto.h"
 #include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/playback/caisses_leo.h"
@@ -27,15 +22,6 @@ void OublieComparer(int cote) {
   ThreadsComparer[cote] = nullptr;
 }
 
-// A hook of the panel, with what was there before run first.
-void Enchaine(std::function<void()>& hook, std::function<void()> suite) {
-  std::function<void()> avant = std::move(hook);
-  hook = [avant, suite] {
-    if (avant) avant();
-    suite();
-  };
-}
-
 }  // namespace
 
 void CaissesEnDirect() {
@@ -47,12 +33,9 @@ void InstalleCaissesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisse, {CreeCaisse, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisseOMC, {CreeCaisseOMC, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::Comparer, {CreeComparer, OublieComparer});
-  Enchaine(ModulesPanneauMagneto.IncrustationsEnLecture, [] {
-    CaissesLEOEnLecture();
-    EffaceTicketsOMC();
-  });
-  Enchaine(ModulesPanneauMagneto.VideIncrustationsPlay, [] { VideCaissesLEOLecture(); });
-  Enchaine(ModulesPanneauMagneto.EffaceTicketsOMC, [] { EffaceTicketsOMC(); });
-  ModulesPanneauMagneto.TicketVisible = [] { return CaisseLEOVisible(); };
-  InstalleComparaison();
+}
+
+void CaissesEnLecture() {
+  CaissesLEOEnLecture();
+  EffaceTicketsOMC();
 }

@@ -971,10 +971,8 @@ bool TDComparer::eventFilter(QObject* objet, QEvent* event) {
 
 // ---- Installation ---------------------------------------------------------------------------
 
-void InstalleComparaison() {
-  ModulesPanneauMagneto.Comparaison = [](QWidget* owner) {
-    auto* d = plat::NewForm<TDComparer>(owner);
-    d->ShowModal();
-    plat::DestroyForm(d);
-  };
+void ExecuteComparaison(QWidget* owner) {
+  auto* d = plat::NewForm<TDComparer>(owner);
+  d->ShowModal();
+  plat::DestroyForm(d);
 }

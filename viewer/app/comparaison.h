@@ -128,6 +128,6 @@ class TDComparer : public plat::Form {
   bool ferme_ = false;
 };
 
-// Plugs the comparison window into the playback panel's comparison button and the players'
-// readers (sound and measures follow the sides). Called by the viewer's playback start-up.
-void InstalleComparaison();
+// The comparison dialog, modal (the playback panel's comparison button, a window module the
+// start-up gives).
+void ExecuteComparaison(QWidget* owner);

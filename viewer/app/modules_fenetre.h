@@ -55,6 +55,24 @@ struct TModulesReglagesMultiVue {
   TRequis<void(int k, const TReglageMultiVue& reglage)> Applique;
 };
 
+// The playback panel's dialogs and the overlay windows it switches (viewer/app/panneau_magneto.h).
+struct TModulesPanneauMagneto {
+  // The search dialog, shown without being modal; its "+" and "-" on its active page.
+  TRequis<void()> AfficheRecherche;
+  TRequis<void()> RecherchePlus;
+  TRequis<void()> RechercheMoins;
+  // Overlay windows: put in their playback state; emptied at Play; the OMC tickets emptied.
+  TRequis<void()> IncrustationsEnLecture;
+  TRequis<void()> VideIncrustationsPlay;
+  TRequis<void()> EffaceTicketsOMC;
+  // A LEO ticket window is shown: Next asks the ticket threads for the next ticket.
+  TRequis<bool()> TicketVisible;
+  // Dialogs that may be absent (empty: the button does nothing): the export and comparison
+  // dialogs, modal.
+  std::function<void(QWidget* owner)> ExportFilm = {};
+  std::function<void(QWidget* owner)> Comparaison = {};
+};
+
 // The modules the window hosts, built by the start-up (ModulesFenetreViewer) and given to the
 // window at its creation; the window keeps a reference, so the struct outlives it. The
 // features reach the others through the window's Modules().
@@ -85,6 +103,8 @@ struct TModulesFenetrePrincipale {
   TModulesIncrustation Incrustations;
   // The display settings: the multi-view windows.
   TModulesReglagesMultiVue ReglagesMultiVue;
+  // The playback panel: the search, export and comparison dialogs, the ticket windows.
+  TModulesPanneauMagneto Magneto;
   // The comparison dialog is open: the display and clock timers do nothing.
   TRequis<bool()> ComparaisonOuverte;
   // The display timer's tick: a pointer move since the last one (read and cleared) makes the

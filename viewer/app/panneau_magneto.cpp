@@ -55,7 +55,6 @@ std::uint8_t ComparaisonOuverte = 0;
 TMarqueFilm MarqueDebutFilm = {}, MarqueFinFilm = {};
 std::int32_t IndexCameraExport = 0;
 std::int32_t IndexCameraSelectionnee = -1;
-TModulesPanneauMagneto ModulesPanneauMagneto;
 TDelaisPanneauMagneto DelaisPanneauMagneto;
 
 namespace dlg = plat::dialogs;
@@ -68,10 +67,6 @@ TPanneauMagneto* g_panneau = nullptr;
 
 QString Q(const std::string& t) {
   return plat::text::ToQString(t);
-}
-
-void Hook(const std::function<void()>& f) {
-  if (f) f();
 }
 
 TQSBouton* Bouton(QWidget* parent, const char* nom, const std::string& caption, int x, int y,
@@ -285,7 +280,7 @@ void TPanneauMagneto::ConstruitControles() {
   for (TCurseurLecture* c : {CurseurMagneto, CurseurSecondes}) {
     const bool minutes = c == CurseurMagneto;
     c->SurAppui = [this] {
-      Hook(ModulesPanneauMagneto.EffaceTicketsOMC);
+      f_.Modules().Magneto.EffaceTicketsOMC();
       glisse_ = false;
     };
     c->SurDeplacement = [this] { glisse_ = true; };
@@ -320,12 +315,12 @@ void TPanneauMagneto::ConstruitControles() {
   if (f_.BoutonRechercheMoins != nullptr) {
     f_.BoutonRechercheMoins->setGeometry(480, 68, 40, 26);
     f_.BoutonRechercheMoins->SetCaption("-");
-    f_.BoutonRechercheMoins->OnClick = [](QWidget*) { Hook(ModulesPanneauMagneto.RechercheMoins); };
+    f_.BoutonRechercheMoins->OnClick = [this](QWidget*) { f_.Modules().Magneto.RechercheMoins(); };
   }
   if (f_.BoutonRecherchePlus != nullptr) {
     f_.BoutonRecherchePlus->setGeometry(525, 68, 40, 26);
     f_.BoutonRecherchePlus->SetCaption("  +");
-    f_.BoutonRecherchePlus->OnClick = [](QWidget*) { Hook(ModulesPanneauMagneto.RecherchePlus); };
+    f_.BoutonRecherchePlus->OnClick = [this](QWidget*) { f_.Modules().Magneto.RecherchePlus(); };
   }
   auto marque = [](TMarqueFilm& m) {
     SousGlobal([&] {
@@ -418,7 +413,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   f.SetCaption("Magn\xE9to");
   BoutonComparer->setVisible(ModeZones == 0 && LectureLocale != 0 && ModeDirectX == 0);
   // 2.
-  Hook(ModulesPanneauMagneto.IncrustationsEnLecture);
+  f_.Modules().Magneto.IncrustationsEnLecture();
   // 3.
   f.CaseTailleReelle->setChecked(false);
   TailleReelle = 0;
@@ -631,7 +626,7 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
     MajCurseurMagneto(false);
   }
   // 5.
-  Hook(ModulesPanneauMagneto.EffaceTicketsOMC);
+  f_.Modules().Magneto.EffaceTicketsOMC();
   // 6.
   if (stop) TimerPhoto.start();
 }
@@ -745,7 +740,7 @@ void TPanneauMagneto::DateMagnetoChange() {
   HeureReperesChargee = -1;
   SousGlobal([&] { CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
   MajBarreHeuresMagneto(true);
-  Hook(ModulesPanneauMagneto.EffaceTicketsOMC);
+  f_.Modules().Magneto.EffaceTicketsOMC();
 }
 
 // ---- 9. Play, pause and stop -------------------------------------------------------------------
@@ -766,7 +761,7 @@ void TPanneauMagneto::DemarreMagneto() {
   }
   FinMinuteEnAttente = 0;
   f_.BoutonCalendrier->setEnabled(false);
-  Hook(ModulesPanneauMagneto.VideIncrustationsPlay);
+  f_.Modules().Magneto.VideIncrustationsPlay();
   DemarreLectureVoies();
 }
 
@@ -835,8 +830,7 @@ void TPanneauMagneto::StoppeMagneto() {
 // ---- 10. Steps ---------------------------------------------------------------------------------
 
 void TPanneauMagneto::Pas(bool suivant) {
-  if (suivant && IncrustLEO != 0 && ModulesPanneauMagneto.TicketVisible &&
-      ModulesPanneauMagneto.TicketVisible()) {
+  if (suivant && IncrustLEO != 0 && f_.Modules().Magneto.TicketVisible()) {
     PourTuilesCameras([](TVoie& v, const TCameraSite&) {
       v.LecturePause = 0;
       v.TicketSuivant = 1;
@@ -936,7 +930,7 @@ void TPanneauMagneto::BoutonCalendrierClick() {
 
 void TPanneauMagneto::BoutonRechercheClick() {
   StoppeMagneto();
-  Hook(ModulesPanneauMagneto.AfficheRecherche);
+  f_.Modules().Magneto.AfficheRecherche();
 }
 
 void TPanneauMagneto::BoutonAviClick() {
@@ -954,13 +948,13 @@ void TPanneauMagneto::BoutonAviClick() {
   } else if (IndexCameraSelectionnee >= 0 && IndexCameraSelectionnee < NbCamerasSites) {
     IndexCameraExport = IndexCameraSelectionnee;
   }
-  if (ModulesPanneauMagneto.ExportFilm) ModulesPanneauMagneto.ExportFilm(&f_);
+  if (f_.Modules().Magneto.ExportFilm) f_.Modules().Magneto.ExportFilm(&f_);
 }
 
 void TPanneauMagneto::BoutonComparerClick() {
   StoppeMagneto();
   ComparaisonOuverte = 1;
-  if (ModulesPanneauMagneto.Comparaison) ModulesPanneauMagneto.Comparaison(&f_);
+  if (f_.Modules().Magneto.Comparaison) f_.Modules().Magneto.Comparaison(&f_);
   StoppeMagneto();
   ComparaisonOuverte = 0;
 }

@@ -50,23 +50,8 @@ extern TMarqueFilm MarqueDebutFilm, MarqueFinFilm;
 extern std::int32_t IndexCameraExport;        // index in CamerasSites the export proposes
 extern std::int32_t IndexCameraSelectionnee;  // camera of the last selected tile, -1 none
 
-// Dialogs and windows of later modules the panel opens or resets (empty hooks do nothing).
-struct TModulesPanneauMagneto {
-  std::function<void(QWidget* owner)> ExportFilm;   // the export dialog, modal
-  std::function<void(QWidget* owner)> Comparaison;  // the comparison dialog, modal
-  // The search dialog, shown without being modal.
-  std::function<void()> AfficheRecherche;
-  // The search dialog's "+" and "-" on its active page.
-  std::function<void()> RecherchePlus;
-  std::function<void()> RechercheMoins;
-  // Overlay windows: put in their playback state; emptied at Play; OMC tickets emptied.
-  std::function<void()> IncrustationsEnLecture;
-  std::function<void()> VideIncrustationsPlay;
-  std::function<void()> EffaceTicketsOMC;
-  // A LEO ticket window is shown: Next asks the ticket threads for the next ticket.
-  std::function<bool()> TicketVisible;
-};
-extern TModulesPanneauMagneto ModulesPanneauMagneto;
+// The dialogs and windows of later modules the panel opens or resets are the window's modules
+// (TModulesPanneauMagneto, viewer/app/modules_fenetre.h).
 
 // Waits of the panel, in milliseconds (tests shorten them).
 struct TDelaisPanneauMagneto {

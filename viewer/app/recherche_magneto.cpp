@@ -1255,26 +1255,24 @@ void InstalleRechercheMagneto() {
   EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto, [] {
     if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr);
   });
-  ModulesPanneauMagneto.AfficheRecherche = [] {
-    if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr);
-    // The ticket page only when a camera films a cash register, the access page only when one
-    // films an access control.
-    bool caisses = false, acces = false;
-    for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-      caisses = caisses || CamerasSites[c].BlocLEO.Nb > 0;
-      acces = acces || CamerasSites[c].BlocAXC.Nb > 0;
-    }
-    Dialogue->Onglet->setTabVisible(2, caisses);
-    Dialogue->Onglet->setTabVisible(3, acces);
-    Dialogue->show();
-    Dialogue->raise();
-    Dialogue->activateWindow();
-  };
-  ModulesPanneauMagneto.RecherchePlus = [] {
-    if (Dialogue) Dialogue->Pas(1);
-  };
-  ModulesPanneauMagneto.RechercheMoins = [] {
-    if (Dialogue) Dialogue->Pas(-1);
-  };
-  ModulesPanneauMagneto.ExportFilm = [](QWidget* owner) { ExecuteCreationAvi(owner); };
+}
+
+void AfficheRechercheMagneto() {
+  if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr);
+  // The ticket page only when a camera films a cash register, the access page only when one
+  // films an access control.
+  bool caisses = false, acces = false;
+  for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
+    caisses = caisses || CamerasSites[c].BlocLEO.Nb > 0;
+    acces = acces || CamerasSites[c].BlocAXC.Nb > 0;
+  }
+  Dialogue->Onglet->setTabVisible(2, caisses);
+  Dialogue->Onglet->setTabVisible(3, acces);
+  Dialogue->show();
+  Dialogue->raise();
+  Dialogue->activateWindow();
+}
+
+void PasRechercheMagneto(int sens) {
+  if (Dialogue) Dialogue->Pas(sens);
 }

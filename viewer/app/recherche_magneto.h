@@ -228,6 +228,9 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
 // with the file in pdf.
 extern int (*ChoixImpression)(QWidget* owner, std::string& pdf);
 
-// Registers the dialog with the start-up and plugs it into the playback panel's hooks
-// (search button, "+" and "-", export dialog).
+// Registers the dialog with the start-up.
 void InstalleRechercheMagneto();
+// The playback panel's search button (the dialog made when needed and shown, not modal) and
+// its "+" (sens 1) and "-" (sens -1) on the dialog's active page.
+void AfficheRechercheMagneto();
+void PasRechercheMagneto(int sens);

@@ -18,6 +18,8 @@
 #include "viewer/app/caisses_viewer.h"
 #include "viewer/app/claviers.h"
 #include "viewer/app/commandes_operateur.h"
+#include "viewer/app/comparaison.h"
+#include "viewer/app/creation_avi.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
@@ -473,6 +475,26 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
           },
       // The multi-view windows in the display settings.
       .ReglagesMultiVue = {.Lit = LitFenetreMultiVue, .Applique = AppliqueFenetreMultiVue},
+      // The playback panel: the search dialog, the overlay and ticket windows, the export
+      // and comparison dialogs.
+      .Magneto =
+          {
+              .AfficheRecherche = AfficheRechercheMagneto,
+              .RecherchePlus = [] { PasRechercheMagneto(1); },
+              .RechercheMoins = [] { PasRechercheMagneto(-1); },
+              // Play switches the keypad and measure windows to their playback look, then the
+              // ticket windows.
+              .IncrustationsEnLecture =
+                  [] {
+                    IncrustationsEnLecture();
+                    CaissesEnLecture();
+                  },
+              .VideIncrustationsPlay = VideCaissesLEOLecture,
+              .EffaceTicketsOMC = EffaceTicketsOMC,
+              .TicketVisible = CaisseLEOVisible,
+              .ExportFilm = ExecuteCreationAvi,
+              .Comparaison = ExecuteComparaison,
+          },
       .ComparaisonOuverte = [] { return ComparaisonOuverte != 0; },
       // A pointer move since the display timer's last tick: the zoom window follows it.
       .SourisBougee = ReappliqueZoomNumerique,
@@ -531,9 +553,6 @@ void InstalleFabriquesViewer() {
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
   InstalleIncrustationsViewer();
-  // Play switches the keypad and measure windows to their playback look (the ticket windows
-  // add theirs with the playback start-up).
-  ModulesPanneauMagneto.IncrustationsEnLecture = IncrustationsEnLecture;
   InstalleOutilsViewer();
   InstalleAffichageDirectX();
   // Playback: its threads, the playback panel, the calendar and the search dialog; the
