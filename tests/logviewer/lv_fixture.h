@@ -11,6 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "logviewer/config.h"
+#include "logviewer/journal.h"
+#include "logviewer/langue.h"
 #include "logviewer/requeteur.h"
 #include "logviewer/skin.h"
 #include "platform/text/cp1252.h"
@@ -30,9 +33,31 @@ inline std::string Texte(const QLabel* l) {
   return plat::text::FromQString(l->text());
 }
 
+// The program's values as it starts: the tests share one process, and each begins there.
+inline void EtatDeDepart() {
+  namespace lv = logviewer;
+  auto vide = [](auto& table) {
+    for (std::string& t : table) t.clear();
+  };
+  lv::ConfigLogViewer = lv::TConfigLogViewer{};
+  lv::TraceActive = false;
+  lv::TailleMaxJournalKo = 0;
+  lv::LangueCourante = "Francais";
+  vide(lv::LibellesLangue);
+  vide(lv::MessagesLangue);
+  vide(lv::NomsLangues);
+  vide(lv::CodesLangues);
+  vide(lv::MessagesEnregistresFr);
+  vide(lv::MessagesEnregistres);
+  lv::EtatLangue = lv::TEtatLangue{};
+  lv::SkinLogViewer = lv::TSkinLogViewer{};
+  lv::LookLogViewer = lv::TLookLogViewer{};
+}
+
 class LogViewerTest : public ::testing::Test {
  protected:
   LogViewerTest() : inst(Options()) {
+    EtatDeDepart();
     inst.WriteFile("langue/kp9_logviewer.xml",
                    testing_support::ReadAll(std::string(LV_FIXTURES) + "/kp9_logviewer.xml"));
   }

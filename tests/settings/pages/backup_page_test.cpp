@@ -41,7 +41,7 @@ class PageBackup : public ::testing::Test {
     inst.WriteFile("langue/multilingue.xml",
                    testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamMonitorings, 0, sizeof(TParamMonitoring));
+    std::memset(ParamMonitorings, 0, sizeof ParamMonitorings);
     ParamMonitorings[0].IdMonitoring = 1;
     ParamMonitorings[0].NbEcrans = 3;
     NbMonitorings = 1;

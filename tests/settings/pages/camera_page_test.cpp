@@ -197,7 +197,7 @@ class PageCamera : public ::testing::Test {
   void VideTables() {
     std::memset(ParamCameras, 0, sizeof ParamCameras);
     std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique) * 3);
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
     NbCameras = NbPeripheriques = 0;
     NbEnregistreurs = 1;
     TParamEnregistreur& e = ParamEnregistreurs[0];
@@ -1154,8 +1154,7 @@ TEST_F(PageCamera, FillsItsPanelWithGroupsSideBySide) {
   c.Ptz = 1;
   CopyField(c.NomsPresets[0], "Barri\xE8re");
   CopyField(c.NomsPresets[1], "Portail");
-  QWidget panneau;  // the main window's page panel
-  panneau.resize(980, 640);
+  window_tests::PanneauPage panneau(980, 640);  // the main window's page panel
   Ouvre(7);
   page->setParent(&panneau, Qt::Widget);
   page->EditMdp->setText("autre");

@@ -163,7 +163,7 @@ TEST_F(LanguesProgramme, PagesShowNoFrenchOrEmptyTextAfterSwitchingToEnglishOrGe
                  Contenu(std::string(KP_SOURCE_DIR) + "/settings/install/langue/multilingue.xml"));
   Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
   Camera(1, "Entree", 0, 1, 80);
-  std::memset(ParamEnregistreurs, 0, sizeof(TParamEnregistreur));
+  std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
   ParamEnregistreurs[0].IdEnregistreur = 1;
   std::snprintf(ParamEnregistreurs[0].Libelle, sizeof ParamEnregistreurs[0].Libelle, "Magneto");
   NbEnregistreurs = 1;

@@ -82,13 +82,13 @@ class PagesFenetre : public ::testing::Test {
     dome.Text(10932, "Portail");
     inst.WriteFile("DONNEES/cameras_v1.dat", dome.str());
     ASSERT_TRUE(ChargeParametresCameras());
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique));
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
     ParamPeripheriques[0].IdPeripherique = 4;
     CopyField(ParamPeripheriques[0].Libelle, "Barriere");
     ParamPeripheriques[0].NbEntrees = 2;
     ParamPeripheriques[0].NbSorties = 2;
     NbPeripheriques = 1;
-    std::memset(ParamEnregistreurs, 0, sizeof(TParamEnregistreur));
+    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
     ParamEnregistreurs[0].IdEnregistreur = 1;
     ParamEnregistreurs[0].NbVoies = 4;
     ParamEnregistreurs[0].Voies[0] = 7;
