@@ -38,6 +38,7 @@
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/calendrier_magneto.h"
+#include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/query_client.h"
 
 using plat::text::FieldText;
@@ -777,6 +778,9 @@ void TPanneauMagneto::LanceLectureVoies(bool demarre) {
   SousGlobal([&] { fluidite = FluiditeMjpeg; });
   PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
     if (demarre) {
+      // A new playback: a thread still in the minute of the previous one (a jump made while
+      // playing stops and starts again within a moment) leaves it for the cursor's.
+      NoteDemarrageLecture(static_cast<int>(&v - Voies));
       CopieTexte(v.RacineEnregistrement,
                  std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
       v.PositionMinute = seconde * 100.0 / 60.0;
@@ -1018,8 +1022,10 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     SousGlobal([&] { ::CurseurMagneto.Seconde = seconde; });
   } else if (FinMinuteEnAttente != 0) {
     if (toutesFinies()) FinMinuteMagneto();
-  } else if (resync && LectureEnCours != 0 && unePlaie() && toutesFinies()) {
-    // A minute that no playing tile holds gives no picture at all: move on all the same.
+  } else if (LectureEnCours != 0 && unePlaie() && toutesFinies()) {
+    // Every playing tile finished its minute without a picture seen since (a minute no tile
+    // holds, a slow-link minute of keep-alives only, tiles that finished between two looks):
+    // the next minute follows all the same, whenever the last one finished.
     FinMinuteMagneto();
   }
 }

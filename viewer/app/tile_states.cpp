@@ -249,7 +249,9 @@ void NettoieTuiles() {
       continue;
     }
     // A tile that nobody may watch loses its camera.
+    bool camera = false;
     SousVerrou(i, [&](TVoie& v) {
+      camera = v.NomCamera[0] != '\0';
       if (live) {
         v.NomCamera[0] = v.Site[0] = '\0';
         v.BlocLEO.Nb = 0;
@@ -259,6 +261,9 @@ void NettoieTuiles() {
       }
       v.PtzAutorise = 0;
     });
+    // In playback a tile that holds a camera keeps the picture playback gave it (the still
+    // picture of a moment chosen, the last picture played).
+    if (!live && camera) continue;
     AfficheLogoTuile(i);
     ReinitTuile(i, true);
   }

@@ -8,13 +8,14 @@
 namespace {
 
 // What the playback threads follow in the record.
-using EtatLecture = std::array<std::int32_t, 16>;
+using EtatLecture = std::array<std::int32_t, 20>;
 
 EtatLecture Releve(const TVoie& v) {
   return {v.LectureActive,    v.LecturePause,    v.PasSuivant,     v.PasPrecedent,
           v.Comparaison,      v.LectureReduite,  v.DemandeImageFixe, v.AfficheImageFixe,
           v.MajTitre,         v.MinuteTerminee,  v.SonDisponible,  v.SonActif,
-          v.DecodeurLectureOuvert, v.TicketSuivant, v.EmplacementAffichage, v.CodecEnregistre};
+          v.DecodeurLectureOuvert, v.TicketSuivant, v.EmplacementAffichage, v.CodecEnregistre,
+          v.BlocLEO.Nb,       v.NbOMC,           v.BlocAXC.Nb,     v.NbMesures};
 }
 
 struct EvenementLecture {

@@ -1,5 +1,5 @@
 // Wake-ups of a channel's playback threads (video playback, block fetcher, reduced slow-link
-// playback, recorded sound): a thread with no playback to do waits here until the playback
+// playback, recorded sound, the till, keypad and measure overlays): a thread with no playback to do waits here until the playback
 // state of its channel changes, instead of looking again every few milliseconds.
 //
 // Each channel has a playback count, apart from the channel's general change count (which
@@ -31,5 +31,5 @@ bool AttendLecture(int voie, std::uint64_t vu, int delaiMs, const std::function<
 // Called by LibereVoie while the channel is still held: moves the count when a followed field
 // changed since the previous call (playing, paused, steps, lent to the comparison, reduced
 // playback, still picture, title refresh, minute finished, sound wanted, decoder slot, tile
-// slot, recorded codec).
+// slot, recorded codec, the camera's tills, keypads and measuring points).
 void NoteLectureLiberee(int voie, const TVoie& voieRecord);

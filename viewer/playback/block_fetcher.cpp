@@ -37,10 +37,13 @@ ThRecupMagnetoADSL::~ThRecupMagnetoADSL() {
   delete[] TamponBlocs;
 }
 
-void ThRecupMagnetoADSL::DemarreFichier(const char* chemin, std::int32_t premierBloc) {
+void ThRecupMagnetoADSL::DemarreFichier(const char* chemin, std::int32_t premierBloc,
+                                        bool imageSeule) {
   CopieTexte(Chemin, chemin ? std::string_view(chemin) : std::string_view());
   PremierBloc = premierBloc;
   Demande = 1;
+  ImageSeule = imageSeule ? 1 : 0;
+  Injoignable = 0;
   Remplissage = 0;
   ++Generation;
   SignaleLecture(voie_);
@@ -69,10 +72,16 @@ bool ThRecupMagnetoADSL::Arret() {
 
 bool ThRecupMagnetoADSL::VoieActive() {
   if (VerrouVoie(voie_) != 0) return true;  // unknown this time: go on
-  const bool active =
-      Voies[voie_].LectureActive != 0 && Demande != 0 && Generation == generation_;
+  const bool active = (Voies[voie_].LectureActive != 0 || ImageSeule != 0) && Demande != 0 &&
+                      Generation == generation_;
   LibereVoie(voie_);
   return active;
+}
+
+void ThRecupMagnetoADSL::NoteInjoignable(bool injoignable) {
+  if (VerrouVoie(voie_) != 0) return;
+  if (Generation == generation_) Injoignable = injoignable ? 1 : 0;
+  LibereVoie(voie_);
 }
 
 void ThRecupMagnetoADSL::AnnuleDemande() {
@@ -109,8 +118,9 @@ bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
   std::int32_t port = 0;
   std::string chemin;
   if (VerrouVoie(voie_) != 0) return false;
-  // A tile that does not play keeps what came until it plays again.
-  const bool voulu = Demande != 0 && Voies[voie_].LectureActive != 0;
+  // A tile that does not play keeps what came until it plays again (or asks for its still
+  // picture).
+  const bool voulu = Demande != 0 && (Voies[voie_].LectureActive != 0 || ImageSeule != 0);
   if (voulu) {
     Remplissage = 0;
     blocCourant_ = PremierBloc;
@@ -122,11 +132,14 @@ bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
   LibereVoie(voie_);
   if (!voulu) return false;
 
-  // A connection that cannot be opened is tried again after the idle wait.
+  // A connection that cannot be opened is tried again after the idle wait; the player is
+  // told meanwhile.
   plat::net::TcpClient c;
   marqueurEnRetard_ = false;
   reessai = true;
-  if (!c.Connect(hote, port, delais_.Connexion)) return true;
+  const bool ouverte = c.Connect(hote, port, delais_.Connexion);
+  NoteInjoignable(!ouverte);
+  if (!ouverte) return true;
   while (!Terminated()) {
     reessai = false;
     if (Arret() || !VoieActive()) return true;
@@ -140,6 +153,7 @@ bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
       continue;
     }
     if (!c.SendAll(protocole::RequeteFicBloc(chemin, blocCourant_), delais_.Flux)) {
+      NoteInjoignable(true);
       reessai = true;
       return true;
     }

@@ -69,9 +69,14 @@ class ThRecupMagnetoADSL : public plat::Thread {
   std::uint8_t Demande = 0;               // the player wants the file
   std::int32_t PremierBloc = 0;           // block to ask for first
   std::uint32_t Generation = 0;           // counts the files started
+  // The file is wanted for one still picture: it is fetched although the tile does not play.
+  std::uint8_t ImageSeule = 0;
+  // The recorder could not be reached for the file wanted (the connection failed or broke
+  // while sending); cleared by a connection that opens and by every file started.
+  std::uint8_t Injoignable = 0;
 
   // The player starts a file: path, first block, wanted, an empty buffer.
-  void DemarreFichier(const char* chemin, std::int32_t premierBloc);
+  void DemarreFichier(const char* chemin, std::int32_t premierBloc, bool imageSeule = false);
   // The player takes at most place bytes from the start of the block buffer into destination;
   // the rest moves to the start. Returns the bytes taken.
   std::int32_t Prend(std::uint8_t* destination, std::int32_t place);
@@ -88,13 +93,16 @@ class ThRecupMagnetoADSL : public plat::Thread {
  private:
   enum class Issue { Bon, Dernier, Mauvais, Abandon };
   bool Arret();
-  bool VoieActive();  // the channel plays and the file of this transfer is still wanted
+  // The file of this transfer is still wanted and the channel plays (or wants its still
+  // picture).
+  bool VoieActive();
   // One transfer of the wanted file; false when nothing was wanted. reessai: the recorder
   // could not be reached or the connection failed, the file is still wanted.
   bool Transfert(std::uint8_t* lecture, bool& reessai);
   Issue LitBloc(plat::net::TcpClient& c, std::uint8_t* lecture);
   bool AttendMarqueurApresBloc(plat::net::TcpClient& c);
   void AnnuleDemande();
+  void NoteInjoignable(bool injoignable);
 
   int voie_;
   DelaisRecupMagneto delais_;

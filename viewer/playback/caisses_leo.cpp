@@ -20,6 +20,7 @@
 #include "settings/common/controls/qs_bouton.h"  // ColorToQColor
 #include "settings/common/folders.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/environnement_lecture.h"
@@ -142,6 +143,7 @@ ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, const DelaisMagnetoCa
 
 ThMagnetoCaisse::~ThMagnetoCaisse() {
   Terminate();
+  ReveilleLecture(tuile_);
   WaitFor();
 }
 
@@ -206,10 +208,17 @@ void ThMagnetoCaisse::Execute() {
   if (tuile_ < 0 || tuile_ >= kNbTuilesMax) return;
   TMinuteRejouee minute;
   while (!Terminated()) {
+    // Idle until the tile plays a camera with tills: the playback count is read before
+    // the look, so that a change made after it ends the wait at once.
+    const std::uint64_t vu = CompteLecture(tuile_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
-    if (!LitEtat(e) || !e.joue || e.leo.Nb < 1) continue;
+    if (!LitEtat(e)) continue;
+    if (!e.joue || e.leo.Nb < 1) {
+      AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
+      continue;
+    }
     if (e.comparaison) {
       if (SleepOrTerminated(delais_.Prete)) return;
       continue;

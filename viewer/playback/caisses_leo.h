@@ -88,6 +88,7 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p);
 struct DelaisMagnetoCaisse {
   int Demarrage = 1000;
   int Inactif = 1;
+  int Veille = 1000;    // the longest idle wait: the playback count ends it at once
   int Prete = 50;       // the tile is lent to the comparison
   int Tour = 10;
   int Absent = 50;      // the minute file could not be read

@@ -27,6 +27,7 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/environnement_lecture.h"
@@ -246,6 +247,7 @@ ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile,
 
 ThMagnetoCaisseOMC::~ThMagnetoCaisseOMC() {
   Terminate();
+  ReveilleLecture(tuile_);
   WaitFor();
 }
 
@@ -268,10 +270,17 @@ void ThMagnetoCaisseOMC::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (tuile_ < 0 || tuile_ >= kNbTuilesMax) return;
   while (!Terminated()) {
+    // Idle until the tile plays a camera with tills: the playback count is read before
+    // the look, so that a change made after it ends the wait at once.
+    const std::uint64_t vu = CompteLecture(tuile_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
-    if (!LitEtat(e) || !e.joue || e.registre <= 0) continue;
+    if (!LitEtat(e)) continue;
+    if (!e.joue || e.registre <= 0) {
+      AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
+      continue;
+    }
     if (e.comparaison) {
       if (SleepOrTerminated(delais_.Prete)) return;
       continue;

@@ -129,6 +129,7 @@ std::int32_t CouleurCleOMC(std::int32_t couleurDetail);
 struct DelaisMagnetoCaisseOMC {
   int Demarrage = 1000;
   int Inactif = 1;
+  int Veille = 1000;    // the longest idle wait: the playback count ends it at once
   int Prete = 50;
   int Tour = 10;
   int Absent = 50;

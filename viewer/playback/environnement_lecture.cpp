@@ -21,3 +21,15 @@ bool ArretGeneralDemande() {
   LibereGlobal();
   return arret;
 }
+
+namespace {
+std::atomic<std::uint32_t> Demarrages[kNbVoies];
+}  // namespace
+
+void NoteDemarrageLecture(int voie) {
+  if (voie >= 0 && voie < kNbVoies) Demarrages[voie].fetch_add(1);
+}
+
+std::uint32_t DemarrageLecture(int voie) {
+  return voie >= 0 && voie < kNbVoies ? Demarrages[voie].load() : 0;
+}

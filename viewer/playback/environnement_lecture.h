@@ -29,3 +29,12 @@ inline EnvironnementLecture EnvironnementLectureCourant() {
 bool CopieCurseurMagneto(TCurseurMagneto& curseur);
 // ArretGeneral under VerrouGlobal (false when the lock could not be taken).
 bool ArretGeneralDemande();
+
+// Each Play numbers the playback it starts on a channel: the panel calls NoteDemarrageLecture
+// for the channel, with its lock held, before it sets LectureActive. A playback thread keeps
+// the number its minute began with; another one means that playback was stopped and started
+// again meanwhile (a jump of the cursor, a search result played), even when the thread never
+// saw LectureActive clear: that minute is left as it stands, unreported, and the thread starts
+// again at the cursor.
+void NoteDemarrageLecture(int voie);
+std::uint32_t DemarrageLecture(int voie);  // 0 for a channel outside 0..16

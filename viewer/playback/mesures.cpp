@@ -12,6 +12,7 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/fenetres_texte.h"
 #include "viewer/playback/query_client.h"
@@ -68,6 +69,7 @@ ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, const DelaisMagnetoM
 
 ThMagnetoMesures::~ThMagnetoMesures() {
   Terminate();
+  ReveilleLecture(voie_);
   WaitFor();
 }
 
@@ -115,11 +117,17 @@ void ThMagnetoMesures::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ > 15) return;
   while (!Terminated()) {
-    // Idle until the tile plays a camera with measuring points.
+    // Idle until the tile plays a camera with measuring points: the playback count is read before
+    // the look, so that a change made after it ends the wait at once.
+    const std::uint64_t vu = CompteLecture(voie_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
-    if (!LitEtat(e) || !Actif(e)) continue;
+    if (!LitEtat(e)) continue;
+    if (!Actif(e)) {
+      AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
+      continue;
+    }
     cleChargee_ = false;
     while (!Terminated()) {
       if (SleepOrTerminated(delais_.Tour)) return;

@@ -29,6 +29,7 @@ class FenetreMessages;
 struct DelaisMagnetoMesures {
   int Demarrage = 1000;
   int Inactif = 1;
+  int Veille = 1000;    // the longest idle wait: the playback count ends it at once
   int Tour = 10;
   int Absent = 50;
   int ApresMessage = 20;

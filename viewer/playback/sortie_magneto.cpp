@@ -200,11 +200,55 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
   return 0;
 }
 
+bool ThMagnetoVoie::PublieImage(const QImage& image) {
+  // Only a tile whose decoded pictures its display thread draws from the frame buffer.
+  bool tampon = false;
+  SousVerrou(voie_, [&](TVoie& v) {
+    tampon = v.TamponImage != nullptr && v.ImageDirect == v.TamponImage &&
+             (v.CodecEnregistre == kCodecMpeg4 || v.CodecEnregistre == kCodecH264);
+  });
+  if (!tampon || image.isNull()) return false;
+  const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
+  const std::int64_t w = bgr.width(), h = bgr.height(), ligne = w * 3;
+  const std::int64_t taille = kTailleEnteteBMP + ligne * h;
+  if (taille > static_cast<std::int64_t>(kTailleTamponImage)) return false;
+  // The display takes the pictures before it first (bounded: a display that no longer takes
+  // any is left to the direct drawing).
+  const std::int64_t limite = plat::dt::SteadyMs() + 1000;
+  for (;;) {
+    const std::uint64_t vu = CompteVoie(voie_);
+    const std::uint64_t vuPrise = ComptePriseVoie(voie_);
+    bool libre = false;
+    SousVerrou(voie_, [&](TVoie& v) { libre = v.NouvelleImageDirect == 0; });
+    if (libre) break;
+    const std::int64_t reste = limite - plat::dt::SteadyMs();
+    if (reste <= 0 || Terminated()) return false;
+    AttendPriseVoie(voie_, vu, vuPrise, static_cast<int>(reste), [this] { return Terminated(); });
+  }
+  // A 24-bit picture file image, rows bottom-up and packed, as the decoders give theirs.
+  bool publiee = false;
+  SousVerrou(voie_, [&](TVoie& v) {
+    if (v.ImageDirect != v.TamponImage || v.NouvelleImageDirect != 0) return;
+    std::uint8_t* d = v.ImageDirect;
+    EcritEnteteImageDecodee(d, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
+    for (std::int64_t y = 0; y < h; ++y) {
+      std::memcpy(d + kTailleEnteteBMP + (h - 1 - y) * ligne, bgr.constScanLine(static_cast<int>(y)),
+                  static_cast<std::size_t>(ligne));
+    }
+    v.LongueurImageDirect = static_cast<std::int32_t>(taille);
+    v.NouvelleImageDirect = 1;
+    publiee = true;
+  });
+  return publiee;
+}
+
 void ThMagnetoVoie::ChargeImageFichier(const std::string& cheminLocal) {
   if (!plat::paths::FileExists(cheminLocal)) return;
   QImage image;
   if (!image.load(QString::fromStdString(cheminLocal))) return;  // not a picture: nothing shown
   if (!ChoisitImageCible()) return;
+  // Behind the pictures the tile's display thread still has to draw, never under them.
+  if (PublieImage(image)) return;
   QPointer<TImageTuile> cible(cible_);
   Synchronize([&] {
     if (cible) cible->ChargeImage(image);

@@ -294,22 +294,55 @@ void Th_Comparer::Execute() {
   }
 }
 
-int Th_Comparer::CycleFichier(bool unePicture) {
-  std::int64_t n = 0, i = 0, lu = 0;
-  const std::int64_t t0 = Horloge();
-  bool parImage = false;
+// ---- One file --------------------------------------------------------------------------
+
+struct Th_Comparer::Cycle {
+  bool unePicture = false;
+  std::int64_t n = 0, i = 0;  // pictures shown, progress index
+  std::int64_t t0 = 0;        // opening of the file (process clock)
+  bool parImage = false;      // per-picture pacing (after a pause or a speed change)
   double vitesse = 1.0;
   bool film = false;
   std::string chemin;
   TCurseurMagneto cle{};
-  std::uint32_t p = 0, duree = 0;
+  std::uint32_t p = 0, duree = 0;  // film position and length
+  Fichier fichier;
+  std::int64_t taille = 0;  // of the file
+  std::int64_t F = 0, D = 0, M = 0, dureeLue = 0;
+  std::int64_t saut = 0;      // where reading starts
+  std::int64_t donnees = 0;   // bytes of pictures from there
+  std::vector<std::uint8_t> tampon;
+  std::int64_t lu = 0;        // bytes read into the buffer
+  std::int64_t position = 0;  // read position in the buffer
+  bool apresPrecedente = false;
+  bool Lit(std::int64_t combien) {
+    const std::size_t r =
+        std::fread(tampon.data() + lu, 1, static_cast<std::size_t>(combien), fichier.f);
+    lu += static_cast<std::int64_t>(r);
+    return static_cast<std::int64_t>(r) == combien;
+  }
+};
+
+int Th_Comparer::CycleFichier(bool unePicture) {
+  Cycle c;
+  c.unePicture = unePicture;
+  if (!OuvreFichier(c) || !PositionneFichier(c)) return 1;
+  Etape e = Etape::Suite;
+  while (e == Etape::Suite) e = ImageSuivante(c);
+  if (e == Etape::Terminee) return 0;
+  FinCycle();
+  return 0;
+}
+
+bool Th_Comparer::OuvreFichier(Cycle& c) {
+  c.t0 = Horloge();
   if (VerrouGlobal() == 0) {
-    vitesse = VitesseComparaison[cote_];
-    film = FilmComparaison[cote_] != 0;
-    cle = CurseurComparaison[cote_];
-    chemin = plat::text::FieldText(CheminFilmComparaison[cote_]);
-    p = PositionFilmComparaison[cote_];
-    duree = DureeFilmComparaison[cote_];
+    c.vitesse = VitesseComparaison[cote_];
+    c.film = FilmComparaison[cote_] != 0;
+    c.cle = CurseurComparaison[cote_];
+    c.chemin = plat::text::FieldText(CheminFilmComparaison[cote_]);
+    c.p = PositionFilmComparaison[cote_];
+    c.duree = DureeFilmComparaison[cote_];
     LibereGlobal();
   }
   {
@@ -317,170 +350,185 @@ int Th_Comparer::CycleFichier(bool unePicture) {
     instants_.clear();
     positions_.clear();
   }
-  if (!film) {
+  if (!c.film) {
     std::string racine;
     if (VerrouVoie(cote_) == 0) {
       racine = plat::text::FieldText(Voies[cote_].CheminPlan);
       LibereVoie(cote_);
     }
-    chemin = CheminMinute(racine.c_str(), cle, "mjp");
+    c.chemin = CheminMinute(racine.c_str(), c.cle, "mjp");
   }
-  Fichier fichier;
-  fichier.f = std::fopen(plat::paths::Local(chemin).c_str(), "rb");
-  if (fichier.f == nullptr) {
+  c.fichier.f = std::fopen(plat::paths::Local(c.chemin).c_str(), "rb");
+  if (c.fichier.f == nullptr) {
     AfficheLogo();
-    return 1;
+    return false;
   }
   ++ouverts_;
-  std::fseek(fichier.f, 0, SEEK_END);
-  const std::int64_t taille = std::ftell(fichier.f);
-  std::fseek(fichier.f, 0, SEEK_SET);
-  std::vector<std::uint8_t> tampon;
+  std::fseek(c.fichier.f, 0, SEEK_END);
+  c.taille = std::ftell(c.fichier.f);
+  std::fseek(c.fichier.f, 0, SEEK_SET);
   std::uint8_t entete[8];
   try {
-    tampon.resize(static_cast<std::size_t>(std::max<std::int64_t>(taille, 8)));
+    c.tampon.resize(static_cast<std::size_t>(std::max<std::int64_t>(c.taille, 8)));
   } catch (...) {
-    return 1;
+    return false;
   }
-  if (std::fread(entete, 1, 8, fichier.f) != 8) return 1;
-  std::int64_t F = Le32(entete), D = Le32(entete + 4);
-  if (F == 0 || D == 0) return 1;
-  const std::int64_t dureeLue = D;
-  std::int64_t M = 0;
+  if (std::fread(entete, 1, 8, c.fichier.f) != 8) return false;
+  c.F = Le32(entete);
+  c.D = Le32(entete + 4);
+  if (c.F == 0 || c.D == 0) return false;
+  c.dureeLue = c.D;
   // A short camera minute is taken to be the end of the minute.
-  if (!film && D < 59'000) {
-    M = static_cast<std::int64_t>(std::trunc(F * 60000.0 / D)) - F;
-    F += M;
-    D = 60'000;
+  if (!c.film && c.D < 59'000) {
+    c.M = static_cast<std::int64_t>(std::trunc(c.F * 60000.0 / c.D)) - c.F;
+    c.F += c.M;
+    c.D = 60'000;
   }
-  std::int64_t saut = 0;
-  if (film) {
-    if (taille > 28 && p >= 1 && p < duree) {
-      saut = static_cast<std::int64_t>(std::trunc(static_cast<double>(taille) * p / duree));
-      M += F * p / duree;
+  return true;
+}
+
+bool Th_Comparer::PositionneFichier(Cycle& c) {
+  if (c.film) {
+    if (c.taille > 28 && c.p >= 1 && c.p < c.duree) {
+      c.saut = static_cast<std::int64_t>(std::trunc(static_cast<double>(c.taille) * c.p / c.duree));
+      c.M += c.F * c.p / c.duree;
     }
   } else {
-    const std::int64_t s = dureeLue >= 59'000 ? cle.Seconde : 0;
-    if (taille > 8 && s >= 1 && s <= 59) {
-      saut = static_cast<std::int64_t>(std::trunc(static_cast<double>(taille) * s / 60));
-      M += F * s / 60;
+    const std::int64_t s = c.dureeLue >= 59'000 ? c.cle.Seconde : 0;
+    if (c.taille > 8 && s >= 1 && s <= 59) {
+      c.saut = static_cast<std::int64_t>(std::trunc(static_cast<double>(c.taille) * s / 60));
+      c.M += c.F * s / 60;
     }
   }
-  if (saut > 0) std::fseek(fichier.f, static_cast<long>(saut), SEEK_SET);
-  positionFichier_ = saut > 0 ? saut : 8;
-  const std::int64_t donnees = taille - saut - (film ? 28 : 8);
-  if (donnees < 0) return 1;
-  const auto lit = [&](std::int64_t combien) {
-    const std::size_t r =
-        std::fread(tampon.data() + lu, 1, static_cast<std::size_t>(combien), fichier.f);
-    lu += static_cast<std::int64_t>(r);
-    return static_cast<std::int64_t>(r) == combien;
-  };
-  if (!lit(std::min(donnees, kMorceauComparer))) return 1;
-  std::int64_t position = 0;
-  bool apresPrecedente = false;
-  while (position < donnees) {
-    if (lu < donnees && lu - position < kAvanceComparer) lit(std::min(donnees - lu, kMorceauComparer));
-    if (!unePicture) {
-      for (;;) {
-        if (Terminated()) return 0;
-        bool attend = false;
-        if (VerrouVoie(cote_) == 0) {
-          TVoie& v = Voies[cote_];
-          if (v.PasSuivant) {
-            v.PasSuivant = 0;
-            std::int64_t d = 0, f = 0;
-            bool trouve = TrouveImageJPEG(tampon.data() + position, lu - position, d, f);
-            if (!trouve && lu < donnees) {
-              lit(std::min(donnees - lu, kMorceauComparer));
-              trouve = TrouveImageJPEG(tampon.data() + position, lu - position, d, f);
-            }
-            attend = !trouve;  // not found: the request is dropped
-            if (attend) attend = v.LecturePause && v.LectureActive;
-          } else if (v.PasPrecedent) {
-            v.PasPrecedent = 0;
-            // The picture on screen ends at the read position: the two pictures before it.
-            auto arriere = [&](std::int64_t depuis, std::int64_t& debut) {
-              std::int64_t k = depuis;
-              while (k >= 1 && !(tampon[k - 1] == 0xFF && tampon[k] == 0xD9)) --k;
-              if (k < 1) return false;
-              std::int64_t s = k - 1;
-              while (s >= 1 && !(tampon[s - 1] == 0xFF && tampon[s] == 0xD8)) --s;
-              if (s < 1) return false;
-              debut = s - 1;
-              return true;
-            };
-            std::int64_t debutEcran = 0, avant1 = 0, avant2 = 0;
-            const bool ecran = position >= 1 && arriere(position + 1, debutEcran);
-            const bool un = ecran && arriere(debutEcran - 1, avant1);
-            const bool deux = un && arriere(avant1 - 1, avant2);
-            if (deux) {
-              position = avant1;
-              apresPrecedente = true;
-            } else {
-              attend = v.LecturePause && v.LectureActive;
-            }
-          } else {
-            attend = v.LecturePause && v.LectureActive;
-          }
-          LibereVoie(cote_);
-        }
-        if (!attend) break;
-        parImage = true;
-        if (SleepOrTerminated(delais_.Attente)) return 0;
-      }
-    }
-    const std::int64_t t1 = Horloge();
-    if (VerrouGlobal() == 0) {
-      if (VitesseComparaison[cote_] != vitesse) {
-        vitesse = VitesseComparaison[cote_];
-        parImage = true;
-      }
-      LibereGlobal();
-    }
-    if (vitesse <= 0) vitesse = 1.0;
-    std::int64_t fin = 0;
-    const std::int32_t r = ChargeImageJPEG(tampon.data() + position,
-                                           std::min(lu - position, kMaxImageComparer), fin);
-    if (r == 0) {
-      ++n;
-      ++montrees_;
-      if (apresPrecedente) {
-        i = std::max<std::int64_t>(i - 1, 0);
-        apresPrecedente = false;
-      } else {
-        ++i;
-      }
-      if (VerrouVoie(cote_) == 0) {
-        Voies[cote_].PositionMinute = static_cast<double>(i + M) * 100.0 / static_cast<double>(F);
-        LibereVoie(cote_);
-      }
-      const std::int64_t maintenant = Horloge();
-      {
-        std::lock_guard<std::mutex> g(mutexTrace_);
-        instants_.push_back(maintenant);
-        positions_.push_back(positionFichier_ + position + debutImage_);
-      }
-      const std::int64_t W = parImage ? AttenteParImage(D, F, vitesse, maintenant - t1)
-                                      : AttentePlanifiee(n, D, F, vitesse, maintenant - t0);
-      if (unePicture) break;
-      if (SleepOrTerminated(static_cast<int>(std::min<std::int64_t>(delais_.PlafondImage, W)))) {
-        return 0;
-      }
-      position += fin;
-    } else {
-      std::int64_t k = position + 1;
-      while (k + 1 < lu && !(tampon[k] == 0xFF && tampon[k + 1] == 0xD8)) ++k;
-      if (k + 1 >= lu) break;
-      position = k;
-    }
-    bool joue = false;
+  if (c.saut > 0) std::fseek(c.fichier.f, static_cast<long>(c.saut), SEEK_SET);
+  positionFichier_ = c.saut > 0 ? c.saut : 8;
+  c.donnees = c.taille - c.saut - (c.film ? 28 : 8);
+  if (c.donnees < 0) return false;
+  return c.Lit(std::min(c.donnees, kMorceauComparer));
+}
+
+Th_Comparer::Etape Th_Comparer::ImageSuivante(Cycle& c) {
+  if (c.position >= c.donnees) return Etape::FinDonnees;
+  LitAvance(c);
+  if (!c.unePicture) {
+    const Etape e = PauseEtPas(c);
+    if (e != Etape::Suite) return e;
+  }
+  const Etape e = MontreImage(c);
+  if (e != Etape::Suite) return e == Etape::ImageMontree ? Etape::FinDonnees : e;
+  bool joue = false;
+  if (VerrouVoie(cote_) == 0) {
+    joue = Voies[cote_].LectureActive != 0;
+    LibereVoie(cote_);
+  }
+  return joue ? Etape::Suite : Etape::Arretee;
+}
+
+void Th_Comparer::LitAvance(Cycle& c) {
+  if (c.lu < c.donnees && c.lu - c.position < kAvanceComparer)
+    c.Lit(std::min(c.donnees - c.lu, kMorceauComparer));
+}
+
+Th_Comparer::Etape Th_Comparer::PauseEtPas(Cycle& c) {
+  for (;;) {
+    if (Terminated()) return Etape::Terminee;
+    bool attend = false;
     if (VerrouVoie(cote_) == 0) {
-      joue = Voies[cote_].LectureActive != 0;
+      TVoie& v = Voies[cote_];
+      if (v.PasSuivant) {
+        v.PasSuivant = 0;
+        std::int64_t d = 0, f = 0;
+        bool trouve = TrouveImageJPEG(c.tampon.data() + c.position, c.lu - c.position, d, f);
+        if (!trouve && c.lu < c.donnees) {
+          c.Lit(std::min(c.donnees - c.lu, kMorceauComparer));
+          trouve = TrouveImageJPEG(c.tampon.data() + c.position, c.lu - c.position, d, f);
+        }
+        attend = !trouve;  // not found: the request is dropped
+        if (attend) attend = v.LecturePause && v.LectureActive;
+      } else if (v.PasPrecedent) {
+        v.PasPrecedent = 0;
+        // The picture on screen ends at the read position: the two pictures before it.
+        auto arriere = [&](std::int64_t depuis, std::int64_t& debut) {
+          std::int64_t k = depuis;
+          while (k >= 1 && !(c.tampon[k - 1] == 0xFF && c.tampon[k] == 0xD9)) --k;
+          if (k < 1) return false;
+          std::int64_t s = k - 1;
+          while (s >= 1 && !(c.tampon[s - 1] == 0xFF && c.tampon[s] == 0xD8)) --s;
+          if (s < 1) return false;
+          debut = s - 1;
+          return true;
+        };
+        std::int64_t debutEcran = 0, avant1 = 0, avant2 = 0;
+        const bool ecran = c.position >= 1 && arriere(c.position + 1, debutEcran);
+        const bool un = ecran && arriere(debutEcran - 1, avant1);
+        const bool deux = un && arriere(avant1 - 1, avant2);
+        if (deux) {
+          c.position = avant1;
+          c.apresPrecedente = true;
+        } else {
+          attend = v.LecturePause && v.LectureActive;
+        }
+      } else {
+        attend = v.LecturePause && v.LectureActive;
+      }
       LibereVoie(cote_);
     }
-    if (!joue) break;
+    if (!attend) return Etape::Suite;
+    c.parImage = true;
+    if (SleepOrTerminated(delais_.Attente)) return Etape::Terminee;
   }
+}
+
+Th_Comparer::Etape Th_Comparer::MontreImage(Cycle& c) {
+  const std::int64_t t1 = Horloge();
+  if (VerrouGlobal() == 0) {
+    if (VitesseComparaison[cote_] != c.vitesse) {
+      c.vitesse = VitesseComparaison[cote_];
+      c.parImage = true;
+    }
+    LibereGlobal();
+  }
+  if (c.vitesse <= 0) c.vitesse = 1.0;
+  std::int64_t fin = 0;
+  const std::int32_t r = ChargeImageJPEG(c.tampon.data() + c.position,
+                                         std::min(c.lu - c.position, kMaxImageComparer), fin);
+  if (r != 0) {
+    // No complete picture from the read position: on to the next start marker.
+    std::int64_t k = c.position + 1;
+    while (k + 1 < c.lu && !(c.tampon[k] == 0xFF && c.tampon[k + 1] == 0xD8)) ++k;
+    if (k + 1 >= c.lu) return Etape::FinDonnees;
+    c.position = k;
+    return Etape::Suite;
+  }
+  ++c.n;
+  ++montrees_;
+  if (c.apresPrecedente) {
+    c.i = std::max<std::int64_t>(c.i - 1, 0);
+    c.apresPrecedente = false;
+  } else {
+    ++c.i;
+  }
+  if (VerrouVoie(cote_) == 0) {
+    Voies[cote_].PositionMinute = static_cast<double>(c.i + c.M) * 100.0 / static_cast<double>(c.F);
+    LibereVoie(cote_);
+  }
+  const std::int64_t maintenant = Horloge();
+  {
+    std::lock_guard<std::mutex> g(mutexTrace_);
+    instants_.push_back(maintenant);
+    positions_.push_back(positionFichier_ + c.position + debutImage_);
+  }
+  const std::int64_t W = c.parImage ? AttenteParImage(c.D, c.F, c.vitesse, maintenant - t1)
+                                    : AttentePlanifiee(c.n, c.D, c.F, c.vitesse, maintenant - c.t0);
+  if (c.unePicture) return Etape::ImageMontree;
+  if (SleepOrTerminated(static_cast<int>(std::min<std::int64_t>(delais_.PlafondImage, W)))) {
+    return Etape::Terminee;
+  }
+  c.position += fin;
+  return Etape::Suite;
+}
+
+void Th_Comparer::FinCycle() {
   // End of the file: the window moves the cursor on and clears the flag.
   FinFichier();
   while (!Terminated()) {
@@ -490,7 +538,6 @@ int Th_Comparer::CycleFichier(bool unePicture) {
       LibereVoie(cote_);
     }
     if (!attend) break;
-    if (SleepOrTerminated(delais_.Attente)) return 0;
+    if (SleepOrTerminated(delais_.Attente)) return;
   }
-  return 0;
 }

@@ -119,8 +119,24 @@ class Th_Comparer : public plat::Thread {
  private:
   bool Arret();
   void FinFichier();
-  // One file: 0 when the cycle ended normally, 1 when the file could not be used.
+  // One file: 0 when the cycle ended normally, 1 when the file could not be used. It runs the
+  // steps below in order on the file's working state.
   int CycleFichier(bool unePicture);
+  struct Cycle;  // working state of one file
+  enum class Etape { Suite, FinDonnees, ImageMontree, Arretee, Terminee };
+  // The side's file (film, or the cursor's minute), its header and the short-minute rule;
+  // false when it cannot be used.
+  bool OuvreFichier(Cycle& c);
+  // The start position (the film position or the cursor second) and the first chunk.
+  bool PositionneFichier(Cycle& c);
+  // One picture: read ahead, pause and steps, the picture shown and paced (or the next
+  // marker looked for), the side still playing.
+  Etape ImageSuivante(Cycle& c);
+  void LitAvance(Cycle& c);
+  Etape PauseEtPas(Cycle& c);
+  Etape MontreImage(Cycle& c);
+  // The end of the file: reported, then the wait until the window moves the cursor on.
+  void FinCycle();
   bool Prete();
   void Dessine(const std::vector<std::uint8_t>& bmp, std::int32_t longueur, bool melange);
 

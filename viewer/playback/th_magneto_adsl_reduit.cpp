@@ -142,7 +142,8 @@ void TH_MagnetoADSLReduit::Execute() {
 }
 
 void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
-  // 8.
+  // 8. The Play this minute belongs to: another one (a jump) ends it unreported.
+  const std::uint32_t demarrage = DemarrageLecture(voie_);
   remplissage_ = 0;
   std::string nom, hote;
   std::int32_t port = 0;
@@ -167,15 +168,19 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       "MAG_ADSL_REDUIT;%.20s;%d;%.20s;%d;%d;%d;", nom.c_str(), env.Qualite, curseur.Date,
       curseur.Heure, curseur.Minute, curseur.Seconde);
   if (!c.SendAll(requete, 2000)) return;
-  bool entete = false, fin = false;
+  bool entete = false, fin = false, silence = false;
   std::int64_t montrees = 0, total = 0, depart = 0;
   std::int64_t derniereDonnee = plat::dt::SteadyMs();
   // 10.
   while (c.IsOpen() && !c.PeerClosed() && !Terminated() && !fin) {
     if (Arret()) return;
-    if (!Voulu(Environnement())) break;
+    // Stop, or playback started again elsewhere: the minute is left as it stands.
+    if (!Voulu(Environnement()) || DemarrageLecture(voie_) != demarrage) return;
     if (remplissage_ >= kTailleReception || !c.WaitReadable(delais_.AttenteDonnees)) {
-      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) break;
+      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) {
+        silence = true;
+        break;
+      }
       continue;
     }
     const std::int64_t n = c.Receive(reception_.get() + remplissage_,
@@ -186,6 +191,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     if (n == 5 && std::memcmp(lu, "BIDON", 5) == 0) utile = 0;
     if (n == static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
         std::memcmp(lu, protocole::kMarqueurFin.data(), protocole::kLongueurMarqueurFin) == 0) {
+      fin = true;
       break;
     }
     if (utile >= static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
@@ -195,7 +201,10 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       fin = true;
     }
     if (utile <= 0 && !fin) {
-      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) break;
+      if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) {
+        silence = true;
+        break;
+      }
       continue;
     }
     derniereDonnee = plat::dt::SteadyMs();
@@ -242,7 +251,10 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       if (SleepOrTerminated(delais_.ApresImage)) return;
     }
   }
-  // 11.
+  // 11. The end marker, or a silence (keep-alives only) past the limit, ends the minute, with
+  // or without a picture. A recorder that went away without the marker ends nothing: the next
+  // turn asks for the minute again from the cursor.
+  if (!fin && !silence) return;
   SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 1; });
   for (;;) {
     bool joue = false, fini = false;
@@ -252,7 +264,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
         })) {
       joue = fini = true;
     }
-    if (!joue || !fini) break;
+    if (!joue || !fini || DemarrageLecture(voie_) != demarrage) break;
     if (SleepOrTerminated(delais_.Synchro) || Arret()) return;
   }
   SleepOrTerminated(delais_.ApresSynchro);

@@ -10,6 +10,7 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/environnement_lecture.h"
@@ -76,6 +77,7 @@ ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, const DelaisMagnetoAXC& dela
 
 ThMagnetoAXC::~ThMagnetoAXC() {
   Terminate();
+  ReveilleLecture(Voie);
   WaitFor();
 }
 
@@ -182,11 +184,17 @@ void ThMagnetoAXC::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (Voie < 0 || Voie >= kNbTuilesMax) return;
   while (!Terminated()) {
-    // Idle until the tile plays a camera that carries keypads.
+    // Idle until the tile plays a camera with keypads: the playback count is read before
+    // the look, so that a change made after it ends the wait at once.
+    const std::uint64_t vu = CompteLecture(Voie);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
-    if (!LitEtat(e, false) || !e.actif) continue;
+    if (!LitEtat(e, false)) continue;
+    if (!e.actif) {
+      AttendLecture(Voie, vu, delais_.Veille, [this] { return Terminated(); });
+      continue;
+    }
     if (e.comparaison) {
       if (SleepOrTerminated(delais_.Comparaison)) return;
       continue;

@@ -22,6 +22,7 @@
 struct DelaisMagnetoAXC {
   int Demarrage = 1000;    // before the first look
   int Inactif = 1;         // idle pass
+  int Veille = 1000;       // the longest idle wait: the playback count ends it at once
   int Comparaison = 50;    // the channel is lent to the comparison dialog
   int Tour = 10;           // playback pass, and the wait on an event whose time has not come
   int Absent = 50;         // a minute file that could not be read

@@ -11,6 +11,9 @@
 // scaled by the speed (cumulative from the minute's start; picture by picture after a pause
 // or a speed change), obeys pause and single steps, and at the end of its minute sets
 // MinuteTerminee and waits until the display timer has moved every tile to the next minute.
+// A minute the recorder could not give is never reported finished (the tile shows its default
+// picture and asks for it again), a missing one only from its second try, and one left by
+// Stop or by a new Play (a jump made while playing) not at all (see Termine).
 // In ZONES mode it runs the zone body instead: whole files held in memory, a plain frame
 // interval, and the step back (PasPrecedent).
 //
@@ -39,6 +42,7 @@
 #include "platform/thread/thread.h"
 #include "viewer/core/site_model.h"
 
+class QImage;
 class TImageTuile;
 class TLectureDirectX;
 struct TAttentesLecture;
@@ -74,6 +78,10 @@ struct DelaisMagnetoVoie {
   int Decodeur = 250;        // before the decoder is opened or closed, and when it is busy
   int FinLecture = 1500;     // playback stopped while several tiles play
   int EchecMinute = 50;      // a minute that could not be played, before trying again
+  // A minute the recorder could not give (out of reach, or its data broke off), and a minute
+  // already found missing twice: the longest wait before it is asked again (a move of the
+  // cursor, Stop or Play end it at once).
+  int NouvelEssai = 1000;
   int AttenteBlocs = 100;    // polls for the fetcher's first bytes
   int AttenteDonnees = 5;    // more data expected for an incomplete picture
   int EchecDecodage = 20;    // after a failed decode
@@ -109,6 +117,8 @@ class ThMagnetoVoie : public plat::Thread {
   static constexpr std::int32_t kMaxMpeg4 = 300'000;
   static constexpr std::int32_t kMaxH264 = 900'000;
   static constexpr std::int32_t kMaxJpeg = 5'000'000;
+  // A still picture whose minute the recorder could not give is asked this many times.
+  static constexpr int kEssaisImageFixe = 4;
 
   ThMagnetoVoie(bool suspendu, int voie, const DelaisMagnetoVoie& delais = DelaisMagnetoVoieDefaut);
   ~ThMagnetoVoie() override;
@@ -132,32 +142,80 @@ class ThMagnetoVoie : public plat::Thread {
   std::int32_t AfficheImageJPEG(const std::uint8_t* donnees, std::int32_t longueur,
                                 std::int32_t& consomme, bool unePicture);
   // The loading picture (a remote minute is asked for) and the default picture (a minute file
-  // that cannot be opened), outside DirectX mode, when their files exist.
+  // that cannot be opened, a recorder out of reach), outside DirectX mode, when their files
+  // exist.
   void AfficheImageChargement();
   void AfficheImageDefaut();
+
+  // ---- One minute, step by step ------------------------------------------------------------
+  // The thread plays each minute as the sequence below (JoueMinute, JoueMinuteZones); tests
+  // run the same steps one at a time on a thread that was never started.
+  struct Minute;  // working state of one minute (th_magneto_minute.h)
+  // What a step leaves to the next.
+  enum class Etape {
+    Suite,         // the next step follows
+    FinDonnees,    // the minute's data are over
+    ImageMontree,  // the still picture asked while stopped is shown
+    Absente,       // the store or the recorder holds no playable minute there
+    Injoignable,   // the recorder could not be reached, or the minute's data broke off
+    Interrompue,   // stopped, or started again (a jump): the minute is left unreported
+    Terminee,      // the thread is asked to end
+  };
+  enum class Fin { Suite, Arret };
+  // The cursor's minute: its path, where it comes from (local, whole file, blocks), the Play
+  // it belongs to.
+  void PrepareMinute(Minute& m, const EnvironnementMagnetoVoie& env, bool unePicture);
+  // Normal body: the header (blocks) or the whole file asked of the recorder; the file opened,
+  // its buffer and header; the position of the cursor second (the tile's DirectX graph
+  // connected); the first data; the first key picture; then one picture at a time.
+  Etape Recupere(Minute& m);
+  Etape Ouvre(Minute& m);
+  Etape Positionne(Minute& m);
+  Etape PremieresDonnees(Minute& m);
+  void PremiereImageCle(Minute& m);
+  Etape ImageSuivante(Minute& m);
+  // Zone body: the whole file in memory, its first key picture, then one picture at a time
+  // (with the step back).
+  Etape RecupereZones(Minute& m);
+  Etape ChargeZones(Minute& m);
+  Etape ImageSuivanteZones(Minute& m);
+  // The end of a minute whichever way it ended: a minute played is reported finished and the
+  // tile waits for the others (Synchronise); a minute missing counts finished from its second
+  // try; a minute the recorder could not give never counts finished and is asked again; a
+  // minute left by Stop or a new Play is not reported.
+  Fin Termine(Minute& m, Etape e);
 
  protected:
   void Execute() override;
 
  private:
-  struct Minute;  // working state of one minute
-  enum class Fin { Suite, Arret };
-
   // Normal body.
   Fin PasseNormale(EnvironnementMagnetoVoie& env);
   Fin Inactif(std::uint64_t vu, int ms) { return AttendLectureVoie(vu, ms) ? Fin::Arret : Fin::Suite; }
   Fin JoueMinute(EnvironnementMagnetoVoie& env, bool unePicture);
+  // Steps of one picture of the normal body.
+  Etape Complete(Minute& m);       // top-up of the data
+  Etape CleSuivante(Minute& m);    // a key picture when the stream lost it
+  Etape PauseEtPas(Minute& m);     // pause and single steps
+  Etape Decode(Minute& m);         // one picture decoded, published and paced, or a failure
+  Etape EchecDecodage(Minute& m, std::int32_t consomme);
   // Zone body.
   Fin PasseZones(EnvironnementMagnetoVoie& env);
   Fin JoueMinuteZones(EnvironnementMagnetoVoie& env, bool unePicture);
+  Etape PauseEtPasZones(Minute& m);
+  bool ChercheCleZones(Minute& m);
 
   bool Arret();
   bool Attend(int ms) { return SleepOrTerminated(ms); }
   // Waits at most ms for the channel's playback state to move past vu; true when terminated.
   bool AttendLectureVoie(std::uint64_t vu, int ms);
+  // Waits ms, ended early by Stop or a new Play (Interrompue) and by the end of the thread
+  // (Terminee); with autreMinute, also by a move of the cursor to another minute (Suite).
+  Etape Patiente(Minute& m, std::int64_t ms, bool autreMinute = false);
   double Vitesse(double defaut);
   std::int32_t SecondeCurseur();
-  bool Joue();           // LectureActive
+  // The minute still plays: LectureActive, the channel not lent, and no Play since it began.
+  bool Joue(const Minute& m);
   void OuvreDecodeur(std::int32_t codec);
   void FermeDecodeur();
   // Takes the decoder slot; false when the reduced playback holds it.
@@ -165,8 +223,8 @@ class ThMagnetoVoie : public plat::Thread {
   void RendDecodeur();
   void MarqueMinuteFinie();
   // Reports the minute finished and waits until the display timer gives the next one (or
-  // playback stops); after a still picture (imageSeule) neither.
-  Fin Synchronise(bool imageSeule = false);
+  // playback stops or starts again).
+  Fin Synchronise(const Minute& m);
   void Log(const std::string& texte);
   // One decoded picture: 0, or not 0 for a failure; consomme the bytes used. sansImage: the
   // display has not taken the previous picture, decode without output.
@@ -176,6 +234,9 @@ class ThMagnetoVoie : public plat::Thread {
   void Analyse(std::int32_t codec, std::int32_t largeur, std::int32_t hauteur);
   void DessineImageCible(const std::uint8_t* bmp, std::int32_t longueur);
   void ChargeImageFichier(const std::string& cheminLocal);
+  // A picture handed to the tile's display thread through the channel's frame buffer, after
+  // the decoded pictures it still holds; false when the channel draws otherwise.
+  bool PublieImage(const QImage& image);
   void DesactiveGrapheSiActive(const EnvironnementMagnetoVoie& env);
   // The thread's waits and main-thread calls, for the accelerated display's hand-off.
   TAttentesLecture AttentesDirectX();
@@ -185,12 +246,20 @@ class ThMagnetoVoie : public plat::Thread {
   std::int32_t codecOuvert_ = -1;
   bool decodeurOuvert_ = false;
   bool cleTrouvee_ = false;      // the stream is in step at a key picture
-  bool derniereEntiere_ = false; // the last minute played was read whole (local or file)
   int compteurSaut_ = 0;         // motion-JPEG pictures met since the last decoded one
   TImageTuile* cible_ = nullptr; // guarded by the main thread's lifetime of the tiles
   bool cibleRecherche_ = false;
   mutable std::mutex mutexChemin_;
   std::string cheminCourant_;
+  // Failed tries since a minute last played: the minute found missing once (its next failure
+  // counts it finished), the default picture shown, the still picture's tries.
+  std::string absenteUneFois_;
+  bool defautMontre_ = false;
+  int essaisImageFixe_ = 0;
+  // A minute whose data broke off is taken up again at the second the tile had reached (the
+  // cursor follows the tile that plays best, and would skip what this one did not show).
+  std::string repriseChemin_;
+  std::int32_t repriseSeconde_ = 0;
   std::vector<std::uint8_t> imageJpeg_;  // decoded motion-JPEG picture
   // Analysis (channel 0 outside DirectX mode).
   std::vector<std::uint8_t> analyse1_, analyse2_;

@@ -28,6 +28,7 @@ bool Code(const std::uint8_t* d, std::int32_t i) {
 }
 
 constexpr std::int32_t kDecodeurs = 17;
+constexpr std::uint8_t kFinFluxH264Zones[] = {0, 0, 1, 0x0B};
 
 }  // namespace
 
@@ -134,7 +135,9 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseZones(EnvironnementMagnetoVoie& env) {
     cleTrouvee_ = false;
   }
   if (!decodeurOuvert_ && !PrendDecodeur(codec)) return Fin::Suite;
-  if (!unePicture && !Joue()) {
+  bool encore = true;
+  SousVerrou(voie_, [&](TVoie& v) { encore = v.LectureActive != 0 && v.Comparaison == 0; });
+  if (!unePicture && !encore) {
     if (env.NbTuiles > 1 && Attend(delais_.FinLecture)) return Fin::Arret;
     return Fin::Suite;
   }
@@ -144,268 +147,277 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseZones(EnvironnementMagnetoVoie& env) {
 ThMagnetoVoie::Fin ThMagnetoVoie::JoueMinuteZones(EnvironnementMagnetoVoie& env,
                                                   bool unePicture) {
   Minute m;
-  m.vitesse = Vitesse(1.0);
-  std::string racine, hote;
-  std::int32_t port = 0;
-  SousVerrou(voie_, [&](TVoie& v) {
-    racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
-    hote = FieldText(v.Hote, sizeof v.Hote);
-    port = v.Port;
-    m.codec = v.CodecEnregistre;
-    m.alaVolee = v.EncodageALaVolee != 0;
-  });
-  TCurseurMagneto curseur{};
-  CopieCurseurMagneto(curseur);
-  const stockage::Minute minute = stockage::MinuteDuCurseur(racine, curseur);
-  const std::string chemin = Format(
-      "%.400s", stockage::CheminFichier(minute, stockage::ExtensionVideo(m.codec)).c_str());
-  bool change = false;
-  {
-    std::lock_guard<std::mutex> garde(mutexChemin_);
-    change = chemin != cheminCourant_;
-    cheminCourant_ = chemin;
+  PrepareMinute(m, env, unePicture);
+  Etape e = RecupereZones(m);
+  if (e == Etape::Suite) e = ChargeZones(m);
+  if (e == Etape::Suite) ChercheCleZones(m);
+  while (e == Etape::Suite) e = ImageSuivanteZones(m);
+  return Termine(m, e);
+}
+
+ThMagnetoVoie::Etape ThMagnetoVoie::RecupereZones(Minute& m) {
+  // Always whole files: from the store, or fetched once per path from the zone's recorder.
+  m.recup = nullptr;
+  if (m.env.LectureLocale) {
+    m.mode = ModeMinute::Local;
+    m.aOuvrir =
+        stockage::CheminLocalFichier(m.minute, stockage::ExtensionVideo(m.codec)).value_or("");
+    return Etape::Suite;
   }
-  Log(chemin);
-  std::string aOuvrir;
-  if (env.LectureLocale) {
-    aOuvrir = stockage::CheminLocalFichier(minute, stockage::ExtensionVideo(m.codec)).value_or("");
-  } else {
-    AfficheImageChargement();
-    if (change) {
-      RecupereFichier(chemin, kFichierVideo, voie_, hote, port, 0);
-      ++fichiersDemandes_;
-    }
-    aOuvrir = plat::paths::Local(stockage::CopieTemporaireVideo(voie_));
+  m.mode = ModeMinute::Fichier;
+  AfficheImageChargement();
+  m.aOuvrir = plat::paths::Local(stockage::CopieTemporaireVideo(voie_));
+  if (!m.change) return Etape::Suite;
+  TIssueFichier issue;
+  RecupereFichier(m.chemin, kFichierVideo, voie_, m.hote, m.port, 0, issue);
+  ++fichiersDemandes_;
+  if (issue.Complet) return Etape::Suite;
+  if (issue.Octets > stockage::kTailleEntete) {
+    m.coupee = true;  // what came plays, then the minute is asked again
+    return Etape::Suite;
   }
-  derniereEntiere_ = true;
-  auto echec = [&](const char* ligne) {
-    if (ligne != nullptr) Log(ligne);
-    m.fichier.Ferme();
-    return Synchronise(unePicture);
-  };
-  if (aOuvrir.empty() || !m.fichier.Ouvre(aOuvrir)) {
-    AfficheImageDefaut();
-    if (!env.LectureLocale) {
+  Log(issue.SansConnexion ? "Enregistreur injoignable" : "R\xE9ponse incompl\xE8te");
+  return Etape::Injoignable;
+}
+
+ThMagnetoVoie::Etape ThMagnetoVoie::ChargeZones(Minute& m) {
+  if (m.aOuvrir.empty() || !m.fichier.Ouvre(m.aOuvrir)) {
+    if (!defautMontre_) AfficheImageDefaut();
+    defautMontre_ = true;
+    if (m.mode == ModeMinute::Fichier) {
       std::lock_guard<std::mutex> garde(mutexChemin_);
       cheminCourant_.clear();
     }
-    return echec(nullptr);
+    return Etape::Absente;
   }
-  const std::int64_t L = m.fichier.Longueur();
-  std::vector<std::uint8_t> donnees;
-  try {
-    donnees.resize(static_cast<std::size_t>(std::max<std::int64_t>(L, 0)));
-  } catch (...) {
-    return echec(Format("************ Erreur Allocation  (%lld) ******************",
-                        static_cast<long long>(L))
-                     .c_str());
+  m.L = m.fichier.Longueur();
+  // The whole stream in one block, with room for the H.264 end unit.
+  m.capacite = static_cast<std::int32_t>(std::max<std::int64_t>(m.L, 0) + 4);
+  m.tampon.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(m.capacite)]);
+  if (!m.tampon) {
+    Log(Format("************ Erreur Allocation  (%lld) ******************",
+               static_cast<long long>(m.L)));
+    return Etape::Absente;
   }
   stockage::EnteteMinute entete;
-  if (!m.fichier.LitEntete(entete)) return echec("Erreur Lecture ent\xEAte");
+  if (!m.fichier.LitEntete(entete)) {
+    Log("Erreur Lecture ent\xEAte");
+    return Etape::Absente;
+  }
   m.F0 = entete.nbImages;
   const std::optional<stockage::MinuteJouee> mj = stockage::PrepareMinute(entete);
-  if (!mj) return echec(nullptr);
+  if (!mj) return Etape::Absente;
   m.F = mj->nbImages;
   m.D = mj->dureeMs;
   SousVerrou(voie_, [&](TVoie& v) {
     v.IntervalleImage = static_cast<std::int32_t>(
         static_cast<double>(stockage::IntervalleImage(entete)) / m.vitesse);
   });
-  const stockage::Position p = stockage::PositionneSeconde(*mj, L, SecondeCurseur());
+  m.seconde = m.chemin == repriseChemin_ ? repriseSeconde_ : SecondeCurseur();
+  const stockage::Position p = stockage::PositionneSeconde(*mj, m.L, m.seconde);
   m.P = p.imagesJouees;
   if (p.deplacee) {
     cleTrouvee_ = false;
     Log(Format("D\xE9part  %lld / %lld", static_cast<long long>(p.offset),
                static_cast<long long>(p.octets)));
   }
-  std::int32_t fin = 0;
   try {
-    const std::size_t lu = m.fichier.Lit(p.offset, donnees.data(), static_cast<std::size_t>(p.octets));
-    if (static_cast<std::int64_t>(lu) != p.octets) return echec("Erreur Lecture ent\xEAte");
-    fin = static_cast<std::int32_t>(lu);
+    const std::size_t lu =
+        m.fichier.Lit(p.offset, m.tampon.get(), static_cast<std::size_t>(std::max<std::int64_t>(p.octets, 0)));
+    if (static_cast<std::int64_t>(lu) != p.octets) {
+      Log("Erreur Lecture ent\xEAte");
+      return Etape::Absente;
+    }
+    m.fin = static_cast<std::int32_t>(lu);
   } catch (...) {
     Log("Exception 7 :");
-    return echec(nullptr);
+    return Etape::Absente;
   }
   m.fichier.Ferme();
   // A whole H.264 stream: an end unit lets the decoder close its last picture.
   if (m.codec == kCodecH264) {
-    donnees.resize(static_cast<std::size_t>(fin));
-    donnees.insert(donnees.end(), {0, 0, 1, 0x0B});
-    fin += 4;
+    std::memcpy(m.tampon.get() + m.fin, kFinFluxH264Zones, 4);
+    m.fin += 4;
   }
-  std::uint8_t* d = donnees.data();
-  std::int32_t position = 0;
-  auto chercheCle = [&]() {
-    try {
-      std::int32_t sautees = 0, r = -1;
-      if (m.codec == kCodecMpeg4 && !cleTrouvee_) {
-        r = ChercheImageRefMPEG4Zones(d + position, fin - position, sautees);
-      } else if (m.codec == kCodecH264 && !cleTrouvee_) {
-        r = TOVH264_ChercheImageRef(d + position, fin - position, &sautees);
-      } else {
-        cleTrouvee_ = true;
-        return;
-      }
-      if (r >= 0) {
-        position += r;
-        cleTrouvee_ = true;
-        m.premiereH264 = m.codec == kCodecH264;
-        m.K = sautees;
-      }
-    } catch (...) {
-      Log("Exception 8 :");
-    }
-  };
-  chercheCle();
-  std::int64_t traverseesRetour = 0;
-  bool recule = false;
-  const bool mjpeg = m.codec != kCodecMpeg4 && m.codec != kCodecH264;
-  while (Joue() || unePicture) {
-    if (Terminated()) return Fin::Arret;
-    if (position >= fin) break;
-    if (!cleTrouvee_) {
-      chercheCle();
-      if (!cleTrouvee_) break;  // no key picture in the rest of the minute
-      if (position >= fin) break;
-    }
-    // Pause and steps.
-    if (!unePicture) {
-      try {
-        bool attend = true;
-        while (attend && !Terminated()) {
-          bool joue = true, pause = false, pas = false, retour = false;
-          std::int32_t duree = 0;
-          SousVerrou(voie_, [&](TVoie& v) {
-            joue = v.LectureActive != 0;
-            pause = v.LecturePause != 0;
-            if (v.PasSuivant != 0) {
-              pas = true;
-              duree = v.DureePas;
-              v.PasSuivant = 0;
-            } else if (v.PasPrecedent != 0) {
-              retour = true;
-              v.PasPrecedent = 0;
-            }
-          });
-          if (pas) {
-            m.A += duree;
-            break;  // every step forward shows one picture
-          }
-          if (retour) {
-            std::int32_t traversees = 0, nouvelle = -1;
-            try {
-              nouvelle = PositionPrecedente(m.codec, d, position, traversees);
-            } catch (...) {
-              Log("Exception 777 :");
-            }
-            if (nouvelle >= 0) {
-              position = nouvelle;
-              traverseesRetour = traversees;
-              recule = true;
-              m.premiereH264 = m.codec == kCodecH264;
-              break;
-            }
-            continue;  // nothing earlier: the tile stays on its picture
-          }
-          if (pause && joue) {
-            if (!m.enPause) {
-              m.enPause = true;
-              m.A = 0;
-              m.S = 0;
-            }
-            if (Attend(delais_.Pause)) return Fin::Arret;
-            continue;
-          }
-          m.enPause = false;
-          attend = false;
-        }
-      } catch (...) {
-        Log("Exception 10 :");
-      }
-    }
-    if (!(mjpeg && env.CodeMosaique != 5)) m.vitesse = Vitesse(m.vitesse);
-    const std::int32_t intervalle = static_cast<std::int32_t>(
-        (static_cast<double>(m.D) + 0.5) / (static_cast<double>(m.F) * m.vitesse));
-    SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = intervalle; });
-    const std::int64_t Kp = m.K;
-    if (m.K > 0) m.K = 0;
-    std::int32_t consomme = 0, largeur = 0, hauteur = 0, resultat = -1;
-    bool cle = false, publie = false;
-    try {
-      if (m.codec == kCodecMpeg4) Log("Tentative d\xE9" "c MP4");
-      resultat = DecodeImage(m, d + position, fin - position, consomme, unePicture, cle, largeur,
-                             hauteur, publie);
-    } catch (...) {
-      Log("Exception 11 :");
-      resultat = -1;
-    }
-    if (resultat == 0) {
-      SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
-      ++m.N;
-      ++m.S;
-      ++imagesMontrees_;
-      try {
-        if (m.F > 0) {
-          if (recule) {
-            m.progression = std::max<std::int64_t>(m.progression - traverseesRetour, 0);
-            recule = false;
-          } else {
-            ++m.progression;
-          }
-          SousVerrou(voie_, [&](TVoie& v) {
-            v.PositionMinute =
-                static_cast<double>(m.progression + m.P) * 100.0 / static_cast<double>(m.F);
-          });
-        }
-      } catch (...) {
-        Log("Exception 13 :");
-      }
-      if (cle && m.codec == kCodecMpeg4) cleTrouvee_ = true;
-      if (unePicture) {
-        Log("FINI 2");
-        break;
-      }
-      if (m.N + Kp < m.F0 && m.vitesse < 16) {
-        int attente = std::max(intervalle, 1);
-        if (env.CodeMosaique == 5) attente = std::min(attente, delais_.PlafondUneTuile);
-        if (Attend(attente)) return Fin::Arret;
-      }
-      position += std::max(consomme, 0);
+  m.debut = 0;
+  m.complete = true;
+  if (!m.unePicture) SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 0; });
+  absenteUneFois_.clear();
+  defautMontre_ = false;
+  return Etape::Suite;
+}
+
+bool ThMagnetoVoie::ChercheCleZones(Minute& m) {
+  try {
+    std::int32_t sautees = 0, r = -1;
+    std::uint8_t* d = m.tampon.get();
+    if (m.codec == kCodecMpeg4 && !cleTrouvee_) {
+      r = ChercheImageRefMPEG4Zones(d + m.debut, m.fin - m.debut, sautees);
+    } else if (m.codec == kCodecH264 && !cleTrouvee_) {
+      r = TOVH264_ChercheImageRef(d + m.debut, m.fin - m.debut, &sautees);
     } else {
-      // No failure count: each failure moves on, so the end of the data always comes.
-      try {
-        auto suivant = [&](std::int32_t jusqua, auto trouve) {
-          for (std::int32_t i = position + 1; i < jusqua; ++i) {
-            if (trouve(i)) return i;
-          }
-          return -1;
-        };
-        if (m.codec == kCodecMpeg4) {
-          const std::int32_t i = suivant(fin - 4, [&](std::int32_t k) { return Code(d, k); });
-          position = i >= 0 ? i : position + 4;
-        } else if (m.codec == kCodecH264) {
-          if (Attend(10)) return Fin::Arret;
-          Log(Format("Erreur %d : %d %d", 0, position, fin));
-          const std::int32_t i = suivant(fin - 3, [&](std::int32_t k) { return Code(d, k); });
-          position = i >= 0 ? i : position + 1000;
-          m.premiereH264 = true;
-        } else {
-          const std::int32_t i =
-              suivant(fin - 1, [&](std::int32_t k) { return d[k] == 0xFF && d[k + 1] == 0xD8; });
-          position = i >= 0 ? i : position + 4;
-        }
-      } catch (...) {
-        Log("Exception 14 :");
-        position += 4;
-      }
+      cleTrouvee_ = true;
+      return true;
     }
+    if (r >= 0) {
+      m.debut += r;
+      cleTrouvee_ = true;
+      m.premiereH264 = m.codec == kCodecH264;
+      m.K = sautees;
+    }
+  } catch (...) {
+    Log("Exception 8 :");
   }
-  if (!Joue() && !unePicture) {
-    Log("FINI 1");
-    if (env.NbTuiles > 1 && Attend(delais_.FinLecture)) return Fin::Arret;
+  return cleTrouvee_;
+}
+
+ThMagnetoVoie::Etape ThMagnetoVoie::PauseEtPasZones(Minute& m) {
+  try {
+    for (;;) {
+      if (Terminated()) return Etape::Terminee;
+      bool joue = true, pause = false, pas = false, retour = false;
+      std::int32_t duree = 0;
+      SousVerrou(voie_, [&](TVoie& v) {
+        joue = v.LectureActive != 0;
+        pause = v.LecturePause != 0;
+        if (v.PasSuivant != 0) {
+          pas = true;
+          duree = v.DureePas;
+          v.PasSuivant = 0;
+        } else if (v.PasPrecedent != 0) {
+          retour = true;
+          v.PasPrecedent = 0;
+        }
+      });
+      if (pas) {
+        m.A += duree;
+        return Etape::Suite;  // every step forward shows one picture
+      }
+      if (retour) {
+        std::int32_t traversees = 0, nouvelle = -1;
+        try {
+          nouvelle = PositionPrecedente(m.codec, m.tampon.get(), m.debut, traversees);
+        } catch (...) {
+          Log("Exception 777 :");
+        }
+        if (nouvelle >= 0) {
+          m.debut = nouvelle;
+          m.traverseesRetour = traversees;
+          m.recule = true;
+          m.premiereH264 = m.codec == kCodecH264;
+          return Etape::Suite;
+        }
+        continue;  // nothing earlier: the tile stays on its picture
+      }
+      if (pause && joue) {
+        if (!m.enPause) {
+          m.enPause = true;
+          m.A = 0;
+          m.S = 0;
+        }
+        if (Attend(delais_.Pause)) return Etape::Terminee;
+        continue;
+      }
+      m.enPause = false;
+      return Etape::Suite;
+    }
+  } catch (...) {
+    Log("Exception 10 :");
   }
-  Log(Format("FINI----- %d/%d (%d)", fin, position, fin));
-  ++minutesJouees_;
-  return Synchronise(unePicture);
+  return Etape::Suite;
+}
+
+ThMagnetoVoie::Etape ThMagnetoVoie::ImageSuivanteZones(Minute& m) {
+  if (!m.unePicture && !Joue(m)) return Etape::Interrompue;
+  if (Terminated()) return Etape::Terminee;
+  if (m.debut >= m.fin) return Etape::FinDonnees;
+  if (!cleTrouvee_) {
+    // No key picture in the rest of the minute ends it.
+    if (!ChercheCleZones(m) || m.debut >= m.fin) return Etape::FinDonnees;
+  }
+  if (!m.unePicture) {
+    const Etape e = PauseEtPasZones(m);
+    if (e != Etape::Suite) return e;
+  }
+  const bool mjpeg = m.codec != kCodecMpeg4 && m.codec != kCodecH264;
+  if (!(mjpeg && m.env.CodeMosaique != 5)) m.vitesse = Vitesse(m.vitesse);
+  m.intervalle = static_cast<std::int32_t>((static_cast<double>(m.D) + 0.5) /
+                                           (static_cast<double>(m.F) * m.vitesse));
+  SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = m.intervalle; });
+  m.Kp = m.K;
+  if (m.K > 0) m.K = 0;
+  std::uint8_t* d = m.tampon.get();
+  std::int32_t consomme = 0, largeur = 0, hauteur = 0, resultat = -1;
+  bool cle = false, publie = false;
+  try {
+    if (m.codec == kCodecMpeg4) Log("Tentative d\xE9" "c MP4");
+    resultat = DecodeImage(m, d + m.debut, m.fin - m.debut, consomme, m.unePicture, cle, largeur,
+                           hauteur, publie);
+  } catch (...) {
+    Log("Exception 11 :");
+    resultat = -1;
+  }
+  if (resultat == 0) {
+    SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
+    ++m.N;
+    ++m.S;
+    ++imagesMontrees_;
+    try {
+      if (m.F > 0) {
+        if (m.recule) {
+          m.progression = std::max<std::int64_t>(m.progression - m.traverseesRetour, 0);
+          m.recule = false;
+        } else {
+          ++m.progression;
+        }
+        SousVerrou(voie_, [&](TVoie& v) {
+          v.PositionMinute =
+              static_cast<double>(m.progression + m.P) * 100.0 / static_cast<double>(m.F);
+        });
+      }
+    } catch (...) {
+      Log("Exception 13 :");
+    }
+    if (cle && m.codec == kCodecMpeg4) cleTrouvee_ = true;
+    if (m.unePicture) {
+      Log("FINI 2");
+      return Etape::ImageMontree;
+    }
+    // The pace is the plain frame interval; Stop or a new Play end the wait at once.
+    if (m.N + m.Kp < m.F0 && m.vitesse < 16) {
+      int attente = std::max(m.intervalle, 1);
+      if (m.env.CodeMosaique == 5) attente = std::min(attente, delais_.PlafondUneTuile);
+      const Etape p = Patiente(m, attente);
+      if (p != Etape::Suite) return p;
+    }
+    m.debut += std::max(consomme, 0);
+    return Etape::Suite;
+  }
+  // No failure count: each failure moves on, so the end of the data always comes.
+  try {
+    auto suivant = [&](std::int32_t jusqua, auto trouve) {
+      for (std::int32_t i = m.debut + 1; i < jusqua; ++i) {
+        if (trouve(i)) return i;
+      }
+      return -1;
+    };
+    if (m.codec == kCodecMpeg4) {
+      const std::int32_t i = suivant(m.fin - 4, [&](std::int32_t k) { return Code(d, k); });
+      m.debut = i >= 0 ? i : m.debut + 4;
+    } else if (m.codec == kCodecH264) {
+      if (Attend(10)) return Etape::Terminee;
+      Log(Format("Erreur %d : %d %d", 0, m.debut, m.fin));
+      const std::int32_t i = suivant(m.fin - 3, [&](std::int32_t k) { return Code(d, k); });
+      m.debut = i >= 0 ? i : m.debut + 1000;
+      m.premiereH264 = true;
+    } else {
+      const std::int32_t i =
+          suivant(m.fin - 1, [&](std::int32_t k) { return d[k] == 0xFF && d[k + 1] == 0xD8; });
+      m.debut = i >= 0 ? i : m.debut + 4;
+    }
+  } catch (...) {
+    Log("Exception 14 :");
+    m.debut += 4;
+  }
+  return Etape::Suite;
 }

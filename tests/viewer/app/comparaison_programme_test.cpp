@@ -119,7 +119,8 @@ TEST_F(Comparaison, TwoRecordingsPlayChainMinutesStepAndGiveTheCursorBack) {
   EXPECT_TRUE(WaitUntil([&] { return Texte("DComparer/NomDeLaSequence2") != debut_; }, kAttente));
   Garde(screen_.Grab(), "viewer-comparison.png");
 
-  // Pause, one picture on, one back: the same picture as before.
+  // Pause, two pictures on, one back: the picture after the first step again (a step back
+  // needs two pictures before the one on screen, and the pause may come at a file's first).
   ASSERT_TRUE(Clic("DComparer/BoutonStopC"));
   ASSERT_TRUE(WaitUntil([&] { return Visible("DComparer/BoutonPlay1") && Visible("DComparer/BoutonPlayC"); }, kAttente));
   // A picture the player was decoding when the pause came is still drawn after it: the
@@ -134,9 +135,17 @@ TEST_F(Comparaison, TwoRecordingsPlayChainMinutesStepAndGiveTheCursorBack) {
       },
       kAttente));
   ASSERT_TRUE(Clic("DComparer/BoutonSuivant1"));
-  ASSERT_TRUE(WaitUntil([&] { return Image("DComparer/Image1") != avant; }, kAttente));
+  QImage premier;
+  ASSERT_TRUE(WaitUntil([&] { return (premier = Image("DComparer/Image1")) != avant; }, kAttente));
+  ASSERT_TRUE(Clic("DComparer/BoutonSuivant1"));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const QImage i = Image("DComparer/Image1");
+        return i != avant && i != premier;
+      },
+      kAttente));
   ASSERT_TRUE(Clic("DComparer/BoutonPrecedent1"));
-  EXPECT_TRUE(WaitUntil([&] { return Image("DComparer/Image1") == avant; }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Image("DComparer/Image1") == premier; }, kAttente));
 
   // "Retour": the main window's cursor takes the left side's.
   const std::string gauche = Texte("DComparer/NomDeLaSequence1");

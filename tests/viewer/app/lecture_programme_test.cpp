@@ -9,14 +9,19 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/com/com.h"
 #include "platform/text/format.h"
 #include "tests/support/bytes.h"
+#include "recorder_fields.h"
 #include "tests/viewer/app/programme_x11_fixture.h"
 
 namespace {
@@ -171,6 +176,69 @@ TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAf
   EXPECT_TRUE(screen_.WaitForTitle("Monitoring", 60000));
 }
 
+// The seconds of a "hh:mm:ss" text (-1 when it is none).
+int Secondes(const std::string& t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return -1;
+  return std::atoi(t.substr(0, 2).c_str()) * 3600 + std::atoi(t.substr(3, 2).c_str()) * 60 +
+         std::atoi(t.substr(6, 2).c_str());
+}
+
+// A speed change, a jump (a click on the minute slider) and a step in pause, each made while
+// playing: playback goes on every time, from the new moment after the jump, and the recorder
+// gets the next minutes' requests.
+TEST_F(LectureProgramme, ASpeedChangeAJumpOrAStepWhilePlayingNeverFreezesPlayback) {
+  Installation();
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  ASSERT_TRUE(WaitUntil([&] { return Secondes(Texte("LabelHeure")) > 10 * 3600; }, kAttente))
+      << Texte("LabelHeure");
+  // Faster while playing (each click near the gauge's end moves it a page, to x 16 at the
+  // second): the cursor goes on.
+  for (const char* vitesse : {"x 11", "x 16"}) {
+    ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
+    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") == vitesse; }, kAttente))
+        << Texte("LabelVitesse");
+  }
+  const int avant = Secondes(Texte("LabelHeure"));
+  EXPECT_TRUE(WaitUntil([&] { return Secondes(Texte("LabelHeure")) > avant; }, kAttente));
+
+  // A click at 23 pixels of the minute slider jumps to 10:02:27 (3599 x 23 / 554 - 2).
+  ASSERT_TRUE(Clic("CurseurMagneto", QPoint(23, 10)));
+  auto minute = [&](int m, const char* camera, const char* extension) {
+    return plat::text::Format("\\%s\\%s\\10\\%s-10-%02d.%s", camera, jour_.c_str(), jour_.c_str(),
+                              m, extension);
+  };
+  for (const auto& [camera, extension] : {std::pair{"Entree", "264"}, {"Quai", "mp4"},
+                                          {"Bureau", "mjp"}}) {
+    ASSERT_TRUE(WaitUntil([&] { return Recu(minute(2, camera, extension)); }, kAttente)) << camera;
+  }
+  EXPECT_EQ(Texte("LabelEtatPlay"), "PLAY");
+  // The cursor moves on from the moment jumped to, and so do the tiles' pictures.
+  {
+    const QImage a = Image("Image1");
+    EXPECT_TRUE(WaitUntil([&] { return Secondes(Texte("LabelHeure")) > 10 * 3600 + 2 * 60 + 30; },
+                          kAttente))
+        << Texte("LabelHeure");
+    EXPECT_TRUE(WaitUntil([&] { return Image("Image1") != a; }, kAttente));
+  }
+  Garde(screen_.Grab(), "viewer-playback-jump.png");
+  // The next minutes follow.
+  EXPECT_TRUE(WaitUntil([&] { return Recu(minute(3, "Entree", "264")); }, kAttente));
+
+  // Pause, one step, and playing again: the last minute of the hour's recordings comes.
+  ASSERT_TRUE(Clic("BoutonPause"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PAUSE"; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonSuivant"));
+  ASSERT_TRUE(Clic("BoutonPause"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Recu(minute(4, "Entree", "264")); }, kAttente));
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
 // Over a slow link the panel asks the hour bar in one query for the whole day, and Play hands the
 // tiles to the reduced playback: the recorder sends small pictures from the cursor second.
 TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
@@ -197,6 +265,100 @@ TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
   }
   EXPECT_TRUE(WaitUntil([&] { return lecture_->ReducedPictures() > 10; }, kAttente));
   Garde(screen_.Grab(), "viewer-playback-slow-link.png");
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
+// The recorder lost in the middle of a minute (it breaks off the first camera's second block
+// and takes no further connection): the tiles stay in that minute, the tile whose pictures
+// stopped shows the installation's default picture, and once the recorder is back the minute
+// is asked again and the recorded minutes after it play.
+TEST_F(LectureProgramme, ARecorderLostDuringAMinuteKeepsItUntilItReturns) {
+  // Two cameras (H.264, MPEG-4), each on its tile.
+  ProgrammeViewer::Installation({CamerasDuJour()[0], CamerasDuJour()[1]});
+  QImage logo(160, 120, QImage::Format_RGB888);
+  logo.fill(QColor(120, 60, 0));
+  std::filesystem::create_directories(inst_.Path("Skins"));
+  ASSERT_TRUE(logo.save(QString::fromStdString(inst_.Path("Skins/logo.bmp")), "BMP"));
+  auto perdu = std::make_shared<std::atomic<bool>>(false);
+  const peers::RecorderPeer::Handler blocs = peer_.HandlerFor("MAGNETO;FIC_BLOC");
+  peer_.SetHandler("MAGNETO;FIC_BLOC", [this, blocs, perdu](peers::RecorderConnection& c,
+                                                           const std::string& r) {
+    if (!*perdu && r.find("\\Entree\\") != std::string::npos &&
+        r.find("-10-00.264;1;") != std::string::npos) {
+      *perdu = true;
+      peer_.SetRefuse(true);
+      c.EndConnection();
+      return;
+    }
+    blocs(c, r);
+  });
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  for (const char* vitesse : {"x 11", "x 16"}) {
+    ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
+    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") == vitesse; }, kAttente));
+  }
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  ASSERT_TRUE(WaitUntil([&] { return perdu->load(); }, kAttente));
+  // Its pictures stop: the first tile shows the default picture, the cursor stays in 10:00.
+  const QRect tuile = Position("Image1");
+  ASSERT_FALSE(tuile.isEmpty());
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Pixels(Image("Image1"), QColor(120, 60, 0), 20) * 2 > tuile.width() * tuile.height(); },
+      kAttente));
+  Garde(screen_.Grab(), "viewer-playback-recorder-lost.png");
+  EXPECT_EQ(Texte("LabelHeure").rfind("10:00:", 0), 0u) << Texte("LabelHeure");
+  EXPECT_EQ(Texte("LabelEtatPlay"), "PLAY");
+  const std::string minute0 =
+      plat::text::Format("MAGNETO;FIC_INFO;D:\\rec\\Entree\\%s\\10\\%s-10-00.264;", jour_.c_str(),
+                         jour_.c_str());
+  const std::size_t demandes = Requetes(minute0).size();
+  // Back: the minute is asked again, then the next ones come.
+  peer_.SetRefuse(false);
+  EXPECT_TRUE(WaitUntil([&] { return Requetes(minute0).size() > demandes; }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Recu("\\Entree\\" + jour_ + "\\10\\" + jour_ + "-10-01.264;"); },
+                        kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:01:", 0) == 0; }, kAttente))
+      << Texte("LabelHeure");
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
+// Over a slow link, a minute that the recorder answers with keep-alives and then its end
+// marker, without a single picture: the panel moves on to the next minute all the same.
+TEST_F(LectureProgramme, OverASlowLinkAMinuteWithoutAPictureLetsTheNextOneFollow) {
+  Installation(true);
+  const peers::RecorderPeer::Handler reduit = peer_.HandlerFor("MAG_ADSL_REDUIT");
+  peer_.SetHandler("MAG_ADSL_REDUIT", [reduit](peers::RecorderConnection& c, const std::string& r) {
+    if (peers::RequestField(r, 5) != "0") {
+      reduit(c, r);
+      return;
+    }
+    for (int i = 0; i < 4; ++i) {
+      if (c.Stopping() || !c.Send("BIDON")) return;
+      c.WaitRead(30'000);  // each keep-alive is a read of its own
+      c.Pause(400);
+    }
+    c.Send("##HORSLIMITE##");
+    c.EndConnection();
+  });
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+  for (const char* camera : {"Entree", "Quai", "Bureau"}) {
+    const std::string suivante =
+        plat::text::Format("MAG_ADSL_REDUIT;%s;4;%s;10;1;0;", camera, jour_.c_str());
+    EXPECT_TRUE(WaitUntil([&] { return !Requetes(suivante).empty(); }, kAttente)) << camera;
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:01:", 0) == 0; }, kAttente))
+      << Texte("LabelHeure");
+  EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image("Image1")) > 12; }, kAttente));
   ASSERT_TRUE(Clic("BoutonStop"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
 }

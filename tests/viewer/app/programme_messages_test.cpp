@@ -98,6 +98,8 @@ class ProgrammeViewer : public ::testing::Test {
 
 TEST_F(ProgrammeViewer, TheStopRequestClosesTheViewerTheNormalWay) {
   ASSERT_TRUE(Demarre({"DIRECT"}));
+  // The thumbnail listens once it is made, after the main window.
+  ASSERT_TRUE(Attend([&] { return plat::msg::FindWindowByTitle("Vignette") != 0; }, kAttente));
   // The events reach the viewer's windows (its main window, its thumbnail, and this test's).
   const std::string sortie = Poste({"OrvaleKp9WM_DISPATCH_AL", "1", "5"});
   const std::size_t a = sortie.find("posted to ");

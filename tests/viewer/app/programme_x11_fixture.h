@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -151,11 +153,34 @@ class ProgrammeViewer : public ::testing::Test {
     ASSERT_TRUE(viewer_.waitForStarted(30000));
   }
 
-  // The main window up, then playback mode through its button.
+  // The main window up, then playback mode through its button. The window shows before its
+  // session is open; a click that comes first is refused with "identify yourself" (written to
+  // the box log), and the test clicks again, as an operator would.
   void OuvreMagneto() {
     ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
-    ASSERT_TRUE(Clic("BoutonMagneto"));
-    ASSERT_TRUE(screen_.WaitForTitle("Magn\xC3\xA9to", 60000));
+    auto refus = [&] {
+      std::ifstream f(inst_.Path("boites.log"));
+      const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      std::size_t n = 0;
+      for (auto p = log.find("identifiez-vous"); p != std::string::npos;
+           p = log.find("identifiez-vous", p + 1)) {
+        ++n;
+      }
+      return n;
+    };
+    for (int essai = 0; essai < 20; ++essai) {
+      const std::size_t avant = refus();
+      ASSERT_TRUE(Clic("BoutonMagneto"));
+      bool refuse = false;
+      ASSERT_TRUE(testing_support::WaitUntil(
+          [&] {
+            refuse = refus() > avant;
+            return refuse || screen_.WaitForTitle("Magn\xC3\xA9to", 0).has_value();
+          },
+          kAttente));
+      if (!refuse) return;
+    }
+    FAIL() << "the session never opened";
   }
 
   // The calendar's multi-camera page: every camera ticked, then OK.

@@ -211,6 +211,7 @@ TEST_F(RechercheProgramme, EventsTicketsAndBadgesAreFoundPrintedAndPlayed) {
   EXPECT_TRUE(WaitUntil([&] { return Recu("\\Entree\\" + jour_ + "\\10\\" + jour_ + "-10-02.264"); },
                         kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Position("ListeRes").isEmpty(); }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image("Image1")) > 12; }, kAttente));
 
   // Tickets of the register: the recorder's summary, a line per ticket; the jump shows the
   // still picture two seconds before the ticket on four tiles.
@@ -227,6 +228,10 @@ TEST_F(RechercheProgramme, EventsTicketsAndBadgesAreFoundPrintedAndPlayed) {
   ASSERT_TRUE(Entree("ListeResL"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:01:02"; }, kAttente)) << Texte("LabelHeure");
   EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
+  // The camera's tile shows the still picture of that moment, without Play.
+  EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image("Image1")) > 12; }, kAttente));
+  EXPECT_TRUE(Recu("MAGNETO;FIC_BLOC;D:\\rec\\Entree\\" + jour_ + "\\10\\" + jour_ + "-10-01.264;0;"));
+  Garde(screen_.Grab(), "viewer-search-still-picture.png");
 
   // Badges of the access control: 100 lines; printed to a PDF file on two pages of 65 and 35.
   ASSERT_TRUE(Clic("BoutonRecherche"));

@@ -233,7 +233,8 @@ std::map<int, long long> ReveilsDesFils(qint64 pid, const std::string& nom) {
 // display threads wake for what changes in their channel, not ten times a second to look at
 // their icons again; the two players of the comparison window, whose channels are not lent,
 // sleep too, and the processor meter, which nobody reads while no byte arrives, keeps its
-// slow pace.
+// slow pace. The installation has a measuring point, so the tiles' measure playback threads
+// run too: with no tile playing they wait for their channel's playback to start.
 // A TCP port of 127.0.0.1 that nobody listens on.
 int PortFerme() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -258,6 +259,8 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
   const int port = PortFerme();
   ASSERT_GT(port, 0);
   quatre_cameras::EcritInstallation(inst, port);
+  // One measuring-point record (5,072 bytes): the measure overlay family is in use.
+  inst.WriteFile("DONNEES/mesures_v1.dat", std::string(5072, '\0'));
 
   EcranVirtuel affichage;
   ASSERT_TRUE(affichage.Demarre());
@@ -280,11 +283,15 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
   avant = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
   const std::map<int, long long> comparaisonAvant = ReveilsDesFils(viewer.processId(), "Th_Comparer");
   const std::map<int, long long> compteurAvant = ReveilsDesFils(viewer.processId(), "Th_Cpu_Visu");
+  const std::map<int, long long> mesuresAvant =
+      ReveilsDesFils(viewer.processId(), "ThMagnetoMesure");
   const auto debut = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(6));
   const std::map<int, long long> apres = ReveilsDesFils(viewer.processId(), "Th_VisuAff");
   const std::map<int, long long> comparaisonApres = ReveilsDesFils(viewer.processId(), "Th_Comparer");
   const std::map<int, long long> compteurApres = ReveilsDesFils(viewer.processId(), "Th_Cpu_Visu");
+  const std::map<int, long long> mesuresApres =
+      ReveilsDesFils(viewer.processId(), "ThMagnetoMesure");
   const double secondes =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
   ASSERT_EQ(apres.size(), avant.size());
@@ -309,6 +316,13 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
   EXPECT_LT(static_cast<double>(compteurApres.begin()->second - compteurAvant.begin()->second) /
                 secondes,
             5.0);
+  // The measure playback threads wait for their tile to play, not a thousand times a second.
+  ASSERT_EQ(mesuresApres.size(), 16u);
+  for (const auto& [fil, n] : mesuresApres) {
+    ASSERT_EQ(mesuresAvant.count(fil), 1u) << fil;
+    EXPECT_LT(static_cast<double>(n - mesuresAvant.at(fil)) / secondes, 5.0)
+        << "measure playback thread " << fil;
+  }
   EXPECT_EQ(viewer.state(), QProcess::Running);
 
   viewer.terminate();

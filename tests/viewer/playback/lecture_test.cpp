@@ -24,6 +24,8 @@
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
+#include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/th_magneto_minute.h"
 #include "viewer/playback/th_magneto_son.h"
 #include "viewer/playback/th_magneto_voie.h"
 
@@ -388,29 +390,26 @@ TEST_F(Lecture, PausedTilesShowOnePictureForEachStepOfTheirInterval) {
   Joue(false);
 }
 
-TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStopped) {
-  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
-  Camera(0);
-  Demarre();
-  Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
-  // Not honoured: no minute was read whole yet over this link.
-  ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::DemandeImageFixe) == 0; }));
-  EXPECT_EQ(thread_->ImagesMontrees(), 0);
-  Environnement([](EnvironnementMagnetoVoie& e) { e.LectureLocale = false; });
-  // After a whole-file minute it is.
-  Joue(true);
-  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
-  Joue(false);
-  const std::int64_t avant = thread_->ImagesMontrees();
-  const int affichees = affichees_;
-  Sous([](TVoie& v) {
-    v.MinuteTerminee = 0;
-    v.DemandeImageFixe = 1;
-  });
-  ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == avant + 1; }));
-  EXPECT_TRUE(WaitUntil([&] { return affichees_ > affichees; }));
-  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
-                                           [&] { return thread_->ImagesMontrees() != avant + 1; }));
+// A still picture asked while stopped is one picture at the cursor, whether the minute comes
+// in blocks (the fetcher brings it although the tile does not play) or as a whole file.
+TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStoppedInEveryTransferMode) {
+  for (const bool entiere : {false, true}) {
+    SCOPED_TRACE(entiere ? "whole file" : "blocks");
+    Environnement([&](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = entiere; });
+    Camera(0);
+    Demarre();
+    const int affichees = affichees_;
+    Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
+    ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return affichees_ > affichees; }));
+    EXPECT_FALSE(Requetes(entiere ? "MAGNETO;FICHIER;" : "MAGNETO;FIC_BLOC;").empty());
+    EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
+                                             [&] { return thread_->ImagesMontrees() != 1; }));
+    EXPECT_FALSE(MinuteFinie());
+    thread_.reset();
+    recup_.reset();
+    ThRecup[0] = nullptr;
+  }
 }
 
 // A still picture asked while stopped (an hour or a cursor just chosen) reports no minute
@@ -478,6 +477,150 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   // Stop: the tile's decoder is given back.
   Sous([](TVoie& v) { v.LectureActive = 0; });
   EXPECT_TRUE(WaitUntil([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
+}
+
+// In blocks mode a minute started at a second inside its first block starts at that second's
+// place, not at the block's start: the tile shows the moment of the cursor.
+TEST_F(Lecture, ABlockMinuteStartsAtTheCursorSecondsPlaceInItsBlock) {
+  Camera(0);  // H.264, 600 pictures, two blocks: second 30 lies in the first
+  ASSERT_EQ(VerrouGlobal(), 0);
+  CurseurMagneto.Seconde = 30;
+  LibereGlobal();
+  Demarre();
+  Joue(true);
+  ASSERT_TRUE(WaitUntil([&] { return MinuteFinie(); }));
+  EXPECT_EQ(Requetes("MAGNETO;FIC_BLOC;")[0].substr(Requetes("MAGNETO;FIC_BLOC;")[0].size() - 3), ";0;");
+  EXPECT_GT(thread_->ImagesMontrees(), 270);  // from the first key picture after 30 s
+  EXPECT_LE(thread_->ImagesMontrees(), 300);
+  EXPECT_NEAR(Lit(&TVoie::PositionMinute), 100.0, 0.2);
+}
+
+// The steps of a minute, run one at a time on a thread that was never started, as the thread
+// runs them.
+class EtapesLecture : public Lecture {
+ protected:
+  using Etape = ThMagnetoVoie::Etape;
+  void SetUp() override {
+    Lecture::SetUp();
+    if (IsSkipped()) return;
+    delais.NouvelEssai = 1;
+    delais.EchecMinute = 1;
+    joueur_ = std::make_unique<ThMagnetoVoie>(true, 0, delais);
+  }
+  void TearDown() override {
+    joueur_.reset();
+    Lecture::TearDown();
+  }
+  // The minute at the cursor, up to its first data: the step that stops it, else Suite.
+  Etape JusquAuxDonnees(ThMagnetoVoie::Minute& m) {
+    joueur_->PrepareMinute(m, LitEnv(), false);
+    Etape e = joueur_->Recupere(m);
+    if (e == Etape::Suite) e = joueur_->Ouvre(m);
+    if (e == Etape::Suite) e = joueur_->Positionne(m);
+    if (e == Etape::Suite) e = joueur_->PremieresDonnees(m);
+    if (e == Etape::Suite) joueur_->PremiereImageCle(m);
+    return e;
+  }
+  // Pictures until one more is shown, or the step that ends the minute.
+  Etape UneImage(ThMagnetoVoie::Minute& m) {
+    const std::int64_t avant = joueur_->ImagesMontrees();
+    for (int i = 0; i < 100'000; ++i) {
+      const Etape e = joueur_->ImageSuivante(m);
+      if (e != Etape::Suite || joueur_->ImagesMontrees() > avant) return e;
+    }
+    return Etape::Suite;
+  }
+  void Seconde(int s) {
+    ASSERT_EQ(VerrouGlobal(), 0);
+    CurseurMagneto.Seconde = s;
+    LibereGlobal();
+  }
+  std::unique_ptr<ThMagnetoVoie> joueur_;
+};
+
+// A minute whose data hold no picture ends its picture loop and counts finished.
+TEST_F(EtapesLecture, AMinuteWithoutAPictureEndsAndCountsFinished) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  const std::string vide = "D:\\rec\\Vide\\05-03-2024\\10\\05-03-2024-10-00.mjp";
+  peer.SetHandler("MAGNETO;FICHIER", [vide, fichier = peer.HandlerFor("MAGNETO;FICHIER")](
+                                         peers::RecorderConnection& c, const std::string& r) {
+    if (r != "MAGNETO;FICHIER;" + vide + ";") return fichier(c, r);
+    c.Send(testing_support::Bytes(8).U32(0, 300).U32(4, 60'000).str() + std::string(5000, '\x11') +
+           "##HORSLIMITE##");
+  });
+  Sous([](TVoie& v) {
+    CopieTexte(v.NomCamera, "Vide");
+    CopieTexte(v.RacineEnregistrement, "D:\\rec\\Vide");
+    v.CodecEnregistre = 1;
+    v.LectureActive = 1;
+  });
+  ThMagnetoVoie::Minute m;
+  ASSERT_EQ(JusquAuxDonnees(m), Etape::Suite);
+  EXPECT_EQ(UneImage(m), Etape::FinDonnees);
+  EXPECT_EQ(joueur_->ImagesMontrees(), 0);
+  Joue(false);  // the synchronisation does not wait for the others
+  EXPECT_EQ(joueur_->Termine(m, Etape::FinDonnees), ThMagnetoVoie::Fin::Suite);
+  EXPECT_TRUE(MinuteFinie());
+}
+
+// A jump while playing: the panel stops and plays again within a moment, LectureActive set
+// all along. The minute being played is left unreported at its next picture, and the next
+// minute starts at the new second.
+TEST_F(EtapesLecture, AJumpMidMinuteLeavesTheMinuteUnreportedAndStartsAtTheNewSecond) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  Camera(2);  // motion JPEG, 300 pictures
+  Joue(true);
+  ThMagnetoVoie::Minute m;
+  ASSERT_EQ(JusquAuxDonnees(m), Etape::Suite);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(UneImage(m), Etape::Suite);
+  Seconde(30);
+  Sous([](TVoie& v) {
+    v.MinuteTerminee = 0;
+    NoteDemarrageLecture(0);
+  });
+  EXPECT_EQ(UneImage(m), Etape::Interrompue);
+  EXPECT_EQ(joueur_->Termine(m, Etape::Interrompue), ThMagnetoVoie::Fin::Suite);
+  EXPECT_FALSE(MinuteFinie());
+  // The minute again, from the new second: the replay reads the copy it has.
+  ThMagnetoVoie::Minute suite;
+  ASSERT_EQ(JusquAuxDonnees(suite), Etape::Suite);
+  EXPECT_EQ(suite.seconde, 30);
+  EXPECT_EQ(suite.P, 150);
+  ASSERT_EQ(UneImage(suite), Etape::Suite);
+  EXPECT_NEAR(Lit(&TVoie::PositionMinute), 151.0 * 100.0 / 300.0, 0.01);
+  EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 1u);
+}
+
+// The recorder out of reach: the minute is not counted finished, however often it is tried,
+// and it plays once the recorder answers. A minute the recorder says it does not hold counts
+// finished from its second try.
+TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) {
+  Camera(0);  // blocks through the fetcher
+  Demarre();
+  thread_.reset();  // the fetcher alone
+  Joue(true);
+  peer.SetRefuse(true);
+  for (int essai = 0; essai < 3; ++essai) {
+    ThMagnetoVoie::Minute m;
+    ASSERT_EQ(JusquAuxDonnees(m), Etape::Injoignable);
+    joueur_->Termine(m, Etape::Injoignable);
+    EXPECT_FALSE(MinuteFinie()) << essai;
+  }
+  peer.SetRefuse(false);
+  ThMagnetoVoie::Minute m;
+  ASSERT_EQ(JusquAuxDonnees(m), Etape::Suite);
+  EXPECT_FALSE(Requetes("MAGNETO;FIC_BLOC;").empty());
+  joueur_->Termine(m, Etape::Interrompue);
+  // 11 h: nothing recorded.
+  ASSERT_EQ(VerrouGlobal(), 0);
+  CurseurMagneto.Heure = 11;
+  LibereGlobal();
+  for (const bool finie : {false, true}) {
+    ThMagnetoVoie::Minute absente;
+    ASSERT_EQ(JusquAuxDonnees(absente), Etape::Absente);
+    joueur_->Termine(absente, Etape::Absente);
+    EXPECT_EQ(MinuteFinie(), finie);
+  }
 }
 
 // ---- Pure rules ----------------------------------------------------------------------------
