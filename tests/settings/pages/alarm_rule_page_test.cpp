@@ -76,6 +76,7 @@ std::string Cellule(const QTableWidget* g, int l, int c) {
 class PageAlarme : public ::testing::Test {
  protected:
   void SetUp() override {
+    window_tests::TablesLangueVides();
     EnregistreTextesPage(TextesPageEnvoiAlarme());
     EnregistreTextesPage(TextesEditeurPlanning());
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
