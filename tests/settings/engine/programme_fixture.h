@@ -26,6 +26,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/records/channels.h"
 #include "tests/support/installation.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/wait.h"
 
 namespace programme {
@@ -69,7 +70,8 @@ class Programme : public ::testing::Test {
  protected:
   void SetUp() override {
     inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_WINDOW_FIXTURES) + "/multilingue.xml"));
+                   testing_support::ReadAll(testing_support::SourcePath(
+                       "tests/settings/window/fixtures/multilingue.xml")));
     RepDonnees = inst.Dir() + "DONNEES";
     pilote_ = inst.Path("pilote");
     std::filesystem::create_directories(pilote_);

@@ -62,6 +62,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 using plat::dialogs::IDNO;
 using plat::dialogs::IDOK;
@@ -158,8 +159,9 @@ const char* const kCatalogue[] = {
 class PageCamera : public ::testing::Test {
  protected:
   void SetUp() override {
-    inst.WriteFile("langue/multilingue.xml",
-                   ReadAll(std::string(KP_PAGES_FIXTURES) + "/multilingue.xml"));
+    inst.WriteFile(
+        "langue/multilingue.xml",
+        ReadAll(testing_support::SourcePath("tests/settings/pages/fixtures/multilingue.xml")));
     std::string catalogue;
     for (const char* ligne : kCatalogue) catalogue += std::string(ligne) + "\r\n";
     inst.WriteFile("DEVICES/modeles.lst", catalogue);

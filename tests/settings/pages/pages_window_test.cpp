@@ -42,6 +42,7 @@
 #include "tests/settings/pages/pages_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 using plat::text::CopyField;
 using plat::text::FromQString;
@@ -75,8 +76,8 @@ struct TNoeud {
 class PagesFenetre : public ::testing::Test {
  protected:
   void SetUp() override {
-    inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+    inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
+                                                 "settings/install/langue/multilingue.xml")));
     ASSERT_TRUE(InitialiseRepertoires());
     Bytes dome = pages_test::Camera(7, "Dome", true);
     dome.Text(10932, "Portail");

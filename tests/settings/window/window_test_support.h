@@ -24,6 +24,7 @@
 #include "settings/common/traces.h"
 #include "settings/window/language.h"
 #include "tests/support/installation.h"
+#include "tests/support/source_tree.h"
 
 namespace window_tests {
 
@@ -63,7 +64,8 @@ class PanneauPage : public QWidget {
 };
 
 inline std::string FixtureLangue() {
-  return testing_support::ReadAll(std::string(KP_WINDOW_FIXTURES) + "/multilingue.xml");
+  return testing_support::ReadAll(
+      testing_support::SourcePath("tests/settings/window/fixtures/multilingue.xml"));
 }
 
 // The journal's texts, without their date-time prefix (the text after the second blank).

@@ -1,0 +1,15 @@
+// The files of the source tree the test programs were built from (fixtures, the shipped
+// language files), by their path from the top of the tree.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// The absolute path of `relative` (e.g. "settings/install/langue/multilingue.xml"). Only this
+// library's source_tree.cpp is compiled with the tree's place: a test source that names a file
+// this way compiles alike in every clone, and the compiler cache hits for it in a clone at
+// another path.
+std::string SourcePath(const std::string& relative);
+
+}  // namespace testing_support
