@@ -16,6 +16,7 @@
 
 #include "platform/text/cp1252.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/x11_session.h"
 
 #ifdef KP_HAVE_X11
@@ -53,7 +54,8 @@ class ProgrammeEcran : public ::testing::Test {
     if (pilote) {
       pilote_ = dossier_.Path("pilote");
       std::filesystem::create_directories(pilote_);
-      env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+      env.insert("LD_PRELOAD",
+                 QString::fromStdString(testing_support::BuildPath(KP_PILOTE_LIBRARY)));
       env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
       env.insert("KP_PILOTE_PROGRAMME", "LecteurKP9");
       const QString asan = env.value("ASAN_OPTIONS");
@@ -71,7 +73,7 @@ class ProgrammeEcran : public ::testing::Test {
         setrlimit(RLIMIT_FSIZE, &l);
       });
     }
-    programme_.start(KP_LECTEUR, {});
+    programme_.start(QString::fromStdString(testing_support::BuildPath(KP_LECTEUR)), {});
     ASSERT_TRUE(programme_.waitForStarted(30000));
     principale_ = x_.WaitForTitle(kTitre);
     ASSERT_TRUE(principale_.has_value()) << "the window never appeared";

@@ -6,4 +6,8 @@ std::string SourcePath(const std::string& relative) {
   return std::string(KP_SOURCE_TREE) + "/" + relative;
 }
 
+std::string BuildPath(const std::string& relative) {
+  return std::string(KP_BUILD_TREE) + "/" + relative;
+}
+
 }  // namespace testing_support

@@ -71,7 +71,7 @@ class ProgrammeReglage : public ::testing::Test {
     programme.setProcessEnvironment(env);
     programme.setWorkingDirectory(QString::fromStdString(inst.Dir()));
     programme.setProcessChannelMode(QProcess::ForwardedChannels);
-    programme.start(QStringLiteral(KP_ZOROVIDI_PROGRAM), {});
+    programme.start(QString::fromStdString(testing_support::BuildPath(KP_ZOROVIDI_PROGRAM)), {});
     ASSERT_TRUE(programme.waitForStarted(10000));
   }
   // What the screen showed last, kept in the test's folder for the one who reads a failure.

@@ -27,6 +27,7 @@
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/wait.h"
 
 using plat::dialogs::IDOK;
@@ -206,7 +207,8 @@ TEST(InstanceUnique, SecondProcessFindsTheMutexTakenAndCallsTheFirst) {
                                    });
   ASSERT_TRUE(fenetre.Listening());
 
-  const auto lance = plat::process::Start({KP_ZOROVIDI_PROGRAM}, inst.Dir());
+  const auto lance =
+      plat::process::Start({testing_support::BuildPath(KP_ZOROVIDI_PROGRAM)}, inst.Dir());
   ASSERT_TRUE(lance.ok) << lance.error;
   EXPECT_EQ(plat::process::Wait(lance.pid, testing_support::kLongWaitMs), 0);
   for (int k = 0; k < 100 && recus == 0; ++k) fenetre.Poll(10);
