@@ -19,6 +19,7 @@
 #include "platform/text/cp1252.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 namespace lvtest {
 
@@ -58,8 +59,9 @@ class LogViewerTest : public ::testing::Test {
  protected:
   LogViewerTest() : inst(Options()) {
     EtatDeDepart();
-    inst.WriteFile("langue/kp9_logviewer.xml",
-                   testing_support::ReadAll(std::string(LV_FIXTURES) + "/kp9_logviewer.xml"));
+    inst.WriteFile(
+        "langue/kp9_logviewer.xml",
+        testing_support::ReadAll(testing_support::SourcePath(LV_FIXTURES "/kp9_logviewer.xml")));
   }
   ~LogViewerTest() override {
     if (!form_.isNull()) plat::DestroyForm(form_.data());
@@ -68,7 +70,8 @@ class LogViewerTest : public ::testing::Test {
   void Historique(const std::string& octets) { inst.WriteFile("DONNEES/historique.txt", octets); }
   // The language file delivered with the program in place of the sample one.
   void LangueLivree() {
-    inst.WriteFile("langue/kp9_logviewer.xml", testing_support::ReadAll(LV_LANGUE_LIVREE));
+    inst.WriteFile("langue/kp9_logviewer.xml",
+                   testing_support::ReadAll(testing_support::SourcePath(LV_LANGUE_LIVREE)));
   }
 
   logviewer::TFormRequeteur* Fenetre() {
