@@ -130,7 +130,7 @@ constexpr TTexteDefaut kMessagesAlarme[] = {
 constexpr TTextesPage kTextesAlarme = TextesPage("alarm rule", kLibellesAlarme, kMessagesAlarme);
 
 constexpr int kDecalagePickerFichierX = 450;
-constexpr int kDecalagePickerY = 140;
+constexpr int kDecalagePickerYAlarme = 140;
 
 QTableWidget* NouvelleGrille(QWidget* parent, const char* nom, int colonnes) {
   auto* g = new QTableWidget(1, colonnes, parent);
@@ -825,7 +825,7 @@ void TFormEnvoiAlarme::BtnMsgAudioAlarmeSysClick() {
   QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
   const QWidget* fenetre = FenetrePrincipale();
   fichiers->PosX = fenetre->x() + kDecalagePickerFichierX;
-  fichiers->PosY = fenetre->y() + kDecalagePickerY;
+  fichiers->PosY = fenetre->y() + kDecalagePickerYAlarme;
   fichiers->AutoriseAjout(false);
   fichiers->Repertoire = RepConsignes;
   fichiers->Masques = "*.txt";

@@ -65,16 +65,12 @@ namespace {
 constexpr std::int64_t kTailleMaxDatagramme = 50000;
 constexpr std::size_t kTailleMaxTexteConfirmation = 5000;
 constexpr std::size_t kTailleReponseInfo = 5000;
-constexpr std::size_t kLongueurLigneCatalogue = 300;
+constexpr std::size_t kLongueurLigneModeles = 300;
 constexpr int kNbMaxImport = 99;
 constexpr const char* kJournalReglage = "config_cameras.log";
 
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-bool Contient(const std::string& texte, const char* cherche) {
-  return texte.find(cherche) != std::string::npos;
 }
 
 std::string CheminJournalReglage() {
@@ -566,7 +562,7 @@ void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
   // A model whose driver offers H.264 is taken in H.264.
   if (defauts.Modele >= 0 && static_cast<std::size_t>(defauts.Modele) < catalogue.size()) {
     std::string ligneModele = catalogue[static_cast<std::size_t>(defauts.Modele)];
-    if (ligneModele.size() > kLongueurLigneCatalogue) ligneModele.resize(kLongueurLigneCatalogue);
+    if (ligneModele.size() > kLongueurLigneModeles) ligneModele.resize(kLongueurLigneModeles);
     const std::size_t pv = ligneModele.find(';');
     const std::string driver = pv == std::string::npos ? "" : ligneModele.substr(pv + 1);
     if (LitCapacitesModele(plat::text::Trim(driver)) && ModeleAvecH264) c.Compression = 2;

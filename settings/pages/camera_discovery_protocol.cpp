@@ -54,10 +54,6 @@ std::string MacOctets(const std::string& d, std::size_t debut) {
   return mac;
 }
 
-bool Contient(const std::string& texte, const char* cherche) {
-  return texte.find(cherche) != std::string::npos;
-}
-
 // The text after the key up to the next byte 0xFF (or the end of the datagram).
 std::string ChampSony(const std::string& d, const char* cle) {
   const std::size_t p = d.find(cle);
@@ -75,6 +71,10 @@ void Octets4(const std::string& adresse, std::string& d, std::size_t offset) {
 }
 
 }  // namespace
+
+bool Contient(const std::string& texte, const char* cherche) {
+  return texte.find(cherche) != std::string::npos;
+}
 
 // --- Probes ----------------------------------------------------------------------------
 

@@ -13,6 +13,9 @@
 
 namespace recherche {
 
+// Whether the text holds that sequence of bytes.
+bool Contient(const std::string& texte, const char* cherche);
+
 // --- Probes ----------------------------------------------------------------------------
 
 // 40 bytes: DNS header (1 question), _axis-video._tcp.local, type PTR, class 0x8001.

@@ -130,7 +130,8 @@ QLabel* NouvelleAlerte(QWidget* parent, const char* nom) {
 }
 
 // One control and what follows it on the same line.
-QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire = true) {
+QWidget* LigneCamera(QWidget* parent, std::initializer_list<QWidget*> controles,
+                     bool etire = true) {
   return page_ui::Ligne(parent, controles, etire, 4);
 }
 
@@ -252,7 +253,7 @@ void TFormCamera::CreeControles() {
     AjouteLigne(g, LabelLibelle, EditLibelle);
     cbActive = NouvelleCase(q, "cbActive", "Active");
     cbDistante = NouvelleCase(q, "cbDistante", "Cam\xE9ra distante");
-    AjouteLigne(g, nullptr, Ligne(q, {cbActive, cbDistante}, false));
+    AjouteLigne(g, nullptr, LigneCamera(q, {cbActive, cbDistante}, false));
     LabelFamillesCam = NouveauLabel(q, "LabelFamillesCam", "Zone");
     LstFamillesCam = NouvelleListe(q, "LstFamillesCam");
     AjouteLigne(g, LabelFamillesCam, LstFamillesCam);
@@ -261,7 +262,8 @@ void TFormCamera::CreeControles() {
     EditLibelleVoie->setReadOnly(true);
     BtnSelVoie = NouveauBouton(q, "BtnSelVoie", "...", 26, 22);
     ImageWarningVoie = NouvelleAlerte(q, "ImageWarningVoie");
-    AjouteLigne(g, LabelEnregistreur, Ligne(q, {EditLibelleVoie, BtnSelVoie, ImageWarningVoie}));
+    AjouteLigne(g, LabelEnregistreur,
+                LigneCamera(q, {EditLibelleVoie, BtnSelVoie, ImageWarningVoie}));
   }
 
   // --- Model, stream and connection ---
@@ -286,7 +288,7 @@ void TFormCamera::CreeControles() {
     LabelCompression = NouveauLabel(q, "LabelCompression", "Compression");
     cbCompression = NouvelleListe(q, "cbCompression");
     ImageWarningCodec = NouvelleAlerte(q, "ImageWarningCodec");
-    AjouteLigne(g, LabelCompression, Ligne(q, {cbCompression, ImageWarningCodec}));
+    AjouteLigne(g, LabelCompression, LigneCamera(q, {cbCompression, ImageWarningCodec}));
     LabelAdresseIp = NouveauLabel(q, "LabelAdresseIp", "Adresse IP");
     EditAdresseIp = NouvelEdit(q, "EditAdresseIp");
     AjouteLigne(g, LabelAdresseIp, EditAdresseIp);
@@ -299,19 +301,19 @@ void TFormCamera::CreeControles() {
     AjouteLigne(g, LabelMdp, EditMdp);
     LabelHttpPort = NouveauLabel(q, "LabelHttpPort", "Port Http");
     SpinHttpPort = NouveauSpin(q, "SpinHttpPort", 0, 99, 80);
-    AjouteLigne(g, LabelHttpPort, Ligne(q, {SpinHttpPort}, false));
+    AjouteLigne(g, LabelHttpPort, LigneCamera(q, {SpinHttpPort}, false));
     LabelRtspPort = NouveauLabel(q, "LabelRtspPort", "Port RTSP");
     SpinRtspPort = NouveauSpin(q, "SpinRtspPort", 0, 99, 80);
-    AjouteLigne(g, LabelRtspPort, Ligne(q, {SpinRtspPort}, false));
+    AjouteLigne(g, LabelRtspPort, LigneCamera(q, {SpinRtspPort}, false));
     LabelPortRtspUnicast = NouveauLabel(q, "LabelPortRtspUnicast", "Port RTSP unicast");
     SpinRtspPortUnicast = NouveauSpin(q, "SpinRtspPortUnicast", 0, 99, 80);
-    AjouteLigne(g, LabelPortRtspUnicast, Ligne(q, {SpinRtspPortUnicast}, false));
+    AjouteLigne(g, LabelPortRtspUnicast, LigneCamera(q, {SpinRtspPortUnicast}, false));
     LabelPortTemperature = NouveauLabel(q, "LabelPortTemperature", "Port Info Temp\xE9rature");
     spinPortTemperature = NouveauSpin(q, "spinPortTemperature", 0, 99, 80);
-    AjouteLigne(g, LabelPortTemperature, Ligne(q, {spinPortTemperature}, false));
+    AjouteLigne(g, LabelPortTemperature, LigneCamera(q, {spinPortTemperature}, false));
     BoutonRechercheCameras =
         NouveauBouton(q, "BoutonRechercheCameras", "Recherche de cam\xE9ras", 160, 24);
-    AjouteLigne(g, nullptr, Ligne(q, {BoutonRechercheCameras}, false));
+    AjouteLigne(g, nullptr, LigneCamera(q, {BoutonRechercheCameras}, false));
   }
 
   // --- Double stream and on-the-fly encoding ---
@@ -323,12 +325,12 @@ void TFormCamera::CreeControles() {
     LabelFpsFixe = NouveauLabel(q, "LabelFpsFixe", "Vitesse fixe (dble-fux)");
     SpinFpsFixe = NouveauSpin(q, "SpinFpsFixe", 0, 99, 80);
     SpinFpsFixe->setMinimumWidth(60);
-    AjouteLigne(g, cbDoubleFlux, Ligne(q, {LabelFpsFixe, SpinFpsFixe}, false));
+    AjouteLigne(g, cbDoubleFlux, LigneCamera(q, {LabelFpsFixe, SpinFpsFixe}, false));
     cbEncodageVolee = NouvelleCase(q, "cbEncodageVolee",
                                    "Encodage \xE0 la vol\xE9"
                                    "e");
     ComboBoxQualiteEncodage = NouvelleListe(q, "ComboBoxQualiteEncodage");
-    AjouteLigne(g, cbEncodageVolee, Ligne(q, {ComboBoxQualiteEncodage}, false));
+    AjouteLigne(g, cbEncodageVolee, LigneCamera(q, {ComboBoxQualiteEncodage}, false));
   }
 
   // --- Preview and thumbnail ---
@@ -376,11 +378,11 @@ void TFormCamera::CreeControles() {
     BtnSelRep = NouveauBouton(q, "BtnSelRep", "...", 26, 22);
     ImageWarningStockage = NouvelleAlerte(q, "ImageWarningStockage");
     AjouteLigne(g, LabelCheminStockage,
-                Ligne(q, {EditCheminStockage, BtnSelRep, ImageWarningStockage}));
+                LigneCamera(q, {EditCheminStockage, BtnSelRep, ImageWarningStockage}));
     LabelDaysEnr = NouveauLabel(q, "LabelDaysEnr", "Jours \xE0 conserver");
     SpinDaysEnr = NouveauSpin(q, "SpinDaysEnr", 0, 99, 80);
     SpinDaysEnr->setMinimumWidth(60);
-    AjouteLigne(g, LabelDaysEnr, Ligne(q, {SpinDaysEnr}, false));
+    AjouteLigne(g, LabelDaysEnr, LigneCamera(q, {SpinDaysEnr}, false));
   }
 
   // --- Pan-tilt-zoom and sound ---
@@ -394,12 +396,12 @@ void TFormCamera::CreeControles() {
     cbAmpliSon = NouvelleListe(q, "cbAmpliSon");
     for (int i = 1; i <= 10; ++i) cbAmpliSon->addItem(ToQString(Format("x %d", i)));
     cbAudioLocal = NouvelleCase(q, "cbAudioLocal", "Audio local");
-    AjouteLigne(g, nullptr, Ligne(q, {cbAudio, cbAmpliSon, cbAudioLocal}, false));
+    AjouteLigne(g, nullptr, LigneCamera(q, {cbAudio, cbAmpliSon, cbAudioLocal}, false));
     LabelMsgAudio = NouveauLabel(q, "LabelMsgAudio", "Message audio");
     EditMsgAudio = NouvelEdit(q, "EditMsgAudio");
     BtnSelAlarme = NouveauBouton(q, "BtnSelAlarme", "...", 26, 22);
     BtnPlayAlarme = NouveauBouton(q, "BtnPlayAlarme", ">", 26, 22);
-    AjouteLigne(g, LabelMsgAudio, Ligne(q, {EditMsgAudio, BtnSelAlarme, BtnPlayAlarme}));
+    AjouteLigne(g, LabelMsgAudio, LigneCamera(q, {EditMsgAudio, BtnSelAlarme, BtnPlayAlarme}));
   }
 
   // --- Preset names ---

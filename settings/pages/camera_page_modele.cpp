@@ -45,8 +45,8 @@ constexpr int kNbZones = 50;
 constexpr std::size_t kLongueurLigneCatalogue = 254;
 
 // The pickers open at this offset from the main window's top-left corner.
-constexpr int kDecalagePickerX = 600;
-constexpr int kDecalagePickerY = 140;
+constexpr int kDecalagePickerXModele = 600;
+constexpr int kDecalagePickerYModele = 140;
 
 struct TCodec {
   const char* Nom;
@@ -332,8 +332,8 @@ void TFormCamera::BtnSelVoieClick() {
   VideElementsSelectionnes();
   QPointer<TFormListe> liste = plat::NewForm<TFormListe>(this);
   const QWidget* fenetre = FormReglage != nullptr ? static_cast<QWidget*>(FormReglage) : window();
-  liste->PosX = fenetre->x() + kDecalagePickerX;
-  liste->PosY = fenetre->y() + kDecalagePickerY;
+  liste->PosX = fenetre->x() + kDecalagePickerXModele;
+  liste->PosY = fenetre->y() + kDecalagePickerYModele;
   liste->MultiSelection = false;
   liste->VideListe();
   const std::string voie = LibellePage(9);
@@ -393,8 +393,8 @@ void TFormCamera::BtnSelRepClick() {
 void TFormCamera::BtnSelAlarmeClick() {
   QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
   const QWidget* fenetre = FormReglage != nullptr ? static_cast<QWidget*>(FormReglage) : window();
-  fichiers->PosX = fenetre->x() + kDecalagePickerX;
-  fichiers->PosY = fenetre->y() + kDecalagePickerY;
+  fichiers->PosX = fenetre->x() + kDecalagePickerXModele;
+  fichiers->PosY = fenetre->y() + kDecalagePickerYModele;
   fichiers->AutoriseAjout(true);
   fichiers->Repertoire = RepMessages;
   fichiers->Masques = "*.wav";

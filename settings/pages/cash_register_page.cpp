@@ -29,28 +29,28 @@ namespace {
 
 constexpr int kNbModelesCaisse = 2;
 
-constexpr TTexteDefaut kLibelles[] = {
+constexpr TTexteDefaut kLibellesCaisse[] = {
     {16, "Ajout de cam\xE9ras"},
     {85, "Mod\xE8le"},
     {349, "Caisse enregistreuse"},
     {382, "Code caisse"},
     {383, "Ouverture automatique"},
 };
-constexpr TTexteDefaut kMessages[] = {
+constexpr TTexteDefaut kMessagesCaisse[] = {
     {93, "Nota : %s cam\xE9ra(s) au plus pour ce mod\xE8le de caisse"},
     {104, "Ce code caisse est d\xE9j\xE0 utilis\xE9"},
 };
-constexpr TTextesPage kTextes = TextesPage("caisse", kLibelles, kMessages);
+constexpr TTextesPage kTextesCaisse = TextesPage("caisse", kLibellesCaisse, kMessagesCaisse);
 
 }  // namespace
 
 const TTextesPage* TextesPageCaisse() {
-  return &kTextes;
+  return &kTextesCaisse;
 }
 
 TFormCaisse::TFormCaisse(QWidget* owner)
     : TFormCamerasLiees(owner, "FormCaisse", "Caisse enregistreuse") {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesCaisse);
   TitreLangue = 349;
   QWidget* p = PanelChamps;
   LabelNumero = NouveauLabel(p, "LabelNumero", "Code caisse");

@@ -33,8 +33,6 @@ using plat::text::ToQString;
 
 namespace {
 
-constexpr int kLargeurApercu = 321;
-constexpr int kHauteurApercu = 245;
 constexpr int kRayonSuivi = 10;
 
 constexpr TTexteDefaut kLibellesCirculation[] = {

@@ -74,9 +74,9 @@ TServicesPagePeriphIO ServicesPagePeriphIOParDefaut() {
 
 namespace {
 
-constexpr int kHauteurTitre = 34;
-constexpr int kHauteurBoutons = 40;
-constexpr int kHauteurLigne = 25;
+constexpr int kHauteurTitrePeriph = 34;
+constexpr int kHauteurBoutonsPeriph = 40;
+constexpr int kHauteurLigneEntree = 25;
 constexpr int kLargeurLignes = 795;
 // Pickers and dialogs of the page, from the main window's corner.
 constexpr int kCamX = 650;
@@ -86,7 +86,7 @@ constexpr int kFicY = 140;
 constexpr int kActX = 220;
 constexpr int kActY = 120;
 
-constexpr TTexteDefaut kLibelles[] = {
+constexpr TTexteDefaut kLibellesPeriph[] = {
     {62, "Ferm\xE9"},
     {63, "Ouvert"},
     {293,
@@ -111,7 +111,7 @@ constexpr TTexteDefaut kLibelles[] = {
     {120, "Msg texte"},
     {69, "Msg audio"},
 };
-constexpr TTexteDefaut kMessages[] = {
+constexpr TTexteDefaut kMessagesPeriph[] = {
     {7, "Annuler"},
     {17, "Erreur"},
     {21, "Erreur pendant l'enregistrement des param\xE8tres"},
@@ -123,7 +123,7 @@ constexpr TTexteDefaut kMessages[] = {
     {45, "Doublon :"},
     {47, "Ce libell\xE9 est d\xE9j\xE0 utilis\xE9 par une autre cam\xE9ra"},
 };
-constexpr TTextesPage kTextes = TextesPage("periph_io", kLibelles, kMessages);
+constexpr TTextesPage kTextesPeriph = TextesPage("periph_io", kLibellesPeriph, kMessagesPeriph);
 
 using page_ui::Borne;
 
@@ -144,11 +144,11 @@ int Ligne(const QObject* controle) {
 }  // namespace
 
 const TTextesPage* TextesPagePeriphIO() {
-  return &kTextes;
+  return &kTextesPeriph;
 }
 
 TFormPeriphIO::TFormPeriphIO(QWidget* owner) : plat::Form(owner) {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesPeriph);
   setObjectName("FormPeriphIO");
   CreeControles();
 }
@@ -165,7 +165,7 @@ void TFormPeriphIO::CreeControles() {
   colonne->setSpacing(0);
 
   PanelTitre = NouveauPanel(PanelFenetreSaisie, "PanelTitre");
-  PanelTitre->setFixedHeight(kHauteurTitre);
+  PanelTitre->setFixedHeight(kHauteurTitrePeriph);
   auto* titre = new QHBoxLayout(PanelTitre);
   titre->setContentsMargins(10, 2, 10, 2);
   LabelForm = NouveauLabel(PanelTitre, "LabelForm", "P\xE9riph\xE9rique I/O");
@@ -281,7 +281,7 @@ void TFormPeriphIO::CreeControles() {
   ScrollBoxEntrees->setWidgetResizable(false);
   PanelEntrees = new QWidget;
   PanelEntrees->setObjectName("PanelEntrees");
-  PanelEntrees->resize(kLargeurLignes, kHauteurLigne * kNbLignes + 5);
+  PanelEntrees->resize(kLargeurLignes, kHauteurLigneEntree * kNbLignes + 5);
   ScrollBoxEntrees->setWidget(PanelEntrees);
   colonne->addWidget(ScrollBoxEntrees, 1);
 
@@ -296,7 +296,7 @@ void TFormPeriphIO::CreeControles() {
   BtnShortcut->SetImageTop(3);
 
   PanelBoutons = NouveauPanel(PanelFenetreSaisie, "PanelBoutons");
-  PanelBoutons->setFixedHeight(kHauteurBoutons);
+  PanelBoutons->setFixedHeight(kHauteurBoutonsPeriph);
   ButtonOk = NouveauBouton(PanelBoutons, "ButtonOk", "Ok", 80, 25);
   ButtonCancel = NouveauBouton(PanelBoutons, "ButtonCancel", "Annuler", 80, 25);
   ButtonOk->hide();
@@ -329,7 +329,7 @@ void TFormPeriphIO::CreeLignes() {
   const std::string etat1 = LibellePage(63);
   for (int i = 0; i < kNbLignes; ++i) {
     TLigneEntree& l = Lignes[i];
-    const int top = kHauteurLigne * i + 5;
+    const int top = kHauteurLigneEntree * i + 5;
     const std::string n = Format("%03d", i + 1);
     auto nom = [&n](const char* prefixe) { return std::string(prefixe) + n; };
     auto place = [i, top](QWidget* w, int left, int largeur, int hauteur) {
@@ -456,7 +456,7 @@ void TFormPeriphIO::PlaceLignes() {
   const int liste = std::max(90, dernier.DynEtatIn->sizeHint().width());
   for (int i = 0; i < kNbLignes; ++i) {
     TLigneEntree& l = Lignes[i];
-    const int top = kHauteurLigne * i + 5;
+    const int top = kHauteurLigneEntree * i + 5;
     int x = 0;
     auto place = [&](QWidget* w, int w0, int h, int ecart) {
       w->setGeometry(x, top, w0, h);
@@ -675,7 +675,7 @@ void TFormPeriphIO::AppliqueModele() {
     if (l.DynBtnActEntree->isHidden() == action) l.DynBtnActEntree->setVisible(action);
   }
   // The scroll box holds the shown rows only.
-  PanelEntrees->resize(std::max(LargeurLignes, kLargeurLignes), kHauteurLigne * n + 5);
+  PanelEntrees->resize(std::max(LargeurLignes, kLargeurLignes), kHauteurLigneEntree * n + 5);
   ScrollBoxEntrees->setUpdatesEnabled(true);
   PanelFenetreSaisie->setEnabled(etaitActif);
 }

@@ -35,22 +35,23 @@ using namespace page_widgets;
 
 namespace {
 
-constexpr int kLargeur = 813;
-constexpr int kHauteur = 489;
-constexpr int kGaucheGrilles = 36;               // Grille1.Left in the dialog
+constexpr int kLargeurActionEntree = 813;
+constexpr int kHauteurActionEntree = 489;
+constexpr int kGaucheGrillesAction = 36;         // Grille1.Left in the dialog
 constexpr int kHauteurJour = 11;                 // row height 10 and its grid line
 constexpr std::int32_t kCouleurFond = 16771304;  // 0x00FFE8E8
 constexpr std::int32_t kCouleurActive = 0x00FF8080;
 constexpr std::int32_t kCouleurSelection = 0x00800000;
 
-constexpr TTexteDefaut kLibelles[] = {
+constexpr TTexteDefaut kLibellesActionEntree[] = {
     {29,
      "Entr\xE9"
      "e"},
     {58, "Alarme si"},
 };
-constexpr TTexteDefaut kMessages[] = {{17, "Erreur"}};
-constexpr TTextesPage kTextes = TextesPage("dlg_input_action", kLibelles, kMessages);
+constexpr TTexteDefaut kMessagesActionEntree[] = {{17, "Erreur"}};
+constexpr TTextesPage kTextesActionEntree =
+    TextesPage("dlg_input_action", kLibellesActionEntree, kMessagesActionEntree);
 
 QColor Couleur(std::int32_t c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -75,7 +76,7 @@ class TBandeau : public QWidget {
 }  // namespace
 
 const TTextesPage* TextesDlgInputAction() {
-  return &kTextes;
+  return &kTextesActionEntree;
 }
 
 bool RegleSurEntree(const TParamAlarme& regle, std::uint32_t idPeripherique, std::int32_t entree) {
@@ -88,10 +89,10 @@ bool RegleSurEntree(const TParamAlarme& regle, std::uint32_t idPeripherique, std
 }
 
 TFormDlgInputAction::TFormDlgInputAction(QWidget* owner) : plat::Form(owner) {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesActionEntree);
   setObjectName("FormDlgInputAction");
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-  resize(kLargeur, kHauteur);
+  resize(kLargeurActionEntree, kHauteurActionEntree);
 
   auto* cadre = new QVBoxLayout(this);
   cadre->setContentsMargins(0, 0, 0, 0);
@@ -304,18 +305,18 @@ void TFormDlgInputAction::resizeEvent(QResizeEvent* event) {
   plat::Form::resizeEvent(event);
   const int largeur = width();
   for (int w = 10; w >= 7; --w) {
-    if (kGaucheGrilles + (w + 1) * 96 + 6 <= largeur) {
+    if (kGaucheGrillesAction + (w + 1) * 96 + 6 <= largeur) {
       LargeurCellule = w;
       SetCaption(Format("Largeur cellule %d, Largeur Form %d", w, largeur));
       break;
     }
   }
   const int largeurGrilles = 96 * (LargeurCellule + 1) + 3;
-  Entete->setGeometry(kGaucheGrilles, 2, largeurGrilles, 32);
+  Entete->setGeometry(kGaucheGrillesAction, 2, largeurGrilles, 32);
   for (int j = 0; j < 7; ++j) {
     const int top = 2 + 32 + 2 + j * kHauteurJour;
-    Grilles[j]->setGeometry(kGaucheGrilles, top, largeurGrilles, kHauteurJour);
-    LabelsJours[j]->setGeometry(1, top - 1, kGaucheGrilles - 2, kHauteurJour + 1);
+    Grilles[j]->setGeometry(kGaucheGrillesAction, top, largeurGrilles, kHauteurJour);
+    LabelsJours[j]->setGeometry(1, top - 1, kGaucheGrillesAction - 2, kHauteurJour + 1);
   }
 }
 

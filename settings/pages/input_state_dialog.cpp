@@ -29,10 +29,10 @@ std::int32_t EtatNumEntree = 1;
 
 namespace {
 
-constexpr int kLargeur = 488;
-constexpr int kHauteur = 281;
+constexpr int kLargeurEtatEntree = 488;
+constexpr int kHauteurEtatEntree = 281;
 
-constexpr TTexteDefaut kLibelles[] = {
+constexpr TTexteDefaut kLibellesEtatEntree[] = {
     {85, "Mod\xE8le"},
     {87, "Adresse IP"},
     {237, "Ok"},
@@ -42,23 +42,24 @@ constexpr TTexteDefaut kLibelles[] = {
      "Entr\xE9"
      "e"},
 };
-constexpr TTexteDefaut kMessages[] = {
+constexpr TTexteDefaut kMessagesEtatEntree[] = {
     {17, "Erreur"},
     {38, "Veuillez renseigner les champs suivants :"},
 };
-constexpr TTextesPage kTextes = TextesPage("dlg_etat", kLibelles, kMessages);
+constexpr TTextesPage kTextesEtatEntree =
+    TextesPage("dlg_etat", kLibellesEtatEntree, kMessagesEtatEntree);
 
 }  // namespace
 
 const TTextesPage* TextesDlgEtat() {
-  return &kTextes;
+  return &kTextesEtatEntree;
 }
 
 TFormDlgEtat::TFormDlgEtat(QWidget* owner) : plat::Form(owner) {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesEtatEntree);
   setObjectName("FormDlgEtat");
   const dialogue_peripherique::TCadre cadre =
-      dialogue_peripherique::CreeCadre(this, kLargeur, kHauteur, "Etat");
+      dialogue_peripherique::CreeCadre(this, kLargeurEtatEntree, kHauteurEtatEntree, "Etat");
   PanelFenetreSaisie = cadre.PanelFenetreSaisie;
   PanelTitre = cadre.PanelTitre;
   LabelForm = cadre.LabelForm;

@@ -13,6 +13,7 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
+#include "settings/pages/page_frame.h"
 
 using plat::text::CopyField;
 using plat::text::FieldText;
@@ -32,14 +33,6 @@ QLineEdit* Boite(QWidget* parent, const char* nom, int longueur, bool lectureSeu
   e->setReadOnly(lectureSeule);
   e->setFixedWidth(170);
   return e;
-}
-
-TQSBouton* Bouton(QWidget* parent, const char* nom, const char* texte) {
-  auto* b = new TQSBouton(parent);
-  b->setObjectName(nom);
-  b->SetCaption(texte);
-  b->setFixedSize(90, 25);
-  return b;
 }
 
 }  // namespace
@@ -95,8 +88,8 @@ TDParamIpCamera::TDParamIpCamera(QWidget* owner) : plat::Form(owner) {
 
   auto* boutons = new QHBoxLayout;
   boutons->addStretch(1);
-  BoutonOK = Bouton(PanelFond, "BoutonOK", "Valider");
-  BoutonFermer = Bouton(PanelFond, "BoutonFermer", "Annuler");
+  BoutonOK = page_ui::NouveauBouton(PanelFond, "BoutonOK", "Valider", 90, 25);
+  BoutonFermer = page_ui::NouveauBouton(PanelFond, "BoutonFermer", "Annuler", 90, 25);
   boutons->addWidget(BoutonOK);
   boutons->addSpacing(8);
   boutons->addWidget(BoutonFermer);

@@ -38,7 +38,7 @@ namespace {
 constexpr int kPickerX = 600;
 constexpr int kPickerY = 140;
 
-constexpr TTexteDefaut kLibelles[] = {
+constexpr TTexteDefaut kLibellesCamerasLiees[] = {
     {16, "Ajout de cam\xE9ras"},
     {19, "Supprimer la s\xE9lection"},
     {87, "Adresse IP"},
@@ -49,7 +49,7 @@ constexpr TTexteDefaut kLibelles[] = {
     {232, "Suppr. Cam"},
     {238, "Annuler"},
 };
-constexpr TTexteDefaut kMessages[] = {
+constexpr TTexteDefaut kMessagesCamerasLiees[] = {
     {7, "Annuler"},
     {8,
      "Aucune cam\xE9ra s\xE9lectionn\xE9"
@@ -71,17 +71,18 @@ constexpr TTexteDefaut kMessages[] = {
      "Nota : 10 cam\xE9ras au plus par point de mesures, une cam\xE9ra dans 10 points de mesures "
      "au plus."},
 };
-constexpr TTextesPage kTextes = TextesPage("cameras_liees", kLibelles, kMessages);
+constexpr TTextesPage kTextesCamerasLiees =
+    TextesPage("cameras_liees", kLibellesCamerasLiees, kMessagesCamerasLiees);
 
 }  // namespace
 
 const TTextesPage* TextesPagesCamerasLiees() {
-  return &kTextes;
+  return &kTextesCamerasLiees;
 }
 
 TFormCamerasLiees::TFormCamerasLiees(QWidget* owner, const char* nomObjet, const char* titre)
     : plat::Form(owner) {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesCamerasLiees);
   setObjectName(nomObjet);
   SetCaption(titre);
   resize(780, 520);

@@ -50,30 +50,31 @@ constexpr int kHauteurCams = 250;
 constexpr int kTaillePreview = 48;
 
 // Texts without an id elsewhere.
-constexpr int kLibelleImage = 363;
+constexpr int kLibelleImageIcone = 363;
 constexpr int kLibelleTitreBouton = 375;
 constexpr int kLibelleTypeAction = 376;
 constexpr int kLibelleObjet = 377;
 constexpr int kLibelleNavigationPlans = 378;
 constexpr int kLibelleAppelsPreset = 379;
 
-constexpr TTexteDefaut kLibelles[] = {
+constexpr TTexteDefaut kLibellesIconesPlan[] = {
     {0, "Cam\xE9ra"},
     {237, "Ok"},
     {238, "Annuler"},
     {240, "Preset"},
-    {kLibelleImage, "Image"},
+    {kLibelleImageIcone, "Image"},
     {kLibelleTitreBouton, "Bouton"},
     {kLibelleTypeAction, "Type d'action"},
     {kLibelleObjet, "Objet"},
     {kLibelleNavigationPlans, "Navigation plans"},
     {kLibelleAppelsPreset, "Appels de preset"},
 };
-constexpr TTexteDefaut kMessages[] = {
+constexpr TTexteDefaut kMessagesIconesPlan[] = {
     {17, "Erreur"},
     {38, "Veuillez renseigner les champs suivants :"},
 };
-constexpr TTextesPage kTextes = TextesPage("dlg_icones_plan", kLibelles, kMessages);
+constexpr TTextesPage kTextesIconesPlan =
+    TextesPage("dlg_icones_plan", kLibellesIconesPlan, kMessagesIconesPlan);
 
 std::string LigneType(const std::string& texte, int code) {
   return Format("%-*s \t%d", 100, texte.c_str(), code);
@@ -200,7 +201,7 @@ void RetablitChoixImageCarte() {
 }
 
 const TTextesPage* TextesDlgIconesPlan() {
-  return &kTextes;
+  return &kTextesIconesPlan;
 }
 
 std::string NomImageAjuste(const std::string& nom, std::size_t largeur,
@@ -255,7 +256,7 @@ void ChoisitEtMontre(QWidget* parent, std::size_t largeur, QLabel* apercu, QLine
 // --- Button dialog ---------------------------------------------------------------------
 
 TFormDlgBouton::TFormDlgBouton(QWidget* owner) : plat::Form(owner) {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesIconesPlan);
   setObjectName("FormDlgBouton");
   SetCaption("Bouton");
   const dialogue_peripherique::TCadre cadre = CreeCadreIcone(
@@ -298,7 +299,7 @@ void TFormDlgBouton::AppliqueLangue() {
   FixeTexte(LabelTypes, LibellePage(kLibelleTypeAction));
   FixeTexte(LabelObjets, LibellePage(kLibelleObjet));
   FixeTexte(LabelPreset, LibellePage(240));
-  FixeTexte(LabelImage, LibellePage(kLibelleImage));
+  FixeTexte(LabelImage, LibellePage(kLibelleImageIcone));
   ButtonOk->SetCaption(LibellePage(237));
   ButtonAnnuler->SetCaption(LibellePage(238));
   const QSignalBlocker bloque(LstTypes);
@@ -424,7 +425,7 @@ bool TFormDlgBouton::eventFilter(QObject* watched, QEvent* event) {
 // --- Camera dialog ---------------------------------------------------------------------
 
 TFormDlgCams::TFormDlgCams(QWidget* owner) : plat::Form(owner) {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesIconesPlan);
   setObjectName("FormDlgCams");
   SetCaption("Cam\xE9ra");
   const dialogue_peripherique::TCadre cadre = CreeCadreIcone(
@@ -463,7 +464,7 @@ void TFormDlgCams::FormCreate() {
 void TFormDlgCams::AppliqueLangue() {
   FixeTexte(LabelForm, LibellePage(0));
   FixeTexte(LabelCameras, LibellePage(0));
-  FixeTexte(LabelImage, LibellePage(kLibelleImage));
+  FixeTexte(LabelImage, LibellePage(kLibelleImageIcone));
   ButtonOk->SetCaption(LibellePage(237));
   ButtonAnnuler->SetCaption(LibellePage(238));
 }

@@ -49,11 +49,11 @@ namespace {
 constexpr int kTailleSymbole = 40;
 constexpr int kDecalageDialogueY = 140;
 constexpr int kDecalageAjoutCamera = 600;
-constexpr int kDecalageModification = 500;
+constexpr int kDecalageModificationPlan = 500;
 constexpr int kDecalageBouton = 350;
 
 // Texts without an id elsewhere.
-constexpr int kLibelleImage = 363;
+constexpr int kLibelleImagePlan = 363;
 constexpr int kLibelleModifier = 364;
 constexpr int kLibelleCommandes = 365;
 constexpr int kLibelleProprietes = 366;
@@ -69,9 +69,10 @@ constexpr TTexteDefaut kLibellesPlan[] = {
     {100, "Sortie"},
     {238, "Annuler"},
     {282, "Plans"},
-    {292, "Entr\xE9"
-          "e"},
-    {kLibelleImage, "Image"},
+    {292,
+     "Entr\xE9"
+     "e"},
+    {kLibelleImagePlan, "Image"},
     {kLibelleModifier, "Modifier"},
     {kLibelleCommandes, "Commandes"},
     {kLibelleProprietes, "Propri\xE9t\xE9s"},
@@ -468,7 +469,7 @@ void TFormPlan::AppliqueLangue() {
   SetCaption(LibellePage(282));
   FixeTexte(LabelForm, LibellePage(282));
   FixeTexte(LabelLibelle, LibellePage(88));
-  FixeTexte(LabelCheminImage, LibellePage(kLibelleImage));
+  FixeTexte(LabelCheminImage, LibellePage(kLibelleImagePlan));
   FixeTexte(LabelAide, MessagePage(60));
   FixeTexte(LabelNoCam, MessagePage(58));
   ImageWarning->setToolTip(ToQString(MessagePage(59)));
@@ -976,7 +977,7 @@ void TFormPlan::ModifieCamera() {
   TIconeCamera& e = CopiePlan.Cameras[IconeSelectionnee];
   CamIdCamera = static_cast<std::int32_t>(e.IdCamera);
   CamImage = FieldText(e.Image);
-  MontreDialogue<TFormDlgCams>(this, PositionDialogue(kDecalageModification));
+  MontreDialogue<TFormDlgCams>(this, PositionDialogue(kDecalageModificationPlan));
   if (CamIdCamera > 0) {
     e.IdCamera = static_cast<std::uint32_t>(CamIdCamera);
     e.TypeIcone = 1;
@@ -993,7 +994,7 @@ void TFormPlan::AjouteCommande() {
   CdeNumSortie = 1;
   CdeStable = 0;
   CdeDuree = 2;
-  MontreDialogue<TFormDlgCommande>(this, PositionDialogue(kDecalageModification));
+  MontreDialogue<TFormDlgCommande>(this, PositionDialogue(kDecalageModificationPlan));
   if (CdeIdPeripherique <= 0) return;
   AjouteIconeCommande(CopiePlan, static_cast<std::uint32_t>(CdeIdPeripherique), CdeNumSortie,
                       CdeStable != 0, CdeDuree);
@@ -1010,7 +1011,7 @@ void TFormPlan::ModifieCommande() {
   CdeNumSortie = e.NumSortie;
   CdeStable = e.Stable;
   CdeDuree = e.Duree;
-  MontreDialogue<TFormDlgCommande>(this, PositionDialogue(kDecalageModification));
+  MontreDialogue<TFormDlgCommande>(this, PositionDialogue(kDecalageModificationPlan));
   if (CdeIdPeripherique <= 0) return;
   e.IdPeripherique = static_cast<std::uint32_t>(CdeIdPeripherique);
   e.NumSortie = CdeNumSortie;
@@ -1025,7 +1026,7 @@ void TFormPlan::AjouteEtat() {
   if (Plein(CopiePlan, TGenreIcone::Etat)) return;
   EtatIdPeripherique = 0;
   EtatNumEntree = 1;
-  MontreDialogue<TFormDlgEtat>(this, PositionDialogue(kDecalageModification));
+  MontreDialogue<TFormDlgEtat>(this, PositionDialogue(kDecalageModificationPlan));
   if (EtatIdPeripherique <= 0) return;
   AjouteIconeEtat(CopiePlan, static_cast<std::uint32_t>(EtatIdPeripherique), EtatNumEntree);
   AfficheEtats();
@@ -1039,7 +1040,7 @@ void TFormPlan::ModifieEtat() {
   TIconeEtat& e = CopiePlan.Etats[IconeSelectionnee];
   EtatIdPeripherique = static_cast<std::int32_t>(e.IdPeripherique);
   EtatNumEntree = e.NumEntree;
-  MontreDialogue<TFormDlgEtat>(this, PositionDialogue(kDecalageModification));
+  MontreDialogue<TFormDlgEtat>(this, PositionDialogue(kDecalageModificationPlan));
   if (EtatIdPeripherique <= 0) return;
   e.IdPeripherique = static_cast<std::uint32_t>(EtatIdPeripherique);
   e.NumEntree = EtatNumEntree;

@@ -44,8 +44,8 @@ std::uint8_t FormMonitoringOuverte = 0;
 
 namespace {
 
-constexpr int kDecalagePickerX = 400;
-constexpr int kDecalagePickerY = 140;
+constexpr int kDecalagePickerXEcran = 400;
+constexpr int kDecalagePickerYEcran = 140;
 constexpr int kLargeurPicto = 44;
 constexpr int kHauteurPicto = 29;
 constexpr QRgb kBlanc = 0xFFFFFF;
@@ -476,7 +476,7 @@ void TFormMonitoring::Selectionne(int index) {
 QPoint TFormMonitoring::PositionPicker() const {
   const QWidget* fenetre = FormReglage != nullptr ? static_cast<const QWidget*>(FormReglage)
                                                   : window();
-  return {fenetre->x() + kDecalagePickerX, fenetre->y() + kDecalagePickerY};
+  return {fenetre->x() + kDecalagePickerXEcran, fenetre->y() + kDecalagePickerYEcran};
 }
 
 void TFormMonitoring::AjouteCamera() {

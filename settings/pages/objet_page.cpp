@@ -43,8 +43,6 @@ int PauseReferenceObjetMs = 100;
 
 namespace {
 
-constexpr int kLargeurApercu = 321;
-constexpr int kHauteurApercu = 245;
 constexpr int kPeriodeReferenceMs = 1000;
 
 constexpr TTexteDefaut kLibellesObjet[] = {

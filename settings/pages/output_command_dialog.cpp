@@ -33,25 +33,26 @@ std::int32_t CdeDuree = 2;
 
 namespace {
 
-constexpr int kLargeur = 485;
-constexpr int kHauteur = 264;
+constexpr int kLargeurCommande = 485;
+constexpr int kHauteurCommande = 264;
 constexpr int kHauteurSansType = 175;
 
-constexpr TTexteDefaut kLibelles[] = {
+constexpr TTexteDefaut kLibellesCommande[] = {
     {85, "Mod\xE8le"}, {87, "Adresse IP"},          {100, "Sortie"},   {237, "Ok"},
     {238, "Annuler"},  {291, "P\xE9riph\xE9rique"}, {322, "Commande"}, {337, "Type de commande"},
     {338, "Stable"},   {339, "Impulsionnelle"},
 };
-constexpr TTexteDefaut kMessages[] = {
+constexpr TTexteDefaut kMessagesCommande[] = {
     {17, "Erreur"},
     {38, "Veuillez renseigner les champs suivants :"},
 };
-constexpr TTextesPage kTextes = TextesPage("dlg_commande", kLibelles, kMessages);
+constexpr TTextesPage kTextesCommande =
+    TextesPage("dlg_commande", kLibellesCommande, kMessagesCommande);
 
 }  // namespace
 
 const TTextesPage* TextesDlgCommande() {
-  return &kTextes;
+  return &kTextesCommande;
 }
 
 std::string TexteEntreePeripherique(const std::string& libelle, const std::string& mot,
@@ -157,10 +158,10 @@ void Termine(plat::Form* dialogue, int resultat) {
 }  // namespace dialogue_peripherique
 
 TFormDlgCommande::TFormDlgCommande(QWidget* owner) : plat::Form(owner) {
-  EnregistreTextesPage(&kTextes);
+  EnregistreTextesPage(&kTextesCommande);
   setObjectName("FormDlgCommande");
   const dialogue_peripherique::TCadre cadre =
-      dialogue_peripherique::CreeCadre(this, kLargeur, kHauteur, "Commande");
+      dialogue_peripherique::CreeCadre(this, kLargeurCommande, kHauteurCommande, "Commande");
   PanelFenetreSaisie = cadre.PanelFenetreSaisie;
   PanelTitre = cadre.PanelTitre;
   LabelForm = cadre.LabelForm;
@@ -184,7 +185,7 @@ TFormDlgCommande::TFormDlgCommande(QWidget* owner) : plat::Form(owner) {
   colonne->addWidget(saisie);
 
   PanelType = NouveauPanel(PanelFenetreSaisie, "PanelType");
-  PanelType->setFixedHeight(kHauteur - kHauteurSansType + 1);
+  PanelType->setFixedHeight(kHauteurCommande - kHauteurSansType + 1);
   auto* t = new QGridLayout(PanelType);
   t->setContentsMargins(12, 6, 12, 6);
   t->setHorizontalSpacing(8);

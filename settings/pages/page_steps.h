@@ -19,6 +19,10 @@ class QLineEdit;
 class QWidget;
 class TPanel;
 
+// The camera preview of the analysis pages (sensor, circulation, object, tracking), pixels.
+inline constexpr int kLargeurApercu = 321;
+inline constexpr int kHauteurApercu = 245;
+
 // The shared camera list of the recorders (the general file) separates its columns with ";"
 // and has no escape: a field that goes into it must not hold one. When some of these edits
 // do, one box (message 120, then the captions of those fields, one a line; caption message

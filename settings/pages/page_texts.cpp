@@ -31,7 +31,7 @@ const char* Defaut(bool libelle, int n) {
   return nullptr;
 }
 
-std::string Texte(const std::string* table, int taille, bool libelle, int n) {
+std::string TexteDeTable(const std::string* table, int taille, bool libelle, int n) {
   // The pages name a text by its place in the table (0-based): the file's id n + 1.
   if (n >= 0 && n < taille && !table[n].empty()) return table[n];
   const char* d = Defaut(libelle, n);
@@ -50,11 +50,11 @@ void EnregistreTextesPage(const TTextesPage* textes) {
 }
 
 std::string LibellePage(int n) {
-  return Texte(Libelles, kNbLibelles, true, n);
+  return TexteDeTable(Libelles, kNbLibelles, true, n);
 }
 
 std::string MessagePage(int n) {
-  return Texte(Messages, kNbMessages, false, n);
+  return TexteDeTable(Messages, kNbMessages, false, n);
 }
 
 std::vector<std::string> TextesPagesEnConflit() {

@@ -39,7 +39,8 @@ std::uint8_t FormDestinataireOuverte = 0;
 
 namespace {
 
-constexpr int kLibelleAucun = 10;  // the no-choice line of the output, camera and screen lists
+// The no-choice line of the output, camera and screen lists.
+constexpr int kLibelleAucunDestinataire = 10;
 
 constexpr TTexteDefaut kLibellesDestinataire[] = {
     {0, "Cam\xE9ra"},
@@ -278,7 +279,7 @@ void TFormDestinataire::InitialiseListes() {
   const QSignalBlocker b1(LstPeriphs), b2(LstEtatIo), b3(LstCameras), b4(LstPresets), b5(LstEcrans),
       b6(LstProtocoleNotif);
   LstPeriphs->clear();
-  AjouteLigneCodee(LstPeriphs, LigneCodee(LibellePage(kLibelleAucun), 0, 0));
+  AjouteLigneCodee(LstPeriphs, LigneCodee(LibellePage(kLibelleAucunDestinataire), 0, 0));
   const int nbPeripheriques = Borne(NbPeripheriques, kNbMaxPeripheriques);
   for (int i = 0; i < nbPeripheriques; ++i) {
     const TParamPeripherique& d = ParamPeripheriques[i];
@@ -296,7 +297,7 @@ void TFormDestinataire::InitialiseListes() {
   LstEtatIo->addItem(ToQString(LibellePage(34)));
 
   LstCameras->clear();
-  AjouteLigneCodee(LstCameras, LigneCodee(LibellePage(kLibelleAucun), 0));
+  AjouteLigneCodee(LstCameras, LigneCodee(LibellePage(kLibelleAucunDestinataire), 0));
   const int nbCameras = Borne(NbCameras, kNbMaxCameras);
   for (int i = 0; i < nbCameras; ++i) {
     const TParamCamera& c = ParamCameras[i];
@@ -312,7 +313,7 @@ void TFormDestinataire::InitialiseListes() {
   for (int n = 1; n <= 16; ++n) LstPresets->addItem(ToQString(Format("Preset %d", n)));
 
   LstEcrans->clear();
-  AjouteLigneCodee(LstEcrans, LigneCodee(LibellePage(kLibelleAucun), 0));
+  AjouteLigneCodee(LstEcrans, LigneCodee(LibellePage(kLibelleAucunDestinataire), 0));
   if (NbMonitorings > 0) {
     const TParamMonitoring& m = ParamMonitorings[0];
     const int nbEcrans = Borne(m.NbEcrans, kNbMaxEcrans);

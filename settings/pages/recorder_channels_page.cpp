@@ -43,9 +43,9 @@ std::uint8_t FormRecordVoiesOuverte = 0;
 
 namespace {
 
-constexpr int kHauteurLigne = 18;
-constexpr int kDecalagePickerX = 600;
-constexpr int kDecalagePickerY = 140;
+constexpr int kHauteurLigneVoie = 18;
+constexpr int kDecalagePickerXVoie = 600;
+constexpr int kDecalagePickerYVoie = 140;
 
 constexpr TTexteDefaut kLibellesVoies[] = {
     {12, "Active"},
@@ -160,10 +160,10 @@ void TFormRecordVoies::CreeControles() {
   GridVoies = new QTableWidget(0, kNbColonnesVoies, PanelSaisie);
   GridVoies->setObjectName("GridVoies");
   GridVoies->verticalHeader()->hide();
-  GridVoies->verticalHeader()->setDefaultSectionSize(kHauteurLigne);
-  GridVoies->verticalHeader()->setMinimumSectionSize(kHauteurLigne);
+  GridVoies->verticalHeader()->setDefaultSectionSize(kHauteurLigneVoie);
+  GridVoies->verticalHeader()->setMinimumSectionSize(kHauteurLigneVoie);
   GridVoies->horizontalHeader()->setMinimumSectionSize(10);
-  GridVoies->horizontalHeader()->setFixedHeight(kHauteurLigne + 4);
+  GridVoies->horizontalHeader()->setFixedHeight(kHauteurLigneVoie + 4);
   GridVoies->horizontalHeader()->setSectionsClickable(false);
   GridVoies->horizontalHeader()->setHighlightSections(false);
   GridVoies->horizontalHeader()->setStretchLastSection(false);
@@ -340,8 +340,8 @@ void TFormRecordVoies::Affectation() {
   QPointer<TFormListeCams> liste = plat::NewForm<TFormListeCams>(this);
   const QWidget* fenetre = FormReglage != nullptr ? static_cast<QWidget*>(FormReglage) : window();
   liste->FormAppelant = this;
-  liste->PosX = fenetre->x() + kDecalagePickerX;
-  liste->PosY = fenetre->y() + kDecalagePickerY;
+  liste->PosX = fenetre->x() + kDecalagePickerXVoie;
+  liste->PosY = fenetre->y() + kDecalagePickerYVoie;
   liste->AfficheVoies = false;
   liste->AfficheCameras = true;
   liste->MultiSelection = false;

@@ -232,7 +232,7 @@ void TFormRecord::CreeControles() {
     LabelNbVoies = NouveauLabel(q, "LabelNbVoies", "Nombre de voies");
     SpinNbVoies = NouveauSpinEdit(q, "SpinNbVoies", 1, kNbMaxVoies);
     SpinNbVoies->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
-    AjouteLigne(g, LabelNbVoies, Ligne(q, {SpinNbVoies}, false));
+    AjouteLigne(g, LabelNbVoies, LigneEnregistreur(q, {SpinNbVoies}, false));
   }
 
   // --- Ports of the recording service ---
@@ -313,7 +313,7 @@ void TFormRecord::CreeControles() {
     v->addWidget(cbNoEnregAudio, 1, 1);
     v->addWidget(cbInterdireNonHeberges, 2, 0);
     v->addWidget(cbJournaliserDetections, 2, 1);
-    v->addWidget(Ligne(q, {cbAdmDistance, cbAdmDistanceLimitee}, false), 3, 0, 1, 2);
+    v->addWidget(LigneEnregistreur(q, {cbAdmDistance, cbAdmDistanceLimitee}, false), 3, 0, 1, 2);
     v->addWidget(cbTrfMinuteDistant, 4, 0, 1, 2);
     v->setColumnStretch(0, 1);
     v->setColumnStretch(1, 1);
@@ -364,12 +364,12 @@ void TFormRecord::CreeControles() {
     LabelJournalMaxKo = NouveauLabel(q, "LabelJournalMaxKo", "Taille max journal");
     SpinJournalMaxKo = NouveauSpinEdit(q, "SpinJournalMaxKo", 100, 100000);
     LabelKo = NouveauLabel(q, "LabelKo", "Ko");
-    AjouteLigne(g, LabelJournalMaxKo, Ligne(q, {SpinJournalMaxKo, LabelKo}, false));
+    AjouteLigne(g, LabelJournalMaxKo, LigneEnregistreur(q, {SpinJournalMaxKo, LabelKo}, false));
     LabelFicGeneral = NouveauLabel(q, "LabelFicGeneral", "Fichier g\xE9n\xE9ral multi-orvale");
     AjouteLigne(g, LabelFicGeneral, new QWidget(q));
     EditFicGeneral = NouvelEdit(q, "EditFicGeneral", 200);
     BtnSelRep = NouveauBouton(q, "BtnSelRep", "...", 26, 22);
-    AjouteLigne(g, nullptr, Ligne(q, {EditFicGeneral, BtnSelRep}, true));
+    AjouteLigne(g, nullptr, LigneEnregistreur(q, {EditFicGeneral, BtnSelRep}, true));
   }
 
   // Two columns of groups, the client options across the whole width below them.

@@ -58,7 +58,7 @@ void TPageEnregistreurBase::FormClose(plat::CloseAction& action) {
 
 namespace pages_enregistreur {
 
-QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire) {
+QWidget* LigneEnregistreur(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire) {
   return page_ui::Ligne(parent, controles, etire, 6);
 }
 

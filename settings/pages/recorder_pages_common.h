@@ -69,6 +69,6 @@ using page_ui::NouvelleCase;
 using page_ui::Texte;
 
 // Controls side by side on one line (the first one stretched when etire), 6 pixels apart.
-QWidget* Ligne(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire);
+QWidget* LigneEnregistreur(QWidget* parent, std::initializer_list<QWidget*> controles, bool etire);
 
 }  // namespace pages_enregistreur

@@ -38,8 +38,6 @@ using plat::text::ToQString;
 
 namespace {
 
-constexpr int kLargeurApercu = 321;
-constexpr int kHauteurApercu = 245;
 constexpr int kDelaiInitMs = 100;
 constexpr int kPeriodeScopeMs = 10;
 constexpr int kRayonBlob = 10;

@@ -50,13 +50,20 @@ constexpr TTexteDefaut kLibellesStockage[] = {
     {150, "R\xE9pertoire FTP (pooling)"},
     {238, "Annuler"},
     {86, "Enregistrements"},
-    {91, "Autoriser l'encodage MP4 \xE0 la vol\xE9" "e (n\xE9" "cessite beaucoup de ressources)"},
-    {93, "Autoriser la d\xE9tection de mouvement simplifi\xE9" "e MP4 (ne fonctionne pas avec tous les mod\xE8les)"},
+    {91,
+     "Autoriser l'encodage MP4 \xE0 la vol\xE9"
+     "e (n\xE9"
+     "cessite beaucoup de ressources)"},
+    {93,
+     "Autoriser la d\xE9tection de mouvement simplifi\xE9"
+     "e MP4 (ne fonctionne pas avec tous les mod\xE8les)"},
     {94, "FTP"},
     {95, "Exportation"},
     {96, "Forcer le r\xE9pertoire d'exportation"},
     {101, "Fermeture"},
-    {102, "(toute la p\xE9riode consid\xE9r\xE9" "e comme des dimanches)"},
+    {102,
+     "(toute la p\xE9riode consid\xE9r\xE9"
+     "e comme des dimanches)"},
     {108, "Fermeture annuelle"},
     {110, "du"},
     {111, "au"},
@@ -120,16 +127,17 @@ void TFormStockage::CreeControles() {
     LabelRep = NouveauLabel(q, "LabelRep", "Stockage");
     EditRep = NouvelEdit(q, "EditRep", 200);
     BtnSelRep = NouveauBouton(q, "BtnSelRep", "...", 26, 22);
-    AjouteLigne(g, LabelRep, Ligne(q, {EditRep, BtnSelRep}, true));
+    AjouteLigne(g, LabelRep, LigneEnregistreur(q, {EditRep, BtnSelRep}, true));
     LabelDisqueMin = NouveauLabel(q, "LabelDisqueMin", "Alerte disque minimum en %");
     SpinDisqueMin = NouveauSpinEdit(q, "SpinDisqueMin", 10, 90);
-    AjouteLigne(g, LabelDisqueMin, Ligne(q, {SpinDisqueMin}, false));
+    AjouteLigne(g, LabelDisqueMin, LigneEnregistreur(q, {SpinDisqueMin}, false));
     LabelJoursStockDefaut = NouveauLabel(q, "LabelJoursStockDefaut",
                                          "Jours \xE0 conserver (par d\xE9"
                                          "faut)");
     SpinJoursStockDefaut = NouveauSpinEdit(q, "SpinJoursStockDefaut", 1, 90);
     LabelAsterisque = NouveauLabel(q, "LabelAsterisque", "(*)");
-    AjouteLigne(g, LabelJoursStockDefaut, Ligne(q, {SpinJoursStockDefaut, LabelAsterisque}, false));
+    AjouteLigne(g, LabelJoursStockDefaut,
+                LigneEnregistreur(q, {SpinJoursStockDefaut, LabelAsterisque}, false));
     LabelLoi = NouveauLabel(q, "LabelLoi",
                             "(*) La loi fran\xE7"
                             "aise stipule que la conservation des enregistrements ne doit pas "
@@ -156,7 +164,7 @@ void TFormStockage::CreeControles() {
     LabelRepPoolingFtp = NouveauLabel(q, "LabelRepPoolingFtp", "R\xE9pertoire FTP (pooling)");
     EditRepPoolingFtp = NouvelEdit(q, "EditRepPoolingFtp", 200);
     QSBouton1 = NouveauBouton(q, "QSBouton1", "...", 26, 22);
-    AjouteLigne(g, LabelRepPoolingFtp, Ligne(q, {EditRepPoolingFtp, QSBouton1}, true));
+    AjouteLigne(g, LabelRepPoolingFtp, LigneEnregistreur(q, {EditRepPoolingFtp, QSBouton1}, true));
   }
 
   // --- Export ---
@@ -167,7 +175,7 @@ void TFormStockage::CreeControles() {
     cbForceRepExport = NouvelleCase(q, "cbForceRepExport", "Forcer le r\xE9pertoire d'exportation");
     EditRepExport = NouvelEdit(q, "EditRepExport", 200);
     QSBouton2 = NouveauBouton(q, "QSBouton2", "...", 26, 22);
-    AjouteLigne(g, cbForceRepExport, Ligne(q, {EditRepExport, QSBouton2}, true));
+    AjouteLigne(g, cbForceRepExport, LigneEnregistreur(q, {EditRepExport, QSBouton2}, true));
   }
 
   // --- Annual closure ---
@@ -192,7 +200,8 @@ void TFormStockage::CreeControles() {
     LabelDimanches = NouveauLabel(q, "LabelDimanches",
                                   "(toute la p\xE9riode consid\xE9r\xE9"
                                   "e comme des dimanches)");
-    v->addWidget(Ligne(q, {cbFermetureAnnuelle, LabelDu, DateDeb, LabelAu, DateFin}, false));
+    v->addWidget(
+        LigneEnregistreur(q, {cbFermetureAnnuelle, LabelDu, DateDeb, LabelAu, DateFin}, false));
     v->addWidget(LabelDimanches);
   }
 

@@ -44,7 +44,7 @@ std::uint8_t FormTelecommandeOuverte = 0;
 namespace {
 
 constexpr int kDecalageAjout = 600;
-constexpr int kDecalageModification = 500;
+constexpr int kDecalageModificationSortie = 500;
 constexpr int kDecalageY = 140;
 constexpr int kHauteurLigneSorties = 15;
 
@@ -333,7 +333,7 @@ void TFormTelecommande::GridPeriphsDblClickCell(int ligne) {
   CdeNumSortie = s.NumeroSortie;
   CdeStable = 1;
   CdeDuree = 0;
-  if (ChoisitSortie(kDecalageModification)) {
+  if (ChoisitSortie(kDecalageModificationSortie)) {
     const TVerdict<TAjoutSortie> v = ModifieSortieTelecommande(
         Copie, ligne - 1, static_cast<std::uint32_t>(CdeIdPeripherique), CdeNumSortie,
         CdeStable != 0, CdeDuree);

@@ -18,6 +18,7 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/look.h"
 #include "settings/common/skins.h"
+#include "settings/pages/page_frame.h"
 #include "settings/window/reglage.h"
 
 using plat::text::CopyField;
@@ -46,18 +47,6 @@ void RemplitParamTestMail(const std::string& serveur, const std::string& login,
 void EffaceParamTestMail() {
   explicit_bzero(&ParamTestMail, sizeof ParamTestMail);
 }
-
-namespace {
-
-TQSBouton* Bouton(QWidget* parent, const char* nom, const char* texte) {
-  auto* b = new TQSBouton(parent);
-  b->setObjectName(nom);
-  b->SetCaption(texte);
-  b->setFixedSize(100, 25);
-  return b;
-}
-
-}  // namespace
 
 TDTestMails::TDTestMails(QWidget* owner) : plat::Form(owner) {
   setObjectName("DTestMails");
@@ -95,8 +84,8 @@ TDTestMails::TDTestMails(QWidget* owner) : plat::Form(owner) {
 
   auto* boutons = new QHBoxLayout;
   boutons->addStretch(1);
-  BoutonTestMail = Bouton(PanelFond, "BoutonTestMail", "Test Mails");
-  QSBouton1 = Bouton(PanelFond, "QSBouton1", "Fermer");
+  BoutonTestMail = page_ui::NouveauBouton(PanelFond, "BoutonTestMail", "Test Mails", 100, 25);
+  QSBouton1 = page_ui::NouveauBouton(PanelFond, "QSBouton1", "Fermer", 100, 25);
   boutons->addWidget(BoutonTestMail);
   boutons->addSpacing(8);
   boutons->addWidget(QSBouton1);

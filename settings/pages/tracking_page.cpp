@@ -32,9 +32,6 @@ using plat::text::ToQString;
 
 namespace {
 
-constexpr int kLargeurApercu = 321;
-constexpr int kHauteurApercu = 245;
-
 // Texts of the page that have no id of their own elsewhere: 361 "Zoom", 362 the seconds unit.
 constexpr int kLibelleZoom = 361;
 constexpr int kLibelleSecondes = 362;

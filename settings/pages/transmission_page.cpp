@@ -42,10 +42,10 @@ std::uint8_t FormEnvoiAlarmeGeneOuverte = 0;
 
 namespace {
 
-constexpr int kLibelleAucun = 10;
+constexpr int kLibelleAucunTransmission = 10;
 // The file picker opens at these offsets from the main window.
-constexpr int kDecalagePickerX = 600;
-constexpr int kDecalagePickerY = 140;
+constexpr int kDecalagePickerXTransmission = 600;
+constexpr int kDecalagePickerYTransmission = 140;
 
 constexpr TTexteDefaut kLibellesTransmission[] = {
     {10, "Aucun"},
@@ -530,7 +530,7 @@ void TFormEnvoiAlarmeGene::InitialiseControles() {
 
   LstPeriphs->clear();
   LstPeriphsWD->clear();
-  const std::string aucun = Format("%-20s", LibellePage(kLibelleAucun).c_str());
+  const std::string aucun = Format("%-20s", LibellePage(kLibelleAucunTransmission).c_str());
   AjouteLigneCodee(LstPeriphs, LigneCodee(aucun, 0, 1));
   AjouteLigneCodee(LstPeriphsWD, LigneCodee(aucun, 0, 1));
   const std::string entree = LibellePage(292);
@@ -912,8 +912,8 @@ QLineEdit* TFormEnvoiAlarmeGene::EditDuBouton(const TQSBouton* bouton) const {
 void TFormEnvoiAlarmeGene::BtnDecrocheMsgInviteClick(TQSBouton* bouton) {
   QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
   const QWidget* fenetre = FormReglage != nullptr ? static_cast<QWidget*>(FormReglage) : window();
-  fichiers->PosX = fenetre->x() + kDecalagePickerX;
-  fichiers->PosY = fenetre->y() + kDecalagePickerY;
+  fichiers->PosX = fenetre->x() + kDecalagePickerXTransmission;
+  fichiers->PosY = fenetre->y() + kDecalagePickerYTransmission;
   fichiers->AutoriseAjout(true);
   fichiers->Repertoire = RepMessages;
   fichiers->Masques = "*.wav";

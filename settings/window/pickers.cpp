@@ -196,8 +196,12 @@ void TFormSelection::resizeEvent(QResizeEvent* event) {
 
 bool TFormSelection::event(QEvent* event) {
   // Losing the focus closes the picker without a choice, unless the picker itself opened
-  // what took the focus (its own box or dialog).
-  if (event->type() == QEvent::WindowDeactivate && isVisible() && SansFermetureSurPerte == 0) {
+  // what took the focus (its own box or dialog), or the picker is closing with its result
+  // already given: hiding the active window deactivates it, and that must not turn a choice
+  // made with Ok or Enter into a cancel.
+  const bool resultatDonne = Modal() && ModalResult() != plat::mrNone;
+  if (event->type() == QEvent::WindowDeactivate && isVisible() && SansFermetureSurPerte == 0 &&
+      !resultatDonne) {
     Ferme(plat::mrCancel);
     return true;
   }

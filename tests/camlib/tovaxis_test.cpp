@@ -73,20 +73,23 @@ class Connexion {
 };
 
 // The caller's reader: every millisecond it takes everything held (up to 2,000,000 bytes); after
-// `silence` without data it ends the connection.
+// `silence` without data it ends the connection. The silence counts from the first bytes: the
+// handshake before them may take longer on a busy machine (it is bounded by the long wait).
 class Lecteur {
  public:
   Lecteur(int32_t slot, std::chrono::milliseconds silence) : slot_(slot), buffer_(kMax) {
     thread_ = std::thread([this, silence] {
       auto derniere = Clock::now();
+      bool donnees = false;
       while (!arret_.load()) {
         std::this_thread::sleep_for(1ms);
         const int32_t n = TOVAXIS_LectureBuffer(slot_, buffer_.data(), kMax);
         if (n > 0) {
           derniere = Clock::now();
+          donnees = true;
           std::lock_guard<std::mutex> garde(mutex_);
           recu_.insert(recu_.end(), buffer_.begin(), buffer_.begin() + n);
-        } else if (Clock::now() - derniere > silence) {
+        } else if (Clock::now() - derniere > (donnees ? silence : testing_support::kLongWait)) {
           parSilence_.store(true);
           TOVAXIS_DeconnectionCamera(slot_);
           return;
@@ -158,9 +161,19 @@ Analyse Analyser(const Bytes& recu, const RtspCamera& camera, const Bytes& h264)
   return a;
 }
 
+// Samples and key-picture requests delivered before the running test began: the stand-in
+// counts them for the whole process, and the tests share one.
+int gEchantillonsAvant = 0;
+int gDemandesCleAvant = 0;
+
 class TovAxis : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The stand-in as a program finds it: registered, on the network, counted from here.
+    amp::testing::SetRegistered(true);
+    amp::testing::ClearScript();
+    gEchantillonsAvant = amp::testing::DeliveredSamples();
+    gDemandesCleAvant = amp::testing::KeyPictureRequests();
     ancien_ = std::filesystem::current_path();
     std::filesystem::current_path(installation_.Dir());  // the library logs in the current folder
     h264_ = peers::ReadFileBytes(KP_FIXTURES_DIR "/testsrc_160x120.264");
@@ -169,7 +182,11 @@ class TovAxis : public ::testing::Test {
     // of handshake failures shortens it, to bound its stalled cameras.
     amp::testing::SetOpenTimeout(20000);
   }
-  void TearDown() override { std::filesystem::current_path(ancien_); }
+  void TearDown() override {
+    std::filesystem::current_path(ancien_);
+    amp::testing::ClearScript();
+    amp::testing::SetRegistered(true);
+  }
 
   RtspCameraOptions Options() {
     RtspCameraOptions o;
@@ -210,7 +227,7 @@ TEST_F(TovAxis, StreamsTheCamerasH264UntilDisconnected) {
   ASSERT_TRUE(RtspCamera::WaitUntil(
       [&] { return Analyser(lecteur.Recu(), camera, h264_).images >= 16; }));
   EXPECT_EQ(TOVAXIS_PleaseIFrame(7), 0);
-  EXPECT_EQ(amp::testing::KeyPictureRequests(), 1);
+  EXPECT_EQ(amp::testing::KeyPictureRequests() - gDemandesCleAvant, 1);
 
   const auto t0 = Clock::now();
   EXPECT_EQ(TOVAXIS_DeconnectionCamera(7), 0);
@@ -392,7 +409,8 @@ Bytes ToutLire(int32_t slot) {
 }
 
 bool Livres(int n) {
-  return RtspCamera::WaitUntil([n] { return amp::testing::DeliveredSamples() >= n; });
+  return RtspCamera::WaitUntil(
+      [n] { return amp::testing::DeliveredSamples() - gEchantillonsAvant >= n; });
 }
 
 TEST_F(TovAxis, ConfigurationIsRepeatedBeforeEveryKeyPicture) {

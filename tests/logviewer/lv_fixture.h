@@ -11,11 +11,15 @@
 #include <memory>
 #include <string>
 
+#include "logviewer/config.h"
+#include "logviewer/journal.h"
+#include "logviewer/langue.h"
 #include "logviewer/requeteur.h"
 #include "logviewer/skin.h"
 #include "platform/text/cp1252.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 namespace lvtest {
 
@@ -30,11 +34,34 @@ inline std::string Texte(const QLabel* l) {
   return plat::text::FromQString(l->text());
 }
 
+// The program's values as it starts: the tests share one process, and each begins there.
+inline void EtatDeDepart() {
+  namespace lv = logviewer;
+  auto vide = [](auto& table) {
+    for (std::string& t : table) t.clear();
+  };
+  lv::ConfigLogViewer = lv::TConfigLogViewer{};
+  lv::TraceActive = false;
+  lv::TailleMaxJournalKo = 0;
+  lv::LangueCourante = "Francais";
+  vide(lv::LibellesLangue);
+  vide(lv::MessagesLangue);
+  vide(lv::NomsLangues);
+  vide(lv::CodesLangues);
+  vide(lv::MessagesEnregistresFr);
+  vide(lv::MessagesEnregistres);
+  lv::EtatLangue = lv::TEtatLangue{};
+  lv::SkinLogViewer = lv::TSkinLogViewer{};
+  lv::LookLogViewer = lv::TLookLogViewer{};
+}
+
 class LogViewerTest : public ::testing::Test {
  protected:
   LogViewerTest() : inst(Options()) {
-    inst.WriteFile("langue/kp9_logviewer.xml",
-                   testing_support::ReadAll(std::string(LV_FIXTURES) + "/kp9_logviewer.xml"));
+    EtatDeDepart();
+    inst.WriteFile(
+        "langue/kp9_logviewer.xml",
+        testing_support::ReadAll(testing_support::SourcePath(LV_FIXTURES "/kp9_logviewer.xml")));
   }
   ~LogViewerTest() override {
     if (!form_.isNull()) plat::DestroyForm(form_.data());
@@ -43,7 +70,8 @@ class LogViewerTest : public ::testing::Test {
   void Historique(const std::string& octets) { inst.WriteFile("DONNEES/historique.txt", octets); }
   // The language file delivered with the program in place of the sample one.
   void LangueLivree() {
-    inst.WriteFile("langue/kp9_logviewer.xml", testing_support::ReadAll(LV_LANGUE_LIVREE));
+    inst.WriteFile("langue/kp9_logviewer.xml",
+                   testing_support::ReadAll(testing_support::SourcePath(LV_LANGUE_LIVREE)));
   }
 
   logviewer::TFormRequeteur* Fenetre() {

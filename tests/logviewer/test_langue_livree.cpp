@@ -12,6 +12,7 @@
 #include "logviewer/xml_scanner.h"
 #include "lv_fixture.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "tests/support/source_tree.h"
 
 using logviewer::TFormRequeteur;
 using lvtest::LogViewerTest;
@@ -90,7 +91,8 @@ std::map<std::string, std::string> Textes(TFormRequeteur* f) {
 }  // namespace
 
 TEST(LogViewerLangueLivree, EveryTextInFrenchEnglishAndGerman) {
-  const std::string octets = testing_support::ReadAll(LV_LANGUE_LIVREE);
+  const std::string octets =
+      testing_support::ReadAll(testing_support::SourcePath(LV_LANGUE_LIVREE));
   ASSERT_FALSE(octets.empty());
   // Code page 1252, as declared: accented letters are single bytes.
   EXPECT_EQ(octets.rfind("<?xml version=\"1.0\" encoding=\"windows-1252\"?>", 0), 0u);

@@ -7,6 +7,7 @@
 
 #include "lv_fixture.h"
 #include "platform/ini/inifile.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/x11_session.h"
 
 namespace {
@@ -28,13 +29,14 @@ TEST(LogViewerProgram, ClosingTheWindowEndsTheProcess) {
   };
   for (const auto& [nom, ferme] : manieres) {
     testing_support::TempInstallation inst(lvtest::Options());
-    inst.WriteFile("langue/kp9_logviewer.xml",
-                   testing_support::ReadAll(std::string(LV_FIXTURES) + "/kp9_logviewer.xml"));
+    inst.WriteFile(
+        "langue/kp9_logviewer.xml",
+        testing_support::ReadAll(testing_support::SourcePath(LV_FIXTURES "/kp9_logviewer.xml")));
     inst.WriteFile("DONNEES/historique.txt", lvtest::HistoriqueType());
     QProcess programme;
     programme.setProcessEnvironment(x.ProgramEnvironment());
     programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    programme.start(LV_PROGRAMME, {});
+    programme.start(QString::fromStdString(testing_support::BuildPath(LV_PROGRAMME)), {});
     ASSERT_TRUE(programme.waitForStarted(30000)) << nom;
     // The search window (at least 960 pixels wide).
     const auto fenetre = x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; });
@@ -80,7 +82,7 @@ TEST(LogViewerProgram, DeeplyNestedLanguageFileStillOpensTheWindow) {
   env.insert("KP9_BOX_LOG", QString::fromStdString(inst.Path("boites.log")));
   programme.setProcessEnvironment(env);
   programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  programme.start(LV_PROGRAMME, {});
+  programme.start(QString::fromStdString(testing_support::BuildPath(LV_PROGRAMME)), {});
   ASSERT_TRUE(programme.waitForStarted(30000));
   // Generous: reading the file is linear, the sanitizer build on a busy machine slow.
   const auto fenetre =

@@ -9,6 +9,7 @@
 #include "logviewer/outils.h"
 #include "lv_fixture.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "tests/support/source_tree.h"
 
 using logviewer::TFormRequeteur;
 using lvtest::LogViewerTest;
@@ -505,8 +506,9 @@ TEST_F(LogViewerTest, TextFiltersAreCaseSensitive) {
 
 TEST_F(LogViewerTest, TheDemoHistoryIsReadWithoutInvalidLines) {
   // The history that scripts/prepare-demo.sh puts into the demo installation.
-  const std::string commande = std::string("bash '") + LV_HISTORIQUE_DEMO + "' 2024-03-15 > '" +
-                               inst.Data("historique.txt") + "'";
+  const std::string commande = std::string("bash '") +
+                               testing_support::SourcePath(LV_HISTORIQUE_DEMO) +
+                               "' 2024-03-15 > '" + inst.Data("historique.txt") + "'";
   ASSERT_EQ(std::system(commande.c_str()), 0);
   TFormRequeteur* f = Fenetre();
   EXPECT_EQ(f->count, 0);

@@ -9,6 +9,7 @@
 #include "platform/process/launcher.h"
 #include "settings/window/version_information.h"
 #include "tests/support/installation.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -158,8 +159,9 @@ TEST(VersionInformation, TheHistoryViewerFileCarriesItsBlock) {
   // The block as it lies in the program file: the section dumped from the file on disk.
   if (std::string(LV_OBJCOPY).empty()) GTEST_SKIP() << "objcopy is not installed";
   const std::string sortie = ::testing::TempDir() + "kp9_logviewer_version.bin";
-  const plat::process::StartResult r = plat::process::Start(
-      {LV_OBJCOPY, "-O", "binary", "--only-section=kp_version_block", LV_PROGRAMME, sortie});
+  const plat::process::StartResult r =
+      plat::process::Start({LV_OBJCOPY, "-O", "binary", "--only-section=kp_version_block",
+                            testing_support::BuildPath(LV_PROGRAMME), sortie});
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(plat::process::Wait(r.pid, testing_support::kLongWaitMs), 0);
   std::string bloc = testing_support::ReadAll(sortie);

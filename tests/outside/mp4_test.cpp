@@ -13,7 +13,7 @@ namespace {
 
 using namespace outside_test;
 
-constexpr int32_t kImageMax = TOVMP4_TAILLE_IMAGE_MAX;
+constexpr int32_t kImageMaxMp4 = TOVMP4_TAILLE_IMAGE_MAX;
 
 // Encodes count quadrant pictures (an intra picture every keyInterval) on encoder slot 0.
 Flux Encode(int count, int keyInterval) {
@@ -33,13 +33,13 @@ Flux Encode(int count, int keyInterval) {
   return f;
 }
 
-struct Sortie {
+struct SortieMp4 {
   int32_t resultat = 99, longueur = -7, consomme = -7, largeur = -7, hauteur = -7;
   std::uint8_t cle = 7;
 };
 
-Sortie Decode(int32_t slot, const std::uint8_t* data, int32_t length, std::uint8_t* image) {
-  Sortie s;
+SortieMp4 DecodeMp4(int32_t slot, const std::uint8_t* data, int32_t length, std::uint8_t* image) {
+  SortieMp4 s;
   s.resultat = TOVMP4_DEC_GetFrame(slot, data, length, image, &s.longueur, 0, &s.consomme, &s.cle,
                                    &s.largeur, &s.hauteur);
   return s;
@@ -56,14 +56,14 @@ TEST(TovMp4, EncodedStreamDecodesPictureByPictureIntoPackedBmpImages) {
   EXPECT_EQ(f.octets[3], 0xB0);
 
   ASSERT_EQ(TOVMP4_DEC_Init(5), 0);
-  std::vector<std::uint8_t> image(kImageMax);
+  std::vector<std::uint8_t> image(kImageMaxMp4);
   size_t position = 0;
   for (size_t i = 0; i < f.debuts.size(); ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(position, f.debuts[i]);
     std::memset(image.data(), 0xEE, 64);
-    const Sortie s = Decode(5, f.octets.data() + position,
-                            static_cast<int32_t>(f.octets.size() - position), image.data());
+    const SortieMp4 s = DecodeMp4(5, f.octets.data() + position,
+                                  static_cast<int32_t>(f.octets.size() - position), image.data());
     ASSERT_EQ(s.resultat, 0);
     EXPECT_EQ(s.longueur, 54 + kLargeur * kHauteur * 3);
     EXPECT_EQ(s.largeur, kLargeur);
@@ -82,11 +82,11 @@ TEST(TovMp4, EncodedStreamDecodesPictureByPictureIntoPackedBmpImages) {
 TEST(TovMp4, LeadingGarbageIsSkippedAndHeadersWaitForTheirPicture) {
   const Flux f = Encode(2, 10);
   ASSERT_EQ(TOVMP4_DEC_Init(0), 0);
-  std::vector<std::uint8_t> image(kImageMax);
+  std::vector<std::uint8_t> image(kImageMaxMp4);
 
   // Garbage without any start code: all but the last three bytes are dropped.
   const std::vector<std::uint8_t> bruit = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
-  Sortie s = Decode(0, bruit.data(), static_cast<int32_t>(bruit.size()), image.data());
+  SortieMp4 s = DecodeMp4(0, bruit.data(), static_cast<int32_t>(bruit.size()), image.data());
   EXPECT_NE(s.resultat, 0);
   EXPECT_EQ(s.consomme, 4);
   EXPECT_EQ(s.longueur, 0);
@@ -98,14 +98,14 @@ TEST(TovMp4, LeadingGarbageIsSkippedAndHeadersWaitForTheirPicture) {
     ++b6;
   std::vector<std::uint8_t> entree(bruit);
   entree.insert(entree.end(), f.octets.begin(), f.octets.begin() + b6 + 2);
-  s = Decode(0, entree.data(), static_cast<int32_t>(entree.size()), image.data());
+  s = DecodeMp4(0, entree.data(), static_cast<int32_t>(entree.size()), image.data());
   EXPECT_EQ(s.resultat, TOVMP4_ERR_INCOMPLET);
   EXPECT_EQ(s.consomme, static_cast<int32_t>(bruit.size()));  // only the garbage goes
 
   // Garbage in front of the whole stream: the first picture still decodes.
   entree.assign(bruit.begin(), bruit.end());
   entree.insert(entree.end(), f.octets.begin(), f.octets.end());
-  s = Decode(0, entree.data(), static_cast<int32_t>(entree.size()), image.data());
+  s = DecodeMp4(0, entree.data(), static_cast<int32_t>(entree.size()), image.data());
   ASSERT_EQ(s.resultat, 0);
   EXPECT_EQ(static_cast<size_t>(s.consomme), bruit.size() + f.debuts[1]);
   VerifieQuadrants(image.data());
@@ -114,29 +114,29 @@ TEST(TovMp4, LeadingGarbageIsSkippedAndHeadersWaitForTheirPicture) {
 
 TEST(TovMp4, BadCallsFailWithoutTouchingBuffers) {
   const Flux f = Encode(1, 10);
-  std::vector<std::uint8_t> image(kImageMax, 0xEE);
+  std::vector<std::uint8_t> image(kImageMaxMp4, 0xEE);
   const auto n = static_cast<int32_t>(f.octets.size());
   int32_t longueur, consomme, largeur, hauteur;
   std::uint8_t cle;
   // Closed slot, slot out of range.
   TOVMP4_DEC_Termine(1);
-  EXPECT_EQ(Decode(1, f.octets.data(), n, image.data()).resultat, TOVMP4_ERR_FERME);
-  EXPECT_EQ(Decode(-1, f.octets.data(), n, image.data()).resultat, TOVMP4_ERR_ARGUMENT);
-  EXPECT_EQ(Decode(TOVMP4_NB_SLOTS, f.octets.data(), n, image.data()).resultat,
+  EXPECT_EQ(DecodeMp4(1, f.octets.data(), n, image.data()).resultat, TOVMP4_ERR_FERME);
+  EXPECT_EQ(DecodeMp4(-1, f.octets.data(), n, image.data()).resultat, TOVMP4_ERR_ARGUMENT);
+  EXPECT_EQ(DecodeMp4(TOVMP4_NB_SLOTS, f.octets.data(), n, image.data()).resultat,
             TOVMP4_ERR_ARGUMENT);
   EXPECT_EQ(TOVMP4_DEC_Init(TOVMP4_NB_SLOTS), TOVMP4_ERR_ARGUMENT);
   ASSERT_EQ(TOVMP4_DEC_Init(1), 0);
   // Null pointers, negative and zero lengths.
-  EXPECT_EQ(Decode(1, nullptr, n, image.data()).resultat, TOVMP4_ERR_ARGUMENT);
-  EXPECT_EQ(Decode(1, f.octets.data(), n, nullptr).resultat, TOVMP4_ERR_ARGUMENT);
-  EXPECT_EQ(Decode(1, f.octets.data(), -5, image.data()).resultat, TOVMP4_ERR_ARGUMENT);
+  EXPECT_EQ(DecodeMp4(1, nullptr, n, image.data()).resultat, TOVMP4_ERR_ARGUMENT);
+  EXPECT_EQ(DecodeMp4(1, f.octets.data(), n, nullptr).resultat, TOVMP4_ERR_ARGUMENT);
+  EXPECT_EQ(DecodeMp4(1, f.octets.data(), -5, image.data()).resultat, TOVMP4_ERR_ARGUMENT);
   EXPECT_EQ(TOVMP4_DEC_GetFrame(1, f.octets.data(), n, image.data(), nullptr, 0, &consomme, &cle,
                                 &largeur, &hauteur),
             TOVMP4_ERR_ARGUMENT);
   EXPECT_EQ(TOVMP4_DEC_GetFrame(1, f.octets.data(), n, image.data(), &longueur, 0, nullptr, &cle,
                                 &largeur, &hauteur),
             TOVMP4_ERR_ARGUMENT);
-  const Sortie vide = Decode(1, f.octets.data(), 0, image.data());
+  const SortieMp4 vide = DecodeMp4(1, f.octets.data(), 0, image.data());
   EXPECT_EQ(vide.resultat, TOVMP4_ERR_INCOMPLET);
   EXPECT_EQ(vide.consomme, 0);
   EXPECT_EQ(image[0], 0xEE);  // nothing written by any failed call
@@ -149,7 +149,7 @@ TEST(TovMp4, BadCallsFailWithoutTouchingBuffers) {
 
 TEST(TovMp4, DamagedAndTruncatedPicturesNeverCrash) {
   const Flux f = Encode(3, 10);
-  std::vector<std::uint8_t> image(kImageMax);
+  std::vector<std::uint8_t> image(kImageMaxMp4);
   ASSERT_EQ(TOVMP4_DEC_Init(2), 0);
   // A picture unit with random content and no sequence headers before it.
   std::mt19937 alea(1234);
@@ -160,7 +160,7 @@ TEST(TovMp4, DamagedAndTruncatedPicturesNeverCrash) {
       const std::uint8_t code[] = {0, 0, 1, static_cast<std::uint8_t>(essai % 3 ? 0xB6 : 0xB0)};
       std::memcpy(data.data() + alea() % (data.size() - 4), code, 4);
     }
-    const Sortie s = Decode(2, data.data(), static_cast<int32_t>(data.size()), image.data());
+    const SortieMp4 s = DecodeMp4(2, data.data(), static_cast<int32_t>(data.size()), image.data());
     EXPECT_GE(s.consomme, 0);
     EXPECT_LE(s.consomme, static_cast<int32_t>(data.size()));
     if (s.resultat == 0) {
@@ -170,13 +170,14 @@ TEST(TovMp4, DamagedAndTruncatedPicturesNeverCrash) {
   // Every truncation of the stream: a result and a consumed count within the input.
   TOVMP4_DEC_Init(2);
   for (size_t n = 1; n < f.octets.size(); n += 7) {
-    const Sortie s = Decode(2, f.octets.data(), static_cast<int32_t>(n), image.data());
+    const SortieMp4 s = DecodeMp4(2, f.octets.data(), static_cast<int32_t>(n), image.data());
     EXPECT_LE(s.consomme, static_cast<int32_t>(n));
     EXPECT_GE(s.consomme, 0);
   }
   // The slot is still usable after all that, once reopened.
   ASSERT_EQ(TOVMP4_DEC_Init(2), 0);
-  const Sortie s = Decode(2, f.octets.data(), static_cast<int32_t>(f.octets.size()), image.data());
+  const SortieMp4 s =
+      DecodeMp4(2, f.octets.data(), static_cast<int32_t>(f.octets.size()), image.data());
   EXPECT_EQ(s.resultat, 0);
   TOVMP4_DEC_Termine(2);
 }
@@ -217,12 +218,13 @@ TEST(TovMp4, SlotsDecodeIndependentlyFromSeveralThreads) {
   for (int t = 0; t < 4; ++t) {
     fils.emplace_back([&, t] {
       const int32_t slot = 10 + t * 7;  // live and playback slots
-      std::vector<std::uint8_t> image(kImageMax);
+      std::vector<std::uint8_t> image(kImageMaxMp4);
       TOVMP4_DEC_Init(slot);
       size_t position = 0;
       while (position < f.octets.size()) {
-        const Sortie s = Decode(slot, f.octets.data() + position,
-                                static_cast<int32_t>(f.octets.size() - position), image.data());
+        const SortieMp4 s =
+            DecodeMp4(slot, f.octets.data() + position,
+                      static_cast<int32_t>(f.octets.size() - position), image.data());
         if (s.consomme <= 0) break;
         if (s.resultat == 0) ++reussites[t];
         position += s.consomme;
@@ -243,11 +245,11 @@ TEST(TovMp4, LargestPictureFillsTheBufferAndLargerOnesAreRefused) {
                                               static_cast<int32_t>(code.size()), 0);
   TOVMP4_ENC_Mp4Close(0);
   ASSERT_GT(n, 0);
-  TamponGarde image(kImageMax);
+  TamponGarde image(kImageMaxMp4);
   ASSERT_EQ(TOVMP4_DEC_Init(16), 0);
-  Sortie s = Decode(16, code.data(), n, image.data());
+  SortieMp4 s = DecodeMp4(16, code.data(), n, image.data());
   ASSERT_EQ(s.resultat, 0);
-  EXPECT_EQ(s.longueur, kImageMax);
+  EXPECT_EQ(s.longueur, kImageMaxMp4);
   EXPECT_EQ(s.consomme, n);
   EXPECT_TRUE(image.Intact());
   EXPECT_TRUE(Proche(PixelBmp(image.data(), 2560, 2048, 2559, 0), kVert));
@@ -257,7 +259,7 @@ TEST(TovMp4, LargestPictureFillsTheBufferAndLargerOnesAreRefused) {
   ASSERT_FALSE(trop.octets.empty());
   std::memset(image.data(), 0xEE, 64);
   ASSERT_EQ(TOVMP4_DEC_Init(16), 0);
-  s = Decode(16, trop.octets.data(), static_cast<int32_t>(trop.octets.size()), image.data());
+  s = DecodeMp4(16, trop.octets.data(), static_cast<int32_t>(trop.octets.size()), image.data());
   EXPECT_EQ(s.resultat, TOVMP4_ERR_TAILLE);
   EXPECT_EQ(s.longueur, 0);
   EXPECT_EQ(s.consomme, static_cast<int32_t>(trop.octets.size()));
@@ -272,15 +274,16 @@ TEST(TovMp4, ExportRoundTripKeepsAMovingSquareInPlace) {
   constexpr int w = 160, h = 120, cote = 24, pas = 10, nb = 8;
   const Flux source = EncodeMpeg4(w, h, nb, 4, CarreMobile(w, h, cote, pas, 30));
   ASSERT_EQ(source.debuts.size(), static_cast<size_t>(nb));
-  std::vector<std::uint8_t> image(kImageMax);
+  std::vector<std::uint8_t> image(kImageMaxMp4);
   std::vector<std::uint8_t> sortie(524288);
   Flux exporte;
   ASSERT_EQ(TOVMP4_DEC_Init(TOVMP4_SLOT_EXPORT), 0);
   ASSERT_EQ(TOVMP4_ENC_InitEncoderMPEG4(0, w, h, 2097152, 20, 1), 0);
   size_t position = 0;
   for (int i = 0; i < nb; ++i) {
-    const Sortie s = Decode(TOVMP4_SLOT_EXPORT, source.octets.data() + position,
-                            static_cast<int32_t>(source.octets.size() - position), image.data());
+    const SortieMp4 s =
+        DecodeMp4(TOVMP4_SLOT_EXPORT, source.octets.data() + position,
+                  static_cast<int32_t>(source.octets.size() - position), image.data());
     ASSERT_EQ(s.resultat, 0) << i;
     position += s.consomme;
     const int32_t n =
@@ -297,8 +300,9 @@ TEST(TovMp4, ExportRoundTripKeepsAMovingSquareInPlace) {
   position = 0;
   for (int i = 0; i < nb; ++i) {
     SCOPED_TRACE(i);
-    const Sortie s = Decode(TOVMP4_SLOT_EXPORT, exporte.octets.data() + position,
-                            static_cast<int32_t>(exporte.octets.size() - position), image.data());
+    const SortieMp4 s =
+        DecodeMp4(TOVMP4_SLOT_EXPORT, exporte.octets.data() + position,
+                  static_cast<int32_t>(exporte.octets.size() - position), image.data());
     ASSERT_EQ(s.resultat, 0);
     EXPECT_EQ(s.cle, i == 0 ? 1 : 0);  // one intra picture every 20
     EXPECT_EQ(static_cast<size_t>(s.consomme),

@@ -19,8 +19,8 @@ namespace {
 using namespace outside_test;
 using Images = std::vector<std::vector<std::uint8_t>>;
 
-constexpr int kW = 96;
-constexpr int kH = 64;
+constexpr int kLargeurFils = 96;
+constexpr int kHauteurFils = 64;
 constexpr int kNb = 10;
 constexpr int kTours = 4;
 // Viewer live 0..16 and playback 17..33, the export slot, settings 0, player 0 and 1.
@@ -59,21 +59,21 @@ int32_t H264(int32_t slot, const std::uint8_t* d, int32_t n, std::uint8_t* image
   return TOVH264_DecodePaquet(slot, d, n, image, l, c, 0, &h, &w);
 }
 
-struct Blobs {
+struct BlobsFil {
   int32_t nb = 0;
   int32_t x[10] = {};
   int32_t y[10] = {};
-  bool operator==(const Blobs& o) const {
+  bool operator==(const BlobsFil& o) const {
     return nb == o.nb && std::memcmp(x, o.x, sizeof x) == 0 && std::memcmp(y, o.y, sizeof y) == 0;
   }
 };
 
-std::vector<Blobs> Detecte(int32_t contexte, const Generateur& g) {
-  std::vector<Blobs> sortie;
-  if (TOVVIDEO_InitVideo(contexte, kH, kW) != 0) return sortie;
+std::vector<BlobsFil> DetecteFil(int32_t contexte, const Generateur& g) {
+  std::vector<BlobsFil> sortie;
+  if (TOVVIDEO_InitVideo(contexte, kHauteurFils, kLargeurFils) != 0) return sortie;
   for (int i = 0; i < kNb; ++i) {
     Image im = g(i);
-    Blobs b;
+    BlobsFil b;
     TOVVIDEO_NouvelleImage(contexte, 20, im.data(), im.taille(), &b.nb, b.x, b.y, 1, 10, nullptr);
     sortie.push_back(b);
   }
@@ -84,10 +84,12 @@ std::vector<Blobs> Detecte(int32_t contexte, const Generateur& g) {
 TEST(OutsideSlots, EverySlotOfTheCallersDecodesOnItsOwnThreadLikeAlone) {
   av_log_set_level(AV_LOG_QUIET);
   // Two streams of each codec, told apart by where their square moves.
-  const Generateur haut = CarreMobile(kW, kH, 16, 7, 4);
-  const Generateur bas = CarreMobile(kW, kH, 12, 5, 44);
-  const Flux mp4[2] = {EncodeMpeg4(kW, kH, kNb, 4, haut), EncodeMpeg4(kW, kH, kNb, 4, bas)};
-  Flux h264[2] = {EncodeH264(kW, kH, kNb, 4, haut), EncodeH264(kW, kH, kNb, 4, bas)};
+  const Generateur haut = CarreMobile(kLargeurFils, kHauteurFils, 16, 7, 4);
+  const Generateur bas = CarreMobile(kLargeurFils, kHauteurFils, 12, 5, 44);
+  const Flux mp4[2] = {EncodeMpeg4(kLargeurFils, kHauteurFils, kNb, 4, haut),
+                       EncodeMpeg4(kLargeurFils, kHauteurFils, kNb, 4, bas)};
+  Flux h264[2] = {EncodeH264(kLargeurFils, kHauteurFils, kNb, 4, haut),
+                  EncodeH264(kLargeurFils, kHauteurFils, kNb, 4, bas)};
   if (h264[0].octets.empty()) GTEST_SKIP() << "no H.264 encoder in libavcodec";
   for (Flux& f : h264) {
     const std::uint8_t fin[] = {0x00, 0x00, 0x01, 0x0B};  // the last picture is closed too
@@ -97,7 +99,7 @@ TEST(OutsideSlots, EverySlotOfTheCallersDecodesOnItsOwnThreadLikeAlone) {
   // References, one thread, a slot no caller uses.
   std::vector<std::uint8_t> image(TOVMP4_TAILLE_IMAGE_MAX);
   Images refMp4[2], refH264[2];
-  std::vector<Blobs> refBlobs[2];
+  std::vector<BlobsFil> refBlobs[2];
   for (int k = 0; k < 2; ++k) {
     ASSERT_EQ(TOVMP4_DEC_Init(kSlotReference), 0);
     refMp4[k] = DecodeTout(kSlotReference, mp4[k], Mp4, image.data());
@@ -107,7 +109,7 @@ TEST(OutsideSlots, EverySlotOfTheCallersDecodesOnItsOwnThreadLikeAlone) {
     TOVH264_FermeDecodeur(kSlotReference);
     ASSERT_EQ(refMp4[k].size(), static_cast<size_t>(kNb));
     ASSERT_EQ(refH264[k].size(), static_cast<size_t>(kNb));
-    refBlobs[k] = Detecte(kSlotReference, k == 0 ? haut : bas);
+    refBlobs[k] = DetecteFil(kSlotReference, k == 0 ? haut : bas);
     ASSERT_GT(refBlobs[k][3].nb, 0);
   }
   ASSERT_NE(refMp4[0], refMp4[1]);
@@ -139,7 +141,7 @@ TEST(OutsideSlots, EverySlotOfTheCallersDecodesOnItsOwnThreadLikeAlone) {
     fils.emplace_back([&, contexte] {
       const int k = contexte % 2;
       for (int tour = 0; tour < kTours; ++tour) {
-        if (Detecte(contexte, k == 0 ? haut : bas) != refBlobs[k]) ++ecarts;
+        if (DetecteFil(contexte, k == 0 ? haut : bas) != refBlobs[k]) ++ecarts;
       }
     });
   }

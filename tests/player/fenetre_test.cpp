@@ -35,6 +35,7 @@ using testing_support::TempInstallation;
 class Fenetre : public ::testing::Test {
  protected:
   void SetUp() override {
+    FilmDeDepart();
     TLecteurKP9_Principale::AttenteArret = 0;
     // A test that replaces the save dialog gets it back after it (the program's own dialog).
     sauvegarde_ = TLecteurKP9_Principale::ChoixSauvegarde;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "player/lecteur.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
@@ -24,6 +25,25 @@
 #endif
 
 namespace player_tests {
+
+// The film's values as the player starts: the tests share one process, and each opens its
+// film from there (an opening sets only what its film has).
+inline void FilmDeDepart() {
+  FichierFilm[0] = '\0';
+  CodecFilm = 0;
+  NbImagesFilm = 0;
+  DureeFilm = 0;
+  DebutFilm = FinFilm = 0;
+  HorairesFilm = 0;
+  PositionFilm = 0;
+  SecondeFilm = 0;
+  LectureLancee = 0;
+  PleinEcran = 0;
+  NouveauFilm = 0;
+  HauteurImage = 240;
+  LargeurImage = 320;
+  SonDisponible = 0;
+}
 
 inline std::string EnteteFilm(std::uint32_t nbImages, std::uint32_t dureeMs) {
   std::string o(8, '\0');

@@ -16,6 +16,7 @@
 
 #include "platform/text/cp1252.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/x11_session.h"
 
 #ifdef KP_HAVE_X11
@@ -25,7 +26,7 @@ namespace {
 using namespace player_tests;
 using testing_support::TempInstallation;
 using testing_support::XSession;
-using Fenetre = XSession::Window;
+using FenetreX = XSession::Window;
 
 constexpr const char* kTitre = "orvaleKP9 : Lecteur autonome";
 constexpr int kPied = 131;  // height of the bottom panel
@@ -53,7 +54,8 @@ class ProgrammeEcran : public ::testing::Test {
     if (pilote) {
       pilote_ = dossier_.Path("pilote");
       std::filesystem::create_directories(pilote_);
-      env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+      env.insert("LD_PRELOAD",
+                 QString::fromStdString(testing_support::BuildPath(KP_PILOTE_LIBRARY)));
       env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
       env.insert("KP_PILOTE_PROGRAMME", "LecteurKP9");
       const QString asan = env.value("ASAN_OPTIONS");
@@ -71,7 +73,7 @@ class ProgrammeEcran : public ::testing::Test {
         setrlimit(RLIMIT_FSIZE, &l);
       });
     }
-    programme_.start(KP_LECTEUR, {});
+    programme_.start(QString::fromStdString(testing_support::BuildPath(KP_LECTEUR)), {});
     ASSERT_TRUE(programme_.waitForStarted(30000));
     principale_ = x_.WaitForTitle(kTitre);
     ASSERT_TRUE(principale_.has_value()) << "the window never appeared";
@@ -83,12 +85,12 @@ class ProgrammeEcran : public ::testing::Test {
   QPoint Bloc(int x, int y) const { return Pied(249 + x, 4 + y); }
 
   // A new window of the program with this title (not the main window).
-  std::optional<Fenetre> Nouvelle(const std::string& titre) {
+  std::optional<FenetreX> Nouvelle(const std::string& titre) {
     return x_.WaitFor(
-        [&](const Fenetre& w) { return w.title == titre && w.id != principale_->id; });
+        [&](const FenetreX& w) { return w.title == titre && w.id != principale_->id; });
   }
   // Waits until that window is no longer on the screen.
-  bool Disparue(const Fenetre& w) {
+  bool Disparue(const FenetreX& w) {
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < fin) {
       const auto encore = x_.Refresh(w.id);
@@ -117,13 +119,13 @@ class ProgrammeEcran : public ::testing::Test {
 
   // The two measure windows over the picture, shown once a film with measures is open (the
   // last step of opening it: the controls are ready then).
-  std::vector<Fenetre> FenetresMesures() {
+  std::vector<FenetreX> FenetresMesures() {
     const QRect fenetre = principale_->geometry;
-    std::vector<Fenetre> mesures;
+    std::vector<FenetreX> mesures;
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (mesures.size() < 2 && std::chrono::steady_clock::now() < fin) {
       mesures.clear();
-      for (const Fenetre& w : x_.TopLevels()) {
+      for (const FenetreX& w : x_.TopLevels()) {
         if (w.viewable && w.id != principale_->id && fenetre.contains(w.geometry) &&
             w.geometry.width() > 50 && w.geometry.height() < fenetre.height() / 2) {
           mesures.push_back(w);
@@ -187,7 +189,7 @@ class ProgrammeEcran : public ::testing::Test {
   // A left click at a point of the screen, given to the window on top there, as the mouse
   // gives it (a window laid over the main window takes the click).
   void ClicEcran(QPoint global) {
-    const std::vector<Fenetre> fenetres = x_.TopLevels();
+    const std::vector<FenetreX> fenetres = x_.TopLevels();
     for (auto it = fenetres.rbegin(); it != fenetres.rend(); ++it) {
       if (it->popup || !it->viewable || !it->geometry.contains(global)) continue;
       x_.Click(*it, global - it->geometry.topLeft());
@@ -221,7 +223,7 @@ class ProgrammeEcran : public ::testing::Test {
   XSession x_;
   TempInstallation dossier_{TempInstallation::Options{true, true, "LecteurKP9"}};
   QProcess programme_;
-  std::optional<Fenetre> principale_;
+  std::optional<FenetreX> principale_;
   std::string pilote_;
   int numero_ = 0;
 };
@@ -260,7 +262,7 @@ TEST_F(Programme, MeasureLinesShowAboveTheirBackdropOverThePicture) {
   Selectionne(dossier_.Path("film.mjp"));
   // The two measure windows: the same rectangle over the picture.
   const QRect fenetre = principale_->geometry;
-  const std::vector<Fenetre> mesures = FenetresMesures();
+  const std::vector<FenetreX> mesures = FenetresMesures();
   ASSERT_EQ(mesures.size(), 2u) << "the measure windows are not shown";
   EXPECT_EQ(mesures[0].geometry, mesures[1].geometry);
   const QRect zone = mesures[0].geometry;
@@ -357,7 +359,7 @@ TEST_F(Programme, LeavingFullScreenGivesTheBottomPanelItsClicksBack) {
   const QRect pied(fenetre.left(), fenetre.bottom() - kPied + 1, fenetre.width(), kPied);
   auto mesures = [&] {
     std::vector<QRect> r;
-    for (const Fenetre& w : x_.TopLevels()) {
+    for (const FenetreX& w : x_.TopLevels()) {
       if (w.viewable && w.id != principale_->id && fenetre.contains(w.geometry) &&
           w.geometry.width() > 50 && w.geometry.height() < fenetre.height() / 2)
         r.push_back(w.geometry);

@@ -9,6 +9,7 @@
 // them as its own input. Programs are started on the screen with ProgramEnvironment().
 #pragma once
 
+#include <QDir>
 #include <QImage>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -98,7 +99,9 @@ class XSession {
   void Sync();
 
   std::unique_ptr<QProcess> server_;
-  QTemporaryDir dir_;
+  // Its name leaves the application's out: a program under test may have set one with blanks,
+  // and the suppressions file's path goes into LSAN_OPTIONS, which blanks cut.
+  QTemporaryDir dir_{QDir::tempPath() + "/kp9-x11-XXXXXX"};
   xcb_connection_t* conn_ = nullptr;
   std::uint32_t root_ = 0;
   int width_ = 0, height_ = 0;

@@ -142,9 +142,16 @@ TEST(DateTime, Parse) {
 }
 
 TEST(DateTime, NowIsLocalTime) {
-  const time_t before = time(nullptr);
+  // The same clock as Now(): time() reads a coarser one that may still show the previous
+  // second when Now() already shows the next.
+  auto seconds = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  };
+  const time_t before = seconds();
   const TDateTime now = Now();
-  const time_t after = time(nullptr);
+  const time_t after = seconds();
   tm a{}, b{};
   localtime_r(&before, &a);
   localtime_r(&after, &b);

@@ -22,16 +22,25 @@ std::string SelfExe() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-// Each test runs in its own process (see kp_add_test): the environment and the override
-// set here do not leak into other tests.
-TEST(ProgramFile, ExecutableFolderByDefault) {
-  unsetenv(kInstallDirEnv);
+// The tests share one process: each starts, and leaves the next one, without an override
+// or an installation folder in the environment, as a program starts.
+class ProgramFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    SetProgramFile("");
+    unsetenv(kInstallDirEnv);
+  }
+};
+
+TEST_F(ProgramFileTest, ExecutableFolderByDefault) {
   const std::string exe = SelfExe();
   EXPECT_EQ(ProgramFile(), exe);
   EXPECT_EQ(ProgramDir(), exe.substr(0, exe.rfind('/') + 1));
 }
 
-TEST(ProgramFile, InstallFolderFromEnvironment) {
+TEST_F(ProgramFileTest, InstallFolderFromEnvironment) {
   setenv(kInstallDirEnv, "/opt/kp9/site", 1);
   EXPECT_EQ(ProgramFile(), "/opt/kp9/site/test_platform_paths");
   EXPECT_EQ(ProgramDir(), "/opt/kp9/site/");
@@ -39,7 +48,7 @@ TEST(ProgramFile, InstallFolderFromEnvironment) {
   EXPECT_EQ(ProgramFile(), "/opt/kp9/other/test_platform_paths");
 }
 
-TEST(ProgramFile, OverrideWins) {
+TEST_F(ProgramFileTest, OverrideWins) {
   setenv(kInstallDirEnv, "/opt/kp9/site", 1);
   SetProgramFile("/srv/x/Zorovidi");
   EXPECT_EQ(ProgramFile(), "/srv/x/Zorovidi");

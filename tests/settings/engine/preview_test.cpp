@@ -102,7 +102,7 @@ class Apercu : public ::testing::Test {
     RazMesureFps();
     IndiceApercu = 0;
 
-    std::memset(ParamCameras, 0, sizeof(TParamCamera) * 3);
+    std::memset(ParamCameras, 0, sizeof ParamCameras);
     NbCameras = 2;
     Camera(0, 7, "ENTREE");
     Camera(1, 9, "PARKING");

@@ -26,6 +26,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/records/channels.h"
 #include "tests/support/installation.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/wait.h"
 
 namespace programme {
@@ -69,7 +70,8 @@ class Programme : public ::testing::Test {
  protected:
   void SetUp() override {
     inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_WINDOW_FIXTURES) + "/multilingue.xml"));
+                   testing_support::ReadAll(testing_support::SourcePath(
+                       "tests/settings/window/fixtures/multilingue.xml")));
     RepDonnees = inst.Dir() + "DONNEES";
     pilote_ = inst.Path("pilote");
     std::filesystem::create_directories(pilote_);
@@ -134,7 +136,7 @@ class Programme : public ::testing::Test {
     ASSERT_TRUE(SauveParametresCameras());
     if (debug) inst.WriteFile("modedebug.txt", "");
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
+    env.insert("LD_PRELOAD", QString::fromStdString(testing_support::BuildPath(KP_PILOTE_LIBRARY)));
     env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
     env.insert("KP_PILOTE_PROGRAMME", "Zorovidi");
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -147,7 +149,7 @@ class Programme : public ::testing::Test {
     processus_.setProcessEnvironment(env);
     processus_.setWorkingDirectory(QString::fromStdString(inst.Dir()));
     processus_.setProcessChannelMode(QProcess::ForwardedChannels);
-    processus_.start(KP_ZOROVIDI_PROGRAM, {});
+    processus_.start(QString::fromStdString(testing_support::BuildPath(KP_ZOROVIDI_PROGRAM)), {});
     ASSERT_TRUE(processus_.waitForStarted(30000));
     ASSERT_TRUE(Attend(
         [&] { return Commande("fenetres").find("TFormReglage|") != std::string::npos; }, attente))

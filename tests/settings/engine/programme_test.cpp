@@ -21,6 +21,7 @@
 #include "tests/peers/http_camera.h"
 #include "tests/peers/rtsp_camera.h"
 #include "tests/settings/engine/programme_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -349,8 +350,8 @@ TEST_F(Programme, CameraWithoutEchoIsNeitherShownNorContacted) {
   ASSERT_TRUE(camera.Start());
   Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n"});
   Camera(1, "Muette", 0, kMjpeg, camera.Port());
-  inst.WriteFile("langue/multilingue.xml",
-                 testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+  inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
+                                               "settings/install/langue/multilingue.xml")));
   inst.WriteFile("Zorovidi.INI", "[TcpIp]\r\nPingTimeOutMs=1000\r\n");
   Lance();
 

@@ -76,15 +76,16 @@ std::string Cellule(const QTableWidget* g, int l, int c) {
 class PageAlarme : public ::testing::Test {
  protected:
   void SetUp() override {
+    window_tests::TablesLangueVides();
     EnregistreTextesPage(TextesPageEnvoiAlarme());
     EnregistreTextesPage(TextesEditeurPlanning());
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamAlarmes, 0, sizeof(TParamAlarme) * 3);
-    std::memset(ParamCameras, 0, sizeof(TParamCamera) * 4);
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique) * 2);
-    std::memset(ParamDestinataires, 0, sizeof(TParamDestinataire) * 25);
-    std::memset(ParamEnregistreurs, 0, sizeof(TParamEnregistreur));
+    std::memset(ParamAlarmes, 0, sizeof ParamAlarmes);
+    std::memset(ParamCameras, 0, sizeof ParamCameras);
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
+    std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
+    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
     NbAlarmes = NbCameras = NbPeripheriques = NbDestinataires = 0;
     NbEnregistreurs = 1;
     ParamEnregistreurs[0].IdEnregistreur = 1;
@@ -479,8 +480,7 @@ TEST_F(PageAlarme, LooksSaneInThePagePanel) {
   for (int j = 0; j < 5; ++j) {
     for (int q = 32; q < 72; ++q) a.PlanningActif.Quarts[j][q] = 1;
   }
-  QWidget panneau;
-  panneau.resize(770, 520);
+  window_tests::PanneauPage panneau(770, 520);
   Ouvre(3);
   page->setParent(&panneau, Qt::Widget);
   panneau.show();

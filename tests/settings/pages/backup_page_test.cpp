@@ -30,6 +30,7 @@
 #include "settings/window/winmain.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -38,10 +39,10 @@ using plat::text::FromQString;
 class PageBackup : public ::testing::Test {
  protected:
   void SetUp() override {
-    inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+    inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
+                                                 "settings/install/langue/multilingue.xml")));
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamMonitorings, 0, sizeof(TParamMonitoring));
+    std::memset(ParamMonitorings, 0, sizeof ParamMonitorings);
     ParamMonitorings[0].IdMonitoring = 1;
     ParamMonitorings[0].NbEcrans = 3;
     NbMonitorings = 1;

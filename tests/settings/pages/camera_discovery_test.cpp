@@ -162,7 +162,7 @@ class Recherche : public ::testing::Test {
     ParamEnregistreurs[0].NbVoies = 100;
     ParamEnregistreurs[0].JoursStockDefaut = 30;
     CopyField(ParamEnregistreurs[0].RepStockage, "c:\\stockage");
-    std::memset(ParamUtilisateurs, 0, sizeof(TParamUtilisateur) * 2);
+    std::memset(ParamUtilisateurs, 0, sizeof ParamUtilisateurs);
     NbUtilisateurs = 1;
     ParamUtilisateurs[0].Administrer = 1;
     ConfigModifiee = false;

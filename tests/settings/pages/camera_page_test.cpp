@@ -62,6 +62,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 using plat::dialogs::IDNO;
 using plat::dialogs::IDOK;
@@ -158,8 +159,9 @@ const char* const kCatalogue[] = {
 class PageCamera : public ::testing::Test {
  protected:
   void SetUp() override {
-    inst.WriteFile("langue/multilingue.xml",
-                   ReadAll(std::string(KP_PAGES_FIXTURES) + "/multilingue.xml"));
+    inst.WriteFile(
+        "langue/multilingue.xml",
+        ReadAll(testing_support::SourcePath("tests/settings/pages/fixtures/multilingue.xml")));
     std::string catalogue;
     for (const char* ligne : kCatalogue) catalogue += std::string(ligne) + "\r\n";
     inst.WriteFile("DEVICES/modeles.lst", catalogue);
@@ -197,7 +199,7 @@ class PageCamera : public ::testing::Test {
   void VideTables() {
     std::memset(ParamCameras, 0, sizeof ParamCameras);
     std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique) * 3);
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
     NbCameras = NbPeripheriques = 0;
     NbEnregistreurs = 1;
     TParamEnregistreur& e = ParamEnregistreurs[0];
@@ -1154,8 +1156,7 @@ TEST_F(PageCamera, FillsItsPanelWithGroupsSideBySide) {
   c.Ptz = 1;
   CopyField(c.NomsPresets[0], "Barri\xE8re");
   CopyField(c.NomsPresets[1], "Portail");
-  QWidget panneau;  // the main window's page panel
-  panneau.resize(980, 640);
+  window_tests::PanneauPage panneau(980, 640);  // the main window's page panel
   Ouvre(7);
   page->setParent(&panneau, Qt::Widget);
   page->EditMdp->setText("autre");

@@ -31,6 +31,7 @@
 #include "settings/pages/input_action_dialog.h"
 #include "settings/pages/input_state_dialog.h"
 #include "settings/pages/output_command_dialog.h"
+#include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 
@@ -40,14 +41,13 @@ using testing_support::ScriptedBoxes;
 
 namespace {
 
-void Libere() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using window_tests::Libere;
 
 class Dialogues : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique) * 3);
+    window_tests::TablesLangueVides();
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
     NbPeripheriques = 0;
     Peripherique(4, "Barriere", "10.0.0.4", 1, 2, 1);
     Peripherique(7, "Portail", "10.0.0.7", 2, 8, 4);

@@ -63,27 +63,24 @@ using testing_support::TempInstallation;
 
 namespace {
 
-void Libere() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using window_tests::Libere;
 
 std::string Octets(const TParamPeripherique& p) {
   return std::string(reinterpret_cast<const char*>(&p), sizeof p);
 }
 
-std::string Texte(const QLineEdit* e) {
-  return FromQString(e->text());
-}
+using window_tests::Texte;
 
 class PagePeriph : public ::testing::Test {
  protected:
   void SetUp() override {
+    window_tests::TablesLangueVides();
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique) * 4);
-    std::memset(ParamCameras, 0, sizeof(TParamCamera) * 4);
-    std::memset(ParamAlarmes, 0, sizeof(TParamAlarme) * 4);
-    std::memset(ParamPlans, 0, sizeof(TParamPlan) * 2);
-    std::memset(ParamDestinataires, 0, sizeof(TParamDestinataire) * 2);
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
+    std::memset(ParamCameras, 0, sizeof ParamCameras);
+    std::memset(ParamAlarmes, 0, sizeof ParamAlarmes);
+    std::memset(ParamPlans, 0, sizeof ParamPlans);
+    std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
     NbPeripheriques = NbCameras = NbAlarmes = NbPlans = NbDestinataires = 0;
     ConfigModifiee = false;
     ServicesPagePeriphIO.OuvreOutilNetIO = [this](const std::string& p, const std::string& a) {
@@ -668,8 +665,7 @@ TEST_F(PagePeriph, FillsItsPanelWithTheRowsInAScrollBox) {
   d.NbSorties = 2;
   CopyField(d.MsgTexteEntrees[0], "Portail ouvert");
   CopyField(d.MsgAudioEntrees[0], "portail.wav");
-  QWidget panneau;
-  panneau.resize(770, 520);
+  window_tests::PanneauPage panneau(770, 520);
   Ouvre(d.IdPeripherique);
   page->setParent(&panneau, Qt::Widget);
   panneau.show();

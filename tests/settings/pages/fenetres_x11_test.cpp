@@ -31,6 +31,7 @@
 #include "tests/settings/engine/programme_fixture.h"
 #include "tests/settings/pages/pages_support.h"
 #include "tests/support/bytes.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_session.h"
 
@@ -69,8 +70,8 @@ class FenetresX11 : public programme::Programme {
 #else
     if (!ecran_.Ok()) GTEST_SKIP() << ecran_.Why();
     programme::Programme::SetUp();
-    inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+    inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
+                                                 "settings/install/langue/multilingue.xml")));
     Environnement = [this](QProcessEnvironment& env) {
       const QProcessEnvironment x = ecran_.ProgramEnvironment();
       for (const char* cle : {"DISPLAY", "QT_QPA_PLATFORM", "LSAN_OPTIONS"}) {

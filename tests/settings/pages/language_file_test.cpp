@@ -23,6 +23,7 @@
 #include "settings/window/language.h"
 #include "tests/settings/engine/programme_fixture.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TTextes Lit(const char* langue) {
   for (std::string& t : Messages) t.clear();
   LangueInterface = langue;
   TLecteurLangue lecteur;
-  EXPECT_TRUE(lecteur.ChargeMultilingue(std::string(KP_SOURCE_DIR) + "/settings/install/"));
+  EXPECT_TRUE(lecteur.ChargeMultilingue(testing_support::SourcePath("settings/install/")));
   return {std::vector<std::string>(std::begin(Libelles), std::end(Libelles)),
           std::vector<std::string>(std::begin(Messages), std::end(Messages))};
 }
@@ -78,7 +79,7 @@ void LecturesDesSources(TLectures& lectures) {
       // A control given a message's text: {Controle, n, true}.
       {std::regex(R"(\{\s*[A-Za-z_]\w*\s*,\s*(\d+)\s*,\s*true\s*\})"), 'M', 1, false},
   };
-  const fs::path racine = fs::path(KP_SOURCE_DIR) / "settings";
+  const fs::path racine = fs::path(testing_support::SourcePath("settings"));
   for (const auto& entree : fs::recursive_directory_iterator(racine)) {
     const fs::path& chemin = entree.path();
     if (chemin.extension() != ".cpp" && chemin.extension() != ".h") continue;
@@ -148,7 +149,7 @@ class LanguesProgramme : public programme::Programme {
   static std::set<std::string> TextesFichier(const char* code) {
     std::set<std::string> t;
     const std::string xml =
-        Contenu(std::string(KP_SOURCE_DIR) + "/settings/install/langue/multilingue.xml");
+        Contenu(testing_support::SourcePath("settings/install/langue/multilingue.xml"));
     const std::regex motif(std::string("<") + code + ">([^<]*)</" + code + ">");
     for (auto it = std::sregex_iterator(xml.begin(), xml.end(), motif);
          it != std::sregex_iterator(); ++it) {
@@ -160,10 +161,10 @@ class LanguesProgramme : public programme::Programme {
 
 TEST_F(LanguesProgramme, PagesShowNoFrenchOrEmptyTextAfterSwitchingToEnglishOrGerman) {
   inst.WriteFile("langue/multilingue.xml",
-                 Contenu(std::string(KP_SOURCE_DIR) + "/settings/install/langue/multilingue.xml"));
+                 Contenu(testing_support::SourcePath("settings/install/langue/multilingue.xml")));
   Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
   Camera(1, "Entree", 0, 1, 80);
-  std::memset(ParamEnregistreurs, 0, sizeof(TParamEnregistreur));
+  std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
   ParamEnregistreurs[0].IdEnregistreur = 1;
   std::snprintf(ParamEnregistreurs[0].Libelle, sizeof ParamEnregistreurs[0].Libelle, "Magneto");
   NbEnregistreurs = 1;

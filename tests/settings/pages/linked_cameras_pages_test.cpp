@@ -51,18 +51,15 @@ using testing_support::ScriptedBoxes;
 
 namespace {
 
-void Libere() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using window_tests::Libere;
 
-std::string Texte(const QLineEdit* e) {
-  return FromQString(e->text());
-}
+using window_tests::Texte;
 
 class PagesCameras : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memset(ParamCameras, 0, sizeof(TParamCamera) * 12);
+    window_tests::TablesLangueVides();
+    std::memset(ParamCameras, 0, sizeof ParamCameras);
     std::memset(ParamCaisses, 0, sizeof ParamCaisses);
     std::memset(ParamAcces, 0, sizeof ParamAcces);
     std::memset(ParamMesures, 0, sizeof ParamMesures);
@@ -410,8 +407,7 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
 // KP_CAPTURE_PAGE names a PNG file prefix that receives the page's picture.
 TEST_F(PagesCameras, FillsItsPanel) {
   const std::uint32_t id = Caisse("Caisse 1", 2, 0, {1, 2}).IdCaisse;
-  QWidget panneau;
-  panneau.resize(770, 520);
+  window_tests::PanneauPage panneau(770, 520);
   auto* p = Ouvre<TFormCaisse>(id);
   p->setParent(&panneau, Qt::Widget);
   panneau.show();

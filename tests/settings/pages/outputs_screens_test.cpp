@@ -305,7 +305,7 @@ class PageEcran : public Pages {
     etage.I32(0, 2).Text(4, "Etage");
     inst.WriteFile("DONNEES/plans_v1.dat", rez.str() + etage.str());
     ASSERT_TRUE(ChargeParametresPlans());
-    std::memset(ParamEnregistreurs, 0, sizeof(TParamEnregistreur));
+    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
     ParamEnregistreurs[0].IdEnregistreur = 1;
     ParamEnregistreurs[0].NbVoies = 2;
     ParamEnregistreurs[0].Voies[0] = 1;

@@ -14,6 +14,7 @@
 
 #include "settings/common/records/camera.h"
 #include "tests/settings/engine/programme_fixture.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ class PagesPilote : public programme::Programme {
   // The language file the installation ships.
   void SetUp() override {
     programme::Programme::SetUp();
-    inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+    inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
+                                                 "settings/install/langue/multilingue.xml")));
   }
   // "ok X Y W H" of the driver as a rectangle (empty when the control is not shown).
   QRect Rectangle(const std::string& controle) {

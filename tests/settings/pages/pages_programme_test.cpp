@@ -16,6 +16,7 @@
 #include "tests/settings/pages/ecran_vnc.h"
 #include "tests/settings/pages/pages_support.h"
 #include "tests/support/installation.h"
+#include "tests/support/source_tree.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ Bytes Plan() {
 class ProgrammeReglage : public ::testing::Test {
  protected:
   void SetUp() override {
-    inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+    inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
+                                                 "settings/install/langue/multilingue.xml")));
     inst.WriteFile("DONNEES/cameras_v1.dat", pages_test::Camera(1, "Hall", false).str());
     Bytes periph(sizeof(TParamPeripherique));
     periph.I32(4, 4).Text(8, "Barriere");
@@ -70,7 +71,7 @@ class ProgrammeReglage : public ::testing::Test {
     programme.setProcessEnvironment(env);
     programme.setWorkingDirectory(QString::fromStdString(inst.Dir()));
     programme.setProcessChannelMode(QProcess::ForwardedChannels);
-    programme.start(QStringLiteral(KP_ZOROVIDI_PROGRAM), {});
+    programme.start(QString::fromStdString(testing_support::BuildPath(KP_ZOROVIDI_PROGRAM)), {});
     ASSERT_TRUE(programme.waitForStarted(10000));
   }
   // What the screen showed last, kept in the test's folder for the one who reads a failure.

@@ -42,6 +42,7 @@
 #include "tests/settings/pages/pages_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 
 using plat::text::CopyField;
 using plat::text::FromQString;
@@ -75,20 +76,20 @@ struct TNoeud {
 class PagesFenetre : public ::testing::Test {
  protected:
   void SetUp() override {
-    inst.WriteFile("langue/multilingue.xml",
-                   testing_support::ReadAll(std::string(KP_INSTALL_LANGUE) + "/multilingue.xml"));
+    inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
+                                                 "settings/install/langue/multilingue.xml")));
     ASSERT_TRUE(InitialiseRepertoires());
     Bytes dome = pages_test::Camera(7, "Dome", true);
     dome.Text(10932, "Portail");
     inst.WriteFile("DONNEES/cameras_v1.dat", dome.str());
     ASSERT_TRUE(ChargeParametresCameras());
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique));
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
     ParamPeripheriques[0].IdPeripherique = 4;
     CopyField(ParamPeripheriques[0].Libelle, "Barriere");
     ParamPeripheriques[0].NbEntrees = 2;
     ParamPeripheriques[0].NbSorties = 2;
     NbPeripheriques = 1;
-    std::memset(ParamEnregistreurs, 0, sizeof(TParamEnregistreur));
+    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
     ParamEnregistreurs[0].IdEnregistreur = 1;
     ParamEnregistreurs[0].NbVoies = 4;
     ParamEnregistreurs[0].Voies[0] = 7;

@@ -279,8 +279,7 @@ TEST_F(PageVoies, LanguageTextsAndLook) {
          "e",
          1);
   Camera(9, "Quai", 2, 0);
-  QWidget panneau;
-  panneau.resize(770, 520);
+  window_tests::PanneauPage panneau(770, 520);
   Ouvre();
   page->setParent(&panneau, Qt::Widget);
   page->AppliqueLangue();

@@ -54,9 +54,7 @@ using testing_support::GetU8;
 
 namespace {
 
-std::string Texte(const QLineEdit* e) {
-  return FromQString(e->text());
-}
+using window_tests::Texte;
 
 class PageRecord : public recorder_pages_tests::PagesEnregistreur {
  protected:
@@ -661,8 +659,7 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
 
 // The page in a page panel of the usual size; KP_CAPTURE_PAGE names a PNG file for a look.
 TEST_F(PageRecord, FitsThePagePanel) {
-  QWidget panneau;
-  panneau.resize(770, 520);
+  window_tests::PanneauPage panneau(770, 520);
   Ouvre();
   page->setParent(&panneau, Qt::Widget);
   page->AppliqueLangue();

@@ -57,8 +57,8 @@ class PagesEnregistreur : public ::testing::Test {
     std::memset(ParamCameras, 0, sizeof ParamCameras);
     std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
     std::memset(ParamMonitorings, 0, sizeof ParamMonitorings);
-    std::memset(ParamPlans, 0, sizeof(TParamPlan) * 2);
-    std::memset(ParamCaisses, 0, sizeof(TParamCaisse) * 2);
+    std::memset(ParamPlans, 0, sizeof ParamPlans);
+    std::memset(ParamCaisses, 0, sizeof ParamCaisses);
     NbCameras = NbPlans = NbCaisses = NbAlarmes = NbDestinataires = NbAcces = NbMesures = 0;
     NbMonitorings = 1;
     ParamMonitorings[0].IdMonitoring = 1;

@@ -35,6 +35,7 @@
 #include "settings/pages/planning_page.h"
 #include "settings/pages/planning_ptz_page.h"
 #include "settings/pages/schedule_grid.h"
+#include "tests/settings/window/window_test_support.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
@@ -84,12 +85,13 @@ void Lache(TGrilleJour* g, int c, int l) {
 class Planning : public ::testing::Test {
  protected:
   void SetUp() override {
+    window_tests::TablesLangueVides();
     EnregistreTextesPage(TextesPagePlanning());
     EnregistreTextesPage(TextesPagePlanningPtz());
     EnregistreTextesPage(TextesEditeurPlanning());
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamCameras, 0, sizeof(TParamCamera) * 4);
-    std::memset(ParamPeripheriques, 0, sizeof(TParamPeripherique) * 2);
+    std::memset(ParamCameras, 0, sizeof ParamCameras);
+    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
     NbCameras = NbPeripheriques = 0;
     ConfigModifiee = false;
   }
@@ -525,8 +527,7 @@ TEST_F(Planning, PagesLookSaneInThePagePanel) {
   c.PlanningPtz.Quarts[0][32] = 17;
   for (int q = 40; q < 60; ++q) c.PlanningPtz.Quarts[2][q] = 4;
   for (QPointer<plat::Form>* p : {&planning_, &ptz_}) {
-    QWidget panneau;
-    panneau.resize(770, 520);
+    window_tests::PanneauPage panneau(770, 520);
     plat::Form* page = p == &planning_ ? static_cast<plat::Form*>(OuvrePlanning(4))
                                        : static_cast<plat::Form*>(OuvrePtz(4));
     page->setParent(&panneau, Qt::Widget);

@@ -47,9 +47,7 @@ using testing_support::GetU8;
 
 namespace {
 
-std::string Texte(const QLineEdit* e) {
-  return FromQString(e->text());
-}
+using window_tests::Texte;
 
 double GetF64(const std::string& b, std::size_t off) {
   double v;
@@ -314,8 +312,7 @@ TEST_F(PageStockage, ValidationWithTheQuestionAndAnnuler) {
 }
 
 TEST_F(PageStockage, LanguageTextsAndLook) {
-  QWidget panneau;
-  panneau.resize(770, 520);
+  window_tests::PanneauPage panneau(770, 520);
   Ouvre();
   page->setParent(&panneau, Qt::Widget);
   for (int n = 1; n <= kNbLibelles; ++n) Libelles[n - 1] = plat::text::Format("L\xE9%d", n);

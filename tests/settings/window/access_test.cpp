@@ -16,6 +16,7 @@
 #include "platform/text/cp1252.h"
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
+#include "tests/support/source_tree.h"
 
 using testing_support::TempInstallation;
 
@@ -63,7 +64,7 @@ Fin Lance(const TempInstallation& inst, bool sansRoot) {
   p.setProcessEnvironment(env);
   p.setWorkingDirectory(QString::fromStdString(inst.Path("Documents")));
   Fin fin;
-  p.start(KP_ZOROVIDI_PROGRAM, {});
+  p.start(QString::fromStdString(testing_support::BuildPath(KP_ZOROVIDI_PROGRAM)), {});
   fin.lance = p.waitForStarted(30000);
   if (!fin.lance) return fin;
   fin.fini = p.waitForFinished(60000);

@@ -21,6 +21,9 @@ constexpr const char* kEchec = "Unable to load file /Impossible de charger le fi
 
 class Langue : public ::testing::Test {
  protected:
+  // Each test reads its file into the empty tables a program starts with (a load leaves the
+  // entries its file does not give as they were).
+  void SetUp() override { window_tests::TablesLangueVides(); }
   void Ecrit(const std::string& xml) { inst.WriteFile("langue/multilingue.xml", xml); }
   bool Charge(const std::string& langue) {
     LangueInterface = langue;

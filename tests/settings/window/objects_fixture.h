@@ -76,6 +76,9 @@ T& Nouveau(T* table, std::int32_t& nombre) {
 class FenetreObjets : public ::testing::Test {
  protected:
   void SetUp() override {
+    // No page kind registered, as the test program starts (the tests share one process):
+    // a fixture that wants a page installs it after this set-up.
+    for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
     DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());

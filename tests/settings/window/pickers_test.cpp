@@ -175,6 +175,31 @@ TEST_F(Pickers, ListReturnsSelectedLinesWithACodeInListOrder) {
   EXPECT_TRUE(f.isNull());  // freed itself
 }
 
+// Ok and Enter close the active picker: the focus it loses by closing keeps the choice.
+TEST_F(Pickers, ListChoiceSurvivesTheFocusItsClosingLoses) {
+  for (bool entree : {false, true}) {
+    SCOPED_TRACE(entree);
+    VideElementsSelectionnes();
+    auto* f = plat::NewForm<TFormListe>(nullptr);
+    f->AjouteElement(LigneListe("Alpha", 4, 9));
+    const int r = Montre<TFormListe>(f, [entree](TFormListe* p) {
+      QApplication::setActiveWindow(p);
+      ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+      auto* liste = Enfant<QListWidget>(p, "ListeElements");
+      Selectionne(liste, {0});
+      if (entree) {
+        QTest::keyClick(liste, Qt::Key_Return);
+      } else {
+        Clique(p, "ButtonOk");
+      }
+    });
+    EXPECT_EQ(r, plat::mrOk);
+    EXPECT_EQ(f->NbElementsChoisis, 1);
+    EXPECT_EQ(ElementsSelectionnes[0].Code1, 4);
+    Libere();
+  }
+}
+
 TEST_F(Pickers, ListCancelEscapeAndFocusLossReturnNothing) {
   enum Fin { Annuler, Echap, PerteFocus };
   for (Fin fin : {Annuler, Echap, PerteFocus}) {

@@ -27,6 +27,7 @@
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/wait.h"
 
 using plat::dialogs::IDOK;
@@ -36,7 +37,7 @@ using window_tests::JournalDansLOrdre;
 
 namespace {
 
-int CodeFin = -1;
+int CodeFinDemarrage = -1;
 
 // What the start-up had created when the main window came up.
 struct Constat {
@@ -51,9 +52,9 @@ void Raccourcit() {
   DelaisZorovidi = TDelaisZorovidi{10, 0, 0, 10};
   DelaisRecupVideo.Demarrage = 10;
   DelaisDistrib.Demarrage = 10;
-  CodeFin = -1;
+  CodeFinDemarrage = -1;
   TermineProcessus = [](int code) {
-    CodeFin = code;
+    CodeFinDemarrage = code;
     QCoreApplication::quit();  // the test goes on through the end block instead
   };
   InstalleFabriquesApercu();
@@ -153,7 +154,7 @@ TEST_F(Demarrage, FreshInstallationReachesTheMainWindow) {
   EXPECT_TRUE(vu.acquisition);
   EXPECT_TRUE(vu.distribution);
   EXPECT_EQ(vu.indiceApercu, 0);
-  EXPECT_EQ(CodeFin, 0);
+  EXPECT_EQ(CodeFinDemarrage, 0);
   // The acquisition object of an empty table: camera id 0, nothing to reach.
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_TRUE(
@@ -177,7 +178,7 @@ TEST_F(Demarrage, RefusedLoginEndsThroughTheEndBlock) {
   inst.WriteFile("DONNEES/utilisateurs_v1.dat",
                  std::string(reinterpret_cast<const char*>(&u), sizeof u));
   EXPECT_EQ(WinMain("jean zz", {"jean", "zz"}), 0);
-  EXPECT_EQ(CodeFin, -1);
+  EXPECT_EQ(CodeFinDemarrage, -1);
   EXPECT_EQ(FinApplication.load(), 1);
   EXPECT_EQ(FormReglage, nullptr);
   EXPECT_EQ(TabRecupVideo[0], nullptr);
@@ -206,7 +207,8 @@ TEST(InstanceUnique, SecondProcessFindsTheMutexTakenAndCallsTheFirst) {
                                    });
   ASSERT_TRUE(fenetre.Listening());
 
-  const auto lance = plat::process::Start({KP_ZOROVIDI_PROGRAM}, inst.Dir());
+  const auto lance =
+      plat::process::Start({testing_support::BuildPath(KP_ZOROVIDI_PROGRAM)}, inst.Dir());
   ASSERT_TRUE(lance.ok) << lance.error;
   EXPECT_EQ(plat::process::Wait(lance.pid, testing_support::kLongWaitMs), 0);
   for (int k = 0; k < 100 && recus == 0; ++k) fenetre.Poll(10);

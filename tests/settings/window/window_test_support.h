@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
 #include <functional>
@@ -13,17 +16,56 @@
 #include <string>
 #include <vector>
 
+#include "platform/forms/form.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/message_form.h"
 #include "settings/common/traces.h"
+#include "settings/window/language.h"
 #include "tests/support/installation.h"
+#include "tests/support/source_tree.h"
 
 namespace window_tests {
 
+// Runs the deletions the windows and pages posted (deleteLater).
+inline void Libere() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The code page 1252 text of an edit.
+inline std::string Texte(const QLineEdit* e) {
+  return plat::text::FromQString(e->text());
+}
+
+// The language tables as the program starts, before it reads a file (the tests share one
+// process, and a window a test opens reads its language file into them): the pages show their
+// own texts.
+inline void TablesLangueVides() {
+  for (std::string& t : Libelles) t.clear();
+  for (std::string& t : Messages) t.clear();
+  for (std::string& t : NomsLangues) t.clear();
+  FichierLangueLu = false;
+}
+
+// A stand-in for the main window's page panel (the tests share one process). A page a test
+// puts in it is given back when the panel goes, so that the test's fixture closes it like
+// any page (its FormDestroy clears its open flag and its global pointer) instead of the
+// panel deleting it behind the page's back.
+class PanneauPage : public QWidget {
+ public:
+  PanneauPage(int largeur, int hauteur) { resize(largeur, hauteur); }
+  ~PanneauPage() override {
+    for (plat::Form* page : findChildren<plat::Form*>(Qt::FindDirectChildrenOnly)) {
+      page->hide();
+      page->setParent(nullptr);
+    }
+  }
+};
+
 inline std::string FixtureLangue() {
-  return testing_support::ReadAll(std::string(KP_WINDOW_FIXTURES) + "/multilingue.xml");
+  return testing_support::ReadAll(
+      testing_support::SourcePath("tests/settings/window/fixtures/multilingue.xml"));
 }
 
 // The journal's texts, without their date-time prefix (the text after the second blank).

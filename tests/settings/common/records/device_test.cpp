@@ -24,11 +24,11 @@ class PeripheriqueTest : public RecordsTest {
   }
 };
 
-constexpr std::size_t kTaille = 27803;
+constexpr std::size_t kTaillePeripherique = 27803;
 
 // A device as the file holds it, every value in range, patterns in the areas no program reads.
 Bytes PeripheriqueOctets(std::uint32_t id, const std::string& libelle) {
-  Bytes b(kTaille);
+  Bytes b(kTaillePeripherique);
   b.Fill(0, 4, '\x5A').U32(4, id).Text(8, libelle).I32(39, 2).Text(43, "10.1.1.9");
   for (int n = 0; n < 136; ++n) b.I32(83 + 24 * n, n % 2).Fill(87 + 24 * n, 20, '\x11');
   b.Text(3347 + 31 * 2, "sirene.wav").Text(7563 + 81 * 135, "Porte arri\xE8re ouverte");
@@ -40,7 +40,7 @@ Bytes PeripheriqueOctets(std::uint32_t id, const std::string& libelle) {
 
 TEST_F(PeripheriqueTest, NewDeviceHasItsDefaults) {
   EXPECT_EQ(InitNouveauPeripherique(0), 1);
-  Bytes attendu(kTaille);
+  Bytes attendu(kTaillePeripherique);
   attendu.U32(4, 1).Text(8, "PERIPH 1").I32(22795, 8).I32(22799, 8).I32(22807, 80);
   for (int n = 0; n < 136; ++n) attendu.I32(83 + 24 * n, 1);
   EXPECT_EQ(Octets(ParamPeripheriques[0]), attendu.str());
@@ -112,11 +112,11 @@ TEST_F(PeripheriqueTest, RepairGivesPortZeroItsDefaultOnly) {
 
 TEST_F(PeripheriqueTest, HalfRecordIsAReadErrorUnderTheLoadersName) {
   const std::string premier = PeripheriqueOctets(5, "P").str();
-  Ecrit("peripheriques_v2.dat", premier + premier.substr(0, kTaille / 2));
+  Ecrit("peripheriques_v2.dat", premier + premier.substr(0, kTaillePeripherique / 2));
   EXPECT_FALSE(ChargeParametresPeripheriques());
   ASSERT_EQ(NbPeripheriques, 1);
   EXPECT_EQ(Octets(ParamPeripheriques[0]), premier);
-  EXPECT_EQ(Octets(ParamPeripheriques[1]), std::string(kTaille, '\0'));
+  EXPECT_EQ(Octets(ParamPeripheriques[1]), std::string(kTaillePeripherique, '\0'));
   AttendRapports({{"erreur : ChargeParametresPeripheriques", "Initialisation"},
                   {"erreur : read", "ChargeParametresPeripheriques"}});
 }
@@ -143,7 +143,7 @@ TEST_F(PeripheriqueTest, StoringAnInputCutsItsTexts) {
   const std::string audio(40, 'a');
   const std::string texte(90, 't');
   StockeEntreePeripherique(p, 3, 0, audio, texte);
-  Bytes attendu(kTaille);
+  Bytes attendu(kTaillePeripherique);
   attendu.U32(4, 1).Text(8, "PERIPH 1").I32(22795, 8).I32(22799, 8).I32(22807, 80);
   for (int n = 0; n < 136; ++n) attendu.I32(83 + 24 * n, n == 2 ? 0 : 1);
   attendu.Text(3347 + 31 * 2, audio.substr(0, 30)).Text(3347 + 31 * 3, "quatre.wav");

@@ -22,7 +22,7 @@ class MonitoringTest : public RecordsTest {
   }
 };
 
-constexpr std::size_t kTaille = 110931;
+constexpr std::size_t kTailleMonitoring = 110931;
 constexpr std::size_t kEcran = 1059;
 
 std::size_t Ecran(int j) {
@@ -40,7 +40,7 @@ void PoseEcran(Bytes& b, int j, const std::string& libelle, std::uint32_t id, in
 }
 
 Bytes MonitoringOctets(int nbEcrans) {
-  Bytes b(kTaille);
+  Bytes b(kTailleMonitoring);
   b.Fill(0, 4, '\x5A').U32(4, 1).I32(8, nbEcrans).U8(12, 0x61).I32(13, 20).Fill(17, 2, '\x62');
   b.I32(19, 7000).I32(23, 7001).I32(27, 9001).Fill(105931, 5000, '\x63');
   return b;
@@ -54,7 +54,7 @@ TEST_F(MonitoringTest, MissingFileGivesTheDefaultRecord) {
   EXPECT_EQ(MaxIdMonitorings(), 1);
   EXPECT_EQ(MaxIdEcrans(), 0);
   ASSERT_TRUE(SauveParametresMonitorings());
-  Bytes attendu(kTaille);
+  Bytes attendu(kTailleMonitoring);
   attendu.U32(4, 1).I32(13, 10).I32(19, 6000).I32(23, 6001).I32(27, 8001);
   EXPECT_EQ(Lit("monitorings_v1.dat"), attendu.str());
   AttendAucunRapport();

@@ -20,10 +20,10 @@ class TelecommandeTest : public RecordsTest {
   }
 };
 
-constexpr std::size_t kTaille = 11117;
+constexpr std::size_t kTailleTelecommande = 11117;
 
 Bytes TelecommandeOctets(std::uint32_t id, const std::string& libelle) {
-  Bytes b(kTaille);
+  Bytes b(kTailleTelecommande);
   b.Fill(0, 4, '\x5A').U32(4, id).Text(8, libelle);
   b.U8(29 + 32, 1).U8(29 + 96 * 6 + 95, 1);  // Monday 08:00, Sunday 23:45
   b.I32(701, 2);
@@ -68,7 +68,7 @@ TEST_F(TelecommandeTest, NewRuleSetsItsIdAndLabelOnly) {
   plat::text::CopyField(ParamTelecommandes[0].Libelle, "SORTIES PROG. 3");
   ParamTelecommandes[1].IdTelecommande = 8;
   EXPECT_EQ(InitNouvelleTelecommande(2), 9);
-  Bytes attendu(kTaille);
+  Bytes attendu(kTailleTelecommande);
   attendu.U32(4, 9).Text(8, "SORTIES PROG. 1");
   EXPECT_EQ(Octets(ParamTelecommandes[2]), attendu.str());
   EXPECT_EQ(GetText(Octets(ParamTelecommandes[1]), 8), "SORTIES PROG. 2");
@@ -170,15 +170,15 @@ TEST_F(TelecommandeTest, UndescribedTailSurvivesLoadEditsAndSave) {
   t.Planning[3][40] = 1;
   ASSERT_TRUE(SauveParametresTelecommandes());
   const std::string fichier = Lit("telecommandes_v1.dat");
-  ASSERT_EQ(fichier.size(), 2 * kTaille);
+  ASSERT_EQ(fichier.size(), 2 * kTailleTelecommande);
   EXPECT_EQ(fichier.substr(6117, 5000), b.str().substr(6117));
-  EXPECT_EQ(fichier.substr(kTaille + 6117), a.str().substr(6117));
+  EXPECT_EQ(fichier.substr(kTailleTelecommande + 6117), a.str().substr(6117));
   // The described part of the edited rule, byte for byte.
   Bytes edite = a;
   edite.U8(29 + 3 * 96 + 40, 1).I32(701, 2);
   edite.Fill(705, 41, '\0').U32(705 + 8, 8).I32(705 + 12, 1).U8(705 + 16, 1);
   edite.Fill(746, 41, '\0').U32(746 + 8, 9).I32(746 + 12, 2).U8(746 + 16, 1);
-  EXPECT_EQ(fichier.substr(kTaille), edite.str());
+  EXPECT_EQ(fichier.substr(kTailleTelecommande), edite.str());
   AttendAucunRapport();
 }
 
