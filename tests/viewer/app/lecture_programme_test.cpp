@@ -52,6 +52,9 @@ class LectureProgramme : public ProgrammeViewer {
     ASSERT_EQ(plat::com::RegisterServerModule(PUSH_MODULE_FILE), plat::com::S_OK);
     ASSERT_EQ(plat::com::RegisterServerModule(FILTRES_MODULE_FILE), plat::com::S_OK);
   }
+
+  // Once the calendar shows the 10 o'clock recordings (its cell red), Play: playback runs.
+  void Joue();
 };
 
 // Pixels of an image near a colour.
@@ -65,6 +68,12 @@ int Pixels(const QImage& image, QColor c, int tolerance = 40) {
         ++n;
     }
   return n;
+}
+
+void LectureProgramme::Joue() {
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
 }
 
 TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAfterMinute) {
@@ -249,10 +258,8 @@ TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
   const std::string jour24 =
       plat::text::Format("MAGNETO;AL_24HEURE;D:\\rec\\Entree;%s;2;", jour_.c_str());
   EXPECT_TRUE(WaitUntil([&] { return Recu(jour24); }, kAttente));
-  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
 
-  ASSERT_TRUE(Clic("BoutonPlay"));
-  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+  ASSERT_NO_FATAL_FAILURE(Joue());
   for (const char* camera : {"Entree", "Quai", "Bureau"}) {
     const std::string debut =
         plat::text::Format("MAG_ADSL_REDUIT;%s;4;%s;10;0;", camera, jour_.c_str());
@@ -348,9 +355,7 @@ TEST_F(LectureProgramme, OverASlowLinkAMinuteWithoutAPictureLetsTheNextOneFollow
   Lance();
   ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
   ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
-  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
-  ASSERT_TRUE(Clic("BoutonPlay"));
-  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+  ASSERT_NO_FATAL_FAILURE(Joue());
   for (const char* camera : {"Entree", "Quai", "Bureau"}) {
     const std::string suivante =
         plat::text::Format("MAG_ADSL_REDUIT;%s;4;%s;10;1;0;", camera, jour_.c_str());
@@ -371,9 +376,7 @@ TEST_F(LectureProgramme, WithTheAcceleratedDisplayTheRecordingsPlayThroughTheTil
   Lance();
   ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
   ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
-  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
-  ASSERT_TRUE(Clic("BoutonPlay"));
-  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente));
+  ASSERT_NO_FATAL_FAILURE(Joue());
 
   // The part of the screen a tile's control covers.
   auto ecranTuile = [&](int t) {
