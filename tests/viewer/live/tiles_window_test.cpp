@@ -281,7 +281,15 @@ TEST_F(FenetreLive, SixteenTilesAllReceivePictures) {
   }
   ASSERT_TRUE(Lance(0, flux));
   ASSERT_TRUE(ImagesDansToutesLesTuiles(16, 2));
-  const QImage capture = Capture("mosaic-16.png");
+  // On a crowded machine a tile may first show its waiting picture (a stream late to come):
+  // the camera's own colour follows.
+  QImage capture;
+  auto bleu = [&] {
+    const QColor c = MilieuTuile(capture = Capture("mosaic-16.png"), 3);
+    return std::abs(c.red() - 0x20) <= 24 && std::abs(c.green() - 0x60) <= 24 &&
+           std::abs(c.blue() - 0xC0) <= 24;
+  };
+  EXPECT_TRUE(Attend(bleu, 30'000));
   ProcheDe(MilieuTuile(capture, 3), 0x20, 0x60, 0xC0);
   // Every tile sits in its quarter-by-quarter place of the picture area.
   const QRect zone = fenetre_->PanelImage->rect();
