@@ -43,6 +43,16 @@ EnvironnementLecture EnvironnementDuLecteur() {
 }
 }  // namespace
 
+void OublieDescriptionFilm() {
+  FichierFilm[0] = '\0';
+  NbImagesFilm = 0;
+  DureeFilm = 0;
+  DebutFilm = FinFilm = 0;
+  HorairesFilm = 0;
+  PositionFilm = 0;
+  SecondeFilm = 0;
+}
+
 bool CreeVerrousLecteur() {
   AttenteVerrouVoie = kAttenteVoieLecteur;
   AttenteVerrouGlobal = kAttenteGlobalLecteur;

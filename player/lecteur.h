@@ -44,6 +44,10 @@ extern std::uint8_t PleinEcran;
 extern std::atomic<std::uint8_t> NouveauFilm;
 extern std::atomic<std::int32_t> HauteurImage, LargeurImage;
 extern std::uint8_t SonDisponible;
+
+// No film any more: its file, length, times and the position in it back to none (the codec
+// and the picture size stay those of the last film).
+void OublieDescriptionFilm();
 // VitesseMagneto and ArretGeneral are the viewer's (site_model.h), under the global lock.
 
 // Folders: the program folder with its trailing separator, and its "DONNEES" sub-folder

@@ -618,13 +618,7 @@ void TLecteurKP9_Principale::VideMemosVisibles() {
 }
 
 void TLecteurKP9_Principale::OublieFilm() {
-  FichierFilm[0] = '\0';
-  NbImagesFilm = 0;
-  DureeFilm = 0;
-  DebutFilm = FinFilm = 0;
-  HorairesFilm = 0;
-  PositionFilm = 0;
-  SecondeFilm = 0;
+  OublieDescriptionFilm();
   CurseurMinutes1->setValue(0);
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();

@@ -29,14 +29,8 @@ namespace player_tests {
 // The film's values as the player starts: the tests share one process, and each opens its
 // film from there (an opening sets only what its film has).
 inline void FilmDeDepart() {
-  FichierFilm[0] = '\0';
+  OublieDescriptionFilm();
   CodecFilm = 0;
-  NbImagesFilm = 0;
-  DureeFilm = 0;
-  DebutFilm = FinFilm = 0;
-  HorairesFilm = 0;
-  PositionFilm = 0;
-  SecondeFilm = 0;
   LectureLancee = 0;
   PleinEcran = 0;
   NouveauFilm = 0;
