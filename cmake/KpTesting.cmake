@@ -1,10 +1,12 @@
-# kp_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [MOC] [ONE_PROCESS])
+# kp_add_test(NAME SOURCES a.cpp b.cpp LIBS lib1 lib2 [MOC] [ONE_PROCESS [SHARDS n]])
 # One GoogleTest executable, each of its tests registered with CTest on its own, so that
 # every test runs in a fresh process (the system keeps its state in process-wide globals).
 # ONE_PROCESS registers the executable as a single CTest test that runs all its tests in one
 # process, in a new random order each time (--gtest_shuffle; the seed is printed first): for
 # the executables whose fixtures reset the state they touch, which also saves a sanitizer
-# process start per test.
+# process start per test. SHARDS n splits such an executable's tests over n CTest tests
+# (GoogleTest's own sharding, NAME.shard0 ...), each one process, so that a program whose tests
+# wait on other programs still runs beside the rest of the suite.
 # Qt runs offscreen and SDL with its dummy drivers (set by the test main, tests/support):
 # no test needs a display or a sound card. LeakSanitizer is on by default in the sanitizer
 # build.
@@ -16,7 +18,7 @@
 # - the moc scan is off for the tests (tests/CMakeLists.txt); MOC turns it on for a test whose
 #   own sources declare a Q_OBJECT class.
 function(kp_add_test name)
-  cmake_parse_arguments(KT "MOC;ONE_PROCESS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(KT "MOC;ONE_PROCESS" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${KT_SOURCES})
   target_link_libraries(${name} PRIVATE ${KT_LIBS} test_support GTest::gtest GTest::gmock)
   target_precompile_headers(${name} REUSE_FROM test_support)
@@ -32,6 +34,15 @@ function(kp_add_test name)
     endif()
     set_property(GLOBAL PROPERTY "KP_TEST_SOURCE_${path}" ${name})
   endforeach()
+  if(KT_ONE_PROCESS AND KT_SHARDS GREATER 1)
+    math(EXPR last "${KT_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}.shard${i} COMMAND ${name} --gtest_shuffle)
+      set_tests_properties(${name}.shard${i} PROPERTIES TIMEOUT 600 ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${KT_SHARDS};GTEST_SHARD_INDEX=${i}")
+    endforeach()
+    return()
+  endif()
   if(KT_ONE_PROCESS)
     add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
