@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <string>
 
+#include "tests/support/scoped_env.h"
 #include "tests/viewer/app/programme_x11_fixture.h"
 
 namespace {
@@ -38,10 +39,11 @@ class CalendrierProgramme : public ProgrammeViewer, public ::testing::WithParamI
 // The machine's language (LANG) is French or English: the viewer's page is French in both.
 TEST_P(CalendrierProgramme, TheMultiCameraPageShowsEveryHourAndTickBoxInFrench) {
   Installation(CamerasDuJour());
-  qputenv("LANG", GetParam());
-  qputenv("LC_ALL", GetParam());
-  Lance();
-  qunsetenv("LC_ALL");
+  {
+    // The program's language only: the tests after this one start from the machine's own.
+    const testing_support::ScopedEnv langue("LANG", GetParam()), tout("LC_ALL", GetParam());
+    Lance();
+  }
   ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
   ASSERT_TRUE(Clic("BoutonCalendrier"));
   const auto fenetre = screen_.WaitForTitle("S\xC3\xA9lection multiple pour magn\xC3\xA9to", 60000);

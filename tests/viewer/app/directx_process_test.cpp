@@ -26,6 +26,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_session.h"
 #include "tests/viewer/core/sites_fixture.h"
@@ -133,10 +134,9 @@ class ViewerDirectX : public ::testing::Test {
     // The installation step: the modules record their classes in the registry the viewer
     // reads.
     registre_ = inst_.Path("com-classes.ini");
-    ::setenv(plat::com::kClassRegistryEnv, registre_.c_str(), 1);
+    const testing_support::ScopedEnv registre(plat::com::kClassRegistryEnv, registre_);
     ASSERT_EQ(plat::com::RegisterServerModule(PUSH_MODULE_FILE), plat::com::S_OK);
     ASSERT_EQ(plat::com::RegisterServerModule(FILTRES_MODULE_FILE), plat::com::S_OK);
-    ::unsetenv(plat::com::kClassRegistryEnv);
   }
 
   void Demarre(const QProcessEnvironment& base, const QStringList& arguments = {"DIRECT"}) {

@@ -15,12 +15,14 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/com/com.h"
 #include "platform/text/format.h"
 #include "tests/support/bytes.h"
+#include "tests/support/scoped_env.h"
 #include "recorder_fields.h"
 #include "tests/viewer/app/programme_x11_fixture.h"
 
@@ -47,14 +49,16 @@ class LectureProgramme : public ProgrammeViewer {
                     Bytes(5072).U32(4, 1).Text(8, "Temp").I32(29, 1).U32(33, 101).str());
     if (!accelere) return;
     inst_.WriteFile("kp9_directx.ini", "1");
-    const std::string registre = inst_.Path("com-classes.ini");
-    ::setenv(plat::com::kClassRegistryEnv, registre.c_str(), 1);
+    // The registry named for this test only (the program started next inherits it).
+    registre_.emplace(plat::com::kClassRegistryEnv, inst_.Path("com-classes.ini"));
     ASSERT_EQ(plat::com::RegisterServerModule(PUSH_MODULE_FILE), plat::com::S_OK);
     ASSERT_EQ(plat::com::RegisterServerModule(FILTRES_MODULE_FILE), plat::com::S_OK);
   }
 
   // Once the calendar shows the 10 o'clock recordings (its cell red), Play: playback runs.
   void Joue();
+
+  std::optional<testing_support::ScopedEnv> registre_;
 };
 
 // Pixels of an image near a colour.
