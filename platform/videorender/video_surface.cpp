@@ -381,7 +381,8 @@ class TPeintreGL final : public TPeintre {
 // and puts it into its window over a connection of its own; no window waits on another.
 class TPeintreX final : public TPeintre {
  public:
-  TPeintreX(xcb_connection_t* c, xcb_window_t fenetre) : c_(c), fenetre_(fenetre) {
+  TPeintreX(xcb_connection_t* c, xcb_window_t fenetre, std::uint8_t profondeur)
+      : c_(c), fenetre_(fenetre), profondeur_(profondeur) {
     gc_ = xcb_generate_id(c_);
     xcb_create_gc(c_, gc_, fenetre_, 0, nullptr);
     // Longest request, in bytes (the big-requests extension raises it when the server has it).
@@ -428,7 +429,7 @@ class TPeintreX final : public TPeintre {
     for (int y = 0; y < wh; y += bande) {
       const int n = std::min(bande, wh - y);
       xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, fenetre_, gc_, std::uint16_t(ww),
-                    std::uint16_t(n), 0, std::int16_t(y), 0, 24, std::uint32_t(ligne * n),
+                    std::uint16_t(n), 0, std::int16_t(y), 0, profondeur_, std::uint32_t(ligne * n),
                     image_.constScanLine(y));
     }
     xcb_flush(c_);
@@ -478,6 +479,7 @@ class TPeintreX final : public TPeintre {
 
   xcb_connection_t* c_;
   xcb_window_t fenetre_;
+  std::uint8_t profondeur_;  // of the window: 24 or 32, four bytes a pixel either way
   xcb_gcontext_t gc_ = 0;
   std::size_t maxOctets_ = 0;
   TPlanes picture_;  // in planes_
@@ -523,16 +525,27 @@ void DessineFenetre(std::shared_ptr<TFrameExchange> e, QWindow* fenetre, QSurfac
   e->Ended();
 }
 
-// The same, drawing with the processor into the X window `id` over a connection of its own.
-void DessineFenetreX(std::shared_ptr<TFrameExchange> e, std::string affichage, xcb_window_t id) {
+// The same, drawing with the processor into the X window `id` over the connection `c`, which
+// the thread owns.
+void DessineFenetreX(std::shared_ptr<TFrameExchange> e, xcb_connection_t* c, xcb_window_t id,
+                     std::uint8_t profondeur) {
   pthread_setname_np(pthread_self(), "TVideoWindow");
-  xcb_connection_t* c = xcb_connect(affichage.empty() ? nullptr : affichage.c_str(), nullptr);
-  if (xcb_connection_has_error(c) == 0) {
-    TPeintreX peintre(c, id);
+  {
+    TPeintreX peintre(c, id, profondeur);
     Boucle(*e, peintre);
   }
   xcb_disconnect(c);
   e->Ended();
+}
+
+// A connection of the window's own to the program's X server, or null.
+xcb_connection_t* ConnexionX() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);  // DISPLAY, as the program's own
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  return c;
 }
 
 }  // namespace
@@ -546,21 +559,24 @@ TVideoWindow::TVideoWindow(std::shared_ptr<TFrameExchange> exchange)
   setFlag(Qt::WindowDoesNotAcceptFocus);
   auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                  : nullptr;
-  if (DrawsWithProcessor() && x11 != nullptr && x11->connection() != nullptr) {
+  xcb_connection_t* propre = nullptr;
+  if (DrawsWithProcessor() && x11 != nullptr && x11->connection() != nullptr &&
+      (propre = ConnexionX()) != nullptr) {
     setSurfaceType(QSurface::RasterSurface);
     create();
-    // A round trip on the program's own connection: the window exists on the server before
-    // the drawing thread's connection names it.
+    // A round trip on the program's connection: the window exists on the server before the
+    // drawing thread's connection names it.
     xcb_connection_t* c = x11->connection();
     const xcb_window_t id = xcb_window_t(winId());
     xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
-    const bool ok = g != nullptr && (g->depth == 24 || g->depth == 32);
+    const std::uint8_t profondeur = g != nullptr ? g->depth : 0;
     std::free(g);
     exchange_->Restart();
-    if (ok) {
-      thread_ = std::thread(DessineFenetreX, exchange_, qEnvironmentVariable("DISPLAY").toStdString(), id);
+    if (profondeur == 24 || profondeur == 32) {
+      thread_ = std::thread(DessineFenetreX, exchange_, propre, id, profondeur);
     } else {
-      exchange_->Ended();
+      xcb_disconnect(propre);
+      exchange_->Ended();  // no picture is taken: the renderer goes on without a window
     }
     return;
   }
