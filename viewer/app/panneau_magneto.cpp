@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -767,18 +766,10 @@ void TPanneauMagneto::DemarreMagneto() {
 }
 
 void TPanneauMagneto::LanceLectureVoies(bool demarre) {
-  // Read under the global lock; when a loaded machine keeps it busy past its wait, read as
-  // one word each: a playback started then still starts at the cursor's second and, over a
-  // slow link, still takes the reduced pictures the operator's quality asks for (a default
-  // would switch the tiles to the full minutes over that link).
   std::int32_t seconde = 0;
-  if (!SousGlobal([&] { seconde = ::CurseurMagneto.Seconde; })) {
-    seconde = std::atomic_ref<std::int32_t>(::CurseurMagneto.Seconde).load();
-  }
+  SousGlobal([&] { seconde = ::CurseurMagneto.Seconde; });
   std::int32_t fluidite = 5;
-  if (!SousGlobal([&] { fluidite = FluiditeMjpeg; })) {
-    fluidite = std::atomic_ref<std::int32_t>(FluiditeMjpeg).load();
-  }
+  SousGlobal([&] { fluidite = FluiditeMjpeg; });
   PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
     if (demarre) {
       // A new playback: a thread still in the minute of the previous one (a jump made while
