@@ -17,6 +17,8 @@
 #include "settings/common/folders.h"
 #include "settings/common/history.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/modules_fenetre.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/app/session.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
@@ -50,7 +52,8 @@ constexpr const char* kDeplacementManuel =
     "placement manuel";
 constexpr std::uint8_t kGenreCamera = 1;
 
-TLecteurPrincipale* FenetreCourante = nullptr;
+// The commands of the main window they act on (the last one installed).
+TCommandesCamera* CommandesCourantes = nullptr;
 
 bool TuileValide(std::int32_t tuile) {
   return tuile >= 0 && tuile < NbTuiles && tuile < kNbTuilesMax;
@@ -63,9 +66,9 @@ void Historique(const char* evenement, std::int32_t voie, const char* detail) {
 }
 
 TImageTuile* ImageNommee(int numero) {
-  TLecteurPrincipale* f = FenetreCourante;
-  if (f == nullptr || numero < 1 || numero > kNbTuilesMax) return nullptr;
-  return static_cast<TImageTuile*>(f->Image[numero - 1]);
+  TCommandesCamera* c = CommandesCourantes;
+  if (c == nullptr || numero < 1 || numero > kNbTuilesMax) return nullptr;
+  return c->Tuiles().ImageDeTuile(numero - 1);
 }
 
 // The picture control's picture as a JPEG under the default name, in the fixed export folder
@@ -79,9 +82,9 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   QImage photo;
   if (ModeDirectX != 0) {
     // The accelerated display: the tile's control as the operator sees it.
-    TLecteurPrincipale* f = FenetreCourante;
-    if (f == nullptr || !f->Modules().PhotoDirectX) return;
-    photo = f->Modules().PhotoDirectX(emplacement);
+    TCommandesCamera* c = CommandesCourantes;
+    if (c == nullptr || !c->Modules().PhotoDirectX) return;
+    photo = c->Modules().PhotoDirectX(emplacement);
     if (photo.isNull()) return;
   } else {
     TImageTuile* image = ImageNommee(emplacement + 1);
@@ -222,7 +225,7 @@ void OuvrePtz(std::int32_t tuile) {
     return;
   }
   FenetrePtzOuverte = 1;
-  if (FenetreCourante != nullptr) FenetreCourante->Modules().OuvreFenetrePtz();
+  if (CommandesCourantes != nullptr) CommandesCourantes->Modules().OuvreFenetrePtz();
 }
 
 void TimerPtzTimer() {
@@ -248,10 +251,10 @@ void TimerPtzTimer() {
   OuvrePtz(tuile);
 }
 
-void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allume) {
+void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume) {
   if (!TuileValide(tuile)) return;
-  fenetre.Son[tuile]->setVisible(allume);
-  fenetre.NoSon[tuile]->setVisible(!allume);
+  tuiles.MontreElement(tuile, TElementTuile::Son, allume);
+  tuiles.MontreElement(tuile, TElementTuile::NoSon, !allume);
   if (VerrouVoie(tuile) != 0) return;
   Voies[tuile].SonActif = allume ? 1 : 0;
   LibereVoie(tuile);
@@ -259,7 +262,7 @@ void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allum
 
 void MoletteZoom(bool haut) {
   SensZoom = haut ? 1 : 0;
-  TCommandesCamera* c = FenetreCourante != nullptr ? CommandesCamera(*FenetreCourante) : nullptr;
+  TCommandesCamera* c = CommandesCourantes;
   if (c != nullptr) {
     if (c->TimerZoom.isActive()) return;
     c->TimerZoom.start();
@@ -273,8 +276,9 @@ void TimerZoomTimer() {
 
 // ---- The window's side ---------------------------------------------------------------------
 
-TCommandesCamera::TCommandesCamera(TLecteurPrincipale& fenetre)
-    : QObject(&fenetre), fenetre_(fenetre) {
+TCommandesCamera::TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+                                   const TModulesFenetrePrincipale& modules)
+    : QObject(&fenetre), fenetre_(fenetre), tuiles_(tuiles), modules_(modules) {
   setObjectName("CommandesCamera");
   TimerPtz.setObjectName("TimerPtz");
   TimerPtz.setSingleShot(true);
@@ -284,13 +288,10 @@ TCommandesCamera::TCommandesCamera(TLecteurPrincipale& fenetre)
   TimerZoom.setSingleShot(true);
   TimerZoom.setInterval(DelaisCommandesCamera.Zoom);
   connect(&TimerZoom, &QTimer::timeout, this, [] { TimerZoomTimer(); });
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    for (QWidget* w : {static_cast<QWidget*>(fenetre.Rec[t]), static_cast<QWidget*>(fenetre.NoRec[t]),
-                       static_cast<QWidget*>(fenetre.Photo[t]), static_cast<QWidget*>(fenetre.P[t]),
-                       static_cast<QWidget*>(fenetre.Image[t]), static_cast<QWidget*>(fenetre.Son[t]),
-                       static_cast<QWidget*>(fenetre.NoSon[t])}) {
-      if (w != nullptr) w->installEventFilter(this);
-    }
+  for (TElementTuile e : {TElementTuile::Rec, TElementTuile::NoRec, TElementTuile::Photo,
+                          TElementTuile::Ptz, TElementTuile::Image, TElementTuile::Son,
+                          TElementTuile::NoSon}) {
+    tuiles.SurveilleElement(e, this);
   }
   fenetre.installEventFilter(this);
 }
@@ -325,53 +326,62 @@ bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {
   const auto* souris = static_cast<QMouseEvent*>(evenement);
   auto* w = qobject_cast<QWidget*>(objet);
   if (w == nullptr || souris->button() != Qt::LeftButton) return false;
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    if (w == fenetre_.Image[t]) {
-      if (type == QEvent::MouseButtonDblClick) {
-        DoubleClicImage();
-      } else if (w->rect().contains(souris->position().toPoint())) {
-        ClicImage(t, souris->position().toPoint().x(), souris->position().toPoint().y());
-      }
-      return false;  // the tile's own handlers see the click too
+  int t = -1;
+  const TElementTuile element = tuiles_.ElementDe(w, t);
+  if (element == TElementTuile::Aucun) return false;
+  if (element == TElementTuile::Image) {
+    if (type == QEvent::MouseButtonDblClick) {
+      DoubleClicImage();
+    } else if (w->rect().contains(souris->position().toPoint())) {
+      ClicImage(t, souris->position().toPoint().x(), souris->position().toPoint().y());
     }
-    if (type != QEvent::MouseButtonRelease || !w->rect().contains(souris->position().toPoint()))
-      continue;
-    if (w == fenetre_.Rec[t]) {
+    return false;  // the tile's own handlers see the click too
+  }
+  if (type != QEvent::MouseButtonRelease || !w->rect().contains(souris->position().toPoint()))
+    return false;
+  switch (element) {
+    case TElementTuile::Rec:
       CommandeEnregistrement(t, false);
       return true;
-    }
-    if (w == fenetre_.NoRec[t]) {
+    case TElementTuile::NoRec:
       CommandeEnregistrement(t, true);
       return true;
-    }
-    if (w == fenetre_.Photo[t]) {
+    case TElementTuile::Photo:
       PhotoTuile(t);
       return true;
-    }
-    if (w == fenetre_.P[t]) {
+    case TElementTuile::Ptz:
       OuvrePtz(t);
       return true;
-    }
-    if (w == fenetre_.Son[t] || w == fenetre_.NoSon[t]) {
-      BasculeSonTuile(fenetre_, t, w == fenetre_.NoSon[t]);
+    case TElementTuile::Son:
+    case TElementTuile::NoSon:
+      BasculeSonTuile(tuiles_, t, element == TElementTuile::NoSon);
       return true;
-    }
+    default:
+      return false;
   }
-  return false;
 }
 
-TCommandesCamera* CommandesCamera(TLecteurPrincipale& fenetre) {
+TCommandesCamera::~TCommandesCamera() {
+  if (CommandesCourantes == this) CommandesCourantes = nullptr;
+}
+
+TCommandesCamera* CommandesCamera(QObject& fenetre) {
   return fenetre.findChild<TCommandesCamera*>("CommandesCamera", Qt::FindDirectChildrenOnly);
 }
 
 
-TCommandesCamera* InstalleCommandesCamera(TLecteurPrincipale& fenetre) {
+TCommandesCamera* InstalleCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+                                          const TModulesFenetrePrincipale& modules) {
   TCommandesCamera* c = CommandesCamera(fenetre);
-  if (c == nullptr) c = new TCommandesCamera(fenetre);
-  FenetreCourante = &fenetre;
+  if (c == nullptr) c = new TCommandesCamera(fenetre, tuiles, modules);
+  CommandesCourantes = c;
   return c;
 }
 
-TLecteurPrincipale* FenetreCommandes() {
-  return FenetreCourante;
+TCommandesCamera* CommandesCamera() {
+  return CommandesCourantes;
+}
+
+QWidget* FenetreCommandes() {
+  return CommandesCourantes != nullptr ? &CommandesCourantes->Fenetre() : nullptr;
 }

@@ -17,9 +17,11 @@
 
 #include "viewer/app/bmp_jpeg.h"
 
-class TLecteurPrincipale;
 class QLabel;
+class QWidget;
 class TImageTuile;
+class TVueTuiles;
+struct TModulesFenetrePrincipale;
 
 // ---- Tile pointer state (process-wide) -------------------------------------------------------
 
@@ -77,7 +79,7 @@ void OuvrePtz(std::int32_t tuile);
 void TimerPtzTimer();
 // The tile's sound on or off: its icon "Son%d" (on) or "NoSon%d" (off) shows, and the channel's
 // sound transport and output follow.
-void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allume);
+void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume);
 // A wheel notch (up: zoom in), at most one zoom per TimerZoom period.
 void MoletteZoom(bool haut);
 void TimerZoomTimer();
@@ -90,12 +92,17 @@ struct TDelaisCommandesCamera {
 extern TDelaisCommandesCamera DelaisCommandesCamera;
 
 // The main window's side: TimerPtz and TimerZoom, and the handlers wired to the tile icons,
-// the tile pictures and the window's wheel.
+// the tile pictures and the window's wheel. The window, its tiles and its modules outlive it
+// (it is the window's child).
 class TCommandesCamera : public QObject {
   Q_OBJECT
 
  public:
-  explicit TCommandesCamera(TLecteurPrincipale& fenetre);
+  TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles, const TModulesFenetrePrincipale& modules);
+  ~TCommandesCamera() override;
+  QWidget& Fenetre() const { return fenetre_; }
+  TVueTuiles& Tuiles() const { return tuiles_; }
+  const TModulesFenetrePrincipale& Modules() const { return modules_; }
   QTimer TimerPtz;
   QTimer TimerZoom;
   // A single click on a tile picture at (x, y): the tile becomes the current one and, for a
@@ -107,11 +114,16 @@ class TCommandesCamera : public QObject {
   bool eventFilter(QObject* objet, QEvent* evenement) override;
 
  private:
-  TLecteurPrincipale& fenetre_;
+  QWidget& fenetre_;
+  TVueTuiles& tuiles_;
+  const TModulesFenetrePrincipale& modules_;
 };
 
 // Made once per main window (by the viewer's start-up through the window hook); null before.
-TCommandesCamera* CommandesCamera(TLecteurPrincipale& fenetre);
-TCommandesCamera* InstalleCommandesCamera(TLecteurPrincipale& fenetre);
-// The main window the commands act on (the last one installed).
-TLecteurPrincipale* FenetreCommandes();
+TCommandesCamera* CommandesCamera(QObject& fenetre);
+TCommandesCamera* InstalleCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+                                          const TModulesFenetrePrincipale& modules);
+// The commands the tile icons act on (the last installed), and their main window; null
+// before.
+TCommandesCamera* CommandesCamera();
+QWidget* FenetreCommandes();

@@ -24,6 +24,7 @@
 #include "viewer/app/consigne.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/main_window_look.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/statistiques.h"
 #include "viewer/app/viewer_modes.h"
@@ -714,12 +715,6 @@ void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre) {
     fenetre.NoAlarme[t]->hide();
     CouleurFond(fenetre.Titre[t], LookCouleurTitre);
   }
-}
-
-void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance) {
-  if (bouton == nullptr) return;
-  bouton->SetColorFrom(surbrillance ? LookBoutonSurvolFrom : LookBoutonFrom);
-  bouton->SetColorTo(surbrillance ? LookBoutonSurvolTo : LookBoutonTo);
 }
 
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {

@@ -102,8 +102,6 @@ inline void MarqueAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int mode) 
 void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre);
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre);
 void BoutonAlarmeClick(TLecteurPrincipale& fenetre);
-// A button in the look's gradient under the mouse (highlighted) or its normal gradient.
-void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance);
 
 // ---- The window's part -----------------------------------------------------------------------
 

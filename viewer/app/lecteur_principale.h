@@ -25,6 +25,10 @@
 #include "platform/forms/form.h"
 #include "settings/common/records/recorder.h"
 #include "viewer/app/modules_fenetre.h"
+#include "viewer/app/vue_alarmes.h"
+#include "viewer/app/vue_boutons.h"
+#include "viewer/app/vue_options.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/core/site_model.h"
 
 class QAction;
@@ -127,7 +131,13 @@ class TLecteurPrincipale;
 // none (a window of components only).
 using TInstallationFenetre = void (*)(TLecteurPrincipale& fenetre);
 
-class TLecteurPrincipale : public plat::Form {
+// The window gives its features the narrow views they need (viewer/app/vue_*.h): its tiles,
+// its display options, its buttons and its alarm panel.
+class TLecteurPrincipale : public plat::Form,
+                           public TVueTuiles,
+                           public TVueOptions,
+                           public TVueBoutons,
+                           public TVueAlarmes {
   Q_OBJECT
 
  public:
@@ -137,6 +147,42 @@ class TLecteurPrincipale : public plat::Form {
   // The modules the window was given (the features reach each other through them).
   const TModulesFenetrePrincipale& Modules() const { return modules_; }
   ~TLecteurPrincipale() override;
+
+  // ---- The views the window gives its features (lecteur_vues.cpp) ----
+  TImageTuile* ImageDeTuile(int tuile) const override;
+  void MontreElement(int tuile, TElementTuile element, bool visible) override;
+  void SurveilleElement(TElementTuile element, QObject* filtre) override;
+  TElementTuile ElementDe(const QObject* objet, int& tuile) const override;
+  void MainSurElement(TElementTuile element) override;
+  void MarquePtzJoystick(int tuile, bool marque) override;
+  void OuvreMenuTuile(const QPoint& global) override;
+  bool ParlerCoche() const override;
+  void CocheParler(bool coche) override;
+  void LibelleParler(const std::string& libelle) override;
+  void QuandParler(QObject* contexte, std::function<void()> choix) override;
+  bool Option(TOptionVue option) const override;
+  void CocheOption(TOptionVue option, bool coche) override;
+  void QuandOptionCliquee(TOptionVue option, QObject* contexte,
+                          std::function<void(bool coche)> clic) override;
+  void QuandOptionChangee(TOptionVue option, QObject* contexte,
+                          std::function<void(bool coche)> changement) override;
+  int OpaciteIncrustations() const override;
+  void QuandOpaciteChangee(QObject* contexte, std::function<void()> changement) override;
+  void PlaceOptionDetection(QWidget* option, int x, int y) override;
+  void QuandClic(TBoutonVue bouton, std::function<void()> clic) override;
+  void QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) override;
+  void MarqueBouton(TBoutonVue bouton, bool choisi) override;
+  bool BarreBoutonsVisible() const override;
+  void VideAlarmes() override;
+  void AjouteAlarme(const std::string& ligne) override;
+  void MontreAlarmes() override;
+  void MontreStatistiques() override;
+  bool StatistiquesMontrees() const override;
+  void EcritStatistiques(const std::vector<std::string>& lignes, bool gardeChoix) override;
+  bool PanneauAlarmesReduit() const override;
+  void ReduitPanneauAlarmes(bool reduit) override;
+  void PlaceAuDessusDesAlarmes(QWidget* controle) override;
+  // ---- end of the views ----
 
   // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
   QFrame* Panel[kNbTuilesMax];

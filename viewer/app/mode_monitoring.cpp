@@ -51,7 +51,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   f.SetCaption("Monitoring");
   f.Modules().MasqueRecherche();
   // 3. The overlay windows in their live look.
-  IncrustationsEnDirect(f);
+  IncrustationsEnDirect(f.Modules().Incrustations);
   // 4.
   f.CaseTailleReelle->setChecked(false);
   TailleReelle = 0;

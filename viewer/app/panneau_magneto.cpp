@@ -25,6 +25,7 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/main_window_look.h"
 #include "viewer/app/mode_monitoring.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/session.h"

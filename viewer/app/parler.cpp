@@ -1,6 +1,5 @@
 #include "viewer/app/parler.h"
 
-#include <QAction>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +10,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "viewer/app/commandes_camera.h"
-#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/th_parler.h"
@@ -81,12 +80,10 @@ std::string CheminParlerModele(const std::string& dossierDevices, int modele) {
   return chemin;
 }
 
-void MenuParlerClick(TLecteurPrincipale& fenetre) {
-  QAction* item = fenetre.MenuParler;
-  if (item == nullptr) return;
+void MenuParlerClick(TVueTuiles& tuiles) {
   const std::int32_t tuile = TuileSelectionnee;
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) {
-    item->setChecked(false);
+    tuiles.CocheParler(false);
     // A menu that says off never leaves the microphone streaming.
     if (VerrouParler() == 0) {
       ParlerActif = 0;
@@ -96,7 +93,7 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
     return;
   }
   const std::string camera = NomCameraVoie(tuile);
-  const bool allume = !item->isChecked();
+  const bool allume = !tuiles.ParlerCoche();
   auto enregistrement = std::make_unique<TParamCamera>();
   std::string chemin;
   if (allume) {
@@ -116,9 +113,8 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
     chemin = CheminParlerModele(RepDevices, enregistrement->Modele);
     if (chemin.empty()) return;
   }
-  item->setCheckable(true);
-  item->setChecked(allume);
-  item->setText(plat::text::ToQString(Format("Parler \xE0 %.20s", camera.c_str())));
+  tuiles.CocheParler(allume);
+  tuiles.LibelleParler(Format("Parler \xE0 %.20s", camera.c_str()));
   if (VerrouParler() != 0) return;
   if (!allume) {
     ParlerActif = 0;
@@ -133,12 +129,6 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
   SignaleParler();
 }
 
-void InstalleParler(TLecteurPrincipale& fenetre) {
-  if (fenetre.MenuParler == nullptr) return;
-  fenetre.MenuParler->setCheckable(true);
-  QObject::connect(fenetre.MenuParler, &QAction::triggered, &fenetre, [&fenetre](bool) {
-    // The item's own toggle is undone: the handler decides the check mark.
-    fenetre.MenuParler->setChecked(!fenetre.MenuParler->isChecked());
-    MenuParlerClick(fenetre);
-  });
+void InstalleParler(QObject& fenetre, TVueTuiles& tuiles) {
+  tuiles.QuandParler(&fenetre, [&tuiles] { MenuParlerClick(tuiles); });
 }

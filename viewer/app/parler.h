@@ -6,7 +6,8 @@
 
 #include <string>
 
-class TLecteurPrincipale;
+class QObject;
+class TVueTuiles;
 
 // The talk-back path of a camera model: the line of that index in the catalogue
 // "modeles.lst" names the driver file (after its first ";"), whose line holding
@@ -14,6 +15,6 @@ class TLecteurPrincipale;
 // catalogue, the line, the driver file or the keyword is missing.
 std::string CheminParlerModele(const std::string& dossierDevices, int modele);
 
-void MenuParlerClick(TLecteurPrincipale& fenetre);
+void MenuParlerClick(TVueTuiles& tuiles);
 // Connects the menu item to its handler.
-void InstalleParler(TLecteurPrincipale& fenetre);
+void InstalleParler(QObject& fenetre, TVueTuiles& tuiles);

@@ -19,6 +19,7 @@
 #include "settings/common/folders.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/main_window_look.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"

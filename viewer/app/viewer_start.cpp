@@ -529,9 +529,9 @@ void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre) {
   // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
   InstalleOutilsFenetre(fenetre);
   InstalleAffichageFenetre(fenetre);
-  InstalleCommandesOperateur(fenetre);
+  InstalleCommandesOperateur(fenetre, fenetre, fenetre, fenetre.Modules());
   InstallePlanFenetre(fenetre);
-  InstalleIncrustationsFenetre(fenetre);
+  InstalleIncrustationsFenetre(fenetre, fenetre, fenetre, fenetre.Modules().Incrustations);
 }
 
 void InstalleFabriquesViewer() {
@@ -597,10 +597,11 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
   plat::dialogs::SetApplicationTitle("Redirorurazur");
   if (QCoreApplication::instance() != nullptr) QApplication::setApplicationName("Redirorurazur");
   if (CreationFenetrePrincipale != nullptr) LecteurPrincipale = CreationFenetrePrincipale(modules);
-  if (LecteurPrincipale != nullptr && LecteurPrincipale->FlagVisuMontrer != nullptr) {
-    MontrerMouvements = LecteurPrincipale->FlagVisuMontrer->isChecked();
-    QObject::connect(LecteurPrincipale->FlagVisuMontrer, &QCheckBox::toggled,
-                     [](bool coche) { MontrerMouvements = coche; });
+  if (LecteurPrincipale != nullptr) {
+    TVueOptions& options = *LecteurPrincipale;
+    MontrerMouvements = options.Option(TOptionVue::MontrerMouvements);
+    options.QuandOptionChangee(TOptionVue::MontrerMouvements, LecteurPrincipale,
+                               [](bool coche) { MontrerMouvements = coche; });
   }
   for (int n = 0; n < kNbFenetresDemarrage; ++n) {
     const TCreateurFenetre createur = CreateurFenetre(static_cast<TFenetreDemarrage>(n));

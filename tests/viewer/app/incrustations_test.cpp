@@ -135,11 +135,11 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   // Outside the layout, or in zone mode, the label does nothing.
   texte.hide();
   Mosaique(5);
-  BasculeIncrustationTuile(*fenetre_, 1);
+  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
   Mosaique(2);
   ModeZones = 1;
-  BasculeIncrustationTuile(*fenetre_, 1);
+  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
 }
 
@@ -194,7 +194,7 @@ TEST_F(Incrustations, LeoTicketsFirstWhenSomeCameraHasARegister) {
   leo.Caisses[2].CodeCaisse = 16;
   CopieTexte(leo.Caisses[2].LibelleCaisse, "Caisse 16");
   Voies[0].NbMesures = 1;
-  BasculeIncrustationTuile(*fenetre_, 0);
+  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 0);
   EXPECT_EQ(montres, (std::vector<std::pair<int, std::string>>{{4, "Caisse 4"}, {16, "Caisse 16"}}));
 }
 

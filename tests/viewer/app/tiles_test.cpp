@@ -536,7 +536,7 @@ TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
   Disposition(2);
   Lie(0, 5, "Entree");
   Voies[0].PtzAutorise = 1;
-  TCommandesCamera* tf = InstalleCommandesCamera(*fenetre_);
+  TCommandesCamera* tf = InstalleCommandesCamera(*fenetre_, *fenetre_, fenetre_->Modules());
   ASSERT_NE(tf, nullptr);
   tf->TimerPtz.stop();
   CliqueTuile(*fenetre_, 0);  // anonymous: every right
