@@ -1,7 +1,5 @@
 #include "viewer/app/affichage_directx.h"
 
-#include <QCheckBox>
-#include <QMenu>
 #include <QImage>
 #include <QThread>
 #include <QWidget>
@@ -48,8 +46,8 @@ void Log(const std::string& texte) {
 }
 
 bool Ajuster() {
-  return LecteurPrincipale != nullptr && LecteurPrincipale->CaseAjuster != nullptr &&
-         LecteurPrincipale->CaseAjuster->isChecked();
+  return LecteurPrincipale != nullptr &&
+         static_cast<const TVueOptions&>(*LecteurPrincipale).Option(TOptionVue::Ajuster);
 }
 
 // The classes the graphs are built from: the push sources and decoders of the installation.
@@ -81,8 +79,7 @@ void BrancheSourisControle(TQSDirectX2* c, int t) {
   };
   c->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(c, &QWidget::customContextMenuRequested, c, [c](const QPoint& p) {
-    if (LecteurPrincipale != nullptr && LecteurPrincipale->MenuTuile != nullptr)
-      LecteurPrincipale->MenuTuile->popup(c->mapToGlobal(p));
+    if (LecteurPrincipale != nullptr) LecteurPrincipale->OuvreMenuTuile(c->mapToGlobal(p));
   });
 }
 

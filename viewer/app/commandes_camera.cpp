@@ -155,13 +155,6 @@ bool DroitCameraVoie(int voie, int octet) {
   return false;
 }
 
-std::string NomCameraVoie(int voie) {
-  if (voie < 0 || voie >= kNbVoies || VerrouVoie(voie) != 0) return {};
-  std::string nom(Voies[voie].NomCamera, strnlen(Voies[voie].NomCamera, 20));
-  LibereVoie(voie);
-  return nom;
-}
-
 std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::int32_t& largeur) {
   if (!TuileValide(tuile)) return -1;
   std::int32_t emplacement = tuile;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "viewer/app/bmp_jpeg.h"
+#include "viewer/core/sous_verrou.h"
 
 class QLabel;
 class QWidget;
@@ -58,8 +59,7 @@ inline constexpr int kDroitPresets = 9;         // definition of presets
 // anonymous connection; none for a camera without an entry.
 bool DroitCameraVoie(int voie, int octet);
 
-// The channel's camera name (under its lock; empty when the lock is not taken).
-std::string NomCameraVoie(int voie);
+// NomCameraVoie, the channel's camera name: viewer/core/sous_verrou.h.
 
 // Height and width in pixels of the tile's picture control ("Image%d" of the channel's display
 // slot + 1): 0, or -1 for a tile outside the layout or a control that does not exist.

@@ -154,6 +154,7 @@ class TLecteurPrincipale : public plat::Form,
   void SurveilleElement(TElementTuile element, QObject* filtre) override;
   TElementTuile ElementDe(const QObject* objet, int& tuile) const override;
   void MainSurElement(TElementTuile element) override;
+  void CouleurTitre(int tuile, std::int32_t couleur) override;
   void MarquePtzJoystick(int tuile, bool marque) override;
   void OuvreMenuTuile(const QPoint& global) override;
   bool ParlerCoche() const override;
@@ -169,6 +170,7 @@ class TLecteurPrincipale : public plat::Form,
   int OpaciteIncrustations() const override;
   void QuandOpaciteChangee(QObject* contexte, std::function<void()> changement) override;
   void PlaceOptionDetection(QWidget* option, int x, int y) override;
+  void EnroulePanneauMosaiques() override;
   void QuandClic(TBoutonVue bouton, std::function<void()> clic) override;
   void QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) override;
   void MarqueBouton(TBoutonVue bouton, bool choisi) override;

@@ -16,6 +16,7 @@
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "viewer/core/qs_panel.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/main_window_look.h"
 #include "viewer/live/tile_picture.h"
@@ -88,6 +89,10 @@ TElementTuile TLecteurPrincipale::ElementDe(const QObject* objet, int& tuile) co
     }
   }
   return TElementTuile::Aucun;
+}
+
+void TLecteurPrincipale::CouleurTitre(int tuile, std::int32_t couleur) {
+  if (TuileDansLaVue(tuile) && Titre[tuile] != nullptr) CouleurFond(Titre[tuile], couleur);
 }
 
 void TLecteurPrincipale::MainSurElement(TElementTuile element) {
@@ -194,6 +199,10 @@ void TLecteurPrincipale::PlaceOptionDetection(QWidget* option, int x, int y) {
   if (option == nullptr || PanelDetection == nullptr) return;
   option->setParent(PanelDetection);
   option->move(x, y);
+}
+
+void TLecteurPrincipale::EnroulePanneauMosaiques() {
+  if (PanelMosaiques != nullptr) PanelMosaiques->SetRollMode(rmRoll);
 }
 
 // ---- Buttons -------------------------------------------------------------------------------

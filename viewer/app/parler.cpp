@@ -9,10 +9,10 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
-#include "viewer/app/commandes_camera.h"
 #include "viewer/app/vue_tuiles.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/th_parler.h"
 
 using plat::text::Format;
@@ -80,8 +80,7 @@ std::string CheminParlerModele(const std::string& dossierDevices, int modele) {
   return chemin;
 }
 
-void MenuParlerClick(TVueTuiles& tuiles) {
-  const std::int32_t tuile = TuileSelectionnee;
+void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) {
     tuiles.CocheParler(false);
     // A menu that says off never leaves the microphone streaming.
@@ -129,6 +128,9 @@ void MenuParlerClick(TVueTuiles& tuiles) {
   SignaleParler();
 }
 
-void InstalleParler(QObject& fenetre, TVueTuiles& tuiles) {
-  tuiles.QuandParler(&fenetre, [&tuiles] { MenuParlerClick(tuiles); });
+void InstalleParler(QObject& fenetre, TVueTuiles& tuiles,
+                    std::function<std::int32_t()> tuileChoisie) {
+  tuiles.QuandParler(&fenetre, [&tuiles, tuileChoisie = std::move(tuileChoisie)] {
+    MenuParlerClick(tuiles, tuileChoisie());
+  });
 }

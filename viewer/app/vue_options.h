@@ -41,6 +41,9 @@ class TVueOptions {
   virtual int OpaciteIncrustations() const = 0;
   virtual void QuandOpaciteChangee(QObject* contexte, std::function<void()> changement) = 0;
 
+  // The layouts' panel rolled up (unused for a while).
+  virtual void EnroulePanneauMosaiques() = 0;
+
   // A feature's own option added to the detection options' panel, at (x, y) in it (the
   // option becomes the panel's child).
   virtual void PlaceOptionDetection(QWidget* option, int x, int y) = 0;

@@ -7,6 +7,7 @@
 // thread only. This header knows no feature and no widget class.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -42,6 +43,8 @@ class TVueTuiles {
   virtual void SurveilleElement(TElementTuile element, QObject* filtre) = 0;
   // The element that objet is, and its tile; Aucun (tile -1) when it is no tile's element.
   virtual TElementTuile ElementDe(const QObject* objet, int& tuile) const = 0;
+  // The tile's title bar takes that colour (0x00BBGGRR).
+  virtual void CouleurTitre(int tuile, std::int32_t couleur) = 0;
   // A pointing hand over that element of every tile (the operator may click it).
   virtual void MainSurElement(TElementTuile element) = 0;
   // The pan-tilt-zoom icon of the tile driven by the joystick stands out (bold red on white);

@@ -256,8 +256,7 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   std::memcpy(&octets[40], &modele, 4);
   std::memcpy(&octets[134], &port, 4);
   inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
-  TuileSelectionnee = 2;
-  MenuParlerClick(*fenetre_);
+  MenuParlerClick(*fenetre_, 2);
   EXPECT_TRUE(fenetre_->MenuParler->isChecked());
   EXPECT_EQ(fenetre_->MenuParler->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
   EXPECT_EQ(ParlerActif, 1);
@@ -265,8 +264,7 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   EXPECT_EQ(ParlerPort, 8080);
   EXPECT_EQ(ParlerIdentifiants, "root:p\xE9");
   EXPECT_EQ(ParlerChemin, "/axis-cgi/audio/transmit.cgi");
-  TuileSelectionnee = 5;  // a tile outside the layout: off all the same
-  MenuParlerClick(*fenetre_);
+  MenuParlerClick(*fenetre_, 5);  // a tile outside the layout: off all the same
   EXPECT_FALSE(fenetre_->MenuParler->isChecked());
   EXPECT_EQ(ParlerActif, 0);
 }
