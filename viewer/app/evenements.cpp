@@ -630,7 +630,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
       QTreeWidgetItem* noeud = nullptr;
       if (plan) noeud = NoeudPlansArbre(fenetre);
       if (noeud == nullptr && camera) noeud = NoeudCamerasArbre(fenetre);
-      if (noeud != nullptr) fenetre.Tree->setCurrentItem(noeud);
+      fenetre.ChoisitNoeud(noeud);
     }
     return true;
   }

@@ -26,6 +26,7 @@
 #include "settings/common/records/recorder.h"
 #include "viewer/app/modules_fenetre.h"
 #include "viewer/app/vue_alarmes.h"
+#include "viewer/app/vue_arbre.h"
 #include "viewer/app/vue_boutons.h"
 #include "viewer/app/vue_options.h"
 #include "viewer/app/vue_tuiles.h"
@@ -132,9 +133,10 @@ class TLecteurPrincipale;
 using TInstallationFenetre = void (*)(TLecteurPrincipale& fenetre);
 
 // The window gives its features the narrow views they need (viewer/app/vue_*.h): its tiles,
-// its display options, its buttons and its alarm panel.
+// its display options, its buttons, its camera tree and its alarm panel.
 class TLecteurPrincipale : public plat::Form,
                            public TVueTuiles,
+                           public TVueArbre,
                            public TVueOptions,
                            public TVueBoutons,
                            public TVueAlarmes {
@@ -155,18 +157,30 @@ class TLecteurPrincipale : public plat::Form,
   TElementTuile ElementDe(const QObject* objet, int& tuile) const override;
   void MainSurElement(TElementTuile element) override;
   void CouleurTitre(int tuile, std::int32_t couleur) override;
+  void VideTitre(int tuile) override;
+  bool RectangleEcranTuile(int tuile, QRect& rectangle) const override;
+  QWidget* CadreTuile(int tuile) const override;
   void MarquePtzJoystick(int tuile, bool marque) override;
   void OuvreMenuTuile(const QPoint& global) override;
   bool ParlerCoche() const override;
   void CocheParler(bool coche) override;
   void LibelleParler(const std::string& libelle) override;
   void QuandParler(QObject* contexte, std::function<void()> choix) override;
+  void ActiveParler(bool actif) override;
+  void LibelleChoixCamera(const std::string& libelle) override;
+  void QuandChoixCamera(QObject* contexte, std::function<void()> choix) override;
+  QAction* AjouteEntreeMenuTuile(const char* nom, const std::string& libelle,
+                                 bool separateurAvant) override;
   bool Option(TOptionVue option) const override;
   void CocheOption(TOptionVue option, bool coche) override;
   void QuandOptionCliquee(TOptionVue option, QObject* contexte,
                           std::function<void(bool coche)> clic) override;
   void QuandOptionChangee(TOptionVue option, QObject* contexte,
                           std::function<void(bool coche)> changement) override;
+  std::string TexteDureeCycle() const override;
+  void QuandDureeCycleChangee(QObject* contexte, std::function<void()> changement) override;
+  void FocusDureeCycle() override;
+  int IndexRatioMultiVue() const override;
   int OpaciteIncrustations() const override;
   void QuandOpaciteChangee(QObject* contexte, std::function<void()> changement) override;
   void PlaceOptionDetection(QWidget* option, int x, int y) override;
@@ -175,6 +189,17 @@ class TLecteurPrincipale : public plat::Form,
   void QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) override;
   void MarqueBouton(TBoutonVue bouton, bool choisi) override;
   bool BarreBoutonsVisible() const override;
+  void SurveilleLibelleVersion(QObject* filtre) override;
+  bool EstLibelleVersion(const QObject* objet) const override;
+  QTreeWidgetItem* NoeudChoisi() const override;
+  void ChoisitNoeud(QTreeWidgetItem* noeud) override;
+  void ParcourtNoeuds(const std::function<void(QTreeWidgetItem* noeud)>& visite) const override;
+  QPoint PointDeLArbreDansLaFenetre(const QPoint& point) const override;
+  void QuandNoeudChange(QObject* contexte,
+                        std::function<void(QTreeWidgetItem* noeud)> changement) override;
+  void QuandNoeudClique(QObject* contexte, std::function<void()> clic) override;
+  void SuitSourisArbre(QObject* filtre) override;
+  bool EstSurfaceArbre(const QObject* objet) const override;
   void VideAlarmes() override;
   void AjouteAlarme(const std::string& ligne) override;
   void MontreAlarmes() override;

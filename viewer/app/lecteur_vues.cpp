@@ -6,12 +6,16 @@
 #include <QColor>
 #include <QFont>
 #include <QFrame>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPalette>
 #include <QSlider>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/panel.h"
@@ -95,6 +99,22 @@ void TLecteurPrincipale::CouleurTitre(int tuile, std::int32_t couleur) {
   if (TuileDansLaVue(tuile) && Titre[tuile] != nullptr) CouleurFond(Titre[tuile], couleur);
 }
 
+void TLecteurPrincipale::VideTitre(int tuile) {
+  if (TuileDansLaVue(tuile) && Titre[tuile] != nullptr) Titre[tuile]->clear();
+}
+
+QWidget* TLecteurPrincipale::CadreTuile(int tuile) const {
+  return TuileDansLaVue(tuile) ? Panel[tuile] : nullptr;
+}
+
+bool TLecteurPrincipale::RectangleEcranTuile(int tuile, QRect& rectangle) const {
+  if (!TuileDansLaVue(tuile)) return false;
+  const QWidget* panel = Panel[tuile];
+  if (panel == nullptr || !panel->isVisible()) return false;
+  rectangle = QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+  return true;
+}
+
 void TLecteurPrincipale::MainSurElement(TElementTuile element) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     if (QWidget* w = ElementTuile(*this, t, element)) w->setCursor(Qt::PointingHandCursor);
@@ -143,6 +163,27 @@ void TLecteurPrincipale::QuandParler(QObject* contexte, std::function<void()> ch
   });
 }
 
+void TLecteurPrincipale::ActiveParler(bool actif) {
+  if (MenuParler != nullptr) MenuParler->setEnabled(actif);
+}
+
+void TLecteurPrincipale::LibelleChoixCamera(const std::string& libelle) {
+  if (MenuChoixCamera != nullptr) MenuChoixCamera->setText(plat::text::ToQString(libelle));
+}
+
+void TLecteurPrincipale::QuandChoixCamera(QObject* contexte, std::function<void()> choix) {
+  if (MenuChoixCamera != nullptr) connect(MenuChoixCamera, &QAction::triggered, contexte, std::move(choix));
+}
+
+QAction* TLecteurPrincipale::AjouteEntreeMenuTuile(const char* nom, const std::string& libelle,
+                                                   bool separateurAvant) {
+  auto* entree = new QAction(plat::text::ToQString(libelle), MenuTuile);
+  entree->setObjectName(nom);
+  if (separateurAvant) MenuTuile->addSeparator();
+  MenuTuile->addAction(entree);
+  return entree;
+}
+
 // ---- Display options -----------------------------------------------------------------------
 
 namespace {
@@ -182,6 +223,24 @@ void TLecteurPrincipale::QuandOptionChangee(TOptionVue option, QObject* contexte
   if (QCheckBox* c = CaseOption(*this, option)) {
     connect(c, &QCheckBox::toggled, contexte, std::move(changement));
   }
+}
+
+std::string TLecteurPrincipale::TexteDureeCycle() const {
+  return DureeCycle != nullptr ? plat::text::FromQString(DureeCycle->text()) : std::string();
+}
+
+void TLecteurPrincipale::QuandDureeCycleChangee(QObject* contexte, std::function<void()> changement) {
+  if (DureeCycle == nullptr) return;
+  connect(DureeCycle, &QLineEdit::textChanged, contexte,
+          [changement = std::move(changement)](const QString&) { changement(); });
+}
+
+void TLecteurPrincipale::FocusDureeCycle() {
+  if (DureeCycle != nullptr) DureeCycle->setFocus();
+}
+
+int TLecteurPrincipale::IndexRatioMultiVue() const {
+  return RatioMultiVue != nullptr ? RatioMultiVue->currentIndex() : 0;
 }
 
 int TLecteurPrincipale::OpaciteIncrustations() const {
@@ -250,6 +309,56 @@ void TLecteurPrincipale::MarqueBouton(TBoutonVue bouton, bool choisi) {
 
 bool TLecteurPrincipale::BarreBoutonsVisible() const {
   return GroupeBoutons != nullptr && !GroupeBoutons->isHidden();
+}
+
+// ---- Camera tree ---------------------------------------------------------------------------
+
+QTreeWidgetItem* TLecteurPrincipale::NoeudChoisi() const {
+  return Tree->currentItem();
+}
+
+void TLecteurPrincipale::ChoisitNoeud(QTreeWidgetItem* noeud) {
+  if (noeud != nullptr) Tree->setCurrentItem(noeud);
+}
+
+void TLecteurPrincipale::ParcourtNoeuds(
+    const std::function<void(QTreeWidgetItem* noeud)>& visite) const {
+  for (QTreeWidgetItemIterator it(Tree); *it != nullptr; ++it) visite(*it);
+}
+
+QPoint TLecteurPrincipale::PointDeLArbreDansLaFenetre(const QPoint& point) const {
+  return Tree->viewport()->mapTo(this, point);
+}
+
+void TLecteurPrincipale::QuandNoeudChange(QObject* contexte,
+                                          std::function<void(QTreeWidgetItem* noeud)> changement) {
+  connect(Tree, &QTreeWidget::currentItemChanged, contexte,
+          [changement = std::move(changement)](QTreeWidgetItem* noeud, QTreeWidgetItem*) {
+            changement(noeud);
+          });
+}
+
+void TLecteurPrincipale::QuandNoeudClique(QObject* contexte, std::function<void()> clic) {
+  connect(Tree, &QTreeWidget::itemClicked, contexte,
+          [clic = std::move(clic)](QTreeWidgetItem*, int) { clic(); });
+}
+
+void TLecteurPrincipale::SuitSourisArbre(QObject* filtre) {
+  Tree->setMouseTracking(true);
+  Tree->viewport()->setMouseTracking(true);
+  Tree->viewport()->installEventFilter(filtre);
+}
+
+bool TLecteurPrincipale::EstSurfaceArbre(const QObject* objet) const {
+  return objet != nullptr && objet == Tree->viewport();
+}
+
+void TLecteurPrincipale::SurveilleLibelleVersion(QObject* filtre) {
+  if (LabelInfoNbCam != nullptr) LabelInfoNbCam->installEventFilter(filtre);
+}
+
+bool TLecteurPrincipale::EstLibelleVersion(const QObject* objet) const {
+  return objet != nullptr && objet == LabelInfoNbCam;
 }
 
 // ---- Alarm panel ---------------------------------------------------------------------------

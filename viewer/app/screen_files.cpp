@@ -199,7 +199,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
     // 9. to 11.
     if (ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(tuile);
     if (ModeZones == 0) {
-      if (QTreeWidgetItem* n = NoeudCamerasArbre(f)) f.Tree->setCurrentItem(n);
+      f.ChoisitNoeud(NoeudCamerasArbre(f));
     }
     if (ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
     PlaceImageTuile(tuile);
@@ -274,7 +274,7 @@ void InstalleFichiersEcran(TLecteurPrincipale& f) {
   timer->setObjectName("TimerDeposeCamera");
   timer->setSingleShot(true);
   QObject::connect(timer, &QTimer::timeout, &f, [&f] { TimerDeposeCameraTimer(f); });
-  f.BoutonSauveEcran->OnClick = [&f](QWidget*) { BoutonSauveEcranClick(f); };
-  f.BoutonChoixEcran->OnClick = [&f](QWidget*) { BoutonChoixEcranClick(f); };
-  QObject::connect(f.MenuChoixCamera, &QAction::triggered, &f, [&f] { MenuChoixCameraClick(f); });
+  f.QuandClic(TBoutonVue::SauveEcran, [&f] { BoutonSauveEcranClick(f); });
+  f.QuandClic(TBoutonVue::ChoixEcran, [&f] { BoutonChoixEcranClick(f); });
+  f.QuandChoixCamera(&f, [&f] { MenuChoixCameraClick(f); });
 }

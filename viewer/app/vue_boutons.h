@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QObject;
+
 enum class TBoutonVue {
   Historique,
   Alarme,
@@ -34,6 +36,10 @@ class TVueBoutons {
   virtual void MarqueBouton(TBoutonVue bouton, bool choisi) = 0;
   // The button bar is shown (not in full screen).
   virtual bool BarreBoutonsVisible() const = 0;
+  // The bar's label of the camera count and version: its mouse events go to filtre, which
+  // EstLibelleVersion lets tell them apart.
+  virtual void SurveilleLibelleVersion(QObject* filtre) = 0;
+  virtual bool EstLibelleVersion(const QObject* objet) const = 0;
 
  protected:
   ~TVueBoutons() = default;

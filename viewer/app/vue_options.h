@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class QObject;
 class QWidget;
@@ -35,6 +36,14 @@ class TVueOptions {
                                   std::function<void(bool coche)> clic) = 0;
   virtual void QuandOptionChangee(TOptionVue option, QObject* contexte,
                                   std::function<void(bool coche)> changement) = 0;
+
+  // The period of the camera cycle as the operator typed it (code page 1252), what its
+  // changes do for as long as contexte lives, and the keyboard focus given to it.
+  virtual std::string TexteDureeCycle() const = 0;
+  virtual void QuandDureeCycleChangee(QObject* contexte, std::function<void()> changement) = 0;
+  virtual void FocusDureeCycle() = 0;
+  // The multi-view ratio chosen (its index in the list).
+  virtual int IndexRatioMultiVue() const = 0;
 
   // The opacity of the overlays' background windows (the slider, 50..250), and what its
   // moves do for as long as contexte lives.

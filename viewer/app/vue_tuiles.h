@@ -11,8 +11,11 @@
 #include <functional>
 #include <string>
 
+class QAction;
 class QObject;
 class QPoint;
+class QRect;
+class QWidget;
 class TImageTuile;
 
 // The elements of a tile: its picture, its title bar and the title bar's icons (alarm marks,
@@ -43,8 +46,15 @@ class TVueTuiles {
   virtual void SurveilleElement(TElementTuile element, QObject* filtre) = 0;
   // The element that objet is, and its tile; Aucun (tile -1) when it is no tile's element.
   virtual TElementTuile ElementDe(const QObject* objet, int& tuile) const = 0;
-  // The tile's title bar takes that colour (0x00BBGGRR).
+  // The tile's title bar takes that colour (0x00BBGGRR); its text emptied.
   virtual void CouleurTitre(int tuile, std::int32_t couleur) = 0;
+  virtual void VideTitre(int tuile) = 0;
+  // The tile's frame, in which a feature lays its own controls over the picture; null
+  // outside 0..15.
+  virtual QWidget* CadreTuile(int tuile) const = 0;
+  // Where the tile really lies on the screen, bars and frame included; false while it is
+  // hidden (or outside 0..15).
+  virtual bool RectangleEcranTuile(int tuile, QRect& rectangle) const = 0;
   // A pointing hand over that element of every tile (the operator may click it).
   virtual void MainSurElement(TElementTuile element) = 0;
   // The pan-tilt-zoom icon of the tile driven by the joystick stands out (bold red on white);
@@ -59,6 +69,15 @@ class TVueTuiles {
   virtual void CocheParler(bool coche) = 0;
   virtual void LibelleParler(const std::string& libelle) = 0;
   virtual void QuandParler(QObject* contexte, std::function<void()> choix) = 0;
+  // The talk entry may be chosen or is greyed.
+  virtual void ActiveParler(bool actif) = 0;
+  // Its camera choice entry: its caption (code page 1252) and what choosing it does.
+  virtual void LibelleChoixCamera(const std::string& libelle) = 0;
+  virtual void QuandChoixCamera(QObject* contexte, std::function<void()> choix) = 0;
+  // A feature's own entry added at the menu's end (after a separator when asked), named as
+  // given, with a caption in code page 1252; the menu owns it.
+  virtual QAction* AjouteEntreeMenuTuile(const char* nom, const std::string& libelle,
+                                         bool separateurAvant) = 0;
 
  protected:
   ~TVueTuiles() = default;

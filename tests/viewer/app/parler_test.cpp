@@ -30,6 +30,9 @@ class VueParler final : public TVueTuiles {
     return TElementTuile::Aucun;
   }
   void CouleurTitre(int, std::int32_t) override {}
+  void VideTitre(int) override {}
+  bool RectangleEcranTuile(int, QRect&) const override { return false; }
+  QWidget* CadreTuile(int) const override { return nullptr; }
   void MainSurElement(TElementTuile) override {}
   void MarquePtzJoystick(int, bool) override {}
   void OuvreMenuTuile(const QPoint&) override {}
@@ -37,6 +40,10 @@ class VueParler final : public TVueTuiles {
   void CocheParler(bool c) override { coche = c; }
   void LibelleParler(const std::string& l) override { libelle = l; }
   void QuandParler(QObject*, std::function<void()> c) override { choix = std::move(c); }
+  void ActiveParler(bool) override {}
+  void LibelleChoixCamera(const std::string&) override {}
+  void QuandChoixCamera(QObject*, std::function<void()>) override {}
+  QAction* AjouteEntreeMenuTuile(const char*, const std::string&, bool) override { return nullptr; }
 
   bool coche = false;
   std::string libelle;
