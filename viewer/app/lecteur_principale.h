@@ -217,13 +217,9 @@ class TLecteurPrincipale : public plat::Form,
   QLabel* Image[kNbTuilesMax];
   QLabel* Alarme[kNbTuilesMax];
   QLabel* NoAlarme[kNbTuilesMax];
-  QLabel* Rec[kNbTuilesMax];
-  QLabel* NoRec[kNbTuilesMax];
   QLabel* Son[kNbTuilesMax];
   QLabel* NoSon[kNbTuilesMax];
   QLabel* Photo[kNbTuilesMax];
-  QLabel* P[kNbTuilesMax];
-  QLabel* L[kNbTuilesMax];
 
   TQSBouton* BoutonHistorique;
   TQSBouton* BoutonAlarme;
@@ -237,8 +233,6 @@ class TLecteurPrincipale : public plat::Form,
   TQSBouton* BoutonCalendrier;
   TQSBouton* BoutonRechercheMoins;
   TQSBouton* BoutonRecherchePlus;
-  TQSBouton* BoutonChoixEcran;
-  TQSBouton* BoutonSauveEcran;
   TQSBouton* BoutonPrecedent;
   TQSBouton* BoutonDebAvi;
   TQSBouton* BoutonFinAvi;
@@ -255,7 +249,6 @@ class TLecteurPrincipale : public plat::Form,
   QTreeWidget* Tree;
   QListWidget* ListeAlarmes;
   QListWidget* ListeEtats;
-  QLabel* LabelInfoNbCam;
   QLabel* LabelUser;
   QLabel* LabelQ;
   QLabel* LabelF;
@@ -265,23 +258,15 @@ class TLecteurPrincipale : public plat::Form,
   QSlider* FMjpeg;      // 1..5
   QSlider* OpaciteLEO;  // 50..250
   QCheckBox* FlagAutoRemplissage;
-  QLineEdit* DebutAutoRemplissage;
-  QCheckBox* CaseAjuster;
   QCheckBox* CaseTailleReelle;
   QCheckBox* FlagCycle;
   QLineEdit* DureeCycle;
   QCheckBox* FlagMultiVue;
   QComboBox* RatioMultiVue;
   QCheckBox* FlagMasquerBandeaux;
-  QCheckBox* CbToujoursVisible;
-  QCheckBox* FlagVisuMontrer;  // "Montrer les mvt": the detection overlay on the tiles
-  QMenu* MenuTuile;  // the tiles' pop-up menu
-  QAction* MenuParler;
-  QAction* MenuChoixCamera;
   QTimer TimerInit;
   QTimer TimerReglage;
   QTimer TimerPleinEcran;
-  QTimer TimerResize;  // lays the tiles out again after a resize
   QUdpSocket* UDPConfig;
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
@@ -350,4 +335,30 @@ class TLecteurPrincipale : public plat::Form,
   TInstallationFenetre installation_;
   const TModulesFenetrePrincipale& modules_;
   bool finDemandee_ = false;
+  // ---- Widgets that only the window's own modules reach (the features go through the views
+  // above; the display settings and the look read and write these) ----
+  friend void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& utilisateur,
+                                        bool avecPosition);
+  friend void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& utilisateur,
+                                       bool avecPosition);
+  friend void AppliqueLook(TLecteurPrincipale& f);
+  QWidget* ElementDeTuile(int tuile, TElementTuile element) const;
+  QCheckBox* CaseOption(TOptionVue option) const;
+  TQSBouton* BoutonVue(TBoutonVue bouton) const;
+  QLabel* Rec[kNbTuilesMax];
+  QLabel* NoRec[kNbTuilesMax];
+  QLabel* P[kNbTuilesMax];
+  QLabel* L[kNbTuilesMax];
+  TQSBouton* BoutonChoixEcran;
+  TQSBouton* BoutonSauveEcran;
+  QLabel* LabelInfoNbCam;
+  QLineEdit* DebutAutoRemplissage;
+  QCheckBox* CaseAjuster;
+  QCheckBox* CbToujoursVisible;
+  QCheckBox* FlagVisuMontrer;  // "Montrer les mvt": the detection overlay on the tiles
+  QMenu* MenuTuile;            // the tiles' pop-up menu
+  QAction* MenuParler;
+  QAction* MenuChoixCamera;
+  QTimer TimerResize;  // lays the tiles out again after a resize
+  // ---- end of the widgets only the window's own modules reach ----
 };

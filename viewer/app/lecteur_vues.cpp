@@ -38,9 +38,8 @@ bool TuileDansLaVue(int tuile) {
 
 // ---- Tiles ---------------------------------------------------------------------------------
 
-namespace {
-
-QWidget* ElementTuile(const TLecteurPrincipale& f, int t, TElementTuile element) {
+QWidget* TLecteurPrincipale::ElementDeTuile(int t, TElementTuile element) const {
+  const TLecteurPrincipale& f = *this;
   switch (element) {
     case TElementTuile::Aucun: return nullptr;
     case TElementTuile::Image: return f.Image[t];
@@ -58,6 +57,8 @@ QWidget* ElementTuile(const TLecteurPrincipale& f, int t, TElementTuile element)
   return nullptr;
 }
 
+namespace {
+
 constexpr TElementTuile kElementsTuile[] = {
     TElementTuile::Image,  TElementTuile::Titre, TElementTuile::Alarme, TElementTuile::NoAlarme,
     TElementTuile::Rec,    TElementTuile::NoRec, TElementTuile::Son,    TElementTuile::NoSon,
@@ -72,12 +73,12 @@ TImageTuile* TLecteurPrincipale::ImageDeTuile(int tuile) const {
 
 void TLecteurPrincipale::MontreElement(int tuile, TElementTuile element, bool visible) {
   if (!TuileDansLaVue(tuile)) return;
-  if (QWidget* w = ElementTuile(*this, tuile, element)) w->setVisible(visible);
+  if (QWidget* w = ElementDeTuile(tuile, element)) w->setVisible(visible);
 }
 
 void TLecteurPrincipale::SurveilleElement(TElementTuile element, QObject* filtre) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    if (QWidget* w = ElementTuile(*this, t, element)) w->installEventFilter(filtre);
+    if (QWidget* w = ElementDeTuile(t, element)) w->installEventFilter(filtre);
   }
 }
 
@@ -86,7 +87,7 @@ TElementTuile TLecteurPrincipale::ElementDe(const QObject* objet, int& tuile) co
   if (objet == nullptr) return TElementTuile::Aucun;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     for (TElementTuile e : kElementsTuile) {
-      if (ElementTuile(*this, t, e) == objet) {
+      if (ElementDeTuile(t, e) == objet) {
         tuile = t;
         return e;
       }
@@ -117,7 +118,7 @@ bool TLecteurPrincipale::RectangleEcranTuile(int tuile, QRect& rectangle) const 
 
 void TLecteurPrincipale::MainSurElement(TElementTuile element) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    if (QWidget* w = ElementTuile(*this, t, element)) w->setCursor(Qt::PointingHandCursor);
+    if (QWidget* w = ElementDeTuile(t, element)) w->setCursor(Qt::PointingHandCursor);
   }
 }
 
@@ -186,9 +187,8 @@ QAction* TLecteurPrincipale::AjouteEntreeMenuTuile(const char* nom, const std::s
 
 // ---- Display options -----------------------------------------------------------------------
 
-namespace {
-
-QCheckBox* CaseOption(const TLecteurPrincipale& f, TOptionVue option) {
+QCheckBox* TLecteurPrincipale::CaseOption(TOptionVue option) const {
+  const TLecteurPrincipale& f = *this;
   switch (option) {
     case TOptionVue::AutoRemplissage: return f.FlagAutoRemplissage;
     case TOptionVue::TailleReelle: return f.CaseTailleReelle;
@@ -202,25 +202,23 @@ QCheckBox* CaseOption(const TLecteurPrincipale& f, TOptionVue option) {
   return nullptr;
 }
 
-}  // namespace
-
 bool TLecteurPrincipale::Option(TOptionVue option) const {
-  const QCheckBox* c = CaseOption(*this, option);
+  const QCheckBox* c = CaseOption(option);
   return c != nullptr && c->isChecked();
 }
 
 void TLecteurPrincipale::CocheOption(TOptionVue option, bool coche) {
-  if (QCheckBox* c = CaseOption(*this, option)) c->setChecked(coche);
+  if (QCheckBox* c = CaseOption(option)) c->setChecked(coche);
 }
 
 void TLecteurPrincipale::QuandOptionCliquee(TOptionVue option, QObject* contexte,
                                             std::function<void(bool coche)> clic) {
-  if (QCheckBox* c = CaseOption(*this, option)) connect(c, &QCheckBox::clicked, contexte, std::move(clic));
+  if (QCheckBox* c = CaseOption(option)) connect(c, &QCheckBox::clicked, contexte, std::move(clic));
 }
 
 void TLecteurPrincipale::QuandOptionChangee(TOptionVue option, QObject* contexte,
                                             std::function<void(bool coche)> changement) {
-  if (QCheckBox* c = CaseOption(*this, option)) {
+  if (QCheckBox* c = CaseOption(option)) {
     connect(c, &QCheckBox::toggled, contexte, std::move(changement));
   }
 }
@@ -266,9 +264,8 @@ void TLecteurPrincipale::EnroulePanneauMosaiques() {
 
 // ---- Buttons -------------------------------------------------------------------------------
 
-namespace {
-
-TQSBouton* Bouton(const TLecteurPrincipale& f, TBoutonVue bouton) {
+TQSBouton* TLecteurPrincipale::BoutonVue(TBoutonVue bouton) const {
+  const TLecteurPrincipale& f = *this;
   switch (bouton) {
     case TBoutonVue::Historique: return f.BoutonHistorique;
     case TBoutonVue::Alarme: return f.BoutonAlarme;
@@ -291,20 +288,18 @@ TQSBouton* Bouton(const TLecteurPrincipale& f, TBoutonVue bouton) {
   return nullptr;
 }
 
-}  // namespace
-
 void TLecteurPrincipale::QuandClic(TBoutonVue bouton, std::function<void()> clic) {
-  if (TQSBouton* b = Bouton(*this, bouton)) b->OnClick = [clic = std::move(clic)](QWidget*) { clic(); };
+  if (TQSBouton* b = BoutonVue(bouton)) b->OnClick = [clic = std::move(clic)](QWidget*) { clic(); };
 }
 
 void TLecteurPrincipale::QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) {
-  if (TQSBouton* b = Bouton(*this, bouton)) {
+  if (TQSBouton* b = BoutonVue(bouton)) {
     b->OnDblClick = [clic = std::move(clic)](QWidget*) { clic(); };
   }
 }
 
 void TLecteurPrincipale::MarqueBouton(TBoutonVue bouton, bool choisi) {
-  ColoreBoutonSelection(Bouton(*this, bouton), choisi);
+  ColoreBoutonSelection(BoutonVue(bouton), choisi);
 }
 
 bool TLecteurPrincipale::BarreBoutonsVisible() const {

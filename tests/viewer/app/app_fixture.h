@@ -52,6 +52,13 @@ inline testing_support::Bytes EnregistreurOctets(const std::string& adresse) {
 }
 
 // Runs the event loop until the condition holds, at most timeoutMs.
+// A component of the window found by its name (the features reach it through the window's
+// views; the test looks at it as the test driver does).
+template <class T>
+T* Composant(QObject& fenetre, const char* nom) {
+  return fenetre.findChild<T*>(QString::fromLatin1(nom));
+}
+
 inline bool Attend(const std::function<bool()>& condition,
                    int timeoutMs = testing_support::kLongWaitMs) {
   return testing_support::WaitWithEvents(condition, std::chrono::milliseconds(timeoutMs));

@@ -257,15 +257,15 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   std::memcpy(&octets[134], &port, 4);
   inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
   MenuParlerClick(*fenetre_, 2);
-  EXPECT_TRUE(fenetre_->MenuParler->isChecked());
-  EXPECT_EQ(fenetre_->MenuParler->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
+  EXPECT_TRUE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
+  EXPECT_EQ(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
   EXPECT_EQ(ParlerActif, 1);
   EXPECT_EQ(std::string(ParlerHote), "127.0.0.1");
   EXPECT_EQ(ParlerPort, 8080);
   EXPECT_EQ(ParlerIdentifiants, "root:p\xE9");
   EXPECT_EQ(ParlerChemin, "/axis-cgi/audio/transmit.cgi");
   MenuParlerClick(*fenetre_, 5);  // a tile outside the layout: off all the same
-  EXPECT_FALSE(fenetre_->MenuParler->isChecked());
+  EXPECT_FALSE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
   EXPECT_EQ(ParlerActif, 0);
 }
 

@@ -140,8 +140,8 @@ TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   ModeDirectX = 0;
   ModeMulti = 1;
   fenetre_->FlagAutoRemplissage->setChecked(false);
-  fenetre_->DebutAutoRemplissage->setText("12a");
-  fenetre_->CaseAjuster->setChecked(true);
+  viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->setText("12a");
+  viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->setChecked(true);
   fenetre_->CaseTailleReelle->setChecked(true);
   fenetre_->FlagCycle->setChecked(true);
   fenetre_->DureeCycle->setText("45");
@@ -152,7 +152,7 @@ TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   fenetre_->OpaciteLEO->setValue(200);
   fenetre_->FlagMasquerBandeaux->setChecked(true);
   PleinEcran = 1;
-  fenetre_->CbToujoursVisible->setChecked(false);
+  viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(false);
   FenetreNormale = 1;
   ReglagesMultiVue[0] = {1, 10, 20, 320, 240, 3, 1, 2, 161, 121};
   ReglagesMultiVue[15] = {0, -5, 0, 100, 80, 15, 0, 0, 50, 40};
@@ -260,8 +260,8 @@ TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
   ChargeParametresAffichage(*fenetre_, "paul", false);
 
   EXPECT_TRUE(fenetre_->FlagAutoRemplissage->isChecked());
-  EXPECT_EQ(fenetre_->DebutAutoRemplissage->text(), "5");
-  EXPECT_TRUE(fenetre_->CaseAjuster->isChecked());
+  EXPECT_EQ(viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->text(), "5");
+  EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->isChecked());
   EXPECT_TRUE(fenetre_->CaseTailleReelle->isChecked());
   EXPECT_EQ(TailleReelle, 1);
   EXPECT_TRUE(fenetre_->FlagCycle->isChecked());
@@ -285,7 +285,7 @@ TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
   EXPECT_EQ(fenetre_->OpaciteLEO->value(), 250);  // the slider's own bound
   EXPECT_TRUE(fenetre_->FlagMasquerBandeaux->isChecked());
   EXPECT_TRUE(fenetre_->TimerPleinEcran.isActive());
-  EXPECT_TRUE(fenetre_->CbToujoursVisible->isChecked());
+  EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->isChecked());
   EXPECT_EQ(FenetreNormale, 0);
 }
 
@@ -316,7 +316,7 @@ TEST_F(DisplaySettingsTest, OutOfRangeValuesAreIgnored) {
 TEST_F(DisplaySettingsTest, AShortFileChangesOnlyItsLines) {
   fenetre_->FlagMultiVue->setChecked(true);
   fenetre_->OpaciteLEO->setValue(120);
-  fenetre_->CbToujoursVisible->setChecked(true);
+  viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(true);
   CamerasTuilesSauvees[0] = -1;
   FenetreNormale = 1;
   inst_.WriteFile("DONNEES/all_visu.ini", Lignes({"0", "3", "1", "0", "1", "10", "2", "2", "1"}));
@@ -326,7 +326,7 @@ TEST_F(DisplaySettingsTest, AShortFileChangesOnlyItsLines) {
   EXPECT_EQ(CodeMosaiqueDemande, 1);
   EXPECT_TRUE(fenetre_->FlagMultiVue->isChecked());
   EXPECT_EQ(fenetre_->OpaciteLEO->value(), 120);
-  EXPECT_TRUE(fenetre_->CbToujoursVisible->isChecked());
+  EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->isChecked());
   EXPECT_EQ(CamerasTuilesSauvees[0], -1);
   EXPECT_EQ(FenetreNormale, 1);
   EXPECT_FALSE(fenetre_->TimerPleinEcran.isActive());

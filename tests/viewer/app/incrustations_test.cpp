@@ -114,7 +114,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   CreeFenetresClaviers();
   Lie(1, 5, "Quai");
   Claviers(1, {"Porte", "Inconnu"});
-  Clic(fenetre_->L[1]);
+  Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L2"));
   TDClaviers& texte = *FenetresClaviers[2];  // keypad index 1
   EXPECT_TRUE(texte.isVisible());
   EXPECT_TRUE(FenetresClaviers[18]->isVisible());
@@ -157,7 +157,7 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   Lie(2, 9, "Caisse");
   Voies[2].NbMesures = 1;
   FenetresMesures[3]->Memo1->AddLine("ancienne mesure");
-  Clic(fenetre_->L[2]);
+  Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L3"));
   const QPoint coin = fenetre_->Panel[2]->mapToGlobal(QPoint(0, 0));
   for (int i : {3, 19}) {
     TDMesures& m = *FenetresMesures[i];

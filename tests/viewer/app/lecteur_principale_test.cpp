@@ -115,7 +115,7 @@ TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
   EXPECT_TRUE(fenetre_->BoutonHistorique->isHidden());
   EXPECT_TRUE(fenetre_->BoutonEtatCam->isHidden());
   EXPECT_FALSE(fenetre_->BoutonZorovidi->isHidden());
-  EXPECT_FALSE(fenetre_->MenuParler->isVisible());
+  EXPECT_FALSE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isVisible());
   // The outside dispatcher, with no argument outside multi-site mode.
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "");
 }
@@ -128,8 +128,8 @@ TEST_F(MainWindowTest, StoredSlowLinkChoiceAsksNothing) {
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_EQ(ModeADSL, 1);
   EXPECT_EQ(ModeDirectX, 0);  // forced off on a slow link
-  EXPECT_NE(fenetre_->LabelInfoNbCam->text().toStdString().find("4.0.0.0"), std::string::npos);
-  EXPECT_EQ(fenetre_->LabelInfoNbCam->text().toStdString().find("DX-"), std::string::npos);
+  EXPECT_NE(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("4.0.0.0"), std::string::npos);
+  EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("DX-"), std::string::npos);
   // No configuration port in the record: no listener.
   EXPECT_EQ(fenetre_->UDPConfig->state(), QAbstractSocket::UnconnectedState);
 }
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, DirectXModeShowsInTheVersionLabel) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_EQ(ModeDirectX, 1);
-  EXPECT_EQ(fenetre_->LabelInfoNbCam->text().toStdString(), std::string(15, ' ') + "\nDX-4.0.0.0");
+  EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString(), std::string(15, ' ') + "\nDX-4.0.0.0");
 }
 
 TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {
@@ -290,10 +290,10 @@ TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
   EXPECT_STREQ(NomsSites[0], "Nord");
   EXPECT_TRUE(fenetre_->BoutonLogon->isHidden());
   EXPECT_TRUE(fenetre_->BoutonZorovidi->isHidden());
-  EXPECT_FALSE(fenetre_->BoutonChoixEcran->isHidden());
-  EXPECT_EQ(fenetre_->BoutonChoixEcran->x(), 213);
-  EXPECT_EQ(fenetre_->BoutonSauveEcran->x(), 317);
-  EXPECT_TRUE(fenetre_->MenuChoixCamera->isVisible());
+  EXPECT_FALSE(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonChoixEcran")->isHidden());
+  EXPECT_EQ(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonChoixEcran")->x(), 213);
+  EXPECT_EQ(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonSauveEcran")->x(), 317);
+  EXPECT_TRUE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuChoixCamera")->isVisible());
 }
 
 TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {

@@ -410,12 +410,12 @@ TEST_F(Tuiles, AJpegBackgroundIsCopiedAsBmpAndTheLookApplies) {
   EXPECT_EQ(LookLogo, "fond.bmp");
   EXPECT_EQ(LookCouleurTitre, 255);
   EXPECT_EQ(CouleurTitre(3), 255);
-  EXPECT_EQ(ColorFromQColor(fenetre_->LabelInfoNbCam->palette().color(QPalette::WindowText)),
+  EXPECT_EQ(ColorFromQColor(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->palette().color(QPalette::WindowText)),
             CouleurContraste(64));
   EXPECT_EQ(LookBoutonSurvolTo, 4);
   // The side panels' boxes take the background colour.
   {
-    const QImage g = fenetre_->CaseAjuster->grab().toImage();
+    const QImage g = viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->grab().toImage();
     EXPECT_EQ(ColorFromQColor(g.pixelColor(g.width() - 3, g.height() / 2)), 16711680);
   }
 }
