@@ -106,7 +106,8 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   jpeg.resize(static_cast<std::size_t>(longueur));
   std::string dossier = RepExe;
   while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
-  if (ExportForce != 0) dossier.assign(RepExportForce, strnlen(RepExportForce, sizeof RepExportForce));
+  if (Etat.ExportForce != 0)
+    dossier.assign(Etat.RepExportForce, strnlen(Etat.RepExportForce, sizeof Etat.RepExportForce));
   const std::string chemin =
       plat::paths::Local(Format("%.200s\\%.100s", dossier.c_str(), nom.c_str()));
   std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
@@ -231,7 +232,7 @@ void TimerPtzTimer() {
     return;
   }
   const std::int32_t tuile = TuileCourante;
-  if (ModeLive == 0 || !TuileValide(tuile)) return;
+  if (Etat.ModeLive == 0 || !TuileValide(tuile)) return;
   TImageTuile* image = ImageNommee(tuile + 1);
   if (image == nullptr) return;
   if (VerrouVoie(tuile) == 0) {

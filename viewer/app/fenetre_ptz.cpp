@@ -236,7 +236,7 @@ void TCmdPtz::ChargePresets() {
     const std::string nom = Format("%.20s", camera->NomsPresets[k]);
     QSBouton[k]->SetCaption(nom.empty() ? Format("%d", k + 1) : nom);
   }
-  FlagPlanningRondes->setChecked(PlanningRondesActif[VoiePtz] != 0);
+  FlagPlanningRondes->setChecked(Etat.PlanningRondesActif[VoiePtz] != 0);
 }
 
 bool TCmdPtz::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t, std::int32_t) {
@@ -364,7 +364,7 @@ void TCmdPtz::BoutonZoomMoinsClick() {
 void TCmdPtz::FlagPlanningRondesClick() {
   if (!VoieValide()) return;
   const bool coche = FlagPlanningRondes->isChecked();
-  PlanningRondesActif[VoiePtz] = coche ? 1 : 0;
+  Etat.PlanningRondesActif[VoiePtz] = coche ? 1 : 0;
   FileCommande(VoiePtz, [coche](TVoie& v) {
     v.EtatRondes = coche ? 1 : 0;
     v.DemandeRnd = 1;

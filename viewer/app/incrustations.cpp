@@ -176,7 +176,7 @@ void BasculeIncrustationTuile(TLecteurPrincipale& fenetre, int n) {
     MontrePaire(texte, Mesure(n + 17));
     if (cachee) {
       PlaceFenetresMesures(n);
-      if (ModeLive != 0) texte->Memo1->Clear();
+      if (Etat.ModeLive != 0) texte->Memo1->Clear();
     }
   }
 }

@@ -340,7 +340,7 @@ void PositionneObjetsPlan() {
 }
 
 void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) {
-  if (ModeLive == 0) return;
+  if (Etat.ModeLive == 0) return;
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   Pause(DelaisPlan.ArretVoies);
   const bool remplissage = f.FlagAutoRemplissage->isChecked();
@@ -425,7 +425,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       CreeIconesPlan(f, m, t);
       f.Modules().Mosaique.DemarreTimerNettoie();
     }
-    if (ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
+    if (Etat.ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
     PositionneObjetsPlan();
     return;
   }

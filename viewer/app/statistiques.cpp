@@ -86,7 +86,7 @@ void MontreStatistiquesAffichage(TLecteurPrincipale& f) {
 }
 
 void AfficheStatistiques(TLecteurPrincipale& f) {
-  if (PleinEcran != 0 || f.ListeEtats == nullptr || f.ListeEtats->isHidden()) return;
+  if (Etat.PleinEcran != 0 || f.ListeEtats == nullptr || f.ListeEtats->isHidden()) return;
   QListWidget* liste = f.ListeEtats;
   if (StatistiquesAffichage != 0) {
     liste->clear();
@@ -151,13 +151,13 @@ void BoutonAffichageClick(TLecteurPrincipale& f) {
 }
 
 void BoutonEtatCamDblClick(TLecteurPrincipale& f) {
-  if (ModeLive == 0 || f.GroupeBoutons->isHidden()) return;
+  if (Etat.ModeLive == 0 || f.GroupeBoutons->isHidden()) return;
   f.GroupeAlarmes->setFixedHeight(f.GroupeAlarmes->height() == 68 ? 200 : 68);
   f.TimerResize.start();
 }
 
 void PeintImagesDefaut() {
-  if (ModeLive == 0) return;
+  if (Etat.ModeLive == 0) return;
   for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
     TImageTuile* image = ImageTuile(i);
     if (image == nullptr) continue;

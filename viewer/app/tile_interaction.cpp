@@ -159,7 +159,7 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
   if (idCamera == -1 || !nomme) return;
   // 2.
   TuileSelectionnee = t;
-  if (PleinEcran == 0) f.DureeCycle->setFocus();
+  if (Etat.PleinEcran == 0) f.DureeCycle->setFocus();
   // 3.
   bool droit = ConnexionAnonyme != 0;
   if (!droit) {
@@ -307,7 +307,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       maintenant - DerniereBascule < DelaisInteraction.Bascule) {
     return;
   }
-  if (!DroitModifAffichage() || ModeLive == 0) return;
+  if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
   if (VueUneCamera == 0) {
     // 2.
     if (NbTuiles == 1) return;
@@ -407,11 +407,11 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
 // ---- Sound, full window ----------------------------------------------------------------------
 
 void QuittePleinEcran(TLecteurPrincipale& f) {
-  PleinEcran = 0;
+  Etat.PleinEcran = 0;
   f.ColonneGauche->show();
   f.Tree->show();
   f.GroupeAlarmes->show();
-  if (ModeLive != 0) {
+  if (Etat.ModeLive != 0) {
     f.GroupeBoutons->show();
     f.GroupeAlarmes->setFixedHeight(68);
   } else {
@@ -436,7 +436,7 @@ void ProgrammeCycle(TTuilesFenetre& tf) {
 
 void FlagCycleClick(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || ModeLive == 0 || NbEcrans < 1) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || NbEcrans < 1) return;
   if (f.FlagCycle->isChecked()) {
     EcranCourant = 0;
     AfficheEcranCourant();
@@ -452,7 +452,7 @@ void FlagCycleClick(TLecteurPrincipale& f) {
 
 void TimerCycleTimer(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || ModeLive == 0 || PhotoEnCours != 0) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || PhotoEnCours != 0) return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   Pause(DelaisInteraction.ArretCycle);

@@ -109,9 +109,9 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   }
   // 3.
   std::string chemin;
-  if (ExportForce != 0) {
+  if (Etat.ExportForce != 0) {
     const std::string nom = DemandeNomPhoto(&f, nomDefaut);
-    chemin = Format("%.200s\\%.100s", RepExportForce, nom.c_str());
+    chemin = Format("%.200s\\%.100s", Etat.RepExportForce, nom.c_str());
   } else {
     const std::string choisi =
         ChoixFichierPhoto(&f, RepExe, Format("%.100s", nomDefaut.c_str()));

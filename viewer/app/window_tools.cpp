@@ -37,7 +37,7 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 bool OutilsSystemeAutorises() {
-  return ModeZones == 0 && ConnexionAnonyme == 0 && UtilisateurConnecte != 0 &&
+  return ModeZones == 0 && ConnexionAnonyme == 0 && Etat.UtilisateurConnecte != 0 &&
          UtilisateurCourant.Administrer != 0;
 }
 

@@ -54,7 +54,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
     modules_.OuvreFenetrePtz = CreeFenetrePtz;
     fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     NbTuiles = 4;
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     ConnexionAnonyme = 1;
     ModeZones = 0;
     TVoie& v = Voies[2];
@@ -203,7 +203,7 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
   w.FlagPlanningRondesClick();
   EXPECT_EQ(Voies[2].DemandeRnd, 1);
   EXPECT_EQ(Voies[2].EtatRondes, 0);
-  EXPECT_EQ(PlanningRondesActif[2], 0);
+  EXPECT_EQ(Etat.PlanningRondesActif[2], 0);
 
   // Outside the layout the window does nothing.
   VoiePtz = 9;

@@ -53,7 +53,7 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
     // The tests run the follow-up themselves.
     PlanFenetre(*fenetre_)->TimerPlan.stop();
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     fenetre_->resize(1280, 800);
     std::filesystem::create_directories(RepDonnees + "/BOUTONS");
     // Tile 0 shows the map: its picture control at (0, 20), 400 x 300.
@@ -511,7 +511,7 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   }
 
   // Outside live mode the action does nothing.
-  ModeLive = 0;
+  Etat.ModeLive = 0;
   Voies[0].TuilePlan = 0;
   AffichePlanPosteCentral(*fenetre_, "Accueil");
   EXPECT_EQ(Voies[0].TuilePlan, 0);
