@@ -27,18 +27,12 @@
 
 using plat::text::Format;
 
-std::int32_t TuileSelectionnee = -1;
-std::int32_t& TuileCourante = TuileSelectionnee;
-TClicTuile ClicTuile;
-std::uint8_t AnnuleClicPtz = 0;
+TSelectionTuile SelectionTuile;
+std::int32_t& TuileCourante = SelectionTuile.TuileSelectionnee;
+std::int32_t& TuilePtz = SelectionTuile.VoiePtz;
+std::uint8_t& DroitPresets = SelectionTuile.DroitDefinirPreset;
 std::atomic<std::int32_t> SensZoom{0};
 std::atomic<std::uint8_t> ZoomJoystickDemande{0};
-
-std::int32_t VoiePtz = -1;
-std::int32_t& TuilePtz = VoiePtz;
-std::uint8_t FenetrePtzOuverte = 0;
-std::uint8_t DroitDefinirPreset = 0;
-std::uint8_t& DroitPresets = DroitDefinirPreset;
 
 TDelaisCommandesCamera DelaisCommandesCamera;
 
@@ -218,17 +212,17 @@ void OuvrePtz(std::int32_t tuile) {
     DroitPresets = DroitCameraVoie(tuile, kDroitPresets) ? 1 : 0;
   }
   TuilePtz = tuile;
-  if (FenetrePtzOuverte != 0) {
+  if (SelectionTuile.FenetrePtzOuverte != 0) {
     plat::msg::BroadcastMessage(OrvaleKp9WM_NEW_INDICE_PTZ, 0, 0);
     return;
   }
-  FenetrePtzOuverte = 1;
+  SelectionTuile.FenetrePtzOuverte = 1;
   if (FenetreCourante != nullptr) FenetreCourante->Modules().OuvreFenetrePtz();
 }
 
 void TimerPtzTimer() {
-  if (AnnuleClicPtz != 0) {
-    AnnuleClicPtz = 0;
+  if (SelectionTuile.AnnuleClicPtz != 0) {
+    SelectionTuile.AnnuleClicPtz = 0;
     return;
   }
   const std::int32_t tuile = TuileCourante;
@@ -237,8 +231,8 @@ void TimerPtzTimer() {
   if (image == nullptr) return;
   if (VerrouVoie(tuile) == 0) {
     TVoie& v = Voies[tuile];
-    v.ZoneX = ClicTuile.x;
-    v.ZoneY = ClicTuile.y;
+    v.ZoneX = SelectionTuile.ClicTuile.x;
+    v.ZoneY = SelectionTuile.ClicTuile.y;
     v.ZoneH = image->height();
     v.ZoneW = image->width();
     v.DemandePtz = 1;
@@ -299,8 +293,8 @@ TCommandesCamera::TCommandesCamera(TLecteurPrincipale& fenetre)
 void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_t y) {
   if (!TuileValide(tuile)) return;
   TuileCourante = tuile;
-  ClicTuile.x = x;
-  ClicTuile.y = y;
+  SelectionTuile.ClicTuile.x = x;
+  SelectionTuile.ClicTuile.y = y;
   if (VerrouVoie(tuile) != 0) return;
   const TVoie& v = Voies[tuile];
   const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0' && v.PtzAutorise != 0;
@@ -310,7 +304,7 @@ void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_
 }
 
 void TCommandesCamera::DoubleClicImage() {
-  AnnuleClicPtz = 1;
+  SelectionTuile.AnnuleClicPtz = 1;
 }
 
 bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {

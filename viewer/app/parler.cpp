@@ -84,7 +84,7 @@ std::string CheminParlerModele(const std::string& dossierDevices, int modele) {
 void MenuParlerClick(TLecteurPrincipale& fenetre) {
   QAction* item = fenetre.MenuParler;
   if (item == nullptr) return;
-  const std::int32_t tuile = TuileSelectionnee;
+  const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) {
     item->setChecked(false);
     // A menu that says off never leaves the microphone streaming.

@@ -441,7 +441,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       });
     }
     if (n < 0 || !DroitPtzCamera(static_cast<std::int32_t>(lien.IdCible))) return;
-    VoiePtz = n;
+    SelectionTuile.VoiePtz = n;
     SousVerrou(n, [&](TVoie& v) {
       v.NumeroPreset = static_cast<std::int32_t>(lien.Preset) - 1;
       v.DemandeGpr = 1;

@@ -211,12 +211,12 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
 // ---- Camera choice for a tile ----------------------------------------------------------------
 
 void SelectionneTuile(TLecteurPrincipale&, int tuile) {
-  if (tuile >= 0 && tuile < NbTuiles) TuileSelectionnee = tuile;
+  if (tuile >= 0 && tuile < NbTuiles) SelectionTuile.TuileSelectionnee = tuile;
 }
 
 void MenuChoixCameraClick(TLecteurPrincipale& f) {
   // 2.
-  const int t = TuileSelectionnee;
+  const int t = SelectionTuile.TuileSelectionnee;
   if (ModeMulti == 0 || t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
   // 3.

@@ -249,7 +249,7 @@ void TH_Joystick::Execute() {
         dernierZoom_[sens] = maintenant;
         plat::PostToMainThread([sens, t] {
           SensZoom = sens;
-          TuileSelectionnee = t;
+          SelectionTuile.TuileSelectionnee = t;
           ZoomJoystickDemande = 1;
           if (TLecteurPrincipale* f = FenetreCommandes()) {
             if (TCommandesCamera* c = CommandesCamera(*f)) c->TimerZoom.start();

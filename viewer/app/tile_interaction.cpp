@@ -158,7 +158,7 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
   });
   if (idCamera == -1 || !nomme) return;
   // 2.
-  TuileSelectionnee = t;
+  SelectionTuile.TuileSelectionnee = t;
   if (Etat.PleinEcran == 0) f.DureeCycle->setFocus();
   // 3.
   bool droit = ConnexionAnonyme != 0;
@@ -185,7 +185,7 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
 
 void AppuiTuile(TLecteurPrincipale& f, int, int t) {
   if (!DansMosaique(t)) return;
-  TuileSelectionnee = t;
+  SelectionTuile.TuileSelectionnee = t;
   bool son = false;
   std::string nom;
   SousVerrou(t, [&](TVoie& v) {

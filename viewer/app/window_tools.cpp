@@ -106,7 +106,8 @@ void ConstruitMenus(TLecteurPrincipale& f) {
   menu->addSeparator();
   menu->addAction(clavier);
   menu->addAction(aide);
-  QObject::connect(photo, &QAction::triggered, &f, [&f] { EnregistrePhotoLive(f, TuileSelectionnee); });
+  QObject::connect(photo, &QAction::triggered, &f,
+                   [&f] { EnregistrePhotoLive(f, SelectionTuile.TuileSelectionnee); });
   QObject::connect(plein, &QAction::triggered, &f, [&f] { MenuPleinEcranClick(f); });
   QObject::connect(zoom, &QAction::triggered, &f, [&f] { MenuZoomClick(f); });
   QObject::connect(clavier, &QAction::triggered, &f, [&f] { Claviervirtuel1Click(f); });

@@ -176,9 +176,9 @@ inline void EtatDeDepart() {
   TexteMultiZones.clear();
   ConnexionAnonyme = 0;
   ConnexionAnonymeRefusee = IdentificationReussie = DroitPtzZones = 0;
-  TuileSelectionnee = VoiePtz = -1;
-  ClicTuile = {};
-  AnnuleClicPtz = FenetrePtzOuverte = DroitDefinirPreset = 0;
+  SelectionTuile = TSelectionTuile{};
+  SensZoom = 0;
+  ZoomJoystickDemande = 0;
   SelectionCamera = SelectionPlan = -1;
   BasculeEnCours = LectureEnCours = MessageDroitMuet = 0;
   PositionSourisArbre = {};

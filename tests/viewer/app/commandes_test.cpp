@@ -108,7 +108,7 @@ TEST_F(Commandes, RecordingIconsQueueTheirCommandWithHistoryAndRespectRightsAndZ
   OuvrePtz(2);
   ASSERT_NE(CmdPtz, nullptr);
   EXPECT_FALSE(CmdPtz->FlagSetPreset->isEnabled());
-  EXPECT_EQ(VoiePtz, 2);
+  EXPECT_EQ(SelectionTuile.VoiePtz, 2);
 }
 
 TEST_F(Commandes, ClickMovesUnlessADoubleClickFollowsAndTheWheelZoomsOncePerPeriod) {
@@ -119,7 +119,7 @@ TEST_F(Commandes, ClickMovesUnlessADoubleClickFollowsAndTheWheelZoomsOncePerPeri
   c->DoubleClicImage();
   ASSERT_TRUE(Attend([&] { return !c->TimerPtz.isActive(); }));
   EXPECT_EQ(Voies[2].DemandePtz, 0);
-  EXPECT_EQ(AnnuleClicPtz, 0);
+  EXPECT_EQ(SelectionTuile.AnnuleClicPtz, 0);
 
   c->ClicImage(2, 100, 50);
   ASSERT_TRUE(Attend([&] { return Voies[2].DemandePtz == 1; }));
@@ -147,7 +147,7 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
   camera.libelle = "Entr\xE9" "e";
   camera.presets = {{0, "Porte"}};
   inst_.WriteFile("DONNEES/cameras_v1.dat", sites_test::OctetsCamera(camera));
-  DroitDefinirPreset = 1;
+  SelectionTuile.DroitDefinirPreset = 1;
   OuvrePtz(2);
   ASSERT_NE(CmdPtz, nullptr);
   TCmdPtz& w = *CmdPtz;
@@ -206,7 +206,7 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
   EXPECT_EQ(Etat.PlanningRondesActif[2], 0);
 
   // Outside the layout the window does nothing.
-  VoiePtz = 9;
+  SelectionTuile.VoiePtz = 9;
   Voies[9].DemandeZoomPlus = 0;
   w.BoutonZoomPlusClick();
   EXPECT_EQ(Voies[9].DemandeZoomPlus, 0);
@@ -256,7 +256,7 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   std::memcpy(&octets[40], &modele, 4);
   std::memcpy(&octets[134], &port, 4);
   inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
-  TuileSelectionnee = 2;
+  SelectionTuile.TuileSelectionnee = 2;
   MenuParlerClick(*fenetre_);
   EXPECT_TRUE(fenetre_->MenuParler->isChecked());
   EXPECT_EQ(fenetre_->MenuParler->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
@@ -265,7 +265,7 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   EXPECT_EQ(ParlerPort, 8080);
   EXPECT_EQ(ParlerIdentifiants, "root:p\xE9");
   EXPECT_EQ(ParlerChemin, "/axis-cgi/audio/transmit.cgi");
-  TuileSelectionnee = 5;  // a tile outside the layout: off all the same
+  SelectionTuile.TuileSelectionnee = 5;  // a tile outside the layout: off all the same
   MenuParlerClick(*fenetre_);
   EXPECT_FALSE(fenetre_->MenuParler->isChecked());
   EXPECT_EQ(ParlerActif, 0);

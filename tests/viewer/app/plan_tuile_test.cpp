@@ -306,7 +306,7 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   TimerBoutonPlanTimer(*fenetre_);
   EXPECT_EQ(Voies[2].DemandeGpr, 1);
   EXPECT_EQ(Voies[2].NumeroPreset, 0);
-  EXPECT_EQ(VoiePtz, 2);
+  EXPECT_EQ(SelectionTuile.VoiePtz, 2);
   const std::string historique = inst_.ReadFile("DONNEES/historique.txt");
   EXPECT_NE(historique.find("Commande PTZ\tV\toperateur\tC\tQuai\tD\xE9placement au Preset 1\t"),
             std::string::npos)

@@ -328,7 +328,7 @@ TEST_F(Tuiles, TheLivePhotoOfATileIsAJpegInTheFixedExportFolder) {
   };
   boxes_.Answer(dlg::IDOK);
   EnregistrePhotoLive(*fenetre_, 1);
-  EXPECT_EQ(TuileSelectionnee, 1);
+  EXPECT_EQ(SelectionTuile.TuileSelectionnee, 1);
   EXPECT_EQ(propose.rfind("Entree ", 0), 0u) << propose;
   EXPECT_EQ(propose.substr(propose.size() - 4), ".jpg");
   const std::string jpeg = inst_.ReadFile("export/porte.jpg");
@@ -361,7 +361,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
     return reponse;
   };
   boxes_.Answer(dlg::IDOK);
-  TuileSelectionnee = 0;
+  SelectionTuile.TuileSelectionnee = 0;
   EXPECT_TRUE(EnregistrePhoto(*fenetre_, "Entree 01-01-2024 10-00-00.jpg", false));
   EXPECT_EQ(dossier, RepExe);
   EXPECT_EQ(nom, "Entree 01-01-2024 10-00-00.jpg");
@@ -541,7 +541,7 @@ TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
   tf->TimerPtz.stop();
   CliqueTuile(*fenetre_, 0);  // anonymous: every right
   EXPECT_TRUE(tf->TimerPtz.isActive());
-  EXPECT_EQ(TuileSelectionnee, 0);
+  EXPECT_EQ(SelectionTuile.TuileSelectionnee, 0);
   tf->TimerPtz.stop();
   // A named user without the pan-tilt-zoom right on the camera.
   ConnexionAnonyme = 0;
