@@ -29,18 +29,12 @@
 
 using plat::text::Format;
 
-std::int32_t TuileSelectionnee = -1;
-std::int32_t& TuileCourante = TuileSelectionnee;
-TClicTuile ClicTuile;
-std::uint8_t AnnuleClicPtz = 0;
+TSelectionTuile SelectionTuile;
+std::int32_t& TuileCourante = SelectionTuile.TuileSelectionnee;
+std::int32_t& TuilePtz = SelectionTuile.VoiePtz;
+std::uint8_t& DroitPresets = SelectionTuile.DroitDefinirPreset;
 std::atomic<std::int32_t> SensZoom{0};
 std::atomic<std::uint8_t> ZoomJoystickDemande{0};
-
-std::int32_t VoiePtz = -1;
-std::int32_t& TuilePtz = VoiePtz;
-std::uint8_t FenetrePtzOuverte = 0;
-std::uint8_t DroitDefinirPreset = 0;
-std::uint8_t& DroitPresets = DroitDefinirPreset;
 
 TDelaisCommandesCamera DelaisCommandesCamera;
 
@@ -109,7 +103,8 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   jpeg.resize(static_cast<std::size_t>(longueur));
   std::string dossier = RepExe;
   while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
-  if (ExportForce != 0) dossier.assign(RepExportForce, strnlen(RepExportForce, sizeof RepExportForce));
+  if (Etat.ExportForce != 0)
+    dossier.assign(Etat.RepExportForce, strnlen(Etat.RepExportForce, sizeof Etat.RepExportForce));
   const std::string chemin =
       plat::paths::Local(Format("%.200s\\%.100s", dossier.c_str(), nom.c_str()));
   std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
@@ -213,27 +208,27 @@ void OuvrePtz(std::int32_t tuile) {
     DroitPresets = DroitCameraVoie(tuile, kDroitPresets) ? 1 : 0;
   }
   TuilePtz = tuile;
-  if (FenetrePtzOuverte != 0) {
+  if (SelectionTuile.FenetrePtzOuverte != 0) {
     plat::msg::BroadcastMessage(OrvaleKp9WM_NEW_INDICE_PTZ, 0, 0);
     return;
   }
-  FenetrePtzOuverte = 1;
+  SelectionTuile.FenetrePtzOuverte = 1;
   if (CommandesCourantes != nullptr) CommandesCourantes->Modules().OuvreFenetrePtz();
 }
 
 void TimerPtzTimer() {
-  if (AnnuleClicPtz != 0) {
-    AnnuleClicPtz = 0;
+  if (SelectionTuile.AnnuleClicPtz != 0) {
+    SelectionTuile.AnnuleClicPtz = 0;
     return;
   }
   const std::int32_t tuile = TuileCourante;
-  if (ModeLive == 0 || !TuileValide(tuile)) return;
+  if (Etat.ModeLive == 0 || !TuileValide(tuile)) return;
   TImageTuile* image = ImageNommee(tuile + 1);
   if (image == nullptr) return;
   if (VerrouVoie(tuile) == 0) {
     TVoie& v = Voies[tuile];
-    v.ZoneX = ClicTuile.x;
-    v.ZoneY = ClicTuile.y;
+    v.ZoneX = SelectionTuile.ClicTuile.x;
+    v.ZoneY = SelectionTuile.ClicTuile.y;
     v.ZoneH = image->height();
     v.ZoneW = image->width();
     v.DemandePtz = 1;
@@ -292,8 +287,8 @@ TCommandesCamera::TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
 void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_t y) {
   if (!TuileValide(tuile)) return;
   TuileCourante = tuile;
-  ClicTuile.x = x;
-  ClicTuile.y = y;
+  SelectionTuile.ClicTuile.x = x;
+  SelectionTuile.ClicTuile.y = y;
   if (VerrouVoie(tuile) != 0) return;
   const TVoie& v = Voies[tuile];
   const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0' && v.PtzAutorise != 0;
@@ -303,7 +298,7 @@ void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_
 }
 
 void TCommandesCamera::DoubleClicImage() {
-  AnnuleClicPtz = 1;
+  SelectionTuile.AnnuleClicPtz = 1;
 }
 
 bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {

@@ -24,29 +24,31 @@ class TImageTuile;
 class TVueTuiles;
 struct TModulesFenetrePrincipale;
 
-// ---- Tile pointer state (process-wide) -------------------------------------------------------
+// ---- The selected tile and the pan-tilt-zoom window's tile ---------------------------------
 
-// The tile the operator last clicked or pressed (-1: none). The pan-tilt-zoom click, the
-// photo, the talk menu, the joystick's zoom and the motion-display choice act on it.
-extern std::int32_t TuileSelectionnee;
-// The same tile under the name the camera commands give it.
-extern std::int32_t& TuileCourante;
 struct TClicTuile {
   std::int32_t x = 0, y = 0;  // in the tile picture's pixels
 };
-extern TClicTuile ClicTuile;
-extern std::uint8_t AnnuleClicPtz;  // a double-click cancels the pending click move
+// What the operator's pointer chose, as the program starts with it. The one object is
+// `SelectionTuile` (SelectionTuile.TuileSelectionnee...); a test starts from a fresh one.
+struct TSelectionTuile {
+  // The tile the operator last clicked or pressed (-1: none). The pan-tilt-zoom click, the
+  // photo, the talk menu, the joystick's zoom and the motion-display choice act on it.
+  std::int32_t TuileSelectionnee = -1;
+  TClicTuile ClicTuile;
+  std::uint8_t AnnuleClicPtz = 0;       // a double-click cancels the pending click move
+  std::int32_t VoiePtz = -1;            // the tile (channel) the pan-tilt-zoom window drives
+  std::uint8_t FenetrePtzOuverte = 0;   // the window is open
+  std::uint8_t DroitDefinirPreset = 0;  // the user may store presets
+};
+extern TSelectionTuile SelectionTuile;
+// The same values under the names the camera commands and the window give them.
+extern std::int32_t& TuileCourante;  // TuileSelectionnee
+extern std::int32_t& TuilePtz;       // VoiePtz
+extern std::uint8_t& DroitPresets;   // DroitDefinirPreset
 // Zoom direction (0 out, 1 in) and the joystick's zoom request for TimerZoom.
 extern std::atomic<std::int32_t> SensZoom;
 extern std::atomic<std::uint8_t> ZoomJoystickDemande;
-
-// ---- Pan-tilt-zoom window state ----------------------------------------------------------
-
-extern std::int32_t VoiePtz;              // the tile (channel) the window drives
-extern std::int32_t& TuilePtz;            // the same
-extern std::uint8_t FenetrePtzOuverte;    // the window is open
-extern std::uint8_t DroitDefinirPreset;   // the user may store presets
-extern std::uint8_t& DroitPresets;        // the same
 
 // ---- Rights and helpers ------------------------------------------------------------------
 

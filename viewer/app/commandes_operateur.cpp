@@ -9,7 +9,7 @@
 void InstalleCommandesOperateur(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
                                 const TModulesFenetrePrincipale& modules) {
   InstalleCommandesCamera(fenetre, tuiles, modules);
-  InstalleParler(fenetre, tuiles, [] { return TuileSelectionnee; });
+  InstalleParler(fenetre, tuiles, [] { return SelectionTuile.TuileSelectionnee; });
   InstalleJoystickFenetre(fenetre, options);
   // The motion display of the selected tile's camera on the recorder: shown while the box is
   // checked, normal otherwise.

@@ -77,7 +77,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   fenetre.Modules().Mosaique.CreeObjetsPlan(t, nullptr);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
-  if (ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
   fenetre.Modules().Mosaique.PositionneObjetsPlan();
 }
 
@@ -101,12 +101,12 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   fenetre.Modules().Mosaique.MajIconesTuiles();
   if (table) Pause(DelaisDepot.Camera);
   SousVerrou(t, [](TVoie& v) {
-    v.DirectActif = ModeLive != 0 ? 1 : 0;
+    v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
   });
-  if (ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
+  if (Etat.ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
   if (ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
-  if (ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
 }
 
 // The tile's camera (or map) taken off: the tile shows its default picture and its channel
@@ -119,7 +119,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   }
   fenetre.CouleurTitre(t, LookCouleurTitre);
   fenetre.VideTitre(t);
-  if (ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
   Pause(DelaisDepot.Retrait);
   SousVerrou(t, [](TVoie& v) {
@@ -147,7 +147,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   Pause(DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
-  if (ModeLive != 0) MosaiqueModifiee = 1;
+  if (Etat.ModeLive != 0) MosaiqueModifiee = 1;
 }
 
 }  // namespace
@@ -207,7 +207,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
                              : -1;
   if (plan < 0 && camera < 0 && cameraPlan < 0) return;
   // 4.
-  if (ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
   DetruitObjetsPlan(tuile);
   SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
@@ -223,7 +223,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   // 7.
   AnnuleGlisser();
   fenetre.CocheOption(TOptionVue::TailleReelle, false);
-  TailleReelle = 0;
+  Etat.TailleReelle = 0;
   PlaceImageTuile(0);
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();

@@ -242,7 +242,7 @@ bool NomFichierSimple(const std::string& nom) {
 }
 
 bool ActionsAutorisees() {
-  if (ModeLive == 0) return false;
+  if (Etat.ModeLive == 0) return false;
   return ConnexionAnonyme != 0 || UtilisateurCourant.MontrerAlarmes != 0;
 }
 
@@ -579,7 +579,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   if (msg == OrvaleKp9WM_ARRET_DEMANDE) {
     // The recorder's own machine stops with its recorder, not on this request.
     if (MonitoringLocal == 0) {
-      FermetureEnCours = 1;
+      Etat.FermetureEnCours = 1;
       fenetre.Close();
     }
     return true;
@@ -605,8 +605,8 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     return true;
   }
   if (msg == OrvaleKp9WM_FIN_DE_VISU) {
-    if (FermetureEnCours == 0) {
-      FermetureEnCours = 1;
+    if (Etat.FermetureEnCours == 0) {
+      Etat.FermetureEnCours = 1;
       fenetre.Close();
     }
     return true;

@@ -177,7 +177,7 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
     MontrePaire(texte, Mesure(n + 17));
     if (cachee) {
       PlaceFenetresMesures(n);
-      if (ModeLive != 0) texte->Memo1->Clear();
+      if (Etat.ModeLive != 0) texte->Memo1->Clear();
     }
   }
 }

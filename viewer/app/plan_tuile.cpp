@@ -340,7 +340,7 @@ void PositionneObjetsPlan() {
 }
 
 void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) {
-  if (ModeLive == 0) return;
+  if (Etat.ModeLive == 0) return;
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   Pause(DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
@@ -425,7 +425,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       CreeIconesPlan(f, m, t);
       f.Modules().Mosaique.DemarreTimerNettoie();
     }
-    if (ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
+    if (Etat.ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
     PositionneObjetsPlan();
     return;
   }
@@ -441,7 +441,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       });
     }
     if (n < 0 || !DroitPtzCamera(static_cast<std::int32_t>(lien.IdCible))) return;
-    VoiePtz = n;
+    SelectionTuile.VoiePtz = n;
     SousVerrou(n, [&](TVoie& v) {
       v.NumeroPreset = static_cast<std::int32_t>(lien.Preset) - 1;
       v.DemandeGpr = 1;

@@ -187,7 +187,7 @@ void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
   SelectionPlan = -1;
   if (c < 0 || c >= NbCamerasSites) return;
   ArreteApercu();
-  if (ModeDirectX == 0 && ModeADSL == 0) {
+  if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
     Pause(DelaisArbre.ArretApercu);
     SousVerrou(kVoieVignette, [&](TVoie& v) { CopieCameraVoie(CamerasSites[c], v); });
@@ -227,8 +227,8 @@ QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle)
 bool DroitModifAffichage() {
   const bool muet = MessageDroitMuet != 0;
   MessageDroitMuet = 0;
-  if (ModeLive == 0 || ConnexionAnonyme != 0) return true;
-  if (UtilisateurConnecte == 0) {
+  if (Etat.ModeLive == 0 || ConnexionAnonyme != 0) return true;
+  if (Etat.UtilisateurConnecte == 0) {
     if (!muet) {
       dlg::ShowMessage(
           "Op\xE9ration non autoris\xE9"
@@ -274,7 +274,7 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
       const QPoint p = PlaceVignette(fenetre);
       OuvreVignette(p.x(), p.y(), nullptr, 0, false);
     }
-  } else if (ModeLive != 0 && ModeMulti == 0) {
+  } else if (Etat.ModeLive != 0 && ModeMulti == 0) {
     switch (place.Groupe) {
       case 0:
         if (place.Index >= 0 && place.Index < NbEcrans) AppliqueEcran(place.Index);
@@ -316,7 +316,7 @@ void TreeClick(TLecteurPrincipale& fenetre) {
     EffaceSelections();
     return;
   }
-  if (ModeLive != 0 && ModeMulti == 0) {
+  if (Etat.ModeLive != 0 && ModeMulti == 0) {
     if (place.Groupe == 0) {
       EffaceSelections();
     } else if (place.Groupe == 1) {

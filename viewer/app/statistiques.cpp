@@ -83,7 +83,7 @@ void MontreStatistiquesAffichage(TLecteurPrincipale& f) {
 
 void AfficheStatistiques(TLecteurPrincipale& f) {
   TVueAlarmes& vue = f;
-  if (PleinEcran != 0 || !vue.StatistiquesMontrees()) return;
+  if (Etat.PleinEcran != 0 || !vue.StatistiquesMontrees()) return;
   std::vector<std::string> lignes;
   if (StatistiquesAffichage != 0) {
     const std::int32_t maintenant = HorlogeProcessusMs();
@@ -143,12 +143,12 @@ void BoutonAffichageClick(TLecteurPrincipale& f) {
 }
 
 void BoutonEtatCamDblClick(TLecteurPrincipale& f) {
-  if (ModeLive == 0 || !f.BarreBoutonsVisible()) return;
+  if (Etat.ModeLive == 0 || !f.BarreBoutonsVisible()) return;
   f.ReduitPanneauAlarmes(!f.PanneauAlarmesReduit());
 }
 
 void PeintImagesDefaut() {
-  if (ModeLive == 0) return;
+  if (Etat.ModeLive == 0) return;
   for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
     TImageTuile* image = ImageTuile(i);
     if (image == nullptr) continue;

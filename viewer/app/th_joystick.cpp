@@ -250,7 +250,7 @@ void TH_Joystick::Execute() {
         dernierZoom_[sens] = maintenant;
         plat::PostToMainThread([sens, t] {
           SensZoom = sens;
-          TuileSelectionnee = t;
+          SelectionTuile.TuileSelectionnee = t;
           ZoomJoystickDemande = 1;
           if (TCommandesCamera* c = CommandesCamera()) c->TimerZoom.start();
         });

@@ -158,8 +158,8 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
   });
   if (idCamera == -1 || !nomme) return;
   // 2.
-  TuileSelectionnee = t;
-  if (PleinEcran == 0) f.FocusDureeCycle();
+  SelectionTuile.TuileSelectionnee = t;
+  if (Etat.PleinEcran == 0) f.FocusDureeCycle();
   // 3.
   bool droit = ConnexionAnonyme != 0;
   if (!droit) {
@@ -185,7 +185,7 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
 
 void AppuiTuile(TLecteurPrincipale& f, int, int t) {
   if (!DansMosaique(t)) return;
-  TuileSelectionnee = t;
+  SelectionTuile.TuileSelectionnee = t;
   bool son = false;
   std::string nom;
   SousVerrou(t, [&](TVoie& v) {
@@ -305,7 +305,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       maintenant - DerniereBascule < DelaisInteraction.Bascule) {
     return;
   }
-  if (!DroitModifAffichage() || ModeLive == 0) return;
+  if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
   if (VueUneCamera == 0) {
     // 2.
     if (NbTuiles == 1) return;
@@ -405,11 +405,11 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
 // ---- Sound, full window ----------------------------------------------------------------------
 
 void QuittePleinEcran(TLecteurPrincipale& f) {
-  PleinEcran = 0;
+  Etat.PleinEcran = 0;
   f.ColonneGauche->show();
   f.Tree->show();
   f.GroupeAlarmes->show();
-  if (ModeLive != 0) {
+  if (Etat.ModeLive != 0) {
     f.GroupeBoutons->show();
     f.GroupeAlarmes->setFixedHeight(68);
   } else {
@@ -434,7 +434,7 @@ void ProgrammeCycle(TTuilesFenetre& tf) {
 
 void FlagCycleClick(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || ModeLive == 0 || NbEcrans < 1) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || NbEcrans < 1) return;
   if (f.Option(TOptionVue::Cycle)) {
     EcranCourant = 0;
     AfficheEcranCourant();
@@ -450,7 +450,7 @@ void FlagCycleClick(TLecteurPrincipale& f) {
 
 void TimerCycleTimer(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || ModeLive == 0 || PhotoEnCours != 0) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || PhotoEnCours != 0) return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   Pause(DelaisInteraction.ArretCycle);

@@ -114,7 +114,7 @@ bool RelanceEnCours() {
 }
 
 bool RelanceVoiesApresErreur() {
-  if (RelanceCourante.enCours || ModeLive == 0) return false;
+  if (RelanceCourante.enCours || Etat.ModeLive == 0) return false;
   std::uint8_t actifs[kNbTuilesMax] = {};
   bool demandee = false;
   for (int v = 0; v < kNbTuilesMax; ++v) {

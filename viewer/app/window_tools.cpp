@@ -36,7 +36,7 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 bool OutilsSystemeAutorises() {
-  return ModeZones == 0 && ConnexionAnonyme == 0 && UtilisateurConnecte != 0 &&
+  return ModeZones == 0 && ConnexionAnonyme == 0 && Etat.UtilisateurConnecte != 0 &&
          UtilisateurCourant.Administrer != 0;
 }
 
@@ -96,7 +96,7 @@ void ConstruitMenus(TLecteurPrincipale& f) {
   zoom->setCheckable(true);
   QAction* clavier = tuiles.AjouteEntreeMenuTuile("Claviervirtuel1", "Clavier virtuel", true);
   QAction* aide = tuiles.AjouteEntreeMenuTuile("Aide1", "Aide\tF1", false);
-  QObject::connect(photo, &QAction::triggered, &f, [&f] { EnregistrePhotoLive(f, TuileSelectionnee); });
+  QObject::connect(photo, &QAction::triggered, &f, [&f] { EnregistrePhotoLive(f, SelectionTuile.TuileSelectionnee); });
   QObject::connect(plein, &QAction::triggered, &f, [&f] { MenuPleinEcranClick(f); });
   QObject::connect(zoom, &QAction::triggered, &f, [&f] { MenuZoomClick(f); });
   QObject::connect(clavier, &QAction::triggered, &f, [&f] { Claviervirtuel1Click(f); });

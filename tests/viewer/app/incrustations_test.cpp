@@ -37,7 +37,7 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
     ModeMulti = ModeZones = 0;
     IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
     CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     Mosaique(2);
   }
   void TearDown() override {
