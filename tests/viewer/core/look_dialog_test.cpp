@@ -28,7 +28,11 @@ const std::string kErreurExport = "Une erreur est survenue lors de l'exportation
 
 class LookDialog : public ::testing::Test {
  protected:
+  // Each case starts from the look the process started with and gives it back: the cases
+  // set look values of their own.
   void SetUp() override {
+    AffecteLook(kLookDemarrage);
+    LookApplique = 0;
     RepExe = inst_.Dir();
     RepDonnees = inst_.Dir() + "DONNEES";
     usb_ = inst_.Dir() + "usb";
@@ -36,7 +40,10 @@ class LookDialog : public ::testing::Test {
   }
   void TearDown() override {
     if (dlg_) plat::DestroyForm(dlg_);
+    AffecteLook(kLookDemarrage);
+    LookApplique = 0;
   }
+  static const TLook kLookDemarrage;
 
   std::string LookLocal() const { return inst_.Data("redirorurazur.lck"); }
   std::string SurUsb(const std::string& nom) const { return usb_ + "/" + nom; }
@@ -78,6 +85,8 @@ class LookDialog : public ::testing::Test {
   std::string usb_;
   QPointer<TDSkins> dlg_;
 };
+
+const TLook LookDialog::kLookDemarrage = LookCourant();
 
 // The twelve lines of a look file, CR LF ended, written out by hand.
 const std::string kFichierType =

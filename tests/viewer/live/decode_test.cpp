@@ -197,6 +197,10 @@ class Decodage : public ::testing::Test {
     }
     LogActifRedirorurazur = false;
     LectureEnvironnementDecodage = &EnvironnementDecodageParDefaut;
+    // The thresholds back at the viewer's own (the decision cases read them).
+    SeuilsDelestageDirect = SeuilsDelestage{};
+    ChargeCpuProcessus = 0;
+    ChargeCpuSysteme = 0;
     FermeVerrous();
     ASSERT_EQ(chdir(ancien_), 0);
   }
