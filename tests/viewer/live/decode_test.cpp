@@ -454,16 +454,26 @@ TEST_F(Decodage, PublishedPictureIsNotOverwrittenWhileFlagged) {
   std::uint64_t empreinte = 0;
   std::int32_t comptees = -1;
   int verifiees = 0, changements = 0;
+  // A picture is counted just before the channel lock under which it is published: a look
+  // between the two sees the new count with the old buffer, and the publication of that
+  // picture (into the other buffer) comes at the same count.
+  bool enRoute = false;
   auto surveille = [&] {
     SousVerrou(kVoie, [&](TVoie& v) {
       const std::int32_t n = std::atomic_ref<std::int32_t>(v.NbImagesMesure).load();
       if (!v.NouvelleImageDirect) return 0;
-      if (n == comptees) {
+      if (n == comptees && enRoute && v.ImageDirect != vu) {
+        ++changements;
+        enRoute = false;
+      } else if (n == comptees) {
         EXPECT_EQ(v.ImageDirect, vu);
         EXPECT_EQ(Empreinte(v.ImageDirect, v.LongueurImageDirect), empreinte);
         ++verifiees;
       } else if (v.ImageDirect != vu) {
         ++changements;
+        enRoute = false;
+      } else {
+        enRoute = true;
       }
       vu = v.ImageDirect;
       empreinte = Empreinte(vu, v.LongueurImageDirect);
