@@ -26,12 +26,22 @@ const std::string kCaption = "Enregistreur Vid\xE9o";
 const std::string kErreurImport = "Une erreur est survenue lors de l'importation";
 const std::string kErreurExport = "Une erreur est survenue lors de l'exportation";
 
+// The look as the process starts, taken before the first case runs (every global is
+// constructed by then).
+TLook LookDemarrage;
+class ReleveLook : public ::testing::Environment {
+ public:
+  void SetUp() override { LookDemarrage = LookCourant(); }
+};
+[[maybe_unused]] ::testing::Environment* const kReleveLook =
+    ::testing::AddGlobalTestEnvironment(new ReleveLook);
+
 class LookDialog : public ::testing::Test {
  protected:
   // Each case starts from the look the process started with and gives it back: the cases
   // set look values of their own.
   void SetUp() override {
-    AffecteLook(kLookDemarrage);
+    AffecteLook(LookDemarrage);
     LookApplique = 0;
     RepExe = inst_.Dir();
     RepDonnees = inst_.Dir() + "DONNEES";
@@ -40,10 +50,9 @@ class LookDialog : public ::testing::Test {
   }
   void TearDown() override {
     if (dlg_) plat::DestroyForm(dlg_);
-    AffecteLook(kLookDemarrage);
+    AffecteLook(LookDemarrage);
     LookApplique = 0;
   }
-  static const TLook kLookDemarrage;
 
   std::string LookLocal() const { return inst_.Data("redirorurazur.lck"); }
   std::string SurUsb(const std::string& nom) const { return usb_ + "/" + nom; }
@@ -85,8 +94,6 @@ class LookDialog : public ::testing::Test {
   std::string usb_;
   QPointer<TDSkins> dlg_;
 };
-
-const TLook LookDialog::kLookDemarrage = LookCourant();
 
 // The twelve lines of a look file, CR LF ended, written out by hand.
 const std::string kFichierType =
