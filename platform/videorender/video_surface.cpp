@@ -1,10 +1,17 @@
 #include "platform/videorender/video_surface.h"
 
 #include <pthread.h>
+#include <xcb/xcb.h>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
 
 #include <QExposeEvent>
 #include <QGenericMatrix>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -16,6 +23,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/dshow/video.h"
 
 #ifndef GL_UNPACK_ROW_LENGTH
 #define GL_UNPACK_ROW_LENGTH 0x0CF2
@@ -179,6 +190,42 @@ void main() {
 constexpr float kLimited[9] = {1.164f, 0.0f, 1.596f, 1.164f, -0.392f, -0.813f, 1.164f, 2.017f, 0.0f};
 constexpr float kFull[9] = {1.0f, 0.0f, 1.402f, 1.0f, -0.344f, -0.714f, 1.0f, 1.772f, 0.0f};
 
+// Where the source rectangle goes in a target of ww x wh: all of it, or letter-boxed.
+struct TPlace {
+  float u0 = 0, u1 = 1, v0 = 0, v1 = 1;  // the source, in parts of the picture
+  int sl = 0, st = 0, sw = 0, sh = 0;    // the same in pixels
+  int vx = 0, vy = 0, vw = 0, vh = 0;    // the target
+};
+
+TPlace Place(const TDrawState& d, int W, int H, int ww, int wh) {
+  TPlace p;
+  p.sl = d.sourceLeft;
+  p.st = d.sourceTop;
+  p.sw = d.sourceWidth;
+  p.sh = d.sourceHeight;
+  if (p.sw <= 0 || p.sh <= 0 || p.sl < 0 || p.st < 0 || p.sl + p.sw > W || p.st + p.sh > H) {
+    p.sl = p.st = 0;
+    p.sw = W;
+    p.sh = H;
+  }
+  p.u0 = float(p.sl) / W;
+  p.u1 = float(p.sl + p.sw) / W;
+  p.v0 = float(p.st) / H;
+  p.v1 = float(p.st + p.sh) / H;
+  p.vw = ww;
+  p.vh = wh;
+  if (d.letterBox) {
+    if (std::int64_t(ww) * p.sh > std::int64_t(wh) * p.sw) {
+      p.vw = int(std::int64_t(wh) * p.sw / p.sh);
+      p.vx = (ww - p.vw) / 2;
+    } else {
+      p.vh = int(std::int64_t(ww) * p.sh / p.sw);
+      p.vy = (wh - p.vh) / 2;
+    }
+  }
+  return p;
+}
+
 // The drawing thread's OpenGL state: the program and the three plane textures of the
 // picture last uploaded.
 class TDessin : protected QOpenGLFunctions {
@@ -247,26 +294,9 @@ class TDessin : protected QOpenGLFunctions {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     if (!HasPicture() || ww <= 0 || wh <= 0) return;
-    const int W = picture_.width, H = picture_.height;
-    int sl = d.sourceLeft, st = d.sourceTop, sw = d.sourceWidth, sh = d.sourceHeight;
-    if (sw <= 0 || sh <= 0) {
-      sl = st = 0;
-      sw = W;
-      sh = H;
-    }
-    const float u0 = float(sl) / W, u1 = float(sl + sw) / W;
-    const float v0 = float(st) / H, v1 = float(st + sh) / H;
-    int vx = 0, vy = 0, vw = ww, vh = wh;
-    if (d.letterBox) {
-      if (std::int64_t(ww) * sh > std::int64_t(wh) * sw) {
-        vw = int(std::int64_t(wh) * sw / sh);
-        vx = (ww - vw) / 2;
-      } else {
-        vh = int(std::int64_t(ww) * sh / sw);
-        vy = (wh - vh) / 2;
-      }
-    }
-    glViewport(vx, vy, vw, vh);
+    const TPlace pl = Place(d, picture_.width, picture_.height, ww, wh);
+    const float u0 = pl.u0, u1 = pl.u1, v0 = pl.v0, v1 = pl.v1;
+    glViewport(pl.vx, pl.vy, pl.vw, pl.vh);
     const GLfloat vertices[] = {-1.f, 1.f, u0, v0, 1.f, 1.f, u1, v0,
                                 -1.f, -1.f, u0, v1, 1.f, -1.f, u1, v1};
     program_->bind();
@@ -313,6 +343,171 @@ class TDessin : protected QOpenGLFunctions {
   TPlanes picture_;  // the picture in the textures (its size and range)
 };
 
+// What a window's drawing thread draws with.
+class TPeintre {
+ public:
+  virtual ~TPeintre() = default;
+  virtual bool HasPicture() const = 0;
+  // The picture is the painter's own once this returns (its sample goes back at once).
+  virtual void Upload(const TPlanes& p) = 0;
+  virtual QImage Grab(const TDrawState& d, int ww, int wh) = 0;
+  // Draws and shows the picture in the window.
+  virtual void Present(const TDrawState& d, int ww, int wh) = 0;
+};
+
+class TPeintreGL final : public TPeintre {
+ public:
+  TPeintreGL(QOpenGLContext& contexte, QWindow* fenetre)
+      : contexte_(contexte), fenetre_(fenetre), dessin_(contexte) {}
+  bool HasPicture() const override { return dessin_.HasPicture(); }
+  void Upload(const TPlanes& p) override { dessin_.Upload(p); }
+  QImage Grab(const TDrawState& d, int ww, int wh) override { return dessin_.Grab(d, ww, wh); }
+  void Present(const TDrawState& d, int ww, int wh) override {
+    dessin_.Draw(d, ww, wh);
+    contexte_.swapBuffers(fenetre_);
+  }
+
+ private:
+  QOpenGLContext& contexte_;
+  QWindow* fenetre_;
+  TDessin dessin_;
+};
+
+// Drawing with the processor, for an X server whose OpenGL is only a software rasterizer:
+// that rasterizer draws every context of the process under one lock, with all its threads
+// woken for each picture, so sixteen windows wait on each other (and, on a busy machine, on
+// the slowest of its threads). Here each window's thread converts and scales its own
+// picture (the source rectangle straight to the window's size, BT.601 as the shader does)
+// and puts it into its window over a connection of its own; no window waits on another.
+class TPeintreX final : public TPeintre {
+ public:
+  TPeintreX(xcb_connection_t* c, xcb_window_t fenetre, std::uint8_t profondeur)
+      : c_(c), fenetre_(fenetre), profondeur_(profondeur) {
+    gc_ = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc_, fenetre_, 0, nullptr);
+    // Longest request, in bytes (the big-requests extension raises it when the server has it).
+    maxOctets_ = std::size_t(xcb_get_maximum_request_length(c_)) * 4;
+  }
+  ~TPeintreX() override {
+    xcb_free_gc(c_, gc_);
+    xcb_flush(c_);
+    sws_freeContext(echelle_);
+  }
+
+  bool HasPicture() const override { return picture_.width > 0 && picture_.height > 0; }
+
+  void Upload(const TPlanes& p) override {
+    const int w[3] = {p.width, p.chromaWidth, p.chromaWidth};
+    const int h[3] = {p.height, p.chromaHeight, p.chromaHeight};
+    for (int i = 0; i < 3; ++i) {
+      if (p.plane[i] == nullptr || w[i] <= 0 || h[i] <= 0 || p.stride[i] < w[i]) return;
+    }
+    picture_ = p;
+    for (int i = 0; i < 3; ++i) {
+      planes_[i].resize(std::size_t(w[i]) * h[i]);
+      for (int y = 0; y < h[i]; ++y) {
+        std::memcpy(planes_[i].data() + std::size_t(y) * w[i],
+                    p.plane[i] + std::size_t(y) * p.stride[i], std::size_t(w[i]));
+      }
+      picture_.plane[i] = planes_[i].data();
+      picture_.stride[i] = w[i];
+    }
+  }
+
+  QImage Grab(const TDrawState& d, int ww, int wh) override {
+    if (ww <= 0 || wh <= 0) return {};
+    Convertit(d, ww, wh);
+    return image_.copy();
+  }
+
+  void Present(const TDrawState& d, int ww, int wh) override {
+    if (ww <= 0 || wh <= 0) return;
+    Convertit(d, ww, wh);
+    // In bands of rows that each fit one request.
+    const std::size_t ligne = std::size_t(image_.bytesPerLine());
+    const int bande = std::max(1, int((maxOctets_ - 64) / ligne));
+    for (int y = 0; y < wh; y += bande) {
+      const int n = std::min(bande, wh - y);
+      xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, fenetre_, gc_, std::uint16_t(ww),
+                    std::uint16_t(n), 0, std::int16_t(y), 0, profondeur_, std::uint32_t(ligne * n),
+                    image_.constScanLine(y));
+    }
+    xcb_flush(c_);
+    // The errors and events of this connection (none is asked for) are not kept.
+    while (xcb_generic_event_t* ev = xcb_poll_for_event(c_)) std::free(ev);
+  }
+
+ private:
+  // The picture (or black before the first) in image_, of ww x wh.
+  void Convertit(const TDrawState& d, int ww, int wh) {
+    if (image_.width() != ww || image_.height() != wh) image_ = QImage(ww, wh, QImage::Format_RGB32);
+    if (!HasPicture()) {
+      image_.fill(Qt::black);
+      return;
+    }
+    const TPlace pl = Place(d, picture_.width, picture_.height, ww, wh);
+    if (pl.vx != vx_ || pl.vy != vy_ || pl.vw != vw_ || pl.vh != vh_) {
+      image_.fill(Qt::black);  // the bars
+      vx_ = pl.vx;
+      vy_ = pl.vy;
+      vw_ = pl.vw;
+      vh_ = pl.vh;
+    }
+    if (pl.vw <= 0 || pl.vh <= 0) return;
+    AVPixelFormat format = AV_PIX_FMT_YUV420P;
+    if (picture_.subtype == dshow::MEDIASUBTYPE_I422) format = AV_PIX_FMT_YUV422P;
+    if (picture_.subtype == dshow::MEDIASUBTYPE_I444) format = AV_PIX_FMT_YUV444P;
+    echelle_ = sws_getCachedContext(echelle_, pl.sw, pl.sh, format, pl.vw, pl.vh, AV_PIX_FMT_BGRA,
+                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (echelle_ == nullptr) return;
+    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(echelle_, bt601, picture_.fullRange ? 1 : 0, bt601, 1, 0, 1 << 16,
+                             1 << 16);
+    // The source rectangle: its corner in each plane (the chroma planes at their own scale).
+    const int cl = int(std::int64_t(pl.sl) * picture_.chromaWidth / picture_.width);
+    const int ct = int(std::int64_t(pl.st) * picture_.chromaHeight / picture_.height);
+    const std::uint8_t* src[4] = {
+        picture_.plane[0] + std::size_t(pl.st) * picture_.stride[0] + pl.sl,
+        picture_.plane[1] + std::size_t(ct) * picture_.stride[1] + cl,
+        picture_.plane[2] + std::size_t(ct) * picture_.stride[2] + cl, nullptr};
+    const int srcStride[4] = {picture_.stride[0], picture_.stride[1], picture_.stride[2], 0};
+    std::uint8_t* dst[4] = {image_.scanLine(pl.vy) + std::size_t(pl.vx) * 4, nullptr, nullptr,
+                            nullptr};
+    const int dstStride[4] = {int(image_.bytesPerLine()), 0, 0, 0};
+    sws_scale(echelle_, src, srcStride, 0, pl.sh, dst, dstStride);
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t fenetre_;
+  std::uint8_t profondeur_;  // of the window: 24 or 32, four bytes a pixel either way
+  xcb_gcontext_t gc_ = 0;
+  std::size_t maxOctets_ = 0;
+  TPlanes picture_;  // in planes_
+  std::vector<std::uint8_t> planes_[3];
+  SwsContext* echelle_ = nullptr;
+  QImage image_;
+  int vx_ = -1, vy_ = -1, vw_ = -1, vh_ = -1;  // where the picture went last in image_
+};
+
+// The drawing loop of one window, whatever it draws with.
+void Boucle(TFrameExchange& e, TPeintre& peintre) {
+  for (;;) {
+    const TFrameExchange::TWork w = e.Wait();
+    if (w.stop) break;
+    if (w.picture) {
+      peintre.Upload(w.planes);
+      w.sample->Release();  // back to the decoder
+    }
+    if (w.grab) e.Grabbed(peintre.Grab(w.draw, w.width, w.height));
+    if (!w.exposed || !(w.picture || w.redraw)) continue;
+    peintre.Present(w.draw, w.width, w.height);
+    if (peintre.HasPicture()) {
+      ++e.framesDrawn;
+      if (w.picture) ++e.picturesShown;
+    }
+  }
+}
+
 // The drawing thread of one window: its own context, current on the window for its life.
 void DessineFenetre(std::shared_ptr<TFrameExchange> e, QWindow* fenetre, QSurfaceFormat format) {
   pthread_setname_np(pthread_self(), "TVideoWindow");  // told apart in profiles
@@ -320,27 +515,37 @@ void DessineFenetre(std::shared_ptr<TFrameExchange> e, QWindow* fenetre, QSurfac
     QOpenGLContext contexte;
     contexte.setFormat(format);
     if (contexte.create() && contexte.makeCurrent(fenetre)) {
-      TDessin dessin(contexte);
-      for (;;) {
-        const TFrameExchange::TWork w = e->Wait();
-        if (w.stop) break;
-        if (w.picture) {
-          dessin.Upload(w.planes);
-          w.sample->Release();  // back to the decoder
-        }
-        if (w.grab) e->Grabbed(dessin.Grab(w.draw, w.width, w.height));
-        if (!w.exposed || !(w.picture || w.redraw)) continue;
-        dessin.Draw(w.draw, w.width, w.height);
-        contexte.swapBuffers(fenetre);
-        if (dessin.HasPicture()) {
-          ++e->framesDrawn;
-          if (w.picture) ++e->picturesShown;
-        }
+      {
+        TPeintreGL peintre(contexte, fenetre);
+        Boucle(*e, peintre);
       }
       contexte.doneCurrent();
     }
   }
   e->Ended();
+}
+
+// The same, drawing with the processor into the X window `id` over the connection `c`, which
+// the thread owns.
+void DessineFenetreX(std::shared_ptr<TFrameExchange> e, xcb_connection_t* c, xcb_window_t id,
+                     std::uint8_t profondeur) {
+  pthread_setname_np(pthread_self(), "TVideoWindow");
+  {
+    TPeintreX peintre(c, id, profondeur);
+    Boucle(*e, peintre);
+  }
+  xcb_disconnect(c);
+  e->Ended();
+}
+
+// A connection of the window's own to the program's X server, or null.
+xcb_connection_t* ConnexionX() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);  // DISPLAY, as the program's own
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  return c;
 }
 
 }  // namespace
@@ -350,9 +555,32 @@ void DessineFenetre(std::shared_ptr<TFrameExchange> e, QWindow* fenetre, QSurfac
 
 TVideoWindow::TVideoWindow(std::shared_ptr<TFrameExchange> exchange)
     : exchange_(std::move(exchange)) {
-  setSurfaceType(QSurface::OpenGLSurface);
   setFlag(Qt::WindowTransparentForInput);
   setFlag(Qt::WindowDoesNotAcceptFocus);
+  auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                                 : nullptr;
+  xcb_connection_t* propre = nullptr;
+  if (DrawsWithProcessor() && x11 != nullptr && x11->connection() != nullptr &&
+      (propre = ConnexionX()) != nullptr) {
+    setSurfaceType(QSurface::RasterSurface);
+    create();
+    // A round trip on the program's connection: the window exists on the server before the
+    // drawing thread's connection names it.
+    xcb_connection_t* c = x11->connection();
+    const xcb_window_t id = xcb_window_t(winId());
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    const std::uint8_t profondeur = g != nullptr ? g->depth : 0;
+    std::free(g);
+    exchange_->Restart();
+    if (profondeur == 24 || profondeur == 32) {
+      thread_ = std::thread(DessineFenetreX, exchange_, propre, id, profondeur);
+    } else {
+      xcb_disconnect(propre);
+      exchange_->Ended();  // no picture is taken: the renderer goes on without a window
+    }
+    return;
+  }
+  setSurfaceType(QSurface::OpenGLSurface);
   // Each picture is shown once, as soon as it is drawn: a swap never waits for the screen's
   // refresh (the live stream paces the window, and sixteen of them share one screen).
   QSurfaceFormat format = requestedFormat();
@@ -388,6 +616,11 @@ QWidget* CreateVideoWindow(std::shared_ptr<TFrameExchange> exchange, QWidget* pa
   return conteneur;
 }
 
+namespace {
+// 1: OpenGL here is a software rasterizer (probed with the context of OpenGLAvailable).
+std::atomic<int> logiciel{0};
+}  // namespace
+
 bool OpenGLAvailable() {
   // Probed once on the main thread; an answer asked elsewhere before that is "no".
   static std::atomic<int> known{-1};
@@ -408,12 +641,23 @@ bool OpenGLAvailable() {
       surface.create();
       if (surface.isValid() && context.makeCurrent(&surface)) {
         ok = true;
+        const auto* r = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+        const QByteArray renderer = r != nullptr ? QByteArray(r) : QByteArray();
+        logiciel = renderer.contains("llvmpipe") || renderer.contains("softpipe") ||
+                           renderer.contains("Software Rasterizer")
+                       ? 1
+                       : 0;
         context.doneCurrent();
       }
     }
   }
   known = ok ? 1 : 0;
   return ok;
+}
+
+bool DrawsWithProcessor() {
+  if (!OpenGLAvailable() || QGuiApplication::platformName() != "xcb") return false;
+  return logiciel.load() == 1 && qEnvironmentVariable("KP9_VIDEO_OPENGL") != "1";
 }
 
 }  // namespace plat::video

@@ -1,6 +1,7 @@
 // The video window of the renderer: a native window of its own (an OpenGL surface, embedded
 // in the owner by a window container), drawn by a thread of its own with its own OpenGL
-// context. That thread uploads the three planes of each picture as textures, straight from
+// context (or, where OpenGL is only a software rasterizer, with the processor: see
+// DrawsWithProcessor). That thread uploads the three planes of each picture as textures, straight from
 // the sample's memory, converts them to colour in its fragment shader (the processor neither
 // converts nor scales) and shows each new picture once; it draws again only when the window
 // is exposed or resized or the draw state changes. Its window being native, a picture drawn
@@ -47,5 +48,12 @@ QWidget* CreateVideoWindow(std::shared_ptr<TFrameExchange> exchange, QWidget* pa
 // (probed once, on the main thread, with a Qt application). The renderer draws nothing
 // without it.
 bool OpenGLAvailable();
+
+// True when the video windows draw with the processor instead: on an X server whose OpenGL is
+// only a software rasterizer (no graphics processor), which draws every window of the
+// process under one lock. Each window's thread then converts and scales its picture itself
+// (libswscale, BT.601 as the shader) and puts it into its X window over a connection of its
+// own. KP9_VIDEO_OPENGL=1 keeps OpenGL all the same. Main thread, after OpenGLAvailable.
+bool DrawsWithProcessor();
 
 }  // namespace plat::video

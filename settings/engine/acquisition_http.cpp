@@ -24,10 +24,6 @@ long long MsDepuis(Horloge::time_point t) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now() - t).count();
 }
 
-std::int32_t Maintenant() {
-  return static_cast<std::int32_t>(std::time(nullptr));
-}
-
 // Waits ms milliseconds in short steps, ending early when the thread is told to terminate.
 void Attente(TH_RecupVideo& objet, int ms) {
   const auto fin = Horloge::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);

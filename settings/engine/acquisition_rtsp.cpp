@@ -101,10 +101,6 @@ std::int32_t MsDepuis(Horloge::time_point t) {
   return static_cast<std::int32_t>(std::min<long long>(ms.count(), INT32_MAX));
 }
 
-std::int32_t Maintenant() {
-  return static_cast<std::int32_t>(std::time(nullptr));
-}
-
 // Sleeps, waking early when the thread is told to terminate.
 void Dort(const TH_RecupVideo& objet, int ms) {
   const auto fin = Horloge::now() + std::chrono::milliseconds(ms);

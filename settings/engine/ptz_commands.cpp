@@ -16,10 +16,6 @@ TDelaisPtz DelaisPtz;
 
 namespace {
 
-std::int32_t Maintenant() {
-  return static_cast<std::int32_t>(std::time(nullptr));
-}
-
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -35,10 +35,6 @@ void CopieChamp(char (&destination)[N], const char (&source)[M], int max) {
   destination[n] = 0;
 }
 
-std::int32_t Maintenant() {
-  return static_cast<std::int32_t>(std::time(nullptr));
-}
-
 // Sensitivities are kept as 100 minus the page's value, never below 1.
 std::int32_t Sensibilite(std::int32_t valeur) {
   const std::int64_t s = 100 - static_cast<std::int64_t>(valeur);

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,10 @@
 #include "settings/engine/base64.h"
 #include "settings/engine/model_catalogue.h"
 #include "settings/engine/request_fields.h"
+
+// The time in seconds that the acquisition's timers count in (connection and silence limits,
+// pan-tilt-zoom repeats).
+inline std::int32_t Maintenant() { return static_cast<std::int32_t>(std::time(nullptr)); }
 
 // Number of engine slots the tables have room for (the settings program fills slot 0 only).
 inline constexpr int kNbMaxRecupVideo = 100;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QWidget>
 #include <cstdlib>
 
@@ -223,31 +224,41 @@ TEST_F(ControleDirectX, WaitsForTheTakeOrWithdrawsTheHandOff) {
 }
 
 #ifdef KP_HAVE_X11
-// What the operator sees: the colour conversion in the shader, the zoom and the letter box.
-// OpenGL widgets need a window system: the test runs itself again on a virtual X screen of
-// its own (the xcb platform), where the second run does the work.
+// What the operator sees: the colour conversion, the zoom and the letter box, on the screen
+// and in the control's photo, drawn with OpenGL and (where OpenGL is only a software
+// rasterizer, as on a virtual X screen) with the processor. Native video windows need a
+// window system: the test runs itself again on a virtual X screen of its own (the xcb
+// platform), once per way of drawing, where the second run does the work.
 TEST(ControleDirectXEcran, ShowsThePictureZoomedAndLetterBoxed) {
   if (std::string(dxtest::kFfmpeg).empty()) GTEST_SKIP() << "ffmpeg not found";
-  if (std::getenv("KP_DX_SUR_ECRAN") == nullptr) {
-    testing_support::XSession ecran(800, 600);
-    if (!ecran.Ok()) GTEST_SKIP() << ecran.Why();
-    QProcess enfant;
-    QProcessEnvironment env = ecran.ProgramEnvironment();
-    env.insert("KP_DX_SUR_ECRAN", "1");
-    // The software renderer's library keeps a few bytes to the end of the process, from code
-    // that is unloaded by then (nothing to name in a suppression): no leak check there.
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    enfant.setProcessEnvironment(env);
-    enfant.setProcessChannelMode(QProcess::ForwardedChannels);
-    enfant.start(QCoreApplication::applicationFilePath(),
-                 {"--gtest_filter=ControleDirectXEcran.ShowsThePictureZoomedAndLetterBoxed"});
-    ASSERT_TRUE(enfant.waitForStarted(testing_support::kLongWaitMs));
-    ASSERT_TRUE(enfant.waitForFinished(4 * testing_support::kLongWaitMs));
-    EXPECT_EQ(enfant.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(enfant.exitCode(), 0);
+  const char* dessin = std::getenv("KP_DX_SUR_ECRAN");
+  if (dessin == nullptr) {
+    for (const char* facon : {"opengl", "processeur"}) {
+      SCOPED_TRACE(facon);
+      testing_support::XSession ecran(800, 600);
+      if (!ecran.Ok()) GTEST_SKIP() << ecran.Why();
+      QProcess enfant;
+      QProcessEnvironment env = ecran.ProgramEnvironment();
+      env.insert("KP_DX_SUR_ECRAN", facon);
+      if (std::string(facon) == "opengl") env.insert("KP9_VIDEO_OPENGL", "1");
+      // The software renderer's library keeps a few bytes to the end of the process, from
+      // code that is unloaded by then (nothing to name in a suppression): no leak check there.
+      env.insert("ASAN_OPTIONS", "detect_leaks=0");
+      enfant.setProcessEnvironment(env);
+      enfant.setProcessChannelMode(QProcess::ForwardedChannels);
+      enfant.start(QCoreApplication::applicationFilePath(),
+                   {"--gtest_filter=ControleDirectXEcran.ShowsThePictureZoomedAndLetterBoxed"});
+      ASSERT_TRUE(enfant.waitForStarted(testing_support::kLongWaitMs));
+      ASSERT_TRUE(enfant.waitForFinished(4 * testing_support::kLongWaitMs));
+      EXPECT_EQ(enfant.exitStatus(), QProcess::NormalExit);
+      EXPECT_EQ(enfant.exitCode(), 0);
+    }
     return;
   }
   ASSERT_TRUE(plat::video::OpenGLAvailable());
+  const bool processeur = std::string(dessin) == "processeur";
+  // A virtual X screen has no graphics processor: OpenGL there is the software rasterizer.
+  ASSERT_EQ(plat::video::DrawsWithProcessor(), processeur);
   testing_support::TempInstallation inst;
   dxtest::Registre registre(inst);
   ASSERT_TRUE(registre.ok);
@@ -281,17 +292,29 @@ TEST(ControleDirectXEcran, ShowsThePictureZoomedAndLetterBoxed) {
   ASSERT_TRUE(WaitWithEvents([&] { return Stats(*c).framesDrawn >= 1 && Stats(*c).width == 320; }))
       << "received " << Stats(*c).framesReceived << " drawn " << Stats(*c).framesDrawn
       << " width " << Stats(*c).width << " window " << Stats(*c).hasWindow;
-  // Each picture is drawn once: with no new picture and nothing changed, nothing is drawn.
-  const auto vus = Stats(*c);
-  EXPECT_LE(vus.picturesShown, vus.framesReceived);
-  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(300), [&] {
-    return Stats(*c).framesDrawn != vus.framesDrawn;
+  // Each picture is drawn once: once the window's first exposures and the pictures sent are
+  // drawn, nothing more is drawn with no new picture and nothing changed (a window that drew
+  // without end would never be still for 300 ms).
+  EXPECT_TRUE(WaitWithEvents([&] {
+    const auto avant = Stats(*c).framesDrawn;
+    return testing_support::NeverWithinWithEvents(std::chrono::milliseconds(300),
+                                                  [&] { return Stats(*c).framesDrawn != avant; });
   }));
+  EXPECT_LE(Stats(*c).picturesShown, Stats(*c).framesReceived);
 
+  // The same point in the control's photo and on the screen: their colour, or purple (near
+  // none of those looked for) when they differ.
   auto couleur = [&](int x, int y) {
     QImage image;
     c->Snapshot(image);
-    return image.isNull() ? QColor() : image.pixelColor(x, y);
+    const QColor photo = image.isNull() ? QColor() : image.pixelColor(x, y);
+    const QPoint g = c->mapToGlobal(QPoint(x, y));
+    const QImage ecran = fenetre.screen()->grabWindow(0, g.x(), g.y(), 1, 1).toImage();
+    const QColor vu = ecran.isNull() ? QColor() : ecran.pixelColor(0, 0);
+    const bool pareil = std::abs(photo.red() - vu.red()) < 12 &&
+                        std::abs(photo.green() - vu.green()) < 12 &&
+                        std::abs(photo.blue() - vu.blue()) < 12;
+    return pareil ? vu : QColor(128, 0, 128);
   };
   auto proche = [](QColor a, QColor b) {
     return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
