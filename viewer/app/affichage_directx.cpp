@@ -1,7 +1,5 @@
 #include "viewer/app/affichage_directx.h"
 
-#include <QCheckBox>
-#include <QMenu>
 #include <QImage>
 #include <QThread>
 #include <QWidget>
@@ -48,8 +46,8 @@ void Log(const std::string& texte) {
 }
 
 bool Ajuster() {
-  return LecteurPrincipale != nullptr && LecteurPrincipale->CaseAjuster != nullptr &&
-         LecteurPrincipale->CaseAjuster->isChecked();
+  return LecteurPrincipale != nullptr &&
+         static_cast<const TVueOptions&>(*LecteurPrincipale).Option(TOptionVue::Ajuster);
 }
 
 // The classes the graphs are built from: the push sources and decoders of the installation.
@@ -81,8 +79,7 @@ void BrancheSourisControle(TQSDirectX2* c, int t) {
   };
   c->setContextMenuPolicy(Qt::CustomContextMenu);
   QObject::connect(c, &QWidget::customContextMenuRequested, c, [c](const QPoint& p) {
-    if (LecteurPrincipale != nullptr && LecteurPrincipale->MenuTuile != nullptr)
-      LecteurPrincipale->MenuTuile->popup(c->mapToGlobal(p));
+    if (LecteurPrincipale != nullptr) LecteurPrincipale->OuvreMenuTuile(c->mapToGlobal(p));
   });
 }
 
@@ -91,7 +88,7 @@ void BrancheSourisControle(TQSDirectX2* c, int t) {
 void AccordeZoomDirectX(int tuile) {
   TQSDirectX2* zoom = ControleZoomDirectX.load();
   if (zoom == nullptr || !zoom->HasGraph() || tuile < 1 || tuile > kNbTuilesMax) return;
-  const std::int32_t genre = CodecGrapheTuile[tuile - 1];
+  const std::int32_t genre = Etat.CodecGrapheTuile[tuile - 1];
   if (genre < 0 || (zoom->Running() && zoom->Codec() == CodecDirectX(genre))) return;
   zoom->Stop();
   if (!zoom->ConstruitGraph(CodecDirectX(genre))) {
@@ -202,7 +199,7 @@ void ConstruitGraphesDirectX() {
       c->show();
       if (c->ConstruitGraph(CodecDirectX(genre))) {
         c->Play();
-        CodecGrapheTuile[t] = genre;
+        Etat.CodecGrapheTuile[t] = genre;
         Log(Format("DX :Connexion %d ", t + 1));
       } else {
         Log(Format("DX :ECHEC Connexion %d ", t + 1));
@@ -249,7 +246,7 @@ void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) 
         return;
       }
       c->Play();
-      CodecGrapheTuile[tuile] = codecCamera;
+      Etat.CodecGrapheTuile[tuile] = codecCamera;
       Log(Format("DX :Reconnexion  Graph %d", tuile + 1));
       if (c->Tag.load() != 0) return;
       c->AspectRatio(Ajuster() ? 0 : 1);
@@ -336,7 +333,7 @@ void InstalleAffichageDirectX() {
   plat::video::RegisterVideoRendererClass();
   ModulesDirectX.ReconnecteGraphe = ReconnecteGrapheDirectX;
   ModulesDirectX.CodecGraphe = [](int tuile) {
-    return tuile >= 0 && tuile < kNbTuilesMax ? CodecGrapheTuile[tuile] : -1;
+    return tuile >= 0 && tuile < kNbTuilesMax ? Etat.CodecGrapheTuile[tuile] : -1;
   };
   // The zoom window: the decoding and playback threads feed its control while it follows
   // their tile, and its slider (or a pointer move) sets the control's source rectangle.

@@ -17,6 +17,8 @@
 #include "settings/common/folders.h"
 #include "settings/common/history.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/modules_fenetre.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/app/session.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
@@ -27,18 +29,12 @@
 
 using plat::text::Format;
 
-std::int32_t TuileSelectionnee = -1;
-std::int32_t& TuileCourante = TuileSelectionnee;
-TClicTuile ClicTuile;
-std::uint8_t AnnuleClicPtz = 0;
+TSelectionTuile SelectionTuile;
+std::int32_t& TuileCourante = SelectionTuile.TuileSelectionnee;
+std::int32_t& TuilePtz = SelectionTuile.VoiePtz;
+std::uint8_t& DroitPresets = SelectionTuile.DroitDefinirPreset;
 std::atomic<std::int32_t> SensZoom{0};
 std::atomic<std::uint8_t> ZoomJoystickDemande{0};
-
-std::int32_t VoiePtz = -1;
-std::int32_t& TuilePtz = VoiePtz;
-std::uint8_t FenetrePtzOuverte = 0;
-std::uint8_t DroitDefinirPreset = 0;
-std::uint8_t& DroitPresets = DroitDefinirPreset;
 
 TDelaisCommandesCamera DelaisCommandesCamera;
 
@@ -50,7 +46,8 @@ constexpr const char* kDeplacementManuel =
     "placement manuel";
 constexpr std::uint8_t kGenreCamera = 1;
 
-TLecteurPrincipale* FenetreCourante = nullptr;
+// The commands of the main window they act on (the last one installed).
+TCommandesCamera* CommandesCourantes = nullptr;
 
 bool TuileValide(std::int32_t tuile) {
   return tuile >= 0 && tuile < NbTuiles && tuile < kNbTuilesMax;
@@ -63,9 +60,9 @@ void Historique(const char* evenement, std::int32_t voie, const char* detail) {
 }
 
 TImageTuile* ImageNommee(int numero) {
-  TLecteurPrincipale* f = FenetreCourante;
-  if (f == nullptr || numero < 1 || numero > kNbTuilesMax) return nullptr;
-  return static_cast<TImageTuile*>(f->Image[numero - 1]);
+  TCommandesCamera* c = CommandesCourantes;
+  if (c == nullptr || numero < 1 || numero > kNbTuilesMax) return nullptr;
+  return c->Tuiles().ImageDeTuile(numero - 1);
 }
 
 // The picture control's picture as a JPEG under the default name, in the fixed export folder
@@ -79,9 +76,9 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   QImage photo;
   if (ModeDirectX != 0) {
     // The accelerated display: the tile's control as the operator sees it.
-    TLecteurPrincipale* f = FenetreCourante;
-    if (f == nullptr || !f->Modules().PhotoDirectX) return;
-    photo = f->Modules().PhotoDirectX(emplacement);
+    TCommandesCamera* c = CommandesCourantes;
+    if (c == nullptr || !c->Modules().PhotoDirectX) return;
+    photo = c->Modules().PhotoDirectX(emplacement);
     if (photo.isNull()) return;
   } else {
     TImageTuile* image = ImageNommee(emplacement + 1);
@@ -106,7 +103,8 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   jpeg.resize(static_cast<std::size_t>(longueur));
   std::string dossier = RepExe;
   while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
-  if (ExportForce != 0) dossier.assign(RepExportForce, strnlen(RepExportForce, sizeof RepExportForce));
+  if (Etat.ExportForce != 0)
+    dossier.assign(Etat.RepExportForce, strnlen(Etat.RepExportForce, sizeof Etat.RepExportForce));
   const std::string chemin =
       plat::paths::Local(Format("%.200s\\%.100s", dossier.c_str(), nom.c_str()));
   std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
@@ -150,13 +148,6 @@ bool DroitCameraVoie(int voie, int octet) {
     return reinterpret_cast<const std::uint8_t*>(&d)[octet] != 0;
   }
   return false;
-}
-
-std::string NomCameraVoie(int voie) {
-  if (voie < 0 || voie >= kNbVoies || VerrouVoie(voie) != 0) return {};
-  std::string nom(Voies[voie].NomCamera, strnlen(Voies[voie].NomCamera, 20));
-  LibereVoie(voie);
-  return nom;
 }
 
 std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::int32_t& largeur) {
@@ -217,27 +208,27 @@ void OuvrePtz(std::int32_t tuile) {
     DroitPresets = DroitCameraVoie(tuile, kDroitPresets) ? 1 : 0;
   }
   TuilePtz = tuile;
-  if (FenetrePtzOuverte != 0) {
+  if (SelectionTuile.FenetrePtzOuverte != 0) {
     plat::msg::BroadcastMessage(OrvaleKp9WM_NEW_INDICE_PTZ, 0, 0);
     return;
   }
-  FenetrePtzOuverte = 1;
-  if (FenetreCourante != nullptr) FenetreCourante->Modules().OuvreFenetrePtz();
+  SelectionTuile.FenetrePtzOuverte = 1;
+  if (CommandesCourantes != nullptr) CommandesCourantes->Modules().OuvreFenetrePtz();
 }
 
 void TimerPtzTimer() {
-  if (AnnuleClicPtz != 0) {
-    AnnuleClicPtz = 0;
+  if (SelectionTuile.AnnuleClicPtz != 0) {
+    SelectionTuile.AnnuleClicPtz = 0;
     return;
   }
   const std::int32_t tuile = TuileCourante;
-  if (ModeLive == 0 || !TuileValide(tuile)) return;
+  if (Etat.ModeLive == 0 || !TuileValide(tuile)) return;
   TImageTuile* image = ImageNommee(tuile + 1);
   if (image == nullptr) return;
   if (VerrouVoie(tuile) == 0) {
     TVoie& v = Voies[tuile];
-    v.ZoneX = ClicTuile.x;
-    v.ZoneY = ClicTuile.y;
+    v.ZoneX = SelectionTuile.ClicTuile.x;
+    v.ZoneY = SelectionTuile.ClicTuile.y;
     v.ZoneH = image->height();
     v.ZoneW = image->width();
     v.DemandePtz = 1;
@@ -248,10 +239,10 @@ void TimerPtzTimer() {
   OuvrePtz(tuile);
 }
 
-void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allume) {
+void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume) {
   if (!TuileValide(tuile)) return;
-  fenetre.Son[tuile]->setVisible(allume);
-  fenetre.NoSon[tuile]->setVisible(!allume);
+  tuiles.MontreElement(tuile, TElementTuile::Son, allume);
+  tuiles.MontreElement(tuile, TElementTuile::NoSon, !allume);
   if (VerrouVoie(tuile) != 0) return;
   Voies[tuile].SonActif = allume ? 1 : 0;
   LibereVoie(tuile);
@@ -259,7 +250,7 @@ void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allum
 
 void MoletteZoom(bool haut) {
   SensZoom = haut ? 1 : 0;
-  TCommandesCamera* c = FenetreCourante != nullptr ? CommandesCamera(*FenetreCourante) : nullptr;
+  TCommandesCamera* c = CommandesCourantes;
   if (c != nullptr) {
     if (c->TimerZoom.isActive()) return;
     c->TimerZoom.start();
@@ -273,8 +264,9 @@ void TimerZoomTimer() {
 
 // ---- The window's side ---------------------------------------------------------------------
 
-TCommandesCamera::TCommandesCamera(TLecteurPrincipale& fenetre)
-    : QObject(&fenetre), fenetre_(fenetre) {
+TCommandesCamera::TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+                                   const TModulesFenetrePrincipale& modules)
+    : QObject(&fenetre), fenetre_(fenetre), tuiles_(tuiles), modules_(modules) {
   setObjectName("CommandesCamera");
   TimerPtz.setObjectName("TimerPtz");
   TimerPtz.setSingleShot(true);
@@ -284,13 +276,10 @@ TCommandesCamera::TCommandesCamera(TLecteurPrincipale& fenetre)
   TimerZoom.setSingleShot(true);
   TimerZoom.setInterval(DelaisCommandesCamera.Zoom);
   connect(&TimerZoom, &QTimer::timeout, this, [] { TimerZoomTimer(); });
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    for (QWidget* w : {static_cast<QWidget*>(fenetre.Rec[t]), static_cast<QWidget*>(fenetre.NoRec[t]),
-                       static_cast<QWidget*>(fenetre.Photo[t]), static_cast<QWidget*>(fenetre.P[t]),
-                       static_cast<QWidget*>(fenetre.Image[t]), static_cast<QWidget*>(fenetre.Son[t]),
-                       static_cast<QWidget*>(fenetre.NoSon[t])}) {
-      if (w != nullptr) w->installEventFilter(this);
-    }
+  for (TElementTuile e : {TElementTuile::Rec, TElementTuile::NoRec, TElementTuile::Photo,
+                          TElementTuile::Ptz, TElementTuile::Image, TElementTuile::Son,
+                          TElementTuile::NoSon}) {
+    tuiles.SurveilleElement(e, this);
   }
   fenetre.installEventFilter(this);
 }
@@ -298,8 +287,8 @@ TCommandesCamera::TCommandesCamera(TLecteurPrincipale& fenetre)
 void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_t y) {
   if (!TuileValide(tuile)) return;
   TuileCourante = tuile;
-  ClicTuile.x = x;
-  ClicTuile.y = y;
+  SelectionTuile.ClicTuile.x = x;
+  SelectionTuile.ClicTuile.y = y;
   if (VerrouVoie(tuile) != 0) return;
   const TVoie& v = Voies[tuile];
   const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0' && v.PtzAutorise != 0;
@@ -309,7 +298,7 @@ void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_
 }
 
 void TCommandesCamera::DoubleClicImage() {
-  AnnuleClicPtz = 1;
+  SelectionTuile.AnnuleClicPtz = 1;
 }
 
 bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {
@@ -325,53 +314,62 @@ bool TCommandesCamera::eventFilter(QObject* objet, QEvent* evenement) {
   const auto* souris = static_cast<QMouseEvent*>(evenement);
   auto* w = qobject_cast<QWidget*>(objet);
   if (w == nullptr || souris->button() != Qt::LeftButton) return false;
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    if (w == fenetre_.Image[t]) {
-      if (type == QEvent::MouseButtonDblClick) {
-        DoubleClicImage();
-      } else if (w->rect().contains(souris->position().toPoint())) {
-        ClicImage(t, souris->position().toPoint().x(), souris->position().toPoint().y());
-      }
-      return false;  // the tile's own handlers see the click too
+  int t = -1;
+  const TElementTuile element = tuiles_.ElementDe(w, t);
+  if (element == TElementTuile::Aucun) return false;
+  if (element == TElementTuile::Image) {
+    if (type == QEvent::MouseButtonDblClick) {
+      DoubleClicImage();
+    } else if (w->rect().contains(souris->position().toPoint())) {
+      ClicImage(t, souris->position().toPoint().x(), souris->position().toPoint().y());
     }
-    if (type != QEvent::MouseButtonRelease || !w->rect().contains(souris->position().toPoint()))
-      continue;
-    if (w == fenetre_.Rec[t]) {
+    return false;  // the tile's own handlers see the click too
+  }
+  if (type != QEvent::MouseButtonRelease || !w->rect().contains(souris->position().toPoint()))
+    return false;
+  switch (element) {
+    case TElementTuile::Rec:
       CommandeEnregistrement(t, false);
       return true;
-    }
-    if (w == fenetre_.NoRec[t]) {
+    case TElementTuile::NoRec:
       CommandeEnregistrement(t, true);
       return true;
-    }
-    if (w == fenetre_.Photo[t]) {
+    case TElementTuile::Photo:
       PhotoTuile(t);
       return true;
-    }
-    if (w == fenetre_.P[t]) {
+    case TElementTuile::Ptz:
       OuvrePtz(t);
       return true;
-    }
-    if (w == fenetre_.Son[t] || w == fenetre_.NoSon[t]) {
-      BasculeSonTuile(fenetre_, t, w == fenetre_.NoSon[t]);
+    case TElementTuile::Son:
+    case TElementTuile::NoSon:
+      BasculeSonTuile(tuiles_, t, element == TElementTuile::NoSon);
       return true;
-    }
+    default:
+      return false;
   }
-  return false;
 }
 
-TCommandesCamera* CommandesCamera(TLecteurPrincipale& fenetre) {
+TCommandesCamera::~TCommandesCamera() {
+  if (CommandesCourantes == this) CommandesCourantes = nullptr;
+}
+
+TCommandesCamera* CommandesCamera(QObject& fenetre) {
   return fenetre.findChild<TCommandesCamera*>("CommandesCamera", Qt::FindDirectChildrenOnly);
 }
 
 
-TCommandesCamera* InstalleCommandesCamera(TLecteurPrincipale& fenetre) {
+TCommandesCamera* InstalleCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+                                          const TModulesFenetrePrincipale& modules) {
   TCommandesCamera* c = CommandesCamera(fenetre);
-  if (c == nullptr) c = new TCommandesCamera(fenetre);
-  FenetreCourante = &fenetre;
+  if (c == nullptr) c = new TCommandesCamera(fenetre, tuiles, modules);
+  CommandesCourantes = c;
   return c;
 }
 
-TLecteurPrincipale* FenetreCommandes() {
-  return FenetreCourante;
+TCommandesCamera* CommandesCamera() {
+  return CommandesCourantes;
+}
+
+QWidget* FenetreCommandes() {
+  return CommandesCourantes != nullptr ? &CommandesCourantes->Fenetre() : nullptr;
 }

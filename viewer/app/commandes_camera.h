@@ -16,34 +16,39 @@
 #include <string>
 
 #include "viewer/app/bmp_jpeg.h"
+#include "viewer/core/sous_verrou.h"
 
-class TLecteurPrincipale;
 class QLabel;
+class QWidget;
 class TImageTuile;
+class TVueTuiles;
+struct TModulesFenetrePrincipale;
 
-// ---- Tile pointer state (process-wide) -------------------------------------------------------
+// ---- The selected tile and the pan-tilt-zoom window's tile ---------------------------------
 
-// The tile the operator last clicked or pressed (-1: none). The pan-tilt-zoom click, the
-// photo, the talk menu, the joystick's zoom and the motion-display choice act on it.
-extern std::int32_t TuileSelectionnee;
-// The same tile under the name the camera commands give it.
-extern std::int32_t& TuileCourante;
 struct TClicTuile {
   std::int32_t x = 0, y = 0;  // in the tile picture's pixels
 };
-extern TClicTuile ClicTuile;
-extern std::uint8_t AnnuleClicPtz;  // a double-click cancels the pending click move
+// What the operator's pointer chose, as the program starts with it. The one object is
+// `SelectionTuile` (SelectionTuile.TuileSelectionnee...); a test starts from a fresh one.
+struct TSelectionTuile {
+  // The tile the operator last clicked or pressed (-1: none). The pan-tilt-zoom click, the
+  // photo, the talk menu, the joystick's zoom and the motion-display choice act on it.
+  std::int32_t TuileSelectionnee = -1;
+  TClicTuile ClicTuile;
+  std::uint8_t AnnuleClicPtz = 0;       // a double-click cancels the pending click move
+  std::int32_t VoiePtz = -1;            // the tile (channel) the pan-tilt-zoom window drives
+  std::uint8_t FenetrePtzOuverte = 0;   // the window is open
+  std::uint8_t DroitDefinirPreset = 0;  // the user may store presets
+};
+extern TSelectionTuile SelectionTuile;
+// The same values under the names the camera commands and the window give them.
+extern std::int32_t& TuileCourante;  // TuileSelectionnee
+extern std::int32_t& TuilePtz;       // VoiePtz
+extern std::uint8_t& DroitPresets;   // DroitDefinirPreset
 // Zoom direction (0 out, 1 in) and the joystick's zoom request for TimerZoom.
 extern std::atomic<std::int32_t> SensZoom;
 extern std::atomic<std::uint8_t> ZoomJoystickDemande;
-
-// ---- Pan-tilt-zoom window state ----------------------------------------------------------
-
-extern std::int32_t VoiePtz;              // the tile (channel) the window drives
-extern std::int32_t& TuilePtz;            // the same
-extern std::uint8_t FenetrePtzOuverte;    // the window is open
-extern std::uint8_t DroitDefinirPreset;   // the user may store presets
-extern std::uint8_t& DroitPresets;        // the same
 
 // ---- Rights and helpers ------------------------------------------------------------------
 
@@ -56,8 +61,7 @@ inline constexpr int kDroitPresets = 9;         // definition of presets
 // anonymous connection; none for a camera without an entry.
 bool DroitCameraVoie(int voie, int octet);
 
-// The channel's camera name (under its lock; empty when the lock is not taken).
-std::string NomCameraVoie(int voie);
+// NomCameraVoie, the channel's camera name: viewer/core/sous_verrou.h.
 
 // Height and width in pixels of the tile's picture control ("Image%d" of the channel's display
 // slot + 1): 0, or -1 for a tile outside the layout or a control that does not exist.
@@ -77,7 +81,7 @@ void OuvrePtz(std::int32_t tuile);
 void TimerPtzTimer();
 // The tile's sound on or off: its icon "Son%d" (on) or "NoSon%d" (off) shows, and the channel's
 // sound transport and output follow.
-void BasculeSonTuile(TLecteurPrincipale& fenetre, std::int32_t tuile, bool allume);
+void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume);
 // A wheel notch (up: zoom in), at most one zoom per TimerZoom period.
 void MoletteZoom(bool haut);
 void TimerZoomTimer();
@@ -90,12 +94,17 @@ struct TDelaisCommandesCamera {
 extern TDelaisCommandesCamera DelaisCommandesCamera;
 
 // The main window's side: TimerPtz and TimerZoom, and the handlers wired to the tile icons,
-// the tile pictures and the window's wheel.
+// the tile pictures and the window's wheel. The window, its tiles and its modules outlive it
+// (it is the window's child).
 class TCommandesCamera : public QObject {
   Q_OBJECT
 
  public:
-  explicit TCommandesCamera(TLecteurPrincipale& fenetre);
+  TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles, const TModulesFenetrePrincipale& modules);
+  ~TCommandesCamera() override;
+  QWidget& Fenetre() const { return fenetre_; }
+  TVueTuiles& Tuiles() const { return tuiles_; }
+  const TModulesFenetrePrincipale& Modules() const { return modules_; }
   QTimer TimerPtz;
   QTimer TimerZoom;
   // A single click on a tile picture at (x, y): the tile becomes the current one and, for a
@@ -107,11 +116,16 @@ class TCommandesCamera : public QObject {
   bool eventFilter(QObject* objet, QEvent* evenement) override;
 
  private:
-  TLecteurPrincipale& fenetre_;
+  QWidget& fenetre_;
+  TVueTuiles& tuiles_;
+  const TModulesFenetrePrincipale& modules_;
 };
 
 // Made once per main window (by the viewer's start-up through the window hook); null before.
-TCommandesCamera* CommandesCamera(TLecteurPrincipale& fenetre);
-TCommandesCamera* InstalleCommandesCamera(TLecteurPrincipale& fenetre);
-// The main window the commands act on (the last one installed).
-TLecteurPrincipale* FenetreCommandes();
+TCommandesCamera* CommandesCamera(QObject& fenetre);
+TCommandesCamera* InstalleCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
+                                          const TModulesFenetrePrincipale& modules);
+// The commands the tile icons act on (the last installed), and their main window; null
+// before.
+TCommandesCamera* CommandesCamera();
+QWidget* FenetreCommandes();

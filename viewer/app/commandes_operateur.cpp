@@ -1,26 +1,23 @@
 #include "viewer/app/commandes_operateur.h"
 
-#include <QCheckBox>
-
 #include "viewer/app/commandes_camera.h"
 #include "viewer/app/fenetre_ptz.h"
-#include "viewer/app/lecteur_principale.h"
 #include "viewer/app/parler.h"
 #include "viewer/app/th_joystick.h"
+#include "viewer/app/vue_options.h"
 
-void InstalleCommandesOperateur(TLecteurPrincipale& fenetre) {
-  InstalleCommandesCamera(fenetre);
-  InstalleParler(fenetre);
-  InstalleJoystickFenetre(fenetre);
+void InstalleCommandesOperateur(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
+                                const TModulesFenetrePrincipale& modules) {
+  InstalleCommandesCamera(fenetre, tuiles, modules);
+  InstalleParler(fenetre, tuiles, [] { return SelectionTuile.TuileSelectionnee; });
+  InstalleJoystickFenetre(fenetre, options);
   // The motion display of the selected tile's camera on the recorder: shown while the box is
   // checked, normal otherwise.
-  if (fenetre.FlagVisuMontrer != nullptr) {
-    QObject::connect(fenetre.FlagVisuMontrer, &QCheckBox::clicked, &fenetre, [](bool coche) {
-      if (coche) {
-        FlagVisuMontrerClick();
-      } else {
-        FlagVisuNormaleClick();
-      }
-    });
-  }
+  options.QuandOptionCliquee(TOptionVue::MontrerMouvements, &fenetre, [](bool coche) {
+    if (coche) {
+      FlagVisuMontrerClick();
+    } else {
+      FlagVisuNormaleClick();
+    }
+  });
 }

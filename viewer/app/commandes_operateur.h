@@ -1,7 +1,12 @@
 // The operator's commands hosted by the main window: the camera commands of the tiles, the
-// talk menu and the joystick's check box. Called by the window's creation.
+// talk menu, the joystick's check box and the detection overlay's box. Called by the window's
+// creation, with the window's views and modules (which outlive what is installed).
 #pragma once
 
-class TLecteurPrincipale;
+class QWidget;
+class TVueOptions;
+class TVueTuiles;
+struct TModulesFenetrePrincipale;
 
-void InstalleCommandesOperateur(TLecteurPrincipale& fenetre);
+void InstalleCommandesOperateur(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
+                                const TModulesFenetrePrincipale& modules);

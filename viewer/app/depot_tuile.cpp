@@ -43,13 +43,13 @@ void ReinitTuile(TLecteurPrincipale& fenetre, int t, bool effacePlan) {
 }
 
 void SelectionneNoeud(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
-  if (noeud != nullptr) fenetre.Tree->setCurrentItem(noeud);
+  fenetre.ChoisitNoeud(noeud);
 }
 
 void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   const TPlanVisu& plan = Plans[k];
-  fenetre.Son[t]->hide();
-  fenetre.NoSon[t]->hide();
+  fenetre.MontreElement(t, TElementTuile::Son, false);
+  fenetre.MontreElement(t, TElementTuile::NoSon, false);
   SousVerrou(t, [&](TVoie& v) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
@@ -66,7 +66,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
     v.DirectActif = 0;
     chemin = v.CheminPlan;
   });
-  fenetre.Titre[t]->hide();
+  fenetre.MontreElement(t, TElementTuile::Titre, false);
   QImage image;
   if (image.load(QString::fromStdString(chemin))) {
     SousVerrou(t, [&](TVoie&) {
@@ -77,7 +77,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   fenetre.Modules().Mosaique.CreeObjetsPlan(t, nullptr);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
-  if (ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
   fenetre.Modules().Mosaique.PositionneObjetsPlan();
 }
 
@@ -91,34 +91,35 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   });
   // The all-sound button goes down with the new camera's sound.
   if (auto* toutSon = fenetre.findChild<QAbstractButton*>("BoutonToutSon")) toutSon->setChecked(true);
-  fenetre.Son[t]->hide();
-  fenetre.NoSon[t]->setVisible(son);
+  fenetre.MontreElement(t, TElementTuile::Son, false);
+  fenetre.MontreElement(t, TElementTuile::NoSon, son);
   ReinitTuile(fenetre, t, true);
   // A tile that showed a map had its title bar hidden.
-  if (!fenetre.FlagMasquerBandeaux->isChecked()) fenetre.Titre[t]->show();
+  if (!fenetre.Option(TOptionVue::MasquerBandeaux)) fenetre.MontreElement(t, TElementTuile::Titre, true);
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
   if (table) Pause(DelaisDepot.Camera);
   SousVerrou(t, [](TVoie& v) {
-    v.DirectActif = ModeLive != 0 ? 1 : 0;
+    v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
   });
-  if (ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
+  if (Etat.ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
   if (ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
-  if (ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
 }
 
 // The tile's camera (or map) taken off: the tile shows its default picture and its channel
 // stays on no tile until something is put there again.
 void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
-  for (QLabel* icone : {fenetre.Son[t], fenetre.NoSon[t], fenetre.P[t], fenetre.L[t],
-                        fenetre.Alarme[t], fenetre.NoAlarme[t]}) {
-    icone->hide();
+  for (TElementTuile icone : {TElementTuile::Son, TElementTuile::NoSon, TElementTuile::Ptz,
+                              TElementTuile::Incrustation, TElementTuile::Alarme,
+                              TElementTuile::NoAlarme}) {
+    fenetre.MontreElement(t, icone, false);
   }
-  CouleurFond(fenetre.Titre[t], LookCouleurTitre);
-  fenetre.Titre[t]->clear();
-  if (ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
+  fenetre.CouleurTitre(t, LookCouleurTitre);
+  fenetre.VideTitre(t);
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
   Pause(DelaisDepot.Retrait);
   SousVerrou(t, [](TVoie& v) {
@@ -146,7 +147,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   Pause(DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
-  if (ModeLive != 0) MosaiqueModifiee = 1;
+  if (Etat.ModeLive != 0) MosaiqueModifiee = 1;
 }
 
 }  // namespace
@@ -159,13 +160,10 @@ void AnnuleGlisser() {
 
 int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y) {
   for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
-    const QWidget* panel = fenetre.Panel[i];
-    if (panel == nullptr || !panel->isVisible()) continue;
     // Where the tile really lies on the screen, bars and frame included.
-    const QPoint o = panel->mapToGlobal(QPoint(0, 0));
-    if (o.x() < x && x < o.x() + panel->width() && o.y() < y && y < o.y() + panel->height()) {
-      return i;
-    }
+    QRect r;
+    if (!fenetre.RectangleEcranTuile(i, r)) continue;
+    if (r.x() < x && x < r.x() + r.width() && r.y() < y && y < r.y() + r.height()) return i;
   }
   return -1;
 }
@@ -174,7 +172,9 @@ void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
   const int t = TuileSousPoint(fenetre, x, y);
   if (t < 0) return;
   // The drop point in the tile picture's pixels, as a pointer move over it would leave it.
-  const QPoint p = fenetre.Image[t]->mapFromGlobal(QPoint(x, y));
+  const TImageTuile* image = fenetre.ImageDeTuile(t);
+  if (image == nullptr) return;
+  const QPoint p = image->mapFromGlobal(QPoint(x, y));
   DerniereSourisX = p.x() < 0 ? 0 : p.x();
   DerniereSourisY = p.y();
   RelacheTuile(fenetre, t);
@@ -193,7 +193,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
     return;
   }
   // 3.
-  if (ModeDirectX == 0 && fenetre.FlagMultiVue->isChecked()) {
+  if (ModeDirectX == 0 && fenetre.Option(TOptionVue::MultiVue)) {
     fenetre.Modules().Mosaique.MasqueMultiVues();
   }
   SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
@@ -207,7 +207,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
                              : -1;
   if (plan < 0 && camera < 0 && cameraPlan < 0) return;
   // 4.
-  if (ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
   DetruitObjetsPlan(tuile);
   SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
@@ -222,8 +222,8 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   }
   // 7.
   AnnuleGlisser();
-  fenetre.CaseTailleReelle->setChecked(false);
-  TailleReelle = 0;
+  fenetre.CocheOption(TOptionVue::TailleReelle, false);
+  Etat.TailleReelle = 0;
   PlaceImageTuile(0);
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();

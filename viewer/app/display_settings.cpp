@@ -274,7 +274,7 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
         break;
       case 4:
         fenetre.CaseTailleReelle->setChecked(v != 0);
-        TailleReelle = v != 0 ? 1 : 0;
+        Etat.TailleReelle = v != 0 ? 1 : 0;
         break;
       case 5:
         fenetre.FlagCycle->setChecked(v != 0);
@@ -289,7 +289,7 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
         Positionne(fenetre.FMjpeg, v);
         break;
       case 9:
-        if (v >= 0 && v <= 14) CodeMosaiqueDemande = v;
+        if (v >= 0 && v <= 14) Etat.CodeMosaiqueDemande = v;
         break;
       case kLigneMultiVue:
         fenetre.FlagMultiVue->setChecked(v != 0);
@@ -307,7 +307,7 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
         fenetre.CbToujoursVisible->setChecked(v != 0);
         break;
       case 192:
-        FenetreNormale = v != 0 ? 1 : 0;
+        Etat.FenetreNormale = v != 0 ? 1 : 0;
         break;
       default:  // 188: not used
         break;
@@ -345,8 +345,8 @@ void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& ut
   texte += Ligne(fenetre.OpaciteLEO->value());
   texte += Ligne(0);
   texte += Ligne(Coche(fenetre.FlagMasquerBandeaux));
-  texte += Ligne(PleinEcran);
+  texte += Ligne(Etat.PleinEcran);
   texte += Ligne(Coche(fenetre.CbToujoursVisible));
-  texte += Ligne(FenetreNormale);
+  texte += Ligne(Etat.FenetreNormale);
   EcritFichier(CheminParametresAffichage(utilisateur), texte);
 }

@@ -242,7 +242,7 @@ bool NomFichierSimple(const std::string& nom) {
 }
 
 bool ActionsAutorisees() {
-  if (ModeLive == 0) return false;
+  if (Etat.ModeLive == 0) return false;
   return ConnexionAnonyme != 0 || UtilisateurCourant.MontrerAlarmes != 0;
 }
 
@@ -411,8 +411,8 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       if (fenetre.isMinimized()) fenetre.showNormal();
       fenetre.raise();
       fenetre.activateWindow();
-      const bool remplissage = fenetre.FlagAutoRemplissage->isChecked();
-      fenetre.FlagAutoRemplissage->setChecked(false);
+      const bool remplissage = fenetre.Option(TOptionVue::AutoRemplissage);
+      fenetre.CocheOption(TOptionVue::AutoRemplissage, false);
       AppliqueMosaique(5, false);
       Pause(DelaisEvenements.VueCamera);
       for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
@@ -421,7 +421,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
         ConstruitMosaique(false);
         break;
       }
-      fenetre.FlagAutoRemplissage->setChecked(remplissage);
+      fenetre.CocheOption(TOptionVue::AutoRemplissage, remplissage);
       return;
     }
     case 11:
@@ -579,7 +579,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   if (msg == OrvaleKp9WM_ARRET_DEMANDE) {
     // The recorder's own machine stops with its recorder, not on this request.
     if (MonitoringLocal == 0) {
-      FermetureEnCours = 1;
+      Etat.FermetureEnCours = 1;
       fenetre.Close();
     }
     return true;
@@ -605,8 +605,8 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     return true;
   }
   if (msg == OrvaleKp9WM_FIN_DE_VISU) {
-    if (FermetureEnCours == 0) {
-      FermetureEnCours = 1;
+    if (Etat.FermetureEnCours == 0) {
+      Etat.FermetureEnCours = 1;
       fenetre.Close();
     }
     return true;
@@ -630,7 +630,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
       QTreeWidgetItem* noeud = nullptr;
       if (plan) noeud = NoeudPlansArbre(fenetre);
       if (noeud == nullptr && camera) noeud = NoeudCamerasArbre(fenetre);
-      if (noeud != nullptr) fenetre.Tree->setCurrentItem(noeud);
+      fenetre.ChoisitNoeud(noeud);
     }
     return true;
   }
@@ -645,9 +645,10 @@ bool TLecteurPrincipale::ApplicationEvents1Message(std::uint32_t msg, std::uint3
 // ---- Alarm list and indicators -----------------------------------------------------------
 
 void MajListeAlarmes(TLecteurPrincipale& fenetre) {
-  fenetre.ListeAlarmes->clear();
+  TVueAlarmes& liste = fenetre;
+  liste.VideAlarmes();
   auto ajoute = [&](const char* modele, const std::string& nom) {
-    fenetre.ListeAlarmes->addItem(plat::text::ToQString(Format(modele, nom.c_str())));
+    liste.AjouteAlarme(Format(modele, nom.c_str()));
   };
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     TVoie copie{};
@@ -708,36 +709,27 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
 }
 
 void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre) {
-  fenetre.ListeAlarmes->clear();
+  fenetre.VideAlarmes();
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    fenetre.Alarme[t]->hide();
-    fenetre.NoAlarme[t]->hide();
-    CouleurFond(fenetre.Titre[t], LookCouleurTitre);
+    fenetre.MontreElement(t, TElementTuile::Alarme, false);
+    fenetre.MontreElement(t, TElementTuile::NoAlarme, false);
+    fenetre.CouleurTitre(t, LookCouleurTitre);
   }
 }
 
-void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance) {
-  if (bouton == nullptr) return;
-  bouton->SetColorFrom(surbrillance ? LookBoutonSurvolFrom : LookBoutonFrom);
-  bouton->SetColorTo(surbrillance ? LookBoutonSurvolTo : LookBoutonTo);
-}
-
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {
-  ColoreBoutonSelection(fenetre.BoutonAlarme, true);
-  if (LectureLocale != 0) ColoreBoutonSelection(fenetre.BoutonEtatCam, false);
-  ColoreBoutonSelection(fenetre.BoutonHistorique, false);
-  ColoreBoutonSelection(fenetre.BoutonAffichage, false);
-  fenetre.ListeEtats->hide();
-  fenetre.ListeAlarmes->show();
+  TVueBoutons& boutons = fenetre;
+  boutons.MarqueBouton(TBoutonVue::Alarme, true);
+  if (LectureLocale != 0) boutons.MarqueBouton(TBoutonVue::EtatCam, false);
+  boutons.MarqueBouton(TBoutonVue::Historique, false);
+  boutons.MarqueBouton(TBoutonVue::Affichage, false);
+  fenetre.MontreAlarmes();
   MajListeAlarmes(fenetre);
 }
 
 void BoutonAlarmeClick(TLecteurPrincipale& fenetre) {
   StatistiquesVisibles = 0;
-  if (fenetre.GroupeAlarmes->height() != 68) {
-    fenetre.GroupeAlarmes->setFixedHeight(68);
-    fenetre.TimerResize.start();
-  }
+  fenetre.ReduitPanneauAlarmes(true);
   AfficheVueAlarmes(fenetre);
 }
 
@@ -761,7 +753,7 @@ TAlarmesFenetre::TAlarmesFenetre(TLecteurPrincipale& fenetre)
   });
 
   // "Acquitter" lies above the alarm list, shown while the alarm beeps.
-  BoutonAcquitter = new TQSBouton(fenetre.GroupeAlarmes);
+  BoutonAcquitter = new TQSBouton;
   BoutonAcquitter->setObjectName("BoutonAcquitter");
   BoutonAcquitter->SetCaption("Acquitter");
   BoutonAcquitter->setFixedHeight(22);
@@ -769,11 +761,9 @@ TAlarmesFenetre::TAlarmesFenetre(TLecteurPrincipale& fenetre)
   BoutonAcquitter->SetColorTo(0x0000FF);
   BoutonAcquitter->SetFontColor(0xFFFFFF);
   BoutonAcquitter->OnClick = [this](QWidget*) { BoutonAcquitterClick(); };
-  if (auto* pile = qobject_cast<QBoxLayout*>(fenetre.GroupeAlarmes->layout())) {
-    pile->insertWidget(0, BoutonAcquitter);
-  }
+  fenetre.PlaceAuDessusDesAlarmes(BoutonAcquitter);
   BoutonAcquitter->hide();
-  fenetre.BoutonAlarme->OnClick = [&fenetre](QWidget*) { BoutonAlarmeClick(fenetre); };
+  fenetre.QuandClic(TBoutonVue::Alarme, [&fenetre] { BoutonAlarmeClick(fenetre); });
 }
 
 TAlarmesFenetre::~TAlarmesFenetre() {

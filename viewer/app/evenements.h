@@ -6,7 +6,7 @@
 // every message goes through TLecteurPrincipale::ApplicationEvents1Message, which takes:
 //   ARRET_URGENT    the process ends at once (no close, nothing saved)
 //   ARRET_DEMANDE   outside local monitoring, the window closes as the operator's close does,
-//                   without the stop question (FermetureEnCours set first)
+//                   without the stop question (Etat.FermetureEnCours set first)
 //   RELOAD          outside local monitoring, a box tells the operator to restart
 //   INFO_ENREG      the recording rate of the cameras of that id
 //   DISPATCH_AL     a camera event or an alarm action, by the event table (not in ZONES mode)
@@ -102,8 +102,6 @@ inline void MarqueAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int mode) 
 void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre);
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre);
 void BoutonAlarmeClick(TLecteurPrincipale& fenetre);
-// A button in the look's gradient under the mouse (highlighted) or its normal gradient.
-void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance);
 
 // ---- The window's part -----------------------------------------------------------------------
 

@@ -57,11 +57,12 @@ constexpr TBoutonsDirection kDirections[] = {
 };
 
 bool VoieValide() {
-  return VoiePtz >= 0 && VoiePtz < NbTuiles && VoiePtz < kNbTuilesMax;
+  return SelectionTuile.VoiePtz >= 0 && SelectionTuile.VoiePtz < NbTuiles &&
+         SelectionTuile.VoiePtz < kNbTuilesMax;
 }
 
 void HistoriquePtz(const std::string& detail) {
-  const std::string camera = NomCameraVoie(VoiePtz);
+  const std::string camera = NomCameraVoie(SelectionTuile.VoiePtz);
   EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1, camera.c_str(),
                   detail.c_str());
 }
@@ -205,8 +206,8 @@ void TCmdPtz::FormCreate() {
   AppliqueCouleursBouton(BoutonZoomPlus);
   AppliqueCouleursBouton(BoutonZoomMoins);
   // 2.
-  FlagSetPreset->setEnabled(DroitDefinirPreset != 0);
-  FenetrePtzOuverte = 1;
+  FlagSetPreset->setEnabled(SelectionTuile.DroitDefinirPreset != 0);
+  SelectionTuile.FenetrePtzOuverte = 1;
   MajTitrePtz();
   // 3.
   if (ModeMulti == 0 && VoieValide()) ChargePresets();
@@ -214,9 +215,9 @@ void TCmdPtz::FormCreate() {
 
 void TCmdPtz::ChargePresets() {
   std::int32_t id = -1;
-  if (VerrouVoie(VoiePtz) != 0) return;
-  id = Voies[VoiePtz].IdCamera;
-  LibereVoie(VoiePtz);
+  if (VerrouVoie(SelectionTuile.VoiePtz) != 0) return;
+  id = Voies[SelectionTuile.VoiePtz].IdCamera;
+  LibereVoie(SelectionTuile.VoiePtz);
   const std::string chemin =
       plat::paths::Local(Format("%.200s\\cameras_v1.dat", RepDonnees.c_str()));
   std::FILE* f = std::fopen(chemin.c_str(), "rb");
@@ -236,7 +237,7 @@ void TCmdPtz::ChargePresets() {
     const std::string nom = Format("%.20s", camera->NomsPresets[k]);
     QSBouton[k]->SetCaption(nom.empty() ? Format("%d", k + 1) : nom);
   }
-  FlagPlanningRondes->setChecked(PlanningRondesActif[VoiePtz] != 0);
+  FlagPlanningRondes->setChecked(Etat.PlanningRondesActif[SelectionTuile.VoiePtz] != 0);
 }
 
 bool TCmdPtz::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t, std::int32_t) {
@@ -252,18 +253,18 @@ bool TCmdPtz::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t, std::i
 }
 
 void TCmdPtz::FormClose(plat::CloseAction& action) {
-  FenetrePtzOuverte = 0;
+  SelectionTuile.FenetrePtzOuverte = 0;
   action = plat::CloseAction::Free;
 }
 
 void TCmdPtz::FormDestroy() {
-  FenetrePtzOuverte = 0;
+  SelectionTuile.FenetrePtzOuverte = 0;
   if (CmdPtz == this) CmdPtz = nullptr;
 }
 
 void TCmdPtz::MajTitrePtz() {
   if (!VoieValide()) return;
-  SetCaption(Format("%.20s", NomCameraVoie(VoiePtz).c_str()));
+  SetCaption(Format("%.20s", NomCameraVoie(SelectionTuile.VoiePtz).c_str()));
 }
 
 void TCmdPtz::CommandePreset(int index) {
@@ -277,7 +278,7 @@ void TCmdPtz::CommandePreset(int index) {
           plat::dialogs::IDYES) {
     return;
   }
-  FileCommande(VoiePtz, [&](TVoie& v) {
+  FileCommande(SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.NumeroPreset = index;
     if (definir) {
       v.DemandeSpr = 1;
@@ -300,7 +301,7 @@ void TCmdPtz::CommandePreset(int index) {
 void TCmdPtz::CommandeCentrage(TDirectionPtz direction) {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
   std::int32_t H = 0, W = 0;
-  if (TailleImageTuile(VoiePtz, H, W) != 0) return;
+  if (TailleImageTuile(SelectionTuile.VoiePtz, H, W) != 0) return;
   std::int32_t X = 0, Y = 0;
   switch (direction) {
     case TDirectionPtz::HautGauche: X = W / 4, Y = H / 4; break;
@@ -312,7 +313,7 @@ void TCmdPtz::CommandeCentrage(TDirectionPtz direction) {
     case TDirectionPtz::Bas: X = W / 2, Y = 3 * H / 4; break;
     case TDirectionPtz::BasDroite: X = 3 * W / 4, Y = 3 * H / 4; break;
   }
-  FileCommande(VoiePtz, [&](TVoie& v) {
+  FileCommande(SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.ZoneX = X;
     v.ZoneY = Y;
     v.ZoneH = H;
@@ -337,7 +338,7 @@ void TCmdPtz::CommandeMouvementContinu(TDirectionPtz direction, std::int32_t vit
     case TDirectionPtz::Bas: x = 0, y = -s; break;
     case TDirectionPtz::BasDroite: x = s, y = -s; break;
   }
-  FileCommande(VoiePtz, [&](TVoie& v) {
+  FileCommande(SelectionTuile.VoiePtz, [&](TVoie& v) {
     v.ZoneX = x;
     v.ZoneY = y;
     v.ZoneH = 2 * std::abs(x) + 1;
@@ -348,24 +349,24 @@ void TCmdPtz::CommandeMouvementContinu(TDirectionPtz direction, std::int32_t vit
 
 void TCmdPtz::CommandeArretMouvement() {
   if (!VoieValide()) return;
-  FileCommande(VoiePtz, [](TVoie& v) { v.DemandeStp = 1; });
+  FileCommande(SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeStp = 1; });
 }
 
 void TCmdPtz::BoutonZoomPlusClick() {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
-  FileCommande(VoiePtz, [](TVoie& v) { v.DemandeZoomPlus = 1; });
+  FileCommande(SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomPlus = 1; });
 }
 
 void TCmdPtz::BoutonZoomMoinsClick() {
   if (!VoieValide() || FenetreCommandes() == nullptr) return;
-  FileCommande(VoiePtz, [](TVoie& v) { v.DemandeZoomMoins = 1; });
+  FileCommande(SelectionTuile.VoiePtz, [](TVoie& v) { v.DemandeZoomMoins = 1; });
 }
 
 void TCmdPtz::FlagPlanningRondesClick() {
   if (!VoieValide()) return;
   const bool coche = FlagPlanningRondes->isChecked();
-  PlanningRondesActif[VoiePtz] = coche ? 1 : 0;
-  FileCommande(VoiePtz, [coche](TVoie& v) {
+  Etat.PlanningRondesActif[SelectionTuile.VoiePtz] = coche ? 1 : 0;
+  FileCommande(SelectionTuile.VoiePtz, [coche](TVoie& v) {
     v.EtatRondes = coche ? 1 : 0;
     v.DemandeRnd = 1;
   });
@@ -380,7 +381,7 @@ void CreeFenetrePtz() {
 namespace {
 
 void VisuTuile(std::uint8_t TVoie::*demande) {
-  const std::int32_t tuile = TuileSelectionnee;
+  const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;
   FileCommande(tuile, [demande](TVoie& v) { v.*demande = 1; });
 }

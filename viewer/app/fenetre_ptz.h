@@ -1,7 +1,7 @@
 // The pan-tilt-zoom window TCmdPtz: presets (go to or store), centring on a part of the
 // picture, continuous moves at two speeds with their stop, zoom, and the patrol planning of
-// the camera of tile VoiePtz. Every button queues its command in that tile's channel record
-// (viewer/live/commandes_voie.h); nothing talks to the recorder from here.
+// the camera of tile SelectionTuile.VoiePtz. Every button queues its command in that tile's channel
+// record (viewer/live/commandes_voie.h); nothing talks to the recorder from here.
 //
 // A tool window, always on top, at the screen's top-left corner; it listens on the message
 // bus for OrvaleKp9WM_NEW_INDICE_PTZ (a new tile: new caption) and OrvaleKp9WM_FERME_PTZ.
@@ -67,10 +67,10 @@ class TCmdPtz : public plat::Form {
 
 // The open window (null when none).
 extern TCmdPtz* CmdPtz;
-// Makes the window (OuvrePtz has set VoiePtz and the rights) and shows it.
+// Makes the window (OuvrePtz has set SelectionTuile.VoiePtz and the rights) and shows it.
 void CreeFenetrePtz();
 
-// The main window's motion-display choice for the selected tile (TuileSelectionnee).
+// The main window's motion-display choice for the selected tile (SelectionTuile.TuileSelectionnee).
 void FlagVisuNormaleClick();
 void FlagVisuMasquerClick();
 void FlagVisuMontrerClick();

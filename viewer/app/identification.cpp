@@ -136,7 +136,7 @@ void TDIdentification::Identifie() {
 
 void TDIdentification::Reussite(const std::string& utilisateur) {
   IdentificationReussie = 1;
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   if (LectureLocale != 0) {
     EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "",
                     "D\xE9"

@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QSlider>
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -17,6 +16,9 @@
 #include "settings/common/records/till.h"
 #include "viewer/app/claviers.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/modules_fenetre.h"
+#include "viewer/app/vue_options.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/app/registres_viewer.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -133,8 +135,7 @@ int TaillePoliceMesures(int w) {
 
 // ---- The overlays of a tile -----------------------------------------------------------------
 
-void BasculeIncrustationTuile(TLecteurPrincipale& fenetre, int n) {
-  const TModulesIncrustation& caisses = fenetre.Modules().Incrustations;
+void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
   if (ModeZones != 0 || n < 0 || n >= NbTuiles || n >= kNbTuilesMax) return;
   TIncrustationsVoie v;
   if (!LitVoie(n, v)) return;
@@ -176,7 +177,7 @@ void BasculeIncrustationTuile(TLecteurPrincipale& fenetre, int n) {
     MontrePaire(texte, Mesure(n + 17));
     if (cachee) {
       PlaceFenetresMesures(n);
-      if (ModeLive != 0) texte->Memo1->Clear();
+      if (Etat.ModeLive != 0) texte->Memo1->Clear();
     }
   }
 }
@@ -215,11 +216,9 @@ void FormEndDock() {
   for (int t = 0; t < kNbTuilesMax; ++t) PlaceFenetresMesures(t);
 }
 
-void TimerLEOTimer(TLecteurPrincipale& fenetre) {
-  if (TIncrustationsFenetre* i = IncrustationsFenetre(fenetre)) i->TimerLEO.stop();
-  const int alpha = fenetre.OpaciteLEO->value();
+void OpaciteIncrustations(const TModulesIncrustation& caisses, int alpha) {
   if (IncrustLEO != 0) {
-    fenetre.Modules().Incrustations.OpaciteCaissesLEO(alpha);
+    caisses.OpaciteCaissesLEO(alpha);
   } else if (IncrustAXC != 0) {
     for (int k = 17; k <= 32; ++k) {
       if (TDClaviers* c = Clavier(k)) c->SetAlphaBlendValue(alpha);
@@ -231,8 +230,8 @@ void TimerLEOTimer(TLecteurPrincipale& fenetre) {
   }
 }
 
-void IncrustationsEnDirect(TLecteurPrincipale& fenetre) {
-  fenetre.Modules().Incrustations.CaissesEnDirect();
+void IncrustationsEnDirect(const TModulesIncrustation& caisses) {
+  caisses.CaissesEnDirect();
   for (int k = 1; k <= kNbFenetresClaviers; ++k) {
     if (TDClaviers* c = Clavier(k)) c->AspectDirect();
   }
@@ -259,18 +258,18 @@ void IncrustationsEnLecture() {
 
 // ---- The window's part ----------------------------------------------------------------------
 
-TIncrustationsFenetre::TIncrustationsFenetre(TLecteurPrincipale& fenetre)
-    : QObject(&fenetre), fenetre_(fenetre) {
+TIncrustationsFenetre::TIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles,
+                                             TVueOptions& options,
+                                             const TModulesIncrustation& caisses)
+    : QObject(&fenetre), fenetre_(fenetre), tuiles_(tuiles), options_(options), caisses_(caisses) {
   setObjectName("IncrustationsFenetre");
   TimerLEO.setObjectName("TimerLEO");
   TimerLEO.setSingleShot(true);
   TimerLEO.setInterval(250);
-  connect(&TimerLEO, &QTimer::timeout, this, [this] { TimerLEOTimer(fenetre_); });
-  connect(fenetre.OpaciteLEO, &QSlider::valueChanged, this, [this] { TimerLEO.start(); });
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    fenetre.L[t]->setCursor(Qt::PointingHandCursor);
-    fenetre.L[t]->installEventFilter(this);
-  }
+  connect(&TimerLEO, &QTimer::timeout, this, [this] { TimerLEOTimer(); });
+  options.QuandOpaciteChangee(this, [this] { TimerLEO.start(); });
+  tuiles.MainSurElement(TElementTuile::Incrustation);
+  tuiles.SurveilleElement(TElementTuile::Incrustation, this);
   fenetre.installEventFilter(this);
   // The background windows take the slider's position once they exist.
   TimerLEO.start();
@@ -283,23 +282,30 @@ bool TIncrustationsFenetre::eventFilter(QObject* objet, QEvent* event) {
   }
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (int t = 0; t < kNbTuilesMax; ++t) {
-      if (objet == fenetre_.L[t]) {
-        BasculeIncrustationTuile(fenetre_, t);
-        return true;
-      }
+    int t = -1;
+    if (tuiles_.ElementDe(objet, t) == TElementTuile::Incrustation) {
+      BasculeIncrustationTuile(caisses_, t);
+      return true;
     }
   }
   return false;
 }
 
-TIncrustationsFenetre* IncrustationsFenetre(TLecteurPrincipale& fenetre) {
+void TIncrustationsFenetre::TimerLEOTimer() {
+  TimerLEO.stop();
+  OpaciteIncrustations(caisses_, options_.OpaciteIncrustations());
+}
+
+TIncrustationsFenetre* IncrustationsFenetre(QObject& fenetre) {
   return fenetre.findChild<TIncrustationsFenetre*>("IncrustationsFenetre",
                                                    Qt::FindDirectChildrenOnly);
 }
 
-void InstalleIncrustationsFenetre(TLecteurPrincipale& fenetre) {
-  if (IncrustationsFenetre(fenetre) == nullptr) new TIncrustationsFenetre(fenetre);
+void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
+                                  const TModulesIncrustation& caisses) {
+  if (IncrustationsFenetre(fenetre) == nullptr) {
+    new TIncrustationsFenetre(fenetre, tuiles, options, caisses);
+  }
 }
 
 void InstalleIncrustationsViewer() {

@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 class QWidget;
-class TLecteurPrincipale;
+class TVueOptions;
+class TVueTuiles;
+struct TModulesIncrustation;
 
 inline constexpr int kTailleProprietesOMC = 879;
 inline constexpr int kOctetAffichageOMC = 375;
@@ -38,35 +40,43 @@ int TaillePoliceMesures(int largeur);
 
 // The overlays of tile n (L%d clicked): the LEO tickets, else the OMC tickets, else the
 // keypads, else the measures of the tile's camera, by the family in use.
-void BasculeIncrustationTuile(TLecteurPrincipale& fenetre, int n);
+void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n);
 // The measure window pair of tile n over the bottom third of the tile.
 void PlaceFenetresMesures(int n);
 // Hides the measure window pair of tile n.
 void MasqueFenetresMesures(int n);
 // The window moved: every tile's measure windows placed again.
 void FormEndDock();
-// The background windows of the family in use take the position of OpaciteLEO.
-void TimerLEOTimer(TLecteurPrincipale& fenetre);
+// The background windows of the family in use take that opacity (the slider's position).
+void OpaciteIncrustations(const TModulesIncrustation& caisses, int alpha);
 
 // The live and playback looks of the keypad and measure windows.
-void IncrustationsEnDirect(TLecteurPrincipale& fenetre);
+void IncrustationsEnDirect(const TModulesIncrustation& caisses);
 void IncrustationsEnLecture();
 
 // The window's part: the overlay labels' clicks, the opacity slider and its timer TimerLEO
-// (250 ms, one-shot), the window's moves.
+// (250 ms, one-shot), the window's moves. The window, its views and the ticket windows'
+// modules outlive it (it is the window's child).
 class TIncrustationsFenetre : public QObject {
  public:
-  explicit TIncrustationsFenetre(TLecteurPrincipale& fenetre);
+  TIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
+                        const TModulesIncrustation& caisses);
   QTimer TimerLEO;
+  // TimerLEO's tick: the slider's position given to the background windows.
+  void TimerLEOTimer();
 
  protected:
   bool eventFilter(QObject* objet, QEvent* event) override;
 
  private:
-  TLecteurPrincipale& fenetre_;
+  QWidget& fenetre_;
+  TVueTuiles& tuiles_;
+  TVueOptions& options_;
+  const TModulesIncrustation& caisses_;
 };
-TIncrustationsFenetre* IncrustationsFenetre(TLecteurPrincipale& fenetre);
-void InstalleIncrustationsFenetre(TLecteurPrincipale& fenetre);
+TIncrustationsFenetre* IncrustationsFenetre(QObject& fenetre);
+void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
+                                  const TModulesIncrustation& caisses);
 // The 32 measure windows (made at start for the measure family; the keypad windows are
 // claviers.h's), owned by the main window.
 void CreeFenetresMesures(QWidget* owner);

@@ -59,29 +59,8 @@ using plat::text::Format;
 using plat::text::ToQString;
 namespace dlg = plat::dialogs;
 
-std::uint8_t ModeLive = 0;
-std::uint8_t ModeADSL = 0;
-char AdresseServeurAlarmesLongue[41] = "";
-std::uint8_t ExportForce = 0;
-char RepExportForce[201] = "";
-std::int32_t CodecGrapheTuile[kNbTuilesMax];
-std::uint8_t PlanningRondesActif[100];
-std::uint8_t LogicielDemarre = 0;
-std::uint8_t ConfigurationTelechargee = 0;
-std::uint8_t UtilisateurConnecte = 0;
-std::uint8_t LancementReglageEnCours = 0;
-std::uint8_t FermetureEnCours = 0;
-std::int32_t CodeMosaiqueDemande = 0;
-std::uint8_t TailleReelle = 0;
-std::uint8_t FenetreNormale = 0;
-std::uint8_t PleinEcran = 0;
-std::int32_t QualiteMjpeg = 3;
-std::int32_t FluiditeMjpeg = 3;
-TParamEnregistreur EnregistreurViewer;
+TEtatLecteur Etat;
 std::uint8_t* ImageGlobale = nullptr;
-std::int64_t DerniereUtilisationMosaiques = 0;
-std::int32_t NbMoniteurs = 0;
-TRectMoniteur RectMoniteurs[2];
 TDelaisLecteur DelaisLecteur;
 
 namespace {
@@ -231,14 +210,14 @@ void AppliqueCouleursBouton(TQSBouton* bouton) {
 void ListeEcrans() {
   const QList<QScreen*> ecrans =
       QGuiApplication::instance() != nullptr ? QGuiApplication::screens() : QList<QScreen*>{};
-  NbMoniteurs = static_cast<std::int32_t>(ecrans.size() > 2 ? 2 : ecrans.size());
+  Etat.NbMoniteurs = static_cast<std::int32_t>(ecrans.size() > 2 ? 2 : ecrans.size());
   std::string texte = Format(
       "%d \xE9"
       "crans\r\n",
-      NbMoniteurs);
-  for (int i = 0; i < NbMoniteurs; ++i) {
+      Etat.NbMoniteurs);
+  for (int i = 0; i < Etat.NbMoniteurs; ++i) {
     const QRect r = ecrans[i]->geometry();
-    RectMoniteurs[i] = {r.top(), r.left(), r.width(), r.height()};
+    Etat.RectMoniteurs[i] = {r.top(), r.left(), r.width(), r.height()};
     texte += Format("%d %d %d %d\r\n", r.top(), r.left(), r.width(), r.height());
   }
   EcritFichierOctets(Local(Format("%.200s\\ecrans.log", RepExe.c_str())), texte);
@@ -496,10 +475,10 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
     grille->addWidget(OpaciteLEO, 6, 1);
   }
   colonne->addWidget(PanelApparence);
-  connect(QMjpeg, &QSlider::valueChanged, this, [](int v) { QualiteMjpeg = v; });
+  connect(QMjpeg, &QSlider::valueChanged, this, [](int v) { Etat.QualiteMjpeg = v; });
   connect(FMjpeg, &QSlider::valueChanged, this, [](int v) {
     if (VerrouGlobal() != 0) return;
-    FluiditeMjpeg = v;
+    Etat.FluiditeMjpeg = v;
     LibereGlobal();
   });
 
@@ -656,38 +635,38 @@ void TLecteurPrincipale::ChargeImagesSkin() {
 // ---- Creation -------------------------------------------------------------------------------
 
 void TLecteurPrincipale::Termine(int code) {
-  FermetureEnCours = 1;
+  Etat.FermetureEnCours = 1;
   TermineProcessusViewer(code);
   finDemandee_ = true;
 }
 
 bool TLecteurPrincipale::LitEnregistreurFenetre() {
-  std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+  std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
   TLecteurEnregistrements fichier(
       Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
   if (!fichier.Ouvert()) {
     if (MonitoringLocal != 0) {
       LanceDetache({CheminProgramme("Zorovidi")}, plat::process::FailureReport::Later);
-      LogicielDemarre = 1;
+      Etat.LogicielDemarre = 1;
       TimerInit.setInterval(DelaisLecteur.TimerInitRapide);
       TimerInit.start();
       return false;
     }
     return true;
   }
-  if (!fichier.Lit(EnregistreurViewer)) {
-    std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+  if (!fichier.Lit(Etat.EnregistreurViewer)) {
+    std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
     return true;
   }
-  CopieTexte(AdresseEnregistreur,
-             std::string_view(EnregistreurViewer.AdresseIp, sizeof EnregistreurViewer.AdresseIp));
-  CopieTexte(AdresseServeurAlarmesLongue,
-             std::string_view(EnregistreurViewer.AlarmeGestionIp,
-                              sizeof EnregistreurViewer.AlarmeGestionIp));
-  PortVideo = EnregistreurViewer.RedistVideoPort;
-  ExportForce = EnregistreurViewer.ForceRepExport;
-  CopieTexte(RepExportForce,
-             std::string_view(EnregistreurViewer.RepExport, sizeof EnregistreurViewer.RepExport));
+  CopieTexte(AdresseEnregistreur, std::string_view(Etat.EnregistreurViewer.AdresseIp,
+                                                   sizeof Etat.EnregistreurViewer.AdresseIp));
+  CopieTexte(Etat.AdresseServeurAlarmesLongue,
+             std::string_view(Etat.EnregistreurViewer.AlarmeGestionIp,
+                              sizeof Etat.EnregistreurViewer.AlarmeGestionIp));
+  PortVideo = Etat.EnregistreurViewer.RedistVideoPort;
+  Etat.ExportForce = Etat.EnregistreurViewer.ForceRepExport;
+  CopieTexte(Etat.RepExportForce, std::string_view(Etat.EnregistreurViewer.RepExport,
+                                                   sizeof Etat.EnregistreurViewer.RepExport));
   // A recorder named by one of this machine's addresses is read straight from the disk;
   // only the first address counts, and an empty text names no machine.
   if (ModeZones == 0 && LectureLocale == 0 && AdresseEnregistreur[0] != '\0' &&
@@ -698,22 +677,22 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
 }
 
 void TLecteurPrincipale::RelitEnregistreur() {
-  std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+  std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
   TLecteurEnregistrements fichier(
       Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
-  if (!fichier.Lit(EnregistreurViewer)) {
-    std::memset(&EnregistreurViewer, 0, sizeof EnregistreurViewer);
+  if (!fichier.Lit(Etat.EnregistreurViewer)) {
+    std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
     return;
   }
-  EncodageMP4Adsl = EnregistreurViewer.EncodageMP4Adsl;
-  PortVideo = EnregistreurViewer.RedistVideoPort;
-  ExportForce = EnregistreurViewer.ForceRepExport;
-  CopieTexte(RepExportForce,
-             std::string_view(EnregistreurViewer.RepExport, sizeof EnregistreurViewer.RepExport));
+  EncodageMP4Adsl = Etat.EnregistreurViewer.EncodageMP4Adsl;
+  PortVideo = Etat.EnregistreurViewer.RedistVideoPort;
+  Etat.ExportForce = Etat.EnregistreurViewer.ForceRepExport;
+  CopieTexte(Etat.RepExportForce, std::string_view(Etat.EnregistreurViewer.RepExport,
+                                                   sizeof Etat.EnregistreurViewer.RepExport));
 }
 
 void TLecteurPrincipale::ChoixAffichage() {
-  if (ModeZones != 0 || ModeADSL != 0) {
+  if (ModeZones != 0 || Etat.ModeADSL != 0) {
     ModeDirectX = 0;
     return;
   }
@@ -768,19 +747,19 @@ static std::string CheminReseauAdsl() {
 }
 
 void TLecteurPrincipale::EcritReseauAdsl() {
-  EcritFichierOctets(CheminReseauAdsl(), ModeADSL != 0 ? "1" : "0");
+  EcritFichierOctets(CheminReseauAdsl(), Etat.ModeADSL != 0 ? "1" : "0");
 }
 
 void TLecteurPrincipale::ChoixReseauLocal() {
   std::ifstream fichier(CheminReseauAdsl(), std::ios::binary);
   if (fichier.is_open()) {
     // A file that opens decides, even an empty one: only a first "1" means a slow link.
-    ModeADSL = fichier.get() == '1' ? 1 : 0;
+    Etat.ModeADSL = fichier.get() == '1' ? 1 : 0;
     return;
   }
   const int reponse = dlg::ShowMessage("Utilisez-vous un r\xE9seau local?", kCaption,
                                        dlg::MB_YESNO | dlg::MB_ICONQUESTION);
-  ModeADSL = reponse == dlg::IDYES ? 0 : 1;
+  Etat.ModeADSL = reponse == dlg::IDYES ? 0 : 1;
   EcritReseauAdsl();
 }
 
@@ -808,9 +787,9 @@ void TLecteurPrincipale::QuestionConfiguration() {
     if (ModeHeberge != 0) {
       std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
       ConnexionAnonyme = 0;
-      UtilisateurConnecte = 0;
+      Etat.UtilisateurConnecte = 0;
       if (modules_.Identification) modules_.Identification(this);
-      if (UtilisateurConnecte == 0) {
+      if (Etat.UtilisateurConnecte == 0) {
         Termine(0);
         return;
       }
@@ -818,7 +797,7 @@ void TLecteurPrincipale::QuestionConfiguration() {
     }
     if (modules_.Telechargement) modules_.Telechargement(this);
     ChargeApparence();
-    ConfigurationTelechargee = 1;
+    Etat.ConfigurationTelechargee = 1;
   }
   // The site model keeps no copy of the monitoring record between its rebuilds: it reads the
   // file again each time, so the downloaded one is the one it will use.
@@ -856,10 +835,10 @@ void TLecteurPrincipale::PlaceSurEcran() {
   raise();
   activateWindow();
   const TRectMoniteur* ecran = nullptr;
-  if (SecondEcran != 0 && NbMoniteurs >= 2) {
-    ecran = &RectMoniteurs[1];
-  } else if (PremierEcran != 0 && NbMoniteurs >= 1) {
-    ecran = &RectMoniteurs[0];
+  if (SecondEcran != 0 && Etat.NbMoniteurs >= 2) {
+    ecran = &Etat.RectMoniteurs[1];
+  } else if (PremierEcran != 0 && Etat.NbMoniteurs >= 1) {
+    ecran = &Etat.RectMoniteurs[0];
   }
   if (ecran != nullptr) setGeometry(ecran->Gauche, ecran->Haut, ecran->Largeur, ecran->Hauteur);
 }
@@ -878,14 +857,14 @@ void TLecteurPrincipale::FormCreate() {
   // maps, overlays).
   if (installation_ != nullptr) installation_(*this);
   // 1.
-  DerniereUtilisationMosaiques = plat::dt::SteadyMs();
+  Etat.DerniereUtilisationMosaiques = plat::dt::SteadyMs();
   LitTableLeo();
-  for (std::int32_t& c : CodecGrapheTuile) c = -1;
+  for (std::int32_t& c : Etat.CodecGrapheTuile) c = -1;
   BoutonDebAvi->SetHint(
       "D\xE9"
       "but de l'export AVI");
   BoutonFinAvi->SetHint("Fin de l'export AVI");
-  std::memset(PlanningRondesActif, 1, sizeof PlanningRondesActif);
+  std::memset(Etat.PlanningRondesActif, 1, sizeof Etat.PlanningRondesActif);
   // 2.
   LookValeursParDefaut();
   ChargeApparence();
@@ -905,9 +884,9 @@ void TLecteurPrincipale::FormCreate() {
     Voies[v].VoieEnregistreur = -1;
     LibereVoie(v);
   }
-  QualiteMjpeg = QMjpeg->value();
+  Etat.QualiteMjpeg = QMjpeg->value();
   if (VerrouGlobal() == 0) {
-    FluiditeMjpeg = FMjpeg->value();
+    Etat.FluiditeMjpeg = FMjpeg->value();
     LibereGlobal();
   }
   move(0, 0);
@@ -919,7 +898,7 @@ void TLecteurPrincipale::FormCreate() {
   if (LectureLocale == 0 && PortConfig >= 1) EcouteUDP(UDPConfig, PortConfig);
   // 10.
   CaseTailleReelle->setChecked(false);
-  TailleReelle = 0;
+  Etat.TailleReelle = 0;
   // 11.
   BoutonZorovidi->setVisible(ModeMulti == 0 && ModeZones == 0 && ModeHeberge == 0);
   BoutonHistorique->setVisible(LectureLocale != 0);
@@ -935,7 +914,7 @@ void TLecteurPrincipale::FormCreate() {
     w->show();
   }
   GroupeAlarmes->setFixedHeight(68);
-  LogicielDemarre = 0;
+  Etat.LogicielDemarre = 0;
   // 12.
   if (ModeZones != 0) {
     MenuParler->setVisible(false);
@@ -963,19 +942,19 @@ void TLecteurPrincipale::FormCreate() {
   }
   // 13.
   MenuChoixCamera->setVisible(ModeMulti != 0);
-  if (ModeZones != 0 || ModeADSL != 0) ModeDirectX = 0;
+  if (ModeZones != 0 || Etat.ModeADSL != 0) ModeDirectX = 0;
   // 14.
   LabelInfoNbCam->setText(
       Q(std::string(15, ' ') + "\n" + (ModeDirectX != 0 ? "DX-" : "") + kVersion));
   // 15.
-  if (LogicielDemarre != 0) {
+  if (Etat.LogicielDemarre != 0) {
     TimerInit.setInterval(DelaisLecteur.TimerInitRapide);
     TimerInit.start();
     return;
   }
   // 16.
   ResoutAdresseHote(AdresseEnregistreur, AdresseEnregistreur, sizeof AdresseEnregistreur);
-  ModeLive = 1;
+  Etat.ModeLive = 1;
   TimerInit.setInterval(DelaisLecteur.TimerInitNormal);
   TimerInit.start();
   modules_.CreeReperesMinutes();
@@ -983,7 +962,7 @@ void TLecteurPrincipale::FormCreate() {
   PanelMosaiques->SetRollMode(rmUnroll);
   PanelAudio->SetRollMode(rmRoll);
   PanelApparence->SetRollMode(rmUnroll);
-  CodeMosaiqueDemande = 0;
+  Etat.CodeMosaiqueDemande = 0;
   if (ModeZones != 0) {
     EcouteUDP(UDPAl, PortEnvoiAlarmeMonitoring);
   } else {
@@ -991,7 +970,7 @@ void TLecteurPrincipale::FormCreate() {
   }
   CopieIconesTuiles();
   BoutonMagneto->setVisible(SansStockage == 0);
-  if (ModeADSL != 0) {
+  if (Etat.ModeADSL != 0) {
     LabelQ->hide();
     QMjpeg->hide();
     LabelF->setText(Q("Qualit\xE9"));
@@ -1003,13 +982,13 @@ void TLecteurPrincipale::FormCreate() {
 
 void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   (void)action;
-  FenetreNormale =
+  Etat.FenetreNormale =
       (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) == 0 ? 1
                                                                                                 : 0;
-  if (ModeLive == 0) {
+  if (Etat.ModeLive == 0) {
     modules_.StoppeMagneto();
   } else {
-    const bool nomme = UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
+    const bool nomme = Etat.UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
     const std::string utilisateur =
         nomme || ModeZones != 0
             ? FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)
@@ -1037,7 +1016,8 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
 // ---- Buttons and timers -----------------------------------------------------------------
 
 void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
-  if (UtilisateurConnecte != 0 && ConnexionAnonyme == 0 && UtilisateurCourant.Historique == 0) {
+  if (Etat.UtilisateurConnecte != 0 && ConnexionAnonyme == 0 &&
+      UtilisateurCourant.Historique == 0) {
     dlg::ShowMessage(
         "Op\xE9ration non autoris\xE9"
         "e pour cet utilisateur.",
@@ -1060,33 +1040,33 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
 }
 
 void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
-  if (LectureLocale == 0 && EnregistreurViewer.AdmDistance == 0) {
+  if (LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistance == 0) {
     dlg::ShowMessage(
         "L'administration \xE0 distance n'est pas autoris\xE9"
         "e par votre administrateur",
         kCaption, dlg::MB_OK);
     return;
   }
-  CodeMosaiqueDemande = CodeMosaique;
+  Etat.CodeMosaiqueDemande = CodeMosaique;
   modules_.FermeVignette();
   modules_.MasqueRecherche();
-  LancementReglageEnCours = 1;
+  Etat.LancementReglageEnCours = 1;
   TimerReglage.start();
 }
 
 void TLecteurPrincipale::TimerReglageTimer() {
   TimerReglage.stop();
-  const bool nomme = UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
+  const bool nomme = Etat.UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
   const std::string utilisateur =
       nomme ? FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) : std::string();
   EcritHistorique("Demande mode r\xE9glage", 'V', utilisateur.c_str(), 0, "", "");
   std::vector<std::string> arguments;
-  if (LectureLocale == 0 && EnregistreurViewer.AdmDistanceLimitee != 0)
+  if (LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistanceLimitee != 0)
     arguments.emplace_back("LIMITEE");
   // A settings program that did not start leaves the viewer running: ending now would leave
   // the operator with neither program.
   if (!LanceReglages(arguments)) {
-    LancementReglageEnCours = 0;
+    Etat.LancementReglageEnCours = 0;
     return;
   }
   Attente(DelaisLecteur.AttenteReglage);
@@ -1097,7 +1077,7 @@ void TLecteurPrincipale::TimerInitTimer() {
   TimerInit.stop();
   // "Annuler" in a download dialog ends the viewer: it has no configuration to work from.
   if (TelechargementAnnule != 0) {
-    FermetureEnCours = 1;
+    Etat.FermetureEnCours = 1;
     Close();
     return;
   }

@@ -25,6 +25,11 @@
 #include "platform/forms/form.h"
 #include "settings/common/records/recorder.h"
 #include "viewer/app/modules_fenetre.h"
+#include "viewer/app/vue_alarmes.h"
+#include "viewer/app/vue_arbre.h"
+#include "viewer/app/vue_boutons.h"
+#include "viewer/app/vue_options.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/core/site_model.h"
 
 class QAction;
@@ -44,45 +49,51 @@ class TQSBouton;
 class TQSPanel;
 class FenetreMessages;
 
-// ---- Process-wide values of the main window ----------------------------------------------
+// ---- The main window's values --------------------------------------------------------------
 
-extern std::uint8_t ModeLive;  // 1: live mode "Monitoring"; 0: playback
-extern std::uint8_t ModeADSL;  // slow link
-extern char AdresseServeurAlarmesLongue[41];
-extern std::uint8_t ExportForce;
-extern char RepExportForce[201];
-extern std::int32_t CodecGrapheTuile[kNbTuilesMax];  // -1: no DirectX graph built
-extern std::uint8_t PlanningRondesActif[100];
-extern std::uint8_t LogicielDemarre;           // the settings program was started for missing data
-extern std::uint8_t ConfigurationTelechargee;  // the configuration was downloaded at creation
-// A user is logged in (automatic logon, login dialog, zone login): the logon button then
-// reads "Logoff". An anonymous session is no logged-in user (ConnexionAnonyme tells it).
-extern std::uint8_t UtilisateurConnecte;
-extern std::uint8_t LancementReglageEnCours;   // the settings program is being started
-// The viewer itself closes the window (or ends): no stop question is asked.
-extern std::uint8_t FermetureEnCours;
-extern std::int32_t CodeMosaique;              // layout shown, 0..14
-extern std::int32_t CodeMosaiqueDemande;       // layout to apply next
-extern std::uint8_t TailleReelle;              // real-size display (copy of CaseTailleReelle)
-extern std::uint8_t FenetreNormale;            // normal state at the last close
-extern std::uint8_t PleinEcran;                // full screen is on
-// Slow-link live requests: picture quality (QMjpeg, 1..4) and rate (FMjpeg, 1..5). The rate
-// is read by the transport threads under the global lock.
-extern std::int32_t QualiteMjpeg;
-extern std::int32_t FluiditeMjpeg;
-// The viewer's own copy of the recorder record (7,815 bytes).
-extern TParamEnregistreur EnregistreurViewer;
-// Picture block of the thumbnail and map pictures (kTailleTamponImage bytes).
-extern std::uint8_t* ImageGlobale;
-// Millisecond clock of the last use of the layout panel.
-extern std::int64_t DerniereUtilisationMosaiques;
-
-// Monitors kept by ListeEcrans (at most 2) and their rectangles.
+// A monitor's rectangle (as ListeEcrans keeps them).
 struct TRectMoniteur {
   std::int32_t Haut = 0, Gauche = 0, Largeur = 0, Hauteur = 0;
 };
-extern std::int32_t NbMoniteurs;
-extern TRectMoniteur RectMoniteurs[2];
+
+// The values the window and its features share, as the program starts with them. The one
+// object is `Etat` (Etat.ModeLive...); a test starts from a fresh one (Etat = TEtatLecteur{}).
+struct TEtatLecteur {
+  std::uint8_t ModeLive = 0;  // 1: live mode "Monitoring"; 0: playback
+  std::uint8_t ModeADSL = 0;  // slow link
+  char AdresseServeurAlarmesLongue[41] = "";
+  std::uint8_t ExportForce = 0;
+  char RepExportForce[201] = "";
+  std::int32_t CodecGrapheTuile[kNbTuilesMax] = {};  // -1: no DirectX graph built
+  std::uint8_t PlanningRondesActif[100] = {};
+  std::uint8_t LogicielDemarre = 0;           // the settings program was started for missing data
+  std::uint8_t ConfigurationTelechargee = 0;  // the configuration was downloaded at creation
+  // A user is logged in (automatic logon, login dialog, zone login): the logon button then
+  // reads "Logoff". An anonymous session is no logged-in user (ConnexionAnonyme tells it).
+  std::uint8_t UtilisateurConnecte = 0;
+  std::uint8_t LancementReglageEnCours = 0;  // the settings program is being started
+  // The viewer itself closes the window (or ends): no stop question is asked.
+  std::uint8_t FermetureEnCours = 0;
+  std::int32_t CodeMosaiqueDemande = 0;  // layout to apply next
+  std::uint8_t TailleReelle = 0;         // real-size display (copy of CaseTailleReelle)
+  std::uint8_t FenetreNormale = 0;       // normal state at the last close
+  std::uint8_t PleinEcran = 0;           // full screen is on
+  // Slow-link live requests: picture quality (QMjpeg, 1..4) and rate (FMjpeg, 1..5). The rate
+  // is read by the transport threads under the global lock.
+  std::int32_t QualiteMjpeg = 3;
+  std::int32_t FluiditeMjpeg = 3;
+  // The viewer's own copy of the recorder record (7,815 bytes).
+  TParamEnregistreur EnregistreurViewer{};
+  // Millisecond clock of the last use of the layout panel.
+  std::int64_t DerniereUtilisationMosaiques = 0;
+  // Monitors kept by ListeEcrans (at most 2) and their rectangles.
+  std::int32_t NbMoniteurs = 0;
+  TRectMoniteur RectMoniteurs[2] = {};
+};
+extern TEtatLecteur Etat;
+
+// Picture block of the thumbnail and map pictures (kTailleTamponImage bytes).
+extern std::uint8_t* ImageGlobale;
 
 // Waits of the window, in milliseconds (tests shorten them).
 struct TDelaisLecteur {
@@ -127,7 +138,14 @@ class TLecteurPrincipale;
 // none (a window of components only).
 using TInstallationFenetre = void (*)(TLecteurPrincipale& fenetre);
 
-class TLecteurPrincipale : public plat::Form {
+// The window gives its features the narrow views they need (viewer/app/vue_*.h): its tiles,
+// its display options, its buttons, its camera tree and its alarm panel.
+class TLecteurPrincipale : public plat::Form,
+                           public TVueTuiles,
+                           public TVueArbre,
+                           public TVueOptions,
+                           public TVueBoutons,
+                           public TVueAlarmes {
   Q_OBJECT
 
  public:
@@ -138,19 +156,76 @@ class TLecteurPrincipale : public plat::Form {
   const TModulesFenetrePrincipale& Modules() const { return modules_; }
   ~TLecteurPrincipale() override;
 
+  // ---- The views the window gives its features (lecteur_vues.cpp) ----
+  TImageTuile* ImageDeTuile(int tuile) const override;
+  void MontreElement(int tuile, TElementTuile element, bool visible) override;
+  void SurveilleElement(TElementTuile element, QObject* filtre) override;
+  TElementTuile ElementDe(const QObject* objet, int& tuile) const override;
+  void MainSurElement(TElementTuile element) override;
+  void CouleurTitre(int tuile, std::int32_t couleur) override;
+  void VideTitre(int tuile) override;
+  bool RectangleEcranTuile(int tuile, QRect& rectangle) const override;
+  QWidget* CadreTuile(int tuile) const override;
+  void MarquePtzJoystick(int tuile, bool marque) override;
+  void OuvreMenuTuile(const QPoint& global) override;
+  bool ParlerCoche() const override;
+  void CocheParler(bool coche) override;
+  void LibelleParler(const std::string& libelle) override;
+  void QuandParler(QObject* contexte, std::function<void()> choix) override;
+  void ActiveParler(bool actif) override;
+  void LibelleChoixCamera(const std::string& libelle) override;
+  void QuandChoixCamera(QObject* contexte, std::function<void()> choix) override;
+  QAction* AjouteEntreeMenuTuile(const char* nom, const std::string& libelle,
+                                 bool separateurAvant) override;
+  bool Option(TOptionVue option) const override;
+  void CocheOption(TOptionVue option, bool coche) override;
+  void QuandOptionCliquee(TOptionVue option, QObject* contexte,
+                          std::function<void(bool coche)> clic) override;
+  void QuandOptionChangee(TOptionVue option, QObject* contexte,
+                          std::function<void(bool coche)> changement) override;
+  std::string TexteDureeCycle() const override;
+  void QuandDureeCycleChangee(QObject* contexte, std::function<void()> changement) override;
+  void FocusDureeCycle() override;
+  int IndexRatioMultiVue() const override;
+  int OpaciteIncrustations() const override;
+  void QuandOpaciteChangee(QObject* contexte, std::function<void()> changement) override;
+  void PlaceOptionDetection(QWidget* option, int x, int y) override;
+  void EnroulePanneauMosaiques() override;
+  void QuandClic(TBoutonVue bouton, std::function<void()> clic) override;
+  void QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) override;
+  void MarqueBouton(TBoutonVue bouton, bool choisi) override;
+  bool BarreBoutonsVisible() const override;
+  void SurveilleLibelleVersion(QObject* filtre) override;
+  bool EstLibelleVersion(const QObject* objet) const override;
+  QTreeWidgetItem* NoeudChoisi() const override;
+  void ChoisitNoeud(QTreeWidgetItem* noeud) override;
+  void ParcourtNoeuds(const std::function<void(QTreeWidgetItem* noeud)>& visite) const override;
+  QPoint PointDeLArbreDansLaFenetre(const QPoint& point) const override;
+  void QuandNoeudChange(QObject* contexte,
+                        std::function<void(QTreeWidgetItem* noeud)> changement) override;
+  void QuandNoeudClique(QObject* contexte, std::function<void()> clic) override;
+  void SuitSourisArbre(QObject* filtre) override;
+  bool EstSurfaceArbre(const QObject* objet) const override;
+  void VideAlarmes() override;
+  void AjouteAlarme(const std::string& ligne) override;
+  void MontreAlarmes() override;
+  void MontreStatistiques() override;
+  bool StatistiquesMontrees() const override;
+  void EcritStatistiques(const std::vector<std::string>& lignes, bool gardeChoix) override;
+  bool PanneauAlarmesReduit() const override;
+  void ReduitPanneauAlarmes(bool reduit) override;
+  void PlaceAuDessusDesAlarmes(QWidget* controle) override;
+  // ---- end of the views ----
+
   // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
   QFrame* Panel[kNbTuilesMax];
   QLabel* Titre[kNbTuilesMax];
   QLabel* Image[kNbTuilesMax];
   QLabel* Alarme[kNbTuilesMax];
   QLabel* NoAlarme[kNbTuilesMax];
-  QLabel* Rec[kNbTuilesMax];
-  QLabel* NoRec[kNbTuilesMax];
   QLabel* Son[kNbTuilesMax];
   QLabel* NoSon[kNbTuilesMax];
   QLabel* Photo[kNbTuilesMax];
-  QLabel* P[kNbTuilesMax];
-  QLabel* L[kNbTuilesMax];
 
   TQSBouton* BoutonHistorique;
   TQSBouton* BoutonAlarme;
@@ -164,8 +239,6 @@ class TLecteurPrincipale : public plat::Form {
   TQSBouton* BoutonCalendrier;
   TQSBouton* BoutonRechercheMoins;
   TQSBouton* BoutonRecherchePlus;
-  TQSBouton* BoutonChoixEcran;
-  TQSBouton* BoutonSauveEcran;
   TQSBouton* BoutonPrecedent;
   TQSBouton* BoutonDebAvi;
   TQSBouton* BoutonFinAvi;
@@ -182,7 +255,6 @@ class TLecteurPrincipale : public plat::Form {
   QTreeWidget* Tree;
   QListWidget* ListeAlarmes;
   QListWidget* ListeEtats;
-  QLabel* LabelInfoNbCam;
   QLabel* LabelUser;
   QLabel* LabelQ;
   QLabel* LabelF;
@@ -192,23 +264,15 @@ class TLecteurPrincipale : public plat::Form {
   QSlider* FMjpeg;      // 1..5
   QSlider* OpaciteLEO;  // 50..250
   QCheckBox* FlagAutoRemplissage;
-  QLineEdit* DebutAutoRemplissage;
-  QCheckBox* CaseAjuster;
   QCheckBox* CaseTailleReelle;
   QCheckBox* FlagCycle;
   QLineEdit* DureeCycle;
   QCheckBox* FlagMultiVue;
   QComboBox* RatioMultiVue;
   QCheckBox* FlagMasquerBandeaux;
-  QCheckBox* CbToujoursVisible;
-  QCheckBox* FlagVisuMontrer;  // "Montrer les mvt": the detection overlay on the tiles
-  QMenu* MenuTuile;  // the tiles' pop-up menu
-  QAction* MenuParler;
-  QAction* MenuChoixCamera;
   QTimer TimerInit;
   QTimer TimerReglage;
   QTimer TimerPleinEcran;
-  QTimer TimerResize;  // lays the tiles out again after a resize
   QUdpSocket* UDPConfig;
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
@@ -277,4 +341,30 @@ class TLecteurPrincipale : public plat::Form {
   TInstallationFenetre installation_;
   const TModulesFenetrePrincipale& modules_;
   bool finDemandee_ = false;
+  // ---- Widgets that only the window's own modules reach (the features go through the views
+  // above; the display settings and the look read and write these) ----
+  friend void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& utilisateur,
+                                        bool avecPosition);
+  friend void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& utilisateur,
+                                       bool avecPosition);
+  friend void AppliqueLook(TLecteurPrincipale& f);
+  QWidget* ElementDeTuile(int tuile, TElementTuile element) const;
+  QCheckBox* CaseOption(TOptionVue option) const;
+  TQSBouton* BoutonVue(TBoutonVue bouton) const;
+  QLabel* Rec[kNbTuilesMax];
+  QLabel* NoRec[kNbTuilesMax];
+  QLabel* P[kNbTuilesMax];
+  QLabel* L[kNbTuilesMax];
+  TQSBouton* BoutonChoixEcran;
+  TQSBouton* BoutonSauveEcran;
+  QLabel* LabelInfoNbCam;
+  QLineEdit* DebutAutoRemplissage;
+  QCheckBox* CaseAjuster;
+  QCheckBox* CbToujoursVisible;
+  QCheckBox* FlagVisuMontrer;  // "Montrer les mvt": the detection overlay on the tiles
+  QMenu* MenuTuile;            // the tiles' pop-up menu
+  QAction* MenuParler;
+  QAction* MenuChoixCamera;
+  QTimer TimerResize;  // lays the tiles out again after a resize
+  // ---- end of the widgets only the window's own modules reach ----
 };

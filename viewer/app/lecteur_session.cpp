@@ -71,7 +71,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     LabelUser->show();
     ChargeParametresAffichage(*this, utilisateur, true);
     if (ClientZone != 0) {
-      CodeMosaiqueDemande = 5;
+      Etat.CodeMosaiqueDemande = 5;
       for (int z = 0; Zones != nullptr && z < NbZones; ++z) {
         if (std::strncmp(Zones[z].NomZone, NomZoneClient, 20) == 0 &&
             Zones[z].ValeurZone == NumeroZoneClient) {
@@ -101,7 +101,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     return kSessionFichierIllisible;
   }
   if (etat != TEtatFichierUtilisateurs::Present) {
-    if (ModeMulti == 0 && EnregistreurViewer.AccesAnonyme == 0) {
+    if (ModeMulti == 0 && Etat.EnregistreurViewer.AccesAnonyme == 0) {
       RefuseConnexionAnonyme();
       LanceReglages();
       return -1;
@@ -131,7 +131,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
 }
 
 void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
-  if (UtilisateurConnecte != 0) {
+  if (Etat.UtilisateurConnecte != 0) {
     const std::string utilisateur = NomUtilisateurCourant();
     SauveParametresAffichage(*this, utilisateur, true);
     DesactiveToutesVoies();
@@ -145,7 +145,7 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
     FlagAutoRemplissage->setChecked(false);
     AppliqueMosaique(2, false);
     BoutonLogon->SetCaption("Logon");
-    UtilisateurConnecte = 0;
+    Etat.UtilisateurConnecte = 0;
     return;
   }
   TParamUtilisateur sauvegarde;
@@ -157,15 +157,16 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
   }
   if (ConnexionAnonyme == 0) PasseEnMonitoring(*this, true, true);
   BoutonLogon->SetCaption("Logoff");
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
 }
 
 void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
-  if (FermetureEnCours != 0) return;
-  const bool peutArreter = UtilisateurConnecte != 0 && UtilisateurCourant.Quitter != 0;
+  if (Etat.FermetureEnCours != 0) return;
+  const bool peutArreter = Etat.UtilisateurConnecte != 0 && UtilisateurCourant.Quitter != 0;
   if (ConnexionAnonyme == 0 && !peutArreter) {
-    dlg::ShowMessage(UtilisateurConnecte != 0 ? "Op\xE9ration non autoris\xE9 pour cet utilisateur"
-                                              : "Op\xE9ration non autoris\xE9 : identifiez-vous.",
+    dlg::ShowMessage(Etat.UtilisateurConnecte != 0
+                         ? "Op\xE9ration non autoris\xE9 pour cet utilisateur"
+                         : "Op\xE9ration non autoris\xE9 : identifiez-vous.",
                      kCaption, dlg::MB_OK);
     canClose = false;
     return;

@@ -58,13 +58,13 @@ plat::Thread* CreeSon(bool suspendu, int tuile) {
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
   EnvironnementMagnetoVoie env;
-  env.ModeLive = Lit(ModeLive) != 0;
+  env.ModeLive = Lit(Etat.ModeLive) != 0;
   env.ModeDirectX = ModeDirectX != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
   env.LectureLocale = LectureLocale != 0;
   env.TransfertMinuteEntiere = TransfertMinutes != 0;
-  env.ModeADSL = ModeADSL != 0;
+  env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeDebug = ModeDebug != 0;
   env.NbTuiles = Lit(NbTuiles);
   env.CodeMosaique = Lit(CodeMosaique);
@@ -73,14 +73,14 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
 
 EnvironnementReduit EnvironnementReduitViewer() {
   EnvironnementReduit env;
-  env.ModeLive = Lit(ModeLive) != 0;
-  env.ModeADSL = ModeADSL != 0;
+  env.ModeLive = Lit(Etat.ModeLive) != 0;
+  env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
   env.AdresseEnregistreur = AdresseEnregistreur;
   env.PortVideo = PortVideo;
   if (VerrouGlobal() == 0) {
-    env.Qualite = FluiditeMjpeg;
+    env.Qualite = Etat.FluiditeMjpeg;
     LibereGlobal();
   }
   return env;
@@ -103,7 +103,7 @@ EnvironnementLecture EnvironnementLectureViewer() {
 
 EnvironnementSon EnvironnementSonViewer() {
   EnvironnementSon env;
-  env.ModeLive = Lit(ModeLive) != 0;
+  env.ModeLive = Lit(Etat.ModeLive) != 0;
   return env;
 }
 

@@ -51,6 +51,12 @@ void Fond(QWidget* w) {
 
 }  // namespace
 
+void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance) {
+  if (bouton == nullptr) return;
+  bouton->SetColorFrom(surbrillance ? LookBoutonSurvolFrom : LookBoutonFrom);
+  bouton->SetColorTo(surbrillance ? LookBoutonSurvolTo : LookBoutonTo);
+}
+
 std::int32_t CouleurContraste(std::int32_t bandeau) {
   if (bandeau == 0x3D5653) return 0x00FFFF;
   auto octet = [](std::int32_t c) -> std::int32_t {

@@ -8,6 +8,10 @@
 #include <string>
 
 class TLecteurPrincipale;
+class TQSBouton;
+
+// A button in the look's gradient under the mouse (highlighted) or its normal gradient.
+void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance);
 
 // The colour of the text drawn on the button bar for a banner colour (0x00BBGGRR): 0x00FFFF
 // for 0x3D5653, otherwise each byte c becomes 255 when 0, 2c when 1..127, 255 when 128 (a

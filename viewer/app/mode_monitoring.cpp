@@ -51,10 +51,10 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   f.SetCaption("Monitoring");
   f.Modules().MasqueRecherche();
   // 3. The overlay windows in their live look.
-  IncrustationsEnDirect(f);
+  IncrustationsEnDirect(f.Modules().Incrustations);
   // 4.
   f.CaseTailleReelle->setChecked(false);
-  TailleReelle = 0;
+  Etat.TailleReelle = 0;
   // 5. The live controls.
   f.BoutonZorovidi->setVisible(ModeMulti == 0 && ModeHeberge == 0 && ModeZones == 0);
   f.BoutonLogon->setVisible(ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
@@ -71,12 +71,12 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   f.ListeEtats->hide();
   f.GroupeAlarmes->setFixedHeight(68);
   // 6. and 7.
-  ModeLive = 1;
+  Etat.ModeLive = 1;
   if (recharge) ReconstruitModeleSites(f, 1);
   // 8.
   EffaceAlarmesTuiles();
   MajIconesTuiles();
-  AppliqueMosaique(CodeMosaiqueDemande, depuisEcran);
+  AppliqueMosaique(Etat.CodeMosaiqueDemande, depuisEcran);
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles();

@@ -119,7 +119,7 @@ struct TModulesFenetrePrincipale {
   // missing is not asked (the download question without its dialog, or in hosted mode
   // without the login). Modal, with the main window as owner.
   std::function<void(QWidget* owner)> Identification = {};       // TDIdentification
-  std::function<void(QWidget* owner)> Telechargement = {};       // TDTelechargement (sets ModeADSL)
+  std::function<void(QWidget* owner)> Telechargement = {};  // TDTelechargement (sets Etat.ModeADSL)
   std::function<void(QWidget* owner)> TelechargementMulti = {};  // TDTelechargementMulti
   // The display mode question; empty: the TDChoixDirectX dialog.
   std::function<void(QWidget* owner)> ChoixDirectX = {};

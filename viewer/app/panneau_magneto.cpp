@@ -25,6 +25,7 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/main_window_look.h"
 #include "viewer/app/mode_monitoring.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/session.h"
@@ -365,7 +366,7 @@ void TPanneauMagneto::ConstruitControles() {
   connect(&TimerPhoto, &QTimer::timeout, this, [this] { TimerPhotoTimer(); });
   TimerSuivi.setInterval(DelaisPanneauMagneto.Suivi);
   connect(&TimerSuivi, &QTimer::timeout, this, [this] {
-    if (ModeLive != 0) return;
+    if (Etat.ModeLive != 0) return;
     SuiviLectureMagneto();
     SuitCurseurMagneto();
   });
@@ -416,14 +417,14 @@ void TPanneauMagneto::PasseEnMagneto() {
   f_.Modules().Magneto.IncrustationsEnLecture();
   // 3.
   f.CaseTailleReelle->setChecked(false);
-  TailleReelle = 0;
+  Etat.TailleReelle = 0;
   f.BoutonZorovidi->hide();
   f.BoutonLogon->hide();
   if (ModeZones == 0) {
     f.BoutonRecherche->show();
     f.BoutonCalendrier->show();
   }
-  CodeMosaiqueDemande = ClientZone != 0 ? 5 : CodeMosaique;
+  Etat.CodeMosaiqueDemande = ClientZone != 0 ? 5 : CodeMosaique;
   // 4. (The window's button bar stays: the live button is on it.)
   f.Modules().FermeVignette();
   f.BoutonMagneto->hide();
@@ -433,7 +434,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   f.ListeEtats->hide();
   f.GroupeCmdMagneto->setFixedHeight(98);
   f.GroupeCmdMagneto->show();
-  ModeLive = 0;
+  Etat.ModeLive = 0;
   // 5.
   DesactiveToutesVoies();
   ReconstruitModeleSites(f, 0);
@@ -465,7 +466,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   const std::int32_t h = MajBarreHeuresMagneto(true);
   if (h != -1) MajReperesMinutes(h);
   // 8.
-  if (ModeADSL != 0 && f.FMjpeg != nullptr) f.FMjpeg->setValue(4);
+  if (Etat.ModeADSL != 0 && f.FMjpeg != nullptr) f.FMjpeg->setValue(4);
 }
 
 // ---- 3. and 4. Hour bar and minute marks ---------------------------------------------------
@@ -473,7 +474,7 @@ void TPanneauMagneto::PasseEnMagneto() {
 void TPanneauMagneto::MajBarreHeures() {
   bool evenements[24] = {}, enregistrements[24] = {};
   const plat::dt::TDateTime date = Date();
-  if (ModeADSL == 0) {
+  if (Etat.ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
       if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto();
@@ -510,8 +511,8 @@ void TPanneauMagneto::MajBarreHeures() {
 }
 
 std::int32_t TPanneauMagneto::MajBarreHeuresMagneto(bool choisitPremiere) {
-  if (ModeLive != 0) return 0;
-  if (ModeADSL != 0 && BarreHeuresChargee != 0) return -1;
+  if (Etat.ModeLive != 0) return 0;
+  if (Etat.ModeADSL != 0 && BarreHeuresChargee != 0) return -1;
   MajBarreHeures();
   std::int32_t premiere = -1;
   for (int h = 0; h < 24 && premiere < 0; ++h) {
@@ -556,10 +557,10 @@ bool TPanneauMagneto::MinuteEnCours(std::int32_t heure, std::int32_t minute) con
 }
 
 void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
-  if (ModeLive != 0) return;
+  if (Etat.ModeLive != 0) return;
   bool evenements[60] = {}, enregistrements[60] = {};
   const plat::dt::TDateTime date = Date();
-  if (ModeADSL == 0) {
+  if (Etat.ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
       if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto();
@@ -769,7 +770,7 @@ void TPanneauMagneto::LanceLectureVoies(bool demarre) {
   std::int32_t seconde = 0;
   SousGlobal([&] { seconde = ::CurseurMagneto.Seconde; });
   std::int32_t fluidite = 5;
-  SousGlobal([&] { fluidite = FluiditeMjpeg; });
+  SousGlobal([&] { fluidite = Etat.FluiditeMjpeg; });
   PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
     if (demarre) {
       // A new playback: a thread still in the minute of the previous one (a jump made while
@@ -780,7 +781,7 @@ void TPanneauMagneto::LanceLectureVoies(bool demarre) {
       v.PositionMinute = seconde * 100.0 / 60.0;
     }
     v.LectureActive = demarre ? 1 : 0;
-    v.LectureReduite = demarre && ModeADSL != 0 && fluidite < 5 ? 1 : 0;
+    v.LectureReduite = demarre && Etat.ModeADSL != 0 && fluidite < 5 ? 1 : 0;
   });
 }
 
@@ -896,7 +897,7 @@ void TPanneauMagneto::BoutonCalendrierClick() {
     SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
     ReinitTuile(k, false);
     SousVerrou(k, [](TVoie& v) {
-      v.DirectActif = ModeLive;
+      v.DirectActif = Etat.ModeLive;
       v.LectureActive = 0;
     });
     ++k;
@@ -983,7 +984,7 @@ void TPanneauMagneto::SuiviLectureMagneto() {
       }
     });
   }
-  if (ModeLive != 0) return;
+  if (Etat.ModeLive != 0) return;
   // 8. Follow-up.
   auto toutesFinies = [] {
     bool finies = true;
@@ -1051,7 +1052,7 @@ void TPanneauMagneto::FinMinuteMagneto() {
 }
 
 void TPanneauMagneto::SuitCurseurMagneto() {
-  if (ComparaisonOuverte != 0 || ModeLive != 0) return;
+  if (ComparaisonOuverte != 0 || Etat.ModeLive != 0) return;
   std::int32_t minute = 0, seconde = 0;
   SousGlobal([&] {
     minute = ::CurseurMagneto.Minute;
@@ -1083,7 +1084,7 @@ void BoutonMagnetoClick(TLecteurPrincipale& f) {
   if (ModeZones != 0) {
     SauveParametresAffichage(
         f, FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login), false);
-  } else if (ConnexionAnonyme == 0 && UtilisateurConnecte == 0) {
+  } else if (ConnexionAnonyme == 0 && Etat.UtilisateurConnecte == 0) {
     dlg::ShowMessage("Op\xE9ration non autoris\xE9 : identifiez-vous.", kCaption, dlg::MB_OK);
     return;
   } else {
@@ -1110,7 +1111,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   MasqueRectangleZone(f);
   if (p != nullptr) p->StoppeMagneto();
   // 4.
-  if (ModeADSL != 0) AnnuleRecupMagneto();
+  if (Etat.ModeADSL != 0) AnnuleRecupMagneto();
   // 5.
   if (p != nullptr) {
     p->StoppeLectureVoies();

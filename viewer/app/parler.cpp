@@ -1,6 +1,5 @@
 #include "viewer/app/parler.h"
 
-#include <QAction>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,10 +9,10 @@
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
-#include "viewer/app/commandes_camera.h"
-#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/live/th_parler.h"
 
 using plat::text::Format;
@@ -81,12 +80,9 @@ std::string CheminParlerModele(const std::string& dossierDevices, int modele) {
   return chemin;
 }
 
-void MenuParlerClick(TLecteurPrincipale& fenetre) {
-  QAction* item = fenetre.MenuParler;
-  if (item == nullptr) return;
-  const std::int32_t tuile = TuileSelectionnee;
+void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) {
-    item->setChecked(false);
+    tuiles.CocheParler(false);
     // A menu that says off never leaves the microphone streaming.
     if (VerrouParler() == 0) {
       ParlerActif = 0;
@@ -96,7 +92,7 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
     return;
   }
   const std::string camera = NomCameraVoie(tuile);
-  const bool allume = !item->isChecked();
+  const bool allume = !tuiles.ParlerCoche();
   auto enregistrement = std::make_unique<TParamCamera>();
   std::string chemin;
   if (allume) {
@@ -116,9 +112,8 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
     chemin = CheminParlerModele(RepDevices, enregistrement->Modele);
     if (chemin.empty()) return;
   }
-  item->setCheckable(true);
-  item->setChecked(allume);
-  item->setText(plat::text::ToQString(Format("Parler \xE0 %.20s", camera.c_str())));
+  tuiles.CocheParler(allume);
+  tuiles.LibelleParler(Format("Parler \xE0 %.20s", camera.c_str()));
   if (VerrouParler() != 0) return;
   if (!allume) {
     ParlerActif = 0;
@@ -133,12 +128,9 @@ void MenuParlerClick(TLecteurPrincipale& fenetre) {
   SignaleParler();
 }
 
-void InstalleParler(TLecteurPrincipale& fenetre) {
-  if (fenetre.MenuParler == nullptr) return;
-  fenetre.MenuParler->setCheckable(true);
-  QObject::connect(fenetre.MenuParler, &QAction::triggered, &fenetre, [&fenetre](bool) {
-    // The item's own toggle is undone: the handler decides the check mark.
-    fenetre.MenuParler->setChecked(!fenetre.MenuParler->isChecked());
-    MenuParlerClick(fenetre);
+void InstalleParler(QObject& fenetre, TVueTuiles& tuiles,
+                    std::function<std::int32_t()> tuileChoisie) {
+  tuiles.QuandParler(&fenetre, [&tuiles, tuileChoisie = std::move(tuileChoisie)] {
+    MenuParlerClick(tuiles, tuileChoisie());
   });
 }

@@ -138,8 +138,8 @@ void ChargeImagePlan(int t, const char* chemin) {
 
 // The tile becomes a map tile: the identity of a map, no camera.
 void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
-  f.Son[t]->hide();
-  f.NoSon[t]->hide();
+  f.MontreElement(t, TElementTuile::Son, false);
+  f.MontreElement(t, TElementTuile::NoSon, false);
   SousVerrou(t, [&](TVoie& v) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
@@ -246,8 +246,8 @@ QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y) {
 
 void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
   if (m < 0 || m >= NbPlansVisu || m >= kNbMaxPlansVisu || t < 0 || t >= kNbTuilesMax) return;
-  QWidget* panel = f.Panel[t];
-  const QWidget* image = f.Image[t];
+  QWidget* panel = f.CadreTuile(t);
+  const QWidget* image = f.ImageDeTuile(t);
   if (panel == nullptr || image == nullptr) return;
   PlanCourant = m;
   TPlanVisu& plan = Plans[m];
@@ -340,12 +340,12 @@ void PositionneObjetsPlan() {
 }
 
 void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) {
-  if (ModeLive == 0) return;
+  if (Etat.ModeLive == 0) return;
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   Pause(DelaisPlan.ArretVoies);
-  const bool remplissage = f.FlagAutoRemplissage->isChecked();
+  const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   PlanEnPremiereTuile = 1;
-  f.FlagAutoRemplissage->setChecked(true);
+  f.CocheOption(TOptionVue::AutoRemplissage, true);
   AppliqueMosaique(4, false);
   int m = -1;
   for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
@@ -359,11 +359,11 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
       CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 0;
     });
-    f.Titre[0]->hide();
+    f.MontreElement(0, TElementTuile::Titre, false);
     ChargeImagePlan(0, plan.Image);
     CreeIconesPlan(f, m, 0);
   }
-  f.FlagAutoRemplissage->setChecked(remplissage);
+  f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
   PlanEnPremiereTuile = 0;
 }
 
@@ -419,13 +419,13 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       v.ChargerPlan = 1;
       v.DirectActif = 0;
     });
-    f.Titre[t]->hide();
+    f.MontreElement(t, TElementTuile::Titre, false);
     if (PanelTuile(t) != nullptr && ImageTuile(t) != nullptr) {
       ChargeImagePlan(t, plan.Image);
       CreeIconesPlan(f, m, t);
       f.Modules().Mosaique.DemarreTimerNettoie();
     }
-    if (ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
+    if (Etat.ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
     PositionneObjetsPlan();
     return;
   }
@@ -441,7 +441,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       });
     }
     if (n < 0 || !DroitPtzCamera(static_cast<std::int32_t>(lien.IdCible))) return;
-    VoiePtz = n;
+    SelectionTuile.VoiePtz = n;
     SousVerrou(n, [&](TVoie& v) {
       v.NumeroPreset = static_cast<std::int32_t>(lien.Preset) - 1;
       v.DemandeGpr = 1;

@@ -41,7 +41,7 @@ std::string Login() {
 }
 
 void Ferme(TLecteurPrincipale& f) {
-  FermetureEnCours = 1;
+  Etat.FermetureEnCours = 1;
   f.Close();
 }
 
@@ -62,14 +62,14 @@ void PersonneConnecte(TLecteurPrincipale& f) {
   f.FlagAutoRemplissage->setChecked(false);
   AppliqueMosaique(2, false);
   f.BoutonLogon->SetCaption("Logon");
-  UtilisateurConnecte = 0;
+  Etat.UtilisateurConnecte = 0;
 }
 
 }  // namespace
 
 void PremiereConnexion(TLecteurPrincipale& f) {
   // 2. The settings program was started for missing data: nothing to show.
-  if (LogicielDemarre != 0) {
+  if (Etat.LogicielDemarre != 0) {
     Ferme(f);
     return;
   }
@@ -81,7 +81,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   OffreJoystick(f);
   // 6. Logon.
   bool personne = false;
-  if (ModeHeberge != 0 && ConfigurationTelechargee != 0) {
+  if (ModeHeberge != 0 && Etat.ConfigurationTelechargee != 0) {
     // The hosted login happened before the download.
     ChargeParametresAffichage(f, Login(), true);
   } else {
@@ -95,7 +95,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       if (!automatique) std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
     }
     if (automatique) {
-      UtilisateurConnecte = 1;
+      Etat.UtilisateurConnecte = 1;
       ConnexionAnonyme = 0;
       const std::string login = Login();
       if (LectureLocale != 0) {
@@ -120,7 +120,8 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       }
     }
     // 7. A recorder that serves hosted clients only.
-    if (MonitoringLocal == 0 && ModeHeberge == 0 && EnregistreurViewer.InterdireNonHeberges != 0) {
+    if (MonitoringLocal == 0 && ModeHeberge == 0 &&
+        Etat.EnregistreurViewer.InterdireNonHeberges != 0) {
       dlg::ShowMessage("Ce type de connexion est interdit", kCaption, dlg::MB_OK);
       Ferme(f);
       return;
@@ -129,13 +130,13 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   // 8.
   if (!personne) {
     if (ModeZones != 0) {
-      UtilisateurConnecte = 1;
+      Etat.UtilisateurConnecte = 1;
     } else if (ConnexionAnonyme != 0) {
       f.LabelUser->clear();
     } else {
       f.LabelUser->setText(ToQString(Login()));
       f.BoutonLogon->SetCaption("Logoff");
-      UtilisateurConnecte = 1;
+      Etat.UtilisateurConnecte = 1;
     }
   }
   // 9. Live mode with the user's rights and saved screen.
@@ -160,7 +161,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       QuestionAdresse(
           "L'adresse ip de l'enregistreur semble incorrecte.\n"
           "Voulez-vous lancer le module de r\xE9glage ?");
-    } else if (!EstAdresseServeurAlarmesLocale(AdresseServeurAlarmesLongue)) {
+    } else if (!EstAdresseServeurAlarmesLocale(Etat.AdresseServeurAlarmesLongue)) {
       QuestionAdresse(
           "L'adresse ip du serveur d'alarmes semble incorrecte.\n"
           "Voulez-vous lancer le module de r\xE9glage ?");

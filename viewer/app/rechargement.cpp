@@ -149,7 +149,7 @@ void TRechargementConfiguration::TimerReloadTimer() {
   Attente(DelaisRechargement.PauseRedemarrage);
   dlg::ShowMessage("L'enregistreur red\xE9marre, vous devez relancer l'application", kCaption,
                    dlg::MB_OK);
-  FermetureEnCours = 1;
+  Etat.FermetureEnCours = 1;
   if (fenetre_ != nullptr) fenetre_->Close();
 }
 

@@ -742,11 +742,12 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   TLecteurPrincipale* f = LecteurPrincipale;
   TPanneauMagneto* panneau = PanneauMagneto();
   if (c < 0 || f == nullptr || panneau == nullptr) return false;
-  const bool autoRemplissage = f->FlagAutoRemplissage != nullptr && f->FlagAutoRemplissage->isChecked();
-  if (f->FlagAutoRemplissage) f->FlagAutoRemplissage->setChecked(false);
+  TVueOptions& options = *f;
+  const bool autoRemplissage = options.Option(TOptionVue::AutoRemplissage);
+  options.CocheOption(TOptionVue::AutoRemplissage, false);
   AppliqueMosaique(code, false);
   CodeMosaique = code;
-  if (f->FlagAutoRemplissage) f->FlagAutoRemplissage->setChecked(autoRemplissage);
+  options.CocheOption(TOptionVue::AutoRemplissage, autoRemplissage);
   const TCameraSite& cam = CamerasSites[c];
   std::int32_t emplacement = 0;
   SousVerrou(0, [&](TVoie& v) {
@@ -762,7 +763,7 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles();
-  if (f->CaseTailleReelle) f->CaseTailleReelle->setChecked(false);
+  options.CocheOption(TOptionVue::TailleReelle, false);
   PlaceImageTuile(0);
   // A line whose date is no calendar date leaves playback where it was.
   if (!lue.DateValide) return false;

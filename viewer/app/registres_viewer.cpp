@@ -4,8 +4,12 @@ TLecteurPrincipale* LecteurPrincipale = nullptr;
 
 namespace {
 
-TFabriqueThreadViewer Fabriques[kNbTypesThreadViewer];
-TCreateurFenetre CreateursFenetres[kNbFenetresDemarrage] = {};
+// What the features registered: the start-up's object, empty until they install.
+struct TRegistres {
+  TFabriqueThreadViewer Fabriques[kNbTypesThreadViewer];
+  TCreateurFenetre CreateursFenetres[kNbFenetresDemarrage] = {};
+};
+TRegistres Registres;
 
 int Indice(TThreadViewer type) {
   return static_cast<int>(type);
@@ -14,17 +18,21 @@ int Indice(TThreadViewer type) {
 }  // namespace
 
 void EnregistreFabriqueThreadViewer(TThreadViewer type, const TFabriqueThreadViewer& fabrique) {
-  Fabriques[Indice(type)] = fabrique;
+  Registres.Fabriques[Indice(type)] = fabrique;
 }
 
 const TFabriqueThreadViewer& FabriqueThreadViewer(TThreadViewer type) {
-  return Fabriques[Indice(type)];
+  return Registres.Fabriques[Indice(type)];
 }
 
 void EnregistreCreateurFenetre(TFenetreDemarrage fenetre, TCreateurFenetre createur) {
-  CreateursFenetres[static_cast<int>(fenetre)] = createur;
+  Registres.CreateursFenetres[static_cast<int>(fenetre)] = createur;
 }
 
 TCreateurFenetre CreateurFenetre(TFenetreDemarrage fenetre) {
-  return CreateursFenetres[static_cast<int>(fenetre)];
+  return Registres.CreateursFenetres[static_cast<int>(fenetre)];
+}
+
+void VideRegistresViewer() {
+  Registres = TRegistres{};
 }

@@ -58,5 +58,9 @@ void EnregistreCreateurFenetre(TFenetreDemarrage fenetre, TCreateurFenetre creat
 // The creator registered for that window, null when none.
 TCreateurFenetre CreateurFenetre(TFenetreDemarrage fenetre);
 
+// Empties both registries, as before any feature installed (a test that registered its own
+// kinds starts the next one from nothing).
+void VideRegistresViewer();
+
 // The main window the start-up made (null before it and after the tail).
 extern TLecteurPrincipale* LecteurPrincipale;

@@ -95,7 +95,7 @@ bool LitFichierEcran(const std::string& chemin) {
     if (n == 1) {
       // A code that names no layout would show no tile at all: the layout stays.
       const std::int32_t code = Nombre(ligne);
-      if (code >= 0 && code < kNbCodesMosaique) CodeMosaiqueDemande = CodeMosaique = code;
+      if (code >= 0 && code < kNbCodesMosaique) Etat.CodeMosaiqueDemande = CodeMosaique = code;
       continue;
     }
     const int i = n - 2;
@@ -193,15 +193,15 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
     f.Modules().Mosaique.MajIconesTuiles();
     // 8.
     SousVerrou(tuile, [](TVoie& v) {
-      v.DirectActif = ModeLive;
+      v.DirectActif = Etat.ModeLive;
       v.LectureActive = 0;
     });
     // 9. to 11.
-    if (ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(tuile);
+    if (Etat.ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(tuile);
     if (ModeZones == 0) {
-      if (QTreeWidgetItem* n = NoeudCamerasArbre(f)) f.Tree->setCurrentItem(n);
+      f.ChoisitNoeud(NoeudCamerasArbre(f));
     }
-    if (ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
+    if (Etat.ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
     PlaceImageTuile(tuile);
   }
   // 12.
@@ -211,12 +211,12 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
 // ---- Camera choice for a tile ----------------------------------------------------------------
 
 void SelectionneTuile(TLecteurPrincipale&, int tuile) {
-  if (tuile >= 0 && tuile < NbTuiles) TuileSelectionnee = tuile;
+  if (tuile >= 0 && tuile < NbTuiles) SelectionTuile.TuileSelectionnee = tuile;
 }
 
 void MenuChoixCameraClick(TLecteurPrincipale& f) {
   // 2.
-  const int t = TuileSelectionnee;
+  const int t = SelectionTuile.TuileSelectionnee;
   if (ModeMulti == 0 || t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
   // 3.
@@ -230,7 +230,7 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
   Pause(DelaisEcrans.Arret);
   // 5. and 6.
-  if (ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
+  if (Etat.ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
   if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
   // 7.
   int trouve = -1;
@@ -256,11 +256,11 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   Pause(DelaisEcrans.Camera);
   // 10.
   SousVerrou(t, [](TVoie& v) {
-    v.DirectActif = ModeLive;
+    v.DirectActif = Etat.ModeLive;
     v.LectureActive = 0;
   });
   // 11.
-  if (ModeLive != 0) {
+  if (Etat.ModeLive != 0) {
     f.Modules().Mosaique.AfficheImageConnexion(t);
   } else {
     f.Modules().Mosaique.MajBarreHeuresMagneto();
@@ -274,7 +274,7 @@ void InstalleFichiersEcran(TLecteurPrincipale& f) {
   timer->setObjectName("TimerDeposeCamera");
   timer->setSingleShot(true);
   QObject::connect(timer, &QTimer::timeout, &f, [&f] { TimerDeposeCameraTimer(f); });
-  f.BoutonSauveEcran->OnClick = [&f](QWidget*) { BoutonSauveEcranClick(f); };
-  f.BoutonChoixEcran->OnClick = [&f](QWidget*) { BoutonChoixEcranClick(f); };
-  QObject::connect(f.MenuChoixCamera, &QAction::triggered, &f, [&f] { MenuChoixCameraClick(f); });
+  f.QuandClic(TBoutonVue::SauveEcran, [&f] { BoutonSauveEcranClick(f); });
+  f.QuandClic(TBoutonVue::ChoixEcran, [&f] { BoutonChoixEcranClick(f); });
+  f.QuandChoixCamera(&f, [&f] { MenuChoixCameraClick(f); });
 }

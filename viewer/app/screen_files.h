@@ -6,7 +6,7 @@
 //
 // A screen file is 17 text lines ended by CR LF: the layout code, then the entry of each of
 // the 16 tiles whatever the layout's count ("-1" empty, 10001 + k for map k of the site model,
-// or "site:camera id"). Loading one fills the saved screen (CodeMosaiqueDemande,
+// or "site:camera id"). Loading one fills the saved screen (Etat.CodeMosaiqueDemande,
 // CamerasTuilesSauvees, SitesTuilesSauves) and applies it.
 #pragma once
 

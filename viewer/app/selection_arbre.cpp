@@ -104,7 +104,7 @@ std::int32_t LitImageGlobale(const std::string& cheminLocal) {
 // The thumbnail goes 50 pixels below the pointer's last place over the tree.
 QPoint PlaceVignette(TLecteurPrincipale& fenetre) {
   const QPoint souris(PositionSourisArbre.X, PositionSourisArbre.Y);
-  const QPoint p = fenetre.Tree->viewport()->mapTo(&fenetre, souris);
+  const QPoint p = fenetre.PointDeLArbreDansLaFenetre(souris);
   return {p.x(), p.y() + 50};
 }
 
@@ -187,7 +187,7 @@ void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
   SelectionPlan = -1;
   if (c < 0 || c >= NbCamerasSites) return;
   ArreteApercu();
-  if (ModeDirectX == 0 && ModeADSL == 0) {
+  if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
     Pause(DelaisArbre.ArretApercu);
     SousVerrou(kVoieVignette, [&](TVoie& v) { CopieCameraVoie(CamerasSites[c], v); });
@@ -216,9 +216,9 @@ QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle)
   const QString texte = plat::text::ToQString(libelle);
   const int niveau = ModeMulti != 0 ? 1 : 0;
   QTreeWidgetItem* dernier = nullptr;
-  for (QTreeWidgetItemIterator it(fenetre.Tree); *it != nullptr; ++it) {
-    if (Niveau(*it) == niveau && (*it)->text(0) == texte) dernier = *it;
-  }
+  fenetre.ParcourtNoeuds([&](QTreeWidgetItem* noeud) {
+    if (Niveau(noeud) == niveau && noeud->text(0) == texte) dernier = noeud;
+  });
   return dernier;
 }
 
@@ -227,8 +227,8 @@ QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle)
 bool DroitModifAffichage() {
   const bool muet = MessageDroitMuet != 0;
   MessageDroitMuet = 0;
-  if (ModeLive == 0 || ConnexionAnonyme != 0) return true;
-  if (UtilisateurConnecte == 0) {
+  if (Etat.ModeLive == 0 || ConnexionAnonyme != 0) return true;
+  if (Etat.UtilisateurConnecte == 0) {
     if (!muet) {
       dlg::ShowMessage(
           "Op\xE9ration non autoris\xE9"
@@ -274,7 +274,7 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
       const QPoint p = PlaceVignette(fenetre);
       OuvreVignette(p.x(), p.y(), nullptr, 0, false);
     }
-  } else if (ModeLive != 0 && ModeMulti == 0) {
+  } else if (Etat.ModeLive != 0 && ModeMulti == 0) {
     switch (place.Groupe) {
       case 0:
         if (place.Index >= 0 && place.Index < NbEcrans) AppliqueEcran(place.Index);
@@ -312,11 +312,11 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
 void TreeClick(TLecteurPrincipale& fenetre) {
   if (ModeZones != 0) return;
   TPlaceNoeud place;
-  if (!PlaceItem(fenetre.Tree->currentItem(), place)) {
+  if (!PlaceItem(fenetre.NoeudChoisi(), place)) {
     EffaceSelections();
     return;
   }
-  if (ModeLive != 0 && ModeMulti == 0) {
+  if (Etat.ModeLive != 0 && ModeMulti == 0) {
     if (place.Groupe == 0) {
       EffaceSelections();
     } else if (place.Groupe == 1) {
@@ -388,7 +388,7 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   // The node the selection applies to is the tree's current one when the timer fires: a node
   // kept from the change would be gone if the tree was rebuilt meanwhile.
   connect(&TimerTree, &QTimer::timeout, this,
-          [this] { AppliqueSelectionArbre(fenetre_, fenetre_.Tree->currentItem()); });
+          [this] { AppliqueSelectionArbre(fenetre_, fenetre_.NoeudChoisi()); });
   TimerVignette.setObjectName("TimerVignette");
   TimerVignette.setSingleShot(true);
   connect(&TimerVignette, &QTimer::timeout, this, [this] { TimerVignetteTimer(fenetre_); });
@@ -404,18 +404,14 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   connect(&TimerInitMonitoring, &QTimer::timeout, this,
           [] { ConstruitMosaique(PlanAffiche != 0); });
 
-  QTreeWidget* arbre = fenetre.Tree;
-  connect(arbre, &QTreeWidget::currentItemChanged, this,
-          [this](QTreeWidgetItem* noeud, QTreeWidgetItem*) { TreeChange(fenetre_, noeud); });
-  connect(arbre, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem*, int) { TreeClick(fenetre_); });
-  arbre->setMouseTracking(true);
-  arbre->viewport()->setMouseTracking(true);
-  arbre->viewport()->installEventFilter(this);
+  TVueArbre& arbre = fenetre;
+  arbre.QuandNoeudChange(this, [this](QTreeWidgetItem* noeud) { TreeChange(fenetre_, noeud); });
+  arbre.QuandNoeudClique(this, [this] { TreeClick(fenetre_); });
+  arbre.SuitSourisArbre(this);
 }
 
 bool TArbreFenetre::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseMove && watched == fenetre_.Tree->viewport()) {
+  if (event->type() == QEvent::MouseMove && fenetre_.EstSurfaceArbre(watched)) {
     const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
     TreeMouseMove(fenetre_, p.x(), p.y());
   }

@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QFileInfo>
 #include <QImage>
-#include <QListWidget>
 #include <QPainter>
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,8 @@
 #include "settings/common/folders.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/vue_alarmes.h"
+#include "viewer/app/vue_boutons.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
@@ -35,10 +36,6 @@ std::int32_t CompteurStatistiques = 0;
 namespace {
 
 const auto kDebutProcessus = std::chrono::steady_clock::now();
-
-QString Q(const std::string& texte) {
-  return plat::text::ToQString(texte);
-}
 
 std::string Nom(const char* champ, std::size_t taille) {
   return std::string(champ, strnlen(champ, taille));
@@ -59,13 +56,12 @@ const QImage* ImageSkin(const std::string& fichier) {
   return &it->second;
 }
 
-void MontreStatistiques(TLecteurPrincipale& f, bool affichage) {
-  ColoreBoutonSelection(f.BoutonAlarme, false);
-  ColoreBoutonSelection(f.BoutonHistorique, false);
-  if (LectureLocale != 0) ColoreBoutonSelection(f.BoutonEtatCam, !affichage);
-  ColoreBoutonSelection(f.BoutonAffichage, affichage);
-  f.ListeAlarmes->hide();
-  f.ListeEtats->show();
+void MontreStatistiques(TVueBoutons& boutons, TVueAlarmes& alarmes, bool affichage) {
+  boutons.MarqueBouton(TBoutonVue::Alarme, false);
+  boutons.MarqueBouton(TBoutonVue::Historique, false);
+  if (LectureLocale != 0) boutons.MarqueBouton(TBoutonVue::EtatCam, !affichage);
+  boutons.MarqueBouton(TBoutonVue::Affichage, affichage);
+  alarmes.MontreStatistiques();
   StatistiquesVisibles = 1;
 }
 
@@ -78,18 +74,18 @@ std::int32_t HorlogeProcessusMs() {
 }
 
 void MontreStatistiquesEnregistrement(TLecteurPrincipale& f) {
-  MontreStatistiques(f, false);
+  MontreStatistiques(f, f, false);
 }
 
 void MontreStatistiquesAffichage(TLecteurPrincipale& f) {
-  MontreStatistiques(f, true);
+  MontreStatistiques(f, f, true);
 }
 
 void AfficheStatistiques(TLecteurPrincipale& f) {
-  if (PleinEcran != 0 || f.ListeEtats == nullptr || f.ListeEtats->isHidden()) return;
-  QListWidget* liste = f.ListeEtats;
+  TVueAlarmes& vue = f;
+  if (Etat.PleinEcran != 0 || !vue.StatistiquesMontrees()) return;
+  std::vector<std::string> lignes;
   if (StatistiquesAffichage != 0) {
-    liste->clear();
     const std::int32_t maintenant = HorlogeProcessusMs();
     std::uint32_t total = 0;
     for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
@@ -103,27 +99,26 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
         const std::uint32_t cadence = (images * 1000u + 500u) / duree;
         v.ImagesParSeconde = static_cast<std::int32_t>(cadence);
         total += cadence;
-        liste->addItem(Q(Format("%.20s : %d img/s", nom.c_str(), static_cast<int>(cadence))));
+        lignes.push_back(Format("%.20s : %d img/s", nom.c_str(), static_cast<int>(cadence)));
       }
       LibereVoie(t);
     }
-    liste->addItem(QString());
-    liste->addItem(Q(Format("TOTAL : %d img/s", static_cast<int>(total))));
+    lignes.emplace_back();
+    lignes.push_back(Format("TOTAL : %d img/s", static_cast<int>(total)));
+    vue.EcritStatistiques(lignes, false);
     return;
   }
-  const int choisie = liste->currentRow();
-  liste->clear();
   std::int32_t total = 0;
   for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
     const TCameraSite& c = CamerasSites[i];
     if (c.CadenceEnregistrement <= 0) continue;
     total += c.CadenceEnregistrement;
-    liste->addItem(Q(Format("%.20s : enreg %d img/s", Nom(c.Nom, sizeof c.Nom).c_str(),
-                            c.CadenceEnregistrement)));
+    lignes.push_back(Format("%.20s : enreg %d img/s", Nom(c.Nom, sizeof c.Nom).c_str(),
+                            c.CadenceEnregistrement));
   }
-  liste->addItem(QString());
-  liste->addItem(Q(Format("TOTAL : %d img/s", total)));
-  liste->setCurrentRow(choisie);
+  lignes.emplace_back();
+  lignes.push_back(Format("TOTAL : %d img/s", total));
+  vue.EcritStatistiques(lignes, true);
 }
 
 void BoutonEtatCamClick(TLecteurPrincipale& f) {
@@ -133,10 +128,7 @@ void BoutonEtatCamClick(TLecteurPrincipale& f) {
 }
 
 void BoutonAffichageClick(TLecteurPrincipale& f) {
-  if (f.GroupeAlarmes->height() != 68) {
-    f.GroupeAlarmes->setFixedHeight(68);
-    f.TimerResize.start();
-  }
+  f.ReduitPanneauAlarmes(true);
   const std::int32_t maintenant = HorlogeProcessusMs();
   for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
     if (VerrouVoie(t) != 0) continue;
@@ -151,13 +143,12 @@ void BoutonAffichageClick(TLecteurPrincipale& f) {
 }
 
 void BoutonEtatCamDblClick(TLecteurPrincipale& f) {
-  if (ModeLive == 0 || f.GroupeBoutons->isHidden()) return;
-  f.GroupeAlarmes->setFixedHeight(f.GroupeAlarmes->height() == 68 ? 200 : 68);
-  f.TimerResize.start();
+  if (Etat.ModeLive == 0 || !f.BarreBoutonsVisible()) return;
+  f.ReduitPanneauAlarmes(!f.PanneauAlarmesReduit());
 }
 
 void PeintImagesDefaut() {
-  if (ModeLive == 0) return;
+  if (Etat.ModeLive == 0) return;
   for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
     TImageTuile* image = ImageTuile(i);
     if (image == nullptr) continue;

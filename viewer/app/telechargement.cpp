@@ -723,8 +723,8 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
 void TDTelechargement::QSBouton1Click(QWidget*) {
   // 1.
   TelechargementAnnule = 0;
-  ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
-  const bool recupImages = ModeADSL == 0 || FlagRecupImages->isChecked();
+  Etat.ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
+  const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   // 2.
   const std::string saisie = plat::text::FromQString(AdresseIP->text());
   ResoutAdresseHote(saisie.c_str(), AdresseEnregistreur, sizeof AdresseEnregistreur);
@@ -1042,8 +1042,8 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   }
   // 2.
   nbSitesInitial_ = NbSites;
-  ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
-  const bool recupImages = ModeADSL == 0 || FlagRecupImages->isChecked();
+  Etat.ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
+  const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   Jauge->setRange(0, 15 * std::max(1, static_cast<int>(Lignes.size())));
   Jauge->setValue(0);
   CurseurAttente curseur;

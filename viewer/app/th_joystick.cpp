@@ -17,9 +17,10 @@
 #include "settings/common/history.h"
 #include "settings/common/records/camera.h"
 #include "viewer/app/commandes_camera.h"
-#include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
 #include "viewer/app/tile_interaction.h"
+#include "viewer/app/vue_options.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -102,7 +103,7 @@ void TH_Joystick::Marque() {
   const std::int32_t tuile = tuile_;
   const bool connecte = Connecte;
   Synchronize([tuile, connecte] {
-    if (TLecteurPrincipale* f = FenetreCommandes()) MarqueTuilesJoystick(*f, tuile, connecte);
+    if (TCommandesCamera* c = CommandesCamera()) MarqueTuilesJoystick(c->Tuiles(), tuile, connecte);
   });
 }
 
@@ -249,11 +250,9 @@ void TH_Joystick::Execute() {
         dernierZoom_[sens] = maintenant;
         plat::PostToMainThread([sens, t] {
           SensZoom = sens;
-          TuileSelectionnee = t;
+          SelectionTuile.TuileSelectionnee = t;
           ZoomJoystickDemande = 1;
-          if (TLecteurPrincipale* f = FenetreCommandes()) {
-            if (TCommandesCamera* c = CommandesCamera(*f)) c->TimerZoom.start();
-          }
+          if (TCommandesCamera* c = CommandesCamera()) c->TimerZoom.start();
         });
       }
     }
@@ -268,20 +267,8 @@ void TH_Joystick::Execute() {
   }
 }
 
-void MarqueTuilesJoystick(TLecteurPrincipale& fenetre, std::int32_t tuile, bool connecte) {
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    QLabel* l = fenetre.P[t];
-    if (l == nullptr) continue;
-    const bool marque = connecte && t == tuile;
-    QFont police = l->font();
-    police.setBold(marque);
-    l->setFont(police);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, marque ? QColor(255, 0, 0) : QColor(0, 0, 0));
-    p.setColor(QPalette::Window, Qt::white);
-    l->setPalette(p);
-    l->setAutoFillBackground(marque);
-  }
+void MarqueTuilesJoystick(TVueTuiles& tuiles, std::int32_t tuile, bool connecte) {
+  for (int t = 0; t < kNbTuilesMax; ++t) tuiles.MarquePtzJoystick(t, connecte && t == tuile);
 }
 
 void BasculeEnregistrementJoystick(std::int32_t tuile) {
@@ -295,7 +282,7 @@ void BasculeEnregistrementJoystick(std::int32_t tuile) {
 
 namespace {
 
-QCheckBox* CaseJoystick(TLecteurPrincipale& fenetre) {
+QCheckBox* CaseJoystick(QWidget& fenetre) {
   return fenetre.findChild<QCheckBox*>("cbFlagGestionJoystick");
 }
 
@@ -313,18 +300,18 @@ bool CameraPtzDans(const std::string& chemin) {
 
 }  // namespace
 
-void InstalleJoystickFenetre(TLecteurPrincipale& fenetre) {
+void InstalleJoystickFenetre(QWidget& fenetre, TVueOptions& options) {
   QCheckBox* c = CaseJoystick(fenetre);
   if (c == nullptr) {
-    c = new QCheckBox(QStringLiteral("Joystick"), fenetre.PanelDetection);
+    c = new QCheckBox(QStringLiteral("Joystick"));
     c->setObjectName("cbFlagGestionJoystick");
-    c->move(150, 4);
+    options.PlaceOptionDetection(c, 150, 4);
   }
   QObject::connect(c, &QCheckBox::toggled, c, [](bool coche) { GestionJoystick = coche ? 1 : 0; });
   GestionJoystick = c->isChecked() ? 1 : 0;
 }
 
-void OffreJoystick(TLecteurPrincipale& fenetre) {
+void OffreJoystick(QWidget& fenetre) {
   bool ptz = false;
   if (ModeMulti != 0) {
     const int nb = NbSites < 500 ? NbSites : 500;

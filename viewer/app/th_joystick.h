@@ -13,7 +13,9 @@
 #include "platform/thread/thread.h"
 #include "viewer/core/requis.h"
 
-class TLecteurPrincipale;
+class QWidget;
+class TVueOptions;
+class TVueTuiles;
 
 extern std::atomic<std::uint8_t> GestionJoystick;
 
@@ -88,11 +90,11 @@ class TH_Joystick : public plat::Thread {
 extern TH_Joystick* ThJoystick;
 
 // Main window: the labels "P%d", the joystick's one bold red on white when connected.
-void MarqueTuilesJoystick(TLecteurPrincipale& fenetre, std::int32_t tuile, bool connecte);
+void MarqueTuilesJoystick(TVueTuiles& tuiles, std::int32_t tuile, bool connecte);
 // Recording off when the tile records and no manual stop is pending, else on.
 void BasculeEnregistrementJoystick(std::int32_t tuile);
 // The check box "cbFlagGestionJoystick" of the main window (made when the window has none).
-void InstalleJoystickFenetre(TLecteurPrincipale& fenetre);
+void InstalleJoystickFenetre(QWidget& fenetre, TVueOptions& options);
 // First connection: without any pan-tilt-zoom camera in the camera files the box is unchecked
 // and hidden and GestionJoystick cleared.
-void OffreJoystick(TLecteurPrincipale& fenetre);
+void OffreJoystick(QWidget& fenetre);

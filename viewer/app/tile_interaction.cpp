@@ -92,7 +92,7 @@ void PointImage(const TTailles& t, int x, int y, std::int32_t& px, std::int32_t&
 }
 
 bool ModeRectangle(TLecteurPrincipale& f) {
-  return CodeMosaique == 5 && f.FlagMultiVue->isChecked();
+  return CodeMosaique == 5 && f.Option(TOptionVue::MultiVue);
 }
 
 // Opens the first hidden multi-view window on the completed rectangle.
@@ -122,7 +122,7 @@ void OuvreMultiVue(TLecteurPrincipale& f) {
   libre->EcranX2 = z.EcranX2;
   libre->EcranY2 = z.EcranY2;
   CopieTexte(libre->NomCamera, nom.substr(0, 30));
-  const int k = FacteurMultiVue(f.RatioMultiVue->currentIndex());
+  const int k = FacteurMultiVue(f.IndexRatioMultiVue());
   // The window opens at the zone's place, in the main window's frame.
   const QPoint origine = f.geometry().topLeft();
   libre->move(origine.x() + f.PanelImage->x() + z.EcranX1, origine.y() + z.EcranY1 + 30);
@@ -158,8 +158,8 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
   });
   if (idCamera == -1 || !nomme) return;
   // 2.
-  TuileSelectionnee = t;
-  if (PleinEcran == 0) f.DureeCycle->setFocus();
+  SelectionTuile.TuileSelectionnee = t;
+  if (Etat.PleinEcran == 0) f.FocusDureeCycle();
   // 3.
   bool droit = ConnexionAnonyme != 0;
   if (!droit) {
@@ -185,18 +185,16 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
 
 void AppuiTuile(TLecteurPrincipale& f, int, int t) {
   if (!DansMosaique(t)) return;
-  TuileSelectionnee = t;
+  SelectionTuile.TuileSelectionnee = t;
   bool son = false;
   std::string nom;
   SousVerrou(t, [&](TVoie& v) {
     son = v.SonDisponible != 0;
     nom = FieldText(v.NomCamera, 20);
   });
-  QAction* parler = f.MenuParler;
-  parler->setEnabled(son || parler->isChecked());
-  if (!parler->isChecked()) {
-    parler->setText(plat::text::ToQString(plat::text::Format("Parler \xE0 %.20s", nom.c_str())));
-  }
+  TVueTuiles& tuiles = f;
+  tuiles.ActiveParler(son || tuiles.ParlerCoche());
+  if (!tuiles.ParlerCoche()) tuiles.LibelleParler(plat::text::Format("Parler \xE0 %.20s", nom.c_str()));
 }
 
 void DeplaceSourisTuile(TLecteurPrincipale& f, int numero, int x, int y) {
@@ -298,7 +296,7 @@ void MasqueRectangleZone(TLecteurPrincipale& f) {
 
 void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   // 1.
-  if (f.FlagCycle->isChecked() || !DansMosaique(t)) return;
+  if (f.Option(TOptionVue::Cycle) || !DansMosaique(t)) return;
   bool plan = false;
   SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (plan) return;
@@ -307,7 +305,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       maintenant - DerniereBascule < DelaisInteraction.Bascule) {
     return;
   }
-  if (!DroitModifAffichage() || ModeLive == 0) return;
+  if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
   if (VueUneCamera == 0) {
     // 2.
     if (NbTuiles == 1) return;
@@ -315,8 +313,8 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     ClicDouble = 1;
     SauveParametresAffichage(f, kUtilisateurTemporaire, false);
     VueUneCamera = 1;
-    const bool remplissage = f.FlagAutoRemplissage->isChecked();
-    f.FlagAutoRemplissage->setChecked(false);
+    const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
+    f.CocheOption(TOptionVue::AutoRemplissage, false);
     SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
     Pause(DelaisInteraction.ArretVoieUne);
     f.Modules().Mosaique.AfficheLogoTuile(0);
@@ -373,7 +371,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     f.Modules().Mosaique.EffaceAlarmesTuiles();
     f.Modules().Mosaique.MajIconesTuiles();
     MajTitresTuiles();
-    f.FlagAutoRemplissage->setChecked(remplissage);
+    f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
     return;
   }
   // 3.
@@ -389,12 +387,12 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   }
   for (int v = 0; v < kNbTuilesMax; ++v) f.Modules().Mosaique.AfficheLogoTuile(v);
   MajTitresTuiles();
-  const bool remplissage = f.FlagAutoRemplissage->isChecked();
-  f.FlagAutoRemplissage->setChecked(false);
+  const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
+  f.CocheOption(TOptionVue::AutoRemplissage, false);
   FluiditeArmee = 0;
   ChargeParametresAffichage(f, kUtilisateurTemporaire, true);
   PasseEnMonitoring(f, true, true);
-  f.FlagAutoRemplissage->setChecked(remplissage);
+  f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
   for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
     bool live = false;
     SousVerrou(v, [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
@@ -407,11 +405,11 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
 // ---- Sound, full window ----------------------------------------------------------------------
 
 void QuittePleinEcran(TLecteurPrincipale& f) {
-  PleinEcran = 0;
+  Etat.PleinEcran = 0;
   f.ColonneGauche->show();
   f.Tree->show();
   f.GroupeAlarmes->show();
-  if (ModeLive != 0) {
+  if (Etat.ModeLive != 0) {
     f.GroupeBoutons->show();
     f.GroupeAlarmes->setFixedHeight(68);
   } else {
@@ -436,11 +434,11 @@ void ProgrammeCycle(TTuilesFenetre& tf) {
 
 void FlagCycleClick(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || ModeLive == 0 || NbEcrans < 1) return;
-  if (f.FlagCycle->isChecked()) {
+  if (tf == nullptr || Etat.ModeLive == 0 || NbEcrans < 1) return;
+  if (f.Option(TOptionVue::Cycle)) {
     EcranCourant = 0;
     AfficheEcranCourant();
-    int intervalle = EntierTexte(plat::text::FromQString(f.DureeCycle->text()).c_str()) * 1000;
+    int intervalle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
     if (intervalle <= 0) intervalle = DelaisInteraction.CycleMinimum;
     tf->IntervalleCycle = intervalle;
     tf->CycleActif = true;
@@ -452,7 +450,7 @@ void FlagCycleClick(TLecteurPrincipale& f) {
 
 void TimerCycleTimer(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || ModeLive == 0 || PhotoEnCours != 0) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || PhotoEnCours != 0) return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   Pause(DelaisInteraction.ArretCycle);
@@ -466,7 +464,7 @@ void DureeCycleChange(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
   if (tf == nullptr) return;
   // A text that is no number gives 0: the timer then waits for a usable period.
-  tf->IntervalleCycle = EntierTexte(plat::text::FromQString(f.DureeCycle->text()).c_str()) * 1000;
+  tf->IntervalleCycle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
   ProgrammeCycle(*tf);
 }
 
@@ -497,9 +495,8 @@ TTuilesFenetre::TTuilesFenetre(TLecteurPrincipale& fenetre)
   echap->setObjectName("RaccourciEchap");
   echap->setContext(Qt::WindowShortcut);
   connect(echap, &QShortcut::activated, this, [this] { QuittePleinEcran(fenetre_); });
-  connect(fenetre.FlagCycle, &QCheckBox::clicked, this, [this] { FlagCycleClick(fenetre_); });
-  connect(fenetre.DureeCycle, &QLineEdit::textChanged, this,
-          [this] { DureeCycleChange(fenetre_); });
+  fenetre.QuandOptionCliquee(TOptionVue::Cycle, this, [this](bool) { FlagCycleClick(fenetre_); });
+  fenetre.QuandDureeCycleChangee(this, [this] { DureeCycleChange(fenetre_); });
 }
 
 bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
@@ -554,7 +551,7 @@ bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
     case QEvent::ContextMenu: {
       auto* e = static_cast<QContextMenuEvent*>(event);
       if (e->reason() != QContextMenuEvent::Mouse) AppuiTuile(f, Qt::RightButton, t);
-      f.MenuTuile->popup(e->globalPos());
+      f.OuvreMenuTuile(e->globalPos());
       return true;
     }
     case QEvent::DragEnter:

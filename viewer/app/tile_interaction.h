@@ -27,9 +27,9 @@ class TLecteurPrincipale;
 
 // ---- Globals of the tile routines ---------------------------------------------------------
 
-// TuileSelectionnee, the tile last clicked or pressed, and ClicTuile, the point of that click,
-// are the camera commands' (commandes_camera.h).
-// Tile number (1..16) of the last pointer move over a tile picture; 0 before any.
+// SelectionTuile.TuileSelectionnee, the tile last clicked or pressed, and SelectionTuile.ClicTuile,
+// the point of that click, are the camera commands' (commandes_camera.h). Tile number (1..16) of
+// the last pointer move over a tile picture; 0 before any.
 extern std::int32_t DerniereSourisTuile;
 // Set at each such move; the display timer clears it.
 extern std::uint8_t SourisBougee;

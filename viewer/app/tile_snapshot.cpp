@@ -88,7 +88,7 @@ std::string NomPhotoLive(const std::string& camera, double maintenant) {
 
 bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool historique) {
   // 1.
-  const int t = TuileSelectionnee;
+  const int t = SelectionTuile.TuileSelectionnee;
   if (t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return false;
   std::int32_t emplacement = -1;
   std::string camera;
@@ -109,9 +109,9 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   }
   // 3.
   std::string chemin;
-  if (ExportForce != 0) {
+  if (Etat.ExportForce != 0) {
     const std::string nom = DemandeNomPhoto(&f, nomDefaut);
-    chemin = Format("%.200s\\%.100s", RepExportForce, nom.c_str());
+    chemin = Format("%.200s\\%.100s", Etat.RepExportForce, nom.c_str());
   } else {
     const std::string choisi =
         ChoixFichierPhoto(&f, RepExe, Format("%.100s", nomDefaut.c_str()));
@@ -186,7 +186,7 @@ void EnregistrePhotoLive(TLecteurPrincipale& f, int t) {
     droit = d != nullptr && d->Enregistrement != 0;
   }
   if (!droit) return;
-  TuileSelectionnee = t;
+  SelectionTuile.TuileSelectionnee = t;
   PhotoEnCours = 1;
   EnregistrePhoto(f, NomPhotoLive(camera, plat::dt::Now()), false);
   EcritHistorique("Enregistrement Photo Monitoring", 'V', NomUtilisateurCourant().c_str(), 1,
@@ -195,7 +195,7 @@ void EnregistrePhotoLive(TLecteurPrincipale& f, int t) {
 }
 
 void BoutonPhotoClick(TLecteurPrincipale& f) {
-  const int t = TuileSelectionnee;
+  const int t = SelectionTuile.TuileSelectionnee;
   std::string camera;
   if (t >= 0 && t < kNbTuilesMax && VerrouVoie(t) == 0) {
     camera = FieldText(Voies[t].NomCamera, 20);

@@ -26,8 +26,8 @@ std::string AvecExtensionJpg(const std::string& chemin);
 // "%.30s %.40s.jpg" of a camera name and the date-time "dd-mm-yyyy hh-nn-ss".
 std::string NomPhotoLive(const std::string& camera, double maintenant);
 
-// Saves the selected tile's picture (TuileSelectionnee): nothing when the tile, its picture
-// control or its picture is missing. With the history flag, the playback line is written.
+// Saves the selected tile's picture (SelectionTuile.TuileSelectionnee): nothing when the tile, its
+// picture control or its picture is missing. With the history flag, the playback line is written.
 // "La photo est enregistr\xE9e" once the file is written. True when written.
 bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool historique);
 // The live snapshot of a tile, for a session allowed to take photos of its camera.

@@ -112,7 +112,7 @@ void EffaceAlarmesTuiles() {
 
 void MajIconesTuiles() {
   VideListeAlarmes();
-  const bool live = ModeLive != 0;
+  const bool live = Etat.ModeLive != 0;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool son = false, sonDisponible = false, ptz = false;
     const char* incrustation = nullptr;
@@ -175,7 +175,7 @@ void AfficheLogoTuile(int t) {
 }
 
 bool CameraDejaAffichee(int t) {
-  if (ModeADSL == 0 || ModeLive == 0 || t <= 0 || t >= kNbTuilesMax) return false;
+  if (Etat.ModeADSL == 0 || Etat.ModeLive == 0 || t <= 0 || t >= kNbTuilesMax) return false;
   std::string hote, nom;
   if (!SousVerrou(t, [&](TVoie& v) {
         hote.assign(v.Hote, strnlen(v.Hote, 20));
@@ -231,8 +231,8 @@ void DesactiveToutesVoies() {
 }
 
 void NettoieTuiles() {
-  const bool session = UtilisateurConnecte != 0 || ConnexionAnonyme != 0;
-  const bool live = ModeLive != 0;
+  const bool session = Etat.UtilisateurConnecte != 0 || ConnexionAnonyme != 0;
+  const bool live = Etat.ModeLive != 0;
   for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
     bool garde = false, plan = false, charger = false;
     std::string chemin;

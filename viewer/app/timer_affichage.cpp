@@ -114,7 +114,7 @@ bool RelanceEnCours() {
 }
 
 bool RelanceVoiesApresErreur() {
-  if (RelanceCourante.enCours || ModeLive == 0) return false;
+  if (RelanceCourante.enCours || Etat.ModeLive == 0) return false;
   std::uint8_t actifs[kNbTuilesMax] = {};
   bool demandee = false;
   for (int v = 0; v < kNbTuilesMax; ++v) {
@@ -178,9 +178,8 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   }
   // 4.
   const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
-  if (f.PanelMosaiques != nullptr &&
-      maintenant - DerniereActionMosaique > DelaisTimerAffichage.Enroulement) {
-    f.PanelMosaiques->SetRollMode(rmRoll);
+  if (maintenant - DerniereActionMosaique > DelaisTimerAffichage.Enroulement) {
+    f.EnroulePanneauMosaiques();
   }
   // 5.
   MarquesTuiles(f, maintenant);
@@ -218,11 +217,8 @@ void InstalleAffichageFenetre(TLecteurPrincipale& fenetre) {
   if (AffichageFenetre(fenetre) != nullptr) return;
   new TAffichageFenetre(fenetre);
   TLecteurPrincipale* f = &fenetre;
-  if (fenetre.BoutonEtatCam != nullptr) {
-    fenetre.BoutonEtatCam->OnClick = [f](QWidget*) { BoutonEtatCamClick(*f); };
-    fenetre.BoutonEtatCam->OnDblClick = [f](QWidget*) { BoutonEtatCamDblClick(*f); };
-  }
-  if (fenetre.BoutonAffichage != nullptr) {
-    fenetre.BoutonAffichage->OnClick = [f](QWidget*) { BoutonAffichageClick(*f); };
-  }
+  TVueBoutons& boutons = fenetre;
+  boutons.QuandClic(TBoutonVue::EtatCam, [f] { BoutonEtatCamClick(*f); });
+  boutons.QuandDoubleClic(TBoutonVue::EtatCam, [f] { BoutonEtatCamDblClick(*f); });
+  boutons.QuandClic(TBoutonVue::Affichage, [f] { BoutonAffichageClick(*f); });
 }

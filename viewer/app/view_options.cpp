@@ -72,7 +72,7 @@ void FlagMultiVueClick(TLecteurPrincipale& f) {
     DecocheAvecClic(f.CaseTailleReelle, [&f] { CaseTailleReelleClick(f); });
     f.CaseTailleReelle->hide();
     PlaceImageTuile(0);
-    TailleReelle = 0;
+    Etat.TailleReelle = 0;
   } else {
     MasqueMultiVues();
     f.CaseTailleReelle->show();
@@ -104,7 +104,7 @@ void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
 
 void CaseTailleReelleClick(TLecteurPrincipale& f) {
   const bool coche = f.CaseTailleReelle->isChecked();
-  TailleReelle = coche ? 1 : 0;
+  Etat.TailleReelle = coche ? 1 : 0;
   if (coche) {
     DecocheAvecClic(f.FlagMultiVue, [&f] { FlagMultiVueClick(f); });
     f.FlagMultiVue->setEnabled(false);
@@ -121,17 +121,17 @@ void FlagMasquerBandeauxClick(TLecteurPrincipale& f) {
 }
 
 void PasseEnPleinEcran(TLecteurPrincipale& f) {
-  if (PleinEcran != 0) return;
+  if (Etat.PleinEcran != 0) return;
   // 1.
   f.Modules().FermeVignette();
   // 2.
   DecocheAvecClic(f.CaseTailleReelle, [&f] { CaseTailleReelleClick(f); });
-  TailleReelle = f.CaseTailleReelle->isChecked() ? 1 : 0;
+  Etat.TailleReelle = f.CaseTailleReelle->isChecked() ? 1 : 0;
   // 3.
   PlaceTuiles();
   MajIconesTuiles();
   // 4.
-  PleinEcran = 1;
+  Etat.PleinEcran = 1;
   f.ColonneGauche->hide();
   f.GroupeAlarmes->hide();
   f.GroupeBoutons->hide();
@@ -139,12 +139,12 @@ void PasseEnPleinEcran(TLecteurPrincipale& f) {
 }
 
 void MenuPleinEcranClick(TLecteurPrincipale& f) {
-  if (PleinEcran != 0) {
+  if (Etat.PleinEcran != 0) {
     QuittePleinEcran(f);
   } else {
     PasseEnPleinEcran(f);
   }
-  if (auto* item = f.findChild<QAction*>("MenuPleinEcran")) item->setChecked(PleinEcran != 0);
+  if (auto* item = f.findChild<QAction*>("MenuPleinEcran")) item->setChecked(Etat.PleinEcran != 0);
 }
 
 void MenuZoomClick(TLecteurPrincipale& f) {
@@ -179,7 +179,7 @@ void BoutonToutSonClick(TLecteurPrincipale& f) {
 }
 
 void FMjpegChange(TLecteurPrincipale& f) {
-  if (ModeADSL == 0 || ModeLive == 0) return;
+  if (Etat.ModeADSL == 0 || Etat.ModeLive == 0) return;
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   if (o == nullptr) return;
   // 1. The first change after a layout change only arms the reconnection.
@@ -204,7 +204,7 @@ void FMjpegChange(TLecteurPrincipale& f) {
 
 void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
   if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerReconnectADSL.stop();
-  if (ModeADSL == 0) return;
+  if (Etat.ModeADSL == 0) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     SousVerrou(t, [&](TVoie& v) { v.DirectActif = DirectActifSauve[t]; });
   }
@@ -212,7 +212,7 @@ void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
 
 void TimerInitPanelTimer(TLecteurPrincipale& f) {
   if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerInitPanel.stop();
-  if (ModeADSL != 0) {
+  if (Etat.ModeADSL != 0) {
     f.LabelQ->hide();
     f.QMjpeg->hide();
     f.LabelF->setText(QString::fromUtf8("Qualit\u00e9"));
@@ -221,7 +221,7 @@ void TimerInitPanelTimer(TLecteurPrincipale& f) {
     f.LabelOpaciteLEO->hide();
     f.OpaciteLEO->hide();
   }
-  if (ModeDirectX != 0 && ModeLive != 0) {
+  if (ModeDirectX != 0 && Etat.ModeLive != 0) {
     for (QWidget* w : {static_cast<QWidget*>(f.FlagMultiVue), static_cast<QWidget*>(f.LabelQ),
                        static_cast<QWidget*>(f.LabelF), static_cast<QWidget*>(f.QMjpeg),
                        static_cast<QWidget*>(f.FMjpeg), static_cast<QWidget*>(f.PanelDetection)}) {
@@ -306,7 +306,7 @@ TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fen
   connect(f.FMjpeg, &QSlider::valueChanged, this, [this] { FMjpegChange(fenetre_); });
   connect(f.QMjpeg, &QSlider::valueChanged, this, [](int v) {
     if (VerrouGlobal() != 0) return;
-    QualiteMjpeg = v;
+    Etat.QualiteMjpeg = v;
     LibereGlobal();
   });
   panelApparence_ = f.PanelApparence;

@@ -174,7 +174,7 @@ plat::Thread* CreeJoystick(bool suspendu, int) {
 
 EnvironnementSon EnvironnementSonViewer() {
   EnvironnementSon env;
-  env.ModeLive = std::atomic_ref<std::uint8_t>(ModeLive).load() != 0;
+  env.ModeLive = std::atomic_ref<std::uint8_t>(Etat.ModeLive).load() != 0;
   return env;
 }
 
@@ -184,12 +184,12 @@ EnvironnementTransport EnvironnementTransportViewer() {
   EnvironnementTransport env;
   env.AdresseEnregistreur = AdresseEnregistreur;
   env.PortVideo = PortVideo;
-  env.ModeADSL = ModeADSL != 0;
+  env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
   env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
   if (VerrouGlobal() == 0) {
-    env.FluiditeMjpeg = FluiditeMjpeg;
+    env.FluiditeMjpeg = Etat.FluiditeMjpeg;
     LibereGlobal();
   }
   env.NbTuiles = NbTuiles;
@@ -202,17 +202,17 @@ EnvironnementDecodage EnvironnementDecodageViewer() {
   EnvironnementDecodage env;
   env.DemarrageTermine = Termine.load();
   env.ModeDirectX = ModeDirectX != 0;
-  env.ModeADSL = ModeADSL != 0;
+  env.ModeADSL = Etat.ModeADSL != 0;
   env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
-  env.ModeLive = ModeLive != 0;
+  env.ModeLive = Etat.ModeLive != 0;
   return env;
 }
 
 EnvironnementMagneto EnvironnementMagnetoViewer() {
   EnvironnementMagneto env;
   env.LectureLocale = LectureLocale != 0;
-  env.ModeADSL = ModeADSL != 0;
-  env.ModeLive = ModeLive != 0;
+  env.ModeADSL = Etat.ModeADSL != 0;
+  env.ModeLive = Etat.ModeLive != 0;
   return env;
 }
 
@@ -223,15 +223,15 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
   EnvironnementAffichage env;
   env.SansAffichage = SansAffichage != 0;
   env.ModeDirectX = ModeDirectX != 0;
-  env.ModeADSL = ModeADSL != 0;
+  env.ModeADSL = Etat.ModeADSL != 0;
   env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
-  env.ModeLive = std::atomic_ref<std::uint8_t>(ModeLive).load() != 0;
+  env.ModeLive = std::atomic_ref<std::uint8_t>(Etat.ModeLive).load() != 0;
   if (VerrouGlobal() == 0) {
-    env.FluiditeMjpeg = FluiditeMjpeg;
+    env.FluiditeMjpeg = Etat.FluiditeMjpeg;
     LibereGlobal();
   }
-  env.QualiteMjpeg = std::atomic_ref<std::int32_t>(QualiteMjpeg).load();
-  env.TailleReelle = std::atomic_ref<std::uint8_t>(TailleReelle).load() != 0;
+  env.QualiteMjpeg = std::atomic_ref<std::int32_t>(Etat.QualiteMjpeg).load();
+  env.TailleReelle = std::atomic_ref<std::uint8_t>(Etat.TailleReelle).load() != 0;
   env.MontrerMouvements = MontrerMouvements.load();
   env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(DerniereSourisTuile).load();
   env.ZoomVisible = ZoomLiveVisible();
@@ -241,19 +241,19 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
 
 EnvironnementMosaique EnvironnementMosaiqueViewer() {
   EnvironnementMosaique env;
-  env.ModeLive = ModeLive != 0;
-  env.ModeADSL = ModeADSL != 0;
+  env.ModeLive = Etat.ModeLive != 0;
+  env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeDirectX = ModeDirectX != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
   env.ClientZone = ClientZone != 0;
   env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
-  env.FenetreNormale = FenetreNormale != 0;
+  env.FenetreNormale = Etat.FenetreNormale != 0;
   env.PlanEnPremiereTuile = PlanEnPremiereTuile != 0;
-  env.NbMoniteurs = NbMoniteurs;
+  env.NbMoniteurs = Etat.NbMoniteurs;
   for (int i = 0; i < 2; ++i) {
-    env.Moniteurs[i] = {RectMoniteurs[i].Haut, RectMoniteurs[i].Gauche, RectMoniteurs[i].Largeur,
-                        RectMoniteurs[i].Hauteur};
+    env.Moniteurs[i] = {Etat.RectMoniteurs[i].Haut, Etat.RectMoniteurs[i].Gauche,
+                        Etat.RectMoniteurs[i].Largeur, Etat.RectMoniteurs[i].Hauteur};
   }
   for (int t = 0; t < kNbTuilesMax; ++t) {
     env.CamerasTuiles[t] = CamerasTuilesSauvees[t];
@@ -391,7 +391,7 @@ TModulesMosaique ModulesMosaiqueViewer() {
             HeureReperesChargee = -1;
           },
       .DemarreTimerNettoie = DemarreNettoyageTuiles,
-      .QuittePleinEcran = [] { PleinEcran = 0; },
+      .QuittePleinEcran = [] { Etat.PleinEcran = 0; },
       .StoppeMagneto = StoppeMagnetoFenetre,
       .EffaceSelection = [] { SelectionFaite = 0; },
       .MajBarreHeuresMagneto =
@@ -424,7 +424,7 @@ TModulesMosaique ModulesMosaiqueViewer() {
             }
           },
       .DemarreTimerInitTaille = [] { DemarreInitTailleTuiles(DelaisTuiles.InitTaille); },
-      .FixeTailleReelle = [](bool coche) { TailleReelle = coche ? 1 : 0; },
+      .FixeTailleReelle = [](bool coche) { Etat.TailleReelle = coche ? 1 : 0; },
       .Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); },
       // The accelerated display.
       .PlaceControleDirectX = PlaceControleDirectX,
@@ -529,9 +529,9 @@ void InstalleFonctionsFenetre(TLecteurPrincipale& fenetre) {
   // The tiles' mouse and keyboard, their pop-up menu, the view options and the tools.
   InstalleOutilsFenetre(fenetre);
   InstalleAffichageFenetre(fenetre);
-  InstalleCommandesOperateur(fenetre);
+  InstalleCommandesOperateur(fenetre, fenetre, fenetre, fenetre.Modules());
   InstallePlanFenetre(fenetre);
-  InstalleIncrustationsFenetre(fenetre);
+  InstalleIncrustationsFenetre(fenetre, fenetre, fenetre, fenetre.Modules().Incrustations);
 }
 
 void InstalleFabriquesViewer() {
@@ -597,10 +597,11 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
   plat::dialogs::SetApplicationTitle("Redirorurazur");
   if (QCoreApplication::instance() != nullptr) QApplication::setApplicationName("Redirorurazur");
   if (CreationFenetrePrincipale != nullptr) LecteurPrincipale = CreationFenetrePrincipale(modules);
-  if (LecteurPrincipale != nullptr && LecteurPrincipale->FlagVisuMontrer != nullptr) {
-    MontrerMouvements = LecteurPrincipale->FlagVisuMontrer->isChecked();
-    QObject::connect(LecteurPrincipale->FlagVisuMontrer, &QCheckBox::toggled,
-                     [](bool coche) { MontrerMouvements = coche; });
+  if (LecteurPrincipale != nullptr) {
+    TVueOptions& options = *LecteurPrincipale;
+    MontrerMouvements = options.Option(TOptionVue::MontrerMouvements);
+    options.QuandOptionChangee(TOptionVue::MontrerMouvements, LecteurPrincipale,
+                               [](bool coche) { MontrerMouvements = coche; });
   }
   for (int n = 0; n < kNbFenetresDemarrage; ++n) {
     const TCreateurFenetre createur = CreateurFenetre(static_cast<TFenetreDemarrage>(n));

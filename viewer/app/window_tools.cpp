@@ -1,7 +1,6 @@
 #include "viewer/app/window_tools.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -37,7 +36,7 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 bool OutilsSystemeAutorises() {
-  return ModeZones == 0 && ConnexionAnonyme == 0 && UtilisateurConnecte != 0 &&
+  return ModeZones == 0 && ConnexionAnonyme == 0 && Etat.UtilisateurConnecte != 0 &&
          UtilisateurCourant.Administrer != 0;
 }
 
@@ -66,8 +65,7 @@ class TOutilsFenetre : public QObject {
     QObject::connect(&TimerBulle, &QTimer::timeout, this, [this] {
       if (auto* bulle = fenetre_.findChild<QLabel*>("Bulle")) bulle->hide();
     });
-    label_ = f.LabelInfoNbCam;
-    f.LabelInfoNbCam->installEventFilter(this);
+    f.SurveilleLibelleVersion(this);
   }
   ~TOutilsFenetre() override {
     if (OutilsCourants == this) OutilsCourants = nullptr;
@@ -78,7 +76,7 @@ class TOutilsFenetre : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == label_ && event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonRelease && fenetre_.EstLibelleVersion(watched)) {
       LabelInfoNbCamMouseUp(fenetre_, static_cast<int>(static_cast<QMouseEvent*>(event)->button()));
     }
     return QObject::eventFilter(watched, event);
@@ -86,27 +84,19 @@ class TOutilsFenetre : public QObject {
 
  private:
   TLecteurPrincipale& fenetre_;
-  QObject* label_ = nullptr;
 };
 
 void ConstruitMenus(TLecteurPrincipale& f) {
-  QMenu* menu = f.MenuTuile;
-  f.MenuChoixCamera->setText(plat::text::ToQString("Choix d'une cam\xE9ra"));
-  QAction* photo = Action(menu, "MenuPhoto", "Photo");
-  QAction* plein = Action(menu, "MenuPleinEcran", "Plein \xE9" "cran");
+  TVueTuiles& tuiles = f;
+  tuiles.LibelleChoixCamera("Choix d'une cam\xE9ra");
+  QAction* photo = tuiles.AjouteEntreeMenuTuile("MenuPhoto", "Photo", false);
+  QAction* plein = tuiles.AjouteEntreeMenuTuile("MenuPleinEcran", "Plein \xE9" "cran", true);
   plein->setCheckable(true);
-  QAction* zoom = Action(menu, "MenuZoom", "Zoom");
+  QAction* zoom = tuiles.AjouteEntreeMenuTuile("MenuZoom", "Zoom", false);
   zoom->setCheckable(true);
-  QAction* clavier = Action(menu, "Claviervirtuel1", "Clavier virtuel");
-  QAction* aide = Action(menu, "Aide1", "Aide\tF1");
-  menu->addAction(photo);
-  menu->addSeparator();
-  menu->addAction(plein);
-  menu->addAction(zoom);
-  menu->addSeparator();
-  menu->addAction(clavier);
-  menu->addAction(aide);
-  QObject::connect(photo, &QAction::triggered, &f, [&f] { EnregistrePhotoLive(f, TuileSelectionnee); });
+  QAction* clavier = tuiles.AjouteEntreeMenuTuile("Claviervirtuel1", "Clavier virtuel", true);
+  QAction* aide = tuiles.AjouteEntreeMenuTuile("Aide1", "Aide\tF1", false);
+  QObject::connect(photo, &QAction::triggered, &f, [&f] { EnregistrePhotoLive(f, SelectionTuile.TuileSelectionnee); });
   QObject::connect(plein, &QAction::triggered, &f, [&f] { MenuPleinEcranClick(f); });
   QObject::connect(zoom, &QAction::triggered, &f, [&f] { MenuZoomClick(f); });
   QObject::connect(clavier, &QAction::triggered, &f, [&f] { Claviervirtuel1Click(f); });
@@ -178,7 +168,7 @@ void LabelInfoNbCamMouseUp(TLecteurPrincipale&, int bouton) {
 }
 
 void CbToujoursVisibleClick(TLecteurPrincipale& f) {
-  const bool dessus = f.CbToujoursVisible->isChecked();
+  const bool dessus = f.Option(TOptionVue::ToujoursVisible);
   const bool visible = f.isVisible();
   f.setWindowFlag(Qt::WindowStaysOnTopHint, dessus);
   // Changing a window's flags hides it.
@@ -215,7 +205,7 @@ void InstalleOutilsFenetre(TLecteurPrincipale& f) {
   InstalleOptionsVue(f);
   InstalleFichiersEcran(f);
   ConstruitMenus(f);
-  QObject::connect(f.CbToujoursVisible, &QCheckBox::clicked, &f, [&f] { CbToujoursVisibleClick(f); });
+  f.QuandOptionCliquee(TOptionVue::ToujoursVisible, &f, [&f](bool) { CbToujoursVisibleClick(f); });
 }
 
 void InstalleOutilsViewer() {

@@ -2,6 +2,9 @@
 // when the lock was taken, and the lock is released right after it.
 #pragma once
 
+#include <cstring>
+#include <string>
+
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 
@@ -13,6 +16,13 @@ bool SousVerrou(int voie, F&& f) {
   f(Voies[voie]);
   LibereVoie(voie);
   return true;
+}
+
+// The channel's camera name (under its lock; empty when the lock is not taken).
+inline std::string NomCameraVoie(int voie) {
+  std::string nom;
+  SousVerrou(voie, [&](TVoie& v) { nom.assign(v.NomCamera, strnlen(v.NomCamera, 20)); });
+  return nom;
 }
 
 // f() under the global lock (playback cursor, speed, analysis settings); false when the lock

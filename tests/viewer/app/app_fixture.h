@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -19,10 +20,35 @@
 #include "tests/support/scripted_boxes.h"
 #include "tests/support/wait.h"
 #include "tests/viewer/live/modules_muets.h"
+#include "viewer/app/commandes_camera.h"
+#include "viewer/app/depot_tuile.h"
+#include "viewer/app/display_settings.h"
+#include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/panneau_magneto.h"
+#include "viewer/app/registres_viewer.h"
+#include "viewer/app/viewer_start.h"
+#include "viewer/app/plan_tuile.h"
+#include "viewer/app/rechargement.h"
+#include "viewer/app/screen_files.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/app/session.h"
+#include "viewer/app/statistiques.h"
+#include "viewer/app/telechargement.h"
+#include "viewer/app/tile_interaction.h"
+#include "viewer/app/tile_states.h"
+#include "viewer/app/timer_affichage.h"
 #include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/app/vignette.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_transportclient.h"
+#include "viewer/playback/block_fetcher.h"
 
 namespace viewer_app_test {
 
@@ -52,6 +78,13 @@ inline testing_support::Bytes EnregistreurOctets(const std::string& adresse) {
 }
 
 // Runs the event loop until the condition holds, at most timeoutMs.
+// A component of the window found by its name (the features reach it through the window's
+// views; the test looks at it as the test driver does).
+template <class T>
+T* Composant(QObject& fenetre, const char* nom) {
+  return fenetre.findChild<T*>(QString::fromLatin1(nom));
+}
+
 inline bool Attend(const std::function<bool()>& condition,
                    int timeoutMs = testing_support::kLongWaitMs) {
   return testing_support::WaitWithEvents(condition, std::chrono::milliseconds(timeoutMs));
@@ -105,6 +138,101 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
   };
 }
 
+// The resolver and the main window's creator the process starts with (tests replace them).
+inline const TResolveurAdresse kResolveurDepart = ResolveurAdresseHote;
+inline const TCreateurFenetrePrincipale kCreationDepart = CreationFenetrePrincipale;
+
+// The viewer's values as the program starts with them, so that every test of a process starts
+// alike: the window's values and the delay tables built fresh, the command-line modes and the
+// recorder record's copies at zero, no tile selected, an empty site model.
+inline void EtatDeDepart() {
+  Etat = TEtatLecteur{};
+  DelaisLecteur = {};
+  DelaisArbre = {};
+  DelaisDepot = {};
+  DelaisEcrans = {};
+  DelaisEvenements = {};
+  DelaisInteraction = {};
+  DelaisOptionsVue = {};
+  DelaisPanneauMagneto = {};
+  DelaisPlan = {};
+  DelaisRechargement = {};
+  DelaisTelechargement = {};
+  DelaisTimerAffichage = {};
+  DelaisTuiles = {};
+  DelaisVignette = {};
+  DelaisCommandesCamera = {};
+  DelaisMosaiqueViewer = {};
+  DelaisDecodageClient = {};
+  DelaisTransportClient = {};
+  DelaisRecupMagnetoADSL = {};
+  ParametresServeurDroits = {};
+  ResolveurAdresseHote = kResolveurDepart;
+  MonitoringLocal = LectureLocale = ClientZone = PremierEcran = SecondEcran = 0;
+  SansStockage = SansQuestion = ModeDebug = SansAffichage = ModeHeberge = 0;
+  TransfertMinutes = EncodageMP4Adsl = 0;
+  NomZoneClient[0] = DroitsZoneClient[0] = '\0';
+  NumeroZoneClient = MasqueDroitsZoneClient = 0;
+  PortVideo = PortEnvoiAlarmeMonitoring = PortServeurAlarmes = PortAlarmeNetIO = 0;
+  PortAlarmeCamera = PortConfig = PortCaissesLeo = 0;
+  AdresseServeurAlarmes[0] = '\0';
+  ModeMulti = ModeZones = ModeDirectX = 0;
+  IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
+  CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
+  AdresseEnregistreur[0] = '\0';
+  TexteMultiZones.clear();
+  ConnexionAnonyme = 0;
+  ConnexionAnonymeRefusee = IdentificationReussie = DroitPtzZones = 0;
+  SelectionTuile = TSelectionTuile{};
+  SensZoom = 0;
+  ZoomJoystickDemande = 0;
+  SelectionCamera = SelectionPlan = -1;
+  BasculeEnCours = LectureEnCours = MessageDroitMuet = 0;
+  PositionSourisArbre = {};
+  DerniereSourisTuile = 0;
+  SourisBougee = ClicIgnore = ClicDouble = PhotoEnCours = 0;
+  SonTempsReel = FlagDebugStatistiques = 0;
+  for (auto& d : DirectActifSauve) d = 0;
+  NbEtatsEntrees = 0;
+  TraitementEtatsPlan = 0;
+  CompteurBips = 0;
+  PlanPosteCentral[0] = '\0';
+  StatistiquesVisibles = StatistiquesAffichage = 0;
+  CompteurStatistiques = 0;
+  CameraPlanGlissee = TuileDepot = -1;
+  DerniereSourisX = DerniereSourisY = 0;
+  DerniereBascule = 0;
+  PlanEnPremiereTuile = 0;
+  BoutonPlanClique = 0;
+  DemandeVignette = {};
+  VignetteCourante = {};
+  VignetteAffichee = 0;
+  CheminImageVignette.clear();
+  PauseMagneto = DebutLectureMagneto = FinMinuteEnAttente = DeplacementProgramme = 0;
+  BarreHeuresChargee = IgnoreRelacheCurseur = ComparaisonOuverte = 0;
+  HeureReperesChargee = IndexCameraSelectionnee = -1;
+  MarqueDebutFilm = MarqueFinFilm = {};
+  IndexCameraExport = 0;
+  TelechargementAnnule = 0;
+  ArretGeneral = 0;
+  for (auto& r : ReglagesMultiVue) r = {};
+  for (auto& c : CamerasTuilesSauvees) c = -1;
+  for (auto& s : SitesTuilesSauves) s[0] = '\0';
+  // The machine's addresses, as a test wrote them (the program reads them once at start).
+  AdresseLocale[0] = '\0';
+  for (auto& a : AdressesLocales) a[0] = '\0';
+  NbAdressesLocales = 0;
+  InitialiseVoies();
+  VideModeleSites();
+  InitialiseSites();
+  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+  CurseurMagneto = {};
+  VitesseMagneto = 1.0;
+  // No feature registered and the program's own main window, as before the start-up.
+  VideRegistresViewer();
+  CreationFenetrePrincipale = kCreationDepart;
+}
+
 class ViewerAppTest : public ::testing::Test {
  protected:
   ViewerAppTest() : inst_(Options()) {}
@@ -116,6 +244,7 @@ class ViewerAppTest : public ::testing::Test {
   }
 
   void SetUp() override {
+    EtatDeDepart();
     ConstruitRepertoiresViewer();
     for (int v = 0; v < 17; ++v) CreeVerrouVoie(v);
     CreeVerrouGlobal();

@@ -54,7 +54,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
     modules_.OuvreFenetrePtz = CreeFenetrePtz;
     fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     NbTuiles = 4;
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     ConnexionAnonyme = 1;
     ModeZones = 0;
     TVoie& v = Voies[2];
@@ -108,7 +108,7 @@ TEST_F(Commandes, RecordingIconsQueueTheirCommandWithHistoryAndRespectRightsAndZ
   OuvrePtz(2);
   ASSERT_NE(CmdPtz, nullptr);
   EXPECT_FALSE(CmdPtz->FlagSetPreset->isEnabled());
-  EXPECT_EQ(VoiePtz, 2);
+  EXPECT_EQ(SelectionTuile.VoiePtz, 2);
 }
 
 TEST_F(Commandes, ClickMovesUnlessADoubleClickFollowsAndTheWheelZoomsOncePerPeriod) {
@@ -119,7 +119,7 @@ TEST_F(Commandes, ClickMovesUnlessADoubleClickFollowsAndTheWheelZoomsOncePerPeri
   c->DoubleClicImage();
   ASSERT_TRUE(Attend([&] { return !c->TimerPtz.isActive(); }));
   EXPECT_EQ(Voies[2].DemandePtz, 0);
-  EXPECT_EQ(AnnuleClicPtz, 0);
+  EXPECT_EQ(SelectionTuile.AnnuleClicPtz, 0);
 
   c->ClicImage(2, 100, 50);
   ASSERT_TRUE(Attend([&] { return Voies[2].DemandePtz == 1; }));
@@ -147,7 +147,7 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
   camera.libelle = "Entr\xE9" "e";
   camera.presets = {{0, "Porte"}};
   inst_.WriteFile("DONNEES/cameras_v1.dat", sites_test::OctetsCamera(camera));
-  DroitDefinirPreset = 1;
+  SelectionTuile.DroitDefinirPreset = 1;
   OuvrePtz(2);
   ASSERT_NE(CmdPtz, nullptr);
   TCmdPtz& w = *CmdPtz;
@@ -203,10 +203,10 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
   w.FlagPlanningRondesClick();
   EXPECT_EQ(Voies[2].DemandeRnd, 1);
   EXPECT_EQ(Voies[2].EtatRondes, 0);
-  EXPECT_EQ(PlanningRondesActif[2], 0);
+  EXPECT_EQ(Etat.PlanningRondesActif[2], 0);
 
   // Outside the layout the window does nothing.
-  VoiePtz = 9;
+  SelectionTuile.VoiePtz = 9;
   Voies[9].DemandeZoomPlus = 0;
   w.BoutonZoomPlusClick();
   EXPECT_EQ(Voies[9].DemandeZoomPlus, 0);
@@ -256,18 +256,16 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   std::memcpy(&octets[40], &modele, 4);
   std::memcpy(&octets[134], &port, 4);
   inst_.WriteFile("DONNEES/cameras_v1.dat", octets);
-  TuileSelectionnee = 2;
-  MenuParlerClick(*fenetre_);
-  EXPECT_TRUE(fenetre_->MenuParler->isChecked());
-  EXPECT_EQ(fenetre_->MenuParler->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
+  MenuParlerClick(*fenetre_, 2);
+  EXPECT_TRUE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
+  EXPECT_EQ(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
   EXPECT_EQ(ParlerActif, 1);
   EXPECT_EQ(std::string(ParlerHote), "127.0.0.1");
   EXPECT_EQ(ParlerPort, 8080);
   EXPECT_EQ(ParlerIdentifiants, "root:p\xE9");
   EXPECT_EQ(ParlerChemin, "/axis-cgi/audio/transmit.cgi");
-  TuileSelectionnee = 5;  // a tile outside the layout: off all the same
-  MenuParlerClick(*fenetre_);
-  EXPECT_FALSE(fenetre_->MenuParler->isChecked());
+  MenuParlerClick(*fenetre_, 5);  // a tile outside the layout: off all the same
+  EXPECT_FALSE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
   EXPECT_EQ(ParlerActif, 0);
 }
 

@@ -140,8 +140,8 @@ TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   ModeDirectX = 0;
   ModeMulti = 1;
   fenetre_->FlagAutoRemplissage->setChecked(false);
-  fenetre_->DebutAutoRemplissage->setText("12a");
-  fenetre_->CaseAjuster->setChecked(true);
+  viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->setText("12a");
+  viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->setChecked(true);
   fenetre_->CaseTailleReelle->setChecked(true);
   fenetre_->FlagCycle->setChecked(true);
   fenetre_->DureeCycle->setText("45");
@@ -151,9 +151,9 @@ TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   fenetre_->FlagMultiVue->setChecked(true);
   fenetre_->OpaciteLEO->setValue(200);
   fenetre_->FlagMasquerBandeaux->setChecked(true);
-  PleinEcran = 1;
-  fenetre_->CbToujoursVisible->setChecked(false);
-  FenetreNormale = 1;
+  Etat.PleinEcran = 1;
+  viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(false);
+  Etat.FenetreNormale = 1;
   ReglagesMultiVue[0] = {1, 10, 20, 320, 240, 3, 1, 2, 161, 121};
   ReglagesMultiVue[15] = {0, -5, 0, 100, 80, 15, 0, 0, 50, 40};
 
@@ -256,19 +256,19 @@ TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
   l[190] = "1";
   l[191] = "0";
   inst_.WriteFile("DONNEES/paul.ini", Lignes(l, "\n"));
-  FenetreNormale = 1;
+  Etat.FenetreNormale = 1;
   ChargeParametresAffichage(*fenetre_, "paul", false);
 
   EXPECT_TRUE(fenetre_->FlagAutoRemplissage->isChecked());
-  EXPECT_EQ(fenetre_->DebutAutoRemplissage->text(), "5");
-  EXPECT_TRUE(fenetre_->CaseAjuster->isChecked());
+  EXPECT_EQ(viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->text(), "5");
+  EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->isChecked());
   EXPECT_TRUE(fenetre_->CaseTailleReelle->isChecked());
-  EXPECT_EQ(TailleReelle, 1);
+  EXPECT_EQ(Etat.TailleReelle, 1);
   EXPECT_TRUE(fenetre_->FlagCycle->isChecked());
   EXPECT_EQ(fenetre_->DureeCycle->text(), "30");
   EXPECT_EQ(fenetre_->QMjpeg->value(), 2);
   EXPECT_EQ(fenetre_->FMjpeg->value(), 4);
-  EXPECT_EQ(CodeMosaiqueDemande, 14);
+  EXPECT_EQ(Etat.CodeMosaiqueDemande, 14);
   EXPECT_EQ(CamerasTuilesSauvees[0], 10004);
   EXPECT_STREQ(SitesTuilesSauves[1], "Nord");
   EXPECT_EQ(CamerasTuilesSauvees[1], 12);
@@ -285,8 +285,8 @@ TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
   EXPECT_EQ(fenetre_->OpaciteLEO->value(), 250);  // the slider's own bound
   EXPECT_TRUE(fenetre_->FlagMasquerBandeaux->isChecked());
   EXPECT_TRUE(fenetre_->TimerPleinEcran.isActive());
-  EXPECT_TRUE(fenetre_->CbToujoursVisible->isChecked());
-  EXPECT_EQ(FenetreNormale, 0);
+  EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->isChecked());
+  EXPECT_EQ(Etat.FenetreNormale, 0);
 }
 
 TEST_F(DisplaySettingsTest, OutOfRangeValuesAreIgnored) {
@@ -303,32 +303,32 @@ TEST_F(DisplaySettingsTest, OutOfRangeValuesAreIgnored) {
     SCOPED_TRACE(c.mosaique);
     fenetre_->QMjpeg->setValue(3);
     fenetre_->FMjpeg->setValue(3);
-    CodeMosaiqueDemande = 9;
+    Etat.CodeMosaiqueDemande = 9;
     std::vector<std::string> l = {"1", "1", "0", "0", "0", "20", c.qualite, c.fluidite, c.mosaique};
     inst_.WriteFile("DONNEES/all_visu.ini", Lignes(l));
     ChargeParametresAffichage(*fenetre_, "", false);
     EXPECT_EQ(fenetre_->QMjpeg->value(), c.qualiteLue);
     EXPECT_EQ(fenetre_->FMjpeg->value(), c.fluiditeLue);
-    EXPECT_EQ(CodeMosaiqueDemande, c.mosaiqueLue);
+    EXPECT_EQ(Etat.CodeMosaiqueDemande, c.mosaiqueLue);
   }
 }
 
 TEST_F(DisplaySettingsTest, AShortFileChangesOnlyItsLines) {
   fenetre_->FlagMultiVue->setChecked(true);
   fenetre_->OpaciteLEO->setValue(120);
-  fenetre_->CbToujoursVisible->setChecked(true);
+  viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(true);
   CamerasTuilesSauvees[0] = -1;
-  FenetreNormale = 1;
+  Etat.FenetreNormale = 1;
   inst_.WriteFile("DONNEES/all_visu.ini", Lignes({"0", "3", "1", "0", "1", "10", "2", "2", "1"}));
   ChargeParametresAffichage(*fenetre_, "", false);
   EXPECT_FALSE(fenetre_->FlagAutoRemplissage->isChecked());
   EXPECT_EQ(fenetre_->DureeCycle->text(), "10");
-  EXPECT_EQ(CodeMosaiqueDemande, 1);
+  EXPECT_EQ(Etat.CodeMosaiqueDemande, 1);
   EXPECT_TRUE(fenetre_->FlagMultiVue->isChecked());
   EXPECT_EQ(fenetre_->OpaciteLEO->value(), 120);
-  EXPECT_TRUE(fenetre_->CbToujoursVisible->isChecked());
+  EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->isChecked());
   EXPECT_EQ(CamerasTuilesSauvees[0], -1);
-  EXPECT_EQ(FenetreNormale, 1);
+  EXPECT_EQ(Etat.FenetreNormale, 1);
   EXPECT_FALSE(fenetre_->TimerPleinEcran.isActive());
 }
 
@@ -357,7 +357,7 @@ TEST_F(DisplaySettingsTest, SaveThenLoadGivesTheSameFile) {
   ReglagesMultiVue[7] = {};
   CodeMosaique = 0;
   ChargeParametresAffichage(*fenetre_, "marie", true);
-  CodeMosaique = CodeMosaiqueDemande;
+  CodeMosaique = Etat.CodeMosaiqueDemande;
   SauveParametresAffichage(*fenetre_, "copie", true);
   EXPECT_EQ(inst_.ReadFile("DONNEES/copie.ecr"), ecr);
   EXPECT_EQ(inst_.ReadFile("DONNEES/copie.ini"), ini);

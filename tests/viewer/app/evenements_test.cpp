@@ -324,7 +324,7 @@ TEST_F(Evenements, AlarmActionsNeedTheRightToShowAlarms) {
   EXPECT_NE(historique.find("marie"), std::string::npos);
 
   // Not in playback mode.
-  ModeLive = 0;
+  Etat.ModeLive = 0;
   ++Horloge;
   Evenement(14, 0);
   EXPECT_TRUE(sons_.empty());
@@ -421,7 +421,7 @@ TEST_F(Evenements, StopMessages) {
   // The stop request closes the window the normal way, once.
   EXPECT_TRUE(Envoie(OrvaleKp9WM_ARRET_DEMANDE));
   EXPECT_TRUE(ferme);
-  EXPECT_EQ(FermetureEnCours, 1);
+  EXPECT_EQ(Etat.FermetureEnCours, 1);
   EXPECT_EQ(ArretGeneral, 1);
   EXPECT_TRUE(inst_.Exists("DONNEES/all_visu.ini"));
   EXPECT_TRUE(Envoie(OrvaleKp9WM_FIN_DE_VISU));
@@ -441,7 +441,7 @@ TEST_F(Evenements, EndOfVisuClosesWithoutTheQuestion) {
   EXPECT_TRUE(Envoie(OrvaleKp9WM_FIN_DE_VISU));
   EXPECT_TRUE(Envoie(OrvaleKp9WM_FIN_DE_VISU));
   EXPECT_EQ(fermetures, 1);
-  EXPECT_EQ(FermetureEnCours, 1);
+  EXPECT_EQ(Etat.FermetureEnCours, 1);
 }
 
 TEST_F(Evenements, MessagesArriveOverTheBus) {

@@ -37,7 +37,7 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
     ModeMulti = ModeZones = 0;
     IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
     CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     Mosaique(2);
   }
   void TearDown() override {
@@ -114,7 +114,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   CreeFenetresClaviers();
   Lie(1, 5, "Quai");
   Claviers(1, {"Porte", "Inconnu"});
-  Clic(fenetre_->L[1]);
+  Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L2"));
   TDClaviers& texte = *FenetresClaviers[2];  // keypad index 1
   EXPECT_TRUE(texte.isVisible());
   EXPECT_TRUE(FenetresClaviers[18]->isVisible());
@@ -135,11 +135,11 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   // Outside the layout, or in zone mode, the label does nothing.
   texte.hide();
   Mosaique(5);
-  BasculeIncrustationTuile(*fenetre_, 1);
+  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
   Mosaique(2);
   ModeZones = 1;
-  BasculeIncrustationTuile(*fenetre_, 1);
+  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
 }
 
@@ -157,7 +157,7 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   Lie(2, 9, "Caisse");
   Voies[2].NbMesures = 1;
   FenetresMesures[3]->Memo1->AddLine("ancienne mesure");
-  Clic(fenetre_->L[2]);
+  Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L3"));
   const QPoint coin = fenetre_->Panel[2]->mapToGlobal(QPoint(0, 0));
   for (int i : {3, 19}) {
     TDMesures& m = *FenetresMesures[i];
@@ -194,7 +194,7 @@ TEST_F(Incrustations, LeoTicketsFirstWhenSomeCameraHasARegister) {
   leo.Caisses[2].CodeCaisse = 16;
   CopieTexte(leo.Caisses[2].LibelleCaisse, "Caisse 16");
   Voies[0].NbMesures = 1;
-  BasculeIncrustationTuile(*fenetre_, 0);
+  BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 0);
   EXPECT_EQ(montres, (std::vector<std::pair<int, std::string>>{{4, "Caisse 4"}, {16, "Caisse 16"}}));
 }
 

@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
   EXPECT_EQ(boxes_.Shown()[0].caption, kCaption);
   EXPECT_EQ(boxes_.Shown()[0].flags & dlg::MB_TYPEMASK, dlg::MB_YESNO);
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "1");
-  EXPECT_EQ(ModeADSL, 1);
+  EXPECT_EQ(Etat.ModeADSL, 1);
   EXPECT_EQ(ModeDirectX, 0);
   EXPECT_TRUE(fenetre_->LabelQ->isHidden());
   EXPECT_TRUE(fenetre_->QMjpeg->isHidden());
@@ -105,17 +105,17 @@ TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
   EXPECT_EQ(fenetre_->UDPConfig->localPort(), port);
   // The record's copies, and the recorder's address resolved at the end.
   EXPECT_STREQ(AdresseEnregistreur, "192.0.2.50");
-  EXPECT_STREQ(AdresseServeurAlarmesLongue, "10.0.0.9");
-  EXPECT_EQ(ExportForce, 1);
-  EXPECT_STREQ(RepExportForce, "d:\\export");
-  EXPECT_EQ(ModeLive, 1);
+  EXPECT_STREQ(Etat.AdresseServeurAlarmesLongue, "10.0.0.9");
+  EXPECT_EQ(Etat.ExportForce, 1);
+  EXPECT_STREQ(Etat.RepExportForce, "d:\\export");
+  EXPECT_EQ(Etat.ModeLive, 1);
   EXPECT_TRUE(fenetre_->TimerInit.isActive());
   EXPECT_EQ(fenetre_->TimerInit.interval(), 250);
   // Remote: no history, state or settings-start buttons besides the settings one.
   EXPECT_TRUE(fenetre_->BoutonHistorique->isHidden());
   EXPECT_TRUE(fenetre_->BoutonEtatCam->isHidden());
   EXPECT_FALSE(fenetre_->BoutonZorovidi->isHidden());
-  EXPECT_FALSE(fenetre_->MenuParler->isVisible());
+  EXPECT_FALSE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isVisible());
   // The outside dispatcher, with no argument outside multi-site mode.
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "");
 }
@@ -126,10 +126,10 @@ TEST_F(MainWindowTest, StoredSlowLinkChoiceAsksNothing) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_EQ(ModeADSL, 1);
+  EXPECT_EQ(Etat.ModeADSL, 1);
   EXPECT_EQ(ModeDirectX, 0);  // forced off on a slow link
-  EXPECT_NE(fenetre_->LabelInfoNbCam->text().toStdString().find("4.0.0.0"), std::string::npos);
-  EXPECT_EQ(fenetre_->LabelInfoNbCam->text().toStdString().find("DX-"), std::string::npos);
+  EXPECT_NE(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("4.0.0.0"), std::string::npos);
+  EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("DX-"), std::string::npos);
   // No configuration port in the record: no listener.
   EXPECT_EQ(fenetre_->UDPConfig->state(), QAbstractSocket::UnconnectedState);
 }
@@ -140,7 +140,7 @@ TEST_F(MainWindowTest, AnEmptyLinkFileMeansALocalNetwork) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_EQ(ModeADSL, 0);
+  EXPECT_EQ(Etat.ModeADSL, 0);
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "");
 }
 
@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, DirectXModeShowsInTheVersionLabel) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_EQ(ModeDirectX, 1);
-  EXPECT_EQ(fenetre_->LabelInfoNbCam->text().toStdString(), std::string(15, ' ') + "\nDX-4.0.0.0");
+  EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString(), std::string(15, ' ') + "\nDX-4.0.0.0");
 }
 
 TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {
@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {
   modules_.Telechargement = [&](QWidget* owner) {
     EXPECT_NE(owner, nullptr);
     ++telechargements;
-    ModeADSL = 0;
+    Etat.ModeADSL = 0;
     // The downloaded record replaces the old one; its copies are taken again.
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
                     EnregistreurOctets("192.0.2.7").I32(2747, 6100).U8(3099, 0).str());
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, kQuestionConfig);
   EXPECT_EQ(telechargements, 1);
-  EXPECT_EQ(ConfigurationTelechargee, 1);
+  EXPECT_EQ(Etat.ConfigurationTelechargee, 1);
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "0");
   EXPECT_EQ(PortVideo, 6100);
   EXPECT_EQ(EncodageMP4Adsl, 0);
@@ -188,7 +188,7 @@ TEST_F(MainWindowTest, HostedLoginThatLogsNobodyInEndsTheProcess) {
   EXPECT_EQ(identifications, 1);
   EXPECT_EQ(viewer_app_test::CodeFin, 0);
   EXPECT_TRUE(fenetre_->FinDemandee());
-  EXPECT_EQ(ModeLive, 0);  // the creation stopped there
+  EXPECT_EQ(Etat.ModeLive, 0);  // the creation stopped there
   EXPECT_TRUE(fenetre_->BoutonZorovidi->isHidden());
 }
 
@@ -199,7 +199,7 @@ TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
   modules_.Telechargement = [](QWidget*) {};
   modules_.Identification = [](QWidget*) {
     CopieTexte(UtilisateurCourant.Login, "marie");
-    UtilisateurConnecte = 1;
+    Etat.UtilisateurConnecte = 1;
   };
   boxes_.Answer(dlg::IDYES);
   Cree();
@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, RecorderAtTheFirstLocalAddressIsReadLocally) {
   Cree();
   EXPECT_EQ(LectureLocale, 1);
   EXPECT_TRUE(boxes_.Shown().empty());  // a local viewer asks nothing
-  EXPECT_EQ(ModeADSL, 0);
+  EXPECT_EQ(Etat.ModeADSL, 0);
   EXPECT_FALSE(inst_.Exists("DONNEES/reseau.adsl"));
   EXPECT_FALSE(fenetre_->BoutonHistorique->isHidden());
   EXPECT_FALSE(fenetre_->BoutonEtatCam->isHidden());
@@ -238,10 +238,10 @@ TEST_F(MainWindowTest, LocalMonitoringWithoutRecordStartsTheSettingsProgram) {
   bool appel = false;
   modules_.PremiereConnexion = [&] { appel = true; };
   Cree();
-  EXPECT_EQ(LogicielDemarre, 1);
+  EXPECT_EQ(Etat.LogicielDemarre, 1);
   EXPECT_TRUE(fenetre_->TimerInit.isActive());
   EXPECT_EQ(fenetre_->TimerInit.interval(), 10);
-  EXPECT_EQ(ModeLive, 0);
+  EXPECT_EQ(Etat.ModeLive, 0);
   EXPECT_TRUE(Attend([&] { return appel; }));
   EXPECT_FALSE(fenetre_->TimerInit.isActive());
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
@@ -290,10 +290,10 @@ TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
   EXPECT_STREQ(NomsSites[0], "Nord");
   EXPECT_TRUE(fenetre_->BoutonLogon->isHidden());
   EXPECT_TRUE(fenetre_->BoutonZorovidi->isHidden());
-  EXPECT_FALSE(fenetre_->BoutonChoixEcran->isHidden());
-  EXPECT_EQ(fenetre_->BoutonChoixEcran->x(), 213);
-  EXPECT_EQ(fenetre_->BoutonSauveEcran->x(), 317);
-  EXPECT_TRUE(fenetre_->MenuChoixCamera->isVisible());
+  EXPECT_FALSE(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonChoixEcran")->isHidden());
+  EXPECT_EQ(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonChoixEcran")->x(), 213);
+  EXPECT_EQ(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonSauveEcran")->x(), 317);
+  EXPECT_TRUE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuChoixCamera")->isVisible());
 }
 
 TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
@@ -326,10 +326,10 @@ TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
     EXPECT_TRUE(fenetre_->findChild<QLabel*>(QString("NoSon%1").arg(n))->isHidden());
     EXPECT_NE(fenetre_->findChild<QWidget*>(QString("Panel%1").arg(n)), nullptr);
   }
-  for (int c : CodecGrapheTuile) EXPECT_EQ(c, -1);
+  for (int c : Etat.CodecGrapheTuile) EXPECT_EQ(c, -1);
   for (int c : CamerasTuilesSauvees) EXPECT_EQ(c, -1);
   for (int v = 0; v < 16; ++v) EXPECT_EQ(Voies[v].VoieEnregistreur, -1);
-  EXPECT_EQ(PlanningRondesActif[99], 1);
+  EXPECT_EQ(Etat.PlanningRondesActif[99], 1);
   // The monitor list of the program folder.
   const std::string ecrans = inst_.ReadFile("ecrans.log");
   EXPECT_EQ(ecrans.rfind("1 \xE9"
@@ -354,10 +354,10 @@ TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd)
   MonitoringLocal = 1;  // both end notices
   LectureLocale = 1;
   Cree();
-  ASSERT_EQ(ModeLive, 1);
+  ASSERT_EQ(Etat.ModeLive, 1);
   CopieTexte(UtilisateurCourant.Login, "marie");
   UtilisateurCourant.Quitter = 1;  // she may stop the viewer, after the question
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   ConnexionAnonyme = 0;
   boxes_.Answer(dlg::IDYES);
   for (int v = 0; v < 17; ++v) Voies[v].DirectActif = 1;
@@ -382,7 +382,7 @@ TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd)
   EXPECT_TRUE(inst_.Exists("DONNEES/marie.ecr"));
   EXPECT_TRUE(inst_.Exists("DONNEES/marie.ini"));
   EXPECT_FALSE(inst_.Exists("DONNEES/all_visu.ini"));
-  EXPECT_EQ(FenetreNormale, 1);
+  EXPECT_EQ(Etat.FenetreNormale, 1);
   EXPECT_EQ(
       inst_.ReadFile("DONNEES/marie.ini").substr(inst_.ReadFile("DONNEES/marie.ini").size() - 3),
       "1\r\n");
@@ -392,7 +392,7 @@ TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd)
 TEST_F(CloseTest, AnonymousSessionsShareTheAllVisuFiles) {
   Cree();
   ConnexionAnonyme = 1;
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   CopieTexte(UtilisateurCourant.Login, "marie");
   boxes_.Answer(dlg::IDYES);
   int finEnreg = 0;
@@ -416,10 +416,10 @@ TEST_F(CloseTest, AnonymousSessionsShareTheAllVisuFiles) {
 
 TEST_F(CloseTest, PlaybackCloseStopsPlaybackAndSavesNothing) {
   Cree();
-  ModeLive = 0;
+  Etat.ModeLive = 0;
   int arrets = 0;
   modules_.StoppeMagneto = [&] { ++arrets; };
-  FermetureEnCours = 1;  // the viewer closes itself: no stop question
+  Etat.FermetureEnCours = 1;  // the viewer closes itself: no stop question
   fenetre_->Close();
   EXPECT_EQ(arrets, 1);
   EXPECT_FALSE(inst_.Exists("DONNEES/all_visu.ini"));
@@ -440,7 +440,7 @@ TEST_F(MainWindowTest, SettingsButtonRefusedWithoutRemoteAdministration) {
             "e par votre administrateur");
   EXPECT_EQ(boxes_.Shown()[0].caption, kCaption);
   EXPECT_FALSE(fenetre_->TimerReglage.isActive());
-  EXPECT_EQ(LancementReglageEnCours, 0);
+  EXPECT_EQ(Etat.LancementReglageEnCours, 0);
 }
 
 TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
@@ -454,11 +454,11 @@ TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
   fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_TRUE(vignetteFermee);
-  EXPECT_EQ(CodeMosaiqueDemande, 6);
-  EXPECT_EQ(LancementReglageEnCours, 1);
+  EXPECT_EQ(Etat.CodeMosaiqueDemande, 6);
+  EXPECT_EQ(Etat.LancementReglageEnCours, 1);
   ASSERT_TRUE(Attend([] { return viewer_app_test::CodeFin == 0; }));
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "LIMITEE");
-  EXPECT_EQ(FermetureEnCours, 1);
+  EXPECT_EQ(Etat.FermetureEnCours, 1);
   const std::string historique = inst_.ReadFile("DONNEES/historique.txt");
   EXPECT_NE(historique.find("\tDemande mode r\xE9glage\tV\t"), std::string::npos) << historique;
 }
@@ -490,8 +490,8 @@ TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
     return boxes_.Shown().size() == 2;
   }));
   EXPECT_EQ(boxes_.Shown()[1].text, "Programme introuvable :\r\n" + inst_.Dir() + "Zorovidi");
-  EXPECT_EQ(LancementReglageEnCours, 0);
-  EXPECT_EQ(FermetureEnCours, 0);
+  EXPECT_EQ(Etat.LancementReglageEnCours, 0);
+  EXPECT_EQ(Etat.FermetureEnCours, 0);
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
 
   boxes_.Answer(plat::dialogs::IDOK);
@@ -515,7 +515,7 @@ TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
   CopieTexte(AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   ConnexionAnonyme = 0;
   UtilisateurCourant.Historique = 0;
   boxes_.Answer(dlg::IDOK);

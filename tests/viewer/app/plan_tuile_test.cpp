@@ -53,7 +53,7 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
     // The tests run the follow-up themselves.
     PlanFenetre(*fenetre_)->TimerPlan.stop();
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     fenetre_->resize(1280, 800);
     std::filesystem::create_directories(RepDonnees + "/BOUTONS");
     // Tile 0 shows the map: its picture control at (0, 20), 400 x 300.
@@ -306,7 +306,7 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   TimerBoutonPlanTimer(*fenetre_);
   EXPECT_EQ(Voies[2].DemandeGpr, 1);
   EXPECT_EQ(Voies[2].NumeroPreset, 0);
-  EXPECT_EQ(VoiePtz, 2);
+  EXPECT_EQ(SelectionTuile.VoiePtz, 2);
   const std::string historique = inst_.ReadFile("DONNEES/historique.txt");
   EXPECT_NE(historique.find("Commande PTZ\tV\toperateur\tC\tQuai\tD\xE9placement au Preset 1\t"),
             std::string::npos)
@@ -511,7 +511,7 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   }
 
   // Outside live mode the action does nothing.
-  ModeLive = 0;
+  Etat.ModeLive = 0;
   Voies[0].TuilePlan = 0;
   AffichePlanPosteCentral(*fenetre_, "Accueil");
   EXPECT_EQ(Voies[0].TuilePlan, 0);

@@ -116,7 +116,7 @@ TEST_F(WindowConfigTest, YesToTheQuestionDownloadsThroughTheDialog) {
             "Voulez-vous t\xE9l\xE9"
             "charger la configuration?");
   EXPECT_EQ(inst_.ReadFile("DONNEES/cameras_v1.dat"), std::string(15928, 'c'));
-  EXPECT_EQ(ConfigurationTelechargee, 1);
+  EXPECT_EQ(Etat.ConfigurationTelechargee, 1);
   EXPECT_EQ(PortVideo, 6123);  // the downloaded record's port, read again after the dialog
 }
 
@@ -146,7 +146,7 @@ TEST_F(WindowConfigTest, HostedModeWithoutALoginAsksNoQuestion) {
   Cree();
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_FALSE(fenetre_->FinDemandee());
-  EXPECT_EQ(ModeLive, 1);
+  EXPECT_EQ(Etat.ModeLive, 1);
 }
 
 TEST(ReloadDatagram, OnlyTheWordItselfInAnyCase) {

@@ -426,7 +426,7 @@ TEST_F(SessionWindowTest, AutomaticLogonNeedsNoDialogAndTheModelFollowsTheRights
   Demarre();
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_STREQ(UtilisateurCourant.Login, "alice");  // the first in file order
-  EXPECT_EQ(UtilisateurConnecte, 1);
+  EXPECT_EQ(Etat.UtilisateurConnecte, 1);
   EXPECT_EQ(ConnexionAnonyme, 0);
   EXPECT_EQ(fenetre_->LabelUser->text(), QStringLiteral("alice"));
   EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logoff");
@@ -483,7 +483,7 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
   PiloteDialogue([](TDIdentification& d) { d.BoutonAnnulerClick(d.BoutonAnnuler); });
   SetUpPremiere();
   Demarre();
-  EXPECT_EQ(UtilisateurConnecte, 0);
+  EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_EQ(ConnexionAnonyme, 0);
   EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logon");
   EXPECT_FALSE(fenetre_->BoutonLogon->isHidden());
@@ -500,7 +500,7 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
     d.BoutonOKClick(d.BoutonOK);
   });
   fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
-  EXPECT_EQ(UtilisateurConnecte, 1);
+  EXPECT_EQ(Etat.UtilisateurConnecte, 1);
   EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logoff");
   EXPECT_EQ(fenetre_->LabelUser->text(), QStringLiteral("alice"));
   EXPECT_EQ(Cameras().size(), 4u);
@@ -509,7 +509,7 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
   // Logoff: one notice, no history line, the user's settings saved, four empty tiles.
   fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
   EXPECT_TRUE(NoticeRecue("INFO_KP9;DCNX;alice;"));
-  EXPECT_EQ(UtilisateurConnecte, 0);
+  EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logon");
   EXPECT_EQ(CodeMosaique, 2);
   EXPECT_TRUE(inst_.Exists("DONNEES/alice.ini"));
@@ -518,7 +518,7 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
   // A cancelled logon brings the previous record back and logs nobody in.
   PiloteDialogue([](TDIdentification& d) { d.BoutonAnnulerClick(d.BoutonAnnuler); });
   fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
-  EXPECT_EQ(UtilisateurConnecte, 0);
+  EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_EQ(Notices().size(), 2u);
 }
 
@@ -565,7 +565,7 @@ TEST_F(SessionWindowTest, AMissingSettingsProgramIsReportedAndTheViewerGoesOn) {
   EXPECT_NE(boxes_.Shown().back().text.find("Zorovidi"), std::string::npos);
   EXPECT_EQ(boxes_.Shown().back().caption, kCaption);
   // The settings button the same way.
-  EnregistreurViewer.AdmDistance = 1;
+  Etat.EnregistreurViewer.AdmDistance = 1;
   fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
   auto echecs = [&] {
     std::size_t n = 0;
@@ -575,8 +575,8 @@ TEST_F(SessionWindowTest, AMissingSettingsProgramIsReportedAndTheViewerGoesOn) {
   ASSERT_TRUE(Attend([&] { return echecs() == 2; }));
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
   EXPECT_FALSE(fenetre_->FinDemandee());
-  EXPECT_EQ(LancementReglageEnCours, 0);
-  EXPECT_EQ(FermetureEnCours, 0);
+  EXPECT_EQ(Etat.LancementReglageEnCours, 0);
+  EXPECT_EQ(Etat.FermetureEnCours, 0);
 }
 
 TEST_F(SessionWindowTest, AnUnreadableUsersFileOpensNoSession) {
@@ -590,7 +590,7 @@ TEST_F(SessionWindowTest, AnUnreadableUsersFileOpensNoSession) {
   EXPECT_NE(texte.find("ne peut pas \xEAtre lu"), std::string::npos);
   EXPECT_NE(texte.find(inst_.Data("utilisateurs_v1.dat")), std::string::npos) << texte;
   EXPECT_EQ(ConnexionAnonyme, 0);
-  EXPECT_EQ(UtilisateurConnecte, 0);
+  EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_TRUE(ferme_);  // the viewer stops
   EXPECT_EQ(NbBoites(boxes_, kQuestionArret), 0u);
 }

@@ -197,7 +197,7 @@ TEST_F(DownloadTest, SlowLinkWithoutPicturesAndLocalNetworkAlwaysWithThem) {
     (c.adsl ? d->FlagAdsl : d->FlagLocal)->setChecked(true);
     d->FlagRecupImages->setChecked(c.recup);
     d->QSBouton1Click(d->QSBouton1);
-    EXPECT_EQ(ModeADSL, c.adsl ? 1 : 0);
+    EXPECT_EQ(Etat.ModeADSL, c.adsl ? 1 : 0);
     EXPECT_EQ(inst_.Exists("DONNEES/Hall.bmp"), c.images) << c.adsl << c.recup;
   }
 }

@@ -142,7 +142,7 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
     CamerasTuilesSauvees[t] = 500 + t;
     CopieTexte(SitesTuilesSauves[t], "AVANT");
   }
-  CodeMosaiqueDemande = CodeMosaique = 0;
+  Etat.CodeMosaiqueDemande = CodeMosaique = 0;
   struct Cas {
     const char* texte;
     std::int32_t code;
@@ -160,7 +160,7 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
   for (const Cas& c : cas) {
     inst_.WriteFile("DONNEES/ecran.moz", c.texte);
     ASSERT_TRUE(LitFichierEcran(CheminFichierEcran("ecran")));
-    EXPECT_EQ(CodeMosaiqueDemande, c.code) << c.texte;
+    EXPECT_EQ(Etat.CodeMosaiqueDemande, c.code) << c.texte;
     for (std::size_t t = 0; t < c.tuiles.size(); ++t) {
       EXPECT_EQ(CamerasTuilesSauvees[t], c.tuiles[t].first) << c.texte << " tile " << t;
       EXPECT_EQ(std::string(SitesTuilesSauves[t]), c.tuiles[t].second) << c.texte << " tile " << t;
@@ -172,7 +172,7 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
   lignes.push_back("2");
   inst_.WriteFile("DONNEES/ecran.moz", Lignes(lignes));
   ASSERT_TRUE(LitFichierEcran(CheminFichierEcran("ecran")));
-  EXPECT_EQ(CodeMosaiqueDemande, 1);
+  EXPECT_EQ(Etat.CodeMosaiqueDemande, 1);
   EXPECT_EQ(CamerasTuilesSauvees[15], 115);
   EXPECT_FALSE(LitFichierEcran(CheminFichierEcran("absent")));
 }
@@ -315,8 +315,8 @@ TEST_F(Tuiles, TheLivePhotoOfATileIsAJpegInTheFixedExportFolder) {
   Lie(1, 5, "Entree");
   Image(1, 80, 60, QColor(30, 200, 40));
   fs::create_directories(inst_.Path("export"));
-  ExportForce = 1;
-  CopieTexte(RepExportForce, inst_.Path("export"));
+  Etat.ExportForce = 1;
+  CopieTexte(Etat.RepExportForce, inst_.Path("export"));
   std::string propose;
   DemandeNomPhoto = [&](QWidget*, const std::string& defaut) {
     propose = defaut;
@@ -328,7 +328,7 @@ TEST_F(Tuiles, TheLivePhotoOfATileIsAJpegInTheFixedExportFolder) {
   };
   boxes_.Answer(dlg::IDOK);
   EnregistrePhotoLive(*fenetre_, 1);
-  EXPECT_EQ(TuileSelectionnee, 1);
+  EXPECT_EQ(SelectionTuile.TuileSelectionnee, 1);
   EXPECT_EQ(propose.rfind("Entree ", 0), 0u) << propose;
   EXPECT_EQ(propose.substr(propose.size() - 4), ".jpg");
   const std::string jpeg = inst_.ReadFile("export/porte.jpg");
@@ -352,7 +352,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
   Disposition(2);
   Lie(0, 5, "Entree");
   Image(0, 40, 30, QColor(10, 10, 220));
-  ExportForce = 0;
+  Etat.ExportForce = 0;
   std::string dossier, nom;
   std::string reponse = inst_.Path("choisie");
   ChoixFichierPhoto = [&](QWidget*, const std::string& d, const std::string& n) {
@@ -361,7 +361,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
     return reponse;
   };
   boxes_.Answer(dlg::IDOK);
-  TuileSelectionnee = 0;
+  SelectionTuile.TuileSelectionnee = 0;
   EXPECT_TRUE(EnregistrePhoto(*fenetre_, "Entree 01-01-2024 10-00-00.jpg", false));
   EXPECT_EQ(dossier, RepExe);
   EXPECT_EQ(nom, "Entree 01-01-2024 10-00-00.jpg");
@@ -410,12 +410,12 @@ TEST_F(Tuiles, AJpegBackgroundIsCopiedAsBmpAndTheLookApplies) {
   EXPECT_EQ(LookLogo, "fond.bmp");
   EXPECT_EQ(LookCouleurTitre, 255);
   EXPECT_EQ(CouleurTitre(3), 255);
-  EXPECT_EQ(ColorFromQColor(fenetre_->LabelInfoNbCam->palette().color(QPalette::WindowText)),
+  EXPECT_EQ(ColorFromQColor(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->palette().color(QPalette::WindowText)),
             CouleurContraste(64));
   EXPECT_EQ(LookBoutonSurvolTo, 4);
   // The side panels' boxes take the background colour.
   {
-    const QImage g = fenetre_->CaseAjuster->grab().toImage();
+    const QImage g = viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->grab().toImage();
     EXPECT_EQ(ColorFromQColor(g.pixelColor(g.width() - 3, g.height() / 2)), 16711680);
   }
 }
@@ -536,16 +536,16 @@ TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
   Disposition(2);
   Lie(0, 5, "Entree");
   Voies[0].PtzAutorise = 1;
-  TCommandesCamera* tf = InstalleCommandesCamera(*fenetre_);
+  TCommandesCamera* tf = InstalleCommandesCamera(*fenetre_, *fenetre_, fenetre_->Modules());
   ASSERT_NE(tf, nullptr);
   tf->TimerPtz.stop();
   CliqueTuile(*fenetre_, 0);  // anonymous: every right
   EXPECT_TRUE(tf->TimerPtz.isActive());
-  EXPECT_EQ(TuileSelectionnee, 0);
+  EXPECT_EQ(SelectionTuile.TuileSelectionnee, 0);
   tf->TimerPtz.stop();
   // A named user without the pan-tilt-zoom right on the camera.
   ConnexionAnonyme = 0;
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
   UtilisateurCourant.DroitsCameras[0].IdCamera = 5;
   boxes_.Answer(dlg::IDOK);
@@ -557,7 +557,7 @@ TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
   CliqueTuile(*fenetre_, 2);
   CliqueTuile(*fenetre_, 9);
   EXPECT_EQ(boxes_.Shown().size(), 1u);
-  UtilisateurConnecte = 0;
+  Etat.UtilisateurConnecte = 0;
 }
 
 TEST_F(Tuiles, ReleasingLeftOfThePictureTakesTheTilesCameraOff) {
@@ -642,19 +642,19 @@ TEST_F(Tuiles, RealSizeAndMultiViewExcludeEachOtherAndFullScreenOnlyEnters) {
   FlagMultiVueClick(*fenetre_);
   fenetre_->CaseTailleReelle->setChecked(true);
   CaseTailleReelleClick(*fenetre_);
-  EXPECT_EQ(TailleReelle, 1);
+  EXPECT_EQ(Etat.TailleReelle, 1);
   EXPECT_FALSE(fenetre_->FlagMultiVue->isEnabled());
   fenetre_->CaseTailleReelle->setChecked(false);
   CaseTailleReelleClick(*fenetre_);
   EXPECT_TRUE(fenetre_->FlagMultiVue->isEnabled());
 
   PasseEnPleinEcran(*fenetre_);
-  EXPECT_EQ(PleinEcran, 1);
+  EXPECT_EQ(Etat.PleinEcran, 1);
   EXPECT_TRUE(fenetre_->GroupeBoutons->isHidden());
   PasseEnPleinEcran(*fenetre_);  // the button only enters
-  EXPECT_EQ(PleinEcran, 1);
+  EXPECT_EQ(Etat.PleinEcran, 1);
   MenuPleinEcranClick(*fenetre_);  // the menu item toggles
-  EXPECT_EQ(PleinEcran, 0);
+  EXPECT_EQ(Etat.PleinEcran, 0);
   EXPECT_FALSE(fenetre_->GroupeBoutons->isHidden());
 }
 
@@ -670,7 +670,7 @@ TEST_F(Tuiles, TheShellExplorerOnlyForANamedUserWithTheSystemToolsRight) {
   askManager1Click(*fenetre_);
   // A named user without the right, then with it but in ZONES mode.
   ConnexionAnonyme = 0;
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
   CopieTexte(UtilisateurCourant.Login, "chef");
   Explorer1Click(*fenetre_);
@@ -691,7 +691,7 @@ TEST_F(Tuiles, TheShellExplorerOnlyForANamedUserWithTheSystemToolsRight) {
   askManager1Click(*fenetre_);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_NE(boxes_.Shown()[0].text.find("taskmgr.exe"), std::string::npos);
-  UtilisateurConnecte = 0;
+  Etat.UtilisateurConnecte = 0;
   plat::process::SetDocumentOpener("xdg-open");
 }
 

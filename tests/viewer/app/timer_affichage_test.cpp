@@ -25,12 +25,12 @@ class TimerAffichageTest : public FenetreEvenementsTest {
     DelaisTimerAffichage.CoupureRelance = 30;
     DelaisTimerAffichage.RetourRelance = 30;
     Mosaique(4);
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     for (int t = 0; t < 4; ++t) Lie(t, 101 + t, ("Cam" + std::to_string(t)).c_str());
   }
   void TearDown() override {
     ModeZones = 0;
-    PleinEcran = 0;
+    Etat.PleinEcran = 0;
     PlanCourant = -1;
     NbPlansVisu = 0;
     FenetreEvenementsTest::TearDown();
@@ -54,10 +54,10 @@ TEST_F(TimerAffichageTest, ADecoderRestartMakesEveryLiveChannelReconnect) {
   Voies[2].RelanceDecodeur = 1;
 
   // Outside live mode the request waits: playback channels are not reconnected.
-  ModeLive = 0;
+  Etat.ModeLive = 0;
   EXPECT_FALSE(RelanceVoiesApresErreur());
   EXPECT_EQ(Voies[2].RelanceDecodeur, 1);
-  ModeLive = 1;
+  Etat.ModeLive = 1;
 
   TimerAffichageTick(*fenetre_);
   EXPECT_TRUE(RelanceEnCours());
@@ -151,11 +151,11 @@ TEST_F(TimerAffichageTest, DisplayAndRecordingRatesInTheStatisticsList) {
   EXPECT_EQ(Voies[0].ImagesParSeconde, 25);
 
   // The full-window mosaic leaves the list as it is.
-  PleinEcran = 1;
+  Etat.PleinEcran = 1;
   Voies[0].NbImagesMesure = 500;
   AfficheStatistiques(*fenetre_);
   EXPECT_EQ(Lignes(), lignes);
-  PleinEcran = 0;
+  Etat.PleinEcran = 0;
 
   // Recording rates, in table order, the cameras that record only; the selection is kept.
   NbCamerasSites = 3;

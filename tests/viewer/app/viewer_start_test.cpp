@@ -241,7 +241,7 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
 TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
   DemarrageViewer("DIRECT", modules_);
   ASSERT_NE(LecteurPrincipale, nullptr);
-  EXPECT_EQ(ModeLive, 1);
+  EXPECT_EQ(Etat.ModeLive, 1);
   for (int v = 0; v < 17; ++v) {
     EXPECT_NE(ThTransport[v], nullptr) << v;
     EXPECT_NE(ThDecode[v], nullptr) << v;
@@ -257,7 +257,7 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
 
   bool fin = false;
   LecteurPrincipale->ApresFermeture = [&] { fin = true; };
-  FermetureEnCours = 1;  // closed by the program itself: no stop question
+  Etat.FermetureEnCours = 1;  // closed by the program itself: no stop question
   LecteurPrincipale->Close();
   EXPECT_TRUE(fin);
   EXPECT_EQ(ArretGeneral, 1);

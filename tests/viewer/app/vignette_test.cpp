@@ -248,7 +248,7 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
 TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   // A user limited to the predefined screens may apply one, nothing else.
   ConnexionAnonyme = 0;
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   UtilisateurCourant.SeulementEcransPredefinis = 1;
   for (int v = 0; v < kNbTuilesMax; ++v) Voies[v].IdCamera = 100 + v;
   Choisit(Racine("Ecrans pr\xE9"
@@ -270,7 +270,7 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   EXPECT_EQ(SelectionCamera, -1);
   // Nobody identified.
   UtilisateurCourant.SeulementEcransPredefinis = 0;
-  UtilisateurConnecte = 0;
+  Etat.UtilisateurConnecte = 0;
   boxes_.Answer(plat::dialogs::IDOK);
   Choisit(Racine("Plans")->child(0));
   ASSERT_TRUE(Attend([&] { return boxes_.Shown().size() == 2; }));
@@ -280,7 +280,7 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   EXPECT_EQ(SelectionPlan, -1);
 
   // A map opens the thumbnail with the map's picture; not while a map tile is shown.
-  UtilisateurConnecte = 1;
+  Etat.UtilisateurConnecte = 1;
   Choisit(Racine("Plans"));
   Attend([] { return false; }, 50);
   Choisit(Racine("Plans")->child(0));
@@ -299,7 +299,7 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
 }
 
 TEST_F(Arbre, OverASlowLinkTheThumbnailShowsOnlyTheReferencePicture) {
-  ModeADSL = 1;
+  Etat.ModeADSL = 1;
   Choisit(Racine(kCameras)->child(0));
   ASSERT_TRUE(Attend([&] { return Vignette->isVisible() && Vignette->NbAffichages() >= 1; }));
   EXPECT_EQ(SelectionCamera, 0);

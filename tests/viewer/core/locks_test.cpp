@@ -37,8 +37,8 @@ class LocksTest : public ::testing::Test {
     fs::create_directory(inst.Path("run"));
     setenv("KP9_RUNTIME_DIR", inst.Path("run").c_str(), 1);
     RepDonnees = inst.Dir() + "DONNEES";
-    for (auto* a : {&AttenteVerrouVoie, &AttenteVerrouJournal, &AttenteVerrouGlobal,
-                    &AttenteVerrouDirectX, &AttenteVerrouParler}) {
+    for (std::atomic<std::uint32_t>* a : Attentes()) {
+      attentesAvant_.push_back(a->load());
       *a = kAttenteCourte;
     }
     for (int n = 0; n < kNbVerrousVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
@@ -52,6 +52,12 @@ class LocksTest : public ::testing::Test {
     FermeVerrous();
     LogActifRedirorurazur = false;
     fs::current_path(ancien_);
+    // The waits back as the process had them.
+    for (std::size_t i = 0; i < attentesAvant_.size(); ++i) *Attentes()[i] = attentesAvant_[i];
+  }
+  static std::vector<std::atomic<std::uint32_t>*> Attentes() {
+    return {&AttenteVerrouVoie, &AttenteVerrouJournal, &AttenteVerrouGlobal,
+            &AttenteVerrouDirectX, &AttenteVerrouParler};
   }
 
   // Runs f on another thread while that thread holds a lock taken with prendre; returns f's
@@ -75,6 +81,7 @@ class LocksTest : public ::testing::Test {
 
   TempInstallation inst;
   fs::path ancien_;
+  std::vector<std::uint32_t> attentesAvant_;
 };
 
 // The guarded work of a caller that follows the rule: work and release on 0, skip on -1.

@@ -26,9 +26,23 @@ const std::string kCaption = "Enregistreur Vid\xE9o";
 const std::string kErreurImport = "Une erreur est survenue lors de l'importation";
 const std::string kErreurExport = "Une erreur est survenue lors de l'exportation";
 
+// The look as the process starts, taken before the first case runs (every global is
+// constructed by then).
+TLook LookDemarrage;
+class ReleveLook : public ::testing::Environment {
+ public:
+  void SetUp() override { LookDemarrage = LookCourant(); }
+};
+[[maybe_unused]] ::testing::Environment* const kReleveLook =
+    ::testing::AddGlobalTestEnvironment(new ReleveLook);
+
 class LookDialog : public ::testing::Test {
  protected:
+  // Each case starts from the look the process started with and gives it back: the cases
+  // set look values of their own.
   void SetUp() override {
+    AffecteLook(LookDemarrage);
+    LookApplique = 0;
     RepExe = inst_.Dir();
     RepDonnees = inst_.Dir() + "DONNEES";
     usb_ = inst_.Dir() + "usb";
@@ -36,6 +50,8 @@ class LookDialog : public ::testing::Test {
   }
   void TearDown() override {
     if (dlg_) plat::DestroyForm(dlg_);
+    AffecteLook(LookDemarrage);
+    LookApplique = 0;
   }
 
   std::string LookLocal() const { return inst_.Data("redirorurazur.lck"); }

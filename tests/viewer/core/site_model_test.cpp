@@ -6,28 +6,58 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
-// Every test runs in a fresh process: these are the values the program starts with.
-TEST(SiteModelDefaults, TablesStartEmptyWithTheDescribedDefaults) {
-  EXPECT_EQ(NbCamerasSites, 0);
-  EXPECT_EQ(NbEcrans, 0);
-  EXPECT_EQ(NbPlansVisu, 0);
-  EXPECT_EQ(NbSites, 0);
-  EXPECT_EQ(NbZones, 0);
-  EXPECT_EQ(Zones, nullptr);
-  EXPECT_EQ(NbTuiles, 0);
-  for (int s = 0; s < kNbMaxSites; ++s) {
-    ASSERT_STREQ(NomsSites[s], "");
-    ASSERT_STREQ(AdressesSites[s], "");
-    ASSERT_EQ(PortsSites[s], 6000) << s;
+// The values the program starts with, taken before the first case runs (the cases of this
+// program share one process and fill the tables).
+struct ModeleAuDepart {
+  std::int32_t nbCamerasSites, nbEcrans, nbPlansVisu, nbSites, nbZones, nbTuiles;
+  TZone* zones;
+  std::vector<std::string> nomsSites, adressesSites;
+  std::vector<std::int32_t> portsSites;
+  double vitesseMagneto;
+  std::uint8_t arretGeneral, connexionAnonyme;
+  std::string dateCurseur, adresseServeurDroits;
+};
+ModeleAuDepart Depart;
+
+class ReleveDepart : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    Depart = {NbCamerasSites, NbEcrans, NbPlansVisu, NbSites, NbZones, NbTuiles, Zones,
+              {}, {}, {}, VitesseMagneto, ArretGeneral, ConnexionAnonyme,
+              CurseurMagneto.Date, AdresseServeurDroits};
+    for (int s = 0; s < kNbMaxSites; ++s) {
+      Depart.nomsSites.push_back(NomsSites[s]);
+      Depart.adressesSites.push_back(AdressesSites[s]);
+      Depart.portsSites.push_back(PortsSites[s]);
+    }
   }
-  EXPECT_EQ(VitesseMagneto, 1.0);
-  EXPECT_EQ(ArretGeneral, 0);
-  EXPECT_STREQ(CurseurMagneto.Date, "");
-  EXPECT_EQ(ConnexionAnonyme, 0);
-  EXPECT_STREQ(AdresseServeurDroits, "");
+};
+[[maybe_unused]] ::testing::Environment* const kReleveDepart =
+    ::testing::AddGlobalTestEnvironment(new ReleveDepart);
+
+TEST(SiteModelDefaults, TablesStartEmptyWithTheDescribedDefaults) {
+  EXPECT_EQ(Depart.nbCamerasSites, 0);
+  EXPECT_EQ(Depart.nbEcrans, 0);
+  EXPECT_EQ(Depart.nbPlansVisu, 0);
+  EXPECT_EQ(Depart.nbSites, 0);
+  EXPECT_EQ(Depart.nbZones, 0);
+  EXPECT_EQ(Depart.zones, nullptr);
+  EXPECT_EQ(Depart.nbTuiles, 0);
+  ASSERT_EQ(Depart.portsSites.size(), static_cast<std::size_t>(kNbMaxSites));
+  for (int s = 0; s < kNbMaxSites; ++s) {
+    ASSERT_EQ(Depart.nomsSites[s], "");
+    ASSERT_EQ(Depart.adressesSites[s], "");
+    ASSERT_EQ(Depart.portsSites[s], 6000) << s;
+  }
+  EXPECT_EQ(Depart.vitesseMagneto, 1.0);
+  EXPECT_EQ(Depart.arretGeneral, 0);
+  EXPECT_EQ(Depart.dateCurseur, "");
+  EXPECT_EQ(Depart.connexionAnonyme, 0);
+  EXPECT_EQ(Depart.adresseServeurDroits, "");
 }
 
 TEST(SiteModelDefaults, OverlayBlocksHaveTheSizesTheOverlayCodeExpects) {

@@ -141,6 +141,12 @@ struct FenetreTest {
 
 class WindowMessagesTest : public ::testing::Test {
  protected:
+  // The ids of an earlier case were registered on its own bus folder, gone with it: each case
+  // starts unregistered, as the process does.
+  void SetUp() override {
+    for (const MessageFenetre& m : MessagesFenetre) *m.id = 0;
+  }
+  void TearDown() override { SetUp(); }
   testing_support::TempInstallation inst_;  // its own bus folder
 };
 

@@ -197,6 +197,10 @@ class Decodage : public ::testing::Test {
     }
     LogActifRedirorurazur = false;
     LectureEnvironnementDecodage = &EnvironnementDecodageParDefaut;
+    // The thresholds back at the viewer's own (the decision cases read them).
+    SeuilsDelestageDirect = SeuilsDelestage{};
+    ChargeCpuProcessus = 0;
+    ChargeCpuSysteme = 0;
     FermeVerrous();
     ASSERT_EQ(chdir(ancien_), 0);
   }
@@ -240,6 +244,24 @@ class Decodage : public ::testing::Test {
 
   std::string Journal() {
     return dossier_.ReadFile("DecodeClient" + std::to_string(voie_) + ".log");
+  }
+  // What a failed wait shows: the thread's counts, the channel and the thread's log.
+  std::string Etat() {
+    std::string e;
+    if (thread_) {
+      e += "passes " + std::to_string(thread_->NbPasses()) + ", restarts " +
+           std::to_string(thread_->NbReinitialisations()) + ", sheds " +
+           std::to_string(thread_->NbDelestages()) + ", bad stream " +
+           std::to_string(thread_->NbReactionsFluxInvalide()) + ", ";
+    }
+    SousVerrou(voie_, [&](TVoie& v) {
+      e += "reception " + std::to_string(ThTransport[voie_]->RemplissageReception) +
+           ", live " + std::to_string(v.DirectActif) + ", new " +
+           std::to_string(v.NouvelleImageDirect) + ", counted " +
+           std::to_string(v.NbImagesMesure) + ", fault " + std::to_string(v.Defaut) + "\n";
+      return 0;
+    });
+    return e + Journal();
   }
 
   Octets Flux(const std::string& nom, const std::vector<std::string>& options) {
@@ -343,6 +365,10 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
   const CasFlux& c = GetParam();
   const Octets flux = Flux(c.fichier, c.options);
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode " << c.nom;
+  // The consumer below takes every picture; on a loaded machine it may take longer than the
+  // display's usual wait, after which the channel would decode pictures only to keep in step.
+  // (Once it has stopped, the last picture waits this long before the channel goes idle.)
+  delais_.AttenteAffichage = 5'000;
   Demarre(c.voie, c.codec);
 
   // The consumer takes each picture as soon as it is there, as the display thread does.
@@ -376,7 +402,7 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
     pos += n;
   }
   const int attendues = c.minimum;
-  EXPECT_TRUE(Attend([&] { return images >= attendues; }));
+  EXPECT_TRUE(Attend([&] { return images >= attendues; })) << Etat();
   fin = true;
   consommateur.join();
   EXPECT_TRUE(SousVerrou(voie_, [](TVoie& v) { return v.DecodeurDirectOuvert == 1; }));
@@ -450,16 +476,24 @@ TEST_F(Decodage, PublishedPictureIsNotOverwrittenWhileFlagged) {
   std::uint64_t empreinte = 0;
   std::int32_t comptees = -1;
   int verifiees = 0, changements = 0;
+  // A picture is counted just before the channel lock under which it is published: a look
+  // between the two sees the new count with the buffer published before, and the publication
+  // of the last picture counted (into the other buffer) may come at the count that look saw.
+  bool enRoute = false;
   auto surveille = [&] {
     SousVerrou(kVoie, [&](TVoie& v) {
       const std::int32_t n = std::atomic_ref<std::int32_t>(v.NbImagesMesure).load();
       if (!v.NouvelleImageDirect) return 0;
-      if (n == comptees) {
+      if (n == comptees && enRoute && v.ImageDirect != vu) {
+        ++changements;
+        enRoute = false;
+      } else if (n == comptees) {
         EXPECT_EQ(v.ImageDirect, vu);
         EXPECT_EQ(Empreinte(v.ImageDirect, v.LongueurImageDirect), empreinte);
         ++verifiees;
-      } else if (v.ImageDirect != vu) {
-        ++changements;
+      } else {
+        if (v.ImageDirect != vu) ++changements;
+        enRoute = true;
       }
       vu = v.ImageDirect;
       empreinte = Empreinte(vu, v.LongueurImageDirect);
@@ -790,6 +824,7 @@ TEST_F(Decodage, ABusyMachineStopsNoPicture) {
       Flux("occupe.264", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-f", "h264"});
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
   ChargeCpuSysteme = 100;
+  delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
   Demarre(kVoie, kCodecH264);
   const RetardFlux tout = MesureRetard(kCodecH264, flux.data(), static_cast<int>(flux.size()));
   ASSERT_GE(tout.Images, 20);
@@ -801,7 +836,7 @@ TEST_F(Decodage, ABusyMachineStopsNoPicture) {
     pos += n;
   }
   // Every picture but the last (whose end no next picture marks) is decoded and shown.
-  EXPECT_TRUE(Attend([&] { return affichage.Images() >= tout.Images - 1; }));
+  EXPECT_TRUE(Attend([&] { return affichage.Images() >= tout.Images - 1; })) << Etat();
   EXPECT_EQ(thread_->NbDelestages(), 0);
   EXPECT_EQ(Journal().find("CPU : Purge urgente"), std::string::npos);
 }
@@ -832,20 +867,21 @@ TEST_F(Decodage, ABacklogGoesDownToItsNewestKeyPicture) {
   const RetardFlux tout = MesureRetard(kCodecH264, flux.data(), static_cast<int>(flux.size()));
   ASSERT_EQ(tout.Images, 50);
   ASSERT_EQ(tout.DerniereCle, DebutImageH264(flux, 40));
+  delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
   Demarre(kVoie, kCodecH264);
   AffichageTest affichage(kVoie);
   // Five pictures' bytes as they come (the fifth waits for the start of the next): the
   // channel learns its pace.
   const std::int32_t cinq = DebutImageH264(flux, 5);
   ASSERT_TRUE(Alimente(flux.data(), static_cast<std::size_t>(cinq)));
-  ASSERT_TRUE(Attend([&] { return affichage.Images() >= 4; }));
+  ASSERT_TRUE(Attend([&] { return affichage.Images() >= 4; })) << Etat();
   // Then the rest at once, as after a stall of the machine, which this channel could not work
   // off in time (the bound is made tiny: any backlog is late).
   SeuilsDelestageDirect.RetardMaxMs = 0.001;
   ASSERT_TRUE(Alimente(flux.data() + cinq, flux.size() - static_cast<std::size_t>(cinq)));
   // The pictures from the last key picture on (the last one stays: nothing ends it yet);
   // whole pictures of the stream, each checked by the display.
-  EXPECT_TRUE(Attend([&] { return affichage.Images() >= 4 + 9; }));
+  EXPECT_TRUE(Attend([&] { return affichage.Images() >= 4 + 9; })) << Etat();
   EXPECT_EQ(thread_->NbDelestages(), 1);
   EXPECT_NE(Journal().find("CPU : Purge urgente"), std::string::npos);
   EXPECT_EQ(Voies[kVoie].NbImagesMesure, 4 + 9);

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 
 #include <QImage>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -443,7 +444,15 @@ class MotionJpeg : public Affichage {
  protected:
   void SetUp() override {
     Affichage::SetUp();
-    SousVerrou(0, [](TVoie& v) { return v.CodecDirect = kCodecMjpeg; });
+    // A camera name of each case's own: the channel's motion-JPEG counts (last picture size,
+    // rate) carry over between pictures of one camera and start afresh for another one.
+    static int numero = 0;
+    char nom[21];
+    std::snprintf(nom, sizeof nom, "Mjpeg%d", ++numero);
+    SousVerrou(0, [&nom](TVoie& v) {
+      std::memcpy(v.NomCamera, nom, sizeof nom);
+      return v.CodecDirect = kCodecMjpeg;
+    });
     // Never started: its channel and tile only.
     decodeur_.reset(new TH_DecodeClient(true, 0, ModulesDecodageMuets()));
   }

@@ -72,9 +72,9 @@ class FenetreLive : public ::testing::Test {
     InitialiseVoies();
     VideModeleSites();
     ArretGeneral = 0;
-    ModeLive = 1;
+    Etat.ModeLive = 1;
     ModeDirectX = 0;
-    ModeADSL = 0;
+    Etat.ModeADSL = 0;
     InstalleFabriquesViewer();
     LectureEnvironnementDecodage = &EnvDecodage;
     CopieTexte(AdresseEnregistreur, "127.0.0.1");

@@ -102,6 +102,8 @@ class Comparer : public ::testing::Test {
       CopieTexte(v.CheminPlan, inst_.Path("rec"));
     });
     Curseur(0);
+    // No blending, as the comparison window sets it when it opens.
+    SuperpositionComparaison[0] = SuperpositionComparaison[1] = 0;
   }
   void TearDown() override {
     thread_.reset();
@@ -130,6 +132,9 @@ class Comparer : public ::testing::Test {
     CurseurComparaison[0].Seconde = seconde;
     VitesseComparaison[0] = 1.0;
     FilmComparaison[0] = 0;
+    CheminFilmComparaison[0][0] = '\0';
+    DureeFilmComparaison[0] = 0;
+    PositionFilmComparaison[0] = 0;
     LibereGlobal();
   }
   void Minute(const std::string& octets) {
