@@ -21,6 +21,7 @@ extern "C" {
 #include <QThread>
 #include <QWidget>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -440,7 +441,10 @@ class TPeintreX final : public TPeintre {
  private:
   // The picture (or black before the first) in image_, of ww x wh.
   void Convertit(const TDrawState& d, int ww, int wh) {
-    if (image_.width() != ww || image_.height() != wh) image_ = QImage(ww, wh, QImage::Format_RGB32);
+    if (image_.width() != ww || image_.height() != wh) {
+      image_ = QImage(ww, wh, QImage::Format_RGB32);
+      vx_ = vy_ = vw_ = vh_ = -1;  // its bars are still to be drawn
+    }
     if (!HasPicture()) {
       image_.fill(Qt::black);
       return;
@@ -457,12 +461,17 @@ class TPeintreX final : public TPeintre {
     AVPixelFormat format = AV_PIX_FMT_YUV420P;
     if (picture_.subtype == dshow::MEDIASUBTYPE_I422) format = AV_PIX_FMT_YUV422P;
     if (picture_.subtype == dshow::MEDIASUBTYPE_I444) format = AV_PIX_FMT_YUV444P;
-    echelle_ = sws_getCachedContext(echelle_, pl.sw, pl.sh, format, pl.vw, pl.vh, AV_PIX_FMT_BGRA,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (echelle_ == nullptr) return;
-    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(echelle_, bt601, picture_.fullRange ? 1 : 0, bt601, 1, 0, 1 << 16,
-                             1 << 16);
+    // The conversion is made again (and its colour tables) only when what it converts changes.
+    const std::array<int, 6> cle = {pl.sw, pl.sh, int(format), pl.vw, pl.vh,
+                                    picture_.fullRange ? 1 : 0};
+    if (echelle_ == nullptr || cle != cle_) {
+      echelle_ = sws_getCachedContext(echelle_, pl.sw, pl.sh, format, pl.vw, pl.vh,
+                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+      if (echelle_ == nullptr) return;
+      const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+      sws_setColorspaceDetails(echelle_, bt601, cle[5], bt601, 1, 0, 1 << 16, 1 << 16);
+      cle_ = cle;
+    }
     // The source rectangle: its corner in each plane (the chroma planes at their own scale).
     const int cl = int(std::int64_t(pl.sl) * picture_.chromaWidth / picture_.width);
     const int ct = int(std::int64_t(pl.st) * picture_.chromaHeight / picture_.height);
@@ -485,6 +494,7 @@ class TPeintreX final : public TPeintre {
   TPlanes picture_;  // in planes_
   std::vector<std::uint8_t> planes_[3];
   SwsContext* echelle_ = nullptr;
+  std::array<int, 6> cle_{};  // what echelle_ converts: source, format, target, range
   QImage image_;
   int vx_ = -1, vy_ = -1, vw_ = -1, vh_ = -1;  // where the picture went last in image_
 };

@@ -762,9 +762,12 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   if (lecture.read(reinterpret_cast<char*>(&enregistreur), sizeof enregistreur)) {
     lecture.close();
     std::memset(enregistreur.AdresseIp, 0, sizeof enregistreur.AdresseIp);
-    std::strncpy(enregistreur.AdresseIp, saisie.c_str(), 39);
+    plat::text::CopyField(enregistreur.AdresseIp, saisie, 39);
     std::memset(enregistreur.AlarmeGestionIp, 0, sizeof enregistreur.AlarmeGestionIp);
-    std::strncpy(enregistreur.AlarmeGestionIp, AdresseEnregistreur, 39);
+    plat::text::CopyField(enregistreur.AlarmeGestionIp,
+                          std::string_view(AdresseEnregistreur,
+                                           ::strnlen(AdresseEnregistreur, sizeof AdresseEnregistreur)),
+                          39);
     depot.DeposeOctets(
         CibleLocale("enregistreurs_v1.dat", 0),
         std::string(reinterpret_cast<const char*>(&enregistreur), sizeof enregistreur));
