@@ -2,7 +2,7 @@
 # One GoogleTest executable, each of its tests registered with CTest on its own, so that
 # every test runs in a fresh process (the system keeps its state in process-wide globals).
 # ONE_PROCESS registers the executable as a single CTest test that runs all its tests in one
-# process, in a new random order each time (--gtest_shuffle; the seed is printed first): for
+# process, in a shuffled order (--gtest_shuffle; the seed is printed first): for
 # the executables whose fixtures reset the state they touch, which also saves a sanitizer
 # process start per test. SHARDS n splits such an executable's tests over n CTest tests
 # (GoogleTest's own sharding, NAME.shard0 ...), each one process, so that a program whose tests
@@ -17,6 +17,11 @@
 #   given to two kp_add_test calls is reported at configure time;
 # - the moc scan is off for the tests (tests/CMakeLists.txt); MOC turns it on for a test whose
 #   own sources declare a Q_OBJECT class.
+# The order's seed: KP_TEST_SEED (1 by default, so that a run of the suite is the same run
+# on every machine); 0 gives a new random order each run, to look for cases that leave state
+# for the next one (a failure names its seed: --gtest_random_seed=N replays it).
+set(KP_TEST_SEED 1 CACHE STRING "Seed of the one-process test programs' order (0: random)")
+
 function(kp_add_test name)
   cmake_parse_arguments(KT "MOC;ONE_PROCESS" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${KT_SOURCES})
@@ -37,14 +42,15 @@ function(kp_add_test name)
   if(KT_ONE_PROCESS AND KT_SHARDS GREATER 1)
     math(EXPR last "${KT_SHARDS} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${name}.shard${i} COMMAND ${name} --gtest_shuffle)
+      add_test(NAME ${name}.shard${i} COMMAND ${name} --gtest_shuffle
+        --gtest_random_seed=${KP_TEST_SEED})
       set_tests_properties(${name}.shard${i} PROPERTIES TIMEOUT 600 ENVIRONMENT
         "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${KT_SHARDS};GTEST_SHARD_INDEX=${i}")
     endforeach()
     return()
   endif()
   if(KT_ONE_PROCESS)
-    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle)
+    add_test(NAME ${name} COMMAND ${name} --gtest_shuffle --gtest_random_seed=${KP_TEST_SEED})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 600)
     return()
   endif()
