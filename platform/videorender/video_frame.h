@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -65,6 +66,9 @@ class TFrameExchange {
   // Waits for work; the picture's sample, when there is one, is the drawing thread's to
   // release once uploaded.
   TWork Wait();
+  // The same, but at `deadline` at the latest: then with no picture, redraw or grab, only the
+  // window's state.
+  TWork WaitUntil(std::chrono::steady_clock::time_point deadline);
   void Grabbed(QImage image);
   // The drawing thread takes no more pictures (the one pending is given up).
   void Ended();
@@ -80,6 +84,9 @@ class TFrameExchange {
   std::atomic<std::uint64_t> picturesShown{0};  // draws of a picture not drawn before
 
  private:
+  bool HasWorkLocked() const;
+  TWork TakeLocked();
+
   std::mutex mutex_;
   std::condition_variable cv_;
   bool running_ = false;  // a drawing thread takes pictures

@@ -28,6 +28,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/dshow/video.h"
+#include "platform/videorender/presentation_pace.h"
 
 #ifndef GL_UNPACK_ROW_LENGTH
 #define GL_UNPACK_ROW_LENGTH 0x0CF2
@@ -84,11 +85,11 @@ QImage TFrameExchange::Grab(int boundMs) {
   return image;
 }
 
-TFrameExchange::TWork TFrameExchange::Wait() {
-  std::unique_lock lock(mutex_);
-  cv_.wait(lock, [&] {
-    return stop_ || pendingSample_ != nullptr || redraw_ || (grabWanted_ && !grabDone_);
-  });
+bool TFrameExchange::HasWorkLocked() const {
+  return stop_ || pendingSample_ != nullptr || redraw_ || (grabWanted_ && !grabDone_);
+}
+
+TFrameExchange::TWork TFrameExchange::TakeLocked() {
   TWork w;
   w.stop = stop_;
   if (pendingSample_ != nullptr && !stop_) {
@@ -105,6 +106,18 @@ TFrameExchange::TWork TFrameExchange::Wait() {
   w.height = height_;
   w.exposed = exposed_;
   return w;
+}
+
+TFrameExchange::TWork TFrameExchange::Wait() {
+  std::unique_lock lock(mutex_);
+  cv_.wait(lock, [&] { return HasWorkLocked(); });
+  return TakeLocked();
+}
+
+TFrameExchange::TWork TFrameExchange::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(mutex_);
+  cv_.wait_until(lock, deadline, [&] { return HasWorkLocked(); });
+  return TakeLocked();
 }
 
 void TFrameExchange::Grabbed(QImage image) {
@@ -499,22 +512,46 @@ class TPeintreX final : public TPeintre {
   int vx_ = -1, vy_ = -1, vw_ = -1, vh_ = -1;  // where the picture went last in image_
 };
 
-// The drawing loop of one window, whatever it draws with.
+// The drawing loop of one window, whatever it draws with. A picture is taken (uploaded, its
+// sample given back) as soon as it comes and shown when the pace allows; one that is still
+// waiting when a newer one comes is shown first, so that no picture is lost to the pace. A
+// redraw is made at once.
 void Boucle(TFrameExchange& e, TPeintre& peintre) {
-  for (;;) {
-    const TFrameExchange::TWork w = e.Wait();
-    if (w.stop) break;
-    if (w.picture) {
-      peintre.Upload(w.planes);
-      w.sample->Release();  // back to the decoder
-    }
-    if (w.grab) e.Grabbed(peintre.Grab(w.draw, w.width, w.height));
-    if (!w.exposed || !(w.picture || w.redraw)) continue;
+  using Clock = TPresentationPace::Clock;
+  TPresentationPace pace;
+  bool enAttente = false;  // something is to be shown, at `echeance`
+  bool nouvelle = false;   // the painter's picture has not been shown yet
+  Clock::time_point echeance{};
+  auto montre = [&](const TFrameExchange::TWork& w) {
+    enAttente = false;
+    if (!w.exposed) return;
     peintre.Present(w.draw, w.width, w.height);
+    pace.Presented(Clock::now());
     if (peintre.HasPicture()) {
       ++e.framesDrawn;
-      if (w.picture) ++e.picturesShown;
+      if (nouvelle) ++e.picturesShown;
     }
+    nouvelle = false;
+  };
+  for (;;) {
+    const TFrameExchange::TWork w = enAttente ? e.WaitUntil(echeance) : e.Wait();
+    if (w.stop) break;
+    if (w.picture) {
+      if (enAttente && nouvelle) montre(w);
+      peintre.Upload(w.planes);
+      w.sample->Release();  // back to the decoder
+      const Clock::time_point venue = Clock::now();
+      pace.Arrived(venue);
+      nouvelle = true;
+      enAttente = true;
+      echeance = pace.Due(venue);
+    }
+    if (w.grab) e.Grabbed(peintre.Grab(w.draw, w.width, w.height));
+    if (w.redraw) {
+      enAttente = true;
+      echeance = Clock::now();
+    }
+    if (enAttente && Clock::now() >= echeance) montre(w);
   }
 }
 

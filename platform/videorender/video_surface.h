@@ -3,7 +3,8 @@
 // context (or, where OpenGL is only a software rasterizer, with the processor: see
 // DrawsWithProcessor). That thread uploads the three planes of each picture as textures, straight from
 // the sample's memory, converts them to colour in its fragment shader (the processor neither
-// converts nor scales) and shows each new picture once; it draws again only when the window
+// converts nor scales) and shows each new picture once, at an even pace (presentation_pace.h:
+// pictures bunched on their way are spread out again); it draws again only when the window
 // is exposed or resized or the draw state changes. Its window being native, a picture drawn
 // costs the tile's own area, not a composition of the whole top-level window.
 //
