@@ -57,13 +57,19 @@ TEST(PresentationPace, PicturesThatComeBunchedAreShownEvenly) {
   }
 }
 
-TEST(PresentationPace, APictureAfterAStallOrAPauseIsShownAtOnce) {
+// A pace that has seen n pictures come and go every `ms` milliseconds from t = 0.
+TPresentationPace Steady(int ms, int n) {
   TPresentationPace pace;
-  const Clock::time_point t0{};
-  for (int i = 0; i < 10; ++i) {
-    pace.Arrived(t0 + milliseconds(40 * i));
-    pace.Presented(t0 + milliseconds(40 * i));
+  for (int i = 0; i < n; ++i) {
+    pace.Arrived(Clock::time_point{} + milliseconds(ms * i));
+    pace.Presented(Clock::time_point{} + milliseconds(ms * i));
   }
+  return pace;
+}
+
+TEST(PresentationPace, APictureAfterAStallOrAPauseIsShownAtOnce) {
+  TPresentationPace pace = Steady(40, 10);
+  const Clock::time_point t0{};
   // A second without pictures, then one: at once; the stall does not stretch the gap.
   const Clock::time_point after = t0 + milliseconds(360 + 1000);
   pace.Arrived(after);
@@ -76,13 +82,7 @@ TEST(PresentationPace, APictureAfterAStallOrAPauseIsShownAtOnce) {
 }
 
 TEST(PresentationPace, ASlowStreamWaitsNoLongerThanTheLargestGap) {
-  TPresentationPace pace;
-  const Clock::time_point t0{};
-  for (int i = 0; i < 20; ++i) {
-    pace.Arrived(t0 + milliseconds(200 * i));
-    pace.Presented(t0 + milliseconds(200 * i));
-  }
-  EXPECT_EQ(pace.LeastGap(), milliseconds(60));
+  EXPECT_EQ(Steady(200, 20).LeastGap(), milliseconds(60));
 }
 
 }  // namespace
