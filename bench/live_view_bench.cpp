@@ -45,8 +45,10 @@
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
 //                        [--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback]
 //                        [--profile] [--stress] [--no-gstreamer] [--grab HZ] [--shots DIR]
+//                        [--smaps FILE]
 // (--profile: each run also lists its wake-ups and processor time by thread kind and its
-// busiest threads; --shots DIR: a PPM picture of the screen of each measured window)
+// busiest threads; --shots DIR: a PPM picture of the screen of each measured window;
+// --smaps FILE: the viewer's memory map at the end of each measured window, FILE.N)
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -676,6 +678,7 @@ struct Options {
   bool accelere = false;  // the accelerated display (DirectX mode)
   std::string perf;       // perf record of the viewer during each window, into this file
   std::vector<std::string> perfMots;  // more words for perf record (--perf-args)
+  std::string smaps;      // the viewer's memory map at the end of each window, into this file
   std::vector<int> nombres = {1, 4, 9, 16};
   bool stress = false;        // stress-ng --cpu $(nproc) beside each measured window
   bool gstreamer = true;      // the GStreamer pipeline measured after each live run
@@ -1124,6 +1127,10 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   r.rss = Memoire(pid, "VmRSS:");
   r.pic = Memoire(pid, "VmHWM:");
   r.threads = NbThreads(pid);
+  if (!o.smaps.empty()) {
+    std::ofstream(o.smaps + "." + std::to_string(tuiles))
+        << Lit(Format("/proc/%d/smaps", static_cast<int>(pid)));
+  }
   if (!v.viewer.EnVie()) {
     r.erreur = "the viewer ended during the measure";
     DitFinViewer(v, 0);
@@ -1603,6 +1610,8 @@ int main(int argc, char** argv) {
       o.accelere = true;
     } else if (a == "--perf" && suite) {
       o.perf = argv[++i];
+    } else if (a == "--smaps" && suite) {
+      o.smaps = argv[++i];
     } else if (a == "--perf-args" && suite) {
       std::istringstream mots(argv[++i]);
       for (std::string mot; mots >> mot;) o.perfMots.push_back(mot);
@@ -1625,7 +1634,7 @@ int main(int argc, char** argv) {
                    "[--soak MINUTES] [--drop EVERY,FOR] [--wrap 'COMMAND WORDS'] [--viewer PATH] "
                    "[--cache DIR] [--offscreen] [--keep DIR] "
                    "[--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback] [--profile] "
-                   "[--stress] [--no-gstreamer] [--grab HZ] [--shots DIR]\n");
+                   "[--stress] [--no-gstreamer] [--grab HZ] [--shots DIR] [--smaps FILE]\n");
       return 2;
     }
   }

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::uint32_t Lit32(const std::uint8_t* p) {
@@ -80,6 +84,39 @@ inline QRgb MoyennePixels(const std::uint8_t* a, const std::uint8_t* b) {
   return 0xFF000000u | MoyenneOctets(ma, mb);
 }
 
+inline std::uint32_t Mot(const std::uint8_t* p) {
+  std::uint32_t m;
+  std::memcpy(&m, p, sizeof m);
+  return m;
+}
+
+// A row of a picture reduced by 1.5 or more both ways: each pixel the rounded-up mean of the
+// two source rows (r0, r1) at each of its two sample columns, then of those two, as the
+// separable path gives it, but read straight from the rows (four words a pixel) and four
+// pixels at a time where the processor has 128-bit integer vectors. Every word read starts
+// before the last pixel of its row (the reduction leaves that one to the caller).
+void RangeeReduite(const std::uint8_t* r0, const std::uint8_t* r1, const int* xa, const int* xb,
+                   int n, QRgb* d) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  auto mots = [](const std::uint8_t* r, const int* o) {
+    return _mm_setr_epi32(static_cast<int>(Mot(r + o[0])), static_cast<int>(Mot(r + o[1])),
+                          static_cast<int>(Mot(r + o[2])), static_cast<int>(Mot(r + o[3])));
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i a = _mm_avg_epu8(mots(r0, xa + x), mots(r1, xa + x));
+    const __m128i b = _mm_avg_epu8(mots(r0, xb + x), mots(r1, xb + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_or_si128(_mm_avg_epu8(a, b), opaque));
+  }
+#endif
+  for (; x < n; ++x) {
+    const std::uint32_t a = MoyenneOctets(Mot(r0 + xa[x]), Mot(r1 + xa[x]));
+    const std::uint32_t b = MoyenneOctets(Mot(r0 + xb[x]), Mot(r1 + xb[x]));
+    d[x] = 0xFF000000u | MoyenneOctets(a, b);
+  }
+}
+
 }  // namespace
 
 bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImage& cible) {
@@ -112,6 +149,22 @@ bool ConvertitBmpPourTuile(const std::uint8_t* bmp, std::int32_t longueur, QImag
   const int dernier = dw - 1;  // read byte by byte: its word may pass the buffer's end
   for (int y = 0; y < dh; ++y) {
     const std::uint8_t* r = rangee(ya[y]);
+    if (moyenneX && moyenneY) {
+      const std::uint8_t* r1 = rangee(yb[y]);
+      QRgb* d = reinterpret_cast<QRgb*>(cible.scanLine(y));
+      RangeeReduite(r, r1, xa.data(), xb.data(), dernier, d);
+      const std::uint8_t* a0 = r + xa[dernier];
+      const std::uint8_t* a1 = r1 + xa[dernier];
+      const std::uint8_t* b0 = r + xb[dernier];
+      const std::uint8_t* b1 = r1 + xb[dernier];
+      QRgb p = 0xFF000000u;
+      for (int c = 0; c < 3; ++c) {
+        const int a = (a0[c] + a1[c] + 1) >> 1, b = (b0[c] + b1[c] + 1) >> 1;
+        p |= static_cast<QRgb>((a + b + 1) >> 1) << (8 * c);
+      }
+      d[dernier] = p;
+      continue;
+    }
     if (moyenneY) {
       const std::uint8_t* r1 = rangee(yb[y]);
       std::uint8_t* m = moyenne.data();

@@ -78,6 +78,46 @@ TEST(ImageTuile, BottomUpRowsLandTopDown) {
   EXPECT_EQ(image.NbChargements(), 2);
 }
 
+// A picture reduced for its tile: each tile pixel is the rounded-up mean of the source pixels
+// at a quarter and three quarters of its area, both ways (the two rows first, then the two
+// columns). Checked against that rule on noise, at reductions that take the vector path and
+// its remainder, and at the edges.
+TEST(ImageTuile, AReducedPictureAveragesTheFourSamplesOfEachPixel) {
+  const int w = 61, h = 37;
+  Octets bmp = Bmp(w, h, kRouge, kBleu);
+  std::uint32_t graine = 12345;
+  for (std::size_t i = 54; i < bmp.size(); ++i) {
+    graine = graine * 1103515245u + 12345u;
+    bmp[i] = static_cast<std::uint8_t>(graine >> 16);
+  }
+  // Byte c (b, g, r) of the picture's pixel (x, y), y from the top.
+  auto source = [&](int x, int y, int c) {
+    return bmp[54 + (static_cast<std::size_t>(h - 1 - y) * w + x) * 3 + c];
+  };
+  auto echantillon = [](int i, int quart, int s, int d) {
+    return static_cast<int>(((4 * static_cast<std::int64_t>(i) + quart) * s) / (4 * d));
+  };
+  auto moyenne = [](int a, int b) { return (a + b + 1) >> 1; };
+  for (const QSize taille : {QSize(20, 12), QSize(9, 9), QSize(40, 24), QSize(1, 1)}) {
+    QImage cible(taille, QImage::Format_RGB32);
+    ASSERT_TRUE(ConvertitBmpPourTuile(bmp.data(), static_cast<std::int32_t>(bmp.size()), cible));
+    int ecarts = 0;
+    for (int y = 0; y < taille.height(); ++y) {
+      const int ya = echantillon(y, 1, h, taille.height()), yb = echantillon(y, 3, h, taille.height());
+      for (int x = 0; x < taille.width(); ++x) {
+        const int xa = echantillon(x, 1, w, taille.width()), xb = echantillon(x, 3, w, taille.width());
+        int attendu[3];
+        for (int c = 0; c < 3; ++c) {
+          attendu[c] = moyenne(moyenne(source(xa, ya, c), source(xa, yb, c)),
+                               moyenne(source(xb, ya, c), source(xb, yb, c)));
+        }
+        if (cible.pixel(x, y) != qRgb(attendu[2], attendu[1], attendu[0])) ++ecarts;
+      }
+    }
+    EXPECT_EQ(ecarts, 0) << taille.width() << " x " << taille.height();
+  }
+}
+
 TEST(Detections, OverlayColoursAndScaling) {
   QImage image(200, 100, QImage::Format_BGR888);
   image.fill(Qt::white);
