@@ -28,7 +28,9 @@
 #include "viewer/app/vue_alarmes.h"
 #include "viewer/app/vue_arbre.h"
 #include "viewer/app/vue_boutons.h"
+#include "viewer/app/vue_magneto.h"
 #include "viewer/app/vue_options.h"
+#include "viewer/app/vue_parties.h"
 #include "viewer/app/vue_tuiles.h"
 #include "viewer/core/site_model.h"
 
@@ -139,13 +141,16 @@ class TLecteurPrincipale;
 using TInstallationFenetre = void (*)(TLecteurPrincipale& fenetre);
 
 // The window gives its features the narrow views they need (viewer/app/vue_*.h): its tiles,
-// its display options, its buttons, its camera tree and its alarm panel.
+// its display options, its buttons, its camera tree, its alarm panel, its parts around the
+// tiles and its playback commands.
 class TLecteurPrincipale : public plat::Form,
                            public TVueTuiles,
                            public TVueArbre,
                            public TVueOptions,
                            public TVueBoutons,
-                           public TVueAlarmes {
+                           public TVueAlarmes,
+                           public TVueParties,
+                           public TVueCommandesMagneto {
   Q_OBJECT
 
  public:
@@ -167,6 +172,7 @@ class TLecteurPrincipale : public plat::Form,
   bool RectangleEcranTuile(int tuile, QRect& rectangle) const override;
   QWidget* CadreTuile(int tuile) const override;
   void MarquePtzJoystick(int tuile, bool marque) override;
+  QImage ImageSkin(TModeleIcone modele) const override;
   void OuvreMenuTuile(const QPoint& global) override;
   bool ParlerCoche() const override;
   void CocheParler(bool coche) override;
@@ -179,6 +185,8 @@ class TLecteurPrincipale : public plat::Form,
                                  bool separateurAvant) override;
   bool Option(TOptionVue option) const override;
   void CocheOption(TOptionVue option, bool coche) override;
+  void MontreOption(TOptionVue option, bool visible) override;
+  void ActiveOption(TOptionVue option, bool actif) override;
   void QuandOptionCliquee(TOptionVue option, QObject* contexte,
                           std::function<void(bool coche)> clic) override;
   void QuandOptionChangee(TOptionVue option, QObject* contexte,
@@ -187,18 +195,36 @@ class TLecteurPrincipale : public plat::Form,
   void QuandDureeCycleChangee(QObject* contexte, std::function<void()> changement) override;
   void FocusDureeCycle() override;
   int IndexRatioMultiVue() const override;
+  void MontreRatioMultiVue(bool visible) override;
+  void MontreCurseur(TCurseurVue curseur, bool visible) override;
+  void LibelleCurseur(TCurseurVue curseur, const std::string& libelle) override;
+  void RegleCurseur(TCurseurVue curseur, int valeur) override;
+  void QuandCurseurChange(TCurseurVue curseur, QObject* contexte,
+                          std::function<void(int valeur)> changement) override;
   int OpaciteIncrustations() const override;
   void QuandOpaciteChangee(QObject* contexte, std::function<void()> changement) override;
   void PlaceOptionDetection(QWidget* option, int x, int y) override;
   void EnroulePanneauMosaiques() override;
+  void AjouteOptionApparence(QWidget* option, int ligne, int colonne, int lignes,
+                             int colonnes) override;
+  void AjouteOptionAudio(QWidget* option) override;
+  void HauteurApparence(int hauteur) override;
+  void SurveillePanneau(TPanneauVue panneau, QObject* filtre) override;
+  bool EstPanneau(TPanneauVue panneau, const QObject* objet) const override;
   void QuandClic(TBoutonVue bouton, std::function<void()> clic) override;
   void QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) override;
   void MarqueBouton(TBoutonVue bouton, bool choisi) override;
+  void MontreBouton(TBoutonVue bouton, bool visible) override;
+  void ActiveBouton(TBoutonVue bouton, bool actif) override;
+  void LibelleBouton(TBoutonVue bouton, const std::string& libelle) override;
+  void BulleBouton(TBoutonVue bouton, const std::string& bulle) override;
+  void LibelleUtilisateur(const std::string& login) override;
   bool BarreBoutonsVisible() const override;
   void SurveilleLibelleVersion(QObject* filtre) override;
   bool EstLibelleVersion(const QObject* objet) const override;
   QTreeWidgetItem* NoeudChoisi() const override;
   void ChoisitNoeud(QTreeWidgetItem* noeud) override;
+  void LieModeleSites(TVueModeleSites& vue) const override;
   void ParcourtNoeuds(const std::function<void(QTreeWidgetItem* noeud)>& visite) const override;
   QPoint PointDeLArbreDansLaFenetre(const QPoint& point) const override;
   void QuandNoeudChange(QObject* contexte,
@@ -210,11 +236,17 @@ class TLecteurPrincipale : public plat::Form,
   void AjouteAlarme(const std::string& ligne) override;
   void MontreAlarmes() override;
   void MontreStatistiques() override;
+  void CacheListesAlarmes() override;
   bool StatistiquesMontrees() const override;
   void EcritStatistiques(const std::vector<std::string>& lignes, bool gardeChoix) override;
   bool PanneauAlarmesReduit() const override;
   void ReduitPanneauAlarmes(bool reduit) override;
   void PlaceAuDessusDesAlarmes(QWidget* controle) override;
+  void MontrePartie(TPartieVue partie, bool visible) override;
+  void HauteurPartie(TPartieVue partie, int hauteur) override;
+  QRect RectanglePartie(TPartieVue partie) const override;
+  QWidget* CadreCommandesMagneto() const override;
+  void PlaceBoutonCommandes(TBoutonVue bouton, const QRect& place) override;
   // ---- end of the views ----
 
   // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
@@ -350,7 +382,10 @@ class TLecteurPrincipale : public plat::Form,
   friend void AppliqueLook(TLecteurPrincipale& f);
   QWidget* ElementDeTuile(int tuile, TElementTuile element) const;
   QCheckBox* CaseOption(TOptionVue option) const;
+  QSlider* Curseur(TCurseurVue curseur, QLabel** libelle = nullptr) const;
+  QWidget* PanneauVue(TPanneauVue panneau) const;
   TQSBouton* BoutonVue(TBoutonVue bouton) const;
+  QWidget* PartieVue(TPartieVue partie) const;
   QLabel* Rec[kNbTuilesMax];
   QLabel* NoRec[kNbTuilesMax];
   QLabel* P[kNbTuilesMax];

@@ -12,6 +12,7 @@
 #include <string>
 
 class QAction;
+class QImage;
 class QObject;
 class QPoint;
 class QRect;
@@ -34,6 +35,10 @@ enum class TElementTuile {
   Ptz,
   Incrustation,
 };
+
+// The pictures of a map tile's icons: a camera at rest and in alarm, an input's state on and
+// off, a push button's on and off.
+enum class TModeleIcone { Camera, CameraAlarme, EtatOn, EtatOff, PoussoirOn, PoussoirOff };
 
 class TVueTuiles {
  public:
@@ -60,6 +65,9 @@ class TVueTuiles {
   // The pan-tilt-zoom icon of the tile driven by the joystick stands out (bold red on white);
   // the others are plain.
   virtual void MarquePtzJoystick(int tuile, bool marque) = 0;
+  // The skin's picture of that map icon, as the window read it at its creation (a null
+  // picture when the skin has none).
+  virtual QImage ImageSkin(TModeleIcone modele) const = 0;
 
   // The tiles' pop-up menu, opened at a point of the screen.
   virtual void OuvreMenuTuile(const QPoint& global) = 0;

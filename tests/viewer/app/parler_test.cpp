@@ -2,6 +2,7 @@
 // what is below it, not the viewer's window.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <cstring>
@@ -35,6 +36,7 @@ class VueParler final : public TVueTuiles {
   QWidget* CadreTuile(int) const override { return nullptr; }
   void MainSurElement(TElementTuile) override {}
   void MarquePtzJoystick(int, bool) override {}
+  QImage ImageSkin(TModeleIcone) const override { return QImage(); }
   void OuvreMenuTuile(const QPoint&) override {}
   bool ParlerCoche() const override { return coche; }
   void CocheParler(bool c) override { coche = c; }
