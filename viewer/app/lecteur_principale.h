@@ -249,6 +249,10 @@ class TLecteurPrincipale : public plat::Form,
   void PlaceBoutonCommandes(TBoutonVue bouton, const QRect& place) override;
   // ---- end of the views ----
 
+ private:
+  // ---- The window's widgets (with those below): only the window's own modules reach them;
+  // the features go through the views above. Each is named as the form names it, so that a
+  // test finds it by its name. ----
   // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
   QFrame* Panel[kNbTuilesMax];
   QLabel* Titre[kNbTuilesMax];
@@ -302,13 +306,14 @@ class TLecteurPrincipale : public plat::Form,
   QCheckBox* FlagMultiVue;
   QComboBox* RatioMultiVue;
   QCheckBox* FlagMasquerBandeaux;
-  QTimer TimerInit;
-  QTimer TimerReglage;
-  QTimer TimerPleinEcran;
+  QTimer TimerInit{this};
+  QTimer TimerReglage{this};
+  QTimer TimerPleinEcran{this};
   QUdpSocket* UDPConfig;
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
 
+ public:
   // The window's listening end on the message bus (titled as the window), made first of all
   // by FormCreate; every message it receives goes through ApplicationEvents1Message.
   FenetreMessages* MessagesPrincipale = nullptr;

@@ -105,13 +105,15 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
 
   std::vector<std::string> ListeAlarmes() const {
     std::vector<std::string> lignes;
-    for (int i = 0; i < fenetre_->ListeAlarmes->count(); ++i) {
-      lignes.push_back(plat::text::FromQString(fenetre_->ListeAlarmes->item(i)->text()));
+    const auto* liste = viewer_app_test::Composant<QListWidget>(*fenetre_, "ListeAlarmes");
+    for (int i = 0; i < liste->count(); ++i) {
+      lignes.push_back(plat::text::FromQString(liste->item(i)->text()));
     }
     return lignes;
   }
   TColor CouleurTitre(int t) const {
-    return ColorFromQColor(fenetre_->Titre[t]->palette().color(QPalette::Window));
+    const QLabel* titre = viewer_app_test::ComposantTuile<QLabel>(*fenetre_, "Titre", t);
+    return ColorFromQColor(titre->palette().color(QPalette::Window));
   }
 
   TLecteurPrincipale* fenetre_ = nullptr;
