@@ -703,15 +703,6 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
   if (niveau == 1 || niveau == 2) fenetre.CouleurTitre(tuile, LookCouleurAlarme);
 }
 
-void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre) {
-  fenetre.VideAlarmes();
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    fenetre.MontreElement(t, TElementTuile::Alarme, false);
-    fenetre.MontreElement(t, TElementTuile::NoAlarme, false);
-    fenetre.CouleurTitre(t, LookCouleurTitre);
-  }
-}
-
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {
   TVueBoutons& boutons = fenetre;
   boutons.MarqueBouton(TBoutonVue::Alarme, true);

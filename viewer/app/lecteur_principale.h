@@ -127,6 +127,7 @@ class TLecteurPrincipale : public plat::Form,
   void MainSurElement(TElementTuile element) override;
   void CouleurTitre(int tuile, std::int32_t couleur) override;
   void VideTitre(int tuile) override;
+  void LibelleIncrustation(int tuile, const std::string& famille) override;
   bool RectangleEcranTuile(int tuile, QRect& rectangle) const override;
   QWidget* CadreTuile(int tuile) const override;
   void MarquePtzJoystick(int tuile, bool marque) override;

@@ -107,6 +107,10 @@ void TLecteurPrincipale::VideTitre(int tuile) {
   if (TuileDansLaVue(tuile) && Titre[tuile] != nullptr) Titre[tuile]->clear();
 }
 
+void TLecteurPrincipale::LibelleIncrustation(int tuile, const std::string& famille) {
+  if (TuileDansLaVue(tuile) && L[tuile] != nullptr) L[tuile]->setText(plat::text::ToQString(famille));
+}
+
 QWidget* TLecteurPrincipale::CadreTuile(int tuile) const {
   return TuileDansLaVue(tuile) ? Panel[tuile] : nullptr;
 }

@@ -54,6 +54,8 @@ class TVueTuiles {
   // The tile's title bar takes that colour (0x00BBGGRR); its text emptied.
   virtual void CouleurTitre(int tuile, std::int32_t couleur) = 0;
   virtual void VideTitre(int tuile) = 0;
+  // The tile's overlay label names the overlay family it shows ("LEO", "OMC", "AXC", "MES").
+  virtual void LibelleIncrustation(int tuile, const std::string& famille) = 0;
   // The tile's frame, in which a feature lays its own controls over the picture; null
   // outside 0..15.
   virtual QWidget* CadreTuile(int tuile) const = 0;

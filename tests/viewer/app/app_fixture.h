@@ -126,7 +126,6 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
               .TitreCaisseOMC = [](int, const std::string&) {},
               .OpaciteCaissesLEO = [](int) {},
               .CaissesEnDirect = [] {},
-              .MasqueFenetresMesures = [](int) {},
           },
       .ReglagesMultiVue = {.Lit = [](int, TReglageMultiVue&) {},
                            .Applique = [](int, const TReglageMultiVue&) {}},

@@ -55,10 +55,9 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     // The alarm list and the thumbnail: the window's modules of the events.
     modules_.AfficheVueAlarmes = AfficheVueAlarmesFenetre;
     modules_.FermeVignette = [] { FermeVignette(); };
-    // The mosaic reaches the program's tile states, camera tree, thumbnail and drop.
+    // The mosaic reaches the program's tile states, camera tree, thumbnail, drop and measure
+    // windows (the tiles' default picture hides them).
     modules_.Mosaique = ModulesMosaiqueViewer();
-    // The tiles' default picture hides their measure windows.
-    modules_.Incrustations.MasqueFenetresMesures = MasqueFenetresMesures;
     modules_.Evenements.JoueSon = [this](const std::string& chemin) {
       sons_.push_back(chemin);
       return true;
