@@ -697,24 +697,10 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
   std::int32_t emplacement = -1;
   if (!SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
   if (emplacement == -1) return;
-  const int n = tuile + 1;
-  QLabel* titre = fenetre.findChild<QLabel*>(QString::fromLatin1(Format("Titre%d", n).c_str()));
-  QLabel* alarme = fenetre.findChild<QLabel*>(QString::fromLatin1(Format("Alarme%d", n).c_str()));
-  QLabel* noAlarme =
-      fenetre.findChild<QLabel*>(QString::fromLatin1(Format("NoAlarme%d", n).c_str()));
-  if (titre != nullptr) CouleurFond(titre, LookCouleurTitre);
-  if (alarme != nullptr) alarme->setVisible(niveau == 2);
-  if (noAlarme != nullptr) noAlarme->setVisible(niveau == 1);
-  if ((niveau == 1 || niveau == 2) && titre != nullptr) CouleurFond(titre, LookCouleurAlarme);
-}
-
-void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre) {
-  fenetre.VideAlarmes();
-  for (int t = 0; t < kNbTuilesMax; ++t) {
-    fenetre.MontreElement(t, TElementTuile::Alarme, false);
-    fenetre.MontreElement(t, TElementTuile::NoAlarme, false);
-    fenetre.CouleurTitre(t, LookCouleurTitre);
-  }
+  fenetre.CouleurTitre(tuile, LookCouleurTitre);
+  fenetre.MontreElement(tuile, TElementTuile::Alarme, niveau == 2);
+  fenetre.MontreElement(tuile, TElementTuile::NoAlarme, niveau == 1);
+  if (niveau == 1 || niveau == 2) fenetre.CouleurTitre(tuile, LookCouleurAlarme);
 }
 
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {

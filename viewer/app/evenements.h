@@ -98,8 +98,6 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau);
 inline void MarqueAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int mode) {
   IndicateurAlarmeTuile(fenetre, tuile, mode);
 }
-// Empties the alarm list, hides every tile's indicators and gives the title bars their colour.
-void EffaceAlarmesTuiles(TLecteurPrincipale& fenetre);
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre);
 void BoutonAlarmeClick(TLecteurPrincipale& fenetre);
 

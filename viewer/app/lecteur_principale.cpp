@@ -59,7 +59,6 @@ using plat::text::Format;
 using plat::text::ToQString;
 namespace dlg = plat::dialogs;
 
-TEtatLecteur Etat;
 std::uint8_t* ImageGlobale = nullptr;
 TDelaisLecteur DelaisLecteur;
 

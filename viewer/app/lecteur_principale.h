@@ -24,11 +24,14 @@
 
 #include "platform/forms/form.h"
 #include "settings/common/records/recorder.h"
+#include "viewer/app/etat_lecteur.h"
 #include "viewer/app/modules_fenetre.h"
 #include "viewer/app/vue_alarmes.h"
 #include "viewer/app/vue_arbre.h"
 #include "viewer/app/vue_boutons.h"
+#include "viewer/app/vue_magneto.h"
 #include "viewer/app/vue_options.h"
+#include "viewer/app/vue_parties.h"
 #include "viewer/app/vue_tuiles.h"
 #include "viewer/core/site_model.h"
 
@@ -48,49 +51,6 @@ class TPanel;
 class TQSBouton;
 class TQSPanel;
 class FenetreMessages;
-
-// ---- The main window's values --------------------------------------------------------------
-
-// A monitor's rectangle (as ListeEcrans keeps them).
-struct TRectMoniteur {
-  std::int32_t Haut = 0, Gauche = 0, Largeur = 0, Hauteur = 0;
-};
-
-// The values the window and its features share, as the program starts with them. The one
-// object is `Etat` (Etat.ModeLive...); a test starts from a fresh one (Etat = TEtatLecteur{}).
-struct TEtatLecteur {
-  std::uint8_t ModeLive = 0;  // 1: live mode "Monitoring"; 0: playback
-  std::uint8_t ModeADSL = 0;  // slow link
-  char AdresseServeurAlarmesLongue[41] = "";
-  std::uint8_t ExportForce = 0;
-  char RepExportForce[201] = "";
-  std::int32_t CodecGrapheTuile[kNbTuilesMax] = {};  // -1: no DirectX graph built
-  std::uint8_t PlanningRondesActif[100] = {};
-  std::uint8_t LogicielDemarre = 0;           // the settings program was started for missing data
-  std::uint8_t ConfigurationTelechargee = 0;  // the configuration was downloaded at creation
-  // A user is logged in (automatic logon, login dialog, zone login): the logon button then
-  // reads "Logoff". An anonymous session is no logged-in user (ConnexionAnonyme tells it).
-  std::uint8_t UtilisateurConnecte = 0;
-  std::uint8_t LancementReglageEnCours = 0;  // the settings program is being started
-  // The viewer itself closes the window (or ends): no stop question is asked.
-  std::uint8_t FermetureEnCours = 0;
-  std::int32_t CodeMosaiqueDemande = 0;  // layout to apply next
-  std::uint8_t TailleReelle = 0;         // real-size display (copy of CaseTailleReelle)
-  std::uint8_t FenetreNormale = 0;       // normal state at the last close
-  std::uint8_t PleinEcran = 0;           // full screen is on
-  // Slow-link live requests: picture quality (QMjpeg, 1..4) and rate (FMjpeg, 1..5). The rate
-  // is read by the transport threads under the global lock.
-  std::int32_t QualiteMjpeg = 3;
-  std::int32_t FluiditeMjpeg = 3;
-  // The viewer's own copy of the recorder record (7,815 bytes).
-  TParamEnregistreur EnregistreurViewer{};
-  // Millisecond clock of the last use of the layout panel.
-  std::int64_t DerniereUtilisationMosaiques = 0;
-  // Monitors kept by ListeEcrans (at most 2) and their rectangles.
-  std::int32_t NbMoniteurs = 0;
-  TRectMoniteur RectMoniteurs[2] = {};
-};
-extern TEtatLecteur Etat;
 
 // Picture block of the thumbnail and map pictures (kTailleTamponImage bytes).
 extern std::uint8_t* ImageGlobale;
@@ -139,13 +99,16 @@ class TLecteurPrincipale;
 using TInstallationFenetre = void (*)(TLecteurPrincipale& fenetre);
 
 // The window gives its features the narrow views they need (viewer/app/vue_*.h): its tiles,
-// its display options, its buttons, its camera tree and its alarm panel.
+// its display options, its buttons, its camera tree, its alarm panel, its parts around the
+// tiles and its playback commands.
 class TLecteurPrincipale : public plat::Form,
                            public TVueTuiles,
                            public TVueArbre,
                            public TVueOptions,
                            public TVueBoutons,
-                           public TVueAlarmes {
+                           public TVueAlarmes,
+                           public TVueParties,
+                           public TVueCommandesMagneto {
   Q_OBJECT
 
  public:
@@ -164,9 +127,11 @@ class TLecteurPrincipale : public plat::Form,
   void MainSurElement(TElementTuile element) override;
   void CouleurTitre(int tuile, std::int32_t couleur) override;
   void VideTitre(int tuile) override;
+  void LibelleIncrustation(int tuile, const std::string& famille) override;
   bool RectangleEcranTuile(int tuile, QRect& rectangle) const override;
   QWidget* CadreTuile(int tuile) const override;
   void MarquePtzJoystick(int tuile, bool marque) override;
+  QImage ImageSkin(TModeleIcone modele) const override;
   void OuvreMenuTuile(const QPoint& global) override;
   bool ParlerCoche() const override;
   void CocheParler(bool coche) override;
@@ -179,6 +144,8 @@ class TLecteurPrincipale : public plat::Form,
                                  bool separateurAvant) override;
   bool Option(TOptionVue option) const override;
   void CocheOption(TOptionVue option, bool coche) override;
+  void MontreOption(TOptionVue option, bool visible) override;
+  void ActiveOption(TOptionVue option, bool actif) override;
   void QuandOptionCliquee(TOptionVue option, QObject* contexte,
                           std::function<void(bool coche)> clic) override;
   void QuandOptionChangee(TOptionVue option, QObject* contexte,
@@ -187,18 +154,36 @@ class TLecteurPrincipale : public plat::Form,
   void QuandDureeCycleChangee(QObject* contexte, std::function<void()> changement) override;
   void FocusDureeCycle() override;
   int IndexRatioMultiVue() const override;
+  void MontreRatioMultiVue(bool visible) override;
+  void MontreCurseur(TCurseurVue curseur, bool visible) override;
+  void LibelleCurseur(TCurseurVue curseur, const std::string& libelle) override;
+  void RegleCurseur(TCurseurVue curseur, int valeur) override;
+  void QuandCurseurChange(TCurseurVue curseur, QObject* contexte,
+                          std::function<void(int valeur)> changement) override;
   int OpaciteIncrustations() const override;
   void QuandOpaciteChangee(QObject* contexte, std::function<void()> changement) override;
   void PlaceOptionDetection(QWidget* option, int x, int y) override;
   void EnroulePanneauMosaiques() override;
+  void AjouteOptionApparence(QWidget* option, int ligne, int colonne, int lignes,
+                             int colonnes) override;
+  void AjouteOptionAudio(QWidget* option) override;
+  void HauteurApparence(int hauteur) override;
+  void SurveillePanneau(TPanneauVue panneau, QObject* filtre) override;
+  bool EstPanneau(TPanneauVue panneau, const QObject* objet) const override;
   void QuandClic(TBoutonVue bouton, std::function<void()> clic) override;
   void QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) override;
   void MarqueBouton(TBoutonVue bouton, bool choisi) override;
+  void MontreBouton(TBoutonVue bouton, bool visible) override;
+  void ActiveBouton(TBoutonVue bouton, bool actif) override;
+  void LibelleBouton(TBoutonVue bouton, const std::string& libelle) override;
+  void BulleBouton(TBoutonVue bouton, const std::string& bulle) override;
+  void LibelleUtilisateur(const std::string& login) override;
   bool BarreBoutonsVisible() const override;
   void SurveilleLibelleVersion(QObject* filtre) override;
   bool EstLibelleVersion(const QObject* objet) const override;
   QTreeWidgetItem* NoeudChoisi() const override;
   void ChoisitNoeud(QTreeWidgetItem* noeud) override;
+  void LieModeleSites(TVueModeleSites& vue) const override;
   void ParcourtNoeuds(const std::function<void(QTreeWidgetItem* noeud)>& visite) const override;
   QPoint PointDeLArbreDansLaFenetre(const QPoint& point) const override;
   void QuandNoeudChange(QObject* contexte,
@@ -210,13 +195,23 @@ class TLecteurPrincipale : public plat::Form,
   void AjouteAlarme(const std::string& ligne) override;
   void MontreAlarmes() override;
   void MontreStatistiques() override;
+  void CacheListesAlarmes() override;
   bool StatistiquesMontrees() const override;
   void EcritStatistiques(const std::vector<std::string>& lignes, bool gardeChoix) override;
   bool PanneauAlarmesReduit() const override;
   void ReduitPanneauAlarmes(bool reduit) override;
   void PlaceAuDessusDesAlarmes(QWidget* controle) override;
+  void MontrePartie(TPartieVue partie, bool visible) override;
+  void HauteurPartie(TPartieVue partie, int hauteur) override;
+  QRect RectanglePartie(TPartieVue partie) const override;
+  QWidget* CadreCommandesMagneto() const override;
+  void PlaceBoutonCommandes(TBoutonVue bouton, const QRect& place) override;
   // ---- end of the views ----
 
+ private:
+  // ---- The window's widgets (with those below): only the window's own modules reach them;
+  // the features go through the views above. Each is named as the form names it, so that a
+  // test finds it by its name. ----
   // Tiles 1..16 at index 0..15: the tile panel, its title bar, picture, icons and labels.
   QFrame* Panel[kNbTuilesMax];
   QLabel* Titre[kNbTuilesMax];
@@ -270,13 +265,14 @@ class TLecteurPrincipale : public plat::Form,
   QCheckBox* FlagMultiVue;
   QComboBox* RatioMultiVue;
   QCheckBox* FlagMasquerBandeaux;
-  QTimer TimerInit;
-  QTimer TimerReglage;
-  QTimer TimerPleinEcran;
+  QTimer TimerInit{this};
+  QTimer TimerReglage{this};
+  QTimer TimerPleinEcran{this};
   QUdpSocket* UDPConfig;
   QUdpSocket* UDPAl;
   QImage ModeleEtorON, ModeleEtorOFF, ModelPoussoirOFF, ModelPoussoirON, ModelCamera, ModelCamera2;
 
+ public:
   // The window's listening end on the message bus (titled as the window), made first of all
   // by FormCreate; every message it receives goes through ApplicationEvents1Message.
   FenetreMessages* MessagesPrincipale = nullptr;
@@ -350,7 +346,10 @@ class TLecteurPrincipale : public plat::Form,
   friend void AppliqueLook(TLecteurPrincipale& f);
   QWidget* ElementDeTuile(int tuile, TElementTuile element) const;
   QCheckBox* CaseOption(TOptionVue option) const;
+  QSlider* Curseur(TCurseurVue curseur, QLabel** libelle = nullptr) const;
+  QWidget* PanneauVue(TPanneauVue panneau) const;
   TQSBouton* BoutonVue(TBoutonVue bouton) const;
+  QWidget* PartieVue(TPartieVue partie) const;
   QLabel* Rec[kNbTuilesMax];
   QLabel* NoRec[kNbTuilesMax];
   QLabel* P[kNbTuilesMax];

@@ -1,5 +1,6 @@
 // The views the main window gives its features (viewer/app/vue_*.h): its tiles and their
-// menu, its display options, its buttons and its alarm panel, on the window's own widgets.
+// menu, its display options, its buttons, its camera tree, its alarm panel, its parts around
+// the tiles and its playback commands, on the window's own widgets.
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -7,6 +8,7 @@
 #include <QFont>
 #include <QFrame>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,6 +20,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "platform/text/cp1252.h"
+#include "viewer/core/site_construction.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "viewer/core/qs_panel.h"
@@ -104,6 +107,10 @@ void TLecteurPrincipale::VideTitre(int tuile) {
   if (TuileDansLaVue(tuile) && Titre[tuile] != nullptr) Titre[tuile]->clear();
 }
 
+void TLecteurPrincipale::LibelleIncrustation(int tuile, const std::string& famille) {
+  if (TuileDansLaVue(tuile) && L[tuile] != nullptr) L[tuile]->setText(plat::text::ToQString(famille));
+}
+
 QWidget* TLecteurPrincipale::CadreTuile(int tuile) const {
   return TuileDansLaVue(tuile) ? Panel[tuile] : nullptr;
 }
@@ -133,6 +140,18 @@ void TLecteurPrincipale::MarquePtzJoystick(int tuile, bool marque) {
   p.setColor(QPalette::Window, Qt::white);
   l->setPalette(p);
   l->setAutoFillBackground(marque);
+}
+
+QImage TLecteurPrincipale::ImageSkin(TModeleIcone modele) const {
+  switch (modele) {
+    case TModeleIcone::Camera: return ModelCamera;
+    case TModeleIcone::CameraAlarme: return ModelCamera2;
+    case TModeleIcone::EtatOn: return ModeleEtorON;
+    case TModeleIcone::EtatOff: return ModeleEtorOFF;
+    case TModeleIcone::PoussoirOn: return ModelPoussoirON;
+    case TModeleIcone::PoussoirOff: return ModelPoussoirOFF;
+  }
+  return QImage();
 }
 
 void TLecteurPrincipale::OuvreMenuTuile(const QPoint& global) {
@@ -211,6 +230,14 @@ void TLecteurPrincipale::CocheOption(TOptionVue option, bool coche) {
   if (QCheckBox* c = CaseOption(option)) c->setChecked(coche);
 }
 
+void TLecteurPrincipale::MontreOption(TOptionVue option, bool visible) {
+  if (QCheckBox* c = CaseOption(option)) c->setVisible(visible);
+}
+
+void TLecteurPrincipale::ActiveOption(TOptionVue option, bool actif) {
+  if (QCheckBox* c = CaseOption(option)) c->setEnabled(actif);
+}
+
 void TLecteurPrincipale::QuandOptionCliquee(TOptionVue option, QObject* contexte,
                                             std::function<void(bool coche)> clic) {
   if (QCheckBox* c = CaseOption(option)) connect(c, &QCheckBox::clicked, contexte, std::move(clic));
@@ -241,6 +268,54 @@ int TLecteurPrincipale::IndexRatioMultiVue() const {
   return RatioMultiVue != nullptr ? RatioMultiVue->currentIndex() : 0;
 }
 
+void TLecteurPrincipale::MontreRatioMultiVue(bool visible) {
+  if (RatioMultiVue != nullptr) RatioMultiVue->setVisible(visible);
+}
+
+QSlider* TLecteurPrincipale::Curseur(TCurseurVue curseur, QLabel** libelle) const {
+  QLabel* l = nullptr;
+  QSlider* s = nullptr;
+  switch (curseur) {
+    case TCurseurVue::QualiteMjpeg:
+      l = LabelQ;
+      s = QMjpeg;
+      break;
+    case TCurseurVue::FluiditeMjpeg:
+      l = LabelF;
+      s = FMjpeg;
+      break;
+    case TCurseurVue::Opacite:
+      l = LabelOpaciteLEO;
+      s = OpaciteLEO;
+      break;
+  }
+  if (libelle != nullptr) *libelle = l;
+  return s;
+}
+
+void TLecteurPrincipale::MontreCurseur(TCurseurVue curseur, bool visible) {
+  QLabel* libelle = nullptr;
+  if (QSlider* s = Curseur(curseur, &libelle)) s->setVisible(visible);
+  if (libelle != nullptr) libelle->setVisible(visible);
+}
+
+void TLecteurPrincipale::LibelleCurseur(TCurseurVue curseur, const std::string& texte) {
+  QLabel* libelle = nullptr;
+  Curseur(curseur, &libelle);
+  if (libelle != nullptr) libelle->setText(plat::text::ToQString(texte));
+}
+
+void TLecteurPrincipale::RegleCurseur(TCurseurVue curseur, int valeur) {
+  if (QSlider* s = Curseur(curseur)) s->setValue(valeur);
+}
+
+void TLecteurPrincipale::QuandCurseurChange(TCurseurVue curseur, QObject* contexte,
+                                            std::function<void(int valeur)> changement) {
+  if (QSlider* s = Curseur(curseur)) {
+    connect(s, &QSlider::valueChanged, contexte, std::move(changement));
+  }
+}
+
 int TLecteurPrincipale::OpaciteIncrustations() const {
   return OpaciteLEO != nullptr ? OpaciteLEO->value() : 0;
 }
@@ -260,6 +335,50 @@ void TLecteurPrincipale::PlaceOptionDetection(QWidget* option, int x, int y) {
 
 void TLecteurPrincipale::EnroulePanneauMosaiques() {
   if (PanelMosaiques != nullptr) PanelMosaiques->SetRollMode(rmRoll);
+}
+
+QWidget* TLecteurPrincipale::PanneauVue(TPanneauVue panneau) const {
+  switch (panneau) {
+    case TPanneauVue::Mosaiques: return PanelMosaiques;
+    case TPanneauVue::Audio: return PanelAudio;
+    case TPanneauVue::Apparence: return PanelApparence;
+  }
+  return nullptr;
+}
+
+void TLecteurPrincipale::AjouteOptionApparence(QWidget* option, int ligne, int colonne, int lignes,
+                                               int colonnes) {
+  if (option == nullptr || PanelApparence == nullptr) return;
+  option->setParent(PanelApparence);
+  if (auto* grille = qobject_cast<QGridLayout*>(PanelApparence->layout())) {
+    grille->addWidget(option, ligne, colonne, lignes, colonnes);
+  }
+}
+
+void TLecteurPrincipale::AjouteOptionAudio(QWidget* option) {
+  if (option == nullptr || PanelAudio == nullptr) return;
+  option->setParent(PanelAudio);
+  QLayout* audio = PanelAudio->layout();
+  if (audio == nullptr) {
+    auto* pile = new QVBoxLayout(PanelAudio);
+    pile->setContentsMargins(6, 22, 6, 2);
+    audio = pile;
+  }
+  audio->addWidget(option);
+}
+
+void TLecteurPrincipale::HauteurApparence(int hauteur) {
+  if (PanelApparence == nullptr) return;
+  PanelApparence->SetUnrollHeight(hauteur);
+  PanelApparence->SetHeight(hauteur);
+}
+
+void TLecteurPrincipale::SurveillePanneau(TPanneauVue panneau, QObject* filtre) {
+  if (QWidget* p = PanneauVue(panneau)) p->installEventFilter(filtre);
+}
+
+bool TLecteurPrincipale::EstPanneau(TPanneauVue panneau, const QObject* objet) const {
+  return objet != nullptr && objet == PanneauVue(panneau);
 }
 
 // ---- Buttons -------------------------------------------------------------------------------
@@ -302,6 +421,31 @@ void TLecteurPrincipale::MarqueBouton(TBoutonVue bouton, bool choisi) {
   ColoreBoutonSelection(BoutonVue(bouton), choisi);
 }
 
+void TLecteurPrincipale::MontreBouton(TBoutonVue bouton, bool visible) {
+  if (TQSBouton* b = BoutonVue(bouton)) b->setVisible(visible);
+}
+
+void TLecteurPrincipale::ActiveBouton(TBoutonVue bouton, bool actif) {
+  if (TQSBouton* b = BoutonVue(bouton)) b->setEnabled(actif);
+}
+
+void TLecteurPrincipale::LibelleBouton(TBoutonVue bouton, const std::string& libelle) {
+  if (TQSBouton* b = BoutonVue(bouton)) b->SetCaption(libelle);
+}
+
+void TLecteurPrincipale::BulleBouton(TBoutonVue bouton, const std::string& bulle) {
+  if (TQSBouton* b = BoutonVue(bouton)) b->SetHint(bulle);
+}
+
+void TLecteurPrincipale::LibelleUtilisateur(const std::string& login) {
+  if (LabelUser == nullptr) return;
+  if (login.empty()) {
+    LabelUser->clear();
+  } else {
+    LabelUser->setText(plat::text::ToQString(login));
+  }
+}
+
 bool TLecteurPrincipale::BarreBoutonsVisible() const {
   return GroupeBoutons != nullptr && !GroupeBoutons->isHidden();
 }
@@ -314,6 +458,11 @@ QTreeWidgetItem* TLecteurPrincipale::NoeudChoisi() const {
 
 void TLecteurPrincipale::ChoisitNoeud(QTreeWidgetItem* noeud) {
   if (noeud != nullptr) Tree->setCurrentItem(noeud);
+}
+
+void TLecteurPrincipale::LieModeleSites(TVueModeleSites& vue) const {
+  vue.Tree = Tree;
+  vue.LabelMultiZones = LabelMultiZones;
 }
 
 void TLecteurPrincipale::ParcourtNoeuds(
@@ -376,6 +525,11 @@ void TLecteurPrincipale::MontreStatistiques() {
   ListeEtats->show();
 }
 
+void TLecteurPrincipale::CacheListesAlarmes() {
+  ListeAlarmes->hide();
+  ListeEtats->hide();
+}
+
 bool TLecteurPrincipale::StatistiquesMontrees() const {
   return ListeEtats != nullptr && !ListeEtats->isHidden();
 }
@@ -402,4 +556,46 @@ void TLecteurPrincipale::PlaceAuDessusDesAlarmes(QWidget* controle) {
   if (controle == nullptr) return;
   controle->setParent(GroupeAlarmes);
   if (auto* pile = qobject_cast<QBoxLayout*>(GroupeAlarmes->layout())) pile->insertWidget(0, controle);
+}
+
+// ---- Parts around the tiles ----------------------------------------------------------------
+
+QWidget* TLecteurPrincipale::PartieVue(TPartieVue partie) const {
+  switch (partie) {
+    case TPartieVue::ColonneGauche: return ColonneGauche;
+    case TPartieVue::Arbre: return Tree;
+    case TPartieVue::Alarmes: return GroupeAlarmes;
+    case TPartieVue::BarreBoutons: return GroupeBoutons;
+    case TPartieVue::CommandesMagneto: return GroupeCmdMagneto;
+    case TPartieVue::Detection: return PanelDetection;
+    case TPartieVue::Mosaique: return PanelImage;
+  }
+  return nullptr;
+}
+
+void TLecteurPrincipale::MontrePartie(TPartieVue partie, bool visible) {
+  if (QWidget* w = PartieVue(partie)) w->setVisible(visible);
+}
+
+void TLecteurPrincipale::HauteurPartie(TPartieVue partie, int hauteur) {
+  if (QWidget* w = PartieVue(partie)) w->setFixedHeight(hauteur);
+}
+
+QRect TLecteurPrincipale::RectanglePartie(TPartieVue partie) const {
+  const QWidget* w = PartieVue(partie);
+  return w != nullptr ? w->geometry() : QRect();
+}
+
+// ---- Playback commands ---------------------------------------------------------------------
+
+QWidget* TLecteurPrincipale::CadreCommandesMagneto() const {
+  return GroupeCmdMagneto;
+}
+
+void TLecteurPrincipale::PlaceBoutonCommandes(TBoutonVue bouton, const QRect& place) {
+  TQSBouton* b = BoutonVue(bouton);
+  if (b == nullptr || GroupeCmdMagneto == nullptr) return;
+  // Moving a widget to the parent it has would hide it: only a button of another part moves.
+  if (b->parentWidget() != GroupeCmdMagneto) b->setParent(GroupeCmdMagneto);
+  b->setGeometry(place);
 }

@@ -1,12 +1,5 @@
 #include "viewer/app/mode_monitoring.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QListWidget>
-#include <QSlider>
-
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
@@ -23,8 +16,7 @@ std::uint8_t ReconstructionModeleSites = 0;
 
 
 void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
-  VueModeleSites.Tree = fenetre.Tree;
-  VueModeleSites.LabelMultiZones = fenetre.LabelMultiZones;
+  fenetre.LieModeleSites(VueModeleSites);
   ReconstructionModeleSites = 1;
   ChargeModeleSites(VueModeleSites, live);
   ReconstructionModeleSites = 0;
@@ -53,23 +45,22 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   // 3. The overlay windows in their live look.
   IncrustationsEnDirect(f.Modules().Incrustations);
   // 4.
-  f.CaseTailleReelle->setChecked(false);
+  f.CocheOption(TOptionVue::TailleReelle, false);
   Etat.TailleReelle = 0;
   // 5. The live controls.
-  f.BoutonZorovidi->setVisible(ModeMulti == 0 && ModeHeberge == 0 && ModeZones == 0);
-  f.BoutonLogon->setVisible(ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
-  f.BoutonRecherche->hide();
-  f.BoutonCalendrier->hide();
-  f.FlagCycle->setEnabled(true);
+  f.MontreBouton(TBoutonVue::Zorovidi, ModeMulti == 0 && ModeHeberge == 0 && ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Logon, ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Recherche, false);
+  f.MontreBouton(TBoutonVue::Calendrier, false);
+  f.ActiveOption(TOptionVue::Cycle, true);
   f.Modules().FermeVignette();
-  f.BoutonMagneto->setVisible(SansStockage == 0);
-  f.BoutonLive->hide();
-  f.PanelDetection->show();
-  f.GroupeCmdMagneto->hide();
-  f.ListeAlarmes->show();
-  f.GroupeBoutons->show();
-  f.ListeEtats->hide();
-  f.GroupeAlarmes->setFixedHeight(68);
+  f.MontreBouton(TBoutonVue::Magneto, SansStockage == 0);
+  f.MontreBouton(TBoutonVue::Live, false);
+  f.MontrePartie(TPartieVue::Detection, true);
+  f.MontrePartie(TPartieVue::CommandesMagneto, false);
+  f.MontreAlarmes();
+  f.MontrePartie(TPartieVue::BarreBoutons, true);
+  f.HauteurPartie(TPartieVue::Alarmes, 68);
   // 6. and 7.
   Etat.ModeLive = 1;
   if (recharge) ReconstruitModeleSites(f, 1);
@@ -82,11 +73,12 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   MajIconesTuiles();
   if (StatistiquesVisibles != 0) BoutonEtatCamClick(f);
   // 9.
-  if (ModeDirectX != 0) {
-    for (QWidget* w : {static_cast<QWidget*>(f.FlagMultiVue), static_cast<QWidget*>(f.LabelQ),
-                       static_cast<QWidget*>(f.LabelF), static_cast<QWidget*>(f.QMjpeg),
-                       static_cast<QWidget*>(f.FMjpeg), static_cast<QWidget*>(f.PanelDetection)}) {
-      w->hide();
-    }
-  }
+  if (ModeDirectX != 0) MasqueReglagesHorsDirectX(f);
+}
+
+void MasqueReglagesHorsDirectX(TLecteurPrincipale& f) {
+  f.MontreOption(TOptionVue::MultiVue, false);
+  f.MontreCurseur(TCurseurVue::QualiteMjpeg, false);
+  f.MontreCurseur(TCurseurVue::FluiditeMjpeg, false);
+  f.MontrePartie(TPartieVue::Detection, false);
 }

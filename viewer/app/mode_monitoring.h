@@ -21,3 +21,7 @@ void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live);
 // depuisEcran: bind the tiles from the saved screen (CamerasTuilesSauvees) rather than by
 // auto-fill; recharge: rebuild the site model first.
 void PasseEnMonitoring(TLecteurPrincipale& fenetre, bool depuisEcran, bool recharge);
+
+// The options that the DirectX display does not offer hidden: multi-view, the slow link's
+// picture quality and rate, the detection options.
+void MasqueReglagesHorsDirectX(TLecteurPrincipale& fenetre);

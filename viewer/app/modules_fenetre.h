@@ -43,8 +43,6 @@ struct TModulesIncrustation {
   TRequis<void(int alpha)> OpaciteCaissesLEO;
   // Back to live: the ticket windows show their live controls again.
   TRequis<void()> CaissesEnDirect;
-  // The measure window pair of tile t hidden (the tile shows its default picture).
-  TRequis<void(int tuile)> MasqueFenetresMesures;
 };
 
 // The multi-view windows' part of the display settings (viewer/app/display_settings.h):

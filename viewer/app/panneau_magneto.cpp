@@ -1,12 +1,9 @@
 #include "viewer/app/panneau_magneto.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -18,7 +15,6 @@
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/format.h"
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/history.h"
 #include "settings/common/look.h"
@@ -239,7 +235,7 @@ TPanneauMagneto::~TPanneauMagneto() {
 }
 
 void TPanneauMagneto::ConstruitControles() {
-  QWidget* g = f_.GroupeCmdMagneto;
+  QWidget* g = f_.CadreCommandesMagneto();
   // Hour bar and hour buttons.
   for (int h = 0; h < 24; ++h) {
     I[h] = Forme(g, QString("I%1").arg(h), 5 + h * 27, 2, 25, 7);
@@ -294,14 +290,11 @@ void TPanneauMagneto::ConstruitControles() {
   BoutonStop->hide();
   BoutonPause = Bouton(g, "BoutonPause", "Pause", 90, 68, 80, 26);
   BoutonPause->setEnabled(false);
-  if (f_.BoutonPrecedent != nullptr) {
-    f_.BoutonPrecedent->setParent(g);
-    f_.BoutonPrecedent->setGeometry(175, 68, 40, 26);
-    f_.BoutonPrecedent->SetCaption("<");
-    f_.BoutonPrecedent->SetHint("Pr\xE9" "c\xE9" "dent");
-    f_.BoutonPrecedent->setEnabled(false);
-    f_.BoutonPrecedent->OnClick = [this](QWidget*) { Pas(false); };
-  }
+  f_.PlaceBoutonCommandes(TBoutonVue::Precedent, QRect(175, 68, 40, 26));
+  f_.LibelleBouton(TBoutonVue::Precedent, "<");
+  f_.BulleBouton(TBoutonVue::Precedent, "Pr\xE9" "c\xE9" "dent");
+  f_.ActiveBouton(TBoutonVue::Precedent, false);
+  f_.QuandClic(TBoutonVue::Precedent, [this] { Pas(false); });
   BoutonSuivant = Bouton(g, "BoutonSuivant", ">", 220, 68, 40, 26);
   BoutonSuivant->SetHint("Suivant");
   BoutonSuivant->setEnabled(false);
@@ -313,16 +306,12 @@ void TPanneauMagneto::ConstruitControles() {
   LabelVitesse = Etiquette(g, "LabelVitesse", "x 1", 425, 72);
   LabelVitesse->setMinimumWidth(45);
   connect(JaugeVitesse, &QSlider::valueChanged, this, [this] { AppliqueVitesseMagneto(); });
-  if (f_.BoutonRechercheMoins != nullptr) {
-    f_.BoutonRechercheMoins->setGeometry(480, 68, 40, 26);
-    f_.BoutonRechercheMoins->SetCaption("-");
-    f_.BoutonRechercheMoins->OnClick = [this](QWidget*) { f_.Modules().Magneto.RechercheMoins(); };
-  }
-  if (f_.BoutonRecherchePlus != nullptr) {
-    f_.BoutonRecherchePlus->setGeometry(525, 68, 40, 26);
-    f_.BoutonRecherchePlus->SetCaption("  +");
-    f_.BoutonRecherchePlus->OnClick = [this](QWidget*) { f_.Modules().Magneto.RecherchePlus(); };
-  }
+  f_.PlaceBoutonCommandes(TBoutonVue::RechercheMoins, QRect(480, 68, 40, 26));
+  f_.LibelleBouton(TBoutonVue::RechercheMoins, "-");
+  f_.QuandClic(TBoutonVue::RechercheMoins, [this] { f_.Modules().Magneto.RechercheMoins(); });
+  f_.PlaceBoutonCommandes(TBoutonVue::RecherchePlus, QRect(525, 68, 40, 26));
+  f_.LibelleBouton(TBoutonVue::RecherchePlus, "  +");
+  f_.QuandClic(TBoutonVue::RecherchePlus, [this] { f_.Modules().Magneto.RecherchePlus(); });
   auto marque = [](TMarqueFilm& m) {
     SousGlobal([&] {
       CopieTexte(m.Date, ::CurseurMagneto.Date);
@@ -331,16 +320,12 @@ void TPanneauMagneto::ConstruitControles() {
       m.Seconde = ::CurseurMagneto.Seconde;
     });
   };
-  if (f_.BoutonDebAvi != nullptr) {
-    f_.BoutonDebAvi->setGeometry(575, 68, 60, 26);
-    f_.BoutonDebAvi->SetHint("Marquer D\xE9" "but Film AVI");
-    f_.BoutonDebAvi->OnClick = [marque](QWidget*) { marque(MarqueDebutFilm); };
-  }
-  if (f_.BoutonFinAvi != nullptr) {
-    f_.BoutonFinAvi->setGeometry(640, 68, 60, 26);
-    f_.BoutonFinAvi->SetHint("Marquer Fin Film AVI");
-    f_.BoutonFinAvi->OnClick = [marque](QWidget*) { marque(MarqueFinFilm); };
-  }
+  f_.PlaceBoutonCommandes(TBoutonVue::DebAvi, QRect(575, 68, 60, 26));
+  f_.BulleBouton(TBoutonVue::DebAvi, "Marquer D\xE9" "but Film AVI");
+  f_.QuandClic(TBoutonVue::DebAvi, [marque] { marque(MarqueDebutFilm); });
+  f_.PlaceBoutonCommandes(TBoutonVue::FinAvi, QRect(640, 68, 60, 26));
+  f_.BulleBouton(TBoutonVue::FinAvi, "Marquer Fin Film AVI");
+  f_.QuandClic(TBoutonVue::FinAvi, [marque] { marque(MarqueFinFilm); });
   BoutonAvi = Bouton(g, "BoutonAvi", "Film", 705, 68, 60, 26);
   BoutonAvi->SetHint("Film AVI");
   BoutonComparer = Bouton(g, "BoutonComparer", "    Comparer", 770, 68, 100, 26);
@@ -416,24 +401,23 @@ void TPanneauMagneto::PasseEnMagneto() {
   // 2.
   f_.Modules().Magneto.IncrustationsEnLecture();
   // 3.
-  f.CaseTailleReelle->setChecked(false);
+  f.CocheOption(TOptionVue::TailleReelle, false);
   Etat.TailleReelle = 0;
-  f.BoutonZorovidi->hide();
-  f.BoutonLogon->hide();
+  f.MontreBouton(TBoutonVue::Zorovidi, false);
+  f.MontreBouton(TBoutonVue::Logon, false);
   if (ModeZones == 0) {
-    f.BoutonRecherche->show();
-    f.BoutonCalendrier->show();
+    f.MontreBouton(TBoutonVue::Recherche, true);
+    f.MontreBouton(TBoutonVue::Calendrier, true);
   }
   Etat.CodeMosaiqueDemande = ClientZone != 0 ? 5 : CodeMosaique;
   // 4. (The window's button bar stays: the live button is on it.)
   f.Modules().FermeVignette();
-  f.BoutonMagneto->hide();
-  f.BoutonLive->show();
-  f.PanelDetection->hide();
-  f.ListeAlarmes->hide();
-  f.ListeEtats->hide();
-  f.GroupeCmdMagneto->setFixedHeight(98);
-  f.GroupeCmdMagneto->show();
+  f.MontreBouton(TBoutonVue::Magneto, false);
+  f.MontreBouton(TBoutonVue::Live, true);
+  f.MontrePartie(TPartieVue::Detection, false);
+  f.CacheListesAlarmes();
+  f.HauteurPartie(TPartieVue::CommandesMagneto, 98);
+  f.MontrePartie(TPartieVue::CommandesMagneto, true);
   Etat.ModeLive = 0;
   // 5.
   DesactiveToutesVoies();
@@ -454,10 +438,10 @@ void TPanneauMagneto::PasseEnMagneto() {
     MajIconesTuiles();
   });
   // 6.
-  f.FlagCycle->setEnabled(false);
-  f.FlagMultiVue->setChecked(false);
-  f.FlagMultiVue->setEnabled(false);
-  f.RatioMultiVue->hide();
+  f.ActiveOption(TOptionVue::Cycle, false);
+  f.CocheOption(TOptionVue::MultiVue, false);
+  f.ActiveOption(TOptionVue::MultiVue, false);
+  f.MontreRatioMultiVue(false);
   // 7.
   FixeDate(plat::dt::Now());
   SousGlobal([&] { CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
@@ -466,7 +450,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   const std::int32_t h = MajBarreHeuresMagneto(true);
   if (h != -1) MajReperesMinutes(h);
   // 8.
-  if (Etat.ModeADSL != 0 && f.FMjpeg != nullptr) f.FMjpeg->setValue(4);
+  if (Etat.ModeADSL != 0) f.RegleCurseur(TCurseurVue::FluiditeMjpeg, 4);
 }
 
 // ---- 3. and 4. Hour bar and minute marks ---------------------------------------------------
@@ -533,7 +517,7 @@ void TPanneauMagneto::CreeReperesMinutes() {
   for (int i = 0; i < 60; ++i) {
     if (ReperesMinutes[i] != nullptr) continue;
     const int gauche = i * (CurseurMagneto->width() - 16) / 60 + Shape1->x() + i / 15;
-    ReperesMinutes[i] = Forme(f_.GroupeCmdMagneto, QString("Repere%1").arg(i), gauche, Shape1->y(),
+    ReperesMinutes[i] = Forme(f_.CadreCommandesMagneto(), QString("Repere%1").arg(i), gauche, Shape1->y(),
                               11, 5);
     QPalette p = ReperesMinutes[i]->palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -753,7 +737,7 @@ void TPanneauMagneto::DemarreMagneto() {
   LectureEnCours = 1;
   BoutonPause->setEnabled(true);
   BoutonSuivant->setEnabled(false);
-  if (f_.BoutonPrecedent != nullptr) f_.BoutonPrecedent->setEnabled(false);
+  f_.ActiveBouton(TBoutonVue::Precedent, false);
   for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
     SousVerrou(v, [](TVoie& voie) {
       voie.MinuteTerminee = 0;
@@ -761,7 +745,7 @@ void TPanneauMagneto::DemarreMagneto() {
     });
   }
   FinMinuteEnAttente = 0;
-  f_.BoutonCalendrier->setEnabled(false);
+  f_.ActiveBouton(TBoutonVue::Calendrier, false);
   f_.Modules().Magneto.VideIncrustationsPlay();
   DemarreLectureVoies();
 }
@@ -801,7 +785,7 @@ void TPanneauMagneto::BasculePause() {
   PourTuilesCameras([&](TVoie& v, const TCameraSite&) { v.LecturePause = pause; });
   const bool pas = LectureEnCours == 0 || PauseMagneto != 0;
   BoutonSuivant->setEnabled(pas);
-  if (f_.BoutonPrecedent != nullptr) f_.BoutonPrecedent->setEnabled(pas);
+  f_.ActiveBouton(TBoutonVue::Precedent, pas);
 }
 
 void TPanneauMagneto::StoppeMagneto() {
@@ -812,7 +796,7 @@ void TPanneauMagneto::StoppeMagneto() {
   BasculePause();
   BoutonPause->setEnabled(false);
   BoutonSuivant->setEnabled(false);
-  if (f_.BoutonPrecedent != nullptr) f_.BoutonPrecedent->setEnabled(false);
+  f_.ActiveBouton(TBoutonVue::Precedent, false);
   LabelEtatPlay->setText("STOP");
   for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
     SousVerrou(v, [](TVoie& voie) { voie.MinuteTerminee = 0; });
@@ -823,7 +807,7 @@ void TPanneauMagneto::StoppeMagneto() {
     v.MajTitre = 1;
   });
   StoppeLectureVoies();
-  f_.BoutonCalendrier->setEnabled(true);
+  f_.ActiveBouton(TBoutonVue::Calendrier, true);
   CurseurMagneto->setEnabled(true);
   CurseurSecondes->setEnabled(true);
 }
@@ -1115,7 +1099,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   // 5.
   if (p != nullptr) {
     p->StoppeLectureVoies();
-    f.BoutonCalendrier->setEnabled(true);
+    f.ActiveBouton(TBoutonVue::Calendrier, true);
     p->CurseurMagneto->setEnabled(true);
     p->CurseurSecondes->setEnabled(true);
     PauseMagneto = 1;
@@ -1145,14 +1129,14 @@ void CreeReperesMinutesFenetre() {
   TPanneauMagneto* p = PanneauMagneto();
   if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f);
   p->CreeReperesMinutes();
-  f->BoutonMagneto->OnClick = [f](QWidget*) { BoutonMagnetoClick(*f); };
-  f->BoutonLive->OnClick = [f](QWidget*) { BoutonLiveClick(*f); };
-  f->BoutonCalendrier->OnClick = [](QWidget*) {
+  f->QuandClic(TBoutonVue::Magneto, [f] { BoutonMagnetoClick(*f); });
+  f->QuandClic(TBoutonVue::Live, [f] { BoutonLiveClick(*f); });
+  f->QuandClic(TBoutonVue::Calendrier, [] {
     if (PanneauMagneto()) PanneauMagneto()->BoutonCalendrierClick();
-  };
-  f->BoutonRecherche->OnClick = [](QWidget*) {
+  });
+  f->QuandClic(TBoutonVue::Recherche, [] {
     if (PanneauMagneto()) PanneauMagneto()->BoutonRechercheClick();
-  };
+  });
 }
 
 void DetruitReperesMinutesFenetre() {

@@ -180,28 +180,8 @@ void (*LacheCameraPlan)(TLecteurPrincipale& fenetre, QPoint ecran) = &LacheCamer
 // ---- Pictures and icon controls --------------------------------------------------------------
 
 QImage ImageModeleIcone(const TLecteurPrincipale& f, TModeleIcone modele) {
-  const QImage* skin = nullptr;
-  switch (modele) {
-    case TModeleIcone::Camera:
-      skin = &f.ModelCamera;
-      break;
-    case TModeleIcone::CameraAlarme:
-      skin = &f.ModelCamera2;
-      break;
-    case TModeleIcone::EtatOn:
-      skin = &f.ModeleEtorON;
-      break;
-    case TModeleIcone::EtatOff:
-      skin = &f.ModeleEtorOFF;
-      break;
-    case TModeleIcone::PoussoirOn:
-      skin = &f.ModelPoussoirON;
-      break;
-    case TModeleIcone::PoussoirOff:
-      skin = &f.ModelPoussoirOFF;
-      break;
-  }
-  return skin != nullptr && !skin->isNull() ? *skin : DessineModele(modele);
+  const QImage skin = f.ImageSkin(modele);
+  return !skin.isNull() ? skin : DessineModele(modele);
 }
 
 TIconePlan::TIconePlan(QWidget* parent, std::int32_t tag) : QLabel(parent), tag_(tag) {

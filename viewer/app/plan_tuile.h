@@ -28,6 +28,8 @@
 #include <functional>
 #include <string>
 
+#include "viewer/app/vue_tuiles.h"
+
 class TLecteurPrincipale;
 
 // ---- State ----------------------------------------------------------------------------------
@@ -47,7 +49,6 @@ extern TDelaisPlan DelaisPlan;
 
 // ---- Pictures and icon controls --------------------------------------------------------------
 
-enum class TModeleIcone { Camera, CameraAlarme, EtatOn, EtatOff, PoussoirOn, PoussoirOff };
 // The window's picture of a model (its skin file), or a drawn default when the skin has none.
 QImage ImageModeleIcone(const TLecteurPrincipale& fenetre, TModeleIcone modele);
 

@@ -1,14 +1,8 @@
 #include "viewer/app/premiere_connexion.h"
 
-#include <QCheckBox>
-#include <QLabel>
-#include <QSlider>
 #include <cstring>
 
 #include "platform/dialogs/messagebox.h"
-#include "platform/text/cp1252.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
 #include "settings/common/history.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/app/display_settings.h"
@@ -28,7 +22,6 @@
 #include "viewer/playback/query_client.h"
 
 namespace dlg = plat::dialogs;
-using plat::text::ToQString;
 
 namespace {
 
@@ -58,10 +51,10 @@ void PersonneConnecte(TLecteurPrincipale& f) {
   SauveParametresAffichage(f, Login(), true);
   DesactiveToutesVoies();
   std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-  f.LabelUser->clear();
-  f.FlagAutoRemplissage->setChecked(false);
+  f.LibelleUtilisateur("");
+  f.CocheOption(TOptionVue::AutoRemplissage, false);
   AppliqueMosaique(2, false);
-  f.BoutonLogon->SetCaption("Logon");
+  f.LibelleBouton(TBoutonVue::Logon, "Logon");
   Etat.UtilisateurConnecte = 0;
 }
 
@@ -86,7 +79,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     ChargeParametresAffichage(f, Login(), true);
   } else {
     std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-    f.LabelUser->clear();
+    f.LibelleUtilisateur("");
     PasseEnMonitoring(f, true, true);
     const std::string chemin = CheminFichierUtilisateurs();
     bool automatique = false;
@@ -105,7 +98,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       } else {
         EnvoieInfo(AdresseEnregistreur, PortVideo, login, "CNX");
       }
-      f.LabelUser->setText(ToQString(login));
+      f.LibelleUtilisateur(login);
       ChargeParametresAffichage(f, login, true);
     } else {
       const std::int32_t r = f.OuvreSession();
@@ -132,21 +125,20 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     if (ModeZones != 0) {
       Etat.UtilisateurConnecte = 1;
     } else if (ConnexionAnonyme != 0) {
-      f.LabelUser->clear();
+      f.LibelleUtilisateur("");
     } else {
-      f.LabelUser->setText(ToQString(Login()));
-      f.BoutonLogon->SetCaption("Logoff");
+      f.LibelleUtilisateur(Login());
+      f.LibelleBouton(TBoutonVue::Logon, "Logoff");
       Etat.UtilisateurConnecte = 1;
     }
   }
   // 9. Live mode with the user's rights and saved screen.
-  f.CaseTailleReelle->show();
-  f.PanelImage->show();
+  f.MontreOption(TOptionVue::TailleReelle, true);
+  f.MontrePartie(TPartieVue::Mosaique, true);
   if (ClientZone == 0) PasseEnMonitoring(f, true, true);
   // 10.
   if (IncrustLEO == 0 && IncrustOMC == 0 && IncrustAXC == 0 && IncrustMES == 0) {
-    f.OpaciteLEO->hide();
-    f.LabelOpaciteLEO->hide();
+    f.MontreCurseur(TCurseurVue::Opacite, false);
   }
   // 11.
   AnnonceFenetrePrincipale(f.MessagesPrincipale != nullptr ? f.MessagesPrincipale->Handle() : 0);

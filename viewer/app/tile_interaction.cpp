@@ -1,18 +1,13 @@
 #include "viewer/app/tile_interaction.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcut>
-#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -22,7 +17,6 @@
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
 #include "settings/common/records/user.h"
 #include "viewer/app/commandes_camera.h"
 #include "viewer/app/depot_tuile.h"
@@ -77,7 +71,7 @@ struct TTailles {
 };
 TTailles TaillesTuile1(TLecteurPrincipale& f) {
   TTailles t;
-  auto* image = dynamic_cast<TImageTuile*>(f.Image[0]);
+  const TImageTuile* image = f.ImageDeTuile(0);
   if (image == nullptr) return t;
   t.ImageW = image->LargeurImage();
   t.ImageH = image->HauteurImage();
@@ -125,7 +119,8 @@ void OuvreMultiVue(TLecteurPrincipale& f) {
   const int k = FacteurMultiVue(f.IndexRatioMultiVue());
   // The window opens at the zone's place, in the main window's frame.
   const QPoint origine = f.geometry().topLeft();
-  libre->move(origine.x() + f.PanelImage->x() + z.EcranX1, origine.y() + z.EcranY1 + 30);
+  libre->move(origine.x() + f.RectanglePartie(TPartieVue::Mosaique).x() + z.EcranX1,
+              origine.y() + z.EcranY1 + 30);
   libre->resize(k * (z.EcranX2 - z.EcranX1), k * (z.EcranY2 - z.EcranY1));
   libre->show();
   AfficheMultiVue(*libre);
@@ -270,7 +265,8 @@ void AfficheRectangleZone(TLecteurPrincipale& f) {
   };
   int gauche = conv(t.ControleW, z.X1, t.ImageW);
   // Over the picture, which lies below the title bar.
-  int haut = conv(t.ControleH, z.Y1, t.ImageH) + f.Image[0]->y();
+  const QWidget* image = f.ImageDeTuile(0);
+  int haut = conv(t.ControleH, z.Y1, t.ImageH) + image->y();
   int largeur = conv(z.X2 - z.X1, t.ControleW, t.ImageW);
   int hauteur = conv(z.Y2 - z.Y1, t.ControleH, t.ImageH);
   // A rectangle drawn up or to the left grows from its start the other way.
@@ -283,7 +279,7 @@ void AfficheRectangleZone(TLecteurPrincipale& f) {
     hauteur = -hauteur;
   }
   QFrame* r = tf->RectangleZone;
-  r->setGeometry(f.Image[0]->x() + gauche, haut, largeur, hauteur);
+  r->setGeometry(image->x() + gauche, haut, largeur, hauteur);
   r->show();
   r->raise();
 }
@@ -406,14 +402,14 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
 
 void QuittePleinEcran(TLecteurPrincipale& f) {
   Etat.PleinEcran = 0;
-  f.ColonneGauche->show();
-  f.Tree->show();
-  f.GroupeAlarmes->show();
+  f.MontrePartie(TPartieVue::ColonneGauche, true);
+  f.MontrePartie(TPartieVue::Arbre, true);
+  f.MontrePartie(TPartieVue::Alarmes, true);
   if (Etat.ModeLive != 0) {
-    f.GroupeBoutons->show();
-    f.GroupeAlarmes->setFixedHeight(68);
+    f.MontrePartie(TPartieVue::BarreBoutons, true);
+    f.HauteurPartie(TPartieVue::Alarmes, 68);
   } else {
-    f.GroupeAlarmes->setFixedHeight(98);
+    f.HauteurPartie(TPartieVue::Alarmes, 98);
   }
   PlaceTuiles();
 }
@@ -476,7 +472,7 @@ TTuilesFenetre::TTuilesFenetre(TLecteurPrincipale& fenetre)
   TimerCycle.setObjectName("TimerCycle");
   connect(&TimerCycle, &QTimer::timeout, this, [this] { TimerCycleTimer(fenetre_); });
 
-  RectangleZone = new QFrame(fenetre.Panel[0]);
+  RectangleZone = new QFrame(fenetre.CadreTuile(0));
   RectangleZone->setObjectName("RectangleZone");
   RectangleZone->setFrameShape(QFrame::Box);
   RectangleZone->setStyleSheet(QStringLiteral("QFrame { border: 2px solid rgb(255, 0, 0); }"));
@@ -484,12 +480,14 @@ TTuilesFenetre::TTuilesFenetre(TLecteurPrincipale& fenetre)
   RectangleZone->hide();
 
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    images_[t] = fenetre.Image[t];
-    panels_[t] = fenetre.Panel[t];
-    fenetre.Image[t]->installEventFilter(this);
-    fenetre.Image[t]->setMouseTracking(true);
-    fenetre.Image[t]->setAcceptDrops(true);
-    fenetre.Panel[t]->installEventFilter(this);
+    TImageTuile* image = fenetre.ImageDeTuile(t);
+    QWidget* cadre = fenetre.CadreTuile(t);
+    images_[t] = image;
+    panels_[t] = cadre;
+    image->installEventFilter(this);
+    image->setMouseTracking(true);
+    image->setAcceptDrops(true);
+    cadre->installEventFilter(this);
   }
   auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), &fenetre);
   echap->setObjectName("RaccourciEchap");
@@ -536,7 +534,7 @@ bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
         return true;
       }
       const bool clic = e->button() == Qt::LeftButton && !apresDouble_ &&
-                        f.Image[t]->rect().contains(p);
+                        f.ImageDeTuile(t)->rect().contains(p);
       apresDouble_ = false;
       if (clic) {
         if (t == 0 && ClicIgnore != 0) {

@@ -1,22 +1,20 @@
 #include "viewer/app/tile_states.h"
 
-#include <QCheckBox>
 #include <QImage>
-#include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <cstring>
 #include <string>
 
 #include "platform/paths/paths.h"
-#include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
 #include "settings/common/folders.h"
 #include "settings/common/look.h"
-#include "viewer/app/lecteur_principale.h"
-#include "viewer/app/viewer_modes.h"
+#include "viewer/app/etat_lecteur.h"
+#include "viewer/app/vue_alarmes.h"
+#include "viewer/app/vue_options.h"
+#include "viewer/app/vue_tuiles.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
@@ -33,28 +31,20 @@ TDelaisTuiles DelaisTuiles;
 
 namespace {
 
-template <class T>
-T* Controle(const char* nom) {
-  QWidget* fenetre = FenetreMosaique();
-  return fenetre != nullptr ? fenetre->findChild<T*>(QString::fromLatin1(nom)) : nullptr;
+// A view of the window the mosaic is bound to (the main window gives them all); null when
+// the mosaic is unbound or its window does not give that view.
+template <class Vue>
+Vue* VueMosaique() {
+  return dynamic_cast<Vue*>(FenetreMosaique());
 }
 
-bool Coche(const char* nom) {
-  const QCheckBox* c = Controle<QCheckBox>(nom);
-  return c != nullptr && c->isChecked();
-}
-
-// The window the mosaic is bound to, when it is the main window.
-TLecteurPrincipale* Fenetre() {
-  return dynamic_cast<TLecteurPrincipale*>(FenetreMosaique());
-}
-
-void Visible(QLabel* l, bool visible) {
-  if (l != nullptr) l->setVisible(visible);
+TImageTuile* ImageDe(int t) {
+  TVueTuiles* tuiles = VueMosaique<TVueTuiles>();
+  return tuiles != nullptr ? tuiles->ImageDeTuile(t) : nullptr;
 }
 
 void VideListeAlarmes() {
-  if (QListWidget* l = Controle<QListWidget>("ListeAlarmes")) l->clear();
+  if (TVueAlarmes* alarmes = VueMosaique<TVueAlarmes>()) alarmes->VideAlarmes();
 }
 
 // A one-shot timer owned by the window the mosaic is bound to (made again for a new window).
@@ -103,15 +93,18 @@ void EnteteBmp(std::uint8_t* e, std::int32_t hauteur, std::int32_t largeur) {
 
 void EffaceAlarmesTuiles() {
   VideListeAlarmes();
+  TVueTuiles* tuiles = VueMosaique<TVueTuiles>();
+  if (tuiles == nullptr) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    Visible(IconeTuile("Alarme", t), false);
-    Visible(IconeTuile("NoAlarme", t), false);
-    if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCouleurTitre);
+    tuiles->MontreElement(t, TElementTuile::Alarme, false);
+    tuiles->MontreElement(t, TElementTuile::NoAlarme, false);
+    tuiles->CouleurTitre(t, LookCouleurTitre);
   }
 }
 
 void MajIconesTuiles() {
   VideListeAlarmes();
+  TVueTuiles* tuiles = VueMosaique<TVueTuiles>();
   const bool live = Etat.ModeLive != 0;
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool son = false, sonDisponible = false, ptz = false;
@@ -132,16 +125,15 @@ void MajIconesTuiles() {
         incrustation = "MES";
       }
     });
-    Visible(IconeTuile("Rec", t), false);
-    Visible(IconeTuile("NoRec", t), live);
-    Visible(IconeTuile("Photo", t), live);
-    Visible(IconeTuile("Son", t), son);
-    Visible(IconeTuile("NoSon", t), sonDisponible && !son);
-    Visible(IconeTuile("P", t), ptz);
-    if (QLabel* l = IconeTuile("L", t)) {
-      if (incrustation != nullptr) l->setText(QString::fromLatin1(incrustation));
-      l->setVisible(incrustation != nullptr);
-    }
+    if (tuiles == nullptr) continue;
+    tuiles->MontreElement(t, TElementTuile::Rec, false);
+    tuiles->MontreElement(t, TElementTuile::NoRec, live);
+    tuiles->MontreElement(t, TElementTuile::Photo, live);
+    tuiles->MontreElement(t, TElementTuile::Son, son);
+    tuiles->MontreElement(t, TElementTuile::NoSon, sonDisponible && !son);
+    tuiles->MontreElement(t, TElementTuile::Ptz, ptz);
+    if (incrustation != nullptr) tuiles->LibelleIncrustation(t, incrustation);
+    tuiles->MontreElement(t, TElementTuile::Incrustation, incrustation != nullptr);
   }
   // The display threads give the live state of their tiles' icons again.
   InvalideIconesAffichage();
@@ -149,10 +141,10 @@ void MajIconesTuiles() {
 
 void AfficheLogoTuile(int t) {
   if (ModeDirectX != 0 || t < 0 || t >= kNbTuilesMax) return;
-  TImageTuile* image = ImageTuile(t);
+  TImageTuile* image = ImageDe(t);
   if (image == nullptr) return;
   if (IncrustMES != 0) {
-    if (TLecteurPrincipale* f = Fenetre()) f->Modules().Incrustations.MasqueFenetresMesures(t);
+    if (const TModulesMosaique* m = ModulesMosaique()) m->MasqueFenetresMesures(t);
   }
   const std::string logo = LookLogo.substr(0, 100);
   const std::string chemin =
@@ -196,7 +188,7 @@ bool CameraDejaAffichee(int t) {
 
 void AfficheImageConnexion(int t) {
   if (ModeDirectX != 0 || t < 0 || t >= NbTuiles) return;
-  TImageTuile* image = ImageTuile(t);
+  TImageTuile* image = ImageDe(t);
   if (image == nullptr) return;
   bool liee = false;
   SousVerrou(t, [&](TVoie& v) { liee = v.Hote[0] != '\0' && v.NomCamera[0] != '\0'; });
@@ -210,8 +202,12 @@ void AfficheImageConnexion(int t) {
 
 void ReinitTuile(int t, bool effacePlan) {
   if (t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
-  if (TLecteurPrincipale* f = Fenetre()) f->Modules().Mosaique.DetruitObjetsPlan(t);
-  if (QLabel* titre = TitreTuile(t)) titre->setVisible(!Coche("FlagMasquerBandeaux"));
+  if (const TModulesMosaique* m = ModulesMosaique()) m->DetruitObjetsPlan(t);
+  if (TVueTuiles* tuiles = VueMosaique<TVueTuiles>()) {
+    const TVueOptions* options = VueMosaique<TVueOptions>();
+    const bool masques = options != nullptr && options->Option(TOptionVue::MasquerBandeaux);
+    tuiles->MontreElement(t, TElementTuile::Titre, !masques);
+  }
   SousVerrou(t, [&](TVoie& v) {
     v.CompteurMouvement = v.CompteurObjet = v.CompteurSensInterdit = 0;
     v.Defaut = v.Enregistrement = v.AlarmeExterne = 0;
@@ -245,7 +241,7 @@ void NettoieTuiles() {
     if (garde) continue;
     if (plan) {
       if (!charger) continue;
-      TImageTuile* image = ImageTuile(i);
+      TImageTuile* image = ImageDe(i);
       if (image == nullptr) continue;
       SousVerrou(i, [&](TVoie& v) {
         QImage picture;

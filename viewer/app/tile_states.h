@@ -4,7 +4,10 @@
 // pictures once the window has its size.
 //
 // The mosaic (viewer/live/mosaic.h) calls these through the modules the start-up gives it with
-// the window. Everything runs on the main thread; every channel field is touched under its lock,
+// the window. They act on the window the mosaic is bound to through its views (the tiles, the
+// options, the alarm list: viewer/app/vue_*.h) and call the maps and the measure windows
+// through the mosaic's modules; they read the window's values (Etat) and need neither the
+// window nor another feature: they are the library viewer_tuiles, below the features. Everything runs on the main thread; every channel field is touched under its lock,
 // and a lock that cannot be taken skips that channel for this pass.
 #pragma once
 

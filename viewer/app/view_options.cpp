@@ -1,19 +1,12 @@
 #include "viewer/app/view_options.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QEvent>
-#include <QGridLayout>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSlider>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <ctime>
 
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
 #include "settings/common/history.h"
 #include "viewer/app/choix_mosaique.h"
 #include "viewer/app/display_settings.h"
@@ -27,7 +20,6 @@
 #include "viewer/app/zoom_live.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
-#include "viewer/core/qs_panel.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
@@ -41,9 +33,9 @@ TDelaisOptionsVue DelaisOptionsVue;
 namespace {
 
 // Unchecks a box and runs its click handler, as a click that unchecks it would.
-void DecocheAvecClic(QCheckBox* c, const std::function<void()>& clic) {
-  if (!c->isChecked()) return;
-  c->setChecked(false);
+void DecocheAvecClic(TLecteurPrincipale& f, TOptionVue option, const std::function<void()>& clic) {
+  if (!f.Option(option)) return;
+  f.CocheOption(option, false);
   clic();
 }
 
@@ -65,17 +57,17 @@ bool CelluleArrangement(int code, int k, int W, int H, int& gauche, int& haut, i
 void FlagMultiVueClick(TLecteurPrincipale& f) {
   if (ModeDirectX != 0) return;
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
-  const bool coche = f.FlagMultiVue->isChecked();
+  const bool coche = f.Option(TOptionVue::MultiVue);
   if (o != nullptr) o->BoutonMosaiqueMultivues->setVisible(coche);
-  f.RatioMultiVue->setVisible(coche);
+  f.MontreRatioMultiVue(coche);
   if (coche) {
-    DecocheAvecClic(f.CaseTailleReelle, [&f] { CaseTailleReelleClick(f); });
-    f.CaseTailleReelle->hide();
+    DecocheAvecClic(f, TOptionVue::TailleReelle, [&f] { CaseTailleReelleClick(f); });
+    f.MontreOption(TOptionVue::TailleReelle, false);
     PlaceImageTuile(0);
     Etat.TailleReelle = 0;
   } else {
     MasqueMultiVues();
-    f.CaseTailleReelle->show();
+    f.MontreOption(TOptionVue::TailleReelle, true);
   }
 }
 
@@ -88,7 +80,8 @@ void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
   plat::DestroyForm(choix);
   if (CodeMosaiqueChoisi == -1) return;
   // 2. to 4.
-  const int W = f.PanelImage->width(), H = f.PanelImage->height();
+  const QRect mosaique = f.RectanglePartie(TPartieVue::Mosaique);
+  const int W = mosaique.width(), H = mosaique.height();
   const QPoint origine = f.geometry().topLeft();
   int rang = 0;
   for (TDMultiVue* m : FenetresMultiVue) {
@@ -97,26 +90,26 @@ void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
     int gauche = 0, haut = 0, largeur = 0, hauteur = 0;
     if (!CelluleArrangement(CodeMosaiqueChoisi, rang, W, H, gauche, haut, largeur, hauteur))
       continue;
-    m->setGeometry(origine.x() + f.PanelImage->x() + gauche, origine.y() + haut + 27, largeur,
+    m->setGeometry(origine.x() + mosaique.x() + gauche, origine.y() + haut + 27, largeur,
                    hauteur);
   }
 }
 
 void CaseTailleReelleClick(TLecteurPrincipale& f) {
-  const bool coche = f.CaseTailleReelle->isChecked();
+  const bool coche = f.Option(TOptionVue::TailleReelle);
   Etat.TailleReelle = coche ? 1 : 0;
   if (coche) {
-    DecocheAvecClic(f.FlagMultiVue, [&f] { FlagMultiVueClick(f); });
-    f.FlagMultiVue->setEnabled(false);
+    DecocheAvecClic(f, TOptionVue::MultiVue, [&f] { FlagMultiVueClick(f); });
+    f.ActiveOption(TOptionVue::MultiVue, false);
   } else {
-    f.FlagMultiVue->setEnabled(true);
+    f.ActiveOption(TOptionVue::MultiVue, true);
   }
   for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
 }
 
 void FlagMasquerBandeauxClick(TLecteurPrincipale& f) {
-  const bool masque = f.FlagMasquerBandeaux->isChecked();
-  for (int t = 0; t < kNbTuilesMax; ++t) f.Titre[t]->setVisible(!masque);
+  const bool masque = f.Option(TOptionVue::MasquerBandeaux);
+  for (int t = 0; t < kNbTuilesMax; ++t) f.MontreElement(t, TElementTuile::Titre, !masque);
   for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
 }
 
@@ -125,16 +118,16 @@ void PasseEnPleinEcran(TLecteurPrincipale& f) {
   // 1.
   f.Modules().FermeVignette();
   // 2.
-  DecocheAvecClic(f.CaseTailleReelle, [&f] { CaseTailleReelleClick(f); });
-  Etat.TailleReelle = f.CaseTailleReelle->isChecked() ? 1 : 0;
+  DecocheAvecClic(f, TOptionVue::TailleReelle, [&f] { CaseTailleReelleClick(f); });
+  Etat.TailleReelle = f.Option(TOptionVue::TailleReelle) ? 1 : 0;
   // 3.
   PlaceTuiles();
   MajIconesTuiles();
   // 4.
   Etat.PleinEcran = 1;
-  f.ColonneGauche->hide();
-  f.GroupeAlarmes->hide();
-  f.GroupeBoutons->hide();
+  f.MontrePartie(TPartieVue::ColonneGauche, false);
+  f.MontrePartie(TPartieVue::Alarmes, false);
+  f.MontrePartie(TPartieVue::BarreBoutons, false);
   PlaceTuiles();
 }
 
@@ -173,8 +166,8 @@ void BoutonToutSonClick(TLecteurPrincipale& f) {
       if (son) v.SonActif = enfonce ? 1 : 0;
     });
     if (!son || emplacement < 0 || emplacement >= kNbTuilesMax) continue;
-    f.Son[emplacement]->setVisible(enfonce);
-    f.NoSon[emplacement]->setVisible(!enfonce);
+    f.MontreElement(emplacement, TElementTuile::Son, enfonce);
+    f.MontreElement(emplacement, TElementTuile::NoSon, !enfonce);
   }
 }
 
@@ -213,21 +206,13 @@ void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
 void TimerInitPanelTimer(TLecteurPrincipale& f) {
   if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerInitPanel.stop();
   if (Etat.ModeADSL != 0) {
-    f.LabelQ->hide();
-    f.QMjpeg->hide();
-    f.LabelF->setText(QString::fromUtf8("Qualit\u00e9"));
+    f.MontreCurseur(TCurseurVue::QualiteMjpeg, false);
+    f.LibelleCurseur(TCurseurVue::FluiditeMjpeg, "Qualit\xE9");
   }
   if (CamerasAvecLEO == 0 && CamerasAvecAXC == 0 && CamerasAvecMES == 0) {
-    f.LabelOpaciteLEO->hide();
-    f.OpaciteLEO->hide();
+    f.MontreCurseur(TCurseurVue::Opacite, false);
   }
-  if (ModeDirectX != 0 && Etat.ModeLive != 0) {
-    for (QWidget* w : {static_cast<QWidget*>(f.FlagMultiVue), static_cast<QWidget*>(f.LabelQ),
-                       static_cast<QWidget*>(f.LabelF), static_cast<QWidget*>(f.QMjpeg),
-                       static_cast<QWidget*>(f.FMjpeg), static_cast<QWidget*>(f.PanelDetection)}) {
-      w->hide();
-    }
-  }
+  if (ModeDirectX != 0 && Etat.ModeLive != 0) MasqueReglagesHorsDirectX(f);
 }
 
 // ---- The window's part -----------------------------------------------------------------------
@@ -252,73 +237,65 @@ TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fen
   connect(&TimerInitPanel, &QTimer::timeout, this, [this] { TimerInitPanelTimer(fenetre_); });
 
   // "Apparence": the arrangement button beside the size factor, the full-window button and
-  // the joystick and statistics boxes under the others.
-  auto* grille = qobject_cast<QGridLayout*>(f.PanelApparence->layout());
-  auto* mosaique = new QPushButton(QString::fromUtf8("Mosa\u00efque"), f.PanelApparence);
+  // the joystick and statistics boxes under the others. Each is placed first (the panel
+  // becomes its parent), then hidden if it starts hidden.
+  auto* mosaique = new QPushButton(QString::fromUtf8("Mosa\u00efque"));
   mosaique->setObjectName("BoutonMosaiqueMultivues");
   mosaique->setFocusPolicy(Qt::NoFocus);
-  mosaique->hide();
   BoutonMosaiqueMultivues = mosaique;
-  auto* masquer = new QPushButton(QString::fromUtf8("Plein \u00e9cran"), f.PanelApparence);
+  auto* masquer = new QPushButton(QString::fromUtf8("Plein \u00e9cran"));
   masquer->setObjectName("BoutonMasquer");
   masquer->setFocusPolicy(Qt::NoFocus);
   BoutonMasquer = masquer;
-  CbFlagGestionJoystick = Case(f.PanelApparence, "cbFlagGestionJoystick", "Joystick");
-  FlagDebug = Case(f.PanelApparence, "FlagDebug", "Debug");
-  if (grille != nullptr) {
-    grille->addWidget(mosaique, 1, 2);
-    grille->addWidget(masquer, 7, 0, 1, 2);
-    grille->addWidget(CbFlagGestionJoystick, 8, 0);
-    grille->addWidget(FlagDebug, 8, 1);
-  }
-  f.PanelApparence->SetUnrollHeight(300);
-  f.PanelApparence->SetHeight(300);
+  CbFlagGestionJoystick = Case(nullptr, "cbFlagGestionJoystick", "Joystick");
+  FlagDebug = Case(nullptr, "FlagDebug", "Debug");
+  f.AjouteOptionApparence(mosaique, 1, 2, 1, 1);
+  f.AjouteOptionApparence(masquer, 7, 0, 1, 2);
+  f.AjouteOptionApparence(CbFlagGestionJoystick, 8, 0, 1, 1);
+  f.AjouteOptionApparence(FlagDebug, 8, 1, 1, 1);
+  mosaique->hide();
+  f.HauteurApparence(300);
 
   // "Audio": the all-sound button and real-time sound.
-  auto* toutSon = new QToolButton(f.PanelAudio);
+  auto* toutSon = new QToolButton;
   toutSon->setObjectName("BoutonToutSon");
   toutSon->setText(QStringLiteral("Tout le son"));
   toutSon->setCheckable(true);
   toutSon->setFocusPolicy(Qt::NoFocus);
   BoutonToutSon = toutSon;
-  CaseSonTempsReel = Case(f.PanelAudio, "CaseSonTempsReel", "Live Temps R\xE9" "el");
+  CaseSonTempsReel = Case(nullptr, "CaseSonTempsReel", "Live Temps R\xE9" "el");
   CaseSonTempsReel->setText(QString::fromUtf8("Live Temps R\u00e9el"));
-  QLayout* audio = f.PanelAudio->layout();
-  if (audio == nullptr) {
-    auto* pile = new QVBoxLayout(f.PanelAudio);
-    pile->setContentsMargins(6, 22, 6, 2);
-    audio = pile;
-  }
-  audio->addWidget(toutSon);
-  audio->addWidget(CaseSonTempsReel);
+  f.AjouteOptionAudio(toutSon);
+  f.AjouteOptionAudio(CaseSonTempsReel);
 
-  connect(f.FlagMultiVue, &QCheckBox::clicked, this, [this] { FlagMultiVueClick(fenetre_); });
+  f.QuandOptionCliquee(TOptionVue::MultiVue, this, [this](bool) { FlagMultiVueClick(fenetre_); });
   connect(mosaique, &QPushButton::clicked, this, [this] { BoutonMosaiqueMultivuesClick(fenetre_); });
-  connect(f.CaseTailleReelle, &QCheckBox::clicked, this, [this] { CaseTailleReelleClick(fenetre_); });
-  connect(f.FlagMasquerBandeaux, &QCheckBox::clicked, this,
-          [this] { FlagMasquerBandeauxClick(fenetre_); });
+  f.QuandOptionCliquee(TOptionVue::TailleReelle, this,
+                       [this](bool) { CaseTailleReelleClick(fenetre_); });
+  f.QuandOptionCliquee(TOptionVue::MasquerBandeaux, this,
+                       [this](bool) { FlagMasquerBandeauxClick(fenetre_); });
   connect(masquer, &QPushButton::clicked, this, [this] { PasseEnPleinEcran(fenetre_); });
   connect(toutSon, &QToolButton::clicked, this, [this] { BoutonToutSonClick(fenetre_); });
   connect(CaseSonTempsReel, &QCheckBox::clicked, this,
           [this] { SonTempsReel = CaseSonTempsReel->isChecked() ? 1 : 0; });
   connect(FlagDebug, &QCheckBox::clicked, this,
           [this] { FlagDebugStatistiques = FlagDebug->isChecked() ? 1 : 0; });
-  connect(f.FMjpeg, &QSlider::valueChanged, this, [this] { FMjpegChange(fenetre_); });
-  connect(f.QMjpeg, &QSlider::valueChanged, this, [](int v) {
+  f.QuandCurseurChange(TCurseurVue::FluiditeMjpeg, this, [this](int) { FMjpegChange(fenetre_); });
+  f.QuandCurseurChange(TCurseurVue::QualiteMjpeg, this, [](int v) {
     if (VerrouGlobal() != 0) return;
     Etat.QualiteMjpeg = v;
     LibereGlobal();
   });
-  panelApparence_ = f.PanelApparence;
-  panelMosaiques_ = f.PanelMosaiques;
-  f.PanelApparence->installEventFilter(this);
-  f.PanelMosaiques->installEventFilter(this);
+  f.SurveillePanneau(TPanneauVue::Apparence, this);
+  f.SurveillePanneau(TPanneauVue::Mosaiques, this);
 }
 
 bool TOptionsVueFenetre::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
-    if (watched == panelApparence_) TimerInitPanel.start(DelaisOptionsVue.InitPanel);
-    if (watched == panelMosaiques_) {
+    if (fenetre_.EstPanneau(TPanneauVue::Apparence, watched)) {
+      TimerInitPanel.start(DelaisOptionsVue.InitPanel);
+    }
+    if (fenetre_.EstPanneau(TPanneauVue::Mosaiques, watched)) {
       DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
     }
   }

@@ -72,8 +72,6 @@ class TOptionsVueFenetre : public QObject {
 
  private:
   TLecteurPrincipale& fenetre_;
-  QObject* panelApparence_ = nullptr;
-  QObject* panelMosaiques_ = nullptr;
 };
 TOptionsVueFenetre* OptionsVueFenetre(TLecteurPrincipale& fenetre);
 void InstalleOptionsVue(TLecteurPrincipale& fenetre);

@@ -413,6 +413,7 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .CreeObjetsPlan = CreeObjetsPlanMosaique,
       .PositionneObjetsPlan = PositionneObjetsPlan,
       .PlaceFenetresMesures = PlaceFenetresMesures,
+      .MasqueFenetresMesures = MasqueFenetresMesures,
       .MasqueMultiVues = MasqueMultiVues,
       .FermeVignette = [] { FermeVignette(); },
       .AnnuleGlisser = AnnuleGlisser,
@@ -471,7 +472,6 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .TitreCaisseOMC = TitreCaisseOMC,
               .OpaciteCaissesLEO = OpaciteCaissesLEO,
               .CaissesEnDirect = CaissesEnDirect,
-              .MasqueFenetresMesures = MasqueFenetresMesures,
           },
       // The multi-view windows in the display settings.
       .ReglagesMultiVue = {.Lit = LitFenetreMultiVue, .Applique = AppliqueFenetreMultiVue},

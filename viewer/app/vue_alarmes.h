@@ -17,6 +17,8 @@ class TVueAlarmes {
   // The alarm list shown in the panel and the statistics hidden, or the other way round.
   virtual void MontreAlarmes() = 0;
   virtual void MontreStatistiques() = 0;
+  // Neither list shown (playback).
+  virtual void CacheListesAlarmes() = 0;
   // The statistics list is shown.
   virtual bool StatistiquesMontrees() const = 0;
   // The statistics list's lines replaced (code page 1252); with gardeChoix the line chosen

@@ -9,6 +9,7 @@
 class QObject;
 class QPoint;
 class QTreeWidgetItem;
+struct TVueModeleSites;
 
 class TVueArbre {
  public:
@@ -20,6 +21,9 @@ class TVueArbre {
   virtual void ParcourtNoeuds(const std::function<void(QTreeWidgetItem* noeud)>& visite) const = 0;
   // A point of the tree's surface in the window's coordinates.
   virtual QPoint PointDeLArbreDansLaFenetre(const QPoint& point) const = 0;
+  // The site model is built into the tree and the multi-zone client's label: they are written
+  // into vue (viewer/core/site_construction.h), its other fields left alone.
+  virtual void LieModeleSites(TVueModeleSites& vue) const = 0;
   // What a change of the chosen node and a click on a node do, for as long as contexte lives.
   virtual void QuandNoeudChange(QObject* contexte,
                                 std::function<void(QTreeWidgetItem* noeud)> changement) = 0;

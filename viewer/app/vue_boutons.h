@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 class QObject;
 
@@ -34,6 +35,15 @@ class TVueBoutons {
   virtual void QuandDoubleClic(TBoutonVue bouton, std::function<void()> clic) = 0;
   // The button stands out as the chosen one (the look's gradient under the mouse) or not.
   virtual void MarqueBouton(TBoutonVue bouton, bool choisi) = 0;
+  // The button shown or hidden, and usable or greyed (the widget's own state: the look's
+  // gradient stays).
+  virtual void MontreBouton(TBoutonVue bouton, bool visible) = 0;
+  virtual void ActiveBouton(TBoutonVue bouton, bool actif) = 0;
+  // Its caption and its hint (code page 1252).
+  virtual void LibelleBouton(TBoutonVue bouton, const std::string& libelle) = 0;
+  virtual void BulleBouton(TBoutonVue bouton, const std::string& bulle) = 0;
+  // The bar's label of the user logged in (code page 1252; empty: nobody).
+  virtual void LibelleUtilisateur(const std::string& login) = 0;
   // The button bar is shown (not in full screen).
   virtual bool BarreBoutonsVisible() const = 0;
   // The bar's label of the camera count and version: its mouse events go to filtre, which

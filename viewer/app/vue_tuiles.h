@@ -12,6 +12,7 @@
 #include <string>
 
 class QAction;
+class QImage;
 class QObject;
 class QPoint;
 class QRect;
@@ -35,6 +36,10 @@ enum class TElementTuile {
   Incrustation,
 };
 
+// The pictures of a map tile's icons: a camera at rest and in alarm, an input's state on and
+// off, a push button's on and off.
+enum class TModeleIcone { Camera, CameraAlarme, EtatOn, EtatOff, PoussoirOn, PoussoirOff };
+
 class TVueTuiles {
  public:
   // The tile's picture (the control a display path draws into); null outside 0..15.
@@ -49,6 +54,8 @@ class TVueTuiles {
   // The tile's title bar takes that colour (0x00BBGGRR); its text emptied.
   virtual void CouleurTitre(int tuile, std::int32_t couleur) = 0;
   virtual void VideTitre(int tuile) = 0;
+  // The tile's overlay label names the overlay family it shows ("LEO", "OMC", "AXC", "MES").
+  virtual void LibelleIncrustation(int tuile, const std::string& famille) = 0;
   // The tile's frame, in which a feature lays its own controls over the picture; null
   // outside 0..15.
   virtual QWidget* CadreTuile(int tuile) const = 0;
@@ -60,6 +67,9 @@ class TVueTuiles {
   // The pan-tilt-zoom icon of the tile driven by the joystick stands out (bold red on white);
   // the others are plain.
   virtual void MarquePtzJoystick(int tuile, bool marque) = 0;
+  // The skin's picture of that map icon, as the window read it at its creation (a null
+  // picture when the skin has none).
+  virtual QImage ImageSkin(TModeleIcone modele) const = 0;
 
   // The tiles' pop-up menu, opened at a point of the screen.
   virtual void OuvreMenuTuile(const QPoint& global) = 0;

@@ -431,6 +431,9 @@ void LieFenetreMosaique(QWidget* fenetre, const TModulesMosaique& modules) {
 QWidget* FenetreMosaique() {
   return C.Fenetre;
 }
+const TModulesMosaique* ModulesMosaique() {
+  return M;
+}
 QWidget* PanelTuile(int t) {
   return t >= 0 && t < kNbTuilesMax ? C.Tuiles[t].Panel : nullptr;
 }

@@ -143,6 +143,8 @@ struct TModulesMosaique {
   TRequis<void(int tuile, const void* enregistrementPlan)> CreeObjetsPlan;
   TRequis<void()> PositionneObjetsPlan;
   TRequis<void(int tuile)> PlaceFenetresMesures;
+  // The measure window pair of the tile hidden (the tile shows its default picture).
+  TRequis<void(int tuile)> MasqueFenetresMesures;
   TRequis<void()> MasqueMultiVues;
   TRequis<void()> FermeVignette;
   TRequis<void()> AnnuleGlisser;  // the pending drop indexes := -1
@@ -165,6 +167,9 @@ struct TModulesMosaique {
 void LieFenetreMosaique(QWidget* fenetre, const TModulesMosaique& modules);
 void DelieFenetreMosaique();
 QWidget* FenetreMosaique();
+// The modules the mosaic was bound with (null unbound): the tiles' states call the maps' and
+// the measure windows' through them.
+const TModulesMosaique* ModulesMosaique();
 // Tile controls by tile 0..15 (null when missing or unbound).
 QWidget* PanelTuile(int tuile);
 QLabel* TitreTuile(int tuile);

@@ -77,14 +77,20 @@ inline testing_support::Bytes EnregistreurOctets(const std::string& adresse) {
   return b;
 }
 
-// Runs the event loop until the condition holds, at most timeoutMs.
 // A component of the window found by its name (the features reach it through the window's
 // views; the test looks at it as the test driver does).
 template <class T>
 T* Composant(QObject& fenetre, const char* nom) {
   return fenetre.findChild<T*>(QString::fromLatin1(nom));
 }
+// The same for a component of one tile, named by its kind and the tile's index 0..15:
+// ComposantTuile<QLabel>(fenetre, "Titre", 0) is "Titre1".
+template <class T>
+T* ComposantTuile(QObject& fenetre, const char* nom, int tuile) {
+  return Composant<T>(fenetre, (std::string(nom) + std::to_string(tuile + 1)).c_str());
+}
 
+// Runs the event loop until the condition holds, at most timeoutMs.
 inline bool Attend(const std::function<bool()>& condition,
                    int timeoutMs = testing_support::kLongWaitMs) {
   return testing_support::WaitWithEvents(condition, std::chrono::milliseconds(timeoutMs));
@@ -120,7 +126,6 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
               .TitreCaisseOMC = [](int, const std::string&) {},
               .OpaciteCaissesLEO = [](int) {},
               .CaissesEnDirect = [] {},
-              .MasqueFenetresMesures = [](int) {},
           },
       .ReglagesMultiVue = {.Lit = [](int, TReglageMultiVue&) {},
                            .Applique = [](int, const TReglageMultiVue&) {}},

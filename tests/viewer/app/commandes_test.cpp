@@ -39,6 +39,8 @@ using viewer_app_test::Attend;
 
 namespace {
 
+using viewer_app_test::ComposantTuile;
+
 class Commandes : public viewer_app_test::ViewerAppTest {
  protected:
   void SetUp() override {
@@ -62,7 +64,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
     v.IdCamera = 31;
     v.PtzAutorise = 1;
     v.EmplacementAffichage = 2;
-    fenetre_->Image[2]->resize(352, 288);
+    ComposantTuile<QLabel>(*fenetre_, "Image", 2)->resize(352, 288);
   }
   void TearDown() override {
     if (CmdPtz != nullptr) plat::DestroyForm(CmdPtz);

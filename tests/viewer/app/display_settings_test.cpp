@@ -16,6 +16,7 @@
 
 namespace {
 
+using viewer_app_test::Composant;
 using viewer_app_test::ViewerAppTest;
 
 std::string Lignes(const std::vector<std::string>& lignes, const char* fin = "\r\n") {
@@ -139,18 +140,18 @@ TEST_F(DisplaySettingsTest, AMaximizedWindowWritesOneLine) {
 TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   ModeDirectX = 0;
   ModeMulti = 1;
-  fenetre_->FlagAutoRemplissage->setChecked(false);
+  Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->setChecked(false);
   viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->setText("12a");
   viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->setChecked(true);
-  fenetre_->CaseTailleReelle->setChecked(true);
-  fenetre_->FlagCycle->setChecked(true);
-  fenetre_->DureeCycle->setText("45");
-  fenetre_->QMjpeg->setValue(2);
-  fenetre_->FMjpeg->setValue(5);
+  Composant<QCheckBox>(*fenetre_, "CaseTailleReelle")->setChecked(true);
+  Composant<QCheckBox>(*fenetre_, "FlagCycle")->setChecked(true);
+  Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText("45");
+  Composant<QSlider>(*fenetre_, "QMjpeg")->setValue(2);
+  Composant<QSlider>(*fenetre_, "FMjpeg")->setValue(5);
   CodeMosaique = 7;
-  fenetre_->FlagMultiVue->setChecked(true);
-  fenetre_->OpaciteLEO->setValue(200);
-  fenetre_->FlagMasquerBandeaux->setChecked(true);
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(true);
+  Composant<QSlider>(*fenetre_, "OpaciteLEO")->setValue(200);
+  Composant<QCheckBox>(*fenetre_, "FlagMasquerBandeaux")->setChecked(true);
   Etat.PleinEcran = 1;
   viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(false);
   Etat.FenetreNormale = 1;
@@ -259,15 +260,15 @@ TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
   Etat.FenetreNormale = 1;
   ChargeParametresAffichage(*fenetre_, "paul", false);
 
-  EXPECT_TRUE(fenetre_->FlagAutoRemplissage->isChecked());
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());
   EXPECT_EQ(viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->text(), "5");
   EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->isChecked());
-  EXPECT_TRUE(fenetre_->CaseTailleReelle->isChecked());
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "CaseTailleReelle")->isChecked());
   EXPECT_EQ(Etat.TailleReelle, 1);
-  EXPECT_TRUE(fenetre_->FlagCycle->isChecked());
-  EXPECT_EQ(fenetre_->DureeCycle->text(), "30");
-  EXPECT_EQ(fenetre_->QMjpeg->value(), 2);
-  EXPECT_EQ(fenetre_->FMjpeg->value(), 4);
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagCycle")->isChecked());
+  EXPECT_EQ(Composant<QLineEdit>(*fenetre_, "DureeCycle")->text(), "30");
+  EXPECT_EQ(Composant<QSlider>(*fenetre_, "QMjpeg")->value(), 2);
+  EXPECT_EQ(Composant<QSlider>(*fenetre_, "FMjpeg")->value(), 4);
   EXPECT_EQ(Etat.CodeMosaiqueDemande, 14);
   EXPECT_EQ(CamerasTuilesSauvees[0], 10004);
   EXPECT_STREQ(SitesTuilesSauves[1], "Nord");
@@ -275,16 +276,16 @@ TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
   EXPECT_STREQ(SitesTuilesSauves[2], "abcdefghijklmnopqrst");
   EXPECT_EQ(CamerasTuilesSauvees[2], 7);
   EXPECT_EQ(CamerasTuilesSauvees[3], -1);
-  EXPECT_TRUE(fenetre_->FlagMultiVue->isChecked());
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->isChecked());
   const TReglageMultiVue& r = ReglagesMultiVue[3];
   EXPECT_EQ(r.Visible, 1);
   EXPECT_EQ(r.Gauche, 10);
   EXPECT_EQ(r.Hauteur, 240);
   EXPECT_EQ(r.Source, 3);
   EXPECT_EQ(r.SourceBas, 121);
-  EXPECT_EQ(fenetre_->OpaciteLEO->value(), 250);  // the slider's own bound
-  EXPECT_TRUE(fenetre_->FlagMasquerBandeaux->isChecked());
-  EXPECT_TRUE(fenetre_->TimerPleinEcran.isActive());
+  EXPECT_EQ(Composant<QSlider>(*fenetre_, "OpaciteLEO")->value(), 250);  // the slider's own bound
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagMasquerBandeaux")->isChecked());
+  EXPECT_TRUE(Composant<QTimer>(*fenetre_, "TimerPleinEcran")->isActive());
   EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->isChecked());
   EXPECT_EQ(Etat.FenetreNormale, 0);
 }
@@ -301,52 +302,52 @@ TEST_F(DisplaySettingsTest, OutOfRangeValuesAreIgnored) {
              {"1", "5", "x", 1, 5, 0}};
   for (const auto& c : cas) {
     SCOPED_TRACE(c.mosaique);
-    fenetre_->QMjpeg->setValue(3);
-    fenetre_->FMjpeg->setValue(3);
+    Composant<QSlider>(*fenetre_, "QMjpeg")->setValue(3);
+    Composant<QSlider>(*fenetre_, "FMjpeg")->setValue(3);
     Etat.CodeMosaiqueDemande = 9;
     std::vector<std::string> l = {"1", "1", "0", "0", "0", "20", c.qualite, c.fluidite, c.mosaique};
     inst_.WriteFile("DONNEES/all_visu.ini", Lignes(l));
     ChargeParametresAffichage(*fenetre_, "", false);
-    EXPECT_EQ(fenetre_->QMjpeg->value(), c.qualiteLue);
-    EXPECT_EQ(fenetre_->FMjpeg->value(), c.fluiditeLue);
+    EXPECT_EQ(Composant<QSlider>(*fenetre_, "QMjpeg")->value(), c.qualiteLue);
+    EXPECT_EQ(Composant<QSlider>(*fenetre_, "FMjpeg")->value(), c.fluiditeLue);
     EXPECT_EQ(Etat.CodeMosaiqueDemande, c.mosaiqueLue);
   }
 }
 
 TEST_F(DisplaySettingsTest, AShortFileChangesOnlyItsLines) {
-  fenetre_->FlagMultiVue->setChecked(true);
-  fenetre_->OpaciteLEO->setValue(120);
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(true);
+  Composant<QSlider>(*fenetre_, "OpaciteLEO")->setValue(120);
   viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(true);
   CamerasTuilesSauvees[0] = -1;
   Etat.FenetreNormale = 1;
   inst_.WriteFile("DONNEES/all_visu.ini", Lignes({"0", "3", "1", "0", "1", "10", "2", "2", "1"}));
   ChargeParametresAffichage(*fenetre_, "", false);
-  EXPECT_FALSE(fenetre_->FlagAutoRemplissage->isChecked());
-  EXPECT_EQ(fenetre_->DureeCycle->text(), "10");
+  EXPECT_FALSE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());
+  EXPECT_EQ(Composant<QLineEdit>(*fenetre_, "DureeCycle")->text(), "10");
   EXPECT_EQ(Etat.CodeMosaiqueDemande, 1);
-  EXPECT_TRUE(fenetre_->FlagMultiVue->isChecked());
-  EXPECT_EQ(fenetre_->OpaciteLEO->value(), 120);
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->isChecked());
+  EXPECT_EQ(Composant<QSlider>(*fenetre_, "OpaciteLEO")->value(), 120);
   EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->isChecked());
   EXPECT_EQ(CamerasTuilesSauvees[0], -1);
   EXPECT_EQ(Etat.FenetreNormale, 1);
-  EXPECT_FALSE(fenetre_->TimerPleinEcran.isActive());
+  EXPECT_FALSE(Composant<QTimer>(*fenetre_, "TimerPleinEcran")->isActive());
 }
 
 TEST_F(DisplaySettingsTest, MissingFilesChangeNothing) {
   fenetre_->setWindowState(Qt::WindowNoState);
   fenetre_->setGeometry(1, 2, 300, 200);
-  fenetre_->DureeCycle->setText("20");
+  Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText("20");
   ChargeParametresAffichage(*fenetre_, "personne", true);
   EXPECT_EQ(fenetre_->geometry(), QRect(1, 2, 300, 200));
-  EXPECT_EQ(fenetre_->DureeCycle->text(), "20");
+  EXPECT_EQ(Composant<QLineEdit>(*fenetre_, "DureeCycle")->text(), "20");
 }
 
 TEST_F(DisplaySettingsTest, SaveThenLoadGivesTheSameFile) {
   ModeDirectX = 0;
   fenetre_->setWindowState(Qt::WindowNoState);
   fenetre_->setGeometry(30, 40, 640, 480);
-  fenetre_->FlagCycle->setChecked(true);
-  fenetre_->FMjpeg->setValue(1);
+  Composant<QCheckBox>(*fenetre_, "FlagCycle")->setChecked(true);
+  Composant<QSlider>(*fenetre_, "FMjpeg")->setValue(1);
   ReglagesMultiVue[7] = {1, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   SauveParametresAffichage(*fenetre_, "marie", true);
   const std::string ecr = inst_.ReadFile("DONNEES/marie.ecr");

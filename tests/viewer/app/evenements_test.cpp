@@ -20,6 +20,8 @@ namespace {
 using viewer_app_test::Attend;
 using viewer_events_test::Horloge;
 using Lignes = std::vector<std::string>;
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
 
 constexpr std::uint32_t kEtat = 1u << 16;  // the high word of an event's data: "on"
 
@@ -47,16 +49,16 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
                                     "Cam\xE9ra Hall : alarme ext\xE9rieure"}));
   // A faulty camera shows no alarm icon; motion and outside alarms the red one, objects the
   // lesser one; every alarmed title bar takes the alarm colour.
-  EXPECT_TRUE(fenetre_->Alarme[0]->isHidden());
-  EXPECT_TRUE(fenetre_->NoAlarme[0]->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 0)->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 0)->isHidden());
   EXPECT_EQ(CouleurTitre(0), LookCouleurTitre);
-  EXPECT_FALSE(fenetre_->Alarme[1]->isHidden());
-  EXPECT_TRUE(fenetre_->NoAlarme[1]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 1)->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 1)->isHidden());
   EXPECT_EQ(CouleurTitre(1), LookCouleurAlarme);
-  EXPECT_TRUE(fenetre_->Alarme[2]->isHidden());
-  EXPECT_FALSE(fenetre_->NoAlarme[2]->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 2)->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 2)->isHidden());
   EXPECT_EQ(CouleurTitre(2), LookCouleurAlarme);
-  EXPECT_FALSE(fenetre_->Alarme[3]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 3)->isHidden());
   EXPECT_EQ(Voies[2].ObjetX[0], 40);
   EXPECT_EQ(Voies[2].ObjetLargeurRef, 352);
   EXPECT_EQ(Voies[2].ObjetHauteurRef, 288);
@@ -65,7 +67,7 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
   ++Horloge;
   EXPECT_TRUE(Evenement(0, 101));
   EXPECT_EQ(ListeAlarmes().front(), "Cam\xE9ra Entree : mouvements d\xE9tect\xE9s");
-  EXPECT_FALSE(fenetre_->Alarme[0]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 0)->isHidden());
 
   // The marks expire (the display thread clears them): the list and the icons follow.
   for (int t = 0; t < 4; ++t) {
@@ -75,8 +77,8 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
   MajListeAlarmes(*fenetre_);
   EXPECT_TRUE(ListeAlarmes().empty());
   for (int t = 0; t < 4; ++t) {
-    EXPECT_TRUE(fenetre_->Alarme[t]->isHidden()) << t;
-    EXPECT_TRUE(fenetre_->NoAlarme[t]->isHidden()) << t;
+    EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Alarme", t)->isHidden()) << t;
+    EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", t)->isHidden()) << t;
     EXPECT_EQ(CouleurTitre(t), LookCouleurTitre) << t;
   }
 }
@@ -121,7 +123,7 @@ TEST_F(Evenements, DropRulesOfTheEventTable) {
   Evenement(10, 201);
   EXPECT_EQ(CodeMosaique, 5);
   EXPECT_STREQ(Voies[0].NomCamera, "Quai");
-  EXPECT_TRUE(fenetre_->FlagAutoRemplissage->isChecked());  // given back
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());  // given back
   Horloge = 6005;
   Evenement(10, 202);
   EXPECT_STREQ(Voies[0].NomCamera, "Quai");
@@ -169,9 +171,10 @@ TEST_F(Evenements, ZoneDatagramsMarkTheirTile) {
   Lie(0, 12, "Quai", "10.0.0.5");
   Lie(1, 12, "Quai", "10.0.0.6");
   UDPAlDataAvailable("MVT;12;", "10.0.0.5", ModulesAlarmesZonesViewer());
-  EXPECT_FALSE(fenetre_->NoAlarme[0]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 0)->isHidden());
   EXPECT_EQ(CouleurTitre(0), LookCouleurAlarme);
-  EXPECT_TRUE(fenetre_->NoAlarme[1]->isHidden());  // another recorder's camera of that id
+  // Another recorder's camera of that id.
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 1)->isHidden());
 }
 
 TEST_F(Evenements, PointsOfTheDispatchersVisuFile) {
@@ -225,7 +228,7 @@ TEST_F(Evenements, RecordingStatesRatesAndInputStates) {
   Lie(0, 7, "Quai");
   TCameraSite* c = NouvelleCameraSite();
   c->IdCamera = 7;
-  fenetre_->ListeAlarmes->addItem("rien");
+  Composant<QListWidget>(*fenetre_, "ListeAlarmes")->addItem("rien");
   Evenement(7, static_cast<std::int32_t>(7 | kEtat));
   EXPECT_EQ(Voies[0].Enregistrement, 1);
   EXPECT_EQ(c->Enregistrement, 1);
@@ -452,7 +455,7 @@ TEST_F(Evenements, MessagesArriveOverTheBus) {
   EXPECT_EQ(plat::msg::FindWindowByTitle("Monitoring"), fenetre_->MessagesPrincipale->Handle());
   EXPECT_GE(PosteMessageFenetre(OrvaleKp9WM_DISPATCH_AL, 1, 55), 1);
   EXPECT_TRUE(Attend([&] { return ListeAlarmes().size() == 1; }));
-  EXPECT_FALSE(fenetre_->Alarme[1]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 1)->isHidden());
   // The window's own table still gets what the dispatcher leaves.
   int recus = 0;
   fenetre_->MessagesPrincipale->Table().Ajoute(OrvaleKp9WM_MY_HWND,

@@ -55,10 +55,9 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     // The alarm list and the thumbnail: the window's modules of the events.
     modules_.AfficheVueAlarmes = AfficheVueAlarmesFenetre;
     modules_.FermeVignette = [] { FermeVignette(); };
-    // The mosaic reaches the program's tile states, camera tree, thumbnail and drop.
+    // The mosaic reaches the program's tile states, camera tree, thumbnail, drop and measure
+    // windows (the tiles' default picture hides them).
     modules_.Mosaique = ModulesMosaiqueViewer();
-    // The tiles' default picture hides their measure windows.
-    modules_.Incrustations.MasqueFenetresMesures = MasqueFenetresMesures;
     modules_.Evenements.JoueSon = [this](const std::string& chemin) {
       sons_.push_back(chemin);
       return true;
@@ -105,13 +104,15 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
 
   std::vector<std::string> ListeAlarmes() const {
     std::vector<std::string> lignes;
-    for (int i = 0; i < fenetre_->ListeAlarmes->count(); ++i) {
-      lignes.push_back(plat::text::FromQString(fenetre_->ListeAlarmes->item(i)->text()));
+    const auto* liste = viewer_app_test::Composant<QListWidget>(*fenetre_, "ListeAlarmes");
+    for (int i = 0; i < liste->count(); ++i) {
+      lignes.push_back(plat::text::FromQString(liste->item(i)->text()));
     }
     return lignes;
   }
   TColor CouleurTitre(int t) const {
-    return ColorFromQColor(fenetre_->Titre[t]->palette().color(QPalette::Window));
+    const QLabel* titre = viewer_app_test::ComposantTuile<QLabel>(*fenetre_, "Titre", t);
+    return ColorFromQColor(titre->palette().color(QPalette::Window));
   }
 
   TLecteurPrincipale* fenetre_ = nullptr;

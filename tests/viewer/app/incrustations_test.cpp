@@ -20,6 +20,8 @@
 namespace {
 
 using testing_support::Bytes;
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
 
 void Clic(QWidget* w) {
   QMouseEvent appui(QEvent::MouseButtonPress, QPointF(4, 4), QPointF(4, 4), Qt::LeftButton,
@@ -126,7 +128,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
 
   // The opacity slider: the background windows only.
   for (int n = 1; n <= 32; ++n) FenetresClaviers[n]->TimerInitTimer();
-  fenetre_->OpaciteLEO->setValue(120);
+  Composant<QSlider>(*fenetre_, "OpaciteLEO")->setValue(120);
   ASSERT_TRUE(viewer_app_test::Attend([] { return FenetresClaviers[17]->AlphaBlendValue() == 120; }));
   EXPECT_EQ(FenetresClaviers[32]->AlphaBlendValue(), 120);
   EXPECT_EQ(FenetresClaviers[2]->AlphaBlendValue(), 255);
@@ -153,12 +155,12 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   ASSERT_NE(FenetresMesures[32], nullptr);
   EXPECT_EQ(FenetresMesures[17]->Index(), 17);
   fenetre_->show();
-  fenetre_->Panel[2]->setGeometry(100, 50, 600, 300);
+  ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->setGeometry(100, 50, 600, 300);
   Lie(2, 9, "Caisse");
   Voies[2].NbMesures = 1;
   FenetresMesures[3]->Memo1->AddLine("ancienne mesure");
   Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L3"));
-  const QPoint coin = fenetre_->Panel[2]->mapToGlobal(QPoint(0, 0));
+  const QPoint coin = ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->mapToGlobal(QPoint(0, 0));
   for (int i : {3, 19}) {
     TDMesures& m = *FenetresMesures[i];
     EXPECT_TRUE(m.isVisible()) << i;
@@ -172,7 +174,7 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   fenetre_->move(fenetre_->x() + 30, fenetre_->y() + 10);
   ASSERT_TRUE(viewer_app_test::Attend([&] {
     return FenetresMesures[3]->geometry().topLeft() ==
-           fenetre_->Panel[2]->mapToGlobal(QPoint(0, 200));
+           ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->mapToGlobal(QPoint(0, 200));
   }));
 }
 

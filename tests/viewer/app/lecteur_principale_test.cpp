@@ -31,6 +31,8 @@ namespace {
 
 namespace dlg = plat::dialogs;
 using viewer_app_test::Attend;
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
 using viewer_app_test::EnregistreurOctets;
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
@@ -97,24 +99,24 @@ TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "1");
   EXPECT_EQ(Etat.ModeADSL, 1);
   EXPECT_EQ(ModeDirectX, 0);
-  EXPECT_TRUE(fenetre_->LabelQ->isHidden());
-  EXPECT_TRUE(fenetre_->QMjpeg->isHidden());
-  EXPECT_EQ(fenetre_->LabelF->text(), QString::fromUtf8("Qualit\u00e9"));
+  EXPECT_TRUE(Composant<QLabel>(*fenetre_, "LabelQ")->isHidden());
+  EXPECT_TRUE(Composant<QSlider>(*fenetre_, "QMjpeg")->isHidden());
+  EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelF")->text(), QString::fromUtf8("Qualit\u00e9"));
   // A remote viewer listens for "RELOAD" on the configuration port.
-  EXPECT_EQ(fenetre_->UDPConfig->state(), QAbstractSocket::BoundState);
-  EXPECT_EQ(fenetre_->UDPConfig->localPort(), port);
+  EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPConfig")->state(), QAbstractSocket::BoundState);
+  EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPConfig")->localPort(), port);
   // The record's copies, and the recorder's address resolved at the end.
   EXPECT_STREQ(AdresseEnregistreur, "192.0.2.50");
   EXPECT_STREQ(Etat.AdresseServeurAlarmesLongue, "10.0.0.9");
   EXPECT_EQ(Etat.ExportForce, 1);
   EXPECT_STREQ(Etat.RepExportForce, "d:\\export");
   EXPECT_EQ(Etat.ModeLive, 1);
-  EXPECT_TRUE(fenetre_->TimerInit.isActive());
-  EXPECT_EQ(fenetre_->TimerInit.interval(), 250);
+  EXPECT_TRUE(Composant<QTimer>(*fenetre_, "TimerInit")->isActive());
+  EXPECT_EQ(Composant<QTimer>(*fenetre_, "TimerInit")->interval(), 250);
   // Remote: no history, state or settings-start buttons besides the settings one.
-  EXPECT_TRUE(fenetre_->BoutonHistorique->isHidden());
-  EXPECT_TRUE(fenetre_->BoutonEtatCam->isHidden());
-  EXPECT_FALSE(fenetre_->BoutonZorovidi->isHidden());
+  EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonHistorique")->isHidden());
+  EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonEtatCam")->isHidden());
+  EXPECT_FALSE(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi")->isHidden());
   EXPECT_FALSE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isVisible());
   // The outside dispatcher, with no argument outside multi-site mode.
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "");
@@ -131,7 +133,8 @@ TEST_F(MainWindowTest, StoredSlowLinkChoiceAsksNothing) {
   EXPECT_NE(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("4.0.0.0"), std::string::npos);
   EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("DX-"), std::string::npos);
   // No configuration port in the record: no listener.
-  EXPECT_EQ(fenetre_->UDPConfig->state(), QAbstractSocket::UnconnectedState);
+  EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPConfig")->state(),
+            QAbstractSocket::UnconnectedState);
 }
 
 TEST_F(MainWindowTest, AnEmptyLinkFileMeansALocalNetwork) {
@@ -189,7 +192,7 @@ TEST_F(MainWindowTest, HostedLoginThatLogsNobodyInEndsTheProcess) {
   EXPECT_EQ(viewer_app_test::CodeFin, 0);
   EXPECT_TRUE(fenetre_->FinDemandee());
   EXPECT_EQ(Etat.ModeLive, 0);  // the creation stopped there
-  EXPECT_TRUE(fenetre_->BoutonZorovidi->isHidden());
+  EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi")->isHidden());
 }
 
 TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
@@ -204,7 +207,7 @@ TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
   boxes_.Answer(dlg::IDYES);
   Cree();
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
-  EXPECT_EQ(fenetre_->LabelUser->text(), "marie");
+  EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelUser")->text(), "marie");
   EXPECT_EQ(ConnexionAnonyme, 0);
 }
 
@@ -216,8 +219,8 @@ TEST_F(MainWindowTest, RecorderAtTheFirstLocalAddressIsReadLocally) {
   EXPECT_TRUE(boxes_.Shown().empty());  // a local viewer asks nothing
   EXPECT_EQ(Etat.ModeADSL, 0);
   EXPECT_FALSE(inst_.Exists("DONNEES/reseau.adsl"));
-  EXPECT_FALSE(fenetre_->BoutonHistorique->isHidden());
-  EXPECT_FALSE(fenetre_->BoutonEtatCam->isHidden());
+  EXPECT_FALSE(Composant<TQSBouton>(*fenetre_, "BoutonHistorique")->isHidden());
+  EXPECT_FALSE(Composant<TQSBouton>(*fenetre_, "BoutonEtatCam")->isHidden());
 }
 
 TEST_F(MainWindowTest, RecorderAtALaterLocalAddressIsRemote) {
@@ -239,11 +242,11 @@ TEST_F(MainWindowTest, LocalMonitoringWithoutRecordStartsTheSettingsProgram) {
   modules_.PremiereConnexion = [&] { appel = true; };
   Cree();
   EXPECT_EQ(Etat.LogicielDemarre, 1);
-  EXPECT_TRUE(fenetre_->TimerInit.isActive());
-  EXPECT_EQ(fenetre_->TimerInit.interval(), 10);
+  EXPECT_TRUE(Composant<QTimer>(*fenetre_, "TimerInit")->isActive());
+  EXPECT_EQ(Composant<QTimer>(*fenetre_, "TimerInit")->interval(), 10);
   EXPECT_EQ(Etat.ModeLive, 0);
   EXPECT_TRUE(Attend([&] { return appel; }));
-  EXPECT_FALSE(fenetre_->TimerInit.isActive());
+  EXPECT_FALSE(Composant<QTimer>(*fenetre_, "TimerInit")->isActive());
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
 }
 
@@ -253,17 +256,17 @@ TEST_F(MainWindowTest, ZoneModeListensForAlarmsAndStartsNoDispatcher) {
   Enregistreur(EnregistreurOctets("192.0.2.7").I32(2751, port));
   Cree();
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_EQ(fenetre_->UDPAl->state(), QAbstractSocket::BoundState);
-  EXPECT_EQ(fenetre_->UDPAl->localPort(), port);
+  EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPAl")->state(), QAbstractSocket::BoundState);
+  EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPAl")->localPort(), port);
   EXPECT_EQ(ModeDirectX, 0);
-  for (TQSBouton* b : {fenetre_->BoutonLogon, fenetre_->BoutonZorovidi, fenetre_->BoutonHistorique,
-                       fenetre_->BoutonEtatCam, fenetre_->BoutonAlarme, fenetre_->BoutonAffichage,
-                       fenetre_->BoutonRechercheMoins, fenetre_->BoutonRecherchePlus}) {
-    EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
+  for (const char* nom :
+       {"BoutonLogon", "BoutonZorovidi", "BoutonHistorique", "BoutonEtatCam", "BoutonAlarme",
+        "BoutonAffichage", "BoutonRechercheMoins", "BoutonRecherchePlus"}) {
+    EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, nom)->isHidden()) << nom;
   }
-  EXPECT_FALSE(fenetre_->BoutonPrecedent->isHidden());
-  EXPECT_FALSE(fenetre_->LabelMultiZones->isHidden());
-  EXPECT_EQ(fenetre_->LabelMultiZones->text(), "   ");
+  EXPECT_FALSE(Composant<TQSBouton>(*fenetre_, "BoutonPrecedent")->isHidden());
+  EXPECT_FALSE(Composant<QLabel>(*fenetre_, "LabelMultiZones")->isHidden());
+  EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelMultiZones")->text(), "   ");
   // The zone alarm datagrams reach their receiver with the sender's address.
   std::string recu, expediteur;
   modules_.ReceptionAlarmes = [&](const std::string& d, const std::string& e) {
@@ -288,8 +291,8 @@ TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "MULTI");
   EXPECT_EQ(NbSites, 1);
   EXPECT_STREQ(NomsSites[0], "Nord");
-  EXPECT_TRUE(fenetre_->BoutonLogon->isHidden());
-  EXPECT_TRUE(fenetre_->BoutonZorovidi->isHidden());
+  EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->isHidden());
+  EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi")->isHidden());
   EXPECT_FALSE(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonChoixEcran")->isHidden());
   EXPECT_EQ(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonChoixEcran")->x(), 213);
   EXPECT_EQ(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonSauveEcran")->x(), 317);
@@ -309,14 +312,14 @@ TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
   Cree();
   EXPECT_EQ(fenetre_->windowTitle(), "Monitoring");
   EXPECT_EQ(LookBoutonFrom, 0x112233);
-  EXPECT_EQ(fenetre_->BoutonMagneto->ColorFrom(), 0x112233);
-  EXPECT_TRUE(fenetre_->BoutonMagneto->isHidden());  // "PAS_DE_STOCKAGE"
-  EXPECT_EQ(fenetre_->PanelAudio->RollMode(), rmRoll);
-  EXPECT_EQ(fenetre_->PanelMosaiques->RollMode(), rmUnroll);
-  EXPECT_EQ(fenetre_->PanelApparence->RollMode(), rmUnroll);
-  EXPECT_EQ(fenetre_->GroupeAlarmes->height(), 68);
-  EXPECT_TRUE(fenetre_->GroupeCmdMagneto->isHidden());
-  EXPECT_TRUE(fenetre_->ListeEtats->isHidden());
+  EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonMagneto")->ColorFrom(), 0x112233);
+  EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonMagneto")->isHidden());  // "PAS_DE_STOCKAGE"
+  EXPECT_EQ(Composant<TQSPanel>(*fenetre_, "PanelAudio")->RollMode(), rmRoll);
+  EXPECT_EQ(Composant<TQSPanel>(*fenetre_, "PanelMosaiques")->RollMode(), rmUnroll);
+  EXPECT_EQ(Composant<TQSPanel>(*fenetre_, "PanelApparence")->RollMode(), rmUnroll);
+  EXPECT_EQ(Composant<QWidget>(*fenetre_, "GroupeAlarmes")->height(), 68);
+  EXPECT_TRUE(Composant<QWidget>(*fenetre_, "GroupeCmdMagneto")->isHidden());
+  EXPECT_TRUE(Composant<QListWidget>(*fenetre_, "ListeEtats")->isHidden());
   for (int n = 1; n <= 16; ++n) {
     SCOPED_TRACE(n);
     auto* rec = fenetre_->findChild<QLabel*>(QString("Rec%1").arg(n));
@@ -433,13 +436,13 @@ TEST_F(MainWindowTest, SettingsButtonRefusedWithoutRemoteAdministration) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   boxes_.Answer(dlg::IDOK);
-  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  fenetre_->BoutonZorovidiClick(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi"));
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text,
             "L'administration \xE0 distance n'est pas autoris\xE9"
             "e par votre administrateur");
   EXPECT_EQ(boxes_.Shown()[0].caption, kCaption);
-  EXPECT_FALSE(fenetre_->TimerReglage.isActive());
+  EXPECT_FALSE(Composant<QTimer>(*fenetre_, "TimerReglage")->isActive());
   EXPECT_EQ(Etat.LancementReglageEnCours, 0);
 }
 
@@ -451,7 +454,7 @@ TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
   CodeMosaique = 6;
   bool vignetteFermee = false;
   modules_.FermeVignette = [&] { vignetteFermee = true; };
-  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  fenetre_->BoutonZorovidiClick(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi"));
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_TRUE(vignetteFermee);
   EXPECT_EQ(Etat.CodeMosaiqueDemande, 6);
@@ -484,7 +487,7 @@ TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
 
   // Without the settings program the viewer stays, and may be asked again.
   boxes_.Answer(plat::dialogs::IDOK);
-  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  fenetre_->BoutonZorovidiClick(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi"));
   ASSERT_TRUE(Attend([&] {
     QCoreApplication::processEvents();
     return boxes_.Shown().size() == 2;
@@ -495,7 +498,7 @@ TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
 
   boxes_.Answer(plat::dialogs::IDOK);
-  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  fenetre_->BoutonHistoriqueClick(Composant<TQSBouton>(*fenetre_, "BoutonHistorique"));
   ASSERT_EQ(boxes_.Shown().size(), 3u);
   EXPECT_EQ(boxes_.Shown()[2].text, "Programme introuvable :\r\n" + inst_.Dir() + "kp9_logviewer");
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
@@ -506,7 +509,7 @@ TEST_F(MainWindowTest, LocalReadingStartsTheFullSettingsProgram) {
   Enregistreur(EnregistreurOctets("192.0.2.7").U8(3106, 1));
   Cree();
   ASSERT_EQ(LectureLocale, 1);
-  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  fenetre_->BoutonZorovidiClick(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi"));
   ASSERT_TRUE(Attend([] { return viewer_app_test::CodeFin == 0; }));
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
 }
@@ -519,7 +522,7 @@ TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
   ConnexionAnonyme = 0;
   UtilisateurCourant.Historique = 0;
   boxes_.Answer(dlg::IDOK);
-  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  fenetre_->BoutonHistoriqueClick(Composant<TQSBouton>(*fenetre_, "BoutonHistorique"));
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text,
             "Op\xE9ration non autoris\xE9"
@@ -527,7 +530,7 @@ TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
   EXPECT_EQ(ArgumentsDe("kp9_logviewer", 300), "<none>");
 
   UtilisateurCourant.Historique = 1;
-  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  fenetre_->BoutonHistoriqueClick(Composant<TQSBouton>(*fenetre_, "BoutonHistorique"));
   EXPECT_EQ(boxes_.Shown().size(), 1u);  // reading locally: no download question
   EXPECT_EQ(ArgumentsDe("kp9_logviewer"), "");
 }
@@ -540,7 +543,7 @@ TEST_F(MainWindowTest, HistoryDownloadFromAnUnreachableRecorder) {
   inst_.WriteFile("DONNEES/historique.txt", "ancien\r\n");
   boxes_.Answer(dlg::IDYES);
   boxes_.Answer(dlg::IDOK);
-  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  fenetre_->BoutonHistoriqueClick(Composant<TQSBouton>(*fenetre_, "BoutonHistorique"));
   ASSERT_EQ(boxes_.Shown().size(), 2u);
   EXPECT_EQ(boxes_.Shown()[0].text,
             "Voulez-vous t\xE9l\xE9"
@@ -562,7 +565,7 @@ TEST_F(MainWindowTest, HistoryDownloadReplacesTheLocalCopy) {
   const std::string dossier = std::filesystem::current_path().string();
   std::filesystem::current_path(inst_.Dir());
   boxes_.Answer(dlg::IDYES);
-  fenetre_->BoutonHistoriqueClick(fenetre_->BoutonHistorique);
+  fenetre_->BoutonHistoriqueClick(Composant<TQSBouton>(*fenetre_, "BoutonHistorique"));
   std::filesystem::current_path(dossier);
   EXPECT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(inst_.ReadFile("DONNEES/historique.txt"), "ligne du serveur\r\n");
@@ -586,10 +589,11 @@ TEST_F(MainWindowTest, OffscreenGrabOfTheWindow) {
   const QImage image = fenetre_->grab().toImage();
   ASSERT_EQ(image.size(), QSize(1280, 800));
   // The title bar of tile 1 in the look's title colour (0x00BBGGRR 0x25C7FC).
-  const QPoint titre = fenetre_->Titre[0]->mapTo(fenetre_, QPoint(3, 3));
+  const QPoint titre = ComposantTuile<QLabel>(*fenetre_, "Titre", 0)->mapTo(fenetre_, QPoint(3, 3));
   EXPECT_EQ(image.pixelColor(titre), QColor(0xFC, 0xC7, 0x25));
   // The mosaic area is black.
-  const QPoint tuile = fenetre_->Image[15]->mapTo(fenetre_, QPoint(10, 10));
+  const QPoint tuile =
+      ComposantTuile<QLabel>(*fenetre_, "Image", 15)->mapTo(fenetre_, QPoint(10, 10));
   EXPECT_EQ(image.pixelColor(tuile), QColor(0, 0, 0));
   if (const char* sortie = std::getenv("VIEWER_APP_GRAB"))
     image.save(QString::fromLocal8Bit(sortie));

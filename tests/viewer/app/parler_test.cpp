@@ -10,9 +10,9 @@
 
 #include "settings/common/folders.h"
 #include "tests/support/installation.h"
+#include "tests/viewer/app/vues_muettes.h"
 #include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/parler.h"
-#include "viewer/app/vue_tuiles.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/th_parler.h"
@@ -20,30 +20,12 @@
 namespace {
 
 // The tiles as the talk entry sees them: the entry's check mark, its caption and its handler.
-class VueParler final : public TVueTuiles {
+class VueParler final : public vues_muettes::Tuiles {
  public:
-  TImageTuile* ImageDeTuile(int) const override { return nullptr; }
-  void MontreElement(int, TElementTuile, bool) override {}
-  void SurveilleElement(TElementTuile, QObject*) override {}
-  TElementTuile ElementDe(const QObject*, int& tuile) const override {
-    tuile = -1;
-    return TElementTuile::Aucun;
-  }
-  void CouleurTitre(int, std::int32_t) override {}
-  void VideTitre(int) override {}
-  bool RectangleEcranTuile(int, QRect&) const override { return false; }
-  QWidget* CadreTuile(int) const override { return nullptr; }
-  void MainSurElement(TElementTuile) override {}
-  void MarquePtzJoystick(int, bool) override {}
-  void OuvreMenuTuile(const QPoint&) override {}
   bool ParlerCoche() const override { return coche; }
   void CocheParler(bool c) override { coche = c; }
   void LibelleParler(const std::string& l) override { libelle = l; }
   void QuandParler(QObject*, std::function<void()> c) override { choix = std::move(c); }
-  void ActiveParler(bool) override {}
-  void LibelleChoixCamera(const std::string&) override {}
-  void QuandChoixCamera(QObject*, std::function<void()>) override {}
-  QAction* AjouteEntreeMenuTuile(const char*, const std::string&, bool) override { return nullptr; }
 
   bool coche = false;
   std::string libelle;

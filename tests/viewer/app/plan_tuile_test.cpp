@@ -29,6 +29,8 @@
 
 namespace {
 
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
 using viewer_events_test::Horloge;
 
 QImage Image(const QWidget* w) {
@@ -58,8 +60,8 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     std::filesystem::create_directories(RepDonnees + "/BOUTONS");
     // Tile 0 shows the map: its picture control at (0, 20), 400 x 300.
     Mosaique(2);
-    fenetre_->Panel[0]->setGeometry(0, 0, 400, 320);
-    fenetre_->Image[0]->setGeometry(0, 20, 400, 300);
+    ComposantTuile<QFrame>(*fenetre_, "Panel", 0)->setGeometry(0, 0, 400, 320);
+    ComposantTuile<TImageTuile>(*fenetre_, "Image", 0)->setGeometry(0, 20, 400, 300);
     Voies[0].TuilePlan = 1;
     Voies[0].EmplacementAffichage = -1;  // as the binding leaves a map tile
     NbPlansVisu = 2;
@@ -143,7 +145,7 @@ TEST_F(PlanTuile, IconsStandOverTheTilePictureAndFollowIt) {
   EXPECT_EQ(PlanCourant, 0);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->pos(), QPoint(100, 170));  // 400 x 25% ; 20 + 300 x 50%
-  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), fenetre_->Panel[0]);
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 0));
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Quai");
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), Uni(12, 10, qRgb(200, 0, 200)));
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::Camera));
@@ -159,7 +161,7 @@ TEST_F(PlanTuile, IconsStandOverTheTilePictureAndFollowIt) {
   EXPECT_TRUE(ObjetsPlan.Boutons[1].isNull());
 
   // The tile is laid out again: the icons follow its picture (a map tile is on no slot).
-  fenetre_->Image[0]->setGeometry(10, 30, 200, 100);
+  ComposantTuile<TImageTuile>(*fenetre_, "Image", 0)->setGeometry(10, 30, 200, 100);
   PositionneObjetsPlan();
   EXPECT_EQ(ObjetsPlan.Cameras[0]->pos(), QPoint(60, 80));
   EXPECT_EQ(ObjetsPlan.Boutons[0]->pos(), QPoint(160, 55));
@@ -319,7 +321,7 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   EXPECT_STREQ(Voies[0].NomCamera, "Sous-sol");
   EXPECT_EQ(std::string(Voies[0].CheminPlan), RepDonnees + "/PLANS/sous-sol.png");
   EXPECT_EQ(Voies[0].IdCamera, -1);
-  EXPECT_TRUE(fenetre_->Titre[0]->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Titre", 0)->isHidden());
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Quai");  // the first map's "Hall" is gone
   EXPECT_TRUE(ObjetsPlan.Boutons[0].isNull());
@@ -407,9 +409,10 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   AppliqueMosaique(2, true);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Quai");
-  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), fenetre_->Panel[0]);
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 0));
+  // Placed with the tile.
   EXPECT_EQ(ObjetsPlan.Cameras[0]->pos(),
-            PositionIconePlan(fenetre_->Image[0], 50, 50));  // placed with the tile
+            PositionIconePlan(ComposantTuile<TImageTuile>(*fenetre_, "Image", 0), 50, 50));
 
   // Map 1 from the camera tree dropped on tile 3.
   DetruitObjetsPlan(0);
@@ -418,12 +421,13 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   EXPECT_EQ(Voies[3].TuilePlan, 1);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Hall");
-  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), fenetre_->Panel[3]);
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 3));
 
   // Its camera point dragged onto tile 1: the tile shows the camera.
   QWidget* point = ObjetsPlan.Cameras[0];
   const QPoint dans(2, 2);
-  const QPoint cible = point->mapFromGlobal(fenetre_->Panel[1]->mapToGlobal(QPoint(40, 40)));
+  const QPoint cible = point->mapFromGlobal(
+      ComposantTuile<QFrame>(*fenetre_, "Panel", 1)->mapToGlobal(QPoint(40, 40)));
   QMouseEvent appui(QEvent::MouseButtonPress, dans, point->mapToGlobal(dans), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QMouseEvent relache(QEvent::MouseButtonRelease, cible, point->mapToGlobal(cible), Qt::LeftButton,
@@ -481,7 +485,7 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   Plans[1].CommandesX[1] = 75;
   Plans[1].CommandesY[1] = 75;
   Voies[0].TuilePlan = 0;
-  fenetre_->FlagAutoRemplissage->setChecked(false);
+  Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->setChecked(false);
 
   Evenement(11, 2);
   ASSERT_TRUE(viewer_app_test::Attend([] { return Voies[0].TuilePlan == 1; }));
@@ -491,12 +495,12 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   EXPECT_EQ(Voies[0].VoieEnregistreur, -1);
   EXPECT_STREQ(Voies[1].NomCamera, "CamA");  // the cameras from tile 1 on
   EXPECT_STREQ(Voies[3].NomCamera, "CamC");
-  EXPECT_FALSE(fenetre_->FlagAutoRemplissage->isChecked());
+  EXPECT_FALSE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());
   EXPECT_EQ(PlanEnPremiereTuile, 0);
   EXPECT_EQ(PlanCourant, 1);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
-  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), fenetre_->Panel[0]);
-  EXPECT_TRUE(fenetre_->Titre[0]->isHidden());
+  EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 0));
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Titre", 0)->isHidden());
   EXPECT_EQ(ImageTuile(0)->Picture().convertToFormat(QImage::Format_ARGB32), dessin);
   if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR")) {
     // The tiles as a live screen lays them out, one camera point in alarm.

@@ -31,6 +31,8 @@ namespace {
 
 using viewer_app_test::Attend;
 namespace st = sites_test;
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
 
 constexpr int kAttente = 60'000;  // a sanitized program on a loaded machine starts slowly
 
@@ -173,7 +175,8 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   ASSERT_NE(LecteurPrincipale, nullptr);
   TLecteurPrincipale& f = *LecteurPrincipale;
   ConnexionAnonyme = 1;
-  TVueModeleSites vue{f.Tree, f.LabelMultiZones};
+  TVueModeleSites vue;
+  f.LieModeleSites(vue);
   ChargeModeleSites(vue, 1);
   ASSERT_EQ(NbCamerasSites, 4);
   f.setAttribute(Qt::WA_DontShowOnScreen);
@@ -191,24 +194,25 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   f.layout()->activate();
   QCoreApplication::processEvents();
   PlaceTuiles();
-  ASSERT_EQ(f.Titre[3]->text(), "Hall");
+  ASSERT_EQ(ComposantTuile<QLabel>(f, "Titre", 3)->text(), "Hall");
 
   Poste({"OrvaleKp9WM_DISPATCH_AL", "1", "7"});                              // motion on Parking
   Poste({"OrvaleKp9WM_DISPATCH_AL", "3", "9"});                              // wrong way on Quai
   Poste({"OrvaleKp9WM_DISPATCH_AL", "0", QString::number(11 | (1 << 16))});  // Hall in fault
-  ASSERT_TRUE(Attend([&] { return f.ListeAlarmes->count() == 3; }, kAttente));
+  const auto* liste = Composant<QListWidget>(f, "ListeAlarmes");
+  ASSERT_TRUE(Attend([&] { return liste->count() == 3; }, kAttente));
   std::vector<std::string> lignes;
-  for (int i = 0; i < f.ListeAlarmes->count(); ++i) {
-    lignes.push_back(plat::text::FromQString(f.ListeAlarmes->item(i)->text()));
+  for (int i = 0; i < liste->count(); ++i) {
+    lignes.push_back(plat::text::FromQString(liste->item(i)->text()));
   }
   EXPECT_EQ(lignes, (std::vector<std::string>{"Cam\xE9ra Parking : mouvements d\xE9tect\xE9s",
                                               "Cam\xE9ra Quai : sens interdit d\xE9tect\xE9",
                                               "Cam\xE9ra Hall : en d\xE9"
                                               "faut"}));
-  EXPECT_FALSE(f.Alarme[1]->isHidden());
-  EXPECT_FALSE(f.NoAlarme[2]->isHidden());
-  EXPECT_TRUE(f.Alarme[3]->isHidden());
-  EXPECT_TRUE(f.Alarme[0]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(f, "Alarme", 1)->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(f, "NoAlarme", 2)->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(f, "Alarme", 3)->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(f, "Alarme", 0)->isHidden());
   if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR")) {
     f.grab().save(QString::fromLocal8Bit(dossier) + "/alarms.png");
   }

@@ -28,6 +28,7 @@ namespace {
 namespace dlg = plat::dialogs;
 namespace fs = std::filesystem;
 using viewer_app_test::Attend;
+using viewer_app_test::Composant;
 using viewer_app_test::EnregistreurOctets;
 
 int PortUdpLibre() {
@@ -169,7 +170,7 @@ TEST_F(WindowConfigTest, ReloadFromLoopbackUploadsTheThirteenFilesAndCloses) {
   SansQuestion = 1;
   ModeDebugLogs = true;
   Cree();
-  ASSERT_EQ(fenetre_->UDPConfig->localPort(), portConfig);
+  ASSERT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPConfig")->localPort(), portConfig);
   bool ferme = false;
   fenetre_->ApresFermeture = [&] { ferme = true; };
   boxes_.Answer(dlg::IDOK);
@@ -242,7 +243,7 @@ TEST_F(WindowConfigTest, ZoneDatagramsReachTheChannelsOfTheirRecorder) {
                   EnregistreurOctets("127.0.0.1").I32(2751, port).str());
   LitCopiesEnregistreur();
   Cree();
-  ASSERT_EQ(fenetre_->UDPAl->localPort(), port);
+  ASSERT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPAl")->localPort(), port);
   std::vector<int> marques;
   zones_.MarqueAlarmeTuile = [&](int t, int mode) { marques.push_back(t * 10 + mode); };
   NbTuiles = 2;

@@ -45,6 +45,7 @@ namespace {
 namespace dlg = plat::dialogs;
 using testing_support::Bytes;
 using viewer_app_test::Attend;
+using viewer_app_test::Composant;
 using viewer_app_test::EnregistreurOctets;
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
@@ -394,7 +395,9 @@ class SessionWindowTest : public SessionTest {
     fenetre_->ApresFermeture = [this] { ferme_ = true; };
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
     fenetre_->show();
-    ASSERT_TRUE(Attend([this] { return !fenetre_->TimerInit.isActive() && premiere_; }, 10000));
+    ASSERT_TRUE(Attend(
+        [this] { return !Composant<QTimer>(*fenetre_, "TimerInit")->isActive() && premiere_; },
+        10000));
   }
   std::vector<std::string> Cameras() {
     std::vector<std::string> n;
@@ -428,8 +431,8 @@ TEST_F(SessionWindowTest, AutomaticLogonNeedsNoDialogAndTheModelFollowsTheRights
   EXPECT_STREQ(UtilisateurCourant.Login, "alice");  // the first in file order
   EXPECT_EQ(Etat.UtilisateurConnecte, 1);
   EXPECT_EQ(ConnexionAnonyme, 0);
-  EXPECT_EQ(fenetre_->LabelUser->text(), QStringLiteral("alice"));
-  EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logoff");
+  EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelUser")->text(), QStringLiteral("alice"));
+  EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logoff");
   EXPECT_EQ(CodeMosaique, 1);
   EXPECT_EQ(Cameras(), (std::vector<std::string>{"CAM2", "CAM4"}));
   EXPECT_TRUE(NoticeRecue("INFO_KP9;CNX;alice;"));
@@ -454,11 +457,13 @@ TEST_F(SessionWindowTest, AnonymousSessionAnnouncesTheWindowAndStopsAfterTheQues
   SetUpPremiere();
   Demarre();
   EXPECT_EQ(ConnexionAnonyme, 1);
-  EXPECT_TRUE(fenetre_->BoutonLogon->isHidden());
+  EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->isHidden());
   EXPECT_EQ(Cameras().size(), 4u);
   // The camera tree names them.
-  const auto noeuds = fenetre_->Tree->findItems(
-      QStringLiteral("CAM"), Qt::MatchStartsWith | Qt::MatchCaseSensitive | Qt::MatchRecursive);
+  const auto noeuds =
+      Composant<QTreeWidget>(*fenetre_, "Tree")
+          ->findItems(QStringLiteral("CAM"),
+                      Qt::MatchStartsWith | Qt::MatchCaseSensitive | Qt::MatchRecursive);
   EXPECT_EQ(noeuds.size(), 4);
   // The saved screen: four tiles, the first showing camera 103.
   EXPECT_EQ(CodeMosaique, 2);
@@ -485,8 +490,8 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
   Demarre();
   EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_EQ(ConnexionAnonyme, 0);
-  EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logon");
-  EXPECT_FALSE(fenetre_->BoutonLogon->isHidden());
+  EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logon");
+  EXPECT_FALSE(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->isHidden());
   EXPECT_TRUE(Cameras().empty());
   boxes_.Answer(dlg::IDOK);
   fenetre_->Close();
@@ -499,25 +504,25 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
     d.Mdp->setText(QStringLiteral("Secret"));
     d.BoutonOKClick(d.BoutonOK);
   });
-  fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
+  fenetre_->BoutonLogonClick(Composant<TQSBouton>(*fenetre_, "BoutonLogon"));
   EXPECT_EQ(Etat.UtilisateurConnecte, 1);
-  EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logoff");
-  EXPECT_EQ(fenetre_->LabelUser->text(), QStringLiteral("alice"));
+  EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logoff");
+  EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelUser")->text(), QStringLiteral("alice"));
   EXPECT_EQ(Cameras().size(), 4u);
   EXPECT_TRUE(NoticeRecue("INFO_KP9;CNX;alice;"));
 
   // Logoff: one notice, no history line, the user's settings saved, four empty tiles.
-  fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
+  fenetre_->BoutonLogonClick(Composant<TQSBouton>(*fenetre_, "BoutonLogon"));
   EXPECT_TRUE(NoticeRecue("INFO_KP9;DCNX;alice;"));
   EXPECT_EQ(Etat.UtilisateurConnecte, 0);
-  EXPECT_EQ(fenetre_->BoutonLogon->Caption(), "Logon");
+  EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logon");
   EXPECT_EQ(CodeMosaique, 2);
   EXPECT_TRUE(inst_.Exists("DONNEES/alice.ini"));
   EXPECT_EQ(Historique().find("Identification"), std::string::npos);
 
   // A cancelled logon brings the previous record back and logs nobody in.
   PiloteDialogue([](TDIdentification& d) { d.BoutonAnnulerClick(d.BoutonAnnuler); });
-  fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
+  fenetre_->BoutonLogonClick(Composant<TQSBouton>(*fenetre_, "BoutonLogon"));
   EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_EQ(Notices().size(), 2u);
 }
@@ -532,7 +537,7 @@ TEST_F(SessionWindowTest, LogoffWhileReadingLocallyWritesTheHistory) {
   EXPECT_NE(Historique().find("\tLogon Automatique\tV\talice\t\t\tD\xE9"
                               "but\t"),
             std::string::npos);
-  fenetre_->BoutonLogonClick(fenetre_->BoutonLogon);
+  fenetre_->BoutonLogonClick(Composant<TQSBouton>(*fenetre_, "BoutonLogon"));
   EXPECT_NE(Historique().find("\tIdentification\tV\talice\t\t\tFin\t"), std::string::npos);
   EXPECT_TRUE(Notices().empty());
 }
@@ -566,7 +571,7 @@ TEST_F(SessionWindowTest, AMissingSettingsProgramIsReportedAndTheViewerGoesOn) {
   EXPECT_EQ(boxes_.Shown().back().caption, kCaption);
   // The settings button the same way.
   Etat.EnregistreurViewer.AdmDistance = 1;
-  fenetre_->BoutonZorovidiClick(fenetre_->BoutonZorovidi);
+  fenetre_->BoutonZorovidiClick(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi"));
   auto echecs = [&] {
     std::size_t n = 0;
     for (const auto& b : boxes_.Shown()) n += b.text.rfind(echec, 0) == 0 ? 1 : 0;
@@ -617,7 +622,7 @@ TEST_F(SessionWindowTest, FourTileButtonBindsTheCamerasAndNamesTheTiles) {
   ASSERT_EQ(ConnexionAnonyme, 1);
   auto* bouton = fenetre_->findChild<QPushButton*>(NomBoutonMosaique(2));
   ASSERT_NE(bouton, nullptr);
-  ASSERT_TRUE(fenetre_->FlagAutoRemplissage->isChecked());
+  ASSERT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());
   bouton->click();
   ASSERT_TRUE(Attend([] { return TitreTuile(3)->text() == QStringLiteral("CAM4"); }));
   for (int t = 0; t < 4; ++t) {

@@ -50,6 +50,8 @@ namespace dlg = plat::dialogs;
 namespace fs = std::filesystem;
 namespace st = sites_test;
 using viewer_app_test::Attend;
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr const char* kNonAutorise =
@@ -106,8 +108,9 @@ class Tuiles : public viewer_events_test::FenetreEvenementsTest {
   void Image(int t, int w, int h, QColor couleur) {
     QImage i(w, h, QImage::Format_RGB32);
     i.fill(couleur);
-    fenetre_->Image[t]->setVisible(true);
-    static_cast<TImageTuile*>(fenetre_->Image[t])->ChargeImage(i);
+    TImageTuile* image = ComposantTuile<TImageTuile>(*fenetre_, "Image", t);
+    image->setVisible(true);
+    image->ChargeImage(i);
   }
 };
 
@@ -370,7 +373,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
   reponse.clear();
   EXPECT_FALSE(EnregistrePhoto(*fenetre_, "x.jpg", false));
   // A hidden picture control saves nothing (no dialog either).
-  fenetre_->Image[0]->hide();
+  ComposantTuile<TImageTuile>(*fenetre_, "Image", 0)->hide();
   ChoixFichierPhoto = [](QWidget*, const std::string&, const std::string&) {
     ADD_FAILURE() << "no dialog without a picture";
     return std::string();
@@ -456,11 +459,11 @@ TEST_F(Tuiles, ARectangleOpensAMultiViewWindowWhicheverWayItIsDrawn) {
   Disposition(5);
   Lie(0, 5, "Entree");
   Image(0, 320, 240, QColor(200, 100, 0));
-  fenetre_->FlagMultiVue->setEnabled(true);
-  fenetre_->FlagMultiVue->setChecked(true);
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setEnabled(true);
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(true);
   FlagMultiVueClick(*fenetre_);
-  fenetre_->RatioMultiVue->setCurrentIndex(1);  // "X2"
-  const QSize controle = fenetre_->Image[0]->size();
+  Composant<QComboBox>(*fenetre_, "RatioMultiVue")->setCurrentIndex(1);  // "X2"
+  const QSize controle = ComposantTuile<TImageTuile>(*fenetre_, "Image", 0)->size();
   ASSERT_GT(controle.width(), 100);
   auto dessine = [&](QPoint a, QPoint b) {
     DebutRectangle(*fenetre_, a.x(), a.y());
@@ -494,10 +497,10 @@ TEST_F(Tuiles, ARectangleOpensAMultiViewWindowWhicheverWayItIsDrawn) {
   dessine(QPoint(5, 5), bas);
   EXPECT_EQ(FenetresMultiVue[15]->geometry(), dernier);
   // Unchecking the box closes them all and gives "Taille r\xE9elle" back.
-  fenetre_->FlagMultiVue->setChecked(false);
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(false);
   FlagMultiVueClick(*fenetre_);
   for (TDMultiVue* v : FenetresMultiVue) EXPECT_FALSE(v->isVisible());
-  EXPECT_FALSE(fenetre_->CaseTailleReelle->isHidden());
+  EXPECT_FALSE(Composant<QCheckBox>(*fenetre_, "CaseTailleReelle")->isHidden());
 }
 
 TEST_F(Tuiles, MultiViewWindowsAreArrangedInTheChosenLayout) {
@@ -514,9 +517,9 @@ TEST_F(Tuiles, MultiViewWindowsAreArrangedInTheChosenLayout) {
     picker->ImageClick(2);  // four tiles
   });
   BoutonMosaiqueMultivuesClick(*fenetre_);
-  const int W = fenetre_->PanelImage->width(), H = fenetre_->PanelImage->height();
-  const QPoint o(fenetre_->geometry().left() + fenetre_->PanelImage->x(),
-                 fenetre_->geometry().top() + 27);
+  const QWidget* mosaique = Composant<QWidget>(*fenetre_, "PanelImage");
+  const int W = mosaique->width(), H = mosaique->height();
+  const QPoint o(fenetre_->geometry().left() + mosaique->x(), fenetre_->geometry().top() + 27);
   EXPECT_EQ(FenetresMultiVue[1]->geometry(), QRect(o, QSize(W / 2, H / 2)));
   EXPECT_EQ(FenetresMultiVue[3]->geometry(), QRect(o + QPoint(W / 2, 0), QSize(W / 2, H / 2)));
   EXPECT_EQ(FenetresMultiVue[6]->geometry(), QRect(o + QPoint(W / 2, H / 2), QSize(W / 2, H / 2)));
@@ -565,7 +568,7 @@ TEST_F(Tuiles, ReleasingLeftOfThePictureTakesTheTilesCameraOff) {
   Lie(1, 7, "Parking");
   Voies[1].SonDisponible = 1;
   Voies[1].DirectActif = 1;
-  fenetre_->NoSon[1]->show();
+  ComposantTuile<QLabel>(*fenetre_, "NoSon", 1)->show();
   SelectionCamera = SelectionPlan = -1;
   DerniereSourisX = -12;
   RelacheTuile(*fenetre_, 1);
@@ -575,7 +578,7 @@ TEST_F(Tuiles, ReleasingLeftOfThePictureTakesTheTilesCameraOff) {
   EXPECT_EQ(Voies[1].EmplacementAffichage, -1);
   EXPECT_EQ(Voies[1].DirectActif, 0);
   EXPECT_EQ(Voies[1].SonDisponible, 0);
-  EXPECT_TRUE(fenetre_->NoSon[1]->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 1)->isHidden());
   EXPECT_EQ(MosaiqueModifiee.load(), 1);
   // Within half a second of a one-camera switch, a release does nothing.
   Lie(1, 7, "Parking");
@@ -593,19 +596,19 @@ TEST_F(Tuiles, TheCyclePeriodFallsBackToHalfASecond) {
   Ecrans[1].CodeMosaique = 5;
   TTuilesFenetre* tf = TuilesFenetre(*fenetre_);
   for (const char* texte : {"0", "abc", "3"}) {
-    fenetre_->DureeCycle->setText(QString::fromLatin1(texte));
-    fenetre_->FlagCycle->setChecked(true);
+    Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText(QString::fromLatin1(texte));
+    Composant<QCheckBox>(*fenetre_, "FlagCycle")->setChecked(true);
     FlagCycleClick(*fenetre_);
     EXPECT_TRUE(tf->TimerCycle.isActive()) << texte;
     EXPECT_EQ(tf->TimerCycle.interval(), std::string(texte) == "3" ? 3000 : 500) << texte;
     EXPECT_EQ(EcranCourant, 0);
   }
   // A period text that is no number stops the timer until a number comes back.
-  fenetre_->DureeCycle->setText("x");
+  Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText("x");
   EXPECT_FALSE(tf->TimerCycle.isActive());
-  fenetre_->DureeCycle->setText("1");
+  Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText("1");
   EXPECT_TRUE(tf->TimerCycle.isActive());
-  fenetre_->FlagCycle->setChecked(false);
+  Composant<QCheckBox>(*fenetre_, "FlagCycle")->setChecked(false);
   FlagCycleClick(*fenetre_);
   EXPECT_FALSE(tf->TimerCycle.isActive());
 }
@@ -620,42 +623,42 @@ TEST_F(Tuiles, TheAllSoundButtonLeavesTilesWithoutSoundAlone) {
   o->BoutonToutSon->setChecked(true);
   BoutonToutSonClick(*fenetre_);
   EXPECT_EQ(Voies[0].SonActif, 1);
-  EXPECT_FALSE(fenetre_->Son[0]->isHidden());
-  EXPECT_TRUE(fenetre_->NoSon[0]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Son", 0)->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 0)->isHidden());
   EXPECT_EQ(Voies[1].SonActif, 0);
-  EXPECT_TRUE(fenetre_->Son[1]->isHidden());
+  EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Son", 1)->isHidden());
   // The sound icons of a tile switch it.
   BasculeSonTuile(*fenetre_, 0, false);
   EXPECT_EQ(Voies[0].SonActif, 0);
-  EXPECT_FALSE(fenetre_->NoSon[0]->isHidden());
+  EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 0)->isHidden());
 }
 
 TEST_F(Tuiles, RealSizeAndMultiViewExcludeEachOtherAndFullScreenOnlyEnters) {
   ModeDirectX = 0;
   Disposition(5);
-  fenetre_->FlagMultiVue->setEnabled(true);
-  fenetre_->FlagMultiVue->setChecked(true);
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setEnabled(true);
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(true);
   FlagMultiVueClick(*fenetre_);
-  EXPECT_TRUE(fenetre_->CaseTailleReelle->isHidden());
-  EXPECT_FALSE(fenetre_->RatioMultiVue->isHidden());
-  fenetre_->FlagMultiVue->setChecked(false);
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "CaseTailleReelle")->isHidden());
+  EXPECT_FALSE(Composant<QComboBox>(*fenetre_, "RatioMultiVue")->isHidden());
+  Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(false);
   FlagMultiVueClick(*fenetre_);
-  fenetre_->CaseTailleReelle->setChecked(true);
+  Composant<QCheckBox>(*fenetre_, "CaseTailleReelle")->setChecked(true);
   CaseTailleReelleClick(*fenetre_);
   EXPECT_EQ(Etat.TailleReelle, 1);
-  EXPECT_FALSE(fenetre_->FlagMultiVue->isEnabled());
-  fenetre_->CaseTailleReelle->setChecked(false);
+  EXPECT_FALSE(Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->isEnabled());
+  Composant<QCheckBox>(*fenetre_, "CaseTailleReelle")->setChecked(false);
   CaseTailleReelleClick(*fenetre_);
-  EXPECT_TRUE(fenetre_->FlagMultiVue->isEnabled());
+  EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->isEnabled());
 
   PasseEnPleinEcran(*fenetre_);
   EXPECT_EQ(Etat.PleinEcran, 1);
-  EXPECT_TRUE(fenetre_->GroupeBoutons->isHidden());
+  EXPECT_TRUE(Composant<QWidget>(*fenetre_, "GroupeBoutons")->isHidden());
   PasseEnPleinEcran(*fenetre_);  // the button only enters
   EXPECT_EQ(Etat.PleinEcran, 1);
   MenuPleinEcranClick(*fenetre_);  // the menu item toggles
   EXPECT_EQ(Etat.PleinEcran, 0);
-  EXPECT_FALSE(fenetre_->GroupeBoutons->isHidden());
+  EXPECT_FALSE(Composant<QWidget>(*fenetre_, "GroupeBoutons")->isHidden());
 }
 
 TEST_F(Tuiles, TheShellExplorerOnlyForANamedUserWithTheSystemToolsRight) {

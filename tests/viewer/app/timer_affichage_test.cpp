@@ -16,6 +16,8 @@
 
 namespace {
 
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
 using viewer_events_test::FenetreEvenementsTest;
 
 class TimerAffichageTest : public FenetreEvenementsTest {
@@ -42,8 +44,9 @@ class TimerAffichageTest : public FenetreEvenementsTest {
   }
   std::vector<std::string> Lignes() const {
     std::vector<std::string> r;
-    for (int i = 0; i < fenetre_->ListeEtats->count(); ++i)
-      r.push_back(plat::text::FromQString(fenetre_->ListeEtats->item(i)->text()));
+    const auto* liste = Composant<QListWidget>(*fenetre_, "ListeEtats");
+    for (int i = 0; i < liste->count(); ++i)
+      r.push_back(plat::text::FromQString(liste->item(i)->text()));
     return r;
   }
 };
@@ -106,7 +109,7 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   for (int t : {2, 3}) {
     Voies[t].CompteurMouvement = 4;
     Voies[t].HeureMouvement = static_cast<std::int32_t>(maintenant - (t == 2 ? 6 : 3));
-    CouleurFond(fenetre_->Titre[t], kRouge);
+    CouleurFond(ComposantTuile<QLabel>(*fenetre_, "Titre", t), kRouge);
   }
 
   TimerAffichageTick(*fenetre_);
@@ -127,8 +130,8 @@ TEST_F(TimerAffichageTest, DisplayAndRecordingRatesInTheStatisticsList) {
   BoutonAffichageClick(*fenetre_);
   EXPECT_EQ(StatistiquesVisibles, 1);
   EXPECT_EQ(StatistiquesAffichage, 1);
-  EXPECT_TRUE(fenetre_->ListeAlarmes->isHidden());
-  EXPECT_FALSE(fenetre_->ListeEtats->isHidden());
+  EXPECT_TRUE(Composant<QListWidget>(*fenetre_, "ListeAlarmes")->isHidden());
+  EXPECT_FALSE(Composant<QListWidget>(*fenetre_, "ListeEtats")->isHidden());
   // 250 pictures in 10 s; 7 in 0.3 s rounds to 23; a tile whose measure starts now (or
   // later) is left out, as is one without a camera.
   const std::int32_t maintenant = HorlogeProcessusMs();
@@ -166,11 +169,11 @@ TEST_F(TimerAffichageTest, DisplayAndRecordingRatesInTheStatisticsList) {
   }
   BoutonEtatCamClick(*fenetre_);
   EXPECT_EQ(StatistiquesAffichage, 0);
-  fenetre_->ListeEtats->setCurrentRow(1);
+  Composant<QListWidget>(*fenetre_, "ListeEtats")->setCurrentRow(1);
   AfficheStatistiques(*fenetre_);
   EXPECT_EQ(Lignes(), (std::vector<std::string>{"Hall : enreg 12 img/s", "Rampe : enreg 5 img/s",
                                                 "", "TOTAL : 17 img/s"}));
-  EXPECT_EQ(fenetre_->ListeEtats->currentRow(), 1);
+  EXPECT_EQ(Composant<QListWidget>(*fenetre_, "ListeEtats")->currentRow(), 1);
 }
 
 }  // namespace

@@ -31,6 +31,9 @@
 
 namespace {
 
+using viewer_app_test::Composant;
+using viewer_app_test::ComposantTuile;
+
 #ifdef KP_FFMPEG
 constexpr const char* kFfmpeg = KP_FFMPEG;
 #else
@@ -86,14 +89,15 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     // As the start-up reads it from the recorder record.
     PortVideo = peer_.Port();
     ConnexionAnonyme = 1;
-    TVueModeleSites vue{fenetre_->Tree, fenetre_->LabelMultiZones};
+    TVueModeleSites vue;
+    fenetre_->LieModeleSites(vue);
     ChargeModeleSites(vue, 1);
     ASSERT_EQ(NbCamerasSites, 2);
     ASSERT_EQ(NbEcrans, 1);
     ASSERT_EQ(NbPlansVisu, 1);
-    fenetre_->FlagAutoRemplissage->setChecked(false);
+    Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->setChecked(false);
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
-    fenetre_->GroupeCmdMagneto->hide();
+    Composant<QWidget>(*fenetre_, "GroupeCmdMagneto")->hide();
     fenetre_->show();
     fenetre_->setWindowState(Qt::WindowNoState);
     fenetre_->setGeometry(0, 0, 1280, 800);
@@ -124,8 +128,9 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
   }
 
   QTreeWidgetItem* Racine(const std::string& texte) {
-    for (int i = 0; i < fenetre_->Tree->topLevelItemCount(); ++i) {
-      QTreeWidgetItem* n = fenetre_->Tree->topLevelItem(i);
+    const auto* arbre = Composant<QTreeWidget>(*fenetre_, "Tree");
+    for (int i = 0; i < arbre->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* n = arbre->topLevelItem(i);
       if (plat::text::FromQString(n->text(0)) == texte) return n;
     }
     return nullptr;
@@ -134,8 +139,9 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
   void Choisit(QTreeWidgetItem* noeud) {
     QMouseEvent bouge(QEvent::MouseMove, QPointF(40, 60), QPointF(40, 60), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(fenetre_->Tree->viewport(), &bouge);
-    fenetre_->Tree->setCurrentItem(noeud);
+    auto* arbre = Composant<QTreeWidget>(*fenetre_, "Tree");
+    QCoreApplication::sendEvent(arbre->viewport(), &bouge);
+    arbre->setCurrentItem(noeud);
   }
   void Souris(QEvent::Type type, QPoint point) {
     QMouseEvent e(
@@ -201,7 +207,8 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   EXPECT_STREQ(Voies[kVoieVignette].NomCamera, "Entree");
   EXPECT_EQ(Voies[kVoieVignette].DirectActif, 1);
   EXPECT_EQ(Vignette->size(), QSize(120, 90));
-  const QPoint sous = fenetre_->Tree->viewport()->mapToGlobal(QPoint(40, 60 + 50));
+  const QPoint sous =
+      Composant<QTreeWidget>(*fenetre_, "Tree")->viewport()->mapToGlobal(QPoint(40, 60 + 50));
   EXPECT_EQ(Vignette->pos(), sous);
   ProcheDe(CouleurMilieu(Vignette->Image1->pixmap()), 0x20, 0xC0, 0x40);
   // ... then the camera's live picture from the recorder.
@@ -226,7 +233,8 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   }
 
   // Dragged onto tile 3: the camera goes there and the preview stops.
-  const QPoint centreTuile = fenetre_->Panel[2]->mapToGlobal(fenetre_->Panel[2]->rect().center());
+  const QFrame* tuile3 = ComposantTuile<QFrame>(*fenetre_, "Panel", 2);
+  const QPoint centreTuile = tuile3->mapToGlobal(tuile3->rect().center());
   const QPoint depart(20, 20);
   Souris(QEvent::MouseButtonPress, depart);
   const QPoint centre = Vignette->pos() + QPoint(60, 45);
@@ -238,9 +246,9 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   EXPECT_STREQ(Voies[2].NomCamera, "Entree");
   EXPECT_EQ(Voies[2].DirectActif, 1);
   EXPECT_EQ(Voies[2].EmplacementAffichage, 2);
-  EXPECT_EQ(fenetre_->Titre[2]->text(), "Entree");
+  EXPECT_EQ(ComposantTuile<QLabel>(*fenetre_, "Titre", 2)->text(), "Entree");
   EXPECT_EQ(SelectionCamera, -1);
-  EXPECT_EQ(fenetre_->Tree->currentItem(), cameras);
+  EXPECT_EQ(Composant<QTreeWidget>(*fenetre_, "Tree")->currentItem(), cameras);
   EXPECT_TRUE(Attend([&] { return Voies[kVoieVignette].DirectActif == 0; }));
   Grab(fenetre_, "drop-on-tile.png");
 }

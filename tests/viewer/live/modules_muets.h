@@ -46,6 +46,7 @@ inline TModulesMosaique ModulesMosaiqueMuets() {
       .CreeObjetsPlan = [](int, const void*) {},
       .PositionneObjetsPlan = [] {},
       .PlaceFenetresMesures = [](int) {},
+      .MasqueFenetresMesures = [](int) {},
       .MasqueMultiVues = [] {},
       .FermeVignette = [] {},
       .AnnuleGlisser = [] {},

@@ -95,7 +95,7 @@ class FenetreLive : public ::testing::Test {
     // Shown (the titles are written on visible tiles only), but not on the offscreen
     // screen, which is smaller than a desktop and would clamp the window.
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
-    fenetre_->GroupeCmdMagneto->hide();
+    fenetre_->MontrePartie(TPartieVue::CommandesMagneto, false);
     fenetre_->show();
   }
 
@@ -292,7 +292,7 @@ TEST_F(FenetreLive, SixteenTilesAllReceivePictures) {
   EXPECT_TRUE(Attend(bleu, 30'000));
   ProcheDe(MilieuTuile(capture, 3), 0x20, 0x60, 0xC0);
   // Every tile sits in its quarter-by-quarter place of the picture area.
-  const QRect zone = fenetre_->PanelImage->rect();
+  const QRect zone(QPoint(0, 0), fenetre_->RectanglePartie(TPartieVue::Mosaique).size());
   EXPECT_EQ(PanelTuile(15)->geometry(), QRect(3 * zone.width() / 4, 3 * zone.height() / 4,
                                               zone.width() / 4, zone.height() / 4));
 }
