@@ -33,6 +33,7 @@ std::string RepDonneesLecteur;
 namespace {
 constexpr std::uint32_t kAttenteVoieLecteur = 2500;
 constexpr std::uint32_t kAttenteGlobalLecteur = 50;
+}  // namespace
 
 EnvironnementLecture EnvironnementDuLecteur() {
   EnvironnementLecture e;
@@ -41,7 +42,6 @@ EnvironnementLecture EnvironnementDuLecteur() {
   e.SecondeFilm[0] = SecondeFilm.load();
   return e;
 }
-}  // namespace
 
 void OublieDescriptionFilm() {
   FichierFilm[0] = '\0';
@@ -80,10 +80,6 @@ std::int32_t VerrouGlobalLecteur() {
 
 void LibereGlobalLecteur() {
   LibereGlobal();
-}
-
-void InstalleEnvironnementLecteur() {
-  LectureEnvironnementLecture = &EnvironnementDuLecteur;
 }
 
 bool AlloueTamponsVoieLecteur() {

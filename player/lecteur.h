@@ -20,6 +20,7 @@
 #include <string>
 
 #include "viewer/core/site_model.h"
+#include "viewer/playback/environnement_lecture.h"
 
 inline constexpr const char* kTitreLecteur = "orvaleKP9 : Lecteur autonome";
 inline constexpr const char* kTitreApplicationLecteur = "Lecteur KP9";
@@ -67,9 +68,9 @@ void LibereVoieLecteur(std::int32_t n);
 std::int32_t VerrouGlobalLecteur();
 void LibereGlobalLecteur();
 
-// The environment the viewer's sound and measure threads read in the player: local reading,
-// side 0 showing the film, SecondeFilm as its position.
-void InstalleEnvironnementLecteur();
+// The environment the viewer's sound and measure threads read in the player (the reader they
+// are made with): local reading, side 0 showing the film, SecondeFilm as its position.
+EnvironnementLecture EnvironnementDuLecteur();
 
 // Channel 0 set up for the player: picture buffer (current and work pointers), sound buffer,
 // fill 0. False when a buffer cannot be allocated. LibereTamponsVoieLecteur frees them.

@@ -46,7 +46,6 @@ void PrepareLecteur(const std::string& ligneCommande) {
   if (!plat::paths::DirectoryExists(RepDonneesLecteur)) plat::paths::CreateDir(RepDonneesLecteur);
   RepExe = RepProgramme;
   RepDonnees = RepDonneesLecteur;
-  InstalleEnvironnementLecteur();
 }
 
 void CreeThreadsLecteur() {
@@ -55,9 +54,9 @@ void CreeThreadsLecteur() {
     if (LecteurKP9_Principale != nullptr) LecteurKP9_Principale->MontreImage(image);
   };
   ThLecteur = plat::NewThread<Th_Lecteur_Magneto>(false, 0, sortie);
-  ThSonLecteur = plat::NewThread<TH_Son>(false, 0);
-  ThMagnetoSonLecteur = plat::NewThread<ThMagnetoSon>(false, 0);
-  ThMesuresLecteur = plat::NewThread<ThMagnetoMesures>(false, 0);
+  ThSonLecteur = plat::NewThread<TH_Son>(false, 0, EnvironnementSonParDefaut);
+  ThMagnetoSonLecteur = plat::NewThread<ThMagnetoSon>(false, 0, EnvironnementDuLecteur);
+  ThMesuresLecteur = plat::NewThread<ThMagnetoMesures>(false, 0, EnvironnementDuLecteur);
 }
 
 void TermineLecteur() {

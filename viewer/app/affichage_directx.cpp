@@ -331,14 +331,21 @@ void ZoomDirectX(int gauche, int haut, int largeur, int hauteur) {
 void InstalleAffichageDirectX() {
   plat::dshow::RegisterFilterGraphClass();
   plat::video::RegisterVideoRendererClass();
-  ModulesDirectX.ReconnecteGraphe = ReconnecteGrapheDirectX;
-  ModulesDirectX.CodecGraphe = [](int tuile) {
-    return tuile >= 0 && tuile < kNbTuilesMax ? Etat.CodecGrapheTuile[tuile] : -1;
-  };
-  // The zoom window: the decoding and playback threads feed its control while it follows
-  // their tile, and its slider (or a pointer move) sets the control's source rectangle.
-  ModulesDirectX.ZoomVisible = ZoomLiveVisible;
-  ModulesDirectX.DerniereSourisTuile = [] {
-    return static_cast<int>(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
+}
+
+TModulesDirectX ModulesDirectXViewer() {
+  return {
+      .ReconnecteGraphe = ReconnecteGrapheDirectX,
+      // The zoom window: the decoding and playback threads feed its control while it follows
+      // their tile, and its slider (or a pointer move) sets the control's source rectangle.
+      .ZoomVisible = ZoomLiveVisible,
+      .DerniereSourisTuile =
+          [] {
+            return static_cast<int>(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
+          },
+      .CodecGraphe =
+          [](int tuile) {
+            return tuile >= 0 && tuile < kNbTuilesMax ? Etat.CodecGrapheTuile[tuile] : -1;
+          },
   };
 }

@@ -5,19 +5,23 @@
 // routine runs on the main thread and does nothing outside the DirectX mode.
 //
 // InstalleAffichageDirectX plugs it into the program: the classes served by the process (the
-// graph manager, the video renderer), the main window's hooks (the display-mode question is
-// asked again, the graphs are built by the first-connection sequence and stopped at close),
-// the mosaic's placing of a tile's control, the decoding threads of the mode and the hooks the
-// threads reach the tiles through.
+// graph manager, the video renderer). The start-up gives the rest to the modules that reach it:
+// the main window's (the display-mode question is asked again, the graphs are built by the
+// first-connection sequence and stopped at close), the mosaic's placing of a tile's control,
+// and what the decoding and playback threads reach the tiles through (ModulesDirectXViewer).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "viewer/live/liaison_directx.h"
+
 class QImage;
 class QWidget;
 
 void InstalleAffichageDirectX();
+// The accelerated display as the live and playback threads reach it.
+TModulesDirectX ModulesDirectXViewer();
 
 // Whether the accelerated display can run here: an OpenGL context can be had and the push
 // sources and decoders are registered. With dire set, a "no" is told to the operator once.

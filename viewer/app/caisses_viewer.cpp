@@ -8,12 +8,6 @@
 
 namespace {
 
-plat::Thread* CreeCaisse(bool suspendu, int tuile) {
-  return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile);
-}
-plat::Thread* CreeCaisseOMC(bool suspendu, int tuile) {
-  return plat::NewThread<ThMagnetoCaisseOMC>(suspendu, tuile);
-}
 plat::Thread* CreeComparer(bool suspendu, int cote) {
   ThreadsComparer[cote] = plat::NewThread<Th_Comparer>(suspendu, cote);
   return ThreadsComparer[cote];
@@ -29,9 +23,19 @@ void CaissesEnDirect() {
   EffaceTicketsOMC();
 }
 
-void InstalleCaissesViewer() {
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisse, {CreeCaisse, nullptr});
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisseOMC, {CreeCaisseOMC, nullptr});
+void InstalleCaissesViewer(const LecteurEnvironnementLecture& lecture) {
+  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisse,
+                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                    return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile,
+                                                                            lecture);
+                                  },
+                                  nullptr});
+  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisseOMC,
+                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                    return plat::NewThread<ThMagnetoCaisseOMC>(
+                                        suspendu, tuile, lecture, TirageAleatoireOMC);
+                                  },
+                                  nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::Comparer, {CreeComparer, OublieComparer});
 }
 

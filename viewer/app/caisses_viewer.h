@@ -4,7 +4,10 @@
 // the next button, the OMC clears on cursor moves). Called by the viewer's playback start-up.
 #pragma once
 
-void InstalleCaissesViewer();
+#include "viewer/playback/environnement_lecture.h"
+
+// lecture: what the ticket threads read of the viewer (local reading, the comparison's sides).
+void InstalleCaissesViewer(const LecteurEnvironnementLecture& lecture);
 // Entering playback: the ticket windows show their playback sets, the OMC tickets emptied.
 void CaissesEnLecture();
 // Back to live: the ticket windows show their live controls again.

@@ -82,9 +82,8 @@ TEvenementClavier LitEvenementClavier(const std::string& contenu) {
   return e;
 }
 
-std::int64_t (*TDClaviers::Horloge)() = &HorlogeDepuisDemarrage;
-
-TDClaviers::TDClaviers(QWidget* owner) : plat::Form(owner) {
+TDClaviers::TDClaviers(QWidget* owner, THorlogeFenetre horloge)
+    : plat::Form(owner), horloge_(std::move(horloge)) {
   setObjectName("DClaviers");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
@@ -134,7 +133,7 @@ TDClaviers::TDClaviers(QWidget* owner) : plat::Form(owner) {
   TimerInit.start();
   TimerPosition.start();
 
-  Creation = DernierMessage = Horloge();
+  Creation = DernierMessage = horloge_();
   messages_ = std::make_unique<FenetreMessages>("DClaviers", this);
   for (std::uint32_t id : {OrvaleKp9WM_NEW_CLAVIER, OrvaleKp9WM_MAG_CLAVIER}) {
     messages_->Table().Ajoute(id, [this, id](std::uint32_t w, std::int32_t l) {
@@ -158,7 +157,7 @@ TDClaviers* TDClaviers::Partenaire() const {
 
 bool TDClaviers::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t, std::int32_t) {
   if (msg == 0 || (msg != OrvaleKp9WM_NEW_CLAVIER && msg != OrvaleKp9WM_MAG_CLAVIER)) return false;
-  const std::int64_t maintenant = Horloge();
+  const std::int64_t maintenant = horloge_();
   if (maintenant >= DernierMessage && maintenant - DernierMessage < kIntervalleMs) return true;
   DernierMessage = maintenant;
   AfficheEvenementClavier(msg == OrvaleKp9WM_MAG_CLAVIER);
@@ -320,10 +319,10 @@ void TDClaviers::mouseReleaseEvent(QMouseEvent* event) {
   TimerSauve.start();
 }
 
-void CreeFenetresClaviers(QWidget* owner) {
+void CreeFenetresClaviers(QWidget* owner, const THorlogeFenetre& horloge) {
   for (int n = 1; n <= kNbFenetresClaviers; ++n) {
     if (FenetresClaviers[n] != nullptr) continue;
-    auto* f = plat::NewForm<TDClaviers>(owner);
+    auto* f = plat::NewForm<TDClaviers>(owner, horloge);
     f->NumeroFenetre = n;
     // A see-through window must be one from its first show: the form's own colour is the
     // one the window system leaves out.

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "viewer/playback/fenetres_texte.h"
 
 class FenetreMessages;
 class QLabel;
@@ -54,7 +55,8 @@ class TDClaviers : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDClaviers(QWidget* owner = nullptr);
+  // horloge: milliseconds since start (the program's: HorlogeDepuisDemarrage).
+  TDClaviers(QWidget* owner, THorlogeFenetre horloge);
   ~TDClaviers() override;
 
   std::int32_t NumeroFenetre = 0;  // 1..16 text windows, 17..32 background windows
@@ -93,9 +95,6 @@ class TDClaviers : public plat::Form {
   void SetAlphaBlendValue(int valeur);
   int AlphaBlendValue() const { return alpha_; }
 
-  // Milliseconds of a clock since start; tests replace it.
-  static std::int64_t (*Horloge)();
-
  protected:
   void FormCloseQuery(bool& canClose) override;
   void FormClose(plat::CloseAction& action) override;
@@ -105,6 +104,7 @@ class TDClaviers : public plat::Form {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  const THorlogeFenetre horloge_;
   bool alphaBlend_ = false;
   int alpha_ = 255;
   std::unique_ptr<FenetreMessages> messages_;
@@ -112,5 +112,6 @@ class TDClaviers : public plat::Form {
 
 // The windows by number (1..32), filled as they are created; null where none exists.
 extern TDClaviers* FenetresClaviers[kNbFenetresClaviers + 1];
-// Creates the 32 windows, numbered 1..32 in creation order, hidden; they go with their owner.
-void CreeFenetresClaviers(QWidget* owner = nullptr);
+// Creates the 32 windows, numbered 1..32 in creation order, hidden, with the windows' clock;
+// they go with their owner.
+void CreeFenetresClaviers(QWidget* owner, const THorlogeFenetre& horloge);

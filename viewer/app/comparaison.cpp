@@ -35,13 +35,14 @@ std::int32_t ChoixComparaison[2] = {};
 std::uint32_t PositionSonComparaison[2] = {};
 std::int32_t ImageAgrandie = 1;
 
-std::function<std::string(QWidget*)> TDComparer::ChoixFilm = [](QWidget* parent) {
+namespace {
+
+// The film chooser ("MJPEG|*.mjp"): the chosen path, empty when cancelled.
+std::string ChoixFilmComparaison(QWidget* parent) {
   const QString f = QFileDialog::getOpenFileName(parent, "Ouvrir", QString(), "MJPEG (*.mjp)",
                                                  nullptr, QFileDialog::DontUseNativeDialog);
   return plat::text::FromQString(f);
-};
-
-namespace {
+}
 
 constexpr double kVitesseRalenti = 0.02;
 constexpr int kMaxCurseurCamera = 3559;  // one hour in seconds, shown up to 59:19
@@ -578,7 +579,7 @@ void TDComparer::ChoixChange(int n) {
   c.BoutonSonOff->hide();
   SousVerrou(n, [](TVoie& v) { v.SonActif = 0; });
   if (index == c.ComboChoix->count() - 1) {
-    const std::string film = ChoixFilm ? ChoixFilm(this) : std::string();
+    const std::string film = ChoixFilmComparaison(this);
     if (film.empty()) return;
     SousGlobal([&] {
       FilmComparaison[n] = 1;

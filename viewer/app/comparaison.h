@@ -74,9 +74,6 @@ class TDComparer : public plat::Form {
   bool LoupesCommunes = false;
   bool RalentiCommun = false;
 
-  // The film chooser ("MJPEG|*.mjp"): the chosen path, empty when cancelled.
-  static std::function<std::string(QWidget* parent)> ChoixFilm;
-
   // Side operations (n = player side 0 or 1).
   void DemarreCote(int n);
   void DemandeLecture(int n);

@@ -116,30 +116,29 @@ std::string DossierExport() {
   return d;
 }
 
+// The save dialog of the film (filter, proposed name): the chosen path, empty when cancelled.
+std::string ChoixFichierExport(QWidget* parent, const std::string& filtre, const std::string& nom) {
+  // "Film (*.mp4)|*.mp4" in the platform's form becomes a Qt filter.
+  const std::size_t barre = filtre.find('|');
+  QFileDialog d(parent);
+  d.setAcceptMode(QFileDialog::AcceptSave);
+  d.setNameFilter(Q(barre == std::string::npos ? filtre : filtre.substr(0, barre)));
+  d.setOption(QFileDialog::DontConfirmOverwrite);
+  d.selectFile(Q(nom));
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
+  return FromQString(d.selectedFiles().first());
+}
+
+// The name asked for the fixed export folder (the default when cancelled).
+void ChoixNomExport(QWidget* parent, const std::string& defaut, std::string& nom) {
+  bool ok = false;
+  const QString t =
+      QInputDialog::getText(parent, Q("Nom du fichier"), Q("Veuillez renseigner un nom de fichier"),
+                            QLineEdit::Normal, Q(defaut), &ok);
+  nom = ok ? FromQString(t) : defaut;
+}
+
 }  // namespace
-
-std::function<std::string(QWidget*, const std::string&, const std::string&)> TDCreationAvi::ChoixFichier =
-    [](QWidget* parent, const std::string& filtre, const std::string& nom) {
-      // "Film (*.mp4)|*.mp4" in the platform's form becomes a Qt filter.
-      const std::size_t barre = filtre.find('|');
-      QFileDialog d(parent);
-      d.setAcceptMode(QFileDialog::AcceptSave);
-      d.setNameFilter(Q(barre == std::string::npos ? filtre : filtre.substr(0, barre)));
-      d.setOption(QFileDialog::DontConfirmOverwrite);
-      d.selectFile(Q(nom));
-      if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
-      return FromQString(d.selectedFiles().first());
-    };
-
-std::function<bool(QWidget*, const std::string&, std::string&)> TDCreationAvi::ChoixNom =
-    [](QWidget* parent, const std::string& defaut, std::string& nom) {
-      bool ok = false;
-      const QString t = QInputDialog::getText(parent, Q("Nom du fichier"),
-                                              Q("Veuillez renseigner un nom de fichier"),
-                                              QLineEdit::Normal, Q(defaut), &ok);
-      nom = ok ? FromQString(t) : defaut;
-      return true;
-    };
 
 TDCreationAvi::TDCreationAvi(QWidget* owner) : plat::Form(owner) {
   setObjectName("DCreationAvi");
@@ -443,7 +442,7 @@ void TDCreationAvi::Timer1Timer() {
   std::string chemin;
   if (ExportDossierFixe()) {
     std::string nom;
-    ChoixNom(this, NomFilmExport, nom);
+    ChoixNomExport(this, NomFilmExport, nom);
     chemin = Format("%.200s\\%.100s", DossierExport().c_str(), nom.c_str());
   } else {
     std::string filtre;
@@ -459,7 +458,7 @@ void TDCreationAvi::Timer1Timer() {
     } else {
       filtre = FlagWMF->isChecked() ? "Film (*.wmv)|*.wmv" : "Film (*.avi)|*.avi";
     }
-    const std::string choisi = ChoixFichier(this, filtre, NomFilmExport);
+    const std::string choisi = ChoixFichierExport(this, filtre, NomFilmExport);
     if (choisi.empty()) return;
     CheminFilm.clear();
     NomFilmExport = choisi;

@@ -72,12 +72,6 @@ class TDCreationAvi : public plat::Form {
   // The output path with the format's extension (empty when the format has none).
   std::string AvecExtension(const std::string& chemin) const;
 
-  // The file choices, replaceable by tests: the save dialog (filter, proposed name; empty
-  // when cancelled) and the name asked for the fixed export folder.
-  static std::function<std::string(QWidget*, const std::string& filtre, const std::string& nom)>
-      ChoixFichier;
-  static std::function<bool(QWidget*, const std::string& defaut, std::string& nom)> ChoixNom;
-
  protected:
   void FormCreate() override;
   void FormClose(plat::CloseAction& action) override;

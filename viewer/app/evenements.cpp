@@ -50,11 +50,11 @@ std::uint8_t TraitementEtatsPlan = 0;
 std::int32_t CompteurBips = 0;
 char PlanPosteCentral[21] = "";
 TDelaisEvenements DelaisEvenements;
-namespace {
-
-std::int64_t MaintenantSecondes() {
+std::int64_t HorlogeEvenementsSysteme() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
+
+namespace {
 
 TLecteurPrincipale* FenetreCourante = nullptr;
 
@@ -252,8 +252,6 @@ void ArreteToutesVoies() {
 
 }  // namespace
 
-std::int64_t (*HorlogeEvenements)() = MaintenantSecondes;
-
 // ---- Event handlers --------------------------------------------------------------------------
 
 void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
@@ -269,7 +267,7 @@ void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std
 
 void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
   if (ModeZones != 0) return;
-  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     bool tuilePlan = false;
     SousVerrou(t, [&](TVoie& v) {
@@ -297,7 +295,7 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
 void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site) {
   if (ModeZones != 0) return;
-  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   PointsEvenementTuiles(
       donnee, site,
       [&](TVoie& v) {
@@ -317,7 +315,7 @@ void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
 void EvenementSensInterdit(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site, bool prendHeure) {
   if (ModeZones != 0) return;
-  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   PointsEvenementTuiles(
       donnee, site,
       [&](TVoie& v) {
@@ -357,7 +355,7 @@ void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
   if (ModeZones != 0) return;
   const std::int32_t id = IdEvenement(donnee);
   const std::uint8_t etat = EtatEvenement(donnee);
-  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     bool tuilePlan = false;
     SousVerrou(t, [&](TVoie& v) {
@@ -461,7 +459,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
 namespace {
 
 // Map update of OrvaleKp9WM_INFO_ALARME: the camera points of the map shown.
-void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme) {
+void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme, std::int32_t maintenant) {
   if (TraitementEtatsPlan != 0 || !PlanValide()) return;
   bool tuilePlan = false;
   for (int t = 0; t < NbTuilesCourantes() && !tuilePlan; ++t) {
@@ -470,7 +468,6 @@ void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme) {
   if (!tuilePlan) return;
   TraitementEtatsPlan = 1;
   TPlanVisu& plan = Plans[PlanCourant];
-  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
   for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
     if (plan.Cameras[k].IdCamera != idCamera) continue;
     plan.AlarmesCameras[k] = alarme ? 1 : 0;
@@ -484,7 +481,7 @@ void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme) {
 void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t wParam,
                 std::int32_t lParam) {
   std::int64_t* h = a.Horodatages;
-  const std::int64_t t = HorlogeEvenements();
+  const std::int64_t t = fenetre.Modules().Evenements.Horloge();
   const ParamsDispatchAl p = LitDispatchAl(wParam, lParam, ModeMulti != 0);
   if (p.site >= 0) {
     // A site's event: its address is the one the channels of that site carry.
@@ -573,7 +570,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   if (msg == 0) return false;
   TAlarmesFenetre* a = AlarmesFenetre(fenetre);
   if (msg == OrvaleKp9WM_ARRET_URGENT) {
-    TermineProcessusViewer(0);
+    fenetre.Modules().TermineProcessus(0);
     return true;
   }
   if (msg == OrvaleKp9WM_ARRET_DEMANDE) {
@@ -612,15 +609,16 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     return true;
   }
   if (msg == OrvaleKp9WM_INFO_ALARME) {
-    if (a != nullptr && !TropTot(a->Horodatages[kHInfoAlarme], HorlogeEvenements(), 2) &&
-        ModeZones == 0) {
+    const std::int64_t maintenant = fenetre.Modules().Evenements.Horloge();
+    if (a != nullptr && !TropTot(a->Horodatages[kHInfoAlarme], maintenant, 2) && ModeZones == 0) {
       const ParamsInfoAlarme p = LitInfoAlarme(wParam, lParam);
-      MajPlanInfoAlarme(p.idCamera, p.alarme);
+      MajPlanInfoAlarme(p.idCamera, p.alarme, static_cast<std::int32_t>(maintenant));
     }
     return true;
   }
   if (msg == OrvaleKp9WM_LACHE_VIGNETTE) {
-    if (a == nullptr || TropTot(a->Horodatages[kHLacheVignette], HorlogeEvenements(), 2))
+    if (a == nullptr ||
+        TropTot(a->Horodatages[kHLacheVignette], fenetre.Modules().Evenements.Horloge(), 2))
       return true;
     const bool plan = SelectionPlan != -1;
     const bool camera = SelectionCamera != -1;

@@ -53,8 +53,9 @@ extern std::uint8_t TraitementEtatsPlan;  // the map-state update is running
 extern std::int32_t CompteurBips;         // beeps of the alarm beep since the action
 extern char PlanPosteCentral[21];         // name of the map an alarm asked to show
 
-// Seconds since 1970, the clock of the drop rules and of the alarm times; tests replace it.
-extern std::int64_t (*HorlogeEvenements)();
+// Seconds since 1970: the program's clock of the drop rules and of the alarm times, which the
+// start-up gives the window (TModulesEvenements::Horloge).
+std::int64_t HorlogeEvenementsSysteme();
 
 // Waits of the alarm actions and periods of their timers, in milliseconds (tests shorten them).
 struct TDelaisEvenements {

@@ -80,16 +80,13 @@ plat::Thread* CreeMagnetoAXC(bool suspendu, int tuile) {
 void OublieMagnetoAXC(int tuile) {
   ThMagnetoClaviers[tuile] = nullptr;
 }
-plat::Thread* CreeMagnetoMesures(bool suspendu, int tuile) {
-  return plat::NewThread<ThMagnetoMesures>(suspendu, tuile);
-}
 
 }  // namespace
 
-void CreeFenetresMesures(QWidget* owner) {
+void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge) {
   for (int i = 1; i <= 32; ++i) {
     if (FenetresMesures[i] != nullptr) continue;
-    auto* f = plat::NewForm<TDMesures>(owner);
+    auto* f = plat::NewForm<TDMesures>(owner, horloge);
     f->SetIndex(i);
     f->hide();
     FenetresMesures[i] = f;
@@ -308,7 +305,12 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
   }
 }
 
-void InstalleIncrustationsViewer() {
+void InstalleIncrustationsViewer(const LecteurEnvironnementLecture& lecture) {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC, {CreeMagnetoAXC, OublieMagnetoAXC});
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures, {CreeMagnetoMesures, nullptr});
+  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures,
+                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                    return plat::NewThread<ThMagnetoMesures>(suspendu, tuile,
+                                                                             lecture);
+                                  },
+                                  nullptr});
 }

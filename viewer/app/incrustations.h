@@ -16,6 +16,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/fenetres_texte.h"
+
 class QWidget;
 class TVueOptions;
 class TVueTuiles;
@@ -78,7 +82,8 @@ TIncrustationsFenetre* IncrustationsFenetre(QObject& fenetre);
 void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOptions& options,
                                   const TModulesIncrustation& caisses);
 // The 32 measure windows (made at start for the measure family; the keypad windows are
-// claviers.h's), owned by the main window.
-void CreeFenetresMesures(QWidget* owner);
-// Start-up: the playback threads of the keypad and measure families.
-void InstalleIncrustationsViewer();
+// claviers.h's), owned by the main window, with the windows' clock.
+void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge);
+// Start-up: the playback threads of the keypad and measure families; lecture: what the
+// measure threads read of the viewer (local reading, the comparison's sides).
+void InstalleIncrustationsViewer(const LecteurEnvironnementLecture& lecture);

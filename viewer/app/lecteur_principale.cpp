@@ -78,10 +78,6 @@ constexpr int kHauteurTitre = 18;
 constexpr int kHauteurBandeau = 46;
 constexpr int kLargeurColonne = 262;
 
-[[noreturn]] void FinImmediate(int code) {
-  std::_Exit(code);
-}
-
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -184,16 +180,14 @@ TQSPanel* NouveauPanneauDeroulant(QWidget* parent, const char* nom, const std::s
 
 }  // namespace
 
-void (*TermineProcessusViewer)(int code) = FinImmediate;
-
 std::string CheminProgramme(const char* nom) {
   return Local(Format("%.200s\\%s", RepExe.c_str(), nom));
 }
 
-std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille) {
+std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille,
+                               const TResolveurAdresse& resoudre) {
   if (hote == nullptr || sortie == nullptr || taille == 0) return 0;
-  const std::optional<std::string> adresse =
-      ResolveurAdresseHote != nullptr ? ResolveurAdresseHote(hote) : std::nullopt;
+  const std::optional<std::string> adresse = resoudre(hote);
   if (adresse) CopieTexte(sortie, taille < 21 ? taille : 21, *adresse);
   return 0;
 }
@@ -635,7 +629,7 @@ void TLecteurPrincipale::ChargeImagesSkin() {
 
 void TLecteurPrincipale::Termine(int code) {
   Etat.FermetureEnCours = 1;
-  TermineProcessusViewer(code);
+  modules_.TermineProcessus(code);
   finDemandee_ = true;
 }
 
@@ -952,7 +946,8 @@ void TLecteurPrincipale::FormCreate() {
     return;
   }
   // 16.
-  ResoutAdresseHote(AdresseEnregistreur, AdresseEnregistreur, sizeof AdresseEnregistreur);
+  ResoutAdresseHote(AdresseEnregistreur, AdresseEnregistreur, sizeof AdresseEnregistreur,
+                    modules_.ResoutAdresse);
   Etat.ModeLive = 1;
   TimerInit.setInterval(DelaisLecteur.TimerInitNormal);
   TimerInit.start();

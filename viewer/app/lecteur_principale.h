@@ -64,10 +64,6 @@ struct TDelaisLecteur {
 };
 extern TDelaisLecteur DelaisLecteur;
 
-// Ends the process at once with an exit code (the settings start, a failed hosted login).
-// Tests replace it; when it returns, the window notes the end (FinDemandee) and goes on.
-extern void (*TermineProcessusViewer)(int code);
-
 // Program file of another program of the installation: RepExe and the name.
 std::string CheminProgramme(const char* nom);
 
@@ -75,10 +71,11 @@ std::string CheminProgramme(const char* nom);
 // be started the operator is told so (the viewer goes on); false then.
 bool LanceReglages(const std::vector<std::string>& arguments = {});
 
-// Resolves a host name or dotted address (through ResolveurAdresseHote) and writes its first
-// address, dotted and cut to 20 characters, into sortie (taille bytes); sortie is left alone
-// when the name does not resolve. Returns 0.
-std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille);
+// Resolves a host name or dotted address through resoudre and writes its first address,
+// dotted and cut to 20 characters, into sortie (taille bytes); sortie is left alone when the
+// name does not resolve. Returns 0.
+std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille,
+                               const TResolveurAdresse& resoudre);
 
 // DirectX mode chosen on a machine where the DirectX display cannot run: the operator is told
 // (once) and the ordinary display is used (ModeDirectX := 0).
@@ -281,7 +278,7 @@ class TLecteurPrincipale : public plat::Form,
 
   // Called once the close sequence has run (the program ends its message loop there).
   std::function<void()> ApresFermeture;
-  // The window asked for the end of the process (TermineProcessusViewer returned).
+  // The window asked for the end of the process (its module TermineProcessus returned).
   bool FinDemandee() const { return finDemandee_; }
 
   // Reads the look file into the look values and applies them to the window.

@@ -11,14 +11,13 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
 
-TVueModeleSites VueModeleSites;
 std::uint8_t ReconstructionModeleSites = 0;
 
-
 void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
-  fenetre.LieModeleSites(VueModeleSites);
+  TVueModeleSites vue;
+  fenetre.LieModeleSites(vue);
   ReconstructionModeleSites = 1;
-  ChargeModeleSites(VueModeleSites, live);
+  ChargeModeleSites(vue, live, fenetre.Modules().ResoutAdresse);
   ReconstructionModeleSites = 0;
 }
 

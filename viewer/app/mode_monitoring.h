@@ -9,9 +9,6 @@
 
 class TLecteurPrincipale;
 
-// What the site model construction touches of the main window (its tree and the last
-// "Cam\xE9ras" and "Plans" nodes built), kept for the handlers of the camera tree.
-extern TVueModeleSites VueModeleSites;
 // Set while the site model and its tree are rebuilt: the tree's handlers do nothing then.
 extern std::uint8_t ReconstructionModeleSites;
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "viewer/core/requis.h"
+#include "viewer/core/site_construction.h"
 #include "viewer/live/mosaic.h"
 
 class QImage;
@@ -26,6 +27,9 @@ struct TModulesEvenements {
   TRequis<void(TLecteurPrincipale& fenetre, const std::string& nomPlan)> AffichePlanPosteCentral;
   // Plays a sound file without waiting (local path); true when it plays.
   TRequis<bool(const std::string& cheminLocal)> JoueSon;
+  // Seconds since 1970: the clock of the drop rules, of the alarm times and of the map's
+  // alarm points and push buttons.
+  TRequis<std::int64_t()> Horloge;
 };
 
 // The overlay windows of the tiles: the ticket windows of the LEO and OMC families
@@ -71,6 +75,15 @@ struct TModulesPanneauMagneto {
   std::function<void(QWidget* owner)> Comparaison = {};
 };
 
+// The snapshot's dialogs (viewer/app/tile_snapshot.h), modal: the input box of the file name
+// when the recorder record fixes the export folder (the answer, or the default when
+// cancelled), and the save dialog opening on a folder (the chosen path, "" when cancelled).
+struct TDialoguesPhoto {
+  TRequis<std::string(QWidget* owner, const std::string& defaut)> DemandeNom;
+  TRequis<std::string(QWidget* owner, const std::string& dossier, const std::string& nom)>
+      ChoixFichier;
+};
+
 // The modules the window hosts, built by the start-up (ModulesFenetreViewer) and given to the
 // window at its creation; the window keeps a reference, so the struct outlives it. The
 // features reach the others through the window's Modules().
@@ -112,6 +125,14 @@ struct TModulesFenetrePrincipale {
   TRequis<void(int point, bool alarme)> DessinePointPlan;
   // The pan-tilt-zoom window of the camera commands, made for their tile (TuilePtz).
   TRequis<void()> OuvreFenetrePtz;
+  // The snapshot of a tile: where its file goes.
+  TDialoguesPhoto Photo;
+  // The resolution of the recorder's name when the site model is rebuilt.
+  TResolveurAdresse ResoutAdresse;
+  // Ends the process at once with an exit code (the settings start, a failed hosted login,
+  // an urgent stop). A test's end records the code and returns: the window then notes the end
+  // (FinDemandee) and goes on.
+  TRequis<void(int code)> TermineProcessus;
 
   // Dialogs that may be absent: a start-up question whose answer would lead to one that is
   // missing is not asked (the download question without its dialog, or in hosted mode

@@ -162,7 +162,9 @@ bool DroitPtzCamera(std::int32_t idCamera) {
   return false;
 }
 
-void LacheCameraPlanDefaut(TLecteurPrincipale& fenetre, QPoint ecran) {
+// The drop of a dragged camera point at a screen point: onto the tile there, unless it shows
+// a map.
+void LacheCameraPlan(TLecteurPrincipale& fenetre, QPoint ecran) {
   const int t = TuileSousPoint(fenetre, ecran.x(), ecran.y());
   bool plan = true;
   if (t >= 0) SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
@@ -174,8 +176,6 @@ void LacheCameraPlanDefaut(TLecteurPrincipale& fenetre, QPoint ecran) {
 }
 
 }  // namespace
-
-void (*LacheCameraPlan)(TLecteurPrincipale& fenetre, QPoint ecran) = &LacheCameraPlanDefaut;
 
 // ---- Pictures and icon controls --------------------------------------------------------------
 
@@ -245,9 +245,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
     icone->OnDebutGlisser = [k] {
       if (DroitModifAffichage()) CameraPlanGlissee = k;
     };
-    icone->OnLacher = [&f](QPoint ecran) {
-      if (LacheCameraPlan != nullptr) LacheCameraPlan(f, ecran);
-    };
+    icone->OnLacher = [&f](QPoint ecran) { LacheCameraPlan(f, ecran); };
     ObjetsPlan.Cameras[k] = icone;
   }
 
@@ -366,7 +364,7 @@ void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
   }
   FixeModele(f, ObjetsPlan.Commandes[k], TModeleIcone::PoussoirOn);
   DemandeCommandeSortie(peripherique.c_str(), c.Sortie, c.Duree, c.Modele, idCamera);
-  c.HeureAppui = static_cast<std::int32_t>(HorlogeEvenements());
+  c.HeureAppui = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
   c.Enfonce = 1;
 }
 
@@ -448,7 +446,7 @@ static void DessinePointAlarme(TLecteurPrincipale& f, const TPlanVisu& plan, int
   }
 }
 
-void MajAlarmesPlan() {
+void MajAlarmesPlan(std::int64_t maintenant) {
   if (!PlanAfficheValide()) return;
   bool tuilePlan = false;
   for (int t = 0; t < NbTuilesLayout() && !tuilePlan; ++t) {
@@ -457,7 +455,6 @@ void MajAlarmesPlan() {
   if (!tuilePlan) return;
   TLecteurPrincipale* f = Fenetre();
   TPlanVisu& plan = Plans[PlanCourant];
-  const std::int64_t maintenant = HorlogeEvenements();
   const int n = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesCameras[k] == 0) continue;
@@ -496,11 +493,10 @@ void MajEtatsPlan() {
   }
 }
 
-void RelachePoussoirsPlan() {
+void RelachePoussoirsPlan(std::int64_t maintenant) {
   TLecteurPrincipale* f = Fenetre();
   if (!PlanAfficheValide() || PlanCourant >= 16) return;
   TPlanVisu& plan = Plans[PlanCourant];
-  const std::int64_t maintenant = HorlogeEvenements();
   const int n = std::min(plan.NbCommandes, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     TCommandePlan& c = plan.Commandes[k];
@@ -522,10 +518,11 @@ TPlanFenetre::TPlanFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), fen
   TimerBoutonPlan.setSingleShot(true);
   connect(&TimerBoutonPlan, &QTimer::timeout, this, [this] { TimerBoutonPlanTimer(fenetre_); });
   TimerPlan.setObjectName("TimerPlan");
-  connect(&TimerPlan, &QTimer::timeout, this, [] {
-    MajAlarmesPlan();
+  connect(&TimerPlan, &QTimer::timeout, this, [this] {
+    const std::int64_t maintenant = fenetre_.Modules().Evenements.Horloge();
+    MajAlarmesPlan(maintenant);
     MajEtatsPlan();
-    RelachePoussoirsPlan();
+    RelachePoussoirsPlan(maintenant);
   });
   TimerPlan.start(DelaisPlan.Suivi);
 }

@@ -78,10 +78,6 @@ class TIconePlan : public QLabel {
 // height, integer arithmetic (division truncating toward zero).
 QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y);
 
-// The drop of a dragged camera point at a screen point (default: onto the tile there, unless
-// it shows a map). Replaceable by the tiles' own placement of map cameras.
-extern void (*LacheCameraPlan)(TLecteurPrincipale& fenetre, QPoint ecran);
-
 // ---- Showing a map ---------------------------------------------------------------------------
 
 // The four families of map m over tile t (PlanCourant := m). Camera points at most 16, state
@@ -112,11 +108,12 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& fenetre);
 
 // Camera points: an alarm older than DureeAlarme seconds (the motion time of the channel of
 // the point's index) is cleared; every point whose drawn state differs is drawn again.
-void MajAlarmesPlan();
+// maintenant: the window's clock (seconds).
+void MajAlarmesPlan(std::int64_t maintenant);
 // State indicators: each takes (and removes) the first received state of its device input.
 void MajEtatsPlan();
 // Push buttons pressed longer than their pulse: released, and the output set back to 0.
-void RelachePoussoirsPlan();
+void RelachePoussoirsPlan(std::int64_t maintenant);
 
 // ---- The window's part -----------------------------------------------------------------------
 

@@ -256,7 +256,10 @@ class TCourbesRecherche : public QWidget {
   }
 };
 
-int (*ChoixImpression)(QWidget* owner, std::string& pdf) = [](QWidget* owner, std::string& pdf) {
+namespace {
+
+// The print job's choice: 0 cancel, 1 preview, 2 printer, 3 PDF with the file in pdf.
+int ChoixImpression(QWidget* owner, std::string& pdf) {
   plat::Form choix(owner);
   choix.setObjectName("DImpression");
   choix.SetCaption("Impression");
@@ -285,7 +288,9 @@ int (*ChoixImpression)(QWidget* owner, std::string& pdf) = [](QWidget* owner, st
     pdf = FromQString(d.selectedFiles().first());
   }
   return resultat;
-};
+}
+
+}  // namespace
 
 TDRechercheMagneto* RechercheMagneto() {
   return Dialogue;

@@ -223,11 +223,6 @@ extern TDelaisAnalyseMouvements DelaisAnalyseMouvements;
 bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
                       std::int32_t seconde, bool demarre);
 
-// The print job of a result list: preview, printer or PDF file (the choice is asked first).
-// ChoixImpression may be replaced (tests); it returns 0 cancel, 1 preview, 2 printer, 3 PDF
-// with the file in pdf.
-extern int (*ChoixImpression)(QWidget* owner, std::string& pdf);
-
 // Registers the dialog with the start-up.
 void InstalleRechercheMagneto();
 // The playback panel's search button (the dialog made when needed and shown, not modal) and

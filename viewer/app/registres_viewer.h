@@ -10,6 +10,8 @@
 // start-up as it is. The same holds for the four windows made after the main window.
 #pragma once
 
+#include <functional>
+
 #include "platform/thread/thread.h"
 
 class TLecteurPrincipale;
@@ -41,11 +43,12 @@ inline constexpr int kNbMaxThreadsType = 17;
 // The module's side of a thread kind.
 struct TFabriqueThreadViewer {
   // Builds the thread of that index (through plat::NewThread), suspended or running as
-  // asked, and records it in the module's own table when it has one. The start-up sets the
-  // priority and resumes a thread it asked suspended.
-  plat::Thread* (*Cree)(bool suspendu, int index) = nullptr;
+  // asked, with what its installer was given for it (its readers of the viewer's values, the
+  // modules it reaches), and records it in the module's own table when it has one. The
+  // start-up sets the priority and resumes a thread it asked suspended.
+  std::function<plat::Thread*(bool suspendu, int index)> Cree;
   // Called just before the start-up deletes the thread: clears the module's own reference.
-  void (*Oublie)(int index) = nullptr;
+  std::function<void(int index)> Oublie;
 };
 void EnregistreFabriqueThreadViewer(TThreadViewer type, const TFabriqueThreadViewer& fabrique);
 const TFabriqueThreadViewer& FabriqueThreadViewer(TThreadViewer type);

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -402,7 +403,8 @@ std::string FiltreUtilisateursHeberges(const std::string& recu, TParamUtilisateu
 
 // ---- One recorder ---------------------------------------------------------------------------
 
-TDTelechargement::TDTelechargement(QWidget* owner) : plat::Form(owner) {
+TDTelechargement::TDTelechargement(QWidget* owner, TResolveurAdresse resoudre)
+    : plat::Form(owner), resoudre_(std::move(resoudre)) {
   setObjectName("DTelechargement");
   SetCaption(kTitre);
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
@@ -727,7 +729,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   // 2.
   const std::string saisie = plat::text::FromQString(AdresseIP->text());
-  ResoutAdresseHote(saisie.c_str(), AdresseEnregistreur, sizeof AdresseEnregistreur);
+  ResoutAdresseHote(saisie.c_str(), AdresseEnregistreur, sizeof AdresseEnregistreur, resoudre_);
   const std::int32_t portSauve = PortVideo;
   PortVideo = std::atoi(plat::text::FromQString(Port->text()).c_str());
   CurseurAttente curseur;
@@ -1097,8 +1099,8 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   Close();
 }
 
-void ExecuteTelechargement(QWidget* owner) {
-  TDTelechargement* d = plat::NewForm<TDTelechargement>(owner);
+void ExecuteTelechargement(QWidget* owner, const TResolveurAdresse& resoudre) {
+  TDTelechargement* d = plat::NewForm<TDTelechargement>(owner, resoudre);
   d->ShowModal();
   plat::DestroyForm(d);
 }

@@ -24,6 +24,7 @@
 
 #include "platform/forms/form.h"
 #include "settings/common/records/user.h"
+#include "viewer/core/site_construction.h"
 
 class QCheckBox;
 class QLabel;
@@ -138,7 +139,8 @@ class TDTelechargement : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDTelechargement(QWidget* owner);
+  // resoudre: the resolution of the typed recorder name.
+  TDTelechargement(QWidget* owner, TResolveurAdresse resoudre);
 
   TPanel* PanelTitre;
   QLineEdit* AdresseIP;  // at most 39 characters
@@ -176,6 +178,7 @@ class TDTelechargement : public plat::Form {
   // The sequence of "OK" with a staging folder; true when it went to its end.
   bool Telecharge(TDepotTelechargement& depot, bool recupImages);
   void FichiersImages(bool& arret);
+  const TResolveurAdresse resoudre_;
   TDepotTelechargement* depot_ = nullptr;
 };
 
@@ -231,5 +234,5 @@ class TDTelechargementMulti : public plat::Form {
 };
 
 // The dialogs as the main window runs them: created with the owner, shown modally, deleted.
-void ExecuteTelechargement(QWidget* owner);
+void ExecuteTelechargement(QWidget* owner, const TResolveurAdresse& resoudre);
 void ExecuteTelechargementMulti(QWidget* owner);

@@ -35,29 +35,33 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 
-std::function<std::string(QWidget*, const std::string&)> DemandeNomPhoto =
-    [](QWidget* owner, const std::string& defaut) {
-      bool ok = false;
-      const QString texte = QInputDialog::getText(
-          owner, ToQString("Nom du fichier"), ToQString("Veuillez renseigner un nom de fichier"),
-          QLineEdit::Normal, ToQString(defaut), &ok);
-      return ok ? FromQString(texte) : defaut;
-    };
-
-std::function<std::string(QWidget*, const std::string&, const std::string&)> ChoixFichierPhoto =
-    [](QWidget* owner, const std::string& dossier, const std::string& nom) {
-      QFileDialog dialogue(owner);
-      dialogue.setObjectName("SaveDialog1");
-      dialogue.setAcceptMode(QFileDialog::AcceptSave);
-      dialogue.setNameFilter(QStringLiteral("Images (*.jpg)"));
-      dialogue.setDefaultSuffix(QStringLiteral("jpg"));
-      dialogue.setOption(QFileDialog::DontUseNativeDialog);
-      dialogue.setDirectory(ToQString(plat::paths::Local(dossier)));
-      dialogue.selectFile(ToQString(nom));
-      if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
-        return std::string();
-      return FromQString(dialogue.selectedFiles().first());
-    };
+TDialoguesPhoto DialoguesPhoto() {
+  return {
+      .DemandeNom =
+          [](QWidget* owner, const std::string& defaut) {
+            bool ok = false;
+            const QString texte =
+                QInputDialog::getText(owner, ToQString("Nom du fichier"),
+                                      ToQString("Veuillez renseigner un nom de fichier"),
+                                      QLineEdit::Normal, ToQString(defaut), &ok);
+            return ok ? FromQString(texte) : defaut;
+          },
+      .ChoixFichier =
+          [](QWidget* owner, const std::string& dossier, const std::string& nom) {
+            QFileDialog dialogue(owner);
+            dialogue.setObjectName("SaveDialog1");
+            dialogue.setAcceptMode(QFileDialog::AcceptSave);
+            dialogue.setNameFilter(QStringLiteral("Images (*.jpg)"));
+            dialogue.setDefaultSuffix(QStringLiteral("jpg"));
+            dialogue.setOption(QFileDialog::DontUseNativeDialog);
+            dialogue.setDirectory(ToQString(plat::paths::Local(dossier)));
+            dialogue.selectFile(ToQString(nom));
+            if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
+              return std::string();
+            return FromQString(dialogue.selectedFiles().first());
+          },
+  };
+}
 
 namespace {
 
@@ -110,11 +114,11 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   // 3.
   std::string chemin;
   if (Etat.ExportForce != 0) {
-    const std::string nom = DemandeNomPhoto(&f, nomDefaut);
+    const std::string nom = f.Modules().Photo.DemandeNom(&f, nomDefaut);
     chemin = Format("%.200s\\%.100s", Etat.RepExportForce, nom.c_str());
   } else {
     const std::string choisi =
-        ChoixFichierPhoto(&f, RepExe, Format("%.100s", nomDefaut.c_str()));
+        f.Modules().Photo.ChoixFichier(&f, RepExe, Format("%.100s", nomDefaut.c_str()));
     if (choisi.empty()) return false;
     chemin = Format("%.300s", choisi.c_str());
   }

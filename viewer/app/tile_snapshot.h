@@ -7,18 +7,13 @@
 #pragma once
 
 #include <QImage>
-#include <functional>
 #include <string>
 
-class QWidget;
 class TLecteurPrincipale;
+struct TDialoguesPhoto;
 
-// The dialogs, replaceable (tests answer them). The input box gives the answer, or the
-// default when cancelled; the save dialog gives the chosen path, or "" when cancelled.
-extern std::function<std::string(QWidget* owner, const std::string& defaut)> DemandeNomPhoto;
-extern std::function<std::string(QWidget* owner, const std::string& dossier,
-                                 const std::string& nom)>
-    ChoixFichierPhoto;
+// The program's dialogs of the file name (the window's module Photo, given by the start-up).
+TDialoguesPhoto DialoguesPhoto();
 
 // ".jpg" appended unless the path has at least 5 characters and ends in '.' and j, p, g in
 // either case.

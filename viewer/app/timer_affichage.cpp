@@ -177,7 +177,7 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
     JournalComptes();
   }
   // 4.
-  const std::int32_t maintenant = static_cast<std::int32_t>(HorlogeEvenements());
+  const std::int32_t maintenant = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
   if (maintenant - DerniereActionMosaique > DelaisTimerAffichage.Enroulement) {
     f.EnroulePanneauMosaiques();
   }

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -39,6 +40,7 @@
 #include "viewer/app/telechargement.h"
 #include "viewer/app/th_joystick.h"
 #include "viewer/app/tile_interaction.h"
+#include "viewer/app/tile_snapshot.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/timer_affichage.h"
 #include "viewer/app/view_options.h"
@@ -50,6 +52,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
@@ -59,7 +62,6 @@
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_decodeclient_dx.h"
 #include "viewer/live/th_parler.h"
-#include "viewer/live/th_son.h"
 #include "viewer/live/th_transpclientson.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/live/tile_picture.h"
@@ -68,6 +70,7 @@
 #include "viewer/playback/caisses_leo.h"
 #include "viewer/playback/caisses_omc.h"
 #include "viewer/playback/query_client.h"
+#include "viewer/playback/th_comparer.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
 #include "viewer/playback/th_magneto_voie.h"
 
@@ -80,10 +83,6 @@ std::atomic<bool> Termine{false};
 
 int Indice(TThreadViewer type) {
   return static_cast<int>(type);
-}
-
-TLecteurPrincipale* CreeLecteurPrincipale(const TModulesFenetrePrincipale& modules) {
-  return plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules);
 }
 
 // A pool thread created suspended: priority set, then started.
@@ -116,8 +115,12 @@ void Detruit(TThreadViewer type, int index) {
 
 // ---- Factories of the kinds this program holds --------------------------------------------
 
+// What the transport threads read of the viewer (below).
+EnvironnementTransport EnvironnementTransportViewer();
+
 plat::Thread* CreeTransport(bool suspendu, int voie) {
-  ThTransport[voie] = plat::NewThread<TH_TransportClient>(suspendu, voie);
+  ThTransport[voie] =
+      plat::NewThread<TH_TransportClient>(suspendu, voie, EnvironnementTransportViewer);
   return ThTransport[voie];
 }
 void OublieTransport(int voie) {
@@ -125,7 +128,8 @@ void OublieTransport(int voie) {
 }
 // The decoding threads of the program can hand their pictures to the accelerated display.
 plat::Thread* CreeDecode(bool suspendu, int voie) {
-  ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie, ModulesDecodageViewer());
+  ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie, ModulesDecodageViewer(),
+                                                      ModulesDirectXViewer());
   return ThDecode[voie];
 }
 void OublieDecode(int voie) {
@@ -148,11 +152,9 @@ void OublieVisu(int tuile) {
 plat::Thread* CreeCpu(bool suspendu, int) {
   return plat::NewThread<Th_Cpu_Visu>(suspendu);
 }
-plat::Thread* CreeSon(bool suspendu, int tuile) {
-  return plat::NewThread<TH_Son>(suspendu, tuile);
-}
 plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
-  ThTranspClientSon[tuile] = plat::NewThread<TH_TranspClientSon>(suspendu, tuile);
+  ThTranspClientSon[tuile] =
+      plat::NewThread<TH_TranspClientSon>(suspendu, tuile, EnvironnementTransportViewer);
   return ThTranspClientSon[tuile];
 }
 void OublieTranspSon(int tuile) {
@@ -172,13 +174,12 @@ plat::Thread* CreeJoystick(bool suspendu, int) {
   return ThJoystick;
 }
 
-EnvironnementSon EnvironnementSonViewer() {
-  EnvironnementSon env;
-  env.ModeLive = std::atomic_ref<std::uint8_t>(Etat.ModeLive).load() != 0;
-  return env;
-}
-
 // ---- What the live and playback threads read of the viewer's globals ------------------
+
+template <class T>
+T Lit(T& valeur) {
+  return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
+}
 
 EnvironnementTransport EnvironnementTransportViewer() {
   EnvironnementTransport env;
@@ -262,6 +263,56 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
   return env;
 }
 
+EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
+  return {
+      .ModeLive = Lit(Etat.ModeLive) != 0,
+      .ModeDirectX = ModeDirectX != 0,
+      .ModeMulti = ModeMulti != 0,
+      .ModeZones = ModeZones != 0,
+      .LectureLocale = LectureLocale != 0,
+      .TransfertMinuteEntiere = TransfertMinutes != 0,
+      .ModeADSL = Etat.ModeADSL != 0,
+      .ModeDebug = ModeDebug != 0,
+      .NbTuiles = Lit(NbTuiles),
+      .CodeMosaique = Lit(CodeMosaique),
+  };
+}
+
+EnvironnementReduit EnvironnementReduitViewer() {
+  EnvironnementReduit env{
+      .ModeLive = Lit(Etat.ModeLive) != 0,
+      .ModeADSL = Etat.ModeADSL != 0,
+      .ModeMulti = ModeMulti != 0,
+      .ModeZones = ModeZones != 0,
+      .AdresseEnregistreur = AdresseEnregistreur,
+      .PortVideo = PortVideo,
+  };
+  // The slow-link quality is read under the global lock.
+  SousGlobal([&] { env.Qualite = Etat.FluiditeMjpeg; });
+  return env;
+}
+
+EnvironnementLecture EnvironnementLectureViewer() {
+  EnvironnementLecture env;
+  env.LectureLocale = LectureLocale != 0;
+  // A channel lent to the comparison follows its side: a film, or the side's own cursor.
+  if (VerrouGlobal() == 0) {
+    for (int cote = 0; cote < 2; ++cote) {
+      env.FilmCote[cote] = FilmComparaison[cote] != 0;
+      env.SecondeFilm[cote] = PositionSonComparaison[cote];
+      env.CurseurCote[cote] = CurseurComparaison[cote];
+    }
+    LibereGlobal();
+  }
+  return env;
+}
+
+EnvironnementSon EnvironnementSonViewer() {
+  EnvironnementSon env;
+  env.ModeLive = Lit(Etat.ModeLive) != 0;
+  return env;
+}
+
 // The bad-stream picture of a tile (main thread).
 void AfficheFluxInvalideTuile(int voie, int tuile) {
   TImageTuile* image = ImageTuile(tuile);
@@ -323,16 +374,16 @@ void CreeFenetresIncrustation(TFenetresIncrustation genre, int) {
   // The windows live as long as the main window, which deletes them with itself.
   switch (genre) {
     case TFenetresIncrustation::Caisses:
-      CreeFenetresLEO(LecteurPrincipale);
+      CreeFenetresLEO(LecteurPrincipale, HorlogeDepuisDemarrage);
       return;
     case TFenetresIncrustation::CaissesOMC:
-      CreeFenetresOMC(LecteurPrincipale);
+      CreeFenetresOMC(LecteurPrincipale, HorlogeSecondesOMC);
       return;
     case TFenetresIncrustation::Claviers:
-      CreeFenetresClaviers(LecteurPrincipale);
+      CreeFenetresClaviers(LecteurPrincipale, HorlogeDepuisDemarrage);
       return;
     case TFenetresIncrustation::Mesures:
-      CreeFenetresMesures(LecteurPrincipale);
+      CreeFenetresMesures(LecteurPrincipale, HorlogeDepuisDemarrage);
       return;
     case TFenetresIncrustation::MultiVue:
       CreeMultiVues();
@@ -340,7 +391,9 @@ void CreeFenetresIncrustation(TFenetresIncrustation genre, int) {
   }
 }
 
-TCreateurFenetrePrincipale CreationFenetrePrincipale = CreeLecteurPrincipale;
+TLecteurPrincipale* CreeLecteurPrincipale(const TModulesFenetrePrincipale& modules) {
+  return plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules);
+}
 
 plat::Thread* ThreadViewer(TThreadViewer type, int index) {
   if (index < 0 || index >= kNbMaxThreadsType) return nullptr;
@@ -360,6 +413,7 @@ TModulesAlarmesZones ModulesAlarmesZonesViewer() {
 
 TModulesAffichage ModulesAffichageViewer() {
   return {
+      .Environnement = EnvironnementAffichageViewer,
       .CibleRecherche = CibleRechercheMagneto,
       .AfficheMultiVues = AfficheMultiVues,
       .AfficheZoomLive = AfficheZoomLiveVisible,
@@ -373,7 +427,15 @@ TModulesAffichage ModulesAffichageViewer() {
 
 TModulesDecodage ModulesDecodageViewer() {
   return {
-      .TraitementMJPEG = &TraiteImageMJPEG,
+      .Environnement = EnvironnementDecodageViewer,
+      // The motion-JPEG pictures are drawn with the display's values.
+      .TraitementMJPEG =
+          [](TH_DecodeClient& thread, const std::uint8_t* tampon, std::int32_t longueur,
+             std::uint8_t* image, std::int32_t& longueurImage, std::int32_t& consomme,
+             std::int32_t capacite) {
+            return TraiteImageMJPEG(thread, tampon, longueur, image, longueurImage, consomme,
+                                    capacite, EnvironnementAffichageViewer());
+          },
       .AfficheFluxInvalide = AfficheFluxInvalideTuile,
       .AfficheMultiVues = AfficheMultiVues,
       .AfficheZoomLive = AfficheZoomLiveVisible,
@@ -382,6 +444,7 @@ TModulesDecodage ModulesDecodageViewer() {
 
 TModulesMosaique ModulesMosaiqueViewer() {
   return {
+      .Environnement = EnvironnementMosaiqueViewer,
       // The session's rights and the camera tree.
       .DroitModifAffichage = DroitModifAffichage,
       // The playback panel: its hour bar, minute marks and stop, the analysis rectangle.
@@ -462,6 +525,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .AfficheStatistiques = AfficheStatistiques,
               .AffichePlanPosteCentral = AffichePlanPosteCentral,
               .JoueSon = JoueFichierSon,
+              .Horloge = HorlogeEvenementsSysteme,
           },
       .Mosaique = ModulesMosaiqueViewer(),
       // The tiles' overlays: the LEO and OMC ticket windows.
@@ -500,9 +564,13 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       .SourisBougee = ReappliqueZoomNumerique,
       .DessinePointPlan = DessinePointPlanAffiche,
       .OuvreFenetrePtz = CreeFenetrePtz,
+      .Photo = DialoguesPhoto(),
+      .ResoutAdresse = ResolveurAdresseSysteme,
+      .TermineProcessus = [](int code) { std::_Exit(code); },
       // Login and configuration download.
       .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
-      .Telechargement = ExecuteTelechargement,
+      .Telechargement =
+          [](QWidget* owner) { ExecuteTelechargement(owner, ResolveurAdresseSysteme); },
       .TelechargementMulti = ExecuteTelechargementMulti,
       // The display mode question: its own dialog.
       .ChoixDirectX = {},
@@ -540,30 +608,27 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::RecupMagnetoADSL, {CreeRecup, OublieRecup});
   EnregistreFabriqueThreadViewer(TThreadViewer::CpuVisu, {CreeCpu, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::VisuAff, {CreeVisu, OublieVisu});
-  EnregistreFabriqueThreadViewer(TThreadViewer::Son, {CreeSon, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::TranspClientSon, {CreeTranspSon, OublieTranspSon});
   EnregistreFabriqueThreadViewer(TThreadViewer::Parler, {CreeParler, [](int) { ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick,
                                  {CreeJoystick, [](int) { ThJoystick = nullptr; }});
-  LectureEnvironnementSon = EnvironnementSonViewer;
-  LectureEnvironnementAffichage = EnvironnementAffichageViewer;
-  LectureEnvironnementMosaique = EnvironnementMosaiqueViewer;
-  LectureEnvironnementTransport = EnvironnementTransportViewer;
-  LectureEnvironnementDecodage = EnvironnementDecodageViewer;
   LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
-  InstalleIncrustationsViewer();
+  InstalleIncrustationsViewer(EnvironnementLectureViewer);
   InstalleOutilsViewer();
   InstalleAffichageDirectX();
-  // Playback: its threads, the playback panel, the calendar and the search dialog; the
-  // windows its threads redraw with the tiles.
-  InstalleLectureViewer(
-      {
-          .CibleRecherche = CibleRechercheMagneto,
-          .AfficheZoomLive = AfficheZoomLiveVisible,
-          .AfficheMultiVues = AfficheMultiVues,
-      },
-      {.AfficheMultiVues = AfficheMultiVues});
+  // Playback: its threads with what they read of the viewer and the windows they redraw
+  // with the tiles.
+  InstalleLectureViewer({
+      .Magneto = {.Environnement = EnvironnementMagnetoVoieViewer,
+                  .CibleRecherche = CibleRechercheMagneto,
+                  .AfficheZoomLive = AfficheZoomLiveVisible,
+                  .AfficheMultiVues = AfficheMultiVues,
+                  .DirectX = ModulesDirectXViewer()},
+      .Reduit = {.Environnement = EnvironnementReduitViewer, .AfficheMultiVues = AfficheMultiVues},
+      .Lecture = EnvironnementLectureViewer,
+      .Son = EnvironnementSonViewer,
+  });
   // The search dialog and the export dialog.
   InstalleRechercheMagneto();
 }
@@ -576,7 +641,8 @@ bool DemarrageViewerTermine() {
   return Termine.load();
 }
 
-void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules) {
+void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules,
+                     TCreateurFenetrePrincipale creation) {
   Termine = false;
   LitAdressesLocales();
   EnregistreMessagesRedirorurazur();
@@ -596,7 +662,7 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
 
   plat::dialogs::SetApplicationTitle("Redirorurazur");
   if (QCoreApplication::instance() != nullptr) QApplication::setApplicationName("Redirorurazur");
-  if (CreationFenetrePrincipale != nullptr) LecteurPrincipale = CreationFenetrePrincipale(modules);
+  if (creation != nullptr) LecteurPrincipale = creation(modules);
   if (LecteurPrincipale != nullptr) {
     TVueOptions& options = *LecteurPrincipale;
     MontrerMouvements = options.Option(TOptionVue::MontrerMouvements);
@@ -666,7 +732,7 @@ int WinMainViewer(const std::string& ligneCommande) {
   // The window's modules live as long as the window (the tail deletes it).
   const TModulesFenetrePrincipale modules = ModulesFenetreViewer();
   try {
-    DemarrageViewer(ligneCommande, modules);
+    DemarrageViewer(ligneCommande, modules, CreeLecteurPrincipale);
     if (LecteurPrincipale != nullptr) {
       LecteurPrincipale->ApresFermeture = [] { QCoreApplication::quit(); };
       if (!LecteurPrincipale->FinDemandee()) LecteurPrincipale->Show();

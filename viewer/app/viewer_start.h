@@ -24,10 +24,10 @@ struct TModulesFenetrePrincipale;
 // The threads made by the start-up, null where none was made. The tail deletes them.
 plat::Thread* ThreadViewer(TThreadViewer type, int index);
 
-// The main window, made first with the modules it hosts; by default a TLecteurPrincipale
-// through plat::NewForm with InstalleFonctionsFenetre.
+// The maker of the main window, which the start-up makes first with the modules it hosts.
 using TCreateurFenetrePrincipale = TLecteurPrincipale* (*)(const TModulesFenetrePrincipale&);
-extern TCreateurFenetrePrincipale CreationFenetrePrincipale;
+// The program's: a TLecteurPrincipale through plat::NewForm with InstalleFonctionsFenetre.
+TLecteurPrincipale* CreeLecteurPrincipale(const TModulesFenetrePrincipale& modules);
 
 // The main window's features (events and alarms, tile tools, display timers, operator
 // commands, maps, overlays), installed on that window when it is created: the window runs it
@@ -66,8 +66,9 @@ void InstalleViewer();
 bool DemarrageViewerTermine();
 
 // Steps 1 to 15 of the start-up (everything before the message loop); the main window is
-// made with these modules, which must outlive it (FinViewer deletes it).
-void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules);
+// made by creation with these modules, which must outlive it (FinViewer deletes it).
+void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules,
+                     TCreateurFenetrePrincipale creation);
 // The tail: deletes the threads in order, closes the locks, frees the zone table. Safe to
 // call after a start-up that stopped half-way.
 void FinViewer();

@@ -43,13 +43,11 @@ int Borne(std::int32_t valeur, int minimum, int maximum) {
   return valeur < minimum ? minimum : (valeur > maximum ? maximum : valeur);
 }
 
-std::optional<std::string> ResolveurParDefaut(const std::string& hote) {
-  return plat::net::ResolveFirstIPv4(hote);
-}
-
 }  // namespace
 
-TResolveurAdresse ResolveurAdresseHote = &ResolveurParDefaut;
+std::optional<std::string> ResolveurAdresseSysteme(const std::string& hote) {
+  return plat::net::ResolveFirstIPv4(hote);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Record file reader.
@@ -316,7 +314,8 @@ void RemplitCamera(TCameraSite& e, const TParamCamera& c, const TDroitCamera* dr
 // once however many cameras it has.
 class Construction {
  public:
-  Construction(TVueModeleSites& vue, bool live) : vue_(vue), live_(live) {}
+  Construction(TVueModeleSites& vue, bool live, const TResolveurAdresse& resoudre)
+      : vue_(vue), live_(live), resoudre_(resoudre) {}
   void Sites();
   void Zones();
 
@@ -332,6 +331,7 @@ class Construction {
 
   TVueModeleSites& vue_;
   bool live_;
+  const TResolveurAdresse& resoudre_;
   std::map<std::string, std::string> resolues_;
   std::unique_ptr<TParamCamera> camera_ = std::make_unique<TParamCamera>();
   std::unique_ptr<TParamEnregistreur> enregistreur_ = std::make_unique<TParamEnregistreur>();
@@ -342,8 +342,7 @@ std::string Construction::HoteEnregistreur(const TParamEnregistreur& e, int site
   const std::string adresse = FieldText(e.AdresseIp).substr(0, 40);
   auto it = resolues_.find(adresse);
   if (it == resolues_.end()) {
-    std::optional<std::string> r =
-        ResolveurAdresseHote != nullptr ? ResolveurAdresseHote(adresse) : std::nullopt;
+    std::optional<std::string> r = resoudre_(adresse);
     // An address that does not resolve is kept as written: the connection will try it.
     it = resolues_.emplace(adresse, r ? r->substr(0, 40) : adresse).first;
   }
@@ -691,12 +690,12 @@ void Construction::Zones() {
 
 }  // namespace
 
-void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live) {
+void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live, const TResolveurAdresse& resoudre) {
   VideModeleSites();
   if (vue.Tree != nullptr) vue.Tree->clear();
   vue.NoeudCameras = nullptr;
   vue.NoeudPlans = nullptr;
-  Construction construction(vue, live != 0);
+  Construction construction(vue, live != 0, resoudre);
   if (ModeZones) {
     construction.Zones();
     return;

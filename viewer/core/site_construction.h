@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "platform/paths/fileio.h"
+#include "viewer/core/requis.h"
 
 class QLabel;
 class QTreeWidget;
@@ -34,9 +35,10 @@ extern std::uint8_t ModeZones;  // multi-zone client ("ZONES")
 extern char AdresseEnregistreur[41];
 
 // Resolution of a recorder's name or address into its first IPv4 address, dotted; nullopt
-// when it does not resolve. Default: the platform's resolver. Tests may replace it.
-using TResolveurAdresse = std::optional<std::string> (*)(const std::string& hote);
-extern TResolveurAdresse ResolveurAdresseHote;
+// when it does not resolve. Given by the caller (the program's: ResolveurAdresseSysteme).
+using TResolveurAdresse = TRequis<std::optional<std::string>(const std::string& hote)>;
+// The platform's resolver.
+std::optional<std::string> ResolveurAdresseSysteme(const std::string& hote);
 
 // Image indexes of the tree's image list, kept on every node under kRoleImageArbre.
 inline constexpr int kRoleImageArbre = 0x0100;  // the first user data role
@@ -81,8 +83,9 @@ void LitSites();
 // zone table was not allocated).
 void LitZones();
 
-// Rebuilds the site model and the tree: live = 1 in live mode, 0 in playback mode.
-void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live);
+// Rebuilds the site model and the tree: live = 1 in live mode, 0 in playback mode; the
+// single recorder's name is resolved through resoudre.
+void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live, const TResolveurAdresse& resoudre);
 
 // Fills the caption of navigation button b of Plans[p] from its target map or camera.
 void LibelleBoutonPlan(int p, int b);

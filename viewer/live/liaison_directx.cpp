@@ -9,7 +9,6 @@ std::uint8_t GrapheTuile[kNbTuilesMax] = {};
 std::atomic<std::uint8_t> ChangementGrapheDX{0};
 std::atomic<TQSDirectX2*> ControlesDirectX[kNbTuilesMax] = {};
 std::atomic<TQSDirectX2*> ControleZoomDirectX{nullptr};
-TModulesDirectX ModulesDirectX;
 
 int CodecDirectX(std::int32_t codecCamera) {
   if (codecCamera == 0) return kCodecDXMpeg4;

@@ -3,9 +3,9 @@
 // for (serialised by VerrouDirectX with the busy mark ChangementGrapheDX), and the showing of
 // a tile's control or of its ordinary picture.
 //
-// The viewer's start-up fills the tables and hooks (viewer/app/affichage_directx.h) when the
-// accelerated display is installed; while they are empty a thread finds no control and hands
-// nothing over.
+// The accelerated display fills the tables when it makes its controls, and the start-up gives
+// its routines (TModulesDirectX, viewer/app/affichage_directx.h) to the threads it makes; while
+// the tables are empty a thread finds no control and hands nothing over.
 #pragma once
 
 #include <atomic>
@@ -27,6 +27,8 @@ extern std::atomic<std::uint8_t> ChangementGrapheDX;
 extern std::atomic<TQSDirectX2*> ControlesDirectX[kNbTuilesMax];
 extern std::atomic<TQSDirectX2*> ControleZoomDirectX;
 
+// The accelerated display's routines a thread reaches, given at its construction. The display
+// may be absent: an empty routine does nothing.
 struct TModulesDirectX {
   // Activation (rebuild for the camera codec kind and play) or deactivation of a tile's
   // graph, on the main thread.
@@ -37,7 +39,6 @@ struct TModulesDirectX {
   // Codec kind of the graph last played for a tile (-1 none).
   std::function<std::int32_t(int tuile)> CodecGraphe;
 };
-extern TModulesDirectX ModulesDirectX;
 
 // Camera codec kind (0 MPEG-4, 1 motion JPEG, 2 H.264) -> control codec (0 H.264, 1 MPEG-4,
 // 2 motion JPEG): 0 -> 1, 2 -> 0, any other -> 2.

@@ -124,13 +124,11 @@ int DerniereEchelleMJPEG(int voie) {
 std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampon,
                               std::int32_t longueur, std::uint8_t* image,
                               std::int32_t& longueurImage, std::int32_t& consomme,
-                              std::int32_t capacite) {
+                              std::int32_t capacite, const EnvironnementAffichage& env) {
   longueurImage = 0;
   consomme = 0;
   const int voie = thread.Voie();
   if (voie < 0 || voie >= kNbVoies) return -1;
-  LecteurEnvironnementAffichage lecteur = LectureEnvironnementAffichage.load();
-  const EnvironnementAffichage env = lecteur ? lecteur() : EnvironnementAffichageParDefaut();
   // 1.
   if (env.ModeDirectX) return -1;
   const int qualite = env.ModeADSL ? 4 : env.QualiteMjpeg;

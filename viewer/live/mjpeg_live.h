@@ -6,13 +6,15 @@
 // at half size (the preview channel 16). In DirectX mode it does nothing.
 //
 // The start-up gives TraiteImageMJPEG to the decoding threads (TModulesDecodage), with the
-// redraw of the windows that show the channel besides its tile.
+// viewer-wide values of the display and the redraw of the windows that show the channel
+// besides its tile.
 // The per-channel counts below are touched only by the channel's own decoding thread.
 #pragma once
 
 #include <cstdint>
 
 class TH_DecodeClient;
+struct EnvironnementAffichage;
 
 // Scale divisor (1, 2, 4 or 8) of a picture H x W (0: unknown) for a tile picture h x w at the
 // quality 1..4; plein: the zoom window follows the tile or real size is on (quality 4 only).
@@ -33,11 +35,12 @@ int SautMJPEG(int fluidite, int nbTuiles, std::int32_t remplissageReception,
 int ScanneMJPEG(const std::uint8_t* tampon, std::int32_t longueur, int saut, std::int32_t& s,
                 std::int32_t& e, std::int32_t& nbDebuts);
 
-// The routine of the decoding thread (RoutineMJPEG contract, th_decodeclient.h).
+// The routine of the decoding thread (RoutineMJPEG contract, th_decodeclient.h), with the
+// viewer-wide values of the display (the modes, the quality and fluidity, the zoom window).
 std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampon,
                               std::int32_t longueur, std::uint8_t* image,
                               std::int32_t& longueurImage, std::int32_t& consomme,
-                              std::int32_t capacite);
+                              std::int32_t capacite, const EnvironnementAffichage& env);
 
 // Scale chosen for the last picture of a channel (tests and statistics).
 int DerniereEchelleMJPEG(int voie);

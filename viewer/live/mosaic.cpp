@@ -47,7 +47,6 @@ EnvironnementMosaique EnvironnementMosaiqueParDefaut() {
   e.ModeZones = ModeZones != 0;
   return e;
 }
-LecteurEnvironnementMosaique LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
 
 namespace {
 
@@ -116,8 +115,7 @@ void Appelle(TRequis<void(A...)> TModulesMosaique::*module, B&&... b) {
 }
 
 EnvironnementMosaique Env() {
-  LecteurEnvironnementMosaique l = LectureEnvironnementMosaique;
-  return l != nullptr ? l() : EnvironnementMosaiqueParDefaut();
+  return M != nullptr ? M->Environnement() : EnvironnementMosaiqueParDefaut();
 }
 
 void IdentiteVide(TVoie& v) {

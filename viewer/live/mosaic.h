@@ -9,10 +9,10 @@
 // looked up once by LieFenetreMosaique. A control that is missing makes the routines skip
 // what needs it.
 //
-// The window-wide values the mosaic reads (modes, monitors, the screen to apply) come from a
-// reader the viewer's start-up plugs in; the work of modules that hold the rest of a tile's
-// life (logo and connection pictures, alarm marks, maps, playback hour bar, measure windows)
-// goes through the modules given with the window (TModulesMosaique).
+// The window-wide values the mosaic reads (modes, monitors, the screen to apply) and the work of
+// the modules that hold the rest of a tile's life (logo and connection pictures, alarm marks,
+// maps, playback hour bar, measure windows) come through the modules given with the window
+// (TModulesMosaique).
 #pragma once
 
 #include <QString>
@@ -118,14 +118,17 @@ struct EnvironnementMosaique {
   char SitesTuiles[kNbTuilesMax][21];
   EnvironnementMosaique();
 };
-using LecteurEnvironnementMosaique = EnvironnementMosaique (*)();
+// Live mode, ModeDirectX, ModeMulti and ModeZones as set, the rest at its default: what the
+// mosaic reads while no window is bound.
 EnvironnementMosaique EnvironnementMosaiqueParDefaut();
-extern LecteurEnvironnementMosaique LectureEnvironnementMosaique;
 
-// The work of the modules that hold the rest of a tile's life, given with the window the
-// mosaic is bound to (LieFenetreMosaique). Every one is required, so a struct that leaves one
-// out does not compile; only the accelerated display, which may be absent, is a plain function.
+// The window-wide values and the work of the modules that hold the rest of a tile's life,
+// given with the window the mosaic is bound to (LieFenetreMosaique). Every one is required, so
+// a struct that leaves one out does not compile; only the accelerated display, which may be
+// absent, is a plain function.
 struct TModulesMosaique {
+  // The window-wide values, read by every routine that needs them.
+  TRequis<EnvironnementMosaique()> Environnement;
   TRequis<bool()> DroitModifAffichage;
   TRequis<void()> MarqueBarreHeuresPerimee;
   TRequis<void()> DemarreTimerNettoie;

@@ -28,8 +28,6 @@ EnvironnementAffichage EnvironnementAffichageParDefaut() {
   e.ModeDirectX = ModeDirectX != 0;
   return e;
 }
-std::atomic<LecteurEnvironnementAffichage> LectureEnvironnementAffichage{
-    &EnvironnementAffichageParDefaut};
 
 int SeuilTuilesFluidite(int f) {
   switch (f) {
@@ -155,8 +153,7 @@ bool Th_VisuAff::ArretDemande() {
 }
 
 void Th_VisuAff::Execute() {
-  LecteurEnvironnementAffichage lecteur = LectureEnvironnementAffichage.load();
-  env_ = lecteur ? lecteur() : EnvironnementAffichageParDefaut();
+  env_ = modules_.Environnement();
   if (env_.SansAffichage || voie_ < 0 || voie_ >= kNbTuilesMax) return;
   if (SleepOrTerminated(delais_.Demarrage)) return;
   while (!Terminated()) {
@@ -166,8 +163,7 @@ void Th_VisuAff::Execute() {
     ++nbPasses_;
     bool encore = false;
     try {
-      lecteur = LectureEnvironnementAffichage.load();
-      env_ = lecteur ? lecteur() : EnvironnementAffichageParDefaut();
+      env_ = modules_.Environnement();
       if (env_.ModeDirectX) {
         PasseDirectX();
       } else {

@@ -39,7 +39,8 @@ class TImageTuile;
 int SeuilTuilesFluidite(int fluidite);
 int SeuilCadenceFluidite(int fluidite);
 
-// The viewer-wide values a pass reads; the start-up plugs in a reader of its globals.
+// The viewer-wide values a pass reads, through the reader of the thread's modules (the
+// start-up reads the viewer's own values).
 struct EnvironnementAffichage {
   bool SansAffichage = false;
   bool ModeDirectX = false;
@@ -54,13 +55,14 @@ struct EnvironnementAffichage {
   bool MontrerMouvements = false;  // "Montrer les mvt": the detection overlay is drawn
   bool RechercheVisible = false;   // the search dialog is shown
 };
-using LecteurEnvironnementAffichage = EnvironnementAffichage (*)();
+// The defaults above, ModeDirectX as set.
 EnvironnementAffichage EnvironnementAffichageParDefaut();
-extern std::atomic<LecteurEnvironnementAffichage> LectureEnvironnementAffichage;
 
-// Windows of other modules the display redraws (main thread), given by the thread's maker
-// (the start-up).
+// The viewer-wide values and the windows of other modules the display redraws (main thread),
+// given by the thread's maker (the start-up).
 struct TModulesAffichage {
+  // The viewer-wide values, read at every pass.
+  TRequis<EnvironnementAffichage()> Environnement;
   // The search dialog's picture of its active page (ImageD or ImageZone), or null.
   TRequis<TImageTuile*()> CibleRecherche;
   // Redraws the visible multi-view windows bound to the channel.

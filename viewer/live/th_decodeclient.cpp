@@ -30,9 +30,6 @@ EnvironnementDecodage EnvironnementDecodageParDefaut() {
   return e;
 }
 
-std::atomic<LecteurEnvironnementDecodage> LectureEnvironnementDecodage{
-    &EnvironnementDecodageParDefaut};
-
 DecodeursVideo DecodeursExterieurs() {
   return DecodeursVideo{&TOVMP4_DEC_Init,         &TOVMP4_DEC_GetFrame,  &TOVMP4_DEC_Termine,
                         &TOVH264_InitDecodeur,    &TOVH264_DecodePaquet, &TOVH264_ChercheImage,
@@ -384,8 +381,7 @@ void TH_DecodeClient::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbVoies) return;
   while (!Terminated()) {
-    LecteurEnvironnementDecodage lecteur = LectureEnvironnementDecodage.load();
-    env_ = lecteur ? lecteur() : EnvironnementDecodageParDefaut();
+    env_ = modules_.Environnement();
     if (env_.DemarrageTermine || ArretDemande()) break;
     SleepOrTerminated(delais_.AttenteDemarrage);
   }
@@ -423,8 +419,7 @@ bool TH_DecodeClient::Passe() {
   // Read before the first look at the channel: what changes after it ends the wait below.
   const std::uint64_t vu = CompteVoie(voie_);
   const std::uint64_t vuOctets = CompteOctetsVoie(voie_);
-  LecteurEnvironnementDecodage lecteur = LectureEnvironnementDecodage.load();
-  env_ = lecteur ? lecteur() : EnvironnementDecodageParDefaut();
+  env_ = modules_.Environnement();
   if (ArretDemande()) return false;
 
   bool actif = false;
@@ -546,6 +541,10 @@ void TH_DecodeClient::Delestage(std::int32_t codec) {
   // Only a key picture waiting behind the front can be jumped to: predicted pictures cannot
   // be left out. Without one, the channel goes on; its backlog grows until one arrives.
   if (retard.DerniereCle <= 0) return;
+  // After a jump, the key picture jumped to must be worked before the next: on a machine that
+  // stays loaded every pass would otherwise jump again, to a newer key picture, and the tile
+  // would never get a picture.
+  if (!imageDepuisDelestage_) return;
   if (!DoitDelester(retard, tempsImage_.Ms(), codec != kCodecMjpeg, ChargeCpuProcessus.load(),
                     LimiteChargePropre(codec, env_.ModeDirectX)))
     return;
@@ -555,6 +554,7 @@ void TH_DecodeClient::Delestage(std::int32_t codec) {
   Retire(retard.DerniereCle);
   premiereApresCle_ = false;
   cleVoulue_ = true;
+  imageDepuisDelestage_ = false;
 }
 
 void TH_DecodeClient::PasseRepos() {
@@ -584,6 +584,7 @@ void TH_DecodeClient::PasseRepos() {
   }
   if (env_.ModeDirectX) RelacheDirectX();
   tempsImage_.Oublie();
+  imageDepuisDelestage_ = true;
   etaitActif_ = false;
   cleTrouvee_ = false;
   remplissagePrecedent_ = 0;
@@ -870,6 +871,7 @@ bool TH_DecodeClient::Tentative() {
   erreursDecodeur_ = 0;
   if (codec != kCodecMjpeg && pourAffichage) CompteImage(v);
   Retire(consomme);
+  imageDepuisDelestage_ = true;
   tempsImage_.Note(
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debutTentative)
           .count());

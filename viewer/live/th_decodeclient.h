@@ -63,8 +63,8 @@ struct DelaisDecodage {
 };
 extern DelaisDecodage DelaisDecodageClient;  // the defaults above
 
-// The viewer-wide values a pass reads. The start-up plugs in a reader of its globals; the
-// default reader says: start-up finished, live mode, ModeDirectX as set, no slow link.
+// The viewer-wide values a pass reads, through the reader of the thread's modules (the
+// start-up reads the viewer's own values).
 struct EnvironnementDecodage {
   bool DemarrageTermine = true;
   bool ModeDirectX = false;
@@ -72,9 +72,8 @@ struct EnvironnementDecodage {
   bool EncodageMP4Adsl = false;
   bool ModeLive = true;
 };
-using LecteurEnvironnementDecodage = EnvironnementDecodage (*)();
+// Start-up finished, live mode, ModeDirectX as set, no slow link.
 EnvironnementDecodage EnvironnementDecodageParDefaut();
-extern std::atomic<LecteurEnvironnementDecodage> LectureEnvironnementDecodage;
 
 // The outside decoder operations the thread calls; by default the installation's MPEG-4 and
 // H.264 libraries (tests substitute their own to reach the failure paths).
@@ -117,6 +116,8 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
 
 // What a decoding thread reaches outside its channel, given by its maker (the start-up).
 struct TModulesDecodage {
+  // The viewer-wide values, read at every pass.
+  TRequis<EnvironnementDecodage()> Environnement;
   // The motion-JPEG route of a pass (the program's draws the tiles itself: mjpeg_live.h).
   RoutineMJPEG TraitementMJPEG = nullptr;  // null: DecodeImageMJPEG
   // The bad-stream picture of a tile: run in the main thread with the channel and its tile
@@ -152,6 +153,8 @@ class TH_DecodeClient : public plat::Thread {
 
   int Voie() const { return voie_; }
   const TModulesDecodage& Modules() const { return modules_; }
+  // The viewer-wide values as the thread's reader gives them now.
+  EnvironnementDecodage Environnement() const { return modules_.Environnement(); }
   std::int32_t CodecFlux() const { return codecFlux_; }
 
   // Binds the tile of the channel (TVoie.EmplacementAffichage, read without the lock): 0 with
@@ -190,6 +193,7 @@ class TH_DecodeClient : public plat::Thread {
   EnvironnementDecodage env_;
   // The time the channel takes for a picture (decoding, or the hand-off in DirectX mode).
   TempsParImage tempsImage_;
+  bool imageDepuisDelestage_ = true;  // a picture was worked since the last shed
 
  private:
   bool Passe();  // false: the thread ends

@@ -26,9 +26,11 @@ void CompteImage(TVoie& v) {
 }  // namespace
 
 TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules,
-                                     const DelaisDecodage& delais, const DecodeursVideo& decodeurs,
+                                     TModulesDirectX directX, const DelaisDecodage& delais,
+                                     const DecodeursVideo& decodeurs,
                                      const DelaisRemiseDirectX& remise)
     : TH_DecodeClient(suspendu, voie, std::move(modules), delais, decodeurs),
+      directX_(std::move(directX)),
       remise_(remise),
       tamponRemise_(new std::uint8_t[kTailleRemiseDirectX]) {}
 
@@ -100,8 +102,8 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
   const bool fait = ChangeGrapheSousVerrou(
       [this] { return Terminated(); }, [this](const std::function<void()>& f) { Synchronize(f); },
       [this](int ms) { SleepOrTerminated(ms); }, remise_.Activation,
-      [tuile, codec] {
-        if (ModulesDirectX.ReconnecteGraphe) ModulesDirectX.ReconnecteGraphe(true, tuile, codec);
+      [this, tuile, codec] {
+        if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(true, tuile, codec);
       });
   if (!fait) return;
   etatMontre_ = 1;  // the activation shows the control
@@ -124,8 +126,8 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
 void TH_DecodeClientDX::Desactive() {
   const int tuile = Tuile();
   const std::int32_t codec = CodecFlux();
-  Synchronize([tuile, codec] {
-    if (ModulesDirectX.ReconnecteGraphe) ModulesDirectX.ReconnecteGraphe(false, tuile, codec);
+  Synchronize([this, tuile, codec] {
+    if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(false, tuile, codec);
   });
   connecte_ = false;
   etatMontre_ = -1;
@@ -167,9 +169,9 @@ bool TH_DecodeClientDX::Remet(TQSDirectX2* controle, std::int32_t debut, std::in
     controleRemis_ = controle;
     ++nbRemises_;
 
-    const bool zoomSuit = ModulesDirectX.ZoomVisible && ModulesDirectX.ZoomVisible() &&
-                          ModulesDirectX.DerniereSourisTuile &&
-                          ModulesDirectX.DerniereSourisTuile() == voie + 1;
+    const bool zoomSuit = directX_.ZoomVisible && directX_.ZoomVisible() &&
+                          directX_.DerniereSourisTuile &&
+                          directX_.DerniereSourisTuile() == voie + 1;
     if (zoomSuit) {
       if (zoomAlimente_) {
         TQSDirectX2* zoom = ControleZoomDirectX.load();
@@ -247,9 +249,9 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
         Log(texte);
         // The picture goes: the next pass starts with what follows it.
         Retire(fin);
-        const bool zoomSuit = ModulesDirectX.DerniereSourisTuile &&
-                              ModulesDirectX.DerniereSourisTuile() == voie + 1 &&
-                              ModulesDirectX.ZoomVisible && ModulesDirectX.ZoomVisible();
+        const bool zoomSuit = directX_.DerniereSourisTuile &&
+                              directX_.DerniereSourisTuile() == voie + 1 && directX_.ZoomVisible &&
+                              directX_.ZoomVisible();
         if (!zoomSuit) zoomAlimente_ = false;
         return;
       }
@@ -260,6 +262,7 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
       } else if (codec == kCodecMpeg4) {
         SleepOrTerminated(remise_.ApresMpeg4);
       }
+      imageDepuisDelestage_ = true;
       tempsImage_.Note(
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - debutRemise)
               .count());

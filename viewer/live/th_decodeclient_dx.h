@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "viewer/live/liaison_directx.h"
 #include "viewer/live/th_decodeclient.h"
 
 class TQSDirectX2;
@@ -32,7 +33,8 @@ inline constexpr std::int32_t kTailleRemiseDirectX = 1'048'576;
 
 class TH_DecodeClientDX : public TH_DecodeClient {
  public:
-  TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules,
+  // directX: the accelerated display's graph changes and zoom window.
+  TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules, TModulesDirectX directX,
                     const DelaisDecodage& delais = DelaisDecodageClient,
                     const DecodeursVideo& decodeurs = DecodeursExterieurs(),
                     const DelaisRemiseDirectX& remise = DelaisRemiseDX);
@@ -55,6 +57,7 @@ class TH_DecodeClientDX : public TH_DecodeClient {
   bool Remet(TQSDirectX2* controle, std::int32_t debut, std::int32_t longueur);
   void Log(const char* texte);
 
+  const TModulesDirectX directX_;
   const DelaisRemiseDirectX remise_;
   std::unique_ptr<std::uint8_t[]> tamponRemise_;
   std::int32_t longueurRemise_ = 0;  // passed by address to SetPointeur

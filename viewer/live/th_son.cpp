@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
@@ -12,11 +13,12 @@ DelaisSon DelaisSonSortie;
 EnvironnementSon EnvironnementSonParDefaut() {
   return {};
 }
-std::atomic<LecteurEnvironnementSon> LectureEnvironnementSon{&EnvironnementSonParDefaut};
 
-TH_Son::TH_Son(bool suspendu, int voie, const DelaisSon& delais)
+TH_Son::TH_Son(bool suspendu, int voie, LecteurEnvironnementSon environnement,
+               const DelaisSon& delais)
     : plat::Thread(suspendu),
       voie_(voie),
+      environnement_(std::move(environnement)),
       delais_(delais),
       tampon_(new (std::nothrow) std::uint8_t[kTaille]) {
   AUDIO_OUT_Init(voie_, kTaille);
@@ -88,7 +90,7 @@ void TH_Son::EcritSiTermine(TEnteteSon* entete, const EnvironnementSon& env) {
 
 bool TH_Son::Passe() {
   if (ArretDemande()) return false;
-  const EnvironnementSon env = LectureEnvironnementSon.load()();
+  const EnvironnementSon env = environnement_();
   Recupere(env);
   if (tenus_ > 0) {
     SortieAudio& s = SortiesAudio[voie_];

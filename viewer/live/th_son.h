@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/requis.h"
 #include "viewer/live/audio_out.h"
 
 struct DelaisSon {
@@ -27,16 +28,16 @@ struct DelaisSon {
 };
 extern DelaisSon DelaisSonSortie;
 
-// The viewer-wide values a pass reads: live mode (the main window shows live video) and the
-// "Live Temps R\xE9el" choice. The viewer's start-up plugs in a reader of its globals; the
-// default reader gives playback mode without real time (what the player runs with).
+// The program-wide values a pass reads: live mode (the main window shows live video) and the
+// "Live Temps R\xE9el" choice, through the reader the thread's maker gives (the viewer's
+// start-up reads its own values; the player gives EnvironnementSonParDefaut).
 struct EnvironnementSon {
   bool ModeLive = false;
   bool SonTempsReel = false;
 };
-using LecteurEnvironnementSon = EnvironnementSon (*)();
+using LecteurEnvironnementSon = TRequis<EnvironnementSon()>;
+// Playback mode without real time: what the player runs with.
 EnvironnementSon EnvironnementSonParDefaut();
-extern std::atomic<LecteurEnvironnementSon> LectureEnvironnementSon;
 
 class TH_Son : public plat::Thread {
  public:
@@ -44,7 +45,8 @@ class TH_Son : public plat::Thread {
   static constexpr std::int32_t kBlocLive = 1600;       // 200 ms taken per pass in live mode
   static constexpr std::int32_t kBlocTempsReel = 1000;  // 125 ms blocks in real-time mode
 
-  TH_Son(bool suspendu, int voie, const DelaisSon& delais = DelaisSonSortie);
+  TH_Son(bool suspendu, int voie, LecteurEnvironnementSon environnement,
+         const DelaisSon& delais = DelaisSonSortie);
   ~TH_Son() override;
 
   int Voie() const { return voie_; }
@@ -67,6 +69,7 @@ class TH_Son : public plat::Thread {
   bool ArretDemande();
 
   const int voie_;
+  const LecteurEnvironnementSon environnement_;
   const DelaisSon delais_;
   std::unique_ptr<std::uint8_t[]> tampon_;
   std::int32_t tenus_ = 0;

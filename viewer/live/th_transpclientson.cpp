@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
@@ -12,9 +13,12 @@
 DelaisSonTransport DelaisSonTransportDefaut;
 TH_TranspClientSon* ThTranspClientSon[16] = {};
 
-TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie, const DelaisSonTransport& delais)
+TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie,
+                                       LecteurEnvironnementTransport environnement,
+                                       const DelaisSonTransport& delais)
     : plat::Thread(suspendu),
       voie_(voie),
+      environnement_(std::move(environnement)),
       delais_(delais),
       tampon_(new std::uint8_t[kTaille]) {}
 
@@ -71,8 +75,7 @@ void TH_TranspClientSon::Execute() {
 
 bool TH_TranspClientSon::Connexion(const std::string& hote, const std::string& requete) {
   flux_.Close();
-  LecteurEnvironnementTransport lecteur = LectureEnvironnementTransport.load();
-  const EnvironnementTransport env = lecteur ? lecteur() : EnvironnementTransportParDefaut();
+  const EnvironnementTransport env = environnement_();
   // The sound always comes on the recorder's video port, in every mode.
   if (!flux_.Connect(hote, env.PortVideo, delais_.Connexion)) {
     SleepOrTerminated(delais_.EchecConnexion);

@@ -9,6 +9,7 @@
 
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
+#include "viewer/live/th_transportclient.h"
 
 struct DelaisSonTransport {
   int Demarrage = 500;        // before the first look at the channel
@@ -28,7 +29,8 @@ class TH_TranspClientSon : public plat::Thread {
  public:
   static constexpr std::int32_t kTaille = 16000;
 
-  TH_TranspClientSon(bool suspendu, int voie,
+  // environnement: the live transport's values (the recorder's video port).
+  TH_TranspClientSon(bool suspendu, int voie, LecteurEnvironnementTransport environnement,
                      const DelaisSonTransport& delais = DelaisSonTransportDefaut);
   ~TH_TranspClientSon() override;
 
@@ -46,6 +48,7 @@ class TH_TranspClientSon : public plat::Thread {
   bool Connexion(const std::string& hote, const std::string& requete);
 
   const int voie_;
+  const LecteurEnvironnementTransport environnement_;
   const DelaisSonTransport delais_;
   std::unique_ptr<std::uint8_t[]> tampon_;
   plat::net::TcpClient flux_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 
 #include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
@@ -17,9 +18,6 @@ EnvironnementTransport EnvironnementTransportParDefaut() {
   e.NbTuiles = NbTuiles;
   return e;
 }
-
-std::atomic<LecteurEnvironnementTransport> LectureEnvironnementTransport{
-    &EnvironnementTransportParDefaut};
 
 TH_TransportClient* ThTransport[kNbVoies] = {};
 
@@ -52,10 +50,13 @@ protocole::TailleFluxReduit ChoixFluxReduit(bool encodageMP4Adsl, std::int32_t f
   return T::Moyen;
 }
 
-TH_TransportClient::TH_TransportClient(bool suspendu, int voie, const DelaisTransport& delais)
+TH_TransportClient::TH_TransportClient(bool suspendu, int voie,
+                                       LecteurEnvironnementTransport environnement,
+                                       const DelaisTransport& delais)
     : plat::Thread(suspendu),
       TamponReception(new std::uint8_t[kTailleTamponReception]),
       voie_(voie),
+      environnement_(std::move(environnement)),
       delais_(delais),
       tampon_(TamponReception) {}
 
@@ -131,8 +132,7 @@ bool TH_TransportClient::Passe() {
   }
   if (Terminated()) return false;
 
-  LecteurEnvironnementTransport lecteur = LectureEnvironnementTransport.load();
-  env_ = lecteur ? lecteur() : EnvironnementTransportParDefaut();
+  env_ = environnement_();
 
   // Which channel, which camera, which request.
   if (VerrouVoie(voie_) != 0) return true;

@@ -16,6 +16,7 @@
 
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/recorder_protocol.h"
 
@@ -41,9 +42,9 @@ struct DelaisTransport {
 extern DelaisTransport DelaisTransportClient;  // the defaults above
 
 // The viewer-wide values that a pass reads: the recorder of the single-recorder viewer, the
-// modes, the slow-link settings, the layout and the user's login. The start-up plugs in a
-// reader of its globals (taking the global lock for the fluidity); the default reader gives
-// no recorder address, port 6000, no mode, fluidity 3, the current NbTuiles and no login.
+// modes, the slow-link settings, the layout and the user's login, through the reader the
+// thread's maker gives (the start-up reads the viewer's own values, taking the global lock
+// for the fluidity).
 struct EnvironnementTransport {
   std::string AdresseEnregistreur;
   std::int32_t PortVideo = 6000;
@@ -55,9 +56,9 @@ struct EnvironnementTransport {
   std::int32_t NbTuiles = 1;
   std::string Login;
 };
-using LecteurEnvironnementTransport = EnvironnementTransport (*)();
+using LecteurEnvironnementTransport = TRequis<EnvironnementTransport()>;
+// No recorder address, port 6000, no mode, fluidity 3, the current NbTuiles and no login.
 EnvironnementTransport EnvironnementTransportParDefaut();
-extern std::atomic<LecteurEnvironnementTransport> LectureEnvironnementTransport;
 
 // The slow-link request of a channel: a small tile is one of 9 or 16, or of 7 with a recorder
 // camera number above 3, or of 6, 8 or 13 with a number above 1.
@@ -72,11 +73,13 @@ class TH_TransportClient : public plat::Thread {
   // buffer, which they purge when full).
   static constexpr std::int32_t kRemplissageCode = 262'144;
 
-  TH_TransportClient(bool suspendu, int voie,
+  TH_TransportClient(bool suspendu, int voie, LecteurEnvironnementTransport environnement,
                      const DelaisTransport& delais = DelaisTransportClient);
   ~TH_TransportClient() override;
 
   int Voie() const { return voie_; }
+  // The viewer-wide values as the thread's reader gives them now.
+  EnvironnementTransport Environnement() const { return environnement_(); }
   // Codec of the stream received: 0 MPEG-4, 1 motion-JPEG, 2 H.264 (worked out every pass).
   std::int32_t CodecFlux() const { return codecFlux_; }
   // A stream connection is wanted and being kept (connecting or connected).
@@ -112,6 +115,7 @@ class TH_TransportClient : public plat::Thread {
   void Log(std::string_view texte);
 
   const int voie_;
+  const LecteurEnvironnementTransport environnement_;
   const DelaisTransport delais_;
   std::unique_ptr<std::uint8_t[]> tampon_;
   plat::net::TcpClient flux_;

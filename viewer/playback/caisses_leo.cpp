@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/forms/memo.h"
 #include "platform/paths/paths.h"
@@ -138,8 +139,9 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p) {
 
 // ---- ThMagnetoCaisse ------------------------------------------------------------------------
 
-ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, const DelaisMagnetoCaisse& delais)
-    : plat::Thread(suspendu), tuile_(tuile), delais_(delais) {}
+ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, LecteurEnvironnementLecture env,
+                                 const DelaisMagnetoCaisse& delais)
+    : plat::Thread(suspendu), tuile_(tuile), environnement_(std::move(env)), delais_(delais) {}
 
 ThMagnetoCaisse::~ThMagnetoCaisse() {
   Terminate();
@@ -236,7 +238,7 @@ void ThMagnetoCaisse::Execute() {
       TCurseurMagneto c{};
       if (!CopieCurseurMagneto(c) || !minute.ALire(c)) continue;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "cai");
-      if (!EnvironnementLectureCourant().LectureLocale) {
+      if (!environnement_().LectureLocale) {
         RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
         chemin = FichierTemporaireMagneto(kFichierCaisse, tuile_);
       }
@@ -310,8 +312,6 @@ void ThMagnetoCaisse::RejoueMinute(const std::string& octets, std::int32_t depar
 
 // ---- TDCaisses ------------------------------------------------------------------------------
 
-std::int64_t (*TDCaisses::Horloge)() = &HorlogeDepuisDemarrage;
-
 TDCaisses::Jeu TDCaisses::ConstruitJeu(const char* entete, const char* zone1, const char* zone2,
                                        const char* corps, const char* ligne) {
   auto* pile = static_cast<QVBoxLayout*>(Fond->layout());
@@ -357,7 +357,8 @@ TDCaisses::Jeu TDCaisses::ConstruitJeu(const char* entete, const char* zone1, co
   return j;
 }
 
-TDCaisses::TDCaisses(QWidget* owner) : plat::Form(owner) {
+TDCaisses::TDCaisses(QWidget* owner, THorlogeFenetre horloge)
+    : plat::Form(owner), horloge_(std::move(horloge)) {
   setObjectName("DCaisses");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
   QPalette noir = palette();
@@ -415,7 +416,7 @@ bool TDCaisses::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
   if (msg == OrvaleKp9WM_MAG_CAISSES) {
     if (static_cast<std::int64_t>(wParam) != Numero) return false;
     // A broadcast may reach the window again at once: 1 to 19 ms later it is the same one.
-    const std::int64_t maintenant = Horloge();
+    const std::int64_t maintenant = horloge_();
     const std::int64_t ecart = maintenant - DernierMessageMag;
     if (ecart >= 1 && ecart <= 19) return true;
     DernierMessageMag = maintenant;
@@ -661,10 +662,10 @@ void TDCaisses::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- The window set -------------------------------------------------------------------------
 
-void CreeFenetresLEO(QWidget* owner) {
+void CreeFenetresLEO(QWidget* owner, const THorlogeFenetre& horloge) {
   for (int n = 1; n <= kNbFenetresCaisses; ++n) {
     if (FenetresLEO[n] != nullptr) continue;
-    auto* f = plat::NewForm<TDCaisses>(owner);
+    auto* f = plat::NewForm<TDCaisses>(owner, horloge);
     f->Numero = n;
     f->setObjectName(QString("DCaisses%1").arg(n));
     f->hide();

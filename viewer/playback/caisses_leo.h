@@ -32,6 +32,8 @@
 #include "platform/forms/form.h"
 #include "platform/thread/thread.h"
 #include "viewer/core/site_model.h"
+#include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/fenetres_texte.h"
 
 class FenetreMessages;
 class QLabel;
@@ -98,7 +100,7 @@ extern DelaisMagnetoCaisse DelaisMagnetoCaisseDefaut;
 
 class ThMagnetoCaisse : public plat::Thread {
  public:
-  ThMagnetoCaisse(bool suspendu, int tuile,
+  ThMagnetoCaisse(bool suspendu, int tuile, LecteurEnvironnementLecture environnement,
                   const DelaisMagnetoCaisse& delais = DelaisMagnetoCaisseDefaut);
   ~ThMagnetoCaisse() override;
 
@@ -127,6 +129,7 @@ class ThMagnetoCaisse : public plat::Thread {
                     const TCurseurMagneto& cle);
 
   const int tuile_;
+  const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoCaisse delais_;
   std::int32_t NbCaissesSuivies = 0;
   std::int32_t CaissesSuivies[5] = {};
@@ -138,7 +141,8 @@ class ThMagnetoCaisse : public plat::Thread {
 
 class TDCaisses : public plat::Form {
  public:
-  explicit TDCaisses(QWidget* owner = nullptr);
+  // horloge: milliseconds since start (the programs': HorlogeDepuisDemarrage).
+  TDCaisses(QWidget* owner, THorlogeFenetre horloge);
   ~TDCaisses() override;
 
   // One set of controls: live (false) or playback (true).
@@ -193,8 +197,6 @@ class TDCaisses : public plat::Form {
   };
   const std::vector<LigneReportee>& LignesReportees() const { return reportees_; }
 
-  static std::int64_t (*Horloge)();
-
  protected:
   void FormCloseQuery(bool& canClose) override;
   void FormClose(plat::CloseAction& action) override;
@@ -203,6 +205,7 @@ class TDCaisses : public plat::Form {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  const THorlogeFenetre horloge_;
   Jeu& JeuDe(bool lecture) { return lecture ? Lecture : Direct; }
   void AfficheZoneTexte(plat::Memo* zone, const std::string& code, bool lecture);
   void AfficheLignes(bool lecture, const std::string& code, const std::string& texte);
@@ -221,8 +224,8 @@ class TDCaisses : public plat::Form {
 
 // The windows by number (1..32), filled as they are created; null where none exists.
 extern TDCaisses* FenetresLEO[kNbFenetresCaisses + 1];
-// Creates the 32 windows, numbered 1..32, hidden.
-void CreeFenetresLEO(QWidget* owner);
+// Creates the 32 windows, numbered 1..32, hidden, with the windows' clock.
+void CreeFenetresLEO(QWidget* owner, const THorlogeFenetre& horloge);
 
 // What the main window and the playback panel do with the windows.
 bool MontreCaisseLEO(int registre, std::uint8_t option, const std::string& nom);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -56,11 +57,6 @@ int Champ(const char* c, std::size_t n) {
   return std::atoi(t);
 }
 
-int TirageAleatoire() {
-  thread_local std::mt19937 g{std::random_device{}()};
-  return static_cast<int>(g() % 500'000);
-}
-
 // The last sequence number handed to each register's window.
 std::atomic<int> DerniersTirages[kNbFenetresOMC + 1];
 
@@ -68,21 +64,18 @@ std::atomic<int> DerniersTirages[kNbFenetresOMC + 1];
 // its number differs from the one before (a broadcast reaches it once per top-level window),
 // so a number drawn twice in a row would lose the second record and leave its file behind:
 // such a draw is drawn again.
-int TirageSequence(std::int32_t r) {
-  int q = ThMagnetoCaisseOMC::Tirage();
+int TirageSequence(std::int32_t r, const TTirageOMC& tirage) {
+  int q = tirage();
   if (r < 0 || r > kNbFenetresOMC) return q;
   for (int essai = 0; essai < 8 && q == DerniersTirages[r].load(); ++essai) {
-    q = ThMagnetoCaisseOMC::Tirage();
+    q = tirage();
   }
   DerniersTirages[r].store(q);
   return q;
 }
 
-std::int64_t SecondesMaintenant() {
-  return QDateTime::currentSecsSinceEpoch();
-}
-
-int DialogueParDefaut(QWidget* owner, int registre) {
+// The properties dialog of a register: 0 confirmed, -1 cancelled.
+int DialogueProprietes(QWidget* owner, int registre) {
   auto* d = plat::NewForm<TDPropTicketOMC>(owner, registre);
   d->ShowModal();
   const int r = d->Resultat();
@@ -239,11 +232,23 @@ std::int32_t CouleurCleOMC(std::int32_t c) {
 
 // ---- ThMagnetoCaisseOMC ---------------------------------------------------------------------
 
-int (*ThMagnetoCaisseOMC::Tirage)() = &TirageAleatoire;
+int TirageAleatoireOMC() {
+  thread_local std::mt19937 g{std::random_device{}()};
+  return static_cast<int>(g() % 500'000);
+}
+
+std::int64_t HorlogeSecondesOMC() {
+  return QDateTime::currentSecsSinceEpoch();
+}
 
 ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile,
+                                       LecteurEnvironnementLecture environnement, TTirageOMC tirage,
                                        const DelaisMagnetoCaisseOMC& delais)
-    : plat::Thread(suspendu), tuile_(tuile), delais_(delais) {}
+    : plat::Thread(suspendu),
+      tuile_(tuile),
+      environnement_(std::move(environnement)),
+      tirage_(std::move(tirage)),
+      delais_(delais) {}
 
 ThMagnetoCaisseOMC::~ThMagnetoCaisseOMC() {
   Terminate();
@@ -296,7 +301,7 @@ void ThMagnetoCaisseOMC::Execute() {
       if (!CopieCurseurMagneto(c) || !minute.ALire(c)) continue;
       const std::int64_t depart = static_cast<std::int64_t>(minute.Depart()) * 1000;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "omc");
-      if (!EnvironnementLectureCourant().LectureLocale) {
+      if (!environnement_().LectureLocale) {
         RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
         chemin = FichierTemporaireMagneto(kFichierCaisse, tuile_);
       }
@@ -333,7 +338,7 @@ void ThMagnetoCaisseOMC::Execute() {
           if (SleepOrTerminated(delais_.Avant)) return;
           continue;
         }
-        const int q = TirageSequence(r);
+        const int q = TirageSequence(r, tirage_);
         if (!EcritFichier(FichierOMCLecture(r, q), &enr, sizeof enr)) continue;
         PosteMessageFenetre(OrvaleKp9WM_MAG_OMC, static_cast<std::uint32_t>(q), r);
         ++postes_;
@@ -345,10 +350,8 @@ void ThMagnetoCaisseOMC::Execute() {
 
 // ---- TDCaissesOMC ---------------------------------------------------------------------------
 
-std::int64_t (*TDCaissesOMC::HorlogeSecondes)() = &SecondesMaintenant;
-int (*TDCaissesOMC::DialogueProprietes)(QWidget*, int) = &DialogueParDefaut;
-
-TDCaissesOMC::TDCaissesOMC(QWidget* owner) : plat::Form(owner) {
+TDCaissesOMC::TDCaissesOMC(QWidget* owner, THorlogeFenetre horlogeSecondes)
+    : plat::Form(owner), horlogeSecondes_(std::move(horlogeSecondes)) {
   setObjectName("TDCAISSESOMC");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
   auto* pile = new QVBoxLayout(this);
@@ -513,7 +516,7 @@ bool TDCaissesOMC::LitTicketOMC(bool lecture, std::uint32_t sequence, std::int32
       break;
   }
   if (Proprietes.ModeAffichage == kModeAutomatique) {
-    HeureAffichage = HorlogeSecondes();
+    HeureAffichage = horlogeSecondes_();
     show();
     if (TDCaissesOMC* fond = Partenaire()) {
       fond->show();
@@ -605,8 +608,8 @@ void TDCaissesOMC::TimerPositionTimer() {
   if (isVisible() && !aLEcran) {
     hide();
   } else if (Proprietes.ModeAffichage == kModeAutomatique) {
-    if (isVisible() &&
-        HorlogeSecondes() - HeureAffichage > static_cast<std::int64_t>(Proprietes.TempsAffichage) * 60) {
+    if (isVisible() && horlogeSecondes_() - HeureAffichage >
+                           static_cast<std::int64_t>(Proprietes.TempsAffichage) * 60) {
       hide();
     }
   } else if (Proprietes.ModeAffichage == kModeToujours) {
@@ -673,10 +676,10 @@ void TDCaissesOMC::mouseReleaseEvent(QMouseEvent* event) {
   Relache(event);
 }
 
-void CreeFenetresOMC(QWidget* owner) {
+void CreeFenetresOMC(QWidget* owner, const THorlogeFenetre& horlogeSecondes) {
   for (int n = 1; n <= kNbFenetresOMC; ++n) {
     if (FenetresOMC[n] != nullptr) continue;
-    auto* f = plat::NewForm<TDCaissesOMC>(owner);
+    auto* f = plat::NewForm<TDCaissesOMC>(owner, horlogeSecondes);
     f->Numero = n;
     f->setObjectName(QString("DCaissesOMC%1").arg(n));
     f->hide();

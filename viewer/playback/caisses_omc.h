@@ -27,6 +27,8 @@
 
 #include "platform/forms/form.h"
 #include "platform/thread/thread.h"
+#include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/fenetres_texte.h"
 
 class FenetreMessages;
 class QComboBox;
@@ -138,15 +140,21 @@ struct DelaisMagnetoCaisseOMC {
 };
 extern DelaisMagnetoCaisseOMC DelaisMagnetoCaisseOMCDefaut;
 
+// A sequence number of an OMC record, 0..499,999 (the program's draw is random).
+using TTirageOMC = TRequis<int()>;
+int TirageAleatoireOMC();
+// Seconds since 1970: the OMC windows' clock in the program.
+std::int64_t HorlogeSecondesOMC();
+
 class ThMagnetoCaisseOMC : public plat::Thread {
  public:
-  ThMagnetoCaisseOMC(bool suspendu, int tuile,
+  // tirage: draws the records' sequence numbers (the program's: TirageAleatoireOMC).
+  ThMagnetoCaisseOMC(bool suspendu, int tuile, LecteurEnvironnementLecture environnement,
+                     TTirageOMC tirage,
                      const DelaisMagnetoCaisseOMC& delais = DelaisMagnetoCaisseOMCDefaut);
   ~ThMagnetoCaisseOMC() override;
   int Tuile() const { return tuile_; }
   std::int64_t EnregistrementsPostes() const { return postes_; }
-  // Draws the sequence numbers (tests make them predictable).
-  static int (*Tirage)();
 
  protected:
   void Execute() override;
@@ -160,6 +168,8 @@ class ThMagnetoCaisseOMC : public plat::Thread {
   };
   bool LitEtat(Etat& e) const;
   const int tuile_;
+  const LecteurEnvironnementLecture environnement_;
+  const TTirageOMC tirage_;
   const DelaisMagnetoCaisseOMC delais_;
   std::atomic<std::int64_t> postes_{0};
 };
@@ -168,7 +178,8 @@ class ThMagnetoCaisseOMC : public plat::Thread {
 
 class TDCaissesOMC : public plat::Form {
  public:
-  explicit TDCaissesOMC(QWidget* owner = nullptr);
+  // horlogeSecondes: seconds since 1970 (the program's: HorlogeSecondesOMC).
+  TDCaissesOMC(QWidget* owner, THorlogeFenetre horlogeSecondes);
   ~TDCaissesOMC() override;
 
   QWidget* Entete = nullptr;
@@ -202,11 +213,6 @@ class TDCaissesOMC : public plat::Form {
   void TimerPositionTimer();
   void TimerSauveTimer();
 
-  // Clock in seconds; tests replace it.
-  static std::int64_t (*HorlogeSecondes)();
-  // Runs the properties dialog of a register: 0 confirmed, -1 cancelled (tests replace it).
-  static int (*DialogueProprietes)(QWidget* owner, int registre);
-
  protected:
   void FormCloseQuery(bool& canClose) override;
   void FormClose(plat::CloseAction& action) override;
@@ -216,13 +222,15 @@ class TDCaissesOMC : public plat::Form {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  const THorlogeFenetre horlogeSecondes_;
   void AppliquePolice(QLabel* label, const TZoneOMC& zone, const TEnregistrementOMC& e);
   void Relache(QMouseEvent* event);
   std::unique_ptr<FenetreMessages> messages_;
 };
 
 extern TDCaissesOMC* FenetresOMC[kNbFenetresOMC + 1];
-void CreeFenetresOMC(QWidget* owner);
+// Creates the 32 windows, numbered 1..32, hidden, with the windows' clock in seconds.
+void CreeFenetresOMC(QWidget* owner, const THorlogeFenetre& horlogeSecondes);
 bool MontreCaisseOMC(int registre);
 void TitreCaisseOMC(int registre, const std::string& nom);
 void EffaceTicketsOMC();

@@ -5,8 +5,6 @@
 EnvironnementLecture EnvironnementLectureParDefaut() {
   return {};
 }
-std::atomic<LecteurEnvironnementLecture> LectureEnvironnementLecture{
-    &EnvironnementLectureParDefaut};
 
 bool CopieCurseurMagneto(TCurseurMagneto& curseur) {
   if (VerrouGlobal() != 0) return false;

@@ -3,13 +3,13 @@
 // (a side shows either a film file or recordings from its own cursor). The stand-alone player
 // runs the same threads on channel 0 as side 0 showing its film, with local reading.
 //
-// The viewer's start-up (and the comparison dialog) plug in a reader of their globals; the
-// default reader gives remote reading and no comparison side in use.
+// Each of those threads reads them through the reader its maker gives: the viewer's start-up
+// reads its own values and the comparison dialog's, the player its film.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
 
 struct EnvironnementLecture {
@@ -18,12 +18,9 @@ struct EnvironnementLecture {
   std::uint32_t SecondeFilm[2] = {};  // film position of each side, in seconds
   TCurseurMagneto CurseurCote[2] = {};  // cursor of a side showing recordings
 };
-using LecteurEnvironnementLecture = EnvironnementLecture (*)();
+using LecteurEnvironnementLecture = TRequis<EnvironnementLecture()>;
+// Remote reading and no comparison side in use.
 EnvironnementLecture EnvironnementLectureParDefaut();
-extern std::atomic<LecteurEnvironnementLecture> LectureEnvironnementLecture;
-inline EnvironnementLecture EnvironnementLectureCourant() {
-  return LectureEnvironnementLecture.load()();
-}
 
 // The playback cursor, copied under VerrouGlobal; false when the lock could not be taken.
 bool CopieCurseurMagneto(TCurseurMagneto& curseur);

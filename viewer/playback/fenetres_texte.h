@@ -11,14 +11,17 @@
 #include <string>
 #include <utility>
 
+#include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"  // TCurseurMagneto
 
 // The whole file at that path (the system's pattern, made local); false when it cannot be
 // opened or read.
 bool LitFichierComplet(const std::string& chemin, std::string& octets);
 
-// Milliseconds since the first call in the process.
+// Milliseconds since the first call in the process: the windows' clock in the programs, given
+// to each window when it is made (tests give their own).
 std::int64_t HorlogeDepuisDemarrage();
+using THorlogeFenetre = TRequis<std::int64_t()>;
 
 // A window's timer: its name, period and kind, and what it runs, in the window's thread.
 template <class Action>

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "settings/common/rotating_log.h"
 #include "viewer/core/locks.h"
@@ -17,8 +18,12 @@ namespace {
 constexpr std::int32_t kTailleRemise = 1'048'576;
 }
 
-TLectureDirectX::TLectureDirectX(int voie, const DelaisLectureDirectX& delais)
-    : voie_(voie), delais_(delais), tampon_(new std::uint8_t[kTailleRemise]) {}
+TLectureDirectX::TLectureDirectX(int voie, TModulesDirectX directX,
+                                 const DelaisLectureDirectX& delais)
+    : voie_(voie),
+      directX_(std::move(directX)),
+      delais_(delais),
+      tampon_(new std::uint8_t[kTailleRemise]) {}
 
 TLectureDirectX::~TLectureDirectX() {
   // The push source must not read the buffer once it is gone.
@@ -39,15 +44,15 @@ bool TLectureDirectX::ConnecteMinute(std::int32_t codecEnregistre,
   if (c == nullptr || c->Tag.load() != 0) return false;
   const std::int32_t tuile =
       std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
-  const std::int32_t actuel = ModulesDirectX.CodecGraphe ? ModulesDirectX.CodecGraphe(tuile) : -1;
+  const std::int32_t actuel = directX_.CodecGraphe ? directX_.CodecGraphe(tuile) : -1;
   const bool reconstruit = actuel != codecEnregistre;
   if (reconstruit && actuel != -1 && attentes.dors(delais_.AvantReconstruction)) return false;
   active_ = true;
   const bool fait = ChangeGrapheSousVerrou(
       attentes.termine, attentes.synchronise, [&](int ms) { attentes.dors(ms); },
-      delais_.Activation, [tuile, codecEnregistre] {
-        if (ModulesDirectX.ReconnecteGraphe)
-          ModulesDirectX.ReconnecteGraphe(true, tuile, codecEnregistre);
+      delais_.Activation,
+      [this, tuile, codecEnregistre] {
+        if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(true, tuile, codecEnregistre);
       });
   if (reconstruit) attentes.dors(delais_.AvantReconstruction);
   cleVoulue_ = true;
@@ -64,9 +69,8 @@ void TLectureDirectX::Deconnecte(std::int32_t codecEnregistre, const TAttentesLe
   const std::int32_t tuile =
       std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
   c->AttendPrise();
-  attentes.synchronise([tuile, codecEnregistre] {
-    if (ModulesDirectX.ReconnecteGraphe)
-      ModulesDirectX.ReconnecteGraphe(false, tuile, codecEnregistre);
+  attentes.synchronise([this, tuile, codecEnregistre] {
+    if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(false, tuile, codecEnregistre);
   });
   EcritLogMagnetoVoie(voie_, "DX : D\xE9"
                              "connexion");
@@ -90,9 +94,9 @@ std::int32_t TLectureDirectX::TransmetImageDirectX(const std::uint8_t* data, std
     } else {
       debut = TrouveImageH264(data, length, cle, fin, voie_);
     }
-    const bool zoomSuit = ModulesDirectX.ZoomVisible && ModulesDirectX.ZoomVisible() &&
-                          ModulesDirectX.DerniereSourisTuile &&
-                          ModulesDirectX.DerniereSourisTuile() == voie_ + 1;
+    const bool zoomSuit = directX_.ZoomVisible && directX_.ZoomVisible() &&
+                          directX_.DerniereSourisTuile &&
+                          directX_.DerniereSourisTuile() == voie_ + 1;
     if (debut < 0 || fin - debut > kTailleRemise) {
       if (!zoomSuit) zoomAlimente_ = false;
       if (debut == kImageH264Refusee) cleVoulue_ = true;

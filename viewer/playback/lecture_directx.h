@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include "viewer/live/liaison_directx.h"
+
 class TQSDirectX2;
 
 // What the playback thread offers for the waits and the graph changes.
@@ -37,7 +39,9 @@ extern DelaisLectureDirectX DelaisLectureDX;
 
 class TLectureDirectX {
  public:
-  explicit TLectureDirectX(int voie, const DelaisLectureDirectX& delais = DelaisLectureDX);
+  // directX: the accelerated display's graph changes and zoom window.
+  TLectureDirectX(int voie, TModulesDirectX directX,
+                  const DelaisLectureDirectX& delais = DelaisLectureDX);
   ~TLectureDirectX();
 
   // The tile's control of the channel (TVoie.EmplacementAffichage + 1 in 1..16), or null.
@@ -63,6 +67,7 @@ class TLectureDirectX {
 
  private:
   const int voie_;
+  const TModulesDirectX directX_;
   const DelaisLectureDirectX delais_;
   bool cleVoulue_ = true;
   bool zoomAlimente_ = false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
@@ -64,8 +65,9 @@ std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera) {
 
 // ---- ThMagnetoMesures ---------------------------------------------------------------------
 
-ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, const DelaisMagnetoMesures& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais) {}
+ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, LecteurEnvironnementLecture env,
+                                   const DelaisMagnetoMesures& delais)
+    : plat::Thread(suspendu), voie_(voie), environnement_(std::move(env)), delais_(delais) {}
 
 ThMagnetoMesures::~ThMagnetoMesures() {
   Terminate();
@@ -104,7 +106,7 @@ std::int64_t ThMagnetoMesures::SecondeCourante(int cas, const EnvironnementLectu
 bool ThMagnetoMesures::MemeMinute(int cas, const TCurseurMagneto& cle) {
   TCurseurMagneto c{};
   if (cas == 2) {
-    c = EnvironnementLectureCourant().CurseurCote[voie_ <= 1 ? voie_ : 0];
+    c = environnement_().CurseurCote[voie_ <= 1 ? voie_ : 0];
   } else if (cas == 4) {
     CopieCurseurMagneto(c);
   } else {
@@ -133,7 +135,7 @@ void ThMagnetoMesures::Execute() {
       if (SleepOrTerminated(delais_.Tour)) return;
       if (ArretGeneralDemande()) return;
       if (!LitEtat(e) || !Actif(e)) break;
-      const EnvironnementLecture env = EnvironnementLectureCourant();
+      const EnvironnementLecture env = environnement_();
       int cas = 4;
       if (e.comparaison) {
         if (voie_ > 1) continue;  // film mode on another channel: nothing
@@ -197,7 +199,7 @@ void ThMagnetoMesures::Rejoue(int cas, const std::string& chemin, std::int64_t d
       if (Terminated() || ArretGeneralDemande()) return;
       if (!LitEtat(e)) continue;
       if (!Actif(e) || !MemeMinute(cas, cle)) return;
-      const std::int64_t maintenant = SecondeCourante(cas, EnvironnementLectureCourant()) * 1000;
+      const std::int64_t maintenant = SecondeCourante(cas, environnement_()) * 1000;
       if (l.Temps <= maintenant && !(e.pause && !e.pas)) break;
       if (SleepOrTerminated(delais_.Tour)) return;
     }
@@ -226,9 +228,8 @@ void ThMagnetoMesures::Rejoue(int cas, const std::string& chemin, std::int64_t d
 
 // ---- TDMesures ----------------------------------------------------------------------------
 
-std::int64_t (*TDMesures::Horloge)() = &HorlogeDepuisDemarrage;
-
-TDMesures::TDMesures(QWidget* owner) : plat::Form(owner) {
+TDMesures::TDMesures(QWidget* owner, THorlogeFenetre horloge)
+    : plat::Form(owner), horloge_(std::move(horloge)) {
   setObjectName("DMesures");
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   resize(488, 281);
@@ -276,7 +277,7 @@ TDMesures::~TDMesures() {
 
 bool TDMesures::Filtre(bool live) {
   if (modeLecteur_ && !live) return true;
-  const std::int64_t maintenant = Horloge();
+  const std::int64_t maintenant = horloge_();
   if (!premierMessage_) {
     const std::int64_t ecart = maintenant - dernierMessage_;
     if (ecart >= 1 && ecart <= 19) return false;

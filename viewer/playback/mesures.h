@@ -23,6 +23,7 @@
 #include "platform/forms/memo.h"
 #include "platform/thread/thread.h"
 #include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/fenetres_texte.h"
 
 class FenetreMessages;
 
@@ -53,7 +54,7 @@ std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera);
 
 class ThMagnetoMesures : public plat::Thread {
  public:
-  ThMagnetoMesures(bool suspendu, int voie,
+  ThMagnetoMesures(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
                    const DelaisMagnetoMesures& delais = DelaisMagnetoMesuresDefaut);
   ~ThMagnetoMesures() override;
   int Voie() const { return voie_; }
@@ -79,6 +80,7 @@ class ThMagnetoMesures : public plat::Thread {
   bool MemeMinute(int cas, const TCurseurMagneto& cle);
 
   const int voie_;
+  const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoMesures delais_;
   int compteur_ = 0;
   bool cleChargee_ = false;
@@ -88,7 +90,8 @@ class ThMagnetoMesures : public plat::Thread {
 class TDMesures : public plat::Form {
   Q_OBJECT
  public:
-  explicit TDMesures(QWidget* owner = nullptr);
+  // horloge: milliseconds since start (the programs': HorlogeDepuisDemarrage).
+  TDMesures(QWidget* owner, THorlogeFenetre horloge);
   ~TDMesures() override;
 
   plat::Memo* Memo1 = nullptr;    // live text
@@ -115,15 +118,13 @@ class TDMesures : public plat::Form {
   static std::string TexteMemo(const plat::Memo* memo);
   static void FixeTexteMemo(plat::Memo* memo, const std::string& texte);
 
-  // Milliseconds since program start; tests replace it.
-  static std::int64_t (*Horloge)();
-
  protected:
   void FormCloseQuery(bool& canClose) override;
   void changeEvent(QEvent* event) override;
 
  private:
   bool Filtre(bool live);
+  const THorlogeFenetre horloge_;
   int index_ = 0;
   bool modeLecteur_ = false;
   bool alphaBlend_ = false;

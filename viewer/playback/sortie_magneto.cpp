@@ -36,10 +36,6 @@ T Lit(T& valeur) {
   return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
 }
 
-EnvironnementMagnetoVoie Environnement() {
-  return EnvironnementMagnetoVoieCourant();
-}
-
 // Motion-JPEG scale divisor against the height t of the picture last drawn into, for a
 // picture of known height h: one eighth, one quarter, one half or full size.
 int EchelleLecture(bool analyse, int nbTuiles, std::int32_t h, std::int32_t w, std::int32_t t) {

@@ -113,8 +113,6 @@ QImage MelangeImages(const QImage& propre, const QImage& autre) {
   return r;
 }
 
-std::int64_t (*Th_Comparer::Horloge)() = &HorlogeProcessus;
-
 Th_Comparer::Th_Comparer(bool suspendu, int cote, const DelaisComparer& delais)
     : plat::Thread(suspendu), cote_(cote), delais_(delais) {}
 
@@ -335,7 +333,7 @@ int Th_Comparer::CycleFichier(bool unePicture) {
 }
 
 bool Th_Comparer::OuvreFichier(Cycle& c) {
-  c.t0 = Horloge();
+  c.t0 = HorlogeProcessus();
   if (VerrouGlobal() == 0) {
     c.vitesse = VitesseComparaison[cote_];
     c.film = FilmComparaison[cote_] != 0;
@@ -480,7 +478,7 @@ Th_Comparer::Etape Th_Comparer::PauseEtPas(Cycle& c) {
 }
 
 Th_Comparer::Etape Th_Comparer::MontreImage(Cycle& c) {
-  const std::int64_t t1 = Horloge();
+  const std::int64_t t1 = HorlogeProcessus();
   if (VerrouGlobal() == 0) {
     if (VitesseComparaison[cote_] != c.vitesse) {
       c.vitesse = VitesseComparaison[cote_];
@@ -512,7 +510,7 @@ Th_Comparer::Etape Th_Comparer::MontreImage(Cycle& c) {
     Voies[cote_].PositionMinute = static_cast<double>(c.i + c.M) * 100.0 / static_cast<double>(c.F);
     LibereVoie(cote_);
   }
-  const std::int64_t maintenant = Horloge();
+  const std::int64_t maintenant = HorlogeProcessus();
   {
     std::lock_guard<std::mutex> g(mutexTrace_);
     instants_.push_back(maintenant);

@@ -111,8 +111,6 @@ class Th_Comparer : public plat::Thread {
   bool ChoisitImages();
   void AfficheLogo();
 
-  static std::int64_t (*Horloge)();
-
  protected:
   void Execute() override;
 

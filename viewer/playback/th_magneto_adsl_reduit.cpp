@@ -27,16 +27,6 @@ TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax] = {};
 EnvironnementReduit EnvironnementReduitParDefaut() {
   return {};
 }
-std::atomic<LecteurEnvironnementReduit> LectureEnvironnementReduit{&EnvironnementReduitParDefaut};
-
-namespace {
-
-EnvironnementReduit Environnement() {
-  LecteurEnvironnementReduit l = LectureEnvironnementReduit.load();
-  return l ? l() : EnvironnementReduitParDefaut();
-}
-
-}  // namespace
 
 TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, TModulesReduit modules,
                                            const DelaisReduit& delais)
@@ -84,7 +74,7 @@ void TH_MagnetoADSLReduit::Execute() {
     };
     if (SleepOrTerminated(delais_.Passe)) return;
     if (Arret()) return;
-    const EnvironnementReduit env = Environnement();
+    const EnvironnementReduit env = modules_.Environnement();
     if (!env.ModeADSL) {
       if (inactif(delais_.Inactif)) return;
       continue;
@@ -164,7 +154,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   while (c.IsOpen() && !c.PeerClosed() && !Terminated() && !fin) {
     if (Arret()) return;
     // Stop, or playback started again elsewhere: the minute is left as it stands.
-    if (!Voulu(Environnement()) || DemarrageLecture(voie_) != demarrage) return;
+    if (!Voulu(modules_.Environnement()) || DemarrageLecture(voie_) != demarrage) return;
     if (remplissage_ >= kTailleReception || !c.WaitReadable(delais_.AttenteDonnees)) {
       if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) {
         silence = true;

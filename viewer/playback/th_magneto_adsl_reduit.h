@@ -25,6 +25,8 @@
 
 class TImageTuile;
 
+// The viewer-wide values the thread reads, through the reader of its modules (the start-up
+// reads the viewer's own values).
 struct EnvironnementReduit {
   bool ModeLive = false;
   bool ModeADSL = false;
@@ -34,9 +36,8 @@ struct EnvironnementReduit {
   std::int32_t PortVideo = 6000;
   std::int32_t Qualite = 4;  // the slow-link quality setting 1..5
 };
-using LecteurEnvironnementReduit = EnvironnementReduit (*)();
+// The defaults above.
 EnvironnementReduit EnvironnementReduitParDefaut();
-extern std::atomic<LecteurEnvironnementReduit> LectureEnvironnementReduit;
 
 struct DelaisReduit {
   int Demarrage = 1000;
@@ -56,10 +57,11 @@ struct DelaisReduit {
 };
 extern DelaisReduit DelaisReduitDefaut;
 
-// The multi-view windows redrawn with the tile (on the main thread), given at the thread's
-// creation by the start-up. The accelerated display has no part here: the viewer turns it off
-// over a slow link, so the pictures are always decoded.
+// The viewer-wide values and the multi-view windows redrawn with the tile (on the main
+// thread), given at the thread's creation by the start-up. The accelerated display has no
+// part here: the viewer turns it off over a slow link, so the pictures are always decoded.
 struct TModulesReduit {
+  TRequis<EnvironnementReduit()> Environnement;
   TRequis<void(int voie)> AfficheMultiVues;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
@@ -53,8 +54,9 @@ SourceSon SourceSonVoie(int voie, const TVoie& v, const TCurseurMagneto& curseur
   return s;
 }
 
-ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, const DelaisMagnetoSon& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais) {}
+ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, LecteurEnvironnementLecture env,
+                           const DelaisMagnetoSon& delais)
+    : plat::Thread(suspendu), voie_(voie), environnement_(std::move(env)), delais_(delais) {}
 
 ThMagnetoSon::~ThMagnetoSon() {
   Terminate();
@@ -116,7 +118,7 @@ void ThMagnetoSon::Execute() {
       LibereVoie(voie_);
       TCurseurMagneto curseur{};
       CopieCurseurMagneto(curseur);
-      const EnvironnementLecture env = EnvironnementLectureCourant();
+      const EnvironnementLecture env = environnement_();
       SourceSon s = SourceSonVoie(voie_, copie, curseur, env);
       if (s.AvecCle && MemeCle(s)) continue;
       if (s.AvecCle) {
@@ -189,8 +191,7 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
       if (VerrouVoie(voie_) == 0) {
         copie = Voies[voie_];
         LibereVoie(voie_);
-        const SourceSon maintenant =
-            SourceSonVoie(voie_, copie, curseur, EnvironnementLectureCourant());
+        const SourceSon maintenant = SourceSonVoie(voie_, copie, curseur, environnement_());
         if (!MemeCle(maintenant)) {
           Trace(s.Cas == 4 ? "Fini 3-1" : (voie_ == 0 ? "Fini 1-1" : "Fini 2-1"));
           return;

@@ -51,7 +51,8 @@ std::string RemplaceExtension3(std::string chemin, const char* ext3);
 
 class ThMagnetoSon : public plat::Thread {
  public:
-  ThMagnetoSon(bool suspendu, int voie, const DelaisMagnetoSon& delais = DelaisMagnetoSonDefaut);
+  ThMagnetoSon(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
+               const DelaisMagnetoSon& delais = DelaisMagnetoSonDefaut);
   ~ThMagnetoSon() override;
   int Voie() const { return voie_; }
   // Path of the last file read whole (for tests).
@@ -67,6 +68,7 @@ class ThMagnetoSon : public plat::Thread {
   void Trace(const std::string& texte);
 
   const int voie_;
+  const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoSon delais_;
   bool cleChargee_ = false;
   TCurseurMagneto cle_{};

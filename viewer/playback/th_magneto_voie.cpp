@@ -35,14 +35,6 @@ ThMagnetoVoie* ThMagneto[kNbTuilesMax] = {};
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut() {
   return {};
 }
-std::atomic<LecteurEnvironnementMagnetoVoie> LectureEnvironnementMagnetoVoie{
-    &EnvironnementMagnetoVoieParDefaut};
-
-EnvironnementMagnetoVoie EnvironnementMagnetoVoieCourant() {
-  LecteurEnvironnementMagnetoVoie l = LectureEnvironnementMagnetoVoie.load();
-  return l ? l() : EnvironnementMagnetoVoieParDefaut();
-}
-
 std::string CheminLogMagnetoVoie(int voie) {
   return CheminLogTournant(kLogMagnetoVoie, voie);
 }
@@ -55,10 +47,6 @@ std::int64_t EcheanceImage(std::int64_t n, std::int64_t duree, std::int64_t nbIm
 }
 
 namespace {
-
-EnvironnementMagnetoVoie Environnement() {
-  return EnvironnementMagnetoVoieCourant();
-}
 
 constexpr std::uint8_t kFinFluxH264[] = {0, 0, 1, 0x0B};
 constexpr std::int32_t kDecodeurs = 17;  // the playback slot of channel n is n + 17
@@ -420,7 +408,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   if (!decodeurOuvert_ && !PrendDecodeur(codec)) return Fin::Suite;
   // 8.
   if (env.ModeDirectX && codec != kCodecMpeg4) cleTrouvee_ = true;
-  if (env.ModeDirectX && !dx_) dx_ = std::make_unique<TLectureDirectX>(voie_);
+  if (env.ModeDirectX && !dx_) dx_ = std::make_unique<TLectureDirectX>(voie_, modules_.DirectX);
   bool encore = true;
   SousVerrou(voie_, [&](TVoie& v) { encore = v.LectureActive != 0 && v.Comparaison == 0; });
   if (!unePicture && !encore) {

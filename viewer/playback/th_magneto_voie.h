@@ -42,13 +42,15 @@
 #include "platform/thread/thread.h"
 #include "viewer/core/requis.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/liaison_directx.h"
 
 class QImage;
 class TImageTuile;
 class TLectureDirectX;
 struct TAttentesLecture;
 
-// The viewer-wide values the thread reads; the start-up plugs in a reader of its globals.
+// The viewer-wide values the thread reads, through the reader of its modules (the start-up
+// reads the viewer's own values).
 struct EnvironnementMagnetoVoie {
   bool ModeLive = false;
   bool ModeDirectX = false;
@@ -62,10 +64,8 @@ struct EnvironnementMagnetoVoie {
   int CodeMosaique = 5;
   bool ZoomSuitVoie[kNbTuilesMax] = {};  // the zoom window is shown and follows the tile
 };
-using LecteurEnvironnementMagnetoVoie = EnvironnementMagnetoVoie (*)();
+// The defaults above.
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut();
-extern std::atomic<LecteurEnvironnementMagnetoVoie> LectureEnvironnementMagnetoVoie;
-EnvironnementMagnetoVoie EnvironnementMagnetoVoieCourant();
 
 // Waits of the thread, in milliseconds (tests shorten them).
 struct DelaisMagnetoVoie {
@@ -100,12 +100,17 @@ extern DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
 // Where the thread draws besides the tiles (called on the main thread), given at its creation
 // by the start-up.
 struct TModulesMagnetoVoie {
+  // The viewer-wide values, read at every pass.
+  TRequis<EnvironnementMagnetoVoie()> Environnement;
   // The search dialog's detection picture when the dialog is shown on its detection page,
   // else null.
   TRequis<TImageTuile*()> CibleRecherche;
   // Redraws the zoom window (it follows the tile) and the multi-view windows of the channel.
   TRequis<void()> AfficheZoomLive;
   TRequis<void(int voie)> AfficheMultiVues;
+  // The accelerated display (DirectX mode): its graph changes and zoom window; absent, no
+  // graph is changed and no zoom window fed.
+  TModulesDirectX DirectX = {};
 };
 
 class ThMagnetoVoie : public plat::Thread {
@@ -242,6 +247,8 @@ class ThMagnetoVoie : public plat::Thread {
   void DesactiveGrapheSiActive(const EnvironnementMagnetoVoie& env);
   // The thread's waits and main-thread calls, for the accelerated display's hand-off.
   TAttentesLecture AttentesDirectX();
+
+  EnvironnementMagnetoVoie Environnement() const { return modules_.Environnement(); }
 
   const int voie_;
   const DelaisMagnetoVoie delais_;

@@ -97,7 +97,7 @@ std::int32_t PositionPrecedente(std::int32_t codec, const std::uint8_t* d, std::
 
 ThMagnetoVoie::Fin ThMagnetoVoie::PasseZones(EnvironnementMagnetoVoie& env) {
   if (Attend(delais_.Passe) || Arret()) return Fin::Arret;
-  env = EnvironnementMagnetoVoieCourant();
+  env = Environnement();
   if (env.ModeLive) return Attend(delais_.Live) ? Fin::Arret : Fin::Suite;
   bool prete = false, joue = false;
   SousVerrou(voie_, [&](TVoie& v) {

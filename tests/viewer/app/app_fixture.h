@@ -117,6 +117,7 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
               .AfficheStatistiques = [](TLecteurPrincipale&) {},
               .AffichePlanPosteCentral = [](TLecteurPrincipale&, const std::string&) {},
               .JoueSon = [](const std::string&) { return false; },
+              .Horloge = HorlogeEvenementsSysteme,
           },
       .Mosaique = ModulesMosaiqueMuets(),
       .Incrustations =
@@ -140,12 +141,14 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
       .SourisBougee = [] {},
       .DessinePointPlan = [](int, bool) {},
       .OuvreFenetrePtz = [] {},
+      // The snapshot's dialogs answer as cancelled.
+      .Photo = {.DemandeNom = [](QWidget*, const std::string& defaut) { return defaut; },
+                .ChoixFichier = [](QWidget*, const std::string&,
+                                   const std::string&) { return std::string(); }},
+      .ResoutAdresse = ResolveurAdresseSysteme,
+      .TermineProcessus = FinEnregistree,
   };
 }
-
-// The resolver and the main window's creator the process starts with (tests replace them).
-inline const TResolveurAdresse kResolveurDepart = ResolveurAdresseHote;
-inline const TCreateurFenetrePrincipale kCreationDepart = CreationFenetrePrincipale;
 
 // The viewer's values as the program starts with them, so that every test of a process starts
 // alike: the window's values and the delay tables built fresh, the command-line modes and the
@@ -172,7 +175,6 @@ inline void EtatDeDepart() {
   DelaisTransportClient = {};
   DelaisRecupMagnetoADSL = {};
   ParametresServeurDroits = {};
-  ResolveurAdresseHote = kResolveurDepart;
   MonitoringLocal = LectureLocale = ClientZone = PremierEcran = SecondEcran = 0;
   SansStockage = SansQuestion = ModeDebug = SansAffichage = ModeHeberge = 0;
   TransfertMinutes = EncodageMP4Adsl = 0;
@@ -233,9 +235,8 @@ inline void EtatDeDepart() {
   std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
   CurseurMagneto = {};
   VitesseMagneto = 1.0;
-  // No feature registered and the program's own main window, as before the start-up.
+  // No feature registered, as before the start-up.
   VideRegistresViewer();
-  CreationFenetrePrincipale = kCreationDepart;
 }
 
 class ViewerAppTest : public ::testing::Test {
@@ -255,7 +256,6 @@ class ViewerAppTest : public ::testing::Test {
     CreeVerrouGlobal();
     DelaisLecteur.AttenteArret = 0;
     DelaisLecteur.AttenteReglage = 0;
-    TermineProcessusViewer = FinEnregistree;
     CodeFin = -1;
   }
   void TearDown() override { FermeVerrous(); }

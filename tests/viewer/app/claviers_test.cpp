@@ -57,7 +57,6 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     ArretGeneral = 0;
     LectureLocale = true;
     LectureEnvironnementMagneto = &Environnement;
-    TDClaviers::Horloge = &Horloge;
     HorlogeTest = 1000;
     CopieTexte(CurseurMagneto.Date, "12-03-2024");
     CurseurMagneto.Heure = 10;
@@ -140,7 +139,7 @@ TEST_F(Claviers, EventFilesNameTheirKeypad) {
 }
 
 TEST_F(Claviers, PlacementFileRoundTripsWithHandWrittenBytes) {
-  CreeFenetresClaviers();
+  CreeFenetresClaviers(nullptr, Horloge);
   ASSERT_NE(FenetresClaviers[32], nullptr);
   TDClaviers& texte = *FenetresClaviers[3];
   TDClaviers& fond = *FenetresClaviers[19];
@@ -183,7 +182,7 @@ TEST_F(Claviers, PlacementFileRoundTripsWithHandWrittenBytes) {
 }
 
 TEST_F(Claviers, TheWindowOfTheKeypadShowsTheLiveEvent) {
-  CreeFenetresClaviers();
+  CreeFenetresClaviers(nullptr, Horloge);
   TDClaviers& porte = *FenetresClaviers[1];
   CopieTexte(porte.NomClavier, "Porte");
   porte.show();
@@ -302,7 +301,7 @@ TEST_F(Claviers, TheKeypadWindowShowsTheRecordedEventAtTheCursor) {
   const std::string chemin = "D:\\VIDEO\\Entree\\12-03-2024\\10\\12-03-2024-10-15.axc";
   enregistreur.SetFile(chemin, "031000;Porte;Badge 42;\r\n");
   LectureLocale = false;
-  CreeFenetresClaviers();
+  CreeFenetresClaviers(nullptr, Horloge);
   TDClaviers& porte = *FenetresClaviers[1];
   CopieTexte(porte.NomClavier, "Porte");
   porte.AspectLecture();

@@ -62,7 +62,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
       sons_.push_back(chemin);
       return true;
     };
-    HorlogeEvenements = HorlogeTest;
+    modules_.Evenements.Horloge = HorlogeTest;
     Horloge = 1'000'000;
     DelaisEvenements = TDelaisEvenements{0, 0, 0, 5, 0, 50};
     DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};

@@ -113,7 +113,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   inst_.WriteFile("DONNEES/acces_v1.dat", sites_test::OctetsAcces(1, "Entree", {5}) +
                                               sites_test::OctetsAcces(2, "Porte", {5}));
   IncrustAXC = CamerasAvecAXC = 1;
-  CreeFenetresClaviers();
+  CreeFenetresClaviers(nullptr, HorlogeDepuisDemarrage);
   Lie(1, 5, "Quai");
   Claviers(1, {"Porte", "Inconnu"});
   Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L2"));
@@ -148,7 +148,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
 TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   // The family's windows, made by the start-up's creator.
   inst_.WriteFile("DONNEES/mesures_v1.dat", sites_test::OctetsAcces(1, "Compteur", {9}));
-  InstalleIncrustationsViewer();
+  InstalleIncrustationsViewer(EnvironnementLectureParDefaut);
   ChargeIncrustations(CreeFenetresIncrustation);
   ASSERT_EQ(IncrustMES, 1);
   CamerasAvecMES = 1;

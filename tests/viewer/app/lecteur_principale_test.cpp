@@ -56,7 +56,7 @@ class MainWindowTest : public viewer_app_test::ViewerAppTest {
     FauxProgramme("Derevevuzed");
     FauxProgramme("Zorovidi");
     FauxProgramme("kp9_logviewer");
-    ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> {
+    modules_.ResoutAdresse = [](const std::string& h) -> std::optional<std::string> {
       if (h == "enregistreur") return std::string("192.0.2.50");
       return std::nullopt;
     };
@@ -647,14 +647,14 @@ TEST_F(MainWindowTest, DisplayModeDialogWritesTheFileOnlyWhenAskedTo) {
 }
 
 TEST(ResoutAdresseHote, WritesTheDottedAddressOrLeavesTheText) {
-  ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> {
+  const TResolveurAdresse resoudre = [](const std::string& h) -> std::optional<std::string> {
     if (h == "nvr") return std::string("192.0.2.9");
     return std::nullopt;
   };
   char sortie[41] = "avant";
-  EXPECT_EQ(ResoutAdresseHote("nvr", sortie, sizeof sortie), 0);
+  EXPECT_EQ(ResoutAdresseHote("nvr", sortie, sizeof sortie, resoudre), 0);
   EXPECT_STREQ(sortie, "192.0.2.9");
-  EXPECT_EQ(ResoutAdresseHote("inconnu", sortie, sizeof sortie), 0);
+  EXPECT_EQ(ResoutAdresseHote("inconnu", sortie, sizeof sortie, resoudre), 0);
   EXPECT_STREQ(sortie, "192.0.2.9");
 }
 

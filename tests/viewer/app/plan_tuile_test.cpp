@@ -221,16 +221,16 @@ TEST_F(PlanTuile, SwitchAndPushButtonsQueueTheirOutputCommands) {
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOn));
   Voies[1].DemandeIO = 0;
   Horloge = 5003;
-  RelachePoussoirsPlan();
+  RelachePoussoirsPlan(Horloge);
   EXPECT_EQ(Voies[1].DemandeIO, 0);
   Horloge = 5004;
-  RelachePoussoirsPlan();
+  RelachePoussoirsPlan(Horloge);
   EXPECT_EQ(Voies[1].DemandeIO, 1);
   EXPECT_EQ(Voies[1].EtatIO, 0);
   EXPECT_EQ(p.Commandes[1].Enfonce, 0);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOff));
   Voies[1].DemandeIO = 0;
-  RelachePoussoirsPlan();
+  RelachePoussoirsPlan(Horloge);
   EXPECT_EQ(Voies[1].DemandeIO, 0);
 
   // A button index past the map's buttons does nothing.
@@ -348,23 +348,23 @@ TEST_F(PlanTuile, CameraPointsShowTheAlarmsOfTheEventsForFiveSeconds) {
   // The recorder reports the camera's alarm: its point is in alarm until 5 s have passed.
   Horloge = 2000;
   EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ALARME, 7, 1));
-  MajAlarmesPlan();
+  MajAlarmesPlan(Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), Modele(TModeleIcone::CameraAlarme));
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::Camera));
   Horloge = 2005;
-  MajAlarmesPlan();
+  MajAlarmesPlan(Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), Modele(TModeleIcone::CameraAlarme));
   Horloge = 2006;
-  MajAlarmesPlan();
+  MajAlarmesPlan(Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), normal);  // its own picture again
   EXPECT_EQ(p.AlarmesCameras[0], 0);
 
   // A motion event marks the point the same way.
   Evenement(1, 8);
-  MajAlarmesPlan();
+  MajAlarmesPlan(Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::CameraAlarme));
   Horloge = 2012;
-  MajAlarmesPlan();
+  MajAlarmesPlan(Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::Camera));
 }
 
@@ -506,7 +506,7 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
     // The tiles as a live screen lays them out, one camera point in alarm.
     Plans[1].AlarmesCameras[1] = 1;
     Voies[1].HeureMouvement = static_cast<std::int32_t>(Horloge);
-    MajAlarmesPlan();
+    MajAlarmesPlan(Horloge);
     CliqueBoutonPlanES(*fenetre_, 0);
     fenetre_->setGeometry(0, 0, 1280, 800);
     fenetre_->show();

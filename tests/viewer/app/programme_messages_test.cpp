@@ -146,6 +146,7 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     // The program's modules, without the session ones (not installed here); DirectX mode
     // only spares the frame buffers here: no check of the machine's OpenGL.
     modules_ = ModulesFenetreViewer();
+    modules_.TermineProcessus = viewer_app_test::FinEnregistree;
     modules_.PremiereConnexion = [] {};
     modules_.Identification = nullptr;
     modules_.AffichageDirectXPossible = nullptr;
@@ -161,7 +162,7 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     }
     inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
     FauxProgramme("Derevevuzed");
-    ResolveurAdresseHote = &st::ResolveurTest;
+    modules_.ResoutAdresse = &st::ResolveurTest;
   }
   void TearDown() override {
     FinViewer();
@@ -171,13 +172,13 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
 };
 
 TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles) {
-  DemarrageViewer("DIRECT", modules_);
+  DemarrageViewer("DIRECT", modules_, CreeLecteurPrincipale);
   ASSERT_NE(LecteurPrincipale, nullptr);
   TLecteurPrincipale& f = *LecteurPrincipale;
   ConnexionAnonyme = 1;
   TVueModeleSites vue;
   f.LieModeleSites(vue);
-  ChargeModeleSites(vue, 1);
+  ChargeModeleSites(vue, 1, st::ResolveurTest);
   ASSERT_EQ(NbCamerasSites, 4);
   f.setAttribute(Qt::WA_DontShowOnScreen);
   f.show();

@@ -47,10 +47,13 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     FauxProgramme("Derevevuzed");
-    ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> { return h; };
+    // The recorder's name is taken as its address.
+    modules_.ResoutAdresse = [](const std::string& h) -> std::optional<std::string> { return h; };
     DelaisTelechargement.AttenteFin = 0;
     DelaisRechargement = {500, 0, 0, 0};
-    modules_.Telechargement = ExecuteTelechargement;
+    modules_.Telechargement = [this](QWidget* owner) {
+      ExecuteTelechargement(owner, modules_.ResoutAdresse);
+    };
     modules_.ReceptionConfig = [](const std::string& d, const std::string& e) {
       if (LecteurPrincipale != nullptr)
         RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(d, e);

@@ -292,11 +292,11 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   plat::DestroyForm(d);
   // Live: the allowed cameras only; playback is allowed too.
   TVueModeleSites vue;
-  ChargeModeleSites(vue, 1);
+  ChargeModeleSites(vue, 1, ResolveurAdresseSysteme);
   std::vector<std::string> noms;
   for (int i = 0; i < NbCamerasSites; ++i) noms.push_back(CamerasSites[i].Nom);
   EXPECT_EQ(noms, (std::vector<std::string>{"CAM1", "CAM2", "CAM4"}));
-  ChargeModeleSites(vue, 0);
+  ChargeModeleSites(vue, 0, ResolveurAdresseSysteme);
   EXPECT_EQ(NbCamerasSites, 3);
 
   // Rights without live view: no camera in the live tree.
@@ -304,9 +304,9 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   d = Dialogue("paul", "x");
   d->Identifie();
   ASSERT_EQ(IdentificationReussie, 1);
-  ChargeModeleSites(vue, 1);
+  ChargeModeleSites(vue, 1, ResolveurAdresseSysteme);
   EXPECT_EQ(NbCamerasSites, 0);
-  ChargeModeleSites(vue, 0);
+  ChargeModeleSites(vue, 0, ResolveurAdresseSysteme);
   EXPECT_EQ(NbCamerasSites, 5);
   plat::DestroyForm(d);
 }
@@ -366,6 +366,7 @@ class SessionWindowTest : public SessionTest {
     InstalleFabriquesViewer();  // the viewer's readers of its own values (no thread is made)
     // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
     modules_ = ModulesFenetreViewer();
+    modules_.TermineProcessus = viewer_app_test::FinEnregistree;
     modules_.AffichageDirectXPossible = nullptr;
     // Four active cameras on the recorder's channels.
     std::string cameras;

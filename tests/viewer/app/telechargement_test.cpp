@@ -83,7 +83,6 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
     dossier_ = fs::current_path().string();
     fs::current_path(inst_.Dir());  // the file client's temporary file lies in the current folder
     DelaisTelechargement.AttenteFin = 0;
-    ResolveurAdresseHote = [](const std::string& h) -> std::optional<std::string> { return h; };
     NouvelEnregistreur();
   }
   void TearDown() override {
@@ -123,7 +122,9 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
     inst_.WriteFile("leo.txt", "ANCIEN LEO");
   }
   TDTelechargement* Dialogue() {
-    auto* d = plat::NewForm<TDTelechargement>(nullptr);
+    // The typed recorder name is taken as its address.
+    auto* d = plat::NewForm<TDTelechargement>(
+        nullptr, [](const std::string& h) -> std::optional<std::string> { return h; });
     dialogues_.emplace_back(d, [](TDTelechargement* f) { plat::DestroyForm(f); });
     return d;
   }

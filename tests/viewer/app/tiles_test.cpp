@@ -321,11 +321,11 @@ TEST_F(Tuiles, TheLivePhotoOfATileIsAJpegInTheFixedExportFolder) {
   Etat.ExportForce = 1;
   CopieTexte(Etat.RepExportForce, inst_.Path("export"));
   std::string propose;
-  DemandeNomPhoto = [&](QWidget*, const std::string& defaut) {
+  modules_.Photo.DemandeNom = [&](QWidget*, const std::string& defaut) {
     propose = defaut;
     return std::string("porte");
   };
-  ChoixFichierPhoto = [](QWidget*, const std::string&, const std::string&) {
+  modules_.Photo.ChoixFichier = [](QWidget*, const std::string&, const std::string&) {
     ADD_FAILURE() << "no save dialog with a fixed folder";
     return std::string();
   };
@@ -358,7 +358,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
   Etat.ExportForce = 0;
   std::string dossier, nom;
   std::string reponse = inst_.Path("choisie");
-  ChoixFichierPhoto = [&](QWidget*, const std::string& d, const std::string& n) {
+  modules_.Photo.ChoixFichier = [&](QWidget*, const std::string& d, const std::string& n) {
     dossier = d;
     nom = n;
     return reponse;
@@ -374,7 +374,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
   EXPECT_FALSE(EnregistrePhoto(*fenetre_, "x.jpg", false));
   // A hidden picture control saves nothing (no dialog either).
   ComposantTuile<TImageTuile>(*fenetre_, "Image", 0)->hide();
-  ChoixFichierPhoto = [](QWidget*, const std::string&, const std::string&) {
+  modules_.Photo.ChoixFichier = [](QWidget*, const std::string&, const std::string&) {
     ADD_FAILURE() << "no dialog without a picture";
     return std::string();
   };

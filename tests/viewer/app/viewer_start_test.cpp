@@ -71,14 +71,16 @@ void EnregistreFaux(std::integer_sequence<int, Types...>) {
 
 class StartOrderTest : public viewer_app_test::ViewerAppTest {
  protected:
+  // The main window's maker notes its turn and makes none.
+  static TLecteurPrincipale* FenetreNotee(const TModulesFenetrePrincipale&) {
+    Note("fenetre principale");
+    return nullptr;
+  }
+
   void SetUp() override {
     viewer_app_test::ViewerAppTest::SetUp();
     FermeVerrous();  // the start-up makes its own
     EnregistreFaux(std::make_integer_sequence<int, kNbTypesThreadViewer>{});
-    CreationFenetrePrincipale = [](const TModulesFenetrePrincipale&) {
-      Note("fenetre principale");
-      return static_cast<TLecteurPrincipale*>(nullptr);
-    };
     EnregistreCreateurFenetre(TFenetreDemarrage::Vignette, [] { Note("fenetre Vignette"); });
     EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto,
                               [] { Note("fenetre Recherche"); });
@@ -134,7 +136,7 @@ std::vector<std::string> OrdreAttendu(bool leo) {
 TEST_F(StartOrderTest, ThreadsAndWindowsAreMadeAndDeletedInOrder) {
   // One LEO register anywhere: the ticket playback threads of that family.
   inst_.WriteFile("DONNEES/caisses_v1.dat", std::string(5116, '\0'));
-  DemarrageViewer("DIRECT", modules_);
+  DemarrageViewer("DIRECT", modules_, FenetreNotee);
   EXPECT_TRUE(DemarrageViewerTermine());
   EXPECT_EQ(IncrustLEO, 1);
   // Priorities as the pools say; the suspended ones were started.
@@ -166,7 +168,7 @@ TEST_F(StartOrderTest, ThreadsAndWindowsAreMadeAndDeletedInOrder) {
 }
 
 TEST_F(StartOrderTest, NoOverlayFamilyNoOverlayThreads) {
-  DemarrageViewer("", modules_);
+  DemarrageViewer("", modules_, FenetreNotee);
   FinViewer();
   EXPECT_EQ(Journal, OrdreAttendu(false));
 }
@@ -174,7 +176,7 @@ TEST_F(StartOrderTest, NoOverlayFamilyNoOverlayThreads) {
 TEST_F(StartOrderTest, AKindWithoutFactoryIsSkipped) {
   EnregistreFabriqueThreadViewer(TThreadViewer::Son, {});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {});
-  DemarrageViewer("", modules_);
+  DemarrageViewer("", modules_, FenetreNotee);
   EXPECT_EQ(ThreadViewer(TThreadViewer::Son, 0), nullptr);
   EXPECT_NE(ThreadViewer(TThreadViewer::TranspClientSon, 0), nullptr);
   FinViewer();
@@ -186,7 +188,7 @@ TEST_F(StartOrderTest, AKindWithoutFactoryIsSkipped) {
 }
 
 TEST_F(StartOrderTest, ZoneModeAllocatesAndFreesTheZoneTable) {
-  DemarrageViewer("ZONES accueil 3 1101 23", modules_);
+  DemarrageViewer("ZONES accueil 3 1101 23", modules_, FenetreNotee);
   EXPECT_NE(Zones, nullptr);
   EXPECT_EQ(ClientZone, 1);
   EXPECT_EQ(TransfertMinutes, 1);
@@ -197,7 +199,7 @@ TEST_F(StartOrderTest, ZoneModeAllocatesAndFreesTheZoneTable) {
 TEST_F(StartOrderTest, StartValuesFromTheFiles) {
   inst_.WriteFile("kp9_directx.ini", "1");
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("192.0.2.7").str());
-  DemarrageViewer("DEBUG", modules_);
+  DemarrageViewer("DEBUG", modules_, FenetreNotee);
   EXPECT_EQ(ModeDirectX, 1);
   EXPECT_EQ(PortVideo, 6000);
   EXPECT_EQ(PortCaissesLeo, 9000);
@@ -216,6 +218,7 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
     // The program's modules, without the session ones (not installed here); DirectX mode
     // only spares the frame buffers here: no check of the machine's OpenGL.
     modules_ = ModulesFenetreViewer();
+    modules_.TermineProcessus = viewer_app_test::FinEnregistree;
     modules_.PremiereConnexion = [] {};
     modules_.Identification = nullptr;
     modules_.AffichageDirectXPossible = nullptr;
@@ -239,7 +242,7 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
 };
 
 TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
-  DemarrageViewer("DIRECT", modules_);
+  DemarrageViewer("DIRECT", modules_, CreeLecteurPrincipale);
   ASSERT_NE(LecteurPrincipale, nullptr);
   EXPECT_EQ(Etat.ModeLive, 1);
   for (int v = 0; v < 17; ++v) {
@@ -249,10 +252,10 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
   for (int t = 0; t < 16; ++t) EXPECT_NE(ThRecup[t], nullptr) << t;
   EXPECT_NE(ThreadViewer(TThreadViewer::CpuVisu, 0), nullptr);
   // The threads read the viewer's own values.
-  const EnvironnementTransport env = LectureEnvironnementTransport.load()();
+  const EnvironnementTransport env = ThTransport[0]->Environnement();
   EXPECT_EQ(env.PortVideo, 6000);
   EXPECT_EQ(env.FluiditeMjpeg, 3);
-  EXPECT_TRUE(LectureEnvironnementDecodage.load()().DemarrageTermine);
+  EXPECT_TRUE(ThDecode[0]->Environnement().DemarrageTermine);
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "");
 
   bool fin = false;

@@ -23,9 +23,11 @@
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/viewer/app/events_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_decodeclient_dx.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/live/tile_picture.h"
 
@@ -62,7 +64,7 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     FenetreEvenementsTest::SetUp();
     InstalleFabriquesViewer();
     ModeDirectX = 0;  // the live preview is for the GDI display
-    ResolveurAdresseHote = &st::ResolveurTest;
+    modules_.ResoutAdresse = &st::ResolveurTest;
     std::string cameras;
     for (const st::Camera& c : {st::Camera{.id = 5, .libelle = "Entree", .codec = kCodecMpeg4},
                                 st::Camera{.id = 7, .libelle = "Parking", .codec = kCodecMpeg4}}) {
@@ -91,7 +93,7 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     ConnexionAnonyme = 1;
     TVueModeleSites vue;
     fenetre_->LieModeleSites(vue);
-    ChargeModeleSites(vue, 1);
+    ChargeModeleSites(vue, 1, st::ResolveurTest);
     ASSERT_EQ(NbCamerasSites, 2);
     ASSERT_EQ(NbEcrans, 1);
     ASSERT_EQ(NbPlansVisu, 1);
@@ -186,15 +188,18 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   DelaisTransportClient.AttenteDonnees = 5;
   DelaisDecodageClient.Demarrage = 0;
   DelaisDecodageClient.PremierPassage = 20;
-  LectureEnvironnementDecodage = [] {
+  // The program's decoding thread, as if the start-up were over.
+  TModulesDecodage decodage = ModulesDecodageViewer();
+  decodage.Environnement = [] {
     EnvironnementDecodage e;
     e.DemarrageTermine = true;
     e.ModeLive = true;
     return e;
   };
-  for (TThreadViewer type : {TThreadViewer::TransportClient, TThreadViewer::DecodeClient}) {
-    ASSERT_NE(FabriqueThreadViewer(type).Cree(false, kVoieVignette), nullptr);
-  }
+  ThDecode[kVoieVignette] =
+      plat::NewThread<TH_DecodeClientDX>(false, kVoieVignette, decodage, ModulesDirectXViewer());
+  ASSERT_NE(FabriqueThreadViewer(TThreadViewer::TransportClient).Cree(false, kVoieVignette),
+            nullptr);
 
   QTreeWidgetItem* cameras = Racine(kCameras);
   ASSERT_NE(cameras, nullptr);

@@ -77,7 +77,7 @@ TEST_F(UnEnregistreur, LiveModelHoldsTheAllowedActiveCamerasOnChannels) {
             {7, true, true, true, true},
             {8, true, true, true, true},
             {9, true, true, false, false}});
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
 
   ASSERT_EQ(NomsCameras(), (Noms{"Entree", "Parking"}));
   const TCameraSite& e = CamerasSites[0];
@@ -123,7 +123,7 @@ TEST_F(UnEnregistreur, LiveModelHoldsTheAllowedActiveCamerasOnChannels) {
 
 TEST_F(UnEnregistreur, PlaybackTakesInactiveCamerasWithThePlaybackRight) {
   Connecte({{5, true, false}, {7, true, true}, {8, true, true}, {9, false, true}});
-  ChargeModeleSites(vue_, 0);
+  ChargeModeleSites(vue_, 0, ResolveurTest);
   EXPECT_EQ(NomsCameras(), (Noms{"Parking", "Inactive"}));
   EXPECT_EQ(CamerasSites[1].VoieEnregistreur, 4);
   EXPECT_EQ(Racines(tree_), (Noms{kCameras, "Plans"}));
@@ -131,7 +131,7 @@ TEST_F(UnEnregistreur, PlaybackTakesInactiveCamerasWithThePlaybackRight) {
 
 TEST_F(UnEnregistreur, AnAnonymousConnectionSeesEveryCameraWithItsOwnFlags) {
   ConnexionAnonyme = 1;
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
   ASSERT_EQ(NomsCameras(), (Noms{"Entree", "Parking"}));
   EXPECT_EQ(CamerasSites[0].PtzAutorise, 1);
   EXPECT_EQ(CamerasSites[0].SonDisponible, 1);
@@ -139,10 +139,10 @@ TEST_F(UnEnregistreur, AnAnonymousConnectionSeesEveryCameraWithItsOwnFlags) {
 
 TEST_F(UnEnregistreur, NobodyWithoutRightsSeesNothingAndARebuildForgetsThePreviousModel) {
   ConnexionAnonyme = 1;
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
   ASSERT_EQ(NbCamerasSites, 2);
   Connecte({});
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
   EXPECT_EQ(NbCamerasSites, 0);
   EXPECT_EQ(tree_.topLevelItem(1)->childCount(), 0);
   EXPECT_EQ(tree_.topLevelItemCount(), 3);
@@ -151,7 +151,7 @@ TEST_F(UnEnregistreur, NobodyWithoutRightsSeesNothingAndARebuildForgetsThePrevio
 TEST_F(UnEnregistreur, AnUnresolvedRecorderAddressIsKeptAsWritten) {
   Donnees("enregistreurs_v1.dat", OctetsEnregistreur(1, "inconnu.invalid", {5}, 6000));
   ConnexionAnonyme = 1;
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
   ASSERT_EQ(NbCamerasSites, 1);
   EXPECT_STREQ(CamerasSites[0].Hote, "inconnu.invalid");
 }
@@ -160,7 +160,7 @@ TEST_F(UnEnregistreur, MissingFilesGiveEmptyBranchesWithoutMessages) {
   std::filesystem::remove(inst_.Data("enregistreurs_v1.dat"));
   ConnexionAnonyme = 1;
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, {{"Hall", 5, {{1, 5, 0}}}}));
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
   EXPECT_EQ(NbCamerasSites, 0);
   EXPECT_EQ(NbEcrans, 0);  // no recorder file: no screen
   ASSERT_EQ(Racines(tree_), (Noms{kEcrans, kCameras, "Plans"}));
@@ -177,7 +177,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
                       4, {{"Hall", 5, {{1, 5, 0}, {1, 7, 0}}},
                           {"Mix", 2, {{0, 5, 0}, {1, 8, 0}, {1, 9, 3}, {99, 7, 0}, {1, 5, 0}}},
                           {"Grand", 14, {}}})}));
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
 
   ASSERT_EQ(NbEcrans, 3);
   EXPECT_EQ(DebutEcransSite[0], 0);
@@ -223,7 +223,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
   EXPECT_EQ(Image(ecrans->child(2)), 20);
 
   // Playback mode builds no screen.
-  ChargeModeleSites(vue_, 0);
+  ChargeModeleSites(vue_, 0, ResolveurTest);
   EXPECT_EQ(NbEcrans, 0);
   EXPECT_EQ(Racines(tree_), (Noms{kCameras, "Plans"}));
 }
@@ -231,7 +231,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
 TEST_F(UnEnregistreur, ScreenCellsNeedTheLiveRight) {
   Connecte({{5, false, true}});
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, {{"Hall", 5, {{1, 5, 0}}}}));
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
   ASSERT_EQ(NbEcrans, 1);
   EXPECT_STREQ(Ecrans[0].Cameras[0].Nom, "");
 }
@@ -256,7 +256,7 @@ TEST_F(UnEnregistreur, MapsKeepAllowedIconsDevicesAndButtons) {
   Plan nav{.id = 9, .libelle = "Etage", .image = "etage.png"};
   nav.boutons = {{.cible = 1, .genre = 1}};
   Donnees("plans_v1.dat", Concat({OctetsPlan(rez), OctetsPlan(deserte), OctetsPlan(nav)}));
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
 
   ASSERT_EQ(NbPlansVisu, 2);
   const TPlanVisu& p = Plans[0];
@@ -307,7 +307,7 @@ TEST_F(UnEnregistreur, WithoutDeviceFileMapsGetNoDeviceIconsNorButtons) {
   rez.cameras = {{.id = 7}};
   rez.boutons = {{.cible = 9, .genre = 1}};
   Donnees("plans_v1.dat", Concat({OctetsPlan(nav), OctetsPlan(rez)}));
-  ChargeModeleSites(vue_, 1);
+  ChargeModeleSites(vue_, 1, ResolveurTest);
   ASSERT_EQ(NbPlansVisu, 1);
   EXPECT_STREQ(Plans[0].Nom, "Rez");
   EXPECT_EQ(Plans[0].NbLiens, 0);
@@ -331,7 +331,7 @@ TEST_F(SitesTest, TablesStopAtTheirLimits) {
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, ecrans, 150));
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
-  ChargeModeleSites(vue, 1);
+  ChargeModeleSites(vue, 1, ResolveurTest);
   EXPECT_EQ(NbCamerasSites, 2000);
   EXPECT_EQ(CamerasSites[1999].VoieEnregistreur, 2000);
   EXPECT_EQ(tree.topLevelItem(1)->childCount(), 2000);
@@ -371,7 +371,7 @@ TEST_F(Multisite, EachSiteGivesItsCamerasWithTheSiteAddressAndItsRecorderPort) {
   ConnexionAnonyme = 1;
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
-  ChargeModeleSites(vue, 1);
+  ChargeModeleSites(vue, 1, ResolveurTest);
 
   ASSERT_EQ(NomsCameras(), (Noms{"N1", "N2", "S1"}));
   EXPECT_STREQ(CamerasSites[0].Hote, "10.0.0.1");
@@ -434,7 +434,7 @@ TEST_F(SitesTest, WithoutSiteListTheMultiSiteTreeIsEmpty) {
   EXPECT_EQ(NbSites, 0);
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
-  ChargeModeleSites(vue, 1);
+  ChargeModeleSites(vue, 1, ResolveurTest);
   EXPECT_EQ(tree.topLevelItemCount(), 0);
   EXPECT_EQ(NbCamerasSites, 0);
 }
@@ -527,7 +527,7 @@ TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
   QTreeWidget tree;
   QLabel label;
   TVueModeleSites vue{&tree, &label};
-  ChargeModeleSites(vue, 1);
+  ChargeModeleSites(vue, 1, ResolveurTest);
 
   // A2 is inactive, B1 and the "Hors" zones lack their rights.
   ASSERT_EQ(NomsCameras(), (Noms{"A1", "G1"}));
@@ -552,10 +552,10 @@ TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
 
   // Playback: the inactive camera enters with the playback right.
   DroitMagnetoZones = 1;
-  ChargeModeleSites(vue, 0);
+  ChargeModeleSites(vue, 0, ResolveurTest);
   EXPECT_EQ(NomsCameras(), (Noms{"A1", "A2", "G1"}));
   DroitMagnetoZones = 0;
-  ChargeModeleSites(vue, 0);
+  ChargeModeleSites(vue, 0, ResolveurTest);
   EXPECT_EQ(NbCamerasSites, 0);
   EXPECT_EQ(tree.topLevelItemCount(), 0);
 }

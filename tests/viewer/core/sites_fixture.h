@@ -216,7 +216,6 @@ class SitesTest : public ::testing::Test {
     NbSites = 1;
     std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
     ConnexionAnonyme = 0;
-    ResolveurAdresseHote = &ResolveurTest;
   }
   void TearDown() override { LibereZones(); }
 

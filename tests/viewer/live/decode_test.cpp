@@ -176,14 +176,14 @@ class Decodage : public ::testing::Test {
     SeuilsDelestageDirect = SeuilsDelestage{};
     SeuilsDelestageDirect.RetardMaxMs = 1e9;
     ModifieEnv([](EnvironnementDecodage& e) { e = EnvironnementDecodage{}; });
-    LectureEnvironnementDecodage = &LitEnvTest;
     AppelsFluxInvalide = 0;
     TuileFluxInvalide = -2;
     faux.~Faux();
     new (&faux) Faux;
     LogActifRedirorurazur = true;
     for (int n : {kVoie, kVoieVignette}) {
-      ThTransport[n] = new TH_TransportClient(true, n);  // never started: only its buffer
+      ThTransport[n] = new TH_TransportClient(
+          true, n, EnvironnementTransportParDefaut);  // never started: only its buffer
       Voies[n].TamponImage = imageVoie_;
       Voies[n].ImageDirect = imageVoie_;
     }
@@ -196,7 +196,6 @@ class Decodage : public ::testing::Test {
       ThTransport[n] = nullptr;
     }
     LogActifRedirorurazur = false;
-    LectureEnvironnementDecodage = &EnvironnementDecodageParDefaut;
     // The thresholds back at the viewer's own (the decision cases read them).
     SeuilsDelestageDirect = SeuilsDelestage{};
     ChargeCpuProcessus = 0;
@@ -205,9 +204,10 @@ class Decodage : public ::testing::Test {
     ASSERT_EQ(chdir(ancien_), 0);
   }
 
-  // The modules of the thread: the bad-stream picture counted.
+  // The modules of the thread: the test's values, the bad-stream picture counted.
   static TModulesDecodage Modules() {
     TModulesDecodage m = ModulesDecodageMuets();
+    m.Environnement = &LitEnvTest;
     m.AfficheFluxInvalide = &CompteFluxInvalide;
     return m;
   }

@@ -66,8 +66,8 @@ class RemiseDirectX : public ::testing::Test {
       Env = EnvironnementDecodage{};
       Env.ModeDirectX = true;
     }
-    LectureEnvironnementDecodage = &LitEnv;
-    ThTransport[kVoie] = new TH_TransportClient(true, kVoie);  // never started: its buffer
+    ThTransport[kVoie] = new TH_TransportClient(
+        true, kVoie, EnvironnementTransportParDefaut);  // never started: its buffer
     Changements.clear();
 
     fenetre_.resize(400, 300);
@@ -77,7 +77,7 @@ class RemiseDirectX : public ::testing::Test {
     zoom_->CreateGraph();
     ControlesDirectX[kTuile] = controle_;
     // What the tile routines do, as far as the thread sees it.
-    ModulesDirectX.ReconnecteGraphe = [this](bool activer, int tuile, std::int32_t codec) {
+    directX_.ReconnecteGraphe = [this](bool activer, int tuile, std::int32_t codec) {
       EXPECT_TRUE(plat::IsMainThread());
       Changements.push_back({activer, tuile, codec});
       if (activer) {
@@ -95,12 +95,10 @@ class RemiseDirectX : public ::testing::Test {
 
   void TearDown() override {
     thread_.reset();
-    ModulesDirectX = TModulesDirectX{};
     ControlesDirectX[kTuile] = nullptr;
     ControleZoomDirectX = nullptr;
     delete ThTransport[kVoie];
     ThTransport[kVoie] = nullptr;
-    LectureEnvironnementDecodage = &EnvironnementDecodageParDefaut;
     DelaisControleDirectX = DelaisDirectX{};
     LogActifRedirorurazur = false;
     FermeVerrous();
@@ -117,7 +115,9 @@ class RemiseDirectX : public ::testing::Test {
     d.Demarrage = d.AttenteDemarrage = d.Passe = d.Repos = 1;
     d.PremierPassage = 1;
     d.Destructeur = 0;
-    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, ModulesDecodageMuets(), d,
+    TModulesDecodage modules = ModulesDecodageMuets();
+    modules.Environnement = &LitEnv;
+    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, modules, directX_, d,
                                                      DecodeursExterieurs(), remise_));
   }
 
@@ -175,6 +175,8 @@ class RemiseDirectX : public ::testing::Test {
     r.ApresMpeg4 = 0;
     return r;
   }();
+  // The accelerated display's routines the thread is made with.
+  TModulesDirectX directX_;
   std::unique_ptr<TH_DecodeClientDX> thread_;
 };
 
@@ -295,8 +297,8 @@ TEST_F(RemiseDirectX, TheZoomWindowGetsThePicturesFromTheNextKeyPicture) {
   zoom_->Play();
   ControleZoomDirectX = zoom_;
   std::atomic<bool> suit{true};
-  ModulesDirectX.ZoomVisible = [&] { return suit.load(); };
-  ModulesDirectX.DerniereSourisTuile = [] { return kVoie + 1; };
+  directX_.ZoomVisible = [&] { return suit.load(); };
+  directX_.DerniereSourisTuile = [] { return kVoie + 1; };
   Demarre(kCodecH264);
   ASSERT_TRUE(AlimenteParMorceaux(flux));
   ASSERT_TRUE(AlimenteParMorceaux(flux));

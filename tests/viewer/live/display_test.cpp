@@ -191,7 +191,6 @@ class Affichage : public TuilesTest {
   void SetUp() override {
     TuilesTest::SetUp();
     EnvAff = EnvironnementAffichage{};
-    LectureEnvironnementAffichage = &LitEnvAff;
     delais_.Demarrage = 0;
     delais_.IconesMjpeg = 1;
     NbTuiles = 1;
@@ -207,8 +206,14 @@ class Affichage : public TuilesTest {
     TuilesTest::TearDown();
   }
   void Demarre() { thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, modules_, delais_)); }
-  // What the thread redraws besides its tile (taken when it is made).
-  TModulesAffichage modules_ = ModulesAffichageMuets();
+  // The values the thread reads and what it redraws besides its tile (taken when it is
+  // made).
+  TModulesAffichage modules_ = ModulesAffichage();
+  static TModulesAffichage ModulesAffichage() {
+    TModulesAffichage m = ModulesAffichageMuets();
+    m.Environnement = LitEnvAff;
+    return m;
+  }
   void IconesEtMarques();
   // Publishes a picture as a producer does, then waits until the consumer took it.
   bool Publie(const Octets& image) {
@@ -503,7 +508,7 @@ class MotionJpeg : public Affichage {
   std::int32_t Traite(const Octets& o, std::int32_t& consomme) {
     std::int32_t longueur = 0;
     return TraiteImageMJPEG(*decodeur_, o.data(), static_cast<std::int32_t>(o.size()), nullptr,
-                            longueur, consomme, 0);
+                            longueur, consomme, 0, EnvAff);
   }
   std::unique_ptr<TH_DecodeClient> decodeur_;
 };
@@ -577,7 +582,7 @@ TEST_F(MotionJpeg, PreviewChannelGetsAHalfSizePicture) {
   std::vector<std::uint8_t> image(kTailleImageDecodee);
   std::int32_t longueur = 0, consomme = 0;
   ASSERT_EQ(TraiteImageMJPEG(*decodeur_, jpeg.data(), static_cast<std::int32_t>(jpeg.size()),
-                             image.data(), longueur, consomme, kTailleImageDecodee),
+                             image.data(), longueur, consomme, kTailleImageDecodee, EnvAff),
             0);
   EXPECT_EQ(longueur, 54 + 160 * 120 * 3);
   std::int32_t w = 0, h = 0;

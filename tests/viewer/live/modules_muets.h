@@ -6,9 +6,10 @@
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/th_decodeclient.h"
 
-// The display thread's redraws besides its tile.
+// The display thread's default values and redraws besides its tile.
 inline TModulesAffichage ModulesAffichageMuets() {
   return {
+      .Environnement = EnvironnementAffichageParDefaut,
       .CibleRecherche = []() -> TImageTuile* { return nullptr; },
       .AfficheMultiVues = [](int) {},
       .AfficheZoomLive = [] {},
@@ -17,18 +18,21 @@ inline TModulesAffichage ModulesAffichageMuets() {
   };
 }
 
-// The decoding thread's: the default motion-JPEG decoding, no bad-stream picture.
+// The decoding thread's: the default values, the default motion-JPEG decoding, no bad-stream
+// picture.
 inline TModulesDecodage ModulesDecodageMuets() {
   return {
+      .Environnement = EnvironnementDecodageParDefaut,
       .AfficheFluxInvalide = [](int, int) {},
       .AfficheMultiVues = [](int) {},
       .AfficheZoomLive = [] {},
   };
 }
 
-// The mosaic's.
+// The mosaic's: the default values.
 inline TModulesMosaique ModulesMosaiqueMuets() {
   return {
+      .Environnement = EnvironnementMosaiqueParDefaut,
       .DroitModifAffichage = [] { return true; },
       .MarqueBarreHeuresPerimee = [] {},
       .DemarreTimerNettoie = [] {},

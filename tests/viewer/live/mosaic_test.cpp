@@ -228,12 +228,12 @@ EnvironnementMosaique LitEnvTest() {
   return EnvTest;
 }
 
+// The window's values come from EnvTest (each test's window reads them through its modules).
 class Liaison : public TuilesTest {
  protected:
   void SetUp() override {
     TuilesTest::SetUp();
     EnvTest = EnvironnementMosaique{};
-    LectureEnvironnementMosaique = &LitEnvTest;
   }
   std::string NomVoie(int v) {
     return SousVerrou(v, [](TVoie& voie) { return std::string(voie.NomCamera); });
@@ -242,6 +242,7 @@ class Liaison : public TuilesTest {
 
 TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   TCameraSite& a = Camera(5, "ENTREE");
   a.CodecDirect = kCodecH264;
   a.Portes[2] = 77;
@@ -309,6 +310,7 @@ TEST_F(Liaison, SiteOrZoneHostChoosesBetweenEqualIds) {
   EXPECT_EQ(ChercheCameraTuile(5, "gamma", true, false), -1);
 
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   EnvTest.ModeMulti = true;
   EnvTest.CamerasTuiles[0] = 5;
   CopieTexte(EnvTest.SitesTuiles[0], "beta");
@@ -328,6 +330,7 @@ TEST_P(Remplissage, FillsFromTheStartCamera) {
   const CasRemplissage& c = GetParam();
   for (int i = 0; i < 14; ++i) Camera(100 + i, ("CAM" + std::to_string(i + 1)).c_str());
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   f.autoRemplissage->setChecked(true);
   f.debut->setText(QString::fromLatin1(c.debut));
   EnvTest.PlanEnPremiereTuile = c.planEnPremiere;
@@ -358,6 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Liaison, WithoutFillEveryChannelIsCleared) {
   Camera(1, "CAM1");
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   f.autoRemplissage->setChecked(false);
   SousVerrou(12, [](TVoie& v) { return CopieTexte(v.NomCamera, "VIEUX"), v.TuilePlan = 1; });
   std::vector<std::pair<int, bool>> reinit;
@@ -373,6 +377,7 @@ TEST_F(Liaison, WithoutFillEveryChannelIsCleared) {
 
 TEST_F(Liaison, CodeOutsideTheTableShowsNoTile) {
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   AppliqueMosaique(17, false);
   EXPECT_EQ(NbTuiles, 0);
   for (int t = 0; t < kNbTuilesMax; ++t) EXPECT_TRUE(PanelTuile(t)->isHidden()) << t;
@@ -380,6 +385,7 @@ TEST_F(Liaison, CodeOutsideTheTableShowsNoTile) {
 
 TEST_F(Liaison, SlowLinkWithMpeg4SetsTheFluidityWithoutArming) {
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   EnvTest.ModeADSL = true;
   EnvTest.EncodageMP4Adsl = true;
   struct {
@@ -400,6 +406,7 @@ TEST_F(Liaison, SlowLinkWithMpeg4SetsTheFluidityWithoutArming) {
 
 TEST_F(Liaison, SlowLinkRebuildStartsCameraTilesOnly) {
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   EnvTest.ModeADSL = true;
   NbTuiles = 2;
   CodeMosaique = 8;
@@ -415,6 +422,7 @@ TEST_F(Liaison, SlowLinkRebuildStartsCameraTilesOnly) {
 
 TEST_F(Liaison, LayoutButtonsNeedTheRightAndTwoMonitors) {
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   bool droit = false;
   f.modules.DroitModifAffichage = [&] { return droit; };
   VueUneCamera = 1;
@@ -451,6 +459,7 @@ TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
   SousVerrou(0, [](TVoie& v) { return v.DirectActif = v.Defaut = v.PasDeSignal = 1; });
   SousVerrou(5, [](TVoie& v) { return CopieTexte(v.NomCamera, "VIEUX"); });
   FenetreTuiles f;
+  f.modules.Environnement = LitEnvTest;
   int timers = 0;
   f.modules.DemarreTimerInitMonitoring = [&] { ++timers; };
   EcranCourant = 0;

@@ -76,7 +76,7 @@ TEST_F(Son, OutputPlaysBlocksInOrderAndRaisesItsOwnDoneFlag) {
 }
 
 TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
-  th_.reset(new TH_Son(true, 3));
+  th_.reset(new TH_Son(true, 3, EnvironnementSonParDefaut));
   Remplit(4000);
   EnvironnementSon live;
   live.ModeLive = true;
@@ -89,7 +89,7 @@ TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
 }
 
 TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
-  th_.reset(new TH_Son(true, 3));
+  th_.reset(new TH_Son(true, 3, EnvironnementSonParDefaut));
   const EnvironnementSon lecture;
   Remplit(16000);
   Voies[3].LectureActive = Voies[3].SonDisponible = Voies[3].SonActif = 1;
@@ -117,7 +117,7 @@ TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
 }
 
 TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
-  th_.reset(new TH_Son(true, 3));
+  th_.reset(new TH_Son(true, 3, EnvironnementSonParDefaut));
   EnvironnementSon tempsReel;
   tempsReel.SonTempsReel = true;
   Remplit(3000);
@@ -184,7 +184,6 @@ EnvironnementTransport EnvironnementPortSon() {
 TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
   testing_support::LocalListener recorder;  // the recorder's video port
   PortVideoSon = recorder.Port();
-  LectureEnvironnementTransport = &EnvironnementPortSon;
   Change([](TVoie& v) {
     std::strcpy(v.Hote, "127.0.0.1");
     std::strcpy(v.NomCamera, "Entree");
@@ -198,8 +197,8 @@ TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
   sortie.Demarrage = 0;
   sortie.Repos = 10 * testing_support::kLongWaitMs;
   std::unique_ptr<TH_TranspClientSon> transp(
-      plat::NewThread<TH_TranspClientSon>(false, 3, transport));
-  th_.reset(plat::NewThread<TH_Son>(false, 3, sortie));
+      plat::NewThread<TH_TranspClientSon>(false, 3, EnvironnementPortSon, transport));
+  th_.reset(plat::NewThread<TH_Son>(false, 3, EnvironnementSonParDefaut, sortie));
   // Sound not wanted: no connection (and time for both threads to fall asleep).
   EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
                                            [&] { return recorder.Connected(); }));
@@ -227,7 +226,6 @@ TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
   EXPECT_TRUE(testing_support::WaitUntil([] { return AUDIO_OUT_EnAttente(3) == 4000; }));
   th_.reset();
   transp.reset();
-  LectureEnvironnementTransport = &EnvironnementTransportParDefaut;
 }
 
 }  // namespace

@@ -114,14 +114,9 @@ class TuilesTest : public ::testing::Test {
     VideModeleSites();
     ArretGeneral = 0;
     DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
-    LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
     CodeMosaique = 0;
   }
-  void TearDown() override {
-    LectureEnvironnementMosaique = &EnvironnementMosaiqueParDefaut;
-    LectureEnvironnementAffichage = &EnvironnementAffichageParDefaut;
-    FermeVerrous();
-  }
+  void TearDown() override { FermeVerrous(); }
 
   // A camera of the site model.
   static TCameraSite& Camera(int id, const char* nom, const char* site = "",

@@ -20,6 +20,7 @@
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "tests/viewer/live/tiles_fixture.h"
+#include "viewer/app/affichage_directx.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_modes.h"
@@ -30,6 +31,7 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_decodeclient_dx.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/live/tile_picture.h"
 
@@ -76,7 +78,6 @@ class FenetreLive : public ::testing::Test {
     ModeDirectX = 0;
     Etat.ModeADSL = 0;
     InstalleFabriquesViewer();
-    LectureEnvironnementDecodage = &EnvDecodage;
     CopieTexte(AdresseEnregistreur, "127.0.0.1");
     PortVideo = peer_.Port();
     DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
@@ -192,10 +193,18 @@ class FenetreLive : public ::testing::Test {
     // The tiles already hold their logo and connection pictures: the streams' pictures come
     // on top of those.
     for (int t = 0; t < kNbTuilesMax; ++t) chargementsAvant_[t] = ImageTuile(t)->NbChargements();
+    // The program's decoding threads, as if the start-up were over.
+    TModulesDecodage decodage = ModulesDecodageViewer();
+    decodage.Environnement = EnvDecodage;
     for (int v = 0; v < static_cast<int>(flux.size()); ++v) {
       for (TThreadViewer type :
            {TThreadViewer::TransportClient, TThreadViewer::DecodeClient, TThreadViewer::VisuAff}) {
-        if (FabriqueThreadViewer(type).Cree(false, v) == nullptr) return false;
+        if (type == TThreadViewer::DecodeClient) {
+          ThDecode[v] =
+              plat::NewThread<TH_DecodeClientDX>(false, v, decodage, ModulesDirectXViewer());
+        } else if (FabriqueThreadViewer(type).Cree(false, v) == nullptr) {
+          return false;
+        }
         threads_.emplace_back(type, v);
       }
     }

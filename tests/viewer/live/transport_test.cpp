@@ -64,7 +64,6 @@ class Transport : public ::testing::Test {
       g_env = EnvironnementTransport{};
       g_env.PortVideo = peer.Port();
     }
-    LectureEnvironnementTransport = &LitEnv;
     delais.Demarrage = 0;
     delais.AvantBoucle = 0;
     delais.NouvelleCamera = 2;
@@ -82,7 +81,6 @@ class Transport : public ::testing::Test {
   }
   void TearDown() override {
     thread.reset();
-    LectureEnvironnementTransport = &EnvironnementTransportParDefaut;
     FermeVerrous();
   }
   void Env(const std::function<void(EnvironnementTransport&)>& f) {
@@ -102,7 +100,7 @@ class Transport : public ::testing::Test {
   void CourtSilence() { delais.PasDeSignal = delais.Silence = delais.SilenceLienLent = kSilence; }
   static constexpr int kSilence = 150;
   void Start(int voie = 0) {
-    thread.reset(plat::NewThread<TH_TransportClient>(false, voie, delais));
+    thread.reset(plat::NewThread<TH_TransportClient>(false, voie, LitEnv, delais));
   }
   std::string Tampon(int voie = 0) {
     std::string s;
@@ -380,7 +378,8 @@ TEST_F(Transport, CommandsGoToTheRecorderOfTheChannelThatQueuedThem) {
   Start(0);
   ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
   // Channel 5: no live video, its site on the other recorder.
-  std::unique_ptr<TH_TransportClient> cinq(plat::NewThread<TH_TransportClient>(false, 5, delais));
+  std::unique_ptr<TH_TransportClient> cinq(
+      plat::NewThread<TH_TransportClient>(false, 5, LitEnv, delais));
   SousVerrou(5, [&](TVoie& v) {
     CopieTexte(v.Hote, "127.0.0.1");
     v.Port = autre.Port();
@@ -494,7 +493,7 @@ TEST_F(Transport, StopFlagEndsTheThread) {
 }
 
 TEST_F(Transport, ChannelOutsideTheTableEndsAtOnce) {
-  thread.reset(plat::NewThread<TH_TransportClient>(false, 17, delais));
+  thread.reset(plat::NewThread<TH_TransportClient>(false, 17, LitEnv, delais));
   ASSERT_TRUE(Attend([&] { return thread->Finished(); }, -1));
 }
 

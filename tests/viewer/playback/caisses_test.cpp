@@ -82,7 +82,6 @@ class Caisses : public ::testing::Test {
     ArretGeneral = 0;
     RepDonnees = inst_.Path("DONNEES");
     EnregistreMessagesFenetre();
-    LectureEnvironnementLecture = &Locale;
     racine_ = inst_.Path("rec");
     NbTuiles = 4;
     Curseur(10, 0, 0);
@@ -91,7 +90,6 @@ class Caisses : public ::testing::Test {
     threads_.clear();
     for (auto& f : FenetresLEO) delete f;
     for (auto& f : FenetresOMC) delete f;
-    LectureEnvironnementLecture = &EnvironnementLectureParDefaut;
     NbEntreesLeo = 0;
     FermeVerrous();
   }
@@ -128,9 +126,11 @@ class Caisses : public ::testing::Test {
     inst_.WriteFile(plat::text::Format("rec/%s/10/%s-10-%02d.%s", kJour, kJour, minute, ext),
                     octets);
   }
-  template <class T, class D>
-  T* Lance(int tuile, const D& delais) {
-    auto* t = plat::NewThread<T>(false, tuile, delais);
+  // The thread of a tile reading local files; then what its kind takes (the OMC draw, the
+  // waits).
+  template <class T, class... A>
+  T* Lance(int tuile, const A&... a) {
+    auto* t = plat::NewThread<T>(false, tuile, Locale, a...);
     threads_.emplace_back(t);
     return t;
   }
@@ -239,10 +239,9 @@ class FenetresCaisses : public Caisses {
     style(1, "MUN ", 'v', 0, 0, 1);
     style(2, "VEN ", 'B', 0, 0, 0);
     NbEntreesLeo = 3;
-    CreeFenetresLEO(nullptr);
-    f_ = FenetresLEO[1];
     horloge_ = 1000;
-    TDCaisses::Horloge = [] { return horloge_; };
+    CreeFenetresLEO(nullptr, [] { return horloge_; });
+    f_ = FenetresLEO[1];
   }
   bool Mag(int registre = 1) {
     return f_->ApplicationEvents1Message(OrvaleKp9WM_MAG_CAISSES,
@@ -432,7 +431,7 @@ std::string ProprietesAMain(int left, int top, int mode) {
 }
 
 TEST_F(Caisses, OmcPropertiesFileRoundTripsThroughTheWindowAndTheDialog) {
-  CreeFenetresOMC(nullptr);
+  CreeFenetresOMC(nullptr, HorlogeSecondesOMC);
   TDCaissesOMC* f = FenetresOMC[3];
   const std::string octets = ProprietesAMain(33, 44, kModeManuel);
   testing_support::WriteAll(plat::paths::Local(FichierProprietesCaisseOMC(3)), octets);
@@ -515,10 +514,10 @@ TEST_F(Caisses, OmcRecordsFollowTheCursorAndAnEarlierMinuteCountsAsSecondZero) {
     v.LectureActive = 1;
   });
   static int q = 100;
-  ThMagnetoCaisseOMC::Tirage = [] { return ++q; };
+  const TTirageOMC tirage = [] { return ++q; };
   DelaisMagnetoCaisseOMC d;
   d.Demarrage = 0;
-  auto* t = Lance<ThMagnetoCaisseOMC>(0, d);
+  auto* t = Lance<ThMagnetoCaisseOMC>(0, tirage, d);
   ASSERT_TRUE(WaitWithEvents([&] { return t->EnregistrementsPostes() == 1; }));
   EXPECT_EQ(Lit(FichierOMCLecture(4, 101)).substr(145, 5), "vieux");
   // The record of 3 s waits for its second, and so does everything after it.
@@ -538,7 +537,7 @@ TEST_F(Caisses, OmcRecordsFollowTheCursorAndAnEarlierMinuteCountsAsSecondZero) {
   std::filesystem::create_directories(plat::paths::Local(RepDonnees));
   Curseur(10, 1, 20);
   Voie(0, [](TVoie& v) { v.LectureActive = 1; });
-  auto* t2 = Lance<ThMagnetoCaisseOMC>(0, d);
+  auto* t2 = Lance<ThMagnetoCaisseOMC>(0, tirage, d);
   ASSERT_TRUE(WaitWithEvents([&] { return t2->EnregistrementsPostes() == 1; }));
   EXPECT_EQ(Lit(FichierOMCLecture(4, q)).substr(145, 9), "plus tard");
 }
@@ -548,7 +547,7 @@ TEST_F(Caisses, OmcRecordsFollowTheCursorAndAnEarlierMinuteCountsAsSecondZero) {
 // entered at: the LEO and the OMC thread alike.
 TEST_F(Caisses, AMinuteWhoseTicketFileCameLateIsReadAgainFromItsEntrySecond) {
   static int q = 0;
-  ThMagnetoCaisseOMC::Tirage = [] { return ++q; };
+  const TTirageOMC tirage = [] { return ++q; };
   DelaisMagnetoCaisseOMC dOmc;
   dOmc.Demarrage = 0;
   JoueLEO(0, {1});
@@ -561,7 +560,7 @@ TEST_F(Caisses, AMinuteWhoseTicketFileCameLateIsReadAgainFromItsEntrySecond) {
   Minute("cai", Cai(0, 1, "ART ", 4, "zero\r\n!"));
   Minute("omc", Omc(0, 0, 3, "zero"));
   auto* leo = Lance<ThMagnetoCaisse>(0, DelaisLEO());
-  auto* omc = Lance<ThMagnetoCaisseOMC>(1, dOmc);
+  auto* omc = Lance<ThMagnetoCaisseOMC>(1, tirage, dOmc);
   ASSERT_TRUE(WaitWithEvents(
       [&] { return leo->TicketsPostes() == 1 && omc->EnregistrementsPostes() == 1; }));
 
@@ -599,24 +598,23 @@ TEST_F(Caisses, AnOmcSequenceNumberDrawnTwiceInARowIsDrawnAgain) {
     v.NbOMC = 4;
     v.LectureActive = 1;
   });
-  static int tirage = 0;
-  ThMagnetoCaisseOMC::Tirage = [] { return tirage++ == 2 ? 8 : 7; };
+  static int tirages = 0;
+  const TTirageOMC tirage = [] { return tirages++ == 2 ? 8 : 7; };
   DelaisMagnetoCaisseOMC d;
   d.Demarrage = 0;
-  auto* t = Lance<ThMagnetoCaisseOMC>(0, d);
+  auto* t = Lance<ThMagnetoCaisseOMC>(0, tirage, d);
   ASSERT_TRUE(WaitWithEvents([&] { return t->EnregistrementsPostes() == 2; }));
   EXPECT_EQ(Lit(FichierOMCLecture(4, 7)).substr(145, 2), "un");
   EXPECT_EQ(Lit(FichierOMCLecture(4, 8)).substr(145, 4), "deux");
 }
 
 TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) {
-  CreeFenetresOMC(nullptr);
+  static std::int64_t secondes = 1000;
+  CreeFenetresOMC(nullptr, [] { return secondes; });
   TDCaissesOMC* f = FenetresOMC[2];
   testing_support::WriteAll(plat::paths::Local(FichierProprietesCaisseOMC(2)),
                             ProprietesAMain(0, 0, kModeAutomatique));
   f->TimerAffichageTimer();
-  static std::int64_t secondes = 1000;
-  TDCaissesOMC::HorlogeSecondes = [] { return secondes; };
   Voie(1, [](TVoie& v) {
     v.IdCamera = 7;
     v.NbOMC = 2;

@@ -57,14 +57,12 @@ class Film : public ::testing::Test {
     v.LectureActive = 1;
     v.IdCamera = 0;
     CopieTexte(v.CheminPlan, dossier_.Path("film.mjp"));
-    LectureEnvironnementLecture = &EnvFilm;
     RepDonnees = dossier_.Path("DONNEES");
     EnregistreMessagesFenetre();
   }
   void TearDown() override {
     threads_.clear();
     Voies[0].TamponSon = nullptr;
-    LectureEnvironnementLecture = &EnvironnementLectureParDefaut;
     FermeVerrous();
   }
   TempInstallation dossier_;
@@ -78,7 +76,8 @@ TEST_F(Film, SoundStartsAtTheFilmSecondAndComesInTwoSecondPieces) {
   dossier_.WriteFile("film.pcm", pcm);
   SecondeTest = 2;  // byte 16,000
   SousVerrou([](TVoie& v) { return v.SonDisponible = v.SonActif = 1; });
-  threads_.emplace_back(plat::NewThread<ThMagnetoSon>(false, 0, DelaisMagnetoSon{0, 1, 1, 1}));
+  threads_.emplace_back(
+      plat::NewThread<ThMagnetoSon>(false, 0, EnvFilm, DelaisMagnetoSon{0, 1, 1, 1}));
   for (std::size_t debut : {16'000u, 32'000u}) {
     ASSERT_TRUE(Attend([] { return SousVerrou([](TVoie& v) { return v.RemplissageSon; }) > 0; }));
     SousVerrou([&](TVoie& v) {
@@ -129,12 +128,12 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
                      "99999999;1;fin;\r\n");
   SecondeTest = 1;  // the line at 500 ms is before the start second
   SousVerrou([](TVoie& v) { return v.NbMesures = 1; });
-  auto* fenetre = plat::NewForm<TDMesures>(nullptr);
+  auto* fenetre = plat::NewForm<TDMesures>(nullptr, HorlogeDepuisDemarrage);
   fenetre->SetIndex(1);
   fenetre->SetModeLecteur(true);
   FenetresMesures[1] = fenetre;
   threads_.emplace_back(
-      plat::NewThread<ThMagnetoMesures>(false, 0, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
+      plat::NewThread<ThMagnetoMesures>(false, 0, EnvFilm, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
   // 1,500 ms not reached at second 1.
   EXPECT_TRUE(testing_support::NeverWithinWithEvents(
       std::chrono::milliseconds(50), [&] { return fenetre->Memo2->LineCount() != 0; }));
@@ -150,7 +149,8 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
 }
 
 TEST_F(Film, WindowLoadsAPlaybackFileAndClearsOnValueZero) {
-  auto* fenetre = plat::NewForm<TDMesures>(nullptr);
+  static std::int64_t horloge = 1000;
+  auto* fenetre = plat::NewForm<TDMesures>(nullptr, [] { return horloge; });
   fenetre->SetIndex(1);
   dossier_.WriteFile("DONNEES/mesures_mag_0_7.tmp", "KP9_MESURES;0;5;Cinq;");
   EXPECT_TRUE(fenetre->ApplicationEvents1Message(OrvaleKp9WM_MAG_MESURES, 0, 7));
@@ -158,8 +158,6 @@ TEST_F(Film, WindowLoadsAPlaybackFileAndClearsOnValueZero) {
   EXPECT_EQ(fenetre->Memo2->Line(4), "Cinq");
   EXPECT_FALSE(dossier_.Exists("DONNEES/mesures_mag_0_7.tmp"));
   // A second message within 19 ms is dropped (the file stays); later it is taken.
-  static std::int64_t horloge = 1000;
-  TDMesures::Horloge = [] { return horloge; };
   fenetre->ApplicationEvents1Message(OrvaleKp9WM_MAG_MESURES, 0, 7);
   dossier_.WriteFile("DONNEES/mesures_mag_0_8.tmp", "KP9_MESURES;0;0; ;");
   horloge += 10;

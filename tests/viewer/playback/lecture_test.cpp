@@ -96,10 +96,8 @@ class Lecture : public ::testing::Test {
       g_env.CodeMosaique = 5;
       g_envReduit = {};
     }
-    LectureEnvironnementMagnetoVoie = &LitEnv;
     g_envRequetes = {};
     LectureEnvironnementMagneto = &LitEnvRequetes;
-    LectureEnvironnementReduit = &LitEnvReduit;
     DelaisMagneto d;
     d.Connexion = d.Flux = d.AttenteFichier = 30'000;
     d.EssaisNormal = 30'000;
@@ -133,9 +131,7 @@ class Lecture : public ::testing::Test {
     ThRecup[0] = nullptr;
     recup_.reset();
     lecture_.reset();
-    LectureEnvironnementMagnetoVoie = &EnvironnementMagnetoVoieParDefaut;
     LectureEnvironnementMagneto = &EnvironnementMagnetoParDefaut;
-    LectureEnvironnementReduit = &EnvironnementReduitParDefaut;
     DelaisRequetesMagneto = DelaisMagneto{};
     if (!ancien_.empty()) ::chdir(ancien_.c_str());
     FermeVerrous();
@@ -167,10 +163,11 @@ class Lecture : public ::testing::Test {
     std::lock_guard<std::mutex> l(g_envMutex);
     f(g_env);
   }
-  // What the playback threads draw besides their tile: the search dialog's picture when a
-  // test gives one, nothing else.
+  // What the playback threads read (the test's values) and draw besides their tile: the
+  // search dialog's picture when a test gives one, nothing else.
   TModulesMagnetoVoie ModulesMagneto() {
-    return {.CibleRecherche = [this] { return cibleRecherche_; },
+    return {.Environnement = LitEnv,
+            .CibleRecherche = [this] { return cibleRecherche_; },
             .AfficheZoomLive = [] {},
             .AfficheMultiVues = [](int) {}};
   }
@@ -272,7 +269,8 @@ TEST_F(Lecture, IdleThreadsStartAtOnceWhenPlaybackIsWanted) {
   DelaisMagnetoSon ds;
   ds.Demarrage = 0;
   ds.Veille = 3'600'000;
-  std::unique_ptr<ThMagnetoSon> son(plat::NewThread<ThMagnetoSon>(false, 0, ds));
+  std::unique_ptr<ThMagnetoSon> son(
+      plat::NewThread<ThMagnetoSon>(false, 0, EnvironnementLectureParDefaut, ds));
   Camera(0);  // H.264 with sound
   Demarre();
   // Their first looks find nothing to do.
@@ -467,7 +465,7 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   d.ApresImage = 1;
   d.ApresSynchro = 1;
   reduit_.reset(plat::NewThread<TH_MagnetoADSLReduit>(
-      false, 0, TModulesReduit{.AfficheMultiVues = [](int) {}}, d));
+      false, 0, TModulesReduit{.Environnement = LitEnvReduit, .AfficheMultiVues = [](int) {}}, d));
   Sous([](TVoie& v) {
     v.LectureActive = 1;
     v.LectureReduite = 1;
