@@ -635,11 +635,6 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   return false;
 }
 
-bool TLecteurPrincipale::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
-                                                   std::int32_t lParam) {
-  return TraiteMessageFenetrePrincipale(*this, msg, wParam, lParam);
-}
-
 // ---- Alarm list and indicators -----------------------------------------------------------
 
 void MajListeAlarmes(TLecteurPrincipale& fenetre) {

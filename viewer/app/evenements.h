@@ -84,7 +84,8 @@ void EvenementEtatEntree(TLecteurPrincipale& fenetre, std::uint32_t wParam, std:
 // Actions 9 (beep), 10 (camera to the front), 11 and 12 (map), 14 (sound), 15 (instructions).
 void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametre);
 
-// The dispatcher body of ApplicationEvents1Message.
+// The dispatcher body of ApplicationEvents1Message, given to the window as its module
+// TraiteMessage.
 bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t msg,
                                     std::uint32_t wParam, std::int32_t lParam);
 

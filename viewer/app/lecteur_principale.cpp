@@ -836,6 +836,11 @@ void TLecteurPrincipale::PlaceSurEcran() {
   if (ecran != nullptr) setGeometry(ecran->Gauche, ecran->Haut, ecran->Largeur, ecran->Hauteur);
 }
 
+bool TLecteurPrincipale::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
+                                                   std::int32_t lParam) {
+  return modules_.TraiteMessage(*this, msg, wParam, lParam);
+}
+
 void TLecteurPrincipale::FormCreate() {
   // The window listens on the message bus before anything else: a message posted while it is
   // being created is not lost. Its messages go to the dispatcher, then to its own table.

@@ -273,7 +273,8 @@ class TLecteurPrincipale : public plat::Form,
   // The window's listening end on the message bus (titled as the window), made first of all
   // by FormCreate; every message it receives goes through ApplicationEvents1Message.
   FenetreMessages* MessagesPrincipale = nullptr;
-  // The main window's message dispatcher (viewer/app/evenements.h); true when handled.
+  // The main window's message dispatcher (its module TraiteMessage, viewer/app/evenements.h);
+  // true when handled.
   bool ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam);
 
   // Called once the close sequence has run (the program ends its message loop there).

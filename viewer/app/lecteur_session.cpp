@@ -13,7 +13,6 @@
 #include "settings/common/history.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/mode_monitoring.h"
 #include "viewer/app/session.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
@@ -155,7 +154,7 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
     std::memcpy(&UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
     return;
   }
-  if (ConnexionAnonyme == 0) PasseEnMonitoring(*this, true, true);
+  if (ConnexionAnonyme == 0) modules_.PasseEnMonitoring(*this);
   BoutonLogon->SetCaption("Logoff");
   Etat.UtilisateurConnecte = 1;
 }

@@ -97,6 +97,9 @@ struct TModulesFenetrePrincipale {
   TRequis<void()> AfficheVueAlarmes;
   // First-connection sequence: each tick of TimerInit (the timer is already stopped).
   TRequis<void()> PremiereConnexion;
+  // The logon button's logon, once it succeeded outside anonymous mode: the tiles pass to the
+  // monitoring mode as from the screen, the screen file read again.
+  TRequis<void(TLecteurPrincipale& fenetre)> PasseEnMonitoring;
   // Thumbnail window and search dialog, before the settings program starts.
   TRequis<void()> FermeVignette;
   TRequis<void()> MasqueRecherche;
@@ -106,6 +109,11 @@ struct TModulesFenetrePrincipale {
   // sender's dotted address.
   TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionConfig;
   TRequis<void(const std::string& datagramme, const std::string& expediteur)> ReceptionAlarmes;
+  // The events' dispatcher (viewer/app/evenements.h): each message the window receives on the
+  // message bus, before its own table; true when it took the message.
+  TRequis<bool(TLecteurPrincipale& fenetre, std::uint32_t msg, std::uint32_t wParam,
+               std::int32_t lParam)>
+      TraiteMessage;
   // The events and alarms.
   TModulesEvenements Evenements;
   // What the mosaic reaches of the tiles' other modules (bound with the window).

@@ -18,7 +18,6 @@
 #include "settings/common/records/camera.h"
 #include "viewer/app/commandes_camera.h"
 #include "viewer/app/session.h"
-#include "viewer/app/tile_interaction.h"
 #include "viewer/app/vue_options.h"
 #include "viewer/app/vue_tuiles.h"
 #include "viewer/core/locks.h"

@@ -29,6 +29,7 @@
 #include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/lecture_viewer.h"
+#include "viewer/app/mode_monitoring.h"
 #include "viewer/app/multi_vue.h"
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/plan_tuile.h"
@@ -504,6 +505,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // Alarm list, first connection, thumbnail, search dialog, full screen.
       .AfficheVueAlarmes = AfficheVueAlarmesFenetre,
       .PremiereConnexion = PremiereConnexionMosaique,
+      .PasseEnMonitoring = [](TLecteurPrincipale& f) { PasseEnMonitoring(f, true, true); },
       .FermeVignette = [] { FermeVignette(); },
       .MasqueRecherche = MasqueRechercheMagneto,
       .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
@@ -519,6 +521,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
                                                 const std::string& expediteur) {
             UDPAlDataAvailable(datagramme, expediteur, zones);
           },
+      .TraiteMessage = TraiteMessageFenetrePrincipale,
       // Events and alarms: the statistics panel, the map an alarm shows, sound files.
       .Evenements =
           {

@@ -25,6 +25,7 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/mode_monitoring.h"
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/registres_viewer.h"
 #include "viewer/app/viewer_start.h"
@@ -107,11 +108,13 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
       .StoppeMagneto = [] {},
       .AfficheVueAlarmes = [] {},
       .PremiereConnexion = [] {},
+      .PasseEnMonitoring = [](TLecteurPrincipale& f) { PasseEnMonitoring(f, true, true); },
       .FermeVignette = [] {},
       .MasqueRecherche = [] {},
       .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
       .ReceptionConfig = [](const std::string&, const std::string&) {},
       .ReceptionAlarmes = [](const std::string&, const std::string&) {},
+      .TraiteMessage = TraiteMessageFenetrePrincipale,
       .Evenements =
           {
               .AfficheStatistiques = [](TLecteurPrincipale&) {},
