@@ -17,9 +17,16 @@ the script fails (exit 1), naming what it found, when
   the source root).
 So a library only reaches the libraries below it, and a change that ties a low module to a
 high one is refused where it is made. Targets of other folders are not followed.
+
+Given a build tree first (--build BUILD_DIR), the script also reads the built static
+libraries of those targets (BUILD_DIR/FOLDER/libNAME.a, with nm) and refuses a symbol that a
+library uses and only a library it does not link defines: a function declared low but
+defined high (a member of the window defined in a feature's source) passes the include rule
+and would fail a program that links the low library alone. A library not built is skipped.
 """
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -122,7 +129,49 @@ def check(root, folder):
     return len(mods), len(files), faults
 
 
+def symbols(archive):
+    """The external symbols an archive defines and those it uses, demangled."""
+    def nm(*options):
+        out = subprocess.run(['nm', '-C', '-g', *options, archive], check=True,
+                             capture_output=True, text=True).stdout
+        return out.splitlines()
+    defined, used = set(), set()
+    for line in nm('--defined-only'):
+        parts = line.split(' ', 2)
+        if len(parts) == 3 and parts[1] not in 'Uw':
+            defined.add(parts[2])
+    for line in nm('--undefined-only'):
+        parts = line.split()
+        if len(parts) >= 2 and parts[0] == 'U':
+            used.add(line.split('U ', 1)[1].strip())
+    return defined, used
+
+
+def check_built(root, build, folder):
+    """Symbols used by a built library of the folder and defined only above or beside it."""
+    files, links = targets_of(root, folder)
+    built = {}
+    for name in sorted(files):
+        archive = os.path.join(build, folder, f'lib{name}.a')
+        if os.path.exists(archive):
+            built[name] = symbols(archive)
+    faults = []
+    for name, (defined, used) in built.items():
+        mine = reached(links, name) | {name}
+        reachable = set().union(*(built[t][0] for t in mine if t in built))
+        for symbol in sorted(used - reachable):
+            owners = [t for t, (d, _) in built.items() if t not in mine and symbol in d]
+            if owners:
+                faults.append(f'{name} uses {symbol}, defined in {" ".join(owners)}, '
+                              f'which {name} does not link')
+    return len(built), faults
+
+
 def main(argv):
+    build = None
+    if len(argv) > 2 and argv[1] == '--build':
+        build = argv[2]
+        argv = argv[:1] + argv[3:]
     if len(argv) < 3:
         print(__doc__)
         return 2
@@ -132,6 +181,10 @@ def main(argv):
         count, targets, faults = check(root, folder)
         print(f'{folder}: {count} modules in {targets} targets, '
               f'{len(faults)} include(s) or link(s) refused')
+        if build is not None:
+            libraries, refused = check_built(root, build, folder)
+            print(f'{folder}: {libraries} built libraries, {len(refused)} symbol(s) refused')
+            faults += refused
         if faults:
             failed = True
             print('  ' + '\n  '.join(faults))
