@@ -48,6 +48,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/qs_panel.h"
 #include "viewer/core/site_construction.h"
+#include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
@@ -469,10 +470,8 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
   }
   colonne->addWidget(PanelApparence);
   connect(QMjpeg, &QSlider::valueChanged, this, [](int v) { Etat.QualiteMjpeg = v; });
-  connect(FMjpeg, &QSlider::valueChanged, this, [](int v) {
-    if (VerrouGlobal() != 0) return;
-    Etat.FluiditeMjpeg = v;
-    LibereGlobal();
+  connect(FMjpeg, &QSlider::valueChanged, this, [this] {
+    EcritSousGlobal(this, [s = FMjpeg] { Etat.FluiditeMjpeg = s->value(); });
   });
 
   // Display options of the detections: their module fills this place.
@@ -883,10 +882,7 @@ void TLecteurPrincipale::FormCreate() {
     LibereVoie(v);
   }
   Etat.QualiteMjpeg = QMjpeg->value();
-  if (VerrouGlobal() == 0) {
-    Etat.FluiditeMjpeg = FMjpeg->value();
-    LibereGlobal();
-  }
+  EcritSousGlobal(this, [s = FMjpeg] { Etat.FluiditeMjpeg = s->value(); });
   move(0, 0);
   // 7.
   if (!LitEnregistreurFenetre()) return;

@@ -751,10 +751,11 @@ void TPanneauMagneto::DemarreMagneto() {
 }
 
 void TPanneauMagneto::LanceLectureVoies(bool demarre) {
-  std::int32_t seconde = 0;
-  SousGlobal([&] { seconde = ::CurseurMagneto.Seconde; });
-  std::int32_t fluidite = 5;
-  SousGlobal([&] { fluidite = Etat.FluiditeMjpeg; });
+  // Only this thread writes the cursor and the fluidity: it reads them without the lock, which
+  // a loaded machine may keep from it long enough to start the playback at the wrong second
+  // or, over a slow link, with the full pictures.
+  const std::int32_t seconde = ::CurseurMagneto.Seconde;
+  const std::int32_t fluidite = Etat.FluiditeMjpeg;
   PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
     if (demarre) {
       // A new playback: a thread still in the minute of the previous one (a jump made while

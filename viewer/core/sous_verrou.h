@@ -2,6 +2,8 @@
 // when the lock was taken, and the lock is released right after it.
 #pragma once
 
+#include <QObject>
+#include <QTimer>
 #include <cstring>
 #include <string>
 
@@ -33,4 +35,15 @@ bool SousGlobal(F&& f) {
   f();
   LibereGlobal();
   return true;
+}
+
+// On the main thread, f() under the global lock for a value that only the main thread writes
+// (a setting of the window): when the lock is not had in time, f is tried again on a later turn
+// of contexte's event loop, so that a change the operator made is not lost on a loaded
+// machine. f should read what it writes at the time it runs (the slider's value, not a copy),
+// so that a late try does not undo a later change.
+template <class F>
+void EcritSousGlobal(QObject* contexte, F f) {
+  if (SousGlobal(f)) return;
+  QTimer::singleShot(10, contexte, [contexte, f] { EcritSousGlobal(contexte, f); });
 }

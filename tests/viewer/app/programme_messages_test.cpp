@@ -26,6 +26,7 @@
 #include "viewer/core/site_construction.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/th_affichage.h"
 
 namespace {
 
@@ -163,11 +164,17 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
     FauxProgramme("Derevevuzed");
     modules_.ResoutAdresse = &st::ResolveurTest;
+    // The marks must outlive the three posts: a sanitized poster started three times on a
+    // loaded machine takes longer than the marks' usual five seconds.
+    delais_ = DelaisAffichageVisu;
+    DelaisAffichageVisu.DureeAlarme = 3600;
   }
   void TearDown() override {
     FinViewer();
+    DelaisAffichageVisu = delais_;
     ViewerAppTest::TearDown();
   }
+  DelaisAffichage delais_;
   peers::RecorderPeer peer_;  // the tiles' live requests go here
 };
 

@@ -310,7 +310,7 @@ TEST_F(RechercheProgramme, FilmAndAviExportedFromThePlaybackPanel) {
   fs::create_directories(inst_.Path("cle"));
   const std::string film = inst_.Path("cle/entree");  // the extension comes from the codec
   ASSERT_TRUE(SaisitFichier(film));
-  ASSERT_TRUE(Boite("Le film est enregistr\xE9"));
+  ASSERT_TRUE(Boite("Le film est enregistr\xE9")) << testing_support::ReadAll(inst_.Path("boites.log"));
   const std::string octets = testing_support::ReadAll(film + ".264");
   const peers::RecordedStream& s = flux_.at("Entree");
   ASSERT_EQ(octets.size(), 8 + s.bytes.size());
