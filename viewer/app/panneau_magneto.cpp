@@ -25,6 +25,7 @@
 #include "viewer/app/mode_monitoring.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/session.h"
+#include "viewer/app/tile_snapshot.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/tile_interaction.h"
 #include "viewer/app/viewer_modes.h"
@@ -330,12 +331,16 @@ void TPanneauMagneto::ConstruitControles() {
   BoutonAvi->SetHint("Film AVI");
   BoutonComparer = Bouton(g, "BoutonComparer", "    Comparer", 770, 68, 100, 26);
   BoutonComparer->hide();
+  // The picture of the selected tile at the cursor, saved as a photo (with a history line).
+  BoutonPhoto = Bouton(g, "BoutonPhoto", "Photo", 875, 68, 60, 26);
+  BoutonPhoto->SetHint("Photo");
   BoutonPlay->OnClick = [this](QWidget*) { DemarreMagneto(); };
   BoutonStop->OnClick = [this](QWidget*) { StoppeMagneto(); };
   BoutonPause->OnClick = [this](QWidget*) { BasculePause(); };
   BoutonSuivant->OnClick = [this](QWidget*) { Pas(true); };
   BoutonAvi->OnClick = [this](QWidget*) { BoutonAviClick(); };
   BoutonComparer->OnClick = [this](QWidget*) { BoutonComparerClick(); };
+  BoutonPhoto->OnClick = [this](QWidget*) { BoutonPhotoClick(f_); };
 
   TimerPlayAuto.setSingleShot(true);
   TimerPlayAuto.setInterval(DelaisPanneauMagneto.PlayAuto);

@@ -124,6 +124,7 @@ class TPanneauMagneto : public QObject {
   TQSBouton* BoutonSuivant;
   TQSBouton* BoutonAvi;
   TQSBouton* BoutonComparer;
+  TQSBouton* BoutonPhoto;
   QTimer TimerPlayAuto;
   QTimer TimerFlagDebutPlay;
   QTimer TimerBulle;
