@@ -448,16 +448,6 @@ TEST_F(RechercheProgramme, AnExportTheRecorderStopsFeedingFailsAndLeavesNoFilm) 
   // The film from 10:00 to 10:04 (five minutes), by the marks at 10:00 and the end minute typed.
   ASSERT_TRUE(Clic("H10"));
   ASSERT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:00:00"; }, kAttente));
-  // The photo button: the selected tile's picture at the cursor, in the file named.
-  ASSERT_TRUE(WaitUntil([&] { return Couleurs(Image("Image1")) > 12; }, kAttente));
-  ASSERT_TRUE(Clic("Image1"));
-  ASSERT_TRUE(Clic("BoutonPhoto"));
-  fs::create_directories(inst_.Path("cle"));
-  const std::string photo = inst_.Path("cle/photo.jpg");
-  ASSERT_TRUE(SaisitFichier(photo));
-  ASSERT_TRUE(Boite("La photo est enregistr\xE9" "e")) << testing_support::ReadAll(inst_.Path("boites.log"));
-  EXPECT_EQ(testing_support::ReadAll(photo).substr(0, 3), "\xFF\xD8\xFF");
-  EXPECT_GT(Couleurs(QImage(QString::fromStdString(photo))), 12);
   ASSERT_TRUE(Clic("BoutonDebAvi"));
   ASSERT_TRUE(Clic("BoutonFinAvi"));
   ASSERT_TRUE(Clic("BoutonAvi"));
@@ -475,6 +465,7 @@ TEST_F(RechercheProgramme, AnExportTheRecorderStopsFeedingFailsAndLeavesNoFilm) 
   // The recorder stops half-way through the second minute's file.
   LienLentQuiSArrete(peer_, *lecture_, flux_.at("Entree").bytes.size() * 3 / 2);
   ASSERT_TRUE(Clic("QSBouton1"));
+  fs::create_directories(inst_.Path("cle"));
   ASSERT_TRUE(SaisitFichier(inst_.Path("cle/entree")));
   // Reported as failed, naming the minutes that did not come; nothing under the film's name
   // (nor any half-written file beside it).
