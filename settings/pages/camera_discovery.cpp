@@ -105,15 +105,6 @@ TQSBouton* Bouton(QWidget* parent, const char* nom, const char* texte, int large
   return b;
 }
 
-// The caller's language hook, chained once.
-void (*LangueFenetrePrecedente)(TFormReglage*) = nullptr;
-bool LangueFenetreInstallee = false;
-
-void LangueFenetre(TFormReglage* fenetre) {
-  if (LangueFenetrePrecedente != nullptr) LangueFenetrePrecedente(fenetre);
-  AjouteMenuRechercheCameras(fenetre);
-}
-
 }  // namespace
 
 // --- Parameters and services -----------------------------------------------------------
@@ -843,9 +834,4 @@ void AjouteMenuRechercheCameras(TFormReglage* fenetre) {
 
 void InstalleRechercheCameras() {
   ServicesPageCamera.RechercheCameras = RechercheCamerasPage;
-  if (!LangueFenetreInstallee) {
-    LangueFenetreInstallee = true;
-    LangueFenetrePrecedente = ExtensionsReglage.AppliqueLanguePages;
-    ExtensionsReglage.AppliqueLanguePages = LangueFenetre;
-  }
 }

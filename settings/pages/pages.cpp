@@ -39,15 +39,6 @@
 
 namespace {
 
-// The window's language hook as it was before this library's: other page modules chain
-// theirs the same way.
-void (*LanguePagesPrecedente)(TFormReglage*) = nullptr;
-
-void LanguePages(TFormReglage* fenetre) {
-  if (LanguePagesPrecedente != nullptr) LanguePagesPrecedente(fenetre);
-  AppliqueLanguePagesOuvertes();
-}
-
 }  // namespace
 
 void InstallePagesReglage() {
@@ -172,10 +163,16 @@ void InstallePagesReglage() {
     backup.Ouverte = &FormBackupOuverte;
     EnregistrePage(TTypePage::Backup, std::move(backup));
   }
-  if (ExtensionsReglage.AppliqueLanguePages != LanguePages) {
-    LanguePagesPrecedente = ExtensionsReglage.AppliqueLanguePages;
-    ExtensionsReglage.AppliqueLanguePages = LanguePages;
-  }
+}
+
+TModulesReglage ModulesReglagePages(TModulesReglage modules) {
+  // The window's own pages first, then the camera search's menu item, then the open pages.
+  modules.AppliqueLanguePages = [fenetre = modules.AppliqueLanguePages](TFormReglage* f) {
+    fenetre(f);
+    AjouteMenuRechercheCameras(f);
+    AppliqueLanguePagesOuvertes();
+  };
+  return modules;
 }
 
 void AppliqueLanguePagesOuvertes() {

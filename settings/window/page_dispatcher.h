@@ -106,16 +106,6 @@ TProtocolePage ProtocolePage(
 void EnregistrePage(TTypePage type, TProtocolePage protocole);
 void RetirePage(TTypePage type);
 
-// The preview switch used by the dispatcher (the preview link by default; tests replace it).
-struct TApercuDispatcher {
-  std::function<bool(QWidget* fenetre, std::int32_t idCamera)> DeconnecteCamera;
-  std::function<bool(QWidget* fenetre, std::int32_t& courante, const std::int32_t& voulue,
-                     std::int32_t& affichee)>
-      ChangeCamera;
-};
-extern TApercuDispatcher ApercuDispatcher;
-TApercuDispatcher ApercuDispatcherParDefaut();
-
 // The dispatcher of one main window (created with the window, a child of it).
 class TDispatcherPages : public QObject {
   Q_OBJECT

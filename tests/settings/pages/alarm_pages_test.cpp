@@ -933,7 +933,6 @@ TEST_F(PageTransmission, LanguageTexts) {
 TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Destinataire(3, "Zoe");
@@ -946,7 +945,8 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   ParamTransmetteurs[0].SmsModemPort = 2;
   ParamTransmetteurs[0].InhibDuree = 1;
   ParamTransmetteurs[0].TelAcquitEssais = 1;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
@@ -1002,8 +1002,6 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
        {TTypePage::Camera, TTypePage::Ferie, TTypePage::Destinataire, TTypePage::EnvoiAlarmeGene}) {
     RetirePage(t);
   }
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 // The pages in a page panel of the main window's size: everything inside, nothing clipped.

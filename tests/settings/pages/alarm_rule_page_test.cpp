@@ -439,12 +439,12 @@ TEST_F(PageAlarme, SwitchingAScopeToEverySourceAsksBeforeEmptyingTheList) {
 
 TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Regle(3, "Intrusion");
   Regle(4, "Parking");
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
@@ -468,8 +468,6 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   RetirePage(TTypePage::EnvoiAlarme);
   RetirePage(TTypePage::Planning);
   RetirePage(TTypePage::PlanningPtz);
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 TEST_F(PageAlarme, LooksSaneInThePagePanel) {

@@ -1093,16 +1093,10 @@ TEST_F(PageCamera, ImportsTheCameraChosenInDiscovery) {
 // main window's page panel when a camera node is selected.
 TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
-  ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
-                                     std::int32_t& affichee) {
-    courante = voulue;
-    affichee = voulue;
-    return true;
-  };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
   FormReglage = fenetre;
   fenetre->Show();
   Camera(7, "Porte", 0, 1, 2);
@@ -1142,8 +1136,6 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   Libere();
   EXPECT_EQ(FormCameraOuverte, 0);
   RetirePage(TTypePage::Camera);
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 // The page embedded in a page panel fills it, its groups side by side without overlap;

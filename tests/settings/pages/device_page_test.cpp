@@ -623,9 +623,9 @@ TEST_F(PagePeriph, UnknownIdLoadsNothing) {
 TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
   FormReglage = fenetre;
   fenetre->Show();
   Peripherique(
@@ -651,8 +651,6 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   Libere();
   EXPECT_EQ(FormPeriphIOOuverte, 0);
   RetirePage(TTypePage::PeriphIO);
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 // The page in a page panel of the main window's size; KP_CAPTURE_PAGE names a PNG file that

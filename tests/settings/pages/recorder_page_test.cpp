@@ -606,7 +606,8 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   InstallePagesReglage();
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre =
+      plat::NewForm<TFenetreReglage>(nullptr, ModulesReglagePages(window_tests::ModulesEssai()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
@@ -654,7 +655,6 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
        {TTypePage::Camera, TTypePage::Record, TTypePage::RecordVoies, TTypePage::Stockage}) {
     RetirePage(t);
   }
-  ExtensionsReglage = TExtensionsReglage{};
 }
 
 // The page in a page panel of the usual size; KP_CAPTURE_PAGE names a PNG file for a look.
