@@ -23,6 +23,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/common/requis.h"
 
 struct TTextesPage;
 
@@ -49,14 +50,14 @@ bool ModeleHebergeParCamera(std::int32_t modele);
 inline constexpr std::int32_t kModeleProjecteur = 6;
 inline constexpr std::int32_t kModeleNetIO2 = 0;
 
-// The outside programs the page starts. Replaceable (tests replace them).
+// The outside programs the page starts, given when it is made.
 struct TServicesPagePeriphIO {
   // The NetIO configuration tool (its path from the INI file) with the device address.
-  std::function<void(const std::string& programme, const std::string& adresse)> OuvreOutilNetIO;
+  TRequis<void(const std::string& programme, const std::string& adresse)> OuvreOutilNetIO;
   // The web browser on an address ("http://..."), shown normally.
-  std::function<void(const std::string& url)> OuvreNavigateur;
+  TRequis<void(const std::string& url)> OuvreNavigateur;
 };
-extern TServicesPagePeriphIO ServicesPagePeriphIO;
+// The program's: started through plat::process, a program that cannot start named in a box.
 TServicesPagePeriphIO ServicesPagePeriphIOParDefaut();
 
 // The French texts of the language ids the page uses (registered by its constructor).
@@ -68,7 +69,7 @@ class TFormPeriphIO : public plat::Form {
  public:
   static constexpr int kNbLignes = 136;
 
-  explicit TFormPeriphIO(QWidget* owner);
+  TFormPeriphIO(QWidget* owner, TServicesPagePeriphIO services);
   ~TFormPeriphIO() override;
 
   // --- Controls (object names are the control names) ---
@@ -166,6 +167,7 @@ class TFormPeriphIO : public plat::Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TServicesPagePeriphIO services_;
   void CreeControles();
   void CreeLignes();
   // Lays the input rows out so that each label shows its whole text in the current

@@ -39,9 +39,24 @@
 
 namespace {
 
+// The protocol of a page that is made with its services.
+template <class T, class S>
+TProtocolePage AvecServices(TProtocolePage protocole, S services) {
+  protocole.Cree = [services = std::move(services)](QWidget* owner) -> plat::Form* {
+    return plat::NewForm<T>(owner, services);
+  };
+  return protocole;
+}
+
 }  // namespace
 
-void InstallePagesReglage() {
+TServicesPages ServicesPagesProgramme() {
+  return {.Enregistreur = ServicesPagesEnregistreurParDefaut(),
+          .PeriphIO = ServicesPagePeriphIOParDefaut(),
+          .Backup = ServicesBackupParDefaut()};
+}
+
+void InstallePagesReglage(const TServicesPages& services) {
   InstalleRechercheCameras();
   EnregistrePage(TTypePage::Camera,
                  ProtocolePage<TFormCamera>(&FormCamera, &FormCameraOuverte,
@@ -63,10 +78,11 @@ void InstallePagesReglage() {
                        page->IdTransmetteur = id;
                      }));
   EnregistrePage(TTypePage::Record,
-                 ProtocolePage<TFormRecord>(&FormRecord, &FormRecordOuverte,
-                                            [](TFormRecord* page, std::int32_t id, std::int32_t) {
-                                              page->IdEnregistreur = id;
-                                            }));
+                 AvecServices<TFormRecord>(
+                     ProtocolePage<TFormRecord>(&FormRecord, &FormRecordOuverte,
+                                                [](TFormRecord* page, std::int32_t id,
+                                                   std::int32_t) { page->IdEnregistreur = id; }),
+                     services.Enregistreur));
   EnregistrePage(TTypePage::RecordVoies,
                  ProtocolePage<TFormRecordVoies>(
                      &FormRecordVoies, &FormRecordVoiesOuverte,
@@ -74,9 +90,11 @@ void InstallePagesReglage() {
                        page->IdEnregistreur = id;
                      }));
   EnregistrePage(TTypePage::Stockage,
-                 ProtocolePage<TFormStockage>(&FormStockage, &FormStockageOuverte,
-                                              [](TFormStockage* page, std::int32_t id,
-                                                 std::int32_t) { page->IdEnregistreur = id; }));
+                 AvecServices<TFormStockage>(
+                     ProtocolePage<TFormStockage>(&FormStockage, &FormStockageOuverte,
+                                                  [](TFormStockage* page, std::int32_t id,
+                                                     std::int32_t) { page->IdEnregistreur = id; }),
+                     services.Enregistreur));
   EnregistrePage(TTypePage::Sensor,
                  ProtocolePage<TFormSensor>(&FormSensor, &FormSensorOuverte,
                                             [](TFormSensor* page, std::int32_t id, std::int32_t) {
@@ -94,9 +112,11 @@ void InstallePagesReglage() {
                                              page->IdCamera = id;
                                            }));
   EnregistrePage(TTypePage::PeriphIO,
-                 ProtocolePage<TFormPeriphIO>(&FormPeriphIO, &FormPeriphIOOuverte,
-                                              [](TFormPeriphIO* page, std::int32_t id,
-                                                 std::int32_t) { page->IdFiche = id; }));
+                 AvecServices<TFormPeriphIO>(
+                     ProtocolePage<TFormPeriphIO>(&FormPeriphIO, &FormPeriphIOOuverte,
+                                                  [](TFormPeriphIO* page, std::int32_t id,
+                                                     std::int32_t) { page->IdFiche = id; }),
+                     services.PeriphIO));
   EnregistrePage(TTypePage::Caisse,
                  ProtocolePage<TFormCaisse>(&FormCaisse, &FormCaisseOuverte,
                                             [](TFormCaisse* page, std::int32_t id, std::int32_t) {
@@ -154,7 +174,9 @@ void InstallePagesReglage() {
   {
     // The backup page keeps no changes: it has no check-and-store nor modified state.
     TProtocolePage backup;
-    backup.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<TFormBackup>(owner); };
+    backup.Cree = [services = services.Backup](QWidget* owner) -> plat::Form* {
+      return plat::NewForm<TFormBackup>(owner, services);
+    };
     backup.FixeIds = [](plat::Form* page, std::int32_t mode, std::int32_t) {
       static_cast<TFormBackup*>(page)->ModeSauvegarde = mode;
     };

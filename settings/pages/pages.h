@@ -4,13 +4,26 @@
 
 #include <vector>
 
+#include "settings/pages/backup_page.h"
+#include "settings/pages/device_page.h"
+#include "settings/pages/recorder_pages_common.h"
 #include "settings/window/modules_reglage.h"
 
 struct TTextesPage;
 
+// What the pages ask of the rest of the program, each page given its part when it is made.
+struct TServicesPages {
+  TServicesPagesEnregistreur Enregistreur;  // the recorder and storage pages
+  TServicesPagePeriphIO PeriphIO;           // the device page
+  TServicesBackup Backup;                   // the backup and restore page
+};
+// The program's: Qt's dialogs, and the outside programs started through plat::process.
+TServicesPages ServicesPagesProgramme();
+
 // Registers every page kind of this library with the page dispatcher (the camera page for
-// the camera nodes). Called once at program start, before the main window exists.
-void InstallePagesReglage();
+// the camera nodes), the pages to be made with their services. Called once at program start,
+// before the main window exists.
+void InstallePagesReglage(const TServicesPages& services);
 // The main window's modules with this library's language: the window writes its language
 // texts into the open pages and adds the camera search's menu item.
 TModulesReglage ModulesReglagePages(TModulesReglage modules);

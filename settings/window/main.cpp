@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     ligne += argv[i];
   }
   InstalleFabriquesApercu();
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   InstallePageUtilisateur();
   ParametreRechercheEnvironnement();
   PingCameraApercu = PingIcmpApercu;

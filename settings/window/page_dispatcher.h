@@ -81,7 +81,10 @@ TProtocolePage ProtocolePage(
     T** pointeur, std::uint8_t* ouverte,
     std::type_identity_t<std::function<void(T*, std::int32_t, std::int32_t)>> fixeIds) {
   TProtocolePage p;
-  p.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<T>(owner); };
+  // A page made with more than its owner (its services) is given its Cree by its installer.
+  if constexpr (std::is_constructible_v<T, QWidget*>) {
+    p.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<T>(owner); };
+  }
   if (fixeIds) {
     p.FixeIds = [fixeIds](plat::Form* f, std::int32_t id, std::int32_t id2) {
       fixeIds(static_cast<T*>(f), id, id2);

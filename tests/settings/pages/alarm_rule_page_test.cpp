@@ -438,7 +438,7 @@ TEST_F(PageAlarme, SwitchingAScopeToEverySourceAsksBeforeEmptyingTheList) {
 }
 
 TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Regle(3, "Intrusion");

@@ -47,11 +47,12 @@ class PageBackup : public ::testing::Test {
     ParamMonitorings[0].IdMonitoring = 1;
     ParamMonitorings[0].NbEcrans = 3;
     NbMonitorings = 1;
-    InstallePagesReglage();
-    ServicesBackup.ChoisitRepertoire = [this](QWidget*, const std::string&, std::string& choisi) {
+    TServicesPages services = ServicesPagesProgramme();
+    services.Backup.ChoisitRepertoire = [this](QWidget*, const std::string&, std::string& choisi) {
       choisi = dossier;
       return true;
     };
+    InstallePagesReglage(services);
     fenetre = plat::NewForm<TFenetreReglage>(
         nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
     FormReglage = fenetre;
@@ -61,7 +62,6 @@ class PageBackup : public ::testing::Test {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
     for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
-    ServicesBackup = ServicesBackupParDefaut();
     ModeLimitee = false;
   }
 

@@ -709,7 +709,7 @@ TEST_F(Recherche, UneCameraRemiseALaPage) {
 
 TEST_F(Recherche, LaPageCameraOuvreLeDialogueEnModePage) {
   ServicesPageCamera = ServicesPageCameraParDefaut();
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   ASSERT_TRUE(static_cast<bool>(ServicesPageCamera.RechercheCameras));
   RechercheComplete = 1;
   QWidget page;

@@ -1092,7 +1092,7 @@ TEST_F(PageCamera, ImportsTheCameraChosenInDiscovery) {
 // The page as the running program opens it: registered with the dispatcher, created in the
 // main window's page panel when a camera node is selected.
 TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(

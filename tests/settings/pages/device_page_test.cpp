@@ -83,17 +83,10 @@ class PagePeriph : public ::testing::Test {
     std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
     NbPeripheriques = NbCameras = NbAlarmes = NbPlans = NbDestinataires = 0;
     ConfigModifiee = false;
-    ServicesPagePeriphIO.OuvreOutilNetIO = [this](const std::string& p, const std::string& a) {
-      lancements.push_back("netio " + p + " " + a);
-    };
-    ServicesPagePeriphIO.OuvreNavigateur = [this](const std::string& url) {
-      lancements.push_back("web " + url);
-    };
   }
 
   void TearDown() override {
     Ferme();
-    ServicesPagePeriphIO = ServicesPagePeriphIOParDefaut();
     NbPeripheriques = NbCameras = NbAlarmes = NbPlans = NbDestinataires = 0;
   }
 
@@ -128,7 +121,7 @@ class PagePeriph : public ::testing::Test {
 
   TFormPeriphIO* Ouvre(std::uint32_t id) {
     Ferme();
-    page = plat::NewForm<TFormPeriphIO>(nullptr);
+    page = plat::NewForm<TFormPeriphIO>(nullptr, Services());
     page->IdFiche = static_cast<std::int32_t>(id);
     EXPECT_TRUE(page->ChargeSaisie());
     return page;
@@ -150,6 +143,15 @@ class PagePeriph : public ::testing::Test {
   ScriptedBoxes boxes;
   QPointer<TFormPeriphIO> page;
   std::vector<std::string> lancements;
+  // The page's outside programs: each start is noted in lancements.
+  TServicesPagePeriphIO Services() {
+    return {
+        .OuvreOutilNetIO =
+            [this](const std::string& p, const std::string& a) {
+              lancements.push_back("netio " + p + " " + a);
+            },
+        .OuvreNavigateur = [this](const std::string& url) { lancements.push_back("web " + url); }};
+  }
 };
 
 TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
@@ -613,7 +615,7 @@ TEST_F(PagePeriph, RenamingResortsAndReloadsTheSameRecord) {
 }
 
 TEST_F(PagePeriph, UnknownIdLoadsNothing) {
-  page = plat::NewForm<TFormPeriphIO>(nullptr);
+  page = plat::NewForm<TFormPeriphIO>(nullptr, Services());
   page->IdFiche = 99;
   EXPECT_FALSE(page->ChargeSaisie());
   EXPECT_EQ(page->IndexFiche, -1);
@@ -622,7 +624,7 @@ TEST_F(PagePeriph, UnknownIdLoadsNothing) {
 
 TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));

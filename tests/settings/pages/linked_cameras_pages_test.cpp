@@ -365,7 +365,7 @@ TEST_F(PagesCameras, RemovingACamera) {
 
 TEST_F(PagesCameras, TreeNodesOpenThePages) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));

@@ -222,7 +222,7 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<langues>\n"
                  "  <langue><id>1</id><nom>Fran\xC3\xA7"
                  "ais</nom></langue>\n</langues>\n");
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Camera(7, "Porte");

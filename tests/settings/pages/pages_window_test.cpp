@@ -122,7 +122,7 @@ class PagesFenetre : public ::testing::Test {
     ASSERT_TRUE(ChargeParametresMonitoring());
 
     NbUtilisateurs = 0;
-    InstallePagesReglage();
+    InstallePagesReglage(ServicesPagesProgramme());
     DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   }
   void TearDown() override {
