@@ -53,7 +53,8 @@ TProtocolePage AvecServices(TProtocolePage protocole, S services) {
 TServicesPages ServicesPagesProgramme() {
   return {.Enregistreur = ServicesPagesEnregistreurParDefaut(),
           .PeriphIO = ServicesPagePeriphIOParDefaut(),
-          .Backup = ServicesBackupParDefaut()};
+          .Backup = ServicesBackupParDefaut(),
+          .ChoixImageCarte = ChoixImageCarteDialogue};
 }
 
 void InstallePagesReglage(const TServicesPages& services) {
@@ -153,11 +154,12 @@ void InstallePagesReglage(const TServicesPages& services) {
                                              page->IdCamera = id;
                                              page->NumeroRonde = ronde;
                                            }));
-  EnregistrePage(TTypePage::Plan,
-                 ProtocolePage<TFormPlan>(&FormPlan, &FormPlanOuverte,
-                                          [](TFormPlan* page, std::int32_t id, std::int32_t) {
-                                            page->IdPlan = id;
-                                          }));
+  EnregistrePage(
+      TTypePage::Plan,
+      AvecServices<TFormPlan>(ProtocolePage<TFormPlan>(&FormPlan, &FormPlanOuverte,
+                                                       [](TFormPlan* page, std::int32_t id,
+                                                          std::int32_t) { page->IdPlan = id; }),
+                              services.ChoixImageCarte));
   EnregistrePage(TTypePage::Telecommande,
                  ProtocolePage<TFormTelecommande>(
                      &FormTelecommande, &FormTelecommandeOuverte,

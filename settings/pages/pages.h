@@ -6,6 +6,7 @@
 
 #include "settings/pages/backup_page.h"
 #include "settings/pages/device_page.h"
+#include "settings/pages/map_icon_dialogs.h"
 #include "settings/pages/recorder_pages_common.h"
 #include "settings/window/modules_reglage.h"
 
@@ -16,6 +17,7 @@ struct TServicesPages {
   TServicesPagesEnregistreur Enregistreur;  // the recorder and storage pages
   TServicesPagePeriphIO PeriphIO;           // the device page
   TServicesBackup Backup;                   // the backup and restore page
+  TChoixImageCarte ChoixImageCarte;         // the map page and its icon dialogs
 };
 // The program's: Qt's dialogs, and the outside programs started through plat::process.
 TServicesPages ServicesPagesProgramme();
