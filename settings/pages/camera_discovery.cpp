@@ -831,7 +831,3 @@ void AjouteMenuRechercheCameras(TFormReglage* fenetre) {
   QObject::connect(item, &QAction::triggered, fenetre,
                    [fenetre] { RechercheCamerasComplete(fenetre); });
 }
-
-void InstalleRechercheCameras() {
-  ServicesPageCamera.RechercheCameras = RechercheCamerasPage;
-}

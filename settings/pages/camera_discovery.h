@@ -205,6 +205,3 @@ void RechercheCamerasComplete(QWidget* fenetre);
 // Adds the main window's camera search menu item (Rechercjedecamras1, in the file
 // menu) when the window has none yet.
 void AjouteMenuRechercheCameras(TFormReglage* fenetre);
-// Installs discovery into the program: the camera page's search button (the main window's
-// menu item comes with the window's language, ModulesReglagePages in pages.h).
-void InstalleRechercheCameras();

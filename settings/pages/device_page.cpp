@@ -61,14 +61,15 @@ bool ModeleHebergeParCamera(std::int32_t modele) {
   return modele == 4 || modele == 7 || modele == 8 || modele == 9;
 }
 
-TServicesPagePeriphIO ServicesPagePeriphIOParDefaut() {
+TServicesPagePeriphIO ServicesPagePeriphIOParDefaut(TOuvreEnregistreurSon ecouteMessage) {
   // A tool or opener that cannot be started is named in a box; the page goes on.
-  return {.OuvreOutilNetIO =
-              [](const std::string& programme, const std::string& adresse) {
-                plat::process::StartReported({plat::paths::Local(programme), adresse}, "Erreur");
-              },
-          .OuvreNavigateur =
-              [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); }};
+  return {
+      .OuvreOutilNetIO =
+          [](const std::string& programme, const std::string& adresse) {
+            plat::process::StartReported({plat::paths::Local(programme), adresse}, "Erreur");
+          },
+      .OuvreNavigateur = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); },
+      .EcouteMessage = std::move(ecouteMessage)};
 }
 
 namespace {
@@ -1017,7 +1018,7 @@ void TFormPeriphIO::BtnShortcutClick() {
 
 void TFormPeriphIO::BtnMsgEntreeClick(int ligne) {
   if (ligne < 0 || ligne >= kNbLignes) return;
-  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
+  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this, services_.EcouteMessage);
   const QWidget* fenetre = FenetrePrincipale(this);
   fichiers->PosX = fenetre->x() + kFicX;
   fichiers->PosY = fenetre->y() + kFicY;

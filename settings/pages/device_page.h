@@ -24,6 +24,7 @@
 
 #include "platform/forms/form.h"
 #include "settings/common/requis.h"
+#include "settings/window/small_dialogs.h"
 
 struct TTextesPage;
 
@@ -56,9 +57,12 @@ struct TServicesPagePeriphIO {
   TRequis<void(const std::string& programme, const std::string& adresse)> OuvreOutilNetIO;
   // The web browser on an address ("http://..."), shown normally.
   TRequis<void(const std::string& url)> OuvreNavigateur;
+  // The sound recorder of the input messages' picker.
+  TOuvreEnregistreurSon EcouteMessage;
 };
-// The program's: started through plat::process, a program that cannot start named in a box.
-TServicesPagePeriphIO ServicesPagePeriphIOParDefaut();
+// The program's: started through plat::process, a program that cannot start named in a box;
+// the sound recorder given.
+TServicesPagePeriphIO ServicesPagePeriphIOParDefaut(TOuvreEnregistreurSon ecouteMessage);
 
 // The French texts of the language ids the page uses (registered by its constructor).
 const TTextesPage* TextesPagePeriphIO();

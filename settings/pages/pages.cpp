@@ -51,19 +51,23 @@ TProtocolePage AvecServices(TProtocolePage protocole, S services) {
 }  // namespace
 
 TServicesPages ServicesPagesProgramme() {
-  return {.Enregistreur = ServicesPagesEnregistreurParDefaut(),
-          .PeriphIO = ServicesPagePeriphIOParDefaut(),
+  TServicesPageCamera camera = ServicesPageCameraParDefaut(EnregistreurSonIndisponible);
+  camera.RechercheCameras = RechercheCamerasPage;  // discovery in page mode
+  return {.Camera = std::move(camera),
+          .Enregistreur = ServicesPagesEnregistreurParDefaut(),
+          .PeriphIO = ServicesPagePeriphIOParDefaut(EnregistreurSonIndisponible),
           .Backup = ServicesBackupParDefaut(),
-          .ChoixImageCarte = ChoixImageCarteDialogue};
+          .ChoixImageCarte = ChoixImageCarteDialogue,
+          .EcouteMessage = EnregistreurSonIndisponible};
 }
 
 void InstallePagesReglage(const TServicesPages& services) {
-  InstalleRechercheCameras();
   EnregistrePage(TTypePage::Camera,
-                 ProtocolePage<TFormCamera>(&FormCamera, &FormCameraOuverte,
-                                            [](TFormCamera* page, std::int32_t id, std::int32_t) {
-                                              page->IdCamera = id;
-                                            }));
+                 AvecServices<TFormCamera>(
+                     ProtocolePage<TFormCamera>(&FormCamera, &FormCameraOuverte,
+                                                [](TFormCamera* page, std::int32_t id,
+                                                   std::int32_t) { page->IdCamera = id; }),
+                     services.Camera));
   EnregistrePage(TTypePage::Ferie,
                  ProtocolePage<TFormFerie>(&FormFerie, &FormFerieOuverte, nullptr));
   EnregistrePage(TTypePage::Destinataire,
@@ -72,12 +76,13 @@ void InstallePagesReglage(const TServicesPages& services) {
                      [](TFormDestinataire* page, std::int32_t id, std::int32_t) {
                        page->IdDestinataire = id;
                      }));
-  EnregistrePage(TTypePage::EnvoiAlarmeGene,
-                 ProtocolePage<TFormEnvoiAlarmeGene>(
-                     &FormEnvoiAlarmeGene, &FormEnvoiAlarmeGeneOuverte,
-                     [](TFormEnvoiAlarmeGene* page, std::int32_t id, std::int32_t) {
-                       page->IdTransmetteur = id;
-                     }));
+  EnregistrePage(
+      TTypePage::EnvoiAlarmeGene,
+      AvecServices<TFormEnvoiAlarmeGene>(
+          ProtocolePage<TFormEnvoiAlarmeGene>(&FormEnvoiAlarmeGene, &FormEnvoiAlarmeGeneOuverte,
+                                              [](TFormEnvoiAlarmeGene* page, std::int32_t id,
+                                                 std::int32_t) { page->IdTransmetteur = id; }),
+          services.EcouteMessage));
   EnregistrePage(TTypePage::Record,
                  AvecServices<TFormRecord>(
                      ProtocolePage<TFormRecord>(&FormRecord, &FormRecordOuverte,
@@ -141,9 +146,11 @@ void InstallePagesReglage(const TServicesPages& services) {
                                                  [](TFormPlanningPtz* page, std::int32_t id,
                                                     std::int32_t) { page->IdCamera = id; }));
   EnregistrePage(TTypePage::EnvoiAlarme,
-                 ProtocolePage<TFormEnvoiAlarme>(&FormEnvoiAlarme, &FormEnvoiAlarmeOuverte,
-                                                 [](TFormEnvoiAlarme* page, std::int32_t id,
-                                                    std::int32_t) { page->IdAlarme = id; }));
+                 AvecServices<TFormEnvoiAlarme>(
+                     ProtocolePage<TFormEnvoiAlarme>(&FormEnvoiAlarme, &FormEnvoiAlarmeOuverte,
+                                                     [](TFormEnvoiAlarme* page, std::int32_t id,
+                                                        std::int32_t) { page->IdAlarme = id; }),
+                     services.EcouteMessage));
   EnregistrePage(TTypePage::Tracking,
                  ProtocolePage<TFormTracking>(&FormTracking, &FormTrackingOuverte,
                                               [](TFormTracking* page, std::int32_t id,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/pages/backup_page.h"
+#include "settings/pages/camera_page.h"
 #include "settings/pages/device_page.h"
 #include "settings/pages/map_icon_dialogs.h"
 #include "settings/pages/recorder_pages_common.h"
@@ -14,12 +15,16 @@ struct TTextesPage;
 
 // What the pages ask of the rest of the program, each page given its part when it is made.
 struct TServicesPages {
+  TServicesPageCamera Camera;               // the camera page
   TServicesPagesEnregistreur Enregistreur;  // the recorder and storage pages
   TServicesPagePeriphIO PeriphIO;           // the device page
   TServicesBackup Backup;                   // the backup and restore page
   TChoixImageCarte ChoixImageCarte;         // the map page and its icon dialogs
+  // The sound recorder of the alarm and transmission pages' message pickers.
+  TOuvreEnregistreurSon EcouteMessage;
 };
-// The program's: Qt's dialogs, and the outside programs started through plat::process.
+// The program's: Qt's dialogs, the outside programs started through plat::process, camera
+// discovery in page mode, and the sound recorder that says it is not available here.
 TServicesPages ServicesPagesProgramme();
 
 // Registers every page kind of this library with the page dispatcher (the camera page for

@@ -191,7 +191,12 @@ class PagesAlarmes : public ::testing::Test {
 
   template <class T>
   T* Ouvre() {
-    T* page = plat::NewForm<T>(nullptr);
+    T* page;
+    if constexpr (std::is_constructible_v<T, QWidget*, TOuvreEnregistreurSon>) {
+      page = plat::NewForm<T>(nullptr, EnregistreurSonIndisponible);  // a message picker
+    } else {
+      page = plat::NewForm<T>(nullptr);
+    }
     pages.emplace_back(page);
     return page;
   }

@@ -123,7 +123,8 @@ class PageAlarme : public ::testing::Test {
     CopyField(d.Libelle, libelle);
   }
   TFormEnvoiAlarme* Ouvre(std::uint32_t id) {
-    if (page == nullptr) page = plat::NewForm<TFormEnvoiAlarme>(nullptr);
+    if (page == nullptr)
+      page = plat::NewForm<TFormEnvoiAlarme>(nullptr, EnregistreurSonIndisponible);
     page->IdAlarme = static_cast<std::int32_t>(id);
     EXPECT_TRUE(page->ChargeSaisie());
     return page;

@@ -708,9 +708,8 @@ TEST_F(Recherche, UneCameraRemiseALaPage) {
 }
 
 TEST_F(Recherche, LaPageCameraOuvreLeDialogueEnModePage) {
-  ServicesPageCamera = ServicesPageCameraParDefaut();
-  InstallePagesReglage(ServicesPagesProgramme());
-  ASSERT_TRUE(static_cast<bool>(ServicesPageCamera.RechercheCameras));
+  const TServicesPageCamera services = ServicesPagesProgramme().Camera;
+  ASSERT_TRUE(static_cast<bool>(services.RechercheCameras));
   RechercheComplete = 1;
   QWidget page;
   bool vu = false;
@@ -727,12 +726,11 @@ TEST_F(Recherche, LaPageCameraOuvreLeDialogueEnModePage) {
     }
   });
   TCameraDecouverte camera;
-  EXPECT_TRUE(ServicesPageCamera.RechercheCameras(&page, camera));
+  EXPECT_TRUE(services.RechercheCameras(&page, camera));
   EXPECT_TRUE(vu);
   EXPECT_EQ(camera.AdresseIp, "192.168.1.40");
   EXPECT_EQ(camera.Login, "root");
   EXPECT_EQ(camera.Modele, 1);
-  ServicesPageCamera = ServicesPageCameraParDefaut();
 }
 
 // --- Bulk set-up ----------------------------------------------------------------------

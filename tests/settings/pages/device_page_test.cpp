@@ -150,7 +150,9 @@ class PagePeriph : public ::testing::Test {
             [this](const std::string& p, const std::string& a) {
               lancements.push_back("netio " + p + " " + a);
             },
-        .OuvreNavigateur = [this](const std::string& url) { lancements.push_back("web " + url); }};
+        .OuvreNavigateur = [this](const std::string& url) { lancements.push_back("web " + url); },
+        .EcouteMessage = [this](const std::string& f,
+                                const std::string&) { lancements.push_back("son " + f); }};
   }
 };
 
