@@ -51,9 +51,14 @@ TProtocolePage AvecServices(TProtocolePage protocole, S services) {
 }  // namespace
 
 TServicesPages ServicesPagesProgramme() {
+  TServicesRecherche recherche = ServicesRechercheParDefaut();
   TServicesPageCamera camera = ServicesPageCameraParDefaut(EnregistreurSonIndisponible);
-  camera.RechercheCameras = RechercheCamerasPage;  // discovery in page mode
-  return {.Camera = std::move(camera),
+  // Discovery in page mode.
+  camera.RechercheCameras = [recherche](QWidget* page, TCameraDecouverte& decouverte) {
+    return RechercheCamerasPage(recherche, page, decouverte);
+  };
+  return {.Recherche = std::move(recherche),
+          .Camera = std::move(camera),
           .Enregistreur = ServicesPagesEnregistreurParDefaut(),
           .PeriphIO = ServicesPagePeriphIOParDefaut(EnregistreurSonIndisponible),
           .Backup = ServicesBackupParDefaut(),
@@ -196,11 +201,12 @@ void InstallePagesReglage(const TServicesPages& services) {
   }
 }
 
-TModulesReglage ModulesReglagePages(TModulesReglage modules) {
+TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services) {
   // The window's own pages first, then the camera search's menu item, then the open pages.
-  modules.AppliqueLanguePages = [fenetre = modules.AppliqueLanguePages](TFormReglage* f) {
+  modules.AppliqueLanguePages = [fenetre = modules.AppliqueLanguePages,
+                                 recherche = services.Recherche](TFormReglage* f) {
     fenetre(f);
-    AjouteMenuRechercheCameras(f);
+    AjouteMenuRechercheCameras(f, recherche);
     AppliqueLanguePagesOuvertes();
   };
   return modules;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings/pages/backup_page.h"
+#include "settings/pages/camera_discovery.h"
 #include "settings/pages/camera_page.h"
 #include "settings/pages/device_page.h"
 #include "settings/pages/map_icon_dialogs.h"
@@ -15,6 +16,7 @@ struct TTextesPage;
 
 // What the pages ask of the rest of the program, each page given its part when it is made.
 struct TServicesPages {
+  TServicesRecherche Recherche;             // camera discovery (page mode and the whole set-up)
   TServicesPageCamera Camera;               // the camera page
   TServicesPagesEnregistreur Enregistreur;  // the recorder and storage pages
   TServicesPagePeriphIO PeriphIO;           // the device page
@@ -32,8 +34,9 @@ TServicesPages ServicesPagesProgramme();
 // before the main window exists.
 void InstallePagesReglage(const TServicesPages& services);
 // The main window's modules with this library's language: the window writes its language
-// texts into the open pages and adds the camera search's menu item.
-TModulesReglage ModulesReglagePages(TModulesReglage modules);
+// texts into the open pages and adds the camera search's menu item (the search made with
+// the services' discovery).
+TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services);
 // Writes the current language's texts into every open page.
 void AppliqueLanguePagesOuvertes();
 // The built-in French texts of every page and dialog of this library (the ids they read).

@@ -22,13 +22,14 @@ int main(int argc, char** argv) {
     ligne += argv[i];
   }
   InstalleFabriquesApercu();
-  InstallePagesReglage(ServicesPagesProgramme());
+  const TServicesPages pages = ServicesPagesProgramme();
+  InstallePagesReglage(pages);
   InstallePageUtilisateur();
   ParametreRechercheEnvironnement();
   PingCameraApercu = PingIcmpApercu;
-  TModulesReglage modules = ModulesReglagePages(ModulesReglageProgramme());
-  modules.RechercheCamerasDemarrage = [](TFormReglage* fenetre) {
-    RechercheCamerasComplete(fenetre);
+  TModulesReglage modules = ModulesReglagePages(ModulesReglageProgramme(), pages);
+  modules.RechercheCamerasDemarrage = [recherche = pages.Recherche](TFormReglage* fenetre) {
+    RechercheCamerasComplete(fenetre, recherche);
   };
   return WinMain(ligne, arguments, std::move(modules));
 }

@@ -951,7 +951,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   ParamTransmetteurs[0].InhibDuree = 1;
   ParamTransmetteurs[0].TelAcquitEssais = 1;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
-      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

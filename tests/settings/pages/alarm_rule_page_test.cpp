@@ -445,7 +445,7 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   Regle(3, "Intrusion");
   Regle(4, "Parking");
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
-      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

@@ -54,7 +54,7 @@ class PageBackup : public ::testing::Test {
     };
     InstallePagesReglage(services);
     fenetre = plat::NewForm<TFenetreReglage>(
-        nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
+        nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
     FormReglage = fenetre;
     fenetre->Show();
   }

@@ -1098,7 +1098,7 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
-      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   Camera(7, "Porte", 0, 1, 2);

@@ -629,7 +629,7 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
-      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   Peripherique(

@@ -368,7 +368,7 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
   InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
-      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   const std::uint32_t caisse = Caisse("Leo", 2, 0, {1}).IdCaisse;

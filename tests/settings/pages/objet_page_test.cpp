@@ -228,7 +228,7 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
   Camera(7, "Porte");
   ParamEnregistreurs[0].Voies[0] = 7;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
-      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu()));
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);

@@ -176,8 +176,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
         {"MenuSupprimer", "Supprimer", "Delete"}}},
   };
 
-  fenetre = plat::NewForm<TFenetreReglage>(nullptr,
-                                           ModulesReglagePages(window_tests::ModulesSansApercu()));
+  fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   ASSERT_EQ(fenetre->size(), QSize(1024, 768));  // the window's design size

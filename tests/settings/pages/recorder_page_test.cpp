@@ -605,8 +605,8 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre =
-      plat::NewForm<TFenetreReglage>(nullptr, ModulesReglagePages(window_tests::ModulesEssai()));
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesEssai(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
