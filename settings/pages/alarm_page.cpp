@@ -16,6 +16,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
@@ -161,7 +162,8 @@ const TTextesPage* TextesPageEnvoiAlarme() {
   return &kTextesAlarme;
 }
 
-TFormEnvoiAlarme::TFormEnvoiAlarme(QWidget* owner) : TPageSaisie(owner) {
+TFormEnvoiAlarme::TFormEnvoiAlarme(QWidget* owner, TOuvreEnregistreurSon ecouteMessage)
+    : TPageSaisie(owner), ecouteMessage_(std::move(ecouteMessage)) {
   EnregistreTextesPage(&kTextesAlarme);
   setObjectName("FormEnvoiAlarme");
   CreeControles();
@@ -822,7 +824,7 @@ void TFormEnvoiAlarme::ButtonCancelClick() {
 }
 
 void TFormEnvoiAlarme::BtnMsgAudioAlarmeSysClick() {
-  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
+  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this, ecouteMessage_);
   const QWidget* fenetre = FenetrePrincipale();
   fichiers->PosX = fenetre->x() + kDecalagePickerFichierX;
   fichiers->PosY = fenetre->y() + kDecalagePickerYAlarme;

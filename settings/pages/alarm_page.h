@@ -16,6 +16,7 @@
 
 #include "settings/common/records/alarm.h"
 #include "settings/pages/page_frame.h"
+#include "settings/window/small_dialogs.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -41,7 +42,8 @@ class TFormEnvoiAlarme : public TPageSaisie {
   Q_OBJECT
 
  public:
-  explicit TFormEnvoiAlarme(QWidget* owner);
+  // ecouteMessage: the sound recorder of the audio message picker.
+  TFormEnvoiAlarme(QWidget* owner, TOuvreEnregistreurSon ecouteMessage);
 
   // --- Controls (object names are the control names) ---
   QLabel* LabelLibelle;
@@ -147,6 +149,7 @@ class TFormEnvoiAlarme : public TPageSaisie {
   void FormResize() override;
 
  private:
+  TOuvreEnregistreurSon ecouteMessage_;
   void CreeControles();
   // The scope switches; false when the installer kept a list (this run ends).
   bool ChangementsPortee();

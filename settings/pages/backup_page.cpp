@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -93,20 +94,18 @@ const TTextesPage* TextesPageBackup() {
 }
 
 TServicesBackup ServicesBackupParDefaut() {
-  TServicesBackup s;
-  s.ChoisitRepertoire = [](QWidget* page, const std::string& depart, std::string& choisi) {
+  return {.ChoisitRepertoire = [](QWidget* page, const std::string& depart, std::string& choisi) {
     // Qt's folder dialog lets the installer create a new folder from it.
     const QString dossier = QFileDialog::getExistingDirectory(
         page, QString(), ToQString(plat::paths::Local(depart)), QFileDialog::ShowDirsOnly);
     if (dossier.isEmpty()) return false;
     choisi = FromQString(dossier);
     return true;
-  };
-  return s;
+  }};
 }
-TServicesBackup ServicesBackup = ServicesBackupParDefaut();
 
-TFormBackup::TFormBackup(QWidget* owner) : TPageSaisie(owner, "Backup/Restore", nullptr, true) {
+TFormBackup::TFormBackup(QWidget* owner, TServicesBackup services)
+    : TPageSaisie(owner, "Backup/Restore", nullptr, true), services_(std::move(services)) {
   EnregistreTextesPage(&kTextesBackup);
   setObjectName("FormBackup");
   SetCaption("Sauvegarde/restautation");
@@ -190,8 +189,7 @@ std::string TFormBackup::Repertoire() const {
 
 void TFormBackup::BtnSelRepClick() {
   std::string choisi;
-  if (ServicesBackup.ChoisitRepertoire &&
-      ServicesBackup.ChoisitRepertoire(this, Repertoire(), choisi)) {
+  if (services_.ChoisitRepertoire(this, Repertoire(), choisi)) {
     EditRep->setText(ToQString(choisi));
   }
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "settings/common/requis.h"
 #include "settings/pages/page_frame.h"
 
 class QLabel;
@@ -26,13 +27,12 @@ extern std::uint8_t FormBackupOuverte;
 // The French texts of the language ids the page uses.
 const TTextesPage* TextesPageBackup();
 
-// The folder picker (Qt's folder dialog by default; tests replace it): true and the chosen
-// folder when the installer confirms.
+// What the page asks of the rest of the program, given when it is made: the folder picker,
+// true and the chosen folder when the installer confirms.
 struct TServicesBackup {
-  std::function<bool(QWidget* page, const std::string& depart, std::string& choisi)>
-      ChoisitRepertoire;
+  TRequis<bool(QWidget* page, const std::string& depart, std::string& choisi)> ChoisitRepertoire;
 };
-extern TServicesBackup ServicesBackup;
+// The program's: Qt's folder dialog.
 TServicesBackup ServicesBackupParDefaut();
 
 // The file a backup writes into its folder, and its whole content.
@@ -42,7 +42,7 @@ inline constexpr const char* kContenuBackup =
 
 class TFormBackup : public TPageSaisie {
  public:
-  explicit TFormBackup(QWidget* owner);
+  TFormBackup(QWidget* owner, TServicesBackup services);
 
   // 1 = backup, 2 = restore (set by the dispatcher from the row's role), 0 when neither.
   std::int32_t ModeSauvegarde = 0;
@@ -80,6 +80,7 @@ class TFormBackup : public TPageSaisie {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TServicesBackup services_;
   std::string Repertoire() const;
   void Analyse(const std::string& contenu);
 };

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <exception>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs/messagebox.h"
@@ -58,7 +59,6 @@ TCameraDecouverte CameraDecouverte;
 
 TReseauRecherche ReseauRecherche = ReseauRechercheParDefaut();
 TDelaisRecherche DelaisRecherche;
-TServicesRecherche ServicesRecherche = ServicesRechercheParDefaut();
 
 namespace {
 
@@ -105,15 +105,6 @@ TQSBouton* Bouton(QWidget* parent, const char* nom, const char* texte, int large
   return b;
 }
 
-// The caller's language hook, chained once.
-void (*LangueFenetrePrecedente)(TFormReglage*) = nullptr;
-bool LangueFenetreInstallee = false;
-
-void LangueFenetre(TFormReglage* fenetre) {
-  if (LangueFenetrePrecedente != nullptr) LangueFenetrePrecedente(fenetre);
-  AjouteMenuRechercheCameras(fenetre);
-}
-
 }  // namespace
 
 // --- Parameters and services -----------------------------------------------------------
@@ -133,49 +124,55 @@ void ParametreRechercheEnvironnement() {
 }
 
 TServicesRecherche ServicesRechercheParDefaut() {
-  TServicesRecherche s;
-  // An opener that cannot be started is named in a box; the dialog goes on.
-  s.OuvrePageWeb = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); };
-  s.OuvreJournal = [](const std::string& chemin) { plat::process::OpenReported(chemin, "Erreur"); };
-  s.EditeParamIp = [](QWidget* dialogue) {
-    TDParamIpCamera* d = plat::NewForm<TDParamIpCamera>(dialogue);
-    d->ShowModal();
-    plat::DestroyForm(d);
+  return {
+      // An opener that cannot be started is named in a box; the dialog goes on.
+      .OuvrePageWeb = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); },
+      .OuvreJournal =
+          [](const std::string& chemin) { plat::process::OpenReported(chemin, "Erreur"); },
+      .EditeParamIp =
+          [](QWidget* dialogue) {
+            TDParamIpCamera* d = plat::NewForm<TDParamIpCamera>(dialogue);
+            d->ShowModal();
+            plat::DestroyForm(d);
+          },
+      .Catalogue =
+          [] {
+            std::vector<std::string> lignes;
+            if (FormReglage != nullptr && FormReglage->LstModelesSeq != nullptr) {
+              for (int i = 0; i < FormReglage->LstModelesSeq->count(); ++i) {
+                lignes.push_back(FromQString(FormReglage->LstModelesSeq->itemText(i)));
+              }
+            } else {
+              LitLignesCatalogue(lignes);
+            }
+            return lignes;
+          },
+      // Logins and passwords are settings of the installation (section "Defaults").
+      .Identifiants =
+          [] {
+            const plat::IniFile ini(CheminFichierIni());
+            TIdentifiantsRecherche id;
+            id.LoginAdministrateur = ini.ReadString("Defaults", "DiscoveryLogin", "admin");
+            id.MotDePasseAdministrateur = ini.ReadString("Defaults", "DiscoveryPassword", "");
+            id.MotDePasseAxis = MotDePasseCameraDefaut;
+            id.MotDePasseDynlan = ini.ReadString("Defaults", "DynlanPassword", "");
+            return id;
+          },
+      .IdentifiantsReglage =
+          [] {
+            const plat::IniFile ini(CheminFichierIni());
+            const std::string login = ini.ReadString("Defaults", "DiscoveryLogin", "admin");
+            const std::string motDePasse = ini.ReadString("Defaults", "DiscoveryPassword", "");
+            return ini.ReadString("Defaults", "SetupLogin", login) + ":" +
+                   ini.ReadString("Defaults", "SetupPassword", motDePasse);
+          },
   };
-  s.Catalogue = [] {
-    std::vector<std::string> lignes;
-    if (FormReglage != nullptr && FormReglage->LstModelesSeq != nullptr) {
-      for (int i = 0; i < FormReglage->LstModelesSeq->count(); ++i) {
-        lignes.push_back(FromQString(FormReglage->LstModelesSeq->itemText(i)));
-      }
-    } else {
-      LitLignesCatalogue(lignes);
-    }
-    return lignes;
-  };
-  // Logins and passwords are settings of the installation (section "Defaults").
-  s.Identifiants = [] {
-    const plat::IniFile ini(CheminFichierIni());
-    TIdentifiantsRecherche id;
-    id.LoginAdministrateur = ini.ReadString("Defaults", "DiscoveryLogin", "admin");
-    id.MotDePasseAdministrateur = ini.ReadString("Defaults", "DiscoveryPassword", "");
-    id.MotDePasseAxis = MotDePasseCameraDefaut;
-    id.MotDePasseDynlan = ini.ReadString("Defaults", "DynlanPassword", "");
-    return id;
-  };
-  s.IdentifiantsReglage = [] {
-    const plat::IniFile ini(CheminFichierIni());
-    const std::string login = ini.ReadString("Defaults", "DiscoveryLogin", "admin");
-    const std::string motDePasse = ini.ReadString("Defaults", "DiscoveryPassword", "");
-    return ini.ReadString("Defaults", "SetupLogin", login) + ":" +
-           ini.ReadString("Defaults", "SetupPassword", motDePasse);
-  };
-  return s;
 }
 
 // --- Creation --------------------------------------------------------------------------
 
-TDRechercheCameras::TDRechercheCameras(QWidget* owner) : plat::Form(owner) {
+TDRechercheCameras::TDRechercheCameras(QWidget* owner, TServicesRecherche services)
+    : plat::Form(owner), services_(std::move(services)) {
   setObjectName("DRechercheCameras");
   SetCaption("Recherche de cam\xE9ras");
   QFont police("Arial");
@@ -552,9 +549,8 @@ void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
   c.Active = 1;
   c.Compression = 1;
 
-  const std::vector<std::string> catalogue = ServicesRecherche.Catalogue();
-  const TDefautsImport defauts =
-      DefautsImport(type, modele, catalogue, ServicesRecherche.Identifiants());
+  const std::vector<std::string> catalogue = services_.Catalogue();
+  const TDefautsImport defauts = DefautsImport(type, modele, catalogue, services_.Identifiants());
   CopyField(c.Login, defauts.Login, 20);
   CopyField(c.MotDePasse, defauts.MotDePasse, 20);
   c.Modele = static_cast<std::uint32_t>(defauts.Modele);
@@ -600,9 +596,8 @@ void TDRechercheCameras::ImporteCameraPage() {
   }
   const std::string ligne = Ligne(i);
   const int type = TypeCamera(ColonneListe(ligne, kColonneMarque), ModePartenaire == 1);
-  const TDefautsImport defauts =
-      DefautsImport(type, ColonneListe(ligne, kColonneModele), ServicesRecherche.Catalogue(),
-                    ServicesRecherche.Identifiants());
+  const TDefautsImport defauts = DefautsImport(type, ColonneListe(ligne, kColonneModele),
+                                               services_.Catalogue(), services_.Identifiants());
   CameraDecouverte.AdresseIp = ColonneListe(ligne, kColonneIp).substr(0, 20);
   CameraDecouverte.PortHttp = PortListe(ligne);
   CameraDecouverte.Login = defauts.Login;
@@ -659,8 +654,7 @@ void TDRechercheCameras::TimerParametrageTimer() {
     const std::string marque = ColonneListe(ligne, kColonneMarque);
     if (marque != "Tovane" && marque != "Calvora") return;
     std::string modele = ColonneListe(ligne, kColonneModele);
-    if (Contient(modele, "HYBRID") ||
-        ChercheModeleCatalogue(ServicesRecherche.Catalogue(), modele) < 0) {
+    if (Contient(modele, "HYBRID") || ChercheModeleCatalogue(services_.Catalogue(), modele) < 0) {
       modele = "TOV-K220DN";
     }
     const bool quatreVoies = Contient(modele, "SERV");
@@ -689,7 +683,7 @@ void TDRechercheCameras::TimerParametrageTimer() {
     BoiteDialogue(Format("%d cam\xE9ra a \xE9t\xE9 configur\xE9", NbCamerasParametrees),
                   plat::dialogs::MB_OK);
   }
-  if (ServicesRecherche.OuvreJournal) ServicesRecherche.OuvreJournal(CheminJournalReglage());
+  services_.OuvreJournal(CheminJournalReglage());
 }
 
 bool TDRechercheCameras::ParametreCamera(const std::string& adresse, int port, bool quatreVoies) {
@@ -698,8 +692,7 @@ bool TDRechercheCameras::ParametreCamera(const std::string& adresse, int port, b
   std::string fps = "5";
   std::FILE* journal = std::fopen(CheminJournalReglage().c_str(), "ab");
   TTamponBase64 tampon;
-  const std::string identifiants =
-      ServicesRecherche.IdentifiantsReglage ? ServicesRecherche.IdentifiantsReglage() : ":";
+  const std::string identifiants = services_.IdentifiantsReglage();
   const std::string b64 = tampon.EncodeBase64(kModeBase64Standard, identifiants.c_str());
   bool envoye = false;
   const int delai = DelaisRecherche.ConnexionHttp;
@@ -781,7 +774,7 @@ void TDRechercheCameras::ChangeAdresseIp() {
   CopyField(ParamIpCamera.Masque, "255.255.255.0", 20);
   CopyField(ParamIpCamera.Passerelle, PasserelleProposee(adresse), 20);
   ParamIpValide = false;
-  if (ServicesRecherche.EditeParamIp) ServicesRecherche.EditeParamIp(this);
+  services_.EditeParamIp(this);
   if (!ParamIpValide) return;
 
   const std::string d =
@@ -807,14 +800,15 @@ void TDRechercheCameras::BoutonWebClick() {
   const std::string ligne = Ligne(i);
   const std::string url = Format("http://%.20s:%d", ColonneListe(ligne, kColonneIp).c_str(),
                                  static_cast<int>(PortListe(ligne)));
-  if (ServicesRecherche.OuvrePageWeb) ServicesRecherche.OuvrePageWeb(url);
+  services_.OuvrePageWeb(url);
 }
 
 // --- Openers ---------------------------------------------------------------------------
 
-bool RechercheCamerasPage(QWidget* page, TCameraDecouverte& camera) {
+bool RechercheCamerasPage(const TServicesRecherche& services, QWidget* page,
+                          TCameraDecouverte& camera) {
   RechercheComplete = 0;
-  TDRechercheCameras* d = plat::NewForm<TDRechercheCameras>(page);
+  TDRechercheCameras* d = plat::NewForm<TDRechercheCameras>(page, services);
   d->ShowModal();
   const bool choisie = CameraChoisie == 1;
   if (choisie) camera = CameraDecouverte;
@@ -822,30 +816,21 @@ bool RechercheCamerasPage(QWidget* page, TCameraDecouverte& camera) {
   return choisie;
 }
 
-void RechercheCamerasComplete(QWidget* fenetre) {
+void RechercheCamerasComplete(QWidget* fenetre, const TServicesRecherche& services) {
   RechercheCamerasEnCours = true;
   RechercheComplete = 1;
-  TDRechercheCameras* d = plat::NewForm<TDRechercheCameras>(fenetre);
+  TDRechercheCameras* d = plat::NewForm<TDRechercheCameras>(fenetre, services);
   d->ShowModal();
   plat::DestroyForm(d);
   RechercheCamerasEnCours = false;
 }
 
-void AjouteMenuRechercheCameras(TFormReglage* fenetre) {
+void AjouteMenuRechercheCameras(TFormReglage* fenetre, const TServicesRecherche& services) {
   if (fenetre == nullptr || fenetre->MenuFichier == nullptr) return;
   if (fenetre->findChild<QAction*>("Rechercjedecamras1") != nullptr) return;
   auto* item = new QAction(ToQString("Recherche de cam\xE9ras"), fenetre);
   item->setObjectName("Rechercjedecamras1");
   fenetre->MenuFichier->insertAction(fenetre->MenuQuitter, item);
   QObject::connect(item, &QAction::triggered, fenetre,
-                   [fenetre] { RechercheCamerasComplete(fenetre); });
-}
-
-void InstalleRechercheCameras() {
-  ServicesPageCamera.RechercheCameras = RechercheCamerasPage;
-  if (!LangueFenetreInstallee) {
-    LangueFenetreInstallee = true;
-    LangueFenetrePrecedente = ExtensionsReglage.AppliqueLanguePages;
-    ExtensionsReglage.AppliqueLanguePages = LangueFenetre;
-  }
+                   [fenetre, services] { RechercheCamerasComplete(fenetre, services); });
 }

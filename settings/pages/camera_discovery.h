@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "settings/common/requis.h"
 #include "settings/pages/camera_discovery_protocol.h"
 #include "settings/pages/camera_page.h"
 
@@ -90,29 +91,31 @@ struct TDelaisRecherche {
 };
 extern TDelaisRecherche DelaisRecherche;
 
-// What the dialog asks of the rest of the program (tests replace them).
+// What the dialog asks of the rest of the program, given when it is made.
 struct TServicesRecherche {
   // Opens a web address in the browser.
-  std::function<void(const std::string& url)> OuvrePageWeb;
+  TRequis<void(const std::string& url)> OuvrePageWeb;
   // Opens the set-up log in the text editor (local path).
-  std::function<void(const std::string& chemin)> OuvreJournal;
+  TRequis<void(const std::string& chemin)> OuvreJournal;
   // Shows TDParamIpCamera modally over the dialog (ParamIpCamera in and out).
-  std::function<void(QWidget* dialogue)> EditeParamIp;
+  TRequis<void(QWidget* dialogue)> EditeParamIp;
   // The lines of the camera model catalogue in file order (the main window's LstModelesSeq
   // when it exists, else the catalogue file).
-  std::function<std::vector<std::string>()> Catalogue;
+  TRequis<std::vector<std::string>()> Catalogue;
   // The installation's credentials of the discovered kinds and of the set-up.
-  std::function<recherche::TIdentifiantsRecherche()> Identifiants;
-  std::function<std::string()> IdentifiantsReglage;  // "login:password"
+  TRequis<recherche::TIdentifiantsRecherche()> Identifiants;
+  TRequis<std::string()> IdentifiantsReglage;  // "login:password"
 };
-extern TServicesRecherche ServicesRecherche;
+// The program's: the opener, TDParamIpCamera, the catalogue and the INI file's credentials.
 TServicesRecherche ServicesRechercheParDefaut();
 
 class TDRechercheCameras : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDRechercheCameras(QWidget* owner);
+  TDRechercheCameras(QWidget* owner, TServicesRecherche services);
+  // The services the dialog was made with.
+  TServicesRecherche& Services() { return services_; }
   ~TDRechercheCameras() override;
 
   // --- Controls (object names are the control names) ---
@@ -187,6 +190,7 @@ class TDRechercheCameras : public plat::Form {
   void FormClose(plat::CloseAction& action) override;
 
  private:
+  TServicesRecherche services_;
   void CreeControles();
   void LitSocket(QUdpSocket* socket,
                  void (TDRechercheCameras::*traite)(const std::string&, const std::string&));
@@ -198,13 +202,11 @@ class TDRechercheCameras : public plat::Form {
 
 // Opens the dialog modally over the owner in page mode and, when a camera was chosen, gives
 // its six values (the camera page's discovery hook).
-bool RechercheCamerasPage(QWidget* page, TCameraDecouverte& camera);
+bool RechercheCamerasPage(const TServicesRecherche& services, QWidget* page,
+                          TCameraDecouverte& camera);
 // Opens the dialog modally over the owner in full mode (the main window's menu item and
 // start-up timer).
-void RechercheCamerasComplete(QWidget* fenetre);
+void RechercheCamerasComplete(QWidget* fenetre, const TServicesRecherche& services);
 // Adds the main window's camera search menu item (Rechercjedecamras1, in the file
 // menu) when the window has none yet.
-void AjouteMenuRechercheCameras(TFormReglage* fenetre);
-// Installs discovery into the program: the camera page's search button and the main window's
-// menu item (through the window's language hook, which runs once the window exists).
-void InstalleRechercheCameras();
+void AjouteMenuRechercheCameras(TFormReglage* fenetre, const TServicesRecherche& services);

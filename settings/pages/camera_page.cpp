@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -57,24 +58,22 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 
-TServicesPageCamera ServicesPageCamera = ServicesPageCameraParDefaut();
-
-TServicesPageCamera ServicesPageCameraParDefaut() {
-  TServicesPageCamera s;
-  s.ChoisitRepertoire = [](QWidget* page, const std::string& depart, std::string& choisi) {
-    const QString dossier = QFileDialog::getExistingDirectory(
-        page, QString(), depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
-    if (dossier.isEmpty()) return false;
-    choisi = FromQString(dossier);
-    return true;
+TServicesPageCamera ServicesPageCameraParDefaut(TOuvreEnregistreurSon ecouteMessage) {
+  return {
+      .RechercheCameras = {},
+      .ChoisitRepertoire =
+          [](QWidget* page, const std::string& depart, std::string& choisi) {
+            const QString dossier = QFileDialog::getExistingDirectory(
+                page, QString(),
+                depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
+            if (dossier.isEmpty()) return false;
+            choisi = FromQString(dossier);
+            return true;
+          },
+      .RedemarreCamera = [](QWidget* fenetre,
+                            std::int32_t idCamera) { return ::RedemarreCamera(fenetre, idCamera); },
+      .EcouteMessage = std::move(ecouteMessage),
   };
-  s.RedemarreCamera = [](QWidget* fenetre, std::int32_t idCamera) {
-    return ::RedemarreCamera(fenetre, idCamera);
-  };
-  s.EcouteMessage = [](const std::string& fichier, const std::string& repertoire) {
-    OuvreEnregistreurSon(fichier, repertoire);
-  };
-  return s;
 }
 
 namespace camera_page {
@@ -217,7 +216,8 @@ const TTextesPage* TextesPageCamera() {
   return &kTextesCamera;
 }
 
-TFormCamera::TFormCamera(QWidget* owner) : plat::Form(owner) {
+TFormCamera::TFormCamera(QWidget* owner, TServicesPageCamera services)
+    : plat::Form(owner), services_(std::move(services)) {
   EnregistreTextesPage(&kTextesCamera);
   setObjectName("FormCamera");
   CreeControles();
@@ -476,9 +476,7 @@ void TFormCamera::CreeControles() {
   BtnPlayAlarme->OnClick = [this](QWidget*) { BtnPlayAlarmeClick(); };
   BtnVignette->OnClick = [this](QWidget*) { BtnVignetteClick(); };
   BoutonRechercheCameras->OnClick = [this](QWidget*) { BoutonRechercheCamerasClick(); };
-  BtnConnecte->OnClick = [this](QWidget*) {
-    ServicesPageCamera.RedemarreCamera(FormReglage, IdCamera);
-  };
+  BtnConnecte->OnClick = [this](QWidget*) { services_.RedemarreCamera(FormReglage, IdCamera); };
 }
 
 void TFormCamera::FormCreate() {
@@ -1016,8 +1014,7 @@ void TFormCamera::ButtonOkClick() {
   if (ValideSaisie(false)) {
     if (FormReglage != nullptr) FormReglage->SauveTempo();
     // A stored connection change: the preview picks the new settings up.
-    if (ReconnexionDemandee && ServicesPageCamera.RedemarreCamera &&
-        ServicesPageCamera.RedemarreCamera(FormReglage, IdCamera)) {
+    if (ReconnexionDemandee && services_.RedemarreCamera(FormReglage, IdCamera)) {
       ReconnexionDemandee = false;
     }
   }

@@ -26,6 +26,8 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/common/requis.h"
+#include "settings/window/small_dialogs.h"
 
 struct TTextesPage;
 
@@ -51,7 +53,7 @@ struct TCameraDecouverte {
   std::int32_t Compression = 0;  // 0 MPEG-4, 1 motion JPEG, 2 H.264
 };
 
-// What the page asks of the rest of the program. Replaceable (tests replace them).
+// What the page asks of the rest of the program, given when it is made.
 struct TServicesPageCamera {
   // Camera discovery in page mode, shown modally with the page as owner; true and the chosen
   // camera when one was chosen. Empty while the program has no discovery dialog: the search
@@ -59,15 +61,16 @@ struct TServicesPageCamera {
   std::function<bool(QWidget* page, TCameraDecouverte& camera)> RechercheCameras;
   // The folder-selection dialog (it offers to create a folder): the start folder (empty: none)
   // in, true and the chosen folder on OK.
-  std::function<bool(QWidget* page, const std::string& depart, std::string& choisi)>
-      ChoisitRepertoire;
-  // Stops and reconnects the preview of the camera (the preview link by default).
-  std::function<bool(QWidget* fenetre, std::int32_t idCamera)> RedemarreCamera;
-  // Plays an audio message file of the MESSAGES folder (name, folder).
-  std::function<void(const std::string& fichier, const std::string& repertoire)> EcouteMessage;
+  TRequis<bool(QWidget* page, const std::string& depart, std::string& choisi)> ChoisitRepertoire;
+  // Stops and reconnects the preview of the camera.
+  TRequis<bool(QWidget* fenetre, std::int32_t idCamera)> RedemarreCamera;
+  // The sound recorder: plays an audio message file of the MESSAGES folder (name, folder),
+  // records a new one from the message picker.
+  TOuvreEnregistreurSon EcouteMessage;
 };
-extern TServicesPageCamera ServicesPageCamera;
-TServicesPageCamera ServicesPageCameraParDefaut();
+// The program's: Qt's folder dialog, the preview link, the sound recorder given; no discovery
+// (the pages' services add it).
+TServicesPageCamera ServicesPageCameraParDefaut(TOuvreEnregistreurSon ecouteMessage);
 
 // Characters a label may not hold (they are not allowed in a file name).
 inline constexpr const char* kCaracteresInterditsLibelle = "\\/:*?'\"<>|";
@@ -79,7 +82,7 @@ class TFormCamera : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormCamera(QWidget* owner);
+  TFormCamera(QWidget* owner, TServicesPageCamera services);
   ~TFormCamera() override;
 
   // --- Controls (object names are the control names) ---
@@ -249,6 +252,7 @@ class TFormCamera : public plat::Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TServicesPageCamera services_;
   void CreeControles();
   // The input panel is enabled: the change handlers act only then.
   bool Saisie() const;

@@ -106,7 +106,7 @@ void TFormCamera::InitControles() {
   }
 
   // Discovery is offered only when the program holds the dialog.
-  BoutonRechercheCameras->setVisible(static_cast<bool>(ServicesPageCamera.RechercheCameras));
+  BoutonRechercheCameras->setVisible(static_cast<bool>(services_.RechercheCameras));
 }
 
 void TFormCamera::ChargeZones() {
@@ -377,8 +377,7 @@ void TFormCamera::BtnSelRepClick() {
     std::string depart = Texte(EditCheminStockage);
     if (!plat::paths::DirectoryExists(depart)) depart.clear();
     std::string choisi;
-    if (ServicesPageCamera.ChoisitRepertoire &&
-        ServicesPageCamera.ChoisitRepertoire(this, depart, choisi)) {
+    if (services_.ChoisitRepertoire(this, depart, choisi)) {
       EditCheminStockage->setText(ToQString(plat::text::LowerCase(choisi)));
       MajRepStockage();
     }
@@ -391,7 +390,7 @@ void TFormCamera::BtnSelRepClick() {
 // --- Audio message ---------------------------------------------------------------------
 
 void TFormCamera::BtnSelAlarmeClick() {
-  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
+  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this, services_.EcouteMessage);
   const QWidget* fenetre = FormReglage != nullptr ? static_cast<QWidget*>(FormReglage) : window();
   fichiers->PosX = fenetre->x() + kDecalagePickerXModele;
   fichiers->PosY = fenetre->y() + kDecalagePickerYModele;
@@ -407,9 +406,7 @@ void TFormCamera::BtnSelAlarmeClick() {
 
 void TFormCamera::BtnPlayAlarmeClick() {
   const std::string fichier = plat::text::Trim(Texte(EditMsgAudio));
-  if (!fichier.empty() && ServicesPageCamera.EcouteMessage) {
-    ServicesPageCamera.EcouteMessage(fichier, RepMessages);
-  }
+  if (!fichier.empty()) services_.EcouteMessage(fichier, RepMessages);
 }
 
 // --- Thumbnail -------------------------------------------------------------------------
@@ -437,9 +434,9 @@ void TFormCamera::BtnVignetteClick() {
 // --- Camera discovery ------------------------------------------------------------------
 
 void TFormCamera::BoutonRechercheCamerasClick() {
-  if (!ServicesPageCamera.RechercheCameras) return;
+  if (!services_.RechercheCameras) return;
   TCameraDecouverte camera;
-  if (ServicesPageCamera.RechercheCameras(this, camera)) ImporteCamera(camera);
+  if (services_.RechercheCameras(this, camera)) ImporteCamera(camera);
 }
 
 void TFormCamera::ImporteCamera(const TCameraDecouverte& camera) {

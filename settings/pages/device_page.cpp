@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -60,16 +61,15 @@ bool ModeleHebergeParCamera(std::int32_t modele) {
   return modele == 4 || modele == 7 || modele == 8 || modele == 9;
 }
 
-TServicesPagePeriphIO ServicesPagePeriphIO = ServicesPagePeriphIOParDefaut();
-
-TServicesPagePeriphIO ServicesPagePeriphIOParDefaut() {
-  TServicesPagePeriphIO s;
+TServicesPagePeriphIO ServicesPagePeriphIOParDefaut(TOuvreEnregistreurSon ecouteMessage) {
   // A tool or opener that cannot be started is named in a box; the page goes on.
-  s.OuvreOutilNetIO = [](const std::string& programme, const std::string& adresse) {
-    plat::process::StartReported({plat::paths::Local(programme), adresse}, "Erreur");
-  };
-  s.OuvreNavigateur = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); };
-  return s;
+  return {
+      .OuvreOutilNetIO =
+          [](const std::string& programme, const std::string& adresse) {
+            plat::process::StartReported({plat::paths::Local(programme), adresse}, "Erreur");
+          },
+      .OuvreNavigateur = [](const std::string& url) { plat::process::OpenReported(url, "Erreur"); },
+      .EcouteMessage = std::move(ecouteMessage)};
 }
 
 namespace {
@@ -147,7 +147,8 @@ const TTextesPage* TextesPagePeriphIO() {
   return &kTextesPeriph;
 }
 
-TFormPeriphIO::TFormPeriphIO(QWidget* owner) : plat::Form(owner) {
+TFormPeriphIO::TFormPeriphIO(QWidget* owner, TServicesPagePeriphIO services)
+    : plat::Form(owner), services_(std::move(services)) {
   EnregistreTextesPage(&kTextesPeriph);
   setObjectName("FormPeriphIO");
   CreeControles();
@@ -995,9 +996,7 @@ void TFormPeriphIO::BtnShortcutClick() {
   try {
     const std::int32_t m = ModeleChoisi();
     if (m == kModeleNetIO2) {
-      if (ServicesPagePeriphIO.OuvreOutilNetIO) {
-        ServicesPagePeriphIO.OuvreOutilNetIO(CheminNetIO, Texte(EditIp));
-      }
+      services_.OuvreOutilNetIO(CheminNetIO, Texte(EditIp));
       return;
     }
     int port = 80;
@@ -1009,8 +1008,8 @@ void TFormPeriphIO::BtnShortcutClick() {
     }
     std::string adresse = Texte(EditIp);
     if (port != 80) adresse += ":" + std::to_string(port);
-    if (!adresse.empty() && ServicesPagePeriphIO.OuvreNavigateur) {
-      ServicesPagePeriphIO.OuvreNavigateur("http://" + adresse);
+    if (!adresse.empty()) {
+      services_.OuvreNavigateur("http://" + adresse);
     }
   } catch (const std::exception& e) {
     SignaleMessage(e.what(), "Erreur", plat::dialogs::MB_OK, false);
@@ -1019,7 +1018,7 @@ void TFormPeriphIO::BtnShortcutClick() {
 
 void TFormPeriphIO::BtnMsgEntreeClick(int ligne) {
   if (ligne < 0 || ligne >= kNbLignes) return;
-  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
+  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this, services_.EcouteMessage);
   const QWidget* fenetre = FenetrePrincipale(this);
   fichiers->PosX = fenetre->x() + kFicX;
   fichiers->PosY = fenetre->y() + kFicY;

@@ -23,6 +23,8 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/common/requis.h"
+#include "settings/window/small_dialogs.h"
 
 struct TTextesPage;
 
@@ -49,15 +51,18 @@ bool ModeleHebergeParCamera(std::int32_t modele);
 inline constexpr std::int32_t kModeleProjecteur = 6;
 inline constexpr std::int32_t kModeleNetIO2 = 0;
 
-// The outside programs the page starts. Replaceable (tests replace them).
+// The outside programs the page starts, given when it is made.
 struct TServicesPagePeriphIO {
   // The NetIO configuration tool (its path from the INI file) with the device address.
-  std::function<void(const std::string& programme, const std::string& adresse)> OuvreOutilNetIO;
+  TRequis<void(const std::string& programme, const std::string& adresse)> OuvreOutilNetIO;
   // The web browser on an address ("http://..."), shown normally.
-  std::function<void(const std::string& url)> OuvreNavigateur;
+  TRequis<void(const std::string& url)> OuvreNavigateur;
+  // The sound recorder of the input messages' picker.
+  TOuvreEnregistreurSon EcouteMessage;
 };
-extern TServicesPagePeriphIO ServicesPagePeriphIO;
-TServicesPagePeriphIO ServicesPagePeriphIOParDefaut();
+// The program's: started through plat::process, a program that cannot start named in a box;
+// the sound recorder given.
+TServicesPagePeriphIO ServicesPagePeriphIOParDefaut(TOuvreEnregistreurSon ecouteMessage);
 
 // The French texts of the language ids the page uses (registered by its constructor).
 const TTextesPage* TextesPagePeriphIO();
@@ -68,7 +73,7 @@ class TFormPeriphIO : public plat::Form {
  public:
   static constexpr int kNbLignes = 136;
 
-  explicit TFormPeriphIO(QWidget* owner);
+  TFormPeriphIO(QWidget* owner, TServicesPagePeriphIO services);
   ~TFormPeriphIO() override;
 
   // --- Controls (object names are the control names) ---
@@ -166,6 +171,7 @@ class TFormPeriphIO : public plat::Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TServicesPagePeriphIO services_;
   void CreeControles();
   void CreeLignes();
   // Lays the input rows out so that each label shows its whole text in the current

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -95,15 +96,6 @@ QString FiltreQt(const std::string& filtre) {
   QStringList descriptions;
   for (int i = 0; i < parties.size(); i += 2) descriptions << parties[i];
   return descriptions.join(";;");
-}
-
-bool ChoixParDefaut(QWidget* parent, const std::string& filtre, const std::string& dossier,
-                    std::string& choisi) {
-  const QString fichier = QFileDialog::getOpenFileName(
-      parent, QString(), QString::fromLocal8Bit(dossier.c_str()), FiltreQt(filtre));
-  if (fichier.isEmpty()) return false;
-  choisi = fichier.toLocal8Bit().toStdString();
-  return true;
 }
 
 std::string NomSansDossier(const std::string& chemin) {
@@ -193,11 +185,13 @@ bool SaisieComplete(const std::string& manques) {
 
 }  // namespace
 
-std::function<bool(QWidget*, const std::string&, const std::string&, std::string&)>
-    ChoisitImageCarte = ChoixParDefaut;
-
-void RetablitChoixImageCarte() {
-  ChoisitImageCarte = ChoixParDefaut;
+bool ChoixImageCarteDialogue(QWidget* parent, const std::string& filtre, const std::string& dossier,
+                             std::string& choisi) {
+  const QString fichier = QFileDialog::getOpenFileName(
+      parent, QString(), QString::fromLocal8Bit(dossier.c_str()), FiltreQt(filtre));
+  if (fichier.isEmpty()) return false;
+  choisi = fichier.toLocal8Bit().toStdString();
+  return true;
 }
 
 const TTextesPage* TextesDlgIconesPlan() {
@@ -229,11 +223,10 @@ bool CopieImageDans(const std::string& source, const std::string& dossier, const
   return CopieFichierPage(source, cible);
 }
 
-std::string ChoisitImageIcone(QWidget* parent, std::size_t largeur) {
+std::string ChoisitImageIcone(QWidget* parent, const TChoixImageCarte& choix, std::size_t largeur) {
   if (!plat::paths::DirectoryExists(RepBoutons)) plat::paths::CreateDir(RepBoutons);
   std::string choisi;
-  if (!ChoisitImageCarte || !ChoisitImageCarte(parent, kFiltreImagesCarte, RepBoutons, choisi) ||
-      choisi.empty()) {
+  if (!choix(parent, kFiltreImagesCarte, RepBoutons, choisi) || choisi.empty()) {
     return {};
   }
   const std::string nom = NomImageAjuste(NomSansDossier(choisi), largeur, RepBoutons);
@@ -244,8 +237,9 @@ std::string ChoisitImageIcone(QWidget* parent, std::size_t largeur) {
 namespace {
 
 // A picture chosen for the icon: copied into BOUTONS, previewed and named in the edit.
-void ChoisitEtMontre(QWidget* parent, std::size_t largeur, QLabel* apercu, QLineEdit* edit) {
-  const std::string nom = ChoisitImageIcone(parent, largeur);
+void ChoisitEtMontre(QWidget* parent, const TChoixImageCarte& choix, std::size_t largeur,
+                     QLabel* apercu, QLineEdit* edit) {
+  const std::string nom = ChoisitImageIcone(parent, choix, largeur);
   if (nom.empty()) return;
   MontreApercu(apercu, CheminBouton(nom));
   FixeTexte(edit, nom);
@@ -255,7 +249,8 @@ void ChoisitEtMontre(QWidget* parent, std::size_t largeur, QLabel* apercu, QLine
 
 // --- Button dialog ---------------------------------------------------------------------
 
-TFormDlgBouton::TFormDlgBouton(QWidget* owner) : plat::Form(owner) {
+TFormDlgBouton::TFormDlgBouton(QWidget* owner, TChoixImageCarte choixImage)
+    : plat::Form(owner), choixImage_(std::move(choixImage)) {
   EnregistreTextesPage(&kTextesIconesPlan);
   setObjectName("FormDlgBouton");
   SetCaption("Bouton");
@@ -383,7 +378,7 @@ void TFormDlgBouton::ChargeSaisie() {
 }
 
 void TFormDlgBouton::BtnSelRepClick() {
-  ChoisitEtMontre(this, kLargeurNomImageBouton, ImageBouton, EditCheminIcone);
+  ChoisitEtMontre(this, choixImage_, kLargeurNomImageBouton, ImageBouton, EditCheminIcone);
 }
 
 void TFormDlgBouton::ButtonOkClick() {
@@ -424,7 +419,8 @@ bool TFormDlgBouton::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Camera dialog ---------------------------------------------------------------------
 
-TFormDlgCams::TFormDlgCams(QWidget* owner) : plat::Form(owner) {
+TFormDlgCams::TFormDlgCams(QWidget* owner, TChoixImageCarte choixImage)
+    : plat::Form(owner), choixImage_(std::move(choixImage)) {
   EnregistreTextesPage(&kTextesIconesPlan);
   setObjectName("FormDlgCams");
   SetCaption("Cam\xE9ra");
@@ -470,7 +466,7 @@ void TFormDlgCams::AppliqueLangue() {
 }
 
 void TFormDlgCams::BtnSelRepClick() {
-  ChoisitEtMontre(this, kLargeurNomImageCamera, ImageBouton, EditCheminIcone);
+  ChoisitEtMontre(this, choixImage_, kLargeurNomImageCamera, ImageBouton, EditCheminIcone);
 }
 
 void TFormDlgCams::ButtonOkClick() {

@@ -11,8 +11,8 @@
 //
 // A picture chosen in either dialog is copied into the data folder's BOUTONS folder under a
 // name short enough for the record field (20 characters for a button, 19 for a camera).
-// The pickers and the map page's own picture choice go through ChoisitImageCarte, which tests
-// replace. Everything runs on the main thread.
+// The dialogs and the map page's own picture choice go through the TChoixImageCarte they are
+// made with (tests give their own). Everything runs on the main thread.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/common/requis.h"
 
 class QComboBox;
 class QLabel;
@@ -48,11 +49,12 @@ inline constexpr const char* kFiltreImagesCarte =
 
 // Open-file dialog for a picture: the filter in the platform's form ("Description
 // (*.ext)|*.ext|..."), the local folder it opens in; true and the chosen local path on OK.
-// The default is Qt's file dialog.
-extern std::function<bool(QWidget* parent, const std::string& filtre, const std::string& dossier,
-                          std::string& choisi)>
-    ChoisitImageCarte;
-void RetablitChoixImageCarte();
+// The map page and its two dialogs are made with it.
+using TChoixImageCarte = TRequis<bool(QWidget* parent, const std::string& filtre,
+                                      const std::string& dossier, std::string& choisi)>;
+// The program's: Qt's file dialog.
+bool ChoixImageCarteDialogue(QWidget* parent, const std::string& filtre, const std::string& dossier,
+                             std::string& choisi);
 
 // The name under which a picture named nom is kept in the local folder dossier for a field of
 // largeur characters: the name itself when it fits; otherwise its stem cut to leave room for a
@@ -66,7 +68,7 @@ bool CopieImageDans(const std::string& source, const std::string& dossier, const
 // The picture choice of both dialogs: the dialog opens in BOUTONS (created when missing); the
 // chosen file is copied there under its fitted name, which is returned; empty when nothing
 // was chosen.
-std::string ChoisitImageIcone(QWidget* parent, std::size_t largeur);
+std::string ChoisitImageIcone(QWidget* parent, const TChoixImageCarte& choix, std::size_t largeur);
 
 // The French texts of the language ids the two dialogs use.
 const TTextesPage* TextesDlgIconesPlan();
@@ -75,7 +77,7 @@ class TFormDlgBouton : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormDlgBouton(QWidget* owner);
+  TFormDlgBouton(QWidget* owner, TChoixImageCarte choixImage);
 
   // --- Given by the caller before the modal display ---
   std::int32_t PosX = 0;
@@ -116,13 +118,14 @@ class TFormDlgBouton : public plat::Form {
  private:
   void RemplitObjets();
   void ChargeSaisie();
+  TChoixImageCarte choixImage_;
 };
 
 class TFormDlgCams : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormDlgCams(QWidget* owner);
+  TFormDlgCams(QWidget* owner, TChoixImageCarte choixImage);
 
   // --- Given by the caller before the modal display ---
   std::int32_t PosX = 0;
@@ -153,4 +156,7 @@ class TFormDlgCams : public plat::Form {
   void FormShow() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void reject() override;  // Escape: Annuler
+
+ private:
+  TChoixImageCarte choixImage_;
 };

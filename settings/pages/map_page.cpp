@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <type_traits>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -296,7 +298,8 @@ void TImagePlan::mouseDoubleClickEvent(QMouseEvent*) {
 
 // --- Page ------------------------------------------------------------------------------
 
-TFormPlan::TFormPlan(QWidget* owner) : TPageSaisie(owner) {
+TFormPlan::TFormPlan(QWidget* owner, TChoixImageCarte choixImage)
+    : TPageSaisie(owner), choixImage_(std::move(choixImage)) {
   EnregistreTextesPage(&kTextesPlan);
   EnregistreTextesPage(TextesDlgIconesPlan());
   EnregistreTextesPage(TextesDlgCommande());
@@ -936,7 +939,12 @@ namespace {
 // Shows a dialog of the page modally at that place, then frees it.
 template <class T>
 void MontreDialogue(TFormPlan* page, QPoint position) {
-  QPointer<T> d = plat::NewForm<T>(page);
+  QPointer<T> d;
+  if constexpr (std::is_constructible_v<T, QWidget*, const TChoixImageCarte&>) {
+    d = plat::NewForm<T>(page, page->ChoixImage());  // the icon dialogs choose pictures
+  } else {
+    d = plat::NewForm<T>(page);
+  }
   d->PosX = position.x();
   d->PosY = position.y();
   d->ShowModal();
@@ -1096,8 +1104,7 @@ void TFormPlan::ChoisitImage() {
   AnnuleDeplacement();
   if (!plat::paths::DirectoryExists(RepPlans)) plat::paths::CreateDir(RepPlans);
   std::string choisi;
-  if (!ChoisitImageCarte || !ChoisitImageCarte(this, kFiltreImagesCarte, RepPlans, choisi) ||
-      choisi.empty()) {
+  if (!choixImage_(this, kFiltreImagesCarte, RepPlans, choisi) || choisi.empty()) {
     return;
   }
   std::string dossier;

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "settings/common/records/map.h"
+#include "settings/pages/map_icon_dialogs.h"
 #include "settings/pages/page_frame.h"
 
 class QAction;
@@ -78,7 +79,9 @@ class TFormPlan : public TPageSaisie {
   Q_OBJECT
 
  public:
-  explicit TFormPlan(QWidget* owner);
+  // choixImage: the picture choice of the page and of its icon dialogs.
+  TFormPlan(QWidget* owner, TChoixImageCarte choixImage);
+  const TChoixImageCarte& ChoixImage() const { return choixImage_; }
 
   static constexpr int kLargeurImage = 500;
   static constexpr int kHauteurImage = 375;
@@ -184,6 +187,7 @@ class TFormPlan : public TPageSaisie {
   void FormDestroy() override;
 
  private:
+  TChoixImageCarte choixImage_;
   void CreeControles();
   void CreeMenu();
   // Shows the background picture named by the record's picture field (copied into PLANS

@@ -39,24 +39,40 @@
 
 namespace {
 
-// The window's language hook as it was before this library's: other page modules chain
-// theirs the same way.
-void (*LanguePagesPrecedente)(TFormReglage*) = nullptr;
-
-void LanguePages(TFormReglage* fenetre) {
-  if (LanguePagesPrecedente != nullptr) LanguePagesPrecedente(fenetre);
-  AppliqueLanguePagesOuvertes();
+// The protocol of a page that is made with its services.
+template <class T, class S>
+TProtocolePage AvecServices(TProtocolePage protocole, S services) {
+  protocole.Cree = [services = std::move(services)](QWidget* owner) -> plat::Form* {
+    return plat::NewForm<T>(owner, services);
+  };
+  return protocole;
 }
 
 }  // namespace
 
-void InstallePagesReglage() {
-  InstalleRechercheCameras();
+TServicesPages ServicesPagesProgramme() {
+  TServicesRecherche recherche = ServicesRechercheParDefaut();
+  TServicesPageCamera camera = ServicesPageCameraParDefaut(EnregistreurSonIndisponible);
+  // Discovery in page mode.
+  camera.RechercheCameras = [recherche](QWidget* page, TCameraDecouverte& decouverte) {
+    return RechercheCamerasPage(recherche, page, decouverte);
+  };
+  return {.Recherche = std::move(recherche),
+          .Camera = std::move(camera),
+          .Enregistreur = ServicesPagesEnregistreurParDefaut(),
+          .PeriphIO = ServicesPagePeriphIOParDefaut(EnregistreurSonIndisponible),
+          .Backup = ServicesBackupParDefaut(),
+          .ChoixImageCarte = ChoixImageCarteDialogue,
+          .EcouteMessage = EnregistreurSonIndisponible};
+}
+
+void InstallePagesReglage(const TServicesPages& services) {
   EnregistrePage(TTypePage::Camera,
-                 ProtocolePage<TFormCamera>(&FormCamera, &FormCameraOuverte,
-                                            [](TFormCamera* page, std::int32_t id, std::int32_t) {
-                                              page->IdCamera = id;
-                                            }));
+                 AvecServices<TFormCamera>(
+                     ProtocolePage<TFormCamera>(&FormCamera, &FormCameraOuverte,
+                                                [](TFormCamera* page, std::int32_t id,
+                                                   std::int32_t) { page->IdCamera = id; }),
+                     services.Camera));
   EnregistrePage(TTypePage::Ferie,
                  ProtocolePage<TFormFerie>(&FormFerie, &FormFerieOuverte, nullptr));
   EnregistrePage(TTypePage::Destinataire,
@@ -65,17 +81,19 @@ void InstallePagesReglage() {
                      [](TFormDestinataire* page, std::int32_t id, std::int32_t) {
                        page->IdDestinataire = id;
                      }));
-  EnregistrePage(TTypePage::EnvoiAlarmeGene,
-                 ProtocolePage<TFormEnvoiAlarmeGene>(
-                     &FormEnvoiAlarmeGene, &FormEnvoiAlarmeGeneOuverte,
-                     [](TFormEnvoiAlarmeGene* page, std::int32_t id, std::int32_t) {
-                       page->IdTransmetteur = id;
-                     }));
+  EnregistrePage(
+      TTypePage::EnvoiAlarmeGene,
+      AvecServices<TFormEnvoiAlarmeGene>(
+          ProtocolePage<TFormEnvoiAlarmeGene>(&FormEnvoiAlarmeGene, &FormEnvoiAlarmeGeneOuverte,
+                                              [](TFormEnvoiAlarmeGene* page, std::int32_t id,
+                                                 std::int32_t) { page->IdTransmetteur = id; }),
+          services.EcouteMessage));
   EnregistrePage(TTypePage::Record,
-                 ProtocolePage<TFormRecord>(&FormRecord, &FormRecordOuverte,
-                                            [](TFormRecord* page, std::int32_t id, std::int32_t) {
-                                              page->IdEnregistreur = id;
-                                            }));
+                 AvecServices<TFormRecord>(
+                     ProtocolePage<TFormRecord>(&FormRecord, &FormRecordOuverte,
+                                                [](TFormRecord* page, std::int32_t id,
+                                                   std::int32_t) { page->IdEnregistreur = id; }),
+                     services.Enregistreur));
   EnregistrePage(TTypePage::RecordVoies,
                  ProtocolePage<TFormRecordVoies>(
                      &FormRecordVoies, &FormRecordVoiesOuverte,
@@ -83,9 +101,11 @@ void InstallePagesReglage() {
                        page->IdEnregistreur = id;
                      }));
   EnregistrePage(TTypePage::Stockage,
-                 ProtocolePage<TFormStockage>(&FormStockage, &FormStockageOuverte,
-                                              [](TFormStockage* page, std::int32_t id,
-                                                 std::int32_t) { page->IdEnregistreur = id; }));
+                 AvecServices<TFormStockage>(
+                     ProtocolePage<TFormStockage>(&FormStockage, &FormStockageOuverte,
+                                                  [](TFormStockage* page, std::int32_t id,
+                                                     std::int32_t) { page->IdEnregistreur = id; }),
+                     services.Enregistreur));
   EnregistrePage(TTypePage::Sensor,
                  ProtocolePage<TFormSensor>(&FormSensor, &FormSensorOuverte,
                                             [](TFormSensor* page, std::int32_t id, std::int32_t) {
@@ -103,9 +123,11 @@ void InstallePagesReglage() {
                                              page->IdCamera = id;
                                            }));
   EnregistrePage(TTypePage::PeriphIO,
-                 ProtocolePage<TFormPeriphIO>(&FormPeriphIO, &FormPeriphIOOuverte,
-                                              [](TFormPeriphIO* page, std::int32_t id,
-                                                 std::int32_t) { page->IdFiche = id; }));
+                 AvecServices<TFormPeriphIO>(
+                     ProtocolePage<TFormPeriphIO>(&FormPeriphIO, &FormPeriphIOOuverte,
+                                                  [](TFormPeriphIO* page, std::int32_t id,
+                                                     std::int32_t) { page->IdFiche = id; }),
+                     services.PeriphIO));
   EnregistrePage(TTypePage::Caisse,
                  ProtocolePage<TFormCaisse>(&FormCaisse, &FormCaisseOuverte,
                                             [](TFormCaisse* page, std::int32_t id, std::int32_t) {
@@ -129,9 +151,11 @@ void InstallePagesReglage() {
                                                  [](TFormPlanningPtz* page, std::int32_t id,
                                                     std::int32_t) { page->IdCamera = id; }));
   EnregistrePage(TTypePage::EnvoiAlarme,
-                 ProtocolePage<TFormEnvoiAlarme>(&FormEnvoiAlarme, &FormEnvoiAlarmeOuverte,
-                                                 [](TFormEnvoiAlarme* page, std::int32_t id,
-                                                    std::int32_t) { page->IdAlarme = id; }));
+                 AvecServices<TFormEnvoiAlarme>(
+                     ProtocolePage<TFormEnvoiAlarme>(&FormEnvoiAlarme, &FormEnvoiAlarmeOuverte,
+                                                     [](TFormEnvoiAlarme* page, std::int32_t id,
+                                                        std::int32_t) { page->IdAlarme = id; }),
+                     services.EcouteMessage));
   EnregistrePage(TTypePage::Tracking,
                  ProtocolePage<TFormTracking>(&FormTracking, &FormTrackingOuverte,
                                               [](TFormTracking* page, std::int32_t id,
@@ -142,11 +166,12 @@ void InstallePagesReglage() {
                                              page->IdCamera = id;
                                              page->NumeroRonde = ronde;
                                            }));
-  EnregistrePage(TTypePage::Plan,
-                 ProtocolePage<TFormPlan>(&FormPlan, &FormPlanOuverte,
-                                          [](TFormPlan* page, std::int32_t id, std::int32_t) {
-                                            page->IdPlan = id;
-                                          }));
+  EnregistrePage(
+      TTypePage::Plan,
+      AvecServices<TFormPlan>(ProtocolePage<TFormPlan>(&FormPlan, &FormPlanOuverte,
+                                                       [](TFormPlan* page, std::int32_t id,
+                                                          std::int32_t) { page->IdPlan = id; }),
+                              services.ChoixImageCarte));
   EnregistrePage(TTypePage::Telecommande,
                  ProtocolePage<TFormTelecommande>(
                      &FormTelecommande, &FormTelecommandeOuverte,
@@ -163,7 +188,9 @@ void InstallePagesReglage() {
   {
     // The backup page keeps no changes: it has no check-and-store nor modified state.
     TProtocolePage backup;
-    backup.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<TFormBackup>(owner); };
+    backup.Cree = [services = services.Backup](QWidget* owner) -> plat::Form* {
+      return plat::NewForm<TFormBackup>(owner, services);
+    };
     backup.FixeIds = [](plat::Form* page, std::int32_t mode, std::int32_t) {
       static_cast<TFormBackup*>(page)->ModeSauvegarde = mode;
     };
@@ -172,10 +199,17 @@ void InstallePagesReglage() {
     backup.Ouverte = &FormBackupOuverte;
     EnregistrePage(TTypePage::Backup, std::move(backup));
   }
-  if (ExtensionsReglage.AppliqueLanguePages != LanguePages) {
-    LanguePagesPrecedente = ExtensionsReglage.AppliqueLanguePages;
-    ExtensionsReglage.AppliqueLanguePages = LanguePages;
-  }
+}
+
+TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services) {
+  // The window's own pages first, then the camera search's menu item, then the open pages.
+  modules.AppliqueLanguePages = [fenetre = modules.AppliqueLanguePages,
+                                 recherche = services.Recherche](TFormReglage* f) {
+    fenetre(f);
+    AjouteMenuRechercheCameras(f, recherche);
+    AppliqueLanguePagesOuvertes();
+  };
+  return modules;
 }
 
 void AppliqueLanguePagesOuvertes() {

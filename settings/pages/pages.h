@@ -4,12 +4,39 @@
 
 #include <vector>
 
+#include "settings/pages/backup_page.h"
+#include "settings/pages/camera_discovery.h"
+#include "settings/pages/camera_page.h"
+#include "settings/pages/device_page.h"
+#include "settings/pages/map_icon_dialogs.h"
+#include "settings/pages/recorder_pages_common.h"
+#include "settings/window/modules_reglage.h"
+
 struct TTextesPage;
 
+// What the pages ask of the rest of the program, each page given its part when it is made.
+struct TServicesPages {
+  TServicesRecherche Recherche;             // camera discovery (page mode and the whole set-up)
+  TServicesPageCamera Camera;               // the camera page
+  TServicesPagesEnregistreur Enregistreur;  // the recorder and storage pages
+  TServicesPagePeriphIO PeriphIO;           // the device page
+  TServicesBackup Backup;                   // the backup and restore page
+  TChoixImageCarte ChoixImageCarte;         // the map page and its icon dialogs
+  // The sound recorder of the alarm and transmission pages' message pickers.
+  TOuvreEnregistreurSon EcouteMessage;
+};
+// The program's: Qt's dialogs, the outside programs started through plat::process, camera
+// discovery in page mode, and the sound recorder that says it is not available here.
+TServicesPages ServicesPagesProgramme();
+
 // Registers every page kind of this library with the page dispatcher (the camera page for
-// the camera nodes) and lets the main window write its language texts into the open pages.
-// Called once at program start, before the main window exists.
-void InstallePagesReglage();
+// the camera nodes), the pages to be made with their services. Called once at program start,
+// before the main window exists.
+void InstallePagesReglage(const TServicesPages& services);
+// The main window's modules with this library's language: the window writes its language
+// texts into the open pages and adds the camera search's menu item (the search made with
+// the services' discovery).
+TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services);
 // Writes the current language's texts into every open page.
 void AppliqueLanguePagesOuvertes();
 // The built-in French texts of every page and dialog of this library (the ids they read).

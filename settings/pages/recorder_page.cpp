@@ -17,6 +17,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
@@ -189,7 +190,8 @@ std::string CheminFichierGeneralChoisi(const std::string& chemin) {
   return resultat;
 }
 
-TFormRecord::TFormRecord(QWidget* owner) : TPageEnregistreurBase(owner) {
+TFormRecord::TFormRecord(QWidget* owner, TServicesPagesEnregistreur services)
+    : TPageEnregistreurBase(owner), services_(std::move(services)) {
   EnregistreTextesPage(&kTextesRecord);
   setObjectName("FormRecord");
   CreeControles();
@@ -727,9 +729,7 @@ void TFormRecord::cbAdmDistanceClick() {
 
 void TFormRecord::BtnSelRepClick() {
   std::string choisi;
-  if (!ServicesPagesEnregistreur.ChoisitFichier ||
-      !ServicesPagesEnregistreur.ChoisitFichier(this, "S\xE9parateurs point-virgules (*.csv)|*.csv",
-                                                choisi)) {
+  if (!services_.ChoisitFichier(this, "S\xE9parateurs point-virgules (*.csv)|*.csv", choisi)) {
     return;
   }
   EditFicGeneral->setText(ToQString(CheminFichierGeneralChoisi(choisi)));

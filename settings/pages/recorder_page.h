@@ -44,7 +44,7 @@ class TFormRecord : public TPageEnregistreurBase {
   Q_OBJECT
 
  public:
-  explicit TFormRecord(QWidget* owner);
+  TFormRecord(QWidget* owner, TServicesPagesEnregistreur services);
   ~TFormRecord() override;
 
   // --- Controls (object names are the control names) ---
@@ -139,6 +139,7 @@ class TFormRecord : public TPageEnregistreurBase {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TServicesPagesEnregistreur services_;
   void CreeControles();
   void Stocke();
 };

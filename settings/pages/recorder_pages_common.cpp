@@ -11,28 +11,29 @@
 using plat::text::FromQString;
 using plat::text::ToQString;
 
-TServicesPagesEnregistreur ServicesPagesEnregistreur = ServicesPagesEnregistreurParDefaut();
-
 TServicesPagesEnregistreur ServicesPagesEnregistreurParDefaut() {
-  TServicesPagesEnregistreur s;
-  s.ChoisitFichier = [](QWidget* page, const std::string& filtre, std::string& choisi) {
-    // "Description (*.ext)|*.ext": Qt wants the description with its pattern only.
-    const std::string description = filtre.substr(0, filtre.find('|'));
-    const QString fichier =
-        QFileDialog::getOpenFileName(page, QString(), QString(), ToQString(description));
-    if (fichier.isEmpty()) return false;
-    choisi = FromQString(fichier);
-    return true;
+  return {
+      .ChoisitFichier =
+          [](QWidget* page, const std::string& filtre, std::string& choisi) {
+            // "Description (*.ext)|*.ext": Qt wants the description with its pattern only.
+            const std::string description = filtre.substr(0, filtre.find('|'));
+            const QString fichier =
+                QFileDialog::getOpenFileName(page, QString(), QString(), ToQString(description));
+            if (fichier.isEmpty()) return false;
+            choisi = FromQString(fichier);
+            return true;
+          },
+      .ChoisitRepertoire =
+          [](QWidget* page, const std::string& depart, std::string& choisi) {
+            // Qt's folder dialog offers a "new folder" button, which asks for the name.
+            const QString dossier = QFileDialog::getExistingDirectory(
+                page, QString(),
+                depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
+            if (dossier.isEmpty()) return false;
+            choisi = FromQString(dossier);
+            return true;
+          },
   };
-  s.ChoisitRepertoire = [](QWidget* page, const std::string& depart, std::string& choisi) {
-    // Qt's folder dialog offers a "new folder" button, which asks for the name.
-    const QString dossier = QFileDialog::getExistingDirectory(
-        page, QString(), depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
-    if (dossier.isEmpty()) return false;
-    choisi = FromQString(dossier);
-    return true;
-  };
-  return s;
 }
 
 // --- Page frame ------------------------------------------------------------------------

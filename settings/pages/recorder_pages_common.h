@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/common/requis.h"
 #include "settings/pages/page_frame.h"
 
 class QCheckBox;
@@ -26,17 +27,16 @@ class QWidget;
 class TPanel;
 class TQSBouton;
 
-// The dialogs the recorder pages open. Replaceable (tests replace them).
+// The dialogs the recorder and storage pages open, given when they are made.
 struct TServicesPagesEnregistreur {
   // Open-file dialog with a filter in the platform's form ("Description (*.ext)|*.ext"):
   // true and the chosen path on OK.
-  std::function<bool(QWidget* page, const std::string& filtre, std::string& choisi)> ChoisitFichier;
+  TRequis<bool(QWidget* page, const std::string& filtre, std::string& choisi)> ChoisitFichier;
   // Folder-selection dialog offering to create a folder: the start folder (empty: none) in,
   // true and the chosen folder on OK.
-  std::function<bool(QWidget* page, const std::string& depart, std::string& choisi)>
-      ChoisitRepertoire;
+  TRequis<bool(QWidget* page, const std::string& depart, std::string& choisi)> ChoisitRepertoire;
 };
-extern TServicesPagesEnregistreur ServicesPagesEnregistreur;
+// The program's: Qt's file and folder dialogs.
 TServicesPagesEnregistreur ServicesPagesEnregistreurParDefaut();
 
 // Frame of a recorder page. The derived page builds its controls into PanelSaisie and

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -106,7 +107,8 @@ const TTextesPage* TextesPageStockage() {
   return &kTextesStockage;
 }
 
-TFormStockage::TFormStockage(QWidget* owner) : TPageEnregistreurBase(owner) {
+TFormStockage::TFormStockage(QWidget* owner, TServicesPagesEnregistreur services)
+    : TPageEnregistreurBase(owner), services_(std::move(services)) {
   EnregistreTextesPage(&kTextesStockage);
   setObjectName("FormStockage");
   CreeControles();
@@ -440,8 +442,7 @@ void TFormStockage::ChoisitRepertoire(QLineEdit* edit) {
     std::string depart = Texte(edit);
     if (!depart.empty() && !plat::paths::DirectoryExists(depart)) depart.clear();
     std::string choisi;
-    if (ServicesPagesEnregistreur.ChoisitRepertoire &&
-        ServicesPagesEnregistreur.ChoisitRepertoire(this, depart, choisi)) {
+    if (services_.ChoisitRepertoire(this, depart, choisi)) {
       edit->setText(ToQString(LowerCase(choisi)));
     }
   } catch (const std::exception&) {

@@ -35,7 +35,7 @@ class TFormStockage : public TPageEnregistreurBase {
   Q_OBJECT
 
  public:
-  explicit TFormStockage(QWidget* owner);
+  TFormStockage(QWidget* owner, TServicesPagesEnregistreur services);
   ~TFormStockage() override;
 
   // --- Controls (object names are the control names) ---
@@ -104,6 +104,7 @@ class TFormStockage : public TPageEnregistreurBase {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  TServicesPagesEnregistreur services_;
   void CreeControles();
   void ChoisitRepertoire(QLineEdit* edit);
   void DateChoisie(QDateEdit* picker);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
@@ -167,8 +168,9 @@ const TTextesPage* TextesPageEnvoiAlarmeGene() {
   return &kTextesTransmission;
 }
 
-TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner)
-    : TPageAlarmes(owner, "FormEnvoiAlarmeGene", "Transmission des alarmes") {
+TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner, TOuvreEnregistreurSon ecouteMessage)
+    : TPageAlarmes(owner, "FormEnvoiAlarmeGene", "Transmission des alarmes"),
+      ecouteMessage_(std::move(ecouteMessage)) {
   EnregistreTextesPage(&kTextesTransmission);
   auto* racine = new QVBoxLayout(PanelSaisie);
   racine->setContentsMargins(8, 8, 8, 8);
@@ -910,7 +912,7 @@ QLineEdit* TFormEnvoiAlarmeGene::EditDuBouton(const TQSBouton* bouton) const {
 }
 
 void TFormEnvoiAlarmeGene::BtnDecrocheMsgInviteClick(TQSBouton* bouton) {
-  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this);
+  QPointer<TFormListeFic> fichiers = plat::NewForm<TFormListeFic>(this, ecouteMessage_);
   const QWidget* fenetre = FormReglage != nullptr ? static_cast<QWidget*>(FormReglage) : window();
   fichiers->PosX = fenetre->x() + kDecalagePickerXTransmission;
   fichiers->PosY = fenetre->y() + kDecalagePickerYTransmission;

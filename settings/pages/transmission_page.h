@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "settings/pages/alarm_pages_common.h"
+#include "settings/window/small_dialogs.h"
 
 struct TTextesPage;
 class QCheckBox;
@@ -41,7 +42,8 @@ class TFormEnvoiAlarmeGene : public pages_alarmes::TPageAlarmes {
   Q_OBJECT
 
  public:
-  explicit TFormEnvoiAlarmeGene(QWidget* owner);
+  // ecouteMessage: the sound recorder of the message pickers.
+  TFormEnvoiAlarmeGene(QWidget* owner, TOuvreEnregistreurSon ecouteMessage);
 
   // --- Controls (object names are the control names) ---
   QTabWidget* PageControl;
@@ -185,6 +187,7 @@ class TFormEnvoiAlarmeGene : public pages_alarmes::TPageAlarmes {
   void FormDestroy() override;
 
  private:
+  TOuvreEnregistreurSon ecouteMessage_;
   bool Stocke();
   QLineEdit* EditDuBouton(const TQSBouton* bouton) const;
 };

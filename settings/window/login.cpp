@@ -247,7 +247,3 @@ void DialogueLogin(TFormReglage* fenetre) {
   dialogue->ShowModal();
   if (!dialogue.isNull()) plat::DestroyForm(dialogue.data());
 }
-
-void InstalleDialogueLogin() {
-  ExtensionsReglage.DialogueLogin = DialogueLogin;
-}

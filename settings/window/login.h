@@ -51,8 +51,6 @@ class TFormLogin : public plat::Form {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// The main window's login hook: creates the dialog with the window as owner, shows it
-// modally and deletes it.
+// The main window's login module (TModulesReglage::DialogueLogin): creates the dialog with
+// the window as owner, shows it modally and deletes it.
 void DialogueLogin(TFormReglage* fenetre);
-// Installs DialogueLogin as the main window's login hook.
-void InstalleDialogueLogin();

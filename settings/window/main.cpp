@@ -2,13 +2,13 @@
 // message loop and end. The raw command line is the arguments joined by blanks.
 #include <QApplication>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "settings/engine/preview_link.h"
 #include "settings/pages/camera_discovery.h"
 #include "settings/pages/pages.h"
 #include "settings/window/reglage.h"
-#include "settings/window/login.h"
 #include "settings/window/users_page.h"
 #include "settings/window/winmain.h"
 
@@ -22,13 +22,14 @@ int main(int argc, char** argv) {
     ligne += argv[i];
   }
   InstalleFabriquesApercu();
-  InstalleDialogueLogin();
-  InstallePagesReglage();
+  const TServicesPages pages = ServicesPagesProgramme();
+  InstallePagesReglage(pages);
   InstallePageUtilisateur();
   ParametreRechercheEnvironnement();
   PingCameraApercu = PingIcmpApercu;
-  ExtensionsReglage.RechercheCamerasDemarrage = [](TFormReglage* fenetre) {
-    RechercheCamerasComplete(fenetre);
+  TModulesReglage modules = ModulesReglagePages(ModulesReglageProgramme(), pages);
+  modules.RechercheCamerasDemarrage = [recherche = pages.Recherche](TFormReglage* fenetre) {
+    RechercheCamerasComplete(fenetre, recherche);
   };
-  return WinMain(ligne, arguments);
+  return WinMain(ligne, arguments, std::move(modules));
 }

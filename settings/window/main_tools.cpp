@@ -181,13 +181,11 @@ void AppliqueLangueOutils(TFormReglage* f) {
 }
 
 void DemarreOutilsFenetre(TFormReglage* f) {
-  if (ExtensionsReglage.RechercheCamerasDemarrage == nullptr) return;
+  if (!f->Modules().RechercheCamerasDemarrage) return;
   QTimer::singleShot(kDelaiInitMs, f, [f] {
     if (NbCameras >= 1) return;
     QTimer::singleShot(kDelaiInitMs, f, [f] {
-      if (NbCameras < 1 && ExtensionsReglage.RechercheCamerasDemarrage != nullptr) {
-        ExtensionsReglage.RechercheCamerasDemarrage(f);
-      }
+      if (NbCameras < 1) f->Modules().RechercheCamerasDemarrage(f);
     });
   });
 }

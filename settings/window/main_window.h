@@ -1,7 +1,7 @@
 // The settings program's main window as its features see it (the tree, the page dispatcher,
 // the object commands and menus, the window tools, the skin editor, the login, the users page
 // and the settings pages): its controls, its fields and the operations they call, the window
-// pointer and the hooks of the modules that may be absent.
+// pointer and the modules the start-up gave the window (Modules()).
 //
 // TFenetreReglage (reglage.h) builds the controls and does the operations; it is the root that
 // ties the features together, and no feature includes it: a feature reaches only what this
@@ -14,6 +14,7 @@
 
 #include "platform/forms/form.h"
 #include "settings/window/language.h"
+#include "settings/window/modules_reglage.h"
 
 class QAction;
 class QComboBox;
@@ -41,31 +42,15 @@ extern TFormReglage* FormReglage;
 // The camera search dialog is open: a second instance's request does not take the focus.
 extern bool RechercheCamerasEnCours;
 
-// Hooks of the modules that are not part of the program yet (each may stay empty).
-struct TExtensionsReglage {
-  // The login dialog: shown modally with the window as owner; sets AdministrateurConnecte
-  // on success. Without it, a login the command line does not settle is refused.
-  void (*DialogueLogin)(TFormReglage* fenetre) = nullptr;
-  // Replaces the settings tree's build (node 0: none); empty: the tree module builds it.
-  void (*ConstruitArbre)(TFormReglage* fenetre, int noeud) = nullptr;
-  // Validates every open page with confirmation; false keeps the window as it is.
-  bool (*ValideFormulaires)(TFormReglage* fenetre) = nullptr;
-  // Deletes the open pages (the window is being destroyed).
-  void (*FermeFormulaires)(TFormReglage* fenetre) = nullptr;
-  // Writes the language tables into the open pages.
-  void (*AppliqueLanguePages)(TFormReglage* fenetre) = nullptr;
-  // The camera search of the "Fichier" menu, opened by itself shortly after the window is
-  // shown when the configuration has no camera; empty: it is not opened at start.
-  void (*RechercheCamerasDemarrage)(TFormReglage* fenetre) = nullptr;
-};
-extern TExtensionsReglage ExtensionsReglage;
-
 class TFormReglage : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormReglage(QWidget* owner);
+  TFormReglage(QWidget* owner, TModulesReglage modules);
   ~TFormReglage() override;
+
+  // The modules the window was made with; the features call them through it.
+  TModulesReglage& Modules() { return modules_; }
 
   // --- Controls (object names are the control names) ---
   QMenuBar* MenuPrincipal;
@@ -211,4 +196,7 @@ class TFormReglage : public plat::Form {
   virtual void ConstruitArbre(int noeud) = 0;
   virtual bool ValideFormulaires() = 0;
   virtual bool DeconnecteCamera(std::int32_t idCamera) = 0;
+
+ private:
+  TModulesReglage modules_;
 };

@@ -132,8 +132,8 @@ std::int32_t& Nombre(const TGenre& g) {
   return *g.Type->Nombre;
 }
 
-void Avant(const char* routine) {
-  if (CrochetsObjets.AvantModification) CrochetsObjets.AvantModification(routine);
+void Avant(TFormReglage* f, const char* routine) {
+  if (f->Modules().AvantModification) f->Modules().AvantModification(routine);
 }
 
 // Every command starts here: the open pages are validated, then restricted mode refuses.
@@ -249,7 +249,7 @@ void Ajoute(TFormReglage* f, TGenreObjet genre) {
     return;
   }
   try {
-    Avant(g.NomAjout);
+    Avant(f, g.NomAjout);
     const std::int32_t id = g.Init(Nombre(g));
     ++Nombre(g);
     if (genre == TGenreObjet::Camera) AjouteCameraDroitsAdministrateurs(id);
@@ -321,7 +321,7 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
     const std::string action = "RemoveDir\t" + FieldText(ParamCameras[i].RepStockage);
     const std::string libelle = FieldText(ParamCameras[i].Libelle);
     try {
-      Avant(g.NomSuppr);
+      Avant(f, g.NomSuppr);
       SupprimeFichierImage(libelle, ".ref");
       SupprimeFichierImage(libelle, ".bmp");
       RetirePlace(ParamCameras, sizeof(TParamCamera), kNbMaxCameras, i);
@@ -343,7 +343,7 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
   }
   if (Confirme(M(7))) {
     try {
-      Avant(g.NomSuppr);
+      Avant(f, g.NomSuppr);
       RetirePlace(g.Type->Table, g.Type->Taille, g.Type->Capacite, i);
       if (g.Nettoie != nullptr) g.Nettoie(id);
       Nombre(g) = std::max(0, Nombre(g) - 1);
@@ -371,17 +371,12 @@ bool RangeeDuGenre(const TNoeudArbre& n, TGenreObjet genre) {
 
 }  // namespace
 
-TCrochetsObjets CrochetsObjetsParDefaut() {
-  TCrochetsObjets c;
-  c.DemandeNbDuplications = [](TFormReglage* f) {
-    auto* dialogue = plat::NewForm<TFormDupliquer>(f);
-    dialogue->PosY = f->y() + 140;
-    dialogue->PosX = f->x() + 600;
-    dialogue->ShowModal();  // it frees itself once closed
-  };
-  return c;
+void DemandeNbDuplicationsDialogue(TFormReglage* f) {
+  auto* dialogue = plat::NewForm<TFormDupliquer>(f);
+  dialogue->PosY = f->y() + 140;
+  dialogue->PosX = f->x() + 600;
+  dialogue->ShowModal();  // it frees itself once closed
 }
-TCrochetsObjets CrochetsObjets = CrochetsObjetsParDefaut();
 
 int DernierNoeud(TFormReglage* f, TGenreObjet genre) {
   TArbreReglage* arbre = ArbreReglage(f);
@@ -577,7 +572,7 @@ void AjouteEcran(TFormReglage* f) {
     return;
   }
   try {
-    Avant("MenuMonitorAjoutClick");
+    Avant(f, "MenuMonitorAjoutClick");
     const std::int32_t id = InitNouvelEcran(s, Borne(site.NbEcrans, kNbMaxEcrans));
     if (id > 0) site.NbEcrans = site.NbEcrans + 1;
     TriEcrans();
@@ -608,7 +603,7 @@ void SupprimeEcran(TFormReglage* f) {
   const int sel = ArbreReglage(f)->IndexSelection();
   if (Confirme(M(7))) {
     try {
-      Avant("MenuMonitorSupprClick");
+      Avant(f, "MenuMonitorSupprClick");
       for (TParamDestinataire& d : ParamDestinataires) {
         if (d.EcranMonitoring == idEcran) d.EcranMonitoring = 0;
       }
@@ -638,7 +633,7 @@ void DupliqueCamera(TFormReglage* f) {
     return;
   }
   NbDuplications = 0;
-  if (CrochetsObjets.DemandeNbDuplications) CrochetsObjets.DemandeNbDuplications(f);
+  f->Modules().DemandeNbDuplications(f);
   if (NbCameras + NbDuplications > kNbMaxCameras) {
     NbDuplications = kNbMaxCameras - NbCameras;
     const std::string texte =
@@ -660,7 +655,7 @@ void DupliqueCamera(TFormReglage* f) {
         const TParamCamera modele = ParamCameras[source];
         int faites = 0;
         while (faites < NbDuplications && NbCameras < kNbMaxCameras) {
-          Avant("DupliqueCamera");
+          Avant(f, "DupliqueCamera");
           TParamCamera& copie = ParamCameras[NbCameras];
           copie = modele;
           ++id;

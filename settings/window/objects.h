@@ -71,14 +71,5 @@ void NettoieReferencesPlan(std::uint32_t idPlan);
 void NettoieReferencesPeripherique(std::uint32_t idPeripherique);
 void NettoieReferencesDestinataire(std::uint32_t idDestinataire);
 
-// Hooks of the commands (tests replace them).
-struct TCrochetsObjets {
-  // The duplicate-count dialog: shown modally beside the window; leaves the number of
-  // copies asked in NbDuplications (0 when cancelled). Default: TFormDupliquer.
-  std::function<void(TFormReglage* fenetre)> DemandeNbDuplications;
-  // Raised inside the guarded part of every command before it touches a table (tests make
-  // it throw to reach the exception paths); empty by default.
-  std::function<void(const char* routine)> AvantModification;
-};
-extern TCrochetsObjets CrochetsObjets;
-TCrochetsObjets CrochetsObjetsParDefaut();
+// The program's duplicate-count dialog (TFormDupliquer beside the window, modal).
+void DemandeNbDuplicationsDialogue(TFormReglage* fenetre);

@@ -10,7 +10,6 @@
 #include "platform/dialogs/messagebox.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/text_helpers.h"
-#include "settings/engine/preview_link.h"
 #include "settings/window/language.h"
 #include "settings/window/main_window.h"
 #include "settings/window/program_state.h"
@@ -42,17 +41,6 @@ void EnregistrePage(TTypePage type, TProtocolePage protocole) {
 void RetirePage(TTypePage type) {
   Registre()[static_cast<std::size_t>(type)].reset();
 }
-
-TApercuDispatcher ApercuDispatcherParDefaut() {
-  TApercuDispatcher a;
-  a.DeconnecteCamera = [](QWidget* f, std::int32_t id) { return ::DeconnecteCamera(f, id); };
-  a.ChangeCamera = [](QWidget* f, std::int32_t& courante, const std::int32_t& voulue,
-                      std::int32_t& affichee) {
-    return ::ChangeCamera(f, courante, voulue, affichee);
-  };
-  return a;
-}
-TApercuDispatcher ApercuDispatcher = ApercuDispatcherParDefaut();
 
 TDispatcherPages::TDispatcherPages(TFormReglage* fenetre) : QObject(fenetre), Fenetre(fenetre) {
   setObjectName("DispatcherPages");
@@ -159,7 +147,7 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
   } else if (prop == "CAMERA") {
     const std::int32_t id = premier;
     if (IdCameraConnectee > 0 && IdCameraConnectee != id) {
-      ApercuDispatcher.DeconnecteCamera(Fenetre, IdCameraConnectee);
+      Fenetre->Modules().DeconnecteCamera(Fenetre, IdCameraConnectee);
     }
     Fenetre->IdCameraCourante = id;
     struct {
@@ -183,7 +171,7 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
       if (!Ouvre(c.type, id, ronde, false)) break;
       if (c.apercu) {
         Fenetre->update();
-        ApercuDispatcher.ChangeCamera(Fenetre, IdCameraConnectee, id, Fenetre->IdCameraCourante);
+        Fenetre->Modules().ChangeCamera(Fenetre, IdCameraConnectee, id, Fenetre->IdCameraCourante);
         const TProtocolePage* p = Protocole(c.type);
         plat::Form* page = PageOuverte(c.type);
         if (c.type != TTypePage::Camera && p != nullptr && page != nullptr &&
@@ -195,7 +183,7 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
     }
   } else {
     // Every other family releases the preview first.
-    ApercuDispatcher.DeconnecteCamera(Fenetre, IdCameraConnectee);
+    Fenetre->Modules().DeconnecteCamera(Fenetre, IdCameraConnectee);
     Fenetre->IdCameraCourante = 0;
     if (prop == "PERIPHERIQUE") {
       if (ModeLimitee) return Refuse();

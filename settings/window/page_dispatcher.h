@@ -81,7 +81,10 @@ TProtocolePage ProtocolePage(
     T** pointeur, std::uint8_t* ouverte,
     std::type_identity_t<std::function<void(T*, std::int32_t, std::int32_t)>> fixeIds) {
   TProtocolePage p;
-  p.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<T>(owner); };
+  // A page made with more than its owner (its services) is given its Cree by its installer.
+  if constexpr (std::is_constructible_v<T, QWidget*>) {
+    p.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<T>(owner); };
+  }
   if (fixeIds) {
     p.FixeIds = [fixeIds](plat::Form* f, std::int32_t id, std::int32_t id2) {
       fixeIds(static_cast<T*>(f), id, id2);
@@ -105,16 +108,6 @@ TProtocolePage ProtocolePage(
 // Registers (or replaces) the protocol of a page kind; RetirePage forgets it.
 void EnregistrePage(TTypePage type, TProtocolePage protocole);
 void RetirePage(TTypePage type);
-
-// The preview switch used by the dispatcher (the preview link by default; tests replace it).
-struct TApercuDispatcher {
-  std::function<bool(QWidget* fenetre, std::int32_t idCamera)> DeconnecteCamera;
-  std::function<bool(QWidget* fenetre, std::int32_t& courante, const std::int32_t& voulue,
-                     std::int32_t& affichee)>
-      ChangeCamera;
-};
-extern TApercuDispatcher ApercuDispatcher;
-TApercuDispatcher ApercuDispatcherParDefaut();
 
 // The dispatcher of one main window (created with the window, a child of it).
 class TDispatcherPages : public QObject {

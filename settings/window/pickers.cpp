@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
@@ -429,7 +430,8 @@ void TFormListeCams::Valide(QListWidget* liste) {
 
 // --- TFormListeFic -----------------------------------------------------------------------
 
-TFormListeFic::TFormListeFic(QWidget* owner) : TFormSelection(owner) {
+TFormListeFic::TFormListeFic(QWidget* owner, TOuvreEnregistreurSon ouvreEnregistreur)
+    : TFormSelection(owner), ouvreEnregistreur_(std::move(ouvreEnregistreur)) {
   setObjectName("FormListeFic");
   LabelListe = NouveauLabel(PanelContenu, "LabelListe", "");
   ListeFichiers = NouvelleListe(PanelContenu, "ListeFichiers");
@@ -520,12 +522,12 @@ void TFormListeFic::Ecoute(int ligne) {
   if (FichierEcoute.empty()) return;
   // The file is heard from the folder it was listed from.
   ++SansFermetureSurPerte;
-  OuvreEnregistreurSon(FichierEcoute, Repertoire);
+  ouvreEnregistreur_(FichierEcoute, Repertoire);
   --SansFermetureSurPerte;
 }
 
 void TFormListeFic::BtnAjoutClick() {
-  TFormMsgAudio* dialogue = plat::NewForm<TFormMsgAudio>(this);
+  TFormMsgAudio* dialogue = plat::NewForm<TFormMsgAudio>(this, ouvreEnregistreur_);
   dialogue->PosY = y() + 50;
   dialogue->PosX = x() - dialogue->width() / 4;
   ++SansFermetureSurPerte;

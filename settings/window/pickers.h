@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/window/small_dialogs.h"
 
 class QLabel;
 class QListWidget;
@@ -173,7 +174,8 @@ class TFormListeFic : public TFormSelection {
   Q_OBJECT
 
  public:
-  explicit TFormListeFic(QWidget* owner);
+  // ouvreEnregistreur: the sound recorder that plays a line and records a new message.
+  TFormListeFic(QWidget* owner, TOuvreEnregistreurSon ouvreEnregistreur);
 
   std::string Masques;     // masks separated by ";"
   std::string Repertoire;  // folder searched, without a final separator
@@ -205,6 +207,9 @@ class TFormListeFic : public TFormSelection {
   void PlaceContenu() override;
   void PlaceBoutons() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TOuvreEnregistreurSon ouvreEnregistreur_;
 };
 
 class TFormListePlans : public TFormSelection {

@@ -1,7 +1,6 @@
 #include "settings/window/program_state.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/msgbus/msgbus.h"
@@ -10,16 +9,6 @@ bool ModeLimitee = false;
 std::uint32_t MsgZorovidiGetFocus = 0;
 std::vector<std::string> ArgumentsLigneCommande;
 TDelaisZorovidi DelaisZorovidi;
-
-namespace {
-
-[[noreturn]] void FinImmediate(int code) {
-  std::_Exit(code);
-}
-
-}  // namespace
-
-void (*TermineProcessus)(int code) = FinImmediate;
 
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));

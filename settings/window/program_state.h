@@ -1,6 +1,6 @@
 // Process-wide state of the settings program that the start-up sets and the window and its
 // features read: the command line, the focus message a second instance broadcasts, the waits
-// of the start-up, the window and the end, and the end of the process.
+// of the start-up, the window and the end.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,3 @@ struct TDelaisZorovidi {
 };
 extern TDelaisZorovidi DelaisZorovidi;
 void Attente(int ms);
-
-// Ends the process at once with the exit code (the close with an administrator logged in:
-// neither the window's close handlers nor the end block run). Tests replace it; when it
-// returns, the window stays open.
-extern void (*TermineProcessus)(int code);

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/forms/memo.h"
@@ -103,7 +104,8 @@ QPixmap PastilleModifiee() {
 
 }  // namespace
 
-TFenetreReglage::TFenetreReglage(QWidget* owner) : TFormReglage(owner) {
+TFenetreReglage::TFenetreReglage(QWidget* owner, TModulesReglage modules)
+    : TFormReglage(owner, std::move(modules)) {
   LargeurMini = 1024;
   HauteurMini = 768;
   setObjectName("FormReglage");
@@ -372,9 +374,8 @@ void TFenetreReglage::Connexion() {
       }
     }
   }
-  if (!AdministrateurConnecte && !utilisateursInconnus &&
-      ExtensionsReglage.DialogueLogin != nullptr) {
-    ExtensionsReglage.DialogueLogin(this);
+  if (!AdministrateurConnecte && !utilisateursInconnus && Modules().DialogueLogin) {
+    Modules().DialogueLogin(this);
   }
   if (AdministrateurConnecte) {
     ConstruitArbre(0);
@@ -481,7 +482,7 @@ void TFenetreReglage::FormCloseQuery(bool& canClose) {
   Attente(DelaisZorovidi.AttenteFermeture);
   EcritJournal("Fin application");
   EnvoieReload();
-  TermineProcessus(0);
+  Modules().TermineProcessus(0);
   canClose = false;  // only when the process did not end (tests)
 }
 
@@ -511,11 +512,7 @@ void TFenetreReglage::FormDestroy() {
 }
 
 void TFenetreReglage::FermeFormulaires() {
-  if (ExtensionsReglage.FermeFormulaires != nullptr) {
-    ExtensionsReglage.FermeFormulaires(this);
-  } else {
-    DispatcherPages(this)->FermeFormulaires();
-  }
+  DispatcherPages(this)->FermeFormulaires();
 }
 
 void TFenetreReglage::ChargeJournal() {
@@ -612,7 +609,7 @@ void TFenetreReglage::AppliqueLangue() {
   ImageDataStatus->setToolTip(ToQString(M(40)));
   AppliqueLangueOutils(this);
 
-  if (ExtensionsReglage.AppliqueLanguePages != nullptr) ExtensionsReglage.AppliqueLanguePages(this);
+  Modules().AppliqueLanguePages(this);
 }
 
 void TFenetreReglage::ChangeLangue(QAction* item, const char* langue) {
@@ -658,21 +655,15 @@ void TFenetreReglage::AppliqueSkin() {
 }
 
 void TFenetreReglage::ConstruitArbre(int noeud) {
-  if (ExtensionsReglage.ConstruitArbre != nullptr) {
-    ExtensionsReglage.ConstruitArbre(this, noeud);
-  } else {
-    ArbreReglage(this)->ConstruitArbre(noeud);
-  }
+  ArbreReglage(this)->ConstruitArbre(noeud);
 }
 
 bool TFenetreReglage::ValideFormulaires() {
-  if (ExtensionsReglage.ValideFormulaires != nullptr)
-    return ExtensionsReglage.ValideFormulaires(this);
   return DispatcherPages(this)->ValideFormulaires();
 }
 
 bool TFenetreReglage::DeconnecteCamera(std::int32_t idCamera) {
-  if (idCamera <= 0 || !ApercuDispatcher.DeconnecteCamera) return true;
+  if (idCamera <= 0) return true;
   // The preview switch the page dispatcher uses: the preview link in the program.
-  return ApercuDispatcher.DeconnecteCamera(this, idCamera);
+  return Modules().DeconnecteCamera(this, idCamera);
 }

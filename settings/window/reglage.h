@@ -14,7 +14,7 @@
 
 class TFenetreReglage final : public TFormReglage {
  public:
-  explicit TFenetreReglage(QWidget* owner);
+  TFenetreReglage(QWidget* owner, TModulesReglage modules);
   ~TFenetreReglage() override;
 
   void MenuFichierEnvoiClick() override;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -23,22 +24,22 @@ using plat::text::ToQString;
 TFormSkinGen* FormSkinGen = nullptr;
 bool FormSkinGenOuverte = false;
 
-std::function<TColor(QWidget*, TColor)> ChoisitCouleurSkin = [](QWidget* owner, TColor courante) {
+TColor ChoisitCouleurSkinDialogue(QWidget* owner, TColor courante) {
   const QColor c = QColorDialog::getColor(ColorToQColor(courante), owner);
   return c.isValid() ? QColorToColor(c) : courante;
-};
+}
 
-std::function<std::string(QWidget*, const std::string&, const std::string&)> ChoisitFichierSkin =
-    [](QWidget* owner, const std::string& filtre, const std::string& dossier) {
-      // "Name (*.ext)|*.ext|..." keeps every other field: the names, which carry their
-      // patterns already.
-      QStringList noms;
-      const QStringList champs = ToQString(filtre).split('|');
-      for (int i = 0; i < champs.size(); i += 2) noms << champs[i];
-      const QString choisi = QFileDialog::getOpenFileName(
-          owner, QString(), QString::fromLocal8Bit(dossier.c_str()), noms.join(";;"));
-      return std::string(choisi.toLocal8Bit().constData());
-    };
+std::string ChoisitFichierSkinDialogue(QWidget* owner, const std::string& filtre,
+                                       const std::string& dossier) {
+  // "Name (*.ext)|*.ext|..." keeps every other field: the names, which carry their patterns
+  // already.
+  QStringList noms;
+  const QStringList champs = ToQString(filtre).split('|');
+  for (int i = 0; i < champs.size(); i += 2) noms << champs[i];
+  const QString choisi = QFileDialog::getOpenFileName(
+      owner, QString(), QString::fromLocal8Bit(dossier.c_str()), noms.join(";;"));
+  return std::string(choisi.toLocal8Bit().constData());
+}
 
 TColor QColorToColor(const QColor& couleur) {
   return ColorFromQColor(couleur);
@@ -151,7 +152,8 @@ void TShapeCouleur::mouseReleaseEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------------------------------
 // Editor
 
-TFormSkinGen::TFormSkinGen(QWidget* owner) : plat::Form(owner) {
+TFormSkinGen::TFormSkinGen(QWidget* owner, TDialoguesSkin dialogues)
+    : plat::Form(owner), dialogues_(std::move(dialogues)) {
   setObjectName("FormSkinGen");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);  // no icons
   SetCaption(
@@ -457,7 +459,7 @@ void TFormSkinGen::AppliqueApercuBoutons() {
 
 bool TFormSkinGen::ChoisitCouleur(TShapeCouleur* shape) {
   const TColor courante = shape->BrushColor();
-  const TColor choisie = ChoisitCouleurSkin ? ChoisitCouleurSkin(this, courante) : courante;
+  const TColor choisie = dialogues_.ChoisitCouleur(this, courante);
   if (choisie == courante) return false;
   shape->SetBrushColor(choisie);
   return true;
@@ -517,8 +519,8 @@ void TFormSkinGen::ShapeShadowColorMouseUp() {
 void TFormSkinGen::BtnSelRepClick() {
   const std::string dossier = RepExe + "skins";
   if (!plat::paths::DirectoryExists(dossier)) plat::paths::CreateDir(dossier);  // unreported
-  if (!ChoisitFichierSkin) return;
-  const std::string fichier = ChoisitFichierSkin(this, kFiltreImages, plat::paths::Local(dossier));
+  const std::string fichier =
+      dialogues_.ChoisitFichier(this, kFiltreImages, plat::paths::Local(dossier));
   if (fichier.empty()) return;
   // A file that does not load is not taken, without a message.
   if (ChargeTexture(fichier)) CheminTitre = Absolu(fichier);
@@ -567,7 +569,13 @@ void TFormSkinGen::keyPressEvent(QKeyEvent* event) {
 }
 
 void AfficheSkinGen(TFormReglage* fenetre) {
-  QPointer<TFormSkinGen> editeur = plat::NewForm<TFormSkinGen>(fenetre);
+  TModulesReglage& m = fenetre->Modules();
+  AfficheSkinGen(fenetre, TDialoguesSkin{.ChoisitCouleur = m.ChoisitCouleurSkin,
+                                         .ChoisitFichier = m.ChoisitFichierSkin});
+}
+
+void AfficheSkinGen(TFormReglage* fenetre, TDialoguesSkin dialogues) {
+  QPointer<TFormSkinGen> editeur = plat::NewForm<TFormSkinGen>(fenetre, std::move(dialogues));
   FormSkinGen = editeur.data();
   if (fenetre != nullptr) fenetre->AppliqueLangue();
   editeur->AppliqueLangue();

@@ -11,6 +11,7 @@
 
 #include "platform/forms/form.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "settings/common/requis.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,16 +24,20 @@ class TFormSkinGen;
 extern TFormSkinGen* FormSkinGen;
 extern bool FormSkinGenOuverte;
 
-// Colour dialog of the editor: preset with the current value, returns the chosen value, or
-// the preset unchanged when the dialog is cancelled. Replaceable (tests answer it); the
-// default is QColorDialog.
-extern std::function<TColor(QWidget* owner, TColor courante)> ChoisitCouleurSkin;
-// Open-file dialog of the editor: platform filter ("Name (*.ext)|*.ext|..."), initial folder
-// (local form); returns the chosen file's full local path, empty when cancelled. Replaceable;
-// the default is QFileDialog.
-extern std::function<std::string(QWidget* owner, const std::string& filtre,
-                                 const std::string& dossier)>
-    ChoisitFichierSkin;
+// The editor's dialogs, given when it is made (the window's modules).
+struct TDialoguesSkin {
+  // Colour dialog: preset with the current value, returns the chosen value, or the preset
+  // unchanged when the dialog is cancelled.
+  TRequis<TColor(QWidget* owner, TColor courante)> ChoisitCouleur;
+  // Open-file dialog: platform filter ("Name (*.ext)|*.ext|..."), initial folder (local
+  // form); returns the chosen file's full local path, empty when cancelled.
+  TRequis<std::string(QWidget* owner, const std::string& filtre, const std::string& dossier)>
+      ChoisitFichier;
+};
+// The program's: QColorDialog and QFileDialog.
+TColor ChoisitCouleurSkinDialogue(QWidget* owner, TColor courante);
+std::string ChoisitFichierSkinDialogue(QWidget* owner, const std::string& filtre,
+                                       const std::string& dossier);
 
 // A platform colour value from an RGB colour (0x00BBGGRR).
 TColor QColorToColor(const QColor& couleur);
@@ -58,7 +63,7 @@ class TFormSkinGen : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormSkinGen(QWidget* owner);
+  TFormSkinGen(QWidget* owner, TDialoguesSkin dialogues);
   ~TFormSkinGen() override;
 
   // --- Sample window (object names are the control names) ---
@@ -154,8 +159,13 @@ class TFormSkinGen : public plat::Form {
   bool ChoisitCouleur(TShapeCouleur* shape);
   // Loads a texture (made absolute) into ImageTitre; false, picture unchanged, on failure.
   bool ChargeTexture(const std::string& chemin);
+
+  TDialoguesSkin dialogues_;
 };
 
-// Menu of the main window: creates the editor with the window as owner (FormSkinGen), gives
-// it the language texts, shows it modally, deletes it and re-skins the window.
+// Menu of the main window: creates the editor with the window as owner (FormSkinGen) and the
+// window's dialogs, gives it the language texts, shows it modally, deletes it and re-skins
+// the window.
 void AfficheSkinGen(TFormReglage* fenetre);
+// The same with the dialogs given; without a window (null) the editor has no owner.
+void AfficheSkinGen(TFormReglage* fenetre, TDialoguesSkin dialogues);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
@@ -125,8 +126,6 @@ void EnregistreurSonIndisponible(const std::string& parametre,
       "sndrec32.exe", plat::dialogs::MB_OK | plat::dialogs::MB_ICONINFORMATION);
 }
 
-TOuvreEnregistreurSon OuvreEnregistreurSon = EnregistreurSonIndisponible;
-
 // --- TFormDupliquer ----------------------------------------------------------------------
 
 TFormDupliquer::TFormDupliquer(QWidget* owner) : plat::Form(owner) {
@@ -197,7 +196,8 @@ bool TFormDupliquer::eventFilter(QObject* watched, QEvent* event) {
 
 // --- TFormMsgAudio -----------------------------------------------------------------------
 
-TFormMsgAudio::TFormMsgAudio(QWidget* owner) : plat::Form(owner) {
+TFormMsgAudio::TFormMsgAudio(QWidget* owner, TOuvreEnregistreurSon ouvreEnregistreur)
+    : plat::Form(owner), ouvreEnregistreur_(std::move(ouvreEnregistreur)) {
   setObjectName("FormMsgAudio");
   Squelette(this, 340, 190, PanelFenetreSaisie, PanelTitre, LabelForm, PanelButtons);
   LabelFichier = NouveauLabel(PanelFenetreSaisie, "LabelFichier", "");
@@ -275,7 +275,7 @@ void TFormMsgAudio::ButtonOkClick() {
                   "Echec", MB_OK | MB_ICONERROR);
       return;
     }
-    OuvreEnregistreurSon(destination, RepMessages);
+    ouvreEnregistreur_(destination, RepMessages);
   } catch (...) {
     ShowMessage(plat::text::Format("Probl\xE8me lors de la cr\xE9"
                                    "ation du fichier %s",

@@ -1,7 +1,7 @@
 // Two small modal dialogs of the settings program: the number of copies a camera
 // duplication makes (TFormDupliquer) and the start of a new audio message (TFormMsgAudio),
 // plus what they share with the pickers: placement beside the calling button and the sound
-// recorder hook.
+// recorder they are made with.
 //
 // Both are created by their caller with the caller as owner (plat::NewForm), given PosX and
 // PosY, shown modally and read right after the modal call; each frees itself once closed
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "settings/common/requis.h"
 
 class QLabel;
 class QLineEdit;
@@ -29,13 +30,12 @@ extern std::int32_t NbDuplications;
 void PlaceSelonPosition(QWidget* fenetre, int posX, int posY);
 
 // Opens the system sound recorder ("sndrec32.exe", verb "open") on a file, with the given
-// working folder, without waiting. This platform has no sound recorder service yet: the
-// default tells the user that sound recording and listening are not available. Replace it
-// (tests do) to plug in a real recorder.
+// working folder, without waiting. The file picker of sound messages and the audio-message
+// dialog are made with it (the pages give theirs; tests a recorder they follow).
 using TOuvreEnregistreurSon =
-    std::function<void(const std::string& parametre, const std::string& repertoireTravail)>;
-extern TOuvreEnregistreurSon OuvreEnregistreurSon;
-// The default hook.
+    TRequis<void(const std::string& parametre, const std::string& repertoireTravail)>;
+// The program's: this platform has no sound recorder service yet, so it tells the user that
+// sound recording and listening are not available.
 void EnregistreurSonIndisponible(const std::string& parametre,
                                  const std::string& repertoireTravail);
 
@@ -74,7 +74,7 @@ class TFormMsgAudio : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormMsgAudio(QWidget* owner);
+  TFormMsgAudio(QWidget* owner, TOuvreEnregistreurSon ouvreEnregistreur);
 
   std::int32_t PosX = 0;
   std::int32_t PosY = 0;
@@ -105,4 +105,7 @@ class TFormMsgAudio : public plat::Form {
   void FormShow() override;
   void FormClose(plat::CloseAction& action) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TOuvreEnregistreurSon ouvreEnregistreur_;
 };

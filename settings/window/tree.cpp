@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <numeric>
+#include <utility>
 
 #include "platform/process/started.h"
 #include "platform/text/cp1252.h"
@@ -156,25 +157,23 @@ std::vector<std::string> DecoupeLigneCommande(const std::string& ligne) {
 
 // --- Launchers -------------------------------------------------------------------------------
 
-TLanceursArbre LanceursArbreParDefaut() {
-  TLanceursArbre l;
+TLanceursArbre LanceursArbreProgramme() {
   // A program that cannot be started is named in a box; the tree goes on.
-  l.OuvreAdresse = [](const std::string& adresse) {
-    return plat::process::OpenReported(adresse, "Erreur");
-  };
-  l.LanceProgramme = [](const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    return plat::process::StartReported(argv, "Erreur");
-  };
-  return l;
+  return {
+      .OuvreAdresse =
+          [](const std::string& adresse) { return plat::process::OpenReported(adresse, "Erreur"); },
+      .LanceProgramme =
+          [](const std::vector<std::string>& argv) {
+            if (argv.empty()) return false;
+            return plat::process::StartReported(argv, "Erreur");
+          }};
 }
-
-TLanceursArbre LanceursArbre = LanceursArbreParDefaut();
 
 // --- Tree ------------------------------------------------------------------------------------
 
-TArbreReglage::TArbreReglage(QTreeWidget* tree, QListWidget* lignes, QObject* parent)
-    : QObject(parent), TreeViewRec(tree), ListBoxTreeData(lignes) {
+TArbreReglage::TArbreReglage(QTreeWidget* tree, QListWidget* lignes, QObject* parent,
+                             TLanceursArbre lanceurs)
+    : QObject(parent), TreeViewRec(tree), ListBoxTreeData(lignes), lanceurs_(std::move(lanceurs)) {
   setObjectName("ArbreReglage");
   TimerArbre = new QTimer(this);
   TimerArbre->setObjectName("TimerArbre");
@@ -500,9 +499,9 @@ bool TArbreReglage::OuvreLien(QTreeWidgetItem* noeud) {
   const TNoeudArbre n = Noeud(index);
   if (n.Propriete != "LIENS") return false;
   return LanceAction([&] {
-    if (n.Objet == "NAVIGATEUR" && LanceursArbre.OuvreAdresse) {
+    if (n.Objet == "NAVIGATEUR") {
       // The browser opens on an empty page.
-      LanceursArbre.OuvreAdresse("about:blank");
+      lanceurs_.OuvreAdresse("about:blank");
     }
     if (n.Objet.compare(0, 5, "SHELL") == 0) {
       // Only the clicked command runs (SHELL01 is entry 0), split into words without a shell.
@@ -510,7 +509,7 @@ bool TArbreReglage::OuvreLien(QTreeWidgetItem* noeud) {
           n.Objet.size() >= 2 ? n.Objet.substr(n.Objet.size() - 2) : std::string(), 0);
       if (k >= 1 && k <= Borne(NbCommandesShell, kNbMaxCommandesShell)) {
         const std::vector<std::string> argv = DecoupeLigneCommande(CommandesShell[k - 1].Commande);
-        if (!argv.empty() && LanceursArbre.LanceProgramme) LanceursArbre.LanceProgramme(argv);
+        if (!argv.empty()) lanceurs_.LanceProgramme(argv);
       }
     }
     return true;
@@ -531,7 +530,7 @@ bool TArbreReglage::OuvrePageCamera(QTreeWidgetItem* noeud) {
     if (adresse.empty()) return true;
     std::string url = "http://" + adresse;
     if (c.PortHttp != 80) url += ":" + std::to_string(c.PortHttp);
-    if (LanceursArbre.OuvreAdresse) LanceursArbre.OuvreAdresse(url);
+    lanceurs_.OuvreAdresse(url);
     return true;
   });
 }
@@ -540,7 +539,9 @@ TArbreReglage* ArbreReglage(TFormReglage* fenetre) {
   if (fenetre == nullptr) return nullptr;
   auto* arbre = fenetre->findChild<TArbreReglage*>("ArbreReglage", Qt::FindDirectChildrenOnly);
   if (arbre == nullptr) {
-    arbre = new TArbreReglage(fenetre->TreeViewRec, fenetre->ListBoxTreeData, fenetre);
+    TModulesReglage& m = fenetre->Modules();
+    arbre = new TArbreReglage(fenetre->TreeViewRec, fenetre->ListBoxTreeData, fenetre,
+                              {.OuvreAdresse = m.OuvreAdresse, .LanceProgramme = m.LanceProgramme});
   }
   return arbre;
 }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/common/requis.h"
+
 class QListWidget;
 class QTimer;
 class QTreeWidget;
@@ -51,17 +53,17 @@ std::string LitColonneTreeView(const std::string& ligne, int n);
 // variables, redirections, pipes or escapes) has any meaning.
 std::vector<std::string> DecoupeLigneCommande(const std::string& ligne);
 
-// How the action nodes start outside programs. Replaceable (tests); each returns false when
-// the program could not be started (which the tree does not report).
+// How the action nodes start outside programs, given to the tree when it is made (the
+// window's modules); each returns false when the program could not be started (which the
+// tree does not report).
 struct TLanceursArbre {
   // Opens a web address with the desktop's browser (xdg-open).
-  std::function<bool(const std::string& adresse)> OuvreAdresse;
+  TRequis<bool(const std::string& adresse)> OuvreAdresse;
   // Runs a program from its argument vector (argv[0] looked up in PATH).
-  std::function<bool(const std::vector<std::string>& argv)> LanceProgramme;
+  TRequis<bool(const std::vector<std::string>& argv)> LanceProgramme;
 };
-extern TLanceursArbre LanceursArbre;
-// The default launchers (plat::process; children are reaped in the background).
-TLanceursArbre LanceursArbreParDefaut();
+// The program's launchers (plat::process; children are reaped in the background).
+TLanceursArbre LanceursArbreProgramme();
 
 // What a node stands for, read from its hidden row.
 struct TNoeudArbre {
@@ -77,7 +79,7 @@ class TArbreReglage : public QObject {
   Q_OBJECT
 
  public:
-  TArbreReglage(QTreeWidget* tree, QListWidget* lignes, QObject* parent);
+  TArbreReglage(QTreeWidget* tree, QListWidget* lignes, QObject* parent, TLanceursArbre lanceurs);
 
   QTreeWidget* TreeViewRec;
   QListWidget* ListBoxTreeData;
@@ -126,6 +128,8 @@ class TArbreReglage : public QObject {
   void AjouteNoeud(QTreeWidgetItem*& noeud, QTreeWidgetItem* parent, const std::string& ligne,
                    int image);
   bool LanceAction(const std::function<bool()>& action);
+
+  TLanceursArbre lanceurs_;
 };
 
 // The tree of the window (created on first use, a child of the window).

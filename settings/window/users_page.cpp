@@ -902,24 +902,13 @@ bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Registration ----------------------------------------------------------------------------
 
-namespace {
-
-void (*AppliqueLanguePagesPrecedente)(TFormReglage*) = nullptr;
-
-void AppliqueLanguePages(TFormReglage* f) {
+void AppliqueLanguePageUtilisateur() {
   if (FormUtilisateurOuverte == 1 && FormUtilisateur != nullptr) FormUtilisateur->AppliqueLangue();
-  if (AppliqueLanguePagesPrecedente != nullptr) AppliqueLanguePagesPrecedente(f);
 }
-
-}  // namespace
 
 void InstallePageUtilisateur() {
   EnregistrePage(TTypePage::Utilisateur,
                  ProtocolePage<TFormUtilisateur>(&FormUtilisateur, &FormUtilisateurOuverte,
                                                  [](TFormUtilisateur* p, std::int32_t id,
                                                     std::int32_t) { p->IdUtilisateur = id; }));
-  if (ExtensionsReglage.AppliqueLanguePages != AppliqueLanguePages) {
-    AppliqueLanguePagesPrecedente = ExtensionsReglage.AppliqueLanguePages;
-    ExtensionsReglage.AppliqueLanguePages = AppliqueLanguePages;
-  }
 }

@@ -141,6 +141,8 @@ class TFormUtilisateur : public plat::Form {
   TFormReglage* Fenetre() const;
 };
 
-// Registers the page with the page dispatcher (user nodes) and its texts with the language
-// switch of the main window.
+// Registers the page with the page dispatcher (user nodes).
 void InstallePageUtilisateur();
+// Writes the current language's texts into the page when it is open (part of the window's
+// AppliqueLanguePages module).
+void AppliqueLanguePageUtilisateur();

@@ -4,8 +4,10 @@
 #include "settings/window/language.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/forms/form.h"
@@ -33,7 +35,12 @@
 #include "settings/engine/th_recupvideo.h"
 #include "settings/engine/tracking.h"
 #include "settings/window/language.h"
+#include "settings/window/login.h"
+#include "settings/window/objects.h"
 #include "settings/window/reglage.h"
+#include "settings/window/skin_editor.h"
+#include "settings/window/tree.h"
+#include "settings/window/users_page.h"
 
 namespace {
 
@@ -41,6 +48,9 @@ TFabriqueThreadApercu Fabriques[kNbTypesThreadApercu];
 
 // Held from the single-instance test to the end of the message loop.
 std::unique_ptr<plat::NamedMutex> MutexInstance;
+
+// The main window's message loop runs.
+bool BoucleMessages = false;
 
 void CreeRecupVideo(const TParamCamera& camera, std::int32_t) {
   TParamRecupVideo param;
@@ -82,7 +92,31 @@ int Fin() {
   return 0;
 }
 
+[[noreturn]] void FinImmediate(int code) {
+  std::_Exit(code);
+}
+
 }  // namespace
+
+TModulesReglage ModulesReglageProgramme() {
+  TLanceursArbre lanceurs = LanceursArbreProgramme();
+  return {
+      .TermineProcessus = FinImmediate,
+      .DeconnecteCamera = [](QWidget* f, std::int32_t id) { return ::DeconnecteCamera(f, id); },
+      .ChangeCamera =
+          [](QWidget* f, std::int32_t& courante, const std::int32_t& voulue,
+             std::int32_t& affichee) { return ::ChangeCamera(f, courante, voulue, affichee); },
+      .DemandeNbDuplications = DemandeNbDuplicationsDialogue,
+      .OuvreAdresse = lanceurs.OuvreAdresse,
+      .LanceProgramme = lanceurs.LanceProgramme,
+      .ChoisitCouleurSkin = ChoisitCouleurSkinDialogue,
+      .ChoisitFichierSkin = ChoisitFichierSkinDialogue,
+      .AppliqueLanguePages = [](TFormReglage*) { AppliqueLanguePageUtilisateur(); },
+      .DialogueLogin = DialogueLogin,
+      .RechercheCamerasDemarrage = {},
+      .AvantModification = {},
+  };
+}
 
 void EnregistreFabriqueApercu(TThreadApercu type, const TFabriqueThreadApercu& fabrique) {
   Fabriques[static_cast<int>(type)] = fabrique;
@@ -152,7 +186,8 @@ void FinWinMain() {
   EcritJournal("Fin application");
 }
 
-int WinMain(const std::string& ligneCommande, const std::vector<std::string>& arguments) {
+int WinMain(const std::string& ligneCommande, const std::vector<std::string>& arguments,
+            TModulesReglage modules) {
   ArgumentsLigneCommande = arguments;
   ModeLimitee = ligneCommande.find("LIMITEE") != std::string::npos;
   EnregistreMessageFocus();
@@ -186,16 +221,21 @@ int WinMain(const std::string& ligneCommande, const std::vector<std::string>& ar
   plat::dialogs::SetApplicationTitle("Zorovidi");
   QApplication::setApplicationName("Zorovidi");
   try {
-    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr, std::move(modules));
     QObject::connect(FormReglage, &QObject::destroyed, qApp, [] {
       FormReglage = nullptr;
-      QCoreApplication::quit();
+      // Only the message loop that is running ends: an exit asked outside it would end the
+      // next modal loop at once, and a quit would stay posted for it.
+      if (BoucleMessages) QCoreApplication::exit(0);
     });
     FormReglage->Show();
+    BoucleMessages = true;
     QApplication::exec();
+    BoucleMessages = false;
     LibereInstanceUnique();
   } catch (...) {
     // An exception that escapes the message loop ends it without a message.
+    BoucleMessages = false;
   }
   FinWinMain();
   return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "settings/common/records/camera.h"
+#include "settings/window/modules_reglage.h"
 #include "settings/window/program_state.h"
 
 // --- Thread set of the preview (engine slot 0) ---
@@ -36,9 +37,17 @@ void CreeThreadsApercu();
 // in that order.
 void DetruitThreadsApercu();
 
-// The program: the start-up in order, the main window's message loop and the end block.
-// Needs the application object (QApplication) already built. Always returns 0.
-int WinMain(const std::string& ligneCommande, const std::vector<std::string>& arguments);
+// The modules of the main window that this library holds: the immediate end of the process,
+// the preview link's switch, the duplicate-count dialog, the tree's launchers, the skin
+// editor's dialogs, the users page's language and the login dialog. No camera search at
+// start (the pages' library has it).
+TModulesReglage ModulesReglageProgramme();
+
+// The program: the start-up in order, the main window's message loop and the end block; the
+// main window is made with the modules given. Needs the application object (QApplication)
+// already built. Always returns 0.
+int WinMain(const std::string& ligneCommande, const std::vector<std::string>& arguments,
+            TModulesReglage modules);
 // End block: the stop flag under the data lock, the 1,000 ms wait, the threads deleted, the
 // journal line "Fin application".
 void FinWinMain();

@@ -73,10 +73,6 @@ void MontrePaire(QWidget* texte, QWidget* fond) {
 
 // ---- The windows of the families ------------------------------------------------------------
 
-plat::Thread* CreeMagnetoAXC(bool suspendu, int tuile) {
-  ThMagnetoClaviers[tuile] = plat::NewThread<ThMagnetoAXC>(suspendu, tuile);
-  return ThMagnetoClaviers[tuile];
-}
 void OublieMagnetoAXC(int tuile) {
   ThMagnetoClaviers[tuile] = nullptr;
 }
@@ -306,7 +302,13 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
 }
 
 void InstalleIncrustationsViewer(const LecteurEnvironnementLecture& lecture) {
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC, {CreeMagnetoAXC, OublieMagnetoAXC});
+  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC,
+                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                    ThMagnetoClaviers[tuile] =
+                                        plat::NewThread<ThMagnetoAXC>(suspendu, tuile, lecture);
+                                    return ThMagnetoClaviers[tuile];
+                                  },
+                                  OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures,
                                  {[lecture](bool suspendu, int tuile) -> plat::Thread* {
                                     return plat::NewThread<ThMagnetoMesures>(suspendu, tuile,

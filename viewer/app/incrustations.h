@@ -84,6 +84,6 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
 // The 32 measure windows (made at start for the measure family; the keypad windows are
 // claviers.h's), owned by the main window, with the windows' clock.
 void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge);
-// Start-up: the playback threads of the keypad and measure families; lecture: what the
-// measure threads read of the viewer (local reading, the comparison's sides).
+// Start-up: the playback threads of the keypad and measure families; lecture: what they read
+// of the viewer (local reading, the comparison's sides).
 void InstalleIncrustationsViewer(const LecteurEnvironnementLecture& lecture);

@@ -14,6 +14,7 @@
 #include "viewer/core/requis.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/playback/query_client.h"
 
 class QImage;
 class QWidget;
@@ -59,6 +60,9 @@ struct TModulesReglagesMultiVue {
 
 // The playback panel's dialogs and the overlay windows it switches (viewer/app/panneau_magneto.h).
 struct TModulesPanneauMagneto {
+  // What the recorder's queries of the hour bar, the minute marks and the calendar read of the
+  // viewer (local reading, slow link, live mode).
+  LecteurEnvironnementMagneto EnvironnementRequetes;
   // The search dialog, shown without being modal; its "+" and "-" on its active page.
   TRequis<void()> AfficheRecherche;
   TRequis<void()> RecherchePlus;

@@ -461,39 +461,40 @@ void TPanneauMagneto::PasseEnMagneto() {
 // ---- 3. and 4. Hour bar and minute marks ---------------------------------------------------
 
 void TPanneauMagneto::MajBarreHeures() {
+  const EnvironnementMagneto env = f_.Modules().Magneto.EnvironnementRequetes();
   bool evenements[24] = {}, enregistrements[24] = {};
   const plat::dt::TDateTime date = Date();
   if (Etat.ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
-        FermeConnexionMagneto();
+      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto(env);
         return;
       }
       const std::string racine = FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
       for (int h = 0; h < 24; ++h) {
         if (evenements[h]) continue;
-        const std::int32_t e = ::EtatHeure(racine, date, h, c.CodecEnregistre);
+        const std::int32_t e = ::EtatHeure(env, racine, date, h, c.CodecEnregistre);
         if (e == 2) evenements[h] = true;
         if (e == 1) enregistrements[h] = true;
       }
-      FermeConnexionMagneto();
+      FermeConnexionMagneto(env);
     });
   } else {
     if (BarreHeuresChargee != 0) return;
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
-        FermeConnexionMagneto();
+      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto(env);
         return;
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[24], evt[24];
-      Etat24Heures(FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
+      Etat24Heures(env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
                    c.CodecEnregistre, enr, evt);
       for (int h = 0; h < 24; ++h) {
         if (evt[h]) evenements[h] = true;
         if (enr[h]) enregistrements[h] = true;
       }
-      FermeConnexionMagneto();
+      FermeConnexionMagneto(env);
     });
   }
   for (int h = 0; h < 24; ++h) ColoreForme(I[h], evenements[h], enregistrements[h]);
@@ -547,41 +548,42 @@ bool TPanneauMagneto::MinuteEnCours(std::int32_t heure, std::int32_t minute) con
 
 void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
   if (Etat.ModeLive != 0) return;
+  const EnvironnementMagneto env = f_.Modules().Magneto.EnvironnementRequetes();
   bool evenements[60] = {}, enregistrements[60] = {};
   const plat::dt::TDateTime date = Date();
   if (Etat.ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
-        FermeConnexionMagneto();
+      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto(env);
         return;
       }
       const std::string racine = FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
       for (int m = 0; m < 60; ++m) {
         // The minute being recorded now is never asked.
         if (evenements[m] || MinuteEnCours(heure, m)) continue;
-        const std::int32_t e = EtatMinute(racine, date, heure, m, c.CodecEnregistre, 0);
+        const std::int32_t e = EtatMinute(env, racine, date, heure, m, c.CodecEnregistre, 0);
         if (e >= 2) evenements[m] = true;
         if (e == 1) enregistrements[m] = true;
       }
-      FermeConnexionMagneto();
+      FermeConnexionMagneto(env);
     });
   } else {
     if (HeureReperesChargee == heure) return;
     HeureReperesChargee = heure;
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
-        FermeConnexionMagneto();
+      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+        FermeConnexionMagneto(env);
         return;
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[60], evt[60];
-      Etat60Minutes(FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date, heure,
-                    c.CodecEnregistre, 0, enr, evt);
+      Etat60Minutes(env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
+                    heure, c.CodecEnregistre, 0, enr, evt);
       for (int m = 0; m < 60; ++m) {
         if (evt[m]) evenements[m] = true;
         if (enr[m]) enregistrements[m] = true;
       }
-      FermeConnexionMagneto();
+      FermeConnexionMagneto(env);
     });
   }
   for (int m = 0; m < 60; ++m) ColoreForme(ReperesMinutes[m], evenements[m], enregistrements[m]);
@@ -856,7 +858,7 @@ void TPanneauMagneto::Pas(bool suivant) {
 // ---- 11. Calendar --------------------------------------------------------------------------------
 
 void TPanneauMagneto::BoutonCalendrierClick() {
-  ExecuteCalendrierMagneto(&f_);
+  ExecuteCalendrierMagneto(&f_, f_.Modules().Magneto.EnvironnementRequetes);
   const int n = NbCamerasChoisies;
   if (n <= 0) return;
   // 1.

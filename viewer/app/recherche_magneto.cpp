@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "logviewer/rapport.h"
 #include "platform/dialogs/messagebox.h"
@@ -300,7 +301,8 @@ void MasqueRechercheMagneto() {
   if (Dialogue) Dialogue->hide();
 }
 
-TDRechercheMagneto::TDRechercheMagneto(QWidget* owner) : plat::Form(owner) {
+TDRechercheMagneto::TDRechercheMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement)
+    : plat::Form(owner), environnement_(std::move(environnement)) {
   setObjectName("TDRECHERCHEMAGNETO");
   SetCaption("Recherche d'\xE9v\xE9nements");
 }
@@ -636,17 +638,18 @@ void TDRechercheMagneto::BoutonOKGClick() {
     s.titre = s.active ? CamerasRecherche[choisies[k]].Nom : "";
   }
   const plat::dt::TDateTime debut = DateDe(DateDebG), fin = DateDe(DateFinG);
-  const bool local = EnvironnementMagnetoCourant().LectureLocale;
+  const EnvironnementMagneto env = environnement_();
+  const bool local = env.LectureLocale;
   for (std::size_t k = 0; k < choisies.size(); ++k) {
     const TCameraRecherche& c = CamerasRecherche[choisies[k]];
-    if (OuvreConnexionMagneto(c.Hote, c.Port) != 0) continue;
+    if (OuvreConnexionMagneto(env, c.Hote, c.Port) != 0) continue;
     for (plat::dt::TDateTime jour = debut; jour <= fin + 1e-6; jour += 1) {
       if (local) {
         const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
         for (int h = 0; h < 24; ++h) {
           for (int m = 0; m < 60; ++m) {
-            Courbes->Series[k].points.push_back(DensiteMinute(c.Racine, jour, h, m));
-            const std::int32_t e = EtatMinute(c.Racine, jour, h, m, c.CodecEnregistre, 1);
+            Courbes->Series[k].points.push_back(DensiteMinute(env, c.Racine, jour, h, m));
+            const std::int32_t e = EtatMinute(env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
             if (e == 3 || e == 2) {
               AjouteLigne(ListeRes, Format("Le %.20s \xE0 %02dH%02d : %.20s->%s", texte.c_str(), h, m,
                                            c.Nom, e == 3 ? "Objet suspect d\xE9tect\xE9"
@@ -656,13 +659,13 @@ void TDRechercheMagneto::BoutonOKGClick() {
         }
       } else {
         ::unlink(plat::paths::Local(kFichierRecap).c_str());
-        RecapJournee(c.Racine, jour, c.CodecEnregistre, c.Nom);
+        RecapJournee(env, c.Racine, jour, c.CodecEnregistre, c.Nom);
         for (const std::string& l : recherche::LignesTexte(LitFichier(plat::paths::Local(kFichierRecap))))
           AjouteLigne(ListeRes, l);
       }
       QApplication::processEvents();
     }
-    FermeConnexionMagneto();
+    FermeConnexionMagneto(env);
   }
   Courbes->update();
   LabelRechercheG->hide();
@@ -673,10 +676,10 @@ namespace {
 // A file of the recording store beside a minute: this PC's disk when the recordings are read
 // locally, else the recorder's whole reply (a cut one counts as no file). At most `taille`
 // bytes are kept.
-std::string FichierMinuteStockage(const std::string& chemin, const TCameraSite& camera,
-                                  std::size_t taille) {
+std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::string& chemin,
+                                  const TCameraSite& camera, std::size_t taille) {
   std::string octets;
-  if (EnvironnementMagnetoCourant().LectureLocale) {
+  if (env.LectureLocale) {
     octets = LitFichier(plat::paths::Local(chemin));
   } else {
     TIssueFichier issue;
@@ -723,9 +726,11 @@ std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
   if (c < 0) return 0;
   const std::string base = BaseMinute(CamerasSites[c], lue);
   SousGlobal([] { CurseurMagneto.Seconde = 0; });
-  MontreVignette(ImageEvt, LabelPasImage, FichierMinuteStockage(base + ".jpg", CamerasSites[c], 500'000));
+  MontreVignette(ImageEvt, LabelPasImage,
+                 FichierMinuteStockage(environnement_(), base + ".jpg", CamerasSites[c], 500'000));
   // The detection's second, beside the snapshot (the recorder's copy when reading remotely).
-  const std::string dct = FichierMinuteStockage(base + ".dct", CamerasSites[c], 2);
+  const std::string dct =
+      FichierMinuteStockage(environnement_(), base + ".dct", CamerasSites[c], 2);
   if (dct.empty()) return 0;
   const std::int32_t s = std::clamp<std::int32_t>(recherche::NombreA(dct, 0, 2), 0, 59);
   SousGlobal([s] { CurseurMagneto.Seconde = s; });
@@ -738,7 +743,8 @@ void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
   const std::int32_t c = CameraSite(lue.Camera);
   if (c < 0) return;
   MontreVignette(ImageEvtZone, LabelPasImageZone,
-                 FichierMinuteStockage(BaseMinute(CamerasSites[c], lue) + ".jpg", CamerasSites[c], 500'000));
+                 FichierMinuteStockage(environnement_(), BaseMinute(CamerasSites[c], lue) + ".jpg",
+                                       CamerasSites[c], 500'000));
 }
 
 bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
@@ -867,9 +873,10 @@ void ParcourtChoisis(const char* fichier, const std::vector<std::string>& choisi
 // for (0: the summary file holds it). scan(content, day "dd/mm/yyyy" or the block's head,
 // hour and minute texts).
 template <class Recap, class Scan>
-void ParcourtMinutes(const std::string& racine, plat::dt::TDateTime debut, plat::dt::TDateTime fin,
-                     const char* motif, Recap&& recap, Scan&& scan) {
-  if (!EnvironnementMagnetoCourant().LectureLocale) {
+void ParcourtMinutes(const EnvironnementMagneto& env, const std::string& racine,
+                     plat::dt::TDateTime debut, plat::dt::TDateTime fin, const char* motif,
+                     Recap&& recap, Scan&& scan) {
+  if (!env.LectureLocale) {
     if (recap() != 0) return;
     recherche::ParcourtBlocs(LitFichier(plat::paths::Local(kFichierRecap)),
                              [&](std::string_view tete, std::string_view corps) {
@@ -940,7 +947,7 @@ void TDRechercheMagneto::BoutonOKLClick() {
   ParcourtChoisis<TParamCaisse>("caisses_v1.dat", caisses, 50,
                                 [&](const TParamCaisse& caisse, const std::string& libelle,
                                     const std::string& nomCamera, const std::string& racine) {
-    ParcourtMinutes(racine, debut, fin, "*.cai",
+    ParcourtMinutes(environnement_(), racine, debut, fin, "*.cai",
                     [&] {
                       return RecapCaisse(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
                                          PortVideo, debut, fin, caisse.CodeCaisse);
@@ -994,7 +1001,7 @@ void TDRechercheMagneto::BoutonOKAClick() {
                                [&](const TParamAcces&, const std::string& libelle,
                                    const std::string& nomCamera, const std::string& racine) {
     std::vector<std::string> r;
-    ParcourtMinutes(racine, debut, fin, "*.axc",
+    ParcourtMinutes(environnement_(), racine, debut, fin, "*.axc",
                     [&] {
                       return RecapAXC(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
                                       PortVideo, debut, fin);
@@ -1122,11 +1129,13 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   const std::int32_t c = CameraSite(CameraRecherche);
   if (c >= 0 && racine.empty()) racine = FieldText(CamerasSites[c].RacineEnregistrement, sizeof CamerasSites[c].RacineEnregistrement);
   Sablier sablier;
-  const bool local = EnvironnementMagnetoCourant().LectureLocale;
+  const EnvironnementMagneto env = environnement_();
+  const bool local = env.LectureLocale;
   int index = -1;
   for (int i = 0; i < static_cast<int>(CamerasRecherche.size()); ++i)
     if (CameraRecherche == CamerasRecherche[i].Nom) index = i;
-  if (!local && (index < 0 || OuvreConnexionMagneto(CamerasRecherche[index].Hote, CamerasRecherche[index].Port) != 0))
+  if (!local && (index < 0 || OuvreConnexionMagneto(env, CamerasRecherche[index].Hote,
+                                                    CamerasRecherche[index].Port) != 0))
     return;
   const bool detail = FlagDetailSeconde->isChecked();
   for (plat::dt::TDateTime jour = DateDe(DateDebZone); jour <= DateDe(DateFinZone) + 1e-6; jour += 1) {
@@ -1171,7 +1180,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
       }
     }
   }
-  if (!local) FermeConnexionMagneto();
+  if (!local) FermeConnexionMagneto(env);
 }
 
 // ---- Steps, printing, export -------------------------------------------------------------
@@ -1257,14 +1266,14 @@ TImageTuile* CibleRechercheMagneto() {
   return Dialogue ? Dialogue->CibleRecherche() : nullptr;
 }
 
-void InstalleRechercheMagneto() {
-  EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto, [] {
-    if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr);
+void InstalleRechercheMagneto(const LecteurEnvironnementMagneto& environnement) {
+  EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto, [environnement] {
+    if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr, environnement);
   });
 }
 
-void AfficheRechercheMagneto() {
-  if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr);
+void AfficheRechercheMagneto(const LecteurEnvironnementMagneto& environnement) {
+  if (Dialogue == nullptr) Dialogue = plat::NewForm<TDRechercheMagneto>(nullptr, environnement);
   // The ticket page only when a camera films a cash register, the access page only when one
   // films an access control.
   bool caisses = false, acces = false;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "viewer/playback/query_client.h"
 #include "viewer/search/recherche_lignes.h"
 
 class QCheckBox;
@@ -46,7 +47,8 @@ inline constexpr int kNbMaxCamerasRecherche = 300;
 
 class TDRechercheMagneto : public plat::Form {
  public:
-  explicit TDRechercheMagneto(QWidget* owner);
+  // environnement: what the dialog's searches read of the viewer (local reading, slow link).
+  TDRechercheMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement);
 
   // Result indexes of the pages (-1 until a line was played).
   std::int32_t IndexResultatCaisse = -1, IndexResultatEvt = -1, IndexResultatD = -1,
@@ -193,6 +195,7 @@ class TDRechercheMagneto : public plat::Form {
   QTimer* TimerAffichageZone = nullptr;
   bool impressionEnCours_ = false;
   std::vector<std::string> resultatsTemp_;
+  LecteurEnvironnementMagneto environnement_;
 };
 
 // The dialog made at start (null before).
@@ -223,9 +226,9 @@ extern TDelaisAnalyseMouvements DelaisAnalyseMouvements;
 bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
                       std::int32_t seconde, bool demarre);
 
-// Registers the dialog with the start-up.
-void InstalleRechercheMagneto();
-// The playback panel's search button (the dialog made when needed and shown, not modal) and
-// its "+" (sens 1) and "-" (sens -1) on the dialog's active page.
-void AfficheRechercheMagneto();
+// Registers the dialog with the start-up; it is made with the reader of the viewer's values.
+void InstalleRechercheMagneto(const LecteurEnvironnementMagneto& environnement);
+// The playback panel's search button (the dialog made when needed, with the reader, and
+// shown, not modal) and its "+" (sens 1) and "-" (sens -1) on the dialog's active page.
+void AfficheRechercheMagneto(const LecteurEnvironnementMagneto& environnement);
 void PasRechercheMagneto(int sens);

@@ -1,5 +1,7 @@
 #include "viewer/app/registres_viewer.h"
 
+#include <utility>
+
 TLecteurPrincipale* LecteurPrincipale = nullptr;
 
 namespace {
@@ -26,7 +28,7 @@ const TFabriqueThreadViewer& FabriqueThreadViewer(TThreadViewer type) {
 }
 
 void EnregistreCreateurFenetre(TFenetreDemarrage fenetre, TCreateurFenetre createur) {
-  Registres.CreateursFenetres[static_cast<int>(fenetre)] = createur;
+  Registres.CreateursFenetres[static_cast<int>(fenetre)] = std::move(createur);
 }
 
 TCreateurFenetre CreateurFenetre(TFenetreDemarrage fenetre) {

@@ -56,9 +56,10 @@ const TFabriqueThreadViewer& FabriqueThreadViewer(TThreadViewer type);
 // Windows made after the main window, in this order (each kept by its module).
 enum class TFenetreDemarrage { Vignette, RechercheMagneto, ZoomLive, Consigne };
 inline constexpr int kNbFenetresDemarrage = 4;
-using TCreateurFenetre = void (*)();
+// A creator is a callable, so it keeps what its installer was given.
+using TCreateurFenetre = std::function<void()>;
 void EnregistreCreateurFenetre(TFenetreDemarrage fenetre, TCreateurFenetre createur);
-// The creator registered for that window, null when none.
+// The creator registered for that window, empty when none.
 TCreateurFenetre CreateurFenetre(TFenetreDemarrage fenetre);
 
 // Empties both registries, as before any feature installed (a test that registered its own

@@ -118,6 +118,7 @@ void Detruit(TThreadViewer type, int index) {
 
 // What the transport threads read of the viewer (below).
 EnvironnementTransport EnvironnementTransportViewer();
+EnvironnementMagneto EnvironnementMagnetoViewer();
 
 plat::Thread* CreeTransport(bool suspendu, int voie) {
   ThTransport[voie] =
@@ -137,7 +138,7 @@ void OublieDecode(int voie) {
   ThDecode[voie] = nullptr;
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
-  ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile);
+  ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
   return ThRecup[tuile];
 }
 void OublieRecup(int tuile) {
@@ -546,7 +547,8 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // and comparison dialogs.
       .Magneto =
           {
-              .AfficheRecherche = AfficheRechercheMagneto,
+              .EnvironnementRequetes = EnvironnementMagnetoViewer,
+              .AfficheRecherche = [] { AfficheRechercheMagneto(EnvironnementMagnetoViewer); },
               .RecherchePlus = [] { PasRechercheMagneto(1); },
               .RechercheMoins = [] { PasRechercheMagneto(-1); },
               // Play switches the keypad and measure windows to their playback look, then the
@@ -615,7 +617,6 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::Parler, {CreeParler, [](int) { ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick,
                                  {CreeJoystick, [](int) { ThJoystick = nullptr; }});
-  LectureEnvironnementMagneto = EnvironnementMagnetoViewer;
   InstalleEvenementsViewer();
   InstalleIncrustationsViewer(EnvironnementLectureViewer);
   InstalleOutilsViewer();
@@ -633,7 +634,7 @@ void InstalleFabriquesViewer() {
       .Son = EnvironnementSonViewer,
   });
   // The search dialog and the export dialog.
-  InstalleRechercheMagneto();
+  InstalleRechercheMagneto(EnvironnementMagnetoViewer);
 }
 
 void InstalleViewer() {
@@ -674,7 +675,7 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
   }
   for (int n = 0; n < kNbFenetresDemarrage; ++n) {
     const TCreateurFenetre createur = CreateurFenetre(static_cast<TFenetreDemarrage>(n));
-    if (createur != nullptr) createur();
+    if (createur) createur();
   }
 
   ChargeIncrustations(CreeFenetresIncrustation);

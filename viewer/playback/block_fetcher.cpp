@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "platform/net/tcp_client.h"
 #include "viewer/core/locks.h"
@@ -25,8 +26,13 @@ void AnnuleRecupMagneto() {
   }
 }
 
-ThRecupMagnetoADSL::ThRecupMagnetoADSL(bool suspendu, int voie, const DelaisRecupMagneto& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais) {
+ThRecupMagnetoADSL::ThRecupMagnetoADSL(bool suspendu, int voie,
+                                       LecteurEnvironnementMagneto environnement,
+                                       const DelaisRecupMagneto& delais)
+    : plat::Thread(suspendu),
+      voie_(voie),
+      environnement_(std::move(environnement)),
+      delais_(delais) {
   TamponBlocs = new (std::nothrow) std::uint8_t[kTailleTamponBlocs];
 }
 
@@ -99,7 +105,7 @@ void ThRecupMagnetoADSL::Execute() {
     // Read before the look: a file asked for after it ends the wait below.
     const std::uint64_t vu = CompteLecture(voie_);
     if (Arret()) break;
-    const EnvironnementMagneto env = EnvironnementMagnetoCourant();
+    const EnvironnementMagneto env = environnement_();
     bool reessai = false;
     if (!(env.ModeLive && !env.ModeADSL) && Transfert(lecture.get(), reessai)) {
       // A failed connection is tried again after the idle wait; a transfer that ended looks

@@ -11,7 +11,9 @@
 // Player contract: DemarreFichier to start a file, Prend to take bytes, ArreteFichier at the
 // end of the minute or on stop (each with the channel lock held).
 //
-// The fetcher waits for a file while none is wanted: DemarreFichier wakes it at once.
+// The fetcher waits for a file while none is wanted: DemarreFichier wakes it at once. It
+// fetches nothing while the main window shows live video over a normal link, as the reader of
+// the viewer's values it is made with says.
 //
 // A block that brings less than a whole block is the file's last: once it is in, nothing more
 // is asked for that file and the wanted flag is cleared (the bytes stay for the player). A
@@ -26,6 +28,7 @@
 
 #include "platform/thread/thread.h"
 #include "viewer/core/site_model.h"
+#include "viewer/playback/query_client.h"
 
 namespace plat::net {
 class TcpClient;
@@ -56,7 +59,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
   static constexpr std::int32_t kTailleTamponBlocs = 30'000'000;  // block buffer
   static constexpr std::size_t kLongueurChemin = 260;
 
-  ThRecupMagnetoADSL(bool suspendu, int voie,
+  ThRecupMagnetoADSL(bool suspendu, int voie, LecteurEnvironnementMagneto environnement,
                      const DelaisRecupMagneto& delais = DelaisRecupMagnetoADSL);
   ~ThRecupMagnetoADSL() override;
 
@@ -105,6 +108,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
   void NoteInjoignable(bool injoignable);
 
   int voie_;
+  LecteurEnvironnementMagneto environnement_;
   DelaisRecupMagneto delais_;
   std::int32_t blocCourant_ = 0;
   std::uint32_t generation_ = 0;  // of the file being transferred

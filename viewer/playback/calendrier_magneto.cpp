@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/paths/paths.h"
@@ -168,7 +169,9 @@ void ChargeCamerasCalendrier() {
   }
 }
 
-TCalendrierMagneto::TCalendrierMagneto(QWidget* owner) : plat::Form(owner) {
+TCalendrierMagneto::TCalendrierMagneto(QWidget* owner,
+                                       LecteurEnvironnementMagneto environnement)
+    : plat::Form(owner), environnement_(std::move(environnement)) {
   setObjectName("CalendrierMagneto");
   SetCaption("S\xE9lection multiple pour magn\xE9to");
   setFixedSize(834, 543);
@@ -309,17 +312,18 @@ void TCalendrierMagneto::PrepareMono() {
 }
 
 void TCalendrierMagneto::ColoreJoursCalendrier() {
+  const EnvironnementMagneto env = environnement_();
   const int i = ListeCamera->currentIndex();
   if (i < 0 || i >= NbCamerasCalendrier) return;
   const TCameraCalendrier& c = CamerasCalendrier[i];
-  if (OuvreConnexionMagneto(c.Hote, c.Port) == 0) {
+  if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
     for (TQSCalendar* cal : {Cal1, Cal2}) {
       const int annee = cal->Year(), mois = cal->Month();
       for (int jour = 1; jour <= TQSCalendar::DaysPerMonth(annee, mois); ++jour) {
         bool evenement = false, enregistrement = false;
         const plat::dt::TDateTime date = plat::dt::EncodeDate(annee, mois, jour);
         for (int h = 0; h < 24 && !evenement; ++h) {
-          const std::int32_t e = EtatHeure(c.Racine, date, h, c.Codec);
+          const std::int32_t e = EtatHeure(env, c.Racine, date, h, c.Codec);
           if (e == 2) evenement = true;
           if (e == 1) enregistrement = true;
         }
@@ -328,7 +332,7 @@ void TCalendrierMagneto::ColoreJoursCalendrier() {
       }
     }
   }
-  FermeConnexionMagneto();
+  FermeConnexionMagneto(env);
   Cal1->update();
   Cal2->update();
   Case(GrilleMono, 1, 0)->setText(Q(c.Libelle));
@@ -341,13 +345,15 @@ void TCalendrierMagneto::CalChange(TQSCalendar* cal) {
 }
 
 void TCalendrierMagneto::ColoreHeuresMono() {
+  const EnvironnementMagneto env = environnement_();
   const int i = ListeCamera->currentIndex();
   if (i < 0 || i >= NbCamerasCalendrier) return;
   const TCameraCalendrier& c = CamerasCalendrier[i];
-  if (OuvreConnexionMagneto(c.Hote, c.Port) == 0) {
-    for (int h = 0; h < 24; ++h) ColoreCase(GrilleMono, 1, h + 1, EtatHeure(c.Racine, DateCalendrier, h, c.Codec));
+  if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
+    for (int h = 0; h < 24; ++h)
+      ColoreCase(GrilleMono, 1, h + 1, EtatHeure(env, c.Racine, DateCalendrier, h, c.Codec));
   }
-  FermeConnexionMagneto();
+  FermeConnexionMagneto(env);
   GrilleMono->viewport()->update();
 }
 
@@ -384,14 +390,16 @@ void TCalendrierMagneto::PrepareMulti() {
 }
 
 void TCalendrierMagneto::ColoreGrilleMulti() {
+  const EnvironnementMagneto env = environnement_();
   const QDate d = DateChoisie->selectedDate();
   const plat::dt::TDateTime date = plat::dt::EncodeDate(d.year(), d.month(), d.day());
   for (int i = 0; i < NbCamerasCalendrier; ++i) {
     const TCameraCalendrier& c = CamerasCalendrier[i];
-    if (OuvreConnexionMagneto(c.Hote, c.Port) == 0) {
-      for (int h = 0; h < 24; ++h) ColoreCase(Grille, i, h + 1, EtatHeure(c.Racine, date, h, c.Codec));
+    if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
+      for (int h = 0; h < 24; ++h)
+        ColoreCase(Grille, i, h + 1, EtatHeure(env, c.Racine, date, h, c.Codec));
     }
-    FermeConnexionMagneto();
+    FermeConnexionMagneto(env);
   }
   Grille->viewport()->update();
 }
@@ -438,9 +446,9 @@ void TCalendrierMagneto::BoutonRienClick() {
   for (int i = 0; i < Grille->rowCount(); ++i) Case(Grille, i, 25)->setCheckState(Qt::Unchecked);
 }
 
-void ExecuteCalendrierMagneto(QWidget* owner) {
+void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement) {
   NbCamerasChoisies = 0;
-  TCalendrierMagneto* c = plat::NewForm<TCalendrierMagneto>(owner);
+  TCalendrierMagneto* c = plat::NewForm<TCalendrierMagneto>(owner, environnement);
   c->ShowModal();
   plat::DestroyForm(c);
 }

@@ -16,6 +16,7 @@
 
 #include "platform/datetime/datetime.h"
 #include "platform/forms/form.h"
+#include "viewer/playback/query_client.h"
 
 class QCalendarWidget;
 class QComboBox;
@@ -55,7 +56,8 @@ void ChargeCamerasCalendrier();
 class TCalendrierMagneto : public plat::Form {
   Q_OBJECT
  public:
-  explicit TCalendrierMagneto(QWidget* owner);
+  // environnement: what the hour queries read of the viewer (local reading, slow link).
+  TCalendrierMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement);
 
   QTabWidget* Onglet;
   QWidget* PageMulti;
@@ -99,7 +101,8 @@ class TCalendrierMagneto : public plat::Form {
  private:
   int anneeCourante_ = 0, moisCourant_ = 0, jourCourant_ = 0;
   int anneePrecedente_ = 0, moisPrecedent_ = 0;
+  LecteurEnvironnementMagneto environnement_;
 };
 
-// Creates the calendar with owner, shows it modally and deletes it.
-void ExecuteCalendrierMagneto(QWidget* owner);
+// Creates the calendar with owner and the reader, shows it modally and deletes it.
+void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement);

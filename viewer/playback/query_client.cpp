@@ -23,8 +23,6 @@ DelaisMagneto DelaisRequetesMagneto;
 EnvironnementMagneto EnvironnementMagnetoParDefaut() {
   return {};
 }
-std::atomic<LecteurEnvironnementMagneto> LectureEnvironnementMagneto{
-    &EnvironnementMagnetoParDefaut};
 
 char ReponseMagneto[kTailleReponseMagneto + 1];
 std::int32_t LongueurReponseMagneto = 0;
@@ -387,10 +385,11 @@ std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_vi
   return 0;
 }
 
-std::int32_t OuvreConnexionMagneto(std::string_view hote, std::int32_t port) {
-  if (EnvironnementMagnetoCourant().LectureLocale) return 0;
+std::int32_t OuvreConnexionMagneto(const EnvironnementMagneto& env, std::string_view hote,
+                                   std::int32_t port) {
+  if (env.LectureLocale) return 0;
   if (g_connexion) {
-    FermeConnexionMagneto();
+    FermeConnexionMagneto(env);
     return -1;
   }
   g_connexion = std::make_unique<plat::net::TcpClient>();
@@ -399,8 +398,8 @@ std::int32_t OuvreConnexionMagneto(std::string_view hote, std::int32_t port) {
   return Connecte(*g_connexion, hote, port) ? 0 : -1;
 }
 
-std::int32_t FermeConnexionMagneto() {
-  if (EnvironnementMagnetoCourant().LectureLocale) return 0;
+std::int32_t FermeConnexionMagneto(const EnvironnementMagneto& env) {
+  if (env.LectureLocale) return 0;
   if (!g_connexion) return -1;
   g_connexion.reset();
   return 0;
@@ -413,7 +412,8 @@ bool ConnexionMagnetoOuverte() {
   return ConnexionUtilisable();
 }
 
-std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme) {
+std::int32_t EchangeMagneto(const EnvironnementMagneto& env, std::string_view requete,
+                            FormeReponse forme) {
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
   if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
@@ -425,10 +425,9 @@ std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme) {
   // 100 tries pass at once.
   const DelaisMagneto& d = DelaisRequetesMagneto;
   const std::optional<std::string> reponse =
-      EnvironnementMagnetoCourant().ModeADSL
-          ? LitReponseEntiere(*c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
-          : LitReponseEntiere(*c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
-                              d.PasNormal * d.EssaisNormal);
+      env.ModeADSL ? LitReponseEntiere(*c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
+                   : LitReponseEntiere(*c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
+                                       d.PasNormal * d.EssaisNormal);
   NoteFermeture();
   if (!reponse) {
     // A reply that comes after its wait would be read as the next query's: the batch goes on
@@ -446,10 +445,10 @@ std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme) {
   return 0;
 }
 
-std::int32_t EtatHeure(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                       std::int32_t codec) {
+std::int32_t EtatHeure(const EnvironnementMagneto& env, std::string_view racine,
+                       plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec) {
   const std::string jour = plat::dt::FormatDay(date);
-  if (EnvironnementMagnetoCourant().LectureLocale) {
+  if (env.LectureLocale) {
     if (!DossierHeureExiste(racine, jour, heure)) return 0;
     if (stockage::DossierHeureContient(racine, jour, heure, ".mvt")) return 2;
     if (stockage::DossierHeureContient(racine, jour, heure, ".obj")) return 2;
@@ -457,17 +456,18 @@ std::int32_t EtatHeure(std::string_view racine, plat::dt::TDateTime date, std::i
     if (!ext.empty() && stockage::DossierHeureContient(racine, jour, heure, ext)) return 1;
     return 0;
   }
-  if (EchangeMagneto(protocole::RequeteAlHeure(racine, jour, heure, codec)) != 0) return 0;
+  if (EchangeMagneto(env, protocole::RequeteAlHeure(racine, jour, heure, codec)) != 0) return 0;
   const std::int64_t v = NombreReponse();
   return v >= 0 && v <= 2 ? static_cast<std::int32_t>(v) : 0;
 }
 
-void Etat24Heures(std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
-                  std::uint8_t enregistre[24], std::uint8_t evenements[24]) {
+void Etat24Heures(const EnvironnementMagneto& env, std::string_view racine,
+                  plat::dt::TDateTime date, std::int32_t codec, std::uint8_t enregistre[24],
+                  std::uint8_t evenements[24]) {
   std::memset(enregistre, 0, 24);
   std::memset(evenements, 0, 24);
   const std::string jour = plat::dt::FormatDay(date);
-  if (EnvironnementMagnetoCourant().LectureLocale) {
+  if (env.LectureLocale) {
     const std::string_view ext = ExtensionHeure(codec);
     for (int h = 0; h < 24; ++h) {
       if (!DossierHeureExiste(racine, jour, h)) continue;
@@ -480,8 +480,8 @@ void Etat24Heures(std::string_view racine, plat::dt::TDateTime date, std::int32_
     }
     return;
   }
-  if (EchangeMagneto(protocole::RequeteAl24Heure(racine, jour, codec), FormeReponse::Chiffres24) !=
-      0)
+  if (EchangeMagneto(env, protocole::RequeteAl24Heure(racine, jour, codec),
+                     FormeReponse::Chiffres24) != 0)
     return;
   if (LongueurReponseMagneto < 24) return;
   for (int h = 0; h < 24; ++h) {
@@ -490,13 +490,13 @@ void Etat24Heures(std::string_view racine, plat::dt::TDateTime date, std::int32_
   }
 }
 
-void Etat60Minutes(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                   std::int32_t codec, std::uint8_t drapeau, std::uint8_t enregistre[60],
-                   std::uint8_t evenements[60]) {
+void Etat60Minutes(const EnvironnementMagneto& env, std::string_view racine,
+                   plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec,
+                   std::uint8_t drapeau, std::uint8_t enregistre[60], std::uint8_t evenements[60]) {
   std::memset(enregistre, 0, 60);
   std::memset(evenements, 0, 60);
   const std::string jour = plat::dt::FormatDay(date);
-  if (EnvironnementMagnetoCourant().LectureLocale) {
+  if (env.LectureLocale) {
     if (!DossierHeureExiste(racine, jour, heure)) return;
     stockage::Minute m{std::string(racine), jour, heure, 0};
     for (int mn = 0; mn < 60; ++mn) {
@@ -509,7 +509,7 @@ void Etat60Minutes(std::string_view racine, plat::dt::TDateTime date, std::int32
     }
     return;
   }
-  if (EchangeMagneto(protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau),
+  if (EchangeMagneto(env, protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau),
                      FormeReponse::Chiffres60) != 0)
     return;
   if (LongueurReponseMagneto < 60) return;
@@ -519,23 +519,24 @@ void Etat60Minutes(std::string_view racine, plat::dt::TDateTime date, std::int32
   }
 }
 
-std::int32_t EtatMinute(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                        std::int32_t minute, std::int32_t codec, std::uint8_t objetsAPart) {
+std::int32_t EtatMinute(const EnvironnementMagneto& env, std::string_view racine,
+                        plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute,
+                        std::int32_t codec, std::uint8_t objetsAPart) {
   const std::string jour = plat::dt::FormatDay(date);
-  if (EnvironnementMagnetoCourant().LectureLocale) {
+  if (env.LectureLocale) {
     return EtatMinuteLocal({std::string(racine), jour, heure, minute}, codec, objetsAPart);
   }
-  if (EchangeMagneto(
-          protocole::RequeteAlMinute(racine, jour, heure, minute, codec, objetsAPart ? 1 : 0)) != 0)
+  if (EchangeMagneto(env, protocole::RequeteAlMinute(racine, jour, heure, minute, codec,
+                                                     objetsAPart ? 1 : 0)) != 0)
     return 0;
   const std::int64_t v = NombreReponse();
   return v >= 0 && v <= 3 ? static_cast<std::int32_t>(v) : 0;
 }
 
-std::int32_t DensiteMinute(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                           std::int32_t minute) {
+std::int32_t DensiteMinute(const EnvironnementMagneto& env, std::string_view racine,
+                           plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute) {
   const std::string jour = plat::dt::FormatDay(date);
-  if (EnvironnementMagnetoCourant().LectureLocale) {
+  if (env.LectureLocale) {
     const auto chemin = stockage::CheminLocalFichier({std::string(racine), jour, heure, minute},
                                                      stockage::Genre::Mouvements);
     if (!chemin) return 0;
@@ -547,7 +548,7 @@ std::int32_t DensiteMinute(std::string_view racine, plat::dt::TDateTime date, st
         static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
   }
-  if (EchangeMagneto(protocole::RequeteDensMinute(racine, jour, heure, minute),
+  if (EchangeMagneto(env, protocole::RequeteDensMinute(racine, jour, heure, minute),
                      FormeReponse::Nombre) != 0)
     return 0;
   return static_cast<std::int32_t>(NombreReponse());
@@ -568,9 +569,9 @@ std::int32_t RecapAXC(std::string_view libelle, std::string_view hote, std::int3
                     hote, port, DelaisRequetesMagneto.AttenteRecapAXC);
 }
 
-void RecapJournee(std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
-                  std::string_view camera) {
-  if (!EnvironnementMagnetoCourant().LectureLocale) {
+void RecapJournee(const EnvironnementMagneto& env, std::string_view racine,
+                  plat::dt::TDateTime date, std::int32_t codec, std::string_view camera) {
+  if (!env.LectureLocale) {
     RecapJourneeDistante(
         protocole::RequeteAlJournee(racine, plat::dt::FormatDay(date), codec, camera));
     return;

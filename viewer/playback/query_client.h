@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "platform/datetime/datetime.h"
+#include "viewer/core/requis.h"
 
 // Waits of the module, in milliseconds. Tests shorten them.
 struct DelaisMagneto {
@@ -44,19 +45,17 @@ struct DelaisMagneto {
 };
 extern DelaisMagneto DelaisRequetesMagneto;
 
-// The viewer-wide values the module reads. The start-up plugs in a reader of its globals; the
-// default reader gives a remote viewer over a normal link, in playback mode.
+// The viewer-wide values the queries read, given by their caller: the windows that query
+// (the playback panel, the calendar, the search dialog) and the block fetcher are made with a
+// reader of them, which the viewer's start-up builds from its own values.
 struct EnvironnementMagneto {
   bool LectureLocale = false;  // the recordings are read from this PC's disk
   bool ModeADSL = false;       // slow link
   bool ModeLive = false;       // the main window shows live video
 };
-using LecteurEnvironnementMagneto = EnvironnementMagneto (*)();
+using LecteurEnvironnementMagneto = TRequis<EnvironnementMagneto()>;
+// A remote viewer over a normal link, in playback mode.
 EnvironnementMagneto EnvironnementMagnetoParDefaut();
-extern std::atomic<LecteurEnvironnementMagneto> LectureEnvironnementMagneto;
-inline EnvironnementMagneto EnvironnementMagnetoCourant() {
-  return LectureEnvironnementMagneto.load()();
-}
 
 // Request kinds of RecupereFichier.
 inline constexpr std::int32_t kFichierVideo = 0;     // "MAGNETO;FICHIER;", magneto_video
@@ -109,8 +108,9 @@ std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_vi
 // held (it is closed, so the next open succeeds) or when connecting failed (the unconnected
 // client stays held until the next open or close). Close: 0 (also in local reading), -1 when
 // none is held.
-std::int32_t OuvreConnexionMagneto(std::string_view hote, std::int32_t port);
-std::int32_t FermeConnexionMagneto();
+std::int32_t OuvreConnexionMagneto(const EnvironnementMagneto& env, std::string_view hote,
+                                   std::int32_t port);
+std::int32_t FermeConnexionMagneto(const EnvironnementMagneto& env);
 bool ConnexionMagnetoTenue();    // a client is held (open or not)
 bool ConnexionMagnetoOuverte();  // ... and it is connected
 
@@ -133,22 +133,25 @@ enum class FormeReponse { Chiffre, Nombre, Chiffres24, Chiffres60 };
 // connection is then held but not open), when the reply is not whole within the wait, or
 // when it passes 1,000 bytes. A reply that did not come in time may still come, and would be
 // read as the next query's: the held connection is then replaced by a fresh one to the same
-// recorder.
-std::int32_t EchangeMagneto(std::string_view requete, FormeReponse forme = FormeReponse::Chiffre);
+// recorder. The wait is the slow link's when env says so.
+std::int32_t EchangeMagneto(const EnvironnementMagneto& env, std::string_view requete,
+                            FormeReponse forme = FormeReponse::Chiffre);
 
 // Time maps (remote: a query on the held connection, a failed one reads as 0 / no flag;
 // local: the recording store under the same root). codec: 0 MPEG-4, 1 motion-JPEG, 2 H.264.
-std::int32_t EtatHeure(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                       std::int32_t codec);
-void Etat24Heures(std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
-                  std::uint8_t enregistre[24], std::uint8_t evenements[24]);
-void Etat60Minutes(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                   std::int32_t codec, std::uint8_t drapeau, std::uint8_t enregistre[60],
-                   std::uint8_t evenements[60]);
-std::int32_t EtatMinute(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                        std::int32_t minute, std::int32_t codec, std::uint8_t objetsAPart);
-std::int32_t DensiteMinute(std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
-                           std::int32_t minute);
+std::int32_t EtatHeure(const EnvironnementMagneto& env, std::string_view racine,
+                       plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec);
+void Etat24Heures(const EnvironnementMagneto& env, std::string_view racine,
+                  plat::dt::TDateTime date, std::int32_t codec, std::uint8_t enregistre[24],
+                  std::uint8_t evenements[24]);
+void Etat60Minutes(const EnvironnementMagneto& env, std::string_view racine,
+                   plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec,
+                   std::uint8_t drapeau, std::uint8_t enregistre[60], std::uint8_t evenements[60]);
+std::int32_t EtatMinute(const EnvironnementMagneto& env, std::string_view racine,
+                        plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute,
+                        std::int32_t codec, std::uint8_t objetsAPart);
+std::int32_t DensiteMinute(const EnvironnementMagneto& env, std::string_view racine,
+                           plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute);
 
 // Day summaries on a fresh connection into ".\recap.tmp", ended by the recorder closing or
 // staying silent. 0 when something was stored, -1 otherwise.
@@ -160,8 +163,8 @@ std::int32_t RecapAXC(std::string_view libelle, std::string_view hote, std::int3
 // The events of one day of one camera as text lines in ".\recap.tmp" (remote: the recorder's
 // reply on the held connection; local: one line per minute with motion or a suspicious
 // object).
-void RecapJournee(std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
-                  std::string_view camera);
+void RecapJournee(const EnvironnementMagneto& env, std::string_view racine,
+                  plat::dt::TDateTime date, std::int32_t codec, std::string_view camera);
 std::int32_t RecapJourneeDistante(std::string_view requete);
 // Zone-analysis summary on the held connection into the data folder's "recap.tmp", ended by a
 // read of the marker alone (not stored) or by silence. 0 when a chunk arrived, non-zero

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
@@ -72,8 +73,12 @@ bool ClavierAfficheAilleurs(std::string_view clavier, int voie) {
   return false;
 }
 
-ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, const DelaisMagnetoAXC& delais)
-    : plat::Thread(suspendu), Voie(voie), delais_(delais) {}
+ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
+                           const DelaisMagnetoAXC& delais)
+    : plat::Thread(suspendu),
+      Voie(voie),
+      environnement_(std::move(environnement)),
+      delais_(delais) {}
 
 ThMagnetoAXC::~ThMagnetoAXC() {
   Terminate();
@@ -216,7 +221,7 @@ void ThMagnetoAXC::Execute() {
       const std::int32_t seconde0 = c.Seconde;
       const stockage::Minute m = stockage::MinuteDuCurseur(racine_, c);
       std::string local;
-      if (EnvironnementMagnetoCourant().LectureLocale) {
+      if (environnement_().LectureLocale) {
         if (const auto chemin = stockage::CheminLocalFichier(m, stockage::Genre::Clavier))
           local = *chemin;
       } else {

@@ -10,7 +10,8 @@
 // through and pauses again.
 //
 // One thread per tile 0..15, made at start for the keypad overlay family only; it reads its
-// channel under the channel's lock and the cursor and stop flag under the global lock.
+// channel under the channel's lock and the cursor and stop flag under the global lock, and
+// local reading through the reader of the viewer's values it is made with.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include <string_view>
 
 #include "platform/thread/thread.h"
+#include "viewer/playback/environnement_lecture.h"
 
 struct DelaisMagnetoAXC {
   int Demarrage = 1000;    // before the first look
@@ -47,7 +49,8 @@ bool ClavierAfficheAilleurs(std::string_view clavier, int voie);
 
 class ThMagnetoAXC : public plat::Thread {
  public:
-  ThMagnetoAXC(bool suspendu, int voie, const DelaisMagnetoAXC& delais = DelaisMagnetoAXCDefaut);
+  ThMagnetoAXC(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
+               const DelaisMagnetoAXC& delais = DelaisMagnetoAXCDefaut);
   ~ThMagnetoAXC() override;
 
   const int Voie;
@@ -71,6 +74,7 @@ class ThMagnetoAXC : public plat::Thread {
   // 0: the walk is over; 1: the thread must end.
   int Parcourt(const std::string& octets, std::int32_t seconde0);
 
+  LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoAXC delais_;
   int nbSuivis_ = 0;
   char suivis_[kNbClaviersSuivis][21] = {};

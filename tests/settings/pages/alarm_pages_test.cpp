@@ -191,7 +191,12 @@ class PagesAlarmes : public ::testing::Test {
 
   template <class T>
   T* Ouvre() {
-    T* page = plat::NewForm<T>(nullptr);
+    T* page;
+    if constexpr (std::is_constructible_v<T, QWidget*, TOuvreEnregistreurSon>) {
+      page = plat::NewForm<T>(nullptr, EnregistreurSonIndisponible);  // a message picker
+    } else {
+      page = plat::NewForm<T>(nullptr);
+    }
     pages.emplace_back(page);
     return page;
   }
@@ -932,8 +937,7 @@ TEST_F(PageTransmission, LanguageTexts) {
 
 TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-  InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Destinataire(3, "Zoe");
@@ -946,7 +950,8 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   ParamTransmetteurs[0].SmsModemPort = 2;
   ParamTransmetteurs[0].InhibDuree = 1;
   ParamTransmetteurs[0].TelAcquitEssais = 1;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
@@ -1002,8 +1007,6 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
        {TTypePage::Camera, TTypePage::Ferie, TTypePage::Destinataire, TTypePage::EnvoiAlarmeGene}) {
     RetirePage(t);
   }
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 // The pages in a page panel of the main window's size: everything inside, nothing clipped.

@@ -123,7 +123,8 @@ class PageAlarme : public ::testing::Test {
     CopyField(d.Libelle, libelle);
   }
   TFormEnvoiAlarme* Ouvre(std::uint32_t id) {
-    if (page == nullptr) page = plat::NewForm<TFormEnvoiAlarme>(nullptr);
+    if (page == nullptr)
+      page = plat::NewForm<TFormEnvoiAlarme>(nullptr, EnregistreurSonIndisponible);
     page->IdAlarme = static_cast<std::int32_t>(id);
     EXPECT_TRUE(page->ChargeSaisie());
     return page;
@@ -438,13 +439,13 @@ TEST_F(PageAlarme, SwitchingAScopeToEverySourceAsksBeforeEmptyingTheList) {
 }
 
 TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
-  InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Regle(3, "Intrusion");
   Regle(4, "Parking");
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
@@ -468,8 +469,6 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   RetirePage(TTypePage::EnvoiAlarme);
   RetirePage(TTypePage::Planning);
   RetirePage(TTypePage::PlanningPtz);
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 TEST_F(PageAlarme, LooksSaneInThePagePanel) {

@@ -28,6 +28,7 @@
 #include "settings/window/reglage.h"
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
+#include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 #include "tests/support/source_tree.h"
@@ -46,13 +47,14 @@ class PageBackup : public ::testing::Test {
     ParamMonitorings[0].IdMonitoring = 1;
     ParamMonitorings[0].NbEcrans = 3;
     NbMonitorings = 1;
-    InstallePagesReglage();
-    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
-    ServicesBackup.ChoisitRepertoire = [this](QWidget*, const std::string&, std::string& choisi) {
+    TServicesPages services = ServicesPagesProgramme();
+    services.Backup.ChoisitRepertoire = [this](QWidget*, const std::string&, std::string& choisi) {
       choisi = dossier;
       return true;
     };
-    fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+    InstallePagesReglage(services);
+    fenetre = plat::NewForm<TFenetreReglage>(
+        nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
     FormReglage = fenetre;
     fenetre->Show();
   }
@@ -60,9 +62,6 @@ class PageBackup : public ::testing::Test {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
     for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
-    ExtensionsReglage = TExtensionsReglage{};
-    ApercuDispatcher = ApercuDispatcherParDefaut();
-    ServicesBackup = ServicesBackupParDefaut();
     ModeLimitee = false;
   }
 

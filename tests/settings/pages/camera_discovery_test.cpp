@@ -196,10 +196,9 @@ class Recherche : public ::testing::Test {
     DelaisRecherche.AvantReconnexion = 0;
     DelaisRecherche.ApresReglage = 0;
 
-    ServicesRecherche = ServicesRechercheParDefaut();
-    ServicesRecherche.OuvrePageWeb = [this](const std::string& url) { pagesWeb.push_back(url); };
-    ServicesRecherche.OuvreJournal = [this](const std::string& c) { journaux.push_back(c); };
-    ServicesRecherche.Identifiants = [] {
+    services.OuvrePageWeb = [this](const std::string& url) { pagesWeb.push_back(url); };
+    services.OuvreJournal = [this](const std::string& c) { journaux.push_back(c); };
+    services.Identifiants = [] {
       TIdentifiantsRecherche id;
       id.LoginAdministrateur = "admin";
       id.MotDePasseAdministrateur = "qelfo";
@@ -207,7 +206,7 @@ class Recherche : public ::testing::Test {
       id.MotDePasseDynlan = "0736";
       return id;
     };
-    ServicesRecherche.IdentifiantsReglage = [] { return std::string("admin:qelfo"); };
+    services.IdentifiantsReglage = [] { return std::string("admin:qelfo"); };
   }
 
   void TearDown() override {
@@ -217,13 +216,12 @@ class Recherche : public ::testing::Test {
       EXPECT_TRUE(refus.empty()) << "a send left the loopback: " << refus[0];
     }
     ReseauRecherche = ReseauRechercheParDefaut();
-    ServicesRecherche = ServicesRechercheParDefaut();
     NbCameras = NbEnregistreurs = NbUtilisateurs = 0;
   }
 
   TDRechercheCameras* Ouvre(std::uint8_t complet) {
     RechercheComplete = complet;
-    dialogue = plat::NewForm<TDRechercheCameras>(nullptr);
+    dialogue = plat::NewForm<TDRechercheCameras>(nullptr, services);
     return dialogue;
   }
 
@@ -249,6 +247,9 @@ class Recherche : public ::testing::Test {
   bool refusAttendu = false;
   std::vector<std::string> pagesWeb, journaux;
   TDRechercheCameras* dialogue = nullptr;
+  // The services the dialog a case opens is made with: the program's, with the web pages and
+  // logs opened taken note of and the installation's credentials fixed.
+  TServicesRecherche services = ServicesRechercheParDefaut();
 };
 
 std::string Octets(const TParamCamera& c) {
@@ -708,9 +709,8 @@ TEST_F(Recherche, UneCameraRemiseALaPage) {
 }
 
 TEST_F(Recherche, LaPageCameraOuvreLeDialogueEnModePage) {
-  ServicesPageCamera = ServicesPageCameraParDefaut();
-  InstallePagesReglage();
-  ASSERT_TRUE(static_cast<bool>(ServicesPageCamera.RechercheCameras));
+  const TServicesPageCamera services = ServicesPagesProgramme().Camera;
+  ASSERT_TRUE(static_cast<bool>(services.RechercheCameras));
   RechercheComplete = 1;
   QWidget page;
   bool vu = false;
@@ -727,12 +727,11 @@ TEST_F(Recherche, LaPageCameraOuvreLeDialogueEnModePage) {
     }
   });
   TCameraDecouverte camera;
-  EXPECT_TRUE(ServicesPageCamera.RechercheCameras(&page, camera));
+  EXPECT_TRUE(services.RechercheCameras(&page, camera));
   EXPECT_TRUE(vu);
   EXPECT_EQ(camera.AdresseIp, "192.168.1.40");
   EXPECT_EQ(camera.Login, "root");
   EXPECT_EQ(camera.Modele, 1);
-  ServicesPageCamera = ServicesPageCameraParDefaut();
 }
 
 // --- Bulk set-up ----------------------------------------------------------------------
@@ -875,7 +874,7 @@ TEST_F(Recherche, ChangementDAdresseParDatagramme) {
   Liste({{Cam("Tovane", "TOV-K220DN", "192.168.1.37", 80), false},
          {Cam("Sony", "Sony SNC", "192.168.1.38", 80), false}});
   std::vector<std::string> proposes;
-  ServicesRecherche.EditeParamIp = [&](QWidget*) {
+  dialogue->Services().EditeParamIp = [&](QWidget*) {
     proposes = {FieldText(ParamIpCamera.Mac), FieldText(ParamIpCamera.Libelle),
                 FieldText(ParamIpCamera.AdresseIp), FieldText(ParamIpCamera.Masque),
                 FieldText(ParamIpCamera.Passerelle)};
@@ -910,7 +909,7 @@ TEST_F(Recherche, ChangementDAdresseParDatagramme) {
 TEST_F(Recherche, ChangementDAdresseAnnule) {
   Ouvre(1);
   Liste({{Cam("Tovane", "TOV-K220DN", "192.168.1.37", 80), false}});
-  ServicesRecherche.EditeParamIp = [](QWidget*) { ParamIpValide = false; };
+  dialogue->Services().EditeParamIp = [](QWidget*) { ParamIpValide = false; };
   dialogue->Liste->setCurrentRow(0);
   dialogue->ChangeAdresseIp();
   EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(20),

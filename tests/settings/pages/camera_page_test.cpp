@@ -176,13 +176,11 @@ class PageCamera : public ::testing::Test {
     TLecteurLangue langue;
     ASSERT_TRUE(langue.ChargeMultilingue(RepExe));
     VideTables();
-    ServicesPageCamera = ServicesPageCameraParDefaut();
-    ServicesPageCamera.RedemarreCamera = [this](QWidget*, std::int32_t id) {
+    services.RedemarreCamera = [this](QWidget*, std::int32_t id) {
       redemarrages.push_back(id);
       return true;
     };
-    ServicesPageCamera.ChoisitRepertoire = [this](QWidget*, const std::string& depart,
-                                                  std::string& choisi) {
+    services.ChoisitRepertoire = [this](QWidget*, const std::string& depart, std::string& choisi) {
       departs.push_back(depart);
       if (repertoireChoisi.empty()) return false;
       choisi = repertoireChoisi;
@@ -192,7 +190,6 @@ class PageCamera : public ::testing::Test {
 
   void TearDown() override {
     Ferme();
-    ServicesPageCamera = ServicesPageCameraParDefaut();
     NbCameras = NbEnregistreurs = NbPeripheriques = 0;
   }
 
@@ -241,7 +238,7 @@ class PageCamera : public ::testing::Test {
 
   TFormCamera* Ouvre(std::int32_t id) {
     Ferme();
-    page = plat::NewForm<TFormCamera>(nullptr);
+    page = plat::NewForm<TFormCamera>(nullptr, services);
     page->IdCamera = id;
     EXPECT_TRUE(page->ChargeSaisie());
     return page;
@@ -272,6 +269,9 @@ class PageCamera : public ::testing::Test {
   TempInstallation inst;
   ScriptedBoxes boxes;
   QPointer<TFormCamera> page;
+  // The services the pages a case opens are made with: the program's, with a preview restart
+  // and a folder dialog that the case follows.
+  TServicesPageCamera services = ServicesPageCameraParDefaut(EnregistreurSonIndisponible);
   std::vector<std::int32_t> redemarrages;
   std::vector<std::string> departs;
   std::string repertoireChoisi;
@@ -1057,7 +1057,7 @@ TEST_F(PageCameraApercu, ThumbnailCaptureMarksThePageAndAnnulerPutsTheSavedOneBa
 }
 
 TEST_F(PageCamera, ImportsTheCameraChosenInDiscovery) {
-  ServicesPageCamera.RechercheCameras = [](QWidget*, TCameraDecouverte& c) {
+  services.RechercheCameras = [](QWidget*, TCameraDecouverte& c) {
     c.AdresseIp = "192.168.1.77";
     c.PortHttp = 8081;
     c.Login = "admin";
@@ -1084,7 +1084,7 @@ TEST_F(PageCamera, ImportsTheCameraChosenInDiscovery) {
 
   // Without a discovery dialog the button is not offered.
   Ferme();
-  ServicesPageCamera.RechercheCameras = nullptr;
+  services.RechercheCameras = nullptr;
   Ouvre(7);
   EXPECT_TRUE(page->BoutonRechercheCameras->isHidden());
 }
@@ -1092,17 +1092,13 @@ TEST_F(PageCamera, ImportsTheCameraChosenInDiscovery) {
 // The page as the running program opens it: registered with the dispatcher, created in the
 // main window's page panel when a camera node is selected.
 TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
-  InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
-  ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
-                                     std::int32_t& affichee) {
-    courante = voulue;
-    affichee = voulue;
-    return true;
-  };
+  TServicesPages pages = ServicesPagesProgramme();
+  pages.Camera = services;
+  InstallePagesReglage(pages);
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   Camera(7, "Porte", 0, 1, 2);
@@ -1142,8 +1138,6 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   Libere();
   EXPECT_EQ(FormCameraOuverte, 0);
   RetirePage(TTypePage::Camera);
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 // The page embedded in a page panel fills it, its groups side by side without overlap;

@@ -83,17 +83,10 @@ class PagePeriph : public ::testing::Test {
     std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
     NbPeripheriques = NbCameras = NbAlarmes = NbPlans = NbDestinataires = 0;
     ConfigModifiee = false;
-    ServicesPagePeriphIO.OuvreOutilNetIO = [this](const std::string& p, const std::string& a) {
-      lancements.push_back("netio " + p + " " + a);
-    };
-    ServicesPagePeriphIO.OuvreNavigateur = [this](const std::string& url) {
-      lancements.push_back("web " + url);
-    };
   }
 
   void TearDown() override {
     Ferme();
-    ServicesPagePeriphIO = ServicesPagePeriphIOParDefaut();
     NbPeripheriques = NbCameras = NbAlarmes = NbPlans = NbDestinataires = 0;
   }
 
@@ -128,7 +121,7 @@ class PagePeriph : public ::testing::Test {
 
   TFormPeriphIO* Ouvre(std::uint32_t id) {
     Ferme();
-    page = plat::NewForm<TFormPeriphIO>(nullptr);
+    page = plat::NewForm<TFormPeriphIO>(nullptr, Services());
     page->IdFiche = static_cast<std::int32_t>(id);
     EXPECT_TRUE(page->ChargeSaisie());
     return page;
@@ -150,6 +143,17 @@ class PagePeriph : public ::testing::Test {
   ScriptedBoxes boxes;
   QPointer<TFormPeriphIO> page;
   std::vector<std::string> lancements;
+  // The page's outside programs: each start is noted in lancements.
+  TServicesPagePeriphIO Services() {
+    return {
+        .OuvreOutilNetIO =
+            [this](const std::string& p, const std::string& a) {
+              lancements.push_back("netio " + p + " " + a);
+            },
+        .OuvreNavigateur = [this](const std::string& url) { lancements.push_back("web " + url); },
+        .EcouteMessage = [this](const std::string& f,
+                                const std::string&) { lancements.push_back("son " + f); }};
+  }
 };
 
 TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
@@ -613,7 +617,7 @@ TEST_F(PagePeriph, RenamingResortsAndReloadsTheSameRecord) {
 }
 
 TEST_F(PagePeriph, UnknownIdLoadsNothing) {
-  page = plat::NewForm<TFormPeriphIO>(nullptr);
+  page = plat::NewForm<TFormPeriphIO>(nullptr, Services());
   page->IdFiche = 99;
   EXPECT_FALSE(page->ChargeSaisie());
   EXPECT_EQ(page->IndexFiche, -1);
@@ -622,10 +626,10 @@ TEST_F(PagePeriph, UnknownIdLoadsNothing) {
 
 TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-  InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   Peripherique(
@@ -651,8 +655,6 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   Libere();
   EXPECT_EQ(FormPeriphIOOuverte, 0);
   RetirePage(TTypePage::PeriphIO);
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 // The page in a page panel of the main window's size; KP_CAPTURE_PAGE names a PNG file that

@@ -365,10 +365,10 @@ TEST_F(PagesCameras, RemovingACamera) {
 
 TEST_F(PagesCameras, TreeNodesOpenThePages) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-  InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   const std::uint32_t caisse = Caisse("Leo", 2, 0, {1}).IdCaisse;
@@ -400,8 +400,6 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
   FormReglage = nullptr;
   Libere();
   for (TTypePage t : {TTypePage::Caisse, TTypePage::Acces, TTypePage::Mesures}) RetirePage(t);
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 // KP_CAPTURE_PAGE names a PNG file prefix that receives the page's picture.

@@ -92,8 +92,12 @@ class PagePlan : public ::testing::Test {
     NbPeripheriques = 2;
     inst.WriteFile("DONNEES/PLANS/rez.bmp", pages_test::Bmp(100, 75, 255, 0, 255));
     ConfigModifiee = false;
-    ChoisitImageCarte = [this](QWidget*, const std::string& filtre, const std::string& dossier,
-                               std::string& choisi) {
+  }
+  // The picture choice the page and its dialogs are made with: notes the folder it opens in
+  // and answers ImageChoisie (cancelled when empty).
+  TChoixImageCarte ChoixImage() {
+    return [this](QWidget*, const std::string& filtre, const std::string& dossier,
+                  std::string& choisi) {
       dossiersOuverts.push_back(dossier);
       EXPECT_EQ(filtre, "Images bitmap (*.bmp)|*.bmp|Images jpeg (*.jpg)|*.jpg");
       choisi = ImageChoisie;
@@ -103,7 +107,6 @@ class PagePlan : public ::testing::Test {
   void TearDown() override {
     if (page != nullptr) plat::DestroyForm(page);
     pages_test::Libere();
-    RetablitChoixImageCarte();
     NbCameras = NbPeripheriques = NbPlans = 0;
   }
   static void Peripherique(int i, std::uint32_t id, const char* libelle, int entrees, int sorties) {
@@ -118,7 +121,7 @@ class PagePlan : public ::testing::Test {
     ASSERT_TRUE(ChargeParametresPlans());
   }
   TFormPlan* Ouvre(std::int32_t id) {
-    if (page == nullptr) page = plat::NewForm<TFormPlan>(nullptr);
+    if (page == nullptr) page = plat::NewForm<TFormPlan>(nullptr, ChoixImage());
     page->IdPlan = id;
     page->ChargeSaisie();
     return page;
@@ -444,7 +447,7 @@ TEST_F(PagePlan, ShortPictureNamesCountUpFromOne) {
   // A picture that fits replaces the file of its name.
   inst.WriteFile("DONNEES/BOUTONS/court.bmp", "ancienne");
   ImageChoisie = ImageAilleurs("court.bmp", 4, 4);
-  EXPECT_EQ(ChoisitImageIcone(nullptr, 20), "court.bmp");
+  EXPECT_EQ(ChoisitImageIcone(nullptr, ChoixImage(), 20), "court.bmp");
   EXPECT_EQ(inst.ReadFile("DONNEES/BOUTONS/court.bmp"), inst.ReadFile("ailleurs/court.bmp"));
 }
 
@@ -455,7 +458,7 @@ TEST_F(PagePlan, ButtonDialogListsChecksAndCancels) {
   BoutonTypeAction = 1;
   BoutonPreset = 0;
   BoutonImage.clear();
-  QPointer<TFormDlgBouton> d = plat::NewForm<TFormDlgBouton>(&proprietaire);
+  QPointer<TFormDlgBouton> d = plat::NewForm<TFormDlgBouton>(&proprietaire, ChoixImage());
   pages_test::Capture(d, "map_button_dialog.png");
   EXPECT_EQ(d->LstTypes->currentIndex(), 0);
   ASSERT_EQ(d->LstObjets->count(), 2);  // every map
@@ -489,7 +492,7 @@ TEST_F(PagePlan, ButtonDialogListsChecksAndCancels) {
   BoutonIdObjet = 2;
   BoutonTypeAction = 2;
   BoutonPreset = 3;
-  d = plat::NewForm<TFormDlgBouton>(&proprietaire);
+  d = plat::NewForm<TFormDlgBouton>(&proprietaire, ChoixImage());
   EXPECT_EQ(d->LstTypes->currentIndex(), 1);
   EXPECT_EQ(d->LstObjets->currentIndex(), 0);
   EXPECT_EQ(d->LstPresets->currentIndex(), 2);
@@ -506,7 +509,7 @@ TEST_F(PagePlan, CameraDialogPreselectsAndCutsThePictureName) {
   QWidget proprietaire;
   CamIdCamera = 77;  // a camera that is gone: the first line
   CamImage = "x.bmp";
-  QPointer<TFormDlgCams> d = plat::NewForm<TFormDlgCams>(&proprietaire);
+  QPointer<TFormDlgCams> d = plat::NewForm<TFormDlgCams>(&proprietaire, ChoixImage());
   pages_test::Capture(d, "map_camera_dialog.png");
   EXPECT_EQ(d->LstCameras->currentIndex(), 0);
   d->EditCheminIcone->setText("abcdefghijklmnopqrstuvwxyz");
@@ -516,7 +519,7 @@ TEST_F(PagePlan, CameraDialogPreselectsAndCutsThePictureName) {
   if (d != nullptr) plat::DestroyForm(d);
 
   CamIdCamera = 0;
-  d = plat::NewForm<TFormDlgCams>(&proprietaire);
+  d = plat::NewForm<TFormDlgCams>(&proprietaire, ChoixImage());
   EXPECT_EQ(d->LstCameras->currentIndex(), -1);
   boxes.Answer(IDOK);
   d->ButtonOkClick();

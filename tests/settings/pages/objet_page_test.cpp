@@ -27,6 +27,7 @@
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/pages/detection_test_support.h"
+#include "tests/settings/window/window_test_support.h"
 
 using detection_test::Octets;
 using plat::dialogs::IDYES;
@@ -221,19 +222,13 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<langues>\n"
                  "  <langue><id>1</id><nom>Fran\xC3\xA7"
                  "ais</nom></langue>\n</langues>\n");
-  InstallePagesReglage();
-  ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
-  ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
-                                     std::int32_t& affichee) {
-    courante = voulue;
-    affichee = voulue;
-    return true;
-  };
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Camera(7, "Porte");
   ParamEnregistreurs[0].Voies[0] = 7;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
@@ -278,8 +273,6 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
        {TTypePage::Camera, TTypePage::Sensor, TTypePage::Circulation, TTypePage::Objet}) {
     RetirePage(t);
   }
-  ExtensionsReglage = TExtensionsReglage{};
-  ApercuDispatcher = ApercuDispatcherParDefaut();
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/pages/pages_support.h"
+#include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 #include "tests/support/source_tree.h"
@@ -121,14 +122,7 @@ class PagesFenetre : public ::testing::Test {
     ASSERT_TRUE(ChargeParametresMonitoring());
 
     NbUtilisateurs = 0;
-    InstallePagesReglage();
-    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t) { return true; };
-    ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante,
-                                       const std::int32_t& voulue, std::int32_t& affichee) {
-      courante = voulue;
-      affichee = voulue;
-      return true;
-    };
+    InstallePagesReglage(ServicesPagesProgramme());
     DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   }
   void TearDown() override {
@@ -136,8 +130,6 @@ class PagesFenetre : public ::testing::Test {
     FormReglage = nullptr;
     pages_test::Libere();
     for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
-    ExtensionsReglage = TExtensionsReglage{};
-    ApercuDispatcher = ApercuDispatcherParDefaut();
     NbCameras = NbPlans = NbTelecommandes = NbPeripheriques = NbEnregistreurs = 0;
   }
 
@@ -184,7 +176,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
         {"MenuSupprimer", "Supprimer", "Delete"}}},
   };
 
-  fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   ASSERT_EQ(fenetre->size(), QSize(1024, 768));  // the window's design size

@@ -65,7 +65,7 @@ class PageRecord : public recorder_pages_tests::PagesEnregistreur {
 
   TFormRecord* Ouvre(std::int32_t id = 1) {
     Ferme();
-    page = plat::NewForm<TFormRecord>(nullptr);
+    page = plat::NewForm<TFormRecord>(nullptr, services);
     page->IdEnregistreur = id;
     page->ChargeSaisie();
     return page;
@@ -489,7 +489,7 @@ TEST_F(PageRecord, AnnulerAsksAndReloads) {
 }
 
 TEST_F(PageRecord, UnknownRecordIsALoadError) {
-  page = plat::NewForm<TFormRecord>(nullptr);
+  page = plat::NewForm<TFormRecord>(nullptr, services);
   page->IdEnregistreur = 5;
   boxes.Answer(IDOK);
   EXPECT_FALSE(page->ChargeSaisie());
@@ -522,8 +522,7 @@ TEST(CheminFichierGeneral, CsvIsAppendedUnlessThePathEndsWithIt) {
 TEST_F(PageRecord, GeneralFileComesFromTheFileDialog) {
   std::vector<std::string> filtres;
   std::string reponse = "/srv/Cameras.TXT";
-  ServicesPagesEnregistreur.ChoisitFichier = [&](QWidget*, const std::string& filtre,
-                                                 std::string& choisi) {
+  services.ChoisitFichier = [&](QWidget*, const std::string& filtre, std::string& choisi) {
     filtres.push_back(filtre);
     if (reponse.empty()) return false;
     choisi = reponse;
@@ -603,10 +602,11 @@ TEST_F(PageRecord, LanguageTextsGoToTheirControls) {
 // the tree, whose recorder node stays selected.
 TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-  InstallePagesReglage();
+  InstallePagesReglage(ServicesPagesProgramme());
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
-  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
+      nullptr, ModulesReglagePages(window_tests::ModulesEssai(), ServicesPagesProgramme()));
   FormReglage = fenetre;
   fenetre->Show();
   TArbreReglage* arbre = ArbreReglage(fenetre);
@@ -654,7 +654,6 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
        {TTypePage::Camera, TTypePage::Record, TTypePage::RecordVoies, TTypePage::Stockage}) {
     RetirePage(t);
   }
-  ExtensionsReglage = TExtensionsReglage{};
 }
 
 // The page in a page panel of the usual size; KP_CAPTURE_PAGE names a PNG file for a look.

@@ -85,13 +85,13 @@ class PagesEnregistreur : public ::testing::Test {
     e.DisqueMin = 10;
     e.JoursStockDefaut = 30;
     ConfigModifiee = false;
-    ServicesPagesEnregistreur = ServicesPagesEnregistreurParDefaut();
   }
 
-  void TearDown() override {
-    ServicesPagesEnregistreur = ServicesPagesEnregistreurParDefaut();
-    Libere();
-  }
+  void TearDown() override { Libere(); }
+
+  // The dialogs the pages a case opens are made with (the program's, unless the case
+  // replaces them before it opens the page).
+  TServicesPagesEnregistreur services = ServicesPagesEnregistreurParDefaut();
 
   // A camera, on channel voie (from 1) when voie > 0.
   TParamCamera& Camera(std::uint32_t id, const std::string& libelle, int voie = 0,

@@ -66,8 +66,7 @@ class PageStockage : public recorder_pages_tests::PagesEnregistreur {
     PagesEnregistreur::SetUp();
     ParamEnregistreurs[0].DateDebFermeture = plat::dt::EncodeDate(2024, 8, 1) + 0.25;
     ParamEnregistreurs[0].DateFinFermeture = plat::dt::EncodeDate(2024, 8, 20) + 0.75;
-    ServicesPagesEnregistreur.ChoisitRepertoire = [this](QWidget*, const std::string& depart,
-                                                         std::string& choisi) {
+    services.ChoisitRepertoire = [this](QWidget*, const std::string& depart, std::string& choisi) {
       departs.push_back(depart);
       if (reponse == "!") throw std::runtime_error("dialog");
       if (reponse.empty()) return false;
@@ -83,7 +82,7 @@ class PageStockage : public recorder_pages_tests::PagesEnregistreur {
   TFormStockage* Ouvre() {
     if (page != nullptr) plat::DestroyForm(page);
     Libere();
-    page = plat::NewForm<TFormStockage>(nullptr);
+    page = plat::NewForm<TFormStockage>(nullptr, services);
     page->IdEnregistreur = 1;
     EXPECT_TRUE(page->ChargeSaisie());
     return page;

@@ -349,7 +349,8 @@ TEST_F(TestMails, ThePageOpensTheDialogWithTheSettingsAsTyped) {
   std::memset(&ParamTransmetteurs[0], 0, sizeof ParamTransmetteurs[0]);
   ParamTransmetteurs[0].IdTransmetteur = 1;
   ParamTransmetteurs[0].SmsModemPort = 1;
-  QPointer<TFormEnvoiAlarmeGene> page = plat::NewForm<TFormEnvoiAlarmeGene>(nullptr);
+  QPointer<TFormEnvoiAlarmeGene> page =
+      plat::NewForm<TFormEnvoiAlarmeGene>(nullptr, EnregistreurSonIndisponible);
   page->ChargeSaisie();
   page->EditSmtpServeur->setText("smtp.site.fr");
   page->EditSmtpLogin->setText("login");

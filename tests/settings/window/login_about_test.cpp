@@ -94,7 +94,6 @@ class Fixture : public ::testing::Test {
   void SetUp() override {
     inst.WriteFile("langue/multilingue.xml", kLangue);
     DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-    TermineProcessus = [](int) {};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
     LangueInterface = "Francais";
@@ -104,7 +103,6 @@ class Fixture : public ::testing::Test {
     LookNom.clear();
   }
   void TearDown() override {
-    ExtensionsReglage = TExtensionsReglage{};
     if (FormReglage != nullptr) plat::DestroyForm(FormReglage);
     FormReglage = nullptr;
   }
@@ -293,7 +291,8 @@ TEST_F(Connexion, WithoutAnyAdministratorOkOnlyBeeps) {
 }
 
 TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
-  InstalleDialogueLogin();
+  TModulesReglage modules = window_tests::ModulesEssai();
+  modules.DialogueLogin = DialogueLogin;
   for (const bool bon : {true, false}) {
     SCOPED_TRACE(bon ? "right password" : "three refusals");
     NbUtilisateurs = 0;
@@ -308,7 +307,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
     });
     // The command line gives the typed password, not the stored form: no login from it.
     ArgumentsLigneCommande = {"jean", "secret"};
-    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr, modules);
     FormReglage->Show();
     EXPECT_TRUE(pilote.Fait());
     EXPECT_TRUE(vuProprietaire);

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -33,6 +34,8 @@
 #include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/window/page_dispatcher.h"
+#include "settings/window/tree.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/bytes.h"
@@ -66,7 +69,7 @@ class FenetreReglage : public ::testing::Test {
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
     DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     CodeFin = -1;
-    TermineProcessus = [](int code) { CodeFin = code; };
+    modules.TermineProcessus = [](int code) { CodeFin = code; };
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
     ASSERT_EQ(NbEnregistreurs, 1);
@@ -82,7 +85,7 @@ class FenetreReglage : public ::testing::Test {
 
   TFormReglage* Ouvre(std::vector<std::string> arguments = {}) {
     ArgumentsLigneCommande = std::move(arguments);
-    FormReglage = plat::NewForm<TFenetreReglage>(nullptr);
+    FormReglage = plat::NewForm<TFenetreReglage>(nullptr, modules);
     FormReglage->Show();
     return FormReglage;
   }
@@ -107,6 +110,7 @@ class FenetreReglage : public ::testing::Test {
   TempInstallation inst;
   ScriptedBoxes boxes;
   plat::net::UdpSocket service;
+  TModulesReglage modules = window_tests::ModulesEssai();
 };
 
 std::string Texte(QAction* a) {
@@ -167,9 +171,16 @@ TEST_F(FenetreReglage, LanguageMenuSwitchesTheLabels) {
   EXPECT_FALSE(f->MenuLang2->isChecked());
 
   // A page that refuses the switch keeps the language and its check mark.
-  ExtensionsReglage.ValideFormulaires = [](TFormReglage*) { return false; };
+  TProtocolePage refuse;
+  refuse.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<plat::Form>(owner); };
+  refuse.ValideSaisie = [](plat::Form*, bool) { return false; };
+  EnregistrePage(TTypePage::Ferie, refuse);
+  TArbreReglage* arbre = ArbreReglage(f);
+  ASSERT_TRUE(DispatcherPages(f)->OuvreFormulaire(
+      arbre->Element(arbre->ChercheNoeud("FERIE", 0, "SETUP"))));
   f->MenuLang1->trigger();
-  ExtensionsReglage.ValideFormulaires = nullptr;
+  DispatcherPages(f)->FermeFormulaires();
+  RetirePage(TTypePage::Ferie);
   EXPECT_EQ(LangueInterface, "Deutsch");
   EXPECT_FALSE(f->MenuLang1->isChecked());
   EXPECT_TRUE(f->MenuLang3->isChecked());
@@ -227,17 +238,15 @@ TEST_F(FenetreReglage, Login) {
 
 TEST_F(FenetreReglage, LoginDialogHookIsAskedWhenTheCommandLineDoesNotSettleIt) {
   AjouteUtilisateur("jean", "zz", true);
-  static int appels = 0;
-  ExtensionsReglage.DialogueLogin = [](TFormReglage*) {
+  int appels = 0;
+  modules.DialogueLogin = [&appels](TFormReglage*) {
     ++appels;
     AdministrateurConnecte = true;
   };
-  static int arbres = 0;
-  ExtensionsReglage.ConstruitArbre = [](TFormReglage*, int noeud) { arbres += noeud == 0; };
   TFormReglage* f = Ouvre({"jean", "faux"});
-  ExtensionsReglage = TExtensionsReglage{};
   EXPECT_EQ(appels, 1);
-  EXPECT_EQ(arbres, 1);
+  EXPECT_TRUE(ArbreReglage(f)->ArbreConstruit);
+  EXPECT_GT(f->TreeViewRec->topLevelItemCount(), 0);
   EXPECT_FALSE(f->TimerAutoClose->isActive());
 }
 

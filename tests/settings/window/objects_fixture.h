@@ -83,21 +83,10 @@ class FenetreObjets : public ::testing::Test {
     DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
-    ExtensionsReglage = TExtensionsReglage{};
     Deconnexions().clear();
     ArgumentsLigneCommande.clear();
     ModeLimitee = false;
-    CrochetsObjets = CrochetsObjetsParDefaut();
-    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t id) {
-      Deconnexions().push_back(id);
-      return true;
-    };
-    ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
-                                       std::int32_t& affichee) {
-      courante = affichee = voulue;
-      return true;
-    };
-    f = plat::NewForm<TFenetreReglage>(nullptr);
+    f = plat::NewForm<TFenetreReglage>(nullptr, window_tests::ModulesSansApercu(&Deconnexions()));
     f->Show();
     TriTablesArbre = false;
     for (int n = 1; n <= kNbLibelles; ++n) Libelles[n - 1] = plat::text::Format("L%d", n);
@@ -135,7 +124,6 @@ class FenetreObjets : public ::testing::Test {
   void TearDown() override {
     if (f != nullptr) plat::DestroyForm(f);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    CrochetsObjets = CrochetsObjetsParDefaut();
   }
 
   static std::vector<std::int32_t>& Deconnexions() {

@@ -512,7 +512,7 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
 class Duplication : public Objets {
  protected:
   void Demande(int copies) {
-    CrochetsObjets.DemandeNbDuplications = [this, copies](TFormReglage*) {
+    f->Modules().DemandeNbDuplications = [this, copies](TFormReglage*) {
       ++demandes;
       NbDuplications = copies;
     };
@@ -612,7 +612,7 @@ TEST_F(Duplication, AFailingCopyKeepsTheCopiesMade) {
   OuvreCamera(7);
   Demande(3);
   int n = 0;
-  CrochetsObjets.AvantModification = [&n](const char*) {
+  f->Modules().AvantModification = [&n](const char*) {
     if (++n == 2) throw std::runtime_error("disque");
   };
   QTreeWidgetItem* avant = f->TreeViewRec->currentItem();
@@ -627,7 +627,7 @@ TEST_F(Duplication, AFailingCopyKeepsTheCopiesMade) {
 TEST_F(Objets, AnExceptionInADeletionIsReportedAndTheTreeRebuilt) {
   UnDeChaque();
   Selectionne(Noeud("PLAN", 4, "SETUP"));
-  CrochetsObjets.AvantModification = [](const char*) { throw std::runtime_error("panne"); };
+  f->Modules().AvantModification = [](const char*) { throw std::runtime_error("panne"); };
   boxes.Answer(IDYES);
   f->MenuPlanSuppr->trigger();
   EXPECT_EQ(NbPlans, 1);
@@ -651,7 +651,9 @@ namespace {
 TEST_F(Objets, TheWindowsPreviewStopIsThePreviewLinks) {
   Camera(5, "Entree");
   Reconstruit();
-  ApercuDispatcher = ApercuDispatcherParDefaut();
+  const TModulesReglage programme = ModulesReglageProgramme();
+  f->Modules().DeconnecteCamera = programme.DeconnecteCamera;
+  f->Modules().ChangeCamera = programme.ChangeCamera;
   IndiceApercu = 0;
   ReconnexionDemandee = false;
   EXPECT_TRUE(f->DeconnecteCamera(0));

@@ -112,7 +112,6 @@ class Dispatcher : public ::testing::Test {
     DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
-    ExtensionsReglage = TExtensionsReglage{};
     ArgumentsLigneCommande.clear();
     ModeLimitee = false;
     Appels.clear();
@@ -120,18 +119,19 @@ class Dispatcher : public ::testing::Test {
     PageCamera::Cache = PageSensor::Cache = false;
     EnregistrePage(TTypePage::Camera, Protocole<PageCamera>());
     EnregistrePage(TTypePage::Sensor, Protocole<PageSensor>());
-    ApercuDispatcher.DeconnecteCamera = [](QWidget*, std::int32_t id) {
+    TModulesReglage modules = window_tests::ModulesEssai();
+    modules.DeconnecteCamera = [](QWidget*, std::int32_t id) {
       Appels.push_back("deconnecte:" + std::to_string(id));
       return true;
     };
-    ApercuDispatcher.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
-                                       std::int32_t& affichee) {
+    modules.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
+                              std::int32_t& affichee) {
       Appels.push_back("change:" + std::to_string(courante) + ">" + std::to_string(voulue));
       courante = voulue;
       affichee = voulue;
       return true;
     };
-    f = plat::NewForm<TFenetreReglage>(nullptr);
+    f = plat::NewForm<TFenetreReglage>(nullptr, std::move(modules));
     f->Show();
     // Tables filled once the window is in (an empty user table logs in without a dialog).
     NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;
@@ -159,7 +159,6 @@ class Dispatcher : public ::testing::Test {
     Libere();
     RetirePage(TTypePage::Camera);
     RetirePage(TTypePage::Sensor);
-    ApercuDispatcher = ApercuDispatcherParDefaut();
     ModeLimitee = false;
     NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;
   }

@@ -108,13 +108,12 @@ class Pickers : public ::testing::Test {
     RepMessages = inst_.Dir() + "DONNEES/MESSAGES";
     QDir().mkpath(QString::fromStdString(RepMessages));
     ouvertures_.clear();
-    OuvreEnregistreurSon = [this](const std::string& p, const std::string& r) {
-      ouvertures_.push_back({p, r});
-    };
   }
-  void TearDown() override {
-    OuvreEnregistreurSon = EnregistreurSonIndisponible;
-    Libere();
+  void TearDown() override { Libere(); }
+
+  // The sound recorder the pickers are made with: notes each opening in ouvertures_.
+  TOuvreEnregistreurSon Enregistreur() {
+    return [this](const std::string& p, const std::string& r) { ouvertures_.push_back({p, r}); };
   }
 
   void Camera(int i, int id, const char* libelle) {
@@ -413,7 +412,7 @@ class Fichiers : public Pickers {
     }
   }
   TFormListeFic* Nouveau(const std::string& masques) {
-    auto* f = plat::NewForm<TFormListeFic>(nullptr);
+    auto* f = plat::NewForm<TFormListeFic>(nullptr, Enregistreur());
     f->Repertoire = dossier_;
     f->Masques = masques;
     f->RemplitListe();
@@ -496,7 +495,7 @@ TEST_F(Fichiers, RefreshListsANewFile) {
 
 TEST_F(Fichiers, AddRecordsANewMessageAndListsIt) {
   WriteAll(RepExe + "system.wav", "RIFF-reference");
-  auto* f = plat::NewForm<TFormListeFic>(nullptr);
+  auto* f = plat::NewForm<TFormListeFic>(nullptr, Enregistreur());
   f->PosX = 300;
   f->PosY = 100;
   f->AutoriseAjout(true);
@@ -599,7 +598,7 @@ TEST_P(MessageAudio, Ok) {
   if (c.existant != nullptr) WriteAll(RepMessages + "/" + c.existant, "ancien");
   ScriptedBoxes boxes;
   for (int r : c.reponses) boxes.Answer(r);
-  auto* d = plat::NewForm<TFormMsgAudio>(nullptr);
+  auto* d = plat::NewForm<TFormMsgAudio>(nullptr, Enregistreur());
   bool resteOuvert = false;
   std::string affiche;
   const int r = Montre<TFormMsgAudio>(d, [&](TFormMsgAudio* f) {
@@ -678,7 +677,7 @@ TEST_F(Pickers, AudioMessageQuestionNamesTheDestinationAndCancelCreatesNothing) 
   WriteAll(RepMessages + "/porte.wav", "ancien");
   ScriptedBoxes boxes;
   boxes.Answer(IDNO);
-  auto* d = plat::NewForm<TFormMsgAudio>(nullptr);
+  auto* d = plat::NewForm<TFormMsgAudio>(nullptr, Enregistreur());
   Montre<TFormMsgAudio>(d, [](TFormMsgAudio* f) {
     QTest::keyClicks(f->EditNomFichier, "porte");
     QTest::keyClick(f->EditNomFichier, Qt::Key_Return);

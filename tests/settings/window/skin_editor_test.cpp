@@ -70,24 +70,26 @@ class SkinEditorTest : public ::testing::Test {
       v += 0x020406;
     }
     SkinCouleurs.SubPanelBackgroundColor = 0x123456;
-    // The colour dialog answers from the queue, or cancels (keeps the preset) when empty.
-    ChoisitCouleurSkin = [this](QWidget*, TColor courante) {
-      presets_.push_back(courante);
-      if (reponses_.empty()) return courante;
-      const TColor r = reponses_.front();
-      reponses_.erase(reponses_.begin());
-      return r;
-    };
-    ChoisitFichierSkin = [this](QWidget*, const std::string& filtre, const std::string& dossier) {
-      filtre_ = filtre;
-      dossier_ = dossier;
-      return fichier_;
-    };
   }
-  void TearDown() override {
-    SkinCouleurs = sauve_;
-    ChoisitCouleurSkin = nullptr;
-    ChoisitFichierSkin = nullptr;
+  void TearDown() override { SkinCouleurs = sauve_; }
+
+  // The colour dialog answers from the queue, or cancels (keeps the preset) when empty; the
+  // file dialog gives fichier_.
+  TDialoguesSkin Dialogues() {
+    return {.ChoisitCouleur =
+                [this](QWidget*, TColor courante) {
+                  presets_.push_back(courante);
+                  if (reponses_.empty()) return courante;
+                  const TColor r = reponses_.front();
+                  reponses_.erase(reponses_.begin());
+                  return r;
+                },
+            .ChoisitFichier =
+                [this](QWidget*, const std::string& filtre, const std::string& dossier) {
+                  filtre_ = filtre;
+                  dossier_ = dossier;
+                  return fichier_;
+                }};
   }
 
   void Image(const std::string& relatif, QColor couleur) {
@@ -95,7 +97,7 @@ class SkinEditorTest : public ::testing::Test {
     image.fill(couleur);
     ASSERT_TRUE(image.save(QString::fromStdString(inst_.Path(relatif)), "BMP"));
   }
-  TFormSkinGen* Editeur() { return plat::NewForm<TFormSkinGen>(nullptr); }
+  TFormSkinGen* Editeur() { return plat::NewForm<TFormSkinGen>(nullptr, Dialogues()); }
   std::string Ini(const std::string& cle) const {
     return plat::IniFile(CheminFichierIni()).ReadString("Skin", cle, "<absent>");
   }
@@ -312,7 +314,7 @@ TEST_F(SkinEditorTest, ModalEditorClosesOnOkAndOnEscape) {
         QApplication::sendEvent(FormSkinGen, &echap);
       }
     });
-    AfficheSkinGen(nullptr);
+    AfficheSkinGen(nullptr, Dialogues());
     EXPECT_EQ(FormSkinGen, nullptr);
     EXPECT_FALSE(FormSkinGenOuverte);
     EXPECT_EQ(SkinCouleurs.FormColor, ok ? 0x0A0B0C : 0x010101) << ok;

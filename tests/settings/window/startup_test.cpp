@@ -53,11 +53,19 @@ void Raccourcit() {
   DelaisRecupVideo.Demarrage = 10;
   DelaisDistrib.Demarrage = 10;
   CodeFinDemarrage = -1;
-  TermineProcessus = [](int code) {
-    CodeFinDemarrage = code;
-    QCoreApplication::quit();  // the test goes on through the end block instead
-  };
   InstalleFabriquesApercu();
+}
+
+// The program's modules, with a process end that is recorded and ends the message loop (the
+// test goes on through the end block instead). The loop is ended with exit, which leaves
+// nothing behind when no loop runs: a posted quit would end a later case's modal question.
+TModulesReglage ModulesDemarrage() {
+  TModulesReglage m = window_tests::ModulesEssai();
+  m.TermineProcessus = [](int code) {
+    CodeFinDemarrage = code;
+    QCoreApplication::exit(0);
+  };
+  return m;
 }
 
 class Demarrage : public ::testing::Test {
@@ -69,7 +77,7 @@ class Demarrage : public ::testing::Test {
 TEST_F(Demarrage, MissingDevicesEndsBeforeAnyThread) {
   TempInstallation inst({.createData = true, .createDevices = false});
   boxes.Answer(IDOK);
-  EXPECT_EQ(WinMain("", {}), 0);
+  EXPECT_EQ(WinMain("", {}, ModulesDemarrage()), 0);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "R\xE9pertoire DEVICES (pilotes) introuvable");
   EXPECT_EQ(boxes.Shown()[0].caption, "ERREUR FATALE");
@@ -88,7 +96,7 @@ TEST_F(Demarrage, TornCameraFileEndsAfterTheInitialisationBox) {
   inst.WriteFile("DONNEES/cameras_v1.dat",
                  std::string(sizeof(TParamCamera) + sizeof(TParamCamera) / 2, '\0'));
   boxes.Answer(IDOK);
-  EXPECT_EQ(WinMain("", {}), 0);
+  EXPECT_EQ(WinMain("", {}, ModulesDemarrage()), 0);
   ASSERT_FALSE(boxes.Shown().empty());
   EXPECT_EQ(boxes.Shown().back().caption, "Initialisation");
   EXPECT_EQ(TabRecupVideo[0], nullptr);
@@ -116,7 +124,7 @@ TEST_F(Demarrage, CommandLineAndDebugMode) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.ligne);
     boxes.Answer(IDOK);
-    WinMain(c.ligne, {});
+    WinMain(c.ligne, {}, ModulesDemarrage());
     EXPECT_EQ(ModeLimitee, c.limitee);
   }
   std::filesystem::current_path(ici);
@@ -126,7 +134,7 @@ TEST_F(Demarrage, CommandLineAndDebugMode) {
   // Without the file in the current folder (the program folder does not count).
   inst.WriteFile("modedebug.txt", "");
   boxes.Answer(IDOK);
-  WinMain("", {});
+  WinMain("", {}, ModulesDemarrage());
   EXPECT_FALSE(ModeDebugZorovidi);
 }
 
@@ -142,13 +150,13 @@ TEST_F(Demarrage, FreshInstallationReachesTheMainWindow) {
     vu.distribution = ThDistrib != nullptr;
     vu.indiceApercu = IndiceApercu;
     if (FormReglage == nullptr) {
-      QCoreApplication::quit();
+      QCoreApplication::exit(0);
       return;
     }
     FormReglage->FermetureAuto = true;  // the closing questions are tested with the window
     FormReglage->Close();
   });
-  EXPECT_EQ(WinMain("", {}), 0);
+  EXPECT_EQ(WinMain("", {}, ModulesDemarrage()), 0);
   EXPECT_TRUE(vu.fenetre);
   EXPECT_TRUE(vu.administrateur);
   EXPECT_TRUE(vu.acquisition);
@@ -177,7 +185,7 @@ TEST_F(Demarrage, RefusedLoginEndsThroughTheEndBlock) {
   u.Administrer = 0;
   inst.WriteFile("DONNEES/utilisateurs_v1.dat",
                  std::string(reinterpret_cast<const char*>(&u), sizeof u));
-  EXPECT_EQ(WinMain("jean zz", {"jean", "zz"}), 0);
+  EXPECT_EQ(WinMain("jean zz", {"jean", "zz"}, ModulesDemarrage()), 0);
   EXPECT_EQ(CodeFinDemarrage, -1);
   EXPECT_EQ(FinApplication.load(), 1);
   EXPECT_EQ(FormReglage, nullptr);

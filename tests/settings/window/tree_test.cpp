@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -83,20 +84,20 @@ class Arbre : public ::testing::Test {
     for (int i = 0; i < kNbLibelles; ++i) Libelles[i] = plat::text::Format("L%d", i + 1);
     ouvertures.clear();
     programmes.clear();
-    LanceursArbre.OuvreAdresse = [this](const std::string& a) {
-      ouvertures.push_back(a);
-      return true;
-    };
-    LanceursArbre.LanceProgramme = [this](const std::vector<std::string>& argv) {
+    lance = [this](const std::vector<std::string>& argv) {
       programmes.push_back(argv);
       return true;
     };
-    arbre = new TArbreReglage(&tree, &lignes, nullptr);
+    arbre = new TArbreReglage(
+        &tree, &lignes, nullptr,
+        {.OuvreAdresse =
+             [this](const std::string& a) {
+               ouvertures.push_back(a);
+               return true;
+             },
+         .LanceProgramme = [this](const std::vector<std::string>& argv) { return lance(argv); }});
   }
-  void TearDown() override {
-    delete arbre;
-    LanceursArbre = LanceursArbreParDefaut();
-  }
+  void TearDown() override { delete arbre; }
 
   static void Camera(std::uint32_t id, const char* libelle, bool ptz) {
     TParamCamera& c = ParamCameras[NbCameras++];
@@ -165,6 +166,8 @@ class Arbre : public ::testing::Test {
   TArbreReglage* arbre = nullptr;
   std::vector<std::string> ouvertures;
   std::vector<std::vector<std::string>> programmes;
+  // The tree's program launcher: takes note of each argument vector.
+  std::function<bool(const std::vector<std::string>&)> lance;
 };
 
 TEST(LignesArbre, FixedColumnsWrittenAndReadBack) {
@@ -509,7 +512,7 @@ TEST_F(Arbre, LinkNodesOpenTheBrowserAndRunOnlyTheClickedCommand) {
   NbCommandesShell = 1;
   EXPECT_TRUE(arbre->OuvreLien(arbre->Element(arbre->ChercheNoeud("LIENS", 0, "SHELL03"))));
   EXPECT_EQ(programmes.size(), 2u);
-  LanceursArbre.LanceProgramme = [](const std::vector<std::string>&) -> bool {
+  lance = [](const std::vector<std::string>&) -> bool {
     throw std::runtime_error("lancement impossible");
   };
   EXPECT_TRUE(arbre->OuvreLien(arbre->Element(arbre->ChercheNoeud("LIENS", 0, "SHELL01"))));
@@ -547,9 +550,8 @@ TEST(ArbreFenetre, MainWindowBuildsItsTreeWithTheLanguageLabels) {
   DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   ASSERT_TRUE(InitialiseRepertoires());
   ASSERT_TRUE(InitialiseParametres());
-  ExtensionsReglage = TExtensionsReglage{};
   ArgumentsLigneCommande.clear();
-  QPointer<TFormReglage> f = plat::NewForm<TFenetreReglage>(nullptr);
+  QPointer<TFormReglage> f = plat::NewForm<TFenetreReglage>(nullptr, window_tests::ModulesEssai());
   f->Show();
   TArbreReglage* a = ArbreReglage(f);
   ASSERT_NE(a, nullptr);

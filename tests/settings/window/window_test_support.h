@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,10 +24,37 @@
 #include "settings/common/message_form.h"
 #include "settings/common/traces.h"
 #include "settings/window/language.h"
+#include "settings/window/winmain.h"
 #include "tests/support/installation.h"
 #include "tests/support/source_tree.h"
 
 namespace window_tests {
+
+// The main window's modules a test starts from: the program's (the preview link's switch, the
+// dialogs, the tree's launchers), but the process end does nothing (the window stays open)
+// and no login dialog opens. A test replaces the ones it follows.
+inline TModulesReglage ModulesEssai() {
+  TModulesReglage m = ModulesReglageProgramme();
+  m.TermineProcessus = [](int) {};
+  m.DialogueLogin = {};
+  return m;
+}
+
+// The same with a preview switch that only takes note: each release is added to deconnexions
+// (when given) and a change points the preview at the camera wanted at once.
+inline TModulesReglage ModulesSansApercu(std::vector<std::int32_t>* deconnexions = nullptr) {
+  TModulesReglage m = ModulesEssai();
+  m.DeconnecteCamera = [deconnexions](QWidget*, std::int32_t id) {
+    if (deconnexions != nullptr) deconnexions->push_back(id);
+    return true;
+  };
+  m.ChangeCamera = [](QWidget*, std::int32_t& courante, const std::int32_t& voulue,
+                      std::int32_t& affichee) {
+    courante = affichee = voulue;
+    return true;
+  };
+  return m;
+}
 
 // Runs the deletions the windows and pages posted (deleteLater).
 inline void Libere() {

@@ -33,8 +33,8 @@ std::int64_t Horloge() {
 }
 
 bool LectureLocale = true;
-EnvironnementMagneto Environnement() {
-  EnvironnementMagneto e;
+EnvironnementLecture Environnement() {
+  EnvironnementLecture e;
   e.LectureLocale = LectureLocale;
   return e;
 }
@@ -56,7 +56,6 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     InitialiseVoies();
     ArretGeneral = 0;
     LectureLocale = true;
-    LectureEnvironnementMagneto = &Environnement;
     HorlogeTest = 1000;
     CopieTexte(CurseurMagneto.Date, "12-03-2024");
     CurseurMagneto.Heure = 10;
@@ -72,7 +71,6 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     for (TDClaviers*& f : FenetresClaviers) {
       if (f != nullptr) plat::DestroyForm(f);
     }
-    LectureEnvironnementMagneto = &EnvironnementMagnetoParDefaut;
     std::filesystem::current_path(dossier_);
     ViewerAppTest::TearDown();
   }
@@ -96,8 +94,8 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     LibereGlobal();
   }
   ThMagnetoAXC& Lance(int v) {
-    threads_.push_back(std::unique_ptr<ThMagnetoAXC>(
-        plat::NewThread<ThMagnetoAXC>(false, v, DelaisMagnetoAXC{0, 1, 20, 1, 10, 5})));
+    threads_.push_back(std::unique_ptr<ThMagnetoAXC>(plat::NewThread<ThMagnetoAXC>(
+        false, v, Environnement, DelaisMagnetoAXC{0, 1, 20, 1, 10, 5})));
     return *threads_.back();
   }
   // A keypad minute file of the store, on this machine's disk.

@@ -97,7 +97,6 @@ class Lecture : public ::testing::Test {
       g_envReduit = {};
     }
     g_envRequetes = {};
-    LectureEnvironnementMagneto = &LitEnvRequetes;
     DelaisMagneto d;
     d.Connexion = d.Flux = d.AttenteFichier = 30'000;
     d.EssaisNormal = 30'000;
@@ -131,7 +130,6 @@ class Lecture : public ::testing::Test {
     ThRecup[0] = nullptr;
     recup_.reset();
     lecture_.reset();
-    LectureEnvironnementMagneto = &EnvironnementMagnetoParDefaut;
     DelaisRequetesMagneto = DelaisMagneto{};
     if (!ancien_.empty()) ::chdir(ancien_.c_str());
     FermeVerrous();
@@ -183,7 +181,7 @@ class Lecture : public ::testing::Test {
       // A loaded machine can hold the simulated recorder back for seconds: a block is given
       // up only after a long silence, so that no transfer fails for it.
       d.SilenceMax = 400;
-      recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, d));
+      recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, LitEnvRequetes, d));
       ThRecup[0] = recup_.get();
     }
     thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, ModulesMagneto(), delais));

@@ -77,7 +77,6 @@ class Requetes : public ::testing::Test {
     ASSERT_EQ(::chdir(inst.Dir().c_str()), 0);
     RepDonnees = inst.Dir() + "DONNEES";
     ChangeEnv(false, false, false);
-    LectureEnvironnementMagneto = &LitEnv;
     // The waits for the peer are long: it answers at once when the machine is not busy. The
     // silences that end a summary are what those tests wait out, so they stay short, but not
     // so short that a busy machine holding the peer back would end a summary early.
@@ -98,8 +97,7 @@ class Requetes : public ::testing::Test {
   }
   void TearDown() override {
     ChangeEnv(false, false, false);
-    FermeConnexionMagneto();
-    LectureEnvironnementMagneto = &EnvironnementMagnetoParDefaut;
+    FermeConnexionMagneto(LitEnv());
     DelaisRequetesMagneto = DelaisMagneto{};
     ASSERT_EQ(::chdir(ancien_.c_str()), 0);
   }
@@ -107,7 +105,7 @@ class Requetes : public ::testing::Test {
   std::int32_t Recupere(const std::string& chemin, int genre, int index = 0, int taille = 0) {
     return RecupereFichier(chemin, genre, index, "127.0.0.1", peer.Port(), taille);
   }
-  std::int32_t Ouvre() { return OuvreConnexionMagneto("127.0.0.1", peer.Port()); }
+  std::int32_t Ouvre() { return OuvreConnexionMagneto(LitEnv(), "127.0.0.1", peer.Port()); }
 
   testing_support::TempInstallation inst;
   peers::RecorderPeer peer;
@@ -318,28 +316,28 @@ TEST_F(Requetes, TimeMapQueriesShareOneConnection) {
 
   ASSERT_EQ(Ouvre(), 0);
   EXPECT_TRUE(ConnexionMagnetoOuverte());
-  EXPECT_EQ(EtatHeure(racine, kJour, 14, 2), 2);
+  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 14, 2), 2);
   std::uint8_t enr[24], evt[24];
-  Etat24Heures(racine, kJour, 0, enr, evt);
+  Etat24Heures(LitEnv(), racine, kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) {
     EXPECT_EQ(enr[h], heures[h] == '1' ? 1 : 0) << h;
     EXPECT_EQ(evt[h], heures[h] == '2' ? 1 : 0) << h;
   }
   std::uint8_t enr60[60], evt60[60];
-  Etat60Minutes(racine, kJour, 14, 1, 0, enr60, evt60);
+  Etat60Minutes(LitEnv(), racine, kJour, 14, 1, 0, enr60, evt60);
   EXPECT_EQ(enr60[0], 1);
   EXPECT_EQ(evt60[30], 1);
   EXPECT_EQ(evt60[59], 1);
   EXPECT_EQ(enr60[1] + evt60[1], 0);
-  EXPECT_EQ(EtatMinute(racine, kJour, 14, 7, 2, 1), 3);
-  EXPECT_EQ(DensiteMinute(racine, kJour, 14, 7), 1234);
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 14, 7, 2, 1), 3);
+  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 14, 7), 1234);
   EXPECT_STREQ(ReponseMagneto, "1234");
   EXPECT_EQ(LongueurReponseMagneto, 4);
   EXPECT_EQ(peer.Connections(), 1);
   EXPECT_EQ(peer.Requests().size(), 5u);
-  EXPECT_EQ(FermeConnexionMagneto(), 0);
+  EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
   EXPECT_FALSE(ConnexionMagnetoTenue());
-  EXPECT_EQ(FermeConnexionMagneto(), -1);
+  EXPECT_EQ(FermeConnexionMagneto(LitEnv()), -1);
 }
 
 TEST_F(Requetes, RepliesCutIntoSegmentsAreReadWholeAndShiftNoLaterReply) {
@@ -369,18 +367,18 @@ TEST_F(Requetes, RepliesCutIntoSegmentsAreReadWholeAndShiftNoLaterReply) {
   for (int tour = 0; tour < 2; ++tour) {
     SCOPED_TRACE(tour);
     std::uint8_t enr[24], evt[24];
-    Etat24Heures("R", kJour, 0, enr, evt);
+    Etat24Heures(LitEnv(), "R", kJour, 0, enr, evt);
     EXPECT_EQ(enr[4], 1);
     EXPECT_EQ(evt[5], 1);
     EXPECT_EQ(evt[18], 1);
     EXPECT_EQ(enr[23], 1);
     std::uint8_t enr60[60], evt60[60];
-    Etat60Minutes("R", kJour, 1, 0, 0, enr60, evt60);
+    Etat60Minutes(LitEnv(), "R", kJour, 1, 0, 0, enr60, evt60);
     EXPECT_EQ(evt60[45], 1);
     EXPECT_EQ(enr60[46], 1);
-    EXPECT_EQ(DensiteMinute("R", kJour, 1, 2), 1234);
-    EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 2);
-    EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 1);
+    EXPECT_EQ(DensiteMinute(LitEnv(), "R", kJour, 1, 2), 1234);
+    EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 2);
+    EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 1);
   }
   EXPECT_EQ(peer.Connections(), 1);
 }
@@ -399,25 +397,25 @@ TEST_F(Requetes, RepliesOutsideTheirRangeReadAsNothing) {
     SCOPED_TRACE(c.reponse);
     peer.SetQueryReply("MAGNETO;AL_HEURE;R;05-03-2024;1;0;", c.reponse);
     peer.SetQueryReply("MAGNETO;AL_MINUTE;R;05-03-2024;1;2;0;0;", c.reponse);
-    EXPECT_EQ(EtatHeure("R", kJour, 1, 0), c.heure);
-    EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), c.minute);
+    EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), c.heure);
+    EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), c.minute);
   }
   peer.SetQueryReply("MAGNETO;DENS_MINUTE;R;05-03-2024;1;2;", "99999999999");
-  EXPECT_EQ(DensiteMinute("R", kJour, 1, 2), INT32_MAX);
+  EXPECT_EQ(DensiteMinute(LitEnv(), "R", kJour, 1, 2), INT32_MAX);
 
   // 23 digits set nothing (the reply is not whole: it is waited for until the query gives up);
   // digits other than 1 and 2 set nothing.
   DelaisRequetesMagneto.EssaisNormal = 200;
   std::uint8_t enr[24], evt[24];
   peer.SetQueryReply("MAGNETO;AL_24HEURE;R;05-03-2024;0;", std::string(23, '2'));
-  Etat24Heures("R", kJour, 0, enr, evt);
+  Etat24Heures(LitEnv(), "R", kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) EXPECT_EQ(enr[h] + evt[h], 0);
   peer.SetQueryReply("MAGNETO;AL_24HEURE;R;05-03-2024;0;", std::string(12, '3') + "999999999999");
-  Etat24Heures("R", kJour, 0, enr, evt);
+  Etat24Heures(LitEnv(), "R", kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) EXPECT_EQ(enr[h] + evt[h], 0);
   std::uint8_t enr60[60], evt60[60];
   peer.SetQueryReply("MAGNETO;AL_60MINUTE;R;05-03-2024;1;0;0;", std::string(59, '1'));
-  Etat60Minutes("R", kJour, 1, 0, 0, enr60, evt60);
+  Etat60Minutes(LitEnv(), "R", kJour, 1, 0, 0, enr60, evt60);
   for (int m = 0; m < 60; ++m) EXPECT_EQ(enr60[m] + evt60[m], 0);
 }
 
@@ -426,25 +424,25 @@ TEST_F(Requetes, OpenTwiceFailsAndClosesTheFirst) {
   EXPECT_EQ(Ouvre(), -1);
   EXPECT_FALSE(ConnexionMagnetoTenue());
   EXPECT_EQ(Ouvre(), 0);
-  EXPECT_EQ(FermeConnexionMagneto(), 0);
+  EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
 
   // A failed connection stays held: the next open closes it and fails too.
   peer.SetRefuse(true);
   {
     const bool echec = Ouvre() == -1 && ConnexionMagnetoTenue();
-    FermeConnexionMagneto();
+    FermeConnexionMagneto(LitEnv());
     ASSERT_TRUE(echec);
   }
   ASSERT_EQ(Ouvre(), -1);
   EXPECT_TRUE(ConnexionMagnetoTenue());
   EXPECT_FALSE(ConnexionMagnetoOuverte());
-  EXPECT_EQ(EchangeMagneto("MAGNETO;AL_HEURE;R;d;1;0;"), -1);
+  EXPECT_EQ(EchangeMagneto(LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
   EXPECT_EQ(Ouvre(), -1);
   EXPECT_FALSE(ConnexionMagnetoTenue());
 
   // Without a connection, every query reads as nothing.
-  EXPECT_EQ(EchangeMagneto("MAGNETO;AL_HEURE;R;d;1;0;"), -1);
-  EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 0);
+  EXPECT_EQ(EchangeMagneto(LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
+  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 0);
 }
 
 TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
@@ -466,14 +464,14 @@ TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
   DelaisRequetesMagneto.EssaisNormal = 20;
   ASSERT_EQ(Ouvre(), 0);
   const auto t0 = Horloge::now();
-  EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 0);
+  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);
   abandon = true;
   DelaisRequetesMagneto.EssaisNormal = kLongue;
-  EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 1);
+  EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 1);
   EXPECT_TRUE(Attend([&] { return envoye.load(); }));
   EXPECT_TRUE(ConnexionMagnetoOuverte());
-  EXPECT_EQ(FermeConnexionMagneto(), 0);
+  EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
 }
 
 TEST_F(Requetes, SlowLinkWaitsLongerButGivesUp) {
@@ -485,10 +483,10 @@ TEST_F(Requetes, SlowLinkWaitsLongerButGivesUp) {
   });
   peer.SetHandler("MAGNETO;AL_MINUTE", [](RecorderConnection&, const std::string&) {});
   ASSERT_EQ(Ouvre(), 0);
-  EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 1);
+  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 1);
   DelaisRequetesMagneto.EssaisLent = 3;
   const auto t0 = Horloge::now();
-  EXPECT_EQ(EtatMinute("R", kJour, 1, 2, 0, 0), 0);
+  EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);  // 3 tries of 20 ms
 }
 
@@ -497,19 +495,19 @@ TEST_F(Requetes, RecorderClosingTheQueryConnectionLeavesItHeldNotOpen) {
   peer.SetHandler("MAGNETO;AL_HEURE",
                   [](RecorderConnection& r, const std::string&) { r.EndConnection(); });
   ASSERT_EQ(Ouvre(), 0);
-  EXPECT_EQ(EchangeMagneto("MAGNETO;AL_HEURE;R;d;1;0;"), -1);
+  EXPECT_EQ(EchangeMagneto(LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
   EXPECT_TRUE(ConnexionMagnetoTenue());
   EXPECT_FALSE(ConnexionMagnetoOuverte());
-  EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 0);
+  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 0);
   EXPECT_EQ(peer.Requests().size(), 1u);  // the next query fails at once
-  EXPECT_EQ(FermeConnexionMagneto(), 0);
+  EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
 }
 
 TEST_F(Requetes, LocalReadingOpensNothing) {
   ChangeEnv(true, false, false);
   EXPECT_EQ(Ouvre(), 0);
   EXPECT_FALSE(ConnexionMagnetoTenue());
-  EXPECT_EQ(FermeConnexionMagneto(), 0);
+  EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
   EXPECT_NE(RecapCRD("MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
   EXPECT_EQ(peer.Connections(), 0);
 }
@@ -565,7 +563,7 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   });
   peer.SetQueryReply("MAGNETO;AL_HEURE;R;05-03-2024;1;0;", "1");
   ASSERT_EQ(Ouvre(), 0);
-  RecapJournee("D:\\rec\\cam1", kJour, 2, "cam1");
+  RecapJournee(LitEnv(), "D:\\rec\\cam1", kJour, 2, "cam1");
   EXPECT_EQ(Lit("recap.tmp"), "Le 05/03/2024 \xE0 14H07 : cam1->Mouvement d\xE9tect\xE9\r\n");
 
   DelaisRequetesMagneto.AttenteRecapCRD = kLongue;
@@ -576,12 +574,12 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   DelaisRequetesMagneto.AttenteRecapCRD = 1000;
   EXPECT_EQ(RecapCRD("MAGNETO;RECAP_CRD;cam1;05-03-2024;2;2;"), 0);
   EXPECT_EQ(Lit("DONNEES/recap.tmp"), "zone 3;" + kMarqueur);
-  EXPECT_EQ(EtatHeure("R", kJour, 1, 0), 1);  // the connection still serves queries
+  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 1);  // the connection still serves queries
   EXPECT_EQ(peer.Connections(), 1);
   const std::vector<std::string> r = peer.Requests();
   ASSERT_EQ(r.size(), 4u);
   EXPECT_EQ(r[0], "MAGNETO;AL_JOURNEE;D:\\rec\\cam1;05-03-2024;2;cam1;");
-  EXPECT_EQ(FermeConnexionMagneto(), 0);
+  EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
 
   // Without the connection.
   EXPECT_EQ(RecapJourneeDistante("MAGNETO;AL_JOURNEE;R;d;0;c;"), -1);
@@ -622,47 +620,47 @@ TEST_F(Local, MinuteAndHourStates) {
   Pose(10, 2, ".mvt");
   Pose(10, 3, ".264");
   Pose(10, 4, ".mjp");
-  EXPECT_EQ(EtatMinute(racine, kJour, 10, 1, 2, 1), 3);
-  EXPECT_EQ(EtatMinute(racine, kJour, 10, 1, 2, 0), 2);
-  EXPECT_EQ(EtatMinute(racine, kJour, 10, 2, 2, 1), 2);
-  EXPECT_EQ(EtatMinute(racine, kJour, 10, 3, 2, 1), 1);
-  EXPECT_EQ(EtatMinute(racine, kJour, 10, 3, 0, 1), 0);  // MPEG-4 looks for ".mp4"
-  EXPECT_EQ(EtatMinute(racine, kJour, 10, 4, 9, 1), 1);  // other codecs: ".mjp"
-  EXPECT_EQ(EtatMinute(racine, kJour, 11, 4, 1, 1), 0);  // no hour folder
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 1, 2, 1), 3);
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 1, 2, 0), 2);
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 2, 2, 1), 2);
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 3, 2, 1), 1);
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 3, 0, 1), 0);  // MPEG-4 looks for ".mp4"
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 4, 9, 1), 1);  // other codecs: ".mjp"
+  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 11, 4, 1, 1), 0);  // no hour folder
 
   Pose(12, 0, ".mp4");
   Pose(13, 0, ".mjp");
-  EXPECT_EQ(EtatHeure(racine, kJour, 10, 2), 2);
-  EXPECT_EQ(EtatHeure(racine, kJour, 12, 0), 1);
-  EXPECT_EQ(EtatHeure(racine, kJour, 12, 2), 0);
-  EXPECT_EQ(EtatHeure(racine, kJour, 13, 1), 1);
-  EXPECT_EQ(EtatHeure(racine, kJour, 13, 9), 0);  // other codecs: nothing, by the hour
-  EXPECT_EQ(EtatHeure(racine, kJour, 14, 0), 0);
+  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 10, 2), 2);
+  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 12, 0), 1);
+  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 12, 2), 0);
+  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 13, 1), 1);
+  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 13, 9), 0);  // other codecs: nothing, by the hour
+  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 14, 0), 0);
 
   std::uint8_t enr[24], evt[24];
-  Etat24Heures(racine, kJour, 0, enr, evt);
+  Etat24Heures(LitEnv(), racine, kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) {
     EXPECT_EQ(evt[h], h == 10 ? 1 : 0) << h;
     EXPECT_EQ(enr[h], h == 12 ? 1 : 0) << h;
   }
   std::uint8_t enr60[60], evt60[60];
-  Etat60Minutes(racine, kJour, 10, 2, 0, enr60, evt60);
+  Etat60Minutes(LitEnv(), racine, kJour, 10, 2, 0, enr60, evt60);
   for (int m = 0; m < 60; ++m) {
     EXPECT_EQ(evt60[m], m == 1 || m == 2 ? 1 : 0) << m;
     EXPECT_EQ(enr60[m], m == 3 ? 1 : 0) << m;
   }
   // A root that climbs out of the store reads as nothing.
-  EXPECT_EQ(EtatHeure(racine + "\\..\\rec", kJour, 10, 2), 0);
-  EXPECT_EQ(EtatMinute(racine + "\\..\\rec", kJour, 10, 1, 2, 1), 0);
+  EXPECT_EQ(EtatHeure(LitEnv(), racine + "\\..\\rec", kJour, 10, 2), 0);
+  EXPECT_EQ(EtatMinute(LitEnv(), racine + "\\..\\rec", kJour, 10, 1, 2, 1), 0);
   EXPECT_EQ(peer.Connections(), 0);
 }
 
 TEST_F(Local, MotionDensityIsTheFileCount) {
   Pose(8, 30, ".mvt", std::string("\x39\x30\x00\x00trailing", 12));  // 12,345
   Pose(8, 31, ".mvt", std::string("\x39\x30\x00", 3));
-  EXPECT_EQ(DensiteMinute(racine, kJour, 8, 30), 12345);
-  EXPECT_EQ(DensiteMinute(racine, kJour, 8, 31), 0);
-  EXPECT_EQ(DensiteMinute(racine, kJour, 8, 32), 0);
+  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 8, 30), 12345);
+  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 8, 31), 0);
+  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 8, 32), 0);
 }
 
 TEST_F(Local, DayEventsAreWrittenAsLines) {
@@ -671,7 +669,7 @@ TEST_F(Local, DayEventsAreWrittenAsLines) {
   Pose(9, 6, ".264");
   Pose(23, 59, ".mvt");
   inst.WriteFile("recap.tmp", "old");
-  RecapJournee(racine, kJour + 0.5, 2, std::string("camera-au-nom-tres-long-coupe", 29));
+  RecapJournee(LitEnv(), racine, kJour + 0.5, 2, std::string("camera-au-nom-tres-long-coupe", 29));
   EXPECT_EQ(Lit("recap.tmp"),
             "Le 05/03/2024 \xE0 00H00 : camera-au-nom-tres-l->Mouvement d\xE9tect\xE9\r\n"
             "Le 05/03/2024 \xE0 09H05 : camera-au-nom-tres-l->Objet suspect d\xE9tect\xE9\r\n"
@@ -723,7 +721,6 @@ class Fetcher : public ::testing::Test {
     InitialiseVoies();
     ArretGeneral = 0;
     ChangeEnv(false, false, false);
-    LectureEnvironnementMagneto = &LitEnv;
     peer.SetPersistent(true);
     peer.SetBlockPastEndSilent(true);
     delais.Demarrage = 0;
@@ -749,11 +746,10 @@ class Fetcher : public ::testing::Test {
   void TearDown() override {
     for (auto*& t : ThRecup) t = nullptr;
     fetcher.reset();
-    LectureEnvironnementMagneto = &EnvironnementMagnetoParDefaut;
     FermeVerrous();
   }
   void Demarre() {
-    fetcher.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, delais));
+    fetcher.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, LitEnv, delais));
     ThRecup[0] = fetcher.get();
   }
   template <class F>
@@ -990,7 +986,7 @@ TEST_F(Fetcher, StopFlagEndsTheThread) {
 }
 
 TEST(FetcherPrend, TakesFromTheStartAndMovesTheRest) {
-  ThRecupMagnetoADSL t(true, 0);
+  ThRecupMagnetoADSL t(true, 0, EnvironnementMagnetoParDefaut);
   ASSERT_NE(t.TamponBlocs, nullptr);
   std::memcpy(t.TamponBlocs, "0123456789", 10);
   t.Remplissage = 10;
