@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/playback/query_client.h"

@@ -11,7 +11,7 @@
 
 #include "platform/joystick/joystick.h"
 #include "platform/thread/thread.h"
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 
 class QWidget;
 class TVueOptions;

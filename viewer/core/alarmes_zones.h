@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 
 // A datagram is being processed (a datagram arriving meanwhile is dropped).
 extern std::uint8_t DatagrammeEnCours;

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "platform/paths/fileio.h"
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 
 class QLabel;
 class QTreeWidget;

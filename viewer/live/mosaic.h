@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 #include "viewer/core/site_model.h"
 
 class QCheckBox;

@@ -35,7 +35,7 @@
 #include <string_view>
 
 #include "platform/thread/thread.h"
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/delestage.h"
 

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/thread/thread.h"
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 #include "viewer/live/audio_out.h"
 
 struct DelaisSon {

@@ -16,7 +16,7 @@
 
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/recorder_protocol.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 #include "viewer/core/site_model.h"
 
 struct EnvironnementLecture {

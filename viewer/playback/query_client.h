@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "platform/datetime/datetime.h"
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 
 // Waits of the module, in milliseconds. Tests shorten them.
 struct DelaisMagneto {

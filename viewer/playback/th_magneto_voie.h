@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "platform/thread/thread.h"
-#include "viewer/core/requis.h"
+#include "settings/common/requis.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/liaison_directx.h"
 
