@@ -48,6 +48,7 @@
 #include "settings/pages/page_frame.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
+#include "settings/pages/recorder_pages_common.h"
 #include "settings/window/reglage.h"
 #include "settings/window/small_dialogs.h"
 #include "settings/window/tree.h"
@@ -61,15 +62,7 @@ using plat::text::ToQString;
 TServicesPageCamera ServicesPageCameraParDefaut(TOuvreEnregistreurSon ecouteMessage) {
   return {
       .RechercheCameras = {},
-      .ChoisitRepertoire =
-          [](QWidget* page, const std::string& depart, std::string& choisi) {
-            const QString dossier = QFileDialog::getExistingDirectory(
-                page, QString(),
-                depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
-            if (dossier.isEmpty()) return false;
-            choisi = FromQString(dossier);
-            return true;
-          },
+      .ChoisitRepertoire = ChoisitRepertoireQt,
       .RedemarreCamera = [](QWidget* fenetre,
                             std::int32_t idCamera) { return ::RedemarreCamera(fenetre, idCamera); },
       .EcouteMessage = std::move(ecouteMessage),

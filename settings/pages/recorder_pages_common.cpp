@@ -23,17 +23,17 @@ TServicesPagesEnregistreur ServicesPagesEnregistreurParDefaut() {
             choisi = FromQString(fichier);
             return true;
           },
-      .ChoisitRepertoire =
-          [](QWidget* page, const std::string& depart, std::string& choisi) {
-            // Qt's folder dialog offers a "new folder" button, which asks for the name.
-            const QString dossier = QFileDialog::getExistingDirectory(
-                page, QString(),
-                depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
-            if (dossier.isEmpty()) return false;
-            choisi = FromQString(dossier);
-            return true;
-          },
+      .ChoisitRepertoire = ChoisitRepertoireQt,
   };
+}
+
+bool ChoisitRepertoireQt(QWidget* page, const std::string& depart, std::string& choisi) {
+  // Qt's folder dialog offers a "new folder" button, which asks for the name.
+  const QString dossier = QFileDialog::getExistingDirectory(
+      page, QString(), depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
+  if (dossier.isEmpty()) return false;
+  choisi = FromQString(dossier);
+  return true;
 }
 
 // --- Page frame ------------------------------------------------------------------------

@@ -38,6 +38,9 @@ struct TServicesPagesEnregistreur {
 };
 // The program's: Qt's file and folder dialogs.
 TServicesPagesEnregistreur ServicesPagesEnregistreurParDefaut();
+// Qt's folder dialog opening on depart (an installation path, or nothing): true and the
+// chosen folder on OK.
+bool ChoisitRepertoireQt(QWidget* page, const std::string& depart, std::string& choisi);
 
 // Frame of a recorder page. The derived page builds its controls into PanelSaisie and
 // calls AppliqueSkinPage from its FormCreate.
