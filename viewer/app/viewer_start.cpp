@@ -178,11 +178,6 @@ plat::Thread* CreeJoystick(bool suspendu, int) {
 
 // ---- What the live and playback threads read of the viewer's globals ------------------
 
-template <class T>
-T Lit(T& valeur) {
-  return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
-}
-
 EnvironnementTransport EnvironnementTransportViewer() {
   EnvironnementTransport env;
   env.AdresseEnregistreur = AdresseEnregistreur;
@@ -267,7 +262,7 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
   return {
-      .ModeLive = Lit(Etat.ModeLive) != 0,
+      .ModeLive = LitPartage(Etat.ModeLive) != 0,
       .ModeDirectX = ModeDirectX != 0,
       .ModeMulti = ModeMulti != 0,
       .ModeZones = ModeZones != 0,
@@ -275,14 +270,14 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
       .TransfertMinuteEntiere = TransfertMinutes != 0,
       .ModeADSL = Etat.ModeADSL != 0,
       .ModeDebug = ModeDebug != 0,
-      .NbTuiles = Lit(NbTuiles),
-      .CodeMosaique = Lit(CodeMosaique),
+      .NbTuiles = LitPartage(NbTuiles),
+      .CodeMosaique = LitPartage(CodeMosaique),
   };
 }
 
 EnvironnementReduit EnvironnementReduitViewer() {
   EnvironnementReduit env{
-      .ModeLive = Lit(Etat.ModeLive) != 0,
+      .ModeLive = LitPartage(Etat.ModeLive) != 0,
       .ModeADSL = Etat.ModeADSL != 0,
       .ModeMulti = ModeMulti != 0,
       .ModeZones = ModeZones != 0,
@@ -311,7 +306,7 @@ EnvironnementLecture EnvironnementLectureViewer() {
 
 EnvironnementSon EnvironnementSonViewer() {
   EnvironnementSon env;
-  env.ModeLive = Lit(Etat.ModeLive) != 0;
+  env.ModeLive = LitPartage(Etat.ModeLive) != 0;
   return env;
 }
 

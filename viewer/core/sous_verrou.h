@@ -4,11 +4,19 @@
 
 #include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <cstring>
 #include <string>
 
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
+
+// A value that other threads write, read whole without its lock (a mode flag, a count): what
+// the reader needs is some recent value, not one consistent with other fields.
+template <class T>
+T LitPartage(T& valeur) {
+  return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
+}
 
 // f(Voies[voie]) under the channel's lock; false (f not run) for a channel outside Voies or
 // whose lock was not had in time.

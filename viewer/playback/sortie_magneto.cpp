@@ -31,11 +31,6 @@ using plat::text::Format;
 
 namespace {
 
-template <class T>
-T Lit(T& valeur) {
-  return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
-}
-
 // Motion-JPEG scale divisor against the height t of the picture last drawn into, for a
 // picture of known height h: one eighth, one quarter, one half or full size.
 int EchelleLecture(bool analyse, int nbTuiles, std::int32_t h, std::int32_t w, std::int32_t t) {
@@ -143,7 +138,7 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
     return 0;
   }
   // 3.
-  const bool analyse = Lit(AnalyseLecture) != 0;
+  const bool analyse = LitPartage(AnalyseLecture) != 0;
   if (!ChoisitImageCible()) {
     consomme = fin;  // no target: the picture is used up unseen
     return 0;
@@ -172,7 +167,7 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
       }
     });
     try {
-      if (voie_ == 0 && analyse && Lit(SelectionFaite) != 0 && !analyse1_.empty()) {
+      if (voie_ == 0 && analyse && LitPartage(SelectionFaite) != 0 && !analyse1_.empty()) {
         Attend(delais_.AttenteAnalyseJpeg);
         if (longueurImage <= static_cast<std::int32_t>(analyse1_.size())) {
           std::memcpy(analyse1_.data(), imageJpeg_.data(), static_cast<std::size_t>(longueurImage));
@@ -348,7 +343,7 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
 }
 
 void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32_t hauteur) {
-  if (Lit(AnalyseLecture) == 0 || Lit(SelectionFaite) == 0) {
+  if (LitPartage(AnalyseLecture) == 0 || LitPartage(SelectionFaite) == 0) {
     SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
     return;
   }
@@ -416,7 +411,7 @@ void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32
   }
   n = std::clamp(n, 0, 10);
   // 7.
-  if (Lit(FiltreZone) != 0) n = FiltreZoneDetections(ZoneSelection, n, x, y);
+  if (LitPartage(FiltreZone) != 0) n = FiltreZoneDetections(ZoneSelection, n, x, y);
   // 6., 8. and 9.
   SousVerrou(voie_, [&](TVoie& v) {
     v.CompteurMouvement = n;
