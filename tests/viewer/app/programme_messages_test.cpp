@@ -204,11 +204,15 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   PlaceTuiles();
   ASSERT_EQ(ComposantTuile<QLabel>(f, "Titre", 3)->text(), "Hall");
 
-  Poste({"OrvaleKp9WM_DISPATCH_AL", "1", "7"});                              // motion on Parking
-  Poste({"OrvaleKp9WM_DISPATCH_AL", "3", "9"});                              // wrong way on Quai
-  Poste({"OrvaleKp9WM_DISPATCH_AL", "0", QString::number(11 | (1 << 16))});  // Hall in fault
+  // What the poster said of each post (how many windows it reached) tells a lost message
+  // from a lost event.
+  std::string postes = Poste({"OrvaleKp9WM_DISPATCH_AL", "1", "7"});  // motion on Parking
+  postes += Poste({"OrvaleKp9WM_DISPATCH_AL", "3", "9"});             // wrong way on Quai
+  postes +=
+      Poste({"OrvaleKp9WM_DISPATCH_AL", "0", QString::number(11 | (1 << 16))});  // Hall in fault
   const auto* liste = Composant<QListWidget>(f, "ListeAlarmes");
-  ASSERT_TRUE(Attend([&] { return liste->count() == 3; }, kAttente));
+  ASSERT_TRUE(Attend([&] { return liste->count() == 3; }, kAttente))
+      << postes << "alarm list: " << liste->count() << " lines";
   std::vector<std::string> lignes;
   for (int i = 0; i < liste->count(); ++i) {
     lignes.push_back(plat::text::FromQString(liste->item(i)->text()));
