@@ -212,8 +212,7 @@ std::vector<WindowHandle> ListWindows(const std::string& dir, const char* suffix
   return out;
 }
 
-int BroadcastImpl(const Datagram& d, bool skipThisProcess) {
-  const std::string dir = BusDir();
+int BroadcastImpl(const std::string& dir, const Datagram& d, bool skipThisProcess) {
   if (dir.empty()) return -1;
   int reached = 0;
   for (WindowHandle h : ListWindows(dir, ".sock")) {
@@ -484,9 +483,13 @@ bool DecodeDatagram(const unsigned char* data, std::size_t size, Datagram& d) {
 std::string BusDir() {
   const std::string dir = plat::paths::RuntimeDir() + "/msgbus";
   mkdir(dir.c_str(), 0700);
+  return CheckedBusDir(dir);
+}
+
+std::string CheckedBusDir(const std::string& dir) {
   struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & 077) != 0) {
+  if (dir.empty() || dir[0] != '/' || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
     return {};
   }
   return dir;
@@ -503,11 +506,15 @@ std::uint32_t PreferredMessageId(const std::string& name) {
 }
 
 std::uint32_t RegisterWindowMessage(const std::string& name) {
+  return RegisterWindowMessageIn(BusDir(), name);
+}
+
+std::uint32_t RegisterWindowMessageIn(const std::string& busDir, const std::string& name) {
+  const std::string dir = CheckedBusDir(busDir);
   if (name.empty() || name.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
     return 0;
   }
   const std::string folded = plat::text::UpperCase(name);
-  const std::string dir = BusDir();
   std::lock_guard<std::mutex> guard(RegistryLock());
   const std::string key = dir + '\n' + folded;
   if (auto it = RegistryCache().find(key); it != RegistryCache().end()) return it->second;
@@ -689,7 +696,7 @@ void SetFullQueueWait(int ms) {
 bool PostMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wparam,
                  std::intptr_t lparam) {
   if (window == HWND_BROADCAST) {
-    return BroadcastImpl(MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), false) >= 0;
+    return BroadcastImpl(BusDir(), MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), false) >= 0;
   }
   if (window == 0) return false;
   const std::string dir = BusDir();
@@ -698,7 +705,13 @@ bool PostMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wparam,
 }
 
 int BroadcastMessage(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam) {
-  return BroadcastImpl(MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), false);
+  return BroadcastImpl(BusDir(), MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), false);
+}
+
+int BroadcastMessageIn(const std::string& busDir, std::uint32_t msg, std::uintptr_t wparam,
+                       std::intptr_t lparam) {
+  return BroadcastImpl(CheckedBusDir(busDir), MakeDatagram(HWND_BROADCAST, msg, wparam, lparam),
+                       false);
 }
 
 bool SendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wparam,
@@ -720,7 +733,7 @@ bool SendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wparam,
       }
       any = w->Deliver(msg, wparam, lparam) || any;
     }
-    return BroadcastImpl(MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), true) > 0 || any;
+    return BroadcastImpl(BusDir(), MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), true) > 0 || any;
   }
   MessageWindow* target = nullptr;
   {

@@ -58,6 +58,17 @@ std::uint32_t PreferredMessageId(const std::string& name);
 
 // Folder of the sockets and the registry file; empty when it cannot be made safe.
 std::string BusDir();
+// The folder when it is safe as a bus folder of this user (an absolute path to a folder that
+// this user owns and nobody else may enter), as BusDir checks its own; empty otherwise.
+std::string CheckedBusDir(const std::string& dir);
+
+// The same in another bus folder of this user (another runtime folder's), for a program that
+// must reach a process that runs on another bus: the name's id in that folder's registry, and
+// a broadcast to every window listening there. Nothing is sent to a folder CheckedBusDir
+// refuses (the id is then the preferred one, the broadcast's count -1).
+std::uint32_t RegisterWindowMessageIn(const std::string& busDir, const std::string& name);
+int BroadcastMessageIn(const std::string& busDir, std::uint32_t msg, std::uintptr_t wparam,
+                       std::intptr_t lparam);
 
 // Returns true when the message was taken (handled).
 using Handler = std::function<bool(std::uint32_t msg, std::uintptr_t wparam, std::intptr_t lparam)>;

@@ -446,13 +446,22 @@ bool ExporteFichierGeneral() {
 struct TEtape {
   bool (*Fonction)();
   const char* Ligne;
+  // The step that must have succeeded for this one to run (-1: none); when it failed, this
+  // one fails without running.
+  int Requiert = -1;
 };
 
 // Runs every step, even after a failure; one box lists the failed ones.
 int ExecuteEtapes(const TEtape* etapes, std::size_t nombre, std::string& rapport) {
   int echecs = 0;
+  std::vector<bool> reussies(nombre, false);
   for (std::size_t i = 0; i < nombre; ++i) {
-    if (etapes[i].Fonction()) continue;
+    const int requise = etapes[i].Requiert;
+    const bool permise = requise < 0 || reussies[static_cast<std::size_t>(requise)];
+    if (permise && etapes[i].Fonction()) {
+      reussies[i] = true;
+      continue;
+    }
     ++echecs;
     rapport += etapes[i].Ligne;
     rapport += "\r\n";
@@ -568,6 +577,7 @@ bool ControleIntegrite() {
 
 TResultatSauvegarde SauveTousParametres() {
   if (!AdministrateurConnecte) return TResultatSauvegarde::SansAdministrateur;
+  constexpr int kEtapeCameras = 1;
   EcritJournal("Sauvegarde de la configuration");
   static const TEtape etapes[] = {
       {SauveParametresEnregistreurs, "sauvegarde enregistreur: erreur"},
@@ -586,9 +596,13 @@ TResultatSauvegarde SauveTousParametres() {
       {SauveParametresTelecommandes,
        "sauvegarde t\xE9l\xE9"
        "commandes: erreur"},
+      // The folder actions name the cameras' storage folders: committed without the camera
+      // records that call for them, a rename would move a folder that the cameras still
+      // record into. They stay pending for the next save.
       {ValideActionsDifferees,
        "sauvegarde actions diff\xE9r\xE9"
-       "es: erreur"},
+       "es: erreur",
+       kEtapeCameras},
   };
   std::string rapport;
   int echecs = ExecuteEtapes(etapes, std::size(etapes), rapport);

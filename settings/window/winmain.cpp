@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "platform/forms/form.h"
 #include "platform/locks/named_mutex.h"
 #include "platform/paths/paths.h"
+#include "platform/text/format.h"
 #include "settings/common/deferred_actions.h"
 #include "settings/common/folders.h"
 #include "settings/common/skins.h"
@@ -174,6 +176,7 @@ void DetruitThreadsApercu() {
 
 void LibereInstanceUnique() {
   MutexInstance.reset();
+  LibereInstallation();
 }
 
 void FinWinMain() {
@@ -210,6 +213,28 @@ int WinMain(const std::string& ligneCommande, const std::vector<std::string>& ar
     MutexInstance.reset();
     DiffuseMessageFocus();
     return Fin();
+  }
+  // The mutex holds among the programs of one runtime folder; the installation's own lock
+  // holds among every program opened on this data folder, whoever the user: a second program
+  // would delete the first's pending folder actions now and save over its records later.
+  TTenantInstallation tenant;
+  int erreurVerrou = 0;
+  switch (PrendInstallation(tenant, erreurVerrou)) {
+    case TPriseInstallation::Prise:
+      break;
+    case TPriseInstallation::AutreAppele:
+      MutexInstance.reset();
+      return Fin();
+    case TPriseInstallation::AutreUtilisateur:
+      MutexInstance.reset();
+      plat::dialogs::ShowMessage(TexteInstallationOccupee(tenant), "Zorovidi",
+                                 plat::dialogs::MB_OK | plat::dialogs::MB_ICONWARNING);
+      return Fin();
+    case TPriseInstallation::Impossible:
+      EcritJournalAnsi(plat::text::Format("Verrou d'installation impossible (%s): %s",
+                                          CheminVerrouInstallation().c_str(),
+                                          std::strerror(erreurVerrou)));
+      break;
   }
   if (!InitialiseRepertoires()) return Fin();
   SupprimeActionsDiffereesTemp();

@@ -1,12 +1,15 @@
 // named_lock_holder MODE NAME MARKER
 //   hold: takes the named lock, writes "ready" to MARKER, then waits to be killed.
 //   try:  TryWait, writes the result (decimal) to MARKER, releases when taken, exits 0.
+// named_lock_holder file PATH MARKER NOTE
+//   takes the file lock of PATH with NOTE, writes "ready" to MARKER, then waits to be killed.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/locks/holder_lock.h"
 #include "platform/locks/named_mutex.h"
 
 namespace {
@@ -24,6 +27,12 @@ bool WriteMarker(const char* path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "file") == 0) {
+    plat::HolderLock lock(argv[2]);
+    if (lock.TryTake(argv[4]) != plat::HolderLock::Result::Taken) return 3;
+    if (!WriteMarker(argv[3], "ready")) return 4;
+    for (;;) pause();
+  }
   if (argc != 4) return 2;
   plat::NamedMutex mutex(argv[2]);
   if (std::strcmp(argv[1], "hold") == 0) {

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "platform/process/launcher.h"
+#include "platform/paths/paths.h"
 #include "tests/support/installation.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/wait.h"
 
 namespace {
@@ -495,6 +497,40 @@ TEST_F(MsgBusTest, HandlerMayDeleteItsWindow) {
   Settle();
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(PostMessage(h, 0xC400, 0, 0));
+}
+
+// A program of this user on another runtime folder (another bus) is reached through its bus
+// folder by name, under the id its own registry gives; this program's bus does not reach it,
+// and a folder that is not a safe bus folder of this user gets nothing.
+TEST_F(MsgBusTest, WindowOnAnotherBusFolderIsReachedThroughThatFolder) {
+  const std::string autreRuntime = inst_.Path("autre-runtime");
+  pid_t pid = 0;
+  {
+    testing_support::ScopedEnv env(plat::paths::kRuntimeDirEnv, autreRuntime);
+    pid = StartListener("Premier").first;
+  }
+  const std::string autreBus = autreRuntime + "/msgbus";
+  ASSERT_NE(autreBus, BusDir());
+  ASSERT_EQ(CheckedBusDir(autreBus), autreBus);
+  // The name is registered in that folder's registry, not in ours.
+  const std::uint32_t autreId = RegisterWindowMessageIn(autreBus, "Kp9Test_Focus");
+  ASSERT_NE(autreId, 0u);
+  EXPECT_NE(ReadAll(autreBus + "/messages.reg").find("\tKp9Test_Focus\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(BusDir() + "/messages.reg").find("Kp9Test_Focus"), std::string::npos);
+
+  EXPECT_EQ(BroadcastMessage(autreId, 1, 2), 0);  // our bus: nobody listens there
+  EXPECT_EQ(BroadcastMessageIn(autreBus, autreId, 5, 6), 1);
+  EXPECT_EQ(ListenerLog(1), std::to_string(autreId) + " 5 6\n");
+
+  EXPECT_EQ(CheckedBusDir("autre-runtime/msgbus"), "");  // relative
+  ASSERT_EQ(chmod(autreBus.c_str(), 0750), 0);
+  EXPECT_EQ(CheckedBusDir(autreBus), "");
+  EXPECT_EQ(BroadcastMessageIn(autreBus, autreId, 7, 8), -1);
+  ASSERT_EQ(chmod(autreBus.c_str(), 0700), 0);
+  EXPECT_EQ(BroadcastMessageIn(autreBus, RegisterWindowMessageIn(autreBus, "Kp9Test_Quit"), 0, 0),
+            1);
+  EXPECT_EQ(plat::process::Wait(pid, testing_support::kLongWaitMs), 0);
+  EXPECT_EQ(ListenerLog(1), std::to_string(autreId) + " 5 6\n");
 }
 
 TEST_F(MsgBusTest, FolderOpenToOthersIsNotUsed) {

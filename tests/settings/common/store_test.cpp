@@ -535,6 +535,36 @@ TEST_F(SauvegardeTest, FailedStepsAreListedInOrderAndEveryStepRuns) {
   EXPECT_EQ(LitGeneral(), kEntete + LigneQuai() + LigneHall());
 }
 
+// A storage folder renamed on the camera page: its rename reaches the recording service only
+// with the camera records that name the new folder. While the camera file cannot be written
+// the rename stays pending (the service would otherwise move the folder the cameras still
+// record into); the next save commits both.
+TEST_F(SauvegardeTest, FolderActionsWaitForTheCameraRecordsTheyBelongTo) {
+  Ecrit("DONNEES/filemanager.txt", "RemoveDir\tc:\\stockage\\ANCIEN\n");
+  ASSERT_TRUE(AjouteActionDifferee("RenameDir\tc:\\stockage\\hall\tc:\\stockage\\entree"));
+  static bool camerasEcrites;
+  camerasEcrites = false;
+  AvantRemplacementFichier = [](const std::string&, const std::string& fichier) {
+    return fichier.find("cameras_v1.dat") == std::string::npos || camerasEcrites;
+  };
+  boxes_.Answer(IDOK);
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Echec);
+  AttendBoite(0,
+              "sauvegarde cameras: erreur\r\n"
+              "sauvegarde actions diff\xE9r\xE9"
+              "es: erreur\r\n",
+              "Initialisation");
+  EXPECT_EQ(Lit("DONNEES/filemanager.txt"), "RemoveDir\tc:\\stockage\\ANCIEN\n");
+  EXPECT_EQ(Lit("DONNEES/~filemanager.txt"),
+            "RenameDir\tc:\\stockage\\hall\tc:\\stockage\\entree\n");
+
+  camerasEcrites = true;
+  EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
+  EXPECT_EQ(Lit("DONNEES/filemanager.txt"),
+            "RenameDir\tc:\\stockage\\hall\tc:\\stockage\\entree\n");
+  EXPECT_FALSE(Existe("DONNEES/~filemanager.txt"));
+}
+
 TEST_F(SauvegardeTest, CameraRowsFollowTheExactFormat) {
   // Zone below 10, every flag set, a storage folder longer than the 200 characters of its
   // column, fields at their full lengths, and a camera on no channel.

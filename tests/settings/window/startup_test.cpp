@@ -12,6 +12,7 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/ini/inifile.h"
+#include "platform/locks/holder_lock.h"
 #include "platform/locks/named_mutex.h"
 #include "platform/msgbus/msgbus.h"
 #include "platform/net/udp_socket.h"
@@ -228,6 +229,43 @@ TEST(InstanceUnique, SecondProcessFindsTheMutexTakenAndCallsTheFirst) {
                          "but application",
                          "Fin application"}));
   EXPECT_EQ(window_tests::LignesJournal().size(), 2u);
+}
+
+// Another user's program holds the installation (its note names it): the first cannot come
+// to the front on this user's screen, so the second says who holds it, ends before touching
+// the data folder, and its own runtime mutex is free again. A holder that never wrote its note
+// is told apart as "another user" once the wait for it is over.
+TEST_F(Demarrage, InstallationHeldByAnotherUsersProgramEndsWithABox) {
+  struct Cas {
+    std::string note;
+    std::string texte;
+  } const cas[] = {
+      {"pid=1\nuid=" + std::to_string(getuid() + 1) + "\nbus=/ailleurs\nfin\n",
+       "par l'utilisateur "},
+      {"", "par un autre utilisateur; Zorovidi is already open on this installation by another "
+           "user"},
+  };
+  for (const Cas& c : cas) {
+    TempInstallation inst;
+    DelaisZorovidi.AttenteTenant = 50;
+    inst.WriteFile("DONNEES/~filemanager.txt", "RemoveDir\tx\n");
+    plat::HolderLock autre(inst.Path("Zorovidi.lock"));
+    ASSERT_EQ(autre.TryTake(c.note), plat::HolderLock::Result::Taken);
+    ScriptedBoxes boites;
+    boites.Answer(IDOK);
+    EXPECT_EQ(WinMain("", {}, ModulesDemarrage()), 0);
+    ASSERT_EQ(boites.Shown().size(), 1u) << c.note;
+    EXPECT_NE(boites.Shown()[0].text.find(c.texte), std::string::npos) << boites.Shown()[0].text;
+    EXPECT_EQ(boites.Shown()[0].caption, "Zorovidi");
+    EXPECT_EQ(FormReglage, nullptr);
+    EXPECT_EQ(TabRecupVideo[0], nullptr);
+    EXPECT_TRUE(inst.Exists("DONNEES/~filemanager.txt")) << "the pending actions were deleted";
+    EXPECT_TRUE(JournalDansLOrdre({"D\xE9"
+                                   "but application",
+                                   "Fin application"}));
+    plat::NamedMutex instance("OrvaSetUp");
+    EXPECT_TRUE(plat::WaitTaken(instance.TryWait()));
+  }
 }
 
 }  // namespace
