@@ -2,6 +2,7 @@
 // answers at once, and no visible menu item that does nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
@@ -127,6 +128,63 @@ TEST_F(Defauts, FirstStartOffersToSendTheDefaultRecords) {
   EXPECT_EQ(Donnee("enregistreurs_v1.dat"), enregistreur);
   EXPECT_EQ(Donnee("transmetteurs_v1.dat"), transmetteur);
   EXPECT_EQ(Donnee("monitorings_v1.dat"), monitoring);
+}
+
+// Two programs opened on one installation from two runtime folders (two users' sessions, two
+// message buses): the second ends at once, as a second instance does, after calling the
+// first back from its minimised state; it deletes none of the first's pending folder actions
+// and saves nothing over its records. The installation's lock names the first.
+TEST_F(Defauts, SecondProgramOnTheInstallationEndsWhateverItsRuntimeFolder) {
+  Installation({"Entree"});
+  Lance();
+  const std::string enAttente = "RenameDir\tc:\\stockage\\entree\tc:\\stockage\\hall\n";
+  inst.WriteFile("DONNEES/~filemanager.txt", enAttente);
+  const std::string cameras = Donnee("cameras_v1.dat");
+  EXPECT_EQ(inst.ReadFile("Zorovidi.lock").rfind("pid=", 0), 0u) << inst.ReadFile("Zorovidi.lock");
+  ASSERT_EQ(Commande("reduit TFormReglage"), "ok");
+  ASSERT_TRUE(Attend([&] {
+    return Commande("fenetres").find("TFormReglage|") != std::string::npos &&
+           Commande("fenetres").find("|reduite") != std::string::npos;
+  })) << Commande("fenetres");
+  const auto lignesJournal = [&] {
+    std::vector<std::string> lignes;
+    std::istringstream tout(inst.ReadFile("Zorovidi.log"));
+    for (std::string l; std::getline(tout, l);) lignes.push_back(l);
+    return lignes;
+  };
+  const auto debutsDans = [](const std::vector<std::string>& lignes) {
+    return std::count_if(lignes.begin(), lignes.end(), [](const std::string& l) {
+      return l.find("but application") != std::string::npos;
+    });
+  };
+  const auto debuts = debutsDans(lignesJournal());
+  ASSERT_EQ(debuts, 1);
+
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KP9_RUNTIME_DIR", QString::fromStdString(inst.Path("runtime-2")));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  second.setProcessEnvironment(env);
+  second.setWorkingDirectory(QString::fromStdString(inst.Dir()));
+  second.setProcessChannelMode(QProcess::ForwardedChannels);
+  second.start(QString::fromStdString(testing_support::BuildPath(KP_ZOROVIDI_PROGRAM)), {});
+  ASSERT_TRUE(second.waitForFinished(testing_support::kLongWaitMs)) << "the second stays open";
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+
+  EXPECT_TRUE(Attend([&] {
+    const std::string f = Commande("fenetres");
+    return f.find("TFormReglage|") != std::string::npos && f.find("|reduite") == std::string::npos;
+  })) << "the first was not called back: " << Commande("fenetres");
+  EXPECT_FALSE(Termine());
+  EXPECT_EQ(inst.ReadFile("DONNEES/~filemanager.txt"), enAttente);
+  EXPECT_EQ(Donnee("cameras_v1.dat"), cameras);
+  // The second's start and end in the shared journal, and nothing of its own between.
+  const std::vector<std::string> lignes = lignesJournal();
+  ASSERT_GE(lignes.size(), 2u);
+  EXPECT_NE(lignes[lignes.size() - 2].find("but application"), std::string::npos);
+  EXPECT_NE(lignes.back().find("Fin application"), std::string::npos);
+  EXPECT_EQ(debutsDans(lignes), debuts + 1);
 }
 
 }  // namespace

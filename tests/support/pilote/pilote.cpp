@@ -9,6 +9,8 @@
 //   arbre                      the settings tree's hidden rows, one "label|PROPRIETE|ID|OBJET"
 //                              a line, in tree order
 //   fenetres                   the visible top-level windows, one "class|title" a line
+//                              ("class|title|reduite" for a minimised one)
+//   reduit CLASSE              minimise the visible top-level window of that class
 //   place NOM                  where the visible widget named NOM (or FENETRE/NOM: in the
 //                              top-level window of that name) is on the screen
 //                              ("ok X Y W H" / "erreur ..."); "position NOM" is the same
@@ -16,7 +18,8 @@
 //                              ("ok X Y W H" / "erreur ...")
 //   exception                  an exception thrown from an event handler of the program
 //                              just after the reply ("ok")
-//   lignes NOM                 the items of the visible list named NOM, one a line
+//   lignes NOM                 the items of the visible list named NOM, one a line (for a
+//                              table or a tree, its top rows' cells joined by "|")
 //   textes                     every text a user reads in the visible windows, one
 //                              "window class|control|kind|text" a line (kinds: titre, label,
 //                              case, radio, bouton, groupe, onglet, entete, menu, bulle,
@@ -205,10 +208,25 @@ QByteArray Action(const QStringList& mots) {
 
 QByteArray Lignes(const QStringList& mots) {
   if (mots.size() != 2) return "erreur arguments";
-  auto* liste = qobject_cast<QListWidget*>(WidgetVisible(mots[1]));
-  if (liste == nullptr) return "erreur liste introuvable";
+  QWidget* w = WidgetVisible(mots[1]);
+  if (auto* liste = qobject_cast<QListWidget*>(w)) {
+    QByteArray r;
+    for (int i = 0; i < liste->count(); ++i) r += liste->item(i)->text().toUtf8() + "\n";
+    return r;
+  }
+  // Another list or a table (a file dialog's): its rows as shown, the cells joined by "|".
+  auto* vue = qobject_cast<QAbstractItemView*>(w);
+  if (vue == nullptr || vue->model() == nullptr) return "erreur liste introuvable";
+  const QAbstractItemModel* m = vue->model();
+  const QModelIndex racine = vue->rootIndex();
   QByteArray r;
-  for (int i = 0; i < liste->count(); ++i) r += liste->item(i)->text().toUtf8() + "\n";
+  for (int i = 0; i < m->rowCount(racine); ++i) {
+    QStringList cellules;
+    for (int c = 0; c < m->columnCount(racine); ++c) {
+      cellules << m->index(i, c, racine).data(Qt::DisplayRole).toString();
+    }
+    r += cellules.join('|').toUtf8() + "\n";
+  }
   return r;
 }
 
@@ -341,7 +359,8 @@ QByteArray Fenetres() {
   QByteArray r;
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     if (!haut->isVisible()) continue;
-    r += QByteArray(haut->metaObject()->className()) + "|" + haut->windowTitle().toUtf8() + "\n";
+    r += QByteArray(haut->metaObject()->className()) + "|" + haut->windowTitle().toUtf8() +
+         ((haut->windowState() & Qt::WindowMinimized) ? "|reduite" : "") + "\n";
   }
   return r;
 }
@@ -469,6 +488,17 @@ QByteArray Ferme(const QStringList& mots) {
   return "erreur fenetre introuvable";
 }
 
+QByteArray Reduit(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (haut->isVisible() && mots[1] == haut->metaObject()->className()) {
+      haut->showMinimized();
+      return "ok";
+    }
+  }
+  return "erreur fenetre introuvable";
+}
+
 void FermeBoites() {
   for (QWidget* haut : QApplication::topLevelWidgets()) {
     auto* boite = qobject_cast<QMessageBox*>(haut);
@@ -517,6 +547,7 @@ void Tick() {
     if (mots[0] == "arbre") reponse = Arbre();
     if (mots[0] == "clic") reponse = Clic(mots);
     if (mots[0] == "ferme") reponse = Ferme(mots);
+    if (mots[0] == "reduit") reponse = Reduit(mots);
     if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0] == "indice") reponse = Indice(mots);
     if (mots[0] == "element") reponse = Element(mots);
