@@ -1,7 +1,7 @@
 // Qt's own texts in a program's language: the buttons of message boxes and input dialogs, the
-// file dialogs, the month and day names of the date pickers. A program whose interface is in
-// one language calls this once, right after its application object exists and before it
-// makes a window.
+// file dialogs (with file_dialogs.h, their lists too), the month and day names of the date
+// pickers. A program calls this right after its application object exists and before it
+// makes a window, and again whenever its user changes the language.
 #pragma once
 
 #include <string>

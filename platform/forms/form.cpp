@@ -123,10 +123,28 @@ void Form::closeEvent(QCloseEvent* event) {
   }
 }
 
+void Form::setVisible(bool visible) {
+  if (visible && inModal_ && isWindow() && !isVisible()) {
+    // A modal form places itself in FormShow. Its place must reach the window system before
+    // the window is mapped: moved from its show event, the window lands where it was asked
+    // while Qt, under some window managers, goes on believing it stands at the screen's
+    // corner, and opens its drop-down lists there.
+    ensurePolished();
+    formShowRun_ = true;
+    FormShow();
+  }
+  QDialog::setVisible(visible);
+}
+
 void Form::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // The window system's own show events (a restore) are no new show of the form.
-  if (!event->spontaneous()) FormShow();
+  if (event->spontaneous()) return;
+  if (formShowRun_) {
+    formShowRun_ = false;
+    return;
+  }
+  FormShow();
 }
 
 // Escape closes a modal form with mrCancel; a form shown without a modal loop ignores it,

@@ -4,6 +4,8 @@
 //    DestroyForm() or a close with CloseAction::Free.
 //  - Close() asks FormCloseQuery(canClose), then FormClose(action); the action decides:
 //    Hide (default), Free (deleted), Minimize, None (stays open).
+//  - FormShow() runs as the form is shown: for a modal form just before its window appears
+//    (where it places itself is where the window opens), else from its show event.
 //  - ShowModal() runs a modal loop and returns the modal result; setting a non-zero modal
 //    result while modal closes the form (through FormCloseQuery). Closing a modal form with
 //    its close button gives mrCancel.
@@ -52,6 +54,10 @@ class Form : public QDialog {
   // Called by NewForm.
   void AfterConstruction();
 
+  // A modal form's FormShow runs just before its window is shown, so that where it places
+  // itself is where the window appears (other forms run it from their show event).
+  void setVisible(bool visible) override;
+
  protected:
   virtual void FormCreate() {}
   virtual void FormShow() {}
@@ -74,6 +80,7 @@ class Form : public QDialog {
   bool inModal_ = false;
   bool destroyRun_ = false;
   bool closing_ = false;
+  bool formShowRun_ = false;  // FormShow ran before this show's show event
 };
 
 template <class T, class... Args>

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFont>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
@@ -15,10 +17,13 @@
 
 namespace {
 
+constexpr int kLargeurBoutonMessage = 130;
+constexpr int kMargeLegende = 8;  // each side of a caption in its button
+
 TQSBouton* NouveauBouton(QWidget* parent, const char* nom, int gauche, const std::string& libelle) {
   auto* bouton = new TQSBouton(parent);
   bouton->setObjectName(nom);
-  bouton->setGeometry(gauche, 0, 130, 25);
+  bouton->setGeometry(gauche, 0, kLargeurBoutonMessage, 25);
   bouton->SetCaption(libelle);
   return bouton;
 }
@@ -58,6 +63,43 @@ QRect FenetreActive(QWidget* owner) {
   return active->frameGeometry();
 }
 
+// The width a button's caption needs (in the font it shows under the pointer too), after its
+// picture when it has one.
+int LargeurNecessaire(const TQSBouton* bouton) {
+  const QString legende = plat::text::ToQString(bouton->Caption());
+  int texte = 0;
+  for (const TQSFont* police : {&bouton->Font(), &bouton->OverFont()}) {
+    texte = std::max(texte, QFontMetrics(police->Font).horizontalAdvance(legende));
+  }
+  const int image = bouton->Image().isNull() ? 0 : bouton->ImageLeft() + bouton->Image().width() + 4;
+  return image + texte + 2 * kMargeLegende;
+}
+
+// The third answer's caption stands after its picture: its button is as wide as both need, and
+// the two others, at the right, give up width for it down to what their captions need.
+void PlaceBoutonAbandon(TFormMessage* form) {
+  TQSBouton* abandon = form->ButtonAbort;
+  TQSBouton* oui = form->ButtonOk;
+  TQSBouton* non = form->ButtonCancel;
+  if (LargeurNecessaire(abandon) <= kLargeurBoutonMessage) return;  // the design's places
+  const int place = form->width() - 4 - 10 - 6 - 4;  // margins and gaps
+  int a = std::max(kLargeurBoutonMessage, LargeurNecessaire(abandon));
+  int o = kLargeurBoutonMessage, n = kLargeurBoutonMessage;
+  const int depasse = a + o + n - place;
+  if (depasse > 0) {
+    const int minO = std::min(kLargeurBoutonMessage, LargeurNecessaire(oui));
+    const int minN = std::min(kLargeurBoutonMessage, LargeurNecessaire(non));
+    const int rendu = std::min(depasse, (o - minO) + (n - minN));
+    const int rO = std::min(o - minO, rendu / 2 + rendu % 2);
+    o -= rO;
+    n -= std::min(n - minN, rendu - rO);
+    a = std::min(a, place - o - n);
+  }
+  abandon->setGeometry(4, 0, a, 25);
+  non->setGeometry(form->width() - 4 - n, 0, n, 25);
+  oui->setGeometry(non->x() - 6 - o, 0, o, 25);
+}
+
 int Question(QWidget* owner, const std::string& titre, const std::string& message,
              const std::string& libelleOui, const std::string& libelleNon,
              const std::string* libelleAnnuler) {
@@ -74,6 +116,7 @@ int Question(QWidget* owner, const std::string& titre, const std::string& messag
   } else {
     form->ButtonAbort->show();
     form->ButtonAbort->SetCaption(libelleAnnuler->empty() ? "Annuler" : *libelleAnnuler);
+    PlaceBoutonAbandon(form);
     // Closing a three-answer question without a choice cancels, as a box with a Cancel
     // button does: "Non" there often means going on without saving.
     form->ResultatMessage = 3;

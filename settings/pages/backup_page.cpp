@@ -1,7 +1,6 @@
 #include "settings/pages/backup_page.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -96,8 +96,8 @@ const TTextesPage* TextesPageBackup() {
 TServicesBackup ServicesBackupParDefaut() {
   return {.ChoisitRepertoire = [](QWidget* page, const std::string& depart, std::string& choisi) {
     // Qt's folder dialog lets the installer create a new folder from it.
-    const QString dossier = QFileDialog::getExistingDirectory(
-        page, QString(), ToQString(plat::paths::Local(depart)), QFileDialog::ShowDirsOnly);
+    const QString dossier = plat::dialogs::ExistingDirectory(
+        page, QString(), ToQString(plat::paths::Local(depart)));
     if (dossier.isEmpty()) return false;
     choisi = FromQString(dossier);
     return true;

@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -187,7 +187,7 @@ bool SaisieComplete(const std::string& manques) {
 
 bool ChoixImageCarteDialogue(QWidget* parent, const std::string& filtre, const std::string& dossier,
                              std::string& choisi) {
-  const QString fichier = QFileDialog::getOpenFileName(
+  const QString fichier = plat::dialogs::OpenFileName(
       parent, QString(), QString::fromLocal8Bit(dossier.c_str()), FiltreQt(filtre));
   if (fichier.isEmpty()) return false;
   choisi = fichier.toLocal8Bit().toStdString();

@@ -106,7 +106,7 @@ T* NouveauSpinDe(QWidget* parent, const char* nom, int mini, int maxi, int large
 }  // namespace
 
 QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi, int largeurMin) {
-  return NouveauSpinDe<QSpinBox>(parent, nom, mini, maxi, largeurMin);
+  return NouveauSpinDe<TSpinSaisie>(parent, nom, mini, maxi, largeurMin);
 }
 
 TSpinEdit* NouveauSpinEdit(QWidget* parent, const char* nom, int mini, int maxi, int largeurMin) {
@@ -294,6 +294,33 @@ TSpinEdit::TSpinEdit(QWidget* parent) : QSpinBox(parent) {
   // The buttons and the arrow keys still step it: only the typing goes.
   lineEdit()->setReadOnly(true);
   setMinimumWidth(72);
+}
+
+TSpinSaisie::TSpinSaisie(QWidget* parent) : QSpinBox(parent) {}
+
+bool TSpinSaisie::AuDelaDuMaximum(const QString& text) const {
+  QString nombre = text;
+  if (!prefix().isEmpty() && nombre.startsWith(prefix())) nombre.remove(0, prefix().size());
+  if (!suffix().isEmpty() && nombre.endsWith(suffix())) nombre.chop(suffix().size());
+  nombre = nombre.trimmed();
+  if (nombre.isEmpty() || nombre.size() > 18) return false;
+  for (const QChar c : nombre) {
+    if (!c.isDigit()) return false;
+  }
+  bool ok = false;
+  const qlonglong valeur = nombre.toLongLong(&ok);
+  return ok && valeur > maximum();
+}
+
+QValidator::State TSpinSaisie::validate(QString& text, int& pos) const {
+  const QValidator::State etat = QSpinBox::validate(text, pos);
+  if (etat == QValidator::Invalid && AuDelaDuMaximum(text)) return QValidator::Intermediate;
+  return etat;
+}
+
+void TSpinSaisie::fixup(QString& text) const {
+  QSpinBox::fixup(text);
+  if (AuDelaDuMaximum(text)) text = prefix() + QString::number(maximum()) + suffix();
 }
 
 TCadrePage CreeCadrePage(QWidget* page, const char* titre, const char* nomLibelle) {

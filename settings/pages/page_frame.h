@@ -37,6 +37,22 @@ class TSpinEdit : public QSpinBox {
   explicit TSpinEdit(QWidget* parent = nullptr);
 };
 
+// Integer spin edit typed into freely: a number typed past its maximum ("65536" in a port)
+// shows as typed and becomes the maximum once the field is left or Enter is pressed, where a
+// plain spin box would drop the keystroke and keep "6553" without a sign.
+class TSpinSaisie : public QSpinBox {
+ public:
+  explicit TSpinSaisie(QWidget* parent = nullptr);
+
+ protected:
+  QValidator::State validate(QString& text, int& pos) const override;
+  void fixup(QString& text) const override;
+
+ private:
+  // The typed text's number when it is one past the maximum.
+  bool AuDelaDuMaximum(const QString& text) const;
+};
+
 // The frame every settings page shows: the input panel filling the page, its title panel
 // (page title and, when nomLibelle is given, the record's label in bold), a scrolling input
 // area and the buttons panel with Ok and Annuler (hidden until the page is modified). The
@@ -128,8 +144,8 @@ QRadioButton* NouveauRadio(QWidget* parent, const char* nom, const std::string& 
 // that many characters wide.
 QComboBox* NouvelleListe(QWidget* parent, const char* nom, int largeurCaracteres = 0,
                          int visibles = 10);
-// A spin edit of mini..maxi typed into freely, at least largeurMin pixels wide (0: its own
-// width).
+// A spin edit of mini..maxi typed into freely (a TSpinSaisie), at least largeurMin pixels wide
+// (0: its own width).
 QSpinBox* NouveauSpin(QWidget* parent, const char* nom, int mini, int maxi, int largeurMin = 64);
 // The same as a TSpinEdit, which takes no typing.
 TSpinEdit* NouveauSpinEdit(QWidget* parent, const char* nom, int mini, int maxi,

@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -140,6 +141,21 @@ TFormRecordVoies::TFormRecordVoies(QWidget* owner) : TPageEnregistreurBase(owner
   CreeControles();
 }
 
+namespace {
+
+// The channel numbers go up to 100: their column takes three digits in the grid's font and
+// the cell's margins (20 pixels cut them to "..." from channel 10 on).
+int LargeurNumeros(const QTableWidget* grille) {
+  QStyleOptionViewItem cellule;
+  cellule.initFrom(grille);
+  const int marge =
+      grille->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &cellule, grille) + 1;
+  return std::max(20, grille->fontMetrics().horizontalAdvance(QStringLiteral("100")) +
+                          2 * marge + 2);
+}
+
+}  // namespace
+
 TFormRecordVoies::~TFormRecordVoies() = default;
 
 void TFormRecordVoies::CreeControles() {
@@ -172,7 +188,7 @@ void TFormRecordVoies::CreeControles() {
   GridVoies->setSelectionBehavior(QAbstractItemView::SelectItems);
   GridVoies->setEditTriggers(QAbstractItemView::NoEditTriggers);
   GridVoies->setWordWrap(false);
-  const int largeurs[kNbColonnesVoies] = {20, 200, 40, 100, 300, 0};
+  const int largeurs[kNbColonnesVoies] = {LargeurNumeros(GridVoies), 200, 40, 100, 300, 0};
   for (int c = 0; c < kNbColonnesVoies; ++c) GridVoies->setColumnWidth(c, largeurs[c]);
   GridVoies->setColumnHidden(kColVoieIdCamera, true);
   GridVoies->setHorizontalHeaderLabels({QString(), ToQString("Libell\xE9"),
@@ -264,6 +280,9 @@ void TFormRecordVoies::RemplitGrille() {
   }
   GridVoies->clearContents();
   GridVoies->setRowCount(nb);
+  // In the font the grid shows now (the skin may have changed it since its creation).
+  GridVoies->setColumnWidth(kColVoieNumero,
+                            std::max(GridVoies->columnWidth(kColVoieNumero), LargeurNumeros(GridVoies)));
   for (int k = 0; k < nb; ++k) AfficheVoie(k, TableVoies[k].IdCamera);
 }
 

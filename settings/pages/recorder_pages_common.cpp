@@ -1,7 +1,6 @@
 #include "settings/pages/recorder_pages_common.h"
 
-#include <QFileDialog>
-
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/panel.h"
@@ -18,7 +17,7 @@ TServicesPagesEnregistreur ServicesPagesEnregistreurParDefaut() {
             // "Description (*.ext)|*.ext": Qt wants the description with its pattern only.
             const std::string description = filtre.substr(0, filtre.find('|'));
             const QString fichier =
-                QFileDialog::getOpenFileName(page, QString(), QString(), ToQString(description));
+                plat::dialogs::OpenFileName(page, QString(), QString(), ToQString(description));
             if (fichier.isEmpty()) return false;
             choisi = FromQString(fichier);
             return true;
@@ -29,7 +28,7 @@ TServicesPagesEnregistreur ServicesPagesEnregistreurParDefaut() {
 
 bool ChoisitRepertoireQt(QWidget* page, const std::string& depart, std::string& choisi) {
   // Qt's folder dialog offers a "new folder" button, which asks for the name.
-  const QString dossier = QFileDialog::getExistingDirectory(
+  const QString dossier = plat::dialogs::ExistingDirectory(
       page, QString(), depart.empty() ? QString() : ToQString(plat::paths::Local(depart)));
   if (dossier.isEmpty()) return false;
   choisi = FromQString(dossier);

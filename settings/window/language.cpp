@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/dialogs/qt_language.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -80,25 +81,10 @@ void SignaleEchec(const std::string& chemin, const char* titre) {
 
 void InstalleTraductionsQt() {
   // Qt's own windows (file and colour dialogs, the standard buttons of its boxes) speak the
-  // program's language: Qt's translations of the installation, none for English.
-  static QTranslator* traduction = nullptr;
-  QCoreApplication* application = QCoreApplication::instance();
-  if (application == nullptr) return;
-  if (traduction != nullptr) {
-    QCoreApplication::removeTranslator(traduction);
-    delete traduction;
-    traduction = nullptr;
-  }
-  const std::string code = CodeLangue();
-  if (code == "en") return;
-  auto* t = new QTranslator(application);
-  if (!t->load(QString::fromLatin1("qtbase_") + QString::fromStdString(code),
-               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    delete t;
-    return;
-  }
-  QCoreApplication::installTranslator(t);
-  traduction = t;
+  // program's language: Qt's translations of the installation (none for English), and the
+  // language's ways of writing sizes and dates in the file dialogs' lists.
+  if (QCoreApplication::instance() == nullptr) return;
+  plat::dialogs::InstallQtLanguage(CodeLangue());
 }
 
 std::string CodeLangue() {

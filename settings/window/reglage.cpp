@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -200,6 +201,12 @@ void TFenetreReglage::CreeControles() {
   TreeViewRec = new QTreeWidget(PanelGauche);
   TreeViewRec->setObjectName("TreeViewRec");
   TreeViewRec->setHeaderHidden(true);
+  // A node wider than the panel (a long label deep in the tree, "Erkennung verdächtiger
+  // Objekte") is never cut: the column takes its widest node and the tree scrolls across.
+  TreeViewRec->setTextElideMode(Qt::ElideNone);
+  TreeViewRec->header()->setStretchLastSection(false);
+  TreeViewRec->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  TreeViewRec->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   gauche->addWidget(TreeViewRec);
   milieu->addWidget(PanelGauche);
 

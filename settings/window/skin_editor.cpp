@@ -1,7 +1,6 @@
 #include "settings/window/skin_editor.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <QPointer>
 #include <utility>
 
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/panel.h"
@@ -36,7 +36,7 @@ std::string ChoisitFichierSkinDialogue(QWidget* owner, const std::string& filtre
   QStringList noms;
   const QStringList champs = ToQString(filtre).split('|');
   for (int i = 0; i < champs.size(); i += 2) noms << champs[i];
-  const QString choisi = QFileDialog::getOpenFileName(
+  const QString choisi = plat::dialogs::OpenFileName(
       owner, QString(), QString::fromLocal8Bit(dossier.c_str()), noms.join(";;"));
   return std::string(choisi.toLocal8Bit().constData());
 }

@@ -34,7 +34,7 @@ struct TDialoguesSkin {
   TRequis<std::string(QWidget* owner, const std::string& filtre, const std::string& dossier)>
       ChoisitFichier;
 };
-// The program's: QColorDialog and QFileDialog.
+// The program's: QColorDialog and Qt's file dialog in the program's language.
 TColor ChoisitCouleurSkinDialogue(QWidget* owner, TColor courante);
 std::string ChoisitFichierSkinDialogue(QWidget* owner, const std::string& filtre,
                                        const std::string& dossier);

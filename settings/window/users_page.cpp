@@ -169,8 +169,9 @@ class DelegueDroits : public QStyledItemDelegate {
     }
     bool nombre = false;
     const int valeur = index.data().toString().trimmed().toInt(&nombre);
-    // The cell's own drawing (selection colour), then the check-box frame over its text,
-    // centred 22 pixels left of the cell's centre.
+    // The cell's own drawing (selection colour), then the check-box frame over its text at
+    // the cell's left, where the frame of a 60-pixel cell moved 22 pixels to the left falls,
+    // whatever the column's width.
     QStyleOptionViewItem vide = option;
     initStyleOption(&vide, index);
     vide.text.clear();
@@ -178,8 +179,9 @@ class DelegueDroits : public QStyledItemDelegate {
     style->drawControl(QStyle::CE_ItemViewItem, &vide, painter, vide.widget);
     QStyleOptionButton caseACocher;
     const int cote = 13;
-    caseACocher.rect = QRect(option.rect.center().x() - 22 - cote / 2,
-                             option.rect.center().y() - cote / 2, cote, cote);
+    caseACocher.rect =
+        QRect(option.rect.left() + kRetraitCaseDroit, option.rect.center().y() - cote / 2, cote,
+              cote);
     caseACocher.state =
         QStyle::State_Enabled | ((nombre && valeur != 0) ? QStyle::State_On : QStyle::State_Off);
     style->drawControl(QStyle::CE_CheckBox, &caseACocher, painter, vide.widget);
@@ -351,29 +353,53 @@ void TFormUtilisateur::Place() {
 }
 
 void TFormUtilisateur::AjusteColonnesDroits() {
-  // At the window's design size the grid is narrower than its columns: the camera's label and
-  // address give up what it lacks first, then the six rights share what is left, so that
-  // every right stays in view. Room is kept for the vertical scroll bar of a long list.
+  // Every column is wide enough for its title (drawn in bold) and for each of its cells, so
+  // that no title ("Bezeichnung", "IP-Adresse", "Wiedergabe") and no address is cut. With
+  // room to spare the columns grow towards their design widths (200, 100, 60); when the grid
+  // is narrower than what the texts need, it scrolls across instead of cutting them.
   const int place = GridDroits->width() - 2 * GridDroits->frameWidth() -
                     GridDroits->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-  constexpr int kLibelleMini = 55, kAdresseMini = 35, kDroitMini = 40;
-  int droit = kLargeurDroit;
-  int libelle = kLargeurLibelleDroits;
-  int adresse = kLargeurAdresseDroits;
-  const int reste = place - 6 * droit;
-  if (reste < libelle + adresse) {
-    if (reste >= kLibelleMini + kAdresseMini) {
-      libelle = std::min(kLargeurLibelleDroits, std::max(kLibelleMini, reste * 2 / 3));
-      adresse = std::max(kAdresseMini, reste - libelle);
-    } else {
-      libelle = kLibelleMini;
-      adresse = kAdresseMini;
-      droit = std::max(kDroitMini, (place - libelle - adresse) / 6);
+  QFont gras = GridDroits->font();
+  gras.setBold(true);
+  const QFontMetrics titres(gras);
+  QStyleOptionViewItem option;
+  option.initFrom(GridDroits);
+  option.font = GridDroits->font();
+  option.widget = GridDroits;
+  QAbstractItemDelegate* delegue = GridDroits->itemDelegate();
+  constexpr int kColonnes = kColonneIdDroits;  // the visible ones
+  int naturelle[kColonnes];
+  int visee[kColonnes];
+  for (int c = 0; c < kColonnes; ++c) {
+    const QString titre = GridDroits->item(0, c) != nullptr ? GridDroits->item(0, c)->text() : "";
+    // The title's own margins in the grid's drawing: 3 pixels before it, 2 after, the line.
+    int largeur = titres.horizontalAdvance(titre) + kMargeTitreDroits;
+    if (c >= 2) largeur = std::max(largeur, kLargeurCaseDroit);
+    for (int r = 1; r < GridDroits->rowCount() && c < 2; ++r) {
+      const QModelIndex index = GridDroits->model()->index(r, c);
+      largeur = std::max(largeur, delegue->sizeHint(option, index).width() + 1);
     }
+    naturelle[c] = largeur;
+    visee[c] = std::max(largeur, c == 0 ? kLargeurLibelleDroits
+                                        : c == 1 ? kLargeurAdresseDroits : kLargeurDroit);
   }
-  GridDroits->setColumnWidth(0, libelle);
-  GridDroits->setColumnWidth(1, adresse);
-  for (int c = 2; c < kColonneIdDroits; ++c) GridDroits->setColumnWidth(c, droit);
+  int totalNaturel = 0, totalVise = 0;
+  for (int c = 0; c < kColonnes; ++c) {
+    totalNaturel += naturelle[c];
+    totalVise += visee[c];
+  }
+  const int manque = totalVise - totalNaturel;
+  const int surplus = std::clamp(place - totalNaturel, 0, manque);
+  for (int c = 0; c < kColonnes; ++c) {
+    int largeur = naturelle[c];
+    if (manque > 0) {
+      // The room to spare shared in proportion to what each column lacks of its design width.
+      const int part = static_cast<int>(static_cast<long long>(visee[c] - naturelle[c]) * surplus /
+                                        manque);
+      largeur += part;
+    }
+    GridDroits->setColumnWidth(c, largeur);
+  }
 }
 
 void TFormUtilisateur::PanelBoutonsResize() {
@@ -415,6 +441,7 @@ void TFormUtilisateur::AppliqueLangue() {
   if (GridDroits->rowCount() > 0) {
     const std::string* titres = TitresDroits();
     for (int c = 0; c < kColonnesDroits - 1; ++c) Cellule(0, c, titres[c]);
+    AjusteColonnesDroits();
   }
 }
 
@@ -579,6 +606,8 @@ bool TFormUtilisateur::ChargeSaisie() {
 }
 
 void TFormUtilisateur::MajEtatSaisie() {
+  // The grid's rows or titles may have changed: its columns follow their texts.
+  AjusteColonnesDroits();
   if (!PanelFenetreSaisie->isEnabled()) return;
   bool modifie = false;
   IndexUtilisateurPage = IndexUtilisateur(static_cast<std::uint32_t>(IdUtilisateur));
@@ -875,6 +904,13 @@ bool TFormUtilisateur::event(QEvent* event) {
 bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == parentWidget() && !isWindow()) {
     resize(parentWidget()->size());
+  }
+  // The skin or the style may give the grid another font once it shows: its texts' widths
+  // change with it.
+  if (watched == GridDroits && (event->type() == QEvent::FontChange ||
+                                event->type() == QEvent::StyleChange ||
+                                event->type() == QEvent::Show)) {
+    AjusteColonnesDroits();
   }
   if (event->type() == QEvent::KeyPress) {
     auto* touche = static_cast<QKeyEvent*>(event);

@@ -38,6 +38,12 @@ inline constexpr int kHauteurLigneDroits = 15;
 inline constexpr int kLargeurLibelleDroits = 200;
 inline constexpr int kLargeurAdresseDroits = 100;
 inline constexpr int kLargeurDroit = 60;
+// The check-box frame of a right: 13 pixels, 2 in from the cell's left; a right's column is
+// never narrower than the frame and its margins.
+inline constexpr int kRetraitCaseDroit = 2;
+inline constexpr int kLargeurCaseDroit = 2 * kRetraitCaseDroit + 13 + 1;
+// A title's margins in the grid: 3 pixels before its text, 2 after, and the grid line.
+inline constexpr int kMargeTitreDroits = 3 + 2 + 1 + 2;
 
 class TFormUtilisateur : public plat::Form {
   Q_OBJECT

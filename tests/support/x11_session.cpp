@@ -84,7 +84,42 @@ XSession::XSession(int width, int height, int startTimeoutMs) : width_(width), h
   atomUtf8_ = Atom(c, "UTF8_STRING");
 }
 
+bool XSession::StartWindowManager(int timeoutMs) {
+  if (conn_ == nullptr) return false;
+  const QString openbox = QStandardPaths::findExecutable("openbox");
+  if (openbox.isEmpty()) return false;
+  manager_ = std::make_unique<QProcess>();
+  manager_->setProcessChannelMode(QProcess::SeparateChannels);
+  manager_->setStandardOutputFile(QProcess::nullDevice());
+  manager_->setStandardErrorFile(QProcess::nullDevice());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", QString::fromStdString(display_));
+  env.insert("HOME", dir_.path());  // its settings and state stay in the session's folder
+  manager_->setProcessEnvironment(env);
+  manager_->start(openbox, {"--sm-disable"});
+  if (!manager_->waitForStarted(timeoutMs)) return false;
+  // A manager announces itself on the root window (_NET_SUPPORTING_WM_CHECK).
+  const std::uint32_t check = Atom(conn_, "_NET_SUPPORTING_WM_CHECK");
+  const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (Clock::now() < end && manager_->state() != QProcess::NotRunning) {
+    xcb_get_property_reply_t* r = xcb_get_property_reply(
+        conn_, xcb_get_property(conn_, 0, root_, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool annonce = r != nullptr && xcb_get_property_value_length(r) > 0;
+    std::free(r);
+    if (annonce) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 XSession::~XSession() {
+  if (manager_ && manager_->state() != QProcess::NotRunning) {
+    manager_->terminate();
+    if (!manager_->waitForFinished(10000)) {
+      manager_->kill();
+      manager_->waitForFinished(5000);
+    }
+  }
   if (conn_ != nullptr) xcb_disconnect(conn_);
   if (server_ && server_->state() != QProcess::NotRunning) {
     server_->terminate();
@@ -124,10 +159,40 @@ std::vector<XSession::Window> XSession::TopLevels() {
   const xcb_window_t* children = xcb_query_tree_children(tree);
   const int n = xcb_query_tree_children_length(tree);
   for (int i = 0; i < n; ++i) {
-    if (auto w = Refresh(children[i])) list.push_back(*w);
+    std::optional<Window> w = Refresh(children[i]);
+    if (!w) continue;
+    if (manager_ && !w->popup && w->title.empty()) {
+      // A window manager's frame: the program's window inside it, placed on the screen.
+      if (std::optional<Window> client = FramedClient(children[i], w->geometry.topLeft())) {
+        client->viewable = w->viewable && client->viewable;
+        w = client;
+      }
+    }
+    list.push_back(*w);
   }
   std::free(tree);
   return list;
+}
+
+std::optional<XSession::Window> XSession::FramedClient(std::uint32_t frame, QPoint origin) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, frame), nullptr);
+  if (tree == nullptr) return std::nullopt;
+  std::optional<Window> found;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  const int n = xcb_query_tree_children_length(tree);
+  for (int i = 0; i < n && !found; ++i) {
+    std::optional<Window> w = Refresh(children[i]);
+    if (!w) continue;
+    const QPoint inside = origin + w->geometry.topLeft();
+    if (!w->title.empty()) {
+      w->geometry.moveTopLeft(inside);
+      found = w;
+    } else {
+      found = FramedClient(children[i], inside);
+    }
+  }
+  std::free(tree);
+  return found;
 }
 
 std::optional<XSession::Window> XSession::Refresh(std::uint32_t id) {

@@ -2,8 +2,10 @@
 // its user would: an Xvfb server on a free display and a client connection to it that finds
 // the program's windows, clicks, types, closes a window by its close box (the
 // WM_DELETE_WINDOW message a window manager sends) and grabs the screen. There is no window
-// manager: top-level windows are the root's children and stack in the order the programs
-// show and raise them.
+// manager unless StartWindowManager() starts one: top-level windows are then the root's
+// children and stack in the order the programs show and raise them. Under a window manager a
+// program's window is reported in place of the frame that holds it, with its place on the
+// screen.
 //
 // Events are sent to the window (SendEvent), in window coordinates; the program receives
 // them as its own input. Programs are started on the screen with ProgramEnvironment().
@@ -36,6 +38,9 @@ class XSession {
   XSession& operator=(const XSession&) = delete;
 
   bool Ok() const { return conn_ != nullptr; }
+  // Starts a reparenting window manager (openbox) on the screen and waits until it manages
+  // it; false when none is installed or it did not start.
+  bool StartWindowManager(int timeoutMs = 30000);
   const std::string& Why() const { return why_; }
   const std::string& Display() const { return display_; }
   // The environment of a program on this screen: this process's, with DISPLAY, the xcb
@@ -92,6 +97,8 @@ class XSession {
 
  private:
   void Focus(const Window& w);
+  // The titled window inside a window manager's frame whose top-left is at origin.
+  std::optional<Window> FramedClient(std::uint32_t frame, QPoint origin);
   void Motion(const Window& w, QPoint p, std::uint16_t state, std::uint32_t time);
   void Button(const Window& w, QPoint p, int button, bool press, std::uint32_t time);
   std::uint32_t time_ = 1000;
@@ -99,6 +106,7 @@ class XSession {
   void Sync();
 
   std::unique_ptr<QProcess> server_;
+  std::unique_ptr<QProcess> manager_;
   // Its name leaves the application's out: a program under test may have set one with blanks,
   // and the suppressions file's path goes into LSAN_OPTIONS, which blanks cut.
   QTemporaryDir dir_{QDir::tempPath() + "/kp9-x11-XXXXXX"};

@@ -8,10 +8,14 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
+#include <algorithm>
 
 #include "platform/text/cp1252.h"
 
 namespace {
+
+// Between a picture and a caption moved beside it.
+constexpr int kEcartImageLegende = 4;
 
 struct SystemColour {
   QPalette::ColorGroup group;
@@ -387,8 +391,23 @@ void TQSBouton::DoVertical(QPainter& canvas) {
   if (!caption_.empty()) {
     const QString text = plat::text::ToQString(caption_);
     const QFontMetrics metrics(currentFont_.Font);
-    const TQSBoutonCaptionPlaces places = QSBoutonCaptionPlaces(
-        W, H, metrics.horizontalAdvance(text), metrics.height(), d, textShadowStyle_);
+    const int largeurTexte = metrics.horizontalAdvance(text);
+    TQSBoutonCaptionPlaces places = QSBoutonCaptionPlaces(
+        W, H, largeurTexte, metrics.height(), d, textShadowStyle_);
+    // A caption beside a picture ("Ne pas enregistrer" after its cross) is never drawn under
+    // it: when the centred caption would cross the picture, it is centred in the room right
+    // of the picture instead.
+    if (!image_.isNull()) {
+      const QRect picture(imageLeft_ + p, imageTop_ - p, image_.width(), image_.height());
+      const QRect caption(places.Text, QSize(largeurTexte, metrics.height()));
+      if (picture.intersects(caption)) {
+        const int debut = picture.right() + 1 + kEcartImageLegende;
+        const int x = std::max(debut, debut + (W - debut - largeurTexte) / 2);
+        const int decalage = x - places.Text.x();
+        places.Text.rx() += decalage;
+        places.Shadow.rx() += decalage;
+      }
+    }
     canvas.setFont(currentFont_.Font);
     // drawText places the base line; the places are the top of the text.
     const QPoint ascent(0, metrics.ascent());

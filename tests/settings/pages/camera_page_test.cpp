@@ -376,6 +376,33 @@ TEST_F(PageCamera, LoadsTheRecordIntoTheControls) {
   EXPECT_EQ(FormCamera, nullptr);
 }
 
+// A port typed past 65535 is neither cut to its first digits nor dropped without a sign: the
+// field shows what is typed, and once it is left (Enter) it shows 65535, the value the page
+// stores; a port within the range is taken as typed.
+TEST_F(PageCamera, PortTypedPastTheMaximumBecomesTheMaximum) {
+  Camera(7, "Porte", 0, 1, 3);
+  Ouvre(7);
+  page->show();
+  QApplication::processEvents();
+  const struct {
+    const char* tape;
+    const char* montre;
+    int valeur;
+  } cas[] = {{"65536", "65535", 65535}, {"99999", "65535", 65535}, {"8081", "8081", 8081}};
+  for (QSpinBox* port : {page->SpinHttpPort, page->SpinRtspPort}) {
+    ASSERT_TRUE(port->isEnabled());
+    for (const auto& c : cas) {
+      port->setFocus();
+      port->selectAll();
+      QTest::keyClicks(port, c.tape);
+      EXPECT_EQ(port->text().toStdString(), c.tape) << "the typing was cut";
+      QTest::keyClick(port, Qt::Key_Return);
+      EXPECT_EQ(port->text().toStdString(), c.montre) << c.tape;
+      EXPECT_EQ(port->value(), c.valeur) << c.tape;
+    }
+  }
+}
+
 TEST_F(PageCamera, StoresEveryFieldAtItsOffsetAndTheHostedDevices) {
   Camera(7, "Porte", 0, 1, 3);
   Camera(9, "Quai", 0, 1, 4);

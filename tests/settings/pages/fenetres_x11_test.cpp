@@ -82,7 +82,7 @@ class FenetresX11 : public programme::Programme {
   }
 
   // A recorder whose channels hold the cameras, writing the shared camera list.
-  void Enregistreur(const std::vector<std::uint32_t>& cameras) {
+  void Enregistreur(const std::vector<std::uint32_t>& cameras, std::int32_t voies = 4) {
     std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
     NbEnregistreurs = 1;
     TParamEnregistreur& e = ParamEnregistreurs[0];
@@ -90,7 +90,7 @@ class FenetresX11 : public programme::Programme {
     std::snprintf(e.AdresseIp, sizeof e.AdresseIp, "127.0.0.1");
     std::snprintf(e.Libelle, sizeof e.Libelle, "Site");
     std::snprintf(e.FicGeneral, sizeof e.FicGeneral, "%s", (inst.Dir() + "general.csv").c_str());
-    e.NbVoies = 4;
+    e.NbVoies = voies;
     for (std::size_t i = 0; i < cameras.size(); ++i) e.Voies[i] = cameras[i];
     ASSERT_TRUE(SauveParametresEnregistreurs());
   }
@@ -290,6 +290,8 @@ TEST_F(FenetresX11, WindowsInFrenchAreWorkedAtTheScreenAndSent) {
   Enregistreur({1});
   Peripherique(16, 4);
   inst.WriteFile("skins/jaune2.jpg", JpegJaune());
+  inst.WriteFile("skins/anciens/vert.jpg", JpegJaune());  // a folder in the file dialog's list
+  inst.WriteFile("skins/fond.bmp", std::string("BM") + std::string(60, '\0'));
   Demarre();
   const QRect fenetre = Place("FormReglage");
   EXPECT_TRUE(LegendeEntiere(Image("BoutonArchiver"))) << "\"Archiver les donn\u00e9es\" is cut";
@@ -406,6 +408,24 @@ TEST_F(FenetresX11, WindowsInFrenchAreWorkedAtTheScreenAndSent) {
         << dialogue;
     EXPECT_NE(dialogue.find("QFileDialog|QFileDialog|titre|Ouvrir"), std::string::npos);
   }
+  // Its list in French too: folders, file types, sizes and dates as French writes them.
+  std::string fichiers;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        fichiers = Commande("lignes treeView");
+        return fichiers.find("|Dossier|") != std::string::npos &&
+               fichiers.find("fond.bmp|") != std::string::npos;
+      },
+      60000ms))
+      << fichiers;
+  EXPECT_EQ(fichiers.find("Folder"), std::string::npos) << fichiers;
+  EXPECT_EQ(fichiers.find(" image"), std::string::npos) << fichiers;  // "Windows BMP image"
+  for (const char* mois : {" Jan ", " Feb ", " Mar ", " Apr ", " May ", " Jun ", " Jul ", " Aug ",
+                           " Sep ", " Oct ", " Nov ", " Dec "}) {
+    EXPECT_EQ(fichiers.find(mois), std::string::npos) << fichiers;
+  }
+  EXPECT_NE(fichiers.find("|image "), std::string::npos) << fichiers;  // "image Windows BMP"
+  EXPECT_NE(fichiers.find("62 octets"), std::string::npos) << fichiers;
   Garde(Place("QFileDialog"), "skin_file_dialog_fr.png");
   ASSERT_EQ(Commande("ferme QFileDialog"), "ok");
   ASSERT_TRUE(testing_support::WaitUntil(
@@ -481,6 +501,104 @@ TEST_F(FenetresX11, WindowsInFrenchAreWorkedAtTheScreenAndSent) {
   EXPECT_EQ(monitoring.substr(31 + 35, 8), std::string("\x01\0\0\0\x01\0\0\0", 8));  // channel
 }
 
+// The X window of that title, as the window manager placed it on the screen.
+std::optional<Fenetre> FenetreTitree(testing_support::XSession& ecran, const std::string& titre) {
+  for (const Fenetre& w : ecran.TopLevels())
+    if (w.viewable && w.title == titre) return w;
+  return std::nullopt;
+}
+
+// Under a window manager, as on an installer's desktop: a dialog opens where the program
+// places it and its drop-down list opens at its box (not where the box would be if the dialog
+// stood at the screen's corner); the quit question opens inside the main window, the picture
+// of its "Ne pas enregistrer" beside its caption, not over it.
+TEST_F(FenetresX11, UnderAWindowManagerDialogsAndTheirListsOpenWherePlaced) {
+  if (!ecran_.StartWindowManager()) GTEST_SKIP() << "no window manager (openbox) installed";
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n"});
+  Camera(1, "Entree", 0, kMjpeg, 80);
+  Enregistreur({1});
+  Peripherique(16, 4);
+  Demarre();
+
+  ASSERT_EQ(Commande("clic MenuTCdeAjout"), "ok");
+  ASSERT_TRUE(Clic("BtnPeriphAjt"));
+  ASSERT_TRUE(AttendVisible("FormDlgCommande/LstPeriphs"));
+  std::optional<Fenetre> dialogue;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return (dialogue = FenetreTitree(ecran_, "Commande")).has_value(); }, 60000ms));
+  // Where the program believes the dialog stands is where it stands.
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        dialogue = FenetreTitree(ecran_, "Commande");
+        return dialogue && Place("FormDlgCommande").topLeft() == dialogue->geometry.topLeft();
+      },
+      60000ms))
+      << "program " << Place("FormDlgCommande").x() << "," << Place("FormDlgCommande").y()
+      << ", screen " << dialogue->geometry.x() << "," << dialogue->geometry.y();
+  const QPoint dansDialogue =
+      Place("FormDlgCommande/LstPeriphs").topLeft() - Place("FormDlgCommande").topLeft();
+  const QRect liste(dialogue->geometry.topLeft() + dansDialogue,
+                    Place("FormDlgCommande/LstPeriphs").size());
+  ecran_.Click(*dialogue, dansDialogue + QPoint(liste.width() / 2, liste.height() / 2));
+  std::optional<Fenetre> deroulee;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        for (const Fenetre& w : ecran_.TopLevels())
+          if (w.popup && w.viewable && w.geometry.height() > 30) deroulee = w;
+        return deroulee.has_value();
+      },
+      60000ms));
+  EXPECT_LE(std::abs(deroulee->geometry.left() - liste.left()), 10)
+      << "list at " << deroulee->geometry.x() << ", box at " << liste.x();
+  EXPECT_TRUE(deroulee->geometry.top() <= liste.bottom() + 4 &&
+              deroulee->geometry.bottom() >= liste.top())
+      << "list at " << deroulee->geometry.y() << ", box at " << liste.y();
+  Garde(dialogue->geometry.united(deroulee->geometry), "output_command_dialog_list_wm.png");
+  ecran_.Key(*deroulee, kEchap);
+  ASSERT_TRUE(Clic("FormDlgCommande/ButtonAnnuler"));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Visible("FormDlgCommande"); }, 60000ms));
+
+  // The scheduled output added a record: the quit asks whether to save.
+  ASSERT_EQ(Commande("clic MenuQuitter"), "ok");
+  std::optional<Fenetre> question;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        for (const Fenetre& w : ecran_.TopLevels())
+          if (w.viewable && !w.popup && w.geometry.size() == QSize(429, 292)) question = w;
+        return question.has_value() && Visible("FormMessage/ButtonAbort");
+      },
+      60000ms))
+      << Commande("fenetres");
+  std::optional<Fenetre> principale;
+  for (const Fenetre& w : ecran_.TopLevels())
+    if (w.viewable && w.geometry.width() >= 1024) principale = w;
+  ASSERT_TRUE(principale.has_value());
+  EXPECT_TRUE(principale->geometry.contains(question->geometry))
+      << "question at " << question->geometry.x() << "," << question->geometry.y();
+  EXPECT_EQ(Texte("FormMessage/ButtonAbort"), "Ne pas enregistrer");
+  // The button on the screen: its red cross, and the caption's dark pixels all right of it.
+  const QRect bouton(question->geometry.topLeft() +
+                         (Place("FormMessage/ButtonAbort").topLeft() - Place("FormMessage").topLeft()),
+                     Place("FormMessage/ButtonAbort").size());
+  const QImage image = Ecran(bouton);
+  int finCroix = -1, debutTexte = -1;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = 4; y < image.height() - 4; ++y) {
+      const QRgb p = image.pixel(x, y);
+      if (qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60) finCroix = x;
+      if (Luminance(p) < 60 && debutTexte < 0 && finCroix >= 0 && x > finCroix) debutTexte = x;
+    }
+  ASSERT_GE(finCroix, 0) << "no cross on the button";
+  int texteSousCroix = 0;
+  for (int x = 0; x <= finCroix; ++x)
+    for (int y = 4; y < image.height() - 4; ++y) texteSousCroix += Luminance(image.pixel(x, y)) < 40;
+  EXPECT_EQ(texteSousCroix, 0) << "the caption runs under the cross";
+  EXPECT_GT(debutTexte, finCroix) << "no caption beside the cross";
+  Garde(principale->geometry, "quit_question_wm.png");
+  ASSERT_TRUE(Clic("FormMessage/ButtonCancel"));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Visible("FormMessage"); }, 60000ms));
+}
+
 // In German: the device page's captions show whole, the motion page's detection mark, the
 // about box and the skin editor speak German, and so does Qt's colour dialog.
 TEST_F(FenetresX11, WindowsInGermanShowTheirTextsWhole) {
@@ -491,7 +609,7 @@ TEST_F(FenetresX11, WindowsInGermanShowTheirTextsWhole) {
   ASSERT_TRUE(camera.Start());
   Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n"});
   Camera(1, "Entree", 0, kMjpeg, camera.Port()).MvtActif = 1;
-  Enregistreur({1});
+  Enregistreur({1}, 100);
   Peripherique(16, 4);
   Demarre();
   const QRect fenetre = Place("FormReglage");
@@ -529,6 +647,20 @@ TEST_F(FenetresX11, WindowsInGermanShowTheirTextsWhole) {
   EXPECT_TRUE(testing_support::WaitUntil([&] { return SansBarreHorizontale(Image("GridDroits")); },
                                          60000ms));
   Garde(fenetre, "users_grid_de.png");
+
+  // The channels page: the numbers of rows 10 to 100 whole; the tree's long node, once open,
+  // whole (it scrolls across).
+  ASSERT_EQ(Commande("noeud RECORDER 1 VOIES"), "ok");
+  ASSERT_TRUE(AttendVisible("GridVoies"));
+  Garde(fenetre, "recorder_channels_de.png");
+  ASSERT_EQ(Commande("noeud CAMERA 1 OBJET"), "ok");
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        return Commande("element TreeViewRec Erkennung verd\u00e4chtiger Objekte").rfind("ok", 0) ==
+               0;
+      },
+      60000ms));
+  Garde(fenetre, "tree_object_node_de.png");
 
   // The motion page marks the square's motion.
   ASSERT_EQ(Commande("noeud CAMERA 1 SENSOR"), "ok");

@@ -97,7 +97,8 @@ TEST_F(PageVoies, GridShowsTheChannelsOfTheCount) {
   EXPECT_EQ(page->GridVoies->columnCount(), 6);
   EXPECT_TRUE(page->GridVoies->isColumnHidden(kColVoieIdCamera));
   const int largeurs[] = {20, 200, 40, 100, 300};
-  for (int col = 0; col < 5; ++col) EXPECT_EQ(page->GridVoies->columnWidth(col), largeurs[col]);
+  EXPECT_GT(page->GridVoies->columnWidth(kColVoieNumero), largeurs[0]);  // three digits
+  for (int col = 1; col < 5; ++col) EXPECT_EQ(page->GridVoies->columnWidth(col), largeurs[col]);
   EXPECT_EQ(Cellule(2, kColVoieNumero), "3");
   EXPECT_EQ(Cellule(2, kColVoieLibelle), "Porte");
   EXPECT_EQ(Cellule(2, kColVoieActive), "1");
@@ -116,6 +117,36 @@ TEST_F(PageVoies, GridShowsTheChannelsOfTheCount) {
   EXPECT_EQ(page->TableVoies[4].Active, 0);
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(page->ButtonOk->isHidden());
+}
+
+// With the largest count every channel's number shows whole on the screen, 10 to 100
+// included (the cell would show "..." where its text is wider than it).
+TEST_F(PageVoies, EveryChannelNumberShowsWhole) {
+  ParamEnregistreurs[0].NbVoies = 100;
+  window_tests::PanneauPage panneau(770, 520);
+  Ouvre();
+  page->setParent(&panneau, Qt::Widget);
+  panneau.show();
+  page->show();
+  QApplication::processEvents();
+  QTableWidget* grille = page->GridVoies;
+  ASSERT_EQ(grille->rowCount(), 100);
+  QStyleOptionViewItem option;
+  option.initFrom(grille);
+  option.font = grille->font();  // what the view gives its delegate
+  option.widget = grille;
+  for (int ligne = 0; ligne < 100; ++ligne) {
+    const QModelIndex index = grille->model()->index(ligne, kColVoieNumero);
+    ASSERT_EQ(index.data().toString(), QString::number(ligne + 1));
+    grille->scrollTo(index);
+    const QRect cellule = grille->visualRect(index);
+    EXPECT_LE(grille->itemDelegateForIndex(index)->sizeHint(option, index).width(),
+              cellule.width())
+        << "channel " << ligne + 1 << " is cut";
+  }
+  // The narrowest width that shows them: no wider than three digits need.
+  EXPECT_LE(grille->columnWidth(kColVoieNumero),
+            grille->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 16);
 }
 
 TEST_F(PageVoies, AssignedCameraLeavesItsFormerChannel) {

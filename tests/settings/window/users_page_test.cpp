@@ -1,13 +1,18 @@
 // The users page, opened from the tree of a logged-in main window.
+#include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -303,6 +308,73 @@ TEST_F(PageUtilisateur, TheValidateAllPassAsksAndNoDropsTheChanges) {
 
 // The page and a context menu as the installer sees them (KP_USERS_PNG and KP_MENU_PNG name
 // the pictures to write).
+// The rights grid at the window's design size, in German with a long address: every title and
+// every cell shows whole (a cell wider than its text's need would show "..."), the grid
+// scrolls across to the last right, and each right's check box stands inside its cell.
+// The tree shows the long German node whole, scrolling across when it is wider than itself.
+TEST_F(PageUtilisateur, GridAndTreeShowTheirTextsWholeInGerman) {
+  const std::pair<int, const char*> libelles[] = {
+      {89, "Bezeichnung"}, {88, "IP-Adresse"}, {129, "Live"}, {130, "Wiedergabe"},
+      {104, "PTZ"},        {12, "Ton"},        {271, "Aufn."}, {241, "Preset"},
+      {279, "Erkennung verd\xE4" "chtiger Objekte"}};
+  for (const auto& [n, t] : libelles) Libelles[n - 1] = t;
+  CopyField(ParamCameras[IndexCamera(8)].AdresseIp, "192.168.100.200");
+  ParamCameras[IndexCamera(8)].Ptz = 0;
+  f->AppliqueLangue();
+  Reconstruit();
+  TFormUtilisateur* p = Ouvre(4);
+  ASSERT_NE(p, nullptr);
+  QApplication::processEvents();
+  QTableWidget* g = p->GridDroits;
+  ASSERT_EQ(g->rowCount(), 3);
+  QFont gras = g->font();
+  gras.setBold(true);
+  QStyleOptionViewItem option;
+  option.initFrom(g);
+  option.font = g->font();  // what the view gives its delegate
+  option.widget = g;
+  int total = 0;
+  for (int c = 0; c < kColonneIdDroits; ++c) {
+    const QString titre = g->item(0, c)->text();
+    // The title is drawn 3 pixels in and keeps 2 pixels before the cell's right line.
+    EXPECT_LE(QFontMetrics(gras).horizontalAdvance(titre) + 5, g->columnWidth(c) - 1)
+        << FromQString(titre) << " is cut";
+    for (int r = 1; r < g->rowCount() && c < 2; ++r) {
+      const QModelIndex index = g->model()->index(r, c);
+      EXPECT_LE(g->itemDelegateForIndex(index)->sizeHint(option, index).width(), g->columnWidth(c))
+          << FromQString(index.data().toString()) << " is cut";
+    }
+    if (c >= 2) {
+      EXPECT_GE(g->columnWidth(c), kLargeurCaseDroit);
+    }
+    total += g->columnWidth(c);
+  }
+  EXPECT_EQ(Cellule(p, 2, 1), "192.168.100.200");
+  EXPECT_GE(g->horizontalScrollBar()->maximum(), total - g->viewport()->width())
+      << "the last rights are out of reach";
+
+  TArbreReglage* arbre = Arbre();
+  QTreeWidgetItem* objet = arbre->Element(Noeud("CAMERA", 8, "OBJET"));
+  ASSERT_NE(objet, nullptr);
+  EXPECT_EQ(FromQString(objet->text(0)), "Erkennung verd\xE4" "chtiger Objekte");
+  for (QTreeWidgetItem* i = objet->parent(); i != nullptr; i = i->parent()) i->setExpanded(true);
+  f->TreeViewRec->scrollToItem(objet);
+  QApplication::processEvents();
+  const QModelIndex index = f->TreeViewRec->indexFromItem(objet);
+  QStyleOptionViewItem optionArbre;
+  optionArbre.initFrom(f->TreeViewRec);
+  optionArbre.font = f->TreeViewRec->font();
+  optionArbre.widget = f->TreeViewRec;
+  optionArbre.decorationSize = f->TreeViewRec->iconSize();
+  const QRect place = f->TreeViewRec->visualRect(index);
+  EXPECT_LE(f->TreeViewRec->itemDelegateForIndex(index)->sizeHint(optionArbre, index).width(),
+            place.width())
+      << "the node is cut";
+  EXPECT_GE(f->TreeViewRec->horizontalScrollBar()->maximum() + f->TreeViewRec->viewport()->width(),
+            place.right() + f->TreeViewRec->horizontalScrollBar()->value())
+      << "the node's end is out of reach";
+}
+
 TEST_F(PageUtilisateur, Pictures) {
   const char* pngPage = std::getenv("KP_USERS_PNG");
   const char* pngMenu = std::getenv("KP_MENU_PNG");

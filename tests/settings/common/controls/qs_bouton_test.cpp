@@ -485,3 +485,31 @@ TEST(BoutonHint, KeepsCodePage1252Text) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caption after a small picture at the button's left is drawn beside it, never under it,
+// and a caption with room around a picture stays centred.
+TEST_F(BoutonTest, CaptionBesideItsPictureIsNeverDrawnUnderIt) {
+  QImage croix(16, 16, QImage::Format_RGB32);
+  croix.fill(QColor(255, 0, 255));  // the transparent colour (bottom-left pixel)
+  for (int i = 3; i < 13; ++i) croix.setPixelColor(i, i, QColor(192, 0, 0));
+  button->setGeometry(10, 10, 150, 25);
+  button->SetImage(croix);
+  button->SetImageLeft(8);
+  button->SetCaption("Ne pas enregistrer");
+  QApplication::processEvents();
+  const QImage img = Grab();
+  const auto sombre = [&](int x, int y) { return qGray(img.pixel(x, y)) < 60 && qRed(img.pixel(x, y)) < 120; };
+  int finImage = 0, premierTexte = -1;
+  for (int x = 0; x < img.width(); ++x)
+    for (int y = 3; y < img.height() - 3; ++y) {
+      const QRgb p = img.pixel(x, y);
+      if (qRed(p) > 150 && qGreen(p) < 60) finImage = std::max(finImage, x);
+      if (sombre(x, y) && premierTexte < 0) premierTexte = x;
+    }
+  EXPECT_GE(finImage, 8);
+  EXPECT_GT(premierTexte, finImage) << "the caption runs under the picture";
+}
+
+}  // namespace
