@@ -560,15 +560,17 @@ TEST_F(FenetresX11, UnderAWindowManagerDialogsAndTheirListsOpenWherePlaced) {
 
   // The scheduled output added a record: the quit asks whether to save.
   ASSERT_EQ(Commande("clic MenuQuitter"), "ok");
+  // On the screen where the program placed it.
   std::optional<Fenetre> question;
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] {
+        const QRect place = Place("FormMessage");
         for (const Fenetre& w : ecran_.TopLevels())
-          if (w.viewable && !w.popup && w.geometry.size() == QSize(429, 292)) question = w;
+          if (w.viewable && !w.popup && !place.isEmpty() && w.geometry == place) question = w;
         return question.has_value() && Visible("FormMessage/ButtonAbort");
       },
       60000ms))
-      << Commande("fenetres");
+      << Commande("fenetres") << Commande("place FormMessage");
   std::optional<Fenetre> principale;
   for (const Fenetre& w : ecran_.TopLevels())
     if (w.viewable && w.geometry.width() >= 1024) principale = w;
@@ -580,14 +582,27 @@ TEST_F(FenetresX11, UnderAWindowManagerDialogsAndTheirListsOpenWherePlaced) {
   const QRect bouton(question->geometry.topLeft() +
                          (Place("FormMessage/ButtonAbort").topLeft() - Place("FormMessage").topLeft()),
                      Place("FormMessage/ButtonAbort").size());
-  const QImage image = Ecran(bouton);
+  QImage image;
   int finCroix = -1, debutTexte = -1;
-  for (int x = 0; x < image.width(); ++x)
-    for (int y = 4; y < image.height() - 4; ++y) {
-      const QRgb p = image.pixel(x, y);
-      if (qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60) finCroix = x;
-      if (Luminance(p) < 60 && debutTexte < 0 && finCroix >= 0 && x > finCroix) debutTexte = x;
-    }
+  // Once the question is drawn: its cross on the screen.
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] {
+        image = Ecran(bouton);
+        finCroix = debutTexte = -1;
+        for (int x = 0; x < image.width(); ++x)
+          for (int y = 4; y < image.height() - 4; ++y) {
+            const QRgb p = image.pixel(x, y);
+            if (qRed(p) > 150 && qGreen(p) < 60 && qBlue(p) < 60) finCroix = x;
+            if (Luminance(p) < 60 && debutTexte < 0 && finCroix >= 0 && x > finCroix) {
+              debutTexte = x;
+            }
+          }
+        return finCroix >= 0 && debutTexte > finCroix;
+      },
+      60000ms));
+  if (const char* dossier = std::getenv("KP_CAPTURE_DIR")) {
+    image.save(QString::fromLocal8Bit(dossier) + "/quit_question_button_wm.png");
+  }
   ASSERT_GE(finCroix, 0) << "no cross on the button";
   int texteSousCroix = 0;
   for (int x = 0; x <= finCroix; ++x)
