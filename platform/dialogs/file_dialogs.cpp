@@ -52,7 +52,8 @@ class ProgramLanguageList : public QIdentityProxyModel {
   using QIdentityProxyModel::QIdentityProxyModel;
 
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::DisplayRole && (index.column() == kColumnSize || index.column() == kColumnDate)) {
+    if (role == Qt::DisplayRole &&
+        (index.column() == kColumnSize || index.column() == kColumnDate)) {
       if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel())) {
         const QModelIndex source = mapToSource(index);
         if (index.column() == kColumnDate) {

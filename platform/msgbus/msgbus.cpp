@@ -733,7 +733,8 @@ bool SendMessage(WindowHandle window, std::uint32_t msg, std::uintptr_t wparam,
       }
       any = w->Deliver(msg, wparam, lparam) || any;
     }
-    return BroadcastImpl(BusDir(), MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), true) > 0 || any;
+    return BroadcastImpl(BusDir(), MakeDatagram(HWND_BROADCAST, msg, wparam, lparam), true) > 0 ||
+           any;
   }
   MessageWindow* target = nullptr;
   {

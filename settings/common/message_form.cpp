@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
@@ -71,7 +71,8 @@ int LargeurNecessaire(const TQSBouton* bouton) {
   for (const TQSFont* police : {&bouton->Font(), &bouton->OverFont()}) {
     texte = std::max(texte, QFontMetrics(police->Font).horizontalAdvance(legende));
   }
-  const int image = bouton->Image().isNull() ? 0 : bouton->ImageLeft() + bouton->Image().width() + 4;
+  const int image =
+      bouton->Image().isNull() ? 0 : bouton->ImageLeft() + bouton->Image().width() + 4;
   return image + texte + 2 * kMargeLegende;
 }
 
@@ -82,7 +83,7 @@ void PlaceBoutonAbandon(TFormMessage* form) {
   TQSBouton* oui = form->ButtonOk;
   TQSBouton* non = form->ButtonCancel;
   if (LargeurNecessaire(abandon) <= kLargeurBoutonMessage) return;  // the design's places
-  const int place = form->width() - 4 - 10 - 6 - 4;  // margins and gaps
+  const int place = form->width() - 4 - 10 - 6 - 4;                 // margins and gaps
   int a = std::max(kLargeurBoutonMessage, LargeurNecessaire(abandon));
   int o = kLargeurBoutonMessage, n = kLargeurBoutonMessage;
   const int depasse = a + o + n - place;

@@ -96,8 +96,8 @@ const TTextesPage* TextesPageBackup() {
 TServicesBackup ServicesBackupParDefaut() {
   return {.ChoisitRepertoire = [](QWidget* page, const std::string& depart, std::string& choisi) {
     // Qt's folder dialog lets the installer create a new folder from it.
-    const QString dossier = plat::dialogs::ExistingDirectory(
-        page, QString(), ToQString(plat::paths::Local(depart)));
+    const QString dossier =
+        plat::dialogs::ExistingDirectory(page, QString(), ToQString(plat::paths::Local(depart)));
     if (dossier.isEmpty()) return false;
     choisi = FromQString(dossier);
     return true;

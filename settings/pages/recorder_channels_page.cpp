@@ -150,8 +150,8 @@ int LargeurNumeros(const QTableWidget* grille) {
   cellule.initFrom(grille);
   const int marge =
       grille->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &cellule, grille) + 1;
-  return std::max(20, grille->fontMetrics().horizontalAdvance(QStringLiteral("100")) +
-                          2 * marge + 2);
+  return std::max(20,
+                  grille->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 2 * marge + 2);
 }
 
 }  // namespace
@@ -281,8 +281,8 @@ void TFormRecordVoies::RemplitGrille() {
   GridVoies->clearContents();
   GridVoies->setRowCount(nb);
   // In the font the grid shows now (the skin may have changed it since its creation).
-  GridVoies->setColumnWidth(kColVoieNumero,
-                            std::max(GridVoies->columnWidth(kColVoieNumero), LargeurNumeros(GridVoies)));
+  GridVoies->setColumnWidth(
+      kColVoieNumero, std::max(GridVoies->columnWidth(kColVoieNumero), LargeurNumeros(GridVoies)));
   for (int k = 0; k < nb; ++k) AfficheVoie(k, TableVoies[k].IdCamera);
 }
 

@@ -113,8 +113,8 @@ TPriseInstallation PrendInstallation(TTenantInstallation& tenant, int& erreur) {
   // safe folder receives nothing.
   if (tenant.Bus.empty() || tenant.Bus == plat::msg::BusDir()) {
     DiffuseMessageFocus();
-  } else if (const std::uint32_t id = plat::msg::RegisterWindowMessageIn(tenant.Bus,
-                                                                         kNomMessageFocus);
+  } else if (const std::uint32_t id =
+                 plat::msg::RegisterWindowMessageIn(tenant.Bus, kNomMessageFocus);
              id != 0) {
     plat::msg::BroadcastMessageIn(tenant.Bus, id, 0, 0);
   }

@@ -179,9 +179,8 @@ class DelegueDroits : public QStyledItemDelegate {
     style->drawControl(QStyle::CE_ItemViewItem, &vide, painter, vide.widget);
     QStyleOptionButton caseACocher;
     const int cote = 13;
-    caseACocher.rect =
-        QRect(option.rect.left() + kRetraitCaseDroit, option.rect.center().y() - cote / 2, cote,
-              cote);
+    caseACocher.rect = QRect(option.rect.left() + kRetraitCaseDroit,
+                             option.rect.center().y() - cote / 2, cote, cote);
     caseACocher.state =
         QStyle::State_Enabled | ((nombre && valeur != 0) ? QStyle::State_On : QStyle::State_Off);
     style->drawControl(QStyle::CE_CheckBox, &caseACocher, painter, vide.widget);
@@ -380,8 +379,9 @@ void TFormUtilisateur::AjusteColonnesDroits() {
       largeur = std::max(largeur, delegue->sizeHint(option, index).width() + 1);
     }
     naturelle[c] = largeur;
-    visee[c] = std::max(largeur, c == 0 ? kLargeurLibelleDroits
-                                        : c == 1 ? kLargeurAdresseDroits : kLargeurDroit);
+    visee[c] = std::max(largeur, c == 0   ? kLargeurLibelleDroits
+                                 : c == 1 ? kLargeurAdresseDroits
+                                          : kLargeurDroit);
   }
   int totalNaturel = 0, totalVise = 0;
   for (int c = 0; c < kColonnes; ++c) {
@@ -394,8 +394,8 @@ void TFormUtilisateur::AjusteColonnesDroits() {
     int largeur = naturelle[c];
     if (manque > 0) {
       // The room to spare shared in proportion to what each column lacks of its design width.
-      const int part = static_cast<int>(static_cast<long long>(visee[c] - naturelle[c]) * surplus /
-                                        manque);
+      const int part =
+          static_cast<int>(static_cast<long long>(visee[c] - naturelle[c]) * surplus / manque);
       largeur += part;
     }
     GridDroits->setColumnWidth(c, largeur);
@@ -907,9 +907,9 @@ bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
   }
   // The skin or the style may give the grid another font once it shows: its texts' widths
   // change with it.
-  if (watched == GridDroits && (event->type() == QEvent::FontChange ||
-                                event->type() == QEvent::StyleChange ||
-                                event->type() == QEvent::Show)) {
+  if (watched == GridDroits &&
+      (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+       event->type() == QEvent::Show)) {
     AjusteColonnesDroits();
   }
   if (event->type() == QEvent::KeyPress) {

@@ -392,8 +392,8 @@ void TQSBouton::DoVertical(QPainter& canvas) {
     const QString text = plat::text::ToQString(caption_);
     const QFontMetrics metrics(currentFont_.Font);
     const int largeurTexte = metrics.horizontalAdvance(text);
-    TQSBoutonCaptionPlaces places = QSBoutonCaptionPlaces(
-        W, H, largeurTexte, metrics.height(), d, textShadowStyle_);
+    TQSBoutonCaptionPlaces places =
+        QSBoutonCaptionPlaces(W, H, largeurTexte, metrics.height(), d, textShadowStyle_);
     // A caption beside a picture ("Ne pas enregistrer" after its cross) is never drawn under
     // it: when the centred caption would cross the picture, it is centred in the room right
     // of the picture instead.

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/process/launcher.h"
 #include "platform/paths/paths.h"
+#include "platform/process/launcher.h"
 #include "tests/support/installation.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/wait.h"

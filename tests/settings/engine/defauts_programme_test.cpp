@@ -175,7 +175,8 @@ TEST_F(Defauts, SecondProgramOnTheInstallationEndsWhateverItsRuntimeFolder) {
   EXPECT_TRUE(Attend([&] {
     const std::string f = Commande("fenetres");
     return f.find("TFormReglage|") != std::string::npos && f.find("|reduite") == std::string::npos;
-  })) << "the first was not called back: " << Commande("fenetres");
+  })) << "the first was not called back: "
+      << Commande("fenetres");
   EXPECT_FALSE(Termine());
   EXPECT_EQ(inst.ReadFile("DONNEES/~filemanager.txt"), enAttente);
   EXPECT_EQ(Donnee("cameras_v1.dat"), cameras);

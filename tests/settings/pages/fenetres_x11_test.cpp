@@ -579,8 +579,8 @@ TEST_F(FenetresX11, UnderAWindowManagerDialogsAndTheirListsOpenWherePlaced) {
       << "question at " << question->geometry.x() << "," << question->geometry.y();
   EXPECT_EQ(Texte("FormMessage/ButtonAbort"), "Ne pas enregistrer");
   // The button on the screen: its red cross, and the caption's dark pixels all right of it.
-  const QRect bouton(question->geometry.topLeft() +
-                         (Place("FormMessage/ButtonAbort").topLeft() - Place("FormMessage").topLeft()),
+  const QRect bouton(question->geometry.topLeft() + (Place("FormMessage/ButtonAbort").topLeft() -
+                                                     Place("FormMessage").topLeft()),
                      Place("FormMessage/ButtonAbort").size());
   QImage image;
   int finCroix = -1, debutTexte = -1;
@@ -606,7 +606,8 @@ TEST_F(FenetresX11, UnderAWindowManagerDialogsAndTheirListsOpenWherePlaced) {
   ASSERT_GE(finCroix, 0) << "no cross on the button";
   int texteSousCroix = 0;
   for (int x = 0; x <= finCroix; ++x)
-    for (int y = 4; y < image.height() - 4; ++y) texteSousCroix += Luminance(image.pixel(x, y)) < 40;
+    for (int y = 4; y < image.height() - 4; ++y)
+      texteSousCroix += Luminance(image.pixel(x, y)) < 40;
   EXPECT_EQ(texteSousCroix, 0) << "the caption runs under the cross";
   EXPECT_GT(debutTexte, finCroix) << "no caption beside the cross";
   Garde(principale->geometry, "quit_question_wm.png");

@@ -140,8 +140,7 @@ TEST_F(PageVoies, EveryChannelNumberShowsWhole) {
     ASSERT_EQ(index.data().toString(), QString::number(ligne + 1));
     grille->scrollTo(index);
     const QRect cellule = grille->visualRect(index);
-    EXPECT_LE(grille->itemDelegateForIndex(index)->sizeHint(option, index).width(),
-              cellule.width())
+    EXPECT_LE(grille->itemDelegateForIndex(index)->sizeHint(option, index).width(), cellule.width())
         << "channel " << ligne + 1 << " is cut";
   }
   // The narrowest width that shows them: no wider than three digits need.

@@ -242,8 +242,9 @@ TEST_F(Demarrage, InstallationHeldByAnotherUsersProgramEndsWithABox) {
   } const cas[] = {
       {"pid=1\nuid=" + std::to_string(getuid() + 1) + "\nbus=/ailleurs\nfin\n",
        "par l'utilisateur "},
-      {"", "par un autre utilisateur; Zorovidi is already open on this installation by another "
-           "user"},
+      {"",
+       "par un autre utilisateur; Zorovidi is already open on this installation by another "
+       "user"},
   };
   for (const Cas& c : cas) {
     TempInstallation inst;
@@ -260,9 +261,10 @@ TEST_F(Demarrage, InstallationHeldByAnotherUsersProgramEndsWithABox) {
     EXPECT_EQ(FormReglage, nullptr);
     EXPECT_EQ(TabRecupVideo[0], nullptr);
     EXPECT_TRUE(inst.Exists("DONNEES/~filemanager.txt")) << "the pending actions were deleted";
-    EXPECT_TRUE(JournalDansLOrdre({"D\xE9"
-                                   "but application",
-                                   "Fin application"}));
+    EXPECT_TRUE(
+        JournalDansLOrdre({"D\xE9"
+                           "but application",
+                           "Fin application"}));
     plat::NamedMutex instance("OrvaSetUp");
     EXPECT_TRUE(plat::WaitTaken(instance.TryWait()));
   }

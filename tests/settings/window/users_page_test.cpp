@@ -313,10 +313,17 @@ TEST_F(PageUtilisateur, TheValidateAllPassAsksAndNoDropsTheChanges) {
 // scrolls across to the last right, and each right's check box stands inside its cell.
 // The tree shows the long German node whole, scrolling across when it is wider than itself.
 TEST_F(PageUtilisateur, GridAndTreeShowTheirTextsWholeInGerman) {
-  const std::pair<int, const char*> libelles[] = {
-      {89, "Bezeichnung"}, {88, "IP-Adresse"}, {129, "Live"}, {130, "Wiedergabe"},
-      {104, "PTZ"},        {12, "Ton"},        {271, "Aufn."}, {241, "Preset"},
-      {279, "Erkennung verd\xE4" "chtiger Objekte"}};
+  const std::pair<int, const char*> libelles[] = {{89, "Bezeichnung"},
+                                                  {88, "IP-Adresse"},
+                                                  {129, "Live"},
+                                                  {130, "Wiedergabe"},
+                                                  {104, "PTZ"},
+                                                  {12, "Ton"},
+                                                  {271, "Aufn."},
+                                                  {241, "Preset"},
+                                                  {279,
+                                                   "Erkennung verd\xE4"
+                                                   "chtiger Objekte"}};
   for (const auto& [n, t] : libelles) Libelles[n - 1] = t;
   CopyField(ParamCameras[IndexCamera(8)].AdresseIp, "192.168.100.200");
   ParamCameras[IndexCamera(8)].Ptz = 0;
@@ -356,7 +363,9 @@ TEST_F(PageUtilisateur, GridAndTreeShowTheirTextsWholeInGerman) {
   TArbreReglage* arbre = Arbre();
   QTreeWidgetItem* objet = arbre->Element(Noeud("CAMERA", 8, "OBJET"));
   ASSERT_NE(objet, nullptr);
-  EXPECT_EQ(FromQString(objet->text(0)), "Erkennung verd\xE4" "chtiger Objekte");
+  EXPECT_EQ(FromQString(objet->text(0)),
+            "Erkennung verd\xE4"
+            "chtiger Objekte");
   for (QTreeWidgetItem* i = objet->parent(); i != nullptr; i = i->parent()) i->setExpanded(true);
   f->TreeViewRec->scrollToItem(objet);
   QApplication::processEvents();

@@ -500,7 +500,9 @@ TEST_F(BoutonTest, CaptionBesideItsPictureIsNeverDrawnUnderIt) {
   button->SetCaption("Ne pas enregistrer");
   QApplication::processEvents();
   const QImage img = Grab();
-  const auto sombre = [&](int x, int y) { return qGray(img.pixel(x, y)) < 60 && qRed(img.pixel(x, y)) < 120; };
+  const auto sombre = [&](int x, int y) {
+    return qGray(img.pixel(x, y)) < 60 && qRed(img.pixel(x, y)) < 120;
+  };
   int finImage = 0, premierTexte = -1;
   for (int x = 0; x < img.width(); ++x)
     for (int y = 3; y < img.height() - 3; ++y) {
