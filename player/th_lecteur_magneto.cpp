@@ -242,348 +242,440 @@ void Th_Lecteur_Magneto::Execute() {
   }
 }
 
+// ---- The rules of one opening -----------------------------------------------------------
+
+TDepartFilm DepartFilm(std::int64_t longueurFichier, std::int32_t seconde, std::int64_t dureeFilm,
+                       std::uint32_t nbImages) {
+  TDepartFilm d;
+  if (longueurFichier > 8 && seconde > 0 && seconde < dureeFilm) {
+    d.offset = longueurFichier * seconde / dureeFilm;
+    d.decalageImages = static_cast<std::int64_t>(nbImages) * seconde / dureeFilm;
+    d.reste = longueurFichier - d.offset;
+  } else {
+    d.reste = longueurFichier - 8;
+  }
+  return d;
+}
+
+std::int32_t PeriodeImageFilm(std::uint32_t duree, std::uint32_t nbImages, double vitesse) {
+  if (vitesse == 0) return static_cast<std::int32_t>((duree / nbImages) * 100);
+  return static_cast<std::int32_t>((duree + 0.5) / (nbImages * vitesse));
+}
+
+std::int64_t DelaiImageFilm(TCadenceFilm& c, const TTempsImage& t) {
+  if (c.relatif || t.vitesse <= 0) {
+    if (c.reancre) {
+      c.ancre = t.debut;
+      c.depuisAncre = 0;
+      c.reancre = false;
+    }
+    ++c.depuisAncre;
+    const std::int64_t du = c.ancre + c.depuisAncre * t.periode;
+    if (du > t.maintenant) return du - t.maintenant;
+    c.reancre = true;
+    return 1;
+  }
+  const std::int64_t du = static_cast<std::int64_t>(
+      (static_cast<double>(t.duree) * t.montrees + 0.5) / (t.nbImages * t.vitesse));
+  const std::int64_t ecart = du - (t.maintenant - t.ouverture);
+  return ecart > 0 ? ecart : 1;
+}
+
+std::int64_t DebutSynchroFilm(std::int32_t codec, const std::uint8_t* b, std::int64_t nombre,
+                              bool synchro) {
+  if (codec == kCodecFilmH264) {
+    const std::int32_t p = TOVH264_ChercheImageRef(b, static_cast<std::int32_t>(nombre), nullptr);
+    return p >= 0 ? p : -1;
+  }
+  if (codec == kCodecFilmMpeg4 && !synchro) {
+    for (std::int64_t i = 0; i + 4 < nombre; ++i) {
+      if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 &&
+          (b[i + 3] == 0xB0 || (b[i + 3] == 0xB6 && (b[i + 4] & 0xC0) == 0))) {
+        return i;
+      }
+    }
+  }
+  return -1;
+}
+
+std::int64_t SuiteApresEchecFilm(std::int32_t codec, const std::uint8_t* b, std::int64_t position,
+                                 std::int64_t nombre) {
+  std::int64_t suivant = -1;
+  if (codec == kCodecFilmMpeg4) {
+    suivant = Cherche(b, static_cast<std::int32_t>(position + 1), static_cast<std::int32_t>(nombre),
+                      {0, 0, 1});
+    return suivant < 0 ? position + 1000 : suivant;
+  }
+  if (codec == kCodecFilmMjpeg) {
+    suivant = Cherche(b, static_cast<std::int32_t>(position), static_cast<std::int32_t>(nombre),
+                      {0xFF, 0xD9});
+    return suivant >= 0 ? suivant + 2 : position + 10000;
+  }
+  if (codec == kCodecFilmH264) {
+    suivant = Cherche(b, static_cast<std::int32_t>(position + 1), static_cast<std::int32_t>(nombre),
+                      {0, 0, 0, 1});
+    return suivant < 0 ? position + 1000 : suivant;
+  }
+  return position + 1000;
+}
+
+// ---- One opening, step by step ------------------------------------------------------------
+
+struct Th_Lecteur_Magneto::TOuvertureFilm {
+  bool imageSeule = false;          // this opening only shows the picture at the start position
+  std::uint8_t* travail = nullptr;  // the channel's picture buffer: the decoders' output
+  double derniereVitesse = 1.0;     // the speed in force
+  TCadenceFilm cadence;
+  std::int64_t montrees = 0;        // pictures shown since the opening (the pace)
+  std::int64_t compteesImages = 0;  // pictures decoded in this opening (the progress)
+  // The file and its header.
+  std::FILE* f = nullptr;
+  std::vector<std::uint8_t> tampon;
+  std::int64_t longueurFichier = 0;
+  std::uint32_t nbImages = 0, duree = 0;
+  std::int64_t decalageImages = 0;  // frames counted as shown by the start position
+  std::int64_t reste = 0;           // bytes to read from the file in this opening
+  // The data held: nombre bytes in the buffer, the next picture at position; lu bytes read.
+  std::int64_t nombre = 0, position = 0, lu = 0;
+  // The current picture.
+  bool jouant = false, enPause = false;
+  std::int64_t tempsImage = 0;
+  double vitesse = 1.0;
+  std::int32_t periode = 0;
+  std::int32_t consomme = 0, largeur = 0, hauteur = 0, longueurImage = 0;
+  std::int32_t resultat = -1;
+  std::uint8_t cle = 0;
+
+  std::uint8_t* Donnees() { return tampon.data(); }
+  // The bytes before jusqua dropped (at most all of them); the rest moves to the start.
+  void Abandonne(std::int64_t jusqua) {
+    position = std::min(jusqua, nombre);
+    std::memmove(Donnees(), Donnees() + position, static_cast<std::size_t>(nombre - position));
+    nombre -= position;
+    position = 0;
+  }
+};
+
 bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
   for (;;) {
-    // 1. The decoder.
-    if (!decodeurOuvert_) {
-      if (Dors(250)) return false;
-      if (VerrouVoieLecteur(0) == 0) {
-        Voies[0].DecodeurLectureOuvert = 1;
-        LibereVoieLecteur(0);
-      }
-      decodeurOuvert_ = true;
-      OuvreDecodeur();
-      synchro_ = false;
+    if (!OuvreDecodeurSiBesoin()) return false;
+    TOuvertureFilm o;
+    o.imageSeule = imageSeule;
+    Issue e = LectureVoulue(o);
+    if (e == Issue::Suite) e = OuvreFilm(o);
+    if (e == Issue::Suite) {
+      PlaceDepart(o);
+      e = PremiereLecture(o);
     }
-    // 2. Still wanted?
-    if (Arret()) return false;
-    bool joue = false;
-    std::uint8_t* travail = nullptr;
+    if (e == Issue::Suivante) {
+      imageSeule = false;
+      continue;
+    }
+    if (e != Issue::Suite) return e == Issue::Repos;
+    Synchronise(o);
+    BoucleImages(o);
+    return TermineOuverture(o);
+  }
+}
+
+bool Th_Lecteur_Magneto::OuvreDecodeurSiBesoin() {
+  if (decodeurOuvert_) return true;
+  if (Dors(250)) return false;
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].DecodeurLectureOuvert = 1;
+    LibereVoieLecteur(0);
+  }
+  decodeurOuvert_ = true;
+  OuvreDecodeur();
+  synchro_ = false;
+  return true;
+}
+
+Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::LectureVoulue(TOuvertureFilm& o) {
+  if (Arret()) return Issue::Fin;
+  bool joue = false;
+  if (VerrouVoieLecteur(0) == 0) {
+    joue = Voies[0].LectureActive != 0;
+    o.travail = Voies[0].ImageDirect;
+    Voies[0].DemandeImageFixe = 0;
+    LibereVoieLecteur(0);
+  }
+  if (!joue && !o.imageSeule) return Issue::Repos;
+  ouverture_ = Maintenant();
+  if (VerrouGlobalLecteur() == 0) {
+    o.derniereVitesse = VitesseMagneto;
+    LibereGlobalLecteur();
+  }
+  return Issue::Suite;
+}
+
+Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::OuvreFilm(TOuvertureFilm& o) {
+  const std::string chemin = plat::paths::Local(plat::text::FieldText(FichierFilm));
+  o.f = std::fopen(chemin.c_str(), "rb");
+  if (o.f == nullptr) {
+    AfficheImageVide();
+    FinDeFilm();
+    return Dors(50) ? Issue::Fin : Issue::Suivante;
+  }
+  try {
+    o.tampon.resize(kTailleTampon);
+  } catch (const std::bad_alloc&) {
+    EcritLogMagneto(plat::text::Format("Erreur Allocation-1 %d / %d", kTailleTampon, 0));
+    std::fclose(o.f);
+    FinDeFilm();
+    return Dors(50) ? Issue::Fin : Issue::Suivante;
+  }
+  std::fseek(o.f, 0, SEEK_END);
+  o.longueurFichier = std::ftell(o.f);
+  std::fseek(o.f, 0, SEEK_SET);
+  std::uint8_t entete[8];
+  if (std::fread(entete, 1, 8, o.f) == 8) {
+    std::memcpy(&o.nbImages, entete, 4);
+    std::memcpy(&o.duree, entete + 4, 4);
+  }
+  if (o.nbImages == 0 || o.duree == 0) return Echec(o);
+  return Issue::Suite;
+}
+
+Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::Echec(TOuvertureFilm& o) {
+  std::fclose(o.f);
+  FinDeFilm();
+  return Dors(50) ? Issue::Fin : Issue::Suivante;
+}
+
+void Th_Lecteur_Magneto::PlaceDepart(TOuvertureFilm& o) {
+  std::int32_t s = 0;
+  if (VerrouGlobalLecteur() == 0) {
+    s = PositionFilm;
+    LibereGlobalLecteur();
+  }
+  const TDepartFilm depart = DepartFilm(o.longueurFichier, s, DureeFilm, o.nbImages);
+  o.decalageImages = depart.decalageImages;
+  o.reste = depart.reste;
+  if (depart.offset >= 0) {
+    std::fseek(o.f, static_cast<long>(depart.offset), SEEK_SET);
+    EcritLogMagneto(plat::text::Format("offset = %lld", static_cast<long long>(depart.offset)));
+  }
+  // The progress starts from the start position in every opening: what an earlier film or
+  // opening left there must not be read for this one (a film of which no picture can be
+  // shown would otherwise stop at the last film's position).
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].PositionMinute = static_cast<double>(o.decalageImages) * 100.0 / o.nbImages;
+    LibereVoieLecteur(0);
+  }
+}
+
+Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::PremiereLecture(TOuvertureFilm& o) {
+  const std::int64_t premier = std::min<std::int64_t>(o.reste, kBloc);
+  o.nombre = static_cast<std::int64_t>(std::fread(
+      o.Donnees(), 1, static_cast<std::size_t>(std::max<std::int64_t>(premier, 0)), o.f));
+  if (premier <= 0 || o.nombre != premier) return Echec(o);
+  o.lu = o.nombre;
+  o.position = 0;
+  EcritLogMagneto(plat::text::Format("INIT : taille_bloc=%lld, rg=%lld",
+                                     static_cast<long long>(o.nombre),
+                                     static_cast<long long>(o.position)));
+  return Issue::Suite;
+}
+
+void Th_Lecteur_Magneto::Synchronise(TOuvertureFilm& o) {
+  const std::int32_t codec = CodecFilm;
+  const std::int64_t p = DebutSynchroFilm(codec, o.Donnees(), o.nombre, synchro_);
+  if (p < 0) return;
+  o.position = p;
+  synchro_ = true;
+  // The key picture is decoded where it was found, without a search.
+  if (codec == kCodecFilmH264) sansRecherche_ = true;
+}
+
+void Th_Lecteur_Magneto::BoucleImages(TOuvertureFilm& o) {
+  for (;;) {
+    o.jouant = o.enPause = false;
     if (VerrouVoieLecteur(0) == 0) {
-      joue = Voies[0].LectureActive != 0;
-      travail = Voies[0].ImageDirect;
-      Voies[0].DemandeImageFixe = 0;
+      o.jouant = Voies[0].LectureActive != 0;
+      o.enPause = Voies[0].LecturePause != 0;
       LibereVoieLecteur(0);
     }
-    if (!joue && !imageSeule) return true;
-    std::int64_t montrees = 0;
-    ouverture_ = Maintenant();
-    bool relatif = false;
-    double derniereVitesse = 1.0;
-    if (VerrouGlobalLecteur() == 0) {
-      derniereVitesse = VitesseMagneto;
-      LibereGlobalLecteur();
+    if (!(o.jouant || o.imageSeule)) break;
+    if (!(o.position < o.nombre || o.lu < o.reste)) break;
+    if (Terminated()) break;
+    Remplit(o);
+    if (!o.imageSeule) {
+      AttendFinPause(o);
+      if (!o.jouant || Terminated()) continue;
     }
-    // 3-5. The file, the buffer and the header.
-    const std::string chemin = plat::paths::Local(plat::text::FieldText(FichierFilm));
-    std::FILE* f = std::fopen(chemin.c_str(), "rb");
-    if (f == nullptr) {
-      AfficheImageVide();
-      FinDeFilm();
-      if (Dors(50)) return false;
-      imageSeule = false;
+    PeriodeImage(o);
+    DecodeImage(o);
+    if (o.resultat != 0) {
+      if (!SauteImage(o)) break;
       continue;
     }
-    std::vector<std::uint8_t> tampon;
-    try {
-      tampon.resize(kTailleTampon);
-    } catch (const std::bad_alloc&) {
-      EcritLogMagneto(plat::text::Format("Erreur Allocation-1 %d / %d", kTailleTampon, 0));
-      std::fclose(f);
-      FinDeFilm();
-      if (Dors(50)) return false;
-      imageSeule = false;
-      continue;
-    }
-    std::fseek(f, 0, SEEK_END);
-    const std::int64_t longueurFichier = std::ftell(f);
-    std::fseek(f, 0, SEEK_SET);
-    std::uint8_t entete[8];
-    std::uint32_t nbImages = 0, duree = 0;
-    if (std::fread(entete, 1, 8, f) == 8) {
-      std::memcpy(&nbImages, entete, 4);
-      std::memcpy(&duree, entete + 4, 4);
-    }
-    auto echec = [&]() {
-      std::fclose(f);
-      FinDeFilm();
-      return !Dors(50);
-    };
-    if (nbImages == 0 || duree == 0) {
-      if (!echec()) return false;
-      imageSeule = false;
-      continue;
-    }
-    // 6. Start position.
-    std::int32_t s = 0;
-    if (VerrouGlobalLecteur() == 0) {
-      s = PositionFilm;
-      LibereGlobalLecteur();
-    }
-    std::int64_t decalageImages = 0;
-    std::int64_t reste = 0;
-    const std::int64_t dureeFilm = DureeFilm;
-    if (longueurFichier > 8 && s > 0 && s < dureeFilm) {
-      const std::int64_t offset = longueurFichier * s / dureeFilm;
-      std::fseek(f, static_cast<long>(offset), SEEK_SET);
-      decalageImages = static_cast<std::int64_t>(nbImages) * s / dureeFilm;
-      reste = longueurFichier - offset;
-      EcritLogMagneto(plat::text::Format("offset = %lld", static_cast<long long>(offset)));
-    } else {
-      reste = longueurFichier - 8;
-    }
-    // The progress starts from the start position in every opening: what an earlier film or
-    // opening left there must not be read for this one (a film of which no picture can be
-    // shown would otherwise stop at the last film's position).
+    const std::int64_t delai = ApresImage(o);
+    if (o.imageSeule) break;
+    if (Dors(static_cast<int>(std::min<std::int64_t>(delai, 1000)))) break;
+    o.Abandonne(o.position + std::max(o.consomme, 0));
+  }
+}
+
+void Th_Lecteur_Magneto::Remplit(TOuvertureFilm& o) {
+  if (!(o.lu < o.reste && o.nombre - o.position < kSeuilRemplissage && o.nombre < 3'600'000)) return;
+  const std::int64_t n = std::min<std::int64_t>(o.reste - o.lu, kBloc);
+  const std::int64_t obtenu = static_cast<std::int64_t>(
+      std::fread(o.Donnees() + o.nombre, 1, static_cast<std::size_t>(n), o.f));
+  if (obtenu > 0) {
+    o.nombre += obtenu;
+    o.lu += obtenu;
+  } else {
+    o.lu = o.reste;  // nothing more comes from the file
+  }
+  EcritLogMagneto(plat::text::Format(
+      "LECTURE : taille_bloc=%lld, rg=%lld, lg1=%lld", static_cast<long long>(obtenu),
+      static_cast<long long>(o.position), static_cast<long long>(o.nombre)));
+}
+
+void Th_Lecteur_Magneto::AttendFinPause(TOuvertureFilm& o) {
+  while (o.enPause && o.jouant && !Terminated()) {
+    o.cadence.Change();
+    if (Dors(10)) break;
     if (VerrouVoieLecteur(0) == 0) {
-      Voies[0].PositionMinute = static_cast<double>(decalageImages) * 100.0 / nbImages;
+      o.jouant = Voies[0].LectureActive != 0;
+      o.enPause = Voies[0].LecturePause != 0;
       LibereVoieLecteur(0);
     }
-    // 7. First read.
-    const std::int64_t premier = std::min<std::int64_t>(reste, kBloc);
-    std::int64_t nombre = static_cast<std::int64_t>(std::fread(
-        tampon.data(), 1, static_cast<std::size_t>(std::max<std::int64_t>(premier, 0)), f));
-    if (premier <= 0 || nombre != premier) {
-      if (!echec()) return false;
-      imageSeule = false;
-      continue;
+  }
+}
+
+void Th_Lecteur_Magneto::PeriodeImage(TOuvertureFilm& o) {
+  o.tempsImage = Maintenant();
+  o.vitesse = o.derniereVitesse;
+  if (VerrouGlobalLecteur() == 0) {
+    o.vitesse = VitesseMagneto;
+    LibereGlobalLecteur();
+  }
+  if (o.vitesse != o.derniereVitesse) {
+    o.cadence.Change();
+    o.derniereVitesse = o.vitesse;
+  }
+  o.periode = PeriodeImageFilm(o.duree, o.nbImages, o.vitesse);
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].IntervalleImage = o.periode;
+    LibereVoieLecteur(0);
+  }
+}
+
+void Th_Lecteur_Magneto::DecodeImage(TOuvertureFilm& o) {
+  o.consomme = o.largeur = o.hauteur = o.longueurImage = 0;
+  o.resultat = -1;
+  o.cle = 0;
+  const std::int32_t disponible = static_cast<std::int32_t>(o.nombre - o.position);
+  if (CodecFilm == kCodecFilmMpeg4) {
+    DecodeImageMpeg4(o, disponible);
+  } else if (CodecFilm == kCodecFilmMjpeg) {
+    o.resultat = DecodeJPEG(o.Donnees() + o.position, std::min(disponible, kMaxJpeg),
+                            o.longueurImage, o.consomme, o.largeur, o.hauteur);
+  } else if (CodecFilm == kCodecFilmH264) {
+    DecodeImageH264(o, disponible);
+  }
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].LongueurImageDirect = o.longueurImage;
+    LibereVoieLecteur(0);
+  }
+}
+
+void Th_Lecteur_Magneto::DecodeImageMpeg4(TOuvertureFilm& o, std::int32_t disponible) {
+  o.resultat = TOVMP4_DEC_GetFrame(0, o.Donnees() + o.position, std::min(disponible, kMaxMpeg4),
+                                   o.travail, &o.longueurImage, 0, &o.consomme, &o.cle, &o.largeur,
+                                   &o.hauteur);
+  if (o.resultat == 0) {
+    flux_.assign(o.travail, o.travail + o.longueurImage);
+    AffichePicture();
+  }
+}
+
+void Th_Lecteur_Magneto::DecodeImageH264(TOuvertureFilm& o, std::int32_t disponible) {
+  std::int32_t offset = 0;
+  if (sansRecherche_) {
+    sansRecherche_ = false;
+  } else {
+    offset = TOVH264_ChercheImage(o.Donnees() + o.position, disponible);
+  }
+  if (offset < 0) {
+    EcritLogMagneto(
+        "Image non trouv\xE9"
+        "e");
+    return;
+  }
+  o.position += offset;
+  const std::int32_t d = static_cast<std::int32_t>(o.nombre - o.position);
+  o.resultat = TOVH264_DecodePaquet(0, o.Donnees() + o.position, std::min(d, kMaxH264), o.travail,
+                                    &o.longueurImage, &o.consomme, 0, &o.hauteur, &o.largeur);
+  EcritLogMagneto(
+      plat::text::Format("D\xE9"
+                         "code = %d (%d, %d)",
+                         o.resultat, o.largeur, o.hauteur));
+  if (o.resultat == 0) {
+    flux_.assign(o.travail, o.travail + o.longueurImage);
+    AffichePicture();
+  }
+}
+
+std::int64_t Th_Lecteur_Magneto::ApresImage(TOuvertureFilm& o) {
+  if (NouveauFilm && o.hauteur >= 1 && o.largeur >= 1) {
+    NouveauFilm = 0;
+    HauteurImage = o.hauteur;
+    LargeurImage = o.largeur;
+  }
+  ++o.montrees;
+  ++o.compteesImages;
+  {
+    std::lock_guard<std::mutex> garde(mutexInstants_);
+    instants_.push_back(Maintenant() - ouverture_);
+  }
+  if (VerrouVoieLecteur(0) == 0) {
+    Voies[0].PositionMinute =
+        static_cast<double>(o.compteesImages + o.decalageImages) * 100.0 / o.nbImages;
+    LibereVoieLecteur(0);
+  }
+  if (o.cle) synchro_ = true;
+  const std::int64_t maintenant = Maintenant();
+  return DelaiImageFilm(o.cadence, {.duree = o.duree,
+                                    .nbImages = o.nbImages,
+                                    .ouverture = ouverture_,
+                                    .debut = o.tempsImage,
+                                    .maintenant = maintenant,
+                                    .periode = o.periode,
+                                    .vitesse = o.vitesse,
+                                    .montrees = o.montrees});
+}
+
+bool Th_Lecteur_Magneto::SauteImage(TOuvertureFilm& o) {
+  Dors(0);
+  if (CodecFilm == kCodecFilmH264 && Dors(10)) return false;
+  o.Abandonne(SuiteApresEchecFilm(CodecFilm, o.Donnees(), o.position, o.nombre));
+  return true;
+}
+
+bool Th_Lecteur_Magneto::TermineOuverture(TOuvertureFilm& o) {
+  std::fclose(o.f);
+  if (o.imageSeule) {
+    // The one picture after a seek or a new film is no film that ended: when Play was
+    // pressed meanwhile, the end-of-film flag would stop at once the playback just started.
+    // The playback then opens the film again and plays it.
+    if (VerrouVoieLecteur(0) == 0) {
+      if (Voies[0].LectureActive == 0) Voies[0].MinuteTerminee = 1;
+      LibereVoieLecteur(0);
     }
-    std::int64_t lu = nombre;
-    std::int64_t position = 0;
-    EcritLogMagneto(plat::text::Format("INIT : taille_bloc=%lld, rg=%lld",
-                                       static_cast<long long>(nombre),
-                                       static_cast<long long>(position)));
-    // 8. Synchronisation.
-    std::uint8_t* b = tampon.data();
-    if (CodecFilm == kCodecFilmH264) {
-      const std::int32_t p = TOVH264_ChercheImageRef(b, static_cast<std::int32_t>(nombre), nullptr);
-      if (p >= 0) {
-        position = p;
-        synchro_ = true;
-        sansRecherche_ = true;
-      }
-    } else if (CodecFilm == kCodecFilmMpeg4 && !synchro_) {
-      for (std::int64_t i = 0; i + 4 < nombre; ++i) {
-        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 &&
-            (b[i + 3] == 0xB0 || (b[i + 3] == 0xB6 && (b[i + 4] & 0xC0) == 0))) {
-          position = i;
-          synchro_ = true;
-          break;
-        }
-      }
+  } else {
+    FinDeFilm();
+  }
+  for (;;) {
+    if (Terminated()) return false;
+    bool attend = false;
+    if (VerrouVoieLecteur(0) == 0) {
+      attend = Voies[0].LectureActive && Voies[0].MinuteTerminee;
+      LibereVoieLecteur(0);
     }
-    std::int64_t compteesImages = 0;
-    // Relative pacing (after a pause or a speed change) keeps one period between pictures on
-    // a schedule that starts at the first picture after the change: picture k after it is due
-    // k periods later. Counted from each picture's own start instead, the time spent between
-    // two pictures outside the decoding (the wait running late, the buffer moved and refilled)
-    // would be added to every period and the film would run slow. A picture that ends past
-    // its due time starts the schedule again, so a lag is never caught up in a burst.
-    bool reancre = true;
-    std::int64_t ancre = 0, depuisAncre = 0;
-    auto abandonne = [&](std::int64_t jusqua) {
-      position = std::min(jusqua, nombre);
-      std::memmove(b, b + position, static_cast<std::size_t>(nombre - position));
-      nombre -= position;
-      position = 0;
-    };
-    // Picture loop.
-    for (;;) {
-      bool jouant = false, enPause = false;
-      if (VerrouVoieLecteur(0) == 0) {
-        jouant = Voies[0].LectureActive != 0;
-        enPause = Voies[0].LecturePause != 0;
-        LibereVoieLecteur(0);
-      }
-      if (!(jouant || imageSeule)) break;
-      if (!(position < nombre || lu < reste)) break;
-      if (Terminated()) break;
-      // 1. Refill.
-      if (lu < reste && nombre - position < kSeuilRemplissage && nombre < 3'600'000) {
-        const std::int64_t n = std::min<std::int64_t>(reste - lu, kBloc);
-        const std::int64_t obtenu =
-            static_cast<std::int64_t>(std::fread(b + nombre, 1, static_cast<std::size_t>(n), f));
-        if (obtenu > 0) {
-          nombre += obtenu;
-          lu += obtenu;
-        } else {
-          lu = reste;  // nothing more comes from the file
-        }
-        EcritLogMagneto(plat::text::Format(
-            "LECTURE : taille_bloc=%lld, rg=%lld, lg1=%lld", static_cast<long long>(obtenu),
-            static_cast<long long>(position), static_cast<long long>(nombre)));
-      }
-      // 2. Pause.
-      if (!imageSeule) {
-        while (enPause && jouant && !Terminated()) {
-          relatif = true;
-          reancre = true;
-          if (Dors(10)) break;
-          if (VerrouVoieLecteur(0) == 0) {
-            jouant = Voies[0].LectureActive != 0;
-            enPause = Voies[0].LecturePause != 0;
-            LibereVoieLecteur(0);
-          }
-        }
-        if (!jouant || Terminated()) continue;
-      }
-      // 3-4. Time, speed and period.
-      const std::int64_t tempsImage = Maintenant();
-      double vitesse = derniereVitesse;
-      if (VerrouGlobalLecteur() == 0) {
-        vitesse = VitesseMagneto;
-        LibereGlobalLecteur();
-      }
-      if (vitesse != derniereVitesse) {
-        relatif = true;
-        reancre = true;
-        derniereVitesse = vitesse;
-      }
-      std::int32_t periode = 0;
-      if (vitesse == 0) {
-        periode = static_cast<std::int32_t>((duree / nbImages) * 100);
-      } else {
-        periode = static_cast<std::int32_t>((duree + 0.5) / (nbImages * vitesse));
-      }
-      if (VerrouVoieLecteur(0) == 0) {
-        Voies[0].IntervalleImage = periode;
-        LibereVoieLecteur(0);
-      }
-      // 5. Decode.
-      std::int32_t consomme = 0, largeur = 0, hauteur = 0, longueurImage = 0;
-      std::int32_t resultat = -1;
-      std::uint8_t cle = 0;
-      const std::int32_t disponible = static_cast<std::int32_t>(nombre - position);
-      if (CodecFilm == kCodecFilmMpeg4) {
-        resultat = TOVMP4_DEC_GetFrame(0, b + position, std::min(disponible, kMaxMpeg4), travail,
-                                       &longueurImage, 0, &consomme, &cle, &largeur, &hauteur);
-        if (resultat == 0) {
-          flux_.assign(travail, travail + longueurImage);
-          AffichePicture();
-        }
-      } else if (CodecFilm == kCodecFilmMjpeg) {
-        resultat = DecodeJPEG(b + position, std::min(disponible, kMaxJpeg), longueurImage, consomme,
-                              largeur, hauteur);
-      } else if (CodecFilm == kCodecFilmH264) {
-        std::int32_t offset = 0;
-        if (sansRecherche_) {
-          sansRecherche_ = false;
-        } else {
-          offset = TOVH264_ChercheImage(b + position, disponible);
-        }
-        if (offset < 0) {
-          EcritLogMagneto(
-              "Image non trouv\xE9"
-              "e");
-        } else {
-          position += offset;
-          const std::int32_t d = static_cast<std::int32_t>(nombre - position);
-          resultat = TOVH264_DecodePaquet(0, b + position, std::min(d, kMaxH264), travail,
-                                          &longueurImage, &consomme, 0, &hauteur, &largeur);
-          EcritLogMagneto(
-              plat::text::Format("D\xE9"
-                                 "code = %d (%d, %d)",
-                                 resultat, largeur, hauteur));
-          if (resultat == 0) {
-            flux_.assign(travail, travail + longueurImage);
-            AffichePicture();
-          }
-        }
-      }
-      if (VerrouVoieLecteur(0) == 0) {
-        Voies[0].LongueurImageDirect = longueurImage;
-        LibereVoieLecteur(0);
-      }
-      if (resultat == 0) {
-        // 6. A picture was shown.
-        if (NouveauFilm && hauteur >= 1 && largeur >= 1) {
-          NouveauFilm = 0;
-          HauteurImage = hauteur;
-          LargeurImage = largeur;
-        }
-        ++montrees;
-        ++compteesImages;
-        {
-          std::lock_guard<std::mutex> garde(mutexInstants_);
-          instants_.push_back(Maintenant() - ouverture_);
-        }
-        if (VerrouVoieLecteur(0) == 0) {
-          Voies[0].PositionMinute =
-              static_cast<double>(compteesImages + decalageImages) * 100.0 / nbImages;
-          LibereVoieLecteur(0);
-        }
-        if (cle) synchro_ = true;
-        std::int64_t delai = 1;
-        const std::int64_t maintenant = Maintenant();
-        if (relatif || vitesse <= 0) {
-          if (reancre) {
-            ancre = tempsImage;
-            depuisAncre = 0;
-            reancre = false;
-          }
-          ++depuisAncre;
-          const std::int64_t du = ancre + depuisAncre * periode;
-          if (du > maintenant) {
-            delai = du - maintenant;
-          } else {
-            delai = 1;
-            reancre = true;
-          }
-        } else {
-          const std::int64_t du = static_cast<std::int64_t>(
-              (static_cast<double>(duree) * montrees + 0.5) / (nbImages * vitesse));
-          const std::int64_t ecart = du - (maintenant - ouverture_);
-          delai = ecart > 0 ? ecart : 1;
-        }
-        if (imageSeule) break;
-        if (Dors(static_cast<int>(std::min<std::int64_t>(delai, 1000)))) break;
-        abandonne(position + std::max(consomme, 0));
-      } else {
-        // 7. Skip ahead.
-        Dors(0);
-        std::int64_t suivant = -1;
-        if (CodecFilm == kCodecFilmMpeg4) {
-          suivant = Cherche(b, static_cast<std::int32_t>(position + 1),
-                            static_cast<std::int32_t>(nombre), {0, 0, 1});
-          if (suivant < 0) suivant = position + 1000;
-        } else if (CodecFilm == kCodecFilmMjpeg) {
-          suivant = Cherche(b, static_cast<std::int32_t>(position),
-                            static_cast<std::int32_t>(nombre), {0xFF, 0xD9});
-          suivant = suivant >= 0 ? suivant + 2 : position + 10000;
-        } else if (CodecFilm == kCodecFilmH264) {
-          if (Dors(10)) break;
-          suivant = Cherche(b, static_cast<std::int32_t>(position + 1),
-                            static_cast<std::int32_t>(nombre), {0, 0, 0, 1});
-          if (suivant < 0) suivant = position + 1000;
-        } else {
-          suivant = position + 1000;
-        }
-        abandonne(suivant);
-      }
-    }
-    // Cleanup.
-    std::fclose(f);
-    if (imageSeule) {
-      // The one picture after a seek or a new film is no film that ended: when Play was
-      // pressed meanwhile, the end-of-film flag would stop at once the playback just started.
-      // The playback then opens the film again and plays it.
-      if (VerrouVoieLecteur(0) == 0) {
-        if (Voies[0].LectureActive == 0) Voies[0].MinuteTerminee = 1;
-        LibereVoieLecteur(0);
-      }
-    } else {
-      FinDeFilm();
-    }
-    for (;;) {
-      if (Terminated()) return false;
-      bool attend = false;
-      if (VerrouVoieLecteur(0) == 0) {
-        attend = Voies[0].LectureActive && Voies[0].MinuteTerminee;
-        LibereVoieLecteur(0);
-      }
-      if (!attend) break;
-      if (Dors(10)) return false;
-    }
-    return true;
+    if (!attend) return true;
+    if (Dors(10)) return false;
   }
 }

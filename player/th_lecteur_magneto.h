@@ -35,6 +35,71 @@ struct SortieImagesLecteur {
   bool SurFilPrincipal = true;
 };
 
+// ---- The rules of one opening of the film, on given values ---------------------------------
+// The thread's steps call them; tests run them alone.
+
+// Where an opening at second `seconde` of a film of `dureeFilm` seconds starts reading: inside
+// the film (0 < seconde < dureeFilm, a file longer than its header) at the same share of the
+// file's bytes and of its frames, anywhere in the stream (the synchronisation finds the next
+// picture); otherwise right after the 8-byte header.
+struct TDepartFilm {
+  std::int64_t offset = -1;         // the byte read from; -1: right after the header
+  std::int64_t decalageImages = 0;  // frames counted as shown by the start position
+  std::int64_t reste = 0;           // bytes of the file to read from there
+};
+TDepartFilm DepartFilm(std::int64_t longueurFichier, std::int32_t seconde, std::int64_t dureeFilm,
+                       std::uint32_t nbImages);
+
+// Milliseconds per picture at a speed (the channel's period): duration / (frames x speed),
+// truncated; at speed 0 a hundred times the film's own period in whole milliseconds.
+std::int32_t PeriodeImageFilm(std::uint32_t duree, std::uint32_t nbImages, double vitesse);
+
+// Pacing of the pictures of one opening. In normal play it is absolute: picture n is due
+// n x duration / (frames x speed) ms after the opening, whatever the decoding took. After a
+// pause or a speed change (and at speed 0) it is relative: one period between pictures, on a
+// schedule that starts at the first picture after the change, picture k after it being due
+// k periods later. Counted from each picture's own start instead, the time spent between two
+// pictures outside the decoding (the wait running late, the buffer moved and refilled) would
+// be added to every period and the film would run slow. A picture that ends past its due
+// time starts the schedule again, so a lag is never caught up in a burst.
+struct TCadenceFilm {
+  bool relatif = false;  // a pause or a speed change was met in this opening
+  bool reancre = true;   // the next picture starts the relative schedule
+  std::int64_t ancre = 0;
+  std::int64_t depuisAncre = 0;
+  // A pause or a speed change: relative pacing, on a new schedule.
+  void Change() {
+    relatif = true;
+    reancre = true;
+  }
+};
+// One picture just shown, as the pacing sees it.
+struct TTempsImage {
+  std::uint32_t duree = 0, nbImages = 0;  // the film's header
+  std::int64_t ouverture = 0;             // clock at the opening
+  std::int64_t debut = 0;                 // clock when the picture's turn began
+  std::int64_t maintenant = 0;            // clock once it was shown
+  std::int32_t periode = 0;               // PeriodeImageFilm at the speed in force
+  double vitesse = 1.0;
+  std::int64_t montrees = 0;  // pictures shown since the opening, this one included
+};
+// The wait before the next picture, in ms (1 when it is already due).
+std::int64_t DelaiImageFilm(TCadenceFilm& cadence, const TTempsImage& image);
+
+// Where the picture loop starts in an opening's first data: H.264 at the first key picture;
+// MPEG-4, while no key picture was met since the decoder was opened (`synchro`), at the first
+// sequence start (00 00 01 B0) or intra picture (00 00 01 B6, the next byte's two top bits 0);
+// -1 when there is none or no search (motion-JPEG): the loop starts at 0.
+std::int64_t DebutSynchroFilm(std::int32_t codec, const std::uint8_t* donnees, std::int64_t nombre,
+                              bool synchro);
+// Where the picture loop goes on after a failure at `position` (it then drops the bytes
+// before that point, at most all it holds): MPEG-4 the next 00 00 01 after the position, else
+// 1,000 bytes on; motion-JPEG just past the next FF D9 from the position, else 10,000 bytes
+// on; H.264 the next 00 00 00 01 after the position, else 1,000 bytes on; any other codec
+// 1,000 bytes on.
+std::int64_t SuiteApresEchecFilm(std::int32_t codec, const std::uint8_t* donnees,
+                                 std::int64_t position, std::int64_t nombre);
+
 class Th_Lecteur_Magneto : public plat::Thread {
  public:
   static constexpr std::int32_t kTailleTampon = 4'800'000;
@@ -76,6 +141,45 @@ class Th_Lecteur_Magneto : public plat::Thread {
   // One opening of the film and its picture loop; false when the thread ends.
   bool Ouverture(bool imageSeule);
   void FinDeFilm();
+
+  // ---- One opening, step by step (Ouverture) ----------------------------------------------
+  struct TOuvertureFilm;  // its state (th_lecteur_magneto.cpp)
+  // What a step leaves to the next.
+  enum class Issue {
+    Suite,     // the next step follows
+    Suivante,  // this opening failed: the next one starts (no single picture)
+    Repos,     // not playing: back to the idle loop
+    Fin,       // the thread is asked to end
+  };
+  // The decoder of the film's codec, opened when it is not; false when the thread ends.
+  bool OuvreDecodeurSiBesoin();
+  // Still playing or a single picture asked? The opening's clock and speed.
+  Issue LectureVoulue(TOuvertureFilm& o);
+  // The film file, the buffer and the 8-byte header.
+  Issue OuvreFilm(TOuvertureFilm& o);
+  // The failure of an opening once the file is open: closed, end of film, the retry's wait.
+  Issue Echec(TOuvertureFilm& o);
+  // The start position (PositionFilm) and the progress from there.
+  void PlaceDepart(TOuvertureFilm& o);
+  Issue PremiereLecture(TOuvertureFilm& o);
+  // The key picture the picture loop starts at.
+  void Synchronise(TOuvertureFilm& o);
+  // The picture loop and the steps of one picture.
+  void BoucleImages(TOuvertureFilm& o);
+  void Remplit(TOuvertureFilm& o);
+  void AttendFinPause(TOuvertureFilm& o);
+  void PeriodeImage(TOuvertureFilm& o);
+  void DecodeImage(TOuvertureFilm& o);
+  void DecodeImageMpeg4(TOuvertureFilm& o, std::int32_t disponible);
+  void DecodeImageH264(TOuvertureFilm& o, std::int32_t disponible);
+  // A picture was shown: the film's picture size, the counts, the progress; the wait before
+  // the next one.
+  std::int64_t ApresImage(TOuvertureFilm& o);
+  // A picture failed: on to the next start code; false when the thread ends.
+  bool SauteImage(TOuvertureFilm& o);
+  // The end of an opening: the file closed, the end of the film published, and the wait
+  // until the window took it; false when the thread ends.
+  bool TermineOuverture(TOuvertureFilm& o);
 
   const int voie_;
   SortieImagesLecteur sortie_;

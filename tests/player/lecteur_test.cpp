@@ -195,6 +195,167 @@ TEST(Clip, ExtensionsAndAviNames) {
   EXPECT_EQ(CheminAvi("a.avx"), "a.avx.avi");
 }
 
+// ---- The rules of one opening of the film, on given values ---------------------------------
+
+TEST(Ouverture, StartPositionTakesTheSameShareOfTheBytesAndOfTheFrames) {
+  struct Cas {
+    std::int64_t longueur;
+    std::int32_t seconde;
+    std::int64_t duree;
+    std::uint32_t nbImages;
+    std::int64_t offset, decalage, reste;
+  } cas[] = {
+      {60'000'008, 30, 60, 1500, 30'000'004, 750, 30'000'004},  // second 30 of 60: the middle
+      {60'000'008, 1, 60, 1500, 1'000'000, 25, 59'000'008},
+      {1'000, 1, 3, 100, 333, 33, 667},                          // truncated shares
+      {60'000'008, 0, 60, 1500, -1, 0, 60'000'000},              // the start: after the header
+      {60'000'008, 60, 60, 1500, -1, 0, 60'000'000},             // at the end: from the start
+      {60'000'008, 90, 60, 1500, -1, 0, 60'000'000},
+      {60'000'008, -5, 60, 1500, -1, 0, 60'000'000},
+      {8, 30, 60, 1500, -1, 0, 0},                               // a header alone
+  };
+  for (const Cas& c : cas) {
+    const TDepartFilm d = DepartFilm(c.longueur, c.seconde, c.duree, c.nbImages);
+    EXPECT_EQ(d.offset, c.offset) << c.seconde << " of " << c.duree;
+    EXPECT_EQ(d.decalageImages, c.decalage) << c.seconde << " of " << c.duree;
+    EXPECT_EQ(d.reste, c.reste) << c.seconde << " of " << c.duree;
+  }
+}
+
+TEST(Ouverture, PeriodAtEachSpeed) {
+  struct Cas {
+    std::uint32_t duree, nbImages;
+    double vitesse;
+    std::int32_t periode;
+  } cas[] = {
+      {60'000, 1500, 1.0, 40}, {60'000, 1500, 2.0, 20}, {60'000, 1500, 0.1, 400},
+      {60'000, 1500, 16.0, 2},  // 2.5 truncated
+      {2'000, 50, 1.0, 40},
+      {60'000, 1500, 0.0, 4000},  // speed 0: a hundred periods
+      {1'000, 3, 0.0, 33'300},    // of whole milliseconds
+      {1'000, 3, 1.0, 333},
+  };
+  for (const Cas& c : cas)
+    EXPECT_EQ(PeriodeImageFilm(c.duree, c.nbImages, c.vitesse), c.periode)
+        << c.duree << " / " << c.nbImages << " x " << c.vitesse;
+}
+
+// In normal play picture n is due n periods after the opening, however long each took.
+TEST(Ouverture, AbsolutePacingIsAnchoredAtTheOpening) {
+  TCadenceFilm c;
+  struct Cas {
+    double vitesse;
+    std::int64_t montrees, maintenant, delai;
+  } cas[] = {
+      {1.0, 1, 1'010, 30},   // due 40 ms after the opening at 1,000
+      {1.0, 2, 1'030, 50},   // a quick decoding does not pull the next one forward
+      {1.0, 10, 1'500, 1},   // late: at once, and no catching up beyond that
+      {1.0, 20, 1'700, 100}, // still on the opening's schedule
+      {2.0, 3, 1'050, 10},   // due 60 ms at x 2
+      {0.1, 1, 1'100, 300},  // due 400 ms at x 0.1
+  };
+  for (const Cas& k : cas) {
+    EXPECT_EQ(DelaiImageFilm(c, {.duree = 60'000, .nbImages = 1500, .ouverture = 1'000,
+                                 .debut = k.maintenant - 5, .maintenant = k.maintenant,
+                                 .periode = PeriodeImageFilm(60'000, 1500, k.vitesse),
+                                 .vitesse = k.vitesse, .montrees = k.montrees}),
+              k.delai)
+        << "picture " << k.montrees << " x " << k.vitesse;
+  }
+  EXPECT_FALSE(c.relatif);
+}
+
+// After a pause or a speed change, and at speed 0, the pictures keep one period apart on one
+// schedule: a wait that ran late shortens the next one instead of adding to every period; a
+// picture that ends past its due time starts a new schedule from its own start.
+TEST(Ouverture, RelativePacingKeepsOnePeriodOnOneSchedule) {
+  struct Pas {
+    std::int64_t debut, maintenant, delai;
+  };
+  const Pas pas[] = {
+      {5'000, 5'010, 30},  // anchored at its start: due at 5,040
+      {5'043, 5'050, 30},  // the wait ran 3 ms late: still due at 5,080
+      {5'080, 5'100, 20},  // due at 5,120
+      {5'120, 5'300, 1},   // past 5,160: at once, and the schedule starts again
+      {5'301, 5'305, 36},  // from its own start: due at 5,341
+  };
+  for (double vitesse : {1.0, 0.0}) {
+    TCadenceFilm c;
+    if (vitesse != 0) c.Change();
+    std::int64_t montrees = 100;
+    for (const Pas& p : pas) {
+      EXPECT_EQ(DelaiImageFilm(c, {.duree = 2'000, .nbImages = 50, .ouverture = 0,
+                                   .debut = p.debut, .maintenant = p.maintenant, .periode = 40,
+                                   .vitesse = vitesse, .montrees = ++montrees}),
+                p.delai)
+          << "picture at " << p.debut << " x " << vitesse;
+    }
+  }
+}
+
+std::vector<std::uint8_t> Octets(std::initializer_list<int> o) {
+  return std::vector<std::uint8_t>(o.begin(), o.end());
+}
+
+TEST(Ouverture, SynchronisationOnHandWrittenBytes) {
+  struct Cas {
+    const char* quoi;
+    std::int32_t codec;
+    std::vector<std::uint8_t> octets;
+    bool synchro;
+    std::int64_t debut;
+  } cas[] = {
+      // MPEG-4: a predicted picture (top bits 01) is passed, the intra one (00) is taken.
+      {"mpeg-4 intra", kCodecFilmMpeg4,
+       Octets({7, 0, 0, 1, 0xB6, 0x40, 9, 0, 0, 1, 0xB6, 0x3F, 9}), false, 7},
+      {"mpeg-4 sequence start", kCodecFilmMpeg4, Octets({1, 2, 0, 0, 1, 0xB0, 1, 0, 0, 1, 0xB6, 0}),
+       false, 2},
+      {"mpeg-4 in step already", kCodecFilmMpeg4, Octets({0, 0, 1, 0xB0, 1}), true, -1},
+      {"mpeg-4 none", kCodecFilmMpeg4, Octets({0, 0, 1, 0xB6, 0x80, 0, 0, 1, 0xB3, 0}), false, -1},
+      // The start code needs one byte after it in the data.
+      {"mpeg-4 at the very end", kCodecFilmMpeg4, Octets({5, 0, 0, 1, 0xB0}), false, -1},
+      // H.264: a predicted slice is passed; the key picture's unit starts at its parameter sets.
+      {"h.264 key picture", kCodecFilmH264,
+       Octets({0, 0, 0, 1, 0x41, 0x9A, 0x11, 0x22, 0, 0, 0, 1, 0x67, 0x42, 0x00, 0x1E, 0, 0, 0, 1,
+               0x68, 0xCE, 0x38, 0x80, 0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00}),
+       false, 8},
+      {"h.264 none", kCodecFilmH264, Octets({0, 0, 0, 1, 0x41, 0x9A, 0x11, 0x22, 0x33}), false, -1},
+      {"motion-jpeg", kCodecFilmMjpeg, Octets({0xFF, 0xD8, 0xFF, 0xD9, 0, 0}), false, -1},
+  };
+  for (const Cas& c : cas) {
+    EXPECT_EQ(DebutSynchroFilm(c.codec, c.octets.data(), static_cast<std::int64_t>(c.octets.size()),
+                               c.synchro),
+              c.debut)
+        << c.quoi;
+  }
+}
+
+TEST(Ouverture, SkipAfterAFailedPictureOnHandWrittenBytes) {
+  // Start codes at 3 (00 00 01), 10 (00 00 00 01 and so 00 00 01 at 11), an end marker at 20.
+  std::vector<std::uint8_t> o(40, 0x55);
+  o[3] = o[4] = 0;
+  o[5] = 1;
+  o[10] = o[11] = o[12] = 0;
+  o[13] = 1;
+  o[20] = 0xFF;
+  o[21] = 0xD9;
+  const std::int64_t n = static_cast<std::int64_t>(o.size());
+  struct Cas {
+    std::int32_t codec;
+    std::int64_t position, suite;
+  } cas[] = {
+      {kCodecFilmMpeg4, 0, 3},     {kCodecFilmMpeg4, 3, 11},  // searched after the position
+      {kCodecFilmMpeg4, 11, 1011},                            // none: 1,000 bytes on
+      {kCodecFilmH264, 0, 10},     {kCodecFilmH264, 10, 1010},
+      {kCodecFilmMjpeg, 0, 22},    {kCodecFilmMjpeg, 20, 22},  // from the position, past it
+      {kCodecFilmMjpeg, 21, 10021},                           // none: 10,000 bytes on
+      {7, 5, 1005},
+  };
+  for (const Cas& c : cas)
+    EXPECT_EQ(SuiteApresEchecFilm(c.codec, o.data(), c.position, n), c.suite)
+        << "codec " << c.codec << " at " << c.position;
+}
+
 // ---- Playback thread on a simulated clock -------------------------------------------------
 
 class HorlogeSimulee : public HorlogeLecteur {

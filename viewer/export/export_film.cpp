@@ -29,7 +29,7 @@
 namespace {
 
 constexpr std::int64_t kLimiteFilm = 2'000'000'000;
-constexpr std::int32_t kTailleImage = 15'728'694;
+constexpr std::int32_t kTailleImage = kTailleImageExport;
 constexpr std::int32_t kTailleCode = 524'288;
 constexpr double kMinute = 1.0 / 1440.0;
 
@@ -553,103 +553,106 @@ std::int32_t DecodeJpeg(const std::uint8_t* d, std::int64_t n, std::uint8_t* ima
   return lg;
 }
 
-}  // namespace
+// The picture size of a minute's stream, from its first pictures that decode.
+void TailleImagesJpeg(const std::uint8_t* o, std::int64_t n, std::uint8_t* image, std::int32_t& W,
+                      std::int32_t& H) {
+  std::int32_t w = 0, h = 0;
+  const std::int64_t a = ChercheOctets(o, 0, n, {0xFF, 0xD8});
+  const std::int64_t b = a < 0 ? -1 : ChercheOctets(o, a + 2, n, {0xFF, 0xD9});
+  if (b > 0 && DecodeJpeg(o + a, b + 2 - a, image, w, h) > 0) W = w, H = h;
+}
 
-int ExporteAVI(const TDemandeExport& d, const std::string& chemin, TDonneesManquantes* manque) {
-  const std::int32_t codec = d.Camera.CodecEnregistre;
-  if (codec < 0 || codec > 2) return kExportEchec;
-  const bool avecSecondes = !d.Audio;
-  const std::vector<plat::dt::TDateTime> minutes =
-      MinutesPeriode(Debut(d, false), Fin(d, false));
-  Historique(d);
-  auto premiere = [&](std::size_t i) { return avecSecondes && i == 0; };
-  auto derniere = [&](std::size_t i) { return avecSecondes && i + 1 == minutes.size(); };
+void TailleImagesMpeg4(const std::uint8_t* o, std::int64_t n, bool aLaVolee, std::uint8_t* image,
+                       std::int32_t& W, std::int32_t& H) {
+  std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+  TOVMP4_DEC_Init(TOVMP4_SLOT_EXPORT);
+  std::int64_t p = PremiereCleMpeg4(o, n, aLaVolee);
+  for (int k = 0; k < 50 && p >= 0 && W == 0; ++k) {
+    std::int64_t s = ImageSuivanteMpeg4(o, p, n);
+    if (s < 0) s = n;
+    if (TOVMP4_DEC_GetFrame(TOVMP4_SLOT_EXPORT, o + p,
+                            static_cast<std::int32_t>(std::min<std::int64_t>(s - p, 300'000)),
+                            image, &lg, 0, &consomme, nullptr, &w, &h) == 0) {
+      W = w, H = h;
+    }
+    if (s >= n) break;
+    p = s;
+  }
+  TOVMP4_DEC_Termine(TOVMP4_SLOT_EXPORT);
+}
 
-  // Sound pass.
-  std::int64_t P = 0;
+void TailleImagesH264(const std::uint8_t* o, std::int64_t n, std::uint8_t* image, std::int32_t& W,
+                      std::int32_t& H) {
+  std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+  TOVH264_InitDecodeur(TOVH264_SLOT_EXPORT);
+  std::int64_t p = TOVH264_ChercheImageRef(o, static_cast<std::int32_t>(n), nullptr);
+  for (int k = 0; k < 50 && p >= 0 && p < n && W == 0; ++k) {
+    if (TOVH264_DecodePaquet(TOVH264_SLOT_EXPORT, o + p,
+                             static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000)),
+                             image, &lg, &consomme, 0, &h, &w) == 0 &&
+        w > 0) {
+      W = w, H = h;
+    }
+    if (consomme < 1) break;
+    p += consomme;
+  }
+  TOVH264_FermeDecodeur(TOVH264_SLOT_EXPORT);
+}
+
+// State of one AVI export (the steps of ExporteAVI).
+struct TExportAvi {
+  TExportAvi(const TDemandeExport& demande, TDonneesManquantes* m)
+      : d(demande),
+        manque(m),
+        codec(demande.Camera.CodecEnregistre),
+        avecSecondes(!demande.Audio),
+        minutes(MinutesPeriode(Debut(demande, false), Fin(demande, false))) {}
+  const TDemandeExport& d;
+  TDonneesManquantes* const manque;
+  const std::int32_t codec;
+  const bool avecSecondes;  // no sound: the first and last minutes are cut at their seconds
+  const std::vector<plat::dt::TDateTime> minutes;
   Interruption x;
-  if (d.Audio) {
-    for (plat::dt::TDateTime m : minutes) {
-      std::string son;
-      if (LitMinute(d, m, ".pcm", son, x)) P += static_cast<std::int64_t>(son.size());
-      if (x) return Incomplet(x, minutes, manque);
-      Avance(d);
-    }
-  }
-  const bool son = P > 0;
-
-  // Duration and pictures, from the minute headers (a cut minute counts its share).
-  double T = son ? P / 8.0 : 0;
-  double N = 0;
-  std::int64_t dernierRm = 0;
-  std::int32_t W = 0, H = 0;
-  std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage]);
-  if (!image) return kExportEchec;
-  for (std::size_t i = 0; i < minutes.size(); ++i) {
-    MinuteVideo m = LitVideo(d, minutes[i], x);
-    if (x) return Incomplet(x, minutes, manque);
-    if (m.ok) {
-      dernierRm = static_cast<std::int64_t>(m.images) * 1'000'000 / m.duree;
-      double duree = m.duree;
-      if (premiere(i)) duree = 60'000.0 - 1000.0 * d.SecondeDeb;
-      if (derniere(i)) duree -= (60 - d.SecondeFin) * 1000.0;
-      if (duree < 0) duree = 0;
-      if (!son) T += duree;
-      N += m.images * (duree / m.duree);
-      if (W == 0) {
-        // The picture size from the first pictures that decode.
-        const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(m.octets.data()) + 8;
-        const std::int64_t n = static_cast<std::int64_t>(m.octets.size()) - 8;
-        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
-        if (codec == 1) {
-          const std::int64_t a = ChercheOctets(o, 0, n, {0xFF, 0xD8});
-          const std::int64_t b = a < 0 ? -1 : ChercheOctets(o, a + 2, n, {0xFF, 0xD9});
-          if (b > 0 && DecodeJpeg(o + a, b + 2 - a, image.get(), w, h) > 0) W = w, H = h;
-        } else if (codec == 0) {
-          TOVMP4_DEC_Init(TOVMP4_SLOT_EXPORT);
-          std::int64_t p = PremiereCleMpeg4(o, n, d.Camera.ALaVolee != 0);
-          for (int k = 0; k < 50 && p >= 0 && W == 0; ++k) {
-            std::int64_t s = ImageSuivanteMpeg4(o, p, n);
-            if (s < 0) s = n;
-            if (TOVMP4_DEC_GetFrame(TOVMP4_SLOT_EXPORT, o + p,
-                                    static_cast<std::int32_t>(std::min<std::int64_t>(s - p, 300'000)),
-                                    image.get(), &lg, 0, &consomme, nullptr, &w, &h) == 0) {
-              W = w, H = h;
-            }
-            if (s >= n) break;
-            p = s;
-          }
-          TOVMP4_DEC_Termine(TOVMP4_SLOT_EXPORT);
-        } else {
-          TOVH264_InitDecodeur(TOVH264_SLOT_EXPORT);
-          std::int64_t p = TOVH264_ChercheImageRef(o, static_cast<std::int32_t>(n), nullptr);
-          for (int k = 0; k < 50 && p >= 0 && p < n && W == 0; ++k) {
-            if (TOVH264_DecodePaquet(TOVH264_SLOT_EXPORT, o + p,
-                                     static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000)),
-                                     image.get(), &lg, &consomme, 0, &h, &w) == 0 &&
-                w > 0) {
-              W = w, H = h;
-            }
-            if (consomme < 1) break;
-            p += consomme;
-          }
-          TOVH264_FermeDecodeur(TOVH264_SLOT_EXPORT);
-        }
-      }
-    }
-    Avance(d);
-  }
-  if (T <= 0 || N < 1 || W == 0) return kExportVide;
-  std::int64_t R = static_cast<std::int64_t>(N * 1'000'000.0 / T);
-  if (!son && T < 60'000 && dernierRm > 0) R = dernierRm;
-  if (R <= 0) return -4;
-
-  if (d.Info) d.Info("Cr\xE9" "ation de l'AVI");
-  SortieProvisoire reserve(chemin);
-  if (!reserve.Ok()) return kExportEchec;
-  AVIFileInit();
+  std::int64_t octetsSon = 0;  // of the sound files of the period
+  TMesureAvi mesure;
+  std::int64_t R = 0;  // pictures per 1,000 s
+  std::unique_ptr<std::uint8_t[]> image;  // a decoded picture
+  // The AVI file, under its temporary name.
+  std::unique_ptr<SortieProvisoire> reserve;
   PAVIFILE fichier = nullptr;
-  if (AVIFileOpenA(&fichier, reserve.Provisoire().c_str(), OF_WRITE | OF_CREATE, nullptr) !=
+  PAVISTREAM video = nullptr, audio = nullptr;
+  bool ok = false;  // every stream set up and every sample written
+  // The writing.
+  std::vector<std::uint8_t> code;  // an encoded picture
+  std::int32_t index = 0, indexSon = 0, images = 0;
+  std::int64_t B = 0;    // bytes of pictures written
+  bool abandon = false;  // ended short: the byte limit, a rejected write, the stop button
+  std::string reste;     // the last picture of a minute, led into the next one
+  bool synchro = false;  // the stream is in step at a key picture
+
+  bool Premiere(std::size_t i) const { return avecSecondes && i == 0; }
+  bool Derniere(std::size_t i) const { return avecSecondes && i + 1 == minutes.size(); }
+};
+
+// The sound pass: the bytes of the period's sound files, when sound is asked.
+int MesureSon(TExportAvi& e) {
+  if (!e.d.Audio) return kExportOk;
+  for (plat::dt::TDateTime m : e.minutes) {
+    std::string son;
+    if (LitMinute(e.d, m, ".pcm", son, e.x)) e.octetsSon += static_cast<std::int64_t>(son.size());
+    if (e.x) return Incomplet(e.x, e.minutes, e.manque);
+    Avance(e.d);
+  }
+  return kExportOk;
+}
+
+// The AVI file under its temporary name, with its picture stream and, with sound, its sound
+// stream (e.ok tells whether they were set up).
+int OuvreAvi(TExportAvi& e, const std::string& chemin) {
+  e.reserve = std::make_unique<SortieProvisoire>(chemin);
+  if (!e.reserve->Ok()) return kExportEchec;
+  AVIFileInit();
+  if (AVIFileOpenA(&e.fichier, e.reserve->Provisoire().c_str(), OF_WRITE | OF_CREATE, nullptr) !=
       AVIERR_OK) {
     AVIFileExit();
     return kExportEchec;
@@ -658,17 +661,16 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin, TDonneesManqu
   info.fccType = streamtypeVIDEO;
   info.fccHandler = mmioFOURCC('D', 'I', 'V', 'X');
   info.dwScale = 1000;
-  info.dwRate = static_cast<std::uint32_t>(R);
-  info.rcFrame = {0, 0, W, H};
-  PAVISTREAM video = nullptr, audio = nullptr;
-  bool ok = AVIFileCreateStreamA(fichier, &video, &info) == AVIERR_OK;
+  info.dwRate = static_cast<std::uint32_t>(e.R);
+  info.rcFrame = {0, 0, e.mesure.W, e.mesure.H};
+  e.ok = AVIFileCreateStreamA(e.fichier, &e.video, &info) == AVIERR_OK;
   BITMAPINFOHEADER_AVI format;
-  format.biWidth = W;
-  format.biHeight = H;
+  format.biWidth = e.mesure.W;
+  format.biHeight = e.mesure.H;
   format.biCompression = mmioFOURCC('D', 'X', '5', '0');
   format.biSizeImage = 1'843'200;
-  ok = ok && AVIStreamSetFormat(video, 0, &format, sizeof format) == AVIERR_OK;
-  if (ok && son) {
+  e.ok = e.ok && AVIStreamSetFormat(e.video, 0, &format, sizeof format) == AVIERR_OK;
+  if (e.ok && e.mesure.son) {
     AVISTREAMINFOA a;
     a.fccType = streamtypeAUDIO;
     a.wPriority = 2;
@@ -676,171 +678,281 @@ int ExporteAVI(const TDemandeExport& d, const std::string& chemin, TDonneesManqu
     a.dwRate = 8000;
     a.dwQuality = 0xFFFFFFFF;
     std::snprintf(a.szName, sizeof a.szName, "Audio #1");
-    ok = AVIFileCreateStreamA(fichier, &audio, &a) == AVIERR_OK;
+    e.ok = AVIFileCreateStreamA(e.fichier, &e.audio, &a) == AVIERR_OK;
     const std::uint8_t wf[18] = {7, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 0, 0};
-    ok = ok && AVIStreamSetFormat(audio, 0, wf, sizeof wf) == AVIERR_OK;
+    e.ok = e.ok && AVIStreamSetFormat(e.audio, 0, wf, sizeof wf) == AVIERR_OK;
   }
+  return kExportOk;
+}
 
-  std::int32_t index = 0, indexSon = 0, images = 0;
-  std::int64_t B = 0;
-  bool abandon = false;
-  std::vector<std::uint8_t> code(kTailleCode);
-  auto ecrit = [&](const std::uint8_t* p, std::int64_t n) {
-    if (n <= 0) return;
-    if (B + n > kLimiteFilm) {
-      abandon = true;
-      return;
-    }
-    B += n;
-    const std::uint32_t drapeaux =
-        ImageCleMpeg4(p, static_cast<std::size_t>(n)) ? AVIIF_KEYFRAME : 0;
-    if (AVIStreamWrite(video, index, 1, p, static_cast<std::int32_t>(n), drapeaux) != AVIERR_OK) {
-      ok = false;
-      abandon = true;
-      return;
-    }
-    ++index;
-    ++images;
-  };
-  auto encode = [&](const std::uint8_t* bmp, std::int32_t lg, std::int32_t w, std::int32_t h) {
-    if (lg <= 54 || w != W || h != H) return;
-    const std::int32_t c =
-        TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, code.data(), kTailleCode, 0);
-    if (c > 0) ecrit(code.data(), c);
-  };
-
-  // Introduction: five seconds of each picture of the installation that has the film's size.
-  {
-    bool encodeur = false;
-    for (const char* nom : {"control.ptz", "Skins/pub.jpg"}) {
-      std::string jpeg;
-      if (!LitLocal(d.DossierProgramme + nom, jpeg) || jpeg.size() > kTailleImage) break;
-      std::int32_t w = 0, h = 0;
-      const std::int32_t lg = DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()),
-                                         static_cast<std::int64_t>(jpeg.size()), image.get(), w, h);
-      if (lg == 0 || w != W || h != H) break;
-      if (!encodeur) {
-        TOVMP4_ENC_InitEncoderMPEG4(0, W, H, 262'144, 60, 1);
-        encodeur = true;
-      }
-      for (std::int64_t k = 0; k < R * 5 / 1000 && ok; ++k) encode(image.get(), lg, w, h);
-    }
-    if (encodeur) TOVMP4_ENC_Mp4Close(0);
+// One MPEG-4 picture as the next sample of the picture stream (a key frame when it is an intra
+// picture). The byte limit or a rejected write ends the export short.
+void EcritImage(TExportAvi& e, const std::uint8_t* p, std::int64_t n) {
+  if (n <= 0) return;
+  if (e.B + n > kLimiteFilm) {
+    e.abandon = true;
+    return;
   }
-
-  const Qualite q = QualiteCompression(d.Qualite);
-  if (codec != 0) TOVMP4_ENC_InitEncoderMPEG4(0, W, H, q.debit, q.intervalle, 1);
-  if (codec == 2) TOVH264_InitDecodeur(TOVH264_SLOT_EXPORT);
-  std::string reste;  // the last picture of a minute, led into the next one
-  bool synchro = false;
-  for (std::size_t i = 0; i < minutes.size() && ok && !abandon && !Arrete(d); ++i) {
-    if (d.Info) {
-      const plat::dt::DateTimeParts p = plat::dt::Decode(minutes[i] + 0.1 / 86400.0);
-      d.Info(plat::text::Format("%02d\\%02d\\%04d %02d:%02d (%d / %d)", p.day, p.month, p.year,
-                                p.hour, p.minute, images, static_cast<int>(N)));
-    }
-    std::string minute;
-    if (!DonneesMinuteAvi(d, minutes[i], premiere(i), derniere(i), son, minute, x)) {
-      if (x) break;
-      synchro = false;
-      reste.clear();
-      Avance(d);
-      continue;
-    }
-    const std::string donnees = reste + minute;
-    reste.clear();
-    const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(donnees.data());
-    const std::int64_t n = static_cast<std::int64_t>(donnees.size());
-    std::int64_t p = 0;
-    if (codec == 0) {
-      if (!synchro) {
-        p = PremiereCleMpeg4(o, n, d.Camera.ALaVolee != 0);
-        synchro = true;
-      }
-      while (p >= 0 && p < n && !abandon && !Arrete(d)) {
-        const std::int64_t s = ImageSuivanteMpeg4(o, p, n);
-        if (s < 0) {
-          reste.assign(donnees, static_cast<std::size_t>(p), std::string::npos);
-          break;
-        }
-        ecrit(o + p, s - p);
-        p = s;
-        if (images % 25 == 0) Avance(d);
-      }
-    } else if (codec == 1) {
-      p = ChercheOctets(o, 0, n, {0xFF, 0xD8});
-      while (p >= 0 && p < n && !abandon && !Arrete(d)) {
-        const std::int64_t f = ChercheOctets(o, p + 4, n, {0xFF, 0xD9});
-        if (f < 0) break;
-        std::int32_t w = 0, h = 0;
-        const std::int32_t lg = DecodeJpeg(o + p, f + 2 - p, image.get(), w, h);
-        if (lg > 0) encode(image.get(), lg, w, h);
-        Avance(d);
-        p = ChercheOctets(o, f + 2, n, {0xFF, 0xD8});
-      }
-      Attente(1);
-    } else {
-      if (!synchro) {
-        p = TOVH264_ChercheImageRef(o, static_cast<std::int32_t>(n), nullptr);
-        synchro = p >= 0;
-        if (p < 0) p = n;
-      }
-      while (p < n && !abandon && !Arrete(d)) {
-        const std::int32_t a = TOVH264_ChercheImage(o + p, static_cast<std::int32_t>(n - p));
-        if (a < 0) break;
-        p += a;
-        if (p + 4 >= n ||
-            TOVH264_ChercheImage(o + p + 4, static_cast<std::int32_t>(n - p - 4)) < 0) {
-          reste.assign(donnees, static_cast<std::size_t>(p), std::string::npos);
-          break;
-        }
-        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
-        if (TOVH264_DecodePaquet(TOVH264_SLOT_EXPORT, o + p,
-                                 static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000)),
-                                 image.get(), &lg, &consomme, 0, &h, &w) == 0) {
-          encode(image.get(), lg, w, h);
-        } else if (consomme < 1) {
-          consomme = 200;
-        }
-        if (images % 25 == 0) Avance(d);
-        if (consomme < 1) break;
-        p += consomme;
-      }
-    }
-    if (son && audio != nullptr) {
-      std::string pcm;
-      if (LitMinute(d, minutes[i], ".pcm", pcm, x)) {
-        for (std::size_t b = 0; b < pcm.size() && ok; b += 400) {
-          if (Arrete(d)) {
-            abandon = true;
-            break;
-          }
-          const std::size_t lg = std::min<std::size_t>(400, pcm.size() - b);
-          if (AVIStreamWrite(audio, indexSon++, 1, pcm.data() + b, static_cast<std::int32_t>(lg),
-                             0) != AVIERR_OK) {
-            ok = false;
-          }
-          if (indexSon % 20 == 0) Avance(d);
-        }
-      }
-    }
-    if (x) break;
-    Avance(d);
-    QCoreApplication::processEvents();
+  e.B += n;
+  const std::uint32_t drapeaux = ImageCleMpeg4(p, static_cast<std::size_t>(n)) ? AVIIF_KEYFRAME : 0;
+  if (AVIStreamWrite(e.video, e.index, 1, p, static_cast<std::int32_t>(n), drapeaux) != AVIERR_OK) {
+    e.ok = false;
+    e.abandon = true;
+    return;
   }
-  const bool arrete = Arrete(d) || abandon;
-  if (codec != 0) TOVMP4_ENC_Mp4Close(0);
-  if (codec == 2) TOVH264_FermeDecodeur(TOVH264_SLOT_EXPORT);
-  AVIStreamRelease(video);
-  if (audio) AVIStreamRelease(audio);
-  ok = AVIFileReleaseChecked(fichier) == AVIERR_OK && ok;
+  ++e.index;
+  ++e.images;
+}
+
+// A decoded picture (BMP file image) of the film's size, encoded and written; a picture of
+// another size, or an encoding that gives nothing, writes nothing.
+void EncodeImage(TExportAvi& e, const std::uint8_t* bmp, std::int32_t lg, std::int32_t w,
+                 std::int32_t h) {
+  if (lg <= 54 || w != e.mesure.W || h != e.mesure.H) return;
+  const std::int32_t c =
+      TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, e.code.data(), kTailleCode, 0);
+  if (c > 0) EcritImage(e, e.code.data(), c);
+}
+
+// Five seconds of each picture of the installation that has the film's size: "control.ptz",
+// then "Skins/pub.jpg" (not when the first one is missing or of another size).
+void EcritIntroduction(TExportAvi& e) {
+  bool encodeur = false;
+  for (const char* nom : {"control.ptz", "Skins/pub.jpg"}) {
+    std::string jpeg;
+    if (!LitLocal(e.d.DossierProgramme + nom, jpeg) || jpeg.size() > kTailleImage) break;
+    std::int32_t w = 0, h = 0;
+    const std::int32_t lg = DecodeJpeg(reinterpret_cast<const std::uint8_t*>(jpeg.data()),
+                                       static_cast<std::int64_t>(jpeg.size()), e.image.get(), w, h);
+    if (lg == 0 || w != e.mesure.W || h != e.mesure.H) break;
+    if (!encodeur) {
+      TOVMP4_ENC_InitEncoderMPEG4(0, e.mesure.W, e.mesure.H, 262'144, 60, 1);
+      encodeur = true;
+    }
+    for (std::int64_t k = 0; k < e.R * 5 / 1000 && e.ok; ++k) EncodeImage(e, e.image.get(), lg, w, h);
+  }
+  if (encodeur) TOVMP4_ENC_Mp4Close(0);
+}
+
+// The pictures of one minute's data (the carried picture first), per recorded codec. MPEG-4
+// pictures go in as they are, from the first key picture once the stream is out of step; a
+// last picture without a following start is carried into the next minute.
+void EcritMinuteMpeg4(TExportAvi& e, const std::string& donnees) {
+  const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(donnees.data());
+  const std::int64_t n = static_cast<std::int64_t>(donnees.size());
+  std::int64_t p = 0;
+  if (!e.synchro) {
+    p = PremiereCleMpeg4(o, n, e.d.Camera.ALaVolee != 0);
+    e.synchro = true;
+  }
+  while (p >= 0 && p < n && !e.abandon && !Arrete(e.d)) {
+    const std::int64_t s = ImageSuivanteMpeg4(o, p, n);
+    if (s < 0) {
+      e.reste.assign(donnees, static_cast<std::size_t>(p), std::string::npos);
+      break;
+    }
+    EcritImage(e, o + p, s - p);
+    p = s;
+    if (e.images % 25 == 0) Avance(e.d);
+  }
+}
+
+// Motion-JPEG pictures are decoded and encoded again; a picture without its end ends the
+// minute.
+void EcritMinuteJpeg(TExportAvi& e, const std::string& donnees) {
+  const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(donnees.data());
+  const std::int64_t n = static_cast<std::int64_t>(donnees.size());
+  std::int64_t p = ChercheOctets(o, 0, n, {0xFF, 0xD8});
+  while (p >= 0 && p < n && !e.abandon && !Arrete(e.d)) {
+    const std::int64_t f = ChercheOctets(o, p + 4, n, {0xFF, 0xD9});
+    if (f < 0) break;
+    std::int32_t w = 0, h = 0;
+    const std::int32_t lg = DecodeJpeg(o + p, f + 2 - p, e.image.get(), w, h);
+    if (lg > 0) EncodeImage(e, e.image.get(), lg, w, h);
+    Avance(e.d);
+    p = ChercheOctets(o, f + 2, n, {0xFF, 0xD8});
+  }
+  Attente(1);
+}
+
+// H.264 pictures are decoded and encoded again, from the first key picture once the stream
+// is out of step; a picture whose end is not in the data yet is carried into the next minute.
+void EcritMinuteH264(TExportAvi& e, const std::string& donnees) {
+  const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(donnees.data());
+  const std::int64_t n = static_cast<std::int64_t>(donnees.size());
+  std::int64_t p = 0;
+  if (!e.synchro) {
+    p = TOVH264_ChercheImageRef(o, static_cast<std::int32_t>(n), nullptr);
+    e.synchro = p >= 0;
+    if (p < 0) p = n;
+  }
+  while (p < n && !e.abandon && !Arrete(e.d)) {
+    const std::int32_t a = TOVH264_ChercheImage(o + p, static_cast<std::int32_t>(n - p));
+    if (a < 0) break;
+    p += a;
+    if (p + 4 >= n ||
+        TOVH264_ChercheImage(o + p + 4, static_cast<std::int32_t>(n - p - 4)) < 0) {
+      e.reste.assign(donnees, static_cast<std::size_t>(p), std::string::npos);
+      break;
+    }
+    std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+    if (TOVH264_DecodePaquet(TOVH264_SLOT_EXPORT, o + p,
+                             static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000)),
+                             e.image.get(), &lg, &consomme, 0, &h, &w) == 0) {
+      EncodeImage(e, e.image.get(), lg, w, h);
+    } else if (consomme < 1) {
+      consomme = 200;
+    }
+    if (e.images % 25 == 0) Avance(e.d);
+    if (consomme < 1) break;
+    p += consomme;
+  }
+}
+
+// The minute's sound in blocks of 400 bytes; the stop button ends the export short.
+void EcritSonMinute(TExportAvi& e, std::size_t i) {
+  std::string pcm;
+  if (!LitMinute(e.d, e.minutes[i], ".pcm", pcm, e.x)) return;
+  for (std::size_t b = 0; b < pcm.size() && e.ok; b += 400) {
+    if (Arrete(e.d)) {
+      e.abandon = true;
+      break;
+    }
+    const std::size_t lg = std::min<std::size_t>(400, pcm.size() - b);
+    if (AVIStreamWrite(e.audio, e.indexSon++, 1, pcm.data() + b, static_cast<std::int32_t>(lg),
+                       0) != AVIERR_OK) {
+      e.ok = false;
+    }
+    if (e.indexSon % 20 == 0) Avance(e.d);
+  }
+}
+
+// One minute of the writing pass; false when its data stopped coming (the export fails).
+bool EcritMinute(TExportAvi& e, std::size_t i) {
+  if (e.d.Info) {
+    const plat::dt::DateTimeParts p = plat::dt::Decode(e.minutes[i] + 0.1 / 86400.0);
+    e.d.Info(plat::text::Format("%02d\\%02d\\%04d %02d:%02d (%d / %d)", p.day, p.month, p.year,
+                                p.hour, p.minute, e.images, static_cast<int>(e.mesure.N)));
+  }
+  std::string minute;
+  if (!DonneesMinuteAvi(e.d, e.minutes[i], e.Premiere(i), e.Derniere(i), e.mesure.son, minute,
+                        e.x)) {
+    if (e.x) return false;
+    e.synchro = false;
+    e.reste.clear();
+    Avance(e.d);
+    return true;
+  }
+  const std::string donnees = e.reste + minute;
+  e.reste.clear();
+  if (e.codec == 0) {
+    EcritMinuteMpeg4(e, donnees);
+  } else if (e.codec == 1) {
+    EcritMinuteJpeg(e, donnees);
+  } else {
+    EcritMinuteH264(e, donnees);
+  }
+  if (e.mesure.son && e.audio != nullptr) EcritSonMinute(e, i);
+  if (e.x) return false;
+  Avance(e.d);
+  QCoreApplication::processEvents();
+  return true;
+}
+
+// The writing pass: the encoder (motion JPEG and H.264) at the chosen quality, the H.264
+// decoder, then minute after minute until the end, a failure, the byte limit or Stop.
+void EcritMinutes(TExportAvi& e) {
+  const Qualite q = QualiteCompression(e.d.Qualite);
+  if (e.codec != 0) TOVMP4_ENC_InitEncoderMPEG4(0, e.mesure.W, e.mesure.H, q.debit, q.intervalle, 1);
+  if (e.codec == 2) TOVH264_InitDecodeur(TOVH264_SLOT_EXPORT);
+  for (std::size_t i = 0; i < e.minutes.size() && e.ok && !e.abandon && !Arrete(e.d); ++i) {
+    if (!EcritMinute(e, i)) break;
+  }
+}
+
+// The coders closed and the file released; the file takes its name when it is whole and holds
+// a picture.
+int FermeAvi(TExportAvi& e, const std::string& chemin) {
+  const bool arrete = Arrete(e.d) || e.abandon;
+  if (e.codec != 0) TOVMP4_ENC_Mp4Close(0);
+  if (e.codec == 2) TOVH264_FermeDecodeur(TOVH264_SLOT_EXPORT);
+  AVIStreamRelease(e.video);
+  if (e.audio) AVIStreamRelease(e.audio);
+  e.ok = AVIFileReleaseChecked(e.fichier) == AVIERR_OK && e.ok;
   AVIFileExit();
-  if (x) return Incomplet(x, minutes, manque);
-  if (!ok) return kExportEchec;
-  if (images == 0) return kExportVide;
-  if (!reserve.Ferme() || !reserve.Place()) return kExportEchec;
+  if (e.x) return Incomplet(e.x, e.minutes, e.manque);
+  if (!e.ok) return kExportEchec;
+  if (e.images == 0) return kExportVide;
+  if (!e.reserve->Ferme() || !e.reserve->Place()) return kExportEchec;
   SyncDossier(chemin);
   return arrete ? kExportRaccourci : kExportOk;
+}
+
+}  // namespace
+
+int MesureVideoAvi(const TDemandeExport& d, const std::vector<plat::dt::TDateTime>& minutes,
+                   std::int64_t octetsSon, std::uint8_t* image, TMesureAvi& m,
+                   TDonneesManquantes* manque) {
+  m = TMesureAvi{};
+  m.son = octetsSon > 0;
+  m.T = m.son ? octetsSon / 8.0 : 0;
+  const bool avecSecondes = !d.Audio;
+  Interruption x;
+  for (std::size_t i = 0; i < minutes.size(); ++i) {
+    const MinuteVideo v = LitVideo(d, minutes[i], x);
+    if (x) return Incomplet(x, minutes, manque);
+    if (v.ok) {
+      m.dernierRm = static_cast<std::int64_t>(v.images) * 1'000'000 / v.duree;
+      double duree = v.duree;
+      if (avecSecondes && i == 0) duree = 60'000.0 - 1000.0 * d.SecondeDeb;
+      if (avecSecondes && i + 1 == minutes.size()) duree -= (60 - d.SecondeFin) * 1000.0;
+      if (duree < 0) duree = 0;
+      if (!m.son) m.T += duree;
+      m.N += v.images * (duree / v.duree);
+      if (m.W == 0) {
+        const std::uint8_t* o = reinterpret_cast<const std::uint8_t*>(v.octets.data()) + 8;
+        const std::int64_t n = static_cast<std::int64_t>(v.octets.size()) - 8;
+        if (d.Camera.CodecEnregistre == 1) {
+          TailleImagesJpeg(o, n, image, m.W, m.H);
+        } else if (d.Camera.CodecEnregistre == 0) {
+          TailleImagesMpeg4(o, n, d.Camera.ALaVolee != 0, image, m.W, m.H);
+        } else {
+          TailleImagesH264(o, n, image, m.W, m.H);
+        }
+      }
+    }
+    Avance(d);
+  }
+  return kExportOk;
+}
+
+std::int64_t CadenceAvi(const TMesureAvi& m) {
+  if (m.T <= 0 || m.N < 1 || m.W == 0) return kExportVide;
+  std::int64_t R = static_cast<std::int64_t>(m.N * 1'000'000.0 / m.T);
+  if (!m.son && m.T < 60'000 && m.dernierRm > 0) R = m.dernierRm;
+  if (R <= 0) return kExportSansCadence;
+  return R;
+}
+
+int ExporteAVI(const TDemandeExport& d, const std::string& chemin, TDonneesManquantes* manque) {
+  if (d.Camera.CodecEnregistre < 0 || d.Camera.CodecEnregistre > 2) return kExportEchec;
+  TExportAvi e(d, manque);
+  Historique(d);
+  if (const int r = MesureSon(e); r != kExportOk) return r;
+  e.image.reset(new (std::nothrow) std::uint8_t[kTailleImage]);
+  if (!e.image) return kExportEchec;
+  if (const int r = MesureVideoAvi(d, e.minutes, e.octetsSon, e.image.get(), e.mesure, manque);
+      r != kExportOk) {
+    return r;
+  }
+  e.R = CadenceAvi(e.mesure);
+  if (e.R <= 0) return static_cast<int>(e.R);
+  if (d.Info) d.Info("Cr\xE9" "ation de l'AVI");
+  if (const int r = OuvreAvi(e, chemin); r != kExportOk) return r;
+  e.code.resize(kTailleCode);
+  EcritIntroduction(e);
+  EcritMinutes(e);
+  return FermeAvi(e, chemin);
 }
 
 // ---- WMV ---------------------------------------------------------------------------------

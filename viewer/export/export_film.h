@@ -110,10 +110,41 @@ int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string*
                 TDonneesManquantes* manque = nullptr);
 
 // The AVI file. kExportOk, kExportRaccourci (stopped or cut at the limit), kExportVide (no
-// duration or no picture), kExportIncomplet or another negative failure (-1, -3, -4, -5 as the
-// codes of the dialog's message).
+// duration or no picture), kExportIncomplet, kExportSansCadence or kExportEchec.
 int ExporteAVI(const TDemandeExport& d, const std::string& chemin,
                TDonneesManquantes* manque = nullptr);
+
+// What the AVI export measures before it writes anything: the duration and the pictures of
+// the period from the minute headers, the picture size from the first pictures that decode,
+// and the picture rate of the file from them (steps of ExporteAVI that tests run alone).
+inline constexpr std::int32_t kTailleImageExport = 15'728'694;  // a decoded picture (BMP image)
+inline constexpr int kExportSansCadence = -4;  // the AVI's picture rate comes out as 0
+
+struct TMesureAvi {
+  bool son = false;  // sound is exported: the duration is the sound's, the minutes are whole
+  double T = 0;      // duration, ms
+  double N = 0;      // pictures (a cut minute counts its share)
+  std::int64_t dernierRm = 0;  // the last minute's own rate (pictures per 1,000 s)
+  std::int32_t W = 0, H = 0;   // the picture size, 0 until a picture decoded
+};
+
+// The measuring pass over the video minute files of the period, read as the export reads
+// them, octetsSon the bytes of its sound files (8,000 a second). Each minute whose header
+// holds a frame count and a duration adds its duration, cut without sound at the start and
+// end seconds of the request (the first minute lasts 60 s less the start seconds, the last
+// loses the seconds after the end), and its pictures in proportion; the first pictures that
+// decode give the size (image: kTailleImageExport bytes of work space). One progress step per
+// minute. kExportOk, or kExportIncomplet when a file's data stopped coming (*manque then says
+// what).
+int MesureVideoAvi(const TDemandeExport& d, const std::vector<plat::dt::TDateTime>& minutes,
+                   std::int64_t octetsSon, std::uint8_t* image, TMesureAvi& m,
+                   TDonneesManquantes* manque = nullptr);
+
+// The picture rate of the AVI, in pictures per 1,000 seconds: pictures x 1,000,000 / duration,
+// truncated; without sound, a duration under a minute takes its last minute's own rate.
+// kExportVide when there is no duration, no whole picture or no picture size;
+// kExportSansCadence when the rate comes out as 0.
+std::int64_t CadenceAvi(const TMesureAvi& m);
 
 // The WMV export: the concatenated stream from each minute's first key picture into the
 // intermediate file of the current folder, then the outside encoder of the program folder
