@@ -566,6 +566,7 @@ TEST_F(EtapesLecture, AMinuteWithoutAPictureEndsAndCountsFinished) {
   Joue(false);  // the synchronisation does not wait for the others
   EXPECT_EQ(joueur_->Termine(m, Etape::FinDonnees), ThMagnetoVoie::Fin::Suite);
   EXPECT_TRUE(MinuteFinie());
+  EXPECT_EQ(Lit(&TVoie::MinuteJouee), 1);  // the recorder gave it: it was played
 }
 
 // A jump while playing: the panel stops and plays again within a moment, LectureActive set
@@ -596,9 +597,10 @@ TEST_F(EtapesLecture, AJumpMidMinuteLeavesTheMinuteUnreportedAndStartsAtTheNewSe
   EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 1u);
 }
 
-// The recorder out of reach: the minute is not counted finished, however often it is tried,
-// and it plays once the recorder answers. A minute the recorder says it does not hold counts
-// finished from its second try.
+// The recorder out of reach: the minute is not counted finished, however often it is tried
+// (the tile notes its recorder out of reach for the display timer), and it plays once the
+// recorder answers. A minute the recorder says it does not hold counts finished from its
+// second try, as one not played.
 TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) {
   Camera(0);  // blocks through the fetcher
   Demarre();
@@ -610,10 +612,12 @@ TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) 
     ASSERT_EQ(JusquAuxDonnees(m), Etape::Injoignable);
     joueur_->Termine(m, Etape::Injoignable);
     EXPECT_FALSE(MinuteFinie()) << essai;
+    EXPECT_EQ(Lit(&TVoie::EnregistreurInjoignable), 1) << essai;
   }
   peer.SetRefuse(false);
   ThMagnetoVoie::Minute m;
   ASSERT_EQ(JusquAuxDonnees(m), Etape::Suite);
+  EXPECT_EQ(Lit(&TVoie::EnregistreurInjoignable), 0);
   EXPECT_FALSE(Requetes("MAGNETO;FIC_BLOC;").empty());
   joueur_->Termine(m, Etape::Interrompue);
   // 11 h: nothing recorded.
@@ -625,6 +629,7 @@ TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) 
     ASSERT_EQ(JusquAuxDonnees(absente), Etape::Absente);
     joueur_->Termine(absente, Etape::Absente);
     EXPECT_EQ(MinuteFinie(), finie);
+    EXPECT_EQ(Lit(&TVoie::MinuteJouee), 0);
   }
 }
 
