@@ -374,17 +374,21 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
     return Inactif(vu, delais_.Live);
   }
   // 3.
-  bool majTitre = false, prete = false, joue = false;
+  bool majTitre = false, prete = false, reduite = false, joue = false;
   SousVerrou(voie_, [&](TVoie& v) {
     majTitre = v.MajTitre != 0;
     v.MajTitre = 0;
     prete = v.Comparaison != 0 || v.LectureReduite != 0;
+    reduite = v.LectureReduite != 0;
     joue = v.LectureActive != 0;
   });
   if (majTitre) DesactiveGrapheSiActive(env);
   // 4.
   if (prete) {
     compteurSaut_ = 0;
+    // The reduced playback takes the decoder slot in turn: a slot this thread still holds (a
+    // still picture shown just before Play) is given back, or that playback never starts.
+    if (reduite && decodeurOuvert_) RendDecodeur();
     return Inactif(vu, delais_.Prete);
   }
   // 5. Stopped: a still picture at the cursor when one is asked for, in every way of getting

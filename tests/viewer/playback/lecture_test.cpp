@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -445,6 +446,31 @@ TEST_F(Lecture, AStillPictureReportsNoFinishedMinute) {
     recup_.reset();
     ThRecup[0] = nullptr;
   }
+}
+
+// Play over a slow link given while a still picture is on its way: once it is shown, the
+// playback thread gives the decoder slot back to the reduced playback, which takes the tile.
+TEST_F(Lecture, AStillPictureShownAfterPlayOverASlowLinkLeavesTheDecoderToTheReducedPlayback) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  auto retenue = std::make_shared<std::atomic<bool>>(true);
+  peer.SetHandler("MAGNETO;FICHIER", [retenue, fichier = peer.HandlerFor("MAGNETO;FICHIER")](
+                                         peers::RecorderConnection& c, const std::string& r) {
+    while (*retenue && !c.Stopping()) c.Pause(5);
+    fichier(c, r);
+  });
+  Camera(0);
+  Demarre();
+  Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
+  ASSERT_TRUE(peer.WaitForRequest(
+      [](const std::string& r) { return r.rfind("MAGNETO;FICHIER;", 0) == 0; }));
+  ASSERT_EQ(Lit(&TVoie::DecodeurLectureOuvert), 1);
+  Sous([](TVoie& v) {
+    v.LectureActive = 1;
+    v.LectureReduite = 1;
+  });
+  *retenue = false;
+  ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
 }
 
 TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
