@@ -485,8 +485,14 @@ TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) 
   const std::size_t avantRetour = sudPeer.Requests().size();
   const int curseur = derniere(peer_, "Entree");
   sudPeer.SetDown(false);
-  EXPECT_TRUE(WaitUntil([&] { return derniere(sudPeer, "Quai", avantRetour) >= 0; }, kAttente));
-  EXPECT_GE(derniere(sudPeer, "Quai", avantRetour), curseur);
+  auto premiere = [&] {
+    const std::vector<std::string> r = sudPeer.Requests();
+    for (std::size_t i = avantRetour; i < r.size(); ++i)
+      if (const int m = MinuteDemandee(r[i], "Quai", jour_); m >= 0) return m;
+    return -1;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return premiere() >= 0; }, kAttente));
+  EXPECT_GE(premiere(), curseur);
   EXPECT_TRUE(WaitUntil(
       [&] {
         const QImage i = Image(tuiles["Quai"]);
