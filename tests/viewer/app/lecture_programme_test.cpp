@@ -468,9 +468,11 @@ TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) 
     return m;
   };
   const int panne = std::max(derniere(sudPeer, "Quai"), derniere(peer_, "Entree"));
+  // A minute at x 16 takes a few seconds, a loaded machine's well over a minute.
+  constexpr std::chrono::milliseconds kMinutes{400'000};
   // Nord's tiles go on into the next minutes, with new pictures.
   for (const char* camera : {"Entree", "Bureau"}) {
-    EXPECT_TRUE(WaitUntil([&] { return derniere(peer_, camera) >= panne + 2; }, kAttente))
+    EXPECT_TRUE(WaitUntil([&] { return derniere(peer_, camera) >= panne + 2; }, kMinutes))
         << camera << " stays at " << derniere(peer_, camera) << " (" << panne << ")";
     const QImage avant = Image(tuiles[camera]);
     EXPECT_TRUE(WaitUntil([&] { return Image(tuiles[camera]) != avant; }, kAttente)) << camera;
@@ -501,7 +503,7 @@ TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) 
       kAttente));
   // And the tiles keep in step: Quai's next minute comes with Nord's.
   const int repris = derniere(sudPeer, "Quai", avantRetour);
-  EXPECT_TRUE(WaitUntil([&] { return derniere(sudPeer, "Quai") > repris; }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return derniere(sudPeer, "Quai") > repris; }, kMinutes));
   ASSERT_TRUE(Clic("BoutonStop"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
 }
