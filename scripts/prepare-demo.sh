@@ -2,12 +2,12 @@
 # Lays out a demo installation folder: scripts/prepare-demo.sh <folder> [<build folder>]
 # The folder gets the layout the programs expect (DONNEES and its sub-folders, DEVICES with
 # the camera model catalogue and its driver files, langue, Documents), the settings
-# program's INI file, the language files, a demo history, the viewer's start choices (picture
-# display without DirectX, local network), the programs of the suite from the build folder
-# (build/run unless given), the filter modules of the accelerated display registered in the
-# folder's class registry com-classes.ini, and the records of a recorder and six cameras on
-# 127.0.0.1, which kp9_demo_peers serves. Existing files are kept; a program is refreshed when the build holds
-# a newer one.
+# program's INI file, the language files, a demo history, the viewer's pictures (Skins), the
+# viewer's start choices (picture display without DirectX, local network), the programs of
+# the suite from the build folder (build/run unless given), the filter modules of the
+# accelerated display registered in the folder's class registry com-classes.ini, and the
+# records of a recorder and six cameras on 127.0.0.1, which kp9_demo_peers serves. Existing
+# files are kept; a program is refreshed when the build holds a newer one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
@@ -52,6 +52,15 @@ for program in "${programs[@]}"; do
     ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
   fi
 done
+
+# The viewer's pictures in Skins (the tiles' default and loading pictures, the bad-stream,
+# connection and fault pictures), drawn by the suite's kp9_skins; pictures already there (an
+# installer's own logo) are kept.
+if [[ -x "$build/tools/skins/kp9_skins" ]]; then
+  "$build/tools/skins/kp9_skins" "$dir/Skins"
+else
+  echo "prepare-demo: $build/tools/skins/kp9_skins is not built; the viewer goes without its pictures" >&2
+fi
 
 # The stand-alone player's decoders, which the viewer's player copy takes along beside a film.
 for library in outside/libTovMp4Dll.so outside/libTOV_H264.so; do

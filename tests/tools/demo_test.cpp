@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
@@ -236,6 +237,18 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
     EXPECT_FALSE(inst_.ReadFile(file).empty()) << file;
   }
   EXPECT_FALSE(inst_.Exists("DONNEES/utilisateurs_v1.dat"));  // anonymous administrator
+  // The viewer's pictures: each file holds a picture of the kind its name says (the viewer
+  // shows nothing of a file that is not one).
+  for (const auto& [file, kind] :
+       {std::pair{"logo.bmp", "BMP"}, {"load.jpg", "JPEG"}, {"badstream.jpg", "JPEG"},
+        {"noconnect.jpg", "JPEG"}, {"dejaconnect.jpg", "JPEG"}, {"defaut.jpg", "JPEG"}}) {
+    const std::string bytes = inst_.ReadFile(std::string("Skins/") + file);
+    QImage picture;
+    EXPECT_TRUE(picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                                     static_cast<int>(bytes.size()), kind))
+        << file;
+    EXPECT_EQ(picture.size(), QSize(640, 480)) << file;
+  }
 
   // The recorder record, by hand: one 7,815-byte record, address at 8, remote
   // administration allowed (3105).
@@ -310,10 +323,12 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
   // A second preparation keeps what the installer changed.
   plat::text::CopyField(ParamCameras[IndexCamera(1)].Libelle, "Porte");
   ASSERT_TRUE(SauveParametresCameras());
+  inst_.WriteFile("Skins/logo.bmp", "the installer's own logo");
   Prepare();
   LoadRecords();
   EXPECT_EQ(NbCameras, 6);
   EXPECT_EQ(FieldText(Camera(1).Libelle), "Porte");
+  EXPECT_EQ(inst_.ReadFile("Skins/logo.bmp"), "the installer's own logo");
 }
 
 TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {

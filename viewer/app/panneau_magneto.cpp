@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/format.h"
@@ -186,6 +187,23 @@ int PositionClicMinutes(int x, int largeur) {
 int PositionClicSecondes(int x, int largeur) {
   const int l = std::max(largeur - 6, 1);
   return std::clamp(59 * x / l, 0, 59);
+}
+
+bool MinuteSuivantePossible(const std::vector<TTuileFinMinute>& tuiles) {
+  std::set<std::string> injoignables;
+  bool attenteInjoignable = false;
+  for (const TTuileFinMinute& t : tuiles) {
+    if (t.injoignable) injoignables.insert(t.enregistreur);
+    if (t.finie) continue;
+    if (!t.injoignable) return false;
+    attenteInjoignable = true;
+  }
+  if (!attenteInjoignable) return true;
+  // A tile of a recorder that none of the waiting tiles shares (the same recorder that lost
+  // one tile's transfer may be lost for the others too, whose minutes came before).
+  return std::any_of(tuiles.begin(), tuiles.end(), [&](const TTuileFinMinute& t) {
+    return t.finie && t.jouee && !t.injoignable && injoignables.count(t.enregistreur) == 0;
+  });
 }
 
 // ---- Slider --------------------------------------------------------------------------------
@@ -748,6 +766,8 @@ void TPanneauMagneto::DemarreMagneto() {
   for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
     SousVerrou(v, [](TVoie& voie) {
       voie.MinuteTerminee = 0;
+      voie.MinuteJouee = 0;
+      voie.EnregistreurInjoignable = 0;
       voie.DemandeImageFixe = 0;
     });
   }
@@ -807,7 +827,11 @@ void TPanneauMagneto::StoppeMagneto() {
   f_.ActiveBouton(TBoutonVue::Precedent, false);
   LabelEtatPlay->setText("STOP");
   for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
-    SousVerrou(v, [](TVoie& voie) { voie.MinuteTerminee = 0; });
+    SousVerrou(v, [](TVoie& voie) {
+      voie.MinuteTerminee = 0;
+      voie.MinuteJouee = 0;
+      voie.EnregistreurInjoignable = 0;
+    });
   }
   FinMinuteEnAttente = 0;
   PourTuilesCameras([](TVoie& v, const TCameraSite&) {
@@ -979,13 +1003,19 @@ void TPanneauMagneto::SuiviLectureMagneto() {
   if (Etat.ModeLive != 0) return;
   // 8. Follow-up.
   auto toutesFinies = [] {
-    bool finies = true;
+    std::vector<TTuileFinMinute> tuiles;
     for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
       SousVerrou(t, [&](TVoie& v) {
-        if (v.NomCamera[0] != '\0' && v.LectureActive != 0 && v.MinuteTerminee == 0) finies = false;
+        if (v.NomCamera[0] == '\0' || v.LectureActive == 0) return;
+        TTuileFinMinute e;
+        e.finie = v.MinuteTerminee != 0;
+        e.jouee = v.MinuteJouee != 0;
+        e.injoignable = v.EnregistreurInjoignable != 0;
+        e.enregistreur = FieldText(v.Hote, sizeof v.Hote) + Format(":%d", v.Port);
+        tuiles.push_back(std::move(e));
       });
     }
-    return finies;
+    return MinuteSuivantePossible(tuiles);
   };
   auto unePlaie = [] {
     bool joue = false;
@@ -1021,6 +1051,7 @@ void TPanneauMagneto::FinMinuteMagneto() {
   for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
     SousVerrou(t, [](TVoie& v) {
       v.MinuteTerminee = 0;
+      v.MinuteJouee = 0;
       v.PositionMinute = 1.0;
     });
   }

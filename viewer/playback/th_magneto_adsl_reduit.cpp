@@ -135,11 +135,18 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     hote = env.AdresseEnregistreur;
     port = env.PortVideo;
   }
+  // A recorder out of reach is noted for the display timer, which lets the tiles of the
+  // recorders that answer go on without this one.
+  auto injoignable = [this](bool oui) {
+    SousVerrou(voie_, [&](TVoie& v) { v.EnregistreurInjoignable = oui ? 1 : 0; });
+  };
   plat::net::TcpClient c;
   if (!c.Connect(hote, port, delais_.Connexion)) {
+    injoignable(true);
     SleepOrTerminated(delais_.EchecConnexion);
     return;
   }
+  injoignable(false);
   // 9.
   TCurseurMagneto curseur{};
   CopieCurseurMagneto(curseur);
@@ -223,8 +230,17 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   // 11. The end marker, or a silence (keep-alives only) past the limit, ends the minute, with
   // or without a picture. A recorder that went away without the marker ends nothing: the next
   // turn asks for the minute again from the cursor.
-  if (!fin && !silence) return;
-  SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 1; });
+  if (!fin && !silence) {
+    // Gone without a word: out of reach until it answers again (unless stopped meanwhile).
+    if (!Terminated() && Voulu(modules_.Environnement()) && DemarrageLecture(voie_) == demarrage)
+      injoignable(true);
+    return;
+  }
+  SousVerrou(voie_, [&](TVoie& v) {
+    v.MinuteTerminee = 1;
+    v.MinuteJouee = montrees > 0 ? 1 : 0;
+    v.EnregistreurInjoignable = 0;
+  });
   for (;;) {
     bool joue = false, fini = false;
     if (!SousVerrou(voie_, [&](TVoie& v) {

@@ -214,12 +214,19 @@ void ThMagnetoVoie::RendDecodeur() {
   SousVerrou(voie_, [](TVoie& v) { v.DecodeurLectureOuvert = 0; });
 }
 
-void ThMagnetoVoie::MarqueMinuteFinie() {
-  SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 1; });
+void ThMagnetoVoie::MarqueMinuteFinie(bool jouee) {
+  SousVerrou(voie_, [&](TVoie& v) {
+    v.MinuteTerminee = 1;
+    v.MinuteJouee = jouee ? 1 : 0;
+  });
+}
+
+void ThMagnetoVoie::NoteInjoignable(bool injoignable) {
+  SousVerrou(voie_, [&](TVoie& v) { v.EnregistreurInjoignable = injoignable ? 1 : 0; });
 }
 
 ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise(const Minute& m) {
-  MarqueMinuteFinie();
+  MarqueMinuteFinie(true);
   Log("Synchro Etape 1");
   for (;;) {
     bool actif = false, fini = false;
@@ -259,6 +266,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Termine(Minute& m, Etape e) {
     case Etape::FinDonnees:
     case Etape::ImageMontree:
       Log(Format("FINI----- %d/%d (%lld)", m.fin, m.debut, static_cast<long long>(m.aLire)));
+      NoteInjoignable(false);
       absenteUneFois_.clear();
       defautMontre_ = false;
       essaisImageFixe_ = 0;
@@ -285,14 +293,19 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Termine(Minute& m, Etape e) {
       // again now and then.
       const bool confirmee = absenteUneFois_ == m.chemin;
       absenteUneFois_ = m.chemin;
-      if (confirmee) MarqueMinuteFinie();
+      if (m.mode != ModeMinute::Local) NoteInjoignable(false);  // the recorder answered
+      if (confirmee) MarqueMinuteFinie(false);
       const Etape p = Patiente(m, confirmee ? delais_.NouvelEssai : delais_.EchecMinute, true);
       return p == Etape::Terminee ? Fin::Arret : Fin::Suite;
     }
     case Etape::Injoignable: {
-      // The recorder could not give the minute: it is not over, and the cursor stays in it
-      // (never counted finished); the tile shows its default picture until it plays again, and
-      // the minute is asked again while the cursor stays in it.
+      // The recorder could not give the minute: it is not over (never counted finished); the
+      // tile shows its default picture until it plays again and asks for the cursor's minute
+      // again and again. The display timer keeps the cursor in it while no tile of a recorder
+      // that answers has played the minute (when the only recorder drops, no minute is
+      // skipped); otherwise the other tiles go on and this one joins them at the cursor once
+      // its recorder answers.
+      NoteInjoignable(true);
       if (m.mode == ModeMinute::Fichier) {
         std::lock_guard<std::mutex> garde(mutexChemin_);
         cheminCourant_.clear();
@@ -361,17 +374,21 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
     return Inactif(vu, delais_.Live);
   }
   // 3.
-  bool majTitre = false, prete = false, joue = false;
+  bool majTitre = false, prete = false, reduite = false, joue = false;
   SousVerrou(voie_, [&](TVoie& v) {
     majTitre = v.MajTitre != 0;
     v.MajTitre = 0;
     prete = v.Comparaison != 0 || v.LectureReduite != 0;
+    reduite = v.LectureReduite != 0;
     joue = v.LectureActive != 0;
   });
   if (majTitre) DesactiveGrapheSiActive(env);
   // 4.
   if (prete) {
     compteurSaut_ = 0;
+    // The reduced playback takes the decoder slot in turn: a slot this thread still holds (a
+    // still picture shown just before Play) is given back, or that playback never starts.
+    if (reduite && decodeurOuvert_) RendDecodeur();
     return Inactif(vu, delais_.Prete);
   }
   // 5. Stopped: a still picture at the cursor when one is asked for, in every way of getting
@@ -477,7 +494,9 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Recupere(Minute& m) {
         stockage::CheminLocalFichier(m.minute, stockage::ExtensionVideo(m.codec)).value_or("");
     return Etape::Suite;
   }
-  if (!m.env.ModeDirectX) AfficheImageChargement();
+  // A tile whose last try failed keeps its default picture while it asks again: the loading
+  // picture would hide, at every try, that its recorder does not answer.
+  if (!m.env.ModeDirectX && !defautMontre_) AfficheImageChargement();
   m.aOuvrir = plat::paths::Local(stockage::CopieTemporaireVideo(voie_));
   // A replay of the same minute in whole-file mode reads the copy it has.
   if (m.mode == ModeMinute::Fichier && !m.change) return Etape::Suite;
@@ -486,6 +505,8 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Recupere(Minute& m) {
   RecupereFichier(m.chemin, m.mode == ModeMinute::Blocs ? kFichierInfo : kFichierVideo, voie_,
                   m.hote, m.port, 0, issue);
   ++fichiersDemandes_;
+  // The recorder answers again: the display timer waits for this tile's minute once more.
+  if (issue.Complet) NoteInjoignable(false);
   // What counts is whether the recorder answered whole: a header reply or a file cut short,
   // or no connection at all, is a minute it could not give; a whole reply saying there is no
   // such file (or holding no playable minute) is a minute that is not there.
@@ -612,7 +633,13 @@ ThMagnetoVoie::Etape ThMagnetoVoie::PremieresDonnees(Minute& m) {
   }
   // The minute plays: an earlier failed try of it no longer counts it finished (the display
   // timer would move every tile on as soon as each had failed once, mid-minute).
-  if (!m.unePicture) SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 0; });
+  if (!m.unePicture) {
+    SousVerrou(voie_, [](TVoie& v) {
+      v.MinuteTerminee = 0;
+      v.MinuteJouee = 0;
+      v.EnregistreurInjoignable = 0;
+    });
+  }
   absenteUneFois_.clear();
   defautMontre_ = false;
   return Etape::Suite;

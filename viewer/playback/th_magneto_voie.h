@@ -12,8 +12,10 @@
 // or a speed change), obeys pause and single steps, and at the end of its minute sets
 // MinuteTerminee and waits until the display timer has moved every tile to the next minute.
 // A minute the recorder could not give is never reported finished (the tile shows its default
-// picture and asks for it again), a missing one only from its second try, and one left by
-// Stop or by a new Play (a jump made while playing) not at all (see Termine).
+// picture, notes its recorder out of reach and asks for the cursor's minute again: the
+// display timer lets the other tiles go on when a recorder that answers played the minute),
+// a missing one only from its second try, and one left by Stop or by a new Play (a jump made
+// while playing) not at all (see Termine).
 // In ZONES mode it runs the zone body instead: whole files held in memory, a plain frame
 // interval, and the step back (PasPrecedent).
 //
@@ -228,7 +230,10 @@ class ThMagnetoVoie : public plat::Thread {
   // Takes the decoder slot; false when the reduced playback holds it.
   bool PrendDecodeur(std::int32_t codec);
   void RendDecodeur();
-  void MarqueMinuteFinie();
+  // The minute counts finished for the display timer; jouee: it was played from its data.
+  void MarqueMinuteFinie(bool jouee);
+  // The tile's recorder could not give the cursor's minute, or answers again.
+  void NoteInjoignable(bool injoignable);
   // Reports the minute finished and waits until the display timer gives the next one (or
   // playback stops or starts again).
   Fin Synchronise(const Minute& m);

@@ -165,13 +165,16 @@ ThMagnetoVoie::Etape ThMagnetoVoie::RecupereZones(Minute& m) {
     return Etape::Suite;
   }
   m.mode = ModeMinute::Fichier;
-  AfficheImageChargement();
+  if (!defautMontre_) AfficheImageChargement();
   m.aOuvrir = plat::paths::Local(stockage::CopieTemporaireVideo(voie_));
   if (!m.change) return Etape::Suite;
   TIssueFichier issue;
   RecupereFichier(m.chemin, kFichierVideo, voie_, m.hote, m.port, 0, issue);
   ++fichiersDemandes_;
-  if (issue.Complet) return Etape::Suite;
+  if (issue.Complet) {
+    NoteInjoignable(false);
+    return Etape::Suite;
+  }
   if (issue.Octets > stockage::kTailleEntete) {
     m.coupee = true;  // what came plays, then the minute is asked again
     return Etape::Suite;
@@ -241,7 +244,13 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ChargeZones(Minute& m) {
   }
   m.debut = 0;
   m.complete = true;
-  if (!m.unePicture) SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 0; });
+  if (!m.unePicture) {
+    SousVerrou(voie_, [](TVoie& v) {
+      v.MinuteTerminee = 0;
+      v.MinuteJouee = 0;
+      v.EnregistreurInjoignable = 0;
+    });
+  }
   absenteUneFois_.clear();
   defautMontre_ = false;
   return Etape::Suite;

@@ -192,6 +192,12 @@ void RecorderPeer::SetRefuse(bool refuse) {
   changed_.wait_for(lock, testing_support::kLongWait,
                     [&] { return stop_ || listening_ == !refuse; });
 }
+void RecorderPeer::SetDown(bool down) {
+  SetRefuse(down);
+  if (!down) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (int fd : open_) ::shutdown(fd, SHUT_RDWR);
+}
 void RecorderPeer::SetPersistent(bool persistent) {
   persistent_ = persistent;
 }
@@ -268,6 +274,7 @@ void RecorderPeer::AcceptLoop() {
     ++connections_;
     std::lock_guard<std::mutex> lock(mutex_);
     const long sequence = accepted_++;
+    open_.insert(fd);  // with the accept: a cut made once the listener is closed reaches it
     workers_.emplace_back([this, fd, sequence] { Serve(fd, sequence); });
   }
 }
@@ -353,6 +360,10 @@ void RecorderPeer::Serve(int fd, long sequence) {
       }
     }
     if (closed || !served || !persistent_ || c.Ended()) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_.erase(fd);
   }
   ::close(fd);
 }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +91,10 @@ class RecorderPeer {
   // Stops listening: new connections are refused until refusing is switched off again (the
   // listener is opened again on the same port). Returns once the listener is in its new state.
   void SetRefuse(bool refuse);
+  // The recorder goes away (down) as a stopped service does: new connections are refused
+  // and every open one is cut (the viewer reads its end at once). Up again: it listens on
+  // the same port. Returns once the listener is in its new state.
+  void SetDown(bool down);
   // Persistent connections: once a reply (query, file, block or handler) is served, the
   // connection stays open and the next request on it is read and served in turn, until the
   // viewer closes (the query connection and the block fetcher's connection work that way).
@@ -134,6 +139,7 @@ class RecorderPeer {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<std::thread> workers_;
+  std::set<int> open_;  // connections being served
   // Requests in the order their connections were accepted (each command comes on its own
   // connection, served by its own thread: arrival order alone would race).
   std::vector<std::pair<long, std::string>> requests_;

@@ -5,19 +5,23 @@
 // looks at the screen and at what the recorder receives.
 //
 // With KP_VIEWER_GRAB_DIR set, the screens are kept there (viewer-calendar.png,
-// viewer-playback.png).
+// viewer-playback.png, viewer-playback-recorder-down.png ...).
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/com/com.h"
 #include "platform/text/format.h"
@@ -334,6 +338,172 @@ TEST_F(LectureProgramme, ARecorderLostDuringAMinuteKeepsItUntilItReturns) {
                         kAttente));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:01:", 0) == 0; }, kAttente))
       << Texte("LabelHeure");
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
+// The share of a tile's pixels that show the picture of a file, as the tile scales it.
+double PartImage(const QImage& tuile, const QImage& fichier) {
+  if (tuile.isNull() || fichier.isNull()) return 0;
+  const QImage a = tuile.convertToFormat(QImage::Format_RGB32);
+  const QImage b = fichier.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_RGB32);
+  int proches = 0, n = 0;
+  for (int y = 0; y < a.height(); y += 2)
+    for (int x = 0; x < a.width(); x += 2, ++n) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+              std::abs(qBlue(p) - qBlue(q)) < 60)
+        ++proches;
+    }
+  return n > 0 ? static_cast<double>(proches) / n : 0;
+}
+
+// Minute mm of a "MAGNETO;...;<root>\dd-mm-yyyy\10\dd-mm-yyyy-10-mm.<ext>;" request (-1 for
+// another hour or camera).
+int MinuteDemandee(const std::string& requete, const std::string& camera, const std::string& jour) {
+  const std::string debut = "\\" + camera + "\\" + jour + "\\10\\" + jour + "-10-";
+  const std::size_t p = requete.find(debut);
+  if (p == std::string::npos || p + debut.size() + 2 > requete.size()) return -1;
+  return std::atoi(requete.substr(p + debut.size(), 2).c_str());
+}
+
+// Two sites, each with its own recorder: Nord (Entree, H.264, and Bureau, motion JPEG) and
+// Sud (Quai, MPEG-4), all recorded from 10:00 to 10:59. Sud's recorder stops while the three
+// tiles play at x 16: Nord's tiles go on minute after minute, Quai's tile shows the default
+// picture of the installation (the suite's own, laid by its installation step) and asks
+// again; Sud's recorder back on its port, Quai's tile plays again from the cursor's minute.
+TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) {
+  auto jourLong = [&](const std::vector<std::string>& noms) {
+    peers::RecordedDay d = peers::DefaultRecordedDay(jour_);
+    peers::RecordedDay j;
+    j.day = jour_;
+    for (std::size_t i = 0; i < d.cameras.size(); ++i) {
+      if (std::find(noms.begin(), noms.end(), d.cameras[i].name) == noms.end()) continue;
+      j.cameras.push_back(d.cameras[i]);
+      j.minutes.emplace_back();
+      for (int m = 0; m < 60; ++m) j.minutes.back().push_back({10, m, false, false, false, false});
+    }
+    return j;
+  };
+  peers::RecorderPlayback nord(peer_, jourLong({"Entree", "Bureau"}), flux_);
+  peers::RecorderPeer sudPeer;
+  peers::RecorderPlayback sud(sudPeer, jourLong({"Quai"}), flux_);
+  // The viewer ends before the recorders of this test (and their days) go.
+  struct FinViewer {
+    QProcess& viewer;
+    ~FinViewer() {
+      if (viewer.state() == QProcess::NotRunning) return;
+      viewer.kill();
+      viewer.waitForFinished(10000);
+    }
+  } finViewer{viewer_};
+
+  const std::vector<CameraTest> camerasNord = {CamerasDuJour()[0], CamerasDuJour()[2]};
+  const std::vector<CameraTest> camerasSud = {CamerasDuJour()[1]};
+  ProgrammeViewer::Installation(camerasNord);
+  auto site = [&](const std::string& nom, int port, const std::vector<CameraTest>& cameras) {
+    std::vector<std::uint32_t> ids;
+    std::string octets;
+    for (const CameraTest& c : cameras) {
+      ids.push_back(static_cast<std::uint32_t>(c.id));
+      sites_test::Camera camera;
+      camera.id = c.id;
+      camera.libelle = c.nom;
+      camera.codec = c.codec;
+      camera.adresse = "127.0.0.1";
+      camera.stockage = c.racine;
+      octets += sites_test::OctetsCamera(camera);
+    }
+    std::string enregistreur = sites_test::OctetsEnregistreur(1, "127.0.0.1", ids, port);
+    enregistreur[2832] = 1;  // anonymous connections accepted
+    inst_.WriteFile("DONNEES/" + nom + "/enregistreurs_v1.dat", enregistreur);
+    inst_.WriteFile("DONNEES/" + nom + "/cameras_v1.dat", octets);
+  };
+  site("Nord", peer_.Port(), camerasNord);
+  site("Sud", sudPeer.Port(), camerasSud);
+  inst_.WriteFile("DONNEES/sites.ini",
+                  plat::text::Format("2\r\nNord\r\n127.0.0.1\r\n%d\r\nSud\r\n127.0.0.1\r\n%d\r\n",
+                                     peer_.Port(), sudPeer.Port()));
+  // The installation step lays the viewer's pictures.
+  {
+    QProcess skins;
+    skins.start(KP_SKINS_PROGRAM, {QString::fromStdString(inst_.Path("Skins"))});
+    ASSERT_TRUE(skins.waitForFinished(kAttente.count()));
+    ASSERT_EQ(skins.exitCode(), 0) << skins.readAllStandardError().toStdString();
+  }
+  const QImage logo(QString::fromStdString(inst_.Path("Skins/logo.bmp")));
+  ASSERT_FALSE(logo.isNull());
+
+  Lance("MULTI DIRECT");
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  // The tile of each camera, by its title.
+  std::map<std::string, std::string> tuiles;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        for (int t = 1; t <= 4; ++t)
+          for (const char* c : {"Entree", "Bureau", "Quai"})
+            if (Texte("Titre" + std::to_string(t)).find(c) != std::string::npos)
+              tuiles[c] = "Image" + std::to_string(t);
+        return tuiles.size() == 3;
+      },
+      kAttente));
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(0, 0, 255)) > 100; }, kAttente));
+  for (const char* vitesse : {"x 11", "x 16"}) {
+    ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
+    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") == vitesse; }, kAttente));
+  }
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  for (const auto& [camera, tuile] : tuiles) {
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image(tuile)) > 12; }, kAttente)) << camera;
+  }
+
+  // Sud's recorder stops.
+  sudPeer.SetDown(true);
+  auto derniere = [&](peers::RecorderPeer& p, const std::string& camera, std::size_t depuis = 0) {
+    int m = -1;
+    const std::vector<std::string> r = p.Requests();
+    for (std::size_t i = depuis; i < r.size(); ++i) m = std::max(m, MinuteDemandee(r[i], camera, jour_));
+    return m;
+  };
+  const int panne = std::max(derniere(sudPeer, "Quai"), derniere(peer_, "Entree"));
+  // A minute at x 16 takes a few seconds, a loaded machine's well over a minute.
+  constexpr std::chrono::milliseconds kMinutes{400'000};
+  // Nord's tiles go on into the next minutes, with new pictures.
+  for (const char* camera : {"Entree", "Bureau"}) {
+    EXPECT_TRUE(WaitUntil([&] { return derniere(peer_, camera) >= panne + 2; }, kMinutes))
+        << camera << " stays at " << derniere(peer_, camera) << " (" << panne << ")";
+    const QImage avant = Image(tuiles[camera]);
+    EXPECT_TRUE(WaitUntil([&] { return Image(tuiles[camera]) != avant; }, kAttente)) << camera;
+  }
+  // Quai's tile shows the default picture.
+  EXPECT_TRUE(WaitUntil([&] { return PartImage(Image(tuiles["Quai"]), logo) > 0.8; }, kAttente))
+      << PartImage(Image(tuiles["Quai"]), logo);
+  EXPECT_EQ(Texte("LabelEtatPlay"), "PLAY");
+  Garde(screen_.Grab(), "viewer-playback-recorder-down.png");
+
+  // Back on its port: Quai's tile asks for the cursor's minute, not the one it lost, and plays.
+  const std::size_t avantRetour = sudPeer.Requests().size();
+  const int curseur = derniere(peer_, "Entree");
+  sudPeer.SetDown(false);
+  auto premiere = [&] {
+    const std::vector<std::string> r = sudPeer.Requests();
+    for (std::size_t i = avantRetour; i < r.size(); ++i)
+      if (const int m = MinuteDemandee(r[i], "Quai", jour_); m >= 0) return m;
+    return -1;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return premiere() >= 0; }, kAttente));
+  EXPECT_GE(premiere(), curseur);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const QImage i = Image(tuiles["Quai"]);
+        return Couleurs(i) > 12 && PartImage(i, logo) < 0.5;
+      },
+      kAttente));
+  // And the tiles keep in step: Quai's next minute comes with Nord's.
+  const int repris = derniere(sudPeer, "Quai", avantRetour);
+  EXPECT_TRUE(WaitUntil([&] { return derniere(sudPeer, "Quai") > repris; }, kMinutes));
   ASSERT_TRUE(Clic("BoutonStop"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
 }

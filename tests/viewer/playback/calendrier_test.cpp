@@ -1,5 +1,8 @@
-// The month grid of the recording calendar, and the playback panel's speed and layout rules.
+// The month grid of the recording calendar, and the playback panel's speed, layout and
+// end-of-minute rules.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "platform/datetime/datetime.h"
 #include "viewer/app/panneau_magneto.h"
@@ -84,6 +87,31 @@ TEST(PanneauMagneto, TheCalendarsCameraCountChoosesTheSmallestLayoutThatHoldsThe
   const std::pair<int, int> cas[] = {{1, 5}, {2, 14}, {3, 2},  {4, 2},  {5, 4},  {6, 4}, {7, 3},
                                      {8, 7}, {9, 1},  {10, 6}, {13, 6}, {14, 0}, {32, 0}};
   for (const auto& [n, code] : cas) EXPECT_EQ(CodeMosaiqueCalendrier(n), code) << n;
+}
+
+// The end of a minute when recorders are out of reach: the cursor leaves a tile whose recorder
+// does not answer only for a tile of another recorder that played the minute.
+TEST(PanneauMagneto, TheNextMinuteLeavesAnUnreachableRecorderOnlyForOneThatPlayed) {
+  const TTuileFinMinute jouee{true, true, false, "A:6000"}, absente{true, false, false, "A:6000"},
+      enCours{false, false, false, "A:6000"}, perdue{false, false, true, "B:6000"},
+      perdueA{false, false, true, "A:6000"}, autrePort{true, true, false, "A:6001"};
+  struct Cas {
+    const char* quoi;
+    std::vector<TTuileFinMinute> tuiles;
+    bool suivante;
+  } const cas[] = {
+      {"every tile played", {jouee, jouee}, true},
+      {"one still plays", {jouee, enCours}, false},
+      {"no tile plays", {}, true},
+      {"the only recorder is lost", {perdue}, false},
+      {"another recorder played", {jouee, perdue}, true},
+      {"another recorder has nothing there", {absente, perdue}, false},
+      {"one still plays beside the lost one", {jouee, enCours, perdue}, false},
+      // The same recorder lost one tile's transfer: its other tile's minute came before.
+      {"the played tile shares the lost recorder", {jouee, perdueA}, false},
+      {"another port is another recorder", {autrePort, perdueA}, true},
+  };
+  for (const Cas& c : cas) EXPECT_EQ(MinuteSuivantePossible(c.tuiles), c.suivante) << c.quoi;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -447,6 +448,31 @@ TEST_F(Lecture, AStillPictureReportsNoFinishedMinute) {
   }
 }
 
+// Play over a slow link given while a still picture is on its way: once it is shown, the
+// playback thread gives the decoder slot back to the reduced playback, which takes the tile.
+TEST_F(Lecture, AStillPictureShownAfterPlayOverASlowLinkLeavesTheDecoderToTheReducedPlayback) {
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  auto retenue = std::make_shared<std::atomic<bool>>(true);
+  peer.SetHandler("MAGNETO;FICHIER", [retenue, fichier = peer.HandlerFor("MAGNETO;FICHIER")](
+                                         peers::RecorderConnection& c, const std::string& r) {
+    while (*retenue && !c.Stopping()) c.Pause(5);
+    fichier(c, r);
+  });
+  Camera(0);
+  Demarre();
+  Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
+  ASSERT_TRUE(peer.WaitForRequest(
+      [](const std::string& r) { return r.rfind("MAGNETO;FICHIER;", 0) == 0; }));
+  ASSERT_EQ(Lit(&TVoie::DecodeurLectureOuvert), 1);
+  Sous([](TVoie& v) {
+    v.LectureActive = 1;
+    v.LectureReduite = 1;
+  });
+  *retenue = false;
+  ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
+}
+
 TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   g_envReduit.ModeADSL = true;
   g_envReduit.AdresseEnregistreur = "127.0.0.1";
@@ -566,6 +592,7 @@ TEST_F(EtapesLecture, AMinuteWithoutAPictureEndsAndCountsFinished) {
   Joue(false);  // the synchronisation does not wait for the others
   EXPECT_EQ(joueur_->Termine(m, Etape::FinDonnees), ThMagnetoVoie::Fin::Suite);
   EXPECT_TRUE(MinuteFinie());
+  EXPECT_EQ(Lit(&TVoie::MinuteJouee), 1);  // the recorder gave it: it was played
 }
 
 // A jump while playing: the panel stops and plays again within a moment, LectureActive set
@@ -596,9 +623,10 @@ TEST_F(EtapesLecture, AJumpMidMinuteLeavesTheMinuteUnreportedAndStartsAtTheNewSe
   EXPECT_EQ(Requetes("MAGNETO;FICHIER;").size(), 1u);
 }
 
-// The recorder out of reach: the minute is not counted finished, however often it is tried,
-// and it plays once the recorder answers. A minute the recorder says it does not hold counts
-// finished from its second try.
+// The recorder out of reach: the minute is not counted finished, however often it is tried
+// (the tile notes its recorder out of reach for the display timer), and it plays once the
+// recorder answers. A minute the recorder says it does not hold counts finished from its
+// second try, as one not played.
 TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) {
   Camera(0);  // blocks through the fetcher
   Demarre();
@@ -610,10 +638,12 @@ TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) 
     ASSERT_EQ(JusquAuxDonnees(m), Etape::Injoignable);
     joueur_->Termine(m, Etape::Injoignable);
     EXPECT_FALSE(MinuteFinie()) << essai;
+    EXPECT_EQ(Lit(&TVoie::EnregistreurInjoignable), 1) << essai;
   }
   peer.SetRefuse(false);
   ThMagnetoVoie::Minute m;
   ASSERT_EQ(JusquAuxDonnees(m), Etape::Suite);
+  EXPECT_EQ(Lit(&TVoie::EnregistreurInjoignable), 0);
   EXPECT_FALSE(Requetes("MAGNETO;FIC_BLOC;").empty());
   joueur_->Termine(m, Etape::Interrompue);
   // 11 h: nothing recorded.
@@ -625,6 +655,7 @@ TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) 
     ASSERT_EQ(JusquAuxDonnees(absente), Etape::Absente);
     joueur_->Termine(absente, Etape::Absente);
     EXPECT_EQ(MinuteFinie(), finie);
+    EXPECT_EQ(Lit(&TVoie::MinuteJouee), 0);
   }
 }
 
