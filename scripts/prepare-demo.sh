@@ -19,6 +19,8 @@ keep_or_copy() {  # source, destination
 }
 keep_or_copy "$root/settings/install/Zorovidi.INI" "$dir/Zorovidi.INI"
 keep_or_copy "$root/settings/install/langue/multilingue.xml" "$dir/langue/multilingue.xml"
+# The reference sound a new audio message starts from (one second of silence).
+keep_or_copy "$root/settings/install/system.wav" "$dir/system.wav"
 for driver in "$root"/settings/install/DEVICES/*; do
   keep_or_copy "$driver" "$dir/DEVICES/$(basename "$driver")"
 done

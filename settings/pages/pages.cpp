@@ -36,6 +36,7 @@
 #include "settings/pages/tracking_page.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
+#include "settings/window/sound_recorder.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TProtocolePage AvecServices(TProtocolePage protocole, S services) {
 
 TServicesPages ServicesPagesProgramme() {
   TServicesRecherche recherche = ServicesRechercheParDefaut();
-  TServicesPageCamera camera = ServicesPageCameraParDefaut(EnregistreurSonIndisponible);
+  TServicesPageCamera camera = ServicesPageCameraParDefaut(OuvreEnregistreurSon);
   // Discovery in page mode.
   camera.RechercheCameras = [recherche](QWidget* page, TCameraDecouverte& decouverte) {
     return RechercheCamerasPage(recherche, page, decouverte);
@@ -60,10 +61,10 @@ TServicesPages ServicesPagesProgramme() {
   return {.Recherche = std::move(recherche),
           .Camera = std::move(camera),
           .Enregistreur = ServicesPagesEnregistreurParDefaut(),
-          .PeriphIO = ServicesPagePeriphIOParDefaut(EnregistreurSonIndisponible),
+          .PeriphIO = ServicesPagePeriphIOParDefaut(OuvreEnregistreurSon),
           .Backup = ServicesBackupParDefaut(),
           .ChoixImageCarte = ChoixImageCarteDialogue,
-          .EcouteMessage = EnregistreurSonIndisponible};
+          .EcouteMessage = OuvreEnregistreurSon};
 }
 
 void InstallePagesReglage(const TServicesPages& services) {

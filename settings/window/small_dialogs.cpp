@@ -54,31 +54,6 @@ TQSBouton* NouveauBouton(QWidget* parent, const char* nom, int gauche, const cha
   return bouton;
 }
 
-// Title bar, input panel and button panel shared by both dialogs.
-void Squelette(plat::Form* f, int largeur, int hauteur, TPanel*& saisie, TPanel*& titre,
-               QLabel*& labelForm, TPanel*& boutons) {
-  f->setWindowFlag(Qt::FramelessWindowHint, true);
-  f->resize(largeur, hauteur);
-  saisie = new TPanel(f);
-  saisie->setObjectName("PanelFenetreSaisie");
-  saisie->setGeometry(4, 4, largeur - 8, hauteur - 8 - 34);
-  saisie->SetBevelOuter(TPanel::bvNone);
-  titre = new TPanel(saisie);
-  titre->setObjectName("PanelTitre");
-  titre->setGeometry(0, 0, largeur - 8, 28);
-  titre->SetBevelOuter(TPanel::bvNone);
-  labelForm = NouveauLabel(titre, "LabelForm", "");
-  labelForm->setGeometry(8, 3, largeur - 24, 22);
-  QFont arial("Arial");
-  arial.setPixelSize(19);
-  labelForm->setFont(arial);
-  boutons = new TPanel(f);
-  boutons->setObjectName("PanelButtons");
-  boutons->setGeometry(0, hauteur - 34, largeur, 34);
-  boutons->SetBevelOuter(TPanel::bvNone);
-  boutons->SetParentColor(true);
-}
-
 void Ferme(plat::Form* f, int resultat) {
   if (f->Modal()) {
     f->SetModalResult(resultat);
@@ -116,21 +91,35 @@ void PlaceSelonPosition(QWidget* fenetre, int posX, int posY) {
   fenetre->move(std::max(gauche, 0), posY);
 }
 
-void EnregistreurSonIndisponible(const std::string& parametre,
-                                 const std::string& repertoireTravail) {
-  (void)repertoireTravail;
-  plat::dialogs::ShowMessage(
-      "L'enregistrement et l'\xE9"
-      "coute des sons ne sont pas disponibles sur ce poste :\n" +
-          parametre,
-      "sndrec32.exe", plat::dialogs::MB_OK | plat::dialogs::MB_ICONINFORMATION);
+void SqueletteDialogue(plat::Form* f, int largeur, int hauteur, TPanel*& saisie, TPanel*& titre,
+                       QLabel*& labelForm, TPanel*& boutons) {
+  f->setWindowFlag(Qt::FramelessWindowHint, true);
+  f->resize(largeur, hauteur);
+  saisie = new TPanel(f);
+  saisie->setObjectName("PanelFenetreSaisie");
+  saisie->setGeometry(4, 4, largeur - 8, hauteur - 8 - 34);
+  saisie->SetBevelOuter(TPanel::bvNone);
+  titre = new TPanel(saisie);
+  titre->setObjectName("PanelTitre");
+  titre->setGeometry(0, 0, largeur - 8, 28);
+  titre->SetBevelOuter(TPanel::bvNone);
+  labelForm = NouveauLabel(titre, "LabelForm", "");
+  labelForm->setGeometry(8, 3, largeur - 24, 22);
+  QFont arial("Arial");
+  arial.setPixelSize(19);
+  labelForm->setFont(arial);
+  boutons = new TPanel(f);
+  boutons->setObjectName("PanelButtons");
+  boutons->setGeometry(0, hauteur - 34, largeur, 34);
+  boutons->SetBevelOuter(TPanel::bvNone);
+  boutons->SetParentColor(true);
 }
 
 // --- TFormDupliquer ----------------------------------------------------------------------
 
 TFormDupliquer::TFormDupliquer(QWidget* owner) : plat::Form(owner) {
   setObjectName("FormDupliquer");
-  Squelette(this, 300, 170, PanelFenetreSaisie, PanelTitre, LabelForm, PanelButtons);
+  SqueletteDialogue(this, 300, 170, PanelFenetreSaisie, PanelTitre, LabelForm, PanelButtons);
   SetCaption("Duplication");
   LabelForm->setText("Duplication");
   LabelDuplicata = NouveauLabel(PanelFenetreSaisie, "LabelDuplicata", "Duplicata");
@@ -199,7 +188,7 @@ bool TFormDupliquer::eventFilter(QObject* watched, QEvent* event) {
 TFormMsgAudio::TFormMsgAudio(QWidget* owner, TOuvreEnregistreurSon ouvreEnregistreur)
     : plat::Form(owner), ouvreEnregistreur_(std::move(ouvreEnregistreur)) {
   setObjectName("FormMsgAudio");
-  Squelette(this, 340, 190, PanelFenetreSaisie, PanelTitre, LabelForm, PanelButtons);
+  SqueletteDialogue(this, 340, 190, PanelFenetreSaisie, PanelTitre, LabelForm, PanelButtons);
   LabelFichier = NouveauLabel(PanelFenetreSaisie, "LabelFichier", "");
   LabelFichier->setGeometry(16, 42, 300, 20);
   EditNomFichier = new QLineEdit(PanelFenetreSaisie);

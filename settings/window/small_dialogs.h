@@ -1,7 +1,7 @@
 // Two small modal dialogs of the settings program: the number of copies a camera
 // duplication makes (TFormDupliquer) and the start of a new audio message (TFormMsgAudio),
-// plus what they share with the pickers: placement beside the calling button and the sound
-// recorder they are made with.
+// plus what they share with the pickers and the sound recorder: placement beside the calling
+// button, the frame of a small dialog and the sound recorder they are made with.
 //
 // Both are created by their caller with the caller as owner (plat::NewForm), given PosX and
 // PosY, shown modally and read right after the modal call; each frees itself once closed
@@ -29,15 +29,18 @@ extern std::int32_t NbDuplications;
 // screen width, and never below 0.
 void PlaceSelonPosition(QWidget* fenetre, int posX, int posY);
 
-// Opens the system sound recorder ("sndrec32.exe", verb "open") on a file, with the given
-// working folder, without waiting. The file picker of sound messages and the audio-message
-// dialog are made with it (the pages give theirs; tests a recorder they follow).
+// Opens the sound recorder on a file (a name relative to the working folder, or a whole
+// path): the file picker of sound messages and the audio-message dialog are made with it
+// (the program gives its own window, OuvreEnregistreurSon in sound_recorder.h; tests a
+// recorder they follow).
 using TOuvreEnregistreurSon =
     TRequis<void(const std::string& parametre, const std::string& repertoireTravail)>;
-// The program's: this platform has no sound recorder service yet, so it tells the user that
-// sound recording and listening are not available.
-void EnregistreurSonIndisponible(const std::string& parametre,
-                                 const std::string& repertoireTravail);
+
+// The frame of the program's small dialogs: no border, the title band PanelTitre with
+// LabelForm inside the input panel PanelFenetreSaisie, and the button panel PanelButtons
+// (34 pixels) along the bottom.
+void SqueletteDialogue(plat::Form* f, int largeur, int hauteur, TPanel*& saisie, TPanel*& titre,
+                       QLabel*& labelForm, TPanel*& boutons);
 
 class TFormDupliquer : public plat::Form {
   Q_OBJECT

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/audio/sound_file.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -36,7 +37,6 @@
 #include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/mosaic.h"
-#include "viewer/live/son_fichier.h"
 #include "viewer/live/th_affichage.h"
 
 using plat::paths::Local;
@@ -728,7 +728,7 @@ TAlarmesFenetre::TAlarmesFenetre(TLecteurPrincipale& fenetre)
   connect(&TimerPCPlan, &QTimer::timeout, this, [this] { TimerPCPlanTimer(); });
   TimerSon.setObjectName("TimerSon");
   connect(&TimerSon, &QTimer::timeout, this, [this] {
-    if (LibereSonTermine()) TimerSon.stop();
+    if (plat::audio::ReleaseSoundFileWhenDone()) TimerSon.stop();
   });
 
   // "Acquitter" lies above the alarm list, shown while the alarm beeps.
@@ -746,7 +746,7 @@ TAlarmesFenetre::TAlarmesFenetre(TLecteurPrincipale& fenetre)
 }
 
 TAlarmesFenetre::~TAlarmesFenetre() {
-  ArreteFichierSon();
+  plat::audio::StopSoundFile();
   if (FenetreCourante == &fenetre_) FenetreCourante = nullptr;
 }
 

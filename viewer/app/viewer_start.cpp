@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/audio/sound_file.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/forms/form.h"
 #include "platform/paths/paths.h"
@@ -58,7 +59,6 @@
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
-#include "viewer/live/son_fichier.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_decodeclient_dx.h"
@@ -523,7 +523,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
           {
               .AfficheStatistiques = AfficheStatistiques,
               .AffichePlanPosteCentral = AffichePlanPosteCentral,
-              .JoueSon = JoueFichierSon,
+              .JoueSon = plat::audio::PlaySoundFile,
               .Horloge = HorlogeEvenementsSysteme,
           },
       .Mosaique = ModulesMosaiqueViewer(),

@@ -1,49 +1,39 @@
 #include "viewer/live/audio_in.h"
 
-#include <SDL2/SDL.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "platform/audio/capture.h"
+#include "platform/audio/g711.h"
 #include "viewer/live/th_parler.h"
 
 TCaptureAudio CaptureAudio;
 
 namespace {
 
-// The headers queued on the device, in filling order. Guarded by the device lock
-// (SDL_LockAudioDevice) while the device is open.
+// The headers queued on the device, in filling order. Guarded by the device lock while the
+// device is open.
 struct FileCapture {
   TEnteteCapture* file[4] = {};
   int nb = 0;
 };
 FileCapture File;
-std::mutex MutexSdl;
+plat::audio::Capture Micro;
 
 class VerrouPeripherique {
  public:
-  explicit VerrouPeripherique(std::uint32_t id) : id_(id) {
-    if (id_ != 0) SDL_LockAudioDevice(id_);
-  }
-  ~VerrouPeripherique() {
-    if (id_ != 0) SDL_UnlockAudioDevice(id_);
-  }
-
- private:
-  std::uint32_t id_;
+  VerrouPeripherique() { Micro.Lock(); }
+  ~VerrouPeripherique() { Micro.Unlock(); }
 };
 
 // The device's side: each captured sample goes into the first queued header; a full header
 // leaves the queue and is noticed. Samples with no header queued are lost, as on a device
 // whose buffers all wait to be handed on.
-void SDLCALL RappelCapture(void*, Uint8* flux, int longueur) {
-  const auto* echantillons = reinterpret_cast<const std::int16_t*>(flux);
-  const int n = longueur / 2;
+void RappelCapture(const std::int16_t* echantillons, int n) {
   for (int i = 0; i < n && File.nb > 0; ++i) {
     TEnteteCapture* e = File.file[0];
     if (e->dwBytesRecorded < e->dwBufferLength) {
-      e->lpData[e->dwBytesRecorded++] = LineaireVersMuLaw(echantillons[i]);
+      e->lpData[e->dwBytesRecorded++] = plat::audio::LinearToMuLaw(echantillons[i]);
     }
     if (e->dwBytesRecorded >= e->dwBufferLength) {
       for (int k = 1; k < File.nb; ++k) File.file[k - 1] = File.file[k];
@@ -55,19 +45,6 @@ void SDLCALL RappelCapture(void*, Uint8* flux, int longueur) {
 }
 
 }  // namespace
-
-std::uint8_t LineaireVersMuLaw(std::int16_t echantillon) {
-  int s = echantillon;
-  const int signe = s < 0 ? 0x80 : 0;
-  if (signe != 0) s = -s;
-  if (s > 32635) s = 32635;
-  s += 0x84;
-  int exposant = 7;
-  for (int masque = 0x4000; (s & masque) == 0 && exposant > 0; --exposant, masque >>= 1) {
-  }
-  const int mantisse = (s >> (exposant + 3)) & 0x0F;
-  return static_cast<std::uint8_t>(~(signe | (exposant << 4) | mantisse));
-}
 
 void AUDIO_IN_Init(std::int32_t taille) {
   std::uint8_t libre = 0;
@@ -88,31 +65,20 @@ void AUDIO_IN_Init(std::int32_t taille) {
 
 void AUDIO_IN_Open(const TFormatSon& format) {
   TCaptureAudio& c = CaptureAudio;
-  {
-    std::lock_guard<std::mutex> garde(MutexSdl);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  switch (
+      Micro.Open(static_cast<int>(format.nSamplesPerSec), format.nChannels, 256, &RappelCapture)) {
+    case plat::audio::Capture::OpenResult::NoAudio:
       AUDIO_OUT_TraceError(kVoieTraceCapture, "WaveIn-Open", 2);
       return;
-    }
+    case plat::audio::Capture::OpenResult::NoDevice:
+      AUDIO_OUT_TraceError(kVoieTraceCapture, "WaveIn-Open", 6);
+      return;
+    case plat::audio::Capture::OpenResult::Opened:
+      break;
   }
-  SDL_AudioSpec voulu{};
-  voulu.freq = static_cast<int>(format.nSamplesPerSec);
-  voulu.format = AUDIO_S16SYS;
-  voulu.channels = static_cast<Uint8>(format.nChannels);
-  voulu.samples = 256;
-  voulu.callback = &RappelCapture;
-  SDL_AudioSpec obtenu{};
-  const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 1, &voulu, &obtenu, 0);
-  if (id == 0) {
-    AUDIO_OUT_TraceError(kVoieTraceCapture, "WaveIn-Open", 6);
-    std::lock_guard<std::mutex> garde(MutexSdl);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return;
-  }
-  c.Peripherique = id;
+  c.Peripherique = Micro.Device();
   AUDIO_IN_PrepareBuffers();
-  SDL_PauseAudioDevice(id, 0);
+  Micro.Start();
   AUDIO_IN_AddBuffer();
 }
 
@@ -139,7 +105,7 @@ int AUDIO_IN_AddBuffer() {
   TEnteteCapture& e = c.Entetes[c.IndexAnneau];
   int resultat = 0;
   {
-    VerrouPeripherique verrou(c.Peripherique);
+    VerrouPeripherique verrou;
     if (e.lpData == nullptr || File.nb >= 4) {
       resultat = 11;
     } else {
@@ -177,9 +143,7 @@ void AUDIO_IN_Close() {
   TCaptureAudio& c = CaptureAudio;
   c.Arrete = 1;
   if (c.Peripherique == 0) return;
-  SDL_CloseAudioDevice(c.Peripherique);  // waits for the callback to return
+  Micro.Close();  // waits for the callback to return
   c.Peripherique = 0;
   File = FileCapture{};
-  std::lock_guard<std::mutex> garde(MutexSdl);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

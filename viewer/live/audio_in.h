@@ -6,7 +6,7 @@
 // (AUDIO_IN_Callback with WIM_DATA). The talk-back thread hands on the header at the ring
 // index at each notice and queues it again, so two headers stay queued.
 //
-// The device is an SDL capture device opened at 8,000 Hz mono, 16-bit; its samples are
+// The device is the platform's capture (plat::audio::Capture) opened at 8,000 Hz mono, 16-bit; its samples are
 // encoded to mu-law as they fill the headers. Notices are counted, so that a thread that
 // looks late still hands on every header in turn and the ring never runs dry.
 #pragma once
@@ -47,6 +47,3 @@ int AUDIO_IN_AddBuffer();
 void AUDIO_IN_Callback(std::uint32_t message, TEnteteCapture* entete);
 void AUDIO_IN_Stop();
 void AUDIO_IN_Close();
-
-// G.711 mu-law of a 16-bit sample.
-std::uint8_t LineaireVersMuLaw(std::int16_t echantillon);

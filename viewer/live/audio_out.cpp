@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/audio/g711.h"
+#include "platform/audio/sdl_audio.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
 
@@ -26,9 +28,6 @@ struct FileSortie {
 };
 FileSortie Files[kNbSortiesAudio];
 
-std::mutex MutexSdl;
-int NbPeripheriques = 0;
-
 bool VoieValide(int voie) {
   return voie >= 0 && voie < kNbSortiesAudio;
 }
@@ -43,7 +42,8 @@ std::int32_t Consomme(int voie, std::int16_t* out, std::int32_t n) {
     const std::uint32_t reste = e->dwBufferLength > f.lu ? e->dwBufferLength - f.lu : 0;
     const std::int32_t k = std::min<std::int32_t>(n - fait, static_cast<std::int32_t>(reste));
     if (out != nullptr) {
-      for (std::int32_t i = 0; i < k; ++i) out[fait + i] = MuLawVersLineaire(e->lpData[f.lu + i]);
+      for (std::int32_t i = 0; i < k; ++i)
+        out[fait + i] = plat::audio::MuLawToLinear(e->lpData[f.lu + i]);
     }
     fait += k;
     f.lu += static_cast<std::uint32_t>(k);
@@ -67,21 +67,6 @@ void SDLCALL RappelSdl(void* userdata, Uint8* flux, int longueur) {
   for (int i = fait; i < n; ++i) echantillons[i] = 0;  // silence while nothing is queued
 }
 
-bool OuvreSdl() {
-  std::lock_guard<std::mutex> garde(MutexSdl);
-  // The programs keep the default handling of their stop signals.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  ++NbPeripheriques;
-  return true;
-}
-
-void FermeSdl() {
-  std::lock_guard<std::mutex> garde(MutexSdl);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (NbPeripheriques > 0) --NbPeripheriques;
-}
-
 class VerrouPeripherique {
  public:
   explicit VerrouPeripherique(std::uint32_t id) : id_(id) {
@@ -98,25 +83,7 @@ class VerrouPeripherique {
 }  // namespace
 
 TFormatSon FormatSonMuLaw() {
-  TFormatSon f{};
-  f.wFormatTag = 7;
-  f.nChannels = 1;
-  f.nSamplesPerSec = 8000;
-  f.nAvgBytesPerSec = 8000;
-  f.nBlockAlign = 1;
-  f.wBitsPerSample = 8;
-  f.cbSize = 0;
-  return f;
-}
-
-std::int16_t MuLawVersLineaire(std::uint8_t octet) {
-  const std::uint8_t u = static_cast<std::uint8_t>(~octet);
-  const int signe = u & 0x80;
-  const int exposant = (u >> 4) & 0x07;
-  const int mantisse = u & 0x0F;
-  int valeur = ((mantisse << 3) + 0x84) << exposant;
-  valeur -= 0x84;
-  return static_cast<std::int16_t>(signe ? -valeur : valeur);
+  return plat::audio::MuLaw8000Mono();
 }
 
 void AUDIO_OUT_Init(int voie, std::int32_t taille) {
@@ -142,7 +109,7 @@ void AUDIO_OUT_Open(int voie, const TFormatSon& format) {
   SortieAudio& s = SortiesAudio[voie];
   s.Peripherique = 0;
   s.Ouverte = 0;
-  if (!OuvreSdl()) {
+  if (!plat::audio::StartAudio()) {
     AUDIO_OUT_TraceError(voie, "WaveOutOpen", 2);
     return;
   }
@@ -157,7 +124,7 @@ void AUDIO_OUT_Open(int voie, const TFormatSon& format) {
       std::free(e.lpData);
       e = TEnteteSon{};
     }
-    FermeSdl();
+    plat::audio::StopAudio();
     return;
   }
   s.Format = format;
@@ -263,7 +230,7 @@ void AUDIO_OUT_Close(int voie) {
   SortieAudio& s = SortiesAudio[voie];
   s.Occupe = 1;
   if (s.Peripherique != 0) SDL_CloseAudioDevice(s.Peripherique);  // waits for the callback
-  FermeSdl();
+  plat::audio::StopAudio();
   s.Peripherique = 0;
   s.Ouverte = 0;
   Files[voie] = FileSortie{};

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/audio/wave_file.h"
+
 inline constexpr int kNbSortiesAudio = 17;
 inline constexpr int kTailleBlocAudio = 16000;  // 2 s of sound
 inline constexpr int kVoieTraceCapture = 99;    // trace number of the sound capture
@@ -29,18 +31,7 @@ inline constexpr std::uint32_t WHDR_PREPARED = 0x2;
 inline constexpr std::uint32_t WHDR_INQUEUE = 0x10;
 inline constexpr std::uint32_t WOM_DONE = 957;
 
-#pragma pack(push, 1)
-struct TFormatSon {  // the platform's wave format record
-  std::uint16_t wFormatTag;
-  std::uint16_t nChannels;
-  std::uint32_t nSamplesPerSec;
-  std::uint32_t nAvgBytesPerSec;
-  std::uint16_t nBlockAlign;
-  std::uint16_t wBitsPerSample;
-  std::uint16_t cbSize;
-};
-#pragma pack(pop)
-static_assert(sizeof(TFormatSon) == 18);
+using TFormatSon = plat::audio::WaveFormatEx;  // the platform's wave format record
 
 // mu-law, 1 channel, 8,000 samples a second, 8,000 bytes a second, block 1, 8 bits.
 TFormatSon FormatSonMuLaw();
@@ -90,6 +81,3 @@ extern std::atomic<bool> SortieAudioManuelle;
 void AUDIO_OUT_Trace(int voie, std::string_view texte);
 void AUDIO_OUT_TraceError(int voie, std::string_view operation, int code);
 std::string AUDIO_OUT_TexteErreur(int code);
-
-// mu-law byte to a 16-bit sample (G.711).
-std::int16_t MuLawVersLineaire(std::uint8_t octet);

@@ -48,6 +48,7 @@
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/pickers.h"
 #include "settings/window/reglage.h"
+#include "settings/window/sound_recorder.h"
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/window/window_test_support.h"
@@ -193,7 +194,7 @@ class PagesAlarmes : public ::testing::Test {
   T* Ouvre() {
     T* page;
     if constexpr (std::is_constructible_v<T, QWidget*, TOuvreEnregistreurSon>) {
-      page = plat::NewForm<T>(nullptr, EnregistreurSonIndisponible);  // a message picker
+      page = plat::NewForm<T>(nullptr, OuvreEnregistreurSon);  // a message picker
     } else {
       page = plat::NewForm<T>(nullptr);
     }

@@ -41,6 +41,7 @@
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/pickers.h"
 #include "settings/window/reglage.h"
+#include "settings/window/sound_recorder.h"
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/window/window_test_support.h"
@@ -124,7 +125,7 @@ class PageAlarme : public ::testing::Test {
   }
   TFormEnvoiAlarme* Ouvre(std::uint32_t id) {
     if (page == nullptr)
-      page = plat::NewForm<TFormEnvoiAlarme>(nullptr, EnregistreurSonIndisponible);
+      page = plat::NewForm<TFormEnvoiAlarme>(nullptr, OuvreEnregistreurSon);
     page->IdAlarme = static_cast<std::int32_t>(id);
     EXPECT_TRUE(page->ChargeSaisie());
     return page;

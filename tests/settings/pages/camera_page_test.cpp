@@ -56,6 +56,7 @@
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/pickers.h"
 #include "settings/window/reglage.h"
+#include "settings/window/sound_recorder.h"
 #include "settings/window/tree.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/window/window_test_support.h"
@@ -271,7 +272,7 @@ class PageCamera : public ::testing::Test {
   QPointer<TFormCamera> page;
   // The services the pages a case opens are made with: the program's, with a preview restart
   // and a folder dialog that the case follows.
-  TServicesPageCamera services = ServicesPageCameraParDefaut(EnregistreurSonIndisponible);
+  TServicesPageCamera services = ServicesPageCameraParDefaut(OuvreEnregistreurSon);
   std::vector<std::int32_t> redemarrages;
   std::vector<std::string> departs;
   std::string repertoireChoisi;

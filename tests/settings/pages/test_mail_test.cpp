@@ -27,6 +27,7 @@
 #include "settings/pages/smtp_client.h"
 #include "settings/pages/test_mail_dialog.h"
 #include "settings/pages/transmission_page.h"
+#include "settings/window/sound_recorder.h"
 #include "tests/settings/pages/smtp_peer.h"
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
@@ -350,7 +351,7 @@ TEST_F(TestMails, ThePageOpensTheDialogWithTheSettingsAsTyped) {
   ParamTransmetteurs[0].IdTransmetteur = 1;
   ParamTransmetteurs[0].SmsModemPort = 1;
   QPointer<TFormEnvoiAlarmeGene> page =
-      plat::NewForm<TFormEnvoiAlarmeGene>(nullptr, EnregistreurSonIndisponible);
+      plat::NewForm<TFormEnvoiAlarmeGene>(nullptr, OuvreEnregistreurSon);
   page->ChargeSaisie();
   page->EditSmtpServeur->setText("smtp.site.fr");
   page->EditSmtpLogin->setText("login");

@@ -521,15 +521,6 @@ TEST_F(Fichiers, AddRecordsANewMessageAndListsIt) {
   EXPECT_EQ(ReadAll(RepMessages + "/accueil.wav"), "RIFF-reference");
 }
 
-TEST_F(Pickers, WithoutARecorderTheUserIsToldSoundIsNotAvailable) {
-  ScriptedBoxes boxes;
-  boxes.Answer(IDOK);
-  EnregistreurSonIndisponible("/m/porte.wav", "/m");
-  ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].caption, "sndrec32.exe");
-  EXPECT_NE(boxes.Shown()[0].text.find("/m/porte.wav"), std::string::npos);
-}
-
 // --- Duplicate count ---------------------------------------------------------------------
 
 TEST_F(Pickers, DuplicateCount) {

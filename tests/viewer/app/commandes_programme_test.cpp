@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/g711.h"
 #include "platform/text/format.h"
 #include "recorder_peer.h"
 #include "tests/support/bytes.h"
@@ -238,7 +239,7 @@ TEST_F(ProgrammeCommandes, CommandsFromEveryControlReachTheRecorderAndTheSoundPl
   ASSERT_TRUE(Position("Son1", r));  // the icon of a tile whose sound is on
   std::string attendu;
   for (int i = 0; i < 200; ++i) {
-    const std::int16_t e = MuLawVersLineaire(static_cast<std::uint8_t>(son_[static_cast<std::size_t>(i)]));
+    const std::int16_t e = plat::audio::MuLawToLinear(static_cast<std::uint8_t>(son_[static_cast<std::size_t>(i)]));
     attendu.append(reinterpret_cast<const char*>(&e), 2);
   }
   EXPECT_TRUE(testing_support::WaitUntil([&] {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio/g711.h"
 #include "platform/dialogs/messagebox.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
@@ -285,7 +286,7 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   for (int i = 0; i < 4000; ++i) {
     const auto b = static_cast<std::uint8_t>(0x20 + i % 0x50);
     octets.push_back(static_cast<char>(b));
-    const std::int16_t e = MuLawVersLineaire(b);
+    const std::int16_t e = plat::audio::MuLawToLinear(b);
     echantillons.append(reinterpret_cast<const char*>(&e), 2);
   }
   testing_support::TempInstallation inst;

@@ -71,8 +71,6 @@ TEST_F(Son, OutputPlaysBlocksInOrderAndRaisesItsOwnDoneFlag) {
   EXPECT_EQ(AUDIO_OUT_QueueNextBuffer(40), -1);
   EXPECT_EQ(AUDIO_OUT_TexteErreur(32), "Unsupported audio format.");
   EXPECT_EQ(AUDIO_OUT_TexteErreur(99), "raised an unknown error (code 99)");
-  EXPECT_EQ(MuLawVersLineaire(0xFF), 0);
-  EXPECT_EQ(MuLawVersLineaire(0x00), -32124);
 }
 
 TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
