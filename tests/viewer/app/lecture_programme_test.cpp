@@ -267,18 +267,26 @@ TEST_F(LectureProgramme, OverASlowLinkTheTilesPlayTheReducedPictures) {
       plat::text::Format("MAGNETO;AL_24HEURE;D:\\rec\\Entree;%s;2;", jour_.c_str());
   EXPECT_TRUE(WaitUntil([&] { return Recu(jour24); }, kAttente));
 
+  // Stopped, each tile shows its still picture at the cursor, which comes in blocks as in
+  // every transfer mode; playing then asks no minute that way.
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  for (int t = 1; t <= 3; ++t) {
+    const std::string tuile = "Image" + std::to_string(t);
+    ASSERT_TRUE(WaitUntil([&] { return Couleurs(Image(tuile)) > 12; }, kAttente)) << tuile;
+  }
+  const std::size_t minutesEnBlocs = Requetes("MAGNETO;FIC_INFO;").size();
   ASSERT_NO_FATAL_FAILURE(Joue());
   for (const char* camera : {"Entree", "Quai", "Bureau"}) {
     const std::string debut =
         plat::text::Format("MAG_ADSL_REDUIT;%s;4;%s;10;0;", camera, jour_.c_str());
     EXPECT_TRUE(WaitUntil([&] { return !Requetes(debut).empty(); }, kAttente)) << camera;
   }
-  EXPECT_TRUE(Requetes("MAGNETO;FIC_BLOC;").empty());
   for (int t = 1; t <= 3; ++t) {
     const std::string tuile = "Image" + std::to_string(t);
     EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image(tuile)) > 12; }, kAttente)) << tuile;
   }
   EXPECT_TRUE(WaitUntil([&] { return lecture_->ReducedPictures() > 10; }, kAttente));
+  EXPECT_EQ(Requetes("MAGNETO;FIC_INFO;").size(), minutesEnBlocs);
   Garde(screen_.Grab(), "viewer-playback-slow-link.png");
   ASSERT_TRUE(Clic("BoutonStop"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));

@@ -22,6 +22,7 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_start.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/window_messages.h"
@@ -193,6 +194,10 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   f.setGeometry(0, 0, 1280, 800);
   f.layout()->activate();
   DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
+  // The tiles' clean-up after the layout change empties the alarm list: it runs before the
+  // events come, not at whatever moment a loaded machine lets its timer fire.
+  DelaisTuiles.Nettoyage = 0;
+  DelaisTuiles.InitTaille = 0;
   // The four cameras on the four tiles, as a saved screen puts them.
   const std::int32_t ids[] = {5, 7, 9, 11};
   for (int t = 0; t < 4; ++t) CamerasTuilesSauvees[t] = ids[t];
@@ -200,6 +205,7 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   f.setWindowState(Qt::WindowNoState);
   f.setGeometry(0, 0, 1280, 800);
   f.layout()->activate();
+  QCoreApplication::processEvents();
   QCoreApplication::processEvents();
   PlaceTuiles();
   ASSERT_EQ(ComposantTuile<QLabel>(f, "Titre", 3)->text(), "Hall");
