@@ -74,6 +74,9 @@ class FenetreLive : public ::testing::Test {
     InitialiseVoies();
     VideModeleSites();
     ArretGeneral = 0;
+    // As after a start-up: a session is open, so the tiles' clean-up after the layout change
+    // (whenever a loaded machine lets its timer fire) keeps their cameras.
+    ConnexionAnonyme = 1;
     Etat.ModeLive = 1;
     ModeDirectX = 0;
     Etat.ModeADSL = 0;
@@ -118,6 +121,7 @@ class FenetreLive : public ::testing::Test {
     delete fenetre_;
     fenetre_ = nullptr;
     FermeVerrous();
+    ConnexionAnonyme = 0;
   }
 
   plat::Thread* ThreadCree(TThreadViewer type, int voie) {
@@ -278,7 +282,7 @@ TEST_F(FenetreLive, FourTilesShowMpeg4AndMotionJpegPictures) {
   // The four requests the recorder saw.
   for (int i = 1; i <= 4; ++i) {
     const std::string r = plat::text::Format("XNC;CAM%02d;", i);
-    EXPECT_TRUE(peer_.WaitForRequest([&](const std::string& q) { return q == r; }, 1000)) << r;
+    EXPECT_TRUE(peer_.WaitForRequest([&](const std::string& q) { return q == r; }, 30'000)) << r;
   }
 }
 
