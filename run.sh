@@ -23,14 +23,16 @@ if [[ ! -x "$demo/$program" || ! -x "$demo/kp9_demo_peers" ]]; then
   exit 0
 fi
 
+# The ports file of the last start stays: the peers take the same ports again. They are
+# ready once the file names their own process.
 ports="$demo/kp9_demo_peers.ports"
-rm -f "$ports"
 "$demo/kp9_demo_peers" --serve "$demo" > "$demo/demo-peers.log" 2>&1 &
 peers=$!
 trap 'kill "$peers" 2>/dev/null || true; wait "$peers" 2>/dev/null || true' EXIT
 # The first start encodes the cameras' pictures with ffmpeg: a few seconds.
+ready() { [[ -f "$ports" ]] && [[ $(head -n 1 "$ports") == "pid=$peers" ]]; }
 for ((i = 0; i < 1200; ++i)); do
-  [[ -f "$ports" ]] && break
+  ready && break
   if ! kill -0 "$peers" 2>/dev/null; then
     echo "The simulated recorder and cameras did not start:" >&2
     cat "$demo/demo-peers.log" >&2
@@ -38,7 +40,7 @@ for ((i = 0; i < 1200; ++i)); do
   fi
   sleep 0.1
 done
-if [[ ! -f "$ports" ]]; then
+if ! ready; then
   echo "The simulated recorder and cameras are not ready; see $demo/demo-peers.log" >&2
   exit 1
 fi

@@ -14,6 +14,7 @@ packages=(
   libcurl4-openssl-dev libxcb1-dev
   fonts-liberation
   ffmpeg poppler-utils xvfb libgl1-mesa-dri
+  mencoder  # with ffmpeg, the outside encoders of the viewer's WMV export
   openbox  # a window manager on the tests' virtual screen, where a fault shows only under one
   clang-format
 )

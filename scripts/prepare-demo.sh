@@ -5,9 +5,10 @@
 # program's INI file, the language files, a demo history, the viewer's pictures (Skins), the
 # viewer's start choices (picture display without DirectX, local network), the programs of
 # the suite from the build folder (build/run unless given), the filter modules of the
-# accelerated display registered in the folder's class registry com-classes.ini, and the
-# records of a recorder and six cameras on 127.0.0.1, which kp9_demo_peers serves. Existing
-# files are kept; a program is refreshed when the build holds a newer one.
+# accelerated display registered in the folder's class registry com-classes.ini, the WMV
+# export's outside encoders, and the records of a recorder, six cameras, a cash register and
+# an access control on 127.0.0.1, which kp9_demo_peers serves. Existing files are kept; a
+# program is refreshed when the build holds a newer one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
@@ -33,7 +34,14 @@ keep_or_copy "$root/logviewer/install/langue/kp9_logviewer.xml" "$dir/langue/kp9
 
 # The programs find each other in the installation folder. Hard links where the file system
 # allows them, copies otherwise; never symbolic links, which would make the build folder the
-# installation folder. Their shared libraries are found through the build's run paths.
+# installation folder. Their shared libraries are found through the build's run paths. A file
+# already there is refreshed when the source is newer.
+place() {  # source, target
+  if [[ ! -e "$2" || "$1" -nt "$2" ]]; then
+    rm -f "$2"
+    ln "$1" "$2" 2>/dev/null || cp -p "$1" "$2"
+  fi
+}
 programs=(
   settings/window/Zorovidi
   viewer/app/Redirorurazur
@@ -49,10 +57,7 @@ for program in "${programs[@]}"; do
     echo "prepare-demo: $source is not built; the demo folder goes without it" >&2
     continue
   fi
-  if [[ ! -e "$target" || "$source" -nt "$target" ]]; then
-    rm -f "$target"
-    ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
-  fi
+  place "$source" "$target"
 done
 
 # The viewer's pictures in Skins (the tiles' default and loading pictures, the bad-stream,
@@ -69,9 +74,17 @@ for library in outside/libTovMp4Dll.so outside/libTOV_H264.so; do
   source="$build/$library"
   target="$dir/$(basename "$library")"
   [[ -f "$source" ]] || continue
-  if [[ ! -e "$target" || "$source" -nt "$target" ]]; then
-    rm -f "$target"
-    ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
+  place "$source" "$target"
+done
+
+# The outside encoders of the WMV export, which it runs from the program folder: ffmpeg (H.264
+# recordings) and mencoder (motion JPEG and MPEG-4), as the system installs them (Debian's
+# packages ffmpeg and mencoder, scripts/install-deps.sh), placed like the programs.
+for encoder in ffmpeg mencoder; do
+  if installed=$(command -v "$encoder"); then
+    place "$(realpath "$installed")" "$dir/$encoder"
+  else
+    echo "prepare-demo: $encoder is not installed; the WMV export goes without it" >&2
   fi
 done
 
@@ -87,10 +100,7 @@ for module in "${modules[@]}"; do
     echo "prepare-demo: $source is not built; the accelerated display goes without it" >&2
     continue
   fi
-  if [[ ! -e "$target" || "$source" -nt "$target" ]]; then
-    rm -f "$target"
-    ln "$source" "$target" 2>/dev/null || cp -p "$source" "$target"
-  fi
+  place "$source" "$target"
   registered+=("$target")
 done
 if [[ -x "$build/platform/com/kp9_regsvr" && ${#registered[@]} -gt 0 ]]; then

@@ -1,5 +1,6 @@
 #include "tests/peers/http_camera.h"
 
+#include "tests/peers/listener.h"
 #include "tests/peers/socket_read.h"
 
 #include <arpa/inet.h>
@@ -61,21 +62,10 @@ HttpCamera::~HttpCamera() {
 }
 
 bool HttpCamera::Start() {
-  listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  listenFd_ = ListenLoopbackPreferred(options_.port, 16, &port);
   if (listenFd_ < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0 ||
-      ::listen(listenFd_, 16) < 0) {
-    ::close(listenFd_);
-    listenFd_ = -1;
-    return false;
-  }
-  socklen_t len = sizeof addr;
-  ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  port_ = static_cast<std::uint16_t>(port);
   acceptThread_ = std::thread([this] { AcceptLoop(); });
   return true;
 }

@@ -1,4 +1,5 @@
-// A network camera's HTTP side, for tests, on 127.0.0.1 and a port the system picks.
+// A network camera's HTTP side, for tests, on 127.0.0.1 and a port the system picks (or a
+// preferred one).
 //
 // Every connection may carry several requests; a request ends at its blank line, or (for a
 // request sent as a bare text with no line end) when nothing more came for 30 ms. Every request
@@ -43,6 +44,7 @@ struct HttpCameraOptions {
   std::string user;          // not empty: Basic authentication
   std::string password;
   int frameIntervalMs = 5;
+  int port = 0;  // preferred port: taken when free, else one the system picks
   // Each streamed item (picture or chunk) is followed by the next only once the client has
   // read it, so that every item is a read of its own however busy the machine.
   bool itemsReadApart = false;

@@ -1,5 +1,7 @@
 #include "tests/peers/rtsp_camera.h"
 
+#include "tests/peers/listener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -126,21 +128,10 @@ RtspCamera::~RtspCamera() {
 }
 
 bool RtspCamera::Start() {
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int port = 0;
+  listenFd_ = ListenLoopbackPreferred(options_.port, 8, &port);
   if (listenFd_ < 0) return false;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t len = sizeof addr;
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      listen(listenFd_, 8) != 0 ||
-      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    close(listenFd_);
-    listenFd_ = -1;
-    return false;
-  }
-  port_ = ntohs(addr.sin_port);
+  port_ = static_cast<std::uint16_t>(port);
   acceptThread_ = std::thread([this] { AcceptLoop(); });
   return true;
 }

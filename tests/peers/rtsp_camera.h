@@ -1,4 +1,5 @@
-// A network camera's RTSP side, for tests, on 127.0.0.1 and a port the system picks.
+// A network camera's RTSP side, for tests, on 127.0.0.1 and a port the system picks (or a
+// preferred one).
 //
 // It answers OPTIONS, DESCRIBE (an SDP with the H.264 sprop-parameter-sets of its stream),
 // SETUP (RTP/AVP/TCP interleaved only), PLAY, TEARDOWN, GET_PARAMETER and SET_PARAMETER, and
@@ -50,6 +51,7 @@ struct RtspCameraOptions {
   std::string user;  // not empty: DESCRIBE and later requests need Basic authentication
   std::string password;
   int frameIntervalMs = 5;
+  int port = 0;                   // preferred port: taken when free, else one the system picks
   std::size_t maxPayload = 1200;  // larger NAL units go as FU-A fragments
 
   enum class Fault { kNone, kCloseEarly, kStall, kGarbage };

@@ -1,18 +1,23 @@
 // The demo installation as a new user gets it: scripts/prepare-demo.sh lays out a folder that
 // the programs read as an installation, the built kp9_demo_peers serves it on 127.0.0.1 as a
-// recorder and cameras would, and the built settings program started on it previews a demo
-// camera when the installer chooses the camera's page in the tree (driven through the
-// program's screen, QT_QPA_PLATFORM=vnc). With KP_DEMO_GRAB_DIR set, the settings program's
-// screen is saved there as a PNG file.
+// recorder and cameras would (on the same ports at every start), the built settings program
+// started on it previews a demo camera and tracks with the moving one when the installer
+// chooses the camera's pages in the tree (driven through the program's screen,
+// QT_QPA_PLATFORM=vnc), and the folder's viewer, on a virtual X screen with the test driver,
+// moves that camera, finds the register's tickets and the access control's badges and exports
+// a WMV film. With KP_DEMO_GRAB_DIR set, the settings program's screen is saved there as a PNG
+// file; with KP_VIEWER_GRAB_DIR, the viewer's (demo-ptz.png, demo-search-tickets.png).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <climits>
-#include <cstdlib>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
 
 #include <QImage>
 #include <QProcess>
@@ -28,18 +33,22 @@
 #include <vector>
 
 #include "outside/filtres_video/filtres_video.h"
-#include "platform/com/registry.h"
-#include "pushfilter/push_interface.h"
 #include "outside/tovh264.h"
+#include "platform/com/registry.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "pushfilter/push_interface.h"
 #include "settings/common/folders.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/recorder.h"
 #include "settings/engine/model_catalogue.h"
+#include "settings/engine/ptz_requests.h"
 #include "settings/engine/th_recupvideo.h"
+#include "tests/peers/listener.h"
+#include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/vnc_client.h"
+#include "tests/viewer/app/programme_x11_fixture.h"
 
 namespace {
 
@@ -47,11 +56,7 @@ using plat::text::FieldText;
 using testing_support::ReadAll;
 using Clock = std::chrono::steady_clock;
 
-#ifdef KP_FFMPEG
-constexpr const char* kFfmpeg = KP_FFMPEG;
-#else
-constexpr const char* kFfmpeg = "";
-#endif
+constexpr const char* kFfmpeg = KP_FFMPEG;  // empty when none is installed
 
 constexpr int kDeadlineMs = 60'000;
 
@@ -118,6 +123,16 @@ class Client {
   int fd_ = -1;
 };
 
+// Yesterday, the demo's recorded day, as the recorder names its days ("dd-mm-yyyy").
+std::string Yesterday() {
+  const std::time_t t = std::time(nullptr) - 24 * 3600;
+  std::tm day{};
+  ::localtime_r(&t, &day);
+  char text[16];
+  std::strftime(text, sizeof text, "%d-%m-%Y", &day);
+  return text;
+}
+
 std::vector<int> NalTypes(const std::string& s) {
   std::vector<int> types;
   for (std::size_t i = 0; i + 3 < s.size(); ++i) {
@@ -136,23 +151,26 @@ bool Contains(const std::vector<int>& v, int x) {
   return std::find(v.begin(), v.end(), x) != v.end();
 }
 
-class DemoTest : public ::testing::Test {
+// Asked to stop, then killed when it does not.
+void Stop(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return;
+  p.terminate();
+  if (!p.waitForFinished(20'000)) {
+    p.kill();
+    p.waitForFinished(5'000);
+  }
+}
+
+// A demo folder laid out by scripts/prepare-demo.sh in a test installation, and the built
+// kp9_demo_peers serving it.
+class DemoFolder {
  protected:
-  void SetUp() override {
-    if (std::string(kFfmpeg).empty()) GTEST_SKIP() << "ffmpeg not found";
-    dir_ = inst_.Dir();
+  void UseFolder(testing_support::TempInstallation& inst) {
+    demo_ = &inst;
+    dir_ = inst.Dir();
     folder_ = dir_.substr(0, dir_.size() - 1);
   }
-  void TearDown() override {
-    for (QProcess* p : {&program_, &peers_}) {
-      if (p->state() == QProcess::NotRunning) continue;
-      p->terminate();
-      if (!p->waitForFinished(20'000)) {
-        p->kill();
-        p->waitForFinished(5'000);
-      }
-    }
-  }
+  void StopPeers() { Stop(peers_); }
 
   void Prepare() {
     QProcess script;
@@ -162,12 +180,16 @@ class DemoTest : public ::testing::Test {
     ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
   }
 
+  // Ready once the ports file names the new process (the last start's file stays).
   void StartPeers() {
     peers_.setProcessChannelMode(QProcess::MergedChannels);
     peers_.start(QString::fromStdString(dir_ + "kp9_demo_peers"),
                  {"--serve", QString::fromStdString(folder_), "--ffmpeg", kFfmpeg});
     ASSERT_TRUE(peers_.waitForStarted());
-    ASSERT_TRUE(WaitUntil([&] { return inst_.Exists("kp9_demo_peers.ports"); })) << Log();
+    const std::string pid = "pid=" + std::to_string(peers_.processId()) + "\n";
+    ASSERT_TRUE(WaitUntil([&] {
+      return demo_->ReadFile("kp9_demo_peers.ports").rfind(pid, 0) == 0;
+    })) << Log();
   }
 
   // Everything the peers wrote so far.
@@ -176,6 +198,10 @@ class DemoTest : public ::testing::Test {
     peers_.waitForReadyRead(10);
     log_ += peers_.readAll().toStdString();
     return log_;
+  }
+  // The peers logged a line holding that text.
+  bool Logged(const std::string& text) {
+    return WaitUntil([&] { return Log().find(text) != std::string::npos; });
   }
 
   // The store's view of the records, as the programs load them.
@@ -191,12 +217,26 @@ class DemoTest : public ::testing::Test {
     return ParamCameras[i < 0 ? 0 : i];
   }
 
-  testing_support::TempInstallation inst_;
+  testing_support::TempInstallation* demo_ = nullptr;
   std::string dir_;     // with its trailing '/'
   std::string folder_;  // without
   QProcess peers_;
-  QProcess program_;
   std::string log_;
+};
+
+class DemoTest : public ::testing::Test, protected DemoFolder {
+ protected:
+  void SetUp() override {
+    if (std::string(kFfmpeg).empty()) GTEST_SKIP() << "ffmpeg not found";
+    UseFolder(inst_);
+  }
+  void TearDown() override {
+    Stop(program_);
+    StopPeers();
+  }
+
+  testing_support::TempInstallation inst_;
+  QProcess program_;
 };
 
 TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
@@ -230,6 +270,18 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
     EXPECT_EQ(entry->Value(plat::com::kInprocServerKey), real);
   }
   ::unsetenv(plat::com::kClassRegistryEnv);
+  // The WMV export's outside encoders, as the system installed them, where it runs them: files
+  // of their own, like the programs.
+  for (const char* encoder : {"ffmpeg", "mencoder"}) {
+    SCOPED_TRACE(encoder);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir_ + encoder).c_str(), &st), 0) << "not in the folder";
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    QProcess usage;  // without arguments, each says how it is used
+    usage.start(QString::fromStdString(dir_ + encoder), {});
+    EXPECT_TRUE(usage.waitForStarted(kDeadlineMs)) << "not in the folder";
+    EXPECT_TRUE(usage.waitForFinished(kDeadlineMs));
+  }
   EXPECT_EQ(inst_.ReadFile("kp9_directx.ini"), "0");
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "0");
   for (const char* file : {"Zorovidi.INI", "langue/multilingue.xml", "langue/kp9_logviewer.xml",
@@ -277,7 +329,7 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
   const Expected expected[] = {
       {1, "Entree", 2, "demo_rtsp.txt", TCheminAcquisition::Rtsp, "c:\\stockage\\entree"},
       {2, "Parking", 2, "demo_rtsp.txt", TCheminAcquisition::Rtsp, "c:\\stockage\\parking"},
-      {3, "Quai", 2, "demo_http.txt", TCheminAcquisition::Http, "c:\\stockage\\quai"},
+      {3, "Quai", 2, "demo_ptz.txt", TCheminAcquisition::Http, "c:\\stockage\\quai"},
       {4, "Hall", 2, "demo_rtsp.txt", TCheminAcquisition::Rtsp, "c:\\stockage\\hall"},
       {5, "Bureau", 1, "demo_http.txt", TCheminAcquisition::Http, "c:\\stockage\\bureau"},
       {6, "Reserve", 1, "demo_cookie.txt", TCheminAcquisition::PhotoCookie,
@@ -301,7 +353,25 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
     ASSERT_EQ(ChargeModele(model, TVariablesModele{}, m), 0);
     EXPECT_EQ(CheminAcquisition(compression, m.ProtocoleH264, m.ProtocoleMp4, m.ProtocoleMjpeg),
               e.path);
+    // Quai moves: pan-tilt-zoom on, and its model's family is one the demo camera answers.
+    const std::int32_t famille = m.FamillePtz;
+    EXPECT_EQ(c.Ptz, e.id == 3 ? 1 : 0);
+    EXPECT_EQ(famille, e.id == 3 ? kPtzAxis : 0);
   }
+  // The cash register filmed by Entree (register code 3) and the access control filmed by
+  // Bureau, by hand: label at 8, code at 29, camera count at 73 and the first camera at 77 of a
+  // 5,116-byte register; label at 8, camera count at 29 and the first camera at 33 of a
+  // 5,072-byte access control.
+  EXPECT_EQ(inst_.ReadFile("DONNEES/caisses_v1.dat"), testing_support::Bytes(5116)
+                                                          .U32(4, 1)
+                                                          .Text(8, "Caisse accueil")
+                                                          .I32(29, 3)
+                                                          .I32(73, 1)
+                                                          .U32(77, 1)
+                                                          .str());
+  EXPECT_EQ(
+      inst_.ReadFile("DONNEES/acces_v1.dat"),
+      testing_support::Bytes(5072).U32(4, 1).Text(8, "Porte bureau").I32(29, 1).U32(33, 5).str());
   // The catalogue speaks every transport of the engine, one driver file each.
   std::set<TCheminAcquisition> paths;
   std::set<std::string> drivers;
@@ -320,15 +390,17 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
                                                  TCheminAcquisition::Rtsp}));
   EXPECT_EQ(drivers.size(), catalogue.size());
 
-  // A second preparation keeps what the installer changed.
+  // A second preparation keeps what the installer changed, also a register he removed.
   plat::text::CopyField(ParamCameras[IndexCamera(1)].Libelle, "Porte");
   ASSERT_TRUE(SauveParametresCameras());
   inst_.WriteFile("Skins/logo.bmp", "the installer's own logo");
+  inst_.WriteFile("DONNEES/caisses_v1.dat", "");
   Prepare();
   LoadRecords();
   EXPECT_EQ(NbCameras, 6);
   EXPECT_EQ(FieldText(Camera(1).Libelle), "Porte");
   EXPECT_EQ(inst_.ReadFile("Skins/logo.bmp"), "the installer's own logo");
+  EXPECT_EQ(inst_.ReadFile("DONNEES/caisses_v1.dat"), "");
 }
 
 TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
@@ -437,12 +509,66 @@ TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
            log.find("[recorder udp] Reload") != std::string::npos;
   })) << Log();
 
-  // Told to stop, it stops and takes its ports file away.
+  // The zone lines of the recorded day, as the zone search asks them minute by minute.
+  {
+    Client c(recorder);
+    ASSERT_TRUE(c.Send("MAGNETO;RECAP_CRD;Bureau;" + Yesterday() + ";10;2;"));
+    EXPECT_EQ(c.ReadUntil([](const std::string& s) {
+      return s.find("##HORSLIMITE##") != std::string::npos;
+    }),
+              "5;2;288;352;40;30;300;250;\r\n30;1;288;352;60;50;\r\n##HORSLIMITE##");
+  }
+  // A camera command of the viewer: the recorder drives the pan-tilt-zoom camera with its
+  // family's request.
+  {
+    Client c(recorder);
+    ASSERT_TRUE(c.Send("PTZ;Quai;X=264;Y=216;H=288;W=352;"));
+  }
+  EXPECT_TRUE(
+      Logged("[camera Quai] GET /axis-cgi/com/ptz.cgi?camera=1&center=264,216&imagewidth=352"
+             "&imageheight=288 HTTP/1.0"))
+      << Log();
+
+  // Told to stop, it stops; the ports file stays for the next start.
   peers_.terminate();
   ASSERT_TRUE(peers_.waitForFinished(kDeadlineMs));
   EXPECT_EQ(peers_.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(peers_.exitCode(), 0);
-  EXPECT_FALSE(inst_.Exists("kp9_demo_peers.ports"));
+  const auto ports = [&] {
+    const std::string file = inst_.ReadFile("kp9_demo_peers.ports");
+    return file.substr(file.find('\n') + 1);  // without the process id
+  };
+  const std::string first = ports();
+  EXPECT_NE(first.find("recorder=" + std::to_string(recorder) + "\n"), std::string::npos) << first;
+  const std::string records =
+      inst_.ReadFile("DONNEES/cameras_v1.dat") + inst_.ReadFile("DONNEES/enregistreurs_v1.dat");
+
+  // Started again, it listens on the same ports, and the records stay as they were: a viewer
+  // left running finds the recorder again.
+  StartPeers();
+  EXPECT_EQ(ports(), first);
+  EXPECT_EQ(
+      inst_.ReadFile("DONNEES/cameras_v1.dat") + inst_.ReadFile("DONNEES/enregistreurs_v1.dat"),
+      records);
+  EXPECT_TRUE(Client(recorder).Ok());
+
+  // A port that another program took meanwhile: the camera gets another one, written into its
+  // record; the others keep theirs.
+  StopPeers();
+  const int bureau = Camera(5).PortHttp;
+  int taken = 0;
+  const int holder = peers::ListenLoopback(bureau, 1, &taken);
+  ASSERT_GE(holder, 0);
+  StartPeers();
+  ::close(holder);
+  LoadRecords();
+  const int moved = Camera(5).PortHttp;
+  EXPECT_NE(moved, bureau);
+  EXPECT_GT(moved, 0);
+  EXPECT_NE(ports().find("camera 5 Bureau=" + std::to_string(moved) + "\n"), std::string::npos);
+  const int kept = ParamEnregistreurs[0].RedistVideoPort;  // packed: copied first
+  EXPECT_EQ(kept, recorder);
+  EXPECT_NE(ports().find("recorder=" + std::to_string(recorder) + "\n"), std::string::npos);
 }
 
 TEST_F(DemoTest, PeersEndWithTheProgramThatStartedThem) {
@@ -453,10 +579,14 @@ TEST_F(DemoTest, PeersEndWithTheProgramThatStartedThem) {
                         QString::fromStdString(dir_ + "kp9_demo_peers"),
                         QString::fromStdString(folder_), kFfmpeg});
   ASSERT_TRUE(parent.waitForStarted());
-  ASSERT_TRUE(WaitUntil([&] { return inst_.Exists("kp9_demo_peers.ports"); }));
+  pid_t peers = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    return std::sscanf(inst_.ReadFile("kp9_demo_peers.ports").c_str(), "pid=%d", &peers) == 1;
+  }));
   parent.kill();
   parent.waitForFinished();
-  EXPECT_TRUE(WaitUntil([&] { return !inst_.Exists("kp9_demo_peers.ports"); }));
+  // Gone (its parent, the shell, reaped it; nothing else holds that number so soon).
+  EXPECT_TRUE(WaitUntil([&] { return ::kill(peers, 0) != 0; }));
 }
 
 // Pixels of a picture that are far from grey: the demo cameras' test pattern has large
@@ -533,6 +663,211 @@ TEST_F(DemoTest, SettingsProgramPreviewsADemoCamera) {
     }
     return changed > 500;
   })) << changed << " pixels changed";
+
+  // Quai's automatic tracking page (its fifth page): the preview's analysis follows the
+  // moving pattern and centres the camera on it, with the family's request.
+  screen.Type("Quai");
+  screen.Key(testing_support::VncClient::kRight);
+  for (int page = 0; page < 5; ++page) screen.Key(testing_support::VncClient::kDown);
+  EXPECT_TRUE(WaitUntil([&] {
+    return Log().find("[camera Quai] GET /axis-cgi/com/ptz.cgi?camera=1&center=") !=
+           std::string::npos;
+  })) << Log();
+}
+
+// The built viewer of the demo folder on a virtual X screen, against the demo's peers, driven
+// as an operator drives it (the test driver preloaded into it, tests/support/pilote).
+class DemoViewer : public programme_x11::ProgrammeViewer, protected DemoFolder {
+ protected:
+  void SetUp() override {
+    ProgrammeViewer::SetUp();
+    if (IsSkipped()) return;
+    if (std::string(kFfmpeg).empty()) GTEST_SKIP() << "ffmpeg not found";
+    UseFolder(inst_);
+    programme_ = QString::fromStdString(dir_ + "Redirorurazur");
+  }
+  void TearDown() override {
+    ProgrammeViewer::TearDown();
+    StopPeers();
+  }
+
+  // A date of the search dialog set to a day ("dd-mm-yyyy") as typed: the day's section
+  // chosen, then the digits.
+  bool ChoisitJour(const std::string& date, const std::string& jour) {
+    const QRect r = Position(date);
+    if (r.isEmpty() || !Clic(date, QPoint(8, r.height() / 2))) return false;
+    const auto w = FenetreEn(r.center());
+    if (!w) return false;
+    screen_.Key(*w, 0xff54);  // Down: the section is selected, the digits replace it
+    screen_.Type(*w, jour.substr(0, 2) + jour.substr(3, 2) + jour.substr(6));
+    screen_.Key(*w, 0xff09);  // Tab
+    return true;
+  }
+  // A search of the dialog's tab over the recorded day, of the first register or access
+  // control of its list; the lines it lists.
+  std::vector<std::string> Cherche(int onglet, const std::string& suffixe, std::size_t attendues) {
+    std::vector<std::string> lignes;
+    EXPECT_TRUE(Clic("BoutonRecherche"));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return Visible("OngletBarre"); },
+                                           programme_x11::kAttente));
+    EXPECT_TRUE(Onglet(onglet));
+    EXPECT_TRUE(ChoisitJour("DateDeb" + suffixe, Yesterday()));
+    EXPECT_TRUE(ClicLigne(onglet == 2 ? "ListeCaisses" : "ListeAXC", 0));
+    EXPECT_TRUE(Clic("BoutonOK" + suffixe));
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return (lignes = Lignes("ListeRes" + suffixe)).size() == attendues; },
+        programme_x11::kAttente))
+        << Texte("ListeRes" + suffixe);
+    return lignes;
+  }
+};
+
+// The pan-tilt-zoom window of the demo's moving camera drives the camera through the demo
+// recorder; the register's tickets and the access control's badges of the recorded day are
+// found by the search dialog, a ticket's moment is exported as a WMV film that ffmpeg reads
+// whole.
+TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
+  using programme_x11::Utf8;
+  Prepare();
+  StartPeers();
+  Lance();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+
+  // Quai chosen in the tree, its thumbnail dragged onto the first tile.
+  QRect quai;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(Commande("element Tree Quai").c_str(), "ok %d %d %d %d", &x, &y, &w, &h) !=
+            4)
+          return false;
+        quai = QRect(x, y, w, h);
+        return true;
+      },
+      programme_x11::kAttente));
+  const auto principale = FenetreEn(quai.center());
+  ASSERT_TRUE(principale.has_value());
+  screen_.Click(*principale, quai.center() - principale->geometry.topLeft());
+  const auto vignette = screen_.WaitForTitle("Vignette", 60000);
+  ASSERT_TRUE(vignette.has_value()) << "no thumbnail";
+  const QRect tuile = Position("Image1");
+  ASSERT_FALSE(tuile.isEmpty());
+  screen_.Drag(*vignette, QPoint(vignette->geometry.width() / 2, vignette->geometry.height() / 2),
+               tuile.center() - vignette->geometry.topLeft());
+  ASSERT_TRUE(Logged("[recorder] XNC;Quai;")) << Log();
+  // The camera's live picture on the tile: the green bar of the demo's test pattern.
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] {
+        const QImage image = Image("Image1");
+        int green = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+          for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            green += c.green() > 180 && c.red() < 80 && c.blue() < 80;
+          }
+        }
+        return !image.isNull() && green > image.width() * image.height() / 4 / 20;
+      },
+      programme_x11::kAttente))
+      << "no live picture on the tile";
+
+  // The tile's icon opens the pan-tilt-zoom window; each control reaches the camera as its
+  // family's request.
+  ASSERT_TRUE(Clic("P1"));
+  const auto ptz = screen_.WaitForTitle("Quai", 60000);
+  ASSERT_TRUE(ptz.has_value()) << "no pan-tilt-zoom window";
+  const std::string ptzCgi = "[camera Quai] GET /axis-cgi/com/ptz.cgi?camera=1&";
+  ASSERT_TRUE(Clic("CmdPtz/QSBouton2"));  // preset 2 ("Atteindre")
+  EXPECT_TRUE(Logged("[recorder] GPR;Quai;1;")) << Log();
+  EXPECT_TRUE(Logged(ptzCgi + "gotoserverpresetno=2 ")) << Log();
+  ASSERT_TRUE(Clic("CmdPtz/QSBouton36"));  // slow, top: pressed then released
+  EXPECT_TRUE(Logged("[recorder] STP;Quai;")) << Log();
+  EXPECT_TRUE(Logged(ptzCgi + "continuouspantiltmove=0,20 ")) << Log();
+  EXPECT_TRUE(Logged(ptzCgi + "continuouspantiltmove=0,0 ")) << Log();
+  ASSERT_TRUE(Clic("CmdPtz/BoutonZoomPlus"));
+  EXPECT_TRUE(Logged(ptzCgi + "rzoom=1000 ")) << Log();
+  Garde(screen_.Grab().copy(principale->geometry), "demo-ptz.png");
+  screen_.CloseBox(*ptz);
+
+  // The tickets of the register "Caisse accueil" yesterday, the recorded day.
+  OuvreMagneto();
+  ASSERT_FALSE(HasFatalFailure());
+  const std::string jour = Yesterday();
+  std::vector<std::string> lignes = Cherche(2, "L", 2);
+  ASSERT_EQ(lignes.size(), 2u);
+  EXPECT_EQ(lignes[0], Utf8("Le " + jour +
+                            "-10-01 \xE0 10H01M04 : Caisse accueil       Entree    "
+                            "           Ticket 12 VENTE 3,50 EUR PAUL"));
+  Commande("fenetres");
+  Garde(screen_.Grab().copy(principale->geometry), "demo-search-tickets.png");
+  // The ticket's line jumps to two seconds before it.
+  ASSERT_TRUE(ClicLigne("ListeResL", 0));
+  ASSERT_TRUE(Entree("ListeResL"));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Texte("LabelHeure") == "10:01:02"; },
+                                         programme_x11::kAttente))
+      << Texte("LabelHeure");
+
+  // That moment's minute as a WMV film, of an H.264 camera (encoded by the folder's ffmpeg)
+  // and of a motion-JPEG one (by its mencoder): each a file ffmpeg reads whole.
+  ASSERT_TRUE(Clic("BoutonDebAvi"));
+  ASSERT_TRUE(Clic("BoutonFinAvi"));
+  ASSERT_TRUE(Clic("BoutonAvi"));
+  ASSERT_TRUE(
+      screen_.WaitForTitle("Cr\xC3\xA9"
+                           "ation d'un film",
+                           60000));
+  ASSERT_TRUE(Clic("FlagWMF"));
+  ASSERT_TRUE(plat::paths::CreateDir(inst_.Path("cle")));
+  int films = 0;
+  for (const std::string camera : {"Entree", "Bureau"}) {
+    SCOPED_TRACE(camera);
+    // The camera chosen in the list by its name, typed while the list has the focus.
+    const auto dialogue = FenetreEn(Position("ListeCamera").center());
+    ASSERT_TRUE(dialogue.has_value());
+    const auto deroulee = [&] {
+      for (const auto& w : screen_.TopLevels())
+        if (w.popup && w.viewable) return true;
+      return false;
+    };
+    ASSERT_TRUE(Clic("ListeCamera"));
+    ASSERT_TRUE(testing_support::WaitUntil(deroulee, programme_x11::kAttente));
+    screen_.Key(*dialogue, 0xff1b);  // Escape: the list closed, the focus stays
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !deroulee(); }, programme_x11::kAttente));
+    screen_.Type(*dialogue, camera);
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return Texte("ListeCamera") == camera; },
+                                           programme_x11::kAttente))
+        << Texte("ListeCamera");
+    ASSERT_TRUE(Clic("QSBouton1"));
+    const std::string film = inst_.Path("cle/" + camera);
+    ASSERT_TRUE(SaisitFichier(film));
+    ++films;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+          const std::string boites = ReadAll(inst_.Path("boites.log")),
+                            fait = Utf8("Le film est enregistr\xE9");
+          int n = 0;
+          for (std::size_t p = boites.find(fait); p != std::string::npos;
+               p = boites.find(fait, p + 1))
+            ++n;
+          return n == films;
+        },
+        programme_x11::kAttente))
+        << ReadAll(inst_.Path("boites.log"));
+    QProcess check;
+    check.start(kFfmpeg, {"-v", "error", "-xerror", "-i", QString::fromStdString(film + ".wmv"),
+                          "-f", "null", "-"});
+    ASSERT_TRUE(check.waitForFinished(120'000));
+    EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
+  }
+  ASSERT_TRUE(Clic("DCreationAvi/QSBouton2"));  // "Fermer"
+
+  // The badges of the access control "Porte bureau", filmed by Bureau.
+  lignes = Cherche(3, "A", 8);
+  ASSERT_EQ(lignes.size(), 8u);
+  EXPECT_EQ(lignes[1], Utf8("Le " + jour +
+                            "-10-00 \xE0 10H00M40 : Porte bureau         Bureau   "
+                            "            Martin"));
 }
 
 }  // namespace

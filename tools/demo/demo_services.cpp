@@ -11,9 +11,11 @@
 #include <set>
 
 #include "tests/peers/http_camera.h"
+#include "tests/peers/listener.h"
 #include "tests/peers/recorder/recorder_fields.h"
 #include "tests/peers/recorder/recorder_peer.h"
 #include "tests/peers/recorder/recorder_playback.h"
+#include "tests/peers/recorder/recorder_search.h"
 #include "tests/peers/recorder/recorder_snapshots.h"
 #include "tests/peers/rtsp_camera.h"
 
@@ -38,6 +40,30 @@ std::vector<peers::Bytes> AsBytes(const std::vector<std::string>& items) {
   return out;
 }
 
+const char* CameraLabel(std::int32_t id) {
+  for (const DemoCamera& d : DemoCameras())
+    if (d.id == id) return d.label;
+  return "";
+}
+
+// A UDP socket on 127.0.0.1 and the preferred port when it is free, else one the system
+// picks; -1 when none can be had. *bound gets the port.
+int BindDatagrams(int preferred, int* bound) {
+  for (const int port : {preferred > 0 && preferred <= 65535 ? preferred : 0, 0}) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    sockaddr_in a = peers::LoopbackAddress(port);
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      *bound = ntohs(a.sin_port);
+      return fd;
+    }
+    ::close(fd);
+  }
+  return -1;
+}
+
 bool ReadFile(const std::string& path, std::string& bytes) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return false;
@@ -47,6 +73,22 @@ bool ReadFile(const std::string& path, std::string& bytes) {
 }
 
 }  // namespace
+
+peers::RecordedSearches DemoSearches(const std::string& day) {
+  // The tests' day already has the tickets of Entree and the zone lines of Bureau within the
+  // demo's recorded minutes; the badges are the demo's own.
+  peers::RecordedSearches s = peers::DefaultRecordedSearches(day);
+  s.tillCamera = CameraLabel(kDemoTill.camera);
+  for (peers::RecordedTicket& t : s.tickets) t.tillCode = kDemoTill.code;
+  s.zoneCamera = "Bureau";
+  s.accessCamera = CameraLabel(kDemoAccess.camera);
+  s.keypads.clear();
+  for (int m = 0; m <= 3; ++m) {
+    s.keypads.push_back({10, m, 10'000, kDemoAccess.label, "Dupont"});
+    s.keypads.push_back({10, m, 40'000, kDemoAccess.label, "Martin"});
+  }
+  return s;
+}
 
 struct DemoServices::Camera {
   const DemoCamera* demo = nullptr;
@@ -91,25 +133,30 @@ DemoServices::DemoServices() = default;
 
 DemoServices::~DemoServices() {
   stop_ = true;
+  recorder_.reset();  // no handler runs once it is gone
   playback_.reset();
   if (configThread_.joinable()) configThread_.join();
   if (configFd_ >= 0) ::close(configFd_);
   cameras_.clear();
-  recorder_.reset();
 }
 
-bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg, std::string& error) {
+bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg,
+                         const DemoPorts& wanted, std::string& error) {
   folder_ = folder;
   const std::string cache = folder + "/demo-pictures";
-  std::vector<std::pair<std::string, std::int32_t>> wanted;
-  for (const DemoCamera& d : DemoCameras()) wanted.emplace_back(d.label, d.compression);
-  if (!EncodeMissingPictures(ffmpeg, cache, wanted, error)) return false;
+  std::vector<std::pair<std::string, std::int32_t>> encodings;
+  for (const DemoCamera& d : DemoCameras()) encodings.emplace_back(d.label, d.compression);
+  if (!EncodeMissingPictures(ffmpeg, cache, encodings, error)) return false;
   for (const DemoCamera& d : DemoCameras()) {
     CameraPictures p;
     if (!ReadCameraPictures(cache, d.label, d.compression, p, error)) return false;
     pictures_[d.label] = std::move(p);
   }
 
+  const auto wantedCamera = [&](std::int32_t id) {
+    const auto it = wanted.cameras.find(id);
+    return it == wanted.cameras.end() ? 0 : it->second;
+  };
   for (const DemoCamera& d : DemoCameras()) {
     const CameraPictures& p = pictures_[d.label];
     auto camera = std::make_unique<Camera>();
@@ -117,12 +164,14 @@ bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg, s
     bool started = false;
     if (d.transport == Transport::Rtsp) {
       peers::RtspCameraOptions o;
+      o.port = wantedCamera(d.id);
       o.h264.assign(p.h264.begin(), p.h264.end());
       o.frameIntervalMs = 1000 / kFramesPerSecondH264;
       camera->rtsp = std::make_unique<peers::RtspCamera>(o);
       started = camera->rtsp->Start();
     } else {
       peers::HttpCameraOptions o;
+      o.port = wantedCamera(d.id);
       if (d.compression == 2) {
         o.rawPaths["/video.h264"] = AsBytes(p.units);
         o.rawLoop = true;
@@ -145,7 +194,39 @@ bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg, s
     cameras_.push_back(std::move(camera));
   }
 
-  recorder_ = std::make_unique<peers::RecorderPeer>();
+  // A recorded day, yesterday, for playback: a few minutes of three cameras.
+  const std::map<std::string, std::string> roots = CameraRoots(folder);
+  std::time_t t = std::time(nullptr) - 24 * 3600;
+  std::tm jour{};
+  ::localtime_r(&t, &jour);
+  char texte[16];
+  std::strftime(texte, sizeof texte, "%d-%m-%Y", &jour);
+  peers::RecordedDay day;
+  day.day = texte;
+  auto camera = [&](const char* label, int codec, int fps) {
+    const auto root = roots.find(label);
+    if (root == roots.end() || root->second.empty()) return -1;
+    day.cameras.push_back({label, root->second, codec, fps});
+    day.minutes.emplace_back();
+    return static_cast<int>(day.cameras.size()) - 1;
+  };
+  if (int c = camera("Entree", 2, 10); c >= 0) {
+    for (int m = 0; m <= 4; ++m) day.minutes[c].push_back({10, m, m == 2, false, true, true});
+  }
+  if (int c = camera("Bureau", 1, 5); c >= 0) {
+    for (int m = 0; m <= 3; ++m) day.minutes[c].push_back({10, m, false, m == 3, false, false});
+  }
+  if (int c = camera("Parking", 2, 10); c >= 0) {
+    for (int m = 30; m <= 31; ++m) day.minutes[c].push_back({14, m, false, false, true, true});
+  }
+  std::map<std::string, peers::RecordedStream> streams;
+  if (!peers::MakeRecordedStreams(ffmpeg, cache, day, streams, error)) return false;
+  std::vector<peers::RecordedSnapshot> snapshots;
+  if (!peers::MakeEventSnapshots(ffmpeg, cache, day, streams, snapshots, error)) return false;
+
+  // The recorder, once everything it serves is ready (a viewer left running connects again at
+  // once).
+  recorder_ = std::make_unique<peers::RecorderPeer>(wanted.recorder);
   if (recorder_->Port() <= 0) {
     error = "the recorder cannot listen on 127.0.0.1";
     return false;
@@ -166,52 +247,29 @@ bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg, s
       "MAGNETO;FICHIER",
       [this](peers::RecorderConnection& c, const std::string& r) { ServeDataFile(c, r, false); });
 
-  // A recorded day, yesterday, for playback: a few minutes of three cameras.
-  {
-    const std::map<std::string, std::string> roots = CameraRoots(folder);
-    std::time_t t = std::time(nullptr) - 24 * 3600;
-    std::tm jour{};
-    ::localtime_r(&t, &jour);
-    char texte[16];
-    std::strftime(texte, sizeof texte, "%d-%m-%Y", &jour);
-    peers::RecordedDay day;
-    day.day = texte;
-    auto camera = [&](const char* label, int codec, int fps) {
-      const auto root = roots.find(label);
-      if (root == roots.end() || root->second.empty()) return -1;
-      day.cameras.push_back({label, root->second, codec, fps});
-      day.minutes.emplace_back();
-      return static_cast<int>(day.cameras.size()) - 1;
-    };
-    if (int c = camera("Entree", 2, 10); c >= 0) {
-      for (int m = 0; m <= 4; ++m) day.minutes[c].push_back({10, m, m == 2, false, true, true});
-    }
-    if (int c = camera("Bureau", 1, 5); c >= 0) {
-      for (int m = 0; m <= 3; ++m) day.minutes[c].push_back({10, m, false, m == 3, false, false});
-    }
-    if (int c = camera("Parking", 2, 10); c >= 0) {
-      for (int m = 30; m <= 31; ++m) day.minutes[c].push_back({14, m, false, false, true, true});
-    }
-    std::map<std::string, peers::RecordedStream> streams;
-    if (!peers::MakeRecordedStreams(ffmpeg, cache, day, streams, error)) return false;
-    std::vector<peers::RecordedSnapshot> snapshots;
-    if (!peers::MakeEventSnapshots(ffmpeg, cache, day, streams, snapshots, error)) return false;
-    playback_ = std::make_unique<peers::RecorderPlayback>(*recorder_, day, std::move(streams));
-    // The event searches' thumbnails and detection seconds, over the recorded day's files.
-    snapshots_ = std::make_unique<peers::RecorderSnapshots>(*recorder_, day, std::move(snapshots));
-  }
+  playback_ = std::make_unique<peers::RecorderPlayback>(*recorder_, day, std::move(streams));
+  // The event searches' thumbnails and detection seconds, over the recorded day's files.
+  snapshots_ = std::make_unique<peers::RecorderSnapshots>(*recorder_, day, std::move(snapshots));
+  // The ticket, badge and zone searches of that day.
+  searches_ = std::make_unique<peers::RecorderSearch>(*recorder_, DemoSearches(day.day));
 
-  configFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (configFd_ < 0 || ::bind(configFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      ::getsockname(configFd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+  configFd_ = BindDatagrams(wanted.configuration, &configPort_);
+  if (configFd_ < 0) {
     error = "the recorder's configuration port cannot be opened on 127.0.0.1";
     return false;
   }
-  configPort_ = ntohs(a.sin_port);
+
+  if (Ports() != RecordedPorts(folder) && !WritePorts(folder, Ports(), error)) return false;
+  // The pan-tilt-zoom commands, on the records with the ports just written.
+  ptz_ = std::make_unique<DemoPtz>(folder);
+  if (!ptz_->Load()) {
+    error = "the camera records of " + folder + " cannot be read";
+    return false;
+  }
+  for (const char* keyword : kPtzKeywords) {
+    recorder_->SetHandler(
+        keyword, [this](peers::RecorderConnection&, const std::string& r) { ptz_->Handle(r); });
+  }
   configThread_ = std::thread([this] { ListenConfiguration(); });
   return true;
 }
@@ -265,8 +323,12 @@ void DemoServices::ListenConfiguration() {
     char b[2048];
     const ssize_t n = ::recv(configFd_, b, sizeof b, 0);
     if (n <= 0) continue;
-    std::lock_guard<std::mutex> lock(datagramsMutex_);
-    datagrams_.emplace_back(b, static_cast<std::size_t>(n));
+    {
+      std::lock_guard<std::mutex> lock(datagramsMutex_);
+      datagrams_.emplace_back(b, static_cast<std::size_t>(n));
+    }
+    // The settings program saved the configuration ("Reload"): the cameras may have changed.
+    ptz_->Load();
   }
 }
 

@@ -1,9 +1,15 @@
-// The demo's simulated recording service and cameras, on 127.0.0.1 and ports the system
-// picks: the recorder serves each demo camera's live stream by its name ("XNC"), answers the
-// configuration download with the installation's own files, serves yesterday's recorded day
-// (minute files, time maps, the snapshot and detection second of each event minute), and
-// listens for the "Reload" datagram on its configuration port; each camera speaks its transport (RTSP, or HTTP with
-// raw H.264, multipart motion JPEG or pictures behind a login cookie) with its own pictures.
+// The demo's simulated recording service and cameras, on 127.0.0.1: the recorder serves each
+// demo camera's live stream by its name ("XNC"), answers the configuration download with the
+// installation's own files, serves yesterday's recorded day (minute files, time maps, the
+// snapshot and detection second of each event minute, the register's tickets, the access
+// control's badges and the zone lines of that day), drives its pan-tilt-zoom camera on the
+// viewer's commands, and listens for the "Reload" datagram on its configuration port; each
+// camera speaks its transport (RTSP, or HTTP with raw H.264, multipart motion JPEG or pictures
+// behind a login cookie) with its own pictures.
+//
+// Every peer listens on the port it had at the last start (kp9_demo_peers.ports), so that a
+// program left running finds a restarted demo again; at the first start, and for a port that
+// another program holds meanwhile, the system picks one, and the records are rewritten.
 #pragma once
 
 #include <atomic>
@@ -16,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/peers/recorder/recorder_search.h"
+#include "tools/demo/demo_ptz.h"
 #include "tools/demo/demo_site.h"
 #include "tools/demo/demo_streams.h"
 
@@ -37,9 +45,12 @@ class DemoServices {
   DemoServices(const DemoServices&) = delete;
   DemoServices& operator=(const DemoServices&) = delete;
 
-  // Makes (or reads from the cache) every camera's pictures and starts the peers. The
-  // pictures' cache is the folder's "demo-pictures". False with a reason.
-  bool Start(const std::string& folder, const std::string& ffmpeg, std::string& error);
+  // Makes (or reads from the cache) every camera's pictures, starts the peers, each on its
+  // wanted port when that is free (0: one the system picks), and writes their ports into the
+  // records when the records give others. The pictures' cache is the folder's
+  // "demo-pictures". False with a reason.
+  bool Start(const std::string& folder, const std::string& ffmpeg, const DemoPorts& wanted,
+             std::string& error);
   DemoPorts Ports() const;
   // Writes one line per request or datagram text not written before.
   void LogNewRequests(std::FILE* out);
@@ -54,6 +65,8 @@ class DemoServices {
   std::unique_ptr<peers::RecorderPeer> recorder_;
   std::unique_ptr<peers::RecorderPlayback> playback_;
   std::unique_ptr<peers::RecorderSnapshots> snapshots_;
+  std::unique_ptr<peers::RecorderSearch> searches_;
+  std::unique_ptr<DemoPtz> ptz_;
   std::vector<std::unique_ptr<Camera>> cameras_;
   std::map<std::string, CameraPictures> pictures_;  // by camera label, read-only once started
 
@@ -66,6 +79,12 @@ class DemoServices {
 
   std::map<std::string, std::set<std::string>> logged_;  // per source, texts already written
 };
+
+// The searches of the demo's recorded day ("dd-mm-yyyy"): the register's tickets filmed by
+// Entree at 10:01 and 10:03, the access control's badges filmed by Bureau twice a minute from
+// 10:00 to 10:03, and Bureau's zone lines at 10:02 and 10:03, all within the minutes the
+// recorder holds of those cameras.
+peers::RecordedSearches DemoSearches(const std::string& day);
 
 // A received request as one log line: its first line (or the whole text up to 200 bytes), with
 // control bytes shown as '.'.

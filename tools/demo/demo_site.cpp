@@ -1,6 +1,7 @@
 #include "tools/demo/demo_site.h"
 
 #include <fstream>
+#include <functional>
 
 #include "platform/ini/inifile.h"
 #include "platform/paths/paths.h"
@@ -9,6 +10,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/records/channels.h"
 #include "settings/common/records/recorder.h"
+#include "settings/common/records/till.h"
 
 using plat::text::CopyField;
 using plat::text::FieldText;
@@ -55,13 +57,14 @@ bool SaveRecords(std::string& error) {
 }  // namespace
 
 const std::vector<DemoCamera>& DemoCameras() {
-  // Four H.264 cameras and two motion-JPEG ones. The stream library's model is in the
-  // catalogue but no demo camera uses it: the library reaches a camera on the address alone,
-  // that is on the standard RTSP port, which a demo without privileges cannot take.
+  // Four H.264 cameras and two motion-JPEG ones; Quai's model moves it (its pan-tilt-zoom
+  // family's requests go to its HTTP port, which the demo camera answers). The stream library's
+  // model is in the catalogue but no demo camera uses it: the library reaches a camera on the
+  // address alone, that is on the standard RTSP port, which a demo without privileges cannot take.
   static const std::vector<DemoCamera> cameras = {
       {1, "Entree", "demo_rtsp.txt", 2, Transport::Rtsp},
       {2, "Parking", "demo_rtsp.txt", 2, Transport::Rtsp},
-      {3, "Quai", "demo_http.txt", 2, Transport::Http},
+      {3, "Quai", "demo_ptz.txt", 2, Transport::Http, true},
       {4, "Hall", "demo_rtsp.txt", 2, Transport::Rtsp},
       {5, "Bureau", "demo_http.txt", 1, Transport::Http},
       {6, "Reserve", "demo_cookie.txt", 1, Transport::HttpCookie},
@@ -95,12 +98,9 @@ void UseInstallation(const std::string& folder) {
   MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
 }
 
-bool WriteDemoRecords(const std::string& folder, std::string& error) {
-  UseInstallation(folder);
-  plat::paths::CreateDir(RepDonnees);
-  if (!LoadRecords(error)) return false;
-  if (NbCameras > 0) return true;
+namespace {
 
+bool WriteCameras(const std::string& folder, std::string& error) {
   const std::vector<std::string> catalogue = CatalogueLines(folder);
   TParamEnregistreur& recorder = ParamEnregistreurs[0];
   CopyField(recorder.AdresseIp, kLoopback);
@@ -133,10 +133,81 @@ bool WriteDemoRecords(const std::string& folder, std::string& error) {
     c.Modele = model;
     c.Compression = d.compression;
     c.Entree = 0;
+    c.Ptz = d.ptz ? 1 : 0;
     CopyField(c.AdresseIp, kLoopback);
   }
   return SaveRecords(error);
 }
+
+// One record added through the store's loader, initialiser and saver, only while its record
+// file is absent (an installer who emptied it keeps it so) and its camera exists.
+bool AddOnce(const char* file, std::int32_t camera, const char* what, bool (*load)(),
+             const std::function<void()>& add, bool (*save)(), std::string& error) {
+  if (plat::paths::FileExists(RepDonnees + "/" + file) ||
+      IndexCamera(static_cast<std::uint32_t>(camera)) < 0) {
+    return true;
+  }
+  if (!load()) {
+    error = std::string("the ") + what + " records cannot be read";
+    return false;
+  }
+  add();
+  if (!save()) {
+    error = std::string("the ") + what + " records cannot be written";
+    return false;
+  }
+  return true;
+}
+
+// The register and the access control, each in a record file of its own.
+bool WriteTillAndAccess(std::string& error) {
+  const auto till = [] {
+    const int index = NbCaisses;
+    InitNouvelleCaisse(index);
+    ++NbCaisses;
+    TParamCaisse& t = ParamCaisses[index];
+    t.CodeCaisse = kDemoTill.code;
+    t.Modele = kModeleCaisseLeo2;
+    CopyField(t.Libelle, kDemoTill.label, 20);
+    AjouteCameraCaisse(t, index, static_cast<std::uint32_t>(kDemoTill.camera));
+    TriCaisses();
+  };
+  const auto access = [] {
+    const int index = NbAcces;
+    InitNouvelAcces(index);
+    ++NbAcces;
+    TParamAcces& a = ParamAcces[index];
+    CopyField(a.Libelle, kDemoAccess.label, 20);
+    AjouteCameraAcces(a, index, static_cast<std::uint32_t>(kDemoAccess.camera));
+    TriAcces();
+  };
+  return AddOnce(TypeCaisses.NomFichier, kDemoTill.camera, "register", &ChargeParametresCaisses,
+                 till, &SauveParametresCaisses, error) &&
+         AddOnce(TypeAcces.NomFichier, kDemoAccess.camera, "access control", &ChargeParametresAcces,
+                 access, &SauveParametresAcces, error);
+}
+
+}  // namespace
+
+bool WriteDemoRecords(const std::string& folder, std::string& error) {
+  UseInstallation(folder);
+  plat::paths::CreateDir(RepDonnees);
+  if (!LoadRecords(error)) return false;
+  if (NbCameras == 0 && !WriteCameras(folder, error)) return false;
+  return WriteTillAndAccess(error);
+}
+
+namespace {
+
+// The port field of a camera record that the demo camera's transport uses.
+std::int32_t TransportPort(const TParamCamera& c, Transport transport) {
+  return transport == Transport::Rtsp ? c.PortRtsp : c.PortHttp;
+}
+void SetTransportPort(TParamCamera& c, Transport transport, std::int32_t port) {
+  (transport == Transport::Rtsp ? c.PortRtsp : c.PortHttp) = port;
+}
+
+}  // namespace
 
 bool WritePorts(const std::string& folder, const DemoPorts& ports, std::string& error) {
   UseInstallation(folder);
@@ -152,17 +223,27 @@ bool WritePorts(const std::string& folder, const DemoPorts& ports, std::string& 
     if (index < 0 || port == ports.cameras.end()) continue;
     TParamCamera& c = ParamCameras[index];
     if (FieldText(c.AdresseIp) != kLoopback) continue;  // pointed elsewhere
-    switch (d.transport) {
-      case Transport::Rtsp:
-        c.PortRtsp = port->second;
-        break;
-      case Transport::Http:
-      case Transport::HttpCookie:
-        c.PortHttp = port->second;
-        break;
-    }
+    SetTransportPort(c, d.transport, port->second);
   }
   return SaveRecords(error);
+}
+
+DemoPorts RecordedPorts(const std::string& folder) {
+  DemoPorts ports;
+  std::string error;
+  UseInstallation(folder);
+  if (!LoadRecords(error)) return ports;
+  const TParamEnregistreur& recorder = ParamEnregistreurs[0];
+  if (NbEnregistreurs > 0 && FieldText(recorder.AdresseIp) == kLoopback) {
+    ports.recorder = recorder.RedistVideoPort;
+    ports.configuration = recorder.AlarmeConfigPort;
+  }
+  for (const DemoCamera& d : DemoCameras()) {
+    const int index = IndexCamera(static_cast<std::uint32_t>(d.id));
+    if (index < 0 || FieldText(ParamCameras[index].AdresseIp) != kLoopback) continue;
+    ports.cameras[d.id] = TransportPort(ParamCameras[index], d.transport);
+  }
+  return ports;
 }
 
 std::map<std::string, std::string> CameraRoots(const std::string& folder) {

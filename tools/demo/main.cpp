@@ -5,7 +5,10 @@
 //       camera yet (the catalogue FOLDER/DEVICES/modeles.lst must be in place);
 //   kp9_demo_peers --serve FOLDER [--ffmpeg PROGRAM]
 //       starts the recorder and the cameras on 127.0.0.1, writes the ports they listen on
-//       into the records and into FOLDER/kp9_demo_peers.ports (once everything listens),
+//       into the records (when they changed) and into FOLDER/kp9_demo_peers.ports, its first
+//       line "pid=" and the process id, once everything listens; the file stays after the
+//       end, and the next start takes the same ports again (those that another program took
+//       meanwhile excepted),
 //       logs every new request on the standard output, and ends on SIGTERM, SIGINT or SIGHUP
 //       or when the program that started it ends.
 #include <signal.h>
@@ -13,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -47,6 +51,27 @@ bool WritePortsFile(const std::string& path, const demo::DemoPorts& ports) {
   return std::rename(work.c_str(), path.c_str()) == 0;
 }
 
+// The ports of the file an earlier start wrote (none when there is no such file).
+demo::DemoPorts ReadPortsFile(const std::string& path) {
+  demo::DemoPorts ports;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t equals = line.rfind('=');
+    if (equals == std::string::npos) continue;
+    const int port = std::atoi(line.c_str() + equals + 1);
+    int id = 0;
+    if (line.rfind("recorder=", 0) == 0) {
+      ports.recorder = port;
+    } else if (line.rfind("configuration=", 0) == 0) {
+      ports.configuration = port;
+    } else if (std::sscanf(line.c_str(), "camera %d ", &id) == 1) {
+      ports.cameras[id] = port;
+    }
+  }
+  return ports;
+}
+
 int Serve(const std::string& folder, const std::string& ffmpeg) {
   const pid_t parent = ::getppid();
   // Ends with the program that started it, even when that one is killed.
@@ -63,12 +88,11 @@ int Serve(const std::string& folder, const std::string& ffmpeg) {
 
   demo::DemoServices services;
   std::string error;
-  if (!services.Start(folder, ffmpeg, error) ||
-      !demo::WritePorts(folder, services.Ports(), error)) {
+  const std::string portsFile = folder + "/kp9_demo_peers.ports";
+  if (!services.Start(folder, ffmpeg, ReadPortsFile(portsFile), error)) {
     std::fprintf(stderr, "kp9_demo_peers: %s\n", error.c_str());
     return 1;
   }
-  const std::string portsFile = folder + "/kp9_demo_peers.ports";
   if (!WritePortsFile(portsFile, services.Ports())) {
     std::fprintf(stderr, "kp9_demo_peers: %s cannot be written\n", portsFile.c_str());
     return 1;
@@ -85,7 +109,6 @@ int Serve(const std::string& folder, const std::string& ffmpeg) {
     services.LogNewRequests(stdout);
   }
   services.LogNewRequests(stdout);
-  std::remove(portsFile.c_str());
   std::printf("kp9_demo_peers: stopped\n");
   return 0;
 }

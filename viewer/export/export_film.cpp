@@ -961,7 +961,9 @@ std::vector<std::string> CommandeWMV(const std::string& dossier, std::int32_t co
                                      const std::string& chemin, std::int32_t cadence) {
   const std::string rate = std::to_string(cadence);
   if (codec == 2) {
-    return {dossier + "ffmpeg", "-i", "film.h264", "-sameq", "-r", rate, "-y", chemin};
+    // A fine fixed quantizer: ffmpeg no longer takes "-sameq" (its option of the same
+    // quantizer as the source, long removed), with which every H.264 export would fail.
+    return {dossier + "ffmpeg", "-i", "film.h264", "-q:v", "2", "-r", rate, "-y", chemin};
   }
   return {dossier + "mencoder", "-o", chemin, "-oac", "lavc", "-lavcopts", "vcodec=wmv2",
           "-ovc", "lavc", "-lavcopts", "acodec=mp3", "-fps", rate,

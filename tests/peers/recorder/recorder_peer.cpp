@@ -1,5 +1,6 @@
 #include "recorder_peer.h"
 
+#include "tests/peers/listener.h"
 #include "tests/peers/socket_read.h"
 
 #include <arpa/inet.h>
@@ -19,25 +20,6 @@ namespace peers {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int OpenListener(int port, int* boundPort) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  int one = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0 || ::listen(fd, 64) < 0) {
-    ::close(fd);
-    return -1;
-  }
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  *boundPort = ntohs(a.sin_port);
-  return fd;
-}
 
 bool IsLive(const std::string& r) {
   return r.rfind("XNC;", 0) == 0 || r.rfind("XNC_WEB", 0) == 0 || r.rfind("SON;", 0) == 0 ||
@@ -142,8 +124,8 @@ std::string RecorderConnection::ReadRest(int timeoutMs) {
   return rest;
 }
 
-RecorderPeer::RecorderPeer() {
-  listenFd_ = OpenListener(0, &port_);
+RecorderPeer::RecorderPeer(int preferredPort) {
+  listenFd_ = ListenLoopbackPreferred(preferredPort, 64, &port_);
   acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -260,7 +242,7 @@ void RecorderPeer::AcceptLoop() {
     }
     if (listenFd_ < 0) {
       int port = 0;
-      listenFd_ = OpenListener(port_, &port);
+      listenFd_ = ListenLoopback(port_, 64, &port);
       if (listenFd_ < 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         continue;

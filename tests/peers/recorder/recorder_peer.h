@@ -1,5 +1,5 @@
 // The recording service's side of the recorder protocol, for tests, on 127.0.0.1 and a port
-// the system picks.
+// the system picks (or a preferred one).
 //
 // Every connection's request is read (a request is complete once it holds as many ";" as its
 // keyword takes; a command, notice or upload is read until the viewer closes) and recorded,
@@ -73,7 +73,8 @@ class RecorderPeer {
  public:
   using Handler = std::function<void(RecorderConnection&, const std::string& request)>;
 
-  RecorderPeer();
+  // Listens on the preferred port when it is free, else on a port the system picks.
+  explicit RecorderPeer(int preferredPort = 0);
   ~RecorderPeer();
   RecorderPeer(const RecorderPeer&) = delete;
   RecorderPeer& operator=(const RecorderPeer&) = delete;

@@ -59,6 +59,20 @@ inline int Couleurs(const QImage& image) {
   return static_cast<int>(c.size());
 }
 
+// A code page 1252 text as the driver gives it (UTF-8).
+inline std::string Utf8(const std::string& cp1252) {
+  std::string u;
+  for (unsigned char c : cp1252) {
+    if (c < 0x80) {
+      u += static_cast<char>(c);
+    } else {
+      u += static_cast<char>(0xC0 | (c >> 6));
+      u += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return u;
+}
+
 // A camera of the installation's records: id, name, codec, storage root, sound.
 struct CameraTest {
   std::int32_t id;
@@ -132,7 +146,7 @@ class ProgrammeViewer : public ::testing::Test {
     ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
   }
 
-  // Starts the built viewer with its one command-line argument, the driver preloaded. Its
+  // Starts the viewer (programme_) with its one command-line argument, the driver preloaded. Its
   // message boxes are written to "boites.log" unless montrees: then they show, and the driver
   // closes each with its default answer (its captions in the driver's "boutons" file).
   void Lance(const QString& mode = "DIRECT", bool boitesMontrees = false) {
@@ -149,7 +163,7 @@ class ProgrammeViewer : public ::testing::Test {
     viewer_.setProcessEnvironment(env);
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
     viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
-    viewer_.start(KP_REDIRORURAZUR, {mode});
+    viewer_.start(programme_, {mode});
     ASSERT_TRUE(viewer_.waitForStarted(30000));
   }
 
@@ -254,6 +268,58 @@ class ProgrammeViewer : public ::testing::Test {
     const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR");
     if (dossier != nullptr && !image.isNull()) image.save(QString(dossier) + "/" + nom);
   }
+  // The lines of a visible list.
+  std::vector<std::string> Lignes(const std::string& nom) {
+    std::vector<std::string> l;
+    const std::string t = Texte(nom);
+    if (t.empty() || t[0] == '<') return l;
+    std::size_t o = 0;
+    while (o <= t.size()) {
+      const std::size_t f = t.find('\n', o);
+      l.push_back(t.substr(o, f == std::string::npos ? std::string::npos : f - o));
+      if (f == std::string::npos) break;
+      o = f + 1;
+    }
+    return l;
+  }
+  // Row i of a list widget (rows of the default style are at most 20 pixels high).
+  bool ClicLigne(const std::string& liste, int i) {
+    return Clic(liste, QPoint(60, 8 + i * 17));
+  }
+  bool Entree(const std::string& nom) {
+    const QRect r = Position(nom);
+    const auto w = FenetreEn(r.center());
+    if (!w) return false;
+    screen_.Key(*w, testing_support::XSession::kReturn);
+    return true;
+  }
+  // Tab i of the search dialog (tabs of 180 pixels).
+  bool Onglet(int i) {
+    return Clic("OngletBarre", QPoint(90 + 180 * i, 12));
+  }
+  // A path typed into the file dialog that has just opened (in French, as the program is).
+  bool SaisitFichier(const std::string& chemin) {
+    const auto d = screen_.WaitForTitle("Enregistrer sous", 60000);
+    if (!d || !screen_.WaitForFocus(*d)) return false;
+    screen_.Type(*d, chemin);
+    screen_.Key(*d, testing_support::XSession::kReturn);
+    const bool parti = testing_support::WaitUntil(
+        [&] {
+          const auto encore = screen_.Refresh(d->id);
+          return !encore || !encore->viewable;
+        },
+        kAttente);
+    if (!parti) screen_.Grab().save(QString::fromStdString(inst_.Path("dialogue-fichier.png")));
+    return parti;
+  }
+  bool Boite(const std::string& fragment) {
+    return testing_support::WaitUntil(
+        [&] {
+          return testing_support::ReadAll(inst_.Path("boites.log")).find(Utf8(fragment)) !=
+                 std::string::npos;
+        },
+        kAttente);
+  }
   // The recorder's requests that start with `debut`.
   std::vector<std::string> Requetes(const std::string& debut) {
     std::vector<std::string> r;
@@ -281,6 +347,7 @@ class ProgrammeViewer : public ::testing::Test {
   std::string pilote_;
   int numero_ = 0;
   QProcess viewer_;
+  QString programme_ = KP_REDIRORURAZUR;  // the built viewer, or an installation's copy of it
 };
 
 }  // namespace programme_x11

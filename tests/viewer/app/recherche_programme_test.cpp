@@ -32,19 +32,6 @@ using namespace programme_x11;
 using testing_support::Bytes;
 using testing_support::WaitUntil;
 
-std::string Utf8(const std::string& cp1252) {
-  std::string u;
-  for (unsigned char c : cp1252) {
-    if (c < 0x80) {
-      u += static_cast<char>(c);
-    } else {
-      u += static_cast<char>(0xC0 | (c >> 6));
-      u += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return u;
-}
-
 class RechercheProgramme : public ProgrammeViewer {
  protected:
   void SetUp() override {
@@ -83,48 +70,6 @@ class RechercheProgramme : public ProgrammeViewer {
     OuvreMagneto();
   }
 
-  std::vector<std::string> Lignes(const std::string& nom) {
-    std::vector<std::string> l;
-    const std::string t = Texte(nom);
-    if (t.empty() || t[0] == '<') return l;
-    std::size_t o = 0;
-    while (o <= t.size()) {
-      const std::size_t f = t.find('\n', o);
-      l.push_back(t.substr(o, f == std::string::npos ? std::string::npos : f - o));
-      if (f == std::string::npos) break;
-      o = f + 1;
-    }
-    return l;
-  }
-  // Row i of a list widget (rows of the default style are at most 20 pixels high).
-  bool ClicLigne(const std::string& liste, int i) { return Clic(liste, QPoint(60, 8 + i * 17)); }
-  bool Entree(const std::string& nom) {
-    const QRect r = Position(nom);
-    const auto w = FenetreEn(r.center());
-    if (!w) return false;
-    screen_.Key(*w, testing_support::XSession::kReturn);
-    return true;
-  }
-  // Tab i of the search dialog (tabs of 180 pixels).
-  bool Onglet(int i) { return Clic("OngletBarre", QPoint(90 + 180 * i, 12)); }
-  // A path typed into the file dialog that has just opened (in French, as the program is).
-  bool SaisitFichier(const std::string& chemin) {
-    const auto d = screen_.WaitForTitle("Enregistrer sous", 60000);
-    if (!d || !screen_.WaitForFocus(*d)) return false;
-    screen_.Type(*d, chemin);
-    screen_.Key(*d, testing_support::XSession::kReturn);
-    const bool parti = WaitUntil([&] {
-      const auto encore = screen_.Refresh(d->id);
-      return !encore || !encore->viewable;
-    }, kAttente);
-    if (!parti) screen_.Grab().save(QString::fromStdString(inst_.Path("dialogue-fichier.png")));
-    return parti;
-  }
-  bool Boite(const std::string& fragment) {
-    return WaitUntil([&] {
-      return testing_support::ReadAll(inst_.Path("boites.log")).find(Utf8(fragment)) != std::string::npos;
-    }, kAttente);
-  }
   // The screen once a search is over (its notice hidden) and the dialog painted again.
   void GardeApres(const std::string& notice, const char* nom) {
     WaitUntil([&] { return Position(notice).isEmpty(); }, kAttente);

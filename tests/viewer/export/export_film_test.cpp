@@ -330,7 +330,8 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
   EXPECT_EQ(testing_support::ReadAll(inst.Path("a b.wmv")), "WMV\n");
   EXPECT_FALSE(fs::exists(inst.Path("film.mp4")));
   EXPECT_EQ(CommandeWMV("/p/", 2, "x y.wmv", 10),
-            (std::vector<std::string>{"/p/ffmpeg", "-i", "film.h264", "-sameq", "-r", "10", "-y", "x y.wmv"}));
+            (std::vector<std::string>{"/p/ffmpeg", "-i", "film.h264", "-q:v", "2", "-r", "10", "-y",
+                                      "x y.wmv"}));
 }
 
 // The recorder stops sending in the middle of a minute's file, or cannot be reached at all:
