@@ -355,31 +355,34 @@ TEST_F(RechercheProgramme, FilmAndAviExportedFromThePlaybackPanel) {
 
 namespace {
 
-// The recorder's film files over a slow link (64 KB every 30 ms, about 2 MB/s) until `apres`
-// bytes of them were sent: there the recorder stops, in the middle of a reply, and takes no
-// further connection.
+// The recorder's film files over a slow link (64 KB every 30 ms, about 2 MB/s) until half of
+// the file of the minute `coupee` ("hh-mm", e.g. "10-01") was sent: there the recorder stops,
+// in the middle of that reply, and takes no further connection. Files of other minutes (the
+// minutes before it, a still picture the panel asked for meanwhile) are served whole.
 void LienLentQuiSArrete(peers::RecorderPeer& peer, const peers::RecorderPlayback& jour,
-                        std::size_t apres) {
-  auto envoyes = std::make_shared<std::atomic<std::size_t>>(0);
+                        const std::string& coupee) {
   const peers::RecorderPeer::Handler avant = peer.HandlerFor("MAGNETO;FICHIER");
-  peer.SetHandler("MAGNETO;FICHIER", [&peer, &jour, envoyes, apres, avant](
-                                         peers::RecorderConnection& c, const std::string& r) {
+  peer.SetHandler("MAGNETO;FICHIER", [&peer, &jour, avant, coupee](peers::RecorderConnection& c,
+                                                                   const std::string& r) {
     std::string octets;
     const std::string chemin = peers::RequestField(r, 2);
     if (chemin.size() < 4 || chemin.substr(chemin.size() - 4) != ".264" || !jour.File(chemin, octets)) {
       avant(c, r);
       return;
     }
+    const bool coupe = chemin.find("-" + coupee + ".264") != std::string::npos;
+    const std::size_t moitie = octets.size() / 2;
     octets += "##HORSLIMITE##";
+    std::size_t envoyes = 0;
     for (std::size_t o = 0; o < octets.size(); o += 65536) {
-      if (*envoyes >= apres) {
+      if (coupe && envoyes >= moitie) {
         peer.SetRefuse(true);
         c.EndConnection();
         return;
       }
       const std::string morceau = octets.substr(o, 65536);
       if (!c.Send(morceau)) return;
-      *envoyes += morceau.size();
+      envoyes += morceau.size();
       c.Pause(30);
     }
   });
@@ -408,7 +411,7 @@ TEST_F(RechercheProgramme, AnExportTheRecorderStopsFeedingFailsAndLeavesNoFilm) 
     ASSERT_TRUE(WaitUntil([&] { return Texte("MinuteFin") == "04"; }, kAttente)) << Texte("MinuteFin");
   }
   // The recorder stops half-way through the second minute's file.
-  LienLentQuiSArrete(peer_, *lecture_, flux_.at("Entree").bytes.size() * 3 / 2);
+  LienLentQuiSArrete(peer_, *lecture_, "10-01");
   ASSERT_TRUE(Clic("QSBouton1"));
   fs::create_directories(inst_.Path("cle"));
   ASSERT_TRUE(SaisitFichier(inst_.Path("cle/entree")));
