@@ -81,12 +81,12 @@ bool LitFilm(const std::string& chemin, std::vector<std::uint8_t>& octets) {
 }
 
 // Width and height of the first picture that gives them, decoded on slot 1.
-void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
+void SondeTaille(std::int32_t codec, const std::vector<std::uint8_t>& film, std::int32_t& largeur,
                  std::int32_t& hauteur) {
   largeur = hauteur = 0;
   const std::uint8_t* d = film.data();
   const std::int64_t n = static_cast<std::int64_t>(film.size());
-  if (CodecFilm == kCodecFilmMpeg4) {
+  if (codec == kCodecFilmMpeg4) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     TOVMP4_DEC_Init(1);
@@ -110,7 +110,7 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
     }
     Attente50();
     TOVMP4_DEC_Termine(1);
-  } else if (CodecFilm == kCodecFilmMjpeg) {
+  } else if (codec == kCodecFilmMjpeg) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     std::int64_t p = ChercheOctets(d, 0, n, {0xFF, 0xD8});
@@ -126,7 +126,7 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
       }
       p = ChercheOctets(d, p + 2, n, {0xFF, 0xD8});
     }
-  } else if (CodecFilm == kCodecFilmH264) {
+  } else if (codec == kCodecFilmH264) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     TOVH264_InitDecodeur(1);
@@ -263,17 +263,20 @@ std::int32_t DecodeJPEGAvi(const std::uint8_t* d, std::int32_t longueur, std::ui
   return 0;
 }
 
-std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tamponImage) {
-  if (DureeFilm == 0 || NbImagesFilm == 0 || tamponImage == nullptr) return -1;
-  const std::string film = plat::text::FieldText(FichierFilm);
+std::int32_t ExporteAviLecteur(const TEtatFilm& etat, const std::string& cheminAvi,
+                               std::uint8_t* tamponImage) {
+  const std::uint32_t duree = etat.DureeFilm, nbImages = etat.NbImagesFilm;
+  const std::int32_t codec = etat.CodecFilm;
+  if (duree == 0 || nbImages == 0 || tamponImage == nullptr) return -1;
+  const std::string film = plat::text::FieldText(etat.FichierFilm);
   std::int32_t largeur = 0, hauteur = 0;
   {
     std::vector<std::uint8_t> octets;
-    if (LitFilm(film, octets)) SondeTaille(octets, largeur, hauteur);
+    if (LitFilm(film, octets)) SondeTaille(codec, octets, largeur, hauteur);
   }
   // Frames a second times 1,000, in 64 bits: a damaged header (billions of frames over a few
   // seconds) gives a rate that the stream header's 32-bit field cannot hold, and fails.
-  const std::uint64_t cadence = static_cast<std::uint64_t>(NbImagesFilm) * 1000 / DureeFilm;
+  const std::uint64_t cadence = static_cast<std::uint64_t>(nbImages) * 1000 / duree;
   if (cadence == 0 || cadence > UINT32_MAX) return -1;
 
   // Written under a name of its own beside the destination: an existing AVI is replaced only
@@ -335,7 +338,7 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
           TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, code.data(), kTailleEncodage, 0);
       if (c >= 1) ecrit(code.data(), c);
     };
-    if (CodecFilm == kCodecFilmMpeg4) {
+    if (codec == kCodecFilmMpeg4) {
       std::int64_t p = ChercheOctets(d, 0, n, {0, 0, 1, 0xB0});
       while (ok && p >= 0) {
         std::int64_t suivant = -1;
@@ -351,7 +354,7 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
         ecrit(d + p, static_cast<std::int32_t>(suivant - p));
         p = suivant;
       }
-    } else if (CodecFilm == kCodecFilmMjpeg) {
+    } else if (codec == kCodecFilmMjpeg) {
       TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
       std::int64_t p = ChercheOctets(d, 0, n, {0xFF, 0xD8});
       while (ok && p >= 0 && p < n) {
@@ -365,7 +368,7 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
         p = ChercheOctets(d, fin + 2, n, {0xFF, 0xD8});
       }
       TOVMP4_ENC_Mp4Close(0);
-    } else if (CodecFilm == kCodecFilmH264) {
+    } else if (codec == kCodecFilmH264) {
       TOVH264_InitDecodeur(1);
       TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
       std::int64_t p = TOVH264_ChercheImageRef(d, static_cast<std::int32_t>(n), nullptr);

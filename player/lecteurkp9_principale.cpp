@@ -21,7 +21,6 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "viewer/playback/mesures.h"
 
-TLecteurKP9_Principale* LecteurKP9_Principale = nullptr;
 int TLecteurKP9_Principale::AttenteArret = 250;
 
 namespace {
@@ -253,12 +252,12 @@ void TImageLecteur::mouseDoubleClickEvent(QMouseEvent*) {
 
 // ---- TLecteurKP9_Principale ----------------------------------------------------------------
 
-TLecteurKP9_Principale::TLecteurKP9_Principale(QWidget* owner) : plat::Form(owner) {
+TLecteurKP9_Principale::TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film)
+    : plat::Form(owner), film_(film) {
   Construit();
 }
 
 TLecteurKP9_Principale::~TLecteurKP9_Principale() {
-  if (LecteurKP9_Principale == this) LecteurKP9_Principale = nullptr;
   delete[] TamponImageExport;
 }
 
@@ -439,17 +438,16 @@ void TLecteurKP9_Principale::Attente(int ms) {
 }
 
 void TLecteurKP9_Principale::FormCreate() {
-  LecteurKP9_Principale = this;
   if (VerrouVoieLecteur(0) == 0) {
     Voies[0].Comparaison = 1;
     LibereVoieLecteur(0);
   }
   TamponImageExport = new (std::nothrow) std::uint8_t[kTailleTamponImage];
-  LargeurImage = 320;
-  HauteurImage = 240;
-  LectureLancee = 0;
+  film_.LargeurImage = 320;
+  film_.HauteurImage = 240;
+  film_.LectureLancee = 0;
   CreeFenetresMesures();
-  if (FichierFilm[0] == '\0') {
+  if (film_.FichierFilm[0] == '\0') {
     AfficheFilm(false);
   } else {
     BoutonPlay1->hide();
@@ -460,7 +458,7 @@ void TLecteurKP9_Principale::FormCreate() {
 void TLecteurKP9_Principale::SequenceOuverture() {
   auto montreFichier = [this](const std::string& nom) {
     QImage image;
-    if (!image.load(ToQString(plat::paths::Local(RepProgramme + nom)))) return false;
+    if (!image.load(ToQString(plat::paths::Local(film_.RepProgramme + nom)))) return false;
     Image1->SetImage(image);
     return true;
   };
@@ -475,7 +473,7 @@ void TLecteurKP9_Principale::SequenceOuverture() {
 void TLecteurKP9_Principale::TimerPubTimer() {
   TimerPub->stop();
   QImage image;
-  if (image.load(ToQString(plat::paths::Local(RepProgramme + "logo1.jpg"))))
+  if (image.load(ToQString(plat::paths::Local(film_.RepProgramme + "logo1.jpg"))))
     Image1->SetImage(image);
   TimerPlay->start();
 }
@@ -483,7 +481,7 @@ void TLecteurKP9_Principale::TimerPubTimer() {
 void TLecteurKP9_Principale::TimerPlayTimer() {
   TimerPlay->stop();
   AfficheFilm(true);
-  NouveauFilm = 1;
+  film_.NouveauFilm = 1;
   TimerPlay2->start();
 }
 
@@ -528,7 +526,7 @@ void TLecteurKP9_Principale::DemarreLecture() {
   BoutonPlay1->hide();
   BoutonStop1->show();
   Active(BoutonDebut1, false);
-  LectureLancee = 1;
+  film_.LectureLancee = 1;
   LanceVoie(0);
 }
 
@@ -536,7 +534,7 @@ void TLecteurKP9_Principale::ArreteLecture() {
   BoutonPlay1->show();
   BoutonStop1->hide();
   Active(BoutonDebut1, true);
-  LectureLancee = 0;
+  film_.LectureLancee = 0;
   ArreteVoie(0);
 }
 
@@ -562,7 +560,7 @@ void TLecteurKP9_Principale::BasculePause() {
 
 void TLecteurKP9_Principale::MetTitre() {
   NomDeLaSequence1->setText(
-      ToQString(TitreFilm(CurseurMinutes1->value(), CurseurMinutes1->maximum())));
+      ToQString(TitreFilm(film_, CurseurMinutes1->value(), CurseurMinutes1->maximum())));
 }
 
 void TLecteurKP9_Principale::AfficheFilm(bool ok) {
@@ -571,17 +569,17 @@ void TLecteurKP9_Principale::AfficheFilm(bool ok) {
   CurseurMinutes1->setEnabled(ok);
   BoutonSonOn1->hide();
   BoutonSonOff1->hide();
-  SonDisponible = 0;
-  if (ok && DureeFilm != 0) {
+  film_.SonDisponible = 0;
+  if (ok && film_.DureeFilm != 0) {
     CurseurMinutes1->blockSignals(true);
-    CurseurMinutes1->setMaximum(static_cast<int>(DureeFilm));
-    CurseurMinutes1->setTickInterval(static_cast<int>(DureeFilm / 300 + 1));
+    CurseurMinutes1->setMaximum(static_cast<int>(film_.DureeFilm));
+    CurseurMinutes1->setTickInterval(static_cast<int>(film_.DureeFilm / 300 + 1));
     CurseurMinutes1->setValue(0);
     CurseurMinutes1->blockSignals(false);
     MetTitre();
-    PositionFilm = 0;
-    SecondeFilm = 0;
-    std::string chemin = plat::text::Format("%.200s", FichierFilm);
+    film_.PositionFilm = 0;
+    film_.SecondeFilm = 0;
+    std::string chemin = plat::text::Format("%.200s", film_.FichierFilm);
     if (VerrouVoieLecteur(0) == 0) {
       Voies[0].DemandeImageFixe = 1;
       // The progress of the film shown before is not this film's: the display timer would
@@ -593,7 +591,7 @@ void TLecteurKP9_Principale::AfficheFilm(bool ok) {
     }
     if (chemin.size() >= 4 && plat::paths::FileExists(chemin)) {
       BoutonSonOn1->show();
-      SonDisponible = 1;
+      film_.SonDisponible = 1;
     }
   } else if (!ok) {
     NomDeLaSequence1->clear();
@@ -618,7 +616,7 @@ void TLecteurKP9_Principale::VideMemosVisibles() {
 }
 
 void TLecteurKP9_Principale::OublieFilm() {
-  OublieDescriptionFilm();
+  film_.OublieDescriptionFilm();
   CurseurMinutes1->setValue(0);
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();
@@ -647,9 +645,9 @@ void TLecteurKP9_Principale::MontreFenetresMesures() {
 void TLecteurKP9_Principale::BoutonSelectionClick() {
   ArreteLecture();
   Attente(AttenteArret);
-  NouveauFilm = 1;
+  film_.NouveauFilm = 1;
   const std::string choix = ChoixOuverture(
-      this, "Choix d'une s\xE9quence vid\xE9o", RepProgramme,
+      this, "Choix d'une s\xE9quence vid\xE9o", film_.RepProgramme,
       "orvalKP9 - Films|*.mjp;*.mp4;*.264|orvaleKP9 - MJPEG|*.mjp|orvaleKP9 - MP4|*.mp4|"
       "orvaleKP9 - H264|*.264");
   if (choix.empty()) return;
@@ -691,16 +689,16 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
     }
   }
 
-  PositionFilm = 0;
-  SecondeFilm = 0;
+  film_.PositionFilm = 0;
+  film_.SecondeFilm = 0;
   CurseurMinutes1->setValue(0);
-  DebutFilm = debut;
-  FinFilm = fin;
-  HorairesFilm = horaires ? 1 : 0;
-  std::snprintf(FichierFilm, sizeof FichierFilm, "%.300s", choix.c_str());
-  CodecFilm = codec;
-  NbImagesFilm = nb;
-  DureeFilm = dureeMs / 1000;
+  film_.DebutFilm = debut;
+  film_.FinFilm = fin;
+  film_.HorairesFilm = horaires ? 1 : 0;
+  std::snprintf(film_.FichierFilm, sizeof film_.FichierFilm, "%.300s", choix.c_str());
+  film_.CodecFilm = codec;
+  film_.NbImagesFilm = nb;
+  film_.DureeFilm = dureeMs / 1000;
   AfficheFilm(true);
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();
@@ -727,7 +725,7 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
 }
 
 void TLecteurKP9_Principale::BoutonPlay1Click() {
-  if (LectureLancee) {
+  if (film_.LectureLancee) {
     BasculePause();
   } else {
     DemarreLecture();
@@ -745,8 +743,8 @@ void TLecteurKP9_Principale::BoutonStop1Click() {
 void TLecteurKP9_Principale::BoutonDebut1Click() {
   ArreteLecture();
   Attente(AttenteArret);
-  PositionFilm = 0;
-  SecondeFilm = 0;
+  film_.PositionFilm = 0;
+  film_.SecondeFilm = 0;
   CurseurMinutes1->setValue(0);
   if (VerrouVoieLecteur(0) == 0) {
     Voies[0].DemandeImageFixe = 1;
@@ -760,12 +758,12 @@ void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
   Attente(AttenteArret);
   const int position = CurseurMinutes1->value();
   if (VerrouGlobalLecteur() == 0) {
-    PositionFilm = position;
+    film_.PositionFilm = position;
     LibereGlobalLecteur();
   }
   if (CurseurMinutes1->maximum() > 0) {
-    SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(position) * DureeFilm /
-                                             CurseurMinutes1->maximum());
+    film_.SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(position) *
+                                                   film_.DureeFilm / CurseurMinutes1->maximum());
   }
   if (VerrouVoieLecteur(0) == 0) {
     Voies[0].DemandeImageFixe = 1;
@@ -795,9 +793,9 @@ void TLecteurKP9_Principale::BoutonSonOff1Click() {
 }
 
 void TLecteurKP9_Principale::TimerAffichageTimer() {
-  if (HauteurImage != hauteurPlacee_ || LargeurImage != largeurPlacee_) {
-    hauteurPlacee_ = HauteurImage;
-    largeurPlacee_ = LargeurImage;
+  if (film_.HauteurImage != hauteurPlacee_ || film_.LargeurImage != largeurPlacee_) {
+    hauteurPlacee_ = film_.HauteurImage;
+    largeurPlacee_ = film_.LargeurImage;
     PlaceImage();
   }
   bool joue = false, pause = false, fin = false;
@@ -815,8 +813,8 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
     if (FlagBoucle->isChecked()) {
       TimerAffichage->stop();
       Attente(AttenteArret);
-      PositionFilm = 0;
-      SecondeFilm = 0;
+      film_.PositionFilm = 0;
+      film_.SecondeFilm = 0;
       CurseurMinutes1->setValue(0);
       if (VerrouVoieLecteur(0) == 0) {
         Voies[0].MinuteTerminee = 0;
@@ -829,17 +827,18 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
     }
     return;
   }
-  std::int32_t seconde = static_cast<std::int32_t>(DureeFilm * progression * 0.01);
-  seconde = std::min<std::int32_t>(seconde, static_cast<std::int32_t>(DureeFilm));
-  if (seconde != PositionFilm) {
+  std::int32_t seconde = static_cast<std::int32_t>(film_.DureeFilm * progression * 0.01);
+  seconde = std::min<std::int32_t>(seconde, static_cast<std::int32_t>(film_.DureeFilm));
+  if (seconde != film_.PositionFilm) {
     if (VerrouGlobalLecteur() == 0) {
-      PositionFilm = seconde;
+      film_.PositionFilm = seconde;
       LibereGlobalLecteur();
     }
     CurseurMinutes1->setValue(seconde);
     if (CurseurMinutes1->maximum() > 0) {
-      SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(CurseurMinutes1->value()) *
-                                               DureeFilm / CurseurMinutes1->maximum());
+      film_.SecondeFilm =
+          static_cast<std::uint32_t>(static_cast<std::int64_t>(CurseurMinutes1->value()) *
+                                     film_.DureeFilm / CurseurMinutes1->maximum());
     }
     MetTitre();
   }
@@ -862,7 +861,7 @@ void TLecteurKP9_Principale::PlaceImage() {
   // The bottom panel first, and the window's layout applied at once: the picture is laid out
   // in the room the panel leaves now, not in the room it left before this switch (else the
   // measure windows, which follow the picture, would lie over the panel's controls).
-  if (PleinEcran) {
+  if (film_.PleinEcran) {
     Pied->hide();
   } else {
     Pied->show();
@@ -875,8 +874,8 @@ void TLecteurKP9_Principale::PlaceImage() {
   if (layout() != nullptr) layout()->activate();
   if (PanelImage->size() != Corps->size()) PanelImage->resize(Corps->size());
   const PlaceImageCalcul p =
-      CalculePlaceImage(PanelImage->width(), PanelImage->height(), LargeurImage, HauteurImage,
-                        FlagTailleReelle->isChecked(), PleinEcran != 0);
+      CalculePlaceImage(PanelImage->width(), PanelImage->height(), film_.LargeurImage,
+                        film_.HauteurImage, FlagTailleReelle->isChecked(), film_.PleinEcran != 0);
   if (p.ajustee) {
     Scroll->setWidgetResizable(true);
     Scroll->setGeometry(p.scrollLeft, p.scrollTop, p.scrollWidth, p.scrollHeight);
@@ -952,19 +951,19 @@ void TLecteurKP9_Principale::FlagTailleReelleClick() {
 }
 
 void TLecteurKP9_Principale::BoutonMasquerClick() {
-  PleinEcran = 1;
+  film_.PleinEcran = 1;
   PlaceImage();
 }
 
 void TLecteurKP9_Principale::Image1DblClick() {
-  PleinEcran = PleinEcran ? 0 : 1;
+  film_.PleinEcran = film_.PleinEcran ? 0 : 1;
   PlaceImage();
 }
 
 void TLecteurKP9_Principale::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (PleinEcran) {
-      PleinEcran = 0;
+    if (film_.PleinEcran) {
+      film_.PleinEcran = 0;
       PlaceImage();
     }
     return;  // Escape never closes the window
@@ -998,8 +997,8 @@ void TLecteurKP9_Principale::QSBouton2Click() {
 }
 
 void TLecteurKP9_Principale::QSBouton3Click() {
-  if (!(MarqueDebut < MarqueFin) || DureeFilm == 0) return;
-  const std::string film = plat::text::FieldText(FichierFilm);
+  if (!(MarqueDebut < MarqueFin) || film_.DureeFilm == 0) return;
+  const std::string film = plat::text::FieldText(film_.FichierFilm);
   const std::string extension = ExtensionFilm(film);
   const std::string choix = ChoixSauvegarde(this, FiltreClip(extension), extension.substr(1));
   if (choix.empty()) return;
@@ -1010,7 +1009,7 @@ void TLecteurKP9_Principale::QSBouton3Click() {
     return;
   }
   if (plat::paths::FileExists(chemin) && !ConfirmeEcrasement()) return;
-  Boite(EcritClip(film, chemin, MarqueDebut, MarqueFin, DureeFilm, NbImagesFilm));
+  Boite(EcritClip(film, chemin, MarqueDebut, MarqueFin, film_.DureeFilm, film_.NbImagesFilm));
 }
 
 bool TLecteurKP9_Principale::ConfirmeEcrasement() {
@@ -1027,7 +1026,7 @@ void TLecteurKP9_Principale::BoutonAviClick() {
   const std::string chemin = CheminAvi(choix);
   if (plat::paths::FileExists(chemin) && !ConfirmeEcrasement()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::int32_t r = ExporteAviLecteur(chemin, TamponImageExport);
+  const std::int32_t r = ExporteAviLecteur(film_, chemin, TamponImageExport);
   QApplication::restoreOverrideCursor();
   Boite(r == 0 ? "Le film est enregistr\xE9"
                : "Erreur de cr\xE9"

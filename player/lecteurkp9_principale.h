@@ -16,6 +16,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "player/etat_film.h"
 
 class TQSBouton;
 class TDMesures;
@@ -40,7 +41,8 @@ class TImageLecteur : public QWidget {
 class TLecteurKP9_Principale : public plat::Form {
   Q_OBJECT
  public:
-  explicit TLecteurKP9_Principale(QWidget* owner = nullptr);
+  // The window shows and drives the film of the player's state it is given (the start-up's).
+  TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film);
   ~TLecteurKP9_Principale() override;
 
   // Controls, by their names.
@@ -152,9 +154,8 @@ class TLecteurKP9_Principale : public plat::Form {
   void MetTitre();
   // Enables or disables a picture button; a disabled one shows its picture greyed.
   void Active(TQSBouton* bouton, bool actif);
+  TEtatFilm& film_;
   int hauteurPlacee_ = -1, largeurPlacee_ = -1;
   bool placementEnCours_ = false;
   std::map<TQSBouton*, QImage> imagesBoutons_;  // each picture button's own picture
 };
-
-extern TLecteurKP9_Principale* LecteurKP9_Principale;
