@@ -14,15 +14,6 @@
 
 namespace logviewer {
 
-std::string LangueCourante = "Francais";
-std::string LibellesLangue[kNbLibelles];
-std::string MessagesLangue[kNbMessages];
-std::string NomsLangues[kNbLangues];
-std::string CodesLangues[kNbLangues];
-std::string MessagesEnregistresFr[kNbMessagesEnregistres];
-std::string MessagesEnregistres[kNbMessagesEnregistres];
-TEtatLangue EtatLangue;
-
 namespace {
 
 constexpr const char* kIntrouvable = "Unable to load file /Impossible de charger le fichier:";
@@ -43,26 +34,26 @@ void Copie(const std::string* de, std::string* vers, int n) {
   std::copy(de, de + n, vers);
 }
 
-void Sauve(Tables& t) {
-  Copie(LibellesLangue, t.libelles, kNbLibelles);
-  Copie(MessagesLangue, t.messages, kNbMessages);
-  Copie(NomsLangues, t.noms, kNbLangues);
-  Copie(CodesLangues, t.codes, kNbLangues);
-  Copie(MessagesEnregistresFr, t.fr, kNbMessagesEnregistres);
-  Copie(MessagesEnregistres, t.traduits, kNbMessagesEnregistres);
+void Sauve(const TLangueLogViewer& l, Tables& t) {
+  Copie(l.LibellesLangue, t.libelles, kNbLibelles);
+  Copie(l.MessagesLangue, t.messages, kNbMessages);
+  Copie(l.NomsLangues, t.noms, kNbLangues);
+  Copie(l.CodesLangues, t.codes, kNbLangues);
+  Copie(l.MessagesEnregistresFr, t.fr, kNbMessagesEnregistres);
+  Copie(l.MessagesEnregistres, t.traduits, kNbMessagesEnregistres);
 }
 
-void Restaure(const Tables& t) {
-  Copie(t.libelles, LibellesLangue, kNbLibelles);
-  Copie(t.messages, MessagesLangue, kNbMessages);
-  Copie(t.noms, NomsLangues, kNbLangues);
-  Copie(t.codes, CodesLangues, kNbLangues);
-  Copie(t.fr, MessagesEnregistresFr, kNbMessagesEnregistres);
-  Copie(t.traduits, MessagesEnregistres, kNbMessagesEnregistres);
+void Restaure(const Tables& t, TLangueLogViewer& l) {
+  Copie(t.libelles, l.LibellesLangue, kNbLibelles);
+  Copie(t.messages, l.MessagesLangue, kNbMessages);
+  Copie(t.noms, l.NomsLangues, kNbLangues);
+  Copie(t.codes, l.CodesLangues, kNbLangues);
+  Copie(t.fr, l.MessagesEnregistresFr, kNbMessagesEnregistres);
+  Copie(t.traduits, l.MessagesEnregistres, kNbMessagesEnregistres);
 }
 
-std::string CodeLangue() {
-  return plat::text::LowerCase(LangueCourante.substr(0, 2));
+std::string CodeLangue(const TLangueLogViewer& l) {
+  return plat::text::LowerCase(l.LangueCourante.substr(0, 2));
 }
 
 bool CommencePar(const std::string& texte, const std::string& debut) {
@@ -116,13 +107,13 @@ std::string FichierLangue() {
          paths::ChangeFileExt(paths::ExtractFileName(programme), ".xml");
 }
 
-bool ImporteLibelles(const std::string& contenu) {
-  TEtatLangue& e = EtatLangue;
+bool ImporteLibelles(TLangueLogViewer& l, const std::string& contenu) {
+  TEtatLangue& e = l.EtatLangue;
   if (!CommencePar(e.chemin, "langues")) {
     e.indexLibelle = e.indexMessage = e.indexLangue = -1;
     return true;
   }
-  const std::string code = CodeLangue();
+  const std::string code = CodeLangue(l);
   const std::string& c = e.chemin;
   auto identifiant = [&](int& index) {
     const int valeur = EntierOuDefaut(contenu, INT32_MIN);
@@ -148,26 +139,26 @@ bool ImporteLibelles(const std::string& contenu) {
     return identifiant(e.indexMessageEnregistre);
   } else if (c == "langues.langue.nom" || c == "langues.langue.code") {
     if (e.indexLangue >= 0 && e.indexLangue < kNbLangues) {
-      (c == "langues.langue.nom" ? NomsLangues : CodesLangues)[e.indexLangue] = contenu;
+      (c == "langues.langue.nom" ? l.NomsLangues : l.CodesLangues)[e.indexLangue] = contenu;
     }
   } else if (c == "langues.libelle." + code) {
     if (e.indexLibelle >= 0 && e.indexLibelle < kNbLibelles)
-      LibellesLangue[e.indexLibelle] = contenu;
+      l.LibellesLangue[e.indexLibelle] = contenu;
   } else if (c == "langues.message." + code) {
     if (e.indexMessage >= 0 && e.indexMessage < kNbMessages)
-      MessagesLangue[e.indexMessage] = contenu;
+      l.MessagesLangue[e.indexMessage] = contenu;
   } else if (c == "langues.rec_msg.fr") {
     if (e.indexMessageEnregistre >= 0 && e.indexMessageEnregistre < kNbMessagesEnregistres)
-      MessagesEnregistresFr[e.indexMessageEnregistre] = contenu;
+      l.MessagesEnregistresFr[e.indexMessageEnregistre] = contenu;
   } else if (c == "langues.rec_msg." + code) {
     if (e.indexMessageEnregistre >= 0 && e.indexMessageEnregistre < kNbMessagesEnregistres)
-      MessagesEnregistres[e.indexMessageEnregistre] = contenu;
+      l.MessagesEnregistres[e.indexMessageEnregistre] = contenu;
   }
   return true;
 }
 
-int ChargeMultilingue() {
-  TEtatLangue& e = EtatLangue;
+int ChargeMultilingue(TLangueLogViewer& l) {
+  TEtatLangue& e = l.EtatLangue;
   e.maxLibelle = e.maxMessage = -1;
   e.erreursContenu = 0;
   const std::string chemin = FichierLangue();
@@ -181,7 +172,7 @@ int ChargeMultilingue() {
     return 0;
   }
   Tables avant;
-  Sauve(avant);
+  Sauve(l, avant);
   e.VideChemin();
   e.indexLibelle = e.indexMessage = e.indexLangue = e.indexMessageEnregistre = -1;
   e.elementsLus = false;
@@ -192,9 +183,9 @@ int ChargeMultilingue() {
     e.elementsLus = true;
   };
   scanner.OnEndTag = [&e](const std::string&) { e.FermeElement(); };
-  scanner.OnContent = [&e](const std::string& contenu) {
+  scanner.OnContent = [&l, &e](const std::string& contenu) {
     try {
-      ImporteLibelles(contenu);
+      ImporteLibelles(l, contenu);
     } catch (const std::exception& ex) {
       SignaleErreurLogViewer(ex.what(), "XmlScannerLangueContent", 0, false);
       ++e.erreursContenu;
@@ -203,7 +194,7 @@ int ChargeMultilingue() {
   const bool complet = scanner.Execute();
   if (!e.elementsLus || !complet) {
     // Nothing of a file that could not be read to its end is taken.
-    Restaure(avant);
+    Restaure(avant, l);
     const bool aucunElement = !e.elementsLus;
     e.elementsLus = false;
     if (!complet) SignaleErreurLogViewer(scanner.Erreur(), "ChargeMultilingue", 0, false);
@@ -213,7 +204,7 @@ int ChargeMultilingue() {
   return 1;
 }
 
-std::string TraduitCode(const std::string& texte, bool entier) {
+std::string TLangueLogViewer::TraduitCode(const std::string& texte, bool entier) const {
   if (LangueCourante == "Francais") return texte;
   const std::string cherche = plat::text::LowerCase(plat::text::Trim(texte));
   if (cherche.empty()) return texte;
@@ -233,12 +224,12 @@ std::string TraduitCode(const std::string& texte, bool entier) {
   return resultat;
 }
 
-std::string Libelle(int n, const std::string& defaut) {
+std::string TLangueLogViewer::Libelle(int n, const std::string& defaut) const {
   if (n < 0 || n >= kNbLibelles || LibellesLangue[n].empty()) return defaut;
   return LibellesLangue[n];
 }
 
-std::string Message(int n, const std::string& defaut) {
+std::string TLangueLogViewer::Message(int n, const std::string& defaut) const {
   if (n < 0 || n >= kNbMessages || MessagesLangue[n].empty()) return defaut;
   return MessagesLangue[n];
 }

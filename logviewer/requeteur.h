@@ -25,12 +25,15 @@ class TQSBouton;
 namespace logviewer {
 
 class TSortieRapport;
+struct TEtatLogViewer;
 
 class TFormRequeteur : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormRequeteur(QWidget* owner = nullptr);
+  // The window works on the history viewer's state it is given (the start-up's): its settings,
+  // its language and its look.
+  TFormRequeteur(QWidget* owner, TEtatLogViewer& etat);
   ~TFormRequeteur() override;
 
   // Controls, with their object names.
@@ -148,7 +151,11 @@ class TFormRequeteur : public plat::Form {
   void ResultatsVersGrille();
   plat::dt::TDateTime Date1() const;
   plat::dt::TDateTime Date2() const;
+  // Label or message n of the language in force, the fallback when it has none.
+  std::string Libelle(int n, const std::string& defaut = {}) const;
+  std::string Message(int n, const std::string& defaut = {}) const;
 
+  TEtatLogViewer& etat_;
   std::array<int, 8> largeurs_{};
   std::array<std::string, 8> titres_{};
   std::vector<std::array<std::string, 8>> resultats_;
