@@ -138,8 +138,15 @@ void TFormRequeteur::ConstruitControles() {
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(0, 0, 0, 0);
   principal->setSpacing(0);
+  ConstruitMenus(principal);
+  ConstruitTitre(principal);
+  ConstruitFiltres(principal);
+  ConstruitResultats(principal);
+  ConstruitBoutons(principal);
+  RelieCommandes();
+}
 
-  // Menus.
+void TFormRequeteur::ConstruitMenus(QVBoxLayout* principal) {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName("MainMenu1");
   principal->setMenuBar(MainMenu1);
@@ -168,8 +175,9 @@ void TFormRequeteur::ConstruitControles() {
   MenuAideF1->setShortcut(QKeySequence(Qt::Key_F1));
   MenuAideF1->setShortcutContext(Qt::WindowShortcut);
   addAction(MenuAideF1);  // F1 works without the menu bar having the focus
+}
 
-  // Title.
+void TFormRequeteur::ConstruitTitre(QVBoxLayout* principal) {
   PanelTitre = NouveauPanel(this, "PanelTitre");
   PanelTitre->setFixedHeight(44);
   auto* titre = new QHBoxLayout(PanelTitre);
@@ -181,8 +189,11 @@ void TFormRequeteur::ConstruitControles() {
   LabelForm->setFont(grand);
   titre->addWidget(LabelForm);
   principal->addWidget(PanelTitre);
+}
 
-  // Filters.
+// The filters: the event, equipment and user lists, the date choice and the count of the
+// invalid lines.
+void TFormRequeteur::ConstruitFiltres(QVBoxLayout* principal) {
   PanelFenetreSaisie = NouveauPanel(this, "PanelFenetreSaisie");
   auto* filtres = new QGridLayout(PanelFenetreSaisie);
   filtres->setContentsMargins(12, 10, 12, 10);
@@ -213,7 +224,19 @@ void TFormRequeteur::ConstruitControles() {
   filtres->addWidget(cbMatType, 1, 1);
   filtres->addWidget(LabelLibelleMateriel, 1, 2);
   filtres->addWidget(cbMatLibelle, 1, 3);
+  ConstruitDates(filtres);
+  LabelWarning = NouveauLabel(PanelFenetreSaisie, "LabelWarning", "Warning");
+  QPalette rouge = LabelWarning->palette();
+  rouge.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  LabelWarning->setPalette(rouge);
+  filtres->addWidget(LabelWarning, 2, 4, 1, 2);
+  filtres->setColumnStretch(3, 1);
+  filtres->setColumnStretch(5, 1);
+  principal->addWidget(PanelFenetreSaisie);
+}
 
+// The date choice, under the lists: its mode and the one or two dates it takes.
+void TFormRequeteur::ConstruitDates(QGridLayout* filtres) {
   PanelRechDates = NouveauPanel(PanelFenetreSaisie, "PanelRechDates");
   auto* dates = new QHBoxLayout(PanelRechDates);
   dates->setContentsMargins(0, 0, 0, 0);
@@ -240,20 +263,14 @@ void TFormRequeteur::ConstruitControles() {
   dates->addWidget(DateTimePicker2);
   dates->addStretch(1);
   filtres->addWidget(PanelRechDates, 2, 0, 1, 4);
-  LabelWarning = NouveauLabel(PanelFenetreSaisie, "LabelWarning", "Warning");
-  QPalette rouge = LabelWarning->palette();
-  rouge.setColor(QPalette::WindowText, QColor(192, 0, 0));
-  LabelWarning->setPalette(rouge);
-  filtres->addWidget(LabelWarning, 2, 4, 1, 2);
-  filtres->setColumnStretch(3, 1);
-  filtres->setColumnStretch(5, 1);
-  principal->addWidget(PanelFenetreSaisie);
+}
 
+// The grid of the results, and the hidden list of the report's criteria.
+void TFormRequeteur::ConstruitResultats(QVBoxLayout* principal) {
   ListBoxCriteres = new QListWidget(this);
   ListBoxCriteres->setObjectName("ListBoxCriteres");
   ListBoxCriteres->setVisible(false);
 
-  // Results.
   PanelResultats = NouveauPanel(this, "PanelResultats");
   auto* resultats = new QVBoxLayout(PanelResultats);
   resultats->setContentsMargins(12, 6, 12, 6);
@@ -274,8 +291,9 @@ void TFormRequeteur::ConstruitControles() {
   resultats->addWidget(LabelNbOccurences);
   resultats->addWidget(GridResults, 1);
   principal->addWidget(PanelResultats, 1);
+}
 
-  // Buttons.
+void TFormRequeteur::ConstruitBoutons(QVBoxLayout* principal) {
   PanelBoutons = NouveauPanel(this, "PanelBoutons");
   PanelBoutons->setFixedHeight(45);
   auto* boutons = new QHBoxLayout(PanelBoutons);
@@ -296,8 +314,9 @@ void TFormRequeteur::ConstruitControles() {
   boutons->addStretch(1);
   boutons->addWidget(PanelBoutonDroite);
   principal->addWidget(PanelBoutons);
+}
 
-  // Handlers.
+void TFormRequeteur::RelieCommandes() {
   BtnRaz->OnClick = [this](QWidget*) { BtnRazClick(); };
   BtnApercu->OnClick = [this](QWidget*) { BtnApercuClick(); };
   BtnRecherche->OnClick = [this](QWidget*) { BtnRechercheClick(); };

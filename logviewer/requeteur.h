@@ -12,6 +12,7 @@
 class QAction;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QKeyEvent;
 class QLabel;
 class QListWidget;
@@ -19,6 +20,7 @@ class QMenu;
 class QMenuBar;
 class QPrinter;
 class QTableWidget;
+class QVBoxLayout;
 class TPanel;
 class TQSBouton;
 
@@ -142,7 +144,15 @@ class TFormRequeteur : public plat::Form {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The window's controls, part by part, and their handlers.
   void ConstruitControles();
+  void ConstruitMenus(QVBoxLayout* principal);
+  void ConstruitTitre(QVBoxLayout* principal);
+  void ConstruitFiltres(QVBoxLayout* principal);
+  void ConstruitDates(QGridLayout* filtres);
+  void ConstruitResultats(QVBoxLayout* principal);
+  void ConstruitBoutons(QVBoxLayout* principal);
+  void RelieCommandes();
   void ChangeLangue(const std::string& langue);
   void MetLargeurs();
   void AjouteTrie(QComboBox* liste, const std::string& texte);

@@ -202,6 +202,13 @@ QSlider* NouveauCurseur(QWidget* parent, const char* nom, int min, int max, int 
   return s;
 }
 
+// The bold face of the window's font (the film's title and the speed).
+QFont Gras(const QFont& police) {
+  QFont gras = police;
+  gras.setBold(true);
+  return gras;
+}
+
 }  // namespace
 
 std::function<std::string(QWidget*, const std::string&, const std::string&, const std::string&)>
@@ -273,6 +280,16 @@ void TLecteurKP9_Principale::Construit() {
   auto* pile = new QVBoxLayout(this);
   pile->setContentsMargins(0, 0, 0, 0);
   pile->setSpacing(0);
+  ConstruitImage(pile);
+  ConstruitPied(pile);
+  ConstruitBlocLecture(police);
+  ConstruitReglagesLecture(police);
+  RelieCommandes();
+  CreeMinuteries();
+}
+
+// The picture area: the black scroll box and the picture in it.
+void TLecteurKP9_Principale::ConstruitImage(QVBoxLayout* pile) {
   Corps = new QWidget(this);
   Corps->setObjectName("Corps");
   Corps->setStyleSheet("QWidget#Corps { background-color: #202020; }");
@@ -293,7 +310,10 @@ void TLecteurKP9_Principale::Construit() {
   Image1->OnDblClick = [this] { Image1DblClick(); };
   Scroll->setWidget(Image1);
   Scroll->setWidgetResizable(true);
+}
 
+// The bottom panel, white, under the picture.
+void TLecteurKP9_Principale::ConstruitPied(QVBoxLayout* pile) {
   Pied = new QWidget(this);
   Pied->setObjectName("Pied");
   Pied->setFixedHeight(131);
@@ -320,8 +340,10 @@ void TLecteurKP9_Principale::Construit() {
                                    Pied);
   FlagTailleReelle->setObjectName("FlagTailleReelle");
   FlagTailleReelle->setGeometry(127, 88, 110, 22);
+}
 
-  // Playback block.
+// The playback block: the film's title, the position slider and the four picture buttons.
+void TLecteurKP9_Principale::ConstruitBlocLecture(const QFont& police) {
   BlocLecture1 = new QWidget(Pied);
   BlocLecture1->setObjectName("BlocLecture1");
   BlocLecture1->setGeometry(249, 4, 1085 - 249, 123);
@@ -331,8 +353,7 @@ void TLecteurKP9_Principale::Construit() {
   NomDeLaSequence1 = new QLabel(BlocLecture1);
   NomDeLaSequence1->setObjectName("NomDeLaSequence1");
   NomDeLaSequence1->setGeometry(10, 4, 800, 20);
-  QFont gras = police;
-  gras.setBold(true);
+  const QFont gras = Gras(police);
   NomDeLaSequence1->setFont(gras);
   auto* curseur = new TCurseurPosition(Qt::Horizontal, BlocLecture1);
   curseur->OnMouseUp = [this] { CurseurMinutes1MouseUp(); };
@@ -365,7 +386,13 @@ void TLecteurKP9_Principale::Construit() {
   BoutonAvi = NouveauBouton(BlocLecture1, "BoutonAvi", "", 160, y, 44, 44);
   BoutonAvi->SetImage(Icone('a'));
   BoutonAvi->SetHint("Film AVI");
+}
 
+// The rest of the playback block's row: the speed gauge, the opacity of the measure windows
+// and the three clip buttons.
+void TLecteurKP9_Principale::ConstruitReglagesLecture(const QFont& police) {
+  const QFont gras = Gras(police);
+  const int y = 64;
   TitreVitesse = new QLabel(ToQString("Vitesse"), BlocLecture1);
   TitreVitesse->setObjectName("TitreVitesse");
   TitreVitesse->setGeometry(222, y, 60, 18);
@@ -400,7 +427,9 @@ void TLecteurKP9_Principale::Construit() {
   QSBouton3 = NouveauBouton(BlocLecture1, "QSBouton3", "Extraire", 662, y + 7, 80, 30);
   // Narrower than this the playback block's row of controls would be cut.
   setMinimumWidth(kLargeurMinFenetreLecteur);
+}
 
+void TLecteurKP9_Principale::RelieCommandes() {
   BoutonQuitter->OnClick = [this](QWidget*) { Close(); };
   BoutonSelection->OnClick = [this](QWidget*) { BoutonSelectionClick(); };
   BoutonMasquer->OnClick = [this](QWidget*) { BoutonMasquerClick(); };
@@ -414,7 +443,9 @@ void TLecteurKP9_Principale::Construit() {
   QSBouton2->OnClick = [this](QWidget*) { QSBouton2Click(); };
   QSBouton3->OnClick = [this](QWidget*) { QSBouton3Click(); };
   connect(FlagTailleReelle, &QCheckBox::clicked, this, [this] { FlagTailleReelleClick(); });
+}
 
+void TLecteurKP9_Principale::CreeMinuteries() {
   auto minuterie = [this](QTimer*& t, const char* nom, int ms, bool actif, bool unique,
                           void (TLecteurKP9_Principale::*h)()) {
     t = new QTimer(this);

@@ -18,6 +18,7 @@
 #include "platform/forms/form.h"
 #include "player/etat_film.h"
 
+class QVBoxLayout;
 class TQSBouton;
 class TDMesures;
 
@@ -142,7 +143,14 @@ class TLecteurKP9_Principale : public plat::Form {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The window's controls, part by part, and their handlers and timers.
   void Construit();
+  void ConstruitImage(QVBoxLayout* pile);
+  void ConstruitPied(QVBoxLayout* pile);
+  void ConstruitBlocLecture(const QFont& police);
+  void ConstruitReglagesLecture(const QFont& police);
+  void RelieCommandes();
+  void CreeMinuteries();
   void Attente(int ms);
   void VideMemosVisibles();
   // No film: the film description cleared and the window in its no-film state.
