@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "logviewer/journal.h"
 #include "logviewer/outils.h"
@@ -19,38 +20,6 @@ namespace {
 constexpr const char* kIntrouvable = "Unable to load file /Impossible de charger le fichier:";
 constexpr const char* kIllisible = "Unable to load file / Impossible de charger le fichier:";
 constexpr const char* kTitreErreur = "error/erreur";
-
-// Every table, to put them back after a failed load.
-struct Tables {
-  std::string libelles[kNbLibelles];
-  std::string messages[kNbMessages];
-  std::string noms[kNbLangues];
-  std::string codes[kNbLangues];
-  std::string fr[kNbMessagesEnregistres];
-  std::string traduits[kNbMessagesEnregistres];
-};
-
-void Copie(const std::string* de, std::string* vers, int n) {
-  std::copy(de, de + n, vers);
-}
-
-void Sauve(const TLangueLogViewer& l, Tables& t) {
-  Copie(l.LibellesLangue, t.libelles, kNbLibelles);
-  Copie(l.MessagesLangue, t.messages, kNbMessages);
-  Copie(l.NomsLangues, t.noms, kNbLangues);
-  Copie(l.CodesLangues, t.codes, kNbLangues);
-  Copie(l.MessagesEnregistresFr, t.fr, kNbMessagesEnregistres);
-  Copie(l.MessagesEnregistres, t.traduits, kNbMessagesEnregistres);
-}
-
-void Restaure(const Tables& t, TLangueLogViewer& l) {
-  Copie(t.libelles, l.LibellesLangue, kNbLibelles);
-  Copie(t.messages, l.MessagesLangue, kNbMessages);
-  Copie(t.noms, l.NomsLangues, kNbLangues);
-  Copie(t.codes, l.CodesLangues, kNbLangues);
-  Copie(t.fr, l.MessagesEnregistresFr, kNbMessagesEnregistres);
-  Copie(t.traduits, l.MessagesEnregistres, kNbMessagesEnregistres);
-}
 
 std::string CodeLangue(const TLangueLogViewer& l) {
   return plat::text::LowerCase(l.LangueCourante.substr(0, 2));
@@ -171,8 +140,8 @@ int ChargeMultilingue(TLangueLogViewer& l) {
     Echec(kIllisible, "ChargeMultilingue");
     return 0;
   }
-  Tables avant;
-  Sauve(l, avant);
+  // Every table as it was, to put back after a failed load.
+  const TLangueLogViewer avant = l;
   e.VideChemin();
   e.indexLibelle = e.indexMessage = e.indexLangue = e.indexMessageEnregistre = -1;
   e.elementsLus = false;
@@ -193,8 +162,11 @@ int ChargeMultilingue(TLangueLogViewer& l) {
   };
   const bool complet = scanner.Execute();
   if (!e.elementsLus || !complet) {
-    // Nothing of a file that could not be read to its end is taken.
-    Restaure(avant, l);
+    // Nothing of a file that could not be read to its end is taken; the scan's own state
+    // stays that of this load.
+    TEtatLangue lecture = std::move(e);
+    l = avant;
+    e = std::move(lecture);
     const bool aucunElement = !e.elementsLus;
     e.elementsLus = false;
     if (!complet) SignaleErreurLogViewer(scanner.Erreur(), "ChargeMultilingue", 0, false);
