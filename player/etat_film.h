@@ -7,8 +7,9 @@
 // Who touches what:
 //  - the film description: the main thread, when a film is accepted (playback is stopped
 //    first); the playback thread and the AVI export read it while it does not change;
-//  - PositionFilm: the main thread, under the global lock (VerrouGlobalLecteur) wherever the
-//    playback thread may be reading it; the playback thread reads it under that lock at each
+//  - PositionFilm: written by the main thread, under the global lock (VerrouGlobalLecteur) by
+//    the seek and the display timer, without it where playback was just stopped (a new film,
+//    back to the start, the loop); the playback thread reads it under that lock at each
 //    opening of the film;
 //  - SecondeFilm: written by the main thread, read by the sound and measure threads;
 //  - NouveauFilm: set by the main thread when a film is chosen; the playback thread then
