@@ -6,8 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "logviewer/langue.h"
-#include "logviewer/skin.h"
+#include "logviewer/etat_logviewer.h"
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/window/version_information.h"
@@ -30,7 +29,8 @@ void Texte(QLabel* l, const std::string& cp1252) {
 
 }  // namespace
 
-TFormAProposDe::TFormAProposDe(QWidget* owner) : plat::Form(owner) {
+TFormAProposDe::TFormAProposDe(QWidget* owner, const TEtatLogViewer& etat)
+    : plat::Form(owner), etat_(etat) {
   setObjectName("FormAProposDe");
   setWindowFlag(Qt::FramelessWindowHint, true);
   SetCaption("About");
@@ -103,15 +103,16 @@ TFormAProposDe::TFormAProposDe(QWidget* owner) : plat::Form(owner) {
 }
 
 void TFormAProposDe::FormCreate() {
-  AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
-  SetCaption(Libelle(249, "About"));
+  AppliqueSkinFormulaire(etat_.Skin, this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
+  const TLangueLogViewer& l = etat_.Langue;
+  SetCaption(l.Libelle(249, "About"));
   LabelForm->setText(windowTitle());
-  Texte(LabelLogiciel, Libelle(250, "Description :"));
-  Texte(LabelNoVersion, Libelle(251, "Version logicielle :"));
-  Texte(LabelFileVersion, Libelle(248, "Version logicielle :"));
-  Texte(LabelInfoFileVersion, Libelle(248, "Version logicielle :"));
-  Texte(LabelOrganisation, Libelle(252, "Organisation :"));
-  ButtonOk->SetCaption(Libelle(12, "Ok"));
+  Texte(LabelLogiciel, l.Libelle(250, "Description :"));
+  Texte(LabelNoVersion, l.Libelle(251, "Version logicielle :"));
+  Texte(LabelFileVersion, l.Libelle(248, "Version logicielle :"));
+  Texte(LabelInfoFileVersion, l.Libelle(248, "Version logicielle :"));
+  Texte(LabelOrganisation, l.Libelle(252, "Organisation :"));
+  ButtonOk->SetCaption(l.Libelle(12, "Ok"));
 
   const TVersionInformation version;
   Texte(LabelInfoLogiciel, version.ProductName);
@@ -119,8 +120,8 @@ void TFormAProposDe::FormCreate() {
   Texte(LabelInfoFileVersion, version.FileVersion);
   Texte(LabelInfoOrganisation, version.CompanyName);
   Texte(LabelInfoNomInterne, version.InternalName);
-  if (!LookLogViewer.Nom.empty()) {
-    Texte(LabelInfoLogiciel, LookLogViewer.Nom);
+  if (!etat_.Look.Nom.empty()) {
+    Texte(LabelInfoLogiciel, etat_.Look.Nom);
     LabelOrganisation->setVisible(false);
     LabelInfoOrganisation->setVisible(false);
   }

@@ -10,11 +10,14 @@ class TQSBouton;
 
 namespace logviewer {
 
+struct TEtatLogViewer;
+
 class TFormAProposDe : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormAProposDe(QWidget* owner);
+  // The box shows the texts and the look of the history viewer's state it is given.
+  TFormAProposDe(QWidget* owner, const TEtatLogViewer& etat);
 
   TPanel* PanelTitre;
   QLabel* LabelForm;
@@ -38,6 +41,9 @@ class TFormAProposDe : public plat::Form {
   void FormCreate() override;
   void FormShow() override;
   void keyPressEvent(QKeyEvent* event) override;  // Enter closes, Escape does not
+
+ private:
+  const TEtatLogViewer& etat_;
 };
 
 }  // namespace logviewer

@@ -2,15 +2,12 @@
 
 #include <exception>
 
-#include "logviewer/langue.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/ini/inifile.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 
 namespace logviewer {
-
-TConfigLogViewer ConfigLogViewer;
 
 namespace {
 
@@ -26,11 +23,10 @@ std::string FichierIniLogViewer() {
   return plat::paths::ChangeFileExt(plat::paths::ProgramFile(), ".INI");
 }
 
-int ChargeConfigLogViewer() {
+int ChargeConfigLogViewer(TConfigLogViewer& c, std::string& langue) {
   try {
     plat::IniFile ini(FichierIniLogViewer());
-    LangueCourante = ini.ReadString("Interface", "Language", "Francais");
-    TConfigLogViewer& c = ConfigLogViewer;
+    langue = ini.ReadString("Interface", "Language", "Francais");
     c.Left = ini.ReadInteger("Resize", "Left", c.Left);
     if (c.Left < kPositionMin) c.Left = kPositionMin;
     c.Top = ini.ReadInteger("Resize", "Top", c.Top);
@@ -45,11 +41,10 @@ int ChargeConfigLogViewer() {
   }
 }
 
-int SauveConfigLogViewer() {
+int SauveConfigLogViewer(const TConfigLogViewer& c, const std::string& langue) {
   try {
     plat::IniFile ini(FichierIniLogViewer());
-    const TConfigLogViewer& c = ConfigLogViewer;
-    ini.WriteString("Interface", "Language", LangueCourante);
+    ini.WriteString("Interface", "Language", langue);
     ini.WriteInteger("Resize", "Top", c.Top);
     ini.WriteInteger("Resize", "Left", c.Left);
     ini.WriteInteger("Resize", "Width", c.Width);

@@ -16,15 +16,15 @@ struct TConfigLogViewer {
   int Height = 0;
   int WindowState = 0;  // 0 normal, 1 minimised, 2 maximised
 };
-extern TConfigLogViewer ConfigLogViewer;
 
 std::string FichierIniLogViewer();
 
-// Language (LangueCourante), then Left, Top, Width, Height and WindowState, each defaulting
-// to its current value. 1; 0 after the error box when the file cannot be read.
-int ChargeConfigLogViewer();
+// The language (langue, "Francais" by default), then Left, Top, Width, Height and WindowState
+// of the configuration, each defaulting to its current value. 1; 0 after the error box when
+// the file cannot be read.
+int ChargeConfigLogViewer(TConfigLogViewer& config, std::string& langue);
 // Writes Language, Top, Left, Width, Height and WindowState. 1; 0 after the error box.
-int SauveConfigLogViewer();
+int SauveConfigLogViewer(const TConfigLogViewer& config, const std::string& langue);
 // Widths of grid columns 1..7 (index 1..7 of the array); the values in the array are the
 // defaults and receive the stored ones.
 int ChargeLargeursGrille(int largeurs[8]);

@@ -8,9 +8,6 @@
 
 namespace logviewer {
 
-bool TraceActive = false;
-int TailleMaxJournalKo = 0;
-
 namespace {
 
 std::string Ligne(const std::string& texte) {
@@ -33,7 +30,7 @@ int EcritLogLogViewer(const std::string& texte) {
     std::fputs("Cannot open input file.\n", stderr);
     return 0;
   }
-  if (TailleMaxJournalKo > 0 && std::ftell(f) >= static_cast<long>(TailleMaxJournalKo) * 1000) {
+  if (kTailleMaxJournalKo > 0 && std::ftell(f) >= static_cast<long>(kTailleMaxJournalKo) * 1000) {
     std::fclose(f);
     const std::string ancien = paths::ChangeFileExt(paths::ProgramFile(), ".001");
     paths::DeleteFile(ancien);
@@ -49,7 +46,7 @@ int EcritLogLogViewer(const std::string& texte) {
 }
 
 int EcritTraceLogViewer(const std::string& texte) {
-  if (!TraceActive) return 1;
+  if (!kTraceActive) return 1;
   namespace paths = plat::paths;
   const std::string chemin = paths::ChangeFileExt(paths::ProgramFile(), ".txt");
   std::FILE* f = std::fopen(paths::Local(chemin).c_str(), "ab");

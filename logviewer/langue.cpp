@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "logviewer/journal.h"
 #include "logviewer/outils.h"
@@ -14,55 +15,14 @@
 
 namespace logviewer {
 
-std::string LangueCourante = "Francais";
-std::string LibellesLangue[kNbLibelles];
-std::string MessagesLangue[kNbMessages];
-std::string NomsLangues[kNbLangues];
-std::string CodesLangues[kNbLangues];
-std::string MessagesEnregistresFr[kNbMessagesEnregistres];
-std::string MessagesEnregistres[kNbMessagesEnregistres];
-TEtatLangue EtatLangue;
-
 namespace {
 
 constexpr const char* kIntrouvable = "Unable to load file /Impossible de charger le fichier:";
 constexpr const char* kIllisible = "Unable to load file / Impossible de charger le fichier:";
 constexpr const char* kTitreErreur = "error/erreur";
 
-// Every table, to put them back after a failed load.
-struct Tables {
-  std::string libelles[kNbLibelles];
-  std::string messages[kNbMessages];
-  std::string noms[kNbLangues];
-  std::string codes[kNbLangues];
-  std::string fr[kNbMessagesEnregistres];
-  std::string traduits[kNbMessagesEnregistres];
-};
-
-void Copie(const std::string* de, std::string* vers, int n) {
-  std::copy(de, de + n, vers);
-}
-
-void Sauve(Tables& t) {
-  Copie(LibellesLangue, t.libelles, kNbLibelles);
-  Copie(MessagesLangue, t.messages, kNbMessages);
-  Copie(NomsLangues, t.noms, kNbLangues);
-  Copie(CodesLangues, t.codes, kNbLangues);
-  Copie(MessagesEnregistresFr, t.fr, kNbMessagesEnregistres);
-  Copie(MessagesEnregistres, t.traduits, kNbMessagesEnregistres);
-}
-
-void Restaure(const Tables& t) {
-  Copie(t.libelles, LibellesLangue, kNbLibelles);
-  Copie(t.messages, MessagesLangue, kNbMessages);
-  Copie(t.noms, NomsLangues, kNbLangues);
-  Copie(t.codes, CodesLangues, kNbLangues);
-  Copie(t.fr, MessagesEnregistresFr, kNbMessagesEnregistres);
-  Copie(t.traduits, MessagesEnregistres, kNbMessagesEnregistres);
-}
-
-std::string CodeLangue() {
-  return plat::text::LowerCase(LangueCourante.substr(0, 2));
+std::string CodeLangue(const TLangueLogViewer& l) {
+  return plat::text::LowerCase(l.LangueCourante.substr(0, 2));
 }
 
 bool CommencePar(const std::string& texte, const std::string& debut) {
@@ -116,13 +76,13 @@ std::string FichierLangue() {
          paths::ChangeFileExt(paths::ExtractFileName(programme), ".xml");
 }
 
-bool ImporteLibelles(const std::string& contenu) {
-  TEtatLangue& e = EtatLangue;
+bool ImporteLibelles(TLangueLogViewer& l, const std::string& contenu) {
+  TEtatLangue& e = l.EtatLangue;
   if (!CommencePar(e.chemin, "langues")) {
     e.indexLibelle = e.indexMessage = e.indexLangue = -1;
     return true;
   }
-  const std::string code = CodeLangue();
+  const std::string code = CodeLangue(l);
   const std::string& c = e.chemin;
   auto identifiant = [&](int& index) {
     const int valeur = EntierOuDefaut(contenu, INT32_MIN);
@@ -148,26 +108,26 @@ bool ImporteLibelles(const std::string& contenu) {
     return identifiant(e.indexMessageEnregistre);
   } else if (c == "langues.langue.nom" || c == "langues.langue.code") {
     if (e.indexLangue >= 0 && e.indexLangue < kNbLangues) {
-      (c == "langues.langue.nom" ? NomsLangues : CodesLangues)[e.indexLangue] = contenu;
+      (c == "langues.langue.nom" ? l.NomsLangues : l.CodesLangues)[e.indexLangue] = contenu;
     }
   } else if (c == "langues.libelle." + code) {
     if (e.indexLibelle >= 0 && e.indexLibelle < kNbLibelles)
-      LibellesLangue[e.indexLibelle] = contenu;
+      l.LibellesLangue[e.indexLibelle] = contenu;
   } else if (c == "langues.message." + code) {
     if (e.indexMessage >= 0 && e.indexMessage < kNbMessages)
-      MessagesLangue[e.indexMessage] = contenu;
+      l.MessagesLangue[e.indexMessage] = contenu;
   } else if (c == "langues.rec_msg.fr") {
     if (e.indexMessageEnregistre >= 0 && e.indexMessageEnregistre < kNbMessagesEnregistres)
-      MessagesEnregistresFr[e.indexMessageEnregistre] = contenu;
+      l.MessagesEnregistresFr[e.indexMessageEnregistre] = contenu;
   } else if (c == "langues.rec_msg." + code) {
     if (e.indexMessageEnregistre >= 0 && e.indexMessageEnregistre < kNbMessagesEnregistres)
-      MessagesEnregistres[e.indexMessageEnregistre] = contenu;
+      l.MessagesEnregistres[e.indexMessageEnregistre] = contenu;
   }
   return true;
 }
 
-int ChargeMultilingue() {
-  TEtatLangue& e = EtatLangue;
+int ChargeMultilingue(TLangueLogViewer& l) {
+  TEtatLangue& e = l.EtatLangue;
   e.maxLibelle = e.maxMessage = -1;
   e.erreursContenu = 0;
   const std::string chemin = FichierLangue();
@@ -180,8 +140,8 @@ int ChargeMultilingue() {
     Echec(kIllisible, "ChargeMultilingue");
     return 0;
   }
-  Tables avant;
-  Sauve(avant);
+  // Every table as it was, to put back after a failed load.
+  const TLangueLogViewer avant = l;
   e.VideChemin();
   e.indexLibelle = e.indexMessage = e.indexLangue = e.indexMessageEnregistre = -1;
   e.elementsLus = false;
@@ -192,9 +152,9 @@ int ChargeMultilingue() {
     e.elementsLus = true;
   };
   scanner.OnEndTag = [&e](const std::string&) { e.FermeElement(); };
-  scanner.OnContent = [&e](const std::string& contenu) {
+  scanner.OnContent = [&l, &e](const std::string& contenu) {
     try {
-      ImporteLibelles(contenu);
+      ImporteLibelles(l, contenu);
     } catch (const std::exception& ex) {
       SignaleErreurLogViewer(ex.what(), "XmlScannerLangueContent", 0, false);
       ++e.erreursContenu;
@@ -202,8 +162,11 @@ int ChargeMultilingue() {
   };
   const bool complet = scanner.Execute();
   if (!e.elementsLus || !complet) {
-    // Nothing of a file that could not be read to its end is taken.
-    Restaure(avant);
+    // Nothing of a file that could not be read to its end is taken; the scan's own state
+    // stays that of this load.
+    TEtatLangue lecture = std::move(e);
+    l = avant;
+    e = std::move(lecture);
     const bool aucunElement = !e.elementsLus;
     e.elementsLus = false;
     if (!complet) SignaleErreurLogViewer(scanner.Erreur(), "ChargeMultilingue", 0, false);
@@ -213,7 +176,7 @@ int ChargeMultilingue() {
   return 1;
 }
 
-std::string TraduitCode(const std::string& texte, bool entier) {
+std::string TLangueLogViewer::TraduitCode(const std::string& texte, bool entier) const {
   if (LangueCourante == "Francais") return texte;
   const std::string cherche = plat::text::LowerCase(plat::text::Trim(texte));
   if (cherche.empty()) return texte;
@@ -233,12 +196,12 @@ std::string TraduitCode(const std::string& texte, bool entier) {
   return resultat;
 }
 
-std::string Libelle(int n, const std::string& defaut) {
+std::string TLangueLogViewer::Libelle(int n, const std::string& defaut) const {
   if (n < 0 || n >= kNbLibelles || LibellesLangue[n].empty()) return defaut;
   return LibellesLangue[n];
 }
 
-std::string Message(int n, const std::string& defaut) {
+std::string TLangueLogViewer::Message(int n, const std::string& defaut) const {
   if (n < 0 || n >= kNbMessages || MessagesLangue[n].empty()) return defaut;
   return MessagesLangue[n];
 }

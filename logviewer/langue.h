@@ -23,15 +23,6 @@ inline constexpr int kNbMessages = 150;
 inline constexpr int kNbLangues = 3;
 inline constexpr int kNbMessagesEnregistres = 100;
 
-// "Francais", "English" or "Deutsch"; its first two letters in lower case select the texts.
-extern std::string LangueCourante;
-extern std::string LibellesLangue[kNbLibelles];
-extern std::string MessagesLangue[kNbMessages];
-extern std::string NomsLangues[kNbLangues];
-extern std::string CodesLangues[kNbLangues];
-extern std::string MessagesEnregistresFr[kNbMessagesEnregistres];
-extern std::string MessagesEnregistres[kNbMessagesEnregistres];
-
 // State of the language file scan.
 struct TEtatLangue {
   std::string chemin;  // names of the open elements joined by "."
@@ -53,23 +44,37 @@ struct TEtatLangue {
   void FermeElement();
   void VideChemin();
 };
-extern TEtatLangue EtatLangue;
+
+// The language in force and its tables, in one object made by the program's start-up
+// (TEtatLogViewer) and handed to its windows; a fresh one holds no text.
+struct TLangueLogViewer {
+  // "Francais", "English" or "Deutsch"; its first two letters in lower case select the texts.
+  std::string LangueCourante = "Francais";
+  std::string LibellesLangue[kNbLibelles];
+  std::string MessagesLangue[kNbMessages];
+  std::string NomsLangues[kNbLangues];
+  std::string CodesLangues[kNbLangues];
+  std::string MessagesEnregistresFr[kNbMessagesEnregistres];
+  std::string MessagesEnregistres[kNbMessagesEnregistres];
+  TEtatLangue EtatLangue;
+
+  // Label or message n; the fallback when the table holds no text there (nothing loaded yet,
+  // or the file leaves it out), so the window keeps its design-time texts.
+  std::string Libelle(int n, const std::string& defaut = {}) const;
+  std::string Message(int n, const std::string& defaut = {}) const;
+  // Translation of a history text into LangueCourante: "entier" compares the whole text,
+  // otherwise the French recorded text that begins it is replaced.
+  std::string TraduitCode(const std::string& texte, bool entier) const;
+};
 
 std::string FichierLangue();
 
-// Loads the tables from the language file in LangueCourante: 1 when loaded, 0 after a box
-// (missing file, no element, unreadable XML). A failed load leaves every table as it was.
-int ChargeMultilingue();
-// Stores the text content of the current element (EtatLangue.chemin); false after a
+// Loads the tables from the language file in the language's LangueCourante: 1 when loaded, 0
+// after a box (missing file, no element, unreadable XML). A failed load leaves every table as
+// it was.
+int ChargeMultilingue(TLangueLogViewer& langue);
+// Stores the text content of the current element (langue.EtatLangue.chemin); false after a
 // reported conversion error.
-bool ImporteLibelles(const std::string& contenu);
-// Translation of a history text into LangueCourante: "entier" compares the whole text,
-// otherwise the French recorded text that begins it is replaced.
-std::string TraduitCode(const std::string& texte, bool entier);
-
-// Label or message n; the fallback when the table holds no text there (nothing loaded yet,
-// or the file leaves it out), so the window keeps its design-time texts.
-std::string Libelle(int n, const std::string& defaut = {});
-std::string Message(int n, const std::string& defaut = {});
+bool ImporteLibelles(TLangueLogViewer& langue, const std::string& contenu);
 
 }  // namespace logviewer

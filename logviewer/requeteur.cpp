@@ -24,6 +24,7 @@
 
 #include "logviewer/aproposde.h"
 #include "logviewer/config.h"
+#include "logviewer/etat_logviewer.h"
 #include "logviewer/historique.h"
 #include "logviewer/journal.h"
 #include "logviewer/langue.h"
@@ -108,11 +109,20 @@ std::string DossierSansCasse(const std::string& dossier, const std::string& nom)
 
 }  // namespace
 
-TFormRequeteur::TFormRequeteur(QWidget* owner) : plat::Form(owner) {
+TFormRequeteur::TFormRequeteur(QWidget* owner, TEtatLogViewer& etat)
+    : plat::Form(owner), etat_(etat) {
   ConstruitControles();
 }
 
 TFormRequeteur::~TFormRequeteur() = default;
+
+std::string TFormRequeteur::Libelle(int n, const std::string& defaut) const {
+  return etat_.Langue.Libelle(n, defaut);
+}
+
+std::string TFormRequeteur::Message(int n, const std::string& defaut) const {
+  return etat_.Langue.Message(n, defaut);
+}
 
 void TFormRequeteur::ConstruitControles() {
   setObjectName("FormRequeteur");
@@ -128,8 +138,15 @@ void TFormRequeteur::ConstruitControles() {
   auto* principal = new QVBoxLayout(this);
   principal->setContentsMargins(0, 0, 0, 0);
   principal->setSpacing(0);
+  ConstruitMenus(principal);
+  ConstruitTitre(principal);
+  ConstruitFiltres(principal);
+  ConstruitResultats(principal);
+  ConstruitBoutons(principal);
+  RelieCommandes();
+}
 
-  // Menus.
+void TFormRequeteur::ConstruitMenus(QVBoxLayout* principal) {
   MainMenu1 = new QMenuBar(this);
   MainMenu1->setObjectName("MainMenu1");
   principal->setMenuBar(MainMenu1);
@@ -158,8 +175,9 @@ void TFormRequeteur::ConstruitControles() {
   MenuAideF1->setShortcut(QKeySequence(Qt::Key_F1));
   MenuAideF1->setShortcutContext(Qt::WindowShortcut);
   addAction(MenuAideF1);  // F1 works without the menu bar having the focus
+}
 
-  // Title.
+void TFormRequeteur::ConstruitTitre(QVBoxLayout* principal) {
   PanelTitre = NouveauPanel(this, "PanelTitre");
   PanelTitre->setFixedHeight(44);
   auto* titre = new QHBoxLayout(PanelTitre);
@@ -171,8 +189,11 @@ void TFormRequeteur::ConstruitControles() {
   LabelForm->setFont(grand);
   titre->addWidget(LabelForm);
   principal->addWidget(PanelTitre);
+}
 
-  // Filters.
+// The filters: the event, equipment and user lists, the date choice and the count of the
+// invalid lines.
+void TFormRequeteur::ConstruitFiltres(QVBoxLayout* principal) {
   PanelFenetreSaisie = NouveauPanel(this, "PanelFenetreSaisie");
   auto* filtres = new QGridLayout(PanelFenetreSaisie);
   filtres->setContentsMargins(12, 10, 12, 10);
@@ -203,7 +224,19 @@ void TFormRequeteur::ConstruitControles() {
   filtres->addWidget(cbMatType, 1, 1);
   filtres->addWidget(LabelLibelleMateriel, 1, 2);
   filtres->addWidget(cbMatLibelle, 1, 3);
+  ConstruitDates(filtres);
+  LabelWarning = NouveauLabel(PanelFenetreSaisie, "LabelWarning", "Warning");
+  QPalette rouge = LabelWarning->palette();
+  rouge.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  LabelWarning->setPalette(rouge);
+  filtres->addWidget(LabelWarning, 2, 4, 1, 2);
+  filtres->setColumnStretch(3, 1);
+  filtres->setColumnStretch(5, 1);
+  principal->addWidget(PanelFenetreSaisie);
+}
 
+// The date choice, under the lists: its mode and the one or two dates it takes.
+void TFormRequeteur::ConstruitDates(QGridLayout* filtres) {
   PanelRechDates = NouveauPanel(PanelFenetreSaisie, "PanelRechDates");
   auto* dates = new QHBoxLayout(PanelRechDates);
   dates->setContentsMargins(0, 0, 0, 0);
@@ -230,20 +263,14 @@ void TFormRequeteur::ConstruitControles() {
   dates->addWidget(DateTimePicker2);
   dates->addStretch(1);
   filtres->addWidget(PanelRechDates, 2, 0, 1, 4);
-  LabelWarning = NouveauLabel(PanelFenetreSaisie, "LabelWarning", "Warning");
-  QPalette rouge = LabelWarning->palette();
-  rouge.setColor(QPalette::WindowText, QColor(192, 0, 0));
-  LabelWarning->setPalette(rouge);
-  filtres->addWidget(LabelWarning, 2, 4, 1, 2);
-  filtres->setColumnStretch(3, 1);
-  filtres->setColumnStretch(5, 1);
-  principal->addWidget(PanelFenetreSaisie);
+}
 
+// The grid of the results, and the hidden list of the report's criteria.
+void TFormRequeteur::ConstruitResultats(QVBoxLayout* principal) {
   ListBoxCriteres = new QListWidget(this);
   ListBoxCriteres->setObjectName("ListBoxCriteres");
   ListBoxCriteres->setVisible(false);
 
-  // Results.
   PanelResultats = NouveauPanel(this, "PanelResultats");
   auto* resultats = new QVBoxLayout(PanelResultats);
   resultats->setContentsMargins(12, 6, 12, 6);
@@ -264,8 +291,9 @@ void TFormRequeteur::ConstruitControles() {
   resultats->addWidget(LabelNbOccurences);
   resultats->addWidget(GridResults, 1);
   principal->addWidget(PanelResultats, 1);
+}
 
-  // Buttons.
+void TFormRequeteur::ConstruitBoutons(QVBoxLayout* principal) {
   PanelBoutons = NouveauPanel(this, "PanelBoutons");
   PanelBoutons->setFixedHeight(45);
   auto* boutons = new QHBoxLayout(PanelBoutons);
@@ -286,8 +314,9 @@ void TFormRequeteur::ConstruitControles() {
   boutons->addStretch(1);
   boutons->addWidget(PanelBoutonDroite);
   principal->addWidget(PanelBoutons);
+}
 
-  // Handlers.
+void TFormRequeteur::RelieCommandes() {
   BtnRaz->OnClick = [this](QWidget*) { BtnRazClick(); };
   BtnApercu->OnClick = [this](QWidget*) { BtnApercuClick(); };
   BtnRecherche->OnClick = [this](QWidget*) { BtnRechercheClick(); };
@@ -314,18 +343,18 @@ void TFormRequeteur::ConstruitControles() {
 
 void TFormRequeteur::FormCreate() {
   count = 0;
-  ConfigLogViewer.Left = x();
-  ConfigLogViewer.Top = y();
-  ConfigLogViewer.Width = width();
-  ConfigLogViewer.Height = height();
-  ChargeConfigLogViewer();
-  ChargeMultilingue();
+  etat_.Config.Left = x();
+  etat_.Config.Top = y();
+  etat_.Config.Width = width();
+  etat_.Config.Height = height();
+  ChargeConfigLogViewer(etat_.Config, etat_.Langue.LangueCourante);
+  ChargeMultilingue(etat_.Langue);
 
   // Stored position, unless it lies beyond the desktop.
   QRect bureau(0, 0, 1024, 768);
   if (QScreen* ecran = QGuiApplication::primaryScreen()) bureau = ecran->virtualGeometry();
-  int gauche = ConfigLogViewer.Left;
-  int haut = ConfigLogViewer.Top;
+  int gauche = etat_.Config.Left;
+  int haut = etat_.Config.Top;
   if (gauche >= bureau.width()) gauche = 0;
   if (haut >= bureau.height()) haut = 0;
   move(gauche, haut);
@@ -344,42 +373,42 @@ void TFormRequeteur::FormCreate() {
   DateTimePicker1->setDate(QDate::currentDate());
   DateTimePicker2->setDate(QDate::currentDate());
 
-  ChargeSkinLogViewer();
-  AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
-  ChargeLookLogViewer();
-  AppliqueLookBouton(BtnRaz);
+  ChargeSkinLogViewer(etat_.Skin);
+  AppliqueSkinFormulaire(etat_.Skin, this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
+  ChargeLookLogViewer(etat_.Look);
+  AppliqueLookBouton(etat_.Look, BtnRaz);
   CopieStyleBouton(BtnRaz, BtnFermer);
   CopieStyleBouton(BtnRaz, BtnRecherche);
   AplatitPanel(PanelRechDates);
   AplatitPanel(PanelResultats);
   AplatitPanel(PanelBoutonDroite);
-  ChargeLookLogViewer();
+  ChargeLookLogViewer(etat_.Look);
 
   RemplitListes();
 }
 
 void TFormRequeteur::FormShow() {
   AppliqueLangue();
-  CouleurFond(this, LookLogViewer.CouleurFond);
-  CouleurFond(PanelFenetreSaisie, LookLogViewer.CouleurFond);
-  CouleurFond(PanelRechDates, LookLogViewer.CouleurFond);
-  CouleurFond(PanelResultats, LookLogViewer.CouleurFond);
-  CouleurFond(PanelBoutons, LookLogViewer.CouleurBandeau);
-  CouleurFond(PanelBoutonDroite, LookLogViewer.CouleurBandeau);
-  if (!LookLogViewer.Nom.empty()) {
-    SetCaption(LookLogViewer.Nom);
-    LabelForm->setText(ToQString(LookLogViewer.Nom));
+  CouleurFond(this, etat_.Look.CouleurFond);
+  CouleurFond(PanelFenetreSaisie, etat_.Look.CouleurFond);
+  CouleurFond(PanelRechDates, etat_.Look.CouleurFond);
+  CouleurFond(PanelResultats, etat_.Look.CouleurFond);
+  CouleurFond(PanelBoutons, etat_.Look.CouleurBandeau);
+  CouleurFond(PanelBoutonDroite, etat_.Look.CouleurBandeau);
+  if (!etat_.Look.Nom.empty()) {
+    SetCaption(etat_.Look.Nom);
+    LabelForm->setText(ToQString(etat_.Look.Nom));
   }
 }
 
 void TFormRequeteur::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-  ConfigLogViewer.Left = x();
-  ConfigLogViewer.Top = y();
-  ConfigLogViewer.Width = width();
-  ConfigLogViewer.Height = height();
-  ConfigLogViewer.WindowState = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
-  SauveConfigLogViewer();
+  etat_.Config.Left = x();
+  etat_.Config.Top = y();
+  etat_.Config.Width = width();
+  etat_.Config.Height = height();
+  etat_.Config.WindowState = isMaximized() ? 2 : (isMinimized() ? 1 : 0);
+  SauveConfigLogViewer(etat_.Config, etat_.Langue.LangueCourante);
   const std::array<int, 8> l = Largeurs();
   SauveLargeursGrille(l.data());
 }
@@ -448,13 +477,13 @@ void TFormRequeteur::RemplitListeType(
 }
 
 void TFormRequeteur::AppliqueLangue() {
-  if (!EtatLangue.elementsLus) return;
+  if (!etat_.Langue.EtatLangue.elementsLus) return;
   AppliqueTextes();
   InitGrille(true);
   MenuLangues->setTitle(ToQString(Libelle(273, "Langue")));
-  MenuLang1->setChecked(LangueCourante == "Francais");
-  MenuLang2->setChecked(LangueCourante == "English");
-  MenuLang3->setChecked(LangueCourante == "Deutsch");
+  MenuLang1->setChecked(etat_.Langue.LangueCourante == "Francais");
+  MenuLang2->setChecked(etat_.Langue.LangueCourante == "English");
+  MenuLang3->setChecked(etat_.Langue.LangueCourante == "Deutsch");
   MenuFichier->setTitle(ToQString(Libelle(13, "Fichier")));
   MenuFicQuitter->setText(ToQString(Libelle(14, "Quitter")));
   MenuAideVersion->setText(ToQString(Libelle(249, "A propos de...")));
@@ -476,8 +505,8 @@ void TFormRequeteur::ChangeLangue(const std::string& langue) {
   MenuLang2->setChecked(langue == "English");
   MenuLang3->setChecked(langue == "Deutsch");
   RazSelections();
-  LangueCourante = langue;
-  ChargeMultilingue();
+  etat_.Langue.LangueCourante = langue;
+  ChargeMultilingue(etat_.Langue);
   AppliqueLangue();
   // The event texts are translated: those of the previous language would match no line.
   VideListeEvenements();
@@ -622,7 +651,7 @@ void TFormRequeteur::RemplitListes() {
     bool valide = true;
     for (int n = 1; n <= kChampsLus && valide; ++n) {
       champs[n] = ExtraitChamp(ligne, "\t", n);
-      if (n == 2) champs[n] = TraduitCode(champs[n], true);
+      if (n == 2) champs[n] = etat_.Langue.TraduitCode(champs[n], true);
       if (ValideChamp(n, champs[n])) {
         ++count;
         valide = false;
@@ -760,7 +789,7 @@ int TFormRequeteur::Recherche() {
           break;
         }
         case 2:
-          c = TraduitCode(c, true);
+          c = etat_.Langue.TraduitCode(c, true);
           if (!texteEvenement.empty()) garde = c == texteEvenement;
           break;
         case 3:
@@ -783,7 +812,7 @@ int TFormRequeteur::Recherche() {
     std::array<std::string, kColonnes> rangee{};
     // Only the grid's own columns receive a field (the fields after the seventh are empty).
     for (int n = 1; n < kColonnes; ++n) {
-      std::string c = n == 7 ? TraduitCode(champs[n], false) : champs[n];
+      std::string c = n == 7 ? etat_.Langue.TraduitCode(champs[n], false) : champs[n];
       if (c == "0") break;
       rangee[n] = std::move(c);
     }
@@ -803,7 +832,7 @@ void TFormRequeteur::AfficheNbResultats() {
     GridResults->selectRow(NbResultats() - 1);
     GridResults->scrollToBottom();
     BtnApercu->SetEnabled(true);
-    AppliqueLookBouton(BtnApercu);
+    AppliqueLookBouton(etat_.Look, BtnApercu);
   }
 }
 
@@ -858,14 +887,14 @@ void TFormRequeteur::BtnApercuClick() {
 }
 
 void TFormRequeteur::MenuAideVersionClick() {
-  TFormAProposDe* apropos = plat::NewForm<TFormAProposDe>(this);
+  TFormAProposDe* apropos = plat::NewForm<TFormAProposDe>(this, etat_);
   apropos->ShowModal();
   plat::DestroyForm(apropos);
 }
 
 void TFormRequeteur::MenuAideF1Click() {
   const std::string nom =
-      LangueCourante == "Francais" ? "kp9_logviewer.pdf" : "kp9_logviewer_en.pdf";
+      etat_.Langue.LangueCourante == "Francais" ? "kp9_logviewer.pdf" : "kp9_logviewer_en.pdf";
   std::string document = plat::paths::ProgramDir() + "documents/" + nom;
   if (!plat::paths::FileExists(document)) {
     // The installation names the folder "Documents"; its name is matched without regard to

@@ -12,6 +12,7 @@
 class QAction;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QKeyEvent;
 class QLabel;
 class QListWidget;
@@ -19,18 +20,22 @@ class QMenu;
 class QMenuBar;
 class QPrinter;
 class QTableWidget;
+class QVBoxLayout;
 class TPanel;
 class TQSBouton;
 
 namespace logviewer {
 
 class TSortieRapport;
+struct TEtatLogViewer;
 
 class TFormRequeteur : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TFormRequeteur(QWidget* owner = nullptr);
+  // The window works on the history viewer's state it is given (the start-up's): its settings,
+  // its language and its look.
+  TFormRequeteur(QWidget* owner, TEtatLogViewer& etat);
   ~TFormRequeteur() override;
 
   // Controls, with their object names.
@@ -139,7 +144,15 @@ class TFormRequeteur : public plat::Form {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The window's controls, part by part, and their handlers.
   void ConstruitControles();
+  void ConstruitMenus(QVBoxLayout* principal);
+  void ConstruitTitre(QVBoxLayout* principal);
+  void ConstruitFiltres(QVBoxLayout* principal);
+  void ConstruitDates(QGridLayout* filtres);
+  void ConstruitResultats(QVBoxLayout* principal);
+  void ConstruitBoutons(QVBoxLayout* principal);
+  void RelieCommandes();
   void ChangeLangue(const std::string& langue);
   void MetLargeurs();
   void AjouteTrie(QComboBox* liste, const std::string& texte);
@@ -148,7 +161,11 @@ class TFormRequeteur : public plat::Form {
   void ResultatsVersGrille();
   plat::dt::TDateTime Date1() const;
   plat::dt::TDateTime Date2() const;
+  // Label or message n of the language in force, the fallback when it has none.
+  std::string Libelle(int n, const std::string& defaut = {}) const;
+  std::string Message(int n, const std::string& defaut = {}) const;
 
+  TEtatLogViewer& etat_;
   std::array<int, 8> largeurs_{};
   std::array<std::string, 8> titres_{};
   std::vector<std::array<std::string, 8>> resultats_;

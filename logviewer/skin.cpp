@@ -15,9 +15,6 @@
 
 namespace logviewer {
 
-TSkinLogViewer SkinLogViewer;
-TLookLogViewer LookLogViewer;
-
 namespace {
 
 constexpr const char* kSection = "Skin";
@@ -59,8 +56,7 @@ std::string FichierLookLogViewer() {
   return plat::paths::ProgramDir() + "DONNEES/redirorurazur.lck";
 }
 
-int ChargeSkinLogViewer() {
-  TSkinLogViewer& s = SkinLogViewer;
+int ChargeSkinLogViewer(TSkinLogViewer& s) {
   try {
     plat::IniFile ini(FichierIniLogViewer());
     std::string image = ini.ReadString(kSection, "TitleBackgroundPicture", "");
@@ -81,8 +77,8 @@ int ChargeSkinLogViewer() {
   }
 }
 
-void ChargeLookLogViewer() {
-  LookLogViewer = TLookLogViewer{};
+void ChargeLookLogViewer(TLookLogViewer& look) {
+  look = TLookLogViewer{};
   std::FILE* f = std::fopen(plat::paths::Local(FichierLookLogViewer()).c_str(), "rb");
   if (f == nullptr) return;
   char tampon[302];
@@ -100,25 +96,25 @@ void ChargeLookLogViewer() {
     const TColor valeur = static_cast<TColor>(std::atol(ligne.c_str()));
     switch (numero) {
       case 2:
-        LookLogViewer.CouleurFond = valeur;
+        look.CouleurFond = valeur;
         break;
       case 3:
-        LookLogViewer.Nom = ligne.substr(0, 100);
+        look.Nom = ligne.substr(0, 100);
         break;
       case 5:
-        LookLogViewer.CouleurBandeau = valeur;
+        look.CouleurBandeau = valeur;
         break;
       case 7:
-        LookLogViewer.BoutonFrom = valeur;
+        look.BoutonFrom = valeur;
         break;
       case 8:
-        LookLogViewer.BoutonTo = valeur;
+        look.BoutonTo = valeur;
         break;
       case 9:
-        LookLogViewer.BoutonSurvolFrom = valeur;
+        look.BoutonSurvolFrom = valeur;
         break;
       case 10:
-        LookLogViewer.BoutonSurvolTo = valeur;
+        look.BoutonSurvolTo = valeur;
         break;
       default:
         break;
@@ -127,9 +123,8 @@ void ChargeLookLogViewer() {
   std::fclose(f);
 }
 
-void AppliqueSkinBouton(TQSBouton* bouton) {
+void AppliqueSkinBouton(const TSkinLogViewer& s, TQSBouton* bouton) {
   if (bouton == nullptr) return;
-  const TSkinLogViewer& s = SkinLogViewer;
   bouton->SetShadowColor(s.ButtonShadowColor);
   bouton->SetFontColor(s.ButtonFontColor);
   bouton->SetColorFrom(s.ButtonColorFrom);
@@ -155,17 +150,16 @@ void AplatitPanel(TPanel* panel) {
   panel->SetBorderStyle(TPanel::bsNone);
 }
 
-void AppliqueLookBouton(TQSBouton* bouton) {
+void AppliqueLookBouton(const TLookLogViewer& look, TQSBouton* bouton) {
   if (bouton == nullptr) return;
-  bouton->SetColorFrom(LookLogViewer.BoutonFrom);
-  bouton->SetColorTo(LookLogViewer.BoutonTo);
-  bouton->SetColorOverFrom(LookLogViewer.BoutonSurvolFrom);
-  bouton->SetColorOverTo(LookLogViewer.BoutonSurvolTo);
+  bouton->SetColorFrom(look.BoutonFrom);
+  bouton->SetColorTo(look.BoutonTo);
+  bouton->SetColorOverFrom(look.BoutonSurvolFrom);
+  bouton->SetColorOverTo(look.BoutonSurvolTo);
 }
 
-void AppliqueSkinFormulaire(QWidget* form, TPanel* panelTitre, QLabel* labelForm,
-                            TPanel* panelSaisie, TPanel* panelBoutons) {
-  const TSkinLogViewer& s = SkinLogViewer;
+void AppliqueSkinFormulaire(const TSkinLogViewer& s, QWidget* form, TPanel* panelTitre,
+                            QLabel* labelForm, TPanel* panelSaisie, TPanel* panelBoutons) {
   CouleurFond(form, s.FormColor);
   if (panelTitre != nullptr) {
     AplatitPanel(panelTitre);
@@ -182,7 +176,7 @@ void AppliqueSkinFormulaire(QWidget* form, TPanel* panelTitre, QLabel* labelForm
   if (panelBoutons != nullptr) {
     AplatitPanel(panelBoutons);
     for (QObject* enfant : panelBoutons->children()) {
-      if (auto* bouton = dynamic_cast<TQSBouton*>(enfant)) AppliqueSkinBouton(bouton);
+      if (auto* bouton = dynamic_cast<TQSBouton*>(enfant)) AppliqueSkinBouton(s, bouton);
     }
   }
 }

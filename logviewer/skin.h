@@ -35,7 +35,6 @@ struct TSkinLogViewer {
   TColor ButtonDisabledFontColor = 8421504;
   int BorderWidth = 1;  // 1..6
 };
-extern TSkinLogViewer SkinLogViewer;
 
 // The look file's lines as the history viewer uses them.
 struct TLookLogViewer {
@@ -47,15 +46,14 @@ struct TLookLogViewer {
   TColor BoutonSurvolFrom = 2396927;  // line 9
   TColor BoutonSurvolTo = 12582911;   // line 10
 };
-extern TLookLogViewer LookLogViewer;
 
 // The program folder, "DONNEES/redirorurazur.lck" (local form).
 std::string FichierLookLogViewer();
 
-// Reads the skin keys; 1, or 0 after the error box when the INI file fails.
-int ChargeSkinLogViewer();
+// Reads the skin keys into the skin; 1, or 0 after the error box when the INI file fails.
+int ChargeSkinLogViewer(TSkinLogViewer& skin);
 // Resets the look values, then reads the first ten lines of the look file when it exists.
-void ChargeLookLogViewer();
+void ChargeLookLogViewer(TLookLogViewer& look);
 
 // The shared panel of the system's windows.
 using ::CouleurFond;
@@ -64,15 +62,15 @@ using ::TPanel;
 
 // Background of a window or panel, text colour of a label.
 
-void AppliqueSkinBouton(TQSBouton* bouton);
+void AppliqueSkinBouton(const TSkinLogViewer& skin, TQSBouton* bouton);
 void CopieStyleBouton(const TQSBouton* source, TQSBouton* cible);
 void AplatitPanel(TPanel* panel);
 // The look file's gradients (lines 7 to 10) on a button.
-void AppliqueLookBouton(TQSBouton* bouton);
+void AppliqueLookBouton(const TLookLogViewer& look, TQSBouton* bouton);
 // Form colour, flat title panel in the caption colours, input panel (bordered only when the
 // form and panel backgrounds are equal), flat buttons panel whose own gradient buttons get
 // the skin's button colours.
-void AppliqueSkinFormulaire(QWidget* form, TPanel* panelTitre, QLabel* labelForm,
-                            TPanel* panelSaisie, TPanel* panelBoutons);
+void AppliqueSkinFormulaire(const TSkinLogViewer& skin, QWidget* form, TPanel* panelTitre,
+                            QLabel* labelForm, TPanel* panelSaisie, TPanel* panelBoutons);
 
 }  // namespace logviewer

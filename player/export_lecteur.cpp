@@ -81,12 +81,12 @@ bool LitFilm(const std::string& chemin, std::vector<std::uint8_t>& octets) {
 }
 
 // Width and height of the first picture that gives them, decoded on slot 1.
-void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
+void SondeTaille(std::int32_t codec, const std::vector<std::uint8_t>& film, std::int32_t& largeur,
                  std::int32_t& hauteur) {
   largeur = hauteur = 0;
   const std::uint8_t* d = film.data();
   const std::int64_t n = static_cast<std::int64_t>(film.size());
-  if (CodecFilm == kCodecFilmMpeg4) {
+  if (codec == kCodecFilmMpeg4) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     TOVMP4_DEC_Init(1);
@@ -110,7 +110,7 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
     }
     Attente50();
     TOVMP4_DEC_Termine(1);
-  } else if (CodecFilm == kCodecFilmMjpeg) {
+  } else if (codec == kCodecFilmMjpeg) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     std::int64_t p = ChercheOctets(d, 0, n, {0xFF, 0xD8});
@@ -126,7 +126,7 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
       }
       p = ChercheOctets(d, p + 2, n, {0xFF, 0xD8});
     }
-  } else if (CodecFilm == kCodecFilmH264) {
+  } else if (codec == kCodecFilmH264) {
     std::unique_ptr<std::uint8_t[]> image(new (std::nothrow) std::uint8_t[kTailleImage()]);
     if (!image) return;
     TOVH264_InitDecodeur(1);
@@ -155,6 +155,109 @@ void SondeTaille(const std::vector<std::uint8_t>& film, std::int32_t& largeur,
     Attente50();
     TOVH264_FermeDecodeur(1);
   }
+}
+
+// The pictures of one AVI export as they are written: the stream, the next frame's index, the
+// encoder's output, and whether every write succeeded.
+struct TEcritureAvi {
+  TEcritureAvi(PAVISTREAM f, std::int32_t l, std::int32_t h, std::uint8_t* tampon)
+      : flux(f), largeur(l), hauteur(h), tamponImage(tampon), code(kTailleEncodage) {}
+
+  PAVISTREAM flux;
+  std::int32_t largeur, hauteur;  // the film's picture size
+  std::uint8_t* tamponImage;      // a decoded picture (a BMP file image)
+  std::vector<std::uint8_t> code;
+  std::int32_t indexImage = 0;
+  bool ok = true;
+
+  // One frame; a write that fails ends the export.
+  void Ecrit(const std::uint8_t* donnees, std::int32_t taille) {
+    // Key pictures carry the key-frame flag in the index, so players can seek in the AVI.
+    const std::uint32_t drapeaux =
+        ImageCleMpeg4(donnees, static_cast<std::size_t>(taille)) ? AVIIF_KEYFRAME : 0;
+    if (AVIStreamWrite(flux, indexImage, 1, donnees, taille, drapeaux) != AVIERR_OK) {
+      ok = false;
+      return;
+    }
+    ++indexImage;
+  }
+  // A decoded picture of lg bytes, encoded on encoder slot 0 and written.
+  void EcritCode(const std::uint8_t* bmp, std::int32_t lg) {
+    if (lg <= 54) return;
+    const std::int32_t c =
+        TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, code.data(), kTailleEncodage, 0);
+    if (c >= 1) Ecrit(code.data(), c);
+  }
+};
+
+// An MPEG-4 film (its n bytes after the header) copied picture by picture from its first
+// sequence start; the bytes after the last start code are not written.
+void CopieImagesMpeg4(TEcritureAvi& e, const std::uint8_t* d, std::int64_t n) {
+  std::int64_t p = ChercheOctets(d, 0, n, {0, 0, 1, 0xB0});
+  while (e.ok && p >= 0) {
+    std::int64_t suivant = -1;
+    for (std::int64_t i = ChercheOctets(d, p + 184, n, {0, 0, 1}); i >= 0 && i + 3 < n;
+         i = ChercheOctets(d, i + 1, n, {0, 0, 1})) {
+      const std::uint8_t x = d[i + 3];
+      if (x == 0xB6 || x == 0xB0 || x == 0x01 || x == 0xB2 || x == 0x20) {
+        suivant = i;
+        break;
+      }
+    }
+    if (suivant < 0) break;
+    e.Ecrit(d + p, static_cast<std::int32_t>(suivant - p));
+    p = suivant;
+  }
+}
+
+// A motion-JPEG film: each complete picture decoded and re-encoded.
+void ReencodeImagesMjpeg(TEcritureAvi& e, const std::uint8_t* d, std::int64_t n) {
+  TOVMP4_ENC_InitEncoderMPEG4(0, e.largeur, e.hauteur, 1'048'576, 20, 1);
+  std::int64_t p = ChercheOctets(d, 0, n, {0xFF, 0xD8});
+  while (e.ok && p >= 0 && p < n) {
+    const std::int64_t fin = ChercheOctets(d, p + 4, n, {0xFF, 0xD9});
+    if (fin < 0) break;
+    std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+    if (DecodeJPEGAvi(d + p, static_cast<std::int32_t>(fin + 2 - p), e.tamponImage, lg, consomme, w,
+                      h) == 0) {
+      e.EcritCode(e.tamponImage, lg);
+    }
+    p = ChercheOctets(d, fin + 2, n, {0xFF, 0xD8});
+  }
+  TOVMP4_ENC_Mp4Close(0);
+}
+
+// An H.264 film: from its first key picture, each picture followed by another decoded on slot
+// 1 and re-encoded, then the pictures the decoder still holds.
+void ReencodeImagesH264(TEcritureAvi& e, const std::uint8_t* d, std::int64_t n) {
+  TOVH264_InitDecodeur(1);
+  TOVMP4_ENC_InitEncoderMPEG4(0, e.largeur, e.hauteur, 1'048'576, 20, 1);
+  std::int64_t p = TOVH264_ChercheImageRef(d, static_cast<std::int32_t>(n), nullptr);
+  while (e.ok && p >= 0 && p < n) {
+    const std::int32_t o = TOVH264_ChercheImage(d + p, static_cast<std::int32_t>(n - p));
+    if (o < 0) break;
+    p += o;
+    if (p + 4 >= n || TOVH264_ChercheImage(d + p + 4, static_cast<std::int32_t>(n - p - 4)) < 0) {
+      break;  // no further picture follows this one
+    }
+    std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
+    const std::int32_t taille = static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000));
+    if (TOVH264_DecodePaquet(1, d + p, taille, e.tamponImage, &lg, &consomme, 0, &h, &w) == 0) {
+      e.EcritCode(e.tamponImage, lg);
+    }
+    if (consomme < 1) break;
+    p += consomme;
+  }
+  // A film with B pictures: the decoder gives them in display order and still holds the last
+  // few of those it was given.
+  while (e.ok) {
+    std::int32_t lg = 0, w = 0, h = 0;
+    if (TOVH264_VideDecodeur(1, e.tamponImage, &lg, &h, &w) != TOVH264_OK) break;
+    e.EcritCode(e.tamponImage, lg);
+  }
+  TOVMP4_ENC_Mp4Close(0);
+  Attente50();
+  TOVH264_FermeDecodeur(1);
 }
 
 }  // namespace
@@ -263,17 +366,20 @@ std::int32_t DecodeJPEGAvi(const std::uint8_t* d, std::int32_t longueur, std::ui
   return 0;
 }
 
-std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tamponImage) {
-  if (DureeFilm == 0 || NbImagesFilm == 0 || tamponImage == nullptr) return -1;
-  const std::string film = plat::text::FieldText(FichierFilm);
+std::int32_t ExporteAviLecteur(const TEtatFilm& etat, const std::string& cheminAvi,
+                               std::uint8_t* tamponImage) {
+  const std::uint32_t duree = etat.DureeFilm, nbImages = etat.NbImagesFilm;
+  const std::int32_t codec = etat.CodecFilm;
+  if (duree == 0 || nbImages == 0 || tamponImage == nullptr) return -1;
+  const std::string film = plat::text::FieldText(etat.FichierFilm);
   std::int32_t largeur = 0, hauteur = 0;
   {
     std::vector<std::uint8_t> octets;
-    if (LitFilm(film, octets)) SondeTaille(octets, largeur, hauteur);
+    if (LitFilm(film, octets)) SondeTaille(codec, octets, largeur, hauteur);
   }
   // Frames a second times 1,000, in 64 bits: a damaged header (billions of frames over a few
   // seconds) gives a rate that the stream header's 32-bit field cannot hold, and fails.
-  const std::uint64_t cadence = static_cast<std::uint64_t>(NbImagesFilm) * 1000 / DureeFilm;
+  const std::uint64_t cadence = static_cast<std::uint64_t>(nbImages) * 1000 / duree;
   if (cadence == 0 || cadence > UINT32_MAX) return -1;
 
   // Written under a name of its own beside the destination: an existing AVI is replaced only
@@ -313,96 +419,26 @@ std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tampo
   bool ok = AVIStreamSetFormat(flux, 0, &format, sizeof format) == AVIERR_OK;
 
   std::vector<std::uint8_t> octets;
-  std::int32_t indexImage = 0;
+  std::int32_t images = 0;
   if (ok && LitFilm(film, octets)) {
+    TEcritureAvi ecriture(flux, largeur, hauteur, tamponImage);
     const std::uint8_t* d = octets.data();
     const std::int64_t n = static_cast<std::int64_t>(octets.size());
-    std::vector<std::uint8_t> code(kTailleEncodage);
-    // One frame; a write that fails ends the export.
-    auto ecrit = [&](const std::uint8_t* donnees, std::int32_t taille) {
-      // Key pictures carry the key-frame flag in the index, so players can seek in the AVI.
-      const std::uint32_t drapeaux =
-          ImageCleMpeg4(donnees, static_cast<std::size_t>(taille)) ? AVIIF_KEYFRAME : 0;
-      if (AVIStreamWrite(flux, indexImage, 1, donnees, taille, drapeaux) != AVIERR_OK) {
-        ok = false;
-        return;
-      }
-      ++indexImage;
-    };
-    auto ecritCode = [&](const std::uint8_t* bmp, std::int32_t lg) {
-      if (lg <= 54) return;
-      const std::int32_t c =
-          TOVMP4_ENC_EncodeImageMP4(0, bmp + 54, lg - 54, code.data(), kTailleEncodage, 0);
-      if (c >= 1) ecrit(code.data(), c);
-    };
-    if (CodecFilm == kCodecFilmMpeg4) {
-      std::int64_t p = ChercheOctets(d, 0, n, {0, 0, 1, 0xB0});
-      while (ok && p >= 0) {
-        std::int64_t suivant = -1;
-        for (std::int64_t i = ChercheOctets(d, p + 184, n, {0, 0, 1}); i >= 0 && i + 3 < n;
-             i = ChercheOctets(d, i + 1, n, {0, 0, 1})) {
-          const std::uint8_t x = d[i + 3];
-          if (x == 0xB6 || x == 0xB0 || x == 0x01 || x == 0xB2 || x == 0x20) {
-            suivant = i;
-            break;
-          }
-        }
-        if (suivant < 0) break;  // the bytes after the last start code are not written
-        ecrit(d + p, static_cast<std::int32_t>(suivant - p));
-        p = suivant;
-      }
-    } else if (CodecFilm == kCodecFilmMjpeg) {
-      TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
-      std::int64_t p = ChercheOctets(d, 0, n, {0xFF, 0xD8});
-      while (ok && p >= 0 && p < n) {
-        const std::int64_t fin = ChercheOctets(d, p + 4, n, {0xFF, 0xD9});
-        if (fin < 0) break;
-        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
-        if (DecodeJPEGAvi(d + p, static_cast<std::int32_t>(fin + 2 - p), tamponImage, lg, consomme,
-                          w, h) == 0) {
-          ecritCode(tamponImage, lg);
-        }
-        p = ChercheOctets(d, fin + 2, n, {0xFF, 0xD8});
-      }
-      TOVMP4_ENC_Mp4Close(0);
-    } else if (CodecFilm == kCodecFilmH264) {
-      TOVH264_InitDecodeur(1);
-      TOVMP4_ENC_InitEncoderMPEG4(0, largeur, hauteur, 1'048'576, 20, 1);
-      std::int64_t p = TOVH264_ChercheImageRef(d, static_cast<std::int32_t>(n), nullptr);
-      while (ok && p >= 0 && p < n) {
-        const std::int32_t o = TOVH264_ChercheImage(d + p, static_cast<std::int32_t>(n - p));
-        if (o < 0) break;
-        p += o;
-        if (p + 4 >= n ||
-            TOVH264_ChercheImage(d + p + 4, static_cast<std::int32_t>(n - p - 4)) < 0) {
-          break;  // no further picture follows this one
-        }
-        std::int32_t lg = 0, consomme = 0, w = 0, h = 0;
-        const std::int32_t taille =
-            static_cast<std::int32_t>(std::min<std::int64_t>(n - p, 900'000));
-        if (TOVH264_DecodePaquet(1, d + p, taille, tamponImage, &lg, &consomme, 0, &h, &w) == 0) {
-          ecritCode(tamponImage, lg);
-        }
-        if (consomme < 1) break;
-        p += consomme;
-      }
-      // A film with B pictures: the decoder gives them in display order and still holds the
-      // last few of those it was given.
-      while (ok) {
-        std::int32_t lg = 0, w = 0, h = 0;
-        if (TOVH264_VideDecodeur(1, tamponImage, &lg, &h, &w) != TOVH264_OK) break;
-        ecritCode(tamponImage, lg);
-      }
-      TOVMP4_ENC_Mp4Close(0);
-      Attente50();
-      TOVH264_FermeDecodeur(1);
+    if (codec == kCodecFilmMpeg4) {
+      CopieImagesMpeg4(ecriture, d, n);
+    } else if (codec == kCodecFilmMjpeg) {
+      ReencodeImagesMjpeg(ecriture, d, n);
+    } else if (codec == kCodecFilmH264) {
+      ReencodeImagesH264(ecriture, d, n);
     }
+    ok = ecriture.ok;
+    images = ecriture.indexImage;
   }
   AVIStreamRelease(flux);
   ok = AVIFileReleaseChecked(fichier) == AVIERR_OK && ok;
   AVIFileExit();
   // A film of which no picture could be read gives no AVI: an empty one would play nothing.
-  if (!ok || indexImage == 0 || !RemplaceParProvisoire(provisoire, destination)) {
+  if (!ok || images == 0 || !RemplaceParProvisoire(provisoire, destination)) {
     ::unlink(provisoire.c_str());
     return -1;
   }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "player/etat_film.h"
+
 // The clip's byte range and header for a film of L bytes: start = debut x L / duree,
 // end = L x fin / duree, duration = count x duree x 1000 / L ms, frames = duration x frames /
 // (duree x 1000) (all truncated). The whole file, header included, maps onto the duration.
@@ -49,8 +51,9 @@ std::int32_t DecodeJPEGAvi(const std::uint8_t* donnees, std::int32_t longueur, s
                            std::int32_t& longueurSortie, std::int32_t& consomme,
                            std::int32_t& largeur, std::int32_t& hauteur);
 
-// The AVI export of the open film (FichierFilm, CodecFilm, NbImagesFilm, DureeFilm). 0 on
+// The AVI export of the film (its FichierFilm, CodecFilm, NbImagesFilm, DureeFilm). 0 on
 // success, -1 on failure: no film, a write that failed, or no picture in the AVI. The AVI is
 // written under a temporary name and takes its name only on success; a failure leaves an
 // existing file of that name as it was. tamponImage: TamponImageExport (15,728,694 bytes).
-std::int32_t ExporteAviLecteur(const std::string& cheminAvi, std::uint8_t* tamponImage);
+std::int32_t ExporteAviLecteur(const TEtatFilm& film, const std::string& cheminAvi,
+                               std::uint8_t* tamponImage);

@@ -12,38 +12,20 @@
 #include "viewer/core/locks.h"
 #include "viewer/playback/environnement_lecture.h"
 
-char FichierFilm[301] = "";
-std::int32_t CodecFilm = 0;
-std::uint32_t NbImagesFilm = 0;
-std::uint32_t DureeFilm = 0;
-double DebutFilm = 0, FinFilm = 0;
-std::uint8_t HorairesFilm = 0;
-
-std::int32_t PositionFilm = 0;
-std::atomic<std::uint32_t> SecondeFilm{0};
-std::uint8_t LectureLancee = 0;
-std::uint8_t PleinEcran = 0;
-std::atomic<std::uint8_t> NouveauFilm{0};
-std::atomic<std::int32_t> HauteurImage{240}, LargeurImage{320};
-std::uint8_t SonDisponible = 0;
-
-std::string RepProgramme;
-std::string RepDonneesLecteur;
-
 namespace {
 constexpr std::uint32_t kAttenteVoieLecteur = 2500;
 constexpr std::uint32_t kAttenteGlobalLecteur = 50;
 }  // namespace
 
-EnvironnementLecture EnvironnementDuLecteur() {
+EnvironnementLecture EnvironnementDuLecteur(const TEtatFilm& film) {
   EnvironnementLecture e;
   e.LectureLocale = true;
   e.FilmCote[0] = true;
-  e.SecondeFilm[0] = SecondeFilm.load();
+  e.SecondeFilm[0] = film.SecondeFilm.load();
   return e;
 }
 
-void OublieDescriptionFilm() {
+void TEtatFilm::OublieDescriptionFilm() {
   FichierFilm[0] = '\0';
   NbImagesFilm = 0;
   DureeFilm = 0;
@@ -121,17 +103,17 @@ bool LitEnteteFilm(const std::string& chemin, std::uint32_t& nbImages, std::uint
   return true;
 }
 
-bool VerifieLigneCommandeLecteur(const std::string& ligne) {
+bool VerifieLigneCommandeLecteur(TEtatFilm& film, const std::string& ligne) {
   if (ligne.size() <= 4 || ligne[ligne.size() - 4] != '.') return false;
   const std::int32_t codec = CodecExtension(ligne.substr(ligne.size() - 4));
   if (codec < 0) return false;
-  CodecFilm = codec;
+  film.CodecFilm = codec;
   std::uint32_t nb = 0, duree = 0;
   if (!LitEnteteFilm(ligne, nb, duree)) return false;
-  NbImagesFilm = nb;
-  DureeFilm = duree / 1000;
-  if (DureeFilm == 0 || NbImagesFilm == 0) return false;
-  std::snprintf(FichierFilm, sizeof FichierFilm, "%.300s", ligne.c_str());
+  film.NbImagesFilm = nb;
+  film.DureeFilm = duree / 1000;
+  if (film.DureeFilm == 0 || film.NbImagesFilm == 0) return false;
+  std::snprintf(film.FichierFilm, sizeof film.FichierFilm, "%.300s", ligne.c_str());
   return true;
 }
 
@@ -257,15 +239,15 @@ PlaceControlesBloc CalculePlaceControles(int largeurBloc) {
   return p;
 }
 
-std::string TitreFilm(std::int32_t position, std::int32_t maximum) {
-  if (HorairesFilm) {
-    const double t =
-        maximum > 0 ? DebutFilm + (FinFilm - DebutFilm) * position / maximum : DebutFilm;
+std::string TitreFilm(const TEtatFilm& film, std::int32_t position, std::int32_t maximum) {
+  if (film.HorairesFilm) {
+    const double debut = film.DebutFilm, fin = film.FinFilm;
+    const double t = maximum > 0 ? debut + (fin - debut) * position / maximum : debut;
     return plat::text::Format("%.100s", plat::dt::FormatHistory(t).c_str());
   }
-  const std::uint32_t d = DureeFilm;
+  const std::uint32_t d = film.DureeFilm;
   const std::int32_t p = position;
-  return plat::text::Format("%.150s (%02d:%02d:%02d / %02u:%02u:%02u)", FichierFilm, p / 3600,
+  return plat::text::Format("%.150s (%02d:%02d:%02d / %02u:%02u:%02u)", film.FichierFilm, p / 3600,
                             (p / 60) % 60, p % 60, d / 3600, (d / 60) % 60, d % 60);
 }
 

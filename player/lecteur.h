@@ -1,7 +1,7 @@
-// The stand-alone player's shared state: the film description and playback state that its
-// window and its playback thread share, its locks, and the small rules of start-up and of the
-// window that need no window (the command-line check, the speed table, the picture layout, the
-// title texts, the black picture).
+// The stand-alone player's locks, which its window and its threads share with the film's state
+// (TEtatFilm, etat_film.h), and the small rules of start-up and of the window that need no
+// window (the command-line check, the speed table, the picture layout, the title texts, the
+// black picture).
 //
 // The player plays channel 0 of the viewer's channel records (Voies[0]) as a film channel: the
 // viewer's recorded-sound, sound-output and measure threads run on it unchanged. Channel 0's
@@ -15,10 +15,10 @@
 // DemandeImageFixe (restart request), IdCamera (0), NbMesures (measures present).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
+#include "player/etat_film.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/environnement_lecture.h"
 
@@ -28,33 +28,9 @@ inline constexpr std::int32_t kCodecFilmMpeg4 = 0;
 inline constexpr std::int32_t kCodecFilmMjpeg = 1;
 inline constexpr std::int32_t kCodecFilmH264 = 2;
 
-// Film description, set when a film is accepted (main thread; the playback thread reads it
-// while playback is stopped or running, never while it changes).
-extern char FichierFilm[301];
-extern std::int32_t CodecFilm;
-extern std::uint32_t NbImagesFilm;
-extern std::uint32_t DureeFilm;  // whole seconds
-extern double DebutFilm, FinFilm;
-extern std::uint8_t HorairesFilm;
-
-// Position and playback state.
-extern std::int32_t PositionFilm;               // under the global lock for the playback thread
-extern std::atomic<std::uint32_t> SecondeFilm;  // read by the sound and measure threads
-extern std::uint8_t LectureLancee;
-extern std::uint8_t PleinEcran;
-extern std::atomic<std::uint8_t> NouveauFilm;
-extern std::atomic<std::int32_t> HauteurImage, LargeurImage;
-extern std::uint8_t SonDisponible;
-
-// No film any more: its file, length, times and the position in it back to none (the codec
-// and the picture size stay those of the last film).
-void OublieDescriptionFilm();
-// VitesseMagneto and ArretGeneral are the viewer's (site_model.h), under the global lock.
-
-// Folders: the program folder with its trailing separator, and its "DONNEES" sub-folder
-// (also RepDonnees of settings/common, where the measure files go).
-extern std::string RepProgramme;
-extern std::string RepDonneesLecteur;
+// The film's values, its position and the program's folders are in TEtatFilm (etat_film.h),
+// which the start-up hands to the window and the threads. VitesseMagneto and ArretGeneral are
+// the viewer's (site_model.h), under the global lock.
 
 // Locks. Channel lock n (0..2; only 0 exists), 2,500 ms; the global lock, 50 ms. 0 when
 // taken; -1 for a bad index, a missing lock or a failed or timed-out wait (then nothing is
@@ -69,8 +45,9 @@ std::int32_t VerrouGlobalLecteur();
 void LibereGlobalLecteur();
 
 // The environment the viewer's sound and measure threads read in the player (the reader they
-// are made with): local reading, side 0 showing the film, SecondeFilm as its position.
-EnvironnementLecture EnvironnementDuLecteur();
+// are made with): local reading, side 0 showing the film, the film's SecondeFilm as its
+// position.
+EnvironnementLecture EnvironnementDuLecteur(const TEtatFilm& film);
 
 // Channel 0 set up for the player: picture buffer (current and work pointers), sound buffer,
 // fill 0. False when a buffer cannot be allocated. LibereTamponsVoieLecteur frees them.
@@ -78,10 +55,10 @@ bool AlloueTamponsVoieLecteur();
 void LibereTamponsVoieLecteur();
 
 // The command-line check: a text longer than 4 characters whose fourth character from the end
-// is "." and whose last three are "mjp", "mp4" or "264" (lower case) sets CodecFilm; the file's
-// two header fields give NbImagesFilm and DureeFilm; when both are non-zero FichierFilm takes
-// the text. True when a film was accepted.
-bool VerifieLigneCommandeLecteur(const std::string& ligne);
+// is "." and whose last three are "mjp", "mp4" or "264" (lower case) sets the film's CodecFilm;
+// the file's two header fields give NbImagesFilm and DureeFilm; when both are non-zero
+// FichierFilm takes the text. True when a film was accepted.
+bool VerifieLigneCommandeLecteur(TEtatFilm& film, const std::string& ligne);
 // Codec of an extension with its dot (".mjp" 1, ".mp4" 0, ".264" 2), -1 for any other.
 std::int32_t CodecExtension(const std::string& extension);
 // Header of a film file: false when it cannot be opened or its two fields cannot be read.
@@ -133,8 +110,8 @@ struct PlaceControlesBloc {
 PlaceControlesBloc CalculePlaceControles(int largeurBloc);
 
 // Title texts: "%.150s (hh:mm:ss / hh:mm:ss)" or, with the hrd times, the interpolated
-// date-time "dd/mm/yyyy hh:nn:ss".
-std::string TitreFilm(std::int32_t position, std::int32_t maximum);
+// date-time "dd/mm/yyyy hh:nn:ss", of the film.
+std::string TitreFilm(const TEtatFilm& film, std::int32_t position, std::int32_t maximum);
 
 // Sets the channel record's flags as the window's playback commands do (under channel lock n).
 void LanceVoie(std::int32_t n);

@@ -17,12 +17,23 @@
 #include "viewer/playback/mesures.h"
 #include "viewer/playback/th_magneto_son.h"
 
-Th_Lecteur_Magneto* ThLecteur = nullptr;
-TH_Son* ThSonLecteur = nullptr;
-ThMagnetoSon* ThMagnetoSonLecteur = nullptr;
-ThMagnetoMesures* ThMesuresLecteur = nullptr;
+TThreadsLecteur::TThreadsLecteur() = default;
 
-void PrepareLecteur(const std::string& ligneCommande) {
+TThreadsLecteur::~TThreadsLecteur() {
+  Detruit();
+}
+
+void TThreadsLecteur::Detruit() {
+  Lecteur.reset();
+  Son.reset();
+  MagnetoSon.reset();
+  Mesures.reset();
+}
+
+TDemarrageLecteur::TDemarrageLecteur() = default;
+TDemarrageLecteur::~TDemarrageLecteur() = default;
+
+void TDemarrageLecteur::Prepare(const std::string& ligneCommande) {
   plat::dialogs::SetApplicationTitle(kTitreLecteur);
   EnregistreMessagesFenetre();
   InitialiseVoies();
@@ -39,52 +50,54 @@ void PrepareLecteur(const std::string& ligneCommande) {
     ArretGeneral = 0;
     LibereGlobalLecteur();
   }
-  VerifieLigneCommandeLecteur(ligneCommande);
-  RepProgramme = plat::text::Format(
+  VerifieLigneCommandeLecteur(film_, ligneCommande);
+  film_.RepProgramme = plat::text::Format(
       "%.200s", plat::paths::ExtractFilePath(plat::paths::ProgramFile()).c_str());
-  RepDonneesLecteur = plat::text::Format("%.180sDONNEES", RepProgramme.c_str());
-  if (!plat::paths::DirectoryExists(RepDonneesLecteur)) plat::paths::CreateDir(RepDonneesLecteur);
-  RepExe = RepProgramme;
-  RepDonnees = RepDonneesLecteur;
+  film_.RepDonneesLecteur = plat::text::Format("%.180sDONNEES", film_.RepProgramme.c_str());
+  if (!plat::paths::DirectoryExists(film_.RepDonneesLecteur))
+    plat::paths::CreateDir(film_.RepDonneesLecteur);
+  RepExe = film_.RepProgramme;
+  RepDonnees = film_.RepDonneesLecteur;
 }
 
-void CreeThreadsLecteur() {
+void TDemarrageLecteur::CreeThreads() {
   SortieImagesLecteur sortie;
-  sortie.Affiche = [](const QImage& image) {
-    if (LecteurKP9_Principale != nullptr) LecteurKP9_Principale->MontreImage(image);
+  // On the main thread (SurFilPrincipal): the window, once made and while it lives.
+  sortie.Affiche = [this](const QImage& image) {
+    if (fenetre_ != nullptr) fenetre_->MontreImage(image);
   };
-  ThLecteur = plat::NewThread<Th_Lecteur_Magneto>(false, 0, sortie);
-  ThSonLecteur = plat::NewThread<TH_Son>(false, 0, EnvironnementSonParDefaut);
-  ThMagnetoSonLecteur = plat::NewThread<ThMagnetoSon>(false, 0, EnvironnementDuLecteur);
-  ThMesuresLecteur = plat::NewThread<ThMagnetoMesures>(false, 0, EnvironnementDuLecteur);
+  auto environnement = [this] { return EnvironnementDuLecteur(film_); };
+  threads_.Lecteur.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie));
+  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, EnvironnementSonParDefaut));
+  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(false, 0, environnement));
+  threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(false, 0, environnement));
 }
 
-void TermineLecteur() {
+TLecteurKP9_Principale* TDemarrageLecteur::CreeFenetre() {
+  fenetre_ = plat::NewForm<TLecteurKP9_Principale>(nullptr, film_);
+  return fenetre_;
+}
+
+void TDemarrageLecteur::Termine() {
   if (VerrouGlobalLecteur() == 0) {
     ArretGeneral = 1;
     LibereGlobalLecteur();
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  delete ThLecteur;
-  ThLecteur = nullptr;
-  delete ThSonLecteur;
-  ThSonLecteur = nullptr;
-  delete ThMagnetoSonLecteur;
-  ThMagnetoSonLecteur = nullptr;
-  delete ThMesuresLecteur;
-  ThMesuresLecteur = nullptr;
+  threads_.Detruit();
   FermeVerrousLecteur();
   LibereTamponsVoieLecteur();
 }
 
 int WinMainLecteur(const std::string& ligneCommande) {
-  PrepareLecteur(ligneCommande);
-  CreeThreadsLecteur();
+  TDemarrageLecteur demarrage;
+  demarrage.Prepare(ligneCommande);
+  demarrage.CreeThreads();
   QApplication::setApplicationName(kTitreApplicationLecteur);
-  auto* fenetre = plat::NewForm<TLecteurKP9_Principale>(nullptr);
+  TLecteurKP9_Principale* fenetre = demarrage.CreeFenetre();
   fenetre->showMaximized();
   const int code = QApplication::exec();
-  TermineLecteur();
+  demarrage.Termine();
   plat::DestroyForm(fenetre);
   return code;
 }

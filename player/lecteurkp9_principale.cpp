@@ -21,7 +21,6 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "viewer/playback/mesures.h"
 
-TLecteurKP9_Principale* LecteurKP9_Principale = nullptr;
 int TLecteurKP9_Principale::AttenteArret = 250;
 
 namespace {
@@ -203,6 +202,13 @@ QSlider* NouveauCurseur(QWidget* parent, const char* nom, int min, int max, int 
   return s;
 }
 
+// The bold face of the window's font (the film's title and the speed).
+QFont Gras(const QFont& police) {
+  QFont gras = police;
+  gras.setBold(true);
+  return gras;
+}
+
 }  // namespace
 
 std::function<std::string(QWidget*, const std::string&, const std::string&, const std::string&)>
@@ -253,12 +259,12 @@ void TImageLecteur::mouseDoubleClickEvent(QMouseEvent*) {
 
 // ---- TLecteurKP9_Principale ----------------------------------------------------------------
 
-TLecteurKP9_Principale::TLecteurKP9_Principale(QWidget* owner) : plat::Form(owner) {
+TLecteurKP9_Principale::TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film)
+    : plat::Form(owner), film_(film) {
   Construit();
 }
 
 TLecteurKP9_Principale::~TLecteurKP9_Principale() {
-  if (LecteurKP9_Principale == this) LecteurKP9_Principale = nullptr;
   delete[] TamponImageExport;
 }
 
@@ -274,6 +280,16 @@ void TLecteurKP9_Principale::Construit() {
   auto* pile = new QVBoxLayout(this);
   pile->setContentsMargins(0, 0, 0, 0);
   pile->setSpacing(0);
+  ConstruitImage(pile);
+  ConstruitPied(pile);
+  ConstruitBlocLecture(police);
+  ConstruitReglagesLecture(police);
+  RelieCommandes();
+  CreeMinuteries();
+}
+
+// The picture area: the black scroll box and the picture in it.
+void TLecteurKP9_Principale::ConstruitImage(QVBoxLayout* pile) {
   Corps = new QWidget(this);
   Corps->setObjectName("Corps");
   Corps->setStyleSheet("QWidget#Corps { background-color: #202020; }");
@@ -294,7 +310,10 @@ void TLecteurKP9_Principale::Construit() {
   Image1->OnDblClick = [this] { Image1DblClick(); };
   Scroll->setWidget(Image1);
   Scroll->setWidgetResizable(true);
+}
 
+// The bottom panel, white, under the picture.
+void TLecteurKP9_Principale::ConstruitPied(QVBoxLayout* pile) {
   Pied = new QWidget(this);
   Pied->setObjectName("Pied");
   Pied->setFixedHeight(131);
@@ -321,8 +340,10 @@ void TLecteurKP9_Principale::Construit() {
                                    Pied);
   FlagTailleReelle->setObjectName("FlagTailleReelle");
   FlagTailleReelle->setGeometry(127, 88, 110, 22);
+}
 
-  // Playback block.
+// The playback block: the film's title, the position slider and the four picture buttons.
+void TLecteurKP9_Principale::ConstruitBlocLecture(const QFont& police) {
   BlocLecture1 = new QWidget(Pied);
   BlocLecture1->setObjectName("BlocLecture1");
   BlocLecture1->setGeometry(249, 4, 1085 - 249, 123);
@@ -332,8 +353,7 @@ void TLecteurKP9_Principale::Construit() {
   NomDeLaSequence1 = new QLabel(BlocLecture1);
   NomDeLaSequence1->setObjectName("NomDeLaSequence1");
   NomDeLaSequence1->setGeometry(10, 4, 800, 20);
-  QFont gras = police;
-  gras.setBold(true);
+  const QFont gras = Gras(police);
   NomDeLaSequence1->setFont(gras);
   auto* curseur = new TCurseurPosition(Qt::Horizontal, BlocLecture1);
   curseur->OnMouseUp = [this] { CurseurMinutes1MouseUp(); };
@@ -366,7 +386,13 @@ void TLecteurKP9_Principale::Construit() {
   BoutonAvi = NouveauBouton(BlocLecture1, "BoutonAvi", "", 160, y, 44, 44);
   BoutonAvi->SetImage(Icone('a'));
   BoutonAvi->SetHint("Film AVI");
+}
 
+// The rest of the playback block's row: the speed gauge, the opacity of the measure windows
+// and the three clip buttons.
+void TLecteurKP9_Principale::ConstruitReglagesLecture(const QFont& police) {
+  const QFont gras = Gras(police);
+  const int y = 64;
   TitreVitesse = new QLabel(ToQString("Vitesse"), BlocLecture1);
   TitreVitesse->setObjectName("TitreVitesse");
   TitreVitesse->setGeometry(222, y, 60, 18);
@@ -401,7 +427,9 @@ void TLecteurKP9_Principale::Construit() {
   QSBouton3 = NouveauBouton(BlocLecture1, "QSBouton3", "Extraire", 662, y + 7, 80, 30);
   // Narrower than this the playback block's row of controls would be cut.
   setMinimumWidth(kLargeurMinFenetreLecteur);
+}
 
+void TLecteurKP9_Principale::RelieCommandes() {
   BoutonQuitter->OnClick = [this](QWidget*) { Close(); };
   BoutonSelection->OnClick = [this](QWidget*) { BoutonSelectionClick(); };
   BoutonMasquer->OnClick = [this](QWidget*) { BoutonMasquerClick(); };
@@ -415,7 +443,9 @@ void TLecteurKP9_Principale::Construit() {
   QSBouton2->OnClick = [this](QWidget*) { QSBouton2Click(); };
   QSBouton3->OnClick = [this](QWidget*) { QSBouton3Click(); };
   connect(FlagTailleReelle, &QCheckBox::clicked, this, [this] { FlagTailleReelleClick(); });
+}
 
+void TLecteurKP9_Principale::CreeMinuteries() {
   auto minuterie = [this](QTimer*& t, const char* nom, int ms, bool actif, bool unique,
                           void (TLecteurKP9_Principale::*h)()) {
     t = new QTimer(this);
@@ -439,17 +469,16 @@ void TLecteurKP9_Principale::Attente(int ms) {
 }
 
 void TLecteurKP9_Principale::FormCreate() {
-  LecteurKP9_Principale = this;
   if (VerrouVoieLecteur(0) == 0) {
     Voies[0].Comparaison = 1;
     LibereVoieLecteur(0);
   }
   TamponImageExport = new (std::nothrow) std::uint8_t[kTailleTamponImage];
-  LargeurImage = 320;
-  HauteurImage = 240;
-  LectureLancee = 0;
+  film_.LargeurImage = 320;
+  film_.HauteurImage = 240;
+  film_.LectureLancee = 0;
   CreeFenetresMesures();
-  if (FichierFilm[0] == '\0') {
+  if (film_.FichierFilm[0] == '\0') {
     AfficheFilm(false);
   } else {
     BoutonPlay1->hide();
@@ -460,7 +489,7 @@ void TLecteurKP9_Principale::FormCreate() {
 void TLecteurKP9_Principale::SequenceOuverture() {
   auto montreFichier = [this](const std::string& nom) {
     QImage image;
-    if (!image.load(ToQString(plat::paths::Local(RepProgramme + nom)))) return false;
+    if (!image.load(ToQString(plat::paths::Local(film_.RepProgramme + nom)))) return false;
     Image1->SetImage(image);
     return true;
   };
@@ -475,7 +504,7 @@ void TLecteurKP9_Principale::SequenceOuverture() {
 void TLecteurKP9_Principale::TimerPubTimer() {
   TimerPub->stop();
   QImage image;
-  if (image.load(ToQString(plat::paths::Local(RepProgramme + "logo1.jpg"))))
+  if (image.load(ToQString(plat::paths::Local(film_.RepProgramme + "logo1.jpg"))))
     Image1->SetImage(image);
   TimerPlay->start();
 }
@@ -483,7 +512,7 @@ void TLecteurKP9_Principale::TimerPubTimer() {
 void TLecteurKP9_Principale::TimerPlayTimer() {
   TimerPlay->stop();
   AfficheFilm(true);
-  NouveauFilm = 1;
+  film_.NouveauFilm = 1;
   TimerPlay2->start();
 }
 
@@ -528,7 +557,7 @@ void TLecteurKP9_Principale::DemarreLecture() {
   BoutonPlay1->hide();
   BoutonStop1->show();
   Active(BoutonDebut1, false);
-  LectureLancee = 1;
+  film_.LectureLancee = 1;
   LanceVoie(0);
 }
 
@@ -536,7 +565,7 @@ void TLecteurKP9_Principale::ArreteLecture() {
   BoutonPlay1->show();
   BoutonStop1->hide();
   Active(BoutonDebut1, true);
-  LectureLancee = 0;
+  film_.LectureLancee = 0;
   ArreteVoie(0);
 }
 
@@ -562,7 +591,7 @@ void TLecteurKP9_Principale::BasculePause() {
 
 void TLecteurKP9_Principale::MetTitre() {
   NomDeLaSequence1->setText(
-      ToQString(TitreFilm(CurseurMinutes1->value(), CurseurMinutes1->maximum())));
+      ToQString(TitreFilm(film_, CurseurMinutes1->value(), CurseurMinutes1->maximum())));
 }
 
 void TLecteurKP9_Principale::AfficheFilm(bool ok) {
@@ -571,17 +600,17 @@ void TLecteurKP9_Principale::AfficheFilm(bool ok) {
   CurseurMinutes1->setEnabled(ok);
   BoutonSonOn1->hide();
   BoutonSonOff1->hide();
-  SonDisponible = 0;
-  if (ok && DureeFilm != 0) {
+  film_.SonDisponible = 0;
+  if (ok && film_.DureeFilm != 0) {
     CurseurMinutes1->blockSignals(true);
-    CurseurMinutes1->setMaximum(static_cast<int>(DureeFilm));
-    CurseurMinutes1->setTickInterval(static_cast<int>(DureeFilm / 300 + 1));
+    CurseurMinutes1->setMaximum(static_cast<int>(film_.DureeFilm));
+    CurseurMinutes1->setTickInterval(static_cast<int>(film_.DureeFilm / 300 + 1));
     CurseurMinutes1->setValue(0);
     CurseurMinutes1->blockSignals(false);
     MetTitre();
-    PositionFilm = 0;
-    SecondeFilm = 0;
-    std::string chemin = plat::text::Format("%.200s", FichierFilm);
+    film_.PositionFilm = 0;
+    film_.SecondeFilm = 0;
+    std::string chemin = plat::text::Format("%.200s", film_.FichierFilm);
     if (VerrouVoieLecteur(0) == 0) {
       Voies[0].DemandeImageFixe = 1;
       // The progress of the film shown before is not this film's: the display timer would
@@ -593,7 +622,7 @@ void TLecteurKP9_Principale::AfficheFilm(bool ok) {
     }
     if (chemin.size() >= 4 && plat::paths::FileExists(chemin)) {
       BoutonSonOn1->show();
-      SonDisponible = 1;
+      film_.SonDisponible = 1;
     }
   } else if (!ok) {
     NomDeLaSequence1->clear();
@@ -618,7 +647,7 @@ void TLecteurKP9_Principale::VideMemosVisibles() {
 }
 
 void TLecteurKP9_Principale::OublieFilm() {
-  OublieDescriptionFilm();
+  film_.OublieDescriptionFilm();
   CurseurMinutes1->setValue(0);
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();
@@ -647,9 +676,9 @@ void TLecteurKP9_Principale::MontreFenetresMesures() {
 void TLecteurKP9_Principale::BoutonSelectionClick() {
   ArreteLecture();
   Attente(AttenteArret);
-  NouveauFilm = 1;
+  film_.NouveauFilm = 1;
   const std::string choix = ChoixOuverture(
-      this, "Choix d'une s\xE9quence vid\xE9o", RepProgramme,
+      this, "Choix d'une s\xE9quence vid\xE9o", film_.RepProgramme,
       "orvalKP9 - Films|*.mjp;*.mp4;*.264|orvaleKP9 - MJPEG|*.mjp|orvaleKP9 - MP4|*.mp4|"
       "orvaleKP9 - H264|*.264");
   if (choix.empty()) return;
@@ -691,16 +720,16 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
     }
   }
 
-  PositionFilm = 0;
-  SecondeFilm = 0;
+  film_.PositionFilm = 0;
+  film_.SecondeFilm = 0;
   CurseurMinutes1->setValue(0);
-  DebutFilm = debut;
-  FinFilm = fin;
-  HorairesFilm = horaires ? 1 : 0;
-  std::snprintf(FichierFilm, sizeof FichierFilm, "%.300s", choix.c_str());
-  CodecFilm = codec;
-  NbImagesFilm = nb;
-  DureeFilm = dureeMs / 1000;
+  film_.DebutFilm = debut;
+  film_.FinFilm = fin;
+  film_.HorairesFilm = horaires ? 1 : 0;
+  std::snprintf(film_.FichierFilm, sizeof film_.FichierFilm, "%.300s", choix.c_str());
+  film_.CodecFilm = codec;
+  film_.NbImagesFilm = nb;
+  film_.DureeFilm = dureeMs / 1000;
   AfficheFilm(true);
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();
@@ -727,7 +756,7 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
 }
 
 void TLecteurKP9_Principale::BoutonPlay1Click() {
-  if (LectureLancee) {
+  if (film_.LectureLancee) {
     BasculePause();
   } else {
     DemarreLecture();
@@ -745,8 +774,8 @@ void TLecteurKP9_Principale::BoutonStop1Click() {
 void TLecteurKP9_Principale::BoutonDebut1Click() {
   ArreteLecture();
   Attente(AttenteArret);
-  PositionFilm = 0;
-  SecondeFilm = 0;
+  film_.PositionFilm = 0;
+  film_.SecondeFilm = 0;
   CurseurMinutes1->setValue(0);
   if (VerrouVoieLecteur(0) == 0) {
     Voies[0].DemandeImageFixe = 1;
@@ -760,12 +789,12 @@ void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
   Attente(AttenteArret);
   const int position = CurseurMinutes1->value();
   if (VerrouGlobalLecteur() == 0) {
-    PositionFilm = position;
+    film_.PositionFilm = position;
     LibereGlobalLecteur();
   }
   if (CurseurMinutes1->maximum() > 0) {
-    SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(position) * DureeFilm /
-                                             CurseurMinutes1->maximum());
+    film_.SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(position) *
+                                                   film_.DureeFilm / CurseurMinutes1->maximum());
   }
   if (VerrouVoieLecteur(0) == 0) {
     Voies[0].DemandeImageFixe = 1;
@@ -795,9 +824,9 @@ void TLecteurKP9_Principale::BoutonSonOff1Click() {
 }
 
 void TLecteurKP9_Principale::TimerAffichageTimer() {
-  if (HauteurImage != hauteurPlacee_ || LargeurImage != largeurPlacee_) {
-    hauteurPlacee_ = HauteurImage;
-    largeurPlacee_ = LargeurImage;
+  if (film_.HauteurImage != hauteurPlacee_ || film_.LargeurImage != largeurPlacee_) {
+    hauteurPlacee_ = film_.HauteurImage;
+    largeurPlacee_ = film_.LargeurImage;
     PlaceImage();
   }
   bool joue = false, pause = false, fin = false;
@@ -815,8 +844,8 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
     if (FlagBoucle->isChecked()) {
       TimerAffichage->stop();
       Attente(AttenteArret);
-      PositionFilm = 0;
-      SecondeFilm = 0;
+      film_.PositionFilm = 0;
+      film_.SecondeFilm = 0;
       CurseurMinutes1->setValue(0);
       if (VerrouVoieLecteur(0) == 0) {
         Voies[0].MinuteTerminee = 0;
@@ -829,17 +858,18 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
     }
     return;
   }
-  std::int32_t seconde = static_cast<std::int32_t>(DureeFilm * progression * 0.01);
-  seconde = std::min<std::int32_t>(seconde, static_cast<std::int32_t>(DureeFilm));
-  if (seconde != PositionFilm) {
+  std::int32_t seconde = static_cast<std::int32_t>(film_.DureeFilm * progression * 0.01);
+  seconde = std::min<std::int32_t>(seconde, static_cast<std::int32_t>(film_.DureeFilm));
+  if (seconde != film_.PositionFilm) {
     if (VerrouGlobalLecteur() == 0) {
-      PositionFilm = seconde;
+      film_.PositionFilm = seconde;
       LibereGlobalLecteur();
     }
     CurseurMinutes1->setValue(seconde);
     if (CurseurMinutes1->maximum() > 0) {
-      SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(CurseurMinutes1->value()) *
-                                               DureeFilm / CurseurMinutes1->maximum());
+      film_.SecondeFilm =
+          static_cast<std::uint32_t>(static_cast<std::int64_t>(CurseurMinutes1->value()) *
+                                     film_.DureeFilm / CurseurMinutes1->maximum());
     }
     MetTitre();
   }
@@ -862,7 +892,7 @@ void TLecteurKP9_Principale::PlaceImage() {
   // The bottom panel first, and the window's layout applied at once: the picture is laid out
   // in the room the panel leaves now, not in the room it left before this switch (else the
   // measure windows, which follow the picture, would lie over the panel's controls).
-  if (PleinEcran) {
+  if (film_.PleinEcran) {
     Pied->hide();
   } else {
     Pied->show();
@@ -875,8 +905,8 @@ void TLecteurKP9_Principale::PlaceImage() {
   if (layout() != nullptr) layout()->activate();
   if (PanelImage->size() != Corps->size()) PanelImage->resize(Corps->size());
   const PlaceImageCalcul p =
-      CalculePlaceImage(PanelImage->width(), PanelImage->height(), LargeurImage, HauteurImage,
-                        FlagTailleReelle->isChecked(), PleinEcran != 0);
+      CalculePlaceImage(PanelImage->width(), PanelImage->height(), film_.LargeurImage,
+                        film_.HauteurImage, FlagTailleReelle->isChecked(), film_.PleinEcran != 0);
   if (p.ajustee) {
     Scroll->setWidgetResizable(true);
     Scroll->setGeometry(p.scrollLeft, p.scrollTop, p.scrollWidth, p.scrollHeight);
@@ -952,19 +982,19 @@ void TLecteurKP9_Principale::FlagTailleReelleClick() {
 }
 
 void TLecteurKP9_Principale::BoutonMasquerClick() {
-  PleinEcran = 1;
+  film_.PleinEcran = 1;
   PlaceImage();
 }
 
 void TLecteurKP9_Principale::Image1DblClick() {
-  PleinEcran = PleinEcran ? 0 : 1;
+  film_.PleinEcran = film_.PleinEcran ? 0 : 1;
   PlaceImage();
 }
 
 void TLecteurKP9_Principale::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (PleinEcran) {
-      PleinEcran = 0;
+    if (film_.PleinEcran) {
+      film_.PleinEcran = 0;
       PlaceImage();
     }
     return;  // Escape never closes the window
@@ -998,8 +1028,8 @@ void TLecteurKP9_Principale::QSBouton2Click() {
 }
 
 void TLecteurKP9_Principale::QSBouton3Click() {
-  if (!(MarqueDebut < MarqueFin) || DureeFilm == 0) return;
-  const std::string film = plat::text::FieldText(FichierFilm);
+  if (!(MarqueDebut < MarqueFin) || film_.DureeFilm == 0) return;
+  const std::string film = plat::text::FieldText(film_.FichierFilm);
   const std::string extension = ExtensionFilm(film);
   const std::string choix = ChoixSauvegarde(this, FiltreClip(extension), extension.substr(1));
   if (choix.empty()) return;
@@ -1010,7 +1040,7 @@ void TLecteurKP9_Principale::QSBouton3Click() {
     return;
   }
   if (plat::paths::FileExists(chemin) && !ConfirmeEcrasement()) return;
-  Boite(EcritClip(film, chemin, MarqueDebut, MarqueFin, DureeFilm, NbImagesFilm));
+  Boite(EcritClip(film, chemin, MarqueDebut, MarqueFin, film_.DureeFilm, film_.NbImagesFilm));
 }
 
 bool TLecteurKP9_Principale::ConfirmeEcrasement() {
@@ -1027,7 +1057,7 @@ void TLecteurKP9_Principale::BoutonAviClick() {
   const std::string chemin = CheminAvi(choix);
   if (plat::paths::FileExists(chemin) && !ConfirmeEcrasement()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  const std::int32_t r = ExporteAviLecteur(chemin, TamponImageExport);
+  const std::int32_t r = ExporteAviLecteur(film_, chemin, TamponImageExport);
   QApplication::restoreOverrideCursor();
   Boite(r == 0 ? "Le film est enregistr\xE9"
                : "Erreur de cr\xE9"

@@ -16,7 +16,9 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "player/etat_film.h"
 
+class QVBoxLayout;
 class TQSBouton;
 class TDMesures;
 
@@ -40,7 +42,8 @@ class TImageLecteur : public QWidget {
 class TLecteurKP9_Principale : public plat::Form {
   Q_OBJECT
  public:
-  explicit TLecteurKP9_Principale(QWidget* owner = nullptr);
+  // The window shows and drives the film of the player's state it is given (the start-up's).
+  TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film);
   ~TLecteurKP9_Principale() override;
 
   // Controls, by their names.
@@ -140,7 +143,14 @@ class TLecteurKP9_Principale : public plat::Form {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // The window's controls, part by part, and their handlers and timers.
   void Construit();
+  void ConstruitImage(QVBoxLayout* pile);
+  void ConstruitPied(QVBoxLayout* pile);
+  void ConstruitBlocLecture(const QFont& police);
+  void ConstruitReglagesLecture(const QFont& police);
+  void RelieCommandes();
+  void CreeMinuteries();
   void Attente(int ms);
   void VideMemosVisibles();
   // No film: the film description cleared and the window in its no-film state.
@@ -152,9 +162,8 @@ class TLecteurKP9_Principale : public plat::Form {
   void MetTitre();
   // Enables or disables a picture button; a disabled one shows its picture greyed.
   void Active(TQSBouton* bouton, bool actif);
+  TEtatFilm& film_;
   int hauteurPlacee_ = -1, largeurPlacee_ = -1;
   bool placementEnCours_ = false;
   std::map<TQSBouton*, QImage> imagesBoutons_;  // each picture button's own picture
 };
-
-extern TLecteurKP9_Principale* LecteurKP9_Principale;

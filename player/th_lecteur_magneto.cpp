@@ -72,10 +72,11 @@ std::int32_t Cherche(const std::uint8_t* d, std::int32_t depuis, std::int32_t fi
 
 }  // namespace
 
-Th_Lecteur_Magneto::Th_Lecteur_Magneto(bool suspendu, int voie, SortieImagesLecteur sortie,
-                                       HorlogeLecteur* horloge)
+Th_Lecteur_Magneto::Th_Lecteur_Magneto(bool suspendu, int voie, TEtatFilm& film,
+                                       SortieImagesLecteur sortie, HorlogeLecteur* horloge)
     : plat::Thread(suspendu),
       voie_(voie),
+      film_(film),
       sortie_(std::move(sortie)),
       horloge_(horloge),
       imageJpeg_(new (std::nothrow) std::uint8_t[kTailleTamponImage]) {
@@ -172,7 +173,7 @@ std::int32_t Th_Lecteur_Magneto::DecodeJPEG(const std::uint8_t* d, std::int32_t 
 }
 
 void Th_Lecteur_Magneto::OuvreDecodeur() {
-  codecOuvert_ = CodecFilm;
+  codecOuvert_ = film_.CodecFilm;
   if (codecOuvert_ == kCodecFilmMpeg4) TOVMP4_DEC_Init(0);
   if (codecOuvert_ == kCodecFilmH264) TOVH264_InitDecodeur(0);
 }
@@ -410,7 +411,7 @@ Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::LectureVoulue(TOuvertureFilm& o) {
 }
 
 Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::OuvreFilm(TOuvertureFilm& o) {
-  const std::string chemin = plat::paths::Local(plat::text::FieldText(FichierFilm));
+  const std::string chemin = plat::paths::Local(plat::text::FieldText(film_.FichierFilm));
   o.f = std::fopen(chemin.c_str(), "rb");
   if (o.f == nullptr) {
     AfficheImageVide();
@@ -446,10 +447,10 @@ Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::Echec(TOuvertureFilm& o) {
 void Th_Lecteur_Magneto::PlaceDepart(TOuvertureFilm& o) {
   std::int32_t s = 0;
   if (VerrouGlobalLecteur() == 0) {
-    s = PositionFilm;
+    s = film_.PositionFilm;
     LibereGlobalLecteur();
   }
-  const TDepartFilm depart = DepartFilm(o.longueurFichier, s, DureeFilm, o.nbImages);
+  const TDepartFilm depart = DepartFilm(o.longueurFichier, s, film_.DureeFilm, o.nbImages);
   o.decalageImages = depart.decalageImages;
   o.reste = depart.reste;
   if (depart.offset >= 0) {
@@ -479,7 +480,7 @@ Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::PremiereLecture(TOuvertureFilm& o)
 }
 
 void Th_Lecteur_Magneto::Synchronise(TOuvertureFilm& o) {
-  const std::int32_t codec = CodecFilm;
+  const std::int32_t codec = film_.CodecFilm;
   const std::int64_t p = DebutSynchroFilm(codec, o.Donnees(), o.nombre, synchro_);
   if (p < 0) return;
   o.position = p;
@@ -568,12 +569,12 @@ void Th_Lecteur_Magneto::DecodeImage(TOuvertureFilm& o) {
   o.resultat = -1;
   o.cle = 0;
   const std::int32_t disponible = static_cast<std::int32_t>(o.nombre - o.position);
-  if (CodecFilm == kCodecFilmMpeg4) {
+  if (film_.CodecFilm == kCodecFilmMpeg4) {
     DecodeImageMpeg4(o, disponible);
-  } else if (CodecFilm == kCodecFilmMjpeg) {
+  } else if (film_.CodecFilm == kCodecFilmMjpeg) {
     o.resultat = DecodeJPEG(o.Donnees() + o.position, std::min(disponible, kMaxJpeg),
                             o.longueurImage, o.consomme, o.largeur, o.hauteur);
-  } else if (CodecFilm == kCodecFilmH264) {
+  } else if (film_.CodecFilm == kCodecFilmH264) {
     DecodeImageH264(o, disponible);
   }
   if (VerrouVoieLecteur(0) == 0) {
@@ -620,10 +621,10 @@ void Th_Lecteur_Magneto::DecodeImageH264(TOuvertureFilm& o, std::int32_t disponi
 }
 
 std::int64_t Th_Lecteur_Magneto::ApresImage(TOuvertureFilm& o) {
-  if (NouveauFilm && o.hauteur >= 1 && o.largeur >= 1) {
-    NouveauFilm = 0;
-    HauteurImage = o.hauteur;
-    LargeurImage = o.largeur;
+  if (film_.NouveauFilm && o.hauteur >= 1 && o.largeur >= 1) {
+    film_.NouveauFilm = 0;
+    film_.HauteurImage = o.hauteur;
+    film_.LargeurImage = o.largeur;
   }
   ++o.montrees;
   ++o.compteesImages;
@@ -650,8 +651,8 @@ std::int64_t Th_Lecteur_Magneto::ApresImage(TOuvertureFilm& o) {
 
 bool Th_Lecteur_Magneto::SauteImage(TOuvertureFilm& o) {
   Dors(0);
-  if (CodecFilm == kCodecFilmH264 && Dors(10)) return false;
-  o.Abandonne(SuiteApresEchecFilm(CodecFilm, o.Donnees(), o.position, o.nombre));
+  if (film_.CodecFilm == kCodecFilmH264 && Dors(10)) return false;
+  o.Abandonne(SuiteApresEchecFilm(film_.CodecFilm, o.Donnees(), o.position, o.nombre));
   return true;
 }
 

@@ -8,6 +8,10 @@
 // one period is kept between pictures until the next opening. After a seek or a return to the
 // start (restart request while stopped) the thread shows the one picture at PositionFilm.
 //
+// The film it plays is the player's state (TEtatFilm) it is given: it reads the film's file,
+// codec and duration and the position, and records the size of the first picture of a new
+// film there.
+//
 // Time comes from a clock the thread is given: the real one in the player, a simulated one in
 // the tests (every sleep moves it on at once), so the pacing is checked without waiting.
 #pragma once
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "platform/thread/thread.h"
+#include "player/etat_film.h"
 
 class HorlogeLecteur {
  public:
@@ -109,7 +114,7 @@ class Th_Lecteur_Magneto : public plat::Thread {
   static constexpr std::int32_t kMaxH264 = 900'000;
   static constexpr std::int32_t kMaxJpeg = 5'000'000;
 
-  Th_Lecteur_Magneto(bool suspendu, int voie, SortieImagesLecteur sortie,
+  Th_Lecteur_Magneto(bool suspendu, int voie, TEtatFilm& film, SortieImagesLecteur sortie,
                      HorlogeLecteur* horloge = nullptr);
   ~Th_Lecteur_Magneto() override;
 
@@ -182,6 +187,7 @@ class Th_Lecteur_Magneto : public plat::Thread {
   bool TermineOuverture(TOuvertureFilm& o);
 
   const int voie_;
+  TEtatFilm& film_;
   SortieImagesLecteur sortie_;
   HorlogeLecteur* horloge_;
   std::unique_ptr<HorlogeLecteur> horlogeReelle_;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "logviewer/aproposde.h"
+#include "logviewer/etat_logviewer.h"
 #include "logviewer/rapport.h"
 #include "logviewer/requeteur.h"
 #include "platform/datetime/datetime.h"
@@ -65,7 +66,8 @@ int main(int argc, char** argv) {
   }
   plat::paths::SetProgramFile(installation + "kp9_logviewer");
 
-  auto* f = plat::NewForm<TFormRequeteur>(nullptr);
+  logviewer::TEtatLogViewer etat;  // the program's state, as its start-up makes it
+  auto* f = plat::NewForm<TFormRequeteur>(nullptr, etat);
   f->Show();
   ChercheDerniereSemaine(f);
   QApplication::processEvents();
@@ -89,7 +91,7 @@ int main(int argc, char** argv) {
   ok = Sauve(page, sortie + "rapport_page1.png") && ok;
 
   // The about box, over the window.
-  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f);
+  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f, etat);
   apropos->Show();
   QApplication::processEvents();
   ok = Sauve(apropos->grab().toImage(), sortie + "apropos_fr.png") && ok;

@@ -11,11 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "logviewer/config.h"
+#include "logviewer/etat_logviewer.h"
 #include "logviewer/journal.h"
-#include "logviewer/langue.h"
 #include "logviewer/requeteur.h"
-#include "logviewer/skin.h"
 #include "platform/text/cp1252.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
@@ -34,31 +32,9 @@ inline std::string Texte(const QLabel* l) {
   return plat::text::FromQString(l->text());
 }
 
-// The program's values as it starts: the tests share one process, and each begins there.
-inline void EtatDeDepart() {
-  namespace lv = logviewer;
-  auto vide = [](auto& table) {
-    for (std::string& t : table) t.clear();
-  };
-  lv::ConfigLogViewer = lv::TConfigLogViewer{};
-  lv::TraceActive = false;
-  lv::TailleMaxJournalKo = 0;
-  lv::LangueCourante = "Francais";
-  vide(lv::LibellesLangue);
-  vide(lv::MessagesLangue);
-  vide(lv::NomsLangues);
-  vide(lv::CodesLangues);
-  vide(lv::MessagesEnregistresFr);
-  vide(lv::MessagesEnregistres);
-  lv::EtatLangue = lv::TEtatLangue{};
-  lv::SkinLogViewer = lv::TSkinLogViewer{};
-  lv::LookLogViewer = lv::TLookLogViewer{};
-}
-
 class LogViewerTest : public ::testing::Test {
  protected:
   LogViewerTest() : inst(Options()) {
-    EtatDeDepart();
     inst.WriteFile(
         "langue/kp9_logviewer.xml",
         testing_support::ReadAll(testing_support::SourcePath(LV_FIXTURES "/kp9_logviewer.xml")));
@@ -75,7 +51,7 @@ class LogViewerTest : public ::testing::Test {
   }
 
   logviewer::TFormRequeteur* Fenetre() {
-    if (form_.isNull()) form_ = plat::NewForm<logviewer::TFormRequeteur>(nullptr);
+    if (form_.isNull()) form_ = plat::NewForm<logviewer::TFormRequeteur>(nullptr, etat);
     return form_;
   }
 
@@ -96,6 +72,8 @@ class LogViewerTest : public ::testing::Test {
 
   testing_support::TempInstallation inst;
   testing_support::ScriptedBoxes boites;
+  // The program's state as the start-up makes it, fresh for each test; the window is given it.
+  logviewer::TEtatLogViewer etat;
 
  private:
   QPointer<logviewer::TFormRequeteur> form_;

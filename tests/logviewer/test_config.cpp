@@ -39,7 +39,7 @@ TEST_F(LogViewerTest, StoredPositionWidthsAndLanguageAreApplied) {
       "[Resize]\r\nLeft=-20\r\nTop=100000\r\n"
       "[Grid]\r\nColWidth1=20\r\nColWidth2=-1\r\nColWidth3=80\r\nColWidth4=0\r\nColWidth6=333\r\n");
   TFormRequeteur* f = Fenetre();
-  EXPECT_EQ(logviewer::LangueCourante, "English");
+  EXPECT_EQ(etat.Langue.LangueCourante, "English");
   EXPECT_EQ(f->x(), -4);  // below -4 becomes -4
   EXPECT_EQ(f->y(), 0);   // beyond the desktop goes back to 0
   const std::array<int, 8> l = f->Largeurs();
@@ -121,8 +121,8 @@ TEST_F(LogViewerTest, SkinValuesAreReadWithTheirLimitsAndDefaults) {
     Ini(inst, std::string("[Skin]\r\nBorderWidth=") + c.bord +
                   "\r\nFormColor=rouge\r\nButtonFontColor=255\r\nFormCaptionColor=$FF00\r\n"
                   "TitleBackgroundPicture=absent.bmp\r\n");
-    ASSERT_EQ(logviewer::ChargeSkinLogViewer(), 1);
-    const logviewer::TSkinLogViewer& s = logviewer::SkinLogViewer;
+    ASSERT_EQ(logviewer::ChargeSkinLogViewer(etat.Skin), 1);
+    const logviewer::TSkinLogViewer& s = etat.Skin;
     EXPECT_EQ(s.BorderWidth, c.attendu) << c.bord;
     EXPECT_EQ(s.FormColor, clBtnFace);  // not a number: the button face
     EXPECT_EQ(s.ButtonFontColor, 255);
@@ -134,8 +134,8 @@ TEST_F(LogViewerTest, SkinValuesAreReadWithTheirLimitsAndDefaults) {
   }
   inst.WriteFile("titre.bmp", "BM");
   Ini(inst, "[Skin]\r\nTitleBackgroundPicture=titre.bmp\r\n");
-  logviewer::ChargeSkinLogViewer();
-  EXPECT_EQ(logviewer::SkinLogViewer.TitleBackgroundPicture, inst.Path("titre.bmp"));
+  logviewer::ChargeSkinLogViewer(etat.Skin);
+  EXPECT_EQ(etat.Skin.TitleBackgroundPicture, inst.Path("titre.bmp"));
 }
 
 TEST_F(LogViewerTest, LookFileColoursTitleAndButtons) {
@@ -144,7 +144,7 @@ TEST_F(LogViewerTest, LookFileColoursTitleAndButtons) {
                  "123\r\n255\r\nSite Nord\r\nlogo.bmp\r\n65280\r\n1\n16711680\n"
                  "8388608\n32768\n128\r\n99\r\n");
   TFormRequeteur* f = Fenetre();
-  const logviewer::TLookLogViewer& l = logviewer::LookLogViewer;
+  const logviewer::TLookLogViewer& l = etat.Look;
   EXPECT_EQ(l.CouleurFond, 255);
   EXPECT_EQ(l.Nom, "Site Nord");
   EXPECT_EQ(l.CouleurBandeau, 65280);
@@ -169,7 +169,7 @@ TEST_F(LogViewerTest, LookFileColoursTitleAndButtons) {
   EXPECT_EQ(f->BtnApercu->ColorFrom(), 16711680);  // enabled: the look's gradient
 
   // The about box shows the title as the software and no organisation row.
-  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f);
+  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f, etat);
   EXPECT_EQ(Texte(apropos->LabelInfoLogiciel), "Site Nord");
   EXPECT_TRUE(apropos->LabelOrganisation->isHidden());
   EXPECT_TRUE(apropos->LabelInfoOrganisation->isHidden());
@@ -179,20 +179,20 @@ TEST_F(LogViewerTest, LookFileColoursTitleAndButtons) {
 TEST_F(LogViewerTest, ShortLookFileKeepsTheOtherDefaults) {
   // Four lines, the last without its line end: nothing of the title is lost.
   inst.WriteFile("DONNEES/redirorurazur.lck", "1\n2\n" + std::string(150, 'T'));
-  logviewer::ChargeLookLogViewer();
-  EXPECT_EQ(logviewer::LookLogViewer.CouleurFond, 2);
-  EXPECT_EQ(logviewer::LookLogViewer.Nom, std::string(100, 'T'));
-  EXPECT_EQ(logviewer::LookLogViewer.CouleurBandeau, 4019795);
-  EXPECT_EQ(logviewer::LookLogViewer.BoutonSurvolFrom, 2396927);
+  logviewer::ChargeLookLogViewer(etat.Look);
+  EXPECT_EQ(etat.Look.CouleurFond, 2);
+  EXPECT_EQ(etat.Look.Nom, std::string(100, 'T'));
+  EXPECT_EQ(etat.Look.CouleurBandeau, 4019795);
+  EXPECT_EQ(etat.Look.BoutonSurvolFrom, 2396927);
   std::remove(inst.Data("redirorurazur.lck").c_str());
-  logviewer::ChargeLookLogViewer();
-  EXPECT_EQ(logviewer::LookLogViewer.CouleurFond, 16777215);
-  EXPECT_EQ(logviewer::LookLogViewer.Nom, "");
+  logviewer::ChargeLookLogViewer(etat.Look);
+  EXPECT_EQ(etat.Look.CouleurFond, 16777215);
+  EXPECT_EQ(etat.Look.Nom, "");
 }
 
 TEST_F(LogViewerTest, AboutBoxShowsTheProgramVersionBlock) {
   TFormRequeteur* f = Fenetre();
-  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f);
+  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f, etat);
   EXPECT_EQ(apropos->Caption(), "A propos de...");
   EXPECT_EQ(Texte(apropos->LabelForm), "A propos de...");
   EXPECT_EQ(Texte(apropos->LabelLogiciel), "Description :");

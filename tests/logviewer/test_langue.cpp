@@ -22,7 +22,7 @@ TEST_F(LogViewerTest, SwitchingLanguageRewritesTextsAndTranslatesEvents) {
   EXPECT_EQ(f->Cellule(2, 2), "Etat Cam\xE9ra");  // French: as stored
 
   f->MenuLang2->trigger();
-  EXPECT_EQ(logviewer::LangueCourante, "English");
+  EXPECT_EQ(etat.Langue.LangueCourante, "English");
   EXPECT_TRUE(f->MenuLang2->isChecked());
   EXPECT_FALSE(f->MenuLang1->isChecked());
   EXPECT_EQ(f->Caption(), "Event history");
@@ -67,18 +67,18 @@ TEST_F(LogViewerTest, SwitchingLanguageRewritesTextsAndTranslatesEvents) {
 
 TEST_F(LogViewerTest, TranslationRules) {
   Fenetre();
-  logviewer::LangueCourante = "English";
-  logviewer::ChargeMultilingue();
-  using logviewer::TraduitCode;
-  EXPECT_EQ(TraduitCode("  ETAT cam\xC9ra ", true), "Camera state");
-  EXPECT_EQ(TraduitCode("Etat Cam\xE9ra 3", true), "Etat Cam\xE9ra 3");
-  EXPECT_EQ(TraduitCode("Sens interdit porte 2", false), "Wrong way door 2");
-  EXPECT_EQ(TraduitCode("Connexion Perdue", false), "Connection perdue");
+  etat.Langue.LangueCourante = "English";
+  logviewer::ChargeMultilingue(etat.Langue);
+  const logviewer::TLangueLogViewer& l = etat.Langue;
+  EXPECT_EQ(l.TraduitCode("  ETAT cam\xC9ra ", true), "Camera state");
+  EXPECT_EQ(l.TraduitCode("Etat Cam\xE9ra 3", true), "Etat Cam\xE9ra 3");
+  EXPECT_EQ(l.TraduitCode("Sens interdit porte 2", false), "Wrong way door 2");
+  EXPECT_EQ(l.TraduitCode("Connexion Perdue", false), "Connection perdue");
   // Entries the file leaves empty match nothing (they would begin every text).
-  EXPECT_EQ(TraduitCode("Texte Libre", false), "Texte Libre");
-  EXPECT_EQ(TraduitCode("   ", true), "   ");
-  logviewer::LangueCourante = "Francais";
-  EXPECT_EQ(TraduitCode("Etat Cam\xE9ra", true), "Etat Cam\xE9ra");
+  EXPECT_EQ(l.TraduitCode("Texte Libre", false), "Texte Libre");
+  EXPECT_EQ(l.TraduitCode("   ", true), "   ");
+  etat.Langue.LangueCourante = "Francais";
+  EXPECT_EQ(l.TraduitCode("Etat Cam\xE9ra", true), "Etat Cam\xE9ra");
 }
 
 TEST_F(LogViewerTest, MissingLanguageFileKeepsDesignTexts) {
@@ -120,7 +120,7 @@ TEST_F(LogViewerTest, UnreadableLanguageFilesKeepThePreviousTexts) {
               std::string(c.texte) + " " + inst.Dir() + "langue/kp9_logviewer.xml");
     EXPECT_EQ(boites.Shown().back().caption, c.titre);
     // Nothing of the failed file is taken; the window keeps its texts.
-    EXPECT_EQ(logviewer::Libelle(31), "Rechercher");
+    EXPECT_EQ(etat.Langue.Libelle(31), "Rechercher");
     EXPECT_EQ(f->BtnRecherche->Caption(), "Rechercher");
   }
 }
@@ -137,13 +137,13 @@ TEST_F(LogViewerTest, LabelIdsOutsideTheTableAndBadIdsAreIgnored) {
                  "<message><id>151</id><fr>hors table</fr></message>"
                  "<rec_msg><id>1</id><fr>Etat</fr><en>State</en></rec_msg>"
                  "</langues>");
-  EXPECT_EQ(logviewer::ChargeMultilingue(), 1);
-  EXPECT_EQ(logviewer::LibellesLangue[399], "dernier");
-  EXPECT_EQ(logviewer::LibellesLangue[0], "premier");  // not overwritten by the bad id's text
-  EXPECT_EQ(logviewer::MessagesEnregistresFr[0], "Etat");
-  EXPECT_EQ(logviewer::MessagesEnregistres[0], "");  // French: the French table only
-  EXPECT_EQ(logviewer::EtatLangue.maxLibelle, 400);  // the highest id met, stored or not
-  EXPECT_EQ(logviewer::EtatLangue.erreursContenu, 1);
+  EXPECT_EQ(logviewer::ChargeMultilingue(etat.Langue), 1);
+  EXPECT_EQ(etat.Langue.LibellesLangue[399], "dernier");
+  EXPECT_EQ(etat.Langue.LibellesLangue[0], "premier");  // not overwritten by the bad id's text
+  EXPECT_EQ(etat.Langue.MessagesEnregistresFr[0], "Etat");
+  EXPECT_EQ(etat.Langue.MessagesEnregistres[0], "");  // French: the French table only
+  EXPECT_EQ(etat.Langue.EtatLangue.maxLibelle, 400);  // the highest id met, stored or not
+  EXPECT_EQ(etat.Langue.EtatLangue.erreursContenu, 1);
   EXPECT_TRUE(boites.Shown().empty());
   // The bad id went to the journal, not to a box.
   const std::string journal = inst.ReadFile("kp9_logviewer.log");
@@ -158,9 +158,9 @@ TEST_F(LogViewerTest, EndTagsCutThePathByItsComponents) {
                  "<langues><libelle><id>3</id></libelle>"
                  "<libelle.x><fr>premier</fr><fr>second</fr></libelle.x>"
                  "<libelle><id>4</id><fr>quatre</fr></libelle></langues>");
-  EXPECT_EQ(logviewer::ChargeMultilingue(), 1);
-  EXPECT_EQ(logviewer::LibellesLangue[2], "second");
-  EXPECT_EQ(logviewer::LibellesLangue[3], "quatre");
-  EXPECT_EQ(logviewer::EtatLangue.profondeur, 0);
-  EXPECT_EQ(logviewer::EtatLangue.chemin, "");
+  EXPECT_EQ(logviewer::ChargeMultilingue(etat.Langue), 1);
+  EXPECT_EQ(etat.Langue.LibellesLangue[2], "second");
+  EXPECT_EQ(etat.Langue.LibellesLangue[3], "quatre");
+  EXPECT_EQ(etat.Langue.EtatLangue.profondeur, 0);
+  EXPECT_EQ(etat.Langue.EtatLangue.chemin, "");
 }

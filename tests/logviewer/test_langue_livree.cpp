@@ -47,7 +47,9 @@ std::map<std::string, std::string> Entrees(const std::string& octets) {
 }
 
 // Every text of the window (and of its about box) by the place it is shown in.
-std::map<std::string, std::string> Textes(TFormRequeteur* f) {
+// etat: the one the window was given.
+std::map<std::string, std::string> Textes(TFormRequeteur* f,
+                                          const logviewer::TEtatLogViewer& etat) {
   using plat::text::FromQString;
   std::map<std::string, std::string> t;
   t["caption"] = f->Caption();
@@ -72,7 +74,7 @@ std::map<std::string, std::string> Textes(TFormRequeteur* f) {
     if (m == 2) t["LabelDate2@2"] = lvtest::Texte(f->LabelDate2);
   }
   f->cbRechDate->setCurrentIndex(mode);
-  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f);
+  auto* apropos = plat::NewForm<logviewer::TFormAProposDe>(f, etat);
   t["apropos.caption"] = apropos->Caption();
   for (QLabel* l : {apropos->LabelForm, apropos->LabelLogiciel, apropos->LabelNoVersion,
                     apropos->LabelFileVersion, apropos->LabelOrganisation})
@@ -160,21 +162,21 @@ TEST_F(LogViewerTest, DeliveredFileLoadsInEachLanguage) {
   LangueLivree();
   Fenetre();
   for (const char* langue : {"Francais", "English", "Deutsch"}) {
-    logviewer::LangueCourante = langue;
-    ASSERT_EQ(logviewer::ChargeMultilingue(), 1) << langue;
-    EXPECT_EQ(logviewer::EtatLangue.erreursContenu, 0);
-    for (int n : kLibelles) EXPECT_FALSE(logviewer::Libelle(n).empty()) << langue << " " << n;
-    for (int n : kMessages) EXPECT_FALSE(logviewer::Message(n).empty()) << langue << " " << n;
+    etat.Langue.LangueCourante = langue;
+    ASSERT_EQ(logviewer::ChargeMultilingue(etat.Langue), 1) << langue;
+    EXPECT_EQ(etat.Langue.EtatLangue.erreursContenu, 0);
+    for (int n : kLibelles) EXPECT_FALSE(etat.Langue.Libelle(n).empty()) << langue << " " << n;
+    for (int n : kMessages) EXPECT_FALSE(etat.Langue.Message(n).empty()) << langue << " " << n;
   }
-  EXPECT_EQ(logviewer::Libelle(12),
+  EXPECT_EQ(etat.Langue.Libelle(12),
             "Schlie\xDF"
             "en");
   // Translations of the recorded texts: event texts whole, details by their beginning.
-  logviewer::LangueCourante = "English";
-  logviewer::ChargeMultilingue();
-  EXPECT_EQ(logviewer::TraduitCode("Sens interdit porte 3", true), "Wrong way door 3");
-  EXPECT_EQ(logviewer::TraduitCode("Demande mode r\xE9glage", true), "Settings requested");
-  EXPECT_EQ(logviewer::TraduitCode("D\xE9placement au Preset 4", false), "Move to preset 4");
+  etat.Langue.LangueCourante = "English";
+  logviewer::ChargeMultilingue(etat.Langue);
+  EXPECT_EQ(etat.Langue.TraduitCode("Sens interdit porte 3", true), "Wrong way door 3");
+  EXPECT_EQ(etat.Langue.TraduitCode("Demande mode r\xE9glage", true), "Settings requested");
+  EXPECT_EQ(etat.Langue.TraduitCode("D\xE9placement au Preset 4", false), "Move to preset 4");
   EXPECT_TRUE(boites.Shown().empty());
 }
 
@@ -183,15 +185,15 @@ TEST_F(LogViewerTest, SwitchingLanguageChangesEveryTextOfTheWindow) {
   Historique(lvtest::HistoriqueType());  // with invalid lines: the warning has its text
   TFormRequeteur* f = Fenetre();
   f->Show();
-  const std::map<std::string, std::string> fr = Textes(f);
+  const std::map<std::string, std::string> fr = Textes(f, etat);
   EXPECT_EQ(fr.at("caption"), "Consultation des \xE9v\xE9nements");
   EXPECT_EQ(fr.at("LabelWarning"), "4 ligne(s) invalide(s)");
   EXPECT_EQ(fr.at("LabelNbOccurences"), "R\xE9sultat de la recherche : 0 ligne(s)");
 
   f->MenuLang3->trigger();
-  const std::map<std::string, std::string> de = Textes(f);
+  const std::map<std::string, std::string> de = Textes(f, etat);
   f->MenuLang2->trigger();
-  const std::map<std::string, std::string> en = Textes(f);
+  const std::map<std::string, std::string> en = Textes(f, etat);
   ASSERT_EQ(de.size(), fr.size());
   ASSERT_EQ(en.size(), fr.size());
   const std::set<std::string> memesEnAnglais = {"titre1"};  // "Date"
@@ -213,7 +215,7 @@ TEST_F(LogViewerTest, SwitchingLanguageChangesEveryTextOfTheWindow) {
 
   // Back to French: the texts of the start.
   f->MenuLang1->trigger();
-  EXPECT_EQ(Textes(f), fr);
+  EXPECT_EQ(Textes(f, etat), fr);
   EXPECT_TRUE(boites.Shown().empty());
 }
 

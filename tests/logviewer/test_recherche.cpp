@@ -425,7 +425,7 @@ TEST_F(LogViewerTest, GeneratedValidAndInvalidLines) {
   };
   for (const Cas& c : cas) {
     Historique("\r\n" + c.ligne + (c.ligne.back() == '\n' ? "" : "\r\n") + "\r\n\r\n");
-    auto* f = plat::NewForm<TFormRequeteur>(nullptr);  // a window of its own for each file
+    auto* f = plat::NewForm<TFormRequeteur>(nullptr, etat);  // a window of its own for each file
     EXPECT_EQ(f->count, c.valide ? 3 : 4) << c.ligne;  // the lists count empty lines
     EXPECT_EQ(f->Recherche(), 1);
     EXPECT_EQ(f->NbResultats(), c.valide ? 1 : 0) << c.ligne;

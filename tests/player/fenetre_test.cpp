@@ -35,7 +35,6 @@ using testing_support::TempInstallation;
 class Fenetre : public ::testing::Test {
  protected:
   void SetUp() override {
-    FilmDeDepart();
     TLecteurKP9_Principale::AttenteArret = 0;
     // A test that replaces the save dialog gets it back after it (the program's own dialog).
     sauvegarde_ = TLecteurKP9_Principale::ChoixSauvegarde;
@@ -47,17 +46,17 @@ class Fenetre : public ::testing::Test {
     TLecteurKP9_Principale::ChoixSauvegarde = sauvegarde_;
     if (fenetre_ != nullptr) plat::DestroyForm(fenetre_);
     if (threads_)
-      TermineLecteur();
+      demarrage_.Termine();
     else {
       LibereTamponsVoieLecteur();
       FermeVerrousLecteur();
     }
   }
   void Ouvre(const std::string& ligne, bool threads = false) {
-    PrepareLecteur(ligne);
+    demarrage_.Prepare(ligne);
     threads_ = threads;
-    if (threads) CreeThreadsLecteur();
-    fenetre_ = plat::NewForm<TLecteurKP9_Principale>(nullptr);
+    if (threads) demarrage_.CreeThreads();
+    fenetre_ = demarrage_.CreeFenetre();
     fenetre_->resize(1085, 560);
     fenetre_->show();
     QCoreApplication::processEvents();
@@ -65,9 +64,12 @@ class Fenetre : public ::testing::Test {
   void EcritFilm(const std::string& nom, const std::string& contenu) {
     dossier_.WriteFile(nom, contenu);
   }
+  // The player's state, which the start-up hands to the window and the threads.
+  TEtatFilm& Film() { return demarrage_.Film(); }
 
   TempInstallation dossier_{TempInstallation::Options{true, true, "LecteurKP9"}};
   testing_support::ScriptedBoxes boites_;
+  TDemarrageLecteur demarrage_;  // a fresh start-up for each test: its state and threads
   TLecteurKP9_Principale* fenetre_ = nullptr;
   std::string choix_;
   bool threads_ = false;
@@ -113,8 +115,8 @@ TEST_F(Fenetre, SelectingAFilmReadsItsSideFiles) {
   fenetre_->CurseurMinutes1->setValue(1800);
   fenetre_->CurseurMinutes1MouseUp();
   EXPECT_EQ(plat::text::FromQString(fenetre_->NomDeLaSequence1->text()), "04/05/2026 08:30:00");
-  EXPECT_EQ(PositionFilm, 1800);
-  EXPECT_EQ(SecondeFilm.load(), 1800u);
+  EXPECT_EQ(Film().PositionFilm, 1800);
+  EXPECT_EQ(Film().SecondeFilm.load(), 1800u);
   // Sound on and off.
   fenetre_->BoutonSonOn1Click();
   VerrouVoie(0);
@@ -330,8 +332,8 @@ TEST_F(Fenetre, ARefusedFilmLeavesThePlayerWithoutFilm) {
     EXPECT_EQ(fenetre_->CurseurMinutes1->value(), 0) << c.nom;
     EXPECT_FALSE(fenetre_->CurseurMinutes1->isEnabled()) << c.nom;
     EXPECT_FALSE(fenetre_->BoutonPlay1->Enabled()) << c.nom;
-    EXPECT_EQ(PositionFilm, 0) << c.nom;
-    EXPECT_STREQ(FichierFilm, "") << c.nom;
+    EXPECT_EQ(Film().PositionFilm, 0) << c.nom;
+    EXPECT_STREQ(Film().FichierFilm, "") << c.nom;
     // "Film AVI" now has no film to export.
     boites_.Answer(plat::dialogs::IDOK);
     fenetre_->BoutonAviClick();
@@ -358,8 +360,8 @@ TEST_F(Fenetre, AClickOnThePositionBarSeeks) {
                     QPoint(barre->width() * 3 / 4, barre->height() / 2));
   const int position = barre->value();
   ASSERT_GT(position, 0);
-  EXPECT_EQ(PositionFilm, position);
-  EXPECT_EQ(SecondeFilm.load(), static_cast<std::uint32_t>(position));
+  EXPECT_EQ(Film().PositionFilm, position);
+  EXPECT_EQ(Film().SecondeFilm.load(), static_cast<std::uint32_t>(position));
   VerrouVoie(0);
   EXPECT_EQ(Voies[0].LectureActive, 0);  // stopped on the picture at the new second
   EXPECT_EQ(Voies[0].DemandeImageFixe, 1);

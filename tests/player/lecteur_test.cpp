@@ -49,16 +49,17 @@ TEST(LigneCommande, AcceptsOnlyAReadableFilmOfAtLeastOneSecond) {
       {".mp4", false, -1},
   };
   for (const Cas& c : cas) {
-    FichierFilm[0] = '\0';
-    EXPECT_EQ(VerifieLigneCommandeLecteur(c.ligne), c.accepte) << c.ligne;
-    EXPECT_EQ(std::string(FichierFilm), c.accepte ? c.ligne : "") << c.ligne;
+    TEtatFilm film;
+    EXPECT_EQ(VerifieLigneCommandeLecteur(film, c.ligne), c.accepte) << c.ligne;
+    EXPECT_EQ(std::string(film.FichierFilm), c.accepte ? c.ligne : "") << c.ligne;
     if (c.accepte) {
-      EXPECT_EQ(CodecFilm, c.codec);
+      EXPECT_EQ(film.CodecFilm, c.codec);
     }
   }
-  ASSERT_TRUE(VerifieLigneCommandeLecteur(dossier.Path("h.264")));
-  EXPECT_EQ(NbImagesFilm, 75u);
-  EXPECT_EQ(DureeFilm, 3u);
+  TEtatFilm film;
+  ASSERT_TRUE(VerifieLigneCommandeLecteur(film, dossier.Path("h.264")));
+  EXPECT_EQ(film.NbImagesFilm, 75u);
+  EXPECT_EQ(film.DureeFilm, 3u);
 }
 
 TEST(ImageVide, HeaderMatchesBytesWrittenByHand) {
@@ -145,15 +146,14 @@ TEST(PlaceControles, TheRowFitsEveryWidthTheWindowCanTake) {
 }
 
 TEST(Titre, DurationOrInterpolatedDateTime) {
-  std::snprintf(FichierFilm, sizeof FichierFilm, "%s", "c:\\films\\a.mp4");
-  DureeFilm = 3725;
-  HorairesFilm = 0;
-  EXPECT_EQ(TitreFilm(61, 3725), "c:\\films\\a.mp4 (00:01:01 / 01:02:05)");
-  HorairesFilm = 1;
-  DebutFilm = plat::dt::EncodeDate(2026, 3, 1) + plat::dt::EncodeTime(10, 0, 0, 0);
-  FinFilm = plat::dt::EncodeDate(2026, 3, 1) + plat::dt::EncodeTime(12, 0, 0, 0);
-  EXPECT_EQ(TitreFilm(50, 100), "01/03/2026 11:00:00");
-  HorairesFilm = 0;
+  TEtatFilm film;
+  std::snprintf(film.FichierFilm, sizeof film.FichierFilm, "%s", "c:\\films\\a.mp4");
+  film.DureeFilm = 3725;
+  EXPECT_EQ(TitreFilm(film, 61, 3725), "c:\\films\\a.mp4 (00:01:01 / 01:02:05)");
+  film.HorairesFilm = 1;
+  film.DebutFilm = plat::dt::EncodeDate(2026, 3, 1) + plat::dt::EncodeTime(10, 0, 0, 0);
+  film.FinFilm = plat::dt::EncodeDate(2026, 3, 1) + plat::dt::EncodeTime(12, 0, 0, 0);
+  EXPECT_EQ(TitreFilm(film, 50, 100), "01/03/2026 11:00:00");
 }
 
 TEST(Clip, PlanOfTheExampleFilm) {
@@ -384,7 +384,6 @@ class Lecture : public ::testing::Test {
     ASSERT_TRUE(AlloueTamponsVoieLecteur());
     VitesseMagneto = 1.0;
     ArretGeneral = 0;
-    PositionFilm = 0;
   }
   void TearDown() override {
     th_.reset();
@@ -394,10 +393,11 @@ class Lecture : public ::testing::Test {
   void Film(const std::string& genre, std::uint32_t nb, std::uint32_t dureeMs,
             const std::string& flux) {
     dossier_.WriteFile("film." + genre, EnteteFilm(nb, dureeMs) + flux);
-    std::snprintf(FichierFilm, sizeof FichierFilm, "%s", dossier_.Path("film." + genre).c_str());
-    CodecFilm = CodecExtension("." + genre);
-    NbImagesFilm = nb;
-    DureeFilm = dureeMs / 1000;
+    std::snprintf(film_.FichierFilm, sizeof film_.FichierFilm, "%s",
+                  dossier_.Path("film." + genre).c_str());
+    film_.CodecFilm = CodecExtension("." + genre);
+    film_.NbImagesFilm = nb;
+    film_.DureeFilm = dureeMs / 1000;
   }
   void Lance() {
     SortieImagesLecteur sortie;
@@ -406,7 +406,7 @@ class Lecture : public ::testing::Test {
       std::lock_guard<std::mutex> g(m_);
       images_.push_back(i);
     };
-    th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, sortie, &horloge_));
+    th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie, &horloge_));
   }
   bool Fini() {
     return Attend(
@@ -424,6 +424,7 @@ class Lecture : public ::testing::Test {
   }
 
   TempInstallation dossier_;
+  TEtatFilm film_;  // the player's state, as the start-up makes it
   HorlogeSimulee horloge_;
   std::unique_ptr<Th_Lecteur_Magneto> th_;
   std::mutex m_;
@@ -462,7 +463,7 @@ TEST_F(Lecture, SeekShowsOnePictureAndCountsSkippedFrames) {
   const std::string flux = Flux(dossier_, "mp4", 4);
   ASSERT_FALSE(flux.empty());
   Film("mp4", 100, 4000, flux);
-  PositionFilm = 2;  // the middle of the film
+  film_.PositionFilm = 2;  // the middle of the film
   VerrouVoie(0);
   Voies[0].DemandeImageFixe = 1;
   LibereVoie(0);
@@ -497,7 +498,7 @@ TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
       for (int x = 0; x < i.width() && noire; x += 4) noire = i.pixel(x, y) == qRgb(0, 0, 0);
     if (!noire && montrees++ == 0) LanceVoie(0);
   };
-  th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, sortie, &horloge_));
+  th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie, &horloge_));
   ASSERT_TRUE(Attend([&] { return montrees.load() >= 20; })) << montrees.load();
   VerrouVoie(0);
   EXPECT_EQ(Voies[0].LectureActive, 1);
@@ -572,20 +573,20 @@ TEST_F(Lecture, MotionJpegRecordsThePictureSize) {
   const std::string flux = Flux(dossier_, "mjp", 1);
   ASSERT_FALSE(flux.empty());
   Film("mjp", 25, 1000, flux);
-  NouveauFilm = 1;
+  film_.NouveauFilm = 1;
   LanceVoie(0);
   Lance();
   ASSERT_TRUE(Fini());
   EXPECT_GE(th_->InstantsAffichage().size(), 24u);
-  EXPECT_EQ(LargeurImage.load(), 160);
-  EXPECT_EQ(HauteurImage.load(), 120);
-  EXPECT_EQ(NouveauFilm.load(), 0);
+  EXPECT_EQ(film_.LargeurImage.load(), 160);
+  EXPECT_EQ(film_.HauteurImage.load(), 120);
+  EXPECT_EQ(film_.NouveauFilm.load(), 0);
 }
 
 TEST_F(Lecture, MissingFileShowsBlackPictureAndEndsTheFilm) {
-  std::snprintf(FichierFilm, sizeof FichierFilm, "%s", dossier_.Path("absent.mp4").c_str());
-  CodecFilm = 0;
-  DureeFilm = 2;
+  std::snprintf(film_.FichierFilm, sizeof film_.FichierFilm, "%s",
+                dossier_.Path("absent.mp4").c_str());
+  film_.DureeFilm = 2;
   LanceVoie(0);
   Lance();
   ASSERT_TRUE(Fini());
@@ -608,7 +609,7 @@ TEST_F(Avi, Mpeg4FilmIsCopiedPictureByPicture) {
   ASSERT_FALSE(flux.empty());
   Film("mp4", 50, 2000, flux);
   std::vector<std::uint8_t> tampon(15'728'694);
-  ASSERT_EQ(ExporteAviLecteur(dossier_.Path("f.avi"), tampon.data()), 0);
+  ASSERT_EQ(ExporteAviLecteur(film_, dossier_.Path("f.avi"), tampon.data()), 0);
   const std::string avi = dossier_.ReadFile("f.avi");
   ASSERT_GT(avi.size(), 300u);
   // The headers, written by hand: one video stream, 25,000 pictures per 1,000 s.
@@ -676,7 +677,7 @@ TEST_F(Avi, MotionJpegFilmIsReencoded) {
   ASSERT_FALSE(flux.empty());
   Film("mjp", 25, 1000, flux);
   std::vector<std::uint8_t> tampon(15'728'694);
-  ASSERT_EQ(ExporteAviLecteur(dossier_.Path("j.avi"), tampon.data()), 0);
+  ASSERT_EQ(ExporteAviLecteur(film_, dossier_.Path("j.avi"), tampon.data()), 0);
   const std::string avi = dossier_.ReadFile("j.avi");
   const std::size_t movi = avi.find("movi");
   ASSERT_NE(movi, std::string::npos);
@@ -703,7 +704,7 @@ TEST_F(Avi, DamagedRatesFailAndBPicturesAreKept) {
   ASSERT_FALSE(mp4.empty());
   std::vector<std::uint8_t> tampon(15'728'694);
   Film("mp4", 0xFFFFFFFFu, 4000, mp4);
-  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("abime.avi"), tampon.data()), -1);
+  EXPECT_EQ(ExporteAviLecteur(film_, dossier_.Path("abime.avi"), tampon.data()), -1);
   EXPECT_FALSE(dossier_.Exists("abime.avi"));
 
   const auto octets = testing_support::FfmpegStream(
@@ -711,7 +712,7 @@ TEST_F(Avi, DamagedRatesFailAndBPicturesAreKept) {
       {"-t", "6", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "25", "-bf", "3", "-f", "h264"});
   ASSERT_FALSE(octets.empty());
   Film("264", 150, 6000, std::string(octets.begin(), octets.end()));
-  ASSERT_EQ(ExporteAviLecteur(dossier_.Path("b.avi"), tampon.data()), 0);
+  ASSERT_EQ(ExporteAviLecteur(film_, dossier_.Path("b.avi"), tampon.data()), 0);
   const std::string avi = dossier_.ReadFile("b.avi");
   const std::size_t idx = avi.rfind("idx1");
   ASSERT_NE(idx, std::string::npos);
@@ -728,26 +729,26 @@ TEST_F(Avi, FailuresLeaveAnExistingFileAsItWas) {
   dossier_.WriteFile("sortie/f.avi", "ancien");
   // A film without one picture in it.
   Film("mp4", 50, 2000, std::string(50'000, '\x55'));
-  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("sortie/f.avi"), tampon.data()), -1);
+  EXPECT_EQ(ExporteAviLecteur(film_, dossier_.Path("sortie/f.avi"), tampon.data()), -1);
   EXPECT_EQ(dossier_.ReadFile("sortie/f.avi"), "ancien");
   // A disk that fills up during the export.
   Film("mp4", 50, 2000, flux);
   {
     DisquePlein plein(flux.size() / 2);
-    EXPECT_EQ(ExporteAviLecteur(dossier_.Path("sortie/f.avi"), tampon.data()), -1);
+    EXPECT_EQ(ExporteAviLecteur(film_, dossier_.Path("sortie/f.avi"), tampon.data()), -1);
   }
   EXPECT_EQ(dossier_.ReadFile("sortie/f.avi"), "ancien");
   EXPECT_EQ(Fichiers(dossier_.Path("sortie")), std::vector<std::string>{"f.avi"});
   // With room enough the AVI replaces the file.
-  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("sortie/f.avi"), tampon.data()), 0);
+  EXPECT_EQ(ExporteAviLecteur(film_, dossier_.Path("sortie/f.avi"), tampon.data()), 0);
   EXPECT_EQ(dossier_.ReadFile("sortie/f.avi").substr(0, 4), "RIFF");
   EXPECT_EQ(Fichiers(dossier_.Path("sortie")), std::vector<std::string>{"f.avi"});
 }
 
 TEST_F(Avi, NoDurationFails) {
-  DureeFilm = 0;
+  film_.DureeFilm = 0;
   std::vector<std::uint8_t> tampon(16);
-  EXPECT_EQ(ExporteAviLecteur(dossier_.Path("x.avi"), tampon.data()), -1);
+  EXPECT_EQ(ExporteAviLecteur(film_, dossier_.Path("x.avi"), tampon.data()), -1);
 }
 
 }  // namespace

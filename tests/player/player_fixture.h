@@ -26,19 +26,6 @@
 
 namespace player_tests {
 
-// The film's values as the player starts: the tests share one process, and each opens its
-// film from there (an opening sets only what its film has).
-inline void FilmDeDepart() {
-  OublieDescriptionFilm();
-  CodecFilm = 0;
-  LectureLancee = 0;
-  PleinEcran = 0;
-  NouveauFilm = 0;
-  HauteurImage = 240;
-  LargeurImage = 320;
-  SonDisponible = 0;
-}
-
 inline std::string EnteteFilm(std::uint32_t nbImages, std::uint32_t dureeMs) {
   std::string o(8, '\0');
   for (int i = 0; i < 4; ++i) {
