@@ -345,6 +345,9 @@ void TH_DecodeClient::FermeSlot() {
     Log("Exception Termine decodage");
   }
   codecOuvert_ = -1;
+  // A decoder opened afresh knows no parameter sets: decoding starts again at a key picture
+  // (the pictures that follow one would reach the new decoder without them).
+  cleTrouvee_ = false;
   VerrouPortee verrou(voie_);
   if (verrou.Tenu()) Voies[voie_].DecodeurDirectOuvert = 0;
 }
@@ -493,6 +496,11 @@ bool TH_DecodeClient::Passe() {
   {
     VerrouPortee verrou(voie_);
     if (!verrou.Tenu()) return true;
+    // A connection made since the look above: its bytes wait for the next pass, which purges
+    // what is left of the previous stream and opens the decoder afresh before it takes them
+    // (taken now, they would be purged with the leftovers: the new stream's parameter sets
+    // among them).
+    if (v.NouvelleConnexion) return true;
     donneesPasse_ = false;
     if (TH_TransportClient* t = ThTransport[voie_]) {
       std::int32_t recu = t->RemplissageReception;
