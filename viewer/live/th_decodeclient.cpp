@@ -18,6 +18,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/delestage.h"
+#include "viewer/live/messages_codec.h"
 #include "viewer/live/picture_cutting.h"
 #include "viewer/live/picture_size.h"
 #include "viewer/live/th_transportclient.h"
@@ -383,6 +384,7 @@ void TH_DecodeClient::RetirePublication() {
 void TH_DecodeClient::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbVoies) return;
+  JournalCodecDuThread(TJournalCodec::Decodage, voie_);
   while (!Terminated()) {
     env_ = modules_.Environnement();
     if (env_.DemarrageTermine || ArretDemande()) break;
