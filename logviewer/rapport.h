@@ -62,16 +62,16 @@ class TSortieRapport {
   int ligne_ = 1;
 };
 
-// The text shortened from its end one character at a time until its width is at most the
-// given width in centimetres; a width of 0 or less leaves it whole.
+// The text shortened from its end until its width is at most the given width in centimetres
+// (the longest start that fits); a width of 0 or less leaves it whole.
 std::string AjusteTexte(const TSortieRapport& rapport, const std::string& texte, double largeurCm);
 // The same measured with font metrics at unitesParCm device units a centimetre.
 std::string AjusteTexte(const QFontMetricsF& mesure, double unitesParCm, const std::string& texte,
                         double largeurCm);
 
 // Draws the report with a painter whose page rectangle (device units, the margins left out)
-// is given. With a paged device (a printer) each page break starts a new sheet; without one
-// only the first page is drawn (a picture of it).
+// is given; nothing is drawn outside it. With a paged device (a printer) each page break
+// starts a new sheet; without one only the first page is drawn (a picture of it).
 class TSortiePeintre : public TSortieRapport {
  public:
   TSortiePeintre(QPainter& peintre, QPagedPaintDevice* pages, const QRectF& page,

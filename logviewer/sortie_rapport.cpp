@@ -2,6 +2,7 @@
 // the report's layout so that other programs print through it too.
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <algorithm>
 
 #include "logviewer/rapport.h"
 #include "platform/text/cp1252.h"
@@ -46,20 +47,43 @@ void TSortieRapport::NouvelleLigne() {
   prochainTab_ = 0;
 }
 
+namespace {
+
+// No line of a page shows more characters than this: across the whole printable width of an
+// A4 sheet, the narrowest glyphs of the report's font hold a few hundred. A longer text is cut
+// there before it is measured, so that a field of any length (the history holds fields of
+// megabytes) is measured at once and never overflows the font metrics' counting.
+constexpr std::size_t kCaracteresParLigneMax = 2000;
+
+// The longest start of the text whose width fits (the width of a start grows with its length),
+// found by halving the lengths: a few measures whatever the text's length.
+template <class Tient>
+std::string PlusLongDebut(const std::string& texte, const Tient& tient) {
+  const std::size_t n = std::min(texte.size(), kCaracteresParLigneMax);
+  if (tient(texte.substr(0, n))) return texte.substr(0, n);
+  std::size_t court = 0, long_ = n;  // the start of `court` characters fits, of `long_` not
+  while (long_ - court > 1) {
+    const std::size_t milieu = court + (long_ - court) / 2;
+    (tient(texte.substr(0, milieu)) ? court : long_) = milieu;
+  }
+  return texte.substr(0, court);
+}
+
+}  // namespace
+
 std::string AjusteTexte(const TSortieRapport& rapport, const std::string& texte, double largeurCm) {
   if (largeurCm <= 0) return texte;
-  std::string t = texte;
-  while (!t.empty() && rapport.LargeurTexte(t) > largeurCm) t.pop_back();
-  return t;
+  return PlusLongDebut(texte,
+                       [&](const std::string& t) { return rapport.LargeurTexte(t) <= largeurCm; });
 }
 
 std::string AjusteTexte(const QFontMetricsF& mesure, double unitesParCm, const std::string& texte,
                         double largeurCm) {
   if (largeurCm <= 0) return texte;
   const double limite = largeurCm * unitesParCm;
-  std::string t = texte;
-  while (!t.empty() && mesure.horizontalAdvance(plat::text::ToQString(t)) > limite) t.pop_back();
-  return t;
+  return PlusLongDebut(texte, [&](const std::string& t) {
+    return mesure.horizontalAdvance(plat::text::ToQString(t)) <= limite;
+  });
 }
 
 TSortiePeintre::TSortiePeintre(QPainter& peintre, QPagedPaintDevice* pages, const QRectF& page,
@@ -98,8 +122,15 @@ bool TSortiePeintre::LigneTient() const {
 
 void TSortiePeintre::Ecrit(double cm, int ligne, const std::string& texte) {
   if (!dessine_) return;
+  // Nothing is drawn past the page's printable rectangle: a line below it is left out (the
+  // layout starts a new page before a row that would not fit), a text that would run past its
+  // right edge (a criterion's value, a cell given no width) is cut there.
+  const double x = page_.left() + cm * unitesParCm_;
+  const double place = page_.right() - x;
+  if (ligne * hauteurLigne_ > page_.height() || place <= 0) return;
   const double y = page_.top() + (ligne - 1) * hauteurLigne_ + mesure_->ascent();
-  p_.drawText(QPointF(page_.left() + cm * unitesParCm_, y), plat::text::ToQString(texte));
+  p_.drawText(QPointF(x, y), plat::text::ToQString(
+                                 AjusteTexte(*mesure_, unitesParCm_, texte, place / unitesParCm_)));
 }
 
 void TSortiePeintre::SautPage() {

@@ -12,6 +12,7 @@
 #include <new>
 #include <thread>
 
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -215,9 +216,9 @@ std::function<std::string(QWidget*, const std::string&, const std::string&, cons
     TLecteurKP9_Principale::ChoixOuverture = [](QWidget* parent, const std::string& titre,
                                                 const std::string& dossier,
                                                 const std::string& filtre) {
-      const QString choix = QFileDialog::getOpenFileName(parent, ToQString(titre),
-                                                         ToQString(plat::paths::Local(dossier)),
-                                                         ToQString(FiltreQt(filtre)));
+      const QString choix = plat::dialogs::OpenFileName(parent, ToQString(titre),
+                                                        ToQString(plat::paths::Local(dossier)),
+                                                        ToQString(FiltreQt(filtre)));
       return FromQString(choix);
     };
 std::function<std::string(QWidget*, const std::string&, const std::string&)>
@@ -228,6 +229,7 @@ std::function<std::string(QWidget*, const std::string&, const std::string&)>
           dialogue.setNameFilter(ToQString(FiltreQt(filtre)));
           dialogue.setDefaultSuffix(ToQString(extension));
           dialogue.setOption(QFileDialog::DontConfirmOverwrite);
+          plat::dialogs::SpeakProgramLanguage(dialogue);
           if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
             return std::string();
           return FromQString(dialogue.selectedFiles().first());

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/dialogs/qt_language.h"
 #include "platform/paths/paths.h"
 #include "player/lecteur_demarrage.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char** argv) {
     ligne += argv[i];
   }
   QApplication application(argc, argv);
+  // The player speaks French: so do Qt's own dialogs (the film's open and save dialogs, their
+  // buttons and lists), whatever the machine's language.
+  plat::dialogs::InstallQtLanguage("fr");
   try {
     return WinMainLecteur(ligne);
   } catch (const std::exception& e) {

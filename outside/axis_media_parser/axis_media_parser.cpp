@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "outside/axis_media_parser/axis_media_parser_testing.h"
+#include "outside/journal_codec.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -152,6 +153,7 @@ struct AxisMediaParser::Impl {
   bool Open() {
     std::string netUrl;
     if (!NetworkUrl(&netUrl)) return false;
+    tov::SilenceJournalCodec();
     fmt = avformat_alloc_context();
     if (!fmt) return false;
     fmt->interrupt_callback.callback = &Impl::Interrupt;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "outside/filtres_video/push_media.h"
+#include "outside/journal_codec.h"
 #include "platform/dshow/video.h"
 
 extern "C" {
@@ -400,6 +401,7 @@ class TDecodeur final : public TBCBaseFilter {
     if (entree_.IsConnected()) id = CodecDuType(genre_, entree_.CurrentMediaType().subtype);
     const AVCodec* codec = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
     if (codec == nullptr) return false;
+    tov::SilenceJournalCodec();
     contexte_ = avcodec_alloc_context3(codec);
     paquet_ = av_packet_alloc();
     image_ = av_frame_alloc();

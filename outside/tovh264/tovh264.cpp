@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "outside/common/frame_bmp.h"
+#include "outside/journal_codec.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -140,6 +141,7 @@ extern "C" {
 
 int32_t TOVH264_InitDecodeur(int32_t slot) {
   if (!SlotValide(slot)) return -1;
+  tov::SilenceJournalCodec();
   Decodeur& d = g_decodeurs[slot];
   std::lock_guard<std::mutex> garde(d.verrou);
   d.Ferme();

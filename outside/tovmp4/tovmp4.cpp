@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "outside/common/frame_bmp.h"
+#include "outside/journal_codec.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -76,6 +77,7 @@ extern "C" {
 
 int32_t TOVMP4_DEC_Init(int32_t slot) {
   if (!SlotValide(slot)) return TOVMP4_ERR_ARGUMENT;
+  tov::SilenceJournalCodec();
   Decodeur& d = g_decodeurs[slot];
   std::lock_guard<std::mutex> garde(d.verrou);
   d.Ferme();
@@ -190,6 +192,7 @@ int32_t TOVMP4_ENC_InitEncoderMPEG4(int32_t slot, int32_t largeur, int32_t haute
       debit < 1 || intervalleCle < 1) {
     return TOVMP4_ERR_ARGUMENT;
   }
+  tov::SilenceJournalCodec();
   Encodeur& e = g_encodeurs[slot];
   std::lock_guard<std::mutex> garde(e.verrou);
   e.Ferme();

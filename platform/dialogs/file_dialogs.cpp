@@ -8,7 +8,9 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QScreen>
 #include <QTreeView>
+#include <algorithm>
 
 namespace plat::dialogs {
 
@@ -84,12 +86,23 @@ void SpeakProgramLanguage(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setIconProvider(&Icons());
   dialog.setProxyModel(new ProgramLanguageList(&dialog));
-  // The columns as wide as the texts of the folder shown, once its entries are in.
+  // The columns as wide as the texts of the folder shown (and their titles), once its entries
+  // are in; the dialog grows about its centre to show them whole, as far as the screen allows.
   if (auto* files = dialog.findChild<QFileSystemModel*>()) {
     QObject::connect(files, &QFileSystemModel::directoryLoaded, &dialog, [&dialog] {
-      if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
-        for (int c : {kColumnSize, kColumnType, kColumnDate}) details->resizeColumnToContents(c);
+      auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+      if (details == nullptr) return;
+      for (int c : {kColumnSize, kColumnType, kColumnDate}) details->resizeColumnToContents(c);
+      const int manque = details->header()->length() - details->viewport()->width();
+      if (manque <= 0 || !dialog.isVisible()) return;
+      QRect place = dialog.geometry().adjusted(-manque / 2, 0, manque - manque / 2, 0);
+      if (const QScreen* ecran = dialog.screen()) {
+        const QRect room = ecran->availableGeometry();
+        place.setWidth(std::min(place.width(), room.width()));
+        place.moveLeft(
+            std::max(room.left(), std::min(place.left(), room.right() - place.width() + 1)));
       }
+      dialog.setGeometry(place);
     });
   }
 }

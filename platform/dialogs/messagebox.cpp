@@ -1,11 +1,16 @@
 #include "platform/dialogs/messagebox.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -92,9 +97,69 @@ std::string& CaptionSlot(int code) {
   return code >= 1 && code <= IDNO ? captions[code] : none;
 }
 
+// A window that a box may open on: shown, not minimised, and a window of the program's own
+// (not a menu, a list, a tip or another box).
+bool WindowForBoxes(const QWidget* w) {
+  if (w == nullptr || !w->isWindow() || !w->isVisible() || w->isMinimized()) return false;
+  if (qobject_cast<const QMessageBox*>(w) != nullptr) return false;
+  const Qt::WindowType type = w->windowType();
+  return type == Qt::Window || type == Qt::Dialog;
+}
+
+// The window the program's boxes open on: the active window; when the program has none (no
+// window manager gave one the keyboard, or the box comes before its window was activated),
+// its modal window on top, else the first window it showed that is still on the screen (its
+// main window).
+QWidget* WindowOfTheProgram() {
+  if (QWidget* active = QApplication::activeWindow(); WindowForBoxes(active)) return active;
+  if (QWidget* modal = QApplication::activeModalWidget(); WindowForBoxes(modal)) return modal;
+  QWidget* first = nullptr;
+  qsizetype firstIndex = 0;
+  const QWindowList order = QGuiApplication::topLevelWindows();  // in the order they were made
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!WindowForBoxes(w)) continue;
+    const qsizetype index = order.indexOf(w->windowHandle());
+    if (index < 0) continue;
+    if (first == nullptr || index < firstIndex) {
+      first = w;
+      firstIndex = index;
+    }
+  }
+  return first;
+}
+
+// A box centred on a window, owned by it or not (the platform's plain box has no owner).
+// QDialog centres an owned box itself, but shifted by the frame it guesses when it sees none
+// (no window manager): the box places itself instead, once it has its size.
+class CentredBox : public QMessageBox {
+ public:
+  CentredBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* owner,
+             QWidget* centreOn)
+      : QMessageBox(icon, caption, text, QMessageBox::NoButton, owner), centreOn_(centreOn) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // sizes the box and places it
+    if (event->spontaneous() || centreOn_ == nullptr) return;
+    const QRect on = centreOn_->frameGeometry();
+    QRect box = frameGeometry();
+    box.moveCenter(on.center());
+    if (const QScreen* screen = centreOn_->screen()) {
+      const QRect room = screen->availableGeometry();
+      box.moveLeft(std::max(room.left(), std::min(box.left(), room.right() - box.width() + 1)));
+      box.moveTop(std::max(room.top(), std::min(box.top(), room.bottom() - box.height() + 1)));
+    }
+    move(box.topLeft());
+  }
+
+ private:
+  QPointer<QWidget> centreOn_;
+};
+
 int RunBox(QWidget* owner, const BoxRequest& request) {
-  QMessageBox box(IconOf(request.flags), text::ToQString(request.caption),
-                  text::ToQString(request.text), QMessageBox::NoButton, owner);
+  CentredBox box(IconOf(request.flags), text::ToQString(request.caption),
+                 text::ToQString(request.text), owner,
+                 owner != nullptr ? owner->window() : WindowOfTheProgram());
   const ButtonSet set = ButtonsOf(request.flags);
   std::vector<QPushButton*> pushButtons;
   for (QMessageBox::StandardButton b : set.buttons) {
@@ -121,7 +186,7 @@ class QtMessageBoxService : public MessageBoxService {
       if (WidgetApplication() == nullptr) {
         throw BoxUnavailable("no widget application to show the application's box");
       }
-      return RunBox(QApplication::activeWindow(), request);
+      return RunBox(WindowOfTheProgram(), request);
     }
     if (WidgetApplication() == nullptr) {
       // No way to show a window: the box goes where a console program's output goes and

@@ -41,6 +41,9 @@ inline constexpr int IDNO = 7;
 
 // Which box the caller asked for: the application's box (owned by the active window) or
 // the platform's plain box without owner, the fallback when the application's box fails.
+// Both open centred on the program's active window: when no window is active (none was given
+// the keyboard yet), on its modal window, else on the first of its windows still shown (its
+// main window); on the screen only when it shows no window.
 enum class BoxKind { Application, Plain };
 
 struct BoxRequest {

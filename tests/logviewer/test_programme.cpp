@@ -1,16 +1,39 @@
 // The built kp9_logviewer, started as the viewer starts it, on a virtual X screen of its own:
-// closing its window, by its "Fermer" button or by the close box, ends the process.
+// closing its window, by its "Fermer" button or by the close box, ends the process; the
+// preview of a search whose result holds a field of 10 MB shows its page with nothing past the
+// margins. Where the test needs to know where a control stands or what a label shows, the test
+// driver is preloaded into the program (tests/support/pilote).
+//
+// With KP_LOGVIEWER_GRAB_DIR set, the preview's screen is kept there (docs/logviewer).
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 
 #include "lv_fixture.h"
 #include "platform/ini/inifile.h"
 #include "tests/support/source_tree.h"
+#include "tests/support/wait.h"
 #include "tests/support/x11_session.h"
 
 namespace {
+
+// An installation with the sample language file and this history.
+void Installe(testing_support::TempInstallation& inst, const std::string& historique) {
+  inst.WriteFile(
+      "langue/kp9_logviewer.xml",
+      testing_support::ReadAll(testing_support::SourcePath(LV_FIXTURES "/kp9_logviewer.xml")));
+  inst.WriteFile("DONNEES/historique.txt", historique);
+}
+
+// Starts the built program with that environment, as the viewer starts it.
+void Demarre(QProcess& programme, const QProcessEnvironment& env) {
+  programme.setProcessEnvironment(env);
+  programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  programme.start(QString::fromStdString(testing_support::BuildPath(LV_PROGRAMME)), {});
+}
 
 // "Fermer" (the last button, at the bottom right) and the close box each end the process.
 TEST(LogViewerProgram, ClosingTheWindowEndsTheProcess) {
@@ -29,14 +52,9 @@ TEST(LogViewerProgram, ClosingTheWindowEndsTheProcess) {
   };
   for (const auto& [nom, ferme] : manieres) {
     testing_support::TempInstallation inst(lvtest::Options());
-    inst.WriteFile(
-        "langue/kp9_logviewer.xml",
-        testing_support::ReadAll(testing_support::SourcePath(LV_FIXTURES "/kp9_logviewer.xml")));
-    inst.WriteFile("DONNEES/historique.txt", lvtest::HistoriqueType());
+    Installe(inst, lvtest::HistoriqueType());
     QProcess programme;
-    programme.setProcessEnvironment(x.ProgramEnvironment());
-    programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    programme.start(QString::fromStdString(testing_support::BuildPath(LV_PROGRAMME)), {});
+    Demarre(programme, x.ProgramEnvironment());
     ASSERT_TRUE(programme.waitForStarted(30000)) << nom;
     // The search window (at least 960 pixels wide).
     const auto fenetre = x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; });
@@ -80,9 +98,7 @@ TEST(LogViewerProgram, DeeplyNestedLanguageFileStillOpensTheWindow) {
   QProcess programme;
   QProcessEnvironment env = x.ProgramEnvironment();
   env.insert("KP9_BOX_LOG", QString::fromStdString(inst.Path("boites.log")));
-  programme.setProcessEnvironment(env);
-  programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  programme.start(QString::fromStdString(testing_support::BuildPath(LV_PROGRAMME)), {});
+  Demarre(programme, env);
   ASSERT_TRUE(programme.waitForStarted(30000));
   // Generous: reading the file is linear, the sanitizer build on a busy machine slow.
   const auto fenetre =
@@ -92,6 +108,146 @@ TEST(LogViewerProgram, DeeplyNestedLanguageFileStillOpensTheWindow) {
     EXPECT_EQ(fenetre->title, "Titre lu");
   }
   EXPECT_EQ(programme.state(), QProcess::Running);
+  programme.kill();
+  programme.waitForFinished(10000);
+#endif
+}
+
+#ifdef KP_HAVE_X11
+// The answer of the program's test driver to a command (empty when it gives none).
+std::string Commande(const std::string& dossier, int& numero, const std::string& texte) {
+  const std::string base = dossier + "/commande-" + std::to_string(++numero);
+  testing_support::WriteAll(base + ".tmp", texte);
+  std::filesystem::rename(base + ".tmp", base);
+  const std::string reponse = dossier + "/reponse-" + std::to_string(numero);
+  if (!testing_support::WaitUntil([&] { return std::filesystem::exists(reponse); },
+                                  std::chrono::milliseconds(60'000)))
+    return {};
+  return testing_support::ReadAll(reponse);
+}
+#endif
+
+// "Rechercher" over a history with a line whose user field holds 10 MB, then "Aperçu": the
+// preview shows the report's first page, its text inside the page's 1 cm margins (the row's
+// cells cut to their columns, no bar drawn across the sheet and past it).
+TEST(LogViewerProgram, ThePreviewOfAFieldOfTenMegabytesStaysInsideThePage) {
+#ifndef KP_HAVE_X11
+  GTEST_SKIP() << "built without the X client library";
+#else
+  testing_support::XSession x;
+  if (!x.Ok()) GTEST_SKIP() << x.Why();
+  using Fenetre = testing_support::XSession::Window;
+  testing_support::TempInstallation inst(lvtest::Options());
+  Installe(inst, lvtest::HistoriqueType() +
+                     lvtest::Ligne("07/03/2024 10:00:00", "Porte ouverte", "V",
+                                   "Durand" + std::string(10 << 20, 'W'), "C", "CAM 9", "Ouverte"));
+  const std::string pilote = inst.Path("pilote");
+  std::filesystem::create_directories(pilote);
+  int numero = 0;
+  QProcessEnvironment env = x.ProgramEnvironment();
+  env.insert("LD_PRELOAD", QString::fromStdString(testing_support::BuildPath(LV_PILOTE)));
+  env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote));
+  env.insert("KP_PILOTE_PROGRAMME", "kp9_logviewer");
+  const QString asan = env.value("ASAN_OPTIONS");
+  env.insert("ASAN_OPTIONS",
+             (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
+  QProcess programme;
+  Demarre(programme, env);
+  ASSERT_TRUE(programme.waitForStarted(30000));
+  const auto fenetre =
+      x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; }, 120000);
+  ASSERT_TRUE(fenetre.has_value()) << "the window never appeared";
+  // A click at the centre of a button, as the mouse gives it.
+  auto clique = [&](const std::string& nom) {
+    int gauche = 0, haut = 0, l = 0, h = 0;
+    const std::string r = Commande(pilote, numero, "place " + nom);
+    ASSERT_EQ(std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h), 4) << nom << r;
+    x.Click(*fenetre, QPoint(gauche + l / 2, haut + h / 2) - fenetre->geometry.topLeft());
+  };
+  ASSERT_NO_FATAL_FAILURE(clique("BtnRecherche"));
+  std::string compte;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        compte = Commande(pilote, numero, "texte LabelNbOccurences");
+        return compte.find(" 7 ") != std::string::npos;
+      },
+      std::chrono::milliseconds(120'000)))
+      << compte;
+  ASSERT_NO_FATAL_FAILURE(clique("BtnApercu"));
+  auto apercu = x.WaitForTitle("Report Preview", 120000);
+  ASSERT_TRUE(apercu.has_value()) << "no preview";
+  // The preview as large as the screen (no window manager maximises it here).
+  x.Configure(*apercu, QRect(0, 0, 1280, 1024));
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        apercu = x.Refresh(apercu->id);
+        return apercu && apercu->geometry == QRect(0, 0, 1280, 1024);
+      },
+      std::chrono::milliseconds(30'000)));
+
+  // The sheet, once the preview is laid out anew at that size: the widest run of white on a
+  // line of the preview, its top where the background above it ends, its bottom (on the
+  // screen) where the white ends below that line; its margins are 1 cm of its 21 cm width.
+  QImage ecran;
+  int gauche = 0, droite = 0, haut = 0, bas = 0;
+  const bool page = testing_support::WaitUntil(
+      [&] {
+        ecran = x.Grab().convertToFormat(QImage::Format_RGB32);
+        const int y = 400;
+        int debut = -1;
+        gauche = droite = 0;
+        for (int px = 0; px <= ecran.width(); ++px) {
+          const bool blanc = px < ecran.width() && (ecran.pixel(px, y) & 0xFFFFFF) == 0xFFFFFF;
+          if (blanc && debut < 0) debut = px;
+          if (!blanc && debut >= 0) {
+            if (px - debut > droite - gauche) gauche = debut, droite = px;
+            debut = -1;
+          }
+        }
+        // The whole width of the sheet, the preview's background on both sides (past its
+        // shadow on the right).
+        if (droite - gauche < 500 || gauche < 3 || droite + 20 >= ecran.width() ||
+            ecran.pixel(gauche - 3, y) != ecran.pixel(droite + 20, y))
+          return false;
+        // Its top: where the background above it gives way to white.
+        const QRgb fond = ecran.pixel(gauche - 3, y);
+        for (haut = 1; haut < y; ++haut)
+          if (ecran.pixel(gauche + 2, haut - 1) == fond &&
+              (ecran.pixel(gauche + 2, haut) & 0xFFFFFF) == 0xFFFFFF)
+            break;
+        bas = y;
+        while (bas + 1 < ecran.height() &&
+               (ecran.pixel(gauche + 2, bas + 1) & 0xFFFFFF) == 0xFFFFFF)
+          ++bas;
+        // Drawn: the heading's ink on the sheet.
+        for (int py = haut; py < haut + 60; ++py)
+          for (int px = gauche; px < droite; ++px)
+            if (qGray(ecran.pixel(px, py)) < 128) return true;
+        return false;
+      },
+      std::chrono::milliseconds(120'000));
+  if (const char* d = std::getenv("KP_LOGVIEWER_GRAB_DIR")) {
+    ecran.save(QString(d) + "/apercu_champ_10_mo.png");
+  }
+  ASSERT_TRUE(page) << "no sheet with its heading in the preview";
+  const int marge = (droite - gauche) / 21;
+  // Drawn pixels: any that is not the sheet's white (the text's, grey or black).
+  auto encre = [&](const QRect& zone) {
+    int n = 0;
+    const QRect r = zone.intersected(ecran.rect());
+    for (int py = r.top(); py <= r.bottom(); ++py)
+      for (int px = r.left(); px <= r.right(); ++px)
+        n += (ecran.pixel(px, py) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  EXPECT_EQ(encre(QRect(gauche + 1, haut + 1, droite - gauche - 2, marge - 2)), 0)
+      << "drawn in the top margin";
+  EXPECT_EQ(encre(QRect(gauche + 1, haut + 1, marge - 2, bas - haut)), 0)
+      << "drawn in the left margin";
+  EXPECT_EQ(encre(QRect(droite - marge + 1, haut + 1, marge - 2, bas - haut)), 0)
+      << "drawn in the right margin";
+  // The report's text inside them.
+  EXPECT_GT(encre(QRect(gauche + marge, haut + marge, droite - gauche - 2 * marge, bas - haut)), 0);
   programme.kill();
   programme.waitForFinished(10000);
 #endif

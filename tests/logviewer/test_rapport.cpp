@@ -160,6 +160,10 @@ TEST(RapportAjusteTexte, ShortensFromTheEndToTheWidth) {
   EXPECT_LE(m.horizontalAdvance(QString::fromStdString(coupe)), 300);
   EXPECT_GT(m.horizontalAdvance(QString::fromStdString(coupe + "W")), 300);
   EXPECT_EQ(logviewer::AjusteTexte(m, parCm, long_, 0), long_);
+  // A text of 10 MB (wider than the font metrics can count): cut the same way.
+  const std::string enorme = logviewer::AjusteTexte(m, parCm, std::string(10 << 20, 'W'), 3);
+  EXPECT_EQ(enorme.size(), coupe.size());
+  EXPECT_TRUE(enorme == coupe);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -341,4 +345,52 @@ TEST_F(LogViewerTest, PreviewButtonShowsTheReportInQtsPreview) {
   f->BtnApercuClick();
   EXPECT_EQ(titre, "Report Preview");
   EXPECT_GE(pages, 3);  // 74 + 77 + 49 rows on A4; more sheets on a shorter paper
+}
+
+// A history line whose user field holds 10 MB, that user the search's criterion: every text
+// of the page, the criterion's value (written from its tab to the page's edge) and the row's
+// cells, stays inside the page's printable rectangle (no ink in the margins). The speed of
+// such a page is measured by the report benchmark.
+TEST_F(LogViewerTest, AFieldOfTenMegabytesStaysInsideThePage) {
+  const std::string enorme(10 << 20, 'W');
+  Historique(lvtest::HistoriqueType() + lvtest::Ligne("07/03/2024 10:00:00", "Porte ouverte", "V",
+                                                      "Durand" + enorme, "C", "CAM 9", "Ouverte"));
+  TFormRequeteur* f = Fenetre();
+  Choisit(f->cbUtilisateur, "Durand" + enorme);
+  f->Recherche();
+  ASSERT_EQ(f->NbResultats(), 1);
+  QImage image(827, 1169, QImage::Format_RGB32);  // A4 at 100 dots an inch
+  image.setDotsPerMeterX(3937);
+  image.setDotsPerMeterY(3937);
+  image.fill(Qt::white);
+  const double parCm = 100 / 2.54;
+  const QRect marges = QRectF(parCm, parCm, 827 - 2 * parCm, 1169 - 2 * parCm).toAlignedRect();
+  {
+    QPainter p(&image);
+    logviewer::TSortiePeintre sortie(p, nullptr, marges, parCm);
+    EXPECT_EQ(f->ImprimeRapport(sortie, kMoment), 1);
+  }
+  // Drawn pixels: any that is not the sheet's white.
+  auto encre = [&](const QRect& zone) {
+    int n = 0;
+    for (int y = zone.top(); y <= zone.bottom(); ++y)
+      for (int x = zone.left(); x <= zone.right(); ++x)
+        n += (image.pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+    return n;
+  };
+  const QRect feuille = image.rect();
+  EXPECT_EQ(encre(QRect(0, 0, feuille.width(), marges.top())), 0) << "drawn in the top margin";
+  EXPECT_EQ(encre(QRect(marges.right() + 1, 0, feuille.right() - marges.right(), feuille.height())),
+            0)
+      << "drawn in the right margin";
+  EXPECT_EQ(encre(QRect(0, 0, marges.left(), feuille.height())), 0) << "drawn in the left margin";
+  // The row is the last line with ink: a line of the page's text, each of its five cells
+  // drawn from its tab.
+  int bas = marges.bottom();
+  while (bas > marges.top() && encre(QRect(marges.left(), bas, marges.width(), 1)) == 0) --bas;
+  EXPECT_LT(bas, marges.top() + 12 * 14) << "the row is more than a line of text";
+  for (const double tab : {1.0, 4.0, 8.0, 11.0, 15.0}) {
+    const int x = marges.left() + static_cast<int>(tab * parCm);
+    EXPECT_GT(encre(QRect(x, bas - 10, static_cast<int>(parCm / 2), 11)), 0) << "cell at " << tab;
+  }
 }

@@ -1,6 +1,6 @@
 // The built LecteurKP9 on a virtual X screen of its own, used as its user would: a film chosen
-// with "Selectionner" in the program's open dialog, the measure windows over the playing
-// film, clips cut with "Debut", "Fin" and "Extraire" into files typed in the save dialog,
+// with "Selectionner" in the program's open dialog (in French), the measure windows over the
+// playing film, clips cut with "Debut", "Fin" and "Extraire" into files typed in the save dialog,
 // full screen and back, the speed changed while the film plays, AVI exports, the window on a
 // narrow screen. Where a test reads what the window shows (a title, where a control stands,
 // a box's text), the test driver is preloaded into the program (tests/support/pilote); it
@@ -16,6 +16,7 @@
 
 #include "platform/text/cp1252.h"
 #include "tests/player/player_fixture.h"
+#include "tests/support/dialogue_fichiers_fr.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/x11_session.h"
 
@@ -139,7 +140,7 @@ class ProgrammeEcran : public ::testing::Test {
   // "Extraire", then the clip's path typed in the save dialog.
   void Extrait(const std::string& clip) {
     x_.Click(*principale_, Bloc(662 + 40, 71 + 15));
-    const auto dialogue = Nouvelle("Save As");  // the save dialog's own title
+    const auto dialogue = Nouvelle("Enregistrer sous");  // the save dialog's own title
     ASSERT_TRUE(dialogue.has_value()) << "no save dialog";
     ASSERT_TRUE(x_.WaitForFocus(*dialogue));
     x_.Type(*dialogue, clip);
@@ -495,7 +496,7 @@ TEST_F(Programme, AviExportsOfADamagedHeaderAndOfAFilmWithBPictures) {
   auto exporte = [&](const std::string& film, const std::string& avi) {
     Selectionne(dossier_.Path(film));
     ASSERT_TRUE(Clique("BoutonAvi"));
-    const auto dialogue = Nouvelle("Save As");
+    const auto dialogue = Nouvelle("Enregistrer sous");
     ASSERT_TRUE(dialogue.has_value()) << "no save dialog";
     ASSERT_TRUE(x_.WaitForFocus(*dialogue));
     x_.Type(*dialogue, dossier_.Path(avi));
@@ -527,6 +528,35 @@ TEST_F(Programme, AviExportsOfADamagedHeaderAndOfAFilmWithBPictures) {
                               (static_cast<std::uint8_t>(avi[idx + 5]) << 8) |
                               (static_cast<std::uint8_t>(avi[idx + 6]) << 16);
   EXPECT_EQ(index / 16, 149u) << "pictures in the AVI";
+}
+
+// "Selectionner" opens "Choix d'une séquence vidéo" in French, whatever the machine's
+// language: its captions and buttons, and its list of the program's folder (a folder is a
+// "Dossier", a film's size and date are written the French way).
+TEST_F(Programme, TheFilmDialogSpeaksFrench) {
+  dossier_.WriteFile("film.mp4", std::string(5000, 'f'));
+  Lance(-1, true);
+  x_.Click(*principale_, Pied(180, 25));
+  const auto dialogue = Nouvelle(plat::text::Cp1252ToUtf8("Choix d'une s\xE9quence vid\xE9o"));
+  ASSERT_TRUE(dialogue.has_value()) << "no open dialog";
+  std::string lignes;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        lignes = Commande("lignes treeView");
+        return lignes.find("DONNEES|") != std::string::npos &&
+               lignes.find("film.mp4|") != std::string::npos;
+      },
+      std::chrono::milliseconds(60'000)))
+      << lignes;
+  testing_support::VerifieDialogueFichiersFr(Commande("textes"), lignes, dossier_.Path("DONNEES"),
+                                             "film.mp4", 5000, "");
+  EXPECT_EQ(Commande("boutons buttonBox"), "ok\nOuvrir\nAnnuler");
+  if (const char* d = std::getenv("KP_PLAYER_GRAB_DIR")) {
+    if (const auto w = x_.Refresh(dialogue->id))
+      x_.Grab().copy(w->geometry).save(QString(d) + "/choix-film.png");
+  }
+  Commande("ferme QFileDialog");
+  EXPECT_TRUE(Disparue(*dialogue));
 }
 
 // On a screen 796 pixels wide: the window takes it, every control of the bottom panel stands

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -16,6 +15,7 @@
 #include <cstring>
 
 #include "platform/datetime/datetime.h"
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -39,8 +39,7 @@ namespace {
 
 // The film chooser ("MJPEG|*.mjp"): the chosen path, empty when cancelled.
 std::string ChoixFilmComparaison(QWidget* parent) {
-  const QString f = QFileDialog::getOpenFileName(parent, "Ouvrir", QString(), "MJPEG (*.mjp)",
-                                                 nullptr, QFileDialog::DontUseNativeDialog);
+  const QString f = plat::dialogs::OpenFileName(parent, "Ouvrir", QString(), "MJPEG (*.mjp)");
   return plat::text::FromQString(f);
 }
 

@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <filesystem>
 
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
@@ -32,11 +33,11 @@
 #include "settings/common/records/till.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
+#include "viewer/app/recherche_outils.h"
 #include "viewer/app/session.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
-#include "viewer/app/recherche_outils.h"
 
 namespace dlg = plat::dialogs;
 using plat::text::Format;
@@ -125,6 +126,7 @@ std::string ChoixFichierExport(QWidget* parent, const std::string& filtre, const
   d.setNameFilter(Q(barre == std::string::npos ? filtre : filtre.substr(0, barre)));
   d.setOption(QFileDialog::DontConfirmOverwrite);
   d.selectFile(Q(nom));
+  plat::dialogs::SpeakProgramLanguage(d);
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return std::string();
   return FromQString(d.selectedFiles().first());
 }

@@ -388,7 +388,11 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
   // Layout choice and automatic filling: the mosaic module adds its layout buttons here.
   PanelMosaiques = NouveauPanneauDeroulant(ColonneGauche, "PanelMosaiques", "Mosa\xEFques", 140);
   {
+    // The captions keep the room they need: narrow margins, and the two rows of layout
+    // buttons share the panel's width instead of asking more than it has.
     auto* grille = new QGridLayout(PanelMosaiques);
+    grille->setContentsMargins(4, 4, 4, 4);
+    grille->setHorizontalSpacing(4);
     grille->setVerticalSpacing(2);
     FlagAutoRemplissage =
         NouvelleCase(PanelMosaiques, "FlagAutoRemplissage", "auto-s\xE9lection depuis");
@@ -413,7 +417,9 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
     for (int code = 0; code < kNbCodesMosaique; ++code) {
       auto* b = new QPushButton(QString::fromLatin1(kLibelles[code]), PanelMosaiques);
       b->setObjectName(NomBoutonMosaique(code));
-      b->setFixedSize(30, 20);
+      b->setFixedHeight(20);
+      b->setMinimumWidth(24);
+      b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
       b->setFocusPolicy(Qt::NoFocus);
       const bool deuxEcrans = code == 12 || code == 13;
       connect(b, &QPushButton::clicked, this,

@@ -8,6 +8,7 @@
 #include "platform/dialogs/qt_language.h"
 #include "viewer/app/application_viewer.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/live/messages_codec.h"
 
 int main(int argc, char** argv) {
   // Picture-sized blocks (decoded pictures, codec frames and their chroma planes, the codec's
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     if (!ligne.empty()) ligne += ' ';
     ligne += argv[i];
   }
+  // The codec libraries' messages go to the decoding and playback logs (DEBUG), never to
+  // the terminal.
+  InstalleJournalCodec();
   InstalleViewer();
   return WinMainViewer(ligne);
 }

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "logviewer/rapport.h"
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
@@ -34,8 +35,8 @@
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/controls/qs_bouton.h"
-#include "settings/common/look.h"
 #include "settings/common/folders.h"
+#include "settings/common/look.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/till.h"
@@ -43,9 +44,9 @@
 #include "viewer/app/creation_avi.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
-#include "viewer/app/registres_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
@@ -285,6 +286,7 @@ int ChoixImpression(QWidget* owner, std::string& pdf) {
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setNameFilter("PDF (*.pdf)");
     d.setDefaultSuffix("pdf");
+    plat::dialogs::SpeakProgramLanguage(d);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return 0;
     pdf = FromQString(d.selectedFiles().first());
   }

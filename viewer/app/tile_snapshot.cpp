@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/datetime/datetime.h"
+#include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -53,7 +54,7 @@ TDialoguesPhoto DialoguesPhoto() {
             dialogue.setAcceptMode(QFileDialog::AcceptSave);
             dialogue.setNameFilter(QStringLiteral("Images (*.jpg)"));
             dialogue.setDefaultSuffix(QStringLiteral("jpg"));
-            dialogue.setOption(QFileDialog::DontUseNativeDialog);
+            dlg::SpeakProgramLanguage(dialogue);
             dialogue.setDirectory(ToQString(plat::paths::Local(dossier)));
             dialogue.selectFile(ToQString(nom));
             if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())

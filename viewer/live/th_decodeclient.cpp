@@ -18,6 +18,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/delestage.h"
+#include "viewer/live/messages_codec.h"
 #include "viewer/live/picture_cutting.h"
 #include "viewer/live/picture_size.h"
 #include "viewer/live/th_transportclient.h"
@@ -345,6 +346,9 @@ void TH_DecodeClient::FermeSlot() {
     Log("Exception Termine decodage");
   }
   codecOuvert_ = -1;
+  // A decoder opened afresh knows no parameter sets: decoding starts again at a key picture
+  // (the pictures that follow one would reach the new decoder without them).
+  cleTrouvee_ = false;
   VerrouPortee verrou(voie_);
   if (verrou.Tenu()) Voies[voie_].DecodeurDirectOuvert = 0;
 }
@@ -380,6 +384,7 @@ void TH_DecodeClient::RetirePublication() {
 void TH_DecodeClient::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbVoies) return;
+  JournalCodecDuThread(TJournalCodec::Decodage, voie_);
   while (!Terminated()) {
     env_ = modules_.Environnement();
     if (env_.DemarrageTermine || ArretDemande()) break;
@@ -493,6 +498,11 @@ bool TH_DecodeClient::Passe() {
   {
     VerrouPortee verrou(voie_);
     if (!verrou.Tenu()) return true;
+    // A connection made since the look above: its bytes wait for the next pass, which purges
+    // what is left of the previous stream and opens the decoder afresh before it takes them
+    // (taken now, they would be purged with the leftovers: the new stream's parameter sets
+    // among them).
+    if (v.NouvelleConnexion) return true;
     donneesPasse_ = false;
     if (TH_TransportClient* t = ThTransport[voie_]) {
       std::int32_t recu = t->RemplissageReception;

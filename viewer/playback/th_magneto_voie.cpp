@@ -20,6 +20,7 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
 #include "viewer/core/sous_verrou.h"
+#include "viewer/live/messages_codec.h"
 #include "viewer/playback/block_fetcher.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/lecture_directx.h"
@@ -348,6 +349,7 @@ void ThMagnetoVoie::DesactiveGrapheSiActive(const EnvironnementMagnetoVoie& env)
 void ThMagnetoVoie::Execute() {
   if (Attend(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbTuilesMax) return;
+  JournalCodecDuThread(TJournalCodec::Lecture, voie_);
   SousVerrou(voie_, [](TVoie& v) { v.PositionMinute = 0; });
   while (!Terminated()) {
     EnvironnementMagnetoVoie env = Environnement();

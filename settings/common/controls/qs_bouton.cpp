@@ -275,15 +275,27 @@ void TQSBouton::SetImageLeft(int value) {
   StyleChanged();
 }
 
+void TQSBouton::NormalColours() {
+  currentColorFrom_ = colorFrom_;
+  currentColorTo_ = colorTo_;
+  currentFont_ = font_;
+}
+
 void TQSBouton::SetEnabled(bool value) {
-  enabled_ = value;
+  settingEnabled_ = true;
   QWidget::setEnabled(value);
-  if (value) {
-    currentColorFrom_ = colorFrom_;
-    currentColorTo_ = colorTo_;
-    currentFont_ = font_;
-  }
+  settingEnabled_ = false;
+  if (value) NormalColours();
   StyleChanged();
+}
+
+void TQSBouton::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // QWidget::setEnabled on the button itself: the same as SetEnabled.
+  if (event->type() == QEvent::EnabledChange && !settingEnabled_) {
+    if (Enabled()) NormalColours();
+    StyleChanged();
+  }
 }
 
 std::string TQSBouton::Hint() const {
@@ -361,11 +373,16 @@ void TQSBouton::DoVertical(QPainter& canvas) {
   const int d = pressDepth_;
   canvas.setRenderHint(QPainter::Antialiasing, false);
 
-  if (!enabled_) {
+  const bool enabled = Enabled();
+  if (!enabled) {
     currentColorFrom_ = disabledColorFrom_;
     currentColorTo_ = disabledColorTo_;
     currentFont_ = disabledFont_;
+  } else if (disabledPainted_) {
+    // Enabled again while its parent was disabled (Qt sends no change then).
+    NormalColours();
   }
+  disabledPainted_ = !enabled;
   const TQSBoutonGeometry g =
       QSBoutonGeometry(W, H, d, ColorToQColor(currentColorFrom_), ColorToQColor(currentColorTo_));
 
@@ -471,7 +488,7 @@ void TQSBouton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TQSBouton::enterEvent(QEnterEvent*) {
-  if (enabled_) {
+  if (Enabled()) {
     currentColorFrom_ = overColorFrom_;
     currentColorTo_ = overColorTo_;
     currentFont_ = overFont_;
@@ -480,10 +497,6 @@ void TQSBouton::enterEvent(QEnterEvent*) {
 }
 
 void TQSBouton::leaveEvent(QEvent*) {
-  if (enabled_) {
-    currentColorFrom_ = colorFrom_;
-    currentColorTo_ = colorTo_;
-    currentFont_ = font_;
-  }
+  if (Enabled()) NormalColours();
   StyleChanged();
 }

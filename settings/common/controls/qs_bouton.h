@@ -140,9 +140,11 @@ TQSBoutonCaptionPlaces QSBoutonCaptionPlaces(int width, int height, int tw, int 
 // The gradient button: a vertical colour gradient with rounded borders, an optional
 // picture and a centred caption (code page 1252), with its own colours and font while the
 // pointer is over it and while it is disabled. Every setter repaints the button at once.
-// Size 65 x 65 at construction. Use SetEnabled (not QWidget::setEnabled) to enable or
-// disable it: the button keeps its own Enabled flag, which decides the disabled look, and
-// the Qt state follows it (a disabled widget receives no mouse events, hence no clicks).
+// Size 65 x 65 at construction. The button's own Enabled flag decides the disabled look
+// (the disabled colours and font, no light when the pointer enters) and is the Qt state set
+// on the button itself, by SetEnabled or by QWidget::setEnabled alike (a disabled widget
+// receives no mouse events, hence no clicks). A button whose parent alone is disabled keeps
+// its normal look, as the platform's graphic controls do (the skin editor's samples).
 class TQSBouton : public QWidget {
  public:
   explicit TQSBouton(QWidget* parent = nullptr);
@@ -206,7 +208,7 @@ class TQSBouton : public QWidget {
   void SetImageLeft(int value);
 
   // Enabling back returns the painted colours and font to the normal ones.
-  bool Enabled() const { return enabled_; }
+  bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
   void SetEnabled(bool value);
 
   // Hint (tool tip), code page 1252.
@@ -233,9 +235,11 @@ class TQSBouton : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void StyleChanged();  // repaint at once
+  void NormalColours();  // the painted pair and font back to the normal ones
   void MouseDown(QMouseEvent* event, bool doubleClick);
 
   TQSFont font_;
@@ -258,7 +262,8 @@ class TQSBouton : public QWidget {
   std::string about_ = "version 1.2 By QSB";
   int imageTop_ = 0;
   int imageLeft_ = 0;
-  bool enabled_ = true;
+  bool disabledPainted_ = false;  // the last paint took the disabled colours
+  bool settingEnabled_ = false;   // inside SetEnabled, which repaints once itself
   TColor textShadowColor_ = 0xFFFFFF;
   TColor borderColor_ = 0x666666;
   TBevelStyle textShadowStyle_ = bsLowered;

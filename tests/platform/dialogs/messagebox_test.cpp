@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -269,6 +270,48 @@ TEST_F(QtBox, ApplicationBoxIsOwnedByTheActiveWindowAndThePlainBoxByNone) {
   });
   EXPECT_EQ(PlainMessageBox("a", "b", MB_OK), IDOK);
   EXPECT_EQ(owner, nullptr);
+}
+
+// Both kinds of box open centred on the program's active window; with none active (no window
+// manager gave one the keyboard yet), on the first of its windows still shown, not on the
+// screen's centre.
+TEST_F(QtBox, BoxesOpenCentredOnTheProgramsWindow) {
+  QWidget principale;
+  principale.setGeometry(40, 30, 420, 300);
+  principale.show();
+  QWidget seconde;
+  seconde.setGeometry(300, 260, 360, 240);
+  seconde.show();
+  QWidget outil(nullptr, Qt::Tool);  // a tool window is no window boxes open on
+  outil.setGeometry(0, 0, 100, 100);
+  outil.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&seconde));
+  struct Cas {
+    const char* nom;
+    QWidget* active;
+    QWidget* attendue;
+  };
+  for (const Cas& c :
+       {Cas{"none active", nullptr, &principale}, Cas{"the second active", &seconde, &seconde}}) {
+    for (BoxKind kind : {BoxKind::Application, BoxKind::Plain}) {
+      SCOPED_TRACE(std::string(c.nom) + (kind == BoxKind::Plain ? ", plain box" : ""));
+      QApplication::setActiveWindow(c.active);
+      ASSERT_EQ(QApplication::activeWindow(), c.active);
+      QRect place;
+      OnModalBox([&](QMessageBox* box) {
+        place = box->frameGeometry();
+        box->button(QMessageBox::Ok)->click();
+      });
+      const int code = kind == BoxKind::Plain ? PlainMessageBox("Texte", "Titre", MB_OK)
+                                              : ApplicationMessageBox("Texte", "Titre", MB_OK);
+      EXPECT_EQ(code, IDOK);
+      ASSERT_FALSE(place.isEmpty());
+      const QPoint ecart = place.center() - c.attendue->frameGeometry().center();
+      EXPECT_LE(ecart.manhattanLength(), 2) << "box at " << place.x() << "," << place.y() << " "
+                                            << place.width() << "x" << place.height();
+    }
+  }
+  QApplication::setActiveWindow(nullptr);
 }
 
 }  // namespace

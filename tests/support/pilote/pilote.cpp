@@ -40,6 +40,14 @@
 //                              stand outside its rectangle where no scroll bar can bring them
 //                              in (not inside a scroll area within NOM), one "class name
 //                              x y w h" a line after "ok"
+//   coupe NOM                  the visible labels, check boxes, radio buttons and push buttons
+//                              inside the visible widget named NOM (itself included) whose
+//                              text does not fit the room their style gives it: after "ok",
+//                              one "class name|text|what shows" a line, what shows being the
+//                              text elided to that room (a text that fits shows whole)
+//   boutons NOM                the captions of the visible push buttons inside the visible
+//                              widget named NOM, pictures or not (a dialog's button box), one
+//                              a line after "ok", "&" marks left out
 //   clic-ecran X Y             a left click at that screen point, on the widget there, as the
 //                              mouse gives it; runs after the reply ("ok NOM" with the
 //                              widget's object name / "erreur ...")
@@ -54,7 +62,9 @@
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
-// answer and listed in the folder's "boites" file, so that a box never blocks the program.
+// answer and listed in the folder's "boites" file, so that a box never blocks the program;
+// with KP_PILOTE_BOITES_OUVERTES set to 1 they stay on the screen for the test to look at
+// (and close).
 // The driver stays idle unless KP_PILOTE_DOSSIER names the folder and the running program's
 // file name is KP_PILOTE_PROGRAMME (the programs it starts inherit the preload).
 #include <QAbstractButton>
@@ -80,10 +90,12 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -316,6 +328,64 @@ QByteArray Hors(const QStringList& mots) {
     r += "\n" + QByteArray(w->metaObject()->className()) + " " + w->objectName().toUtf8() + " " +
          QByteArray::number(place.x()) + " " + QByteArray::number(place.y()) + " " +
          QByteArray::number(place.width()) + " " + QByteArray::number(place.height());
+  }
+  return r;
+}
+
+// The room a control's text is drawn in, by its style; -1 for a control without a text.
+int PlaceDuTexte(QWidget* w, QString& texte) {
+  if (auto* l = qobject_cast<QLabel*>(w)) {
+    if (l->textFormat() == Qt::RichText || l->wordWrap() || !l->pixmap().isNull()) return -1;
+    texte = l->text();
+    return l->contentsRect().width() - 2 * std::max(l->margin(), 0) - std::max(l->indent(), 0);
+  }
+  auto* b = qobject_cast<QAbstractButton*>(w);
+  if (b == nullptr) return -1;
+  texte = b->text();
+  texte.remove('&');
+  QStyleOptionButton option;
+  option.initFrom(b);
+  option.text = b->text();
+  option.icon = b->icon();
+  option.iconSize = b->iconSize();
+  QStyle::SubElement element = QStyle::SE_PushButtonContents;
+  if (qobject_cast<QCheckBox*>(b) != nullptr) element = QStyle::SE_CheckBoxContents;
+  if (qobject_cast<QRadioButton*>(b) != nullptr) element = QStyle::SE_RadioButtonContents;
+  if (qobject_cast<QPushButton*>(b) == nullptr && element == QStyle::SE_PushButtonContents)
+    return -1;
+  int place = b->style()->subElementRect(element, &option, b).width();
+  if (element == QStyle::SE_PushButtonContents && !b->icon().isNull())
+    place -= b->iconSize().width() + 4;
+  return place;
+}
+
+QByteArray Coupe(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* cadre = WidgetVisible(mots[1]);
+  if (cadre == nullptr) return "erreur widget introuvable";
+  QList<QWidget*> controles = cadre->findChildren<QWidget*>();
+  controles.prepend(cadre);
+  QByteArray r = "ok";
+  for (QWidget* w : controles) {
+    if (!w->isVisible() || w->width() <= 0) continue;
+    QString texte;
+    const int place = PlaceDuTexte(w, texte);
+    if (place < 0 || texte.isEmpty()) continue;
+    const QString montre = w->fontMetrics().elidedText(texte, Qt::ElideRight, place);
+    if (montre == texte) continue;
+    r += "\n" + QByteArray(w->metaObject()->className()) + " " + w->objectName().toUtf8() + "|" +
+         texte.toUtf8() + "|" + montre.toUtf8();
+  }
+  return r;
+}
+
+QByteArray Boutons(const QStringList& mots) {
+  if (mots.size() != 2) return "erreur arguments";
+  QWidget* cadre = WidgetVisible(mots[1]);
+  if (cadre == nullptr) return "erreur widget introuvable";
+  QByteArray r = "ok";
+  for (QPushButton* b : cadre->findChildren<QPushButton*>()) {
+    if (b->isVisible()) r += "\n" + b->text().remove('&').toUtf8();
   }
   return r;
 }
@@ -554,6 +624,8 @@ void Tick() {
     if (mots[0] == "defile") reponse = Defile(mots);
     if (mots[0] == "clic-ecran") reponse = ClicEcran(mots);
     if (mots[0] == "hors") reponse = Hors(mots);
+    if (mots[0] == "coupe") reponse = Coupe(mots);
+    if (mots[0] == "boutons") reponse = Boutons(mots);
     if (mots[0].startsWith("joystick-")) reponse = JoystickCommande(mots);
   }
   EcritAtomique(Dossier + "/reponse-" + QString::number(Prochaine), reponse);
@@ -573,6 +645,7 @@ void Demarre() {
         QObject::connect(minuterie, &QTimer::timeout, Tick);
         minuterie->start(50);
         // A timer of its own: a box opened by a command runs its loop inside that command.
+        if (qEnvironmentVariable("KP_PILOTE_BOITES_OUVERTES") == QLatin1String("1")) return;
         auto* boites = new QTimer(QCoreApplication::instance());
         QObject::connect(boites, &QTimer::timeout, FermeBoites);
         boites->start(100);

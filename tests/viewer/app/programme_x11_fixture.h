@@ -73,6 +73,24 @@ inline std::string Utf8(const std::string& cp1252) {
   return u;
 }
 
+// The live request's camera name ("XNC" requests: "...;NAME;...").
+inline std::string CameraDemandee(const std::string& requete) {
+  const std::size_t a = requete.find(';') + 1;
+  return requete.substr(a, requete.find(';', a) - a);
+}
+
+// Sends a camera's stream of two seconds once at about its own pace (in 50 parts, 40 ms
+// apart); false once the connection stops or fails.
+inline bool EnvoieAuRythme(peers::RecorderConnection& c, const std::string& flux) {
+  const std::size_t part = flux.size() / 50 + 1;
+  for (std::size_t i = 0; i < flux.size(); i += part) {
+    if (!c.Send(flux.substr(i, part))) return false;
+    c.Pause(40);
+    if (c.Stopping()) return false;
+  }
+  return true;
+}
+
 // A camera of the installation's records: id, name, codec, storage root, sound.
 struct CameraTest {
   std::int32_t id;
@@ -146,11 +164,15 @@ class ProgrammeViewer : public ::testing::Test {
     ::chmod(inst_.Path("Derevevuzed").c_str(), 0755);
   }
 
-  // Starts the viewer (programme_) with its one command-line argument, the driver preloaded. Its
-  // message boxes are written to "boites.log" unless montrees: then they show, and the driver
-  // closes each with its default answer (its captions in the driver's "boutons" file).
+  // Starts the built viewer with its command line (one argument, as the program joins its
+  // arguments with blanks), the driver preloaded. Its message boxes are written to "boites.log"
+  // unless montrees: then they show, and the driver closes each with its default answer (its
+  // captions in the driver's "boutons" file) unless environnement_ asks it to leave them
+  // (KP_PILOTE_BOITES_OUVERTES). Its standard error stream goes into fichierErreurs_ when one is
+  // named, else with its output to the test's.
   void Lance(const QString& mode = "DIRECT", bool boitesMontrees = false) {
     QProcessEnvironment env = screen_.ProgramEnvironment();
+    for (const QString& nom : environnement_.keys()) env.insert(nom, environnement_.value(nom));
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
     if (!boitesMontrees) env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
     env.insert("SDL_AUDIODRIVER", "dummy");
@@ -162,7 +184,10 @@ class ProgrammeViewer : public ::testing::Test {
                (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
     viewer_.setProcessEnvironment(env);
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
-    viewer_.setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer_.setProcessChannelMode(fichierErreurs_.empty() ? QProcess::ForwardedChannels
+                                                          : QProcess::ForwardedOutputChannel);
+    if (!fichierErreurs_.empty())
+      viewer_.setStandardErrorFile(QString::fromStdString(fichierErreurs_));
     viewer_.start(programme_, {mode});
     ASSERT_TRUE(viewer_.waitForStarted(30000));
   }
@@ -348,6 +373,8 @@ class ProgrammeViewer : public ::testing::Test {
   int numero_ = 0;
   QProcess viewer_;
   QString programme_ = KP_REDIRORURAZUR;  // the built viewer, or an installation's copy of it
+  QProcessEnvironment environnement_;
+  std::string fichierErreurs_;
 };
 
 }  // namespace programme_x11

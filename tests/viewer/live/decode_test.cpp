@@ -115,6 +115,7 @@ struct Faux {
   std::atomic<int> resultat264{TOVH264_ECHEC};
   std::atomic<int> consomme264{5};
   std::atomic<int> cleRef{0};  // ChercheImageRef on the whole buffer
+  std::atomic<bool> retiensInitMp4{false};  // the MPEG-4 opening waits while set
 };
 Faux faux;
 std::int32_t FInit264(std::int32_t) {
@@ -140,7 +141,11 @@ std::int32_t FDecode264(std::int32_t, const std::uint8_t*, std::int32_t n, std::
   return faux.resultat264;
 }
 std::int32_t FInitMp4(std::int32_t) {
-  return ++faux.initMp4, 0;
+  ++faux.initMp4;
+  const auto fin = Horloge::now() + std::chrono::seconds(60);
+  while (faux.retiensInitMp4 && Horloge::now() < fin)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 0;
 }
 std::int32_t FTermineMp4(std::int32_t) {
   return ++faux.termineMp4, 0;
@@ -705,6 +710,58 @@ TEST_F(Decodage, NewConnectionPurgesAndReopensSlot) {
   EXPECT_TRUE(Attend([] { return faux.ferme264 == 1 && faux.init264 == 2; }));
   EXPECT_EQ(SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleConnexion; }), 0);
   EXPECT_NE(Journal().find("BUFFER \xE0 PRUGER :5000!"), std::string::npos);
+}
+
+// A new connection made while a pass is under way (here while it opens a decoder): its first
+// bytes, the new stream's parameter sets and key picture, wait for the next pass, which
+// purges only what was left of the previous stream; taken at once, they were purged with it.
+TEST_F(Decodage, ANewConnectionsFirstBytesAreNotPurgedWithThePreviousStream) {
+  faux.cleRef = -1;  // no key picture: the bytes stay in the work buffer
+  Demarre(kVoie, kCodecH264, DecodeursFaux());
+  ASSERT_TRUE(Alimente(Octets(5000, 0x55)));
+  ASSERT_TRUE(Attend([] { return faux.init264 == 1; }));
+  // The camera's codec changes: the pass opens a decoder of the new kind, held open here.
+  faux.retiensInitMp4 = true;
+  SousVerrou(kVoie, [](TVoie& v) { return v.CodecDirect = kCodecMpeg4; });
+  ASSERT_TRUE(Attend([] { return faux.initMp4 == 1; }));
+  // Meanwhile the transport connects to the new camera and receives its first bytes.
+  TH_TransportClient* t = ThTransport[kVoie];
+  SousVerrou(kVoie, [&](TVoie& v) {
+    v.NouvelleConnexion = 1;
+    std::memset(t->TamponReception, 0x66, 3000);
+    t->RemplissageReception = 3000;
+    return 0;
+  });
+  faux.retiensInitMp4 = false;
+  EXPECT_TRUE(Attend([&] { return Reception() == 0 && faux.initMp4 == 2; })) << Etat();
+  EXPECT_EQ(SousVerrou(kVoie, [](TVoie& v) { return v.NouvelleConnexion; }), 0);
+  EXPECT_NE(Journal().find("BUFFER \xE0 PRUGER :5000!"), std::string::npos) << Journal();
+  EXPECT_EQ(Journal().find("BUFFER \xE0 PRUGER :8000!"), std::string::npos) << Journal();
+}
+
+// A decoder opened afresh for a new connection decodes nothing before a key picture: a new
+// stream that begins with predicted pictures is not handed to it (they need parameter sets
+// and a reference it does not have).
+TEST_F(Decodage, ADecoderOpenedForANewConnectionWaitsForAKeyPicture) {
+  faux.cleRef = 0;
+  faux.consomme264 = 1000;  // a call takes all that waits
+  Demarre(kVoie, kCodecH264, DecodeursFaux());
+  Octets cle(100, 0x55);
+  cle[0] = 0xAA;  // the fake key search finds a key picture at the front
+  ASSERT_TRUE(Alimente(cle));
+  ASSERT_TRUE(Attend([] { return faux.decode264 == 1; }));
+  const int decodes = faux.decode264;
+  TH_TransportClient* t = ThTransport[kVoie];
+  SousVerrou(kVoie, [&](TVoie& v) {
+    v.NouvelleConnexion = 1;
+    std::memset(t->TamponReception, 0x55, 150);  // no key picture at the front
+    t->RemplissageReception = 150;
+    return 0;
+  });
+  EXPECT_TRUE(Attend([&] { return Reception() == 0 && faux.init264 == 2; })) << Etat();
+  EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(300), [&] {
+    return faux.decode264 != decodes;
+  })) << "the new decoder was given pictures before a key picture";
 }
 
 // A codec change under an open slot closes the slot of the old codec, not of the new one.

@@ -369,32 +369,59 @@ TEST_F(BoutonTest, DoubleClickFiresOnDblClickBeforeOnMouseDown) {
   EXPECT_EQ(*(dbl + 1), "down");
 }
 
+// Disabled by its own setter or by Qt's (the windows use both): the disabled look, no click
+// and no light under the pointer; enabled again by the same setter, the normal look.
 TEST_F(BoutonTest, DisabledButtonNeitherClicksNorHovers) {
-  int clicks = 0;
-  button->OnClick = [&](QWidget*) { ++clicks; };
-  button->SetColorOverFrom(0x0000FF);
-  button->SetEnabled(false);
-  EXPECT_FALSE(button->isEnabled());
-  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(clicks, 0);
+  const std::vector<std::pair<const char*, std::function<void(bool)>>> setters = {
+      {"SetEnabled", [&](bool v) { button->SetEnabled(v); }},
+      {"QWidget::setEnabled", [&](bool v) { button->setEnabled(v); }},
+  };
+  for (const auto& [name, setEnabled] : setters) {
+    SCOPED_TRACE(name);
+    int clicks = 0;
+    button->OnClick = [&](QWidget*) { ++clicks; };
+    button->SetColorOverFrom(0x0000FF);
+    setEnabled(false);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(button->Enabled());
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 0);
 
-  const QImage img = Grab();
-  EXPECT_EQ(Grey(img, 40, 1), 0x7F);
-  EXPECT_EQ(Grey(img, 40, 8), 0xFF);
-  EXPECT_EQ(button->CurrentFont().Color, 0xC0C0C0);
-  SendEnter(button);
-  EXPECT_EQ(button->CurrentColorFrom(), 0x7F7F7F);
-  SendLeave(button);
-  EXPECT_EQ(button->CurrentColorFrom(), 0x7F7F7F);
+    const QImage img = Grab();
+    EXPECT_EQ(Grey(img, 40, 1), 0x7F);
+    EXPECT_EQ(Grey(img, 40, 8), 0xFF);
+    EXPECT_EQ(button->CurrentFont().Color, 0xC0C0C0);
+    SendEnter(button);
+    EXPECT_EQ(button->CurrentColorFrom(), 0x7F7F7F);
+    EXPECT_EQ(Grey(Grab(), 40, 1), 0x7F) << "no light under the pointer";
+    SendLeave(button);
+    EXPECT_EQ(button->CurrentColorFrom(), 0x7F7F7F);
 
-  // Enabling back returns the normal colours and font.
-  button->SetEnabled(true);
-  EXPECT_EQ(button->CurrentColorFrom(), 0x808080);
-  EXPECT_EQ(button->CurrentColorTo(), 0xC0C0C0);
-  EXPECT_EQ(button->CurrentFont(), button->Font());
+    // Enabling back returns the normal colours and font.
+    setEnabled(true);
+    EXPECT_TRUE(button->Enabled());
+    EXPECT_EQ(button->CurrentColorFrom(), 0x808080);
+    EXPECT_EQ(button->CurrentColorTo(), 0xC0C0C0);
+    EXPECT_EQ(button->CurrentFont(), button->Font());
+    EXPECT_EQ(Grey(Grab(), 40, 1), 0x80);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+  }
+}
+
+// A button on a disabled panel keeps its own look (the skin editor shows its samples so): it
+// takes no click, but is painted with its normal colours, and with its disabled ones only
+// when it is disabled itself.
+TEST_F(BoutonTest, ButtonOfADisabledPanelKeepsItsOwnLook) {
+  panel->setEnabled(false);
+  EXPECT_TRUE(button->Enabled());
   EXPECT_EQ(Grey(Grab(), 40, 1), 0x80);
-  QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 5));
-  EXPECT_EQ(clicks, 1);
+  button->SetEnabled(false);
+  EXPECT_EQ(Grey(Grab(), 40, 1), 0x7F);
+  button->setEnabled(true);
+  EXPECT_EQ(Grey(Grab(), 40, 1), 0x80);
+  panel->setEnabled(true);
+  EXPECT_EQ(Grey(Grab(), 40, 1), 0x80);
 }
 
 TEST_F(BoutonTest, HoverSwapsColoursAndFontAndNewNormalColourShowsAtOnce) {
