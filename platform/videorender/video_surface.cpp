@@ -418,7 +418,7 @@ class TPeintreX final : public TPeintre {
     }
     picture_ = p;
     for (int i = 0; i < 3; ++i) {
-      planes_[i].resize(std::size_t(w[i]) * h[i]);
+      planes_[i].resize(std::size_t(w[i]) * h[i] + kMarge);
       for (int y = 0; y < h[i]; ++y) {
         std::memcpy(planes_[i].data() + std::size_t(y) * w[i],
                     p.plane[i] + std::size_t(y) * p.stride[i], std::size_t(w[i]));
@@ -452,10 +452,20 @@ class TPeintreX final : public TPeintre {
   }
 
  private:
+  // The scaler's vector paths read and write whole groups of pixels: at a width that is not a
+  // multiple of the group they go on past the end of a row (by up to 48 bytes on this machine's
+  // library), into the next row or past the end of the buffer. The planes and the picture
+  // keep this much room after their last row...
+  static constexpr std::size_t kMarge = 256;
+  // ... and the pixels a row's conversion may have written past the picture's right edge are
+  // made black again where they are no part of the picture (the bars).
+  static constexpr int kDebordPixels = 32;
+
   // The picture (or black before the first) in image_, of ww x wh.
   void Convertit(const TDrawState& d, int ww, int wh) {
     if (image_.width() != ww || image_.height() != wh) {
-      image_ = QImage(ww, wh, QImage::Format_RGB32);
+      pixels_.assign(std::size_t(ww) * 4 * wh + kMarge, 0);
+      image_ = QImage(pixels_.data(), ww, wh, ww * 4, QImage::Format_RGB32);
       vx_ = vy_ = vw_ = vh_ = -1;  // its bars are still to be drawn
     }
     if (!HasPicture()) {
@@ -497,6 +507,21 @@ class TPeintreX final : public TPeintre {
                             nullptr};
     const int dstStride[4] = {int(image_.bytesPerLine()), 0, 0, 0};
     sws_scale(echelle_, src, srcStride, 0, pl.sh, dst, dstStride);
+    RetablitBarres(pl, ww, wh);
+  }
+
+  void RetablitBarres(const TPlace& pl, int ww, int wh) {
+    if (pl.vx == 0 && pl.vy == 0 && pl.vw == ww && pl.vh == wh) return;  // no bars
+    constexpr std::uint32_t kNoir = 0xFF000000u;
+    const std::int64_t fin = std::int64_t(ww) * wh;
+    for (int y = pl.vy; y < pl.vy + pl.vh; ++y) {
+      const std::int64_t debut = std::int64_t(y) * ww + pl.vx + pl.vw;
+      for (std::int64_t p = debut; p < debut + kDebordPixels && p < fin; ++p) {
+        const std::int64_t px = p % ww, py = p / ww;
+        const bool image = px >= pl.vx && px < pl.vx + pl.vw && py >= pl.vy && py < pl.vy + pl.vh;
+        if (!image) std::memcpy(pixels_.data() + p * 4, &kNoir, 4);
+      }
+    }
   }
 
   xcb_connection_t* c_;
@@ -508,6 +533,7 @@ class TPeintreX final : public TPeintre {
   std::vector<std::uint8_t> planes_[3];
   SwsContext* echelle_ = nullptr;
   std::array<int, 6> cle_{};  // what echelle_ converts: source, format, target, range
+  std::vector<std::uint8_t> pixels_;  // image_'s pixels, rows of ww x 4 bytes, then kMarge
   QImage image_;
   int vx_ = -1, vy_ = -1, vw_ = -1, vh_ = -1;  // where the picture went last in image_
 };

@@ -378,11 +378,6 @@ void TH_RecupVideo::EnvoieCommandePtz() {
   if (ProtocolesAcquisition.EnvoieCommandePtz) ProtocolesAcquisition.EnvoieCommandePtz(*this);
 }
 
-void TH_RecupVideo::DesactiveSocketCamera() {
-  if (ProtocolesAcquisition.DesactiveSocketCamera)
-    ProtocolesAcquisition.DesactiveSocketCamera(*this);
-}
-
 void TH_RecupVideo::PasseInactive() {
   if (VerrouThreads() == 0) {
     Arrete = 1;
@@ -471,11 +466,11 @@ void TH_RecupVideo::Execute() {
         Passe();
       } catch (...) {
         // An error that no transport handled: drop the camera until the preview link
-        // connects it again.
+        // connects it again. The session's connection is its own and closed as the error
+        // leaves it.
         VideImageFraiche();
         Defaut = 1;
         RazCamera();
-        DesactiveSocketCamera();
         SleepOrTerminated(DelaisRecupVideo.Erreur);
       }
     } catch (...) {

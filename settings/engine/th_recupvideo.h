@@ -218,7 +218,6 @@ struct TProtocolesAcquisition {
   void (*OuvreUdpCgi)(TH_RecupVideo& objet) = nullptr;
   void (*ArreteFluxCgi)(TH_RecupVideo& objet) = nullptr;
   void (*EnvoieCommandePtz)(TH_RecupVideo& objet) = nullptr;
-  void (*DesactiveSocketCamera)(TH_RecupVideo& objet) = nullptr;
   // Creates the slot's audio thread, running (the object is complete except for its own
   // thread, which has not started yet).
   plat::Thread* (*CreeRecupAudio)(TH_RecupVideo& objet) = nullptr;
@@ -274,7 +273,6 @@ class TH_RecupVideo : public plat::Thread, public TModeleCamera {
   virtual void OuvreUdpCgi();
   virtual void ArreteFluxCgi();
   virtual void EnvoieCommandePtz();
-  virtual void DesactiveSocketCamera();
 
   // Empties ImageFraiche under the slot lock (the fault steps of the transports); nothing when
   // the lock cannot be taken.

@@ -144,7 +144,12 @@ Compte Reference(AVCodecID id, const Flux& f, int echauffement, int mesure) {
   }
   AVFrame* image = av_frame_alloc();
   SwsContext* sws = nullptr;
-  std::vector<std::uint8_t> bgr(static_cast<size_t>(f.largeur) * f.hauteur * 3);
+  // The scaler's vector paths write whole groups of pixels: at a width that is not a multiple
+  // of the group (328) they write past the end of each row, and the top row of a bottom-up
+  // picture ends where the buffer ends. Only the allocations count here, not the pixels: the
+  // slack keeps those bytes off the heap.
+  constexpr std::size_t kMarge = 256;
+  std::vector<std::uint8_t> bgr(static_cast<size_t>(f.largeur) * f.hauteur * 3 + kMarge);
   auto decode = [&](int i) {
     avcodec_send_packet(d, paquets[static_cast<size_t>(i)]);
     while (avcodec_receive_frame(d, image) == 0) {

@@ -146,10 +146,7 @@ void AfficheLogoTuile(int t) {
   if (IncrustMES != 0) {
     if (const TModulesMosaique* m = ModulesMosaique()) m->MasqueFenetresMesures(t);
   }
-  const std::string logo = LookLogo.substr(0, 100);
-  const std::string chemin =
-      logo.empty() ? Local(Format("%.200s\\Skins\\logo.bmp", RepExe.c_str()))
-                   : Local(Format("%.200s\\%.100s", RepDonnees.c_str(), logo.c_str()));
+  const std::string chemin = CheminImageDefautTuile();
   QImage picture;
   if (plat::paths::FileExists(chemin) && picture.load(QString::fromStdString(chemin))) {
     SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });

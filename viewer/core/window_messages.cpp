@@ -151,16 +151,6 @@ int PosteLacheVignette(PointEcran centre) {
                              centre.y);
 }
 
-bool FiltreRafale::Accepte(std::int64_t maintenantMs) {
-  // A clock that went back (it never should) does not block the window for good.
-  if (!premier_ && maintenantMs >= dernier_ && maintenantMs - dernier_ < intervalleMs_) {
-    return false;
-  }
-  premier_ = false;
-  dernier_ = maintenantMs;
-  return true;
-}
-
 bool TableMessages::Ajoute(std::uint32_t id, TraitementMessage traitement) {
   if (id == 0 || !traitement) return false;
   traitements_[id] = std::move(traitement);

@@ -152,21 +152,9 @@ struct PointEcran {
 PointEcran LitLacheVignette(std::uint32_t wParam, std::int32_t lParam);
 int PosteLacheVignette(PointEcran centre);
 
-// Windows flooded by the playback threads drop a message that arrives within a short time of
-// the previous one they accepted (measured on a millisecond clock since start).
-inline constexpr std::int64_t kIntervalleRafaleMs = 20;     // ticket, keypad, measure windows
-inline constexpr std::int64_t kIntervalleVignetteMs = 200;  // thumbnail's NEW_VIGNETTE
-class FiltreRafale {
- public:
-  explicit FiltreRafale(std::int64_t intervalleMs) : intervalleMs_(intervalleMs) {}
-  // True when the message at time maintenantMs is taken (and becomes the previous one).
-  bool Accepte(std::int64_t maintenantMs);
-
- private:
-  std::int64_t intervalleMs_;
-  bool premier_ = true;
-  std::int64_t dernier_ = 0;
-};
+// The thumbnail window drops a NEW_VIGNETTE that arrives within this time of the previous one
+// it took (a millisecond clock since start).
+inline constexpr std::int64_t kIntervalleVignetteMs = 200;
 
 // ---- Handling ---------------------------------------------------------------------------
 

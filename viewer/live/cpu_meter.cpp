@@ -4,15 +4,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
-#include <string>
 
 #include "viewer/core/channel_events.h"
 #include "viewer/core/site_model.h"
 
 std::atomic<double> ChargeCpuProcessus{0.0};
-std::atomic<double> ChargeCpuSysteme{0.0};
 
 static_assert(std::atomic<double>::is_always_lock_free);
 
@@ -26,23 +22,6 @@ std::int64_t EnUnites(const timeval& t) {
 }
 
 }  // namespace
-
-bool LitLigneStatCpu(const char* ligne, std::int64_t ticksParSeconde, TempsCpuSysteme& temps) {
-  if (ligne == nullptr || ticksParSeconde <= 0) return false;
-  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0,
-                     steal = 0;
-  const int n = std::sscanf(ligne, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
-                            &system, &idle, &iowait, &irq, &softirq, &steal);
-  if (n < 4) return false;
-  const auto unites = [&](unsigned long long ticks) {
-    return static_cast<std::uint64_t>(ticks) *
-           static_cast<std::uint64_t>(kUnitesParSeconde / ticksParSeconde);
-  };
-  temps.Inactif = unites(idle + iowait);
-  temps.Utilisateur = unites(user + nice);
-  temps.Noyau = unites(system + irq + softirq + steal) + temps.Inactif;
-  return true;
-}
 
 SourceTempsCpu SourceTempsCpuSysteme() {
   SourceTempsCpu s;
@@ -62,12 +41,6 @@ SourceTempsCpu SourceTempsCpuSysteme() {
     noyau = EnUnites(u.ru_stime);
     utilisateur = EnUnites(u.ru_utime);
     return true;
-  };
-  s.TempsSysteme = [](TempsCpuSysteme& t) {
-    std::ifstream f("/proc/stat");
-    std::string ligne;
-    if (!std::getline(f, ligne)) return false;
-    return LitLigneStatCpu(ligne.c_str(), sysconf(_SC_CLK_TCK), t);
   };
   return s;
 }
@@ -103,22 +76,6 @@ double MesureurCpu::MesureCpuProcessus() {
   utilisateur_ = utilisateur;
   dernierProcessus_ = charge;
   return charge;
-}
-
-double MesureurCpu::MesureCpuSysteme() {
-  TempsCpuSysteme t;
-  if (!source_.TempsSysteme || !source_.TempsSysteme(t)) return dernierSysteme_;
-  // Counters that went back (another source, a wrap) give no figure.
-  if (t.Inactif < systeme_.Inactif || t.Noyau < systeme_.Noyau ||
-      t.Utilisateur < systeme_.Utilisateur)
-    return dernierSysteme_;
-  const std::uint64_t inactif = t.Inactif - systeme_.Inactif;
-  const std::uint64_t total = (t.Noyau - systeme_.Noyau) + (t.Utilisateur - systeme_.Utilisateur);
-  if (total == 0 || inactif > total) return dernierSysteme_;
-  const std::uint64_t occupe = total - inactif;
-  systeme_ = t;
-  dernierSysteme_ = static_cast<double>(static_cast<std::int64_t>(occupe * 100 / total));
-  return dernierSysteme_;
 }
 
 Th_Cpu_Visu::Th_Cpu_Visu(bool suspendu, const DelaisCpu& delais, SourceTempsCpu source)
@@ -157,10 +114,7 @@ bool VoieEnService(std::uint64_t (&octets)[kNbVoies]) {
 void Th_Cpu_Visu::Execute() {
   std::uint64_t octets[kNbVoies] = {};
   while (!Terminated()) {
-    const int pause = VoieEnService(octets) ? delais_.Pause : delais_.PauseRepos;
-    if (SleepOrTerminated(pause)) break;
+    if (SleepOrTerminated(VoieEnService(octets) ? delais_.Periode : delais_.PeriodeRepos)) break;
     ChargeCpuProcessus.store(mesureur_.MesureCpuProcessus());
-    if (SleepOrTerminated(pause)) break;
-    ChargeCpuSysteme.store(mesureur_.MesureCpuSysteme());
   }
 }

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/paths/paths.h"
+#include "platform/text/format.h"
+#include "settings/common/folders.h"
+#include "settings/common/look.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -16,6 +21,13 @@ std::uint32_t Lit32(const std::uint8_t* p) {
 }
 
 }  // namespace
+
+std::string CheminImageDefautTuile() {
+  const std::string logo = LookLogo.substr(0, 100);
+  return plat::paths::Local(
+      logo.empty() ? plat::text::Format("%.200s\\Skins\\logo.bmp", RepExe.c_str())
+                   : plat::text::Format("%.200s\\%.100s", RepDonnees.c_str(), logo.c_str()));
+}
 
 bool EnteteBmpValide(const std::uint8_t* bmp, std::int32_t longueur, std::int32_t& largeur,
                      std::int32_t& hauteur) {

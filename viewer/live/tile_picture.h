@@ -19,6 +19,12 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
+
+// The file of a tile's default picture, in the local form: the background picture that the
+// look file names (in the data folder) when it names one, else the skin's logo.bmp in the
+// program folder.
+std::string CheminImageDefautTuile();
 
 class TImageTuile : public QLabel {
  public:

@@ -43,7 +43,8 @@ LigneMesure DecoupeLigneMesure(std::string_view ligne) {
       std::min<std::size_t>((p2 == std::string_view::npos ? ligne.size() : p2) - p1 - 1, 20)));
   l.Valeur = std::atoi(valeur.c_str());
   if (l.Valeur < 1) {
-    l.Texte = " ";
+    // (Not = " ": g++ 12 at -O2 warns of an overlap in that copy, falsely, GCC PR 105329.)
+    l.Texte.assign(1, ' ');
     l.Complete = true;
     return l;
   }

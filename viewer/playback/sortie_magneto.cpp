@@ -15,7 +15,6 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
-#include "settings/common/look.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/sous_verrou.h"
@@ -24,8 +23,8 @@
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/lecture_directx.h"
-#include "viewer/playback/th_magneto_voie.h"
 #include "viewer/playback/th_magneto_minute.h"
+#include "viewer/playback/th_magneto_voie.h"
 
 using plat::text::Format;
 
@@ -250,11 +249,7 @@ void ThMagnetoVoie::AfficheImageChargement() {
 }
 
 void ThMagnetoVoie::AfficheImageDefaut() {
-  const std::string logo = LookLogo.substr(0, 100);
-  ChargeImageFichier(logo.empty()
-                         ? plat::paths::Local(Format("%.200s\\Skins\\logo.bmp", RepExe.c_str()))
-                         : plat::paths::Local(
-                               Format("%.200s\\%.100s", RepDonnees.c_str(), logo.c_str())));
+  ChargeImageFichier(CheminImageDefautTuile());
 }
 
 std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,

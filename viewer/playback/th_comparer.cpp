@@ -9,8 +9,6 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
-#include "settings/common/look.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
@@ -152,10 +150,7 @@ bool Th_Comparer::Prete() {
 }
 
 void Th_Comparer::AfficheLogo() {
-  const std::string logo = LookLogo.substr(0, 100);
-  const std::string chemin = plat::paths::Local(
-      logo.empty() ? plat::text::Format("%.200s\\Skins\\logo.bmp", RepExe.c_str())
-                   : plat::text::Format("%.200s\\%.100s", RepDonnees.c_str(), logo.c_str()));
+  const std::string chemin = CheminImageDefautTuile();
   if (!plat::paths::FileExists(chemin)) return;
   QImage image;
   if (!image.load(QString::fromStdString(chemin))) return;  // the picture stays as it was

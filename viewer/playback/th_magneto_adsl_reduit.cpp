@@ -9,6 +9,7 @@
 
 #include "platform/datetime/clock.h"
 #include "platform/net/tcp_client.h"
+#include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
@@ -58,6 +59,32 @@ void TH_MagnetoADSLReduit::FermeRun() {
     v.DecodeurLectureOuvert = 0;
   });
   runOuvert_ = false;
+  // Stopped, the tile may show something else (a still picture at the cursor) before the next
+  // run.
+  defautMontre_ = false;
+}
+
+void TH_MagnetoADSLReduit::NoteInjoignable() {
+  SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 1; });
+  AfficheImageDefaut();
+}
+
+void TH_MagnetoADSLReduit::AfficheImageDefaut() {
+  if (defautMontre_) return;
+  defautMontre_ = true;
+  // Nothing when the file is missing or is no picture: the tile keeps what it shows.
+  const std::string chemin = CheminImageDefautTuile();
+  QImage image;
+  if (!plat::paths::FileExists(chemin) || !image.load(QString::fromStdString(chemin))) return;
+  std::int32_t emplacement = -1;
+  SousVerrou(voie_, [&](TVoie& v) { emplacement = v.EmplacementAffichage; });
+  TImageTuile* tuile =
+      emplacement >= 0 && emplacement < kNbTuilesMax ? ImageTuile(emplacement) : nullptr;
+  if (tuile == nullptr) return;
+  QPointer<TImageTuile> cible(tuile);
+  Synchronize([&] {
+    if (cible) cible->ChargeImage(image);
+  });
 }
 
 void TH_MagnetoADSLReduit::Execute() {
@@ -135,18 +162,13 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     hote = env.AdresseEnregistreur;
     port = env.PortVideo;
   }
-  // A recorder out of reach is noted for the display timer, which lets the tiles of the
-  // recorders that answer go on without this one.
-  auto injoignable = [this](bool oui) {
-    SousVerrou(voie_, [&](TVoie& v) { v.EnregistreurInjoignable = oui ? 1 : 0; });
-  };
   plat::net::TcpClient c;
   if (!c.Connect(hote, port, delais_.Connexion)) {
-    injoignable(true);
+    NoteInjoignable();
     SleepOrTerminated(delais_.EchecConnexion);
     return;
   }
-  injoignable(false);
+  SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 0; });
   // 9.
   TCurseurMagneto curseur{};
   CopieCurseurMagneto(curseur);
@@ -233,7 +255,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   if (!fin && !silence) {
     // Gone without a word: out of reach until it answers again (unless stopped meanwhile).
     if (!Terminated() && Voulu(modules_.Environnement()) && DemarrageLecture(voie_) == demarrage)
-      injoignable(true);
+      NoteInjoignable();
     return;
   }
   SousVerrou(voie_, [&](TVoie& v) {
@@ -292,6 +314,7 @@ std::int32_t TH_MagnetoADSLReduit::DecodeImageReduite(const std::uint8_t* d, std
         if (cible) cible->ChargeBmp(image_.data(), longueur);
         modules_.AfficheMultiVues(voie_);
       });
+      defautMontre_ = false;
     }
     SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
   }

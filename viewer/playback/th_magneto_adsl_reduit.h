@@ -5,7 +5,11 @@
 // DecodeurLectureOuvert), asks the recorder for the camera from the cursor to the end of the
 // minute ("MAG_ADSL_REDUIT;camera;quality;date;h;m;s;"), shows each JPEG picture as it comes,
 // reports the tile's progress through the minute (PositionMinute) and its end (MinuteTerminee),
-// and waits for the display timer to give the next minute.
+// and waits for the display timer to give the next minute. A recorder that cannot be reached
+// (no connection, or gone without the end marker) leaves the minute unfinished: the tile shows
+// its default picture, its recorder is noted out of reach for the display timer (which lets
+// the tiles of the recorders that answer go on) and the minute is asked again, from the
+// cursor, until the recorder answers.
 //
 // Reply: an 8-byte header (the minute's picture count, a word not used), then JPEG pictures
 // at the recorder's pace, keep-alives "BIDON" as reads of their own, and the end marker. One
@@ -88,6 +92,10 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   bool Arret();
   bool Voulu(const EnvironnementReduit& env);
   void FermeRun();
+  // The recorder could not be reached: noted for the display timer, and the tile shows its
+  // default picture (once, until a picture of the recorder comes again).
+  void NoteInjoignable();
+  void AfficheImageDefaut();
   void Transfert(const EnvironnementReduit& env);
 
   const int voie_;
@@ -100,6 +108,7 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   std::atomic<bool> runOuvert_{false};
   std::vector<std::uint8_t> image_;
   std::atomic<std::int64_t> imagesMontrees_{0};
+  bool defautMontre_ = false;  // the tile shows its default picture (no picture since)
 };
 
 extern TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax];

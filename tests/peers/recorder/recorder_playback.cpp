@@ -365,6 +365,11 @@ void RecorderPlayback::SetReducedIntervalMs(int ms) {
   reducedIntervalMs_ = ms;
 }
 
+void RecorderPlayback::SetReducedPicturesPerMinute(int pictures) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reducedPerMinute_ = pictures;
+}
+
 const RecordedCamera* RecorderPlayback::CameraOfRoot(const std::string& root,
                                                      std::size_t* index) const {
   for (std::size_t i = 0; i < day_.cameras.size(); ++i) {
@@ -571,7 +576,8 @@ void RecorderPlayback::ServeReduced(RecorderConnection& c, const std::string& re
   std::size_t cam = 0;
   const RecordedCamera* camera = CameraOfName(name, &cam);
   // The slow-link picture stream is motion JPEG whatever the camera records: the recorder
-  // encodes it for the link. The motion-JPEG camera's pictures stand in for every camera.
+  // encodes it for the link. A motion-JPEG recording's pictures stand in for every camera
+  // (this recorder's or, when it has none, another one's of the streams it was given).
   const RecordedStream* pictures = nullptr;
   for (const RecordedCamera& k : day_.cameras) {
     if (k.codec == 1) {
@@ -579,18 +585,25 @@ void RecorderPlayback::ServeReduced(RecorderConnection& c, const std::string& re
       if (it != streams_.end()) pictures = &it->second;
     }
   }
+  for (auto it = streams_.begin(); pictures == nullptr && it != streams_.end(); ++it) {
+    if (!it->second.jpegs.empty()) pictures = &it->second;
+  }
   if (camera == nullptr || pictures == nullptr || pictures->jpegs.empty() ||
       MinuteOf(cam, day, hour, minute) == nullptr) {
     c.Send(kMarker);
     c.EndConnection();
     return;
   }
-  const std::uint32_t total = static_cast<std::uint32_t>(pictures->jpegs.size());
+  const std::size_t recorded = pictures->jpegs.size();
   int interval = 0;
+  std::size_t perMinute = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     interval = reducedIntervalMs_;
+    perMinute = static_cast<std::size_t>(std::max(reducedPerMinute_, 0));
   }
+  const std::uint32_t total =
+      static_cast<std::uint32_t>(perMinute > 0 ? std::min(perMinute, recorded) : recorded);
   if (interval <= 0) interval = static_cast<int>(60000 / total);
   // The viewer takes one picture a read, and a filler only as a read of its own: each piece
   // leaves once the viewer has read the previous one (however busy the machine), then the
@@ -607,7 +620,7 @@ void RecorderPlayback::ServeReduced(RecorderConnection& c, const std::string& re
   c.Pause(interval);
   for (std::size_t i = total * static_cast<std::uint32_t>(second) / 60; i < total; ++i) {
     if (c.Stopping() || c.ViewerClosed(0)) return;
-    if (!envoie(pictures->jpegs[i])) return;
+    if (!envoie(pictures->jpegs[i * recorded / total])) return;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++reducedPictures_;

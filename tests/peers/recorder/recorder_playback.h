@@ -110,6 +110,9 @@ class RecorderPlayback {
   // Paces the reduced stream: each picture this many ms after the previous one (the
   // minute's own pace by default).
   void SetReducedIntervalMs(int ms);
+  // Thins the reduced stream to this many pictures a minute, evenly taken from the recording
+  // (every picture by default, 0).
+  void SetReducedPicturesPerMinute(int pictures);
 
   // The answer to a time-map query (for tests that check the viewer's bars).
   int HourState(const std::string& root, const std::string& day, int hour) const;
@@ -134,6 +137,7 @@ class RecorderPlayback {
   mutable std::mutex mutex_;
   int reducedPictures_ = 0;
   int reducedIntervalMs_ = 0;
+  int reducedPerMinute_ = 0;
 };
 
 }  // namespace peers

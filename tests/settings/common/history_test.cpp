@@ -59,7 +59,7 @@ class HistoryTest : public ::testing::Test {
     if (tete >= 2) s += std::string(tete - 2, 'h') + "\r\n";
     char lettre = 'a';
     while (s.size() + 100 <= taille) {
-      s += std::string(98, lettre) + "\r\n";
+      s += std::string(98, lettre).append("\r\n");
       lettre = lettre == 'z' ? 'a' : static_cast<char>(lettre + 1);
     }
     if (s.size() < taille) s += std::string(taille - s.size() - 2, '=') + "\r\n";

@@ -440,7 +440,8 @@ TEST_F(Http, CredentialsAreEncodedInTheUrlAndLineEndsSendNothing) {
   ASSERT_TRUE(HttpCamera::WaitUntil(
       [&] { return inst.ReadFile("Zorovidi.txt").find("mot de passe") != std::string::npos; },
       3000ms));
-  EXPECT_EQ(o->Defaut.load(), 1);
+  // The refusal is traced just before the camera is put in fault.
+  EXPECT_TRUE(HttpCamera::WaitUntil([&] { return o->Defaut.load() == 1; }));
   EXPECT_EQ(camera.Connections(), connexions);
   const std::string trace = inst.ReadFile("Zorovidi.txt");
   EXPECT_EQ(Occurrences(trace, "\r\n"), 1) << trace;

@@ -292,13 +292,11 @@ class RecupFactice : public TH_RecupVideo {
   }
   void SessionRtsp(const std::string&) override { ++sessionsRtsp; }
   void SessionAxis() override { ++sessionsAxis; }
-  void DesactiveSocketCamera() override { ++desactivations; }
 
   std::atomic<int> sessionsHttp{0};
   std::atomic<int> sessionsRtsp{0};
   std::atomic<int> sessionsAxis{0};
   std::atomic<int> envois{0};
-  std::atomic<int> desactivations{0};
   std::atomic<bool> leve{false};
   std::string identifiantsVus;
 };
@@ -572,9 +570,8 @@ TEST_F(MoteurTest, ErrorOfAPassDropsTheCamera) {
   r->DemandeConnexion = 1;
   ASSERT_TRUE(Attend([&] { return r->envois > 0; }));
   r->leve = true;
-  ASSERT_TRUE(Attend([&] { return r->desactivations > 0; }));
+  ASSERT_TRUE(Attend([&] { return r->AcquisitionActive == 0; }));
   EXPECT_EQ(r->Defaut, 1);
-  EXPECT_EQ(r->AcquisitionActive, 0);
   EXPECT_TRUE(Attend([&] { return r->Arrete == 1; }));
   ASSERT_EQ(VerrouCamera(0), 0);
   EXPECT_EQ(r->TailleImageFraiche, 0);

@@ -513,7 +513,7 @@ TEST(CheminFichierGeneral, CsvIsAppendedUnlessThePathEndsWithIt) {
            Cas{".csv", ".csv.csv"},  // 4 characters: always appended
            Cas{"a", "a.csv"},
            Cas{"x.csv", "x.csv"},
-           Cas{long250, std::string(200, 'a') + ".csv"},
+           Cas{long250, std::string(200, 'a').append(".csv")},
        }) {
     EXPECT_EQ(CheminFichierGeneralChoisi(c.choisi), c.attendu) << c.choisi;
   }

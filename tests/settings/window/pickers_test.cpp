@@ -128,7 +128,7 @@ class Pickers : public ::testing::Test {
 
 TEST_F(Pickers, LineLayoutIsLabelPaddedTo100ThenTabbedNumbers) {
   EXPECT_EQ(LigneListe("Cam", 3, -7), "Cam" + std::string(97, ' ') + " \t3 \t-7");
-  EXPECT_EQ(LigneListe(std::string(104, 'x'), 0, 5), std::string(104, 'x') + " \t0 \t5");
+  EXPECT_EQ(LigneListe(std::string(104, 'x'), 0, 5), std::string(104, 'x').append(" \t0 \t5"));
 }
 
 TEST_F(Pickers, ListReturnsSelectedLinesWithACodeInListOrder) {

@@ -153,7 +153,8 @@ TEST_F(MainWindowTest, DirectXModeShowsInTheVersionLabel) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_EQ(ModeDirectX, 1);
-  EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString(), std::string(15, ' ') + "\nDX-4.0.0.0");
+  EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString(),
+            std::string(15, ' ').append("\nDX-4.0.0.0"));
 }
 
 TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {

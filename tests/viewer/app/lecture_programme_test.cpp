@@ -367,21 +367,56 @@ double PartImage(const QImage& tuile, const QImage& fichier) {
   return n > 0 ? static_cast<double>(proches) / n : 0;
 }
 
-// Minute mm of a "MAGNETO;...;<root>\dd-mm-yyyy\10\dd-mm-yyyy-10-mm.<ext>;" request (-1 for
-// another hour or camera).
+// Minute mm of 10:00 that a request asks for one camera: a request of a minute file
+// ("MAGNETO;...;<root>\dd-mm-yyyy\10\dd-mm-yyyy-10-mm.<ext>;") or of the reduced playback
+// ("MAG_ADSL_REDUIT;camera;quality;dd-mm-yyyy;10;mm;ss;"); -1 for another hour or camera.
 int MinuteDemandee(const std::string& requete, const std::string& camera, const std::string& jour) {
+  if (requete.rfind("MAG_ADSL_REDUIT;", 0) == 0) {
+    if (peers::RequestField(requete, 1) != camera || peers::RequestField(requete, 3) != jour ||
+        peers::RequestField(requete, 4) != "10")
+      return -1;
+    return std::atoi(peers::RequestField(requete, 5).c_str());
+  }
   const std::string debut = "\\" + camera + "\\" + jour + "\\10\\" + jour + "-10-";
   const std::size_t p = requete.find(debut);
   if (p == std::string::npos || p + debut.size() + 2 > requete.size()) return -1;
   return std::atoi(requete.substr(p + debut.size(), 2).c_str());
 }
 
-// Two sites, each with its own recorder: Nord (Entree, H.264, and Bureau, motion JPEG) and
-// Sud (Quai, MPEG-4), all recorded from 10:00 to 10:59. Sud's recorder stops while the three
-// tiles play at x 16: Nord's tiles go on minute after minute, Quai's tile shows the default
-// picture of the installation (the suite's own, laid by its installation step) and asks
-// again; Sud's recorder back on its port, Quai's tile plays again from the cursor's minute.
-TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) {
+// Two sites, each with its own recorder: Nord (Entree, H.264, and Bureau, motion JPEG) on the
+// fixture's recorder and Sud (Quai, MPEG-4) on a second one, all recorded from 10:00 to 10:59,
+// the installation's pictures laid by its installation step. Sud's recorder stops while the
+// three tiles play: Nord's tiles go on minute after minute, Quai's tile shows the default
+// picture of the installation and asks again; Sud's recorder back on its port, Quai's tile
+// plays again from the cursor's minute.
+class DeuxEnregistreurs : public LectureProgramme {
+ protected:
+  // The installation, the viewer started in multi-site mode, playback chosen for every camera:
+  // tuiles_ holds the tile of each camera (by its title).
+  void Demarre(bool lienLent);
+  // Sud's recorder stops and comes back while the tiles play, as above; the screen of the
+  // recorder out of reach is kept as `capture`.
+  void SudEnPanneEtDeRetour(const char* capture);
+  // The latest minute of 10:00 a recorder was asked for a camera, from its request `depuis` on
+  // (-1: none).
+  int Derniere(const peers::RecorderPeer& p, const std::string& camera,
+               std::size_t depuis = 0) const {
+    int m = -1;
+    const std::vector<std::string> r = p.Requests();
+    for (std::size_t i = depuis; i < r.size(); ++i)
+      m = std::max(m, MinuteDemandee(r[i], camera, jour_));
+    return m;
+  }
+
+  // Destroyed after TearDown, which ends the viewer first.
+  std::unique_ptr<peers::RecorderPlayback> nord_;
+  std::unique_ptr<peers::RecorderPeer> sudPeer_;
+  std::unique_ptr<peers::RecorderPlayback> sud_;
+  std::map<std::string, std::string> tuiles_;
+  QImage logo_;
+};
+
+void DeuxEnregistreurs::Demarre(bool lienLent) {
   auto jourLong = [&](const std::vector<std::string>& noms) {
     peers::RecordedDay d = peers::DefaultRecordedDay(jour_);
     peers::RecordedDay j;
@@ -394,22 +429,18 @@ TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) 
     }
     return j;
   };
-  peers::RecorderPlayback nord(peer_, jourLong({"Entree", "Bureau"}), flux_);
-  peers::RecorderPeer sudPeer;
-  peers::RecorderPlayback sud(sudPeer, jourLong({"Quai"}), flux_);
-  // The viewer ends before the recorders of this test (and their days) go.
-  struct FinViewer {
-    QProcess& viewer;
-    ~FinViewer() {
-      if (viewer.state() == QProcess::NotRunning) return;
-      viewer.kill();
-      viewer.waitForFinished(10000);
-    }
-  } finViewer{viewer_};
+  nord_ = std::make_unique<peers::RecorderPlayback>(peer_, jourLong({"Entree", "Bureau"}), flux_);
+  sudPeer_ = std::make_unique<peers::RecorderPeer>();
+  sud_ = std::make_unique<peers::RecorderPlayback>(*sudPeer_, jourLong({"Quai"}), flux_);
+  // A slow link's minute of 60 thinned pictures takes a few seconds.
+  for (peers::RecorderPlayback* r : {nord_.get(), sud_.get()}) {
+    r->SetReducedPicturesPerMinute(60);
+    r->SetReducedIntervalMs(10);
+  }
 
   const std::vector<CameraTest> camerasNord = {CamerasDuJour()[0], CamerasDuJour()[2]};
   const std::vector<CameraTest> camerasSud = {CamerasDuJour()[1]};
-  ProgrammeViewer::Installation(camerasNord);
+  ProgrammeViewer::Installation(camerasNord, lienLent);
   auto site = [&](const std::string& nom, int port, const std::vector<CameraTest>& cameras) {
     std::vector<std::uint32_t> ids;
     std::string octets;
@@ -429,10 +460,10 @@ TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) 
     inst_.WriteFile("DONNEES/" + nom + "/cameras_v1.dat", octets);
   };
   site("Nord", peer_.Port(), camerasNord);
-  site("Sud", sudPeer.Port(), camerasSud);
+  site("Sud", sudPeer_->Port(), camerasSud);
   inst_.WriteFile("DONNEES/sites.ini",
                   plat::text::Format("2\r\nNord\r\n127.0.0.1\r\n%d\r\nSud\r\n127.0.0.1\r\n%d\r\n",
-                                     peer_.Port(), sudPeer.Port()));
+                                     peer_.Port(), sudPeer_->Port()));
   // The installation step lays the viewer's pictures.
   {
     QProcess skins;
@@ -440,63 +471,53 @@ TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) 
     ASSERT_TRUE(skins.waitForFinished(kAttente.count()));
     ASSERT_EQ(skins.exitCode(), 0) << skins.readAllStandardError().toStdString();
   }
-  const QImage logo(QString::fromStdString(inst_.Path("Skins/logo.bmp")));
-  ASSERT_FALSE(logo.isNull());
+  logo_ = QImage(QString::fromStdString(inst_.Path("Skins/logo.bmp")));
+  ASSERT_FALSE(logo_.isNull());
 
   Lance("MULTI DIRECT");
   ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
   ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
-  // The tile of each camera, by its title.
-  std::map<std::string, std::string> tuiles;
   ASSERT_TRUE(WaitUntil(
       [&] {
         for (int t = 1; t <= 4; ++t)
           for (const char* c : {"Entree", "Bureau", "Quai"})
             if (Texte("Titre" + std::to_string(t)).find(c) != std::string::npos)
-              tuiles[c] = "Image" + std::to_string(t);
-        return tuiles.size() == 3;
+              tuiles_[c] = "Image" + std::to_string(t);
+        return tuiles_.size() == 3;
       },
       kAttente));
   ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(0, 0, 255)) > 100; }, kAttente));
-  for (const char* vitesse : {"x 11", "x 16"}) {
-    ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
-    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") == vitesse; }, kAttente));
-  }
-  ASSERT_TRUE(Clic("BoutonPlay"));
-  for (const auto& [camera, tuile] : tuiles) {
+}
+
+void DeuxEnregistreurs::SudEnPanneEtDeRetour(const char* capture) {
+  for (const auto& [camera, tuile] : tuiles_) {
     EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image(tuile)) > 12; }, kAttente)) << camera;
   }
 
   // Sud's recorder stops.
-  sudPeer.SetDown(true);
-  auto derniere = [&](peers::RecorderPeer& p, const std::string& camera, std::size_t depuis = 0) {
-    int m = -1;
-    const std::vector<std::string> r = p.Requests();
-    for (std::size_t i = depuis; i < r.size(); ++i) m = std::max(m, MinuteDemandee(r[i], camera, jour_));
-    return m;
-  };
-  const int panne = std::max(derniere(sudPeer, "Quai"), derniere(peer_, "Entree"));
-  // A minute at x 16 takes a few seconds, a loaded machine's well over a minute.
+  sudPeer_->SetDown(true);
+  const int panne = std::max(Derniere(*sudPeer_, "Quai"), Derniere(peer_, "Entree"));
+  // A minute takes a few seconds, a loaded machine's well over a minute.
   constexpr std::chrono::milliseconds kMinutes{400'000};
   // Nord's tiles go on into the next minutes, with new pictures.
   for (const char* camera : {"Entree", "Bureau"}) {
-    EXPECT_TRUE(WaitUntil([&] { return derniere(peer_, camera) >= panne + 2; }, kMinutes))
-        << camera << " stays at " << derniere(peer_, camera) << " (" << panne << ")";
-    const QImage avant = Image(tuiles[camera]);
-    EXPECT_TRUE(WaitUntil([&] { return Image(tuiles[camera]) != avant; }, kAttente)) << camera;
+    EXPECT_TRUE(WaitUntil([&] { return Derniere(peer_, camera) >= panne + 2; }, kMinutes))
+        << camera << " stays at " << Derniere(peer_, camera) << " (" << panne << ")";
+    const QImage avant = Image(tuiles_[camera]);
+    EXPECT_TRUE(WaitUntil([&] { return Image(tuiles_[camera]) != avant; }, kAttente)) << camera;
   }
   // Quai's tile shows the default picture.
-  EXPECT_TRUE(WaitUntil([&] { return PartImage(Image(tuiles["Quai"]), logo) > 0.8; }, kAttente))
-      << PartImage(Image(tuiles["Quai"]), logo);
+  EXPECT_TRUE(WaitUntil([&] { return PartImage(Image(tuiles_["Quai"]), logo_) > 0.8; }, kAttente))
+      << PartImage(Image(tuiles_["Quai"]), logo_);
   EXPECT_EQ(Texte("LabelEtatPlay"), "PLAY");
-  Garde(screen_.Grab(), "viewer-playback-recorder-down.png");
+  Garde(screen_.Grab(), capture);
 
   // Back on its port: Quai's tile asks for the cursor's minute, not the one it lost, and plays.
-  const std::size_t avantRetour = sudPeer.Requests().size();
-  const int curseur = derniere(peer_, "Entree");
-  sudPeer.SetDown(false);
+  const std::size_t avantRetour = sudPeer_->Requests().size();
+  const int curseur = Derniere(peer_, "Entree");
+  sudPeer_->SetDown(false);
   auto premiere = [&] {
-    const std::vector<std::string> r = sudPeer.Requests();
+    const std::vector<std::string> r = sudPeer_->Requests();
     for (std::size_t i = avantRetour; i < r.size(); ++i)
       if (const int m = MinuteDemandee(r[i], "Quai", jour_); m >= 0) return m;
     return -1;
@@ -505,15 +526,35 @@ TEST_F(LectureProgramme, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) 
   EXPECT_GE(premiere(), curseur);
   EXPECT_TRUE(WaitUntil(
       [&] {
-        const QImage i = Image(tuiles["Quai"]);
-        return Couleurs(i) > 12 && PartImage(i, logo) < 0.5;
+        const QImage i = Image(tuiles_["Quai"]);
+        return Couleurs(i) > 12 && PartImage(i, logo_) < 0.5;
       },
       kAttente));
   // And the tiles keep in step: Quai's next minute comes with Nord's.
-  const int repris = derniere(sudPeer, "Quai", avantRetour);
-  EXPECT_TRUE(WaitUntil([&] { return derniere(sudPeer, "Quai") > repris; }, kMinutes));
+  const int repris = Derniere(*sudPeer_, "Quai", avantRetour);
+  EXPECT_TRUE(WaitUntil([&] { return Derniere(*sudPeer_, "Quai") > repris; }, kMinutes));
   ASSERT_TRUE(Clic("BoutonStop"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
+// The tiles play the minute files at x 16.
+TEST_F(DeuxEnregistreurs, OneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) {
+  ASSERT_NO_FATAL_FAILURE(Demarre(false));
+  for (const char* vitesse : {"x 11", "x 16"}) {
+    ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
+    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") == vitesse; }, kAttente));
+  }
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  SudEnPanneEtDeRetour("viewer-playback-recorder-down.png");
+}
+
+// Over a slow link the tiles play the reduced pictures that each recorder sends.
+TEST_F(DeuxEnregistreurs, OverASlowLinkOneRecorderOutOfReachLetsTheOtherRecordersTilesPlayOn) {
+  ASSERT_NO_FATAL_FAILURE(Demarre(true));
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return nord_->ReducedPictures() > 0 && sud_->ReducedPictures() > 0; },
+                        kAttente));
+  SudEnPanneEtDeRetour("viewer-playback-slow-link-recorder-down.png");
 }
 
 // Over a slow link, a minute that the recorder answers with keep-alives and then its end

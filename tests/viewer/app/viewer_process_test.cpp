@@ -310,7 +310,7 @@ TEST(ViewerProgram, LiveTilesWaitingForAnAbsentRecorderLeaveTheirDisplayThreadsA
     EXPECT_LT(static_cast<double>(n - comparaisonAvant.at(fil)) / secondes, 5.0)
         << "comparison player " << fil;
   }
-  // Two measures a second, not twenty.
+  // The CPU meter at rest: one measure a second, not ten.
   ASSERT_EQ(compteurApres.size(), 1u);
   ASSERT_EQ(compteurAvant.size(), 1u);
   EXPECT_LT(static_cast<double>(compteurApres.begin()->second - compteurAvant.begin()->second) /

@@ -264,7 +264,7 @@ TEST_F(SitesTest, DeviceNames) {
                                           OctetsPeripherique(7, "Relais couloir", 0, ""),
                                           OctetsPeripherique(8, std::string(30, 'L'), 0, "")}));
   EXPECT_STREQ(NomPeripherique(7, 2), "Relais couloir (2)");
-  EXPECT_EQ(std::string(NomPeripherique(8, 10)), std::string(30, 'L') + " (10)");
+  EXPECT_EQ(std::string(NomPeripherique(8, 10)), std::string(30, 'L').append(" (10)"));
   EXPECT_STREQ(NomPeripherique(9, 1), "");
 }
 

@@ -378,21 +378,4 @@ TEST(WindowMessagesParams, InfoEnregAndInfoAlarme) {
   EXPECT_EQ(ParamW(static_cast<std::uintptr_t>(0x100000005ull)), 5u);
 }
 
-TEST(WindowMessagesFlood, DropsWithinTheIntervalOfThePreviousAcceptedOne) {
-  FiltreRafale f(kIntervalleRafaleMs);
-  struct Pas {
-    std::int64_t t;
-    bool pris;
-  };
-  // 19 ms after the last accepted one is dropped even when a dropped one lay in between.
-  const Pas pas[] = {{1000, true},  {1005, false}, {1019, false}, {1020, true},
-                     {1039, false}, {1040, true},  {900, true},   {910, false}};
-  for (const Pas& p : pas) EXPECT_EQ(f.Accepte(p.t), p.pris) << p.t;
-
-  FiltreRafale v(kIntervalleVignetteMs);
-  EXPECT_TRUE(v.Accepte(0));  // the first one, even at the clock's start
-  EXPECT_FALSE(v.Accepte(199));
-  EXPECT_TRUE(v.Accepte(200));
-}
-
 }  // namespace

@@ -1,7 +1,12 @@
 // Live decoding thread and CPU meter: real streams encoded by the ffmpeg command line fed
 // through a channel's reception buffer as the transport thread would, fake decoders for the
-// failure paths, and the CPU figures written by hand.
+// failure paths, and the viewer's own processor share written by hand where the shedding
+// that reads it is tested.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -175,7 +180,6 @@ class Decodage : public ::testing::Test {
     InitialiseVoies();
     ArretGeneral = 0;
     ChargeCpuProcessus = 0;
-    ChargeCpuSysteme = 0;
     // The tests feed their streams faster than a camera sends them, so their backlogs are
     // never late: no channel sheds by its backlog unless a test says so.
     SeuilsDelestageDirect = SeuilsDelestage{};
@@ -204,7 +208,6 @@ class Decodage : public ::testing::Test {
     // The thresholds back at the viewer's own (the decision cases read them).
     SeuilsDelestageDirect = SeuilsDelestage{};
     ChargeCpuProcessus = 0;
-    ChargeCpuSysteme = 0;
     FermeVerrous();
     ASSERT_EQ(chdir(ancien_), 0);
   }
@@ -400,10 +403,22 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
+  // The preview channel does not wait for its consumer (the thumbnail takes five pictures a
+  // second): a picture not taken yet is replaced by the next. So each piece that ends a
+  // motion-JPEG picture waits for the consumer to take one before the next comes, however
+  // slowly a loaded machine runs the consumer.
+  const bool parImage = c.codec == kCodecMjpeg;
   const std::size_t morceaux[] = {1500, 333, 4096, 77, 12000};
   for (std::size_t pos = 0, k = 0; pos < flux.size(); ++k) {
     const std::size_t n = std::min(morceaux[k % 5], flux.size() - pos);
+    bool finImage = false;
+    for (std::size_t i = std::max<std::size_t>(pos, 1); i < pos + n; ++i)
+      finImage = finImage || (flux[i - 1] == 0xFF && flux[i] == 0xD9);
+    const int avant = images;
     EXPECT_TRUE(Alimente(flux.data() + pos, n));
+    if (parImage && finImage) {
+      EXPECT_TRUE(Attend([&] { return images > avant; })) << Etat();
+    }
     pos += n;
   }
   const int attendues = c.minimum;
@@ -873,16 +888,56 @@ INSTANTIATE_TEST_SUITE_P(
                       CasDecision{"Mjpeg60", 3, 1, 60, kCodecMjpeg, false, false}),
     [](const auto& i) { return std::string(i.param.nom); });
 
-// However busy the machine is, a channel that keeps up takes every byte and shows every
-// picture: the system figure stops nothing.
+// Every processor of the machine kept busy by other processes for as long as the object
+// lives: one spinning child per processor this process may run on, each at the lowest
+// priority (the machine is full, the test's own threads keep their share) and ended by an
+// alarm after two minutes whatever becomes of the test.
+class MachineOccupee {
+ public:
+  MachineOccupee() {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int n = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+    for (int i = 0; i < n; ++i) {
+      const pid_t fils = fork();
+      if (fils == 0) {
+        setpriority(PRIO_PROCESS, 0, 19);
+        alarm(120);
+        volatile unsigned long tours = 0;
+        for (;;) {
+          tours = tours + 1;
+        }
+      }
+      if (fils > 0) fils_.push_back(fils);
+    }
+  }
+  ~MachineOccupee() {
+    for (pid_t f : fils_) kill(f, SIGKILL);
+    for (pid_t f : fils_) waitpid(f, nullptr, 0);
+  }
+  std::size_t Fils() const { return fils_.size(); }
+
+ private:
+  std::vector<pid_t> fils_;
+};
+
+// However busy other programs keep the machine, a channel that keeps up takes every byte and
+// shows every picture: the viewer's CPU meter runs as in the viewer, and what it publishes
+// stops nothing.
 TEST_F(Decodage, ABusyMachineStopsNoPicture) {
   SAUTE_SANS_FFMPEG();
   const Octets flux =
       Flux("occupe.264", {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-bf", "0", "-f", "h264"});
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
-  ChargeCpuSysteme = 100;
+  const MachineOccupee occupee;
+  ASSERT_GE(occupee.Fils(), 1u);
+  ChargeCpuProcessus = -1;
+  std::unique_ptr<Th_Cpu_Visu> compteur(plat::NewThread<Th_Cpu_Visu>(false));
   delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
   Demarre(kVoie, kCodecH264);
+  // The meter's first figure is its reference; from its second on the readers see what it
+  // measured.
+  ASSERT_TRUE(Attend([] { return ChargeCpuProcessus.load() > 0; }));
   const RetardFlux tout = MesureRetard(kCodecH264, flux.data(), static_cast<int>(flux.size()));
   ASSERT_GE(tout.Images, 20);
   AffichageTest affichage(kVoie);
@@ -996,7 +1051,6 @@ TEST(ImageDecodee, JpegRefusesDamagedAndTooLarge) {
 namespace {
 struct Temps {
   std::int64_t horloge = 0, noyau = 0, utilisateur = 0;
-  TempsCpuSysteme systeme;
   int processeurs = 2;
 };
 SourceTempsCpu SourceDe(Temps& t) {
@@ -1006,10 +1060,6 @@ SourceTempsCpu SourceDe(Temps& t) {
   s.TempsProcessus = [&t](std::int64_t& n, std::int64_t& u) {
     n = t.noyau;
     u = t.utilisateur;
-    return true;
-  };
-  s.TempsSysteme = [&t](TempsCpuSysteme& s2) {
-    s2 = t.systeme;
     return true;
   };
   return s;
@@ -1033,44 +1083,13 @@ TEST(MesureCpu, ProcessShareOfAllProcessors) {
   EXPECT_DOUBLE_EQ(m.MesureCpuProcessus(), 5.0);  // the 10 ms since the last real reference
 }
 
-TEST(MesureCpu, SystemShareTruncated) {
-  Temps t;
-  t.systeme = {300, 600, 300};  // since the start: busy 600 of 900
-  MesureurCpu m(SourceDe(t));
-  EXPECT_EQ(m.MesureCpuSysteme(), 66.0);
-  t.systeme = {400, 700, 300};  // all idle
-  EXPECT_EQ(m.MesureCpuSysteme(), 0.0);
-  t.systeme = {400, 700, 300};  // no time passed
-  EXPECT_EQ(m.MesureCpuSysteme(), 0.0);
-  t.systeme = {402, 704, 301};  // busy 3 of 5
-  EXPECT_EQ(m.MesureCpuSysteme(), 60.0);
-}
-
-TEST(MesureCpu, ProcStatLine) {
-  TempsCpuSysteme t;
-  ASSERT_TRUE(LitLigneStatCpu("cpu  10 2 30 400 5 6 7 8 0 0", 100, t));
-  EXPECT_EQ(t.Inactif, 405u * 100'000);
-  EXPECT_EQ(t.Utilisateur, 12u * 100'000);
-  EXPECT_EQ(t.Noyau, (30u + 6 + 7 + 8 + 405) * 100'000);
-  EXPECT_FALSE(LitLigneStatCpu("intr 1 2 3", 100, t));
-  // The real source reads something sensible.
-  MesureurCpu m;
-  m.MesureCpuProcessus();
-  const double s = m.MesureCpuSysteme();
-  EXPECT_GE(s, 0.0);
-  EXPECT_LE(s, 100.0);
-}
-
-TEST(MesureCpu, ThreadPublishesFiguresAndStops) {
+TEST(MesureCpu, ThreadPublishesTheFigureAndStops) {
   ChargeCpuProcessus = -1;
-  ChargeCpuSysteme = -1;
   Temps t;
-  t.systeme = {1, 4, 0};  // busy 3 of 4
   DelaisCpu d;
-  d.Pause = 1;
+  d.Periode = d.PeriodeRepos = 1;
   std::unique_ptr<Th_Cpu_Visu> th(plat::NewThread<Th_Cpu_Visu>(false, d, SourceDe(t)));
-  EXPECT_TRUE(
-      Attend([] { return ChargeCpuProcessus.load() == 0.0 && ChargeCpuSysteme.load() == 75.0; }));
+  EXPECT_TRUE(Attend([] { return ChargeCpuProcessus.load() == 0.0; }));
   th->Terminate();
   EXPECT_TRUE(Attend([&] { return th->Finished(); }));
 }

@@ -59,7 +59,6 @@ class RemiseDirectX : public ::testing::Test {
     InitialiseVoies();
     ArretGeneral = 0;
     ChargeCpuProcessus = 0;
-    ChargeCpuSysteme = 0;
     LogActifRedirorurazur = true;
     {
       std::lock_guard g(VerrouEnv);

@@ -88,8 +88,9 @@ TEST(RecordingStorePaths, FieldsAreCutLikeTheFormat) {
   // A root of 250 characters keeps 200; a day keeps 20; record arrays stop at their zero.
   const std::string longue(250, 'r');
   const std::string jourLong = "0123456789abcdefghijKLMN";
-  EXPECT_EQ(CheminFichier(M(longue, jourLong, 1, 2), ".mjp"),
-            std::string(200, 'r') + "\\0123456789abcdefghij\\01\\0123456789abcdefghij-01-02.mjp");
+  EXPECT_EQ(
+      CheminFichier(M(longue, jourLong, 1, 2), ".mjp"),
+      std::string(200, 'r').append("\\0123456789abcdefghij\\01\\0123456789abcdefghij-01-02.mjp"));
   const std::string avecZero("03-05-2012\0junk", 15);
   EXPECT_EQ(CheminFichier(M(std::string("R\0X", 3), avecZero, 0, 0), ".264"),
             "R\\03-05-2012\\00\\03-05-2012-00-00.264");

@@ -55,7 +55,7 @@ TEST(ScanneTickets, SecondsMatchingAndMalformedRecords) {
   }
   // A free text only after the 300th character of the record does not match.
   r.clear();
-  const std::string long1 = Ticket("000000", 3, "VENT", std::string(300, '.') + "CACHE");
+  const std::string long1 = Ticket("000000", 3, "VENT", std::string(300, '.').append("CACHE"));
   ScanneTickets(long1, 3, {false, "", false, "", true, "CACHE"}, "d", "10", "01", "C", "E", r);
   EXPECT_TRUE(r.empty());
   // A record running past the end ends the scan.
@@ -100,7 +100,7 @@ TEST(LignesResultat, EventAndColumnLinesReadBack) {
 
 TEST(LignesResultat, SummaryLinesLoseOnlyTheirLineEnd) {
   EXPECT_EQ(LignesTexte("a\nbb\r\n\nfin"), (std::vector<std::string>{"a", "bb", "", "fin"}));
-  EXPECT_EQ(LignesTexte(std::string(250, 'x') + "\n")[0].size(), 199u);
+  EXPECT_EQ(LignesTexte(std::string(250, 'x').append("\n"))[0].size(), 199u);
   EXPECT_TRUE(LignesTexte("").empty());
 }
 
