@@ -549,7 +549,9 @@ void MajTitresTuiles() {
       nom.assign(v.NomCamera, strnlen(v.NomCamera, 20));
     });
     QLabel* titre = TitreTuile(emplacement);
-    if (titre != nullptr && titre->isVisible()) titre->setText(plat::text::ToQString(nom));
+    // A bar the operator masks is hidden itself; one whose tile is not placed yet (its panel
+    // shown later, on a loaded machine after this pass) still gets its name.
+    if (titre != nullptr && !titre->isHidden()) titre->setText(plat::text::ToQString(nom));
     SousVerrou(i, [](TVoie& v) { v.MajTitre = 1; });
   }
 }
