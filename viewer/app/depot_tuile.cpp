@@ -4,11 +4,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTreeWidget>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/datetime/clock.h"
+#include "platform/forms/sequence.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/panel.h"
 #include "settings/common/look.h"
@@ -32,9 +31,24 @@ TDelaisDepot DelaisDepot;
 
 namespace {
 
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using plat::PauseSequence;
+
+// What is being dragged, as the drop found it: a drop that waits for its turn (another
+// sequence was in progress) is made with it.
+struct TGlisser {
+  std::int32_t Camera = SelectionCamera;
+  std::int32_t Plan = SelectionPlan;
+  std::int32_t CameraPlan = CameraPlanGlissee;
+  std::int32_t SourisX = DerniereSourisX;
+  std::int32_t SourisY = DerniereSourisY;
+  void Remet() const {
+    SelectionCamera = Camera;
+    SelectionPlan = Plan;
+    CameraPlanGlissee = CameraPlan;
+    DerniereSourisX = SourisX;
+    DerniereSourisY = SourisY;
+  }
+};
 
 // The reset of a tile whose map flag was cleared (or is about to be set).
 void ReinitTuile(TLecteurPrincipale& fenetre, int t, bool effacePlan) {
@@ -90,16 +104,18 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
     v.SonActif = v.SonDisponible;
   });
   // The all-sound button goes down with the new camera's sound.
-  if (auto* toutSon = fenetre.findChild<QAbstractButton*>("BoutonToutSon")) toutSon->setChecked(true);
+  if (auto* toutSon = fenetre.findChild<QAbstractButton*>("BoutonToutSon"))
+    toutSon->setChecked(true);
   fenetre.MontreElement(t, TElementTuile::Son, false);
   fenetre.MontreElement(t, TElementTuile::NoSon, son);
   ReinitTuile(fenetre, t, true);
   // A tile that showed a map had its title bar hidden.
-  if (!fenetre.Option(TOptionVue::MasquerBandeaux)) fenetre.MontreElement(t, TElementTuile::Titre, true);
+  if (!fenetre.Option(TOptionVue::MasquerBandeaux))
+    fenetre.MontreElement(t, TElementTuile::Titre, true);
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
-  if (table) Pause(DelaisDepot.Camera);
+  if (table) PauseSequence(DelaisDepot.Camera);
   SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
@@ -121,7 +137,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   fenetre.VideTitre(t);
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
-  Pause(DelaisDepot.Retrait);
+  PauseSequence(DelaisDepot.Retrait);
   SousVerrou(t, [](TVoie& v) {
     v.NomCamera[0] = v.Site[0] = '\0';
     v.PtzAutorise = 0;
@@ -135,7 +151,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.DirectActif = 0;
   });
   ReinitTuile(fenetre, t, true);
-  Pause(DelaisDepot.RetraitFin);
+  PauseSequence(DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
@@ -144,7 +160,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.EmplacementAffichage = -1;
     v.VoieEnregistreur = -1;
   });
-  Pause(DelaisDepot.RetraitFin);
+  PauseSequence(DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   if (Etat.ModeLive != 0) MosaiqueModifiee = 1;
@@ -181,6 +197,14 @@ void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
 }
 
 void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
+  const TGlisser glisse;
+  plat::TSequences::Etapes etapes(
+      [&fenetre, tuile, glisse] {
+        glisse.Remet();
+        RelacheTuile(fenetre, tuile);
+      },
+      plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   // 1.
   const std::int64_t maintenant = plat::dt::SteadyMs();
   if (DerniereBascule != 0 && maintenant >= DerniereBascule && maintenant - DerniereBascule < 500)
@@ -211,7 +235,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
   DetruitObjetsPlan(tuile);
   SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-  Pause(DelaisDepot.ArretVoie);
+  PauseSequence(DelaisDepot.ArretVoie);
   // 5. and 6.
   if (plan >= 0) {
     DeposePlan(fenetre, tuile, plan);

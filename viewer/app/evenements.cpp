@@ -14,6 +14,7 @@
 
 #include "platform/audio/sound_file.h"
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -25,10 +26,10 @@
 #include "viewer/app/consigne.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/statistiques.h"
 #include "viewer/app/viewer_modes.h"
-#include "viewer/app/registres_viewer.h"
 #include "viewer/app/vignette.h"
 #include "viewer/core/alarmes_zones.h"
 #include "viewer/core/locks.h"
@@ -80,10 +81,6 @@ enum Horodatage : int {
   kHInfoAlarme,
   kHLacheVignette,
 };
-
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // "" for an anonymous connection outside ZONES mode, otherwise the user's login.
 std::string NomUtilisateur() {
@@ -404,15 +401,19 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       }
       return;
     case 10: {
+      plat::TSequences::Etapes etapes(
+          [&fenetre, action, parametre] { ActionAlarme(fenetre, action, parametre); },
+          plat::TSequences::kFenetreLibre);
+      if (etapes.Differee()) return;
       ArreteToutesVoies();
-      Pause(DelaisEvenements.ArretVoies);
+      plat::PauseSequence(DelaisEvenements.ArretVoies);
       if (fenetre.isMinimized()) fenetre.showNormal();
       fenetre.raise();
       fenetre.activateWindow();
       const bool remplissage = fenetre.Option(TOptionVue::AutoRemplissage);
       fenetre.CocheOption(TOptionVue::AutoRemplissage, false);
       AppliqueMosaique(5, false);
-      Pause(DelaisEvenements.VueCamera);
+      plat::PauseSequence(DelaisEvenements.VueCamera);
       for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
         if (CamerasSites[i].IdCamera != parametre) continue;
         SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(CamerasSites[i], v); });

@@ -30,6 +30,7 @@
 
 #include "platform/datetime/clock.h"
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/process/started.h"
 #include "platform/text/cp1252.h"
@@ -983,6 +984,8 @@ void TLecteurPrincipale::FormCreate() {
 
 void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   (void)action;
+  // What waited for its turn would act on a window that is going.
+  plat::TSequences::Fenetre().Abandonne();
   Etat.FenetreNormale =
       (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) == 0 ? 1
                                                                                                 : 0;

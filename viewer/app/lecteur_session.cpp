@@ -2,9 +2,11 @@
 // button, the logon button itself, the stop question and the start of the settings program.
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <cstring>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/process/launcher.h"
 #include "platform/process/started.h"
 #include "platform/text/cp1252.h"
@@ -130,6 +132,8 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
 }
 
 void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
+  plat::TSequences::Etapes etapes([this] { BoutonLogonClick(nullptr); });
+  if (etapes.Differee()) return;
   if (Etat.UtilisateurConnecte != 0) {
     const std::string utilisateur = NomUtilisateurCourant();
     SauveParametresAffichage(*this, utilisateur, true);
@@ -160,6 +164,15 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
 }
 
 void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
+  // Asked while a sequence of the window's runs (a layout change, a drop): the window closes
+  // once it has ended, never under it.
+  plat::TSequences::Etapes etapes([moi = QPointer<TLecteurPrincipale>(this)] {
+    if (moi) moi->Close();
+  });
+  if (etapes.Differee()) {
+    canClose = false;
+    return;
+  }
   if (Etat.FermetureEnCours != 0) return;
   const bool peutArreter = Etat.UtilisateurConnecte != 0 && UtilisateurCourant.Quitter != 0;
   if (ConnexionAnonyme == 0 && !peutArreter) {

@@ -1,5 +1,6 @@
 #include "viewer/app/mode_monitoring.h"
 
+#include "platform/forms/sequence.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/incrustations.h"
 #include "viewer/app/lecteur_principale.h"
@@ -22,6 +23,9 @@ void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
 }
 
 void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
+  plat::TSequences::Etapes etapes(
+      [&f, depuisEcran, recharge] { PasseEnMonitoring(f, depuisEcran, recharge); });
+  if (etapes.Differee()) return;
   // 1. The tiles forget what they showed.
   for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
     if (VerrouVoie(t) != 0) continue;

@@ -14,8 +14,9 @@
 #include <set>
 
 #include "platform/dialogs/messagebox.h"
-#include "platform/text/format.h"
+#include "platform/forms/sequence.h"
 #include "platform/text/cp1252.h"
+#include "platform/text/format.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/history.h"
 #include "settings/common/look.h"
@@ -26,9 +27,9 @@
 #include "viewer/app/mode_monitoring.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/session.h"
+#include "viewer/app/tile_interaction.h"
 #include "viewer/app/tile_snapshot.h"
 #include "viewer/app/tile_states.h"
-#include "viewer/app/tile_interaction.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -417,6 +418,8 @@ int TPanneauMagneto::EtatRepere(int m) const {
 // ---- 1. Entering playback ------------------------------------------------------------------
 
 void TPanneauMagneto::PasseEnMagneto() {
+  plat::TSequences::Etapes etapes([this] { PasseEnMagneto(); });
+  if (etapes.Differee()) return;
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
@@ -883,6 +886,12 @@ void TPanneauMagneto::Pas(bool suivant) {
 
 void TPanneauMagneto::BoutonCalendrierClick() {
   ExecuteCalendrierMagneto(&f_, f_.Modules().Magneto.EnvironnementRequetes);
+  AppliqueCalendrier();
+}
+
+void TPanneauMagneto::AppliqueCalendrier() {
+  plat::TSequences::Etapes etapes([this] { AppliqueCalendrier(); });
+  if (etapes.Differee()) return;
   const int n = NbCamerasChoisies;
   if (n <= 0) return;
   // 1.

@@ -175,6 +175,8 @@ class TPanneauMagneto : public QObject {
   void CurseurSecondesChange();
   void RelacheCurseur(bool minutes, int x);
   void BoutonCalendrierClick();
+  // The cameras the calendar chose, shown: a sequence of the window's.
+  void AppliqueCalendrier();
   void BoutonRechercheClick();
   void BoutonAviClick();
   void BoutonComparerClick();

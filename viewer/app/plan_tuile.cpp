@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -39,10 +40,6 @@ std::uint32_t BoutonPlanClique = 0;
 TDelaisPlan DelaisPlan;
 
 namespace {
-
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 int NbTuilesLayout() {
   return NbTuiles < 0 ? 0 : (NbTuiles > kNbTuilesMax ? kNbTuilesMax : NbTuiles);
@@ -318,9 +315,12 @@ void PositionneObjetsPlan() {
 }
 
 void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) {
+  plat::TSequences::Etapes etapes([&f, nomPlan] { AffichePlanPosteCentral(f, nomPlan); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   if (Etat.ModeLive == 0) return;
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  Pause(DelaisPlan.ArretVoies);
+  plat::PauseSequence(DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   PlanEnPremiereTuile = 1;
   f.CocheOption(TOptionVue::AutoRemplissage, true);

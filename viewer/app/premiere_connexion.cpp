@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "settings/common/history.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/app/display_settings.h"
@@ -48,6 +49,8 @@ void QuestionAdresse(const char* texte) {
 
 // The "nobody" path: no session could be opened.
 void PersonneConnecte(TLecteurPrincipale& f) {
+  plat::TSequences::Etapes etapes([&f] { PersonneConnecte(f); });
+  if (etapes.Differee()) return;
   SauveParametresAffichage(f, Login(), true);
   DesactiveToutesVoies();
   std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/net/tcp_client.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
@@ -34,10 +35,6 @@ namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr std::size_t kTailleMaxDatagramme = 300;
-
-void Attente(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // The sender as the IPv4 text, also when the socket reports it as an IPv4-mapped address.
 std::string AdresseIPv4(const std::string& expediteur) {
@@ -122,7 +119,7 @@ int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& no
     dlg::ShowMessage("Erreur de communication", kCaption, dlg::MB_OK);
     return -1;
   }
-  Attente(DelaisRechargement.PauseFichier);
+  plat::PauseSequence(DelaisRechargement.PauseFichier);
   return 0;
 }
 
@@ -137,16 +134,18 @@ int TRechargementConfiguration::EnvoieFinTransfert() {
 }
 
 void TRechargementConfiguration::TimerReloadTimer() {
+  plat::TSequences::Etapes etapes([this] { TimerReloadTimer(); });
+  if (etapes.Differee()) return;
   TimerReload.stop();
   QApplication::setOverrideCursor(Qt::WaitCursor);
   curseur_ = true;
   for (const char* nom : FichiersConfigurationEnvoyes) {
     if (EnvoieFichierConfiguration(nom) != 0) return;
   }
-  Attente(DelaisRechargement.PauseFin);
+  plat::PauseSequence(DelaisRechargement.PauseFin);
   if (EnvoieFinTransfert() != 0) return;
   RestaureCurseur();
-  Attente(DelaisRechargement.PauseRedemarrage);
+  plat::PauseSequence(DelaisRechargement.PauseRedemarrage);
   dlg::ShowMessage("L'enregistreur red\xE9marre, vous devez relancer l'application", kCaption,
                    dlg::MB_OK);
   Etat.FermetureEnCours = 1;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -29,6 +30,7 @@
 #include "logviewer/rapport.h"
 #include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
@@ -740,6 +742,10 @@ std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
 }
 
 void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
+  plat::TSequences::Etapes etapes([moi = QPointer<TDRechercheMagneto>(this), ligne] {
+    if (moi) moi->AfficheVignetteZone(ligne);
+  });
+  if (etapes.Differee()) return;
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeResZone, ligne), lue)) return;
   const std::int32_t c = CameraSite(lue.Camera);
@@ -939,7 +945,8 @@ void TDRechercheMagneto::BoutonOKLClick() {
   for (int i = 0; i < ListeCaisses->count() && caisses.size() < 16; ++i)
     if (ListeCaisses->item(i)->isSelected()) caisses.push_back(FromQString(ListeCaisses->item(i)->text()).substr(0, 50));
   if (caisses.empty()) {
-    dlg::ApplicationMessageBox("Veuillez s\xE9lectionner au moins une caisse", kCaption, dlg::MB_OK);
+    dlg::ApplicationMessageBox("Veuillez s\xE9lectionner au moins une caisse", kCaption,
+                               dlg::MB_OK);
     return;
   }
   EffacePrecedente(ListeResL);
@@ -991,8 +998,8 @@ void TDRechercheMagneto::BoutonOKAClick() {
   for (int i = 0; i < ListeAXC->count() && choisis.size() < 16; ++i)
     if (ListeAXC->item(i)->isSelected()) choisis.push_back(FromQString(ListeAXC->item(i)->text()).substr(0, 41));
   if (choisis.empty()) {
-    dlg::ApplicationMessageBox("Veuillez s\xE9lectionner au moins un contr\xF4le d'acc\xE8s", kCaption,
-                               dlg::MB_OK);
+    dlg::ApplicationMessageBox("Veuillez s\xE9lectionner au moins un contr\xF4le d'acc\xE8s",
+                               kCaption, dlg::MB_OK);
     return;
   }
   EffacePrecedente(ListeResA);

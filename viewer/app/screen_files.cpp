@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/controls/qs_bouton.h"
@@ -40,10 +41,6 @@ TDelaisEcrans DelaisEcrans;
 namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
-
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
   if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
@@ -142,17 +139,25 @@ void BoutonChoixEcranClick(TLecteurPrincipale& f) {
   choix->ShowModal();
   plat::DestroyForm(choix);
   if (ChoixFichierValide == 0) return;
+  ChargeFichierEcran(
+      f, std::string(ChoixFichierNom, strnlen(ChoixFichierNom, sizeof ChoixFichierNom)));
+}
+
+void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
+  plat::TSequences::Etapes etapes([&f, nom] { ChargeFichierEcran(f, nom); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   // 2.
   DesactiveToutesVoies();
-  Pause(DelaisEcrans.Arret);
+  plat::PauseSequence(DelaisEcrans.Arret);
   // 3. and 4.
-  if (!LitFichierEcran(CheminFichierEcran(ChoixFichierNom))) {
+  if (!LitFichierEcran(CheminFichierEcran(nom))) {
     dlg::ShowMessage("Erreur d'ouverture de fichier", kCaption, dlg::MB_OK);
     return;
   }
   // 5.
   PasseEnMonitoring(f, true, false);
-  Pause(DelaisEcrans.Apres);
+  plat::PauseSequence(DelaisEcrans.Apres);
   f.Modules().Mosaique.DemarreTimerNettoie();
 }
 
@@ -165,6 +170,9 @@ void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
 }
 
 void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
+  plat::TSequences::Etapes etapes([&f] { TimerDeposeCameraTimer(f); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   if (QTimer* t = TimerDepose(f)) t->stop();
   const int tuile = TuileDepot;
   const int index = CameraPlanGlissee;
@@ -177,7 +185,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
       index < Plans[PlanCourant].NbCameras) {
     // 4.
     SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-    Pause(DelaisEcrans.Arret);
+    plat::PauseSequence(DelaisEcrans.Arret);
     // 5.
     if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
@@ -225,10 +233,19 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   choix->ShowModal();
   plat::DestroyForm(choix);
   if (ChoixCameraValide == 0) return;
+  PlaceCameraChoisie(f, t, std::string(ChoixCameraSite, strnlen(ChoixCameraSite, 20)),
+                     std::string(ChoixCameraNom, strnlen(ChoixCameraNom, 20)));
+}
+
+void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
+                        const std::string& nom) {
+  plat::TSequences::Etapes etapes([&f, t, site, nom] { PlaceCameraChoisie(f, t, site, nom); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   // 4.
   DetruitObjetsPlan(t);
   SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
-  Pause(DelaisEcrans.Arret);
+  plat::PauseSequence(DelaisEcrans.Arret);
   // 5. and 6.
   if (Etat.ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
   if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
@@ -236,7 +253,7 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   int trouve = -1;
   for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {
     const TCameraSite& c = CamerasSites[i];
-    if (std::strncmp(c.Site, ChoixCameraSite, 20) == 0 && std::strncmp(c.Nom, ChoixCameraNom, 20) == 0)
+    if (std::strncmp(c.Site, site.c_str(), 20) == 0 && std::strncmp(c.Nom, nom.c_str(), 20) == 0)
       trouve = i;
   }
   if (trouve < 0) return;
@@ -253,7 +270,7 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   MajTitresTuiles();
   f.Modules().Mosaique.EffaceAlarmesTuiles();
   f.Modules().Mosaique.MajIconesTuiles();
-  Pause(DelaisEcrans.Camera);
+  plat::PauseSequence(DelaisEcrans.Camera);
   // 10.
   SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive;

@@ -22,10 +22,10 @@ extern std::int32_t TuileDepot;
 // Pauses, in milliseconds (tests shorten them): the channels' threads leave a channel before
 // its identity is rewritten.
 struct TDelaisEcrans {
-  int Arret = 500;         // after the channels (or the tile's channel) stopped
-  int Apres = 500;         // after a loaded screen was applied
-  int Camera = 150;        // before the chosen camera goes live
-  int DeposeCamera = 10;   // TimerDeposeCamera
+  int Arret = 500;        // after the channels (or the tile's channel) stopped
+  int Apres = 500;        // after a loaded screen was applied
+  int Camera = 150;       // before the chosen camera goes live
+  int DeposeCamera = 10;  // TimerDeposeCamera
 };
 extern TDelaisEcrans DelaisEcrans;
 
@@ -41,6 +41,8 @@ bool LitFichierEcran(const std::string& cheminLocal);
 // "Sauve Ecran" and "Choix Ecran".
 void BoutonSauveEcranClick(TLecteurPrincipale& f);
 void BoutonChoixEcranClick(TLecteurPrincipale& f);
+// What "Choix Ecran" does with the screen file of a name once chosen.
+void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom);
 
 // A drop on a tile picture: the placement runs from the drop timer, outside the drag.
 void DeposeSurTuile(TLecteurPrincipale& f, int tuile);
@@ -49,6 +51,9 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f);
 // A press on a tile's panel selects the tile; the pop-up menu's camera choice.
 void SelectionneTuile(TLecteurPrincipale& f, int tuile);
 void MenuChoixCameraClick(TLecteurPrincipale& f);
+// The camera of a site (names as the choice gives them) put on tile t once chosen.
+void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
+                        const std::string& nom);
 
 // The window's part: the drop timer and the two buttons' handlers.
 void InstalleFichiersEcran(TLecteurPrincipale& f);

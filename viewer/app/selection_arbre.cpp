@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -40,10 +41,6 @@ TObjetsPlan ObjetsPlan;
 namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
-
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 int Niveau(const QTreeWidgetItem* noeud) {
   int n = 0;
@@ -180,21 +177,44 @@ void AppliqueEcran(int s) {
   }
 }
 
+namespace {
+
+// The preview of camera c (of map m below); the selection a drag starts from was made at once.
+void OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
+  plat::TSequences::Etapes etapes([&fenetre, c] { OuvreApercuCamera(fenetre, c); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
+  if (c < 0 || c >= NbCamerasSites) return;
+  ArreteApercu();
+  if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
+    // The preview channel's transport thread leaves its connection, then opens the camera's.
+    plat::PauseSequence(DelaisArbre.ArretApercu);
+    SousVerrou(kVoieVignette, [&](TVoie& v) { CopieCameraVoie(CamerasSites[c], v); });
+    plat::PauseSequence(DelaisArbre.OuvertureApercu);
+    SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
+  }
+  OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[c]));
+}
+
+void OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
+  plat::TSequences::Etapes etapes([&fenetre, m] { OuvreApercuPlan(fenetre, m); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
+  if (m < 0 || m >= NbPlansVisu) return;
+  ArreteApercu();
+  plat::PauseSequence(DelaisArbre.ArretApercu);
+  OuvreVignettePlan(fenetre, m);
+}
+
+}  // namespace
+
 void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
   VueUneCamera = 0;
   if (!DroitModifAffichage()) return;
   SelectionCamera = c;
   SelectionPlan = -1;
   if (c < 0 || c >= NbCamerasSites) return;
-  ArreteApercu();
-  if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
-    // The preview channel's transport thread leaves its connection, then opens the camera's.
-    Pause(DelaisArbre.ArretApercu);
-    SousVerrou(kVoieVignette, [&](TVoie& v) { CopieCameraVoie(CamerasSites[c], v); });
-    Pause(DelaisArbre.OuvertureApercu);
-    SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
-  }
-  OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[c]));
+  OuvreApercuCamera(fenetre, c);
 }
 
 void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
@@ -207,9 +227,7 @@ void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
   SelectionPlan = m;
   SelectionCamera = -1;
   if (m < 0 || m >= NbPlansVisu) return;
-  ArreteApercu();
-  Pause(DelaisArbre.ArretApercu);
-  OuvreVignettePlan(fenetre, m);
+  OuvreApercuPlan(fenetre, m);
 }
 
 QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle) {
@@ -396,7 +414,9 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   TimerInitTaille.setSingleShot(true);
   TimerInitTaille.setInterval(DelaisArbre.InitTaille);
   connect(&TimerInitTaille, &QTimer::timeout, this, [] {
-    for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+    plat::TSequences::Fenetre().Lance([] {
+      for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+    });
   });
   TimerInitMonitoring.setObjectName("TimerInitMonitoring");
   TimerInitMonitoring.setSingleShot(true);

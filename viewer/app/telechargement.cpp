@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -25,6 +26,7 @@
 #include <utility>
 
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -68,10 +70,6 @@ constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr const char* kTitre =
     "T\xE9l\xE9"
     "chargement";
-
-void Attente(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 void Message(const std::string& texte) {
   dlg::ShowMessage(texte, kCaption, dlg::MB_OK);
@@ -723,6 +721,10 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
 }
 
 void TDTelechargement::QSBouton1Click(QWidget*) {
+  plat::TSequences::Etapes etapes([moi = QPointer<TDTelechargement>(this)] {
+    if (moi) moi->QSBouton1Click(nullptr);
+  });
+  if (etapes.Differee()) return;
   // 1.
   TelechargementAnnule = 0;
   Etat.ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
@@ -766,10 +768,11 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
     std::memset(enregistreur.AdresseIp, 0, sizeof enregistreur.AdresseIp);
     plat::text::CopyField(enregistreur.AdresseIp, saisie, 39);
     std::memset(enregistreur.AlarmeGestionIp, 0, sizeof enregistreur.AlarmeGestionIp);
-    plat::text::CopyField(enregistreur.AlarmeGestionIp,
-                          std::string_view(AdresseEnregistreur,
-                                           ::strnlen(AdresseEnregistreur, sizeof AdresseEnregistreur)),
-                          39);
+    plat::text::CopyField(
+        enregistreur.AlarmeGestionIp,
+        std::string_view(AdresseEnregistreur,
+                         ::strnlen(AdresseEnregistreur, sizeof AdresseEnregistreur)),
+        39);
     depot.DeposeOctets(
         CibleLocale("enregistreurs_v1.dat", 0),
         std::string(reinterpret_cast<const char*>(&enregistreur), sizeof enregistreur));
@@ -778,7 +781,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   curseur.Restaure();
   Jauge->setValue(Jauge->maximum());
   repaint();
-  Attente(DelaisTelechargement.AttenteFin);
+  plat::PauseSequence(DelaisTelechargement.AttenteFin);
   SetModalResult(plat::mrOk);
   Close();
 }
@@ -1037,6 +1040,10 @@ int TDTelechargementMulti::TelechargeSite(int i, bool recupImages) {
 }
 
 void TDTelechargementMulti::QSBouton1Click(QWidget*) {
+  plat::TSequences::Etapes etapes([moi = QPointer<TDTelechargementMulti>(this)] {
+    if (moi) moi->QSBouton1Click(nullptr);
+  });
+  if (etapes.Differee()) return;
   // 1.
   TelechargementAnnule = 0;
   for (const TLigneSite& l : Lignes) {
@@ -1094,7 +1101,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   Jauge->setValue(Jauge->maximum());
   repaint();
   NbSites = nbSitesInitial_;
-  Attente(DelaisTelechargement.AttenteFin);
+  plat::PauseSequence(DelaisTelechargement.AttenteFin);
   SetModalResult(plat::mrOk);
   Close();
 }

@@ -15,6 +15,7 @@
 
 #include "platform/datetime/clock.h"
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/records/user.h"
@@ -50,10 +51,6 @@ namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr const char* kUtilisateurTemporaire = "TMP___KP9";
-
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 bool DansMosaique(int t) {
   return t >= 0 && t < NbTuiles && t < kNbTuilesMax;
@@ -291,6 +288,9 @@ void MasqueRectangleZone(TLecteurPrincipale& f) {
 // ---- One-camera view -------------------------------------------------------------------------
 
 void BasculeUneCamera(TLecteurPrincipale& f, int t) {
+  plat::TSequences::Etapes etapes([&f, t] { BasculeUneCamera(f, t); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   // 1.
   if (f.Option(TOptionVue::Cycle) || !DansMosaique(t)) return;
   bool plan = false;
@@ -312,7 +312,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
     f.CocheOption(TOptionVue::AutoRemplissage, false);
     SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
-    Pause(DelaisInteraction.ArretVoieUne);
+    plat::PauseSequence(DelaisInteraction.ArretVoieUne);
     f.Modules().Mosaique.AfficheLogoTuile(0);
     TCameraSite camera{};
     char nom[21] = "", site[21] = "";
@@ -351,7 +351,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       });
     }
     AppliqueMosaique(5, false);
-    Pause(DelaisInteraction.VueUne);
+    plat::PauseSequence(DelaisInteraction.VueUne);
     if (copie) {
       SousVerrou(0, [&](TVoie& v) {
         CopieTexte(v.NomCamera, nom);
@@ -445,11 +445,13 @@ void FlagCycleClick(TLecteurPrincipale& f) {
 }
 
 void TimerCycleTimer(TLecteurPrincipale& f) {
+  plat::TSequences::Etapes etapes([&f] { TimerCycleTimer(f); }, plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   TTuilesFenetre* tf = TuilesFenetre(f);
   if (tf == nullptr || Etat.ModeLive == 0 || PhotoEnCours != 0) return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  Pause(DelaisInteraction.ArretCycle);
+  plat::PauseSequence(DelaisInteraction.ArretCycle);
   ++EcranCourant;
   if (EcranCourant >= NbEcrans) EcranCourant = 0;
   AfficheEcranCourant();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
@@ -272,11 +273,16 @@ void NettoieTuiles() {
 }
 
 void DemarreNettoyageTuiles() {
-  TimerNettoie.Demarre(DelaisTuiles.Nettoyage, [] { NettoieTuiles(); });
+  // Started by a sequence (a layout change), the clean-up waits for its end: in one of its
+  // pauses the tiles are between two cameras.
+  TimerNettoie.Demarre(DelaisTuiles.Nettoyage,
+                       [] { plat::TSequences::Fenetre().Lance([] { NettoieTuiles(); }); });
 }
 
 void DemarreInitTailleTuiles(int delaiMs) {
   TimerInitTaille.Demarre(delaiMs, [] {
-    for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+    plat::TSequences::Fenetre().Lance([] {
+      for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+    });
   });
 }

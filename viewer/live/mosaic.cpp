@@ -12,6 +12,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -95,10 +96,6 @@ T* Cherche(const std::string& nom) {
 
 bool Coche(const QCheckBox* c) {
   return c != nullptr && c->isChecked();
-}
-
-void Pause(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 std::int32_t MaintenantSecondes() {
@@ -557,12 +554,14 @@ void MajTitresTuiles() {
 }
 
 void ConstruitMosaique(bool planAffiche) {
+  plat::TSequences::Etapes etapes([planAffiche] { ConstruitMosaique(planAffiche); });
+  if (etapes.Differee()) return;
   const EnvironnementMosaique env = Env();
   // 1.
   for (int v = 0; v < kNbVoies; ++v) {
     SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
-  Pause(DelaisMosaiqueViewer.Construction);
+  plat::PauseSequence(DelaisMosaiqueViewer.Construction);
   // 2.
   for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
   for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(t, !planAffiche);
@@ -614,7 +613,7 @@ void ConstruitMosaique(bool planAffiche) {
   }
   // 6. and 7.
   if (env.ModeADSL) {
-    Pause(DelaisMosaiqueViewer.LienLent);
+    plat::PauseSequence(DelaisMosaiqueViewer.LienLent);
     for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
       bool camera = false;
       SousVerrou(i, [&](TVoie& v) {
@@ -631,6 +630,8 @@ void ConstruitMosaique(bool planAffiche) {
 }
 
 void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
+  plat::TSequences::Etapes etapes([code, depuisEcran] { AppliqueMosaique(code, depuisEcran); });
+  if (etapes.Differee()) return;
   const EnvironnementMosaique env = Env();
   // 1.
   DerniereActionMosaique = MaintenantSecondes();
@@ -665,7 +666,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   PlaceTuiles();
   // 6.
   CoupeToutesVoies();
-  Pause(DelaisMosaiqueViewer.ArretVoies);
+  plat::PauseSequence(DelaisMosaiqueViewer.ArretVoies);
   // 7.
   NbTuiles = 0;
   CodeMosaique = code;
@@ -685,7 +686,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   } else {
     Appelle(&TModulesMosaique::MajBarreHeuresMagneto);
   }
-  Pause(DelaisMosaiqueViewer.Identites);
+  plat::PauseSequence(DelaisMosaiqueViewer.Identites);
   // 9.
   if (depuisEcran) {
     PlanAffiche = 0;
@@ -703,7 +704,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
           CopieTexte(v.CheminPlan, std::string_view(plan.Image, strnlen(plan.Image, 200)));
         });
         PlanAffiche = 1;
-        Pause(DelaisMosaiqueViewer.PlanEcran);
+        plat::PauseSequence(DelaisMosaiqueViewer.PlanEcran);
         continue;
       }
       const std::int32_t k =
@@ -721,7 +722,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
     ConstruitMosaique(PlanAffiche != 0);
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else if (Coche(C.FlagAutoRemplissage)) {
-    Pause(DelaisMosaiqueViewer.Remplissage);
+    plat::PauseSequence(DelaisMosaiqueViewer.Remplissage);
     std::int32_t premier = 0;
     if (C.DebutAutoRemplissage != nullptr) {
       premier = EntierTexte(C.DebutAutoRemplissage->text().toLatin1().constData()) - 1;
@@ -796,6 +797,9 @@ void AfficheEcranCourant() {
 }
 
 void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans) {
+  plat::TSequences::Etapes etapes([code, deuxEcrans] { ClicBoutonMosaique(code, deuxEcrans); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   if (deuxEcrans && Env().NbMoniteurs < 2) return;
   if (M != nullptr && !M->DroitModifAffichage()) return;
   AppliqueMosaique(code, false);

@@ -59,6 +59,9 @@
 //                              program's SDL ("ok INDEX")
 //   joystick-axe A V           sets its axis A (0..2) to V (-32768..32767)
 //   joystick-bouton B E        sets its button B (0..11) to E (0 released, 1 pressed)
+//   ping                       "ok", at once, even in the middle of a sequence of the window
+//                              (a layout change, a drop), whose steps the other commands wait
+//                              for (the application's "sequenceEnCours" property)
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -598,9 +601,15 @@ void Tick() {
   if (!f.open(QIODevice::ReadOnly)) return;
   const QString texte = QString::fromUtf8(f.readAll()).trimmed();
   f.close();
-  QFile::remove(chemin);
   const QStringList mots = texte.split(' ', Qt::SkipEmptyParts);
+  // The window between two steps of a sequence (a layout change, a drop) is looked at once
+  // the sequence is over, as an operator's eyes would settle on it; "ping" answers at once
+  // (it tells how soon the window's thread handles an event).
+  const bool ping = !mots.isEmpty() && mots[0] == "ping";
+  if (!ping && QCoreApplication::instance()->property("sequenceEnCours").toBool()) return;
+  QFile::remove(chemin);
   QByteArray reponse = "erreur commande inconnue";
+  if (ping) reponse = "ok";
   if (!mots.isEmpty()) {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);
