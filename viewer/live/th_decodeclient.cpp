@@ -517,7 +517,11 @@ bool TH_DecodeClient::Passe() {
         }
         donneesVues_ = true;
         const std::int32_t plafond = codec == kCodecMjpeg ? kTailleTamponTravail : kLimiteTravail;
-        if (RemplissageTravail + recu < plafond) {
+        // Into an empty work buffer a whole reception buffer always fits: the first intake of a
+        // fresh connection (its stream collected while the channel settled, often over the
+        // limit) keeps its first key picture. Only a backlog that grows past the limit goes.
+        static_assert(TH_TransportClient::kTailleTamponReception < kTailleTamponTravail);
+        if (RemplissageTravail == 0 || RemplissageTravail + recu < plafond) {
           std::memcpy(TamponTravail.get() + RemplissageTravail, t->TamponReception, recu);
           RemplissageTravail += recu;
         } else {
@@ -890,29 +894,33 @@ bool TH_DecodeClient::Tentative() {
       codec != kCodecH264 || plat::dt::SteadyMs() - heureCle_ >= delais_.AffichageApresCle;
   if ((codec != kCodecMjpeg || voie_ == kVoieVignette) && pourAffichage && cible != nullptr &&
       longueur > kTailleEnteteBMP && longueur <= CapaciteDe(cible) && delaiH264) {
-    std::unique_ptr<std::uint8_t[]> inutile;
-    VerrouPortee verrou(voie_);
-    if (verrou.Tenu()) {
-      v.LongueurImageDirect = longueur;
-      v.ImageDirect = cible;
-      v.NouvelleImageDirect = 1;
-      // The second buffer only serves while the display lags: once it has kept up for a
-      // while, the buffer goes (a picture of a tile is megabytes; sixteen of them count).
-      // The display had taken the previous picture before this one was made (the flag was
-      // clear), so it reads neither buffer.
-      if (!enAttente && cible == imageDecodee_.get() && tamponSecours_ && !env_.ModeDirectX &&
-          !env_.ModeADSL) {
-        if (++imagesSansSecours_ >= kImagesAvantLiberationSecours) {
-          inutile = std::move(tamponSecours_);
-          tailleSecours_ = 0;
-          imagesSansSecours_ = 0;
-        }
-      } else {
-        imagesSansSecours_ = 0;
-      }
-    }
+    PublieImage(cible, longueur, enAttente);
   }
   return true;
+}
+
+void TH_DecodeClient::PublieImage(std::uint8_t* cible, std::int32_t longueur, bool enAttente) {
+  TVoie& v = Voies[voie_];
+  std::unique_ptr<std::uint8_t[]> inutile;
+  VerrouPortee verrou(voie_);
+  if (!verrou.Tenu()) return;
+  v.LongueurImageDirect = longueur;
+  v.ImageDirect = cible;
+  v.NouvelleImageDirect = 1;
+  // The second buffer only serves while the display lags: once it has kept up for a while, the
+  // buffer goes (a picture of a tile is megabytes; sixteen of them count). The display had
+  // taken the previous picture before this one was made (the flag was clear), so it reads
+  // neither buffer.
+  if (!enAttente && cible == imageDecodee_.get() && tamponSecours_ && !env_.ModeDirectX &&
+      !env_.ModeADSL) {
+    if (++imagesSansSecours_ >= kImagesAvantLiberationSecours) {
+      inutile = std::move(tamponSecours_);
+      tailleSecours_ = 0;
+      imagesSansSecours_ = 0;
+    }
+  } else {
+    imagesSansSecours_ = 0;
+  }
 }
 
 void TH_DecodeClient::ReactionFluxInvalide() {

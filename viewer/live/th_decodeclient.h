@@ -228,6 +228,8 @@ class TH_DecodeClient : public plat::Thread {
   // known, and for the other codecs). Null when it cannot be had now (the published buffer
   // must grow while the display may still read it).
   std::uint8_t* CibleAffichage(bool enAttente, const std::uint8_t* publiee);
+  // The decoded picture handed to the display (under the channel's lock).
+  void PublieImage(std::uint8_t* cible, std::int32_t longueur, bool enAttente);
 
   const int voie_;
   const TModulesDecodage modules_;
