@@ -27,6 +27,7 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/detection_widgets.h"
 #include "settings/pages/input_state_dialog.h"
 #include "settings/pages/map_icon_dialogs.h"
@@ -42,9 +43,6 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormPlan* FormPlan = nullptr;
-std::uint8_t FormPlanOuverte = 0;
 
 namespace {
 
@@ -458,8 +456,8 @@ void TFormPlan::CreeMenu() {
 }
 
 void TFormPlan::FormCreate() {
-  FormPlanOuverte = 1;
-  FormPlan = this;
+  PagesOuvertes.FormPlanOuverte = 1;
+  PagesOuvertes.FormPlan = this;
   IconeSelectionnee = -1;
   GenreSelectionne = kGenreAucun;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
@@ -505,8 +503,8 @@ void TFormPlan::FormClose(plat::CloseAction& action) {
 }
 
 void TFormPlan::FormDestroy() {
-  FormPlanOuverte = 0;
-  if (FormPlan == this) FormPlan = nullptr;
+  PagesOuvertes.FormPlanOuverte = 0;
+  if (PagesOuvertes.FormPlan == this) PagesOuvertes.FormPlan = nullptr;
 }
 
 TIconePlan* TFormPlan::Icone(std::uint8_t genre, int index) const {

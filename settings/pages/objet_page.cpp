@@ -27,6 +27,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
@@ -244,8 +245,8 @@ void TFormObjet::AppliqueLangue() {
 }
 
 void TFormObjet::FormCreate() {
-  FormObjetOuverte = 1;
-  FormObjet = this;
+  PagesOuvertes.FormObjetOuverte = 1;
+  PagesOuvertes.FormObjet = this;
   CapturePendante = false;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelPotars, PanelTypeVisu, PanelAsterisque}) {
@@ -278,8 +279,8 @@ void TFormObjet::FormClose(plat::CloseAction& action) {
 void TFormObjet::FormDestroy() {
   TimerImageRef->stop();
   RetirePageApercu(TTypePageApercu::Objet);
-  FormObjetOuverte = 0;
-  if (FormObjet == this) FormObjet = nullptr;
+  PagesOuvertes.FormObjetOuverte = 0;
+  if (PagesOuvertes.FormObjet == this) PagesOuvertes.FormObjet = nullptr;
 }
 
 void TFormObjet::resizeEvent(QResizeEvent* event) {

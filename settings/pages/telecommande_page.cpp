@@ -23,6 +23,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/output_command_dialog.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
@@ -37,9 +38,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormTelecommande* FormTelecommande = nullptr;
-std::uint8_t FormTelecommandeOuverte = 0;
 
 namespace {
 
@@ -169,8 +167,8 @@ TFormTelecommande::TFormTelecommande(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormTelecommande::FormCreate() {
-  FormTelecommandeOuverte = 1;
-  FormTelecommande = this;
+  PagesOuvertes.FormTelecommandeOuverte = 1;
+  PagesOuvertes.FormTelecommande = this;
   NbSortiesListe = 0;
   Editeur->VueLacunes = 0;
   EditLibelle->setMaxLength(20);
@@ -431,8 +429,8 @@ void TFormTelecommande::FormClose(plat::CloseAction& action) {
 }
 
 void TFormTelecommande::FormDestroy() {
-  FormTelecommandeOuverte = 0;
-  if (FormTelecommande == this) FormTelecommande = nullptr;
+  PagesOuvertes.FormTelecommandeOuverte = 0;
+  if (PagesOuvertes.FormTelecommande == this) PagesOuvertes.FormTelecommande = nullptr;
 }
 
 void TFormTelecommande::FormResize() {

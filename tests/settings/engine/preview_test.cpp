@@ -22,6 +22,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_affichage_reglage.h"
 #include "settings/engine/th_analyse.h"
@@ -122,8 +123,7 @@ class Apercu : public ::testing::Test {
 
   void TearDown() override {
     for (int t = 0; t < kNbPagesApercu; ++t) RetirePageApercu(static_cast<TTypePageApercu>(t));
-    FormCameraOuverte = FormSensorOuverte = FormCirculationOuverte = FormObjetOuverte =
-        FormTrackingOuverte = 0;
+    PagesOuvertes = TPagesOuvertes{};
     PtrMemoMessages = nullptr;
     delete ThAffichage;
     ThAffichage = nullptr;
@@ -328,7 +328,7 @@ TEST_F(Apercu, Deconnecte) {
   TPageApercu page;
   page.Image = &image;
   EnregistrePageApercu(TTypePageApercu::Sensor, page);
-  FormSensorOuverte = 1;
+  PagesOuvertes.FormSensorOuverte = 1;
 
   // No preview slot: nothing done.
   IndiceApercu = -1;
@@ -473,7 +473,7 @@ class Affichage : public Apercu {
     };
     vitesse.setText("x");
     EnregistrePageApercu(TTypePageApercu::Camera, page);
-    FormCameraOuverte = 1;
+    PagesOuvertes.FormCameraOuverte = 1;
   }
 
   QLabel image, vignette, vitesse;
@@ -495,13 +495,13 @@ TEST_F(Affichage, RienSansApercuSansPageOuSansPicture) {
   IndiceApercu = 0;
 
   // No page open: the picture is taken but drawn nowhere.
-  FormCameraOuverte = 0;
+  PagesOuvertes.FormCameraOuverte = 0;
   ThAffichage->AfficheImage();
   EXPECT_FALSE(ana->ApercuPret);
   EXPECT_TRUE(image.pixmap().isNull());
 
   // Page open, no ready flag: nothing drawn.
-  FormCameraOuverte = 1;
+  PagesOuvertes.FormCameraOuverte = 1;
   ThAffichage->AfficheImage();
   EXPECT_TRUE(image.pixmap().isNull());
   EXPECT_EQ(vitesse.text(), "x");
@@ -562,14 +562,14 @@ TEST_F(Affichage, PageCameraRecoitLaPictureEtLaVignette) {
 
 TEST_F(Affichage, PagesDeDetection) {
   Affiche(true);
-  FormCameraOuverte = 0;
+  PagesOuvertes.FormCameraOuverte = 0;
   QLabel suivi, vue, objet;
   QRadioButton normale, montrer;
   TPageApercu tracking;
   tracking.Image = &suivi;
   tracking.ImageFeedback = &vue;
   EnregistrePageApercu(TTypePageApercu::Tracking, tracking);
-  FormTrackingOuverte = 1;
+  PagesOuvertes.FormTrackingOuverte = 1;
 
   Publie("", Bmp(2, 2, 0, 255, 0));
   ThAffichage->AfficheImage();
@@ -580,14 +580,14 @@ TEST_F(Affichage, PagesDeDetection) {
   EXPECT_EQ(Pixel(suivi), 0xFF0000u);
 
   // Object page showing the motion view: a new live picture alone changes nothing.
-  FormTrackingOuverte = 0;
+  PagesOuvertes.FormTrackingOuverte = 0;
   TPageApercu pageObjet;
   pageObjet.Image = &objet;
   pageObjet.rbVisuNormale = &normale;
   pageObjet.rbVisuMontrer = &montrer;
   montrer.setChecked(true);
   EnregistrePageApercu(TTypePageApercu::Objet, pageObjet);
-  FormObjetOuverte = 1;
+  PagesOuvertes.FormObjetOuverte = 1;
   Publie(Bmp(4, 2, 255, 0, 0), "");
   ThAffichage->AfficheImage();
   EXPECT_TRUE(objet.pixmap().isNull());
@@ -598,13 +598,13 @@ TEST_F(Affichage, PagesDeDetection) {
 
 TEST_F(Affichage, UnePictureAbsenteDepuis5SecondesMontreLeMessage66) {
   Affiche(true);
-  FormCameraOuverte = 0;
+  PagesOuvertes.FormCameraOuverte = 0;
   QLabel suivi;
   TPageApercu tracking;
   tracking.Image = &suivi;
   suivi.resize(20, 10);
   EnregistrePageApercu(TTypePageApercu::Tracking, tracking);
-  FormTrackingOuverte = 1;
+  PagesOuvertes.FormTrackingOuverte = 1;
   ThAffichage->HeureDerniereImage = 994;
   Publie("", Bmp(2, 2, 0, 255, 0));
   ThAffichage->AfficheImage();

@@ -27,6 +27,7 @@
 #include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/window/about.h"
 #include "settings/window/language.h"
 #include "settings/window/login.h"
@@ -330,7 +331,7 @@ TEST_F(APropos, ShowsTheProgramsVersionBlockAndTheRecorderVersion) {
   LookCouleurFond = 0x00336699;
 
   QPointer<TFormAProposDe> f = plat::NewForm<TFormAProposDe>(nullptr);
-  EXPECT_TRUE(FormAProposDeOuverte);
+  EXPECT_TRUE(PagesOuvertes.FormAProposDeOuverte);
   auto texte = [&](const char* nom) { return FromQString(Enfant<QLabel>(f, nom)->text()); };
   EXPECT_EQ(f->Caption(), "\xC0 propos");
   EXPECT_EQ(texte("LabelForm"), "\xC0 propos");
@@ -350,7 +351,7 @@ TEST_F(APropos, ShowsTheProgramsVersionBlockAndTheRecorderVersion) {
   EXPECT_FALSE(Enfant<QLabel>(f, "LabelInfoOrganisation")->isHidden());
   EXPECT_EQ(Enfant<TPanel>(f, "PanelFenetreSaisie")->Color(), 0x00336699);
   plat::DestroyForm(f);
-  EXPECT_FALSE(FormAProposDeOuverte);
+  EXPECT_FALSE(PagesOuvertes.FormAProposDeOuverte);
 }
 
 TEST_F(APropos, LookTitleReplacesTheSoftwareAndHidesTheOrganisation) {
@@ -367,7 +368,7 @@ TEST_F(APropos, EnterEscapeAndOkClose) {
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     Pilote<TFormAProposDe> pilote([k](TFormAProposDe* f) {
-      EXPECT_TRUE(FormAProposDeOuverte);
+      EXPECT_TRUE(PagesOuvertes.FormAProposDeOuverte);
       QTest::keyClick(f, Qt::Key_A);  // other keys do nothing
       EXPECT_TRUE(f->isVisible());
       if (k == 0) QTest::keyClick(f, Qt::Key_Return);
@@ -377,7 +378,7 @@ TEST_F(APropos, EnterEscapeAndOkClose) {
     AfficheAProposDe(nullptr);
     EXPECT_TRUE(pilote.Fait());
     EXPECT_EQ(Visible<TFormAProposDe>(), nullptr);
-    EXPECT_FALSE(FormAProposDeOuverte);
+    EXPECT_FALSE(PagesOuvertes.FormAProposDeOuverte);
   }
 }
 
