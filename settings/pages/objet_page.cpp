@@ -39,8 +39,7 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 
-std::int32_t ModeVisuApercu = 0;
-int PauseReferenceObjetMs = 100;
+TEtatPageObjet EtatPageObjet;
 
 namespace {
 
@@ -334,8 +333,8 @@ bool TFormObjet::ChargeSaisie() {
           plat::paths::Local(Format("%s\\%s.ref", RepDonnees.c_str(), libelle.c_str()));
       CheminBackup = plat::paths::Local(Format("%s\\%s.bak", RepDonnees.c_str(), libelle.c_str()));
       // The analysis may still be writing a requested picture.
-      if (PauseReferenceObjetMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(PauseReferenceObjetMs));
+      if (EtatPageObjet.PauseReferenceObjetMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(EtatPageObjet.PauseReferenceObjetMs));
       }
       AfficheReference();
       // Whatever the reference file now holds is the reference.
@@ -408,7 +407,7 @@ void TFormObjet::AppliqueParametresAnalyse() {
   acq->AnalyseObjet = 1;
   acq->AnalyseMouvement = 0;
   acq->Tracking = 0;
-  ModeVisuApercu = rbVisuMontrer->isChecked() ? 2 : 0;
+  EtatPageObjet.ModeVisuApercu = rbVisuMontrer->isChecked() ? 2 : 0;
   acq->SensibiliteObjet = static_cast<std::int32_t>(std::trunc(100 - PotarSensibilite->Position()));
   acq->DelaiApparition = PositionEntiere(PotarApparition);
   acq->DelaiDisparition = PositionEntiere(PotarDisparition);

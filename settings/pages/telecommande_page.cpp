@@ -298,7 +298,7 @@ bool TFormTelecommande::ChoisitSortie(int decalageX) {
   d->AppliqueType();
   d->ShowModal();
   if (d != nullptr) plat::DestroyForm(d);
-  return CdeIdPeripherique >= 1;
+  return CommandeSortie.IdPeripherique >= 1;
 }
 
 void TFormTelecommande::BtnPeriphAjtClick() {
@@ -307,14 +307,14 @@ void TFormTelecommande::BtnPeriphAjtClick() {
     Boite(place);
     return;
   }
-  CdeIdPeripherique = 0;
-  CdeNumSortie = 0;
-  CdeStable = 1;
-  CdeDuree = 0;
+  CommandeSortie.IdPeripherique = 0;
+  CommandeSortie.NumSortie = 0;
+  CommandeSortie.Stable = 1;
+  CommandeSortie.Duree = 0;
   if (ChoisitSortie(kDecalageAjout)) {
     const TVerdict<TAjoutSortie> v = AjouteSortieTelecommande(
-        Copie, static_cast<std::uint32_t>(CdeIdPeripherique), CdeNumSortie, CdeStable != 0,
-        CdeDuree);
+        Copie, static_cast<std::uint32_t>(CommandeSortie.IdPeripherique), CommandeSortie.NumSortie,
+        CommandeSortie.Stable != 0, CommandeSortie.Duree);
     if (v.Resultat == TAjoutSortie::Ajoutee) {
       RemplitSorties();
     } else {
@@ -327,14 +327,14 @@ void TFormTelecommande::BtnPeriphAjtClick() {
 void TFormTelecommande::GridPeriphsDblClickCell(int ligne) {
   if (ligne < 1 || ligne > NbSortiesListe) return;
   const TSortieTelecommande& s = Copie.Sorties[ligne - 1];
-  CdeIdPeripherique = static_cast<std::int32_t>(s.IdPeripherique);
-  CdeNumSortie = s.NumeroSortie;
-  CdeStable = 1;
-  CdeDuree = 0;
+  CommandeSortie.IdPeripherique = static_cast<std::int32_t>(s.IdPeripherique);
+  CommandeSortie.NumSortie = s.NumeroSortie;
+  CommandeSortie.Stable = 1;
+  CommandeSortie.Duree = 0;
   if (ChoisitSortie(kDecalageModificationSortie)) {
     const TVerdict<TAjoutSortie> v = ModifieSortieTelecommande(
-        Copie, ligne - 1, static_cast<std::uint32_t>(CdeIdPeripherique), CdeNumSortie,
-        CdeStable != 0, CdeDuree);
+        Copie, ligne - 1, static_cast<std::uint32_t>(CommandeSortie.IdPeripherique),
+        CommandeSortie.NumSortie, CommandeSortie.Stable != 0, CommandeSortie.Duree);
     if (v.Resultat == TAjoutSortie::Ajoutee) {
       RemplitSorties();
     } else {

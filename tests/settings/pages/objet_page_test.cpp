@@ -65,8 +65,8 @@ class PageObjet : public detection_test::DetectionPages {
  protected:
   void SetUp() override {
     DetectionPages::SetUp();
-    PauseReferenceObjetMs = 0;
-    ModeVisuApercu = 0;
+    EtatPageObjet = TEtatPageObjet{};
+    EtatPageObjet.PauseReferenceObjetMs = 0;
   }
   TFormObjet* Ouvre(std::int32_t id, bool montre = false) {
     page = DetectionPages::Ouvre<TFormObjet>(id, montre);
@@ -136,10 +136,10 @@ TEST_F(PageObjet, ViewRadiosChooseThePreviewAndTheCaptureButton) {
   EXPECT_TRUE(page->BtnImageRef->isEnabled());
   page->rbVisuMontrer->click();
   EXPECT_FALSE(page->BtnImageRef->isEnabled());
-  EXPECT_EQ(ModeVisuApercu, 2);
+  EXPECT_EQ(EtatPageObjet.ModeVisuApercu, 2);
   page->rbVisuNormale->click();
   EXPECT_TRUE(page->BtnImageRef->isEnabled());
-  EXPECT_EQ(ModeVisuApercu, 0);
+  EXPECT_EQ(EtatPageObjet.ModeVisuApercu, 0);
   // The view is not reloaded.
   page->rbVisuMontrer->click();
   page->ChargeSaisie();
