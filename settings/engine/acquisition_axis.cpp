@@ -43,7 +43,7 @@ void Attente(const plat::Thread& fil, int ms) {
 
 TH_RecupVideo* ObjetDuSlot(std::int32_t slot) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return nullptr;
-  return TabRecupVideo[slot];
+  return ThreadsMoteur.TabRecupVideo[slot];
 }
 
 std::string Texte(const char* motif, int a) {

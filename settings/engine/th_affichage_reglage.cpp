@@ -17,7 +17,6 @@
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
 
-TH_AffichageReglage* ThAffichage = nullptr;
 TDelaisAffichage DelaisAffichage;
 
 namespace {
@@ -39,12 +38,12 @@ void Attend(int ms) {
 
 TH_RecupVideo* AcquisitionApercu() {
   const std::int32_t i = IndiceApercu;
-  return (i >= 0 && i < kNbMaxRecupVideo) ? TabRecupVideo[i] : nullptr;
+  return (i >= 0 && i < kNbMaxRecupVideo) ? ThreadsMoteur.TabRecupVideo[i] : nullptr;
 }
 
 TH_analyse* AnalyseApercu() {
   const std::int32_t i = IndiceApercu;
-  return (i >= 0 && i < kNbMaxAnalyse) ? TabAnalyse[i] : nullptr;
+  return (i >= 0 && i < kNbMaxAnalyse) ? ThreadsMoteur.TabAnalyse[i] : nullptr;
 }
 
 // A published picture, copied only when its size fits the buffer it came from.
@@ -278,10 +277,10 @@ void TH_AffichageReglage::AfficheImage() {
 }
 
 void CreeAffichageReglage(const TParamCamera&, std::int32_t) {
-  ThAffichage = plat::NewThread<TH_AffichageReglage>(false);
+  ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(false);
 }
 
 void DetruitAffichageReglage(std::int32_t) {
-  delete ThAffichage;
-  ThAffichage = nullptr;
+  delete ThreadsMoteur.ThAffichage;
+  ThreadsMoteur.ThAffichage = nullptr;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
+#include "settings/engine/engine_threads.h"
 
 class TH_AffichageReglage : public plat::Thread {
  public:
@@ -39,9 +40,6 @@ class TH_AffichageReglage : public plat::Thread {
  private:
   int periodeMs_;
 };
-
-// The display thread (null until the start-up creates it).
-extern TH_AffichageReglage* ThAffichage;
 
 // Clocks of the display (whole seconds of the calendar, elapsed milliseconds); tests replace
 // them.

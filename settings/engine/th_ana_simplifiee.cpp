@@ -7,14 +7,13 @@
 #include "settings/engine/th_distrib.h"
 
 TDelaisAnaSimplifiee DelaisAnaSimplifiee;
-Th_ana_simplifiee* TabAnaSimplifiee[kNbMaxRecupVideo] = {};
 
 namespace {
 
 // The distribution thread's access to the input of a slot (called with the slot lock held).
 bool AccesEntree(std::int32_t slot, TEntreeSimplifiee& entree) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return false;
-  Th_ana_simplifiee* ana = TabAnaSimplifiee[slot];
+  Th_ana_simplifiee* ana = ThreadsMoteur.TabAnaSimplifiee[slot];
   if (ana == nullptr) return false;
   entree.Buffer = ana->BufferEntree.get();
   entree.Taille = &ana->TailleEntree;
@@ -38,8 +37,9 @@ Th_ana_simplifiee::~Th_ana_simplifiee() {
 }
 
 TH_RecupVideo* Th_ana_simplifiee::Acquisition() const {
-  if (NoCamera < 0 || NoCamera >= NbRecupVideo || NoCamera >= kNbMaxRecupVideo) return nullptr;
-  return TabRecupVideo[NoCamera];
+  if (NoCamera < 0 || NoCamera >= ThreadsMoteur.NbRecupVideo || NoCamera >= kNbMaxRecupVideo)
+    return nullptr;
+  return ThreadsMoteur.TabRecupVideo[NoCamera];
 }
 
 void Th_ana_simplifiee::RemetCompteurs() {
@@ -188,16 +188,16 @@ void CreeAnaSimplifiee(const TParamCamera& camera, std::int32_t slot) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return;
   auto* th = plat::NewThread<Th_ana_simplifiee>(false, slot, camera.IdCamera, true);
   const bool verrou = VerrouCamera(slot) == 0;
-  TabAnaSimplifiee[slot] = th;
+  ThreadsMoteur.TabAnaSimplifiee[slot] = th;
   if (verrou) LibereCamera(slot);
   EntreeAnaSimplifiee = &AccesEntree;
 }
 
 void DetruitAnaSimplifiee(std::int32_t slot) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return;
-  Th_ana_simplifiee* th = TabAnaSimplifiee[slot];
+  Th_ana_simplifiee* th = ThreadsMoteur.TabAnaSimplifiee[slot];
   const bool verrou = VerrouCamera(slot) == 0;
-  TabAnaSimplifiee[slot] = nullptr;
+  ThreadsMoteur.TabAnaSimplifiee[slot] = nullptr;
   if (verrou) LibereCamera(slot);
   delete th;
 }

@@ -86,10 +86,6 @@ class Th_ana_simplifiee : public plat::Thread {
   TH_RecupVideo* Acquisition() const;
 };
 
-// Simplified-analysis object of each slot, null when absent (slot 0 only in this program).
-// Written under the slot lock, because the distribution thread looks it up under that lock.
-extern Th_ana_simplifiee* TabAnaSimplifiee[kNbMaxRecupVideo];
-
 // Start-up factory: creates the running object of the slot (camera id from the record,
 // settings mode), stores it in TabAnaSimplifiee and installs EntreeAnaSimplifiee.
 void CreeAnaSimplifiee(const TParamCamera& camera, std::int32_t slot);

@@ -17,8 +17,6 @@
 
 TDelaisAnalyse DelaisAnalyse;
 TEtapesAnalyse EtapesAnalyse;
-TH_analyse* TabAnalyse[kNbMaxAnalyse] = {};
-std::int32_t NbAnalyse = 0;
 
 namespace {
 
@@ -182,8 +180,9 @@ TH_analyse::~TH_analyse() {
 }
 
 TH_RecupVideo* TH_analyse::Acquisition() const {
-  if (NoCamera < 0 || NoCamera >= NbRecupVideo || NoCamera >= kNbMaxRecupVideo) return nullptr;
-  return TabRecupVideo[NoCamera];
+  if (NoCamera < 0 || NoCamera >= ThreadsMoteur.NbRecupVideo || NoCamera >= kNbMaxRecupVideo)
+    return nullptr;
+  return ThreadsMoteur.TabRecupVideo[NoCamera];
 }
 
 void TH_analyse::RazAnalyse() {
@@ -318,7 +317,7 @@ void TH_analyse::Passe() {
     Attend(DelaisAnalyse.FermetureDecodeur);
     FermeDecodeur(compressionOuverte_);
   }
-  if (NoCamera < 0 || NoCamera >= NbRecupVideo) {
+  if (NoCamera < 0 || NoCamera >= ThreadsMoteur.NbRecupVideo) {
     PortesCalculees = false;
     return;
   }

@@ -32,13 +32,13 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
+#include "settings/engine/engine_threads.h"
 
 class TH_RecupVideo;
 
 // Size of every full picture buffer of the analysis (the decoders' largest picture).
 inline constexpr std::int32_t kTailleImageAnalyse = 15728694;
 inline constexpr int kNbMaxBlobs = 10;
-inline constexpr int kNbMaxAnalyse = 100;
 
 #pragma pack(push, 1)
 // Overlay record read by the display: a word that stays 0 (its address goes to the detector),
@@ -258,7 +258,3 @@ class TH_analyse : public plat::Thread {
   std::int32_t compressionOuverte_ = -1;  // compression of the open decoder slot
   bool finDemandee_ = false;              // the stop flag was seen inside a pass
 };
-
-// Analysis object of each slot (index = slot), null when absent, and their count.
-extern TH_analyse* TabAnalyse[kNbMaxAnalyse];
-extern std::int32_t NbAnalyse;

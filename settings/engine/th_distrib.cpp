@@ -8,7 +8,6 @@
 
 std::atomic<AccesEntreeSimplifiee> EntreeAnaSimplifiee{nullptr};
 TDelaisDistrib DelaisDistrib;
-TH_Distrib* ThDistrib = nullptr;
 
 void DistribueImagesFraiches(TH_RecupVideo& o, std::int32_t slot) {
   if (o.Defaut) return;  // the fresh frames wait until the fault clears
@@ -55,8 +54,8 @@ void TH_Distrib::Execute() {
     if (termine) break;
     if (LitFinApplication()) break;
     const std::int32_t slot = NoCamera;
-    if (slot < 0 || slot >= NbRecupVideo || slot >= kNbMaxRecupVideo) break;
-    TH_RecupVideo* objet = TabRecupVideo[slot];
+    if (slot < 0 || slot >= ThreadsMoteur.NbRecupVideo || slot >= kNbMaxRecupVideo) break;
+    TH_RecupVideo* objet = ThreadsMoteur.TabRecupVideo[slot];
     if (objet == nullptr) break;
     if (VerrouCamera(slot) != 0) continue;  // the fresh frames wait for the next cycle
     try {

@@ -11,6 +11,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/engine_threads.h"
 
 class TH_RecupVideo;
 
@@ -57,6 +58,3 @@ class TH_Distrib : public plat::Thread {
  protected:
   void Execute() override;
 };
-
-// The single distribution thread of the settings program (slot 0), null when absent.
-extern TH_Distrib* ThDistrib;

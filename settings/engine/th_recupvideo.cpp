@@ -12,8 +12,6 @@
 #include "settings/common/text_helpers.h"
 #include "settings/engine/engine_globals.h"
 
-TH_RecupVideo* TabRecupVideo[kNbMaxRecupVideo] = {};
-std::int32_t NbRecupVideo = 0;
 TProtocolesAcquisition ProtocolesAcquisition;
 TDelaisRecupVideo DelaisRecupVideo;
 

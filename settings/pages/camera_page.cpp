@@ -637,8 +637,8 @@ bool TFormCamera::ChargeSaisie() {
   // The preview runs none of the detection analyses while the camera page is open.
   if (VerrouDonnees() == 0) {
     const std::int32_t slot = IndiceApercu;
-    if (slot >= 0 && slot < kNbMaxRecupVideo && TabRecupVideo[slot] != nullptr) {
-      TH_RecupVideo* acq = TabRecupVideo[slot];
+    if (slot >= 0 && slot < kNbMaxRecupVideo && ThreadsMoteur.TabRecupVideo[slot] != nullptr) {
+      TH_RecupVideo* acq = ThreadsMoteur.TabRecupVideo[slot];
       acq->AnalyseMouvement = 0;
       acq->AnalyseObjet = 0;
       acq->AnalyseSensInterdit = 0;

@@ -135,7 +135,7 @@ class Axis : public ::testing::Test {
     FonctionsTovAxis = FonctionsTovAxisBibliotheque();
     ProtocolesAcquisition = TProtocolesAcquisition();
     FinApplication = 0;
-    for (auto*& t : TabRecupVideo) t = nullptr;
+    for (auto*& t : ThreadsMoteur.TabRecupVideo) t = nullptr;
     RepDevices = ancienDevices_;
     biblio = nullptr;
   }
@@ -155,7 +155,7 @@ class Axis : public ::testing::Test {
     Objet o(plat::NewThread<TH_RecupVideo>(true, 1, p));
     o->AcquisitionActive = 1;
     o->DemandeConnexion = 1;
-    TabRecupVideo[slot] = o.get();
+    ThreadsMoteur.TabRecupVideo[slot] = o.get();
     return o;
   }
 
@@ -239,7 +239,7 @@ TEST_F(Axis, LibraryFailureIsAFaultAndTheReaderIsGoneBeforeTheSessionReturns) {
     EXPECT_GT(lectures, 0);
     EXPECT_TRUE(testing_support::NeverWithin(20ms, [&] { return bib.lectures.load() != lectures; }));
     EXPECT_LE(bib.deconnexions.load(), 1);
-    TabRecupVideo[6] = nullptr;
+    ThreadsMoteur.TabRecupVideo[6] = nullptr;
   }
 }
 

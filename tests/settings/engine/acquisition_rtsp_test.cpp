@@ -126,8 +126,7 @@ class RtspTest : public ::testing::Test {
     ProtocolesAcquisition = TProtocolesAcquisition();
     DelaisRtsp.~TDelaisRtsp();
     new (&DelaisRtsp) TDelaisRtsp();
-    TabRecupVideo[0] = nullptr;
-    NbRecupVideo = 0;
+    ThreadsMoteur = TThreadsMoteur{};
     RepDevices = ancienRepDevices_;
   }
 
@@ -147,8 +146,8 @@ class RtspTest : public ::testing::Test {
     p.PortRtsp = portRtsp;
     p.PortRtp = portRtp;
     recup.reset(plat::NewThread<TH_RecupVideo>(true, 1, p));
-    TabRecupVideo[0] = recup.get();
-    NbRecupVideo = 1;
+    ThreadsMoteur.TabRecupVideo[0] = recup.get();
+    ThreadsMoteur.NbRecupVideo = 1;
     return *recup;
   }
   void Demarre() {

@@ -179,8 +179,7 @@ class AnalyseTest : public ::testing::Test {
     analyse = nullptr;
     delete acq;
     acq = nullptr;
-    TabRecupVideo[0] = nullptr;
-    NbRecupVideo = 0;
+    ThreadsMoteur = TThreadsMoteur{};
     FinApplication = 0;
     EtapesAnalyse = TEtapesAnalyse();
     RepDevices = ancienRepDevices_;
@@ -196,8 +195,8 @@ class AnalyseTest : public ::testing::Test {
     p.ModeReglage = 1;
     p.SensibiliteMouvement = 60;  // kept as 100 - 60
     acq = plat::NewThread<TH_RecupVideo>(true, 1, p);
-    TabRecupVideo[0] = acq;
-    NbRecupVideo = 1;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
+    ThreadsMoteur.NbRecupVideo = 1;
   }
   void Demarre(std::int32_t compression, bool suspendu = false) {
     CreeAcquisition(compression);
@@ -598,7 +597,7 @@ TEST_F(AnalyseTest, Mpeg4StreamIsPublishedAndReducedByTheAnalysisKind) {
     EXPECT_EQ(acq->BufferAnalyse, nullptr);  // freed with the analysis
     delete acq;
     acq = nullptr;
-    TabRecupVideo[0] = nullptr;
+    ThreadsMoteur.TabRecupVideo[0] = nullptr;
   }
 }
 

@@ -981,22 +981,22 @@ class PageCameraApercu : public PageCamera {
     TParamRecupVideo param;
     RemplitParamRecupVideo(zero, 0, param);
     acq = plat::NewThread<TH_RecupVideo>(true, 0, param);
-    TabRecupVideo[0] = acq;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
     ana = plat::NewThread<TH_analyse>(true, true, 0, 0, 0);
-    TabAnalyse[0] = ana;
-    ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
-    ThAffichage->AffichageActif = true;
+    ThreadsMoteur.TabAnalyse[0] = ana;
+    ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
+    ThreadsMoteur.ThAffichage->AffichageActif = true;
     IndiceApercu = 0;
     EtatPing = 2;
   }
   void TearDown() override {
     Ferme();
     IndiceApercu = -1;
-    delete ThAffichage;
-    ThAffichage = nullptr;
-    TabAnalyse[0] = nullptr;
+    delete ThreadsMoteur.ThAffichage;
+    ThreadsMoteur.ThAffichage = nullptr;
+    ThreadsMoteur.TabAnalyse[0] = nullptr;
     delete ana;
-    TabRecupVideo[0] = nullptr;
+    ThreadsMoteur = TThreadsMoteur{};
     delete acq;
     PageCamera::TearDown();
   }
@@ -1008,7 +1008,7 @@ class PageCameraApercu : public PageCamera {
     ana->TailleApercu = static_cast<std::int32_t>(bmp.size());
     ana->ApercuPret = true;
     LibereDonnees();
-    ThAffichage->AfficheImage();
+    ThreadsMoteur.ThAffichage->AfficheImage();
   }
 
   TH_RecupVideo* acq = nullptr;
