@@ -565,7 +565,8 @@ void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
     if (ligneModele.size() > kLongueurLigneModeles) ligneModele.resize(kLongueurLigneModeles);
     const std::size_t pv = ligneModele.find(';');
     const std::string driver = pv == std::string::npos ? "" : ligneModele.substr(pv + 1);
-    if (LitCapacitesModele(plat::text::Trim(driver)) && ModeleAvecH264) c.Compression = 2;
+    if (LitCapacitesModele(plat::text::Trim(driver)) && CapacitesModele.ModeleAvecH264)
+      c.Compression = 2;
   }
 
   c.Entree = 0;

@@ -182,7 +182,7 @@ void LibereInstanceUnique() {
 void FinWinMain() {
   const bool verrou = VerrouDonnees() == 0;
   FinApplication = 1;  // a single byte, set even without the lock
-  Attente(DelaisZorovidi.AttenteFin);
+  Attente(EtatProgramme.DelaisZorovidi.AttenteFin);
   if (verrou) LibereDonnees();
   DetruitThreadsApercu();
   // The two unnamed locks belong to the engine and live as long as the process.
@@ -191,8 +191,8 @@ void FinWinMain() {
 
 int WinMain(const std::string& ligneCommande, const std::vector<std::string>& arguments,
             TModulesReglage modules) {
-  ArgumentsLigneCommande = arguments;
-  ModeLimitee = ligneCommande.find("LIMITEE") != std::string::npos;
+  EtatProgramme.ArgumentsLigneCommande = arguments;
+  EtatProgramme.ModeLimitee = ligneCommande.find("LIMITEE") != std::string::npos;
   EnregistreMessageFocus();
   PtrMemoMessages = nullptr;
   ModeDebugZorovidi = false;

@@ -940,7 +940,7 @@ TEST_F(PageTransmission, LanguageTexts) {
 TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Destinataire(3, "Zoe");
   Destinataire(8, "Marc");

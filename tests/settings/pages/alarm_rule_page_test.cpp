@@ -442,7 +442,7 @@ TEST_F(PageAlarme, SwitchingAScopeToEverySourceAsksBeforeEmptyingTheList) {
 
 TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Regle(3, "Intrusion");
   Regle(4, "Parking");

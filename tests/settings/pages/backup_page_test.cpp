@@ -63,7 +63,7 @@ class PageBackup : public ::testing::Test {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
     for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
-    ModeLimitee = false;
+    EtatProgramme.ModeLimitee = false;
   }
 
   // Adds a row of the backup family to the tree and selects it, as a click would.
@@ -173,14 +173,14 @@ TEST_F(PageBackup, BackupIntoAnExistingFolderAsksNothingAndAMissingRestoreFileRe
 }
 
 TEST_F(PageBackup, RefusedInRestrictedModeAndCaptionsFollowTheLanguage) {
-  ModeLimitee = true;
+  EtatProgramme.ModeLimitee = true;
   boxes.Answer(plat::dialogs::IDOK);
   Selectionne("BACKUP");
   EXPECT_EQ(PagesOuvertes.FormBackupOuverte, 0);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Op\xE9ration interdite");
 
-  ModeLimitee = false;
+  EtatProgramme.ModeLimitee = false;
   fenetre->MenuLang2Click();
   Selectionne("RESTORE");
   ASSERT_EQ(PagesOuvertes.FormBackupOuverte, 1);

@@ -224,7 +224,7 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
                  "  <langue><id>1</id><nom>Fran\xC3\xA7"
                  "ais</nom></langue>\n</langues>\n");
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Camera(7, "Porte");
   ParamEnregistreurs[0].Voies[0] = 7;

@@ -124,7 +124,7 @@ class PagesFenetre : public ::testing::Test {
 
     NbUtilisateurs = 0;
     InstallePagesReglage(ServicesPagesProgramme());
-    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   }
   void TearDown() override {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);

@@ -604,7 +604,7 @@ TEST_F(PageRecord, LanguageTextsGoToTheirControls) {
 TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesEssai(), ServicesPagesProgramme()));

@@ -94,7 +94,7 @@ class Fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     inst.WriteFile("langue/multilingue.xml", kLangue);
-    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
     LangueInterface = "Francais";
@@ -307,7 +307,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
       for (int k = 0; k < (bon ? 1 : 3); ++k) Tente(f, {0, bon ? "secret" : "faux"});
     });
     // The command line gives the typed password, not the stored form: no login from it.
-    ArgumentsLigneCommande = {"jean", "secret"};
+    EtatProgramme.ArgumentsLigneCommande = {"jean", "secret"};
     FormReglage = plat::NewForm<TFenetreReglage>(nullptr, modules);
     FormReglage->Show();
     EXPECT_TRUE(pilote.Fait());

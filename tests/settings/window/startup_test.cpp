@@ -50,7 +50,7 @@ struct Constat {
 };
 
 void Raccourcit() {
-  DelaisZorovidi = TDelaisZorovidi{10, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{10, 0, 0, 10};
   DelaisRecupVideo.Demarrage = 10;
   DelaisDistrib.Demarrage = 10;
   CodeFinDemarrage = -1;
@@ -126,7 +126,7 @@ TEST_F(Demarrage, CommandLineAndDebugMode) {
     SCOPED_TRACE(c.ligne);
     boxes.Answer(IDOK);
     WinMain(c.ligne, {}, ModulesDemarrage());
-    EXPECT_EQ(ModeLimitee, c.limitee);
+    EXPECT_EQ(EtatProgramme.ModeLimitee, c.limitee);
   }
   std::filesystem::current_path(ici);
   EXPECT_TRUE(ModeDebugZorovidi);
@@ -248,7 +248,7 @@ TEST_F(Demarrage, InstallationHeldByAnotherUsersProgramEndsWithABox) {
   };
   for (const Cas& c : cas) {
     TempInstallation inst;
-    DelaisZorovidi.AttenteTenant = 50;
+    EtatProgramme.DelaisZorovidi.AttenteTenant = 50;
     inst.WriteFile("DONNEES/~filemanager.txt", "RemoveDir\tx\n");
     plat::HolderLock autre(inst.Path("Zorovidi.lock"));
     ASSERT_EQ(autre.TryTake(c.note), plat::HolderLock::Result::Taken);
