@@ -22,7 +22,6 @@
 #include "settings/engine/th_recupvideo.h"
 
 bool ReconnexionDemandee = false;
-TDelaisApercu DelaisApercu;
 
 namespace {
 
@@ -214,7 +213,7 @@ bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
   acq->DemandeConnexion = 1;
   if (ThreadsMoteur.ThAffichage != nullptr) ThreadsMoteur.ThAffichage->AffichageActif = true;
   LibereDonnees();
-  Attend(DelaisApercu.AttenteConnexion);
+  Attend(DelaisMoteur.DelaisApercu.AttenteConnexion);
   if (ThreadsMoteur.ThAffichage != nullptr) ThreadsMoteur.ThAffichage->RazCompteurs();
   return true;
 }
@@ -244,8 +243,8 @@ bool DeconnecteCamera(QWidget*, std::int32_t idCamera) {
       LibereDonnees();
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Attend(DelaisApercu.AttenteArret);
-    for (int n = 0; n < DelaisApercu.NbPollsArret && !arrete; ++n) {
+    Attend(DelaisMoteur.DelaisApercu.AttenteArret);
+    for (int n = 0; n < DelaisMoteur.DelaisApercu.NbPollsArret && !arrete; ++n) {
       AfficheGrisApercu();
       if (VerrouDonnees() == 0) {
         if (acq->Arrete != 0) {
@@ -259,7 +258,7 @@ bool DeconnecteCamera(QWidget*, std::int32_t idCamera) {
         }
         LibereDonnees();
       }
-      if (!arrete) Attend(DelaisApercu.PeriodeArret);
+      if (!arrete) Attend(DelaisMoteur.DelaisApercu.PeriodeArret);
     }
     QApplication::restoreOverrideCursor();
     if (!arrete) {
@@ -309,7 +308,7 @@ bool ChangeCamera(QWidget* fenetre, std::int32_t& courante, const std::int32_t& 
 
 bool RedemarreCamera(QWidget* fenetre, std::int32_t idCamera) {
   bool ok = DeconnecteCamera(fenetre, idCamera);
-  Attend(DelaisApercu.AttenteRedemarrage);
+  Attend(DelaisMoteur.DelaisApercu.AttenteRedemarrage);
   try {
     ok = ConnecteCamera(fenetre, idCamera);
   } catch (...) {

@@ -17,8 +17,6 @@
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
 
-TDelaisAffichage DelaisAffichage;
-
 namespace {
 
 std::int32_t SecondesCalendrier() {
@@ -77,7 +75,7 @@ void PageCamera(TH_AffichageReglage& th, TPageApercu& page, const QByteArray& ap
   if (page.Image != nullptr) {
     QPixmap bitmap;
     if (Charge(bitmap, apercu)) page.Image->setPixmap(bitmap);
-    Attend(DelaisAffichage.ApresImage);
+    Attend(DelaisMoteur.DelaisAffichage.ApresImage);
   }
   if (page.LabelStatVitesse != nullptr) {
     char texte[64];
@@ -94,7 +92,7 @@ void PageCamera(TH_AffichageReglage& th, TPageApercu& page, const QByteArray& ap
   vignette.fill(QColor(0x80, 0x80, 0x80));
   const QPixmap source = page.Image->pixmap();
   if (source.isNull()) return;  // nothing taken: the requests stay set
-  Attend(DelaisAffichage.AvantVignette);
+  Attend(DelaisMoteur.DelaisAffichage.AvantVignette);
   if (!vignette.isNull()) {
     QPainter peintre(&vignette);
     peintre.drawPixmap(vignette.rect(), source);

@@ -6,8 +6,6 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_distrib.h"
 
-TDelaisAnaSimplifiee DelaisAnaSimplifiee;
-
 namespace {
 
 // The distribution thread's access to the input of a slot (called with the slot lock held).
@@ -166,15 +164,15 @@ bool Th_ana_simplifiee::AnalyseTravail() {
       if (taille > 0) EtapeImage(taille);
     }
     if (!trouve) return true;
-    if (SleepOrTerminated(DelaisAnaSimplifiee.Image)) return false;
+    if (SleepOrTerminated(DelaisMoteur.DelaisAnaSimplifiee.Image)) return false;
   }
 }
 
 void Th_ana_simplifiee::Execute() {
-  if (SleepOrTerminated(DelaisAnaSimplifiee.Demarrage)) return;
+  if (SleepOrTerminated(DelaisMoteur.DelaisAnaSimplifiee.Demarrage)) return;
   RemetCompteurs();
   while (!Terminated()) {
-    if (SleepOrTerminated(DelaisAnaSimplifiee.Cycle)) return;
+    if (SleepOrTerminated(DelaisMoteur.DelaisAnaSimplifiee.Cycle)) return;
     if (LitFinApplication()) return;
     TH_RecupVideo* o = Acquisition();
     if (o == nullptr || !o->DetectionSimplifiee) continue;

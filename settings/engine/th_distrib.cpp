@@ -7,7 +7,6 @@
 #include "settings/engine/th_recupvideo.h"
 
 std::atomic<AccesEntreeSimplifiee> EntreeAnaSimplifiee{nullptr};
-TDelaisDistrib DelaisDistrib;
 
 void DistribueImagesFraiches(TH_RecupVideo& o, std::int32_t slot) {
   if (o.Defaut) return;  // the fresh frames wait until the fault clears
@@ -46,11 +45,12 @@ TH_Distrib::~TH_Distrib() {
 }
 
 void TH_Distrib::Execute() {
-  if (SleepOrTerminated(DelaisDistrib.Demarrage)) return;
+  if (SleepOrTerminated(DelaisMoteur.DelaisDistrib.Demarrage)) return;
   while (!Terminated()) {
     bool termine = false;
-    const int nbPas = DelaisDistrib.NbPas;
-    for (int k = 0; k < nbPas && !termine; ++k) termine = SleepOrTerminated(DelaisDistrib.Pas);
+    const int nbPas = DelaisMoteur.DelaisDistrib.NbPas;
+    for (int k = 0; k < nbPas && !termine; ++k)
+      termine = SleepOrTerminated(DelaisMoteur.DelaisDistrib.Pas);
     if (termine) break;
     if (LitFinApplication()) break;
     const std::int32_t slot = NoCamera;

@@ -13,7 +13,6 @@
 #include "settings/engine/engine_globals.h"
 
 TProtocolesAcquisition ProtocolesAcquisition;
-TDelaisRecupVideo DelaisRecupVideo;
 
 namespace {
 
@@ -257,7 +256,7 @@ TH_RecupVideo::TH_RecupVideo(bool createSuspended, std::int32_t idCamera,
 
 TH_RecupVideo::~TH_RecupVideo() {
   ArreteThread();
-  Attente(DelaisRecupVideo.Destruction);
+  Attente(DelaisMoteur.DelaisRecupVideo.Destruction);
   delete ThSon;
   ThSon = nullptr;
 }
@@ -321,7 +320,7 @@ void TH_RecupVideo::RazCamera() {
     TailleSon = 0;
     LibereCamera(NoCamera);
   }
-  Attente(DelaisRecupVideo.Raz);
+  Attente(DelaisMoteur.DelaisRecupVideo.Raz);
 }
 
 void TH_RecupVideo::AjouteDonnees(const std::uint8_t* donnees, std::int32_t longueur) {
@@ -389,7 +388,7 @@ void TH_RecupVideo::PasseInactive() {
     NbImagesAnalyse = 0;
     LibereCamera(NoCamera);
   }
-  SleepOrTerminated(DelaisRecupVideo.Inactif);
+  SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Inactif);
 }
 
 void TH_RecupVideo::Passe() {
@@ -423,7 +422,7 @@ void TH_RecupVideo::Passe() {
   if (!ControleIdentifiants.Accepte(nom, {{"login", login}, {"mot de passe", motDePasse}})) {
     VideImageFraiche();
     Defaut = 1;
-    SleepOrTerminated(DelaisRecupVideo.Erreur);
+    SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Erreur);
     return;
   }
   DerniereReception = Maintenant();
@@ -450,7 +449,7 @@ void TH_RecupVideo::Execute() {
     Arrete = 0;
     LibereThreads();
   }
-  SleepOrTerminated(DelaisRecupVideo.Demarrage);
+  SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Demarrage);
   DerniereReception = Maintenant();
   Defaut = 0;
   MouvementDetecte = 0;
@@ -458,7 +457,7 @@ void TH_RecupVideo::Execute() {
 
   while (!Terminated()) {
     try {
-      if (SleepOrTerminated(DelaisRecupVideo.Passe)) break;
+      if (SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Passe)) break;
       if (LitFinApplication()) break;
       try {
         Passe();
@@ -469,7 +468,7 @@ void TH_RecupVideo::Execute() {
         VideImageFraiche();
         Defaut = 1;
         RazCamera();
-        SleepOrTerminated(DelaisRecupVideo.Erreur);
+        SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Erreur);
       }
     } catch (...) {
       // Errors of the loop's own bookkeeping are ignored.

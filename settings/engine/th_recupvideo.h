@@ -27,6 +27,7 @@
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
 #include "settings/engine/base64.h"
+#include "settings/engine/engine_delays.h"
 #include "settings/engine/engine_threads.h"
 #include "settings/engine/model_catalogue.h"
 #include "settings/engine/request_fields.h"
@@ -221,18 +222,6 @@ struct TProtocolesAcquisition {
   plat::Thread* (*CreeRecupAudio)(TH_RecupVideo& objet) = nullptr;
 };
 extern TProtocolesAcquisition ProtocolesAcquisition;
-
-// Waits of the acquisition thread in milliseconds; tests shorten them before creating the
-// objects.
-struct TDelaisRecupVideo {
-  std::atomic<int> Demarrage{800};    // before the first pass
-  std::atomic<int> Passe{1};          // at the start of every pass
-  std::atomic<int> Inactif{100};      // after an idle pass
-  std::atomic<int> Raz{100};          // at the end of RazCamera
-  std::atomic<int> Erreur{500};       // after an error of a pass
-  std::atomic<int> Destruction{100};  // between the thread's end and the audio thread's deletion
-};
-extern TDelaisRecupVideo DelaisRecupVideo;
 
 class TH_RecupVideo : public plat::Thread, public TModeleCamera {
  public:

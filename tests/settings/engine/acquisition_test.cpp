@@ -73,15 +73,15 @@ class Detenteur {
 class MoteurTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Demarrage = 1;
-    DelaisRecupVideo.Passe = 1;
-    DelaisRecupVideo.Inactif = 1;
-    DelaisRecupVideo.Raz = 0;
-    DelaisRecupVideo.Erreur = 1;
-    DelaisRecupVideo.Destruction = 0;
-    DelaisDistrib.Demarrage = 1;
-    DelaisDistrib.Pas = 1;
-    DelaisDistrib.NbPas = 3;
+    DelaisMoteur.DelaisRecupVideo.Demarrage = 1;
+    DelaisMoteur.DelaisRecupVideo.Passe = 1;
+    DelaisMoteur.DelaisRecupVideo.Inactif = 1;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Erreur = 1;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisDistrib.Demarrage = 1;
+    DelaisMoteur.DelaisDistrib.Pas = 1;
+    DelaisMoteur.DelaisDistrib.NbPas = 3;
     ancienRepDevices_ = RepDevices;
     RepDevices = inst.Path("DEVICES");
   }

@@ -157,17 +157,17 @@ Octets Jpeg(std::int32_t w, std::int32_t h) {
 class AnalyseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Destruction = 0;
-    DelaisRecupVideo.Raz = 0;
-    DelaisAnalyse.Demarrage = 1;
-    DelaisAnalyse.Passe = 1;
-    DelaisAnalyse.FermetureDecodeur = 0;
-    DelaisAnalyse.ResetDetecteur = 0;
-    DelaisAnalyse.Destruction = 0;
-    DelaisAnalyse.ApresJpeg = 0;
-    DelaisAnalyse.Intervalle = 0;
-    DelaisAnalyse.IntervalleSensInterdit = 0;
-    DelaisAnalyse.DelaiH264 = 0;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisAnalyse.Demarrage = 1;
+    DelaisMoteur.DelaisAnalyse.Passe = 1;
+    DelaisMoteur.DelaisAnalyse.FermetureDecodeur = 0;
+    DelaisMoteur.DelaisAnalyse.ResetDetecteur = 0;
+    DelaisMoteur.DelaisAnalyse.Destruction = 0;
+    DelaisMoteur.DelaisAnalyse.ApresJpeg = 0;
+    DelaisMoteur.DelaisAnalyse.Intervalle = 0;
+    DelaisMoteur.DelaisAnalyse.IntervalleSensInterdit = 0;
+    DelaisMoteur.DelaisAnalyse.DelaiH264 = 0;
     SecondesAnalyse = &HorlogeFactice;
     ancienRepDevices_ = RepDevices;
     ancienRepDonnees_ = RepDonnees;
@@ -607,7 +607,7 @@ TEST_F(AnalyseTest, H264PicturesOfTheFirstSecondsAreNotUsed) {
                            {"-t", "0.5", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
                             "-g", "5", "-f", "h264"});
   ASSERT_FALSE(flux.empty());
-  DelaisAnalyse.DelaiH264 = 3;
+  DelaisMoteur.DelaisAnalyse.DelaiH264 = 3;
   Demarre(kCompressionH264);
   acq->AnalyseMouvement = 1;
   Octets entree(5000, 0x00);  // no key picture in the first 5,000 bytes

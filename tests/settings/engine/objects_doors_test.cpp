@@ -52,9 +52,9 @@ Octets Entete(std::uint32_t h, std::uint32_t w) {
 class DetectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Destruction = 0;
-    DelaisAnalyse.Destruction = 0;
-    DelaisAnalyse.ResetDetecteur = 0;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisAnalyse.Destruction = 0;
+    DelaisMoteur.DelaisAnalyse.ResetDetecteur = 0;
     ancienneHorloge_ = SecondesAnalyse.load();
     SecondesAnalyse = &HorlogeFactice;
     Secondes = 5000;

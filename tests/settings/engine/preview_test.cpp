@@ -83,9 +83,9 @@ std::string Bmp(int w, int h, unsigned char r, unsigned char g, unsigned char b)
 class Apercu : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Raz = 0;
-    DelaisApercu = TDelaisApercu{0, 0, 0, 3, 0};
-    DelaisAffichage = TDelaisAffichage{0, 0};
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisApercu = TDelaisApercu{0, 0, 0, 3, 0};
+    DelaisMoteur.DelaisAffichage = TDelaisAffichage{0, 0};
     MessageLangueApercu = Message;
     LibelleLangueApercu = Libelle;
     PingCameraApercu = Ping;
@@ -367,8 +367,8 @@ TEST_F(Apercu, Deconnecte) {
   acq->TailleImageFraiche = 100;
   acq->TailleBufferAnalyse = 200;
   ana->ReperesObjets.Nombre = 3;
-  DelaisApercu.PeriodeArret = 1;
-  DelaisApercu.NbPollsArret = 2000;
+  DelaisMoteur.DelaisApercu.PeriodeArret = 1;
+  DelaisMoteur.DelaisApercu.NbPollsArret = 2000;
   std::thread boucle([this] {
     while (acq->AcquisitionActive != 0) std::this_thread::yield();
     acq->Arrete = 1;

@@ -975,8 +975,8 @@ class PageCameraApercu : public PageCamera {
  protected:
   void SetUp() override {
     PageCamera::SetUp();
-    DelaisRecupVideo.Raz = 0;
-    DelaisAffichage = TDelaisAffichage{0, 0};
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisAffichage = TDelaisAffichage{0, 0};
     TParamCamera zero{};
     TParamRecupVideo param;
     RemplitParamRecupVideo(zero, 0, param);

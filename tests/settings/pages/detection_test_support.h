@@ -53,7 +53,7 @@ class DetectionPages : public ::testing::Test {
     ParamEnregistreurs[0].DetectionSimplifiee = 1;
     ConfigModifiee = false;
 
-    DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
     TParamCamera zero{};
     TParamRecupVideo param;
     RemplitParamRecupVideo(zero, 0, param);

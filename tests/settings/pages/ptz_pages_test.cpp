@@ -38,7 +38,7 @@ class PagesPtz : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
     TParamRecupVideo param;
     TParamCamera zero{};
     RemplitParamRecupVideo(zero, 0, param);

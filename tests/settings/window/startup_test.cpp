@@ -51,8 +51,8 @@ struct Constat {
 
 void Raccourcit() {
   EtatProgramme.DelaisZorovidi = TDelaisZorovidi{10, 0, 0, 10};
-  DelaisRecupVideo.Demarrage = 10;
-  DelaisDistrib.Demarrage = 10;
+  DelaisMoteur.DelaisRecupVideo.Demarrage = 10;
+  DelaisMoteur.DelaisDistrib.Demarrage = 10;
   CodeFinDemarrage = -1;
   InstalleFabriquesApercu();
 }
