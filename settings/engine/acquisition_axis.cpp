@@ -13,8 +13,6 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_recupvideo.h"
 
-TDelaisAxis DelaisAxis;
-
 TFonctionsTovAxis FonctionsTovAxisBibliotheque() {
   return TFonctionsTovAxis{&TOVAXIS_ConnectionCamera, &TOVAXIS_LectureBuffer,
                            &TOVAXIS_DeconnectionCamera};
@@ -43,7 +41,7 @@ void Attente(const plat::Thread& fil, int ms) {
 
 TH_RecupVideo* ObjetDuSlot(std::int32_t slot) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return nullptr;
-  return TabRecupVideo[slot];
+  return ThreadsMoteur.TabRecupVideo[slot];
 }
 
 std::string Texte(const char* motif, int a) {
@@ -92,7 +90,7 @@ void Th_Recup_Axis::Execute() {
     }
   } signal{fin_};
 
-  Attente(*this, DelaisAxis.DemarrageLecteur);
+  Attente(*this, DelaisMoteur.DelaisAxis.DemarrageLecteur);
   if (!BufferAxis) return;
   auto derniere = Horloge::now();
   const auto deconnecte = [this](const char* raison) {
@@ -113,12 +111,13 @@ void Th_Recup_Axis::Execute() {
       return;
     }
     if (!objet->ModeAxis) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, DelaisAxis.Pas.load())));
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::max(0, DelaisMoteur.DelaisAxis.Pas.load())));
 
     const std::int32_t n =
         FonctionsTovAxis.LectureBuffer(NoCamera, BufferAxis.get(), kTailleBufferAxis);
     if (n <= 0) {
-      if (MsDepuis(derniere) > DelaisAxis.Silence) {
+      if (MsDepuis(derniere) > DelaisMoteur.DelaisAxis.Silence) {
         objet->Defaut = 1;
         deconnecte("TimeOut");
         return;
@@ -157,7 +156,7 @@ void SessionAxis(TH_RecupVideo& objet) {
 
   objet.ModeAxis = 1;
   objet.EcritLog(Texte("DEBUT Recup H264 cam\xE9ra %d", objet.NoCamera));
-  const int aleatoire = DelaisAxis.Aleatoire;
+  const int aleatoire = DelaisMoteur.DelaisAxis.Aleatoire;
   if (aleatoire > 0) {
     std::mt19937 tirage(
         static_cast<std::uint32_t>(Horloge::now().time_since_epoch().count() & 0xFFFFFFFFu));
@@ -179,13 +178,13 @@ void SessionAxis(TH_RecupVideo& objet) {
   if (resultat != 0) {
     objet.Defaut = 1;
     objet.VideImageFraiche();
-    Attente(objet, DelaisAxis.ApresEchec);
+    Attente(objet, DelaisMoteur.DelaisAxis.ApresEchec);
   }
   objet.ModeAxis = 0;
   // The reader sees ModeAxis cleared within one poll period and ends; it must be gone before
   // the loop can end and the object be deleted.
   while (!fin->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  Attente(objet, DelaisAxis.FinSession);
+  Attente(objet, DelaisMoteur.DelaisAxis.FinSession);
 }
 
 void InstalleAcquisitionAxis() {

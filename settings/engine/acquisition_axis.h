@@ -17,22 +17,12 @@
 #include <string>
 
 #include "platform/thread/thread.h"
+#include "settings/engine/engine_delays.h"
 
 class TH_RecupVideo;
 
 // Size of the reader's buffer: the library's whole buffer of a slot.
 inline constexpr std::int32_t kTailleBufferAxis = 2000000;
-
-// Waits of the session and of the reader in milliseconds; tests shorten them.
-struct TDelaisAxis {
-  std::atomic<int> Aleatoire{250};         // random wait before the session: 0 .. this - 1
-  std::atomic<int> DemarrageLecteur{250};  // the reader's first wait
-  std::atomic<int> Pas{1};                 // the reader's poll period
-  std::atomic<int> Silence{3000};          // the reader ends the session without data
-  std::atomic<int> ApresEchec{3000};       // after a failed session
-  std::atomic<int> FinSession{1500};       // after every session
-};
-extern TDelaisAxis DelaisAxis;
 
 // The library's entry points as the session and the reader call them; tests may put stand-ins
 // in their place (the defaults are the library's).

@@ -14,8 +14,6 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_recupvideo.h"
 
-TDelaisHttp DelaisHttp;
-
 namespace {
 
 using Horloge = std::chrono::steady_clock;
@@ -68,7 +66,7 @@ void EtapeDefaut(TH_RecupVideo& objet, plat::net::TcpClient& connexion) {
   objet.VideImageFraiche();
   objet.Defaut = 1;
   connexion.Close();
-  Attente(objet, DelaisHttp.Defaut);
+  Attente(objet, DelaisMoteur.DelaisHttp.Defaut);
 }
 
 // History line of a connection error; the detail is the error's own text, which never holds
@@ -85,7 +83,7 @@ std::string EncodeIdentifiants(TH_RecupVideo& objet, const std::string& identifi
 }
 
 bool Connecte(plat::net::TcpClient& connexion, const TCameraHttp& camera) {
-  return connexion.Connect(camera.Adresse, camera.Port, DelaisHttp.Connexion);
+  return connexion.Connect(camera.Adresse, camera.Port, DelaisMoteur.DelaisHttp.Connexion);
 }
 
 // The connection is usable: open and not closed by the camera.
@@ -96,7 +94,7 @@ bool Active(const plat::net::TcpClient& connexion) {
 void EnvoiePousseeArret(plat::net::TcpClient& connexion, const TCameraHttp& camera,
                         const std::string& b64) {
   connexion.SendAll(RequeteFluxHttp(camera.CgiMp4Stop.c_str(), camera.Adresse.c_str(), b64.c_str()),
-                    DelaisHttp.Lecture);
+                    DelaisMoteur.DelaisHttp.Lecture);
 }
 
 // An error of a read, distinct from the other errors of a session.
@@ -254,7 +252,7 @@ void ArreteFluxCgi(TH_RecupVideo& objet) {
   plat::net::TcpClient connexion;
   if (!Connecte(connexion, camera)) return;  // the camera is gone: nothing to stop
   EnvoiePousseeArret(connexion, camera, b64);
-  Attente(objet, DelaisHttp.ArretFlux);
+  Attente(objet, DelaisMoteur.DelaisHttp.ArretFlux);
   connexion.Close();
 }
 
@@ -287,20 +285,20 @@ void BoucleFlux(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::TcpC
     objet.EnvoieCommandePtz();
 
     if (pousse) {
-      if (MsDepuis(debutConnexion) > DelaisHttp.Renouvellement) {
+      if (MsDepuis(debutConnexion) > DelaisMoteur.DelaisHttp.Renouvellement) {
         ArreteFluxCgi(objet);
         OuvreUdpCgi(objet);
         return;
       }
       if (objet.SocketUdpCgi < 0) {
         // No push socket (its port is taken): nothing can arrive; keep the checks going.
-        Attente(objet, DelaisHttp.Datagramme);
+        Attente(objet, DelaisMoteur.DelaisHttp.Datagramme);
         continue;
       }
       // Only the camera's own datagrams are taken: the port is open to every host.
       const std::int64_t n = plat::net::UdpSocket::ReceiveFromOn(
           objet.SocketUdpCgi, camera.Adresse, objet.BufferAssemblage.get(),
-          static_cast<std::size_t>(taille), DelaisHttp.Datagramme);
+          static_cast<std::size_t>(taille), DelaisMoteur.DelaisHttp.Datagramme);
       if (n > kTailleEnteteUdpCgi) {
         const auto utile = static_cast<std::int32_t>(n - kTailleEnteteUdpCgi);
         std::memcpy(lecture, objet.BufferAssemblage.get() + kTailleEnteteUdpCgi,
@@ -309,18 +307,18 @@ void BoucleFlux(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::TcpC
         objet.Defaut = 0;
         objet.AjouteDonnees(lecture, utile);
       } else if (n == plat::net::UdpSocket::kError) {
-        Attente(objet, DelaisHttp.Datagramme);
+        Attente(objet, DelaisMoteur.DelaisHttp.Datagramme);
       }
       continue;
     }
 
-    bool silence =
-        !connexion.WaitReadable(mjpeg ? DelaisHttp.DonneesMjpeg : DelaisHttp.DonneesAutres);
+    bool silence = !connexion.WaitReadable(mjpeg ? DelaisMoteur.DelaisHttp.DonneesMjpeg
+                                                 : DelaisMoteur.DelaisHttp.DonneesAutres);
     if (!silence) {
       const std::int32_t place = std::min<std::int32_t>(kLectureMaxHttp, taille - longueur);
       const std::int64_t n =
           place > 0 ? connexion.Receive(lecture + longueur, static_cast<std::size_t>(place),
-                                        DelaisHttp.Lecture)
+                                        DelaisMoteur.DelaisHttp.Lecture)
                     : 0;
       if (n < 0) throw ErreurLecture();
       if (n > 0) {
@@ -350,11 +348,11 @@ void BoucleFlux(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::TcpC
       continue;
     }
     // Nothing arrived.
-    if (MsDepuis(derniere) >= DelaisHttp.Silence) {
+    if (MsDepuis(derniere) >= DelaisMoteur.DelaisHttp.Silence) {
       objet.VideImageFraiche();
       objet.Defaut = 1;
       connexion.Close();
-      Attente(objet, DelaisHttp.Defaut);
+      Attente(objet, DelaisMoteur.DelaisHttp.Defaut);
       return;
     }
   }
@@ -410,16 +408,16 @@ void SessionHttp(TH_RecupVideo& objet, const std::string& identifiants) {
       b64 = EncodeIdentifiants(objet, identifiants);
       requete = RequeteFluxHttp(chemin.c_str(), camera.Adresse.c_str(), b64.c_str());
     }
-    if (!connexion.SendAll(requete, DelaisHttp.Lecture)) throw ErreurEcriture();
+    if (!connexion.SendAll(requete, DelaisMoteur.DelaisHttp.Lecture)) throw ErreurEcriture();
 
-    if (!camera.ModePhoto) Attente(objet, DelaisHttp.Requete);
+    if (!camera.ModePhoto) Attente(objet, DelaisMoteur.DelaisHttp.Requete);
     try {
       BoucleFlux(objet, camera, connexion, b64, debutConnexion);
     } catch (const ErreurLecture& e) {
       HistoriqueErreur(objet, e.what());
       EtapeDefaut(objet, connexion);
     }
-    if (!camera.ModePhoto) Attente(objet, DelaisHttp.Requete);
+    if (!camera.ModePhoto) Attente(objet, DelaisMoteur.DelaisHttp.Requete);
     connexion.Close();
   } catch (const std::exception& e) {
     HistoriqueErreur(objet, e.what());
@@ -437,7 +435,7 @@ int ConnexionIndex(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::T
   const std::string probe =
       RequeteIndexHttp(camera.Adresse.c_str(), avecAutorisation ? b64 : nullptr);
   objet.LigneCookie[0] = 0;
-  if (!connexion.SendAll(probe, DelaisHttp.Lecture)) return -1;
+  if (!connexion.SendAll(probe, DelaisMoteur.DelaisHttp.Lecture)) return -1;
   std::uint8_t* b = objet.BufferLecture.get();
   const std::int32_t taille = camera.TailleTravail;
   std::int32_t longueur = 0;
@@ -446,19 +444,19 @@ int ConnexionIndex(TH_RecupVideo& objet, const TCameraHttp& camera, plat::net::T
 
   while (Active(connexion) && !objet.Terminated()) {
     if (LitFinApplication() || objet.CameraInutile()) return -1;
-    if (!connexion.WaitReadable(DelaisHttp.AttenteIndex)) {
-      if (MsDepuis(dernier) > DelaisHttp.SilenceIndex) return -1;
+    if (!connexion.WaitReadable(DelaisMoteur.DelaisHttp.AttenteIndex)) {
+      if (MsDepuis(dernier) > DelaisMoteur.DelaisHttp.SilenceIndex) return -1;
       continue;
     }
     const std::int32_t place = taille - longueur;
-    const std::int64_t n =
-        place > 0
-            ? connexion.Receive(b + longueur, static_cast<std::size_t>(place), DelaisHttp.Lecture)
-            : 0;
+    const std::int64_t n = place > 0
+                               ? connexion.Receive(b + longueur, static_cast<std::size_t>(place),
+                                                   DelaisMoteur.DelaisHttp.Lecture)
+                               : 0;
     if (n < 0) return -1;
     if (n == 0) {
       // A full buffer without the cookie will not get one.
-      if (place <= 0 || MsDepuis(dernier) > DelaisHttp.SilenceIndex) break;
+      if (place <= 0 || MsDepuis(dernier) > DelaisMoteur.DelaisHttp.SilenceIndex) break;
       continue;
     }
     dernier = Horloge::now();
@@ -490,22 +488,22 @@ int LitImagesCookie(TH_RecupVideo& objet, const TCameraHttp& camera,
     if (!Active(connexion) || objet.Terminated()) return 0;
     Dort1ms();
     if (LitFinApplication() || objet.CameraInutile()) return -1;
-    if (MsDepuis(derniereImage) > DelaisHttp.SansImage) return -1;
+    if (MsDepuis(derniereImage) > DelaisMoteur.DelaisHttp.SansImage) return -1;
     if (++passes % 11 == 0) objet.EnvoieCommandePtz();
 
     if (!Connecte(connexion, camera)) return -2;
     const std::string requete = RequeteImageCookie(camera.Adresse.c_str(), b64, objet.LigneCookie);
-    if (!connexion.SendAll(requete, DelaisHttp.Lecture)) return -2;
+    if (!connexion.SendAll(requete, DelaisMoteur.DelaisHttp.Lecture)) return -2;
 
     while (Active(connexion) && !objet.Terminated()) {
       Dort1ms();
       if (LitFinApplication() || objet.CameraInutile()) return -1;
-      if (!connexion.WaitReadable(DelaisHttp.AttenteIndex)) break;  // a new request
+      if (!connexion.WaitReadable(DelaisMoteur.DelaisHttp.AttenteIndex)) break;  // a new request
       const std::int64_t n =
-          connexion.Receive(b, static_cast<std::size_t>(taille), DelaisHttp.Lecture);
+          connexion.Receive(b, static_cast<std::size_t>(taille), DelaisMoteur.DelaisHttp.Lecture);
       if (n < 0) return -2;
       if (n == 0) {
-        if (MsDepuis(dernierOctets) > DelaisHttp.RelanceImage) break;
+        if (MsDepuis(dernierOctets) > DelaisMoteur.DelaisHttp.RelanceImage) break;
         continue;
       }
       objet.Defaut = 0;
@@ -545,7 +543,7 @@ void SessionPhotoCookie(TH_RecupVideo& objet, const std::string& identifiants) {
       EtapeDefaut(objet, connexion);
       return;
     }
-    if (r == -1 && MsDepuis(debutPasse) > DelaisHttp.SansImage) {
+    if (r == -1 && MsDepuis(debutPasse) > DelaisMoteur.DelaisHttp.SansImage) {
       EtapeDefaut(objet, connexion);
       return;
     }

@@ -21,27 +21,9 @@
 #include <string>
 
 #include "platform/net/tcp_client.h"
+#include "settings/engine/engine_delays.h"
 
 class TH_RecupVideo;
-
-// Waits and time-outs of the HTTP transports, in milliseconds; tests shorten them.
-struct TDelaisHttp {
-  std::atomic<int> Connexion{5000};        // longest wait for a connection to be accepted
-  std::atomic<int> Lecture{2000};          // read and write time-out of a connection
-  std::atomic<int> Requete{250};           // after the stream request and at the session's end
-  std::atomic<int> DonneesMjpeg{1};        // wait for data of a motion-JPEG stream
-  std::atomic<int> DonneesAutres{50};      // wait for data of the other streams
-  std::atomic<int> Silence{6000};          // camera silent: no stream byte for this long
-  std::atomic<int> Defaut{500};            // pause of the fault step
-  std::atomic<int> Renouvellement{30000};  // the camera's push is renewed this often
-  std::atomic<int> Datagramme{50};         // longest wait for a push datagram
-  std::atomic<int> ArretFlux{10};          // after the push stop request
-  std::atomic<int> AttenteIndex{200};      // wait for data of the login probes and of pictures
-  std::atomic<int> SilenceIndex{5000};     // login probe without any reply
-  std::atomic<int> SansImage{5000};        // picture pull without a complete picture
-  std::atomic<int> RelanceImage{500};      // picture request without bytes: asked again
-};
-extern TDelaisHttp DelaisHttp;
 
 // Local UDP port of the camera's push for a slot.
 inline constexpr int kPortUdpCgiBase = 42000;

@@ -15,8 +15,6 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_recupvideo.h"
 
-TDelaisRtsp DelaisRtsp;
-
 namespace {
 
 using Horloge = std::chrono::steady_clock;
@@ -117,7 +115,7 @@ void Faute(TH_RecupVideo& objet, plat::net::TcpClient& socket) {
   objet.VideImageFraiche();
   objet.Defaut = 1;
   socket.Close();
-  Dort(objet, DelaisRtsp.ApresDefaut);
+  Dort(objet, DelaisMoteur.DelaisRtsp.ApresDefaut);
 }
 
 std::int32_t Longueur16(const std::uint8_t* paquet) {
@@ -282,32 +280,33 @@ void ModeUdp(TH_RecupVideo& objet, const TParamRtsp& p, plat::net::TcpClient& so
   const bool rapports = VarianteDe(p) == Variante::Thermovision;
   if (rapports) EnvoieRapportRtcp(objet, p);
   auto derniere = Horloge::now();
-  if (RecoitPendant(objet, p, DelaisRtsp.AvantRtcp)) derniere = Horloge::now();
+  if (RecoitPendant(objet, p, DelaisMoteur.DelaisRtsp.AvantRtcp)) derniere = Horloge::now();
   objet.SocketRtcp.Close();
   objet.SocketRtcp.Bind("0.0.0.0", p.PortRtp + 1);  // its datagrams are not read
   derniere = Horloge::now();
   objet.DerniereReception = Maintenant();
   auto dernierRapport = Horloge::now();
   for (;;) {
-    if (RecoitPendant(objet, p, DelaisRtsp.PasUdp)) derniere = Horloge::now();
+    if (RecoitPendant(objet, p, DelaisMoteur.DelaisRtsp.PasUdp)) derniere = Horloge::now();
     if (objet.Terminated()) return;
     const bool fin = LitFinApplication();
-    if (rapports && MsDepuis(dernierRapport) > DelaisRtsp.PeriodeRapport) {
+    if (rapports && MsDepuis(dernierRapport) > DelaisMoteur.DelaisRtsp.PeriodeRapport) {
       EnvoieRapportRtcp(objet, p);
       dernierRapport = Horloge::now();
     }
-    if (fin || objet.CameraInutile() || MsDepuis(derniere) >= DelaisRtsp.SilenceUdp) break;
+    if (fin || objet.CameraInutile() || MsDepuis(derniere) >= DelaisMoteur.DelaisRtsp.SilenceUdp)
+      break;
   }
   objet.VideImageFraiche();
   objet.Defaut = 1;
   socket.Close();
-  Dort(objet, DelaisRtsp.ApresUdp);
+  Dort(objet, DelaisMoteur.DelaisRtsp.ApresUdp);
 }
 
 // Sends a request; false on failure (the connection then ends).
 bool Envoie(TH_RecupVideo& objet, plat::net::TcpClient& socket, const std::string& requete) {
   if (requete.empty()) return true;
-  if (!socket.SendAll(requete, DelaisRtsp.EnvoiRequete)) return false;
+  if (!socket.SendAll(requete, DelaisMoteur.DelaisRtsp.EnvoiRequete)) return false;
   ++objet.NumeroCSeq;
   return true;
 }
@@ -323,7 +322,7 @@ bool EtapeFlux(TH_RecupVideo& objet, const TParamRtsp& p, TFluxRtsp& flux,
     return false;
   }
   if (n == 0) {
-    if (socket.PeerClosed() || MsDepuis(derniere) > DelaisRtsp.Silence) {
+    if (socket.PeerClosed() || MsDepuis(derniere) > DelaisMoteur.DelaisRtsp.Silence) {
       Faute(objet, socket);
       return false;
     }
@@ -344,7 +343,7 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
   plat::net::TcpClient socket;
   const auto debut = Horloge::now();
   objet.DebutConnexion = Maintenant();
-  if (!socket.Connect(p.Adresse, p.PortRtsp, DelaisRtsp.Connexion)) {
+  if (!socket.Connect(p.Adresse, p.PortRtsp, DelaisMoteur.DelaisRtsp.Connexion)) {
     Faute(objet, socket);
     return;
   }
@@ -372,20 +371,20 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
     bool donnees = false;
     if (objet.EtatRtsp == 5) {
       if (++passesFlux % 11 == 0) objet.EnvoieCommandePtz();
-      donnees = socket.WaitReadable(DelaisRtsp.AttenteFlux);
+      donnees = socket.WaitReadable(DelaisMoteur.DelaisRtsp.AttenteFlux);
     } else {
-      Dort(objet, DelaisRtsp.PauseEchange);
+      Dort(objet, DelaisMoteur.DelaisRtsp.PauseEchange);
       if (objet.CameraInutile()) break;
-      donnees = socket.WaitReadable(DelaisRtsp.AttenteEchange);
+      donnees = socket.WaitReadable(DelaisMoteur.DelaisRtsp.AttenteEchange);
       if (objet.CameraInutile()) break;
-      if (MsDepuis(debut) > DelaisRtsp.LimiteEchange) {
+      if (MsDepuis(debut) > DelaisMoteur.DelaisRtsp.LimiteEchange) {
         Faute(objet, socket);
         break;
       }
     }
     if (objet.CameraInutile()) break;
     if (!donnees) {
-      if (MsDepuis(derniere) > DelaisRtsp.Silence) {
+      if (MsDepuis(derniere) > DelaisMoteur.DelaisRtsp.Silence) {
         Faute(objet, socket);
         break;
       }
@@ -395,7 +394,7 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
       if (!EtapeFlux(objet, p, flux, socket, derniere)) break;
       // Bytes keep coming but none is a picture (a stream on a channel nobody reads, or only
       // reports): the camera is in fault, so that the next pass connects afresh.
-      if (MsDepuis(flux.DerniereImage) > DelaisRtsp.SansImage) {
+      if (MsDepuis(flux.DerniereImage) > DelaisMoteur.DelaisRtsp.SansImage) {
         Faute(objet, socket);
         break;
       }
@@ -453,7 +452,7 @@ void Connexion(TH_RecupVideo& objet, const TParamRtsp& p, const std::string& bas
     if (FinSurLecturesVides(p) && objet.LecturesVides > 3) break;
   }
   socket.Close();
-  Dort(objet, DelaisRtsp.Fin);
+  Dort(objet, DelaisMoteur.DelaisRtsp.Fin);
 }
 
 }  // namespace
@@ -920,7 +919,7 @@ void TraiteFluxEntrelace(TH_RecupVideo& o, const TParamRtsp& p, TFluxRtsp& flux)
     if (pos + h + l > n) break;  // kept for the next read
     if (o.CameraInutile()) break;
     if (!premier) {
-      const int pause = DelaisRtsp.Paquet;
+      const int pause = DelaisMoteur.DelaisRtsp.Paquet;
       if (pause > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     }
     premier = false;

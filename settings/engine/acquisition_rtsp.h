@@ -24,28 +24,9 @@
 #include <cstdint>
 #include <string>
 
-class TH_RecupVideo;
+#include "settings/engine/engine_delays.h"
 
-// Waits and time-outs of the RTSP path, in milliseconds; tests shorten them.
-struct TDelaisRtsp {
-  std::atomic<int> Connexion{5000};       // TCP connection to the RTSP port
-  std::atomic<int> PauseEchange{50};      // sleep before each wait during the exchange
-  std::atomic<int> AttenteEchange{50};    // wait for a reply during the exchange
-  std::atomic<int> AttenteFlux{100};      // wait for data while streaming
-  std::atomic<int> LimiteEchange{5000};   // from the connection to streaming
-  std::atomic<int> Silence{5000};         // no byte from the camera
-  std::atomic<int> SilenceUdp{6000};      // no datagram in UDP mode
-  std::atomic<int> PeriodeRapport{3000};  // between two RTCP reports
-  std::atomic<int> PasUdp{50};            // step of the UDP-mode loop
-  std::atomic<int> AvantRtcp{250};        // between the RTP and the RTCP socket of UDP mode
-  std::atomic<int> ApresDefaut{500};      // after a fault
-  std::atomic<int> ApresUdp{1500};        // after leaving UDP mode
-  std::atomic<int> Fin{250};              // at the end of every connection
-  std::atomic<int> Paquet{1};             // between two packets of one read
-  std::atomic<int> EnvoiRequete{2000};    // sending one request
-  std::atomic<int> SansImage{5000};       // streaming bytes without any video payload
-};
-extern TDelaisRtsp DelaisRtsp;
+class TH_RecupVideo;
 
 // Installs SessionRtsp (below) in ProtocolesAcquisition.
 void InstalleAcquisitionRtsp();

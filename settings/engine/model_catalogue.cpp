@@ -12,14 +12,7 @@
 #include "settings/common/text_helpers.h"
 #include "settings/engine/request_fields.h"
 
-bool ModeleAvecAudio = false;
-bool ModeleAvecPtz = false;
-bool ModeleAvecMp4 = false;
-bool ModeleAvecMjpeg = false;
-bool ModeleAvecH264 = false;
-bool ModeleDoubleFlux = false;
-bool ModeleThermovision = false;
-std::int32_t NbVoiesModele = 1;
+TCapacitesModele CapacitesModele;
 
 namespace {
 
@@ -458,36 +451,36 @@ int ChargeModele(std::int32_t indexModele, const TVariablesModele& variables,
 }
 
 bool LitCapacitesModele(const std::string& driver) {
-  ModeleAvecAudio = false;
-  ModeleAvecPtz = false;
-  ModeleAvecMp4 = false;
-  ModeleAvecMjpeg = false;
-  ModeleAvecH264 = false;
-  ModeleDoubleFlux = false;
-  ModeleThermovision = false;
-  NbVoiesModele = 1;
+  CapacitesModele.ModeleAvecAudio = false;
+  CapacitesModele.ModeleAvecPtz = false;
+  CapacitesModele.ModeleAvecMp4 = false;
+  CapacitesModele.ModeleAvecMjpeg = false;
+  CapacitesModele.ModeleAvecH264 = false;
+  CapacitesModele.ModeleDoubleFlux = false;
+  CapacitesModele.ModeleThermovision = false;
+  CapacitesModele.NbVoiesModele = 1;
   std::string contenu;
   if (!LitDriver(RepDevices, driver, contenu)) return false;
   PourChaqueLigneCapacites(contenu, [](const std::string& cle, const std::string& valeur) {
     if (cle == "#DOUBLE_FLUX:") {
-      ModeleDoubleFlux = true;
+      CapacitesModele.ModeleDoubleFlux = true;
       return;
     }
     if (valeur.empty()) return;
     if (cle == "#CGI_AUDIO:") {
-      ModeleAvecAudio = true;
+      CapacitesModele.ModeleAvecAudio = true;
     } else if (cle == "#PTZ:") {
-      ModeleAvecPtz = true;
+      CapacitesModele.ModeleAvecPtz = true;
     } else if (cle == "#MP4:") {
-      ModeleAvecMp4 = true;
-      if (valeur == "RTSP_THERMOVISION") ModeleThermovision = true;
+      CapacitesModele.ModeleAvecMp4 = true;
+      if (valeur == "RTSP_THERMOVISION") CapacitesModele.ModeleThermovision = true;
     } else if (cle == "#MJPEG:") {
-      ModeleAvecMjpeg = true;
+      CapacitesModele.ModeleAvecMjpeg = true;
     } else if (cle == "#H264:") {
-      ModeleAvecH264 = true;
+      CapacitesModele.ModeleAvecH264 = true;
     } else if (cle == "#CHANNELS:") {
-      NbVoiesModele = TexteVersEntierDef(valeur, 1);
-      if (NbVoiesModele < 1) NbVoiesModele = 1;
+      CapacitesModele.NbVoiesModele = TexteVersEntierDef(valeur, 1);
+      if (CapacitesModele.NbVoiesModele < 1) CapacitesModele.NbVoiesModele = 1;
     }
   });
   return true;

@@ -89,15 +89,20 @@ int ChargeModeleDans(const std::string& repDevices, std::int32_t indexModele,
 // 100 characters is cut to 100. Nothing for an empty path.
 void RemplaceVariables(char (&chemin)[kTailleCgiModele], const TVariablesModele& variables);
 
-// Capabilities of the model last read by LitCapacitesModele.
-extern bool ModeleAvecAudio;
-extern bool ModeleAvecPtz;
-extern bool ModeleAvecMp4;
-extern bool ModeleAvecMjpeg;
-extern bool ModeleAvecH264;
-extern bool ModeleDoubleFlux;
-extern bool ModeleThermovision;
-extern std::int32_t NbVoiesModele;  // at least 1
+// Capabilities of the model last read by LitCapacitesModele, in one object whose member
+// defaults are the cleared capabilities the program starts with; a test starts from a fresh
+// one. Main thread only.
+struct TCapacitesModele {
+  bool ModeleAvecAudio = false;
+  bool ModeleAvecPtz = false;
+  bool ModeleAvecMp4 = false;
+  bool ModeleAvecMjpeg = false;
+  bool ModeleAvecH264 = false;
+  bool ModeleDoubleFlux = false;
+  bool ModeleThermovision = false;
+  std::int32_t NbVoiesModele = 1;  // at least 1
+};
+extern TCapacitesModele CapacitesModele;
 
 // Clears the capabilities (one channel), then reads them from the driver file of that name in
 // RepDevices; false when the file cannot be opened (the capabilities stay cleared).

@@ -118,7 +118,7 @@ void TH_analyse::EtapeMouvement(const TBlobs& blobs, std::int32_t hauteur, std::
     const std::int32_t maintenant = MaintenantSecondes();
     const std::int32_t ecoule = maintenant - DerniereAlarme;
     // A clock set back counts as elapsed, so that the file is not held back until it catches up.
-    if (ecoule >= DelaisAnalyse.DelaiAlarme || ecoule < 0) {
+    if (ecoule >= DelaisMoteur.DelaisAnalyse.DelaiAlarme || ecoule < 0) {
       if (Reglages.Compression == kCompressionMjpeg) {
         ConstruitEnteteBMP(ImageDecodee.get(), hauteur, largeur);
       }

@@ -22,7 +22,6 @@
 #include "settings/engine/th_recupvideo.h"
 
 bool ReconnexionDemandee = false;
-TDelaisApercu DelaisApercu;
 
 namespace {
 
@@ -41,12 +40,12 @@ void Signale(const std::string& texte, const std::string& titre) {
 // The acquisition and analysis objects of the preview slot (null when out of range).
 TH_RecupVideo* AcquisitionApercu() {
   const std::int32_t i = IndiceApercu;
-  return (i >= 0 && i < kNbMaxRecupVideo) ? TabRecupVideo[i] : nullptr;
+  return (i >= 0 && i < kNbMaxRecupVideo) ? ThreadsMoteur.TabRecupVideo[i] : nullptr;
 }
 
 TH_analyse* AnalyseApercu() {
   const std::int32_t i = IndiceApercu;
-  return (i >= 0 && i < kNbMaxAnalyse) ? TabAnalyse[i] : nullptr;
+  return (i >= 0 && i < kNbMaxAnalyse) ? ThreadsMoteur.TabAnalyse[i] : nullptr;
 }
 
 // Copies a record text with a bound, always terminated.
@@ -72,9 +71,9 @@ std::string Coupe(const std::string& s) {
 }
 
 void FixeAffichageActif(bool actif) {
-  if (ThAffichage == nullptr) return;
+  if (ThreadsMoteur.ThAffichage == nullptr) return;
   if (VerrouDonnees() == 0) {
-    ThAffichage->AffichageActif = actif;
+    ThreadsMoteur.ThAffichage->AffichageActif = actif;
     LibereDonnees();
   }
 }
@@ -212,10 +211,10 @@ bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
   acq->ChargeModele(cam.Modele);
   acq->AcquisitionActive = 1;
   acq->DemandeConnexion = 1;
-  if (ThAffichage != nullptr) ThAffichage->AffichageActif = true;
+  if (ThreadsMoteur.ThAffichage != nullptr) ThreadsMoteur.ThAffichage->AffichageActif = true;
   LibereDonnees();
-  Attend(DelaisApercu.AttenteConnexion);
-  if (ThAffichage != nullptr) ThAffichage->RazCompteurs();
+  Attend(DelaisMoteur.DelaisApercu.AttenteConnexion);
+  if (ThreadsMoteur.ThAffichage != nullptr) ThreadsMoteur.ThAffichage->RazCompteurs();
   return true;
 }
 
@@ -228,13 +227,13 @@ bool DeconnecteCamera(QWidget*, std::int32_t idCamera) {
     Signale(texte, "");
     return false;
   }
-  if (ThAffichage != nullptr) ThAffichage->RazChrono();
+  if (ThreadsMoteur.ThAffichage != nullptr) ThreadsMoteur.ThAffichage->RazChrono();
   TH_RecupVideo* acq = AcquisitionApercu();
   TH_analyse* ana = AnalyseApercu();
   bool arrete = true;
   if (VerrouDonnees() == 0) {
     if (acq != nullptr) arrete = acq->Arrete != 0;
-    if (ThAffichage != nullptr) ThAffichage->AffichageActif = false;
+    if (ThreadsMoteur.ThAffichage != nullptr) ThreadsMoteur.ThAffichage->AffichageActif = false;
     LibereDonnees();
   }
   AfficheGrisApercu();
@@ -244,8 +243,8 @@ bool DeconnecteCamera(QWidget*, std::int32_t idCamera) {
       LibereDonnees();
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Attend(DelaisApercu.AttenteArret);
-    for (int n = 0; n < DelaisApercu.NbPollsArret && !arrete; ++n) {
+    Attend(DelaisMoteur.DelaisApercu.AttenteArret);
+    for (int n = 0; n < DelaisMoteur.DelaisApercu.NbPollsArret && !arrete; ++n) {
       AfficheGrisApercu();
       if (VerrouDonnees() == 0) {
         if (acq->Arrete != 0) {
@@ -259,7 +258,7 @@ bool DeconnecteCamera(QWidget*, std::int32_t idCamera) {
         }
         LibereDonnees();
       }
-      if (!arrete) Attend(DelaisApercu.PeriodeArret);
+      if (!arrete) Attend(DelaisMoteur.DelaisApercu.PeriodeArret);
     }
     QApplication::restoreOverrideCursor();
     if (!arrete) {
@@ -309,7 +308,7 @@ bool ChangeCamera(QWidget* fenetre, std::int32_t& courante, const std::int32_t& 
 
 bool RedemarreCamera(QWidget* fenetre, std::int32_t idCamera) {
   bool ok = DeconnecteCamera(fenetre, idCamera);
-  Attend(DelaisApercu.AttenteRedemarrage);
+  Attend(DelaisMoteur.DelaisApercu.AttenteRedemarrage);
   try {
     ok = ConnecteCamera(fenetre, idCamera);
   } catch (...) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/engine/engine_delays.h"
 #include "settings/engine/preview_pages.h"
 
 class QWidget;
@@ -30,16 +31,6 @@ void PingDeviceEchoReply(int status);
 // ICMP socket, the journal says so once and every camera counts as answering. An unattended
 // run (KP9_RECHERCHE_ADRESSE set: tests) sends only to that address, the others answering.
 bool PingIcmpApercu(const std::string& adresse, int timeOutMs);
-
-// Waits of the link in milliseconds; tests shorten them.
-struct TDelaisApercu {
-  int AttenteConnexion = 100;    // after a connection
-  int AttenteArret = 1;          // after asking the acquisition to stop
-  int PeriodeArret = 250;        // between two stop polls
-  int NbPollsArret = 80;         // stop polls before giving up
-  int AttenteRedemarrage = 500;  // between the stop and the connection of a restart
-};
-extern TDelaisApercu DelaisApercu;
 
 // Points the preview slot at the camera; true when the acquisition was started on it. The
 // window (may be null) shows the hourglass while the camera is checked.

@@ -1,4 +1,5 @@
 #include "settings/engine/preview_pages.h"
+#include "settings/engine/open_pages.h"
 
 #include <QAbstractButton>
 #include <QFont>
@@ -6,17 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-
-TFormCamera* FormCamera = nullptr;
-TFormSensor* FormSensor = nullptr;
-TFormCirculation* FormCirculation = nullptr;
-TFormObjet* FormObjet = nullptr;
-TFormTracking* FormTracking = nullptr;
-std::uint8_t FormCameraOuverte = 0;
-std::uint8_t FormSensorOuverte = 0;
-std::uint8_t FormCirculationOuverte = 0;
-std::uint8_t FormObjetOuverte = 0;
-std::uint8_t FormTrackingOuverte = 0;
 
 namespace {
 
@@ -30,15 +20,15 @@ bool PagesEnregistrees[kNbPagesApercu] = {};
 std::uint8_t PageOuverte(TTypePageApercu type) {
   switch (type) {
     case TTypePageApercu::Camera:
-      return FormCameraOuverte;
+      return PagesOuvertes.FormCameraOuverte;
     case TTypePageApercu::Sensor:
-      return FormSensorOuverte;
+      return PagesOuvertes.FormSensorOuverte;
     case TTypePageApercu::Circulation:
-      return FormCirculationOuverte;
+      return PagesOuvertes.FormCirculationOuverte;
     case TTypePageApercu::Objet:
-      return FormObjetOuverte;
+      return PagesOuvertes.FormObjetOuverte;
     case TTypePageApercu::Tracking:
-      return FormTrackingOuverte;
+      return PagesOuvertes.FormTrackingOuverte;
   }
   return 0;
 }

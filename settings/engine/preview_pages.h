@@ -19,16 +19,6 @@ class TFormSensor;
 class TFormCirculation;
 class TFormObjet;
 class TFormTracking;
-extern TFormCamera* FormCamera;
-extern TFormSensor* FormSensor;
-extern TFormCirculation* FormCirculation;
-extern TFormObjet* FormObjet;
-extern TFormTracking* FormTracking;
-extern std::uint8_t FormCameraOuverte;
-extern std::uint8_t FormSensorOuverte;
-extern std::uint8_t FormCirculationOuverte;
-extern std::uint8_t FormObjetOuverte;
-extern std::uint8_t FormTrackingOuverte;
 
 enum class TTypePageApercu { Camera, Sensor, Circulation, Objet, Tracking };
 inline constexpr int kNbPagesApercu = 5;

@@ -12,8 +12,6 @@
 #include "settings/engine/ptz_requests.h"
 #include "settings/engine/th_recupvideo.h"
 
-TDelaisPtz DelaisPtz;
-
 namespace {
 
 void Attente(int ms) {
@@ -91,17 +89,17 @@ bool PrendDemandes(TH_RecupVideo& o, TPrise& prise, TCameraPtz& camera) {
 
 bool Connecte(plat::net::TcpClient& connexion, const TCameraPtz& camera) {
   connexion.Close();
-  return connexion.Connect(camera.AdresseIp, camera.PortHttp, DelaisPtz.Connexion);
+  return connexion.Connect(camera.AdresseIp, camera.PortHttp, DelaisMoteur.DelaisPtz.Connexion);
 }
 
 // Writes a request (its first part, a yield, then the rest); false when a write failed.
 bool Ecrit(plat::net::TcpClient& connexion, const TRequetePtz& requete) {
   if (requete.Vide()) return true;
   if (!requete.Premiere.empty()) {
-    if (!connexion.SendAll(requete.Premiere, DelaisPtz.Ecriture)) return false;
+    if (!connexion.SendAll(requete.Premiere, DelaisMoteur.DelaisPtz.Ecriture)) return false;
     std::this_thread::yield();
   }
-  return requete.Texte.empty() || connexion.SendAll(requete.Texte, DelaisPtz.Ecriture);
+  return requete.Texte.empty() || connexion.SendAll(requete.Texte, DelaisMoteur.DelaisPtz.Ecriture);
 }
 
 // The builder on the copied camera fields, keeping the state in the object's fields (which
@@ -146,15 +144,15 @@ void EnvoieCommandePtz(TH_RecupVideo& o) {
   const TRequetePtz requete =
       Construit(o, camera, memoEnDeuxTemps ? kPtzEffacePreset : operation, prise);
   const bool ecrit = Ecrit(connexion, requete);
-  Attente(DelaisPtz.ApresEcriture);
-  if (camera.Famille == kPtzZzzz) Attente(DelaisPtz.Zzzz);
+  Attente(DelaisMoteur.DelaisPtz.ApresEcriture);
+  if (camera.Famille == kPtzZzzz) Attente(DelaisMoteur.DelaisPtz.Zzzz);
 
   if (ecrit && memoEnDeuxTemps) {
     connexion.Close();
-    Attente(DelaisPtz.AvantMemo);
+    Attente(DelaisMoteur.DelaisPtz.AvantMemo);
     if (Connecte(connexion, camera)) {
       Ecrit(connexion, Construit(o, camera, kPtzMemoPreset, prise));
-      Attente(DelaisPtz.ApresMemo);
+      Attente(DelaisMoteur.DelaisPtz.ApresMemo);
     }
   }
   connexion.Close();

@@ -21,18 +21,9 @@
 
 #include <atomic>
 
-class TH_RecupVideo;
+#include "settings/engine/engine_delays.h"
 
-// Waits of the sender in milliseconds; tests shorten them.
-struct TDelaisPtz {
-  std::atomic<int> Connexion{3000};   // longest wait for the camera to accept
-  std::atomic<int> Ecriture{2000};    // longest wait for room while writing
-  std::atomic<int> ApresEcriture{1};  // after every request
-  std::atomic<int> Zzzz{100};         // more after a request of the command-number family
-  std::atomic<int> AvantMemo{1500};   // between the delete and the store of a PZ7121 preset
-  std::atomic<int> ApresMemo{500};    // after that store
-};
-extern TDelaisPtz DelaisPtz;
+class TH_RecupVideo;
 
 // One call of the sender (see above); blocks for the connection and the writes.
 void EnvoieCommandePtz(TH_RecupVideo& objet);

@@ -17,9 +17,6 @@
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
 
-TH_AffichageReglage* ThAffichage = nullptr;
-TDelaisAffichage DelaisAffichage;
-
 namespace {
 
 std::int32_t SecondesCalendrier() {
@@ -39,12 +36,12 @@ void Attend(int ms) {
 
 TH_RecupVideo* AcquisitionApercu() {
   const std::int32_t i = IndiceApercu;
-  return (i >= 0 && i < kNbMaxRecupVideo) ? TabRecupVideo[i] : nullptr;
+  return (i >= 0 && i < kNbMaxRecupVideo) ? ThreadsMoteur.TabRecupVideo[i] : nullptr;
 }
 
 TH_analyse* AnalyseApercu() {
   const std::int32_t i = IndiceApercu;
-  return (i >= 0 && i < kNbMaxAnalyse) ? TabAnalyse[i] : nullptr;
+  return (i >= 0 && i < kNbMaxAnalyse) ? ThreadsMoteur.TabAnalyse[i] : nullptr;
 }
 
 // A published picture, copied only when its size fits the buffer it came from.
@@ -78,7 +75,7 @@ void PageCamera(TH_AffichageReglage& th, TPageApercu& page, const QByteArray& ap
   if (page.Image != nullptr) {
     QPixmap bitmap;
     if (Charge(bitmap, apercu)) page.Image->setPixmap(bitmap);
-    Attend(DelaisAffichage.ApresImage);
+    Attend(DelaisMoteur.DelaisAffichage.ApresImage);
   }
   if (page.LabelStatVitesse != nullptr) {
     char texte[64];
@@ -95,7 +92,7 @@ void PageCamera(TH_AffichageReglage& th, TPageApercu& page, const QByteArray& ap
   vignette.fill(QColor(0x80, 0x80, 0x80));
   const QPixmap source = page.Image->pixmap();
   if (source.isNull()) return;  // nothing taken: the requests stay set
-  Attend(DelaisAffichage.AvantVignette);
+  Attend(DelaisMoteur.DelaisAffichage.AvantVignette);
   if (!vignette.isNull()) {
     QPainter peintre(&vignette);
     peintre.drawPixmap(vignette.rect(), source);
@@ -278,10 +275,10 @@ void TH_AffichageReglage::AfficheImage() {
 }
 
 void CreeAffichageReglage(const TParamCamera&, std::int32_t) {
-  ThAffichage = plat::NewThread<TH_AffichageReglage>(false);
+  ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(false);
 }
 
 void DetruitAffichageReglage(std::int32_t) {
-  delete ThAffichage;
-  ThAffichage = nullptr;
+  delete ThreadsMoteur.ThAffichage;
+  ThreadsMoteur.ThAffichage = nullptr;
 }

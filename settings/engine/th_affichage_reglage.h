@@ -10,6 +10,8 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
+#include "settings/engine/engine_delays.h"
+#include "settings/engine/engine_threads.h"
 
 class TH_AffichageReglage : public plat::Thread {
  public:
@@ -40,19 +42,10 @@ class TH_AffichageReglage : public plat::Thread {
   int periodeMs_;
 };
 
-// The display thread (null until the start-up creates it).
-extern TH_AffichageReglage* ThAffichage;
-
 // Clocks of the display (whole seconds of the calendar, elapsed milliseconds); tests replace
 // them.
 extern std::int32_t (*HorlogeSecondesAffichage)();
 extern std::int64_t (*HorlogeMsAffichage)();
-// Waits of the step in milliseconds (after loading the picture, before the thumbnail).
-struct TDelaisAffichage {
-  int ApresImage = 20;
-  int AvantVignette = 10;
-};
-extern TDelaisAffichage DelaisAffichage;
 // Clears the frame-rate measurement (start of a test).
 void RazMesureFps();
 

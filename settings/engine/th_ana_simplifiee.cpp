@@ -6,15 +6,12 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_distrib.h"
 
-TDelaisAnaSimplifiee DelaisAnaSimplifiee;
-Th_ana_simplifiee* TabAnaSimplifiee[kNbMaxRecupVideo] = {};
-
 namespace {
 
 // The distribution thread's access to the input of a slot (called with the slot lock held).
 bool AccesEntree(std::int32_t slot, TEntreeSimplifiee& entree) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return false;
-  Th_ana_simplifiee* ana = TabAnaSimplifiee[slot];
+  Th_ana_simplifiee* ana = ThreadsMoteur.TabAnaSimplifiee[slot];
   if (ana == nullptr) return false;
   entree.Buffer = ana->BufferEntree.get();
   entree.Taille = &ana->TailleEntree;
@@ -38,8 +35,9 @@ Th_ana_simplifiee::~Th_ana_simplifiee() {
 }
 
 TH_RecupVideo* Th_ana_simplifiee::Acquisition() const {
-  if (NoCamera < 0 || NoCamera >= NbRecupVideo || NoCamera >= kNbMaxRecupVideo) return nullptr;
-  return TabRecupVideo[NoCamera];
+  if (NoCamera < 0 || NoCamera >= ThreadsMoteur.NbRecupVideo || NoCamera >= kNbMaxRecupVideo)
+    return nullptr;
+  return ThreadsMoteur.TabRecupVideo[NoCamera];
 }
 
 void Th_ana_simplifiee::RemetCompteurs() {
@@ -166,15 +164,15 @@ bool Th_ana_simplifiee::AnalyseTravail() {
       if (taille > 0) EtapeImage(taille);
     }
     if (!trouve) return true;
-    if (SleepOrTerminated(DelaisAnaSimplifiee.Image)) return false;
+    if (SleepOrTerminated(DelaisMoteur.DelaisAnaSimplifiee.Image)) return false;
   }
 }
 
 void Th_ana_simplifiee::Execute() {
-  if (SleepOrTerminated(DelaisAnaSimplifiee.Demarrage)) return;
+  if (SleepOrTerminated(DelaisMoteur.DelaisAnaSimplifiee.Demarrage)) return;
   RemetCompteurs();
   while (!Terminated()) {
-    if (SleepOrTerminated(DelaisAnaSimplifiee.Cycle)) return;
+    if (SleepOrTerminated(DelaisMoteur.DelaisAnaSimplifiee.Cycle)) return;
     if (LitFinApplication()) return;
     TH_RecupVideo* o = Acquisition();
     if (o == nullptr || !o->DetectionSimplifiee) continue;
@@ -188,16 +186,16 @@ void CreeAnaSimplifiee(const TParamCamera& camera, std::int32_t slot) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return;
   auto* th = plat::NewThread<Th_ana_simplifiee>(false, slot, camera.IdCamera, true);
   const bool verrou = VerrouCamera(slot) == 0;
-  TabAnaSimplifiee[slot] = th;
+  ThreadsMoteur.TabAnaSimplifiee[slot] = th;
   if (verrou) LibereCamera(slot);
   EntreeAnaSimplifiee = &AccesEntree;
 }
 
 void DetruitAnaSimplifiee(std::int32_t slot) {
   if (slot < 0 || slot >= kNbMaxRecupVideo) return;
-  Th_ana_simplifiee* th = TabAnaSimplifiee[slot];
+  Th_ana_simplifiee* th = ThreadsMoteur.TabAnaSimplifiee[slot];
   const bool verrou = VerrouCamera(slot) == 0;
-  TabAnaSimplifiee[slot] = nullptr;
+  ThreadsMoteur.TabAnaSimplifiee[slot] = nullptr;
   if (verrou) LibereCamera(slot);
   delete th;
 }

@@ -15,6 +15,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
+#include "settings/engine/engine_delays.h"
 #include "settings/engine/th_recupvideo.h"
 
 // Capacity of the input and of the work buffer.
@@ -23,14 +24,6 @@ inline constexpr std::int32_t kTailleBufferAnaSimplifiee = 16777216;
 inline constexpr int kNbTaillesHistorique = 100;
 // Pictures that only fill the history after the loop starts (NbImages counts up to this + 1).
 inline constexpr std::int32_t kNbImagesPreparation = 100;
-
-// Waits of the loop in milliseconds; tests shorten them before creating the thread.
-struct TDelaisAnaSimplifiee {
-  std::atomic<int> Demarrage{1000};  // before the loop
-  std::atomic<int> Cycle{10};        // at the start of every cycle
-  std::atomic<int> Image{1};         // between two pictures of one cycle
-};
-extern TDelaisAnaSimplifiee DelaisAnaSimplifiee;
 
 class Th_ana_simplifiee : public plat::Thread {
  public:
@@ -85,10 +78,6 @@ class Th_ana_simplifiee : public plat::Thread {
  private:
   TH_RecupVideo* Acquisition() const;
 };
-
-// Simplified-analysis object of each slot, null when absent (slot 0 only in this program).
-// Written under the slot lock, because the distribution thread looks it up under that lock.
-extern Th_ana_simplifiee* TabAnaSimplifiee[kNbMaxRecupVideo];
 
 // Start-up factory: creates the running object of the slot (camera id from the record,
 // settings mode), stores it in TabAnaSimplifiee and installs EntreeAnaSimplifiee.

@@ -15,10 +15,7 @@
 #include "settings/engine/picture_header.h"
 #include "settings/engine/th_recupvideo.h"
 
-TDelaisAnalyse DelaisAnalyse;
 TEtapesAnalyse EtapesAnalyse;
-TH_analyse* TabAnalyse[kNbMaxAnalyse] = {};
-std::int32_t NbAnalyse = 0;
 
 namespace {
 
@@ -157,7 +154,7 @@ TH_analyse::TH_analyse(bool createSuspended, bool modeReglage, std::int32_t nume
 TH_analyse::~TH_analyse() {
   Terminate();
   WaitFor();
-  Attend(DelaisAnalyse.Destruction);
+  Attend(DelaisMoteur.DelaisAnalyse.Destruction);
   {
     // Under the lock, so that the distribution sees the input gone before it is freed.
     VerrouSlot verrou(NoCamera);
@@ -170,20 +167,21 @@ TH_analyse::~TH_analyse() {
   }
   if (DecodeurOuvert) {
     FermeDecodeur(compressionOuverte_);
-    Attend(DelaisAnalyse.Destruction);
+    Attend(DelaisMoteur.DelaisAnalyse.Destruction);
   }
   if (DetecteurPret) {
     TOVVIDEO_ResetVideo(2 * Indice);
-    Attend(DelaisAnalyse.Destruction);
+    Attend(DelaisMoteur.DelaisAnalyse.Destruction);
     TOVVIDEO_ResetVideo(2 * Indice + 1);
-    Attend(DelaisAnalyse.Destruction);
+    Attend(DelaisMoteur.DelaisAnalyse.Destruction);
     DetecteurPret = false;
   }
 }
 
 TH_RecupVideo* TH_analyse::Acquisition() const {
-  if (NoCamera < 0 || NoCamera >= NbRecupVideo || NoCamera >= kNbMaxRecupVideo) return nullptr;
-  return TabRecupVideo[NoCamera];
+  if (NoCamera < 0 || NoCamera >= ThreadsMoteur.NbRecupVideo || NoCamera >= kNbMaxRecupVideo)
+    return nullptr;
+  return ThreadsMoteur.TabRecupVideo[NoCamera];
 }
 
 void TH_analyse::RazAnalyse() {
@@ -296,13 +294,13 @@ bool TH_analyse::PrepareDecodeur(TH_RecupVideo& /*acq*/, std::int32_t compressio
 void TH_analyse::Execute() {
   DerniereAlarme = MaintenantSecondes();
   derniereAnalyseMs_ = plat::dt::SteadyMs();
-  if (SleepOrTerminated(DelaisAnalyse.Demarrage)) return;
+  if (SleepOrTerminated(DelaisMoteur.DelaisAnalyse.Demarrage)) return;
   HauteurDetecteur = 0;
   LargeurDetecteur = 0;
   PremiereImage = true;
   PortesCalculees = false;
   while (!Terminated()) {
-    if (SleepOrTerminated(DelaisAnalyse.Passe)) break;
+    if (SleepOrTerminated(DelaisMoteur.DelaisAnalyse.Passe)) break;
     if (LitFinApplication()) break;
     try {
       Passe();
@@ -315,10 +313,10 @@ void TH_analyse::Execute() {
 
 void TH_analyse::Passe() {
   if (FermerDecodeur.exchange(false) && DecodeurOuvert) {
-    Attend(DelaisAnalyse.FermetureDecodeur);
+    Attend(DelaisMoteur.DelaisAnalyse.FermetureDecodeur);
     FermeDecodeur(compressionOuverte_);
   }
-  if (NoCamera < 0 || NoCamera >= NbRecupVideo) {
+  if (NoCamera < 0 || NoCamera >= ThreadsMoteur.NbRecupVideo) {
     PortesCalculees = false;
     return;
   }
@@ -371,12 +369,12 @@ void TH_analyse::Passe() {
                           &largeur, &hauteur);
     if (resultat == 0 && largeur > 0 && hauteur > 0) {
       if (PremiereImage.exchange(false)) resultat = -1;  // decoded at full size: dropped
-      Attend(DelaisAnalyse.ApresJpeg);
+      Attend(DelaisMoteur.DelaisAnalyse.ApresJpeg);
     }
   }
   consomme = std::clamp(consomme, 0, TailleEntree);
   if (resultat == 0 && compression == kCompressionH264 &&
-      MaintenantSecondes() - ouvertureH264_ < DelaisAnalyse.DelaiH264) {
+      MaintenantSecondes() - ouvertureH264_ < DelaisMoteur.DelaisAnalyse.DelaiH264) {
     resultat = -1;
   }
   const bool image = resultat == 0 && consomme > 0 && hauteur > 0 && largeur > 0 &&
@@ -417,8 +415,8 @@ void TH_analyse::Passe() {
 
   // Analysis gate.
   const bool sensInterdit = acq->AnalyseSensInterdit != 0;
-  const std::int64_t intervalle =
-      sensInterdit ? DelaisAnalyse.IntervalleSensInterdit : DelaisAnalyse.Intervalle;
+  const std::int64_t intervalle = sensInterdit ? DelaisMoteur.DelaisAnalyse.IntervalleSensInterdit
+                                               : DelaisMoteur.DelaisAnalyse.Intervalle;
   // The tracking page turns the other analyses off and tracking on: tracking alone opens the
   // gate too, or the page would never follow anything.
   const bool demandee = (acq->AnalyseMouvement && !acq->DetectionSimplifiee) || acq->AnalyseObjet ||
@@ -447,9 +445,9 @@ void TH_analyse::Analyse(TH_RecupVideo& acq, std::int32_t compression, std::int3
   // Detector contexts, reopened when the reduced size changes.
   if (DetecteurPret && (HauteurDetecteur != hauteur || LargeurDetecteur != largeur)) {
     TOVVIDEO_ResetVideo(2 * Indice);
-    Attend(DelaisAnalyse.ResetDetecteur);
+    Attend(DelaisMoteur.DelaisAnalyse.ResetDetecteur);
     TOVVIDEO_ResetVideo(2 * Indice + 1);
-    Attend(DelaisAnalyse.ResetDetecteur);
+    Attend(DelaisMoteur.DelaisAnalyse.ResetDetecteur);
     DetecteurPret = false;
   }
   HauteurDetecteur = hauteur;
@@ -533,7 +531,7 @@ void TH_analyse::Analyse(TH_RecupVideo& acq, std::int32_t compression, std::int3
   // Pause after a camera move.
   if (acq.PauseTracking) {
     const std::int32_t ecoule = MaintenantSecondes() - acq.DebutPause;
-    if (ecoule >= 0 && ecoule < DelaisAnalyse.PauseTracking) return;
+    if (ecoule >= 0 && ecoule < DelaisMoteur.DelaisAnalyse.PauseTracking) return;
     acq.PauseTracking = 0;
   }
   if (resultat != 0) return;

@@ -32,13 +32,14 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
+#include "settings/engine/engine_delays.h"
+#include "settings/engine/engine_threads.h"
 
 class TH_RecupVideo;
 
 // Size of every full picture buffer of the analysis (the decoders' largest picture).
 inline constexpr std::int32_t kTailleImageAnalyse = 15728694;
 inline constexpr int kNbMaxBlobs = 10;
-inline constexpr int kNbMaxAnalyse = 100;
 
 #pragma pack(push, 1)
 // Overlay record read by the display: a word that stays 0 (its address goes to the detector),
@@ -67,23 +68,6 @@ struct TBlobs {
   std::int32_t X[kNbMaxBlobs] = {};
   std::int32_t Y[kNbMaxBlobs] = {};
 };
-
-// Waits and periods of the analysis in milliseconds (seconds where said); tests shorten them
-// before creating the object.
-struct TDelaisAnalyse {
-  std::atomic<int> Demarrage{1000};              // before the first pass
-  std::atomic<int> Passe{10};                    // at the start of every pass
-  std::atomic<int> FermetureDecodeur{250};       // before a requested decoder close
-  std::atomic<int> ResetDetecteur{100};          // after each detector context reset
-  std::atomic<int> Destruction{100};             // after the thread's end and each decoder close
-  std::atomic<int> ApresJpeg{1};                 // after every decoded motion-JPEG picture
-  std::atomic<int> Intervalle{250};              // least time between two analysed pictures
-  std::atomic<int> IntervalleSensInterdit{120};  // the same with wrong-way analysis
-  std::atomic<int> DelaiH264{3};                 // seconds after opening: H.264 pictures not used
-  std::atomic<int> DelaiAlarme{2};               // seconds between two motion picture files
-  std::atomic<int> PauseTracking{2};             // seconds of pause after a camera move
-};
-extern TDelaisAnalyse DelaisAnalyse;
 
 // Calendar clock of the analysis in whole seconds (time()); tests replace it.
 using HorlogeSecondes = std::int32_t (*)();
@@ -258,7 +242,3 @@ class TH_analyse : public plat::Thread {
   std::int32_t compressionOuverte_ = -1;  // compression of the open decoder slot
   bool finDemandee_ = false;              // the stop flag was seen inside a pass
 };
-
-// Analysis object of each slot (index = slot), null when absent, and their count.
-extern TH_analyse* TabAnalyse[kNbMaxAnalyse];
-extern std::int32_t NbAnalyse;

@@ -7,8 +7,6 @@
 #include "settings/engine/th_recupvideo.h"
 
 std::atomic<AccesEntreeSimplifiee> EntreeAnaSimplifiee{nullptr};
-TDelaisDistrib DelaisDistrib;
-TH_Distrib* ThDistrib = nullptr;
 
 void DistribueImagesFraiches(TH_RecupVideo& o, std::int32_t slot) {
   if (o.Defaut) return;  // the fresh frames wait until the fault clears
@@ -47,16 +45,17 @@ TH_Distrib::~TH_Distrib() {
 }
 
 void TH_Distrib::Execute() {
-  if (SleepOrTerminated(DelaisDistrib.Demarrage)) return;
+  if (SleepOrTerminated(DelaisMoteur.DelaisDistrib.Demarrage)) return;
   while (!Terminated()) {
     bool termine = false;
-    const int nbPas = DelaisDistrib.NbPas;
-    for (int k = 0; k < nbPas && !termine; ++k) termine = SleepOrTerminated(DelaisDistrib.Pas);
+    const int nbPas = DelaisMoteur.DelaisDistrib.NbPas;
+    for (int k = 0; k < nbPas && !termine; ++k)
+      termine = SleepOrTerminated(DelaisMoteur.DelaisDistrib.Pas);
     if (termine) break;
     if (LitFinApplication()) break;
     const std::int32_t slot = NoCamera;
-    if (slot < 0 || slot >= NbRecupVideo || slot >= kNbMaxRecupVideo) break;
-    TH_RecupVideo* objet = TabRecupVideo[slot];
+    if (slot < 0 || slot >= ThreadsMoteur.NbRecupVideo || slot >= kNbMaxRecupVideo) break;
+    TH_RecupVideo* objet = ThreadsMoteur.TabRecupVideo[slot];
     if (objet == nullptr) break;
     if (VerrouCamera(slot) != 0) continue;  // the fresh frames wait for the next cycle
     try {

@@ -10,7 +10,9 @@
 #include <cstdint>
 
 #include "platform/thread/thread.h"
+#include "settings/engine/engine_delays.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/engine_threads.h"
 
 class TH_RecupVideo;
 
@@ -27,15 +29,6 @@ struct TEntreeSimplifiee {
 // Called with the slot lock held.
 using AccesEntreeSimplifiee = bool (*)(std::int32_t slot, TEntreeSimplifiee& entree);
 extern std::atomic<AccesEntreeSimplifiee> EntreeAnaSimplifiee;
-
-// Pace of the distribution in milliseconds: a first wait, then NbPas waits of Pas before each
-// cycle (3 x 40 ms). Tests shorten them before creating the thread.
-struct TDelaisDistrib {
-  std::atomic<int> Demarrage{1500};
-  std::atomic<int> Pas{40};
-  std::atomic<int> NbPas{3};
-};
-extern TDelaisDistrib DelaisDistrib;
 
 // The work of one cycle on a slot whose acquisition object is given, to be called with the
 // slot lock held: nothing while the camera is in fault; otherwise the fresh bytes go to the
@@ -57,6 +50,3 @@ class TH_Distrib : public plat::Thread {
  protected:
   void Execute() override;
 };
-
-// The single distribution thread of the settings program (slot 0), null when absent.
-extern TH_Distrib* ThDistrib;

@@ -8,7 +8,6 @@
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_recupvideo.h"
 
-TDelaisRecupAudio DelaisRecupAudio;
 TEntreeSonLocale EntreeSonLocale;
 
 namespace {
@@ -120,15 +119,18 @@ void TH_RecupAudio::PasseCamera() {
   LibereCamera(NoCameraAudio);
   if (!ControleRequete.Accepte(
           nom, {{"#CGI_AUDIO:", cgi}, {"login", login}, {"mot de passe", motDePasse}})) {
-    SleepOrTerminated(DelaisRecupAudio.Erreur);
+    SleepOrTerminated(DelaisMoteur.DelaisRecupAudio.Erreur);
     return;
   }
 
   const std::string identifiants = IdentifiantsBasic(login, motDePasse);
   const char* encodes = EncodeBase64(kModeBase64Standard, identifiants.c_str());
   SocketAudio.Close();
-  if (adresse[0] == 0 || !SocketAudio.Connect(adresse, port, DelaisRecupAudio.Connexion)) return;
-  if (!SocketAudio.SendAll(RequeteAudio(cgi, adresse, encodes), DelaisRecupAudio.Lecture)) {
+  if (adresse[0] == 0 ||
+      !SocketAudio.Connect(adresse, port, DelaisMoteur.DelaisRecupAudio.Connexion))
+    return;
+  if (!SocketAudio.SendAll(RequeteAudio(cgi, adresse, encodes),
+                           DelaisMoteur.DelaisRecupAudio.Lecture)) {
     SocketAudio.Close();
     return;
   }
@@ -143,16 +145,17 @@ void TH_RecupAudio::PasseCamera() {
         LibereCamera(NoCameraAudio);
       }
       if (vide) break;
-      if (SleepOrTerminated(DelaisRecupAudio.AttenteVide) || LitFinApplication()) break;
+      if (SleepOrTerminated(DelaisMoteur.DelaisRecupAudio.AttenteVide) || LitFinApplication())
+        break;
     }
     if (!vide) break;
-    if (!SocketAudio.WaitReadable(DelaisRecupAudio.AttenteDonnees)) continue;
+    if (!SocketAudio.WaitReadable(DelaisMoteur.DelaisRecupAudio.AttenteDonnees)) continue;
     std::int64_t n =
         SocketAudio.Receive(BufferReception.get(), static_cast<std::size_t>(kTailleBufferSon),
-                            DelaisRecupAudio.Lecture);
+                            DelaisMoteur.DelaisRecupAudio.Lecture);
     if (n < 0 || (n == 0 && SocketAudio.PeerClosed())) {
       SocketAudio.Close();
-      SleepOrTerminated(DelaisRecupAudio.Erreur);
+      SleepOrTerminated(DelaisMoteur.DelaisRecupAudio.Erreur);
       break;
     }
     if (premierBloc_ && n > 0) {
@@ -162,12 +165,12 @@ void TH_RecupAudio::PasseCamera() {
     if (n <= 0 || tailleEntete >= n) continue;
     AjouteSon(BufferReception.get(), static_cast<std::int32_t>(n), tailleEntete);
   }
-  SleepOrTerminated(DelaisRecupAudio.FinConnexion);
+  SleepOrTerminated(DelaisMoteur.DelaisRecupAudio.FinConnexion);
   SocketAudio.Close();
 }
 
 void TH_RecupAudio::Execute() {
-  if (SleepOrTerminated(DelaisRecupAudio.Demarrage)) return;
+  if (SleepOrTerminated(DelaisMoteur.DelaisRecupAudio.Demarrage)) return;
   bufferSon_.reset(new std::uint8_t[kTailleBufferSon]);
   if (VerrouCamera(NoCameraAudio) == 0) {
     ParamAudio.BufferSon = bufferSon_.get();
@@ -184,7 +187,7 @@ void TH_RecupAudio::Execute() {
     if (EntreeSonLocale.Init != nullptr) EntreeSonLocale.Init(kTailleSonIn);
   }
   while (!Terminated()) {
-    if (SleepOrTerminated(DelaisRecupAudio.Passe)) break;
+    if (SleepOrTerminated(DelaisMoteur.DelaisRecupAudio.Passe)) break;
     if (LitFinApplication()) break;
     if (ArreteAcquisition()) {
       premierBloc_ = true;

@@ -17,26 +17,13 @@
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
 #include "settings/engine/base64.h"
+#include "settings/engine/engine_delays.h"
 #include "settings/engine/request_fields.h"
 
 class TH_RecupVideo;
 
 // Size of the audio buffer of the acquisition object and of the receive buffer.
 inline constexpr std::int32_t kTailleBufferSon = 16000;
-
-// Waits and time-outs of the audio thread in milliseconds; tests shorten them before creating
-// the thread.
-struct TDelaisRecupAudio {
-  std::atomic<int> Demarrage{900};      // before the loop
-  std::atomic<int> Passe{1};            // at the start of every pass
-  std::atomic<int> AttenteVide{10};     // step of the wait for an empty audio buffer
-  std::atomic<int> AttenteDonnees{10};  // wait for data before a read
-  std::atomic<int> Lecture{2000};       // read time-out of the connection
-  std::atomic<int> Connexion{2000};     // connection time-out
-  std::atomic<int> Erreur{250};         // after a read error
-  std::atomic<int> FinConnexion{250};   // after each connection
-};
-extern TDelaisRecupAudio DelaisRecupAudio;
 
 // The machine's local sound input as the local-audio mode uses it; the settings program's
 // operations do nothing, and a null entry does nothing as well (the lock then counts as held).

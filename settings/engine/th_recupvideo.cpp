@@ -12,10 +12,7 @@
 #include "settings/common/text_helpers.h"
 #include "settings/engine/engine_globals.h"
 
-TH_RecupVideo* TabRecupVideo[kNbMaxRecupVideo] = {};
-std::int32_t NbRecupVideo = 0;
 TProtocolesAcquisition ProtocolesAcquisition;
-TDelaisRecupVideo DelaisRecupVideo;
 
 namespace {
 
@@ -259,7 +256,7 @@ TH_RecupVideo::TH_RecupVideo(bool createSuspended, std::int32_t idCamera,
 
 TH_RecupVideo::~TH_RecupVideo() {
   ArreteThread();
-  Attente(DelaisRecupVideo.Destruction);
+  Attente(DelaisMoteur.DelaisRecupVideo.Destruction);
   delete ThSon;
   ThSon = nullptr;
 }
@@ -323,7 +320,7 @@ void TH_RecupVideo::RazCamera() {
     TailleSon = 0;
     LibereCamera(NoCamera);
   }
-  Attente(DelaisRecupVideo.Raz);
+  Attente(DelaisMoteur.DelaisRecupVideo.Raz);
 }
 
 void TH_RecupVideo::AjouteDonnees(const std::uint8_t* donnees, std::int32_t longueur) {
@@ -391,7 +388,7 @@ void TH_RecupVideo::PasseInactive() {
     NbImagesAnalyse = 0;
     LibereCamera(NoCamera);
   }
-  SleepOrTerminated(DelaisRecupVideo.Inactif);
+  SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Inactif);
 }
 
 void TH_RecupVideo::Passe() {
@@ -425,7 +422,7 @@ void TH_RecupVideo::Passe() {
   if (!ControleIdentifiants.Accepte(nom, {{"login", login}, {"mot de passe", motDePasse}})) {
     VideImageFraiche();
     Defaut = 1;
-    SleepOrTerminated(DelaisRecupVideo.Erreur);
+    SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Erreur);
     return;
   }
   DerniereReception = Maintenant();
@@ -452,7 +449,7 @@ void TH_RecupVideo::Execute() {
     Arrete = 0;
     LibereThreads();
   }
-  SleepOrTerminated(DelaisRecupVideo.Demarrage);
+  SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Demarrage);
   DerniereReception = Maintenant();
   Defaut = 0;
   MouvementDetecte = 0;
@@ -460,7 +457,7 @@ void TH_RecupVideo::Execute() {
 
   while (!Terminated()) {
     try {
-      if (SleepOrTerminated(DelaisRecupVideo.Passe)) break;
+      if (SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Passe)) break;
       if (LitFinApplication()) break;
       try {
         Passe();
@@ -471,7 +468,7 @@ void TH_RecupVideo::Execute() {
         VideImageFraiche();
         Defaut = 1;
         RazCamera();
-        SleepOrTerminated(DelaisRecupVideo.Erreur);
+        SleepOrTerminated(DelaisMoteur.DelaisRecupVideo.Erreur);
       }
     } catch (...) {
       // Errors of the loop's own bookkeeping are ignored.

@@ -27,15 +27,14 @@
 #include "platform/thread/thread.h"
 #include "settings/common/records/camera.h"
 #include "settings/engine/base64.h"
+#include "settings/engine/engine_delays.h"
+#include "settings/engine/engine_threads.h"
 #include "settings/engine/model_catalogue.h"
 #include "settings/engine/request_fields.h"
 
 // The time in seconds that the acquisition's timers count in (connection and silence limits,
 // pan-tilt-zoom repeats).
 inline std::int32_t Maintenant() { return static_cast<std::int32_t>(std::time(nullptr)); }
-
-// Number of engine slots the tables have room for (the settings program fills slot 0 only).
-inline constexpr int kNbMaxRecupVideo = 100;
 
 // Codec numbers of the camera record.
 inline constexpr std::int32_t kCompressionMp4 = 0;
@@ -223,18 +222,6 @@ struct TProtocolesAcquisition {
   plat::Thread* (*CreeRecupAudio)(TH_RecupVideo& objet) = nullptr;
 };
 extern TProtocolesAcquisition ProtocolesAcquisition;
-
-// Waits of the acquisition thread in milliseconds; tests shorten them before creating the
-// objects.
-struct TDelaisRecupVideo {
-  std::atomic<int> Demarrage{800};    // before the first pass
-  std::atomic<int> Passe{1};          // at the start of every pass
-  std::atomic<int> Inactif{100};      // after an idle pass
-  std::atomic<int> Raz{100};          // at the end of RazCamera
-  std::atomic<int> Erreur{500};       // after an error of a pass
-  std::atomic<int> Destruction{100};  // between the thread's end and the audio thread's deletion
-};
-extern TDelaisRecupVideo DelaisRecupVideo;
 
 class TH_RecupVideo : public plat::Thread, public TModeleCamera {
  public:
@@ -435,8 +422,3 @@ class TH_RecupVideo : public plat::Thread, public TModeleCamera {
   std::int32_t tailleTravailAllouee_ = 0;
   std::int32_t tailleImageReglage_ = 0;
 };
-
-// Acquisition object of each slot (index = NoCamera), null when absent, and their count.
-// Written by the start-up before the other engine threads exist and after they have ended.
-extern TH_RecupVideo* TabRecupVideo[kNbMaxRecupVideo];
-extern std::int32_t NbRecupVideo;

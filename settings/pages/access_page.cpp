@@ -3,9 +3,7 @@
 #include <QLabel>
 
 #include "platform/text/cp1252.h"
-
-TFormAcces* FormAcces = nullptr;
-std::uint8_t FormAccesOuverte = 0;
+#include "settings/engine/open_pages.h"
 
 const TTextesPage* TextesPageAcces() {
   return TextesPagesCamerasLiees();
@@ -20,10 +18,10 @@ TFormAcces::TFormAcces(QWidget* owner)
 }
 
 void TFormAcces::Ouvre(bool ouverte) {
-  FormAccesOuverte = ouverte ? 1 : 0;
+  PagesOuvertes.FormAccesOuverte = ouverte ? 1 : 0;
   if (ouverte) {
-    FormAcces = this;
-  } else if (FormAcces == this) {
-    FormAcces = nullptr;
+    PagesOuvertes.FormAcces = this;
+  } else if (PagesOuvertes.FormAcces == this) {
+    PagesOuvertes.FormAcces = nullptr;
   }
 }

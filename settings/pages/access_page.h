@@ -7,9 +7,6 @@
 struct TTextesPage;
 class TFormAcces;
 
-extern TFormAcces* FormAcces;
-extern std::uint8_t FormAccesOuverte;
-
 // The French texts of the language ids the access-control and measuring-point pages use.
 const TTextesPage* TextesPageAcces();
 

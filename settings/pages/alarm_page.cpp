@@ -27,6 +27,7 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/schedule_grid.h"
 #include "settings/window/pickers.h"
@@ -38,9 +39,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormEnvoiAlarme* FormEnvoiAlarme = nullptr;
-std::uint8_t FormEnvoiAlarmeOuverte = 0;
 
 namespace {
 
@@ -426,8 +424,8 @@ void TFormEnvoiAlarme::CreeControles() {
 }
 
 void TFormEnvoiAlarme::FormCreate() {
-  FormEnvoiAlarmeOuverte = 1;
-  FormEnvoiAlarme = this;
+  PagesOuvertes.FormEnvoiAlarmeOuverte = 1;
+  PagesOuvertes.FormEnvoiAlarme = this;
   NbCamerasListe = NbEntreesListe = NbDestinatairesListe = 0;
   Editeur->VueLacunes = 0;
   EditLibelle->setMaxLength(20);
@@ -844,8 +842,8 @@ void TFormEnvoiAlarme::FormClose(plat::CloseAction& action) {
 }
 
 void TFormEnvoiAlarme::FormDestroy() {
-  FormEnvoiAlarmeOuverte = 0;
-  if (FormEnvoiAlarme == this) FormEnvoiAlarme = nullptr;
+  PagesOuvertes.FormEnvoiAlarmeOuverte = 0;
+  if (PagesOuvertes.FormEnvoiAlarme == this) PagesOuvertes.FormEnvoiAlarme = nullptr;
 }
 
 void TFormEnvoiAlarme::FormResize() {

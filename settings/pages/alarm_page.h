@@ -28,8 +28,6 @@ class TEditeurPlanning;
 struct TTextesPage;
 
 class TFormEnvoiAlarme;
-extern TFormEnvoiAlarme* FormEnvoiAlarme;
-extern std::uint8_t FormEnvoiAlarmeOuverte;
 
 const TTextesPage* TextesPageEnvoiAlarme();
 

@@ -27,15 +27,13 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/language.h"
 #include "settings/window/reglage.h"
 
 using plat::text::FromQString;
 using plat::text::ToQString;
-
-TFormBackup* FormBackup = nullptr;
-std::uint8_t FormBackupOuverte = 0;
 
 namespace {
 
@@ -139,16 +137,16 @@ TFormBackup::TFormBackup(QWidget* owner, TServicesBackup services)
 }
 
 void TFormBackup::FormCreate() {
-  FormBackupOuverte = 1;
-  FormBackup = this;
+  PagesOuvertes.FormBackupOuverte = 1;
+  PagesOuvertes.FormBackup = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   CopieStyleBouton(ButtonOk, BtnSelRep);
   EditRep->setText(ToQString(RepExe + "Backups"));
 }
 
 void TFormBackup::FormDestroy() {
-  FormBackupOuverte = 0;
-  if (FormBackup == this) FormBackup = nullptr;
+  PagesOuvertes.FormBackupOuverte = 0;
+  if (PagesOuvertes.FormBackup == this) PagesOuvertes.FormBackup = nullptr;
 }
 
 void TFormBackup::FormClose(plat::CloseAction& action) {

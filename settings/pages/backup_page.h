@@ -21,9 +21,6 @@ class QXmlStreamReader;
 struct TTextesPage;
 class TFormBackup;
 
-extern TFormBackup* FormBackup;
-extern std::uint8_t FormBackupOuverte;
-
 // The French texts of the language ids the page uses.
 const TTextesPage* TextesPageBackup();
 

@@ -52,13 +52,7 @@ using plat::text::FromQString;
 using plat::text::ToQString;
 using namespace recherche;
 
-std::uint8_t RechercheComplete = 0;
-std::uint8_t ModePartenaire = 0;
-std::uint8_t CameraChoisie = 0;
-TCameraDecouverte CameraDecouverte;
-
-TReseauRecherche ReseauRecherche = ReseauRechercheParDefaut();
-TDelaisRecherche DelaisRecherche;
+TEtatRecherche EtatRecherche;
 
 namespace {
 
@@ -91,7 +85,8 @@ bool HorsAdresseImposee(const std::string& adresse) {
 }  // namespace
 
 bool DestinationRechercheAutorisee(const std::string& adresse, int port) {
-  const bool permis = !ReseauRecherche.Autorise || ReseauRecherche.Autorise(adresse, port);
+  const bool permis = !EtatRecherche.ReseauRecherche.Autorise ||
+                      EtatRecherche.ReseauRecherche.Autorise(adresse, port);
   return permis && !HorsAdresseImposee(adresse);
 }
 
@@ -117,10 +112,12 @@ void ParametreRechercheEnvironnement() {
   const char* adresse = std::getenv(kAdresseRechercheEnv);
   if (adresse == nullptr || *adresse == '\0') return;
   const std::string seule = adresse;
-  ReseauRecherche.AdresseLocale = seule;
-  ReseauRecherche.GroupeMdns = seule;
-  ReseauRecherche.BroadcastDefaut = seule;
-  ReseauRecherche.Autorise = [seule](const std::string& a, int) { return a == seule; };
+  EtatRecherche.ReseauRecherche.AdresseLocale = seule;
+  EtatRecherche.ReseauRecherche.GroupeMdns = seule;
+  EtatRecherche.ReseauRecherche.BroadcastDefaut = seule;
+  EtatRecherche.ReseauRecherche.Autorise = [seule](const std::string& a, int) {
+    return a == seule;
+  };
 }
 
 TServicesRecherche ServicesRechercheParDefaut() {
@@ -305,11 +302,12 @@ void TDRechercheCameras::CreeControles() {
 }
 
 void TDRechercheCameras::FormCreate() {
-  ModePartenaire = 0;
+  EtatRecherche.ModePartenaire = 0;
   const std::string repertoire = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
   // Only tested for existence: the plug-in is never loaded.
-  if (plat::paths::FileExists(plat::paths::Local(repertoire + "Calvora.dll"))) ModePartenaire = 1;
-  CameraChoisie = 0;
+  if (plat::paths::FileExists(plat::paths::Local(repertoire + "Calvora.dll")))
+    EtatRecherche.ModePartenaire = 1;
+  EtatRecherche.CameraChoisie = 0;
 
   CouleurFond(this, SkinCouleurs.FormBackgroundColor);
   PanelHaut->SetColor(SkinCouleurs.FormBackgroundColor);
@@ -322,20 +320,21 @@ void TDRechercheCameras::FormCreate() {
     b->SetColorOverTo(SkinCouleurs.ButtonOverColorTo);
   }
 
-  const bool complet = RechercheComplete == 1;
+  const bool complet = EtatRecherche.RechercheComplete == 1;
   for (TQSBouton* b : {BoutonAucun, BoutonTous, BoutonImport, BoutonReglage}) {
     b->setVisible(complet);
   }
   BoutonImportCamera->setVisible(!complet);
-  EditBroadcast->setText(ToQString(ReseauRecherche.BroadcastDefaut));
+  EditBroadcast->setText(ToQString(EtatRecherche.ReseauRecherche.BroadcastDefaut));
 
   // A port already taken (another mDNS responder) leaves the dialog without mDNS replies;
   // the probes still go.
-  MdnsEcoute = WS->bind(QHostAddress(ToQString(ReseauRecherche.AdresseLocale)),
-                        static_cast<quint16>(ReseauRecherche.PortLocalMdns),
+  MdnsEcoute = WS->bind(QHostAddress(ToQString(EtatRecherche.ReseauRecherche.AdresseLocale)),
+                        static_cast<quint16>(EtatRecherche.ReseauRecherche.PortLocalMdns),
                         QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-  const QHostAddress groupe(ToQString(ReseauRecherche.GroupeMdns));
-  if (MdnsEcoute && groupe.isMulticast() && !HorsAdresseImposee(ReseauRecherche.GroupeMdns)) {
+  const QHostAddress groupe(ToQString(EtatRecherche.ReseauRecherche.GroupeMdns));
+  if (MdnsEcoute && groupe.isMulticast() &&
+      !HorsAdresseImposee(EtatRecherche.ReseauRecherche.GroupeMdns)) {
     WS->setSocketOption(QAbstractSocket::MulticastTtlOption, 255);
     WS->joinMulticastGroup(groupe);
   }
@@ -353,7 +352,7 @@ void TDRechercheCameras::FormClose(plat::CloseAction& action) {
 
 bool TDRechercheCameras::OuvreSocket(QUdpSocket* socket, int portLocal) {
   socket->abort();
-  return socket->bind(QHostAddress(ToQString(ReseauRecherche.AdresseLocale)),
+  return socket->bind(QHostAddress(ToQString(EtatRecherche.ReseauRecherche.AdresseLocale)),
                       static_cast<quint16>(portLocal),
                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
 }
@@ -396,7 +395,8 @@ void TDRechercheCameras::LanceRecherche() {
   Liste->clear();
   // Each probe on its own: a failure leaves the next ones to go.
   try {
-    Envoie(WS, ReseauRecherche.GroupeMdns, ReseauRecherche.PortMdns, RequeteMdns());
+    Envoie(WS, EtatRecherche.ReseauRecherche.GroupeMdns, EtatRecherche.ReseauRecherche.PortMdns,
+           RequeteMdns());
   } catch (const std::exception&) {
   }
   const std::string broadcast = Broadcast();
@@ -407,9 +407,12 @@ void TDRechercheCameras::LanceRecherche() {
     std::string Octets;
   };
   const TSonde sondes[] = {
-      {IPCAMSock, ReseauRecherche.PortLocalPcEdit, ReseauRecherche.PortPcEdit, SondePcEdit()},
-      {IPSony, ReseauRecherche.PortLocalSony, ReseauRecherche.PortSony, SondeSony()},
-      {DynlanSock, ReseauRecherche.PortLocalDynlan, ReseauRecherche.PortDynlan, SondeDynlan()},
+      {IPCAMSock, EtatRecherche.ReseauRecherche.PortLocalPcEdit,
+       EtatRecherche.ReseauRecherche.PortPcEdit, SondePcEdit()},
+      {IPSony, EtatRecherche.ReseauRecherche.PortLocalSony, EtatRecherche.ReseauRecherche.PortSony,
+       SondeSony()},
+      {DynlanSock, EtatRecherche.ReseauRecherche.PortLocalDynlan,
+       EtatRecherche.ReseauRecherche.PortDynlan, SondeDynlan()},
   };
   for (const TSonde& s : sondes) {
     try {
@@ -461,7 +464,7 @@ void TDRechercheCameras::WSDataAvailable(const std::string& d, const std::string
 
 void TDRechercheCameras::IPCAMSockDataAvailable(const std::string& d, const std::string& de) {
   TCameraTrouvee c;
-  if (!AnalyseReponsePcEdit(d, ModePartenaire == 1, c)) return;
+  if (!AnalyseReponsePcEdit(d, EtatRecherche.ModePartenaire == 1, c)) return;
   c.Adresse = de;
   AjouteCamera(c);
 }
@@ -536,7 +539,8 @@ void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
   const int n = NbCameras;
   if (n < 0 || n >= kNbMaxCameras) return;
   const std::string adresse = ColonneListe(ligne, kColonneIp);
-  const int type = TypeCamera(ColonneListe(ligne, kColonneMarque), ModePartenaire == 1);
+  const int type =
+      TypeCamera(ColonneListe(ligne, kColonneMarque), EtatRecherche.ModePartenaire == 1);
   const std::string modele = ColonneListe(ligne, kColonneModele);
   const std::int32_t port = PortListe(ligne);
 
@@ -561,7 +565,8 @@ void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
     if (ligneModele.size() > kLongueurLigneModeles) ligneModele.resize(kLongueurLigneModeles);
     const std::size_t pv = ligneModele.find(';');
     const std::string driver = pv == std::string::npos ? "" : ligneModele.substr(pv + 1);
-    if (LitCapacitesModele(plat::text::Trim(driver)) && ModeleAvecH264) c.Compression = 2;
+    if (LitCapacitesModele(plat::text::Trim(driver)) && CapacitesModele.ModeleAvecH264)
+      c.Compression = 2;
   }
 
   c.Entree = 0;
@@ -588,23 +593,24 @@ void TDRechercheCameras::BoutonImportCameraClick() {
 
 void TDRechercheCameras::ImporteCameraPage() {
   const int i = Liste->currentRow();
-  if (RechercheComplete == 1 || i < 0) return;
+  if (EtatRecherche.RechercheComplete == 1 || i < 0) return;
   if (BoiteDialogue("Voulez-vous initialiser l'\xE9"
                     "cran avec cette cam\xE9ra ?",
                     plat::dialogs::MB_YESNO) != plat::dialogs::IDYES) {
     return;
   }
   const std::string ligne = Ligne(i);
-  const int type = TypeCamera(ColonneListe(ligne, kColonneMarque), ModePartenaire == 1);
+  const int type =
+      TypeCamera(ColonneListe(ligne, kColonneMarque), EtatRecherche.ModePartenaire == 1);
   const TDefautsImport defauts = DefautsImport(type, ColonneListe(ligne, kColonneModele),
                                                services_.Catalogue(), services_.Identifiants());
-  CameraDecouverte.AdresseIp = ColonneListe(ligne, kColonneIp).substr(0, 20);
-  CameraDecouverte.PortHttp = PortListe(ligne);
-  CameraDecouverte.Login = defauts.Login;
-  CameraDecouverte.MotDePasse = defauts.MotDePasse;
-  CameraDecouverte.Modele = defauts.Modele;
-  CameraDecouverte.Compression = 1;
-  CameraChoisie = 1;
+  EtatRecherche.CameraDecouverte.AdresseIp = ColonneListe(ligne, kColonneIp).substr(0, 20);
+  EtatRecherche.CameraDecouverte.PortHttp = PortListe(ligne);
+  EtatRecherche.CameraDecouverte.Login = defauts.Login;
+  EtatRecherche.CameraDecouverte.MotDePasse = defauts.MotDePasse;
+  EtatRecherche.CameraDecouverte.Modele = defauts.Modele;
+  EtatRecherche.CameraDecouverte.Compression = 1;
+  EtatRecherche.CameraChoisie = 1;
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
 }
@@ -612,7 +618,7 @@ void TDRechercheCameras::ImporteCameraPage() {
 // --- Bulk set-up -----------------------------------------------------------------------
 
 void TDRechercheCameras::BoutonReglageClick() {
-  const char* marque = ModePartenaire == 1 ? "Calvora" : "Tovane";
+  const char* marque = EtatRecherche.ModePartenaire == 1 ? "Calvora" : "Tovane";
   if (BoiteDialogue(Format("Voulez-vous modifier le r\xE9glage des cam\xE9ras %s ?", marque),
                     plat::dialogs::MB_YESNO) != plat::dialogs::IDYES) {
     return;
@@ -643,7 +649,7 @@ void TDRechercheCameras::BoutonReglageClick() {
   Jauge->setRange(0, NbLignesParametrage);
   Jauge->setValue(0);
   Jauge->show();
-  TimerParametrage->start(DelaisRecherche.TickParametrage);
+  TimerParametrage->start(EtatRecherche.DelaisRecherche.TickParametrage);
 }
 
 void TDRechercheCameras::TimerParametrageTimer() {
@@ -695,7 +701,7 @@ bool TDRechercheCameras::ParametreCamera(const std::string& adresse, int port, b
   const std::string identifiants = services_.IdentifiantsReglage();
   const std::string b64 = tampon.EncodeBase64(kModeBase64Standard, identifiants.c_str());
   bool envoye = false;
-  const int delai = DelaisRecherche.ConnexionHttp;
+  const int delai = EtatRecherche.DelaisRecherche.ConnexionHttp;
 
   for (int c = 0; c < nbCanaux; ++c) {
     // Each channel on its own: a failure leaves the next one to be tried.
@@ -705,8 +711,8 @@ bool TDRechercheCameras::ParametreCamera(const std::string& adresse, int port, b
       if (!client.Connect(adresse, port, delai)) continue;
       if (c == 0 && !quatreVoies) {
         if (client.SendAll(RequeteInfoMultimedia(c, b64), delai)) {
-          Attente(DelaisRecherche.AttenteInfo);
-          if (client.WaitReadable(DelaisRecherche.DelaiInfo)) {
+          Attente(EtatRecherche.DelaisRecherche.AttenteInfo);
+          if (client.WaitReadable(EtatRecherche.DelaisRecherche.DelaiInfo)) {
             std::string reponse(kTailleReponseInfo, '\0');
             const std::int64_t n = client.Receive(reponse.data(), reponse.size(), 0);
             reponse.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -728,7 +734,7 @@ bool TDRechercheCameras::ParametreCamera(const std::string& adresse, int port, b
           }
         }
         client.Close();
-        Attente(DelaisRecherche.AvantReconnexion);
+        Attente(EtatRecherche.DelaisRecherche.AvantReconnexion);
         if (!client.Connect(adresse, port, delai)) continue;
       }
       const std::string requete = quatreVoies ? RequeteReglageQuatreVoies(c, b64)
@@ -736,7 +742,7 @@ bool TDRechercheCameras::ParametreCamera(const std::string& adresse, int port, b
                                               : RequeteReglageVoie1(c, b64);
       if (client.SendAll(requete, delai)) {
         envoye = true;
-        Attente(DelaisRecherche.ApresReglage);
+        Attente(EtatRecherche.DelaisRecherche.ApresReglage);
       }
       client.Close();
     } catch (const std::exception&) {
@@ -760,33 +766,34 @@ void TDRechercheCameras::ChangeAdresseIp() {
   const int i = Liste->currentRow();
   if (i < 0) return;
   const std::string ligne = Ligne(i);
-  const int type = TypeCamera(ColonneListe(ligne, kColonneMarque), ModePartenaire == 1);
+  const int type =
+      TypeCamera(ColonneListe(ligne, kColonneMarque), EtatRecherche.ModePartenaire == 1);
   if (type != 0 && type != 1) {
     BoiteDialogue("Ce mod\xE8le n'est pas g\xE9r\xE9 : utilisez la page WEB", plat::dialogs::MB_OK);
     return;
   }
   const std::string adresse = ColonneListe(ligne, kColonneIp);
-  std::memset(&ParamIpCamera, 0, sizeof ParamIpCamera);
-  CopyField(ParamIpCamera.AdresseIp, adresse, 20);
-  CopyField(ParamIpCamera.Libelle, ColonneListe(ligne, kColonneModele), 20);
-  ParamIpCamera.PortHttp = PortListe(ligne);
-  CopyField(ParamIpCamera.Mac, ColonneListe(ligne, kColonneMac), 20);
-  CopyField(ParamIpCamera.Masque, "255.255.255.0", 20);
-  CopyField(ParamIpCamera.Passerelle, PasserelleProposee(adresse), 20);
-  ParamIpValide = false;
+  std::memset(&SaisieIpCamera.Param, 0, sizeof SaisieIpCamera.Param);
+  CopyField(SaisieIpCamera.Param.AdresseIp, adresse, 20);
+  CopyField(SaisieIpCamera.Param.Libelle, ColonneListe(ligne, kColonneModele), 20);
+  SaisieIpCamera.Param.PortHttp = PortListe(ligne);
+  CopyField(SaisieIpCamera.Param.Mac, ColonneListe(ligne, kColonneMac), 20);
+  CopyField(SaisieIpCamera.Param.Masque, "255.255.255.0", 20);
+  CopyField(SaisieIpCamera.Param.Passerelle, PasserelleProposee(adresse), 20);
+  SaisieIpCamera.Valide = false;
   services_.EditeParamIp(this);
-  if (!ParamIpValide) return;
+  if (!SaisieIpCamera.Valide) return;
 
-  const std::string d =
-      DatagrammeParamIp(FieldText(ParamIpCamera.AdresseIp), FieldText(ParamIpCamera.Mac),
-                        FieldText(ParamIpCamera.Masque), FieldText(ParamIpCamera.Passerelle));
+  const std::string d = DatagrammeParamIp(
+      FieldText(SaisieIpCamera.Param.AdresseIp), FieldText(SaisieIpCamera.Param.Mac),
+      FieldText(SaisieIpCamera.Param.Masque), FieldText(SaisieIpCamera.Param.Passerelle));
   const std::string broadcast = Broadcast();
-  if (OuvreSocket(WSParamIP, ReseauRecherche.PortLocalParamIp)) {
-    Envoie(WSParamIP, broadcast, ReseauRecherche.PortParamIp, d);
-    Attente(DelaisRecherche.EntreEnvoisIp);
-    Envoie(WSParamIP, broadcast, ReseauRecherche.PortParamIp, d);
+  if (OuvreSocket(WSParamIP, EtatRecherche.ReseauRecherche.PortLocalParamIp)) {
+    Envoie(WSParamIP, broadcast, EtatRecherche.ReseauRecherche.PortParamIp, d);
+    Attente(EtatRecherche.DelaisRecherche.EntreEnvoisIp);
+    Envoie(WSParamIP, broadcast, EtatRecherche.ReseauRecherche.PortParamIp, d);
   }
-  TimerRecherche->start(DelaisRecherche.RelanceRecherche);
+  TimerRecherche->start(EtatRecherche.DelaisRecherche.RelanceRecherche);
 }
 
 void TDRechercheCameras::TimerRechercheTimer() {
@@ -807,18 +814,18 @@ void TDRechercheCameras::BoutonWebClick() {
 
 bool RechercheCamerasPage(const TServicesRecherche& services, QWidget* page,
                           TCameraDecouverte& camera) {
-  RechercheComplete = 0;
+  EtatRecherche.RechercheComplete = 0;
   TDRechercheCameras* d = plat::NewForm<TDRechercheCameras>(page, services);
   d->ShowModal();
-  const bool choisie = CameraChoisie == 1;
-  if (choisie) camera = CameraDecouverte;
+  const bool choisie = EtatRecherche.CameraChoisie == 1;
+  if (choisie) camera = EtatRecherche.CameraDecouverte;
   plat::DestroyForm(d);
   return choisie;
 }
 
 void RechercheCamerasComplete(QWidget* fenetre, const TServicesRecherche& services) {
   RechercheCamerasEnCours = true;
-  RechercheComplete = 1;
+  EtatRecherche.RechercheComplete = 1;
   TDRechercheCameras* d = plat::NewForm<TDRechercheCameras>(fenetre, services);
   d->ShowModal();
   plat::DestroyForm(d);

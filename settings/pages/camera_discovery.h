@@ -39,14 +39,6 @@ class TFormReglage;
 class TPanel;
 class TQSBouton;
 
-// Mode flag set by the caller before creating the dialog: 1 full mode, 0 page mode.
-extern std::uint8_t RechercheComplete;
-// Partner-brand mode: "Calvora.dll" lies in the program folder (tested at creation only).
-extern std::uint8_t ModePartenaire;
-// Set by the one-camera hand-over; CameraDecouverte then holds its six values.
-extern std::uint8_t CameraChoisie;
-extern TCameraDecouverte CameraDecouverte;
-
 // Where the dialog listens and sends.
 struct TReseauRecherche {
   std::string AdresseLocale = "0.0.0.0";   // local address of every socket
@@ -66,7 +58,6 @@ struct TReseauRecherche {
   // Empty: everything goes.
   std::function<bool(const std::string& adresse, int port)> Autorise;
 };
-extern TReseauRecherche ReseauRecherche;
 TReseauRecherche ReseauRechercheParDefaut();
 // Environment variable of unattended runs (tests of the built program and test processes):
 // the search listens on, sends to and connects to that one address only; every datagram and
@@ -89,7 +80,23 @@ struct TDelaisRecherche {
   int AvantReconnexion = 50;    // between the information and the set-up connections
   int ApresReglage = 500;       // after each set-up request
 };
-extern TDelaisRecherche DelaisRecherche;
+
+// What the dialog and its callers share, in one object whose member defaults are the values
+// the program starts with; a test starts from a fresh one (EtatRecherche = TEtatRecherche{}).
+// Main thread only.
+struct TEtatRecherche {
+  // Mode flag set by the caller before creating the dialog: 1 full mode, 0 page mode.
+  std::uint8_t RechercheComplete = 0;
+  // Partner-brand mode: "Calvora.dll" lies in the program folder (tested at creation only).
+  std::uint8_t ModePartenaire = 0;
+  // Set by the one-camera hand-over; CameraDecouverte then holds its six values.
+  std::uint8_t CameraChoisie = 0;
+  TCameraDecouverte CameraDecouverte;
+  // Where the dialog listens and sends (ParametreRechercheEnvironnement may narrow it).
+  TReseauRecherche ReseauRecherche = ReseauRechercheParDefaut();
+  TDelaisRecherche DelaisRecherche;
+};
+extern TEtatRecherche EtatRecherche;
 
 // What the dialog asks of the rest of the program, given when it is made.
 struct TServicesRecherche {

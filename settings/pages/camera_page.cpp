@@ -41,6 +41,7 @@
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/model_catalogue.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recupvideo.h"
 #include "settings/pages/camera_page_internal.h"
@@ -472,8 +473,8 @@ void TFormCamera::CreeControles() {
 }
 
 void TFormCamera::FormCreate() {
-  FormCameraOuverte = 1;
-  FormCamera = this;
+  PagesOuvertes.FormCameraOuverte = 1;
+  PagesOuvertes.FormCamera = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TQSBouton* b : {BtnSelRep, BtnPlayAlarme, BtnSelAlarme, BtnVignette, BtnSelVoie,
                        BoutonRechercheCameras, BtnConnecte}) {
@@ -510,8 +511,8 @@ void TFormCamera::FormClose(plat::CloseAction& action) {
 
 void TFormCamera::FormDestroy() {
   RetirePageApercu(TTypePageApercu::Camera);
-  FormCameraOuverte = 0;
-  if (FormCamera == this) FormCamera = nullptr;
+  PagesOuvertes.FormCameraOuverte = 0;
+  if (PagesOuvertes.FormCamera == this) PagesOuvertes.FormCamera = nullptr;
 }
 
 void TFormCamera::resizeEvent(QResizeEvent* event) {
@@ -636,8 +637,8 @@ bool TFormCamera::ChargeSaisie() {
   // The preview runs none of the detection analyses while the camera page is open.
   if (VerrouDonnees() == 0) {
     const std::int32_t slot = IndiceApercu;
-    if (slot >= 0 && slot < kNbMaxRecupVideo && TabRecupVideo[slot] != nullptr) {
-      TH_RecupVideo* acq = TabRecupVideo[slot];
+    if (slot >= 0 && slot < kNbMaxRecupVideo && ThreadsMoteur.TabRecupVideo[slot] != nullptr) {
+      TH_RecupVideo* acq = ThreadsMoteur.TabRecupVideo[slot];
       acq->AnalyseMouvement = 0;
       acq->AnalyseObjet = 0;
       acq->AnalyseSensInterdit = 0;

@@ -184,13 +184,13 @@ std::int32_t TFormCamera::CompressionChoisie() const {
 
 void TFormCamera::AppliqueModele() {
   const bool lu = LitCapacitesModele(DriverChoisi());
-  ModeleAudio = ModeleAvecAudio;
-  ModelePtz = ModeleAvecPtz;
-  ModeleMp4 = ModeleAvecMp4;
-  ModeleMjpeg = ModeleAvecMjpeg;
-  ModeleH264 = ModeleAvecH264;
-  ModeleThermique = ModeleThermovision;
-  NbVoiesModele = ::NbVoiesModele;
+  ModeleAudio = CapacitesModele.ModeleAvecAudio;
+  ModelePtz = CapacitesModele.ModeleAvecPtz;
+  ModeleMp4 = CapacitesModele.ModeleAvecMp4;
+  ModeleMjpeg = CapacitesModele.ModeleAvecMjpeg;
+  ModeleH264 = CapacitesModele.ModeleAvecH264;
+  ModeleThermique = CapacitesModele.ModeleThermovision;
+  NbVoiesModele = CapacitesModele.NbVoiesModele;
   if (!lu) SignaleMessage("Probl\xE8me de driver", "Erreur", plat::dialogs::MB_OK, true);
 
   if (NbVoiesModele < 2) {

@@ -13,6 +13,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "settings/common/text_helpers.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/page_widgets.h"
 
@@ -21,9 +22,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using namespace page_widgets;
-
-TFormCaisse* FormCaisse = nullptr;
-std::uint8_t FormCaisseOuverte = 0;
 
 namespace {
 
@@ -120,11 +118,11 @@ void TFormCaisse::MajNote() {
 }
 
 void TFormCaisse::Ouvre(bool ouverte) {
-  FormCaisseOuverte = ouverte ? 1 : 0;
+  PagesOuvertes.FormCaisseOuverte = ouverte ? 1 : 0;
   if (ouverte) {
-    FormCaisse = this;
-  } else if (FormCaisse == this) {
-    FormCaisse = nullptr;
+    PagesOuvertes.FormCaisse = this;
+  } else if (PagesOuvertes.FormCaisse == this) {
+    PagesOuvertes.FormCaisse = nullptr;
   }
 }
 

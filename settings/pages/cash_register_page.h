@@ -13,9 +13,6 @@ class QComboBox;
 class QSpinBox;
 class TFormCaisse;
 
-extern TFormCaisse* FormCaisse;
-extern std::uint8_t FormCaisseOuverte;
-
 // The French texts of the language ids the page uses (registered by its constructor).
 const TTextesPage* TextesPageCaisse();
 

@@ -22,6 +22,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recupvideo.h"
 #include "settings/pages/page_steps.h"
@@ -174,8 +175,8 @@ void TFormCirculation::AppliqueLangue() {
 }
 
 void TFormCirculation::FormCreate() {
-  FormCirculationOuverte = 1;
-  FormCirculation = this;
+  PagesOuvertes.FormCirculationOuverte = 1;
+  PagesOuvertes.FormCirculation = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelPotars, PanelRegions, PanelAsterisque}) {
     panel->SetColor(PanelFenetreSaisie->Color());
@@ -196,8 +197,8 @@ void TFormCirculation::FormCreate() {
 void TFormCirculation::FormDestroy() {
   TimerApercu->stop();
   RetirePageApercu(TTypePageApercu::Circulation);
-  FormCirculationOuverte = 0;
-  if (FormCirculation == this) FormCirculation = nullptr;
+  PagesOuvertes.FormCirculationOuverte = 0;
+  if (PagesOuvertes.FormCirculation == this) PagesOuvertes.FormCirculation = nullptr;
 }
 
 void TFormCirculation::FormActivate() {

@@ -38,17 +38,17 @@ const QColor kGris(0x80, 0x80, 0x80);
 
 TH_RecupVideo* AcquisitionApercuPage() {
   const std::int32_t i = IndiceApercu;
-  return i >= 0 && i < kNbMaxRecupVideo ? TabRecupVideo[i] : nullptr;
+  return i >= 0 && i < kNbMaxRecupVideo ? ThreadsMoteur.TabRecupVideo[i] : nullptr;
 }
 
 TH_analyse* AnalyseApercuPage() {
   const std::int32_t i = IndiceApercu;
-  return i >= 0 && i < kNbMaxAnalyse ? TabAnalyse[i] : nullptr;
+  return i >= 0 && i < kNbMaxAnalyse ? ThreadsMoteur.TabAnalyse[i] : nullptr;
 }
 
 Th_ana_simplifiee* AnaSimplifieeApercuPage() {
   const std::int32_t i = IndiceApercu;
-  return i >= 0 && i < kNbMaxRecupVideo ? TabAnaSimplifiee[i] : nullptr;
+  return i >= 0 && i < kNbMaxRecupVideo ? ThreadsMoteur.TabAnaSimplifiee[i] : nullptr;
 }
 
 // --- Preview picture -------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/input_action_dialog.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/page_widgets.h"
@@ -51,9 +52,6 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 using namespace page_widgets;
-
-TFormPeriphIO* FormPeriphIO = nullptr;
-std::uint8_t FormPeriphIOOuverte = 0;
 
 const std::uint8_t AccesWebModelePeripherique[10] = {1, 1, 1, 0, 1, 1, 1, 1, 1, 1};
 
@@ -383,8 +381,8 @@ void TFormPeriphIO::CreeLignes() {
 }
 
 void TFormPeriphIO::FormCreate() {
-  FormPeriphIOOuverte = 1;
-  FormPeriphIO = this;
+  PagesOuvertes.FormPeriphIOOuverte = 1;
+  PagesOuvertes.FormPeriphIO = this;
   ScrollBoxEntrees->hide();
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TQSBouton* b : {BtnShortcut, BtnSelCam}) CopieStyleBouton(ButtonOk, b);
@@ -486,8 +484,8 @@ void TFormPeriphIO::FormClose(plat::CloseAction& action) {
 }
 
 void TFormPeriphIO::FormDestroy() {
-  FormPeriphIOOuverte = 0;
-  if (FormPeriphIO == this) FormPeriphIO = nullptr;
+  PagesOuvertes.FormPeriphIOOuverte = 0;
+  if (PagesOuvertes.FormPeriphIO == this) PagesOuvertes.FormPeriphIO = nullptr;
 }
 
 void TFormPeriphIO::resizeEvent(QResizeEvent* event) {

@@ -40,9 +40,6 @@ class TPanel;
 class TQSBouton;
 class TFormPeriphIO;
 
-extern TFormPeriphIO* FormPeriphIO;
-extern std::uint8_t FormPeriphIOOuverte;
-
 // Whether each device model has a web configuration (the web port and the configuration
 // shortcut are offered), by model index.
 extern const std::uint8_t AccesWebModelePeripherique[10];

@@ -16,15 +16,13 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
 using namespace pages_alarmes;
 using plat::text::Format;
 using plat::text::ToQString;
-
-TFormFerie* FormFerie = nullptr;
-std::uint8_t FormFerieOuverte = 0;
 
 namespace {
 
@@ -120,8 +118,8 @@ TFormFerie::TFormFerie(QWidget* owner) : TPageAlarmes(owner, "FormFerie", "Jours
 }
 
 void TFormFerie::FormCreate() {
-  FormFerieOuverte = 1;
-  FormFerie = this;
+  PagesOuvertes.FormFerieOuverte = 1;
+  PagesOuvertes.FormFerie = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   PanelFenetreSaisie->setEnabled(false);
   for (int i = 0; i < kNbLignesFeries; ++i) {
@@ -132,8 +130,8 @@ void TFormFerie::FormCreate() {
 }
 
 void TFormFerie::FormDestroy() {
-  FormFerieOuverte = 0;
-  if (FormFerie == this) FormFerie = nullptr;
+  PagesOuvertes.FormFerieOuverte = 0;
+  if (PagesOuvertes.FormFerie == this) PagesOuvertes.FormFerie = nullptr;
 }
 
 void TFormFerie::RemplitMois(QComboBox* liste) {

@@ -18,8 +18,6 @@ class QComboBox;
 class QLabel;
 
 class TFormFerie;
-extern TFormFerie* FormFerie;
-extern std::uint8_t FormFerieOuverte;
 
 // The French texts of the language ids the holiday page uses (registered by its constructor).
 const TTextesPage* TextesPageFerie();

@@ -24,8 +24,7 @@
 using plat::text::FieldText;
 using namespace page_widgets;
 
-std::int32_t EtatIdPeripherique = 0;
-std::int32_t EtatNumEntree = 1;
+TEtatEntree EtatEntree;
 
 namespace {
 
@@ -121,12 +120,12 @@ int TFormDlgEtat::IndexListe(std::int32_t idPeripherique, std::int32_t numero) c
 }
 
 void TFormDlgEtat::ChargeSaisie() {
-  if (EtatIdPeripherique <= 0) return;
+  if (EtatEntree.IdPeripherique <= 0) return;
   {
     const QSignalBlocker bloque(LstPeriphs);
-    LstPeriphs->setCurrentIndex(IndexListe(EtatIdPeripherique, EtatNumEntree));
+    LstPeriphs->setCurrentIndex(IndexListe(EtatEntree.IdPeripherique, EtatEntree.NumEntree));
   }
-  MontrePeripherique(EtatIdPeripherique, EditAdresseIp, EditModele);
+  MontrePeripherique(EtatEntree.IdPeripherique, EditAdresseIp, EditModele);
 }
 
 void TFormDlgEtat::LstPeriphsChange() {
@@ -151,13 +150,13 @@ void TFormDlgEtat::ButtonOkClick() {
   setFocus();
   if (!ControleSaisie()) return;
   const int i = LstPeriphs->currentIndex();
-  EtatIdPeripherique = CodeEntree(LstPeriphs, i, 2, 0);
-  EtatNumEntree = CodeEntree(LstPeriphs, i, 3, 0);
+  EtatEntree.IdPeripherique = CodeEntree(LstPeriphs, i, 2, 0);
+  EtatEntree.NumEntree = CodeEntree(LstPeriphs, i, 3, 0);
   dialogue_peripherique::Termine(this, plat::mrOk);
 }
 
 void TFormDlgEtat::ButtonAnnulerClick() {
-  EtatIdPeripherique = 0;
+  EtatEntree.IdPeripherique = 0;
   dialogue_peripherique::Termine(this, plat::mrCancel);
 }
 

@@ -20,10 +20,15 @@ class QLineEdit;
 class TPanel;
 class TQSBouton;
 
-// Device id: in, the input to preselect (0 or below: none); out, the chosen device, 0 after
-// Annuler.
-extern std::int32_t EtatIdPeripherique;
-extern std::int32_t EtatNumEntree;  // input number, from 1
+// The dialog's values, in and out, in one object whose member defaults are the values the
+// program starts with; a test starts from a fresh one. Main thread only.
+struct TEtatEntree {
+  // Device id: in, the input to preselect (0 or below: none); out, the chosen device, 0
+  // after Annuler.
+  std::int32_t IdPeripherique = 0;
+  std::int32_t NumEntree = 1;  // input number, from 1
+};
+extern TEtatEntree EtatEntree;
 
 // The French texts of the language ids the dialog uses (registered by its constructor).
 const TTextesPage* TextesDlgEtat();

@@ -21,8 +21,7 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 
-TParamIpCamera ParamIpCamera = {};
-bool ParamIpValide = false;
+TSaisieIpCamera SaisieIpCamera;
 
 namespace {
 
@@ -105,27 +104,27 @@ TDParamIpCamera::~TDParamIpCamera() = default;
 void TDParamIpCamera::FormCreate() {
   CouleurFond(this, SkinCouleurs.FormBackgroundColor);
   PanelFond->SetColor(SkinCouleurs.PanelBackgroundColor);
-  EditMac->setText(ToQString(FieldText(ParamIpCamera.Mac)));
-  EditLibelle->setText(ToQString(FieldText(ParamIpCamera.Libelle)));
-  EditAdresseIp->setText(ToQString(FieldText(ParamIpCamera.AdresseIp)));
-  EditMasque->setText(ToQString(FieldText(ParamIpCamera.Masque)));
-  EditPasserelle->setText(ToQString(FieldText(ParamIpCamera.Passerelle)));
-  EditPort->setText(ToQString(Format("%d", static_cast<int>(ParamIpCamera.PortHttp))));
+  EditMac->setText(ToQString(FieldText(SaisieIpCamera.Param.Mac)));
+  EditLibelle->setText(ToQString(FieldText(SaisieIpCamera.Param.Libelle)));
+  EditAdresseIp->setText(ToQString(FieldText(SaisieIpCamera.Param.AdresseIp)));
+  EditMasque->setText(ToQString(FieldText(SaisieIpCamera.Param.Masque)));
+  EditPasserelle->setText(ToQString(FieldText(SaisieIpCamera.Param.Passerelle)));
+  EditPort->setText(ToQString(Format("%d", static_cast<int>(SaisieIpCamera.Param.PortHttp))));
 }
 
 void TDParamIpCamera::BoutonOKClick() {
-  CopyField(ParamIpCamera.Libelle, FromQString(EditLibelle->text()), 20);
-  CopyField(ParamIpCamera.AdresseIp, FromQString(EditAdresseIp->text()), 20);
-  CopyField(ParamIpCamera.Masque, FromQString(EditMasque->text()), 20);
-  CopyField(ParamIpCamera.Passerelle, FromQString(EditPasserelle->text()), 20);
-  ParamIpCamera.PortHttp = TexteVersEntier(FromQString(EditPort->text()));
-  ParamIpValide = true;
+  CopyField(SaisieIpCamera.Param.Libelle, FromQString(EditLibelle->text()), 20);
+  CopyField(SaisieIpCamera.Param.AdresseIp, FromQString(EditAdresseIp->text()), 20);
+  CopyField(SaisieIpCamera.Param.Masque, FromQString(EditMasque->text()), 20);
+  CopyField(SaisieIpCamera.Param.Passerelle, FromQString(EditPasserelle->text()), 20);
+  SaisieIpCamera.Param.PortHttp = TexteVersEntier(FromQString(EditPort->text()));
+  SaisieIpCamera.Valide = true;
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
 }
 
 void TDParamIpCamera::BoutonFermerClick() {
-  ParamIpValide = false;
+  SaisieIpCamera.Valide = false;
   SetModalResult(plat::mrCancel);
   if (!Modal()) Close();
 }

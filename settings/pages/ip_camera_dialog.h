@@ -21,9 +21,13 @@ struct TParamIpCamera {
   char Passerelle[21];
   std::int32_t PortHttp;
 };
-extern TParamIpCamera ParamIpCamera;
-// Set by "Valider", cleared by "Annuler".
-extern bool ParamIpValide;
+// The dialog's values, in and out, and whether they were validated: "Valider" sets Valide,
+// "Annuler" clears it. Member defaults are the values the program starts with. Main thread only.
+struct TSaisieIpCamera {
+  TParamIpCamera Param = {};
+  bool Valide = false;
+};
+extern TSaisieIpCamera SaisieIpCamera;
 
 class TDParamIpCamera : public plat::Form {
   Q_OBJECT

@@ -35,12 +35,7 @@ using plat::text::FromQString;
 using plat::text::ToQString;
 using namespace page_widgets;
 
-std::int32_t BoutonIdObjet = 0;
-std::uint8_t BoutonTypeAction = 0;
-std::uint8_t BoutonPreset = 0;
-std::string BoutonImage;
-std::int32_t CamIdCamera = 0;
-std::string CamImage;
+TIconesPlan IconesPlan;
 
 namespace {
 
@@ -348,7 +343,7 @@ void TFormDlgBouton::ChargeSaisie() {
     LstPresets->addItem(ToQString(LibellePage(240) + " " + std::to_string(p)));
   }
   LstPresets->setCurrentIndex(-1);
-  if (BoutonIdObjet < 1) {
+  if (IconesPlan.BoutonIdObjet < 1) {
     {
       const QSignalBlocker bloque(LstTypes);
       LstTypes->setCurrentIndex(0);
@@ -356,24 +351,25 @@ void TFormDlgBouton::ChargeSaisie() {
     RemplitObjets();
     return;
   }
-  MontreApercu(ImageBouton, CheminBouton(BoutonImage));
-  FixeTexte(EditCheminIcone, BoutonImage);
+  MontreApercu(ImageBouton, CheminBouton(IconesPlan.BoutonImage));
+  FixeTexte(EditCheminIcone, IconesPlan.BoutonImage);
   {
     const QSignalBlocker bloque(LstTypes);
-    LstTypes->setCurrentIndex(BoutonTypeAction >= 1 && BoutonTypeAction <= LstTypes->count()
-                                  ? BoutonTypeAction - 1
+    LstTypes->setCurrentIndex(IconesPlan.BoutonTypeAction >= 1 &&
+                                      IconesPlan.BoutonTypeAction <= LstTypes->count()
+                                  ? IconesPlan.BoutonTypeAction - 1
                                   : -1);
   }
   RemplitObjets();
-  const int ligne = LigneDeId(LstObjets, BoutonIdObjet);
+  const int ligne = LigneDeId(LstObjets, IconesPlan.BoutonIdObjet);
   {
     const QSignalBlocker bloque(LstObjets);
     LstObjets->setCurrentIndex(ligne);
   }
   LstObjetsChange();
   LstPresets->setCurrentIndex(0);
-  if (BoutonPreset != 0 && BoutonPreset <= LstPresets->count()) {
-    LstPresets->setCurrentIndex(BoutonPreset - 1);
+  if (IconesPlan.BoutonPreset != 0 && IconesPlan.BoutonPreset <= LstPresets->count()) {
+    LstPresets->setCurrentIndex(IconesPlan.BoutonPreset - 1);
   }
 }
 
@@ -389,16 +385,16 @@ void TFormDlgBouton::ButtonOkClick() {
   if (LstObjets->currentIndex() < 0) erreurs += "L'objet\r\n";
   if (!SaisieComplete(erreurs)) return;
   const int i = LstObjets->currentIndex();
-  BoutonIdObjet = CodeEntree(LstObjets, i, 2, 0);
-  BoutonTypeAction = static_cast<std::uint8_t>(CodeEntree(LstObjets, i, 3, 0));
-  BoutonPreset = static_cast<std::uint8_t>(LstPresets->currentIndex() + 1);
-  BoutonImage = page_ui::Debut(Texte(EditCheminIcone), kLargeurNomImageBouton);
+  IconesPlan.BoutonIdObjet = CodeEntree(LstObjets, i, 2, 0);
+  IconesPlan.BoutonTypeAction = static_cast<std::uint8_t>(CodeEntree(LstObjets, i, 3, 0));
+  IconesPlan.BoutonPreset = static_cast<std::uint8_t>(LstPresets->currentIndex() + 1);
+  IconesPlan.BoutonImage = page_ui::Debut(Texte(EditCheminIcone), kLargeurNomImageBouton);
   dialogue_peripherique::Termine(this, plat::mrOk);
 }
 
 void TFormDlgBouton::ButtonAnnulerClick() {
-  BoutonIdObjet = 0;
-  BoutonTypeAction = 0;
+  IconesPlan.BoutonIdObjet = 0;
+  IconesPlan.BoutonTypeAction = 0;
   dialogue_peripherique::Termine(this, plat::mrCancel);
 }
 
@@ -450,11 +446,11 @@ void TFormDlgCams::FormCreate() {
     AjouteEntree(LstCameras, LigneCamera(FieldText(ParamCameras[i].Libelle), ParamCameras[i].IdCamera));
   }
   LstCameras->setCurrentIndex(-1);
-  if (CamIdCamera < 1) return;
-  MontreApercu(ImageBouton,
-               plat::paths::Local(Format("%s\\%.19s", RepBoutons.c_str(), CamImage.c_str())));
-  FixeTexte(EditCheminIcone, CamImage);
-  LstCameras->setCurrentIndex(LigneDeId(LstCameras, CamIdCamera));
+  if (IconesPlan.CamIdCamera < 1) return;
+  MontreApercu(ImageBouton, plat::paths::Local(Format("%s\\%.19s", RepBoutons.c_str(),
+                                                      IconesPlan.CamImage.c_str())));
+  FixeTexte(EditCheminIcone, IconesPlan.CamImage);
+  LstCameras->setCurrentIndex(LigneDeId(LstCameras, IconesPlan.CamIdCamera));
 }
 
 void TFormDlgCams::AppliqueLangue() {
@@ -475,13 +471,13 @@ void TFormDlgCams::ButtonOkClick() {
   if (Texte(EditCheminIcone).empty()) erreurs += "L'image du bouton\r\n";
   if (LstCameras->currentIndex() < 0) erreurs += "La cam\xE9ra\r\n";
   if (!SaisieComplete(erreurs)) return;
-  CamIdCamera = CodeEntree(LstCameras, LstCameras->currentIndex(), 2, 0);
-  CamImage = page_ui::Debut(Texte(EditCheminIcone), kLargeurNomImageCamera);
+  IconesPlan.CamIdCamera = CodeEntree(LstCameras, LstCameras->currentIndex(), 2, 0);
+  IconesPlan.CamImage = page_ui::Debut(Texte(EditCheminIcone), kLargeurNomImageCamera);
   dialogue_peripherique::Termine(this, plat::mrOk);
 }
 
 void TFormDlgCams::ButtonAnnulerClick() {
-  CamIdCamera = 0;
+  IconesPlan.CamIdCamera = 0;
   dialogue_peripherique::Termine(this, plat::mrCancel);
 }
 

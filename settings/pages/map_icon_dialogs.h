@@ -30,15 +30,21 @@ class TPanel;
 class TQSBouton;
 struct TTextesPage;
 
-// Button: target id (a map or a camera; 0 for a new button, 0 after Annuler), action (1 go to
-// a map, 2 call a preset; 0 after Annuler), preset number (1..16, 0 none) and picture name.
-extern std::int32_t BoutonIdObjet;
-extern std::uint8_t BoutonTypeAction;
-extern std::uint8_t BoutonPreset;
-extern std::string BoutonImage;  // at most 20 characters once written by Ok
-// Camera icon: camera id (0 for a new icon, 0 after Annuler) and picture name.
-extern std::int32_t CamIdCamera;
-extern std::string CamImage;  // at most 19 characters once written by Ok
+// The icon dialogs' values, in and out, in one object whose member defaults are the values the
+// program starts with; a test starts from a fresh one. Main thread only.
+struct TIconesPlan {
+  // Button: target id (a map or a camera; 0 for a new button, 0 after Annuler), action (1 go
+  // to a map, 2 call a preset; 0 after Annuler), preset number (1..16, 0 none) and picture
+  // name.
+  std::int32_t BoutonIdObjet = 0;
+  std::uint8_t BoutonTypeAction = 0;
+  std::uint8_t BoutonPreset = 0;
+  std::string BoutonImage;  // at most 20 characters once written by Ok
+  // Camera icon: camera id (0 for a new icon, 0 after Annuler) and picture name.
+  std::int32_t CamIdCamera = 0;
+  std::string CamImage;  // at most 19 characters once written by Ok
+};
+extern TIconesPlan IconesPlan;
 
 inline constexpr std::size_t kLargeurNomImageBouton = 20;
 inline constexpr std::size_t kLargeurNomImageCamera = 19;

@@ -27,6 +27,7 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/detection_widgets.h"
 #include "settings/pages/input_state_dialog.h"
 #include "settings/pages/map_icon_dialogs.h"
@@ -42,9 +43,6 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormPlan* FormPlan = nullptr;
-std::uint8_t FormPlanOuverte = 0;
 
 namespace {
 
@@ -458,8 +456,8 @@ void TFormPlan::CreeMenu() {
 }
 
 void TFormPlan::FormCreate() {
-  FormPlanOuverte = 1;
-  FormPlan = this;
+  PagesOuvertes.FormPlanOuverte = 1;
+  PagesOuvertes.FormPlan = this;
   IconeSelectionnee = -1;
   GenreSelectionne = kGenreAucun;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
@@ -505,8 +503,8 @@ void TFormPlan::FormClose(plat::CloseAction& action) {
 }
 
 void TFormPlan::FormDestroy() {
-  FormPlanOuverte = 0;
-  if (FormPlan == this) FormPlan = nullptr;
+  PagesOuvertes.FormPlanOuverte = 0;
+  if (PagesOuvertes.FormPlan == this) PagesOuvertes.FormPlan = nullptr;
 }
 
 TIconePlan* TFormPlan::Icone(std::uint8_t genre, int index) const {
@@ -968,11 +966,12 @@ bool TFormPlan::SelectionDe(std::uint8_t genre) const {
 void TFormPlan::AjouteCamera() {
   AnnuleDeplacement();
   if (Plein(CopiePlan, TGenreIcone::Camera)) return;
-  CamIdCamera = 0;
-  CamImage.clear();
+  IconesPlan.CamIdCamera = 0;
+  IconesPlan.CamImage.clear();
   MontreDialogue<TFormDlgCams>(this, PositionDialogue(kDecalageAjoutCamera));
-  if (CamIdCamera <= 0) return;
-  AjouteIconeCamera(CopiePlan, static_cast<std::uint32_t>(CamIdCamera), CamImage);
+  if (IconesPlan.CamIdCamera <= 0) return;
+  AjouteIconeCamera(CopiePlan, static_cast<std::uint32_t>(IconesPlan.CamIdCamera),
+                    IconesPlan.CamImage);
   AfficheCameras();
   MajEtatSaisie();
   AuPremierPlan(kGenreCamera);
@@ -983,13 +982,13 @@ void TFormPlan::ModifieCamera() {
   // Only the camera icon pressed last: a selection of another kind names another list.
   if (!SelectionDe(kGenreCamera)) return;
   TIconeCamera& e = CopiePlan.Cameras[IconeSelectionnee];
-  CamIdCamera = static_cast<std::int32_t>(e.IdCamera);
-  CamImage = FieldText(e.Image);
+  IconesPlan.CamIdCamera = static_cast<std::int32_t>(e.IdCamera);
+  IconesPlan.CamImage = FieldText(e.Image);
   MontreDialogue<TFormDlgCams>(this, PositionDialogue(kDecalageModificationPlan));
-  if (CamIdCamera > 0) {
-    e.IdCamera = static_cast<std::uint32_t>(CamIdCamera);
+  if (IconesPlan.CamIdCamera > 0) {
+    e.IdCamera = static_cast<std::uint32_t>(IconesPlan.CamIdCamera);
     e.TypeIcone = 1;
-    CopyField(e.Image, CamImage, kLongueurImageIconeCamera);
+    CopyField(e.Image, IconesPlan.CamImage, kLongueurImageIconeCamera);
   }
   AfficheCameras();
   MajEtatSaisie();
@@ -998,14 +997,14 @@ void TFormPlan::ModifieCamera() {
 void TFormPlan::AjouteCommande() {
   AnnuleDeplacement();
   if (Plein(CopiePlan, TGenreIcone::Commande)) return;
-  CdeIdPeripherique = 0;
-  CdeNumSortie = 1;
-  CdeStable = 0;
-  CdeDuree = 2;
+  CommandeSortie.IdPeripherique = 0;
+  CommandeSortie.NumSortie = 1;
+  CommandeSortie.Stable = 0;
+  CommandeSortie.Duree = 2;
   MontreDialogue<TFormDlgCommande>(this, PositionDialogue(kDecalageModificationPlan));
-  if (CdeIdPeripherique <= 0) return;
-  AjouteIconeCommande(CopiePlan, static_cast<std::uint32_t>(CdeIdPeripherique), CdeNumSortie,
-                      CdeStable != 0, CdeDuree);
+  if (CommandeSortie.IdPeripherique <= 0) return;
+  AjouteIconeCommande(CopiePlan, static_cast<std::uint32_t>(CommandeSortie.IdPeripherique),
+                      CommandeSortie.NumSortie, CommandeSortie.Stable != 0, CommandeSortie.Duree);
   AfficheCommandes();
   AuPremierPlan(kGenreCommande);
   MajEtatSaisie();
@@ -1015,16 +1014,16 @@ void TFormPlan::ModifieCommande() {
   AnnuleDeplacement();
   if (!SelectionDe(kGenreCommande)) return;
   TIconeCommande& e = CopiePlan.Commandes[IconeSelectionnee];
-  CdeIdPeripherique = static_cast<std::int32_t>(e.IdPeripherique);
-  CdeNumSortie = e.NumSortie;
-  CdeStable = e.Stable;
-  CdeDuree = e.Duree;
+  CommandeSortie.IdPeripherique = static_cast<std::int32_t>(e.IdPeripherique);
+  CommandeSortie.NumSortie = e.NumSortie;
+  CommandeSortie.Stable = e.Stable;
+  CommandeSortie.Duree = e.Duree;
   MontreDialogue<TFormDlgCommande>(this, PositionDialogue(kDecalageModificationPlan));
-  if (CdeIdPeripherique <= 0) return;
-  e.IdPeripherique = static_cast<std::uint32_t>(CdeIdPeripherique);
-  e.NumSortie = CdeNumSortie;
-  e.Stable = CdeStable != 0 ? 1 : 0;
-  e.Duree = CdeDuree;
+  if (CommandeSortie.IdPeripherique <= 0) return;
+  e.IdPeripherique = static_cast<std::uint32_t>(CommandeSortie.IdPeripherique);
+  e.NumSortie = CommandeSortie.NumSortie;
+  e.Stable = CommandeSortie.Stable != 0 ? 1 : 0;
+  e.Duree = CommandeSortie.Duree;
   AfficheCommandes();
   MajEtatSaisie();
 }
@@ -1032,11 +1031,12 @@ void TFormPlan::ModifieCommande() {
 void TFormPlan::AjouteEtat() {
   AnnuleDeplacement();
   if (Plein(CopiePlan, TGenreIcone::Etat)) return;
-  EtatIdPeripherique = 0;
-  EtatNumEntree = 1;
+  EtatEntree.IdPeripherique = 0;
+  EtatEntree.NumEntree = 1;
   MontreDialogue<TFormDlgEtat>(this, PositionDialogue(kDecalageModificationPlan));
-  if (EtatIdPeripherique <= 0) return;
-  AjouteIconeEtat(CopiePlan, static_cast<std::uint32_t>(EtatIdPeripherique), EtatNumEntree);
+  if (EtatEntree.IdPeripherique <= 0) return;
+  AjouteIconeEtat(CopiePlan, static_cast<std::uint32_t>(EtatEntree.IdPeripherique),
+                  EtatEntree.NumEntree);
   AfficheEtats();
   AuPremierPlan(kGenreEtat);
   MajEtatSaisie();
@@ -1046,12 +1046,12 @@ void TFormPlan::ModifieEtat() {
   AnnuleDeplacement();
   if (!SelectionDe(kGenreEtat)) return;
   TIconeEtat& e = CopiePlan.Etats[IconeSelectionnee];
-  EtatIdPeripherique = static_cast<std::int32_t>(e.IdPeripherique);
-  EtatNumEntree = e.NumEntree;
+  EtatEntree.IdPeripherique = static_cast<std::int32_t>(e.IdPeripherique);
+  EtatEntree.NumEntree = e.NumEntree;
   MontreDialogue<TFormDlgEtat>(this, PositionDialogue(kDecalageModificationPlan));
-  if (EtatIdPeripherique <= 0) return;
-  e.IdPeripherique = static_cast<std::uint32_t>(EtatIdPeripherique);
-  e.NumEntree = EtatNumEntree;
+  if (EtatEntree.IdPeripherique <= 0) return;
+  e.IdPeripherique = static_cast<std::uint32_t>(EtatEntree.IdPeripherique);
+  e.NumEntree = EtatEntree.NumEntree;
   AfficheEtats();
   MajEtatSaisie();
 }
@@ -1059,14 +1059,14 @@ void TFormPlan::ModifieEtat() {
 void TFormPlan::AjouteBouton() {
   AnnuleDeplacement();
   if (Plein(CopiePlan, TGenreIcone::Bouton)) return;
-  BoutonIdObjet = 0;
-  BoutonTypeAction = 1;
-  BoutonPreset = 0;
-  BoutonImage.clear();
+  IconesPlan.BoutonIdObjet = 0;
+  IconesPlan.BoutonTypeAction = 1;
+  IconesPlan.BoutonPreset = 0;
+  IconesPlan.BoutonImage.clear();
   MontreDialogue<TFormDlgBouton>(this, PositionDialogue(kDecalageBouton));
-  if (BoutonIdObjet <= 0) return;
-  AjouteBoutonPlan(CopiePlan, static_cast<std::uint32_t>(BoutonIdObjet), BoutonTypeAction,
-                   BoutonPreset, BoutonImage);
+  if (IconesPlan.BoutonIdObjet <= 0) return;
+  AjouteBoutonPlan(CopiePlan, static_cast<std::uint32_t>(IconesPlan.BoutonIdObjet),
+                   IconesPlan.BoutonTypeAction, IconesPlan.BoutonPreset, IconesPlan.BoutonImage);
   AfficheBoutons();
   AuPremierPlan(kGenreBouton);
   MajEtatSaisie();
@@ -1076,16 +1076,16 @@ void TFormPlan::ModifieBouton() {
   AnnuleDeplacement();
   if (!SelectionDe(kGenreBouton)) return;
   TIconeBouton& e = CopiePlan.Boutons[IconeSelectionnee];
-  BoutonIdObjet = static_cast<std::int32_t>(e.IdObjet);
-  BoutonTypeAction = e.TypeAction;
-  BoutonPreset = e.Preset;
-  BoutonImage = FieldText(e.Image);
+  IconesPlan.BoutonIdObjet = static_cast<std::int32_t>(e.IdObjet);
+  IconesPlan.BoutonTypeAction = e.TypeAction;
+  IconesPlan.BoutonPreset = e.Preset;
+  IconesPlan.BoutonImage = FieldText(e.Image);
   MontreDialogue<TFormDlgBouton>(this, PositionDialogue(kDecalageBouton));
-  if (BoutonIdObjet <= 0) return;
-  e.IdObjet = static_cast<std::uint32_t>(BoutonIdObjet);
-  e.TypeAction = BoutonTypeAction;
-  e.Preset = BoutonPreset;
-  CopyField(e.Image, BoutonImage, kLongueurImageBouton);
+  if (IconesPlan.BoutonIdObjet <= 0) return;
+  e.IdObjet = static_cast<std::uint32_t>(IconesPlan.BoutonIdObjet);
+  e.TypeAction = IconesPlan.BoutonTypeAction;
+  e.Preset = IconesPlan.BoutonPreset;
+  CopyField(e.Image, IconesPlan.BoutonImage, kLongueurImageBouton);
   AfficheBoutons();
   MajEtatSaisie();
 }

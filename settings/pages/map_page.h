@@ -32,8 +32,6 @@ class TQSBouton;
 struct TTextesPage;
 
 class TFormPlan;
-extern TFormPlan* FormPlan;
-extern std::uint8_t FormPlanOuverte;
 
 // The French texts of the language ids the map page uses.
 const TTextesPage* TextesPagePlan();

@@ -3,9 +3,7 @@
 #include <QLabel>
 
 #include "platform/text/cp1252.h"
-
-TFormMesures* FormMesures = nullptr;
-std::uint8_t FormMesuresOuverte = 0;
+#include "settings/engine/open_pages.h"
 
 const TTextesPage* TextesPageMesures() {
   return TextesPagesCamerasLiees();
@@ -21,10 +19,10 @@ TFormMesures::TFormMesures(QWidget* owner)
 }
 
 void TFormMesures::Ouvre(bool ouverte) {
-  FormMesuresOuverte = ouverte ? 1 : 0;
+  PagesOuvertes.FormMesuresOuverte = ouverte ? 1 : 0;
   if (ouverte) {
-    FormMesures = this;
-  } else if (FormMesures == this) {
-    FormMesures = nullptr;
+    PagesOuvertes.FormMesures = this;
+  } else if (PagesOuvertes.FormMesures == this) {
+    PagesOuvertes.FormMesures = nullptr;
   }
 }

@@ -7,9 +7,6 @@
 struct TTextesPage;
 class TFormMesures;
 
-extern TFormMesures* FormMesures;
-extern std::uint8_t FormMesuresOuverte;
-
 // The French texts of the language ids the page uses.
 const TTextesPage* TextesPageMesures();
 

@@ -27,6 +27,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/pickers.h"
@@ -38,9 +39,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormMonitoring* FormMonitoring = nullptr;
-std::uint8_t FormMonitoringOuverte = 0;
 
 namespace {
 
@@ -343,8 +341,8 @@ TFormMonitoring::TFormMonitoring(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormMonitoring::FormCreate() {
-  FormMonitoringOuverte = 1;
-  FormMonitoring = this;
+  PagesOuvertes.FormMonitoringOuverte = 1;
+  PagesOuvertes.FormMonitoring = this;
   GlisserArme = GlisserEnCours = DoubleClic = false;
   AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                 PanelDisposition);
@@ -368,8 +366,8 @@ void TFormMonitoring::FormClose(plat::CloseAction& action) {
 }
 
 void TFormMonitoring::FormDestroy() {
-  FormMonitoringOuverte = 0;
-  if (FormMonitoring == this) FormMonitoring = nullptr;
+  PagesOuvertes.FormMonitoringOuverte = 0;
+  if (PagesOuvertes.FormMonitoring == this) PagesOuvertes.FormMonitoring = nullptr;
 }
 
 // --- Loading ---------------------------------------------------------------------------

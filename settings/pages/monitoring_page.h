@@ -28,8 +28,6 @@ class QRadioButton;
 struct TTextesPage;
 
 class TFormMonitoring;
-extern TFormMonitoring* FormMonitoring;
-extern std::uint8_t FormMonitoringOuverte;
 
 inline constexpr int kNbCodesDisposition = 15;
 inline constexpr int kNbBoutonsDisposition = 13;

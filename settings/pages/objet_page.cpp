@@ -27,6 +27,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recupvideo.h"
@@ -38,8 +39,7 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 
-std::int32_t ModeVisuApercu = 0;
-int PauseReferenceObjetMs = 100;
+TEtatPageObjet EtatPageObjet;
 
 namespace {
 
@@ -244,8 +244,8 @@ void TFormObjet::AppliqueLangue() {
 }
 
 void TFormObjet::FormCreate() {
-  FormObjetOuverte = 1;
-  FormObjet = this;
+  PagesOuvertes.FormObjetOuverte = 1;
+  PagesOuvertes.FormObjet = this;
   CapturePendante = false;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelPotars, PanelTypeVisu, PanelAsterisque}) {
@@ -278,8 +278,8 @@ void TFormObjet::FormClose(plat::CloseAction& action) {
 void TFormObjet::FormDestroy() {
   TimerImageRef->stop();
   RetirePageApercu(TTypePageApercu::Objet);
-  FormObjetOuverte = 0;
-  if (FormObjet == this) FormObjet = nullptr;
+  PagesOuvertes.FormObjetOuverte = 0;
+  if (PagesOuvertes.FormObjet == this) PagesOuvertes.FormObjet = nullptr;
 }
 
 void TFormObjet::resizeEvent(QResizeEvent* event) {
@@ -333,8 +333,8 @@ bool TFormObjet::ChargeSaisie() {
           plat::paths::Local(Format("%s\\%s.ref", RepDonnees.c_str(), libelle.c_str()));
       CheminBackup = plat::paths::Local(Format("%s\\%s.bak", RepDonnees.c_str(), libelle.c_str()));
       // The analysis may still be writing a requested picture.
-      if (PauseReferenceObjetMs > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(PauseReferenceObjetMs));
+      if (EtatPageObjet.PauseReferenceObjetMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(EtatPageObjet.PauseReferenceObjetMs));
       }
       AfficheReference();
       // Whatever the reference file now holds is the reference.
@@ -407,7 +407,7 @@ void TFormObjet::AppliqueParametresAnalyse() {
   acq->AnalyseObjet = 1;
   acq->AnalyseMouvement = 0;
   acq->Tracking = 0;
-  ModeVisuApercu = rbVisuMontrer->isChecked() ? 2 : 0;
+  EtatPageObjet.ModeVisuApercu = rbVisuMontrer->isChecked() ? 2 : 0;
   acq->SensibiliteObjet = static_cast<std::int32_t>(std::trunc(100 - PotarSensibilite->Position()));
   acq->DelaiApparition = PositionEntiere(PotarApparition);
   acq->DelaiDisparition = PositionEntiere(PotarDisparition);

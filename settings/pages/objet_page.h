@@ -33,16 +33,20 @@ class TPanel;
 class TQSBouton;
 struct TTextesPage;
 
-// How the preview shows detected motion: 0 the live picture, 2 the motion view. Set by the
-// object page (the engine has no such setting of its own yet).
-extern std::int32_t ModeVisuApercu;
+// The object page's values that outlive one page, in one object whose member defaults are
+// the values the program starts with; a test starts from a fresh one. Main thread only.
+struct TEtatPageObjet {
+  // How the preview shows detected motion: 0 the live picture, 2 the motion view. Set by the
+  // object page (the engine has no such setting of its own yet).
+  std::int32_t ModeVisuApercu = 0;
+  // Pause between the load's request for the reference file and its reading, milliseconds;
+  // tests shorten it.
+  int PauseReferenceObjetMs = 100;
+};
+extern TEtatPageObjet EtatPageObjet;
 
 // The French texts of the language ids the object page uses.
 const TTextesPage* TextesPageObjet();
-
-// Pause between the load's request for the reference file and its reading, milliseconds;
-// tests shorten it.
-extern int PauseReferenceObjetMs;
 
 class TFormObjet : public plat::Form {
   Q_OBJECT

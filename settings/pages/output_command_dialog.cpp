@@ -26,10 +26,7 @@ using plat::text::FieldText;
 using plat::text::Format;
 using namespace page_widgets;
 
-std::int32_t CdeIdPeripherique = 0;
-std::int32_t CdeNumSortie = 1;
-std::uint8_t CdeStable = 0;
-std::int32_t CdeDuree = 2;
+TCommandeSortie CommandeSortie;
 
 namespace {
 
@@ -268,15 +265,16 @@ void MontrePeripherique(std::int32_t id, QLineEdit* adresse, QLineEdit* modele) 
 }
 
 void TFormDlgCommande::ChargeSaisie() {
-  if (CdeIdPeripherique <= 0) return;
+  if (CommandeSortie.IdPeripherique <= 0) return;
   {
     const QSignalBlocker bloque(LstPeriphs);
-    LstPeriphs->setCurrentIndex(IndexListe(CdeIdPeripherique, CdeNumSortie));
+    LstPeriphs->setCurrentIndex(
+        IndexListe(CommandeSortie.IdPeripherique, CommandeSortie.NumSortie));
   }
-  MontrePeripherique(CdeIdPeripherique, EditAdresseIp, EditModele);
-  RbStable->setChecked(CdeStable != 0);
-  RbImpulsion->setChecked(CdeStable == 0);
-  SpinDuree->setValue(CdeDuree);
+  MontrePeripherique(CommandeSortie.IdPeripherique, EditAdresseIp, EditModele);
+  RbStable->setChecked(CommandeSortie.Stable != 0);
+  RbImpulsion->setChecked(CommandeSortie.Stable == 0);
+  SpinDuree->setValue(CommandeSortie.Duree);
   AppliqueType();
 }
 
@@ -304,15 +302,15 @@ void TFormDlgCommande::ButtonOkClick() {
   setFocus();
   if (!ControleSaisie()) return;
   const int i = LstPeriphs->currentIndex();
-  CdeIdPeripherique = CodeEntree(LstPeriphs, i, 2, 0);
-  CdeNumSortie = CodeEntree(LstPeriphs, i, 3, 0);
-  CdeStable = RbStable->isChecked() ? 1 : 0;
-  CdeDuree = SpinDuree->value();
+  CommandeSortie.IdPeripherique = CodeEntree(LstPeriphs, i, 2, 0);
+  CommandeSortie.NumSortie = CodeEntree(LstPeriphs, i, 3, 0);
+  CommandeSortie.Stable = RbStable->isChecked() ? 1 : 0;
+  CommandeSortie.Duree = SpinDuree->value();
   dialogue_peripherique::Termine(this, plat::mrOk);
 }
 
 void TFormDlgCommande::ButtonAnnulerClick() {
-  CdeIdPeripherique = 0;
+  CommandeSortie.IdPeripherique = 0;
   dialogue_peripherique::Termine(this, plat::mrCancel);
 }
 

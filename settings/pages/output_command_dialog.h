@@ -27,12 +27,17 @@ class QVBoxLayout;
 class TPanel;
 class TQSBouton;
 
-// Device id: in, the command to preselect (0 or below: none); out, the chosen device, 0 after
-// Annuler.
-extern std::int32_t CdeIdPeripherique;
-extern std::int32_t CdeNumSortie;  // output number, from 1
-extern std::uint8_t CdeStable;     // 1 held steady, 0 pulse
-extern std::int32_t CdeDuree;      // pulse length in seconds, 2..255
+// The dialog's values, in and out, in one object whose member defaults are the values the
+// program starts with; a test starts from a fresh one. Main thread only.
+struct TCommandeSortie {
+  // Device id: in, the command to preselect (0 or below: none); out, the chosen device, 0
+  // after Annuler.
+  std::int32_t IdPeripherique = 0;
+  std::int32_t NumSortie = 1;  // output number, from 1
+  std::uint8_t Stable = 0;     // 1 held steady, 0 pulse
+  std::int32_t Duree = 2;      // pulse length in seconds, 2..255
+};
+extern TCommandeSortie CommandeSortie;
 
 // The French texts of the language ids the dialog uses (registered by its constructor).
 const TTextesPage* TextesDlgCommande();

@@ -2,38 +2,39 @@
 
 #include <utility>
 
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
-#include "settings/pages/backup_page.h"
-#include "settings/pages/camera_page.h"
-#include "settings/pages/camera_discovery.h"
-#include "settings/pages/circulation_page.h"
-#include "settings/pages/objet_page.h"
-#include "settings/pages/sensor_page.h"
-#include "settings/pages/recorder_channels_page.h"
-#include "settings/pages/recorder_page.h"
-#include "settings/pages/storage_page.h"
-#include "settings/pages/holiday_page.h"
-#include "settings/pages/recipient_page.h"
-#include "settings/pages/transmission_page.h"
-#include "settings/pages/device_page.h"
-#include "settings/pages/cash_register_page.h"
 #include "settings/pages/access_page.h"
-#include "settings/pages/measures_page.h"
-#include "settings/pages/planning_page.h"
-#include "settings/pages/planning_ptz_page.h"
 #include "settings/pages/alarm_page.h"
+#include "settings/pages/backup_page.h"
+#include "settings/pages/camera_discovery.h"
+#include "settings/pages/camera_page.h"
+#include "settings/pages/cash_register_page.h"
+#include "settings/pages/circulation_page.h"
+#include "settings/pages/device_page.h"
+#include "settings/pages/holiday_page.h"
 #include "settings/pages/input_action_dialog.h"
 #include "settings/pages/input_state_dialog.h"
 #include "settings/pages/linked_cameras_page.h"
-#include "settings/pages/output_command_dialog.h"
-#include "settings/pages/page_texts.h"
-#include "settings/pages/schedule_grid.h"
 #include "settings/pages/map_icon_dialogs.h"
 #include "settings/pages/map_page.h"
+#include "settings/pages/measures_page.h"
 #include "settings/pages/monitoring_page.h"
+#include "settings/pages/objet_page.h"
+#include "settings/pages/output_command_dialog.h"
+#include "settings/pages/page_texts.h"
+#include "settings/pages/planning_page.h"
+#include "settings/pages/planning_ptz_page.h"
+#include "settings/pages/recipient_page.h"
+#include "settings/pages/recorder_channels_page.h"
+#include "settings/pages/recorder_page.h"
 #include "settings/pages/ronde_page.h"
+#include "settings/pages/schedule_grid.h"
+#include "settings/pages/sensor_page.h"
+#include "settings/pages/storage_page.h"
 #include "settings/pages/telecommande_page.h"
 #include "settings/pages/tracking_page.h"
+#include "settings/pages/transmission_page.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 #include "settings/window/sound_recorder.h"
@@ -68,120 +69,124 @@ TServicesPages ServicesPagesProgramme() {
 }
 
 void InstallePagesReglage(const TServicesPages& services) {
-  EnregistrePage(TTypePage::Camera,
-                 AvecServices<TFormCamera>(
-                     ProtocolePage<TFormCamera>(&FormCamera, &FormCameraOuverte,
-                                                [](TFormCamera* page, std::int32_t id,
-                                                   std::int32_t) { page->IdCamera = id; }),
-                     services.Camera));
+  EnregistrePage(
+      TTypePage::Camera,
+      AvecServices<TFormCamera>(
+          ProtocolePage<TFormCamera>(
+              &PagesOuvertes.FormCamera, &PagesOuvertes.FormCameraOuverte,
+              [](TFormCamera* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }),
+          services.Camera));
   EnregistrePage(TTypePage::Ferie,
-                 ProtocolePage<TFormFerie>(&FormFerie, &FormFerieOuverte, nullptr));
+                 ProtocolePage<TFormFerie>(&PagesOuvertes.FormFerie,
+                                           &PagesOuvertes.FormFerieOuverte, nullptr));
   EnregistrePage(TTypePage::Destinataire,
-                 ProtocolePage<TFormDestinataire>(
-                     &FormDestinataire, &FormDestinataireOuverte,
-                     [](TFormDestinataire* page, std::int32_t id, std::int32_t) {
-                       page->IdDestinataire = id;
-                     }));
+                 ProtocolePage<TFormDestinataire>(&PagesOuvertes.FormDestinataire,
+                                                  &PagesOuvertes.FormDestinataireOuverte,
+                                                  [](TFormDestinataire* page, std::int32_t id,
+                                                     std::int32_t) { page->IdDestinataire = id; }));
   EnregistrePage(
       TTypePage::EnvoiAlarmeGene,
       AvecServices<TFormEnvoiAlarmeGene>(
-          ProtocolePage<TFormEnvoiAlarmeGene>(&FormEnvoiAlarmeGene, &FormEnvoiAlarmeGeneOuverte,
+          ProtocolePage<TFormEnvoiAlarmeGene>(&PagesOuvertes.FormEnvoiAlarmeGene,
+                                              &PagesOuvertes.FormEnvoiAlarmeGeneOuverte,
                                               [](TFormEnvoiAlarmeGene* page, std::int32_t id,
                                                  std::int32_t) { page->IdTransmetteur = id; }),
           services.EcouteMessage));
-  EnregistrePage(TTypePage::Record,
-                 AvecServices<TFormRecord>(
-                     ProtocolePage<TFormRecord>(&FormRecord, &FormRecordOuverte,
-                                                [](TFormRecord* page, std::int32_t id,
-                                                   std::int32_t) { page->IdEnregistreur = id; }),
-                     services.Enregistreur));
+  EnregistrePage(
+      TTypePage::Record,
+      AvecServices<TFormRecord>(
+          ProtocolePage<TFormRecord>(
+              &PagesOuvertes.FormRecord, &PagesOuvertes.FormRecordOuverte,
+              [](TFormRecord* page, std::int32_t id, std::int32_t) { page->IdEnregistreur = id; }),
+          services.Enregistreur));
   EnregistrePage(TTypePage::RecordVoies,
-                 ProtocolePage<TFormRecordVoies>(
-                     &FormRecordVoies, &FormRecordVoiesOuverte,
-                     [](TFormRecordVoies* page, std::int32_t id, std::int32_t) {
-                       page->IdEnregistreur = id;
-                     }));
+                 ProtocolePage<TFormRecordVoies>(&PagesOuvertes.FormRecordVoies,
+                                                 &PagesOuvertes.FormRecordVoiesOuverte,
+                                                 [](TFormRecordVoies* page, std::int32_t id,
+                                                    std::int32_t) { page->IdEnregistreur = id; }));
   EnregistrePage(TTypePage::Stockage,
                  AvecServices<TFormStockage>(
-                     ProtocolePage<TFormStockage>(&FormStockage, &FormStockageOuverte,
+                     ProtocolePage<TFormStockage>(&PagesOuvertes.FormStockage,
+                                                  &PagesOuvertes.FormStockageOuverte,
                                                   [](TFormStockage* page, std::int32_t id,
                                                      std::int32_t) { page->IdEnregistreur = id; }),
                      services.Enregistreur));
-  EnregistrePage(TTypePage::Sensor,
-                 ProtocolePage<TFormSensor>(&FormSensor, &FormSensorOuverte,
-                                            [](TFormSensor* page, std::int32_t id, std::int32_t) {
-                                              page->IdCamera = id;
-                                            }));
-  EnregistrePage(TTypePage::Circulation,
-                 ProtocolePage<TFormCirculation>(
-                     &FormCirculation, &FormCirculationOuverte,
-                     [](TFormCirculation* page, std::int32_t id, std::int32_t) {
-                       page->IdCamera = id;
-                     }));
-  EnregistrePage(TTypePage::Objet,
-                 ProtocolePage<TFormObjet>(&FormObjet, &FormObjetOuverte,
-                                           [](TFormObjet* page, std::int32_t id, std::int32_t) {
-                                             page->IdCamera = id;
-                                           }));
-  EnregistrePage(TTypePage::PeriphIO,
-                 AvecServices<TFormPeriphIO>(
-                     ProtocolePage<TFormPeriphIO>(&FormPeriphIO, &FormPeriphIOOuverte,
-                                                  [](TFormPeriphIO* page, std::int32_t id,
-                                                     std::int32_t) { page->IdFiche = id; }),
-                     services.PeriphIO));
-  EnregistrePage(TTypePage::Caisse,
-                 ProtocolePage<TFormCaisse>(&FormCaisse, &FormCaisseOuverte,
-                                            [](TFormCaisse* page, std::int32_t id, std::int32_t) {
-                                              page->IdFiche = id;
-                                            }));
-  EnregistrePage(TTypePage::Acces,
-                 ProtocolePage<TFormAcces>(&FormAcces, &FormAccesOuverte,
-                                           [](TFormAcces* page, std::int32_t id, std::int32_t) {
-                                             page->IdFiche = id;
-                                           }));
-  EnregistrePage(TTypePage::Mesures,
-                 ProtocolePage<TFormMesures>(&FormMesures, &FormMesuresOuverte,
-                                             [](TFormMesures* page, std::int32_t id,
-                                                std::int32_t) { page->IdFiche = id; }));
-  EnregistrePage(TTypePage::Planning,
-                 ProtocolePage<TFormPlanning>(&FormPlanning, &FormPlanningOuverte,
-                                              [](TFormPlanning* page, std::int32_t id,
-                                                 std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::PlanningPtz,
-                 ProtocolePage<TFormPlanningPtz>(&FormPlanningPtz, &FormPlanningPtzOuverte,
-                                                 [](TFormPlanningPtz* page, std::int32_t id,
-                                                    std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::EnvoiAlarme,
-                 AvecServices<TFormEnvoiAlarme>(
-                     ProtocolePage<TFormEnvoiAlarme>(&FormEnvoiAlarme, &FormEnvoiAlarmeOuverte,
-                                                     [](TFormEnvoiAlarme* page, std::int32_t id,
-                                                        std::int32_t) { page->IdAlarme = id; }),
-                     services.EcouteMessage));
-  EnregistrePage(TTypePage::Tracking,
-                 ProtocolePage<TFormTracking>(&FormTracking, &FormTrackingOuverte,
-                                              [](TFormTracking* page, std::int32_t id,
-                                                 std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::Ronde,
-                 ProtocolePage<TFormRonde>(&FormRonde, &FormRondeOuverte,
-                                           [](TFormRonde* page, std::int32_t id, std::int32_t ronde) {
-                                             page->IdCamera = id;
-                                             page->NumeroRonde = ronde;
-                                           }));
+  EnregistrePage(TTypePage::Sensor, ProtocolePage<TFormSensor>(
+                                        &PagesOuvertes.FormSensor, &PagesOuvertes.FormSensorOuverte,
+                                        [](TFormSensor* page, std::int32_t id, std::int32_t) {
+                                          page->IdCamera = id;
+                                        }));
   EnregistrePage(
-      TTypePage::Plan,
-      AvecServices<TFormPlan>(ProtocolePage<TFormPlan>(&FormPlan, &FormPlanOuverte,
-                                                       [](TFormPlan* page, std::int32_t id,
-                                                          std::int32_t) { page->IdPlan = id; }),
-                              services.ChoixImageCarte));
+      TTypePage::Circulation,
+      ProtocolePage<TFormCirculation>(
+          &PagesOuvertes.FormCirculation, &PagesOuvertes.FormCirculationOuverte,
+          [](TFormCirculation* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::Objet,
+                 ProtocolePage<TFormObjet>(
+                     &PagesOuvertes.FormObjet, &PagesOuvertes.FormObjetOuverte,
+                     [](TFormObjet* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(
+      TTypePage::PeriphIO,
+      AvecServices<TFormPeriphIO>(
+          ProtocolePage<TFormPeriphIO>(
+              &PagesOuvertes.FormPeriphIO, &PagesOuvertes.FormPeriphIOOuverte,
+              [](TFormPeriphIO* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }),
+          services.PeriphIO));
+  EnregistrePage(TTypePage::Caisse,
+                 ProtocolePage<TFormCaisse>(
+                     &PagesOuvertes.FormCaisse, &PagesOuvertes.FormCaisseOuverte,
+                     [](TFormCaisse* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
+  EnregistrePage(TTypePage::Acces,
+                 ProtocolePage<TFormAcces>(
+                     &PagesOuvertes.FormAcces, &PagesOuvertes.FormAccesOuverte,
+                     [](TFormAcces* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
+  EnregistrePage(
+      TTypePage::Mesures,
+      ProtocolePage<TFormMesures>(
+          &PagesOuvertes.FormMesures, &PagesOuvertes.FormMesuresOuverte,
+          [](TFormMesures* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
+  EnregistrePage(
+      TTypePage::Planning,
+      ProtocolePage<TFormPlanning>(
+          &PagesOuvertes.FormPlanning, &PagesOuvertes.FormPlanningOuverte,
+          [](TFormPlanning* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(
+      TTypePage::PlanningPtz,
+      ProtocolePage<TFormPlanningPtz>(
+          &PagesOuvertes.FormPlanningPtz, &PagesOuvertes.FormPlanningPtzOuverte,
+          [](TFormPlanningPtz* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(
+      TTypePage::EnvoiAlarme,
+      AvecServices<TFormEnvoiAlarme>(
+          ProtocolePage<TFormEnvoiAlarme>(
+              &PagesOuvertes.FormEnvoiAlarme, &PagesOuvertes.FormEnvoiAlarmeOuverte,
+              [](TFormEnvoiAlarme* page, std::int32_t id, std::int32_t) { page->IdAlarme = id; }),
+          services.EcouteMessage));
+  EnregistrePage(
+      TTypePage::Tracking,
+      ProtocolePage<TFormTracking>(
+          &PagesOuvertes.FormTracking, &PagesOuvertes.FormTrackingOuverte,
+          [](TFormTracking* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::Ronde, ProtocolePage<TFormRonde>(
+                                       &PagesOuvertes.FormRonde, &PagesOuvertes.FormRondeOuverte,
+                                       [](TFormRonde* page, std::int32_t id, std::int32_t ronde) {
+                                         page->IdCamera = id;
+                                         page->NumeroRonde = ronde;
+                                       }));
+  EnregistrePage(TTypePage::Plan,
+                 AvecServices<TFormPlan>(
+                     ProtocolePage<TFormPlan>(
+                         &PagesOuvertes.FormPlan, &PagesOuvertes.FormPlanOuverte,
+                         [](TFormPlan* page, std::int32_t id, std::int32_t) { page->IdPlan = id; }),
+                     services.ChoixImageCarte));
   EnregistrePage(TTypePage::Telecommande,
-                 ProtocolePage<TFormTelecommande>(
-                     &FormTelecommande, &FormTelecommandeOuverte,
-                     [](TFormTelecommande* page, std::int32_t id, std::int32_t) {
-                       page->IdTelecommande = id;
-                     }));
+                 ProtocolePage<TFormTelecommande>(&PagesOuvertes.FormTelecommande,
+                                                  &PagesOuvertes.FormTelecommandeOuverte,
+                                                  [](TFormTelecommande* page, std::int32_t id,
+                                                     std::int32_t) { page->IdTelecommande = id; }));
   EnregistrePage(TTypePage::Monitoring,
                  ProtocolePage<TFormMonitoring>(
-                     &FormMonitoring, &FormMonitoringOuverte,
+                     &PagesOuvertes.FormMonitoring, &PagesOuvertes.FormMonitoringOuverte,
                      [](TFormMonitoring* page, std::int32_t site, std::int32_t ecran) {
                        page->IdMonitoring = site;
                        page->IdEcran = ecran;
@@ -196,8 +201,10 @@ void InstallePagesReglage(const TServicesPages& services) {
       static_cast<TFormBackup*>(page)->ModeSauvegarde = mode;
     };
     backup.ChargeSaisie = [](plat::Form* page) { static_cast<TFormBackup*>(page)->ChargeSaisie(); };
-    backup.PubliePointeur = [](plat::Form* page) { FormBackup = static_cast<TFormBackup*>(page); };
-    backup.Ouverte = &FormBackupOuverte;
+    backup.PubliePointeur = [](plat::Form* page) {
+      PagesOuvertes.FormBackup = static_cast<TFormBackup*>(page);
+    };
+    backup.Ouverte = &PagesOuvertes.FormBackupOuverte;
     EnregistrePage(TTypePage::Backup, std::move(backup));
   }
 }
@@ -214,35 +221,56 @@ TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPage
 }
 
 void AppliqueLanguePagesOuvertes() {
-  if (FormSensorOuverte == 1 && FormSensor != nullptr) FormSensor->AppliqueLangue();
-  if (FormCirculationOuverte == 1 && FormCirculation != nullptr) FormCirculation->AppliqueLangue();
-  if (FormObjetOuverte == 1 && FormObjet != nullptr) FormObjet->AppliqueLangue();
-  if (FormCameraOuverte == 1 && FormCamera != nullptr) FormCamera->AppliqueLangue();
-  if (FormRecordOuverte == 1 && FormRecord != nullptr) FormRecord->AppliqueLangue();
-  if (FormRecordVoiesOuverte == 1 && FormRecordVoies != nullptr) FormRecordVoies->AppliqueLangue();
-  if (FormStockageOuverte == 1 && FormStockage != nullptr) FormStockage->AppliqueLangue();
-  if (FormFerieOuverte == 1 && FormFerie != nullptr) FormFerie->AppliqueLangue();
-  if (FormDestinataireOuverte == 1 && FormDestinataire != nullptr) {
-    FormDestinataire->AppliqueLangue();
+  if (PagesOuvertes.FormSensorOuverte == 1 && PagesOuvertes.FormSensor != nullptr)
+    PagesOuvertes.FormSensor->AppliqueLangue();
+  if (PagesOuvertes.FormCirculationOuverte == 1 && PagesOuvertes.FormCirculation != nullptr)
+    PagesOuvertes.FormCirculation->AppliqueLangue();
+  if (PagesOuvertes.FormObjetOuverte == 1 && PagesOuvertes.FormObjet != nullptr)
+    PagesOuvertes.FormObjet->AppliqueLangue();
+  if (PagesOuvertes.FormCameraOuverte == 1 && PagesOuvertes.FormCamera != nullptr)
+    PagesOuvertes.FormCamera->AppliqueLangue();
+  if (PagesOuvertes.FormRecordOuverte == 1 && PagesOuvertes.FormRecord != nullptr)
+    PagesOuvertes.FormRecord->AppliqueLangue();
+  if (PagesOuvertes.FormRecordVoiesOuverte == 1 && PagesOuvertes.FormRecordVoies != nullptr)
+    PagesOuvertes.FormRecordVoies->AppliqueLangue();
+  if (PagesOuvertes.FormStockageOuverte == 1 && PagesOuvertes.FormStockage != nullptr)
+    PagesOuvertes.FormStockage->AppliqueLangue();
+  if (PagesOuvertes.FormFerieOuverte == 1 && PagesOuvertes.FormFerie != nullptr)
+    PagesOuvertes.FormFerie->AppliqueLangue();
+  if (PagesOuvertes.FormDestinataireOuverte == 1 && PagesOuvertes.FormDestinataire != nullptr) {
+    PagesOuvertes.FormDestinataire->AppliqueLangue();
   }
-  if (FormEnvoiAlarmeGeneOuverte == 1 && FormEnvoiAlarmeGene != nullptr) {
-    FormEnvoiAlarmeGene->AppliqueLangue();
+  if (PagesOuvertes.FormEnvoiAlarmeGeneOuverte == 1 &&
+      PagesOuvertes.FormEnvoiAlarmeGene != nullptr) {
+    PagesOuvertes.FormEnvoiAlarmeGene->AppliqueLangue();
   }
-  if (FormPeriphIOOuverte == 1 && FormPeriphIO != nullptr) FormPeriphIO->AppliqueLangue();
-  if (FormCaisseOuverte == 1 && FormCaisse != nullptr) FormCaisse->AppliqueLangue();
-  if (FormAccesOuverte == 1 && FormAcces != nullptr) FormAcces->AppliqueLangue();
-  if (FormMesuresOuverte == 1 && FormMesures != nullptr) FormMesures->AppliqueLangue();
-  if (FormPlanningOuverte == 1 && FormPlanning != nullptr) FormPlanning->AppliqueLangue();
-  if (FormPlanningPtzOuverte == 1 && FormPlanningPtz != nullptr) FormPlanningPtz->AppliqueLangue();
-  if (FormEnvoiAlarmeOuverte == 1 && FormEnvoiAlarme != nullptr) FormEnvoiAlarme->AppliqueLangue();
-  if (FormTrackingOuverte == 1 && FormTracking != nullptr) FormTracking->AppliqueLangue();
-  if (FormRondeOuverte == 1 && FormRonde != nullptr) FormRonde->AppliqueLangue();
-  if (FormPlanOuverte == 1 && FormPlan != nullptr) FormPlan->AppliqueLangue();
-  if (FormTelecommandeOuverte == 1 && FormTelecommande != nullptr) {
-    FormTelecommande->AppliqueLangue();
+  if (PagesOuvertes.FormPeriphIOOuverte == 1 && PagesOuvertes.FormPeriphIO != nullptr)
+    PagesOuvertes.FormPeriphIO->AppliqueLangue();
+  if (PagesOuvertes.FormCaisseOuverte == 1 && PagesOuvertes.FormCaisse != nullptr)
+    PagesOuvertes.FormCaisse->AppliqueLangue();
+  if (PagesOuvertes.FormAccesOuverte == 1 && PagesOuvertes.FormAcces != nullptr)
+    PagesOuvertes.FormAcces->AppliqueLangue();
+  if (PagesOuvertes.FormMesuresOuverte == 1 && PagesOuvertes.FormMesures != nullptr)
+    PagesOuvertes.FormMesures->AppliqueLangue();
+  if (PagesOuvertes.FormPlanningOuverte == 1 && PagesOuvertes.FormPlanning != nullptr)
+    PagesOuvertes.FormPlanning->AppliqueLangue();
+  if (PagesOuvertes.FormPlanningPtzOuverte == 1 && PagesOuvertes.FormPlanningPtz != nullptr)
+    PagesOuvertes.FormPlanningPtz->AppliqueLangue();
+  if (PagesOuvertes.FormEnvoiAlarmeOuverte == 1 && PagesOuvertes.FormEnvoiAlarme != nullptr)
+    PagesOuvertes.FormEnvoiAlarme->AppliqueLangue();
+  if (PagesOuvertes.FormTrackingOuverte == 1 && PagesOuvertes.FormTracking != nullptr)
+    PagesOuvertes.FormTracking->AppliqueLangue();
+  if (PagesOuvertes.FormRondeOuverte == 1 && PagesOuvertes.FormRonde != nullptr)
+    PagesOuvertes.FormRonde->AppliqueLangue();
+  if (PagesOuvertes.FormPlanOuverte == 1 && PagesOuvertes.FormPlan != nullptr)
+    PagesOuvertes.FormPlan->AppliqueLangue();
+  if (PagesOuvertes.FormTelecommandeOuverte == 1 && PagesOuvertes.FormTelecommande != nullptr) {
+    PagesOuvertes.FormTelecommande->AppliqueLangue();
   }
-  if (FormMonitoringOuverte == 1 && FormMonitoring != nullptr) FormMonitoring->AppliqueLangue();
-  if (FormBackupOuverte == 1 && FormBackup != nullptr) FormBackup->AppliqueLangue();
+  if (PagesOuvertes.FormMonitoringOuverte == 1 && PagesOuvertes.FormMonitoring != nullptr)
+    PagesOuvertes.FormMonitoring->AppliqueLangue();
+  if (PagesOuvertes.FormBackupOuverte == 1 && PagesOuvertes.FormBackup != nullptr)
+    PagesOuvertes.FormBackup->AppliqueLangue();
 }
 
 std::vector<const TTextesPage*> TextesDesPages() {

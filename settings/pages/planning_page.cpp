@@ -27,6 +27,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/schedule_grid.h"
 #include "settings/window/reglage.h"
@@ -36,9 +37,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormPlanning* FormPlanning = nullptr;
-std::uint8_t FormPlanningOuverte = 0;
 
 namespace {
 
@@ -359,8 +357,8 @@ void TFormPlanning::CreeControles() {
 }
 
 void TFormPlanning::FormCreate() {
-  FormPlanningOuverte = 1;
-  FormPlanning = this;
+  PagesOuvertes.FormPlanningOuverte = 1;
+  PagesOuvertes.FormPlanning = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TQSBouton* b : {Editeur->BtnPaint, Editeur->BtnErase, Editeur->BtnCheck}) {
     CopieStyleBouton(ButtonOk, b);
@@ -720,8 +718,8 @@ void TFormPlanning::FormClose(plat::CloseAction& action) {
 }
 
 void TFormPlanning::FormDestroy() {
-  FormPlanningOuverte = 0;
-  if (FormPlanning == this) FormPlanning = nullptr;
+  PagesOuvertes.FormPlanningOuverte = 0;
+  if (PagesOuvertes.FormPlanning == this) PagesOuvertes.FormPlanning = nullptr;
 }
 
 void TFormPlanning::FormResize() {

@@ -26,8 +26,6 @@ class TGrilleJour;
 struct TTextesPage;
 
 class TFormPlanning;
-extern TFormPlanning* FormPlanning;
-extern std::uint8_t FormPlanningOuverte;
 
 const TTextesPage* TextesPagePlanning();
 

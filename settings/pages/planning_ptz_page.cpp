@@ -18,6 +18,7 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/schedule_grid.h"
 #include "settings/window/reglage.h"
@@ -26,9 +27,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormPlanningPtz* FormPlanningPtz = nullptr;
-std::uint8_t FormPlanningPtzOuverte = 0;
 
 namespace {
 
@@ -130,8 +128,8 @@ TFormPlanningPtz::TFormPlanningPtz(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormPlanningPtz::FormCreate() {
-  FormPlanningPtzOuverte = 1;
-  FormPlanningPtz = this;
+  PagesOuvertes.FormPlanningPtzOuverte = 1;
+  PagesOuvertes.FormPlanningPtz = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   CouleurFond(PanelSelection, SkinCouleurs.PanelBackgroundColor);
   AplatitPanel(PanelSelection);
@@ -252,8 +250,8 @@ void TFormPlanningPtz::FormClose(plat::CloseAction& action) {
 }
 
 void TFormPlanningPtz::FormDestroy() {
-  FormPlanningPtzOuverte = 0;
-  if (FormPlanningPtz == this) FormPlanningPtz = nullptr;
+  PagesOuvertes.FormPlanningPtzOuverte = 0;
+  if (PagesOuvertes.FormPlanningPtz == this) PagesOuvertes.FormPlanningPtz = nullptr;
 }
 
 void TFormPlanningPtz::FormResize() {

@@ -19,8 +19,6 @@ class TGrilleJour;
 struct TTextesPage;
 
 class TFormPlanningPtz;
-extern TFormPlanningPtz* FormPlanningPtz;
-extern std::uint8_t FormPlanningPtzOuverte;
 
 const TTextesPage* TextesPagePlanningPtz();
 

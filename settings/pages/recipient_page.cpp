@@ -24,6 +24,7 @@
 #include "settings/common/records/record_file.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 #include "settings/window/tree.h"
@@ -33,9 +34,6 @@ using plat::text::CopyField;
 using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
-
-TFormDestinataire* FormDestinataire = nullptr;
-std::uint8_t FormDestinataireOuverte = 0;
 
 namespace {
 
@@ -250,8 +248,8 @@ TFormDestinataire::TFormDestinataire(QWidget* owner)
 }
 
 void TFormDestinataire::FormCreate() {
-  FormDestinataireOuverte = 1;
-  FormDestinataire = this;
+  PagesOuvertes.FormDestinataireOuverte = 1;
+  PagesOuvertes.FormDestinataire = this;
   AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                 PanelReseau);
   for (TPanel* panel : {PanelPeriph, PanelCam, PanelMonitoring}) {
@@ -262,8 +260,8 @@ void TFormDestinataire::FormCreate() {
 }
 
 void TFormDestinataire::FormDestroy() {
-  FormDestinataireOuverte = 0;
-  if (FormDestinataire == this) FormDestinataire = nullptr;
+  PagesOuvertes.FormDestinataireOuverte = 0;
+  if (PagesOuvertes.FormDestinataire == this) PagesOuvertes.FormDestinataire = nullptr;
 }
 
 void TFormDestinataire::InitialiseListes() {

@@ -27,8 +27,6 @@ class QSpinBox;
 class TPanel;
 
 class TFormDestinataire;
-extern TFormDestinataire* FormDestinataire;
-extern std::uint8_t FormDestinataireOuverte;
 
 // The French texts of the language ids the recipient page uses (registered by its
 // constructor).

@@ -29,6 +29,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/pickers.h"
 #include "settings/window/reglage.h"
@@ -38,9 +39,6 @@ using plat::text::FieldText;
 using plat::text::FromQString;
 using plat::text::ToQString;
 using namespace pages_enregistreur;
-
-TFormRecordVoies* FormRecordVoies = nullptr;
-std::uint8_t FormRecordVoiesOuverte = 0;
 
 namespace {
 
@@ -218,14 +216,14 @@ void TFormRecordVoies::CreeControles() {
 }
 
 void TFormRecordVoies::FormCreate() {
-  FormRecordVoiesOuverte = 1;
-  FormRecordVoies = this;
+  PagesOuvertes.FormRecordVoiesOuverte = 1;
+  PagesOuvertes.FormRecordVoies = this;
   AppliqueSkinPage();
 }
 
 void TFormRecordVoies::FormDestroy() {
-  FormRecordVoiesOuverte = 0;
-  if (FormRecordVoies == this) FormRecordVoies = nullptr;
+  PagesOuvertes.FormRecordVoiesOuverte = 0;
+  if (PagesOuvertes.FormRecordVoies == this) PagesOuvertes.FormRecordVoies = nullptr;
 }
 
 void TFormRecordVoies::AppliqueLangue() {

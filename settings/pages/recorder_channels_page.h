@@ -25,8 +25,6 @@ class QLabel;
 class QTableWidget;
 
 class TFormRecordVoies;
-extern TFormRecordVoies* FormRecordVoies;
-extern std::uint8_t FormRecordVoiesOuverte;
 
 const TTextesPage* TextesPageRecordVoies();
 

@@ -31,6 +31,7 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
@@ -40,9 +41,6 @@ using plat::text::CopyField;
 using plat::text::FieldText;
 using plat::text::ToQString;
 using namespace pages_enregistreur;
-
-TFormRecord* FormRecord = nullptr;
-std::uint8_t FormRecordOuverte = 0;
 
 namespace {
 
@@ -430,15 +428,15 @@ void TFormRecord::CreeControles() {
 }
 
 void TFormRecord::FormCreate() {
-  FormRecordOuverte = 1;
-  FormRecord = this;
+  PagesOuvertes.FormRecordOuverte = 1;
+  PagesOuvertes.FormRecord = this;
   AppliqueSkinPage();
   CopieStyleBouton(ButtonOk, BtnSelRep);
 }
 
 void TFormRecord::FormDestroy() {
-  FormRecordOuverte = 0;
-  if (FormRecord == this) FormRecord = nullptr;
+  PagesOuvertes.FormRecordOuverte = 0;
+  if (PagesOuvertes.FormRecord == this) PagesOuvertes.FormRecord = nullptr;
 }
 
 bool TFormRecord::eventFilter(QObject* watched, QEvent* event) {

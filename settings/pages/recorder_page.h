@@ -28,8 +28,6 @@ class QRadioButton;
 class TQSSlide;
 
 class TFormRecord;
-extern TFormRecord* FormRecord;
-extern std::uint8_t FormRecordOuverte;
 
 // The French texts of the language ids the recorder page uses (registered by its
 // constructor).

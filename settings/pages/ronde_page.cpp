@@ -18,6 +18,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -25,9 +26,6 @@ using plat::text::FieldText;
 using plat::text::FromQString;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormRonde* FormRonde = nullptr;
-std::uint8_t FormRondeOuverte = 0;
 
 namespace {
 
@@ -114,8 +112,8 @@ TFormRonde::TFormRonde(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormRonde::FormCreate() {
-  FormRondeOuverte = 1;
-  FormRonde = this;
+  PagesOuvertes.FormRondeOuverte = 1;
+  PagesOuvertes.FormRonde = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   // The design ranges give way to the byte the record keeps.
   for (int n = 1; n <= kNbPresetsRonde; ++n) {
@@ -294,6 +292,6 @@ void TFormRonde::FormClose(plat::CloseAction& action) {
 }
 
 void TFormRonde::FormDestroy() {
-  FormRondeOuverte = 0;
-  if (FormRonde == this) FormRonde = nullptr;
+  PagesOuvertes.FormRondeOuverte = 0;
+  if (PagesOuvertes.FormRonde == this) PagesOuvertes.FormRonde = nullptr;
 }

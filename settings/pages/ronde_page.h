@@ -19,8 +19,6 @@ class QSpinBox;
 struct TTextesPage;
 
 class TFormRonde;
-extern TFormRonde* FormRonde;
-extern std::uint8_t FormRondeOuverte;
 
 inline constexpr int kNbPresetsRonde = 16;
 inline constexpr int kNbRondes = 4;

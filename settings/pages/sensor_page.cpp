@@ -24,6 +24,7 @@
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/motion_zones.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_analyse.h"
@@ -276,8 +277,8 @@ void TFormSensor::AppliqueLangue() {
 }
 
 void TFormSensor::FormCreate() {
-  FormSensorOuverte = 1;
-  FormSensor = this;
+  PagesOuvertes.FormSensorOuverte = 1;
+  PagesOuvertes.FormSensor = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelRegions, PanelGlobalOuRegion, PanelPotars}) {
     panel->SetColor(PanelFenetreSaisie->Color());
@@ -304,8 +305,8 @@ void TFormSensor::FormDestroy() {
   TimerDetectionSimplifiee->stop();
   TimerApercu->stop();
   RetirePageApercu(TTypePageApercu::Sensor);
-  FormSensorOuverte = 0;
-  if (FormSensor == this) FormSensor = nullptr;
+  PagesOuvertes.FormSensorOuverte = 0;
+  if (PagesOuvertes.FormSensor == this) PagesOuvertes.FormSensor = nullptr;
 }
 
 void TFormSensor::FormActivate() {

@@ -25,6 +25,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -34,9 +35,6 @@ using plat::text::FieldText;
 using plat::text::LowerCase;
 using plat::text::ToQString;
 using namespace pages_enregistreur;
-
-TFormStockage* FormStockage = nullptr;
-std::uint8_t FormStockageOuverte = 0;
 
 namespace {
 
@@ -240,15 +238,15 @@ void TFormStockage::CreeControles() {
 }
 
 void TFormStockage::FormCreate() {
-  FormStockageOuverte = 1;
-  FormStockage = this;
+  PagesOuvertes.FormStockageOuverte = 1;
+  PagesOuvertes.FormStockage = this;
   AppliqueSkinPage();
   CopieStyleBouton(ButtonOk, BtnSelRep);
 }
 
 void TFormStockage::FormDestroy() {
-  FormStockageOuverte = 0;
-  if (FormStockage == this) FormStockage = nullptr;
+  PagesOuvertes.FormStockageOuverte = 0;
+  if (PagesOuvertes.FormStockage == this) PagesOuvertes.FormStockage = nullptr;
 }
 
 void TFormStockage::AppliqueLangue() {

@@ -26,8 +26,6 @@ class QLabel;
 class QLineEdit;
 
 class TFormStockage;
-extern TFormStockage* FormStockage;
-extern std::uint8_t FormStockageOuverte;
 
 const TTextesPage* TextesPageStockage();
 

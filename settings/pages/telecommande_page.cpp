@@ -23,6 +23,7 @@
 #include "settings/common/records/device.h"
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/output_command_dialog.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
@@ -37,9 +38,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
 using namespace page_ui;
-
-TFormTelecommande* FormTelecommande = nullptr;
-std::uint8_t FormTelecommandeOuverte = 0;
 
 namespace {
 
@@ -169,8 +167,8 @@ TFormTelecommande::TFormTelecommande(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormTelecommande::FormCreate() {
-  FormTelecommandeOuverte = 1;
-  FormTelecommande = this;
+  PagesOuvertes.FormTelecommandeOuverte = 1;
+  PagesOuvertes.FormTelecommande = this;
   NbSortiesListe = 0;
   Editeur->VueLacunes = 0;
   EditLibelle->setMaxLength(20);
@@ -300,7 +298,7 @@ bool TFormTelecommande::ChoisitSortie(int decalageX) {
   d->AppliqueType();
   d->ShowModal();
   if (d != nullptr) plat::DestroyForm(d);
-  return CdeIdPeripherique >= 1;
+  return CommandeSortie.IdPeripherique >= 1;
 }
 
 void TFormTelecommande::BtnPeriphAjtClick() {
@@ -309,14 +307,14 @@ void TFormTelecommande::BtnPeriphAjtClick() {
     Boite(place);
     return;
   }
-  CdeIdPeripherique = 0;
-  CdeNumSortie = 0;
-  CdeStable = 1;
-  CdeDuree = 0;
+  CommandeSortie.IdPeripherique = 0;
+  CommandeSortie.NumSortie = 0;
+  CommandeSortie.Stable = 1;
+  CommandeSortie.Duree = 0;
   if (ChoisitSortie(kDecalageAjout)) {
     const TVerdict<TAjoutSortie> v = AjouteSortieTelecommande(
-        Copie, static_cast<std::uint32_t>(CdeIdPeripherique), CdeNumSortie, CdeStable != 0,
-        CdeDuree);
+        Copie, static_cast<std::uint32_t>(CommandeSortie.IdPeripherique), CommandeSortie.NumSortie,
+        CommandeSortie.Stable != 0, CommandeSortie.Duree);
     if (v.Resultat == TAjoutSortie::Ajoutee) {
       RemplitSorties();
     } else {
@@ -329,14 +327,14 @@ void TFormTelecommande::BtnPeriphAjtClick() {
 void TFormTelecommande::GridPeriphsDblClickCell(int ligne) {
   if (ligne < 1 || ligne > NbSortiesListe) return;
   const TSortieTelecommande& s = Copie.Sorties[ligne - 1];
-  CdeIdPeripherique = static_cast<std::int32_t>(s.IdPeripherique);
-  CdeNumSortie = s.NumeroSortie;
-  CdeStable = 1;
-  CdeDuree = 0;
+  CommandeSortie.IdPeripherique = static_cast<std::int32_t>(s.IdPeripherique);
+  CommandeSortie.NumSortie = s.NumeroSortie;
+  CommandeSortie.Stable = 1;
+  CommandeSortie.Duree = 0;
   if (ChoisitSortie(kDecalageModificationSortie)) {
     const TVerdict<TAjoutSortie> v = ModifieSortieTelecommande(
-        Copie, ligne - 1, static_cast<std::uint32_t>(CdeIdPeripherique), CdeNumSortie,
-        CdeStable != 0, CdeDuree);
+        Copie, ligne - 1, static_cast<std::uint32_t>(CommandeSortie.IdPeripherique),
+        CommandeSortie.NumSortie, CommandeSortie.Stable != 0, CommandeSortie.Duree);
     if (v.Resultat == TAjoutSortie::Ajoutee) {
       RemplitSorties();
     } else {
@@ -431,8 +429,8 @@ void TFormTelecommande::FormClose(plat::CloseAction& action) {
 }
 
 void TFormTelecommande::FormDestroy() {
-  FormTelecommandeOuverte = 0;
-  if (FormTelecommande == this) FormTelecommande = nullptr;
+  PagesOuvertes.FormTelecommandeOuverte = 0;
+  if (PagesOuvertes.FormTelecommande == this) PagesOuvertes.FormTelecommande = nullptr;
 }
 
 void TFormTelecommande::FormResize() {

@@ -27,8 +27,6 @@ struct TPlanningSemaine;
 struct TTextesPage;
 
 class TFormTelecommande;
-extern TFormTelecommande* FormTelecommande;
-extern std::uint8_t FormTelecommandeOuverte;
 
 // The French texts of the language ids the page uses.
 const TTextesPage* TextesPageTelecommande();

@@ -27,25 +27,22 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 
-TParamTestMail ParamTestMail = {};
-std::int32_t EtatTestMail = 0;
-std::string PortSmtpTestMail = "25";
-int DelaiSmtpTestMailMs = 15000;
+TTestMail TestMail;
 
 void RemplitParamTestMail(const std::string& serveur, const std::string& login,
                           const std::string& expeNom, const std::string& expeEmail,
                           const std::string& repliEmail, const std::string& password) {
   EffaceParamTestMail();
-  CopyField(ParamTestMail.Serveur, serveur, 99);
-  CopyField(ParamTestMail.Login, login, 99);
-  CopyField(ParamTestMail.ExpeNom, expeNom, 99);
-  CopyField(ParamTestMail.ExpeEmail, expeEmail, 99);
-  CopyField(ParamTestMail.RepliEmail, repliEmail, 99);
-  CopyField(ParamTestMail.Password, password, 99);
+  CopyField(TestMail.Param.Serveur, serveur, 99);
+  CopyField(TestMail.Param.Login, login, 99);
+  CopyField(TestMail.Param.ExpeNom, expeNom, 99);
+  CopyField(TestMail.Param.ExpeEmail, expeEmail, 99);
+  CopyField(TestMail.Param.RepliEmail, repliEmail, 99);
+  CopyField(TestMail.Param.Password, password, 99);
 }
 
 void EffaceParamTestMail() {
-  explicit_bzero(&ParamTestMail, sizeof ParamTestMail);
+  explicit_bzero(&TestMail.Param, sizeof TestMail.Param);
 }
 
 TDTestMails::TDTestMails(QWidget* owner) : plat::Form(owner) {
@@ -108,11 +105,11 @@ TDTestMails::TDTestMails(QWidget* owner) : plat::Form(owner) {
 TDTestMails::~TDTestMails() {
   // The client goes with the dialog: an exchange still running is dropped, and the next
   // dialog may start a test.
-  if (EtatTestMail != 0) {
+  if (TestMail.Etat != 0) {
     Mail.Abort();
-    EtatTestMail = 0;
+    TestMail.Etat = 0;
   }
-  explicit_bzero(ParamTestMail.Password, sizeof ParamTestMail.Password);
+  explicit_bzero(TestMail.Param.Password, sizeof TestMail.Param.Password);
 }
 
 void TDTestMails::FormShow() {
@@ -131,7 +128,7 @@ void TDTestMails::Statut(const std::string& texte) {
 }
 
 void TDTestMails::BoutonTestMailClick() {
-  if (EtatTestMail != 0) {
+  if (TestMail.Etat != 0) {
     plat::dialogs::ShowMessage("Il y a un envoi en cours", "Erreur", plat::dialogs::MB_OK);
     return;
   }
@@ -144,40 +141,40 @@ void TDTestMails::BoutonTestMailClick() {
 
 int TDTestMails::EnvoieMailTest() {
   try {
-    const std::string nom = FieldText(ParamTestMail.ExpeNom);
-    const std::string adresse = FieldText(ParamTestMail.ExpeEmail);
+    const std::string nom = FieldText(TestMail.Param.ExpeNom);
+    const std::string adresse = FieldText(TestMail.Param.ExpeEmail);
     // Servers take only an address as the envelope sender; the name stays what the
     // recipient reads in the From header. Without an address the name is all there is.
     Mail.FromName = adresse.empty() ? nom : adresse;
     Mail.HdrFrom = adresse.empty() || nom.empty() ? Mail.FromName : nom + " <" + adresse + ">";
     Mail.HdrSender = Mail.FromName;
-    Mail.HdrReplyTo = FieldText(ParamTestMail.RepliEmail);
+    Mail.HdrReplyTo = FieldText(TestMail.Param.RepliEmail);
     ChargeLookRedirorurazur();
     Mail.HdrSubject = Format("TEST %.50s", LookNom.c_str());
     Mail.EmailFiles.clear();
     const std::string destinataire = FromQString(EditSmtpExpeEmail->text());
     Mail.RcptName = {destinataire};
     Mail.HdrTo = destinataire;
-    Mail.Host = FieldText(ParamTestMail.Serveur);
-    Mail.Port = PortSmtpTestMail;
-    Mail.DelaiMs = DelaiSmtpTestMailMs;
-    if (ParamTestMail.Password[0] != '\0') {
-      Mail.Username = FieldText(ParamTestMail.Login);
-      Mail.Password = FieldText(ParamTestMail.Password);
+    Mail.Host = FieldText(TestMail.Param.Serveur);
+    Mail.Port = TestMail.PortSmtp;
+    Mail.DelaiMs = TestMail.DelaiSmtpMs;
+    if (TestMail.Param.Password[0] != '\0') {
+      Mail.Username = FieldText(TestMail.Param.Login);
+      Mail.Password = FieldText(TestMail.Param.Password);
     } else {
       Mail.Username.clear();
       Mail.Password.clear();
     }
     Mail.MailMessage = {"Message d'essai"};
-    EtatTestMail = 1;
+    TestMail.Etat = 1;
     if (!Mail.Connect()) {
       // Nothing started: no event will come to end this step.
-      EtatTestMail = 0;
+      TestMail.Etat = 0;
       return -1;
     }
     return 0;
   } catch (const std::exception&) {
-    EtatTestMail = 0;
+    TestMail.Etat = 0;
     return -1;
   }
 }
@@ -187,16 +184,16 @@ void TDTestMails::MailRequestDone(TSmtpCli* sender, TRequeteSmtp requete, int er
   (void)requete;
   // A request the client could not start leaves the exchange idle.
   auto suite = [](bool demarree) {
-    if (!demarree) EtatTestMail = 0;
+    if (!demarree) TestMail.Etat = 0;
   };
-  switch (EtatTestMail) {
+  switch (TestMail.Etat) {
     case 1:
       if (erreur != 0) {
         Statut(Format("Erreur de connexion %d", erreur));
         Mail.Abort();
-        EtatTestMail = 0;
+        TestMail.Etat = 0;
       } else {
-        EtatTestMail = 2;
+        TestMail.Etat = 2;
         suite(Mail.Helo());
       }
       break;
@@ -204,34 +201,34 @@ void TDTestMails::MailRequestDone(TSmtpCli* sender, TRequeteSmtp requete, int er
       if (erreur != 0) {
         Statut(Format("Erreur Commande HELO %d", erreur));
         Mail.Abort();
-        EtatTestMail = 0;
-      } else if (ParamTestMail.Password[0] != '\0') {
-        EtatTestMail = 3;
+        TestMail.Etat = 0;
+      } else if (TestMail.Param.Password[0] != '\0') {
+        TestMail.Etat = 3;
         suite(Mail.Auth());
       } else {
-        EtatTestMail = 4;
+        TestMail.Etat = 4;
         suite(Mail.Mail());
       }
       break;
     case 3:
       // Refused credentials are shown, and the mail is still attempted.
       if (erreur != 0) Statut(Format("Erreur d'authentification %d", erreur));
-      EtatTestMail = 4;
+      TestMail.Etat = 4;
       suite(Mail.Mail());
       break;
     case 4:
       if (erreur != 0) {
         Statut(Format("Erreur d'\xE9mission %d", erreur));
         Mail.Abort();
-        EtatTestMail = 0;
+        TestMail.Etat = 0;
       } else {
         Statut("Message envoy\xE9");
-        EtatTestMail = 0;
+        TestMail.Etat = 0;
         Mail.Abort();  // no QUIT: the connection is simply dropped
       }
       break;
     default:
-      EtatTestMail = 0;
+      TestMail.Etat = 0;
       break;
   }
 }

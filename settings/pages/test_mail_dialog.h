@@ -8,7 +8,7 @@
 // so only one test runs at a time; closing the dialog during an exchange drops it and brings
 // the step back to idle, and so does a connection that cannot even be started.
 //
-// The password lives in ParamTestMail only while the dialog is open; it is never logged,
+// The password lives in TestMail.Param only while the dialog is open; it is never logged,
 // traced or shown.
 #pragma once
 
@@ -32,20 +32,24 @@ struct TParamTestMail {
   char RepliEmail[101];
   char Password[101];
 };
-extern TParamTestMail ParamTestMail;
 void RemplitParamTestMail(const std::string& serveur, const std::string& login,
                           const std::string& expeNom, const std::string& expeEmail,
                           const std::string& repliEmail, const std::string& password);
 // Clears the six buffers (the password's bytes included).
 void EffaceParamTestMail();
 
-// Step of the exchange in progress: 0 idle, 1 connection requested, 2 HELO sent,
-// 3 authentication sent, 4 mail sent.
-extern std::int32_t EtatTestMail;
-
-// The server's port (the text "25") and the client's longest wait; tests use their own.
-extern std::string PortSmtpTestMail;
-extern int DelaiSmtpTestMailMs;
+// The dialog's values and the step of its exchange, in one object whose member defaults are
+// the values the program starts with; a test starts from a fresh one. Main thread only.
+struct TTestMail {
+  TParamTestMail Param = {};
+  // Step of the exchange in progress: 0 idle, 1 connection requested, 2 HELO sent,
+  // 3 authentication sent, 4 mail sent.
+  std::int32_t Etat = 0;
+  // The server's port (the text "25") and the client's longest wait; tests use their own.
+  std::string PortSmtp = "25";
+  int DelaiSmtpMs = 15000;
+};
+extern TTestMail TestMail;
 
 class TDTestMails : public plat::Form {
   Q_OBJECT

@@ -20,6 +20,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recupvideo.h"
 #include "settings/pages/page_steps.h"
@@ -178,8 +179,8 @@ void TFormTracking::AppliqueLangue() {
 }
 
 void TFormTracking::FormCreate() {
-  FormTrackingOuverte = 1;
-  FormTracking = this;
+  PagesOuvertes.FormTrackingOuverte = 1;
+  PagesOuvertes.FormTracking = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelPotars, PanelAsterisque}) panel->SetColor(PanelFenetreSaisie->Color());
 
@@ -202,8 +203,8 @@ void TFormTracking::FormClose(plat::CloseAction& action) {
 
 void TFormTracking::FormDestroy() {
   RetirePageApercu(TTypePageApercu::Tracking);
-  FormTrackingOuverte = 0;
-  if (FormTracking == this) FormTracking = nullptr;
+  PagesOuvertes.FormTrackingOuverte = 0;
+  if (PagesOuvertes.FormTracking == this) PagesOuvertes.FormTracking = nullptr;
 }
 
 void TFormTracking::resizeEvent(QResizeEvent* event) {

@@ -27,6 +27,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/test_mail_dialog.h"
 #include "settings/window/pickers.h"
@@ -37,9 +38,6 @@ using plat::text::CopyField;
 using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::ToQString;
-
-TFormEnvoiAlarmeGene* FormEnvoiAlarmeGene = nullptr;
-std::uint8_t FormEnvoiAlarmeGeneOuverte = 0;
 
 namespace {
 
@@ -483,8 +481,8 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner, TOuvreEnregistreurSon
 }
 
 void TFormEnvoiAlarmeGene::FormCreate() {
-  FormEnvoiAlarmeGeneOuverte = 1;
-  FormEnvoiAlarmeGene = this;
+  PagesOuvertes.FormEnvoiAlarmeGeneOuverte = 1;
+  PagesOuvertes.FormEnvoiAlarmeGene = this;
   PanelFenetreSaisie->setEnabled(false);
   InitialiseControles();
   AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
@@ -500,8 +498,8 @@ void TFormEnvoiAlarmeGene::FormCreate() {
 }
 
 void TFormEnvoiAlarmeGene::FormDestroy() {
-  FormEnvoiAlarmeGeneOuverte = 0;
-  if (FormEnvoiAlarmeGene == this) FormEnvoiAlarmeGene = nullptr;
+  PagesOuvertes.FormEnvoiAlarmeGeneOuverte = 0;
+  if (PagesOuvertes.FormEnvoiAlarmeGene == this) PagesOuvertes.FormEnvoiAlarmeGene = nullptr;
 }
 
 void TFormEnvoiAlarmeGene::InitialiseControles() {

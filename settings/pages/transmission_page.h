@@ -31,8 +31,6 @@ class TPanel;
 class TQSBouton;
 
 class TFormEnvoiAlarmeGene;
-extern TFormEnvoiAlarmeGene* FormEnvoiAlarmeGene;
-extern std::uint8_t FormEnvoiAlarmeGeneOuverte;
 
 // The French texts of the language ids the transmission page uses (registered by its
 // constructor).

@@ -15,12 +15,11 @@
 #include "settings/common/look.h"
 #include "settings/common/records/recorder.h"
 #include "settings/common/skins.h"
+#include "settings/engine/open_pages.h"
 #include "settings/window/language.h"
 #include "settings/window/version_information.h"
 
 using plat::text::ToQString;
-
-bool FormAProposDeOuverte = false;
 
 namespace {
 
@@ -111,11 +110,11 @@ TFormAProposDe::TFormAProposDe(QWidget* owner) : plat::Form(owner) {
 }
 
 TFormAProposDe::~TFormAProposDe() {
-  FormAProposDeOuverte = false;
+  PagesOuvertes.FormAProposDeOuverte = false;
 }
 
 void TFormAProposDe::FormCreate() {
-  FormAProposDeOuverte = true;
+  PagesOuvertes.FormAProposDeOuverte = true;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   if (FichierLangueLu) {
     SetCaption(L(250));
@@ -155,7 +154,7 @@ void TFormAProposDe::FormShow() {
 }
 
 void TFormAProposDe::FormDestroy() {
-  FormAProposDeOuverte = false;
+  PagesOuvertes.FormAProposDeOuverte = false;
 }
 
 void TFormAProposDe::ButtonOkClick() {

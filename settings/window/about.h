@@ -9,9 +9,6 @@ class QLabel;
 class TPanel;
 class TQSBouton;
 
-// Set while an about box exists (its creator keeps the only reference).
-extern bool FormAProposDeOuverte;
-
 class TFormAProposDe : public plat::Form {
   Q_OBJECT
 

@@ -139,7 +139,7 @@ void Avant(TFormReglage* f, const char* routine) {
 // Every command starts here: the open pages are validated, then restricted mode refuses.
 bool Ouverture(TFormReglage* f) {
   if (!f->ValideFormulaires()) return false;
-  if (ModeLimitee) {
+  if (EtatProgramme.ModeLimitee) {
     Boite(OperationInterdite(), AdministrationDistance(), MB_OK);
     return false;
   }
@@ -240,7 +240,7 @@ void Ajoute(TFormReglage* f, TGenreObjet genre) {
     Boite(M(13), M(18), MB_OK);
     return;
   }
-  if (ModeLimitee) {
+  if (EtatProgramme.ModeLimitee) {
     Boite(OperationInterdite(), AdministrationDistance(), MB_OK);
     return;
   }

@@ -123,22 +123,22 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
 
   if (prop == "SAUVEGARDE") {
     // Backup (mode 1) and restore (mode 2) of the configuration.
-    if (ModeLimitee) return Refuse();
+    if (EtatProgramme.ModeLimitee) return Refuse();
     const std::int32_t mode = objet == "BACKUP" ? 1 : objet == "RESTORE" ? 2 : 0;
     if (Ouvre(TTypePage::Backup, mode, 0, true)) return true;
   } else if (prop == "UTILISATEUR") {
-    if (ModeLimitee) return Refuse();
+    if (EtatProgramme.ModeLimitee) return Refuse();
     if (objet == "SETUP") {
       IdUtilisateurCourant = premier;
       if (Ouvre(TTypePage::Utilisateur, IdUtilisateurCourant, 0, true)) return true;
     }
   } else if (prop == "FERIE") {
-    if (ModeLimitee) return Refuse();
+    if (EtatProgramme.ModeLimitee) return Refuse();
     if (objet == "SETUP" && Ouvre(TTypePage::Ferie, 0, 0, true)) return true;
   } else if (prop == "RECORDER") {
     IdEnregistreurCourant = premier;
     if (objet == "SETUP" || objet == "VOIES" || objet == "STOCKAGE") {
-      if (ModeLimitee) return Refuse();
+      if (EtatProgramme.ModeLimitee) return Refuse();
       const TTypePage t = objet == "SETUP"   ? TTypePage::Record
                           : objet == "VOIES" ? TTypePage::RecordVoies
                                              : TTypePage::Stockage;
@@ -186,13 +186,13 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
     Fenetre->Modules().DeconnecteCamera(Fenetre, IdCameraConnectee);
     Fenetre->IdCameraCourante = 0;
     if (prop == "PERIPHERIQUE") {
-      if (ModeLimitee) return Refuse();
+      if (EtatProgramme.ModeLimitee) return Refuse();
       if (objet == "SETUP") {
         IdPeripheriqueCourant = premier;
         if (Ouvre(TTypePage::PeriphIO, IdPeripheriqueCourant, 0, true)) return true;
       }
     } else if (prop == "TELECOMMANDE") {
-      if (ModeLimitee) return Refuse();
+      if (EtatProgramme.ModeLimitee) return Refuse();
       if (objet == "SETUP") {
         IdTelecommandeCourante = premier;
         if (Ouvre(TTypePage::Telecommande, IdTelecommandeCourante, 0, true)) return true;
@@ -209,7 +209,7 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
         if (Ouvre(TTypePage::Plan, IdPlanCourant, 0, false)) return true;
       }
     } else if (prop == "ENVOIALARME") {
-      if (ModeLimitee) return Refuse();
+      if (EtatProgramme.ModeLimitee) return Refuse();
       if (objet == "DESTINATAIRE") {
         IdDestinataireCourant = premier;
         if (Ouvre(TTypePage::Destinataire, IdDestinataireCourant, 0, false)) return true;
@@ -221,7 +221,7 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
         if (Ouvre(TTypePage::EnvoiAlarme, IdAlarmeCourante, 0, false)) return true;
       }
     } else if (prop == "CAISSE" || prop == "ACCES" || prop == "MESURES") {
-      if (ModeLimitee) return Refuse();
+      if (EtatProgramme.ModeLimitee) return Refuse();
       if (objet == "SETUP") {
         std::int32_t& courant = prop == "CAISSE"  ? IdCaisseCourante
                                 : prop == "ACCES" ? IdAccesCourant

@@ -13,10 +13,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 
-bool ModeLimitee = false;
-std::uint32_t MsgZorovidiGetFocus = 0;
-std::vector<std::string> ArgumentsLigneCommande;
-TDelaisZorovidi DelaisZorovidi;
+TEtatProgramme EtatProgramme;
 
 void Attente(int ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -27,13 +24,13 @@ constexpr const char* kNomMessageFocus = "OrvaleKp9WM_ZOROVIDI_GETFOCUS";
 }  // namespace
 
 std::uint32_t EnregistreMessageFocus() {
-  MsgZorovidiGetFocus = plat::msg::RegisterWindowMessage(kNomMessageFocus);
-  return MsgZorovidiGetFocus;
+  EtatProgramme.MsgZorovidiGetFocus = plat::msg::RegisterWindowMessage(kNomMessageFocus);
+  return EtatProgramme.MsgZorovidiGetFocus;
 }
 
 int DiffuseMessageFocus() {
-  if (MsgZorovidiGetFocus == 0) return 0;
-  return plat::msg::BroadcastMessage(MsgZorovidiGetFocus, 0, 0);
+  if (EtatProgramme.MsgZorovidiGetFocus == 0) return 0;
+  return plat::msg::BroadcastMessage(EtatProgramme.MsgZorovidiGetFocus, 0, 0);
 }
 
 namespace {
@@ -84,8 +81,8 @@ TPriseInstallation PrendInstallation(TTenantInstallation& tenant, int& erreur) {
   // A start-up that ended early left its lock to the process; a new one starts afresh.
   VerrouInstallation.reset();
   VerrouInstallation = std::make_unique<plat::HolderLock>(CheminVerrouInstallation());
-  const auto limite =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(DelaisZorovidi.AttenteTenant);
+  const auto limite = std::chrono::steady_clock::now() +
+                      std::chrono::milliseconds(EtatProgramme.DelaisZorovidi.AttenteTenant);
   bool connu = false;
   for (;;) {
     switch (VerrouInstallation->TryTake(NoteTenant())) {

@@ -7,14 +7,6 @@
 #include <string>
 #include <vector>
 
-// 1 when the raw command line holds "LIMITEE" (restricted remote administration).
-extern bool ModeLimitee;
-// Id of the registered window message "OrvaleKp9WM_ZOROVIDI_GETFOCUS".
-extern std::uint32_t MsgZorovidiGetFocus;
-// The command-line arguments after the program name (the login and the stored password are
-// the first two).
-extern std::vector<std::string> ArgumentsLigneCommande;
-
 // Registers "OrvaleKp9WM_ZOROVIDI_GETFOCUS", keeps its id in MsgZorovidiGetFocus and returns
 // it.
 std::uint32_t EnregistreMessageFocus();
@@ -56,5 +48,19 @@ struct TDelaisZorovidi {
   int FermetureAuto = 250;      // TimerAutoClose
   int AttenteTenant = 2000;     // a second program: the first's note in the installation lock
 };
-extern TDelaisZorovidi DelaisZorovidi;
+
+// The program's state that the start-up sets and the window and its features read, in one
+// object whose member defaults are the values the program starts with; a test starts from a
+// fresh one (EtatProgramme = TEtatProgramme{}). Main thread only.
+struct TEtatProgramme {
+  // 1 when the raw command line holds "LIMITEE" (restricted remote administration).
+  bool ModeLimitee = false;
+  // Id of the registered window message "OrvaleKp9WM_ZOROVIDI_GETFOCUS".
+  std::uint32_t MsgZorovidiGetFocus = 0;
+  // The command-line arguments after the program name (the login and the stored password
+  // are the first two).
+  std::vector<std::string> ArgumentsLigneCommande;
+  TDelaisZorovidi DelaisZorovidi;
+};
+extern TEtatProgramme EtatProgramme;
 void Attente(int ms);

@@ -285,7 +285,7 @@ void TFenetreReglage::FormCreate() {
   if (HautFenetre > bureau.height()) HautFenetre = 0;
 
   TimerAutoClose->stop();
-  TimerAutoClose->setInterval(DelaisZorovidi.FermetureAuto);
+  TimerAutoClose->setInterval(EtatProgramme.DelaisZorovidi.FermetureAuto);
   TimerModifConfig->start();
   PtrMemoMessages = MemoMessages;
   PtrMemoJournal = MemoJournal;
@@ -359,8 +359,12 @@ void TFenetreReglage::FormShow() {
 }
 
 void TFenetreReglage::Connexion() {
-  const std::string login = ArgumentsLigneCommande.size() > 0 ? ArgumentsLigneCommande[0] : "";
-  const std::string motDePasse = ArgumentsLigneCommande.size() > 1 ? ArgumentsLigneCommande[1] : "";
+  const std::string login = EtatProgramme.ArgumentsLigneCommande.size() > 0
+                                ? EtatProgramme.ArgumentsLigneCommande[0]
+                                : "";
+  const std::string motDePasse = EtatProgramme.ArgumentsLigneCommande.size() > 1
+                                     ? EtatProgramme.ArgumentsLigneCommande[1]
+                                     : "";
   // An empty table means "no user defined" only when the users file was read: one that could
   // not be opened holds users nobody can check, so nobody is let in (start-up already stops
   // on it; this holds for any other way to this window).
@@ -398,7 +402,7 @@ void TFenetreReglage::MenuFichierEnvoiClick() {
   if (SauveTousParametres() != TResultatSauvegarde::Sauvegardee) return;
   SauveBackupImages();
   RestaureActionsDifferees();
-  Attente(DelaisZorovidi.AttenteEnvoi);
+  Attente(EtatProgramme.DelaisZorovidi.AttenteEnvoi);
   EnvoieReload();
   ConfigModifiee = false;
 }
@@ -477,7 +481,7 @@ void TFenetreReglage::FormCloseQuery(bool& canClose) {
         canClose = false;
         return;
       }
-      Attente(DelaisZorovidi.AttenteFermeture);
+      Attente(EtatProgramme.DelaisZorovidi.AttenteFermeture);
       ConfigModifiee = false;
     } else {
       EnvoieDisplay();
@@ -486,7 +490,7 @@ void TFenetreReglage::FormCloseQuery(bool& canClose) {
   const bool verrou = VerrouDonnees() == 0;
   FinApplication = 1;
   if (verrou) LibereDonnees();
-  Attente(DelaisZorovidi.AttenteFermeture);
+  Attente(EtatProgramme.DelaisZorovidi.AttenteFermeture);
   EcritJournal("Fin application");
   EnvoieReload();
   Modules().TermineProcessus(0);
@@ -528,7 +532,7 @@ void TFenetreReglage::ChargeJournal() {
 
 bool TFenetreReglage::ApplicationEvents1Message(std::uint32_t message, std::uintptr_t,
                                                 std::intptr_t) {
-  if (message == 0 || message != MsgZorovidiGetFocus) return false;
+  if (message == 0 || message != EtatProgramme.MsgZorovidiGetFocus) return false;
   if (plat::msg::FindWindowByTitle(Caption()) != 0) {
     if (windowState() & Qt::WindowMinimized) {
       setWindowState(windowState() & ~Qt::WindowMinimized);

@@ -16,13 +16,11 @@
 #include "settings/common/controls/panel.h"
 #include "settings/common/folders.h"
 #include "settings/common/skins.h"
+#include "settings/engine/open_pages.h"
 #include "settings/window/language.h"
 #include "settings/window/main_window.h"
 
 using plat::text::ToQString;
-
-TFormSkinGen* FormSkinGen = nullptr;
-bool FormSkinGenOuverte = false;
 
 TColor ChoisitCouleurSkinDialogue(QWidget* owner, TColor courante) {
   const QColor c = QColorDialog::getColor(ColorToQColor(courante), owner);
@@ -293,8 +291,8 @@ TFormSkinGen::TFormSkinGen(QWidget* owner, TDialoguesSkin dialogues)
 }
 
 TFormSkinGen::~TFormSkinGen() {
-  FormSkinGenOuverte = false;
-  if (FormSkinGen == this) FormSkinGen = nullptr;
+  PagesOuvertes.FormSkinGenOuverte = false;
+  if (PagesOuvertes.FormSkinGen == this) PagesOuvertes.FormSkinGen = nullptr;
 }
 
 bool TFormSkinGen::eventFilter(QObject* watched, QEvent* event) {
@@ -321,7 +319,7 @@ bool TFormSkinGen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormSkinGen::FormCreate() {
-  FormSkinGenOuverte = true;
+  PagesOuvertes.FormSkinGenOuverte = true;
   CheminTitre = Absolu(SkinCouleurs.TitleBackgroundPicture);
   for (const TChoix& c : kChoix) (this->*c.Shape)->SetBrushColor(SkinCouleurs.*c.Valeur);
   AppliqueApercu();  // loads the texture, ignoring a failure
@@ -339,8 +337,8 @@ void TFormSkinGen::FormClose(plat::CloseAction& action) {
 }
 
 void TFormSkinGen::FormDestroy() {
-  FormSkinGenOuverte = false;
-  if (FormSkinGen == this) FormSkinGen = nullptr;
+  PagesOuvertes.FormSkinGenOuverte = false;
+  if (PagesOuvertes.FormSkinGen == this) PagesOuvertes.FormSkinGen = nullptr;
 }
 
 void TFormSkinGen::AppliqueLangue() {
@@ -576,11 +574,11 @@ void AfficheSkinGen(TFormReglage* fenetre) {
 
 void AfficheSkinGen(TFormReglage* fenetre, TDialoguesSkin dialogues) {
   QPointer<TFormSkinGen> editeur = plat::NewForm<TFormSkinGen>(fenetre, std::move(dialogues));
-  FormSkinGen = editeur.data();
+  PagesOuvertes.FormSkinGen = editeur.data();
   if (fenetre != nullptr) fenetre->AppliqueLangue();
   editeur->AppliqueLangue();
   editeur->ShowModal();
   if (!editeur.isNull()) plat::DestroyForm(editeur.data());
-  FormSkinGen = nullptr;
+  PagesOuvertes.FormSkinGen = nullptr;
   if (fenetre != nullptr) fenetre->AppliqueSkin();
 }

@@ -19,11 +19,6 @@ class TPanel;
 class TFormReglage;
 class TFormSkinGen;
 
-// The open skin editor (null when none) and its open flag (set from FormCreate to
-// FormDestroy).
-extern TFormSkinGen* FormSkinGen;
-extern bool FormSkinGenOuverte;
-
 // The editor's dialogs, given when it is made (the window's modules).
 struct TDialoguesSkin {
   // Colour dialog: preset with the current value, returns the chosen value, or the preset

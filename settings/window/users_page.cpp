@@ -31,6 +31,7 @@
 #include "settings/common/skins.h"
 #include "settings/common/text_helpers.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/window/language.h"
 #include "settings/window/main_window.h"
 #include "settings/window/page_dispatcher.h"
@@ -43,9 +44,6 @@ using plat::dialogs::MB_YESNO;
 using plat::text::FieldText;
 using plat::text::FromQString;
 using plat::text::ToQString;
-
-TFormUtilisateur* FormUtilisateur = nullptr;
-std::uint8_t FormUtilisateurOuverte = 0;
 
 namespace {
 
@@ -296,14 +294,14 @@ TFormUtilisateur::TFormUtilisateur(QWidget* owner) : plat::Form(owner) {
 }
 
 void TFormUtilisateur::FormCreate() {
-  FormUtilisateurOuverte = 1;
+  PagesOuvertes.FormUtilisateurOuverte = 1;
   AppliqueSkinFormulaireDouble(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                PanelLogin, PanelDroits);
   Place();
 }
 
 void TFormUtilisateur::FormDestroy() {
-  FormUtilisateurOuverte = 0;
+  PagesOuvertes.FormUtilisateurOuverte = 0;
 }
 
 void TFormUtilisateur::FormClose(plat::CloseAction& action) {
@@ -939,12 +937,14 @@ bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
 // --- Registration ----------------------------------------------------------------------------
 
 void AppliqueLanguePageUtilisateur() {
-  if (FormUtilisateurOuverte == 1 && FormUtilisateur != nullptr) FormUtilisateur->AppliqueLangue();
+  if (PagesOuvertes.FormUtilisateurOuverte == 1 && PagesOuvertes.FormUtilisateur != nullptr)
+    PagesOuvertes.FormUtilisateur->AppliqueLangue();
 }
 
 void InstallePageUtilisateur() {
-  EnregistrePage(TTypePage::Utilisateur,
-                 ProtocolePage<TFormUtilisateur>(&FormUtilisateur, &FormUtilisateurOuverte,
-                                                 [](TFormUtilisateur* p, std::int32_t id,
-                                                    std::int32_t) { p->IdUtilisateur = id; }));
+  EnregistrePage(
+      TTypePage::Utilisateur,
+      ProtocolePage<TFormUtilisateur>(
+          &PagesOuvertes.FormUtilisateur, &PagesOuvertes.FormUtilisateurOuverte,
+          [](TFormUtilisateur* p, std::int32_t id, std::int32_t) { p->IdUtilisateur = id; }));
 }

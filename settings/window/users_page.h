@@ -26,10 +26,6 @@ class TQSBouton;
 
 class TFormUtilisateur;
 
-// The page created last and its open flag (1 from FormCreate to FormDestroy).
-extern TFormUtilisateur* FormUtilisateur;
-extern std::uint8_t FormUtilisateurOuverte;
-
 // Grid columns: camera label, address, the six rights, the hidden camera id.
 inline constexpr int kColonnesDroits = 9;
 inline constexpr int kColonneIdDroits = 8;

@@ -56,37 +56,37 @@ bool BoucleMessages = false;
 
 void CreeRecupVideo(const TParamCamera& camera, std::int32_t) {
   TParamRecupVideo param;
-  RemplitParamRecupVideo(camera, NbRecupVideo, param);
+  RemplitParamRecupVideo(camera, ThreadsMoteur.NbRecupVideo, param);
   auto* th = plat::NewThread<TH_RecupVideo>(true, camera.IdCamera, param);
-  TabRecupVideo[NbRecupVideo] = th;
+  ThreadsMoteur.TabRecupVideo[ThreadsMoteur.NbRecupVideo] = th;
   th->SetPriority(plat::ThreadPriority::TimeCritical);
   th->Resume();
-  ++NbRecupVideo;
+  ++ThreadsMoteur.NbRecupVideo;
 }
 
 void DetruitRecupVideo(std::int32_t slot) {
-  delete TabRecupVideo[slot];
-  TabRecupVideo[slot] = nullptr;
+  delete ThreadsMoteur.TabRecupVideo[slot];
+  ThreadsMoteur.TabRecupVideo[slot] = nullptr;
 }
 
 void CreeDistrib(const TParamCamera&, std::int32_t slot) {
-  ThDistrib = plat::NewThread<TH_Distrib>(false, true, slot);
+  ThreadsMoteur.ThDistrib = plat::NewThread<TH_Distrib>(false, true, slot);
 }
 
 void DetruitDistrib(std::int32_t) {
-  delete ThDistrib;
-  ThDistrib = nullptr;
+  delete ThreadsMoteur.ThDistrib;
+  ThreadsMoteur.ThDistrib = nullptr;
 }
 
 // Start-up creates the analysis object of slot 0 with camera record 0's id (settings mode).
 void CreeAnalyse(const TParamCamera& camera, std::int32_t slot) {
-  TabAnalyse[slot] = plat::NewThread<TH_analyse>(false, true, camera.IdCamera, 0, 0);
-  ++NbAnalyse;
+  ThreadsMoteur.TabAnalyse[slot] = plat::NewThread<TH_analyse>(false, true, camera.IdCamera, 0, 0);
+  ++ThreadsMoteur.NbAnalyse;
 }
 
 void DetruitAnalyse(std::int32_t slot) {
-  delete TabAnalyse[slot];
-  TabAnalyse[slot] = nullptr;
+  delete ThreadsMoteur.TabAnalyse[slot];
+  ThreadsMoteur.TabAnalyse[slot] = nullptr;
 }
 
 int Fin() {
@@ -154,7 +154,7 @@ void InstalleFabriquesApercu() {
 }
 
 void CreeThreadsApercu() {
-  NbRecupVideo = 0;
+  ThreadsMoteur.NbRecupVideo = 0;
   // Whatever the number of cameras: the places beyond the count hold zeros.
   const TParamCamera& camera = ParamCameras[0];
   for (TThreadApercu type :
@@ -182,7 +182,7 @@ void LibereInstanceUnique() {
 void FinWinMain() {
   const bool verrou = VerrouDonnees() == 0;
   FinApplication = 1;  // a single byte, set even without the lock
-  Attente(DelaisZorovidi.AttenteFin);
+  Attente(EtatProgramme.DelaisZorovidi.AttenteFin);
   if (verrou) LibereDonnees();
   DetruitThreadsApercu();
   // The two unnamed locks belong to the engine and live as long as the process.
@@ -191,8 +191,8 @@ void FinWinMain() {
 
 int WinMain(const std::string& ligneCommande, const std::vector<std::string>& arguments,
             TModulesReglage modules) {
-  ArgumentsLigneCommande = arguments;
-  ModeLimitee = ligneCommande.find("LIMITEE") != std::string::npos;
+  EtatProgramme.ArgumentsLigneCommande = arguments;
+  EtatProgramme.ModeLimitee = ligneCommande.find("LIMITEE") != std::string::npos;
   EnregistreMessageFocus();
   PtrMemoMessages = nullptr;
   ModeDebugZorovidi = false;

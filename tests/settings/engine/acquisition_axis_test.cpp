@@ -109,18 +109,18 @@ using Objet = std::unique_ptr<TH_RecupVideo, Suppression>;
 class Axis : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Demarrage = 1;
-    DelaisRecupVideo.Passe = 1;
-    DelaisRecupVideo.Inactif = 1;
-    DelaisRecupVideo.Raz = 0;
-    DelaisRecupVideo.Erreur = 1;
-    DelaisRecupVideo.Destruction = 0;
-    DelaisAxis.Aleatoire = 5;
-    DelaisAxis.DemarrageLecteur = 5;
-    DelaisAxis.Pas = 1;
-    DelaisAxis.Silence = 3000;
-    DelaisAxis.ApresEchec = 10;
-    DelaisAxis.FinSession = 5;
+    DelaisMoteur.DelaisRecupVideo.Demarrage = 1;
+    DelaisMoteur.DelaisRecupVideo.Passe = 1;
+    DelaisMoteur.DelaisRecupVideo.Inactif = 1;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Erreur = 1;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisAxis.Aleatoire = 5;
+    DelaisMoteur.DelaisAxis.DemarrageLecteur = 5;
+    DelaisMoteur.DelaisAxis.Pas = 1;
+    DelaisMoteur.DelaisAxis.Silence = 3000;
+    DelaisMoteur.DelaisAxis.ApresEchec = 10;
+    DelaisMoteur.DelaisAxis.FinSession = 5;
     biblio = &bib;
     FonctionsTovAxis = {&FausseConnexion, &FausseLecture, &FausseDeconnexion};
     ancienDevices_ = RepDevices;
@@ -135,7 +135,7 @@ class Axis : public ::testing::Test {
     FonctionsTovAxis = FonctionsTovAxisBibliotheque();
     ProtocolesAcquisition = TProtocolesAcquisition();
     FinApplication = 0;
-    for (auto*& t : TabRecupVideo) t = nullptr;
+    for (auto*& t : ThreadsMoteur.TabRecupVideo) t = nullptr;
     RepDevices = ancienDevices_;
     biblio = nullptr;
   }
@@ -155,7 +155,7 @@ class Axis : public ::testing::Test {
     Objet o(plat::NewThread<TH_RecupVideo>(true, 1, p));
     o->AcquisitionActive = 1;
     o->DemandeConnexion = 1;
-    TabRecupVideo[slot] = o.get();
+    ThreadsMoteur.TabRecupVideo[slot] = o.get();
     return o;
   }
 
@@ -184,7 +184,7 @@ TEST_F(Axis, ReaderFeedsTheFreshFramesAndEndsWhenTheCameraIsDropped) {
 
   // The silence would end the session too: far off here, so that only the reader's poll
   // can have seen the camera dropped, however busy the machine.
-  DelaisAxis.Silence = testing_support::kLongWaitMs;
+  DelaisMoteur.DelaisAxis.Silence = testing_support::kLongWaitMs;
   const auto t0 = Clock::now();
   o->RazCamera();
   ASSERT_TRUE(Attend([&] { return bib.deconnexions.load() == 1; }));
@@ -205,7 +205,7 @@ TEST_F(Axis, ReaderFeedsTheFreshFramesAndEndsWhenTheCameraIsDropped) {
 }
 
 TEST_F(Axis, CameraThatStopsSendingIsEndedAfterTheSilence) {
-  DelaisAxis.Silence = 120;
+  DelaisMoteur.DelaisAxis.Silence = 120;
   Objet o = Cree(5);
   bib.morceaux = {"abc"};
   const auto t0 = Clock::now();
@@ -220,7 +220,7 @@ TEST_F(Axis, CameraThatStopsSendingIsEndedAfterTheSilence) {
 }
 
 TEST_F(Axis, LibraryFailureIsAFaultAndTheReaderIsGoneBeforeTheSessionReturns) {
-  DelaisAxis.ApresEchec = 60;
+  DelaisMoteur.DelaisAxis.ApresEchec = 60;
   for (const std::int32_t resultat : {-1, -2}) {
     SCOPED_TRACE(resultat);
     bib.resultatImmediat = resultat;
@@ -239,7 +239,7 @@ TEST_F(Axis, LibraryFailureIsAFaultAndTheReaderIsGoneBeforeTheSessionReturns) {
     EXPECT_GT(lectures, 0);
     EXPECT_TRUE(testing_support::NeverWithin(20ms, [&] { return bib.lectures.load() != lectures; }));
     EXPECT_LE(bib.deconnexions.load(), 1);
-    TabRecupVideo[6] = nullptr;
+    ThreadsMoteur.TabRecupVideo[6] = nullptr;
   }
 }
 

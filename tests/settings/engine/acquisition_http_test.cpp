@@ -120,28 +120,28 @@ class Fil {
 class Http : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Demarrage = 1;
-    DelaisRecupVideo.Passe = 1;
-    DelaisRecupVideo.Inactif = 1;
-    DelaisRecupVideo.Raz = 0;
-    DelaisRecupVideo.Erreur = 1;
-    DelaisRecupVideo.Destruction = 0;
-    DelaisHttp.Connexion = 1000;
-    DelaisHttp.Lecture = 500;
-    DelaisHttp.Requete = 0;
-    DelaisHttp.Silence = 5000;
-    DelaisHttp.Defaut = 0;
-    DelaisHttp.Renouvellement = 60000;
-    DelaisHttp.Datagramme = 5;
-    DelaisHttp.ArretFlux = 0;
+    DelaisMoteur.DelaisRecupVideo.Demarrage = 1;
+    DelaisMoteur.DelaisRecupVideo.Passe = 1;
+    DelaisMoteur.DelaisRecupVideo.Inactif = 1;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Erreur = 1;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisHttp.Connexion = 1000;
+    DelaisMoteur.DelaisHttp.Lecture = 500;
+    DelaisMoteur.DelaisHttp.Requete = 0;
+    DelaisMoteur.DelaisHttp.Silence = 5000;
+    DelaisMoteur.DelaisHttp.Defaut = 0;
+    DelaisMoteur.DelaisHttp.Renouvellement = 60000;
+    DelaisMoteur.DelaisHttp.Datagramme = 5;
+    DelaisMoteur.DelaisHttp.ArretFlux = 0;
     // A picture request left without a byte for AttenteIndex is asked again, and a login
     // probe without a reply for SilenceIndex fails: no test waits them out (the camera
     // answers or closes), so they stay as long as the cameras' own, which a busy machine
     // holding the simulated camera back cannot reach.
-    DelaisHttp.AttenteIndex = 200;
-    DelaisHttp.SilenceIndex = 5000;
-    DelaisHttp.SansImage = 5000;
-    DelaisHttp.RelanceImage = 50;
+    DelaisMoteur.DelaisHttp.AttenteIndex = 200;
+    DelaisMoteur.DelaisHttp.SilenceIndex = 5000;
+    DelaisMoteur.DelaisHttp.SansImage = 5000;
+    DelaisMoteur.DelaisHttp.RelanceImage = 50;
     ancienDevices_ = RepDevices;
     ancienDonnees_ = RepDonnees;
     RepDevices = inst.Path("DEVICES");
@@ -482,7 +482,7 @@ TEST_F(Http, SilentCameraIsAFaultWithoutHistory) {
   ASSERT_TRUE(camera.Start());
   Modele("#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n");
   Objet o = Cree(kCompressionMjpeg, camera.Port());
-  DelaisHttp.Silence = 150;
+  DelaisMoteur.DelaisHttp.Silence = 150;
 
   const auto t0 = Clock::now();
   SessionHttp(*o, Identifiants());
@@ -630,7 +630,7 @@ TEST_F(Http, PushIsRenewedWithAStopAndAFreshSocket) {
   ASSERT_TRUE(camera.Start());
   Modele("#MP4:CGI_RTP\n#CGI_MP4:/push\n#CGI_MP4_STOP:/stop\n");
   Objet o = Cree(kCompressionMp4, camera.Port(), slot);
-  DelaisHttp.Renouvellement = 150;
+  DelaisMoteur.DelaisHttp.Renouvellement = 150;
 
   const auto t0 = Clock::now();
   SessionHttp(*o, Identifiants());

@@ -94,28 +94,28 @@ int PortsUdpLibres() {
 class RtspTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Demarrage = 1;
-    DelaisRecupVideo.Passe = 1;
-    DelaisRecupVideo.Inactif = 1;
-    DelaisRecupVideo.Raz = 0;
-    DelaisRecupVideo.Erreur = 1;
-    DelaisRecupVideo.Destruction = 0;
-    DelaisRtsp.Connexion = 1000;
-    DelaisRtsp.PauseEchange = 1;
-    DelaisRtsp.AttenteEchange = 10;
-    DelaisRtsp.AttenteFlux = 10;
+    DelaisMoteur.DelaisRecupVideo.Demarrage = 1;
+    DelaisMoteur.DelaisRecupVideo.Passe = 1;
+    DelaisMoteur.DelaisRecupVideo.Inactif = 1;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Erreur = 1;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisRtsp.Connexion = 1000;
+    DelaisMoteur.DelaisRtsp.PauseEchange = 1;
+    DelaisMoteur.DelaisRtsp.AttenteEchange = 10;
+    DelaisMoteur.DelaisRtsp.AttenteFlux = 10;
     // Long enough that a busy machine never ends an exchange by itself: the tests of that
     // end set their own.
-    DelaisRtsp.LimiteEchange = 30'000;
-    DelaisRtsp.Silence = 2000;
-    DelaisRtsp.SilenceUdp = 2000;
-    DelaisRtsp.PeriodeRapport = 40;
-    DelaisRtsp.PasUdp = 5;
-    DelaisRtsp.AvantRtcp = 5;
-    DelaisRtsp.ApresDefaut = 5;
-    DelaisRtsp.ApresUdp = 5;
-    DelaisRtsp.Fin = 5;
-    DelaisRtsp.Paquet = 0;
+    DelaisMoteur.DelaisRtsp.LimiteEchange = 30'000;
+    DelaisMoteur.DelaisRtsp.Silence = 2000;
+    DelaisMoteur.DelaisRtsp.SilenceUdp = 2000;
+    DelaisMoteur.DelaisRtsp.PeriodeRapport = 40;
+    DelaisMoteur.DelaisRtsp.PasUdp = 5;
+    DelaisMoteur.DelaisRtsp.AvantRtcp = 5;
+    DelaisMoteur.DelaisRtsp.ApresDefaut = 5;
+    DelaisMoteur.DelaisRtsp.ApresUdp = 5;
+    DelaisMoteur.DelaisRtsp.Fin = 5;
+    DelaisMoteur.DelaisRtsp.Paquet = 0;
     ancienRepDevices_ = RepDevices;
     RepDevices = inst.Path("DEVICES");
     InstalleAcquisitionRtsp();
@@ -124,10 +124,9 @@ class RtspTest : public ::testing::Test {
     recup.reset();
     FinApplication = 0;
     ProtocolesAcquisition = TProtocolesAcquisition();
-    DelaisRtsp.~TDelaisRtsp();
-    new (&DelaisRtsp) TDelaisRtsp();
-    TabRecupVideo[0] = nullptr;
-    NbRecupVideo = 0;
+    DelaisMoteur.DelaisRtsp.~TDelaisRtsp();
+    new (&DelaisMoteur.DelaisRtsp) TDelaisRtsp();
+    ThreadsMoteur = TThreadsMoteur{};
     RepDevices = ancienRepDevices_;
   }
 
@@ -147,8 +146,8 @@ class RtspTest : public ::testing::Test {
     p.PortRtsp = portRtsp;
     p.PortRtp = portRtp;
     recup.reset(plat::NewThread<TH_RecupVideo>(true, 1, p));
-    TabRecupVideo[0] = recup.get();
-    NbRecupVideo = 1;
+    ThreadsMoteur.TabRecupVideo[0] = recup.get();
+    ThreadsMoteur.NbRecupVideo = 1;
     return *recup;
   }
   void Demarre() {
@@ -549,7 +548,7 @@ TEST_F(FluxTest, H264PayloadsBecomeAnnexB) {
 
 TEST_F(RtspTest, DefaultVariantRequestsAndStreamOverTheRtspConnection) {
   // One connection is checked: the camera's silence after its last picture must not end it.
-  DelaisRtsp.Silence = 30'000;
+  DelaisMoteur.DelaisRtsp.Silence = 30'000;
   RtspCameraOptions o;
   for (int i = 0; i < 20; ++i)
     o.payloads.push_back(Concat({{0, 0, 1, 0xB6, static_cast<std::uint8_t>(i)}, Motif(300, 1)}));
@@ -686,7 +685,7 @@ TEST_F(RtspTest, UdpModeWithReceiverReports) {
     EXPECT_TRUE(vuSetup);
     EXPECT_GT(r.PortRtcpServeur, 0);
     // The camera goes quiet: the UDP mode ends by silence, in fault, and reconnects.
-    DelaisRtsp.SilenceUdp = 50;
+    DelaisMoteur.DelaisRtsp.SilenceUdp = 50;
     camera.Stop();
     EXPECT_TRUE(Attend([&] { return r.Defaut == 1; }));
     recup.reset();
@@ -695,7 +694,7 @@ TEST_F(RtspTest, UdpModeWithReceiverReports) {
 
 TEST_F(RtspTest, ReportBeforeTheFirstPictureOnTheAnnouncedPair) {
   // One connection is checked: the camera's silence after its last picture must not end it.
-  DelaisRtsp.Silence = 30'000;
+  DelaisMoteur.DelaisRtsp.Silence = 30'000;
   // Both kinds of variant: one that streams right after the reply to PLAY, one that reads
   // the first packets with the reply.
   for (const std::int32_t protocole : {kMp4Digitus, kMp4Rtsp}) {
@@ -724,7 +723,7 @@ TEST_F(RtspTest, ReportBeforeTheFirstPictureOnTheAnnouncedPair) {
 }
 
 TEST_F(RtspTest, BytesWithoutPicturesAreAFaultAndTheCameraReconnects) {
-  DelaisRtsp.SansImage = 200;
+  DelaisMoteur.DelaisRtsp.SansImage = 200;
   RtspCameraOptions o;
   o.reportsOnly = true;  // reports keep coming, never a picture
   RtspCamera camera(o);
@@ -753,7 +752,7 @@ TEST_F(RtspTest, UdpDatagramsFromAnotherHostAreIgnored) {
   ASSERT_TRUE(Attend([&] { return TailleFraiche() >= 204; }));
   // Another host keeps sending to the RTP port: its datagrams are neither taken as the
   // stream nor as a sign of life, so the silent camera's UDP mode ends and it reconnects.
-  DelaisRtsp.SilenceUdp = 300;
+  DelaisMoteur.DelaisRtsp.SilenceUdp = 300;
   plat::net::UdpSocket intrus;
   ASSERT_TRUE(intrus.Bind("127.0.0.2", 0));
   const Octets faux =
@@ -800,8 +799,8 @@ TEST_F(RtspTest, FaultsEndTheConnectionAndTheCameraIsRetried) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    DelaisRtsp.LimiteEchange = 150;
-    DelaisRtsp.Silence = 150;
+    DelaisMoteur.DelaisRtsp.LimiteEchange = 150;
+    DelaisMoteur.DelaisRtsp.Silence = 150;
     RtspCameraOptions o;
     o.payloads.push_back(Concat({{0, 0, 1, 0xB6}, Motif(100, 1)}));
     o.fault = c.fault;

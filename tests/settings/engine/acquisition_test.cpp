@@ -73,15 +73,15 @@ class Detenteur {
 class MoteurTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Demarrage = 1;
-    DelaisRecupVideo.Passe = 1;
-    DelaisRecupVideo.Inactif = 1;
-    DelaisRecupVideo.Raz = 0;
-    DelaisRecupVideo.Erreur = 1;
-    DelaisRecupVideo.Destruction = 0;
-    DelaisDistrib.Demarrage = 1;
-    DelaisDistrib.Pas = 1;
-    DelaisDistrib.NbPas = 3;
+    DelaisMoteur.DelaisRecupVideo.Demarrage = 1;
+    DelaisMoteur.DelaisRecupVideo.Passe = 1;
+    DelaisMoteur.DelaisRecupVideo.Inactif = 1;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Erreur = 1;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisDistrib.Demarrage = 1;
+    DelaisMoteur.DelaisDistrib.Pas = 1;
+    DelaisMoteur.DelaisDistrib.NbPas = 3;
     ancienRepDevices_ = RepDevices;
     RepDevices = inst.Path("DEVICES");
   }
@@ -91,8 +91,8 @@ class MoteurTest : public ::testing::Test {
     AttenteVerrouThreads = 60000;
     ProtocolesAcquisition = TProtocolesAcquisition();
     EntreeAnaSimplifiee = nullptr;
-    for (auto*& t : TabRecupVideo) t = nullptr;
-    NbRecupVideo = 0;
+    for (auto*& t : ThreadsMoteur.TabRecupVideo) t = nullptr;
+    ThreadsMoteur.NbRecupVideo = 0;
     RepDevices = ancienRepDevices_;
   }
 
@@ -303,8 +303,8 @@ class RecupFactice : public TH_RecupVideo {
 
 std::unique_ptr<RecupFactice> CreeRecup(const TParamRecupVideo& p, bool suspendu = false) {
   std::unique_ptr<RecupFactice> r(plat::NewThread<RecupFactice>(suspendu, 42, p));
-  TabRecupVideo[p.NoCamera] = r.get();
-  NbRecupVideo = p.NoCamera + 1;
+  ThreadsMoteur.TabRecupVideo[p.NoCamera] = r.get();
+  ThreadsMoteur.NbRecupVideo = p.NoCamera + 1;
   return r;
 }
 
@@ -554,8 +554,8 @@ TEST_F(MoteurTest, DefaultHooksCallTheInstalledTransports) {
   };
   TParamRecupVideo p = Bloc("127.0.0.1", kCompressionMp4);
   std::unique_ptr<TH_RecupVideo> r(plat::NewThread<TH_RecupVideo>(true, 1, p));
-  TabRecupVideo[0] = r.get();
-  NbRecupVideo = 1;
+  ThreadsMoteur.TabRecupVideo[0] = r.get();
+  ThreadsMoteur.NbRecupVideo = 1;
   r->ProtocoleMp4 = kProtocoleMp4Rtsp;
   r->AcquisitionActive = 1;
   r->DemandeConnexion = 1;
@@ -760,7 +760,7 @@ TEST_F(DistribTest, ThreadEndsOnStopFlagOrMissingSlot) {
     std::unique_ptr<TH_Distrib> distrib(plat::NewThread<TH_Distrib>(false, true, slot));
     EXPECT_TRUE(Attend([&] { return distrib->Finished(); })) << slot;
   }
-  TabRecupVideo[0] = nullptr;
+  ThreadsMoteur.TabRecupVideo[0] = nullptr;
   std::unique_ptr<TH_Distrib> distrib(plat::NewThread<TH_Distrib>(false, true, 0));
   EXPECT_TRUE(Attend([&] { return distrib->Finished(); }));
 }
@@ -770,7 +770,7 @@ TEST_F(DistribTest, WholeSlotStopsCleanlyInStartUpOrder) {
   // the data lock, then the distribution first and the acquisition last.
   recup->ProtocoleMjpeg = kProtocoleMjpegCgi;
   recup->Resume();
-  ThDistrib = plat::NewThread<TH_Distrib>(false, true, 0);
+  ThreadsMoteur.ThDistrib = plat::NewThread<TH_Distrib>(false, true, 0);
   recup->AcquisitionActive = 1;
   recup->DemandeConnexion = 1;
   ASSERT_TRUE(Attend([&] {
@@ -782,10 +782,10 @@ TEST_F(DistribTest, WholeSlotStopsCleanlyInStartUpOrder) {
   ASSERT_EQ(VerrouDonnees(), 0);
   FinApplication = 1;
   LibereDonnees();
-  delete ThDistrib;
-  ThDistrib = nullptr;
+  delete ThreadsMoteur.ThDistrib;
+  ThreadsMoteur.ThDistrib = nullptr;
   recup.reset();
-  TabRecupVideo[0] = nullptr;
+  ThreadsMoteur.TabRecupVideo[0] = nullptr;
 }
 
 }  // namespace

@@ -157,17 +157,17 @@ Octets Jpeg(std::int32_t w, std::int32_t h) {
 class AnalyseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Destruction = 0;
-    DelaisRecupVideo.Raz = 0;
-    DelaisAnalyse.Demarrage = 1;
-    DelaisAnalyse.Passe = 1;
-    DelaisAnalyse.FermetureDecodeur = 0;
-    DelaisAnalyse.ResetDetecteur = 0;
-    DelaisAnalyse.Destruction = 0;
-    DelaisAnalyse.ApresJpeg = 0;
-    DelaisAnalyse.Intervalle = 0;
-    DelaisAnalyse.IntervalleSensInterdit = 0;
-    DelaisAnalyse.DelaiH264 = 0;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisAnalyse.Demarrage = 1;
+    DelaisMoteur.DelaisAnalyse.Passe = 1;
+    DelaisMoteur.DelaisAnalyse.FermetureDecodeur = 0;
+    DelaisMoteur.DelaisAnalyse.ResetDetecteur = 0;
+    DelaisMoteur.DelaisAnalyse.Destruction = 0;
+    DelaisMoteur.DelaisAnalyse.ApresJpeg = 0;
+    DelaisMoteur.DelaisAnalyse.Intervalle = 0;
+    DelaisMoteur.DelaisAnalyse.IntervalleSensInterdit = 0;
+    DelaisMoteur.DelaisAnalyse.DelaiH264 = 0;
     SecondesAnalyse = &HorlogeFactice;
     ancienRepDevices_ = RepDevices;
     ancienRepDonnees_ = RepDonnees;
@@ -179,8 +179,7 @@ class AnalyseTest : public ::testing::Test {
     analyse = nullptr;
     delete acq;
     acq = nullptr;
-    TabRecupVideo[0] = nullptr;
-    NbRecupVideo = 0;
+    ThreadsMoteur = TThreadsMoteur{};
     FinApplication = 0;
     EtapesAnalyse = TEtapesAnalyse();
     RepDevices = ancienRepDevices_;
@@ -196,8 +195,8 @@ class AnalyseTest : public ::testing::Test {
     p.ModeReglage = 1;
     p.SensibiliteMouvement = 60;  // kept as 100 - 60
     acq = plat::NewThread<TH_RecupVideo>(true, 1, p);
-    TabRecupVideo[0] = acq;
-    NbRecupVideo = 1;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
+    ThreadsMoteur.NbRecupVideo = 1;
   }
   void Demarre(std::int32_t compression, bool suspendu = false) {
     CreeAcquisition(compression);
@@ -598,7 +597,7 @@ TEST_F(AnalyseTest, Mpeg4StreamIsPublishedAndReducedByTheAnalysisKind) {
     EXPECT_EQ(acq->BufferAnalyse, nullptr);  // freed with the analysis
     delete acq;
     acq = nullptr;
-    TabRecupVideo[0] = nullptr;
+    ThreadsMoteur.TabRecupVideo[0] = nullptr;
   }
 }
 
@@ -608,7 +607,7 @@ TEST_F(AnalyseTest, H264PicturesOfTheFirstSecondsAreNotUsed) {
                            {"-t", "0.5", "-c:v", "libx264", "-preset", "ultrafast", "-bf", "0",
                             "-g", "5", "-f", "h264"});
   ASSERT_FALSE(flux.empty());
-  DelaisAnalyse.DelaiH264 = 3;
+  DelaisMoteur.DelaisAnalyse.DelaiH264 = 3;
   Demarre(kCompressionH264);
   acq->AnalyseMouvement = 1;
   Octets entree(5000, 0x00);  // no key picture in the first 5,000 bytes

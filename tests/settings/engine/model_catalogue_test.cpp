@@ -157,7 +157,7 @@ TEST_F(ModelCatalogueTest, DriverNameMayNotLeaveTheDevicesFolder) {
     EXPECT_EQ(chemin, "unchanged");
   }
   EXPECT_FALSE(LitCapacitesModele("../outside.drv"));
-  EXPECT_FALSE(ModeleAvecPtz);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecPtz);
   EXPECT_FALSE(EstModeleThermovision("..\\outside.drv"));
   EXPECT_FALSE(EstModeleThermovision(inst.Path("outside.drv")));
 
@@ -338,30 +338,30 @@ TEST_F(CapacitesTest, FlagsFromValuedKeys) {
   ASSERT_TRUE(
       Lit("#CGI_AUDIO:http://cam:80/audio\n#PTZ:PTZ_AXIS\r\n#MP4:RTSP_THERMOVISION\n"
           "#MJPEG:CGI\n#H264:RTSP\n#DOUBLE_FLUX:\n#CHANNELS:4\n"));
-  EXPECT_TRUE(ModeleAvecAudio);
-  EXPECT_TRUE(ModeleAvecPtz);
-  EXPECT_TRUE(ModeleAvecMp4);
-  EXPECT_TRUE(ModeleThermovision);
-  EXPECT_TRUE(ModeleAvecMjpeg);
-  EXPECT_TRUE(ModeleAvecH264);
-  EXPECT_TRUE(ModeleDoubleFlux);
-  EXPECT_EQ(NbVoiesModele, 4);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecAudio);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecPtz);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecMp4);
+  EXPECT_TRUE(CapacitesModele.ModeleThermovision);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecMjpeg);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecH264);
+  EXPECT_TRUE(CapacitesModele.ModeleDoubleFlux);
+  EXPECT_EQ(CapacitesModele.NbVoiesModele, 4);
 
   // Empty values count only for the double stream; the key must start the line.
   ASSERT_TRUE(Lit("#CGI_AUDIO:\n#PTZ:\r\n#MP4:\n x #MJPEG:CGI\n#H264\n#CHANNELS:\n"));
-  EXPECT_FALSE(ModeleAvecAudio);
-  EXPECT_FALSE(ModeleAvecPtz);
-  EXPECT_FALSE(ModeleAvecMp4);
-  EXPECT_FALSE(ModeleAvecMjpeg);
-  EXPECT_FALSE(ModeleAvecH264);
-  EXPECT_FALSE(ModeleDoubleFlux);
-  EXPECT_FALSE(ModeleThermovision);
-  EXPECT_EQ(NbVoiesModele, 1);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecAudio);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecPtz);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecMp4);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecMjpeg);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecH264);
+  EXPECT_FALSE(CapacitesModele.ModeleDoubleFlux);
+  EXPECT_FALSE(CapacitesModele.ModeleThermovision);
+  EXPECT_EQ(CapacitesModele.NbVoiesModele, 1);
 
   ASSERT_TRUE(Lit("#MP4:RTSP\n#DOUBLE_FLUX:"));
-  EXPECT_TRUE(ModeleAvecMp4);
-  EXPECT_FALSE(ModeleThermovision);
-  EXPECT_TRUE(ModeleDoubleFlux);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecMp4);
+  EXPECT_FALSE(CapacitesModele.ModeleThermovision);
+  EXPECT_TRUE(CapacitesModele.ModeleDoubleFlux);
 }
 
 TEST_F(CapacitesTest, ChannelCount) {
@@ -379,27 +379,30 @@ TEST_F(CapacitesTest, ChannelCount) {
   };
   for (const Cas& c : cas) {
     ASSERT_TRUE(Lit(c.texte)) << c.texte;
-    EXPECT_EQ(NbVoiesModele, c.voies) << c.texte;
+    EXPECT_EQ(CapacitesModele.NbVoiesModele, c.voies) << c.texte;
   }
 }
 
 TEST_F(CapacitesTest, LongLineEndsTheReading) {
   ASSERT_TRUE(Lit("#PTZ:PTZ_AXIS\n#X:" + std::string(251, 'a') + "\n#H264:RTSP\n"));  // 254
-  EXPECT_TRUE(ModeleAvecH264);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecH264);
   ASSERT_TRUE(Lit("#PTZ:PTZ_AXIS\n#X:" + std::string(252, 'a') + "\r\n#H264:RTSP\n"));  // 255
-  EXPECT_TRUE(ModeleAvecPtz);
-  EXPECT_FALSE(ModeleAvecH264);
+  EXPECT_TRUE(CapacitesModele.ModeleAvecPtz);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecH264);
 }
 
 TEST_F(CapacitesTest, MissingDriverClearsEverything) {
-  ModeleAvecAudio = ModeleAvecPtz = ModeleAvecMp4 = ModeleAvecMjpeg = ModeleAvecH264 = true;
-  ModeleDoubleFlux = ModeleThermovision = true;
-  NbVoiesModele = 4;
+  CapacitesModele.ModeleAvecAudio = CapacitesModele.ModeleAvecPtz = CapacitesModele.ModeleAvecMp4 =
+      CapacitesModele.ModeleAvecMjpeg = CapacitesModele.ModeleAvecH264 = true;
+  CapacitesModele.ModeleDoubleFlux = CapacitesModele.ModeleThermovision = true;
+  CapacitesModele.NbVoiesModele = 4;
   EXPECT_FALSE(LitCapacitesModele("absent.drv"));
   EXPECT_FALSE(LitCapacitesModele(""));
-  EXPECT_FALSE(ModeleAvecAudio || ModeleAvecPtz || ModeleAvecMp4 || ModeleAvecMjpeg ||
-               ModeleAvecH264 || ModeleDoubleFlux || ModeleThermovision);
-  EXPECT_EQ(NbVoiesModele, 1);
+  EXPECT_FALSE(CapacitesModele.ModeleAvecAudio || CapacitesModele.ModeleAvecPtz ||
+               CapacitesModele.ModeleAvecMp4 || CapacitesModele.ModeleAvecMjpeg ||
+               CapacitesModele.ModeleAvecH264 || CapacitesModele.ModeleDoubleFlux ||
+               CapacitesModele.ModeleThermovision);
+  EXPECT_EQ(CapacitesModele.NbVoiesModele, 1);
 }
 
 TEST_F(CapacitesTest, Thermovision) {

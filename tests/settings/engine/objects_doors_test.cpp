@@ -52,9 +52,9 @@ Octets Entete(std::uint32_t h, std::uint32_t w) {
 class DetectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Destruction = 0;
-    DelaisAnalyse.Destruction = 0;
-    DelaisAnalyse.ResetDetecteur = 0;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisAnalyse.Destruction = 0;
+    DelaisMoteur.DelaisAnalyse.ResetDetecteur = 0;
     ancienneHorloge_ = SecondesAnalyse.load();
     SecondesAnalyse = &HorlogeFactice;
     Secondes = 5000;
@@ -67,8 +67,8 @@ class DetectionTest : public ::testing::Test {
     p.Modele = -1;
     p.ModeReglage = 1;
     acq = plat::NewThread<TH_RecupVideo>(true, 1, p);
-    TabRecupVideo[0] = acq;
-    NbRecupVideo = 1;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
+    ThreadsMoteur.NbRecupVideo = 1;
     InstalleObjetsSuspects();
     InstallePortes();
     analyse = plat::NewThread<TH_analyse>(true, true, 1, 0, 0);
@@ -76,8 +76,7 @@ class DetectionTest : public ::testing::Test {
   void TearDown() override {
     delete analyse;
     delete acq;
-    TabRecupVideo[0] = nullptr;
-    NbRecupVideo = 0;
+    ThreadsMoteur = TThreadsMoteur{};
     EtapesAnalyse = TEtapesAnalyse();
     SecondesAnalyse = ancienneHorloge_;
     RepDonnees = ancienRepDonnees_;

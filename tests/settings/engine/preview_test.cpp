@@ -22,6 +22,7 @@
 #include "settings/common/records/camera.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_affichage_reglage.h"
 #include "settings/engine/th_analyse.h"
@@ -82,9 +83,9 @@ std::string Bmp(int w, int h, unsigned char r, unsigned char g, unsigned char b)
 class Apercu : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Raz = 0;
-    DelaisApercu = TDelaisApercu{0, 0, 0, 3, 0};
-    DelaisAffichage = TDelaisAffichage{0, 0};
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisApercu = TDelaisApercu{0, 0, 0, 3, 0};
+    DelaisMoteur.DelaisAffichage = TDelaisAffichage{0, 0};
     MessageLangueApercu = Message;
     LibelleLangueApercu = Libelle;
     PingCameraApercu = Ping;
@@ -111,10 +112,10 @@ class Apercu : public ::testing::Test {
     TParamRecupVideo param;
     RemplitParamRecupVideo(zero, 0, param);
     acq = plat::NewThread<TH_RecupVideo>(true, 0, param);
-    TabRecupVideo[0] = acq;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
     ana = plat::NewThread<TH_analyse>(true, true, 0, 0, 0);
-    TabAnalyse[0] = ana;
-    ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
+    ThreadsMoteur.TabAnalyse[0] = ana;
+    ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
 
     memo = std::make_unique<plat::Memo>();
     PtrMemoMessages = memo.get();
@@ -122,14 +123,13 @@ class Apercu : public ::testing::Test {
 
   void TearDown() override {
     for (int t = 0; t < kNbPagesApercu; ++t) RetirePageApercu(static_cast<TTypePageApercu>(t));
-    FormCameraOuverte = FormSensorOuverte = FormCirculationOuverte = FormObjetOuverte =
-        FormTrackingOuverte = 0;
+    PagesOuvertes = TPagesOuvertes{};
     PtrMemoMessages = nullptr;
-    delete ThAffichage;
-    ThAffichage = nullptr;
-    TabAnalyse[0] = nullptr;
+    delete ThreadsMoteur.ThAffichage;
+    ThreadsMoteur.ThAffichage = nullptr;
+    ThreadsMoteur.TabAnalyse[0] = nullptr;
     delete ana;
-    TabRecupVideo[0] = nullptr;
+    ThreadsMoteur = TThreadsMoteur{};
     delete acq;
     NbCameras = 0;
     IndiceApercu = -1;
@@ -173,7 +173,7 @@ class Apercu : public ::testing::Test {
     LibereDonnees();
   }
 
-  void Affiche(bool actif) { ThAffichage->AffichageActif = actif; }
+  void Affiche(bool actif) { ThreadsMoteur.ThAffichage->AffichageActif = actif; }
 
   static QRgb Pixel(const QLabel& l) { return l.pixmap().toImage().pixel(0, 0) & 0xFFFFFF; }
 
@@ -233,7 +233,7 @@ TEST_F(Apercu, ConnecteCopieLesReglagesDeLaCamera) {
   EXPECT_EQ(acq->DetectionSimplifiee, 1);
   EXPECT_EQ(acq->AcquisitionActive, 1);
   EXPECT_EQ(acq->DemandeConnexion, 1);
-  EXPECT_TRUE(ThAffichage->AffichageActif);
+  EXPECT_TRUE(ThreadsMoteur.ThAffichage->AffichageActif);
   EXPECT_FALSE(ana->ApercuPret);
   EXPECT_FALSE(ana->VueMouvementPrete);
   EXPECT_EQ(acq->CompteurImages, 0);
@@ -276,11 +276,11 @@ TEST_F(Apercu, ConnecteRefuseSansToucherAuSlot) {
     IndiceApercu = 0;
     Camera(0, 7, "ENTREE");
     memo->Clear();
-    ThAffichage->AffichageActif = true;
+    ThreadsMoteur.ThAffichage->AffichageActif = true;
     c.prepare();
     EXPECT_FALSE(ConnecteCamera(nullptr, c.id));
     EXPECT_EQ(Rapports(), c.rapport);
-    EXPECT_FALSE(ThAffichage->AffichageActif);
+    EXPECT_FALSE(ThreadsMoteur.ThAffichage->AffichageActif);
     EXPECT_EQ(acq->AcquisitionActive, 0);
     EXPECT_EQ(acq->PortHttp, 0);
   }
@@ -328,7 +328,7 @@ TEST_F(Apercu, Deconnecte) {
   TPageApercu page;
   page.Image = &image;
   EnregistrePageApercu(TTypePageApercu::Sensor, page);
-  FormSensorOuverte = 1;
+  PagesOuvertes.FormSensorOuverte = 1;
 
   // No preview slot: nothing done.
   IndiceApercu = -1;
@@ -343,10 +343,10 @@ TEST_F(Apercu, Deconnecte) {
   // Already stopped: grey picture, display off, reconnection asked.
   acq->Arrete = 1;
   Affiche(true);
-  ThAffichage->HeureDerniereImage = 55;
+  ThreadsMoteur.ThAffichage->HeureDerniereImage = 55;
   EXPECT_TRUE(DeconnecteCamera(nullptr, 7));
-  EXPECT_FALSE(ThAffichage->AffichageActif);
-  EXPECT_EQ(ThAffichage->HeureDerniereImage, 0);
+  EXPECT_FALSE(ThreadsMoteur.ThAffichage->AffichageActif);
+  EXPECT_EQ(ThreadsMoteur.ThAffichage->HeureDerniereImage, 0);
   EXPECT_TRUE(ReconnexionDemandee);
   EXPECT_EQ(Pixel(image), 0x808080u);
   EXPECT_EQ(Rapports(), "");
@@ -367,8 +367,8 @@ TEST_F(Apercu, Deconnecte) {
   acq->TailleImageFraiche = 100;
   acq->TailleBufferAnalyse = 200;
   ana->ReperesObjets.Nombre = 3;
-  DelaisApercu.PeriodeArret = 1;
-  DelaisApercu.NbPollsArret = 2000;
+  DelaisMoteur.DelaisApercu.PeriodeArret = 1;
+  DelaisMoteur.DelaisApercu.NbPollsArret = 2000;
   std::thread boucle([this] {
     while (acq->AcquisitionActive != 0) std::this_thread::yield();
     acq->Arrete = 1;
@@ -404,10 +404,10 @@ TEST_F(Apercu, ChangeCamera) {
 
   // Same camera with a reconnection asked: one connection, no disconnection.
   ReconnexionDemandee = true;
-  ThAffichage->HeureDerniereImage = 55;
+  ThreadsMoteur.ThAffichage->HeureDerniereImage = 55;
   acq->NomCamera[0] = 0;
   EXPECT_TRUE(ChangeCamera(nullptr, courante, courante, affichee));
-  EXPECT_EQ(ThAffichage->HeureDerniereImage, 55);
+  EXPECT_EQ(ThreadsMoteur.ThAffichage->HeureDerniereImage, 55);
   EXPECT_STREQ(acq->NomCamera, "PARKING");
   EXPECT_FALSE(ReconnexionDemandee);
   EXPECT_EQ(Rapports(), "");
@@ -473,7 +473,7 @@ class Affichage : public Apercu {
     };
     vitesse.setText("x");
     EnregistrePageApercu(TTypePageApercu::Camera, page);
-    FormCameraOuverte = 1;
+    PagesOuvertes.FormCameraOuverte = 1;
   }
 
   QLabel image, vignette, vitesse;
@@ -489,20 +489,20 @@ TEST_F(Affichage, RienSansApercuSansPageOuSansPicture) {
   // No preview slot: the flags stay for later.
   IndiceApercu = -1;
   Publie(Bmp(4, 2, 255, 0, 0), "");
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_TRUE(ana->ApercuPret);
   EXPECT_TRUE(image.pixmap().isNull());
   IndiceApercu = 0;
 
   // No page open: the picture is taken but drawn nowhere.
-  FormCameraOuverte = 0;
-  ThAffichage->AfficheImage();
+  PagesOuvertes.FormCameraOuverte = 0;
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_FALSE(ana->ApercuPret);
   EXPECT_TRUE(image.pixmap().isNull());
 
   // Page open, no ready flag: nothing drawn.
-  FormCameraOuverte = 1;
-  ThAffichage->AfficheImage();
+  PagesOuvertes.FormCameraOuverte = 1;
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_TRUE(image.pixmap().isNull());
   EXPECT_EQ(vitesse.text(), "x");
 }
@@ -510,7 +510,7 @@ TEST_F(Affichage, RienSansApercuSansPageOuSansPicture) {
 TEST_F(Affichage, AffichageCoupeVideLeLibelleDeVitesse) {
   Publie(Bmp(4, 2, 255, 0, 0), "");
   Affiche(false);
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(vitesse.text(), "");
   EXPECT_TRUE(ana->ApercuPret);  // not taken
   EXPECT_TRUE(image.pixmap().isNull());
@@ -523,7 +523,7 @@ TEST_F(Affichage, PingSansReponseMontreLeMessage35) {
   ok.hide();
   connecte.hide();
   Publie(Bmp(4, 2, 255, 0, 0), "");
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_TRUE(ana->ApercuPret);
   ASSERT_FALSE(image.pixmap().isNull());
   EXPECT_EQ(image.pixmap().size(), QSize(40, 30));
@@ -540,7 +540,7 @@ TEST_F(Affichage, PageCameraRecoitLaPictureEtLaVignette) {
   EnregistrePageApercu(TTypePageApercu::Camera, page);
 
   Publie(Bmp(4, 2, 255, 0, 0), Bmp(2, 2, 0, 255, 0));
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_FALSE(ana->ApercuPret);
   EXPECT_FALSE(ana->VueMouvementPrete);
   ASSERT_FALSE(image.pixmap().isNull());
@@ -548,7 +548,7 @@ TEST_F(Affichage, PageCameraRecoitLaPictureEtLaVignette) {
   EXPECT_EQ(Pixel(image), 0xFF0000u);
   EXPECT_TRUE(connecte.isHidden());
   EXPECT_EQ(vitesse.text(), "  0 L77");
-  EXPECT_EQ(ThAffichage->HeureDerniereImage, 1000);
+  EXPECT_EQ(ThreadsMoteur.ThAffichage->HeureDerniereImage, 1000);
   // Thumbnail taken on request.
   ASSERT_FALSE(vignette.pixmap().isNull());
   EXPECT_EQ(vignette.pixmap().size(), QSize(8, 6));
@@ -562,57 +562,57 @@ TEST_F(Affichage, PageCameraRecoitLaPictureEtLaVignette) {
 
 TEST_F(Affichage, PagesDeDetection) {
   Affiche(true);
-  FormCameraOuverte = 0;
+  PagesOuvertes.FormCameraOuverte = 0;
   QLabel suivi, vue, objet;
   QRadioButton normale, montrer;
   TPageApercu tracking;
   tracking.Image = &suivi;
   tracking.ImageFeedback = &vue;
   EnregistrePageApercu(TTypePageApercu::Tracking, tracking);
-  FormTrackingOuverte = 1;
+  PagesOuvertes.FormTrackingOuverte = 1;
 
   Publie("", Bmp(2, 2, 0, 255, 0));
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(Pixel(vue), 0x00FF00u);
   EXPECT_TRUE(suivi.pixmap().isNull());
   Publie(Bmp(4, 2, 255, 0, 0), "");
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(Pixel(suivi), 0xFF0000u);
 
   // Object page showing the motion view: a new live picture alone changes nothing.
-  FormTrackingOuverte = 0;
+  PagesOuvertes.FormTrackingOuverte = 0;
   TPageApercu pageObjet;
   pageObjet.Image = &objet;
   pageObjet.rbVisuNormale = &normale;
   pageObjet.rbVisuMontrer = &montrer;
   montrer.setChecked(true);
   EnregistrePageApercu(TTypePageApercu::Objet, pageObjet);
-  FormObjetOuverte = 1;
+  PagesOuvertes.FormObjetOuverte = 1;
   Publie(Bmp(4, 2, 255, 0, 0), "");
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_TRUE(objet.pixmap().isNull());
   Publie(Bmp(4, 2, 255, 0, 0), Bmp(2, 2, 0, 0, 255));
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(Pixel(objet), 0x0000FFu);
 }
 
 TEST_F(Affichage, UnePictureAbsenteDepuis5SecondesMontreLeMessage66) {
   Affiche(true);
-  FormCameraOuverte = 0;
+  PagesOuvertes.FormCameraOuverte = 0;
   QLabel suivi;
   TPageApercu tracking;
   tracking.Image = &suivi;
   suivi.resize(20, 10);
   EnregistrePageApercu(TTypePageApercu::Tracking, tracking);
-  FormTrackingOuverte = 1;
-  ThAffichage->HeureDerniereImage = 994;
+  PagesOuvertes.FormTrackingOuverte = 1;
+  ThreadsMoteur.ThAffichage->HeureDerniereImage = 994;
   Publie("", Bmp(2, 2, 0, 255, 0));
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(suivi.pixmap().size(), QSize(20, 10));  // the message picture
   EXPECT_EQ(Pixel(suivi), 0x808080u);
   // Clock set back: 100 seconds.
-  ThAffichage->HeureDerniereImage = 2000;
-  EXPECT_EQ(ThAffichage->DureeConnexion(), 100);
+  ThreadsMoteur.ThAffichage->HeureDerniereImage = 2000;
+  EXPECT_EQ(ThreadsMoteur.ThAffichage->DureeConnexion(), 100);
 }
 
 // A camera that stops sending: its last picture does not stay on the camera page as if it
@@ -623,21 +623,22 @@ TEST_F(Affichage, UneCameraMuetteNeLaissePasSaDernierePicture) {
   image.resize(20, 10);
   EnregistrePageApercu(TTypePageApercu::Camera, page);
   Publie(Bmp(4, 2, 255, 0, 0), "");
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   ASSERT_EQ(Pixel(image), 0xFF0000u);
-  ThAffichage->AfficheImage();  // no new picture within the time-out: the picture stays
+  ThreadsMoteur.ThAffichage
+      ->AfficheImage();  // no new picture within the time-out: the picture stays
   EXPECT_EQ(Pixel(image), 0xFF0000u);
 
-  ThAffichage->HeureDerniereImage = 994;  // six seconds without a picture
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->HeureDerniereImage = 994;  // six seconds without a picture
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(image.pixmap().size(), QSize(20, 10));
   EXPECT_EQ(Pixel(image), 0x808080u);
 
   Publie(Bmp(4, 2, 255, 0, 0), "");  // the next picture replaces the message
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(Pixel(image), 0xFF0000u);
   acq->Arrete = 1;
-  ThAffichage->AfficheImage();
+  ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_EQ(Pixel(image), 0x808080u);
 }
 
@@ -667,13 +668,13 @@ TEST_F(Affichage, ImagesParSeconde) {
   for (const Pas& p : pas) {
     Millis = p.ms;
     acq->CompteurImages = p.compteur;
-    EXPECT_EQ(ThAffichage->ImagesParSeconde(), p.attendu) << p.ms;
+    EXPECT_EQ(ThreadsMoteur.ThAffichage->ImagesParSeconde(), p.attendu) << p.ms;
   }
 }
 
 TEST_F(Affichage, LeFilDessineDansLeFilPrincipal) {
-  delete ThAffichage;
-  ThAffichage = plat::NewThread<TH_AffichageReglage>(false, 1);
+  delete ThreadsMoteur.ThAffichage;
+  ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(false, 1);
   Affiche(true);
   image.setPixmap(QPixmap(4, 4));  // a picture to take the thumbnail from
   demande = true;
@@ -690,8 +691,8 @@ TEST_F(Affichage, LeFilDessineDansLeFilPrincipal) {
   limite.setSingleShot(true);
   limite.start(2000);
   boucle.exec();
-  delete ThAffichage;
-  ThAffichage = nullptr;
+  delete ThreadsMoteur.ThAffichage;
+  ThreadsMoteur.ThAffichage = nullptr;
   EXPECT_EQ(majs, 1);
   EXPECT_EQ(fil, std::this_thread::get_id());
   EXPECT_EQ(Pixel(image), 0xFF0000u);

@@ -466,13 +466,13 @@ long long MsDepuis(Clock::time_point t) {
 class Envoi : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Destruction = 0;
-    DelaisPtz.Connexion = 500;
-    DelaisPtz.Ecriture = 500;
-    DelaisPtz.ApresEcriture = 1;
-    DelaisPtz.Zzzz = 1;
-    DelaisPtz.AvantMemo = 20;
-    DelaisPtz.ApresMemo = 1;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisPtz.Connexion = 500;
+    DelaisMoteur.DelaisPtz.Ecriture = 500;
+    DelaisMoteur.DelaisPtz.ApresEcriture = 1;
+    DelaisMoteur.DelaisPtz.Zzzz = 1;
+    DelaisMoteur.DelaisPtz.AvantMemo = 20;
+    DelaisMoteur.DelaisPtz.ApresMemo = 1;
     ancienDevices_ = RepDevices;
     RepDevices = inst.Path("DEVICES");
     HttpCameraOptions options;
@@ -712,7 +712,7 @@ TEST_F(Envoi, RefusedCameraLosesTheRequest) {
   Objet o = Cree("#PTZ:PTZ_AXIS\n", port);
   o->DemandeZoomPlus = 1;
   // The connection's time-out far off: only the refusal can end the call early.
-  DelaisPtz.Connexion = testing_support::kLongWaitMs;
+  DelaisMoteur.DelaisPtz.Connexion = testing_support::kLongWaitMs;
   const auto t0 = Clock::now();
   EnvoieCommandePtz(*o);
   EXPECT_LT(MsDepuis(t0), testing_support::kLongWaitMs / 3);
@@ -753,7 +753,7 @@ TEST_F(Envoi, StalledCameraIsGivenUpAfterTheConnectionTimeOut) {
     ::close(ecoute);
     GTEST_SKIP() << "the system accepts every connection into the queue";
   }
-  DelaisPtz.Connexion = 60;
+  DelaisMoteur.DelaisPtz.Connexion = 60;
   Objet o = Cree("#PTZ:PTZ_AXIS\n", port);
   o->DemandeZoomMoins = 1;
   const auto t0 = Clock::now();

@@ -64,18 +64,18 @@ class MoteurTest : public ::testing::Test {
   void SetUp() override {
     ancienRepDevices_ = RepDevices;
     RepDevices = inst.Path("DEVICES");
-    DelaisRecupVideo.Destruction = 0;
-    DelaisAnaSimplifiee.Demarrage = 0;
-    DelaisAnaSimplifiee.Cycle = 1;
-    DelaisAnaSimplifiee.Image = 0;
-    DelaisRecupAudio.Demarrage = 0;
-    DelaisRecupAudio.Passe = 1;
-    DelaisRecupAudio.AttenteVide = 1;
-    DelaisRecupAudio.AttenteDonnees = 5;
-    DelaisRecupAudio.Lecture = 200;
-    DelaisRecupAudio.Connexion = 200;
-    DelaisRecupAudio.Erreur = 1;
-    DelaisRecupAudio.FinConnexion = 1;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisAnaSimplifiee.Demarrage = 0;
+    DelaisMoteur.DelaisAnaSimplifiee.Cycle = 1;
+    DelaisMoteur.DelaisAnaSimplifiee.Image = 0;
+    DelaisMoteur.DelaisRecupAudio.Demarrage = 0;
+    DelaisMoteur.DelaisRecupAudio.Passe = 1;
+    DelaisMoteur.DelaisRecupAudio.AttenteVide = 1;
+    DelaisMoteur.DelaisRecupAudio.AttenteDonnees = 5;
+    DelaisMoteur.DelaisRecupAudio.Lecture = 200;
+    DelaisMoteur.DelaisRecupAudio.Connexion = 200;
+    DelaisMoteur.DelaisRecupAudio.Erreur = 1;
+    DelaisMoteur.DelaisRecupAudio.FinConnexion = 1;
     TParamRecupVideo p;
     std::memset(&p, 0, sizeof p);
     std::strcpy(p.NomCamera, "CAM1");
@@ -87,16 +87,15 @@ class MoteurTest : public ::testing::Test {
     p.ModeReglage = 1;
     p.PortRtp = kPortRtpReglage;
     video.reset(plat::NewThread<TH_RecupVideo>(true, 1, p));
-    TabRecupVideo[0] = video.get();
-    NbRecupVideo = 1;
+    ThreadsMoteur.TabRecupVideo[0] = video.get();
+    ThreadsMoteur.NbRecupVideo = 1;
   }
   void TearDown() override {
     DetruitAnaSimplifiee(0);
     EntreeAnaSimplifiee = nullptr;
     FinApplication = 0;
     video.reset();
-    TabRecupVideo[0] = nullptr;
-    NbRecupVideo = 0;
+    ThreadsMoteur = TThreadsMoteur{};
     RepDevices = ancienRepDevices_;
   }
 
@@ -277,7 +276,7 @@ TEST_F(AnaSimplifieeTest, RunningThreadTakesTheDistributedStreamAndStopsOnTheFla
   TParamCamera camera{};
   camera.IdCamera = 7;
   CreeAnaSimplifiee(camera, 0);
-  Th_ana_simplifiee* a = TabAnaSimplifiee[0];
+  Th_ana_simplifiee* a = ThreadsMoteur.TabAnaSimplifiee[0];
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->NumeroCamera, 7);
   // The distribution thread's road: the accessor, under the slot lock.
@@ -302,7 +301,7 @@ TEST_F(AnaSimplifieeTest, RunningThreadTakesTheDistributedStreamAndStopsOnTheFla
   FinApplication = 1;
   EXPECT_TRUE(Attend([&] { return a->Finished(); }));
   DetruitAnaSimplifiee(0);
-  EXPECT_EQ(TabAnaSimplifiee[0], nullptr);
+  EXPECT_EQ(ThreadsMoteur.TabAnaSimplifiee[0], nullptr);
   TEntreeSimplifiee e;
   EXPECT_FALSE(SousVerrou([&] { return EntreeAnaSimplifiee.load()(0, e); }));
 }

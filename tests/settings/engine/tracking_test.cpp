@@ -101,7 +101,7 @@ TEST(BlobLePlusCentral, NearestToTheCentreFirstOfEqualsAndBlobZeroByDefault) {
 class Tracking : public ::testing::Test {
  protected:
   void SetUp() override {
-    DelaisRecupVideo.Destruction = 0;
+    DelaisMoteur.DelaisRecupVideo.Destruction = 0;
     ancienDevices_ = RepDevices;
     RepDevices = inst.Path("DEVICES");
     ancienneHorloge_ = SecondesAnalyse.exchange(&HorlogeTest);
@@ -325,8 +325,8 @@ TEST_F(Tracking, InstalledAsTheAnalysisStep) {
 // From the step to the camera: the sender takes one request per call and writes it on its own
 // connection to the camera's HTTP port.
 TEST_F(Tracking, TheSenderCarriesTheRequestsToTheCamera) {
-  DelaisPtz.Connexion = 500;
-  DelaisPtz.Ecriture = 500;
+  DelaisMoteur.DelaisPtz.Connexion = 500;
+  DelaisMoteur.DelaisPtz.Ecriture = 500;
   HttpCameraOptions options;
   options.silent = true;
   HttpCamera camera(options);

@@ -37,6 +37,7 @@
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
 #include "settings/common/startup_load.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/alarm_pages_common.h"
 #include "settings/pages/holiday_page.h"
 #include "settings/pages/page_texts.h"
@@ -234,8 +235,8 @@ TEST_F(PagesAlarmes, HolidaysLoadAndStoreTheWholeTableKeepingItsUnreadBytes) {
   std::memset(ParamFeries[2].Inutilise, 0xCD, 10);
   TFormFerie* page = Ouvre<TFormFerie>();
   ASSERT_TRUE(page->ChargeSaisie());
-  EXPECT_EQ(FormFerie, page);
-  EXPECT_EQ(FormFerieOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormFerie, page);
+  EXPECT_EQ(PagesOuvertes.FormFerieOuverte, 1);
 
   ASSERT_EQ(page->ComboBoxJour[0]->count(), 31);
   EXPECT_EQ(Element(page->ComboBoxJour[0], 30), "31");
@@ -280,8 +281,8 @@ TEST_F(PagesAlarmes, HolidaysLoadAndStoreTheWholeTableKeepingItsUnreadBytes) {
   EXPECT_EQ(GetI32(b, 0 * 22 + 8), 1);
 
   plat::DestroyForm(page);
-  EXPECT_EQ(FormFerieOuverte, 0);
-  EXPECT_EQ(FormFerie, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormFerieOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormFerie, nullptr);
 }
 
 TEST_F(PagesAlarmes, HolidayDatesThatDoNotExistAreRefused) {
@@ -465,8 +466,8 @@ TEST_F(PageDestinataire, LoadsTheRecordAndBuildsTheCodedLists) {
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(page->ButtonOk->isHidden());
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(FormDestinataire, page);
-  EXPECT_EQ(FormDestinataireOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormDestinataire, page);
+  EXPECT_EQ(PagesOuvertes.FormDestinataireOuverte, 1);
 }
 
 TEST_F(PageDestinataire, StoresEveryFieldAtItsOffset) {
@@ -939,7 +940,7 @@ TEST_F(PageTransmission, LanguageTexts) {
 TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Destinataire(3, "Zoe");
   Destinataire(8, "Marc");
@@ -961,39 +962,40 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("ENVOIALARME", 3, "DESTINATAIRE")));
   Libere();
-  ASSERT_EQ(FormDestinataireOuverte, 1);
-  ASSERT_NE(FormDestinataire, nullptr);
-  EXPECT_EQ(FormDestinataire->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(FormDestinataire->isVisible());
-  EXPECT_EQ(FormDestinataire->IdDestinataire, 3);
-  EXPECT_EQ(Texte(FormDestinataire->EditLibelle), "Zoe");
+  ASSERT_EQ(PagesOuvertes.FormDestinataireOuverte, 1);
+  ASSERT_NE(PagesOuvertes.FormDestinataire, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormDestinataire->parentWidget(),
+            static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_TRUE(PagesOuvertes.FormDestinataire->isVisible());
+  EXPECT_EQ(PagesOuvertes.FormDestinataire->IdDestinataire, 3);
+  EXPECT_EQ(Texte(PagesOuvertes.FormDestinataire->EditLibelle), "Zoe");
   // A new label: re-sorted and the tree rebuilt.
-  FormDestinataire->EditLibelle->setText("Anne");
-  FormDestinataire->ButtonOkClick();
+  PagesOuvertes.FormDestinataire->EditLibelle->setText("Anne");
+  PagesOuvertes.FormDestinataire->ButtonOkClick();
   EXPECT_EQ(V(ParamDestinataires[0].IdDestinataire), 3u);
   EXPECT_TRUE(arbre->TimerArbre->isActive());
 
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("ENVOIALARME", 1, "TRANSMETTEUR")));
   Libere();
-  ASSERT_EQ(FormEnvoiAlarmeGeneOuverte, 1);
-  EXPECT_EQ(FormDestinataireOuverte, 0);  // the page shown before was closed
-  EXPECT_TRUE(FormEnvoiAlarmeGene->isVisible());
-  EXPECT_EQ(FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->value(), 10);
-  FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->setValue(12);
-  FormEnvoiAlarmeGene->ButtonOkClick();
+  ASSERT_EQ(PagesOuvertes.FormEnvoiAlarmeGeneOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormDestinataireOuverte, 0);  // the page shown before was closed
+  EXPECT_TRUE(PagesOuvertes.FormEnvoiAlarmeGene->isVisible());
+  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->value(), 10);
+  PagesOuvertes.FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->setValue(12);
+  PagesOuvertes.FormEnvoiAlarmeGene->ButtonOkClick();
   EXPECT_EQ(V(ParamTransmetteurs[0].DelaiAlarmesMn), 12);
   Libere();
   // The tree was rebuilt; the page stays open.
-  EXPECT_EQ(FormEnvoiAlarmeGeneOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeGeneOuverte, 1);
 
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("FERIE", 0, "SETUP")));
   Libere();
-  ASSERT_EQ(FormFerieOuverte, 1);
-  EXPECT_TRUE(FormFerie->isVisible());
-  EXPECT_EQ(FormFerie->geometry(), fenetre->PanelForm->rect());
+  ASSERT_EQ(PagesOuvertes.FormFerieOuverte, 1);
+  EXPECT_TRUE(PagesOuvertes.FormFerie->isVisible());
+  EXPECT_EQ(PagesOuvertes.FormFerie->geometry(), fenetre->PanelForm->rect());
   // The main window's validation asks the open page before the settings are saved.
-  FormFerie->ComboBoxMois[0]->setCurrentIndex(4);
+  PagesOuvertes.FormFerie->ComboBoxMois[0]->setCurrentIndex(4);
   boxes.Answer(IDYES);
   EXPECT_TRUE(DispatcherPages(fenetre)->ValideFormulaires());
   EXPECT_EQ(V(ParamFeries[0].MoisFerie), 4);
@@ -1003,7 +1005,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(FormFerieOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormFerieOuverte, 0);
   for (TTypePage t :
        {TTypePage::Camera, TTypePage::Ferie, TTypePage::Destinataire, TTypePage::EnvoiAlarmeGene}) {
     RetirePage(t);

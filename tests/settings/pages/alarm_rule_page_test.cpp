@@ -34,6 +34,7 @@
 #include "settings/common/records/recorder.h"
 #include "settings/common/records/user.h"
 #include "settings/common/startup_load.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/alarm_page.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"
@@ -175,7 +176,7 @@ TEST_F(PageAlarme, LoadsTheRuleAndStoresEveryFlagAtItsOffset) {
   EXPECT_EQ(page->GridCameras->rowCount(), 1);
   EXPECT_EQ(Cellule(page->GridCameras, 0, 1), "Libell\xE9");
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(FormEnvoiAlarmeOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeOuverte, 1);
 
   page->cbSurAlarmeSysteme->setChecked(true);
   page->cbTaIp->setChecked(true);
@@ -441,7 +442,7 @@ TEST_F(PageAlarme, SwitchingAScopeToEverySourceAsksBeforeEmptyingTheList) {
 
 TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Regle(3, "Intrusion");
   Regle(4, "Parking");
@@ -454,19 +455,20 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("ENVOIALARME", 4, "ACTION")));
   Libere();
-  ASSERT_EQ(FormEnvoiAlarmeOuverte, 1);
-  ASSERT_NE(FormEnvoiAlarme, nullptr);
-  EXPECT_EQ(FormEnvoiAlarme->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(FormEnvoiAlarme->isVisible());
-  EXPECT_EQ(FormEnvoiAlarme->IdAlarme, 4);
-  EXPECT_EQ(FromQString(FormEnvoiAlarme->EditLibelle->text()), "Parking");
+  ASSERT_EQ(PagesOuvertes.FormEnvoiAlarmeOuverte, 1);
+  ASSERT_NE(PagesOuvertes.FormEnvoiAlarme, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarme->parentWidget(),
+            static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_TRUE(PagesOuvertes.FormEnvoiAlarme->isVisible());
+  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarme->IdAlarme, 4);
+  EXPECT_EQ(FromQString(PagesOuvertes.FormEnvoiAlarme->EditLibelle->text()), "Parking");
   if (const char* capture = std::getenv("KP_CAPTURE_PAGE")) {
     fenetre->grab().save(QString::fromLocal8Bit(capture) + "_alarme_fenetre.png");
   }
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(FormEnvoiAlarmeOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeOuverte, 0);
   RetirePage(TTypePage::EnvoiAlarme);
   RetirePage(TTypePage::Planning);
   RetirePage(TTypePage::PlanningPtz);

@@ -22,6 +22,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/records/monitoring.h"
 #include "settings/common/startup_load.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/backup_page.h"
 #include "settings/pages/pages.h"
 #include "settings/window/page_dispatcher.h"
@@ -62,7 +63,7 @@ class PageBackup : public ::testing::Test {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
     for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
-    ModeLimitee = false;
+    EtatProgramme.ModeLimitee = false;
   }
 
   // Adds a row of the backup family to the tree and selects it, as a click would.
@@ -89,8 +90,8 @@ class PageBackup : public ::testing::Test {
 
 TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReadsItBack) {
   Selectionne("BACKUP");
-  ASSERT_EQ(FormBackupOuverte, 1);
-  TFormBackup* page = FormBackup;
+  ASSERT_EQ(PagesOuvertes.FormBackupOuverte, 1);
+  TFormBackup* page = PagesOuvertes.FormBackup;
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
   EXPECT_TRUE(page->isVisible());
@@ -122,7 +123,7 @@ TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReads
   // The restore row reuses the page; a file whose root is "monitoring" changes nothing and
   // the tree is rebuilt (the added rows are gone).
   Selectionne("RESTORE");
-  EXPECT_EQ(FormBackup, page);
+  EXPECT_EQ(PagesOuvertes.FormBackup, page);
   EXPECT_EQ(page->ModeSauvegarde, 2);
   EXPECT_EQ(FromQString(page->LabelForm->text()), "Restauration");
   EXPECT_EQ(page->ButtonOk->Caption(), "Restaurer");
@@ -148,47 +149,47 @@ TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReads
 TEST_F(PageBackup, BackupIntoAnExistingFolderAsksNothingAndAMissingRestoreFileReadsAsEmpty) {
   std::filesystem::create_directories(dossier);
   Selectionne("BACKUP");
-  ASSERT_NE(FormBackup, nullptr);
-  FormBackup->BtnSelRepClick();
+  ASSERT_NE(PagesOuvertes.FormBackup, nullptr);
+  PagesOuvertes.FormBackup->BtnSelRepClick();
   boxes.Answer(plat::dialogs::IDOK);
-  EXPECT_TRUE(FormBackup->Execute());
+  EXPECT_TRUE(PagesOuvertes.FormBackup->Execute());
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(std::filesystem::file_size(dossier + "/backup_orvale.xml"), 46u);
 
   // A folder refused at the question: nothing is written.
   dossier = inst.Path("ailleurs");
-  FormBackup->BtnSelRepClick();
+  PagesOuvertes.FormBackup->BtnSelRepClick();
   boxes.Answer(plat::dialogs::IDNO);
-  EXPECT_FALSE(FormBackup->Exporte());
+  EXPECT_FALSE(PagesOuvertes.FormBackup->Exporte());
   EXPECT_FALSE(std::filesystem::exists(dossier));
 
   // Restore from a folder without the file: reported like a success.
-  FormBackup->ModeSauvegarde = 2;
+  PagesOuvertes.FormBackup->ModeSauvegarde = 2;
   boxes.Answer(plat::dialogs::IDYES);
   boxes.Answer(plat::dialogs::IDOK);
-  EXPECT_TRUE(FormBackup->Execute());
+  EXPECT_TRUE(PagesOuvertes.FormBackup->Execute());
   EXPECT_EQ(boxes.Shown().back().text, "Op\xE9ration termin\xE9" "e");
-  EXPECT_EQ(FormBackup->NbErreursBackup, 0);
+  EXPECT_EQ(PagesOuvertes.FormBackup->NbErreursBackup, 0);
 }
 
 TEST_F(PageBackup, RefusedInRestrictedModeAndCaptionsFollowTheLanguage) {
-  ModeLimitee = true;
+  EtatProgramme.ModeLimitee = true;
   boxes.Answer(plat::dialogs::IDOK);
   Selectionne("BACKUP");
-  EXPECT_EQ(FormBackupOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormBackupOuverte, 0);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Op\xE9ration interdite");
 
-  ModeLimitee = false;
+  EtatProgramme.ModeLimitee = false;
   fenetre->MenuLang2Click();
   Selectionne("RESTORE");
-  ASSERT_EQ(FormBackupOuverte, 1);
-  EXPECT_EQ(FromQString(FormBackup->LabelForm->text()), "Restore");
-  EXPECT_EQ(FromQString(FormBackup->LabelRepertoire->text()), "Destination");
+  ASSERT_EQ(PagesOuvertes.FormBackupOuverte, 1);
+  EXPECT_EQ(FromQString(PagesOuvertes.FormBackup->LabelForm->text()), "Restore");
+  EXPECT_EQ(FromQString(PagesOuvertes.FormBackup->LabelRepertoire->text()), "Destination");
   fenetre->MenuLang3Click();
-  ASSERT_EQ(FormBackupOuverte, 1);
-  EXPECT_EQ(FromQString(FormBackup->LabelRepertoire->text()), "Ziel");
-  EXPECT_EQ(FormBackup->ButtonOk->Caption(), "Wiederherstellen");
+  ASSERT_EQ(PagesOuvertes.FormBackupOuverte, 1);
+  EXPECT_EQ(FromQString(PagesOuvertes.FormBackup->LabelRepertoire->text()), "Ziel");
+  EXPECT_EQ(PagesOuvertes.FormBackup->ButtonOk->Caption(), "Wiederherstellen");
 }
 
 }  // namespace

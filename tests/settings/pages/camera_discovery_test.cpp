@@ -167,34 +167,34 @@ class Recherche : public ::testing::Test {
     ParamUtilisateurs[0].Administrer = 1;
     ConfigModifiee = false;
 
-    ReseauRecherche = ReseauRechercheParDefaut();
-    ReseauRecherche.AdresseLocale = "127.0.0.1";
-    ReseauRecherche.GroupeMdns = "127.0.0.1";
-    ReseauRecherche.BroadcastDefaut = "127.0.0.1";
-    ReseauRecherche.PortMdns = mdns.Port();
-    ReseauRecherche.PortPcEdit = pcedit.Port();
-    ReseauRecherche.PortSony = sony.Port();
-    ReseauRecherche.PortDynlan = dynlan.Port();
-    ReseauRecherche.PortParamIp = paramIp.Port();
-    ReseauRecherche.PortLocalMdns = ReseauRecherche.PortLocalPcEdit =
-        ReseauRecherche.PortLocalSony = ReseauRecherche.PortLocalDynlan =
-            ReseauRecherche.PortLocalParamIp = 0;
-    ReseauRecherche.Autorise = [this](const std::string& adresse, int port) {
+    EtatRecherche = TEtatRecherche{};
+    EtatRecherche.ReseauRecherche.AdresseLocale = "127.0.0.1";
+    EtatRecherche.ReseauRecherche.GroupeMdns = "127.0.0.1";
+    EtatRecherche.ReseauRecherche.BroadcastDefaut = "127.0.0.1";
+    EtatRecherche.ReseauRecherche.PortMdns = mdns.Port();
+    EtatRecherche.ReseauRecherche.PortPcEdit = pcedit.Port();
+    EtatRecherche.ReseauRecherche.PortSony = sony.Port();
+    EtatRecherche.ReseauRecherche.PortDynlan = dynlan.Port();
+    EtatRecherche.ReseauRecherche.PortParamIp = paramIp.Port();
+    EtatRecherche.ReseauRecherche.PortLocalMdns = EtatRecherche.ReseauRecherche.PortLocalPcEdit =
+        EtatRecherche.ReseauRecherche.PortLocalSony =
+            EtatRecherche.ReseauRecherche.PortLocalDynlan =
+                EtatRecherche.ReseauRecherche.PortLocalParamIp = 0;
+    EtatRecherche.ReseauRecherche.Autorise = [this](const std::string& adresse, int port) {
       destinations.emplace_back(adresse, port);
       if (adresse == "127.0.0.1") return true;
       refus.push_back(adresse);
       return false;
     };
-    DelaisRecherche = TDelaisRecherche{};
-    DelaisRecherche.RelanceRecherche = 5;
-    DelaisRecherche.EntreEnvoisIp = 0;
-    DelaisRecherche.ConnexionHttp = 500;
-    DelaisRecherche.AttenteInfo = 0;
+    EtatRecherche.DelaisRecherche.RelanceRecherche = 5;
+    EtatRecherche.DelaisRecherche.EntreEnvoisIp = 0;
+    EtatRecherche.DelaisRecherche.ConnexionHttp = 500;
+    EtatRecherche.DelaisRecherche.AttenteInfo = 0;
     // Every simulated camera answers the information request: the wait for that reply only
     // ends early, so it is long enough for a busy machine holding the camera back.
-    DelaisRecherche.DelaiInfo = testing_support::kLongWaitMs;
-    DelaisRecherche.AvantReconnexion = 0;
-    DelaisRecherche.ApresReglage = 0;
+    EtatRecherche.DelaisRecherche.DelaiInfo = testing_support::kLongWaitMs;
+    EtatRecherche.DelaisRecherche.AvantReconnexion = 0;
+    EtatRecherche.DelaisRecherche.ApresReglage = 0;
 
     services.OuvrePageWeb = [this](const std::string& url) { pagesWeb.push_back(url); };
     services.OuvreJournal = [this](const std::string& c) { journaux.push_back(c); };
@@ -215,12 +215,12 @@ class Recherche : public ::testing::Test {
     if (!refusAttendu) {
       EXPECT_TRUE(refus.empty()) << "a send left the loopback: " << refus[0];
     }
-    ReseauRecherche = ReseauRechercheParDefaut();
+    EtatRecherche = TEtatRecherche{};
     NbCameras = NbEnregistreurs = NbUtilisateurs = 0;
   }
 
   TDRechercheCameras* Ouvre(std::uint8_t complet) {
-    RechercheComplete = complet;
+    EtatRecherche.RechercheComplete = complet;
     dialogue = plat::NewForm<TDRechercheCameras>(nullptr, services);
     return dialogue;
   }
@@ -513,7 +513,7 @@ TEST_F(Recherche, UneAutreAdresseDeBroadcastNeChangePasLeGroupeMdns) {
 TEST_F(Recherche, ModePartenaireAvecLeFichierDuPlugIn) {
   inst.WriteFile("Calvora.dll", "");
   Ouvre(1);
-  EXPECT_EQ(ModePartenaire, 1);
+  EXPECT_EQ(EtatRecherche.ModePartenaire, 1);
   dialogue->IPCAMSockDataAvailable(ReponsePcEdit("IPC-200", "80"), "10.0.0.9");
   EXPECT_EQ(ColonneListe(dialogue->Ligne(0), kColonneMarque), "Calvora");
   EXPECT_EQ(ColonneListe(dialogue->Ligne(0), kColonneModele), "G\xE9n\xE9ric");
@@ -532,14 +532,14 @@ TEST_F(Recherche, ModePartenaireAvecLeFichierDuPlugIn) {
 // nothing but the loopback address, the first probes of a dialog included.
 TEST_F(Recherche, UnTestNeSortJamaisDuBouclage) {
   ASSERT_STREQ(std::getenv(kAdresseRechercheEnv), "127.0.0.1");
-  ReseauRecherche = ReseauRechercheParDefaut();
+  EtatRecherche.ReseauRecherche = ReseauRechercheParDefaut();
   for (const auto& [adresse, permis] : std::vector<std::pair<std::string, bool>>{
            {"224.0.0.251", false}, {"255.255.255.255", false}, {"192.168.1.255", false},
            {"10.0.0.7", false}, {"127.0.0.1", true}}) {
     EXPECT_EQ(DestinationRechercheAutorisee(adresse, 5353), permis) << adresse;
   }
   // The settings' own refusal still holds for the loopback address.
-  ReseauRecherche.Autorise = [](const std::string&, int) { return false; };
+  EtatRecherche.ReseauRecherche.Autorise = [](const std::string&, int) { return false; };
   EXPECT_FALSE(DestinationRechercheAutorisee("127.0.0.1", 80));
 }
 
@@ -692,26 +692,26 @@ TEST_F(Recherche, UneCameraRemiseALaPage) {
   dialogue->Liste->setCurrentRow(1);
   boites.Answer(IDNO);
   dialogue->BoutonImportCameraClick();
-  EXPECT_EQ(CameraChoisie, 0);
+  EXPECT_EQ(EtatRecherche.CameraChoisie, 0);
 
   boites.Answer(IDYES);
   dialogue->BoutonImportCameraClick();
   EXPECT_EQ(boites.Shown()[1].text,
             "Voulez-vous initialiser l'\xE9"
             "cran avec cette cam\xE9ra ?");
-  EXPECT_EQ(CameraChoisie, 1);
-  EXPECT_EQ(CameraDecouverte.AdresseIp, "192.168.1.31");
-  EXPECT_EQ(CameraDecouverte.PortHttp, 82);
-  EXPECT_EQ(CameraDecouverte.Login, "admin");
-  EXPECT_EQ(CameraDecouverte.MotDePasse, "0736");
-  EXPECT_EQ(CameraDecouverte.Modele, 151);
-  EXPECT_EQ(CameraDecouverte.Compression, 1);
+  EXPECT_EQ(EtatRecherche.CameraChoisie, 1);
+  EXPECT_EQ(EtatRecherche.CameraDecouverte.AdresseIp, "192.168.1.31");
+  EXPECT_EQ(EtatRecherche.CameraDecouverte.PortHttp, 82);
+  EXPECT_EQ(EtatRecherche.CameraDecouverte.Login, "admin");
+  EXPECT_EQ(EtatRecherche.CameraDecouverte.MotDePasse, "0736");
+  EXPECT_EQ(EtatRecherche.CameraDecouverte.Modele, 151);
+  EXPECT_EQ(EtatRecherche.CameraDecouverte.Compression, 1);
 }
 
 TEST_F(Recherche, LaPageCameraOuvreLeDialogueEnModePage) {
   const TServicesPageCamera services = ServicesPagesProgramme().Camera;
   ASSERT_TRUE(static_cast<bool>(services.RechercheCameras));
-  RechercheComplete = 1;
+  EtatRecherche.RechercheComplete = 1;
   QWidget page;
   bool vu = false;
   QTimer::singleShot(0, [&] {
@@ -719,7 +719,7 @@ TEST_F(Recherche, LaPageCameraOuvreLeDialogueEnModePage) {
       auto* d = qobject_cast<TDRechercheCameras*>(w);
       if (d == nullptr || !d->Modal()) continue;
       vu = true;
-      EXPECT_EQ(RechercheComplete, 0);
+      EXPECT_EQ(EtatRecherche.RechercheComplete, 0);
       d->AjouteCamera(Cam("Axis", "Axis M1011", "192.168.1.40", 80));
       d->Liste->setCurrentRow(0);
       boites.Answer(IDYES);
@@ -875,12 +875,12 @@ TEST_F(Recherche, ChangementDAdresseParDatagramme) {
          {Cam("Sony", "Sony SNC", "192.168.1.38", 80), false}});
   std::vector<std::string> proposes;
   dialogue->Services().EditeParamIp = [&](QWidget*) {
-    proposes = {FieldText(ParamIpCamera.Mac), FieldText(ParamIpCamera.Libelle),
-                FieldText(ParamIpCamera.AdresseIp), FieldText(ParamIpCamera.Masque),
-                FieldText(ParamIpCamera.Passerelle)};
-    EXPECT_EQ(ParamIpCamera.PortHttp, 80);
-    CopyField(ParamIpCamera.AdresseIp, "192.168.1.50");
-    ParamIpValide = true;
+    proposes = {FieldText(SaisieIpCamera.Param.Mac), FieldText(SaisieIpCamera.Param.Libelle),
+                FieldText(SaisieIpCamera.Param.AdresseIp), FieldText(SaisieIpCamera.Param.Masque),
+                FieldText(SaisieIpCamera.Param.Passerelle)};
+    EXPECT_EQ(SaisieIpCamera.Param.PortHttp, 80);
+    CopyField(SaisieIpCamera.Param.AdresseIp, "192.168.1.50");
+    SaisieIpCamera.Valide = true;
   };
   dialogue->Liste->setCurrentRow(1);
   boites.Answer(IDOK);
@@ -909,7 +909,7 @@ TEST_F(Recherche, ChangementDAdresseParDatagramme) {
 TEST_F(Recherche, ChangementDAdresseAnnule) {
   Ouvre(1);
   Liste({{Cam("Tovane", "TOV-K220DN", "192.168.1.37", 80), false}});
-  dialogue->Services().EditeParamIp = [](QWidget*) { ParamIpValide = false; };
+  dialogue->Services().EditeParamIp = [](QWidget*) { SaisieIpCamera.Valide = false; };
   dialogue->Liste->setCurrentRow(0);
   dialogue->ChangeAdresseIp();
   EXPECT_TRUE(testing_support::NeverWithinWithEvents(std::chrono::milliseconds(20),
@@ -928,13 +928,13 @@ TEST_F(Recherche, PageWebDeLaLigneChoisie) {
 }
 
 TEST_F(Recherche, DialogueDeParametrageIp) {
-  std::memset(&ParamIpCamera, 0, sizeof ParamIpCamera);
-  CopyField(ParamIpCamera.Mac, "00-1A-2B-C3-D4-E5");
-  CopyField(ParamIpCamera.Libelle, "TOV-K220DN");
-  CopyField(ParamIpCamera.AdresseIp, "192.168.1.37");
-  CopyField(ParamIpCamera.Masque, "255.255.255.0");
-  CopyField(ParamIpCamera.Passerelle, "192.168.1.254");
-  ParamIpCamera.PortHttp = 80;
+  std::memset(&SaisieIpCamera.Param, 0, sizeof SaisieIpCamera.Param);
+  CopyField(SaisieIpCamera.Param.Mac, "00-1A-2B-C3-D4-E5");
+  CopyField(SaisieIpCamera.Param.Libelle, "TOV-K220DN");
+  CopyField(SaisieIpCamera.Param.AdresseIp, "192.168.1.37");
+  CopyField(SaisieIpCamera.Param.Masque, "255.255.255.0");
+  CopyField(SaisieIpCamera.Param.Passerelle, "192.168.1.254");
+  SaisieIpCamera.Param.PortHttp = 80;
   TDParamIpCamera* d = plat::NewForm<TDParamIpCamera>(nullptr);
   EXPECT_EQ(d->Caption(), "Param\xE9trage ip d'une cam\xE9ra");
   EXPECT_EQ(d->EditPasserelle->text(), "192.168.1.254");
@@ -951,11 +951,11 @@ TEST_F(Recherche, DialogueDeParametrageIp) {
 
   d->EditAdresseIp->setText("192.168.1.99");
   d->BoutonFermerClick();
-  EXPECT_FALSE(ParamIpValide);
+  EXPECT_FALSE(SaisieIpCamera.Valide);
   d->BoutonOKClick();
-  EXPECT_TRUE(ParamIpValide);
-  EXPECT_EQ(FieldText(ParamIpCamera.AdresseIp), "192.168.1.99");
-  EXPECT_EQ(FieldText(ParamIpCamera.Masque), "255.255.255.0");
+  EXPECT_TRUE(SaisieIpCamera.Valide);
+  EXPECT_EQ(FieldText(SaisieIpCamera.Param.AdresseIp), "192.168.1.99");
+  EXPECT_EQ(FieldText(SaisieIpCamera.Param.Masque), "255.255.255.0");
   plat::DestroyForm(d);
 }
 

@@ -46,6 +46,7 @@
 #include "settings/common/startup_load.h"
 #include "settings/common/traces.h"
 #include "settings/engine/engine_globals.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_affichage_reglage.h"
 #include "settings/engine/th_analyse.h"
@@ -359,8 +360,8 @@ TEST_F(PageCamera, LoadsTheRecordIntoTheControls) {
   EXPECT_TRUE(page->ButtonCancel->isHidden());
   EXPECT_FALSE(ReconnexionDemandee);
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(FormCamera, page.data());
-  EXPECT_EQ(FormCameraOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormCamera, page.data());
+  EXPECT_EQ(PagesOuvertes.FormCameraOuverte, 1);
 
   // Ok and Annuler at the right end of the buttons panel.
   page->show();
@@ -373,8 +374,8 @@ TEST_F(PageCamera, LoadsTheRecordIntoTheControls) {
   EXPECT_EQ(page->ButtonCancel->x(), l - (page->ButtonOk->width() + 5));
 
   Ferme();
-  EXPECT_EQ(FormCameraOuverte, 0);
-  EXPECT_EQ(FormCamera, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormCameraOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormCamera, nullptr);
 }
 
 // A port typed past 65535 is neither cut to its first digits nor dropped without a sign: the
@@ -974,28 +975,28 @@ class PageCameraApercu : public PageCamera {
  protected:
   void SetUp() override {
     PageCamera::SetUp();
-    DelaisRecupVideo.Raz = 0;
-    DelaisAffichage = TDelaisAffichage{0, 0};
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisAffichage = TDelaisAffichage{0, 0};
     TParamCamera zero{};
     TParamRecupVideo param;
     RemplitParamRecupVideo(zero, 0, param);
     acq = plat::NewThread<TH_RecupVideo>(true, 0, param);
-    TabRecupVideo[0] = acq;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
     ana = plat::NewThread<TH_analyse>(true, true, 0, 0, 0);
-    TabAnalyse[0] = ana;
-    ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
-    ThAffichage->AffichageActif = true;
+    ThreadsMoteur.TabAnalyse[0] = ana;
+    ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
+    ThreadsMoteur.ThAffichage->AffichageActif = true;
     IndiceApercu = 0;
     EtatPing = 2;
   }
   void TearDown() override {
     Ferme();
     IndiceApercu = -1;
-    delete ThAffichage;
-    ThAffichage = nullptr;
-    TabAnalyse[0] = nullptr;
+    delete ThreadsMoteur.ThAffichage;
+    ThreadsMoteur.ThAffichage = nullptr;
+    ThreadsMoteur.TabAnalyse[0] = nullptr;
     delete ana;
-    TabRecupVideo[0] = nullptr;
+    ThreadsMoteur = TThreadsMoteur{};
     delete acq;
     PageCamera::TearDown();
   }
@@ -1007,7 +1008,7 @@ class PageCameraApercu : public PageCamera {
     ana->TailleApercu = static_cast<std::int32_t>(bmp.size());
     ana->ApercuPret = true;
     LibereDonnees();
-    ThAffichage->AfficheImage();
+    ThreadsMoteur.ThAffichage->AfficheImage();
   }
 
   TH_RecupVideo* acq = nullptr;
@@ -1123,7 +1124,7 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   TServicesPages pages = ServicesPagesProgramme();
   pages.Camera = services;
   InstallePagesReglage(pages);
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
@@ -1136,21 +1137,21 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("CAMERA", 9, "SETUP")));
   Libere();
 
-  ASSERT_EQ(FormCameraOuverte, 1);
-  ASSERT_NE(FormCamera, nullptr);
-  EXPECT_EQ(FormCamera->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(FormCamera->isVisible());
-  EXPECT_EQ(FormCamera->geometry(), fenetre->PanelForm->rect());
-  EXPECT_EQ(FormCamera->IdCamera, 9);
-  EXPECT_EQ(Texte(FormCamera->EditLibelle), "Quai");
-  EXPECT_EQ(Texte(FormCamera->EditLibelleVoie), "Voie 003");
+  ASSERT_EQ(PagesOuvertes.FormCameraOuverte, 1);
+  ASSERT_NE(PagesOuvertes.FormCamera, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormCamera->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_TRUE(PagesOuvertes.FormCamera->isVisible());
+  EXPECT_EQ(PagesOuvertes.FormCamera->geometry(), fenetre->PanelForm->rect());
+  EXPECT_EQ(PagesOuvertes.FormCamera->IdCamera, 9);
+  EXPECT_EQ(Texte(PagesOuvertes.FormCamera->EditLibelle), "Quai");
+  EXPECT_EQ(Texte(PagesOuvertes.FormCamera->EditLibelleVoie), "Voie 003");
 
   // A stored label change has the tree rebuilt.
   EXPECT_FALSE(arbre->TimerArbre->isActive());
-  FormCamera->EditLibelle->setText("Quai 2");
-  EXPECT_EQ(Texte(FormCamera->EditCheminStockage), "c:\\stockage\\quai 2");
+  PagesOuvertes.FormCamera->EditLibelle->setText("Quai 2");
+  EXPECT_EQ(Texte(PagesOuvertes.FormCamera->EditCheminStockage), "c:\\stockage\\quai 2");
   boxes.Answer(IDYES);  // the storage folder follows the label
-  FormCamera->ButtonOkClick();
+  PagesOuvertes.FormCamera->ButtonOkClick();
   EXPECT_EQ(FieldText(Record(9).Libelle), "Quai 2");
   EXPECT_EQ(boxes.Shown().size(), 1u);
   EXPECT_TRUE(arbre->TimerArbre->isActive());
@@ -1159,12 +1160,13 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   // The window writes its language into the open page.
   Libelles[202] = "Qualit\xE9 basse";
   fenetre->AppliqueLangue();
-  EXPECT_EQ(FromQString(FormCamera->ComboBoxQualiteEncodage->itemText(0)), "Qualit\xE9 basse");
+  EXPECT_EQ(FromQString(PagesOuvertes.FormCamera->ComboBoxQualiteEncodage->itemText(0)),
+            "Qualit\xE9 basse");
 
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(FormCameraOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormCameraOuverte, 0);
   RetirePage(TTypePage::Camera);
 }
 

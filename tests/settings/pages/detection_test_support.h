@@ -53,16 +53,16 @@ class DetectionPages : public ::testing::Test {
     ParamEnregistreurs[0].DetectionSimplifiee = 1;
     ConfigModifiee = false;
 
-    DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
     TParamCamera zero{};
     TParamRecupVideo param;
     RemplitParamRecupVideo(zero, 0, param);
     acq = plat::NewThread<TH_RecupVideo>(true, 0, param);
-    TabRecupVideo[0] = acq;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
     ana = plat::NewThread<TH_analyse>(true, true, 0, 0, 0);
-    TabAnalyse[0] = ana;
+    ThreadsMoteur.TabAnalyse[0] = ana;
     simple = plat::NewThread<Th_ana_simplifiee>(true, 0, 0, true);
-    TabAnaSimplifiee[0] = simple;
+    ThreadsMoteur.TabAnaSimplifiee[0] = simple;
     IndiceApercu = 0;
   }
 
@@ -70,11 +70,11 @@ class DetectionPages : public ::testing::Test {
     if (page_ != nullptr) plat::DestroyForm(page_);
     Libere();
     IndiceApercu = -1;
-    TabAnaSimplifiee[0] = nullptr;
+    ThreadsMoteur.TabAnaSimplifiee[0] = nullptr;
     delete simple;
-    TabAnalyse[0] = nullptr;
+    ThreadsMoteur.TabAnalyse[0] = nullptr;
     delete ana;
-    TabRecupVideo[0] = nullptr;
+    ThreadsMoteur.TabRecupVideo[0] = nullptr;
     delete acq;
     NbCameras = NbEnregistreurs = 0;
   }

@@ -70,12 +70,7 @@ class Dialogues : public ::testing::Test {
     d.NbSorties = sorties;
   }
 
-  static void NouvelleCommande() {
-    CdeIdPeripherique = 0;
-    CdeNumSortie = 1;
-    CdeStable = 0;
-    CdeDuree = 2;
-  }
+  static void NouvelleCommande() { CommandeSortie = TCommandeSortie{}; }
 
   testing_support::TempInstallation inst;
   ScriptedBoxes boxes;
@@ -109,17 +104,17 @@ TEST_F(Dialogues, NewCommandChosenAndConfirmed) {
   EXPECT_EQ(FromQString(d->EditAdresseIp->text()), "10.0.0.7");
   EXPECT_EQ(FromQString(d->EditModele->text()), "NetIO-SX");
   d->ButtonOkClick();
-  EXPECT_EQ(CdeIdPeripherique, 7);
-  EXPECT_EQ(CdeNumSortie, 3);
-  EXPECT_EQ(CdeStable, 0);
-  EXPECT_EQ(CdeDuree, 2);
+  EXPECT_EQ(CommandeSortie.IdPeripherique, 7);
+  EXPECT_EQ(CommandeSortie.NumSortie, 3);
+  EXPECT_EQ(CommandeSortie.Stable, 0);
+  EXPECT_EQ(CommandeSortie.Duree, 2);
 }
 
 TEST_F(Dialogues, ExistingSteadyCommandIsPreselected) {
-  CdeIdPeripherique = 4;
-  CdeNumSortie = 1;
-  CdeStable = 1;
-  CdeDuree = 30;
+  CommandeSortie.IdPeripherique = 4;
+  CommandeSortie.NumSortie = 1;
+  CommandeSortie.Stable = 1;
+  CommandeSortie.Duree = 30;
   QWidget proprietaire;
   TFormDlgCommande* d = plat::NewForm<TFormDlgCommande>(&proprietaire);
   EXPECT_EQ(d->LstPeriphs->currentIndex(), 0);
@@ -131,7 +126,7 @@ TEST_F(Dialogues, ExistingSteadyCommandIsPreselected) {
   EXPECT_TRUE(d->SpinDuree->isEnabled());
 
   // A device gone from the table: the first entry, empty boxes.
-  CdeIdPeripherique = 55;
+  CommandeSortie.IdPeripherique = 55;
   TFormDlgCommande* e = plat::NewForm<TFormDlgCommande>(&proprietaire);
   EXPECT_EQ(e->LstPeriphs->currentIndex(), 0);
   EXPECT_EQ(FromQString(e->EditAdresseIp->text()), "");
@@ -139,7 +134,7 @@ TEST_F(Dialogues, ExistingSteadyCommandIsPreselected) {
 
 TEST_F(Dialogues, HiddenTypeShortDialogAndKeys) {
   NouvelleCommande();
-  CdeStable = 1;
+  CommandeSortie.Stable = 1;
   QWidget proprietaire;
   TFormDlgCommande* d = plat::NewForm<TFormDlgCommande>(&proprietaire);
   d->AfficheType = false;
@@ -150,19 +145,19 @@ TEST_F(Dialogues, HiddenTypeShortDialogAndKeys) {
   // Enter on the list confirms.
   d->LstPeriphs->setCurrentIndex(0);
   QTest::keyClick(d->LstPeriphs, Qt::Key_Return);
-  EXPECT_EQ(CdeIdPeripherique, 4);
-  EXPECT_EQ(CdeNumSortie, 1);
-  EXPECT_EQ(CdeStable, 1);
+  EXPECT_EQ(CommandeSortie.IdPeripherique, 4);
+  EXPECT_EQ(CommandeSortie.NumSortie, 1);
+  EXPECT_EQ(CommandeSortie.Stable, 1);
   EXPECT_FALSE(d->isVisible());
 
   // Escape anywhere cancels: id 0, the rest as written.
-  CdeIdPeripherique = 7;
-  CdeNumSortie = 2;
+  CommandeSortie.IdPeripherique = 7;
+  CommandeSortie.NumSortie = 2;
   TFormDlgCommande* e = plat::NewForm<TFormDlgCommande>(&proprietaire);
   e->Show();
   QTest::keyClick(e->SpinDuree, Qt::Key_Escape);
-  EXPECT_EQ(CdeIdPeripherique, 0);
-  EXPECT_EQ(CdeNumSortie, 2);
+  EXPECT_EQ(CommandeSortie.IdPeripherique, 0);
+  EXPECT_EQ(CommandeSortie.NumSortie, 2);
   EXPECT_FALSE(e->isVisible());
 }
 
@@ -185,8 +180,8 @@ TEST_F(Dialogues, PlacedWithinTheScreen) {
 }
 
 TEST_F(Dialogues, StateDialogListsInputsAndCancels) {
-  EtatIdPeripherique = 7;
-  EtatNumEntree = 5;
+  EtatEntree.IdPeripherique = 7;
+  EtatEntree.NumEntree = 5;
   QWidget proprietaire;
   TFormDlgEtat* d = plat::NewForm<TFormDlgEtat>(&proprietaire);
   // Inputs only: the projector has none, the register terminal two.
@@ -202,10 +197,10 @@ TEST_F(Dialogues, StateDialogListsInputsAndCancels) {
   QTest::keyClick(d->LstPeriphs, Qt::Key_Return);
   EXPECT_TRUE(d->isVisible());
   d->ButtonAnnulerClick();
-  EXPECT_EQ(EtatIdPeripherique, 0);
-  EXPECT_EQ(EtatNumEntree, 5);
+  EXPECT_EQ(EtatEntree.IdPeripherique, 0);
+  EXPECT_EQ(EtatEntree.NumEntree, 5);
 
-  EtatIdPeripherique = 0;
+  EtatEntree.IdPeripherique = 0;
   TFormDlgEtat* e = plat::NewForm<TFormDlgEtat>(&proprietaire);
   EXPECT_EQ(e->LstPeriphs->currentIndex(), -1);
   boxes.Answer(plat::dialogs::IDOK);
@@ -215,8 +210,8 @@ TEST_F(Dialogues, StateDialogListsInputsAndCancels) {
             "e\r\n");
   e->LstPeriphs->setCurrentIndex(9);
   e->ButtonOkClick();
-  EXPECT_EQ(EtatIdPeripherique, 7);
-  EXPECT_EQ(EtatNumEntree, 8);
+  EXPECT_EQ(EtatEntree.IdPeripherique, 7);
+  EXPECT_EQ(EtatEntree.NumEntree, 8);
 }
 
 TEST_F(Dialogues, EmptyDeviceTableOnlyCancels) {
@@ -228,7 +223,7 @@ TEST_F(Dialogues, EmptyDeviceTableOnlyCancels) {
   boxes.Answer(plat::dialogs::IDOK);
   d->ButtonOkClick();
   EXPECT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(CdeIdPeripherique, 0);
+  EXPECT_EQ(CommandeSortie.IdPeripherique, 0);
 }
 
 // --- Input-action dialog -------------------------------------------------------------------
@@ -361,12 +356,12 @@ TEST_F(DialogueActions, Pictures) {
   QApplication::processEvents();
   EXPECT_EQ(d->LargeurCellule, 7);
   EXPECT_LE(d->Grilles[0]->geometry().right(), d->width());
-  CdeIdPeripherique = 7;
-  CdeNumSortie = 2;
+  CommandeSortie.IdPeripherique = 7;
+  CommandeSortie.NumSortie = 2;
   QWidget proprietaire;
   TFormDlgCommande* c = plat::NewForm<TFormDlgCommande>(&proprietaire);
   c->Show();
-  EtatIdPeripherique = 4;
+  EtatEntree.IdPeripherique = 4;
   TFormDlgEtat* e = plat::NewForm<TFormDlgEtat>(&proprietaire);
   e->Show();
   QApplication::processEvents();

@@ -38,6 +38,7 @@
 #include "settings/common/records/map.h"
 #include "settings/common/records/recipient.h"
 #include "settings/common/startup_load.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/input_action_dialog.h"
 #include "settings/pages/pages.h"
 #include "settings/window/page_dispatcher.h"
@@ -190,8 +191,8 @@ TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
   EXPECT_LE(page->Lignes[4].DynLabelTxtEntree->geometry().right(), texte.x());
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(page->ButtonOk->isHidden());
-  EXPECT_EQ(FormPeriphIO, page.data());
-  EXPECT_EQ(FormPeriphIOOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormPeriphIO, page.data());
+  EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 1);
 
   CheminNetIO = "c:\\Program files\\NetIO 2\\ConfigNetIO.exe";
   page->BtnShortcutClick();
@@ -199,8 +200,8 @@ TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
       lancements,
       (std::vector<std::string>{"netio c:\\Program files\\NetIO 2\\ConfigNetIO.exe 192.168.1.20"}));
   Ferme();
-  EXPECT_EQ(FormPeriphIOOuverte, 0);
-  EXPECT_EQ(FormPeriphIO, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormPeriphIO, nullptr);
 }
 
 // What a model change does to the counts and the controls.
@@ -627,7 +628,7 @@ TEST_F(PagePeriph, UnknownIdLoadsNothing) {
 TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
@@ -643,17 +644,17 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   ASSERT_GE(noeud, 0);
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(noeud));
   Libere();
-  ASSERT_EQ(FormPeriphIOOuverte, 1);
-  ASSERT_NE(FormPeriphIO, nullptr);
-  EXPECT_EQ(FormPeriphIO->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_EQ(Texte(FormPeriphIO->EditLibelle), "Sortie");
-  FormPeriphIO->EditLibelle->setText("Sortie 2");
-  FormPeriphIO->ButtonOkClick();
+  ASSERT_EQ(PagesOuvertes.FormPeriphIOOuverte, 1);
+  ASSERT_NE(PagesOuvertes.FormPeriphIO, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormPeriphIO->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_EQ(Texte(PagesOuvertes.FormPeriphIO->EditLibelle), "Sortie");
+  PagesOuvertes.FormPeriphIO->EditLibelle->setText("Sortie 2");
+  PagesOuvertes.FormPeriphIO->ButtonOkClick();
   EXPECT_TRUE(arbre->TimerArbre->isActive());
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(FormPeriphIOOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 0);
   RetirePage(TTypePage::PeriphIO);
 }
 

@@ -25,6 +25,7 @@
 #include "settings/common/controls/panel.h"
 #include "settings/common/records/camera.h"
 #include "settings/common/records/till.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/access_page.h"
 #include "settings/pages/cash_register_page.h"
 #include "settings/pages/measures_page.h"
@@ -154,8 +155,8 @@ TEST_F(PagesCameras, RegisterLoadsLowerCaseLabelAndItsCameras) {
   EXPECT_EQ(FromQString(p->LabelNotaBene->text()),
             "Nota : 5 cam\xE9ra(s) au plus pour ce mod\xE8le de caisse");
   EXPECT_EQ(p->Modifie, 0);  // the lower case is no change
-  EXPECT_EQ(FormCaisse, p);
-  EXPECT_EQ(FormCaisseOuverte, 1);
+  EXPECT_EQ(PagesOuvertes.FormCaisse, p);
+  EXPECT_EQ(PagesOuvertes.FormCaisseOuverte, 1);
 
   // Storing another change writes the lower-case label and drops the missing camera.
   p->SpinNumero->setValue(13);
@@ -175,7 +176,7 @@ TEST_F(PagesCameras, RegisterLoadsLowerCaseLabelAndItsCameras) {
   EXPECT_EQ(p->Modifie, 0);
   plat::DestroyForm(p);
   Libere();
-  EXPECT_EQ(FormCaisseOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormCaisseOuverte, 0);
 }
 
 TEST_F(PagesCameras, RegisterModelLimitsItsCameras) {
@@ -366,7 +367,7 @@ TEST_F(PagesCameras, RemovingACamera) {
 TEST_F(PagesCameras, TreeNodesOpenThePages) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
@@ -382,9 +383,9 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
     const char* objet;
     std::uint32_t id;
     std::uint8_t* ouverte;
-  } const cas[] = {{"CAISSE", caisse, &FormCaisseOuverte},
-                   {"ACCES", acces, &FormAccesOuverte},
-                   {"MESURES", mesures, &FormMesuresOuverte}};
+  } const cas[] = {{"CAISSE", caisse, &PagesOuvertes.FormCaisseOuverte},
+                   {"ACCES", acces, &PagesOuvertes.FormAccesOuverte},
+                   {"MESURES", mesures, &PagesOuvertes.FormMesuresOuverte}};
   for (const auto& c : cas) {
     SCOPED_TRACE(c.objet);
     const int noeud = arbre->ChercheNoeud(c.objet, static_cast<std::int32_t>(c.id), "SETUP");
@@ -393,9 +394,9 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
     Libere();
     EXPECT_EQ(*c.ouverte, 1);
   }
-  ASSERT_NE(FormMesures, nullptr);
-  EXPECT_EQ(FormMesures->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_EQ(FormMesures->IdFiche, static_cast<std::int32_t>(mesures));
+  ASSERT_NE(PagesOuvertes.FormMesures, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormMesures->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_EQ(PagesOuvertes.FormMesures->IdFiche, static_cast<std::int32_t>(mesures));
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();

@@ -454,10 +454,10 @@ TEST_F(PagePlan, ShortPictureNamesCountUpFromOne) {
 TEST_F(PagePlan, ButtonDialogListsChecksAndCancels) {
   Plans(Plan(1, "Rez", "").str() + Plan(2, "Etage", "").str());
   QWidget proprietaire;
-  BoutonIdObjet = 0;
-  BoutonTypeAction = 1;
-  BoutonPreset = 0;
-  BoutonImage.clear();
+  IconesPlan.BoutonIdObjet = 0;
+  IconesPlan.BoutonTypeAction = 1;
+  IconesPlan.BoutonPreset = 0;
+  IconesPlan.BoutonImage.clear();
   QPointer<TFormDlgBouton> d = plat::NewForm<TFormDlgBouton>(&proprietaire, ChoixImage());
   pages_test::Capture(d, "map_button_dialog.png");
   EXPECT_EQ(d->LstTypes->currentIndex(), 0);
@@ -482,16 +482,16 @@ TEST_F(PagePlan, ButtonDialogListsChecksAndCancels) {
   d->LstObjets->setCurrentIndex(0);
   d->EditCheminIcone->setText("nav.bmp");
   d->ButtonOkClick();
-  EXPECT_EQ(BoutonIdObjet, 2);
-  EXPECT_EQ(BoutonTypeAction, 1);
-  EXPECT_EQ(BoutonPreset, 5);  // a map button keeps the preset line that was chosen
-  EXPECT_EQ(BoutonImage, "nav.bmp");
+  EXPECT_EQ(IconesPlan.BoutonIdObjet, 2);
+  EXPECT_EQ(IconesPlan.BoutonTypeAction, 1);
+  EXPECT_EQ(IconesPlan.BoutonPreset, 5);  // a map button keeps the preset line that was chosen
+  EXPECT_EQ(IconesPlan.BoutonImage, "nav.bmp");
   if (d != nullptr) plat::DestroyForm(d);
 
   // An existing preset button: its camera, its preset; Escape cancels it.
-  BoutonIdObjet = 2;
-  BoutonTypeAction = 2;
-  BoutonPreset = 3;
+  IconesPlan.BoutonIdObjet = 2;
+  IconesPlan.BoutonTypeAction = 2;
+  IconesPlan.BoutonPreset = 3;
   d = plat::NewForm<TFormDlgBouton>(&proprietaire, ChoixImage());
   EXPECT_EQ(d->LstTypes->currentIndex(), 1);
   EXPECT_EQ(d->LstObjets->currentIndex(), 0);
@@ -499,26 +499,26 @@ TEST_F(PagePlan, ButtonDialogListsChecksAndCancels) {
   EXPECT_EQ(FromQString(d->EditCheminIcone->text()), "nav.bmp");
   QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(d, &echap);
-  EXPECT_EQ(BoutonIdObjet, 0);
-  EXPECT_EQ(BoutonTypeAction, 0);
-  EXPECT_EQ(BoutonPreset, 3);
+  EXPECT_EQ(IconesPlan.BoutonIdObjet, 0);
+  EXPECT_EQ(IconesPlan.BoutonTypeAction, 0);
+  EXPECT_EQ(IconesPlan.BoutonPreset, 3);
   if (d != nullptr) plat::DestroyForm(d);
 }
 
 TEST_F(PagePlan, CameraDialogPreselectsAndCutsThePictureName) {
   QWidget proprietaire;
-  CamIdCamera = 77;  // a camera that is gone: the first line
-  CamImage = "x.bmp";
+  IconesPlan.CamIdCamera = 77;  // a camera that is gone: the first line
+  IconesPlan.CamImage = "x.bmp";
   QPointer<TFormDlgCams> d = plat::NewForm<TFormDlgCams>(&proprietaire, ChoixImage());
   pages_test::Capture(d, "map_camera_dialog.png");
   EXPECT_EQ(d->LstCameras->currentIndex(), 0);
   d->EditCheminIcone->setText("abcdefghijklmnopqrstuvwxyz");
   d->ButtonOkClick();
-  EXPECT_EQ(CamIdCamera, 2);
-  EXPECT_EQ(CamImage, "abcdefghijklmnopqrs");
+  EXPECT_EQ(IconesPlan.CamIdCamera, 2);
+  EXPECT_EQ(IconesPlan.CamImage, "abcdefghijklmnopqrs");
   if (d != nullptr) plat::DestroyForm(d);
 
-  CamIdCamera = 0;
+  IconesPlan.CamIdCamera = 0;
   d = plat::NewForm<TFormDlgCams>(&proprietaire, ChoixImage());
   EXPECT_EQ(d->LstCameras->currentIndex(), -1);
   boxes.Answer(IDOK);
@@ -527,7 +527,7 @@ TEST_F(PagePlan, CameraDialogPreselectsAndCutsThePictureName) {
   EXPECT_EQ(boxes.Shown()[0].text,
             "Veuillez renseigner les champs suivants :\r\n\r\nL'image du bouton\r\nLa cam\xE9ra\r\n");
   d->ButtonAnnulerClick();
-  EXPECT_EQ(CamIdCamera, 0);
+  EXPECT_EQ(IconesPlan.CamIdCamera, 0);
   if (d != nullptr) plat::DestroyForm(d);
 }
 

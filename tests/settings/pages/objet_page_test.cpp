@@ -18,6 +18,7 @@
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/records/user.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/pages/circulation_page.h"
 #include "settings/pages/pages.h"
@@ -64,8 +65,8 @@ class PageObjet : public detection_test::DetectionPages {
  protected:
   void SetUp() override {
     DetectionPages::SetUp();
-    PauseReferenceObjetMs = 0;
-    ModeVisuApercu = 0;
+    EtatPageObjet = TEtatPageObjet{};
+    EtatPageObjet.PauseReferenceObjetMs = 0;
   }
   TFormObjet* Ouvre(std::int32_t id, bool montre = false) {
     page = DetectionPages::Ouvre<TFormObjet>(id, montre);
@@ -135,10 +136,10 @@ TEST_F(PageObjet, ViewRadiosChooseThePreviewAndTheCaptureButton) {
   EXPECT_TRUE(page->BtnImageRef->isEnabled());
   page->rbVisuMontrer->click();
   EXPECT_FALSE(page->BtnImageRef->isEnabled());
-  EXPECT_EQ(ModeVisuApercu, 2);
+  EXPECT_EQ(EtatPageObjet.ModeVisuApercu, 2);
   page->rbVisuNormale->click();
   EXPECT_TRUE(page->BtnImageRef->isEnabled());
-  EXPECT_EQ(ModeVisuApercu, 0);
+  EXPECT_EQ(EtatPageObjet.ModeVisuApercu, 0);
   // The view is not reloaded.
   page->rbVisuMontrer->click();
   page->ChargeSaisie();
@@ -223,7 +224,7 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
                  "  <langue><id>1</id><nom>Fran\xC3\xA7"
                  "ais</nom></langue>\n</langues>\n");
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   Camera(7, "Porte");
   ParamEnregistreurs[0].Voies[0] = 7;
@@ -240,12 +241,13 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
     std::function<plat::Form*()> page;
     std::atomic<std::uint8_t>* analyse;
   } const cas[] = {
-      {"SENSOR", &FormSensorOuverte, [] { return static_cast<plat::Form*>(FormSensor); },
-       &acq->AnalyseMouvement},
-      {"CIRCULATION", &FormCirculationOuverte,
-       [] { return static_cast<plat::Form*>(FormCirculation); }, &acq->AnalyseSensInterdit},
-      {"OBJET", &FormObjetOuverte, [] { return static_cast<plat::Form*>(FormObjet); },
-       &acq->AnalyseObjet},
+      {"SENSOR", &PagesOuvertes.FormSensorOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormSensor); }, &acq->AnalyseMouvement},
+      {"CIRCULATION", &PagesOuvertes.FormCirculationOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormCirculation); },
+       &acq->AnalyseSensInterdit},
+      {"OBJET", &PagesOuvertes.FormObjetOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormObjet); }, &acq->AnalyseObjet},
   };
   for (const Cas& k : cas) {
     SCOPED_TRACE(k.noeud);
@@ -262,13 +264,13 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
     EXPECT_EQ(page->geometry(), fenetre->PanelForm->rect());
     EXPECT_EQ(k.analyse->load(), 1);
   }
-  EXPECT_EQ(FormSensorOuverte, 0);  // closed when the next page was shown
-  EXPECT_EQ(FormObjet->IdCamera, 7);
+  EXPECT_EQ(PagesOuvertes.FormSensorOuverte, 0);  // closed when the next page was shown
+  EXPECT_EQ(PagesOuvertes.FormObjet->IdCamera, 7);
 
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   detection_test::Libere();
-  EXPECT_EQ(FormObjetOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormObjetOuverte, 0);
   for (TTypePage t :
        {TTypePage::Camera, TTypePage::Sensor, TTypePage::Circulation, TTypePage::Objet}) {
     RetirePage(t);

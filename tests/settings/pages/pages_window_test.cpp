@@ -28,6 +28,7 @@
 #include "settings/common/records/telecommande.h"
 #include "settings/common/records/user.h"
 #include "settings/common/startup_load.h"
+#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/pages/map_page.h"
 #include "settings/pages/monitoring_page.h"
@@ -123,7 +124,7 @@ class PagesFenetre : public ::testing::Test {
 
     NbUtilisateurs = 0;
     InstallePagesReglage(ServicesPagesProgramme());
-    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   }
   void TearDown() override {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
@@ -140,36 +141,64 @@ class PagesFenetre : public ::testing::Test {
 
 TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
   const TNoeud noeuds[] = {
-      {"tracking", "CAMERA", "7", "TRACKING", &FormTrackingOuverte,
-       [] { return static_cast<plat::Form*>(FormTracking); },
+      {"tracking",
+       "CAMERA",
+       "7",
+       "TRACKING",
+       &PagesOuvertes.FormTrackingOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormTracking); },
        {{"LabelForm", "Tracking", "Tracking"},
         {"cbTracking", "Actif", "Active"},
-        {"LabelDuree", "Dur\xE9" "e", "Duration"},
+        {"LabelDuree",
+         "Dur\xE9"
+         "e",
+         "Duration"},
         {"LabelSecDuree", "sec", "s"},
         {"LabelSensibilite", "Sensibilit\xE9 (*)", "Sensitivity (*)"},
-        {"LabelAsterisque", "(*) REM: Ces valeurs sont aussi utilis\xE9" "es par la fonction Video Sensor",
+        {"LabelAsterisque",
+         "(*) REM: Ces valeurs sont aussi utilis\xE9"
+         "es par la fonction Video Sensor",
          "(*) NOTE: these values are also used by the Video Sensor function"}}},
-      {"ronde", "CAMERA", "7\t2", "PRESET", &FormRondeOuverte,
-       [] { return static_cast<plat::Form*>(FormRonde); },
+      {"ronde",
+       "CAMERA",
+       "7\t2",
+       "PRESET",
+       &PagesOuvertes.FormRondeOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormRonde); },
        {{"LabelForm", "Rondes", "Tours"},
         {"LabelRonde", "(Ronde 3)", "(Tour 3)"},
         {"LabelPreset1", "Portail", "Portail"},
         {"LabelPreset2", "(Preset 2)", "(Preset 2)"}}},
-      {"plan", "PLAN", "1", "SETUP", &FormPlanOuverte,
-       [] { return static_cast<plat::Form*>(FormPlan); },
+      {"plan",
+       "PLAN",
+       "1",
+       "SETUP",
+       &PagesOuvertes.FormPlanOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormPlan); },
        {{"LabelForm", "Plans", "Maps"},
         {"LabelLibelle", "Libell\xE9", "Label"},
         {"LabelCheminImage", "Image", "Picture"},
         {"MenuCameras", "Cam\xE9ras", "Cameras"},
         {"PopUpCdePropr", "Propri\xE9t\xE9s", "Properties"},
         {"PopUpMenuIconeFond", "Changer l'image", "Change the picture"}}},
-      {"telecommande", "TELECOMMANDE", "3", "SETUP", &FormTelecommandeOuverte,
-       [] { return static_cast<plat::Form*>(FormTelecommande); },
-       {{"LabelForm", "Sorties programm\xE9" "es", "Scheduled outputs"},
+      {"telecommande",
+       "TELECOMMANDE",
+       "3",
+       "SETUP",
+       &PagesOuvertes.FormTelecommandeOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormTelecommande); },
+       {{"LabelForm",
+         "Sorties programm\xE9"
+         "es",
+         "Scheduled outputs"},
         {"LabelLibelle", "Libell\xE9", "Label"},
         {"BtnPeriphAjt", "Ajouter", "Add"}}},
-      {"monitoring", "MONITORING", "1\t4", "ECRAN", &FormMonitoringOuverte,
-       [] { return static_cast<plat::Form*>(FormMonitoring); },
+      {"monitoring",
+       "MONITORING",
+       "1\t4",
+       "ECRAN",
+       &PagesOuvertes.FormMonitoringOuverte,
+       [] { return static_cast<plat::Form*>(PagesOuvertes.FormMonitoring); },
        {{"LabelForm", "Monitoring", "Monitoring"},
         {"LabelPanelDisposition", "Disposition", "Layout"},
         {"MenuAjtCam", "Ajouter Cam\xE9ra", "Add camera"},

@@ -38,12 +38,12 @@ class PagesPtz : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    DelaisRecupVideo.Raz = 0;
+    DelaisMoteur.DelaisRecupVideo.Raz = 0;
     TParamRecupVideo param;
     TParamCamera zero{};
     RemplitParamRecupVideo(zero, 0, param);
     acq = plat::NewThread<TH_RecupVideo>(true, 0, param);
-    TabRecupVideo[0] = acq;
+    ThreadsMoteur.TabRecupVideo[0] = acq;
     IndiceApercu = 0;
     ConfigModifiee = false;
   }
@@ -51,7 +51,7 @@ class PagesPtz : public ::testing::Test {
     if (page_ != nullptr) plat::DestroyForm(page_);
     pages_test::Libere();
     IndiceApercu = -1;
-    TabRecupVideo[0] = nullptr;
+    ThreadsMoteur.TabRecupVideo[0] = nullptr;
     delete acq;
     NbCameras = 0;
   }

@@ -27,6 +27,7 @@
 #include "settings/common/controls/qs_slide.h"
 #include "settings/common/records/channels.h"
 #include "settings/common/records/user.h"
+#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/pages/recorder_channels_page.h"
@@ -603,7 +604,7 @@ TEST_F(PageRecord, LanguageTextsGoToTheirControls) {
 TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   NbUtilisateurs = 0;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesEssai(), ServicesPagesProgramme()));
@@ -614,15 +615,15 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
 
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("RECORDER", 1, "SETUP")));
   Libere();
-  ASSERT_EQ(FormRecordOuverte, 1);
-  ASSERT_NE(FormRecord, nullptr);
-  EXPECT_EQ(FormRecord->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(FormRecord->isVisible());
-  EXPECT_EQ(FormRecord->IdEnregistreur, 1);
-  EXPECT_EQ(Texte(FormRecord->EditLibelle), "Enregistreur");
+  ASSERT_EQ(PagesOuvertes.FormRecordOuverte, 1);
+  ASSERT_NE(PagesOuvertes.FormRecord, nullptr);
+  EXPECT_EQ(PagesOuvertes.FormRecord->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_TRUE(PagesOuvertes.FormRecord->isVisible());
+  EXPECT_EQ(PagesOuvertes.FormRecord->IdEnregistreur, 1);
+  EXPECT_EQ(Texte(PagesOuvertes.FormRecord->EditLibelle), "Enregistreur");
 
-  FormRecord->EditLibelle->setText("Site est");
-  FormRecord->ButtonOkClick();
+  PagesOuvertes.FormRecord->EditLibelle->setText("Site est");
+  PagesOuvertes.FormRecord->ButtonOkClick();
   Libere();
   EXPECT_EQ(FieldText(ParamEnregistreurs[0].Libelle), "Site est");
   const int noeud = arbre->ChercheNoeud("RECORDER", 1, "SETUP");
@@ -632,24 +633,24 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
 
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("RECORDER", 1, "VOIES")));
   Libere();
-  ASSERT_EQ(FormRecordVoiesOuverte, 1);
-  EXPECT_TRUE(FormRecordVoies->isVisible());
-  EXPECT_EQ(FormRecordVoies->IdEnregistreur, 1);
-  EXPECT_EQ(FormRecordVoies->GridVoies->rowCount(), 16);
+  ASSERT_EQ(PagesOuvertes.FormRecordVoiesOuverte, 1);
+  EXPECT_TRUE(PagesOuvertes.FormRecordVoies->isVisible());
+  EXPECT_EQ(PagesOuvertes.FormRecordVoies->IdEnregistreur, 1);
+  EXPECT_EQ(PagesOuvertes.FormRecordVoies->GridVoies->rowCount(), 16);
 
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("RECORDER", 1, "STOCKAGE")));
   Libere();
-  ASSERT_EQ(FormStockageOuverte, 1);
-  EXPECT_TRUE(FormStockage->isVisible());
-  EXPECT_EQ(Texte(FormStockage->EditRep), "c:\\stockage");
+  ASSERT_EQ(PagesOuvertes.FormStockageOuverte, 1);
+  EXPECT_TRUE(PagesOuvertes.FormStockage->isVisible());
+  EXPECT_EQ(Texte(PagesOuvertes.FormStockage->EditRep), "c:\\stockage");
 
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(FormRecordOuverte, 0);
-  EXPECT_EQ(FormRecordVoiesOuverte, 0);
-  EXPECT_EQ(FormStockageOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormRecordOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormRecordVoiesOuverte, 0);
+  EXPECT_EQ(PagesOuvertes.FormStockageOuverte, 0);
   for (TTypePage t :
        {TTypePage::Camera, TTypePage::Record, TTypePage::RecordVoies, TTypePage::Stockage}) {
     RetirePage(t);

@@ -61,16 +61,16 @@ class TestMails : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    EtatTestMail = 0;
+    TestMail = TTestMail{};
     // No test waits the exchange's time-out out: it only has to outlast the simulated
     // server's pauses on a busy machine.
-    DelaiSmtpTestMailMs = testing_support::kLongWaitMs;
+    TestMail.DelaiSmtpMs = testing_support::kLongWaitMs;
     EcritLook("Site Nord");
   }
   void TearDown() override {
     if (dialogue != nullptr) plat::DestroyForm(dialogue);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    PortSmtpTestMail = "25";
+    TestMail = TTestMail{};
   }
 
   void EcritLook(const std::string& titre) {
@@ -81,7 +81,7 @@ class TestMails : public ::testing::Test {
   TDTestMails* Dialogue(const peers::SmtpPeer& serveur, const std::string& password,
                         const std::string& hote = "127.0.0.1") {
     RemplitParamTestMail(hote, "alarmes", "Poste KP9", "alarmes@site.fr", "repli@site.fr", password);
-    PortSmtpTestMail = std::to_string(serveur.Port());
+    TestMail.PortSmtp = std::to_string(serveur.Port());
     dialogue = plat::NewForm<TDTestMails>(nullptr);
     dialogue->EditSmtpExpeEmail->setText("chef@site.fr");
     return dialogue;
@@ -96,7 +96,7 @@ class TestMails : public ::testing::Test {
     statuts.push_back(Statut());
     Attend([&] {
       if (Statut() != statuts.back()) statuts.push_back(Statut());
-      return EtatTestMail == 0;
+      return TestMail.Etat == 0;
     });
     if (Statut() != statuts.back()) statuts.push_back(Statut());
     return statuts;
@@ -118,7 +118,7 @@ TEST_F(TestMails, SendsTheMailWithAuthenticationAndDropsTheConnection) {
   EXPECT_EQ(Statut(), "");
   const auto statuts = Envoie();
   EXPECT_EQ(statuts, (std::vector<std::string>{"Envoi en cours ...", "Message envoy\xE9"}));
-  EXPECT_EQ(EtatTestMail, 0);
+  EXPECT_EQ(TestMail.Etat, 0);
   if (const char* dossier = std::getenv("KP_CAPTURE_DIR")) {
     EXPECT_TRUE(dialogue->grab().save(QString::fromLocal8Bit(dossier) + "/test_mail_dialog.png"));
   }
@@ -207,9 +207,9 @@ TEST_F(TestMails, EachFailingStepEndsTheExchangeWithItsCode) {
     SCOPED_TRACE(c.nom);
     peers::SmtpPeer serveur(c.options);
     Dialogue(serveur, "", c.hote);
-    if (c.port != 0) PortSmtpTestMail = std::to_string(c.port);
+    if (c.port != 0) TestMail.PortSmtp = std::to_string(c.port);
     EXPECT_EQ(Envoie().back(), c.statut);
-    EXPECT_EQ(EtatTestMail, 0);
+    EXPECT_EQ(TestMail.Etat, 0);
     plat::DestroyForm(dialogue);
   }
   EXPECT_TRUE(boxes.Shown().empty());
@@ -219,14 +219,14 @@ TEST_F(TestMails, ASecondClickDuringTheExchangeGivesTheBusyBox) {
   peers::SmtpPeer serveur(Options([](peers::SmtpPeerOptions& o) { o.greetingDelayMs = 150; }));
   Dialogue(serveur, "");
   dialogue->BoutonTestMailClick();
-  EXPECT_EQ(EtatTestMail, 1);
+  EXPECT_EQ(TestMail.Etat, 1);
   boxes.Answer(plat::dialogs::IDOK);
   dialogue->BoutonTestMailClick();
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Il y a un envoi en cours");
   EXPECT_EQ(boxes.Shown()[0].caption, "Erreur");
   EXPECT_EQ(Statut(), "Envoi en cours ...");
-  EXPECT_TRUE(Attend([] { return EtatTestMail == 0; }));
+  EXPECT_TRUE(Attend([] { return TestMail.Etat == 0; }));
   EXPECT_EQ(Statut(), "Message envoy\xE9");
   EXPECT_EQ(serveur.Connections(), 1);
 }
@@ -235,11 +235,11 @@ TEST_F(TestMails, ClosingTheDialogDuringAnExchangeLetsTheNextTestStart) {
   peers::SmtpPeer serveur(Options([](peers::SmtpPeerOptions& o) { o.greetingDelayMs = 100; }));
   Dialogue(serveur, "secret");
   dialogue->BoutonTestMailClick();
-  EXPECT_EQ(EtatTestMail, 1);
+  EXPECT_EQ(TestMail.Etat, 1);
   plat::DestroyForm(dialogue);
-  EXPECT_EQ(EtatTestMail, 0);
+  EXPECT_EQ(TestMail.Etat, 0);
   // The password left memory with the dialog.
-  EXPECT_EQ(ParamTestMail.Password[0], '\0');
+  EXPECT_EQ(TestMail.Param.Password[0], '\0');
   QCoreApplication::processEvents();
 
   Dialogue(serveur, "");
@@ -361,7 +361,7 @@ TEST_F(TestMails, ThePageOpensTheDialogWithTheSettingsAsTyped) {
   page->EditSmtpRepliEmail->setText("repli@site.fr");
   TParamTestMail vu{};
   window_tests::Pilote<TDTestMails> pilote([&vu](TDTestMails* d) {
-    vu = ParamTestMail;
+    vu = TestMail.Param;
     d->QSBouton1Click();
   });
   page->BoutonTestMailClick();
@@ -374,8 +374,8 @@ TEST_F(TestMails, ThePageOpensTheDialogWithTheSettingsAsTyped) {
   EXPECT_STREQ(vu.Password, "pw-non-stocke");
   // Nothing stored by the test, and the password is gone from memory.
   EXPECT_EQ(ParamTransmetteurs[0].SmtpPassword[0], '\0');
-  EXPECT_EQ(ParamTestMail.Password[0], '\0');
-  EXPECT_EQ(EtatTestMail, 0);
+  EXPECT_EQ(TestMail.Param.Password[0], '\0');
+  EXPECT_EQ(TestMail.Etat, 0);
   plat::DestroyForm(page);
 }
 

@@ -27,6 +27,7 @@
 #include "settings/common/startup_load.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
+#include "settings/engine/open_pages.h"
 #include "settings/window/about.h"
 #include "settings/window/language.h"
 #include "settings/window/login.h"
@@ -93,7 +94,7 @@ class Fixture : public ::testing::Test {
  protected:
   void SetUp() override {
     inst.WriteFile("langue/multilingue.xml", kLangue);
-    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
     LangueInterface = "Francais";
@@ -306,7 +307,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
       for (int k = 0; k < (bon ? 1 : 3); ++k) Tente(f, {0, bon ? "secret" : "faux"});
     });
     // The command line gives the typed password, not the stored form: no login from it.
-    ArgumentsLigneCommande = {"jean", "secret"};
+    EtatProgramme.ArgumentsLigneCommande = {"jean", "secret"};
     FormReglage = plat::NewForm<TFenetreReglage>(nullptr, modules);
     FormReglage->Show();
     EXPECT_TRUE(pilote.Fait());
@@ -330,7 +331,7 @@ TEST_F(APropos, ShowsTheProgramsVersionBlockAndTheRecorderVersion) {
   LookCouleurFond = 0x00336699;
 
   QPointer<TFormAProposDe> f = plat::NewForm<TFormAProposDe>(nullptr);
-  EXPECT_TRUE(FormAProposDeOuverte);
+  EXPECT_TRUE(PagesOuvertes.FormAProposDeOuverte);
   auto texte = [&](const char* nom) { return FromQString(Enfant<QLabel>(f, nom)->text()); };
   EXPECT_EQ(f->Caption(), "\xC0 propos");
   EXPECT_EQ(texte("LabelForm"), "\xC0 propos");
@@ -350,7 +351,7 @@ TEST_F(APropos, ShowsTheProgramsVersionBlockAndTheRecorderVersion) {
   EXPECT_FALSE(Enfant<QLabel>(f, "LabelInfoOrganisation")->isHidden());
   EXPECT_EQ(Enfant<TPanel>(f, "PanelFenetreSaisie")->Color(), 0x00336699);
   plat::DestroyForm(f);
-  EXPECT_FALSE(FormAProposDeOuverte);
+  EXPECT_FALSE(PagesOuvertes.FormAProposDeOuverte);
 }
 
 TEST_F(APropos, LookTitleReplacesTheSoftwareAndHidesTheOrganisation) {
@@ -367,7 +368,7 @@ TEST_F(APropos, EnterEscapeAndOkClose) {
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     Pilote<TFormAProposDe> pilote([k](TFormAProposDe* f) {
-      EXPECT_TRUE(FormAProposDeOuverte);
+      EXPECT_TRUE(PagesOuvertes.FormAProposDeOuverte);
       QTest::keyClick(f, Qt::Key_A);  // other keys do nothing
       EXPECT_TRUE(f->isVisible());
       if (k == 0) QTest::keyClick(f, Qt::Key_Return);
@@ -377,7 +378,7 @@ TEST_F(APropos, EnterEscapeAndOkClose) {
     AfficheAProposDe(nullptr);
     EXPECT_TRUE(pilote.Fait());
     EXPECT_EQ(Visible<TFormAProposDe>(), nullptr);
-    EXPECT_FALSE(FormAProposDeOuverte);
+    EXPECT_FALSE(PagesOuvertes.FormAProposDeOuverte);
   }
 }
 

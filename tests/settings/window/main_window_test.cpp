@@ -67,7 +67,7 @@ class FenetreReglage : public ::testing::Test {
  protected:
   void SetUp() override {
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     CodeFin = -1;
     modules.TermineProcessus = [](int code) { CodeFin = code; };
     ASSERT_TRUE(InitialiseRepertoires());
@@ -84,7 +84,7 @@ class FenetreReglage : public ::testing::Test {
   }
 
   TFormReglage* Ouvre(std::vector<std::string> arguments = {}) {
-    ArgumentsLigneCommande = std::move(arguments);
+    EtatProgramme.ArgumentsLigneCommande = std::move(arguments);
     FormReglage = plat::NewForm<TFenetreReglage>(nullptr, modules);
     FormReglage->Show();
     return FormReglage;
@@ -456,10 +456,10 @@ TEST_F(FenetreReglage, CloseWithoutAdministratorWritesTheIniAndDeletesThePending
 TEST_F(FenetreReglage, SecondInstanceRequestRestoresTheWindow) {
   TFormReglage* f = Ouvre();
   EnregistreMessageFocus();
-  ASSERT_NE(MsgZorovidiGetFocus, 0u);
+  ASSERT_NE(EtatProgramme.MsgZorovidiGetFocus, 0u);
   f->setWindowState(Qt::WindowMinimized);
-  EXPECT_FALSE(f->ApplicationEvents1->Deliver(MsgZorovidiGetFocus + 1, 0, 0));
-  EXPECT_TRUE(f->ApplicationEvents1->Deliver(MsgZorovidiGetFocus, 0, 0));
+  EXPECT_FALSE(f->ApplicationEvents1->Deliver(EtatProgramme.MsgZorovidiGetFocus + 1, 0, 0));
+  EXPECT_TRUE(f->ApplicationEvents1->Deliver(EtatProgramme.MsgZorovidiGetFocus, 0, 0));
   EXPECT_FALSE(f->windowState() & Qt::WindowMinimized);
   EXPECT_TRUE(f->isVisible());
   // Through the bus, as a second process sends it.

@@ -80,12 +80,12 @@ class FenetreObjets : public ::testing::Test {
     // a fixture that wants a page installs it after this set-up.
     for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
     Deconnexions().clear();
-    ArgumentsLigneCommande.clear();
-    ModeLimitee = false;
+    EtatProgramme.ArgumentsLigneCommande.clear();
+    EtatProgramme.ModeLimitee = false;
     f = plat::NewForm<TFenetreReglage>(nullptr, window_tests::ModulesSansApercu(&Deconnexions()));
     f->Show();
     TriTablesArbre = false;

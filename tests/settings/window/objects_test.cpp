@@ -104,7 +104,7 @@ TEST_F(Objets, FullTablesAndRestrictedModeRefuseTheCommands) {
   }
   Ok(3);
   f->MenuPlanAjout->trigger();
-  ModeLimitee = true;
+  EtatProgramme.ModeLimitee = true;
   f->MenuPlanAjout->trigger();
   f->MenuTCdeAjout->trigger();  // a full table of scheduled outputs is told even so
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M13|M18", kInterdite, "M13|M18"}));
@@ -114,7 +114,7 @@ TEST_F(Objets, FullTablesAndRestrictedModeRefuseTheCommands) {
 
 TEST_F(Objets, RestrictedModeRefusesEveryMenuItem) {
   UnDeChaque();
-  ModeLimitee = true;
+  EtatProgramme.ModeLimitee = true;
   std::vector<QAction*> items;
   for (QAction* a : f->MenuFichier->actions()) {
     if (a->menu() != nullptr) {

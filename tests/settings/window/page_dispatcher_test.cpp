@@ -109,11 +109,11 @@ class Dispatcher : public ::testing::Test {
  protected:
   void SetUp() override {
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-    DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+    EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
-    ArgumentsLigneCommande.clear();
-    ModeLimitee = false;
+    EtatProgramme.ArgumentsLigneCommande.clear();
+    EtatProgramme.ModeLimitee = false;
     Appels.clear();
     PageCamera::Accepte = PageSensor::Accepte = true;
     PageCamera::Cache = PageSensor::Cache = false;
@@ -159,7 +159,7 @@ class Dispatcher : public ::testing::Test {
     Libere();
     RetirePage(TTypePage::Camera);
     RetirePage(TTypePage::Sensor);
-    ModeLimitee = false;
+    EtatProgramme.ModeLimitee = false;
     NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;
   }
 
@@ -269,7 +269,7 @@ TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
 
 TEST_F(Dispatcher, RestrictedModeRefusesTheListedPages) {
   Selectionne("CAMERA", 7, "SETUP");
-  ModeLimitee = true;
+  EtatProgramme.ModeLimitee = true;
   struct Cas {
     const char* prop;
     std::int32_t id;

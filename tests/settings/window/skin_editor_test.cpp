@@ -21,6 +21,7 @@
 #include "settings/common/folders.h"
 #include "settings/common/skins.h"
 #include "settings/common/startup_load.h"
+#include "settings/engine/open_pages.h"
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 
@@ -114,7 +115,7 @@ TEST_F(SkinEditorTest, ShowsTheCurrentSkin) {
   Image("skins/titre.bmp", Qt::green);
   SkinCouleurs.TitleBackgroundPicture = "skins\\titre.bmp";  // relative: the program folder
   QPointer<TFormSkinGen> e = Editeur();
-  EXPECT_TRUE(FormSkinGenOuverte);
+  EXPECT_TRUE(PagesOuvertes.FormSkinGenOuverte);
   EXPECT_EQ(e->windowTitle().toStdString(), "G\xC3\xA9n\xC3\xA9rateur de Skin");
   EXPECT_EQ(e->CheminTitre, RepExe + "skins\\titre.bmp");
   ASSERT_FALSE(e->ImageTitre->pixmap().isNull());
@@ -170,7 +171,7 @@ TEST_F(SkinEditorTest, ShowsTheCurrentSkin) {
   QApplication::processEvents();
   EXPECT_TRUE(e->grab().save("/tmp/skin_editor.png"));
   plat::DestroyForm(e.data());
-  EXPECT_FALSE(FormSkinGenOuverte);
+  EXPECT_FALSE(PagesOuvertes.FormSkinGenOuverte);
 }
 
 TEST_F(SkinEditorTest, OkStoresTheEditedValuesIntoTheSkinAndTheIniFile) {
@@ -304,19 +305,19 @@ TEST_F(SkinEditorTest, ModalEditorClosesOnOkAndOnEscape) {
   for (const bool ok : {true, false}) {
     SkinCouleurs.FormColor = 0x010101;
     QTimer::singleShot(0, [ok] {
-      ASSERT_NE(FormSkinGen, nullptr);
-      EXPECT_TRUE(FormSkinGen->isVisible());
-      FormSkinGen->ShapeColorBordure->SetBrushColor(0x0A0B0C);
+      ASSERT_NE(PagesOuvertes.FormSkinGen, nullptr);
+      EXPECT_TRUE(PagesOuvertes.FormSkinGen->isVisible());
+      PagesOuvertes.FormSkinGen->ShapeColorBordure->SetBrushColor(0x0A0B0C);
       if (ok) {
-        Clique(FormSkinGen->ButtonOk);
+        Clique(PagesOuvertes.FormSkinGen->ButtonOk);
       } else {
         QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QApplication::sendEvent(FormSkinGen, &echap);
+        QApplication::sendEvent(PagesOuvertes.FormSkinGen, &echap);
       }
     });
     AfficheSkinGen(nullptr, Dialogues());
-    EXPECT_EQ(FormSkinGen, nullptr);
-    EXPECT_FALSE(FormSkinGenOuverte);
+    EXPECT_EQ(PagesOuvertes.FormSkinGen, nullptr);
+    EXPECT_FALSE(PagesOuvertes.FormSkinGenOuverte);
     EXPECT_EQ(SkinCouleurs.FormColor, ok ? 0x0A0B0C : 0x010101) << ok;
   }
 }

@@ -50,9 +50,9 @@ struct Constat {
 };
 
 void Raccourcit() {
-  DelaisZorovidi = TDelaisZorovidi{10, 0, 0, 10};
-  DelaisRecupVideo.Demarrage = 10;
-  DelaisDistrib.Demarrage = 10;
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{10, 0, 0, 10};
+  DelaisMoteur.DelaisRecupVideo.Demarrage = 10;
+  DelaisMoteur.DelaisDistrib.Demarrage = 10;
   CodeFinDemarrage = -1;
   InstalleFabriquesApercu();
 }
@@ -82,8 +82,8 @@ TEST_F(Demarrage, MissingDevicesEndsBeforeAnyThread) {
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "R\xE9pertoire DEVICES (pilotes) introuvable");
   EXPECT_EQ(boxes.Shown()[0].caption, "ERREUR FATALE");
-  EXPECT_EQ(TabRecupVideo[0], nullptr);
-  EXPECT_EQ(ThDistrib, nullptr);
+  EXPECT_EQ(ThreadsMoteur.TabRecupVideo[0], nullptr);
+  EXPECT_EQ(ThreadsMoteur.ThDistrib, nullptr);
   EXPECT_EQ(FormReglage, nullptr);
   EXPECT_TRUE(
       JournalDansLOrdre({"D\xE9"
@@ -100,7 +100,7 @@ TEST_F(Demarrage, TornCameraFileEndsAfterTheInitialisationBox) {
   EXPECT_EQ(WinMain("", {}, ModulesDemarrage()), 0);
   ASSERT_FALSE(boxes.Shown().empty());
   EXPECT_EQ(boxes.Shown().back().caption, "Initialisation");
-  EXPECT_EQ(TabRecupVideo[0], nullptr);
+  EXPECT_EQ(ThreadsMoteur.TabRecupVideo[0], nullptr);
   EXPECT_EQ(FormReglage, nullptr);
   EXPECT_TRUE(
       JournalDansLOrdre({"D\xE9"
@@ -126,7 +126,7 @@ TEST_F(Demarrage, CommandLineAndDebugMode) {
     SCOPED_TRACE(c.ligne);
     boxes.Answer(IDOK);
     WinMain(c.ligne, {}, ModulesDemarrage());
-    EXPECT_EQ(ModeLimitee, c.limitee);
+    EXPECT_EQ(EtatProgramme.ModeLimitee, c.limitee);
   }
   std::filesystem::current_path(ici);
   EXPECT_TRUE(ModeDebugZorovidi);
@@ -147,8 +147,8 @@ TEST_F(Demarrage, FreshInstallationReachesTheMainWindow) {
   QTimer::singleShot(50, [&vu] {
     vu.fenetre = FormReglage != nullptr && FormReglage->isVisible();
     vu.administrateur = AdministrateurConnecte;
-    vu.acquisition = TabRecupVideo[0] != nullptr && NbRecupVideo == 1;
-    vu.distribution = ThDistrib != nullptr;
+    vu.acquisition = ThreadsMoteur.TabRecupVideo[0] != nullptr && ThreadsMoteur.NbRecupVideo == 1;
+    vu.distribution = ThreadsMoteur.ThDistrib != nullptr;
     vu.indiceApercu = IndiceApercu;
     if (FormReglage == nullptr) {
       QCoreApplication::exit(0);
@@ -171,8 +171,8 @@ TEST_F(Demarrage, FreshInstallationReachesTheMainWindow) {
                          "but application",
                          "Fin application", "msg Reload"}));
   // The end block (which here follows the test's stand-in for the process end) deletes all.
-  EXPECT_EQ(TabRecupVideo[0], nullptr);
-  EXPECT_EQ(ThDistrib, nullptr);
+  EXPECT_EQ(ThreadsMoteur.TabRecupVideo[0], nullptr);
+  EXPECT_EQ(ThreadsMoteur.ThDistrib, nullptr);
   if (FormReglage != nullptr) plat::DestroyForm(FormReglage);
   FormReglage = nullptr;
 }
@@ -190,8 +190,8 @@ TEST_F(Demarrage, RefusedLoginEndsThroughTheEndBlock) {
   EXPECT_EQ(CodeFinDemarrage, -1);
   EXPECT_EQ(FinApplication.load(), 1);
   EXPECT_EQ(FormReglage, nullptr);
-  EXPECT_EQ(TabRecupVideo[0], nullptr);
-  EXPECT_EQ(ThDistrib, nullptr);
+  EXPECT_EQ(ThreadsMoteur.TabRecupVideo[0], nullptr);
+  EXPECT_EQ(ThreadsMoteur.ThDistrib, nullptr);
   const auto lignes = window_tests::LignesJournal();
   ASSERT_FALSE(lignes.empty());
   EXPECT_NE(lignes.back().find("Fin application"), std::string::npos);
@@ -248,7 +248,7 @@ TEST_F(Demarrage, InstallationHeldByAnotherUsersProgramEndsWithABox) {
   };
   for (const Cas& c : cas) {
     TempInstallation inst;
-    DelaisZorovidi.AttenteTenant = 50;
+    EtatProgramme.DelaisZorovidi.AttenteTenant = 50;
     inst.WriteFile("DONNEES/~filemanager.txt", "RemoveDir\tx\n");
     plat::HolderLock autre(inst.Path("Zorovidi.lock"));
     ASSERT_EQ(autre.TryTake(c.note), plat::HolderLock::Result::Taken);
@@ -259,7 +259,7 @@ TEST_F(Demarrage, InstallationHeldByAnotherUsersProgramEndsWithABox) {
     EXPECT_NE(boites.Shown()[0].text.find(c.texte), std::string::npos) << boites.Shown()[0].text;
     EXPECT_EQ(boites.Shown()[0].caption, "Zorovidi");
     EXPECT_EQ(FormReglage, nullptr);
-    EXPECT_EQ(TabRecupVideo[0], nullptr);
+    EXPECT_EQ(ThreadsMoteur.TabRecupVideo[0], nullptr);
     EXPECT_TRUE(inst.Exists("DONNEES/~filemanager.txt")) << "the pending actions were deleted";
     EXPECT_TRUE(
         JournalDansLOrdre({"D\xE9"

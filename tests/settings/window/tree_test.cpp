@@ -547,10 +547,10 @@ TEST(ArbreFenetre, MainWindowBuildsItsTreeWithTheLanguageLabels) {
   TempInstallation inst;
   testing_support::ScriptedBoxes boxes;
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
-  DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
+  EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   ASSERT_TRUE(InitialiseRepertoires());
   ASSERT_TRUE(InitialiseParametres());
-  ArgumentsLigneCommande.clear();
+  EtatProgramme.ArgumentsLigneCommande.clear();
   QPointer<TFormReglage> f = plat::NewForm<TFenetreReglage>(nullptr, window_tests::ModulesEssai());
   f->Show();
   TArbreReglage* a = ArbreReglage(f);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "settings/common/passwords.h"
+#include "settings/engine/open_pages.h"
 #include "settings/window/pickers.h"
 #include "settings/window/users_page.h"
 #include "tests/settings/window/objects_fixture.h"
@@ -63,12 +64,12 @@ class PageUtilisateur : public FenetreObjets {
 
   TFormUtilisateur* Ouvre(std::uint32_t id) {
     Selectionne(Noeud("UTILISATEUR", static_cast<std::int32_t>(id), "SETUP"));
-    EXPECT_EQ(FormUtilisateurOuverte, 1);
-    EXPECT_NE(FormUtilisateur, nullptr);
-    if (FormUtilisateur != nullptr) {
-      EXPECT_EQ(FormUtilisateur->IdUtilisateur, static_cast<std::int32_t>(id));
+    EXPECT_EQ(PagesOuvertes.FormUtilisateurOuverte, 1);
+    EXPECT_NE(PagesOuvertes.FormUtilisateur, nullptr);
+    if (PagesOuvertes.FormUtilisateur != nullptr) {
+      EXPECT_EQ(PagesOuvertes.FormUtilisateur->IdUtilisateur, static_cast<std::int32_t>(id));
     }
-    return FormUtilisateur;
+    return PagesOuvertes.FormUtilisateur;
   }
   static std::string Cellule(TFormUtilisateur* p, int l, int c) {
     QTableWidgetItem* i = p->GridDroits->item(l, c);
@@ -176,8 +177,8 @@ TEST_F(PageUtilisateur, OkStoresTheRecordAndFollowsTheRenamedLogin) {
   arbre->TimerArbreTimer();
   EXPECT_EQ(Selection(), "UTILISATEUR/4/SETUP");
   EXPECT_EQ(FromQString(f->TreeViewRec->currentItem()->text(0)), "Aabcdefghijklmnopqrst");
-  EXPECT_EQ(FormUtilisateur->IndexUtilisateurPage, 0);
-  EXPECT_EQ(FromQString(FormUtilisateur->EditLogin->text()), "Aabcdefghijklmnopqrst");
+  EXPECT_EQ(PagesOuvertes.FormUtilisateur->IndexUtilisateurPage, 0);
+  EXPECT_EQ(FromQString(PagesOuvertes.FormUtilisateur->EditLogin->text()), "Aabcdefghijklmnopqrst");
 }
 
 TEST_F(PageUtilisateur, ChecksRefuseTheLastAdministratorAndATakenLogin) {

@@ -1,0 +1,3 @@
+#include "settings/engine/engine_delays.h"
+
+TDelaisMoteur DelaisMoteur;

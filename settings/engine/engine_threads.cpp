@@ -1,0 +1,3 @@
+#include "settings/engine/engine_threads.h"
+
+TThreadsMoteur ThreadsMoteur;

@@ -1,0 +1,3 @@
+#include "settings/engine/open_pages.h"
+
+TPagesOuvertes PagesOuvertes;
