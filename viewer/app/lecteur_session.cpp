@@ -132,8 +132,6 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
 }
 
 void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
-  plat::TSequences::Etapes etapes([this] { BoutonLogonClick(nullptr); });
-  if (etapes.Differee()) return;
   if (Etat.UtilisateurConnecte != 0) {
     const std::string utilisateur = NomUtilisateurCourant();
     SauveParametresAffichage(*this, utilisateur, true);
