@@ -62,6 +62,7 @@
 //   ping                       "ok", at once, even in the middle of a sequence of the window
 //                              (a layout change, a drop), whose steps the other commands wait
 //                              for (the application's "sequenceEnCours" property)
+//   direct COMMANDE ...        the command, answered at once even in a sequence's step
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -601,15 +602,17 @@ void Tick() {
   if (!f.open(QIODevice::ReadOnly)) return;
   const QString texte = QString::fromUtf8(f.readAll()).trimmed();
   f.close();
-  const QStringList mots = texte.split(' ', Qt::SkipEmptyParts);
+  QStringList mots = texte.split(' ', Qt::SkipEmptyParts);
   // The window between two steps of a sequence (a layout change, a drop) is looked at once
-  // the sequence is over, as an operator's eyes would settle on it; "ping" answers at once
-  // (it tells how soon the window's thread handles an event).
-  const bool ping = !mots.isEmpty() && mots[0] == "ping";
-  if (!ping && QCoreApplication::instance()->property("sequenceEnCours").toBool()) return;
+  // the sequence is over, as an operator's eyes would settle on it; "ping" and a command
+  // after "direct" are answered at once (they tell how soon the window's thread handles an
+  // event, and what it shows meanwhile).
+  const bool direct = !mots.isEmpty() && (mots[0] == "ping" || mots[0] == "direct");
+  if (!mots.isEmpty() && mots[0] == "direct") mots.removeFirst();
+  if (!direct && QCoreApplication::instance()->property("sequenceEnCours").toBool()) return;
   QFile::remove(chemin);
   QByteArray reponse = "erreur commande inconnue";
-  if (ping) reponse = "ok";
+  if (!mots.isEmpty() && mots[0] == "ping") reponse = "ok";
   if (!mots.isEmpty()) {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);

@@ -10,7 +10,8 @@
 // painted by the window's thread.
 //
 // The window's answers are timed through the test driver preloaded into the program
-// (tests/support/pilote): it reads its commands from a timer of the window's thread, so a
+// (tests/support/pilote): it reads its commands from a timer of the window's thread ("direct"
+// ones even in the middle of a change, which the others wait for the end of), so a
 // thread of the test that asks it back to back where each tile's picture is gets an answer at
 // least every 50 ms or so from a window that runs its events, and none while it sleeps. The
 // tiles' pictures are read from the screen: a live tile's picture changes from one grab to the
@@ -81,7 +82,7 @@ milliseconds PlusLongEcart(const std::vector<Horloge::time_point>& moments,
 }
 
 // The test driver asked from a thread of the test, back to back, where the picture of each
-// tile 1..n is ("place ImageN", in turn): the time of every answer, and each tile's latest
+// tile 1..n is ("direct place ImageN", in turn): the time of every answer, and each tile's latest
 // place on the screen (empty while the tile is hidden). Other places are asked through it
 // (Place); the fixture's own driver commands wait until it is stopped.
 class Sonde {
@@ -135,7 +136,7 @@ class Sonde {
         demande.swap(demande_);
       }
       const std::string r =
-          commande_("place " + (demande.empty() ? "Image" + std::to_string(t + 1) : demande));
+          commande_("direct place " + (demande.empty() ? "Image" + std::to_string(t + 1) : demande));
       const Horloge::time_point quand = Horloge::now();
       std::lock_guard<std::mutex> v(mutex_);
       if (!r.empty()) reponses_.push_back(quand);
