@@ -302,6 +302,14 @@ class VueLiveProgramme : public ProgrammeViewer {
         << "the tiles 1 to " << avant << " show no moving pictures:" << Etat(p.tuiles);
     p.debut = Horloge::now();
     ASSERT_NO_FATAL_FAILURE(action(sonde));
+    // The screen as the operator sees it once the window has answered in the change (with
+    // KP_VIEWER_GRAB_DIR set).
+    const int avantAction = sonde.Reponses();
+    if (WaitUntil([&] { return sonde.Reponses() > avantAction + 2; }, kAttente))
+      Garde(screen_.Grab(),
+            (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-during.png")
+                .c_str());
     const bool animees = Observe(sonde, p.tuiles, premiere, derniere);
     p.fin = Horloge::now();
     sonde.Arrete();
