@@ -14,6 +14,7 @@
 
 #include "platform/dialogs/file_dialogs.h"
 #include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
@@ -467,7 +468,8 @@ void TLecteurKP9_Principale::CreeMinuteries() {
 }
 
 void TLecteurKP9_Principale::Attente(int ms) {
-  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // In a sequence that leaves the window free (a seek, the loop), the window's events go on.
+  plat::PauseSequence(ms);
 }
 
 void TLecteurKP9_Principale::FormCreate() {
@@ -774,6 +776,8 @@ void TLecteurKP9_Principale::BoutonStop1Click() {
 }
 
 void TLecteurKP9_Principale::BoutonDebut1Click() {
+  plat::TSequences::Etapes etapes([this] { BoutonDebut1Click(); }, plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   ArreteLecture();
   Attente(AttenteArret);
   film_.PositionFilm = 0;
@@ -787,6 +791,9 @@ void TLecteurKP9_Principale::BoutonDebut1Click() {
 }
 
 void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
+  plat::TSequences::Etapes etapes([this] { CurseurMinutes1MouseUp(); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   ArreteLecture();
   Attente(AttenteArret);
   const int position = CurseurMinutes1->value();
@@ -826,6 +833,9 @@ void TLecteurKP9_Principale::BoutonSonOff1Click() {
 }
 
 void TLecteurKP9_Principale::TimerAffichageTimer() {
+  plat::TSequences::Etapes etapes([this] { TimerAffichageTimer(); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
   if (film_.HauteurImage != hauteurPlacee_ || film_.LargeurImage != largeurPlacee_) {
     hauteurPlacee_ = film_.HauteurImage;
     largeurPlacee_ = film_.LargeurImage;
