@@ -422,19 +422,27 @@ void XSession::Configure(const Window& w, QRect r) {
 }
 
 QImage XSession::Grab() {
-  if (conn_ == nullptr) return {};
-  xcb_get_image_reply_t* r = xcb_get_image_reply(
+  return Grab(QRect(0, 0, width_, height_));
+}
+
+QImage XSession::Grab(const QRect& zone) {
+  const QRect r = zone.intersected(QRect(0, 0, width_, height_));
+  if (conn_ == nullptr || r.isEmpty()) return {};
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
       conn_,
-      xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0,
-                    static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_), ~0u),
+      xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(r.x()),
+                    static_cast<std::int16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
+                    static_cast<std::uint16_t>(r.height()), ~0u),
       nullptr);
-  if (r == nullptr) return {};
-  const int length = xcb_get_image_data_length(r);
+  if (reply == nullptr) return {};
+  const int length = xcb_get_image_data_length(reply);
   QImage image;
-  if (length >= width_ * height_ * 4) {
-    image = QImage(xcb_get_image_data(r), width_, height_, width_ * 4, QImage::Format_RGB32).copy();
+  if (length >= r.width() * r.height() * 4) {
+    image = QImage(xcb_get_image_data(reply), r.width(), r.height(), r.width() * 4,
+                   QImage::Format_RGB32)
+                .copy();
   }
-  std::free(r);
+  std::free(reply);
   return image;
 }
 

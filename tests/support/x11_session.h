@@ -94,6 +94,9 @@ class XSession {
   void Configure(const Window& w, QRect r);
   // The screen as the user sees it.
   QImage Grab();
+  // A part of it (cut to the screen): a fraction of the whole grab's time, for tests that
+  // look at a few places many times a second.
+  QImage Grab(const QRect& zone);
 
  private:
   void Focus(const Window& w);
