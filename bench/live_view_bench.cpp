@@ -40,13 +40,18 @@
 // driver preloaded into the viewer presses "Magneto", the hour 10 and Play, as an operator
 // would; the figures are those of the live runs.
 //
+// With --actions, the waits of the operator's actions on the live view instead (a drop onto an
+// empty tile, the layout 1 -> 16, one camera and back), --runs times each: see "The operator's
+// actions" below.
+//
 // Usage: live_view_bench [--seconds S] [--counts 1,4,9,16] [--idle S] [--soak MINUTES]
 //                        [--drop EVERY,FOR] [--wrap 'COMMAND WORDS']
 //                        [--viewer PATH] [--cache DIR] [--offscreen] [--keep DIR]
 //                        [--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback]
 //                        [--profile] [--stress] [--no-gstreamer] [--grab HZ] [--shots DIR]
-//                        [--smaps FILE]
-// (--profile: each run also lists its wake-ups and processor time by thread kind and its
+//                        [--smaps FILE] [--actions] [--runs N] [--bitrate MBIT]
+// (--bitrate MBIT: the cameras' rate instead of 4 Mbit/s, the stream cached apart;
+// --profile: each run also lists its wake-ups and processor time by thread kind and its
 // busiest threads; --shots DIR: a PPM picture of the screen of each measured window;
 // --smaps FILE: the viewer's memory map at the end of each measured window, FILE.N)
 #include <arpa/inet.h>
@@ -72,6 +77,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -345,6 +351,8 @@ struct FluxCamera {
   std::vector<std::string> images;
 };
 
+constexpr std::int64_t kDebitCamera = 4'000'000;
+
 bool LitCache(const std::string& chemin, FluxCamera& f) {
   const std::string octets = Lit(chemin);
   std::size_t p = 0;
@@ -362,20 +370,25 @@ bool LitCache(const std::string& chemin, FluxCamera& f) {
   return !f.images.empty();
 }
 
-bool PrepareFlux(const std::string& cache, FluxCamera& f) {
+// `debit`: the encoder's rate cap in bits a second (4 Mbit/s unless --bitrate).
+bool PrepareFlux(const std::string& cache, std::int64_t debit, FluxCamera& f) {
   if (LitCache(cache, f)) return true;
   std::printf("Encoding the camera stream once (libx264, %d pictures of %d x %d)...\n",
               kImagesFlux, bench::kLargeur, bench::kHauteur);
   std::fflush(stdout);
+  static std::int64_t demande;  // read by the encoder's settings, a plain function
+  demande = debit;
   bench::Flux h264 = bench::Encode("H.264", "libx264", kImagesFlux, [](AVCodecContext* c) {
     av_opt_set(c->priv_data, "preset", "veryfast", 0);
     av_opt_set(c->priv_data, "tune", "zerolatency", 0);
     av_opt_set(c->priv_data, "profile", "main", 0);
     av_opt_set(c->priv_data, "x264-params", "bframes=0:scenecut=0:threads=1:repeat-headers=1", 0);
     // As a camera's encoder: a constant rate whose buffer bounds every picture (key pictures
-    // of at most about 200 kB).
-    c->rc_max_rate = 4'000'000;
-    c->rc_buffer_size = 1'600'000;
+    // of at most about 200 kB at 4 Mbit/s); another rate is also asked for as the mean, the
+    // test picture alone needing little more than 4 Mbit/s.
+    c->rc_max_rate = demande;
+    c->rc_buffer_size = static_cast<int>(demande * 2 / 5);
+    if (demande != kDebitCamera) c->bit_rate = demande;
   });
   if (h264.octets.empty()) return false;
   std::string fichier;
@@ -559,8 +572,23 @@ int PortLibre(int genre) {
   return port;
 }
 
-bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, int portVideo,
-                         bool accelere, std::string& erreur) {
+// The operator's saved screen: its layout code, each tile's camera (index among the cameras,
+// -1 for none) and whether the layout buttons fill the tiles from camera 1 on.
+struct EcranSauve {
+  int code = 0;
+  std::vector<int> cameras;
+  bool remplissage = false;
+};
+
+// The tiles with the first cameras (none for the idle run), auto-fill off.
+EcranSauve EcranDe(int tuiles) {
+  EcranSauve e{CodeMosaique(std::max(tuiles, 1)), {}, false};
+  for (int t = 0; t < tuiles; ++t) e.cameras.push_back(t);
+  return e;
+}
+
+bool PrepareInstallation(const std::string& dossier, int nbCameras, const EcranSauve& ecranSauve,
+                         int portVideo, bool accelere, std::string& erreur) {
   for (const char* d : {"", "DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES",
                         "DONNEES/BOUTONS", "DEVICES", "langue", "Documents"}) {
     plat::paths::CreateDir(dossier + "/" + d);
@@ -605,15 +633,19 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, int tuiles, 
     return false;
   }
   // Picture display without DirectX (or with it, its push source and filter modules
-  // registered by the installation step), local network, the operator's saved screen: the
-  // tiles with the first cameras (none for the idle run), auto-fill off.
+  // registered by the installation step), local network, the operator's saved screen.
   Ecrit(dossier + "/kp9_directx.ini", accelere ? "1" : "0");
   if (accelere && !EnregistreFiltres(dossier, erreur)) return false;
   Ecrit(dossier + "/DONNEES/reseau.adsl", "0");
-  std::string ecran = "0\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n" +
-                      std::to_string(CodeMosaique(std::max(tuiles, 1))) + "\r\n";
+  std::string ecran = std::string(ecranSauve.remplissage ? "1" : "0") +
+                      "\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n" + std::to_string(ecranSauve.code) +
+                      "\r\n";
   for (int t = 0; t < 16; ++t) {
-    ecran += t < tuiles ? Format(":%d\r\n", ParamCameras[t].IdCamera) : std::string("-1\r\n");
+    const int k = t < static_cast<int>(ecranSauve.cameras.size())
+                      ? ecranSauve.cameras[static_cast<std::size_t>(t)]
+                      : -1;
+    ecran += k >= 0 && k < nbCameras ? Format(":%d\r\n", ParamCameras[k].IdCamera)
+                                     : std::string("-1\r\n");
   }
   Ecrit(dossier + "/DONNEES/all_visu.ini", ecran);
   // The outside dispatcher the viewer starts: a stand-in that ends at once.
@@ -684,6 +716,9 @@ struct Options {
   bool gstreamer = true;      // the GStreamer pipeline measured after each live run
   double prisesParSeconde = 50;  // grabs of the screen a second
   std::string photos;         // a picture of the screen of each measured window, in this folder
+  bool actions = false;       // the operator's actions instead of the steady tiles
+  int passages = 10;          // runs of each action
+  std::int64_t debit = kDebitCamera;  // the cameras' rate cap, bits a second
 };
 
 // ---- The machine kept busy, the tools fetched on demand -------------------------------------
@@ -823,7 +858,7 @@ struct Viewer {
 
 // With recorderAbsent the installation's recorder is one that is not there (its port
 // closed). The test driver is preloaded when tiles are shown: it tells where they are.
-bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
+bool DemarreViewer(const Options& o, Cameras& cameras, const EcranSauve& ecranSauve, Viewer& v,
                    std::string& erreur, bool recorderAbsent = false) {
   // In playback mode the cameras send no live pictures: every picture counted is a recorded one.
   if (!o.lecture) {
@@ -837,7 +872,7 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
     return false;
   }
   v.dossier = modele;
-  if (!PrepareInstallation(v.dossier, cameras.nombre, tuiles,
+  if (!PrepareInstallation(v.dossier, cameras.nombre, ecranSauve,
                            recorderAbsent ? PortLibre(SOCK_STREAM) : v.recorder.Port(), o.accelere,
                            erreur))
     return false;
@@ -851,7 +886,9 @@ bool DemarreViewer(const Options& o, Cameras& cameras, int tuiles, Viewer& v,
   } else {
     env.push_back("QT_QPA_PLATFORM=offscreen:size=1920x1080");
   }
-  if (o.lecture || (tuiles > 0 && !recorderAbsent)) {
+  const bool tuiles = std::any_of(ecranSauve.cameras.begin(), ecranSauve.cameras.end(),
+                                  [](int k) { return k >= 0; });
+  if (o.lecture || (tuiles && !recorderAbsent)) {
     plat::paths::CreateDir(v.dossier + "/pilote");
     env.insert(env.end(), {"LD_PRELOAD=" + o.pilote, "KP_PILOTE_DOSSIER=" + v.dossier + "/pilote",
                            "KP_PILOTE_PROGRAMME=Redirorurazur"});
@@ -1015,19 +1052,28 @@ bool LanceLecture(Viewer& v) {
   return clic("BoutonPlay");
 }
 
+// A place on the screen in the test driver's answer to a command ("ok X Y W H").
+bool Rectangle(Viewer& v, const std::string& commande, bench::Rectangle& r) {
+  std::istringstream in(Pilote(v, commande));
+  std::string ok;
+  r = bench::Rectangle();
+  return (in >> ok >> r.x >> r.y >> r.largeur >> r.hauteur) && ok == "ok" && r.largeur > 0 &&
+         r.hauteur > 0;
+}
+
+// Where a visible widget of the viewer is on the screen.
+bool Place(Viewer& v, const std::string& nom, bench::Rectangle& r) {
+  return Rectangle(v, "place " + nom, r);
+}
+
 // Where the tiles' pictures are on the screen, asked of the test driver: the tiles' picture
 // controls ("Image1"...), in the accelerated display the video controls that stand in their
 // place ("QSDirectXH264_1"...).
 bool Zones(Viewer& v, int tuiles, bool accelere, std::vector<bench::Rectangle>& zones) {
   zones.clear();
   for (int t = 1; t <= tuiles; ++t) {
-    std::istringstream in(
-        Pilote(v, Format(accelere ? "place QSDirectXH264_%d" : "place Image%d", t)));
-    std::string ok;
     bench::Rectangle r;
-    if (!(in >> ok >> r.x >> r.y >> r.largeur >> r.hauteur) || ok != "ok" || r.largeur <= 0 ||
-        r.hauteur <= 0)
-      return false;
+    if (!Place(v, Format(accelere ? "QSDirectXH264_%d" : "Image%d", t), r)) return false;
     zones.push_back(r);
   }
   return true;
@@ -1049,7 +1095,7 @@ Resultat Mesure(const Options& o, const FluxCamera& flux, int tuiles) {
   cameras.flux = &flux;
   Viewer v;
   if (o.lecture) Enregistre(flux, tuiles, v);
-  if (!DemarreViewer(o, cameras, tuiles, v, r.erreur)) {
+  if (!DemarreViewer(o, cameras, EcranDe(tuiles), v, r.erreur)) {
     Nettoie(o, v);
     return r;
   }
@@ -1175,7 +1221,7 @@ bool MesureRepos(const Options& o, const FluxCamera& flux, int tuiles, bool reco
   cameras.flux = &flux;
   Viewer v;
   std::string erreur;
-  if (!DemarreViewer(o, cameras, tuiles, v, erreur, recorderAbsent)) {
+  if (!DemarreViewer(o, cameras, EcranDe(tuiles), v, erreur, recorderAbsent)) {
     std::printf("idle run: %s\n", erreur.c_str());
     Nettoie(o, v);
     return false;
@@ -1213,7 +1259,7 @@ bool Endurance(const Options& o, const FluxCamera& flux) {
   Viewer v;
   std::string erreur;
   const double lancement = Maintenant();
-  if (!DemarreViewer(o, cameras, 16, v, erreur) || !AttendImages(v, 16, 90)) {
+  if (!DemarreViewer(o, cameras, EcranDe(16), v, erreur) || !AttendImages(v, 16, 90)) {
     std::printf("soak run: %s\n", erreur.empty() ? "the tiles show no picture" : erreur.c_str());
     if (!v.viewer.EnVie()) DitFinViewer(v, Maintenant() - lancement);
     Nettoie(o, v);
@@ -1569,11 +1615,459 @@ bool ModeAccelere(const Options& o, const FluxCamera& flux, double decodage) {
   return atteint;
 }
 
+// ---- The operator's actions -------------------------------------------------------------------
+//
+// With --actions, what the operator waits for when the live view changes, measured on the
+// screen: a camera's thumbnail dragged onto the empty tile of 4 (the 3 others live), the layout
+// button of 16 tiles from one tile, a double-click on a tile of 16 (one camera) and on the single
+// tile (back to 16); --runs times each (10), one viewer for each kind, the gestures given through
+// the X server. The screen is grabbed 50 times a second, keeping the moments each tile's picture
+// changed; meanwhile the grabbing thread moves the pointer on and off the window's "Affichage"
+// button every fifth grab (100 ms): its hover light, seen on the screen, tells when the window
+// repaints.
+//
+// Per run, from the gesture until the last tile moves: the delay to each target tile's first
+// moving picture (the first change, once the driver shows the new layout, that 8 changes follow
+// within a second: a logo, a connection picture or a new layout change a tile once or twice);
+// the longest the window took to show a move of the pointer (from each move to the button's next
+// change on the screen); for the drop, the longest time a tile live before it went without a
+// new picture.
+
+constexpr int kSurvolPrises = 5;  // the pointer moves every fifth grab
+
+// The viewer's screen for a kind of action: the zones watched (the tiles' pictures, the button
+// last), grabbed from the start to the end of its runs; the viewer stopped and its folder
+// removed (or kept, --keep) at the end.
+struct Scene {
+  Scene(const Options& options, const FluxCamera& flux, int nombre) : o(options) {
+    cameras.nombre = nombre;
+    cameras.flux = &flux;
+  }
+  ~Scene() {
+    ecran.Arrete();
+    Nettoie(o, v);
+  }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  const Options& o;
+  Cameras cameras;
+  Viewer v;
+  bench::CompteurEcran ecran;
+  std::vector<bench::Rectangle> zones;
+};
+
+// The first change at or after t0 that begins moving pictures; -1 when none yet.
+double PremiereAnimee(const std::vector<double>& m, double t0) {
+  for (auto it = std::lower_bound(m.begin(), m.end(), t0); m.end() - it >= 8; ++it)
+    if (*(it + 7) - *it <= 1.0) return *it;
+  return -1;
+}
+
+// The longest time without a change from debut to fin.
+double PlusLongEcart(const std::vector<double>& m, double debut, double fin) {
+  double avant = debut, pire = 0;
+  for (auto it = std::lower_bound(m.begin(), m.end(), debut); it != m.end() && *it <= fin; ++it) {
+    pire = std::max(pire, *it - avant);
+    avant = *it;
+  }
+  return std::max(pire, fin - avant);
+}
+
+// The longest the screen took to show a move of the pointer from debut to fin: from each move
+// to the button's next change.
+double PlusLongRepeint(const std::vector<double>& survols, const std::vector<double>& bouton,
+                       double debut, double fin) {
+  double pire = 0;
+  for (double s : survols) {
+    if (s < debut || s > fin) continue;
+    const auto it = std::upper_bound(bouton.begin(), bouton.end(), s);
+    pire = std::max(pire, (it == bouton.end() ? fin : *it) - s);
+  }
+  return pire;
+}
+
+// Polls a condition every 0.1 s, for limite seconds at most.
+bool Attend(const std::function<bool()>& condition, double limite) {
+  for (const double fin = Maintenant() + limite; Maintenant() < fin; Dort(0.1))
+    if (condition()) return true;
+  return condition();
+}
+
+// Whether the zones all show moving pictures from t0 on.
+bool Animees(Scene& s, const std::vector<int>& zones, double t0) {
+  const bench::CompteurEcran::Bilan b = s.ecran.Instantane();
+  for (int z : zones)
+    if (PremiereAnimee(b.moments[static_cast<std::size_t>(z)], t0) < 0) return false;
+  return true;
+}
+// The same, waiting for it (90 s at most), from the last 1.5 s on.
+bool AttendAnimees(Scene& s, const std::vector<int>& zones) {
+  return Attend([&] { return Animees(s, zones, Maintenant() - 1.5); }, 90);
+}
+
+// The driver's view of the layout: the one-tile layout shows (tile 2 hidden), or the 16 tiles.
+bool UneTuile(Viewer& v) {
+  bench::Rectangle r;
+  return !Place(v, "Image2", r) && Place(v, "Image1", r);
+}
+bool SeizeTuiles(Viewer& v) {
+  bench::Rectangle r;
+  return Place(v, "Image16", r);
+}
+
+// One run's figures.
+struct Passage {
+  bool ok = false;
+  std::vector<double> delais;  // per target tile, seconds from the gesture
+  double repeint = 0;          // ms
+  double vivantes = -1;        // ms, -1 without live tiles
+};
+
+// After the gesture at t0: waits (60 s at most) until the driver shows the new layout when
+// there is one (from then on the target zones show its tiles), then until the target tiles
+// move; then takes the run's figures.
+Passage Observe(Scene& s, double t0, const std::function<bool()>& disposition,
+                const std::vector<int>& cibles, const std::vector<int>& vivantes) {
+  Passage p;
+  double depuis = t0;
+  if (disposition) {
+    if (!Attend(disposition, 60)) return p;
+    depuis = Maintenant();
+  }
+  if (!Attend([&] { return Animees(s, cibles, depuis); }, 60)) return p;
+  const double fin = Maintenant();
+  const bench::CompteurEcran::Bilan b = s.ecran.Instantane();
+  for (int z : cibles)
+    p.delais.push_back(PremiereAnimee(b.moments[static_cast<std::size_t>(z)], depuis) - t0);
+  p.repeint = 1000 * PlusLongRepeint(b.survols, b.moments.back(), t0, fin);
+  for (int z : vivantes)
+    p.vivantes =
+        std::max(p.vivantes, 1000 * PlusLongEcart(b.moments[static_cast<std::size_t>(z)], t0, fin));
+  p.ok = true;
+  return p;
+}
+
+int X(const bench::Rectangle& r) {
+  return r.x + r.largeur / 2;
+}
+int Y(const bench::Rectangle& r) {
+  return r.y + r.hauteur / 2;
+}
+// A gesture, the pointer's moves held meanwhile; the moment it was given, -1 when it could not
+// be (no window at its place).
+double Geste(Scene& s, const std::function<bool()>& geste) {
+  s.ecran.SuspendSurvol(true);
+  const double t = Maintenant();
+  const bool ok = geste();
+  s.ecran.SuspendSurvol(false);
+  return ok ? t : -1;
+}
+
+// A layout button of the "Mosaïques" panel clicked; the display timer rolls the panel up ten
+// seconds after the last layout change, and a click on its caption unrolls it, as the operator
+// does. The moment of the click, -1 when the button never showed.
+double ClicMosaique(Scene& s, const std::string& bouton) {
+  bench::Rectangle r, panneau;
+  for (int essai = 0; essai < 20; ++essai) {
+    if (Place(s.v, bouton, r)) return Geste(s, [&] { return s.ecran.Clic(X(r), Y(r)); });
+    if (Place(s.v, "PanelMosaiques", panneau))
+      Geste(s, [&] { return s.ecran.Clic(panneau.x + 60, panneau.y + 10); });
+    Dort(0.5);
+  }
+  return -1;
+}
+
+// The viewer with its saved screen, its window up and the screen open for the gestures.
+bool OuvreScene(Scene& s, const EcranSauve& ecran) {
+  std::string erreur;
+  if (!DemarreViewer(s.o, s.cameras, ecran, s.v, erreur) || s.v.ecran.Affichage().empty() ||
+      !s.ecran.Ouvre(s.v.ecran.Affichage(), erreur)) {
+    std::printf("  %s\n", erreur.empty() ? "no X screen (Xvfb)" : erreur.c_str());
+    return false;
+  }
+  if (!AttendFenetre(s.v, "Monitoring")) {
+    std::printf("  the viewer's window never came up\n");
+    DitFinViewer(s.v, 0);
+    return false;
+  }
+  return true;
+}
+
+// The zones of the tiles named (asked of the driver, in the layout shown) added.
+bool AjouteZones(Scene& s, const std::vector<std::string>& noms) {
+  for (const std::string& nom : noms) {
+    bench::Rectangle r;
+    if (!Attend([&] { return Place(s.v, nom, r); }, 60)) {
+      std::printf("  the driver does not tell where %s is\n", nom.c_str());
+      return false;
+    }
+    s.zones.push_back(r);
+  }
+  return true;
+}
+
+// The grabs started with the zones and the button, the pointer moving on and off it; the
+// button's hover must show on the screen (most moves change it within 100 ms).
+bool DemarrePrises(Scene& s) {
+  bench::Rectangle bouton;
+  if (!Place(s.v, "BoutonAffichage", bouton)) {
+    std::printf("  the driver does not tell where \"Affichage\" is\n");
+    return false;
+  }
+  bouton.entiere = true;
+  s.zones.push_back(bouton);
+  // On the button, and beside it on the bar that holds it.
+  const bench::Survol survol{X(bouton), Y(bouton), bouton.x + bouton.largeur + 40, Y(bouton),
+                             kSurvolPrises};
+  s.ecran.Demarre(s.zones, 50, true, &survol);
+  Dort(3);
+  const bench::CompteurEcran::Bilan b = s.ecran.Instantane();
+  int vus = 0;
+  for (double t : b.survols) {
+    const auto it = std::upper_bound(b.moments.back().begin(), b.moments.back().end(), t);
+    vus += it != b.moments.back().end() && *it - t < 0.1;
+  }
+  const int total = static_cast<int>(b.survols.size());
+  if (!b.erreur.empty() || total < 10 || vus * 10 < total * 8) {
+    std::printf("  the button's hover does not show on the screen (%d of %d moves seen) %s\n", vus,
+                total, b.erreur.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The runs of one kind of action.
+struct Serie {
+  explicit Serie(std::string n) : nom(std::move(n)) {}
+  std::string nom;
+  std::vector<double> delais;                 // per run, the last target tile's (s)
+  std::vector<std::vector<double>> parTuile;  // per target tile, per run (s)
+  std::vector<double> repeint;                // per run (ms)
+  std::vector<double> vivantes;               // per run (ms), empty without live tiles
+  int ratees = 0;                             // runs in which a target tile never moved
+  int purges = 0;  // "PURGE BUFFER PLEIN" in the decoding logs: a work buffer thrown away
+  std::string charge;                         // the machine's load at the end of the runs
+  void Ajoute(const Passage& p) {
+    if (!p.ok) {
+      ++ratees;
+      return;
+    }
+    delais.push_back(*std::max_element(p.delais.begin(), p.delais.end()));
+    parTuile.resize(p.delais.size());
+    for (std::size_t t = 0; t < p.delais.size(); ++t) parTuile[t].push_back(p.delais[t]);
+    repeint.push_back(p.repeint);
+    if (p.vivantes >= 0) vivantes.push_back(p.vivantes);
+  }
+};
+
+std::vector<std::string> Images(int n) {
+  std::vector<std::string> noms;
+  for (int t = 1; t <= n; ++t) noms.push_back(Format("Image%d", t));
+  return noms;
+}
+std::vector<int> Suite(int debut, int n) {
+  std::vector<int> v;
+  for (int i = 0; i < n; ++i) v.push_back(debut + i);
+  return v;
+}
+
+// The work buffers thrown away over the runs, in the viewer's decoding logs (DEBUG).
+int Purges(const Scene& s) {
+  int n = 0;
+  for (int voie = 0; voie <= 16; ++voie)
+    n += CompteLignes(s.v.dossier + Format("/DecodeClient%d.log", voie), "PURGE BUFFER PLEIN");
+  return n;
+}
+
+// The drop: tiles 1 to 3 with cameras 1 to 3, tile 4 empty; each run the tree's camera 4 is
+// picked (its thumbnail opens), the thumbnail dragged onto tile 4, then, once it moves, the
+// picture dragged out of the tile to its left (the tile empty again, still before the next run).
+bool SerieDepot(const Options& o, const FluxCamera& flux, Serie& serie) {
+  Scene s(o, flux, 4);
+  if (!OuvreScene(s, {2, {0, 1, 2, -1}, false}) || !AjouteZones(s, Images(4)) || !DemarrePrises(s))
+    return false;
+  Stress stress(o, 60.0 * o.passages + 120);
+  const bench::Rectangle cible = s.zones[3];
+  if (!AttendAnimees(s, {0, 1, 2})) {
+    std::printf("  tiles 1 to 3 never show their cameras\n");
+    return false;
+  }
+  for (int run = 0; run < o.passages; ++run) {
+    bench::Rectangle element, vignette;
+    const bool ouverte = Attend(
+        [&] {
+          if (!Rectangle(s.v, "element Tree " + NomCamera(3), element)) return false;
+          Geste(s, [&] { return s.ecran.Clic(X(element), Y(element)); });
+          return Attend([&] { return Place(s.v, "Vignette", vignette); }, 5);
+        },
+        60);
+    const double t0 =
+        ouverte
+            ? Geste(s, [&] { return s.ecran.Glisse(X(vignette), Y(vignette), X(cible), Y(cible)); })
+            : -1;
+    if (t0 < 0) {
+      std::printf("  run %d: no thumbnail of %s to drag\n", run + 1, NomCamera(3).c_str());
+      ++serie.ratees;
+      continue;
+    }
+    serie.Ajoute(Observe(s, t0, nullptr, {3}, {0, 1, 2}));
+    Geste(s, [&] { return s.ecran.Glisse(X(cible), Y(cible), cible.x - 40, Y(cible)); });
+    Attend(
+        [&] {
+          const std::vector<double> m = s.ecran.Instantane().moments[3];
+          return m.empty() || m.back() < Maintenant() - 2;
+        },
+        60);
+  }
+  serie.purges = Purges(s);
+  return true;
+}
+
+// Layout 1 -> 16: the 16 tiles' places learnt first (the saved screen holds 16 tiles; the layout
+// buttons fill the tiles from camera 1 on), then the one-tile layout's (zone 16); each run the
+// button of 16 from one tile, then the button of 1.
+bool SerieMosaique(const Options& o, const FluxCamera& flux, Serie& serie) {
+  Scene s(o, flux, 16);
+  if (!OuvreScene(s, {0, Suite(0, 16), true}) || !AjouteZones(s, Images(16))) return false;
+  if (ClicMosaique(s, "BoutonMosaique1") < 0 || !Attend([&] { return UneTuile(s.v); }, 60)) {
+    std::printf("  the one-tile layout never shows\n");
+    return false;
+  }
+  if (!AjouteZones(s, {"Image1"}) || !DemarrePrises(s)) return false;
+  Stress stress(o, 60.0 * o.passages + 120);
+  for (int run = 0; run < o.passages; ++run) {
+    if (!AttendAnimees(s, {16})) {
+      std::printf("  run %d: the single tile never shows its camera\n", run + 1);
+      return false;
+    }
+    const double t0 = ClicMosaique(s, "BoutonMosaique16");
+    if (t0 < 0) {
+      std::printf("  run %d: no layout button of 16 tiles\n", run + 1);
+      return false;
+    }
+    serie.Ajoute(Observe(s, t0, [&] { return SeizeTuiles(s.v); }, Suite(0, 16), {}));
+    if (ClicMosaique(s, "BoutonMosaique1") < 0 || !Attend([&] { return UneTuile(s.v); }, 60)) {
+      std::printf("  run %d: the one-tile layout never comes back\n", run + 1);
+      return false;
+    }
+  }
+  serie.purges = Purges(s);
+  return true;
+}
+
+// One camera and back: 16 tiles; the one-camera view's place learnt by a first switch and back
+// (not counted); each run a double-click on tile 6, then one on the single tile.
+bool SerieUneCamera(const Options& o, const FluxCamera& flux, Serie& une, Serie& retour) {
+  Scene s(o, flux, 16);
+  if (!OuvreScene(s, {0, Suite(0, 16), false}) || !AjouteZones(s, Images(16))) return false;
+  const bench::Rectangle sixieme = s.zones[5];
+  auto bascule = [&](const bench::Rectangle& ou) {
+    return Geste(s, [&] { return s.ecran.DoubleClic(X(ou), Y(ou)); });
+  };
+  if (bascule(sixieme) < 0 || !Attend([&] { return UneTuile(s.v); }, 60) ||
+      !AjouteZones(s, {"Image1"})) {
+    std::printf("  the one-camera view never shows\n");
+    return false;
+  }
+  const bench::Rectangle seule = s.zones[16];
+  if (bascule(seule) < 0 || !Attend([&] { return SeizeTuiles(s.v); }, 60) || !DemarrePrises(s)) {
+    std::printf("  the 16 tiles never come back\n");
+    return false;
+  }
+  Stress stress(o, 60.0 * o.passages + 120);
+  for (int run = 0; run < o.passages; ++run) {
+    if (!AttendAnimees(s, Suite(0, 16))) {
+      std::printf("  run %d: not every tile of 16 shows its camera\n", run + 1);
+      return false;
+    }
+    const double t0 = bascule(sixieme);
+    une.Ajoute(Observe(s, t0, [&] { return UneTuile(s.v); }, {16}, {}));
+    if (!AttendAnimees(s, {16})) {
+      std::printf("  run %d: the one-camera view never shows its camera\n", run + 1);
+      return false;
+    }
+    const double t1 = bascule(seule);
+    retour.Ajoute(Observe(s, t1, [&] { return SeizeTuiles(s.v); }, Suite(0, 16), {}));
+  }
+  // Both kinds share the viewer: its purges are told once, on the line of the switch back.
+  retour.purges = Purges(s);
+  return true;
+}
+
+double Maximum(const std::vector<double>& x) {
+  return x.empty() ? 0 : *std::max_element(x.begin(), x.end());
+}
+
+// min / median / max of a series, "-" when empty.
+std::string Trois(const std::vector<double>& x, const char* format) {
+  if (x.empty()) return Format("%7s %7s %7s", "-", "-", "-");
+  const std::string f = Format("%s %s %s", format, format, format);
+  return Format(f.c_str(), Minimum(x), Mediane(x), Maximum(x));
+}
+
+// The action runs, at rest or with stress-ng beside them (--stress), their table and targets.
+bool MesureActions(const Options& o, const FluxCamera& flux) {
+  std::printf(
+      "operator's actions: %d runs each%s; Xvfb 1920x1080 grabbed 50 times a second, the "
+      "pointer moved on and off \"Affichage\" every %d ms (its hover light shows when the "
+      "window repaints)\n\n",
+      o.passages, o.stress ? ", stress-ng --cpu beside them" : "", 1000 * kSurvolPrises / 50);
+  Serie depot{"drop onto an empty tile of 4"}, mosaique{"layout 1 -> 16 (last tile)"},
+      une{"one camera (double-click)"}, retour{"back to 16 (last tile)"};
+  bool ok = true;
+  for (const auto& [serie, lance] : std::vector<std::pair<Serie*, std::function<bool()>>>{
+           {&depot, [&] { return SerieDepot(o, flux, depot); }},
+           {&mosaique, [&] { return SerieMosaique(o, flux, mosaique); }},
+           {&une, [&] { return SerieUneCamera(o, flux, une, retour); }}}) {
+    std::printf("%s...\n", serie->nom.c_str());
+    std::fflush(stdout);
+    ok = lance() && ok;
+    serie->charge = retour.charge = Charge();
+  }
+  std::printf("\n%-30s %23s   %23s   %23s %6s %6s  %s\n", "", "first moving picture s",
+              "window no repaint ms", "live tiles no pict. ms", "failed", "purges", "load after");
+  std::printf("%-30s %7s %7s %7s   %7s %7s %7s   %7s %7s %7s\n", "action", "min", "median", "max",
+              "min", "median", "max", "min", "median", "max");
+  for (const Serie* serie : {&depot, &mosaique, &une, &retour}) {
+    std::printf("%-30s %s   %s   %s %6d %6d  %s\n", serie->nom.c_str(),
+                Trois(serie->delais, "%7.2f").c_str(), Trois(serie->repeint, "%7.0f").c_str(),
+                Trois(serie->vivantes, "%7.0f").c_str(), serie->ratees, serie->purges,
+                serie->charge.c_str());
+  }
+  for (const Serie* serie : {&mosaique, &retour}) {
+    std::string medianes;
+    for (const std::vector<double>& t : serie->parTuile) medianes += Format(" %.2f", Mediane(t));
+    std::printf("  %s, median per tile s:%s\n", serie->nom.c_str(), medianes.c_str());
+  }
+  int dansLesTemps = 0;
+  for (double d : mosaique.delais) dansLesTemps += d <= 6.0;
+  const int passes = o.passages;
+  double repeintMax = 0;
+  for (const Serie* serie : {&depot, &mosaique, &une, &retour})
+    repeintMax = std::max(repeintMax, Maximum(serie->repeint));
+  const bool fenetre = repeintMax <= 100 && !depot.repeint.empty();
+  const bool vivantes = !depot.vivantes.empty() && Maximum(depot.vivantes) <= 200;
+  const bool seize = dansLesTemps == passes;
+  const bool depose =
+      static_cast<int>(depot.delais.size()) == passes && Maximum(depot.delais) <= 5.0;
+  const bool uneCamera =
+      static_cast<int>(une.delais.size()) == passes && Maximum(une.delais) <= 6.4;
+  std::printf(
+      "targets: the window never more than 100 ms without a repaint: %s (%.0f ms); live "
+      "tiles never more than 200 ms without a new picture: %s (%.0f ms); every tile of "
+      "1 -> 16 moving within 6.0 s: %s (%d runs of %d); a drop within 5.0 s: %s (%.2f s); "
+      "one camera within 6.4 s: %s (%.2f s)\n",
+      fenetre ? "met" : "MISSED", repeintMax, vivantes ? "met" : "MISSED", Maximum(depot.vivantes),
+      seize ? "met" : "MISSED", dansLesTemps, passes, depose ? "met" : "MISSED",
+      Maximum(depot.delais), uneCamera ? "met" : "MISSED", Maximum(une.delais));
+  return ok && fenetre && vivantes && seize && depose && uneCamera;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
-  o.cache = std::string(KP_BENCH_CACHE) + "/live_view_1280x960.h264";
+  std::string dossierCache = KP_BENCH_CACHE;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool suite = i + 1 < argc;
@@ -1589,7 +2083,7 @@ int main(int argc, char** argv) {
       o.viewer = entier != nullptr ? entier : argv[i];
       std::free(entier);
     } else if (a == "--cache" && suite) {
-      o.cache = std::string(argv[++i]) + "/live_view_1280x960.h264";
+      dossierCache = argv[++i];
     } else if (a == "--drop" && suite) {
       const char* d = argv[++i];
       o.coupureChaque = std::max(10, std::atoi(d));
@@ -1623,6 +2117,12 @@ int main(int argc, char** argv) {
       o.prisesParSeconde = std::clamp(std::atof(argv[++i]), 5.0, 200.0);
     } else if (a == "--shots" && suite) {
       o.photos = argv[++i];
+    } else if (a == "--actions") {
+      o.actions = true;
+    } else if (a == "--bitrate" && suite) {
+      o.debit = static_cast<std::int64_t>(std::clamp(std::atof(argv[++i]), 0.5, 40.0) * 1e6);
+    } else if (a == "--runs" && suite) {
+      o.passages = std::clamp(std::atoi(argv[++i]), 1, 100);
     } else if (a == "--counts" && suite) {
       o.nombres.clear();
       std::istringstream in(argv[++i]);
@@ -1634,14 +2134,18 @@ int main(int argc, char** argv) {
                    "[--soak MINUTES] [--drop EVERY,FOR] [--wrap 'COMMAND WORDS'] [--viewer PATH] "
                    "[--cache DIR] [--offscreen] [--keep DIR] "
                    "[--accelerated] [--perf FILE] [--perf-args 'WORDS'] [--playback] [--profile] "
-                   "[--stress] [--no-gstreamer] [--grab HZ] [--shots DIR] [--smaps FILE]\n");
+                   "[--stress] [--no-gstreamer] [--grab HZ] [--shots DIR] [--smaps FILE] "
+                   "[--actions] [--runs N] [--bitrate MBIT]\n");
       return 2;
     }
   }
+  o.cache = dossierCache + "/live_view_1280x960" +
+            (o.debit == kDebitCamera ? std::string() : "_" + std::to_string(o.debit / 1000) + "k") +
+            ".h264";
   av_log_set_level(AV_LOG_ERROR);
   signal(SIGPIPE, SIG_IGN);
 
-  if (o.offscreen) o.gstreamer = false;  // nothing to count on a screen
+  if (o.offscreen || o.actions) o.gstreamer = false;  // nothing to count on a screen
   if (o.stress && !PrepareStress()) {
     std::fprintf(stderr, "stress-ng is missing and cannot be installed here\n");
     return 2;
@@ -1652,7 +2156,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   FluxCamera flux;
-  if (!PrepareFlux(o.cache, flux)) {
+  if (!PrepareFlux(o.cache, o.debit, flux)) {
     std::fprintf(stderr, "the camera stream cannot be made (libx264 in libavcodec?)\n");
     return 2;
   }
@@ -1664,9 +2168,11 @@ int main(int argc, char** argv) {
   std::size_t plusGrande = 0;
   for (const std::string& i : flux.images) plusGrande = std::max(plusGrande, i.size());
   std::printf("stream: %zu pictures of %d x %d H.264 (libx264 veryfast, main, key every 25, "
-              "4 Mbit/s, 1.6 Mbit buffer), largest picture %zu bytes, %.2f Mbit/s at %d "
+              "%g Mbit/s, %g Mbit buffer), largest picture %zu bytes, %.2f Mbit/s at %d "
               "pictures/s\n",
-              flux.images.size(), bench::kLargeur, bench::kHauteur, plusGrande,
+              flux.images.size(), bench::kLargeur, bench::kHauteur,
+              static_cast<double>(o.debit) / 1e6, static_cast<double>(o.debit) * 0.4 / 1e6,
+              plusGrande,
               static_cast<double>(octets) * 8 / (static_cast<double>(flux.images.size()) /
                                                  kImagesParSeconde) / 1e6,
               kImagesParSeconde);
@@ -1686,6 +2192,11 @@ int main(int argc, char** argv) {
   std::printf("machine load before: %s, %ld processors\n\n", Charge().c_str(),
               sysconf(_SC_NPROCESSORS_ONLN));
 
+  if (o.actions) {
+    const bool ok = MesureActions(o, flux);
+    std::printf("\nmachine load after: %s\n", Charge().c_str());
+    return ok ? 0 : 1;
+  }
   if (o.accelere) {
     const bool ok = ModeAccelere(o, flux, decodage);
     std::printf("\nmachine load after: %s\n", Charge().c_str());

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace bench {
@@ -37,6 +39,10 @@ Echantillon Echantillonne(const Rectangle& z, const Rectangle& zone) {
   // One column in from each side: a tile's frame is not its picture.
   e.colonne = z.x - zone.x + 1;
   e.largeur = std::max(0, z.largeur - 2);
+  if (z.entiere) {
+    for (int y = 1; y < z.hauteur - 1; ++y) e.lignes.push_back(z.y - zone.y + y);
+    return e;
+  }
   for (const auto& b : kBandes) {
     const int debut = z.hauteur * b[0] / kHauteurSource, fin = z.hauteur * b[1] / kHauteurSource;
     for (int y = debut; y < fin; y += 2) e.lignes.push_back(z.y - zone.y + y);
@@ -59,6 +65,58 @@ double Secondes(Horloge::duration d) {
   return std::chrono::duration<double>(d).count();
 }
 
+// The topmost viewable top-level window holding a screen point, and its origin on the screen.
+bool FenetreSous(Display* d, int x, int y, Window& fenetre, int& ox, int& oy) {
+  Window racine = 0, parent = 0;
+  Window* enfants = nullptr;
+  unsigned int n = 0;
+  if (XQueryTree(d, DefaultRootWindow(d), &racine, &parent, &enfants, &n) == 0) return false;
+  bool trouvee = false;
+  for (unsigned int i = n; i-- > 0 && !trouvee;) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, enfants[i], &a) == 0 || a.map_state != IsViewable) continue;
+    if (x < a.x || y < a.y || x >= a.x + a.width || y >= a.y + a.height) continue;
+    fenetre = enfants[i];
+    ox = a.x;
+    oy = a.y;
+    trouvee = true;
+  }
+  if (enfants != nullptr) XFree(enfants);
+  return trouvee;
+}
+
+// Time stamps of the events given: milliseconds of the steady clock, so that two clicks are
+// one double-click only when they are sent close together.
+Time Estampille() {
+  return static_cast<Time>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now().time_since_epoch())
+          .count());
+}
+
+// An event at a screen point, to a window whose origin was (ox, oy) when the gesture began (a
+// window that follows the pointer, the thumbnail, moves meanwhile).
+struct Cible {
+  Display* d = nullptr;
+  Window w = 0;
+  int ox = 0, oy = 0;
+};
+void Envoie(const Cible& c, int type, int rx, int ry, unsigned int etat, unsigned int bouton,
+            Time t) {
+  Display* d = c.d;
+  const Window w = c.w;
+  const int x = rx - c.ox, y = ry - c.oy;
+  XEvent e{};
+  if (type == MotionNotify) {
+    e.xmotion = XMotionEvent{
+        MotionNotify, 0,    True,         d,   w, DefaultRootWindow(d), None, t, x, y, rx,
+        ry,           etat, NotifyNormal, True};
+  } else {
+    e.xbutton = XButtonEvent{type, 0,  True, d,      w,   DefaultRootWindow(d), None, t, x, y,
+                             rx,   ry, etat, bouton, True};
+  }
+  XSendEvent(d, w, False, NoEventMask, &e);
+}
+
 }  // namespace
 
 struct CompteurEcran::Etat {
@@ -66,9 +124,12 @@ struct CompteurEcran::Etat {
   Display* d = nullptr;
   std::thread fil;
   std::atomic<bool> arret{false};
+  std::atomic<bool> survolSuspendu{false};
+  std::mutex mutex;  // the bilan, while the moments are kept
   Bilan bilan;
 
-  void Prises(std::vector<Rectangle> zones, double parSeconde);
+  void Prises(std::vector<Rectangle> zones, double parSeconde, bool moments,
+              std::optional<Survol> survol);
 };
 
 CompteurEcran::CompteurEcran() : e_(std::make_unique<Etat>()) {}
@@ -116,15 +177,67 @@ void CompteurEcran::Deplace(unsigned long id, int x, int y) {
   XSync(e_->d, False);
 }
 
+bool CompteurEcran::Clic(int x, int y) {
+  Cible c{e_->d};
+  if (c.d == nullptr || !FenetreSous(c.d, x, y, c.w, c.ox, c.oy)) return false;
+  const Time t = Estampille();
+  Envoie(c, MotionNotify, x, y, 0, 0, t);
+  Envoie(c, ButtonPress, x, y, 0, Button1, t);
+  Envoie(c, ButtonRelease, x, y, Button1Mask, Button1, t + 1);
+  XSync(c.d, False);
+  return true;
+}
+
+bool CompteurEcran::DoubleClic(int x, int y) {
+  Cible c{e_->d};
+  if (c.d == nullptr || !FenetreSous(c.d, x, y, c.w, c.ox, c.oy)) return false;
+  const Time t = Estampille();
+  Envoie(c, MotionNotify, x, y, 0, 0, t);
+  for (Time k = 0; k < 2; ++k) {
+    Envoie(c, ButtonPress, x, y, 0, Button1, t + 20 * k);
+    Envoie(c, ButtonRelease, x, y, Button1Mask, Button1, t + 20 * k + 10);
+  }
+  XSync(c.d, False);
+  return true;
+}
+
+bool CompteurEcran::Glisse(int x1, int y1, int x2, int y2) {
+  Cible c{e_->d};
+  if (c.d == nullptr || !FenetreSous(c.d, x1, y1, c.w, c.ox, c.oy)) return false;
+  const Time t = Estampille();
+  Envoie(c, MotionNotify, x1, y1, 0, 0, t);
+  Envoie(c, ButtonPress, x1, y1, 0, Button1, t);
+  XSync(c.d, False);
+  constexpr int kPas = 8;
+  for (int i = 1; i <= kPas; ++i) {
+    Envoie(c, MotionNotify, x1 + (x2 - x1) * i / kPas, y1 + (y2 - y1) * i / kPas, Button1Mask, 0,
+           t + 20 * static_cast<Time>(i));
+    XSync(c.d, False);
+  }
+  Envoie(c, ButtonRelease, x2, y2, Button1Mask, Button1, t + 20 * kPas + 20);
+  XSync(c.d, False);
+  return true;
+}
+
 void CompteurEcran::Demarre(const std::vector<Rectangle>& zones, double parSeconde) {
+  Demarre(zones, parSeconde, false, nullptr);
+}
+
+void CompteurEcran::Demarre(const std::vector<Rectangle>& zones, double parSeconde, bool moments,
+                            const Survol* survol) {
   Arrete();
   e_->arret = false;
   e_->bilan = Bilan();
   e_->bilan.changements.assign(zones.size(), 0);
-  e_->fil = std::thread([this, zones, parSeconde] { e_->Prises(zones, parSeconde); });
+  if (moments) e_->bilan.moments.assign(zones.size(), {});
+  std::optional<Survol> s;
+  if (survol != nullptr) s = *survol;
+  e_->fil = std::thread(
+      [this, zones, parSeconde, moments, s] { e_->Prises(zones, parSeconde, moments, s); });
 }
 
-void CompteurEcran::Etat::Prises(std::vector<Rectangle> zones, double parSeconde) {
+void CompteurEcran::Etat::Prises(std::vector<Rectangle> zones, double parSeconde, bool moments,
+                                 std::optional<Survol> survol) {
   sched_param priorite{};
   priorite.sched_priority = 10;
   bilan.tempsReel = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priorite) == 0;
@@ -191,15 +304,26 @@ void CompteurEcran::Etat::Prises(std::vector<Rectangle> zones, double parSeconde
       break;
     }
     const auto t = Horloge::now();
+    std::unique_lock<std::mutex> verrou(mutex, std::defer_lock);
+    if (moments) verrou.lock();
     for (std::size_t i = 0; i < zones.size(); ++i) {
       const std::uint64_t s = Somme(image, echantillons[i]);
       if (!reference && s != precedentes[i]) {
         ++bilan.changements[i];
+        if (moments) bilan.moments[i].push_back(Secondes(t.time_since_epoch()));
         if (derniersChangements[i] >= 0)
           ++bilan.intervalles[std::min<long long>(numero - derniersChangements[i], 5) - 1];
         derniersChangements[i] = numero;
       }
       precedentes[i] = s;
+    }
+    // The pointer moved right after a grab: the next grabs show when the window repainted.
+    if (survol && numero % survol->prises == 0 && !survolSuspendu.load()) {
+      const bool dessus = numero / survol->prises % 2 == 0;
+      XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, dessus ? survol->x1 : survol->x2,
+                   dessus ? survol->y1 : survol->y2);
+      XFlush(x);
+      bilan.survols.push_back(Secondes(Horloge::now().time_since_epoch()));
     }
     ++numero;
     if (reference) {
@@ -212,8 +336,8 @@ void CompteurEcran::Etat::Prises(std::vector<Rectangle> zones, double parSeconde
       ++bilan.prises;
     }
     derniere = t;
+    bilan.duree = Secondes(derniere - premiere);
   }
-  bilan.duree = Secondes(derniere - premiere);
   XShmDetach(x, &shm);
   XSync(x, False);
   shmdt(shm.shmaddr);
@@ -227,6 +351,15 @@ CompteurEcran::Bilan CompteurEcran::Arrete() {
     e_->arret = true;
     e_->fil.join();
   }
+  return e_->bilan;
+}
+
+void CompteurEcran::SuspendSurvol(bool suspendu) {
+  e_->survolSuspendu = suspendu;
+}
+
+CompteurEcran::Bilan CompteurEcran::Instantane() {
+  std::lock_guard<std::mutex> verrou(e_->mutex);
   return e_->bilan;
 }
 

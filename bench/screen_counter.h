@@ -9,7 +9,13 @@
 // and no title, icon or overlay of the tile is drawn there.
 //
 // Also moves the top-level windows of another program (the GStreamer windows, which open at
-// the screen's origin when no window manager places them).
+// the screen's origin when no window manager places them), and gives a program the mouse as its
+// user does (clicks, a double-click, a drag, sent to the window under the point as the X server
+// would deliver them).
+//
+// On request it keeps, for each zone, the moments its picture changed, and moves the pointer
+// on and off a control of the program's window at a fixed pace from the grabbing thread: the
+// control's hover look, seen on the screen, tells when the window repaints.
 #pragma once
 
 #include <memory>
@@ -20,6 +26,15 @@ namespace bench {
 
 struct Rectangle {
   int x = 0, y = 0, largeur = 0, hauteur = 0;
+  // Compared whole (every row), not only where the camera's squares move: a control.
+  bool entiere = false;
+};
+
+// The pointer moved on and off a control: to (x1, y1) and (x2, y2) in turn, after every
+// `prises` grabs.
+struct Survol {
+  int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int prises = 5;
 };
 
 class CompteurEcran {
@@ -41,10 +56,21 @@ class CompteurEcran {
   std::vector<Fenetre> Fenetres();
   void Deplace(unsigned long id, int x, int y);
 
+  // The left button at a screen point, to the top-level window there; the double-click is
+  // two of them close enough in time; the drag presses at the first point, moves in steps and
+  // releases at the second. False when no window is there.
+  bool Clic(int x, int y);
+  bool DoubleClic(int x, int y);
+  bool Glisse(int x1, int y1, int x2, int y2);
+
   // Starts grabbing, `parSeconde` grabs a second on a fixed schedule (a grab that came late
   // is not made up for), comparing each zone with the grab before. The grabbing thread asks
   // for a real-time priority (refused without the right: it then runs as any thread).
   void Demarre(const std::vector<Rectangle>& zones, double parSeconde);
+  // The same, keeping the moments of each zone's changes (Bilan::moments) and, with survol,
+  // moving the pointer on and off its control (Bilan::survols).
+  void Demarre(const std::vector<Rectangle>& zones, double parSeconde, bool moments,
+               const Survol* survol);
 
   struct Bilan {
     std::vector<long long> changements;  // per zone: grabs in which its picture changed
@@ -58,8 +84,17 @@ class CompteurEcran {
     long long intervalles[5] = {};
     bool tempsReel = false;              // the thread got its real-time priority
     std::string erreur;                  // a grab failed
+    // With the moments kept: per zone the grabs in which it changed, and the moves of the
+    // pointer, in seconds of the steady clock (std::chrono::steady_clock since its epoch).
+    std::vector<std::vector<double>> moments;
+    std::vector<double> survols;
   };
   Bilan Arrete();
+  // The grabs so far, while they go on.
+  Bilan Instantane();
+  // The pointer left where it is (true) or moved on and off the control again (false): a
+  // gesture given meanwhile is not cut by its moves.
+  void SuspendSurvol(bool suspendu);
 
   // The screen now, as a PPM file (to look at the tiles the counts come from).
   bool Photo(const std::string& fichier);

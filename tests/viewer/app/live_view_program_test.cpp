@@ -18,7 +18,7 @@
 // next, a tile showing a logo, a connection picture or a frozen picture does not.
 //
 // The first two cases fail as long as the window's thread sleeps through the pauses of a drop
-// and of a layout change (today 650 ms and 1.6 s without an answer).
+// and of a layout change (650 ms and 1.6 s without an answer then).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -29,7 +29,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -245,16 +244,18 @@ class VueLiveProgramme : public ProgrammeViewer {
   // the operator's click on its caption unrolls it again.
   void ClicMosaique(Sonde& sonde, const std::string& bouton) {
     QRect r;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-          if (!(r = sonde.Place(bouton)).isEmpty()) return true;
-          const QRect titre = sonde.Place("PanelMosaiques");
-          if (!titre.isEmpty()) ClicEcran(titre.topLeft() + QPoint(60, 10));
-          return WaitUntil([&] { return !(r = sonde.Place(bouton)).isEmpty(); },
-                           milliseconds(5000));
-        },
-        kAttente))
-        << "no button " << bouton;
+    for (const auto fin = Horloge::now() + kAttente; (r = sonde.Place(bouton)).isEmpty();) {
+      ASSERT_LT(Horloge::now(), fin) << "no button " << bouton;
+      const QRect titre = sonde.Place("PanelMosaiques");
+      if (titre.isEmpty()) {
+        std::this_thread::sleep_for(milliseconds(500));
+        continue;
+      }
+      // Once clicked, the caption is left alone while the panel unrolls: a second click
+      // would roll it up again.
+      ClicEcran(titre.topLeft() + QPoint(60, 10));
+      WaitUntil([&] { return !sonde.Place(bouton).isEmpty(); }, milliseconds(5000));
+    }
     ClicEcran(r.center());
   }
   // A click at a point of the screen over the main window, through the X server (no driver
