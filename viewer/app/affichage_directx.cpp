@@ -34,7 +34,6 @@
 
 namespace dlg = plat::dialogs;
 
-int DelaisPhotoDirectX = 500;
 using plat::text::Format;
 
 namespace {
@@ -280,7 +279,7 @@ bool PhotoControleDirectX(int tuile, QImage& photo) {
   }
   TQSDirectX2* c = ControlesDirectX[tuile].load();
   if (c == nullptr) return false;
-  QThread::msleep(DelaisPhotoDirectX);
+  QThread::msleep(DelaisViewer.DelaisPhotoDirectX);
   c->Snapshot(photo);
   return !photo.isNull();
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "viewer/core/delais_viewer.h"
 #include "viewer/live/liaison_directx.h"
 
 class QImage;
@@ -46,7 +47,6 @@ void ArreteGraphesDirectX();
 // after a pause that lets the graph show the newest picture, the control's window. False
 // when there is nothing to copy.
 bool PhotoControleDirectX(int tuile, QImage& photo);
-extern int DelaisPhotoDirectX;  // the pause, in milliseconds
 
 // Pictures the tile's control has shown so far (its renderer's count of new pictures
 // drawn); -1 outside the DirectX mode or without a renderer.

@@ -32,8 +32,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 using plat::text::FromQString;
 
-TDelaisAnalyseMouvements DelaisAnalyseMouvements;
-
 namespace {
 
 constexpr const char* kLancer = "Lancer la recherche";
@@ -271,8 +269,9 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
   // The live picture a moment later, unless a run or another choice came meanwhile; the page
   // stays usable in between.
   const int generation = ++generationApercu_;
-  QTimer::singleShot(DelaisAnalyseMouvements.Apercu, this, [this, generation] {
-    if (generation == generationApercu_ && !AnalyseEnCours && !occupe_) AlimenteApercu(true, 0, false);
+  QTimer::singleShot(DelaisViewer.DelaisAnalyseMouvements.Apercu, this, [this, generation] {
+    if (generation == generationApercu_ && !AnalyseEnCours && !occupe_)
+      AlimenteApercu(true, 0, false);
   });
   // 6. The recorded picture of the start moment comes into ImageD.
   const int v = VoieCamera(nom);
@@ -346,7 +345,7 @@ void TDRechercheMagneto::BasculeAnalyse() {
     EffacePrecedente(ListeResD);
     // 2.
     if (panneau) panneau->StoppeMagneto();
-    Patiente(DelaisAnalyseMouvements.ApresArret);
+    Patiente(DelaisViewer.DelaisAnalyseMouvements.ApresArret);
     ChoisitCameraAnalyse();
     ++generationApercu_;  // no live picture during the run
     if (!ResultatCharge) return;
@@ -371,15 +370,15 @@ void TDRechercheMagneto::BasculeAnalyse() {
     largeurCadre_ = t.width();
     hauteurCadre_ = t.height();
     // 5.
-    Patiente(DelaisAnalyseMouvements.AvantMontrer);
+    Patiente(DelaisViewer.DelaisAnalyseMouvements.AvantMontrer);
     VoieAnalyse = c;
     SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 1; });
     AnalyseLecture = 1;
     SelectionFaite = 1;
     // 6.
-    Patiente(DelaisAnalyseMouvements.AvantLecture);
+    Patiente(DelaisViewer.DelaisAnalyseMouvements.AvantLecture);
     if (panneau) panneau->DemarreMagneto();
-    Patiente(DelaisAnalyseMouvements.ApresLecture);
+    Patiente(DelaisViewer.DelaisAnalyseMouvements.ApresLecture);
     // 7.
     AnalyseEnCours = true;
     BoutonOKD->SetCaption(kArreter);

@@ -36,8 +36,6 @@ std::uint8_t& DroitPresets = SelectionTuile.DroitDefinirPreset;
 std::atomic<std::int32_t> SensZoom{0};
 std::atomic<std::uint8_t> ZoomJoystickDemande{0};
 
-TDelaisCommandesCamera DelaisCommandesCamera;
-
 namespace {
 
 constexpr const char* kEvenementPtz = "Commande PTZ";
@@ -270,11 +268,11 @@ TCommandesCamera::TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
   setObjectName("CommandesCamera");
   TimerPtz.setObjectName("TimerPtz");
   TimerPtz.setSingleShot(true);
-  TimerPtz.setInterval(DelaisCommandesCamera.ClicPtz);
+  TimerPtz.setInterval(DelaisViewer.DelaisCommandesCamera.ClicPtz);
   connect(&TimerPtz, &QTimer::timeout, this, [] { TimerPtzTimer(); });
   TimerZoom.setObjectName("TimerZoom");
   TimerZoom.setSingleShot(true);
-  TimerZoom.setInterval(DelaisCommandesCamera.Zoom);
+  TimerZoom.setInterval(DelaisViewer.DelaisCommandesCamera.Zoom);
   connect(&TimerZoom, &QTimer::timeout, this, [] { TimerZoomTimer(); });
   for (TElementTuile e : {TElementTuile::Rec, TElementTuile::NoRec, TElementTuile::Photo,
                           TElementTuile::Ptz, TElementTuile::Image, TElementTuile::Son,

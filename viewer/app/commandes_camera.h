@@ -16,6 +16,7 @@
 #include <string>
 
 #include "viewer/app/bmp_jpeg.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/sous_verrou.h"
 
 class QLabel;
@@ -85,13 +86,6 @@ void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume);
 // A wheel notch (up: zoom in), at most one zoom per TimerZoom period.
 void MoletteZoom(bool haut);
 void TimerZoomTimer();
-
-// Periods of the two one-shot timers, in milliseconds.
-struct TDelaisCommandesCamera {
-  int ClicPtz = 250;  // TimerPtz: the time left for a double-click to cancel the move
-  int Zoom = 400;     // TimerZoom: at most one wheel zoom in this time
-};
-extern TDelaisCommandesCamera DelaisCommandesCamera;
 
 // The main window's side: TimerPtz and TimerZoom, and the handlers wired to the tile icons,
 // the tile pictures and the window's wheel. The window, its tiles and its modules outlive it

@@ -27,7 +27,6 @@ std::int32_t CameraPlanGlissee = -1;
 std::int32_t DerniereSourisX = 0;
 std::int32_t DerniereSourisY = 0;
 std::int64_t DerniereBascule = 0;
-TDelaisDepot DelaisDepot;
 
 namespace {
 
@@ -115,7 +114,7 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
-  if (table) PauseSequence(DelaisDepot.Camera);
+  if (table) PauseSequence(DelaisViewer.DelaisDepot.Camera);
   SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
@@ -137,7 +136,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   fenetre.VideTitre(t);
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
-  PauseSequence(DelaisDepot.Retrait);
+  PauseSequence(DelaisViewer.DelaisDepot.Retrait);
   SousVerrou(t, [](TVoie& v) {
     v.NomCamera[0] = v.Site[0] = '\0';
     v.PtzAutorise = 0;
@@ -151,7 +150,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.DirectActif = 0;
   });
   ReinitTuile(fenetre, t, true);
-  PauseSequence(DelaisDepot.RetraitFin);
+  PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
@@ -160,7 +159,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.EmplacementAffichage = -1;
     v.VoieEnregistreur = -1;
   });
-  PauseSequence(DelaisDepot.RetraitFin);
+  PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   if (Etat.ModeLive != 0) MosaiqueModifiee = 1;
@@ -235,7 +234,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
   DetruitObjetsPlan(tuile);
   SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-  PauseSequence(DelaisDepot.ArretVoie);
+  PauseSequence(DelaisViewer.DelaisDepot.ArretVoie);
   // 5. and 6.
   if (plan >= 0) {
     DeposePlan(fenetre, tuile, plan);

@@ -6,10 +6,12 @@
 // is shown and strictly contains the point. The drop stops the tile's channel, waits for its
 // threads to leave it, binds the new camera (or map) and starts the channel again in live mode.
 // Every write of a channel is made under its lock, after its live flag was cleared and a pause
-// (DelaisDepot) let its threads leave it.
+// (DelaisViewer.DelaisDepot) let its threads leave it.
 #pragma once
 
 #include <cstdint>
+
+#include "viewer/core/delais_viewer.h"
 
 class TLecteurPrincipale;
 
@@ -20,14 +22,6 @@ extern std::int32_t CameraPlanGlissee;
 extern std::int32_t DerniereSourisX;
 extern std::int32_t DerniereSourisY;
 extern std::int64_t DerniereBascule;
-
-struct TDelaisDepot {
-  int ArretVoie = 500;  // after the tile's channel stopped
-  int Camera = 150;     // before a camera from the table goes live
-  int Retrait = 100;    // removal: after the title was marked
-  int RetraitFin = 250;  // removal: after the reset, and after the channel left the tile
-};
-extern TDelaisDepot DelaisDepot;
 
 // The tile under a screen point, -1 when none.
 int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y);

@@ -50,7 +50,6 @@ std::int32_t NbEtatsEntrees = 0;
 std::uint8_t TraitementEtatsPlan = 0;
 std::int32_t CompteurBips = 0;
 char PlanPosteCentral[21] = "";
-TDelaisEvenements DelaisEvenements;
 std::int64_t HorlogeEvenementsSysteme() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -396,7 +395,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
     case 9:
       CompteurBips = 0;
       if (alarmes != nullptr) {
-        alarmes->TimerBipSonore.start(DelaisEvenements.BipSonore);
+        alarmes->TimerBipSonore.start(DelaisViewer.DelaisEvenements.BipSonore);
         alarmes->BoutonAcquitter->show();
       }
       return;
@@ -406,14 +405,14 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
           plat::TSequences::kFenetreLibre);
       if (etapes.Differee()) return;
       ArreteToutesVoies();
-      plat::PauseSequence(DelaisEvenements.ArretVoies);
+      plat::PauseSequence(DelaisViewer.DelaisEvenements.ArretVoies);
       if (fenetre.isMinimized()) fenetre.showNormal();
       fenetre.raise();
       fenetre.activateWindow();
       const bool remplissage = fenetre.Option(TOptionVue::AutoRemplissage);
       fenetre.CocheOption(TOptionVue::AutoRemplissage, false);
       AppliqueMosaique(5, false);
-      plat::PauseSequence(DelaisEvenements.VueCamera);
+      plat::PauseSequence(DelaisViewer.DelaisEvenements.VueCamera);
       for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
         if (CamerasSites[i].IdCamera != parametre) continue;
         SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(CamerasSites[i], v); });
@@ -428,7 +427,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       if (parametre < 1 || parametre > NbPlansVisu || parametre > kNbMaxPlansVisu) return;
       CopieTexte(PlanPosteCentral, FieldText(Plans[parametre - 1].Nom, 20));
       ArreteToutesVoies();
-      if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisEvenements.PCPlan);
+      if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisViewer.DelaisEvenements.PCPlan);
       return;
     case 14: {
       const std::string nom = LitAlInfo(30);
@@ -438,7 +437,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       if (!plat::paths::FileExists(chemin)) return;
       // The file itself is played: there is no table of named system sounds to look in.
       const bool joue = fenetre.Modules().Evenements.JoueSon(chemin);
-      if (joue && alarmes != nullptr) alarmes->TimerSon.start(DelaisEvenements.FinSon);
+      if (joue && alarmes != nullptr) alarmes->TimerSon.start(DelaisViewer.DelaisEvenements.FinSon);
       return;
     }
     case 15: {
@@ -583,7 +582,8 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     return true;
   }
   if (msg == OrvaleKp9WM_RELOAD) {
-    if (MonitoringLocal == 0 && a != nullptr) a->TimerDisplay.start(DelaisEvenements.Display);
+    if (MonitoringLocal == 0 && a != nullptr)
+      a->TimerDisplay.start(DelaisViewer.DelaisEvenements.Display);
     return true;
   }
   if (msg == OrvaleKp9WM_INFO_ENREG) {
@@ -719,7 +719,7 @@ TAlarmesFenetre::TAlarmesFenetre(TLecteurPrincipale& fenetre)
     : QObject(&fenetre), fenetre_(fenetre) {
   setObjectName("AlarmesFenetre");
   TimerBipSonore.setObjectName("TimerBipSonore");
-  TimerBipSonore.setInterval(DelaisEvenements.BipSonore);
+  TimerBipSonore.setInterval(DelaisViewer.DelaisEvenements.BipSonore);
   connect(&TimerBipSonore, &QTimer::timeout, this, [this] { TimerBipSonoreTimer(); });
   TimerDisplay.setObjectName("TimerDisplay");
   TimerDisplay.setSingleShot(true);

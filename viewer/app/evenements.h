@@ -32,6 +32,8 @@
 #include <functional>
 #include <string>
 
+#include "viewer/core/delais_viewer.h"
+
 class TLecteurPrincipale;
 class TQSBouton;
 
@@ -56,17 +58,6 @@ extern char PlanPosteCentral[21];         // name of the map an alarm asked to s
 // Seconds since 1970: the program's clock of the drop rules and of the alarm times, which the
 // start-up gives the window (TModulesEvenements::Horloge).
 std::int64_t HorlogeEvenementsSysteme();
-
-// Waits of the alarm actions and periods of their timers, in milliseconds (tests shorten them).
-struct TDelaisEvenements {
-  int ArretVoies = 250;  // camera to the front: after the channels are stopped
-  int VueCamera = 2000;  // camera to the front: after the one-tile layout
-  int Display = 10;      // TimerDisplay (the restart box)
-  int BipSonore = 1000;  // TimerBipSonore
-  int PCPlan = 10;       // TimerPCPlan (the map an alarm shows)
-  int FinSon = 500;      // how often the sound device is checked for its end
-};
-extern TDelaisEvenements DelaisEvenements;
 
 // ---- Event handlers (main thread) ------------------------------------------------------------
 

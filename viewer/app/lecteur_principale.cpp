@@ -62,7 +62,6 @@ using plat::text::ToQString;
 namespace dlg = plat::dialogs;
 
 std::uint8_t* ImageGlobale = nullptr;
-TDelaisLecteur DelaisLecteur;
 
 namespace {
 
@@ -267,7 +266,7 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
 
   TimerInit.setObjectName("TimerInit");
   TimerInit.setSingleShot(false);
-  TimerInit.setInterval(DelaisLecteur.TimerInitNormal);
+  TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitNormal);
   connect(&TimerInit, &QTimer::timeout, this, [this] { TimerInitTimer(); });
   TimerReglage.setObjectName("TimerReglage");
   TimerReglage.setInterval(10);
@@ -546,7 +545,7 @@ void TLecteurPrincipale::ConstruitTuiles() {
   DessineIconesTuile1();
   TimerResize.setObjectName("TimerResize");
   TimerResize.setSingleShot(true);
-  TimerResize.setInterval(DelaisMosaiqueViewer.Redimension);
+  TimerResize.setInterval(DelaisViewer.DelaisMosaiqueViewer.Redimension);
   connect(&TimerResize, &QTimer::timeout, this, [] { PlaceTuiles(); });
 }
 
@@ -647,7 +646,7 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
     if (MonitoringLocal != 0) {
       LanceDetache({CheminProgramme("Zorovidi")}, plat::process::FailureReport::Later);
       Etat.LogicielDemarre = 1;
-      TimerInit.setInterval(DelaisLecteur.TimerInitRapide);
+      TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
       TimerInit.start();
       return false;
     }
@@ -949,7 +948,7 @@ void TLecteurPrincipale::FormCreate() {
       Q(std::string(15, ' ') + "\n" + (ModeDirectX != 0 ? "DX-" : "") + kVersion));
   // 15.
   if (Etat.LogicielDemarre != 0) {
-    TimerInit.setInterval(DelaisLecteur.TimerInitRapide);
+    TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
     TimerInit.start();
     return;
   }
@@ -957,7 +956,7 @@ void TLecteurPrincipale::FormCreate() {
   ResoutAdresseHote(AdresseEnregistreur, AdresseEnregistreur, sizeof AdresseEnregistreur,
                     modules_.ResoutAdresse);
   Etat.ModeLive = 1;
-  TimerInit.setInterval(DelaisLecteur.TimerInitNormal);
+  TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitNormal);
   TimerInit.start();
   modules_.CreeReperesMinutes();
   modules_.AfficheVueAlarmes();
@@ -1004,12 +1003,12 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
     Voies[v].DirectActif = 0;
     LibereVoie(v);
   }
-  Attente(DelaisLecteur.AttenteArret);
+  Attente(DelaisViewer.DelaisLecteur.AttenteArret);
   if (VerrouGlobal() == 0) {
     ArretGeneral = 1;
     LibereGlobal();
   }
-  Attente(DelaisLecteur.AttenteArret);
+  Attente(DelaisViewer.DelaisLecteur.AttenteArret);
   modules_.DetruitReperesMinutes();
   AnnonceFinViewer(MonitoringLocal != 0);
   if (ModeDirectX != 0 && modules_.ArreteGraphesDirectX) modules_.ArreteGraphesDirectX();
@@ -1073,7 +1072,7 @@ void TLecteurPrincipale::TimerReglageTimer() {
     Etat.LancementReglageEnCours = 0;
     return;
   }
-  Attente(DelaisLecteur.AttenteReglage);
+  Attente(DelaisViewer.DelaisLecteur.AttenteReglage);
   Termine(0);
 }
 

@@ -33,6 +33,7 @@
 #include "viewer/app/vue_options.h"
 #include "viewer/app/vue_parties.h"
 #include "viewer/app/vue_tuiles.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 
 class QAction;
@@ -54,15 +55,6 @@ class FenetreMessages;
 
 // Picture block of the thumbnail and map pictures (kTailleTamponImage bytes).
 extern std::uint8_t* ImageGlobale;
-
-// Waits of the window, in milliseconds (tests shorten them).
-struct TDelaisLecteur {
-  int AttenteArret = 250;     // close: before and after the stop flag
-  int AttenteReglage = 20;    // settings start: before the process ends
-  int TimerInitRapide = 10;   // the first tick when the window must close at once
-  int TimerInitNormal = 250;  // design interval of TimerInit
-};
-extern TDelaisLecteur DelaisLecteur;
 
 // Program file of another program of the installation: RepExe and the name.
 std::string CheminProgramme(const char* nom);

@@ -55,7 +55,6 @@ std::uint8_t ComparaisonOuverte = 0;
 TMarqueFilm MarqueDebutFilm = {}, MarqueFinFilm = {};
 std::int32_t IndexCameraExport = 0;
 std::int32_t IndexCameraSelectionnee = -1;
-TDelaisPanneauMagneto DelaisPanneauMagneto;
 
 namespace dlg = plat::dialogs;
 
@@ -362,18 +361,18 @@ void TPanneauMagneto::ConstruitControles() {
   BoutonPhoto->OnClick = [this](QWidget*) { BoutonPhotoClick(f_); };
 
   TimerPlayAuto.setSingleShot(true);
-  TimerPlayAuto.setInterval(DelaisPanneauMagneto.PlayAuto);
+  TimerPlayAuto.setInterval(DelaisViewer.DelaisPanneauMagneto.PlayAuto);
   connect(&TimerPlayAuto, &QTimer::timeout, this, [this] { DemarreMagneto(); });
   TimerFlagDebutPlay.setSingleShot(true);
-  TimerFlagDebutPlay.setInterval(DelaisPanneauMagneto.FlagDebutPlay);
+  TimerFlagDebutPlay.setInterval(DelaisViewer.DelaisPanneauMagneto.FlagDebutPlay);
   connect(&TimerFlagDebutPlay, &QTimer::timeout, this, [] { DebutLectureMagneto = 1; });
   TimerBulle.setSingleShot(true);
-  TimerBulle.setInterval(DelaisPanneauMagneto.Bulle);
+  TimerBulle.setInterval(DelaisViewer.DelaisPanneauMagneto.Bulle);
   connect(&TimerBulle, &QTimer::timeout, this, [this] { Bulle->hide(); });
   TimerPhoto.setSingleShot(true);
-  TimerPhoto.setInterval(DelaisPanneauMagneto.Photo);
+  TimerPhoto.setInterval(DelaisViewer.DelaisPanneauMagneto.Photo);
   connect(&TimerPhoto, &QTimer::timeout, this, [this] { TimerPhotoTimer(); });
-  TimerSuivi.setInterval(DelaisPanneauMagneto.Suivi);
+  TimerSuivi.setInterval(DelaisViewer.DelaisPanneauMagneto.Suivi);
   connect(&TimerSuivi, &QTimer::timeout, this, [this] {
     if (Etat.ModeLive != 0) return;
     SuiviLectureMagneto();
@@ -457,7 +456,7 @@ void TPanneauMagneto::PasseEnMagneto() {
     });
     ReinitTuile(t, false);
   }
-  QTimer::singleShot(DelaisPanneauMagneto.Logos, this, [] {
+  QTimer::singleShot(DelaisViewer.DelaisPanneauMagneto.Logos, this, [] {
     for (int t = 0; t < kNbTuilesMax; ++t) AfficheLogoTuile(t);
     MajTitresTuiles();
     EffaceAlarmesTuiles();
@@ -1156,7 +1155,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   // 6.
   QElapsedTimer attente;
   attente.start();
-  while (attente.elapsed() < DelaisPanneauMagneto.AttenteRetourLive) {
+  while (attente.elapsed() < DelaisViewer.DelaisPanneauMagneto.AttenteRetourLive) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   }
   FluiditeArmee = 0;

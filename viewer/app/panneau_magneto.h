@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/datetime/datetime.h"
+#include "viewer/core/delais_viewer.h"
 
 class QFrame;
 class QLabel;
@@ -53,18 +54,6 @@ extern std::int32_t IndexCameraSelectionnee;  // camera of the last selected til
 
 // The dialogs and windows of later modules the panel opens or resets are the window's modules
 // (TModulesPanneauMagneto, viewer/app/modules_fenetre.h).
-
-// Waits of the panel, in milliseconds (tests shorten them).
-struct TDelaisPanneauMagneto {
-  int PlayAuto = 250;
-  int FlagDebutPlay = 500;
-  int Bulle = 5000;
-  int Photo = 250;
-  int Logos = 100;
-  int Suivi = 200;
-  int AttenteRetourLive = 750;
-};
-extern TDelaisPanneauMagneto DelaisPanneauMagneto;
 
 // ---- Pure rules --------------------------------------------------------------------------
 

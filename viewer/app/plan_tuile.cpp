@@ -37,7 +37,6 @@ using plat::text::Format;
 
 std::uint8_t PlanEnPremiereTuile = 0;
 std::uint32_t BoutonPlanClique = 0;
-TDelaisPlan DelaisPlan;
 
 namespace {
 
@@ -320,7 +319,7 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
   if (etapes.Differee()) return;
   if (Etat.ModeLive == 0) return;
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  plat::PauseSequence(DelaisPlan.ArretVoies);
+  plat::PauseSequence(DelaisViewer.DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   PlanEnPremiereTuile = 1;
   f.CocheOption(TOptionVue::AutoRemplissage, true);
@@ -370,7 +369,8 @@ void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
 
 void CliqueLienPlan(TLecteurPrincipale& f, std::uint32_t tag) {
   BoutonPlanClique = tag;
-  if (TPlanFenetre* p = PlanFenetre(f)) p->TimerBoutonPlan.start(DelaisPlan.BoutonPlan);
+  if (TPlanFenetre* p = PlanFenetre(f))
+    p->TimerBoutonPlan.start(DelaisViewer.DelaisPlan.BoutonPlan);
 }
 
 void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
@@ -460,7 +460,7 @@ void MajAlarmesPlan(std::int64_t maintenant) {
     if (plan.AlarmesCameras[k] == 0) continue;
     std::int32_t heure = 0;
     if (!SousVerrou(k, [&](TVoie& v) { heure = v.HeureMouvement; })) continue;
-    if (maintenant - heure > DelaisPlan.DureeAlarme) plan.AlarmesCameras[k] = 0;
+    if (maintenant - heure > DelaisViewer.DelaisPlan.DureeAlarme) plan.AlarmesCameras[k] = 0;
   }
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesAffichees[k] == plan.AlarmesCameras[k]) continue;
@@ -524,7 +524,7 @@ TPlanFenetre::TPlanFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), fen
     MajEtatsPlan();
     RelachePoussoirsPlan(maintenant);
   });
-  TimerPlan.start(DelaisPlan.Suivi);
+  TimerPlan.start(DelaisViewer.DelaisPlan.Suivi);
 }
 
 TPlanFenetre* PlanFenetre(TLecteurPrincipale& fenetre) {

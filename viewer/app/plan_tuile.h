@@ -29,6 +29,7 @@
 #include <string>
 
 #include "viewer/app/vue_tuiles.h"
+#include "viewer/core/delais_viewer.h"
 
 class TLecteurPrincipale;
 
@@ -38,14 +39,6 @@ class TLecteurPrincipale;
 extern std::uint8_t PlanEnPremiereTuile;
 // The link button clicked: its index in the low 16 bits, its tile in the high 16 bits.
 extern std::uint32_t BoutonPlanClique;
-
-struct TDelaisPlan {
-  int ArretVoies = 250;  // alarm map: after every channel was stopped
-  int BoutonPlan = 10;   // TimerBoutonPlan, after a link button's click
-  int Suivi = 200;       // TimerPlan: alarm marks, input states, push-button release
-  int DureeAlarme = 5;   // seconds a camera point stays in alarm after its last event
-};
-extern TDelaisPlan DelaisPlan;
 
 // ---- Pictures and icon controls --------------------------------------------------------------
 

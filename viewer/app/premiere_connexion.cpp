@@ -146,7 +146,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   // 11.
   AnnonceFenetrePrincipale(f.MessagesPrincipale != nullptr ? f.MessagesPrincipale->Handle() : 0);
   // 12.
-  DemarreInitTailleTuiles(DelaisTuiles.InitTailleDemarrage);
+  DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTailleDemarrage);
   // 13. A zone client plays back only; it switches once its session is open, since the
   // playback model holds the cameras its command-line rights allow.
   if (ModeZones != 0 && ClientZone != 0) PasseEnMagneto(f);

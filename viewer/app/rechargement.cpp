@@ -22,8 +22,6 @@
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
-TDelaisRechargement DelaisRechargement;
-
 const char* const FichiersConfigurationEnvoyes[kNbFichiersEnvoyes] = {
     "enregistreurs_v1.dat", "cameras_v1.dat",      "feries_v1.dat",        "monitorings_v1.dat",
     "peripheriques_v2.dat", "utilisateurs_v1.dat", "caisses_v1.dat",       "acces_v1.dat",
@@ -46,8 +44,9 @@ std::string AdresseIPv4(const std::string& expediteur) {
 // Writes one block on a fresh connection to the recorder; nothing is read.
 bool EnvoieBloc(const std::string& bloc) {
   plat::net::TcpClient c;
-  if (!c.Connect(AdresseEnregistreur, PortVideo, DelaisRechargement.Flux)) return false;
-  const bool ok = c.SendAll(bloc, DelaisRechargement.Flux);
+  if (!c.Connect(AdresseEnregistreur, PortVideo, DelaisViewer.DelaisRechargement.Flux))
+    return false;
+  const bool ok = c.SendAll(bloc, DelaisViewer.DelaisRechargement.Flux);
   c.Close();
   return ok;
 }
@@ -119,7 +118,7 @@ int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& no
     dlg::ShowMessage("Erreur de communication", kCaption, dlg::MB_OK);
     return -1;
   }
-  plat::PauseSequence(DelaisRechargement.PauseFichier);
+  plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFichier);
   return 0;
 }
 
@@ -142,10 +141,10 @@ void TRechargementConfiguration::TimerReloadTimer() {
   for (const char* nom : FichiersConfigurationEnvoyes) {
     if (EnvoieFichierConfiguration(nom) != 0) return;
   }
-  plat::PauseSequence(DelaisRechargement.PauseFin);
+  plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFin);
   if (EnvoieFinTransfert() != 0) return;
   RestaureCurseur();
-  plat::PauseSequence(DelaisRechargement.PauseRedemarrage);
+  plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseRedemarrage);
   dlg::ShowMessage("L'enregistreur red\xE9marre, vous devez relancer l'application", kCaption,
                    dlg::MB_OK);
   Etat.FermetureEnCours = 1;

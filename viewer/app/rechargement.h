@@ -17,16 +17,9 @@
 #include <cstdint>
 #include <string>
 
-class TLecteurPrincipale;
+#include "viewer/core/delais_viewer.h"
 
-// Waits of the upload, in milliseconds (tests shorten them).
-struct TDelaisRechargement {
-  int Flux = 2000;              // stream time-out of each connection (connect and write)
-  int PauseFichier = 250;       // after each file
-  int PauseFin = 500;           // after the last file, before the end request
-  int PauseRedemarrage = 2500;  // after the end request, before the message
-};
-extern TDelaisRechargement DelaisRechargement;
+class TLecteurPrincipale;
 
 // The files of the data folder sent by the upload, in this order.
 inline constexpr int kNbFichiersEnvoyes = 13;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/search/recherche_lignes.h"
 
@@ -208,16 +209,6 @@ TImageTuile* CibleRechercheMagneto();
 // Back to live mode: the search dialog goes with the playback (one of the main window's
 // modules).
 void MasqueRechercheMagneto();
-
-// Pauses of the motion analysis's start, in milliseconds (tests shorten them).
-struct TDelaisAnalyseMouvements {
-  int ApresArret = 250;      // playback stopped, before the camera is taken again
-  int Apercu = 1000;         // camera on the tile, before its live picture starts
-  int AvantMontrer = 50;     // settings taken, before the recorder is asked to show motion
-  int AvantLecture = 1000;   // before playback starts
-  int ApresLecture = 1000;   // playback started, before the results are taken
-};
-extern TDelaisAnalyseMouvements DelaisAnalyseMouvements;
 
 // Puts a result's camera alone (or on four tiles) on the mosaic and takes playback to the
 // moment: date picker and cursor, hour, minute and second; starts playback when asked. False

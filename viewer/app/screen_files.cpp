@@ -36,7 +36,6 @@ namespace dlg = plat::dialogs;
 using plat::text::Format;
 
 std::int32_t TuileDepot = -1;
-TDelaisEcrans DelaisEcrans;
 
 namespace {
 
@@ -149,7 +148,7 @@ void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
   if (etapes.Differee()) return;
   // 2.
   DesactiveToutesVoies();
-  plat::PauseSequence(DelaisEcrans.Arret);
+  plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
   // 3. and 4.
   if (!LitFichierEcran(CheminFichierEcran(nom))) {
     dlg::ShowMessage("Erreur d'ouverture de fichier", kCaption, dlg::MB_OK);
@@ -157,7 +156,7 @@ void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
   }
   // 5.
   PasseEnMonitoring(f, true, false);
-  plat::PauseSequence(DelaisEcrans.Apres);
+  plat::PauseSequence(DelaisViewer.DelaisEcrans.Apres);
   f.Modules().Mosaique.DemarreTimerNettoie();
 }
 
@@ -166,7 +165,7 @@ void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
 void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
   if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
   TuileDepot = tuile;
-  if (QTimer* t = TimerDepose(f)) t->start(DelaisEcrans.DeposeCamera);
+  if (QTimer* t = TimerDepose(f)) t->start(DelaisViewer.DelaisEcrans.DeposeCamera);
 }
 
 void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
@@ -185,7 +184,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
       index < Plans[PlanCourant].NbCameras) {
     // 4.
     SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-    plat::PauseSequence(DelaisEcrans.Arret);
+    plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
     // 5.
     if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
@@ -245,7 +244,7 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
   // 4.
   DetruitObjetsPlan(t);
   SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
-  plat::PauseSequence(DelaisEcrans.Arret);
+  plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
   // 5. and 6.
   if (Etat.ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
   if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
@@ -270,7 +269,7 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
   MajTitresTuiles();
   f.Modules().Mosaique.EffaceAlarmesTuiles();
   f.Modules().Mosaique.MajIconesTuiles();
-  plat::PauseSequence(DelaisEcrans.Camera);
+  plat::PauseSequence(DelaisViewer.DelaisEcrans.Camera);
   // 10.
   SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive;

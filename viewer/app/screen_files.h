@@ -13,21 +13,13 @@
 #include <cstdint>
 #include <string>
 
+#include "viewer/core/delais_viewer.h"
+
 class QWidget;
 class TLecteurPrincipale;
 
 // Tile on which a map's camera icon was dropped; read once by the drop timer.
 extern std::int32_t TuileDepot;
-
-// Pauses, in milliseconds (tests shorten them): the channels' threads leave a channel before
-// its identity is rewritten.
-struct TDelaisEcrans {
-  int Arret = 500;        // after the channels (or the tile's channel) stopped
-  int Apres = 500;        // after a loaded screen was applied
-  int Camera = 150;       // before the chosen camera goes live
-  int DeposeCamera = 10;  // TimerDeposeCamera
-};
-extern TDelaisEcrans DelaisEcrans;
 
 // Local path of the screen file of a name ("%.200s\%.20s.moz" of the data folder).
 std::string CheminFichierEcran(const std::string& nom);

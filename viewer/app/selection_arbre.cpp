@@ -35,7 +35,6 @@ std::uint8_t BasculeEnCours = 0;
 std::uint8_t LectureEnCours = 0;
 std::uint8_t MessageDroitMuet = 0;
 TPositionSouris PositionSourisArbre;
-TDelaisArbre DelaisArbre;
 TObjetsPlan ObjetsPlan;
 
 namespace {
@@ -173,7 +172,7 @@ void AppliqueEcran(int s) {
   PlanAffiche = plan ? 1 : 0;
   if (TLecteurPrincipale* f = FenetreEvenements()) {
     if (TArbreFenetre* a = ArbreFenetre(*f))
-      a->TimerInitMonitoring.start(DelaisArbre.InitMonitoring);
+      a->TimerInitMonitoring.start(DelaisViewer.DelaisArbre.InitMonitoring);
   }
 }
 
@@ -188,9 +187,9 @@ void OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
   ArreteApercu();
   if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
-    plat::PauseSequence(DelaisArbre.ArretApercu);
+    plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
     SousVerrou(kVoieVignette, [&](TVoie& v) { CopieCameraVoie(CamerasSites[c], v); });
-    plat::PauseSequence(DelaisArbre.OuvertureApercu);
+    plat::PauseSequence(DelaisViewer.DelaisArbre.OuvertureApercu);
     SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
   }
   OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[c]));
@@ -202,7 +201,7 @@ void OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
   if (etapes.Differee()) return;
   if (m < 0 || m >= NbPlansVisu) return;
   ArreteApercu();
-  plat::PauseSequence(DelaisArbre.ArretApercu);
+  plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
   OuvreVignettePlan(fenetre, m);
 }
 
@@ -268,7 +267,7 @@ bool DroitModifAffichage() {
 }
 
 void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem*) {
-  if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisArbre.Tree);
+  if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisViewer.DelaisArbre.Tree);
 }
 
 void TreeMouseMove(TLecteurPrincipale&, int x, int y) {
@@ -412,7 +411,7 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   connect(&TimerVignette, &QTimer::timeout, this, [this] { TimerVignetteTimer(fenetre_); });
   TimerInitTaille.setObjectName("TimerInitTaille");
   TimerInitTaille.setSingleShot(true);
-  TimerInitTaille.setInterval(DelaisArbre.InitTaille);
+  TimerInitTaille.setInterval(DelaisViewer.DelaisArbre.InitTaille);
   connect(&TimerInitTaille, &QTimer::timeout, this, [] {
     plat::TSequences::Fenetre().Lance([] {
       for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
@@ -420,7 +419,7 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   });
   TimerInitMonitoring.setObjectName("TimerInitMonitoring");
   TimerInitMonitoring.setSingleShot(true);
-  TimerInitMonitoring.setInterval(DelaisArbre.InitMonitoring);
+  TimerInitMonitoring.setInterval(DelaisViewer.DelaisArbre.InitMonitoring);
   connect(&TimerInitMonitoring, &QTimer::timeout, this,
           [] { ConstruitMosaique(PlanAffiche != 0); });
 

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <cstdint>
 
+#include "viewer/core/delais_viewer.h"
+
 class QTreeWidgetItem;
 class QWidget;
 class TLecteurPrincipale;
@@ -39,17 +41,6 @@ struct TPositionSouris {
   int Y = 0;
 };
 extern TPositionSouris PositionSourisArbre;  // last pointer position over the tree
-
-// Waits of the selection, in milliseconds (tests shorten them): they give the preview
-// channel's transport thread time to leave its connection and to open the new one.
-struct TDelaisArbre {
-  int ArretApercu = 100;
-  int OuvertureApercu = 500;
-  int Tree = 50;             // TimerTree
-  int InitTaille = 100;      // TimerInitTaille, unless its caller gives another interval
-  int InitMonitoring = 100;  // TimerInitMonitoring
-};
-extern TDelaisArbre DelaisArbre;
 
 // May the mosaic be changed now: in playback mode and for an anonymous connection always;
 // otherwise only with an identified user who is not limited to the predefined screens (each

@@ -62,7 +62,6 @@ namespace dlg = plat::dialogs;
 namespace fs = std::filesystem;
 
 std::uint8_t TelechargementAnnule = 0;
-TDelaisTelechargement DelaisTelechargement;
 
 namespace {
 
@@ -781,7 +780,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   curseur.Restaure();
   Jauge->setValue(Jauge->maximum());
   repaint();
-  plat::PauseSequence(DelaisTelechargement.AttenteFin);
+  plat::PauseSequence(DelaisViewer.DelaisTelechargement.AttenteFin);
   SetModalResult(plat::mrOk);
   Close();
 }
@@ -1101,7 +1100,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   Jauge->setValue(Jauge->maximum());
   repaint();
   NbSites = nbSitesInitial_;
-  plat::PauseSequence(DelaisTelechargement.AttenteFin);
+  plat::PauseSequence(DelaisViewer.DelaisTelechargement.AttenteFin);
   SetModalResult(plat::mrOk);
   Close();
 }

@@ -24,6 +24,7 @@
 
 #include "platform/forms/form.h"
 #include "settings/common/records/user.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_construction.h"
 
 class QCheckBox;
@@ -38,12 +39,6 @@ class TQSBouton;
 // Set by "Annuler" of either dialog, cleared when a download starts; the main window closes
 // the viewer at its first timer tick when it is set.
 extern std::uint8_t TelechargementAnnule;
-
-// Waits of the dialogs, in milliseconds (tests shorten them).
-struct TDelaisTelechargement {
-  int AttenteFin = 250;  // after the last file, before the dialog closes
-};
-extern TDelaisTelechargement DelaisTelechargement;
 
 // File kinds of one download: where the recorder keeps the file and where its copy goes.
 enum TGenreFichierConfig : int {

@@ -29,7 +29,6 @@
 using plat::text::Format;
 
 std::atomic<std::uint8_t> GestionJoystick{0};
-DelaisJoystick DelaisJoystickDefaut;
 TH_Joystick* ThJoystick = nullptr;
 
 std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint32_t maximum) {

@@ -12,24 +12,13 @@
 #include "platform/joystick/joystick.h"
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 
 class QWidget;
 class TVueOptions;
 class TVueTuiles;
 
 extern std::atomic<std::uint8_t> GestionJoystick;
-
-struct DelaisJoystick {
-  int Demarrage = 5000;  // before the first look for a joystick
-  int Pause = 50;        // each pass
-  int Inactif = 1000;    // each pass while the joystick is switched off in the view options
-  int Recherche = 5000;  // between two looks for a joystick
-  int Erreur = 1000;     // after a read error
-  int Arret = 250;       // stick released: before the stop
-  int Mouvement = 50;    // at most one move command in this time
-  int Zoom = 300;        // at most one zoom request of each direction in this time
-};
-extern DelaisJoystick DelaisJoystickDefaut;
 
 // Axis value -50..+50 of a position (0 in the dead zone of magnitude below 5).
 std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint32_t maximum);
@@ -45,7 +34,7 @@ struct TModulesJoystick {
 class TH_Joystick : public plat::Thread {
  public:
   TH_Joystick(bool suspendu, TModulesJoystick modules,
-              const DelaisJoystick& delais = DelaisJoystickDefaut);
+              const DelaisJoystick& delais = DelaisViewer.DelaisJoystickDefaut);
   ~TH_Joystick() override;
 
   std::atomic<bool> Connecte{false};

@@ -45,7 +45,6 @@ std::uint8_t SourisBougee = 0;
 std::uint8_t ClicIgnore = 0;
 std::uint8_t ClicDouble = 0;
 std::uint8_t PhotoEnCours = 0;
-TDelaisInteraction DelaisInteraction;
 
 namespace {
 
@@ -298,7 +297,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   if (plan) return;
   const std::int64_t maintenant = plat::dt::SteadyMs();
   if (DerniereBascule != 0 && maintenant >= DerniereBascule &&
-      maintenant - DerniereBascule < DelaisInteraction.Bascule) {
+      maintenant - DerniereBascule < DelaisViewer.DelaisInteraction.Bascule) {
     return;
   }
   if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
@@ -312,7 +311,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
     f.CocheOption(TOptionVue::AutoRemplissage, false);
     SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
-    plat::PauseSequence(DelaisInteraction.ArretVoieUne);
+    plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretVoieUne);
     f.Modules().Mosaique.AfficheLogoTuile(0);
     TCameraSite camera{};
     char nom[21] = "", site[21] = "";
@@ -351,7 +350,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       });
     }
     AppliqueMosaique(5, false);
-    plat::PauseSequence(DelaisInteraction.VueUne);
+    plat::PauseSequence(DelaisViewer.DelaisInteraction.VueUne);
     if (copie) {
       SousVerrou(0, [&](TVoie& v) {
         CopieTexte(v.NomCamera, nom);
@@ -435,7 +434,7 @@ void FlagCycleClick(TLecteurPrincipale& f) {
     EcranCourant = 0;
     AfficheEcranCourant();
     int intervalle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
-    if (intervalle <= 0) intervalle = DelaisInteraction.CycleMinimum;
+    if (intervalle <= 0) intervalle = DelaisViewer.DelaisInteraction.CycleMinimum;
     tf->IntervalleCycle = intervalle;
     tf->CycleActif = true;
   } else {
@@ -451,7 +450,7 @@ void TimerCycleTimer(TLecteurPrincipale& f) {
   if (tf == nullptr || Etat.ModeLive == 0 || PhotoEnCours != 0) return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  plat::PauseSequence(DelaisInteraction.ArretCycle);
+  plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
   ++EcranCourant;
   if (EcranCourant >= NbEcrans) EcranCourant = 0;
   AfficheEcranCourant();

@@ -11,7 +11,7 @@
 // panels, sound icons) and forwards them to the routines below; it also owns the timers of
 // these routines. Everything runs on the main thread; channel fields are written under their
 // channel locks, and a channel's identity changes only after its live flag was cleared and a
-// pause (DelaisInteraction) let its threads leave it.
+// pause (DelaisViewer.DelaisInteraction) let its threads leave it.
 #pragma once
 
 #include "viewer/app/commandes_camera.h"
@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include "viewer/core/delais_viewer.h"
 #include "viewer/playback/analyse_lecture.h"
 
 class QFrame;
@@ -39,16 +40,6 @@ extern std::uint8_t SourisBougee;
 extern std::uint8_t ClicIgnore;        // the click after a completed rectangle on tile 1 is ignored
 extern std::uint8_t ClicDouble;        // a double-click happened: the pan-tilt-zoom timer does nothing
 extern std::uint8_t PhotoEnCours;      // a snapshot is being written: the cycle waits
-
-// Pauses of the tile routines, in milliseconds (tests shorten them).
-struct TDelaisInteraction {
-  int ArretVoieUne = 500;  // one-camera view: after channel 0 stopped
-  int VueUne = 1000;       // one-camera view: after the one-tile layout
-  int ArretCycle = 250;    // cycle: after the channels stopped
-  int CycleMinimum = 500;  // cycle period when the text gives 0
-  int Bascule = 1000;      // a second switch within this time is ignored
-};
-extern TDelaisInteraction DelaisInteraction;
 
 // The rights entry of the logged-in user for a camera, null when the user has none.
 struct TDroitCamera;

@@ -28,8 +28,6 @@
 using plat::paths::Local;
 using plat::text::Format;
 
-TDelaisTuiles DelaisTuiles;
-
 namespace {
 
 // A view of the window the mosaic is bound to (the main window gives them all); null when
@@ -275,7 +273,7 @@ void NettoieTuiles() {
 void DemarreNettoyageTuiles() {
   // Started by a sequence (a layout change), the clean-up waits for its end: in one of its
   // pauses the tiles are between two cameras.
-  TimerNettoie.Demarre(DelaisTuiles.Nettoyage,
+  TimerNettoie.Demarre(DelaisViewer.DelaisTuiles.Nettoyage,
                        [] { plat::TSequences::Fenetre().Lance([] { NettoieTuiles(); }); });
 }
 

@@ -13,13 +13,7 @@
 
 #include <cstdint>
 
-// Waits of the tile routines, in milliseconds (tests shorten them).
-struct TDelaisTuiles {
-  int Nettoyage = 750;             // TimerNettoie, after a mosaic change
-  int InitTaille = 10;             // TimerInitTaille, after a layout was applied
-  int InitTailleDemarrage = 3000;  // the same timer at the end of the first connection
-};
-extern TDelaisTuiles DelaisTuiles;
+#include "viewer/core/delais_viewer.h"
 
 // Alarm marks off: the alarm list emptied, every tile's alarm icons hidden and its title bar
 // in the look's title colour.

@@ -25,8 +25,6 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
-TDelaisTimerAffichage DelaisTimerAffichage;
-
 namespace {
 
 // The reconnection after a decoder restart: the live flag each channel had when it began.
@@ -62,7 +60,8 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
         if (VerrouVoie(k) != 0) continue;
         heure = Voies[k].HeureMouvement;
         LibereVoie(k);
-        if (maintenant - heure > DelaisTimerAffichage.DureeAlarme) p.AlarmesCameras[k] = 0;
+        if (maintenant - heure > DelaisViewer.DelaisTimerAffichage.DureeAlarme)
+          p.AlarmesCameras[k] = 0;
       }
       for (int k = 0; k < points; ++k) {
         if ((p.AlarmesAffichees[k] != 0) == (p.AlarmesCameras[k] != 0)) continue;
@@ -74,7 +73,7 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
       if (VerrouVoie(t) != 0) continue;
       TVoie& v = Voies[t];
       if (v.CompteurMouvement != 0 &&
-          maintenant - v.HeureMouvement > DelaisTimerAffichage.DureeAlarme) {
+          maintenant - v.HeureMouvement > DelaisViewer.DelaisTimerAffichage.DureeAlarme) {
         v.CompteurMouvement = 0;
         fini = true;
       }
@@ -144,7 +143,7 @@ bool RelanceVoiesApresErreur() {
     return true;
   }
   QPointer<QWidget> garde(fenetre);
-  QTimer::singleShot(DelaisTimerAffichage.CoupureRelance, fenetre, [garde, fin] {
+  QTimer::singleShot(DelaisViewer.DelaisTimerAffichage.CoupureRelance, fenetre, [garde, fin] {
     for (int v = 0; v < kNbTuilesMax; ++v)
       if (RelanceCourante.actifs[v] != 0) AfficheImageConnexion(v);
     RendActifs(RelanceCourante.actifs);
@@ -152,7 +151,7 @@ bool RelanceVoiesApresErreur() {
       fin();
       return;
     }
-    QTimer::singleShot(DelaisTimerAffichage.RetourRelance, garde.data(), [fin] {
+    QTimer::singleShot(DelaisViewer.DelaisTimerAffichage.RetourRelance, garde.data(), [fin] {
       RendActifs(RelanceCourante.actifs);
       fin();
     });
@@ -178,7 +177,7 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   }
   // 4.
   const std::int32_t maintenant = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
-  if (maintenant - DerniereActionMosaique > DelaisTimerAffichage.Enroulement) {
+  if (maintenant - DerniereActionMosaique > DelaisViewer.DelaisTimerAffichage.Enroulement) {
     f.EnroulePanneauMosaiques();
   }
   // 5.
@@ -197,16 +196,16 @@ TAffichageFenetre::TAffichageFenetre(TLecteurPrincipale& fenetre)
   TimerAffichage.setSingleShot(true);
   connect(&TimerAffichage, &QTimer::timeout, this, [this] {
     TimerAffichageTick(fenetre_);
-    TimerAffichage.start(DelaisTimerAffichage.Tick);
+    TimerAffichage.start(DelaisViewer.DelaisTimerAffichage.Tick);
   });
   TimerHorloge.setObjectName("TimerHorloge");
   TimerHorloge.setSingleShot(true);
   connect(&TimerHorloge, &QTimer::timeout, this, [this] {
     TimerHorlogeTimer(fenetre_);
-    TimerHorloge.start(DelaisTimerAffichage.Horloge);
+    TimerHorloge.start(DelaisViewer.DelaisTimerAffichage.Horloge);
   });
-  TimerAffichage.start(DelaisTimerAffichage.Tick);
-  TimerHorloge.start(DelaisTimerAffichage.Horloge);
+  TimerAffichage.start(DelaisViewer.DelaisTimerAffichage.Tick);
+  TimerHorloge.start(DelaisViewer.DelaisTimerAffichage.Horloge);
 }
 
 TAffichageFenetre* AffichageFenetre(TLecteurPrincipale& fenetre) {

@@ -19,19 +19,9 @@
 #include <QTimer>
 #include <cstdint>
 
+#include "viewer/core/delais_viewer.h"
+
 class TLecteurPrincipale;
-
-
-// Periods and pauses, in milliseconds (tests shorten them).
-struct TDelaisTimerAffichage {
-  int Tick = 200;
-  int Horloge = 250;
-  int CoupureRelance = 500;  // live flags off, before the connection pictures
-  int RetourRelance = 1000;  // after the live flags are restored, before the second time
-  int Enroulement = 10;      // seconds after the last layout action before the panel rolls up
-  int DureeAlarme = 5;       // seconds an alarm mark of a map point or zone title stays
-};
-extern TDelaisTimerAffichage DelaisTimerAffichage;
 
 // One tick's work (the timer is stopped around it by its owner).
 void TimerAffichageTick(TLecteurPrincipale& fenetre);

@@ -28,7 +28,6 @@
 std::uint8_t SonTempsReel = 0;
 std::uint8_t DirectActifSauve[16] = {};
 std::uint8_t FlagDebugStatistiques = 0;
-TDelaisOptionsVue DelaisOptionsVue;
 
 namespace {
 
@@ -192,7 +191,7 @@ void FMjpegChange(TLecteurPrincipale& f) {
     if (!plan) f.Modules().Mosaique.AfficheImageConnexion(t);
   }
   // 3.
-  o->TimerReconnectADSL.start(DelaisOptionsVue.ReconnexionADSL);
+  o->TimerReconnectADSL.start(DelaisViewer.DelaisOptionsVue.ReconnexionADSL);
 }
 
 void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
@@ -293,7 +292,7 @@ TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fen
 bool TOptionsVueFenetre::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     if (fenetre_.EstPanneau(TPanneauVue::Apparence, watched)) {
-      TimerInitPanel.start(DelaisOptionsVue.InitPanel);
+      TimerInitPanel.start(DelaisViewer.DelaisOptionsVue.InitPanel);
     }
     if (fenetre_.EstPanneau(TPanneauVue::Mosaiques, watched)) {
       DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));

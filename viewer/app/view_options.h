@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "viewer/core/delais_viewer.h"
+
 class QAbstractButton;
 class QCheckBox;
 class TLecteurPrincipale;
@@ -23,13 +25,6 @@ extern std::uint8_t SonTempsReel;  // copy of "Live Temps R\xE9el": read by the 
 // Live flags of the tiles' channels kept while the slow-link quality reconnects them.
 extern std::uint8_t DirectActifSauve[16];
 extern std::uint8_t FlagDebugStatistiques;  // the statistics panel adds its details
-
-// Pauses, in milliseconds (tests shorten them).
-struct TDelaisOptionsVue {
-  int ReconnexionADSL = 1000;  // TimerReconnectADSL
-  int InitPanel = 10;          // TimerInitPanel
-};
-extern TDelaisOptionsVue DelaisOptionsVue;
 
 // The tile cell of layout code `code` for the rank k (1-based) of a visible multi-view window:
 // false when the code has fewer tiles.

@@ -484,7 +484,8 @@ TModulesMosaique ModulesMosaiqueViewer() {
               if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerInitMonitoring.start();
             }
           },
-      .DemarreTimerInitTaille = [] { DemarreInitTailleTuiles(DelaisTuiles.InitTaille); },
+      .DemarreTimerInitTaille =
+          [] { DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTaille); },
       .FixeTailleReelle = [](bool coche) { Etat.TailleReelle = coche ? 1 : 0; },
       .Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); },
       // The accelerated display.

@@ -22,7 +22,6 @@ TDemandeVignette DemandeVignette;
 TVignetteCourante VignetteCourante;
 std::uint8_t VignetteAffichee = 0;
 std::string CheminImageVignette;
-TDelaisVignette DelaisVignette;
 TVignette* Vignette = nullptr;
 
 namespace {
@@ -88,7 +87,7 @@ void TVignette::FormCreate() {
   glissement_ = false;
   VignetteAffichee = 1;
   AfficheVignette();
-  Timer1.start(DelaisVignette.Creation);
+  Timer1.start(DelaisViewer.DelaisVignette.Creation);
 }
 
 void TVignette::Timer1Timer() {
@@ -221,7 +220,8 @@ void OuvreVignette(std::int32_t gauche, std::int32_t haut, const std::uint8_t* i
 void DemarreTimerVignette() {
   TLecteurPrincipale* f = FenetreEvenements();
   if (f == nullptr) return;
-  if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerVignette.start(DelaisVignette.Demande);
+  if (TArbreFenetre* a = ArbreFenetre(*f))
+    a->TimerVignette.start(DelaisViewer.DelaisVignette.Demande);
 }
 
 void TimerVignetteTimer(TLecteurPrincipale& fenetre) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "viewer/core/delais_viewer.h"
 
 class FenetreMessages;
 class QFrame;
@@ -51,14 +52,6 @@ extern TDemandeVignette DemandeVignette;
 extern TVignetteCourante VignetteCourante;
 extern std::uint8_t VignetteAffichee;    // the window is shown
 extern std::string CheminImageVignette;  // local path of the map picture of a map thumbnail
-
-// Periods, in milliseconds (tests shorten them).
-struct TDelaisVignette {
-  int Demande = 250;    // TimerVignette
-  int Affichage = 200;  // the display step's period
-  int Creation = 10;    // Timer1: hides the window just made
-};
-extern TDelaisVignette DelaisVignette;
 
 class TVignette : public plat::Form {
   Q_OBJECT

@@ -34,7 +34,6 @@ std::int32_t DerniereActionMosaique = 0;
 std::atomic<std::uint8_t> MosaiqueModifiee{0};
 std::uint8_t FluiditeArmee = 1;
 std::int32_t PlanCourant = -1;
-DelaisMosaique DelaisMosaiqueViewer;
 
 EnvironnementMosaique::EnvironnementMosaique() {
   for (std::int32_t& c : CamerasTuiles) c = -1;
@@ -561,7 +560,7 @@ void ConstruitMosaique(bool planAffiche) {
   for (int v = 0; v < kNbVoies; ++v) {
     SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
-  plat::PauseSequence(DelaisMosaiqueViewer.Construction);
+  plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Construction);
   // 2.
   for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
   for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(t, !planAffiche);
@@ -613,7 +612,7 @@ void ConstruitMosaique(bool planAffiche) {
   }
   // 6. and 7.
   if (env.ModeADSL) {
-    plat::PauseSequence(DelaisMosaiqueViewer.LienLent);
+    plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.LienLent);
     for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
       bool camera = false;
       SousVerrou(i, [&](TVoie& v) {
@@ -666,7 +665,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   PlaceTuiles();
   // 6.
   CoupeToutesVoies();
-  plat::PauseSequence(DelaisMosaiqueViewer.ArretVoies);
+  plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.ArretVoies);
   // 7.
   NbTuiles = 0;
   CodeMosaique = code;
@@ -686,7 +685,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   } else {
     Appelle(&TModulesMosaique::MajBarreHeuresMagneto);
   }
-  plat::PauseSequence(DelaisMosaiqueViewer.Identites);
+  plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Identites);
   // 9.
   if (depuisEcran) {
     PlanAffiche = 0;
@@ -704,7 +703,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
           CopieTexte(v.CheminPlan, std::string_view(plan.Image, strnlen(plan.Image, 200)));
         });
         PlanAffiche = 1;
-        plat::PauseSequence(DelaisMosaiqueViewer.PlanEcran);
+        plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.PlanEcran);
         continue;
       }
       const std::int32_t k =
@@ -722,7 +721,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
     ConstruitMosaique(PlanAffiche != 0);
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else if (Coche(C.FlagAutoRemplissage)) {
-    plat::PauseSequence(DelaisMosaiqueViewer.Remplissage);
+    plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Remplissage);
     std::int32_t premier = 0;
     if (C.DebutAutoRemplissage != nullptr) {
       premier = EntierTexte(C.DebutAutoRemplissage->text().toLatin1().constData()) - 1;

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 
 class QCheckBox;
@@ -43,19 +44,6 @@ extern std::int32_t PlanCourant;    // index in Plans of the map shown in a tile
 
 inline constexpr int kNbCodesMosaique = 15;
 inline constexpr std::int32_t kBaseCameraPlan = 10001;  // a screen cell 10001 + k shows map k
-
-// Pauses of the binding, in milliseconds: they give the channel threads time to leave a
-// channel before its identity changes. Tests shorten them.
-struct DelaisMosaique {
-  int ArretVoies = 100;    // after clearing the live flags
-  int Identites = 350;     // after emptying the identities
-  int PlanEcran = 150;     // after each map cell of a screen
-  int Remplissage = 1000;  // before the automatic fill
-  int Construction = 150;  // at the start of a rebuild
-  int LienLent = 100;      // before the channels are started over a slow link
-  int Redimension = 250;   // TimerResize
-};
-extern DelaisMosaique DelaisMosaiqueViewer;
 
 // ---- Geometry --------------------------------------------------------------------------------
 

@@ -17,8 +17,6 @@
 using namespace plat::com;
 using namespace plat::dshow;
 
-DelaisDirectX DelaisControleDirectX;
-
 namespace {
 
 constexpr std::uint32_t kContexte = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER;
@@ -225,7 +223,7 @@ void TQSDirectX2::Play() {
   ComPtr<IMediaControl> controle;
   if (FGraph.As(IID_IMediaControl, &controle) != S_OK) return;
   controle->Run();
-  AttendEtat(controle.Get(), State_Running, DelaisControleDirectX.EtatGraphe);
+  AttendEtat(controle.Get(), State_Running, DelaisViewer.DelaisControleDirectX.EtatGraphe);
   FRunning = true;
 }
 
@@ -239,7 +237,7 @@ void TQSDirectX2::Stop() {
   ComPtr<IMediaControl> controle;
   if (FGraph && FGraph.As(IID_IMediaControl, &controle) == S_OK) {
     controle->Stop();
-    AttendEtat(controle.Get(), State_Stopped, DelaisControleDirectX.EtatGraphe);
+    AttendEtat(controle.Get(), State_Stopped, DelaisViewer.DelaisControleDirectX.EtatGraphe);
   }
   RemoveAllFilters();
 }
@@ -275,7 +273,7 @@ void TQSDirectX2::SetPointeur(const void* data, const std::int32_t* length) {
 }
 
 bool TQSDirectX2::AttendPrise(int ms) {
-  if (ms < 0) ms = DelaisControleDirectX.Prise;
+  if (ms < 0) ms = DelaisViewer.DelaisControleDirectX.Prise;
   const std::int64_t fin = plat::dt::SteadyMs() + ms;
   for (;;) {
     {

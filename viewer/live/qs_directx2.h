@@ -28,6 +28,7 @@
 #include "platform/dshow/interfaces.h"
 #include "platform/dshow/video.h"
 #include "settings/common/controls/panel.h"
+#include "viewer/core/delais_viewer.h"
 
 struct IMyInterfacePush;
 struct IMyInterfacePushMedia;
@@ -36,13 +37,6 @@ struct IMyInterfacePushMedia;
 inline constexpr int kCodecDXH264 = 0;
 inline constexpr int kCodecDXMpeg4 = 1;
 inline constexpr int kCodecDXMjpeg = 2;
-
-// Bounds of the control's waits, in milliseconds (tests shorten them).
-struct DelaisDirectX {
-  int EtatGraphe = 2000;  // Play and Stop: until the graph reports the state asked for
-  int Prise = 250;        // AttendPrise: until the push source has copied the last picture
-};
-extern DelaisDirectX DelaisControleDirectX;
 
 // The stored blank pictures (images_noires.cpp).
 extern const std::uint8_t BlackH264[];

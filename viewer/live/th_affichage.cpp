@@ -21,7 +21,6 @@ void InvalideIconesAffichage() {
   GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
   for (int v = 0; v < kNbTuilesMax; ++v) SignaleVoie(v);
 }
-DelaisAffichage DelaisAffichageVisu;
 
 EnvironnementAffichage EnvironnementAffichageParDefaut() {
   EnvironnementAffichage e;

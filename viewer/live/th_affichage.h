@@ -29,6 +29,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 
 class TImageTuile;
@@ -76,16 +77,6 @@ struct TModulesAffichage {
   TRequis<bool(int voie)> PleineTaille;
 };
 
-// Periods, in milliseconds (tests shorten them).
-struct DelaisAffichage {
-  int Demarrage = 1000;
-  int Icones = 100;      // icons of a live tile on screen refreshed at this period
-  int Repos = 5000;      // longest wait of a channel with nothing to show
-  int IconesMjpeg = 200;
-  int DureeAlarme = 5;   // seconds a mark stays
-};
-extern DelaisAffichage DelaisAffichageVisu;
-
 // The detection overlay of a channel on a picture (wrong-way points, door line, suspicious
 // objects), in the picture's pixels. The caller holds the channel's lock.
 void DessineDetections(QImage& image, const TVoie& voie);
@@ -97,7 +88,7 @@ bool ExpireMarques(TVoie& voie, std::int32_t maintenant, std::int32_t duree);
 class Th_VisuAff : public plat::Thread {
  public:
   Th_VisuAff(bool suspendu, int voie, TModulesAffichage modules,
-             const DelaisAffichage& delais = DelaisAffichageVisu);
+             const DelaisAffichage& delais = DelaisViewer.DelaisAffichageVisu);
   ~Th_VisuAff() override;
 
   int Voie() const { return voie_; }

@@ -23,8 +23,6 @@
 #include "viewer/live/picture_size.h"
 #include "viewer/live/th_transportclient.h"
 
-DelaisDecodage DelaisDecodageClient;
-
 EnvironnementDecodage EnvironnementDecodageParDefaut() {
   EnvironnementDecodage e;
   e.ModeDirectX = ModeDirectX != 0;

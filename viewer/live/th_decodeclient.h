@@ -36,32 +36,12 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/delestage.h"
 
 inline constexpr std::int32_t kTailleImageDecodee = 15'728'694;  // 2560 x 2048 x 3 + 54
 inline constexpr std::int32_t kTailleEnteteBMP = 54;
-
-// Periods of the decoding threads, in milliseconds. A thread copies them when it is built;
-// tests build threads with short ones.
-struct DelaisDecodage {
-  int Demarrage = 1000;            // before anything
-  int AttenteDemarrage = 100;      // polling step while the main window starts
-  int Passe = 10;                  // DirectX mode: after reading the live flag, every pass
-  int Repos = 5000;                // longest wait of an idle channel between two looks
-  int AttenteDonnees = 5000;       // longest wait of an active channel for more bytes
-  int AttenteAffichage = 20;       // longest wait for the display to take the last picture
-  int FermetureRepos = 250;        // before closing the decoder of a channel gone idle
-  int PremierPassage = 1000;       // settling of the first active pass
-  int CoupureFluxInvalide = 1500;  // live flag cleared by the bad-stream reaction
-  int ApresErreur = 30;            // after an H.264 failure
-  int ErreurNonRecuperee = 500;    // after the 10th H.264 error in a row
-  int Relance = 250;               // after asking for the restart of every channel
-  int ReinitDecodeur = 500;        // between closing and reopening a decoder
-  int Destructeur = 150;           // before the destructor closes the decoder
-  int AffichageApresCle = 3000;    // H.264 pictures of this long after a key picture are not shown
-};
-extern DelaisDecodage DelaisDecodageClient;  // the defaults above
 
 // The viewer-wide values a pass reads, through the reader of the thread's modules (the
 // start-up reads the viewer's own values).
@@ -147,7 +127,7 @@ class TH_DecodeClient : public plat::Thread {
   static constexpr std::int32_t kEchecsAvantFluxInvalide = 101;
 
   TH_DecodeClient(bool suspendu, int voie, TModulesDecodage modules,
-                  const DelaisDecodage& delais = DelaisDecodageClient,
+                  const DelaisDecodage& delais = DelaisViewer.DelaisDecodageClient,
                   const DecodeursVideo& decodeurs = DecodeursExterieurs());
   ~TH_DecodeClient() override;
 

@@ -15,8 +15,6 @@
 #include "viewer/live/qs_directx2.h"
 #include "viewer/live/th_transportclient.h"
 
-DelaisRemiseDirectX DelaisRemiseDX;
-
 namespace {
 
 void CompteImage(TVoie& v) {

@@ -14,20 +14,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "viewer/core/delais_viewer.h"
 #include "viewer/live/liaison_directx.h"
 #include "viewer/live/th_decodeclient.h"
 
 class TQSDirectX2;
-
-// Periods of the hand-off, in milliseconds (tests shorten them).
-struct DelaisRemiseDirectX {
-  int Defaut = 250;        // each pass while the channel's fault flag is set
-  int Activation = 10;     // between two tries for the graph change
-  int Repos = 500;         // after the deactivation of a channel gone idle
-  int ApresH264 = 25;      // after each H.264 picture handed over...
-  int ApresMpeg4 = 10;     // ...and each MPEG-4 picture
-};
-extern DelaisRemiseDirectX DelaisRemiseDX;
 
 inline constexpr std::int32_t kTailleRemiseDirectX = 1'048'576;
 
@@ -35,9 +26,9 @@ class TH_DecodeClientDX : public TH_DecodeClient {
  public:
   // directX: the accelerated display's graph changes and zoom window.
   TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules, TModulesDirectX directX,
-                    const DelaisDecodage& delais = DelaisDecodageClient,
+                    const DelaisDecodage& delais = DelaisViewer.DelaisDecodageClient,
                     const DecodeursVideo& decodeurs = DecodeursExterieurs(),
-                    const DelaisRemiseDirectX& remise = DelaisRemiseDX);
+                    const DelaisRemiseDirectX& remise = DelaisViewer.DelaisRemiseDX);
   ~TH_DecodeClientDX() override;
 
   // For the tests: pictures handed over, to the tile and to the zoom window.

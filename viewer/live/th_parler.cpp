@@ -14,7 +14,6 @@ char ParlerHote[21] = "";
 std::int32_t ParlerPort = 0;
 std::string ParlerIdentifiants;
 std::string ParlerChemin;
-DelaisParler DelaisParlerDefaut;
 Th_Parler* ThParler = nullptr;
 
 namespace {

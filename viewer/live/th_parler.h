@@ -10,6 +10,7 @@
 
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 
 // The talk request (under the talk lock VerrouParler).
 extern std::uint8_t ParlerActif;
@@ -23,15 +24,6 @@ extern std::string ParlerChemin;        // talk-back path of the camera's model,
 // and the capture's notices call it too.
 void SignaleParler();
 
-struct DelaisParler {
-  // Longest sleep while nobody talks, and while the operator talks (a capture notice comes
-  // every 35 ms and wakes the thread at once); the bounds only let a general stop be seen.
-  int Repos = 5000;
-  int Attente = 250;
-  int Connexion = 2000;  // longest wait for the camera to accept, and for each write
-};
-extern DelaisParler DelaisParlerDefaut;
-
 // Standard Base64 of every byte; empty when the encoding would not fit the 4,096-byte buffer
 // (length x 4 / 3 + 4 of 4,096 or more).
 std::string EncodeBase64(const std::string& texte);
@@ -42,7 +34,7 @@ std::string EnteteParler(const std::string& chemin, const std::string& hote,
 
 class Th_Parler : public plat::Thread {
  public:
-  explicit Th_Parler(bool suspendu, const DelaisParler& delais = DelaisParlerDefaut);
+  explicit Th_Parler(bool suspendu, const DelaisParler& delais = DelaisViewer.DelaisParlerDefaut);
   ~Th_Parler() override;
 
   bool Parle() const { return parle_; }

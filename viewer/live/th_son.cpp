@@ -8,8 +8,6 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 
-DelaisSon DelaisSonSortie;
-
 EnvironnementSon EnvironnementSonParDefaut() {
   return {};
 }

@@ -17,16 +17,8 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/live/audio_out.h"
-
-struct DelaisSon {
-  int Demarrage = 500;  // before the first look at the channel
-  int Pause = 1;        // sleep of each pass
-  // Longest wait for the channel's sound (a block played out, bytes arriving, the wish
-  // changing: each wakes the thread at once); the bound only lets a general stop be seen.
-  int Repos = 5000;
-};
-extern DelaisSon DelaisSonSortie;
 
 // The program-wide values a pass reads: live mode (the main window shows live video) and the
 // "Live Temps R\xE9el" choice, through the reader the thread's maker gives (the viewer's
@@ -46,7 +38,7 @@ class TH_Son : public plat::Thread {
   static constexpr std::int32_t kBlocTempsReel = 1000;  // 125 ms blocks in real-time mode
 
   TH_Son(bool suspendu, int voie, LecteurEnvironnementSon environnement,
-         const DelaisSon& delais = DelaisSonSortie);
+         const DelaisSon& delais = DelaisViewer.DelaisSonSortie);
   ~TH_Son() override;
 
   int Voie() const { return voie_; }

@@ -9,21 +9,8 @@
 
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/live/th_transportclient.h"
-
-struct DelaisSonTransport {
-  int Demarrage = 500;        // before the first look at the channel
-  int Pause = 1;              // sleep of each pass
-  int EchecConnexion = 500;   // after a connection that could not be opened
-  int AvantRequete = 100;     // between the connection and the request
-  int ApresDeconnexion = 250;  // after a connection closed on error or no longer wanted
-  int AttenteDonnees = 50;    // longest wait for data in one turn
-  int Connexion = 2000;       // longest wait for the recorder to accept, and for the write
-  // Longest wait for the channel's sound wish while no sound is wanted (switching the sound
-  // on wakes the thread at once); the bound only lets a general stop be seen.
-  int Repos = 5000;
-};
-extern DelaisSonTransport DelaisSonTransportDefaut;
 
 class TH_TranspClientSon : public plat::Thread {
  public:
@@ -31,7 +18,7 @@ class TH_TranspClientSon : public plat::Thread {
 
   // environnement: the live transport's values (the recorder's video port).
   TH_TranspClientSon(bool suspendu, int voie, LecteurEnvironnementTransport environnement,
-                     const DelaisSonTransport& delais = DelaisSonTransportDefaut);
+                     const DelaisSonTransport& delais = DelaisViewer.DelaisSonTransportDefaut);
   ~TH_TranspClientSon() override;
 
   int Voie() const { return voie_; }

@@ -11,8 +11,6 @@
 #include "viewer/core/locks.h"
 #include "viewer/live/commandes_voie.h"
 
-DelaisTransport DelaisTransportClient;
-
 EnvironnementTransport EnvironnementTransportParDefaut() {
   EnvironnementTransport e;
   e.NbTuiles = NbTuiles;

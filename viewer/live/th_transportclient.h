@@ -17,29 +17,9 @@
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/recorder_protocol.h"
-
-// Periods and time-outs of the transport threads, in milliseconds. A thread copies them when
-// it is built; tests build threads with short ones.
-struct DelaisTransport {
-  int Demarrage = 500;          // before the first look at the channel
-  int AvantBoucle = 1000;       // after the no-signal flag was set at start
-  int NouvelleCamera = 1000;    // from idle to connecting, before the second test
-  int EchecConnexion = 500;     // after a connection that could not be opened
-  int ApresDeconnexion = 250;   // after a connection dropped on silence or error
-  int LienLent = 1250;          // before choosing the slow-link request
-  int AttenteDonnees = 50;      // longest wait for data in one pass
-  int PauseBoucle = 1;          // sleep of each pass
-  int Repos = 5000;             // longest idle wait between two looks at a channel not wanted
-  int PasDeSignal = 11000;      // no data for this long sets the no-signal flag
-  int Silence = 11000;          // no data for this long drops the connection...
-  int SilenceLienLent = 21000;  // ...on a slow link
-  int Connexion = 2000;         // longest wait for the recorder to accept a connection
-  int Ecriture = 2000;          // longest wait to write the live request
-  int PauseCommande = 1;        // after a command, before its connection is closed
-};
-extern DelaisTransport DelaisTransportClient;  // the defaults above
 
 // The viewer-wide values that a pass reads: the recorder of the single-recorder viewer, the
 // modes, the slow-link settings, the layout and the user's login, through the reader the
@@ -74,7 +54,7 @@ class TH_TransportClient : public plat::Thread {
   static constexpr std::int32_t kRemplissageCode = 262'144;
 
   TH_TransportClient(bool suspendu, int voie, LecteurEnvironnementTransport environnement,
-                     const DelaisTransport& delais = DelaisTransportClient);
+                     const DelaisTransport& delais = DelaisViewer.DelaisTransportClient);
   ~TH_TransportClient() override;
 
   int Voie() const { return voie_; }

@@ -14,7 +14,6 @@
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/playback/query_client.h"
 
-DelaisRecupMagneto DelaisRecupMagnetoADSL;
 ThRecupMagnetoADSL* ThRecup[kNbTuilesMax] = {};
 
 void AnnuleRecupMagneto() {

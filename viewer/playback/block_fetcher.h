@@ -27,30 +27,13 @@
 #include <cstdint>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/query_client.h"
 
 namespace plat::net {
 class TcpClient;
 }
-
-// Periods of the fetchers, in milliseconds. A thread copies them when it is built; tests
-// build threads with short ones.
-struct DelaisRecupMagneto {
-  int Demarrage = 500;           // before the first look
-  int PauseCourte = 10;          // before a transfer is tried again after a failure: this...
-  int Repos = 1000;              // ...then this; also the longest idle wait (a file asked for,
-                                 // or any change of the channel's playback state, ends it)
-  int Connexion = 2000;          // longest wait for the recorder to accept the connection
-  int Flux = 2000;               // stream time-out (writes)
-  int AttenteAvance = 10;        // the player holds five blocks: wait for it
-  int PauseLecture = 1;          // each turn of the read loop
-  int AttenteTamponPlein = 100;  // the block buffer has no room for a read
-  int AttenteDonnees = 50;       // one wait for data
-  int SilenceMax = 10;           // empty waits tolerated in one block
-  int PauseBlocComplet = 500;    // after a complete block
-};
-extern DelaisRecupMagneto DelaisRecupMagnetoADSL;  // the defaults above
 
 class ThRecupMagnetoADSL : public plat::Thread {
  public:
@@ -60,7 +43,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
   static constexpr std::size_t kLongueurChemin = 260;
 
   ThRecupMagnetoADSL(bool suspendu, int voie, LecteurEnvironnementMagneto environnement,
-                     const DelaisRecupMagneto& delais = DelaisRecupMagnetoADSL);
+                     const DelaisRecupMagneto& delais = DelaisViewer.DelaisRecupMagnetoADSL);
   ~ThRecupMagnetoADSL() override;
 
   int Voie() const { return voie_; }

@@ -31,7 +31,6 @@
 
 using plat::text::Format;
 
-DelaisMagnetoCaisse DelaisMagnetoCaisseDefaut;
 TDCaisses* FenetresLEO[kNbFenetresCaisses + 1] = {};
 
 namespace {

@@ -31,6 +31,7 @@
 
 #include "platform/forms/form.h"
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
@@ -87,21 +88,10 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p);
 
 // ---- The ticket playback thread -------------------------------------------------------------
 
-struct DelaisMagnetoCaisse {
-  int Demarrage = 1000;
-  int Inactif = 1;
-  int Veille = 1000;    // the longest idle wait: the playback count ends it at once
-  int Prete = 50;       // the tile is lent to the comparison
-  int Tour = 10;
-  int Absent = 50;      // the minute file could not be read
-  int ApresMessage = 250;
-};
-extern DelaisMagnetoCaisse DelaisMagnetoCaisseDefaut;
-
 class ThMagnetoCaisse : public plat::Thread {
  public:
   ThMagnetoCaisse(bool suspendu, int tuile, LecteurEnvironnementLecture environnement,
-                  const DelaisMagnetoCaisse& delais = DelaisMagnetoCaisseDefaut);
+                  const DelaisMagnetoCaisse& delais = DelaisViewer.DelaisMagnetoCaisseDefaut);
   ~ThMagnetoCaisse() override;
 
   int Tuile() const { return tuile_; }

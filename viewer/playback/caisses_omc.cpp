@@ -39,7 +39,6 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-DelaisMagnetoCaisseOMC DelaisMagnetoCaisseOMCDefaut;
 TDCaissesOMC* FenetresOMC[kNbFenetresOMC + 1] = {};
 
 namespace {

@@ -27,6 +27,7 @@
 
 #include "platform/forms/form.h"
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
 
@@ -128,18 +129,6 @@ std::int32_t CouleurCleOMC(std::int32_t couleurDetail);
 
 // ---- The OMC ticket playback thread ---------------------------------------------------------
 
-struct DelaisMagnetoCaisseOMC {
-  int Demarrage = 1000;
-  int Inactif = 1;
-  int Veille = 1000;    // the longest idle wait: the playback count ends it at once
-  int Prete = 50;
-  int Tour = 10;
-  int Absent = 50;
-  int Avant = 1;          // a record before the entry point of the minute
-  int ApresMessage = 20;
-};
-extern DelaisMagnetoCaisseOMC DelaisMagnetoCaisseOMCDefaut;
-
 // A sequence number of an OMC record, 0..499,999 (the program's draw is random).
 using TTirageOMC = TRequis<int()>;
 int TirageAleatoireOMC();
@@ -149,9 +138,9 @@ std::int64_t HorlogeSecondesOMC();
 class ThMagnetoCaisseOMC : public plat::Thread {
  public:
   // tirage: draws the records' sequence numbers (the program's: TirageAleatoireOMC).
-  ThMagnetoCaisseOMC(bool suspendu, int tuile, LecteurEnvironnementLecture environnement,
-                     TTirageOMC tirage,
-                     const DelaisMagnetoCaisseOMC& delais = DelaisMagnetoCaisseOMCDefaut);
+  ThMagnetoCaisseOMC(
+      bool suspendu, int tuile, LecteurEnvironnementLecture environnement, TTirageOMC tirage,
+      const DelaisMagnetoCaisseOMC& delais = DelaisViewer.DelaisMagnetoCaisseOMCDefaut);
   ~ThMagnetoCaisseOMC() override;
   int Tuile() const { return tuile_; }
   std::int64_t EnregistrementsPostes() const { return postes_; }

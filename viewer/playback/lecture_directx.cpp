@@ -12,8 +12,6 @@
 #include "viewer/live/picture_cutting.h"
 #include "viewer/live/qs_directx2.h"
 
-DelaisLectureDirectX DelaisLectureDX;
-
 namespace {
 constexpr std::int32_t kTailleRemise = 1'048'576;
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "viewer/core/delais_viewer.h"
 #include "viewer/live/liaison_directx.h"
 
 class TQSDirectX2;
@@ -26,22 +27,11 @@ struct TAttentesLecture {
   std::function<void(const std::function<void()>&)> synchronise;  // on the main thread
 };
 
-// Periods, in milliseconds (tests shorten them).
-struct DelaisLectureDirectX {
-  int ApresRemise = 30;      // after each picture handed over
-  int Charge = 10;           // steps of the load throttle
-  int ChargeMax = 500;       // longest throttle of one picture: playback slows, never stops
-  int AvantReconstruction = 1000;  // before and after a graph rebuilt for another codec
-  int Activation = 100;      // between two tries for the graph change
-  int ParVitesse = 50;       // fast playback: (16 - speed) x this between key pictures
-};
-extern DelaisLectureDirectX DelaisLectureDX;
-
 class TLectureDirectX {
  public:
   // directX: the accelerated display's graph changes and zoom window.
   TLectureDirectX(int voie, TModulesDirectX directX,
-                  const DelaisLectureDirectX& delais = DelaisLectureDX);
+                  const DelaisLectureDirectX& delais = DelaisViewer.DelaisLectureDX);
   ~TLectureDirectX();
 
   // The tile's control of the channel (TVoie.EmplacementAffichage + 1 in 1..16), or null.

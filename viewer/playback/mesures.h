@@ -22,20 +22,11 @@
 #include "platform/forms/form.h"
 #include "platform/forms/memo.h"
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
 
 class FenetreMessages;
-
-struct DelaisMagnetoMesures {
-  int Demarrage = 1000;
-  int Inactif = 1;
-  int Veille = 1000;    // the longest idle wait: the playback count ends it at once
-  int Tour = 10;
-  int Absent = 50;
-  int ApresMessage = 20;
-};
-extern DelaisMagnetoMesures DelaisMagnetoMesuresDefaut;
 
 // One measure line of a file, split as the thread reads it.
 struct LigneMesure {
@@ -55,7 +46,7 @@ std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera);
 class ThMagnetoMesures : public plat::Thread {
  public:
   ThMagnetoMesures(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
-                   const DelaisMagnetoMesures& delais = DelaisMagnetoMesuresDefaut);
+                   const DelaisMagnetoMesures& delais = DelaisViewer.DelaisMagnetoMesuresDefaut);
   ~ThMagnetoMesures() override;
   int Voie() const { return voie_; }
   int Compteur() const { return compteur_; }

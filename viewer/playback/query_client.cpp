@@ -18,8 +18,6 @@
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/playback/recording_store.h"
 
-DelaisMagneto DelaisRequetesMagneto;
-
 EnvironnementMagneto EnvironnementMagnetoParDefaut() {
   return {};
 }
@@ -68,7 +66,7 @@ plat::io::UniqueFd CreeFichier(const std::string& cheminLocal) {
 }
 
 bool Connecte(plat::net::TcpClient& c, std::string_view hote, std::int32_t port) {
-  return c.Connect(std::string(hote), port, DelaisRequetesMagneto.Connexion);
+  return c.Connect(std::string(hote), port, DelaisViewer.DelaisRequetesMagneto.Connexion);
 }
 
 // Drops what an earlier reply left on the held connection; false when the connection turned
@@ -115,7 +113,7 @@ std::int32_t RecapFrais(const std::string& requete, std::string_view hote, std::
   ::unlink(chemin.c_str());
   plat::net::TcpClient c;
   if (!Connecte(c, hote, port)) return -1;
-  if (!c.SendAll(requete, DelaisRequetesMagneto.Flux)) return -1;
+  if (!c.SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) return -1;
   plat::io::UniqueFd fd = CreeFichier(chemin);
   if (!fd.ok()) return -1;
   char zone[kTailleLecture];
@@ -231,7 +229,7 @@ std::optional<std::string> LitReponseEntiere(plat::net::TcpClient& c, FormeRepon
     if (etat == EtatReponse::Complete) return reponse;
     int attente = 0;
     if (etat == EtatReponse::SuiteEventuelle) {
-      attente = std::max(DelaisRequetesMagneto.SuiteNombre, 0);
+      attente = std::max(DelaisViewer.DelaisRequetesMagneto.SuiteNombre, 0);
     } else {
       attente = RestantMs(limite);
       if (pasMs > 0) attente = std::min(attente, pasMs);
@@ -328,7 +326,7 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   } else {
     requete = protocole::RequeteFichier(chemin);
   }
-  if (!c.SendAll(requete, DelaisRequetesMagneto.Flux)) return -1;
+  if (!c.SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) return -1;
   plat::io::UniqueFd fd = CreeFichier(local);
   if (!fd.ok()) return -1;
 
@@ -352,7 +350,7 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   bool termine = false;
   bool entier = false;  // the reply ended as the protocol ends it
   while (!termine && c.IsOpen() && !c.PeerClosed()) {
-    if (!c.WaitReadable(DelaisRequetesMagneto.AttenteFichier)) break;
+    if (!c.WaitReadable(DelaisViewer.DelaisRequetesMagneto.AttenteFichier)) break;
     const std::int64_t n = c.Receive(tampon.get(), kTailleLecture, 0);
     if (n <= 0) break;
     marqueur = fin.Ajoute(tampon.get(), static_cast<std::size_t>(n), ecrit);
@@ -379,8 +377,8 @@ std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_vi
                         std::string_view mot) {
   plat::net::TcpClient c;
   if (!Connecte(c, hote, port)) return -1;
-  c.SendAll(protocole::NoticeInfoKp9(mot, utilisateur), DelaisRequetesMagneto.Flux);
-  Pause(DelaisRequetesMagneto.PauseNotice);
+  c.SendAll(protocole::NoticeInfoKp9(mot, utilisateur), DelaisViewer.DelaisRequetesMagneto.Flux);
+  Pause(DelaisViewer.DelaisRequetesMagneto.PauseNotice);
   c.Close();
   return 0;
 }
@@ -416,14 +414,14 @@ std::int32_t EchangeMagneto(const EnvironnementMagneto& env, std::string_view re
                             FormeReponse forme) {
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
-  if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
+  if (!c->SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) {
     c->Close();
     return -1;
   }
   // Over a normal link the tries of 1 ms are waited as one span of the same length: the
   // platform's poll rounds a wait of under a millisecond down to none, which would make the
   // 100 tries pass at once.
-  const DelaisMagneto& d = DelaisRequetesMagneto;
+  const DelaisMagneto& d = DelaisViewer.DelaisRequetesMagneto;
   const std::optional<std::string> reponse =
       env.ModeADSL ? LitReponseEntiere(*c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
                    : LitReponseEntiere(*c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
@@ -559,14 +557,14 @@ std::int32_t RecapCaisse(std::string_view libelle, std::string_view hote, std::i
                          std::int32_t codeCaisse) {
   return RecapFrais(protocole::RequeteRecapCaisse(libelle, static_cast<std::int32_t>(debut),
                                                   static_cast<std::int32_t>(fin), codeCaisse),
-                    hote, port, DelaisRequetesMagneto.AttenteRecapCaisse);
+                    hote, port, DelaisViewer.DelaisRequetesMagneto.AttenteRecapCaisse);
 }
 
 std::int32_t RecapAXC(std::string_view libelle, std::string_view hote, std::int32_t port,
                       plat::dt::TDateTime debut, plat::dt::TDateTime fin) {
   return RecapFrais(protocole::RequeteRecapAxc(libelle, static_cast<std::int32_t>(debut),
                                                static_cast<std::int32_t>(fin)),
-                    hote, port, DelaisRequetesMagneto.AttenteRecapAXC);
+                    hote, port, DelaisViewer.DelaisRequetesMagneto.AttenteRecapAXC);
 }
 
 void RecapJournee(const EnvironnementMagneto& env, std::string_view racine,
@@ -605,12 +603,12 @@ std::int32_t RecapJourneeDistante(std::string_view requete) {
   if (!fd.ok()) return -1;
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
-  if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
+  if (!c->SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) {
     c->Close();
     return -1;
   }
-  const bool stocke =
-      CopieJusquAuSilence(*c, fd.get(), DelaisRequetesMagneto.AttenteRecapJournee, ReponseMagneto);
+  const bool stocke = CopieJusquAuSilence(
+      *c, fd.get(), DelaisViewer.DelaisRequetesMagneto.AttenteRecapJournee, ReponseMagneto);
   NoteFermeture();
   return stocke ? 0 : -1;
 }
@@ -625,14 +623,14 @@ std::int32_t RecapCRD(std::string_view requete) {
   if (!zone) return -1;
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
-  if (!c->SendAll(requete, DelaisRequetesMagneto.Flux)) {
+  if (!c->SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) {
     c->Close();  // held, no longer open
     return -1;
   }
-  Pause(DelaisRequetesMagneto.PauseRecapCRD);
+  Pause(DelaisViewer.DelaisRequetesMagneto.PauseRecapCRD);
   bool recu = false;
   while (c->IsOpen() && !c->PeerClosed()) {
-    if (!c->WaitReadable(DelaisRequetesMagneto.AttenteRecapCRD)) break;
+    if (!c->WaitReadable(DelaisViewer.DelaisRequetesMagneto.AttenteRecapCRD)) break;
     const std::int64_t n = c->Receive(zone.get(), kTailleLecture, 0);
     if (n <= 0) break;
     recu = true;

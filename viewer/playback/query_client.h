@@ -25,25 +25,7 @@
 
 #include "platform/datetime/datetime.h"
 #include "settings/common/requis.h"
-
-// Waits of the module, in milliseconds. Tests shorten them.
-struct DelaisMagneto {
-  int Connexion = 2000;            // longest wait for the recorder to accept a connection
-  int Flux = 2000;                 // stream time-out (writes)
-  int AttenteFichier = 10000;      // longest wait for each chunk of a file reply
-  int PasNormal = 1;               // query reply over a normal link: tries of this wait...
-  int EssaisNormal = 100;          // ...at most this many
-  int PasLent = 2000;              // over a slow link: tries of this wait...
-  int EssaisLent = 15;             // ...at most this many (then the query gives up)
-  int AttenteRecapCaisse = 2000;   // silence that ends a cash-register summary
-  int AttenteRecapAXC = 5000;      // ... a keypad summary
-  int AttenteRecapJournee = 2000;  // ... a day's events
-  int AttenteRecapCRD = 2000;      // ... a zone-analysis summary
-  int PauseNotice = 250;           // after the login notice, before the close
-  int PauseRecapCRD = 10;          // after the zone-analysis request
-  int SuiteNombre = 50;            // a number reply ending in a digit: more digits may follow
-};
-extern DelaisMagneto DelaisRequetesMagneto;
+#include "viewer/core/delais_viewer.h"
 
 // The viewer-wide values the queries read, given by their caller: the windows that query
 // (the playback panel, the calendar, the search dialog) and the block fetcher are made with a

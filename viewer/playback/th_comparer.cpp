@@ -24,7 +24,6 @@ char CheminFilmComparaison[2][301] = {};
 std::uint32_t DureeFilmComparaison[2] = {};
 std::uint32_t PositionFilmComparaison[2] = {};
 std::uint8_t SuperpositionComparaison[2] = {};
-DelaisComparer DelaisComparerDefaut;
 Th_Comparer* ThreadsComparer[2] = {};
 
 namespace {

@@ -28,6 +28,7 @@
 #include <QImage>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 
 class TImageTuile;
@@ -42,20 +43,6 @@ extern char CheminFilmComparaison[2][301];        // VerrouGlobal
 extern std::uint32_t DureeFilmComparaison[2];     // VerrouGlobal: whole seconds
 extern std::uint32_t PositionFilmComparaison[2];  // VerrouGlobal: where a film side starts
 extern std::uint8_t SuperpositionComparaison[2];  // channel lock of the side: blending
-
-// Waits of the players, in ms (tests shorten the start).
-struct DelaisComparer {
-  int Demarrage = 1000;
-  int Passe = 1;
-  // Not lent (or no frame buffer), or stopped without a request: the side waits for its
-  // channel to change (the lending, play and the one-picture request move its count), at
-  // most this long.
-  int Repos = 5000;
-  int Echec = 50;      // a file that cannot be read
-  int Attente = 10;    // pause and step polls, end-of-file waits
-  int PlafondImage = 1000;
-};
-extern DelaisComparer DelaisComparerDefaut;
 
 // Chunks of the file read ahead.
 inline constexpr std::int64_t kMorceauComparer = 1'200'000;
@@ -91,7 +78,8 @@ QImage MelangeImages(const QImage& propre, const QImage& autre);
 
 class Th_Comparer : public plat::Thread {
  public:
-  Th_Comparer(bool suspendu, int cote, const DelaisComparer& delais = DelaisComparerDefaut);
+  Th_Comparer(bool suspendu, int cote,
+              const DelaisComparer& delais = DelaisViewer.DelaisComparerDefaut);
   ~Th_Comparer() override;
 
   int Cote() const { return cote_; }

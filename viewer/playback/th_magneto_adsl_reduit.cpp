@@ -22,7 +22,6 @@
 
 using plat::text::FieldText;
 
-DelaisReduit DelaisReduitDefaut;
 TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax] = {};
 
 EnvironnementReduit EnvironnementReduitParDefaut() {

@@ -25,6 +25,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 
 class TImageTuile;
@@ -43,24 +44,6 @@ struct EnvironnementReduit {
 // The defaults above.
 EnvironnementReduit EnvironnementReduitParDefaut();
 
-struct DelaisReduit {
-  int Demarrage = 1000;
-  int Passe = 1;
-  // Longest waits with no reduced playback to do: a change of the channel's playback state
-  // (playback_events.h) ends them at once.
-  int Inactif = 1000;
-  int Decodeur = 250;    // before the run opens or closes, and when the tile is busy
-  int Refus = 1000;      // the tile does not want reduced playback
-  int Connexion = 2000;  // longest wait for the recorder to accept
-  int EchecConnexion = 500;
-  int AttenteDonnees = 500;
-  int Silence = 4000;  // without data: the minute ends
-  int ApresImage = 20;
-  int Synchro = 10;
-  int ApresSynchro = 70;
-};
-extern DelaisReduit DelaisReduitDefaut;
-
 // The viewer-wide values and the multi-view windows redrawn with the tile (on the main
 // thread), given at the thread's creation by the start-up. The accelerated display has no
 // part here: the viewer turns it off over a slow link, so the pictures are always decoded.
@@ -74,7 +57,7 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   static constexpr std::int32_t kTailleReception = 1'048'576;
 
   TH_MagnetoADSLReduit(bool suspendu, int voie, TModulesReduit modules,
-                       const DelaisReduit& delais = DelaisReduitDefaut);
+                       const DelaisReduit& delais = DelaisViewer.DelaisReduitDefaut);
   ~TH_MagnetoADSLReduit() override;
 
   int Voie() const { return voie_; }

@@ -20,7 +20,6 @@
 
 using plat::text::FieldText;
 
-DelaisMagnetoAXC DelaisMagnetoAXCDefaut;
 ThMagnetoAXC* ThMagnetoClaviers[16] = {};
 
 namespace {

@@ -19,18 +19,8 @@
 #include <string_view>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
-
-struct DelaisMagnetoAXC {
-  int Demarrage = 1000;    // before the first look
-  int Inactif = 1;         // idle pass
-  int Veille = 1000;       // the longest idle wait: the playback count ends it at once
-  int Comparaison = 50;    // the channel is lent to the comparison dialog
-  int Tour = 10;           // playback pass, and the wait on an event whose time has not come
-  int Absent = 50;         // a minute file that could not be read
-  int ApresMessage = 250;  // after an event was handed out
-};
-extern DelaisMagnetoAXC DelaisMagnetoAXCDefaut;
 
 inline constexpr int kNbClaviersSuivis = 5;
 
@@ -50,7 +40,7 @@ bool ClavierAfficheAilleurs(std::string_view clavier, int voie);
 class ThMagnetoAXC : public plat::Thread {
  public:
   ThMagnetoAXC(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
-               const DelaisMagnetoAXC& delais = DelaisMagnetoAXCDefaut);
+               const DelaisMagnetoAXC& delais = DelaisViewer.DelaisMagnetoAXCDefaut);
   ~ThMagnetoAXC() override;
 
   const int Voie;

@@ -12,8 +12,6 @@
 #include "viewer/core/playback_events.h"
 #include "viewer/playback/query_client.h"
 
-DelaisMagnetoSon DelaisMagnetoSonDefaut;
-
 std::string CheminMinute(const char* racine, const TCurseurMagneto& c, const char* ext) {
   char chemin[512];
   std::snprintf(chemin, sizeof chemin, "%.200s\\%.20s\\%02d\\%.20s-%02d-%02d.%s", racine, c.Date,

@@ -15,18 +15,8 @@
 #include <vector>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
-
-struct DelaisMagnetoSon {
-  int Demarrage = 1000;  // before the first look
-  int Inactif = 1;       // idle pass
-  int Absent = 50;       // no path, a file that could not be read
-  int Tour = 10;         // minute loop and play loop
-  // Longest wait while no sound is wanted: a change of the channel's playback state
-  // (playback_events.h) ends it at once.
-  int Veille = 1000;
-};
-extern DelaisMagnetoSon DelaisMagnetoSonDefaut;
 
 inline constexpr std::int32_t kOctetsSonParSeconde = 8000;
 inline constexpr std::int32_t kPieceSon = 16000;       // 2 s handed out at a time
@@ -52,7 +42,7 @@ std::string RemplaceExtension3(std::string chemin, const char* ext3);
 class ThMagnetoSon : public plat::Thread {
  public:
   ThMagnetoSon(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
-               const DelaisMagnetoSon& delais = DelaisMagnetoSonDefaut);
+               const DelaisMagnetoSon& delais = DelaisViewer.DelaisMagnetoSonDefaut);
   ~ThMagnetoSon() override;
   int Voie() const { return voie_; }
   // Path of the last file read whole (for tests).

@@ -30,7 +30,6 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
 ThMagnetoVoie* ThMagneto[kNbTuilesMax] = {};
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut() {

@@ -43,6 +43,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/liaison_directx.h"
 
@@ -68,36 +69,6 @@ struct EnvironnementMagnetoVoie {
 };
 // The defaults above.
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut();
-
-// Waits of the thread, in milliseconds (tests shorten them).
-struct DelaisMagnetoVoie {
-  int Demarrage = 1000;      // before the first pass
-  int Passe = 1;             // each idle pass
-  // Longest waits with no playback to do: a change of the channel's playback state
-  // (playback_events.h) ends them at once.
-  int Live = 1000;           // live mode
-  int Prete = 1000;          // the channel is lent or played reduced
-  int Arret = 1000;          // stopped without a still picture to show
-  int Decodeur = 250;        // before the decoder is opened or closed, and when it is busy
-  int FinLecture = 1500;     // playback stopped while several tiles play
-  int EchecMinute = 50;      // a minute that could not be played, before trying again
-  // A minute the recorder could not give (out of reach, or its data broke off), and a minute
-  // already found missing twice: the longest wait before it is asked again (a move of the
-  // cursor, Stop or Play end it at once).
-  int NouvelEssai = 1000;
-  int AttenteBlocs = 100;    // polls for the fetcher's first bytes
-  int AttenteDonnees = 5;    // more data expected for an incomplete picture
-  int EchecDecodage = 20;    // after a failed decode
-  int Pause = 10;            // polls while paused
-  int Synchro = 10;          // polls while the other tiles finish their minute
-  int ApresSynchro = 70;     // after the next minute was given
-  int Realignement = 250;    // before the data is dropped to a realignment point
-  int IntervalleAnalyse = 500;  // at most one analysis in this time
-  int ResetDetecteur = 100;  // after the detector context was reset
-  int AttenteAnalyseJpeg = 30;
-  int PlafondUneTuile = 1000;  // longest wait between two pictures on a one-tile layout
-};
-extern DelaisMagnetoVoie DelaisMagnetoVoieDefaut;
 
 // Where the thread draws besides the tiles (called on the main thread), given at its creation
 // by the start-up.
@@ -129,7 +100,7 @@ class ThMagnetoVoie : public plat::Thread {
   static constexpr int kEssaisImageFixe = 4;
 
   ThMagnetoVoie(bool suspendu, int voie, TModulesMagnetoVoie modules,
-                const DelaisMagnetoVoie& delais = DelaisMagnetoVoieDefaut);
+                const DelaisMagnetoVoie& delais = DelaisViewer.DelaisMagnetoVoieDefaut);
   ~ThMagnetoVoie() override;
 
   int Voie() const { return voie_; }

@@ -42,6 +42,7 @@
 #include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/app/vignette.h"
+#include "viewer/core/delais_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
@@ -155,29 +156,11 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
 }
 
 // The viewer's values as the program starts with them, so that every test of a process starts
-// alike: the window's values and the delay tables built fresh, the command-line modes and the
-// recorder record's copies at zero, no tile selected, an empty site model.
+// alike: the window's values and the wait tables (DelaisViewer) built fresh, the command-line
+// modes and the recorder record's copies at zero, no tile selected, an empty site model.
 inline void EtatDeDepart() {
   Etat = TEtatLecteur{};
-  DelaisLecteur = {};
-  DelaisArbre = {};
-  DelaisDepot = {};
-  DelaisEcrans = {};
-  DelaisEvenements = {};
-  DelaisInteraction = {};
-  DelaisOptionsVue = {};
-  DelaisPanneauMagneto = {};
-  DelaisPlan = {};
-  DelaisRechargement = {};
-  DelaisTelechargement = {};
-  DelaisTimerAffichage = {};
-  DelaisTuiles = {};
-  DelaisVignette = {};
-  DelaisCommandesCamera = {};
-  DelaisMosaiqueViewer = {};
-  DelaisDecodageClient = {};
-  DelaisTransportClient = {};
-  DelaisRecupMagnetoADSL = {};
+  DelaisViewer = TDelaisViewer{};
   ParametresServeurDroits = {};
   MonitoringLocal = LectureLocale = ClientZone = PremierEcran = SecondEcran = 0;
   SansStockage = SansQuestion = ModeDebug = SansAffichage = ModeHeberge = 0;
@@ -258,8 +241,8 @@ class ViewerAppTest : public ::testing::Test {
     ConstruitRepertoiresViewer();
     for (int v = 0; v < 17; ++v) CreeVerrouVoie(v);
     CreeVerrouGlobal();
-    DelaisLecteur.AttenteArret = 0;
-    DelaisLecteur.AttenteReglage = 0;
+    DelaisViewer.DelaisLecteur.AttenteArret = 0;
+    DelaisViewer.DelaisLecteur.AttenteReglage = 0;
     CodeFin = -1;
   }
   void TearDown() override { FermeVerrous(); }

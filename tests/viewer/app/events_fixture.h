@@ -64,11 +64,11 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     };
     modules_.Evenements.Horloge = HorlogeTest;
     Horloge = 1'000'000;
-    DelaisEvenements = TDelaisEvenements{0, 0, 0, 5, 0, 50};
-    DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
-    DelaisArbre = TDelaisArbre{0, 0, 0, 0, 0};
-    DelaisDepot = TDelaisDepot{0, 0};
-    DelaisVignette = TDelaisVignette{0, 20, 0};
+    DelaisViewer.DelaisEvenements = TDelaisEvenements{0, 0, 0, 5, 0, 50};
+    DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
+    DelaisViewer.DelaisArbre = TDelaisArbre{0, 0, 0, 0, 0};
+    DelaisViewer.DelaisDepot = TDelaisDepot{0, 0};
+    DelaisViewer.DelaisVignette = TDelaisVignette{0, 20, 0};
     fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
     LecteurPrincipale = fenetre_;
     CreeVignette();

@@ -52,7 +52,7 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     modules_.DessinePointPlan = DessinePointPlanAffiche;
     // The alarm's map is shown by the map display.
     modules_.Evenements.AffichePlanPosteCentral = AffichePlanPosteCentral;
-    DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
+    DelaisViewer.DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
     // The tests run the follow-up themselves.
     PlanFenetre(*fenetre_)->TimerPlan.stop();
     Etat.ModeLive = 1;
@@ -401,7 +401,7 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   Camera(Plans[1], 9, "Hall", 10, 10);
   fenetre_->setGeometry(0, 0, 1280, 800);
   fenetre_->show();
-  DelaisDepot = TDelaisDepot{0, 0};
+  DelaisViewer.DelaisDepot = TDelaisDepot{0, 0};
 
   // The saved screen's tile 0 is map 0 (10001).
   for (std::int32_t& c : CamerasTuilesSauvees) c = -1;
@@ -462,7 +462,7 @@ QImage PlanDessine() {
 
 TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   InstalleFabriquesViewer();
-  DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
+  DelaisViewer.DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
   NbCamerasSites = 3;
   for (int i = 0; i < 3; ++i) {
     CamerasSites[i].IdCamera = 20 + i;

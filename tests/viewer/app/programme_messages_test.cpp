@@ -167,12 +167,12 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     modules_.ResoutAdresse = &st::ResolveurTest;
     // The marks must outlive the three posts: a sanitized poster started three times on a
     // loaded machine takes longer than the marks' usual five seconds.
-    delais_ = DelaisAffichageVisu;
-    DelaisAffichageVisu.DureeAlarme = 3600;
+    delais_ = DelaisViewer.DelaisAffichageVisu;
+    DelaisViewer.DelaisAffichageVisu.DureeAlarme = 3600;
   }
   void TearDown() override {
     FinViewer();
-    DelaisAffichageVisu = delais_;
+    DelaisViewer.DelaisAffichageVisu = delais_;
     ViewerAppTest::TearDown();
   }
   DelaisAffichage delais_;
@@ -193,11 +193,11 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   f.setWindowState(Qt::WindowNoState);
   f.setGeometry(0, 0, 1280, 800);
   f.layout()->activate();
-  DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
+  DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
   // The tiles' clean-up after the layout change empties the alarm list: it runs before the
   // events come, not at whatever moment a loaded machine lets its timer fire.
-  DelaisTuiles.Nettoyage = 0;
-  DelaisTuiles.InitTaille = 0;
+  DelaisViewer.DelaisTuiles.Nettoyage = 0;
+  DelaisViewer.DelaisTuiles.InitTaille = 0;
   // The four cameras on the four tiles, as a saved screen puts them.
   const std::int32_t ids[] = {5, 7, 9, 11};
   for (int t = 0; t < 4; ++t) CamerasTuilesSauvees[t] = ids[t];

@@ -49,8 +49,8 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     FauxProgramme("Derevevuzed");
     // The recorder's name is taken as its address.
     modules_.ResoutAdresse = [](const std::string& h) -> std::optional<std::string> { return h; };
-    DelaisTelechargement.AttenteFin = 0;
-    DelaisRechargement = {500, 0, 0, 0};
+    DelaisViewer.DelaisTelechargement.AttenteFin = 0;
+    DelaisViewer.DelaisRechargement = {500, 0, 0, 0};
     modules_.Telechargement = [this](QWidget* owner) {
       ExecuteTelechargement(owner, modules_.ResoutAdresse);
     };

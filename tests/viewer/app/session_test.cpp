@@ -360,9 +360,9 @@ class SessionWindowTest : public SessionTest {
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     SansQuestion = 1;
     FauxProgramme("Derevevuzed");
-    DelaisLecteur.TimerInitNormal = 5;
-    DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
-    DelaisTuiles = TDelaisTuiles{5, 5, 5};
+    DelaisViewer.DelaisLecteur.TimerInitNormal = 5;
+    DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
+    DelaisViewer.DelaisTuiles = TDelaisTuiles{5, 5, 5};
     InstalleFabriquesViewer();  // the viewer's readers of its own values (no thread is made)
     // DirectX mode only spares the frame buffers here: no check of the machine's OpenGL.
     modules_ = ModulesFenetreViewer();

@@ -82,7 +82,7 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::SetUp();
     dossier_ = fs::current_path().string();
     fs::current_path(inst_.Dir());  // the file client's temporary file lies in the current folder
-    DelaisTelechargement.AttenteFin = 0;
+    DelaisViewer.DelaisTelechargement.AttenteFin = 0;
     NouvelEnregistreur();
   }
   void TearDown() override {

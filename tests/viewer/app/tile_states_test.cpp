@@ -68,7 +68,7 @@ class EtatsTuiles : public ::testing::Test {
     InitialiseVoies();
     Etat = TEtatLecteur{};
     Etat.ModeLive = 1;
-    DelaisTuiles = {};
+    DelaisViewer.DelaisTuiles = {};
     ModeDirectX = IncrustMES = 0;
     ConnexionAnonyme = 0;
     NbTuiles = 4;
@@ -266,7 +266,7 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
 }
 
 TEST_F(EtatsTuiles, TheCleanUpPassRunsOnTheBoundWindowsTimer) {
-  DelaisTuiles.Nettoyage = 0;
+  DelaisViewer.DelaisTuiles.Nettoyage = 0;
   Camera(0, "Entree", "10.0.0.1");
   DemarreNettoyageTuiles();
   EXPECT_TRUE(testing_support::WaitWithEvents([] { return Voies[0].NomCamera[0] == '\0'; },

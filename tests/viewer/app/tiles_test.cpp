@@ -79,11 +79,11 @@ class Tuiles : public viewer_events_test::FenetreEvenementsTest {
  protected:
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
-    DelaisInteraction = TDelaisInteraction{0, 0, 0, 500, 1000};
-    DelaisEcrans = TDelaisEcrans{0, 0, 0, 0};
-    DelaisDepot = TDelaisDepot{0, 0, 0, 0};
-    DelaisOptionsVue = TDelaisOptionsVue{0, 0};
-    DelaisPanneauMagneto.AttenteRetourLive = 0;
+    DelaisViewer.DelaisInteraction = TDelaisInteraction{0, 0, 0, 500, 1000};
+    DelaisViewer.DelaisEcrans = TDelaisEcrans{0, 0, 0, 0};
+    DelaisViewer.DelaisDepot = TDelaisDepot{0, 0, 0, 0};
+    DelaisViewer.DelaisOptionsVue = TDelaisOptionsVue{0, 0};
+    DelaisViewer.DelaisPanneauMagneto.AttenteRetourLive = 0;
     // The snapshot goes through a file of the current folder: each test has its own.
     dossierAvant_ = fs::current_path();
     fs::current_path(inst_.Dir());

@@ -24,8 +24,8 @@ class TimerAffichageTest : public FenetreEvenementsTest {
  protected:
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
-    DelaisTimerAffichage.CoupureRelance = 30;
-    DelaisTimerAffichage.RetourRelance = 30;
+    DelaisViewer.DelaisTimerAffichage.CoupureRelance = 30;
+    DelaisViewer.DelaisTimerAffichage.RetourRelance = 30;
     Mosaique(4);
     Etat.ModeLive = 1;
     for (int t = 0; t < 4; ++t) Lie(t, 101 + t, ("Cam" + std::to_string(t)).c_str());

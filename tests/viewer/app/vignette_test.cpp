@@ -182,12 +182,12 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
       }
     }
   });
-  DelaisTransportClient.Demarrage = 0;
-  DelaisTransportClient.AvantBoucle = 0;
-  DelaisTransportClient.NouvelleCamera = 5;
-  DelaisTransportClient.AttenteDonnees = 5;
-  DelaisDecodageClient.Demarrage = 0;
-  DelaisDecodageClient.PremierPassage = 20;
+  DelaisViewer.DelaisTransportClient.Demarrage = 0;
+  DelaisViewer.DelaisTransportClient.AvantBoucle = 0;
+  DelaisViewer.DelaisTransportClient.NouvelleCamera = 5;
+  DelaisViewer.DelaisTransportClient.AttenteDonnees = 5;
+  DelaisViewer.DelaisDecodageClient.Demarrage = 0;
+  DelaisViewer.DelaisDecodageClient.PremierPassage = 20;
   // The program's decoding thread, as if the start-up were over.
   TModulesDecodage decodage = ModulesDecodageViewer();
   decodage.Environnement = [] {

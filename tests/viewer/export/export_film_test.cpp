@@ -94,12 +94,12 @@ class Export : public ::testing::Test {
     lecture_ = std::make_unique<peers::RecorderPlayback>(peer, peers::DefaultRecordedDay(kJour), *Flux());
     DelaisMagneto d;
     d.Connexion = d.Flux = d.AttenteFichier = 30'000;
-    DelaisRequetesMagneto = d;
+    DelaisViewer.DelaisRequetesMagneto = d;
     ASSERT_TRUE(plat::dt::ParseDay(kJour, jour_));
   }
   void TearDown() override {
     lecture_.reset();
-    DelaisRequetesMagneto = DelaisMagneto{};
+    DelaisViewer.DelaisRequetesMagneto = DelaisMagneto{};
     if (!ancien_.empty()) ::chdir(ancien_.c_str());
   }
   TDemandeExport Demande(int camera) {

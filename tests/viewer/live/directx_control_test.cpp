@@ -31,10 +31,10 @@ class ControleDirectX : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(registre_.ok) << LastModuleLoadError();
-    DelaisControleDirectX = DelaisDirectX{};
+    DelaisViewer.DelaisControleDirectX = DelaisDirectX{};
     // A loaded machine may leave the push source's thread late: hand-offs here are waited
     // for, not given up (the give-up has a test of its own with its own bound).
-    DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
+    DelaisViewer.DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
     fenetre_.resize(640, 480);
     controle_ = new TQSDirectX2(&fenetre_);
     controle_->setGeometry(0, 0, 640, 480);

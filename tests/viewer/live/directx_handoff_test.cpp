@@ -98,7 +98,7 @@ class RemiseDirectX : public ::testing::Test {
     ControleZoomDirectX = nullptr;
     delete ThTransport[kVoie];
     ThTransport[kVoie] = nullptr;
-    DelaisControleDirectX = DelaisDirectX{};
+    DelaisViewer.DelaisControleDirectX = DelaisDirectX{};
     LogActifRedirorurazur = false;
     FermeVerrous();
     ASSERT_EQ(chdir(ancien_), 0);
@@ -194,7 +194,7 @@ TEST_P(RemiseFlux, HandsEveryPictureToTheTilesGraph) {
   const CasFlux& c = GetParam();
   // Every picture must come through: the push source's thread may be late on a loaded
   // machine, and the hand-off's give-up time is the back-stop of a stuck graph only.
-  DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
+  DelaisViewer.DelaisControleDirectX.Prise = testing_support::kLongWaitMs;
   const Octets flux = Flux(c.nom, c.options);
   ASSERT_FALSE(flux.empty());
   const auto images = dxtest::Images(flux, c.codec);

@@ -113,7 +113,7 @@ class TuilesTest : public ::testing::Test {
     InitialiseVoies();
     VideModeleSites();
     ArretGeneral = 0;
-    DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
+    DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
     CodeMosaique = 0;
   }
   void TearDown() override { FermeVerrous(); }

@@ -83,15 +83,15 @@ class FenetreLive : public ::testing::Test {
     InstalleFabriquesViewer();
     CopieTexte(AdresseEnregistreur, "127.0.0.1");
     PortVideo = peer_.Port();
-    DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
-    DelaisTransportClient.Demarrage = 0;
-    DelaisTransportClient.AvantBoucle = 0;
-    DelaisTransportClient.NouvelleCamera = 5;
-    DelaisTransportClient.AttenteDonnees = 5;
-    DelaisDecodageClient.Demarrage = 0;
-    DelaisDecodageClient.PremierPassage = 20;
-    DelaisDecodageClient.AffichageApresCle = 0;
-    DelaisAffichageVisu.Demarrage = 0;
+    DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
+    DelaisViewer.DelaisTransportClient.Demarrage = 0;
+    DelaisViewer.DelaisTransportClient.AvantBoucle = 0;
+    DelaisViewer.DelaisTransportClient.NouvelleCamera = 5;
+    DelaisViewer.DelaisTransportClient.AttenteDonnees = 5;
+    DelaisViewer.DelaisDecodageClient.Demarrage = 0;
+    DelaisViewer.DelaisDecodageClient.PremierPassage = 20;
+    DelaisViewer.DelaisDecodageClient.AffichageApresCle = 0;
+    DelaisViewer.DelaisAffichageVisu.Demarrage = 0;
     peer_.SetHandler("XNC", [this](peers::RecorderConnection& c, const std::string& requete) {
       Sert(c, requete);
     });

@@ -101,7 +101,7 @@ class Lecture : public ::testing::Test {
     DelaisMagneto d;
     d.Connexion = d.Flux = d.AttenteFichier = 30'000;
     d.EssaisNormal = 30'000;
-    DelaisRequetesMagneto = d;
+    DelaisViewer.DelaisRequetesMagneto = d;
     delais.Demarrage = 0;
     delais.Decodeur = 1;
     delais.FinLecture = 1;
@@ -131,7 +131,7 @@ class Lecture : public ::testing::Test {
     ThRecup[0] = nullptr;
     recup_.reset();
     lecture_.reset();
-    DelaisRequetesMagneto = DelaisMagneto{};
+    DelaisViewer.DelaisRequetesMagneto = DelaisMagneto{};
     if (!ancien_.empty()) ::chdir(ancien_.c_str());
     FermeVerrous();
   }

@@ -93,12 +93,12 @@ class Requetes : public ::testing::Test {
     d.AttenteRecapCRD = 1000;
     d.PauseNotice = 0;
     d.PauseRecapCRD = 0;
-    DelaisRequetesMagneto = d;
+    DelaisViewer.DelaisRequetesMagneto = d;
   }
   void TearDown() override {
     ChangeEnv(false, false, false);
     FermeConnexionMagneto(LitEnv());
-    DelaisRequetesMagneto = DelaisMagneto{};
+    DelaisViewer.DelaisRequetesMagneto = DelaisMagneto{};
     ASSERT_EQ(::chdir(ancien_.c_str()), 0);
   }
   std::string Lit(const std::string& relatif) { return inst.ReadFile(relatif); }
@@ -248,11 +248,11 @@ TEST_F(Requetes, FileFailures) {
   EXPECT_EQ(Recupere("f", kFichierSon, 2), -1);
   EXPECT_EQ(Lit("magneto_son_2.tmp"), "");
   peer.SetFault(peers::RecorderFault::Stall);
-  DelaisRequetesMagneto.AttenteFichier = 300;
+  DelaisViewer.DelaisRequetesMagneto.AttenteFichier = 300;
   const auto t0 = Horloge::now();
   EXPECT_EQ(Recupere("f", kFichierSon, 2), -1);
   EXPECT_LT(DepuisMs(t0), kBorne);
-  DelaisRequetesMagneto.AttenteFichier = kLongue;
+  DelaisViewer.DelaisRequetesMagneto.AttenteFichier = kLongue;
 
   // Garbage without marker, then a close: stored as it came (the callers check the header).
   peer.SetFault(peers::RecorderFault::Garbage);
@@ -357,7 +357,7 @@ TEST_F(Requetes, RepliesCutIntoSegmentsAreReadWholeAndShiftNoLaterReply) {
   // A number has no end mark: the digits that follow within the silence make it longer. The
   // silence is long here so that a busy machine holding the peer's second segment back for
   // longer than the usual 50 ms still gives one number.
-  DelaisRequetesMagneto.SuiteNombre = 2000;
+  DelaisViewer.DelaisRequetesMagneto.SuiteNombre = 2000;
   peer.SetHandler("MAGNETO;AL_24HEURE", enDeux(heures, 10));
   peer.SetHandler("MAGNETO;AL_60MINUTE", enDeux(minutes, 40));
   peer.SetHandler("MAGNETO;DENS_MINUTE", enDeux("1234", 2));
@@ -405,7 +405,7 @@ TEST_F(Requetes, RepliesOutsideTheirRangeReadAsNothing) {
 
   // 23 digits set nothing (the reply is not whole: it is waited for until the query gives up);
   // digits other than 1 and 2 set nothing.
-  DelaisRequetesMagneto.EssaisNormal = 200;
+  DelaisViewer.DelaisRequetesMagneto.EssaisNormal = 200;
   std::uint8_t enr[24], evt[24];
   peer.SetQueryReply("MAGNETO;AL_24HEURE;R;05-03-2024;0;", std::string(23, '2'));
   Etat24Heures(LitEnv(), "R", kJour, 0, enr, evt);
@@ -461,13 +461,13 @@ TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     r.Send("1");
   });
-  DelaisRequetesMagneto.EssaisNormal = 20;
+  DelaisViewer.DelaisRequetesMagneto.EssaisNormal = 20;
   ASSERT_EQ(Ouvre(), 0);
   const auto t0 = Horloge::now();
   EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);
   abandon = true;
-  DelaisRequetesMagneto.EssaisNormal = kLongue;
+  DelaisViewer.DelaisRequetesMagneto.EssaisNormal = kLongue;
   EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 1);
   EXPECT_TRUE(Attend([&] { return envoye.load(); }));
   EXPECT_TRUE(ConnexionMagnetoOuverte());
@@ -484,7 +484,7 @@ TEST_F(Requetes, SlowLinkWaitsLongerButGivesUp) {
   peer.SetHandler("MAGNETO;AL_MINUTE", [](RecorderConnection&, const std::string&) {});
   ASSERT_EQ(Ouvre(), 0);
   EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 1);
-  DelaisRequetesMagneto.EssaisLent = 3;
+  DelaisViewer.DelaisRequetesMagneto.EssaisLent = 3;
   const auto t0 = Horloge::now();
   EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);  // 3 tries of 20 ms
@@ -522,7 +522,7 @@ TEST_F(Requetes, CashRegisterSummaryEndsWhenTheRecorderCloses) {
     r.Send("ticket 2\r\n");
   });
   inst.WriteFile("recap.tmp", "old");
-  DelaisRequetesMagneto.AttenteRecapCaisse = kLongue;
+  DelaisViewer.DelaisRequetesMagneto.AttenteRecapCaisse = kLongue;
   const auto t0 = Horloge::now();
   EXPECT_EQ(RecapCaisse("Caisse 1", "127.0.0.1", peer.Port(), kJour + 0.75, kJour + 1.2, 7), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);
@@ -566,12 +566,12 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   RecapJournee(LitEnv(), "D:\\rec\\cam1", kJour, 2, "cam1");
   EXPECT_EQ(Lit("recap.tmp"), "Le 05/03/2024 \xE0 14H07 : cam1->Mouvement d\xE9tect\xE9\r\n");
 
-  DelaisRequetesMagneto.AttenteRecapCRD = kLongue;
+  DelaisViewer.DelaisRequetesMagneto.AttenteRecapCRD = kLongue;
   const auto t0 = Horloge::now();
   EXPECT_EQ(RecapCRD("MAGNETO;RECAP_CRD;cam1;05-03-2024;1;2;"), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);  // the marker ended it
   EXPECT_EQ(Lit("DONNEES/recap.tmp"), "zone 1;zone 2;");
-  DelaisRequetesMagneto.AttenteRecapCRD = 1000;
+  DelaisViewer.DelaisRequetesMagneto.AttenteRecapCRD = 1000;
   EXPECT_EQ(RecapCRD("MAGNETO;RECAP_CRD;cam1;05-03-2024;2;2;"), 0);
   EXPECT_EQ(Lit("DONNEES/recap.tmp"), "zone 3;" + kMarqueur);
   EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 1);  // the connection still serves queries

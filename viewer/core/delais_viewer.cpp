@@ -1,0 +1,3 @@
+#include "viewer/core/delais_viewer.h"
+
+TDelaisViewer DelaisViewer;
