@@ -533,6 +533,28 @@ TEST_F(Decodage, PublishedPictureIsNotOverwrittenWhileFlagged) {
             std::string::npos);
 }
 
+// A fresh connection's stream collected while the channel settled (more than the work buffer's
+// limit, less than the reception buffer) is taken whole: its first key picture is decoded, not
+// purged, and the tile does not wait for the next one.
+TEST_F(Decodage, AFreshConnectionsFirstIntakeOverTheLimitKeepsItsKeyPicture) {
+  SAUTE_SANS_FFMPEG();
+  const Octets flux =
+      testing_support::FfmpegStream(kFfmpeg, dossier_.Dir(), "premiere.264",
+                                    "testsrc=size=1280x960:rate=25,noise=alls=30:allf=t+u",
+                                    {"-t", "1", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-qp",
+                                     "23", "-g", "250", "-bf", "0", "-f", "h264"});
+  if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
+  ASSERT_GT(flux.size(), static_cast<std::size_t>(TH_DecodeClient::kLimiteTravail));
+  ASSERT_LT(flux.size(), static_cast<std::size_t>(TH_TransportClient::kTailleTamponReception));
+  Demarre(kVoie, kCodecH264);
+  // The whole second at once, as the transport thread hands it over after settling.
+  ASSERT_TRUE(Alimente(flux));
+  // One key picture at the start only: pictures shown at all mean it was kept.
+  EXPECT_TRUE(Attend(
+      [&] { return std::atomic_ref<std::int32_t>(Voies[kVoie].NbImagesMesure).load() >= 5; }));
+  EXPECT_EQ(Journal().find("PURGE BUFFER PLEIN"), std::string::npos);
+}
+
 // A backlog (pictures arriving back to back, as after a stall of the network) is decoded whole
 // and every picture reaches the display: none is decoded only to keep the decoder in step, and
 // the work buffer is never purged. Each buffer holds the stream's own pictures.
