@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -960,7 +961,9 @@ void TLecteurPrincipale::FormCreate() {
   TimerInit.start();
   modules_.CreeReperesMinutes();
   modules_.AfficheVueAlarmes();
+  // Unrolled for the operator: it rolls up once it has stood unused as long as after a click.
   PanelMosaiques->SetRollMode(rmUnroll);
+  DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
   PanelAudio->SetRollMode(rmRoll);
   PanelApparence->SetRollMode(rmUnroll);
   Etat.CodeMosaiqueDemande = 0;

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -192,11 +193,10 @@ class ProgrammeViewer : public ::testing::Test {
     ASSERT_TRUE(viewer_.waitForStarted(30000));
   }
 
-  // The main window up, then playback mode through its button. The window shows before its
-  // session is open; a click that comes first is refused with "identify yourself" (written to
-  // the box log), and the test clicks again, as an operator would.
-  void OuvreMagneto() {
-    ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+  // A click on a control the session's rights guard. The window shows before its session is
+  // open; a click that comes first is refused with "identify yourself" (written to the box
+  // log), and the test clicks again, as an operator would, until the click takes effect.
+  bool ClicAutorise(const std::string& nom, const std::function<bool()>& effet) {
     auto refus = [&] {
       std::ifstream f(inst_.Path("boites.log"));
       const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
@@ -209,17 +209,26 @@ class ProgrammeViewer : public ::testing::Test {
     };
     for (int essai = 0; essai < 20; ++essai) {
       const std::size_t avant = refus();
-      ASSERT_TRUE(Clic("BoutonMagneto"));
+      if (!Clic(nom)) return false;
       bool refuse = false;
-      ASSERT_TRUE(testing_support::WaitUntil(
-          [&] {
-            refuse = refus() > avant;
-            return refuse || screen_.WaitForTitle("Magn\xC3\xA9to", 0).has_value();
-          },
-          kAttente));
-      if (!refuse) return;
+      if (!testing_support::WaitUntil(
+              [&] {
+                refuse = refus() > avant;
+                return refuse || effet();
+              },
+              kAttente))
+        return false;
+      if (!refuse) return true;
     }
-    FAIL() << "the session never opened";
+    return false;
+  }
+
+  // The main window up, then playback mode through its button.
+  void OuvreMagneto() {
+    ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+    ASSERT_TRUE(ClicAutorise("BoutonMagneto", [&] {
+      return screen_.WaitForTitle("Magn\xC3\xA9to", 0).has_value();
+    })) << "the session never opened";
   }
 
   // The calendar's multi-camera page: every camera ticked, then OK.

@@ -107,10 +107,15 @@ class TextesProgramme : public ProgrammeViewer {
         kAttente));
   }
 
-  // A layout button of the panel, with the panel's automatic filling from camera 1.
-  void Mosaique(const std::string& bouton) {
+  // A layout button of the panel, with the panel's automatic filling from camera 1: clicked
+  // until the layout shows the given camera names in its first tiles.
+  void Mosaique(const std::string& bouton, const std::vector<std::string>& titres) {
     ASSERT_NO_FATAL_FAILURE(DerouleMosaiques());
-    ASSERT_TRUE(Clic(bouton)) << bouton;
+    ASSERT_TRUE(ClicAutorise(bouton, [&] {
+      for (std::size_t t = 0; t < titres.size(); ++t)
+        if (Texte("Titre" + std::to_string(t + 1)) != titres[t]) return false;
+      return true;
+    })) << bouton << ": " << Texte("Titre1") << " / " << Texte("Titre2");
   }
 
   // Whether a tile shows a colour at its centre, on the screen.
@@ -274,7 +279,7 @@ TEST_F(TextesProgramme, PhotoDialogSpeaksFrench) {
   inst_.WriteFile("Entree 16-12-2026 10-00-00.jpg", std::string(3000, 'j'));
   ASSERT_NO_FATAL_FAILURE(Lance());
   ASSERT_NO_FATAL_FAILURE(Principale());
-  ASSERT_NO_FATAL_FAILURE(Mosaique("BoutonMosaique1"));
+  ASSERT_NO_FATAL_FAILURE(Mosaique("BoutonMosaique1", {"Entree"}));
   ASSERT_TRUE(WaitUntil([&] { return TuileMontre(1, kCouleurEntree); }, kAttente))
       << "Entree's picture never showed";
   // "Photo" in the tile's menu.
@@ -335,10 +340,7 @@ TEST_F(TextesProgramme, CodecMessagesGoToTheDecodingLogInDebugOnly) {
     ASSERT_NO_FATAL_FAILURE(Lance(mode));
     ASSERT_NO_FATAL_FAILURE(Principale());
     const int avant = cameras_->tours.at("Quai");
-    ASSERT_NO_FATAL_FAILURE(Mosaique("BoutonMosaique4"));
-    ASSERT_TRUE(WaitUntil([&] { return Texte("Titre2") == "Quai" && Texte("Titre1") == "Entree"; },
-                          kAttente))
-        << Texte("Titre1") << " / " << Texte("Titre2");
+    ASSERT_NO_FATAL_FAILURE(Mosaique("BoutonMosaique4", {"Entree", "Quai"}));
     ASSERT_TRUE(WaitUntil(
         [&] { return TuileMontre(2, kCouleurQuai) && TuileMontre(1, kCouleurEntree); }, kAttente));
     // Quai's damaged picture was sent and decoded twice at the least.
