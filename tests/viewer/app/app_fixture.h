@@ -49,6 +49,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_parler.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/playback/block_fetcher.h"
 
@@ -181,6 +182,8 @@ inline void EtatDeDepart() {
   SensZoom = 0;
   ZoomJoystickDemande = 0;
   Tuiles = TTuiles{};
+  ObjetsPlan = TObjetsPlan{};
+  DemandeParler = TDemandeParler{};
   LectureEnCours = 0;
   SonTempsReel = FlagDebugStatistiques = 0;
   for (auto& d : DirectActifSauve) d = 0;
