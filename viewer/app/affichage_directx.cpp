@@ -85,7 +85,7 @@ void BrancheSourisControle(TQSDirectX2* c, int t) {
 // The zoom window's graph is rebuilt for the codec of the tile it follows (its start codec
 // is only the last active camera's), so that it shows every camera.
 void AccordeZoomDirectX(int tuile) {
-  TQSDirectX2* zoom = ControleZoomDirectX.load();
+  TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load();
   if (zoom == nullptr || !zoom->HasGraph() || tuile < 1 || tuile > kNbTuilesMax) return;
   const std::int32_t genre = Etat.CodecGrapheTuile[tuile - 1];
   if (genre < 0 || (zoom->Running() && zoom->Codec() == CodecDirectX(genre))) return;
@@ -144,12 +144,12 @@ void CreeControlesDirectX(QWidget* fenetre) {
       controle->hide();
     }
     BrancheSourisControle(controle, t);
-    ControlesDirectX[t] = controle;
+    Tuiles.ControlesDirectX[t] = controle;
     // A control deleted with its window must not stay in the table the threads read.
     QObject::connect(controle, &QObject::destroyed, [t, controle] {
       TQSDirectX2* attendu = controle;
-      ControlesDirectX[t].compare_exchange_strong(attendu, nullptr);
-      GrapheTuile[t] = 0;
+      Tuiles.ControlesDirectX[t].compare_exchange_strong(attendu, nullptr);
+      Tuiles.GrapheTuile[t] = 0;
     });
   }
 }
@@ -179,11 +179,11 @@ void ConstruitGraphesDirectX() {
   const std::int32_t genre = CodecDemarrageDirectX();
   bool erreurDite = false;
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    TQSDirectX2* c = ControlesDirectX[t].load();
+    TQSDirectX2* c = Tuiles.ControlesDirectX[t].load();
     if (c == nullptr) continue;
     try {
       c->CreateGraph();
-      GrapheTuile[t] = 1;
+      Tuiles.GrapheTuile[t] = 1;
     } catch (const std::exception& e) {
       // The application's error box, once: every control would say the same.
       if (!erreurDite) dlg::ShowMessage(e.what(), "Redirorurazur", dlg::MB_OK | dlg::MB_ICONERROR);
@@ -191,8 +191,8 @@ void ConstruitGraphesDirectX() {
     }
   }
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    TQSDirectX2* c = ControlesDirectX[t].load();
-    if (c == nullptr || GrapheTuile[t] == 0) continue;
+    TQSDirectX2* c = Tuiles.ControlesDirectX[t].load();
+    if (c == nullptr || Tuiles.GrapheTuile[t] == 0) continue;
     try {
       Log(Format("DX :Demande de Connexion %d ", t + 1));
       c->show();
@@ -209,7 +209,7 @@ void ConstruitGraphesDirectX() {
       Log(Format("DX %d : %.100s", t + 1, e.what()));
     }
   }
-  if (TQSDirectX2* zoom = ControleZoomDirectX.load()) {
+  if (TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load()) {
     try {
       zoom->CreateGraph();
       zoom->show();
@@ -232,10 +232,10 @@ void ConstruitGraphesDirectX() {
 }
 
 void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) {
-  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0) return;
+  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0) return;
   try {
     TImageTuile* image = ImageTuile(tuile);
-    TQSDirectX2* c = ControlesDirectX[tuile].load();
+    TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
     if (image == nullptr || c == nullptr) return;
     if (activer) {
       c->Stop();
@@ -268,16 +268,16 @@ void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) 
 
 void ArreteGraphesDirectX() {
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    TQSDirectX2* c = ControlesDirectX[t].load();
-    if (c != nullptr && GrapheTuile[t] != 0) c->Stop();
+    TQSDirectX2* c = Tuiles.ControlesDirectX[t].load();
+    if (c != nullptr && Tuiles.GrapheTuile[t] != 0) c->Stop();
   }
 }
 
 bool PhotoControleDirectX(int tuile, QImage& photo) {
-  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0) {
+  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0) {
     return false;
   }
-  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
   if (c == nullptr) return false;
   QThread::msleep(DelaisViewer.DelaisPhotoDirectX);
   c->Snapshot(photo);
@@ -286,7 +286,7 @@ bool PhotoControleDirectX(int tuile, QImage& photo) {
 
 long long ImagesMontreesDirectX(int tuile) {
   if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax) return -1;
-  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
   if (c == nullptr || c->Renderer() == nullptr) return -1;
   plat::com::ComPtr<plat::video::IVideoRendererStats> stats;
   plat::video::TRendererStats s;
@@ -300,8 +300,8 @@ long long ImagesMontreesDirectX(int tuile) {
 
 void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, bool camera,
                           bool tailleReelle, bool ajuster) {
-  if (tuile < 0 || tuile >= kNbTuilesMax || GrapheTuile[tuile] == 0 || !camera) return;
-  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  if (tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0 || !camera) return;
+  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
   if (c == nullptr || c->Tag.load() == 0) return;
   if (tailleReelle) {
     int w = c->width(), h = c->height();
@@ -315,16 +315,16 @@ void PlaceControleDirectX(int tuile, int largeurPanel, int hauteurPanel, int T, 
 
 bool TailleControleTuileDirectX(int tuile, int& largeur, int& hauteur) {
   return tuile >= 1 && tuile <= kNbTuilesMax &&
-         TailleControle(ControlesDirectX[tuile - 1].load(), largeur, hauteur);
+         TailleControle(Tuiles.ControlesDirectX[tuile - 1].load(), largeur, hauteur);
 }
 
 bool TailleControleZoomDirectX(int& largeur, int& hauteur) {
-  return TailleControle(ControleZoomDirectX.load(), largeur, hauteur);
+  return TailleControle(Tuiles.ControleZoomDirectX.load(), largeur, hauteur);
 }
 
 void ZoomDirectX(int gauche, int haut, int largeur, int hauteur) {
-  AccordeZoomDirectX(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
-  if (TQSDirectX2* zoom = ControleZoomDirectX.load()) zoom->SetZoom(gauche, haut, largeur, hauteur);
+  AccordeZoomDirectX(std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).load());
+  if (TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load()) zoom->SetZoom(gauche, haut, largeur, hauteur);
 }
 
 void InstalleAffichageDirectX() {
@@ -340,7 +340,7 @@ TModulesDirectX ModulesDirectXViewer() {
       .ZoomVisible = ZoomLiveVisible,
       .DerniereSourisTuile =
           [] {
-            return static_cast<int>(std::atomic_ref<std::int32_t>(DerniereSourisTuile).load());
+            return static_cast<int>(std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).load());
           },
       .CodecGraphe =
           [](int tuile) {

@@ -23,10 +23,6 @@
 
 using plat::text::FieldText;
 
-std::int32_t CameraPlanGlissee = -1;
-std::int32_t DerniereSourisX = 0;
-std::int32_t DerniereSourisY = 0;
-std::int64_t DerniereBascule = 0;
 
 namespace {
 
@@ -35,17 +31,17 @@ using plat::PauseSequence;
 // What is being dragged, as the drop found it: a drop that waits for its turn (another
 // sequence was in progress) is made with it.
 struct TGlisser {
-  std::int32_t Camera = SelectionCamera;
-  std::int32_t Plan = SelectionPlan;
-  std::int32_t CameraPlan = CameraPlanGlissee;
-  std::int32_t SourisX = DerniereSourisX;
-  std::int32_t SourisY = DerniereSourisY;
+  std::int32_t Camera = Tuiles.SelectionCamera;
+  std::int32_t Plan = Tuiles.SelectionPlan;
+  std::int32_t CameraPlan = Tuiles.CameraPlanGlissee;
+  std::int32_t SourisX = Tuiles.DerniereSourisX;
+  std::int32_t SourisY = Tuiles.DerniereSourisY;
   void Remet() const {
-    SelectionCamera = Camera;
-    SelectionPlan = Plan;
-    CameraPlanGlissee = CameraPlan;
-    DerniereSourisX = SourisX;
-    DerniereSourisY = SourisY;
+    Tuiles.SelectionCamera = Camera;
+    Tuiles.SelectionPlan = Plan;
+    Tuiles.CameraPlanGlissee = CameraPlan;
+    Tuiles.DerniereSourisX = SourisX;
+    Tuiles.DerniereSourisY = SourisY;
   }
 };
 
@@ -86,7 +82,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
       if (TImageTuile* i = ImageTuile(t)) i->ChargeImage(image);
     });
   }
-  PlanCourant = k;
+  Tuiles.PlanCourant = k;
   fenetre.Modules().Mosaique.CreeObjetsPlan(t, nullptr);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
@@ -162,15 +158,15 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
-  if (Etat.ModeLive != 0) MosaiqueModifiee = 1;
+  if (Etat.ModeLive != 0) Tuiles.MosaiqueModifiee = 1;
 }
 
 }  // namespace
 
 void AnnuleGlisser() {
-  SelectionCamera = -1;
-  SelectionPlan = -1;
-  CameraPlanGlissee = -1;
+  Tuiles.SelectionCamera = -1;
+  Tuiles.SelectionPlan = -1;
+  Tuiles.CameraPlanGlissee = -1;
 }
 
 int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y) {
@@ -190,8 +186,8 @@ void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
   const TImageTuile* image = fenetre.ImageDeTuile(t);
   if (image == nullptr) return;
   const QPoint p = image->mapFromGlobal(QPoint(x, y));
-  DerniereSourisX = p.x() < 0 ? 0 : p.x();
-  DerniereSourisY = p.y();
+  Tuiles.DerniereSourisX = p.x() < 0 ? 0 : p.x();
+  Tuiles.DerniereSourisY = p.y();
   RelacheTuile(fenetre, t);
 }
 
@@ -206,12 +202,12 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   if (etapes.Differee()) return;
   // 1.
   const std::int64_t maintenant = plat::dt::SteadyMs();
-  if (DerniereBascule != 0 && maintenant >= DerniereBascule && maintenant - DerniereBascule < 500)
+  if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule && maintenant - Tuiles.DerniereBascule < 500)
     return;
   if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
   // 2. Released left of the picture it was pressed on: the tile loses its camera.
-  if (DerniereSourisX < 0) {
+  if (Tuiles.DerniereSourisX < 0) {
     RetireCameraTuile(fenetre, tuile);
     return;
   }
@@ -220,13 +216,13 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
     fenetre.Modules().Mosaique.MasqueMultiVues();
   }
   SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
-  const int plan = SelectionPlan >= 0 && SelectionPlan < NbPlansVisu ? SelectionPlan : -1;
+  const int plan = Tuiles.SelectionPlan >= 0 && Tuiles.SelectionPlan < NbPlansVisu ? Tuiles.SelectionPlan : -1;
   const int camera =
-      plan < 0 && SelectionCamera >= 0 && SelectionCamera < NbCamerasSites ? SelectionCamera : -1;
-  const bool planValide = PlanCourant >= 0 && PlanCourant < NbPlansVisu;
-  const int cameraPlan = plan < 0 && camera < 0 && planValide && CameraPlanGlissee >= 0 &&
-                                 CameraPlanGlissee < Plans[PlanCourant].NbCameras
-                             ? CameraPlanGlissee
+      plan < 0 && Tuiles.SelectionCamera >= 0 && Tuiles.SelectionCamera < NbCamerasSites ? Tuiles.SelectionCamera : -1;
+  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu;
+  const int cameraPlan = plan < 0 && camera < 0 && planValide && Tuiles.CameraPlanGlissee >= 0 &&
+                                 Tuiles.CameraPlanGlissee < Plans[Tuiles.PlanCourant].NbCameras
+                             ? Tuiles.CameraPlanGlissee
                              : -1;
   if (plan < 0 && camera < 0 && cameraPlan < 0) return;
   // 4.
@@ -241,7 +237,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   } else if (camera >= 0) {
     DeposeCamera(fenetre, tuile, CamerasSites[camera], true);
   } else {
-    DeposeCamera(fenetre, tuile, Plans[PlanCourant].Cameras[cameraPlan], false);
+    DeposeCamera(fenetre, tuile, Plans[Tuiles.PlanCourant].Cameras[cameraPlan], false);
   }
   // 7.
   AnnuleGlisser();

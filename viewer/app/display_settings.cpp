@@ -332,7 +332,7 @@ void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& ut
   texte += Ligne(Nombre(duree));
   texte += Ligne(fenetre.QMjpeg->value());
   texte += Ligne(fenetre.FMjpeg->value());
-  texte += Ligne(CodeMosaique);
+  texte += Ligne(Tuiles.CodeMosaique);
   for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(t) + "\r\n";
   texte += Ligne(Coche(fenetre.FlagMultiVue));
   for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {

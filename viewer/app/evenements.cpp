@@ -102,7 +102,7 @@ int NbTuilesCourantes() {
 }
 
 bool PlanValide() {
-  return PlanCourant >= 0 && PlanCourant < NbPlansVisu && PlanCourant < kNbMaxPlansVisu;
+  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
 }
 
 // Drop rule "same second": true when the message is dropped; otherwise the stamp takes t.
@@ -276,7 +276,7 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
     if (!tuilePlan || !PlanValide()) continue;
     // A camera point of the map shown keeps its alarm time in the motion time of the channel
     // of the same index (the display clears the point 5 s after it).
-    TPlanVisu& plan = Plans[PlanCourant];
+    TPlanVisu& plan = Plans[Tuiles.PlanCourant];
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != donnee) continue;
@@ -361,7 +361,7 @@ void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
       v.HeureMouvement = maintenant;
     });
     if (!tuilePlan || !PlanValide()) continue;
-    TPlanVisu& plan = Plans[PlanCourant];
+    TPlanVisu& plan = Plans[Tuiles.PlanCourant];
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != id) continue;
@@ -467,7 +467,7 @@ void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme, std::int32_t maintena
   }
   if (!tuilePlan) return;
   TraitementEtatsPlan = 1;
-  TPlanVisu& plan = Plans[PlanCourant];
+  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
   for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
     if (plan.Cameras[k].IdCamera != idCamera) continue;
     plan.AlarmesCameras[k] = alarme ? 1 : 0;
@@ -621,8 +621,8 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     if (a == nullptr ||
         TropTot(a->Horodatages[kHLacheVignette], fenetre.Modules().Evenements.Horloge(), 2))
       return true;
-    const bool plan = SelectionPlan != -1;
-    const bool camera = SelectionCamera != -1;
+    const bool plan = Tuiles.SelectionPlan != -1;
+    const bool camera = Tuiles.SelectionCamera != -1;
     const PointEcran point = LitLacheVignette(wParam, lParam);
     DeposeVignette(fenetre, point.x, point.y);
     if (ModeZones == 0) {

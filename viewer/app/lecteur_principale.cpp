@@ -1053,7 +1053,7 @@ void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
         kCaption, dlg::MB_OK);
     return;
   }
-  Etat.CodeMosaiqueDemande = CodeMosaique;
+  Etat.CodeMosaiqueDemande = Tuiles.CodeMosaique;
   modules_.FermeVignette();
   modules_.MasqueRecherche();
   Etat.LancementReglageEnCours = 1;

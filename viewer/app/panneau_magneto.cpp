@@ -434,7 +434,7 @@ void TPanneauMagneto::PasseEnMagneto() {
     f.MontreBouton(TBoutonVue::Recherche, true);
     f.MontreBouton(TBoutonVue::Calendrier, true);
   }
-  Etat.CodeMosaiqueDemande = ClientZone != 0 ? 5 : CodeMosaique;
+  Etat.CodeMosaiqueDemande = ClientZone != 0 ? 5 : Tuiles.CodeMosaique;
   // 4. (The window's button bar stays: the live button is on it.)
   f.Modules().FermeVignette();
   f.MontreBouton(TBoutonVue::Magneto, false);
@@ -896,7 +896,7 @@ void TPanneauMagneto::AppliqueCalendrier() {
   // 1.
   const std::int32_t code = CodeMosaiqueCalendrier(n);
   AppliqueMosaique(code, false);
-  CodeMosaique = code;
+  Tuiles.CodeMosaique = code;
   BarreHeuresChargee = 0;
   HeureReperesChargee = -1;
   // 2.
@@ -1134,7 +1134,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
     return;
   }
   // 2.
-  VueUneCamera = 0;
+  Tuiles.VueUneCamera = 0;
   const std::string nom = NomUtilisateurCourant();
   EcritHistorique("Passage en Monitoring", 'V', nom.c_str(), 0, "", "");
   // 3.
@@ -1158,7 +1158,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   while (attente.elapsed() < DelaisViewer.DelaisPanneauMagneto.AttenteRetourLive) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
   }
-  FluiditeArmee = 0;
+  Tuiles.FluiditeArmee = 0;
   // 7.
   ChargeParametresAffichage(
       f,

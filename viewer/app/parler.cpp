@@ -85,7 +85,7 @@ void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
     tuiles.CocheParler(false);
     // A menu that says off never leaves the microphone streaming.
     if (VerrouParler() == 0) {
-      ParlerActif = 0;
+      DemandeParler.Actif = 0;
       LibereParler();
       SignaleParler();
     }
@@ -116,13 +116,13 @@ void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
   tuiles.LibelleParler(Format("Parler \xE0 %.20s", camera.c_str()));
   if (VerrouParler() != 0) return;
   if (!allume) {
-    ParlerActif = 0;
+    DemandeParler.Actif = 0;
   } else {
-    ParlerActif = 1;
-    CopieTexte(ParlerHote, Format("%.20s", enregistrement->AdresseIp));
-    ParlerPort = enregistrement->PortHttp;
-    ParlerIdentifiants = Format("%.20s:%.20s", enregistrement->Login, enregistrement->MotDePasse);
-    ParlerChemin = chemin;
+    DemandeParler.Actif = 1;
+    CopieTexte(DemandeParler.Hote, Format("%.20s", enregistrement->AdresseIp));
+    DemandeParler.Port = enregistrement->PortHttp;
+    DemandeParler.Identifiants = Format("%.20s:%.20s", enregistrement->Login, enregistrement->MotDePasse);
+    DemandeParler.Chemin = chemin;
   }
   LibereParler();
   SignaleParler();

@@ -35,8 +35,6 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-std::uint8_t PlanEnPremiereTuile = 0;
-std::uint32_t BoutonPlanClique = 0;
 
 namespace {
 
@@ -45,7 +43,7 @@ int NbTuilesLayout() {
 }
 
 bool PlanAfficheValide() {
-  return PlanCourant >= 0 && PlanCourant < NbPlansVisu && PlanCourant < kNbMaxPlansVisu;
+  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
 }
 
 TLecteurPrincipale* Fenetre() {
@@ -225,7 +223,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
   QWidget* panel = f.CadreTuile(t);
   const QWidget* image = f.ImageDeTuile(t);
   if (panel == nullptr || image == nullptr) return;
-  PlanCourant = m;
+  Tuiles.PlanCourant = m;
   TPlanVisu& plan = Plans[m];
 
   const int nbCameras = std::min(plan.NbCameras, kNbMaxIconesPlan);
@@ -239,7 +237,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
         NouvelleIcone(panel, k, PositionIconePlan(image, plan.CamerasX[k], plan.CamerasY[k]),
                       picture, FieldText(camera.Nom, 20), false);
     icone->OnDebutGlisser = [k] {
-      if (DroitModifAffichage()) CameraPlanGlissee = k;
+      if (DroitModifAffichage()) Tuiles.CameraPlanGlissee = k;
     };
     icone->OnLacher = [&f](QPoint ecran) { LacheCameraPlan(f, ecran); };
     ObjetsPlan.Cameras[k] = icone;
@@ -289,7 +287,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
 
 void PositionneObjetsPlan() {
   if (!PlanAfficheValide()) return;
-  const TPlanVisu& plan = Plans[PlanCourant];
+  const TPlanVisu& plan = Plans[Tuiles.PlanCourant];
   for (int i = 0; i < NbTuilesLayout(); ++i) {
     bool tuilePlan = false;
     SousVerrou(i, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
@@ -321,7 +319,7 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   plat::PauseSequence(DelaisViewer.DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
-  PlanEnPremiereTuile = 1;
+  Tuiles.PlanEnPremiereTuile = 1;
   f.CocheOption(TOptionVue::AutoRemplissage, true);
   AppliqueMosaique(4, false);
   int m = -1;
@@ -341,17 +339,17 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
     CreeIconesPlan(f, m, 0);
   }
   f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
-  PlanEnPremiereTuile = 0;
+  Tuiles.PlanEnPremiereTuile = 0;
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
 
 void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
-  if (!PlanAfficheValide() || k < 0 || k >= Plans[PlanCourant].NbCommandes ||
+  if (!PlanAfficheValide() || k < 0 || k >= Plans[Tuiles.PlanCourant].NbCommandes ||
       k >= kNbMaxIconesPlan) {
     return;
   }
-  TCommandePlan& c = Plans[PlanCourant].Commandes[k];
+  TCommandePlan& c = Plans[Tuiles.PlanCourant].Commandes[k];
   const std::string peripherique = FieldText(c.Adresse, 50);
   const std::int32_t idCamera = static_cast<std::int32_t>(c.IdCamera);
   if (c.Stable != 0) {
@@ -368,18 +366,18 @@ void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
 }
 
 void CliqueLienPlan(TLecteurPrincipale& f, std::uint32_t tag) {
-  BoutonPlanClique = tag;
+  Tuiles.BoutonPlanClique = tag;
   if (TPlanFenetre* p = PlanFenetre(f))
     p->TimerBoutonPlan.start(DelaisViewer.DelaisPlan.BoutonPlan);
 }
 
 void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
   if (TPlanFenetre* p = PlanFenetre(f)) p->TimerBoutonPlan.stop();
-  const int index = static_cast<int>(BoutonPlanClique & 0xFFFFu);
-  const int t = static_cast<int>(BoutonPlanClique >> 16);
-  if (!PlanAfficheValide() || PlanCourant > 15 || t >= kNbTuilesMax) return;
-  if (index >= Plans[PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
-  const TBoutonPlan lien = Plans[PlanCourant].Liens[index];
+  const int index = static_cast<int>(Tuiles.BoutonPlanClique & 0xFFFFu);
+  const int t = static_cast<int>(Tuiles.BoutonPlanClique >> 16);
+  if (!PlanAfficheValide() || Tuiles.PlanCourant > 15 || t >= kNbTuilesMax) return;
+  if (index >= Plans[Tuiles.PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
+  const TBoutonPlan lien = Plans[Tuiles.PlanCourant].Liens[index];
 
   if (lien.Genre == kBoutonPlanOuvrePlan) {
     DetruitObjetsPlan(t);
@@ -454,7 +452,7 @@ void MajAlarmesPlan(std::int64_t maintenant) {
   }
   if (!tuilePlan) return;
   TLecteurPrincipale* f = Fenetre();
-  TPlanVisu& plan = Plans[PlanCourant];
+  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
   const int n = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesCameras[k] == 0) continue;
@@ -471,8 +469,8 @@ void MajAlarmesPlan(std::int64_t maintenant) {
 
 void MajEtatsPlan() {
   TLecteurPrincipale* f = Fenetre();
-  if (f == nullptr || !PlanAfficheValide() || PlanCourant >= 16) return;
-  TPlanVisu& plan = Plans[PlanCourant];
+  if (f == nullptr || !PlanAfficheValide() || Tuiles.PlanCourant >= 16) return;
+  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
   const int n = std::min(plan.NbEtats, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (ObjetsPlan.Etats[k].isNull()) continue;
@@ -495,8 +493,8 @@ void MajEtatsPlan() {
 
 void RelachePoussoirsPlan(std::int64_t maintenant) {
   TLecteurPrincipale* f = Fenetre();
-  if (!PlanAfficheValide() || PlanCourant >= 16) return;
-  TPlanVisu& plan = Plans[PlanCourant];
+  if (!PlanAfficheValide() || Tuiles.PlanCourant >= 16) return;
+  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
   const int n = std::min(plan.NbCommandes, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     TCommandePlan& c = plan.Commandes[k];
@@ -540,13 +538,13 @@ void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
   if (f == nullptr || !PlanAfficheValide()) return;
   if (enregistrement != nullptr) {
     const auto* plan = static_cast<const TParamPlan*>(enregistrement);
-    if (FieldText(plan->Libelle, 20) != FieldText(Plans[PlanCourant].Nom, 20)) return;
+    if (FieldText(plan->Libelle, 20) != FieldText(Plans[Tuiles.PlanCourant].Nom, 20)) return;
   }
-  CreeIconesPlan(*f, PlanCourant, t);
+  CreeIconesPlan(*f, Tuiles.PlanCourant, t);
 }
 
 void DessinePointPlanAffiche(int k, bool alarme) {
   TLecteurPrincipale* f = Fenetre();
   if (f == nullptr || !PlanAfficheValide()) return;
-  DessinePointAlarme(*f, Plans[PlanCourant], k, alarme);
+  DessinePointAlarme(*f, Plans[Tuiles.PlanCourant], k, alarme);
 }

@@ -6,7 +6,7 @@
 // A map reaches a tile in four ways: a saved screen or layout cell (the mosaic's binding
 // calls the icon creation through its hook), the camera tree's thumbnail dropped on a tile,
 // an alarm action that names a map (TimerPCPlan of the event dispatcher), and a link button.
-// The model is the site model's map (Plans, PlanCourant); the icons live in the slots of
+// The model is the site model's map (Plans, Tuiles.PlanCourant); the icons live in the slots of
 // ObjetsPlan (viewer/app/selection_arbre.h), slot k for icon k of its family, until
 // DetruitObjetsPlan.
 //
@@ -30,15 +30,14 @@
 
 #include "viewer/app/vue_tuiles.h"
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/tile_set.h"
 
 class TLecteurPrincipale;
 
 // ---- State ----------------------------------------------------------------------------------
 
-// The alarm map keeps tile 0: the layout's automatic filling starts at tile 1 meanwhile.
-extern std::uint8_t PlanEnPremiereTuile;
-// The link button clicked: its index in the low 16 bits, its tile in the high 16 bits.
-extern std::uint32_t BoutonPlanClique;
+// The alarm map's hold on tile 0 (Tuiles.PlanEnPremiereTuile) and the link button clicked
+// (Tuiles.BoutonPlanClique) are the tile set's (viewer/live/tile_set.h).
 
 // ---- Pictures and icon controls --------------------------------------------------------------
 
@@ -73,7 +72,7 @@ QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y);
 
 // ---- Showing a map ---------------------------------------------------------------------------
 
-// The four families of map m over tile t (PlanCourant := m). Camera points at most 16, state
+// The four families of map m over tile t (Tuiles.PlanCourant := m). Camera points at most 16, state
 // indicators at most 16, input/output buttons at most 16 and only for a session that may drive
 // outputs (anonymous, or a user without "Masquer les commandes"), link buttons at most 50
 // (none for a picture missing from BOUTONS). A filled slot is kept.

@@ -765,7 +765,7 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   const bool autoRemplissage = options.Option(TOptionVue::AutoRemplissage);
   options.CocheOption(TOptionVue::AutoRemplissage, false);
   AppliqueMosaique(code, false);
-  CodeMosaique = code;
+  Tuiles.CodeMosaique = code;
   options.CocheOption(TOptionVue::AutoRemplissage, autoRemplissage);
   const TCameraSite& cam = CamerasSites[c];
   std::int32_t emplacement = 0;

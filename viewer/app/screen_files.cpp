@@ -76,7 +76,7 @@ std::string CheminFichierEcran(const std::string& nom) {
 }
 
 std::string TexteFichierEcran() {
-  std::string texte = Format("%d\r\n", CodeMosaique);
+  std::string texte = Format("%d\r\n", Tuiles.CodeMosaique);
   for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(t) + "\r\n";
   return texte;
 }
@@ -91,7 +91,7 @@ bool LitFichierEcran(const std::string& chemin) {
     if (n == 1) {
       // A code that names no layout would show no tile at all: the layout stays.
       const std::int32_t code = Nombre(ligne);
-      if (code >= 0 && code < kNbCodesMosaique) Etat.CodeMosaiqueDemande = CodeMosaique = code;
+      if (code >= 0 && code < kNbCodesMosaique) Etat.CodeMosaiqueDemande = Tuiles.CodeMosaique = code;
       continue;
     }
     const int i = n - 2;
@@ -174,21 +174,21 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
   if (etapes.Differee()) return;
   if (QTimer* t = TimerDepose(f)) t->stop();
   const int tuile = TuileDepot;
-  const int index = CameraPlanGlissee;
+  const int index = Tuiles.CameraPlanGlissee;
   bool planCible = true;
   if (tuile >= 0 && tuile < NbTuiles && tuile < kNbTuilesMax) {
     SousVerrou(tuile, [&](TVoie& v) { planCible = v.TuilePlan != 0; });
   }
-  const bool planValide = PlanCourant >= 0 && PlanCourant < NbPlansVisu;
+  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu;
   if (tuile >= 0 && tuile < NbTuiles && index != -1 && !planCible && planValide && index >= 0 &&
-      index < Plans[PlanCourant].NbCameras) {
+      index < Plans[Tuiles.PlanCourant].NbCameras) {
     // 4.
     SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
     plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
     // 5.
     if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
-    const TCameraSite camera = Plans[PlanCourant].Cameras[index];
+    const TCameraSite camera = Plans[Tuiles.PlanCourant].Cameras[index];
     SousVerrou(tuile, [&](TVoie& v) {
       CopieIdentite(f, camera, v);
       v.EmplacementAffichage = tuile;

@@ -23,7 +23,7 @@ extern std::int32_t TuileDepot;
 
 // Local path of the screen file of a name ("%.200s\%.20s.moz" of the data folder).
 std::string CheminFichierEcran(const std::string& nom);
-// The file's text for the current mosaic: CodeMosaique and the 16 tile lines.
+// The file's text for the current mosaic: Tuiles.CodeMosaique and the 16 tile lines.
 std::string TexteFichierEcran();
 // Reads a screen file into the saved screen: true when the file opened. Lines of at most 299
 // characters; line 1 the layout code (kept when outside 0..14), lines 2..17 the tiles; entries

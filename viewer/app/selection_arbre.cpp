@@ -29,12 +29,7 @@ using plat::text::FieldText;
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
-std::int32_t SelectionCamera = -1;
-std::int32_t SelectionPlan = -1;
-std::uint8_t BasculeEnCours = 0;
 std::uint8_t LectureEnCours = 0;
-std::uint8_t MessageDroitMuet = 0;
-TPositionSouris PositionSourisArbre;
 TObjetsPlan ObjetsPlan;
 
 namespace {
@@ -99,7 +94,7 @@ std::int32_t LitImageGlobale(const std::string& cheminLocal) {
 
 // The thumbnail goes 50 pixels below the pointer's last place over the tree.
 QPoint PlaceVignette(TLecteurPrincipale& fenetre) {
-  const QPoint souris(PositionSourisArbre.X, PositionSourisArbre.Y);
+  const QPoint souris(Tuiles.PositionSourisArbre.X, Tuiles.PositionSourisArbre.Y);
   const QPoint p = fenetre.PointDeLArbreDansLaFenetre(souris);
   return {p.x(), p.y() + 50};
 }
@@ -111,8 +106,8 @@ void OuvreVignetteCamera(TLecteurPrincipale& fenetre, const std::string& cheminI
 }
 
 void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
-  CheminImageVignette = FieldText(Plans[m].Image, 300);
-  const std::int32_t n = LitImageGlobale(CheminImageVignette);
+  EtatVignette.CheminImageVignette = FieldText(Plans[m].Image, 300);
+  const std::int32_t n = LitImageGlobale(EtatVignette.CheminImageVignette);
   if (n < 0) return;
   const QPoint p = PlaceVignette(fenetre);
   OuvreVignette(p.x(), p.y(), ImageGlobale, n, true);
@@ -126,8 +121,8 @@ std::string CheminReference(const TCameraSite& c) {
 }
 
 void EffaceSelections() {
-  SelectionCamera = -1;
-  SelectionPlan = -1;
+  Tuiles.SelectionCamera = -1;
+  Tuiles.SelectionPlan = -1;
 }
 
 // A predefined screen on the mosaic (live mode, single recorder).
@@ -137,10 +132,10 @@ void AppliqueEcran(int s) {
   }
   FermeVignette();
   EffaceSelections();
-  VueUneCamera = 0;
+  Tuiles.VueUneCamera = 0;
   const TEcran& ecran = Ecrans[s];
-  CodeMosaique = ecran.CodeMosaique;
-  NbTuiles = NbTuilesMosaique(CodeMosaique);
+  Tuiles.CodeMosaique = ecran.CodeMosaique;
+  NbTuiles = NbTuilesMosaique(Tuiles.CodeMosaique);
   bool plan = false;
   for (int t = 0; t < NbTuiles; ++t) {
     DetruitObjetsPlan(t);
@@ -169,7 +164,7 @@ void AppliqueEcran(int s) {
       v.Enregistrement = v.EnregistrementManuel = 0;
     });
   }
-  PlanAffiche = plan ? 1 : 0;
+  Tuiles.PlanAffiche = plan ? 1 : 0;
   if (TLecteurPrincipale* f = FenetreEvenements()) {
     if (TArbreFenetre* a = ArbreFenetre(*f))
       a->TimerInitMonitoring.start(DelaisViewer.DelaisArbre.InitMonitoring);
@@ -208,23 +203,23 @@ void OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
 }  // namespace
 
 void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
-  VueUneCamera = 0;
+  Tuiles.VueUneCamera = 0;
   if (!DroitModifAffichage()) return;
-  SelectionCamera = c;
-  SelectionPlan = -1;
+  Tuiles.SelectionCamera = c;
+  Tuiles.SelectionPlan = -1;
   if (c < 0 || c >= NbCamerasSites) return;
   OuvreApercuCamera(fenetre, c);
 }
 
 void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
-  VueUneCamera = 0;
+  Tuiles.VueUneCamera = 0;
   if (!DroitModifAffichage()) return;
   if (TuilePlanDansMosaique()) {
     EffaceSelections();
     return;
   }
-  SelectionPlan = m;
-  SelectionCamera = -1;
+  Tuiles.SelectionPlan = m;
+  Tuiles.SelectionCamera = -1;
   if (m < 0 || m >= NbPlansVisu) return;
   OuvreApercuPlan(fenetre, m);
 }
@@ -242,8 +237,8 @@ QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle)
 }  // namespace
 
 bool DroitModifAffichage() {
-  const bool muet = MessageDroitMuet != 0;
-  MessageDroitMuet = 0;
+  const bool muet = Tuiles.MessageDroitMuet != 0;
+  Tuiles.MessageDroitMuet = 0;
   if (Etat.ModeLive == 0 || ConnexionAnonyme != 0) return true;
   if (Etat.UtilisateurConnecte == 0) {
     if (!muet) {
@@ -271,11 +266,11 @@ void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem*) {
 }
 
 void TreeMouseMove(TLecteurPrincipale&, int x, int y) {
-  PositionSourisArbre = {x, y};
+  Tuiles.PositionSourisArbre = {x, y};
 }
 
 void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
-  if (BasculeEnCours != 0) return;
+  if (Tuiles.BasculeEnCours != 0) return;
   TPlaceNoeud place;
   if (!PlaceItem(noeud, place)) {
     EffaceSelections();
@@ -284,8 +279,8 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
   }
   if (ModeZones != 0) {
     const int index = place.Index + DebutSite(DebutCamerasSite, place.Groupe);
-    SelectionCamera = index;
-    SelectionPlan = -1;
+    Tuiles.SelectionCamera = index;
+    Tuiles.SelectionPlan = -1;
     if (index >= 0 && index < NbCamerasSites) {
       ArreteApercu();
       const QPoint p = PlaceVignette(fenetre);
@@ -307,8 +302,8 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
     }
   } else if (place.Groupe == 0) {
     const int index = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
-    SelectionCamera = index;
-    SelectionPlan = -1;
+    Tuiles.SelectionCamera = index;
+    Tuiles.SelectionPlan = -1;
     if (index >= 0 && index < NbCamerasSites) {
       OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[index]));
     }
@@ -319,8 +314,8 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
       EffaceSelections();
       return;
     }
-    SelectionPlan = index;
-    SelectionCamera = -1;
+    Tuiles.SelectionPlan = index;
+    Tuiles.SelectionCamera = -1;
     if (index >= 0 && index < NbPlansVisu) OuvreVignettePlan(fenetre, index);
   }
   DemarreTimerInitTaille();
@@ -338,13 +333,13 @@ void TreeClick(TLecteurPrincipale& fenetre) {
       EffaceSelections();
     } else if (place.Groupe == 1) {
       if (DroitModifAffichage()) {
-        SelectionCamera = place.Index;
-        SelectionPlan = -1;
+        Tuiles.SelectionCamera = place.Index;
+        Tuiles.SelectionPlan = -1;
       }
     } else if (place.Groupe == 2) {
       if (DroitModifAffichage() && !TuilePlanDansMosaique()) {
-        SelectionPlan = place.Index;
-        SelectionCamera = -1;
+        Tuiles.SelectionPlan = place.Index;
+        Tuiles.SelectionCamera = -1;
       } else {
         EffaceSelections();
       }
@@ -352,15 +347,15 @@ void TreeClick(TLecteurPrincipale& fenetre) {
     return;
   }
   if (place.Groupe == 0) {
-    SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
-    SelectionPlan = -1;
+    Tuiles.SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
+    Tuiles.SelectionPlan = -1;
   } else if (place.Groupe == 1) {
     if (TuilePlanDansMosaique()) {
       EffaceSelections();
     } else {
       // A site's maps follow those of the sites before it, as for the selection.
-      SelectionPlan = place.Index + (ModeMulti != 0 ? DebutSite(DebutPlansSite, place.Site) : 0);
-      SelectionCamera = -1;
+      Tuiles.SelectionPlan = place.Index + (ModeMulti != 0 ? DebutSite(DebutPlansSite, place.Site) : 0);
+      Tuiles.SelectionCamera = -1;
     }
   }
 }
@@ -421,7 +416,7 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   TimerInitMonitoring.setSingleShot(true);
   TimerInitMonitoring.setInterval(DelaisViewer.DelaisArbre.InitMonitoring);
   connect(&TimerInitMonitoring, &QTimer::timeout, this,
-          [] { ConstruitMosaique(PlanAffiche != 0); });
+          [] { ConstruitMosaique(Tuiles.PlanAffiche != 0); });
 
   TVueArbre& arbre = fenetre;
   arbre.QuandNoeudChange(this, [this](QTreeWidgetItem* noeud) { TreeChange(fenetre_, noeud); });

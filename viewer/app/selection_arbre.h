@@ -3,7 +3,7 @@
 // a map tile's icons.
 //
 // Choosing a predefined screen applies it to the mosaic at once. Choosing a camera (or a map)
-// makes it the pending choice (SelectionCamera, SelectionPlan) and opens the thumbnail beside
+// makes it the pending choice (Tuiles.SelectionCamera, Tuiles.SelectionPlan) and opens the thumbnail beside
 // the pointer with the camera's reference picture, followed by its live picture through the
 // preview channel 16 (not over a slow link nor in DirectX mode); the operator then drags the
 // thumbnail onto a tile. A group or site node closes the thumbnail.
@@ -20,31 +20,23 @@
 #include <cstdint>
 
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/tile_set.h"
 
 class QTreeWidgetItem;
 class QWidget;
 class TLecteurPrincipale;
 
-// Pending choice of the tree (-1 none): an index into CamerasSites and into Plans. The drop of
-// the thumbnail puts it on a tile.
-extern std::int32_t SelectionCamera;
-extern std::int32_t SelectionPlan;
-// Owned by the live/playback switch and the playback panel: while set, the tree does nothing;
-// playback is running (no map selection).
-extern std::uint8_t BasculeEnCours;
+// The pending choice of the tree (Tuiles.SelectionCamera, Tuiles.SelectionPlan), the switch
+// mark that makes the tree do nothing (Tuiles.BasculeEnCours), the silent next right check
+// (Tuiles.MessageDroitMuet) and the pointer's last position over the tree are the tile set's
+// (viewer/live/tile_set.h).
+//
+// Owned by the playback panel: playback is running (no map selection).
 extern std::uint8_t LectureEnCours;
-// Set by a caller that wants the next right check silent; every check clears it.
-extern std::uint8_t MessageDroitMuet;
-
-struct TPositionSouris {
-  int X = 0;
-  int Y = 0;
-};
-extern TPositionSouris PositionSourisArbre;  // last pointer position over the tree
 
 // May the mosaic be changed now: in playback mode and for an anonymous connection always;
 // otherwise only with an identified user who is not limited to the predefined screens (each
-// refusal tells the operator, unless MessageDroitMuet was set).
+// refusal tells the operator, unless Tuiles.MessageDroitMuet was set).
 bool DroitModifAffichage();
 
 void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud);

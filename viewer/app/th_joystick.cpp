@@ -207,7 +207,7 @@ void TH_Joystick::Execute() {
         continue;
       }
     }
-    if (MosaiqueModifiee.exchange(0) != 0) {
+    if (Tuiles.MosaiqueModifiee.exchange(0) != 0) {
       ListeTuilesJoystick();
       CorrigeIndex();
       Marque();

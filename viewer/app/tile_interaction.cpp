@@ -40,11 +40,6 @@ using plat::text::FieldText;
 
 namespace dlg = plat::dialogs;
 
-std::int32_t DerniereSourisTuile = 0;
-std::uint8_t SourisBougee = 0;
-std::uint8_t ClicIgnore = 0;
-std::uint8_t ClicDouble = 0;
-std::uint8_t PhotoEnCours = 0;
 
 namespace {
 
@@ -82,7 +77,7 @@ void PointImage(const TTailles& t, int x, int y, std::int32_t& px, std::int32_t&
 }
 
 bool ModeRectangle(TLecteurPrincipale& f) {
-  return CodeMosaique == 5 && f.Option(TOptionVue::MultiVue);
+  return Tuiles.CodeMosaique == 5 && f.Option(TOptionVue::MultiVue);
 }
 
 // Opens the first hidden multi-view window on the completed rectangle.
@@ -158,7 +153,7 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
     droit = d != nullptr && d->Ptz != 0;
   }
   // 4.
-  MessageDroitMuet = 1;
+  Tuiles.MessageDroitMuet = 1;
   // 5.
   if (!droit) {
     dlg::ShowMessage(
@@ -189,10 +184,10 @@ void AppuiTuile(TLecteurPrincipale& f, int, int t) {
 }
 
 void DeplaceSourisTuile(TLecteurPrincipale& f, int numero, int x, int y) {
-  std::atomic_ref<std::int32_t>(DerniereSourisTuile).store(numero);
-  DerniereSourisX = x;
-  DerniereSourisY = y;
-  SourisBougee = 1;
+  std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).store(numero);
+  Tuiles.DerniereSourisX = x;
+  Tuiles.DerniereSourisY = y;
+  Tuiles.SourisBougee = 1;
   if (SelectionEnCours == 0) return;
   const TTailles tailles = TaillesTuile1(f);
   PointImage(tailles, x, y, ZoneSelection.X2, ZoneSelection.Y2);
@@ -214,7 +209,7 @@ void DebutRectangle(TLecteurPrincipale& f, int x, int y) {
   ZoneSelection.Y2 = ZoneSelection.Y1;
   ZoneSelection.EcranX2 = x;
   ZoneSelection.EcranY2 = y;
-  ClicIgnore = 1;
+  Tuiles.ClicIgnore = 1;
 }
 
 void FinRectangle(TLecteurPrincipale& f, int x, int y) {
@@ -247,7 +242,7 @@ void FinRectangle(TLecteurPrincipale& f, int x, int y) {
     MasqueRectangleZone(f);
     OuvreMultiVue(f);
   }
-  ClicIgnore = 1;
+  Tuiles.ClicIgnore = 1;
 }
 
 void AfficheRectangleZone(TLecteurPrincipale& f) {
@@ -296,18 +291,18 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (plan) return;
   const std::int64_t maintenant = plat::dt::SteadyMs();
-  if (DerniereBascule != 0 && maintenant >= DerniereBascule &&
-      maintenant - DerniereBascule < DelaisViewer.DelaisInteraction.Bascule) {
+  if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule &&
+      maintenant - Tuiles.DerniereBascule < DelaisViewer.DelaisInteraction.Bascule) {
     return;
   }
   if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
-  if (VueUneCamera == 0) {
+  if (Tuiles.VueUneCamera == 0) {
     // 2.
     if (NbTuiles == 1) return;
-    DerniereBascule = maintenant;
-    ClicDouble = 1;
+    Tuiles.DerniereBascule = maintenant;
+    Tuiles.ClicDouble = 1;
     SauveParametresAffichage(f, kUtilisateurTemporaire, false);
-    VueUneCamera = 1;
+    Tuiles.VueUneCamera = 1;
     const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
     f.CocheOption(TOptionVue::AutoRemplissage, false);
     SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
@@ -370,8 +365,8 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     return;
   }
   // 3.
-  DerniereBascule = maintenant;
-  ClicDouble = 1;
+  Tuiles.DerniereBascule = maintenant;
+  Tuiles.ClicDouble = 1;
   for (int v = 0; v < kNbTuilesMax; ++v) {
     SousVerrou(v, [](TVoie& voie) {
       voie.NomCamera[0] = voie.Site[0] = '\0';
@@ -384,7 +379,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   MajTitresTuiles();
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   f.CocheOption(TOptionVue::AutoRemplissage, false);
-  FluiditeArmee = 0;
+  Tuiles.FluiditeArmee = 0;
   ChargeParametresAffichage(f, kUtilisateurTemporaire, true);
   PasseEnMonitoring(f, true, true);
   f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
@@ -393,7 +388,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     SousVerrou(v, [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
     if (live) f.Modules().Mosaique.AfficheImageConnexion(v);
   }
-  VueUneCamera = 0;
+  Tuiles.VueUneCamera = 0;
   f.Modules().Mosaique.DemarreTimerNettoie();
 }
 
@@ -431,7 +426,7 @@ void FlagCycleClick(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
   if (tf == nullptr || Etat.ModeLive == 0 || NbEcrans < 1) return;
   if (f.Option(TOptionVue::Cycle)) {
-    EcranCourant = 0;
+    Tuiles.EcranCourant = 0;
     AfficheEcranCourant();
     int intervalle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
     if (intervalle <= 0) intervalle = DelaisViewer.DelaisInteraction.CycleMinimum;
@@ -447,12 +442,12 @@ void TimerCycleTimer(TLecteurPrincipale& f) {
   plat::TSequences::Etapes etapes([&f] { TimerCycleTimer(f); }, plat::TSequences::kFenetreLibre);
   if (etapes.Differee()) return;
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || Etat.ModeLive == 0 || PhotoEnCours != 0) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || Tuiles.PhotoEnCours != 0) return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
-  ++EcranCourant;
-  if (EcranCourant >= NbEcrans) EcranCourant = 0;
+  ++Tuiles.EcranCourant;
+  if (Tuiles.EcranCourant >= NbEcrans) Tuiles.EcranCourant = 0;
   AfficheEcranCourant();
   ProgrammeCycle(*tf);
 }
@@ -538,8 +533,8 @@ bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
                         f.ImageDeTuile(t)->rect().contains(p);
       apresDouble_ = false;
       if (clic) {
-        if (t == 0 && ClicIgnore != 0) {
-          ClicIgnore = 0;
+        if (t == 0 && Tuiles.ClicIgnore != 0) {
+          Tuiles.ClicIgnore = 0;
         } else {
           CliqueTuile(f, t);
         }

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/tile_set.h"
 #include "viewer/playback/analyse_lecture.h"
 
 class QFrame;
@@ -29,17 +30,12 @@ class TLecteurPrincipale;
 // ---- Globals of the tile routines ---------------------------------------------------------
 
 // SelectionTuile.TuileSelectionnee, the tile last clicked or pressed, and SelectionTuile.ClicTuile,
-// the point of that click, are the camera commands' (commandes_camera.h). Tile number (1..16) of
-// the last pointer move over a tile picture; 0 before any.
-extern std::int32_t DerniereSourisTuile;
-// Set at each such move; the display timer clears it.
-extern std::uint8_t SourisBougee;
-
+// the point of that click, are the camera commands' (commandes_camera.h). The last pointer move
+// over a tile picture (Tuiles.DerniereSourisTuile, Tuiles.SourisBougee) and the click, double-
+// click and snapshot marks are the tile set's (viewer/live/tile_set.h).
+//
 // The rectangle drawn on the one-camera layout (ZoneSelection) and its flags SelectionEnCours
 // and SelectionFaite are shared with the motion analysis of playback: analyse_lecture.h.
-extern std::uint8_t ClicIgnore;        // the click after a completed rectangle on tile 1 is ignored
-extern std::uint8_t ClicDouble;        // a double-click happened: the pan-tilt-zoom timer does nothing
-extern std::uint8_t PhotoEnCours;      // a snapshot is being written: the cycle waits
 
 // The rights entry of the logged-in user for a camera, null when the user has none.
 struct TDroitCamera;

@@ -192,11 +192,11 @@ void EnregistrePhotoLive(TLecteurPrincipale& f, int t) {
   }
   if (!droit) return;
   SelectionTuile.TuileSelectionnee = t;
-  PhotoEnCours = 1;
+  Tuiles.PhotoEnCours = 1;
   EnregistrePhoto(f, NomPhotoLive(camera, plat::dt::Now()), false);
   EcritHistorique("Enregistrement Photo Monitoring", 'V', NomUtilisateurCourant().c_str(), 1,
                   camera.c_str(), "");
-  PhotoEnCours = 0;
+  Tuiles.PhotoEnCours = 0;
 }
 
 void BoutonPhotoClick(TLecteurPrincipale& f) {

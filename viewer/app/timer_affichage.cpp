@@ -51,8 +51,8 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
     plan = Voies[t].TuilePlan != 0;
     LibereVoie(t);
     if (plan) {
-      if (PlanCourant < 0 || PlanCourant >= NbPlansVisu) continue;
-      TPlanVisu& p = Plans[PlanCourant];
+      if (Tuiles.PlanCourant < 0 || Tuiles.PlanCourant >= NbPlansVisu) continue;
+      TPlanVisu& p = Plans[Tuiles.PlanCourant];
       const int points = std::min<std::int32_t>(p.NbCameras, kNbMaxIconesPlan);
       for (int k = 0; k < points; ++k) {
         if (p.AlarmesCameras[k] == 0 || k >= kNbVoies) continue;
@@ -177,7 +177,7 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   }
   // 4.
   const std::int32_t maintenant = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
-  if (maintenant - DerniereActionMosaique > DelaisViewer.DelaisTimerAffichage.Enroulement) {
+  if (maintenant - Tuiles.DerniereActionMosaique > DelaisViewer.DelaisTimerAffichage.Enroulement) {
     f.EnroulePanneauMosaiques();
   }
   // 5.

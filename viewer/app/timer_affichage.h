@@ -10,7 +10,7 @@
 // loop, so the window stays responsive meanwhile.
 //
 // The comparison dialog, the zoom window's digital zoom and the map icons belong to their own
-// modules, reached through the window's modules (ComparaisonOuverte, SourisBougee,
+// modules, reached through the window's modules (ComparaisonOuverte, Tuiles.SourisBougee,
 // DessinePointPlan). The playback pictures are followed minute by minute by the playback
 // panel's own timer (viewer/app/panneau_magneto.h).
 #pragma once

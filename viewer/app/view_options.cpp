@@ -175,8 +175,8 @@ void FMjpegChange(TLecteurPrincipale& f) {
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   if (o == nullptr) return;
   // 1. The first change after a layout change only arms the reconnection.
-  if (FluiditeArmee == 0) {
-    FluiditeArmee = 1;
+  if (Tuiles.FluiditeArmee == 0) {
+    Tuiles.FluiditeArmee = 1;
     return;
   }
   // 2.
@@ -295,7 +295,7 @@ bool TOptionsVueFenetre::eventFilter(QObject* watched, QEvent* event) {
       TimerInitPanel.start(DelaisViewer.DelaisOptionsVue.InitPanel);
     }
     if (fenetre_.EstPanneau(TPanneauVue::Mosaiques, watched)) {
-      DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
+      Tuiles.DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
     }
   }
   return QObject::eventFilter(watched, event);

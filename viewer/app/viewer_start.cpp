@@ -121,21 +121,21 @@ EnvironnementTransport EnvironnementTransportViewer();
 EnvironnementMagneto EnvironnementMagnetoViewer();
 
 plat::Thread* CreeTransport(bool suspendu, int voie) {
-  ThTransport[voie] =
+  ThreadsDirect.ThTransport[voie] =
       plat::NewThread<TH_TransportClient>(suspendu, voie, EnvironnementTransportViewer);
-  return ThTransport[voie];
+  return ThreadsDirect.ThTransport[voie];
 }
 void OublieTransport(int voie) {
-  ThTransport[voie] = nullptr;
+  ThreadsDirect.ThTransport[voie] = nullptr;
 }
 // The decoding threads of the program can hand their pictures to the accelerated display.
 plat::Thread* CreeDecode(bool suspendu, int voie) {
-  ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie, ModulesDecodageViewer(),
+  ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie, ModulesDecodageViewer(),
                                                       ModulesDirectXViewer());
-  return ThDecode[voie];
+  return ThreadsDirect.ThDecode[voie];
 }
 void OublieDecode(int voie) {
-  ThDecode[voie] = nullptr;
+  ThreadsDirect.ThDecode[voie] = nullptr;
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
   ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
@@ -145,26 +145,26 @@ void OublieRecup(int tuile) {
   ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
-  ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, ModulesAffichageViewer());
-  return ThVisu[tuile];
+  ThreadsDirect.ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, ModulesAffichageViewer());
+  return ThreadsDirect.ThVisu[tuile];
 }
 void OublieVisu(int tuile) {
-  ThVisu[tuile] = nullptr;
+  ThreadsDirect.ThVisu[tuile] = nullptr;
 }
 plat::Thread* CreeCpu(bool suspendu, int) {
   return plat::NewThread<Th_Cpu_Visu>(suspendu);
 }
 plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
-  ThTranspClientSon[tuile] =
+  ThreadsDirect.ThTranspClientSon[tuile] =
       plat::NewThread<TH_TranspClientSon>(suspendu, tuile, EnvironnementTransportViewer);
-  return ThTranspClientSon[tuile];
+  return ThreadsDirect.ThTranspClientSon[tuile];
 }
 void OublieTranspSon(int tuile) {
-  ThTranspClientSon[tuile] = nullptr;
+  ThreadsDirect.ThTranspClientSon[tuile] = nullptr;
 }
 plat::Thread* CreeParler(bool suspendu, int) {
-  ThParler = plat::NewThread<Th_Parler>(suspendu);
-  return ThParler;
+  ThreadsDirect.ThParler = plat::NewThread<Th_Parler>(suspendu);
+  return ThreadsDirect.ThParler;
 }
 // Button 9 of the joystick: the one-camera view of the tile it drives, and back.
 void BasculeUneCameraJoystick(int tuile) {
@@ -231,7 +231,7 @@ EnvironnementAffichage EnvironnementAffichageViewer() {
   env.QualiteMjpeg = std::atomic_ref<std::int32_t>(Etat.QualiteMjpeg).load();
   env.TailleReelle = std::atomic_ref<std::uint8_t>(Etat.TailleReelle).load() != 0;
   env.MontrerMouvements = MontrerMouvements.load();
-  env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(DerniereSourisTuile).load();
+  env.DerniereSourisTuile = std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).load();
   env.ZoomVisible = ZoomLiveVisible();
   env.RechercheVisible = RechercheMagnetoVisible();
   return env;
@@ -247,7 +247,7 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
   env.ClientZone = ClientZone != 0;
   env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
   env.FenetreNormale = Etat.FenetreNormale != 0;
-  env.PlanEnPremiereTuile = PlanEnPremiereTuile != 0;
+  env.PlanEnPremiereTuile = Tuiles.PlanEnPremiereTuile != 0;
   env.NbMoniteurs = Etat.NbMoniteurs;
   for (int i = 0; i < 2; ++i) {
     env.Moniteurs[i] = {Etat.RectMoniteurs[i].Haut, Etat.RectMoniteurs[i].Gauche,
@@ -271,7 +271,7 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
       .ModeADSL = Etat.ModeADSL != 0,
       .ModeDebug = ModeDebug != 0,
       .NbTuiles = LitPartage(NbTuiles),
-      .CodeMosaique = LitPartage(CodeMosaique),
+      .CodeMosaique = LitPartage(Tuiles.CodeMosaique),
   };
 }
 
@@ -610,7 +610,7 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::CpuVisu, {CreeCpu, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::VisuAff, {CreeVisu, OublieVisu});
   EnregistreFabriqueThreadViewer(TThreadViewer::TranspClientSon, {CreeTranspSon, OublieTranspSon});
-  EnregistreFabriqueThreadViewer(TThreadViewer::Parler, {CreeParler, [](int) { ThParler = nullptr; }});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Parler, {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick,
                                  {CreeJoystick, [](int) { ThJoystick = nullptr; }});
   InstalleEvenementsViewer();

@@ -18,11 +18,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
 
-TDemandeVignette DemandeVignette;
-TVignetteCourante VignetteCourante;
-std::uint8_t VignetteAffichee = 0;
-std::string CheminImageVignette;
-TVignette* Vignette = nullptr;
+TEtatVignette EtatVignette;
 
 namespace {
 
@@ -73,8 +69,8 @@ TVignette::TVignette(QWidget* owner) : plat::Form(owner) {
 TVignette::~TVignette() {
   delete ApplicationEvents1;
   ApplicationEvents1 = nullptr;
-  if (Vignette == this) Vignette = nullptr;
-  VignetteAffichee = 0;
+  if (EtatVignette.Vignette == this) EtatVignette.Vignette = nullptr;
+  EtatVignette.VignetteAffichee = 0;
 }
 
 void TVignette::FormCreate() {
@@ -85,7 +81,7 @@ void TVignette::FormCreate() {
       });
   resize(120, 90);
   glissement_ = false;
-  VignetteAffichee = 1;
+  EtatVignette.VignetteAffichee = 1;
   AfficheVignette();
   Timer1.start(DelaisViewer.DelaisVignette.Creation);
 }
@@ -93,16 +89,16 @@ void TVignette::FormCreate() {
 void TVignette::Timer1Timer() {
   Timer1.stop();
   hide();
-  VignetteAffichee = 0;
+  EtatVignette.VignetteAffichee = 0;
 }
 
 void TVignette::FormClose(plat::CloseAction&) {
-  VignetteAffichee = 0;
+  EtatVignette.VignetteAffichee = 0;
 }
 
 void TVignette::AfficheVignette() {
-  move(VignetteCourante.Gauche, VignetteCourante.Haut);
-  if (VignetteCourante.Longueur <= 0 || VignetteCourante.Image == nullptr) {
+  move(EtatVignette.VignetteCourante.Gauche, EtatVignette.VignetteCourante.Haut);
+  if (EtatVignette.VignetteCourante.Longueur <= 0 || EtatVignette.VignetteCourante.Image == nullptr) {
     Image1->hide();
     LabelPasImage->show();
   } else {
@@ -110,9 +106,9 @@ void TVignette::AfficheVignette() {
     Image1->show();
     QImage image;
     const bool lue =
-        VignetteCourante.ImageFichier != 0
-            ? image.load(QString::fromStdString(CheminImageVignette))
-            : image.loadFromData(VignetteCourante.Image, VignetteCourante.Longueur, "BMP");
+        EtatVignette.VignetteCourante.ImageFichier != 0
+            ? image.load(QString::fromStdString(EtatVignette.CheminImageVignette))
+            : image.loadFromData(EtatVignette.VignetteCourante.Image, EtatVignette.VignetteCourante.Longueur, "BMP");
     // A picture that does not decode leaves the previous one.
     if (lue) {
       travail_ = std::move(image);
@@ -131,12 +127,12 @@ bool TVignette::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
   if (msg == OrvaleKp9WM_FIN_DE_VIGNETTE) {
     if (isVisible()) {
       hide();
-      VignetteAffichee = 0;
+      EtatVignette.VignetteAffichee = 0;
     }
     return true;
   }
   if (msg == OrvaleKp9WM_NEW_VIGNETTE) {
-    VignetteCourante.ImageFichier = wParam != 0 ? 1 : 0;
+    EtatVignette.VignetteCourante.ImageFichier = wParam != 0 ? 1 : 0;
     if (glissement_) return true;
     const std::int64_t maintenant = plat::dt::SteadyMs();
     // (A message of the same millisecond counts as within the interval.)
@@ -188,13 +184,13 @@ void TVignette::Image1MouseUp() {
   if (!isVisible()) return;
   PosteLacheVignette({x() + width() / 2, y() + height() / 2});
   hide();
-  VignetteAffichee = 0;
+  EtatVignette.VignetteAffichee = 0;
   // The drag state stays set: no refresh until the next request shows the window again.
 }
 
 void CreeVignette() {
-  if (Vignette != nullptr) return;
-  Vignette = plat::NewForm<TVignette>(LecteurPrincipale);
+  if (EtatVignette.Vignette != nullptr) return;
+  EtatVignette.Vignette = plat::NewForm<TVignette>(LecteurPrincipale);
 }
 
 // ---- Main window side --------------------------------------------------------------------------
@@ -209,11 +205,11 @@ void FermeVignette() {
 
 void OuvreVignette(std::int32_t gauche, std::int32_t haut, const std::uint8_t* image,
                    std::int32_t longueur, bool plan) {
-  DemandeVignette.DecalageHorizontal = gauche;
-  DemandeVignette.DecalageVertical = haut;
-  DemandeVignette.Image = image;
-  DemandeVignette.Longueur = longueur;
-  DemandeVignette.ImageFichier = plan ? 1 : 0;
+  EtatVignette.DemandeVignette.DecalageHorizontal = gauche;
+  EtatVignette.DemandeVignette.DecalageVertical = haut;
+  EtatVignette.DemandeVignette.Image = image;
+  EtatVignette.DemandeVignette.Longueur = longueur;
+  EtatVignette.DemandeVignette.ImageFichier = plan ? 1 : 0;
   DemarreTimerVignette();
 }
 
@@ -228,19 +224,19 @@ void TimerVignetteTimer(TLecteurPrincipale& fenetre) {
   if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerVignette.stop();
   // The offsets are from the window's client area, on the screen.
   const QPoint origine = fenetre.mapToGlobal(QPoint(0, 0));
-  VignetteCourante.Haut = origine.y() + DemandeVignette.DecalageVertical;
-  VignetteCourante.Gauche = origine.x() + DemandeVignette.DecalageHorizontal;
-  VignetteCourante.Image = DemandeVignette.Image;
-  VignetteCourante.Longueur = DemandeVignette.Longueur;
-  VignetteCourante.ImageFichier = DemandeVignette.ImageFichier;
-  if (VignetteAffichee == 0 && Vignette != nullptr) {
-    VignetteAffichee = 1;
-    Vignette->move(VignetteCourante.Gauche, VignetteCourante.Haut);
-    Vignette->AnnuleGlissement();
-    Vignette->show();
+  EtatVignette.VignetteCourante.Haut = origine.y() + EtatVignette.DemandeVignette.DecalageVertical;
+  EtatVignette.VignetteCourante.Gauche = origine.x() + EtatVignette.DemandeVignette.DecalageHorizontal;
+  EtatVignette.VignetteCourante.Image = EtatVignette.DemandeVignette.Image;
+  EtatVignette.VignetteCourante.Longueur = EtatVignette.DemandeVignette.Longueur;
+  EtatVignette.VignetteCourante.ImageFichier = EtatVignette.DemandeVignette.ImageFichier;
+  if (EtatVignette.VignetteAffichee == 0 && EtatVignette.Vignette != nullptr) {
+    EtatVignette.VignetteAffichee = 1;
+    EtatVignette.Vignette->move(EtatVignette.VignetteCourante.Gauche, EtatVignette.VignetteCourante.Haut);
+    EtatVignette.Vignette->AnnuleGlissement();
+    EtatVignette.Vignette->show();
   }
   if (plat::msg::FindWindowByTitle(kTitreVignette) != 0) {
-    PosteMessageFenetre(OrvaleKp9WM_NEW_VIGNETTE, DemandeVignette.ImageFichier);
+    PosteMessageFenetre(OrvaleKp9WM_NEW_VIGNETTE, EtatVignette.DemandeVignette.ImageFichier);
   }
 }
 
@@ -257,8 +253,8 @@ bool TransmetImageVignette() {
   }
   LibereVoie(kVoieVignette);
   if (!transmise) return false;
-  VignetteCourante.Image = ImageApercu.data();
-  VignetteCourante.Longueur = static_cast<std::int32_t>(ImageApercu.size());
+  EtatVignette.VignetteCourante.Image = ImageApercu.data();
+  EtatVignette.VignetteCourante.Longueur = static_cast<std::int32_t>(ImageApercu.size());
   PosteNouvelleVignetteAffichage(false);
   return true;
 }

@@ -32,7 +32,7 @@ class QLabel;
 class TLecteurPrincipale;
 
 // The pending request: offsets from the main window's top left, the picture (a BMP file
-// image) and whether the picture is to be read from CheminImageVignette (a map).
+// image) and whether the picture is to be read from EtatVignette.CheminImageVignette (a map).
 struct TDemandeVignette {
   std::int32_t DecalageHorizontal = 0;
   std::int32_t DecalageVertical = 0;
@@ -48,10 +48,18 @@ struct TVignetteCourante {
   std::int32_t Longueur = 0;
   std::uint8_t ImageFichier = 0;
 };
-extern TDemandeVignette DemandeVignette;
-extern TVignetteCourante VignetteCourante;
-extern std::uint8_t VignetteAffichee;    // the window is shown
-extern std::string CheminImageVignette;  // local path of the map picture of a map thumbnail
+class TVignette;
+// The thumbnail's state, in one object, `EtatVignette`: the pending request, the thumbnail
+// shown, and the window (made at start-up by CreeVignette, owned by the main window; it
+// forgets itself when it goes).
+struct TEtatVignette {
+  TDemandeVignette DemandeVignette;
+  TVignetteCourante VignetteCourante;
+  std::uint8_t VignetteAffichee = 0;  // the window is shown
+  std::string CheminImageVignette;    // local path of the map picture of a map thumbnail
+  TVignette* Vignette = nullptr;
+};
+extern TEtatVignette EtatVignette;
 
 class TVignette : public plat::Form {
   Q_OBJECT
@@ -91,7 +99,6 @@ class TVignette : public plat::Form {
   std::int64_t derniereMaj_ = 0;
   int nbAffichages_ = 0;
 };
-extern TVignette* Vignette;
 
 // Start-up: the thumbnail window, owned by the main window (LecteurPrincipale).
 void CreeVignette();

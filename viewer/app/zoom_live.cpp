@@ -146,14 +146,14 @@ void TDZoomLive::JaugeZoomChange() {
 void AfficheZoomLive(TDZoomLive& f) {
   const int k = f.JaugeZoom->maximum() - (f.JaugeZoom->value() - f.JaugeZoom->minimum());
   if (k < 1) return;
-  const int n = DerniereSourisTuile;
+  const int n = Tuiles.DerniereSourisTuile;
   if (n < 1 || n > kNbTuilesMax) return;
   TImageTuile* tuile = ImageTuile(n - 1);
   if (tuile == nullptr || !tuile->APicture() || tuile->width() < 1 || tuile->height() < 1) return;
   const QImage& image = tuile->Picture();
-  const int px = static_cast<int>(static_cast<std::int64_t>(image.width()) * DerniereSourisX /
+  const int px = static_cast<int>(static_cast<std::int64_t>(image.width()) * Tuiles.DerniereSourisX /
                                   tuile->width());
-  const int py = static_cast<int>(static_cast<std::int64_t>(image.height()) * DerniereSourisY /
+  const int py = static_cast<int>(static_cast<std::int64_t>(image.height()) * Tuiles.DerniereSourisY /
                                   tuile->height());
   TZoneZoom zone;
   if (!ZoneZoomLive(k, px, py, image.width(), image.height(), zone)) return;
@@ -165,7 +165,7 @@ void AfficheZoomLive(TDZoomLive& f) {
 void AppliqueZoomNumerique(TDZoomLive& f) {
   if (ModeDirectX == 0) return;
   f.JaugeZoom->setMaximum(80);
-  const int n = DerniereSourisTuile;
+  const int n = Tuiles.DerniereSourisTuile;
   if (n < 1 || n > kNbTuilesMax) return;
   int tw = 0, th = 0, zwc = 0, zhc = 0;
   if (LecteurPrincipale == nullptr) return;
@@ -174,7 +174,7 @@ void AppliqueZoomNumerique(TDZoomLive& f) {
   if (tw < 1 || th < 1) return;
   if (!m.TailleControleZoom || !m.TailleControleZoom(zwc, zhc)) return;
   const int position = f.JaugeZoom->value(), maximum = f.JaugeZoom->maximum();
-  const int cx = DerniereSourisX * 100 / tw, cy = DerniereSourisY * 100 / th;
+  const int cx = Tuiles.DerniereSourisX * 100 / tw, cy = Tuiles.DerniereSourisY * 100 / th;
   const int zw = static_cast<int>(static_cast<std::int64_t>(zwc) * position * 100 /
                                   (static_cast<std::int64_t>(maximum) * tw));
   const int zh = static_cast<int>(static_cast<std::int64_t>(zhc) * position * 100 /
@@ -186,10 +186,10 @@ void AppliqueZoomNumerique(TDZoomLive& f) {
 }
 
 void ReappliqueZoomNumerique() {
-  if (SourisBougee == 0) return;
-  SourisBougee = 0;
+  if (Tuiles.SourisBougee == 0) return;
+  Tuiles.SourisBougee = 0;
   if (ModeDirectX == 0 || DZoomLive == nullptr || !DZoomLive->isVisible()) return;
-  const int voie = DerniereSourisTuile - 1;
+  const int voie = Tuiles.DerniereSourisTuile - 1;
   if (voie < 0 || voie >= kNbTuilesMax) return;
   bool suivie = false;
   if (VerrouVoie(voie) == 0) {
@@ -203,12 +203,12 @@ void CreeZoomLive() {
   if (DZoomLive != nullptr) return;
   DZoomLive = plat::NewForm<TDZoomLive>(LecteurPrincipale);
   TQSDirectX2* controle = DZoomLive->QSDirectXH264_1;
-  ControleZoomDirectX = controle;
+  Tuiles.ControleZoomDirectX = controle;
   QObject::connect(DZoomLive, &QObject::destroyed, [controle] {
     DZoomLive = nullptr;
     Visible = false;
     TQSDirectX2* attendu = controle;
-    ControleZoomDirectX.compare_exchange_strong(attendu, nullptr);
+    Tuiles.ControleZoomDirectX.compare_exchange_strong(attendu, nullptr);
   });
 }
 

@@ -65,7 +65,7 @@ extern TDZoomLive* DZoomLive;
 // The window is shown (read by the display threads).
 bool ZoomLiveVisible();
 
-// GDI display: the area round the pointer of the tile DerniereSourisTuile into the window.
+// GDI display: the area round the pointer of the tile Tuiles.DerniereSourisTuile into the window.
 void AfficheZoomLive(TDZoomLive& fenetre);
 // The same for the window of the start-up, when it is shown.
 void AfficheZoomLiveVisible();
@@ -74,7 +74,7 @@ void AfficheZoomLiveVisible();
 // after a pointer move over a live or playing tile (ReappliqueZoomNumerique).
 void AppliqueZoomNumerique(TDZoomLive& fenetre);
 
-// Display timer: a pointer move since the last tick (SourisBougee, read and cleared); in
+// Display timer: a pointer move since the last tick (Tuiles.SourisBougee, read and cleared); in
 // DirectX mode with the window shown, the zoom follows the pointer over a live or playing
 // tile.
 void ReappliqueZoomNumerique();

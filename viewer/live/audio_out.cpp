@@ -12,9 +12,7 @@
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
 
-SortieAudio SortiesAudio[kNbSortiesAudio];
-std::atomic<bool> TraceAudioActive{false};
-std::atomic<bool> SortieAudioManuelle{false};
+TSonDirect SonDirect;
 
 namespace {
 
@@ -88,7 +86,7 @@ TFormatSon FormatSonMuLaw() {
 
 void AUDIO_OUT_Init(int voie, std::int32_t taille) {
   if (!VoieValide(voie)) return;
-  SortieAudio& s = SortiesAudio[voie];
+  SortieAudio& s = SonDirect.SortiesAudio[voie];
   s.Occupe = 1;
   s.Format = FormatSonMuLaw();
   s.Peripherique = 0;
@@ -106,7 +104,7 @@ void AUDIO_OUT_Init(int voie, std::int32_t taille) {
 
 void AUDIO_OUT_Open(int voie, const TFormatSon& format) {
   if (voie < 0 || voie > 15) return;
-  SortieAudio& s = SortiesAudio[voie];
+  SortieAudio& s = SonDirect.SortiesAudio[voie];
   s.Peripherique = 0;
   s.Ouverte = 0;
   if (!plat::audio::StartAudio()) {
@@ -138,7 +136,7 @@ namespace {
 // end (silence while nothing is queued), and sixteen tiles without sound would keep sixteen
 // silent streams going.
 bool OuvrePeripherique(int voie) {
-  SortieAudio& s = SortiesAudio[voie];
+  SortieAudio& s = SonDirect.SortiesAudio[voie];
   if (s.Peripherique != 0) return true;
   SDL_AudioSpec voulu{};
   voulu.freq = static_cast<int>(s.Format.nSamplesPerSec);
@@ -154,19 +152,19 @@ bool OuvrePeripherique(int voie) {
     return false;
   }
   s.Peripherique = id;
-  if (!SortieAudioManuelle) SDL_PauseAudioDevice(id, 0);
+  if (!SonDirect.SortieAudioManuelle) SDL_PauseAudioDevice(id, 0);
   return true;
 }
 
 }  // namespace
 
 bool AUDIO_OUT_Ouvert(int voie) {
-  return VoieValide(voie) && SortiesAudio[voie].Ouverte != 0;
+  return VoieValide(voie) && SonDirect.SortiesAudio[voie].Ouverte != 0;
 }
 
 void AUDIO_OUT_WriteBlock(int voie, const std::uint8_t* donnees, std::int32_t longueur) {
   if (!AUDIO_OUT_Ouvert(voie) || donnees == nullptr || longueur < 0) return;
-  SortieAudio& s = SortiesAudio[voie];
+  SortieAudio& s = SonDirect.SortiesAudio[voie];
   const std::int32_t n = std::min(longueur, s.TailleTampon);
   TEnteteSon& e = s.Entetes[s.EnteteCourant];
   if (e.lpData == nullptr) return;
@@ -192,7 +190,7 @@ void AUDIO_OUT_WriteBlock(int voie, const std::uint8_t* donnees, std::int32_t lo
 
 int AUDIO_OUT_QueueNextBuffer(int voie) {
   if (!AUDIO_OUT_Ouvert(voie)) return -1;
-  SortieAudio& s = SortiesAudio[voie];
+  SortieAudio& s = SonDirect.SortiesAudio[voie];
   TEnteteSon& e = s.Entetes[s.EnteteCourant];
   {
     VerrouPeripherique verrou(s.Peripherique);
@@ -212,8 +210,8 @@ int AUDIO_OUT_QueueNextBuffer(int voie) {
 
 void AUDIO_OUT_Callback(int voie, std::uint32_t message, TEnteteSon* entete) {
   if (voie < 0 || voie > 15 || message != WOM_DONE) return;
-  SortiesAudio[voie].EnteteTermine = entete;
-  SortiesAudio[voie].Termine = 1;
+  SonDirect.SortiesAudio[voie].EnteteTermine = entete;
+  SonDirect.SortiesAudio[voie].Termine = 1;
   // The channel's output thread sleeps until its sound moves: a block played out is such a
   // move (room for the next block).
   SignaleSonVoie(voie);
@@ -221,13 +219,13 @@ void AUDIO_OUT_Callback(int voie, std::uint32_t message, TEnteteSon* entete) {
 
 void AUDIO_OUT_Stop(int voie) {
   if (!AUDIO_OUT_Ouvert(voie)) return;
-  for (TEnteteSon& e : SortiesAudio[voie].Entetes) e.dwFlags &= ~WHDR_PREPARED;
+  for (TEnteteSon& e : SonDirect.SortiesAudio[voie].Entetes) e.dwFlags &= ~WHDR_PREPARED;
   AUDIO_OUT_Close(voie);
 }
 
 void AUDIO_OUT_Close(int voie) {
   if (!AUDIO_OUT_Ouvert(voie)) return;
-  SortieAudio& s = SortiesAudio[voie];
+  SortieAudio& s = SonDirect.SortiesAudio[voie];
   s.Occupe = 1;
   if (s.Peripherique != 0) SDL_CloseAudioDevice(s.Peripherique);  // waits for the callback
   plat::audio::StopAudio();
@@ -243,7 +241,7 @@ void AUDIO_OUT_Close(int voie) {
 
 std::int32_t AUDIO_OUT_EnAttente(int voie) {
   if (!AUDIO_OUT_Ouvert(voie)) return 0;
-  VerrouPeripherique verrou(SortiesAudio[voie].Peripherique);
+  VerrouPeripherique verrou(SonDirect.SortiesAudio[voie].Peripherique);
   const FileSortie& f = Files[voie];
   std::int32_t n = 0;
   for (int i = 0; i < f.nb; ++i) n += static_cast<std::int32_t>(f.file[i]->dwBufferLength);
@@ -252,7 +250,7 @@ std::int32_t AUDIO_OUT_EnAttente(int voie) {
 
 std::int32_t AUDIO_OUT_Joue(int voie, std::int32_t n) {
   if (!AUDIO_OUT_Ouvert(voie) || n <= 0) return 0;
-  VerrouPeripherique verrou(SortiesAudio[voie].Peripherique);
+  VerrouPeripherique verrou(SonDirect.SortiesAudio[voie].Peripherique);
   return Consomme(voie, nullptr, n);
 }
 
@@ -285,7 +283,7 @@ std::string AUDIO_OUT_TexteErreur(int code) {
 }
 
 void AUDIO_OUT_Trace(int voie, std::string_view texte) {
-  EcritLogTournant(kLogAudio, TraceAudioActive, voie, texte.substr(0, 300));
+  EcritLogTournant(kLogAudio, SonDirect.TraceAudioActive, voie, texte.substr(0, 300));
 }
 
 void AUDIO_OUT_TraceError(int voie, std::string_view operation, int code) {

@@ -53,7 +53,18 @@ struct SortieAudio {
   std::atomic<std::uint8_t> Termine{0};  // raised by the device when a block was played
   std::atomic<TEnteteSon*> EnteteTermine{nullptr};
 };
-extern SortieAudio SortiesAudio[kNbSortiesAudio];
+
+// The outputs of the channels and the switches of the audio trace, in one object, `SonDirect`.
+struct TSonDirect {
+  SortieAudio SortiesAudio[kNbSortiesAudio];
+  // The audio trace ".\Audio-%d.log". Off unless set (it is off in the programs);
+  // AUDIO_OUT_TexteErreur gives the text written for a code.
+  std::atomic<bool> TraceAudioActive{false};
+  // Set before a channel is opened: its device stays paused and plays only through
+  // AUDIO_OUT_Joue (tests drive the pace themselves).
+  std::atomic<bool> SortieAudioManuelle{false};
+};
+extern TSonDirect SonDirect;
 
 void AUDIO_OUT_Init(int voie, std::int32_t taille);
 void AUDIO_OUT_Open(int voie, const TFormatSon& format);
@@ -72,12 +83,7 @@ std::int32_t AUDIO_OUT_EnAttente(int voie);
 // in real time). Returns the bytes taken.
 std::int32_t AUDIO_OUT_Joue(int voie, std::int32_t n);
 
-// The audio trace ".\Audio-%d.log". Off unless TraceAudioActive is set (it is off in the
-// programs); AUDIO_OUT_TexteErreur gives the text written for a code.
-extern std::atomic<bool> TraceAudioActive;
-// Set before a channel is opened: its device stays paused and plays only through
-// AUDIO_OUT_Joue (tests drive the pace themselves).
-extern std::atomic<bool> SortieAudioManuelle;
+// The audio trace (SonDirect.TraceAudioActive).
 void AUDIO_OUT_Trace(int voie, std::string_view texte);
 void AUDIO_OUT_TraceError(int voie, std::string_view operation, int code);
 std::string AUDIO_OUT_TexteErreur(int code);

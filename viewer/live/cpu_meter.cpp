@@ -8,10 +8,6 @@
 #include "viewer/core/channel_events.h"
 #include "viewer/core/site_model.h"
 
-std::atomic<double> ChargeCpuProcessus{0.0};
-
-static_assert(std::atomic<double>::is_always_lock_free);
-
 namespace {
 
 constexpr std::int64_t kUnitesParSeconde = 10'000'000;  // 100-ns units
@@ -115,6 +111,6 @@ void Th_Cpu_Visu::Execute() {
   std::uint64_t octets[kNbVoies] = {};
   while (!Terminated()) {
     if (SleepOrTerminated(VoieEnService(octets) ? delais_.Periode : delais_.PeriodeRepos)) break;
-    ChargeCpuProcessus.store(mesureur_.MesureCpuProcessus());
+    ChargeDirect.ChargeCpuProcessus.store(mesureur_.MesureCpuProcessus());
   }
 }

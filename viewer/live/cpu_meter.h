@@ -12,9 +12,9 @@
 #include <functional>
 
 #include "platform/thread/thread.h"
+#include "viewer/live/delestage.h"
 
-// Process use in percent of all processors together (0..100); 0 after the first measurement.
-extern std::atomic<double> ChargeCpuProcessus;
+// The figure is ChargeDirect.ChargeCpuProcessus (delestage.h).
 
 // Where the meter reads its clocks. The default reads the processor count, the wall clock and
 // getrusage; tests give their own figures.

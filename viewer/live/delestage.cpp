@@ -4,7 +4,9 @@
 
 #include "viewer/core/site_model.h"
 
-SeuilsDelestage SeuilsDelestageDirect;
+TChargeDirect ChargeDirect;
+
+static_assert(std::atomic<double>::is_always_lock_free);
 
 namespace {
 

@@ -13,6 +13,7 @@
 // key picture waiting behind the front goes on until one arrives.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // What waits in a channel's work buffer.
@@ -39,15 +40,26 @@ struct SeuilsDelestage {
   // ... and how many may wait while the viewer's own share is above its limit.
   std::int32_t ImagesCharge = 2;
 };
-extern SeuilsDelestage SeuilsDelestageDirect;  // the defaults above
+
+// The load of the live decoding: the viewer's own share of the processors as the meter thread
+// publishes it (cpu_meter.h), and the bounds the live channels shed by; one object,
+// `ChargeDirect`.
+struct TChargeDirect {
+  // Process use in percent of all processors together (0..100); 0 after the first
+  // measurement. Written by the meter thread only and read without a lock (one 8-byte atomic
+  // value); tests of its readers write it directly to drive their load shedding.
+  std::atomic<double> ChargeCpuProcessus{0.0};
+  SeuilsDelestage SeuilsDelestageDirect;  // the defaults above
+};
+extern TChargeDirect ChargeDirect;
 
 // Whether a channel whose work buffer holds the backlog r sheds now. msParImage is the time
 // the channel takes for a picture (decoding or handing it over, measured; 0 while unknown);
 // parRetard is false for motion JPEG, whose route skips its own late pictures. partPropre is
-// the viewer's own share of the processors (ChargeCpuProcessus), limite the channel's limit
-// for it.
+// the viewer's own share of the processors (ChargeDirect.ChargeCpuProcessus), limite the
+// channel's limit for it.
 bool DoitDelester(const RetardFlux& r, double msParImage, bool parRetard, double partPropre,
-                  int limite, const SeuilsDelestage& seuils = SeuilsDelestageDirect);
+                  int limite, const SeuilsDelestage& seuils = ChargeDirect.SeuilsDelestageDirect);
 
 // The viewer's limit for its own share, by codec and display mode (60 motion JPEG, 90 DirectX
 // mode, 80 otherwise).

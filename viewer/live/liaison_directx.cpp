@@ -5,10 +5,6 @@
 #include "viewer/live/qs_directx2.h"
 #include "viewer/live/tile_picture.h"
 
-std::uint8_t GrapheTuile[kNbTuilesMax] = {};
-std::atomic<std::uint8_t> ChangementGrapheDX{0};
-std::atomic<TQSDirectX2*> ControlesDirectX[kNbTuilesMax] = {};
-std::atomic<TQSDirectX2*> ControleZoomDirectX{nullptr};
 
 int CodecDirectX(std::int32_t codecCamera) {
   if (codecCamera == 0) return kCodecDXMpeg4;
@@ -18,7 +14,7 @@ int CodecDirectX(std::int32_t codecCamera) {
 
 void MontreControleTuile(int tuile, bool controle) {
   if (tuile < 0 || tuile >= kNbTuilesMax) return;
-  TQSDirectX2* c = ControlesDirectX[tuile].load();
+  TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
   TImageTuile* image = ImageTuile(tuile);
   if (c == nullptr || image == nullptr) return;
   if (controle) {
@@ -37,10 +33,10 @@ bool ChangeGrapheSousVerrou(const std::function<bool()>& termine,
                             const std::function<void()>& changement) {
   while (!termine()) {
     if (VerrouDirectX() == 0) {
-      if (ChangementGrapheDX.load() == 0) {
-        ChangementGrapheDX = 1;
+      if (Tuiles.ChangementGrapheDX.load() == 0) {
+        Tuiles.ChangementGrapheDX = 1;
         synchronise(changement);
-        ChangementGrapheDX = 0;
+        Tuiles.ChangementGrapheDX = 0;
         LibereDirectX();
         return true;
       }

@@ -1,6 +1,6 @@
 // The accelerated display as the live and playback threads reach it: the display controls of
 // the 16 tiles and of the zoom window, the graph change that a thread asks the main thread
-// for (serialised by VerrouDirectX with the busy mark ChangementGrapheDX), and the showing of
+// for (serialised by VerrouDirectX with the busy mark Tuiles.ChangementGrapheDX), and the showing of
 // a tile's control or of its ordinary picture.
 //
 // The accelerated display fills the tables when it makes its controls, and the start-up gives
@@ -13,19 +13,13 @@
 #include <functional>
 
 #include "viewer/core/site_model.h"
+#include "viewer/live/tile_set.h"
 
 class TQSDirectX2;
 
-// The tile's graph exists (its control's CreateGraph ran); written by the main thread.
-extern std::uint8_t GrapheTuile[kNbTuilesMax];
-// A graph activation asked for by a decoding or playback thread is under way; set and
-// cleared only while VerrouDirectX is held.
-extern std::atomic<std::uint8_t> ChangementGrapheDX;
-
-// The tiles' controls ("QSDirectXH264_1".."16", index = tile 0..15) and the zoom window's,
-// set on the main thread when the controls are made; read by the threads.
-extern std::atomic<TQSDirectX2*> ControlesDirectX[kNbTuilesMax];
-extern std::atomic<TQSDirectX2*> ControleZoomDirectX;
+// The tiles' graphs, the graph change mark and the controls of the tiles and of the zoom window
+// are the tile set's (Tuiles.GrapheTuile, Tuiles.ChangementGrapheDX, Tuiles.ControlesDirectX,
+// Tuiles.ControleZoomDirectX; viewer/live/tile_set.h).
 
 // The accelerated display's routines a thread reaches, given at its construction. The display
 // may be absent: an empty routine does nothing.

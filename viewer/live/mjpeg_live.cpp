@@ -157,7 +157,7 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   // 2. and 3.
   std::int32_t reception = 0;
   if (VerrouVoie(voie) == 0) {
-    if (TH_TransportClient* t = ThTransport[voie]) reception = t->RemplissageReception;
+    if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie]) reception = t->RemplissageReception;
     LibereVoie(voie);
   }
   std::int32_t cadence = -1;

@@ -26,14 +26,7 @@
 
 using plat::text::Format;
 
-std::int32_t CodeMosaique = 0;
-std::uint8_t PlanAffiche = 0;
-std::uint8_t VueUneCamera = 0;
-std::int32_t EcranCourant = 0;
-std::int32_t DerniereActionMosaique = 0;
-std::atomic<std::uint8_t> MosaiqueModifiee{0};
-std::uint8_t FluiditeArmee = 1;
-std::int32_t PlanCourant = -1;
+TTuiles Tuiles;
 
 EnvironnementMosaique::EnvironnementMosaique() {
   for (std::int32_t& c : CamerasTuiles) c = -1;
@@ -166,10 +159,10 @@ void ChargePlanTuile(int t, const char* nom, const EnvironnementMosaique& env) {
     if (picture.load(QString::fromStdString(plat::paths::Local(chemin))))
       c.Image->ChargeImage(picture);
   }
-  PlanCourant = 0;
+  Tuiles.PlanCourant = 0;
   for (int p = 0; p < NbPlansVisu; ++p) {
     if (std::strcmp(Plans[p].Nom, nom) == 0) {
-      PlanCourant = p;
+      Tuiles.PlanCourant = p;
       break;
     }
   }
@@ -463,14 +456,14 @@ void PlaceTuiles() {
       rects[t] = {p->x(), p->y(), p->width(), p->height()};
     }
   }
-  GeometrieTuiles(CodeMosaique, C.PanelImage->width(), C.PanelImage->height(), env.Moniteurs[0],
+  GeometrieTuiles(Tuiles.CodeMosaique, C.PanelImage->width(), C.PanelImage->height(), env.Moniteurs[0],
                   env.Moniteurs[1], C.PanelImage->x(), rects);
   for (int t = 0; t < kNbTuilesMax; ++t) {
     if (QWidget* p = C.Tuiles[t].Panel) {
       p->setGeometry(rects[t].Gauche, rects[t].Haut, rects[t].Largeur, rects[t].Hauteur);
     }
   }
-  if (CodeMosaique == 5 && C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(true);
+  if (Tuiles.CodeMosaique == 5 && C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(true);
   for (int n = 1; n <= kNbTuilesMax; ++n) {
     if (QWidget* p = C.Tuiles[n - 1].Panel) p->setVisible(n - 1 < NbTuiles);
     PlaceImageTuile(n - 1);
@@ -506,7 +499,7 @@ void PlaceImageTuile(std::int32_t t) {
                               Coche(C.CaseAjuster));
     }
     const TPlaceImage place =
-        PlaceImage(CodeMosaique, t, pw, ph, T, Coche(C.CaseTailleReelle), Coche(C.CaseAjuster),
+        PlaceImage(Tuiles.CodeMosaique, t, pw, ph, T, Coche(C.CaseTailleReelle), Coche(C.CaseAjuster),
                    camera, v.DirectActif != 0, c.Image->LargeurImage(), c.Image->HauteurImage());
     c.Image->SetStretch(place.Etirer);
     c.Image->Place(place.Rect.Gauche, place.Rect.Haut, place.Rect.Largeur, place.Rect.Hauteur);
@@ -633,12 +626,12 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   if (etapes.Differee()) return;
   const EnvironnementMosaique env = Env();
   // 1.
-  DerniereActionMosaique = MaintenantSecondes();
+  Tuiles.DerniereActionMosaique = MaintenantSecondes();
   Appelle(&TModulesMosaique::MarqueBarreHeuresPerimee);
   Appelle(&TModulesMosaique::DemarreTimerNettoie);
   // 2. The slider's own handler must not reconnect the channels here.
   if (env.ModeADSL && env.EncodageMP4Adsl && code >= 0 && code < kNbCodesMosaique) {
-    FluiditeArmee = 0;
+    Tuiles.FluiditeArmee = 0;
     int f = 2;
     if (code == 0 || code == 1) f = 1;
     if (code == 5 || code == 8 || code == 12 || code == 14) f = 3;
@@ -668,7 +661,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.ArretVoies);
   // 7.
   NbTuiles = 0;
-  CodeMosaique = code;
+  Tuiles.CodeMosaique = code;
   NbTuiles = NbTuilesCode(code);
   ConstruitMosaique(false);
   // 8.
@@ -688,7 +681,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Identites);
   // 9.
   if (depuisEcran) {
-    PlanAffiche = 0;
+    Tuiles.PlanAffiche = 0;
     for (int t = 0; t < NbTuiles; ++t) {
       const std::int32_t c = env.CamerasTuiles[t];
       if (c >= kBaseCameraPlan && c - kBaseCameraPlan < NbPlansVisu) {
@@ -702,7 +695,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
           v.Enregistrement = v.EnregistrementManuel = 0;
           CopieTexte(v.CheminPlan, std::string_view(plan.Image, strnlen(plan.Image, 200)));
         });
-        PlanAffiche = 1;
+        Tuiles.PlanAffiche = 1;
         plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.PlanEcran);
         continue;
       }
@@ -718,7 +711,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
       });
     }
     for (int t = NbTuiles; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
-    ConstruitMosaique(PlanAffiche != 0);
+    ConstruitMosaique(Tuiles.PlanAffiche != 0);
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else if (Coche(C.FlagAutoRemplissage)) {
     plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Remplissage);
@@ -754,7 +747,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   // 10.
   Appelle(&TModulesMosaique::MajIconesTuiles);
   if (env.ModeLive) {
-    MosaiqueModifiee = 1;
+    Tuiles.MosaiqueModifiee = 1;
   } else {
     Appelle(&TModulesMosaique::MajBarreHeures);
   }
@@ -764,14 +757,14 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
 }
 
 void AfficheEcranCourant() {
-  if (EcranCourant < 0 || EcranCourant >= NbEcrans) return;
+  if (Tuiles.EcranCourant < 0 || Tuiles.EcranCourant >= NbEcrans) return;
   // 1.
   Appelle(&TModulesMosaique::FermeVignette);
   Appelle(&TModulesMosaique::AnnuleGlisser);
   // 2.
-  const TEcran& ecran = Ecrans[EcranCourant];
-  CodeMosaique = ecran.CodeMosaique;
-  NbTuiles = NbTuilesCode(CodeMosaique);
+  const TEcran& ecran = Ecrans[Tuiles.EcranCourant];
+  Tuiles.CodeMosaique = ecran.CodeMosaique;
+  NbTuiles = NbTuilesCode(Tuiles.CodeMosaique);
   // 3.
   bool plan = false;
   for (int t = 0; t < NbTuiles; ++t) {
@@ -790,8 +783,8 @@ void AfficheEcranCourant() {
   for (int v = 0; v < kNbVoies; ++v) {
     SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
-  // 6. The timer's tick rebuilds the mosaic with PlanAffiche.
-  PlanAffiche = plan ? 1 : 0;
+  // 6. The timer's tick rebuilds the mosaic with Tuiles.PlanAffiche.
+  Tuiles.PlanAffiche = plan ? 1 : 0;
   Appelle(&TModulesMosaique::DemarreTimerInitMonitoring);
 }
 
@@ -802,7 +795,7 @@ void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans) {
   if (deuxEcrans && Env().NbMoniteurs < 2) return;
   if (M != nullptr && !M->DroitModifAffichage()) return;
   AppliqueMosaique(code, false);
-  VueUneCamera = 0;
+  Tuiles.VueUneCamera = 0;
 }
 
 void ClicAjuster() {

@@ -23,6 +23,7 @@
 #include "settings/common/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/tile_set.h"
 
 class QCheckBox;
 class QLabel;
@@ -31,16 +32,8 @@ class QSlider;
 class QWidget;
 class TImageTuile;
 
-// ---- Globals of the mosaic -----------------------------------------------------------------
-
-extern std::int32_t CodeMosaique;                   // layout shown, 0..14
-extern std::uint8_t PlanAffiche;                    // some tile of the last binding shows a map
-extern std::uint8_t VueUneCamera;                   // the one-camera view is in force
-extern std::int32_t EcranCourant;                   // index in Ecrans of the screen to apply
-extern std::int32_t DerniereActionMosaique;         // seconds: last layout change or click
-extern std::atomic<std::uint8_t> MosaiqueModifiee;  // the live mosaic changed
-extern std::uint8_t FluiditeArmee;  // the fluidity slider's handler may reconnect (1 at start)
-extern std::int32_t PlanCourant;    // index in Plans of the map shown in a tile; -1 none
+// The layout shown, the one-camera view, the screen to apply and the other values the mosaic
+// keeps between its routines are the tile set's (Tuiles, tile_set.h).
 
 inline constexpr int kNbCodesMosaique = 15;
 inline constexpr std::int32_t kBaseCameraPlan = 10001;  // a screen cell 10001 + k shows map k

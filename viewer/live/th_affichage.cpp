@@ -14,11 +14,9 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/tile_picture.h"
 
-Th_VisuAff* ThVisu[kNbTuilesMax] = {};
-std::atomic<std::uint32_t> GenerationIcones{0};
 
 void InvalideIconesAffichage() {
-  GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
+  Tuiles.GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
   for (int v = 0; v < kNbTuilesMax; ++v) SignaleVoie(v);
 }
 
@@ -400,7 +398,7 @@ void Th_VisuAff::MajIconesAffichage() {
   etat.curseur = static_cast<int>(forme);
   // The main thread is asked only when something is to change (the main window's own
   // refresh of every tile's icons makes them all be given again).
-  const std::uint32_t generation = GenerationIcones.load(std::memory_order_acquire);
+  const std::uint32_t generation = Tuiles.GenerationIcones.load(std::memory_order_acquire);
   if (!expire && iconesValides_ && etat == icones_ && generation == generationIcones_) return;
   icones_ = etat;
   iconesValides_ = true;

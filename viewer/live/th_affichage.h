@@ -31,6 +31,8 @@
 #include "settings/common/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/live_threads.h"
+#include "viewer/live/tile_set.h"
 
 class TImageTuile;
 
@@ -151,9 +153,8 @@ class Th_VisuAff : public plat::Thread {
   std::atomic<const void*> derniereImage_{nullptr};
 };
 
-// The 16 display threads, indexed by channel; created by the start-up.
-extern Th_VisuAff* ThVisu[kNbTuilesMax];
+// The 16 display threads are kept in ThreadsDirect.ThVisu (live_threads.h).
 
-// The main window set every tile's icons itself: each display thread gives its own again.
-extern std::atomic<std::uint32_t> GenerationIcones;
+// The main window set every tile's icons itself: each display thread gives its own again
+// (Tuiles.GenerationIcones is raised).
 void InvalideIconesAffichage();

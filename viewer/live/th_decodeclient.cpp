@@ -35,7 +35,6 @@ DecodeursVideo DecodeursExterieurs() {
                         &TOVH264_ChercheImageRef, &TOVH264_FermeDecodeur};
 }
 
-TH_DecodeClient* ThDecode[kNbVoies] = {};
 
 static_assert(kTailleImageDecodee == static_cast<std::int32_t>(kTailleTamponImage));
 static_assert(kTailleImageDecodee == TOVMP4_TAILLE_IMAGE_MAX);
@@ -502,7 +501,7 @@ bool TH_DecodeClient::Passe() {
     // among them).
     if (v.NouvelleConnexion) return true;
     donneesPasse_ = false;
-    if (TH_TransportClient* t = ThTransport[voie_]) {
+    if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie_]) {
       std::int32_t recu = t->RemplissageReception;
       if (recu > TH_TransportClient::kTailleTamponReception)
         recu = TH_TransportClient::kTailleTamponReception;
@@ -557,7 +556,7 @@ void TH_DecodeClient::Delestage(std::int32_t codec) {
   // stays loaded every pass would otherwise jump again, to a newer key picture, and the tile
   // would never get a picture.
   if (!imageDepuisDelestage_) return;
-  if (!DoitDelester(retard, tempsImage_.Ms(), codec != kCodecMjpeg, ChargeCpuProcessus.load(),
+  if (!DoitDelester(retard, tempsImage_.Ms(), codec != kCodecMjpeg, ChargeDirect.ChargeCpuProcessus.load(),
                     LimiteChargePropre(codec, env_.ModeDirectX)))
     return;
   ++nbDelestages_;
@@ -1031,7 +1030,7 @@ void TH_DecodeClient::Echec(std::int32_t resultat) {
         if (env_.ModeLive) {
           VerrouPortee verrou(voie_);
           if (verrou.Tenu()) {
-            if (TH_TransportClient* t = ThTransport[voie_]) t->RemplissageReception = 0;
+            if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie_]) t->RemplissageReception = 0;
             v.RelanceDecodeur = 1;
           }
         }

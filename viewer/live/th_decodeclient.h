@@ -6,7 +6,7 @@
 // stale bytes after a new connection, reacts to a stream that keeps failing and restarts
 // broken decoders.
 //
-// One thread per channel (17), created by the start-up and kept in ThDecode. Decoder slot =
+// One thread per channel (17), created by the start-up and kept in ThreadsDirect.ThDecode. Decoder slot =
 // channel (the playback threads use channel + 17).
 //
 // Decoded picture: a BMP file image of a 24-bit picture, 54-byte header ("BM", pixel offset
@@ -39,6 +39,7 @@
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/delestage.h"
+#include "viewer/live/live_threads.h"
 
 inline constexpr std::int32_t kTailleImageDecodee = 15'728'694;  // 2560 x 2048 x 3 + 54
 inline constexpr std::int32_t kTailleEnteteBMP = 54;
@@ -247,5 +248,4 @@ class TH_DecodeClient : public plat::Thread {
   std::atomic<int> nbDelestages_{0};
 };
 
-// The 17 decoding threads, indexed by channel; created by the start-up.
-extern TH_DecodeClient* ThDecode[kNbVoies];
+// The 17 decoding threads are kept in ThreadsDirect.ThDecode (live_threads.h).

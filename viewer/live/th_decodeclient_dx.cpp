@@ -40,9 +40,9 @@ TH_DecodeClientDX::~TH_DecodeClientDX() {
   // now: it is waited for or withdrawn. Only controls still in the tables are touched (a
   // control that is gone has taken its graph with it).
   for (int t = 0; t < kNbTuilesMax && controleRemis_ != nullptr; ++t) {
-    if (ControlesDirectX[t].load() == controleRemis_) controleRemis_->AttendPrise();
+    if (Tuiles.ControlesDirectX[t].load() == controleRemis_) controleRemis_->AttendPrise();
   }
-  if (zoomRemis_ != nullptr && ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
+  if (zoomRemis_ != nullptr && Tuiles.ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
 }
 
 void TH_DecodeClientDX::Log(const char* texte) {
@@ -115,7 +115,7 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
   // After the activation the thread starts again from fresh bytes.
   const int voie = Voie();
   if (VerrouVoie(voie) == 0) {
-    if (TH_TransportClient* t = ThTransport[voie]) t->RemplissageReception = 0;
+    if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie]) t->RemplissageReception = 0;
     LibereVoie(voie);
   }
   connecte_ = true;
@@ -133,7 +133,7 @@ void TH_DecodeClientDX::Desactive() {
 
 void TH_DecodeClientDX::PasseDirectX() {
   const bool surTuile = LieTuileDecodage() == 0;
-  TQSDirectX2* controle = surTuile ? ControlesDirectX[Tuile()].load() : nullptr;
+  TQSDirectX2* controle = surTuile ? Tuiles.ControlesDirectX[Tuile()].load() : nullptr;
   if (!EtatTuile(controle, surTuile)) return;
   if (surTuile && controle != nullptr && controle->Tag.load() == 0) Active(controle);
   Decoupe(controle, surTuile);
@@ -142,7 +142,7 @@ void TH_DecodeClientDX::PasseDirectX() {
 void TH_DecodeClientDX::RelacheDirectX() {
   etatMontre_ = -1;
   if (LieTuileDecodage() != 0) return;
-  TQSDirectX2* controle = ControlesDirectX[Tuile()].load();
+  TQSDirectX2* controle = Tuiles.ControlesDirectX[Tuile()].load();
   if (controle == nullptr || controle->Tag.load() == 0 || !connecte_) return;
   Desactive();
   Log("DX : D\xE9"
@@ -172,7 +172,7 @@ bool TH_DecodeClientDX::Remet(TQSDirectX2* controle, std::int32_t debut, std::in
                           directX_.DerniereSourisTuile() == voie + 1;
     if (zoomSuit) {
       if (zoomAlimente_) {
-        TQSDirectX2* zoom = ControleZoomDirectX.load();
+        TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load();
         if (zoom != nullptr && VerrouDirectX() == 0) {
           zoom->SetPointeur(tamponRemise_.get(), &longueurRemise_);
           zoomRemis_ = zoom;

@@ -3,7 +3,7 @@
 // each one, still compressed, to the display control of the tile that shows the channel, and
 // to the zoom window's control when that window follows the tile. Around that it shows the
 // tile's control or its ordinary picture by the channel's fault state, has the main thread
-// activate the tile's graph (under VerrouDirectX and ChangementGrapheDX) and deactivate it on
+// activate the tile's graph (under VerrouDirectX and Tuiles.ChangementGrapheDX) and deactivate it on
 // a fault without data or when the channel goes idle.
 //
 // Every picture is copied into the thread's hand-off buffer, which stays unchanged until the

@@ -9,12 +9,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/audio_in.h"
 
-std::uint8_t ParlerActif = 0;
-char ParlerHote[21] = "";
-std::int32_t ParlerPort = 0;
-std::string ParlerIdentifiants;
-std::string ParlerChemin;
-Th_Parler* ThParler = nullptr;
+TDemandeParler DemandeParler;
 
 namespace {
 TCompteurAttente EvenementParler;
@@ -69,10 +64,10 @@ void Th_Parler::Debut() {
   std::string hote, identifiants, chemin;
   std::int32_t port = 0;
   if (VerrouParler() != 0) return;
-  hote.assign(ParlerHote, strnlen(ParlerHote, sizeof ParlerHote));
-  port = ParlerPort;
-  identifiants = ParlerIdentifiants;
-  chemin = ParlerChemin;
+  hote.assign(DemandeParler.Hote, strnlen(DemandeParler.Hote, sizeof DemandeParler.Hote));
+  port = DemandeParler.Port;
+  identifiants = DemandeParler.Identifiants;
+  chemin = DemandeParler.Chemin;
   LibereParler();
   // A conversation without a connection lets the captured buffers circulate unsent.
   if (!connexion_.Connect(hote, port, delais_.Connexion)) {
@@ -117,7 +112,7 @@ void Th_Parler::Execute() {
       if (arret) break;
     }
     if (VerrouParler() == 0) {
-      const bool actif = ParlerActif != 0;
+      const bool actif = DemandeParler.Actif != 0;
       LibereParler();
       if (actif != parle_) {
         parle_ = actif;

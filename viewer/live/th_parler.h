@@ -11,13 +11,18 @@
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/live_threads.h"
 
-// The talk request (under the talk lock VerrouParler).
-extern std::uint8_t ParlerActif;
-extern char ParlerHote[21];
-extern std::int32_t ParlerPort;
-extern std::string ParlerIdentifiants;  // "login:password" (each at most 20 characters)
-extern std::string ParlerChemin;        // talk-back path of the camera's model, at most 100
+// The talk request, written by the talk menu and read by the thread, each under the talk lock
+// VerrouParler; one object, `DemandeParler`.
+struct TDemandeParler {
+  std::uint8_t Actif = 0;
+  char Hote[21] = "";
+  std::int32_t Port = 0;
+  std::string Identifiants;  // "login:password" (each at most 20 characters)
+  std::string Chemin;        // talk-back path of the camera's model, at most 100
+};
+extern TDemandeParler DemandeParler;
 
 // The thread sleeps until the talk request changes or the capture hands a buffer over; the
 // writers of the request (the talk menu) call SignaleParler once they released the talk lock,
@@ -52,4 +57,3 @@ class Th_Parler : public plat::Thread {
   std::atomic<bool> parle_{false};
 };
 
-extern Th_Parler* ThParler;

@@ -80,7 +80,7 @@ void TH_Son::Amorce(const EnvironnementSon& env) {
 
 void TH_Son::EcritSiTermine(TEnteteSon* entete, const EnvironnementSon& env) {
   if (voie_ < 0 || voie_ >= kNbSortiesAudio) return;
-  SortieAudio& s = SortiesAudio[voie_];
+  SortieAudio& s = SonDirect.SortiesAudio[voie_];
   if (!AUDIO_OUT_Ouvert(voie_) || s.Occupe) return;
   if (entete != &s.Entetes[0] && entete != &s.Entetes[1]) return;
   EcritBloc(env);
@@ -91,7 +91,7 @@ bool TH_Son::Passe() {
   const EnvironnementSon env = environnement_();
   Recupere(env);
   if (tenus_ > 0) {
-    SortieAudio& s = SortiesAudio[voie_];
+    SortieAudio& s = SonDirect.SortiesAudio[voie_];
     if (s.Termine.exchange(0) != 0) {
       EcritSiTermine(s.EnteteTermine.load(), env);
       ecrit_ = true;

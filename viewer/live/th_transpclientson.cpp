@@ -10,7 +10,6 @@
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_transportclient.h"
 
-TH_TranspClientSon* ThTranspClientSon[16] = {};
 
 TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie,
                                        LecteurEnvironnementTransport environnement,

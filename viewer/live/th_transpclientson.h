@@ -10,6 +10,7 @@
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/live_threads.h"
 #include "viewer/live/th_transportclient.h"
 
 class TH_TranspClientSon : public plat::Thread {
@@ -42,4 +43,3 @@ class TH_TranspClientSon : public plat::Thread {
   std::int32_t lus_ = 0;  // bytes of the last read
 };
 
-extern TH_TranspClientSon* ThTranspClientSon[16];

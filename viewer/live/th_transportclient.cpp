@@ -17,7 +17,7 @@ EnvironnementTransport EnvironnementTransportParDefaut() {
   return e;
 }
 
-TH_TransportClient* ThTransport[kNbVoies] = {};
+TThreadsDirect ThreadsDirect;
 
 namespace {
 

@@ -3,7 +3,7 @@
 // no-signal flag, reconnects after silence, and sends the camera and output commands that the
 // windows queue in the channel records, each on a short connection of its own.
 //
-// One thread per channel (17), created by the start-up and kept in ThTransport. The receive
+// One thread per channel (17), created by the start-up and kept in ThreadsDirect.ThTransport. The receive
 // buffer belongs to the thread; the decode thread of the same channel takes its bytes and
 // resets RemplissageReception to 0 under the channel lock, never without it.
 #pragma once
@@ -19,6 +19,7 @@
 #include "settings/common/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/live_threads.h"
 #include "viewer/live/recorder_protocol.h"
 
 // The viewer-wide values that a pass reads: the recorder of the single-recorder viewer, the
@@ -113,5 +114,4 @@ class TH_TransportClient : public plat::Thread {
   Horloge dernierScan_ = 0;
 };
 
-// The 17 transport threads, indexed by channel; created by the start-up.
-extern TH_TransportClient* ThTransport[kNbVoies];
+// The 17 transport threads are kept in ThreadsDirect.ThTransport (live_threads.h).

@@ -26,14 +26,14 @@ TLectureDirectX::TLectureDirectX(int voie, TModulesDirectX directX,
 TLectureDirectX::~TLectureDirectX() {
   // The push source must not read the buffer once it is gone.
   if (TQSDirectX2* c = ControleCible()) c->AttendPrise();
-  if (zoomRemis_ != nullptr && ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
+  if (zoomRemis_ != nullptr && Tuiles.ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
 }
 
 TQSDirectX2* TLectureDirectX::ControleCible() const {
   if (voie_ < 0 || voie_ >= kNbVoies) return nullptr;
   const std::int32_t e = std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
   if (e < 0 || e >= kNbTuilesMax) return nullptr;
-  return ControlesDirectX[e].load();
+  return Tuiles.ControlesDirectX[e].load();
 }
 
 bool TLectureDirectX::ConnecteMinute(std::int32_t codecEnregistre,
@@ -113,7 +113,7 @@ std::int32_t TLectureDirectX::TransmetImageDirectX(const std::uint8_t* data, std
       ++nbRemises_;
       if (zoomSuit) {
         if (zoomAlimente_) {
-          TQSDirectX2* zoom = ControleZoomDirectX.load();
+          TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load();
           if (zoom != nullptr && VerrouDirectX() == 0) {
             zoom->SetPointeur(tampon_.get(), &longueur_);
             zoomRemis_ = zoom;
@@ -130,7 +130,7 @@ std::int32_t TLectureDirectX::TransmetImageDirectX(const std::uint8_t* data, std
       // Throttled by the viewer's own share only: a machine kept busy by other programs
       // leaves the pictures their pace.
       const int limite = tiles > 1 ? 50 : 80;
-      for (int attendu = 0; ChargeCpuProcessus.load() > limite && attendu < delais_.ChargeMax;
+      for (int attendu = 0; ChargeDirect.ChargeCpuProcessus.load() > limite && attendu < delais_.ChargeMax;
            attendu += delais_.Charge) {
         if (attentes.dors(delais_.Charge)) break;
         bool active = false;

@@ -49,6 +49,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_parler.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/playback/block_fetcher.h"
 
@@ -180,11 +181,10 @@ inline void EtatDeDepart() {
   SelectionTuile = TSelectionTuile{};
   SensZoom = 0;
   ZoomJoystickDemande = 0;
-  SelectionCamera = SelectionPlan = -1;
-  BasculeEnCours = LectureEnCours = MessageDroitMuet = 0;
-  PositionSourisArbre = {};
-  DerniereSourisTuile = 0;
-  SourisBougee = ClicIgnore = ClicDouble = PhotoEnCours = 0;
+  Tuiles = TTuiles{};
+  ObjetsPlan = TObjetsPlan{};
+  DemandeParler = TDemandeParler{};
+  LectureEnCours = 0;
   SonTempsReel = FlagDebugStatistiques = 0;
   for (auto& d : DirectActifSauve) d = 0;
   NbEtatsEntrees = 0;
@@ -193,15 +193,8 @@ inline void EtatDeDepart() {
   PlanPosteCentral[0] = '\0';
   StatistiquesVisibles = StatistiquesAffichage = 0;
   CompteurStatistiques = 0;
-  CameraPlanGlissee = TuileDepot = -1;
-  DerniereSourisX = DerniereSourisY = 0;
-  DerniereBascule = 0;
-  PlanEnPremiereTuile = 0;
-  BoutonPlanClique = 0;
-  DemandeVignette = {};
-  VignetteCourante = {};
-  VignetteAffichee = 0;
-  CheminImageVignette.clear();
+  TuileDepot = -1;
+  EtatVignette = TEtatVignette{};
   PauseMagneto = DebutLectureMagneto = FinMinuteEnAttente = DeplacementProgramme = 0;
   BarreHeuresChargee = IgnoreRelacheCurseur = ComparaisonOuverte = 0;
   HeureReperesChargee = IndexCameraSelectionnee = -1;

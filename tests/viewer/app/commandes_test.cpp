@@ -262,14 +262,14 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   MenuParlerClick(*fenetre_, 2);
   EXPECT_TRUE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
   EXPECT_EQ(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->text().toStdString(), "Parler \xC3\xA0 Entr\xC3\xA9" "e");
-  EXPECT_EQ(ParlerActif, 1);
-  EXPECT_EQ(std::string(ParlerHote), "127.0.0.1");
-  EXPECT_EQ(ParlerPort, 8080);
-  EXPECT_EQ(ParlerIdentifiants, "root:p\xE9");
-  EXPECT_EQ(ParlerChemin, "/axis-cgi/audio/transmit.cgi");
+  EXPECT_EQ(DemandeParler.Actif, 1);
+  EXPECT_EQ(std::string(DemandeParler.Hote), "127.0.0.1");
+  EXPECT_EQ(DemandeParler.Port, 8080);
+  EXPECT_EQ(DemandeParler.Identifiants, "root:p\xE9");
+  EXPECT_EQ(DemandeParler.Chemin, "/axis-cgi/audio/transmit.cgi");
   MenuParlerClick(*fenetre_, 5);  // a tile outside the layout: off all the same
   EXPECT_FALSE(viewer_app_test::Composant<QAction>(*fenetre_, "MenuParler")->isChecked());
-  EXPECT_EQ(ParlerActif, 0);
+  EXPECT_EQ(DemandeParler.Actif, 0);
 }
 
 TEST(TalkBack, Base64OfEveryByteValue) {
@@ -311,11 +311,11 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(200),
                                            [&] { return CaptureAudio.Active != 0; }));
   ASSERT_EQ(VerrouParler(), 0);  // as the talk menu does
-  CopieTexte(ParlerHote, "127.0.0.1");
-  ParlerPort = camera.Port();
-  ParlerIdentifiants = "root:pass";
-  ParlerChemin = "/axis-cgi/audio/transmit.cgi";
-  ParlerActif = 1;
+  CopieTexte(DemandeParler.Hote, "127.0.0.1");
+  DemandeParler.Port = camera.Port();
+  DemandeParler.Identifiants = "root:pass";
+  DemandeParler.Chemin = "/axis-cgi/audio/transmit.cgi";
+  DemandeParler.Actif = 1;
   LibereParler();
   SignaleParler();
   const std::string tete =
@@ -328,7 +328,7 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   EXPECT_EQ(recu.substr(tete.size(), 2000), octets.substr(0, 2000));
 
   ASSERT_EQ(VerrouParler(), 0);
-  ParlerActif = 0;
+  DemandeParler.Actif = 0;
   LibereParler();
   SignaleParler();
   EXPECT_TRUE(testing_support::WaitUntil([&] { return camera.Closed(); }));

@@ -148,7 +148,7 @@ TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText("45");
   Composant<QSlider>(*fenetre_, "QMjpeg")->setValue(2);
   Composant<QSlider>(*fenetre_, "FMjpeg")->setValue(5);
-  CodeMosaique = 7;
+  Tuiles.CodeMosaique = 7;
   Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(true);
   Composant<QSlider>(*fenetre_, "OpaciteLEO")->setValue(200);
   Composant<QCheckBox>(*fenetre_, "FlagMasquerBandeaux")->setChecked(true);
@@ -356,9 +356,9 @@ TEST_F(DisplaySettingsTest, SaveThenLoadGivesTheSameFile) {
   fenetre_.reset();  // one main window at a time: it owns the channels' buffers
   fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));
   ReglagesMultiVue[7] = {};
-  CodeMosaique = 0;
+  Tuiles.CodeMosaique = 0;
   ChargeParametresAffichage(*fenetre_, "marie", true);
-  CodeMosaique = Etat.CodeMosaiqueDemande;
+  Tuiles.CodeMosaique = Etat.CodeMosaiqueDemande;
   SauveParametresAffichage(*fenetre_, "copie", true);
   EXPECT_EQ(inst_.ReadFile("DONNEES/copie.ecr"), ecr);
   EXPECT_EQ(inst_.ReadFile("DONNEES/copie.ini"), ini);

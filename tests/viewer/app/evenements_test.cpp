@@ -121,7 +121,7 @@ TEST_F(Evenements, DropRulesOfTheEventTable) {
   CopieTexte(b->Nom, "Hall");
   Horloge = 6000;
   Evenement(10, 201);
-  EXPECT_EQ(CodeMosaique, 5);
+  EXPECT_EQ(Tuiles.CodeMosaique, 5);
   EXPECT_STREQ(Voies[0].NomCamera, "Quai");
   EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());  // given back
   Horloge = 6005;
@@ -270,7 +270,7 @@ TEST_F(Evenements, MapPointsOfTheMapShown) {
   plan.NbCameras = 2;
   plan.Cameras[0].IdCamera = 7;
   plan.Cameras[1].IdCamera = 8;
-  PlanCourant = 0;
+  Tuiles.PlanCourant = 0;
   Voies[0].TuilePlan = 1;
   Lie(1, 7, "Quai");
   Horloge = 100;

@@ -91,7 +91,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     v.VoieEnregistreur = t + 1;
   }
   static void Mosaique(std::int32_t code) {
-    CodeMosaique = code;
+    Tuiles.CodeMosaique = code;
     NbTuiles = NbTuilesMosaique(code);
   }
 

@@ -452,7 +452,7 @@ TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7").U8(3105, 1).U8(3106, 1));
   Cree();
-  CodeMosaique = 6;
+  Tuiles.CodeMosaique = 6;
   bool vignetteFermee = false;
   modules_.FermeVignette = [&] { vignetteFermee = true; };
   fenetre_->BoutonZorovidiClick(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi"));

@@ -48,7 +48,7 @@ class MenuParler : public ::testing::Test {
     CopieTexte(Voies[2].NomCamera, "Entr\xE9" "e");
     CopieTexte(Voies[3].NomCamera, "Quai");
     CopieTexte(Voies[1].NomCamera, "Absente");
-    ParlerActif = 0;
+    DemandeParler.Actif = 0;
     InstalleParler(contexte_, vue_, [this] { return choisie_; });
   }
   void TearDown() override {
@@ -82,16 +82,16 @@ TEST_F(MenuParler, ChoosingTheEntryTalksToTheSelectedTilesCameraThenStops) {
   vue_.choix();
   EXPECT_TRUE(vue_.coche);
   EXPECT_EQ(vue_.libelle, "Parler \xE0 Entr\xE9" "e");
-  EXPECT_EQ(ParlerActif, 1);
-  EXPECT_EQ(std::string(ParlerHote), "127.0.0.1");
-  EXPECT_EQ(ParlerPort, 8080);
-  EXPECT_EQ(ParlerIdentifiants, "root:p\xE9");
-  EXPECT_EQ(ParlerChemin, "/axis-cgi/audio/transmit.cgi");
+  EXPECT_EQ(DemandeParler.Actif, 1);
+  EXPECT_EQ(std::string(DemandeParler.Hote), "127.0.0.1");
+  EXPECT_EQ(DemandeParler.Port, 8080);
+  EXPECT_EQ(DemandeParler.Identifiants, "root:p\xE9");
+  EXPECT_EQ(DemandeParler.Chemin, "/axis-cgi/audio/transmit.cgi");
 
   vue_.choix();  // chosen again: off, the caption keeps the camera
   EXPECT_FALSE(vue_.coche);
   EXPECT_EQ(vue_.libelle, "Parler \xE0 Entr\xE9" "e");
-  EXPECT_EQ(ParlerActif, 0);
+  EXPECT_EQ(DemandeParler.Actif, 0);
 }
 
 TEST_F(MenuParler, WithoutATalkPathOrATileTheEntryStaysOffAndSoDoesTalkBack) {
@@ -107,12 +107,12 @@ TEST_F(MenuParler, WithoutATalkPathOrATileTheEntryStaysOffAndSoDoesTalkBack) {
     SCOPED_TRACE(c.quoi);
     vue_.coche = c.parlait;
     vue_.libelle.clear();
-    ParlerActif = c.parlait ? 1 : 0;
+    DemandeParler.Actif = c.parlait ? 1 : 0;
     choisie_ = c.tuile;
     vue_.choix();
     EXPECT_FALSE(vue_.coche);
     EXPECT_EQ(vue_.libelle, "");
-    EXPECT_EQ(ParlerActif, 0);
+    EXPECT_EQ(DemandeParler.Actif, 0);
   }
 }
 

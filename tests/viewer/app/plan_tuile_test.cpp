@@ -142,7 +142,7 @@ TEST_F(PlanTuile, IconsStandOverTheTilePictureAndFollowIt) {
   Lien(p, kBoutonPlanOuvrePlan, 2, 0, "absent.png", 50, 50);  // no picture: no button
 
   CreeIconesPlan(*fenetre_, 0, 0);
-  EXPECT_EQ(PlanCourant, 0);
+  EXPECT_EQ(Tuiles.PlanCourant, 0);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->pos(), QPoint(100, 170));  // 400 x 25% ; 20 + 300 x 50%
   EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 0));
@@ -316,7 +316,7 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
 
   // To another map: the tile takes it, with its icons.
   CliqueLienPlan(*fenetre_, 0);
-  ASSERT_TRUE(viewer_app_test::Attend([] { return PlanCourant == 1; }));
+  ASSERT_TRUE(viewer_app_test::Attend([] { return Tuiles.PlanCourant == 1; }));
   EXPECT_EQ(Voies[0].TuilePlan, 1);
   EXPECT_STREQ(Voies[0].NomCamera, "Sous-sol");
   EXPECT_EQ(std::string(Voies[0].CheminPlan), RepDonnees + "/PLANS/sous-sol.png");
@@ -329,7 +329,7 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
             Uni(40, 30, qRgb(10, 120, 40)));
 
   // A target map that does not exist: the tile is left without a map.
-  PlanCourant = 0;
+  Tuiles.PlanCourant = 0;
   DetruitObjetsPlan(0);
   CreeIconesPlan(*fenetre_, 0, 0);
   CliqueLienPlan(*fenetre_, 2);
@@ -416,7 +416,7 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
 
   // Map 1 from the camera tree dropped on tile 3.
   DetruitObjetsPlan(0);
-  SelectionPlan = 1;
+  Tuiles.SelectionPlan = 1;
   RelacheTuile(*fenetre_, 3);
   EXPECT_EQ(Voies[3].TuilePlan, 1);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
@@ -433,12 +433,12 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   QMouseEvent relache(QEvent::MouseButtonRelease, cible, point->mapToGlobal(cible), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
   QCoreApplication::sendEvent(point, &appui);
-  EXPECT_EQ(CameraPlanGlissee, 0);
+  EXPECT_EQ(Tuiles.CameraPlanGlissee, 0);
   QCoreApplication::sendEvent(point, &relache);
   ASSERT_TRUE(viewer_app_test::Attend([] { return Voies[1].IdCamera == 9; }));
   EXPECT_STREQ(Voies[1].NomCamera, "Hall");
   EXPECT_EQ(Voies[1].TuilePlan, 0);
-  EXPECT_EQ(CameraPlanGlissee, -1);
+  EXPECT_EQ(Tuiles.CameraPlanGlissee, -1);
 }
 
 // A floor plan: rooms drawn on a light background.
@@ -489,15 +489,15 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
 
   Evenement(11, 2);
   ASSERT_TRUE(viewer_app_test::Attend([] { return Voies[0].TuilePlan == 1; }));
-  EXPECT_EQ(CodeMosaique, 4);
+  EXPECT_EQ(Tuiles.CodeMosaique, 4);
   EXPECT_STREQ(Voies[0].NomCamera, "Sous-sol");
   EXPECT_EQ(Voies[0].IdCamera, -1);
   EXPECT_EQ(Voies[0].VoieEnregistreur, -1);
   EXPECT_STREQ(Voies[1].NomCamera, "CamA");  // the cameras from tile 1 on
   EXPECT_STREQ(Voies[3].NomCamera, "CamC");
   EXPECT_FALSE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());
-  EXPECT_EQ(PlanEnPremiereTuile, 0);
-  EXPECT_EQ(PlanCourant, 1);
+  EXPECT_EQ(Tuiles.PlanEnPremiereTuile, 0);
+  EXPECT_EQ(Tuiles.PlanCourant, 1);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 0));
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Titre", 0)->isHidden());

@@ -434,7 +434,7 @@ TEST_F(SessionWindowTest, AutomaticLogonNeedsNoDialogAndTheModelFollowsTheRights
   EXPECT_EQ(ConnexionAnonyme, 0);
   EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelUser")->text(), QStringLiteral("alice"));
   EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logoff");
-  EXPECT_EQ(CodeMosaique, 1);
+  EXPECT_EQ(Tuiles.CodeMosaique, 1);
   EXPECT_EQ(Cameras(), (std::vector<std::string>{"CAM2", "CAM4"}));
   EXPECT_TRUE(NoticeRecue("INFO_KP9;CNX;alice;"));
   EXPECT_EQ(Historique(), "");
@@ -467,7 +467,7 @@ TEST_F(SessionWindowTest, AnonymousSessionAnnouncesTheWindowAndStopsAfterTheQues
                       Qt::MatchStartsWith | Qt::MatchCaseSensitive | Qt::MatchRecursive);
   EXPECT_EQ(noeuds.size(), 4);
   // The saved screen: four tiles, the first showing camera 103.
-  EXPECT_EQ(CodeMosaique, 2);
+  EXPECT_EQ(Tuiles.CodeMosaique, 2);
   EXPECT_STREQ(Voies[0].NomCamera, "CAM3");
   ASSERT_NE(fenetre_->MessagesPrincipale, nullptr);
   ASSERT_TRUE(Attend([&] { return annonce != 0; }, 5000));
@@ -517,7 +517,7 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
   EXPECT_TRUE(NoticeRecue("INFO_KP9;DCNX;alice;"));
   EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logon");
-  EXPECT_EQ(CodeMosaique, 2);
+  EXPECT_EQ(Tuiles.CodeMosaique, 2);
   EXPECT_TRUE(inst_.Exists("DONNEES/alice.ini"));
   EXPECT_EQ(Historique().find("Identification"), std::string::npos);
 

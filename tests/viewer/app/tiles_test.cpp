@@ -145,7 +145,7 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
     CamerasTuilesSauvees[t] = 500 + t;
     CopieTexte(SitesTuilesSauves[t], "AVANT");
   }
-  Etat.CodeMosaiqueDemande = CodeMosaique = 0;
+  Etat.CodeMosaiqueDemande = ::Tuiles.CodeMosaique = 0;
   struct Cas {
     const char* texte;
     std::int32_t code;
@@ -347,7 +347,7 @@ TEST_F(Tuiles, TheLivePhotoOfATileIsAJpegInTheFixedExportFolder) {
   EXPECT_EQ(boxes_.Shown()[0].caption, kCaption);
   EXPECT_NE(inst_.ReadFile("DONNEES/historique.txt").find("Enregistrement Photo Monitoring"),
             std::string::npos);
-  EXPECT_EQ(PhotoEnCours, 0);
+  EXPECT_EQ(::Tuiles.PhotoEnCours, 0);
 }
 
 TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
@@ -481,7 +481,7 @@ TEST_F(Tuiles, ARectangleOpensAMultiViewWindowWhicheverWayItIsDrawn) {
   EXPECT_EQ(m.EcranX1, haut.x());
   EXPECT_STREQ(m.NomCamera, "Entree");
   EXPECT_EQ(m.size(), QSize(2 * (bas.x() - haut.x()), 2 * (bas.y() - haut.y())));
-  EXPECT_EQ(ClicIgnore, 1);
+  EXPECT_EQ(::Tuiles.ClicIgnore, 1);
   EXPECT_EQ(SelectionFaite, 1);
   const QRect premier = m.geometry();
   dessine(haut, bas);
@@ -569,8 +569,8 @@ TEST_F(Tuiles, ReleasingLeftOfThePictureTakesTheTilesCameraOff) {
   Voies[1].SonDisponible = 1;
   Voies[1].DirectActif = 1;
   ComposantTuile<QLabel>(*fenetre_, "NoSon", 1)->show();
-  SelectionCamera = SelectionPlan = -1;
-  DerniereSourisX = -12;
+  ::Tuiles.SelectionCamera = ::Tuiles.SelectionPlan = -1;
+  ::Tuiles.DerniereSourisX = -12;
   RelacheTuile(*fenetre_, 1);
   EXPECT_STREQ(Voies[1].NomCamera, "");
   EXPECT_EQ(Voies[1].IdCamera, -1);
@@ -579,15 +579,15 @@ TEST_F(Tuiles, ReleasingLeftOfThePictureTakesTheTilesCameraOff) {
   EXPECT_EQ(Voies[1].DirectActif, 0);
   EXPECT_EQ(Voies[1].SonDisponible, 0);
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 1)->isHidden());
-  EXPECT_EQ(MosaiqueModifiee.load(), 1);
+  EXPECT_EQ(::Tuiles.MosaiqueModifiee.load(), 1);
   // Within half a second of a one-camera switch, a release does nothing.
   Lie(1, 7, "Parking");
-  DerniereBascule = std::chrono::duration_cast<std::chrono::milliseconds>(
+  ::Tuiles.DerniereBascule = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
   RelacheTuile(*fenetre_, 1);
   EXPECT_STREQ(Voies[1].NomCamera, "Parking");
-  DerniereBascule = 0;
+  ::Tuiles.DerniereBascule = 0;
 }
 
 TEST_F(Tuiles, TheCyclePeriodFallsBackToHalfASecond) {
@@ -601,7 +601,7 @@ TEST_F(Tuiles, TheCyclePeriodFallsBackToHalfASecond) {
     FlagCycleClick(*fenetre_);
     EXPECT_TRUE(tf->TimerCycle.isActive()) << texte;
     EXPECT_EQ(tf->TimerCycle.interval(), std::string(texte) == "3" ? 3000 : 500) << texte;
-    EXPECT_EQ(EcranCourant, 0);
+    EXPECT_EQ(::Tuiles.EcranCourant, 0);
   }
   // A period text that is no number stops the timer until a number comes back.
   Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText("x");

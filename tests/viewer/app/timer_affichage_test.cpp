@@ -33,7 +33,7 @@ class TimerAffichageTest : public FenetreEvenementsTest {
   void TearDown() override {
     ModeZones = 0;
     Etat.PleinEcran = 0;
-    PlanCourant = -1;
+    Tuiles.PlanCourant = -1;
     NbPlansVisu = 0;
     FenetreEvenementsTest::TearDown();
   }
@@ -88,7 +88,7 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   // A map in tile 0: point 0 alarmed 6 s ago and drawn alarmed, point 1 alarmed 3 s ago and
   // not drawn yet, point 2 quiet and drawn quiet.
   Voies[0].TuilePlan = 1;
-  PlanCourant = 0;
+  Tuiles.PlanCourant = 0;
   NbPlansVisu = 1;
   TPlanVisu& plan = Plans[0];
   plan = TPlanVisu{};

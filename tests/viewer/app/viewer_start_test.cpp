@@ -246,16 +246,16 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
   ASSERT_NE(LecteurPrincipale, nullptr);
   EXPECT_EQ(Etat.ModeLive, 1);
   for (int v = 0; v < 17; ++v) {
-    EXPECT_NE(ThTransport[v], nullptr) << v;
-    EXPECT_NE(ThDecode[v], nullptr) << v;
+    EXPECT_NE(ThreadsDirect.ThTransport[v], nullptr) << v;
+    EXPECT_NE(ThreadsDirect.ThDecode[v], nullptr) << v;
   }
   for (int t = 0; t < 16; ++t) EXPECT_NE(ThRecup[t], nullptr) << t;
   EXPECT_NE(ThreadViewer(TThreadViewer::CpuVisu, 0), nullptr);
   // The threads read the viewer's own values.
-  const EnvironnementTransport env = ThTransport[0]->Environnement();
+  const EnvironnementTransport env = ThreadsDirect.ThTransport[0]->Environnement();
   EXPECT_EQ(env.PortVideo, 6000);
   EXPECT_EQ(env.FluiditeMjpeg, 3);
-  EXPECT_TRUE(ThDecode[0]->Environnement().DemarrageTermine);
+  EXPECT_TRUE(ThreadsDirect.ThDecode[0]->Environnement().DemarrageTermine);
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "");
 
   bool fin = false;
@@ -268,8 +268,8 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
   FinViewer();
   EXPECT_EQ(LecteurPrincipale, nullptr);
   for (int v = 0; v < 17; ++v) {
-    EXPECT_EQ(ThTransport[v], nullptr);
-    EXPECT_EQ(ThDecode[v], nullptr);
+    EXPECT_EQ(ThreadsDirect.ThTransport[v], nullptr);
+    EXPECT_EQ(ThreadsDirect.ThDecode[v], nullptr);
   }
   for (int t = 0; t < 16; ++t) EXPECT_EQ(ThRecup[t], nullptr);
   EXPECT_EQ(VerrouVoie(0), -1);

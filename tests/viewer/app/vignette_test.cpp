@@ -110,8 +110,8 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     fenetre_->layout()->activate();
     QCoreApplication::processEvents();
     PlaceTuiles();
-    ASSERT_NE(Vignette, nullptr);
-    Vignette->setAttribute(Qt::WA_DontShowOnScreen);
+    ASSERT_NE(EtatVignette.Vignette, nullptr);
+    EtatVignette.Vignette->setAttribute(Qt::WA_DontShowOnScreen);
   }
   void TearDown() override {
     if (VerrouGlobal() == 0) {
@@ -120,8 +120,8 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     }
     for (TThreadViewer type : {TThreadViewer::TransportClient, TThreadViewer::DecodeClient}) {
       plat::Thread* t = type == TThreadViewer::TransportClient
-                            ? static_cast<plat::Thread*>(ThTransport[16])
-                            : static_cast<plat::Thread*>(ThDecode[16]);
+                            ? static_cast<plat::Thread*>(ThreadsDirect.ThTransport[16])
+                            : static_cast<plat::Thread*>(ThreadsDirect.ThDecode[16]);
       if (t == nullptr) continue;
       FabriqueThreadViewer(type).Oublie(16);
       delete t;
@@ -147,9 +147,9 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
   }
   void Souris(QEvent::Type type, QPoint point) {
     QMouseEvent e(
-        type, QPointF(point), QPointF(Vignette->Image1->mapToGlobal(point)), Qt::LeftButton,
+        type, QPointF(point), QPointF(EtatVignette.Vignette->Image1->mapToGlobal(point)), Qt::LeftButton,
         type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(Vignette->Image1, &e);
+    QCoreApplication::sendEvent(EtatVignette.Vignette->Image1, &e);
   }
   void Grab(QWidget* w, const char* nom) {
     if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR")) {
@@ -196,7 +196,7 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
     e.ModeLive = true;
     return e;
   };
-  ThDecode[kVoieVignette] =
+  ThreadsDirect.ThDecode[kVoieVignette] =
       plat::NewThread<TH_DecodeClientDX>(false, kVoieVignette, decodage, ModulesDirectXViewer());
   ASSERT_NE(FabriqueThreadViewer(TThreadViewer::TransportClient).Cree(false, kVoieVignette),
             nullptr);
@@ -206,33 +206,33 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   ASSERT_EQ(cameras->childCount(), 2);
   Choisit(cameras->child(0));
   // The thumbnail opens below the pointer with the reference picture...
-  ASSERT_TRUE(Attend([&] { return Vignette->isVisible() && Vignette->NbAffichages() >= 1; }));
-  EXPECT_EQ(SelectionCamera, 0);
-  EXPECT_EQ(SelectionPlan, -1);
+  ASSERT_TRUE(Attend([&] { return EtatVignette.Vignette->isVisible() && EtatVignette.Vignette->NbAffichages() >= 1; }));
+  EXPECT_EQ(Tuiles.SelectionCamera, 0);
+  EXPECT_EQ(Tuiles.SelectionPlan, -1);
   EXPECT_STREQ(Voies[kVoieVignette].NomCamera, "Entree");
   EXPECT_EQ(Voies[kVoieVignette].DirectActif, 1);
-  EXPECT_EQ(Vignette->size(), QSize(120, 90));
+  EXPECT_EQ(EtatVignette.Vignette->size(), QSize(120, 90));
   const QPoint sous =
       Composant<QTreeWidget>(*fenetre_, "Tree")->viewport()->mapToGlobal(QPoint(40, 60 + 50));
-  EXPECT_EQ(Vignette->pos(), sous);
-  ProcheDe(CouleurMilieu(Vignette->Image1->pixmap()), 0x20, 0xC0, 0x40);
+  EXPECT_EQ(EtatVignette.Vignette->pos(), sous);
+  ProcheDe(CouleurMilieu(EtatVignette.Vignette->Image1->pixmap()), 0x20, 0xC0, 0x40);
   // ... then the camera's live picture from the recorder.
   sert_ = true;
   EXPECT_TRUE(
       peer_.WaitForRequest([](const std::string& r) { return r == "XNC;Entree;"; }, 20'000));
   ASSERT_TRUE(Attend(
       [&] {
-        const QColor c = CouleurMilieu(Vignette->Image1->pixmap());
+        const QColor c = CouleurMilieu(EtatVignette.Vignette->Image1->pixmap());
         return std::abs(c.blue() - 0xC0) < 24 && std::abs(c.red() - 0x20) < 24;
       },
       30'000))
-      << "pictures shown: " << Vignette->NbAffichages();
-  EXPECT_TRUE(Vignette->LabelPasImage->isHidden());
+      << "pictures shown: " << EtatVignette.Vignette->NbAffichages();
+  EXPECT_TRUE(EtatVignette.Vignette->LabelPasImage->isHidden());
   if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR")) {
     // The main window with the thumbnail where it floats over it.
     QImage image = fenetre_->grab().toImage();
     QPainter peintre(&image);
-    peintre.drawPixmap(fenetre_->mapFromGlobal(Vignette->pos()), Vignette->grab());
+    peintre.drawPixmap(fenetre_->mapFromGlobal(EtatVignette.Vignette->pos()), EtatVignette.Vignette->grab());
     peintre.end();
     image.save(QString::fromLocal8Bit(dossier) + "/thumbnail.png");
   }
@@ -242,17 +242,17 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   const QPoint centreTuile = tuile3->mapToGlobal(tuile3->rect().center());
   const QPoint depart(20, 20);
   Souris(QEvent::MouseButtonPress, depart);
-  const QPoint centre = Vignette->pos() + QPoint(60, 45);
+  const QPoint centre = EtatVignette.Vignette->pos() + QPoint(60, 45);
   Souris(QEvent::MouseMove, depart + (centreTuile - centre));
-  EXPECT_EQ(Vignette->pos() + QPoint(60, 45), centreTuile);
+  EXPECT_EQ(EtatVignette.Vignette->pos() + QPoint(60, 45), centreTuile);
   Souris(QEvent::MouseButtonRelease, depart + (centreTuile - centre));
-  EXPECT_FALSE(Vignette->isVisible());
+  EXPECT_FALSE(EtatVignette.Vignette->isVisible());
   ASSERT_TRUE(Attend([&] { return Voies[2].IdCamera == 5; }));
   EXPECT_STREQ(Voies[2].NomCamera, "Entree");
   EXPECT_EQ(Voies[2].DirectActif, 1);
   EXPECT_EQ(Voies[2].EmplacementAffichage, 2);
   EXPECT_EQ(ComposantTuile<QLabel>(*fenetre_, "Titre", 2)->text(), "Entree");
-  EXPECT_EQ(SelectionCamera, -1);
+  EXPECT_EQ(Tuiles.SelectionCamera, -1);
   EXPECT_EQ(Composant<QTreeWidget>(*fenetre_, "Tree")->currentItem(), cameras);
   EXPECT_TRUE(Attend([&] { return Voies[kVoieVignette].DirectActif == 0; }));
   Grab(fenetre_, "drop-on-tile.png");
@@ -268,7 +268,7 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
                  "d\xE9"
                  "finis")
               ->child(0));
-  ASSERT_TRUE(Attend([&] { return CodeMosaique == 11; }));
+  ASSERT_TRUE(Attend([&] { return Tuiles.CodeMosaique == 11; }));
   EXPECT_EQ(NbTuiles, 1);
   EXPECT_STREQ(Voies[0].NomCamera, "Parking");
   for (int t = 1; t < kNbTuilesMax; ++t) EXPECT_EQ(Voies[t].IdCamera, -1) << t;
@@ -280,7 +280,7 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   EXPECT_EQ(boxes_.Shown()[0].text,
             "Op\xE9ration non autoris\xE9"
             "e pour cet utilisateur.");
-  EXPECT_EQ(SelectionCamera, -1);
+  EXPECT_EQ(Tuiles.SelectionCamera, -1);
   // Nobody identified.
   UtilisateurCourant.SeulementEcransPredefinis = 0;
   Etat.UtilisateurConnecte = 0;
@@ -290,40 +290,40 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   EXPECT_EQ(boxes_.Shown()[1].text,
             "Op\xE9ration non autoris\xE9"
             "e : identifiez-vous.");
-  EXPECT_EQ(SelectionPlan, -1);
+  EXPECT_EQ(Tuiles.SelectionPlan, -1);
 
   // A map opens the thumbnail with the map's picture; not while a map tile is shown.
   Etat.UtilisateurConnecte = 1;
   Choisit(Racine("Plans"));
   Attend([] { return false; }, 50);
   Choisit(Racine("Plans")->child(0));
-  ASSERT_TRUE(Attend([&] { return Vignette->isVisible() && Vignette->NbAffichages() >= 1; }));
-  EXPECT_EQ(SelectionPlan, 0);
-  ProcheDe(CouleurMilieu(Vignette->Image1->pixmap()), 0xC0, 0x40, 0xC0);
+  ASSERT_TRUE(Attend([&] { return EtatVignette.Vignette->isVisible() && EtatVignette.Vignette->NbAffichages() >= 1; }));
+  EXPECT_EQ(Tuiles.SelectionPlan, 0);
+  ProcheDe(CouleurMilieu(EtatVignette.Vignette->Image1->pixmap()), 0xC0, 0x40, 0xC0);
   // A group node closes the thumbnail and forgets the choice.
   Choisit(Racine("Plans"));
-  ASSERT_TRUE(Attend([&] { return !Vignette->isVisible(); }));
-  EXPECT_EQ(SelectionPlan, -1);
+  ASSERT_TRUE(Attend([&] { return !EtatVignette.Vignette->isVisible(); }));
+  EXPECT_EQ(Tuiles.SelectionPlan, -1);
   Voies[0].TuilePlan = 1;
   Choisit(Racine("Plans")->child(0));
   Attend([] { return false; }, 200);
-  EXPECT_EQ(SelectionPlan, -1);
-  EXPECT_FALSE(Vignette->isVisible());
+  EXPECT_EQ(Tuiles.SelectionPlan, -1);
+  EXPECT_FALSE(EtatVignette.Vignette->isVisible());
 }
 
 TEST_F(Arbre, OverASlowLinkTheThumbnailShowsOnlyTheReferencePicture) {
   Etat.ModeADSL = 1;
   Choisit(Racine(kCameras)->child(0));
-  ASSERT_TRUE(Attend([&] { return Vignette->isVisible() && Vignette->NbAffichages() >= 1; }));
-  EXPECT_EQ(SelectionCamera, 0);
+  ASSERT_TRUE(Attend([&] { return EtatVignette.Vignette->isVisible() && EtatVignette.Vignette->NbAffichages() >= 1; }));
+  EXPECT_EQ(Tuiles.SelectionCamera, 0);
   EXPECT_EQ(Voies[kVoieVignette].DirectActif, 0);
   EXPECT_STREQ(Voies[kVoieVignette].NomCamera, "");
   // Parking has no reference picture: "Pas de vignette" (once the last refresh is 200 ms old).
   Attend([] { return false; }, 250);
   Choisit(Racine(kCameras)->child(1));
-  ASSERT_TRUE(Attend([&] { return !Vignette->LabelPasImage->isHidden(); }));
-  EXPECT_TRUE(Vignette->Image1->isHidden());
-  EXPECT_EQ(SelectionCamera, 1);
+  ASSERT_TRUE(Attend([&] { return !EtatVignette.Vignette->LabelPasImage->isHidden(); }));
+  EXPECT_TRUE(EtatVignette.Vignette->Image1->isHidden());
+  EXPECT_EQ(Tuiles.SelectionCamera, 1);
 }
 
 TEST_F(Arbre, ThumbnailRefreshesAtMostEveryTwoHundredMilliseconds) {
@@ -335,20 +335,20 @@ TEST_F(Arbre, ThumbnailRefreshesAtMostEveryTwoHundredMilliseconds) {
     tampon.open(QIODevice::WriteOnly);
     rouge.save(&tampon, "BMP");
   }
-  VignetteCourante.Image = reinterpret_cast<const std::uint8_t*>(bmp.constData());
-  VignetteCourante.Longueur = static_cast<std::int32_t>(bmp.size());
-  const int avant = Vignette->NbAffichages();
-  EXPECT_TRUE(Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
-  EXPECT_TRUE(Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
-  EXPECT_EQ(Vignette->NbAffichages(), avant + 1);
+  EtatVignette.VignetteCourante.Image = reinterpret_cast<const std::uint8_t*>(bmp.constData());
+  EtatVignette.VignetteCourante.Longueur = static_cast<std::int32_t>(bmp.size());
+  const int avant = EtatVignette.Vignette->NbAffichages();
+  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
+  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
+  EXPECT_EQ(EtatVignette.Vignette->NbAffichages(), avant + 1);
   Attend([] { return false; }, 250);
-  Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
-  EXPECT_EQ(Vignette->NbAffichages(), avant + 2);
-  ProcheDe(CouleurMilieu(Vignette->Image1->pixmap()), 0xFF, 0, 0);
+  EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
+  EXPECT_EQ(EtatVignette.Vignette->NbAffichages(), avant + 2);
+  ProcheDe(CouleurMilieu(EtatVignette.Vignette->Image1->pixmap()), 0xFF, 0, 0);
 
   // A release posts the window's centre and hides it, tile or no tile.
-  Vignette->show();
-  Vignette->move(3000, 3000);
+  EtatVignette.Vignette->show();
+  EtatVignette.Vignette->move(3000, 3000);
   int x = 0, y = 0;
   FenetreMessages ecoute("Ecoute");
   ecoute.Table().Ajoute(OrvaleKp9WM_LACHE_VIGNETTE, [&](std::uint32_t w, std::int32_t l) {
@@ -356,21 +356,21 @@ TEST_F(Arbre, ThumbnailRefreshesAtMostEveryTwoHundredMilliseconds) {
     y = l;
     return true;
   });
-  const QPoint attendu = Vignette->pos() + QPoint(60, 45);
+  const QPoint attendu = EtatVignette.Vignette->pos() + QPoint(60, 45);
   Souris(QEvent::MouseButtonPress, {5, 5});
   Souris(QEvent::MouseButtonRelease, {5, 5});
-  EXPECT_FALSE(Vignette->isVisible());
+  EXPECT_FALSE(EtatVignette.Vignette->isVisible());
   ASSERT_TRUE(Attend([&] { return x != 0; }));
   EXPECT_EQ(QPoint(x, y), attendu);
   // No refresh while the drag state stays set.
   Attend([] { return false; }, 250);
-  Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
-  EXPECT_EQ(Vignette->NbAffichages(), avant + 2);
+  EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
+  EXPECT_EQ(EtatVignette.Vignette->NbAffichages(), avant + 2);
   // The closing notice hides it.
-  Vignette->show();
-  EXPECT_TRUE(Vignette->ApplicationEvents1Message(OrvaleKp9WM_FIN_DE_VIGNETTE, 0, 0));
-  EXPECT_FALSE(Vignette->isVisible());
-  EXPECT_EQ(VignetteAffichee, 0);
+  EtatVignette.Vignette->show();
+  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_FIN_DE_VIGNETTE, 0, 0));
+  EXPECT_FALSE(EtatVignette.Vignette->isVisible());
+  EXPECT_EQ(EtatVignette.VignetteAffichee, 0);
 }
 
 }  // namespace

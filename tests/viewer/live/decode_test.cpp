@@ -179,11 +179,11 @@ class Decodage : public ::testing::Test {
     ASSERT_TRUE(CreeVerrouGlobal());
     InitialiseVoies();
     ArretGeneral = 0;
-    ChargeCpuProcessus = 0;
+    ChargeDirect.ChargeCpuProcessus = 0;
     // The tests feed their streams faster than a camera sends them, so their backlogs are
     // never late: no channel sheds by its backlog unless a test says so.
-    SeuilsDelestageDirect = SeuilsDelestage{};
-    SeuilsDelestageDirect.RetardMaxMs = 1e9;
+    ChargeDirect.SeuilsDelestageDirect = SeuilsDelestage{};
+    ChargeDirect.SeuilsDelestageDirect.RetardMaxMs = 1e9;
     ModifieEnv([](EnvironnementDecodage& e) { e = EnvironnementDecodage{}; });
     AppelsFluxInvalide = 0;
     TuileFluxInvalide = -2;
@@ -191,7 +191,7 @@ class Decodage : public ::testing::Test {
     new (&faux) Faux;
     LogActifRedirorurazur = true;
     for (int n : {kVoie, kVoieVignette}) {
-      ThTransport[n] = new TH_TransportClient(
+      ThreadsDirect.ThTransport[n] = new TH_TransportClient(
           true, n, EnvironnementTransportParDefaut);  // never started: only its buffer
       Voies[n].TamponImage = imageVoie_;
       Voies[n].ImageDirect = imageVoie_;
@@ -201,13 +201,13 @@ class Decodage : public ::testing::Test {
   void TearDown() override {
     thread_.reset();
     for (int n : {kVoie, kVoieVignette}) {
-      delete ThTransport[n];
-      ThTransport[n] = nullptr;
+      delete ThreadsDirect.ThTransport[n];
+      ThreadsDirect.ThTransport[n] = nullptr;
     }
     LogActifRedirorurazur = false;
     // The thresholds back at the viewer's own (the decision cases read them).
-    SeuilsDelestageDirect = SeuilsDelestage{};
-    ChargeCpuProcessus = 0;
+    ChargeDirect.SeuilsDelestageDirect = SeuilsDelestage{};
+    ChargeDirect.ChargeCpuProcessus = 0;
     FermeVerrous();
     ASSERT_EQ(chdir(ancien_), 0);
   }
@@ -234,7 +234,7 @@ class Decodage : public ::testing::Test {
   // Appends bytes to the reception buffer as the transport thread does, then waits until the
   // decoding thread has taken them.
   bool Alimente(const std::uint8_t* p, std::size_t n) {
-    TH_TransportClient* t = ThTransport[voie_];
+    TH_TransportClient* t = ThreadsDirect.ThTransport[voie_];
     SousVerrou(voie_, [&](TVoie&) {
       std::memcpy(t->TamponReception + t->RemplissageReception, p, n);
       t->RemplissageReception += static_cast<std::int32_t>(n);
@@ -247,7 +247,7 @@ class Decodage : public ::testing::Test {
   bool Alimente(const Octets& o) { return Alimente(o.data(), o.size()); }
 
   std::int32_t Reception() {
-    return SousVerrou(voie_, [&](TVoie&) { return ThTransport[voie_]->RemplissageReception; });
+    return SousVerrou(voie_, [&](TVoie&) { return ThreadsDirect.ThTransport[voie_]->RemplissageReception; });
   }
 
   std::string Journal() {
@@ -263,7 +263,7 @@ class Decodage : public ::testing::Test {
            std::to_string(thread_->NbReactionsFluxInvalide()) + ", ";
     }
     SousVerrou(voie_, [&](TVoie& v) {
-      e += "reception " + std::to_string(ThTransport[voie_]->RemplissageReception) +
+      e += "reception " + std::to_string(ThreadsDirect.ThTransport[voie_]->RemplissageReception) +
            ", live " + std::to_string(v.DirectActif) + ", new " +
            std::to_string(v.NouvelleImageDirect) + ", counted " +
            std::to_string(v.NbImagesMesure) + ", fault " + std::to_string(v.Defaut) + "\n";
@@ -762,7 +762,7 @@ TEST_F(Decodage, ANewConnectionsFirstBytesAreNotPurgedWithThePreviousStream) {
   SousVerrou(kVoie, [](TVoie& v) { return v.CodecDirect = kCodecMpeg4; });
   ASSERT_TRUE(Attend([] { return faux.initMp4 == 1; }));
   // Meanwhile the transport connects to the new camera and receives its first bytes.
-  TH_TransportClient* t = ThTransport[kVoie];
+  TH_TransportClient* t = ThreadsDirect.ThTransport[kVoie];
   SousVerrou(kVoie, [&](TVoie& v) {
     v.NouvelleConnexion = 1;
     std::memset(t->TamponReception, 0x66, 3000);
@@ -788,7 +788,7 @@ TEST_F(Decodage, ADecoderOpenedForANewConnectionWaitsForAKeyPicture) {
   ASSERT_TRUE(Alimente(cle));
   ASSERT_TRUE(Attend([] { return faux.decode264 == 1; }));
   const int decodes = faux.decode264;
-  TH_TransportClient* t = ThTransport[kVoie];
+  TH_TransportClient* t = ThreadsDirect.ThTransport[kVoie];
   SousVerrou(kVoie, [&](TVoie& v) {
     v.NouvelleConnexion = 1;
     std::memset(t->TamponReception, 0x55, 150);  // no key picture at the front
@@ -953,13 +953,13 @@ TEST_F(Decodage, ABusyMachineStopsNoPicture) {
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode H.264";
   const MachineOccupee occupee;
   ASSERT_GE(occupee.Fils(), 1u);
-  ChargeCpuProcessus = -1;
+  ChargeDirect.ChargeCpuProcessus = -1;
   std::unique_ptr<Th_Cpu_Visu> compteur(plat::NewThread<Th_Cpu_Visu>(false));
   delais_.AttenteAffichage = 60'000;  // the consumer below takes every picture
   Demarre(kVoie, kCodecH264);
   // The meter's first figure is its reference; from its second on the readers see what it
   // measured.
-  ASSERT_TRUE(Attend([] { return ChargeCpuProcessus.load() > 0; }));
+  ASSERT_TRUE(Attend([] { return ChargeDirect.ChargeCpuProcessus.load() > 0; }));
   const RetardFlux tout = MesureRetard(kCodecH264, flux.data(), static_cast<int>(flux.size()));
   ASSERT_GE(tout.Images, 20);
   AffichageTest affichage(kVoie);
@@ -1011,7 +1011,7 @@ TEST_F(Decodage, ABacklogGoesDownToItsNewestKeyPicture) {
   ASSERT_TRUE(Attend([&] { return affichage.Images() >= 4; })) << Etat();
   // Then the rest at once, as after a stall of the machine, which this channel could not work
   // off in time (the bound is made tiny: any backlog is late).
-  SeuilsDelestageDirect.RetardMaxMs = 0.001;
+  ChargeDirect.SeuilsDelestageDirect.RetardMaxMs = 0.001;
   ASSERT_TRUE(Alimente(flux.data() + cinq, flux.size() - static_cast<std::size_t>(cinq)));
   // The pictures from the last key picture on (the last one stays: nothing ends it yet);
   // whole pictures of the stream, each checked by the display.
@@ -1029,7 +1029,7 @@ TEST_F(Decodage, WaitsForStartUpAndEndsOnStopFlag) {
   faux.cleRef = -1;
   Demarre(kVoie, kCodecH264, DecodeursFaux());
   // Nothing happens before the main window has started.
-  TH_TransportClient* t = ThTransport[kVoie];
+  TH_TransportClient* t = ThreadsDirect.ThTransport[kVoie];
   SousVerrou(kVoie, [&](TVoie&) { return t->RemplissageReception = 10; });
   ModifieEnv([](EnvironnementDecodage& e) { e.DemarrageTermine = true; });
   EXPECT_TRUE(Attend([&] { return Reception() == 0; }));
@@ -1106,12 +1106,12 @@ TEST(MesureCpu, ProcessShareOfAllProcessors) {
 }
 
 TEST(MesureCpu, ThreadPublishesTheFigureAndStops) {
-  ChargeCpuProcessus = -1;
+  ChargeDirect.ChargeCpuProcessus = -1;
   Temps t;
   DelaisCpu d;
   d.Periode = d.PeriodeRepos = 1;
   std::unique_ptr<Th_Cpu_Visu> th(plat::NewThread<Th_Cpu_Visu>(false, d, SourceDe(t)));
-  EXPECT_TRUE(Attend([] { return ChargeCpuProcessus.load() == 0.0; }));
+  EXPECT_TRUE(Attend([] { return ChargeDirect.ChargeCpuProcessus.load() == 0.0; }));
   th->Terminate();
   EXPECT_TRUE(Attend([&] { return th->Finished(); }));
 }

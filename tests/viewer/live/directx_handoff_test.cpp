@@ -58,14 +58,14 @@ class RemiseDirectX : public ::testing::Test {
     ASSERT_TRUE(CreeVerrouDirectX());
     InitialiseVoies();
     ArretGeneral = 0;
-    ChargeCpuProcessus = 0;
+    ChargeDirect.ChargeCpuProcessus = 0;
     LogActifRedirorurazur = true;
     {
       std::lock_guard g(VerrouEnv);
       Env = EnvironnementDecodage{};
       Env.ModeDirectX = true;
     }
-    ThTransport[kVoie] = new TH_TransportClient(
+    ThreadsDirect.ThTransport[kVoie] = new TH_TransportClient(
         true, kVoie, EnvironnementTransportParDefaut);  // never started: its buffer
     Changements.clear();
 
@@ -74,7 +74,7 @@ class RemiseDirectX : public ::testing::Test {
     controle_->CreateGraph();
     zoom_ = new TQSDirectX2(&fenetre_);
     zoom_->CreateGraph();
-    ControlesDirectX[kTuile] = controle_;
+    Tuiles.ControlesDirectX[kTuile] = controle_;
     // What the tile routines do, as far as the thread sees it.
     directX_.ReconnecteGraphe = [this](bool activer, int tuile, std::int32_t codec) {
       EXPECT_TRUE(plat::IsMainThread());
@@ -94,10 +94,10 @@ class RemiseDirectX : public ::testing::Test {
 
   void TearDown() override {
     thread_.reset();
-    ControlesDirectX[kTuile] = nullptr;
-    ControleZoomDirectX = nullptr;
-    delete ThTransport[kVoie];
-    ThTransport[kVoie] = nullptr;
+    Tuiles.ControlesDirectX[kTuile] = nullptr;
+    Tuiles.ControleZoomDirectX = nullptr;
+    delete ThreadsDirect.ThTransport[kVoie];
+    ThreadsDirect.ThTransport[kVoie] = nullptr;
     DelaisViewer.DelaisControleDirectX = DelaisDirectX{};
     LogActifRedirorurazur = false;
     FermeVerrous();
@@ -122,7 +122,7 @@ class RemiseDirectX : public ::testing::Test {
 
   // As the transport thread appends; waits until the decoding thread took the bytes.
   bool Alimente(const std::uint8_t* p, std::size_t n) {
-    TH_TransportClient* t = ThTransport[kVoie];
+    TH_TransportClient* t = ThreadsDirect.ThTransport[kVoie];
     if (VerrouVoie(kVoie) != 0) return false;
     std::memcpy(t->TamponReception + t->RemplissageReception, p, n);
     t->RemplissageReception += static_cast<std::int32_t>(n);
@@ -294,7 +294,7 @@ TEST_F(RemiseDirectX, TheZoomWindowGetsThePicturesFromTheNextKeyPicture) {
   ASSERT_FALSE(flux.empty());
   ASSERT_TRUE(zoom_->ConstruitGraph(kCodecDXH264));
   zoom_->Play();
-  ControleZoomDirectX = zoom_;
+  Tuiles.ControleZoomDirectX = zoom_;
   std::atomic<bool> suit{true};
   directX_.ZoomVisible = [&] { return suit.load(); };
   directX_.DerniereSourisTuile = [] { return kVoie + 1; };

@@ -201,7 +201,7 @@ TEST(PlaceImageTuile, FittedLayout9FitsTheLowerTilesOnlyAndRealSize) {
 TEST_F(TuilesTest, PlacingATileSwitchesItsSoundOff) {
   FenetreTuiles f;
   NbTuiles = 4;
-  CodeMosaique = 2;
+  Tuiles.CodeMosaique = 2;
   SousVerrou(2, [](TVoie& v) { return v.SonDisponible = v.SonActif = 1; });
   PlaceTuiles();
   EXPECT_EQ(SousVerrou(2, [](TVoie& v) { return v.SonActif; }), 0);
@@ -263,7 +263,7 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
 
   AppliqueMosaique(1, true);
 
-  EXPECT_EQ(CodeMosaique, 1);
+  EXPECT_EQ(Tuiles.CodeMosaique, 1);
   EXPECT_EQ(NbTuiles, 9);
   EXPECT_EQ(NomVoie(0), "QUAI");
   EXPECT_EQ(NomVoie(1), "ENTREE");
@@ -289,7 +289,7 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
     EXPECT_EQ(v.IdCamera, -1);
     return 0;
   });
-  EXPECT_EQ(PlanAffiche, 1);
+  EXPECT_EQ(Tuiles.PlanAffiche, 1);
   EXPECT_EQ(SousVerrou(2, [](TVoie& v) { return v.TuilePlan; }), 1);
   for (int t : {3, 4, 9}) {
     SousVerrou(t, [&](TVoie& v) {
@@ -298,7 +298,7 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
       return 0;
     });
   }
-  EXPECT_EQ(MosaiqueModifiee.load(), 1);
+  EXPECT_EQ(Tuiles.MosaiqueModifiee.load(), 1);
 }
 
 TEST_F(Liaison, SiteOrZoneHostChoosesBetweenEqualIds) {
@@ -392,10 +392,10 @@ TEST_F(Liaison, SlowLinkWithMpeg4SetsTheFluidityWithoutArming) {
     int code, fluidite;
   } cas[] = {{5, 3}, {0, 1}, {1, 1}, {8, 3}, {14, 3}, {2, 2}, {13, 2}};
   for (const auto& c : cas) {
-    FluiditeArmee = 1;
+    Tuiles.FluiditeArmee = 1;
     AppliqueMosaique(c.code, false);
     EXPECT_EQ(f.fmjpeg->value(), c.fluidite) << c.code;
-    EXPECT_EQ(FluiditeArmee, 0);
+    EXPECT_EQ(Tuiles.FluiditeArmee, 0);
   }
   // Without MPEG-4 on the slow link the slider is left alone.
   EnvTest.EncodageMP4Adsl = false;
@@ -409,7 +409,7 @@ TEST_F(Liaison, SlowLinkRebuildStartsCameraTilesOnly) {
   f.modules.Environnement = LitEnvTest;
   EnvTest.ModeADSL = true;
   NbTuiles = 2;
-  CodeMosaique = 8;
+  Tuiles.CodeMosaique = 8;
   SousVerrou(0, [](TVoie& v) { return CopieTexte(v.NomCamera, "CAM1"), v.TuilePlan = 0; });
   SousVerrou(1, [](TVoie& v) { return CopieTexte(v.NomCamera, "CARTE"), v.TuilePlan = 1; });
   std::vector<int> connexions;
@@ -425,22 +425,22 @@ TEST_F(Liaison, LayoutButtonsNeedTheRightAndTwoMonitors) {
   f.modules.Environnement = LitEnvTest;
   bool droit = false;
   f.modules.DroitModifAffichage = [&] { return droit; };
-  VueUneCamera = 1;
+  Tuiles.VueUneCamera = 1;
   ClicBoutonMosaique(2, false);
-  EXPECT_EQ(CodeMosaique, 0);
-  EXPECT_EQ(VueUneCamera, 1);
+  EXPECT_EQ(Tuiles.CodeMosaique, 0);
+  EXPECT_EQ(Tuiles.VueUneCamera, 1);
   droit = true;
   ClicBoutonMosaique(2, false);
-  EXPECT_EQ(CodeMosaique, 2);
-  EXPECT_EQ(VueUneCamera, 0);
+  EXPECT_EQ(Tuiles.CodeMosaique, 2);
+  EXPECT_EQ(Tuiles.VueUneCamera, 0);
   EnvTest.NbMoniteurs = 1;
   ClicBoutonMosaique(12, true);
-  EXPECT_EQ(CodeMosaique, 2);
+  EXPECT_EQ(Tuiles.CodeMosaique, 2);
   EnvTest.NbMoniteurs = 2;
   EnvTest.Moniteurs[0] = {0, 0, 1280, 1024};
   EnvTest.Moniteurs[1] = {0, 1280, 1024, 768};
   ClicBoutonMosaique(12, true);
-  EXPECT_EQ(CodeMosaique, 12);
+  EXPECT_EQ(Tuiles.CodeMosaique, 12);
   // The window covers both monitors.
   EXPECT_EQ(f.fenetre->geometry(), QRect(0, 0, 2304, 768));
 }
@@ -462,9 +462,9 @@ TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
   f.modules.Environnement = LitEnvTest;
   int timers = 0;
   f.modules.DemarreTimerInitMonitoring = [&] { ++timers; };
-  EcranCourant = 0;
+  Tuiles.EcranCourant = 0;
   AfficheEcranCourant();
-  EXPECT_EQ(CodeMosaique, 8);
+  EXPECT_EQ(Tuiles.CodeMosaique, 8);
   EXPECT_EQ(NbTuiles, 2);
   SousVerrou(0, [](TVoie& v) {
     EXPECT_STREQ(v.NomCamera, "HALL");
@@ -481,10 +481,10 @@ TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
     return 0;
   });
   EXPECT_EQ(NomVoie(5), "");
-  EXPECT_EQ(PlanAffiche, 1);
+  EXPECT_EQ(Tuiles.PlanAffiche, 1);
   EXPECT_EQ(timers, 1);
   // An index outside the screens changes nothing.
-  EcranCourant = 3;
+  Tuiles.EcranCourant = 3;
   AfficheEcranCourant();
   EXPECT_EQ(timers, 1);
 }

@@ -26,7 +26,7 @@ class Son : public ::testing::Test {
   void SetUp() override {
     // The test's own environment may lack the dummy driver setting: never a real card.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    SortieAudioManuelle = true;
+    SonDirect.SortieAudioManuelle = true;
     ASSERT_TRUE(CreeVerrouVoie(3));
     ASSERT_TRUE(CreeVerrouGlobal());
     InitialiseVoies();
@@ -51,19 +51,19 @@ TEST_F(Son, OutputPlaysBlocksInOrderAndRaisesItsOwnDoneFlag) {
   AUDIO_OUT_Init(9, 16000);
   AUDIO_OUT_Init(3, 16000);
   ASSERT_TRUE(AUDIO_OUT_Ouvert(9));
-  EXPECT_EQ(+SortiesAudio[9].Format.wFormatTag, 7);
-  EXPECT_EQ(+SortiesAudio[9].Format.nAvgBytesPerSec, 8000u);
+  EXPECT_EQ(+SonDirect.SortiesAudio[9].Format.wFormatTag, 7);
+  EXPECT_EQ(+SonDirect.SortiesAudio[9].Format.nAvgBytesPerSec, 8000u);
   static const std::uint8_t bloc[20000] = {};
   AUDIO_OUT_WriteBlock(9, bloc, 3000);
   AUDIO_OUT_WriteBlock(9, bloc, 20000);  // cut to the buffer size
-  EXPECT_EQ(SortiesAudio[9].Entetes[1].dwBufferLength, 16000u);
+  EXPECT_EQ(SonDirect.SortiesAudio[9].Entetes[1].dwBufferLength, 16000u);
   EXPECT_EQ(AUDIO_OUT_EnAttente(9), 19000);
   EXPECT_EQ(AUDIO_OUT_Joue(9, 2999), 2999);
-  EXPECT_EQ(SortiesAudio[9].Termine.load(), 0);
+  EXPECT_EQ(SonDirect.SortiesAudio[9].Termine.load(), 0);
   AUDIO_OUT_Joue(9, 1);
-  EXPECT_EQ(SortiesAudio[9].Termine.load(), 1);
-  EXPECT_EQ(SortiesAudio[9].EnteteTermine.load(), &SortiesAudio[9].Entetes[0]);
-  EXPECT_EQ(SortiesAudio[3].Termine.load(), 0);  // each channel has its own flag
+  EXPECT_EQ(SonDirect.SortiesAudio[9].Termine.load(), 1);
+  EXPECT_EQ(SonDirect.SortiesAudio[9].EnteteTermine.load(), &SonDirect.SortiesAudio[9].Entetes[0]);
+  EXPECT_EQ(SonDirect.SortiesAudio[3].Termine.load(), 0);  // each channel has its own flag
   AUDIO_OUT_Stop(9);
   AUDIO_OUT_Stop(3);
   EXPECT_FALSE(AUDIO_OUT_Ouvert(9));
@@ -103,7 +103,7 @@ TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
   ASSERT_TRUE(th_->Passe());
   EXPECT_EQ(th_->Tenus(), 0);
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 8000);
-  EXPECT_EQ(SortiesAudio[3].Entetes[1].lpData[0], 7);
+  EXPECT_EQ(SonDirect.SortiesAudio[3].Entetes[1].lpData[0], 7);
   // The sound reset drops what is held.
   Remplit(100);
   th_->Recupere(lecture);

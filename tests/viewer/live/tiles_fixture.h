@@ -114,7 +114,7 @@ class TuilesTest : public ::testing::Test {
     VideModeleSites();
     ArretGeneral = 0;
     DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
-    CodeMosaique = 0;
+    Tuiles = TTuiles{};
   }
   void TearDown() override { FermeVerrous(); }
 

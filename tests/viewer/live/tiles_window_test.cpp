@@ -127,11 +127,11 @@ class FenetreLive : public ::testing::Test {
   plat::Thread* ThreadCree(TThreadViewer type, int voie) {
     switch (type) {
       case TThreadViewer::TransportClient:
-        return ThTransport[voie];
+        return ThreadsDirect.ThTransport[voie];
       case TThreadViewer::DecodeClient:
-        return ThDecode[voie];
+        return ThreadsDirect.ThDecode[voie];
       default:
-        return ThVisu[voie];
+        return ThreadsDirect.ThVisu[voie];
     }
   }
 
@@ -204,7 +204,7 @@ class FenetreLive : public ::testing::Test {
       for (TThreadViewer type :
            {TThreadViewer::TransportClient, TThreadViewer::DecodeClient, TThreadViewer::VisuAff}) {
         if (type == TThreadViewer::DecodeClient) {
-          ThDecode[v] =
+          ThreadsDirect.ThDecode[v] =
               plat::NewThread<TH_DecodeClientDX>(false, v, decodage, ModulesDirectXViewer());
         } else if (FabriqueThreadViewer(type).Cree(false, v) == nullptr) {
           return false;
@@ -274,8 +274,8 @@ TEST_F(FenetreLive, FourTilesShowMpeg4AndMotionJpegPictures) {
   // decoding thread's own route: both reached their tile.
   ProcheDe(MilieuTuile(capture, 0), 0x20, 0x60, 0xC0);
   ProcheDe(MilieuTuile(capture, 1), 0xE0, 0x80, 0x20);
-  EXPECT_GT(ThVisu[0]->NbAffichees(), 0);
-  EXPECT_EQ(ThVisu[1]->NbAffichees(), 0);
+  EXPECT_GT(ThreadsDirect.ThVisu[0]->NbAffichees(), 0);
+  EXPECT_EQ(ThreadsDirect.ThVisu[1]->NbAffichees(), 0);
   // Titles carry the camera names; the tiles beyond the layout stay hidden.
   EXPECT_EQ(TitreTuile(2)->text(), QStringLiteral("CAM03"));
   EXPECT_TRUE(PanelTuile(4)->isHidden());
