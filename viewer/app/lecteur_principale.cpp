@@ -963,7 +963,7 @@ void TLecteurPrincipale::FormCreate() {
   modules_.AfficheVueAlarmes();
   // Unrolled for the operator: it rolls up once it has stood unused as long as after a click.
   PanelMosaiques->SetRollMode(rmUnroll);
-  DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
+  Tuiles.DerniereActionMosaique = static_cast<std::int32_t>(std::time(nullptr));
   PanelAudio->SetRollMode(rmRoll);
   PanelApparence->SetRollMode(rmUnroll);
   Etat.CodeMosaiqueDemande = 0;
