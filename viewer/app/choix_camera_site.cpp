@@ -23,10 +23,6 @@
 
 using plat::text::Format;
 
-std::uint8_t ChoixCameraValide = 0;
-char ChoixCameraNom[21] = "";
-char ChoixCameraSite[21] = "";
-
 namespace {
 
 constexpr std::size_t kTailleCamera = 15928;
@@ -102,15 +98,15 @@ void TDChoixCameraMultiSite::ValideChoixCamera() {
   const std::string texte = plat::text::FromQString(ListeCameras->currentText()).substr(0, 100);
   const std::size_t a = texte.find('@');
   if (a == std::string::npos) return;
-  CopieTexte(ChoixCameraNom, texte.substr(0, std::min<std::size_t>(a, 20)));
-  CopieTexte(ChoixCameraSite, texte.substr(a + 1, 20));
-  ChoixCameraValide = 1;
+  CopieTexte(Choix.Nom, texte.substr(0, std::min<std::size_t>(a, 20)));
+  CopieTexte(Choix.Site, texte.substr(a + 1, 20));
+  Choix.Valide = 1;
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
 }
 
 void TDChoixCameraMultiSite::BoutonAnnulerClick() {
-  ChoixCameraValide = 0;
+  Choix.Valide = 0;
   SetModalResult(plat::mrCancel);
   if (!Modal()) Close();
 }

@@ -1,7 +1,7 @@
 // The choice of one camera among the cameras of every site (multi-site mode), "Choix d'une
 // cam\xE9ra": the list holds "camera@site" for every record of each site's camera file, sorted;
-// "OK" or Enter leaves the camera's label and its site in ChoixCameraNom and ChoixCameraSite
-// with ChoixCameraValide set.
+// "OK" or Enter leaves the camera's label and its site in the dialog's values (Choix), which
+// the caller reads after showing it.
 #pragma once
 
 #include <cstdint>
@@ -11,15 +11,20 @@
 class QComboBox;
 class TQSBouton;
 
-extern std::uint8_t ChoixCameraValide;
-extern char ChoixCameraNom[21];
-extern char ChoixCameraSite[21];
+// The dialog's values: what the operator chose.
+struct TChoixCamera {
+  std::uint8_t Valide = 0;  // 1 after "OK" on a camera, 0 after "Annuler"
+  char Nom[21] = "";        // the camera's label
+  char Site[21] = "";
+};
 
 class TDChoixCameraMultiSite : public plat::Form {
   Q_OBJECT
 
  public:
   explicit TDChoixCameraMultiSite(QWidget* owner);
+
+  TChoixCamera Choix;
 
   QComboBox* ListeCameras;
   TQSBouton* BoutonOK;

@@ -23,10 +23,6 @@
 namespace dlg = plat::dialogs;
 using plat::text::Format;
 
-std::uint8_t ChoixFichierSauvegarde = 0;
-std::uint8_t ChoixFichierValide = 0;
-char ChoixFichierNom[201] = "";
-
 namespace {
 
 bool FinitPar(const std::string& texte, const char* fin) {
@@ -57,7 +53,8 @@ std::vector<std::string> NomsEcransSauves() {
   return noms;
 }
 
-TDChoixFichier::TDChoixFichier(QWidget* owner) : plat::Form(owner) {
+TDChoixFichier::TDChoixFichier(QWidget* owner, bool sauvegarde) : plat::Form(owner) {
+  Choix.Sauvegarde = sauvegarde ? 1 : 0;
   setObjectName("DChoixFichier");
   SetCaption("Choix de l'\xE9"
              "cran");
@@ -92,7 +89,7 @@ void TDChoixFichier::FormCreate() {
   CouleurFond(this, LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
-  if (ChoixFichierSauvegarde != 0) {
+  if (Choix.Sauvegarde != 0) {
     ChoixEcran->setEditable(true);
     LabelInfo->setText(plat::text::ToQString("Veuillez saisier le nom de l'\xE9"
                                              "cran \xE0 sauver"));
@@ -103,7 +100,7 @@ void TDChoixFichier::FormCreate() {
   }
   ChoixEcran->clear();
   for (const std::string& nom : NomsEcransSauves()) ChoixEcran->addItem(plat::text::ToQString(nom));
-  if (ChoixFichierSauvegarde != 0) {
+  if (Choix.Sauvegarde != 0) {
     ChoixEcran->setCurrentIndex(-1);
     ChoixEcran->setEditText(QString());
   } else {
@@ -118,7 +115,7 @@ void TDChoixFichier::FormCreate() {
 void TDChoixFichier::BoutonOKClick() {
   std::string nom = plat::text::FromQString(ChoixEcran->currentText()).substr(0, 200);
   if (nom.size() > 4 && FinitPar(nom, ".moz")) nom.resize(nom.size() - 4);
-  if (ChoixFichierSauvegarde != 0) {
+  if (Choix.Sauvegarde != 0) {
     const std::string chemin =
         plat::paths::Local(Format("%.200s\\%.20s.moz", RepDonnees.c_str(), nom.c_str()));
     if (plat::paths::FileExists(chemin) &&
@@ -128,14 +125,14 @@ void TDChoixFichier::BoutonOKClick() {
       return;
     }
   }
-  CopieTexte(ChoixFichierNom, nom);
-  ChoixFichierValide = 1;
+  CopieTexte(Choix.Nom, nom);
+  Choix.Valide = 1;
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
 }
 
 void TDChoixFichier::BoutonAnnulerClick() {
-  ChoixFichierValide = 0;
+  Choix.Valide = 0;
   SetModalResult(plat::mrCancel);
   if (!Modal()) Close();
 }

@@ -1,8 +1,7 @@
 // The choice of a saved screen layout (".moz" file of the data folder), "Choix de l'\xE9cran":
 // in save mode the name is typed or picked (an existing file is replaced only after the
-// operator agrees), in open mode an existing screen is picked from the list. The caller sets
-// ChoixFichierSauvegarde before showing the dialog and reads ChoixFichierValide and
-// ChoixFichierNom (the name without ".moz") after it.
+// operator agrees), in open mode an existing screen is picked from the list. The caller makes
+// the dialog in one mode and reads its values (Choix) after showing it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +14,12 @@ class QComboBox;
 class QLabel;
 class TQSBouton;
 
-extern std::uint8_t ChoixFichierSauvegarde;  // 1 save, 0 open
-extern std::uint8_t ChoixFichierValide;      // 1 after "Appliquer", 0 after "Annuler"
-extern char ChoixFichierNom[201];
+// The dialog's values: its mode, and what the operator chose.
+struct TChoixFichier {
+  std::uint8_t Sauvegarde = 0;  // 1 save, 0 open
+  std::uint8_t Valide = 0;      // 1 after "Appliquer", 0 after "Annuler"
+  char Nom[201] = "";           // without ".moz"
+};
 
 // The screen names of the data folder: each ".moz" file's name cut to 20 characters, then at
 // its last '.', in the order the folder gives them.
@@ -27,7 +29,9 @@ class TDChoixFichier : public plat::Form {
   Q_OBJECT
 
  public:
-  explicit TDChoixFichier(QWidget* owner);
+  TDChoixFichier(QWidget* owner, bool sauvegarde);
+
+  TChoixFichier Choix;
 
   QLabel* LabelInfo;
   QComboBox* ChoixEcran;

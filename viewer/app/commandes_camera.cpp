@@ -30,11 +30,7 @@
 using plat::text::Format;
 
 TSelectionTuile SelectionTuile;
-std::int32_t& TuileCourante = SelectionTuile.TuileSelectionnee;
-std::int32_t& TuilePtz = SelectionTuile.VoiePtz;
-std::uint8_t& DroitPresets = SelectionTuile.DroitDefinirPreset;
-std::atomic<std::int32_t> SensZoom{0};
-std::atomic<std::uint8_t> ZoomJoystickDemande{0};
+TEtatJoystick EtatJoystick;
 
 namespace {
 
@@ -116,13 +112,13 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
 
 // Zoom of the current tile, with the checks of a wheel notch or a joystick request.
 void ZoomTuileCourante() {
-  const std::int32_t tuile = TuileCourante;
+  const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
   if (!TuileValide(tuile) || ImageNommee(tuile + 1) == nullptr) return;
   if (VerrouVoie(tuile) != 0) return;
   const bool ptz = Voies[tuile].PtzAutorise != 0;
   LibereVoie(tuile);
   if (!ptz || !DroitCameraVoie(tuile, kDroitPtz)) return;
-  const bool plus = SensZoom.load() != 0;
+  const bool plus = EtatJoystick.SensZoom.load() != 0;
   if (VerrouVoie(tuile) != 0) return;
   if (plus) {
     Voies[tuile].DemandeZoomPlus = 1;
@@ -187,7 +183,7 @@ void CommandeEnregistrement(std::int32_t tuile, bool debut) {
 void PhotoTuile(std::int32_t tuile) {
   if (!TuileValide(tuile)) return;
   if (!DroitCameraVoie(tuile, kDroitEnregistrement)) return;
-  TuileCourante = tuile;
+  SelectionTuile.TuileSelectionnee = tuile;
   const std::string camera = NomCameraVoie(tuile);
   const std::string nom = Format("%.30s %.40s.jpg", camera.c_str(),
                                  plat::dt::FormatPicture(plat::dt::Now()).c_str());
@@ -198,14 +194,14 @@ void PhotoTuile(std::int32_t tuile) {
 void OuvrePtz(std::int32_t tuile) {
   if (!TuileValide(tuile)) return;
   if (ModeZones != 0) {
-    DroitPresets = DroitPtzZones;
+    SelectionTuile.DroitDefinirPreset = Session.DroitPtzZones;
   } else if (ConnexionAnonyme != 0) {
-    DroitPresets = 1;
+    SelectionTuile.DroitDefinirPreset = 1;
   } else {
     if (!DroitCameraVoie(tuile, kDroitPtz)) return;
-    DroitPresets = DroitCameraVoie(tuile, kDroitPresets) ? 1 : 0;
+    SelectionTuile.DroitDefinirPreset = DroitCameraVoie(tuile, kDroitPresets) ? 1 : 0;
   }
-  TuilePtz = tuile;
+  SelectionTuile.VoiePtz = tuile;
   if (SelectionTuile.FenetrePtzOuverte != 0) {
     plat::msg::BroadcastMessage(OrvaleKp9WM_NEW_INDICE_PTZ, 0, 0);
     return;
@@ -219,7 +215,7 @@ void TimerPtzTimer() {
     SelectionTuile.AnnuleClicPtz = 0;
     return;
   }
-  const std::int32_t tuile = TuileCourante;
+  const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
   if (Etat.ModeLive == 0 || !TuileValide(tuile)) return;
   TImageTuile* image = ImageNommee(tuile + 1);
   if (image == nullptr) return;
@@ -247,7 +243,7 @@ void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume) {
 }
 
 void MoletteZoom(bool haut) {
-  SensZoom = haut ? 1 : 0;
+  EtatJoystick.SensZoom = haut ? 1 : 0;
   TCommandesCamera* c = CommandesCourantes;
   if (c != nullptr) {
     if (c->TimerZoom.isActive()) return;
@@ -257,7 +253,7 @@ void MoletteZoom(bool haut) {
 }
 
 void TimerZoomTimer() {
-  if (ZoomJoystickDemande.exchange(0) != 0) ZoomTuileCourante();
+  if (EtatJoystick.ZoomJoystickDemande.exchange(0) != 0) ZoomTuileCourante();
 }
 
 // ---- The window's side ---------------------------------------------------------------------
@@ -284,7 +280,7 @@ TCommandesCamera::TCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
 
 void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_t y) {
   if (!TuileValide(tuile)) return;
-  TuileCourante = tuile;
+  SelectionTuile.TuileSelectionnee = tuile;
   SelectionTuile.ClicTuile.x = x;
   SelectionTuile.ClicTuile.y = y;
   if (VerrouVoie(tuile) != 0) return;

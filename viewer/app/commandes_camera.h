@@ -43,13 +43,28 @@ struct TSelectionTuile {
   std::uint8_t DroitDefinirPreset = 0;  // the user may store presets
 };
 extern TSelectionTuile SelectionTuile;
-// The same values under the names the camera commands and the window give them.
-extern std::int32_t& TuileCourante;  // TuileSelectionnee
-extern std::int32_t& TuilePtz;       // VoiePtz
-extern std::uint8_t& DroitPresets;   // DroitDefinirPreset
-// Zoom direction (0 out, 1 in) and the joystick's zoom request for TimerZoom.
-extern std::atomic<std::int32_t> SensZoom;
-extern std::atomic<std::uint8_t> ZoomJoystickDemande;
+
+// What the joystick thread shares with the main thread, as the program starts with it. The
+// one object is `EtatJoystick`; a test starts from a fresh one (EtatJoystick = TEtatJoystick{}).
+struct TEtatJoystick {
+  // The main window's check box "cbFlagGestionJoystick" is ticked: the joystick thread polls.
+  std::atomic<std::uint8_t> GestionJoystick{0};
+  // Zoom direction (0 out, 1 in), of the wheel or the joystick, and the joystick's zoom
+  // request for TimerZoom.
+  std::atomic<std::int32_t> SensZoom{0};
+  std::atomic<std::uint8_t> ZoomJoystickDemande{0};
+
+  TEtatJoystick() = default;
+  TEtatJoystick(const TEtatJoystick&) = delete;
+  // Each value is copied alone (a test's fresh start, no thread running).
+  TEtatJoystick& operator=(const TEtatJoystick& autre) {
+    GestionJoystick = autre.GestionJoystick.load();
+    SensZoom = autre.SensZoom.load();
+    ZoomJoystickDemande = autre.ZoomJoystickDemande.load();
+    return *this;
+  }
+};
+extern TEtatJoystick EtatJoystick;
 
 // ---- Rights and helpers ------------------------------------------------------------------
 
@@ -78,7 +93,7 @@ void CommandeEnregistrement(std::int32_t tuile, bool debut);
 void PhotoTuile(std::int32_t tuile);
 // Opens the pan-tilt-zoom window on the tile, or points the open window at it.
 void OuvrePtz(std::int32_t tuile);
-// The tick of the click timer: the camera of TuileCourante centres on ClicTuile.
+// The tick of the click timer: the camera of the selected tile centres on ClicTuile.
 void TimerPtzTimer();
 // The tile's sound on or off: its icon "Son%d" (on) or "NoSon%d" (off) shows, and the channel's
 // sound transport and output follow.

@@ -405,7 +405,7 @@ TDemandeExport TDCreationAvi::Demande() const {
   d.Audio = FlaAudio->isChecked();
   d.Mesures = FlagMesures->isChecked();
   d.Qualite = Compression->value();
-  d.LectureLocale = LectureLocale != 0;
+  d.LectureLocale = Modes.LectureLocale != 0;
   if (VerrouVoie(0) == 0) {
     d.Hote = plat::text::FieldText(Voies[0].Hote);
     d.Port = Voies[0].Port;
@@ -413,7 +413,7 @@ TDemandeExport TDCreationAvi::Demande() const {
   }
   if (d.Hote.empty()) {
     d.Hote = plat::text::FieldText(AdresseEnregistreur);
-    d.Port = PortVideo;
+    d.Port = Modes.PortVideo;
   }
   d.Utilisateur = NomUtilisateurCourant();
   d.DossierProgramme = RepExe;

@@ -21,10 +21,7 @@
 using plat::paths::Local;
 using plat::text::Format;
 
-char SitesTuilesSauves[kNbTuilesMax][21] = {};
-std::int32_t CamerasTuilesSauvees[kNbTuilesMax] = {-1, -1, -1, -1, -1, -1, -1, -1,
-                                                   -1, -1, -1, -1, -1, -1, -1, -1};
-TReglageMultiVue ReglagesMultiVue[kNbFenetresMultiVueAffichage];
+TReglagesAffichage ReglagesAffichage;
 
 namespace {
 
@@ -83,10 +80,10 @@ std::int32_t* ChampMultiVue(TReglageMultiVue& r, int champ) {
 void AppliqueLigneTuile(int t, const std::string& texte) {
   const std::size_t deuxPoints = texte.find(':');
   if (deuxPoints != std::string::npos) {
-    CopieTexte(SitesTuilesSauves[t], texte.substr(0, deuxPoints));
-    CamerasTuilesSauvees[t] = Nombre(texte.substr(deuxPoints + 1));
+    CopieTexte(ReglagesAffichage.SitesTuilesSauves[t], texte.substr(0, deuxPoints));
+    ReglagesAffichage.CamerasTuilesSauvees[t] = Nombre(texte.substr(deuxPoints + 1));
   } else {
-    CamerasTuilesSauvees[t] = Nombre(texte);
+    ReglagesAffichage.CamerasTuilesSauvees[t] = Nombre(texte);
   }
 }
 
@@ -258,7 +255,7 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
     if (n >= kPremiereLigneFenetres && n <= kDerniereLigneFenetres) {
       if (ModeDirectX != 0) continue;
       const int k = (n - kPremiereLigneFenetres) / 10;
-      *ChampMultiVue(ReglagesMultiVue[k], (n - kPremiereLigneFenetres) % 10) = v;
+      *ChampMultiVue(ReglagesAffichage.ReglagesMultiVue[k], (n - kPremiereLigneFenetres) % 10) = v;
       fenetresLues[k] = true;
       continue;
     }
@@ -314,7 +311,8 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
     }
   }
   for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
-    if (fenetresLues[k]) fenetre.Modules().ReglagesMultiVue.Applique(k, ReglagesMultiVue[k]);
+    if (fenetresLues[k])
+      fenetre.Modules().ReglagesMultiVue.Applique(k, ReglagesAffichage.ReglagesMultiVue[k]);
   }
 }
 
@@ -336,7 +334,7 @@ void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& ut
   for (int t = 0; t < kNbTuilesMax; ++t) texte += LigneTuile(t) + "\r\n";
   texte += Ligne(Coche(fenetre.FlagMultiVue));
   for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
-    TReglageMultiVue& r = ReglagesMultiVue[k];
+    TReglageMultiVue& r = ReglagesAffichage.ReglagesMultiVue[k];
     if (ModeDirectX == 0) fenetre.Modules().ReglagesMultiVue.Lit(k, r);
     for (int champ = 0; champ < 10; ++champ) {
       texte += Ligne(ModeDirectX != 0 ? 0 : *ChampMultiVue(r, champ));

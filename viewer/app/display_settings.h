@@ -34,10 +34,6 @@ inline constexpr int kNbLignesParametresAffichage = 192;
 inline constexpr int kNbFenetresMultiVueAffichage = 16;
 inline constexpr std::int32_t kBasePlanTuile = 10001;  // tile line of map m: 10001 + m
 
-// Saved tile entries: filled by the reader, used when the layout is applied.
-extern char SitesTuilesSauves[kNbTuilesMax][21];
-extern std::int32_t CamerasTuilesSauvees[kNbTuilesMax];  // -1 at start
-
 // State of one multi-view window as the settings file holds it. The multi-view module keeps
 // its windows in step with this table through the window's modules (ReglagesMultiVue: before
 // writing, entry k refreshed from its window; after reading, entry k applied to it).
@@ -47,7 +43,18 @@ struct TReglageMultiVue {
   std::int32_t Source = 0;  // display slot of the channel the window copies from
   std::int32_t SourceGauche = 0, SourceHaut = 0, SourceDroite = 0, SourceBas = 0;
 };
-extern TReglageMultiVue ReglagesMultiVue[kNbFenetresMultiVueAffichage];
+
+// The display settings kept between a read and their use, as the program starts with them.
+// The one object is `ReglagesAffichage`; a test starts from a fresh one
+// (ReglagesAffichage = TReglagesAffichage{}).
+struct TReglagesAffichage {
+  // Saved tile entries: filled by the reader, used when the layout is applied.
+  char SitesTuilesSauves[kNbTuilesMax][21] = {};
+  std::int32_t CamerasTuilesSauvees[kNbTuilesMax] = {-1, -1, -1, -1, -1, -1, -1, -1,
+                                                     -1, -1, -1, -1, -1, -1, -1, -1};
+  TReglageMultiVue ReglagesMultiVue[kNbFenetresMultiVueAffichage] = {};
+};
+extern TReglagesAffichage ReglagesAffichage;
 
 // Local paths of a user's files ("" gives the all_visu files).
 std::string CheminPositionFenetre(const std::string& utilisateur);

@@ -45,11 +45,7 @@ using plat::text::FieldText;
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
-TEtatEntree EtatsEntrees[kNbMaxEtatsEntrees];
-std::int32_t NbEtatsEntrees = 0;
-std::uint8_t TraitementEtatsPlan = 0;
-std::int32_t CompteurBips = 0;
-char PlanPosteCentral[21] = "";
+TEtatEvenements EtatEvenements;
 std::int64_t HorlogeEvenementsSysteme() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }
@@ -378,14 +374,15 @@ void EvenementEtatEntree(TLecteurPrincipale&, std::uint32_t wParam, std::int32_t
   const std::int32_t peripherique = static_cast<std::int32_t>(wParam >> 16);
   const std::int32_t entree = static_cast<std::int32_t>(l & 0xFFFFu);
   const std::int32_t etat = static_cast<std::int32_t>(l >> 16);
-  for (int i = 0; i < NbEtatsEntrees; ++i) {
-    if (EtatsEntrees[i].IdPeripherique == peripherique && EtatsEntrees[i].Entree == entree) {
-      EtatsEntrees[i].Etat = etat;
+  TEtatEvenements& ev = EtatEvenements;
+  for (int i = 0; i < ev.NbEtatsEntrees; ++i) {
+    if (ev.EtatsEntrees[i].IdPeripherique == peripherique && ev.EtatsEntrees[i].Entree == entree) {
+      ev.EtatsEntrees[i].Etat = etat;
       return;
     }
   }
-  if (NbEtatsEntrees >= kNbMaxEtatsEntrees) return;  // a full table drops the new pair
-  EtatsEntrees[NbEtatsEntrees++] = {peripherique, entree, etat};
+  if (ev.NbEtatsEntrees >= kNbMaxEtatsEntrees) return;  // a full table drops the new pair
+  ev.EtatsEntrees[ev.NbEtatsEntrees++] = {peripherique, entree, etat};
 }
 
 void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametre) {
@@ -393,7 +390,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
   TAlarmesFenetre* alarmes = AlarmesFenetre(fenetre);
   switch (action) {
     case 9:
-      CompteurBips = 0;
+      EtatEvenements.CompteurBips = 0;
       if (alarmes != nullptr) {
         alarmes->TimerBipSonore.start(DelaisViewer.DelaisEvenements.BipSonore);
         alarmes->BoutonAcquitter->show();
@@ -425,7 +422,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
     case 11:
     case 12:
       if (parametre < 1 || parametre > NbPlansVisu || parametre > kNbMaxPlansVisu) return;
-      CopieTexte(PlanPosteCentral, FieldText(Plans[parametre - 1].Nom, 20));
+      CopieTexte(EtatEvenements.PlanPosteCentral, FieldText(Plans[parametre - 1].Nom, 20));
       ArreteToutesVoies();
       if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisViewer.DelaisEvenements.PCPlan);
       return;
@@ -460,13 +457,13 @@ namespace {
 
 // Map update of OrvaleKp9WM_INFO_ALARME: the camera points of the map shown.
 void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme, std::int32_t maintenant) {
-  if (TraitementEtatsPlan != 0 || !PlanValide()) return;
+  if (EtatEvenements.TraitementEtatsPlan != 0 || !PlanValide()) return;
   bool tuilePlan = false;
   for (int t = 0; t < NbTuilesCourantes() && !tuilePlan; ++t) {
     SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
   }
   if (!tuilePlan) return;
-  TraitementEtatsPlan = 1;
+  EtatEvenements.TraitementEtatsPlan = 1;
   TPlanVisu& plan = Plans[Tuiles.PlanCourant];
   for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
     if (plan.Cameras[k].IdCamera != idCamera) continue;
@@ -475,7 +472,7 @@ void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme, std::int32_t maintena
     // once that time is old, so an alarm reported here is seen.
     if (alarme) SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
   }
-  TraitementEtatsPlan = 0;
+  EtatEvenements.TraitementEtatsPlan = 0;
 }
 
 void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t wParam,
@@ -575,14 +572,14 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   }
   if (msg == OrvaleKp9WM_ARRET_DEMANDE) {
     // The recorder's own machine stops with its recorder, not on this request.
-    if (MonitoringLocal == 0) {
+    if (Modes.MonitoringLocal == 0) {
       Etat.FermetureEnCours = 1;
       fenetre.Close();
     }
     return true;
   }
   if (msg == OrvaleKp9WM_RELOAD) {
-    if (MonitoringLocal == 0 && a != nullptr)
+    if (Modes.MonitoringLocal == 0 && a != nullptr)
       a->TimerDisplay.start(DelaisViewer.DelaisEvenements.Display);
     return true;
   }
@@ -700,7 +697,7 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {
   TVueBoutons& boutons = fenetre;
   boutons.MarqueBouton(TBoutonVue::Alarme, true);
-  if (LectureLocale != 0) boutons.MarqueBouton(TBoutonVue::EtatCam, false);
+  if (Modes.LectureLocale != 0) boutons.MarqueBouton(TBoutonVue::EtatCam, false);
   boutons.MarqueBouton(TBoutonVue::Historique, false);
   boutons.MarqueBouton(TBoutonVue::Affichage, false);
   fenetre.MontreAlarmes();
@@ -708,7 +705,7 @@ void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {
 }
 
 void BoutonAlarmeClick(TLecteurPrincipale& fenetre) {
-  StatistiquesVisibles = 0;
+  EtatStatistiques.StatistiquesVisibles = 0;
   fenetre.ReduitPanneauAlarmes(true);
   AfficheVueAlarmes(fenetre);
 }
@@ -752,7 +749,7 @@ TAlarmesFenetre::~TAlarmesFenetre() {
 }
 
 void TAlarmesFenetre::TimerBipSonoreTimer() {
-  ++CompteurBips;
+  ++EtatEvenements.CompteurBips;
   dlg::Beep();
 }
 
@@ -773,7 +770,8 @@ void TAlarmesFenetre::TimerDisplayTimer() {
 
 void TAlarmesFenetre::TimerPCPlanTimer() {
   TimerPCPlan.stop();
-  fenetre_.Modules().Evenements.AffichePlanPosteCentral(fenetre_, FieldText(PlanPosteCentral, 20));
+  fenetre_.Modules().Evenements.AffichePlanPosteCentral(
+      fenetre_, FieldText(EtatEvenements.PlanPosteCentral, 20));
 }
 
 TAlarmesFenetre* AlarmesFenetre(TLecteurPrincipale& fenetre) {

@@ -45,15 +45,21 @@ struct TEtatEntree {
   std::int32_t Etat;
 };
 inline constexpr int kNbMaxEtatsEntrees = 100;
-// Read by the map display: the last state received for each device input.
-extern TEtatEntree EtatsEntrees[kNbMaxEtatsEntrees];
-extern std::int32_t NbEtatsEntrees;
 
-// ---- Other state -----------------------------------------------------------------------------
+// ---- The events' and alarms' state -----------------------------------------------------------
 
-extern std::uint8_t TraitementEtatsPlan;  // the map-state update is running
-extern std::int32_t CompteurBips;         // beeps of the alarm beep since the action
-extern char PlanPosteCentral[21];         // name of the map an alarm asked to show
+// What the events and alarms keep between two messages, as the program starts with it. The
+// one object is `EtatEvenements` (EtatEvenements.CompteurBips...); a test starts from a fresh
+// one (EtatEvenements = TEtatEvenements{}). Main thread only.
+struct TEtatEvenements {
+  // Read by the map display: the last state received for each device input.
+  TEtatEntree EtatsEntrees[kNbMaxEtatsEntrees] = {};
+  std::int32_t NbEtatsEntrees = 0;
+  std::uint8_t TraitementEtatsPlan = 0;  // the map-state update is running
+  std::int32_t CompteurBips = 0;         // beeps of the alarm beep since the action
+  char PlanPosteCentral[21] = "";        // name of the map an alarm asked to show
+};
+extern TEtatEvenements EtatEvenements;
 
 // Seconds since 1970: the program's clock of the drop rules and of the alarm times, which the
 // start-up gives the window (TModulesEvenements::Horloge).

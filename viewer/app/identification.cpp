@@ -119,7 +119,7 @@ void TDIdentification::BoutonOKClick(QWidget*) {
 }
 
 void TDIdentification::BoutonAnnulerClick(QWidget*) {
-  IdentificationReussie = 0;
+  Session.IdentificationReussie = 0;
   SetModalResult(plat::mrCancel);
   if (!Modal()) Close();
 }
@@ -127,7 +127,7 @@ void TDIdentification::BoutonAnnulerClick(QWidget*) {
 void TDIdentification::Identifie() {
   if (ModeZones != 0) {
     IdentifieZones();
-  } else if (ModeHeberge != 0) {
+  } else if (Modes.ModeHeberge != 0) {
     IdentifieHeberge();
   } else {
     IdentifieLocal();
@@ -135,14 +135,14 @@ void TDIdentification::Identifie() {
 }
 
 void TDIdentification::Reussite(const std::string& utilisateur) {
-  IdentificationReussie = 1;
+  Session.IdentificationReussie = 1;
   Etat.UtilisateurConnecte = 1;
-  if (LectureLocale != 0) {
+  if (Modes.LectureLocale != 0) {
     EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "",
                     "D\xE9"
                     "but");
   } else {
-    EnvoieInfo(AdresseEnregistreur, PortVideo, utilisateur, "CNX");
+    EnvoieInfo(AdresseEnregistreur, Modes.PortVideo, utilisateur, "CNX");
   }
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
@@ -155,7 +155,7 @@ void TDIdentification::IdentifieZones() {
     Reussite(NomUtilisateurCourant());
     return;
   }
-  IdentificationReussie = 0;
+  Session.IdentificationReussie = 0;
   Message(r == TResultatIdentification::Injoignable ? "Serveur de droit injoignable"
                                                     : "Identification incorrecte");
 }
@@ -168,7 +168,7 @@ void TDIdentification::IdentifieHeberge() {
 }
 
 void TDIdentification::IdentifieLocal() {
-  IdentificationReussie = 0;
+  Session.IdentificationReussie = 0;
   int erreur = 0;
   const TResultatIdentification r =
       IdentifieUtilisateurLocal(CheminFichierUtilisateurs(), Texte(ListeNom->currentText(), 30),

@@ -644,7 +644,7 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
   TLecteurEnregistrements fichier(
       Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
   if (!fichier.Ouvert()) {
-    if (MonitoringLocal != 0) {
+    if (Modes.MonitoringLocal != 0) {
       LanceDetache({CheminProgramme("Zorovidi")}, plat::process::FailureReport::Later);
       Etat.LogicielDemarre = 1;
       TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
@@ -662,15 +662,15 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
   CopieTexte(Etat.AdresseServeurAlarmesLongue,
              std::string_view(Etat.EnregistreurViewer.AlarmeGestionIp,
                               sizeof Etat.EnregistreurViewer.AlarmeGestionIp));
-  PortVideo = Etat.EnregistreurViewer.RedistVideoPort;
+  Modes.PortVideo = Etat.EnregistreurViewer.RedistVideoPort;
   Etat.ExportForce = Etat.EnregistreurViewer.ForceRepExport;
   CopieTexte(Etat.RepExportForce, std::string_view(Etat.EnregistreurViewer.RepExport,
                                                    sizeof Etat.EnregistreurViewer.RepExport));
   // A recorder named by one of this machine's addresses is read straight from the disk;
   // only the first address counts, and an empty text names no machine.
-  if (ModeZones == 0 && LectureLocale == 0 && AdresseEnregistreur[0] != '\0' &&
+  if (ModeZones == 0 && Modes.LectureLocale == 0 && AdresseEnregistreur[0] != '\0' &&
       std::strcmp(AdresseEnregistreur, AdresseLocale) == 0) {
-    LectureLocale = 1;
+    Modes.LectureLocale = 1;
   }
   return true;
 }
@@ -683,8 +683,8 @@ void TLecteurPrincipale::RelitEnregistreur() {
     std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
     return;
   }
-  EncodageMP4Adsl = Etat.EnregistreurViewer.EncodageMP4Adsl;
-  PortVideo = Etat.EnregistreurViewer.RedistVideoPort;
+  Modes.EncodageMP4Adsl = Etat.EnregistreurViewer.EncodageMP4Adsl;
+  Modes.PortVideo = Etat.EnregistreurViewer.RedistVideoPort;
   Etat.ExportForce = Etat.EnregistreurViewer.ForceRepExport;
   CopieTexte(Etat.RepExportForce, std::string_view(Etat.EnregistreurViewer.RepExport,
                                                    sizeof Etat.EnregistreurViewer.RepExport));
@@ -765,15 +765,15 @@ void TLecteurPrincipale::ChoixReseauLocal() {
 void TLecteurPrincipale::QuestionConfiguration() {
   // The question is asked only when "Yes" leads to a download: the dialog of the mode, and
   // in hosted mode the login before it.
-  const bool possible = ModeMulti != 0 ? static_cast<bool>(modules_.TelechargementMulti)
-                                       : static_cast<bool>(modules_.Telechargement) &&
-                                             (ModeHeberge == 0 ||
-                                              static_cast<bool>(modules_.Identification));
-  const bool oui =
-      SansQuestion == 0 && possible && dlg::ShowMessage(
-                               "Voulez-vous t\xE9l\xE9"
-                               "charger la configuration?",
-                               kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES;
+  const bool possible =
+      ModeMulti != 0 ? static_cast<bool>(modules_.TelechargementMulti)
+                     : static_cast<bool>(modules_.Telechargement) &&
+                           (Modes.ModeHeberge == 0 || static_cast<bool>(modules_.Identification));
+  const bool oui = Modes.SansQuestion == 0 && possible &&
+                   dlg::ShowMessage(
+                       "Voulez-vous t\xE9l\xE9"
+                       "charger la configuration?",
+                       kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES;
   if (!oui) {
     ChoixReseauLocal();
     return;
@@ -783,7 +783,7 @@ void TLecteurPrincipale::QuestionConfiguration() {
     ChargeApparence();
     LitSites();
   } else {
-    if (ModeHeberge != 0) {
+    if (Modes.ModeHeberge != 0) {
       std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
       ConnexionAnonyme = 0;
       Etat.UtilisateurConnecte = 0;
@@ -834,9 +834,9 @@ void TLecteurPrincipale::PlaceSurEcran() {
   raise();
   activateWindow();
   const TRectMoniteur* ecran = nullptr;
-  if (SecondEcran != 0 && Etat.NbMoniteurs >= 2) {
+  if (Modes.SecondEcran != 0 && Etat.NbMoniteurs >= 2) {
     ecran = &Etat.RectMoniteurs[1];
-  } else if (PremierEcran != 0 && Etat.NbMoniteurs >= 1) {
+  } else if (Modes.PremierEcran != 0 && Etat.NbMoniteurs >= 1) {
     ecran = &Etat.RectMoniteurs[0];
   }
   if (ecran != nullptr) setGeometry(ecran->Gauche, ecran->Haut, ecran->Largeur, ecran->Hauteur);
@@ -882,7 +882,7 @@ void TLecteurPrincipale::FormCreate() {
   LabelInfoNbCam->setText(Q(std::string(15, ' ') + "\n" + kVersion));
   LabelInfoNbCam->show();
   // 6. (The process priority cannot be raised by an ordinary user on this system.)
-  for (std::int32_t& c : CamerasTuilesSauvees) c = -1;
+  for (std::int32_t& c : ReglagesAffichage.CamerasTuilesSauvees) c = -1;
   for (int v = 0; v < kNbTuilesMax; ++v) {
     if (VerrouVoie(v) != 0) continue;
     Voies[v].VoieEnregistreur = -1;
@@ -896,14 +896,14 @@ void TLecteurPrincipale::FormCreate() {
   // 8.
   ChoixAffichage();
   // 9.
-  if (LectureLocale == 0 && PortConfig >= 1) EcouteUDP(UDPConfig, PortConfig);
+  if (Modes.LectureLocale == 0 && Modes.PortConfig >= 1) EcouteUDP(UDPConfig, Modes.PortConfig);
   // 10.
   CaseTailleReelle->setChecked(false);
   Etat.TailleReelle = 0;
   // 11.
-  BoutonZorovidi->setVisible(ModeMulti == 0 && ModeZones == 0 && ModeHeberge == 0);
-  BoutonHistorique->setVisible(LectureLocale != 0);
-  BoutonEtatCam->setVisible(LectureLocale != 0);
+  BoutonZorovidi->setVisible(ModeMulti == 0 && ModeZones == 0 && Modes.ModeHeberge == 0);
+  BoutonHistorique->setVisible(Modes.LectureLocale != 0);
+  BoutonEtatCam->setVisible(Modes.LectureLocale != 0);
   BoutonLogon->show();
   for (QWidget* w : {static_cast<QWidget*>(BoutonRecherche),
                      static_cast<QWidget*>(BoutonCalendrier), static_cast<QWidget*>(BoutonLive),
@@ -925,9 +925,9 @@ void TLecteurPrincipale::FormCreate() {
     }
     LabelMultiZones->setText(QStringLiteral("   "));
     LabelMultiZones->show();
-  } else if (LectureLocale == 0 || ModeMulti != 0) {
+  } else if (Modes.LectureLocale == 0 || ModeMulti != 0) {
     MenuParler->setVisible(false);
-    if (ModeMulti != 0 || ModeHeberge != 0) BoutonZorovidi->hide();
+    if (ModeMulti != 0 || Modes.ModeHeberge != 0) BoutonZorovidi->hide();
     if (ModeMulti != 0) BoutonHistorique->hide();
     BoutonEtatCam->hide();
     if (ModeMulti != 0) {
@@ -968,12 +968,12 @@ void TLecteurPrincipale::FormCreate() {
   PanelApparence->SetRollMode(rmUnroll);
   Etat.CodeMosaiqueDemande = 0;
   if (ModeZones != 0) {
-    EcouteUDP(UDPAl, PortEnvoiAlarmeMonitoring);
+    EcouteUDP(UDPAl, Modes.PortEnvoiAlarmeMonitoring);
   } else {
     DemarreDispatcher();
   }
   CopieIconesTuiles();
-  BoutonMagneto->setVisible(SansStockage == 0);
+  BoutonMagneto->setVisible(Modes.SansStockage == 0);
   if (Etat.ModeADSL != 0) {
     LabelQ->hide();
     QMjpeg->hide();
@@ -1013,7 +1013,7 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   }
   Attente(DelaisViewer.DelaisLecteur.AttenteArret);
   modules_.DetruitReperesMinutes();
-  AnnonceFinViewer(MonitoringLocal != 0);
+  AnnonceFinViewer(Modes.MonitoringLocal != 0);
   if (ModeDirectX != 0 && modules_.ArreteGraphesDirectX) modules_.ArreteGraphesDirectX();
   TimerInit.stop();
   if (ApresFermeture) ApresFermeture();
@@ -1030,12 +1030,12 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
         kCaption, dlg::MB_OK);
     return;
   }
-  if (LectureLocale == 0 &&
+  if (Modes.LectureLocale == 0 &&
       dlg::ShowMessage("Voulez-vous t\xE9l\xE9"
                        "charger l'historique ?",
                        kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES) {
     if (RecupereFichier(".\\DONNEES\\historique.txt", kFichierTaille, 0, AdresseEnregistreur,
-                        PortVideo, 0) != 0) {
+                        Modes.PortVideo, 0) != 0) {
       dlg::ShowMessage("Serveur injoignable", kCaption, dlg::MB_OK);
       return;
     }
@@ -1046,7 +1046,7 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
 }
 
 void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
-  if (LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistance == 0) {
+  if (Modes.LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistance == 0) {
     dlg::ShowMessage(
         "L'administration \xE0 distance n'est pas autoris\xE9"
         "e par votre administrateur",
@@ -1067,7 +1067,7 @@ void TLecteurPrincipale::TimerReglageTimer() {
       nomme ? FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) : std::string();
   EcritHistorique("Demande mode r\xE9glage", 'V', utilisateur.c_str(), 0, "", "");
   std::vector<std::string> arguments;
-  if (LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistanceLimitee != 0)
+  if (Modes.LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistanceLimitee != 0)
     arguments.emplace_back("LIMITEE");
   // A settings program that did not start leaves the viewer running: ending now would leave
   // the operator with neither program.

@@ -39,7 +39,7 @@ bool LanceReglages(const std::vector<std::string>& arguments) {
 }
 
 void TLecteurPrincipale::RefuseConnexionAnonyme() {
-  ConnexionAnonymeRefusee = 1;
+  Session.ConnexionAnonymeRefusee = 1;
   dlg::ShowMessage(
       "La connexion anonyme n'est pas autoris\xE9"
       "e.\r\n"
@@ -53,17 +53,17 @@ void TLecteurPrincipale::RefuseConnexionAnonyme() {
 
 std::int32_t TLecteurPrincipale::OuvreSession() {
   auto identification = [this] {
-    IdentificationReussie = 0;
+    Session.IdentificationReussie = 0;
     if (modules_.Identification) modules_.Identification(this);
   };
   if (ModeZones != 0) {
-    if (ClientZone == 0) {
+    if (Modes.ClientZone == 0) {
       identification();
     } else {
-      IdentificationReussie = 1;
-      LitDroitsZoneClient(MasqueDroitsZoneClient, DroitsZoneClient);
+      Session.IdentificationReussie = 1;
+      LitDroitsZoneClient(Modes.MasqueDroitsZoneClient, Modes.DroitsZoneClient);
     }
-    if (IdentificationReussie == 0) {
+    if (Session.IdentificationReussie == 0) {
       Termine(0);
       return -1;
     }
@@ -71,16 +71,16 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     LabelUser->setText(ToQString(utilisateur));
     LabelUser->show();
     ChargeParametresAffichage(*this, utilisateur, true);
-    if (ClientZone != 0) {
+    if (Modes.ClientZone != 0) {
       Etat.CodeMosaiqueDemande = 5;
       for (int z = 0; Zones != nullptr && z < NbZones; ++z) {
-        if (std::strncmp(Zones[z].NomZone, NomZoneClient, 20) == 0 &&
-            Zones[z].ValeurZone == NumeroZoneClient) {
+        if (std::strncmp(Zones[z].NomZone, Modes.NomZoneClient, 20) == 0 &&
+            Zones[z].ValeurZone == Modes.NumeroZoneClient) {
           // The tile is bound by camera id and recorder host (several recorders of the
           // list may have a camera of that id): the zone entry's recorder.
-          CopieTexte(SitesTuilesSauves[0],
+          CopieTexte(ReglagesAffichage.SitesTuilesSauves[0],
                      std::string_view(Zones[z].Adresse, strnlen(Zones[z].Adresse, 20)));
-          CamerasTuilesSauvees[0] = Zones[z].IdCamera;
+          ReglagesAffichage.CamerasTuilesSauvees[0] = Zones[z].IdCamera;
           break;
         }
       }
@@ -114,11 +114,11 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     return 0;
   }
   // The dialog checks the local file even in hosted mode.
-  const std::uint8_t heberge = ModeHeberge;
-  ModeHeberge = 0;
+  const std::uint8_t heberge = Modes.ModeHeberge;
+  Modes.ModeHeberge = 0;
   identification();
-  ModeHeberge = heberge;
-  if (IdentificationReussie == 0) {
+  Modes.ModeHeberge = heberge;
+  if (Session.IdentificationReussie == 0) {
     // A refused try leaves the last record read (its password in the clear) in the current
     // user: it is nobody's session, and nobody's display settings are to be saved under it.
     std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
@@ -136,10 +136,10 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
     const std::string utilisateur = NomUtilisateurCourant();
     SauveParametresAffichage(*this, utilisateur, true);
     DesactiveToutesVoies();
-    if (LectureLocale != 0) {
+    if (Modes.LectureLocale != 0) {
       EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "", "Fin");
     } else {
-      EnvoieInfo(AdresseEnregistreur, PortVideo, utilisateur, "DCNX");
+      EnvoieInfo(AdresseEnregistreur, Modes.PortVideo, utilisateur, "DCNX");
     }
     std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
     LabelUser->clear();

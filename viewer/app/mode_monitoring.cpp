@@ -51,13 +51,13 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   f.CocheOption(TOptionVue::TailleReelle, false);
   Etat.TailleReelle = 0;
   // 5. The live controls.
-  f.MontreBouton(TBoutonVue::Zorovidi, ModeMulti == 0 && ModeHeberge == 0 && ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Zorovidi, ModeMulti == 0 && Modes.ModeHeberge == 0 && ModeZones == 0);
   f.MontreBouton(TBoutonVue::Logon, ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
   f.MontreBouton(TBoutonVue::Recherche, false);
   f.MontreBouton(TBoutonVue::Calendrier, false);
   f.ActiveOption(TOptionVue::Cycle, true);
   f.Modules().FermeVignette();
-  f.MontreBouton(TBoutonVue::Magneto, SansStockage == 0);
+  f.MontreBouton(TBoutonVue::Magneto, Modes.SansStockage == 0);
   f.MontreBouton(TBoutonVue::Live, false);
   f.MontrePartie(TPartieVue::Detection, true);
   f.MontrePartie(TPartieVue::CommandesMagneto, false);
@@ -74,7 +74,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles();
-  if (StatistiquesVisibles != 0) BoutonEtatCamClick(f);
+  if (EtatStatistiques.StatistiquesVisibles != 0) BoutonEtatCamClick(f);
   // 9.
   if (ModeDirectX != 0) MasqueReglagesHorsDirectX(f);
 }

@@ -135,7 +135,7 @@ struct TModulesFenetrePrincipale {
   // map shown changes between alarmed and normal.
   TRequis<void()> SourisBougee;
   TRequis<void(int point, bool alarme)> DessinePointPlan;
-  // The pan-tilt-zoom window of the camera commands, made for their tile (TuilePtz).
+  // The pan-tilt-zoom window of the camera commands, made for their tile (SelectionTuile.VoiePtz).
   TRequis<void()> OuvreFenetrePtz;
   // The snapshot of a tile: where its file goes.
   TDialoguesPhoto Photo;

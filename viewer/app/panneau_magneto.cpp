@@ -422,7 +422,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
-  BoutonComparer->setVisible(ModeZones == 0 && LectureLocale != 0 && ModeDirectX == 0);
+  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 && ModeDirectX == 0);
   // 2.
   f_.Modules().Magneto.IncrustationsEnLecture();
   // 3.
@@ -434,7 +434,7 @@ void TPanneauMagneto::PasseEnMagneto() {
     f.MontreBouton(TBoutonVue::Recherche, true);
     f.MontreBouton(TBoutonVue::Calendrier, true);
   }
-  Etat.CodeMosaiqueDemande = ClientZone != 0 ? 5 : Tuiles.CodeMosaique;
+  Etat.CodeMosaiqueDemande = Modes.ClientZone != 0 ? 5 : Tuiles.CodeMosaique;
   // 4. (The window's button bar stays: the live button is on it.)
   f.Modules().FermeVignette();
   f.MontreBouton(TBoutonVue::Magneto, false);
@@ -471,7 +471,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   FixeDate(plat::dt::Now());
   SousGlobal([&] { CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
   SelectionneHeure(0, true, true);
-  AppliqueMosaique(5, ClientZone != 0);
+  AppliqueMosaique(5, Modes.ClientZone != 0);
   const std::int32_t h = MajBarreHeuresMagneto(true);
   if (h != -1) MajReperesMinutes(h);
   // 8.
@@ -686,7 +686,7 @@ void TPanneauMagneto::MajCurseurMagneto(bool depuisSecondes) {
 void TPanneauMagneto::CurseurSecondesChange() {
   noteSecondes_ = MaintenantSecondes();
   noteSecondesActive_ = true;
-  if (LectureLocale != 0) TimerPhoto.stop();
+  if (Modes.LectureLocale != 0) TimerPhoto.stop();
   if (LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
     TimerPhoto.start();
     MajCurseurMagneto(true);
@@ -1128,7 +1128,7 @@ void BoutonMagnetoClick(TLecteurPrincipale& f) {
 void BoutonLiveClick(TLecteurPrincipale& f) {
   TPanneauMagneto* p = PanneauMagneto();
   // 1.
-  if (ModeZones != 0 && ClientZone != 0) {
+  if (ModeZones != 0 && Modes.ClientZone != 0) {
     if (p != nullptr) p->StoppeMagneto();
     f.Termine(0);
     return;

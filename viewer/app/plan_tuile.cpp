@@ -475,17 +475,17 @@ void MajEtatsPlan() {
   for (int k = 0; k < n; ++k) {
     if (ObjetsPlan.Etats[k].isNull()) continue;
     TEtatPlan& etat = plan.Etats[k];
-    for (int i = 0; i < NbEtatsEntrees && i < kNbMaxEtatsEntrees; ++i) {
-      const TEtatEntree& e = EtatsEntrees[i];
+    for (int i = 0; i < EtatEvenements.NbEtatsEntrees && i < kNbMaxEtatsEntrees; ++i) {
+      const TEtatEntree& e = EtatEvenements.EtatsEntrees[i];
       if (static_cast<std::uint32_t>(e.IdPeripherique) != etat.IdPeripherique ||
           e.Entree != etat.Entree) {
         continue;
       }
       etat.Etat = e.Etat != 0 ? 1 : 0;
       FixeModele(*f, ObjetsPlan.Etats[k], etat.Etat != 0 ? TModeleIcone::EtatOn : TModeleIcone::EtatOff);
-      for (int j = i + 1; j < NbEtatsEntrees && j < kNbMaxEtatsEntrees; ++j)
-        EtatsEntrees[j - 1] = EtatsEntrees[j];
-      --NbEtatsEntrees;
+      for (int j = i + 1; j < EtatEvenements.NbEtatsEntrees && j < kNbMaxEtatsEntrees; ++j)
+        EtatEvenements.EtatsEntrees[j - 1] = EtatEvenements.EtatsEntrees[j];
+      --EtatEvenements.NbEtatsEntrees;
       break;
     }
   }

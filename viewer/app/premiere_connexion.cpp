@@ -77,7 +77,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   OffreJoystick(f);
   // 6. Logon.
   bool personne = false;
-  if (ModeHeberge != 0 && Etat.ConfigurationTelechargee != 0) {
+  if (Modes.ModeHeberge != 0 && Etat.ConfigurationTelechargee != 0) {
     // The hosted login happened before the download.
     ChargeParametresAffichage(f, Login(), true);
   } else {
@@ -94,12 +94,12 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       Etat.UtilisateurConnecte = 1;
       ConnexionAnonyme = 0;
       const std::string login = Login();
-      if (LectureLocale != 0) {
+      if (Modes.LectureLocale != 0) {
         EcritHistorique("Logon Automatique", 'V', login.c_str(), 0, "",
                         "D\xE9"
                         "but");
       } else {
-        EnvoieInfo(AdresseEnregistreur, PortVideo, login, "CNX");
+        EnvoieInfo(AdresseEnregistreur, Modes.PortVideo, login, "CNX");
       }
       f.LibelleUtilisateur(login);
       ChargeParametresAffichage(f, login, true);
@@ -116,7 +116,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       }
     }
     // 7. A recorder that serves hosted clients only.
-    if (MonitoringLocal == 0 && ModeHeberge == 0 &&
+    if (Modes.MonitoringLocal == 0 && Modes.ModeHeberge == 0 &&
         Etat.EnregistreurViewer.InterdireNonHeberges != 0) {
       dlg::ShowMessage("Ce type de connexion est interdit", kCaption, dlg::MB_OK);
       Ferme(f);
@@ -138,7 +138,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   // 9. Live mode with the user's rights and saved screen.
   f.MontreOption(TOptionVue::TailleReelle, true);
   f.MontrePartie(TPartieVue::Mosaique, true);
-  if (ClientZone == 0) PasseEnMonitoring(f, true, true);
+  if (Modes.ClientZone == 0) PasseEnMonitoring(f, true, true);
   // 10.
   if (IncrustLEO == 0 && IncrustOMC == 0 && IncrustAXC == 0 && IncrustMES == 0) {
     f.MontreCurseur(TCurseurVue::Opacite, false);
@@ -149,9 +149,9 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTailleDemarrage);
   // 13. A zone client plays back only; it switches once its session is open, since the
   // playback model holds the cameras its command-line rights allow.
-  if (ModeZones != 0 && ClientZone != 0) PasseEnMagneto(f);
+  if (ModeZones != 0 && Modes.ClientZone != 0) PasseEnMagneto(f);
   // 14. On the recorder's own machine, the configured addresses are checked.
-  if (ConnexionAnonymeRefusee == 0 && MonitoringLocal != 0) {
+  if (Session.ConnexionAnonymeRefusee == 0 && Modes.MonitoringLocal != 0) {
     if (!EstAdresseEnregistreurLocale()) {
       QuestionAdresse(
           "L'adresse ip de l'enregistreur semble incorrecte.\n"

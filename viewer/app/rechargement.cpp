@@ -44,7 +44,7 @@ std::string AdresseIPv4(const std::string& expediteur) {
 // Writes one block on a fresh connection to the recorder; nothing is read.
 bool EnvoieBloc(const std::string& bloc) {
   plat::net::TcpClient c;
-  if (!c.Connect(AdresseEnregistreur, PortVideo, DelaisViewer.DelaisRechargement.Flux))
+  if (!c.Connect(AdresseEnregistreur, Modes.PortVideo, DelaisViewer.DelaisRechargement.Flux))
     return false;
   const bool ok = c.SendAll(bloc, DelaisViewer.DelaisRechargement.Flux);
   c.Close();

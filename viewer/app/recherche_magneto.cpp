@@ -959,7 +959,7 @@ void TDRechercheMagneto::BoutonOKLClick() {
     ParcourtMinutes(environnement_(), racine, debut, fin, "*.cai",
                     [&] {
                       return RecapCaisse(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
-                                         PortVideo, debut, fin, caisse.CodeCaisse);
+                                         Modes.PortVideo, debut, fin, caisse.CodeCaisse);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
                         std::string_view m) {
@@ -1013,7 +1013,7 @@ void TDRechercheMagneto::BoutonOKAClick() {
     ParcourtMinutes(environnement_(), racine, debut, fin, "*.axc",
                     [&] {
                       return RecapAXC(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
-                                      PortVideo, debut, fin);
+                                      Modes.PortVideo, debut, fin);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
                         std::string_view m) {

@@ -97,10 +97,11 @@ bool LitFichierEcran(const std::string& chemin) {
     const int i = n - 2;
     const std::size_t deuxPoints = ligne.find(':');
     if (deuxPoints != std::string::npos) {
-      CopieTexte(SitesTuilesSauves[i], ligne.substr(0, std::min<std::size_t>(deuxPoints, 20)));
-      CamerasTuilesSauvees[i] = Nombre(ligne.substr(deuxPoints + 1));
+      CopieTexte(ReglagesAffichage.SitesTuilesSauves[i],
+                 ligne.substr(0, std::min<std::size_t>(deuxPoints, 20)));
+      ReglagesAffichage.CamerasTuilesSauvees[i] = Nombre(ligne.substr(deuxPoints + 1));
     } else {
-      CamerasTuilesSauvees[i] = Nombre(ligne);
+      ReglagesAffichage.CamerasTuilesSauvees[i] = Nombre(ligne);
     }
   }
   return true;
@@ -108,15 +109,14 @@ bool LitFichierEcran(const std::string& chemin) {
 
 void BoutonSauveEcranClick(TLecteurPrincipale& f) {
   // 1.
-  ChoixFichierSauvegarde = 1;
-  ChoixFichierValide = 0;
-  TDChoixFichier* choix = plat::NewForm<TDChoixFichier>(&f);
-  choix->ShowModal();
-  plat::DestroyForm(choix);
+  TDChoixFichier* dialogue = plat::NewForm<TDChoixFichier>(&f, true);
+  dialogue->ShowModal();
+  const TChoixFichier choix = dialogue->Choix;
+  plat::DestroyForm(dialogue);
   // 2.
-  if (ChoixFichierValide == 0) return;
+  if (choix.Valide == 0) return;
   // 3.
-  const std::string chemin = CheminFichierEcran(ChoixFichierNom);
+  const std::string chemin = CheminFichierEcran(choix.Nom);
   std::FILE* fichier = std::fopen(chemin.c_str(), "wb");
   if (fichier == nullptr) {
     dlg::ShowMessage("Erreur de cr\xE9"
@@ -132,14 +132,12 @@ void BoutonSauveEcranClick(TLecteurPrincipale& f) {
 
 void BoutonChoixEcranClick(TLecteurPrincipale& f) {
   // 1.
-  ChoixFichierSauvegarde = 0;
-  ChoixFichierValide = 0;
-  TDChoixFichier* choix = plat::NewForm<TDChoixFichier>(&f);
-  choix->ShowModal();
-  plat::DestroyForm(choix);
-  if (ChoixFichierValide == 0) return;
-  ChargeFichierEcran(
-      f, std::string(ChoixFichierNom, strnlen(ChoixFichierNom, sizeof ChoixFichierNom)));
+  TDChoixFichier* dialogue = plat::NewForm<TDChoixFichier>(&f, false);
+  dialogue->ShowModal();
+  const TChoixFichier choix = dialogue->Choix;
+  plat::DestroyForm(dialogue);
+  if (choix.Valide == 0) return;
+  ChargeFichierEcran(f, std::string(choix.Nom, strnlen(choix.Nom, sizeof choix.Nom)));
 }
 
 void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
@@ -227,13 +225,13 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
   if (ModeMulti == 0 || t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
   // 3.
-  ChoixCameraValide = 0;
-  TDChoixCameraMultiSite* choix = plat::NewForm<TDChoixCameraMultiSite>(&f);
-  choix->ShowModal();
-  plat::DestroyForm(choix);
-  if (ChoixCameraValide == 0) return;
-  PlaceCameraChoisie(f, t, std::string(ChoixCameraSite, strnlen(ChoixCameraSite, 20)),
-                     std::string(ChoixCameraNom, strnlen(ChoixCameraNom, 20)));
+  TDChoixCameraMultiSite* dialogue = plat::NewForm<TDChoixCameraMultiSite>(&f);
+  dialogue->ShowModal();
+  const TChoixCamera choix = dialogue->Choix;
+  plat::DestroyForm(dialogue);
+  if (choix.Valide == 0) return;
+  PlaceCameraChoisie(f, t, std::string(choix.Site, strnlen(choix.Site, 20)),
+                     std::string(choix.Nom, strnlen(choix.Nom, 20)));
 }
 
 void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,

@@ -21,10 +21,7 @@
 
 using plat::text::Format;
 
-std::uint8_t ConnexionAnonymeRefusee = 0;
-std::uint8_t IdentificationReussie = 0;
-std::uint8_t DroitPtzZones = 0;
-TParametresServeurDroits ParametresServeurDroits;
+TSessionViewer Session;
 
 namespace {
 
@@ -171,7 +168,7 @@ bool LitReponseServeurDroits(std::string_view bloc, TReponseDroits& reponse) {
 void AppliqueDroitsZones(std::uint64_t droits, std::string_view cameras) {
   DroitLiveZones = (droits & 1) != 0 ? 1 : 0;
   DroitMagnetoZones = (droits & 2) != 0 ? 1 : 0;
-  DroitPtzZones = (droits & 4) != 0 ? 1 : 0;
+  Session.DroitPtzZones = (droits & 4) != 0 ? 1 : 0;
   for (std::size_t i = 0; i < cameras.size() && i < 48; ++i) {
     if (cameras[i] != '0' && cameras[i] != '1') break;
     AutorisationsZones[i] = cameras[i] == '1' ? 1 : 0;
@@ -182,9 +179,9 @@ TResultatIdentification IdentifieServeurDroits(const std::string& login,
                                                const std::string& motDePasse) {
   CopieTexte(UtilisateurCourant.Login, std::string_view(login).substr(0, 20));
   CopieTexte(UtilisateurCourant.MotDePasse, std::string_view(motDePasse).substr(0, 20));
-  const int attente = ParametresServeurDroits.AttenteMs;
+  const int attente = Session.ParametresServeurDroits.AttenteMs;
   plat::net::TcpClient c;
-  if (!c.Connect(AdresseServeurDroits, ParametresServeurDroits.Port, attente)) {
+  if (!c.Connect(AdresseServeurDroits, Session.ParametresServeurDroits.Port, attente)) {
     return TResultatIdentification::Injoignable;
   }
   if (!c.SendAll(protocole::LoginServeurDroits(login, motDePasse), attente) ||
@@ -209,7 +206,7 @@ TResultatIdentification IdentifieServeurDroits(const std::string& login,
 void LitDroitsZoneClient(std::int32_t masque, const char* droits) {
   DroitLiveZones = (masque & 1) != 0 ? 1 : 0;
   DroitMagnetoZones = (masque & 2) != 0 ? 1 : 0;
-  DroitPtzZones = (masque & 4) != 0 ? 1 : 0;
+  Session.DroitPtzZones = (masque & 4) != 0 ? 1 : 0;
   if (droits == nullptr) return;
   for (int i = 0; i < 48 && droits[i] != '\0'; ++i) {
     if (droits[i] != '0' && droits[i] != '1') break;

@@ -21,14 +21,6 @@
 
 // ---- Session flags (main thread) ---------------------------------------------------------
 
-// The message refusing anonymous connections was shown; the start-up then skips its checks of
-// the configured addresses.
-extern std::uint8_t ConnexionAnonymeRefusee;
-// The login dialog logged a user in (1) or not (0: refused, cancelled, file unreadable).
-extern std::uint8_t IdentificationReussie;
-// Multi-zone mode: the pan-tilt-zoom permission of every tile (bit 4 of the rights number).
-extern std::uint8_t DroitPtzZones;
-
 // Where the rights server listens and how long its reply may take. The address comes from
 // zones.ini (AdresseServeurDroits); the port is the service's fixed one, kept here so that
 // tests can point the login at a server of their own.
@@ -36,7 +28,22 @@ struct TParametresServeurDroits {
   int Port = 6161;
   int AttenteMs = 2000;  // connection, send and first data, each
 };
-extern TParametresServeurDroits ParametresServeurDroits;
+
+// The session as the program starts with it (nobody logged in through the dialog, no zone
+// right). The one object is `Session` (Session.IdentificationReussie...); a test starts from a
+// fresh one (Session = TSessionViewer{}). The logged-in user's record and the anonymous flag
+// stay with the site model (UtilisateurCourant, ConnexionAnonyme), which filters by them.
+struct TSessionViewer {
+  // The message refusing anonymous connections was shown; the start-up then skips its checks
+  // of the configured addresses.
+  std::uint8_t ConnexionAnonymeRefusee = 0;
+  // The login dialog logged a user in (1) or not (0: refused, cancelled, file unreadable).
+  std::uint8_t IdentificationReussie = 0;
+  // Multi-zone mode: the pan-tilt-zoom permission of every tile (bit 4 of the rights number).
+  std::uint8_t DroitPtzZones = 0;
+  TParametresServeurDroits ParametresServeurDroits;
+};
+extern TSessionViewer Session;
 
 // The login of UtilisateurCourant (at most 50 characters); empty in an anonymous session
 // outside zone mode.

@@ -29,9 +29,7 @@
 
 using plat::text::Format;
 
-std::uint8_t StatistiquesVisibles = 0;
-std::uint8_t StatistiquesAffichage = 0;
-std::int32_t CompteurStatistiques = 0;
+TEtatStatistiques EtatStatistiques;
 
 namespace {
 
@@ -59,10 +57,10 @@ const QImage* ImageSkin(const std::string& fichier) {
 void MontreStatistiques(TVueBoutons& boutons, TVueAlarmes& alarmes, bool affichage) {
   boutons.MarqueBouton(TBoutonVue::Alarme, false);
   boutons.MarqueBouton(TBoutonVue::Historique, false);
-  if (LectureLocale != 0) boutons.MarqueBouton(TBoutonVue::EtatCam, !affichage);
+  if (Modes.LectureLocale != 0) boutons.MarqueBouton(TBoutonVue::EtatCam, !affichage);
   boutons.MarqueBouton(TBoutonVue::Affichage, affichage);
   alarmes.MontreStatistiques();
-  StatistiquesVisibles = 1;
+  EtatStatistiques.StatistiquesVisibles = 1;
 }
 
 }  // namespace
@@ -85,7 +83,7 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
   TVueAlarmes& vue = f;
   if (Etat.PleinEcran != 0 || !vue.StatistiquesMontrees()) return;
   std::vector<std::string> lignes;
-  if (StatistiquesAffichage != 0) {
+  if (EtatStatistiques.StatistiquesAffichage != 0) {
     const std::int32_t maintenant = HorlogeProcessusMs();
     std::uint32_t total = 0;
     for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
@@ -122,7 +120,7 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
 }
 
 void BoutonEtatCamClick(TLecteurPrincipale& f) {
-  StatistiquesAffichage = 0;
+  EtatStatistiques.StatistiquesAffichage = 0;
   MontreStatistiquesEnregistrement(f);
   AfficheStatistiques(f);
 }
@@ -137,7 +135,7 @@ void BoutonAffichageClick(TLecteurPrincipale& f) {
     Voies[t].ImagesParSeconde = 0;
     LibereVoie(t);
   }
-  StatistiquesAffichage = 1;
+  EtatStatistiques.StatistiquesAffichage = 1;
   MontreStatistiquesAffichage(f);
   AfficheStatistiques(f);
 }

@@ -18,9 +18,14 @@
 
 class TLecteurPrincipale;
 
-extern std::uint8_t StatistiquesVisibles;   // ListeEtats stands in place of ListeAlarmes
-extern std::uint8_t StatistiquesAffichage;  // 1 display rates, 0 recording rates
-extern std::int32_t CompteurStatistiques;   // display timer ticks since the last refresh
+// What the statistics panel shows, as the program starts with it. The one object is
+// `EtatStatistiques`; a test starts from a fresh one (EtatStatistiques = TEtatStatistiques{}).
+struct TEtatStatistiques {
+  std::uint8_t StatistiquesVisibles = 0;   // ListeEtats stands in place of ListeAlarmes
+  std::uint8_t StatistiquesAffichage = 0;  // 1 display rates, 0 recording rates
+  std::int32_t CompteurStatistiques = 0;   // display timer ticks since the last refresh
+};
+extern TEtatStatistiques EtatStatistiques;
 
 // Milliseconds since the process started (the clock of the display rates).
 std::int32_t HorlogeProcessusMs();

@@ -343,7 +343,7 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
   };
   bool sansConnexion = false;
   const std::int32_t entete = RecupereFichier(cheminDistant, kFichierInfo, 0, AdresseEnregistreur,
-                                              PortVideo, 0, sansConnexion);
+                                              Modes.PortVideo, 0, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (entete != 0) return issue(TIssueTransfert::SansDonnees);
   // The header is three little-endian 32-bit integers; the third is the file's length. A
@@ -366,7 +366,7 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
   }
 
   const std::int32_t fichier = RecupereFichier(cheminDistant, genreFichier, 0, AdresseEnregistreur,
-                                               PortVideo, longueur, sansConnexion);
+                                               Modes.PortVideo, longueur, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (fichier != 0) return issue(TIssueTransfert::SansDonnees);
   // A reply cut short (the recorder closed or went silent) would give a torn record file.
@@ -487,7 +487,8 @@ void TDTelechargement::FormCreate() {
 void TDTelechargement::TimerInitTimer() {
   TimerInit.stop();
   AdresseIP->setText(ToQString(AdresseEnregistreur));
-  Port->setText(QString::fromLatin1(PortVideo < 1 ? "6000" : Format("%d", PortVideo).c_str()));
+  Port->setText(
+      QString::fromLatin1(Modes.PortVideo < 1 ? "6000" : Format("%d", Modes.PortVideo).c_str()));
 }
 
 void TDTelechargement::keyPressEvent(QKeyEvent* event) {
@@ -670,7 +671,7 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
   }
   // 5. Only a hosted viewer may take the configuration of a recorder that says so.
   const std::string cheminEnregistreur = depot.Lecture(CibleLocale("enregistreurs_v1.dat", 0));
-  if (ModeHeberge == 0) {
+  if (Modes.ModeHeberge == 0) {
     const auto enregistreurs = LitEnregistrements<TParamEnregistreur>(cheminEnregistreur);
     if (enregistreurs.empty() || enregistreurs.front().InterdireNonHeberges != 0) {
       Message("Ce type de connexion est interdit");
@@ -678,7 +679,7 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
     }
   }
   // 6. Cameras.
-  if (ModeHeberge != 0) {
+  if (Modes.ModeHeberge != 0) {
     if (TelechargeFichiersHeberges() != 0) return false;
     return true;
   }
@@ -731,8 +732,8 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   // 2.
   const std::string saisie = plat::text::FromQString(AdresseIP->text());
   ResoutAdresseHote(saisie.c_str(), AdresseEnregistreur, sizeof AdresseEnregistreur, resoudre_);
-  const std::int32_t portSauve = PortVideo;
-  PortVideo = std::atoi(plat::text::FromQString(Port->text()).c_str());
+  const std::int32_t portSauve = Modes.PortVideo;
+  Modes.PortVideo = std::atoi(plat::text::FromQString(Port->text()).c_str());
   CurseurAttente curseur;
 
   bool complet = false;
@@ -758,7 +759,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
 
   // 11. The recorder record names the recorder as it was typed, and the recorder as the
   // alarm server; then the download goes in place.
-  PortVideo = portSauve;
+  Modes.PortVideo = portSauve;
   const std::string cheminEnregistreur = depot.Lecture(CibleLocale("enregistreurs_v1.dat", 0));
   TParamEnregistreur enregistreur{};
   std::ifstream lecture(cheminEnregistreur, std::ios::binary);
@@ -1072,7 +1073,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
     std::error_code e;
     fs::create_directories(Local(Format("%.200s\\%.20s", RepDonnees.c_str(), nomSite.c_str())), e);
     CopieTexte(AdresseEnregistreur, 21, plat::text::FromQString(Lignes[i].Adresse->text()));
-    PortVideo = std::atoi(plat::text::FromQString(Lignes[i].PortTcp->text()).c_str());
+    Modes.PortVideo = std::atoi(plat::text::FromQString(Lignes[i].PortTcp->text()).c_str());
     int r = 0;
     try {
       r = TelechargeSite(i, recupImages);

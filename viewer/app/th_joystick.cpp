@@ -28,9 +28,6 @@
 
 using plat::text::Format;
 
-std::atomic<std::uint8_t> GestionJoystick{0};
-TH_Joystick* ThJoystick = nullptr;
-
 std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint32_t maximum) {
   if (maximum <= minimum) return 0;
   const double v = static_cast<double>(position) / static_cast<double>(maximum - minimum) * 100.0 - 50.0;
@@ -188,8 +185,9 @@ void TH_Joystick::Execute() {
   while (!Terminated()) {
     // Switched off, nothing is looked for: the thread only checks the switch again, at a
     // pace far below the joystick search's own (a viewer left alone costs almost nothing).
-    if (SleepOrTerminated(GestionJoystick == 0 ? delais_.Inactif : delais_.Pause)) return;
-    if (GestionJoystick == 0) continue;
+    if (SleepOrTerminated(EtatJoystick.GestionJoystick == 0 ? delais_.Inactif : delais_.Pause))
+      return;
+    if (EtatJoystick.GestionJoystick == 0) continue;
     if (!Connecte) {
       if (CherchePeripheriqueJoystick() == 0 &&
           plat::joy::joyGetDevCaps(IdJoystick, &caps_) == plat::joy::JOYERR_NOERROR) {
@@ -247,9 +245,9 @@ void TH_Joystick::Execute() {
         zoomFait_[sens] = true;
         dernierZoom_[sens] = maintenant;
         plat::PostToMainThread([sens, t] {
-          SensZoom = sens;
+          EtatJoystick.SensZoom = sens;
           SelectionTuile.TuileSelectionnee = t;
-          ZoomJoystickDemande = 1;
+          EtatJoystick.ZoomJoystickDemande = 1;
           if (TCommandesCamera* c = CommandesCamera()) c->TimerZoom.start();
         });
       }
@@ -305,8 +303,9 @@ void InstalleJoystickFenetre(QWidget& fenetre, TVueOptions& options) {
     c->setObjectName("cbFlagGestionJoystick");
     options.PlaceOptionDetection(c, 150, 4);
   }
-  QObject::connect(c, &QCheckBox::toggled, c, [](bool coche) { GestionJoystick = coche ? 1 : 0; });
-  GestionJoystick = c->isChecked() ? 1 : 0;
+  QObject::connect(c, &QCheckBox::toggled, c,
+                   [](bool coche) { EtatJoystick.GestionJoystick = coche ? 1 : 0; });
+  EtatJoystick.GestionJoystick = c->isChecked() ? 1 : 0;
 }
 
 void OffreJoystick(QWidget& fenetre) {
@@ -325,5 +324,5 @@ void OffreJoystick(QWidget& fenetre) {
     c->setChecked(false);
     c->hide();
   }
-  GestionJoystick = 0;
+  EtatJoystick.GestionJoystick = 0;
 }

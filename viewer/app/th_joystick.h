@@ -18,7 +18,8 @@ class QWidget;
 class TVueOptions;
 class TVueTuiles;
 
-extern std::atomic<std::uint8_t> GestionJoystick;
+// The check box's flag that lets the thread work is EtatJoystick.GestionJoystick
+// (viewer/app/commandes_camera.h).
 
 // Axis value -50..+50 of a position (0 in the dead zone of magnitude below 5).
 std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint32_t maximum);
@@ -75,8 +76,6 @@ class TH_Joystick : public plat::Thread {
   bool mouvementFait_ = false;
   std::atomic<std::int32_t> tuile_{-1};
 };
-
-extern TH_Joystick* ThJoystick;
 
 // Main window: the labels "P%d", the joystick's one bold red on white when connected.
 void MarqueTuilesJoystick(TVueTuiles& tuiles, std::int32_t tuile, bool connecte);

@@ -165,13 +165,13 @@ void TimerAffichageTick(TLecteurPrincipale& f) {
   // 2.
   f.Modules().SourisBougee();
   // 3. The display rates, once a second.
-  if (StatistiquesVisibles != 0 && StatistiquesAffichage != 0) {
-    if (++CompteurStatistiques >= 5) {
-      CompteurStatistiques = 0;
+  if (EtatStatistiques.StatistiquesVisibles != 0 && EtatStatistiques.StatistiquesAffichage != 0) {
+    if (++EtatStatistiques.CompteurStatistiques >= 5) {
+      EtatStatistiques.CompteurStatistiques = 0;
       AfficheStatistiques(f);
     }
   }
-  if (ModeDebug != 0 && ++CompteurJournal >= 5) {
+  if (Modes.ModeDebug != 0 && ++CompteurJournal >= 5) {
     CompteurJournal = 0;
     JournalComptes();
   }

@@ -25,9 +25,7 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/playback/block_fetcher.h"
 
-std::uint8_t SonTempsReel = 0;
-std::uint8_t DirectActifSauve[16] = {};
-std::uint8_t FlagDebugStatistiques = 0;
+TEtatOptionsVue EtatOptionsVue;
 
 namespace {
 
@@ -184,7 +182,7 @@ void FMjpegChange(TLecteurPrincipale& f) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool plan = false;
     SousVerrou(t, [&](TVoie& v) {
-      if (sauvegarde) DirectActifSauve[t] = v.DirectActif;
+      if (sauvegarde) EtatOptionsVue.DirectActifSauve[t] = v.DirectActif;
       v.DirectActif = 0;
       plan = v.TuilePlan != 0;
     });
@@ -198,7 +196,7 @@ void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
   if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerReconnectADSL.stop();
   if (Etat.ModeADSL == 0) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    SousVerrou(t, [&](TVoie& v) { v.DirectActif = DirectActifSauve[t]; });
+    SousVerrou(t, [&](TVoie& v) { v.DirectActif = EtatOptionsVue.DirectActifSauve[t]; });
   }
 }
 
@@ -276,9 +274,9 @@ TOptionsVueFenetre::TOptionsVueFenetre(TLecteurPrincipale& f) : QObject(&f), fen
   connect(masquer, &QPushButton::clicked, this, [this] { PasseEnPleinEcran(fenetre_); });
   connect(toutSon, &QToolButton::clicked, this, [this] { BoutonToutSonClick(fenetre_); });
   connect(CaseSonTempsReel, &QCheckBox::clicked, this,
-          [this] { SonTempsReel = CaseSonTempsReel->isChecked() ? 1 : 0; });
+          [this] { EtatOptionsVue.SonTempsReel = CaseSonTempsReel->isChecked() ? 1 : 0; });
   connect(FlagDebug, &QCheckBox::clicked, this,
-          [this] { FlagDebugStatistiques = FlagDebug->isChecked() ? 1 : 0; });
+          [this] { EtatOptionsVue.FlagDebugStatistiques = FlagDebug->isChecked() ? 1 : 0; });
   f.QuandCurseurChange(TCurseurVue::FluiditeMjpeg, this, [this](int) { FMjpegChange(fenetre_); });
   f.QuandCurseurChange(TCurseurVue::QualiteMjpeg, this, [](int v) {
     if (VerrouGlobal() != 0) return;

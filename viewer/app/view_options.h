@@ -21,10 +21,15 @@ class QAbstractButton;
 class QCheckBox;
 class TLecteurPrincipale;
 
-extern std::uint8_t SonTempsReel;  // copy of "Live Temps R\xE9el": read by the live sound
-// Live flags of the tiles' channels kept while the slow-link quality reconnects them.
-extern std::uint8_t DirectActifSauve[16];
-extern std::uint8_t FlagDebugStatistiques;  // the statistics panel adds its details
+// The options' values outside their controls, as the program starts with them. The one object
+// is `EtatOptionsVue`; a test starts from a fresh one (EtatOptionsVue = TEtatOptionsVue{}).
+struct TEtatOptionsVue {
+  std::uint8_t SonTempsReel = 0;  // copy of "Live Temps R\xE9el": read by the live sound
+  // Live flags of the tiles' channels kept while the slow-link quality reconnects them.
+  std::uint8_t DirectActifSauve[16] = {};
+  std::uint8_t FlagDebugStatistiques = 0;  // the statistics panel adds its details
+};
+extern TEtatOptionsVue EtatOptionsVue;
 
 // The tile cell of layout code `code` for the rank k (1-based) of a visible multi-view window:
 // false when the code has fewer tiles.

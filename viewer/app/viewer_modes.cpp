@@ -18,32 +18,7 @@
 using plat::paths::Local;
 using plat::text::Format;
 
-std::uint8_t MonitoringLocal = 0;
-std::uint8_t LectureLocale = 0;
-std::uint8_t ClientZone = 0;
-std::uint8_t PremierEcran = 0;
-std::uint8_t SecondEcran = 0;
-std::uint8_t SansStockage = 0;
-std::uint8_t SansQuestion = 0;
-std::uint8_t ModeDebug = 0;
-std::uint8_t SansAffichage = 0;
-std::uint8_t ModeHeberge = 0;
-std::uint8_t TransfertMinutes = 0;
-std::uint8_t EncodageMP4Adsl = 0;
-
-char NomZoneClient[21] = "";
-std::int32_t NumeroZoneClient = 0;
-char DroitsZoneClient[101] = "";
-std::int32_t MasqueDroitsZoneClient = 0;
-
-std::int32_t PortVideo = 0;
-std::int32_t PortEnvoiAlarmeMonitoring = 0;
-char AdresseServeurAlarmes[21] = "";
-std::int32_t PortServeurAlarmes = 0;
-std::int32_t PortAlarmeNetIO = 0;
-std::int32_t PortAlarmeCamera = 0;
-std::int32_t PortConfig = 0;
-std::int32_t PortCaissesLeo = 0;
+TModesViewer Modes;
 
 namespace {
 
@@ -61,11 +36,11 @@ std::int32_t ValeurDecimale(const std::string& texte, std::size_t n) {
 }  // namespace
 
 void LitArgumentsZoneClient(const std::string& ligne) {
-  NomZoneClient[0] = '\0';
-  NumeroZoneClient = 0;
-  DroitsZoneClient[0] = '\0';
-  MasqueDroitsZoneClient = 0;
-  ClientZone = 0;
+  Modes.NomZoneClient[0] = '\0';
+  Modes.NumeroZoneClient = 0;
+  Modes.DroitsZoneClient[0] = '\0';
+  Modes.MasqueDroitsZoneClient = 0;
+  Modes.ClientZone = 0;
   const std::size_t zones = ligne.find("ZONES");
   if (zones == std::string::npos) return;
   const std::size_t blanc = ligne.find(' ', zones);
@@ -74,58 +49,58 @@ void LitArgumentsZoneClient(const std::string& ligne) {
 
   // Field 1: the zone name.
   std::size_t fin = reste.find(' ');
-  CopieTexte(NomZoneClient, reste.substr(0, fin));
-  EcritLogRedirorurazur(NomZoneClient, 0);
+  CopieTexte(Modes.NomZoneClient, reste.substr(0, fin));
+  EcritLogRedirorurazur(Modes.NomZoneClient, 0);
   if (fin == std::string::npos) return;  // nothing more: no zone client
   reste = reste.substr(fin + 1);
 
   // Field 2: the zone number; as the last field, the rest of the line.
   fin = reste.find(' ');
-  NumeroZoneClient = ValeurDecimale(reste.substr(0, fin), 20);
+  Modes.NumeroZoneClient = ValeurDecimale(reste.substr(0, fin), 20);
   if (fin != std::string::npos) {
     reste = reste.substr(fin + 1);
     // Field 3 only when a fourth field follows it.
     fin = reste.find(' ');
     if (fin != std::string::npos) {
-      CopieTexte(DroitsZoneClient, reste.substr(0, fin));
+      CopieTexte(Modes.DroitsZoneClient, reste.substr(0, fin));
       reste = reste.substr(fin + 1);
       // Field 4: up to the next blank or the end of the line.
-      MasqueDroitsZoneClient = ValeurDecimale(reste.substr(0, reste.find(' ')), reste.size());
+      Modes.MasqueDroitsZoneClient = ValeurDecimale(reste.substr(0, reste.find(' ')), reste.size());
     }
   }
-  ClientZone = NumeroZoneClient > 0 ? 1 : 0;
+  Modes.ClientZone = Modes.NumeroZoneClient > 0 ? 1 : 0;
 }
 
 void LitLigneCommandeViewer(const std::string& ligne) {
   if (Contient(ligne, "MONITORING_LOCAL")) {
-    MonitoringLocal = 1;
-    LectureLocale = 1;
+    Modes.MonitoringLocal = 1;
+    Modes.LectureLocale = 1;
   } else if (Contient(ligne, "MULTI")) {
     ModeMulti = 1;
   } else if (Contient(ligne, "ZONES")) {
     ModeZones = 1;
-    TransfertMinutes = 1;
+    Modes.TransfertMinutes = 1;
     if (!AlloueZones()) {
       plat::dialogs::ShowMessage("Erreur M\xE9moire", "Redirorurazur", plat::dialogs::MB_OK);
     }
     NbZones = 0;
     LitArgumentsZoneClient(ligne);
   }
-  if (ClientZone == 0) {
+  if (Modes.ClientZone == 0) {
     if (Contient(ligne, "2")) {
-      SecondEcran = 1;
+      Modes.SecondEcran = 1;
     } else if (Contient(ligne, "1")) {
-      PremierEcran = 1;
+      Modes.PremierEcran = 1;
     }
   }
-  if (Contient(ligne, "PAS_DE_STOCKAGE")) SansStockage = 1;
-  if (Contient(ligne, "DIRECT")) SansQuestion = 1;
+  if (Contient(ligne, "PAS_DE_STOCKAGE")) Modes.SansStockage = 1;
+  if (Contient(ligne, "DIRECT")) Modes.SansQuestion = 1;
   if (Contient(ligne, "DEBUG")) {
-    ModeDebug = 1;
+    Modes.ModeDebug = 1;
     ModeDebugLogs = true;
   }
-  SansAffichage = Contient(ligne, "NOAFF") ? 1 : 0;
-  ModeHeberge = Contient(ligne, "HEBERGE") ? 1 : 0;
+  Modes.SansAffichage = Contient(ligne, "NOAFF") ? 1 : 0;
+  Modes.ModeHeberge = Contient(ligne, "HEBERGE") ? 1 : 0;
 }
 
 void ConstruitRepertoiresViewer() {
@@ -181,16 +156,16 @@ bool LitCopiesEnregistreur() {
   TLecteurEnregistrements fichier(
       Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
   if (!fichier.Lit(*enregistreur)) return false;
-  PortVideo = enregistreur->RedistVideoPort;
-  PortEnvoiAlarmeMonitoring = enregistreur->EnvoiAlarmeMonitoringPort;
-  CopieTexte(AdresseServeurAlarmes,
+  Modes.PortVideo = enregistreur->RedistVideoPort;
+  Modes.PortEnvoiAlarmeMonitoring = enregistreur->EnvoiAlarmeMonitoringPort;
+  CopieTexte(Modes.AdresseServeurAlarmes,
              std::string_view(enregistreur->AlarmeGestionIp, sizeof enregistreur->AlarmeGestionIp));
-  PortServeurAlarmes = enregistreur->AlarmeGestionPort;
-  PortAlarmeNetIO = enregistreur->AlarmeNetIoPort;
-  PortAlarmeCamera = enregistreur->AlarmeCameraPort;
-  PortConfig = enregistreur->AlarmeConfigPort;
-  PortCaissesLeo = enregistreur->PortCaissesLeo;
-  EncodageMP4Adsl = enregistreur->EncodageMP4Adsl;
-  TransfertMinutes = enregistreur->TrfMinuteDistant;
+  Modes.PortServeurAlarmes = enregistreur->AlarmeGestionPort;
+  Modes.PortAlarmeNetIO = enregistreur->AlarmeNetIoPort;
+  Modes.PortAlarmeCamera = enregistreur->AlarmeCameraPort;
+  Modes.PortConfig = enregistreur->AlarmeConfigPort;
+  Modes.PortCaissesLeo = enregistreur->PortCaissesLeo;
+  Modes.EncodageMP4Adsl = enregistreur->EncodageMP4Adsl;
+  Modes.TransfertMinutes = enregistreur->TrfMinuteDistant;
   return true;
 }

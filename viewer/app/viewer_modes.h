@@ -14,35 +14,42 @@
 #include "viewer/core/overlay_data.h"       // ModeDirectX
 #include "viewer/core/site_construction.h"  // ModeMulti, ModeZones
 
-// Mode flags, 0 at load.
-extern std::uint8_t MonitoringLocal;   // "MONITORING_LOCAL": the viewer runs on the recorder
-extern std::uint8_t LectureLocale;     // recordings read from this machine's disk
-extern std::uint8_t ClientZone;        // ModeZones and a zone number above 0
-extern std::uint8_t PremierEcran;      // outside zone-client mode: "1" and no "2"
-extern std::uint8_t SecondEcran;       // outside zone-client mode: "2" anywhere
-extern std::uint8_t SansStockage;      // "PAS_DE_STOCKAGE": no playback button
-extern std::uint8_t SansQuestion;      // "DIRECT": no configuration-download question
-extern std::uint8_t ModeDebug;         // "DEBUG": the diagnostic logs are written
-extern std::uint8_t SansAffichage;     // "NOAFF": the display threads stay idle
-extern std::uint8_t ModeHeberge;       // "HEBERGE": hosted mode
-extern std::uint8_t TransfertMinutes;  // remote playback fetches whole minute files
-extern std::uint8_t EncodageMP4Adsl;   // slow-link live requests ask for MPEG-4
+// The run's modes and start values, as the program starts with them: the command-line flags,
+// the zone-client arguments and the copies of the recorder record. The start-up fills the one
+// object, `Modes` (Modes.ModeDebug...), before any window or thread exists; a test starts from
+// a fresh one (Modes = TModesViewer{}).
+struct TModesViewer {
+  // Mode flags, 0 at load.
+  std::uint8_t MonitoringLocal = 0;   // "MONITORING_LOCAL": the viewer runs on the recorder
+  std::uint8_t LectureLocale = 0;     // recordings read from this machine's disk
+  std::uint8_t ClientZone = 0;        // ModeZones and a zone number above 0
+  std::uint8_t PremierEcran = 0;      // outside zone-client mode: "1" and no "2"
+  std::uint8_t SecondEcran = 0;       // outside zone-client mode: "2" anywhere
+  std::uint8_t SansStockage = 0;      // "PAS_DE_STOCKAGE": no playback button
+  std::uint8_t SansQuestion = 0;      // "DIRECT": no configuration-download question
+  std::uint8_t ModeDebug = 0;         // "DEBUG": the diagnostic logs are written
+  std::uint8_t SansAffichage = 0;     // "NOAFF": the display threads stay idle
+  std::uint8_t ModeHeberge = 0;       // "HEBERGE": hosted mode
+  std::uint8_t TransfertMinutes = 0;  // remote playback fetches whole minute files
+  std::uint8_t EncodageMP4Adsl = 0;   // slow-link live requests ask for MPEG-4
 
-// Zone-client arguments (ZONES mode only; empty or 0 otherwise).
-extern char NomZoneClient[21];
-extern std::int32_t NumeroZoneClient;
-extern char DroitsZoneClient[101];  // one "0" or "1" per camera right
-extern std::int32_t MasqueDroitsZoneClient;
+  // Zone-client arguments (ZONES mode only; empty or 0 otherwise).
+  char NomZoneClient[21] = "";
+  std::int32_t NumeroZoneClient = 0;
+  char DroitsZoneClient[101] = "";  // one "0" or "1" per camera right
+  std::int32_t MasqueDroitsZoneClient = 0;
 
-// Copies of the recorder record, kept only when the whole record was read (0 otherwise).
-extern std::int32_t PortVideo;                  // offset 2747
-extern std::int32_t PortEnvoiAlarmeMonitoring;  // 2751, UDP
-extern char AdresseServeurAlarmes[21];          // 2755
-extern std::int32_t PortServeurAlarmes;         // 2795
-extern std::int32_t PortAlarmeNetIO;            // 2799
-extern std::int32_t PortAlarmeCamera;           // 2803
-extern std::int32_t PortConfig;                 // 2807, UDP
-extern std::int32_t PortCaissesLeo;             // 2815
+  // Copies of the recorder record, kept only when the whole record was read (0 otherwise).
+  std::int32_t PortVideo = 0;                  // offset 2747
+  std::int32_t PortEnvoiAlarmeMonitoring = 0;  // 2751, UDP
+  char AdresseServeurAlarmes[21] = "";         // 2755
+  std::int32_t PortServeurAlarmes = 0;         // 2795
+  std::int32_t PortAlarmeNetIO = 0;            // 2799
+  std::int32_t PortAlarmeCamera = 0;           // 2803
+  std::int32_t PortConfig = 0;                 // 2807, UDP
+  std::int32_t PortCaissesLeo = 0;             // 2815
+};
+extern TModesViewer Modes;
 
 // Applies the command line to the flags above (steps a to e) and reads the zone-client
 // arguments in ZONES mode, allocating the zone table there (a failed allocation shows

@@ -171,9 +171,8 @@ void BasculeUneCameraJoystick(int tuile) {
   if (LecteurPrincipale != nullptr) BasculeUneCamera(*LecteurPrincipale, tuile);
 }
 plat::Thread* CreeJoystick(bool suspendu, int) {
-  ThJoystick = plat::NewThread<TH_Joystick>(
+  return plat::NewThread<TH_Joystick>(
       suspendu, TModulesJoystick{.BasculeUneCamera = BasculeUneCameraJoystick});
-  return ThJoystick;
 }
 
 // ---- What the live and playback threads read of the viewer's globals ------------------
@@ -181,11 +180,11 @@ plat::Thread* CreeJoystick(bool suspendu, int) {
 EnvironnementTransport EnvironnementTransportViewer() {
   EnvironnementTransport env;
   env.AdresseEnregistreur = AdresseEnregistreur;
-  env.PortVideo = PortVideo;
+  env.PortVideo = Modes.PortVideo;
   env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
-  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   if (VerrouGlobal() == 0) {
     env.FluiditeMjpeg = Etat.FluiditeMjpeg;
     LibereGlobal();
@@ -201,14 +200,14 @@ EnvironnementDecodage EnvironnementDecodageViewer() {
   env.DemarrageTermine = Termine.load();
   env.ModeDirectX = ModeDirectX != 0;
   env.ModeADSL = Etat.ModeADSL != 0;
-  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   env.ModeLive = Etat.ModeLive != 0;
   return env;
 }
 
 EnvironnementMagneto EnvironnementMagnetoViewer() {
   EnvironnementMagneto env;
-  env.LectureLocale = LectureLocale != 0;
+  env.LectureLocale = Modes.LectureLocale != 0;
   env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeLive = Etat.ModeLive != 0;
   return env;
@@ -219,10 +218,10 @@ std::atomic<bool> MontrerMouvements{false};
 
 EnvironnementAffichage EnvironnementAffichageViewer() {
   EnvironnementAffichage env;
-  env.SansAffichage = SansAffichage != 0;
+  env.SansAffichage = Modes.SansAffichage != 0;
   env.ModeDirectX = ModeDirectX != 0;
   env.ModeADSL = Etat.ModeADSL != 0;
-  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   env.ModeLive = std::atomic_ref<std::uint8_t>(Etat.ModeLive).load() != 0;
   if (VerrouGlobal() == 0) {
     env.FluiditeMjpeg = Etat.FluiditeMjpeg;
@@ -244,8 +243,8 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
   env.ModeDirectX = ModeDirectX != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
-  env.ClientZone = ClientZone != 0;
-  env.EncodageMP4Adsl = EncodageMP4Adsl != 0;
+  env.ClientZone = Modes.ClientZone != 0;
+  env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   env.FenetreNormale = Etat.FenetreNormale != 0;
   env.PlanEnPremiereTuile = Tuiles.PlanEnPremiereTuile != 0;
   env.NbMoniteurs = Etat.NbMoniteurs;
@@ -254,8 +253,8 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
                         Etat.RectMoniteurs[i].Largeur, Etat.RectMoniteurs[i].Hauteur};
   }
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    env.CamerasTuiles[t] = CamerasTuilesSauvees[t];
-    CopieTexte(env.SitesTuiles[t], SitesTuilesSauves[t]);
+    env.CamerasTuiles[t] = ReglagesAffichage.CamerasTuilesSauvees[t];
+    CopieTexte(env.SitesTuiles[t], ReglagesAffichage.SitesTuilesSauves[t]);
   }
   return env;
 }
@@ -266,10 +265,10 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
       .ModeDirectX = ModeDirectX != 0,
       .ModeMulti = ModeMulti != 0,
       .ModeZones = ModeZones != 0,
-      .LectureLocale = LectureLocale != 0,
-      .TransfertMinuteEntiere = TransfertMinutes != 0,
+      .LectureLocale = Modes.LectureLocale != 0,
+      .TransfertMinuteEntiere = Modes.TransfertMinutes != 0,
       .ModeADSL = Etat.ModeADSL != 0,
-      .ModeDebug = ModeDebug != 0,
+      .ModeDebug = Modes.ModeDebug != 0,
       .NbTuiles = LitPartage(NbTuiles),
       .CodeMosaique = LitPartage(Tuiles.CodeMosaique),
   };
@@ -282,7 +281,7 @@ EnvironnementReduit EnvironnementReduitViewer() {
       .ModeMulti = ModeMulti != 0,
       .ModeZones = ModeZones != 0,
       .AdresseEnregistreur = AdresseEnregistreur,
-      .PortVideo = PortVideo,
+      .PortVideo = Modes.PortVideo,
   };
   // The slow-link quality is read under the global lock.
   SousGlobal([&] { env.Qualite = Etat.FluiditeMjpeg; });
@@ -291,7 +290,7 @@ EnvironnementReduit EnvironnementReduitViewer() {
 
 EnvironnementLecture EnvironnementLectureViewer() {
   EnvironnementLecture env;
-  env.LectureLocale = LectureLocale != 0;
+  env.LectureLocale = Modes.LectureLocale != 0;
   // A channel lent to the comparison follows its side: a film, or the side's own cursor.
   if (VerrouGlobal() == 0) {
     for (int cote = 0; cote < 2; ++cote) {
@@ -610,9 +609,9 @@ void InstalleFabriquesViewer() {
   EnregistreFabriqueThreadViewer(TThreadViewer::CpuVisu, {CreeCpu, nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::VisuAff, {CreeVisu, OublieVisu});
   EnregistreFabriqueThreadViewer(TThreadViewer::TranspClientSon, {CreeTranspSon, OublieTranspSon});
-  EnregistreFabriqueThreadViewer(TThreadViewer::Parler, {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
-  EnregistreFabriqueThreadViewer(TThreadViewer::Joystick,
-                                 {CreeJoystick, [](int) { ThJoystick = nullptr; }});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Parler,
+                                 {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer();
   InstalleIncrustationsViewer(EnvironnementLectureViewer);
   InstalleOutilsViewer();

@@ -155,8 +155,8 @@ TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   Etat.PleinEcran = 1;
   viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(false);
   Etat.FenetreNormale = 1;
-  ReglagesMultiVue[0] = {1, 10, 20, 320, 240, 3, 1, 2, 161, 121};
-  ReglagesMultiVue[15] = {0, -5, 0, 100, 80, 15, 0, 0, 50, 40};
+  ReglagesAffichage.ReglagesMultiVue[0] = {1, 10, 20, 320, 240, 3, 1, 2, 161, 121};
+  ReglagesAffichage.ReglagesMultiVue[15] = {0, -5, 0, 100, 80, 15, 0, 0, 50, 40};
 
   Plan("Entrepot");
   Plan("Hall");
@@ -213,7 +213,7 @@ TEST_F(DisplaySettingsTest, OutsideMultiSiteTheFirstEntryOfTheIdCounts) {
 
 TEST_F(DisplaySettingsTest, DirectXModeWritesZerosForTheViewWindows) {
   ModeDirectX = 1;
-  ReglagesMultiVue[2] = {1, 10, 20, 320, 240, 3, 1, 2, 161, 121};
+  ReglagesAffichage.ReglagesMultiVue[2] = {1, 10, 20, 320, 240, 3, 1, 2, 161, 121};
   SauveParametresAffichage(*fenetre_, "", false);
   const std::string texte = inst_.ReadFile("DONNEES/all_visu.ini");
   std::vector<std::string> l;
@@ -228,9 +228,9 @@ TEST_F(DisplaySettingsTest, DirectXModeWritesZerosForTheViewWindows) {
   std::vector<std::string> lu = Fichier192();
   for (int n = 27; n <= 186; ++n) lu[n - 1] = "77";
   inst_.WriteFile("DONNEES/all_visu.ini", Lignes(lu));
-  ReglagesMultiVue[2] = {};
+  ReglagesAffichage.ReglagesMultiVue[2] = {};
   ChargeParametresAffichage(*fenetre_, "", false);
-  EXPECT_EQ(ReglagesMultiVue[2].Gauche, 0);
+  EXPECT_EQ(ReglagesAffichage.ReglagesMultiVue[2].Gauche, 0);
 }
 
 TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
@@ -270,14 +270,14 @@ TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
   EXPECT_EQ(Composant<QSlider>(*fenetre_, "QMjpeg")->value(), 2);
   EXPECT_EQ(Composant<QSlider>(*fenetre_, "FMjpeg")->value(), 4);
   EXPECT_EQ(Etat.CodeMosaiqueDemande, 14);
-  EXPECT_EQ(CamerasTuilesSauvees[0], 10004);
-  EXPECT_STREQ(SitesTuilesSauves[1], "Nord");
-  EXPECT_EQ(CamerasTuilesSauvees[1], 12);
-  EXPECT_STREQ(SitesTuilesSauves[2], "abcdefghijklmnopqrst");
-  EXPECT_EQ(CamerasTuilesSauvees[2], 7);
-  EXPECT_EQ(CamerasTuilesSauvees[3], -1);
+  EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[0], 10004);
+  EXPECT_STREQ(ReglagesAffichage.SitesTuilesSauves[1], "Nord");
+  EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[1], 12);
+  EXPECT_STREQ(ReglagesAffichage.SitesTuilesSauves[2], "abcdefghijklmnopqrst");
+  EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[2], 7);
+  EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[3], -1);
   EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->isChecked());
-  const TReglageMultiVue& r = ReglagesMultiVue[3];
+  const TReglageMultiVue& r = ReglagesAffichage.ReglagesMultiVue[3];
   EXPECT_EQ(r.Visible, 1);
   EXPECT_EQ(r.Gauche, 10);
   EXPECT_EQ(r.Hauteur, 240);
@@ -318,7 +318,7 @@ TEST_F(DisplaySettingsTest, AShortFileChangesOnlyItsLines) {
   Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(true);
   Composant<QSlider>(*fenetre_, "OpaciteLEO")->setValue(120);
   viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->setChecked(true);
-  CamerasTuilesSauvees[0] = -1;
+  ReglagesAffichage.CamerasTuilesSauvees[0] = -1;
   Etat.FenetreNormale = 1;
   inst_.WriteFile("DONNEES/all_visu.ini", Lignes({"0", "3", "1", "0", "1", "10", "2", "2", "1"}));
   ChargeParametresAffichage(*fenetre_, "", false);
@@ -328,7 +328,7 @@ TEST_F(DisplaySettingsTest, AShortFileChangesOnlyItsLines) {
   EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->isChecked());
   EXPECT_EQ(Composant<QSlider>(*fenetre_, "OpaciteLEO")->value(), 120);
   EXPECT_TRUE(viewer_app_test::Composant<QCheckBox>(*fenetre_, "CbToujoursVisible")->isChecked());
-  EXPECT_EQ(CamerasTuilesSauvees[0], -1);
+  EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[0], -1);
   EXPECT_EQ(Etat.FenetreNormale, 1);
   EXPECT_FALSE(Composant<QTimer>(*fenetre_, "TimerPleinEcran")->isActive());
 }
@@ -348,14 +348,14 @@ TEST_F(DisplaySettingsTest, SaveThenLoadGivesTheSameFile) {
   fenetre_->setGeometry(30, 40, 640, 480);
   Composant<QCheckBox>(*fenetre_, "FlagCycle")->setChecked(true);
   Composant<QSlider>(*fenetre_, "FMjpeg")->setValue(1);
-  ReglagesMultiVue[7] = {1, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  ReglagesAffichage.ReglagesMultiVue[7] = {1, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   SauveParametresAffichage(*fenetre_, "marie", true);
   const std::string ecr = inst_.ReadFile("DONNEES/marie.ecr");
   const std::string ini = inst_.ReadFile("DONNEES/marie.ini");
 
   fenetre_.reset();  // one main window at a time: it owns the channels' buffers
   fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));
-  ReglagesMultiVue[7] = {};
+  ReglagesAffichage.ReglagesMultiVue[7] = {};
   Tuiles.CodeMosaique = 0;
   ChargeParametresAffichage(*fenetre_, "marie", true);
   Tuiles.CodeMosaique = Etat.CodeMosaiqueDemande;

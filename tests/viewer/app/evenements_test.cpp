@@ -254,13 +254,13 @@ TEST_F(Evenements, RecordingStatesRatesAndInputStates) {
   etat(3, 1, 1);
   etat(3, 2, 0);
   etat(3, 1, 0);
-  ASSERT_EQ(NbEtatsEntrees, 2);
-  EXPECT_EQ(EtatsEntrees[0].IdPeripherique, 3);
-  EXPECT_EQ(EtatsEntrees[0].Entree, 1);
-  EXPECT_EQ(EtatsEntrees[0].Etat, 0);
+  ASSERT_EQ(EtatEvenements.NbEtatsEntrees, 2);
+  EXPECT_EQ(EtatEvenements.EtatsEntrees[0].IdPeripherique, 3);
+  EXPECT_EQ(EtatEvenements.EtatsEntrees[0].Entree, 1);
+  EXPECT_EQ(EtatEvenements.EtatsEntrees[0].Etat, 0);
   for (std::uint32_t i = 0; i < 120; ++i) etat(4, i, 1);
-  EXPECT_EQ(NbEtatsEntrees, kNbMaxEtatsEntrees);  // a full table drops the new pairs
-  EXPECT_EQ(EtatsEntrees[99].Entree, 97);
+  EXPECT_EQ(EtatEvenements.NbEtatsEntrees, kNbMaxEtatsEntrees);  // a full table drops the new pairs
+  EXPECT_EQ(EtatEvenements.EtatsEntrees[99].Entree, 97);
 }
 
 TEST_F(Evenements, MapPointsOfTheMapShown) {
@@ -318,7 +318,7 @@ TEST_F(Evenements, AlarmActionsNeedTheRightToShowAlarms) {
   EXPECT_TRUE(alarmes->TimerBipSonore.isActive());
   EXPECT_FALSE(alarmes->BoutonAcquitter->isHidden());
   EXPECT_TRUE(Attend([&] { return boxes_.Beeps() >= 2; }));
-  EXPECT_GE(CompteurBips, 2);
+  EXPECT_GE(EtatEvenements.CompteurBips, 2);
   alarmes->BoutonAcquitter->OnClick(alarmes->BoutonAcquitter);
   EXPECT_FALSE(alarmes->TimerBipSonore.isActive());
   EXPECT_TRUE(alarmes->BoutonAcquitter->isHidden());
@@ -391,7 +391,7 @@ TEST_F(Evenements, MapActionRemembersTheMapAndStopsTheChannels) {
   EXPECT_EQ(Voies[0].DirectActif, 1);
   Horloge += 10;
   Evenement(11, 2);
-  EXPECT_STREQ(PlanPosteCentral, "Sous-sol");
+  EXPECT_STREQ(EtatEvenements.PlanPosteCentral, "Sous-sol");
   for (int v = 0; v < kNbVoies; ++v) EXPECT_EQ(Voies[v].DirectActif, 0) << v;
   EXPECT_TRUE(Attend([&] { return affiche == "Sous-sol"; }));
 }
@@ -404,14 +404,14 @@ TEST_F(Evenements, StopMessages) {
     ++fermetures;
   };
   // On the recorder's own machine the stop request and the reload notice change nothing.
-  MonitoringLocal = 1;
+  Modes.MonitoringLocal = 1;
   EXPECT_TRUE(Envoie(OrvaleKp9WM_ARRET_DEMANDE));
   EXPECT_TRUE(Envoie(OrvaleKp9WM_RELOAD));
   Attend([] { return false; }, 100);
   EXPECT_FALSE(ferme);
   EXPECT_TRUE(boxes_.Shown().empty());
 
-  MonitoringLocal = 0;
+  Modes.MonitoringLocal = 0;
   boxes_.Answer(plat::dialogs::IDOK);
   EXPECT_TRUE(Envoie(OrvaleKp9WM_RELOAD));
   EXPECT_TRUE(Attend([&] { return !boxes_.Shown().empty(); }));

@@ -47,7 +47,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
                     viewer_app_test::EnregistreurOctets("192.0.2.7").str());
     LitCopiesEnregistreur();
     FauxProgramme("Derevevuzed");
-    SansQuestion = 1;
+    Modes.SansQuestion = 1;
     EnregistreMessagesFenetre();
     InitialiseVoies();
     VideModeleSites();

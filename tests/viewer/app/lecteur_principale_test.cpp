@@ -83,7 +83,7 @@ class MainWindowTest : public viewer_app_test::ViewerAppTest {
 };
 
 TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   ModeDirectX = 0;
   ::unlink(inst_.Path("kp9_directx.ini").c_str());
   inst_.WriteFile("kp9_directx.ini", "0");
@@ -123,7 +123,7 @@ TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
 }
 
 TEST_F(MainWindowTest, StoredSlowLinkChoiceAsksNothing) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "1");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
@@ -138,7 +138,7 @@ TEST_F(MainWindowTest, StoredSlowLinkChoiceAsksNothing) {
 }
 
 TEST_F(MainWindowTest, AnEmptyLinkFileMeansALocalNetwork) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, AnEmptyLinkFileMeansALocalNetwork) {
 }
 
 TEST_F(MainWindowTest, DirectXModeShowsInTheVersionLabel) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
@@ -176,12 +176,12 @@ TEST_F(MainWindowTest, DownloadAnsweredYesRunsTheDialogAndStoresItsChoice) {
   EXPECT_EQ(telechargements, 1);
   EXPECT_EQ(Etat.ConfigurationTelechargee, 1);
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "0");
-  EXPECT_EQ(PortVideo, 6100);
-  EXPECT_EQ(EncodageMP4Adsl, 0);
+  EXPECT_EQ(Modes.PortVideo, 6100);
+  EXPECT_EQ(Modes.EncodageMP4Adsl, 0);
 }
 
 TEST_F(MainWindowTest, HostedLoginThatLogsNobodyInEndsTheProcess) {
-  ModeHeberge = 1;
+  Modes.ModeHeberge = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   int identifications = 0;
@@ -197,7 +197,7 @@ TEST_F(MainWindowTest, HostedLoginThatLogsNobodyInEndsTheProcess) {
 }
 
 TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
-  ModeHeberge = 1;
+  Modes.ModeHeberge = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   modules_.Telechargement = [](QWidget*) {};
@@ -216,7 +216,7 @@ TEST_F(MainWindowTest, RecorderAtTheFirstLocalAddressIsReadLocally) {
   CopieTexte(AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
-  EXPECT_EQ(LectureLocale, 1);
+  EXPECT_EQ(Modes.LectureLocale, 1);
   EXPECT_TRUE(boxes_.Shown().empty());  // a local viewer asks nothing
   EXPECT_EQ(Etat.ModeADSL, 0);
   EXPECT_FALSE(inst_.Exists("DONNEES/reseau.adsl"));
@@ -229,15 +229,15 @@ TEST_F(MainWindowTest, RecorderAtALaterLocalAddressIsRemote) {
   CopieTexte(AdressesLocales[0], "10.1.1.1");
   CopieTexte(AdressesLocales[1], "192.0.2.7");
   NbAdressesLocales = 2;
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
-  EXPECT_EQ(LectureLocale, 0);
+  EXPECT_EQ(Modes.LectureLocale, 0);
 }
 
 TEST_F(MainWindowTest, LocalMonitoringWithoutRecordStartsTheSettingsProgram) {
-  MonitoringLocal = LectureLocale = 1;
+  Modes.MonitoringLocal = Modes.LectureLocale = 1;
   // The first-connection sequence then closes the window on the first tick.
   bool appel = false;
   modules_.PremiereConnexion = [&] { appel = true; };
@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, ZoneModeListensForAlarmsAndStartsNoDispatcher) {
 
 TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
   ModeMulti = 1;
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   inst_.WriteFile("DONNEES/sites.ini", "1\r\nNord\r\n192.0.2.8\r\n6000\r\n");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
@@ -301,8 +301,8 @@ TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
 }
 
 TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
-  SansQuestion = 1;
-  SansStockage = 1;
+  Modes.SansQuestion = 1;
+  Modes.SansStockage = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   TLook look;
   look.BoutonFrom = 0x112233;
@@ -331,7 +331,7 @@ TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
     EXPECT_NE(fenetre_->findChild<QWidget*>(QString("Panel%1").arg(n)), nullptr);
   }
   for (int c : Etat.CodecGrapheTuile) EXPECT_EQ(c, -1);
-  for (int c : CamerasTuilesSauvees) EXPECT_EQ(c, -1);
+  for (int c : ReglagesAffichage.CamerasTuilesSauvees) EXPECT_EQ(c, -1);
   for (int v = 0; v < 16; ++v) EXPECT_EQ(Voies[v].VoieEnregistreur, -1);
   EXPECT_EQ(Etat.PlanningRondesActif[99], 1);
   // The monitor list of the program folder.
@@ -347,7 +347,7 @@ class CloseTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    SansQuestion = 1;
+    Modes.SansQuestion = 1;
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     Enregistreur(EnregistreurOctets("192.0.2.7"));
     EnregistreMessagesFenetre();
@@ -355,8 +355,8 @@ class CloseTest : public MainWindowTest {
 };
 
 TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd) {
-  MonitoringLocal = 1;  // both end notices
-  LectureLocale = 1;
+  Modes.MonitoringLocal = 1;  // both end notices
+  Modes.LectureLocale = 1;
   Cree();
   ASSERT_EQ(Etat.ModeLive, 1);
   CopieTexte(UtilisateurCourant.Login, "marie");
@@ -432,7 +432,7 @@ TEST_F(CloseTest, PlaybackCloseStopsPlaybackAndSavesNothing) {
 }
 
 TEST_F(MainWindowTest, SettingsButtonRefusedWithoutRemoteAdministration) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
@@ -448,7 +448,7 @@ TEST_F(MainWindowTest, SettingsButtonRefusedWithoutRemoteAdministration) {
 }
 
 TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7").U8(3105, 1).U8(3106, 1));
   Cree();
@@ -471,7 +471,7 @@ TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
   for (const char* programme : {"Derevevuzed", "Zorovidi", "kp9_logviewer"}) {
     std::filesystem::remove(inst_.Path(programme));
   }
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   CopieTexte(AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7").U8(3105, 1));
@@ -509,7 +509,7 @@ TEST_F(MainWindowTest, LocalReadingStartsTheFullSettingsProgram) {
   CopieTexte(AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7").U8(3106, 1));
   Cree();
-  ASSERT_EQ(LectureLocale, 1);
+  ASSERT_EQ(Modes.LectureLocale, 1);
   fenetre_->BoutonZorovidiClick(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi"));
   ASSERT_TRUE(Attend([] { return viewer_app_test::CodeFin == 0; }));
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
@@ -537,7 +537,7 @@ TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
 }
 
 TEST_F(MainWindowTest, HistoryDownloadFromAnUnreachableRecorder) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("127.0.0.1").I32(2747, PortLibre()));
   Cree();
@@ -557,7 +557,7 @@ TEST_F(MainWindowTest, HistoryDownloadFromAnUnreachableRecorder) {
 TEST_F(MainWindowTest, HistoryDownloadReplacesTheLocalCopy) {
   peers::RecorderPeer enregistreur;
   enregistreur.SetFile(".\\DONNEES\\historique.txt", "ligne du serveur\r\n");
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("127.0.0.1").I32(2747, enregistreur.Port()));
   Cree();
@@ -577,7 +577,7 @@ TEST_F(MainWindowTest, HistoryDownloadReplacesTheLocalCopy) {
 }
 
 TEST_F(MainWindowTest, OffscreenGrabOfTheWindow) {
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
@@ -621,7 +621,7 @@ TEST_F(MainWindowTest, ChannelBuffersByDisplayMode) {
 
 TEST_F(MainWindowTest, MissingDisplayModeFileAsksTheQuestion) {
   ::unlink(inst_.Path("kp9_directx.ini").c_str());
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   int questions = 0;

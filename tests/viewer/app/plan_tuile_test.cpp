@@ -379,12 +379,12 @@ TEST_F(PlanTuile, StateIndicatorsTakeTheStatesOfTheirInputs) {
   // Input 1 of device 3 goes on, input 5 is on no indicator.
   EvenementEtatEntree(*fenetre_, 3u << 16, (1 << 16) | 1);
   EvenementEtatEntree(*fenetre_, 3u << 16, (1 << 16) | 5);
-  ASSERT_EQ(NbEtatsEntrees, 2);
+  ASSERT_EQ(EtatEvenements.NbEtatsEntrees, 2);
   MajEtatsPlan();
   EXPECT_EQ(Image(ObjetsPlan.Etats[0]), Modele(TModeleIcone::EtatOn));
   EXPECT_EQ(Image(ObjetsPlan.Etats[1]), Modele(TModeleIcone::EtatOff));
-  ASSERT_EQ(NbEtatsEntrees, 1);
-  EXPECT_EQ(EtatsEntrees[0].Entree, 5);
+  ASSERT_EQ(EtatEvenements.NbEtatsEntrees, 1);
+  EXPECT_EQ(EtatEvenements.EtatsEntrees[0].Entree, 5);
   EvenementEtatEntree(*fenetre_, 3u << 16, 1);
   MajEtatsPlan();
   EXPECT_EQ(Image(ObjetsPlan.Etats[0]), Modele(TModeleIcone::EtatOff));
@@ -404,8 +404,8 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   DelaisViewer.DelaisDepot = TDelaisDepot{0, 0};
 
   // The saved screen's tile 0 is map 0 (10001).
-  for (std::int32_t& c : CamerasTuilesSauvees) c = -1;
-  CamerasTuilesSauvees[0] = 10001;
+  for (std::int32_t& c : ReglagesAffichage.CamerasTuilesSauvees) c = -1;
+  ReglagesAffichage.CamerasTuilesSauvees[0] = 10001;
   AppliqueMosaique(2, true);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Quai");

@@ -121,7 +121,7 @@ TEST_F(WindowConfigTest, YesToTheQuestionDownloadsThroughTheDialog) {
             "charger la configuration?");
   EXPECT_EQ(inst_.ReadFile("DONNEES/cameras_v1.dat"), std::string(15928, 'c'));
   EXPECT_EQ(Etat.ConfigurationTelechargee, 1);
-  EXPECT_EQ(PortVideo, 6123);  // the downloaded record's port, read again after the dialog
+  EXPECT_EQ(Modes.PortVideo, 6123);  // the downloaded record's port, read again after the dialog
 }
 
 TEST_F(WindowConfigTest, CancelInTheDialogClosesTheViewerAtTheFirstTick) {
@@ -143,7 +143,7 @@ TEST_F(WindowConfigTest, CancelInTheDialogClosesTheViewerAtTheFirstTick) {
 }
 
 TEST_F(WindowConfigTest, HostedModeWithoutALoginAsksNoQuestion) {
-  ModeHeberge = 1;
+  Modes.ModeHeberge = 1;
   modules_.Identification = nullptr;
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1").str());
   LitCopiesEnregistreur();
@@ -170,7 +170,7 @@ TEST_F(WindowConfigTest, ReloadFromLoopbackUploadsTheThirteenFilesAndCloses) {
   peers::RecorderConfig config(peer);
   const int portConfig = PortUdpLibre();
   FichiersLocaux(peer.Port(), portConfig);
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   ModeDebugLogs = true;
   Cree();
   ASSERT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPConfig")->localPort(), portConfig);
@@ -205,7 +205,7 @@ TEST_F(WindowConfigTest, ReloadFromAnotherHostIsLoggedAndDropped) {
   peers::RecorderConfig config(peer);
   const int portConfig = PortUdpLibre();
   FichiersLocaux(peer.Port(), portConfig);
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   ModeDebugLogs = true;
   Cree();
   ASSERT_TRUE(peers::SendDatagram("127.0.0.2", portConfig, "RELOAD"));
@@ -226,7 +226,7 @@ TEST_F(WindowConfigTest, UnreachableRecorderGivesOneErrorAndTheViewerStays) {
     portParti = parti.Port();
   }
   FichiersLocaux(portParti, PortUdpLibre());
-  SansQuestion = 1;
+  Modes.SansQuestion = 1;
   Cree();
   bool ferme = false;
   fenetre_->ApresFermeture = [&] { ferme = true; };

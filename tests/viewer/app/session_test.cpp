@@ -108,7 +108,7 @@ class SessionTest : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::SetUp();
     EnregistreMessagesFenetre();
     CopieTexte(AdresseEnregistreur, "127.0.0.1");
-    PortVideo = recorder_.Port();
+    Modes.PortVideo = recorder_.Port();
     recorder_.SetHandler("INFO_KP9", [](peers::RecorderConnection&, const std::string&) {});
   }
   void Utilisateurs(const std::vector<Utilisateur>& us) {
@@ -155,7 +155,7 @@ TEST(ZoneRights, ReplyChunksAndCommandLineRights) {
   AppliqueDroitsZones(3, "1101");
   EXPECT_EQ(DroitLiveZones, 1);
   EXPECT_EQ(DroitMagnetoZones, 1);
-  EXPECT_EQ(DroitPtzZones, 0);
+  EXPECT_EQ(Session.DroitPtzZones, 0);
   EXPECT_EQ(std::vector<int>(AutorisationsZones, AutorisationsZones + 5),
             (std::vector<int>{1, 1, 0, 1, 1}));
   // A zone client with rights number 5: live view and pan-tilt-zoom, no playback.
@@ -163,7 +163,7 @@ TEST(ZoneRights, ReplyChunksAndCommandLineRights) {
   LitDroitsZoneClient(5, "0110a1");
   EXPECT_EQ(DroitLiveZones, 1);
   EXPECT_EQ(DroitMagnetoZones, 0);
-  EXPECT_EQ(DroitPtzZones, 1);
+  EXPECT_EQ(Session.DroitPtzZones, 1);
   EXPECT_EQ(std::vector<int>(AutorisationsZones, AutorisationsZones + 6),
             (std::vector<int>{0, 1, 1, 0, 0, 0}));
 }
@@ -181,7 +181,7 @@ TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
     boxes_.Answer(dlg::IDOK);
     d->Mdp->setText(QString::fromLatin1(faux));
     d->Identifie();
-    EXPECT_EQ(IdentificationReussie, 0) << faux;
+    EXPECT_EQ(Session.IdentificationReussie, 0) << faux;
   }
   EXPECT_EQ(NbBoites(boxes_, kIncorrecte), 3u);
   EXPECT_EQ(boxes_.Shown()[0].caption, kCaption);
@@ -189,10 +189,10 @@ TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
   d->Mdp->setText(QStringLiteral("Secret"));
   boxes_.Answer(dlg::IDOK);
   d->Identifie();
-  EXPECT_EQ(IdentificationReussie, 0);
+  EXPECT_EQ(Session.IdentificationReussie, 0);
   d->ListeNom->setEditText(QStringLiteral("alice"));
   d->Identifie();
-  EXPECT_EQ(IdentificationReussie, 1);
+  EXPECT_EQ(Session.IdentificationReussie, 1);
   EXPECT_STREQ(UtilisateurCourant.Login, "alice");
   EXPECT_STREQ(UtilisateurCourant.MotDePasse, "Secret");  // unscrambled in place
   EXPECT_EQ(UtilisateurCourant.Quitter, 1);
@@ -201,12 +201,12 @@ TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
   plat::DestroyForm(d);
 
   // Reading locally, the login goes to the history instead.
-  LectureLocale = 1;
+  Modes.LectureLocale = 1;
   d = plat::NewForm<TDIdentification>(nullptr);
   d->ListeNom->setEditText(QStringLiteral("bob"));
   d->Mdp->setText(QStringLiteral("pw"));
   d->Identifie();
-  EXPECT_EQ(IdentificationReussie, 1);
+  EXPECT_EQ(Session.IdentificationReussie, 1);
   EXPECT_NE(Historique().find("\tIdentification\tV\tbob\t\t\tD\xE9"
                               "but\t"),
             std::string::npos)
@@ -226,18 +226,18 @@ TEST_F(SessionTest, UnreadableUsersFileClosesTheDialogWithItsError) {
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text, "Erreur Fichier Utilisateurs");
   EXPECT_EQ(boxes_.Shown()[0].caption, "Erreur 21");  // EISDIR
-  EXPECT_EQ(IdentificationReussie, 0);
+  EXPECT_EQ(Session.IdentificationReussie, 0);
   EXPECT_FALSE(d->isVisible());
   plat::DestroyForm(d);
 }
 
 TEST_F(SessionTest, HostedModeTakesTheNameAndPasswordAsTyped) {
-  ModeHeberge = 1;
+  Modes.ModeHeberge = 1;
   TDIdentification* d = plat::NewForm<TDIdentification>(nullptr);
   d->ListeNom->setEditText(QStringLiteral("client7"));
   d->Mdp->setText(QStringLiteral("motdepasse"));
   d->BoutonOKClick(d->BoutonOK);
-  EXPECT_EQ(IdentificationReussie, 1);
+  EXPECT_EQ(Session.IdentificationReussie, 1);
   EXPECT_STREQ(UtilisateurCourant.Login, "client7");
   EXPECT_STREQ(UtilisateurCourant.MotDePasse, "motdepasse");
   EXPECT_TRUE(NoticeRecue("INFO_KP9;CNX;client7;"));
@@ -251,10 +251,10 @@ class ZoneLoginTest : public SessionTest {
     SessionTest::SetUp();
     ModeZones = 1;
     ASSERT_TRUE(AlloueZones());
-    ParametresServeurDroits.Port = rights_.Port();
+    Session.ParametresServeurDroits.Port = rights_.Port();
     // The rights server answers at once when the machine is not busy; only a test of its
     // silence waits this out, with a short wait of its own.
-    ParametresServeurDroits.AttenteMs = testing_support::kLongWaitMs;
+    Session.ParametresServeurDroits.AttenteMs = testing_support::kLongWaitMs;
     // Five zone cameras of one recorder, rights indexes 0..4.
     std::string zones = "ZONES\r\n127.0.0.1\r\n";
     for (int i = 1; i <= 5; ++i) {
@@ -284,10 +284,10 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   EXPECT_FALSE(d->EditNom->isHidden());
   EXPECT_TRUE(d->ListeNom->isHidden());
   d->Identifie();
-  ASSERT_EQ(IdentificationReussie, 1);
+  ASSERT_EQ(Session.IdentificationReussie, 1);
   ASSERT_EQ(rights_.Requests().size(), 1u);
   EXPECT_EQ(rights_.Requests()[0], "login=jeanpass=pwsoft=orvaleKP9");
-  EXPECT_EQ(DroitPtzZones, 0);
+  EXPECT_EQ(Session.DroitPtzZones, 0);
   EXPECT_TRUE(NoticeRecue("INFO_KP9;CNX;jean;"));
   plat::DestroyForm(d);
   // Live: the allowed cameras only; playback is allowed too.
@@ -303,7 +303,7 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   rights_.SetUser("paul", "x", "user=2@11111");
   d = Dialogue("paul", "x");
   d->Identifie();
-  ASSERT_EQ(IdentificationReussie, 1);
+  ASSERT_EQ(Session.IdentificationReussie, 1);
   ChargeModeleSites(vue, 1, ResolveurAdresseSysteme);
   EXPECT_EQ(NbCamerasSites, 0);
   ChargeModeleSites(vue, 0, ResolveurAdresseSysteme);
@@ -329,10 +329,10 @@ TEST_F(ZoneLoginTest, RefusalsAndSilenceKeepTheDialogOpen) {
        [this] {
          rights_.SetChunks({});
          rights_.SetSilent(true);
-         ParametresServeurDroits.AttenteMs = 500;
+         Session.ParametresServeurDroits.AttenteMs = 500;
        },
        kInjoignable},
-      {"jean", "pw", [] { ParametresServeurDroits.Port = 1; }, kInjoignable},
+      {"jean", "pw", [] { Session.ParametresServeurDroits.Port = 1; }, kInjoignable},
   };
   for (const Cas& c : cas) {
     c.prepare();
@@ -340,7 +340,7 @@ TEST_F(ZoneLoginTest, RefusalsAndSilenceKeepTheDialogOpen) {
     d->show();
     boxes_.Answer(dlg::IDOK);
     d->Identifie();
-    EXPECT_EQ(IdentificationReussie, 0) << c.message;
+    EXPECT_EQ(Session.IdentificationReussie, 0) << c.message;
     ASSERT_FALSE(boxes_.Shown().empty());
     EXPECT_EQ(boxes_.Shown().back().text, c.message);
     EXPECT_TRUE(d->isVisible());
@@ -358,7 +358,7 @@ class SessionWindowTest : public SessionTest {
     ModeDirectX = 1;  // no frame buffers
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
-    SansQuestion = 1;
+    Modes.SansQuestion = 1;
     FauxProgramme("Derevevuzed");
     DelaisViewer.DelaisLecteur.TimerInitNormal = 5;
     DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
@@ -534,7 +534,7 @@ TEST_F(SessionWindowTest, LogoffWhileReadingLocallyWritesTheHistory) {
   Utilisateurs({{"alice", "a", true, true, {101}}});
   SetUpPremiere();
   Demarre();
-  ASSERT_EQ(LectureLocale, 1);
+  ASSERT_EQ(Modes.LectureLocale, 1);
   EXPECT_NE(Historique().find("\tLogon Automatique\tV\talice\t\t\tD\xE9"
                               "but\t"),
             std::string::npos);
@@ -555,7 +555,7 @@ TEST_F(SessionWindowTest, RefusedAnonymousConnectionStartsTheSettingsProgram) {
                                          0),
             0u);
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
-  EXPECT_EQ(ConnexionAnonymeRefusee, 1);
+  EXPECT_EQ(Session.ConnexionAnonymeRefusee, 1);
   EXPECT_EQ(ConnexionAnonyme, 0);
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
   EXPECT_FALSE(ferme_);
@@ -603,7 +603,7 @@ TEST_F(SessionWindowTest, AnUnreadableUsersFileOpensNoSession) {
 
 TEST_F(SessionWindowTest, ForbiddenConnectionClosesAPlainRemoteViewerOnly) {
   for (const bool heberge : {false, true}) {
-    ModeHeberge = heberge ? 1 : 0;
+    Modes.ModeHeberge = heberge ? 1 : 0;
     if (!heberge) boxes_.Answer(dlg::IDOK);
     Enregistreur(true, true);
     premiere_ = ferme_ = false;

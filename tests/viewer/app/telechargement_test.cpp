@@ -94,7 +94,7 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
     peer_ = std::make_unique<peers::RecorderPeer>();
     config_ = std::make_unique<peers::RecorderConfig>(*peer_);
     CopieTexte(AdresseEnregistreur, "127.0.0.1");
-    PortVideo = peer_->Port();
+    Modes.PortVideo = peer_->Port();
   }
   // A recorder serving a full configuration.
   void ConfigurationComplete() {
@@ -143,7 +143,8 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
 TEST_F(DownloadTest, SingleRecorderFillsDonneesWithWhatTheRecorderServed) {
   AncienneCopie();
   ConfigurationComplete();
-  PortVideo = 0;  // the dialog offers the default port; the typed one is used for the transfer
+  // The dialog offers the default port; the typed one is used for the transfer.
+  Modes.PortVideo = 0;
   TDTelechargement* d = Dialogue();
   EXPECT_EQ(d->AdresseIP->text(), "127.0.0.1");
   EXPECT_EQ(d->Port->text(), "6000");
@@ -152,7 +153,7 @@ TEST_F(DownloadTest, SingleRecorderFillsDonneesWithWhatTheRecorderServed) {
 
   EXPECT_TRUE(boxes_.Shown().empty()) << (Textes().empty() ? "" : Textes()[0]);
   EXPECT_EQ(d->ModalResult(), plat::mrOk);
-  EXPECT_EQ(PortVideo, 0);  // the previous port is back
+  EXPECT_EQ(Modes.PortVideo, 0);  // the previous port is back
   // The record names the recorder as typed, and the recorder as alarm server.
   Bytes attendu = EnregistreurOctets("192.0.2.7");
   attendu.Fill(8, 40, '\0').Text(8, "127.0.0.1").Fill(2755, 40, '\0').Text(2755, "127.0.0.1");
@@ -283,7 +284,7 @@ class HostedDownloadTest : public DownloadTest {
  protected:
   void SetUp() override {
     DownloadTest::SetUp();
-    ModeHeberge = 1;
+    Modes.ModeHeberge = 1;
     ConfigurationComplete();
     config_->SetDataFile("utilisateurs_v1.dat", Utilisateur("paul", "secret", 1) +
                                                     Utilisateur("marie", "autre", 2) +

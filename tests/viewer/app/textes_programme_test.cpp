@@ -186,7 +186,9 @@ TEST_F(TextesProgramme, MessageBoxesOpenCentredOnTheWindow) {
   screen_.CloseBox(*boite);
   EXPECT_TRUE(WaitUntil(
       [&] {
-        return !screen_.Refresh(boite->id).has_value() || !screen_.Refresh(boite->id)->viewable;
+        // One look: the box may go between two.
+        const auto encore = screen_.Refresh(boite->id);
+        return !encore.has_value() || !encore->viewable;
       },
       kAttente));
 }

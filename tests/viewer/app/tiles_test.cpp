@@ -142,8 +142,8 @@ TEST_F(Tuiles, ASavedScreenHoldsTheLayoutAndAllSixteenTiles) {
 
 TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    CamerasTuilesSauvees[t] = 500 + t;
-    CopieTexte(SitesTuilesSauves[t], "AVANT");
+    ReglagesAffichage.CamerasTuilesSauvees[t] = 500 + t;
+    CopieTexte(ReglagesAffichage.SitesTuilesSauves[t], "AVANT");
   }
   Etat.CodeMosaiqueDemande = ::Tuiles.CodeMosaique = 0;
   struct Cas {
@@ -165,8 +165,10 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
     ASSERT_TRUE(LitFichierEcran(CheminFichierEcran("ecran")));
     EXPECT_EQ(Etat.CodeMosaiqueDemande, c.code) << c.texte;
     for (std::size_t t = 0; t < c.tuiles.size(); ++t) {
-      EXPECT_EQ(CamerasTuilesSauvees[t], c.tuiles[t].first) << c.texte << " tile " << t;
-      EXPECT_EQ(std::string(SitesTuilesSauves[t]), c.tuiles[t].second) << c.texte << " tile " << t;
+      EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[t], c.tuiles[t].first)
+          << c.texte << " tile " << t;
+      EXPECT_EQ(std::string(ReglagesAffichage.SitesTuilesSauves[t]), c.tuiles[t].second)
+          << c.texte << " tile " << t;
     }
   }
   // Seventeen lines are read, not one more.
@@ -176,7 +178,7 @@ TEST_F(Tuiles, AScreenFileIsReadLineByLineIntoTheSavedScreen) {
   inst_.WriteFile("DONNEES/ecran.moz", Lignes(lignes));
   ASSERT_TRUE(LitFichierEcran(CheminFichierEcran("ecran")));
   EXPECT_EQ(Etat.CodeMosaiqueDemande, 1);
-  EXPECT_EQ(CamerasTuilesSauvees[15], 115);
+  EXPECT_EQ(ReglagesAffichage.CamerasTuilesSauvees[15], 115);
   EXPECT_FALSE(LitFichierEcran(CheminFichierEcran("absent")));
 }
 
@@ -190,43 +192,40 @@ TEST_F(Tuiles, TheFileChoiceListsTheScreensAndGuardsAnExistingOne) {
   EXPECT_EQ(noms, (std::vector<std::string>{"UN_ECRAN_DE_VINGT_CI", "nuit", "ronde"}));
 
   // Save mode: a typed name; ".moz" in lower case is dropped, in capitals kept.
-  ChoixFichierSauvegarde = 1;
-  auto* choix = plat::NewForm<TDChoixFichier>(fenetre_);
+  auto* choix = plat::NewForm<TDChoixFichier>(fenetre_, true);
   EXPECT_TRUE(choix->ChoixEcran->isEditable());
   EXPECT_EQ(choix->ChoixEcran->count(), 3);
   choix->ChoixEcran->setEditText("matin.moz");
   choix->BoutonOKClick();
-  EXPECT_EQ(ChoixFichierValide, 1);
-  EXPECT_STREQ(ChoixFichierNom, "matin");
-  ChoixFichierValide = 0;
+  EXPECT_EQ(choix->Choix.Valide, 1);
+  EXPECT_STREQ(choix->Choix.Nom, "matin");
+  choix->Choix.Valide = 0;
   choix->ChoixEcran->setEditText("matin.MOZ");
   choix->BoutonOKClick();
-  EXPECT_STREQ(ChoixFichierNom, "matin.MOZ");
+  EXPECT_STREQ(choix->Choix.Nom, "matin.MOZ");
   // An existing screen is replaced only after "Yes".
-  ChoixFichierValide = 0;
+  choix->Choix.Valide = 0;
   choix->ChoixEcran->setEditText("ronde");
   boxes_.Answer(dlg::IDNO);
   choix->BoutonOKClick();
-  EXPECT_EQ(ChoixFichierValide, 0);
+  EXPECT_EQ(choix->Choix.Valide, 0);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].text,
             "Le fichier existe d\xE9j\xE0.\nVoulez-vous \xE9"
             "craser ?");
   boxes_.Answer(dlg::IDYES);
   choix->BoutonOKClick();
-  EXPECT_EQ(ChoixFichierValide, 1);
+  EXPECT_EQ(choix->Choix.Valide, 1);
   plat::DestroyForm(choix);
 
   // Open mode: a pick-only list; "Appliquer" with nothing picked gives an empty name.
-  ChoixFichierSauvegarde = 0;
-  choix = plat::NewForm<TDChoixFichier>(fenetre_);
+  choix = plat::NewForm<TDChoixFichier>(fenetre_, false);
   EXPECT_FALSE(choix->ChoixEcran->isEditable());
-  ChoixFichierValide = 0;
   choix->BoutonOKClick();
-  EXPECT_EQ(ChoixFichierValide, 1);
-  EXPECT_STREQ(ChoixFichierNom, "");
+  EXPECT_EQ(choix->Choix.Valide, 1);
+  EXPECT_STREQ(choix->Choix.Nom, "");
   choix->BoutonAnnulerClick();
-  EXPECT_EQ(ChoixFichierValide, 0);
+  EXPECT_EQ(choix->Choix.Valide, 0);
   plat::DestroyForm(choix);
 }
 
@@ -247,24 +246,23 @@ TEST_F(Tuiles, TheCameraChoiceListsEverySitesCamerasSorted) {
   EXPECT_EQ(choix->ListeCameras->currentIndex(), 0);
   choix->ListeCameras->setCurrentIndex(1);
   choix->ValideChoixCamera();
-  EXPECT_EQ(ChoixCameraValide, 1);
-  EXPECT_STREQ(ChoixCameraNom, "Hall");
-  EXPECT_STREQ(ChoixCameraSite, "Sud");
+  EXPECT_EQ(choix->Choix.Valide, 1);
+  EXPECT_STREQ(choix->Choix.Nom, "Hall");
+  EXPECT_STREQ(choix->Choix.Site, "Sud");
   // A label holding the at sign is split there.
   choix->ListeCameras->setCurrentIndex(2);
   choix->ValideChoixCamera();
-  EXPECT_STREQ(ChoixCameraNom, "Quai");
-  EXPECT_STREQ(ChoixCameraSite, "Est@Sud");
+  EXPECT_STREQ(choix->Choix.Nom, "Quai");
+  EXPECT_STREQ(choix->Choix.Site, "Est@Sud");
   plat::DestroyForm(choix);
 
   // No site file: an empty list, and "OK" does nothing.
   NbSites = 1;
   CopieTexte(NomsSites[0], "Vide");
-  ChoixCameraValide = 0;
   choix = plat::NewForm<TDChoixCameraMultiSite>(fenetre_);
   EXPECT_EQ(choix->ListeCameras->count(), 0);
   choix->ValideChoixCamera();
-  EXPECT_EQ(ChoixCameraValide, 0);
+  EXPECT_EQ(choix->Choix.Valide, 0);
   plat::DestroyForm(choix);
 }
 

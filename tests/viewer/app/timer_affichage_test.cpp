@@ -128,8 +128,8 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
 
 TEST_F(TimerAffichageTest, DisplayAndRecordingRatesInTheStatisticsList) {
   BoutonAffichageClick(*fenetre_);
-  EXPECT_EQ(StatistiquesVisibles, 1);
-  EXPECT_EQ(StatistiquesAffichage, 1);
+  EXPECT_EQ(EtatStatistiques.StatistiquesVisibles, 1);
+  EXPECT_EQ(EtatStatistiques.StatistiquesAffichage, 1);
   EXPECT_TRUE(Composant<QListWidget>(*fenetre_, "ListeAlarmes")->isHidden());
   EXPECT_FALSE(Composant<QListWidget>(*fenetre_, "ListeEtats")->isHidden());
   // 250 pictures in 10 s; 7 in 0.3 s rounds to 23; a tile whose measure starts now (or
@@ -168,7 +168,7 @@ TEST_F(TimerAffichageTest, DisplayAndRecordingRatesInTheStatisticsList) {
     CamerasSites[i].CadenceEnregistrement = cameras[i].second;
   }
   BoutonEtatCamClick(*fenetre_);
-  EXPECT_EQ(StatistiquesAffichage, 0);
+  EXPECT_EQ(EtatStatistiques.StatistiquesAffichage, 0);
   Composant<QListWidget>(*fenetre_, "ListeEtats")->setCurrentRow(1);
   AfficheStatistiques(*fenetre_);
   EXPECT_EQ(Lignes(), (std::vector<std::string>{"Hall : enreg 12 img/s", "Rampe : enreg 5 img/s",

@@ -20,9 +20,8 @@ struct CasModes {
 
 // The flags only ever go up: each line of a table starts from a reset.
 void RemetModes() {
-  MonitoringLocal = LectureLocale = ModeMulti = ModeZones = ClientZone = 0;
-  PremierEcran = SecondEcran = SansStockage = SansQuestion = ModeDebug = 0;
-  TransfertMinutes = 0;
+  Modes = TModesViewer{};
+  ModeMulti = ModeZones = 0;
   LibereZones();
 }
 
@@ -44,33 +43,34 @@ TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
     SCOPED_TRACE(c.ligne);
     RemetModes();
     LitLigneCommandeViewer(c.ligne);
-    EXPECT_EQ(MonitoringLocal, c.local);
-    EXPECT_EQ(LectureLocale, c.local);
+    EXPECT_EQ(Modes.MonitoringLocal, c.local);
+    EXPECT_EQ(Modes.LectureLocale, c.local);
     EXPECT_EQ(ModeMulti, c.multi);
     EXPECT_EQ(ModeZones, c.zones);
-    EXPECT_EQ(ClientZone, c.client);
-    EXPECT_EQ(PremierEcran, c.premier);
-    EXPECT_EQ(SecondEcran, c.second);
-    EXPECT_EQ(TransfertMinutes, c.zones);
+    EXPECT_EQ(Modes.ClientZone, c.client);
+    EXPECT_EQ(Modes.PremierEcran, c.premier);
+    EXPECT_EQ(Modes.SecondEcran, c.second);
+    EXPECT_EQ(Modes.TransfertMinutes, c.zones);
     EXPECT_EQ(Zones != nullptr, c.zones == 1);
   }
   LibereZones();
 }
 
 TEST(LigneCommandeViewer, IndependentWords) {
+  RemetModes();
   LitLigneCommandeViewer("MULTI PAS_DE_STOCKAGE DIRECT DEBUG NOAFF HEBERGE");
   EXPECT_EQ(ModeMulti, 1);
-  EXPECT_EQ(SansStockage, 1);
-  EXPECT_EQ(SansQuestion, 1);
-  EXPECT_EQ(ModeDebug, 1);
+  EXPECT_EQ(Modes.SansStockage, 1);
+  EXPECT_EQ(Modes.SansQuestion, 1);
+  EXPECT_EQ(Modes.ModeDebug, 1);
   EXPECT_TRUE(ModeDebugLogs.load());
-  EXPECT_EQ(SansAffichage, 1);
-  EXPECT_EQ(ModeHeberge, 1);
+  EXPECT_EQ(Modes.SansAffichage, 1);
+  EXPECT_EQ(Modes.ModeHeberge, 1);
   // Case-sensitive substring tests: "direct" is no word of the viewer.
-  SansQuestion = SansAffichage = ModeHeberge = 0;
+  Modes.SansQuestion = Modes.SansAffichage = Modes.ModeHeberge = 0;
   LitLigneCommandeViewer("direct noaff");
-  EXPECT_EQ(SansQuestion, 0);
-  EXPECT_EQ(SansAffichage, 0);
+  EXPECT_EQ(Modes.SansQuestion, 0);
+  EXPECT_EQ(Modes.SansAffichage, 0);
 }
 
 struct CasZone {
@@ -97,19 +97,19 @@ TEST(LigneCommandeViewer, ZoneClientArguments) {
   for (const CasZone& c : cas) {
     SCOPED_TRACE(c.ligne);
     LitArgumentsZoneClient(c.ligne);
-    EXPECT_STREQ(NomZoneClient, c.nom);
-    EXPECT_EQ(NumeroZoneClient, c.numero);
-    EXPECT_STREQ(DroitsZoneClient, c.droits);
-    EXPECT_EQ(MasqueDroitsZoneClient, c.masque);
-    EXPECT_EQ(ClientZone, c.client);
+    EXPECT_STREQ(Modes.NomZoneClient, c.nom);
+    EXPECT_EQ(Modes.NumeroZoneClient, c.numero);
+    EXPECT_STREQ(Modes.DroitsZoneClient, c.droits);
+    EXPECT_EQ(Modes.MasqueDroitsZoneClient, c.masque);
+    EXPECT_EQ(Modes.ClientZone, c.client);
   }
 }
 
 TEST(LigneCommandeViewer, RightsTextKeepsItsFirstHundredCharacters) {
   const std::string droits(130, '1');
   LitArgumentsZoneClient("ZONES z 2 " + droits + " 3");
-  EXPECT_EQ(std::strlen(DroitsZoneClient), 100u);
-  EXPECT_EQ(MasqueDroitsZoneClient, 3);
+  EXPECT_EQ(std::strlen(Modes.DroitsZoneClient), 100u);
+  EXPECT_EQ(Modes.MasqueDroitsZoneClient, 3);
 }
 
 TEST_F(ViewerAppTest, FolderPathsAndTheirCreation) {
@@ -161,25 +161,25 @@ TEST_F(ViewerAppTest, RecorderRecordCopies) {
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
                   viewer_app_test::EnregistreurOctets("192.0.2.7").I32(2807, 8000).str());
   ASSERT_TRUE(LitCopiesEnregistreur());
-  EXPECT_EQ(PortVideo, 6000);
-  EXPECT_EQ(PortEnvoiAlarmeMonitoring, 6001);
-  EXPECT_STREQ(AdresseServeurAlarmes, "10.0.0.9");
-  EXPECT_EQ(PortServeurAlarmes, 6003);
-  EXPECT_EQ(PortAlarmeNetIO, 70);
-  EXPECT_EQ(PortAlarmeCamera, 7001);
-  EXPECT_EQ(PortConfig, 8000);
-  EXPECT_EQ(PortCaissesLeo, 9000);
-  EXPECT_EQ(EncodageMP4Adsl, 1);
-  EXPECT_EQ(TransfertMinutes, 1);
+  EXPECT_EQ(Modes.PortVideo, 6000);
+  EXPECT_EQ(Modes.PortEnvoiAlarmeMonitoring, 6001);
+  EXPECT_STREQ(Modes.AdresseServeurAlarmes, "10.0.0.9");
+  EXPECT_EQ(Modes.PortServeurAlarmes, 6003);
+  EXPECT_EQ(Modes.PortAlarmeNetIO, 70);
+  EXPECT_EQ(Modes.PortAlarmeCamera, 7001);
+  EXPECT_EQ(Modes.PortConfig, 8000);
+  EXPECT_EQ(Modes.PortCaissesLeo, 9000);
+  EXPECT_EQ(Modes.EncodageMP4Adsl, 1);
+  EXPECT_EQ(Modes.TransfertMinutes, 1);
 }
 
 TEST_F(ViewerAppTest, ShortRecorderRecordLeavesTheCopiesAtZero) {
   const std::string octets = viewer_app_test::EnregistreurOctets("192.0.2.7").str();
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", octets.substr(0, 7814));
   EXPECT_FALSE(LitCopiesEnregistreur());
-  EXPECT_EQ(PortVideo, 0);
-  EXPECT_EQ(PortConfig, 0);
-  EXPECT_STREQ(AdresseServeurAlarmes, "");
+  EXPECT_EQ(Modes.PortVideo, 0);
+  EXPECT_EQ(Modes.PortConfig, 0);
+  EXPECT_STREQ(Modes.AdresseServeurAlarmes, "");
   ::unlink(inst_.Data("enregistreurs_v1.dat").c_str());
   EXPECT_FALSE(LitCopiesEnregistreur());
 }
@@ -189,7 +189,7 @@ TEST_F(ViewerAppTest, AlarmServerAddressIsCutToTwentyCharacters) {
       "DONNEES/enregistreurs_v1.dat",
       viewer_app_test::EnregistreurOctets("x").Text(2755, "alarmes.exemple.invalid.local").str());
   ASSERT_TRUE(LitCopiesEnregistreur());
-  EXPECT_STREQ(AdresseServeurAlarmes, "alarmes.exemple.inva");
+  EXPECT_STREQ(Modes.AdresseServeurAlarmes, "alarmes.exemple.inva");
 }
 
 }  // namespace

@@ -190,8 +190,8 @@ TEST_F(StartOrderTest, AKindWithoutFactoryIsSkipped) {
 TEST_F(StartOrderTest, ZoneModeAllocatesAndFreesTheZoneTable) {
   DemarrageViewer("ZONES accueil 3 1101 23", modules_, FenetreNotee);
   EXPECT_NE(Zones, nullptr);
-  EXPECT_EQ(ClientZone, 1);
-  EXPECT_EQ(TransfertMinutes, 1);
+  EXPECT_EQ(Modes.ClientZone, 1);
+  EXPECT_EQ(Modes.TransfertMinutes, 1);
   FinViewer();
   EXPECT_EQ(Zones, nullptr);
 }
@@ -201,9 +201,9 @@ TEST_F(StartOrderTest, StartValuesFromTheFiles) {
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("192.0.2.7").str());
   DemarrageViewer("DEBUG", modules_, FenetreNotee);
   EXPECT_EQ(ModeDirectX, 1);
-  EXPECT_EQ(PortVideo, 6000);
-  EXPECT_EQ(PortCaissesLeo, 9000);
-  EXPECT_EQ(ModeDebug, 1);
+  EXPECT_EQ(Modes.PortVideo, 6000);
+  EXPECT_EQ(Modes.PortCaissesLeo, 9000);
+  EXPECT_EQ(Modes.ModeDebug, 1);
   FinViewer();
 }
 

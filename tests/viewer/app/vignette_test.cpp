@@ -89,7 +89,7 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     ASSERT_TRUE(reference.save(QString::fromStdString(inst_.Data("Entree.bmp")), "BMP"));
 
     // As the start-up reads it from the recorder record.
-    PortVideo = peer_.Port();
+    Modes.PortVideo = peer_.Port();
     ConnexionAnonyme = 1;
     TVueModeleSites vue;
     fenetre_->LieModeleSites(vue);

@@ -82,7 +82,7 @@ class FenetreLive : public ::testing::Test {
     Etat.ModeADSL = 0;
     InstalleFabriquesViewer();
     CopieTexte(AdresseEnregistreur, "127.0.0.1");
-    PortVideo = peer_.Port();
+    Modes.PortVideo = peer_.Port();
     DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
     DelaisViewer.DelaisTransportClient.Demarrage = 0;
     DelaisViewer.DelaisTransportClient.AvantBoucle = 0;
@@ -182,7 +182,7 @@ class FenetreLive : public ::testing::Test {
       c->VoieEnregistreur = static_cast<int>(i) + 1;
       c->CodecDirect = flux[i].codec;
       c->PtzAutorise = i % 3 == 0;
-      CamerasTuilesSauvees[i] = c->IdCamera;
+      ReglagesAffichage.CamerasTuilesSauvees[i] = c->IdCamera;
     }
     fenetre_->setWindowState(Qt::WindowNoState);
     fenetre_->resize(1280, 800);
