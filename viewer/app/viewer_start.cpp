@@ -447,13 +447,15 @@ TModulesMosaique ModulesMosaiqueViewer() {
       // The playback panel: its hour bar, minute marks and stop, the analysis rectangle.
       .MarqueBarreHeuresPerimee =
           [] {
-            BarreHeuresChargee = 0;
-            HeureReperesChargee = -1;
+            if (TPanneauMagneto* p = PanneauMagneto()) {
+              p->BarreHeuresChargee = 0;
+              p->HeureReperesChargee = -1;
+            }
           },
       .DemarreTimerNettoie = DemarreNettoyageTuiles,
       .QuittePleinEcran = [] { Etat.PleinEcran = 0; },
       .StoppeMagneto = StoppeMagnetoFenetre,
-      .EffaceSelection = [] { SelectionFaite = 0; },
+      .EffaceSelection = [] { EtatAnalyse.SelectionFaite = 0; },
       .MajBarreHeuresMagneto =
           [] {
             if (PanneauMagneto()) PanneauMagneto()->MajBarreHeuresMagneto(false);
@@ -560,7 +562,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .ExportFilm = ExecuteCreationAvi,
               .Comparaison = ExecuteComparaison,
           },
-      .ComparaisonOuverte = [] { return ComparaisonOuverte != 0; },
+      .ComparaisonOuverte = [] { return SessionMagneto.ComparaisonOuverte != 0; },
       // A pointer move since the display timer's last tick: the zoom window follows it.
       .SourisBougee = ReappliqueZoomNumerique,
       .DessinePointPlan = DessinePointPlanAffiche,

@@ -21,6 +21,7 @@
 #include "tests/support/wait.h"
 #include "tests/viewer/live/modules_muets.h"
 #include "viewer/app/commandes_camera.h"
+#include "viewer/app/creation_avi.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
@@ -50,6 +51,7 @@
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_transportclient.h"
+#include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
 
 namespace viewer_app_test {
@@ -202,11 +204,9 @@ inline void EtatDeDepart() {
   VignetteCourante = {};
   VignetteAffichee = 0;
   CheminImageVignette.clear();
-  PauseMagneto = DebutLectureMagneto = FinMinuteEnAttente = DeplacementProgramme = 0;
-  BarreHeuresChargee = IgnoreRelacheCurseur = ComparaisonOuverte = 0;
-  HeureReperesChargee = IndexCameraSelectionnee = -1;
-  MarqueDebutFilm = MarqueFinFilm = {};
-  IndexCameraExport = 0;
+  SessionMagneto = TSessionMagneto{};
+  EtatExport = TEtatExport{};
+  EtatAnalyse = TAnalyseLecture{};
   TelechargementAnnule = 0;
   ArretGeneral = 0;
   for (auto& r : ReglagesMultiVue) r = {};
