@@ -138,11 +138,11 @@ void OublieDecode(int voie) {
   ThDecode[voie] = nullptr;
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
-  ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
-  return ThRecup[tuile];
+  ThreadsLecture.ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
+  return ThreadsLecture.ThRecup[tuile];
 }
 void OublieRecup(int tuile) {
-  ThRecup[tuile] = nullptr;
+  ThreadsLecture.ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
   ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, ModulesAffichageViewer());
@@ -295,9 +295,9 @@ EnvironnementLecture EnvironnementLectureViewer() {
   // A channel lent to the comparison follows its side: a film, or the side's own cursor.
   if (VerrouGlobal() == 0) {
     for (int cote = 0; cote < 2; ++cote) {
-      env.FilmCote[cote] = FilmComparaison[cote] != 0;
-      env.SecondeFilm[cote] = PositionSonComparaison[cote];
-      env.CurseurCote[cote] = CurseurComparaison[cote];
+      env.FilmCote[cote] = EtatComparaison.FilmComparaison[cote] != 0;
+      env.SecondeFilm[cote] = EtatComparaison.PositionSonComparaison[cote];
+      env.CurseurCote[cote] = EtatComparaison.CurseurComparaison[cote];
     }
     LibereGlobal();
   }

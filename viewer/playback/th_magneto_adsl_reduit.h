@@ -25,6 +25,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/playback/registres_lecture.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 
@@ -94,4 +95,3 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   bool defautMontre_ = false;  // the tile shows its default picture (no picture since)
 };
 
-extern TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax];

@@ -20,7 +20,6 @@
 
 using plat::text::FieldText;
 
-ThMagnetoAXC* ThMagnetoClaviers[16] = {};
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "platform/thread/thread.h"
+#include "viewer/playback/registres_lecture.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
 
@@ -75,5 +76,4 @@ class ThMagnetoAXC : public plat::Thread {
   std::int32_t heure_ = -1, minute_ = -1;
 };
 
-// The 16 threads, by tile (null where none was made).
-extern ThMagnetoAXC* ThMagnetoClaviers[16];
+// The 16 threads by tile: ThreadsLecture.ThMagnetoClaviers (registres_lecture.h).

@@ -53,6 +53,8 @@
 #include "viewer/live/th_transportclient.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
+#include "viewer/playback/registres_lecture.h"
+#include "viewer/playback/th_comparer.h"
 
 namespace viewer_app_test {
 
@@ -207,6 +209,9 @@ inline void EtatDeDepart() {
   SessionMagneto = TSessionMagneto{};
   EtatExport = TEtatExport{};
   EtatAnalyse = TAnalyseLecture{};
+  EtatComparaison = TEtatComparaison{};
+  ThreadsLecture = TThreadsLecture{};
+  FenetresLecture = TFenetresLecture{};
   TelechargementAnnule = 0;
   ArretGeneral = 0;
   for (auto& r : ReglagesMultiVue) r = {};
