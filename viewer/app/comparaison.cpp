@@ -31,7 +31,6 @@
 
 using plat::text::FieldText;
 
-
 namespace {
 
 // The film chooser ("MJPEG|*.mjp"): the chosen path, empty when cancelled.
@@ -294,7 +293,8 @@ void TDComparer::FormCreate() {
   }
   setWindowState(Qt::WindowMaximized);
   // 2. to 4.
-  SousGlobal([] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = 1.0; });
+  SousGlobal(
+      [] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = 1.0; });
   for (int n = 0; n < 2; ++n) {
     SousVerrou(n, [](TVoie& v) {
       v.Comparaison = 1;
@@ -345,7 +345,9 @@ void TDComparer::FormCreate() {
   // 9. and 10. Both sides start at the viewer's playback cursor.
   TCurseurMagneto curseur{};
   SousGlobal([&] { curseur = CurseurMagneto; });
-  SousGlobal([&] { EtatComparaison.CurseurComparaison[0] = EtatComparaison.CurseurComparaison[1] = curseur; });
+  SousGlobal([&] {
+    EtatComparaison.CurseurComparaison[0] = EtatComparaison.CurseurComparaison[1] = curseur;
+  });
   for (Cote& c : Cotes) {
     const QSignalBlocker b1(c.Date), b2(c.Time);
     const std::string d = FieldText(curseur.Date, sizeof curseur.Date);
@@ -361,7 +363,8 @@ void TDComparer::FormCreate() {
   // 11.
   EtatComparaison.ImagesComparaison[0] = Cotes[0].Image;
   EtatComparaison.ImagesComparaison[1] = Cotes[1].Image;
-  for (int n = 0; n < 2; ++n) SousVerrou(n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[n] = 0; });
+  for (int n = 0; n < 2; ++n)
+    SousVerrou(n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[n] = 0; });
   // 12. and 13.
   AppliqueCurseurs();
   PrepareCurseur(0, !Film(0));
@@ -665,7 +668,10 @@ void TDComparer::RetourDebut(int n) {
     const QSignalBlocker b(c.CurseurMinutes);
     c.CurseurMinutes->setValue(0);
   } else {
-    SousGlobal([n] { EtatComparaison.CurseurComparaison[n].Minute = EtatComparaison.CurseurComparaison[n].Seconde = 0; });
+    SousGlobal([n] {
+      EtatComparaison.CurseurComparaison[n].Minute = EtatComparaison.CurseurComparaison[n].Seconde =
+          0;
+    });
     MajLibelles();
     const QSignalBlocker b(c.CurseurMinutes);
     c.CurseurMinutes->setValue(0);
@@ -676,11 +682,13 @@ void TDComparer::RetourDebut(int n) {
 void TDComparer::Superpose(int n) {
   bool active = false;
   SousVerrou(n, [&](TVoie&) {
-    EtatComparaison.SuperpositionComparaison[n] = EtatComparaison.SuperpositionComparaison[n] ? 0 : 1;
+    EtatComparaison.SuperpositionComparaison[n] =
+        EtatComparaison.SuperpositionComparaison[n] ? 0 : 1;
     active = EtatComparaison.SuperpositionComparaison[n] != 0;
   });
   // One side blends at a time.
-  if (active) SousVerrou(1 - n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[1 - n] = 0; });
+  if (active)
+    SousVerrou(1 - n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[1 - n] = 0; });
 }
 
 void TDComparer::BasculeRalenti(int n) {
@@ -705,7 +713,8 @@ void TDComparer::RalentiCommunClick() {
   }
   RalentiC->SetCaption(legende);
   const double v = RalentiCommun ? kVitesseRalenti : 1.0;
-  SousGlobal([&] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = v; });
+  SousGlobal(
+      [&] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = v; });
 }
 
 void TDComparer::Son(int n, bool on) {

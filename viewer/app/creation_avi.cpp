@@ -256,7 +256,8 @@ void TDCreationAvi::FormCreate() {
   // The camera the caller proposes (an index of the site model), by its label.
   ListeCamera->setCurrentIndex(-1);
   if (SessionMagneto.IndexCameraExport >= 0 && SessionMagneto.IndexCameraExport < NbCamerasSites) {
-    const std::string nom = plat::text::FieldText(CamerasSites[SessionMagneto.IndexCameraExport].Nom);
+    const std::string nom =
+        plat::text::FieldText(CamerasSites[SessionMagneto.IndexCameraExport].Nom);
     for (int i = 0; i < static_cast<int>(CamerasExport.size()); ++i)
       if (CamerasExport[i].Libelle == nom) ListeCamera->setCurrentIndex(i);
   }

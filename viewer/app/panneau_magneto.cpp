@@ -355,7 +355,8 @@ void TPanneauMagneto::ConstruitControles() {
   connect(&TimerPlayAuto, &QTimer::timeout, this, [this] { DemarreMagneto(); });
   TimerFlagDebutPlay.setSingleShot(true);
   TimerFlagDebutPlay.setInterval(DelaisViewer.DelaisPanneauMagneto.FlagDebutPlay);
-  connect(&TimerFlagDebutPlay, &QTimer::timeout, this, [] { SessionMagneto.DebutLectureMagneto = 1; });
+  connect(&TimerFlagDebutPlay, &QTimer::timeout, this,
+          [] { SessionMagneto.DebutLectureMagneto = 1; });
   TimerBulle.setSingleShot(true);
   TimerBulle.setInterval(DelaisViewer.DelaisPanneauMagneto.Bulle);
   connect(&TimerBulle, &QTimer::timeout, this, [this] { Bulle->hide(); });
@@ -900,7 +901,8 @@ void TPanneauMagneto::AppliqueCalendrier() {
   // 2.
   int k = 0;
   for (int i = 0; i < n && k < NbTuiles; ++i) {
-    const std::string nom = FieldText(Calendrier.CamerasChoisies[i], sizeof Calendrier.CamerasChoisies[i]);
+    const std::string nom =
+        FieldText(Calendrier.CamerasChoisies[i], sizeof Calendrier.CamerasChoisies[i]);
     std::int32_t trouve = -1;
     for (std::int32_t c = 0; c < NbCamerasSites && trouve < 0; ++c) {
       if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) trouve = c;
@@ -968,7 +970,8 @@ void TPanneauMagneto::BoutonAviClick() {
         break;
       }
     }
-  } else if (SessionMagneto.IndexCameraSelectionnee >= 0 && SessionMagneto.IndexCameraSelectionnee < NbCamerasSites) {
+  } else if (SessionMagneto.IndexCameraSelectionnee >= 0 &&
+             SessionMagneto.IndexCameraSelectionnee < NbCamerasSites) {
     SessionMagneto.IndexCameraExport = SessionMagneto.IndexCameraSelectionnee;
   }
   if (f_.Modules().Magneto.ExportFilm) f_.Modules().Magneto.ExportFilm(&f_);

@@ -1261,7 +1261,8 @@ void TDRechercheMagneto::ExporteResultat(QListWidget* liste) {
     recherche::TLigneLue lue;
     if (!recherche::LitLigneEvenement(Ligne(liste, i), lue)) return;
     TEtatExport& e = EtatExport;
-    e.DateExport = lue.DateValide ? plat::dt::EncodeDate(lue.Annee, lue.Mois, lue.Jour) : e.DateExport;
+    e.DateExport =
+        lue.DateValide ? plat::dt::EncodeDate(lue.Annee, lue.Mois, lue.Jour) : e.DateExport;
     e.HeureDebExport = e.HeureFinExport = lue.H;
     e.MinuteDebExport = e.MinuteFinExport = lue.M;
     SessionMagneto.IndexCameraExport = CameraSite(lue.Camera);

@@ -138,7 +138,8 @@ void OublieDecode(int voie) {
   ThDecode[voie] = nullptr;
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
-  ThreadsLecture.ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
+  ThreadsLecture.ThRecup[tuile] =
+      plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
   return ThreadsLecture.ThRecup[tuile];
 }
 void OublieRecup(int tuile) {

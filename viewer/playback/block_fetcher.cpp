@@ -14,7 +14,6 @@
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/playback/query_client.h"
 
-
 void AnnuleRecupMagneto() {
   for (int v = 0; v < kNbTuilesMax; ++v) {
     if (!ThreadsLecture.ThRecup[v]) continue;

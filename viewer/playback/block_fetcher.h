@@ -27,10 +27,10 @@
 #include <cstdint>
 
 #include "platform/thread/thread.h"
-#include "viewer/playback/registres_lecture.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/query_client.h"
+#include "viewer/playback/registres_lecture.h"
 
 namespace plat::net {
 class TcpClient;

@@ -717,7 +717,8 @@ void VideCaissesLEOLecture() {
 
 bool CaisseLEOVisible() {
   for (int n = 1; n <= kNbFenetresCaisses; ++n) {
-    if (FenetresLecture.FenetresLEO[n] != nullptr && FenetresLecture.FenetresLEO[n]->isVisible()) return true;
+    if (FenetresLecture.FenetresLEO[n] != nullptr && FenetresLecture.FenetresLEO[n]->isVisible())
+      return true;
   }
   return false;
 }

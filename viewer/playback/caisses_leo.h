@@ -31,11 +31,11 @@
 
 #include "platform/forms/form.h"
 #include "platform/thread/thread.h"
-#include "viewer/playback/registres_lecture.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
+#include "viewer/playback/registres_lecture.h"
 
 class FenetreMessages;
 class QLabel;

@@ -687,7 +687,8 @@ void CreeFenetresOMC(QWidget* owner, const THorlogeFenetre& horlogeSecondes) {
 }
 
 bool MontreCaisseOMC(int registre) {
-  if (registre < 1 || registre > 16 || FenetresLecture.FenetresOMC[registre] == nullptr) return false;
+  if (registre < 1 || registre > 16 || FenetresLecture.FenetresOMC[registre] == nullptr)
+    return false;
   if (TDCaissesOMC* fond = FenetresLecture.FenetresOMC[registre + 16]) fond->show();
   FenetresLecture.FenetresOMC[registre]->show();
   FenetresLecture.FenetresOMC[registre]->raise();
@@ -866,7 +867,8 @@ void TDPropTicketOMC::EnregistreProprietes(int n) {
   std::fwrite(&p, 1, sizeof p, f);
   std::fclose(f);
   for (int k : {n, n + 16}) {
-    if (k >= 1 && k <= kNbFenetresOMC && FenetresLecture.FenetresOMC[k] != nullptr) FenetresLecture.FenetresOMC[k]->Proprietes = p;
+    if (k >= 1 && k <= kNbFenetresOMC && FenetresLecture.FenetresOMC[k] != nullptr)
+      FenetresLecture.FenetresOMC[k]->Proprietes = p;
   }
 }
 

@@ -29,7 +29,6 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-
 namespace {
 
 QString Q(const std::string& t) {
@@ -162,8 +161,7 @@ void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
   }
 }
 
-TCalendrierMagneto::TCalendrierMagneto(QWidget* owner,
-                                       LecteurEnvironnementMagneto environnement,
+TCalendrierMagneto::TCalendrierMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement,
                                        TEtatCalendrier& etat)
     : plat::Form(owner), environnement_(std::move(environnement)), etat_(etat) {
   setObjectName("CalendrierMagneto");
@@ -289,7 +287,8 @@ void TCalendrierMagneto::PrepareMono() {
   {
     const QSignalBlocker garde(ListeCamera);
     ListeCamera->clear();
-    for (int i = 0; i < etat_.NbCamerasCalendrier; ++i) ListeCamera->addItem(Q(etat_.CamerasCalendrier[i].Texte));
+    for (int i = 0; i < etat_.NbCamerasCalendrier; ++i)
+      ListeCamera->addItem(Q(etat_.CamerasCalendrier[i].Texte));
     if (etat_.NbCamerasCalendrier > 0) ListeCamera->setCurrentIndex(0);
   }
   auto fixe = [](TQSCalendar* c, int annee, int mois, int jour) {
@@ -373,7 +372,8 @@ void TCalendrierMagneto::PrepareMulti() {
     coche->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     coche->setCheckState(Qt::Unchecked);
   }
-  const plat::dt::TDateTime date = etat_.DerniereDateCalendrier != 0 ? etat_.DerniereDateCalendrier : Aujourdhui();
+  const plat::dt::TDateTime date =
+      etat_.DerniereDateCalendrier != 0 ? etat_.DerniereDateCalendrier : Aujourdhui();
   etat_.DerniereDateCalendrier = date;
   const plat::dt::DateTimeParts p = plat::dt::Decode(date);
   {
@@ -409,7 +409,8 @@ void TCalendrierMagneto::BoutonOKClick() {
   for (int i = 0; i < Grille->rowCount() && i < etat_.NbCamerasCalendrier; ++i) {
     QTableWidgetItem* coche = Grille->item(i, 25);
     if (coche == nullptr || coche->checkState() != Qt::Checked) continue;
-    CopieTexte(etat_.CamerasChoisies[etat_.NbCamerasChoisies++], etat_.CamerasCalendrier[i].Libelle);
+    CopieTexte(etat_.CamerasChoisies[etat_.NbCamerasChoisies++],
+               etat_.CamerasCalendrier[i].Libelle);
   }
   const QDate d = DateChoisie->selectedDate();
   etat_.DateChoisieCalendrier = plat::dt::EncodeDate(d.year(), d.month(), d.day());

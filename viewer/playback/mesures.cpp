@@ -19,7 +19,6 @@
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute, RemplaceExtension3
 
-
 namespace {
 
 constexpr std::size_t kTexteMesureMax = 1500;

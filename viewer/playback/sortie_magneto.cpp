@@ -166,7 +166,8 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
       }
     });
     try {
-      if (voie_ == 0 && analyse && LitPartage(EtatAnalyse.SelectionFaite) != 0 && !analyse1_.empty()) {
+      if (voie_ == 0 && analyse && LitPartage(EtatAnalyse.SelectionFaite) != 0 &&
+          !analyse1_.empty()) {
         Attend(delais_.AttenteAnalyseJpeg);
         if (longueurImage <= static_cast<std::int32_t>(analyse1_.size())) {
           std::memcpy(analyse1_.data(), imageJpeg_.data(), static_cast<std::size_t>(longueurImage));
@@ -406,7 +407,8 @@ void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32
   }
   n = std::clamp(n, 0, 10);
   // 7.
-  if (LitPartage(EtatAnalyse.FiltreZone) != 0) n = FiltreZoneDetections(EtatAnalyse.ZoneSelection, n, x, y);
+  if (LitPartage(EtatAnalyse.FiltreZone) != 0)
+    n = FiltreZoneDetections(EtatAnalyse.ZoneSelection, n, x, y);
   // 6., 8. and 9.
   SousVerrou(voie_, [&](TVoie& v) {
     v.CompteurMouvement = n;

@@ -22,7 +22,6 @@
 
 using plat::text::FieldText;
 
-
 EnvironnementReduit EnvironnementReduitParDefaut() {
   return {};
 }

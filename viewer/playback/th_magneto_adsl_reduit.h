@@ -25,9 +25,9 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
-#include "viewer/playback/registres_lecture.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/playback/registres_lecture.h"
 
 class TImageTuile;
 
@@ -94,4 +94,3 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   std::atomic<std::int64_t> imagesMontrees_{0};
   bool defautMontre_ = false;  // the tile shows its default picture (no picture since)
 };
-

@@ -20,7 +20,6 @@
 
 using plat::text::FieldText;
 
-
 namespace {
 
 bool LitFichier(const std::string& cheminLocal, std::string& octets) {

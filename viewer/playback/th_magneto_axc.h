@@ -19,9 +19,9 @@
 #include <string_view>
 
 #include "platform/thread/thread.h"
-#include "viewer/playback/registres_lecture.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/registres_lecture.h"
 
 inline constexpr int kNbClaviersSuivis = 5;
 

@@ -43,10 +43,10 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
-#include "viewer/playback/registres_lecture.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/liaison_directx.h"
+#include "viewer/playback/registres_lecture.h"
 
 class QImage;
 class TImageTuile;

@@ -168,7 +168,8 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
     EXPECT_EQ(m.Memo1->font().pointSize(), 8) << i;
     EXPECT_EQ(m.Memo2->font().pointSize(), 8) << i;
   }
-  EXPECT_EQ(FenetresLecture.FenetresMesures[3]->Memo1->LineCount(), 0);  // shown again in live mode: emptied
+  EXPECT_EQ(FenetresLecture.FenetresMesures[3]->Memo1->LineCount(),
+            0);  // shown again in live mode: emptied
 
   // The window moves: its measure windows go with it.
   fenetre_->move(fenetre_->x() + 30, fenetre_->y() + 10);

@@ -90,6 +90,7 @@ class Caisses : public ::testing::Test {
     threads_.clear();
     for (auto& f : FenetresLecture.FenetresLEO) delete f;
     for (auto& f : FenetresLecture.FenetresOMC) delete f;
+    FenetresLecture = TFenetresLecture{};
     NbEntreesLeo = 0;
     FermeVerrous();
   }
@@ -484,7 +485,9 @@ TEST_F(Caisses, OmcPropertiesFileRoundTripsThroughTheWindowAndTheDialog) {
     EXPECT_EQ(testing_support::GetText(o, 137 + 4), "Courier New") << n;
     const int left = n == 3 ? 70 : n == 4 ? FenetresLecture.FenetresOMC[4]->x() : 0;
     EXPECT_EQ(testing_support::GetI32(o, 0), left) << n;
-    EXPECT_EQ(testing_support::GetI32(o, 8), n == 3 ? 300 : n == 4 ? FenetresLecture.FenetresOMC[4]->height() : 500)
+    EXPECT_EQ(testing_support::GetI32(o, 8), n == 3   ? 300
+                                             : n == 4 ? FenetresLecture.FenetresOMC[4]->height()
+                                                      : 500)
         << n;
   }
   const std::int32_t o3 = FenetresLecture.FenetresOMC[3]->Proprietes.Opacite;
