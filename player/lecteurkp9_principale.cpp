@@ -533,8 +533,8 @@ void TLecteurKP9_Principale::CreeFenetresMesures() {
   }
   Mesures[0]->SetIndex(1);
   Mesures[1]->SetIndex(17);
-  FenetresMesures[1] = Mesures[0];
-  FenetresMesures[17] = Mesures[1];
+  FenetresLecture.FenetresMesures[1] = Mesures[0];
+  FenetresLecture.FenetresMesures[17] = Mesures[1];
 }
 
 void TLecteurKP9_Principale::TimerInitTimer() {

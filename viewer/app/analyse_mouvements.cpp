@@ -154,12 +154,12 @@ void TDRechercheMagneto::ConstruitPageAnalyse(QWidget* d) {
     connect(static_cast<QLineEdit*>(w), &QLineEdit::editingFinished, this, [this] { ChoixCameraAnalyse(); });
   connect(DateDebD, &QDateEdit::editingFinished, this, [this] { ChoixCameraAnalyse(); });
   connect(SensibDetect, &QSlider::valueChanged, this,
-          [](int v) { SousGlobal([v] { SensibiliteDetection = v; }); });
+          [](int v) { SousGlobal([v] { EtatAnalyse.SensibiliteDetection = v; }); });
   connect(SeuilDetect, &QSlider::valueChanged, this,
-          [](int v) { SousGlobal([v] { SeuilDetection = v; }); });
+          [](int v) { SousGlobal([v] { EtatAnalyse.SeuilDetection = v; }); });
   SousGlobal([] {
-    SensibiliteDetection = 50;
-    SeuilDetection = 20;
+    EtatAnalyse.SensibiliteDetection = 50;
+    EtatAnalyse.SeuilDetection = 20;
   });
 
   TimerD = new QTimer(this);
@@ -289,31 +289,31 @@ QSize TDRechercheMagneto::TailleImageD() const {
 
 void TDRechercheMagneto::ImageDMouseDown(int x, int y) {
   const QSize t = TailleImageD();
-  SelectionEnCours = 1;
-  ZoneSelection.X1 = t.width() * x / std::max(1, ImageD->width());
-  ZoneSelection.Y1 = t.height() * y / std::max(1, ImageD->height());
-  ZoneSelection.EcranX1 = appuiX_ = x;
-  ZoneSelection.EcranY1 = appuiY_ = y;
+  EtatAnalyse.SelectionEnCours = 1;
+  EtatAnalyse.ZoneSelection.X1 = t.width() * x / std::max(1, ImageD->width());
+  EtatAnalyse.ZoneSelection.Y1 = t.height() * y / std::max(1, ImageD->height());
+  EtatAnalyse.ZoneSelection.EcranX1 = appuiX_ = x;
+  EtatAnalyse.ZoneSelection.EcranY1 = appuiY_ = y;
 }
 
 void TDRechercheMagneto::ImageDMouseMove(int x, int y) {
-  if (SelectionEnCours == 0) return;
+  if (EtatAnalyse.SelectionEnCours == 0) return;
   const QSize t = TailleImageD();
-  ZoneSelection.X2 = t.width() * x / std::max(1, ImageD->width());
-  ZoneSelection.Y2 = t.height() * y / std::max(1, ImageD->height());
-  ZoneSelection.EcranX2 = courantX_ = x;
-  ZoneSelection.EcranY2 = courantY_ = y;
+  EtatAnalyse.ZoneSelection.X2 = t.width() * x / std::max(1, ImageD->width());
+  EtatAnalyse.ZoneSelection.Y2 = t.height() * y / std::max(1, ImageD->height());
+  EtatAnalyse.ZoneSelection.EcranX2 = courantX_ = x;
+  EtatAnalyse.ZoneSelection.EcranY2 = courantY_ = y;
   PlaceCadreAnalyse();
 }
 
 void TDRechercheMagneto::ImageDMouseUp() {
-  SelectionEnCours = 0;
+  EtatAnalyse.SelectionEnCours = 0;
 }
 
 void TDRechercheMagneto::PlaceCadreAnalyse() {
   const QSize t = TailleImageD();
   if (t.width() <= 0 || t.height() <= 0) return;
-  const TZoneSelection& z = ZoneSelection;
+  const TZoneSelection& z = EtatAnalyse.ZoneSelection;
   const int x1 = ImageD->width() * z.X1 / t.width(), y1 = ImageD->height() * z.Y1 / t.height();
   const int x2 = ImageD->width() * z.X2 / t.width(), y2 = ImageD->height() * z.Y2 / t.height();
   // A drag toward the left or the top draws the same rectangle as the other way round.
@@ -321,12 +321,12 @@ void TDRechercheMagneto::PlaceCadreAnalyse() {
                           std::abs(x2 - x1) + 1, std::abs(y2 - y1) + 1);
   RectangleD->show();
   RectangleD->raise();
-  FiltreZone = 1;
+  EtatAnalyse.FiltreZone = 1;
 }
 
 void TDRechercheMagneto::MasqueCadreAnalyse() {
   RectangleD->hide();
-  FiltreZone = 0;
+  EtatAnalyse.FiltreZone = 0;
 }
 
 void TDRechercheMagneto::BasculeAnalyse() {
@@ -363,8 +363,8 @@ void TDRechercheMagneto::BasculeAnalyse() {
     AlimenteApercu(false, 0, false);
     const int sensibilite = SensibDetect->value(), seuil = SeuilDetect->value();
     SousGlobal([&] {
-      SensibiliteDetection = sensibilite;
-      SeuilDetection = seuil;
+      EtatAnalyse.SensibiliteDetection = sensibilite;
+      EtatAnalyse.SeuilDetection = seuil;
     });
     const QSize t = TailleImageD();
     largeurCadre_ = t.width();
@@ -373,8 +373,8 @@ void TDRechercheMagneto::BasculeAnalyse() {
     Patiente(DelaisViewer.DelaisAnalyseMouvements.AvantMontrer);
     VoieAnalyse = c;
     SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 1; });
-    AnalyseLecture = 1;
-    SelectionFaite = 1;
+    EtatAnalyse.AnalyseLecture = 1;
+    EtatAnalyse.SelectionFaite = 1;
     // 6.
     Patiente(DelaisViewer.DelaisAnalyseMouvements.AvantLecture);
     if (panneau) panneau->DemarreMagneto();
@@ -391,8 +391,8 @@ void TDRechercheMagneto::BasculeAnalyse() {
   AnalyseEnCours = false;
   // A request the channel has not sent yet is withdrawn.
   SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 0; });
-  AnalyseLecture = 0;
-  SelectionFaite = 0;
+  EtatAnalyse.AnalyseLecture = 0;
+  EtatAnalyse.SelectionFaite = 0;
   if (panneau) panneau->StoppeMagneto();
   BoutonOKD->SetCaption(kLancer);
   ListeCameraD->setEnabled(true);
@@ -402,14 +402,14 @@ void TDRechercheMagneto::TimerDTimer() {
   if (!AnalyseEnCours || occupe_) return;
   // 1. A picture of another resolution: the rectangle keeps its place on the control.
   const QSize t = TailleImageD();
-  if (FiltreZone != 0 && (t.width() != largeurCadre_ || t.height() != hauteurCadre_)) {
+  if (EtatAnalyse.FiltreZone != 0 && (t.width() != largeurCadre_ || t.height() != hauteurCadre_)) {
     largeurCadre_ = t.width();
     hauteurCadre_ = t.height();
     const int w = std::max(1, ImageD->width()), h = std::max(1, ImageD->height());
-    ZoneSelection.X1 = t.width() * appuiX_ / w;
-    ZoneSelection.Y1 = t.height() * appuiY_ / h;
-    ZoneSelection.X2 = t.width() * courantX_ / w;
-    ZoneSelection.Y2 = t.height() * courantY_ / h;
+    EtatAnalyse.ZoneSelection.X1 = t.width() * appuiX_ / w;
+    EtatAnalyse.ZoneSelection.Y1 = t.height() * appuiY_ / h;
+    EtatAnalyse.ZoneSelection.X2 = t.width() * courantX_ / w;
+    EtatAnalyse.ZoneSelection.Y2 = t.height() * courantY_ / h;
   }
   // 2.
   bool nouvelle = false;

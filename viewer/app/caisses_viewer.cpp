@@ -9,11 +9,11 @@
 namespace {
 
 plat::Thread* CreeComparer(bool suspendu, int cote) {
-  ThreadsComparer[cote] = plat::NewThread<Th_Comparer>(suspendu, cote);
-  return ThreadsComparer[cote];
+  EtatComparaison.ThreadsComparer[cote] = plat::NewThread<Th_Comparer>(suspendu, cote);
+  return EtatComparaison.ThreadsComparer[cote];
 }
 void OublieComparer(int cote) {
-  ThreadsComparer[cote] = nullptr;
+  EtatComparaison.ThreadsComparer[cote] = nullptr;
 }
 
 }  // namespace

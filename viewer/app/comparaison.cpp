@@ -31,10 +31,6 @@
 
 using plat::text::FieldText;
 
-std::int32_t ChoixComparaison[2] = {};
-std::uint32_t PositionSonComparaison[2] = {};
-std::int32_t ImageAgrandie = 1;
-
 namespace {
 
 // The film chooser ("MJPEG|*.mjp"): the chosen path, empty when cancelled.
@@ -165,8 +161,8 @@ TDComparer::TDComparer(QWidget* owner) : plat::Form(owner) {
 
 TDComparer::~TDComparer() {
   for (int n = 0; n < 2; ++n) {
-    if (ImagesComparaison[n] == Cotes[static_cast<std::size_t>(n)].Image) {
-      ImagesComparaison[n] = nullptr;
+    if (EtatComparaison.ImagesComparaison[n] == Cotes[static_cast<std::size_t>(n)].Image) {
+      EtatComparaison.ImagesComparaison[n] = nullptr;
     }
   }
 }
@@ -266,7 +262,7 @@ void TDComparer::ConstruitCote(int n) {
 }
 
 bool TDComparer::Film(int n) const {
-  return FilmComparaison[n] != 0;
+  return EtatComparaison.FilmComparaison[n] != 0;
 }
 
 bool TDComparer::joue(int n) const {
@@ -277,7 +273,7 @@ bool TDComparer::joue(int n) const {
 
 std::uint32_t TDComparer::DureeFilm(int n) const {
   std::uint32_t d = 0;
-  SousGlobal([&] { d = DureeFilmComparaison[n]; });
+  SousGlobal([&] { d = EtatComparaison.DureeFilmComparaison[n]; });
   return d;
 }
 
@@ -297,14 +293,15 @@ void TDComparer::FormCreate() {
   }
   setWindowState(Qt::WindowMaximized);
   // 2. to 4.
-  SousGlobal([] { VitesseComparaison[0] = VitesseComparaison[1] = 1.0; });
+  SousGlobal(
+      [] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = 1.0; });
   for (int n = 0; n < 2; ++n) {
     SousVerrou(n, [](TVoie& v) {
       v.Comparaison = 1;
       if (v.CheminPlan[0] == '\0') CopieTexte(v.CheminPlan, FieldText(v.RacineEnregistrement, 200));
     });
   }
-  ImageAgrandie = 1;
+  EtatComparaison.ImageAgrandie = 1;
   ModeComparaison = 2;
   // 5. The cameras recorded in motion JPEG, then the film choice.
   for (Cote& c : Cotes) {
@@ -322,10 +319,10 @@ void TDComparer::FormCreate() {
     Cote& c = Cotes[static_cast<std::size_t>(n)];
     {
       const QSignalBlocker bloque(c.ComboChoix);
-      c.ComboChoix->setCurrentIndex(ChoixComparaison[n]);
+      c.ComboChoix->setCurrentIndex(EtatComparaison.ChoixComparaison[n]);
     }
     c.BoutonSonOn->hide();
-    if (ChoixComparaison[n] >= 0 && !Film(n)) {
+    if (EtatComparaison.ChoixComparaison[n] >= 0 && !Film(n)) {
       const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
       if (const TCameraSite* cam = CameraDuNom(nom)) {
         SousVerrou(n, [&](TVoie& v) {
@@ -336,7 +333,7 @@ void TDComparer::FormCreate() {
     }
     if (Film(n)) {
       std::string film;
-      SousGlobal([&] { film = FieldText(CheminFilmComparaison[n], 300); });
+      SousGlobal([&] { film = FieldText(EtatComparaison.CheminFilmComparaison[n], 300); });
       SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
       if (film.size() > 3 && plat::paths::FileExists(AvecExtensionPcm(film))) {
         c.BoutonSonOn->show();
@@ -348,7 +345,9 @@ void TDComparer::FormCreate() {
   // 9. and 10. Both sides start at the viewer's playback cursor.
   TCurseurMagneto curseur{};
   SousGlobal([&] { curseur = CurseurMagneto; });
-  SousGlobal([&] { CurseurComparaison[0] = CurseurComparaison[1] = curseur; });
+  SousGlobal([&] {
+    EtatComparaison.CurseurComparaison[0] = EtatComparaison.CurseurComparaison[1] = curseur;
+  });
   for (Cote& c : Cotes) {
     const QSignalBlocker b1(c.Date), b2(c.Time);
     const std::string d = FieldText(curseur.Date, sizeof curseur.Date);
@@ -362,9 +361,10 @@ void TDComparer::FormCreate() {
     }
   }
   // 11.
-  ImagesComparaison[0] = Cotes[0].Image;
-  ImagesComparaison[1] = Cotes[1].Image;
-  for (int n = 0; n < 2; ++n) SousVerrou(n, [n](TVoie&) { SuperpositionComparaison[n] = 0; });
+  EtatComparaison.ImagesComparaison[0] = Cotes[0].Image;
+  EtatComparaison.ImagesComparaison[1] = Cotes[1].Image;
+  for (int n = 0; n < 2; ++n)
+    SousVerrou(n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[n] = 0; });
   // 12. and 13.
   AppliqueCurseurs();
   PrepareCurseur(0, !Film(0));
@@ -385,9 +385,9 @@ void TDComparer::FormClose(plat::CloseAction& action) {
   StoppeCote(1);
   // From here on the players draw nothing more into this window.
   for (int n = 0; n < 2; ++n) SousVerrou(n, [](TVoie& v) { v.Comparaison = 0; });
-  ImagesComparaison[0] = ImagesComparaison[1] = nullptr;
+  EtatComparaison.ImagesComparaison[0] = EtatComparaison.ImagesComparaison[1] = nullptr;
   // The main window's playback resumes where the left side stood.
-  SousGlobal([] { CurseurMagneto = CurseurComparaison[0]; });
+  SousGlobal([] { CurseurMagneto = EtatComparaison.CurseurComparaison[0]; });
 }
 
 // ---- Side operations ------------------------------------------------------------------------
@@ -484,11 +484,11 @@ void TDComparer::StopCClick() {
 std::string TDComparer::Libelle(int n) const {
   if (Film(n)) {
     std::string film;
-    SousGlobal([&] { film = FieldText(CheminFilmComparaison[n], 300); });
+    SousGlobal([&] { film = FieldText(EtatComparaison.CheminFilmComparaison[n], 300); });
     return plat::text::Format("%.200s", film.c_str());
   }
   TCurseurMagneto c{};
-  SousGlobal([&] { c = CurseurComparaison[n]; });
+  SousGlobal([&] { c = EtatComparaison.CurseurComparaison[n]; });
   return plat::text::Format("Le %.20s \xE0 %02d:%02d:%02d", c.Date, c.Heure, c.Minute, c.Seconde);
 }
 
@@ -509,7 +509,7 @@ void TDComparer::AppliqueCurseurs() {
     k.Heure = t.hour();
     k.Minute = t.minute();
     k.Seconde = t.second();
-    SousGlobal([&] { CurseurComparaison[n] = k; });
+    SousGlobal([&] { EtatComparaison.CurseurComparaison[n] = k; });
     if (!Film(n)) {
       const QSignalBlocker b(c.CurseurMinutes);
       c.CurseurMinutes->setValue(k.Minute * 60 + k.Seconde);
@@ -540,8 +540,8 @@ void TDComparer::PrepareCurseur(int n, bool camera) {
   }
   std::string film;
   SousGlobal([&] {
-    DureeFilmComparaison[n] = 0;
-    film = FieldText(CheminFilmComparaison[n], 300);
+    EtatComparaison.DureeFilmComparaison[n] = 0;
+    film = FieldText(EtatComparaison.CheminFilmComparaison[n], 300);
   });
   std::uint32_t duree = 0;
   if (std::FILE* f = std::fopen(plat::paths::Local(film).c_str(), "rb")) {
@@ -554,13 +554,13 @@ void TDComparer::PrepareCurseur(int n, bool camera) {
     std::fclose(f);
   }
   SousGlobal([&] {
-    DureeFilmComparaison[n] = duree;
-    if (duree > 0) PositionFilmComparaison[n] = 0;
+    EtatComparaison.DureeFilmComparaison[n] = duree;
+    if (duree > 0) EtatComparaison.PositionFilmComparaison[n] = 0;
   });
   if (duree > 0) {
     const QSignalBlocker b(c.CurseurMinutes);
     c.CurseurMinutes->setValue(0);
-    SousGlobal([n] { PositionSonComparaison[n] = 0; });
+    SousGlobal([n] { EtatComparaison.PositionSonComparaison[n] = 0; });
     c.CurseurMinutes->setMaximum(static_cast<int>(duree));
     c.CurseurMinutes->setTickInterval(static_cast<int>(duree / 300 + 1));
   } else {
@@ -573,7 +573,7 @@ void TDComparer::ChoixChange(int n) {
   StoppeCote(n);
   const int index = c.ComboChoix->currentIndex();
   if (index < 0) return;
-  ChoixComparaison[n] = index;
+  EtatComparaison.ChoixComparaison[n] = index;
   c.BoutonSonOn->hide();
   c.BoutonSonOff->hide();
   SousVerrou(n, [](TVoie& v) { v.SonActif = 0; });
@@ -581,15 +581,15 @@ void TDComparer::ChoixChange(int n) {
     const std::string film = ChoixFilmComparaison(this);
     if (film.empty()) return;
     SousGlobal([&] {
-      FilmComparaison[n] = 1;
-      CopieTexte(CheminFilmComparaison[n], film.substr(0, 300));
+      EtatComparaison.FilmComparaison[n] = 1;
+      CopieTexte(EtatComparaison.CheminFilmComparaison[n], film.substr(0, 300));
     });
     PrepareCurseur(n, false);
     AppliqueCurseurs();
     SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
     if (plat::paths::FileExists(AvecExtensionPcm(film))) c.BoutonSonOn->show();
   } else {
-    SousGlobal([n] { FilmComparaison[n] = 0; });
+    SousGlobal([n] { EtatComparaison.FilmComparaison[n] = 0; });
     const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
     if (const TCameraSite* cam = CameraDuNom(nom)) {
       SousVerrou(n, [&](TVoie& v) {
@@ -631,15 +631,15 @@ void TDComparer::CurseurRelache(int n) {
     const int maximum = c.CurseurMinutes->maximum();
     const std::uint32_t duree = DureeFilm(n);
     SousGlobal([&] {
-      PositionFilmComparaison[n] = static_cast<std::uint32_t>(position);
+      EtatComparaison.PositionFilmComparaison[n] = static_cast<std::uint32_t>(position);
       if (maximum > 0) {
-        PositionSonComparaison[n] =
+        EtatComparaison.PositionSonComparaison[n] =
             static_cast<std::uint32_t>(static_cast<std::int64_t>(position) * duree / maximum);
       }
     });
   } else {
     TCurseurMagneto k{};
-    SousGlobal([&] { k = CurseurComparaison[n]; });
+    SousGlobal([&] { k = EtatComparaison.CurseurComparaison[n]; });
     {
       const QSignalBlocker b(c.Time);
       c.Time->setTime(QTime(k.Heure, position / 60, position % 60));
@@ -650,7 +650,7 @@ void TDComparer::CurseurRelache(int n) {
     k.Heure = t.hour();
     k.Minute = t.minute();
     k.Seconde = t.second();
-    SousGlobal([&] { CurseurComparaison[n] = k; });
+    SousGlobal([&] { EtatComparaison.CurseurComparaison[n] = k; });
     MajLibelles();
   }
   DemandeUneImage(n);
@@ -662,13 +662,16 @@ void TDComparer::RetourDebut(int n) {
   if (Film(n)) {
     QThread::msleep(250);
     SousGlobal([n] {
-      PositionFilmComparaison[n] = 0;
-      PositionSonComparaison[n] = 0;
+      EtatComparaison.PositionFilmComparaison[n] = 0;
+      EtatComparaison.PositionSonComparaison[n] = 0;
     });
     const QSignalBlocker b(c.CurseurMinutes);
     c.CurseurMinutes->setValue(0);
   } else {
-    SousGlobal([n] { CurseurComparaison[n].Minute = CurseurComparaison[n].Seconde = 0; });
+    SousGlobal([n] {
+      EtatComparaison.CurseurComparaison[n].Minute = EtatComparaison.CurseurComparaison[n].Seconde =
+          0;
+    });
     MajLibelles();
     const QSignalBlocker b(c.CurseurMinutes);
     c.CurseurMinutes->setValue(0);
@@ -679,11 +682,13 @@ void TDComparer::RetourDebut(int n) {
 void TDComparer::Superpose(int n) {
   bool active = false;
   SousVerrou(n, [&](TVoie&) {
-    SuperpositionComparaison[n] = SuperpositionComparaison[n] ? 0 : 1;
-    active = SuperpositionComparaison[n] != 0;
+    EtatComparaison.SuperpositionComparaison[n] =
+        EtatComparaison.SuperpositionComparaison[n] ? 0 : 1;
+    active = EtatComparaison.SuperpositionComparaison[n] != 0;
   });
   // One side blends at a time.
-  if (active) SousVerrou(1 - n, [n](TVoie&) { SuperpositionComparaison[1 - n] = 0; });
+  if (active)
+    SousVerrou(1 - n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[1 - n] = 0; });
 }
 
 void TDComparer::BasculeRalenti(int n) {
@@ -691,7 +696,7 @@ void TDComparer::BasculeRalenti(int n) {
   c.RalentiCote = !c.RalentiCote;
   c.Ralenti->SetCaption(c.RalentiCote ? "Normal" : "Ralenti");
   const double v = c.RalentiCote ? kVitesseRalenti : 1.0;
-  SousGlobal([&] { VitesseComparaison[n] = v; });
+  SousGlobal([&] { EtatComparaison.VitesseComparaison[n] = v; });
 }
 
 void TDComparer::RalentiCommunClick() {
@@ -708,7 +713,8 @@ void TDComparer::RalentiCommunClick() {
   }
   RalentiC->SetCaption(legende);
   const double v = RalentiCommun ? kVitesseRalenti : 1.0;
-  SousGlobal([&] { VitesseComparaison[0] = VitesseComparaison[1] = v; });
+  SousGlobal(
+      [&] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = v; });
 }
 
 void TDComparer::Son(int n, bool on) {
@@ -778,9 +784,9 @@ void TDComparer::TimerAffichageTimer() {
     TCurseurMagneto k{};
     bool change = false;
     SousGlobal([&] {
-      change = CurseurComparaison[n].Seconde != seconde;
-      if (change) CurseurComparaison[n].Seconde = seconde;
-      k = CurseurComparaison[n];
+      change = EtatComparaison.CurseurComparaison[n].Seconde != seconde;
+      if (change) EtatComparaison.CurseurComparaison[n].Seconde = seconde;
+      k = EtatComparaison.CurseurComparaison[n];
     });
     if (change) {
       MajLibelles();
@@ -797,7 +803,7 @@ void TDComparer::MinuteSuivante(int n) {
   });
   bool fin = false;
   SousGlobal([&] {
-    TCurseurMagneto& k = CurseurComparaison[n];
+    TCurseurMagneto& k = EtatComparaison.CurseurComparaison[n];
     k.Seconde = 0;
     if (k.Minute < 59) {
       ++k.Minute;
@@ -836,8 +842,8 @@ void TDComparer::SuitFilm(int n) {
       std::min<double>(duree, std::trunc(duree * progression * 0.01)));
   bool change = false;
   SousGlobal([&] {
-    change = PositionFilmComparaison[n] != position;
-    if (change) PositionFilmComparaison[n] = position;
+    change = EtatComparaison.PositionFilmComparaison[n] != position;
+    if (change) EtatComparaison.PositionFilmComparaison[n] = position;
   });
   if (!change) return;
   {
@@ -847,7 +853,7 @@ void TDComparer::SuitFilm(int n) {
   const int maximum = c.CurseurMinutes->maximum();
   if (maximum > 0) {
     SousGlobal([&] {
-      PositionSonComparaison[n] = static_cast<std::uint32_t>(
+      EtatComparaison.PositionSonComparaison[n] = static_cast<std::uint32_t>(
           static_cast<std::int64_t>(c.CurseurMinutes->value()) * duree / maximum);
     });
   }
@@ -888,7 +894,7 @@ void TDComparer::DisposeImages() {
     place(c2, g + 3 + w + g + 3, w, h);
   } else {
     const int x = std::max((A - w) / 2, 1);
-    if (ImageAgrandie == 1) {
+    if (EtatComparaison.ImageAgrandie == 1) {
       place(c1, x, w, h);
       place(c2, x + w, w / 4, h / 4);
     } else {
@@ -922,7 +928,7 @@ void TDComparer::DisposeImages() {
 }
 
 void TDComparer::BasculeAgrandissement(int numero) {
-  if (ModeComparaison == 1 && ImageAgrandie == numero) {
+  if (ModeComparaison == 1 && EtatComparaison.ImageAgrandie == numero) {
     BlocLectureC->show();
     ModeComparaison = 2;
     DisposeImages();
@@ -931,7 +937,7 @@ void TDComparer::BasculeAgrandissement(int numero) {
   }
   BlocLectureC->hide();
   ModeComparaison = 1;
-  ImageAgrandie = numero;
+  EtatComparaison.ImageAgrandie = numero;
   DisposeImages();
   Cotes[static_cast<std::size_t>(numero - 1)].BlocLecture->show();
   Cotes[static_cast<std::size_t>(2 - numero)].BlocLecture->hide();

@@ -30,10 +30,7 @@ class QWidget;
 class TImageTuile;
 class TQSBouton;
 
-// Kept while the viewer runs.
-extern std::int32_t ChoixComparaison[2];
-extern std::uint32_t PositionSonComparaison[2];  // VerrouGlobal: film second of the sound
-extern std::int32_t ImageAgrandie;               // 1 at start
+// The window's choices, kept while the viewer runs, are in EtatComparaison (th_comparer.h).
 
 class TDComparer : public plat::Form {
  public:

@@ -44,11 +44,21 @@ using plat::text::Format;
 using plat::text::FromQString;
 using plat::text::ToQString;
 
-plat::dt::TDateTime DateExport = 0;
-std::int32_t HeureDebExport = 0, MinuteDebExport = 0, SecondeDebExport = 0;
-std::int32_t HeureFinExport = 0, MinuteFinExport = 0, SecondeFinExport = 0;
-std::string NomFilmExport;
-std::atomic<bool> ArretExport{false};
+TEtatExport EtatExport;
+
+TEtatExport& TEtatExport::operator=(const TEtatExport& e) {
+  if (this == &e) return *this;
+  DateExport = e.DateExport;
+  HeureDebExport = e.HeureDebExport;
+  MinuteDebExport = e.MinuteDebExport;
+  SecondeDebExport = e.SecondeDebExport;
+  HeureFinExport = e.HeureFinExport;
+  MinuteFinExport = e.MinuteFinExport;
+  SecondeFinExport = e.SecondeFinExport;
+  NomFilmExport = e.NomFilmExport;
+  ArretExport = e.ArretExport.load();
+  return *this;
+}
 
 namespace {
 
@@ -229,7 +239,7 @@ void TDCreationAvi::FormCreate() {
     if (!enCours_) Close();
   };
   BoutonStop->OnClick = [](QWidget*) {
-    ArretExport = true;
+    EtatExport.ArretExport = true;
     QApplication::beep();
   };
   BoutonVisu->OnClick = [this](QWidget*) { BoutonVisuClick(); };
@@ -245,34 +255,35 @@ void TDCreationAvi::FormCreate() {
   ChargeListeCameras();
   // The camera the caller proposes (an index of the site model), by its label.
   ListeCamera->setCurrentIndex(-1);
-  if (IndexCameraExport >= 0 && IndexCameraExport < NbCamerasSites) {
-    const std::string nom = plat::text::FieldText(CamerasSites[IndexCameraExport].Nom);
+  if (SessionMagneto.IndexCameraExport >= 0 && SessionMagneto.IndexCameraExport < NbCamerasSites) {
+    const std::string nom =
+        plat::text::FieldText(CamerasSites[SessionMagneto.IndexCameraExport].Nom);
     for (int i = 0; i < static_cast<int>(CamerasExport.size()); ++i)
       if (CamerasExport[i].Libelle == nom) ListeCamera->setCurrentIndex(i);
   }
   FlaAudio->setChecked(false);
   auto ecrit = [](QLineEdit* e, std::int32_t v) { e->setText(Q(Format("%02d", v))); };
-  if (MarqueDebutFilm.Date[0] != 0 && MarqueFinFilm.Date[0] != 0) {
-    const std::string d = plat::text::FieldText(MarqueDebutFilm.Date);
+  if (SessionMagneto.MarqueDebutFilm.Date[0] != 0 && SessionMagneto.MarqueFinFilm.Date[0] != 0) {
+    const std::string d = plat::text::FieldText(SessionMagneto.MarqueDebutFilm.Date);
     DateFilm->setDate(QDate(std::atoi(d.substr(6, 4).c_str()), std::atoi(d.substr(3, 2).c_str()),
                             std::atoi(d.substr(0, 2).c_str())));
-    ecrit(HeureDeb, MarqueDebutFilm.Heure);
-    ecrit(MinuteDeb, MarqueDebutFilm.Minute);
-    ecrit(SecondeDeb, MarqueDebutFilm.Seconde);
-    ecrit(HeureFin, MarqueFinFilm.Heure);
-    ecrit(MinuteFin, MarqueFinFilm.Minute);
-    ecrit(SecondeFin, MarqueFinFilm.Seconde);
+    ecrit(HeureDeb, SessionMagneto.MarqueDebutFilm.Heure);
+    ecrit(MinuteDeb, SessionMagneto.MarqueDebutFilm.Minute);
+    ecrit(SecondeDeb, SessionMagneto.MarqueDebutFilm.Seconde);
+    ecrit(HeureFin, SessionMagneto.MarqueFinFilm.Heure);
+    ecrit(MinuteFin, SessionMagneto.MarqueFinFilm.Minute);
+    ecrit(SecondeFin, SessionMagneto.MarqueFinFilm.Seconde);
   } else {
-    if (DateExport != 0) {
-      const plat::dt::DateTimeParts p = plat::dt::Decode(DateExport);
+    if (EtatExport.DateExport != 0) {
+      const plat::dt::DateTimeParts p = plat::dt::Decode(EtatExport.DateExport);
       DateFilm->setDate(QDate(p.year, p.month, p.day));
     }
-    ecrit(HeureDeb, HeureDebExport);
-    ecrit(MinuteDeb, MinuteDebExport);
-    ecrit(SecondeDeb, SecondeDebExport);
-    ecrit(HeureFin, HeureFinExport);
-    ecrit(MinuteFin, MinuteFinExport);
-    ecrit(SecondeFin, SecondeFinExport);
+    ecrit(HeureDeb, EtatExport.HeureDebExport);
+    ecrit(MinuteDeb, EtatExport.MinuteDebExport);
+    ecrit(SecondeDeb, EtatExport.SecondeDebExport);
+    ecrit(HeureFin, EtatExport.HeureFinExport);
+    ecrit(MinuteFin, EtatExport.MinuteFinExport);
+    ecrit(SecondeFin, EtatExport.SecondeFinExport);
   }
   MajFlagMesures();
   FlaAudio->setEnabled(true);
@@ -283,13 +294,13 @@ void TDCreationAvi::FormCreate() {
 
 void TDCreationAvi::FormClose(plat::CloseAction& action) {
   const QDate q = DateFilm->date();
-  DateExport = plat::dt::EncodeDate(q.year(), q.month(), q.day());
-  HeureDebExport = Champ(HeureDeb);
-  MinuteDebExport = Champ(MinuteDeb);
-  SecondeDebExport = Champ(SecondeDeb);
-  HeureFinExport = Champ(HeureFin);
-  MinuteFinExport = Champ(MinuteFin);
-  SecondeFinExport = Champ(SecondeFin);
+  EtatExport.DateExport = plat::dt::EncodeDate(q.year(), q.month(), q.day());
+  EtatExport.HeureDebExport = Champ(HeureDeb);
+  EtatExport.MinuteDebExport = Champ(MinuteDeb);
+  EtatExport.SecondeDebExport = Champ(SecondeDeb);
+  EtatExport.HeureFinExport = Champ(HeureFin);
+  EtatExport.MinuteFinExport = Champ(MinuteFin);
+  EtatExport.SecondeFinExport = Champ(SecondeFin);
   action = plat::CloseAction::Hide;
 }
 
@@ -444,7 +455,7 @@ void TDCreationAvi::Timer1Timer() {
   std::string chemin;
   if (ExportDossierFixe()) {
     std::string nom;
-    ChoixNomExport(this, NomFilmExport, nom);
+    ChoixNomExport(this, EtatExport.NomFilmExport, nom);
     chemin = Format("%.200s\\%.100s", DossierExport().c_str(), nom.c_str());
   } else {
     std::string filtre;
@@ -460,10 +471,10 @@ void TDCreationAvi::Timer1Timer() {
     } else {
       filtre = FlagWMF->isChecked() ? "Film (*.wmv)|*.wmv" : "Film (*.avi)|*.avi";
     }
-    const std::string choisi = ChoixFichierExport(this, filtre, NomFilmExport);
+    const std::string choisi = ChoixFichierExport(this, filtre, EtatExport.NomFilmExport);
     if (choisi.empty()) return;
     CheminFilm.clear();
-    NomFilmExport = choisi;
+    EtatExport.NomFilmExport = choisi;
     chemin = choisi.substr(0, 300);
   }
   chemin = AvecExtension(chemin);
@@ -498,7 +509,7 @@ void TDCreationAvi::Timer1Timer() {
     LabelInfo->show();
     LabelInfo->repaint();
   };
-  d.Arret = &ArretExport;
+  d.Arret = &EtatExport.ArretExport;
   int resultat = -1;
   std::string coupe, absent;
   TDonneesManquantes manque;
@@ -508,7 +519,7 @@ void TDCreationAvi::Timer1Timer() {
     resultat = ExporteWMV(d, chemin, &absent, &manque);
   } else {
     Jauge->show();
-    ArretExport = false;
+    EtatExport.ArretExport = false;
     BoutonStop->show();
     QSBouton1->hide();
     QSBouton2->hide();

@@ -30,12 +30,23 @@ class QRadioButton;
 class QSlider;
 class TQSBouton;
 
-// Defaults kept between two openings (0 or empty at start).
-extern plat::dt::TDateTime DateExport;
-extern std::int32_t HeureDebExport, MinuteDebExport, SecondeDebExport;
-extern std::int32_t HeureFinExport, MinuteFinExport, SecondeFinExport;
-extern std::string NomFilmExport;
-extern std::atomic<bool> ArretExport;
+// What the export keeps between two openings of the dialog: the period last asked and the film
+// name last chosen (0 or empty at start, the search dialog proposes its line's minute), and the
+// AVI export's stop flag, which the dialog's Stop button sets while the export runs on the main
+// thread. One per process (EtatExport); a test starts from a fresh one
+// (EtatExport = TEtatExport{}).
+struct TEtatExport {
+  plat::dt::TDateTime DateExport = 0;
+  std::int32_t HeureDebExport = 0, MinuteDebExport = 0, SecondeDebExport = 0;
+  std::int32_t HeureFinExport = 0, MinuteFinExport = 0, SecondeFinExport = 0;
+  std::string NomFilmExport;
+  std::atomic<bool> ArretExport{false};
+
+  TEtatExport() = default;
+  TEtatExport(const TEtatExport& e) { *this = e; }
+  TEtatExport& operator=(const TEtatExport& e);
+};
+extern TEtatExport EtatExport;
 
 class TDCreationAvi : public plat::Form {
  public:

@@ -55,7 +55,7 @@ bool LitVoie(int n, TIncrustationsVoie& sortie) {
 }
 
 TDMesures* Mesure(int index) {
-  return index >= 1 && index <= 32 ? FenetresMesures[index] : nullptr;
+  return index >= 1 && index <= 32 ? FenetresLecture.FenetresMesures[index] : nullptr;
 }
 
 TDClaviers* Clavier(int numero) {
@@ -74,18 +74,18 @@ void MontrePaire(QWidget* texte, QWidget* fond) {
 // ---- The windows of the families ------------------------------------------------------------
 
 void OublieMagnetoAXC(int tuile) {
-  ThMagnetoClaviers[tuile] = nullptr;
+  ThreadsLecture.ThMagnetoClaviers[tuile] = nullptr;
 }
 
 }  // namespace
 
 void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge) {
   for (int i = 1; i <= 32; ++i) {
-    if (FenetresMesures[i] != nullptr) continue;
+    if (FenetresLecture.FenetresMesures[i] != nullptr) continue;
     auto* f = plat::NewForm<TDMesures>(owner, horloge);
     f->SetIndex(i);
     f->hide();
-    FenetresMesures[i] = f;
+    FenetresLecture.FenetresMesures[i] = f;
   }
 }
 
@@ -304,9 +304,9 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
 void InstalleIncrustationsViewer(const LecteurEnvironnementLecture& lecture) {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC,
                                  {[lecture](bool suspendu, int tuile) -> plat::Thread* {
-                                    ThMagnetoClaviers[tuile] =
+                                    ThreadsLecture.ThMagnetoClaviers[tuile] =
                                         plat::NewThread<ThMagnetoAXC>(suspendu, tuile, lecture);
-                                    return ThMagnetoClaviers[tuile];
+                                    return ThreadsLecture.ThMagnetoClaviers[tuile];
                                   },
                                   OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures,

@@ -32,8 +32,8 @@ void EnregistreSansTable(TThreadViewer type, M modules) {
 }  // namespace
 
 void InstalleLectureViewer(const TLectureViewer& lecture) {
-  EnregistreAvecTable(TThreadViewer::MagnetoVoie, ThMagneto, lecture.Magneto);
-  EnregistreAvecTable(TThreadViewer::MagnetoADSLReduit, ThReduit, lecture.Reduit);
+  EnregistreAvecTable(TThreadViewer::MagnetoVoie, ThreadsLecture.ThMagneto, lecture.Magneto);
+  EnregistreAvecTable(TThreadViewer::MagnetoADSLReduit, ThreadsLecture.ThReduit, lecture.Reduit);
   EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture);
   // The recorded sound plays through the tile's sound output.
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {

@@ -44,17 +44,7 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-std::uint8_t PauseMagneto = 0;
-std::uint8_t DebutLectureMagneto = 0;
-std::uint8_t FinMinuteEnAttente = 0;
-std::uint8_t DeplacementProgramme = 0;
-std::uint8_t BarreHeuresChargee = 0;
-std::int32_t HeureReperesChargee = -1;
-std::uint8_t IgnoreRelacheCurseur = 0;
-std::uint8_t ComparaisonOuverte = 0;
-TMarqueFilm MarqueDebutFilm = {}, MarqueFinFilm = {};
-std::int32_t IndexCameraExport = 0;
-std::int32_t IndexCameraSelectionnee = -1;
+TSessionMagneto SessionMagneto;
 
 namespace dlg = plat::dialogs;
 
@@ -302,7 +292,7 @@ void TPanneauMagneto::ConstruitControles() {
     c->SurDeplacement = [this] { glisse_ = true; };
     c->SurRelache = [this, minutes](int x) { RelacheCurseur(minutes, x); };
   }
-  CurseurMagneto->SurDoubleClic = [] { IgnoreRelacheCurseur = 1; };
+  CurseurMagneto->SurDoubleClic = [this] { IgnoreRelacheCurseur = 1; };
   // Commands.
   BoutonPlay = Bouton(g, "BoutonPlay", "Play", 5, 68, 80, 26);
   BoutonStop = Bouton(g, "BoutonStop", "Stop", 5, 68, 80, 26);
@@ -341,10 +331,10 @@ void TPanneauMagneto::ConstruitControles() {
   };
   f_.PlaceBoutonCommandes(TBoutonVue::DebAvi, QRect(575, 68, 60, 26));
   f_.BulleBouton(TBoutonVue::DebAvi, "Marquer D\xE9" "but Film AVI");
-  f_.QuandClic(TBoutonVue::DebAvi, [marque] { marque(MarqueDebutFilm); });
+  f_.QuandClic(TBoutonVue::DebAvi, [marque] { marque(SessionMagneto.MarqueDebutFilm); });
   f_.PlaceBoutonCommandes(TBoutonVue::FinAvi, QRect(640, 68, 60, 26));
   f_.BulleBouton(TBoutonVue::FinAvi, "Marquer Fin Film AVI");
-  f_.QuandClic(TBoutonVue::FinAvi, [marque] { marque(MarqueFinFilm); });
+  f_.QuandClic(TBoutonVue::FinAvi, [marque] { marque(SessionMagneto.MarqueFinFilm); });
   BoutonAvi = Bouton(g, "BoutonAvi", "Film", 705, 68, 60, 26);
   BoutonAvi->SetHint("Film AVI");
   BoutonComparer = Bouton(g, "BoutonComparer", "    Comparer", 770, 68, 100, 26);
@@ -365,7 +355,8 @@ void TPanneauMagneto::ConstruitControles() {
   connect(&TimerPlayAuto, &QTimer::timeout, this, [this] { DemarreMagneto(); });
   TimerFlagDebutPlay.setSingleShot(true);
   TimerFlagDebutPlay.setInterval(DelaisViewer.DelaisPanneauMagneto.FlagDebutPlay);
-  connect(&TimerFlagDebutPlay, &QTimer::timeout, this, [] { DebutLectureMagneto = 1; });
+  connect(&TimerFlagDebutPlay, &QTimer::timeout, this,
+          [] { SessionMagneto.DebutLectureMagneto = 1; });
   TimerBulle.setSingleShot(true);
   TimerBulle.setInterval(DelaisViewer.DelaisPanneauMagneto.Bulle);
   connect(&TimerBulle, &QTimer::timeout, this, [this] { Bulle->hide(); });
@@ -693,7 +684,7 @@ void TPanneauMagneto::CurseurSecondesChange() {
     return;
   }
   if (DeplacementProgramme == 0) {
-    const bool enPause = PauseMagneto != 0;
+    const bool enPause = SessionMagneto.PauseMagneto != 0;
     StoppeMagneto();
     if (!enPause) TimerPlayAuto.start();
   }
@@ -716,7 +707,7 @@ void TPanneauMagneto::CurseurMagnetoChange() {
     return;
   }
   if (DeplacementProgramme == 0) {
-    const bool enPause = PauseMagneto != 0;
+    const bool enPause = SessionMagneto.PauseMagneto != 0;
     StoppeMagneto();
     if (!enPause) TimerPlayAuto.start();
   }
@@ -755,31 +746,21 @@ void TPanneauMagneto::DateMagnetoChange() {
   f_.Modules().Magneto.EffaceTicketsOMC();
 }
 
-// ---- 9. Play, pause and stop -------------------------------------------------------------------
+// ---- The session's channel writes ---------------------------------------------------------------
 
-void TPanneauMagneto::DemarreMagneto() {
-  LabelEtatPlay->setText("PLAY");
-  BoutonPlay->hide();
-  BoutonStop->show();
-  LectureEnCours = 1;
-  BoutonPause->setEnabled(true);
-  BoutonSuivant->setEnabled(false);
-  f_.ActiveBouton(TBoutonVue::Precedent, false);
+void TSessionMagneto::RemetMinutes(bool play) {
   for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
-    SousVerrou(v, [](TVoie& voie) {
+    SousVerrou(v, [play](TVoie& voie) {
       voie.MinuteTerminee = 0;
       voie.MinuteJouee = 0;
       voie.EnregistreurInjoignable = 0;
-      voie.DemandeImageFixe = 0;
+      if (play) voie.DemandeImageFixe = 0;
     });
   }
   FinMinuteEnAttente = 0;
-  f_.ActiveBouton(TBoutonVue::Calendrier, false);
-  f_.Modules().Magneto.VideIncrustationsPlay();
-  DemarreLectureVoies();
 }
 
-void TPanneauMagneto::LanceLectureVoies(bool demarre) {
+void TSessionMagneto::LanceLectureVoies(bool demarre) {
   // Only this thread writes the cursor and the fluidity: it reads them without the lock, which
   // a loaded machine may keep from it long enough to start the playback at the wrong second
   // or, over a slow link, with the full pictures.
@@ -799,21 +780,49 @@ void TPanneauMagneto::LanceLectureVoies(bool demarre) {
   });
 }
 
+std::uint8_t TSessionMagneto::BasculePause() {
+  PauseMagneto = PauseMagneto != 0 ? 0 : 1;
+  const std::uint8_t pause = PauseMagneto;
+  PourTuilesCameras([&](TVoie& v, const TCameraSite&) { v.LecturePause = pause; });
+  return pause;
+}
+
+void TSessionMagneto::LibereVoies() {
+  PourTuilesCameras([](TVoie& v, const TCameraSite&) {
+    v.LecturePause = 0;
+    v.MajTitre = 1;
+  });
+}
+
+// ---- 9. Play, pause and stop -------------------------------------------------------------------
+
+void TPanneauMagneto::DemarreMagneto() {
+  LabelEtatPlay->setText("PLAY");
+  BoutonPlay->hide();
+  BoutonStop->show();
+  LectureEnCours = 1;
+  BoutonPause->setEnabled(true);
+  BoutonSuivant->setEnabled(false);
+  f_.ActiveBouton(TBoutonVue::Precedent, false);
+  SessionMagneto.RemetMinutes(true);
+  f_.ActiveBouton(TBoutonVue::Calendrier, false);
+  f_.Modules().Magneto.VideIncrustationsPlay();
+  DemarreLectureVoies();
+}
+
 void TPanneauMagneto::DemarreLectureVoies() {
-  LanceLectureVoies(true);
+  SessionMagneto.LanceLectureVoies(true);
   TimerFlagDebutPlay.start();
 }
 
 void TPanneauMagneto::StoppeLectureVoies() {
-  LanceLectureVoies(false);
+  SessionMagneto.LanceLectureVoies(false);
 }
 
 void TPanneauMagneto::BasculePause() {
-  PauseMagneto = PauseMagneto != 0 ? 0 : 1;
-  LabelEtatPlay->setText(PauseMagneto != 0 ? "PAUSE" : "PLAY");
-  const std::uint8_t pause = PauseMagneto;
-  PourTuilesCameras([&](TVoie& v, const TCameraSite&) { v.LecturePause = pause; });
-  const bool pas = LectureEnCours == 0 || PauseMagneto != 0;
+  const std::uint8_t pause = SessionMagneto.BasculePause();
+  LabelEtatPlay->setText(pause != 0 ? "PAUSE" : "PLAY");
+  const bool pas = LectureEnCours == 0 || SessionMagneto.PauseMagneto != 0;
   BoutonSuivant->setEnabled(pas);
   f_.ActiveBouton(TBoutonVue::Precedent, pas);
 }
@@ -822,24 +831,14 @@ void TPanneauMagneto::StoppeMagneto() {
   LectureEnCours = 0;
   BoutonPlay->show();
   BoutonStop->hide();
-  PauseMagneto = 1;
+  SessionMagneto.PauseMagneto = 1;
   BasculePause();
   BoutonPause->setEnabled(false);
   BoutonSuivant->setEnabled(false);
   f_.ActiveBouton(TBoutonVue::Precedent, false);
   LabelEtatPlay->setText("STOP");
-  for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
-    SousVerrou(v, [](TVoie& voie) {
-      voie.MinuteTerminee = 0;
-      voie.MinuteJouee = 0;
-      voie.EnregistreurInjoignable = 0;
-    });
-  }
-  FinMinuteEnAttente = 0;
-  PourTuilesCameras([](TVoie& v, const TCameraSite&) {
-    v.LecturePause = 0;
-    v.MajTitre = 1;
-  });
+  SessionMagneto.RemetMinutes(false);
+  SessionMagneto.LibereVoies();
   StoppeLectureVoies();
   f_.ActiveBouton(TBoutonVue::Calendrier, true);
   CurseurMagneto->setEnabled(true);
@@ -884,14 +883,14 @@ void TPanneauMagneto::Pas(bool suivant) {
 // ---- 11. Calendar --------------------------------------------------------------------------------
 
 void TPanneauMagneto::BoutonCalendrierClick() {
-  ExecuteCalendrierMagneto(&f_, f_.Modules().Magneto.EnvironnementRequetes);
+  ExecuteCalendrierMagneto(&f_, f_.Modules().Magneto.EnvironnementRequetes, Calendrier);
   AppliqueCalendrier();
 }
 
 void TPanneauMagneto::AppliqueCalendrier() {
   plat::TSequences::Etapes etapes([this] { AppliqueCalendrier(); });
   if (etapes.Differee()) return;
-  const int n = NbCamerasChoisies;
+  const int n = Calendrier.NbCamerasChoisies;
   if (n <= 0) return;
   // 1.
   const std::int32_t code = CodeMosaiqueCalendrier(n);
@@ -902,7 +901,8 @@ void TPanneauMagneto::AppliqueCalendrier() {
   // 2.
   int k = 0;
   for (int i = 0; i < n && k < NbTuiles; ++i) {
-    const std::string nom = FieldText(CamerasChoisies[i], sizeof CamerasChoisies[i]);
+    const std::string nom =
+        FieldText(Calendrier.CamerasChoisies[i], sizeof Calendrier.CamerasChoisies[i]);
     std::int32_t trouve = -1;
     for (std::int32_t c = 0; c < NbCamerasSites && trouve < 0; ++c) {
       if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) trouve = c;
@@ -940,7 +940,7 @@ void TPanneauMagneto::AppliqueCalendrier() {
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles();
-  FixeDate(DateChoisieCalendrier);
+  FixeDate(Calendrier.DateChoisieCalendrier);
   std::int32_t heure = 0;
   SousGlobal([&] {
     CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date()));
@@ -960,40 +960,41 @@ void TPanneauMagneto::BoutonRechercheClick() {
 
 void TPanneauMagneto::BoutonAviClick() {
   StoppeMagneto();
-  IndexCameraExport = 0;
+  SessionMagneto.IndexCameraExport = 0;
   if (NbTuiles == 1) {
     std::string nom;
     SousVerrou(0, [&](TVoie& v) { nom = FieldText(v.NomCamera, sizeof v.NomCamera); });
     for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
       if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) {
-        IndexCameraExport = c;
+        SessionMagneto.IndexCameraExport = c;
         break;
       }
     }
-  } else if (IndexCameraSelectionnee >= 0 && IndexCameraSelectionnee < NbCamerasSites) {
-    IndexCameraExport = IndexCameraSelectionnee;
+  } else if (SessionMagneto.IndexCameraSelectionnee >= 0 &&
+             SessionMagneto.IndexCameraSelectionnee < NbCamerasSites) {
+    SessionMagneto.IndexCameraExport = SessionMagneto.IndexCameraSelectionnee;
   }
   if (f_.Modules().Magneto.ExportFilm) f_.Modules().Magneto.ExportFilm(&f_);
 }
 
 void TPanneauMagneto::BoutonComparerClick() {
   StoppeMagneto();
-  ComparaisonOuverte = 1;
+  SessionMagneto.ComparaisonOuverte = 1;
   if (f_.Modules().Magneto.Comparaison) f_.Modules().Magneto.Comparaison(&f_);
   StoppeMagneto();
-  ComparaisonOuverte = 0;
+  SessionMagneto.ComparaisonOuverte = 0;
 }
 
 // ---- Display timer and clock timer steps ----------------------------------------------------------
 
 void TPanneauMagneto::SuiviLectureMagneto() {
-  if (ComparaisonOuverte != 0) return;
+  if (SessionMagneto.ComparaisonOuverte != 0) return;
   // 6. Playback pictures: the reference tile.
   int ref = -1;
   bool trouve = false, resync = false;
-  if (DebutLectureMagneto != 0) {
+  if (SessionMagneto.DebutLectureMagneto != 0) {
     resync = trouve = true;
-    DebutLectureMagneto = 0;
+    SessionMagneto.DebutLectureMagneto = 0;
   }
   for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
     SousVerrou(t, [&](TVoie& v) {
@@ -1033,18 +1034,18 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     return joue;
   };
   if (trouve && ref >= 0 && ref < kNbTuilesMax) {
-    FinMinuteEnAttente = 0;
+    SessionMagneto.FinMinuteEnAttente = 0;
     if (toutesFinies()) {
       FinMinuteMagneto();
       return;
     }
-    FinMinuteEnAttente = 1;
+    SessionMagneto.FinMinuteEnAttente = 1;
     double position = 0;
     SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
     const std::int32_t seconde =
         std::clamp(static_cast<std::int32_t>(std::trunc(position * 60 * 0.01)), 0, 59);
     SousGlobal([&] { ::CurseurMagneto.Seconde = seconde; });
-  } else if (FinMinuteEnAttente != 0) {
+  } else if (SessionMagneto.FinMinuteEnAttente != 0) {
     if (toutesFinies()) FinMinuteMagneto();
   } else if (LectureEnCours != 0 && unePlaie() && toutesFinies()) {
     // Every playing tile finished its minute without a picture seen since (a minute no tile
@@ -1083,7 +1084,7 @@ void TPanneauMagneto::FinMinuteMagneto() {
 }
 
 void TPanneauMagneto::SuitCurseurMagneto() {
-  if (ComparaisonOuverte != 0 || Etat.ModeLive != 0) return;
+  if (SessionMagneto.ComparaisonOuverte != 0 || Etat.ModeLive != 0) return;
   std::int32_t minute = 0, seconde = 0;
   SousGlobal([&] {
     minute = ::CurseurMagneto.Minute;
@@ -1138,7 +1139,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   const std::string nom = NomUtilisateurCourant();
   EcritHistorique("Passage en Monitoring", 'V', nom.c_str(), 0, "", "");
   // 3.
-  SelectionFaite = 0;
+  EtatAnalyse.SelectionFaite = 0;
   MasqueRectangleZone(f);
   if (p != nullptr) p->StoppeMagneto();
   // 4.
@@ -1149,7 +1150,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
     f.ActiveBouton(TBoutonVue::Calendrier, true);
     p->CurseurMagneto->setEnabled(true);
     p->CurseurSecondes->setEnabled(true);
-    PauseMagneto = 1;
+    SessionMagneto.PauseMagneto = 1;
     p->BasculePause();
   }
   // 6.

@@ -27,30 +27,49 @@
 
 #include "platform/datetime/datetime.h"
 #include "viewer/core/delais_viewer.h"
+#include "viewer/playback/calendrier_magneto.h"
 
 class QFrame;
 class QLabel;
 class TLecteurPrincipale;
 class TQSBouton;
 
-// ---- Shared state ------------------------------------------------------------------------
-
-extern std::uint8_t PauseMagneto;          // playback paused
-extern std::uint8_t DebutLectureMagneto;   // set 500 ms after Play: the display takes a reference
-extern std::uint8_t FinMinuteEnAttente;    // the display waits for every tile's end of minute
-extern std::uint8_t DeplacementProgramme;  // the next slider change comes from the program
-extern std::uint8_t BarreHeuresChargee;    // slow link: the hour bar was asked for this day
-extern std::int32_t HeureReperesChargee;   // slow link: the hour of the minute marks asked, -1
-extern std::uint8_t IgnoreRelacheCurseur;  // the next release on a slider is ignored
-extern std::uint8_t ComparaisonOuverte;    // the comparison dialog is open
+// ---- The playback session -----------------------------------------------------------------
 
 struct TMarqueFilm {
   char Date[21];  // "dd-mm-yyyy", empty until set
   std::int32_t Heure, Minute, Seconde;
 };
-extern TMarqueFilm MarqueDebutFilm, MarqueFinFilm;
-extern std::int32_t IndexCameraExport;        // index in CamerasSites the export proposes
-extern std::int32_t IndexCameraSelectionnee;  // camera of the last selected tile, -1 none
+
+// The playback session of the viewer: the pause and end-of-minute state, the film marks and
+// the camera the export proposes, with the channel writes of Play, Pause and Stop. One per
+// process (SessionMagneto), whose member defaults are the values the program starts with; a
+// test starts from a fresh one (SessionMagneto = TSessionMagneto{}). The cursor and the speed
+// it plays at are CurseurMagneto and VitesseMagneto, under VerrouGlobal.
+//
+// Main thread only. Each channel write takes that channel's lock, one channel after the
+// other, as the panel's commands always did.
+struct TSessionMagneto {
+  std::uint8_t PauseMagneto = 0;         // playback paused
+  std::uint8_t DebutLectureMagneto = 0;  // set 500 ms after Play: the display takes a reference
+  std::uint8_t FinMinuteEnAttente = 0;   // the display waits for every tile's end of minute
+  std::uint8_t ComparaisonOuverte = 0;   // the comparison dialog is open
+  TMarqueFilm MarqueDebutFilm = {}, MarqueFinFilm = {};
+  std::int32_t IndexCameraExport = 0;         // index in CamerasSites the export proposes
+  std::int32_t IndexCameraSelectionnee = -1;  // camera of the last selected tile, -1 none
+
+  // Play and Stop: the minute counts of the layout's tiles cleared (at Play also the still
+  // picture asked), no end of minute awaited.
+  void RemetMinutes(bool play);
+  // The playback of the tiles that show a camera started at the cursor second (its root, its
+  // position, reduced over a slow link below full fluidity) or stopped.
+  void LanceLectureVoies(bool demarre);
+  // Pause toggled and written to the tiles that show a camera; the new state.
+  std::uint8_t BasculePause();
+  // Stop: the tiles that show a camera out of pause, their titles to redraw.
+  void LibereVoies();
+};
+extern TSessionMagneto SessionMagneto;
 
 // The dialogs and windows of later modules the panel opens or resets are the window's modules
 // (TModulesPanneauMagneto, viewer/app/modules_fenetre.h).
@@ -152,7 +171,6 @@ class TPanneauMagneto : public QObject {
   void DemarreMagneto();
   void BasculePause();
   void StoppeMagneto();
-  void LanceLectureVoies(bool demarre);
   void DemarreLectureVoies();
   void StoppeLectureVoies();
   bool MinuteEnCours(std::int32_t heure, std::int32_t minute) const;
@@ -179,6 +197,14 @@ class TPanneauMagneto : public QObject {
   // The shape colours of the hour bar and the minute marks (tests): 0 hidden, 1 blue, 2 red.
   int EtatBarreHeure(int h) const;
   int EtatRepere(int m) const;
+
+  // The panel's own state.
+  std::uint8_t DeplacementProgramme = 0;  // the next slider change comes from the program
+  std::uint8_t BarreHeuresChargee = 0;    // slow link: the hour bar was asked for this day
+  std::int32_t HeureReperesChargee = -1;  // slow link: the hour of the minute marks asked, -1
+  std::uint8_t IgnoreRelacheCurseur = 0;  // the next release on a slider is ignored
+  // The calendar's table, dates and choice, kept between its uses.
+  TEtatCalendrier Calendrier;
 
  private:
   void ConstruitControles();

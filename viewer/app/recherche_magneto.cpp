@@ -802,7 +802,7 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
     CurseurMagneto.Minute = lue.M;
     CurseurMagneto.Seconde = seconde;
   });
-  DeplacementProgramme = 1;
+  panneau->DeplacementProgramme = 1;
   panneau->MajCurseurMagneto(false);
   panneau->MajReperesMinutes(lue.H);
   if (demarre) panneau->DemarreMagneto();
@@ -1260,10 +1260,12 @@ void TDRechercheMagneto::ExporteResultat(QListWidget* liste) {
   if (i >= 0) {
     recherche::TLigneLue lue;
     if (!recherche::LitLigneEvenement(Ligne(liste, i), lue)) return;
-    DateExport = lue.DateValide ? plat::dt::EncodeDate(lue.Annee, lue.Mois, lue.Jour) : DateExport;
-    HeureDebExport = HeureFinExport = lue.H;
-    MinuteDebExport = MinuteFinExport = lue.M;
-    IndexCameraExport = CameraSite(lue.Camera);
+    TEtatExport& e = EtatExport;
+    e.DateExport =
+        lue.DateValide ? plat::dt::EncodeDate(lue.Annee, lue.Mois, lue.Jour) : e.DateExport;
+    e.HeureDebExport = e.HeureFinExport = lue.H;
+    e.MinuteDebExport = e.MinuteFinExport = lue.M;
+    SessionMagneto.IndexCameraExport = CameraSite(lue.Camera);
   }
   if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
   ExecuteCreationAvi(this);

@@ -96,7 +96,7 @@ void OuvreMultiVue(TLecteurPrincipale& f) {
     emplacement = v.EmplacementAffichage;
     nom = FieldText(v.NomCamera, 20);
   });
-  const TZoneSelection& z = ZoneSelection;
+  const TZoneSelection& z = EtatAnalyse.ZoneSelection;
   libre->Emplacement = emplacement;
   libre->ImageX1 = z.X1;
   libre->ImageY1 = z.Y1;
@@ -188,48 +188,48 @@ void DeplaceSourisTuile(TLecteurPrincipale& f, int numero, int x, int y) {
   Tuiles.DerniereSourisX = x;
   Tuiles.DerniereSourisY = y;
   Tuiles.SourisBougee = 1;
-  if (SelectionEnCours == 0) return;
+  if (EtatAnalyse.SelectionEnCours == 0) return;
   const TTailles tailles = TaillesTuile1(f);
-  PointImage(tailles, x, y, ZoneSelection.X2, ZoneSelection.Y2);
-  ZoneSelection.EcranX2 = x;
-  ZoneSelection.EcranY2 = y;
+  PointImage(tailles, x, y, EtatAnalyse.ZoneSelection.X2, EtatAnalyse.ZoneSelection.Y2);
+  EtatAnalyse.ZoneSelection.EcranX2 = x;
+  EtatAnalyse.ZoneSelection.EcranY2 = y;
   AfficheRectangleZone(f);
 }
 
 // ---- The rectangle ---------------------------------------------------------------------------
 
 void DebutRectangle(TLecteurPrincipale& f, int x, int y) {
-  SelectionEnCours = 1;
-  SelectionFaite = 0;
+  EtatAnalyse.SelectionEnCours = 1;
+  EtatAnalyse.SelectionFaite = 0;
   const TTailles tailles = TaillesTuile1(f);
-  PointImage(tailles, x, y, ZoneSelection.X1, ZoneSelection.Y1);
-  ZoneSelection.EcranX1 = x;
-  ZoneSelection.EcranY1 = y;
-  ZoneSelection.X2 = ZoneSelection.X1;
-  ZoneSelection.Y2 = ZoneSelection.Y1;
-  ZoneSelection.EcranX2 = x;
-  ZoneSelection.EcranY2 = y;
+  PointImage(tailles, x, y, EtatAnalyse.ZoneSelection.X1, EtatAnalyse.ZoneSelection.Y1);
+  EtatAnalyse.ZoneSelection.EcranX1 = x;
+  EtatAnalyse.ZoneSelection.EcranY1 = y;
+  EtatAnalyse.ZoneSelection.X2 = EtatAnalyse.ZoneSelection.X1;
+  EtatAnalyse.ZoneSelection.Y2 = EtatAnalyse.ZoneSelection.Y1;
+  EtatAnalyse.ZoneSelection.EcranX2 = x;
+  EtatAnalyse.ZoneSelection.EcranY2 = y;
   Tuiles.ClicIgnore = 1;
 }
 
 void FinRectangle(TLecteurPrincipale& f, int x, int y) {
-  SelectionEnCours = 0;
+  EtatAnalyse.SelectionEnCours = 0;
   const TTailles tailles = TaillesTuile1(f);
   std::int32_t px = 0, py = 0;
   PointImage(tailles, x, y, px, py);
   // A release where the drawing started (in either direction) is no rectangle. The end point
   // is compared in the picture's own pixels on both sides.
-  if (px == ZoneSelection.X1 || py == ZoneSelection.Y1) {
+  if (px == EtatAnalyse.ZoneSelection.X1 || py == EtatAnalyse.ZoneSelection.Y1) {
     MasqueRectangleZone(f);
     return;
   }
-  SelectionFaite = 1;
-  ZoneSelection.X2 = px;
-  ZoneSelection.Y2 = py;
-  ZoneSelection.EcranX2 = x;
-  ZoneSelection.EcranY2 = y;
+  EtatAnalyse.SelectionFaite = 1;
+  EtatAnalyse.ZoneSelection.X2 = px;
+  EtatAnalyse.ZoneSelection.Y2 = py;
+  EtatAnalyse.ZoneSelection.EcranX2 = x;
+  EtatAnalyse.ZoneSelection.EcranY2 = y;
   AfficheRectangleZone(f);
-  TZoneSelection& z = ZoneSelection;
+  TZoneSelection& z = EtatAnalyse.ZoneSelection;
   if (z.X1 > z.X2) {
     std::swap(z.X1, z.X2);
     std::swap(z.EcranX1, z.EcranX2);
@@ -250,7 +250,7 @@ void AfficheRectangleZone(TLecteurPrincipale& f) {
   if (tf == nullptr) return;
   const TTailles t = TaillesTuile1(f);
   if (!t.Valides()) return;
-  const TZoneSelection& z = ZoneSelection;
+  const TZoneSelection& z = EtatAnalyse.ZoneSelection;
   auto conv = [](std::int64_t a, std::int64_t b, std::int64_t c) {
     return static_cast<int>(a * b / c);
   };
@@ -526,7 +526,7 @@ bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
       const QPoint p = e->position().toPoint();
       if (t == 0 && rectangle_ && e->button() == Qt::LeftButton) {
         rectangle_ = false;
-        if (SelectionEnCours != 0) FinRectangle(f, p.x(), p.y());
+        if (EtatAnalyse.SelectionEnCours != 0) FinRectangle(f, p.x(), p.y());
         return true;
       }
       const bool clic = e->button() == Qt::LeftButton && !apresDouble_ &&

@@ -138,11 +138,12 @@ void OublieDecode(int voie) {
   ThreadsDirect.ThDecode[voie] = nullptr;
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
-  ThRecup[tuile] = plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
-  return ThRecup[tuile];
+  ThreadsLecture.ThRecup[tuile] =
+      plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
+  return ThreadsLecture.ThRecup[tuile];
 }
 void OublieRecup(int tuile) {
-  ThRecup[tuile] = nullptr;
+  ThreadsLecture.ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
   ThreadsDirect.ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, ModulesAffichageViewer());
@@ -294,9 +295,9 @@ EnvironnementLecture EnvironnementLectureViewer() {
   // A channel lent to the comparison follows its side: a film, or the side's own cursor.
   if (VerrouGlobal() == 0) {
     for (int cote = 0; cote < 2; ++cote) {
-      env.FilmCote[cote] = FilmComparaison[cote] != 0;
-      env.SecondeFilm[cote] = PositionSonComparaison[cote];
-      env.CurseurCote[cote] = CurseurComparaison[cote];
+      env.FilmCote[cote] = EtatComparaison.FilmComparaison[cote] != 0;
+      env.SecondeFilm[cote] = EtatComparaison.PositionSonComparaison[cote];
+      env.CurseurCote[cote] = EtatComparaison.CurseurComparaison[cote];
     }
     LibereGlobal();
   }
@@ -446,13 +447,15 @@ TModulesMosaique ModulesMosaiqueViewer() {
       // The playback panel: its hour bar, minute marks and stop, the analysis rectangle.
       .MarqueBarreHeuresPerimee =
           [] {
-            BarreHeuresChargee = 0;
-            HeureReperesChargee = -1;
+            if (TPanneauMagneto* p = PanneauMagneto()) {
+              p->BarreHeuresChargee = 0;
+              p->HeureReperesChargee = -1;
+            }
           },
       .DemarreTimerNettoie = DemarreNettoyageTuiles,
       .QuittePleinEcran = [] { Etat.PleinEcran = 0; },
       .StoppeMagneto = StoppeMagnetoFenetre,
-      .EffaceSelection = [] { SelectionFaite = 0; },
+      .EffaceSelection = [] { EtatAnalyse.SelectionFaite = 0; },
       .MajBarreHeuresMagneto =
           [] {
             if (PanneauMagneto()) PanneauMagneto()->MajBarreHeuresMagneto(false);
@@ -559,7 +562,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .ExportFilm = ExecuteCreationAvi,
               .Comparaison = ExecuteComparaison,
           },
-      .ComparaisonOuverte = [] { return ComparaisonOuverte != 0; },
+      .ComparaisonOuverte = [] { return SessionMagneto.ComparaisonOuverte != 0; },
       // A pointer move since the display timer's last tick: the zoom window follows it.
       .SourisBougee = ReappliqueZoomNumerique,
       .DessinePointPlan = DessinePointPlanAffiche,

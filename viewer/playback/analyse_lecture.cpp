@@ -2,13 +2,7 @@
 
 #include <algorithm>
 
-std::uint8_t AnalyseLecture = 0;
-std::uint8_t FiltreZone = 0;
-std::uint8_t SelectionFaite = 0;
-std::uint8_t SelectionEnCours = 0;
-std::int32_t SensibiliteDetection = 50;
-std::int32_t SeuilDetection = 20;
-TZoneSelection ZoneSelection;
+TAnalyseLecture EtatAnalyse;
 
 std::int32_t FiltreZoneDetections(const TZoneSelection& zone, std::int32_t n, std::int32_t x[10],
                                   std::int32_t y[10]) {

@@ -9,18 +9,6 @@
 
 #include <cstdint>
 
-// A search runs: the playback thread of the analysed channel runs the detector.
-extern std::uint8_t AnalyseLecture;
-// A rectangle is drawn on the picture: only the areas inside it count.
-extern std::uint8_t FiltreZone;
-// A rectangle selection is in force (set while a search runs and by the tiles' rectangle).
-extern std::uint8_t SelectionFaite;
-// The mouse button is held on the picture.
-extern std::uint8_t SelectionEnCours;
-// 1..100 and 1..250 (50 and 20 at the dialog's creation).
-extern std::int32_t SensibiliteDetection;
-extern std::int32_t SeuilDetection;
-
 // The rectangle drawn on the one-camera layout: X1, Y1 the press point, X2, Y2 the current
 // point (in the order the mouse gave them), in picture pixels; the same corners in control
 // pixels.
@@ -28,7 +16,24 @@ struct TZoneSelection {
   std::int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
   std::int32_t EcranX1 = 0, EcranY1 = 0, EcranX2 = 0, EcranY2 = 0;
 };
-extern TZoneSelection ZoneSelection;
+
+// The analysis settings and the rectangle, as the program starts with them. One per process
+// (EtatAnalyse); a test starts from a fresh one (EtatAnalyse = TAnalyseLecture{}).
+struct TAnalyseLecture {
+  // A search runs: the playback thread of the analysed channel runs the detector.
+  std::uint8_t AnalyseLecture = 0;
+  // A rectangle is drawn on the picture: only the areas inside it count.
+  std::uint8_t FiltreZone = 0;
+  // A rectangle selection is in force (set while a search runs and by the tiles' rectangle).
+  std::uint8_t SelectionFaite = 0;
+  // The mouse button is held on the picture.
+  std::uint8_t SelectionEnCours = 0;
+  // 1..100 and 1..250 (50 and 20 at the dialog's creation).
+  std::int32_t SensibiliteDetection = 50;
+  std::int32_t SeuilDetection = 20;
+  TZoneSelection ZoneSelection;
+};
+extern TAnalyseLecture EtatAnalyse;
 
 // Removes from the detected areas (count n, positions x[], y[]) those outside the rectangle
 // (x1 <= x <= x2 and y1 <= y <= y2, the corners taken in either order), the following ones

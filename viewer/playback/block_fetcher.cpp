@@ -14,13 +14,11 @@
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/playback/query_client.h"
 
-ThRecupMagnetoADSL* ThRecup[kNbTuilesMax] = {};
-
 void AnnuleRecupMagneto() {
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (!ThRecup[v]) continue;
+    if (!ThreadsLecture.ThRecup[v]) continue;
     if (VerrouVoie(v) != 0) continue;
-    ThRecup[v]->ArreteFichier();
+    ThreadsLecture.ThRecup[v]->ArreteFichier();
     LibereVoie(v);
   }
 }

@@ -30,6 +30,7 @@
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/query_client.h"
+#include "viewer/playback/registres_lecture.h"
 
 namespace plat::net {
 class TcpClient;
@@ -102,8 +103,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
   std::size_t marqueurVus_ = 0;
 };
 
-// The 16 fetchers, by channel (null until the start-up creates them).
-extern ThRecupMagnetoADSL* ThRecup[kNbTuilesMax];
+// The 16 fetchers by channel: ThreadsLecture.ThRecup (registres_lecture.h).
 
 // Returning to live mode over a slow link: clears the wanted flag of every fetcher, each
 // under its channel lock.

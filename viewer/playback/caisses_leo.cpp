@@ -31,7 +31,8 @@
 
 using plat::text::Format;
 
-TDCaisses* FenetresLEO[kNbFenetresCaisses + 1] = {};
+TFenetresLecture FenetresLecture;
+static_assert(std::size(TFenetresLecture{}.FenetresLEO) == kNbFenetresCaisses + 1);
 
 namespace {
 
@@ -398,14 +399,14 @@ TDCaisses::TDCaisses(QWidget* owner, THorlogeFenetre horloge)
 }
 
 TDCaisses::~TDCaisses() {
-  for (auto*& f : FenetresLEO) {
+  for (auto*& f : FenetresLecture.FenetresLEO) {
     if (f == this) f = nullptr;
   }
 }
 
 TDCaisses* TDCaisses::Partenaire() const {
   const int n = NumeroPartenaire(Numero, FenetreTexte(), kNbFenetresCaisses);
-  return n != 0 ? FenetresLEO[n] : nullptr;
+  return n != 0 ? FenetresLecture.FenetresLEO[n] : nullptr;
 }
 
 bool TDCaisses::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
@@ -663,19 +664,19 @@ void TDCaisses::mouseReleaseEvent(QMouseEvent* event) {
 
 void CreeFenetresLEO(QWidget* owner, const THorlogeFenetre& horloge) {
   for (int n = 1; n <= kNbFenetresCaisses; ++n) {
-    if (FenetresLEO[n] != nullptr) continue;
+    if (FenetresLecture.FenetresLEO[n] != nullptr) continue;
     auto* f = plat::NewForm<TDCaisses>(owner, horloge);
     f->Numero = n;
     f->setObjectName(QString("DCaisses%1").arg(n));
     f->hide();
-    FenetresLEO[n] = f;
+    FenetresLecture.FenetresLEO[n] = f;
   }
 }
 
 bool MontreCaisseLEO(int registre, std::uint8_t option, const std::string& nom) {
   if (registre < 1 || registre > 16) return false;
-  TDCaisses* texte = FenetresLEO[registre];
-  TDCaisses* fond = FenetresLEO[registre + 16];
+  TDCaisses* texte = FenetresLecture.FenetresLEO[registre];
+  TDCaisses* fond = FenetresLecture.FenetresLEO[registre + 16];
   if (texte == nullptr) return false;
   texte->OuvertureAuto = option;
   texte->SetCaption(nom);
@@ -692,7 +693,7 @@ bool MontreCaisseLEO(int registre, std::uint8_t option, const std::string& nom) 
 
 void CaissesLEOEnLecture() {
   for (int n = 1; n <= kNbFenetresCaisses; ++n) {
-    if (TDCaisses* f = FenetresLEO[n]) {
+    if (TDCaisses* f = FenetresLecture.FenetresLEO[n]) {
       f->MontreJeu(true);
       f->VideJeu(true);
     }
@@ -701,7 +702,7 @@ void CaissesLEOEnLecture() {
 
 void CaissesLEOEnDirect() {
   for (int n = 1; n <= kNbFenetresCaisses; ++n) {
-    if (TDCaisses* f = FenetresLEO[n]) {
+    if (TDCaisses* f = FenetresLecture.FenetresLEO[n]) {
       f->MontreJeu(false);
       f->VideJeu(false);
     }
@@ -710,19 +711,20 @@ void CaissesLEOEnDirect() {
 
 void VideCaissesLEOLecture() {
   for (int n = 1; n <= kNbFenetresCaisses; ++n) {
-    if (TDCaisses* f = FenetresLEO[n]) f->VideJeu(true);
+    if (TDCaisses* f = FenetresLecture.FenetresLEO[n]) f->VideJeu(true);
   }
 }
 
 bool CaisseLEOVisible() {
   for (int n = 1; n <= kNbFenetresCaisses; ++n) {
-    if (FenetresLEO[n] != nullptr && FenetresLEO[n]->isVisible()) return true;
+    if (FenetresLecture.FenetresLEO[n] != nullptr && FenetresLecture.FenetresLEO[n]->isVisible())
+      return true;
   }
   return false;
 }
 
 void OpaciteCaissesLEO(int alpha) {
   for (int n = 17; n <= kNbFenetresCaisses; ++n) {
-    if (TDCaisses* f = FenetresLEO[n]) f->SetAlphaBlendValue(alpha);
+    if (TDCaisses* f = FenetresLecture.FenetresLEO[n]) f->SetAlphaBlendValue(alpha);
   }
 }

@@ -35,6 +35,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
+#include "viewer/playback/registres_lecture.h"
 
 class FenetreMessages;
 class QLabel;
@@ -212,8 +213,8 @@ class TDCaisses : public plat::Form {
   std::unique_ptr<FenetreMessages> messages_;
 };
 
-// The windows by number (1..32), filled as they are created; null where none exists.
-extern TDCaisses* FenetresLEO[kNbFenetresCaisses + 1];
+// The windows by number (1..32), filled as they are created: FenetresLecture.FenetresLEO
+// (registres_lecture.h).
 // Creates the 32 windows, numbered 1..32, hidden, with the windows' clock.
 void CreeFenetresLEO(QWidget* owner, const THorlogeFenetre& horloge);
 

@@ -39,7 +39,7 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-TDCaissesOMC* FenetresOMC[kNbFenetresOMC + 1] = {};
+static_assert(std::size(TFenetresLecture{}.FenetresOMC) == kNbFenetresOMC + 1);
 
 namespace {
 
@@ -425,14 +425,14 @@ TDCaissesOMC::TDCaissesOMC(QWidget* owner, THorlogeFenetre horlogeSecondes)
 }
 
 TDCaissesOMC::~TDCaissesOMC() {
-  for (auto*& f : FenetresOMC) {
+  for (auto*& f : FenetresLecture.FenetresOMC) {
     if (f == this) f = nullptr;
   }
 }
 
 TDCaissesOMC* TDCaissesOMC::Partenaire() const {
   const int n = NumeroPartenaire(Numero, FenetreTexte(), kNbFenetresOMC);
-  return n != 0 ? FenetresOMC[n] : nullptr;
+  return n != 0 ? FenetresLecture.FenetresOMC[n] : nullptr;
 }
 
 bool TDCaissesOMC::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
@@ -677,32 +677,33 @@ void TDCaissesOMC::mouseReleaseEvent(QMouseEvent* event) {
 
 void CreeFenetresOMC(QWidget* owner, const THorlogeFenetre& horlogeSecondes) {
   for (int n = 1; n <= kNbFenetresOMC; ++n) {
-    if (FenetresOMC[n] != nullptr) continue;
+    if (FenetresLecture.FenetresOMC[n] != nullptr) continue;
     auto* f = plat::NewForm<TDCaissesOMC>(owner, horlogeSecondes);
     f->Numero = n;
     f->setObjectName(QString("DCaissesOMC%1").arg(n));
     f->hide();
-    FenetresOMC[n] = f;
+    FenetresLecture.FenetresOMC[n] = f;
   }
 }
 
 bool MontreCaisseOMC(int registre) {
-  if (registre < 1 || registre > 16 || FenetresOMC[registre] == nullptr) return false;
-  if (TDCaissesOMC* fond = FenetresOMC[registre + 16]) fond->show();
-  FenetresOMC[registre]->show();
-  FenetresOMC[registre]->raise();
+  if (registre < 1 || registre > 16 || FenetresLecture.FenetresOMC[registre] == nullptr)
+    return false;
+  if (TDCaissesOMC* fond = FenetresLecture.FenetresOMC[registre + 16]) fond->show();
+  FenetresLecture.FenetresOMC[registre]->show();
+  FenetresLecture.FenetresOMC[registre]->raise();
   return true;
 }
 
 void TitreCaisseOMC(int registre, const std::string& nom) {
-  if (registre >= 1 && registre <= 16 && FenetresOMC[registre] != nullptr) {
-    FenetresOMC[registre]->SetCaption(nom);
+  if (registre >= 1 && registre <= 16 && FenetresLecture.FenetresOMC[registre] != nullptr) {
+    FenetresLecture.FenetresOMC[registre]->SetCaption(nom);
   }
 }
 
 void EffaceTicketsOMC() {
   for (int n = 1; n <= kNbFenetresOMC; ++n) {
-    if (TDCaissesOMC* f = FenetresOMC[n]) f->EffaceTicket();
+    if (TDCaissesOMC* f = FenetresLecture.FenetresOMC[n]) f->EffaceTicket();
   }
 }
 
@@ -866,7 +867,8 @@ void TDPropTicketOMC::EnregistreProprietes(int n) {
   std::fwrite(&p, 1, sizeof p, f);
   std::fclose(f);
   for (int k : {n, n + 16}) {
-    if (k >= 1 && k <= kNbFenetresOMC && FenetresOMC[k] != nullptr) FenetresOMC[k]->Proprietes = p;
+    if (k >= 1 && k <= kNbFenetresOMC && FenetresLecture.FenetresOMC[k] != nullptr)
+      FenetresLecture.FenetresOMC[k]->Proprietes = p;
   }
 }
 

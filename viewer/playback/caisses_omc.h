@@ -30,6 +30,7 @@
 #include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
+#include "viewer/playback/registres_lecture.h"
 
 class FenetreMessages;
 class QComboBox;
@@ -217,7 +218,6 @@ class TDCaissesOMC : public plat::Form {
   std::unique_ptr<FenetreMessages> messages_;
 };
 
-extern TDCaissesOMC* FenetresOMC[kNbFenetresOMC + 1];
 // Creates the 32 windows, numbered 1..32, hidden, with the windows' clock in seconds.
 void CreeFenetresOMC(QWidget* owner, const THorlogeFenetre& horlogeSecondes);
 bool MontreCaisseOMC(int registre);

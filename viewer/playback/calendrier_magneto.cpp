@@ -29,14 +29,6 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-TCameraCalendrier CamerasCalendrier[kNbMaxCamerasCalendrier];
-std::int32_t NbCamerasCalendrier = 0;
-plat::dt::TDateTime DateCalendrier = 0;
-plat::dt::TDateTime DerniereDateCalendrier = 0;
-std::int32_t NbCamerasChoisies = 0;
-char CamerasChoisies[kNbMaxCamerasCalendrier][21] = {};
-plat::dt::TDateTime DateChoisieCalendrier = 0;
-
 namespace {
 
 QString Q(const std::string& t) {
@@ -130,10 +122,10 @@ const char* NomMois(int mois) {
   return mois >= 1 && mois <= 12 ? kNoms[mois - 1] : "";
 }
 
-void ChargeCamerasCalendrier() {
-  NbCamerasCalendrier = 0;
+void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
+  etat.NbCamerasCalendrier = 0;
   const int sites = ModeMulti != 0 ? NbSites : 1;
-  for (int s = 0; s < sites && NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
+  for (int s = 0; s < sites && etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
     const std::string site = ModeMulti != 0 ? FieldText(NomsSites[s], sizeof NomsSites[s]) : "";
     auto chemin = [&](const char* nom) {
       return plat::paths::Local(ModeMulti != 0 ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
@@ -145,7 +137,7 @@ void ChargeCamerasCalendrier() {
     if (!enregistreurs.Lit(e)) continue;
     TLecteurEnregistrements cameras(chemin("cameras_v1.dat"));
     auto c = std::make_unique<TParamCamera>();
-    while (NbCamerasCalendrier < kNbMaxCamerasCalendrier && cameras.Lit(*c)) {
+    while (etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier && cameras.Lit(*c)) {
       if (c->Active == 0) continue;
       bool surVoie = false;
       const std::int32_t nbVoies = e.NbVoies;
@@ -154,7 +146,7 @@ void ChargeCamerasCalendrier() {
         surVoie = e.Voies[i] == static_cast<std::uint32_t>(c->IdCamera);
       }
       if (!surVoie) continue;
-      TCameraCalendrier& k = CamerasCalendrier[NbCamerasCalendrier++];
+      TCameraCalendrier& k = etat.CamerasCalendrier[etat.NbCamerasCalendrier++];
       std::memset(&k, 0, sizeof k);
       const std::string libelle = FieldText(c->Libelle, sizeof c->Libelle).substr(0, 20);
       CopieTexte(k.Libelle, libelle);
@@ -169,9 +161,9 @@ void ChargeCamerasCalendrier() {
   }
 }
 
-TCalendrierMagneto::TCalendrierMagneto(QWidget* owner,
-                                       LecteurEnvironnementMagneto environnement)
-    : plat::Form(owner), environnement_(std::move(environnement)) {
+TCalendrierMagneto::TCalendrierMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement,
+                                       TEtatCalendrier& etat)
+    : plat::Form(owner), environnement_(std::move(environnement)), etat_(etat) {
   setObjectName("CalendrierMagneto");
   SetCaption("S\xE9lection multiple pour magn\xE9to");
   setFixedSize(834, 543);
@@ -274,7 +266,7 @@ void TCalendrierMagneto::FormCreate() {
   jourCourant_ = d.day;
   moisPrecedent_ = d.month == 1 ? 12 : d.month - 1;
   anneePrecedente_ = d.month == 1 ? d.year - 1 : d.year;
-  NbCamerasChoisies = 0;
+  etat_.NbCamerasChoisies = 0;
   {
     const QSignalBlocker garde(Onglet);
     Onglet->setCurrentWidget(PageMono);
@@ -285,18 +277,19 @@ void TCalendrierMagneto::FormCreate() {
 void TCalendrierMagneto::FormClose(plat::CloseAction& action) {
   const QDate d = DateChoisie->selectedDate();
   if (Onglet->currentWidget() == PageMulti) {
-    DerniereDateCalendrier = plat::dt::EncodeDate(d.year(), d.month(), d.day());
+    etat_.DerniereDateCalendrier = plat::dt::EncodeDate(d.year(), d.month(), d.day());
   }
   action = plat::CloseAction::Hide;
 }
 
 void TCalendrierMagneto::PrepareMono() {
-  ChargeCamerasCalendrier();
+  ChargeCamerasCalendrier(etat_);
   {
     const QSignalBlocker garde(ListeCamera);
     ListeCamera->clear();
-    for (int i = 0; i < NbCamerasCalendrier; ++i) ListeCamera->addItem(Q(CamerasCalendrier[i].Texte));
-    if (NbCamerasCalendrier > 0) ListeCamera->setCurrentIndex(0);
+    for (int i = 0; i < etat_.NbCamerasCalendrier; ++i)
+      ListeCamera->addItem(Q(etat_.CamerasCalendrier[i].Texte));
+    if (etat_.NbCamerasCalendrier > 0) ListeCamera->setCurrentIndex(0);
   }
   auto fixe = [](TQSCalendar* c, int annee, int mois, int jour) {
     auto garde = std::move(c->OnChange);
@@ -307,15 +300,15 @@ void TCalendrierMagneto::PrepareMono() {
   LibCal1->setText(Q(Format("%.30s %d", NomMois(moisCourant_), anneeCourante_)));
   fixe(Cal2, anneePrecedente_, moisPrecedent_, 1);
   LibCal2->setText(Q(Format("%.30s %d", NomMois(moisPrecedent_), anneePrecedente_)));
-  DateCalendrier = Aujourdhui();
+  etat_.DateCalendrier = Aujourdhui();
   ColoreJoursCalendrier();
 }
 
 void TCalendrierMagneto::ColoreJoursCalendrier() {
   const EnvironnementMagneto env = environnement_();
   const int i = ListeCamera->currentIndex();
-  if (i < 0 || i >= NbCamerasCalendrier) return;
-  const TCameraCalendrier& c = CamerasCalendrier[i];
+  if (i < 0 || i >= etat_.NbCamerasCalendrier) return;
+  const TCameraCalendrier& c = etat_.CamerasCalendrier[i];
   if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
     for (TQSCalendar* cal : {Cal1, Cal2}) {
       const int annee = cal->Year(), mois = cal->Month();
@@ -339,7 +332,7 @@ void TCalendrierMagneto::ColoreJoursCalendrier() {
 }
 
 void TCalendrierMagneto::CalChange(TQSCalendar* cal) {
-  DateCalendrier = plat::dt::EncodeDate(cal->Year(), cal->Month(), cal->Day());
+  etat_.DateCalendrier = plat::dt::EncodeDate(cal->Year(), cal->Month(), cal->Day());
   Case(GrilleMono, 0, 0)->setText(Q(Format("%02d/%02d/%d", cal->Day(), cal->Month(), cal->Year())));
   ColoreHeuresMono();
 }
@@ -347,11 +340,11 @@ void TCalendrierMagneto::CalChange(TQSCalendar* cal) {
 void TCalendrierMagneto::ColoreHeuresMono() {
   const EnvironnementMagneto env = environnement_();
   const int i = ListeCamera->currentIndex();
-  if (i < 0 || i >= NbCamerasCalendrier) return;
-  const TCameraCalendrier& c = CamerasCalendrier[i];
+  if (i < 0 || i >= etat_.NbCamerasCalendrier) return;
+  const TCameraCalendrier& c = etat_.CamerasCalendrier[i];
   if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
     for (int h = 0; h < 24; ++h)
-      ColoreCase(GrilleMono, 1, h + 1, EtatHeure(env, c.Racine, DateCalendrier, h, c.Codec));
+      ColoreCase(GrilleMono, 1, h + 1, EtatHeure(env, c.Racine, etat_.DateCalendrier, h, c.Codec));
   }
   FermeConnexionMagneto(env);
   GrilleMono->viewport()->update();
@@ -371,16 +364,17 @@ void TCalendrierMagneto::OngletChange() {
 }
 
 void TCalendrierMagneto::PrepareMulti() {
-  ChargeCamerasCalendrier();
-  Grille->setRowCount(NbCamerasCalendrier);
-  for (int i = 0; i < NbCamerasCalendrier; ++i) {
-    Case(Grille, i, 0)->setText(Q(CamerasCalendrier[i].Texte));
+  ChargeCamerasCalendrier(etat_);
+  Grille->setRowCount(etat_.NbCamerasCalendrier);
+  for (int i = 0; i < etat_.NbCamerasCalendrier; ++i) {
+    Case(Grille, i, 0)->setText(Q(etat_.CamerasCalendrier[i].Texte));
     QTableWidgetItem* coche = Case(Grille, i, 25);
     coche->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     coche->setCheckState(Qt::Unchecked);
   }
-  const plat::dt::TDateTime date = DerniereDateCalendrier != 0 ? DerniereDateCalendrier : Aujourdhui();
-  DerniereDateCalendrier = date;
+  const plat::dt::TDateTime date =
+      etat_.DerniereDateCalendrier != 0 ? etat_.DerniereDateCalendrier : Aujourdhui();
+  etat_.DerniereDateCalendrier = date;
   const plat::dt::DateTimeParts p = plat::dt::Decode(date);
   {
     const QSignalBlocker garde(DateChoisie);
@@ -393,8 +387,8 @@ void TCalendrierMagneto::ColoreGrilleMulti() {
   const EnvironnementMagneto env = environnement_();
   const QDate d = DateChoisie->selectedDate();
   const plat::dt::TDateTime date = plat::dt::EncodeDate(d.year(), d.month(), d.day());
-  for (int i = 0; i < NbCamerasCalendrier; ++i) {
-    const TCameraCalendrier& c = CamerasCalendrier[i];
+  for (int i = 0; i < etat_.NbCamerasCalendrier; ++i) {
+    const TCameraCalendrier& c = etat_.CamerasCalendrier[i];
     if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
       for (int h = 0; h < 24; ++h)
         ColoreCase(Grille, i, h + 1, EtatHeure(env, c.Racine, date, h, c.Codec));
@@ -407,34 +401,35 @@ void TCalendrierMagneto::ColoreGrilleMulti() {
 void TCalendrierMagneto::DateChoisieClick() {
   ColoreGrilleMulti();
   const QDate d = DateChoisie->selectedDate();
-  DerniereDateCalendrier = plat::dt::EncodeDate(d.year(), d.month(), d.day());
+  etat_.DerniereDateCalendrier = plat::dt::EncodeDate(d.year(), d.month(), d.day());
 }
 
 void TCalendrierMagneto::BoutonOKClick() {
-  NbCamerasChoisies = 0;
-  for (int i = 0; i < Grille->rowCount() && i < NbCamerasCalendrier; ++i) {
+  etat_.NbCamerasChoisies = 0;
+  for (int i = 0; i < Grille->rowCount() && i < etat_.NbCamerasCalendrier; ++i) {
     QTableWidgetItem* coche = Grille->item(i, 25);
     if (coche == nullptr || coche->checkState() != Qt::Checked) continue;
-    CopieTexte(CamerasChoisies[NbCamerasChoisies++], CamerasCalendrier[i].Libelle);
+    CopieTexte(etat_.CamerasChoisies[etat_.NbCamerasChoisies++],
+               etat_.CamerasCalendrier[i].Libelle);
   }
   const QDate d = DateChoisie->selectedDate();
-  DateChoisieCalendrier = plat::dt::EncodeDate(d.year(), d.month(), d.day());
+  etat_.DateChoisieCalendrier = plat::dt::EncodeDate(d.year(), d.month(), d.day());
   Close();
 }
 
 void TCalendrierMagneto::QSBouton1Click() {
-  NbCamerasChoisies = 0;
+  etat_.NbCamerasChoisies = 0;
   const int i = ListeCamera->currentIndex();
-  if (i >= 0 && i < NbCamerasCalendrier) {
-    CopieTexte(CamerasChoisies[0], CamerasCalendrier[i].Libelle);
-    NbCamerasChoisies = 1;
+  if (i >= 0 && i < etat_.NbCamerasCalendrier) {
+    CopieTexte(etat_.CamerasChoisies[0], etat_.CamerasCalendrier[i].Libelle);
+    etat_.NbCamerasChoisies = 1;
   }
-  DateChoisieCalendrier = DateCalendrier;
+  etat_.DateChoisieCalendrier = etat_.DateCalendrier;
   Close();
 }
 
 void TCalendrierMagneto::BoutonAnnulerClick() {
-  NbCamerasChoisies = 0;
+  etat_.NbCamerasChoisies = 0;
   Close();
 }
 
@@ -446,9 +441,10 @@ void TCalendrierMagneto::BoutonRienClick() {
   for (int i = 0; i < Grille->rowCount(); ++i) Case(Grille, i, 25)->setCheckState(Qt::Unchecked);
 }
 
-void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement) {
-  NbCamerasChoisies = 0;
-  TCalendrierMagneto* c = plat::NewForm<TCalendrierMagneto>(owner, environnement);
+void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement,
+                              TEtatCalendrier& etat) {
+  etat.NbCamerasChoisies = 0;
+  TCalendrierMagneto* c = plat::NewForm<TCalendrierMagneto>(owner, environnement, etat);
   c->ShowModal();
   plat::DestroyForm(c);
 }

@@ -4,9 +4,10 @@
 // (red), and the hours of the day clicked; on the multi-camera page, a grid of every camera
 // by hour of a chosen day, from which several cameras are ticked.
 //
-// Shown modally by the playback panel's calendar button, then deleted; the result is left in
-// NbCamerasChoisies (0 after "Annuler"), CamerasChoisies and DateChoisieCalendrier. The
-// camera table and the dates last used stay between uses. Every colouring opens the viewer's
+// Shown modally by the playback panel's calendar button, then deleted; the result is left in the
+// owner's calendar state (TEtatCalendrier: NbCamerasChoisies, 0 after "Annuler",
+// CamerasChoisies and DateChoisieCalendrier), where the camera table and the dates last used
+// stay between uses. Every colouring opens the viewer's
 // query connection to the camera's recorder and closes it afterwards (main thread).
 #pragma once
 
@@ -37,27 +38,34 @@ struct TCameraCalendrier {
   std::int32_t Codec;  // recorded codec
   char Texte[42];      // the line shown ("site:label" in multi-site mode)
 };
-extern TCameraCalendrier CamerasCalendrier[kNbMaxCamerasCalendrier];
-extern std::int32_t NbCamerasCalendrier;
-extern plat::dt::TDateTime DateCalendrier;          // the day clicked on the single-camera page
-extern plat::dt::TDateTime DerniereDateCalendrier;  // the multi-camera page's date, 0 at first
-
-// Result.
-extern std::int32_t NbCamerasChoisies;
-extern char CamerasChoisies[kNbMaxCamerasCalendrier][21];
-extern plat::dt::TDateTime DateChoisieCalendrier;
+// What the calendar keeps between its uses (the camera table, the dates last used) and the
+// result it leaves: the owner (the playback panel) keeps one and hands it to each dialog it
+// shows; its member defaults are the values before the first use.
+struct TEtatCalendrier {
+  TCameraCalendrier CamerasCalendrier[kNbMaxCamerasCalendrier] = {};
+  std::int32_t NbCamerasCalendrier = 0;
+  plat::dt::TDateTime DateCalendrier = 0;          // the day clicked on the single-camera page
+  plat::dt::TDateTime DerniereDateCalendrier = 0;  // the multi-camera page's date, 0 at first
+  // Result.
+  std::int32_t NbCamerasChoisies = 0;
+  char CamerasChoisies[kNbMaxCamerasCalendrier][21] = {};
+  plat::dt::TDateTime DateChoisieCalendrier = 0;
+};
 
 // French month name 1..12 ("Janvier" .. "D\xE9" "cembre").
 const char* NomMois(int mois);
 
-// The active cameras of each site that its recorder's channels hold (at most 300).
-void ChargeCamerasCalendrier();
+// The active cameras of each site that its recorder's channels hold (at most 300), into the
+// calendar's camera table.
+void ChargeCamerasCalendrier(TEtatCalendrier& etat);
 
 class TCalendrierMagneto : public plat::Form {
   Q_OBJECT
  public:
   // environnement: what the hour queries read of the viewer (local reading, slow link).
-  TCalendrierMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement);
+  // etat: the owner's calendar state, which outlives the dialog.
+  TCalendrierMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement,
+                     TEtatCalendrier& etat);
 
   QTabWidget* Onglet;
   QWidget* PageMulti;
@@ -102,7 +110,9 @@ class TCalendrierMagneto : public plat::Form {
   int anneeCourante_ = 0, moisCourant_ = 0, jourCourant_ = 0;
   int anneePrecedente_ = 0, moisPrecedent_ = 0;
   LecteurEnvironnementMagneto environnement_;
+  TEtatCalendrier& etat_;
 };
 
-// Creates the calendar with owner and the reader, shows it modally and deletes it.
-void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement);
+// Creates the calendar with owner, the reader and the state, shows it modally and deletes it.
+void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement,
+                              TEtatCalendrier& etat);

@@ -19,8 +19,6 @@
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute, RemplaceExtension3
 
-TDMesures* FenetresMesures[33] = {};
-
 namespace {
 
 constexpr std::size_t kTexteMesureMax = 1500;
@@ -270,7 +268,7 @@ TDMesures::TDMesures(QWidget* owner, THorlogeFenetre horloge)
 }
 
 TDMesures::~TDMesures() {
-  for (auto*& f : FenetresMesures) {
+  for (auto*& f : FenetresLecture.FenetresMesures) {
     if (f == this) f = nullptr;
   }
 }
@@ -400,15 +398,15 @@ void TDMesures::SetAlphaBlendValue(int valeur) {
 void TDMesures::FormCloseQuery(bool& canClose) {
   canClose = false;
   hide();
-  if (index_ >= 1 && index_ <= 16 && FenetresMesures[index_ + 16] != nullptr) {
-    FenetresMesures[index_ + 16]->hide();
+  if (index_ >= 1 && index_ <= 16 && FenetresLecture.FenetresMesures[index_ + 16] != nullptr) {
+    FenetresLecture.FenetresMesures[index_ + 16]->hide();
   }
 }
 
 void TDMesures::changeEvent(QEvent* event) {
   plat::Form::changeEvent(event);
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && index_ > 16 && isVisible() &&
-      FenetresMesures[index_ - 16] != nullptr) {
-    FenetresMesures[index_ - 16]->raise();
+      FenetresLecture.FenetresMesures[index_ - 16] != nullptr) {
+    FenetresLecture.FenetresMesures[index_ - 16]->raise();
   }
 }

@@ -25,6 +25,7 @@
 #include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
+#include "viewer/playback/registres_lecture.h"
 
 class FenetreMessages;
 
@@ -125,5 +126,5 @@ class TDMesures : public plat::Form {
   std::unique_ptr<FenetreMessages> messages_;
 };
 
-// The windows by index (1..32), filled by the creator so that the windows find their pairs.
-extern TDMesures* FenetresMesures[33];
+// The windows by index (1..32), filled by the creator so that the windows find their pairs:
+// FenetresLecture.FenetresMesures (registres_lecture.h).

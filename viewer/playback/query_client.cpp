@@ -22,9 +22,6 @@ EnvironnementMagneto EnvironnementMagnetoParDefaut() {
   return {};
 }
 
-char ReponseMagneto[kTailleReponseMagneto + 1];
-std::int32_t LongueurReponseMagneto = 0;
-
 bool FinFluxMarqueur::EstMarqueur(const std::uint8_t* p) {
   return std::memcmp(p, protocole::kMarqueurFin.data(), kMarqueur) == 0;
 }
@@ -38,6 +35,10 @@ constexpr std::size_t kTailleLecture = 5000;  // largest read of every transfer
 std::unique_ptr<plat::net::TcpClient> g_connexion;
 std::string g_hote;
 std::int32_t g_port = 0;
+
+// The reply of the last exchange on it, zero-ended.
+char g_reponse[kTailleReponseMagneto + 1];
+std::int32_t g_longueurReponse = 0;
 
 bool ConnexionUtilisable() {
   return g_connexion && g_connexion->IsOpen() && !g_connexion->PeerClosed();
@@ -125,7 +126,7 @@ std::int32_t RecapFrais(const std::string& requete, std::string_view hote, std::
 // A reply read as a decimal number (as the platform's atoi: blanks, a sign, digits, then
 // anything), kept within 32 bits.
 std::int64_t NombreReponse() {
-  const char* p = ReponseMagneto;
+  const char* p = g_reponse;
   while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
   bool negatif = false;
   if (*p == '+' || *p == '-') negatif = *p++ == '-';
@@ -403,6 +404,10 @@ std::int32_t FermeConnexionMagneto(const EnvironnementMagneto& env) {
   return 0;
 }
 
+std::string_view ReponseMagneto() {
+  return {g_reponse, static_cast<std::size_t>(g_longueurReponse)};
+}
+
 bool ConnexionMagnetoTenue() {
   return g_connexion != nullptr;
 }
@@ -437,9 +442,9 @@ std::int32_t EchangeMagneto(const EnvironnementMagneto& env, std::string_view re
     }
     return -1;
   }
-  std::memcpy(ReponseMagneto, reponse->data(), reponse->size());
-  ReponseMagneto[reponse->size()] = 0;
-  LongueurReponseMagneto = static_cast<std::int32_t>(reponse->size());
+  std::memcpy(g_reponse, reponse->data(), reponse->size());
+  g_reponse[reponse->size()] = 0;
+  g_longueurReponse = static_cast<std::int32_t>(reponse->size());
   return 0;
 }
 
@@ -481,10 +486,10 @@ void Etat24Heures(const EnvironnementMagneto& env, std::string_view racine,
   if (EchangeMagneto(env, protocole::RequeteAl24Heure(racine, jour, codec),
                      FormeReponse::Chiffres24) != 0)
     return;
-  if (LongueurReponseMagneto < 24) return;
+  if (g_longueurReponse < 24) return;
   for (int h = 0; h < 24; ++h) {
-    if (ReponseMagneto[h] == '2') evenements[h] = 1;
-    if (ReponseMagneto[h] == '1') enregistre[h] = 1;
+    if (g_reponse[h] == '2') evenements[h] = 1;
+    if (g_reponse[h] == '1') enregistre[h] = 1;
   }
 }
 
@@ -510,10 +515,10 @@ void Etat60Minutes(const EnvironnementMagneto& env, std::string_view racine,
   if (EchangeMagneto(env, protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau),
                      FormeReponse::Chiffres60) != 0)
     return;
-  if (LongueurReponseMagneto < 60) return;
+  if (g_longueurReponse < 60) return;
   for (int mn = 0; mn < 60; ++mn) {
-    if (ReponseMagneto[mn] == '2') evenements[mn] = 1;
-    if (ReponseMagneto[mn] == '1') enregistre[mn] = 1;
+    if (g_reponse[mn] == '2') evenements[mn] = 1;
+    if (g_reponse[mn] == '1') enregistre[mn] = 1;
   }
 }
 
@@ -608,7 +613,7 @@ std::int32_t RecapJourneeDistante(std::string_view requete) {
     return -1;
   }
   const bool stocke = CopieJusquAuSilence(
-      *c, fd.get(), DelaisViewer.DelaisRequetesMagneto.AttenteRecapJournee, ReponseMagneto);
+      *c, fd.get(), DelaisViewer.DelaisRequetesMagneto.AttenteRecapJournee, g_reponse);
   NoteFermeture();
   return stocke ? 0 : -1;
 }

@@ -96,11 +96,10 @@ std::int32_t FermeConnexionMagneto(const EnvironnementMagneto& env);
 bool ConnexionMagnetoTenue();    // a client is held (open or not)
 bool ConnexionMagnetoOuverte();  // ... and it is connected
 
-// Reply of the last exchange: at most 1,000 bytes used by the time-map queries, zero-ended;
-// the 5,000 bytes also serve as the read area of RecapJourneeDistante.
+// Reply of the last exchange, kept with the held connection: at most 1,000 bytes used by the
+// time-map queries; its 5,000-byte area also serves as the read area of RecapJourneeDistante.
 inline constexpr std::size_t kTailleReponseMagneto = 5000;
-extern char ReponseMagneto[kTailleReponseMagneto + 1];
-extern std::int32_t LongueurReponseMagneto;
+std::string_view ReponseMagneto();
 
 // What makes a query reply whole: a one-digit state (hour and minute states), a number of
 // any length (motion density: its digits end at a non-digit or when no more come for

@@ -137,7 +137,7 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
     return 0;
   }
   // 3.
-  const bool analyse = LitPartage(AnalyseLecture) != 0;
+  const bool analyse = LitPartage(EtatAnalyse.AnalyseLecture) != 0;
   if (!ChoisitImageCible()) {
     consomme = fin;  // no target: the picture is used up unseen
     return 0;
@@ -166,7 +166,8 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
       }
     });
     try {
-      if (voie_ == 0 && analyse && LitPartage(SelectionFaite) != 0 && !analyse1_.empty()) {
+      if (voie_ == 0 && analyse && LitPartage(EtatAnalyse.SelectionFaite) != 0 &&
+          !analyse1_.empty()) {
         Attend(delais_.AttenteAnalyseJpeg);
         if (longueurImage <= static_cast<std::int32_t>(analyse1_.size())) {
           std::memcpy(analyse1_.data(), imageJpeg_.data(), static_cast<std::size_t>(longueurImage));
@@ -338,7 +339,7 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
 }
 
 void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32_t hauteur) {
-  if (LitPartage(AnalyseLecture) == 0 || LitPartage(SelectionFaite) == 0) {
+  if (LitPartage(EtatAnalyse.AnalyseLecture) == 0 || LitPartage(EtatAnalyse.SelectionFaite) == 0) {
     SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
     return;
   }
@@ -384,8 +385,8 @@ void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32
   // 4.
   std::int32_t sensibilite = 51, seuil = 20;
   if (VerrouGlobal() == 0) {
-    sensibilite = 101 - SensibiliteDetection;
-    seuil = SeuilDetection;
+    sensibilite = 101 - EtatAnalyse.SensibiliteDetection;
+    seuil = EtatAnalyse.SeuilDetection;
     LibereGlobal();
   }
   // 5.
@@ -406,7 +407,8 @@ void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32
   }
   n = std::clamp(n, 0, 10);
   // 7.
-  if (LitPartage(FiltreZone) != 0) n = FiltreZoneDetections(ZoneSelection, n, x, y);
+  if (LitPartage(EtatAnalyse.FiltreZone) != 0)
+    n = FiltreZoneDetections(EtatAnalyse.ZoneSelection, n, x, y);
   // 6., 8. and 9.
   SousVerrou(voie_, [&](TVoie& v) {
     v.CompteurMouvement = n;

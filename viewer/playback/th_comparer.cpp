@@ -16,15 +16,7 @@
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute
 
-TImageTuile* ImagesComparaison[2] = {};
-TCurseurMagneto CurseurComparaison[2] = {};
-double VitesseComparaison[2] = {1.0, 1.0};
-std::uint8_t FilmComparaison[2] = {};
-char CheminFilmComparaison[2][301] = {};
-std::uint32_t DureeFilmComparaison[2] = {};
-std::uint32_t PositionFilmComparaison[2] = {};
-std::uint8_t SuperpositionComparaison[2] = {};
-Th_Comparer* ThreadsComparer[2] = {};
+TEtatComparaison EtatComparaison;
 
 namespace {
 
@@ -135,8 +127,8 @@ bool Th_Comparer::Arret() {
 
 bool Th_Comparer::ChoisitImages() {
   if (cote_ != 0 && cote_ != 1) return false;
-  propre_ = ImagesComparaison[cote_];
-  autre_ = ImagesComparaison[1 - cote_];
+  propre_ = EtatComparaison.ImagesComparaison[cote_];
+  autre_ = EtatComparaison.ImagesComparaison[1 - cote_];
   return true;
 }
 
@@ -145,7 +137,7 @@ bool Th_Comparer::Prete() {
   if (VerrouVoie(cote_) != 0) return false;
   const bool prete = Voies[cote_].Comparaison != 0;
   LibereVoie(cote_);
-  return prete && ImagesComparaison[cote_] != nullptr;
+  return prete && EtatComparaison.ImagesComparaison[cote_] != nullptr;
 }
 
 void Th_Comparer::AfficheLogo() {
@@ -155,7 +147,7 @@ void Th_Comparer::AfficheLogo() {
   if (!image.load(QString::fromStdString(chemin))) return;  // the picture stays as it was
   image = image.convertToFormat(QImage::Format_RGB888);
   Synchronize([&] {
-    if (Prete()) ImagesComparaison[cote_]->ChargeImage(image);
+    if (Prete()) EtatComparaison.ImagesComparaison[cote_]->ChargeImage(image);
   });
 }
 
@@ -163,12 +155,12 @@ void Th_Comparer::Dessine(const std::vector<std::uint8_t>& bmp, std::int32_t lon
                           bool melange) {
   Synchronize([&] {
     if (!Prete()) return;
-    TImageTuile* propre = ImagesComparaison[cote_];
+    TImageTuile* propre = EtatComparaison.ImagesComparaison[cote_];
     if (!melange) {
       propre->ChargeBmp(bmp.data(), longueur);
       return;
     }
-    TImageTuile* autre = ImagesComparaison[1 - cote_];
+    TImageTuile* autre = EtatComparaison.ImagesComparaison[1 - cote_];
     if (autre == nullptr || !autre->APicture()) return;
     QImage decodee;
     if (!decodee.loadFromData(bmp.data(), static_cast<int>(longueur), "BMP")) return;
@@ -195,7 +187,7 @@ std::int32_t Th_Comparer::ChargeImageJPEG(const std::uint8_t* debut, std::int64_
   if (decodee && ChoisitImages()) {
     bool melange = false;
     if (VerrouVoie(cote_) == 0) {
-      melange = SuperpositionComparaison[cote_] != 0;
+      melange = EtatComparaison.SuperpositionComparaison[cote_] != 0;
       LibereVoie(cote_);
     }
     // Blending draws every second picture: the other side's picture is read meanwhile.
@@ -329,12 +321,12 @@ int Th_Comparer::CycleFichier(bool unePicture) {
 bool Th_Comparer::OuvreFichier(Cycle& c) {
   c.t0 = HorlogeProcessus();
   if (VerrouGlobal() == 0) {
-    c.vitesse = VitesseComparaison[cote_];
-    c.film = FilmComparaison[cote_] != 0;
-    c.cle = CurseurComparaison[cote_];
-    c.chemin = plat::text::FieldText(CheminFilmComparaison[cote_]);
-    c.p = PositionFilmComparaison[cote_];
-    c.duree = DureeFilmComparaison[cote_];
+    c.vitesse = EtatComparaison.VitesseComparaison[cote_];
+    c.film = EtatComparaison.FilmComparaison[cote_] != 0;
+    c.cle = EtatComparaison.CurseurComparaison[cote_];
+    c.chemin = plat::text::FieldText(EtatComparaison.CheminFilmComparaison[cote_]);
+    c.p = EtatComparaison.PositionFilmComparaison[cote_];
+    c.duree = EtatComparaison.DureeFilmComparaison[cote_];
     LibereGlobal();
   }
   {
@@ -474,8 +466,8 @@ Th_Comparer::Etape Th_Comparer::PauseEtPas(Cycle& c) {
 Th_Comparer::Etape Th_Comparer::MontreImage(Cycle& c) {
   const std::int64_t t1 = HorlogeProcessus();
   if (VerrouGlobal() == 0) {
-    if (VitesseComparaison[cote_] != c.vitesse) {
-      c.vitesse = VitesseComparaison[cote_];
+    if (EtatComparaison.VitesseComparaison[cote_] != c.vitesse) {
+      c.vitesse = EtatComparaison.VitesseComparaison[cote_];
       c.parImage = true;
     }
     LibereGlobal();

@@ -35,14 +35,28 @@ class TImageTuile;
 
 // ---- Comparison state, one entry per side ---------------------------------------------------
 
-extern TImageTuile* ImagesComparaison[2];         // the window's Image1 / Image2 (main thread)
-extern TCurseurMagneto CurseurComparaison[2];     // VerrouGlobal
-extern double VitesseComparaison[2];              // VerrouGlobal: 1.0 or 0.02
-extern std::uint8_t FilmComparaison[2];           // the side plays a film
-extern char CheminFilmComparaison[2][301];        // VerrouGlobal
-extern std::uint32_t DureeFilmComparaison[2];     // VerrouGlobal: whole seconds
-extern std::uint32_t PositionFilmComparaison[2];  // VerrouGlobal: where a film side starts
-extern std::uint8_t SuperpositionComparaison[2];  // channel lock of the side: blending
+class Th_Comparer;
+
+// What the comparison window, its two players and the start-up's sound environment share, as
+// the program starts with it; the choices of the window are kept while the viewer runs. One
+// per process (EtatComparaison); a test starts from a fresh one
+// (EtatComparaison = TEtatComparaison{}).
+struct TEtatComparaison {
+  TImageTuile* ImagesComparaison[2] = {};         // the window's Image1 / Image2 (main thread)
+  TCurseurMagneto CurseurComparaison[2] = {};     // VerrouGlobal
+  double VitesseComparaison[2] = {1.0, 1.0};      // VerrouGlobal: 1.0 or 0.02
+  std::uint8_t FilmComparaison[2] = {};           // the side plays a film
+  char CheminFilmComparaison[2][301] = {};        // VerrouGlobal
+  std::uint32_t DureeFilmComparaison[2] = {};     // VerrouGlobal: whole seconds
+  std::uint32_t PositionFilmComparaison[2] = {};  // VerrouGlobal: where a film side starts
+  std::uint8_t SuperpositionComparaison[2] = {};  // channel lock of the side: blending
+  Th_Comparer* ThreadsComparer[2] = {};           // the two players, made by the window
+  // The window's choices.
+  std::int32_t ChoixComparaison[2] = {};
+  std::uint32_t PositionSonComparaison[2] = {};  // VerrouGlobal: film second of the sound
+  std::int32_t ImageAgrandie = 1;
+};
+extern TEtatComparaison EtatComparaison;
 
 // Chunks of the file read ahead.
 inline constexpr std::int64_t kMorceauComparer = 1'200'000;
@@ -140,5 +154,3 @@ class Th_Comparer : public plat::Thread {
   std::vector<std::int64_t> instants_;
   std::vector<std::int64_t> positions_;
 };
-
-extern Th_Comparer* ThreadsComparer[2];

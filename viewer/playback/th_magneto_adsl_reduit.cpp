@@ -22,8 +22,6 @@
 
 using plat::text::FieldText;
 
-TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax] = {};
-
 EnvironnementReduit EnvironnementReduitParDefaut() {
   return {};
 }

@@ -27,6 +27,7 @@
 #include "settings/common/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/playback/registres_lecture.h"
 
 class TImageTuile;
 
@@ -93,5 +94,3 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   std::atomic<std::int64_t> imagesMontrees_{0};
   bool defautMontre_ = false;  // the tile shows its default picture (no picture since)
 };
-
-extern TH_MagnetoADSLReduit* ThReduit[kNbTuilesMax];

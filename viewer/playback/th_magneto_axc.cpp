@@ -20,8 +20,6 @@
 
 using plat::text::FieldText;
 
-ThMagnetoAXC* ThMagnetoClaviers[16] = {};
-
 namespace {
 
 bool LitFichier(const std::string& cheminLocal, std::string& octets) {

@@ -21,6 +21,7 @@
 #include "platform/thread/thread.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/playback/environnement_lecture.h"
+#include "viewer/playback/registres_lecture.h"
 
 inline constexpr int kNbClaviersSuivis = 5;
 
@@ -75,5 +76,4 @@ class ThMagnetoAXC : public plat::Thread {
   std::int32_t heure_ = -1, minute_ = -1;
 };
 
-// The 16 threads, by tile (null where none was made).
-extern ThMagnetoAXC* ThMagnetoClaviers[16];
+// The 16 threads by tile: ThreadsLecture.ThMagnetoClaviers (registres_lecture.h).

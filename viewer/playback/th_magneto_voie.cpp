@@ -30,7 +30,7 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-ThMagnetoVoie* ThMagneto[kNbTuilesMax] = {};
+TThreadsLecture ThreadsLecture;
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut() {
   return {};
@@ -485,7 +485,7 @@ void ThMagnetoVoie::PrepareMinute(Minute& m, const EnvironnementMagnetoVoie& env
                         entiere);
   }
   m.mode = env.LectureLocale ? ModeMinute::Local : entiere ? ModeMinute::Fichier : ModeMinute::Blocs;
-  m.recup = m.mode == ModeMinute::Blocs ? ThRecup[voie_] : nullptr;
+  m.recup = m.mode == ModeMinute::Blocs ? ThreadsLecture.ThRecup[voie_] : nullptr;
 }
 
 ThMagnetoVoie::Etape ThMagnetoVoie::Recupere(Minute& m) {

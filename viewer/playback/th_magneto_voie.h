@@ -46,6 +46,7 @@
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/liaison_directx.h"
+#include "viewer/playback/registres_lecture.h"
 
 class QImage;
 class TImageTuile;
@@ -261,8 +262,7 @@ class ThMagnetoVoie : public plat::Thread {
   std::atomic<std::int64_t> fichiersDemandes_{0};
 };
 
-// The 16 playback threads by channel (null until the start-up creates them).
-extern ThMagnetoVoie* ThMagneto[kNbTuilesMax];
+// The 16 threads by channel: ThreadsLecture.ThMagneto (registres_lecture.h).
 
 // The whole-minute transfer flag of a site's recorder record (a file of 7,815 bytes or more:
 // its first record is read); false when the file holds no whole record.

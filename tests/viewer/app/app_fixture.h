@@ -21,6 +21,7 @@
 #include "tests/support/wait.h"
 #include "tests/viewer/live/modules_muets.h"
 #include "viewer/app/commandes_camera.h"
+#include "viewer/app/creation_avi.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
@@ -51,7 +52,10 @@
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/th_parler.h"
 #include "viewer/live/th_transportclient.h"
+#include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
+#include "viewer/playback/registres_lecture.h"
+#include "viewer/playback/th_comparer.h"
 
 namespace viewer_app_test {
 
@@ -181,11 +185,12 @@ inline void EtatDeDepart() {
   EtatStatistiques = TEtatStatistiques{};
   TuileDepot = -1;
   EtatVignette = TEtatVignette{};
-  PauseMagneto = DebutLectureMagneto = FinMinuteEnAttente = DeplacementProgramme = 0;
-  BarreHeuresChargee = IgnoreRelacheCurseur = ComparaisonOuverte = 0;
-  HeureReperesChargee = IndexCameraSelectionnee = -1;
-  MarqueDebutFilm = MarqueFinFilm = {};
-  IndexCameraExport = 0;
+  SessionMagneto = TSessionMagneto{};
+  EtatExport = TEtatExport{};
+  EtatAnalyse = TAnalyseLecture{};
+  EtatComparaison = TEtatComparaison{};
+  ThreadsLecture = TThreadsLecture{};
+  FenetresLecture = TFenetresLecture{};
   TelechargementAnnule = 0;
   ArretGeneral = 0;
   ReglagesAffichage = TReglagesAffichage{};

@@ -46,7 +46,7 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
     for (TDClaviers*& f : FenetresClaviers) {
       if (f != nullptr) plat::DestroyForm(f);
     }
-    for (TDMesures*& f : FenetresMesures) {
+    for (TDMesures*& f : FenetresLecture.FenetresMesures) {
       if (f != nullptr) plat::DestroyForm(f);
     }
     FenetreEvenementsTest::TearDown();
@@ -152,28 +152,29 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   ChargeIncrustations(CreeFenetresIncrustation);
   ASSERT_EQ(IncrustMES, 1);
   CamerasAvecMES = 1;
-  ASSERT_NE(FenetresMesures[32], nullptr);
-  EXPECT_EQ(FenetresMesures[17]->Index(), 17);
+  ASSERT_NE(FenetresLecture.FenetresMesures[32], nullptr);
+  EXPECT_EQ(FenetresLecture.FenetresMesures[17]->Index(), 17);
   fenetre_->show();
   ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->setGeometry(100, 50, 600, 300);
   Lie(2, 9, "Caisse");
   Voies[2].NbMesures = 1;
-  FenetresMesures[3]->Memo1->AddLine("ancienne mesure");
+  FenetresLecture.FenetresMesures[3]->Memo1->AddLine("ancienne mesure");
   Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L3"));
   const QPoint coin = ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->mapToGlobal(QPoint(0, 0));
   for (int i : {3, 19}) {
-    TDMesures& m = *FenetresMesures[i];
+    TDMesures& m = *FenetresLecture.FenetresMesures[i];
     EXPECT_TRUE(m.isVisible()) << i;
     EXPECT_EQ(m.geometry(), QRect(coin.x(), coin.y() + 200, 600, 100)) << i;
     EXPECT_EQ(m.Memo1->font().pointSize(), 8) << i;
     EXPECT_EQ(m.Memo2->font().pointSize(), 8) << i;
   }
-  EXPECT_EQ(FenetresMesures[3]->Memo1->LineCount(), 0);  // shown again in live mode: emptied
+  EXPECT_EQ(FenetresLecture.FenetresMesures[3]->Memo1->LineCount(),
+            0);  // shown again in live mode: emptied
 
   // The window moves: its measure windows go with it.
   fenetre_->move(fenetre_->x() + 30, fenetre_->y() + 10);
   ASSERT_TRUE(viewer_app_test::Attend([&] {
-    return FenetresMesures[3]->geometry().topLeft() ==
+    return FenetresLecture.FenetresMesures[3]->geometry().topLeft() ==
            ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->mapToGlobal(QPoint(0, 200));
   }));
 }

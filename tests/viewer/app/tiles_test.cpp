@@ -480,7 +480,7 @@ TEST_F(Tuiles, ARectangleOpensAMultiViewWindowWhicheverWayItIsDrawn) {
   EXPECT_STREQ(m.NomCamera, "Entree");
   EXPECT_EQ(m.size(), QSize(2 * (bas.x() - haut.x()), 2 * (bas.y() - haut.y())));
   EXPECT_EQ(::Tuiles.ClicIgnore, 1);
-  EXPECT_EQ(SelectionFaite, 1);
+  EXPECT_EQ(EtatAnalyse.SelectionFaite, 1);
   const QRect premier = m.geometry();
   dessine(haut, bas);
   ASSERT_TRUE(FenetresMultiVue[1]->isVisible());

@@ -249,7 +249,7 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
     EXPECT_NE(ThreadsDirect.ThTransport[v], nullptr) << v;
     EXPECT_NE(ThreadsDirect.ThDecode[v], nullptr) << v;
   }
-  for (int t = 0; t < 16; ++t) EXPECT_NE(ThRecup[t], nullptr) << t;
+  for (int t = 0; t < 16; ++t) EXPECT_NE(ThreadsLecture.ThRecup[t], nullptr) << t;
   EXPECT_NE(ThreadViewer(TThreadViewer::CpuVisu, 0), nullptr);
   // The threads read the viewer's own values.
   const EnvironnementTransport env = ThreadsDirect.ThTransport[0]->Environnement();
@@ -271,7 +271,7 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
     EXPECT_EQ(ThreadsDirect.ThTransport[v], nullptr);
     EXPECT_EQ(ThreadsDirect.ThDecode[v], nullptr);
   }
-  for (int t = 0; t < 16; ++t) EXPECT_EQ(ThRecup[t], nullptr);
+  for (int t = 0; t < 16; ++t) EXPECT_EQ(ThreadsLecture.ThRecup[t], nullptr);
   EXPECT_EQ(VerrouVoie(0), -1);
 }
 

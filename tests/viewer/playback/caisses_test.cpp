@@ -88,8 +88,9 @@ class Caisses : public ::testing::Test {
   }
   void TearDown() override {
     threads_.clear();
-    for (auto& f : FenetresLEO) delete f;
-    for (auto& f : FenetresOMC) delete f;
+    for (auto& f : FenetresLecture.FenetresLEO) delete f;
+    for (auto& f : FenetresLecture.FenetresOMC) delete f;
+    FenetresLecture = TFenetresLecture{};
     NbEntreesLeo = 0;
     FermeVerrous();
   }
@@ -241,7 +242,7 @@ class FenetresCaisses : public Caisses {
     NbEntreesLeo = 3;
     horloge_ = 1000;
     CreeFenetresLEO(nullptr, [] { return horloge_; });
-    f_ = FenetresLEO[1];
+    f_ = FenetresLecture.FenetresLEO[1];
   }
   bool Mag(int registre = 1) {
     return f_->ApplicationEvents1Message(OrvaleKp9WM_MAG_CAISSES,
@@ -256,7 +257,7 @@ class FenetresCaisses : public Caisses {
 
 TEST_F(FenetresCaisses, ATicketFileFillsThePlaybackSetAndCarriesTextAreaLinesOnce) {
   ASSERT_EQ(f_->Numero, 1);
-  ASSERT_EQ(FenetresLEO[17]->Numero, 17);
+  ASSERT_EQ(FenetresLecture.FenetresLEO[17]->Numero, 17);
   Fichier(Ticket(1, "XXXX", 1, "TICKET 42\n") + Ticket(1, "VEN ", 2, "Vendeur Paul\r\nClient 17\n") +
           Ticket(2, "XXXX", 1, "autre registre\n") + Ticket(1, "XXXX", 7, "genre inconnu\n") +
           Ticket(1, "ART ", 4, "1 Pain\r\n2 Lait\r\n3 sans fin") + "reste sans separateur");
@@ -365,13 +366,13 @@ TEST_F(FenetresCaisses, PlacementFileAndClosing) {
   EXPECT_EQ(Lit(FichierPlacementCaisse(2)), "10\r\n20\r\n300\r\n410\r\n");
 
   // Window 16 is a text window whose backdrop is 32; 17 is the backdrop of 1.
-  EXPECT_EQ(FenetresLEO[16]->Partenaire(), FenetresLEO[32]);
-  EXPECT_EQ(FenetresLEO[17]->Partenaire(), FenetresLEO[1]);
-  EXPECT_FALSE(FenetresLEO[17]->FenetreTexte());
+  EXPECT_EQ(FenetresLecture.FenetresLEO[16]->Partenaire(), FenetresLecture.FenetresLEO[32]);
+  EXPECT_EQ(FenetresLecture.FenetresLEO[17]->Partenaire(), FenetresLecture.FenetresLEO[1]);
+  EXPECT_FALSE(FenetresLecture.FenetresLEO[17]->FenetreTexte());
   // Automatic opening: a close does nothing; otherwise the pair hides and the placement stays.
   ASSERT_TRUE(MontreCaisseLEO(1, 1, "Caisse 1"));
   EXPECT_EQ(f_->Caption(), "Caisse 1");
-  EXPECT_TRUE(FenetresLEO[17]->isVisible());
+  EXPECT_TRUE(FenetresLecture.FenetresLEO[17]->isVisible());
   f_->Close();
   EXPECT_TRUE(f_->isVisible());
   ASSERT_TRUE(MontreCaisseLEO(1, 0, "Caisse 1"));
@@ -379,7 +380,7 @@ TEST_F(FenetresCaisses, PlacementFileAndClosing) {
   f_->resize(320, 240);
   f_->Close();
   EXPECT_FALSE(f_->isVisible());
-  EXPECT_FALSE(FenetresLEO[17]->isVisible());
+  EXPECT_FALSE(FenetresLecture.FenetresLEO[17]->isVisible());
   const TPlacementCaisse sauve = LitPlacementCaisse(1);
   EXPECT_EQ(sauve.Width, 320);
   EXPECT_EQ(sauve.Height, 240);
@@ -432,7 +433,7 @@ std::string ProprietesAMain(int left, int top, int mode) {
 
 TEST_F(Caisses, OmcPropertiesFileRoundTripsThroughTheWindowAndTheDialog) {
   CreeFenetresOMC(nullptr, HorlogeSecondesOMC);
-  TDCaissesOMC* f = FenetresOMC[3];
+  TDCaissesOMC* f = FenetresLecture.FenetresOMC[3];
   const std::string octets = ProprietesAMain(33, 44, kModeManuel);
   testing_support::WriteAll(plat::paths::Local(FichierProprietesCaisseOMC(3)), octets);
   TProprietesTicketOMC p{};
@@ -455,7 +456,7 @@ TEST_F(Caisses, OmcPropertiesFileRoundTripsThroughTheWindowAndTheDialog) {
   EXPECT_EQ(Lit(FichierProprietesCaisseOMC(3)), attendu);
   // A file of another size is no file: the window's defaults are saved.
   testing_support::WriteAll(plat::paths::Local(FichierProprietesCaisseOMC(4)), "court");
-  FenetresOMC[4]->SauveProprietes();
+  FenetresLecture.FenetresOMC[4]->SauveProprietes();
   const std::string defaut = Lit(FichierProprietesCaisseOMC(4));
   ASSERT_EQ(defaut.size(), 879u);
   EXPECT_EQ(testing_support::GetI32(defaut, 16), 50);
@@ -482,13 +483,15 @@ TEST_F(Caisses, OmcPropertiesFileRoundTripsThroughTheWindowAndTheDialog) {
     EXPECT_EQ(testing_support::GetI32(o, 371), 7) << n;
     EXPECT_EQ(testing_support::GetI32(o, 375), kModeAutomatique) << n;
     EXPECT_EQ(testing_support::GetText(o, 137 + 4), "Courier New") << n;
-    const int left = n == 3 ? 70 : n == 4 ? FenetresOMC[4]->x() : 0;
+    const int left = n == 3 ? 70 : n == 4 ? FenetresLecture.FenetresOMC[4]->x() : 0;
     EXPECT_EQ(testing_support::GetI32(o, 0), left) << n;
-    EXPECT_EQ(testing_support::GetI32(o, 8), n == 3 ? 300 : n == 4 ? FenetresOMC[4]->height() : 500)
+    EXPECT_EQ(testing_support::GetI32(o, 8), n == 3   ? 300
+                                             : n == 4 ? FenetresLecture.FenetresOMC[4]->height()
+                                                      : 500)
         << n;
   }
-  const std::int32_t o3 = FenetresOMC[3]->Proprietes.Opacite;
-  const std::int32_t o19 = FenetresOMC[19]->Proprietes.Opacite;
+  const std::int32_t o3 = FenetresLecture.FenetresOMC[3]->Proprietes.Opacite;
+  const std::int32_t o19 = FenetresLecture.FenetresOMC[19]->Proprietes.Opacite;
   EXPECT_EQ(o3, 200);
   EXPECT_EQ(o19, 200);
 }
@@ -611,7 +614,7 @@ TEST_F(Caisses, AnOmcSequenceNumberDrawnTwiceInARowIsDrawnAgain) {
 TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) {
   static std::int64_t secondes = 1000;
   CreeFenetresOMC(nullptr, [] { return secondes; });
-  TDCaissesOMC* f = FenetresOMC[2];
+  TDCaissesOMC* f = FenetresLecture.FenetresOMC[2];
   testing_support::WriteAll(plat::paths::Local(FichierProprietesCaisseOMC(2)),
                             ProprietesAMain(0, 0, kModeAutomatique));
   f->TimerAffichageTimer();
@@ -646,7 +649,7 @@ TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) 
   EXPECT_EQ(TexteLabel(f->Pied2D), "6.70");
   // Automatic mode: every record shows the pair.
   EXPECT_TRUE(f->isVisible());
-  EXPECT_TRUE(FenetresOMC[18]->isVisible());
+  EXPECT_TRUE(FenetresLecture.FenetresOMC[18]->isVisible());
   // A repeated sequence number is ignored and its file stays; a file of another size too.
   testing_support::WriteAll(plat::paths::Local(FichierOMCLecture(2, static_cast<int>(q))),
                             Omc(0, 0, 0, ""));
@@ -668,7 +671,7 @@ TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) 
   f->Proprietes.ModeAffichage = kModeManuel;
   f->Close();
   EXPECT_FALSE(f->isVisible());
-  EXPECT_FALSE(FenetresOMC[18]->isVisible());
+  EXPECT_FALSE(FenetresLecture.FenetresOMC[18]->isVisible());
   // The clear record empties the ticket.
   EXPECT_TRUE(recoit(Omc(0, 0, 0, "")));
   EXPECT_EQ(f->NbLignesOMC, 0);

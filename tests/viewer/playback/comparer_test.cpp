@@ -91,10 +91,11 @@ class Comparer : public ::testing::Test {
     RepExe = inst_.Dir() + "/";
     RepDonnees = inst_.Path("DONNEES");
     tampon_.reset(new std::uint8_t[kTailleTamponImage]);
+    EtatComparaison = TEtatComparaison{};
     for (int n = 0; n < 2; ++n) {
       images_[n] = new TImageTuile();
       images_[n]->Place(0, 0, 320, 240);
-      ImagesComparaison[n] = images_[n];
+      EtatComparaison.ImagesComparaison[n] = images_[n];
     }
     Voie([&](TVoie& v) {
       v.TamponImage = v.ImageDirect = tampon_.get();
@@ -102,13 +103,11 @@ class Comparer : public ::testing::Test {
       CopieTexte(v.CheminPlan, inst_.Path("rec"));
     });
     Curseur(0);
-    // No blending, as the comparison window sets it when it opens.
-    SuperpositionComparaison[0] = SuperpositionComparaison[1] = 0;
   }
   void TearDown() override {
     thread_.reset();
     for (auto*& i : images_) delete i;
-    ImagesComparaison[0] = ImagesComparaison[1] = nullptr;
+    EtatComparaison = TEtatComparaison{};
     Voies[0].TamponImage = Voies[0].ImageDirect = nullptr;
     FermeVerrous();
   }
@@ -126,15 +125,15 @@ class Comparer : public ::testing::Test {
   }
   void Curseur(int seconde) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CopieTexte(CurseurComparaison[0].Date, "15-12-2026");
-    CurseurComparaison[0].Heure = 10;
-    CurseurComparaison[0].Minute = 0;
-    CurseurComparaison[0].Seconde = seconde;
-    VitesseComparaison[0] = 1.0;
-    FilmComparaison[0] = 0;
-    CheminFilmComparaison[0][0] = '\0';
-    DureeFilmComparaison[0] = 0;
-    PositionFilmComparaison[0] = 0;
+    CopieTexte(EtatComparaison.CurseurComparaison[0].Date, "15-12-2026");
+    EtatComparaison.CurseurComparaison[0].Heure = 10;
+    EtatComparaison.CurseurComparaison[0].Minute = 0;
+    EtatComparaison.CurseurComparaison[0].Seconde = seconde;
+    EtatComparaison.VitesseComparaison[0] = 1.0;
+    EtatComparaison.FilmComparaison[0] = 0;
+    EtatComparaison.CheminFilmComparaison[0][0] = '\0';
+    EtatComparaison.DureeFilmComparaison[0] = 0;
+    EtatComparaison.PositionFilmComparaison[0] = 0;
     LibereGlobal();
   }
   void Minute(const std::string& octets) {
@@ -216,7 +215,7 @@ TEST_F(Comparer, BlendingDrawsEverySecondPictureAveragedWithTheOtherSide) {
   QImage autre(32, 24, QImage::Format_RGB888);
   autre.fill(QColor(0, 0, 0));
   images_[1]->ChargeImage(autre);
-  SuperpositionComparaison[0] = 1;
+  EtatComparaison.SuperpositionComparaison[0] = 1;
   Voie([](TVoie& v) { v.LectureActive = 1; });
   const int avant = images_[0]->NbChargements();
   Lance();
@@ -248,9 +247,9 @@ TEST_F(Comparer, MissingFilesShowTheDefaultPictureAndShortFilmsNothing) {
   // A film of 28 bytes holds no picture for the player.
   inst_.WriteFile("film.mjp", Le32(1) + Le32(1000) + std::string(20, '\xFF'));
   ASSERT_EQ(VerrouGlobal(), 0);
-  FilmComparaison[0] = 1;
-  CopieTexte(CheminFilmComparaison[0], inst_.Path("film.mjp"));
-  DureeFilmComparaison[0] = 1;
+  EtatComparaison.FilmComparaison[0] = 1;
+  CopieTexte(EtatComparaison.CheminFilmComparaison[0], inst_.Path("film.mjp"));
+  EtatComparaison.DureeFilmComparaison[0] = 1;
   LibereGlobal();
   const std::int64_t ouverts = thread_->FichiersOuverts();
   Voie([](TVoie& v) {

@@ -131,7 +131,7 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
   auto* fenetre = plat::NewForm<TDMesures>(nullptr, HorlogeDepuisDemarrage);
   fenetre->SetIndex(1);
   fenetre->SetModeLecteur(true);
-  FenetresMesures[1] = fenetre;
+  FenetresLecture.FenetresMesures[1] = fenetre;
   threads_.emplace_back(
       plat::NewThread<ThMagnetoMesures>(false, 0, EnvFilm, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
   // 1,500 ms not reached at second 1.

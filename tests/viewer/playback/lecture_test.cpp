@@ -128,7 +128,7 @@ class Lecture : public ::testing::Test {
     if (affichage_.joinable()) affichage_.join();
     thread_.reset();
     reduit_.reset();
-    ThRecup[0] = nullptr;
+    ThreadsLecture.ThRecup[0] = nullptr;
     recup_.reset();
     lecture_.reset();
     DelaisViewer.DelaisRequetesMagneto = DelaisMagneto{};
@@ -183,7 +183,7 @@ class Lecture : public ::testing::Test {
       // up only after a long silence, so that no transfer fails for it.
       d.SilenceMax = 400;
       recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, LitEnvRequetes, d));
-      ThRecup[0] = recup_.get();
+      ThreadsLecture.ThRecup[0] = recup_.get();
     }
     thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, ModulesMagneto(), delais));
   }
@@ -413,7 +413,7 @@ TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStoppedInEveryTransferMode) 
     EXPECT_FALSE(MinuteFinie());
     thread_.reset();
     recup_.reset();
-    ThRecup[0] = nullptr;
+    ThreadsLecture.ThRecup[0] = nullptr;
   }
 }
 
@@ -444,7 +444,7 @@ TEST_F(Lecture, AStillPictureReportsNoFinishedMinute) {
                                              [&] { return MinuteFinie(); }));
     thread_.reset();
     recup_.reset();
-    ThRecup[0] = nullptr;
+    ThreadsLecture.ThRecup[0] = nullptr;
   }
 }
 

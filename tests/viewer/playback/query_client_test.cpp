@@ -331,8 +331,7 @@ TEST_F(Requetes, TimeMapQueriesShareOneConnection) {
   EXPECT_EQ(enr60[1] + evt60[1], 0);
   EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 14, 7, 2, 1), 3);
   EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 14, 7), 1234);
-  EXPECT_STREQ(ReponseMagneto, "1234");
-  EXPECT_EQ(LongueurReponseMagneto, 4);
+  EXPECT_EQ(ReponseMagneto(), "1234");
   EXPECT_EQ(peer.Connections(), 1);
   EXPECT_EQ(peer.Requests().size(), 5u);
   EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
@@ -744,13 +743,13 @@ class Fetcher : public ::testing::Test {
     });
   }
   void TearDown() override {
-    for (auto*& t : ThRecup) t = nullptr;
+    for (auto*& t : ThreadsLecture.ThRecup) t = nullptr;
     fetcher.reset();
     FermeVerrous();
   }
   void Demarre() {
     fetcher.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, LitEnv, delais));
-    ThRecup[0] = fetcher.get();
+    ThreadsLecture.ThRecup[0] = fetcher.get();
   }
   template <class F>
   void Sous(F f) {
