@@ -307,6 +307,7 @@ EnvironnementLecture EnvironnementLectureViewer() {
 EnvironnementSon EnvironnementSonViewer() {
   EnvironnementSon env;
   env.ModeLive = LitPartage(Etat.ModeLive) != 0;
+  env.SonTempsReel = LitPartage(EtatOptionsVue.SonTempsReel) != 0;
   return env;
 }
 

@@ -42,6 +42,8 @@ class TH_Son : public plat::Thread {
   ~TH_Son() override;
 
   int Voie() const { return voie_; }
+  // What a pass reads of the program's values now.
+  EnvironnementSon Environnement() const { return environnement_(); }
   std::int32_t Tenus() const { return tenus_; }  // bytes held (for tests, between passes)
   const std::uint8_t* Tampon() const { return tampon_.get(); }
 

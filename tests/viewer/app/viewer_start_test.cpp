@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_son.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/playback/block_fetcher.h"
 
@@ -257,6 +260,16 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
   EXPECT_EQ(env.FluiditeMjpeg, 3);
   EXPECT_TRUE(ThreadsDirect.ThDecode[0]->Environnement().DemarrageTermine);
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "");
+  // The sound outputs take their short blocks once "Live Temps R\xE9el" is ticked.
+  auto* son = dynamic_cast<TH_Son*>(ThreadViewer(TThreadViewer::Son, 0));
+  auto* tempsReel = viewer_app_test::Composant<QCheckBox>(*LecteurPrincipale, "CaseSonTempsReel");
+  ASSERT_NE(son, nullptr);
+  ASSERT_NE(tempsReel, nullptr);
+  EXPECT_FALSE(son->Environnement().SonTempsReel);
+  tempsReel->click();
+  EXPECT_TRUE(son->Environnement().SonTempsReel);
+  tempsReel->click();
+  EXPECT_FALSE(son->Environnement().SonTempsReel);
 
   bool fin = false;
   LecteurPrincipale->ApresFermeture = [&] { fin = true; };
