@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Refuses an include that goes up between the libraries of a folder.
 
-A folder's CMakeLists.txt splits its modules (a .h/.cpp pair, as in module_cycles.py) into
-targets: each add_library or add_executable lists the files of its modules (a module with only
-a header lists the header), and target_link_libraries says which targets it links. For each
+A folder's CMakeLists.txt, with those of its sub-folders, splits its modules (a .h/.cpp pair,
+as in module_cycles.py) into targets: each add_library or add_executable lists the files of its
+modules from its own folder (a module with only a header lists the header), and
+target_link_libraries says which targets it links. For each
 folder named on the command line:
 
     module_libraries.py SOURCE_ROOT viewer/app ...
@@ -19,7 +20,7 @@ So a library only reaches the libraries below it, and a change that ties a low m
 high one is refused where it is made. Targets of other folders are not followed.
 
 Given a build tree first (--build BUILD_DIR), the script also reads the built static
-libraries of those targets (BUILD_DIR/FOLDER/libNAME.a, with nm) and refuses a symbol that a
+libraries of those targets (BUILD_DIR/<the target's folder>/libNAME.a, with nm) and refuses a symbol that a
 library uses and only a library it does not link defines: a function declared low but
 defined high (a member of the window defined in a feature's source) passes the include rule
 and would fail a program that links the low library alone. A library not built is skipped.
@@ -44,26 +45,34 @@ def without_comments(text):
 
 
 def targets_of(root, folder):
-    """The folder's targets: {name: set of modules}, {name: set of linked names}."""
-    path = os.path.join(root, folder, 'CMakeLists.txt')
-    with open(path, encoding='utf-8') as f:
-        text = without_comments(f.read())
-    files, links = {}, {}
-    for command, body in COMMAND.findall(text):
-        words = body.split()
-        if not words:
-            continue
-        name, rest = words[0], [w for w in words[1:] if w.upper() not in KEYWORDS]
-        if command.lower() == 'target_link_libraries':
-            links.setdefault(name, set()).update(rest)
-        else:
-            files.setdefault(name, set()).update(
-                os.path.splitext(os.path.normpath(os.path.join(folder, w)))[0]
-                for w in rest if w.endswith(('.h', '.cpp')))
-            links.setdefault(name, set())
+    """The folder's targets: {name: set of modules}, {name: set of linked names}, and
+    {name: the folder of the CMakeLists.txt that makes it}. The CMakeLists.txt of the folder's
+    sub-folders count too: a sub-folder's list names its files from its own place."""
+    lists = []
+    for dirpath, dirs, names in os.walk(os.path.join(root, folder)):
+        dirs.sort()
+        if 'CMakeLists.txt' in names:
+            lists.append(os.path.relpath(dirpath, root))
+    files, links, places = {}, {}, {}
+    for place in lists:
+        with open(os.path.join(root, place, 'CMakeLists.txt'), encoding='utf-8') as f:
+            text = without_comments(f.read())
+        for command, body in COMMAND.findall(text):
+            words = body.split()
+            if not words:
+                continue
+            name, rest = words[0], [w for w in words[1:] if w.upper() not in KEYWORDS]
+            if command.lower() == 'target_link_libraries':
+                links.setdefault(name, set()).update(rest)
+            else:
+                files.setdefault(name, set()).update(
+                    os.path.splitext(os.path.normpath(os.path.join(place, w)))[0]
+                    for w in rest if w.endswith(('.h', '.cpp')))
+                links.setdefault(name, set())
+                places[name] = place
     for name in links:
         links[name] &= set(files)  # only the folder's own targets
-    return files, {name: links.get(name, set()) for name in files}
+    return files, {name: links.get(name, set()) for name in files}, places
 
 
 def short_includes(root, mod):
@@ -96,7 +105,7 @@ def reached(links, start):
 def check(root, folder):
     """The faults found in one folder, as lines of text."""
     mods = modules_of(root, folder)
-    files, links = targets_of(root, folder)
+    files, links, _ = targets_of(root, folder)
     faults = []
     owner = {}
     for name in sorted(files):
@@ -108,7 +117,7 @@ def check(root, folder):
             else:
                 owner[mod] = name
     for mod in sorted(set(mods) - set(owner)):
-        faults.append(f'{mod} belongs to no target of {folder}/CMakeLists.txt')
+        faults.append(f'{mod} belongs to no target of the CMakeLists.txt of {folder}')
     for name in sorted(links):
         if name in links[name]:
             faults.append(f'{name} links itself')
@@ -149,10 +158,10 @@ def symbols(archive):
 
 def check_built(root, build, folder):
     """Symbols used by a built library of the folder and defined only above or beside it."""
-    files, links = targets_of(root, folder)
+    files, links, places = targets_of(root, folder)
     built = {}
     for name in sorted(files):
-        archive = os.path.join(build, folder, f'lib{name}.a')
+        archive = os.path.join(build, places[name], f'lib{name}.a')
         if os.path.exists(archive):
             built[name] = symbols(archive)
     faults = []
