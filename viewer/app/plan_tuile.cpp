@@ -41,11 +41,13 @@ std::uint32_t BoutonPlanClique = 0;
 namespace {
 
 int NbTuilesLayout() {
-  return NbTuiles < 0 ? 0 : (NbTuiles > kNbTuilesMax ? kNbTuilesMax : NbTuiles);
+  return ModeleSites.NbTuiles < 0
+             ? 0
+             : (ModeleSites.NbTuiles > kNbTuilesMax ? kNbTuilesMax : ModeleSites.NbTuiles);
 }
 
 bool PlanAfficheValide() {
-  return PlanCourant >= 0 && PlanCourant < NbPlansVisu && PlanCourant < kNbMaxPlansVisu;
+  return PlanCourant >= 0 && PlanCourant < ModeleSites.NbPlansVisu && PlanCourant < kNbMaxPlansVisu;
 }
 
 TLecteurPrincipale* Fenetre() {
@@ -119,7 +121,7 @@ TIconePlan* NouvelleIcone(QWidget* panel, std::int32_t tag, QPoint position, con
 }
 
 void ReinitTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
-  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -129,19 +131,19 @@ void ChargeImagePlan(int t, const char* chemin) {
   if (image == nullptr) return;
   QImage picture;
   if (!picture.load(QString::fromStdString(plat::paths::Local(FieldText(chemin, 300))))) return;
-  SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+  JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
 }
 
 // The tile becomes a map tile: the identity of a map, no camera.
 void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
   f.MontreElement(t, TElementTuile::Son, false);
   f.MontreElement(t, TElementTuile::NoSon, false);
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(f, t, true);
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 1;
     v.VoieEnregistreur = -1;
     v.IdCamera = -1;
@@ -151,8 +153,8 @@ void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
 }
 
 bool DroitPtzCamera(std::int32_t idCamera) {
-  if (ConnexionAnonyme != 0) return true;
-  for (const TDroitCamera& d : UtilisateurCourant.DroitsCameras) {
+  if (ModeleSites.ConnexionAnonyme != 0) return true;
+  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
     if (d.IdCamera != 0 && d.IdCamera == static_cast<std::uint32_t>(idCamera)) return d.Ptz != 0;
   }
   return false;
@@ -163,7 +165,7 @@ bool DroitPtzCamera(std::int32_t idCamera) {
 void LacheCameraPlan(TLecteurPrincipale& fenetre, QPoint ecran) {
   const int t = TuileSousPoint(fenetre, ecran.x(), ecran.y());
   bool plan = true;
-  if (t >= 0) SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  if (t >= 0) JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (t < 0 || plan) {
     AnnuleGlisser();
     return;
@@ -221,12 +223,13 @@ QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y) {
 // ---- Showing a map ---------------------------------------------------------------------------
 
 void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
-  if (m < 0 || m >= NbPlansVisu || m >= kNbMaxPlansVisu || t < 0 || t >= kNbTuilesMax) return;
+  if (m < 0 || m >= ModeleSites.NbPlansVisu || m >= kNbMaxPlansVisu || t < 0 || t >= kNbTuilesMax)
+    return;
   QWidget* panel = f.CadreTuile(t);
   const QWidget* image = f.ImageDeTuile(t);
   if (panel == nullptr || image == nullptr) return;
   PlanCourant = m;
-  TPlanVisu& plan = Plans[m];
+  TPlanVisu& plan = ModeleSites.Plans[m];
 
   const int nbCameras = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < nbCameras; ++k) {
@@ -257,7 +260,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
         true);
   }
 
-  if (ConnexionAnonyme != 0 || UtilisateurCourant.MasquerCommandes == 0) {
+  if (ModeleSites.ConnexionAnonyme != 0 || ModeleSites.UtilisateurCourant.MasquerCommandes == 0) {
     const int nbCommandes = std::min(plan.NbCommandes, kNbMaxIconesPlan);
     for (int k = 0; k < nbCommandes; ++k) {
       if (!ObjetsPlan.Commandes[k].isNull()) continue;
@@ -289,10 +292,10 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
 
 void PositionneObjetsPlan() {
   if (!PlanAfficheValide()) return;
-  const TPlanVisu& plan = Plans[PlanCourant];
+  const TPlanVisu& plan = ModeleSites.Plans[PlanCourant];
   for (int i = 0; i < NbTuilesLayout(); ++i) {
     bool tuilePlan = false;
-    SousVerrou(i, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+    JeuVoies.SousVerrou(i, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
     if (!tuilePlan) continue;
     // A map tile is on no display slot: its own picture control carries the map.
     const QWidget* image = ImageTuile(i);
@@ -318,21 +321,22 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
                                   plat::TSequences::kFenetreLibre);
   if (etapes.Differee()) return;
   if (Etat.ModeLive == 0) return;
-  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  for (int v = 0; v < kNbVoies; ++v)
+    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   plat::PauseSequence(DelaisViewer.DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   PlanEnPremiereTuile = 1;
   f.CocheOption(TOptionVue::AutoRemplissage, true);
   AppliqueMosaique(4, false);
   int m = -1;
-  for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
-    if (FieldText(Plans[p].Nom, 20) == nomPlan) m = p;
+  for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
+    if (FieldText(ModeleSites.Plans[p].Nom, 20) == nomPlan) m = p;
   }
   if (m >= 0) {
-    const TPlanVisu& plan = Plans[m];
+    const TPlanVisu& plan = ModeleSites.Plans[m];
     DevientTuilePlan(f, 0, plan);
     // The tile holds its map picture now; the clean-up pass has nothing left to load.
-    SousVerrou(0, [&](TVoie& v) {
+    JeuVoies.SousVerrou(0, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 0;
     });
@@ -347,11 +351,11 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
 // ---- Buttons ---------------------------------------------------------------------------------
 
 void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
-  if (!PlanAfficheValide() || k < 0 || k >= Plans[PlanCourant].NbCommandes ||
+  if (!PlanAfficheValide() || k < 0 || k >= ModeleSites.Plans[PlanCourant].NbCommandes ||
       k >= kNbMaxIconesPlan) {
     return;
   }
-  TCommandePlan& c = Plans[PlanCourant].Commandes[k];
+  TCommandePlan& c = ModeleSites.Plans[PlanCourant].Commandes[k];
   const std::string peripherique = FieldText(c.Adresse, 50);
   const std::int32_t idCamera = static_cast<std::int32_t>(c.IdCamera);
   if (c.Stable != 0) {
@@ -378,21 +382,21 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
   const int index = static_cast<int>(BoutonPlanClique & 0xFFFFu);
   const int t = static_cast<int>(BoutonPlanClique >> 16);
   if (!PlanAfficheValide() || PlanCourant > 15 || t >= kNbTuilesMax) return;
-  if (index >= Plans[PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
-  const TBoutonPlan lien = Plans[PlanCourant].Liens[index];
+  if (index >= ModeleSites.Plans[PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
+  const TBoutonPlan lien = ModeleSites.Plans[PlanCourant].Liens[index];
 
   if (lien.Genre == kBoutonPlanOuvrePlan) {
     DetruitObjetsPlan(t);
     f.Modules().Mosaique.AfficheLogoTuile(t);
-    SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+    JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
     int m = -1;
-    for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
-      if (Plans[p].Id == lien.IdCible) m = p;
+    for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
+      if (ModeleSites.Plans[p].Id == lien.IdCible) m = p;
     }
     if (m < 0) return;
-    const TPlanVisu& plan = Plans[m];
+    const TPlanVisu& plan = ModeleSites.Plans[m];
     DevientTuilePlan(f, t, plan);
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 1;
       v.DirectActif = 0;
@@ -412,7 +416,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
     int n = -1;
     std::string camera;
     for (int i = 0; i < NbTuilesLayout() && n < 0; ++i) {
-      SousVerrou(i, [&](TVoie& v) {
+      JeuVoies.SousVerrou(i, [&](TVoie& v) {
         if (v.IdCamera != static_cast<std::int32_t>(lien.IdCible)) return;
         n = i;
         camera = FieldText(v.NomCamera, 20);
@@ -420,7 +424,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
     }
     if (n < 0 || !DroitPtzCamera(static_cast<std::int32_t>(lien.IdCible))) return;
     SelectionTuile.VoiePtz = n;
-    SousVerrou(n, [&](TVoie& v) {
+    JeuVoies.SousVerrou(n, [&](TVoie& v) {
       v.NumeroPreset = static_cast<std::int32_t>(lien.Preset) - 1;
       v.DemandeGpr = 1;
     });
@@ -450,16 +454,16 @@ void MajAlarmesPlan(std::int64_t maintenant) {
   if (!PlanAfficheValide()) return;
   bool tuilePlan = false;
   for (int t = 0; t < NbTuilesLayout() && !tuilePlan; ++t) {
-    SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
   }
   if (!tuilePlan) return;
   TLecteurPrincipale* f = Fenetre();
-  TPlanVisu& plan = Plans[PlanCourant];
+  TPlanVisu& plan = ModeleSites.Plans[PlanCourant];
   const int n = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesCameras[k] == 0) continue;
     std::int32_t heure = 0;
-    if (!SousVerrou(k, [&](TVoie& v) { heure = v.HeureMouvement; })) continue;
+    if (!JeuVoies.SousVerrou(k, [&](TVoie& v) { heure = v.HeureMouvement; })) continue;
     if (maintenant - heure > DelaisViewer.DelaisPlan.DureeAlarme) plan.AlarmesCameras[k] = 0;
   }
   for (int k = 0; k < n; ++k) {
@@ -472,7 +476,7 @@ void MajAlarmesPlan(std::int64_t maintenant) {
 void MajEtatsPlan() {
   TLecteurPrincipale* f = Fenetre();
   if (f == nullptr || !PlanAfficheValide() || PlanCourant >= 16) return;
-  TPlanVisu& plan = Plans[PlanCourant];
+  TPlanVisu& plan = ModeleSites.Plans[PlanCourant];
   const int n = std::min(plan.NbEtats, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (ObjetsPlan.Etats[k].isNull()) continue;
@@ -496,7 +500,7 @@ void MajEtatsPlan() {
 void RelachePoussoirsPlan(std::int64_t maintenant) {
   TLecteurPrincipale* f = Fenetre();
   if (!PlanAfficheValide() || PlanCourant >= 16) return;
-  TPlanVisu& plan = Plans[PlanCourant];
+  TPlanVisu& plan = ModeleSites.Plans[PlanCourant];
   const int n = std::min(plan.NbCommandes, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     TCommandePlan& c = plan.Commandes[k];
@@ -540,7 +544,7 @@ void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
   if (f == nullptr || !PlanAfficheValide()) return;
   if (enregistrement != nullptr) {
     const auto* plan = static_cast<const TParamPlan*>(enregistrement);
-    if (FieldText(plan->Libelle, 20) != FieldText(Plans[PlanCourant].Nom, 20)) return;
+    if (FieldText(plan->Libelle, 20) != FieldText(ModeleSites.Plans[PlanCourant].Nom, 20)) return;
   }
   CreeIconesPlan(*f, PlanCourant, t);
 }
@@ -548,5 +552,5 @@ void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
 void DessinePointPlanAffiche(int k, bool alarme) {
   TLecteurPrincipale* f = Fenetre();
   if (f == nullptr || !PlanAfficheValide()) return;
-  DessinePointAlarme(*f, Plans[PlanCourant], k, alarme);
+  DessinePointAlarme(*f, ModeleSites.Plans[PlanCourant], k, alarme);
 }

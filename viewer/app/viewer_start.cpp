@@ -180,7 +180,7 @@ plat::Thread* CreeJoystick(bool suspendu, int) {
 
 EnvironnementTransport EnvironnementTransportViewer() {
   EnvironnementTransport env;
-  env.AdresseEnregistreur = AdresseEnregistreur;
+  env.AdresseEnregistreur = ModeleSites.AdresseEnregistreur;
   env.PortVideo = PortVideo;
   env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeMulti = ModeMulti != 0;
@@ -190,9 +190,10 @@ EnvironnementTransport EnvironnementTransportViewer() {
     env.FluiditeMjpeg = Etat.FluiditeMjpeg;
     LibereGlobal();
   }
-  env.NbTuiles = NbTuiles;
-  env.Login = std::string(UtilisateurCourant.Login,
-                          strnlen(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login));
+  env.NbTuiles = ModeleSites.NbTuiles;
+  env.Login = std::string(
+      ModeleSites.UtilisateurCourant.Login,
+      strnlen(ModeleSites.UtilisateurCourant.Login, sizeof ModeleSites.UtilisateurCourant.Login));
   return env;
 }
 
@@ -270,7 +271,7 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
       .TransfertMinuteEntiere = TransfertMinutes != 0,
       .ModeADSL = Etat.ModeADSL != 0,
       .ModeDebug = ModeDebug != 0,
-      .NbTuiles = LitPartage(NbTuiles),
+      .NbTuiles = LitPartage(ModeleSites.NbTuiles),
       .CodeMosaique = LitPartage(CodeMosaique),
   };
 }
@@ -281,7 +282,7 @@ EnvironnementReduit EnvironnementReduitViewer() {
       .ModeADSL = Etat.ModeADSL != 0,
       .ModeMulti = ModeMulti != 0,
       .ModeZones = ModeZones != 0,
-      .AdresseEnregistreur = AdresseEnregistreur,
+      .AdresseEnregistreur = ModeleSites.AdresseEnregistreur,
       .PortVideo = PortVideo,
   };
   // The slow-link quality is read under the global lock.
@@ -318,9 +319,9 @@ void AfficheFluxInvalideTuile(int voie, int tuile) {
       plat::paths::Local(plat::text::Format("%.200s\\Skins\\badstream.jpg", RepExe.c_str()));
   QImage picture;
   if (!picture.load(QString::fromStdString(chemin))) return;  // a failed load changes nothing
-  if (VerrouVoie(voie) != 0) return;
+  if (JeuVoies.Verrou(voie) != 0) return;
   image->ChargeImage(picture);
-  LibereVoie(voie);
+  JeuVoies.Libere(voie);
 }
 
 constexpr const char* kSemaphore =
@@ -329,7 +330,7 @@ constexpr const char* kSemaphore =
 
 void CreeVerrous() {
   for (int n = 0; n < kNbVerrousVoies; ++n) {
-    if (!CreeVerrouVoie(n)) {
+    if (!JeuVoies.CreeVerrou(n)) {
       plat::dialogs::ShowMessage(kSemaphore, "Enregistreur Vid\xE9o", plat::dialogs::MB_OK);
     }
   }
@@ -724,7 +725,7 @@ void FinViewer() {
     LecteurPrincipale = nullptr;
   }
   FermeVerrous();
-  if (ModeZones != 0) LibereZones();
+  if (ModeZones != 0) ModeleSites.LibereZones();
   Termine = false;
 }
 

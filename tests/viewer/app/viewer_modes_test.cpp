@@ -23,7 +23,7 @@ void RemetModes() {
   MonitoringLocal = LectureLocale = ModeMulti = ModeZones = ClientZone = 0;
   PremierEcran = SecondEcran = SansStockage = SansQuestion = ModeDebug = 0;
   TransfertMinutes = 0;
-  LibereZones();
+  ModeleSites.LibereZones();
 }
 
 TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
@@ -52,9 +52,9 @@ TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
     EXPECT_EQ(PremierEcran, c.premier);
     EXPECT_EQ(SecondEcran, c.second);
     EXPECT_EQ(TransfertMinutes, c.zones);
-    EXPECT_EQ(Zones != nullptr, c.zones == 1);
+    EXPECT_EQ(ModeleSites.Zones != nullptr, c.zones == 1);
   }
-  LibereZones();
+  ModeleSites.LibereZones();
 }
 
 TEST(LigneCommandeViewer, IndependentWords) {
