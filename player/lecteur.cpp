@@ -9,6 +9,7 @@
 #include "platform/datetime/datetime.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/playback/environnement_lecture.h"
 
@@ -36,9 +37,9 @@ void TEtatFilm::OublieDescriptionFilm() {
 }
 
 bool CreeVerrousLecteur() {
-  AttenteVerrouVoie = kAttenteVoieLecteur;
-  AttenteVerrouGlobal = kAttenteGlobalLecteur;
-  const bool voie = CreeVerrouVoie(0);
+  JeuVoies.AttenteVerrou = kAttenteVoieLecteur;
+  AttentesVerrous.Global = kAttenteGlobalLecteur;
+  const bool voie = JeuVoies.CreeVerrou(0);
   const bool global = CreeVerrouGlobal();
   return voie && global;
 }
@@ -49,11 +50,11 @@ void FermeVerrousLecteur() {
 
 std::int32_t VerrouVoieLecteur(std::int32_t n) {
   if (n < 0 || n > 2) return -1;
-  return VerrouVoie(n);
+  return JeuVoies.Verrou(n);
 }
 
 void LibereVoieLecteur(std::int32_t n) {
-  if (n >= 0 && n <= 2) LibereVoie(n);
+  if (n >= 0 && n <= 2) JeuVoies.Libere(n);
 }
 
 std::int32_t VerrouGlobalLecteur() {
@@ -65,7 +66,7 @@ void LibereGlobalLecteur() {
 }
 
 bool AlloueTamponsVoieLecteur() {
-  TVoie& v = Voies[0];
+  TVoie& v = JeuVoies[0];
   v.TamponImage = new (std::nothrow) std::uint8_t[kTailleTamponImage];
   v.ImageDirect = v.TamponImage;
   v.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
@@ -74,7 +75,7 @@ bool AlloueTamponsVoieLecteur() {
 }
 
 void LibereTamponsVoieLecteur() {
-  TVoie& v = Voies[0];
+  TVoie& v = JeuVoies[0];
   delete[] v.TamponImage;
   delete[] v.TamponSon;
   v.TamponImage = v.ImageDirect = nullptr;
@@ -253,7 +254,7 @@ std::string TitreFilm(const TEtatFilm& film, std::int32_t position, std::int32_t
 
 void LanceVoie(std::int32_t n) {
   if (VerrouVoieLecteur(n) != 0) return;
-  TVoie& v = Voies[n];
+  TVoie& v = JeuVoies[n];
   v.Comparaison = 1;
   v.LectureActive = 1;
   v.LecturePause = 0;
@@ -264,6 +265,6 @@ void LanceVoie(std::int32_t n) {
 
 void ArreteVoie(std::int32_t n) {
   if (VerrouVoieLecteur(n) != 0) return;
-  Voies[n].LectureActive = 0;
+  JeuVoies[n].LectureActive = 0;
   LibereVoieLecteur(n);
 }

@@ -3,7 +3,7 @@
 // window (the command-line check, the speed table, the picture layout, the title texts, the
 // black picture).
 //
-// The player plays channel 0 of the viewer's channel records (Voies[0]) as a film channel: the
+// The player plays channel 0 of the viewer's channel records (JeuVoies[0]) as a film channel: the
 // viewer's recorded-sound, sound-output and measure threads run on it unchanged. Channel 0's
 // fields as the player uses them: Comparaison (film mode), LectureActive (playing),
 // LecturePause (paused), DecodeurLectureOuvert (decoder open), SonDisponible / SonActif,
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "player/etat_film.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/environnement_lecture.h"
 

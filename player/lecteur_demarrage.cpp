@@ -11,6 +11,7 @@
 #include "player/lecteurkp9_principale.h"
 #include "player/th_lecteur_magneto.h"
 #include "settings/common/folders.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/live/th_son.h"
@@ -36,8 +37,8 @@ TDemarrageLecteur::~TDemarrageLecteur() = default;
 void TDemarrageLecteur::Prepare(const std::string& ligneCommande) {
   plat::dialogs::SetApplicationTitle(kTitreLecteur);
   EnregistreMessagesFenetre();
-  InitialiseVoies();
-  Voies[0].IdCamera = 0;
+  JeuVoies.InitialiseVoies();
+  JeuVoies[0].IdCamera = 0;
   AlloueTamponsVoieLecteur();
   if (!CreeVerrousLecteur()) {
     plat::dialogs::ApplicationMessageBox(

@@ -21,6 +21,7 @@
 #include "player/export_lecteur.h"
 #include "player/lecteur.h"
 #include "settings/common/controls/qs_bouton.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/playback/mesures.h"
 
 int TLecteurKP9_Principale::AttenteArret = 250;
@@ -474,7 +475,7 @@ void TLecteurKP9_Principale::Attente(int ms) {
 
 void TLecteurKP9_Principale::FormCreate() {
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].Comparaison = 1;
+    JeuVoies[0].Comparaison = 1;
     LibereVoieLecteur(0);
   }
   TamponImageExport = new (std::nothrow) std::uint8_t[kTailleTamponImage];
@@ -576,7 +577,7 @@ void TLecteurKP9_Principale::ArreteLecture() {
 void TLecteurKP9_Principale::BasculePause() {
   std::uint8_t p = 0;
   if (VerrouVoieLecteur(0) == 0) {
-    p = Voies[0].LecturePause;
+    p = JeuVoies[0].LecturePause;
     LibereVoieLecteur(0);
   }
   if (p == 0) {
@@ -588,7 +589,7 @@ void TLecteurKP9_Principale::BasculePause() {
     BoutonStop1->show();
   }
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].LecturePause = p ? 0 : 1;
+    JeuVoies[0].LecturePause = p ? 0 : 1;
     LibereVoieLecteur(0);
   }
 }
@@ -616,12 +617,12 @@ void TLecteurKP9_Principale::AfficheFilm(bool ok) {
     film_.SecondeFilm = 0;
     std::string chemin = plat::text::Format("%.200s", film_.FichierFilm);
     if (VerrouVoieLecteur(0) == 0) {
-      Voies[0].DemandeImageFixe = 1;
+      JeuVoies[0].DemandeImageFixe = 1;
       // The progress of the film shown before is not this film's: the display timer would
       // move the new film's slider to it before the playback thread starts again.
-      Voies[0].PositionMinute = 0;
+      JeuVoies[0].PositionMinute = 0;
       if (chemin.size() >= 4) chemin = chemin.substr(0, chemin.size() - 3) + "pcm";
-      plat::text::CopyField(Voies[0].CheminPlan, chemin);
+      plat::text::CopyField(JeuVoies[0].CheminPlan, chemin);
       LibereVoieLecteur(0);
     }
     if (chemin.size() >= 4 && plat::paths::FileExists(chemin)) {
@@ -657,7 +658,7 @@ void TLecteurKP9_Principale::OublieFilm() {
   LabelOpacite->hide();
   Opacite->hide();
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].NbMesures = 0;
+    JeuVoies[0].NbMesures = 0;
     LibereVoieLecteur(0);
   }
   AfficheFilm(false);
@@ -739,7 +740,7 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
   LabelOpacite->hide();
   Opacite->hide();
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].NbMesures = 0;
+    JeuVoies[0].NbMesures = 0;
     LibereVoieLecteur(0);
   }
   if (plat::paths::FileExists(choix.substr(0, choix.size() - 3) + "msr")) {
@@ -753,7 +754,7 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
     LabelOpacite->show();
     Opacite->show();
     if (VerrouVoieLecteur(0) == 0) {
-      Voies[0].NbMesures = 1;
+      JeuVoies[0].NbMesures = 1;
       LibereVoieLecteur(0);
     }
   }
@@ -769,7 +770,7 @@ void TLecteurKP9_Principale::BoutonPlay1Click() {
 
 void TLecteurKP9_Principale::BoutonStop1Click() {
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].RelanceSon = 1;
+    JeuVoies[0].RelanceSon = 1;
     LibereVoieLecteur(0);
   }
   BasculePause();
@@ -784,7 +785,7 @@ void TLecteurKP9_Principale::BoutonDebut1Click() {
   film_.SecondeFilm = 0;
   CurseurMinutes1->setValue(0);
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].DemandeImageFixe = 1;
+    JeuVoies[0].DemandeImageFixe = 1;
     LibereVoieLecteur(0);
   }
   VideMemosVisibles();
@@ -806,7 +807,7 @@ void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
                                                    film_.DureeFilm / CurseurMinutes1->maximum());
   }
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].DemandeImageFixe = 1;
+    JeuVoies[0].DemandeImageFixe = 1;
     LibereVoieLecteur(0);
   }
   MetTitre();
@@ -814,8 +815,8 @@ void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
 
 void TLecteurKP9_Principale::BoutonSonOn1Click() {
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].SonDisponible = 1;
-    Voies[0].SonActif = 1;
+    JeuVoies[0].SonDisponible = 1;
+    JeuVoies[0].SonActif = 1;
     LibereVoieLecteur(0);
   }
   BoutonSonOn1->hide();
@@ -824,8 +825,8 @@ void TLecteurKP9_Principale::BoutonSonOn1Click() {
 
 void TLecteurKP9_Principale::BoutonSonOff1Click() {
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].SonDisponible = 0;
-    Voies[0].SonActif = 0;
+    JeuVoies[0].SonDisponible = 0;
+    JeuVoies[0].SonActif = 0;
     LibereVoieLecteur(0);
   }
   BoutonSonOff1->hide();
@@ -844,10 +845,10 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
   bool joue = false, pause = false, fin = false;
   double progression = 0;
   if (VerrouVoieLecteur(0) == 0) {
-    joue = Voies[0].LectureActive != 0;
-    pause = Voies[0].LecturePause != 0;
-    fin = Voies[0].MinuteTerminee != 0;
-    progression = Voies[0].PositionMinute;
+    joue = JeuVoies[0].LectureActive != 0;
+    pause = JeuVoies[0].LecturePause != 0;
+    fin = JeuVoies[0].MinuteTerminee != 0;
+    progression = JeuVoies[0].PositionMinute;
     LibereVoieLecteur(0);
   }
   if (!joue || pause) return;
@@ -860,7 +861,7 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
       film_.SecondeFilm = 0;
       CurseurMinutes1->setValue(0);
       if (VerrouVoieLecteur(0) == 0) {
-        Voies[0].MinuteTerminee = 0;
+        JeuVoies[0].MinuteTerminee = 0;
         LibereVoieLecteur(0);
       }
       VideMemosVisibles();

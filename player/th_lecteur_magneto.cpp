@@ -13,6 +13,7 @@
 #include "platform/text/format.h"
 #include "player/lecteur.h"
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
 
 namespace {
@@ -131,7 +132,7 @@ void Th_Lecteur_Magneto::AffichePicture() {
 void Th_Lecteur_Magneto::AfficheJPEG(const QImage& image) {
   Montre(image);
   if (VerrouVoieLecteur(0) == 0) {
-    TVoie& v = Voies[0];
+    TVoie& v = JeuVoies[0];
     if (!(v.HauteurJPEG > 0 && v.LargeurJPEG > 0)) {
       v.HauteurJPEG = image.height();
       v.LargeurJPEG = image.width();
@@ -164,9 +165,9 @@ std::int32_t Th_Lecteur_Magneto::DecodeJPEG(const std::uint8_t* d, std::int32_t 
     AfficheJPEG(VersQImage(imageJpeg_.get(), longueurImage));
   }
   if (VerrouVoieLecteur(0) == 0) {
-    largeur = Voies[0].LargeurJPEG;
-    hauteur = Voies[0].HauteurJPEG;
-    Voies[0].NouvelleImageLecture = 1;
+    largeur = JeuVoies[0].LargeurJPEG;
+    hauteur = JeuVoies[0].HauteurJPEG;
+    JeuVoies[0].NouvelleImageLecture = 1;
     LibereVoieLecteur(0);
   }
   return 0;
@@ -185,7 +186,7 @@ void Th_Lecteur_Magneto::FermeDecodeur() {
 
 void Th_Lecteur_Magneto::FinDeFilm() {
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].MinuteTerminee = 1;
+    JeuVoies[0].MinuteTerminee = 1;
     LibereVoieLecteur(0);
   }
 }
@@ -194,7 +195,7 @@ void Th_Lecteur_Magneto::Execute() {
   if (Dors(1000)) return;
   if (voie_ != 0) return;
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].PositionMinute = 0;
+    JeuVoies[0].PositionMinute = 0;
     LibereVoieLecteur(0);
   }
   sansRecherche_ = false;
@@ -203,8 +204,8 @@ void Th_Lecteur_Magneto::Execute() {
     if (Arret()) return;
     bool tampon = false, joue = false;
     if (VerrouVoieLecteur(0) == 0) {
-      tampon = Voies[0].TamponImage != nullptr;
-      joue = Voies[0].LectureActive != 0;
+      tampon = JeuVoies[0].TamponImage != nullptr;
+      joue = JeuVoies[0].LectureActive != 0;
       LibereVoieLecteur(0);
     } else {
       continue;
@@ -220,16 +221,16 @@ void Th_Lecteur_Magneto::Execute() {
         decodeurOuvert_ = false;
         FermeDecodeur();
         if (VerrouVoieLecteur(0) == 0) {
-          Voies[0].DecodeurLectureOuvert = 0;
+          JeuVoies[0].DecodeurLectureOuvert = 0;
           LibereVoieLecteur(0);
         }
       }
       bool demande = false;
       if (VerrouVoieLecteur(0) == 0) {
-        Voies[0].HauteurJPEG = 0;
-        Voies[0].LargeurJPEG = 0;
-        demande = Voies[0].DemandeImageFixe != 0;
-        Voies[0].DemandeImageFixe = 0;
+        JeuVoies[0].HauteurJPEG = 0;
+        JeuVoies[0].LargeurJPEG = 0;
+        demande = JeuVoies[0].DemandeImageFixe != 0;
+        JeuVoies[0].DemandeImageFixe = 0;
         LibereVoieLecteur(0);
       }
       if (!demande) {
@@ -383,7 +384,7 @@ bool Th_Lecteur_Magneto::OuvreDecodeurSiBesoin() {
   if (decodeurOuvert_) return true;
   if (Dors(250)) return false;
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].DecodeurLectureOuvert = 1;
+    JeuVoies[0].DecodeurLectureOuvert = 1;
     LibereVoieLecteur(0);
   }
   decodeurOuvert_ = true;
@@ -396,9 +397,9 @@ Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::LectureVoulue(TOuvertureFilm& o) {
   if (Arret()) return Issue::Fin;
   bool joue = false;
   if (VerrouVoieLecteur(0) == 0) {
-    joue = Voies[0].LectureActive != 0;
-    o.travail = Voies[0].ImageDirect;
-    Voies[0].DemandeImageFixe = 0;
+    joue = JeuVoies[0].LectureActive != 0;
+    o.travail = JeuVoies[0].ImageDirect;
+    JeuVoies[0].DemandeImageFixe = 0;
     LibereVoieLecteur(0);
   }
   if (!joue && !o.imageSeule) return Issue::Repos;
@@ -461,7 +462,7 @@ void Th_Lecteur_Magneto::PlaceDepart(TOuvertureFilm& o) {
   // opening left there must not be read for this one (a film of which no picture can be
   // shown would otherwise stop at the last film's position).
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].PositionMinute = static_cast<double>(o.decalageImages) * 100.0 / o.nbImages;
+    JeuVoies[0].PositionMinute = static_cast<double>(o.decalageImages) * 100.0 / o.nbImages;
     LibereVoieLecteur(0);
   }
 }
@@ -493,8 +494,8 @@ void Th_Lecteur_Magneto::BoucleImages(TOuvertureFilm& o) {
   for (;;) {
     o.jouant = o.enPause = false;
     if (VerrouVoieLecteur(0) == 0) {
-      o.jouant = Voies[0].LectureActive != 0;
-      o.enPause = Voies[0].LecturePause != 0;
+      o.jouant = JeuVoies[0].LectureActive != 0;
+      o.enPause = JeuVoies[0].LecturePause != 0;
       LibereVoieLecteur(0);
     }
     if (!(o.jouant || o.imageSeule)) break;
@@ -539,8 +540,8 @@ void Th_Lecteur_Magneto::AttendFinPause(TOuvertureFilm& o) {
     o.cadence.Change();
     if (Dors(10)) break;
     if (VerrouVoieLecteur(0) == 0) {
-      o.jouant = Voies[0].LectureActive != 0;
-      o.enPause = Voies[0].LecturePause != 0;
+      o.jouant = JeuVoies[0].LectureActive != 0;
+      o.enPause = JeuVoies[0].LecturePause != 0;
       LibereVoieLecteur(0);
     }
   }
@@ -559,7 +560,7 @@ void Th_Lecteur_Magneto::PeriodeImage(TOuvertureFilm& o) {
   }
   o.periode = PeriodeImageFilm(o.duree, o.nbImages, o.vitesse);
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].IntervalleImage = o.periode;
+    JeuVoies[0].IntervalleImage = o.periode;
     LibereVoieLecteur(0);
   }
 }
@@ -578,7 +579,7 @@ void Th_Lecteur_Magneto::DecodeImage(TOuvertureFilm& o) {
     DecodeImageH264(o, disponible);
   }
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].LongueurImageDirect = o.longueurImage;
+    JeuVoies[0].LongueurImageDirect = o.longueurImage;
     LibereVoieLecteur(0);
   }
 }
@@ -633,7 +634,7 @@ std::int64_t Th_Lecteur_Magneto::ApresImage(TOuvertureFilm& o) {
     instants_.push_back(Maintenant() - ouverture_);
   }
   if (VerrouVoieLecteur(0) == 0) {
-    Voies[0].PositionMinute =
+    JeuVoies[0].PositionMinute =
         static_cast<double>(o.compteesImages + o.decalageImages) * 100.0 / o.nbImages;
     LibereVoieLecteur(0);
   }
@@ -663,7 +664,7 @@ bool Th_Lecteur_Magneto::TermineOuverture(TOuvertureFilm& o) {
     // pressed meanwhile, the end-of-film flag would stop at once the playback just started.
     // The playback then opens the film again and plays it.
     if (VerrouVoieLecteur(0) == 0) {
-      if (Voies[0].LectureActive == 0) Voies[0].MinuteTerminee = 1;
+      if (JeuVoies[0].LectureActive == 0) JeuVoies[0].MinuteTerminee = 1;
       LibereVoieLecteur(0);
     }
   } else {
@@ -673,7 +674,7 @@ bool Th_Lecteur_Magneto::TermineOuverture(TOuvertureFilm& o) {
     if (Terminated()) return false;
     bool attend = false;
     if (VerrouVoieLecteur(0) == 0) {
-      attend = Voies[0].LectureActive && Voies[0].MinuteTerminee;
+      attend = JeuVoies[0].LectureActive && JeuVoies[0].MinuteTerminee;
       LibereVoieLecteur(0);
     }
     if (!attend) return true;

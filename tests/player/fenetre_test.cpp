@@ -24,6 +24,7 @@
 #include "tests/player/player_fixture.h"
 #include "tests/support/bytes.h"
 #include "tests/support/scripted_boxes.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/playback/mesures.h"
 
@@ -106,11 +107,11 @@ TEST_F(Fenetre, SelectingAFilmReadsItsSideFiles) {
   EXPECT_TRUE(fenetre_->Mesures[0]->isVisible());
   EXPECT_TRUE(fenetre_->Mesures[1]->isVisible());
   EXPECT_TRUE(fenetre_->Opacite->isVisible());
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].NbMesures, 1);
-  EXPECT_EQ(Voies[0].DemandeImageFixe, 1);
-  EXPECT_EQ(plat::text::FieldText(Voies[0].CheminPlan), dossier_.Path("film.pcm"));
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].NbMesures, 1);
+  EXPECT_EQ(JeuVoies[0].DemandeImageFixe, 1);
+  EXPECT_EQ(plat::text::FieldText(JeuVoies[0].CheminPlan), dossier_.Path("film.pcm"));
+  JeuVoies.Libere(0);
   // The slider in the middle shows the middle of the recording.
   fenetre_->CurseurMinutes1->setValue(1800);
   fenetre_->CurseurMinutes1MouseUp();
@@ -119,14 +120,14 @@ TEST_F(Fenetre, SelectingAFilmReadsItsSideFiles) {
   EXPECT_EQ(Film().SecondeFilm.load(), 1800u);
   // Sound on and off.
   fenetre_->BoutonSonOn1Click();
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].SonActif, 1);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].SonActif, 1);
+  JeuVoies.Libere(0);
   EXPECT_TRUE(fenetre_->BoutonSonOff1->isVisible());
   fenetre_->BoutonSonOff1Click();
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].SonActif, 0);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].SonActif, 0);
+  JeuVoies.Libere(0);
 }
 
 TEST_F(Fenetre, IncorrectFilmsAreRefused) {
@@ -159,42 +160,42 @@ TEST_F(Fenetre, PlayPauseStopAndEndOfFilm) {
   fenetre_->BoutonPlay1Click();
   EXPECT_TRUE(fenetre_->BoutonStop1->isVisible());
   EXPECT_FALSE(fenetre_->BoutonDebut1->Enabled());
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LectureActive, 1);
-  EXPECT_EQ(Voies[0].Comparaison, 1);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LectureActive, 1);
+  EXPECT_EQ(JeuVoies[0].Comparaison, 1);
+  JeuVoies.Libere(0);
   fenetre_->BoutonStop1Click();  // pauses
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LecturePause, 1);
-  EXPECT_EQ(Voies[0].RelanceSon, 1);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LecturePause, 1);
+  EXPECT_EQ(JeuVoies[0].RelanceSon, 1);
+  JeuVoies.Libere(0);
   EXPECT_TRUE(fenetre_->BoutonPlay1->isVisible());
   EXPECT_TRUE(fenetre_->BoutonDebut1->Enabled());
   fenetre_->BoutonPlay1Click();  // resumes
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LecturePause, 0);
-  Voies[0].PositionMinute = 50;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LecturePause, 0);
+  JeuVoies[0].PositionMinute = 50;
+  JeuVoies.Libere(0);
   fenetre_->TimerAffichageTimer();
   EXPECT_EQ(fenetre_->CurseurMinutes1->value(), 1);
   // End of the film with the loop: playback starts again from 0.
   fenetre_->FlagBoucle->setChecked(true);
-  VerrouVoie(0);
-  Voies[0].MinuteTerminee = 1;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].MinuteTerminee = 1;
+  JeuVoies.Libere(0);
   fenetre_->TimerAffichageTimer();
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LectureActive, 1);
-  EXPECT_EQ(Voies[0].MinuteTerminee, 0);
-  Voies[0].MinuteTerminee = 1;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LectureActive, 1);
+  EXPECT_EQ(JeuVoies[0].MinuteTerminee, 0);
+  JeuVoies[0].MinuteTerminee = 1;
+  JeuVoies.Libere(0);
   EXPECT_EQ(fenetre_->CurseurMinutes1->value(), 0);
   // Without it the player stops with Play shown.
   fenetre_->FlagBoucle->setChecked(false);
   fenetre_->TimerAffichageTimer();
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LectureActive, 0);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LectureActive, 0);
+  JeuVoies.Libere(0);
   EXPECT_TRUE(fenetre_->BoutonPlay1->isVisible());
   // Speed gauge.
   fenetre_->JaugeVitesse->setValue(20);
@@ -216,9 +217,9 @@ TEST_F(Fenetre, CommandLineFilmHasNoTimesNorMeasureWindows) {
   EXPECT_TRUE(fenetre_->BoutonSonOn1->isVisible());
   EXPECT_FALSE(fenetre_->Mesures[0]->isVisible());
   fenetre_->TimerPlay2Timer();
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LectureActive, 1);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LectureActive, 1);
+  JeuVoies.Libere(0);
 }
 
 // A 60 s film of 300,000 bytes whose bytes after the header all differ from a clip's.
@@ -351,9 +352,9 @@ TEST_F(Fenetre, AClickOnThePositionBarSeeks) {
   choix_ = dossier_.Path("film.mp4");
   fenetre_->BoutonSelectionClick();
   fenetre_->BoutonPlay1Click();
-  VerrouVoie(0);
-  Voies[0].DemandeImageFixe = 0;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].DemandeImageFixe = 0;
+  JeuVoies.Libere(0);
   QSlider* barre = fenetre_->CurseurMinutes1;
   // A click on the bar, right of the handle: the handle moves, and the release seeks there.
   QTest::mouseClick(barre, Qt::LeftButton, Qt::NoModifier,
@@ -362,10 +363,10 @@ TEST_F(Fenetre, AClickOnThePositionBarSeeks) {
   ASSERT_GT(position, 0);
   EXPECT_EQ(Film().PositionFilm, position);
   EXPECT_EQ(Film().SecondeFilm.load(), static_cast<std::uint32_t>(position));
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LectureActive, 0);  // stopped on the picture at the new second
-  EXPECT_EQ(Voies[0].DemandeImageFixe, 1);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LectureActive, 0);  // stopped on the picture at the new second
+  EXPECT_EQ(JeuVoies[0].DemandeImageFixe, 1);
+  JeuVoies.Libere(0);
   EXPECT_NE(plat::text::FromQString(fenetre_->NomDeLaSequence1->text())
                 .find(plat::text::Format("(00:00:%02d / 00:01:00)", position)),
             std::string::npos);

@@ -13,6 +13,7 @@
 #include "player/th_lecteur_magneto.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/bytes.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 
 namespace {
@@ -380,7 +381,7 @@ class Lecture : public ::testing::Test {
   void SetUp() override {
     if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
     ASSERT_TRUE(CreeVerrousLecteur());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ASSERT_TRUE(AlloueTamponsVoieLecteur());
     VitesseMagneto = 1.0;
     ArretGeneral = 0;
@@ -411,9 +412,9 @@ class Lecture : public ::testing::Test {
   bool Fini() {
     return Attend(
         [] {
-          VerrouVoie(0);
-          const bool f = Voies[0].MinuteTerminee;
-          LibereVoie(0);
+          JeuVoies.Verrou(0);
+          const bool f = JeuVoies[0].MinuteTerminee;
+          JeuVoies.Libere(0);
           return f;
         },
         testing_support::kLongWaitMs);
@@ -448,11 +449,11 @@ TEST_F(Lecture, Mpeg4PicturesFollowTheAbsolutePaceAtEachSpeed) {
       const double du = 40.0 * n / vitesse;
       EXPECT_NEAR(static_cast<double>(instants[n]), du, 2.0) << "speed " << vitesse << " n " << n;
     }
-    VerrouVoie(0);
-    EXPECT_NEAR(Voies[0].PositionMinute, 100.0, 10.0);
-    EXPECT_EQ(Voies[0].IntervalleImage, static_cast<std::int32_t>(2000.5 / (50 * vitesse)));
-    Voies[0].LectureActive = 0;
-    LibereVoie(0);
+    JeuVoies.Verrou(0);
+    EXPECT_NEAR(JeuVoies[0].PositionMinute, 100.0, 10.0);
+    EXPECT_EQ(JeuVoies[0].IntervalleImage, static_cast<std::int32_t>(2000.5 / (50 * vitesse)));
+    JeuVoies[0].LectureActive = 0;
+    JeuVoies.Libere(0);
     ASSERT_FALSE(Images().empty());
     EXPECT_EQ(Images().back().width(), 160);
     th_.reset();
@@ -464,19 +465,19 @@ TEST_F(Lecture, SeekShowsOnePictureAndCountsSkippedFrames) {
   ASSERT_FALSE(flux.empty());
   Film("mp4", 100, 4000, flux);
   film_.PositionFilm = 2;  // the middle of the film
-  VerrouVoie(0);
-  Voies[0].DemandeImageFixe = 1;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].DemandeImageFixe = 1;
+  JeuVoies.Libere(0);
   Lance();
   ASSERT_TRUE(Fini());
   ASSERT_TRUE(Attend([&] { return Images().size() == 2; }));  // the black picture, then one
   EXPECT_EQ(Images()[0].width(), 160);
   EXPECT_EQ(Images()[0].pixel(5, 5), qRgb(0, 0, 0));
-  VerrouVoie(0);
+  JeuVoies.Verrou(0);
   // 50 frames counted as shown by the seek, then the picture at the new second.
-  EXPECT_NEAR(Voies[0].PositionMinute, 51.0, 0.01);
-  EXPECT_EQ(Voies[0].DemandeImageFixe, 0);
-  LibereVoie(0);
+  EXPECT_NEAR(JeuVoies[0].PositionMinute, 51.0, 0.01);
+  EXPECT_EQ(JeuVoies[0].DemandeImageFixe, 0);
+  JeuVoies.Libere(0);
 }
 
 // Play pressed while the thread shows the one picture of a new film: that picture's opening
@@ -485,9 +486,9 @@ TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
   const std::string flux = Flux(dossier_, "mp4", 2);
   ASSERT_FALSE(flux.empty());
   Film("mp4", 50, 2000, flux);
-  VerrouVoie(0);
-  Voies[0].DemandeImageFixe = 1;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].DemandeImageFixe = 1;
+  JeuVoies.Libere(0);
   SortieImagesLecteur sortie;
   sortie.SurFilPrincipal = false;
   std::atomic<int> montrees{0};
@@ -500,9 +501,9 @@ TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
   };
   th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie, &horloge_));
   ASSERT_TRUE(Attend([&] { return montrees.load() >= 20; })) << montrees.load();
-  VerrouVoie(0);
-  EXPECT_EQ(Voies[0].LectureActive, 1);
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  EXPECT_EQ(JeuVoies[0].LectureActive, 1);
+  JeuVoies.Libere(0);
   ASSERT_TRUE(Fini());  // then it plays to its end
 }
 
@@ -511,15 +512,15 @@ TEST_F(Lecture, PauseSwitchesToRelativePacing) {
   ASSERT_FALSE(flux.empty());
   Film("264", 50, 2000, flux);
   LanceVoie(0);
-  VerrouVoie(0);
-  Voies[0].LecturePause = 1;  // paused from the start: one period between pictures
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].LecturePause = 1;  // paused from the start: one period between pictures
+  JeuVoies.Libere(0);
   Lance();
   // Well into the pause: its waits have moved the clock past the opening's (250 ms).
   ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
-  VerrouVoie(0);
-  Voies[0].LecturePause = 0;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].LecturePause = 0;
+  JeuVoies.Libere(0);
   ASSERT_TRUE(Fini());
   const auto instants = th_->InstantsAffichage();
   ASSERT_GE(instants.size(), 40u);
@@ -536,15 +537,15 @@ TEST_F(Lecture, RelativePacingDoesNotAddLateWaitsToEveryPeriod) {
   Film("mp4", 50, 2000, flux);
   horloge_.retard = 3;
   LanceVoie(0);
-  VerrouVoie(0);
-  Voies[0].LecturePause = 1;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].LecturePause = 1;
+  JeuVoies.Libere(0);
   Lance();
   // Well into the pause: its waits have moved the clock past the opening's (250 ms).
   ASSERT_TRUE(Attend([&] { return horloge_.Maintenant() > 2000; }));
-  VerrouVoie(0);
-  Voies[0].LecturePause = 0;
-  LibereVoie(0);
+  JeuVoies.Verrou(0);
+  JeuVoies[0].LecturePause = 0;
+  JeuVoies.Libere(0);
   ASSERT_TRUE(Fini());
   const auto instants = th_->InstantsAffichage();
   ASSERT_GE(instants.size(), 40u);

@@ -25,6 +25,7 @@
 #include "viewer/app/recherche_magneto.h"
 #include "viewer/app/recherche_outils.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/playback/analyse_lecture.h"
 
 using namespace recherche_outils;
@@ -185,7 +186,7 @@ void TDRechercheMagneto::Patiente(int ms) {
 void TDRechercheMagneto::AlimenteApercu(bool marche, int voie, bool zone) {
   QTimer* timer = zone ? TimerAffichageZone : TimerAffichageD;
   if (!marche) {
-    SousVerrou(16, [](TVoie& v) { v.DirectActif = 0; });
+    JeuVoies.SousVerrou(16, [](TVoie& v) { v.DirectActif = 0; });
     if (timer) timer->stop();
     return;
   }
@@ -196,7 +197,7 @@ void TDRechercheMagneto::AlimenteApercu(bool marche, int voie, bool zone) {
     std::uint8_t EncodageVolee, DoubleFlux, SonDisponible;
   } id{};
   bool lue = false;
-  SousVerrou(voie, [&](TVoie& v) {
+  JeuVoies.SousVerrou(voie, [&](TVoie& v) {
     std::memcpy(id.Hote, v.Hote, sizeof id.Hote);
     std::memcpy(id.NomCamera, v.NomCamera, sizeof id.NomCamera);
     id.Port = v.Port;
@@ -210,7 +211,7 @@ void TDRechercheMagneto::AlimenteApercu(bool marche, int voie, bool zone) {
     lue = true;
   });
   if (!lue) return;
-  SousVerrou(16, [&](TVoie& v) {
+  JeuVoies.SousVerrou(16, [&](TVoie& v) {
     // A camera with two streams shows its motion-JPEG one here.
     v.CodecDirect = id.DoubleFlux != 0 ? 1 : id.CodecDirect;
     v.CodecEnregistre = id.CodecEnregistre;
@@ -252,8 +253,8 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
                          FromQString(MinuteDebD->text()).c_str());
   const std::int32_t c = CameraSite(nom);
   if (c < 0) return;
-  const std::string racine =
-      FieldText(CamerasSites[c].RacineEnregistrement, sizeof CamerasSites[c].RacineEnregistrement);
+  const std::string racine = FieldText(ModeleSites.CamerasSites[c].RacineEnregistrement,
+                                       sizeof ModeleSites.CamerasSites[c].RacineEnregistrement);
   CameraResultat = nom;
   ResultatCharge = true;
   // 3. to 5. The camera alone on the mosaic, playback stopped at the start moment.
@@ -276,7 +277,7 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
   // 6. The recorded picture of the start moment comes into ImageD.
   const int v = VoieCamera(nom);
   if (v < 0) return;
-  SousVerrou(v, [&](TVoie& voie) {
+  JeuVoies.SousVerrou(v, [&](TVoie& voie) {
     CopieTexte(voie.RacineEnregistrement, racine);
     voie.DemandeImageFixe = 1;
     voie.ImageVersRecherche = 1;
@@ -354,7 +355,7 @@ void TDRechercheMagneto::BasculeAnalyse() {
     if (c < 0) return;
     // A result the playback thread left after the previous run stopped belongs to that run's
     // rectangle and moment: it is dropped, so that the first line of this run is its own.
-    SousVerrou(c, [](TVoie& v) {
+    JeuVoies.SousVerrou(c, [](TVoie& v) {
       v.AnalyseVersRecherche = 1;
       v.NouvelleDetection = 0;
       v.NbDetections = 0;
@@ -372,7 +373,7 @@ void TDRechercheMagneto::BasculeAnalyse() {
     // 5.
     Patiente(DelaisViewer.DelaisAnalyseMouvements.AvantMontrer);
     VoieAnalyse = c;
-    SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 1; });
+    JeuVoies.SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 1; });
     EtatAnalyse.AnalyseLecture = 1;
     EtatAnalyse.SelectionFaite = 1;
     // 6.
@@ -387,10 +388,10 @@ void TDRechercheMagneto::BasculeAnalyse() {
   }
   const int c = VoieCamera(CameraResultat);
   if (c < 0) return;
-  SousVerrou(c, [](TVoie& v) { v.AnalyseVersRecherche = 0; });
+  JeuVoies.SousVerrou(c, [](TVoie& v) { v.AnalyseVersRecherche = 0; });
   AnalyseEnCours = false;
   // A request the channel has not sent yet is withdrawn.
-  SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 0; });
+  JeuVoies.SousVerrou(c, [](TVoie& v) { v.DemandeVisuMontrer = 0; });
   EtatAnalyse.AnalyseLecture = 0;
   EtatAnalyse.SelectionFaite = 0;
   if (panneau) panneau->StoppeMagneto();
@@ -414,7 +415,7 @@ void TDRechercheMagneto::TimerDTimer() {
   // 2.
   bool nouvelle = false;
   std::int32_t n = 0, x[10] = {}, y[10] = {}, largeur = 0, hauteur = 0;
-  SousVerrou(VoieAnalyse, [&](TVoie& v) {
+  JeuVoies.SousVerrou(VoieAnalyse, [&](TVoie& v) {
     nouvelle = v.NouvelleDetection != 0;
     v.NouvelleDetection = 0;
     n = std::clamp(v.NbDetections, 0, 10);

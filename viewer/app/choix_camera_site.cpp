@@ -72,8 +72,8 @@ void TDChoixCameraMultiSite::FormCreate() {
 void TDChoixCameraMultiSite::RemplitListeCameras() {
   ListeCameras->clear();
   std::vector<std::string> elements;
-  for (int i = 0; i < NbSites && i < kNbMaxSites; ++i) {
-    const std::string site(NomsSites[i], strnlen(NomsSites[i], 20));
+  for (int i = 0; i < ModeleSites.NbSites && i < kNbMaxSites; ++i) {
+    const std::string site(ModeleSites.NomsSites[i], strnlen(ModeleSites.NomsSites[i], 20));
     std::ifstream fichier(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
                                                     site.c_str(), "cameras_v1.dat")),
                           std::ios::binary);

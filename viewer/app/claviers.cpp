@@ -135,7 +135,8 @@ TDClaviers::TDClaviers(QWidget* owner, THorlogeFenetre horloge)
 
   Creation = DernierMessage = horloge_();
   messages_ = std::make_unique<FenetreMessages>("DClaviers", this);
-  for (std::uint32_t id : {OrvaleKp9WM_NEW_CLAVIER, OrvaleKp9WM_MAG_CLAVIER}) {
+  for (std::uint32_t id :
+       {IdsMessages.OrvaleKp9WM_NEW_CLAVIER, IdsMessages.OrvaleKp9WM_MAG_CLAVIER}) {
     messages_->Table().Ajoute(id, [this, id](std::uint32_t w, std::int32_t l) {
       return ApplicationEvents1Message(id, w, l);
     });
@@ -156,11 +157,13 @@ TDClaviers* TDClaviers::Partenaire() const {
 }
 
 bool TDClaviers::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t, std::int32_t) {
-  if (msg == 0 || (msg != OrvaleKp9WM_NEW_CLAVIER && msg != OrvaleKp9WM_MAG_CLAVIER)) return false;
+  if (msg == 0 ||
+      (msg != IdsMessages.OrvaleKp9WM_NEW_CLAVIER && msg != IdsMessages.OrvaleKp9WM_MAG_CLAVIER))
+    return false;
   const std::int64_t maintenant = horloge_();
   if (maintenant >= DernierMessage && maintenant - DernierMessage < kIntervalleMs) return true;
   DernierMessage = maintenant;
-  AfficheEvenementClavier(msg == OrvaleKp9WM_MAG_CLAVIER);
+  AfficheEvenementClavier(msg == IdsMessages.OrvaleKp9WM_MAG_CLAVIER);
   return true;
 }
 

@@ -18,8 +18,9 @@
 #include "settings/common/history.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/modules_fenetre.h"
-#include "viewer/app/vue_tuiles.h"
 #include "viewer/app/session.h"
+#include "viewer/app/vue_tuiles.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
@@ -44,11 +45,11 @@ constexpr std::uint8_t kGenreCamera = 1;
 TCommandesCamera* CommandesCourantes = nullptr;
 
 bool TuileValide(std::int32_t tuile) {
-  return tuile >= 0 && tuile < NbTuiles && tuile < kNbTuilesMax;
+  return tuile >= 0 && tuile < ModeleSites.NbTuiles && tuile < kNbTuilesMax;
 }
 
 void Historique(const char* evenement, std::int32_t voie, const char* detail) {
-  const std::string camera = NomCameraVoie(voie);
+  const std::string camera = JeuVoies.NomCamera(voie);
   EcritHistorique(evenement, 'V', NomUtilisateurCourant().c_str(), kGenreCamera, camera.c_str(),
                   detail);
 }
@@ -63,9 +64,10 @@ TImageTuile* ImageNommee(int numero) {
 // or else the program folder; said to the operator once written.
 void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
   std::int32_t emplacement = tuile;
-  if (VerrouVoie(tuile) == 0) {
-    if (Voies[tuile].EmplacementAffichage >= 0) emplacement = Voies[tuile].EmplacementAffichage;
-    LibereVoie(tuile);
+  if (JeuVoies.Verrou(tuile) == 0) {
+    if (JeuVoies[tuile].EmplacementAffichage >= 0)
+      emplacement = JeuVoies[tuile].EmplacementAffichage;
+    JeuVoies.Libere(tuile);
   }
   QImage photo;
   if (ModeDirectX != 0) {
@@ -114,30 +116,30 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
 void ZoomTuileCourante() {
   const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
   if (!TuileValide(tuile) || ImageNommee(tuile + 1) == nullptr) return;
-  if (VerrouVoie(tuile) != 0) return;
-  const bool ptz = Voies[tuile].PtzAutorise != 0;
-  LibereVoie(tuile);
+  if (JeuVoies.Verrou(tuile) != 0) return;
+  const bool ptz = JeuVoies[tuile].PtzAutorise != 0;
+  JeuVoies.Libere(tuile);
   if (!ptz || !DroitCameraVoie(tuile, kDroitPtz)) return;
   const bool plus = EtatJoystick.SensZoom.load() != 0;
-  if (VerrouVoie(tuile) != 0) return;
+  if (JeuVoies.Verrou(tuile) != 0) return;
   if (plus) {
-    Voies[tuile].DemandeZoomPlus = 1;
+    JeuVoies[tuile].DemandeZoomPlus = 1;
   } else {
-    Voies[tuile].DemandeZoomMoins = 1;
+    JeuVoies[tuile].DemandeZoomMoins = 1;
   }
-  LibereVoie(tuile);
+  JeuVoies.Libere(tuile);
 }
 
 }  // namespace
 
 bool DroitCameraVoie(int voie, int octet) {
-  if (ConnexionAnonyme != 0) return true;
+  if (ModeleSites.ConnexionAnonyme != 0) return true;
   if (voie < 0 || voie >= kNbVoies || octet < 4 || octet >= 28) return false;
-  if (VerrouVoie(voie) != 0) return false;
-  const std::int32_t id = Voies[voie].IdCamera;
-  LibereVoie(voie);
+  if (JeuVoies.Verrou(voie) != 0) return false;
+  const std::int32_t id = JeuVoies[voie].IdCamera;
+  JeuVoies.Libere(voie);
   if (id < 0) return false;
-  for (const TDroitCamera& d : UtilisateurCourant.DroitsCameras) {
+  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
     if (d.IdCamera != static_cast<std::uint32_t>(id)) continue;
     return reinterpret_cast<const std::uint8_t*>(&d)[octet] != 0;
   }
@@ -147,9 +149,9 @@ bool DroitCameraVoie(int voie, int octet) {
 std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::int32_t& largeur) {
   if (!TuileValide(tuile)) return -1;
   std::int32_t emplacement = tuile;
-  if (VerrouVoie(tuile) == 0) {
-    emplacement = Voies[tuile].EmplacementAffichage;
-    LibereVoie(tuile);
+  if (JeuVoies.Verrou(tuile) == 0) {
+    emplacement = JeuVoies[tuile].EmplacementAffichage;
+    JeuVoies.Libere(tuile);
   }
   TImageTuile* image = ImageNommee(emplacement + 1);
   if (image == nullptr) return -1;
@@ -161,8 +163,8 @@ std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::in
 void CommandeEnregistrement(std::int32_t tuile, bool debut) {
   if (ModeZones != 0 || !TuileValide(tuile)) return;
   if (!DroitCameraVoie(tuile, kDroitEnregistrement)) return;
-  if (VerrouVoie(tuile) == 0) {
-    TVoie& v = Voies[tuile];
+  if (JeuVoies.Verrou(tuile) == 0) {
+    TVoie& v = JeuVoies[tuile];
     if (debut) {
       v.EnregistrementManuel = 1;
       v.EnregistrementCoupe = 0;
@@ -172,7 +174,7 @@ void CommandeEnregistrement(std::int32_t tuile, bool debut) {
       v.EnregistrementManuel = 0;
       v.DemandeEnrNon = 1;
     }
-    LibereVoie(tuile);
+    JeuVoies.Libere(tuile);
   }
   Historique("Commande d'enregistrement", tuile,
              debut ? "D\xE9"
@@ -184,7 +186,7 @@ void PhotoTuile(std::int32_t tuile) {
   if (!TuileValide(tuile)) return;
   if (!DroitCameraVoie(tuile, kDroitEnregistrement)) return;
   SelectionTuile.TuileSelectionnee = tuile;
-  const std::string camera = NomCameraVoie(tuile);
+  const std::string camera = JeuVoies.NomCamera(tuile);
   const std::string nom = Format("%.30s %.40s.jpg", camera.c_str(),
                                  plat::dt::FormatPicture(plat::dt::Now()).c_str());
   EnregistrePhotoTuile(tuile, nom);
@@ -195,7 +197,7 @@ void OuvrePtz(std::int32_t tuile) {
   if (!TuileValide(tuile)) return;
   if (ModeZones != 0) {
     SelectionTuile.DroitDefinirPreset = Session.DroitPtzZones;
-  } else if (ConnexionAnonyme != 0) {
+  } else if (ModeleSites.ConnexionAnonyme != 0) {
     SelectionTuile.DroitDefinirPreset = 1;
   } else {
     if (!DroitCameraVoie(tuile, kDroitPtz)) return;
@@ -203,7 +205,7 @@ void OuvrePtz(std::int32_t tuile) {
   }
   SelectionTuile.VoiePtz = tuile;
   if (SelectionTuile.FenetrePtzOuverte != 0) {
-    plat::msg::BroadcastMessage(OrvaleKp9WM_NEW_INDICE_PTZ, 0, 0);
+    plat::msg::BroadcastMessage(IdsMessages.OrvaleKp9WM_NEW_INDICE_PTZ, 0, 0);
     return;
   }
   SelectionTuile.FenetrePtzOuverte = 1;
@@ -219,14 +221,14 @@ void TimerPtzTimer() {
   if (Etat.ModeLive == 0 || !TuileValide(tuile)) return;
   TImageTuile* image = ImageNommee(tuile + 1);
   if (image == nullptr) return;
-  if (VerrouVoie(tuile) == 0) {
-    TVoie& v = Voies[tuile];
+  if (JeuVoies.Verrou(tuile) == 0) {
+    TVoie& v = JeuVoies[tuile];
     v.ZoneX = SelectionTuile.ClicTuile.x;
     v.ZoneY = SelectionTuile.ClicTuile.y;
     v.ZoneH = image->height();
     v.ZoneW = image->width();
     v.DemandePtz = 1;
-    LibereVoie(tuile);
+    JeuVoies.Libere(tuile);
   }
   Historique(kEvenementPtz, tuile, kDeplacementManuel);
   // The clicked tile becomes the one the pan-tilt-zoom window drives.
@@ -237,9 +239,9 @@ void BasculeSonTuile(TVueTuiles& tuiles, std::int32_t tuile, bool allume) {
   if (!TuileValide(tuile)) return;
   tuiles.MontreElement(tuile, TElementTuile::Son, allume);
   tuiles.MontreElement(tuile, TElementTuile::NoSon, !allume);
-  if (VerrouVoie(tuile) != 0) return;
-  Voies[tuile].SonActif = allume ? 1 : 0;
-  LibereVoie(tuile);
+  if (JeuVoies.Verrou(tuile) != 0) return;
+  JeuVoies[tuile].SonActif = allume ? 1 : 0;
+  JeuVoies.Libere(tuile);
 }
 
 void MoletteZoom(bool haut) {
@@ -283,10 +285,10 @@ void TCommandesCamera::ClicImage(std::int32_t tuile, std::int32_t x, std::int32_
   SelectionTuile.TuileSelectionnee = tuile;
   SelectionTuile.ClicTuile.x = x;
   SelectionTuile.ClicTuile.y = y;
-  if (VerrouVoie(tuile) != 0) return;
-  const TVoie& v = Voies[tuile];
+  if (JeuVoies.Verrou(tuile) != 0) return;
+  const TVoie& v = JeuVoies[tuile];
   const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0' && v.PtzAutorise != 0;
-  LibereVoie(tuile);
+  JeuVoies.Libere(tuile);
   if (!camera || !DroitCameraVoie(tuile, kDroitPtz)) return;
   TimerPtz.start();
 }

@@ -24,6 +24,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/panneau_magneto.h"
 #include "viewer/app/recherche_outils.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/tile_picture.h"
@@ -49,8 +50,9 @@ QString Q(const std::string& cp1252) {
 
 
 const TCameraSite* CameraDuNom(const std::string& nom) {
-  for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-    if (FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom) == nom) return &CamerasSites[c];
+  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
+    if (FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom) == nom)
+      return &ModeleSites.CamerasSites[c];
   }
   return nullptr;
 }
@@ -267,7 +269,7 @@ bool TDComparer::Film(int n) const {
 
 bool TDComparer::joue(int n) const {
   bool j = false;
-  SousVerrou(n, [&](TVoie& v) { j = v.LectureActive != 0; });
+  JeuVoies.SousVerrou(n, [&](TVoie& v) { j = v.LectureActive != 0; });
   return j;
 }
 
@@ -296,7 +298,7 @@ void TDComparer::FormCreate() {
   SousGlobal(
       [] { EtatComparaison.VitesseComparaison[0] = EtatComparaison.VitesseComparaison[1] = 1.0; });
   for (int n = 0; n < 2; ++n) {
-    SousVerrou(n, [](TVoie& v) {
+    JeuVoies.SousVerrou(n, [](TVoie& v) {
       v.Comparaison = 1;
       if (v.CheminPlan[0] == '\0') CopieTexte(v.CheminPlan, FieldText(v.RacineEnregistrement, 200));
     });
@@ -307,9 +309,10 @@ void TDComparer::FormCreate() {
   for (Cote& c : Cotes) {
     const QSignalBlocker bloque(c.ComboChoix);
     c.ComboChoix->clear();
-    for (std::int32_t i = 0; i < NbCamerasSites; ++i) {
-      if (CamerasSites[i].CodecEnregistre == kCodecMjpeg) {
-        c.ComboChoix->addItem(Q(FieldText(CamerasSites[i].Nom, sizeof CamerasSites[i].Nom)));
+    for (std::int32_t i = 0; i < ModeleSites.NbCamerasSites; ++i) {
+      if (ModeleSites.CamerasSites[i].CodecEnregistre == kCodecMjpeg) {
+        c.ComboChoix->addItem(
+            Q(FieldText(ModeleSites.CamerasSites[i].Nom, sizeof ModeleSites.CamerasSites[i].Nom)));
       }
     }
     c.ComboChoix->addItem(kParcourir);
@@ -325,7 +328,7 @@ void TDComparer::FormCreate() {
     if (EtatComparaison.ChoixComparaison[n] >= 0 && !Film(n)) {
       const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
       if (const TCameraSite* cam = CameraDuNom(nom)) {
-        SousVerrou(n, [&](TVoie& v) {
+        JeuVoies.SousVerrou(n, [&](TVoie& v) {
           CopieTexte(v.CheminPlan, FieldText(cam->RacineEnregistrement, 200));
         });
         c.BoutonSonOn->setVisible(cam->SonDisponible != 0);
@@ -334,7 +337,7 @@ void TDComparer::FormCreate() {
     if (Film(n)) {
       std::string film;
       SousGlobal([&] { film = FieldText(EtatComparaison.CheminFilmComparaison[n], 300); });
-      SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
+      JeuVoies.SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
       if (film.size() > 3 && plat::paths::FileExists(AvecExtensionPcm(film))) {
         c.BoutonSonOn->show();
       }
@@ -364,7 +367,7 @@ void TDComparer::FormCreate() {
   EtatComparaison.ImagesComparaison[0] = Cotes[0].Image;
   EtatComparaison.ImagesComparaison[1] = Cotes[1].Image;
   for (int n = 0; n < 2; ++n)
-    SousVerrou(n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[n] = 0; });
+    JeuVoies.SousVerrou(n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[n] = 0; });
   // 12. and 13.
   AppliqueCurseurs();
   PrepareCurseur(0, !Film(0));
@@ -384,7 +387,7 @@ void TDComparer::FormClose(plat::CloseAction& action) {
   StoppeCote(0);
   StoppeCote(1);
   // From here on the players draw nothing more into this window.
-  for (int n = 0; n < 2; ++n) SousVerrou(n, [](TVoie& v) { v.Comparaison = 0; });
+  for (int n = 0; n < 2; ++n) JeuVoies.SousVerrou(n, [](TVoie& v) { v.Comparaison = 0; });
   EtatComparaison.ImagesComparaison[0] = EtatComparaison.ImagesComparaison[1] = nullptr;
   // The main window's playback resumes where the left side stood.
   SousGlobal([] { CurseurMagneto = EtatComparaison.CurseurComparaison[0]; });
@@ -402,7 +405,7 @@ void TDComparer::DemarreCote(int n) {
 }
 
 void TDComparer::DemandeLecture(int n) {
-  SousVerrou(n, [](TVoie& v) {
+  JeuVoies.SousVerrou(n, [](TVoie& v) {
     v.LectureActive = 1;
     v.LecturePause = 0;
     v.MinuteTerminee = 0;
@@ -412,10 +415,10 @@ void TDComparer::DemandeLecture(int n) {
 
 void TDComparer::BasculePause(int n) {
   Cote& c = Cotes[static_cast<std::size_t>(n)];
-  if (VerrouVoie(n) != 0) return;
-  const bool pause = Voies[n].LecturePause == 0;
-  Voies[n].LecturePause = pause ? 1 : 0;
-  LibereVoie(n);
+  if (JeuVoies.Verrou(n) != 0) return;
+  const bool pause = JeuVoies[n].LecturePause == 0;
+  JeuVoies[n].LecturePause = pause ? 1 : 0;
+  JeuVoies.Libere(n);
   c.BoutonPlay->setVisible(pause);
   c.BoutonStop->setVisible(!pause);
   for (TQSBouton* b : {c.BoutonSuivant, c.BoutonPrecedent, c.BoutonDebut}) b->SetEnabled(pause);
@@ -431,19 +434,19 @@ void TDComparer::StoppeCote(int n) {
 }
 
 void TDComparer::ArreteLecture(int n) {
-  SousVerrou(n, [](TVoie& v) { v.LectureActive = 0; });
+  JeuVoies.SousVerrou(n, [](TVoie& v) { v.LectureActive = 0; });
 }
 
 void TDComparer::DemandeImageSuivante(int n) {
-  SousVerrou(n, [](TVoie& v) { v.PasSuivant = 1; });
+  JeuVoies.SousVerrou(n, [](TVoie& v) { v.PasSuivant = 1; });
 }
 
 void TDComparer::DemandeImagePrecedente(int n) {
-  SousVerrou(n, [](TVoie& v) { v.PasPrecedent = 1; });
+  JeuVoies.SousVerrou(n, [](TVoie& v) { v.PasPrecedent = 1; });
 }
 
 void TDComparer::DemandeUneImage(int n) {
-  SousVerrou(n, [](TVoie& v) {
+  JeuVoies.SousVerrou(n, [](TVoie& v) {
     v.DemandeImageFixe = 1;
     v.AfficheImageFixe = 1;
   });
@@ -576,7 +579,7 @@ void TDComparer::ChoixChange(int n) {
   EtatComparaison.ChoixComparaison[n] = index;
   c.BoutonSonOn->hide();
   c.BoutonSonOff->hide();
-  SousVerrou(n, [](TVoie& v) { v.SonActif = 0; });
+  JeuVoies.SousVerrou(n, [](TVoie& v) { v.SonActif = 0; });
   if (index == c.ComboChoix->count() - 1) {
     const std::string film = ChoixFilmComparaison(this);
     if (film.empty()) return;
@@ -586,13 +589,13 @@ void TDComparer::ChoixChange(int n) {
     });
     PrepareCurseur(n, false);
     AppliqueCurseurs();
-    SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
+    JeuVoies.SousVerrou(n, [&](TVoie& v) { CopieTexte(v.CheminPlan, film.substr(0, 200)); });
     if (plat::paths::FileExists(AvecExtensionPcm(film))) c.BoutonSonOn->show();
   } else {
     SousGlobal([n] { EtatComparaison.FilmComparaison[n] = 0; });
     const std::string nom = plat::text::FromQString(c.ComboChoix->currentText()).substr(0, 30);
     if (const TCameraSite* cam = CameraDuNom(nom)) {
-      SousVerrou(n, [&](TVoie& v) {
+      JeuVoies.SousVerrou(n, [&](TVoie& v) {
         CopieTexte(v.CheminPlan, FieldText(cam->RacineEnregistrement, 200));
       });
       c.BoutonSonOn->setVisible(cam->SonDisponible != 0);
@@ -681,14 +684,14 @@ void TDComparer::RetourDebut(int n) {
 
 void TDComparer::Superpose(int n) {
   bool active = false;
-  SousVerrou(n, [&](TVoie&) {
+  JeuVoies.SousVerrou(n, [&](TVoie&) {
     EtatComparaison.SuperpositionComparaison[n] =
         EtatComparaison.SuperpositionComparaison[n] ? 0 : 1;
     active = EtatComparaison.SuperpositionComparaison[n] != 0;
   });
   // One side blends at a time.
   if (active)
-    SousVerrou(1 - n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[1 - n] = 0; });
+    JeuVoies.SousVerrou(1 - n, [n](TVoie&) { EtatComparaison.SuperpositionComparaison[1 - n] = 0; });
 }
 
 void TDComparer::BasculeRalenti(int n) {
@@ -719,7 +722,7 @@ void TDComparer::RalentiCommunClick() {
 
 void TDComparer::Son(int n, bool on) {
   Cote& c = Cotes[static_cast<std::size_t>(n)];
-  SousVerrou(n, [on](TVoie& v) {
+  JeuVoies.SousVerrou(n, [on](TVoie& v) {
     if (on) v.SonDisponible = 1;
     v.SonActif = on ? 1 : 0;
   });
@@ -770,7 +773,7 @@ void TDComparer::TimerAffichageTimer() {
     if (Film(n)) continue;
     bool lecture = false, fin = false;
     double progression = 0;
-    SousVerrou(n, [&](TVoie& v) {
+    JeuVoies.SousVerrou(n, [&](TVoie& v) {
       lecture = v.LectureActive != 0;
       fin = v.MinuteTerminee != 0;
       progression = v.PositionMinute;
@@ -797,7 +800,7 @@ void TDComparer::TimerAffichageTimer() {
 }
 
 void TDComparer::MinuteSuivante(int n) {
-  SousVerrou(n, [](TVoie& v) {
+  JeuVoies.SousVerrou(n, [](TVoie& v) {
     v.MinuteTerminee = 0;
     v.PositionMinute = 1.0;
   });
@@ -825,7 +828,7 @@ void TDComparer::MinuteSuivante(int n) {
 void TDComparer::SuitFilm(int n) {
   bool lecture = false, pause = false, fin = false;
   double progression = 0;
-  SousVerrou(n, [&](TVoie& v) {
+  JeuVoies.SousVerrou(n, [&](TVoie& v) {
     lecture = v.LectureActive != 0;
     pause = v.LecturePause != 0;
     fin = v.MinuteTerminee != 0;

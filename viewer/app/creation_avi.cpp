@@ -36,6 +36,7 @@
 #include "viewer/app/recherche_outils.h"
 #include "viewer/app/session.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 
@@ -255,9 +256,9 @@ void TDCreationAvi::FormCreate() {
   ChargeListeCameras();
   // The camera the caller proposes (an index of the site model), by its label.
   ListeCamera->setCurrentIndex(-1);
-  if (SessionMagneto.IndexCameraExport >= 0 && SessionMagneto.IndexCameraExport < NbCamerasSites) {
+  if (SessionMagneto.IndexCameraExport >= 0 && SessionMagneto.IndexCameraExport < ModeleSites.NbCamerasSites) {
     const std::string nom =
-        plat::text::FieldText(CamerasSites[SessionMagneto.IndexCameraExport].Nom);
+        plat::text::FieldText(ModeleSites.CamerasSites[SessionMagneto.IndexCameraExport].Nom);
     for (int i = 0; i < static_cast<int>(CamerasExport.size()); ++i)
       if (CamerasExport[i].Libelle == nom) ListeCamera->setCurrentIndex(i);
   }
@@ -309,12 +310,12 @@ void TDCreationAvi::ChargeListeCameras() {
   ListeCamera->clear();
   if (ModeZones != 0) {
     TCameraExport c;
-    if (VerrouVoie(0) == 0) {
-      c.Libelle = plat::text::FieldText(Voies[0].NomCamera);
-      c.Stockage = plat::text::FieldText(Voies[0].RacineEnregistrement);
-      c.CodecDirect = Voies[0].CodecDirect;
-      c.CodecEnregistre = Voies[0].CodecEnregistre;
-      LibereVoie(0);
+    if (JeuVoies.Verrou(0) == 0) {
+      c.Libelle = plat::text::FieldText(JeuVoies[0].NomCamera);
+      c.Stockage = plat::text::FieldText(JeuVoies[0].RacineEnregistrement);
+      c.CodecDirect = JeuVoies[0].CodecDirect;
+      c.CodecEnregistre = JeuVoies[0].CodecEnregistre;
+      JeuVoies.Libere(0);
     }
     CamerasExport.push_back(c);
     ListeCamera->addItem(Q(c.Libelle));
@@ -325,8 +326,8 @@ void TDCreationAvi::ChargeListeCameras() {
   const auto mesures = Enregistrements<TParamMesures>(plat::paths::Local(RepDonnees + "/mesures_v1.dat"));
   std::vector<std::pair<std::string, std::string>> fichiers;
   if (ModeMulti != 0) {
-    for (int s = 0; s < NbSites && s < 500 && s < kNbMaxSites; ++s) {
-      const std::string site = plat::text::FieldText(NomsSites[s]);
+    for (int s = 0; s < ModeleSites.NbSites && s < 500 && s < kNbMaxSites; ++s) {
+      const std::string site = plat::text::FieldText(ModeleSites.NomsSites[s]);
       fichiers.emplace_back(RepDonnees + "/" + site + "/cameras_v1.dat", site);
     }
   } else {
@@ -417,13 +418,13 @@ TDemandeExport TDCreationAvi::Demande() const {
   d.Mesures = FlagMesures->isChecked();
   d.Qualite = Compression->value();
   d.LectureLocale = Modes.LectureLocale != 0;
-  if (VerrouVoie(0) == 0) {
-    d.Hote = plat::text::FieldText(Voies[0].Hote);
-    d.Port = Voies[0].Port;
-    LibereVoie(0);
+  if (JeuVoies.Verrou(0) == 0) {
+    d.Hote = plat::text::FieldText(JeuVoies[0].Hote);
+    d.Port = JeuVoies[0].Port;
+    JeuVoies.Libere(0);
   }
   if (d.Hote.empty()) {
-    d.Hote = plat::text::FieldText(AdresseEnregistreur);
+    d.Hote = plat::text::FieldText(ModeleSites.AdresseEnregistreur);
     d.Port = Modes.PortVideo;
   }
   d.Utilisateur = NomUtilisateurCourant();

@@ -47,7 +47,7 @@ struct TGlisser {
 
 // The reset of a tile whose map flag was cleared (or is about to be set).
 void ReinitTuile(TLecteurPrincipale& fenetre, int t, bool effacePlan) {
-  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   fenetre.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -56,16 +56,16 @@ void SelectionneNoeud(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
 }
 
 void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
-  const TPlanVisu& plan = Plans[k];
+  const TPlanVisu& plan = ModeleSites.Plans[k];
   fenetre.MontreElement(t, TElementTuile::Son, false);
   fenetre.MontreElement(t, TElementTuile::NoSon, false);
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(fenetre, t, false);
   std::string chemin;
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 1;
     v.VoieEnregistreur = -1;
     v.IdCamera = -1;
@@ -78,7 +78,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   fenetre.MontreElement(t, TElementTuile::Titre, false);
   QImage image;
   if (image.load(QString::fromStdString(chemin))) {
-    SousVerrou(t, [&](TVoie&) {
+    JeuVoies.SousVerrou(t, [&](TVoie&) {
       if (TImageTuile* i = ImageTuile(t)) i->ChargeImage(image);
     });
   }
@@ -92,7 +92,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
 
 void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera, bool table) {
   bool son = false;
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 0;
     CopieCameraVoie(camera, v);
     son = v.SonDisponible != 0;
@@ -111,7 +111,7 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
   if (table) PauseSequence(DelaisViewer.DelaisDepot.Camera);
-  SousVerrou(t, [](TVoie& v) {
+  JeuVoies.SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
   });
@@ -131,9 +131,9 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   fenetre.CouleurTitre(t, LookCouleurTitre);
   fenetre.VideTitre(t);
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
-  SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
+  JeuVoies.SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
   PauseSequence(DelaisViewer.DelaisDepot.Retrait);
-  SousVerrou(t, [](TVoie& v) {
+  JeuVoies.SousVerrou(t, [](TVoie& v) {
     v.NomCamera[0] = v.Site[0] = '\0';
     v.PtzAutorise = 0;
     v.BlocLEO.Nb = 0;
@@ -151,7 +151,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
-  SousVerrou(t, [](TVoie& v) {
+  JeuVoies.SousVerrou(t, [](TVoie& v) {
     v.EmplacementAffichage = -1;
     v.VoieEnregistreur = -1;
   });
@@ -170,7 +170,7 @@ void AnnuleGlisser() {
 }
 
 int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y) {
-  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
     // Where the tile really lies on the screen, bars and frame included.
     QRect r;
     if (!fenetre.RectangleEcranTuile(i, r)) continue;
@@ -204,7 +204,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   const std::int64_t maintenant = plat::dt::SteadyMs();
   if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule && maintenant - Tuiles.DerniereBascule < 500)
     return;
-  if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;
+  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
   // 2. Released left of the picture it was pressed on: the tile loses its camera.
   if (Tuiles.DerniereSourisX < 0) {
@@ -215,13 +215,13 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   if (ModeDirectX == 0 && fenetre.Option(TOptionVue::MultiVue)) {
     fenetre.Modules().Mosaique.MasqueMultiVues();
   }
-  SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
-  const int plan = Tuiles.SelectionPlan >= 0 && Tuiles.SelectionPlan < NbPlansVisu ? Tuiles.SelectionPlan : -1;
+  JeuVoies.SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
+  const int plan = Tuiles.SelectionPlan >= 0 && Tuiles.SelectionPlan < ModeleSites.NbPlansVisu ? Tuiles.SelectionPlan : -1;
   const int camera =
-      plan < 0 && Tuiles.SelectionCamera >= 0 && Tuiles.SelectionCamera < NbCamerasSites ? Tuiles.SelectionCamera : -1;
-  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu;
+      plan < 0 && Tuiles.SelectionCamera >= 0 && Tuiles.SelectionCamera < ModeleSites.NbCamerasSites ? Tuiles.SelectionCamera : -1;
+  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu;
   const int cameraPlan = plan < 0 && camera < 0 && planValide && Tuiles.CameraPlanGlissee >= 0 &&
-                                 Tuiles.CameraPlanGlissee < Plans[Tuiles.PlanCourant].NbCameras
+                                 Tuiles.CameraPlanGlissee < ModeleSites.Plans[Tuiles.PlanCourant].NbCameras
                              ? Tuiles.CameraPlanGlissee
                              : -1;
   if (plan < 0 && camera < 0 && cameraPlan < 0) return;
@@ -229,15 +229,15 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
   DetruitObjetsPlan(tuile);
-  SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
+  JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
   PauseSequence(DelaisViewer.DelaisDepot.ArretVoie);
   // 5. and 6.
   if (plan >= 0) {
     DeposePlan(fenetre, tuile, plan);
   } else if (camera >= 0) {
-    DeposeCamera(fenetre, tuile, CamerasSites[camera], true);
+    DeposeCamera(fenetre, tuile, ModeleSites.CamerasSites[camera], true);
   } else {
-    DeposeCamera(fenetre, tuile, Plans[Tuiles.PlanCourant].Cameras[cameraPlan], false);
+    DeposeCamera(fenetre, tuile, ModeleSites.Plans[Tuiles.PlanCourant].Cameras[cameraPlan], false);
   }
   // 7.
   AnnuleGlisser();

@@ -16,6 +16,7 @@
 #include "settings/common/folders.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 
 using plat::paths::Local;
@@ -213,24 +214,24 @@ void SauvePositionFenetre(TLecteurPrincipale& fenetre, const std::string& utilis
 }
 
 std::string LigneTuile(int t) {
-  if (t < 0 || t >= kNbTuilesMax || VerrouVoie(t) != 0) return "-1";
-  const TVoie& voie = Voies[t];
+  if (t < 0 || t >= kNbTuilesMax || JeuVoies.Verrou(t) != 0) return "-1";
+  const TVoie& voie = JeuVoies[t];
   const bool plan = voie.TuilePlan != 0;
   const std::string nom(voie.NomCamera, strnlen(voie.NomCamera, sizeof voie.NomCamera));
   const std::string site(voie.Site, strnlen(voie.Site, sizeof voie.Site));
   const std::int32_t idCamera = voie.IdCamera;
-  LibereVoie(t);
+  JeuVoies.Libere(t);
 
   if (plan) {
-    for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu; ++p) {
-      if (nom == Plans[p].Nom) return Format("%d", kBasePlanTuile + p);
+    for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu; ++p) {
+      if (nom == ModeleSites.Plans[p].Nom) return Format("%d", kBasePlanTuile + p);
     }
     return "-1";
   }
   if (idCamera >= 0) {
     const bool parSite = ModeMulti != 0 || ModeZones != 0;
-    for (int c = 0; c < NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
-      const TCameraSite& camera = CamerasSites[c];
+    for (int c = 0; c < ModeleSites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
+      const TCameraSite& camera = ModeleSites.CamerasSites[c];
       if (camera.IdCamera != idCamera) continue;
       if (parSite && site != camera.Site) continue;
       return Format("%.20s:%d", camera.Site, camera.IdCamera);

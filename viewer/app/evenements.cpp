@@ -79,8 +79,9 @@ enum Horodatage : int {
 
 // "" for an anonymous connection outside ZONES mode, otherwise the user's login.
 std::string NomUtilisateur() {
-  if (ConnexionAnonyme != 0 && ModeZones == 0) return {};
-  return FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login);
+  if (ModeleSites.ConnexionAnonyme != 0 && ModeZones == 0) return {};
+  return FieldText(ModeleSites.UtilisateurCourant.Login,
+                   sizeof ModeleSites.UtilisateurCourant.Login);
 }
 
 // Site addresses are compared only where several recorders feed the viewer.
@@ -94,11 +95,13 @@ bool Correspond(const TVoie& v, std::int32_t id, const std::string& site) {
 }
 
 int NbTuilesCourantes() {
-  return NbTuiles < 0 ? 0 : (NbTuiles > kNbTuilesMax ? kNbTuilesMax : NbTuiles);
+  return ModeleSites.NbTuiles < 0
+             ? 0
+             : (ModeleSites.NbTuiles > kNbTuilesMax ? kNbTuilesMax : ModeleSites.NbTuiles);
 }
 
 bool PlanValide() {
-  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
+  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
 }
 
 // Drop rule "same second": true when the message is dropped; otherwise the stamp takes t.
@@ -202,20 +205,20 @@ void PointsEvenementTuiles(std::int32_t donnee, const std::string& site, Multi m
                            Premier premier, Points points) {
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     if (ModeMulti != 0) {
-      SousVerrou(t, [&](TVoie& v) {
+      JeuVoies.SousVerrou(t, [&](TVoie& v) {
         if (Correspond(v, donnee, site)) multi(v);
       });
       continue;
     }
     bool concerne = false;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       if (v.IdCamera != donnee) return;
       concerne = true;
       premier(v);
     });
     if (!concerne) continue;
     const TPointsVisu p = LitFichierVisu(donnee);
-    SousVerrou(t, [&](TVoie& v) { points(v, p); });
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { points(v, p); });
   }
 }
 
@@ -235,11 +238,12 @@ bool NomFichierSimple(const std::string& nom) {
 
 bool ActionsAutorisees() {
   if (Etat.ModeLive == 0) return false;
-  return ConnexionAnonyme != 0 || UtilisateurCourant.MontrerAlarmes != 0;
+  return ModeleSites.ConnexionAnonyme != 0 || ModeleSites.UtilisateurCourant.MontrerAlarmes != 0;
 }
 
 void ArreteToutesVoies() {
-  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  for (int v = 0; v < kNbVoies; ++v)
+    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
 }
 
 }  // namespace
@@ -250,7 +254,7 @@ void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std
   const std::int32_t id = IdEvenement(donnee);
   const std::uint8_t etat = EtatEvenement(donnee);
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       if (Correspond(v, id, site)) v.Defaut = etat;
     });
   }
@@ -262,7 +266,7 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     bool tuilePlan = false;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       tuilePlan = v.TuilePlan != 0;
       if (Correspond(v, donnee, site)) {
         v.HeureMouvement = maintenant;
@@ -272,13 +276,13 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
     if (!tuilePlan || !PlanValide()) continue;
     // A camera point of the map shown keeps its alarm time in the motion time of the channel
     // of the same index (the display clears the point 5 s after it).
-    TPlanVisu& plan = Plans[Tuiles.PlanCourant];
+    TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != donnee) continue;
       if (ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = 1;
-      SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
+      JeuVoies.SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
     }
   }
   MajListeAlarmes(fenetre);
@@ -332,12 +336,12 @@ void EvenementEnregistrement(TLecteurPrincipale&, std::int32_t donnee, const std
   const std::int32_t id = IdEvenement(donnee);
   const std::uint8_t etat = EtatEvenement(donnee);
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       if (Correspond(v, id, site)) v.Enregistrement = etat;
     });
   }
-  for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    TCameraSite& c = CamerasSites[i];
+  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    TCameraSite& c = ModeleSites.CamerasSites[i];
     if (c.IdCamera == id && HoteCorrespond(c.Hote, site)) c.Enregistrement = etat;
   }
 }
@@ -350,14 +354,14 @@ void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     bool tuilePlan = false;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       tuilePlan = v.TuilePlan != 0;
       if (v.IdCamera != id) return;
       if (HoteCorrespond(v.Hote, site)) v.AlarmeExterne = etat;
       v.HeureMouvement = maintenant;
     });
     if (!tuilePlan || !PlanValide()) continue;
-    TPlanVisu& plan = Plans[Tuiles.PlanCourant];
+    TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != id) continue;
@@ -410,9 +414,9 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       fenetre.CocheOption(TOptionVue::AutoRemplissage, false);
       AppliqueMosaique(5, false);
       plat::PauseSequence(DelaisViewer.DelaisEvenements.VueCamera);
-      for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-        if (CamerasSites[i].IdCamera != parametre) continue;
-        SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(CamerasSites[i], v); });
+      for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+        if (ModeleSites.CamerasSites[i].IdCamera != parametre) continue;
+        JeuVoies.SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[i], v); });
         ConstruitMosaique(false);
         break;
       }
@@ -421,8 +425,8 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
     }
     case 11:
     case 12:
-      if (parametre < 1 || parametre > NbPlansVisu || parametre > kNbMaxPlansVisu) return;
-      CopieTexte(EtatEvenements.PlanPosteCentral, FieldText(Plans[parametre - 1].Nom, 20));
+      if (parametre < 1 || parametre > ModeleSites.NbPlansVisu || parametre > kNbMaxPlansVisu) return;
+      CopieTexte(EtatEvenements.PlanPosteCentral, FieldText(ModeleSites.Plans[parametre - 1].Nom, 20));
       ArreteToutesVoies();
       if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisViewer.DelaisEvenements.PCPlan);
       return;
@@ -460,17 +464,17 @@ void MajPlanInfoAlarme(std::int32_t idCamera, bool alarme, std::int32_t maintena
   if (EtatEvenements.TraitementEtatsPlan != 0 || !PlanValide()) return;
   bool tuilePlan = false;
   for (int t = 0; t < NbTuilesCourantes() && !tuilePlan; ++t) {
-    SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
   }
   if (!tuilePlan) return;
   EtatEvenements.TraitementEtatsPlan = 1;
-  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
+  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
   for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
     if (plan.Cameras[k].IdCamera != idCamera) continue;
     plan.AlarmesCameras[k] = alarme ? 1 : 0;
     // The point's alarm time, as a motion event keeps it: the display clears the point only
     // once that time is old, so an alarm reported here is seen.
-    if (alarme) SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
+    if (alarme) JeuVoies.SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
   }
   EtatEvenements.TraitementEtatsPlan = 0;
 }
@@ -482,8 +486,8 @@ void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t w
   const ParamsDispatchAl p = LitDispatchAl(wParam, lParam, ModeMulti != 0);
   if (p.site >= 0) {
     // A site's event: its address is the one the channels of that site carry.
-    if (p.site >= NbSites || p.site >= kNbMaxSites) return;
-    const std::string adresse = FieldText(AdressesSites[p.site], 20);
+    if (p.site >= ModeleSites.NbSites || p.site >= kNbMaxSites) return;
+    const std::string adresse = FieldText(ModeleSites.AdressesSites[p.site], 20);
     switch (p.type) {
       case 0:
         if (!MemeSeconde(h[kHDefaut], t)) EvenementDefaut(fenetre, lParam, adresse);
@@ -566,11 +570,11 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   // Id 0 is what an unregistered name leaves: it is no message of the viewer's.
   if (msg == 0) return false;
   TAlarmesFenetre* a = AlarmesFenetre(fenetre);
-  if (msg == OrvaleKp9WM_ARRET_URGENT) {
+  if (msg == IdsMessages.OrvaleKp9WM_ARRET_URGENT) {
     fenetre.Modules().TermineProcessus(0);
     return true;
   }
-  if (msg == OrvaleKp9WM_ARRET_DEMANDE) {
+  if (msg == IdsMessages.OrvaleKp9WM_ARRET_DEMANDE) {
     // The recorder's own machine stops with its recorder, not on this request.
     if (Modes.MonitoringLocal == 0) {
       Etat.FermetureEnCours = 1;
@@ -578,35 +582,35 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     }
     return true;
   }
-  if (msg == OrvaleKp9WM_RELOAD) {
+  if (msg == IdsMessages.OrvaleKp9WM_RELOAD) {
     if (Modes.MonitoringLocal == 0 && a != nullptr)
       a->TimerDisplay.start(DelaisViewer.DelaisEvenements.Display);
     return true;
   }
-  if (msg == OrvaleKp9WM_INFO_ENREG) {
+  if (msg == IdsMessages.OrvaleKp9WM_INFO_ENREG) {
     const ParamsInfoEnreg p = LitInfoEnreg(wParam, lParam);
     if (!p.valide) return true;
     bool trouve = false;
-    for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-      if (CamerasSites[i].IdCamera != p.idCamera) continue;
-      CamerasSites[i].CadenceEnregistrement = p.cadence;
+    for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+      if (ModeleSites.CamerasSites[i].IdCamera != p.idCamera) continue;
+      ModeleSites.CamerasSites[i].CadenceEnregistrement = p.cadence;
       trouve = true;
     }
     if (trouve) fenetre.Modules().Evenements.AfficheStatistiques(fenetre);
     return true;
   }
-  if (msg == OrvaleKp9WM_DISPATCH_AL) {
+  if (msg == IdsMessages.OrvaleKp9WM_DISPATCH_AL) {
     if (ModeZones == 0 && a != nullptr) DispatchAl(fenetre, *a, wParam, lParam);
     return true;
   }
-  if (msg == OrvaleKp9WM_FIN_DE_VISU) {
+  if (msg == IdsMessages.OrvaleKp9WM_FIN_DE_VISU) {
     if (Etat.FermetureEnCours == 0) {
       Etat.FermetureEnCours = 1;
       fenetre.Close();
     }
     return true;
   }
-  if (msg == OrvaleKp9WM_INFO_ALARME) {
+  if (msg == IdsMessages.OrvaleKp9WM_INFO_ALARME) {
     const std::int64_t maintenant = fenetre.Modules().Evenements.Horloge();
     if (a != nullptr && !TropTot(a->Horodatages[kHInfoAlarme], maintenant, 2) && ModeZones == 0) {
       const ParamsInfoAlarme p = LitInfoAlarme(wParam, lParam);
@@ -614,7 +618,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     }
     return true;
   }
-  if (msg == OrvaleKp9WM_LACHE_VIGNETTE) {
+  if (msg == IdsMessages.OrvaleKp9WM_LACHE_VIGNETTE) {
     if (a == nullptr ||
         TropTot(a->Horodatages[kHLacheVignette], fenetre.Modules().Evenements.Horloge(), 2))
       return true;
@@ -644,7 +648,7 @@ void MajListeAlarmes(TLecteurPrincipale& fenetre) {
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     TVoie copie{};
     bool lue = false;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       copie.Defaut = v.Defaut;
       copie.CompteurMouvement = v.CompteurMouvement;
       copie.CompteurObjet = v.CompteurObjet;
@@ -686,7 +690,7 @@ void MajListeAlarmes(TLecteurPrincipale& fenetre) {
 void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
   if (tuile < 0 || tuile >= NbTuilesCourantes()) return;
   std::int32_t emplacement = -1;
-  if (!SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
+  if (!JeuVoies.SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
   if (emplacement == -1) return;
   fenetre.CouleurTitre(tuile, LookCouleurTitre);
   fenetre.MontreElement(tuile, TElementTuile::Alarme, niveau == 2);

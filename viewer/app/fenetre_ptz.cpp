@@ -25,6 +25,7 @@
 #include "viewer/app/commandes_camera.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -57,12 +58,12 @@ constexpr TBoutonsDirection kDirections[] = {
 };
 
 bool VoieValide() {
-  return SelectionTuile.VoiePtz >= 0 && SelectionTuile.VoiePtz < NbTuiles &&
+  return SelectionTuile.VoiePtz >= 0 && SelectionTuile.VoiePtz < ModeleSites.NbTuiles &&
          SelectionTuile.VoiePtz < kNbTuilesMax;
 }
 
 void HistoriquePtz(const std::string& detail) {
-  const std::string camera = NomCameraVoie(SelectionTuile.VoiePtz);
+  const std::string camera = JeuVoies.NomCamera(SelectionTuile.VoiePtz);
   EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1, camera.c_str(),
                   detail.c_str());
 }
@@ -215,9 +216,9 @@ void TCmdPtz::FormCreate() {
 
 void TCmdPtz::ChargePresets() {
   std::int32_t id = -1;
-  if (VerrouVoie(SelectionTuile.VoiePtz) != 0) return;
-  id = Voies[SelectionTuile.VoiePtz].IdCamera;
-  LibereVoie(SelectionTuile.VoiePtz);
+  if (JeuVoies.Verrou(SelectionTuile.VoiePtz) != 0) return;
+  id = JeuVoies[SelectionTuile.VoiePtz].IdCamera;
+  JeuVoies.Libere(SelectionTuile.VoiePtz);
   const std::string chemin =
       plat::paths::Local(Format("%.200s\\cameras_v1.dat", RepDonnees.c_str()));
   std::FILE* f = std::fopen(chemin.c_str(), "rb");
@@ -241,11 +242,11 @@ void TCmdPtz::ChargePresets() {
 }
 
 bool TCmdPtz::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t, std::int32_t) {
-  if (msg != 0 && msg == OrvaleKp9WM_NEW_INDICE_PTZ) {
+  if (msg != 0 && msg == IdsMessages.OrvaleKp9WM_NEW_INDICE_PTZ) {
     MajTitrePtz();
     return true;
   }
-  if (msg != 0 && msg == OrvaleKp9WM_FERME_PTZ) {
+  if (msg != 0 && msg == IdsMessages.OrvaleKp9WM_FERME_PTZ) {
     Close();
     return true;
   }
@@ -264,7 +265,7 @@ void TCmdPtz::FormDestroy() {
 
 void TCmdPtz::MajTitrePtz() {
   if (!VoieValide()) return;
-  SetCaption(Format("%.20s", NomCameraVoie(SelectionTuile.VoiePtz).c_str()));
+  SetCaption(Format("%.20s", JeuVoies.NomCamera(SelectionTuile.VoiePtz).c_str()));
 }
 
 void TCmdPtz::CommandePreset(int index) {
@@ -382,7 +383,7 @@ namespace {
 
 void VisuTuile(std::uint8_t TVoie::*demande) {
   const std::int32_t tuile = SelectionTuile.TuileSelectionnee;
-  if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) return;
+  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) return;
   FileCommande(tuile, [demande](TVoie& v) { v.*demande = 1; });
 }
 

@@ -142,7 +142,7 @@ void TDIdentification::Reussite(const std::string& utilisateur) {
                     "D\xE9"
                     "but");
   } else {
-    EnvoieInfo(AdresseEnregistreur, Modes.PortVideo, utilisateur, "CNX");
+    EnvoieInfo(ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur, "CNX");
   }
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
@@ -162,8 +162,8 @@ void TDIdentification::IdentifieZones() {
 
 void TDIdentification::IdentifieHeberge() {
   const std::string nom = Texte(ListeNom->currentText(), 20);
-  CopieTexte(UtilisateurCourant.Login, nom);
-  CopieTexte(UtilisateurCourant.MotDePasse, Texte(Mdp->text(), 20));
+  CopieTexte(ModeleSites.UtilisateurCourant.Login, nom);
+  CopieTexte(ModeleSites.UtilisateurCourant.MotDePasse, Texte(Mdp->text(), 20));
   Reussite(nom);
 }
 
@@ -184,7 +184,7 @@ void TDIdentification::IdentifieLocal() {
     Message("Identification incorrecte");
     return;
   }
-  ConnexionAnonyme = 0;  // a named user from now on
+  ModeleSites.ConnexionAnonyme = 0;  // a named user from now on
   Reussite(NomUtilisateurCourant());
 }
 

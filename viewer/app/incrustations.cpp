@@ -17,10 +17,11 @@
 #include "viewer/app/claviers.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/modules_fenetre.h"
-#include "viewer/app/vue_options.h"
-#include "viewer/app/vue_tuiles.h"
 #include "viewer/app/registres_viewer.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/app/vue_options.h"
+#include "viewer/app/vue_tuiles.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
@@ -44,13 +45,13 @@ struct TIncrustationsVoie {
 };
 
 bool LitVoie(int n, TIncrustationsVoie& sortie) {
-  if (n < 0 || n >= kNbVoies || VerrouVoie(n) != 0) return false;
-  const TVoie& v = Voies[n];
+  if (n < 0 || n >= kNbVoies || JeuVoies.Verrou(n) != 0) return false;
+  const TVoie& v = JeuVoies[n];
   sortie.Leo = v.BlocLEO;
   sortie.Axc = v.BlocAXC;
   sortie.NbOMC = v.NbOMC;
   sortie.NbMesures = v.NbMesures;
-  LibereVoie(n);
+  JeuVoies.Libere(n);
   return true;
 }
 
@@ -129,7 +130,7 @@ int TaillePoliceMesures(int w) {
 // ---- The overlays of a tile -----------------------------------------------------------------
 
 void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
-  if (ModeZones != 0 || n < 0 || n >= NbTuiles || n >= kNbTuilesMax) return;
+  if (ModeZones != 0 || n < 0 || n >= ModeleSites.NbTuiles || n >= kNbTuilesMax) return;
   TIncrustationsVoie v;
   if (!LitVoie(n, v)) return;
   bool montre = false;

@@ -292,14 +292,14 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
   for (int v = 0; v < kNbVoies; ++v) {
     // A channel whose lock could not be created gets its buffers all the same: no worker
     // touches the record without the lock.
-    const bool verrou = VerrouVoie(v) == 0;
-    TVoie& voie = Voies[v];
+    const bool verrou = JeuVoies.Verrou(v) == 0;
+    TVoie& voie = JeuVoies[v];
     voie.TamponImage =
         ModeDirectX != 0 ? nullptr : new (std::nothrow) std::uint8_t[kTailleTamponImage];
     voie.ImageDirect = voie.TamponImage;
     voie.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
     voie.RemplissageSon = 0;
-    if (verrou) LibereVoie(v);
+    if (verrou) JeuVoies.Libere(v);
   }
   AppliqueApparence();
   LieFenetreMosaique(this, modules_.Mosaique);
@@ -313,13 +313,13 @@ TLecteurPrincipale::~TLecteurPrincipale() {
   delete[] ImageGlobale;
   ImageGlobale = nullptr;
   for (int v = 0; v < kNbVoies; ++v) {
-    const bool verrou = VerrouVoie(v) == 0;
-    TVoie& voie = Voies[v];
+    const bool verrou = JeuVoies.Verrou(v) == 0;
+    TVoie& voie = JeuVoies[v];
     delete[] voie.TamponImage;
     delete[] voie.TamponSon;
     voie.TamponImage = voie.ImageDirect = voie.ImageDirectSauvee = voie.TamponSon = nullptr;
     voie.RemplissageSon = 0;
-    if (verrou) LibereVoie(v);
+    if (verrou) JeuVoies.Libere(v);
   }
 }
 
@@ -575,7 +575,7 @@ bool TLecteurPrincipale::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && watched == PanelImage) {
     // Before the first layout the tiles stand in their design grid; then the mosaic lays
     // them out a moment after the last resize.
-    if (NbTuiles > 0) {
+    if (ModeleSites.NbTuiles > 0) {
       TimerResize.start();
     } else {
       PlaceTuilesDessin();
@@ -657,8 +657,9 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
     std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
     return true;
   }
-  CopieTexte(AdresseEnregistreur, std::string_view(Etat.EnregistreurViewer.AdresseIp,
-                                                   sizeof Etat.EnregistreurViewer.AdresseIp));
+  CopieTexte(ModeleSites.AdresseEnregistreur,
+             std::string_view(Etat.EnregistreurViewer.AdresseIp,
+                              sizeof Etat.EnregistreurViewer.AdresseIp));
   CopieTexte(Etat.AdresseServeurAlarmesLongue,
              std::string_view(Etat.EnregistreurViewer.AlarmeGestionIp,
                               sizeof Etat.EnregistreurViewer.AlarmeGestionIp));
@@ -668,8 +669,8 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
                                                    sizeof Etat.EnregistreurViewer.RepExport));
   // A recorder named by one of this machine's addresses is read straight from the disk;
   // only the first address counts, and an empty text names no machine.
-  if (ModeZones == 0 && Modes.LectureLocale == 0 && AdresseEnregistreur[0] != '\0' &&
-      std::strcmp(AdresseEnregistreur, AdresseLocale) == 0) {
+  if (ModeZones == 0 && Modes.LectureLocale == 0 && ModeleSites.AdresseEnregistreur[0] != '\0' &&
+      std::strcmp(ModeleSites.AdresseEnregistreur, AdressesMachine.AdresseLocale) == 0) {
     Modes.LectureLocale = 1;
   }
   return true;
@@ -784,15 +785,16 @@ void TLecteurPrincipale::QuestionConfiguration() {
     LitSites();
   } else {
     if (Modes.ModeHeberge != 0) {
-      std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-      ConnexionAnonyme = 0;
+      std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+      ModeleSites.ConnexionAnonyme = 0;
       Etat.UtilisateurConnecte = 0;
       if (modules_.Identification) modules_.Identification(this);
       if (Etat.UtilisateurConnecte == 0) {
         Termine(0);
         return;
       }
-      LabelUser->setText(Q(FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)));
+      LabelUser->setText(Q(FieldText(ModeleSites.UtilisateurCourant.Login,
+                                     sizeof ModeleSites.UtilisateurCourant.Login)));
     }
     if (modules_.Telechargement) modules_.Telechargement(this);
     ChargeApparence();
@@ -884,9 +886,9 @@ void TLecteurPrincipale::FormCreate() {
   // 6. (The process priority cannot be raised by an ordinary user on this system.)
   for (std::int32_t& c : ReglagesAffichage.CamerasTuilesSauvees) c = -1;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (VerrouVoie(v) != 0) continue;
-    Voies[v].VoieEnregistreur = -1;
-    LibereVoie(v);
+    if (JeuVoies.Verrou(v) != 0) continue;
+    JeuVoies[v].VoieEnregistreur = -1;
+    JeuVoies.Libere(v);
   }
   Etat.QualiteMjpeg = QMjpeg->value();
   EcritSousGlobal(this, [s = FMjpeg] { Etat.FluiditeMjpeg = s->value(); });
@@ -954,8 +956,8 @@ void TLecteurPrincipale::FormCreate() {
     return;
   }
   // 16.
-  ResoutAdresseHote(AdresseEnregistreur, AdresseEnregistreur, sizeof AdresseEnregistreur,
-                    modules_.ResoutAdresse);
+  ResoutAdresseHote(ModeleSites.AdresseEnregistreur, ModeleSites.AdresseEnregistreur,
+                    sizeof ModeleSites.AdresseEnregistreur, modules_.ResoutAdresse);
   Etat.ModeLive = 1;
   TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitNormal);
   TimerInit.start();
@@ -994,17 +996,17 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   if (Etat.ModeLive == 0) {
     modules_.StoppeMagneto();
   } else {
-    const bool nomme = Etat.UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
-    const std::string utilisateur =
-        nomme || ModeZones != 0
-            ? FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login)
-            : std::string();
+    const bool nomme = Etat.UtilisateurConnecte != 0 && ModeleSites.ConnexionAnonyme == 0;
+    const std::string utilisateur = nomme || ModeZones != 0
+                                        ? FieldText(ModeleSites.UtilisateurCourant.Login,
+                                                    sizeof ModeleSites.UtilisateurCourant.Login)
+                                        : std::string();
     SauveParametresAffichage(*this, utilisateur, true);
   }
   for (int v = 0; v < kNbVoies; ++v) {
-    if (VerrouVoie(v) != 0) continue;
-    Voies[v].DirectActif = 0;
-    LibereVoie(v);
+    if (JeuVoies.Verrou(v) != 0) continue;
+    JeuVoies[v].DirectActif = 0;
+    JeuVoies.Libere(v);
   }
   Attente(DelaisViewer.DelaisLecteur.AttenteArret);
   if (VerrouGlobal() == 0) {
@@ -1022,8 +1024,8 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
 // ---- Buttons and timers -----------------------------------------------------------------
 
 void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
-  if (Etat.UtilisateurConnecte != 0 && ConnexionAnonyme == 0 &&
-      UtilisateurCourant.Historique == 0) {
+  if (Etat.UtilisateurConnecte != 0 && ModeleSites.ConnexionAnonyme == 0 &&
+      ModeleSites.UtilisateurCourant.Historique == 0) {
     dlg::ShowMessage(
         "Op\xE9ration non autoris\xE9"
         "e pour cet utilisateur.",
@@ -1034,7 +1036,7 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
       dlg::ShowMessage("Voulez-vous t\xE9l\xE9"
                        "charger l'historique ?",
                        kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES) {
-    if (RecupereFichier(".\\DONNEES\\historique.txt", kFichierTaille, 0, AdresseEnregistreur,
+    if (RecupereFichier(".\\DONNEES\\historique.txt", kFichierTaille, 0, ModeleSites.AdresseEnregistreur,
                         Modes.PortVideo, 0) != 0) {
       dlg::ShowMessage("Serveur injoignable", kCaption, dlg::MB_OK);
       return;
@@ -1062,9 +1064,10 @@ void TLecteurPrincipale::BoutonZorovidiClick(QWidget*) {
 
 void TLecteurPrincipale::TimerReglageTimer() {
   TimerReglage.stop();
-  const bool nomme = Etat.UtilisateurConnecte != 0 && ConnexionAnonyme == 0;
-  const std::string utilisateur =
-      nomme ? FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) : std::string();
+  const bool nomme = Etat.UtilisateurConnecte != 0 && ModeleSites.ConnexionAnonyme == 0;
+  const std::string utilisateur = nomme ? FieldText(ModeleSites.UtilisateurCourant.Login,
+                                                    sizeof ModeleSites.UtilisateurCourant.Login)
+                                        : std::string();
   EcritHistorique("Demande mode r\xE9glage", 'V', utilisateur.c_str(), 0, "", "");
   std::vector<std::string> arguments;
   if (Modes.LectureLocale == 0 && Etat.EnregistreurViewer.AdmDistanceLimitee != 0)

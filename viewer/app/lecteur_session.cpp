@@ -73,19 +73,19 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     ChargeParametresAffichage(*this, utilisateur, true);
     if (Modes.ClientZone != 0) {
       Etat.CodeMosaiqueDemande = 5;
-      for (int z = 0; Zones != nullptr && z < NbZones; ++z) {
-        if (std::strncmp(Zones[z].NomZone, Modes.NomZoneClient, 20) == 0 &&
-            Zones[z].ValeurZone == Modes.NumeroZoneClient) {
+      for (int z = 0; ModeleSites.Zones != nullptr && z < ModeleSites.NbZones; ++z) {
+        if (std::strncmp(ModeleSites.Zones[z].NomZone, Modes.NomZoneClient, 20) == 0 &&
+            ModeleSites.Zones[z].ValeurZone == Modes.NumeroZoneClient) {
           // The tile is bound by camera id and recorder host (several recorders of the
           // list may have a camera of that id): the zone entry's recorder.
           CopieTexte(ReglagesAffichage.SitesTuilesSauves[0],
-                     std::string_view(Zones[z].Adresse, strnlen(Zones[z].Adresse, 20)));
-          ReglagesAffichage.CamerasTuilesSauvees[0] = Zones[z].IdCamera;
+                     std::string_view(ModeleSites.Zones[z].Adresse, strnlen(ModeleSites.Zones[z].Adresse, 20)));
+          ReglagesAffichage.CamerasTuilesSauvees[0] = ModeleSites.Zones[z].IdCamera;
           break;
         }
       }
     }
-    ConnexionAnonyme = 1;
+    ModeleSites.ConnexionAnonyme = 1;
     return 0;
   }
 
@@ -98,7 +98,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     // Not an empty table: an anonymous session would give every right.
     dlg::ShowMessage(MessageFichierUtilisateursIllisible(chemin), kCaption,
                      dlg::MB_OK | dlg::MB_ICONERROR);
-    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     return kSessionFichierIllisible;
   }
   if (etat != TEtatFichierUtilisateurs::Present) {
@@ -107,7 +107,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
       LanceReglages();
       return -1;
     }
-    ConnexionAnonyme = 1;
+    ModeleSites.ConnexionAnonyme = 1;
     BoutonLogon->hide();
     LabelUser->clear();
     ChargeParametresAffichage(*this, "", true);
@@ -121,10 +121,10 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
   if (Session.IdentificationReussie == 0) {
     // A refused try leaves the last record read (its password in the clear) in the current
     // user: it is nobody's session, and nobody's display settings are to be saved under it.
-    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     return -1;
   }
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   const std::string utilisateur = NomUtilisateurCourant();
   LabelUser->setText(ToQString(utilisateur));
   ChargeParametresAffichage(*this, utilisateur, true);
@@ -139,9 +139,9 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
     if (Modes.LectureLocale != 0) {
       EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "", "Fin");
     } else {
-      EnvoieInfo(AdresseEnregistreur, Modes.PortVideo, utilisateur, "DCNX");
+      EnvoieInfo(ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur, "DCNX");
     }
-    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     LabelUser->clear();
     FlagAutoRemplissage->setChecked(false);
     AppliqueMosaique(2, false);
@@ -150,13 +150,13 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
     return;
   }
   TParamUtilisateur sauvegarde;
-  std::memcpy(&sauvegarde, &UtilisateurCourant, sizeof sauvegarde);
+  std::memcpy(&sauvegarde, &ModeleSites.UtilisateurCourant, sizeof sauvegarde);
   DesactiveToutesVoies();
   if (OuvreSession() != 0) {
-    std::memcpy(&UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
+    std::memcpy(&ModeleSites.UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
     return;
   }
-  if (ConnexionAnonyme == 0) modules_.PasseEnMonitoring(*this);
+  if (ModeleSites.ConnexionAnonyme == 0) modules_.PasseEnMonitoring(*this);
   BoutonLogon->SetCaption("Logoff");
   Etat.UtilisateurConnecte = 1;
 }
@@ -172,8 +172,9 @@ void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
     return;
   }
   if (Etat.FermetureEnCours != 0) return;
-  const bool peutArreter = Etat.UtilisateurConnecte != 0 && UtilisateurCourant.Quitter != 0;
-  if (ConnexionAnonyme == 0 && !peutArreter) {
+  const bool peutArreter =
+      Etat.UtilisateurConnecte != 0 && ModeleSites.UtilisateurCourant.Quitter != 0;
+  if (ModeleSites.ConnexionAnonyme == 0 && !peutArreter) {
     dlg::ShowMessage(Etat.UtilisateurConnecte != 0
                          ? "Op\xE9ration non autoris\xE9 pour cet utilisateur"
                          : "Op\xE9ration non autoris\xE9 : identifiez-vous.",

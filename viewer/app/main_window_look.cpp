@@ -140,7 +140,7 @@ void AppliqueLook(TLecteurPrincipale& f) {
 }
 
 void Relooking1Click(TLecteurPrincipale& f) {
-  if (ConnexionAnonyme != 0 || UtilisateurCourant.Administrer == 0) return;
+  if (ModeleSites.ConnexionAnonyme != 0 || ModeleSites.UtilisateurCourant.Administrer == 0) return;
   EcritHistorique("Modification de l'aspect du redirorurazur", 'V', NomUtilisateurCourant().c_str(),
                   0, "", "");
   TDSkins* dialogue = plat::NewForm<TDSkins>(&f);

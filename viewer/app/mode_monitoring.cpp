@@ -7,6 +7,7 @@
 #include "viewer/app/statistiques.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
@@ -27,9 +28,9 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
       [&f, depuisEcran, recharge] { PasseEnMonitoring(f, depuisEcran, recharge); });
   if (etapes.Differee()) return;
   // 1. The tiles forget what they showed.
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
-    if (VerrouVoie(t) != 0) continue;
-    TVoie& v = Voies[t];
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+    if (JeuVoies.Verrou(t) != 0) continue;
+    TVoie& v = JeuVoies[t];
     v.NomCamera[0] = v.Site[0] = '\0';
     v.DirectActif = 0;
     v.VoieEnregistreur = v.IdCamera = -1;
@@ -38,7 +39,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
     v.BlocAXC.Nb = 0;
     v.NbOMC = v.NbMesures = 0;
     v.PtzAutorise = 0;
-    LibereVoie(t);
+    JeuVoies.Libere(t);
     if (IncrustMES != 0) MasqueFenetresMesures(t);
   }
   // 2.
@@ -52,7 +53,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   Etat.TailleReelle = 0;
   // 5. The live controls.
   f.MontreBouton(TBoutonVue::Zorovidi, ModeMulti == 0 && Modes.ModeHeberge == 0 && ModeZones == 0);
-  f.MontreBouton(TBoutonVue::Logon, ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Logon, ModeleSites.ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
   f.MontreBouton(TBoutonVue::Recherche, false);
   f.MontreBouton(TBoutonVue::Calendrier, false);
   f.ActiveOption(TOptionVue::Cycle, true);

@@ -89,15 +89,16 @@ QFrame* Forme(QWidget* parent, const QString& nom, int x, int y, int l, int h) {
 // whose camera name is the entry's.
 template <class F>
 void PourTuilesCameras(F&& f) {
-  for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-    const std::string nom = FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
+  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
+    const std::string nom =
+        FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom);
     if (nom.empty()) continue;
     for (int v = 0; v < kNbTuilesMax; ++v) {
       bool meme = false;
-      SousVerrou(
+      JeuVoies.SousVerrou(
           v, [&](TVoie& voie) { meme = nom == FieldText(voie.NomCamera, sizeof voie.NomCamera); });
       if (!meme) continue;
-      SousVerrou(v, [&](TVoie& voie) { f(voie, CamerasSites[c]); });
+      JeuVoies.SousVerrou(v, [&](TVoie& voie) { f(voie, ModeleSites.CamerasSites[c]); });
       break;
     }
   }
@@ -107,7 +108,7 @@ void PourTuilesCameras(F&& f) {
 bool CameraAfficheeTuile(const std::string& nom, const std::string& hote) {
   for (int v = 0; v < kNbTuilesMax; ++v) {
     bool meme = false;
-    SousVerrou(v, [&](TVoie& voie) {
+    JeuVoies.SousVerrou(v, [&](TVoie& voie) {
       meme = nom == FieldText(voie.NomCamera, sizeof voie.NomCamera) &&
              hote == FieldText(voie.Hote, sizeof voie.Hote);
     });
@@ -119,8 +120,8 @@ bool CameraAfficheeTuile(const std::string& nom, const std::string& hote) {
 // The camera entries that some tile shows, in table order.
 template <class F>
 void PourCamerasAffichees(F&& f) {
-  for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-    const TCameraSite& cam = CamerasSites[c];
+  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
+    const TCameraSite& cam = ModeleSites.CamerasSites[c];
     const std::string nom = FieldText(cam.Nom, sizeof cam.Nom);
     if (nom.empty() || !CameraAfficheeTuile(nom, FieldText(cam.Hote, sizeof cam.Hote))) continue;
     f(cam);
@@ -440,7 +441,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   ReconstruitModeleSites(f, 0);
   ConstruitMosaique(false);
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    SousVerrou(t, [](TVoie& v) {
+    JeuVoies.SousVerrou(t, [](TVoie& v) {
       v.NomCamera[0] = v.Site[0] = '\0';
       v.DirectActif = 0;
       v.VoieEnregistreur = -1;
@@ -749,8 +750,8 @@ void TPanneauMagneto::DateMagnetoChange() {
 // ---- The session's channel writes ---------------------------------------------------------------
 
 void TSessionMagneto::RemetMinutes(bool play) {
-  for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
-    SousVerrou(v, [play](TVoie& voie) {
+  for (int v = 0; v < ModeleSites.NbTuiles && v < kNbTuilesMax; ++v) {
+    JeuVoies.SousVerrou(v, [play](TVoie& voie) {
       voie.MinuteTerminee = 0;
       voie.MinuteJouee = 0;
       voie.EnregistreurInjoignable = 0;
@@ -770,7 +771,7 @@ void TSessionMagneto::LanceLectureVoies(bool demarre) {
     if (demarre) {
       // A new playback: a thread still in the minute of the previous one (a jump made while
       // playing stops and starts again within a moment) leaves it for the cursor's.
-      NoteDemarrageLecture(static_cast<int>(&v - Voies));
+      NoteDemarrageLecture(JeuVoies.Indice(v));
       CopieTexte(v.RacineEnregistrement,
                  std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
       v.PositionMinute = seconde * 100.0 / 60.0;
@@ -858,11 +859,12 @@ void TPanneauMagneto::Pas(bool suivant) {
   // One common step, the smallest interval of the tiles that show a camera.
   std::int32_t pas = 0;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    SousVerrou(v, [&](TVoie& voie) {
+    JeuVoies.SousVerrou(v, [&](TVoie& voie) {
       const std::string nom = FieldText(voie.NomCamera, sizeof voie.NomCamera);
       bool camera = false;
-      for (std::int32_t c = 0; c < NbCamerasSites && !camera; ++c) {
-        camera = !nom.empty() && nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom);
+      for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites && !camera; ++c) {
+        camera = !nom.empty() && nom == FieldText(ModeleSites.CamerasSites[c].Nom,
+                                                  sizeof ModeleSites.CamerasSites[c].Nom);
       }
       if (camera && voie.IntervalleImage > 0 && (pas == 0 || voie.IntervalleImage < pas)) {
         pas = voie.IntervalleImage;
@@ -900,17 +902,18 @@ void TPanneauMagneto::AppliqueCalendrier() {
   HeureReperesChargee = -1;
   // 2.
   int k = 0;
-  for (int i = 0; i < n && k < NbTuiles; ++i) {
+  for (int i = 0; i < n && k < ModeleSites.NbTuiles; ++i) {
     const std::string nom =
         FieldText(Calendrier.CamerasChoisies[i], sizeof Calendrier.CamerasChoisies[i]);
     std::int32_t trouve = -1;
-    for (std::int32_t c = 0; c < NbCamerasSites && trouve < 0; ++c) {
-      if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) trouve = c;
+    for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites && trouve < 0; ++c) {
+      if (nom == FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom))
+        trouve = c;
     }
     if (trouve < 0) continue;
-    const TCameraSite& cam = CamerasSites[trouve];
+    const TCameraSite& cam = ModeleSites.CamerasSites[trouve];
     std::int32_t emplacement = k;
-    SousVerrou(k, [&](TVoie& v) {
+    JeuVoies.SousVerrou(k, [&](TVoie& v) {
       CopieCameraVoie(cam, v);
       emplacement = v.EmplacementAffichage;
     });
@@ -918,17 +921,17 @@ void TPanneauMagneto::AppliqueCalendrier() {
     if (QLabel* son = IconeTuile("Son", numero)) son->hide();
     if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
     // Sound starts off: the operator switches it on with the tile's sound icon.
-    SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
+    JeuVoies.SousVerrou(k, [](TVoie& v) { v.SonActif = 0; });
     ReinitTuile(k, false);
-    SousVerrou(k, [](TVoie& v) {
+    JeuVoies.SousVerrou(k, [](TVoie& v) {
       v.DirectActif = Etat.ModeLive;
       v.LectureActive = 0;
     });
     ++k;
   }
   // 3.
-  for (int t = k; t < NbTuiles && t < kNbTuilesMax; ++t) {
-    SousVerrou(t, [](TVoie& v) {
+  for (int t = k; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+    JeuVoies.SousVerrou(t, [](TVoie& v) {
       v.Hote[0] = v.NomCamera[0] = v.Site[0] = '\0';
       v.VoieEnregistreur = -1;
       v.IdCamera = -1;
@@ -961,17 +964,17 @@ void TPanneauMagneto::BoutonRechercheClick() {
 void TPanneauMagneto::BoutonAviClick() {
   StoppeMagneto();
   SessionMagneto.IndexCameraExport = 0;
-  if (NbTuiles == 1) {
+  if (ModeleSites.NbTuiles == 1) {
     std::string nom;
-    SousVerrou(0, [&](TVoie& v) { nom = FieldText(v.NomCamera, sizeof v.NomCamera); });
-    for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-      if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) {
+    JeuVoies.SousVerrou(0, [&](TVoie& v) { nom = FieldText(v.NomCamera, sizeof v.NomCamera); });
+    for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
+      if (nom == FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom)) {
         SessionMagneto.IndexCameraExport = c;
         break;
       }
     }
   } else if (SessionMagneto.IndexCameraSelectionnee >= 0 &&
-             SessionMagneto.IndexCameraSelectionnee < NbCamerasSites) {
+             SessionMagneto.IndexCameraSelectionnee < ModeleSites.NbCamerasSites) {
     SessionMagneto.IndexCameraExport = SessionMagneto.IndexCameraSelectionnee;
   }
   if (f_.Modules().Magneto.ExportFilm) f_.Modules().Magneto.ExportFilm(&f_);
@@ -996,8 +999,8 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     resync = trouve = true;
     SessionMagneto.DebutLectureMagneto = 0;
   }
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
-    SousVerrou(t, [&](TVoie& v) {
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       const bool frais = v.NouvelleImageLecture != 0;
       v.NouvelleImageLecture = 0;
       if (!frais || (v.DirectActif == 0 && v.LectureActive == 0)) return;
@@ -1013,8 +1016,8 @@ void TPanneauMagneto::SuiviLectureMagneto() {
   // 8. Follow-up.
   auto toutesFinies = [] {
     std::vector<TTuileFinMinute> tuiles;
-    for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
-      SousVerrou(t, [&](TVoie& v) {
+    for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+      JeuVoies.SousVerrou(t, [&](TVoie& v) {
         if (v.NomCamera[0] == '\0' || v.LectureActive == 0) return;
         TTuileFinMinute e;
         e.finie = v.MinuteTerminee != 0;
@@ -1028,8 +1031,9 @@ void TPanneauMagneto::SuiviLectureMagneto() {
   };
   auto unePlaie = [] {
     bool joue = false;
-    for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
-      SousVerrou(t, [&](TVoie& v) { joue = joue || (v.NomCamera[0] != '\0' && v.LectureActive != 0); });
+    for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+      JeuVoies.SousVerrou(
+          t, [&](TVoie& v) { joue = joue || (v.NomCamera[0] != '\0' && v.LectureActive != 0); });
     }
     return joue;
   };
@@ -1041,7 +1045,7 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     }
     SessionMagneto.FinMinuteEnAttente = 1;
     double position = 0;
-    SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
+    JeuVoies.SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
     const std::int32_t seconde =
         std::clamp(static_cast<std::int32_t>(std::trunc(position * 60 * 0.01)), 0, 59);
     SousGlobal([&] { ::CurseurMagneto.Seconde = seconde; });
@@ -1057,8 +1061,8 @@ void TPanneauMagneto::SuiviLectureMagneto() {
 
 void TPanneauMagneto::FinMinuteMagneto() {
   // 1.
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
-    SousVerrou(t, [](TVoie& v) {
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+    JeuVoies.SousVerrou(t, [](TVoie& v) {
       v.MinuteTerminee = 0;
       v.MinuteJouee = 0;
       v.PositionMinute = 1.0;
@@ -1114,13 +1118,15 @@ void PasseEnMagneto(TLecteurPrincipale& fenetre) {
 void BoutonMagnetoClick(TLecteurPrincipale& f) {
   const std::string nom = NomUtilisateurCourant();
   if (ModeZones != 0) {
-    SauveParametresAffichage(
-        f, FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login), false);
-  } else if (ConnexionAnonyme == 0 && Etat.UtilisateurConnecte == 0) {
+    SauveParametresAffichage(f,
+                             FieldText(ModeleSites.UtilisateurCourant.Login,
+                                       sizeof ModeleSites.UtilisateurCourant.Login),
+                             false);
+  } else if (ModeleSites.ConnexionAnonyme == 0 && Etat.UtilisateurConnecte == 0) {
     dlg::ShowMessage("Op\xE9ration non autoris\xE9 : identifiez-vous.", kCaption, dlg::MB_OK);
     return;
   } else {
-    SauveParametresAffichage(f, ConnexionAnonyme != 0 ? std::string() : nom, false);
+    SauveParametresAffichage(f, ModeleSites.ConnexionAnonyme != 0 ? std::string() : nom, false);
   }
   EcritHistorique("Passage en Magn\xE9to", 'V', nom.c_str(), 0, "", "");
   PasseEnMagneto(f);
@@ -1161,12 +1167,12 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   }
   Tuiles.FluiditeArmee = 0;
   // 7.
-  ChargeParametresAffichage(
-      f,
-      ConnexionAnonyme != 0 && ModeZones == 0
-          ? std::string()
-          : FieldText(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login),
-      false);
+  ChargeParametresAffichage(f,
+                            ModeleSites.ConnexionAnonyme != 0 && ModeZones == 0
+                                ? std::string()
+                                : FieldText(ModeleSites.UtilisateurCourant.Login,
+                                            sizeof ModeleSites.UtilisateurCourant.Login),
+                            false);
   // 8.
   PasseEnMonitoring(f, true, true);
 }

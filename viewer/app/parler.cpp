@@ -81,7 +81,7 @@ std::string CheminParlerModele(const std::string& dossierDevices, int modele) {
 }
 
 void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
-  if (tuile < 0 || tuile >= NbTuiles || tuile >= kNbTuilesMax) {
+  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) {
     tuiles.CocheParler(false);
     // A menu that says off never leaves the microphone streaming.
     if (VerrouParler() == 0) {
@@ -91,7 +91,7 @@ void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
     }
     return;
   }
-  const std::string camera = NomCameraVoie(tuile);
+  const std::string camera = JeuVoies.NomCamera(tuile);
   const bool allume = !tuiles.ParlerCoche();
   auto enregistrement = std::make_unique<TParamCamera>();
   std::string chemin;

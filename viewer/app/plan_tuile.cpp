@@ -39,11 +39,13 @@ using plat::text::Format;
 namespace {
 
 int NbTuilesLayout() {
-  return NbTuiles < 0 ? 0 : (NbTuiles > kNbTuilesMax ? kNbTuilesMax : NbTuiles);
+  return ModeleSites.NbTuiles < 0
+             ? 0
+             : (ModeleSites.NbTuiles > kNbTuilesMax ? kNbTuilesMax : ModeleSites.NbTuiles);
 }
 
 bool PlanAfficheValide() {
-  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
+  return Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu && Tuiles.PlanCourant < kNbMaxPlansVisu;
 }
 
 TLecteurPrincipale* Fenetre() {
@@ -117,7 +119,7 @@ TIconePlan* NouvelleIcone(QWidget* panel, std::int32_t tag, QPoint position, con
 }
 
 void ReinitTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
-  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -127,19 +129,19 @@ void ChargeImagePlan(int t, const char* chemin) {
   if (image == nullptr) return;
   QImage picture;
   if (!picture.load(QString::fromStdString(plat::paths::Local(FieldText(chemin, 300))))) return;
-  SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+  JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
 }
 
 // The tile becomes a map tile: the identity of a map, no camera.
 void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
   f.MontreElement(t, TElementTuile::Son, false);
   f.MontreElement(t, TElementTuile::NoSon, false);
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
     v.Site[0] = '\0';
   });
   ReinitTuile(f, t, true);
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 1;
     v.VoieEnregistreur = -1;
     v.IdCamera = -1;
@@ -149,8 +151,8 @@ void DevientTuilePlan(TLecteurPrincipale& f, int t, const TPlanVisu& plan) {
 }
 
 bool DroitPtzCamera(std::int32_t idCamera) {
-  if (ConnexionAnonyme != 0) return true;
-  for (const TDroitCamera& d : UtilisateurCourant.DroitsCameras) {
+  if (ModeleSites.ConnexionAnonyme != 0) return true;
+  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
     if (d.IdCamera != 0 && d.IdCamera == static_cast<std::uint32_t>(idCamera)) return d.Ptz != 0;
   }
   return false;
@@ -161,7 +163,7 @@ bool DroitPtzCamera(std::int32_t idCamera) {
 void LacheCameraPlan(TLecteurPrincipale& fenetre, QPoint ecran) {
   const int t = TuileSousPoint(fenetre, ecran.x(), ecran.y());
   bool plan = true;
-  if (t >= 0) SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  if (t >= 0) JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (t < 0 || plan) {
     AnnuleGlisser();
     return;
@@ -219,12 +221,13 @@ QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y) {
 // ---- Showing a map ---------------------------------------------------------------------------
 
 void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
-  if (m < 0 || m >= NbPlansVisu || m >= kNbMaxPlansVisu || t < 0 || t >= kNbTuilesMax) return;
+  if (m < 0 || m >= ModeleSites.NbPlansVisu || m >= kNbMaxPlansVisu || t < 0 || t >= kNbTuilesMax)
+    return;
   QWidget* panel = f.CadreTuile(t);
   const QWidget* image = f.ImageDeTuile(t);
   if (panel == nullptr || image == nullptr) return;
   Tuiles.PlanCourant = m;
-  TPlanVisu& plan = Plans[m];
+  TPlanVisu& plan = ModeleSites.Plans[m];
 
   const int nbCameras = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < nbCameras; ++k) {
@@ -255,7 +258,7 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
         true);
   }
 
-  if (ConnexionAnonyme != 0 || UtilisateurCourant.MasquerCommandes == 0) {
+  if (ModeleSites.ConnexionAnonyme != 0 || ModeleSites.UtilisateurCourant.MasquerCommandes == 0) {
     const int nbCommandes = std::min(plan.NbCommandes, kNbMaxIconesPlan);
     for (int k = 0; k < nbCommandes; ++k) {
       if (!ObjetsPlan.Commandes[k].isNull()) continue;
@@ -287,10 +290,10 @@ void CreeIconesPlan(TLecteurPrincipale& f, int m, int t) {
 
 void PositionneObjetsPlan() {
   if (!PlanAfficheValide()) return;
-  const TPlanVisu& plan = Plans[Tuiles.PlanCourant];
+  const TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
   for (int i = 0; i < NbTuilesLayout(); ++i) {
     bool tuilePlan = false;
-    SousVerrou(i, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+    JeuVoies.SousVerrou(i, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
     if (!tuilePlan) continue;
     // A map tile is on no display slot: its own picture control carries the map.
     const QWidget* image = ImageTuile(i);
@@ -316,21 +319,22 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
                                   plat::TSequences::kFenetreLibre);
   if (etapes.Differee()) return;
   if (Etat.ModeLive == 0) return;
-  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  for (int v = 0; v < kNbVoies; ++v)
+    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   plat::PauseSequence(DelaisViewer.DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   Tuiles.PlanEnPremiereTuile = 1;
   f.CocheOption(TOptionVue::AutoRemplissage, true);
   AppliqueMosaique(4, false);
   int m = -1;
-  for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
-    if (FieldText(Plans[p].Nom, 20) == nomPlan) m = p;
+  for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
+    if (FieldText(ModeleSites.Plans[p].Nom, 20) == nomPlan) m = p;
   }
   if (m >= 0) {
-    const TPlanVisu& plan = Plans[m];
+    const TPlanVisu& plan = ModeleSites.Plans[m];
     DevientTuilePlan(f, 0, plan);
     // The tile holds its map picture now; the clean-up pass has nothing left to load.
-    SousVerrou(0, [&](TVoie& v) {
+    JeuVoies.SousVerrou(0, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 0;
     });
@@ -345,11 +349,11 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
 // ---- Buttons ---------------------------------------------------------------------------------
 
 void CliqueBoutonPlanES(TLecteurPrincipale& f, int k) {
-  if (!PlanAfficheValide() || k < 0 || k >= Plans[Tuiles.PlanCourant].NbCommandes ||
+  if (!PlanAfficheValide() || k < 0 || k >= ModeleSites.Plans[Tuiles.PlanCourant].NbCommandes ||
       k >= kNbMaxIconesPlan) {
     return;
   }
-  TCommandePlan& c = Plans[Tuiles.PlanCourant].Commandes[k];
+  TCommandePlan& c = ModeleSites.Plans[Tuiles.PlanCourant].Commandes[k];
   const std::string peripherique = FieldText(c.Adresse, 50);
   const std::int32_t idCamera = static_cast<std::int32_t>(c.IdCamera);
   if (c.Stable != 0) {
@@ -376,21 +380,21 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
   const int index = static_cast<int>(Tuiles.BoutonPlanClique & 0xFFFFu);
   const int t = static_cast<int>(Tuiles.BoutonPlanClique >> 16);
   if (!PlanAfficheValide() || Tuiles.PlanCourant > 15 || t >= kNbTuilesMax) return;
-  if (index >= Plans[Tuiles.PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
-  const TBoutonPlan lien = Plans[Tuiles.PlanCourant].Liens[index];
+  if (index >= ModeleSites.Plans[Tuiles.PlanCourant].NbLiens || index >= kNbMaxBoutonsPlan) return;
+  const TBoutonPlan lien = ModeleSites.Plans[Tuiles.PlanCourant].Liens[index];
 
   if (lien.Genre == kBoutonPlanOuvrePlan) {
     DetruitObjetsPlan(t);
     f.Modules().Mosaique.AfficheLogoTuile(t);
-    SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+    JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
     int m = -1;
-    for (int p = 0; p < NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
-      if (Plans[p].Id == lien.IdCible) m = p;
+    for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
+      if (ModeleSites.Plans[p].Id == lien.IdCible) m = p;
     }
     if (m < 0) return;
-    const TPlanVisu& plan = Plans[m];
+    const TPlanVisu& plan = ModeleSites.Plans[m];
     DevientTuilePlan(f, t, plan);
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
       v.ChargerPlan = 1;
       v.DirectActif = 0;
@@ -410,7 +414,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
     int n = -1;
     std::string camera;
     for (int i = 0; i < NbTuilesLayout() && n < 0; ++i) {
-      SousVerrou(i, [&](TVoie& v) {
+      JeuVoies.SousVerrou(i, [&](TVoie& v) {
         if (v.IdCamera != static_cast<std::int32_t>(lien.IdCible)) return;
         n = i;
         camera = FieldText(v.NomCamera, 20);
@@ -418,7 +422,7 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
     }
     if (n < 0 || !DroitPtzCamera(static_cast<std::int32_t>(lien.IdCible))) return;
     SelectionTuile.VoiePtz = n;
-    SousVerrou(n, [&](TVoie& v) {
+    JeuVoies.SousVerrou(n, [&](TVoie& v) {
       v.NumeroPreset = static_cast<std::int32_t>(lien.Preset) - 1;
       v.DemandeGpr = 1;
     });
@@ -448,16 +452,16 @@ void MajAlarmesPlan(std::int64_t maintenant) {
   if (!PlanAfficheValide()) return;
   bool tuilePlan = false;
   for (int t = 0; t < NbTuilesLayout() && !tuilePlan; ++t) {
-    SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { tuilePlan = v.TuilePlan != 0; });
   }
   if (!tuilePlan) return;
   TLecteurPrincipale* f = Fenetre();
-  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
+  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
   const int n = std::min(plan.NbCameras, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (plan.AlarmesCameras[k] == 0) continue;
     std::int32_t heure = 0;
-    if (!SousVerrou(k, [&](TVoie& v) { heure = v.HeureMouvement; })) continue;
+    if (!JeuVoies.SousVerrou(k, [&](TVoie& v) { heure = v.HeureMouvement; })) continue;
     if (maintenant - heure > DelaisViewer.DelaisPlan.DureeAlarme) plan.AlarmesCameras[k] = 0;
   }
   for (int k = 0; k < n; ++k) {
@@ -470,7 +474,7 @@ void MajAlarmesPlan(std::int64_t maintenant) {
 void MajEtatsPlan() {
   TLecteurPrincipale* f = Fenetre();
   if (f == nullptr || !PlanAfficheValide() || Tuiles.PlanCourant >= 16) return;
-  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
+  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
   const int n = std::min(plan.NbEtats, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     if (ObjetsPlan.Etats[k].isNull()) continue;
@@ -494,7 +498,7 @@ void MajEtatsPlan() {
 void RelachePoussoirsPlan(std::int64_t maintenant) {
   TLecteurPrincipale* f = Fenetre();
   if (!PlanAfficheValide() || Tuiles.PlanCourant >= 16) return;
-  TPlanVisu& plan = Plans[Tuiles.PlanCourant];
+  TPlanVisu& plan = ModeleSites.Plans[Tuiles.PlanCourant];
   const int n = std::min(plan.NbCommandes, kNbMaxIconesPlan);
   for (int k = 0; k < n; ++k) {
     TCommandePlan& c = plan.Commandes[k];
@@ -538,7 +542,7 @@ void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
   if (f == nullptr || !PlanAfficheValide()) return;
   if (enregistrement != nullptr) {
     const auto* plan = static_cast<const TParamPlan*>(enregistrement);
-    if (FieldText(plan->Libelle, 20) != FieldText(Plans[Tuiles.PlanCourant].Nom, 20)) return;
+    if (FieldText(plan->Libelle, 20) != FieldText(ModeleSites.Plans[Tuiles.PlanCourant].Nom, 20)) return;
   }
   CreeIconesPlan(*f, Tuiles.PlanCourant, t);
 }
@@ -546,5 +550,5 @@ void CreeObjetsPlanMosaique(int t, const void* enregistrement) {
 void DessinePointPlanAffiche(int k, bool alarme) {
   TLecteurPrincipale* f = Fenetre();
   if (f == nullptr || !PlanAfficheValide()) return;
-  DessinePointAlarme(*f, Plans[Tuiles.PlanCourant], k, alarme);
+  DessinePointAlarme(*f, ModeleSites.Plans[Tuiles.PlanCourant], k, alarme);
 }

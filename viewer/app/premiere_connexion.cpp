@@ -29,8 +29,9 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 std::string Login() {
-  return std::string(UtilisateurCourant.Login,
-                     strnlen(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login))
+  return std::string(ModeleSites.UtilisateurCourant.Login,
+                     strnlen(ModeleSites.UtilisateurCourant.Login,
+                             sizeof ModeleSites.UtilisateurCourant.Login))
       .substr(0, 20);
 }
 
@@ -53,7 +54,7 @@ void PersonneConnecte(TLecteurPrincipale& f) {
   if (etapes.Differee()) return;
   SauveParametresAffichage(f, Login(), true);
   DesactiveToutesVoies();
-  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+  std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
   f.LibelleUtilisateur("");
   f.CocheOption(TOptionVue::AutoRemplissage, false);
   AppliqueMosaique(2, false);
@@ -81,25 +82,26 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     // The hosted login happened before the download.
     ChargeParametresAffichage(f, Login(), true);
   } else {
-    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     f.LibelleUtilisateur("");
     PasseEnMonitoring(f, true, true);
     const std::string chemin = CheminFichierUtilisateurs();
     bool automatique = false;
     if (ModeMulti == 0 && EtatFichierUtilisateurs(chemin) == TEtatFichierUtilisateurs::Present) {
-      automatique = ChercheLoginAutomatique(chemin, UtilisateurCourant);
-      if (!automatique) std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+      automatique = ChercheLoginAutomatique(chemin, ModeleSites.UtilisateurCourant);
+      if (!automatique)
+        std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     }
     if (automatique) {
       Etat.UtilisateurConnecte = 1;
-      ConnexionAnonyme = 0;
+      ModeleSites.ConnexionAnonyme = 0;
       const std::string login = Login();
       if (Modes.LectureLocale != 0) {
         EcritHistorique("Logon Automatique", 'V', login.c_str(), 0, "",
                         "D\xE9"
                         "but");
       } else {
-        EnvoieInfo(AdresseEnregistreur, Modes.PortVideo, login, "CNX");
+        EnvoieInfo(ModeleSites.AdresseEnregistreur, Modes.PortVideo, login, "CNX");
       }
       f.LibelleUtilisateur(login);
       ChargeParametresAffichage(f, login, true);
@@ -127,7 +129,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   if (!personne) {
     if (ModeZones != 0) {
       Etat.UtilisateurConnecte = 1;
-    } else if (ConnexionAnonyme != 0) {
+    } else if (ModeleSites.ConnexionAnonyme != 0) {
       f.LibelleUtilisateur("");
     } else {
       f.LibelleUtilisateur(Login());

@@ -44,7 +44,7 @@ std::string AdresseIPv4(const std::string& expediteur) {
 // Writes one block on a fresh connection to the recorder; nothing is read.
 bool EnvoieBloc(const std::string& bloc) {
   plat::net::TcpClient c;
-  if (!c.Connect(AdresseEnregistreur, Modes.PortVideo, DelaisViewer.DelaisRechargement.Flux))
+  if (!c.Connect(ModeleSites.AdresseEnregistreur, Modes.PortVideo, DelaisViewer.DelaisRechargement.Flux))
     return false;
   const bool ok = c.SendAll(bloc, DelaisViewer.DelaisRechargement.Flux);
   c.Close();
@@ -61,7 +61,7 @@ bool EstDatagrammeReload(const std::string& datagramme) {
 bool ExpediteurReloadAccepte(const std::string& expediteur) {
   const std::string adresse = AdresseIPv4(expediteur);
   if (adresse == "127.0.0.1") return true;
-  return AdresseEnregistreur[0] != '\0' && adresse == AdresseEnregistreur;
+  return ModeleSites.AdresseEnregistreur[0] != '\0' && adresse == ModeleSites.AdresseEnregistreur;
 }
 
 TRechargementConfiguration::TRechargementConfiguration(TLecteurPrincipale* fenetre)

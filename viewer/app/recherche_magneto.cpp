@@ -49,6 +49,7 @@
 #include "viewer/app/registres_viewer.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
@@ -123,8 +124,8 @@ std::string LitFichier(const std::string& cheminLocal) {
 std::vector<std::pair<std::string, std::string>> DossiersSites() {
   std::vector<std::pair<std::string, std::string>> s;
   if (ModeMulti != 0) {
-    for (int i = 0; i < NbSites && i < kNbMaxSites; ++i) {
-      const std::string nom = FieldText(NomsSites[i], sizeof NomsSites[i]);
+    for (int i = 0; i < ModeleSites.NbSites && i < kNbMaxSites; ++i) {
+      const std::string nom = FieldText(ModeleSites.NomsSites[i], sizeof ModeleSites.NomsSites[i]);
       s.emplace_back(RepDonnees + "/" + nom, nom);
     }
   } else {
@@ -190,15 +191,16 @@ plat::dt::TDateTime DateDe(const QDateEdit* d) {
 }
 
 std::int32_t CameraSite(const std::string& nom) {
-  for (std::int32_t c = 0; c < NbCamerasSites; ++c)
-    if (nom == FieldText(CamerasSites[c].Nom, sizeof CamerasSites[c].Nom)) return c;
+  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c)
+    if (nom == FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom))
+      return c;
   return -1;
 }
 
 int VoieCamera(const std::string& nom) {
   int trouvee = -1;
   for (int t = 0; t < 16 && trouvee < 0; ++t) {
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       if (FieldText(v.NomCamera, sizeof v.NomCamera) == nom) trouvee = t;
     });
   }
@@ -207,7 +209,7 @@ int VoieCamera(const std::string& nom) {
 
 QByteArray PrendApercu() {
   QByteArray bmp;
-  SousVerrou(16, [&](TVoie& v) {
+  JeuVoies.SousVerrou(16, [&](TVoie& v) {
     if (v.NouvelleImageDirect != 0 && v.ImageDirect != nullptr && v.LongueurImageDirect > 54) {
       bmp = QByteArray(reinterpret_cast<const char*>(v.ImageDirect), v.LongueurImageDirect);
       v.NouvelleImageDirect = 0;
@@ -558,7 +560,8 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
       if (!surVoie) continue;
       TCameraRecherche r{};
       CopieTexte(r.Nom, FieldText(c.Libelle, sizeof c.Libelle));
-      CopieTexte(r.Hote, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur));
+      CopieTexte(r.Hote, FieldText(ModeleSites.AdresseEnregistreur,
+                                   sizeof ModeleSites.AdresseEnregistreur));
       r.Port = e.RedistVideoPort;
       CopieTexte(r.Racine, FieldText(c.RepStockage, sizeof c.RepStockage));
       r.CodecDirect = c.Compression;
@@ -728,13 +731,14 @@ std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
   if (!recherche::LitLigneEvenement(Ligne(ListeRes, ligne), lue)) return 0;
   const std::int32_t c = CameraSite(lue.Camera);
   if (c < 0) return 0;
-  const std::string base = BaseMinute(CamerasSites[c], lue);
+  const std::string base = BaseMinute(ModeleSites.CamerasSites[c], lue);
   SousGlobal([] { CurseurMagneto.Seconde = 0; });
-  MontreVignette(ImageEvt, LabelPasImage,
-                 FichierMinuteStockage(environnement_(), base + ".jpg", CamerasSites[c], 500'000));
+  MontreVignette(
+      ImageEvt, LabelPasImage,
+      FichierMinuteStockage(environnement_(), base + ".jpg", ModeleSites.CamerasSites[c], 500'000));
   // The detection's second, beside the snapshot (the recorder's copy when reading remotely).
   const std::string dct =
-      FichierMinuteStockage(environnement_(), base + ".dct", CamerasSites[c], 2);
+      FichierMinuteStockage(environnement_(), base + ".dct", ModeleSites.CamerasSites[c], 2);
   if (dct.empty()) return 0;
   const std::int32_t s = std::clamp<std::int32_t>(recherche::NombreA(dct, 0, 2), 0, 59);
   SousGlobal([s] { CurseurMagneto.Seconde = s; });
@@ -750,9 +754,10 @@ void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
   if (!recherche::LitLigneEvenement(Ligne(ListeResZone, ligne), lue)) return;
   const std::int32_t c = CameraSite(lue.Camera);
   if (c < 0) return;
-  MontreVignette(ImageEvtZone, LabelPasImageZone,
-                 FichierMinuteStockage(environnement_(), BaseMinute(CamerasSites[c], lue) + ".jpg",
-                                       CamerasSites[c], 500'000));
+  MontreVignette(
+      ImageEvtZone, LabelPasImageZone,
+      FichierMinuteStockage(environnement_(), BaseMinute(ModeleSites.CamerasSites[c], lue) + ".jpg",
+                            ModeleSites.CamerasSites[c], 500'000));
 }
 
 bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
@@ -767,9 +772,9 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   AppliqueMosaique(code, false);
   Tuiles.CodeMosaique = code;
   options.CocheOption(TOptionVue::AutoRemplissage, autoRemplissage);
-  const TCameraSite& cam = CamerasSites[c];
+  const TCameraSite& cam = ModeleSites.CamerasSites[c];
   std::int32_t emplacement = 0;
-  SousVerrou(0, [&](TVoie& v) {
+  JeuVoies.SousVerrou(0, [&](TVoie& v) {
     CopieCameraVoie(cam, v);
     v.SonActif = 0;
     emplacement = v.EmplacementAffichage;
@@ -778,7 +783,7 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   if (QLabel* son = IconeTuile("Son", numero)) son->hide();
   if (QLabel* noSon = IconeTuile("NoSon", numero)) noSon->setVisible(cam.SonDisponible != 0);
   ReinitTuile(0, true);
-  SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
+  JeuVoies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles();
@@ -958,7 +963,7 @@ void TDRechercheMagneto::BoutonOKLClick() {
                                     const std::string& nomCamera, const std::string& racine) {
     ParcourtMinutes(environnement_(), racine, debut, fin, "*.cai",
                     [&] {
-                      return RecapCaisse(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
+                      return RecapCaisse(nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
                                          Modes.PortVideo, debut, fin, caisse.CodeCaisse);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
@@ -1012,7 +1017,7 @@ void TDRechercheMagneto::BoutonOKAClick() {
     std::vector<std::string> r;
     ParcourtMinutes(environnement_(), racine, debut, fin, "*.axc",
                     [&] {
-                      return RecapAXC(nomCamera, FieldText(AdresseEnregistreur, sizeof AdresseEnregistreur),
+                      return RecapAXC(nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
                                       Modes.PortVideo, debut, fin);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
@@ -1127,7 +1132,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   int tuile = -1;
   std::string racine;
   for (int t = 0; t < 16 && tuile < 0; ++t) {
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       if (FieldText(v.NomCamera, sizeof v.NomCamera) == CameraRecherche) {
         tuile = t;
         racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
@@ -1136,7 +1141,9 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   }
   if (tuile < 0) return;
   const std::int32_t c = CameraSite(CameraRecherche);
-  if (c >= 0 && racine.empty()) racine = FieldText(CamerasSites[c].RacineEnregistrement, sizeof CamerasSites[c].RacineEnregistrement);
+  if (c >= 0 && racine.empty())
+    racine = FieldText(ModeleSites.CamerasSites[c].RacineEnregistrement,
+                       sizeof ModeleSites.CamerasSites[c].RacineEnregistrement);
   Sablier sablier;
   const EnvironnementMagneto env = environnement_();
   const bool local = env.LectureLocale;
@@ -1288,9 +1295,9 @@ void AfficheRechercheMagneto(const LecteurEnvironnementMagneto& environnement) {
   // The ticket page only when a camera films a cash register, the access page only when one
   // films an access control.
   bool caisses = false, acces = false;
-  for (std::int32_t c = 0; c < NbCamerasSites; ++c) {
-    caisses = caisses || CamerasSites[c].BlocLEO.Nb > 0;
-    acces = acces || CamerasSites[c].BlocAXC.Nb > 0;
+  for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
+    caisses = caisses || ModeleSites.CamerasSites[c].BlocLEO.Nb > 0;
+    acces = acces || ModeleSites.CamerasSites[c].BlocAXC.Nb > 0;
   }
   Dialogue->Onglet->setTabVisible(2, caisses);
   Dialogue->Onglet->setTabVisible(3, acces);

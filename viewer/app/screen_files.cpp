@@ -42,7 +42,7 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
-  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -174,20 +174,20 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
   const int tuile = TuileDepot;
   const int index = Tuiles.CameraPlanGlissee;
   bool planCible = true;
-  if (tuile >= 0 && tuile < NbTuiles && tuile < kNbTuilesMax) {
-    SousVerrou(tuile, [&](TVoie& v) { planCible = v.TuilePlan != 0; });
+  if (tuile >= 0 && tuile < ModeleSites.NbTuiles && tuile < kNbTuilesMax) {
+    JeuVoies.SousVerrou(tuile, [&](TVoie& v) { planCible = v.TuilePlan != 0; });
   }
-  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < NbPlansVisu;
-  if (tuile >= 0 && tuile < NbTuiles && index != -1 && !planCible && planValide && index >= 0 &&
-      index < Plans[Tuiles.PlanCourant].NbCameras) {
+  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu;
+  if (tuile >= 0 && tuile < ModeleSites.NbTuiles && index != -1 && !planCible && planValide && index >= 0 &&
+      index < ModeleSites.Plans[Tuiles.PlanCourant].NbCameras) {
     // 4.
-    SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
+    JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
     plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
     // 5.
     if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
-    const TCameraSite camera = Plans[Tuiles.PlanCourant].Cameras[index];
-    SousVerrou(tuile, [&](TVoie& v) {
+    const TCameraSite camera = ModeleSites.Plans[Tuiles.PlanCourant].Cameras[index];
+    JeuVoies.SousVerrou(tuile, [&](TVoie& v) {
       CopieIdentite(f, camera, v);
       v.EmplacementAffichage = tuile;
     });
@@ -197,7 +197,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
     f.Modules().Mosaique.EffaceAlarmesTuiles();
     f.Modules().Mosaique.MajIconesTuiles();
     // 8.
-    SousVerrou(tuile, [](TVoie& v) {
+    JeuVoies.SousVerrou(tuile, [](TVoie& v) {
       v.DirectActif = Etat.ModeLive;
       v.LectureActive = 0;
     });
@@ -216,13 +216,13 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
 // ---- Camera choice for a tile ----------------------------------------------------------------
 
 void SelectionneTuile(TLecteurPrincipale&, int tuile) {
-  if (tuile >= 0 && tuile < NbTuiles) SelectionTuile.TuileSelectionnee = tuile;
+  if (tuile >= 0 && tuile < ModeleSites.NbTuiles) SelectionTuile.TuileSelectionnee = tuile;
 }
 
 void MenuChoixCameraClick(TLecteurPrincipale& f) {
   // 2.
   const int t = SelectionTuile.TuileSelectionnee;
-  if (ModeMulti == 0 || t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
+  if (ModeMulti == 0 || t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
   // 3.
   TDChoixCameraMultiSite* dialogue = plat::NewForm<TDChoixCameraMultiSite>(&f);
@@ -241,23 +241,23 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
   if (etapes.Differee()) return;
   // 4.
   DetruitObjetsPlan(t);
-  SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
+  JeuVoies.SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
   plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
   // 5. and 6.
   if (Etat.ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
   if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
   // 7.
   int trouve = -1;
-  for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {
-    const TCameraSite& c = CamerasSites[i];
+  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {
+    const TCameraSite& c = ModeleSites.CamerasSites[i];
     if (std::strncmp(c.Site, site.c_str(), 20) == 0 && std::strncmp(c.Nom, nom.c_str(), 20) == 0)
       trouve = i;
   }
   if (trouve < 0) return;
   // 8. A tile that showed a map, or whose camera was taken off, was on no display slot: the
   // chosen camera shows on this tile.
-  const TCameraSite camera = CamerasSites[trouve];
-  SousVerrou(t, [&](TVoie& v) {
+  const TCameraSite camera = ModeleSites.CamerasSites[trouve];
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 0;
     CopieIdentite(f, camera, v);
     v.EmplacementAffichage = t;
@@ -269,7 +269,7 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
   f.Modules().Mosaique.MajIconesTuiles();
   plat::PauseSequence(DelaisViewer.DelaisEcrans.Camera);
   // 10.
-  SousVerrou(t, [](TVoie& v) {
+  JeuVoies.SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive;
     v.LectureActive = 0;
   });

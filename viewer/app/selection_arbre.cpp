@@ -72,14 +72,14 @@ std::int32_t DebutSite(const std::int32_t (&debuts)[kNbDebutsSites], int s) {
 
 bool TuilePlanDansMosaique() {
   bool plan = false;
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax && !plan; ++t) {
-    SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax && !plan; ++t) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   }
   return plan;
 }
 
 void ArreteApercu() {
-  SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 0; });
+  JeuVoies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 0; });
 }
 
 // Reads a picture file into ImageGlobale (cut to its size): its length, or -1 when the file
@@ -106,7 +106,7 @@ void OuvreVignetteCamera(TLecteurPrincipale& fenetre, const std::string& cheminI
 }
 
 void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
-  EtatVignette.CheminImageVignette = FieldText(Plans[m].Image, 300);
+  EtatVignette.CheminImageVignette = FieldText(ModeleSites.Plans[m].Image, 300);
   const std::int32_t n = LitImageGlobale(EtatVignette.CheminImageVignette);
   if (n < 0) return;
   const QPoint p = PlaceVignette(fenetre);
@@ -128,20 +128,21 @@ void EffaceSelections() {
 // A predefined screen on the mosaic (live mode, single recorder).
 void AppliqueEcran(int s) {
   for (int v = 0; v < kNbVoies; ++v) {
-    SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+    JeuVoies.SousVerrou(v,
+                        [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
   FermeVignette();
   EffaceSelections();
   Tuiles.VueUneCamera = 0;
-  const TEcran& ecran = Ecrans[s];
+  const TEcran& ecran = ModeleSites.Ecrans[s];
   Tuiles.CodeMosaique = ecran.CodeMosaique;
-  NbTuiles = NbTuilesMosaique(Tuiles.CodeMosaique);
+  ModeleSites.NbTuiles = NbTuilesMosaique(Tuiles.CodeMosaique);
   bool plan = false;
-  for (int t = 0; t < NbTuiles; ++t) {
+  for (int t = 0; t < ModeleSites.NbTuiles; ++t) {
     DetruitObjetsPlan(t);
     const TCameraSite& c = ecran.Cameras[t];
     plan = plan || c.Plan != 0;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       CopieTexte(v.CheminPlan, FieldText(c.ImagePlan, 200));
       if (c.Plan != 0) {
         v.TuilePlan = 1;
@@ -156,8 +157,8 @@ void AppliqueEcran(int s) {
       }
     });
   }
-  for (int t = NbTuiles; t < kNbTuilesMax; ++t) {
-    SousVerrou(t, [](TVoie& v) {
+  for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) {
+    JeuVoies.SousVerrou(t, [](TVoie& v) {
       v.NomCamera[0] = v.Site[0] = '\0';
       v.VoieEnregistreur = -1;
       v.IdCamera = -1;
@@ -178,23 +179,24 @@ void OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
   plat::TSequences::Etapes etapes([&fenetre, c] { OuvreApercuCamera(fenetre, c); },
                                   plat::TSequences::kFenetreLibre);
   if (etapes.Differee()) return;
-  if (c < 0 || c >= NbCamerasSites) return;
+  if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
   ArreteApercu();
   if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
     plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
-    SousVerrou(kVoieVignette, [&](TVoie& v) { CopieCameraVoie(CamerasSites[c], v); });
+    JeuVoies.SousVerrou(kVoieVignette,
+                        [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[c], v); });
     plat::PauseSequence(DelaisViewer.DelaisArbre.OuvertureApercu);
-    SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
+    JeuVoies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
   }
-  OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[c]));
+  OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[c]));
 }
 
 void OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
   plat::TSequences::Etapes etapes([&fenetre, m] { OuvreApercuPlan(fenetre, m); },
                                   plat::TSequences::kFenetreLibre);
   if (etapes.Differee()) return;
-  if (m < 0 || m >= NbPlansVisu) return;
+  if (m < 0 || m >= ModeleSites.NbPlansVisu) return;
   ArreteApercu();
   plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
   OuvreVignettePlan(fenetre, m);
@@ -207,7 +209,7 @@ void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
   if (!DroitModifAffichage()) return;
   Tuiles.SelectionCamera = c;
   Tuiles.SelectionPlan = -1;
-  if (c < 0 || c >= NbCamerasSites) return;
+  if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
   OuvreApercuCamera(fenetre, c);
 }
 
@@ -220,7 +222,7 @@ void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
   }
   Tuiles.SelectionPlan = m;
   Tuiles.SelectionCamera = -1;
-  if (m < 0 || m >= NbPlansVisu) return;
+  if (m < 0 || m >= ModeleSites.NbPlansVisu) return;
   OuvreApercuPlan(fenetre, m);
 }
 
@@ -239,7 +241,7 @@ QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle)
 bool DroitModifAffichage() {
   const bool muet = Tuiles.MessageDroitMuet != 0;
   Tuiles.MessageDroitMuet = 0;
-  if (Etat.ModeLive == 0 || ConnexionAnonyme != 0) return true;
+  if (Etat.ModeLive == 0 || ModeleSites.ConnexionAnonyme != 0) return true;
   if (Etat.UtilisateurConnecte == 0) {
     if (!muet) {
       dlg::ShowMessage(
@@ -249,7 +251,7 @@ bool DroitModifAffichage() {
     }
     return false;
   }
-  if (UtilisateurCourant.SeulementEcransPredefinis != 0) {
+  if (ModeleSites.UtilisateurCourant.SeulementEcransPredefinis != 0) {
     if (!muet) {
       dlg::ShowMessage(
           "Op\xE9ration non autoris\xE9"
@@ -278,10 +280,10 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
     return;
   }
   if (ModeZones != 0) {
-    const int index = place.Index + DebutSite(DebutCamerasSite, place.Groupe);
+    const int index = place.Index + DebutSite(ModeleSites.DebutCamerasSite, place.Groupe);
     Tuiles.SelectionCamera = index;
     Tuiles.SelectionPlan = -1;
-    if (index >= 0 && index < NbCamerasSites) {
+    if (index >= 0 && index < ModeleSites.NbCamerasSites) {
       ArreteApercu();
       const QPoint p = PlaceVignette(fenetre);
       OuvreVignette(p.x(), p.y(), nullptr, 0, false);
@@ -289,7 +291,7 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
   } else if (Etat.ModeLive != 0 && ModeMulti == 0) {
     switch (place.Groupe) {
       case 0:
-        if (place.Index >= 0 && place.Index < NbEcrans) AppliqueEcran(place.Index);
+        if (place.Index >= 0 && place.Index < ModeleSites.NbEcrans) AppliqueEcran(place.Index);
         break;
       case 1:
         ApercuCamera(fenetre, place.Index);
@@ -301,22 +303,23 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
         break;
     }
   } else if (place.Groupe == 0) {
-    const int index = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
+    const int index = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
     Tuiles.SelectionCamera = index;
     Tuiles.SelectionPlan = -1;
-    if (index >= 0 && index < NbCamerasSites) {
-      OuvreVignetteCamera(fenetre, CheminReference(CamerasSites[index]));
+    if (index >= 0 && index < ModeleSites.NbCamerasSites) {
+      OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[index]));
     }
   } else if (place.Groupe == 1) {
     if (LectureEnCours != 0) return;
-    const int index = place.Index + (ModeMulti != 0 ? DebutSite(DebutPlansSite, place.Site) : 0);
+    const int index =
+        place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
     if (TuilePlanDansMosaique()) {
       EffaceSelections();
       return;
     }
     Tuiles.SelectionPlan = index;
     Tuiles.SelectionCamera = -1;
-    if (index >= 0 && index < NbPlansVisu) OuvreVignettePlan(fenetre, index);
+    if (index >= 0 && index < ModeleSites.NbPlansVisu) OuvreVignettePlan(fenetre, index);
   }
   DemarreTimerInitTaille();
 }
@@ -347,14 +350,14 @@ void TreeClick(TLecteurPrincipale& fenetre) {
     return;
   }
   if (place.Groupe == 0) {
-    Tuiles.SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(DebutCamerasSite, place.Site) : 0);
+    Tuiles.SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
     Tuiles.SelectionPlan = -1;
   } else if (place.Groupe == 1) {
     if (TuilePlanDansMosaique()) {
       EffaceSelections();
     } else {
       // A site's maps follow those of the sites before it, as for the selection.
-      Tuiles.SelectionPlan = place.Index + (ModeMulti != 0 ? DebutSite(DebutPlansSite, place.Site) : 0);
+      Tuiles.SelectionPlan = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
       Tuiles.SelectionCamera = -1;
     }
   }
@@ -363,7 +366,7 @@ void TreeClick(TLecteurPrincipale& fenetre) {
 void DetruitObjetsPlan(int tuile) {
   if (tuile < 0 || tuile >= kNbTuilesMax) return;
   bool plan = false;
-  SousVerrou(tuile, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  JeuVoies.SousVerrou(tuile, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (!plan) return;
   for (QPointer<QWidget>& w : ObjetsPlan.Cameras) {
     delete w.data();

@@ -56,24 +56,26 @@ class FichierUtilisateurs {
 }  // namespace
 
 std::string NomUtilisateurCourant() {
-  if (ConnexionAnonyme != 0 && ModeZones == 0) return {};
-  return Champ(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login).substr(0, 50);
+  if (ModeleSites.ConnexionAnonyme != 0 && ModeZones == 0) return {};
+  return Champ(ModeleSites.UtilisateurCourant.Login, sizeof ModeleSites.UtilisateurCourant.Login)
+      .substr(0, 50);
 }
 
 bool EstAdresseEnregistreurLocale() {
-  if (std::strcmp(AdresseEnregistreur, AdresseLocale) == 0) return true;
-  if (std::strcmp(AdresseEnregistreur, "127.0.0.1") == 0) return true;
-  for (int i = 0; i < NbAdressesLocales && i < kNbMaxAdressesLocales; ++i) {
-    if (std::strcmp(AdresseEnregistreur, AdressesLocales[i]) == 0) return true;
+  if (std::strcmp(ModeleSites.AdresseEnregistreur, AdressesMachine.AdresseLocale) == 0) return true;
+  if (std::strcmp(ModeleSites.AdresseEnregistreur, "127.0.0.1") == 0) return true;
+  for (int i = 0; i < AdressesMachine.NbAdressesLocales && i < kNbMaxAdressesLocales; ++i) {
+    if (std::strcmp(ModeleSites.AdresseEnregistreur, AdressesMachine.AdressesLocales[i]) == 0)
+      return true;
   }
   return false;
 }
 
 bool EstAdresseServeurAlarmesLocale(const char* adresse) {
   if (adresse == nullptr) return false;
-  if (std::strcmp(adresse, AdresseLocale) == 0) return true;
-  for (int i = 0; i < NbAdressesLocales && i < kNbMaxAdressesLocales; ++i) {
-    if (std::strcmp(adresse, AdressesLocales[i]) == 0) return true;
+  if (std::strcmp(adresse, AdressesMachine.AdresseLocale) == 0) return true;
+  for (int i = 0; i < AdressesMachine.NbAdressesLocales && i < kNbMaxAdressesLocales; ++i) {
+    if (std::strcmp(adresse, AdressesMachine.AdressesLocales[i]) == 0) return true;
   }
   return false;
 }
@@ -136,11 +138,14 @@ TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, con
   if (!f.Ouvert()) return illisible();
   const std::string nom30 = nom.substr(0, 30);
   bool premier = true;
-  while (f.Lit(UtilisateurCourant)) {
+  while (f.Lit(ModeleSites.UtilisateurCourant)) {
     premier = false;
-    DechiffreMotDePasse(UtilisateurCourant.MotDePasse, UtilisateurCourant.MotDePasse);
-    if (Champ(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login) == nom30 &&
-        Champ(UtilisateurCourant.MotDePasse, sizeof UtilisateurCourant.MotDePasse) == motDePasse) {
+    DechiffreMotDePasse(ModeleSites.UtilisateurCourant.MotDePasse,
+                        ModeleSites.UtilisateurCourant.MotDePasse);
+    if (Champ(ModeleSites.UtilisateurCourant.Login, sizeof ModeleSites.UtilisateurCourant.Login) ==
+            nom30 &&
+        Champ(ModeleSites.UtilisateurCourant.MotDePasse,
+              sizeof ModeleSites.UtilisateurCourant.MotDePasse) == motDePasse) {
       return TResultatIdentification::Reussie;
     }
   }
@@ -166,22 +171,22 @@ bool LitReponseServeurDroits(std::string_view bloc, TReponseDroits& reponse) {
 }
 
 void AppliqueDroitsZones(std::uint64_t droits, std::string_view cameras) {
-  DroitLiveZones = (droits & 1) != 0 ? 1 : 0;
-  DroitMagnetoZones = (droits & 2) != 0 ? 1 : 0;
+  ModeleSites.DroitLiveZones = (droits & 1) != 0 ? 1 : 0;
+  ModeleSites.DroitMagnetoZones = (droits & 2) != 0 ? 1 : 0;
   Session.DroitPtzZones = (droits & 4) != 0 ? 1 : 0;
   for (std::size_t i = 0; i < cameras.size() && i < 48; ++i) {
     if (cameras[i] != '0' && cameras[i] != '1') break;
-    AutorisationsZones[i] = cameras[i] == '1' ? 1 : 0;
+    ModeleSites.AutorisationsZones[i] = cameras[i] == '1' ? 1 : 0;
   }
 }
 
 TResultatIdentification IdentifieServeurDroits(const std::string& login,
                                                const std::string& motDePasse) {
-  CopieTexte(UtilisateurCourant.Login, std::string_view(login).substr(0, 20));
-  CopieTexte(UtilisateurCourant.MotDePasse, std::string_view(motDePasse).substr(0, 20));
+  CopieTexte(ModeleSites.UtilisateurCourant.Login, std::string_view(login).substr(0, 20));
+  CopieTexte(ModeleSites.UtilisateurCourant.MotDePasse, std::string_view(motDePasse).substr(0, 20));
   const int attente = Session.ParametresServeurDroits.AttenteMs;
   plat::net::TcpClient c;
-  if (!c.Connect(AdresseServeurDroits, Session.ParametresServeurDroits.Port, attente)) {
+  if (!c.Connect(ModeleSites.AdresseServeurDroits, Session.ParametresServeurDroits.Port, attente)) {
     return TResultatIdentification::Injoignable;
   }
   if (!c.SendAll(protocole::LoginServeurDroits(login, motDePasse), attente) ||
@@ -204,12 +209,12 @@ TResultatIdentification IdentifieServeurDroits(const std::string& login,
 }
 
 void LitDroitsZoneClient(std::int32_t masque, const char* droits) {
-  DroitLiveZones = (masque & 1) != 0 ? 1 : 0;
-  DroitMagnetoZones = (masque & 2) != 0 ? 1 : 0;
+  ModeleSites.DroitLiveZones = (masque & 1) != 0 ? 1 : 0;
+  ModeleSites.DroitMagnetoZones = (masque & 2) != 0 ? 1 : 0;
   Session.DroitPtzZones = (masque & 4) != 0 ? 1 : 0;
   if (droits == nullptr) return;
   for (int i = 0; i < 48 && droits[i] != '\0'; ++i) {
     if (droits[i] != '0' && droits[i] != '1') break;
-    AutorisationsZones[i] = droits[i] == '1' ? 1 : 0;
+    ModeleSites.AutorisationsZones[i] = droits[i] == '1' ? 1 : 0;
   }
 }

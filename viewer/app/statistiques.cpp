@@ -18,10 +18,11 @@
 #include "settings/common/folders.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/vue_alarmes.h"
-#include "viewer/app/vue_boutons.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/app/vue_alarmes.h"
+#include "viewer/app/vue_boutons.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
@@ -86,9 +87,9 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
   if (EtatStatistiques.StatistiquesAffichage != 0) {
     const std::int32_t maintenant = HorlogeProcessusMs();
     std::uint32_t total = 0;
-    for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
-      if (VerrouVoie(t) != 0) continue;
-      TVoie& v = Voies[t];
+    for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+      if (JeuVoies.Verrou(t) != 0) continue;
+      TVoie& v = JeuVoies[t];
       const std::string nom = Nom(v.NomCamera, sizeof v.NomCamera);
       if (!nom.empty() && v.DebutMesure < maintenant) {
         const std::uint32_t images = static_cast<std::uint32_t>(
@@ -99,7 +100,7 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
         total += cadence;
         lignes.push_back(Format("%.20s : %d img/s", nom.c_str(), static_cast<int>(cadence)));
       }
-      LibereVoie(t);
+      JeuVoies.Libere(t);
     }
     lignes.emplace_back();
     lignes.push_back(Format("TOTAL : %d img/s", static_cast<int>(total)));
@@ -107,8 +108,8 @@ void AfficheStatistiques(TLecteurPrincipale& f) {
     return;
   }
   std::int32_t total = 0;
-  for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    const TCameraSite& c = CamerasSites[i];
+  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    const TCameraSite& c = ModeleSites.CamerasSites[i];
     if (c.CadenceEnregistrement <= 0) continue;
     total += c.CadenceEnregistrement;
     lignes.push_back(Format("%.20s : enreg %d img/s", Nom(c.Nom, sizeof c.Nom).c_str(),
@@ -128,12 +129,12 @@ void BoutonEtatCamClick(TLecteurPrincipale& f) {
 void BoutonAffichageClick(TLecteurPrincipale& f) {
   f.ReduitPanneauAlarmes(true);
   const std::int32_t maintenant = HorlogeProcessusMs();
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
-    if (VerrouVoie(t) != 0) continue;
-    Voies[t].DebutMesure = maintenant;
-    std::atomic_ref<std::int32_t>(Voies[t].NbImagesMesure).store(0, std::memory_order_relaxed);
-    Voies[t].ImagesParSeconde = 0;
-    LibereVoie(t);
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+    if (JeuVoies.Verrou(t) != 0) continue;
+    JeuVoies[t].DebutMesure = maintenant;
+    std::atomic_ref<std::int32_t>(JeuVoies[t].NbImagesMesure).store(0, std::memory_order_relaxed);
+    JeuVoies[t].ImagesParSeconde = 0;
+    JeuVoies.Libere(t);
   }
   EtatStatistiques.StatistiquesAffichage = 1;
   MontreStatistiquesAffichage(f);
@@ -147,22 +148,22 @@ void BoutonEtatCamDblClick(TLecteurPrincipale& f) {
 
 void PeintImagesDefaut() {
   if (Etat.ModeLive == 0) return;
-  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
     TImageTuile* image = ImageTuile(i);
     if (image == nullptr) continue;
     bool defaut = false, enPanne = false;
-    if (VerrouVoie(i) != 0) continue;
-    const TVoie& v = Voies[i];
+    if (JeuVoies.Verrou(i) != 0) continue;
+    const TVoie& v = JeuVoies[i];
     defaut = v.Defaut != 0;
     enPanne = (v.Defaut != 0 || v.PasDeSignal != 0) && v.DirectActif != 0 && v.VoieEnregistreur >= 0;
-    LibereVoie(i);
+    JeuVoies.Libere(i);
     if (!enPanne) continue;
     AfficheLogoTuile(i);
     const char* fichier =
         defaut ? "defaut.jpg" : (CameraDejaAffichee(i) ? "dejaconnect.jpg" : "noconnect.jpg");
     const QImage* picture = ImageSkin(fichier);
     // A lock that cannot be taken skips the tile for this pass.
-    if (VerrouVoie(i) != 0) continue;
+    if (JeuVoies.Verrou(i) != 0) continue;
     if (picture != nullptr) {
       image->ChargeImage(*picture);
     } else {
@@ -179,7 +180,7 @@ void PeintImagesDefaut() {
       }
       image->ChargeImage(marquee);
     }
-    LibereVoie(i);
+    JeuVoies.Libere(i);
   }
 }
 

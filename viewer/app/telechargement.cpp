@@ -342,7 +342,7 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
     return i;
   };
   bool sansConnexion = false;
-  const std::int32_t entete = RecupereFichier(cheminDistant, kFichierInfo, 0, AdresseEnregistreur,
+  const std::int32_t entete = RecupereFichier(cheminDistant, kFichierInfo, 0, ModeleSites.AdresseEnregistreur,
                                               Modes.PortVideo, 0, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (entete != 0) return issue(TIssueTransfert::SansDonnees);
@@ -365,7 +365,7 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
                         static_cast<long long>(maximum)));
   }
 
-  const std::int32_t fichier = RecupereFichier(cheminDistant, genreFichier, 0, AdresseEnregistreur,
+  const std::int32_t fichier = RecupereFichier(cheminDistant, genreFichier, 0, ModeleSites.AdresseEnregistreur,
                                                Modes.PortVideo, longueur, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (fichier != 0) return issue(TIssueTransfert::SansDonnees);
@@ -486,7 +486,7 @@ void TDTelechargement::FormCreate() {
 
 void TDTelechargement::TimerInitTimer() {
   TimerInit.stop();
-  AdresseIP->setText(ToQString(AdresseEnregistreur));
+  AdresseIP->setText(ToQString(ModeleSites.AdresseEnregistreur));
   Port->setText(
       QString::fromLatin1(Modes.PortVideo < 1 ? "6000" : Format("%d", Modes.PortVideo).c_str()));
 }
@@ -626,7 +626,8 @@ int TDTelechargement::TelechargeFichiersHeberges() {
       AvanceJauge();
       break;
   }
-  depot_->DeposeOctets(cible, FiltreUtilisateursHeberges(LitOctets(recu), UtilisateurCourant));
+  depot_->DeposeOctets(cible,
+                       FiltreUtilisateursHeberges(LitOctets(recu), ModeleSites.UtilisateurCourant));
   ::unlink(recu.c_str());
   return 0;
 }
@@ -731,7 +732,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   // 2.
   const std::string saisie = plat::text::FromQString(AdresseIP->text());
-  ResoutAdresseHote(saisie.c_str(), AdresseEnregistreur, sizeof AdresseEnregistreur, resoudre_);
+  ResoutAdresseHote(saisie.c_str(), ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur, resoudre_);
   const std::int32_t portSauve = Modes.PortVideo;
   Modes.PortVideo = std::atoi(plat::text::FromQString(Port->text()).c_str());
   CurseurAttente curseur;
@@ -768,11 +769,11 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
     std::memset(enregistreur.AdresseIp, 0, sizeof enregistreur.AdresseIp);
     plat::text::CopyField(enregistreur.AdresseIp, saisie, 39);
     std::memset(enregistreur.AlarmeGestionIp, 0, sizeof enregistreur.AlarmeGestionIp);
-    plat::text::CopyField(
-        enregistreur.AlarmeGestionIp,
-        std::string_view(AdresseEnregistreur,
-                         ::strnlen(AdresseEnregistreur, sizeof AdresseEnregistreur)),
-        39);
+    plat::text::CopyField(enregistreur.AlarmeGestionIp,
+                          std::string_view(ModeleSites.AdresseEnregistreur,
+                                           ::strnlen(ModeleSites.AdresseEnregistreur,
+                                                     sizeof ModeleSites.AdresseEnregistreur)),
+                          39);
     depot.DeposeOctets(
         CibleLocale("enregistreurs_v1.dat", 0),
         std::string(reinterpret_cast<const char*>(&enregistreur), sizeof enregistreur));
@@ -855,7 +856,7 @@ void TDTelechargementMulti::FormCreate() {
   setPalette(p);
   AppliqueCouleursBouton(QSBouton1);
   AppliqueCouleursBouton(QSBouton2);
-  NbEnreg->setText(QString::number(NbSites));
+  NbEnreg->setText(QString::number(ModeleSites.NbSites));
   ConstruitGrilleSites();
   connect(NbEnreg, &QLineEdit::textChanged, this, [this] { NbEnregChange(); });
 }
@@ -886,7 +887,7 @@ void TDTelechargementMulti::DetruitGrilleSites() {
 void TDTelechargementMulti::ConstruitGrilleSites() {
   const int n = std::atoi(plat::text::FromQString(NbEnreg->text()).c_str());
   if (n < 1 || n > kNbMaxSites) return;
-  NbSites = n;
+  ModeleSites.NbSites = n;
   QWidget* grille = Box->widget();
   grille->resize(570, n * 22 + 4);
   auto etiquette = [&](const char* texte, int x, int y) {
@@ -906,11 +907,11 @@ void TDTelechargementMulti::ConstruitGrilleSites() {
     const int y = i * 22;
     TLigneSite l;
     l.LibelleNom = etiquette("Libell\xE9", 5, y);
-    l.Nom = saisie("Nom", i, FieldText(NomsSites[i], 20), 61, y, 145);
+    l.Nom = saisie("Nom", i, FieldText(ModeleSites.NomsSites[i], 20), 61, y, 145);
     l.LibelleAdresse = etiquette("Adresse ip", 221, y);
-    l.Adresse = saisie("Adresse", i, FieldText(AdressesSites[i], 20), 277, y, 145);
+    l.Adresse = saisie("Adresse", i, FieldText(ModeleSites.AdressesSites[i], 20), 277, y, 145);
     l.LibellePort = etiquette("Port tcp", 437, y);
-    l.PortTcp = saisie("Port", i, Format("%d", PortsSites[i]), 481, y, 81);
+    l.PortTcp = saisie("Port", i, Format("%d", ModeleSites.PortsSites[i]), 481, y, 81);
     Lignes.push_back(l);
   }
 }
@@ -968,7 +969,7 @@ int TDTelechargementMulti::TelechargeFichierSite(const std::string& nom, int sit
           : Format("Serveur %.20s injoignable, voulez continuer sans celui-ci ?", nomSite.c_str());
   const int reponse = dlg::ShowMessage(question, kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION);
   if (reponse == dlg::IDYES) return -2;
-  NbSites = nbSitesInitial_;
+  ModeleSites.NbSites = nbSitesInitial_;
   SetModalResult(plat::mrCancel);
   Close();
   return -1;
@@ -1053,7 +1054,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
     }
   }
   // 2.
-  nbSitesInitial_ = NbSites;
+  nbSitesInitial_ = ModeleSites.NbSites;
   Etat.ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
   const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   Jauge->setRange(0, 15 * std::max(1, static_cast<int>(Lignes.size())));
@@ -1072,7 +1073,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
     const std::string nomSite = plat::text::FromQString(Lignes[i].Nom->text());
     std::error_code e;
     fs::create_directories(Local(Format("%.200s\\%.20s", RepDonnees.c_str(), nomSite.c_str())), e);
-    CopieTexte(AdresseEnregistreur, 21, plat::text::FromQString(Lignes[i].Adresse->text()));
+    CopieTexte(ModeleSites.AdresseEnregistreur, 21, plat::text::FromQString(Lignes[i].Adresse->text()));
     Modes.PortVideo = std::atoi(plat::text::FromQString(Lignes[i].PortTcp->text()).c_str());
     int r = 0;
     try {
@@ -1100,7 +1101,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   curseur.Restaure();
   Jauge->setValue(Jauge->maximum());
   repaint();
-  NbSites = nbSitesInitial_;
+  ModeleSites.NbSites = nbSitesInitial_;
   plat::PauseSequence(DelaisViewer.DelaisTelechargement.AttenteFin);
   SetModalResult(plat::mrOk);
   Close();

@@ -20,6 +20,7 @@
 #include "viewer/app/session.h"
 #include "viewer/app/vue_options.h"
 #include "viewer/app/vue_tuiles.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -80,11 +81,11 @@ std::int32_t TH_Joystick::CherchePeripheriqueJoystick() {
 
 void TH_Joystick::ListeTuilesJoystick() {
   NbTuiles = 0;
-  const std::int32_t nb = ::NbTuiles;
+  const std::int32_t nb = ModeleSites.NbTuiles;
   for (int t = 0; t < nb && t < kNbTuilesMax; ++t) {
-    if (VerrouVoie(t) != 0) continue;
-    const bool ptz = Voies[t].PtzAutorise != 0;
-    LibereVoie(t);
+    if (JeuVoies.Verrou(t) != 0) continue;
+    const bool ptz = JeuVoies[t].PtzAutorise != 0;
+    JeuVoies.Libere(t);
     if (ptz) TuilesJoystick[NbTuiles++] = t;
   }
 }
@@ -128,7 +129,7 @@ void TH_Joystick::PresetJoystick(int bouton) {
     v.DemandeGpr = 1;
   });
   EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1,
-                  NomCameraVoie(tuile).c_str(),
+                  JeuVoies.NomCamera(tuile).c_str(),
                   Format("D\xE9"
                          "placement au Preset %d",
                          bouton)
@@ -174,7 +175,7 @@ void TH_Joystick::Mouvement(std::int32_t t, std::int32_t x, std::int32_t y) {
   });
   EnMouvement[t] = true;
   EcritHistorique("Commande PTZ", 'V', NomUtilisateurCourant().c_str(), 1,
-                  NomCameraVoie(t).c_str(),
+                  JeuVoies.NomCamera(t).c_str(),
                   "D\xE9"
                   "placement manuel");
 }
@@ -268,11 +269,11 @@ void MarqueTuilesJoystick(TVueTuiles& tuiles, std::int32_t tuile, bool connecte)
 }
 
 void BasculeEnregistrementJoystick(std::int32_t tuile) {
-  if (tuile < 0 || tuile >= kNbTuilesMax || VerrouVoie(tuile) != 0) return;
-  const TVoie& v = Voies[tuile];
+  if (tuile < 0 || tuile >= kNbTuilesMax || JeuVoies.Verrou(tuile) != 0) return;
+  const TVoie& v = JeuVoies[tuile];
   const bool enregistre = (v.Enregistrement != 0 || v.EnregistrementManuel != 0) &&
                           v.EnregistrementCoupe == 0;
-  LibereVoie(tuile);
+  JeuVoies.Libere(tuile);
   CommandeEnregistrement(tuile, !enregistre);
 }
 
@@ -311,10 +312,10 @@ void InstalleJoystickFenetre(QWidget& fenetre, TVueOptions& options) {
 void OffreJoystick(QWidget& fenetre) {
   bool ptz = false;
   if (ModeMulti != 0) {
-    const int nb = NbSites < 500 ? NbSites : 500;
+    const int nb = ModeleSites.NbSites < 500 ? ModeleSites.NbSites : 500;
     for (int s = 0; s < nb && s < kNbMaxSites && !ptz; ++s) {
-      ptz = CameraPtzDans(plat::paths::Local(
-          Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(), NomsSites[s], "cameras_v1.dat")));
+      ptz = CameraPtzDans(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
+                                                    ModeleSites.NomsSites[s], "cameras_v1.dat")));
     }
   } else {
     ptz = CameraPtzDans(plat::paths::Local(Format("%.200s\\cameras_v1.dat", RepDonnees.c_str())));

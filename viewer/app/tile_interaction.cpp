@@ -47,11 +47,11 @@ constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr const char* kUtilisateurTemporaire = "TMP___KP9";
 
 bool DansMosaique(int t) {
-  return t >= 0 && t < NbTuiles && t < kNbTuilesMax;
+  return t >= 0 && t < ModeleSites.NbTuiles && t < kNbTuilesMax;
 }
 
 void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
-  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   f.Modules().Mosaique.ReinitTuile(t, effacePlan);
 }
 
@@ -92,7 +92,7 @@ void OuvreMultiVue(TLecteurPrincipale& f) {
   if (libre == nullptr) return;
   std::string nom;
   std::int32_t emplacement = 0;
-  SousVerrou(0, [&](TVoie& v) {
+  JeuVoies.SousVerrou(0, [&](TVoie& v) {
     emplacement = v.EmplacementAffichage;
     nom = FieldText(v.NomCamera, 20);
   });
@@ -124,7 +124,7 @@ int FacteurMultiVue(int index) {
 }
 
 const TDroitCamera* DroitCameraUtilisateur(std::int32_t idCamera) {
-  for (const TDroitCamera& d : UtilisateurCourant.DroitsCameras) {
+  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
     if (static_cast<std::int32_t>(d.IdCamera) == idCamera) return &d;
   }
   return nullptr;
@@ -137,7 +137,7 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
   if (!DansMosaique(t)) return;
   std::int32_t idCamera = -1;
   bool nomme = false, ptz = false;
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     idCamera = v.IdCamera;
     nomme = v.NomCamera[0] != '\0';
     ptz = v.PtzAutorise != 0;
@@ -147,7 +147,7 @@ void CliqueTuile(TLecteurPrincipale& f, int t) {
   SelectionTuile.TuileSelectionnee = t;
   if (Etat.PleinEcran == 0) f.FocusDureeCycle();
   // 3.
-  bool droit = ConnexionAnonyme != 0;
+  bool droit = ModeleSites.ConnexionAnonyme != 0;
   if (!droit) {
     const TDroitCamera* d = DroitCameraUtilisateur(idCamera);
     droit = d != nullptr && d->Ptz != 0;
@@ -174,7 +174,7 @@ void AppuiTuile(TLecteurPrincipale& f, int, int t) {
   SelectionTuile.TuileSelectionnee = t;
   bool son = false;
   std::string nom;
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     son = v.SonDisponible != 0;
     nom = FieldText(v.NomCamera, 20);
   });
@@ -288,7 +288,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   // 1.
   if (f.Option(TOptionVue::Cycle) || !DansMosaique(t)) return;
   bool plan = false;
-  SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
   if (plan) return;
   const std::int64_t maintenant = plat::dt::SteadyMs();
   if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule &&
@@ -298,22 +298,22 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
   if (Tuiles.VueUneCamera == 0) {
     // 2.
-    if (NbTuiles == 1) return;
+    if (ModeleSites.NbTuiles == 1) return;
     Tuiles.DerniereBascule = maintenant;
     Tuiles.ClicDouble = 1;
     SauveParametresAffichage(f, kUtilisateurTemporaire, false);
     Tuiles.VueUneCamera = 1;
     const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
     f.CocheOption(TOptionVue::AutoRemplissage, false);
-    SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
+    JeuVoies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
     plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretVoieUne);
     f.Modules().Mosaique.AfficheLogoTuile(0);
     TCameraSite camera{};
     char nom[21] = "", site[21] = "";
     std::int32_t voieEnregistreur = -1, idCamera = -1;
     bool copie = false;
-    if (VerrouVoie(t) == 0) {
-      const TVoie& v = Voies[t];
+    if (JeuVoies.Verrou(t) == 0) {
+      const TVoie& v = JeuVoies[t];
       CopieTexte(camera.Hote, FieldText(v.Hote, 20));
       CopieTexte(camera.Nom, FieldText(v.NomCamera, 20));
       CopieTexte(camera.Site, FieldText(v.Site, 20));
@@ -331,7 +331,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       for (int i = 0; i < 4; ++i) camera.Portes[i] = v.Portes[i];
       camera.DoubleFlux = v.DoubleFlux;
       camera.SonDisponible = v.SonDisponible;
-      LibereVoie(t);
+      JeuVoies.Libere(t);
       copie = true;
       CopieTexte(nom, FieldText(camera.Nom, 20));
       CopieTexte(site, FieldText(camera.Site, 20));
@@ -339,7 +339,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
       idCamera = camera.IdCamera;
     }
     if (copie) {
-      SousVerrou(0, [&](TVoie& v) {
+      JeuVoies.SousVerrou(0, [&](TVoie& v) {
         CopieCameraVoie(camera, v);
         v.DirectActif = 1;
       });
@@ -347,7 +347,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     AppliqueMosaique(5, false);
     plat::PauseSequence(DelaisViewer.DelaisInteraction.VueUne);
     if (copie) {
-      SousVerrou(0, [&](TVoie& v) {
+      JeuVoies.SousVerrou(0, [&](TVoie& v) {
         CopieTexte(v.NomCamera, nom);
         CopieTexte(v.Site, site);
         v.VoieEnregistreur = voieEnregistreur;
@@ -368,7 +368,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   Tuiles.DerniereBascule = maintenant;
   Tuiles.ClicDouble = 1;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    SousVerrou(v, [](TVoie& voie) {
+    JeuVoies.SousVerrou(v, [](TVoie& voie) {
       voie.NomCamera[0] = voie.Site[0] = '\0';
       voie.DirectActif = 0;
       voie.VoieEnregistreur = -1;
@@ -383,9 +383,10 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   ChargeParametresAffichage(f, kUtilisateurTemporaire, true);
   PasseEnMonitoring(f, true, true);
   f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
-  for (int v = 0; v < NbTuiles && v < kNbTuilesMax; ++v) {
+  for (int v = 0; v < ModeleSites.NbTuiles && v < kNbTuilesMax; ++v) {
     bool live = false;
-    SousVerrou(v, [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
+    JeuVoies.SousVerrou(v,
+                        [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
     if (live) f.Modules().Mosaique.AfficheImageConnexion(v);
   }
   Tuiles.VueUneCamera = 0;
@@ -424,7 +425,7 @@ void ProgrammeCycle(TTuilesFenetre& tf) {
 
 void FlagCycleClick(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || Etat.ModeLive == 0 || NbEcrans < 1) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || ModeleSites.NbEcrans < 1) return;
   if (f.Option(TOptionVue::Cycle)) {
     Tuiles.EcranCourant = 0;
     AfficheEcranCourant();
@@ -444,10 +445,11 @@ void TimerCycleTimer(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
   if (tf == nullptr || Etat.ModeLive == 0 || Tuiles.PhotoEnCours != 0) return;
   tf->TimerCycle.stop();
-  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  for (int v = 0; v < kNbVoies; ++v)
+    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
   plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
   ++Tuiles.EcranCourant;
-  if (Tuiles.EcranCourant >= NbEcrans) Tuiles.EcranCourant = 0;
+  if (Tuiles.EcranCourant >= ModeleSites.NbEcrans) Tuiles.EcranCourant = 0;
   AfficheEcranCourant();
   ProgrammeCycle(*tf);
 }

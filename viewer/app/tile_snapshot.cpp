@@ -24,6 +24,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/session.h"
 #include "viewer/app/tile_interaction.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
@@ -94,13 +95,13 @@ std::string NomPhotoLive(const std::string& camera, double maintenant) {
 bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool historique) {
   // 1.
   const int t = SelectionTuile.TuileSelectionnee;
-  if (t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return false;
+  if (t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return false;
   std::int32_t emplacement = -1;
   std::string camera;
-  if (VerrouVoie(t) == 0) {
-    emplacement = Voies[t].EmplacementAffichage;
-    camera = FieldText(Voies[t].NomCamera, 20);
-    LibereVoie(t);
+  if (JeuVoies.Verrou(t) == 0) {
+    emplacement = JeuVoies[t].EmplacementAffichage;
+    camera = FieldText(JeuVoies[t].NomCamera, 20);
+    JeuVoies.Libere(t);
   }
   // 2.
   TImageTuile* image = nullptr;
@@ -176,16 +177,16 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
 }
 
 void EnregistrePhotoLive(TLecteurPrincipale& f, int t) {
-  if (t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
+  if (t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
   std::int32_t idCamera = -1;
   std::string camera;
-  if (VerrouVoie(t) == 0) {
-    idCamera = Voies[t].IdCamera;
-    camera = FieldText(Voies[t].NomCamera, 20);
-    LibereVoie(t);
+  if (JeuVoies.Verrou(t) == 0) {
+    idCamera = JeuVoies[t].IdCamera;
+    camera = FieldText(JeuVoies[t].NomCamera, 20);
+    JeuVoies.Libere(t);
   }
   if (camera.empty()) return;
-  bool droit = ConnexionAnonyme != 0;
+  bool droit = ModeleSites.ConnexionAnonyme != 0;
   if (!droit) {
     const TDroitCamera* d = DroitCameraUtilisateur(idCamera);
     droit = d != nullptr && d->Enregistrement != 0;
@@ -202,9 +203,9 @@ void EnregistrePhotoLive(TLecteurPrincipale& f, int t) {
 void BoutonPhotoClick(TLecteurPrincipale& f) {
   const int t = SelectionTuile.TuileSelectionnee;
   std::string camera;
-  if (t >= 0 && t < kNbTuilesMax && VerrouVoie(t) == 0) {
-    camera = FieldText(Voies[t].NomCamera, 20);
-    LibereVoie(t);
+  if (t >= 0 && t < kNbTuilesMax && JeuVoies.Verrou(t) == 0) {
+    camera = FieldText(JeuVoies[t].NomCamera, 20);
+    JeuVoies.Libere(t);
   }
   const TCurseurMagneto& c = CurseurMagneto;
   EnregistrePhoto(f,

@@ -108,7 +108,7 @@ void MajIconesTuiles() {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool son = false, sonDisponible = false, ptz = false;
     const char* incrustation = nullptr;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       v.SonActif = v.SonDisponible != 0 && v.SonActif != 0 ? 1 : 0;
       son = v.SonActif != 0;
       sonDisponible = v.SonDisponible != 0;
@@ -148,10 +148,10 @@ void AfficheLogoTuile(int t) {
   const std::string chemin = CheminImageDefautTuile();
   QImage picture;
   if (plat::paths::FileExists(chemin) && picture.load(QString::fromStdString(chemin))) {
-    SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+    JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
     return;
   }
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     constexpr std::int32_t h = 120, w = 160;
     constexpr std::int32_t longueur = 54 + w * h * 3;
     if (v.TamponImage == nullptr) return;
@@ -165,7 +165,7 @@ void AfficheLogoTuile(int t) {
 bool CameraDejaAffichee(int t) {
   if (Etat.ModeADSL == 0 || Etat.ModeLive == 0 || t <= 0 || t >= kNbTuilesMax) return false;
   std::string hote, nom;
-  if (!SousVerrou(t, [&](TVoie& v) {
+  if (!JeuVoies.SousVerrou(t, [&](TVoie& v) {
         hote.assign(v.Hote, strnlen(v.Hote, 20));
         nom.assign(v.NomCamera, strnlen(v.NomCamera, 20));
       })) {
@@ -173,7 +173,7 @@ bool CameraDejaAffichee(int t) {
   }
   for (int j = 0; j < t; ++j) {
     bool meme = false;
-    SousVerrou(j, [&](TVoie& v) {
+    JeuVoies.SousVerrou(j, [&](TVoie& v) {
       meme = hote == std::string(v.Hote, strnlen(v.Hote, 20)) &&
              nom == std::string(v.NomCamera, strnlen(v.NomCamera, 20));
     });
@@ -183,28 +183,28 @@ bool CameraDejaAffichee(int t) {
 }
 
 void AfficheImageConnexion(int t) {
-  if (ModeDirectX != 0 || t < 0 || t >= NbTuiles) return;
+  if (ModeDirectX != 0 || t < 0 || t >= ModeleSites.NbTuiles) return;
   TImageTuile* image = ImageDe(t);
   if (image == nullptr) return;
   bool liee = false;
-  SousVerrou(t, [&](TVoie& v) { liee = v.Hote[0] != '\0' && v.NomCamera[0] != '\0'; });
+  JeuVoies.SousVerrou(t, [&](TVoie& v) { liee = v.Hote[0] != '\0' && v.NomCamera[0] != '\0'; });
   if (!liee) return;
   const char* fichier = CameraDejaAffichee(t) ? "dejaconnect.jpg" : "noconnect.jpg";
   const std::string chemin = Local(Format("%.200s\\Skins\\%s", RepExe.c_str(), fichier));
   QImage picture;
   if (!plat::paths::FileExists(chemin) || !picture.load(QString::fromStdString(chemin))) return;
-  SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
+  JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });
 }
 
 void ReinitTuile(int t, bool effacePlan) {
-  if (t < 0 || t >= NbTuiles || t >= kNbTuilesMax) return;
+  if (t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
   if (const TModulesMosaique* m = ModulesMosaique()) m->DetruitObjetsPlan(t);
   if (TVueTuiles* tuiles = VueMosaique<TVueTuiles>()) {
     const TVueOptions* options = VueMosaique<TVueOptions>();
     const bool masques = options != nullptr && options->Option(TOptionVue::MasquerBandeaux);
     tuiles->MontreElement(t, TElementTuile::Titre, !masques);
   }
-  SousVerrou(t, [&](TVoie& v) {
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
     v.CompteurMouvement = v.CompteurObjet = v.CompteurSensInterdit = 0;
     v.Defaut = v.Enregistrement = v.AlarmeExterne = 0;
     if (effacePlan) v.TuilePlan = 0;
@@ -212,9 +212,9 @@ void ReinitTuile(int t, bool effacePlan) {
 }
 
 void DesactiveToutesVoies() {
-  PosteMessageFenetre(OrvaleKp9WM_FERME_PTZ);
+  PosteMessageFenetre(IdsMessages.OrvaleKp9WM_FERME_PTZ);
   for (int v = 0; v < kNbVoies; ++v) {
-    SousVerrou(v, [](TVoie& voie) {
+    JeuVoies.SousVerrou(v, [](TVoie& voie) {
       voie.DirectActif = 0;
       voie.VoieEnregistreur = -1;
     });
@@ -223,12 +223,12 @@ void DesactiveToutesVoies() {
 }
 
 void NettoieTuiles() {
-  const bool session = Etat.UtilisateurConnecte != 0 || ConnexionAnonyme != 0;
+  const bool session = Etat.UtilisateurConnecte != 0 || ModeleSites.ConnexionAnonyme != 0;
   const bool live = Etat.ModeLive != 0;
-  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
     bool garde = false, plan = false, charger = false;
     std::string chemin;
-    SousVerrou(i, [&](TVoie& v) {
+    JeuVoies.SousVerrou(i, [&](TVoie& v) {
       garde = session && v.DirectActif != 0;
       plan = v.TuilePlan != 0;
       charger = v.ChargerPlan != 0;
@@ -239,7 +239,7 @@ void NettoieTuiles() {
       if (!charger) continue;
       TImageTuile* image = ImageDe(i);
       if (image == nullptr) continue;
-      SousVerrou(i, [&](TVoie& v) {
+      JeuVoies.SousVerrou(i, [&](TVoie& v) {
         QImage picture;
         if (picture.load(QString::fromStdString(Local(chemin)))) image->ChargeImage(picture);
         v.ChargerPlan = 0;
@@ -248,7 +248,7 @@ void NettoieTuiles() {
     }
     // A tile that nobody may watch loses its camera.
     bool camera = false;
-    SousVerrou(i, [&](TVoie& v) {
+    JeuVoies.SousVerrou(i, [&](TVoie& v) {
       camera = v.NomCamera[0] != '\0';
       if (live) {
         v.NomCamera[0] = v.Site[0] = '\0';

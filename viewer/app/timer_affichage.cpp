@@ -12,13 +12,14 @@
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/look.h"
 #include "settings/common/rotating_log.h"
-#include "viewer/app/evenements.h"
 #include "viewer/app/affichage_directx.h"
+#include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/statistiques.h"
 #include "viewer/app/tile_states.h"
-#include "viewer/app/vignette.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/app/vignette.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/qs_panel.h"
 #include "viewer/core/site_model.h"
@@ -36,30 +37,30 @@ Relance RelanceCourante;
 
 void RendActifs(const std::uint8_t (&actifs)[kNbTuilesMax]) {
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (VerrouVoie(v) != 0) continue;
-    Voies[v].DirectActif = actifs[v];
-    LibereVoie(v);
+    if (JeuVoies.Verrou(v) != 0) continue;
+    JeuVoies[v].DirectActif = actifs[v];
+    JeuVoies.Libere(v);
   }
 }
 
 // Step 5: the alarm marks of the map shown in a tile, and the title colour of the zone
 // mode's camera tiles once their motion mark is over.
 void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
     bool plan = false;
-    if (VerrouVoie(t) != 0) continue;
-    plan = Voies[t].TuilePlan != 0;
-    LibereVoie(t);
+    if (JeuVoies.Verrou(t) != 0) continue;
+    plan = JeuVoies[t].TuilePlan != 0;
+    JeuVoies.Libere(t);
     if (plan) {
-      if (Tuiles.PlanCourant < 0 || Tuiles.PlanCourant >= NbPlansVisu) continue;
-      TPlanVisu& p = Plans[Tuiles.PlanCourant];
+      if (Tuiles.PlanCourant < 0 || Tuiles.PlanCourant >= ModeleSites.NbPlansVisu) continue;
+      TPlanVisu& p = ModeleSites.Plans[Tuiles.PlanCourant];
       const int points = std::min<std::int32_t>(p.NbCameras, kNbMaxIconesPlan);
       for (int k = 0; k < points; ++k) {
         if (p.AlarmesCameras[k] == 0 || k >= kNbVoies) continue;
         std::int32_t heure = 0;
-        if (VerrouVoie(k) != 0) continue;
-        heure = Voies[k].HeureMouvement;
-        LibereVoie(k);
+        if (JeuVoies.Verrou(k) != 0) continue;
+        heure = JeuVoies[k].HeureMouvement;
+        JeuVoies.Libere(k);
         if (maintenant - heure > DelaisViewer.DelaisTimerAffichage.DureeAlarme)
           p.AlarmesCameras[k] = 0;
       }
@@ -70,14 +71,14 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
       }
     } else if (ModeZones != 0) {
       bool fini = false;
-      if (VerrouVoie(t) != 0) continue;
-      TVoie& v = Voies[t];
+      if (JeuVoies.Verrou(t) != 0) continue;
+      TVoie& v = JeuVoies[t];
       if (v.CompteurMouvement != 0 &&
           maintenant - v.HeureMouvement > DelaisViewer.DelaisTimerAffichage.DureeAlarme) {
         v.CompteurMouvement = 0;
         fini = true;
       }
-      LibereVoie(t);
+      JeuVoies.Libere(t);
       if (fini) {
         if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCouleurTitre);
       }
@@ -99,7 +100,8 @@ void JournalComptes() {
   ligne += " /";
   for (int t = 0; t < kNbTuilesMax; ++t) {
     ligne += plat::text::Format(
-        " %d", std::atomic_ref<std::int32_t>(Voies[t].NbImagesMesure).load(std::memory_order_relaxed));
+        " %d",
+        std::atomic_ref<std::int32_t>(JeuVoies[t].NbImagesMesure).load(std::memory_order_relaxed));
   }
   EcritLogRedirorurazur(ligne, 0);
 }
@@ -117,13 +119,13 @@ bool RelanceVoiesApresErreur() {
   std::uint8_t actifs[kNbTuilesMax] = {};
   bool demandee = false;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (VerrouVoie(v) != 0) continue;
-    actifs[v] = Voies[v].DirectActif;
-    if (Voies[v].RelanceDecodeur != 0) {
-      Voies[v].RelanceDecodeur = 0;
+    if (JeuVoies.Verrou(v) != 0) continue;
+    actifs[v] = JeuVoies[v].DirectActif;
+    if (JeuVoies[v].RelanceDecodeur != 0) {
+      JeuVoies[v].RelanceDecodeur = 0;
       demandee = true;
     }
-    LibereVoie(v);
+    JeuVoies.Libere(v);
   }
   if (!demandee) return false;
   RelanceCourante.enCours = true;
@@ -131,9 +133,9 @@ bool RelanceVoiesApresErreur() {
   // Every channel goes idle: its transport connects again, with a new connection, and its
   // decoder starts afresh.
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (VerrouVoie(v) != 0) continue;
-    Voies[v].DirectActif = 0;
-    LibereVoie(v);
+    if (JeuVoies.Verrou(v) != 0) continue;
+    JeuVoies[v].DirectActif = 0;
+    JeuVoies.Libere(v);
   }
   QWidget* fenetre = FenetreMosaique();
   auto fin = [] { RelanceCourante.enCours = false; };

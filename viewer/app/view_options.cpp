@@ -154,10 +154,10 @@ void BoutonToutSonClick(TLecteurPrincipale& f) {
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   if (o == nullptr) return;
   const bool enfonce = o->BoutonToutSon->isChecked();
-  for (int t = 0; t < NbTuiles && t < kNbTuilesMax; ++t) {
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
     bool son = false;
     std::int32_t emplacement = -1;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       son = v.SonDisponible != 0;
       emplacement = v.EmplacementAffichage;
       if (son) v.SonActif = enfonce ? 1 : 0;
@@ -181,7 +181,7 @@ void FMjpegChange(TLecteurPrincipale& f) {
   const bool sauvegarde = !o->TimerReconnectADSL.isActive();
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool plan = false;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       if (sauvegarde) EtatOptionsVue.DirectActifSauve[t] = v.DirectActif;
       v.DirectActif = 0;
       plan = v.TuilePlan != 0;
@@ -196,7 +196,7 @@ void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
   if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerReconnectADSL.stop();
   if (Etat.ModeADSL == 0) return;
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    SousVerrou(t, [&](TVoie& v) { v.DirectActif = EtatOptionsVue.DirectActifSauve[t]; });
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { v.DirectActif = EtatOptionsVue.DirectActifSauve[t]; });
   }
 }
 

@@ -80,10 +80,10 @@ void LitLigneCommandeViewer(const std::string& ligne) {
   } else if (Contient(ligne, "ZONES")) {
     ModeZones = 1;
     Modes.TransfertMinutes = 1;
-    if (!AlloueZones()) {
+    if (!ModeleSites.AlloueZones()) {
       plat::dialogs::ShowMessage("Erreur M\xE9moire", "Redirorurazur", plat::dialogs::MB_OK);
     }
-    NbZones = 0;
+    ModeleSites.NbZones = 0;
     LitArgumentsZoneClient(ligne);
   }
   if (Modes.ClientZone == 0) {

@@ -180,7 +180,7 @@ plat::Thread* CreeJoystick(bool suspendu, int) {
 
 EnvironnementTransport EnvironnementTransportViewer() {
   EnvironnementTransport env;
-  env.AdresseEnregistreur = AdresseEnregistreur;
+  env.AdresseEnregistreur = ModeleSites.AdresseEnregistreur;
   env.PortVideo = Modes.PortVideo;
   env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeMulti = ModeMulti != 0;
@@ -190,9 +190,10 @@ EnvironnementTransport EnvironnementTransportViewer() {
     env.FluiditeMjpeg = Etat.FluiditeMjpeg;
     LibereGlobal();
   }
-  env.NbTuiles = NbTuiles;
-  env.Login = std::string(UtilisateurCourant.Login,
-                          strnlen(UtilisateurCourant.Login, sizeof UtilisateurCourant.Login));
+  env.NbTuiles = ModeleSites.NbTuiles;
+  env.Login = std::string(
+      ModeleSites.UtilisateurCourant.Login,
+      strnlen(ModeleSites.UtilisateurCourant.Login, sizeof ModeleSites.UtilisateurCourant.Login));
   return env;
 }
 
@@ -270,7 +271,7 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
       .TransfertMinuteEntiere = Modes.TransfertMinutes != 0,
       .ModeADSL = Etat.ModeADSL != 0,
       .ModeDebug = Modes.ModeDebug != 0,
-      .NbTuiles = LitPartage(NbTuiles),
+      .NbTuiles = LitPartage(ModeleSites.NbTuiles),
       .CodeMosaique = LitPartage(Tuiles.CodeMosaique),
   };
 }
@@ -281,7 +282,7 @@ EnvironnementReduit EnvironnementReduitViewer() {
       .ModeADSL = Etat.ModeADSL != 0,
       .ModeMulti = ModeMulti != 0,
       .ModeZones = ModeZones != 0,
-      .AdresseEnregistreur = AdresseEnregistreur,
+      .AdresseEnregistreur = ModeleSites.AdresseEnregistreur,
       .PortVideo = Modes.PortVideo,
   };
   // The slow-link quality is read under the global lock.
@@ -319,9 +320,9 @@ void AfficheFluxInvalideTuile(int voie, int tuile) {
       plat::paths::Local(plat::text::Format("%.200s\\Skins\\badstream.jpg", RepExe.c_str()));
   QImage picture;
   if (!picture.load(QString::fromStdString(chemin))) return;  // a failed load changes nothing
-  if (VerrouVoie(voie) != 0) return;
+  if (JeuVoies.Verrou(voie) != 0) return;
   image->ChargeImage(picture);
-  LibereVoie(voie);
+  JeuVoies.Libere(voie);
 }
 
 constexpr const char* kSemaphore =
@@ -330,7 +331,7 @@ constexpr const char* kSemaphore =
 
 void CreeVerrous() {
   for (int n = 0; n < kNbVerrousVoies; ++n) {
-    if (!CreeVerrouVoie(n)) {
+    if (!JeuVoies.CreeVerrou(n)) {
       plat::dialogs::ShowMessage(kSemaphore, "Enregistreur Vid\xE9o", plat::dialogs::MB_OK);
     }
   }
@@ -727,7 +728,7 @@ void FinViewer() {
     LecteurPrincipale = nullptr;
   }
   FermeVerrous();
-  if (ModeZones != 0) LibereZones();
+  if (ModeZones != 0) ModeleSites.LibereZones();
   Termine = false;
 }
 

@@ -12,8 +12,9 @@
 #include "platform/datetime/clock.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/lecteur_principale.h"
-#include "viewer/app/selection_arbre.h"
 #include "viewer/app/registres_viewer.h"
+#include "viewer/app/selection_arbre.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -116,22 +117,22 @@ void TVignette::AfficheVignette() {
       ++nbAffichages_;
     }
   }
-  if (VerrouVoie(kVoieVignette) == 0) {
-    Voies[kVoieVignette].NouvelleImageDirect = 0;
-    LibereVoie(kVoieVignette);
+  if (JeuVoies.Verrou(kVoieVignette) == 0) {
+    JeuVoies[kVoieVignette].NouvelleImageDirect = 0;
+    JeuVoies.Libere(kVoieVignette);
   }
 }
 
 bool TVignette::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam, std::int32_t) {
   if (msg == 0) return false;
-  if (msg == OrvaleKp9WM_FIN_DE_VIGNETTE) {
+  if (msg == IdsMessages.OrvaleKp9WM_FIN_DE_VIGNETTE) {
     if (isVisible()) {
       hide();
       EtatVignette.VignetteAffichee = 0;
     }
     return true;
   }
-  if (msg == OrvaleKp9WM_NEW_VIGNETTE) {
+  if (msg == IdsMessages.OrvaleKp9WM_NEW_VIGNETTE) {
     EtatVignette.VignetteCourante.ImageFichier = wParam != 0 ? 1 : 0;
     if (glissement_) return true;
     const std::int64_t maintenant = plat::dt::SteadyMs();
@@ -196,11 +197,11 @@ void CreeVignette() {
 // ---- Main window side --------------------------------------------------------------------------
 
 void FermeVignette() {
-  if (VerrouVoie(kVoieVignette) == 0) {
-    Voies[kVoieVignette].DirectActif = 0;
-    LibereVoie(kVoieVignette);
+  if (JeuVoies.Verrou(kVoieVignette) == 0) {
+    JeuVoies[kVoieVignette].DirectActif = 0;
+    JeuVoies.Libere(kVoieVignette);
   }
-  PosteMessageFenetre(OrvaleKp9WM_FIN_DE_VIGNETTE);
+  PosteMessageFenetre(IdsMessages.OrvaleKp9WM_FIN_DE_VIGNETTE);
 }
 
 void OuvreVignette(std::int32_t gauche, std::int32_t haut, const std::uint8_t* image,
@@ -236,14 +237,14 @@ void TimerVignetteTimer(TLecteurPrincipale& fenetre) {
     EtatVignette.Vignette->show();
   }
   if (plat::msg::FindWindowByTitle(kTitreVignette) != 0) {
-    PosteMessageFenetre(OrvaleKp9WM_NEW_VIGNETTE, EtatVignette.DemandeVignette.ImageFichier);
+    PosteMessageFenetre(IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, EtatVignette.DemandeVignette.ImageFichier);
   }
 }
 
 bool TransmetImageVignette() {
   bool transmise = false;
-  if (VerrouVoie(kVoieVignette) != 0) return false;
-  TVoie& v = Voies[kVoieVignette];
+  if (JeuVoies.Verrou(kVoieVignette) != 0) return false;
+  TVoie& v = JeuVoies[kVoieVignette];
   const bool nouvelle = v.NouvelleImageDirect != 0;
   v.NouvelleImageDirect = 0;
   if (nouvelle && v.DirectActif != 0 && v.ImageDirect != nullptr && v.LongueurImageDirect > 0 &&
@@ -251,7 +252,7 @@ bool TransmetImageVignette() {
     ImageApercu.assign(v.ImageDirect, v.ImageDirect + v.LongueurImageDirect);
     transmise = true;
   }
-  LibereVoie(kVoieVignette);
+  JeuVoies.Libere(kVoieVignette);
   if (!transmise) return false;
   EtatVignette.VignetteCourante.Image = ImageApercu.data();
   EtatVignette.VignetteCourante.Longueur = static_cast<std::int32_t>(ImageApercu.size());

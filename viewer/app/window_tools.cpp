@@ -25,6 +25,7 @@
 #include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/app/zoom_live.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 
@@ -36,8 +37,8 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 bool OutilsSystemeAutorises() {
-  return ModeZones == 0 && ConnexionAnonyme == 0 && Etat.UtilisateurConnecte != 0 &&
-         UtilisateurCourant.Administrer != 0;
+  return ModeZones == 0 && ModeleSites.ConnexionAnonyme == 0 && Etat.UtilisateurConnecte != 0 &&
+         ModeleSites.UtilisateurCourant.Administrer != 0;
 }
 
 QAction* Action(QWidget* porteur, const char* nom, const char* texte) {
@@ -178,12 +179,12 @@ void CbToujoursVisibleClick(TLecteurPrincipale& f) {
 void TimerPhotoTimer(TLecteurPrincipale& f) {
   if (OutilsCourants != nullptr && &OutilsCourants->Fenetre() == &f) OutilsCourants->TimerPhoto.stop();
   if (LectureEnCours != 0) return;
-  for (int c = 0; c < NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
-    const TCameraSite& camera = CamerasSites[c];
+  for (int c = 0; c < ModeleSites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
+    const TCameraSite& camera = ModeleSites.CamerasSites[c];
     for (int t = 0; t < kNbTuilesMax; ++t) {
       bool trouve = false;
-      if (VerrouVoie(t) != 0) continue;
-      TVoie& v = Voies[t];
+      if (JeuVoies.Verrou(t) != 0) continue;
+      TVoie& v = JeuVoies[t];
       if (std::strncmp(v.NomCamera, camera.Nom, 20) == 0) {
         CopieTexte(v.RacineEnregistrement,
                    std::string_view(camera.RacineEnregistrement,
@@ -192,7 +193,7 @@ void TimerPhotoTimer(TLecteurPrincipale& f) {
         v.AfficheImageFixe = 1;
         trouve = true;
       }
-      LibereVoie(t);
+      JeuVoies.Libere(t);
       if (trouve) break;
     }
   }

@@ -15,6 +15,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/registres_viewer.h"
 #include "viewer/app/tile_interaction.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/liaison_directx.h"
@@ -192,9 +193,9 @@ void ReappliqueZoomNumerique() {
   const int voie = Tuiles.DerniereSourisTuile - 1;
   if (voie < 0 || voie >= kNbTuilesMax) return;
   bool suivie = false;
-  if (VerrouVoie(voie) == 0) {
-    suivie = Voies[voie].DirectActif != 0 || Voies[voie].LectureActive != 0;
-    LibereVoie(voie);
+  if (JeuVoies.Verrou(voie) == 0) {
+    suivie = JeuVoies[voie].DirectActif != 0 || JeuVoies[voie].LectureActive != 0;
+    JeuVoies.Libere(voie);
   }
   if (suivie) AppliqueZoomNumerique(*DZoomLive);
 }

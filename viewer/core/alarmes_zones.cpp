@@ -5,11 +5,13 @@
 #include <ctime>
 #include <string_view>
 
+#include "viewer/core/channel_set.h"
 #include "viewer/core/site_model.h"
 
-std::uint8_t DatagrammeEnCours = 0;
-
 namespace {
+
+// A datagram is being processed (a datagram arriving meanwhile is dropped); main thread only.
+std::uint8_t DatagrammeEnCours = 0;
 
 constexpr std::size_t kTailleMin = 4;
 constexpr std::size_t kTailleMax = 5000;
@@ -59,9 +61,9 @@ void Ecrit(T& champ, T valeur) {
 // matches a dotted sender).
 template <class Effet>
 void PourTuilesConcernees(std::int32_t idCamera, const std::string& expediteur, Effet&& effet) {
-  const int nb = std::atomic_ref<std::int32_t>(NbTuiles).load();
+  const int nb = std::atomic_ref<std::int32_t>(ModeleSites.NbTuiles).load();
   for (int n = 0; n < nb && n < kNbTuilesMax; ++n) {
-    TVoie& v = Voies[n];
+    TVoie& v = JeuVoies[n];
     if (v.IdCamera != idCamera) continue;
     if (std::strncmp(v.Hote, expediteur.c_str(), sizeof v.Hote) != 0 ||
         expediteur.size() >= sizeof v.Hote) {
@@ -112,8 +114,8 @@ void TraiteDatagrammeEnreg(const char* texte, const std::string& expediteur) {
   if (!LitItem(texte, "ENREG;", true, item)) return;
   PourTuilesConcernees(item.IdCamera, expediteur,
                        [&](int, TVoie& v) { Ecrit(v.Enregistrement, item.Oui); });
-  for (int i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    TCameraSite& c = CamerasSites[i];
+  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    TCameraSite& c = ModeleSites.CamerasSites[i];
     if (c.IdCamera == item.IdCamera &&
         std::strncmp(c.Hote, expediteur.c_str(), sizeof c.Hote) == 0 &&
         expediteur.size() < sizeof c.Hote) {

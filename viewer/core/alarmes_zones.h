@@ -19,9 +19,6 @@
 
 #include "settings/common/requis.h"
 
-// A datagram is being processed (a datagram arriving meanwhile is dropped).
-extern std::uint8_t DatagrammeEnCours;
-
 // What the items do beyond the channel fields, given by the receiver's owner (the start-up).
 struct TModulesAlarmesZones {
   // Shows a tile's indicator: mode 1 the motion indicator with the alarm colour.

@@ -1,23 +1,8 @@
 #include "viewer/core/channel_events.h"
 
-#include <atomic>
 #include <cstring>
 
-#include "viewer/core/compteur_attente.h"
-#include "viewer/core/site_model.h"
-
 namespace {
-
-// What the channel's threads follow in the record. Compared byte for byte: the struct is
-// filled through memset first, so its padding compares too.
-struct EtatSuivi {
-  std::uint8_t Drapeaux[30];
-  std::uint8_t NouvelleImageDirect;   // apart: a picture taken only moves the hand-over count
-  std::uint8_t NouvelleImageLecture;
-  std::uint8_t Commandes[20];
-  std::int32_t Nombres[12];
-  std::uint32_t Identite;  // hash of the host, camera and site names and the map path
-};
 
 std::uint32_t Hache(std::uint32_t h, const char* texte, std::size_t taille) {
   for (std::size_t i = 0; i < taille && texte[i] != '\0'; ++i) {
@@ -27,7 +12,13 @@ std::uint32_t Hache(std::uint32_t h, const char* texte, std::size_t taille) {
   return h * 16777619u;
 }
 
-void Releve(const TVoie& v, EtatSuivi& e) {
+bool VoieConnue(int voie) {
+  return voie >= 0 && voie < kNbVoies;
+}
+
+}  // namespace
+
+void TEvenementsVoies::Releve(const TVoie& v, EtatSuivi& e) {
   std::memset(&e, 0, sizeof e);
   const std::uint8_t drapeaux[] = {
       v.Comparaison,       v.DirectActif,         v.LectureActive,      v.LecturePause,
@@ -67,14 +58,7 @@ void Releve(const TVoie& v, EtatSuivi& e) {
   e.Identite = h;
 }
 
-// What the channel's sound threads follow; filled through memset first, like EtatSuivi.
-struct EtatSon {
-  std::uint8_t Drapeaux[5];
-  std::int32_t Remplissage;
-  std::uint32_t Identite;  // hash of the host and camera names
-};
-
-void ReleveSon(const TVoie& v, EtatSon& e) {
+void TEvenementsVoies::ReleveSon(const TVoie& v, EtatSon& e) {
   std::memset(&e, 0, sizeof e);
   const std::uint8_t drapeaux[] = {v.DirectActif, v.LectureActive, v.SonDisponible, v.SonActif,
                                    v.RelanceSon};
@@ -87,27 +71,13 @@ void ReleveSon(const TVoie& v, EtatSon& e) {
   e.Identite = h;
 }
 
-bool CommandeEnAttente(const EtatSuivi& e) {
+bool TEvenementsVoies::CommandeEnAttente(const EtatSuivi& e) {
   for (std::uint8_t c : e.Commandes)
     if (c != 0) return true;
   return false;
 }
 
-struct EvenementVoie {
-  TCompteurAttente changements;
-  // Their waiters also follow the changes count: every change wakes them too (Change).
-  TCompteurAttente octets;
-  TCompteurAttente prise;
-  TCompteurAttente son;
-  // Touched only by NoteVoieLiberee, under the channel's own lock.
-  EtatSuivi dernier{};
-  EtatSon dernierSon{};
-  bool releve = false;
-};
-
-EvenementVoie Evenements[kNbVoies];
-
-void Change(EvenementVoie& e) {
+void TEvenementsVoies::Change(EvenementVoie& e) {
   e.changements.Signale();
   e.octets.Reveille();
   e.prise.Reveille();
@@ -115,7 +85,7 @@ void Change(EvenementVoie& e) {
 
 // The release from avant to apres only took the waiting live picture or moved the playback
 // picture flag.
-bool SeulementPrise(const EtatSuivi& avant, const EtatSuivi& apres) {
+bool TEvenementsVoies::SeulementPrise(const EtatSuivi& avant, const EtatSuivi& apres) {
   if (apres.NouvelleImageDirect != 0 && apres.NouvelleImageDirect != avant.NouvelleImageDirect)
     return false;  // a new picture is a change for the display thread
   EtatSuivi reste = apres;
@@ -123,99 +93,94 @@ bool SeulementPrise(const EtatSuivi& avant, const EtatSuivi& apres) {
   reste.NouvelleImageLecture = avant.NouvelleImageLecture;
   return std::memcmp(&reste, &avant, sizeof reste) == 0;
 }
-std::atomic<std::uint64_t> Commandes{0};
 
-void SignaleCommandes() {
-  Commandes.fetch_add(1, std::memory_order_acq_rel);
-  for (EvenementVoie& e : Evenements) e.changements.Reveille();
-}
-
-bool VoieConnue(int voie) {
-  return voie >= 0 && voie < kNbVoies;
+void TEvenementsVoies::SignaleCommandes() {
+  commandes_.fetch_add(1, std::memory_order_acq_rel);
+  for (EvenementVoie& e : evenements_) e.changements.Reveille();
 }
 
 // Waits on one of the channel's own counts (moved past vuCompte), or its changes count (moved
 // past vu), or fin().
-bool AttendAussiChangements(int voie, TCompteurAttente EvenementVoie::*compte, std::uint64_t vu,
-                            std::uint64_t vuCompte, int delaiMs,
-                            const std::function<bool()>& fin) {
+bool TEvenementsVoies::AttendAussiChangements(int voie, TCompteurAttente EvenementVoie::*compte,
+                                              std::uint64_t vu, std::uint64_t vuCompte,
+                                              int delaiMs, const std::function<bool()>& fin) {
   if (!VoieConnue(voie)) return false;
-  EvenementVoie& e = Evenements[voie];
+  EvenementVoie& e = evenements_[voie];
   return (e.*compte).Attend(vuCompte, delaiMs,
                             [&] { return e.changements.Compte() != vu || (fin && fin()); });
 }
 
-}  // namespace
-
-std::uint64_t CompteVoie(int voie) {
-  return VoieConnue(voie) ? Evenements[voie].changements.Compte() : 0;
+std::uint64_t TEvenementsVoies::Compte(int voie) const {
+  return VoieConnue(voie) ? evenements_[voie].changements.Compte() : 0;
 }
 
-std::uint64_t CompteCommandes() {
-  return Commandes.load(std::memory_order_acquire);
+std::uint64_t TEvenementsVoies::CompteCommandes() const {
+  return commandes_.load(std::memory_order_acquire);
 }
 
-void SignaleVoie(int voie) {
-  if (VoieConnue(voie)) Change(Evenements[voie]);
+void TEvenementsVoies::Signale(int voie) {
+  if (VoieConnue(voie)) Change(evenements_[voie]);
 }
 
-void ReveilleVoie(int voie) {
+void TEvenementsVoies::Reveille(int voie) {
   if (!VoieConnue(voie)) return;
-  Evenements[voie].changements.Reveille();
-  Evenements[voie].octets.Reveille();
-  Evenements[voie].prise.Reveille();
+  evenements_[voie].changements.Reveille();
+  evenements_[voie].octets.Reveille();
+  evenements_[voie].prise.Reveille();
 }
 
-std::uint64_t ComptePriseVoie(int voie) {
-  return VoieConnue(voie) ? Evenements[voie].prise.Compte() : 0;
+std::uint64_t TEvenementsVoies::ComptePrise(int voie) const {
+  return VoieConnue(voie) ? evenements_[voie].prise.Compte() : 0;
 }
 
-bool AttendPriseVoie(int voie, std::uint64_t vu, std::uint64_t vuPrise, int delaiMs,
-                     const std::function<bool()>& fin) {
+bool TEvenementsVoies::AttendPrise(int voie, std::uint64_t vu, std::uint64_t vuPrise,
+                                   int delaiMs, const std::function<bool()>& fin) {
   return AttendAussiChangements(voie, &EvenementVoie::prise, vu, vuPrise, delaiMs, fin);
 }
 
-std::uint64_t CompteOctetsVoie(int voie) {
-  return VoieConnue(voie) ? Evenements[voie].octets.Compte() : 0;
+std::uint64_t TEvenementsVoies::CompteOctets(int voie) const {
+  return VoieConnue(voie) ? evenements_[voie].octets.Compte() : 0;
 }
 
-void SignaleOctetsVoie(int voie) {
-  if (VoieConnue(voie)) Evenements[voie].octets.Signale();
+void TEvenementsVoies::SignaleOctets(int voie) {
+  if (VoieConnue(voie)) evenements_[voie].octets.Signale();
 }
 
-bool AttendVoieOuOctets(int voie, std::uint64_t vu, std::uint64_t vuOctets, int delaiMs,
-                        const std::function<bool()>& fin) {
+bool TEvenementsVoies::AttendOuOctets(int voie, std::uint64_t vu, std::uint64_t vuOctets,
+                                      int delaiMs, const std::function<bool()>& fin) {
   return AttendAussiChangements(voie, &EvenementVoie::octets, vu, vuOctets, delaiMs, fin);
 }
 
-bool AttendVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin,
-                bool suitCommandes, std::uint64_t vuCommandes) {
+bool TEvenementsVoies::Attend(int voie, std::uint64_t vu, int delaiMs,
+                              const std::function<bool()>& fin, bool suitCommandes,
+                              std::uint64_t vuCommandes) {
   if (!VoieConnue(voie)) return false;
-  if (!suitCommandes) return Evenements[voie].changements.Attend(vu, delaiMs, fin);
-  return Evenements[voie].changements.Attend(vu, delaiMs, [&] {
-    return Commandes.load(std::memory_order_acquire) != vuCommandes || (fin && fin());
+  if (!suitCommandes) return evenements_[voie].changements.Attend(vu, delaiMs, fin);
+  return evenements_[voie].changements.Attend(vu, delaiMs, [&] {
+    return commandes_.load(std::memory_order_acquire) != vuCommandes || (fin && fin());
   });
 }
 
-std::uint64_t CompteSonVoie(int voie) {
-  return VoieConnue(voie) ? Evenements[voie].son.Compte() : 0;
+std::uint64_t TEvenementsVoies::CompteSon(int voie) const {
+  return VoieConnue(voie) ? evenements_[voie].son.Compte() : 0;
 }
 
-void SignaleSonVoie(int voie) {
-  if (VoieConnue(voie)) Evenements[voie].son.Signale();
+void TEvenementsVoies::SignaleSon(int voie) {
+  if (VoieConnue(voie)) evenements_[voie].son.Signale();
 }
 
-void ReveilleSonVoie(int voie) {
-  if (VoieConnue(voie)) Evenements[voie].son.Reveille();
+void TEvenementsVoies::ReveilleSon(int voie) {
+  if (VoieConnue(voie)) evenements_[voie].son.Reveille();
 }
 
-bool AttendSonVoie(int voie, std::uint64_t vu, int delaiMs, const std::function<bool()>& fin) {
-  return VoieConnue(voie) && Evenements[voie].son.Attend(vu, delaiMs, fin);
+bool TEvenementsVoies::AttendSon(int voie, std::uint64_t vu, int delaiMs,
+                                 const std::function<bool()>& fin) {
+  return VoieConnue(voie) && evenements_[voie].son.Attend(vu, delaiMs, fin);
 }
 
-void NoteVoieLiberee(int voie, const TVoie& v) {
+void TEvenementsVoies::NoteLiberee(int voie, const TVoie& v) {
   if (!VoieConnue(voie)) return;
-  EvenementVoie& e = Evenements[voie];
+  EvenementVoie& e = evenements_[voie];
   EtatSuivi etat;
   Releve(v, etat);
   EtatSon son;

@@ -15,25 +15,15 @@
 #include "platform/net/resolve.h"
 #include "settings/common/history.h"
 #include "settings/common/rotating_log.h"
-#include "viewer/core/channel_events.h"
-#include "viewer/core/playback_events.h"
-#include "viewer/core/site_model.h"
+#include "viewer/core/channel_set.h"
 
-std::atomic<std::uint32_t> AttenteVerrouVoie{2500};
-std::atomic<std::uint32_t> AttenteVerrouJournal{2500};
-std::atomic<std::uint32_t> AttenteVerrouGlobal{500};
-std::atomic<std::uint32_t> AttenteVerrouDirectX{500};
-std::atomic<std::uint32_t> AttenteVerrouParler{2500};
-
-char AdresseLocale[21] = "";
-char AdressesLocales[kNbMaxAdressesLocales][21] = {};
-std::int32_t NbAdressesLocales = 0;
+TAttentesVerrous AttentesVerrous;
+TAdressesMachine AdressesMachine;
 
 namespace {
 
 // Absent (null) until created; written only by the start-up and its tail, while no other
 // thread runs.
-std::unique_ptr<plat::Mutex> VerrousVoies[kNbVerrousVoies];
 std::unique_ptr<plat::NamedMutex> MutexJournal;
 std::unique_ptr<plat::NamedMutex> SemaphoreViewer;
 std::unique_ptr<plat::Mutex> MutexGlobal;
@@ -92,11 +82,6 @@ std::vector<std::string> AdressesDuNomDHote() {
 
 }  // namespace
 
-bool CreeVerrouVoie(int n) {
-  if (n < 0 || n >= kNbVerrousVoies) return false;
-  return CreeMutex(VerrousVoies[n]);
-}
-
 bool CreeVerrouJournal() {
   if (!CreeMutexNomme(MutexJournal, kNomVerrouJournal)) return false;
   DefinitVerrouHistorique(&VerrouJournal, &LibereJournal);
@@ -127,37 +112,12 @@ void FermeVerrous() {
   MutexGlobal.reset();
   MutexDirectX.reset();
   MutexParler.reset();
-  for (auto& m : VerrousVoies) m.reset();
-}
-
-bool VerrouVoieCree(int n) {
-  return n >= 0 && n < kNbVerrousVoies && VerrousVoies[n] != nullptr;
-}
-
-std::int32_t VerrouVoie(std::int32_t n) {
-  if (!VerrouVoieCree(n)) return -1;
-  const std::uint32_t resultat = VerrousVoies[n]->Wait(AttenteVerrouVoie);
-  if (plat::WaitTaken(resultat)) return 0;
-  if (resultat == plat::WAIT_TIMEOUT) {
-    EcritLogRedirorurazur("Timeout SectionCritiqueUnitaire", n);
-  }
-  return -1;
-}
-
-void LibereVoie(std::int32_t n) {
-  if (!VerrouVoieCree(n)) return;
-  // The channel's threads that wait for a change of its record are woken here, while the
-  // record still holds what its writer left.
-  if (n < kNbVoies) {
-    NoteVoieLiberee(n, Voies[n]);
-    NoteLectureLiberee(n, Voies[n]);
-  }
-  VerrousVoies[n]->Release();
+  JeuVoies.FermeVerrous();
 }
 
 std::int32_t VerrouJournal() {
   if (!MutexJournal) return -1;
-  return plat::WaitTaken(MutexJournal->Wait(AttenteVerrouJournal)) ? 0 : -1;
+  return plat::WaitTaken(MutexJournal->Wait(AttentesVerrous.Journal)) ? 0 : -1;
 }
 
 void LibereJournal() {
@@ -165,7 +125,7 @@ void LibereJournal() {
 }
 
 std::int32_t VerrouGlobal() {
-  return Attend(MutexGlobal.get(), AttenteVerrouGlobal);
+  return Attend(MutexGlobal.get(), AttentesVerrous.Global);
 }
 
 void LibereGlobal() {
@@ -174,7 +134,7 @@ void LibereGlobal() {
 
 std::int32_t VerrouDirectX() {
   if (!MutexDirectX) return -1;
-  const std::uint32_t resultat = MutexDirectX->Wait(AttenteVerrouDirectX);
+  const std::uint32_t resultat = MutexDirectX->Wait(AttentesVerrous.DirectX);
   if (plat::WaitTaken(resultat)) return 0;
   if (resultat == plat::WAIT_TIMEOUT) EcritLogRedirorurazur("Timeout SectionCritique DX", 0);
   return -1;
@@ -185,7 +145,7 @@ void LibereDirectX() {
 }
 
 std::int32_t VerrouParler() {
-  return Attend(MutexParler.get(), AttenteVerrouParler);
+  return Attend(MutexParler.get(), AttentesVerrous.Parler);
 }
 
 void LibereParler() {
@@ -196,31 +156,32 @@ void TraceVide(const char*) {}
 
 void RemplitAdressesLocales(const std::vector<std::string>& resolues,
                             const std::vector<std::string>& interfaces) {
-  NbAdressesLocales = 0;
-  auto deja = [](const std::string& adresse) {
-    for (int i = 0; i < NbAdressesLocales; ++i) {
-      if (adresse.compare(0, 20, AdressesLocales[i]) == 0) return true;
+  TAdressesMachine& m = AdressesMachine;
+  m.NbAdressesLocales = 0;
+  auto deja = [&m](const std::string& adresse) {
+    for (int i = 0; i < m.NbAdressesLocales; ++i) {
+      if (adresse.compare(0, 20, m.AdressesLocales[i]) == 0) return true;
     }
     return false;
   };
   for (const auto& a : resolues) {
-    if (NbAdressesLocales >= kNbMaxAdressesLocales) break;
-    CopieAdresse(AdressesLocales[NbAdressesLocales++], a);
+    if (m.NbAdressesLocales >= kNbMaxAdressesLocales) break;
+    CopieAdresse(m.AdressesLocales[m.NbAdressesLocales++], a);
   }
   for (const auto& a : interfaces) {
-    if (NbAdressesLocales >= kNbMaxAdressesLocales) break;
+    if (m.NbAdressesLocales >= kNbMaxAdressesLocales) break;
     if (deja(a)) continue;
-    CopieAdresse(AdressesLocales[NbAdressesLocales++], a);
+    CopieAdresse(m.AdressesLocales[m.NbAdressesLocales++], a);
   }
-  if (NbAdressesLocales == 0) return;
+  if (m.NbAdressesLocales == 0) return;
   int premiere = 0;
-  for (int i = 0; i < NbAdressesLocales; ++i) {
-    if (!EstBouclage(AdressesLocales[i])) {
+  for (int i = 0; i < m.NbAdressesLocales; ++i) {
+    if (!EstBouclage(m.AdressesLocales[i])) {
       premiere = i;
       break;
     }
   }
-  std::memcpy(AdresseLocale, AdressesLocales[premiere], sizeof AdresseLocale);
+  std::memcpy(m.AdresseLocale, m.AdressesLocales[premiere], sizeof m.AdresseLocale);
 }
 
 std::int32_t LitAdressesLocales() {

@@ -1,7 +1,7 @@
 // The viewer's locks and the local address list.
 //
 // Every piece of data the main thread shares with the worker threads goes through one of five
-// lock pairs: the 101 channel locks (VerrouVoie / LibereVoie, one TVoie record each), the
+// lock pairs: the 101 channel locks (of the channel set, channel_set.h), the
 // journal lock around the history file (the machine-wide named mutex "JNL_ORVALEKP9", shared
 // by every viewer process), the global lock (playback cursor, speed, ArretGeneral), the
 // DirectX hand-off lock and the talk-back lock.
@@ -10,9 +10,6 @@
 // caller then does its work and calls the matching Libere...; -1 (bad channel, lock not
 // created, time-out, failed wait) means the caller skips the guarded work and releases
 // nothing. An abandoned named mutex (its holder died) counts as taken.
-//
-// Releasing a channel lock wakes the channel's threads that wait for a change of its record
-// (viewer/core/channel_events.h), when the state they follow changed.
 //
 // The locks are created by the start-up before any thread or window exists and closed by its
 // tail after every thread has ended; a lock that could not be created stays absent and every
@@ -24,21 +21,22 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kNbVerrousVoies = 101;  // channels 0..16 are used; 17..100 exist as well
 inline constexpr const char* kNomVerrouJournal = "JNL_ORVALEKP9";
 inline constexpr const char* kNomSemaphoreViewer = "SEM_ORVALEKP9";
 
-// Longest waits, in milliseconds. Tests shorten them.
-extern std::atomic<std::uint32_t> AttenteVerrouVoie;     // 2,500
-extern std::atomic<std::uint32_t> AttenteVerrouJournal;  // 2,500
-extern std::atomic<std::uint32_t> AttenteVerrouGlobal;   // 500
-extern std::atomic<std::uint32_t> AttenteVerrouDirectX;  // 500
-extern std::atomic<std::uint32_t> AttenteVerrouParler;   // 2,500
+// Longest waits of the journal, global, DirectX and talk locks, in milliseconds (the channel
+// locks' is TJeuVoies::AttenteVerrou). Tests and the player shorten them.
+struct TAttentesVerrous {
+  std::atomic<std::uint32_t> Journal{2500};
+  std::atomic<std::uint32_t> Global{500};
+  std::atomic<std::uint32_t> DirectX{500};
+  std::atomic<std::uint32_t> Parler{2500};
+};
+extern TAttentesVerrous AttentesVerrous;
 
 // Creation, one lock at a time so that the start-up can report each failure in its own
 // words; each returns false when the lock could not be created (it then stays absent).
 // Creating a lock that exists already keeps the existing one and returns true.
-bool CreeVerrouVoie(int n);
 // Also plugs VerrouJournal / LibereJournal into the history writer.
 bool CreeVerrouJournal();
 // "SEM_ORVALEKP9": created at start and closed at the end; nobody waits on it, and it does not
@@ -48,16 +46,12 @@ bool CreeVerrouGlobal();
 bool CreeVerrouDirectX();
 bool CreeVerrouParler();
 
-// Closes every lock (journal, "SEM_ORVALEKP9", global, DirectX, talk, then the channel locks),
+// Closes every lock (journal, "SEM_ORVALEKP9", global, DirectX, talk, then the channel locks
+// of JeuVoies),
 // leaving them all absent; the history writer gets its default lock pair back first. Only
 // once no thread uses the locks any more.
 void FermeVerrous();
 
-// True when the lock of channel n exists (0 <= n <= 100).
-bool VerrouVoieCree(int n);
-
-std::int32_t VerrouVoie(std::int32_t n);
-void LibereVoie(std::int32_t n);
 std::int32_t VerrouJournal();
 void LibereJournal();
 std::int32_t VerrouGlobal();
@@ -72,16 +66,19 @@ void TraceVide(const char* message);
 
 // Local address list, filled once at start by LitAdressesLocales.
 inline constexpr int kNbMaxAdressesLocales = 10;
-extern char AdresseLocale[21];                           // first address, dotted
-extern char AdressesLocales[kNbMaxAdressesLocales][21];  // in the resolver's order
-extern std::int32_t NbAdressesLocales;                   // 0..10
+struct TAdressesMachine {
+  char AdresseLocale[21] = "";                           // first address, dotted
+  char AdressesLocales[kNbMaxAdressesLocales][21] = {};  // in the resolver's order
+  std::int32_t NbAdressesLocales = 0;                    // 0..10
+};
+extern TAdressesMachine AdressesMachine;
 
 // Lists the local machine's IPv4 addresses: those the host name resolves to, in the
 // resolver's order, then the addresses of the interfaces that are up and not yet listed (on
 // Debian the host name often resolves to 127.0.1.1 only, which would hide the machine's
-// network address from the "is the recorder this machine?" test), at most 10 in all.
-// AdresseLocale takes the first listed address that is not a loopback one (the first one when
-// all are); it keeps its previous value when the list is empty. Returns 0.
+// network address from the "is the recorder this machine?" test), at most 10 in all, into
+// AdressesMachine. AdresseLocale takes the first listed address that is not a loopback one (the
+// first one when all are); it keeps its previous value when the list is empty. Returns 0.
 std::int32_t LitAdressesLocales();
 
 // The filling rule of LitAdressesLocales over given address lists (dotted texts, interface

@@ -71,7 +71,7 @@ void ChargeIncrustations(TCreateurFenetres createur) {
   } else if (ModeZones) {
     LitZones();
   } else {
-    NbSites = 1;
+    ModeleSites.NbSites = 1;
   }
   if (!ModeZones) {
     const int nbSites = NbSitesParcourus();

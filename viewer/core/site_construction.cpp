@@ -33,8 +33,6 @@ using plat::text::Format;
 
 std::uint8_t ModeMulti = 0;
 std::uint8_t ModeZones = 0;
-char AdresseEnregistreur[41];
-std::string TexteMultiZones;
 
 namespace {
 
@@ -79,7 +77,7 @@ bool NomSiteValide(std::string_view nom) {
 
 int NbSitesParcourus() {
   if (!ModeMulti) return 1;
-  return Borne(NbSites, 0, kNbMaxSites);
+  return Borne(ModeleSites.NbSites, 0, kNbMaxSites);
 }
 
 std::string CheminFichierSite(int site, const char* nomFichier) {
@@ -87,7 +85,7 @@ std::string CheminFichierSite(int site, const char* nomFichier) {
     return plat::paths::Local(Format("%.200s\\%.30s", RepDonnees.c_str(), nomFichier));
   }
   if (site < 0 || site >= NbSitesParcourus()) return {};
-  const std::string nom = FieldText(NomsSites[site]).substr(0, 20);
+  const std::string nom = FieldText(ModeleSites.NomsSites[site]).substr(0, 20);
   if (!NomSiteValide(nom)) return {};
   return plat::paths::Local(
       Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(), nom.c_str(), nomFichier));
@@ -111,7 +109,7 @@ std::int32_t Entier(std::string_view texte, std::size_t n = 20) {
 }  // namespace
 
 void LitSites() {
-  InitialiseSites();
+  ModeleSites.InitialiseSites();
   std::ifstream f(plat::paths::Local(Format("%.200s\\sites.ini", RepDonnees.c_str())),
                   std::ios::binary);
   if (!f) return;
@@ -122,18 +120,18 @@ void LitSites() {
     const std::string ligne = SansFinDeLigne(brute.substr(0, 299));
     if (m == 1) {
       const std::int32_t n = Entier(ligne);
-      if (n >= 1 && n <= kNbMaxSites) NbSites = n;
+      if (n >= 1 && n <= kNbMaxSites) ModeleSites.NbSites = n;
       continue;
     }
-    if (m > 3 * NbSites + 1) break;
+    if (m > 3 * ModeleSites.NbSites + 1) break;
     if ((m + 1) % 3 == 0) {
-      CopieTexte(NomsSites[(m + 1) / 3 - 1], ligne);
+      CopieTexte(ModeleSites.NomsSites[(m + 1) / 3 - 1], ligne);
     } else if (m % 3 == 0) {
-      CopieTexte(AdressesSites[m / 3 - 1], ligne);
+      CopieTexte(ModeleSites.AdressesSites[m / 3 - 1], ligne);
     } else {
       // A port that is not a usable TCP port keeps the default.
       const std::int32_t port = Entier(ligne);
-      if (port >= 1 && port <= 65535) PortsSites[(m - 1) / 3 - 1] = port;
+      if (port >= 1 && port <= 65535) ModeleSites.PortsSites[(m - 1) / 3 - 1] = port;
     }
   }
 }
@@ -202,10 +200,10 @@ bool LitLigneZone(const std::string& ligne, TZone& z) {
 }  // namespace
 
 void LitZones() {
-  NbZones = 0;
+  ModeleSites.NbZones = 0;
   const std::string chemin = plat::paths::Local(RepExe + "zones.ini");
   EcritLogRedirorurazur(chemin, 0);
-  if (Zones == nullptr) return;
+  if (ModeleSites.Zones == nullptr) return;
   std::ifstream f(chemin, std::ios::binary);
   if (!f) return;
   // The header's content is not used, but an empty header (line end included) means the file
@@ -216,15 +214,15 @@ void LitZones() {
   if (entete.size() + (finDeLigne ? 1 : 0) < 2) return;
   std::string adresse;
   if (std::getline(f, adresse)) {
-    CopieTexte(AdresseServeurDroits, SansFinDeLigne(adresse.substr(0, 79)));
+    CopieTexte(ModeleSites.AdresseServeurDroits, SansFinDeLigne(adresse.substr(0, 79)));
   }
   f.clear();
   f.seekg(0);
   std::getline(f, entete);
   std::string brute;
-  while (NbZones < kNbMaxZones && std::getline(f, brute)) {
+  while (ModeleSites.NbZones < kNbMaxZones && std::getline(f, brute)) {
     const std::string ligne = SansFinDeLigne(brute.substr(0, 599));
-    if (LitLigneZone(ligne, Zones[NbZones])) ++NbZones;
+    if (LitLigneZone(ligne, ModeleSites.Zones[ModeleSites.NbZones])) ++ModeleSites.NbZones;
   }
 }
 
@@ -257,7 +255,7 @@ int ImageCamera(std::int32_t codec) {
 
 // The rights of the logged-in user on a camera: the first entry with its id.
 const TDroitCamera* DroitsCamera(std::int32_t idCamera) {
-  for (const auto& d : UtilisateurCourant.DroitsCameras) {
+  for (const auto& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
     if (d.IdCamera == static_cast<std::uint32_t>(idCamera)) return &d;
   }
   return nullptr;
@@ -271,7 +269,7 @@ bool CameraValide(const TParamCamera& c) {
 
 bool Autorisee(const TParamCamera& c, bool live, const TDroitCamera** droit) {
   *droit = DroitsCamera(c.IdCamera);
-  if (ConnexionAnonyme) return true;
+  if (ModeleSites.ConnexionAnonyme) return true;
   if (*droit == nullptr) return false;
   return live ? (*droit)->Live != 0 : (*droit)->Lecture != 0;
 }
@@ -292,7 +290,7 @@ void RemplitCamera(TCameraSite& e, const TParamCamera& c, const TDroitCamera* dr
   LitCaissesCamera(c.IdCamera, e.BlocLEO, site, e.NbOMC);
   LitAccesCamera(c.IdCamera, e.BlocAXC, site);
   LitMesuresCamera(c.IdCamera, e.NbMesures, site);
-  const bool nomme = !ConnexionAnonyme;
+  const bool nomme = !ModeleSites.ConnexionAnonyme;
   e.PtzAutorise = (nomme && (droit == nullptr || droit->Ptz == 0)) ? 0 : (c.Ptz != 0 ? 1 : 0);
   e.CodecDirect = c.Compression;
   e.CodecEnregistre =
@@ -338,7 +336,7 @@ class Construction {
 };
 
 std::string Construction::HoteEnregistreur(const TParamEnregistreur& e, int site) {
-  if (ModeMulti) return FieldText(AdressesSites[site]).substr(0, 20);
+  if (ModeMulti) return FieldText(ModeleSites.AdressesSites[site]).substr(0, 20);
   const std::string adresse = FieldText(e.AdresseIp).substr(0, 40);
   auto it = resolues_.find(adresse);
   if (it == resolues_.end()) {
@@ -346,14 +344,14 @@ std::string Construction::HoteEnregistreur(const TParamEnregistreur& e, int site
     // An address that does not resolve is kept as written: the connection will try it.
     it = resolues_.emplace(adresse, r ? r->substr(0, 40) : adresse).first;
   }
-  CopieTexte(AdresseEnregistreur, it->second);
+  CopieTexte(ModeleSites.AdresseEnregistreur, it->second);
   return it->second.substr(0, 20);
 }
 
 void Construction::Sites() {
   const int nbSites = NbSitesParcourus();
   for (int s = 0; s < nbSites; ++s) {
-    const std::string nomSite = ModeMulti ? FieldText(NomsSites[s]).substr(0, 20) : "";
+    const std::string nomSite = ModeMulti ? FieldText(ModeleSites.NomsSites[s]).substr(0, 20) : "";
     QTreeWidgetItem* noeudSite =
         ModeMulti ? AjouteNoeud(vue_, nullptr, nomSite, kImageSite) : nullptr;
     if (live_ && !ModeMulti) Ecrans(s);
@@ -365,7 +363,7 @@ void Construction::Sites() {
 
 void Construction::Ecrans(int site) {
   QTreeWidgetItem* racine = AjouteNoeud(vue_, nullptr, kNoeudEcrans, kImageEcrans);
-  if (site >= 0 && site < kNbDebutsSites) DebutEcransSite[site] = NbEcrans;
+  if (site >= 0 && site < kNbDebutsSites) ModeleSites.DebutEcransSite[site] = ModeleSites.NbEcrans;
 
   TLecteurEnregistrements monitorings(CheminFichierSite(site, "monitorings_v1.dat"));
   auto monitoring = std::make_unique<TParamMonitoring>();
@@ -384,7 +382,7 @@ void Construction::Ecrans(int site) {
 
   const int nbEcrans = Borne(monitoring->NbEcrans, 0, kNbMaxEcrans);
   for (int j = 0; j < nbEcrans; ++j) {
-    TEcran* ecran = NouvelEcran();
+    TEcran* ecran = ModeleSites.NouvelEcran();
     if (ecran == nullptr) break;
     const TParamEcran& source = monitoring->Ecrans[j];
     CopieTexte(ecran->Nom, FieldText(source.Libelle).substr(0, 20));
@@ -442,7 +440,8 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
       RemplitCamera(cs, c, droit, site);
       return;
     }
-    const std::string nomSite = ModeMulti ? FieldText(NomsSites[site]).substr(0, 20) : "";
+    const std::string nomSite =
+        ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
     CopieTexte(cs.Hote, HoteEnregistreur(e, site));
     CopieTexte(cs.Site, nomSite);
     CopieTexte(ecran.Site, nomSite);
@@ -474,24 +473,25 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
 void Construction::Cameras(int site, QTreeWidgetItem* noeudSite) {
   QTreeWidgetItem* noeud = AjouteNoeud(vue_, noeudSite, kNoeudCameras, kImageCameras);
   vue_.NoeudCameras = noeud;
-  if (site >= 0 && site < kNbDebutsSites) DebutCamerasSite[site] = NbCamerasSites;
+  if (site >= 0 && site < kNbDebutsSites)
+    ModeleSites.DebutCamerasSite[site] = ModeleSites.NbCamerasSites;
 
   TLecteurEnregistrements cameras(CheminFichierSite(site, "cameras_v1.dat"));
   TLecteurEnregistrements enregistreurs(CheminFichierSite(site, "enregistreurs_v1.dat"));
   TParamEnregistreur& e = *enregistreur_;
   if (!cameras.Ouvert() || !enregistreurs.Ouvert() || !enregistreurs.Lit(e)) return;
   const std::string hote = HoteEnregistreur(e, site);
-  const std::string nomSite = ModeMulti ? FieldText(NomsSites[site]).substr(0, 20) : "";
+  const std::string nomSite = ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
   TParamCamera& c = *camera_;
   int k = 0;
-  while (NbCamerasSites < kNbMaxCamerasSites && cameras.Lit(c)) {
+  while (ModeleSites.NbCamerasSites < kNbMaxCamerasSites && cameras.Lit(c)) {
     ++k;
     const TDroitCamera* droit = nullptr;
     if (!CameraValide(c) || (c.Active == 0 && live_) || !SurVoieEnregistreur(e, c.IdCamera) ||
         !Autorisee(c, live_, &droit)) {
       continue;
     }
-    TCameraSite* cs = NouvelleCameraSite();
+    TCameraSite* cs = ModeleSites.NouvelleCameraSite();
     if (cs == nullptr) break;
     CopieTexte(cs->Site, nomSite);
     cs->Port = e.RedistVideoPort;
@@ -506,7 +506,8 @@ void Construction::Cameras(int site, QTreeWidgetItem* noeudSite) {
 void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
   QTreeWidgetItem* noeud = AjouteNoeud(vue_, noeudSite, kNoeudPlans, kImagePlans);
   vue_.NoeudPlans = noeud;
-  if (site >= 0 && site < kNbDebutsSites) DebutPlansSite[site] = NbPlansVisu;
+  if (site >= 0 && site < kNbDebutsSites)
+    ModeleSites.DebutPlansSite[site] = ModeleSites.NbPlansVisu;
 
   TLecteurEnregistrements enregistreurs(CheminFichierSite(site, "enregistreurs_v1.dat"));
   TParamEnregistreur& e = *enregistreur_;
@@ -526,11 +527,11 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
   };
 
   const std::string hote = HoteEnregistreur(e, site);
-  const std::string nomSite = ModeMulti ? FieldText(NomsSites[site]).substr(0, 20) : "";
+  const std::string nomSite = ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
   auto plan = std::make_unique<TParamPlan>();
   TParamCamera& c = *camera_;
-  while (NbPlansVisu < kNbMaxPlansVisu && plans.Lit(*plan)) {
-    TPlanVisu* p = PlanVisuEnConstruction();
+  while (ModeleSites.NbPlansVisu < kNbMaxPlansVisu && plans.Lit(*plan)) {
+    TPlanVisu* p = ModeleSites.PlanVisuEnConstruction();
     if (p == nullptr) break;
     CopieTexte(p->Nom, FieldText(plan->Libelle).substr(0, 20));
     p->Id = plan->IdPlan;
@@ -611,12 +612,12 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
         lien.IdCible = bouton.IdObjet;
         p->LiensX[b] = bouton.X;
         p->LiensY[b] = bouton.Y;
-        LibelleBoutonPlan(NbPlansVisu, b);
+        LibelleBoutonPlan(ModeleSites.NbPlansVisu, b);
       }
       p->NbLiens = nbBoutons;
     }
 
-    if (GardePlanVisu()) AjouteNoeud(vue_, noeud, FieldText(p->Nom), kImagePlan);
+    if (ModeleSites.GardePlanVisu()) AjouteNoeud(vue_, noeud, FieldText(p->Nom), kImagePlan);
   }
 }
 
@@ -640,14 +641,14 @@ void Construction::Zones() {
       ++groupesAvecCameras;
     }
   };
-  const int nbZones = ::Zones != nullptr ? Borne(NbZones, 0, kNbMaxZones) : 0;
+  const int nbZones = ModeleSites.Zones != nullptr ? Borne(ModeleSites.NbZones, 0, kNbMaxZones) : 0;
   for (int zi = 0; zi < nbZones; ++zi) {
-    const TZone& z = ::Zones[zi];
+    const TZone& z = ModeleSites.Zones[zi];
     const std::string adresse = FieldText(z.Adresse);
     // The first zone always opens a group, even with an empty address.
     if (!groupeOuvert || adresse != adressePrecedente) {
       fermeGroupe();
-      premier = NbCamerasSites;
+      premier = ModeleSites.NbCamerasSites;
       adressePrecedente = adresse;
       noeudGroupe = AjouteNoeud(vue_, nullptr, FieldText(z.NomZone), kImageSite);
       vue_.NoeudCameras = noeudGroupe;
@@ -657,13 +658,13 @@ void Construction::Zones() {
     }
     ++numeroZone;
     if (z.Actif == 0 && live_) continue;
-    const bool droit = live_ ? DroitLiveZones != 0 : DroitMagnetoZones != 0;
+    const bool droit = live_ ? ModeleSites.DroitLiveZones != 0 : ModeleSites.DroitMagnetoZones != 0;
     if (!droit || z.IndexDroits < 0 || z.IndexDroits >= kNbIndexDroitsZones ||
-        AutorisationsZones[z.IndexDroits] == 0) {
+        ModeleSites.AutorisationsZones[z.IndexDroits] == 0) {
       continue;
     }
-    if (groupe >= 0 && groupe < kNbDebutsSites) DebutCamerasSite[groupe] = premier;
-    TCameraSite* cs = NouvelleCameraSite();
+    if (groupe >= 0 && groupe < kNbDebutsSites) ModeleSites.DebutCamerasSite[groupe] = premier;
+    TCameraSite* cs = ModeleSites.NouvelleCameraSite();
     if (cs == nullptr) continue;
     CopieTexte(cs->Site, FieldText(z.NomZone));
     cs->Port = z.Port;
@@ -681,17 +682,17 @@ void Construction::Zones() {
     ++nbGroupe;
   }
   fermeGroupe();
-  TexteMultiZones = Format("Client multi-zones : %d enregistreurs, %d cam\xE9ras",
-                           groupesAvecCameras, NbCamerasSites);
+  ModeleSites.TexteMultiZones = Format("Client multi-zones : %d enregistreurs, %d cam\xE9ras",
+                                       groupesAvecCameras, ModeleSites.NbCamerasSites);
   if (vue_.LabelMultiZones != nullptr) {
-    vue_.LabelMultiZones->setText(plat::text::ToQString(TexteMultiZones));
+    vue_.LabelMultiZones->setText(plat::text::ToQString(ModeleSites.TexteMultiZones));
   }
 }
 
 }  // namespace
 
 void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live, const TResolveurAdresse& resoudre) {
-  VideModeleSites();
+  ModeleSites.Vide();
   if (vue.Tree != nullptr) vue.Tree->clear();
   vue.NoeudCameras = nullptr;
   vue.NoeudPlans = nullptr;
@@ -705,7 +706,7 @@ void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live, const TResolveur
 
 void LibelleBoutonPlan(int p, int b) {
   if (p < 0 || p >= kNbMaxPlansVisu || b < 0 || b >= kNbMaxBoutonsPlan) return;
-  TBoutonPlan& lien = Plans[p].Liens[b];
+  TBoutonPlan& lien = ModeleSites.Plans[p].Liens[b];
   lien.Libelle[0] = '\0';
   if (ModeZones) return;
   const int nbSites = NbSitesParcourus();

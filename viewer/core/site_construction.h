@@ -30,10 +30,6 @@ class QTreeWidgetItem;
 extern std::uint8_t ModeMulti;  // multi-site client ("MULTI")
 extern std::uint8_t ModeZones;  // multi-zone client ("ZONES")
 
-// The single recorder's address, then its dotted form once the site model resolved it (at
-// most 40 characters).
-extern char AdresseEnregistreur[41];
-
 // Resolution of a recorder's name or address into its first IPv4 address, dotted; nullopt
 // when it does not resolve. Given by the caller (the program's: ResolveurAdresseSysteme).
 using TResolveurAdresse = TRequis<std::optional<std::string>(const std::string& hote)>;
@@ -60,9 +56,6 @@ struct TVueModeleSites {
   QTreeWidgetItem* NoeudCameras = nullptr;
   QTreeWidgetItem* NoeudPlans = nullptr;
 };
-
-// Text of the multi-zone client's label, also put into LabelMultiZones when given.
-extern std::string TexteMultiZones;
 
 // A site name from sites.ini is usable as the name of a sub-folder of RepDonnees: not empty,
 // not "." or "..", and free of path separators and control characters.

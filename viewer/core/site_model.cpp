@@ -7,12 +7,6 @@
 
 namespace {
 
-std::array<std::int32_t, kNbMaxSites> PortsParDefaut() {
-  std::array<std::int32_t, kNbMaxSites> ports{};
-  ports.fill(kPortSiteDefaut);
-  return ports;
-}
-
 // The zeroed free state, built once: the records are too large to build on the stack.
 const TVoie& VoieLibreModele() {
   static const TVoie modele = [] {
@@ -29,41 +23,7 @@ const TVoie& VoieLibreModele() {
 
 }  // namespace
 
-TCameraSite CamerasSites[kNbMaxCamerasSites];
-std::int32_t NbCamerasSites = 0;
-TEcran Ecrans[kNbMaxEcrans];
-std::int32_t NbEcrans = 0;
-TPlanVisu Plans[kNbMaxPlansVisu];
-std::int32_t NbPlansVisu = 0;
-std::int32_t DebutCamerasSite[kNbDebutsSites];
-std::int32_t DebutEcransSite[kNbDebutsSites];
-std::int32_t DebutPlansSite[kNbDebutsSites];
-
-std::int32_t NbSites = 0;
-char NomsSites[kNbMaxSites][21];
-char AdressesSites[kNbMaxSites][21];
-std::int32_t PortsSites[kNbMaxSites];
-namespace {
-// PortsSites holds 6000 from the start, before any reader ran.
-const bool kPortsInitialises = [] {
-  const auto ports = PortsParDefaut();
-  std::memcpy(PortsSites, ports.data(), sizeof PortsSites);
-  return true;
-}();
-}  // namespace
-
-TZone* Zones = nullptr;
-std::int32_t NbZones = 0;
-char AdresseServeurDroits[80];
-std::uint8_t DroitLiveZones = 0;
-std::uint8_t DroitMagnetoZones = 0;
-std::uint8_t AutorisationsZones[kNbIndexDroitsZones];
-
-TParamUtilisateur UtilisateurCourant;
-std::uint8_t ConnexionAnonyme = 0;
-
-TVoie Voies[kNbVoies];
-std::int32_t NbTuiles = 0;
+TModeleSites ModeleSites;
 
 TCurseurMagneto CurseurMagneto;
 double VitesseMagneto = 1.0;
@@ -104,15 +64,17 @@ void InitialiseVoie(TVoie& voie) {
   voie.TamponSon = tamponSon;
 }
 
-void InitialiseVoies() {
-  for (auto& v : Voies) InitialiseVoie(v);
-}
-
 bool VoieLibre(const TVoie& voie) {
   return voie.VoieEnregistreur == -1 && voie.IdCamera == -1;
 }
 
-void InitialiseSites() {
+std::array<std::int32_t, kNbMaxSites> TModeleSites::PortsSitesParDefaut() {
+  std::array<std::int32_t, kNbMaxSites> ports{};
+  ports.fill(kPortSiteDefaut);
+  return ports;
+}
+
+void TModeleSites::InitialiseSites() {
   NbSites = 0;
   for (int s = 0; s < kNbMaxSites; ++s) {
     NomsSites[s][0] = '\0';
@@ -121,35 +83,35 @@ void InitialiseSites() {
   }
 }
 
-void VideModeleSites() {
+void TModeleSites::Vide() {
   NbTuiles = 0;
   NbEcrans = 0;
   NbCamerasSites = 0;
   NbPlansVisu = 0;
 }
 
-TCameraSite* NouvelleCameraSite() {
+TCameraSite* TModeleSites::NouvelleCameraSite() {
   if (NbCamerasSites < 0 || NbCamerasSites >= kNbMaxCamerasSites) return nullptr;
   TCameraSite* c = &CamerasSites[NbCamerasSites++];
   std::memset(c, 0, sizeof *c);
   return c;
 }
 
-TEcran* NouvelEcran() {
+TEcran* TModeleSites::NouvelEcran() {
   if (NbEcrans < 0 || NbEcrans >= kNbMaxEcrans) return nullptr;
   TEcran* e = &Ecrans[NbEcrans++];
   std::memset(e, 0, sizeof *e);
   return e;
 }
 
-TPlanVisu* PlanVisuEnConstruction() {
+TPlanVisu* TModeleSites::PlanVisuEnConstruction() {
   if (NbPlansVisu < 0 || NbPlansVisu >= kNbMaxPlansVisu) return nullptr;
   TPlanVisu* p = &Plans[NbPlansVisu];
   std::memset(p, 0, sizeof *p);
   return p;
 }
 
-bool GardePlanVisu() {
+bool TModeleSites::GardePlanVisu() {
   if (NbPlansVisu < 0 || NbPlansVisu >= kNbMaxPlansVisu) return false;
   const TPlanVisu& p = Plans[NbPlansVisu];
   if (p.NbCameras <= 0 && p.NbCommandes <= 0 && p.NbEtats <= 0 && p.NbLiens <= 0) return false;
@@ -157,14 +119,14 @@ bool GardePlanVisu() {
   return true;
 }
 
-bool AlloueZones() {
+bool TModeleSites::AlloueZones() {
   LibereZones();
   Zones = new (std::nothrow) TZone[kNbMaxZones]();
   NbZones = 0;
   return Zones != nullptr;
 }
 
-void LibereZones() {
+void TModeleSites::LibereZones() {
   delete[] Zones;
   Zones = nullptr;
   NbZones = 0;

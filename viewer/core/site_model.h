@@ -5,16 +5,18 @@
 // multi-site client and the zone table of a multi-zone client. The site model construction
 // fills them from the record files of the data folder; the camera tree, the mosaic and the
 // alarm handlers read them, on the main thread only. Beside them lie the 17 channel records
-// Voies (tiles 0..15 and the preview channel 16), each read and written only under its
-// channel lock (VerrouVoie n), and the playback cursor and speed, under VerrouGlobal.
+// (tiles 0..15 and the preview channel 16) of the channel set (channel_set.h), each read and
+// written only under its channel lock, and the playback cursor and speed, under VerrouGlobal.
 //
 // Texts are zero-terminated code page 1252 strings in fixed arrays: a text of at most n
 // characters takes n + 1 bytes. CopieTexte keeps that limit.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "settings/common/records/map.h"         // kNbMaxBoutonsPlan
@@ -317,38 +319,73 @@ struct TCurseurMagneto {
   std::int32_t Seconde;
 };
 
-// Site model (main thread only).
-extern TCameraSite CamerasSites[kNbMaxCamerasSites];
-extern std::int32_t NbCamerasSites;
-extern TEcran Ecrans[kNbMaxEcrans];
-extern std::int32_t NbEcrans;
-extern TPlanVisu Plans[kNbMaxPlansVisu];
-extern std::int32_t NbPlansVisu;
-extern std::int32_t DebutCamerasSite[kNbDebutsSites];  // in ZONES mode: by zone group
-extern std::int32_t DebutEcransSite[kNbDebutsSites];
-extern std::int32_t DebutPlansSite[kNbDebutsSites];
+// The site model: what the viewer can show and who may see it, built by the site model
+// construction (site_construction.h) on the main thread and read there; NbTuiles is also read
+// by the worker threads. One per process (ModeleSites), made at start: its member defaults
+// are the start values (the tables zeroed, every site port kPortSiteDefaut). The tables are
+// large (about 12 MB): a test makes a fresh one on the heap.
+struct TModeleSites {
+  TCameraSite CamerasSites[kNbMaxCamerasSites];
+  std::int32_t NbCamerasSites = 0;
+  TEcran Ecrans[kNbMaxEcrans];
+  std::int32_t NbEcrans = 0;
+  TPlanVisu Plans[kNbMaxPlansVisu];
+  std::int32_t NbPlansVisu = 0;
+  std::int32_t DebutCamerasSite[kNbDebutsSites];  // in ZONES mode: by zone group
+  std::int32_t DebutEcransSite[kNbDebutsSites];
+  std::int32_t DebutPlansSite[kNbDebutsSites];
 
-// Sites of a multi-site client (sites.ini).
-extern std::int32_t NbSites;  // 1..100 in MULTI mode (0 without a valid list), 1 otherwise
-extern char NomsSites[kNbMaxSites][21];
-extern char AdressesSites[kNbMaxSites][21];
-extern std::int32_t PortsSites[kNbMaxSites];  // kPortSiteDefaut before reading
+  // Sites of a multi-site client (sites.ini).
+  std::int32_t NbSites = 0;  // 1..100 in MULTI mode (0 without a valid list), 1 otherwise
+  char NomsSites[kNbMaxSites][21];
+  char AdressesSites[kNbMaxSites][21];
+  std::array<std::int32_t, kNbMaxSites> PortsSites = PortsSitesParDefaut();
 
-// Zones of a multi-zone client (zones.ini); Zones exists in ZONES mode only.
-extern TZone* Zones;
-extern std::int32_t NbZones;
-extern char AdresseServeurDroits[80];
-extern std::uint8_t DroitLiveZones;
-extern std::uint8_t DroitMagnetoZones;
-extern std::uint8_t AutorisationsZones[kNbIndexDroitsZones];
+  // Zones of a multi-zone client (zones.ini); Zones exists in ZONES mode only.
+  TZone* Zones = nullptr;
+  std::int32_t NbZones = 0;
+  char AdresseServeurDroits[80];
+  std::uint8_t DroitLiveZones = 0;
+  std::uint8_t DroitMagnetoZones = 0;
+  std::uint8_t AutorisationsZones[kNbIndexDroitsZones];
 
-// Session: the logged-in user's record decides what the model holds.
-extern TParamUtilisateur UtilisateurCourant;
-extern std::uint8_t ConnexionAnonyme;  // no named user: every camera right is granted
+  // Session: the logged-in user's record decides what the model holds.
+  TParamUtilisateur UtilisateurCourant;
+  std::uint8_t ConnexionAnonyme = 0;  // no named user: every camera right is granted
 
-// Channels, each under its channel lock.
-extern TVoie Voies[kNbVoies];
-extern std::int32_t NbTuiles;  // tiles of the layout: 0 while the model is rebuilt, then 1..16
+  // The single recorder's address, then its dotted form once the site model resolved it (at
+  // most 40 characters).
+  char AdresseEnregistreur[41];
+  // Text of the multi-zone client's label, also put into LabelMultiZones when given.
+  std::string TexteMultiZones;
+
+  // Tiles of the layout: 0 while the model is rebuilt, then 1..16.
+  std::int32_t NbTuiles = 0;
+
+  // The site tables before reading sites.ini: no site, empty names and addresses, port 6000.
+  void InitialiseSites();
+  // Empties the model before a rebuild: no camera, screen or map, NbTuiles 0.
+  void Vide();
+
+  // The next entry of a table, zeroed and counted, or null when the table is full.
+  TCameraSite* NouvelleCameraSite();
+  TEcran* NouvelEcran();
+  // Maps are kept only when they hold something: the entry after the last kept map, zeroed
+  // (null when 16 are kept), then GardePlanVisu keeps it when it has an icon or a button.
+  TPlanVisu* PlanVisuEnConstruction();
+  bool GardePlanVisu();
+
+  // The zone table of ZONES mode: zeroed, NbZones 0; false when it cannot be allocated.
+  bool AlloueZones();
+  void LibereZones();
+
+ private:
+  // Not a constant expression, so that the process's model stays in zeroed memory.
+  static std::array<std::int32_t, kNbMaxSites> PortsSitesParDefaut();
+};
+
+// The viewer's site model, made at start.
+extern TModeleSites ModeleSites;
 
 // Under VerrouGlobal.
 extern TCurseurMagneto CurseurMagneto;
@@ -377,23 +414,4 @@ double BorneVitesseMagneto(double vitesse);
 // A channel record in its free state: everything zero, no camera (VoieEnregistreur and
 // IdCamera -1), on no tile, default picture interval; its buffers are left as they are.
 void InitialiseVoie(TVoie& voie);
-void InitialiseVoies();
 bool VoieLibre(const TVoie& voie);
-
-// The site tables before reading sites.ini: no site, empty names and addresses, port 6000.
-void InitialiseSites();
-
-// Empties the site model before a rebuild: no camera, screen or map, NbTuiles 0.
-void VideModeleSites();
-
-// The next entry of a table, zeroed and counted, or null when the table is full.
-TCameraSite* NouvelleCameraSite();
-TEcran* NouvelEcran();
-// Maps are kept only when they hold something: the entry after the last kept map, zeroed
-// (null when 16 are kept), then GardePlanVisu keeps it when it has an icon or a button.
-TPlanVisu* PlanVisuEnConstruction();
-bool GardePlanVisu();
-
-// The zone table of ZONES mode: zeroed, NbZones 0; false when it cannot be allocated.
-bool AlloueZones();
-void LibereZones();

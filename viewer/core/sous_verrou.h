@@ -5,34 +5,15 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
-#include <cstring>
-#include <string>
 
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
-#include "viewer/core/site_model.h"
 
 // A value that other threads write, read whole without its lock (a mode flag, a count): what
 // the reader needs is some recent value, not one consistent with other fields.
 template <class T>
 T LitPartage(T& valeur) {
   return std::atomic_ref<T>(valeur).load(std::memory_order_relaxed);
-}
-
-// f(Voies[voie]) under the channel's lock; false (f not run) for a channel outside Voies or
-// whose lock was not had in time.
-template <class F>
-bool SousVerrou(int voie, F&& f) {
-  if (voie < 0 || voie >= kNbVoies || VerrouVoie(voie) != 0) return false;
-  f(Voies[voie]);
-  LibereVoie(voie);
-  return true;
-}
-
-// The channel's camera name (under its lock; empty when the lock is not taken).
-inline std::string NomCameraVoie(int voie) {
-  std::string nom;
-  SousVerrou(voie, [&](TVoie& v) { nom.assign(v.NomCamera, strnlen(v.NomCamera, 20)); });
-  return nom;
 }
 
 // f() under the global lock (playback cursor, speed, analysis settings); false when the lock

@@ -2,79 +2,50 @@
 
 #include <utility>
 
-std::uint32_t OrvaleKp9WM_ARRET_URGENT = 0;
-std::uint32_t OrvaleKp9WM_MAG_MESURES = 0;
-std::uint32_t OrvaleKp9WM_NEW_MESURES = 0;
-std::uint32_t OrvaleKp9WM_NEW_CLAVIER = 0;
-std::uint32_t OrvaleKp9WM_MAG_CLAVIER = 0;
-std::uint32_t OrvaleKp9WM_FIN_DE_CAISSES = 0;
-std::uint32_t OrvaleKp9WM_NEW_CAISSES = 0;
-std::uint32_t OrvaleKp9WM_FIN_DE_FILM = 0;
-std::uint32_t OrvaleKp9WM_LANCE_LECTEUR = 0;
-std::uint32_t OrvaleKp9WM_LANCE_REDIRORURAZUR = 0;
-std::uint32_t OrvaleKp9WM_NEW_BMP = 0;
-std::uint32_t OrvaleKp9WM_FIN_DE_ENREG = 0;
-std::uint32_t OrvaleKp9WM_NEW_INDICE_PTZ = 0;
-std::uint32_t OrvaleKp9WM_FIN_DE_VIGNETTE = 0;
-std::uint32_t OrvaleKp9WM_NEW_VIGNETTE = 0;
-std::uint32_t OrvaleKp9WM_LACHE_VIGNETTE = 0;
-std::uint32_t OrvaleKp9WM_FIN_DE_VISU = 0;
-std::uint32_t OrvaleKp9WM_MOVE_ZOOM = 0;
-std::uint32_t OrvaleKp9WM_INFO_ENREG = 0;
-std::uint32_t OrvaleKp9WM_INFO_ALARME = 0;
-std::uint32_t OrvaleKp9WM_REDEMARRE_VISU = 0;
-std::uint32_t OrvaleKp9WM_DISPATCH_AL = 0;
-std::uint32_t OrvaleKp9WM_DISPATCH_FIN = 0;
-std::uint32_t OrvaleKp9WM_MY_HWND = 0;
-std::uint32_t OrvaleKp9WM_FERME_PTZ = 0;
-std::uint32_t OrvaleKp9WM_RELOAD = 0;
-std::uint32_t OrvaleKp9WM_DISPLAY = 0;
-std::uint32_t OrvaleKp9WM_MAG_CAISSES = 0;
-std::uint32_t OrvaleKp9WM_NEW_OMC = 0;
-std::uint32_t OrvaleKp9WM_MAG_OMC = 0;
-std::uint32_t OrvaleKp9WM_ARRET_DEMANDE = 0;
+TIdsMessagesFenetre IdsMessages;
 
 const std::array<MessageFenetre, kNbMessagesFenetre> MessagesFenetre = {{
-    {"OrvaleKp9WM_ARRET_URGENT", &OrvaleKp9WM_ARRET_URGENT},
-    {"OrvaleKp9WM_MAG_MESURES", &OrvaleKp9WM_MAG_MESURES},
-    {"OrvaleKp9WM_NEW_MESURES", &OrvaleKp9WM_NEW_MESURES},
-    {"OrvaleKp9WM_NEW_CLAVIER", &OrvaleKp9WM_NEW_CLAVIER},
-    {"OrvaleKp9WM_MAG_CLAVIER", &OrvaleKp9WM_MAG_CLAVIER},
-    {"OrvaleKp9WM_FIN_DE_CAISSES", &OrvaleKp9WM_FIN_DE_CAISSES},
-    {"OrvaleKp9WM_NEW_CAISSES", &OrvaleKp9WM_NEW_CAISSES},
-    {"OrvaleKp9WM_FIN_DE_FILM", &OrvaleKp9WM_FIN_DE_FILM},
-    {"OrvaleKp9WM_LANCE_LECTEUR", &OrvaleKp9WM_LANCE_LECTEUR},
-    {"OrvaleKp9WM_LANCE_REDIRORURAZUR", &OrvaleKp9WM_LANCE_REDIRORURAZUR},
-    {"OrvaleKp9WM_NEW_BMP", &OrvaleKp9WM_NEW_BMP},
-    {"OrvaleKp9WM_FIN_DE_ENREG", &OrvaleKp9WM_FIN_DE_ENREG},
-    {"OrvaleKp9WM_NEW_INDICE_PTZ", &OrvaleKp9WM_NEW_INDICE_PTZ},
-    {"OrvaleKp9WM_FIN_DE_VIGNETTE", &OrvaleKp9WM_FIN_DE_VIGNETTE},
-    {"OrvaleKp9WM_NEW_VIGNETTE", &OrvaleKp9WM_NEW_VIGNETTE},
-    {"OrvaleKp9WM_LACHE_VIGNETTE", &OrvaleKp9WM_LACHE_VIGNETTE},
-    {"OrvaleKp9WM_FIN_DE_VISU", &OrvaleKp9WM_FIN_DE_VISU},
-    {"OrvaleKp9WM_MOVE_ZOOM", &OrvaleKp9WM_MOVE_ZOOM},
-    {"OrvaleKp9WM_INFO_ENREG", &OrvaleKp9WM_INFO_ENREG},
-    {"OrvaleKp9WM_INFO_ALARME", &OrvaleKp9WM_INFO_ALARME},
-    {"OrvaleKp9WM_REDEMARRE_VISU", &OrvaleKp9WM_REDEMARRE_VISU},
-    {"OrvaleKp9WM_DISPATCH_AL", &OrvaleKp9WM_DISPATCH_AL},
-    {"OrvaleKp9WM_DISPATCH_FIN", &OrvaleKp9WM_DISPATCH_FIN},
-    {"OrvaleKp9WM_MY_HWND", &OrvaleKp9WM_MY_HWND},
-    {"OrvaleKp9WM_FERME_PTZ", &OrvaleKp9WM_FERME_PTZ},
-    {"OrvaleKp9WM_RELOAD", &OrvaleKp9WM_RELOAD},
-    {"OrvaleKp9WM_DISPLAY", &OrvaleKp9WM_DISPLAY},
-    {"OrvaleKp9WM_MAG_CAISSES", &OrvaleKp9WM_MAG_CAISSES},
-    {"OrvaleKp9WM_NEW_OMC", &OrvaleKp9WM_NEW_OMC},
-    {"OrvaleKp9WM_MAG_OMC", &OrvaleKp9WM_MAG_OMC},
-    {"OrvaleKp9WM_ARRET_DEMANDE", &OrvaleKp9WM_ARRET_DEMANDE},
+    {"OrvaleKp9WM_ARRET_URGENT", &TIdsMessagesFenetre::OrvaleKp9WM_ARRET_URGENT},
+    {"OrvaleKp9WM_MAG_MESURES", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_MESURES},
+    {"OrvaleKp9WM_NEW_MESURES", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_MESURES},
+    {"OrvaleKp9WM_NEW_CLAVIER", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_CLAVIER},
+    {"OrvaleKp9WM_MAG_CLAVIER", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_CLAVIER},
+    {"OrvaleKp9WM_FIN_DE_CAISSES", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_CAISSES},
+    {"OrvaleKp9WM_NEW_CAISSES", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_CAISSES},
+    {"OrvaleKp9WM_FIN_DE_FILM", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_FILM},
+    {"OrvaleKp9WM_LANCE_LECTEUR", &TIdsMessagesFenetre::OrvaleKp9WM_LANCE_LECTEUR},
+    {"OrvaleKp9WM_LANCE_REDIRORURAZUR", &TIdsMessagesFenetre::OrvaleKp9WM_LANCE_REDIRORURAZUR},
+    {"OrvaleKp9WM_NEW_BMP", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_BMP},
+    {"OrvaleKp9WM_FIN_DE_ENREG", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_ENREG},
+    {"OrvaleKp9WM_NEW_INDICE_PTZ", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_INDICE_PTZ},
+    {"OrvaleKp9WM_FIN_DE_VIGNETTE", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_VIGNETTE},
+    {"OrvaleKp9WM_NEW_VIGNETTE", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_VIGNETTE},
+    {"OrvaleKp9WM_LACHE_VIGNETTE", &TIdsMessagesFenetre::OrvaleKp9WM_LACHE_VIGNETTE},
+    {"OrvaleKp9WM_FIN_DE_VISU", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_VISU},
+    {"OrvaleKp9WM_MOVE_ZOOM", &TIdsMessagesFenetre::OrvaleKp9WM_MOVE_ZOOM},
+    {"OrvaleKp9WM_INFO_ENREG", &TIdsMessagesFenetre::OrvaleKp9WM_INFO_ENREG},
+    {"OrvaleKp9WM_INFO_ALARME", &TIdsMessagesFenetre::OrvaleKp9WM_INFO_ALARME},
+    {"OrvaleKp9WM_REDEMARRE_VISU", &TIdsMessagesFenetre::OrvaleKp9WM_REDEMARRE_VISU},
+    {"OrvaleKp9WM_DISPATCH_AL", &TIdsMessagesFenetre::OrvaleKp9WM_DISPATCH_AL},
+    {"OrvaleKp9WM_DISPATCH_FIN", &TIdsMessagesFenetre::OrvaleKp9WM_DISPATCH_FIN},
+    {"OrvaleKp9WM_MY_HWND", &TIdsMessagesFenetre::OrvaleKp9WM_MY_HWND},
+    {"OrvaleKp9WM_FERME_PTZ", &TIdsMessagesFenetre::OrvaleKp9WM_FERME_PTZ},
+    {"OrvaleKp9WM_RELOAD", &TIdsMessagesFenetre::OrvaleKp9WM_RELOAD},
+    {"OrvaleKp9WM_DISPLAY", &TIdsMessagesFenetre::OrvaleKp9WM_DISPLAY},
+    {"OrvaleKp9WM_MAG_CAISSES", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_CAISSES},
+    {"OrvaleKp9WM_NEW_OMC", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_OMC},
+    {"OrvaleKp9WM_MAG_OMC", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_OMC},
+    {"OrvaleKp9WM_ARRET_DEMANDE", &TIdsMessagesFenetre::OrvaleKp9WM_ARRET_DEMANDE},
 }};
 
 void EnregistreMessagesFenetre() {
-  for (const MessageFenetre& m : MessagesFenetre) *m.id = plat::msg::RegisterWindowMessage(m.nom);
+  for (const MessageFenetre& m : MessagesFenetre)
+    IdsMessages.*m.id = plat::msg::RegisterWindowMessage(m.nom);
 }
 
 bool MessagesFenetreEnregistres() {
   for (const MessageFenetre& m : MessagesFenetre) {
-    if (*m.id == 0) return false;
+    if (IdsMessages.*m.id == 0) return false;
   }
   return true;
 }
@@ -82,7 +53,7 @@ bool MessagesFenetreEnregistres() {
 std::string NomMessageFenetre(std::uint32_t id) {
   if (id == 0) return {};
   for (const MessageFenetre& m : MessagesFenetre) {
-    if (*m.id == id) return m.nom;
+    if (IdsMessages.*m.id == id) return m.nom;
   }
   return {};
 }
@@ -95,19 +66,20 @@ int PosteMessageFenetre(std::uint32_t msg, std::uint32_t wParam, std::int32_t lP
 }
 
 bool PosteNouvelleVignetteAffichage(bool imageFichier) {
-  if (OrvaleKp9WM_NEW_VIGNETTE == 0) return false;
+  if (IdsMessages.OrvaleKp9WM_NEW_VIGNETTE == 0) return false;
   const plat::msg::WindowHandle vignette = plat::msg::FindWindowByTitle(kTitreVignette);
   if (vignette == 0) return false;
-  return plat::msg::PostMessage(vignette, OrvaleKp9WM_NEW_VIGNETTE, imageFichier ? 1u : 0u, 0);
+  return plat::msg::PostMessage(vignette, IdsMessages.OrvaleKp9WM_NEW_VIGNETTE,
+                                imageFichier ? 1u : 0u, 0);
 }
 
 int AnnonceFenetrePrincipale(plat::msg::WindowHandle fenetre) {
-  return PosteMessageFenetre(OrvaleKp9WM_MY_HWND, fenetre, 0);
+  return PosteMessageFenetre(IdsMessages.OrvaleKp9WM_MY_HWND, fenetre, 0);
 }
 
 void AnnonceFinViewer(bool surveillanceLocale) {
-  if (surveillanceLocale) PosteMessageFenetre(OrvaleKp9WM_FIN_DE_ENREG);
-  PosteMessageFenetre(OrvaleKp9WM_DISPATCH_FIN);
+  if (surveillanceLocale) PosteMessageFenetre(IdsMessages.OrvaleKp9WM_FIN_DE_ENREG);
+  PosteMessageFenetre(IdsMessages.OrvaleKp9WM_DISPATCH_FIN);
 }
 
 ParamsDispatchAl LitDispatchAl(std::uint32_t wParam, std::int32_t lParam, bool modeMulti) {
@@ -147,8 +119,8 @@ PointEcran LitLacheVignette(std::uint32_t wParam, std::int32_t lParam) {
 }
 
 int PosteLacheVignette(PointEcran centre) {
-  return PosteMessageFenetre(OrvaleKp9WM_LACHE_VIGNETTE, static_cast<std::uint32_t>(centre.x),
-                             centre.y);
+  return PosteMessageFenetre(IdsMessages.OrvaleKp9WM_LACHE_VIGNETTE,
+                             static_cast<std::uint32_t>(centre.x), centre.y);
 }
 
 bool TableMessages::Ajoute(std::uint32_t id, TraitementMessage traitement) {

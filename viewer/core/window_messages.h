@@ -4,7 +4,7 @@
 // the recording service) talk through named window messages that each program registers on
 // the message bus under the same names. EnregistreMessagesFenetre, run once at start before
 // any window exists, registers the 31 names below in their fixed order and keeps each id in
-// the process-wide value of the same name (0 until then, and 0 for a name the bus refused).
+// the member of the same name of IdsMessages (0 until then, and 0 for a name the bus refused).
 // The settings program registers only "OrvaleKp9WM_ZOROVIDI_GETFOCUS", on its own.
 //
 // Parameters are 32-bit values on every side: a handler gets wParam as an unsigned and
@@ -31,45 +31,49 @@
 
 #include "platform/msgbus/msgbus.h"
 
-// Ids of the registered messages, in registration order.
-extern std::uint32_t OrvaleKp9WM_ARRET_URGENT;
-extern std::uint32_t OrvaleKp9WM_MAG_MESURES;
-extern std::uint32_t OrvaleKp9WM_NEW_MESURES;
-extern std::uint32_t OrvaleKp9WM_NEW_CLAVIER;
-extern std::uint32_t OrvaleKp9WM_MAG_CLAVIER;
-extern std::uint32_t OrvaleKp9WM_FIN_DE_CAISSES;
-extern std::uint32_t OrvaleKp9WM_NEW_CAISSES;
-extern std::uint32_t OrvaleKp9WM_FIN_DE_FILM;
-extern std::uint32_t OrvaleKp9WM_LANCE_LECTEUR;
-extern std::uint32_t OrvaleKp9WM_LANCE_REDIRORURAZUR;
-extern std::uint32_t OrvaleKp9WM_NEW_BMP;
-extern std::uint32_t OrvaleKp9WM_FIN_DE_ENREG;
-extern std::uint32_t OrvaleKp9WM_NEW_INDICE_PTZ;
-extern std::uint32_t OrvaleKp9WM_FIN_DE_VIGNETTE;
-extern std::uint32_t OrvaleKp9WM_NEW_VIGNETTE;
-extern std::uint32_t OrvaleKp9WM_LACHE_VIGNETTE;
-extern std::uint32_t OrvaleKp9WM_FIN_DE_VISU;
-extern std::uint32_t OrvaleKp9WM_MOVE_ZOOM;
-extern std::uint32_t OrvaleKp9WM_INFO_ENREG;
-extern std::uint32_t OrvaleKp9WM_INFO_ALARME;
-extern std::uint32_t OrvaleKp9WM_REDEMARRE_VISU;
-extern std::uint32_t OrvaleKp9WM_DISPATCH_AL;
-extern std::uint32_t OrvaleKp9WM_DISPATCH_FIN;
-extern std::uint32_t OrvaleKp9WM_MY_HWND;
-extern std::uint32_t OrvaleKp9WM_FERME_PTZ;
-extern std::uint32_t OrvaleKp9WM_RELOAD;
-extern std::uint32_t OrvaleKp9WM_DISPLAY;
-extern std::uint32_t OrvaleKp9WM_MAG_CAISSES;
-extern std::uint32_t OrvaleKp9WM_NEW_OMC;
-extern std::uint32_t OrvaleKp9WM_MAG_OMC;
-extern std::uint32_t OrvaleKp9WM_ARRET_DEMANDE;
+// Ids of the registered messages, in registration order (0 until registered, and for a name
+// the bus refused). One per process, IdsMessages.
+struct TIdsMessagesFenetre {
+  std::uint32_t OrvaleKp9WM_ARRET_URGENT = 0;
+  std::uint32_t OrvaleKp9WM_MAG_MESURES = 0;
+  std::uint32_t OrvaleKp9WM_NEW_MESURES = 0;
+  std::uint32_t OrvaleKp9WM_NEW_CLAVIER = 0;
+  std::uint32_t OrvaleKp9WM_MAG_CLAVIER = 0;
+  std::uint32_t OrvaleKp9WM_FIN_DE_CAISSES = 0;
+  std::uint32_t OrvaleKp9WM_NEW_CAISSES = 0;
+  std::uint32_t OrvaleKp9WM_FIN_DE_FILM = 0;
+  std::uint32_t OrvaleKp9WM_LANCE_LECTEUR = 0;
+  std::uint32_t OrvaleKp9WM_LANCE_REDIRORURAZUR = 0;
+  std::uint32_t OrvaleKp9WM_NEW_BMP = 0;
+  std::uint32_t OrvaleKp9WM_FIN_DE_ENREG = 0;
+  std::uint32_t OrvaleKp9WM_NEW_INDICE_PTZ = 0;
+  std::uint32_t OrvaleKp9WM_FIN_DE_VIGNETTE = 0;
+  std::uint32_t OrvaleKp9WM_NEW_VIGNETTE = 0;
+  std::uint32_t OrvaleKp9WM_LACHE_VIGNETTE = 0;
+  std::uint32_t OrvaleKp9WM_FIN_DE_VISU = 0;
+  std::uint32_t OrvaleKp9WM_MOVE_ZOOM = 0;
+  std::uint32_t OrvaleKp9WM_INFO_ENREG = 0;
+  std::uint32_t OrvaleKp9WM_INFO_ALARME = 0;
+  std::uint32_t OrvaleKp9WM_REDEMARRE_VISU = 0;
+  std::uint32_t OrvaleKp9WM_DISPATCH_AL = 0;
+  std::uint32_t OrvaleKp9WM_DISPATCH_FIN = 0;
+  std::uint32_t OrvaleKp9WM_MY_HWND = 0;
+  std::uint32_t OrvaleKp9WM_FERME_PTZ = 0;
+  std::uint32_t OrvaleKp9WM_RELOAD = 0;
+  std::uint32_t OrvaleKp9WM_DISPLAY = 0;
+  std::uint32_t OrvaleKp9WM_MAG_CAISSES = 0;
+  std::uint32_t OrvaleKp9WM_NEW_OMC = 0;
+  std::uint32_t OrvaleKp9WM_MAG_OMC = 0;
+  std::uint32_t OrvaleKp9WM_ARRET_DEMANDE = 0;
+};
+extern TIdsMessagesFenetre IdsMessages;
 
 struct MessageFenetre {
   const char* nom;
-  std::uint32_t* id;
+  std::uint32_t TIdsMessagesFenetre::*id;
 };
 inline constexpr int kNbMessagesFenetre = 31;
-// Every name with the value that keeps its id, in registration order. FIN_DE_FILM,
+// Every name with the member that keeps its id, in registration order. FIN_DE_FILM,
 // LANCE_LECTEUR, LANCE_REDIRORURAZUR, NEW_BMP, MOVE_ZOOM, REDEMARRE_VISU and DISPLAY are
 // registered and never posted or handled by any program of the system.
 extern const std::array<MessageFenetre, kNbMessagesFenetre> MessagesFenetre;

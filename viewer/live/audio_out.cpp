@@ -11,6 +11,7 @@
 #include "platform/audio/sdl_audio.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 
 TSonDirect SonDirect;
 
@@ -214,7 +215,7 @@ void AUDIO_OUT_Callback(int voie, std::uint32_t message, TEnteteSon* entete) {
   SonDirect.SortiesAudio[voie].Termine = 1;
   // The channel's output thread sleeps until its sound moves: a block played out is such a
   // move (room for the next block).
-  SignaleSonVoie(voie);
+  JeuVoies.SignaleSon(voie);
 }
 
 void AUDIO_OUT_Stop(int voie) {

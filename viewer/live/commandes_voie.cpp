@@ -2,14 +2,15 @@
 
 #include <cstring>
 
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/recorder_protocol.h"
 
 bool FileCommande(int voie, const std::function<void(TVoie&)>& ecrit) {
   if (voie < 0 || voie >= kNbVoies) return false;
-  if (VerrouVoie(voie) != 0) return false;
-  ecrit(Voies[voie]);
-  LibereVoie(voie);
+  if (JeuVoies.Verrou(voie) != 0) return false;
+  ecrit(JeuVoies[voie]);
+  JeuVoies.Libere(voie);
   return true;
 }
 
@@ -33,11 +34,11 @@ SorteSortie SorteDuGenre(std::int32_t genre) {
 // The channel of the layout that takes the command, -1 when none does.
 std::int32_t VoieSortie(SorteSortie sorte, std::int32_t idCamera, std::int32_t nbTuiles) {
   for (int n = 0; n < nbTuiles && n < kNbTuilesMax; ++n) {
-    if (VerrouVoie(n) != 0) continue;
-    const TVoie& v = Voies[n];
+    if (JeuVoies.Verrou(n) != 0) continue;
+    const TVoie& v = JeuVoies[n];
     const bool prend =
         v.TuilePlan == 0 && (sorte == SorteSortie::NetIO || v.IdCamera == idCamera);
-    LibereVoie(n);
+    JeuVoies.Libere(n);
     if (prend) return n;
   }
   return -1;
@@ -48,7 +49,7 @@ std::int32_t VoieSortie(SorteSortie sorte, std::int32_t idCamera, std::int32_t n
 std::int32_t DemandeCommandeSortie(const char* nom, std::int32_t sortie, std::int32_t valeur,
                                    std::int32_t genre, std::int32_t idCamera) {
   const SorteSortie sorte = SorteDuGenre(genre);
-  const std::int32_t nbTuiles = NbTuiles < 0 ? 0 : NbTuiles;
+  const std::int32_t nbTuiles = ModeleSites.NbTuiles < 0 ? 0 : ModeleSites.NbTuiles;
   std::int32_t voie = VoieSortie(sorte, idCamera, nbTuiles);
   bool rechange = false;
   if (voie < 0) {
@@ -135,8 +136,8 @@ void Ajoute(TCommandesPrises& prises, std::string texte) {
 TCommandesPrises PrendCommandesVoie(int voie) {
   TCommandesPrises prises;
   if (voie < 0 || voie >= kNbTuilesMax) return prises;
-  if (VerrouVoie(voie) != 0) return prises;
-  TVoie& v = Voies[voie];
+  if (JeuVoies.Verrou(voie) != 0) return prises;
+  TVoie& v = JeuVoies[voie];
   prises.Hote.assign(v.Hote, strnlen(v.Hote, sizeof v.Hote));
   prises.Port = v.Port;
   // Output commands, each kind once.
@@ -170,6 +171,6 @@ TCommandesPrises PrendCommandesVoie(int voie) {
     Ajoute(prises, protocole::CommandeRnd(v.NomCamera, v.EtatRondes));
   }
   Ajoute(prises, AutreCommandeCamera(v));
-  LibereVoie(voie);
+  JeuVoies.Libere(voie);
   return prises;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/site_model.h"
 
 namespace {
@@ -91,8 +92,8 @@ namespace {
 bool VoieEnService(std::uint64_t (&octets)[kNbVoies]) {
   bool service = false;
   for (int i = 0; i < kNbVoies; ++i) {
-    TVoie& v = Voies[i];
-    const std::uint64_t compte = CompteOctetsVoie(i);
+    TVoie& v = JeuVoies[i];
+    const std::uint64_t compte = JeuVoies.CompteOctets(i);
     const bool recu = compte != octets[i];
     octets[i] = compte;
     const bool camera =

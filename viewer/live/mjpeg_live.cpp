@@ -7,6 +7,7 @@
 
 #include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
@@ -45,10 +46,10 @@ void DessineImageMJPEG(int voie, int tuile, const EnvironnementAffichage& env,
                        const TModulesDecodage& modules) {
   EtatMJPEG& etat = Etats[voie];
   TImageTuile* cible = ImageTuile(tuile);
-  if (cible != nullptr && etat.LongueurImage > 0 && VerrouVoie(voie) == 0) {
+  if (cible != nullptr && etat.LongueurImage > 0 && JeuVoies.Verrou(voie) == 0) {
     if (cible->ChargeBmp(etat.Image.data(), etat.LongueurImage) && env.MontrerMouvements)
-      DessineDetections(cible->Picture(), Voies[voie]);
-    LibereVoie(voie);
+      DessineDetections(cible->Picture(), JeuVoies[voie]);
+    JeuVoies.Libere(voie);
   }
   modules.AfficheMultiVues(voie);
   if (env.ZoomVisible && env.DerniereSourisTuile == voie + 1) modules.AfficheZoomLive();
@@ -133,16 +134,16 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   if (env.ModeDirectX) return -1;
   const int qualite = env.ModeADSL ? 4 : env.QualiteMjpeg;
   EtatMJPEG& etat = Etats[voie];
-  TVoie& v = Voies[voie];
+  TVoie& v = JeuVoies[voie];
 
   // A new active period (or another camera) counts afresh; like the decoding thread's
   // settling, the count starts a second before the first picture.
   const std::int64_t maintenant = plat::dt::SteadyMs();
   {
     char camera[21] = "";
-    if (VerrouVoie(voie) == 0) {
+    if (JeuVoies.Verrou(voie) == 0) {
       std::memcpy(camera, v.NomCamera, sizeof camera);
-      LibereVoie(voie);
+      JeuVoies.Libere(voie);
     }
     if (etat.DernierAppel == 0 || maintenant - etat.DernierAppel > kReposMs ||
         std::strncmp(camera, etat.Camera, 20) != 0) {
@@ -156,14 +157,14 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
 
   // 2. and 3.
   std::int32_t reception = 0;
-  if (VerrouVoie(voie) == 0) {
+  if (JeuVoies.Verrou(voie) == 0) {
     if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie]) reception = t->RemplissageReception;
-    LibereVoie(voie);
+    JeuVoies.Libere(voie);
   }
   std::int32_t cadence = -1;
-  const int saut = SautMJPEG(env.FluiditeMjpeg, std::atomic_ref<std::int32_t>(NbTuiles).load(),
-                             reception, longueur, etat.DerniereTaille, etat.NbImages,
-                             maintenant - etat.DebutComptage, cadence);
+  const int saut = SautMJPEG(
+      env.FluiditeMjpeg, std::atomic_ref<std::int32_t>(ModeleSites.NbTuiles).load(), reception,
+      longueur, etat.DerniereTaille, etat.NbImages, maintenant - etat.DebutComptage, cadence);
   if (cadence >= 0) etat.Cadence = cadence;
 
   // 4. and 5.
@@ -188,7 +189,7 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   // 7.
   std::int32_t H = 0, W = 0;
   bool actif = false;
-  if (VerrouVoie(voie) == 0) {
+  if (JeuVoies.Verrou(voie) == 0) {
     if (qualite != etat.QualiteEchelle) {
       etat.QualiteEchelle = qualite;
       v.HauteurJPEGDirect = v.LargeurJPEGDirect = 0;
@@ -196,7 +197,7 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
     H = v.HauteurJPEGDirect;
     W = v.LargeurJPEGDirect;
     actif = v.DirectActif == 1 && v.TuilePlan == 0;
-    LibereVoie(voie);
+    JeuVoies.Libere(voie);
   }
 
   if (tuile || image == nullptr) {
@@ -231,20 +232,20 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
         } catch (...) {
           EcritLogDecodeClient(voie, "Exception Affichage");
         }
-        if (VerrouVoie(voie) == 0) {
+        if (JeuVoies.Verrou(voie) == 0) {
           if (v.HauteurJPEGDirect == 0 || v.LargeurJPEGDirect == 0) {
             // Decoded at full size: its size is the channel's.
             v.HauteurJPEGDirect = haut * echelle;
             v.LargeurJPEGDirect = larg * echelle;
           }
-          LibereVoie(voie);
+          JeuVoies.Libere(voie);
         }
       }
       std::atomic_ref<std::int32_t>(v.NbImagesMesure).fetch_add(1, std::memory_order_relaxed);
     }
-    if (VerrouVoie(voie) == 0) {
+    if (JeuVoies.Verrou(voie) == 0) {
       v.Defaut = 0;
-      LibereVoie(voie);
+      JeuVoies.Libere(voie);
     }
   } else {
     // 10. The preview channel: half size, as a decoded picture that the decoding thread
@@ -252,12 +253,12 @@ std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
     std::int32_t lg = 0, larg = 0, haut = 0;
     if (JpegVersImageDecodee(tampon + s, taille, 2, image, capacite, lg, larg, haut) == 0) {
       longueurImage = lg;
-      if (VerrouVoie(voie) == 0) {
+      if (JeuVoies.Verrou(voie) == 0) {
         if (v.HauteurJPEGDirect == 0) {
           v.HauteurJPEGDirect = haut * 2;
           v.LargeurJPEGDirect = larg * 2;
         }
-        LibereVoie(voie);
+        JeuVoies.Libere(voie);
       }
       std::atomic_ref<std::int32_t>(v.NbImagesMesure).fetch_add(1, std::memory_order_relaxed);
     }

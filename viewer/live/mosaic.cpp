@@ -115,27 +115,28 @@ void IdentiteVide(TVoie& v) {
 
 // The reset of a tile; the mosaic itself relies only on the map flag being cleared.
 void ReinitTuile(int t, bool effacePlan) {
-  if (effacePlan) SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
   Appelle(&TModulesMosaique::ReinitTuile, t, effacePlan);
 }
 
 void CoupeToutesVoies() {
-  for (int v = 0; v < kNbVoies; ++v) SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  for (int v = 0; v < kNbVoies; ++v)
+    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
 }
 
 // A map tile's record in the map file; the first one of that name, in file order.
 bool ChercheEnregistrementPlan(const char* nom, const EnvironnementMosaique& env, TParamPlan& plan,
                                std::string& site) {
-  const int nbSites = env.ModeMulti ? NbSites : 1;
+  const int nbSites = env.ModeMulti ? ModeleSites.NbSites : 1;
   for (int s = 0; s < nbSites; ++s) {
-    const std::string chemin =
-        env.ModeMulti
-            ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(), NomsSites[s], "plans_v1.dat")
-            : Format("%.200s\\%.30s", RepDonnees.c_str(), "plans_v1.dat");
+    const std::string chemin = env.ModeMulti
+                                   ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
+                                            ModeleSites.NomsSites[s], "plans_v1.dat")
+                                   : Format("%.200s\\%.30s", RepDonnees.c_str(), "plans_v1.dat");
     TLecteurEnregistrements fichier(plat::paths::Local(chemin));
     while (fichier.Lit(plan)) {
       if (std::strncmp(plan.Libelle, nom, 20) == 0) {
-        site = env.ModeMulti ? NomsSites[s] : "";
+        site = env.ModeMulti ? ModeleSites.NomsSites[s] : "";
         return true;
       }
     }
@@ -160,8 +161,8 @@ void ChargePlanTuile(int t, const char* nom, const EnvironnementMosaique& env) {
       c.Image->ChargeImage(picture);
   }
   Tuiles.PlanCourant = 0;
-  for (int p = 0; p < NbPlansVisu; ++p) {
-    if (std::strcmp(Plans[p].Nom, nom) == 0) {
+  for (int p = 0; p < ModeleSites.NbPlansVisu; ++p) {
+    if (std::strcmp(ModeleSites.Plans[p].Nom, nom) == 0) {
       Tuiles.PlanCourant = p;
       break;
     }
@@ -362,8 +363,8 @@ void CopieCameraVoie(const TCameraSite& c, TVoie& v) {
 
 std::int32_t ChercheCameraTuile(std::int32_t idCamera, const char* site, bool multi,
                                 bool clientZone) {
-  for (std::int32_t i = 0; i < NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    const TCameraSite& c = CamerasSites[i];
+  for (std::int32_t i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    const TCameraSite& c = ModeleSites.CamerasSites[i];
     if (c.IdCamera != idCamera) continue;
     if (multi && std::strncmp(c.Site, site, 20) != 0) continue;
     if (clientZone && std::strncmp(c.Hote, site, 20) != 0) continue;
@@ -465,7 +466,7 @@ void PlaceTuiles() {
   }
   if (Tuiles.CodeMosaique == 5 && C.FlagMultiVue != nullptr) C.FlagMultiVue->setEnabled(true);
   for (int n = 1; n <= kNbTuilesMax; ++n) {
-    if (QWidget* p = C.Tuiles[n - 1].Panel) p->setVisible(n - 1 < NbTuiles);
+    if (QWidget* p = C.Tuiles[n - 1].Panel) p->setVisible(n - 1 < ModeleSites.NbTuiles);
     PlaceImageTuile(n - 1);
   }
   Appelle(&TModulesMosaique::PositionneObjetsPlan);
@@ -491,8 +492,8 @@ void PlaceImageTuile(std::int32_t t) {
   const int T = Coche(C.FlagMasquerBandeaux) ? 0 : 20;
   const int pw = c.Panel->width(), ph = c.Panel->height();
   if (c.Titre != nullptr) c.Titre->setGeometry(0, 0, pw, kHauteurTitre);
-  if (VerrouVoie(t) == 0) {
-    const TVoie& v = Voies[t];
+  if (JeuVoies.Verrou(t) == 0) {
+    const TVoie& v = JeuVoies[t];
     const bool camera = v.TuilePlan == 0 && v.VoieEnregistreur != -1;
     if (M != nullptr && M->PlaceControleDirectX && Env().ModeDirectX) {
       M->PlaceControleDirectX(t, pw, ph, T, camera, Coche(C.CaseTailleReelle),
@@ -503,7 +504,7 @@ void PlaceImageTuile(std::int32_t t) {
                    camera, v.DirectActif != 0, c.Image->LargeurImage(), c.Image->HauteurImage());
     c.Image->SetStretch(place.Etirer);
     c.Image->Place(place.Rect.Gauche, place.Rect.Haut, place.Rect.Largeur, place.Rect.Hauteur);
-    LibereVoie(t);
+    JeuVoies.Libere(t);
   }
   if (c.Titre != nullptr) {
     const int w = c.Titre->width();
@@ -518,7 +519,7 @@ void PlaceImageTuile(std::int32_t t) {
     if (c.P) c.P->move(w - 94, y);
     if (c.L) c.L->move(w - 121, y);
     bool sonDisponible = false;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       sonDisponible = v.SonDisponible != 0;
       // Placing a tile switches its sound off.
       if (sonDisponible) v.SonActif = 0;
@@ -530,10 +531,10 @@ void PlaceImageTuile(std::int32_t t) {
 }
 
 void MajTitresTuiles() {
-  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
     std::int32_t emplacement = -1;
     std::string nom;
-    SousVerrou(i, [&](TVoie& v) {
+    JeuVoies.SousVerrou(i, [&](TVoie& v) {
       emplacement = v.EmplacementAffichage;
       nom.assign(v.NomCamera, strnlen(v.NomCamera, 20));
     });
@@ -541,7 +542,7 @@ void MajTitresTuiles() {
     // A bar the operator masks is hidden itself; one whose tile is not placed yet (its panel
     // shown later, on a loaded machine after this pass) still gets its name.
     if (titre != nullptr && !titre->isHidden()) titre->setText(plat::text::ToQString(nom));
-    SousVerrou(i, [](TVoie& v) { v.MajTitre = 1; });
+    JeuVoies.SousVerrou(i, [](TVoie& v) { v.MajTitre = 1; });
   }
 }
 
@@ -551,14 +552,15 @@ void ConstruitMosaique(bool planAffiche) {
   const EnvironnementMosaique env = Env();
   // 1.
   for (int v = 0; v < kNbVoies; ++v) {
-    SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+    JeuVoies.SousVerrou(v,
+                        [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
   plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Construction);
   // 2.
   for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
   for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(t, !planAffiche);
   // 3.
-  if (NbTuiles >= 2) {
+  if (ModeleSites.NbTuiles >= 2) {
     Appelle(&TModulesMosaique::FixeTailleReelle, Coche(C.CaseTailleReelle));
     if (!env.ModeDirectX) {
       Appelle(&TModulesMosaique::MasqueMultiVues);
@@ -567,18 +569,18 @@ void ConstruitMosaique(bool planAffiche) {
         C.FlagMultiVue->setEnabled(false);
       }
     }
-  } else if (NbTuiles == 1 && C.CaseTailleReelle != nullptr) {
+  } else if (ModeleSites.NbTuiles == 1 && C.CaseTailleReelle != nullptr) {
     C.CaseTailleReelle->setVisible(true);
   }
   // 4.
   PlaceTuiles();
   if (env.ModeDirectX) Appelle(&TModulesMosaique::Log, "R\xE9init Construction");
   // 5.
-  for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
     bool plan = false, connexion = false;
     std::string nomPlan;
-    if (VerrouVoie(i) != 0) continue;
-    TVoie& v = Voies[i];
+    if (JeuVoies.Verrou(i) != 0) continue;
+    TVoie& v = JeuVoies[i];
     if (v.TuilePlan == 0) {
       if (!env.ModeADSL) {
         v.DirectActif = env.ModeLive ? 1 : 0;
@@ -596,7 +598,7 @@ void ConstruitMosaique(bool planAffiche) {
       v.Hote[0] = '\0';
       nomPlan.assign(v.NomCamera, strnlen(v.NomCamera, 20));
     }
-    LibereVoie(i);
+    JeuVoies.Libere(i);
     if (connexion) Appelle(&TModulesMosaique::AfficheImageConnexion, i);
     if (plan) {
       Appelle(&TModulesMosaique::DetruitObjetsPlan, i);
@@ -606,9 +608,9 @@ void ConstruitMosaique(bool planAffiche) {
   // 6. and 7.
   if (env.ModeADSL) {
     plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.LienLent);
-    for (int i = 0; i < NbTuiles && i < kNbTuilesMax; ++i) {
+    for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
       bool camera = false;
-      SousVerrou(i, [&](TVoie& v) {
+      JeuVoies.SousVerrou(i, [&](TVoie& v) {
         if (v.TuilePlan != 0) return;
         camera = true;
         v.DirectActif = env.ModeLive ? 1 : 0;
@@ -660,14 +662,14 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   CoupeToutesVoies();
   plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.ArretVoies);
   // 7.
-  NbTuiles = 0;
+  ModeleSites.NbTuiles = 0;
   Tuiles.CodeMosaique = code;
-  NbTuiles = NbTuilesCode(code);
+  ModeleSites.NbTuiles = NbTuilesCode(code);
   ConstruitMosaique(false);
   // 8.
   if (env.ModeLive) {
-    for (int i = 0; i < NbTuiles; ++i) {
-      SousVerrou(i, [](TVoie& v) {
+    for (int i = 0; i < ModeleSites.NbTuiles; ++i) {
+      JeuVoies.SousVerrou(i, [](TVoie& v) {
         v.NomCamera[0] = v.Site[0] = '\0';
         v.DirectActif = 0;
         v.VoieEnregistreur = -1;
@@ -682,11 +684,11 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   // 9.
   if (depuisEcran) {
     Tuiles.PlanAffiche = 0;
-    for (int t = 0; t < NbTuiles; ++t) {
+    for (int t = 0; t < ModeleSites.NbTuiles; ++t) {
       const std::int32_t c = env.CamerasTuiles[t];
-      if (c >= kBaseCameraPlan && c - kBaseCameraPlan < NbPlansVisu) {
-        const TPlanVisu& plan = Plans[c - kBaseCameraPlan];
-        SousVerrou(t, [&](TVoie& v) {
+      if (c >= kBaseCameraPlan && c - kBaseCameraPlan < ModeleSites.NbPlansVisu) {
+        const TPlanVisu& plan = ModeleSites.Plans[c - kBaseCameraPlan];
+        JeuVoies.SousVerrou(t, [&](TVoie& v) {
           CopieTexte(v.NomCamera, std::string_view(plan.Nom, strnlen(plan.Nom, 20)));
           v.Site[0] = '\0';
           v.TuilePlan = 1;
@@ -701,16 +703,16 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
       }
       const std::int32_t k =
           ChercheCameraTuile(c, env.SitesTuiles[t], env.ModeMulti, env.ModeZones && env.ClientZone);
-      SousVerrou(t, [&](TVoie& v) {
+      JeuVoies.SousVerrou(t, [&](TVoie& v) {
         if (k >= 0) {
-          CopieCameraVoie(CamerasSites[k], v);
+          CopieCameraVoie(ModeleSites.CamerasSites[k], v);
         } else {
           IdentiteVide(v);
           v.DirectActif = 0;
         }
       });
     }
-    for (int t = NbTuiles; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
+    for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) JeuVoies.SousVerrou(t, IdentiteVide);
     ConstruitMosaique(Tuiles.PlanAffiche != 0);
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else if (Coche(C.FlagAutoRemplissage)) {
@@ -720,10 +722,10 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
       premier = EntierTexte(C.DebutAutoRemplissage->text().toLatin1().constData()) - 1;
     }
     int tuile = env.PlanEnPremiereTuile ? 1 : 0;
-    for (int t = 0; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
-    while (tuile < NbTuiles && premier >= 0 && premier < NbCamerasSites) {
-      SousVerrou(tuile, [&](TVoie& v) {
-        CopieCameraVoie(CamerasSites[premier], v);
+    for (int t = 0; t < kNbTuilesMax; ++t) JeuVoies.SousVerrou(t, IdentiteVide);
+    while (tuile < ModeleSites.NbTuiles && premier >= 0 && premier < ModeleSites.NbCamerasSites) {
+      JeuVoies.SousVerrou(tuile, [&](TVoie& v) {
+        CopieCameraVoie(ModeleSites.CamerasSites[premier], v);
         v.DirectActif = env.ModeLive ? 1 : 0;
       });
       Appelle(&TModulesMosaique::AfficheLogoTuile, tuile);
@@ -734,7 +736,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else {
     for (int t = 0; t < kNbTuilesMax; ++t) {
-      SousVerrou(t, [](TVoie& v) {
+      JeuVoies.SousVerrou(t, [](TVoie& v) {
         IdentiteVide(v);
         v.DirectActif = 0;
       });
@@ -757,31 +759,32 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
 }
 
 void AfficheEcranCourant() {
-  if (Tuiles.EcranCourant < 0 || Tuiles.EcranCourant >= NbEcrans) return;
+  if (Tuiles.EcranCourant < 0 || Tuiles.EcranCourant >= ModeleSites.NbEcrans) return;
   // 1.
   Appelle(&TModulesMosaique::FermeVignette);
   Appelle(&TModulesMosaique::AnnuleGlisser);
   // 2.
-  const TEcran& ecran = Ecrans[Tuiles.EcranCourant];
+  const TEcran& ecran = ModeleSites.Ecrans[Tuiles.EcranCourant];
   Tuiles.CodeMosaique = ecran.CodeMosaique;
-  NbTuiles = NbTuilesCode(Tuiles.CodeMosaique);
+  ModeleSites.NbTuiles = NbTuilesCode(Tuiles.CodeMosaique);
   // 3.
   bool plan = false;
-  for (int t = 0; t < NbTuiles; ++t) {
+  for (int t = 0; t < ModeleSites.NbTuiles; ++t) {
     Appelle(&TModulesMosaique::DetruitObjetsPlan, t);
     const TCameraSite& c = ecran.Cameras[t];
     plan = plan || c.Plan != 0;
-    SousVerrou(t, [&](TVoie& v) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
       v.TuilePlan = c.Plan;
       CopieTexte(v.CheminPlan, std::string_view(c.ImagePlan, strnlen(c.ImagePlan, 200)));
       CopieCameraVoie(c, v);
     });
   }
   // 4.
-  for (int t = NbTuiles; t < kNbTuilesMax; ++t) SousVerrou(t, IdentiteVide);
+  for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) JeuVoies.SousVerrou(t, IdentiteVide);
   // 5.
   for (int v = 0; v < kNbVoies; ++v) {
-    SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+    JeuVoies.SousVerrou(v,
+                        [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
   // 6. The timer's tick rebuilds the mosaic with Tuiles.PlanAffiche.
   Tuiles.PlanAffiche = plan ? 1 : 0;

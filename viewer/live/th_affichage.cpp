@@ -9,6 +9,7 @@
 
 #include "platform/datetime/clock.h"
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/mosaic.h"
@@ -17,7 +18,7 @@
 
 void InvalideIconesAffichage() {
   Tuiles.GenerationIcones.fetch_add(1, std::memory_order_acq_rel);
-  for (int v = 0; v < kNbTuilesMax; ++v) SignaleVoie(v);
+  for (int v = 0; v < kNbTuilesMax; ++v) JeuVoies.Signale(v);
 }
 
 EnvironnementAffichage EnvironnementAffichageParDefaut() {
@@ -71,7 +72,7 @@ void Carre(QPainter& p, int x, int y) {
 }
 
 std::int32_t NbTuilesCourant() {
-  return std::atomic_ref<std::int32_t>(NbTuiles).load(std::memory_order_relaxed);
+  return std::atomic_ref<std::int32_t>(ModeleSites.NbTuiles).load(std::memory_order_relaxed);
 }
 
 std::uint16_t Lit16(const std::uint8_t* p) {
@@ -138,7 +139,7 @@ Th_VisuAff::Th_VisuAff(bool suspendu, int voie, TModulesAffichage modules,
 
 Th_VisuAff::~Th_VisuAff() {
   Terminate();
-  ReveilleVoie(voie_);
+  JeuVoies.Reveille(voie_);
   WaitFor();
 }
 
@@ -155,7 +156,7 @@ void Th_VisuAff::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   while (!Terminated()) {
     // Read before the look: a change made after it ends the wait below.
-    const std::uint64_t vu = CompteVoie(voie_);
+    const std::uint64_t vu = JeuVoies.Compte(voie_);
     if (ArretDemande()) break;
     ++nbPasses_;
     bool encore = false;
@@ -176,37 +177,37 @@ void Th_VisuAff::Execute() {
     // marks are to expire also looks again at the icons' own period (in both display modes:
     // the pictures of the accelerated display do not pass here). A live tile waiting for
     // its camera sleeps.
-    AttendVoie(voie_, vu, IconesPeriodiques() ? delais_.Icones : delais_.Repos,
-               [this] { return Terminated(); });
+    JeuVoies.Attend(voie_, vu, IconesPeriodiques() ? delais_.Icones : delais_.Repos,
+                    [this] { return Terminated(); });
   }
 }
 
 bool Th_VisuAff::IconesPeriodiques() {
   if (iconesDues_) return true;
-  if (VerrouVoie(voie_) != 0) return true;
-  const TVoie& v = Voies[voie_];
+  if (JeuVoies.Verrou(voie_) != 0) return true;
+  const TVoie& v = JeuVoies[voie_];
   const bool surEcran = v.EmplacementAffichage >= 0 && v.EmplacementAffichage < kNbTuilesMax;
   const bool marques = v.CompteurMouvement > 0 || v.AlarmeExterne != 0 || v.CompteurObjet > 0 ||
                        v.CompteurSensInterdit > 0;
   const bool periodique = surEcran && (v.LectureActive != 0 || marques);
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   return periodique;
 }
 
 void Th_VisuAff::PasseDirectX() {
   bool actif = false;
-  if (VerrouVoie(voie_) == 0) {
-    actif = Voies[voie_].DirectActif == 1;
-    LibereVoie(voie_);
+  if (JeuVoies.Verrou(voie_) == 0) {
+    actif = JeuVoies[voie_].DirectActif == 1;
+    JeuVoies.Libere(voie_);
   }
   if (actif) IconesSiDues();
 }
 
 void Th_VisuAff::Laisse() {
   ++nbLaissees_;
-  if (VerrouVoie(voie_) != 0) return;
-  Voies[voie_].NouvelleImageDirect = 0;
-  LibereVoie(voie_);
+  if (JeuVoies.Verrou(voie_) != 0) return;
+  JeuVoies[voie_].NouvelleImageDirect = 0;
+  JeuVoies.Libere(voie_);
 }
 
 void Th_VisuAff::IconesSiDues() {
@@ -219,13 +220,13 @@ void Th_VisuAff::IconesSiDues() {
 }
 
 bool Th_VisuAff::Passe(const EnvironnementAffichage& env) {
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   // 1. (The double-stream flag is not looked at here.)
   std::uint8_t directActif = 0;
-  if (VerrouVoie(voie_) == 0) {
+  if (JeuVoies.Verrou(voie_) == 0) {
     codec_ = env.ModeADSL ? (env.EncodageMP4Adsl ? kCodecMpeg4 : kCodecMjpeg) : v.CodecDirect;
     directActif = v.DirectActif;
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
   }
   // 2.
   if (voie_ >= NbTuilesCourant()) return false;
@@ -238,27 +239,27 @@ bool Th_VisuAff::Passe(const EnvironnementAffichage& env) {
   IconesSiDues();
   // 5.
   bool nouvelle = false, montrable = false, zoom = false;
-  if (VerrouVoie(voie_) != 0) return false;
+  if (JeuVoies.Verrou(voie_) != 0) return false;
   nouvelle = v.NouvelleImageDirect != 0;
   if (nouvelle) v.NouvelleImageLecture = 1;
   montrable = v.DirectActif != 0 || v.LectureActive != 0 || v.AfficheImageFixe != 0;
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   // 6.
   if (!nouvelle || !montrable) {
     if (nouvelle) Laisse();
-    if (VerrouVoie(voie_) == 0) {
+    if (JeuVoies.Verrou(voie_) == 0) {
       zoom = !env.ModeLive && !env.ModeDirectX && (v.LectureActive == 0 || v.LecturePause == 1) &&
              env.ZoomVisible && env.DerniereSourisTuile == voie_ + 1;
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
     }
     // The zoom window redraws itself from the still tile picture.
     if (zoom) Synchronize([this] { modules_.AfficheZoomLive(); });
     return false;
   }
   // 7.
-  if (VerrouVoie(voie_) == 0) {
+  if (JeuVoies.Verrou(voie_) == 0) {
     v.AfficheImageFixe = 0;
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
   }
   if (LieTuileAffichage() != 0 || cible_.isNull()) {
     Laisse();
@@ -311,16 +312,16 @@ bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) 
   }
   QImage prete = tuile->PrendTampon(tw, th);
   if (prete.isNull() || !ConvertitBmpPourTuile(image, longueur, prete)) return false;
-  if (env_.MontrerMouvements && VerrouVoie(voie_) == 0) {
-    DessineDetections(prete, Voies[voie_]);
-    LibereVoie(voie_);
+  if (env_.MontrerMouvements && JeuVoies.Verrou(voie_) == 0) {
+    DessineDetections(prete, JeuVoies[voie_]);
+    JeuVoies.Libere(voie_);
   }
   derniereImage_ = prete.constBits();
   // The producer's buffer is free again.
-  if (VerrouVoie(voie_) == 0) {
-    Voies[voie_].Defaut = 0;
-    Voies[voie_].NouvelleImageDirect = 0;
-    LibereVoie(voie_);
+  if (JeuVoies.Verrou(voie_) == 0) {
+    JeuVoies[voie_].Defaut = 0;
+    JeuVoies[voie_].NouvelleImageDirect = 0;
+    JeuVoies.Libere(voie_);
   }
   if (tuile->DeposeImage(std::move(prete), sw, sh)) {
     // The main thread had not taken the previous one yet: its take-over is queued already.
@@ -343,16 +344,16 @@ bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) 
 int Th_VisuAff::LieTuileAffichage() {
   bool redirection = false;
   std::int32_t emplacement = -1;
-  if (VerrouVoie(voie_) == 0) {
-    TVoie& v = Voies[voie_];
+  if (JeuVoies.Verrou(voie_) == 0) {
+    TVoie& v = JeuVoies[voie_];
     if (v.ImageVersRecherche != 0 || v.AnalyseVersRecherche != 0) {
       redirection = env_.RechercheVisible && !env_.ModeLive;
     }
     v.ImageVersRecherche = 0;
     emplacement = v.EmplacementAffichage;
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
   } else {
-    emplacement = std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
+    emplacement = std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
   }
   if (redirection) {
     TImageTuile* cible = nullptr;
@@ -380,8 +381,8 @@ void Th_VisuAff::MajIconesAffichage() {
   bool expire = false;
   EtatIcones etat{};
   std::int32_t emplacement = -1;
-  if (VerrouVoie(voie_) != 0) return;
-  TVoie& v = Voies[voie_];
+  if (JeuVoies.Verrou(voie_) != 0) return;
+  TVoie& v = JeuVoies[voie_];
   emplacement = v.EmplacementAffichage;
   if (emplacement != -1) {
     etat.enregistre =
@@ -390,7 +391,7 @@ void Th_VisuAff::MajIconesAffichage() {
     etat.incrustation = v.BlocLEO.Nb > 0 || v.NbOMC > 0 || v.BlocAXC.Nb > 0 || v.NbMesures > 0;
     expire = ExpireMarques(v, static_cast<std::int32_t>(std::time(nullptr)), delais_.DureeAlarme);
   }
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   if (emplacement == -1) return;
   const bool directX = env_.ModeDirectX, zoomVisible = env_.ZoomVisible;
   Qt::CursorShape forme = etat.ptz ? Qt::PointingHandCursor : Qt::ArrowCursor;

@@ -14,6 +14,7 @@
 #include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/cpu_meter.h"
@@ -100,9 +101,9 @@ void MessageJpegMuet(j_common_ptr) {}
 // The channel lock as a scope; Tenu() is false when the wait failed (nothing is released).
 class VerrouPortee {
  public:
-  explicit VerrouPortee(int voie) : voie_(voie), tenu_(VerrouVoie(voie) == 0) {}
+  explicit VerrouPortee(int voie) : voie_(voie), tenu_(JeuVoies.Verrou(voie) == 0) {}
   ~VerrouPortee() {
-    if (tenu_) LibereVoie(voie_);
+    if (tenu_) JeuVoies.Libere(voie_);
   }
   VerrouPortee(const VerrouPortee&) = delete;
   VerrouPortee& operator=(const VerrouPortee&) = delete;
@@ -237,12 +238,12 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   }
   const int v = thread.Voie();
   if (v >= 0 && v < kNbVoies) {
-    CompteImage(Voies[v]);
+    CompteImage(JeuVoies[v]);
     VerrouPortee verrou(v);
     if (verrou.Tenu()) {
-      Voies[v].HauteurJPEGDirect = hauteur;
-      Voies[v].LargeurJPEGDirect = largeur;
-      Voies[v].Defaut = 0;
+      JeuVoies[v].HauteurJPEGDirect = hauteur;
+      JeuVoies[v].LargeurJPEGDirect = largeur;
+      JeuVoies[v].Defaut = 0;
     }
   }
   return 0;
@@ -265,7 +266,7 @@ TH_DecodeClient::TH_DecodeClient(bool suspendu, int voie, TModulesDecodage modul
 TH_DecodeClient::~TH_DecodeClient() {
   // The loop uses every member: it ends before anything is freed.
   Terminate();
-  ReveilleVoie(voie_);
+  JeuVoies.Reveille(voie_);
   WaitFor();
   Log("Fin Thread");
   try {
@@ -274,7 +275,7 @@ TH_DecodeClient::~TH_DecodeClient() {
     bool ouvert = false;
     {
       VerrouPortee verrou(voie_);
-      ouvert = Voies[voie_].DecodeurDirectOuvert != 0 || codecOuvert_ >= 0;
+      ouvert = JeuVoies[voie_].DecodeurDirectOuvert != 0 || codecOuvert_ >= 0;
     }
     if (ouvert) FermeSlot();
     RetirePublication();
@@ -295,7 +296,7 @@ bool TH_DecodeClient::ArretDemande() {
 }
 
 int TH_DecodeClient::LieTuileDecodage() {
-  const std::int32_t e = std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
+  const std::int32_t e = std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
   if (e < 0 || e > 15) {
     tuile_ = -1;
     return -1;
@@ -330,7 +331,7 @@ void TH_DecodeClient::OuvreSlot() {
   if (codec == kCodecH264) dec_.H264Init(voie_);
   codecOuvert_ = codec;
   VerrouPortee verrou(voie_);
-  if (verrou.Tenu()) Voies[voie_].DecodeurDirectOuvert = 1;
+  if (verrou.Tenu()) JeuVoies[voie_].DecodeurDirectOuvert = 1;
 }
 
 // Closes the slot with the codec it was opened for, which may differ from the codec of the
@@ -347,7 +348,7 @@ void TH_DecodeClient::FermeSlot() {
   // (the pictures that follow one would reach the new decoder without them).
   cleTrouvee_ = false;
   VerrouPortee verrou(voie_);
-  if (verrou.Tenu()) Voies[voie_].DecodeurDirectOuvert = 0;
+  if (verrou.Tenu()) JeuVoies[voie_].DecodeurDirectOuvert = 0;
 }
 
 void TH_DecodeClient::ResetSlot() {
@@ -370,7 +371,7 @@ bool TH_DecodeClient::PublicationPropre(const TVoie& v) const {
 void TH_DecodeClient::RetirePublication() {
   VerrouPortee verrou(voie_);
   if (!verrou.Tenu()) return;
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   if (PublicationPropre(v)) {
     v.NouvelleImageDirect = 0;
     v.ImageDirect = v.TamponImage;
@@ -413,14 +414,14 @@ void TH_DecodeClient::AttendChangement(std::uint64_t vu, std::uint64_t vuOctets,
     SleepOrTerminated(delais_.Passe);
     return;
   }
-  AttendVoieOuOctets(voie_, vu, vuOctets, ms, [this] { return Terminated(); });
+  JeuVoies.AttendOuOctets(voie_, vu, vuOctets, ms, [this] { return Terminated(); });
 }
 
 bool TH_DecodeClient::Passe() {
   ++nbPasses_;
   // Read before the first look at the channel: what changes after it ends the wait below.
-  const std::uint64_t vu = CompteVoie(voie_);
-  const std::uint64_t vuOctets = CompteOctetsVoie(voie_);
+  const std::uint64_t vu = JeuVoies.Compte(voie_);
+  const std::uint64_t vuOctets = JeuVoies.CompteOctets(voie_);
   env_ = modules_.Environnement();
   if (ArretDemande()) return false;
 
@@ -428,7 +429,7 @@ bool TH_DecodeClient::Passe() {
   {
     VerrouPortee verrou(voie_);
     if (!verrou.Tenu()) return !SleepOrTerminated(delais_.Passe);
-    actif = Voies[voie_].DirectActif != 0;
+    actif = JeuVoies[voie_].DirectActif != 0;
   }
   if (env_.ModeDirectX && SleepOrTerminated(delais_.Passe)) return false;
   if (Terminated()) return false;
@@ -438,7 +439,7 @@ bool TH_DecodeClient::Passe() {
     return true;
   }
 
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   {
     VerrouPortee verrou(voie_);
     if (!verrou.Tenu()) return true;
@@ -533,7 +534,7 @@ bool TH_DecodeClient::Passe() {
     }
   }
   // A transport thread whose buffer was full waits for this.
-  if (pris) SignaleOctetsVoie(voie_);
+  if (pris) JeuVoies.SignaleOctets(voie_);
   if (pris) Delestage(codec);
 
   if (RemplissageTravail > 0) {
@@ -569,7 +570,7 @@ void TH_DecodeClient::Delestage(std::int32_t codec) {
 }
 
 void TH_DecodeClient::PasseRepos() {
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   donneesVues_ = false;
   echecsConsecutifs_ = 0;
   fluxInvalideMontre_ = false;
@@ -681,12 +682,12 @@ bool TH_DecodeClient::AttendPriseImage() {
   const auto fin =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(delais_.AttenteAffichage);
   for (;;) {
-    const std::uint64_t vu = CompteVoie(voie_);
-    const std::uint64_t vuPrise = ComptePriseVoie(voie_);
+    const std::uint64_t vu = JeuVoies.Compte(voie_);
+    const std::uint64_t vuPrise = JeuVoies.ComptePrise(voie_);
     {
       VerrouPortee verrou(voie_);
       if (!verrou.Tenu()) return true;
-      if (Voies[voie_].NouvelleImageDirect == 0) {
+      if (JeuVoies[voie_].NouvelleImageDirect == 0) {
         affichageEnRetard_ = false;
         return false;
       }
@@ -700,8 +701,8 @@ bool TH_DecodeClient::AttendPriseImage() {
       affichageEnRetard_ = true;
       return true;
     }
-    AttendPriseVoie(voie_, vu, vuPrise, static_cast<int>(reste.count()),
-                    [this] { return Terminated(); });
+    JeuVoies.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste.count()),
+                         [this] { return Terminated(); });
   }
 }
 
@@ -745,7 +746,7 @@ std::uint8_t* TH_DecodeClient::CibleAffichage(bool enAttente, const std::uint8_t
       // freed buffer.
       VerrouPortee verrou(voie_);
       if (!verrou.Tenu()) return nullptr;
-      TVoie& v = Voies[voie_];
+      TVoie& v = JeuVoies[voie_];
       if (v.ImageDirect == ancien) {
         if (v.NouvelleImageDirect != 0) return nullptr;
         v.ImageDirect = v.TamponImage;
@@ -764,7 +765,7 @@ std::uint8_t* TH_DecodeClient::CibleAffichage(bool enAttente, const std::uint8_t
 
 // One decode attempt; true when the loop goes on with the next picture of the buffer.
 bool TH_DecodeClient::Tentative() {
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   const std::int32_t codec = codecFlux_;
   const auto debutTentative = std::chrono::steady_clock::now();
   // Pictures that come close together (a backlog taken at once) each wait for the display
@@ -897,7 +898,7 @@ bool TH_DecodeClient::Tentative() {
 }
 
 void TH_DecodeClient::PublieImage(std::uint8_t* cible, std::int32_t longueur, bool enAttente) {
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   std::unique_ptr<std::uint8_t[]> inutile;
   VerrouPortee verrou(voie_);
   if (!verrou.Tenu()) return;
@@ -922,7 +923,7 @@ void TH_DecodeClient::PublieImage(std::uint8_t* cible, std::int32_t longueur, bo
 
 void TH_DecodeClient::ReactionFluxInvalide() {
   ++nbFluxInvalide_;
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   if (LieTuileDecodage() == 0) {
     const int voie = voie_, tuile = tuile_;
     Synchronize([this, voie, tuile] { modules_.AfficheFluxInvalide(voie, tuile); });
@@ -955,7 +956,7 @@ void TH_DecodeClient::ReactionFluxInvalide() {
 }
 
 void TH_DecodeClient::Echec(std::int32_t resultat) {
-  TVoie& v = Voies[voie_];
+  TVoie& v = JeuVoies[voie_];
   const std::int32_t codec = codecFlux_;
   ++echecsConsecutifs_;
   if (donneesVues_ && echecsConsecutifs_ >= kEchecsAvantFluxInvalide) {

@@ -8,6 +8,7 @@
 
 #include "platform/thread/thread.h"
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/liaison_directx.h"
 #include "viewer/live/mosaic.h"
@@ -54,12 +55,12 @@ void TH_DecodeClientDX::Log(const char* texte) {
 // the wanted state changes.
 bool TH_DecodeClientDX::EtatTuile(TQSDirectX2* controle, bool surTuile) {
   const int voie = Voie();
-  TVoie& v = Voies[voie];
+  TVoie& v = JeuVoies[voie];
   bool defaut = false, pasDeSignal = false;
-  if (VerrouVoie(voie) == 0) {
+  if (JeuVoies.Verrou(voie) == 0) {
     defaut = v.Defaut != 0;
     pasDeSignal = v.PasDeSignal != 0;
-    LibereVoie(voie);
+    JeuVoies.Libere(voie);
   }
   if (surTuile) {
     const int voulu = (defaut || pasDeSignal) ? 0 : 1;
@@ -75,9 +76,9 @@ bool TH_DecodeClientDX::EtatTuile(TQSDirectX2* controle, bool surTuile) {
 
   if (donneesPasse_) {
     // Eleven passes with data: the camera is taken as healthy again.
-    if (++passesDefaut_ > 10 && VerrouVoie(voie) == 0) {
+    if (++passesDefaut_ > 10 && JeuVoies.Verrou(voie) == 0) {
       v.Defaut = 0;
-      LibereVoie(voie);
+      JeuVoies.Libere(voie);
     }
   } else if (surTuile && controle != nullptr && controle->Tag.load() != 0 && connecte_) {
     passesDefaut_ = 0;
@@ -114,9 +115,9 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
   }
   // After the activation the thread starts again from fresh bytes.
   const int voie = Voie();
-  if (VerrouVoie(voie) == 0) {
+  if (JeuVoies.Verrou(voie) == 0) {
     if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie]) t->RemplissageReception = 0;
-    LibereVoie(voie);
+    JeuVoies.Libere(voie);
   }
   connecte_ = true;
 }
@@ -204,7 +205,7 @@ bool TH_DecodeClientDX::Remet(TQSDirectX2* controle, std::int32_t debut, std::in
     Log(texte);
     EcritLogRedirorurazur(texte, 0);
   }
-  CompteImage(Voies[voie]);
+  CompteImage(JeuVoies[voie]);
   return true;
 }
 
@@ -216,9 +217,9 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
   const std::int32_t limite = codec == kCodecMjpeg ? 1000 : 0;
   while (RemplissageTravail > limite && !Terminated()) {
     bool actif = false;
-    if (VerrouVoie(voie) == 0) {
-      actif = Voies[voie].DirectActif != 0;
-      LibereVoie(voie);
+    if (JeuVoies.Verrou(voie) == 0) {
+      actif = JeuVoies[voie].DirectActif != 0;
+      JeuVoies.Libere(voie);
     }
     if (!actif) return;
 

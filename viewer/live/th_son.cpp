@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 
@@ -24,7 +25,7 @@ TH_Son::TH_Son(bool suspendu, int voie, LecteurEnvironnementSon environnement,
 
 TH_Son::~TH_Son() {
   Terminate();
-  ReveilleSonVoie(voie_);
+  JeuVoies.ReveilleSon(voie_);
   WaitFor();
   AUDIO_OUT_Stop(voie_);
 }
@@ -37,8 +38,8 @@ bool TH_Son::ArretDemande() {
 }
 
 void TH_Son::Recupere(const EnvironnementSon& env) {
-  if (!tampon_ || VerrouVoie(voie_) != 0) return;
-  TVoie& v = Voies[voie_];
+  if (!tampon_ || JeuVoies.Verrou(voie_) != 0) return;
+  TVoie& v = JeuVoies[voie_];
   if (v.RelanceSon) {
     // The channel asked for a fresh start (stop in the player): what is held is dropped.
     v.RelanceSon = 0;
@@ -57,7 +58,7 @@ void TH_Son::Recupere(const EnvironnementSon& env) {
       v.RemplissageSon = 0;
     }
   }
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
 }
 
 void TH_Son::EcritBloc(const EnvironnementSon& env) {
@@ -100,11 +101,11 @@ bool TH_Son::Passe() {
       demarre_ = true;
       ecrit_ = true;
     }
-  } else if (VerrouVoie(voie_) == 0) {
-    const TVoie& v = Voies[voie_];
+  } else if (JeuVoies.Verrou(voie_) == 0) {
+    const TVoie& v = JeuVoies[voie_];
     const bool voulu = v.DirectActif ? (v.SonDisponible && v.SonActif)
                                      : (v.LectureActive && v.SonDisponible && v.SonActif);
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
     if (!voulu) demarre_ = false;  // the next sound primes the double buffer again
   }
   return true;
@@ -116,13 +117,13 @@ void TH_Son::Execute() {
   demarre_ = false;
   while (!Terminated()) {
     // Read before the look: a change made after it ends the wait below.
-    const std::uint64_t vu = CompteSonVoie(voie_);
+    const std::uint64_t vu = JeuVoies.CompteSon(voie_);
     if (SleepOrTerminated(delais_.Pause)) return;
     ecrit_ = false;
     if (!Passe()) return;
     // A block written made room for the channel's waiting bytes: look again at once.
     // Otherwise nothing can be done until the channel's sound moves: bytes arriving (taking
     // them moves it too), the output playing a block out, the sound switched on or off.
-    if (!ecrit_) AttendSonVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+    if (!ecrit_) JeuVoies.AttendSon(voie_, vu, delais_.Repos, [this] { return Terminated(); });
   }
 }

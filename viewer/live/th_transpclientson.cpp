@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/recorder_protocol.h"
@@ -22,7 +23,7 @@ TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie,
 
 TH_TranspClientSon::~TH_TranspClientSon() {
   Terminate();
-  ReveilleSonVoie(voie_);
+  JeuVoies.ReveilleSon(voie_);
   WaitFor();
   flux_.Close();
 }
@@ -35,8 +36,8 @@ bool TH_TranspClientSon::ArretDemande() {
 }
 
 bool TH_TranspClientSon::SonVoulu(bool complet, std::string* hote, std::string* requete) {
-  if (VerrouVoie(voie_) != 0) return !complet;  // a lock not taken keeps what was going on
-  const TVoie& v = Voies[voie_];
+  if (JeuVoies.Verrou(voie_) != 0) return !complet;  // a lock not taken keeps what was going on
+  const TVoie& v = JeuVoies[voie_];
   bool voulu = v.DirectActif && v.SonDisponible && v.SonActif;
   if (complet) {
     voulu = voulu && v.Hote[0] != '\0';
@@ -45,7 +46,7 @@ bool TH_TranspClientSon::SonVoulu(bool complet, std::string* hote, std::string* 
       *requete = protocole::RequeteSon(v.NomCamera);
     }
   }
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   return voulu;
 }
 
@@ -54,7 +55,7 @@ void TH_TranspClientSon::Execute() {
   if (voie_ < 0 || voie_ >= kNbVoies) return;
   while (!Terminated()) {
     // The sound count, not the channel's: pictures and video bytes do not concern this thread.
-    const std::uint64_t vu = CompteSonVoie(voie_);
+    const std::uint64_t vu = JeuVoies.CompteSon(voie_);
     if (SleepOrTerminated(delais_.Pause)) break;
     if (ArretDemande()) break;
     std::string hote, requete;
@@ -63,7 +64,7 @@ void TH_TranspClientSon::Execute() {
       lus_ = 0;
       // Nothing to fetch until the sound is wanted (bounded, so that a general stop is seen
       // all the same).
-      AttendSonVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+      JeuVoies.AttendSon(voie_, vu, delais_.Repos, [this] { return Terminated(); });
       continue;
     }
     if (!Connexion(hote, requete)) break;
@@ -115,13 +116,13 @@ bool TH_TranspClientSon::Connexion(const std::string& hote, const std::string& r
     }
     if (n == 0) continue;
     lus_ = static_cast<std::int32_t>(n);
-    if (VerrouVoie(voie_) == 0) {
-      TVoie& v = Voies[voie_];
+    if (JeuVoies.Verrou(voie_) == 0) {
+      TVoie& v = JeuVoies[voie_];
       if (v.TamponSon != nullptr && v.RemplissageSon >= 0 && v.RemplissageSon + lus_ < kTaille) {
         std::memcpy(v.TamponSon + v.RemplissageSon, tampon_.get(), static_cast<std::size_t>(lus_));
         v.RemplissageSon += lus_;
       }
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
     }
     lus_ = 0;
   }

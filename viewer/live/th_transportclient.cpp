@@ -8,12 +8,13 @@
 #include "platform/datetime/clock.h"
 #include "settings/common/rotating_log.h"
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/commandes_voie.h"
 
 EnvironnementTransport EnvironnementTransportParDefaut() {
   EnvironnementTransport e;
-  e.NbTuiles = NbTuiles;
+  e.NbTuiles = ModeleSites.NbTuiles;
   return e;
 }
 
@@ -60,7 +61,7 @@ TH_TransportClient::TH_TransportClient(bool suspendu, int voie,
 
 TH_TransportClient::~TH_TransportClient() {
   Terminate();
-  ReveilleVoie(voie_);
+  JeuVoies.Reveille(voie_);
   WaitFor();
 }
 
@@ -80,9 +81,9 @@ bool TH_TransportClient::ArretDemande() {
 }
 
 void TH_TransportClient::VideTampon() {
-  if (VerrouVoie(voie_) != 0) return;
+  if (JeuVoies.Verrou(voie_) != 0) return;
   RemplissageReception = 0;
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
 }
 
 void TH_TransportClient::Ferme(std::string_view raison) {
@@ -93,10 +94,10 @@ void TH_TransportClient::Ferme(std::string_view raison) {
 void TH_TransportClient::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbVoies) return;
-  if (VerrouVoie(voie_) == 0) {
-    Voies[voie_].PasDeSignal = 1;
-    Voies[voie_].RelanceDecodeur = 0;
-    LibereVoie(voie_);
+  if (JeuVoies.Verrou(voie_) == 0) {
+    JeuVoies[voie_].PasDeSignal = 1;
+    JeuVoies[voie_].RelanceDecodeur = 0;
+    JeuVoies.Libere(voie_);
   }
   if (SleepOrTerminated(delais_.AvantBoucle)) return;
   derniereDonnee_ = Maintenant();
@@ -117,11 +118,11 @@ void TH_TransportClient::Execute() {
 bool TH_TransportClient::Passe() {
   // Counts read before the first look at the channel: a change made after that look wakes
   // the idle wait at the end of the pass.
-  const std::uint64_t vu = CompteVoie(voie_);
-  const std::uint64_t vuCommandes = CompteCommandes();
-  if (VerrouVoie(voie_) == 0) {
-    if (!Voulue(Voies[voie_])) RemplissageReception = 0;
-    LibereVoie(voie_);
+  const std::uint64_t vu = JeuVoies.Compte(voie_);
+  const std::uint64_t vuCommandes = JeuVoies.CompteCommandes();
+  if (JeuVoies.Verrou(voie_) == 0) {
+    if (!Voulue(JeuVoies[voie_])) RemplissageReception = 0;
+    JeuVoies.Libere(voie_);
   }
   SleepOrTerminated(delais_.PauseBoucle);
   if (ArretDemande()) {
@@ -133,8 +134,8 @@ bool TH_TransportClient::Passe() {
   env_ = environnement_();
 
   // Which channel, which camera, which request.
-  if (VerrouVoie(voie_) != 0) return true;
-  TVoie& v = Voies[voie_];
+  if (JeuVoies.Verrou(voie_) != 0) return true;
+  TVoie& v = JeuVoies[voie_];
   codecFlux_ = env_.ModeADSL ? (env_.EncodageMP4Adsl ? kCodecMpeg4 : kCodecMjpeg)
                              : (v.DoubleFlux ? kCodecMjpeg : v.CodecDirect);
   if (v.Hote[0] == '\0') CopieTexte(v.Hote, env_.AdresseEnregistreur);
@@ -145,9 +146,9 @@ bool TH_TransportClient::Passe() {
     if (!env_.ModeADSL) {
       requete = protocole::RequeteXNC(v.NomCamera);
     } else {
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
       SleepOrTerminated(delais_.LienLent);
-      if (VerrouVoie(voie_) != 0) return true;
+      if (JeuVoies.Verrou(voie_) != 0) return true;
       voulue = v.Hote[0] != '\0' && v.NomCamera[0] != '\0' && Voulue(v);
       requete = protocole::RequeteXNCWeb(ChoixFluxReduit(env_.EncodageMP4Adsl, env_.FluiditeMjpeg,
                                                          env_.NbTuiles, v.VoieEnregistreur),
@@ -159,7 +160,7 @@ bool TH_TransportClient::Passe() {
     // A camera name (or login) that would break the request apart is never sent.
     if (requete.empty()) voulue = false;
   }
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
 
   if (!voulue) {
     connecte_ = false;
@@ -167,17 +168,18 @@ bool TH_TransportClient::Passe() {
     ScanCommandes();
     // Nothing to do until the channel is wanted or a command is raised.
     ++nbAttentes_;
-    AttendVoie(voie_, vu, delais_.Repos, [this] { return Terminated(); }, true, vuCommandes);
+    JeuVoies.Attend(
+        voie_, vu, delais_.Repos, [this] { return Terminated(); }, true, vuCommandes);
     return true;
   }
 
   if (!connecte_) {
     if (SleepOrTerminated(delais_.NouvelleCamera)) return false;
-    if (VerrouVoie(voie_) != 0) return true;
+    if (JeuVoies.Verrou(voie_) != 0) return true;
     RemplissageReception = 0;
     const bool encore = Voulue(v);
     if (encore) v.NouvelleConnexion = 1;
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
     if (!encore) return true;
   }
 
@@ -205,23 +207,23 @@ int TH_TransportClient::BoucleConnectee() {
   while (flux_.IsOpen() && !Terminated()) {
     if (ArretDemande()) return 0;  // the next pass ends the thread
 
-    if (VerrouVoie(voie_) == 0) {
-      const TVoie& v = Voies[voie_];
+    if (JeuVoies.Verrou(voie_) == 0) {
+      const TVoie& v = JeuVoies[voie_];
       if (!Voulue(v)) {
         RemplissageReception = 0;
         const std::string raison =
             "Deconnexion 6 : " + std::to_string(v.DirectActif) + " " + std::to_string(v.TuilePlan);
-        LibereVoie(voie_);
+        JeuVoies.Libere(voie_);
         Ferme(raison);
         return 0;
       }
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
     }
 
     // Commands are looked for when one was raised since the last look (and once a second all
     // the same): the scan takes this channel's commands.
     const Horloge maintenant = Maintenant();
-    const std::uint64_t commandes = CompteCommandes();
+    const std::uint64_t commandes = JeuVoies.CompteCommandes();
     if (commandes != vuCommandes_ || maintenant - dernierScan_ >= 1000) {
       vuCommandes_ = commandes;
       dernierScan_ = maintenant;
@@ -240,10 +242,10 @@ int TH_TransportClient::BoucleConnectee() {
       SleepOrTerminated(delais_.PauseBoucle);
       const Horloge ecoule = Maintenant() - derniereDonnee_;
       bool defaut = false;
-      if (VerrouVoie(voie_) == 0) {
-        if (ecoule >= delais_.PasDeSignal) Voies[voie_].PasDeSignal = 1;
-        defaut = Voies[voie_].Defaut != 0;
-        LibereVoie(voie_);
+      if (JeuVoies.Verrou(voie_) == 0) {
+        if (ecoule >= delais_.PasDeSignal) JeuVoies[voie_].PasDeSignal = 1;
+        defaut = JeuVoies[voie_].Defaut != 0;
+        JeuVoies.Libere(voie_);
       }
       // A camera in fault keeps a silent connection; a connection the recorder has closed is
       // dead whatever the camera's state, and is dropped all the same.
@@ -257,10 +259,10 @@ int TH_TransportClient::BoucleConnectee() {
         Ferme("Deconnexion 3");
         return 1;
       }
-      if (VerrouVoie(voie_) == 0) {
-        const bool voulue = Voulue(Voies[voie_]);
+      if (JeuVoies.Verrou(voie_) == 0) {
+        const bool voulue = Voulue(JeuVoies[voie_]);
         if (!voulue) RemplissageReception = 0;
-        LibereVoie(voie_);
+        JeuVoies.Libere(voie_);
         if (!voulue) {
           Ferme("Deconnexion 4");
           return 0;
@@ -269,10 +271,10 @@ int TH_TransportClient::BoucleConnectee() {
       continue;
     }
 
-    const std::uint64_t vu = CompteVoie(voie_);
-    const std::uint64_t vuOctets = CompteOctetsVoie(voie_);
-    if (VerrouVoie(voie_) != 0) continue;
-    TVoie& v = Voies[voie_];
+    const std::uint64_t vu = JeuVoies.Compte(voie_);
+    const std::uint64_t vuOctets = JeuVoies.CompteOctets(voie_);
+    if (JeuVoies.Verrou(voie_) != 0) continue;
+    TVoie& v = JeuVoies[voie_];
     // The decode thread only ever lowers the fill; keep it inside the buffer all the same.
     RemplissageReception = std::clamp(RemplissageReception, 0, kTailleTamponReception);
     // Coded pictures wait in the connection rather than in a buffer that the decode thread
@@ -290,14 +292,14 @@ int TH_TransportClient::BoucleConnectee() {
       // so it is dropped and asked again.
       if (Maintenant() - derniereDonnee_ >= silence) {
         RemplissageReception = 0;
-        LibereVoie(voie_);
+        JeuVoies.Libere(voie_);
         Ferme("Deconnexion 2-c");
         SleepOrTerminated(delais_.ApresDeconnexion);
         return 0;
       }
-      LibereVoie(voie_);
-      AttendVoieOuOctets(voie_, vu, vuOctets, delais_.AttenteDonnees,
-                         [this] { return Terminated(); });
+      JeuVoies.Libere(voie_);
+      JeuVoies.AttendOuOctets(voie_, vu, vuOctets, delais_.AttenteDonnees,
+                              [this] { return Terminated(); });
       continue;
     }
     std::int64_t n =
@@ -310,13 +312,13 @@ int TH_TransportClient::BoucleConnectee() {
       v.PasDeSignal = 0;
       derniereDonnee_ = Maintenant();
       RemplissageReception += static_cast<std::int32_t>(n);
-      LibereVoie(voie_);
-      SignaleOctetsVoie(voie_);  // the decode thread waits for these bytes
+      JeuVoies.Libere(voie_);
+      JeuVoies.SignaleOctets(voie_);  // the decode thread waits for these bytes
       continue;
     }
     if (n < 0) {
       RemplissageReception = 0;
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
       Ferme("Deconnexion 2");
       SleepOrTerminated(delais_.ApresDeconnexion);
       return 0;
@@ -325,12 +327,12 @@ int TH_TransportClient::BoucleConnectee() {
     if (ecoule >= delais_.PasDeSignal) v.PasDeSignal = 1;
     if ((v.Defaut == 0 || flux_.PeerClosed()) && ecoule >= silence) {
       RemplissageReception = 0;
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
       Ferme("Deconnexion 2-a");
       SleepOrTerminated(delais_.ApresDeconnexion);
       return 0;
     }
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
   }
   return 0;
 }

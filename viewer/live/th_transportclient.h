@@ -17,6 +17,7 @@
 #include "platform/net/tcp_client.h"
 #include "platform/thread/thread.h"
 #include "settings/common/requis.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/live_threads.h"
@@ -75,7 +76,7 @@ class TH_TransportClient : public plat::Thread {
   // The same to a given host (empty: the recorder address) and channel port.
   void EnvoieCommandeA(const std::string& hote, std::int32_t portVoie, std::string_view texte);
 
-  // Under VerrouVoie(Voie()) only.
+  // Under JeuVoies.Verrou(Voie()) only.
   std::uint8_t* const TamponReception;
   std::int32_t RemplissageReception = 0;
 

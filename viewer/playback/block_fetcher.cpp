@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/net/tcp_client.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
 #include "viewer/live/recorder_protocol.h"
@@ -17,9 +18,9 @@
 void AnnuleRecupMagneto() {
   for (int v = 0; v < kNbTuilesMax; ++v) {
     if (!ThreadsLecture.ThRecup[v]) continue;
-    if (VerrouVoie(v) != 0) continue;
+    if (JeuVoies.Verrou(v) != 0) continue;
     ThreadsLecture.ThRecup[v]->ArreteFichier();
-    LibereVoie(v);
+    JeuVoies.Libere(v);
   }
 }
 
@@ -35,7 +36,7 @@ ThRecupMagnetoADSL::ThRecupMagnetoADSL(bool suspendu, int voie,
 
 ThRecupMagnetoADSL::~ThRecupMagnetoADSL() {
   Terminate();
-  ReveilleLecture(voie_);
+  JeuVoies.ReveilleLecture(voie_);
   WaitFor();
   delete[] TamponBlocs;
 }
@@ -49,7 +50,7 @@ void ThRecupMagnetoADSL::DemarreFichier(const char* chemin, std::int32_t premier
   Injoignable = 0;
   Remplissage = 0;
   ++Generation;
-  SignaleLecture(voie_);
+  JeuVoies.SignaleLecture(voie_);
 }
 
 std::int32_t ThRecupMagnetoADSL::Prend(std::uint8_t* destination, std::int32_t place) {
@@ -74,23 +75,23 @@ bool ThRecupMagnetoADSL::Arret() {
 }
 
 bool ThRecupMagnetoADSL::VoieActive() {
-  if (VerrouVoie(voie_) != 0) return true;  // unknown this time: go on
-  const bool active = (Voies[voie_].LectureActive != 0 || ImageSeule != 0) && Demande != 0 &&
+  if (JeuVoies.Verrou(voie_) != 0) return true;  // unknown this time: go on
+  const bool active = (JeuVoies[voie_].LectureActive != 0 || ImageSeule != 0) && Demande != 0 &&
                       Generation == generation_;
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   return active;
 }
 
 void ThRecupMagnetoADSL::NoteInjoignable(bool injoignable) {
-  if (VerrouVoie(voie_) != 0) return;
+  if (JeuVoies.Verrou(voie_) != 0) return;
   if (Generation == generation_) Injoignable = injoignable ? 1 : 0;
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
 }
 
 void ThRecupMagnetoADSL::AnnuleDemande() {
-  if (VerrouVoie(voie_) != 0) return;
+  if (JeuVoies.Verrou(voie_) != 0) return;
   if (Generation == generation_) Demande = 0;  // a file started since is not touched
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
 }
 
 void ThRecupMagnetoADSL::Execute() {
@@ -100,7 +101,7 @@ void ThRecupMagnetoADSL::Execute() {
   if (!lecture || !TamponBlocs) return;
   while (!Terminated()) {
     // Read before the look: a file asked for after it ends the wait below.
-    const std::uint64_t vu = CompteLecture(voie_);
+    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
     if (Arret()) break;
     const EnvironnementMagneto env = environnement_();
     bool reessai = false;
@@ -111,7 +112,7 @@ void ThRecupMagnetoADSL::Execute() {
         break;
       continue;
     }
-    AttendLecture(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+    JeuVoies.AttendLecture(voie_, vu, delais_.Repos, [this] { return Terminated(); });
   }
 }
 
@@ -120,19 +121,19 @@ bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
   std::string hote;
   std::int32_t port = 0;
   std::string chemin;
-  if (VerrouVoie(voie_) != 0) return false;
+  if (JeuVoies.Verrou(voie_) != 0) return false;
   // A tile that does not play keeps what came until it plays again (or asks for its still
   // picture).
-  const bool voulu = Demande != 0 && (Voies[voie_].LectureActive != 0 || ImageSeule != 0);
+  const bool voulu = Demande != 0 && (JeuVoies[voie_].LectureActive != 0 || ImageSeule != 0);
   if (voulu) {
     Remplissage = 0;
     blocCourant_ = PremierBloc;
     generation_ = Generation;
     chemin.assign(Chemin, ::strnlen(Chemin, sizeof Chemin));
-    hote.assign(Voies[voie_].Hote, ::strnlen(Voies[voie_].Hote, sizeof Voies[voie_].Hote));
-    port = Voies[voie_].Port;
+    hote.assign(JeuVoies[voie_].Hote, ::strnlen(JeuVoies[voie_].Hote, sizeof JeuVoies[voie_].Hote));
+    port = JeuVoies[voie_].Port;
   }
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   if (!voulu) return false;
 
   // A connection that cannot be opened is tried again after the idle wait; the player is
@@ -147,9 +148,9 @@ bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
     reessai = false;
     if (Arret() || !VoieActive()) return true;
     std::int32_t remplissage = 0;
-    if (VerrouVoie(voie_) == 0) {
+    if (JeuVoies.Verrou(voie_) == 0) {
       remplissage = Remplissage;
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
     }
     if (remplissage + kTailleBloc >= kAvanceMax) {
       SleepOrTerminated(delais_.AttenteAvance);
@@ -179,12 +180,12 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
   std::int32_t recus = 0;  // data bytes of this block appended
   bool deborde = false;
   auto ajoute = [&](const std::uint8_t* p, std::size_t n) {
-    if (VerrouVoie(voie_) != 0) {
+    if (JeuVoies.Verrou(voie_) != 0) {
       deborde = true;  // bytes lost: the block cannot be trusted
       return;
     }
     if (Generation != generation_) {
-      LibereVoie(voie_);  // another file was started: these bytes are not its
+      JeuVoies.Libere(voie_);  // another file was started: these bytes are not its
       deborde = true;
       return;
     }
@@ -195,7 +196,7 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
     }
     std::memcpy(TamponBlocs + Remplissage, p, n);
     Remplissage += static_cast<std::int32_t>(n);
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
     recus += static_cast<std::int32_t>(n);
   };
   FinFluxMarqueur fin;
@@ -204,9 +205,9 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
     if (!VoieActive()) return Issue::Abandon;
     if (SleepOrTerminated(delais_.PauseLecture)) return Issue::Abandon;
     std::int32_t remplissage = 0;
-    if (VerrouVoie(voie_) == 0) {
+    if (JeuVoies.Verrou(voie_) == 0) {
       remplissage = Remplissage;
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
     }
     if (remplissage + kTailleBloc >= kTailleTamponBlocs) {
       SleepOrTerminated(delais_.AttenteTamponPlein);

@@ -4,7 +4,7 @@
 // of the player, and appends the bytes to its block buffer, from which the tile's playback
 // thread takes them.
 //
-// Shared with the playback thread and the main window, only under VerrouVoie(channel): the
+// Shared with the playback thread and the main window, only under JeuVoies.Verrou(channel): the
 // block buffer and its fill count, the path, the wanted flag and the first block. The
 // connection and the read buffer belong to the thread.
 //
@@ -27,6 +27,7 @@
 #include <cstdint>
 
 #include "platform/thread/thread.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/query_client.h"
@@ -49,7 +50,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
 
   int Voie() const { return voie_; }
 
-  // Under VerrouVoie(voie) -----------------------------------------------------------------
+  // Under JeuVoies.Verrou(voie) -----------------------------------------------------------------
   std::uint8_t* TamponBlocs = nullptr;    // kTailleTamponBlocs bytes; null when not allocated
   std::int32_t Remplissage = 0;           // valid bytes at the start of TamponBlocs
   char Chemin[kLongueurChemin + 1] = {};  // minute file on the recorder, as the player built it

@@ -20,9 +20,10 @@
 #include "platform/text/format.h"
 #include "settings/common/controls/qs_bouton.h"  // ColorToQColor
 #include "settings/common/folders.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
-#include "viewer/core/playback_events.h"
 #include "viewer/core/overlay_data.h"
+#include "viewer/core/playback_events.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
@@ -145,7 +146,7 @@ ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, LecteurEnvironnementL
 
 ThMagnetoCaisse::~ThMagnetoCaisse() {
   Terminate();
-  ReveilleLecture(tuile_);
+  JeuVoies.ReveilleLecture(tuile_);
   WaitFor();
 }
 
@@ -155,8 +156,8 @@ std::vector<std::int32_t> ThMagnetoCaisse::CaissesSuiviesCopie() const {
 }
 
 bool ThMagnetoCaisse::LitEtat(Etat& e) const {
-  if (VerrouVoie(tuile_) != 0) return false;
-  const TVoie& v = Voies[tuile_];
+  if (JeuVoies.Verrou(tuile_) != 0) return false;
+  const TVoie& v = JeuVoies[tuile_];
   e.joue = v.LectureActive != 0;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -165,20 +166,20 @@ bool ThMagnetoCaisse::LitEtat(Etat& e) const {
   e.racine = plat::text::FieldText(v.RacineEnregistrement);
   e.hote = plat::text::FieldText(v.Hote);
   e.port = v.Port;
-  LibereVoie(tuile_);
+  JeuVoies.Libere(tuile_);
   return true;
 }
 
 bool ThMagnetoCaisse::CaisseSuivieAilleurs(std::int32_t r) const {
   for (int t = 0; t < tuile_ && t < kNbTuilesMax; ++t) {
-    if (VerrouVoie(t) != 0) continue;
-    const TVoie& v = Voies[t];
+    if (JeuVoies.Verrou(t) != 0) continue;
+    const TVoie& v = JeuVoies[t];
     bool suivie = false;
     if (v.LectureActive) {
       const int nb = std::clamp<int>(v.BlocLEO.Nb, 0, kNbMaxEntreesBloc);
       for (int i = 0; i < nb && !suivie; ++i) suivie = v.BlocLEO.Caisses[i].CodeCaisse == r;
     }
-    LibereVoie(t);
+    JeuVoies.Libere(t);
     if (suivie) return true;
   }
   return false;
@@ -212,13 +213,13 @@ void ThMagnetoCaisse::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with tills: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = CompteLecture(tuile_);
+    const std::uint64_t vu = JeuVoies.CompteLecture(tuile_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e)) continue;
     if (!e.joue || e.leo.Nb < 1) {
-      AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
+      JeuVoies.AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     if (e.comparaison) {
@@ -293,17 +294,18 @@ void ThMagnetoCaisse::RejoueMinute(const std::string& octets, std::int32_t depar
         std::fwrite(ticket.data(), 1, ticket.size(), f);
         std::fputc(kSeparateurTicket, f);
         std::fclose(f);
-        PosteMessageFenetre(OrvaleKp9WM_MAG_CAISSES, static_cast<std::uint32_t>(registre), 0);
+        PosteMessageFenetre(IdsMessages.OrvaleKp9WM_MAG_CAISSES,
+                            static_cast<std::uint32_t>(registre), 0);
         ++postes_;
       }
       if (SleepOrTerminated(delais_.ApresMessage)) return;
-      if (VerrouVoie(tuile_) == 0) {
-        TVoie& v = Voies[tuile_];
+      if (JeuVoies.Verrou(tuile_) == 0) {
+        TVoie& v = JeuVoies[tuile_];
         if (v.TicketSuivant) {
           v.TicketSuivant = 0;
           v.LecturePause = 1;  // one ticket per step
         }
-        LibereVoie(tuile_);
+        JeuVoies.Libere(tuile_);
       }
     }
     position += r.Longueur + 12;
@@ -390,8 +392,8 @@ TDCaisses::TDCaisses(QWidget* owner, THorlogeFenetre horloge)
   TimerInit.start();
   TimerPosition.start();
   messages_ = std::make_unique<FenetreMessages>("TDCaisses", this);
-  for (std::uint32_t id :
-       {OrvaleKp9WM_MAG_CAISSES, OrvaleKp9WM_NEW_CAISSES, OrvaleKp9WM_FIN_DE_CAISSES}) {
+  for (std::uint32_t id : {IdsMessages.OrvaleKp9WM_MAG_CAISSES, IdsMessages.OrvaleKp9WM_NEW_CAISSES,
+                           IdsMessages.OrvaleKp9WM_FIN_DE_CAISSES}) {
     messages_->Table().Ajoute(id, [this, id](std::uint32_t w, std::int32_t l) {
       return ApplicationEvents1Message(id, w, l);
     });
@@ -413,7 +415,7 @@ bool TDCaisses::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
                                           std::int32_t lParam) {
   (void)lParam;
   if (msg == 0) return false;
-  if (msg == OrvaleKp9WM_MAG_CAISSES) {
+  if (msg == IdsMessages.OrvaleKp9WM_MAG_CAISSES) {
     if (static_cast<std::int64_t>(wParam) != Numero) return false;
     // A broadcast may reach the window again at once: 1 to 19 ms later it is the same one.
     const std::int64_t maintenant = horloge_();
@@ -423,14 +425,14 @@ bool TDCaisses::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
     LitTicket(true, 0);
     return true;
   }
-  if (msg == OrvaleKp9WM_NEW_CAISSES) {
+  if (msg == IdsMessages.OrvaleKp9WM_NEW_CAISSES) {
     if (wParam != DerniereSequence) {
       LitTicket(false, wParam);
       DerniereSequence = wParam;
     }
     return true;
   }
-  if (msg == OrvaleKp9WM_FIN_DE_CAISSES) {
+  if (msg == IdsMessages.OrvaleKp9WM_FIN_DE_CAISSES) {
     if (isVisible()) hide();
     return true;
   }

@@ -27,6 +27,7 @@
 #include "platform/text/format.h"
 #include "settings/common/controls/qs_bouton.h"
 #include "settings/common/folders.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
 #include "viewer/core/site_model.h"
@@ -95,11 +96,11 @@ void Peint(QWidget* w, std::int32_t couleur) {
 
 // A tile of the current layout shows a camera of this OMC register.
 bool RegistreALEcran(int registre) {
-  const int nb = std::clamp<int>(NbTuiles, 0, kNbTuilesMax);
+  const int nb = std::clamp<int>(ModeleSites.NbTuiles, 0, kNbTuilesMax);
   for (int t = 0; t < nb; ++t) {
-    if (VerrouVoie(t) != 0) continue;
-    const bool oui = Voies[t].IdCamera != -1 && Voies[t].NbOMC == registre;
-    LibereVoie(t);
+    if (JeuVoies.Verrou(t) != 0) continue;
+    const bool oui = JeuVoies[t].IdCamera != -1 && JeuVoies[t].NbOMC == registre;
+    JeuVoies.Libere(t);
     if (oui) return true;
   }
   return false;
@@ -251,13 +252,13 @@ ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile,
 
 ThMagnetoCaisseOMC::~ThMagnetoCaisseOMC() {
   Terminate();
-  ReveilleLecture(tuile_);
+  JeuVoies.ReveilleLecture(tuile_);
   WaitFor();
 }
 
 bool ThMagnetoCaisseOMC::LitEtat(Etat& e) const {
-  if (VerrouVoie(tuile_) != 0) return false;
-  const TVoie& v = Voies[tuile_];
+  if (JeuVoies.Verrou(tuile_) != 0) return false;
+  const TVoie& v = JeuVoies[tuile_];
   e.joue = v.LectureActive != 0;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -266,7 +267,7 @@ bool ThMagnetoCaisseOMC::LitEtat(Etat& e) const {
   e.racine = plat::text::FieldText(v.RacineEnregistrement);
   e.hote = plat::text::FieldText(v.Hote);
   e.port = v.Port;
-  LibereVoie(tuile_);
+  JeuVoies.Libere(tuile_);
   return true;
 }
 
@@ -276,13 +277,13 @@ void ThMagnetoCaisseOMC::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with tills: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = CompteLecture(tuile_);
+    const std::uint64_t vu = JeuVoies.CompteLecture(tuile_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e)) continue;
     if (!e.joue || e.registre <= 0) {
-      AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
+      JeuVoies.AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     if (e.comparaison) {
@@ -339,7 +340,7 @@ void ThMagnetoCaisseOMC::Execute() {
         }
         const int q = TirageSequence(r, tirage_);
         if (!EcritFichier(FichierOMCLecture(r, q), &enr, sizeof enr)) continue;
-        PosteMessageFenetre(OrvaleKp9WM_MAG_OMC, static_cast<std::uint32_t>(q), r);
+        PosteMessageFenetre(IdsMessages.OrvaleKp9WM_MAG_OMC, static_cast<std::uint32_t>(q), r);
         ++postes_;
         if (SleepOrTerminated(delais_.ApresMessage)) return;
       }
@@ -417,7 +418,7 @@ TDCaissesOMC::TDCaissesOMC(QWidget* owner, THorlogeFenetre horlogeSecondes)
   ProprietesOMCParDefaut(Proprietes);
   EffaceTicket();
   messages_ = std::make_unique<FenetreMessages>("TDCaissesOMC", this);
-  for (std::uint32_t id : {OrvaleKp9WM_MAG_OMC, OrvaleKp9WM_NEW_OMC}) {
+  for (std::uint32_t id : {IdsMessages.OrvaleKp9WM_MAG_OMC, IdsMessages.OrvaleKp9WM_NEW_OMC}) {
     messages_->Table().Ajoute(id, [this, id](std::uint32_t w, std::int32_t l) {
       return ApplicationEvents1Message(id, w, l);
     });
@@ -437,9 +438,11 @@ TDCaissesOMC* TDCaissesOMC::Partenaire() const {
 
 bool TDCaissesOMC::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wParam,
                                              std::int32_t lParam) {
-  if (msg == 0 || (msg != OrvaleKp9WM_MAG_OMC && msg != OrvaleKp9WM_NEW_OMC)) return false;
+  if (msg == 0 ||
+      (msg != IdsMessages.OrvaleKp9WM_MAG_OMC && msg != IdsMessages.OrvaleKp9WM_NEW_OMC))
+    return false;
   if (FenetreTexte() && Numero == lParam && DerniereSequence != wParam) {
-    LitTicketOMC(msg == OrvaleKp9WM_MAG_OMC, wParam, lParam);
+    LitTicketOMC(msg == IdsMessages.OrvaleKp9WM_MAG_OMC, wParam, lParam);
     DerniereSequence = wParam;
   }
   return true;

@@ -124,9 +124,9 @@ const char* NomMois(int mois) {
 
 void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
   etat.NbCamerasCalendrier = 0;
-  const int sites = ModeMulti != 0 ? NbSites : 1;
+  const int sites = ModeMulti != 0 ? ModeleSites.NbSites : 1;
   for (int s = 0; s < sites && etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
-    const std::string site = ModeMulti != 0 ? FieldText(NomsSites[s], sizeof NomsSites[s]) : "";
+    const std::string site = ModeMulti != 0 ? FieldText(ModeleSites.NomsSites[s], sizeof ModeleSites.NomsSites[s]) : "";
     auto chemin = [&](const char* nom) {
       return plat::paths::Local(ModeMulti != 0 ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
                                                         site.c_str(), nom)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
@@ -31,7 +32,7 @@ TLectureDirectX::~TLectureDirectX() {
 
 TQSDirectX2* TLectureDirectX::ControleCible() const {
   if (voie_ < 0 || voie_ >= kNbVoies) return nullptr;
-  const std::int32_t e = std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
+  const std::int32_t e = std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
   if (e < 0 || e >= kNbTuilesMax) return nullptr;
   return Tuiles.ControlesDirectX[e].load();
 }
@@ -41,7 +42,7 @@ bool TLectureDirectX::ConnecteMinute(std::int32_t codecEnregistre,
   TQSDirectX2* c = ControleCible();
   if (c == nullptr || c->Tag.load() != 0) return false;
   const std::int32_t tuile =
-      std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
+      std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
   const std::int32_t actuel = directX_.CodecGraphe ? directX_.CodecGraphe(tuile) : -1;
   const bool reconstruit = actuel != codecEnregistre;
   if (reconstruit && actuel != -1 && attentes.dors(delais_.AvantReconstruction)) return false;
@@ -65,7 +66,7 @@ void TLectureDirectX::Deconnecte(std::int32_t codecEnregistre, const TAttentesLe
   if (!active_ || c == nullptr || c->Tag.load() == 0) return;
   active_ = false;
   const std::int32_t tuile =
-      std::atomic_ref<std::int32_t>(Voies[voie_].EmplacementAffichage).load();
+      std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
   c->AttendPrise();
   attentes.synchronise([this, tuile, codecEnregistre] {
     if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(false, tuile, codecEnregistre);
@@ -134,16 +135,16 @@ std::int32_t TLectureDirectX::TransmetImageDirectX(const std::uint8_t* data, std
            attendu += delais_.Charge) {
         if (attentes.dors(delais_.Charge)) break;
         bool active = false;
-        if (VerrouVoie(voie_) == 0) {
-          active = Voies[voie_].LectureActive != 0;
-          LibereVoie(voie_);
+        if (JeuVoies.Verrou(voie_) == 0) {
+          active = JeuVoies[voie_].LectureActive != 0;
+          JeuVoies.Libere(voie_);
         }
         if (!active) break;
       }
       consumed = fin;
-      if (VerrouVoie(voie_) == 0) {
-        Voies[voie_].NouvelleImageLecture = 1;
-        LibereVoie(voie_);
+      if (JeuVoies.Verrou(voie_) == 0) {
+        JeuVoies[voie_].NouvelleImageLecture = 1;
+        JeuVoies.Libere(voie_);
       }
       resultat = 0;
       // Fast playback shows key pictures only, at this rhythm.

@@ -12,6 +12,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
 #include "viewer/core/window_messages.h"
@@ -69,13 +70,13 @@ ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, LecteurEnvironnement
 
 ThMagnetoMesures::~ThMagnetoMesures() {
   Terminate();
-  ReveilleLecture(voie_);
+  JeuVoies.ReveilleLecture(voie_);
   WaitFor();
 }
 
 bool ThMagnetoMesures::LitEtat(Etat& e) {
-  if (VerrouVoie(voie_) != 0) return false;
-  const TVoie& v = Voies[voie_];
+  if (JeuVoies.Verrou(voie_) != 0) return false;
+  const TVoie& v = JeuVoies[voie_];
   e.actif = v.LectureActive != 0 && v.NbMesures > 0;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -85,7 +86,7 @@ bool ThMagnetoMesures::LitEtat(Etat& e) {
   e.racine = plat::text::FieldText(v.RacineEnregistrement);
   e.hote = plat::text::FieldText(v.Hote);
   e.port = v.Port;
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   return true;
 }
 
@@ -119,13 +120,13 @@ void ThMagnetoMesures::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with measuring points: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = CompteLecture(voie_);
+    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e)) continue;
     if (!Actif(e)) {
-      AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
+      JeuVoies.AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     cleChargee_ = false;
@@ -211,15 +212,15 @@ void ThMagnetoMesures::Rejoue(int cas, const std::string& chemin, std::int64_t d
         plat::text::Format("KP9_MESURES;%d;%d;", e.idCamera, l.Valeur) + l.Texte + ";";
     std::fwrite(texte.data(), 1, texte.size(), f);
     std::fclose(f);
-    PosteMessageFenetre(OrvaleKp9WM_MAG_MESURES, 0, compteur_);
+    PosteMessageFenetre(IdsMessages.OrvaleKp9WM_MAG_MESURES, 0, compteur_);
     if (SleepOrTerminated(delais_.ApresMessage)) return;
-    if (VerrouVoie(voie_) == 0) {
-      TVoie& v = Voies[voie_];
+    if (JeuVoies.Verrou(voie_) == 0) {
+      TVoie& v = JeuVoies[voie_];
       if (v.TicketSuivant) {
         v.TicketSuivant = 0;
         v.LecturePause = 1;  // a step shows one measure line
       }
-      LibereVoie(voie_);
+      JeuVoies.Libere(voie_);
     }
   }
 }
@@ -263,8 +264,8 @@ TDMesures::TDMesures(QWidget* owner, THorlogeFenetre horloge)
       return ApplicationEvents1Message(id, w, l);
     });
   };
-  ajoute(OrvaleKp9WM_NEW_MESURES);
-  ajoute(OrvaleKp9WM_MAG_MESURES);
+  ajoute(IdsMessages.OrvaleKp9WM_NEW_MESURES);
+  ajoute(IdsMessages.OrvaleKp9WM_MAG_MESURES);
 }
 
 TDMesures::~TDMesures() {
@@ -289,13 +290,14 @@ bool TDMesures::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
                                           std::int32_t lParam) {
   (void)wParam;
   if (msg == 0) return false;
-  if (msg != OrvaleKp9WM_NEW_MESURES && msg != OrvaleKp9WM_MAG_MESURES) return false;
+  if (msg != IdsMessages.OrvaleKp9WM_NEW_MESURES && msg != IdsMessages.OrvaleKp9WM_MAG_MESURES)
+    return false;
   if (modeLecteur_ && index_ != 1) return true;
-  const bool live = msg == OrvaleKp9WM_NEW_MESURES;
+  const bool live = msg == IdsMessages.OrvaleKp9WM_NEW_MESURES;
   if (!Filtre(live)) return true;
   if (index_ < 1 || index_ > 16) return true;  // background windows ignore the messages
   if (live) {
-    const int camera = Voies[index_ - 1].IdCamera;
+    const int camera = JeuVoies[index_ - 1].IdCamera;
     ChargeMesuresFenetre(FichierMesuresDirect(RepDonnees, camera), Memo1);
   } else {
     ChargeMesuresFenetre(FichierMesuresLecture(RepDonnees, index_ - 1, lParam), Memo2);

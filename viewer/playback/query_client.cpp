@@ -322,8 +322,8 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   if (genre == kFichierInfo) {
     requete = protocole::RequeteFicInfo(chemin);
   } else if (genre == kFichierCamHeb) {
-    requete = protocole::RequeteCamHeb(chemin, Coupe(UtilisateurCourant.Login, 20),
-                                       Coupe(UtilisateurCourant.MotDePasse, 20));
+    requete = protocole::RequeteCamHeb(chemin, Coupe(ModeleSites.UtilisateurCourant.Login, 20),
+                                       Coupe(ModeleSites.UtilisateurCourant.MotDePasse, 20));
   } else {
     requete = protocole::RequeteFichier(chemin);
   }

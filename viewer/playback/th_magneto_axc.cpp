@@ -10,6 +10,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/folders.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
 #include "viewer/core/site_model.h"
@@ -61,10 +62,10 @@ bool DecoupeLigneClavier(std::string_view ligne, std::size_t longueurAvecFin,
 
 bool ClavierAfficheAilleurs(std::string_view clavier, int voie) {
   for (int v = 0; v < voie && v < kNbTuilesMax; ++v) {
-    if (VerrouVoie(v) != 0) continue;
-    const TVoie& autre = Voies[v];
+    if (JeuVoies.Verrou(v) != 0) continue;
+    const TVoie& autre = JeuVoies[v];
     const bool trouve = autre.LectureActive != 0 && BlocContient(autre.BlocAXC, clavier);
-    LibereVoie(v);
+    JeuVoies.Libere(v);
     if (trouve) return true;
   }
   return false;
@@ -79,7 +80,7 @@ ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, LecteurEnvironnementLecture 
 
 ThMagnetoAXC::~ThMagnetoAXC() {
   Terminate();
-  ReveilleLecture(Voie);
+  JeuVoies.ReveilleLecture(Voie);
   WaitFor();
 }
 
@@ -88,8 +89,8 @@ std::string ThMagnetoAXC::ClavierSuivi(int i) const {
 }
 
 bool ThMagnetoAXC::LitEtat(Etat& e, bool avecBloc) {
-  if (VerrouVoie(Voie) != 0) return false;
-  const TVoie& v = Voies[Voie];
+  if (JeuVoies.Verrou(Voie) != 0) return false;
+  const TVoie& v = JeuVoies[Voie];
   e.actif = v.LectureActive != 0 && v.BlocAXC.Nb >= 1;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -99,15 +100,15 @@ bool ThMagnetoAXC::LitEtat(Etat& e, bool avecBloc) {
     CopieTexte(hote_, FieldText(v.Hote, 20));
     port_ = v.Port;
   }
-  LibereVoie(Voie);
+  JeuVoies.Libere(Voie);
   return true;
 }
 
 void ThMagnetoAXC::ConstruitListe() {
   BlocAXC bloc{};
-  if (VerrouVoie(Voie) != 0) return;
-  bloc = Voies[Voie].BlocAXC;
-  LibereVoie(Voie);
+  if (JeuVoies.Verrou(Voie) != 0) return;
+  bloc = JeuVoies[Voie].BlocAXC;
+  JeuVoies.Libere(Voie);
   nbSuivis_ = 0;
   const int n = std::clamp<int>(bloc.Nb, 0, kNbMaxEntreesBloc);
   for (int i = 0; i < n && nbSuivis_ < kNbClaviersSuivis; ++i) {
@@ -164,16 +165,16 @@ int ThMagnetoAXC::Parcourt(const std::string& octets, std::int32_t seconde0) {
                           std::ios::binary | std::ios::trunc);
           f.write(evenement.data(), static_cast<std::streamsize>(evenement.size()));
         }
-        PosteMessageFenetre(OrvaleKp9WM_MAG_CLAVIER, 0, 0);
+        PosteMessageFenetre(IdsMessages.OrvaleKp9WM_MAG_CLAVIER, 0, 0);
         if (SleepOrTerminated(delais_.ApresMessage)) return 1;
         // One event per step while paused.
-        if (VerrouVoie(Voie) == 0) {
-          TVoie& v = Voies[Voie];
+        if (JeuVoies.Verrou(Voie) == 0) {
+          TVoie& v = JeuVoies[Voie];
           if (v.TicketSuivant != 0) {
             v.TicketSuivant = 0;
             v.LecturePause = 1;
           }
-          LibereVoie(Voie);
+          JeuVoies.Libere(Voie);
         }
       }
       break;
@@ -188,13 +189,13 @@ void ThMagnetoAXC::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with keypads: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = CompteLecture(Voie);
+    const std::uint64_t vu = JeuVoies.CompteLecture(Voie);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e, false)) continue;
     if (!e.actif) {
-      AttendLecture(Voie, vu, delais_.Veille, [this] { return Terminated(); });
+      JeuVoies.AttendLecture(Voie, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     if (e.comparaison) {

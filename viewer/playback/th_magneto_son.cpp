@@ -8,6 +8,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "settings/common/rotating_log.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"
 #include "viewer/playback/query_client.h"
@@ -58,7 +59,7 @@ ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, LecteurEnvironnementLecture 
 
 ThMagnetoSon::~ThMagnetoSon() {
   Terminate();
-  ReveilleLecture(voie_);
+  JeuVoies.ReveilleLecture(voie_);
   WaitFor();
 }
 
@@ -73,11 +74,11 @@ void ThMagnetoSon::Trace(const std::string& texte) {
 
 // Under the channel lock; a lock that cannot be taken counts as "not wanted" for this turn.
 bool ThMagnetoSon::SonVoulu(bool& comparaison) {
-  if (VerrouVoie(voie_) != 0) return false;
-  const TVoie& v = Voies[voie_];
+  if (JeuVoies.Verrou(voie_) != 0) return false;
+  const TVoie& v = JeuVoies[voie_];
   comparaison = v.Comparaison != 0;
   const bool voulu = v.LectureActive && v.SonDisponible && v.SonActif;
-  LibereVoie(voie_);
+  JeuVoies.Libere(voie_);
   return voulu;
 }
 
@@ -92,16 +93,16 @@ void ThMagnetoSon::Execute() {
   while (!Terminated()) {
     // Idle: wait until sound is wanted. The count is read before the look, so that a change
     // made after it ends the wait.
-    const std::uint64_t vu = CompteLecture(voie_);
+    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     bool comparaison = false;
     if (!SonVoulu(comparaison)) {
-      if (VerrouVoie(voie_) == 0) {
-        Voies[voie_].RemplissageSon = 0;
-        LibereVoie(voie_);
+      if (JeuVoies.Verrou(voie_) == 0) {
+        JeuVoies[voie_].RemplissageSon = 0;
+        JeuVoies.Libere(voie_);
       }
-      AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
+      JeuVoies.AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     cleChargee_ = false;
@@ -111,9 +112,9 @@ void ThMagnetoSon::Execute() {
       if (ArretGeneralDemande()) return;
       if (!SonVoulu(comparaison)) break;
       TVoie copie{};
-      if (VerrouVoie(voie_) != 0) continue;
-      copie = Voies[voie_];
-      LibereVoie(voie_);
+      if (JeuVoies.Verrou(voie_) != 0) continue;
+      copie = JeuVoies[voie_];
+      JeuVoies.Libere(voie_);
       TCurseurMagneto curseur{};
       CopieCurseurMagneto(curseur);
       const EnvironnementLecture env = environnement_();
@@ -186,9 +187,9 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
       TCurseurMagneto curseur{};
       CopieCurseurMagneto(curseur);
       TVoie copie{};
-      if (VerrouVoie(voie_) == 0) {
-        copie = Voies[voie_];
-        LibereVoie(voie_);
+      if (JeuVoies.Verrou(voie_) == 0) {
+        copie = JeuVoies[voie_];
+        JeuVoies.Libere(voie_);
         const SourceSon maintenant = SourceSonVoie(voie_, copie, curseur, environnement_());
         if (!MemeCle(maintenant)) {
           Trace(s.Cas == 4 ? "Fini 3-1" : (voie_ == 0 ? "Fini 1-1" : "Fini 2-1"));
@@ -196,8 +197,8 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
         }
       }
     }
-    if (VerrouVoie(voie_) != 0) continue;
-    TVoie& v = Voies[voie_];
+    if (JeuVoies.Verrou(voie_) != 0) continue;
+    TVoie& v = JeuVoies[voie_];
     if (v.LecturePause && v.LectureActive) {
       if (demarre_) {
         position = position < kReculPauseSon ? 0 : position - kReculPauseSon;
@@ -210,7 +211,7 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
       position += n;
       demarre_ = true;
     }
-    LibereVoie(voie_);
+    JeuVoies.Libere(voie_);
     if (position >= longueur) return;
   }
 }

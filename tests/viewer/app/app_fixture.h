@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -28,10 +29,9 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/mode_monitoring.h"
 #include "viewer/app/panneau_magneto.h"
-#include "viewer/app/registres_viewer.h"
-#include "viewer/app/viewer_start.h"
 #include "viewer/app/plan_tuile.h"
 #include "viewer/app/rechargement.h"
+#include "viewer/app/registres_viewer.h"
 #include "viewer/app/screen_files.h"
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/session.h"
@@ -42,7 +42,9 @@
 #include "viewer/app/timer_affichage.h"
 #include "viewer/app/view_options.h"
 #include "viewer/app/viewer_modes.h"
+#include "viewer/app/viewer_start.h"
 #include "viewer/app/vignette.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
@@ -171,9 +173,6 @@ inline void EtatDeDepart() {
   ModeMulti = ModeZones = ModeDirectX = 0;
   IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
   CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
-  AdresseEnregistreur[0] = '\0';
-  TexteMultiZones.clear();
-  ConnexionAnonyme = 0;
   SelectionTuile = TSelectionTuile{};
   EtatJoystick = TEtatJoystick{};
   Tuiles = TTuiles{};
@@ -195,13 +194,12 @@ inline void EtatDeDepart() {
   ArretGeneral = 0;
   ReglagesAffichage = TReglagesAffichage{};
   // The machine's addresses, as a test wrote them (the program reads them once at start).
-  AdresseLocale[0] = '\0';
-  for (auto& a : AdressesLocales) a[0] = '\0';
-  NbAdressesLocales = 0;
-  InitialiseVoies();
-  VideModeleSites();
-  InitialiseSites();
-  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
+  AdressesMachine = TAdressesMachine{};
+  // The channel records free (their buffers kept) and a fresh site model, built on the heap
+  // for its size.
+  JeuVoies.InitialiseVoies();
+  ModeleSites.LibereZones();
+  ModeleSites = *std::make_unique<TModeleSites>();
   CurseurMagneto = {};
   VitesseMagneto = 1.0;
   // No feature registered, as before the start-up.
@@ -221,7 +219,7 @@ class ViewerAppTest : public ::testing::Test {
   void SetUp() override {
     EtatDeDepart();
     ConstruitRepertoiresViewer();
-    for (int v = 0; v < 17; ++v) CreeVerrouVoie(v);
+    for (int v = 0; v < 17; ++v) JeuVoies.CreeVerrou(v);
     CreeVerrouGlobal();
     DelaisViewer.DelaisLecteur.AttenteArret = 0;
     DelaisViewer.DelaisLecteur.AttenteReglage = 0;

@@ -17,6 +17,7 @@
 #include "tests/peers/recorder/recorder_peer.h"
 #include "tests/viewer/app/app_fixture.h"
 #include "viewer/app/claviers.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -53,7 +54,7 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     dossier_ = std::filesystem::current_path().string();
     std::filesystem::current_path(inst_.Dir());
     EnregistreMessagesFenetre();
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     LectureLocale = true;
     HorlogeTest = 1000;
@@ -61,10 +62,11 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     CurseurMagneto.Heure = 10;
     CurseurMagneto.Minute = 15;
     CurseurMagneto.Seconde = 0;
-    ecoute_.Table().Ajoute(OrvaleKp9WM_MAG_CLAVIER, [this](std::uint32_t, std::int32_t) {
-      evenements_.push_back(inst_.ReadFile("DONNEES/clavier_mag.tmp"));
-      return true;
-    });
+    ecoute_.Table().Ajoute(IdsMessages.OrvaleKp9WM_MAG_CLAVIER,
+                           [this](std::uint32_t, std::int32_t) {
+                             evenements_.push_back(inst_.ReadFile("DONNEES/clavier_mag.tmp"));
+                             return true;
+                           });
   }
   void TearDown() override {
     threads_.clear();
@@ -78,13 +80,13 @@ class Claviers : public viewer_app_test::ViewerAppTest {
   // Channel v plays the camera whose recordings lie under racine, with these keypads.
   static void Joue(int v, const std::vector<std::string>& claviers,
                    const std::string& racine = "") {
-    ASSERT_EQ(VerrouVoie(v), 0);
-    TVoie& voie = Voies[v];
+    ASSERT_EQ(JeuVoies.Verrou(v), 0);
+    TVoie& voie = JeuVoies[v];
     voie.BlocAXC.Nb = static_cast<std::int32_t>(claviers.size());
     for (std::size_t i = 0; i < claviers.size(); ++i) CopieTexte(voie.BlocAXC.Acces[i].Libelle, claviers[i]);
     CopieTexte(voie.RacineEnregistrement, racine);
     voie.LectureActive = 1;
-    LibereVoie(v);
+    JeuVoies.Libere(v);
   }
   static void Curseur(int heure, int minute, int seconde) {
     ASSERT_EQ(VerrouGlobal(), 0);
@@ -188,16 +190,16 @@ TEST_F(Claviers, TheWindowOfTheKeypadShowsTheLiveEvent) {
 
   // Another keypad's event is left for its own window.
   inst_.WriteFile("DONNEES/clavier.tmp", "CLAVIER;Quai;Ouvert;");
-  EXPECT_TRUE(porte.ApplicationEvents1Message(OrvaleKp9WM_NEW_CLAVIER, 0, 0));
+  EXPECT_TRUE(porte.ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_CLAVIER, 0, 0));
   EXPECT_TRUE(inst_.Exists("DONNEES/clavier.tmp"));
   EXPECT_TRUE(porte.Panel1->text().isEmpty());
 
   inst_.WriteFile("DONNEES/clavier.tmp", "CLAVIER;Porte;Badge 42;");
   HorlogeTest = 2019;  // within 20 ms of the last message: ignored
-  porte.ApplicationEvents1Message(OrvaleKp9WM_NEW_CLAVIER, 0, 0);
+  porte.ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_CLAVIER, 0, 0);
   EXPECT_TRUE(inst_.Exists("DONNEES/clavier.tmp"));
   HorlogeTest = 2020;
-  porte.ApplicationEvents1Message(OrvaleKp9WM_NEW_CLAVIER, 0, 0);
+  porte.ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_CLAVIER, 0, 0);
   EXPECT_FALSE(inst_.Exists("DONNEES/clavier.tmp"));
   EXPECT_EQ(Memo(porte.Memo1), "Badge 42");
   const std::string bandeau = plat::text::FromQString(porte.Panel1->text());
@@ -209,10 +211,10 @@ TEST_F(Claviers, TheWindowOfTheKeypadShowsTheLiveEvent) {
   inst_.WriteFile("DONNEES/clavier.tmp", "CLAVIER;Porte;Badge 43;");
   porte.hide();
   HorlogeTest = 3000;
-  porte.ApplicationEvents1Message(OrvaleKp9WM_NEW_CLAVIER, 0, 0);
+  porte.ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_CLAVIER, 0, 0);
   CopieTexte(FenetresClaviers[17]->NomClavier, "Porte");
   FenetresClaviers[17]->show();
-  FenetresClaviers[17]->ApplicationEvents1Message(OrvaleKp9WM_NEW_CLAVIER, 0, 0);
+  FenetresClaviers[17]->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_CLAVIER, 0, 0);
   EXPECT_TRUE(inst_.Exists("DONNEES/clavier.tmp"));
 }
 
@@ -275,17 +277,17 @@ TEST_F(Claviers, EachStepLetsOneMoreEventThroughWhilePaused) {
   // Every event is due at once, but playback is paused.
   Minute("10-15", "000000;Porte;A;\r\n000000;Porte;B;\r\n000000;Porte;C;\r\n");
   Joue(0, {"Porte"}, Racine());
-  Voies[0].LecturePause = 1;
+  JeuVoies[0].LecturePause = 1;
   Lance(0);
   Attend([] { return false; }, 200);
   EXPECT_TRUE(evenements_.empty());
   for (std::size_t n = 1; n <= 2; ++n) {
-    ASSERT_EQ(VerrouVoie(0), 0);
-    Voies[0].TicketSuivant = 1;
-    LibereVoie(0);
+    ASSERT_EQ(JeuVoies.Verrou(0), 0);
+    JeuVoies[0].TicketSuivant = 1;
+    JeuVoies.Libere(0);
     ASSERT_TRUE(Recus(n));
-    ASSERT_TRUE(Attend([] { return Voies[0].TicketSuivant == 0; }));
-    EXPECT_EQ(Voies[0].LecturePause, 1);
+    ASSERT_TRUE(Attend([] { return JeuVoies[0].TicketSuivant == 0; }));
+    EXPECT_EQ(JeuVoies[0].LecturePause, 1);
     Attend([] { return false; }, 150);
     EXPECT_EQ(evenements_.size(), n);
   }
@@ -304,10 +306,10 @@ TEST_F(Claviers, TheKeypadWindowShowsTheRecordedEventAtTheCursor) {
   CopieTexte(porte.NomClavier, "Porte");
   porte.AspectLecture();
   porte.show();
-  ecoute_.Table().Retire(OrvaleKp9WM_MAG_CLAVIER);
+  ecoute_.Table().Retire(IdsMessages.OrvaleKp9WM_MAG_CLAVIER);
   Joue(4, {"Porte"}, "D:\\VIDEO\\Entree");
-  CopieTexte(Voies[4].Hote, "127.0.0.1");
-  Voies[4].Port = enregistreur.Port();
+  CopieTexte(JeuVoies[4].Hote, "127.0.0.1");
+  JeuVoies[4].Port = enregistreur.Port();
   Curseur(10, 15, 31);
   HorlogeTest = 5000;  // long after the window was made
   Lance(4);

@@ -24,6 +24,7 @@
 #include "viewer/app/parler.h"
 #include "viewer/app/th_joystick.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/audio_in.h"
 #include "viewer/live/audio_out.h"
@@ -56,11 +57,11 @@ class Commandes : public viewer_app_test::ViewerAppTest {
     CreeVerrouParler();
     modules_.OuvreFenetrePtz = CreeFenetrePtz;
     fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
-    NbTuiles = 4;
+    ModeleSites.NbTuiles = 4;
     Etat.ModeLive = 1;
-    ConnexionAnonyme = 1;
+    ModeleSites.ConnexionAnonyme = 1;
     ModeZones = 0;
-    TVoie& v = Voies[2];
+    TVoie& v = JeuVoies[2];
     CopieTexte(v.NomCamera, "Entr\xE9" "e");
     v.IdCamera = 31;
     v.PtzAutorise = 1;
@@ -79,33 +80,33 @@ class Commandes : public viewer_app_test::ViewerAppTest {
 
 TEST_F(Commandes, RecordingIconsQueueTheirCommandWithHistoryAndRespectRightsAndZoneMode) {
   CommandeEnregistrement(2, false);  // "Rec3": the camera records, stop it
-  EXPECT_EQ(Voies[2].DemandeEnrNon, 1);
-  EXPECT_EQ(Voies[2].EnregistrementCoupe, 1);
-  EXPECT_EQ(Voies[2].EnregistrementManuel, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeEnrNon, 1);
+  EXPECT_EQ(JeuVoies[2].EnregistrementCoupe, 1);
+  EXPECT_EQ(JeuVoies[2].EnregistrementManuel, 0);
   EXPECT_NE(Historique().find("Commande d'enregistrement"), std::string::npos);
   EXPECT_NE(Historique().find("Fin"), std::string::npos);
   CommandeEnregistrement(2, true);
-  EXPECT_EQ(Voies[2].DemandeEnrOui, 1);
-  EXPECT_EQ(Voies[2].EnregistrementManuel, 1);
-  EXPECT_EQ(Voies[2].EnregistrementCoupe, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 1);
+  EXPECT_EQ(JeuVoies[2].EnregistrementManuel, 1);
+  EXPECT_EQ(JeuVoies[2].EnregistrementCoupe, 0);
   EXPECT_NE(Historique().find("D\xE9" "but"), std::string::npos);
 
   // A named user needs the camera's recording right; zone mode never sends one.
-  Voies[2].DemandeEnrOui = 0;
-  ConnexionAnonyme = 0;
-  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-  UtilisateurCourant.DroitsCameras[0].IdCamera = 31;
-  UtilisateurCourant.DroitsCameras[0].Ptz = 1;
+  JeuVoies[2].DemandeEnrOui = 0;
+  ModeleSites.ConnexionAnonyme = 0;
+  std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+  ModeleSites.UtilisateurCourant.DroitsCameras[0].IdCamera = 31;
+  ModeleSites.UtilisateurCourant.DroitsCameras[0].Ptz = 1;
   CommandeEnregistrement(2, true);
-  EXPECT_EQ(Voies[2].DemandeEnrOui, 0);
-  UtilisateurCourant.DroitsCameras[0].Enregistrement = 1;
+  EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 0);
+  ModeleSites.UtilisateurCourant.DroitsCameras[0].Enregistrement = 1;
   ModeZones = 1;
   CommandeEnregistrement(2, true);
-  EXPECT_EQ(Voies[2].DemandeEnrOui, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 0);
   ModeZones = 0;
   CommandeEnregistrement(7, true);  // outside the layout
   CommandeEnregistrement(2, true);
-  EXPECT_EQ(Voies[2].DemandeEnrOui, 1);
+  EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 1);
 
   // Without the preset right the window opens without its store option.
   OuvrePtz(2);
@@ -121,27 +122,27 @@ TEST_F(Commandes, ClickMovesUnlessADoubleClickFollowsAndTheWheelZoomsOncePerPeri
   EXPECT_TRUE(c->TimerPtz.isActive());
   c->DoubleClicImage();
   ASSERT_TRUE(Attend([&] { return !c->TimerPtz.isActive(); }));
-  EXPECT_EQ(Voies[2].DemandePtz, 0);
+  EXPECT_EQ(JeuVoies[2].DemandePtz, 0);
   EXPECT_EQ(SelectionTuile.AnnuleClicPtz, 0);
 
   c->ClicImage(2, 100, 50);
-  ASSERT_TRUE(Attend([&] { return Voies[2].DemandePtz == 1; }));
-  EXPECT_EQ(Voies[2].ZoneX, 100);
-  EXPECT_EQ(Voies[2].ZoneY, 50);
-  EXPECT_EQ(Voies[2].ZoneH, 288);
-  EXPECT_EQ(Voies[2].ZoneW, 352);
+  ASSERT_TRUE(Attend([&] { return JeuVoies[2].DemandePtz == 1; }));
+  EXPECT_EQ(JeuVoies[2].ZoneX, 100);
+  EXPECT_EQ(JeuVoies[2].ZoneY, 50);
+  EXPECT_EQ(JeuVoies[2].ZoneH, 288);
+  EXPECT_EQ(JeuVoies[2].ZoneW, 352);
   EXPECT_NE(Historique().find("D\xE9placement manuel"), std::string::npos);
   EXPECT_NE(CmdPtz, nullptr);  // the clicked tile is the one the window drives
 
   // Three notches within the period: one zoom request.
   for (int i = 0; i < 3; ++i) MoletteZoom(true);
-  EXPECT_EQ(Voies[2].DemandeZoomPlus, 1);
-  Voies[2].DemandeZoomPlus = 0;
+  EXPECT_EQ(JeuVoies[2].DemandeZoomPlus, 1);
+  JeuVoies[2].DemandeZoomPlus = 0;
   MoletteZoom(true);
-  EXPECT_EQ(Voies[2].DemandeZoomPlus, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeZoomPlus, 0);
   ASSERT_TRUE(Attend([&] { return !c->TimerZoom.isActive(); }));
   MoletteZoom(false);
-  EXPECT_EQ(Voies[2].DemandeZoomMoins, 1);
+  EXPECT_EQ(JeuVoies[2].DemandeZoomMoins, 1);
 }
 
 TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
@@ -159,20 +160,20 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
   EXPECT_EQ(w.QSBouton[1]->Caption(), "2");
 
   w.CommandePreset(0);  // "Atteindre"
-  EXPECT_EQ(Voies[2].DemandeGpr, 1);
-  EXPECT_EQ(Voies[2].NumeroPreset, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeGpr, 1);
+  EXPECT_EQ(JeuVoies[2].NumeroPreset, 0);
   EXPECT_NE(Historique().find("D\xE9placement au Preset 1"), std::string::npos);
 
   w.FlagSetPreset->setChecked(true);
   boxes_.Answer(dlg::IDNO);
   w.CommandePreset(4);
-  EXPECT_EQ(Voies[2].DemandeSpr, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeSpr, 0);
   EXPECT_EQ(Historique().find("Modification du Preset 5"), std::string::npos);
   boxes_.Answer(dlg::IDYES);
   boxes_.Answer(dlg::IDOK);
   w.CommandePreset(4);
-  EXPECT_EQ(Voies[2].DemandeSpr, 1);
-  EXPECT_EQ(Voies[2].NumeroPreset, 4);
+  EXPECT_EQ(JeuVoies[2].DemandeSpr, 1);
+  EXPECT_EQ(JeuVoies[2].NumeroPreset, 4);
   ASSERT_GE(boxes_.Shown().size(), 3u);
   EXPECT_EQ(boxes_.Shown()[1].text, "Voulez-vous modifier la d\xE9" "finition du PRESET 5?");
   EXPECT_EQ(boxes_.Shown()[2].text, "Le PRESET est modifi\xE9");
@@ -186,33 +187,33 @@ TEST_F(Commandes, PanTiltZoomWindowQueuesPresetsMovesAndCentring) {
                        Cas{TDirectionPtz::BasGauche, VitesseRapide, -40, -40, 81, 81},
                        Cas{TDirectionPtz::Droite, VitesseRapide, 40, 0, 81, 1}}) {
     w.CommandeMouvementContinu(k.d, k.v);
-    EXPECT_EQ(Voies[2].DemandeMvt, 1);
-    EXPECT_EQ(Voies[2].ZoneX, k.x);
-    EXPECT_EQ(Voies[2].ZoneY, k.y);
-    EXPECT_EQ(Voies[2].ZoneH, k.h);
-    EXPECT_EQ(Voies[2].ZoneW, k.w);
+    EXPECT_EQ(JeuVoies[2].DemandeMvt, 1);
+    EXPECT_EQ(JeuVoies[2].ZoneX, k.x);
+    EXPECT_EQ(JeuVoies[2].ZoneY, k.y);
+    EXPECT_EQ(JeuVoies[2].ZoneH, k.h);
+    EXPECT_EQ(JeuVoies[2].ZoneW, k.w);
   }
   w.CommandeArretMouvement();
-  EXPECT_EQ(Voies[2].DemandeStp, 1);
+  EXPECT_EQ(JeuVoies[2].DemandeStp, 1);
 
   w.CommandeCentrage(TDirectionPtz::BasDroite);
-  EXPECT_EQ(Voies[2].DemandePtz, 1);
-  EXPECT_EQ(Voies[2].ZoneX, 264);
-  EXPECT_EQ(Voies[2].ZoneY, 216);
-  EXPECT_EQ(Voies[2].ZoneH, 288);
-  EXPECT_EQ(Voies[2].ZoneW, 352);
+  EXPECT_EQ(JeuVoies[2].DemandePtz, 1);
+  EXPECT_EQ(JeuVoies[2].ZoneX, 264);
+  EXPECT_EQ(JeuVoies[2].ZoneY, 216);
+  EXPECT_EQ(JeuVoies[2].ZoneH, 288);
+  EXPECT_EQ(JeuVoies[2].ZoneW, 352);
 
   w.FlagPlanningRondes->setChecked(false);
   w.FlagPlanningRondesClick();
-  EXPECT_EQ(Voies[2].DemandeRnd, 1);
-  EXPECT_EQ(Voies[2].EtatRondes, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeRnd, 1);
+  EXPECT_EQ(JeuVoies[2].EtatRondes, 0);
   EXPECT_EQ(Etat.PlanningRondesActif[2], 0);
 
   // Outside the layout the window does nothing.
   SelectionTuile.VoiePtz = 9;
-  Voies[9].DemandeZoomPlus = 0;
+  JeuVoies[9].DemandeZoomPlus = 0;
   w.BoutonZoomPlusClick();
-  EXPECT_EQ(Voies[9].DemandeZoomPlus, 0);
+  EXPECT_EQ(JeuVoies[9].DemandeZoomPlus, 0);
 }
 
 TEST(Joystick, AxisValuesAndZones) {

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/lecteur_principale.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/site_model.h"
 
 namespace {
@@ -37,7 +38,7 @@ class DisplaySettingsTest : public ViewerAppTest {
   void SetUp() override {
     ViewerAppTest::SetUp();
     ModeDirectX = 1;  // no frame buffers: the files do not depend on them
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));  // components only, no creation sequence
   }
   void TearDown() override {
@@ -45,19 +46,19 @@ class DisplaySettingsTest : public ViewerAppTest {
     ViewerAppTest::TearDown();
   }
   void Voie(int t, bool plan, const char* nom, const char* site, int id) {
-    Voies[t].TuilePlan = plan ? 1 : 0;
-    CopieTexte(Voies[t].NomCamera, nom);
-    CopieTexte(Voies[t].Site, site);
-    Voies[t].IdCamera = id;
+    JeuVoies[t].TuilePlan = plan ? 1 : 0;
+    CopieTexte(JeuVoies[t].NomCamera, nom);
+    CopieTexte(JeuVoies[t].Site, site);
+    JeuVoies[t].IdCamera = id;
   }
   void Camera(const char* site, int id) {
-    TCameraSite* c = NouvelleCameraSite();
+    TCameraSite* c = ModeleSites.NouvelleCameraSite();
     ASSERT_NE(c, nullptr);
     CopieTexte(c->Site, site);
     c->IdCamera = id;
   }
   void Plan(const char* nom) {
-    TPlanVisu& p = Plans[NbPlansVisu++];
+    TPlanVisu& p = ModeleSites.Plans[ModeleSites.NbPlansVisu++];
     CopieTexte(p.Nom, nom);
   }
 

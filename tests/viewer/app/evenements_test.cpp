@@ -14,6 +14,7 @@
 #include "viewer/app/consigne.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/core/alarmes_zones.h"
+#include "viewer/core/channel_set.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 2)->isHidden());
   EXPECT_EQ(CouleurTitre(2), LookCouleurAlarme);
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 3)->isHidden());
-  EXPECT_EQ(Voies[2].ObjetX[0], 40);
-  EXPECT_EQ(Voies[2].ObjetLargeurRef, 352);
-  EXPECT_EQ(Voies[2].ObjetHauteurRef, 288);
+  EXPECT_EQ(JeuVoies[2].ObjetX[0], 40);
+  EXPECT_EQ(JeuVoies[2].ObjetLargeurRef, 352);
+  EXPECT_EQ(JeuVoies[2].ObjetHauteurRef, 288);
 
   // The fault ends: the motion that came meanwhile shows.
   ++Horloge;
@@ -71,8 +72,8 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
 
   // The marks expire (the display thread clears them): the list and the icons follow.
   for (int t = 0; t < 4; ++t) {
-    Voies[t].CompteurMouvement = Voies[t].CompteurObjet = 0;
-    Voies[t].AlarmeExterne = 0;
+    JeuVoies[t].CompteurMouvement = JeuVoies[t].CompteurObjet = 0;
+    JeuVoies[t].AlarmeExterne = 0;
   }
   MajListeAlarmes(*fenetre_);
   EXPECT_TRUE(ListeAlarmes().empty());
@@ -91,59 +92,59 @@ TEST_F(Evenements, DropRulesOfTheEventTable) {
   Horloge = 5000;
   Evenement(2, 101);
   Evenement(2, 102);
-  EXPECT_EQ(Voies[0].HeureObjet, 5000);
-  EXPECT_EQ(Voies[1].HeureObjet, 0);
+  EXPECT_EQ(JeuVoies[0].HeureObjet, 5000);
+  EXPECT_EQ(JeuVoies[1].HeureObjet, 0);
   Horloge = 5001;
   Evenement(2, 102);
-  EXPECT_EQ(Voies[1].HeureObjet, 5001);
+  EXPECT_EQ(JeuVoies[1].HeureObjet, 5001);
   // Faults and motion are never dropped.
   Evenement(0, static_cast<std::int32_t>(101 | kEtat));
   Evenement(0, static_cast<std::int32_t>(102 | kEtat));
-  EXPECT_EQ(Voies[0].Defaut, 1);
-  EXPECT_EQ(Voies[1].Defaut, 1);
+  EXPECT_EQ(JeuVoies[0].Defaut, 1);
+  EXPECT_EQ(JeuVoies[1].Defaut, 1);
   // The two directions of the wrong way keep stamps of their own.
   Evenement(3, 101);
   Evenement(4, 102);
   Evenement(3, 102);
-  EXPECT_EQ(Voies[0].CompteurSensInterdit, 1);
-  EXPECT_EQ(Voies[1].CompteurSensInterdit, 0);  // code 4 takes no time and its 3 was dropped
+  EXPECT_EQ(JeuVoies[0].CompteurSensInterdit, 1);
+  EXPECT_EQ(JeuVoies[1].CompteurSensInterdit, 0);  // code 4 takes no time and its 3 was dropped
   // Types 5, 6 and 16 and above carry nothing for the viewer.
   const Lignes avant = ListeAlarmes();
   for (std::uint32_t code : {5u, 6u, 16u, 999u}) EXPECT_TRUE(Evenement(code, 101));
   EXPECT_EQ(ListeAlarmes(), avant);
 
   // The camera pop-up: once within 6 s.
-  TCameraSite* a = NouvelleCameraSite();
+  TCameraSite* a = ModeleSites.NouvelleCameraSite();
   a->IdCamera = 201;
   CopieTexte(a->Nom, "Quai");
-  TCameraSite* b = NouvelleCameraSite();
+  TCameraSite* b = ModeleSites.NouvelleCameraSite();
   b->IdCamera = 202;
   CopieTexte(b->Nom, "Hall");
   Horloge = 6000;
   Evenement(10, 201);
   EXPECT_EQ(Tuiles.CodeMosaique, 5);
-  EXPECT_STREQ(Voies[0].NomCamera, "Quai");
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Quai");
   EXPECT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());  // given back
   Horloge = 6005;
   Evenement(10, 202);
-  EXPECT_STREQ(Voies[0].NomCamera, "Quai");
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Quai");
   Horloge = 6006;
   Evenement(10, 202);
-  EXPECT_STREQ(Voies[0].NomCamera, "Hall");
-  EXPECT_EQ(Voies[0].IdCamera, 202);
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Hall");
+  EXPECT_EQ(JeuVoies[0].IdCamera, 202);
 
   // In ZONES mode the dispatcher's events are not the viewer's.
   ModeZones = 1;
   Horloge = 7000;
   EXPECT_TRUE(Evenement(0, static_cast<std::int32_t>(202 | kEtat)));
-  EXPECT_EQ(Voies[0].Defaut, 0);
+  EXPECT_EQ(JeuVoies[0].Defaut, 0);
 }
 
 TEST_F(Evenements, MultiSiteCodesNameTheSite) {
   ModeMulti = 1;
-  NbSites = 2;
-  CopieTexte(AdressesSites[0], "10.0.0.1");
-  CopieTexte(AdressesSites[1], "10.0.0.2");
+  ModeleSites.NbSites = 2;
+  CopieTexte(ModeleSites.AdressesSites[0], "10.0.0.1");
+  CopieTexte(ModeleSites.AdressesSites[1], "10.0.0.2");
   Mosaique(2);
   Lie(0, 5, "Nord", "10.0.0.1");
   Lie(1, 5, "Sud", "10.0.0.2");
@@ -152,17 +153,17 @@ TEST_F(Evenements, MultiSiteCodesNameTheSite) {
   Evenement(3001, 5);  // site 2 is not in the list
   EXPECT_TRUE(ListeAlarmes().empty());
   Evenement(2003, 5);  // wrong way on site 1
-  EXPECT_EQ(Voies[0].CompteurSensInterdit, 0);
-  EXPECT_EQ(Voies[1].CompteurSensInterdit, 1);
+  EXPECT_EQ(JeuVoies[0].CompteurSensInterdit, 0);
+  EXPECT_EQ(JeuVoies[1].CompteurSensInterdit, 1);
   Evenement(1001, 5);  // motion on site 0
-  EXPECT_EQ(Voies[0].CompteurMouvement, 1);
-  EXPECT_EQ(Voies[1].CompteurMouvement, 0);
+  EXPECT_EQ(JeuVoies[0].CompteurMouvement, 1);
+  EXPECT_EQ(JeuVoies[1].CompteurMouvement, 0);
   EXPECT_EQ(ListeAlarmes(), (Lignes{"Cam\xE9ra Nord : mouvements d\xE9tect\xE9s",
                                     "Cam\xE9ra Sud : sens interdit d\xE9tect\xE9"}));
   // A code below 1000 is the single recorder's: its site address "" matches no channel here.
   Horloge += 1;
   Evenement(1, 5);
-  EXPECT_EQ(Voies[1].CompteurMouvement, 0);
+  EXPECT_EQ(JeuVoies[1].CompteurMouvement, 0);
 }
 
 TEST_F(Evenements, ZoneDatagramsMarkTheirTile) {
@@ -197,20 +198,20 @@ TEST_F(Evenements, PointsOfTheDispatchersVisuFile) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.texte);
     inst_.WriteFile("DONNEES/visu7.tmp", c.texte);
-    Voies[0].ObjetLargeurRef = Voies[0].SensInterditLargeurRef = 0;
+    JeuVoies[0].ObjetLargeurRef = JeuVoies[0].SensInterditLargeurRef = 0;
     ++Horloge;
     Evenement(2, 7);
-    EXPECT_EQ(Voies[0].CompteurObjet, c.nb);
+    EXPECT_EQ(JeuVoies[0].CompteurObjet, c.nb);
     Evenement(3, 7);
-    EXPECT_EQ(Voies[0].CompteurSensInterdit, 1);
-    EXPECT_EQ(Voies[0].NbPointsSensInterdit, c.nb);
+    EXPECT_EQ(JeuVoies[0].CompteurSensInterdit, 1);
+    EXPECT_EQ(JeuVoies[0].NbPointsSensInterdit, c.nb);
     if (c.nb > 0) {
-      EXPECT_EQ(Voies[0].ObjetX[0], c.x0);
-      EXPECT_EQ(Voies[0].SensInterditY[c.nb - 1], c.yDernier);
-      EXPECT_EQ(Voies[0].ObjetLargeurRef, c.a);
-      EXPECT_EQ(Voies[0].SensInterditHauteurRef, c.b);
+      EXPECT_EQ(JeuVoies[0].ObjetX[0], c.x0);
+      EXPECT_EQ(JeuVoies[0].SensInterditY[c.nb - 1], c.yDernier);
+      EXPECT_EQ(JeuVoies[0].ObjetLargeurRef, c.a);
+      EXPECT_EQ(JeuVoies[0].SensInterditHauteurRef, c.b);
     } else {
-      EXPECT_EQ(Voies[0].ObjetLargeurRef, 0);
+      EXPECT_EQ(JeuVoies[0].ObjetLargeurRef, 0);
     }
   }
   // No file: no object, and a wrong way without points.
@@ -218,31 +219,31 @@ TEST_F(Evenements, PointsOfTheDispatchersVisuFile) {
   ++Horloge;
   Evenement(2, 7);
   Evenement(3, 7);
-  EXPECT_EQ(Voies[0].CompteurObjet, 0);
-  EXPECT_EQ(Voies[0].NbPointsSensInterdit, 0);
+  EXPECT_EQ(JeuVoies[0].CompteurObjet, 0);
+  EXPECT_EQ(JeuVoies[0].NbPointsSensInterdit, 0);
   EXPECT_EQ(ListeAlarmes(), (Lignes{"Cam\xE9ra Quai : sens interdit d\xE9tect\xE9"}));
 }
 
 TEST_F(Evenements, RecordingStatesRatesAndInputStates) {
   Mosaique(2);
   Lie(0, 7, "Quai");
-  TCameraSite* c = NouvelleCameraSite();
+  TCameraSite* c = ModeleSites.NouvelleCameraSite();
   c->IdCamera = 7;
   Composant<QListWidget>(*fenetre_, "ListeAlarmes")->addItem("rien");
   Evenement(7, static_cast<std::int32_t>(7 | kEtat));
-  EXPECT_EQ(Voies[0].Enregistrement, 1);
+  EXPECT_EQ(JeuVoies[0].Enregistrement, 1);
   EXPECT_EQ(c->Enregistrement, 1);
   EXPECT_EQ(ListeAlarmes(), (Lignes{"rien"}));  // the recording state rebuilds no list
   Evenement(7, 7);
-  EXPECT_EQ(Voies[0].Enregistrement, 0);
+  EXPECT_EQ(JeuVoies[0].Enregistrement, 0);
   EXPECT_EQ(c->Enregistrement, 0);
 
   int statistiques = 0;
   modules_.Evenements.AfficheStatistiques = [&](TLecteurPrincipale&) { ++statistiques; };
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ENREG, 7, LParamInfoEnreg(true, 12)));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_INFO_ENREG, 7, LParamInfoEnreg(true, 12)));
   EXPECT_EQ(c->CadenceEnregistrement, 12);
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ENREG, 7, LParamInfoEnreg(false, 25)));
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ENREG, 8, LParamInfoEnreg(true, 25)));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_INFO_ENREG, 7, LParamInfoEnreg(false, 25)));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_INFO_ENREG, 8, LParamInfoEnreg(true, 25)));
   EXPECT_EQ(c->CadenceEnregistrement, 12);
   EXPECT_EQ(statistiques, 1);
 
@@ -265,32 +266,32 @@ TEST_F(Evenements, RecordingStatesRatesAndInputStates) {
 
 TEST_F(Evenements, MapPointsOfTheMapShown) {
   Mosaique(2);
-  NbPlansVisu = 1;
-  TPlanVisu& plan = Plans[0];
+  ModeleSites.NbPlansVisu = 1;
+  TPlanVisu& plan = ModeleSites.Plans[0];
   plan.NbCameras = 2;
   plan.Cameras[0].IdCamera = 7;
   plan.Cameras[1].IdCamera = 8;
   Tuiles.PlanCourant = 0;
-  Voies[0].TuilePlan = 1;
+  JeuVoies[0].TuilePlan = 1;
   Lie(1, 7, "Quai");
   Horloge = 100;
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ALARME, 8, 1));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_INFO_ALARME, 8, 1));
   EXPECT_EQ(plan.AlarmesCameras[1], 1);
   Horloge = 101;  // within 2 s of the last one handled: only marked handled
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ALARME, 8, 0));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_INFO_ALARME, 8, 0));
   EXPECT_EQ(plan.AlarmesCameras[1], 1);
   Horloge = 102;
-  Envoie(OrvaleKp9WM_INFO_ALARME, 8, 0);
+  Envoie(IdsMessages.OrvaleKp9WM_INFO_ALARME, 8, 0);
   EXPECT_EQ(plan.AlarmesCameras[1], 0);
   // Motion of a camera of the map: its point's alarm and, in channel 0, its alarm time.
   Evenement(1, 7);
   EXPECT_EQ(plan.AlarmesCameras[0], 1);
-  EXPECT_EQ(Voies[0].HeureMouvement, 102);
-  EXPECT_EQ(Voies[1].CompteurMouvement, 1);
+  EXPECT_EQ(JeuVoies[0].HeureMouvement, 102);
+  EXPECT_EQ(JeuVoies[1].CompteurMouvement, 1);
   // Without a map tile the map is left alone.
-  Voies[0].TuilePlan = 0;
+  JeuVoies[0].TuilePlan = 0;
   Horloge = 110;
-  Envoie(OrvaleKp9WM_INFO_ALARME, 7, 0);
+  Envoie(IdsMessages.OrvaleKp9WM_INFO_ALARME, 7, 0);
   EXPECT_EQ(plan.AlarmesCameras[0], 1);
 }
 
@@ -299,9 +300,9 @@ TEST_F(Evenements, AlarmActionsNeedTheRightToShowAlarms) {
   Lie(0, 7, "Quai");
   inst_.WriteFile("DONNEES/MESSAGES/sirene.wav", "RIFF");
   inst_.WriteFile("al_info.tmp", "sirene.wav");
-  ConnexionAnonyme = 0;
-  CopieTexte(UtilisateurCourant.Login, "marie");
-  UtilisateurCourant.MontrerAlarmes = 0;
+  ModeleSites.ConnexionAnonyme = 0;
+  CopieTexte(ModeleSites.UtilisateurCourant.Login, "marie");
+  ModeleSites.UtilisateurCourant.MontrerAlarmes = 0;
   TAlarmesFenetre* alarmes = AlarmesFenetre(*fenetre_);
   ASSERT_NE(alarmes, nullptr);
   Evenement(9, 0);
@@ -312,7 +313,7 @@ TEST_F(Evenements, AlarmActionsNeedTheRightToShowAlarms) {
   EXPECT_TRUE(sons_.empty());
   EXPECT_EQ(ListeAlarmes().size(), 1u);  // the list changes all the same
 
-  UtilisateurCourant.MontrerAlarmes = 1;
+  ModeleSites.UtilisateurCourant.MontrerAlarmes = 1;
   ++Horloge;
   Evenement(9, 0);
   EXPECT_TRUE(alarmes->TimerBipSonore.isActive());
@@ -380,19 +381,19 @@ TEST_F(Evenements, SoundAndInstructionFilesStayInTheirFolders) {
 }
 
 TEST_F(Evenements, MapActionRemembersTheMapAndStopsTheChannels) {
-  NbPlansVisu = 2;
-  CopieTexte(Plans[1].Nom, "Sous-sol");
-  for (int v = 0; v < kNbVoies; ++v) Voies[v].DirectActif = 1;
+  ModeleSites.NbPlansVisu = 2;
+  CopieTexte(ModeleSites.Plans[1].Nom, "Sous-sol");
+  for (int v = 0; v < kNbVoies; ++v) JeuVoies[v].DirectActif = 1;
   std::string affiche;
   modules_.Evenements.AffichePlanPosteCentral = [&](TLecteurPrincipale&, const std::string& nom) {
     affiche = nom;
   };
   Evenement(12, 3);  // no third map
-  EXPECT_EQ(Voies[0].DirectActif, 1);
+  EXPECT_EQ(JeuVoies[0].DirectActif, 1);
   Horloge += 10;
   Evenement(11, 2);
   EXPECT_STREQ(EtatEvenements.PlanPosteCentral, "Sous-sol");
-  for (int v = 0; v < kNbVoies; ++v) EXPECT_EQ(Voies[v].DirectActif, 0) << v;
+  for (int v = 0; v < kNbVoies; ++v) EXPECT_EQ(JeuVoies[v].DirectActif, 0) << v;
   EXPECT_TRUE(Attend([&] { return affiche == "Sous-sol"; }));
 }
 
@@ -405,15 +406,15 @@ TEST_F(Evenements, StopMessages) {
   };
   // On the recorder's own machine the stop request and the reload notice change nothing.
   Modes.MonitoringLocal = 1;
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_ARRET_DEMANDE));
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_RELOAD));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_ARRET_DEMANDE));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_RELOAD));
   Attend([] { return false; }, 100);
   EXPECT_FALSE(ferme);
   EXPECT_TRUE(boxes_.Shown().empty());
 
   Modes.MonitoringLocal = 0;
   boxes_.Answer(plat::dialogs::IDOK);
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_RELOAD));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_RELOAD));
   EXPECT_TRUE(Attend([&] { return !boxes_.Shown().empty(); }));
   EXPECT_EQ(boxes_.Shown()[0].text,
             "La base de donn\xE9"
@@ -422,27 +423,27 @@ TEST_F(Evenements, StopMessages) {
   EXPECT_EQ(boxes_.Shown()[0].caption, "Enregistreur Vid\xE9o");
 
   // The stop request closes the window the normal way, once.
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_ARRET_DEMANDE));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_ARRET_DEMANDE));
   EXPECT_TRUE(ferme);
   EXPECT_EQ(Etat.FermetureEnCours, 1);
   EXPECT_EQ(ArretGeneral, 1);
   EXPECT_TRUE(inst_.Exists("DONNEES/all_visu.ini"));
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_FIN_DE_VISU));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_FIN_DE_VISU));
   EXPECT_EQ(fermetures, 1);
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
 
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_ARRET_URGENT));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_ARRET_URGENT));
   EXPECT_EQ(viewer_app_test::CodeFin, 0);
   // Messages the window does not take go to its own table.
-  EXPECT_FALSE(Envoie(OrvaleKp9WM_NEW_VIGNETTE));
+  EXPECT_FALSE(Envoie(IdsMessages.OrvaleKp9WM_NEW_VIGNETTE));
   EXPECT_FALSE(Envoie(0));
 }
 
 TEST_F(Evenements, EndOfVisuClosesWithoutTheQuestion) {
   int fermetures = 0;
   fenetre_->ApresFermeture = [&] { ++fermetures; };
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_FIN_DE_VISU));
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_FIN_DE_VISU));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_FIN_DE_VISU));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_FIN_DE_VISU));
   EXPECT_EQ(fermetures, 1);
   EXPECT_EQ(Etat.FermetureEnCours, 1);
 }
@@ -453,12 +454,12 @@ TEST_F(Evenements, MessagesArriveOverTheBus) {
   ASSERT_NE(fenetre_->MessagesPrincipale, nullptr);
   EXPECT_NE(fenetre_->MessagesPrincipale->Handle(), 0u);
   EXPECT_EQ(plat::msg::FindWindowByTitle("Monitoring"), fenetre_->MessagesPrincipale->Handle());
-  EXPECT_GE(PosteMessageFenetre(OrvaleKp9WM_DISPATCH_AL, 1, 55), 1);
+  EXPECT_GE(PosteMessageFenetre(IdsMessages.OrvaleKp9WM_DISPATCH_AL, 1, 55), 1);
   EXPECT_TRUE(Attend([&] { return ListeAlarmes().size() == 1; }));
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 1)->isHidden());
   // The window's own table still gets what the dispatcher leaves.
   int recus = 0;
-  fenetre_->MessagesPrincipale->Table().Ajoute(OrvaleKp9WM_MY_HWND,
+  fenetre_->MessagesPrincipale->Table().Ajoute(IdsMessages.OrvaleKp9WM_MY_HWND,
                                                [&](std::uint32_t, std::int32_t) {
                                                  ++recus;
                                                  return true;

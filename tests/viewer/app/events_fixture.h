@@ -24,6 +24,7 @@
 #include "viewer/app/selection_arbre.h"
 #include "viewer/app/viewer_start.h"
 #include "viewer/app/vignette.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/look_dialog.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -49,8 +50,8 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     FauxProgramme("Derevevuzed");
     Modes.SansQuestion = 1;
     EnregistreMessagesFenetre();
-    InitialiseVoies();
-    VideModeleSites();
+    JeuVoies.InitialiseVoies();
+    ModeleSites.Vide();
     InstalleEvenementsViewer();
     // The alarm list and the thumbnail: the window's modules of the events.
     modules_.AfficheVueAlarmes = AfficheVueAlarmesFenetre;
@@ -73,7 +74,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     LecteurPrincipale = fenetre_;
     CreeVignette();
     CreeConsigne();
-    ConnexionAnonyme = 1;
+    ModeleSites.ConnexionAnonyme = 1;
   }
   void TearDown() override {
     LecteurPrincipale = nullptr;
@@ -83,7 +84,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
 
   // Binds tile t to a camera, as the mosaic leaves a live tile.
   static void Lie(int t, std::int32_t id, const char* nom, const char* hote = "192.0.2.7") {
-    TVoie& v = Voies[t];
+    TVoie& v = JeuVoies[t];
     v.IdCamera = id;
     CopieTexte(v.NomCamera, nom);
     CopieTexte(v.Hote, hote);
@@ -92,14 +93,14 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
   }
   static void Mosaique(std::int32_t code) {
     Tuiles.CodeMosaique = code;
-    NbTuiles = NbTuilesMosaique(code);
+    ModeleSites.NbTuiles = NbTuilesMosaique(code);
   }
 
   bool Envoie(std::uint32_t msg, std::uint32_t w = 0, std::int32_t l = 0) {
     return fenetre_->ApplicationEvents1Message(msg, w, l);
   }
   bool Evenement(std::uint32_t code, std::int32_t donnee) {
-    return Envoie(OrvaleKp9WM_DISPATCH_AL, code, donnee);
+    return Envoie(IdsMessages.OrvaleKp9WM_DISPATCH_AL, code, donnee);
   }
 
   std::vector<std::string> ListeAlarmes() const {

@@ -14,6 +14,7 @@
 #include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/claviers.h"
 #include "viewer/app/incrustations.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/playback/mesures.h"
 
@@ -52,8 +53,9 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
     FenetreEvenementsTest::TearDown();
   }
   static void Claviers(int t, const std::vector<std::string>& noms) {
-    Voies[t].BlocAXC.Nb = static_cast<std::int32_t>(noms.size());
-    for (std::size_t i = 0; i < noms.size(); ++i) CopieTexte(Voies[t].BlocAXC.Acces[i].Libelle, noms[i]);
+    JeuVoies[t].BlocAXC.Nb = static_cast<std::int32_t>(noms.size());
+    for (std::size_t i = 0; i < noms.size(); ++i)
+      CopieTexte(JeuVoies[t].BlocAXC.Acces[i].Libelle, noms[i]);
   }
 };
 
@@ -95,9 +97,9 @@ TEST_F(Incrustations, KeypadIndexIsThePlaceOfItsAccessControlInItsFile) {
   EXPECT_EQ(IndexAccesDuNom("Porte "), -1);
   // In multi-site mode the first site that has it gives its index in its own file.
   ModeMulti = 1;
-  NbSites = 2;
-  CopieTexte(NomsSites[0], "Nord");
-  CopieTexte(NomsSites[1], "Sud");
+  ModeleSites.NbSites = 2;
+  CopieTexte(ModeleSites.NomsSites[0], "Nord");
+  CopieTexte(ModeleSites.NomsSites[1], "Sud");
   inst_.WriteFile("DONNEES/Nord/acces_v1.dat", OctetsAcces(1, "Entree", {5}));
   inst_.WriteFile("DONNEES/Sud/acces_v1.dat",
                   OctetsAcces(1, "Quai", {5}) + OctetsAcces(2, "Cour", {5}) +
@@ -157,7 +159,7 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   fenetre_->show();
   ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->setGeometry(100, 50, 600, 300);
   Lie(2, 9, "Caisse");
-  Voies[2].NbMesures = 1;
+  JeuVoies[2].NbMesures = 1;
   FenetresLecture.FenetresMesures[3]->Memo1->AddLine("ancienne mesure");
   Clic(viewer_app_test::Composant<QLabel>(*fenetre_, "L3"));
   const QPoint coin = ComposantTuile<QFrame>(*fenetre_, "Panel", 2)->mapToGlobal(QPoint(0, 0));
@@ -188,15 +190,15 @@ TEST_F(Incrustations, LeoTicketsFirstWhenSomeCameraHasARegister) {
     return true;
   };
   Lie(0, 9, "Caisse");
-  Voies[0].TuilePlan = 0;
-  BlocLEO& leo = Voies[0].BlocLEO;
+  JeuVoies[0].TuilePlan = 0;
+  BlocLEO& leo = JeuVoies[0].BlocLEO;
   leo.Nb = 3;
   leo.Caisses[0].CodeCaisse = 4;
   CopieTexte(leo.Caisses[0].LibelleCaisse, "Caisse 4");
   leo.Caisses[1].CodeCaisse = 17;  // no window for it
   leo.Caisses[2].CodeCaisse = 16;
   CopieTexte(leo.Caisses[2].LibelleCaisse, "Caisse 16");
-  Voies[0].NbMesures = 1;
+  JeuVoies[0].NbMesures = 1;
   BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 0);
   EXPECT_EQ(montres, (std::vector<std::pair<int, std::string>>{{4, "Caisse 4"}, {16, "Caisse 16"}}));
 }

@@ -22,6 +22,7 @@
 #include "viewer/app/display_settings.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/look_dialog.h"
 #include "viewer/core/qs_panel.h"
 #include "viewer/core/site_model.h"
@@ -106,7 +107,7 @@ TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
   EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPConfig")->state(), QAbstractSocket::BoundState);
   EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPConfig")->localPort(), port);
   // The record's copies, and the recorder's address resolved at the end.
-  EXPECT_STREQ(AdresseEnregistreur, "192.0.2.50");
+  EXPECT_STREQ(ModeleSites.AdresseEnregistreur, "192.0.2.50");
   EXPECT_STREQ(Etat.AdresseServeurAlarmesLongue, "10.0.0.9");
   EXPECT_EQ(Etat.ExportForce, 1);
   EXPECT_STREQ(Etat.RepExportForce, "d:\\export");
@@ -202,18 +203,18 @@ TEST_F(MainWindowTest, HostedLoginShowsTheUser) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   modules_.Telechargement = [](QWidget*) {};
   modules_.Identification = [](QWidget*) {
-    CopieTexte(UtilisateurCourant.Login, "marie");
+    CopieTexte(ModeleSites.UtilisateurCourant.Login, "marie");
     Etat.UtilisateurConnecte = 1;
   };
   boxes_.Answer(dlg::IDYES);
   Cree();
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
   EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelUser")->text(), "marie");
-  EXPECT_EQ(ConnexionAnonyme, 0);
+  EXPECT_EQ(ModeleSites.ConnexionAnonyme, 0);
 }
 
 TEST_F(MainWindowTest, RecorderAtTheFirstLocalAddressIsReadLocally) {
-  CopieTexte(AdresseLocale, "192.0.2.7");
+  CopieTexte(AdressesMachine.AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_EQ(Modes.LectureLocale, 1);
@@ -225,10 +226,10 @@ TEST_F(MainWindowTest, RecorderAtTheFirstLocalAddressIsReadLocally) {
 }
 
 TEST_F(MainWindowTest, RecorderAtALaterLocalAddressIsRemote) {
-  CopieTexte(AdresseLocale, "10.1.1.1");
-  CopieTexte(AdressesLocales[0], "10.1.1.1");
-  CopieTexte(AdressesLocales[1], "192.0.2.7");
-  NbAdressesLocales = 2;
+  CopieTexte(AdressesMachine.AdresseLocale, "10.1.1.1");
+  CopieTexte(AdressesMachine.AdressesLocales[0], "10.1.1.1");
+  CopieTexte(AdressesMachine.AdressesLocales[1], "192.0.2.7");
+  AdressesMachine.NbAdressesLocales = 2;
   Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
@@ -290,8 +291,8 @@ TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_EQ(ArgumentsDe("Derevevuzed"), "MULTI");
-  EXPECT_EQ(NbSites, 1);
-  EXPECT_STREQ(NomsSites[0], "Nord");
+  EXPECT_EQ(ModeleSites.NbSites, 1);
+  EXPECT_STREQ(ModeleSites.NomsSites[0], "Nord");
   EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->isHidden());
   EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonZorovidi")->isHidden());
   EXPECT_FALSE(viewer_app_test::Composant<TQSBouton>(*fenetre_, "BoutonChoixEcran")->isHidden());
@@ -332,7 +333,7 @@ TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
   }
   for (int c : Etat.CodecGrapheTuile) EXPECT_EQ(c, -1);
   for (int c : ReglagesAffichage.CamerasTuilesSauvees) EXPECT_EQ(c, -1);
-  for (int v = 0; v < 16; ++v) EXPECT_EQ(Voies[v].VoieEnregistreur, -1);
+  for (int v = 0; v < 16; ++v) EXPECT_EQ(JeuVoies[v].VoieEnregistreur, -1);
   EXPECT_EQ(Etat.PlanningRondesActif[99], 1);
   // The monitor list of the program folder.
   const std::string ecrans = inst_.ReadFile("ecrans.log");
@@ -359,19 +360,19 @@ TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd)
   Modes.LectureLocale = 1;
   Cree();
   ASSERT_EQ(Etat.ModeLive, 1);
-  CopieTexte(UtilisateurCourant.Login, "marie");
-  UtilisateurCourant.Quitter = 1;  // she may stop the viewer, after the question
+  CopieTexte(ModeleSites.UtilisateurCourant.Login, "marie");
+  ModeleSites.UtilisateurCourant.Quitter = 1;  // she may stop the viewer, after the question
   Etat.UtilisateurConnecte = 1;
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   boxes_.Answer(dlg::IDYES);
-  for (int v = 0; v < 17; ++v) Voies[v].DirectActif = 1;
+  for (int v = 0; v < 17; ++v) JeuVoies[v].DirectActif = 1;
   int finEnreg = 0, finDispatch = 0;
   FenetreMessages ecoute("Ecoute");
-  ecoute.Table().Ajoute(OrvaleKp9WM_FIN_DE_ENREG, [&](std::uint32_t, std::int32_t) {
+  ecoute.Table().Ajoute(IdsMessages.OrvaleKp9WM_FIN_DE_ENREG, [&](std::uint32_t, std::int32_t) {
     ++finEnreg;
     return true;
   });
-  ecoute.Table().Ajoute(OrvaleKp9WM_DISPATCH_FIN, [&](std::uint32_t, std::int32_t) {
+  ecoute.Table().Ajoute(IdsMessages.OrvaleKp9WM_DISPATCH_FIN, [&](std::uint32_t, std::int32_t) {
     ++finDispatch;
     return true;
   });
@@ -382,7 +383,7 @@ TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd)
 
   EXPECT_TRUE(apres);
   EXPECT_EQ(ArretGeneral, 1);
-  for (int v = 0; v < 17; ++v) EXPECT_EQ(Voies[v].DirectActif, 0) << v;
+  for (int v = 0; v < 17; ++v) EXPECT_EQ(JeuVoies[v].DirectActif, 0) << v;
   EXPECT_TRUE(inst_.Exists("DONNEES/marie.ecr"));
   EXPECT_TRUE(inst_.Exists("DONNEES/marie.ini"));
   EXPECT_FALSE(inst_.Exists("DONNEES/all_visu.ini"));
@@ -395,18 +396,18 @@ TEST_F(CloseTest, LiveCloseSavesTheUsersFilesStopsTheChannelsAndAnnouncesTheEnd)
 
 TEST_F(CloseTest, AnonymousSessionsShareTheAllVisuFiles) {
   Cree();
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   Etat.UtilisateurConnecte = 1;
-  CopieTexte(UtilisateurCourant.Login, "marie");
+  CopieTexte(ModeleSites.UtilisateurCourant.Login, "marie");
   boxes_.Answer(dlg::IDYES);
   int finEnreg = 0;
   FenetreMessages ecoute("Ecoute");
-  ecoute.Table().Ajoute(OrvaleKp9WM_FIN_DE_ENREG, [&](std::uint32_t, std::int32_t) {
+  ecoute.Table().Ajoute(IdsMessages.OrvaleKp9WM_FIN_DE_ENREG, [&](std::uint32_t, std::int32_t) {
     ++finEnreg;
     return true;
   });
   int finDispatch = 0;
-  ecoute.Table().Ajoute(OrvaleKp9WM_DISPATCH_FIN, [&](std::uint32_t, std::int32_t) {
+  ecoute.Table().Ajoute(IdsMessages.OrvaleKp9WM_DISPATCH_FIN, [&](std::uint32_t, std::int32_t) {
     ++finDispatch;
     return true;
   });
@@ -473,7 +474,7 @@ TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
   }
   Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
-  CopieTexte(AdresseLocale, "192.0.2.7");
+  CopieTexte(AdressesMachine.AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7").U8(3105, 1));
   boxes_.Answer(plat::dialogs::IDOK);
   Cree();
@@ -506,7 +507,7 @@ TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
 }
 
 TEST_F(MainWindowTest, LocalReadingStartsTheFullSettingsProgram) {
-  CopieTexte(AdresseLocale, "192.0.2.7");
+  CopieTexte(AdressesMachine.AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7").U8(3106, 1));
   Cree();
   ASSERT_EQ(Modes.LectureLocale, 1);
@@ -516,12 +517,12 @@ TEST_F(MainWindowTest, LocalReadingStartsTheFullSettingsProgram) {
 }
 
 TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
-  CopieTexte(AdresseLocale, "192.0.2.7");
+  CopieTexte(AdressesMachine.AdresseLocale, "192.0.2.7");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   Etat.UtilisateurConnecte = 1;
-  ConnexionAnonyme = 0;
-  UtilisateurCourant.Historique = 0;
+  ModeleSites.ConnexionAnonyme = 0;
+  ModeleSites.UtilisateurCourant.Historique = 0;
   boxes_.Answer(dlg::IDOK);
   fenetre_->BoutonHistoriqueClick(Composant<TQSBouton>(*fenetre_, "BoutonHistorique"));
   ASSERT_EQ(boxes_.Shown().size(), 1u);
@@ -530,7 +531,7 @@ TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
             "e pour cet utilisateur.");
   EXPECT_EQ(ArgumentsDe("kp9_logviewer", 300), "<none>");
 
-  UtilisateurCourant.Historique = 1;
+  ModeleSites.UtilisateurCourant.Historique = 1;
   fenetre_->BoutonHistoriqueClick(Composant<TQSBouton>(*fenetre_, "BoutonHistorique"));
   EXPECT_EQ(boxes_.Shown().size(), 1u);  // reading locally: no download question
   EXPECT_EQ(ArgumentsDe("kp9_logviewer"), "");
@@ -607,15 +608,15 @@ TEST_F(MainWindowTest, ChannelBuffersByDisplayMode) {
     auto* fenetre = new TLecteurPrincipale(nullptr, nullptr, modules_);
     ASSERT_NE(ImageGlobale, nullptr);
     for (int v = 0; v < 17; ++v) {
-      EXPECT_EQ(Voies[v].TamponImage == nullptr, mode == 1) << v;
-      EXPECT_EQ(Voies[v].ImageDirect, Voies[v].TamponImage);
-      EXPECT_NE(Voies[v].TamponSon, nullptr);
-      EXPECT_EQ(Voies[v].RemplissageSon, 0);
+      EXPECT_EQ(JeuVoies[v].TamponImage == nullptr, mode == 1) << v;
+      EXPECT_EQ(JeuVoies[v].ImageDirect, JeuVoies[v].TamponImage);
+      EXPECT_NE(JeuVoies[v].TamponSon, nullptr);
+      EXPECT_EQ(JeuVoies[v].RemplissageSon, 0);
     }
     delete fenetre;
     EXPECT_EQ(ImageGlobale, nullptr);
-    EXPECT_EQ(Voies[0].TamponImage, nullptr);
-    EXPECT_EQ(Voies[16].TamponSon, nullptr);
+    EXPECT_EQ(JeuVoies[0].TamponImage, nullptr);
+    EXPECT_EQ(JeuVoies[16].TamponSon, nullptr);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/viewer/app/vues_muettes.h"
 #include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/parler.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/th_parler.h"
@@ -35,7 +36,7 @@ class VueParler final : public vues_muettes::Tuiles {
 class MenuParler : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int v = 0; v < kNbVoies; ++v) CreeVerrouVoie(v);
+    for (int v = 0; v < kNbVoies; ++v) JeuVoies.CreeVerrou(v);
     CreeVerrouParler();
     RepDonnees = inst_.Dir() + "DONNEES";
     RepDevices = inst_.Dir() + "DEVICES";
@@ -44,15 +45,15 @@ class MenuParler : public ::testing::Test {
     inst_.WriteFile("DEVICES/muette.txt", "#URL:/x\n");
     inst_.WriteFile("DONNEES/cameras_v1.dat",
                     Camera("Entr\xE9" "e", 1) + Camera("Quai", 0));
-    NbTuiles = 4;
-    CopieTexte(Voies[2].NomCamera, "Entr\xE9" "e");
-    CopieTexte(Voies[3].NomCamera, "Quai");
-    CopieTexte(Voies[1].NomCamera, "Absente");
+    ModeleSites.NbTuiles = 4;
+    CopieTexte(JeuVoies[2].NomCamera, "Entr\xE9" "e");
+    CopieTexte(JeuVoies[3].NomCamera, "Quai");
+    CopieTexte(JeuVoies[1].NomCamera, "Absente");
     DemandeParler.Actif = 0;
     InstalleParler(contexte_, vue_, [this] { return choisie_; });
   }
   void TearDown() override {
-    for (int v = 0; v < kNbVoies; ++v) Voies[v].NomCamera[0] = '\0';
+    for (int v = 0; v < kNbVoies; ++v) JeuVoies[v].NomCamera[0] = '\0';
     FermeVerrous();
   }
 

@@ -16,13 +16,14 @@
 #include "settings/common/folders.h"
 #include "tests/viewer/app/events_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
+#include "viewer/app/commandes_camera.h"
 #include "viewer/app/depot_tuile.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/evenements.h"
 #include "viewer/app/plan_tuile.h"
 #include "viewer/app/selection_arbre.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/overlay_data.h"
-#include "viewer/app/commandes_camera.h"
 #include "viewer/live/commandes_voie.h"
 #include "viewer/live/th_transportclient.h"
 #include "viewer/live/tile_picture.h"
@@ -62,9 +63,9 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     Mosaique(2);
     ComposantTuile<QFrame>(*fenetre_, "Panel", 0)->setGeometry(0, 0, 400, 320);
     ComposantTuile<TImageTuile>(*fenetre_, "Image", 0)->setGeometry(0, 20, 400, 300);
-    Voies[0].TuilePlan = 1;
-    Voies[0].EmplacementAffichage = -1;  // as the binding leaves a map tile
-    NbPlansVisu = 2;
+    JeuVoies[0].TuilePlan = 1;
+    JeuVoies[0].EmplacementAffichage = -1;  // as the binding leaves a map tile
+    ModeleSites.NbPlansVisu = 2;
     Carte(0, 1, "Accueil");
     Carte(1, 2, "Sous-sol");
   }
@@ -73,7 +74,7 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     FenetreEvenementsTest::TearDown();
   }
   static TPlanVisu& Carte(int m, std::uint32_t id, const char* nom) {
-    TPlanVisu& p = Plans[m];
+    TPlanVisu& p = ModeleSites.Plans[m];
     std::memset(&p, 0, sizeof p);
     p.Id = id;
     CopieTexte(p.Nom, nom);
@@ -128,7 +129,7 @@ TEST_F(PlanTuile, IconsStandOverTheTilePictureAndFollowIt) {
   Bouton("vers.png", qRgb(0, 200, 200));
   inst_.WriteFile("DONNEES/peripheriques_v2.dat",
                   sites_test::OctetsPeripherique(3, "Centrale", 1, "192.0.2.40"));
-  TPlanVisu& p = Plans[0];
+  TPlanVisu& p = ModeleSites.Plans[0];
   Camera(p, 7, "Quai", 25, 50, "cam7.png");
   Camera(p, 8, "Hall", 0, 0, "absent.png");
   Camera(p, 9, "Sortie", 10, 10, "..\\cam7.png");  // leaves BOUTONS: the default picture
@@ -172,16 +173,16 @@ TEST_F(PlanTuile, IconsStandOverTheTilePictureAndFollowIt) {
 }
 
 TEST_F(PlanTuile, OutputButtonsOnlyForASessionThatMayDriveOutputs) {
-  Commande(Plans[0], "Porte", "192.0.2.40", 1, 0, 2, true, 0);
+  Commande(ModeleSites.Plans[0], "Porte", "192.0.2.40", 1, 0, 2, true, 0);
   struct Cas {
     bool anonyme;
     std::uint8_t masquer;
     bool bouton;
   };
   for (const Cas c : {Cas{true, 1, true}, Cas{false, 0, true}, Cas{false, 1, false}}) {
-    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-    UtilisateurCourant.MasquerCommandes = c.masquer;
-    ConnexionAnonyme = c.anonyme ? 1 : 0;
+    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+    ModeleSites.UtilisateurCourant.MasquerCommandes = c.masquer;
+    ModeleSites.ConnexionAnonyme = c.anonyme ? 1 : 0;
     CreeIconesPlan(*fenetre_, 0, 0);
     EXPECT_EQ(!ObjetsPlan.Commandes[0].isNull(), c.bouton) << c.anonyme << int(c.masquer);
     DetruitObjetsPlan(0);
@@ -191,51 +192,51 @@ TEST_F(PlanTuile, OutputButtonsOnlyForASessionThatMayDriveOutputs) {
 TEST_F(PlanTuile, SwitchAndPushButtonsQueueTheirOutputCommands) {
   Mosaique(2);
   Lie(1, 7, "Quai");
-  TPlanVisu& p = Plans[0];
+  TPlanVisu& p = ModeleSites.Plans[0];
   Commande(p, "Porte", "centrale-nord-avec-un-nom-long", 1, 0, 2, true, 0);
   Commande(p, "Sirene", "", kGenreSortieCamera, 7, 1, false, 3);
   CreeIconesPlan(*fenetre_, 0, 0);
 
   // The switch turns its output over, on the first tile that shows no map.
   CliqueBoutonPlanES(*fenetre_, 0);
-  EXPECT_EQ(Voies[1].DemandeNetIO, 1);
-  EXPECT_STREQ(Voies[1].PeripheriqueNetIO, "centrale-nord-avec-u");
-  EXPECT_EQ(Voies[1].SortieNetIO, 2);
-  EXPECT_EQ(Voies[1].EtatNetIO, 1);
-  EXPECT_EQ(Voies[1].ValeurNetIO, 1);
+  EXPECT_EQ(JeuVoies[1].DemandeNetIO, 1);
+  EXPECT_STREQ(JeuVoies[1].PeripheriqueNetIO, "centrale-nord-avec-u");
+  EXPECT_EQ(JeuVoies[1].SortieNetIO, 2);
+  EXPECT_EQ(JeuVoies[1].EtatNetIO, 1);
+  EXPECT_EQ(JeuVoies[1].ValeurNetIO, 1);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[0]), Modele(TModeleIcone::PoussoirOn));
-  Voies[1].DemandeNetIO = 0;
+  JeuVoies[1].DemandeNetIO = 0;
   CliqueBoutonPlanES(*fenetre_, 0);
-  EXPECT_EQ(Voies[1].EtatNetIO, 0);
-  EXPECT_EQ(Voies[1].ValeurNetIO, 0);
+  EXPECT_EQ(JeuVoies[1].EtatNetIO, 0);
+  EXPECT_EQ(JeuVoies[1].ValeurNetIO, 0);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[0]), Modele(TModeleIcone::PoussoirOff));
-  Voies[1].DemandeNetIO = 0;
+  JeuVoies[1].DemandeNetIO = 0;
 
   // The push button sends its pulse on the tile of its camera, released once its 3 s are
   // over: on the first pass at least 4 whole seconds after the press.
   Horloge = 5000;
   CliqueBoutonPlanES(*fenetre_, 1);
-  EXPECT_EQ(Voies[1].DemandeIO, 1);
-  EXPECT_EQ(Voies[1].SortieIO, 1);
-  EXPECT_EQ(Voies[1].EtatIO, 1);
+  EXPECT_EQ(JeuVoies[1].DemandeIO, 1);
+  EXPECT_EQ(JeuVoies[1].SortieIO, 1);
+  EXPECT_EQ(JeuVoies[1].EtatIO, 1);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOn));
-  Voies[1].DemandeIO = 0;
+  JeuVoies[1].DemandeIO = 0;
   Horloge = 5003;
   RelachePoussoirsPlan(Horloge);
-  EXPECT_EQ(Voies[1].DemandeIO, 0);
+  EXPECT_EQ(JeuVoies[1].DemandeIO, 0);
   Horloge = 5004;
   RelachePoussoirsPlan(Horloge);
-  EXPECT_EQ(Voies[1].DemandeIO, 1);
-  EXPECT_EQ(Voies[1].EtatIO, 0);
+  EXPECT_EQ(JeuVoies[1].DemandeIO, 1);
+  EXPECT_EQ(JeuVoies[1].EtatIO, 0);
   EXPECT_EQ(p.Commandes[1].Enfonce, 0);
   EXPECT_EQ(Image(ObjetsPlan.Commandes[1]), Modele(TModeleIcone::PoussoirOff));
-  Voies[1].DemandeIO = 0;
+  JeuVoies[1].DemandeIO = 0;
   RelachePoussoirsPlan(Horloge);
-  EXPECT_EQ(Voies[1].DemandeIO, 0);
+  EXPECT_EQ(JeuVoies[1].DemandeIO, 0);
 
   // A button index past the map's buttons does nothing.
   CliqueBoutonPlanES(*fenetre_, 2);
-  EXPECT_EQ(Voies[1].DemandeNetIO + Voies[1].DemandeIO, 0);
+  EXPECT_EQ(JeuVoies[1].DemandeNetIO + JeuVoies[1].DemandeIO, 0);
 
   // A map shown again shows the switch as it was left.
   CliqueBoutonPlanES(*fenetre_, 0);
@@ -260,25 +261,25 @@ TEST_F(PlanTuile, OutputCommandsGoOnTheChannelOfTheirCamera) {
       {"NetIO: the first tile without a map", 2, 1, 1, &TVoie::DemandeNetIO},
   };
   for (const Cas& c : cas) {
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     Mosaique(c.layout);
-    Voies[0].TuilePlan = 1;
+    JeuVoies[0].TuilePlan = 1;
     Lie(1, 9, "Hall");
-    if (NbTuiles > 5) {
+    if (ModeleSites.NbTuiles > 5) {
       Lie(3, 7, "Quai");
       Lie(5, 7, "Quai");
     }
     DemandeCommandeSortie("centrale", 6, 1, c.genre, 7);
     for (int v = 0; v < kNbVoies; ++v) {
-      EXPECT_EQ(Voies[v].*c.demande, v == c.voie ? 1 : 0) << c.nom << " channel " << v;
+      EXPECT_EQ(JeuVoies[v].*c.demande, v == c.voie ? 1 : 0) << c.nom << " channel " << v;
     }
-    EXPECT_EQ(Voies[c.voie].IdCamera, c.genre == 1 ? 9 : 7) << c.nom;
+    EXPECT_EQ(JeuVoies[c.voie].IdCamera, c.genre == 1 ? 9 : 7) << c.nom;
   }
   // With 16 tiles none showing the camera there is no channel left for it.
-  InitialiseVoies();
+  JeuVoies.InitialiseVoies();
   Mosaique(0);
   DemandeCommandeSortie("", 1, 1, kGenreSortieCamera, 7);
-  for (int v = 0; v < kNbVoies; ++v) EXPECT_EQ(Voies[v].DemandeIO, 0) << v;
+  for (int v = 0; v < kNbVoies; ++v) EXPECT_EQ(JeuVoies[v].DemandeIO, 0) << v;
 }
 
 TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
@@ -286,9 +287,9 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   ASSERT_TRUE(Uni(40, 30, qRgb(10, 120, 40))
                   .save(QString::fromStdString(RepDonnees + "/PLANS/sous-sol.png")));
   Bouton("vers.png", qRgb(0, 200, 200));
-  CopieTexte(Plans[1].Image, RepDonnees + "/PLANS/sous-sol.png");
-  Camera(Plans[1], 7, "Quai", 50, 50);
-  TPlanVisu& p = Plans[0];
+  CopieTexte(ModeleSites.Plans[1].Image, RepDonnees + "/PLANS/sous-sol.png");
+  Camera(ModeleSites.Plans[1], 7, "Quai", 50, 50);
+  TPlanVisu& p = ModeleSites.Plans[0];
   Camera(p, 8, "Hall", 10, 10);
   Lien(p, kBoutonPlanOuvrePlan, 2, 0, "vers.png", 75, 25);
   Lien(p, kBoutonPlanPreset, 7, 1, "vers.png", 80, 80);
@@ -298,16 +299,16 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   CreeIconesPlan(*fenetre_, 0, 0);
 
   // To a preset: the tile that shows the camera, preset 1 being index 0.
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   sites_test::Connecte({{.camera = 7, .live = true, .ptz = false}});
   CliqueLienPlan(*fenetre_, static_cast<TIconePlan*>(ObjetsPlan.Boutons[1].data())->Tag());
   TimerBoutonPlanTimer(*fenetre_);
-  EXPECT_EQ(Voies[2].DemandeGpr, 0);  // no pan-tilt-zoom right on the camera
+  EXPECT_EQ(JeuVoies[2].DemandeGpr, 0);  // no pan-tilt-zoom right on the camera
   sites_test::Connecte({{.camera = 7, .live = true, .ptz = true}});
   CliqueLienPlan(*fenetre_, 1);
   TimerBoutonPlanTimer(*fenetre_);
-  EXPECT_EQ(Voies[2].DemandeGpr, 1);
-  EXPECT_EQ(Voies[2].NumeroPreset, 0);
+  EXPECT_EQ(JeuVoies[2].DemandeGpr, 1);
+  EXPECT_EQ(JeuVoies[2].NumeroPreset, 0);
   EXPECT_EQ(SelectionTuile.VoiePtz, 2);
   const std::string historique = inst_.ReadFile("DONNEES/historique.txt");
   EXPECT_NE(historique.find("Commande PTZ\tV\toperateur\tC\tQuai\tD\xE9placement au Preset 1\t"),
@@ -317,10 +318,10 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   // To another map: the tile takes it, with its icons.
   CliqueLienPlan(*fenetre_, 0);
   ASSERT_TRUE(viewer_app_test::Attend([] { return Tuiles.PlanCourant == 1; }));
-  EXPECT_EQ(Voies[0].TuilePlan, 1);
-  EXPECT_STREQ(Voies[0].NomCamera, "Sous-sol");
-  EXPECT_EQ(std::string(Voies[0].CheminPlan), RepDonnees + "/PLANS/sous-sol.png");
-  EXPECT_EQ(Voies[0].IdCamera, -1);
+  EXPECT_EQ(JeuVoies[0].TuilePlan, 1);
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Sous-sol");
+  EXPECT_EQ(std::string(JeuVoies[0].CheminPlan), RepDonnees + "/PLANS/sous-sol.png");
+  EXPECT_EQ(JeuVoies[0].IdCamera, -1);
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Titre", 0)->isHidden());
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Quai");  // the first map's "Hall" is gone
@@ -334,12 +335,12 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   CreeIconesPlan(*fenetre_, 0, 0);
   CliqueLienPlan(*fenetre_, 2);
   TimerBoutonPlanTimer(*fenetre_);
-  EXPECT_EQ(Voies[0].TuilePlan, 0);
+  EXPECT_EQ(JeuVoies[0].TuilePlan, 0);
 }
 
 TEST_F(PlanTuile, CameraPointsShowTheAlarmsOfTheEventsForFiveSeconds) {
   Bouton("cam7.png", qRgb(200, 0, 200));
-  TPlanVisu& p = Plans[0];
+  TPlanVisu& p = ModeleSites.Plans[0];
   Camera(p, 7, "Quai", 25, 50, "cam7.png");
   Camera(p, 8, "Hall", 50, 50);
   CreeIconesPlan(*fenetre_, 0, 0);
@@ -347,7 +348,7 @@ TEST_F(PlanTuile, CameraPointsShowTheAlarmsOfTheEventsForFiveSeconds) {
 
   // The recorder reports the camera's alarm: its point is in alarm until 5 s have passed.
   Horloge = 2000;
-  EXPECT_TRUE(Envoie(OrvaleKp9WM_INFO_ALARME, 7, 1));
+  EXPECT_TRUE(Envoie(IdsMessages.OrvaleKp9WM_INFO_ALARME, 7, 1));
   MajAlarmesPlan(Horloge);
   EXPECT_EQ(Image(ObjetsPlan.Cameras[0]), Modele(TModeleIcone::CameraAlarme));
   EXPECT_EQ(Image(ObjetsPlan.Cameras[1]), Modele(TModeleIcone::Camera));
@@ -369,7 +370,7 @@ TEST_F(PlanTuile, CameraPointsShowTheAlarmsOfTheEventsForFiveSeconds) {
 }
 
 TEST_F(PlanTuile, StateIndicatorsTakeTheStatesOfTheirInputs) {
-  TPlanVisu& p = Plans[0];
+  TPlanVisu& p = ModeleSites.Plans[0];
   p.NbEtats = 2;
   p.Etats[0].IdPeripherique = 3;
   p.Etats[0].Entree = 1;
@@ -397,8 +398,8 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   sites_test::Plan enregistrement{.id = 1, .libelle = "Accueil", .image = "accueil.png"};
   enregistrement.cameras = {{.x = 50, .y = 50, .id = 7}};
   inst_.WriteFile("DONNEES/plans_v1.dat", sites_test::OctetsPlan(enregistrement));
-  Camera(Plans[0], 7, "Quai", 50, 50);
-  Camera(Plans[1], 9, "Hall", 10, 10);
+  Camera(ModeleSites.Plans[0], 7, "Quai", 50, 50);
+  Camera(ModeleSites.Plans[1], 9, "Hall", 10, 10);
   fenetre_->setGeometry(0, 0, 1280, 800);
   fenetre_->show();
   DelaisViewer.DelaisDepot = TDelaisDepot{0, 0};
@@ -418,7 +419,7 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   DetruitObjetsPlan(0);
   Tuiles.SelectionPlan = 1;
   RelacheTuile(*fenetre_, 3);
-  EXPECT_EQ(Voies[3].TuilePlan, 1);
+  EXPECT_EQ(JeuVoies[3].TuilePlan, 1);
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Hall");
   EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 3));
@@ -435,9 +436,9 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   QCoreApplication::sendEvent(point, &appui);
   EXPECT_EQ(Tuiles.CameraPlanGlissee, 0);
   QCoreApplication::sendEvent(point, &relache);
-  ASSERT_TRUE(viewer_app_test::Attend([] { return Voies[1].IdCamera == 9; }));
-  EXPECT_STREQ(Voies[1].NomCamera, "Hall");
-  EXPECT_EQ(Voies[1].TuilePlan, 0);
+  ASSERT_TRUE(viewer_app_test::Attend([] { return JeuVoies[1].IdCamera == 9; }));
+  EXPECT_STREQ(JeuVoies[1].NomCamera, "Hall");
+  EXPECT_EQ(JeuVoies[1].TuilePlan, 0);
   EXPECT_EQ(Tuiles.CameraPlanGlissee, -1);
 }
 
@@ -463,38 +464,38 @@ QImage PlanDessine() {
 TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   InstalleFabriquesViewer();
   DelaisViewer.DelaisPlan = TDelaisPlan{0, 0, 60'000, 5};
-  NbCamerasSites = 3;
+  ModeleSites.NbCamerasSites = 3;
   for (int i = 0; i < 3; ++i) {
-    CamerasSites[i].IdCamera = 20 + i;
-    CopieTexte(CamerasSites[i].Nom, std::string("Cam") + char('A' + i));
-    CamerasSites[i].VoieEnregistreur = i + 1;
+    ModeleSites.CamerasSites[i].IdCamera = 20 + i;
+    CopieTexte(ModeleSites.CamerasSites[i].Nom, std::string("Cam") + char('A' + i));
+    ModeleSites.CamerasSites[i].VoieEnregistreur = i + 1;
   }
   const QImage dessin = PlanDessine();
   ASSERT_TRUE(dessin.save(QString::fromStdString(RepDonnees + "/PLANS/sous-sol.png")));
-  CopieTexte(Plans[1].Image, RepDonnees + "/PLANS/sous-sol.png");
-  Camera(Plans[1], 21, "CamB", 20, 20);
-  Camera(Plans[1], 22, "CamC", 15, 70);
-  Plans[1].NbEtats = 1;
-  Plans[1].Etats[0].IdPeripherique = 3;
-  Plans[1].EtatsX[0] = 50;
-  Plans[1].EtatsY[0] = 30;
-  Commande(Plans[1], "Porte", "centrale", 1, 0, 1, true, 0);
-  Commande(Plans[1], "Sirene", "centrale", 1, 0, 2, false, 3);
-  Plans[1].CommandesX[0] = 60;
-  Plans[1].CommandesY[0] = 30;
-  Plans[1].CommandesX[1] = 75;
-  Plans[1].CommandesY[1] = 75;
-  Voies[0].TuilePlan = 0;
+  CopieTexte(ModeleSites.Plans[1].Image, RepDonnees + "/PLANS/sous-sol.png");
+  Camera(ModeleSites.Plans[1], 21, "CamB", 20, 20);
+  Camera(ModeleSites.Plans[1], 22, "CamC", 15, 70);
+  ModeleSites.Plans[1].NbEtats = 1;
+  ModeleSites.Plans[1].Etats[0].IdPeripherique = 3;
+  ModeleSites.Plans[1].EtatsX[0] = 50;
+  ModeleSites.Plans[1].EtatsY[0] = 30;
+  Commande(ModeleSites.Plans[1], "Porte", "centrale", 1, 0, 1, true, 0);
+  Commande(ModeleSites.Plans[1], "Sirene", "centrale", 1, 0, 2, false, 3);
+  ModeleSites.Plans[1].CommandesX[0] = 60;
+  ModeleSites.Plans[1].CommandesY[0] = 30;
+  ModeleSites.Plans[1].CommandesX[1] = 75;
+  ModeleSites.Plans[1].CommandesY[1] = 75;
+  JeuVoies[0].TuilePlan = 0;
   Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->setChecked(false);
 
   Evenement(11, 2);
-  ASSERT_TRUE(viewer_app_test::Attend([] { return Voies[0].TuilePlan == 1; }));
+  ASSERT_TRUE(viewer_app_test::Attend([] { return JeuVoies[0].TuilePlan == 1; }));
   EXPECT_EQ(Tuiles.CodeMosaique, 4);
-  EXPECT_STREQ(Voies[0].NomCamera, "Sous-sol");
-  EXPECT_EQ(Voies[0].IdCamera, -1);
-  EXPECT_EQ(Voies[0].VoieEnregistreur, -1);
-  EXPECT_STREQ(Voies[1].NomCamera, "CamA");  // the cameras from tile 1 on
-  EXPECT_STREQ(Voies[3].NomCamera, "CamC");
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Sous-sol");
+  EXPECT_EQ(JeuVoies[0].IdCamera, -1);
+  EXPECT_EQ(JeuVoies[0].VoieEnregistreur, -1);
+  EXPECT_STREQ(JeuVoies[1].NomCamera, "CamA");  // the cameras from tile 1 on
+  EXPECT_STREQ(JeuVoies[3].NomCamera, "CamC");
   EXPECT_FALSE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());
   EXPECT_EQ(Tuiles.PlanEnPremiereTuile, 0);
   EXPECT_EQ(Tuiles.PlanCourant, 1);
@@ -504,8 +505,8 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
   EXPECT_EQ(ImageTuile(0)->Picture().convertToFormat(QImage::Format_ARGB32), dessin);
   if (const char* dossier = std::getenv("KP_VIEWER_GRAB_DIR")) {
     // The tiles as a live screen lays them out, one camera point in alarm.
-    Plans[1].AlarmesCameras[1] = 1;
-    Voies[1].HeureMouvement = static_cast<std::int32_t>(Horloge);
+    ModeleSites.Plans[1].AlarmesCameras[1] = 1;
+    JeuVoies[1].HeureMouvement = static_cast<std::int32_t>(Horloge);
     MajAlarmesPlan(Horloge);
     CliqueBoutonPlanES(*fenetre_, 0);
     fenetre_->setGeometry(0, 0, 1280, 800);
@@ -516,9 +517,9 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
 
   // Outside live mode the action does nothing.
   Etat.ModeLive = 0;
-  Voies[0].TuilePlan = 0;
+  JeuVoies[0].TuilePlan = 0;
   AffichePlanPosteCentral(*fenetre_, "Accueil");
-  EXPECT_EQ(Voies[0].TuilePlan, 0);
+  EXPECT_EQ(JeuVoies[0].TuilePlan, 0);
 }
 
 }  // namespace

@@ -64,10 +64,11 @@ class ProgrammeViewer : public ::testing::Test {
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     inst_.WriteFile("kp9_directx.ini", "0");
     EnregistreMessagesFenetre();
-    ecoute_.Table().Ajoute(OrvaleKp9WM_DISPATCH_FIN, [this](std::uint32_t, std::int32_t) {
-      ++finsDispatch_;
-      return true;
-    });
+    ecoute_.Table().Ajoute(IdsMessages.OrvaleKp9WM_DISPATCH_FIN,
+                           [this](std::uint32_t, std::int32_t) {
+                             ++finsDispatch_;
+                             return true;
+                           });
   }
   void TearDown() override {
     if (viewer_.state() != QProcess::NotRunning) {
@@ -183,11 +184,11 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   DemarrageViewer("DIRECT", modules_, CreeLecteurPrincipale);
   ASSERT_NE(LecteurPrincipale, nullptr);
   TLecteurPrincipale& f = *LecteurPrincipale;
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   TVueModeleSites vue;
   f.LieModeleSites(vue);
   ChargeModeleSites(vue, 1, st::ResolveurTest);
-  ASSERT_EQ(NbCamerasSites, 4);
+  ASSERT_EQ(ModeleSites.NbCamerasSites, 4);
   f.setAttribute(Qt::WA_DontShowOnScreen);
   f.show();
   f.setWindowState(Qt::WindowNoState);

@@ -19,6 +19,7 @@
 #include "viewer/app/telechargement.h"
 #include "viewer/app/viewer_start.h"
 #include "viewer/core/alarmes_zones.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -249,19 +250,19 @@ TEST_F(WindowConfigTest, ZoneDatagramsReachTheChannelsOfTheirRecorder) {
   ASSERT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPAl")->localPort(), port);
   std::vector<int> marques;
   zones_.MarqueAlarmeTuile = [&](int t, int mode) { marques.push_back(t * 10 + mode); };
-  NbTuiles = 2;
+  ModeleSites.NbTuiles = 2;
   for (int t = 0; t < 2; ++t) {
-    Voies[t].IdCamera = 12;
-    CopieTexte(Voies[t].Hote, t == 0 ? "127.0.0.1" : "127.0.0.3");
+    JeuVoies[t].IdCamera = 12;
+    CopieTexte(JeuVoies[t].Hote, t == 0 ? "127.0.0.1" : "127.0.0.3");
   }
   // A stranger first: nothing changes.
   ASSERT_TRUE(peers::SendDatagram("127.0.0.2", port, "MVT;12;DEF;12;OUI;"));
   ASSERT_TRUE(peers::SendDatagram("127.0.0.1", port, "MVT;12;DEF;12;OUI;"));
-  ASSERT_TRUE(Attend([&] { return Voies[0].Defaut == 1; }));
-  EXPECT_EQ(Voies[0].CompteurMouvement, 1);
+  ASSERT_TRUE(Attend([&] { return JeuVoies[0].Defaut == 1; }));
+  EXPECT_EQ(JeuVoies[0].CompteurMouvement, 1);
   EXPECT_EQ(marques, std::vector<int>{1});
-  EXPECT_EQ(Voies[1].CompteurMouvement, 0);
-  EXPECT_EQ(Voies[1].Defaut, 0);
+  EXPECT_EQ(JeuVoies[1].CompteurMouvement, 0);
+  EXPECT_EQ(JeuVoies[1].Defaut, 0);
 }
 
 }  // namespace

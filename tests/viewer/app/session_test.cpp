@@ -34,6 +34,7 @@
 #include "viewer/app/session.h"
 #include "viewer/app/tile_states.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -107,7 +108,7 @@ class SessionTest : public viewer_app_test::ViewerAppTest {
   void SetUp() override {
     ViewerAppTest::SetUp();
     EnregistreMessagesFenetre();
-    CopieTexte(AdresseEnregistreur, "127.0.0.1");
+    CopieTexte(ModeleSites.AdresseEnregistreur, "127.0.0.1");
     Modes.PortVideo = recorder_.Port();
     recorder_.SetHandler("INFO_KP9", [](peers::RecorderConnection&, const std::string&) {});
   }
@@ -151,20 +152,20 @@ TEST(ZoneRights, ReplyChunksAndCommandLineRights) {
     EXPECT_EQ(r.Cameras, c.cameras) << c.bloc;
   }
   // 3 = live and playback; flags 1101 then a letter: cameras 0, 1 and 3, the rest untouched.
-  std::memset(AutorisationsZones, 1, sizeof AutorisationsZones);
+  std::memset(ModeleSites.AutorisationsZones, 1, sizeof ModeleSites.AutorisationsZones);
   AppliqueDroitsZones(3, "1101");
-  EXPECT_EQ(DroitLiveZones, 1);
-  EXPECT_EQ(DroitMagnetoZones, 1);
+  EXPECT_EQ(ModeleSites.DroitLiveZones, 1);
+  EXPECT_EQ(ModeleSites.DroitMagnetoZones, 1);
   EXPECT_EQ(Session.DroitPtzZones, 0);
-  EXPECT_EQ(std::vector<int>(AutorisationsZones, AutorisationsZones + 5),
+  EXPECT_EQ(std::vector<int>(ModeleSites.AutorisationsZones, ModeleSites.AutorisationsZones + 5),
             (std::vector<int>{1, 1, 0, 1, 1}));
   // A zone client with rights number 5: live view and pan-tilt-zoom, no playback.
-  std::memset(AutorisationsZones, 0, sizeof AutorisationsZones);
+  std::memset(ModeleSites.AutorisationsZones, 0, sizeof ModeleSites.AutorisationsZones);
   LitDroitsZoneClient(5, "0110a1");
-  EXPECT_EQ(DroitLiveZones, 1);
-  EXPECT_EQ(DroitMagnetoZones, 0);
+  EXPECT_EQ(ModeleSites.DroitLiveZones, 1);
+  EXPECT_EQ(ModeleSites.DroitMagnetoZones, 0);
   EXPECT_EQ(Session.DroitPtzZones, 1);
-  EXPECT_EQ(std::vector<int>(AutorisationsZones, AutorisationsZones + 6),
+  EXPECT_EQ(std::vector<int>(ModeleSites.AutorisationsZones, ModeleSites.AutorisationsZones + 6),
             (std::vector<int>{0, 1, 1, 0, 0, 0}));
 }
 
@@ -193,9 +194,9 @@ TEST_F(SessionTest, LocalLoginComparesExactlyAndTellsTheRecorder) {
   d->ListeNom->setEditText(QStringLiteral("alice"));
   d->Identifie();
   EXPECT_EQ(Session.IdentificationReussie, 1);
-  EXPECT_STREQ(UtilisateurCourant.Login, "alice");
-  EXPECT_STREQ(UtilisateurCourant.MotDePasse, "Secret");  // unscrambled in place
-  EXPECT_EQ(UtilisateurCourant.Quitter, 1);
+  EXPECT_STREQ(ModeleSites.UtilisateurCourant.Login, "alice");
+  EXPECT_STREQ(ModeleSites.UtilisateurCourant.MotDePasse, "Secret");  // unscrambled in place
+  EXPECT_EQ(ModeleSites.UtilisateurCourant.Quitter, 1);
   EXPECT_TRUE(NoticeRecue("INFO_KP9;CNX;alice;"));
   EXPECT_EQ(Historique(), "");
   plat::DestroyForm(d);
@@ -238,8 +239,8 @@ TEST_F(SessionTest, HostedModeTakesTheNameAndPasswordAsTyped) {
   d->Mdp->setText(QStringLiteral("motdepasse"));
   d->BoutonOKClick(d->BoutonOK);
   EXPECT_EQ(Session.IdentificationReussie, 1);
-  EXPECT_STREQ(UtilisateurCourant.Login, "client7");
-  EXPECT_STREQ(UtilisateurCourant.MotDePasse, "motdepasse");
+  EXPECT_STREQ(ModeleSites.UtilisateurCourant.Login, "client7");
+  EXPECT_STREQ(ModeleSites.UtilisateurCourant.MotDePasse, "motdepasse");
   EXPECT_TRUE(NoticeRecue("INFO_KP9;CNX;client7;"));
   EXPECT_TRUE(boxes_.Shown().empty());
   plat::DestroyForm(d);
@@ -250,7 +251,7 @@ class ZoneLoginTest : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     ModeZones = 1;
-    ASSERT_TRUE(AlloueZones());
+    ASSERT_TRUE(ModeleSites.AlloueZones());
     Session.ParametresServeurDroits.Port = rights_.Port();
     // The rights server answers at once when the machine is not busy; only a test of its
     // silence waits this out, with a short wait of its own.
@@ -263,10 +264,10 @@ class ZoneLoginTest : public SessionTest {
     }
     inst_.WriteFile("zones.ini", zones);
     LitZones();
-    ASSERT_EQ(NbZones, 5);
+    ASSERT_EQ(ModeleSites.NbZones, 5);
   }
   void TearDown() override {
-    LibereZones();
+    ModeleSites.LibereZones();
     SessionTest::TearDown();
   }
   TDIdentification* Dialogue(const char* nom, const char* mdp) {
@@ -294,10 +295,11 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   TVueModeleSites vue;
   ChargeModeleSites(vue, 1, ResolveurAdresseSysteme);
   std::vector<std::string> noms;
-  for (int i = 0; i < NbCamerasSites; ++i) noms.push_back(CamerasSites[i].Nom);
+  for (int i = 0; i < ModeleSites.NbCamerasSites; ++i)
+    noms.push_back(ModeleSites.CamerasSites[i].Nom);
   EXPECT_EQ(noms, (std::vector<std::string>{"CAM1", "CAM2", "CAM4"}));
   ChargeModeleSites(vue, 0, ResolveurAdresseSysteme);
-  EXPECT_EQ(NbCamerasSites, 3);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 3);
 
   // Rights without live view: no camera in the live tree.
   rights_.SetUser("paul", "x", "user=2@11111");
@@ -305,9 +307,9 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   d->Identifie();
   ASSERT_EQ(Session.IdentificationReussie, 1);
   ChargeModeleSites(vue, 1, ResolveurAdresseSysteme);
-  EXPECT_EQ(NbCamerasSites, 0);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
   ChargeModeleSites(vue, 0, ResolveurAdresseSysteme);
-  EXPECT_EQ(NbCamerasSites, 5);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 5);
   plat::DestroyForm(d);
 }
 
@@ -402,7 +404,8 @@ class SessionWindowTest : public SessionTest {
   }
   std::vector<std::string> Cameras() {
     std::vector<std::string> n;
-    for (int i = 0; i < NbCamerasSites; ++i) n.push_back(CamerasSites[i].Nom);
+    for (int i = 0; i < ModeleSites.NbCamerasSites; ++i)
+      n.push_back(ModeleSites.CamerasSites[i].Nom);
     return n;
   }
   void SetUpPremiere() {
@@ -429,9 +432,9 @@ TEST_F(SessionWindowTest, AutomaticLogonNeedsNoDialogAndTheModelFollowsTheRights
   SetUpPremiere();
   Demarre();
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_STREQ(UtilisateurCourant.Login, "alice");  // the first in file order
+  EXPECT_STREQ(ModeleSites.UtilisateurCourant.Login, "alice");  // the first in file order
   EXPECT_EQ(Etat.UtilisateurConnecte, 1);
-  EXPECT_EQ(ConnexionAnonyme, 0);
+  EXPECT_EQ(ModeleSites.ConnexionAnonyme, 0);
   EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelUser")->text(), QStringLiteral("alice"));
   EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logoff");
   EXPECT_EQ(Tuiles.CodeMosaique, 1);
@@ -451,13 +454,13 @@ TEST_F(SessionWindowTest, AnonymousSessionAnnouncesTheWindowAndStopsAfterTheQues
   inst_.WriteFile("DONNEES/all_visu.ini", "1\r\n1\r\n0\r\n0\r\n0\r\n10\r\n3\r\n3\r\n2\r\n:103\r\n");
   std::uint32_t annonce = 0;
   FenetreMessages autre("Autre programme");
-  autre.Table().Ajoute(OrvaleKp9WM_MY_HWND, [&](std::uint32_t w, std::int32_t) {
+  autre.Table().Ajoute(IdsMessages.OrvaleKp9WM_MY_HWND, [&](std::uint32_t w, std::int32_t) {
     annonce = w;
     return true;
   });
   SetUpPremiere();
   Demarre();
-  EXPECT_EQ(ConnexionAnonyme, 1);
+  EXPECT_EQ(ModeleSites.ConnexionAnonyme, 1);
   EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->isHidden());
   EXPECT_EQ(Cameras().size(), 4u);
   // The camera tree names them.
@@ -468,7 +471,7 @@ TEST_F(SessionWindowTest, AnonymousSessionAnnouncesTheWindowAndStopsAfterTheQues
   EXPECT_EQ(noeuds.size(), 4);
   // The saved screen: four tiles, the first showing camera 103.
   EXPECT_EQ(Tuiles.CodeMosaique, 2);
-  EXPECT_STREQ(Voies[0].NomCamera, "CAM3");
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "CAM3");
   ASSERT_NE(fenetre_->MessagesPrincipale, nullptr);
   ASSERT_TRUE(Attend([&] { return annonce != 0; }, 5000));
   EXPECT_EQ(annonce, static_cast<std::uint32_t>(fenetre_->MessagesPrincipale->Handle()));
@@ -490,7 +493,7 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
   SetUpPremiere();
   Demarre();
   EXPECT_EQ(Etat.UtilisateurConnecte, 0);
-  EXPECT_EQ(ConnexionAnonyme, 0);
+  EXPECT_EQ(ModeleSites.ConnexionAnonyme, 0);
   EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->Caption(), "Logon");
   EXPECT_FALSE(Composant<TQSBouton>(*fenetre_, "BoutonLogon")->isHidden());
   EXPECT_TRUE(Cameras().empty());
@@ -529,7 +532,8 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
 }
 
 TEST_F(SessionWindowTest, LogoffWhileReadingLocallyWritesTheHistory) {
-  CopieTexte(AdresseLocale, "127.0.0.1");  // the recorder's address is this machine's
+  CopieTexte(AdressesMachine.AdresseLocale,
+             "127.0.0.1");  // the recorder's address is this machine's
   Enregistreur(false);
   Utilisateurs({{"alice", "a", true, true, {101}}});
   SetUpPremiere();
@@ -556,7 +560,7 @@ TEST_F(SessionWindowTest, RefusedAnonymousConnectionStartsTheSettingsProgram) {
             0u);
   EXPECT_EQ(ArgumentsDe("Zorovidi"), "");
   EXPECT_EQ(Session.ConnexionAnonymeRefusee, 1);
-  EXPECT_EQ(ConnexionAnonyme, 0);
+  EXPECT_EQ(ModeleSites.ConnexionAnonyme, 0);
   EXPECT_EQ(viewer_app_test::CodeFin, -1);
   EXPECT_FALSE(ferme_);
 }
@@ -595,7 +599,7 @@ TEST_F(SessionWindowTest, AnUnreadableUsersFileOpensNoSession) {
   const std::string& texte = boxes_.Shown()[0].text;
   EXPECT_NE(texte.find("ne peut pas \xEAtre lu"), std::string::npos);
   EXPECT_NE(texte.find(inst_.Data("utilisateurs_v1.dat")), std::string::npos) << texte;
-  EXPECT_EQ(ConnexionAnonyme, 0);
+  EXPECT_EQ(ModeleSites.ConnexionAnonyme, 0);
   EXPECT_EQ(Etat.UtilisateurConnecte, 0);
   EXPECT_TRUE(ferme_);  // the viewer stops
   EXPECT_EQ(NbBoites(boxes_, kQuestionArret), 0u);
@@ -620,7 +624,7 @@ TEST_F(SessionWindowTest, FourTileButtonBindsTheCamerasAndNamesTheTiles) {
   Enregistreur(true);
   SetUpPremiere();
   Demarre();
-  ASSERT_EQ(ConnexionAnonyme, 1);
+  ASSERT_EQ(ModeleSites.ConnexionAnonyme, 1);
   auto* bouton = fenetre_->findChild<QPushButton*>(NomBoutonMosaique(2));
   ASSERT_NE(bouton, nullptr);
   ASSERT_TRUE(Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->isChecked());
@@ -628,10 +632,10 @@ TEST_F(SessionWindowTest, FourTileButtonBindsTheCamerasAndNamesTheTiles) {
   ASSERT_TRUE(Attend([] { return TitreTuile(3)->text() == QStringLiteral("CAM4"); }));
   for (int t = 0; t < 4; ++t) {
     EXPECT_EQ(TitreTuile(t)->text().toStdString(), plat::text::Format("CAM%d", t + 1));
-    EXPECT_EQ(Voies[t].DirectActif, 1) << t;
+    EXPECT_EQ(JeuVoies[t].DirectActif, 1) << t;
     EXPECT_FALSE(TitreTuile(t)->isHidden());
   }
-  EXPECT_EQ(NbTuiles, 4);
+  EXPECT_EQ(ModeleSites.NbTuiles, 4);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ class DownloadTest : public viewer_app_test::ViewerAppTest {
     config_.reset();
     peer_ = std::make_unique<peers::RecorderPeer>();
     config_ = std::make_unique<peers::RecorderConfig>(*peer_);
-    CopieTexte(AdresseEnregistreur, "127.0.0.1");
+    CopieTexte(ModeleSites.AdresseEnregistreur, "127.0.0.1");
     Modes.PortVideo = peer_->Port();
   }
   // A recorder serving a full configuration.
@@ -293,9 +293,9 @@ class HostedDownloadTest : public DownloadTest {
   }
   // What the login dialog leaves: the login and the password as typed.
   void Connexion(const std::string& login, const std::string& motDePasse) {
-    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-    CopieTexte(UtilisateurCourant.Login, login);
-    std::strncpy(UtilisateurCourant.MotDePasse, motDePasse.c_str(), 20);
+    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+    CopieTexte(ModeleSites.UtilisateurCourant.Login, login);
+    std::strncpy(ModeleSites.UtilisateurCourant.MotDePasse, motDePasse.c_str(), 20);
   }
 };
 
@@ -309,8 +309,8 @@ TEST_F(HostedDownloadTest, RightPasswordTakesTheCamerasAndTheUsersOwnRecord) {
   EXPECT_EQ(inst_.ReadFile("DONNEES/cameras_v1.dat"), Camera(1, "Hall") + Camera(2, "../evasion"));
   // The one record of the user whose password matches, scrambled as served.
   EXPECT_EQ(inst_.ReadFile("DONNEES/utilisateurs_v1.dat"), Utilisateur("marie", "secret", 3));
-  EXPECT_STREQ(UtilisateurCourant.Login, "marie");
-  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&UtilisateurCourant)[7000], 3);
+  EXPECT_STREQ(ModeleSites.UtilisateurCourant.Login, "marie");
+  EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(&ModeleSites.UtilisateurCourant)[7000], 3);
   // Only the record, the look with its logo, the cameras and the users are fetched, and the
   // cameras only through the hosted request with the typed credentials.
   std::vector<std::string> chemins;
@@ -370,13 +370,13 @@ class MultiDownloadTest : public DownloadTest {
       peers::RecorderPeer parti;
       portParti_ = parti.Port();
     }
-    NbSites = 3;
+    ModeleSites.NbSites = 3;
     const std::pair<const char*, int> sites[] = {
         {"Nord", nord_->Port()}, {"Est", portParti_}, {"Sud", sud_->Port()}};
     for (int i = 0; i < 3; ++i) {
-      CopieTexte(NomsSites[i], sites[i].first);
-      CopieTexte(AdressesSites[i], "127.0.0.1");
-      PortsSites[i] = sites[i].second;
+      CopieTexte(ModeleSites.NomsSites[i], sites[i].first);
+      CopieTexte(ModeleSites.AdressesSites[i], "127.0.0.1");
+      ModeleSites.PortsSites[i] = sites[i].second;
     }
     inst_.WriteFile("DONNEES/Est/cameras_v1.dat", "ANCIEN EST");
     inst_.WriteFile("DONNEES/sites.ini", "1\r\nVieux\r\n1.2.3.4\r\n6000\r\n");
@@ -417,7 +417,7 @@ TEST_F(MultiDownloadTest, ASiteAnsweredYesIsSkippedAndAllRowsAreListed) {
   EXPECT_EQ(inst_.ReadFile("DONNEES/redirorurazur.lck"), "1\r\n2\r\nNord\r\n\r\n5\r\n");
   EXPECT_EQ(inst_.ReadFile("DONNEES/Sud/cameras_v1.dat"), Camera(2, "Sud1"));
   EXPECT_EQ(inst_.ReadFile("DONNEES/Est/cameras_v1.dat"), "ANCIEN EST");
-  EXPECT_EQ(NbSites, 3);
+  EXPECT_EQ(ModeleSites.NbSites, 3);
 }
 
 TEST_F(MultiDownloadTest, ASiteAnsweredNoEndsWithNothingChanged) {
@@ -426,12 +426,12 @@ TEST_F(MultiDownloadTest, ASiteAnsweredNoEndsWithNothingChanged) {
   TDTelechargementMulti* d = Dialogue();
   d->NbEnreg->setText("2");
   EXPECT_EQ(d->Lignes.size(), 2u);
-  EXPECT_EQ(NbSites, 2);
+  EXPECT_EQ(ModeleSites.NbSites, 2);
   boxes_.Answer(dlg::IDNO);
   d->QSBouton1Click(d->QSBouton1);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(d->ModalResult(), plat::mrCancel);
-  EXPECT_EQ(NbSites, 2);
+  EXPECT_EQ(ModeleSites.NbSites, 2);
   auto apres = Contenu(inst_.Dir());
   EXPECT_EQ(apres, avant);
   EXPECT_EQ(TelechargementAnnule, 0);

@@ -21,6 +21,7 @@
 #include "tests/viewer/live/modules_muets.h"
 #include "viewer/app/etat_lecteur.h"
 #include "viewer/app/tile_states.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
@@ -64,21 +65,21 @@ constexpr std::int32_t kCouleurTitre = 0x00336699;
 class EtatsTuiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int v = 0; v < kNbVoies; ++v) ASSERT_TRUE(CreeVerrouVoie(v));
-    InitialiseVoies();
+    for (int v = 0; v < kNbVoies; ++v) ASSERT_TRUE(JeuVoies.CreeVerrou(v));
+    JeuVoies.InitialiseVoies();
     Etat = TEtatLecteur{};
     Etat.ModeLive = 1;
     DelaisViewer.DelaisTuiles = {};
     ModeDirectX = IncrustMES = 0;
-    ConnexionAnonyme = 0;
-    NbTuiles = 4;
+    ModeleSites.ConnexionAnonyme = 0;
+    ModeleSites.NbTuiles = 4;
     RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
     RepDonnees = inst_.Dir() + "DONNEES";
     LookLogo.clear();
     LookCouleurTitre = kCouleurTitre;
     for (int t = 0; t < 4; ++t) {
       tampons_[t].assign(54 + 160 * 120 * 3, 0xFF);
-      Voies[t].TamponImage = tampons_[t].data();
+      JeuVoies[t].TamponImage = tampons_[t].data();
     }
     modules_.DetruitObjetsPlan = [this](int t) { plansDetruits_.push_back(t); };
     modules_.MasqueFenetresMesures = [this](int t) { mesuresMasquees_.push_back(t); };
@@ -86,9 +87,9 @@ class EtatsTuiles : public ::testing::Test {
   }
   void TearDown() override {
     DelieFenetreMosaique();
-    for (auto& v : Voies) v.TamponImage = v.ImageDirect = nullptr;
-    InitialiseVoies();
-    NbTuiles = 0;
+    for (auto& v : JeuVoies) v.TamponImage = v.ImageDirect = nullptr;
+    JeuVoies.InitialiseVoies();
+    ModeleSites.NbTuiles = 0;
     FermeVerrous();
   }
 
@@ -101,7 +102,7 @@ class EtatsTuiles : public ::testing::Test {
   }
   QColor Couleur(int t) { return fenetre_.images[t]->Picture().pixelColor(5, 5); }
   static void Camera(int t, const char* nom, const char* hote) {
-    TVoie& v = Voies[t];
+    TVoie& v = JeuVoies[t];
     v.IdCamera = 10 + t;
     CopieTexte(v.NomCamera, nom);
     CopieTexte(v.Hote, hote);
@@ -117,18 +118,18 @@ class EtatsTuiles : public ::testing::Test {
 
 TEST_F(EtatsTuiles, IconsFollowTheirChannels) {
   Camera(0, "Entree", "10.0.0.1");
-  Voies[0].SonDisponible = Voies[0].SonActif = 1;
-  Voies[0].PtzAutorise = 1;
-  Voies[0].BlocLEO.Nb = 1;
-  Voies[1].SonDisponible = 1;
-  Voies[1].NbOMC = 2;
-  Voies[2].SonActif = 1;  // without sound to play: the sound goes off
-  Voies[2].BlocAXC.Nb = 1;
-  Voies[3].BlocLEO.Nb = 1;  // tickets without a camera do not count
-  Voies[3].NbMesures = 1;
+  JeuVoies[0].SonDisponible = JeuVoies[0].SonActif = 1;
+  JeuVoies[0].PtzAutorise = 1;
+  JeuVoies[0].BlocLEO.Nb = 1;
+  JeuVoies[1].SonDisponible = 1;
+  JeuVoies[1].NbOMC = 2;
+  JeuVoies[2].SonActif = 1;  // without sound to play: the sound goes off
+  JeuVoies[2].BlocAXC.Nb = 1;
+  JeuVoies[3].BlocLEO.Nb = 1;  // tickets without a camera do not count
+  JeuVoies[3].NbMesures = 1;
   MajIconesTuiles();
   EXPECT_EQ(fenetre_.listesVidees, 1);
-  EXPECT_EQ(Voies[2].SonActif, 0);
+  EXPECT_EQ(JeuVoies[2].SonActif, 0);
   struct Cas {
     int tuile;
     bool son, sansSon, ptz;
@@ -167,18 +168,18 @@ TEST_F(EtatsTuiles, AlarmMarksOffGiveEveryTitleItsColour) {
 }
 
 TEST_F(EtatsTuiles, AResetShowsTheTitleUnlessTheBarsAreHidden) {
-  Voies[1].CompteurMouvement = Voies[1].Defaut = Voies[1].AlarmeExterne = 3;
-  Voies[1].TuilePlan = Voies[2].TuilePlan = 1;
+  JeuVoies[1].CompteurMouvement = JeuVoies[1].Defaut = JeuVoies[1].AlarmeExterne = 3;
+  JeuVoies[1].TuilePlan = JeuVoies[2].TuilePlan = 1;
   ReinitTuile(1, true);
   EXPECT_TRUE(Montre(1, TElementTuile::Titre));
-  EXPECT_EQ(Voies[1].CompteurMouvement, 0);
-  EXPECT_EQ(Voies[1].Defaut, 0);
-  EXPECT_EQ(Voies[1].AlarmeExterne, 0);
-  EXPECT_EQ(Voies[1].TuilePlan, 0);
+  EXPECT_EQ(JeuVoies[1].CompteurMouvement, 0);
+  EXPECT_EQ(JeuVoies[1].Defaut, 0);
+  EXPECT_EQ(JeuVoies[1].AlarmeExterne, 0);
+  EXPECT_EQ(JeuVoies[1].TuilePlan, 0);
   fenetre_.bandeauxMasques = true;
   ReinitTuile(2, false);
   EXPECT_FALSE(Montre(2, TElementTuile::Titre));
-  EXPECT_EQ(Voies[2].TuilePlan, 1);  // the map stays
+  EXPECT_EQ(JeuVoies[2].TuilePlan, 1);  // the map stays
   // A tile beyond the layout is left alone.
   ReinitTuile(4, true);
   EXPECT_EQ(fenetre_.montres.count({4, TElementTuile::Titre}), 0u);
@@ -237,31 +238,31 @@ TEST_F(EtatsTuiles, TheConnectionPictureTellsACameraShownTwiceOverASlowLink) {
 TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
   ASSERT_NO_FATAL_FAILURE(Image("DONNEES/plan.bmp", QColor(0, 128, 0)));
   Camera(0, "Entree", "10.0.0.1");
-  Voies[0].DirectActif = 1;
+  JeuVoies[0].DirectActif = 1;
   Camera(1, "Quai", "10.0.0.1");
-  Voies[2].TuilePlan = Voies[2].ChargerPlan = 1;
-  CopieTexte(Voies[2].CheminPlan, RepDonnees + "/plan.bmp");
+  JeuVoies[2].TuilePlan = JeuVoies[2].ChargerPlan = 1;
+  CopieTexte(JeuVoies[2].CheminPlan, RepDonnees + "/plan.bmp");
   // Nobody logged in: the live tiles lose their cameras; the map tile loads its picture.
   NettoieTuiles();
-  EXPECT_EQ(Voies[0].NomCamera[0], '\0');
-  EXPECT_EQ(Voies[1].NomCamera[0], '\0');
+  EXPECT_EQ(JeuVoies[0].NomCamera[0], '\0');
+  EXPECT_EQ(JeuVoies[1].NomCamera[0], '\0');
   EXPECT_EQ(Couleur(0), QColor(0, 0, 0));
   EXPECT_EQ(Couleur(2), QColor(0, 128, 0));
-  EXPECT_EQ(Voies[2].ChargerPlan, 0);
+  EXPECT_EQ(JeuVoies[2].ChargerPlan, 0);
   EXPECT_EQ(fenetre_.couleurs.at(0), kCouleurTitre);
   // An anonymous session keeps a tile that shows its camera live.
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   Camera(0, "Entree", "10.0.0.1");
-  Voies[0].DirectActif = 1;
+  JeuVoies[0].DirectActif = 1;
   NettoieTuiles();
-  EXPECT_STREQ(Voies[0].NomCamera, "Entree");
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Entree");
   // In playback a tile keeps the camera it holds and its picture.
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   Etat.ModeLive = 0;
-  Voies[0].DirectActif = 0;
+  JeuVoies[0].DirectActif = 0;
   const int avant = fenetre_.images[0]->NbChargements();
   NettoieTuiles();
-  EXPECT_STREQ(Voies[0].NomCamera, "Entree");
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Entree");
   EXPECT_EQ(fenetre_.images[0]->NbChargements(), avant);
 }
 
@@ -269,8 +270,9 @@ TEST_F(EtatsTuiles, TheCleanUpPassRunsOnTheBoundWindowsTimer) {
   DelaisViewer.DelaisTuiles.Nettoyage = 0;
   Camera(0, "Entree", "10.0.0.1");
   DemarreNettoyageTuiles();
-  EXPECT_TRUE(testing_support::WaitWithEvents([] { return Voies[0].NomCamera[0] == '\0'; },
-                                              std::chrono::milliseconds(testing_support::kLongWaitMs)));
+  EXPECT_TRUE(
+      testing_support::WaitWithEvents([] { return JeuVoies[0].NomCamera[0] == '\0'; },
+                                      std::chrono::milliseconds(testing_support::kLongWaitMs)));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/datetime/datetime.h"
+#include "platform/process/launcher.h"
 #include "platform/text/cp1252.h"
 #include "settings/common/controls/panel.h"
 #include "tests/viewer/app/events_fixture.h"
@@ -29,19 +30,19 @@
 #include "viewer/app/bmp_jpeg.h"
 #include "viewer/app/choix_camera_site.h"
 #include "viewer/app/choix_fichier.h"
-#include "viewer/app/panneau_magneto.h"
 #include "viewer/app/choix_mosaique.h"
+#include "viewer/app/commandes_camera.h"
 #include "viewer/app/display_settings.h"
 #include "viewer/app/main_window_look.h"
 #include "viewer/app/multi_vue.h"
+#include "viewer/app/panneau_magneto.h"
 #include "viewer/app/screen_files.h"
-#include "viewer/app/commandes_camera.h"
 #include "viewer/app/tile_interaction.h"
 #include "viewer/app/tile_snapshot.h"
 #include "viewer/app/view_options.h"
 #include "viewer/app/window_tools.h"
-#include "platform/process/launcher.h"
 #include "viewer/app/zoom_live.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/live/tile_picture.h"
 
 namespace {
@@ -118,22 +119,22 @@ class Tuiles : public viewer_events_test::FenetreEvenementsTest {
 
 TEST_F(Tuiles, ASavedScreenHoldsTheLayoutAndAllSixteenTiles) {
   ModeMulti = 1;
-  CamerasSites[0] = Camera(12, "Hall", "NORD");
-  CamerasSites[1] = Camera(7, "Quai", "NORD");
-  CamerasSites[2] = Camera(12, "Hall", "SUD");
-  NbCamerasSites = 3;
-  CopieTexte(Plans[0].Nom, "Sous-sol");
-  NbPlansVisu = 1;
+  ModeleSites.CamerasSites[0] = Camera(12, "Hall", "NORD");
+  ModeleSites.CamerasSites[1] = Camera(7, "Quai", "NORD");
+  ModeleSites.CamerasSites[2] = Camera(12, "Hall", "SUD");
+  ModeleSites.NbCamerasSites = 3;
+  CopieTexte(ModeleSites.Plans[0].Nom, "Sous-sol");
+  ModeleSites.NbPlansVisu = 1;
   Disposition(2);
   Lie(0, 12, "Hall");
-  CopieTexte(Voies[0].Site, "NORD");
+  CopieTexte(JeuVoies[0].Site, "NORD");
   Lie(1, 7, "Quai");
-  CopieTexte(Voies[1].Site, "NORD");
-  Voies[2].TuilePlan = 1;
-  CopieTexte(Voies[2].NomCamera, "Sous-sol");
+  CopieTexte(JeuVoies[1].Site, "NORD");
+  JeuVoies[2].TuilePlan = 1;
+  CopieTexte(JeuVoies[2].NomCamera, "Sous-sol");
   // Beyond the layout: a map no longer in the model, a camera no longer in the model.
-  Voies[4].TuilePlan = 1;
-  CopieTexte(Voies[4].NomCamera, "Ancien plan");
+  JeuVoies[4].TuilePlan = 1;
+  CopieTexte(JeuVoies[4].NomCamera, "Ancien plan");
   Lie(5, 99, "Disparue");
   std::vector<std::string> attendu = {"2", "NORD:12", "NORD:7", "10001", "-1", "-1", "-1"};
   attendu.resize(17, "-1");
@@ -230,10 +231,10 @@ TEST_F(Tuiles, TheFileChoiceListsTheScreensAndGuardsAnExistingOne) {
 }
 
 TEST_F(Tuiles, TheCameraChoiceListsEverySitesCamerasSorted) {
-  NbSites = 3;
-  CopieTexte(NomsSites[0], "Sud");
-  CopieTexte(NomsSites[1], "Nord");
-  CopieTexte(NomsSites[2], "Vide");  // no camera file: skipped
+  ModeleSites.NbSites = 3;
+  CopieTexte(ModeleSites.NomsSites[0], "Sud");
+  CopieTexte(ModeleSites.NomsSites[1], "Nord");
+  CopieTexte(ModeleSites.NomsSites[2], "Vide");  // no camera file: skipped
   st::Camera hall{.id = 1, .libelle = "Hall"};
   st::Camera quai{.id = 2, .libelle = "Quai@Est", .active = false};
   inst_.WriteFile("DONNEES/Sud/cameras_v1.dat", st::OctetsCamera(quai) + st::OctetsCamera(hall));
@@ -257,8 +258,8 @@ TEST_F(Tuiles, TheCameraChoiceListsEverySitesCamerasSorted) {
   plat::DestroyForm(choix);
 
   // No site file: an empty list, and "OK" does nothing.
-  NbSites = 1;
-  CopieTexte(NomsSites[0], "Vide");
+  ModeleSites.NbSites = 1;
+  CopieTexte(ModeleSites.NomsSites[0], "Vide");
   choix = plat::NewForm<TDChoixCameraMultiSite>(fenetre_);
   EXPECT_EQ(choix->ListeCameras->count(), 0);
   choix->ValideChoixCamera();
@@ -378,7 +379,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
   };
   EXPECT_FALSE(EnregistrePhoto(*fenetre_, "x.jpg", false));
   // A user without the photo right on the camera: nothing at all.
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   EnregistrePhotoLive(*fenetre_, 0);
   EXPECT_EQ(boxes_.Shown().size(), 1u);
 }
@@ -536,7 +537,7 @@ TEST_F(Tuiles, MultiViewWindowsAreArrangedInTheChosenLayout) {
 TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
   Disposition(2);
   Lie(0, 5, "Entree");
-  Voies[0].PtzAutorise = 1;
+  JeuVoies[0].PtzAutorise = 1;
   TCommandesCamera* tf = InstalleCommandesCamera(*fenetre_, *fenetre_, fenetre_->Modules());
   ASSERT_NE(tf, nullptr);
   tf->TimerPtz.stop();
@@ -545,10 +546,10 @@ TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
   EXPECT_EQ(SelectionTuile.TuileSelectionnee, 0);
   tf->TimerPtz.stop();
   // A named user without the pan-tilt-zoom right on the camera.
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   Etat.UtilisateurConnecte = 1;
-  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-  UtilisateurCourant.DroitsCameras[0].IdCamera = 5;
+  std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+  ModeleSites.UtilisateurCourant.DroitsCameras[0].IdCamera = 5;
   boxes_.Answer(dlg::IDOK);
   CliqueTuile(*fenetre_, 0);
   EXPECT_FALSE(tf->TimerPtz.isActive());
@@ -564,18 +565,18 @@ TEST_F(Tuiles, AClickArmsThePanTiltZoomTimerOnlyWithTheRight) {
 TEST_F(Tuiles, ReleasingLeftOfThePictureTakesTheTilesCameraOff) {
   Disposition(2);
   Lie(1, 7, "Parking");
-  Voies[1].SonDisponible = 1;
-  Voies[1].DirectActif = 1;
+  JeuVoies[1].SonDisponible = 1;
+  JeuVoies[1].DirectActif = 1;
   ComposantTuile<QLabel>(*fenetre_, "NoSon", 1)->show();
   ::Tuiles.SelectionCamera = ::Tuiles.SelectionPlan = -1;
   ::Tuiles.DerniereSourisX = -12;
   RelacheTuile(*fenetre_, 1);
-  EXPECT_STREQ(Voies[1].NomCamera, "");
-  EXPECT_EQ(Voies[1].IdCamera, -1);
-  EXPECT_EQ(Voies[1].VoieEnregistreur, -1);
-  EXPECT_EQ(Voies[1].EmplacementAffichage, -1);
-  EXPECT_EQ(Voies[1].DirectActif, 0);
-  EXPECT_EQ(Voies[1].SonDisponible, 0);
+  EXPECT_STREQ(JeuVoies[1].NomCamera, "");
+  EXPECT_EQ(JeuVoies[1].IdCamera, -1);
+  EXPECT_EQ(JeuVoies[1].VoieEnregistreur, -1);
+  EXPECT_EQ(JeuVoies[1].EmplacementAffichage, -1);
+  EXPECT_EQ(JeuVoies[1].DirectActif, 0);
+  EXPECT_EQ(JeuVoies[1].SonDisponible, 0);
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 1)->isHidden());
   EXPECT_EQ(::Tuiles.MosaiqueModifiee.load(), 1);
   // Within half a second of a one-camera switch, a release does nothing.
@@ -584,14 +585,14 @@ TEST_F(Tuiles, ReleasingLeftOfThePictureTakesTheTilesCameraOff) {
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count();
   RelacheTuile(*fenetre_, 1);
-  EXPECT_STREQ(Voies[1].NomCamera, "Parking");
+  EXPECT_STREQ(JeuVoies[1].NomCamera, "Parking");
   ::Tuiles.DerniereBascule = 0;
 }
 
 TEST_F(Tuiles, TheCyclePeriodFallsBackToHalfASecond) {
-  NbEcrans = 2;
-  Ecrans[0].CodeMosaique = 2;
-  Ecrans[1].CodeMosaique = 5;
+  ModeleSites.NbEcrans = 2;
+  ModeleSites.Ecrans[0].CodeMosaique = 2;
+  ModeleSites.Ecrans[1].CodeMosaique = 5;
   TTuilesFenetre* tf = TuilesFenetre(*fenetre_);
   for (const char* texte : {"0", "abc", "3"}) {
     Composant<QLineEdit>(*fenetre_, "DureeCycle")->setText(QString::fromLatin1(texte));
@@ -615,19 +616,19 @@ TEST_F(Tuiles, TheAllSoundButtonLeavesTilesWithoutSoundAlone) {
   Disposition(2);
   Lie(0, 5, "Entree");
   Lie(1, 7, "Parking");
-  Voies[0].SonDisponible = 1;
+  JeuVoies[0].SonDisponible = 1;
   TOptionsVueFenetre* o = OptionsVueFenetre(*fenetre_);
   ASSERT_NE(o, nullptr);
   o->BoutonToutSon->setChecked(true);
   BoutonToutSonClick(*fenetre_);
-  EXPECT_EQ(Voies[0].SonActif, 1);
+  EXPECT_EQ(JeuVoies[0].SonActif, 1);
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Son", 0)->isHidden());
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 0)->isHidden());
-  EXPECT_EQ(Voies[1].SonActif, 0);
+  EXPECT_EQ(JeuVoies[1].SonActif, 0);
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Son", 1)->isHidden());
   // The sound icons of a tile switch it.
   BasculeSonTuile(*fenetre_, 0, false);
-  EXPECT_EQ(Voies[0].SonActif, 0);
+  EXPECT_EQ(JeuVoies[0].SonActif, 0);
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoSon", 0)->isHidden());
 }
 
@@ -666,16 +667,16 @@ TEST_F(Tuiles, TheShellExplorerOnlyForANamedUserWithTheSystemToolsRight) {
   plat::process::SetDocumentOpener(inst_.Path("ouvreur"));
   auto ouverts = [&] { return inst_.Exists("ouverts") ? inst_.ReadFile("ouverts") : std::string(); };
   // Anonymous: nothing, not even the history line.
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   Explorer1Click(*fenetre_);
   askManager1Click(*fenetre_);
   // A named user without the right, then with it but in ZONES mode.
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   Etat.UtilisateurConnecte = 1;
-  std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-  CopieTexte(UtilisateurCourant.Login, "chef");
+  std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+  CopieTexte(ModeleSites.UtilisateurCourant.Login, "chef");
   Explorer1Click(*fenetre_);
-  UtilisateurCourant.Administrer = 1;
+  ModeleSites.UtilisateurCourant.Administrer = 1;
   ModeZones = 1;
   Explorer1Click(*fenetre_);
   ModeZones = 0;

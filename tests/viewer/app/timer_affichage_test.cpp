@@ -13,6 +13,7 @@
 #include "tests/viewer/app/events_fixture.h"
 #include "viewer/app/statistiques.h"
 #include "viewer/app/timer_affichage.h"
+#include "viewer/core/channel_set.h"
 
 namespace {
 
@@ -34,12 +35,12 @@ class TimerAffichageTest : public FenetreEvenementsTest {
     ModeZones = 0;
     Etat.PleinEcran = 0;
     Tuiles.PlanCourant = -1;
-    NbPlansVisu = 0;
+    ModeleSites.NbPlansVisu = 0;
     FenetreEvenementsTest::TearDown();
   }
   static std::vector<int> Actifs() {
     std::vector<int> r;
-    for (int v = 0; v < 6; ++v) r.push_back(Voies[v].DirectActif);
+    for (int v = 0; v < 6; ++v) r.push_back(JeuVoies[v].DirectActif);
     return r;
   }
   std::vector<std::string> Lignes() const {
@@ -53,29 +54,29 @@ class TimerAffichageTest : public FenetreEvenementsTest {
 
 TEST_F(TimerAffichageTest, ADecoderRestartMakesEveryLiveChannelReconnect) {
   // Three live channels of four (tile 1 idle) and one channel of another screen live too.
-  for (int v : {0, 2, 3, 5}) Voies[v].DirectActif = 1;
-  Voies[2].RelanceDecodeur = 1;
+  for (int v : {0, 2, 3, 5}) JeuVoies[v].DirectActif = 1;
+  JeuVoies[2].RelanceDecodeur = 1;
 
   // Outside live mode the request waits: playback channels are not reconnected.
   Etat.ModeLive = 0;
   EXPECT_FALSE(RelanceVoiesApresErreur());
-  EXPECT_EQ(Voies[2].RelanceDecodeur, 1);
+  EXPECT_EQ(JeuVoies[2].RelanceDecodeur, 1);
   Etat.ModeLive = 1;
 
   TimerAffichageTick(*fenetre_);
   EXPECT_TRUE(RelanceEnCours());
-  EXPECT_EQ(Voies[2].RelanceDecodeur, 0);
+  EXPECT_EQ(JeuVoies[2].RelanceDecodeur, 0);
   EXPECT_EQ(Actifs(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
   // A second request while one runs starts nothing new.
-  Voies[0].RelanceDecodeur = 1;
+  JeuVoies[0].RelanceDecodeur = 1;
   EXPECT_FALSE(RelanceVoiesApresErreur());
-  Voies[0].RelanceDecodeur = 0;
+  JeuVoies[0].RelanceDecodeur = 0;
 
   // Back after the pause: the channels that were live, and only those; set once more later
   // (a channel dropped meanwhile by its own thread comes back too).
-  ASSERT_TRUE(viewer_app_test::Attend([] { return Voies[0].DirectActif == 1; }));
+  ASSERT_TRUE(viewer_app_test::Attend([] { return JeuVoies[0].DirectActif == 1; }));
   EXPECT_EQ(Actifs(), (std::vector<int>{1, 0, 1, 1, 0, 1}));
-  Voies[3].DirectActif = 0;
+  JeuVoies[3].DirectActif = 0;
   ASSERT_TRUE(viewer_app_test::Attend([] { return !RelanceEnCours(); }));
   EXPECT_EQ(Actifs(), (std::vector<int>{1, 0, 1, 1, 0, 1}));
   // Nothing asked: the tick leaves the channels alone.
@@ -87,17 +88,17 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   const std::int64_t maintenant = viewer_events_test::Horloge;
   // A map in tile 0: point 0 alarmed 6 s ago and drawn alarmed, point 1 alarmed 3 s ago and
   // not drawn yet, point 2 quiet and drawn quiet.
-  Voies[0].TuilePlan = 1;
+  JeuVoies[0].TuilePlan = 1;
   Tuiles.PlanCourant = 0;
-  NbPlansVisu = 1;
-  TPlanVisu& plan = Plans[0];
+  ModeleSites.NbPlansVisu = 1;
+  TPlanVisu& plan = ModeleSites.Plans[0];
   plan = TPlanVisu{};
   plan.NbCameras = 3;
   plan.AlarmesCameras[0] = 1;
   plan.AlarmesAffichees[0] = 1;
   plan.AlarmesCameras[1] = 1;
-  Voies[0].HeureMouvement = static_cast<std::int32_t>(maintenant - 6);
-  Voies[1].HeureMouvement = static_cast<std::int32_t>(maintenant - 3);
+  JeuVoies[0].HeureMouvement = static_cast<std::int32_t>(maintenant - 6);
+  JeuVoies[1].HeureMouvement = static_cast<std::int32_t>(maintenant - 3);
   std::vector<std::pair<int, bool>> dessins;
   modules_.DessinePointPlan = [&](int k, bool alarme) {
     dessins.emplace_back(k, alarme);
@@ -107,8 +108,8 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   constexpr TColor kRouge = 0x0000FF;
   LookCouleurTitre = 0x404040;
   for (int t : {2, 3}) {
-    Voies[t].CompteurMouvement = 4;
-    Voies[t].HeureMouvement = static_cast<std::int32_t>(maintenant - (t == 2 ? 6 : 3));
+    JeuVoies[t].CompteurMouvement = 4;
+    JeuVoies[t].HeureMouvement = static_cast<std::int32_t>(maintenant - (t == 2 ? 6 : 3));
     CouleurFond(ComposantTuile<QLabel>(*fenetre_, "Titre", t), kRouge);
   }
 
@@ -116,9 +117,9 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   EXPECT_EQ(dessins, (std::vector<std::pair<int, bool>>{{0, false}, {1, true}}));
   EXPECT_EQ(plan.AlarmesCameras[0], 0);
   EXPECT_EQ(plan.AlarmesCameras[1], 1);
-  EXPECT_EQ(Voies[2].CompteurMouvement, 0);
+  EXPECT_EQ(JeuVoies[2].CompteurMouvement, 0);
   EXPECT_EQ(CouleurTitre(2), LookCouleurTitre);
-  EXPECT_EQ(Voies[3].CompteurMouvement, 4);
+  EXPECT_EQ(JeuVoies[3].CompteurMouvement, 4);
   EXPECT_EQ(CouleurTitre(3), kRouge);
   // Drawn once: the next tick has nothing to redraw.
   dessins.clear();
@@ -135,14 +136,14 @@ TEST_F(TimerAffichageTest, DisplayAndRecordingRatesInTheStatisticsList) {
   // 250 pictures in 10 s; 7 in 0.3 s rounds to 23; a tile whose measure starts now (or
   // later) is left out, as is one without a camera.
   const std::int32_t maintenant = HorlogeProcessusMs();
-  Voies[0].DebutMesure = maintenant - 10'000;
-  Voies[0].NbImagesMesure = 250;
-  Voies[1].DebutMesure = maintenant - 300;
-  Voies[1].NbImagesMesure = 7;
-  Voies[2].DebutMesure = maintenant + 60'000;
-  Voies[2].NbImagesMesure = 40;
-  Voies[3].NomCamera[0] = '\0';
-  Voies[3].DebutMesure = maintenant - 1000;
+  JeuVoies[0].DebutMesure = maintenant - 10'000;
+  JeuVoies[0].NbImagesMesure = 250;
+  JeuVoies[1].DebutMesure = maintenant - 300;
+  JeuVoies[1].NbImagesMesure = 7;
+  JeuVoies[2].DebutMesure = maintenant + 60'000;
+  JeuVoies[2].NbImagesMesure = 40;
+  JeuVoies[3].NomCamera[0] = '\0';
+  JeuVoies[3].DebutMesure = maintenant - 1000;
   AfficheStatistiques(*fenetre_);
   const std::vector<std::string> lignes = Lignes();
   ASSERT_EQ(lignes.size(), 4u);
@@ -150,22 +151,22 @@ TEST_F(TimerAffichageTest, DisplayAndRecordingRatesInTheStatisticsList) {
   // 7000 + 500 over at least 300 ms: 25 at most, less when the clock moved on meanwhile.
   EXPECT_EQ(lignes[1].rfind("Cam1 : ", 0), 0u);
   EXPECT_EQ(lignes[2], "");
-  EXPECT_EQ(lignes[3], "TOTAL : " + std::to_string(25 + Voies[1].ImagesParSeconde) + " img/s");
-  EXPECT_EQ(Voies[0].ImagesParSeconde, 25);
+  EXPECT_EQ(lignes[3], "TOTAL : " + std::to_string(25 + JeuVoies[1].ImagesParSeconde) + " img/s");
+  EXPECT_EQ(JeuVoies[0].ImagesParSeconde, 25);
 
   // The full-window mosaic leaves the list as it is.
   Etat.PleinEcran = 1;
-  Voies[0].NbImagesMesure = 500;
+  JeuVoies[0].NbImagesMesure = 500;
   AfficheStatistiques(*fenetre_);
   EXPECT_EQ(Lignes(), lignes);
   Etat.PleinEcran = 0;
 
   // Recording rates, in table order, the cameras that record only; the selection is kept.
-  NbCamerasSites = 3;
+  ModeleSites.NbCamerasSites = 3;
   const std::pair<const char*, std::int32_t> cameras[] = {{"Hall", 12}, {"Cour", 0}, {"Rampe", 5}};
   for (int i = 0; i < 3; ++i) {
-    CopieTexte(CamerasSites[i].Nom, cameras[i].first);
-    CamerasSites[i].CadenceEnregistrement = cameras[i].second;
+    CopieTexte(ModeleSites.CamerasSites[i].Nom, cameras[i].first);
+    ModeleSites.CamerasSites[i].CadenceEnregistrement = cameras[i].second;
   }
   BoutonEtatCamClick(*fenetre_);
   EXPECT_EQ(EtatStatistiques.StatistiquesAffichage, 0);

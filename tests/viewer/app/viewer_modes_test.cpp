@@ -22,7 +22,7 @@ struct CasModes {
 void RemetModes() {
   Modes = TModesViewer{};
   ModeMulti = ModeZones = 0;
-  LibereZones();
+  ModeleSites.LibereZones();
 }
 
 TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
@@ -51,9 +51,9 @@ TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
     EXPECT_EQ(Modes.PremierEcran, c.premier);
     EXPECT_EQ(Modes.SecondEcran, c.second);
     EXPECT_EQ(Modes.TransfertMinutes, c.zones);
-    EXPECT_EQ(Zones != nullptr, c.zones == 1);
+    EXPECT_EQ(ModeleSites.Zones != nullptr, c.zones == 1);
   }
-  LibereZones();
+  ModeleSites.LibereZones();
 }
 
 TEST(LigneCommandeViewer, IndependentWords) {

@@ -12,6 +12,7 @@
 #include "platform/thread/thread.h"
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
@@ -155,8 +156,8 @@ TEST_F(StartOrderTest, ThreadsAndWindowsAreMadeAndDeletedInOrder) {
   EXPECT_EQ(ThreadViewer(TThreadViewer::MagnetoAXC, 0), nullptr);
   EXPECT_EQ(ThreadViewer(TThreadViewer::Comparer, 2), nullptr);
   // The locks exist while the threads run.
-  EXPECT_EQ(VerrouVoie(100), 0);
-  LibereVoie(100);
+  EXPECT_EQ(JeuVoies.Verrou(100), 0);
+  JeuVoies.Libere(100);
   EXPECT_EQ(VerrouGlobal(), 0);
   LibereGlobal();
   EXPECT_EQ(VerrouJournal(), 0);
@@ -166,7 +167,7 @@ TEST_F(StartOrderTest, ThreadsAndWindowsAreMadeAndDeletedInOrder) {
   EXPECT_EQ(Journal, OrdreAttendu(true));
   EXPECT_EQ(ThreadViewer(TThreadViewer::TransportClient, 0), nullptr);
   EXPECT_FALSE(DemarrageViewerTermine());
-  EXPECT_EQ(VerrouVoie(0), -1);
+  EXPECT_EQ(JeuVoies.Verrou(0), -1);
   EXPECT_EQ(VerrouGlobal(), -1);
 }
 
@@ -192,11 +193,11 @@ TEST_F(StartOrderTest, AKindWithoutFactoryIsSkipped) {
 
 TEST_F(StartOrderTest, ZoneModeAllocatesAndFreesTheZoneTable) {
   DemarrageViewer("ZONES accueil 3 1101 23", modules_, FenetreNotee);
-  EXPECT_NE(Zones, nullptr);
+  EXPECT_NE(ModeleSites.Zones, nullptr);
   EXPECT_EQ(Modes.ClientZone, 1);
   EXPECT_EQ(Modes.TransfertMinutes, 1);
   FinViewer();
-  EXPECT_EQ(Zones, nullptr);
+  EXPECT_EQ(ModeleSites.Zones, nullptr);
 }
 
 TEST_F(StartOrderTest, StartValuesFromTheFiles) {
@@ -285,7 +286,7 @@ TEST_F(RealStartTest, StartsRunsAndStopsInOrder) {
     EXPECT_EQ(ThreadsDirect.ThDecode[v], nullptr);
   }
   for (int t = 0; t < 16; ++t) EXPECT_EQ(ThreadsLecture.ThRecup[t], nullptr);
-  EXPECT_EQ(VerrouVoie(0), -1);
+  EXPECT_EQ(JeuVoies.Verrou(0), -1);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "tests/viewer/app/events_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/affichage_directx.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/th_decodeclient.h"
@@ -90,13 +91,13 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
 
     // As the start-up reads it from the recorder record.
     Modes.PortVideo = peer_.Port();
-    ConnexionAnonyme = 1;
+    ModeleSites.ConnexionAnonyme = 1;
     TVueModeleSites vue;
     fenetre_->LieModeleSites(vue);
     ChargeModeleSites(vue, 1, st::ResolveurTest);
-    ASSERT_EQ(NbCamerasSites, 2);
-    ASSERT_EQ(NbEcrans, 1);
-    ASSERT_EQ(NbPlansVisu, 1);
+    ASSERT_EQ(ModeleSites.NbCamerasSites, 2);
+    ASSERT_EQ(ModeleSites.NbEcrans, 1);
+    ASSERT_EQ(ModeleSites.NbPlansVisu, 1);
     Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->setChecked(false);
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
     Composant<QWidget>(*fenetre_, "GroupeCmdMagneto")->hide();
@@ -209,8 +210,8 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   ASSERT_TRUE(Attend([&] { return EtatVignette.Vignette->isVisible() && EtatVignette.Vignette->NbAffichages() >= 1; }));
   EXPECT_EQ(Tuiles.SelectionCamera, 0);
   EXPECT_EQ(Tuiles.SelectionPlan, -1);
-  EXPECT_STREQ(Voies[kVoieVignette].NomCamera, "Entree");
-  EXPECT_EQ(Voies[kVoieVignette].DirectActif, 1);
+  EXPECT_STREQ(JeuVoies[kVoieVignette].NomCamera, "Entree");
+  EXPECT_EQ(JeuVoies[kVoieVignette].DirectActif, 1);
   EXPECT_EQ(EtatVignette.Vignette->size(), QSize(120, 90));
   const QPoint sous =
       Composant<QTreeWidget>(*fenetre_, "Tree")->viewport()->mapToGlobal(QPoint(40, 60 + 50));
@@ -247,32 +248,32 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
   EXPECT_EQ(EtatVignette.Vignette->pos() + QPoint(60, 45), centreTuile);
   Souris(QEvent::MouseButtonRelease, depart + (centreTuile - centre));
   EXPECT_FALSE(EtatVignette.Vignette->isVisible());
-  ASSERT_TRUE(Attend([&] { return Voies[2].IdCamera == 5; }));
-  EXPECT_STREQ(Voies[2].NomCamera, "Entree");
-  EXPECT_EQ(Voies[2].DirectActif, 1);
-  EXPECT_EQ(Voies[2].EmplacementAffichage, 2);
+  ASSERT_TRUE(Attend([&] { return JeuVoies[2].IdCamera == 5; }));
+  EXPECT_STREQ(JeuVoies[2].NomCamera, "Entree");
+  EXPECT_EQ(JeuVoies[2].DirectActif, 1);
+  EXPECT_EQ(JeuVoies[2].EmplacementAffichage, 2);
   EXPECT_EQ(ComposantTuile<QLabel>(*fenetre_, "Titre", 2)->text(), "Entree");
   EXPECT_EQ(Tuiles.SelectionCamera, -1);
   EXPECT_EQ(Composant<QTreeWidget>(*fenetre_, "Tree")->currentItem(), cameras);
-  EXPECT_TRUE(Attend([&] { return Voies[kVoieVignette].DirectActif == 0; }));
+  EXPECT_TRUE(Attend([&] { return JeuVoies[kVoieVignette].DirectActif == 0; }));
   Grab(fenetre_, "drop-on-tile.png");
 }
 
 TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   // A user limited to the predefined screens may apply one, nothing else.
-  ConnexionAnonyme = 0;
+  ModeleSites.ConnexionAnonyme = 0;
   Etat.UtilisateurConnecte = 1;
-  UtilisateurCourant.SeulementEcransPredefinis = 1;
-  for (int v = 0; v < kNbTuilesMax; ++v) Voies[v].IdCamera = 100 + v;
+  ModeleSites.UtilisateurCourant.SeulementEcransPredefinis = 1;
+  for (int v = 0; v < kNbTuilesMax; ++v) JeuVoies[v].IdCamera = 100 + v;
   Choisit(Racine("Ecrans pr\xE9"
                  "d\xE9"
                  "finis")
               ->child(0));
   ASSERT_TRUE(Attend([&] { return Tuiles.CodeMosaique == 11; }));
-  EXPECT_EQ(NbTuiles, 1);
-  EXPECT_STREQ(Voies[0].NomCamera, "Parking");
-  for (int t = 1; t < kNbTuilesMax; ++t) EXPECT_EQ(Voies[t].IdCamera, -1) << t;
-  EXPECT_TRUE(Attend([&] { return Voies[0].DirectActif == 1; }));  // the screen finished
+  EXPECT_EQ(ModeleSites.NbTuiles, 1);
+  EXPECT_STREQ(JeuVoies[0].NomCamera, "Parking");
+  for (int t = 1; t < kNbTuilesMax; ++t) EXPECT_EQ(JeuVoies[t].IdCamera, -1) << t;
+  EXPECT_TRUE(Attend([&] { return JeuVoies[0].DirectActif == 1; }));  // the screen finished
 
   boxes_.Answer(plat::dialogs::IDOK);
   Choisit(Racine(kCameras)->child(1));
@@ -282,7 +283,7 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
             "e pour cet utilisateur.");
   EXPECT_EQ(Tuiles.SelectionCamera, -1);
   // Nobody identified.
-  UtilisateurCourant.SeulementEcransPredefinis = 0;
+  ModeleSites.UtilisateurCourant.SeulementEcransPredefinis = 0;
   Etat.UtilisateurConnecte = 0;
   boxes_.Answer(plat::dialogs::IDOK);
   Choisit(Racine("Plans")->child(0));
@@ -304,7 +305,7 @@ TEST_F(Arbre, PredefinedScreensMapsAndTheRightToChangeTheMosaic) {
   Choisit(Racine("Plans"));
   ASSERT_TRUE(Attend([&] { return !EtatVignette.Vignette->isVisible(); }));
   EXPECT_EQ(Tuiles.SelectionPlan, -1);
-  Voies[0].TuilePlan = 1;
+  JeuVoies[0].TuilePlan = 1;
   Choisit(Racine("Plans")->child(0));
   Attend([] { return false; }, 200);
   EXPECT_EQ(Tuiles.SelectionPlan, -1);
@@ -316,8 +317,8 @@ TEST_F(Arbre, OverASlowLinkTheThumbnailShowsOnlyTheReferencePicture) {
   Choisit(Racine(kCameras)->child(0));
   ASSERT_TRUE(Attend([&] { return EtatVignette.Vignette->isVisible() && EtatVignette.Vignette->NbAffichages() >= 1; }));
   EXPECT_EQ(Tuiles.SelectionCamera, 0);
-  EXPECT_EQ(Voies[kVoieVignette].DirectActif, 0);
-  EXPECT_STREQ(Voies[kVoieVignette].NomCamera, "");
+  EXPECT_EQ(JeuVoies[kVoieVignette].DirectActif, 0);
+  EXPECT_STREQ(JeuVoies[kVoieVignette].NomCamera, "");
   // Parking has no reference picture: "Pas de vignette" (once the last refresh is 200 ms old).
   Attend([] { return false; }, 250);
   Choisit(Racine(kCameras)->child(1));
@@ -338,11 +339,11 @@ TEST_F(Arbre, ThumbnailRefreshesAtMostEveryTwoHundredMilliseconds) {
   EtatVignette.VignetteCourante.Image = reinterpret_cast<const std::uint8_t*>(bmp.constData());
   EtatVignette.VignetteCourante.Longueur = static_cast<std::int32_t>(bmp.size());
   const int avant = EtatVignette.Vignette->NbAffichages();
-  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
-  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
+  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
+  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, 0, 0));
   EXPECT_EQ(EtatVignette.Vignette->NbAffichages(), avant + 1);
   Attend([] { return false; }, 250);
-  EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
+  EtatVignette.Vignette->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
   EXPECT_EQ(EtatVignette.Vignette->NbAffichages(), avant + 2);
   ProcheDe(CouleurMilieu(EtatVignette.Vignette->Image1->pixmap()), 0xFF, 0, 0);
 
@@ -351,7 +352,7 @@ TEST_F(Arbre, ThumbnailRefreshesAtMostEveryTwoHundredMilliseconds) {
   EtatVignette.Vignette->move(3000, 3000);
   int x = 0, y = 0;
   FenetreMessages ecoute("Ecoute");
-  ecoute.Table().Ajoute(OrvaleKp9WM_LACHE_VIGNETTE, [&](std::uint32_t w, std::int32_t l) {
+  ecoute.Table().Ajoute(IdsMessages.OrvaleKp9WM_LACHE_VIGNETTE, [&](std::uint32_t w, std::int32_t l) {
     x = static_cast<std::int32_t>(w);
     y = l;
     return true;
@@ -364,11 +365,11 @@ TEST_F(Arbre, ThumbnailRefreshesAtMostEveryTwoHundredMilliseconds) {
   EXPECT_EQ(QPoint(x, y), attendu);
   // No refresh while the drag state stays set.
   Attend([] { return false; }, 250);
-  EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
+  EtatVignette.Vignette->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, 0, 0);
   EXPECT_EQ(EtatVignette.Vignette->NbAffichages(), avant + 2);
   // The closing notice hides it.
   EtatVignette.Vignette->show();
-  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(OrvaleKp9WM_FIN_DE_VIGNETTE, 0, 0));
+  EXPECT_TRUE(EtatVignette.Vignette->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_FIN_DE_VIGNETTE, 0, 0));
   EXPECT_FALSE(EtatVignette.Vignette->isVisible());
   EXPECT_EQ(EtatVignette.VignetteAffichee, 0);
 }

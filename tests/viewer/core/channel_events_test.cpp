@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/wait.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 
@@ -19,8 +20,8 @@ using namespace std::chrono_literals;
 class EvenementsVoies : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
-    for (TVoie& v : Voies) v = TVoie{};
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
+    for (TVoie& v : JeuVoies) v = TVoie{};
     // A first release records the state the channels start from.
     for (int n = 0; n < kNbVoies; ++n) Touche(n, [](TVoie&) {});
   }
@@ -28,9 +29,9 @@ class EvenementsVoies : public ::testing::Test {
 
   template <class F>
   static void Touche(int voie, F f) {
-    ASSERT_EQ(VerrouVoie(voie), 0);
-    f(Voies[voie]);
-    LibereVoie(voie);
+    ASSERT_EQ(JeuVoies.Verrou(voie), 0);
+    f(JeuVoies[voie]);
+    JeuVoies.Libere(voie);
   }
 };
 
@@ -55,42 +56,42 @@ TEST_F(EvenementsVoies, ReleaseSignalsOnlyWhatTheThreadsFollow) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.quoi);
-    const std::uint64_t avant = CompteVoie(2), commandesAvant = CompteCommandes();
-    const std::uint64_t autre = CompteVoie(5);
+    const std::uint64_t avant = JeuVoies.Compte(2), commandesAvant = JeuVoies.CompteCommandes();
+    const std::uint64_t autre = JeuVoies.Compte(5);
     Touche(2, c.change);
-    EXPECT_EQ(CompteVoie(2) != avant, c.signale);
-    EXPECT_EQ(CompteCommandes() != commandesAvant, c.commande);
-    EXPECT_EQ(CompteVoie(5), autre);  // another channel is left alone
+    EXPECT_EQ(JeuVoies.Compte(2) != avant, c.signale);
+    EXPECT_EQ(JeuVoies.CompteCommandes() != commandesAvant, c.commande);
+    EXPECT_EQ(JeuVoies.Compte(5), autre);  // another channel is left alone
     // Released again unchanged: no second signal.
-    const std::uint64_t apres = CompteVoie(2);
+    const std::uint64_t apres = JeuVoies.Compte(2);
     Touche(2, [](TVoie&) {});
-    EXPECT_EQ(CompteVoie(2), apres);
+    EXPECT_EQ(JeuVoies.Compte(2), apres);
   }
   // A command taken (flag cleared) while none is left pending moves the channel, not the
   // command count: nobody has anything to send.
   Touche(2, [](TVoie& v) { v.DemandeZoomPlus = v.DemandeNetIO = 0; });
-  const std::uint64_t commandes = CompteCommandes();
+  const std::uint64_t commandes = JeuVoies.CompteCommandes();
   Touche(2, [](TVoie& v) { v.DemandeGpr = 1; v.DemandeSpr = 1; });
-  EXPECT_NE(CompteCommandes(), commandes);
+  EXPECT_NE(JeuVoies.CompteCommandes(), commandes);
   // One of two pending commands taken: the other is still pending, the senders look again.
-  const std::uint64_t encore = CompteCommandes();
+  const std::uint64_t encore = JeuVoies.CompteCommandes();
   Touche(2, [](TVoie& v) { v.DemandeSpr = 0; });
-  EXPECT_NE(CompteCommandes(), encore);
+  EXPECT_NE(JeuVoies.CompteCommandes(), encore);
 }
 
 TEST_F(EvenementsVoies, WaitEndsOnAChangeMadeBeforeOrDuringIt) {
   // A change made between the look (the count read) and the wait ends the wait at once.
-  std::uint64_t vu = CompteVoie(1);
+  std::uint64_t vu = JeuVoies.Compte(1);
   Touche(1, [](TVoie& v) { v.DirectActif = 1; });
   const auto debut = std::chrono::steady_clock::now();
-  EXPECT_TRUE(AttendVoie(1, vu, 60'000, {}));
+  EXPECT_TRUE(JeuVoies.Attend(1, vu, 60'000, {}));
   EXPECT_LT(std::chrono::steady_clock::now() - debut, 20s);
 
   // A change made by another thread while waiting wakes the waiter.
-  vu = CompteVoie(1);
+  vu = JeuVoies.Compte(1);
   std::atomic<bool> reveille{false};
   std::thread attente([&] {
-    AttendVoie(1, vu, 60'000, {});
+    JeuVoies.Attend(1, vu, 60'000, {});
     reveille = true;
   });
   EXPECT_TRUE(testing_support::NeverWithin(50ms, [&] { return reveille.load(); }));
@@ -101,18 +102,19 @@ TEST_F(EvenementsVoies, WaitEndsOnAChangeMadeBeforeOrDuringIt) {
   // A waiter asked to end is woken without any change; with no change and no end request
   // the wait runs to its limit.
   std::atomic<bool> fin{false};
-  vu = CompteVoie(1);
-  std::thread arret([&] { EXPECT_TRUE(AttendVoie(1, vu, 60'000, [&] { return fin.load(); })); });
+  vu = JeuVoies.Compte(1);
+  std::thread arret(
+      [&] { EXPECT_TRUE(JeuVoies.Attend(1, vu, 60'000, [&] { return fin.load(); })); });
   fin = true;
-  ReveilleVoie(1);
+  JeuVoies.Reveille(1);
   arret.join();
-  EXPECT_EQ(CompteVoie(1), vu);
-  EXPECT_FALSE(AttendVoie(1, vu, 1, {}));
+  EXPECT_EQ(JeuVoies.Compte(1), vu);
+  EXPECT_FALSE(JeuVoies.Attend(1, vu, 1, {}));
 
   // An idle transport follows the command count too: a command raised on another channel.
-  vu = CompteVoie(0);
-  const std::uint64_t commandes = CompteCommandes();
-  std::thread commande([&] { EXPECT_TRUE(AttendVoie(0, vu, 60'000, {}, true, commandes)); });
+  vu = JeuVoies.Compte(0);
+  const std::uint64_t commandes = JeuVoies.CompteCommandes();
+  std::thread commande([&] { EXPECT_TRUE(JeuVoies.Attend(0, vu, 60'000, {}, true, commandes)); });
   Touche(9, [](TVoie& v) { v.DemandeIO = 1; });
   commande.join();
 }
@@ -120,58 +122,59 @@ TEST_F(EvenementsVoies, WaitEndsOnAChangeMadeBeforeOrDuringIt) {
 TEST_F(EvenementsVoies, BytesWakeTheirOwnWaitersAndEveryChangeWakesThemToo) {
   // Received or taken bytes leave the channel's count alone: the display thread, which waits
   // on that count only, sleeps through them.
-  std::uint64_t vu = CompteVoie(4), octets = CompteOctetsVoie(4);
-  SignaleOctetsVoie(4);
-  EXPECT_EQ(CompteVoie(4), vu);
-  EXPECT_FALSE(AttendVoie(4, vu, 1, {}));
-  EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {}));
+  std::uint64_t vu = JeuVoies.Compte(4), octets = JeuVoies.CompteOctets(4);
+  JeuVoies.SignaleOctets(4);
+  EXPECT_EQ(JeuVoies.Compte(4), vu);
+  EXPECT_FALSE(JeuVoies.Attend(4, vu, 1, {}));
+  EXPECT_TRUE(JeuVoies.AttendOuOctets(4, vu, octets, 60'000, {}));
 
   // A waiter on the bytes is woken by the bytes of another thread...
-  octets = CompteOctetsVoie(4);
-  std::thread octetsRecus([&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {})); });
-  SignaleOctetsVoie(4);
+  octets = JeuVoies.CompteOctets(4);
+  std::thread octetsRecus([&] { EXPECT_TRUE(JeuVoies.AttendOuOctets(4, vu, octets, 60'000, {})); });
+  JeuVoies.SignaleOctets(4);
   octetsRecus.join();
   // ...by any change of the channel (a restart request, a picture taken)...
-  octets = CompteOctetsVoie(4);
-  std::thread change([&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, {})); });
+  octets = JeuVoies.CompteOctets(4);
+  std::thread change([&] { EXPECT_TRUE(JeuVoies.AttendOuOctets(4, vu, octets, 60'000, {})); });
   Touche(4, [](TVoie& v) { v.RelanceDecodeur = 1; });
   change.join();
   // ...and when asked to end.
-  vu = CompteVoie(4);
+  vu = JeuVoies.Compte(4);
   std::atomic<bool> fin{false};
-  std::thread arret(
-      [&] { EXPECT_TRUE(AttendVoieOuOctets(4, vu, octets, 60'000, [&] { return fin.load(); })); });
+  std::thread arret([&] {
+    EXPECT_TRUE(JeuVoies.AttendOuOctets(4, vu, octets, 60'000, [&] { return fin.load(); }));
+  });
   fin = true;
-  ReveilleVoie(4);
+  JeuVoies.Reveille(4);
   arret.join();
-  EXPECT_EQ(CompteOctetsVoie(4), octets);
+  EXPECT_EQ(JeuVoies.CompteOctets(4), octets);
 }
 
 TEST_F(EvenementsVoies, APictureTakenMovesOnlyTheHandOverCount) {
   // A new picture is a change for everyone; its take (and the playback picture flag the
   // display sets with it) moves only the hand-over count, which wakes who waits for the take.
-  std::uint64_t vu = CompteVoie(6), prise = ComptePriseVoie(6);
+  std::uint64_t vu = JeuVoies.Compte(6), prise = JeuVoies.ComptePrise(6);
   Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 1; });
-  EXPECT_NE(CompteVoie(6), vu);
-  EXPECT_EQ(ComptePriseVoie(6), prise);
-  vu = CompteVoie(6);
-  std::thread attente([&] { EXPECT_TRUE(AttendPriseVoie(6, vu, prise, 60'000, {})); });
+  EXPECT_NE(JeuVoies.Compte(6), vu);
+  EXPECT_EQ(JeuVoies.ComptePrise(6), prise);
+  vu = JeuVoies.Compte(6);
+  std::thread attente([&] { EXPECT_TRUE(JeuVoies.AttendPrise(6, vu, prise, 60'000, {})); });
   Touche(6, [](TVoie& v) { v.NouvelleImageLecture = 1; });
   attente.join();
-  prise = ComptePriseVoie(6);
+  prise = JeuVoies.ComptePrise(6);
   Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 0; });
-  EXPECT_EQ(CompteVoie(6), vu);
-  EXPECT_NE(ComptePriseVoie(6), prise);
+  EXPECT_EQ(JeuVoies.Compte(6), vu);
+  EXPECT_NE(JeuVoies.ComptePrise(6), prise);
   // A take that comes with another change is a change.
   Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 1; });
-  vu = CompteVoie(6);
-  prise = ComptePriseVoie(6);
+  vu = JeuVoies.Compte(6);
+  prise = JeuVoies.ComptePrise(6);
   Touche(6, [](TVoie& v) { v.NouvelleImageDirect = 0, v.Defaut = 1; });
-  EXPECT_NE(CompteVoie(6), vu);
+  EXPECT_NE(JeuVoies.Compte(6), vu);
   // A hand-over waiter also wakes for any change of the channel.
-  vu = CompteVoie(6);
-  prise = ComptePriseVoie(6);
-  std::thread change([&] { EXPECT_TRUE(AttendPriseVoie(6, vu, prise, 60'000, {})); });
+  vu = JeuVoies.Compte(6);
+  prise = JeuVoies.ComptePrise(6);
+  std::thread change([&] { EXPECT_TRUE(JeuVoies.AttendPrise(6, vu, prise, 60'000, {})); });
   Touche(6, [](TVoie& v) { v.RelanceDecodeur = 1; });
   change.join();
 }

@@ -19,6 +19,7 @@
 #include "settings/common/history.h"
 #include "settings/common/rotating_log.h"
 #include "tests/support/installation.h"
+#include "viewer/core/channel_set.h"
 
 using testing_support::TempInstallation;
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ class LocksTest : public ::testing::Test {
       attentesAvant_.push_back(a->load());
       *a = kAttenteCourte;
     }
-    for (int n = 0; n < kNbVerrousVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (int n = 0; n < kNbVerrousVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouJournal());
     ASSERT_TRUE(CreeSemaphoreViewer());
     ASSERT_TRUE(CreeVerrouGlobal());
@@ -56,8 +57,8 @@ class LocksTest : public ::testing::Test {
     for (std::size_t i = 0; i < attentesAvant_.size(); ++i) *Attentes()[i] = attentesAvant_[i];
   }
   static std::vector<std::atomic<std::uint32_t>*> Attentes() {
-    return {&AttenteVerrouVoie, &AttenteVerrouJournal, &AttenteVerrouGlobal,
-            &AttenteVerrouDirectX, &AttenteVerrouParler};
+    return {&JeuVoies.AttenteVerrou, &AttentesVerrous.Journal, &AttentesVerrous.Global,
+            &AttentesVerrous.DirectX, &AttentesVerrous.Parler};
   }
 
   // Runs f on another thread while that thread holds a lock taken with prendre; returns f's
@@ -105,31 +106,32 @@ struct Paire {
 
 std::vector<Paire> Paires() {
   return {
-      {"voie 3", [] { return VerrouVoie(3); }, [] { LibereVoie(3); }, &AttenteVerrouVoie, nullptr},
-      {"journal", VerrouJournal, LibereJournal, &AttenteVerrouJournal, nullptr},
-      {"global", VerrouGlobal, LibereGlobal, &AttenteVerrouGlobal, nullptr},
-      {"directx", VerrouDirectX, LibereDirectX, &AttenteVerrouDirectX,
+      {"voie 3", [] { return JeuVoies.Verrou(3); }, [] { JeuVoies.Libere(3); },
+       &JeuVoies.AttenteVerrou, nullptr},
+      {"journal", VerrouJournal, LibereJournal, &AttentesVerrous.Journal, nullptr},
+      {"global", VerrouGlobal, LibereGlobal, &AttentesVerrous.Global, nullptr},
+      {"directx", VerrouDirectX, LibereDirectX, &AttentesVerrous.DirectX,
        "Timeout SectionCritique DX"},
-      {"parler", VerrouParler, LibereParler, &AttenteVerrouParler, nullptr},
+      {"parler", VerrouParler, LibereParler, &AttentesVerrous.Parler, nullptr},
   };
 }
 
 TEST(LockDefaults, WaitsHaveTheViewersValues) {
-  EXPECT_EQ(AttenteVerrouVoie.load(), 2500u);
-  EXPECT_EQ(AttenteVerrouJournal.load(), 2500u);
-  EXPECT_EQ(AttenteVerrouGlobal.load(), 500u);
-  EXPECT_EQ(AttenteVerrouDirectX.load(), 500u);
-  EXPECT_EQ(AttenteVerrouParler.load(), 2500u);
+  EXPECT_EQ(JeuVoies.AttenteVerrou.load(), 2500u);
+  EXPECT_EQ(AttentesVerrous.Journal.load(), 2500u);
+  EXPECT_EQ(AttentesVerrous.Global.load(), 500u);
+  EXPECT_EQ(AttentesVerrous.DirectX.load(), 500u);
+  EXPECT_EQ(AttentesVerrous.Parler.load(), 2500u);
 }
 
 TEST(LockDefaults, LocksNotCreatedAreFailuresAndReleasingThemIsHarmless) {
-  EXPECT_FALSE(VerrouVoieCree(0));
-  EXPECT_EQ(VerrouVoie(0), -1);
+  EXPECT_FALSE(JeuVoies.VerrouCree(0));
+  EXPECT_EQ(JeuVoies.Verrou(0), -1);
   EXPECT_EQ(VerrouJournal(), -1);
   EXPECT_EQ(VerrouGlobal(), -1);
   EXPECT_EQ(VerrouDirectX(), -1);
   EXPECT_EQ(VerrouParler(), -1);
-  LibereVoie(0);
+  JeuVoies.Libere(0);
   LibereJournal();
   LibereGlobal();
   LibereDirectX();
@@ -170,13 +172,13 @@ TEST_F(LocksTest, WaitHeldByAnotherThreadTimesOutAfterItsTimeAndTheWorkIsSkipped
 }
 
 TEST_F(LocksTest, ChannelTimeOutWritesOneLineToThatChannelsLogWhenSwitchedOn) {
-  PendantQueTenu([] { return VerrouVoie(7); }, [] { LibereVoie(7); },
-                 [] { EXPECT_EQ(VerrouVoie(7), -1); });
+  PendantQueTenu([] { return JeuVoies.Verrou(7); }, [] { JeuVoies.Libere(7); },
+                 [] { EXPECT_EQ(JeuVoies.Verrou(7), -1); });
   EXPECT_FALSE(inst.Exists("Redirorurazur7.log"));  // log switched off
 
   LogActifRedirorurazur = true;
-  PendantQueTenu([] { return VerrouVoie(7); }, [] { LibereVoie(7); },
-                 [] { EXPECT_EQ(VerrouVoie(7), -1); });
+  PendantQueTenu([] { return JeuVoies.Verrou(7); }, [] { JeuVoies.Libere(7); },
+                 [] { EXPECT_EQ(JeuVoies.Verrou(7), -1); });
   const std::string log = inst.ReadFile("Redirorurazur7.log");
   EXPECT_EQ(log.size(),
             std::string("dd/mm/yyyy hh:nn:ss Timeout SectionCritiqueUnitaire\r\n").size());
@@ -198,28 +200,28 @@ TEST_F(LocksTest, DirectXTimeOutWritesToTheGeneralLogOtherLocksWriteNothing) {
 TEST_F(LocksTest, ChannelNumbersOutsideTheTableAreRefusedWithoutTouchingAnyLock) {
   for (int n : {-1, 101, 1000}) {
     SCOPED_TRACE(n);
-    EXPECT_FALSE(VerrouVoieCree(n));
-    EXPECT_EQ(VerrouVoie(n), -1);
-    LibereVoie(n);
+    EXPECT_FALSE(JeuVoies.VerrouCree(n));
+    EXPECT_EQ(JeuVoies.Verrou(n), -1);
+    JeuVoies.Libere(n);
   }
-  EXPECT_FALSE(CreeVerrouVoie(101));
+  EXPECT_FALSE(JeuVoies.CreeVerrou(101));
   // Indexes 17..100 exist as well.
-  EXPECT_TRUE(VerrouVoieCree(100));
-  ASSERT_EQ(VerrouVoie(100), 0);
-  LibereVoie(100);
+  EXPECT_TRUE(JeuVoies.VerrouCree(100));
+  ASSERT_EQ(JeuVoies.Verrou(100), 0);
+  JeuVoies.Libere(100);
   // Releasing 101 released nothing of 100: another thread takes 100 at once.
-  ASSERT_EQ(VerrouVoie(100), 0);
-  LibereVoie(101);
-  std::async(std::launch::async, [] { EXPECT_EQ(VerrouVoie(100), -1); }).get();
-  LibereVoie(100);
+  ASSERT_EQ(JeuVoies.Verrou(100), 0);
+  JeuVoies.Libere(101);
+  std::async(std::launch::async, [] { EXPECT_EQ(JeuVoies.Verrou(100), -1); }).get();
+  JeuVoies.Libere(100);
 }
 
 TEST_F(LocksTest, ChannelLocksAreIndependent) {
-  PendantQueTenu([] { return VerrouVoie(0); }, [] { LibereVoie(0); },
+  PendantQueTenu([] { return JeuVoies.Verrou(0); }, [] { JeuVoies.Libere(0); },
                  [] {
                    for (int n = 1; n < 17; ++n) {
-                     ASSERT_EQ(VerrouVoie(n), 0);
-                     LibereVoie(n);
+                     ASSERT_EQ(JeuVoies.Verrou(n), 0);
+                     JeuVoies.Libere(n);
                    }
                  });
 }
@@ -233,8 +235,8 @@ TEST_F(LocksTest, ReleaseByAThreadThatDoesNotHoldTheLockLeavesItHeld) {
 
 TEST_F(LocksTest, ClosedLocksAreFailures) {
   FermeVerrous();
-  EXPECT_FALSE(VerrouVoieCree(5));
-  EXPECT_EQ(VerrouVoie(5), -1);
+  EXPECT_FALSE(JeuVoies.VerrouCree(5));
+  EXPECT_EQ(JeuVoies.Verrou(5), -1);
   EXPECT_EQ(VerrouJournal(), -1);
   EXPECT_EQ(VerrouGlobal(), -1);
   EXPECT_EQ(VerrouDirectX(), -1);
@@ -335,8 +337,8 @@ TEST(TraceVide, WritesNothing) {
 class AdressesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AdresseLocale[0] = '\0';
-    NbAdressesLocales = 0;
+    AdressesMachine.AdresseLocale[0] = '\0';
+    AdressesMachine.NbAdressesLocales = 0;
   }
 };
 
@@ -344,49 +346,49 @@ TEST_F(AdressesTest, ResolverOrderFirstThenNewInterfaceAddressesAtMostTen) {
   std::vector<std::string> resolues;
   for (int i = 1; i <= 8; ++i) resolues.push_back("10.0.0." + std::to_string(i));
   RemplitAdressesLocales(resolues, {"10.0.0.2", "192.168.1.5", "192.168.1.6", "192.168.1.7"});
-  ASSERT_EQ(NbAdressesLocales, 10);
-  EXPECT_STREQ(AdressesLocales[0], "10.0.0.1");
-  EXPECT_STREQ(AdressesLocales[7], "10.0.0.8");
-  EXPECT_STREQ(AdressesLocales[8], "192.168.1.5");
-  EXPECT_STREQ(AdressesLocales[9], "192.168.1.6");
-  EXPECT_STREQ(AdresseLocale, "10.0.0.1");
+  ASSERT_EQ(AdressesMachine.NbAdressesLocales, 10);
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[0], "10.0.0.1");
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[7], "10.0.0.8");
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[8], "192.168.1.5");
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[9], "192.168.1.6");
+  EXPECT_STREQ(AdressesMachine.AdresseLocale, "10.0.0.1");
 
   std::vector<std::string> douze;
   for (int i = 1; i <= 12; ++i) douze.push_back("172.16.0." + std::to_string(i));
   RemplitAdressesLocales(douze, {});
-  ASSERT_EQ(NbAdressesLocales, 10);
-  EXPECT_STREQ(AdressesLocales[9], "172.16.0.10");
+  ASSERT_EQ(AdressesMachine.NbAdressesLocales, 10);
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[9], "172.16.0.10");
 }
 
 TEST_F(AdressesTest, LoopbackNameResolutionStillGivesTheNetworkAddress) {
   RemplitAdressesLocales({"127.0.1.1"}, {"127.0.0.1", "192.168.10.20"});
-  ASSERT_EQ(NbAdressesLocales, 3);
-  EXPECT_STREQ(AdressesLocales[0], "127.0.1.1");
-  EXPECT_STREQ(AdressesLocales[1], "127.0.0.1");
-  EXPECT_STREQ(AdressesLocales[2], "192.168.10.20");
-  EXPECT_STREQ(AdresseLocale, "192.168.10.20");
+  ASSERT_EQ(AdressesMachine.NbAdressesLocales, 3);
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[0], "127.0.1.1");
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[1], "127.0.0.1");
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[2], "192.168.10.20");
+  EXPECT_STREQ(AdressesMachine.AdresseLocale, "192.168.10.20");
 
   RemplitAdressesLocales({"127.0.1.1"}, {"127.0.0.1"});
-  EXPECT_STREQ(AdresseLocale, "127.0.1.1");
+  EXPECT_STREQ(AdressesMachine.AdresseLocale, "127.0.1.1");
 }
 
 TEST_F(AdressesTest, NothingFoundLeavesTheListEmptyAndTheAddressAsItWas) {
   RemplitAdressesLocales({"10.1.2.3"}, {});
   RemplitAdressesLocales({}, {});
-  EXPECT_EQ(NbAdressesLocales, 0);
-  EXPECT_STREQ(AdresseLocale, "10.1.2.3");
+  EXPECT_EQ(AdressesMachine.NbAdressesLocales, 0);
+  EXPECT_STREQ(AdressesMachine.AdresseLocale, "10.1.2.3");
 }
 
 TEST_F(AdressesTest, TheMachineHasAtLeastItsLoopbackAddress) {
   EXPECT_EQ(LitAdressesLocales(), 0);
-  ASSERT_GE(NbAdressesLocales, 1);
-  ASSERT_LE(NbAdressesLocales, 10);
+  ASSERT_GE(AdressesMachine.NbAdressesLocales, 1);
+  ASSERT_LE(AdressesMachine.NbAdressesLocales, 10);
   bool bouclage = false;
-  for (int i = 0; i < NbAdressesLocales; ++i) {
-    bouclage |= std::string(AdressesLocales[i]).rfind("127.", 0) == 0;
+  for (int i = 0; i < AdressesMachine.NbAdressesLocales; ++i) {
+    bouclage |= std::string(AdressesMachine.AdressesLocales[i]).rfind("127.", 0) == 0;
   }
   EXPECT_TRUE(bouclage);
-  EXPECT_NE(AdresseLocale[0], '\0');
+  EXPECT_NE(AdressesMachine.AdresseLocale[0], '\0');
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(Incrustations, FamilyChoiceOnASingleRecorder) {
     }
     ChargeIncrustations(&Enregistre);
     EXPECT_EQ(Famille(), c.famille) << c.famille;
-    EXPECT_EQ(NbSites, 1);
+    EXPECT_EQ(ModeleSites.NbSites, 1);
   }
 }
 
@@ -90,12 +90,12 @@ TEST_F(Incrustations, WindowsOfTheFamilyAndTheExtraPictureWindows) {
 
 TEST_F(Incrustations, ZonesModeHasNoFamilyButReadsTheZones) {
   ModeZones = 1;
-  ASSERT_TRUE(AlloueZones());
+  ASSERT_TRUE(ModeleSites.AlloueZones());
   Donnees("caisses_v1.dat", kLeo);
   inst_.WriteFile("zones.ini", "ZONES\n10.9.9.9\n");
   ChargeIncrustations(&Enregistre);
   EXPECT_EQ(Famille(), "");
-  EXPECT_STREQ(AdresseServeurDroits, "10.9.9.9");
+  EXPECT_STREQ(ModeleSites.AdresseServeurDroits, "10.9.9.9");
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16}}));
   BlocLEO bloc;
   std::int32_t omc = 7;
@@ -111,7 +111,7 @@ TEST_F(Incrustations, MultiSiteFamilyFromAnySiteRegistersButKeypadsFromTheMainFo
   Donnees("A/caisses_v1.dat", kOmc);
   Donnees("B/caisses_v1.dat", kOmc + kLeo);
   ChargeIncrustations(&Enregistre);
-  EXPECT_EQ(NbSites, 2);
+  EXPECT_EQ(ModeleSites.NbSites, 2);
   EXPECT_EQ(Famille(), "LEO");
 
   std::filesystem::remove(inst_.Data("B/caisses_v1.dat"));

@@ -42,7 +42,7 @@ std::vector<std::string> Racines(const QTreeWidget& t) {
 }
 std::vector<std::string> NomsCameras() {
   std::vector<std::string> v;
-  for (int i = 0; i < NbCamerasSites; ++i) v.push_back(CamerasSites[i].Nom);
+  for (int i = 0; i < ModeleSites.NbCamerasSites; ++i) v.push_back(ModeleSites.CamerasSites[i].Nom);
   return v;
 }
 
@@ -80,9 +80,9 @@ TEST_F(UnEnregistreur, LiveModelHoldsTheAllowedActiveCamerasOnChannels) {
   ChargeModeleSites(vue_, 1, ResolveurTest);
 
   ASSERT_EQ(NomsCameras(), (Noms{"Entree", "Parking"}));
-  const TCameraSite& e = CamerasSites[0];
+  const TCameraSite& e = ModeleSites.CamerasSites[0];
   EXPECT_STREQ(e.Hote, "10.1.2.3");
-  EXPECT_STREQ(AdresseEnregistreur, "10.1.2.3");
+  EXPECT_STREQ(ModeleSites.AdresseEnregistreur, "10.1.2.3");
   EXPECT_EQ(e.Port, 6100);
   EXPECT_STREQ(e.Site, "");
   EXPECT_EQ(e.VoieEnregistreur, 1);
@@ -97,7 +97,7 @@ TEST_F(UnEnregistreur, LiveModelHoldsTheAllowedActiveCamerasOnChannels) {
   EXPECT_EQ(e.Direct, 0);
   EXPECT_STREQ(e.Login, "");  // direct cameras only
 
-  const TCameraSite& p = CamerasSites[1];
+  const TCameraSite& p = ModeleSites.CamerasSites[1];
   EXPECT_EQ(p.VoieEnregistreur, 2);
   EXPECT_EQ(p.CodecDirect, 1);
   EXPECT_EQ(p.CodecEnregistre, 0);  // motion JPEG encoded on the fly
@@ -105,8 +105,8 @@ TEST_F(UnEnregistreur, LiveModelHoldsTheAllowedActiveCamerasOnChannels) {
   EXPECT_EQ(p.DoubleFlux, 1);
   EXPECT_EQ(p.PtzAutorise, 0);    // right held, but no pan-tilt-zoom on the camera
   EXPECT_EQ(p.SonDisponible, 1);  // local audio
-  EXPECT_EQ(NbEcrans, 0);
-  EXPECT_EQ(NbTuiles, 0);
+  EXPECT_EQ(ModeleSites.NbEcrans, 0);
+  EXPECT_EQ(ModeleSites.NbTuiles, 0);
 
   ASSERT_EQ(Racines(tree_), (Noms{kEcrans, kCameras, "Plans"}));
   EXPECT_EQ(Image(tree_.topLevelItem(0)), 14);
@@ -125,44 +125,44 @@ TEST_F(UnEnregistreur, PlaybackTakesInactiveCamerasWithThePlaybackRight) {
   Connecte({{5, true, false}, {7, true, true}, {8, true, true}, {9, false, true}});
   ChargeModeleSites(vue_, 0, ResolveurTest);
   EXPECT_EQ(NomsCameras(), (Noms{"Parking", "Inactive"}));
-  EXPECT_EQ(CamerasSites[1].VoieEnregistreur, 4);
+  EXPECT_EQ(ModeleSites.CamerasSites[1].VoieEnregistreur, 4);
   EXPECT_EQ(Racines(tree_), (Noms{kCameras, "Plans"}));
 }
 
 TEST_F(UnEnregistreur, AnAnonymousConnectionSeesEveryCameraWithItsOwnFlags) {
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   ChargeModeleSites(vue_, 1, ResolveurTest);
   ASSERT_EQ(NomsCameras(), (Noms{"Entree", "Parking"}));
-  EXPECT_EQ(CamerasSites[0].PtzAutorise, 1);
-  EXPECT_EQ(CamerasSites[0].SonDisponible, 1);
+  EXPECT_EQ(ModeleSites.CamerasSites[0].PtzAutorise, 1);
+  EXPECT_EQ(ModeleSites.CamerasSites[0].SonDisponible, 1);
 }
 
 TEST_F(UnEnregistreur, NobodyWithoutRightsSeesNothingAndARebuildForgetsThePreviousModel) {
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   ChargeModeleSites(vue_, 1, ResolveurTest);
-  ASSERT_EQ(NbCamerasSites, 2);
+  ASSERT_EQ(ModeleSites.NbCamerasSites, 2);
   Connecte({});
   ChargeModeleSites(vue_, 1, ResolveurTest);
-  EXPECT_EQ(NbCamerasSites, 0);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
   EXPECT_EQ(tree_.topLevelItem(1)->childCount(), 0);
   EXPECT_EQ(tree_.topLevelItemCount(), 3);
 }
 
 TEST_F(UnEnregistreur, AnUnresolvedRecorderAddressIsKeptAsWritten) {
   Donnees("enregistreurs_v1.dat", OctetsEnregistreur(1, "inconnu.invalid", {5}, 6000));
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   ChargeModeleSites(vue_, 1, ResolveurTest);
-  ASSERT_EQ(NbCamerasSites, 1);
-  EXPECT_STREQ(CamerasSites[0].Hote, "inconnu.invalid");
+  ASSERT_EQ(ModeleSites.NbCamerasSites, 1);
+  EXPECT_STREQ(ModeleSites.CamerasSites[0].Hote, "inconnu.invalid");
 }
 
 TEST_F(UnEnregistreur, MissingFilesGiveEmptyBranchesWithoutMessages) {
   std::filesystem::remove(inst_.Data("enregistreurs_v1.dat"));
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, {{"Hall", 5, {{1, 5, 0}}}}));
   ChargeModeleSites(vue_, 1, ResolveurTest);
-  EXPECT_EQ(NbCamerasSites, 0);
-  EXPECT_EQ(NbEcrans, 0);  // no recorder file: no screen
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
+  EXPECT_EQ(ModeleSites.NbEcrans, 0);  // no recorder file: no screen
   ASSERT_EQ(Racines(tree_), (Noms{kEcrans, kCameras, "Plans"}));
   EXPECT_EQ(tree_.topLevelItem(0)->childCount(), 0);
 }
@@ -179,9 +179,9 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
                           {"Grand", 14, {}}})}));
   ChargeModeleSites(vue_, 1, ResolveurTest);
 
-  ASSERT_EQ(NbEcrans, 3);
-  EXPECT_EQ(DebutEcransSite[0], 0);
-  const TEcran& hall = Ecrans[0];
+  ASSERT_EQ(ModeleSites.NbEcrans, 3);
+  EXPECT_EQ(ModeleSites.DebutEcransSite[0], 0);
+  const TEcran& hall = ModeleSites.Ecrans[0];
   EXPECT_STREQ(hall.Nom, "Hall");
   EXPECT_EQ(hall.CodeMosaique, 5);
   EXPECT_STREQ(hall.Cameras[0].Nom, "Entree");
@@ -191,7 +191,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
   EXPECT_EQ(hall.Cameras[0].IdCamera, 5);
   EXPECT_STREQ(hall.Cameras[1].Nom, "");  // layout 5 shows one tile
 
-  const TEcran& mix = Ecrans[1];
+  const TEcran& mix = ModeleSites.Ecrans[1];
   const TCameraSite& direct = mix.Cameras[0];
   EXPECT_EQ(direct.Direct, 1);
   EXPECT_STREQ(direct.Hote, "192.168.0.5");
@@ -224,7 +224,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
 
   // Playback mode builds no screen.
   ChargeModeleSites(vue_, 0, ResolveurTest);
-  EXPECT_EQ(NbEcrans, 0);
+  EXPECT_EQ(ModeleSites.NbEcrans, 0);
   EXPECT_EQ(Racines(tree_), (Noms{kCameras, "Plans"}));
 }
 
@@ -232,8 +232,8 @@ TEST_F(UnEnregistreur, ScreenCellsNeedTheLiveRight) {
   Connecte({{5, false, true}});
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, {{"Hall", 5, {{1, 5, 0}}}}));
   ChargeModeleSites(vue_, 1, ResolveurTest);
-  ASSERT_EQ(NbEcrans, 1);
-  EXPECT_STREQ(Ecrans[0].Cameras[0].Nom, "");
+  ASSERT_EQ(ModeleSites.NbEcrans, 1);
+  EXPECT_STREQ(ModeleSites.Ecrans[0].Cameras[0].Nom, "");
 }
 
 TEST_F(UnEnregistreur, MapsKeepAllowedIconsDevicesAndButtons) {
@@ -258,8 +258,8 @@ TEST_F(UnEnregistreur, MapsKeepAllowedIconsDevicesAndButtons) {
   Donnees("plans_v1.dat", Concat({OctetsPlan(rez), OctetsPlan(deserte), OctetsPlan(nav)}));
   ChargeModeleSites(vue_, 1, ResolveurTest);
 
-  ASSERT_EQ(NbPlansVisu, 2);
-  const TPlanVisu& p = Plans[0];
+  ASSERT_EQ(ModeleSites.NbPlansVisu, 2);
+  const TPlanVisu& p = ModeleSites.Plans[0];
   EXPECT_STREQ(p.Nom, "Rez");
   EXPECT_EQ(p.Id, 1u);
   EXPECT_EQ(std::string(p.Image), RepPlans + "/rez.png");
@@ -293,13 +293,13 @@ TEST_F(UnEnregistreur, MapsKeepAllowedIconsDevicesAndButtons) {
   EXPECT_STREQ(p.Liens[3].Libelle, "Entree (Preset 0)");
   EXPECT_STREQ(p.Liens[4].Libelle, "Entree (Preset 17)");
   EXPECT_STREQ(p.Liens[5].Libelle, "");
-  EXPECT_STREQ(Plans[1].Nom, "Etage");  // buttons only: kept
+  EXPECT_STREQ(ModeleSites.Plans[1].Nom, "Etage");  // buttons only: kept
   EXPECT_EQ(Enfants(tree_.topLevelItem(2)), (Noms{"Rez", "Etage"}));
   EXPECT_EQ(Image(tree_.topLevelItem(2)->child(0)), 15);
 }
 
 TEST_F(UnEnregistreur, WithoutDeviceFileMapsGetNoDeviceIconsNorButtons) {
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   Plan nav{.id = 9, .libelle = "Etage"};
   nav.boutons = {{.cible = 1, .genre = 1}};
   nav.commandes = {{.id = 3}};
@@ -308,13 +308,13 @@ TEST_F(UnEnregistreur, WithoutDeviceFileMapsGetNoDeviceIconsNorButtons) {
   rez.boutons = {{.cible = 9, .genre = 1}};
   Donnees("plans_v1.dat", Concat({OctetsPlan(nav), OctetsPlan(rez)}));
   ChargeModeleSites(vue_, 1, ResolveurTest);
-  ASSERT_EQ(NbPlansVisu, 1);
-  EXPECT_STREQ(Plans[0].Nom, "Rez");
-  EXPECT_EQ(Plans[0].NbLiens, 0);
+  ASSERT_EQ(ModeleSites.NbPlansVisu, 1);
+  EXPECT_STREQ(ModeleSites.Plans[0].Nom, "Rez");
+  EXPECT_EQ(ModeleSites.Plans[0].NbLiens, 0);
 }
 
 TEST_F(SitesTest, TablesStopAtTheirLimits) {
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   Donnees("enregistreurs_v1.dat", OctetsEnregistreur(1, "127.0.0.1", {1}, 6000));
   std::string cameras;
   const std::string une = OctetsCamera({.id = 1, .libelle = "Meme"});
@@ -332,12 +332,12 @@ TEST_F(SitesTest, TablesStopAtTheirLimits) {
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
   ChargeModeleSites(vue, 1, ResolveurTest);
-  EXPECT_EQ(NbCamerasSites, 2000);
-  EXPECT_EQ(CamerasSites[1999].VoieEnregistreur, 2000);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 2000);
+  EXPECT_EQ(ModeleSites.CamerasSites[1999].VoieEnregistreur, 2000);
   EXPECT_EQ(tree.topLevelItem(1)->childCount(), 2000);
-  EXPECT_EQ(NbPlansVisu, 16);
-  EXPECT_STREQ(Plans[15].Nom, "P15");
-  EXPECT_EQ(NbEcrans, 100);
+  EXPECT_EQ(ModeleSites.NbPlansVisu, 16);
+  EXPECT_STREQ(ModeleSites.Plans[15].Nom, "P15");
+  EXPECT_EQ(ModeleSites.NbEcrans, 100);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,31 +368,31 @@ class Multisite : public SitesTest {
 };
 
 TEST_F(Multisite, EachSiteGivesItsCamerasWithTheSiteAddressAndItsRecorderPort) {
-  ConnexionAnonyme = 1;
+  ModeleSites.ConnexionAnonyme = 1;
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
   ChargeModeleSites(vue, 1, ResolveurTest);
 
   ASSERT_EQ(NomsCameras(), (Noms{"N1", "N2", "S1"}));
-  EXPECT_STREQ(CamerasSites[0].Hote, "10.0.0.1");
-  EXPECT_EQ(CamerasSites[0].Port, 6101);
-  EXPECT_STREQ(CamerasSites[0].Site, "Nord");
-  EXPECT_STREQ(CamerasSites[2].Hote, "10.0.0.2");
-  EXPECT_EQ(CamerasSites[2].Port, 6202);
-  EXPECT_STREQ(CamerasSites[2].Site, "Sud");
-  EXPECT_EQ(CamerasSites[2].VoieEnregistreur, 1);
-  EXPECT_EQ(DebutCamerasSite[0], 0);
-  EXPECT_EQ(DebutCamerasSite[1], 2);
+  EXPECT_STREQ(ModeleSites.CamerasSites[0].Hote, "10.0.0.1");
+  EXPECT_EQ(ModeleSites.CamerasSites[0].Port, 6101);
+  EXPECT_STREQ(ModeleSites.CamerasSites[0].Site, "Nord");
+  EXPECT_STREQ(ModeleSites.CamerasSites[2].Hote, "10.0.0.2");
+  EXPECT_EQ(ModeleSites.CamerasSites[2].Port, 6202);
+  EXPECT_STREQ(ModeleSites.CamerasSites[2].Site, "Sud");
+  EXPECT_EQ(ModeleSites.CamerasSites[2].VoieEnregistreur, 1);
+  EXPECT_EQ(ModeleSites.DebutCamerasSite[0], 0);
+  EXPECT_EQ(ModeleSites.DebutCamerasSite[1], 2);
   // The site's own register file names its camera.
-  EXPECT_EQ(CamerasSites[0].BlocLEO.Nb, 0);
-  ASSERT_EQ(CamerasSites[2].BlocLEO.Nb, 1);
-  EXPECT_EQ(CamerasSites[2].BlocLEO.Caisses[0].CodeCaisse, 3);
-  EXPECT_EQ(NbEcrans, 0);  // no predefined screen in multi-site mode
+  EXPECT_EQ(ModeleSites.CamerasSites[0].BlocLEO.Nb, 0);
+  ASSERT_EQ(ModeleSites.CamerasSites[2].BlocLEO.Nb, 1);
+  EXPECT_EQ(ModeleSites.CamerasSites[2].BlocLEO.Caisses[0].CodeCaisse, 3);
+  EXPECT_EQ(ModeleSites.NbEcrans, 0);  // no predefined screen in multi-site mode
 
-  ASSERT_EQ(NbPlansVisu, 1);
-  EXPECT_STREQ(Plans[0].Site, "Sud");
-  EXPECT_EQ(std::string(Plans[0].Image), RepDonnees + "/Sud/PLANS/sud.png");
-  EXPECT_EQ(DebutPlansSite[1], 0);
+  ASSERT_EQ(ModeleSites.NbPlansVisu, 1);
+  EXPECT_STREQ(ModeleSites.Plans[0].Site, "Sud");
+  EXPECT_EQ(std::string(ModeleSites.Plans[0].Image), RepDonnees + "/Sud/PLANS/sud.png");
+  EXPECT_EQ(ModeleSites.DebutPlansSite[1], 0);
 
   ASSERT_EQ(Racines(tree), (Noms{"Nord", "Sud", ".."}));
   const QTreeWidgetItem* nord = tree.topLevelItem(0);
@@ -406,21 +406,21 @@ TEST_F(Multisite, EachSiteGivesItsCamerasWithTheSiteAddressAndItsRecorderPort) {
 }
 
 TEST_F(Multisite, ButtonCaptionsLookThroughEverySite) {
-  Plans[0].Liens[0] = TBoutonPlan{1, "", 0, 1, ""};
+  ModeleSites.Plans[0].Liens[0] = TBoutonPlan{1, "", 0, 1, ""};
   LibelleBoutonPlan(0, 0);
-  EXPECT_STREQ(Plans[0].Liens[0].Libelle, "PlanSud");
-  Plans[0].Liens[1] = TBoutonPlan{2, "", 2, 2, ""};
+  EXPECT_STREQ(ModeleSites.Plans[0].Liens[0].Libelle, "PlanSud");
+  ModeleSites.Plans[0].Liens[1] = TBoutonPlan{2, "", 2, 2, ""};
   LibelleBoutonPlan(0, 1);
-  EXPECT_STREQ(Plans[0].Liens[1].Libelle, "N2 (Preset 2)");
+  EXPECT_STREQ(ModeleSites.Plans[0].Liens[1].Libelle, "N2 (Preset 2)");
   ModeZones = 1;
   LibelleBoutonPlan(0, 1);
-  EXPECT_STREQ(Plans[0].Liens[1].Libelle, "");
+  EXPECT_STREQ(ModeleSites.Plans[0].Liens[1].Libelle, "");
 }
 
 TEST_F(Multisite, SiteFilePathsRefuseUnsafeNames) {
   EXPECT_EQ(CheminFichierSite(0, "cameras_v1.dat"), RepDonnees + "/Nord/cameras_v1.dat");
   EXPECT_EQ(CheminFichierSite(2, "cameras_v1.dat"), "");
-  EXPECT_EQ(CheminFichierSite(3, "cameras_v1.dat"), "");  // beyond NbSites
+  EXPECT_EQ(CheminFichierSite(3, "cameras_v1.dat"), "");  // beyond ModeleSites.NbSites
   for (const char* nom : {"", ".", "..", "a/b", "a\\b", "..\\..", "x\ny"}) {
     EXPECT_FALSE(NomSiteValide(nom)) << nom;
   }
@@ -431,12 +431,12 @@ TEST_F(Multisite, SiteFilePathsRefuseUnsafeNames) {
 TEST_F(SitesTest, WithoutSiteListTheMultiSiteTreeIsEmpty) {
   ModeMulti = 1;
   LitSites();
-  EXPECT_EQ(NbSites, 0);
+  EXPECT_EQ(ModeleSites.NbSites, 0);
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
   ChargeModeleSites(vue, 1, ResolveurTest);
   EXPECT_EQ(tree.topLevelItemCount(), 0);
-  EXPECT_EQ(NbCamerasSites, 0);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
 }
 
 TEST_F(SitesTest, SiteListReading) {
@@ -462,11 +462,11 @@ TEST_F(SitesTest, SiteListReading) {
   for (const auto& c : cas) {
     Donnees("sites.ini", c.contenu);
     LitSites();
-    EXPECT_EQ(NbSites, c.nbSites) << c.contenu;
+    EXPECT_EQ(ModeleSites.NbSites, c.nbSites) << c.contenu;
     for (std::size_t s = 0; s < c.noms.size(); ++s) {
-      EXPECT_EQ(std::string(NomsSites[s]), c.noms[s]) << c.contenu;
-      EXPECT_EQ(std::string(AdressesSites[s]), c.adresses[s]) << c.contenu;
-      EXPECT_EQ(PortsSites[s], c.ports[s]) << c.contenu;
+      EXPECT_EQ(std::string(ModeleSites.NomsSites[s]), c.noms[s]) << c.contenu;
+      EXPECT_EQ(std::string(ModeleSites.AdressesSites[s]), c.adresses[s]) << c.contenu;
+      EXPECT_EQ(ModeleSites.PortsSites[s], c.ports[s]) << c.contenu;
     }
   }
 }
@@ -486,7 +486,7 @@ class MultiZones : public SitesTest {
   void SetUp() override {
     SitesTest::SetUp();
     ModeZones = 1;
-    ASSERT_TRUE(AlloueZones());
+    ASSERT_TRUE(ModeleSites.AlloueZones());
     inst_.WriteFile("zones.ini", "ZONES\r\n10.9.9.9\r\n" +
                                      LigneZone("Alpha", "10.0.0.1", 1, "A1", 2, 1, 11) +
                                      LigneZone("Alpha", "10.0.0.1", 2, "A2", 0, 0, 12) +
@@ -496,16 +496,16 @@ class MultiZones : public SitesTest {
                                      LigneZone("Hors", "10.0.0.6", 0, "H0", 0, 1, 1) +
                                      LigneZone("Hors", "10.0.0.6", 51, "H51", 0, 1, 2));
     LitZones();
-    DroitLiveZones = 1;
-    AutorisationsZones[0] = 1;
-    AutorisationsZones[1] = 1;
+    ModeleSites.DroitLiveZones = 1;
+    ModeleSites.AutorisationsZones[0] = 1;
+    ModeleSites.AutorisationsZones[1] = 1;
   }
 };
 
 TEST_F(MultiZones, ZoneLinesAreReadFieldByField) {
-  EXPECT_STREQ(AdresseServeurDroits, "10.9.9.9");
-  ASSERT_EQ(NbZones, 6);  // the line with 16 fields adds none
-  const TZone& z = Zones[0];
+  EXPECT_STREQ(ModeleSites.AdresseServeurDroits, "10.9.9.9");
+  ASSERT_EQ(ModeleSites.NbZones, 6);  // the line with 16 fields adds none
+  const TZone& z = ModeleSites.Zones[0];
   EXPECT_STREQ(z.NomZone, "Alpha");
   EXPECT_STREQ(z.Adresse, "10.0.0.1");
   EXPECT_EQ(z.Port, 7001);
@@ -519,8 +519,8 @@ TEST_F(MultiZones, ZoneLinesAreReadFieldByField) {
   EXPECT_STREQ(z.RacineEnregistrement, "F:\\A1");
   EXPECT_EQ(z.IdCamera, 11);
   EXPECT_EQ(z.ValeurZone, 42);
-  EXPECT_EQ(Zones[4].IndexDroits, 49);
-  EXPECT_EQ(Zones[5].IndexDroits, 49);
+  EXPECT_EQ(ModeleSites.Zones[4].IndexDroits, 49);
+  EXPECT_EQ(ModeleSites.Zones[5].IndexDroits, 49);
 }
 
 TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
@@ -535,7 +535,7 @@ TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
   EXPECT_EQ(Image(tree.topLevelItem(0)), 19);
   EXPECT_EQ(Enfants(tree.topLevelItem(0)), (Noms{"A1"}));
   EXPECT_EQ(Image(tree.topLevelItem(0)->child(0)), 18);
-  const TCameraSite& g = CamerasSites[1];
+  const TCameraSite& g = ModeleSites.CamerasSites[1];
   EXPECT_STREQ(g.Site, "Gamma");
   EXPECT_STREQ(g.Hote, "10.0.0.1");
   EXPECT_EQ(g.Port, 7001);
@@ -544,35 +544,35 @@ TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
   EXPECT_EQ(g.PtzAutorise, 1);
   EXPECT_EQ(g.CodecEnregistre, 1);
   EXPECT_STREQ(g.RacineEnregistrement, "F:\\G1");
-  EXPECT_EQ(DebutCamerasSite[0], 0);
-  EXPECT_EQ(DebutCamerasSite[2], 1);  // group 1 (Beta) had no camera
-  EXPECT_EQ(TexteMultiZones, "Client multi-zones : 2 enregistreurs, 2 cam\xE9ras");
-  EXPECT_EQ(plat::text::FromQString(label.text()), TexteMultiZones);
+  EXPECT_EQ(ModeleSites.DebutCamerasSite[0], 0);
+  EXPECT_EQ(ModeleSites.DebutCamerasSite[2], 1);  // group 1 (Beta) had no camera
+  EXPECT_EQ(ModeleSites.TexteMultiZones, "Client multi-zones : 2 enregistreurs, 2 cam\xE9ras");
+  EXPECT_EQ(plat::text::FromQString(label.text()), ModeleSites.TexteMultiZones);
   EXPECT_EQ(vue.NoeudCameras, nullptr);  // the last group ("Hors") was removed
 
   // Playback: the inactive camera enters with the playback right.
-  DroitMagnetoZones = 1;
+  ModeleSites.DroitMagnetoZones = 1;
   ChargeModeleSites(vue, 0, ResolveurTest);
   EXPECT_EQ(NomsCameras(), (Noms{"A1", "A2", "G1"}));
-  DroitMagnetoZones = 0;
+  ModeleSites.DroitMagnetoZones = 0;
   ChargeModeleSites(vue, 0, ResolveurTest);
-  EXPECT_EQ(NbCamerasSites, 0);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
   EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
 
 TEST_F(SitesTest, ZoneFileHeaderMustHoldTwoCharacters) {
   ModeZones = 1;
-  ASSERT_TRUE(AlloueZones());
+  ASSERT_TRUE(ModeleSites.AlloueZones());
   const std::string ligne = LigneZone("Z", "10.0.0.1", 1, "C", 0, 1, 1);
   inst_.WriteFile("zones.ini", "\n10.9.9.9\n" + ligne);
   LitZones();
-  EXPECT_EQ(NbZones, 0);
+  EXPECT_EQ(ModeleSites.NbZones, 0);
   inst_.WriteFile("zones.ini", "X\n" + ligne + ligne);
   LitZones();
-  EXPECT_EQ(NbZones, 2);  // line 2 is also a zone line when it has the fields
-  LibereZones();
+  EXPECT_EQ(ModeleSites.NbZones, 2);  // line 2 is also a zone line when it has the fields
+  ModeleSites.LibereZones();
   LitZones();  // no table: nothing read, no crash
-  EXPECT_EQ(NbZones, 0);
+  EXPECT_EQ(ModeleSites.NbZones, 0);
 }
 
 }  // namespace

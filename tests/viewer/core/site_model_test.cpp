@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/core/channel_set.h"
+
 namespace {
 
 // The values the program starts with, taken before the first case runs (the cases of this
@@ -26,13 +28,25 @@ ModeleAuDepart Depart;
 class ReleveDepart : public ::testing::Environment {
  public:
   void SetUp() override {
-    Depart = {NbCamerasSites, NbEcrans, NbPlansVisu, NbSites, NbZones, NbTuiles, Zones,
-              {}, {}, {}, VitesseMagneto, ArretGeneral, ConnexionAnonyme,
-              CurseurMagneto.Date, AdresseServeurDroits};
+    Depart = {ModeleSites.NbCamerasSites,
+              ModeleSites.NbEcrans,
+              ModeleSites.NbPlansVisu,
+              ModeleSites.NbSites,
+              ModeleSites.NbZones,
+              ModeleSites.NbTuiles,
+              ModeleSites.Zones,
+              {},
+              {},
+              {},
+              VitesseMagneto,
+              ArretGeneral,
+              ModeleSites.ConnexionAnonyme,
+              CurseurMagneto.Date,
+              ModeleSites.AdresseServeurDroits};
     for (int s = 0; s < kNbMaxSites; ++s) {
-      Depart.nomsSites.push_back(NomsSites[s]);
-      Depart.adressesSites.push_back(AdressesSites[s]);
-      Depart.portsSites.push_back(PortsSites[s]);
+      Depart.nomsSites.push_back(ModeleSites.NomsSites[s]);
+      Depart.adressesSites.push_back(ModeleSites.AdressesSites[s]);
+      Depart.portsSites.push_back(ModeleSites.PortsSites[s]);
     }
   }
 };
@@ -71,50 +85,50 @@ TEST(SiteModelDefaults, OverlayBlocksHaveTheSizesTheOverlayCodeExpects) {
 }
 
 TEST(SiteModel, CameraTableStopsAtTwoThousand) {
-  VideModeleSites();
+  ModeleSites.Vide();
   for (int i = 0; i < kNbMaxCamerasSites; ++i) {
-    TCameraSite* c = NouvelleCameraSite();
+    TCameraSite* c = ModeleSites.NouvelleCameraSite();
     ASSERT_NE(c, nullptr) << i;
-    ASSERT_EQ(c, &CamerasSites[i]);
+    ASSERT_EQ(c, &ModeleSites.CamerasSites[i]);
     c->IdCamera = i + 1;
   }
-  EXPECT_EQ(NbCamerasSites, 2000);
-  EXPECT_EQ(NouvelleCameraSite(), nullptr);
-  EXPECT_EQ(NbCamerasSites, 2000);
-  EXPECT_EQ(CamerasSites[1999].IdCamera, 2000);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 2000);
+  EXPECT_EQ(ModeleSites.NouvelleCameraSite(), nullptr);
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 2000);
+  EXPECT_EQ(ModeleSites.CamerasSites[1999].IdCamera, 2000);
 }
 
 TEST(SiteModel, NewEntriesAreZeroedEvenAfterAnEarlierModel) {
-  VideModeleSites();
-  TCameraSite* c = NouvelleCameraSite();
+  ModeleSites.Vide();
+  TCameraSite* c = ModeleSites.NouvelleCameraSite();
   CopieTexte(c->Nom,
              "Entr\xE9"
              "e");
   c->Port = 6000;
   c->BlocLEO.Nb = 2;
-  TEcran* e = NouvelEcran();
+  TEcran* e = ModeleSites.NouvelEcran();
   e->CodeMosaique = 3;
   e->Cameras[15].Plan = 1;
 
-  VideModeleSites();
-  c = NouvelleCameraSite();
+  ModeleSites.Vide();
+  c = ModeleSites.NouvelleCameraSite();
   EXPECT_STREQ(c->Nom, "");
   EXPECT_EQ(c->Port, 0);
   EXPECT_EQ(c->BlocLEO.Nb, 0);
-  e = NouvelEcran();
+  e = ModeleSites.NouvelEcran();
   EXPECT_EQ(e->CodeMosaique, 0);
   EXPECT_EQ(e->Cameras[15].Plan, 0);
 }
 
 TEST(SiteModel, ScreenTableStopsAtOneHundred) {
-  VideModeleSites();
-  for (int i = 0; i < kNbMaxEcrans; ++i) ASSERT_NE(NouvelEcran(), nullptr) << i;
-  EXPECT_EQ(NouvelEcran(), nullptr);
-  EXPECT_EQ(NbEcrans, 100);
+  ModeleSites.Vide();
+  for (int i = 0; i < kNbMaxEcrans; ++i) ASSERT_NE(ModeleSites.NouvelEcran(), nullptr) << i;
+  EXPECT_EQ(ModeleSites.NouvelEcran(), nullptr);
+  EXPECT_EQ(ModeleSites.NbEcrans, 100);
 }
 
 TEST(SiteModel, MapsAreKeptOnlyWithAnIconOrAButtonAndAtMostSixteen) {
-  VideModeleSites();
+  ModeleSites.Vide();
   struct Cas {
     const char* quoi;
     std::int32_t TPlanVisu::*compte;
@@ -124,63 +138,63 @@ TEST(SiteModel, MapsAreKeptOnlyWithAnIconOrAButtonAndAtMostSixteen) {
                      {"etats", &TPlanVisu::NbEtats},
                      {"boutons seuls", &TPlanVisu::NbLiens}};
   // An empty map is not kept, and the next map reuses its entry.
-  TPlanVisu* vide = PlanVisuEnConstruction();
+  TPlanVisu* vide = ModeleSites.PlanVisuEnConstruction();
   ASSERT_NE(vide, nullptr);
   CopieTexte(vide->Nom, "vide");
-  EXPECT_FALSE(GardePlanVisu());
-  EXPECT_EQ(NbPlansVisu, 0);
+  EXPECT_FALSE(ModeleSites.GardePlanVisu());
+  EXPECT_EQ(ModeleSites.NbPlansVisu, 0);
   for (const auto& c : cas) {
     SCOPED_TRACE(c.quoi);
-    TPlanVisu* p = PlanVisuEnConstruction();
-    ASSERT_EQ(p, &Plans[NbPlansVisu]);
+    TPlanVisu* p = ModeleSites.PlanVisuEnConstruction();
+    ASSERT_EQ(p, &ModeleSites.Plans[ModeleSites.NbPlansVisu]);
     EXPECT_STREQ(p->Nom, "");  // zeroed
     p->*c.compte = 1;
-    EXPECT_TRUE(GardePlanVisu());
+    EXPECT_TRUE(ModeleSites.GardePlanVisu());
   }
-  EXPECT_EQ(NbPlansVisu, 4);
+  EXPECT_EQ(ModeleSites.NbPlansVisu, 4);
   // Twenty maps with icons: the first sixteen are kept.
   for (int i = 4; i < 20; ++i) {
-    TPlanVisu* p = PlanVisuEnConstruction();
+    TPlanVisu* p = ModeleSites.PlanVisuEnConstruction();
     if (p == nullptr) break;
     p->Id = static_cast<std::uint32_t>(i);
     p->NbCameras = 1;
-    GardePlanVisu();
+    ModeleSites.GardePlanVisu();
   }
-  EXPECT_EQ(NbPlansVisu, 16);
-  EXPECT_EQ(PlanVisuEnConstruction(), nullptr);
-  EXPECT_FALSE(GardePlanVisu());
-  EXPECT_EQ(Plans[15].Id, 15u);
+  EXPECT_EQ(ModeleSites.NbPlansVisu, 16);
+  EXPECT_EQ(ModeleSites.PlanVisuEnConstruction(), nullptr);
+  EXPECT_FALSE(ModeleSites.GardePlanVisu());
+  EXPECT_EQ(ModeleSites.Plans[15].Id, 15u);
 }
 
 TEST(SiteModel, EmptyingTheModelClearsTheCountsAndTheTileCount) {
-  NbCamerasSites = 12;
-  NbEcrans = 3;
-  NbPlansVisu = 2;
-  NbTuiles = 9;
-  NbSites = 4;
-  VideModeleSites();
-  EXPECT_EQ(NbCamerasSites, 0);
-  EXPECT_EQ(NbEcrans, 0);
-  EXPECT_EQ(NbPlansVisu, 0);
-  EXPECT_EQ(NbTuiles, 0);
-  EXPECT_EQ(NbSites, 4);  // the site list survives a rebuild
+  ModeleSites.NbCamerasSites = 12;
+  ModeleSites.NbEcrans = 3;
+  ModeleSites.NbPlansVisu = 2;
+  ModeleSites.NbTuiles = 9;
+  ModeleSites.NbSites = 4;
+  ModeleSites.Vide();
+  EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
+  EXPECT_EQ(ModeleSites.NbEcrans, 0);
+  EXPECT_EQ(ModeleSites.NbPlansVisu, 0);
+  EXPECT_EQ(ModeleSites.NbTuiles, 0);
+  EXPECT_EQ(ModeleSites.NbSites, 4);  // the site list survives a rebuild
 }
 
 TEST(SiteModel, SitesBeforeReadingHaveNoNameNoAddressAndPort6000) {
-  NbSites = 3;
-  CopieTexte(NomsSites[2], "Lyon");
-  CopieTexte(AdressesSites[99], "10.0.0.1");
-  PortsSites[0] = 7000;
-  InitialiseSites();
-  EXPECT_EQ(NbSites, 0);
-  EXPECT_STREQ(NomsSites[2], "");
-  EXPECT_STREQ(AdressesSites[99], "");
-  EXPECT_EQ(PortsSites[0], 6000);
+  ModeleSites.NbSites = 3;
+  CopieTexte(ModeleSites.NomsSites[2], "Lyon");
+  CopieTexte(ModeleSites.AdressesSites[99], "10.0.0.1");
+  ModeleSites.PortsSites[0] = 7000;
+  ModeleSites.InitialiseSites();
+  EXPECT_EQ(ModeleSites.NbSites, 0);
+  EXPECT_STREQ(ModeleSites.NomsSites[2], "");
+  EXPECT_STREQ(ModeleSites.AdressesSites[99], "");
+  EXPECT_EQ(ModeleSites.PortsSites[0], 6000);
 }
 
 TEST(SiteModel, FreeChannelHasNoCameraAndKeepsItsBuffers) {
   std::uint8_t image[64], son[16];
-  TVoie& v = Voies[4];
+  TVoie& v = JeuVoies[4];
   v.TamponImage = image;
   v.TamponSon = son;
   v.ImageDirect = image + 10;
@@ -207,11 +221,11 @@ TEST(SiteModel, FreeChannelHasNoCameraAndKeepsItsBuffers) {
   EXPECT_EQ(v.TamponSon, son);
   v.TamponImage = v.ImageDirect = v.TamponSon = nullptr;
 
-  InitialiseVoies();
-  for (const auto& voie : Voies) EXPECT_TRUE(VoieLibre(voie));
+  JeuVoies.InitialiseVoies();
+  for (const auto& voie : JeuVoies) EXPECT_TRUE(VoieLibre(voie));
   // A channel with a camera id but no recorder number is not free.
-  Voies[0].IdCamera = 5;
-  EXPECT_FALSE(VoieLibre(Voies[0]));
+  JeuVoies[0].IdCamera = 5;
+  EXPECT_FALSE(VoieLibre(JeuVoies[0]));
 }
 
 TEST(SiteModel, TextsKeepTheirLimit) {
@@ -256,19 +270,19 @@ TEST(SiteModel, PlaybackSpeedStaysBetweenATenthAndSixteen) {
 }
 
 TEST(SiteModel, ZoneTableIsAllocatedZeroedAndFreed) {
-  ASSERT_TRUE(AlloueZones());
-  ASSERT_NE(Zones, nullptr);
-  EXPECT_EQ(NbZones, 0);
-  EXPECT_STREQ(Zones[1999].NomCamera, "");
-  EXPECT_EQ(Zones[1999].IdCamera, 0);
-  Zones[0].IdCamera = 4;
-  NbZones = 1;
-  ASSERT_TRUE(AlloueZones());  // again: a fresh table, no leak
-  EXPECT_EQ(Zones[0].IdCamera, 0);
-  EXPECT_EQ(NbZones, 0);
-  LibereZones();
-  EXPECT_EQ(Zones, nullptr);
-  LibereZones();
+  ASSERT_TRUE(ModeleSites.AlloueZones());
+  ASSERT_NE(ModeleSites.Zones, nullptr);
+  EXPECT_EQ(ModeleSites.NbZones, 0);
+  EXPECT_STREQ(ModeleSites.Zones[1999].NomCamera, "");
+  EXPECT_EQ(ModeleSites.Zones[1999].IdCamera, 0);
+  ModeleSites.Zones[0].IdCamera = 4;
+  ModeleSites.NbZones = 1;
+  ASSERT_TRUE(ModeleSites.AlloueZones());  // again: a fresh table, no leak
+  EXPECT_EQ(ModeleSites.Zones[0].IdCamera, 0);
+  EXPECT_EQ(ModeleSites.NbZones, 0);
+  ModeleSites.LibereZones();
+  EXPECT_EQ(ModeleSites.Zones, nullptr);
+  ModeleSites.LibereZones();
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ inline void Connecte(const std::vector<Droit>& droits) {
     b.U32(o, droits[i].camera).U8(o + 4, droits[i].live).U8(o + 5, droits[i].lecture);
     b.U8(o + 6, droits[i].ptz).U8(o + 7, droits[i].son);
   }
-  std::memcpy(&UtilisateurCourant, b.str().data(), sizeof UtilisateurCourant);
-  ConnexionAnonyme = 0;
+  std::memcpy(&ModeleSites.UtilisateurCourant, b.str().data(),
+              sizeof ModeleSites.UtilisateurCourant);
+  ModeleSites.ConnexionAnonyme = 0;
 }
 
 struct Cellule {
@@ -212,12 +213,12 @@ class SitesTest : public ::testing::Test {
     RepDonnees = inst_.Dir() + "DONNEES";
     RepPlans = RepDonnees + "/PLANS";
     ModeMulti = ModeZones = ModeDirectX = 0;
-    InitialiseSites();
-    NbSites = 1;
-    std::memset(&UtilisateurCourant, 0, sizeof UtilisateurCourant);
-    ConnexionAnonyme = 0;
+    ModeleSites.InitialiseSites();
+    ModeleSites.NbSites = 1;
+    std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
+    ModeleSites.ConnexionAnonyme = 0;
   }
-  void TearDown() override { LibereZones(); }
+  void TearDown() override { ModeleSites.LibereZones(); }
 
   // A file of the data folder, or of a site's sub-folder ("Nord/cameras_v1.dat").
   void Donnees(const std::string& relatif, const std::string& octets) {

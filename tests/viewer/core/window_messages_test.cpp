@@ -24,42 +24,42 @@ using plat::msg::WindowHandle;
 
 struct Nom {
   const char* nom;
-  std::uint32_t* id;
+  std::uint32_t TIdsMessagesFenetre::*id;
 };
 
 // The names as the other programs spell them, in registration order.
 const std::vector<Nom> kNoms = {
-    {"OrvaleKp9WM_ARRET_URGENT", &OrvaleKp9WM_ARRET_URGENT},
-    {"OrvaleKp9WM_MAG_MESURES", &OrvaleKp9WM_MAG_MESURES},
-    {"OrvaleKp9WM_NEW_MESURES", &OrvaleKp9WM_NEW_MESURES},
-    {"OrvaleKp9WM_NEW_CLAVIER", &OrvaleKp9WM_NEW_CLAVIER},
-    {"OrvaleKp9WM_MAG_CLAVIER", &OrvaleKp9WM_MAG_CLAVIER},
-    {"OrvaleKp9WM_FIN_DE_CAISSES", &OrvaleKp9WM_FIN_DE_CAISSES},
-    {"OrvaleKp9WM_NEW_CAISSES", &OrvaleKp9WM_NEW_CAISSES},
-    {"OrvaleKp9WM_FIN_DE_FILM", &OrvaleKp9WM_FIN_DE_FILM},
-    {"OrvaleKp9WM_LANCE_LECTEUR", &OrvaleKp9WM_LANCE_LECTEUR},
-    {"OrvaleKp9WM_LANCE_REDIRORURAZUR", &OrvaleKp9WM_LANCE_REDIRORURAZUR},
-    {"OrvaleKp9WM_NEW_BMP", &OrvaleKp9WM_NEW_BMP},
-    {"OrvaleKp9WM_FIN_DE_ENREG", &OrvaleKp9WM_FIN_DE_ENREG},
-    {"OrvaleKp9WM_NEW_INDICE_PTZ", &OrvaleKp9WM_NEW_INDICE_PTZ},
-    {"OrvaleKp9WM_FIN_DE_VIGNETTE", &OrvaleKp9WM_FIN_DE_VIGNETTE},
-    {"OrvaleKp9WM_NEW_VIGNETTE", &OrvaleKp9WM_NEW_VIGNETTE},
-    {"OrvaleKp9WM_LACHE_VIGNETTE", &OrvaleKp9WM_LACHE_VIGNETTE},
-    {"OrvaleKp9WM_FIN_DE_VISU", &OrvaleKp9WM_FIN_DE_VISU},
-    {"OrvaleKp9WM_MOVE_ZOOM", &OrvaleKp9WM_MOVE_ZOOM},
-    {"OrvaleKp9WM_INFO_ENREG", &OrvaleKp9WM_INFO_ENREG},
-    {"OrvaleKp9WM_INFO_ALARME", &OrvaleKp9WM_INFO_ALARME},
-    {"OrvaleKp9WM_REDEMARRE_VISU", &OrvaleKp9WM_REDEMARRE_VISU},
-    {"OrvaleKp9WM_DISPATCH_AL", &OrvaleKp9WM_DISPATCH_AL},
-    {"OrvaleKp9WM_DISPATCH_FIN", &OrvaleKp9WM_DISPATCH_FIN},
-    {"OrvaleKp9WM_MY_HWND", &OrvaleKp9WM_MY_HWND},
-    {"OrvaleKp9WM_FERME_PTZ", &OrvaleKp9WM_FERME_PTZ},
-    {"OrvaleKp9WM_RELOAD", &OrvaleKp9WM_RELOAD},
-    {"OrvaleKp9WM_DISPLAY", &OrvaleKp9WM_DISPLAY},
-    {"OrvaleKp9WM_MAG_CAISSES", &OrvaleKp9WM_MAG_CAISSES},
-    {"OrvaleKp9WM_NEW_OMC", &OrvaleKp9WM_NEW_OMC},
-    {"OrvaleKp9WM_MAG_OMC", &OrvaleKp9WM_MAG_OMC},
-    {"OrvaleKp9WM_ARRET_DEMANDE", &OrvaleKp9WM_ARRET_DEMANDE},
+    {"OrvaleKp9WM_ARRET_URGENT", &TIdsMessagesFenetre::OrvaleKp9WM_ARRET_URGENT},
+    {"OrvaleKp9WM_MAG_MESURES", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_MESURES},
+    {"OrvaleKp9WM_NEW_MESURES", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_MESURES},
+    {"OrvaleKp9WM_NEW_CLAVIER", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_CLAVIER},
+    {"OrvaleKp9WM_MAG_CLAVIER", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_CLAVIER},
+    {"OrvaleKp9WM_FIN_DE_CAISSES", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_CAISSES},
+    {"OrvaleKp9WM_NEW_CAISSES", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_CAISSES},
+    {"OrvaleKp9WM_FIN_DE_FILM", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_FILM},
+    {"OrvaleKp9WM_LANCE_LECTEUR", &TIdsMessagesFenetre::OrvaleKp9WM_LANCE_LECTEUR},
+    {"OrvaleKp9WM_LANCE_REDIRORURAZUR", &TIdsMessagesFenetre::OrvaleKp9WM_LANCE_REDIRORURAZUR},
+    {"OrvaleKp9WM_NEW_BMP", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_BMP},
+    {"OrvaleKp9WM_FIN_DE_ENREG", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_ENREG},
+    {"OrvaleKp9WM_NEW_INDICE_PTZ", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_INDICE_PTZ},
+    {"OrvaleKp9WM_FIN_DE_VIGNETTE", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_VIGNETTE},
+    {"OrvaleKp9WM_NEW_VIGNETTE", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_VIGNETTE},
+    {"OrvaleKp9WM_LACHE_VIGNETTE", &TIdsMessagesFenetre::OrvaleKp9WM_LACHE_VIGNETTE},
+    {"OrvaleKp9WM_FIN_DE_VISU", &TIdsMessagesFenetre::OrvaleKp9WM_FIN_DE_VISU},
+    {"OrvaleKp9WM_MOVE_ZOOM", &TIdsMessagesFenetre::OrvaleKp9WM_MOVE_ZOOM},
+    {"OrvaleKp9WM_INFO_ENREG", &TIdsMessagesFenetre::OrvaleKp9WM_INFO_ENREG},
+    {"OrvaleKp9WM_INFO_ALARME", &TIdsMessagesFenetre::OrvaleKp9WM_INFO_ALARME},
+    {"OrvaleKp9WM_REDEMARRE_VISU", &TIdsMessagesFenetre::OrvaleKp9WM_REDEMARRE_VISU},
+    {"OrvaleKp9WM_DISPATCH_AL", &TIdsMessagesFenetre::OrvaleKp9WM_DISPATCH_AL},
+    {"OrvaleKp9WM_DISPATCH_FIN", &TIdsMessagesFenetre::OrvaleKp9WM_DISPATCH_FIN},
+    {"OrvaleKp9WM_MY_HWND", &TIdsMessagesFenetre::OrvaleKp9WM_MY_HWND},
+    {"OrvaleKp9WM_FERME_PTZ", &TIdsMessagesFenetre::OrvaleKp9WM_FERME_PTZ},
+    {"OrvaleKp9WM_RELOAD", &TIdsMessagesFenetre::OrvaleKp9WM_RELOAD},
+    {"OrvaleKp9WM_DISPLAY", &TIdsMessagesFenetre::OrvaleKp9WM_DISPLAY},
+    {"OrvaleKp9WM_MAG_CAISSES", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_CAISSES},
+    {"OrvaleKp9WM_NEW_OMC", &TIdsMessagesFenetre::OrvaleKp9WM_NEW_OMC},
+    {"OrvaleKp9WM_MAG_OMC", &TIdsMessagesFenetre::OrvaleKp9WM_MAG_OMC},
+    {"OrvaleKp9WM_ARRET_DEMANDE", &TIdsMessagesFenetre::OrvaleKp9WM_ARRET_DEMANDE},
 };
 
 // Runs the event loop until pred holds or timeoutMs has passed.
@@ -143,16 +143,14 @@ class WindowMessagesTest : public ::testing::Test {
  protected:
   // The ids of an earlier case were registered on its own bus folder, gone with it: each case
   // starts unregistered, as the process does.
-  void SetUp() override {
-    for (const MessageFenetre& m : MessagesFenetre) *m.id = 0;
-  }
+  void SetUp() override { IdsMessages = TIdsMessagesFenetre{}; }
   void TearDown() override { SetUp(); }
   testing_support::TempInstallation inst_;  // its own bus folder
 };
 
 TEST_F(WindowMessagesTest, EveryNameIsRegisteredInOrderWithItsExactSpelling) {
   ASSERT_EQ(MessagesFenetre.size(), kNoms.size());
-  for (const MessageFenetre& m : MessagesFenetre) EXPECT_EQ(*m.id, 0u) << m.nom;
+  for (const MessageFenetre& m : MessagesFenetre) EXPECT_EQ(IdsMessages.*m.id, 0u) << m.nom;
   EXPECT_FALSE(MessagesFenetreEnregistres());
 
   EnregistreMessagesRedirorurazur();
@@ -161,7 +159,7 @@ TEST_F(WindowMessagesTest, EveryNameIsRegisteredInOrderWithItsExactSpelling) {
   for (std::size_t i = 0; i < kNoms.size(); ++i) {
     EXPECT_STREQ(MessagesFenetre[i].nom, kNoms[i].nom);
     EXPECT_EQ(MessagesFenetre[i].id, kNoms[i].id) << kNoms[i].nom;
-    const std::uint32_t id = *kNoms[i].id;
+    const std::uint32_t id = IdsMessages.*kNoms[i].id;
     EXPECT_GE(id, plat::msg::kFirstRegisteredMessage) << kNoms[i].nom;
     EXPECT_TRUE(vus.insert(id).second) << kNoms[i].nom;
     EXPECT_EQ(NomMessageFenetre(id), kNoms[i].nom);
@@ -173,9 +171,9 @@ TEST_F(WindowMessagesTest, EveryNameIsRegisteredInOrderWithItsExactSpelling) {
 
   // A second registration keeps every id.
   std::vector<std::uint32_t> avant;
-  for (const Nom& n : kNoms) avant.push_back(*n.id);
+  for (const Nom& n : kNoms) avant.push_back(IdsMessages.*n.id);
   EnregistreMessagesFenetre();
-  for (std::size_t i = 0; i < kNoms.size(); ++i) EXPECT_EQ(*kNoms[i].id, avant[i]);
+  for (std::size_t i = 0; i < kNoms.size(); ++i) EXPECT_EQ(IdsMessages.*kNoms[i].id, avant[i]);
 }
 
 TEST_F(WindowMessagesTest, IdsAreThoseAnotherProgramGets) {
@@ -190,16 +188,17 @@ TEST_F(WindowMessagesTest, IdsAreThoseAnotherProgramGets) {
   for (auto it = kNoms.rbegin(); it != kNoms.rend(); ++it) {
     std::uint32_t id = 0;
     ASSERT_TRUE(lignes >> id) << it->nom;
-    EXPECT_EQ(id, *it->id) << it->nom;
+    EXPECT_EQ(id, IdsMessages.*it->id) << it->nom;
   }
 }
 
 TEST_F(WindowMessagesTest, BroadcastFromOutsideReachesEveryViewerWindowOnTheMainThread) {
   EnregistreMessagesFenetre();
   // Two viewers on one workstation: both main windows get every broadcast.
-  const std::vector<std::uint32_t> ids = {OrvaleKp9WM_DISPATCH_AL, OrvaleKp9WM_INFO_ENREG,
-                                          OrvaleKp9WM_INFO_ALARME, OrvaleKp9WM_LACHE_VIGNETTE,
-                                          OrvaleKp9WM_RELOAD};
+  const std::vector<std::uint32_t> ids = {
+      IdsMessages.OrvaleKp9WM_DISPATCH_AL, IdsMessages.OrvaleKp9WM_INFO_ENREG,
+      IdsMessages.OrvaleKp9WM_INFO_ALARME, IdsMessages.OrvaleKp9WM_LACHE_VIGNETTE,
+      IdsMessages.OrvaleKp9WM_RELOAD};
   FenetreTest a("Redirorurazur", ids);
   FenetreTest b("Redirorurazur", ids);
   ASSERT_NE(a.fenetre.Handle(), 0u);
@@ -210,16 +209,17 @@ TEST_F(WindowMessagesTest, BroadcastFromOutsideReachesEveryViewerWindowOnTheMain
     Recu attendu;
   };
   const std::vector<Cas> cas = {
-      {{"OrvaleKp9WM_DISPATCH_AL", "4008", "42"}, {OrvaleKp9WM_DISPATCH_AL, 4008, 42}},
-      {{"OrvaleKp9WM_INFO_ENREG", "17", "0x10019"}, {OrvaleKp9WM_INFO_ENREG, 17, 0x10019}},
-      {{"OrvaleKp9WM_INFO_ALARME", "17", "1"}, {OrvaleKp9WM_INFO_ALARME, 17, 1}},
+      {{"OrvaleKp9WM_DISPATCH_AL", "4008", "42"}, {IdsMessages.OrvaleKp9WM_DISPATCH_AL, 4008, 42}},
+      {{"OrvaleKp9WM_INFO_ENREG", "17", "0x10019"},
+       {IdsMessages.OrvaleKp9WM_INFO_ENREG, 17, 0x10019}},
+      {{"OrvaleKp9WM_INFO_ALARME", "17", "1"}, {IdsMessages.OrvaleKp9WM_INFO_ALARME, 17, 1}},
       // Negative screen points survive the unsigned wParam.
       {{"OrvaleKp9WM_LACHE_VIGNETTE", "0xFFFFFF9C", "-50"},
-       {OrvaleKp9WM_LACHE_VIGNETTE, 0xFFFFFF9Cu, -50}},
+       {IdsMessages.OrvaleKp9WM_LACHE_VIGNETTE, 0xFFFFFF9Cu, -50}},
       // Parameters are 32-bit: what a wider poster puts above them is not seen.
       {{"OrvaleKp9WM_INFO_ENREG", "0x100000011", "0x100000019"},
-       {OrvaleKp9WM_INFO_ENREG, 0x11, 0x19}},
-      {{"OrvaleKp9WM_RELOAD"}, {OrvaleKp9WM_RELOAD, 0, 0}},
+       {IdsMessages.OrvaleKp9WM_INFO_ENREG, 0x11, 0x19}},
+      {{"OrvaleKp9WM_RELOAD"}, {IdsMessages.OrvaleKp9WM_RELOAD, 0, 0}},
       // Not in the windows' tables: no handler runs.
       {{"OrvaleKp9WM_NEW_CAISSES", "5"}, {0, 0, 0}},
   };
@@ -246,43 +246,44 @@ TEST_F(WindowMessagesTest, BroadcastFromOutsideReachesEveryViewerWindowOnTheMain
 
 TEST_F(WindowMessagesTest, DisplayTimerThumbnailPostReachesOnlyTheVignetteWindow) {
   EnregistreMessagesFenetre();
-  FenetreTest principale("Redirorurazur", {OrvaleKp9WM_NEW_VIGNETTE});
+  FenetreTest principale("Redirorurazur", {IdsMessages.OrvaleKp9WM_NEW_VIGNETTE});
   {
     // No thumbnail window: nothing is posted, to anybody.
     EXPECT_FALSE(PosteNouvelleVignetteAffichage(true));
     Settle();
     EXPECT_TRUE(principale.recus.empty());
   }
-  FenetreTest vignette(kTitreVignette, {OrvaleKp9WM_NEW_VIGNETTE});
-  FenetreTest autre("Vignettes", {OrvaleKp9WM_NEW_VIGNETTE});
+  FenetreTest vignette(kTitreVignette, {IdsMessages.OrvaleKp9WM_NEW_VIGNETTE});
+  FenetreTest autre("Vignettes", {IdsMessages.OrvaleKp9WM_NEW_VIGNETTE});
   EXPECT_TRUE(PosteNouvelleVignetteAffichage(true));
   EXPECT_TRUE(PosteNouvelleVignetteAffichage(false));
   ASSERT_TRUE(RunUntil([&] { return vignette.recus.size() >= 2; }));
   Settle();
-  EXPECT_EQ(vignette.recus, (std::vector<Recu>{{OrvaleKp9WM_NEW_VIGNETTE, 1, 0},
-                                               {OrvaleKp9WM_NEW_VIGNETTE, 0, 0}}));
+  EXPECT_EQ(vignette.recus, (std::vector<Recu>{{IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, 1, 0},
+                                               {IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, 0, 0}}));
   EXPECT_TRUE(principale.recus.empty());
   EXPECT_TRUE(autre.recus.empty());
 
   // Every other post is a broadcast: the thumbnail's own timer reaches all three.
-  EXPECT_EQ(PosteMessageFenetre(OrvaleKp9WM_NEW_VIGNETTE, 1), 3);
+  EXPECT_EQ(PosteMessageFenetre(IdsMessages.OrvaleKp9WM_NEW_VIGNETTE, 1), 3);
   ASSERT_TRUE(RunUntil([&] { return principale.recus.size() == 1 && autre.recus.size() == 1; }));
 }
 
 TEST_F(WindowMessagesTest, ViewerAnnouncementsCarryTheirParametersInOrder) {
   EnregistreMessagesFenetre();
-  FenetreTest ecoute("Ecoute", {OrvaleKp9WM_MY_HWND, OrvaleKp9WM_FIN_DE_ENREG,
-                                OrvaleKp9WM_DISPATCH_FIN, OrvaleKp9WM_LACHE_VIGNETTE});
+  FenetreTest ecoute(
+      "Ecoute", {IdsMessages.OrvaleKp9WM_MY_HWND, IdsMessages.OrvaleKp9WM_FIN_DE_ENREG,
+                 IdsMessages.OrvaleKp9WM_DISPATCH_FIN, IdsMessages.OrvaleKp9WM_LACHE_VIGNETTE});
   const WindowHandle h = ecoute.fenetre.Handle();
   AnnonceFenetrePrincipale(h);
   AnnonceFinViewer(true);
   AnnonceFinViewer(false);
   PosteLacheVignette({-1280, 300});
-  const std::vector<Recu> attendus = {{OrvaleKp9WM_MY_HWND, h, 0},
-                                      {OrvaleKp9WM_FIN_DE_ENREG, 0, 0},
-                                      {OrvaleKp9WM_DISPATCH_FIN, 0, 0},
-                                      {OrvaleKp9WM_DISPATCH_FIN, 0, 0},
-                                      {OrvaleKp9WM_LACHE_VIGNETTE, 0xFFFFFB00u, 300}};
+  const std::vector<Recu> attendus = {{IdsMessages.OrvaleKp9WM_MY_HWND, h, 0},
+                                      {IdsMessages.OrvaleKp9WM_FIN_DE_ENREG, 0, 0},
+                                      {IdsMessages.OrvaleKp9WM_DISPATCH_FIN, 0, 0},
+                                      {IdsMessages.OrvaleKp9WM_DISPATCH_FIN, 0, 0},
+                                      {IdsMessages.OrvaleKp9WM_LACHE_VIGNETTE, 0xFFFFFB00u, 300}};
   ASSERT_TRUE(RunUntil([&] { return ecoute.recus.size() >= attendus.size(); }));
   Settle();
   EXPECT_EQ(ecoute.recus, attendus);
@@ -296,7 +297,7 @@ TEST_F(WindowMessagesTest, UnregisteredMessagesArePostedToNobodyAndTakenByNoTabl
     vus.push_back(m);
     return true;
   });
-  EXPECT_EQ(PosteMessageFenetre(OrvaleKp9WM_RELOAD), 0);
+  EXPECT_EQ(PosteMessageFenetre(IdsMessages.OrvaleKp9WM_RELOAD), 0);
   AnnonceFinViewer(true);
   EXPECT_FALSE(PosteNouvelleVignetteAffichage(true));
   Settle();
@@ -304,7 +305,7 @@ TEST_F(WindowMessagesTest, UnregisteredMessagesArePostedToNobodyAndTakenByNoTabl
 
   TableMessages table;
   int appels = 0;
-  EXPECT_FALSE(table.Ajoute(OrvaleKp9WM_RELOAD, [&](std::uint32_t, std::int32_t) {
+  EXPECT_FALSE(table.Ajoute(IdsMessages.OrvaleKp9WM_RELOAD, [&](std::uint32_t, std::int32_t) {
     ++appels;
     return true;
   }));

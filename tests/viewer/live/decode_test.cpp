@@ -30,6 +30,7 @@
 #include "tests/support/wait.h"
 #include "tests/viewer/live/modules_muets.h"
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
@@ -51,9 +52,9 @@ bool Attend(const std::function<bool()>& pred) {
 
 template <class F>
 auto SousVerrou(int voie, F f) {
-  EXPECT_EQ(VerrouVoie(voie), 0);
-  auto r = f(Voies[voie]);
-  LibereVoie(voie);
+  EXPECT_EQ(JeuVoies.Verrou(voie), 0);
+  auto r = f(JeuVoies[voie]);
+  JeuVoies.Libere(voie);
   return r;
 }
 
@@ -175,9 +176,9 @@ class Decodage : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(getcwd(ancien_, sizeof ancien_), ancien_);
     ASSERT_EQ(chdir(dossier_.Dir().c_str()), 0);
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     ChargeDirect.ChargeCpuProcessus = 0;
     // The tests feed their streams faster than a camera sends them, so their backlogs are
@@ -193,8 +194,8 @@ class Decodage : public ::testing::Test {
     for (int n : {kVoie, kVoieVignette}) {
       ThreadsDirect.ThTransport[n] = new TH_TransportClient(
           true, n, EnvironnementTransportParDefaut);  // never started: only its buffer
-      Voies[n].TamponImage = imageVoie_;
-      Voies[n].ImageDirect = imageVoie_;
+      JeuVoies[n].TamponImage = imageVoie_;
+      JeuVoies[n].ImageDirect = imageVoie_;
     }
   }
 
@@ -240,7 +241,7 @@ class Decodage : public ::testing::Test {
       t->RemplissageReception += static_cast<std::int32_t>(n);
       return 0;
     });
-    SignaleOctetsVoie(voie_);  // as the transport thread does after a read
+    JeuVoies.SignaleOctets(voie_);  // as the transport thread does after a read
     return Attend(
         [&] { return SousVerrou(voie_, [&](TVoie&) { return t->RemplissageReception; }) == 0; });
   }
@@ -328,14 +329,14 @@ class AffichageTest {
     std::vector<std::uint8_t> copie;
     while (!fin_) {
       bool nouvelle = false;
-      if (VerrouVoie(voie_) == 0) {
-        TVoie& v = Voies[voie_];
+      if (JeuVoies.Verrou(voie_) == 0) {
+        TVoie& v = JeuVoies[voie_];
         nouvelle = v.NouvelleImageDirect != 0;
         if (nouvelle) {
           copie.assign(v.ImageDirect, v.ImageDirect + v.LongueurImageDirect);
           v.NouvelleImageDirect = 0;
         }
-        LibereVoie(voie_);
+        JeuVoies.Libere(voie_);
       }
       if (nouvelle) {
         VerifieImage(copie.data(), static_cast<std::int32_t>(copie.size()));
@@ -386,15 +387,15 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
     std::vector<std::uint8_t> copie;
     while (!fin) {
       std::int32_t longueur = 0;
-      if (VerrouVoie(voie_) == 0) {
-        TVoie& v = Voies[voie_];
+      if (JeuVoies.Verrou(voie_) == 0) {
+        TVoie& v = JeuVoies[voie_];
         const bool nouvelle = v.NouvelleImageDirect != 0;
         if (nouvelle) {
           longueur = v.LongueurImageDirect;
           copie.assign(v.ImageDirect, v.ImageDirect + longueur);
           v.NouvelleImageDirect = 0;
         }
-        LibereVoie(voie_);
+        JeuVoies.Libere(voie_);
         if (nouvelle) {
           VerifieImage(copie.data(), longueur);
           ++images;
@@ -426,7 +427,7 @@ TEST_P(DecodageFlux, PublishesWholePictures) {
   fin = true;
   consommateur.join();
   EXPECT_TRUE(SousVerrou(voie_, [](TVoie& v) { return v.DecodeurDirectOuvert == 1; }));
-  EXPECT_GE(std::atomic_ref<std::int32_t>(Voies[voie_].NbImagesMesure).load(), images.load());
+  EXPECT_GE(std::atomic_ref<std::int32_t>(JeuVoies[voie_].NbImagesMesure).load(), images.load());
   EXPECT_EQ(SousVerrou(voie_, [](TVoie& v) { return v.Defaut; }), 0);
 
   // Idle: the slot closes and nothing stays published.
@@ -472,7 +473,7 @@ TEST_F(Decodage, MotionJpegTileRecordsSizeWithoutPublishing) {
   Demarre(kVoie, kCodecMjpeg);
   ASSERT_TRUE(Alimente(flux));
   EXPECT_TRUE(Attend(
-      [&] { return std::atomic_ref<std::int32_t>(Voies[kVoie].NbImagesMesure).load() >= 20; }));
+      [&] { return std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load() >= 20; }));
   SousVerrou(kVoie, [](TVoie& v) {
     EXPECT_EQ(v.LargeurJPEGDirect, 320);
     EXPECT_EQ(v.HauteurJPEGDirect, 240);
@@ -551,7 +552,7 @@ TEST_F(Decodage, AFreshConnectionsFirstIntakeOverTheLimitKeepsItsKeyPicture) {
   ASSERT_TRUE(Alimente(flux));
   // One key picture at the start only: pictures shown at all mean it was kept.
   EXPECT_TRUE(Attend(
-      [&] { return std::atomic_ref<std::int32_t>(Voies[kVoie].NbImagesMesure).load() >= 5; }));
+      [&] { return std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load() >= 5; }));
   EXPECT_EQ(Journal().find("PURGE BUFFER PLEIN"), std::string::npos);
 }
 
@@ -574,15 +575,15 @@ TEST_F(Decodage, BacklogIsDecodedWholeAndEveryPictureIsShown) {
   std::atomic<bool> fin{false};
   std::thread affichage([&] {
     while (!fin) {
-      const std::uint64_t vu = CompteVoie(kVoie);
-      if (VerrouVoie(kVoie) == 0) {
-        if (Voies[kVoie].NouvelleImageDirect != 0) {
-          Voies[kVoie].NouvelleImageDirect = 0;
+      const std::uint64_t vu = JeuVoies.Compte(kVoie);
+      if (JeuVoies.Verrou(kVoie) == 0) {
+        if (JeuVoies[kVoie].NouvelleImageDirect != 0) {
+          JeuVoies[kVoie].NouvelleImageDirect = 0;
           ++montrees;
         }
-        LibereVoie(kVoie);
+        JeuVoies.Libere(kVoie);
       }
-      AttendVoie(kVoie, vu, 50, {});
+      JeuVoies.Attend(kVoie, vu, 50, {});
     }
   });
   // As the transport thread delivers a connection's waiting bytes: a chunk at a time, each as
@@ -593,7 +594,7 @@ TEST_F(Decodage, BacklogIsDecodedWholeAndEveryPictureIsShown) {
   EXPECT_TRUE(Attend([&] { return montrees >= 49; }));
   fin = true;
   affichage.join();
-  EXPECT_EQ(std::atomic_ref<std::int32_t>(Voies[kVoie].NbImagesMesure).load(), 49);
+  EXPECT_EQ(std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load(), 49);
   EXPECT_EQ(montrees, 49);
   EXPECT_EQ(Journal().find("PURGE"), std::string::npos);
   EXPECT_EQ(Journal().find("age Dispo"), std::string::npos);
@@ -1018,7 +1019,7 @@ TEST_F(Decodage, ABacklogGoesDownToItsNewestKeyPicture) {
   EXPECT_TRUE(Attend([&] { return affichage.Images() >= 4 + 9; })) << Etat();
   EXPECT_EQ(thread_->NbDelestages(), 1);
   EXPECT_NE(Journal().find("CPU : Purge urgente"), std::string::npos);
-  EXPECT_EQ(Voies[kVoie].NbImagesMesure, 4 + 9);
+  EXPECT_EQ(JeuVoies[kVoie].NbImagesMesure, 4 + 9);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "tests/support/wait.h"
 #include "tests/viewer/live/directx_fixture.h"
 #include "tests/viewer/live/modules_muets.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
@@ -53,10 +54,10 @@ class RemiseDirectX : public ::testing::Test {
     ASSERT_TRUE(registre_.ok);
     ASSERT_EQ(getcwd(ancien_, sizeof ancien_), ancien_);
     ASSERT_EQ(chdir(inst_.Dir().c_str()), 0);
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
     ASSERT_TRUE(CreeVerrouDirectX());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     ChargeDirect.ChargeCpuProcessus = 0;
     LogActifRedirorurazur = true;
@@ -105,11 +106,11 @@ class RemiseDirectX : public ::testing::Test {
   }
 
   void Demarre(std::int32_t codec) {
-    ASSERT_EQ(VerrouVoie(kVoie), 0);
-    Voies[kVoie].CodecDirect = codec;
-    Voies[kVoie].DirectActif = 1;
-    Voies[kVoie].EmplacementAffichage = kTuile;
-    LibereVoie(kVoie);
+    ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
+    JeuVoies[kVoie].CodecDirect = codec;
+    JeuVoies[kVoie].DirectActif = 1;
+    JeuVoies[kVoie].EmplacementAffichage = kTuile;
+    JeuVoies.Libere(kVoie);
     DelaisDecodage d;
     d.Demarrage = d.AttenteDemarrage = d.Passe = d.Repos = 1;
     d.PremierPassage = 1;
@@ -123,14 +124,14 @@ class RemiseDirectX : public ::testing::Test {
   // As the transport thread appends; waits until the decoding thread took the bytes.
   bool Alimente(const std::uint8_t* p, std::size_t n) {
     TH_TransportClient* t = ThreadsDirect.ThTransport[kVoie];
-    if (VerrouVoie(kVoie) != 0) return false;
+    if (JeuVoies.Verrou(kVoie) != 0) return false;
     std::memcpy(t->TamponReception + t->RemplissageReception, p, n);
     t->RemplissageReception += static_cast<std::int32_t>(n);
-    LibereVoie(kVoie);
+    JeuVoies.Libere(kVoie);
     return WaitWithEvents([&] {
-      if (VerrouVoie(kVoie) != 0) return false;
+      if (JeuVoies.Verrou(kVoie) != 0) return false;
       const bool pris = t->RemplissageReception == 0;
-      LibereVoie(kVoie);
+      JeuVoies.Libere(kVoie);
       return pris;
     });
   }
@@ -145,9 +146,9 @@ class RemiseDirectX : public ::testing::Test {
   }
 
   void Fixe(const std::function<void(TVoie&)>& f) {
-    ASSERT_EQ(VerrouVoie(kVoie), 0);
-    f(Voies[kVoie]);
-    LibereVoie(kVoie);
+    ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
+    f(JeuVoies[kVoie]);
+    JeuVoies.Libere(kVoie);
   }
 
   std::string Journal() { return inst_.ReadFile("DecodeClient" + std::to_string(kVoie) + ".log"); }
@@ -223,7 +224,7 @@ TEST_P(RemiseFlux, HandsEveryPictureToTheTilesGraph) {
   EXPECT_EQ(Changements[0].codec, c.codec);
   EXPECT_EQ(Stats(*controle_).width, 320);
   EXPECT_EQ(Stats(*controle_).height, 240);
-  EXPECT_GE(std::atomic_ref<std::int32_t>(Voies[kVoie].NbImagesMesure).load(), 25);
+  EXPECT_GE(std::atomic_ref<std::int32_t>(JeuVoies[kVoie].NbImagesMesure).load(), 25);
   EXPECT_NE(Journal().find("DX : CONNEXION"), std::string::npos);
 
   Fixe([](TVoie& v) { v.DirectActif = 0; });
@@ -272,16 +273,16 @@ TEST_F(RemiseDirectX, AFaultDeactivatesTheGraphUntilElevenPassesWithData) {
   // Ten passes with data leave the fault; the eleventh clears it and the graph comes back.
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(Alimente(flux.data(), 100));
   EXPECT_EQ(Changements.size(), 2u);
-  ASSERT_EQ(VerrouVoie(kVoie), 0);
-  EXPECT_EQ(Voies[kVoie].Defaut, 1);
-  LibereVoie(kVoie);
+  ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
+  EXPECT_EQ(JeuVoies[kVoie].Defaut, 1);
+  JeuVoies.Libere(kVoie);
   ASSERT_TRUE(Alimente(flux.data(), 100));
   ASSERT_TRUE(Alimente(flux.data(), flux.size()));
   ASSERT_TRUE(WaitWithEvents([&] { return Changements.size() >= 3; })) << Journal();
   EXPECT_TRUE(Changements[2].activer);
-  ASSERT_EQ(VerrouVoie(kVoie), 0);
-  EXPECT_EQ(Voies[kVoie].Defaut, 0);
-  LibereVoie(kVoie);
+  ASSERT_EQ(JeuVoies.Verrou(kVoie), 0);
+  EXPECT_EQ(JeuVoies[kVoie].Defaut, 0);
+  JeuVoies.Libere(kVoie);
 }
 
 // The zoom window that starts following the tile gets the pictures from the next key

@@ -11,7 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/wait.h"
 #include "tests/viewer/live/tiles_fixture.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mjpeg_live.h"
@@ -19,7 +21,6 @@
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/th_decodeclient.h"
 #include "viewer/live/tile_picture.h"
-#include "tests/support/wait.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ class Affichage : public TuilesTest {
     EnvAff = EnvironnementAffichage{};
     delais_.Demarrage = 0;
     delais_.IconesMjpeg = 1;
-    NbTuiles = 1;
+    ModeleSites.NbTuiles = 1;
     SousVerrou(0, [](TVoie& v) {
       v.DirectActif = 1;
       v.CodecDirect = kCodecMpeg4;
@@ -278,7 +279,7 @@ TEST_F(Affichage, CrowdedLayoutLeavesOutWhatTheScreenCannotTakeYet) {
   const std::uint8_t jaune[3] = {0, 0xFF, 0xFF};
   for (const int tuiles : {9, 4}) {
     SCOPED_TRACE(tuiles);
-    NbTuiles = tuiles;
+    ModeleSites.NbTuiles = tuiles;
     const int prises = ImageTuile(0)->NbChargements();
     Demarre();
     for (int i = 1; i <= 6; ++i) {
@@ -331,7 +332,7 @@ TEST_F(Affichage, IdleOrOffScreenChannelsAreNotDrawn) {
   ASSERT_TRUE(Publie(Bmp(8, 8, kRouge, kRouge)));
   ASSERT_TRUE(Montrees(1, 1));
   // A channel at or above the layout's tile count is left alone, its flag untouched.
-  NbTuiles = 0;
+  ModeleSites.NbTuiles = 0;
   images_.push_back(Bmp(8, 8, kRouge, kRouge));
   SousVerrou(0, [&](TVoie& v) {
     v.ImageDirect = images_.back().data();
@@ -549,7 +550,7 @@ TEST_F(MotionJpeg, ScaleFollowsTheTileAndTheQuality) {
 TEST_F(MotionJpeg, FluidityOneDrawsEveryOtherPictureButCountsAll) {
   FenetreTuiles f;
   EnvAff.FluiditeMjpeg = 1;
-  NbTuiles = 0;  // below the tile threshold 1: no skipping of pictures
+  ModeleSites.NbTuiles = 0;  // below the tile threshold 1: no skipping of pictures
   const Octets jpeg = Jpeg(64, 48, 10, 200, 10);
   std::int32_t consomme = 0;
   for (int i = 0; i < 6; ++i) ASSERT_EQ(Traite(jpeg, consomme), 0);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/viewer/live/tiles_fixture.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
@@ -200,7 +201,7 @@ TEST(PlaceImageTuile, FittedLayout9FitsTheLowerTilesOnlyAndRealSize) {
 
 TEST_F(TuilesTest, PlacingATileSwitchesItsSoundOff) {
   FenetreTuiles f;
-  NbTuiles = 4;
+  ModeleSites.NbTuiles = 4;
   Tuiles.CodeMosaique = 2;
   SousVerrou(2, [](TVoie& v) { return v.SonDisponible = v.SonActif = 1; });
   PlaceTuiles();
@@ -249,12 +250,12 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
   a.SonDisponible = 1;
   a.BlocLEO.Nb = 2;
   Camera(6, "QUAI");
-  TPlanVisu* plan = PlanVisuEnConstruction();
+  TPlanVisu* plan = ModeleSites.PlanVisuEnConstruction();
   ASSERT_NE(plan, nullptr);
   CopieTexte(plan->Nom, "REZ");
   CopieTexte(plan->Image, "rez.bmp");
   plan->NbCameras = 1;
-  ASSERT_TRUE(GardePlanVisu());
+  ASSERT_TRUE(ModeleSites.GardePlanVisu());
   // Tile 3 names a map that does not exist, tile 4 a camera id no entry has.
   const std::int32_t ecran[] = {6, 5, kBaseCameraPlan, kBaseCameraPlan + 1, 99};
   for (int t = 0; t < 5; ++t) EnvTest.CamerasTuiles[t] = ecran[t];
@@ -264,7 +265,7 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
   AppliqueMosaique(1, true);
 
   EXPECT_EQ(Tuiles.CodeMosaique, 1);
-  EXPECT_EQ(NbTuiles, 9);
+  EXPECT_EQ(ModeleSites.NbTuiles, 9);
   EXPECT_EQ(NomVoie(0), "QUAI");
   EXPECT_EQ(NomVoie(1), "ENTREE");
   SousVerrou(1, [](TVoie& v) {
@@ -379,7 +380,7 @@ TEST_F(Liaison, CodeOutsideTheTableShowsNoTile) {
   FenetreTuiles f;
   f.modules.Environnement = LitEnvTest;
   AppliqueMosaique(17, false);
-  EXPECT_EQ(NbTuiles, 0);
+  EXPECT_EQ(ModeleSites.NbTuiles, 0);
   for (int t = 0; t < kNbTuilesMax; ++t) EXPECT_TRUE(PanelTuile(t)->isHidden()) << t;
 }
 
@@ -408,7 +409,7 @@ TEST_F(Liaison, SlowLinkRebuildStartsCameraTilesOnly) {
   FenetreTuiles f;
   f.modules.Environnement = LitEnvTest;
   EnvTest.ModeADSL = true;
-  NbTuiles = 2;
+  ModeleSites.NbTuiles = 2;
   Tuiles.CodeMosaique = 8;
   SousVerrou(0, [](TVoie& v) { return CopieTexte(v.NomCamera, "CAM1"), v.TuilePlan = 0; });
   SousVerrou(1, [](TVoie& v) { return CopieTexte(v.NomCamera, "CARTE"), v.TuilePlan = 1; });
@@ -446,7 +447,7 @@ TEST_F(Liaison, LayoutButtonsNeedTheRightAndTwoMonitors) {
 }
 
 TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
-  TEcran* e = NouvelEcran();
+  TEcran* e = ModeleSites.NouvelEcran();
   ASSERT_NE(e, nullptr);
   e->CodeMosaique = 8;
   CopieTexte(e->Cameras[0].Nom, "HALL");
@@ -465,7 +466,7 @@ TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
   Tuiles.EcranCourant = 0;
   AfficheEcranCourant();
   EXPECT_EQ(Tuiles.CodeMosaique, 8);
-  EXPECT_EQ(NbTuiles, 2);
+  EXPECT_EQ(ModeleSites.NbTuiles, 2);
   SousVerrou(0, [](TVoie& v) {
     EXPECT_STREQ(v.NomCamera, "HALL");
     EXPECT_STREQ(v.Hote, "10.1.1.1");

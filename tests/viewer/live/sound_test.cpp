@@ -12,6 +12,7 @@
 #include "tests/support/local_listener.h"
 #include "tests/support/wait.h"
 #include "viewer/core/channel_events.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/audio_out.h"
@@ -27,21 +28,21 @@ class Son : public ::testing::Test {
     // The test's own environment may lack the dummy driver setting: never a real card.
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     SonDirect.SortieAudioManuelle = true;
-    ASSERT_TRUE(CreeVerrouVoie(3));
+    ASSERT_TRUE(JeuVoies.CreeVerrou(3));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     tamponVoie_.reset(new std::uint8_t[kTailleTamponSon]);
-    Voies[3].TamponSon = tamponVoie_.get();
+    JeuVoies[3].TamponSon = tamponVoie_.get();
   }
   void TearDown() override {
     th_.reset();
-    Voies[3].TamponSon = nullptr;
+    JeuVoies[3].TamponSon = nullptr;
     FermeVerrous();
   }
   void Remplit(std::int32_t n, std::uint8_t depuis = 0) {
     for (std::int32_t i = 0; i < n; ++i)
-      Voies[3].TamponSon[i] = static_cast<std::uint8_t>(depuis + i);
-    Voies[3].RemplissageSon = n;
+      JeuVoies[3].TamponSon[i] = static_cast<std::uint8_t>(depuis + i);
+    JeuVoies[3].RemplissageSon = n;
   }
   std::unique_ptr<std::uint8_t[]> tamponVoie_;
   std::unique_ptr<TH_Son> th_;
@@ -82,7 +83,7 @@ TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
     th_->Recupere(live);
     EXPECT_EQ(th_->Tenus(), attendu);
   }
-  EXPECT_EQ(Voies[3].RemplissageSon, 0);
+  EXPECT_EQ(JeuVoies[3].RemplissageSon, 0);
   for (int i = 0; i < 4000; ++i) ASSERT_EQ(th_->Tampon()[i], static_cast<std::uint8_t>(i));
 }
 
@@ -90,9 +91,9 @@ TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
   th_.reset(new TH_Son(true, 3, EnvironnementSonParDefaut));
   const EnvironnementSon lecture;
   Remplit(16000);
-  Voies[3].LectureActive = Voies[3].SonDisponible = Voies[3].SonActif = 1;
+  JeuVoies[3].LectureActive = JeuVoies[3].SonDisponible = JeuVoies[3].SonActif = 1;
   ASSERT_TRUE(th_->Passe());  // takes the 16,000 bytes and primes the double buffer
-  EXPECT_EQ(Voies[3].RemplissageSon, 0);
+  EXPECT_EQ(JeuVoies[3].RemplissageSon, 0);
   EXPECT_EQ(th_->Tenus(), 0);
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 16000);
   Remplit(8000, 7);
@@ -108,10 +109,10 @@ TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
   Remplit(100);
   th_->Recupere(lecture);
   EXPECT_EQ(th_->Tenus(), 100);
-  Voies[3].RelanceSon = 1;
+  JeuVoies[3].RelanceSon = 1;
   th_->Recupere(lecture);
   EXPECT_EQ(th_->Tenus(), 0);
-  EXPECT_EQ(Voies[3].RelanceSon, 0);
+  EXPECT_EQ(JeuVoies[3].RelanceSon, 0);
 }
 
 TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
@@ -127,9 +128,9 @@ TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
 
 // A change made to channel 3 under its lock, the way the viewer's writers make it.
 void Change(const std::function<void(TVoie&)>& f) {
-  ASSERT_EQ(VerrouVoie(3), 0);
-  f(Voies[3]);
-  LibereVoie(3);
+  ASSERT_EQ(JeuVoies.Verrou(3), 0);
+  f(JeuVoies[3]);
+  JeuVoies.Libere(3);
 }
 
 // The sound threads follow a count of their own: a tile that shows pictures without sound
@@ -159,14 +160,14 @@ TEST_F(Son, SoundCountMovesWithTheSoundOnlyNotWithPicturesOrIcons) {
       {"playback", [](TVoie& v) { v.LectureActive = 1; }, true, true},
   };
   for (const Cas& c : cas) {
-    const std::uint64_t son = CompteSonVoie(3), voie = CompteVoie(3);
+    const std::uint64_t son = JeuVoies.CompteSon(3), voie = JeuVoies.Compte(3);
     Change(c.change);
-    EXPECT_EQ(CompteSonVoie(3) != son, c.son) << c.nom;
-    EXPECT_EQ(CompteVoie(3) != voie, c.voie) << c.nom;
+    EXPECT_EQ(JeuVoies.CompteSon(3) != son, c.son) << c.nom;
+    EXPECT_EQ(JeuVoies.Compte(3) != voie, c.voie) << c.nom;
   }
-  const std::uint64_t son = CompteSonVoie(3);
+  const std::uint64_t son = JeuVoies.CompteSon(3);
   Change([](TVoie&) {});  // a release that changed nothing
-  EXPECT_EQ(CompteSonVoie(3), son);
+  EXPECT_EQ(JeuVoies.CompteSon(3), son);
 }
 
 std::atomic<int> PortVideoSon{0};
@@ -214,9 +215,9 @@ TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
     v.RemplissageSon = 4000;
   });
   ASSERT_TRUE(testing_support::WaitUntil([] {
-    if (VerrouVoie(3) != 0) return false;
-    const bool pris = Voies[3].RemplissageSon == 0;
-    LibereVoie(3);
+    if (JeuVoies.Verrou(3) != 0) return false;
+    const bool pris = JeuVoies[3].RemplissageSon == 0;
+    JeuVoies.Libere(3);
     return pris;
   }));
   EXPECT_EQ(AUDIO_OUT_EnAttente(3), 1000);

@@ -20,6 +20,7 @@
 
 #include "tests/support/wait.h"
 #include "tests/viewer/live/modules_muets.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
@@ -93,13 +94,13 @@ inline bool Attend(const std::function<bool()>& cond, int ms = testing_support::
 
 template <class F>
 auto SousVerrou(int voie, F f) {
-  EXPECT_EQ(VerrouVoie(voie), 0);
-  if constexpr (std::is_void_v<decltype(f(Voies[voie]))>) {
-    f(Voies[voie]);
-    LibereVoie(voie);
+  EXPECT_EQ(JeuVoies.Verrou(voie), 0);
+  if constexpr (std::is_void_v<decltype(f(JeuVoies[voie]))>) {
+    f(JeuVoies[voie]);
+    JeuVoies.Libere(voie);
   } else {
-    auto r = f(Voies[voie]);
-    LibereVoie(voie);
+    auto r = f(JeuVoies[voie]);
+    JeuVoies.Libere(voie);
     return r;
   }
 }
@@ -108,10 +109,10 @@ auto SousVerrou(int voie, F f) {
 class TuilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
-    VideModeleSites();
+    JeuVoies.InitialiseVoies();
+    ModeleSites.Vide();
     ArretGeneral = 0;
     DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
     Tuiles = TTuiles{};
@@ -121,7 +122,7 @@ class TuilesTest : public ::testing::Test {
   // A camera of the site model.
   static TCameraSite& Camera(int id, const char* nom, const char* site = "",
                              const char* hote = "127.0.0.1", int port = 6000) {
-    TCameraSite* c = NouvelleCameraSite();
+    TCameraSite* c = ModeleSites.NouvelleCameraSite();
     EXPECT_NE(c, nullptr);
     c->IdCamera = id;
     CopieTexte(c->Nom, nom);

@@ -25,6 +25,7 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/app/viewer_modes.h"
 #include "viewer/app/viewer_start.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -69,19 +70,19 @@ class FenetreLive : public ::testing::Test {
   void SetUp() override {
     if (std::string(kFfmpeg).empty()) GTEST_SKIP() << "ffmpeg not found";
     ConstruitRepertoiresViewer();
-    for (int v = 0; v < kNbVoies; ++v) ASSERT_TRUE(CreeVerrouVoie(v));
+    for (int v = 0; v < kNbVoies; ++v) ASSERT_TRUE(JeuVoies.CreeVerrou(v));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
-    VideModeleSites();
+    JeuVoies.InitialiseVoies();
+    ModeleSites.Vide();
     ArretGeneral = 0;
     // As after a start-up: a session is open, so the tiles' clean-up after the layout change
     // (whenever a loaded machine lets its timer fire) keeps their cameras.
-    ConnexionAnonyme = 1;
+    ModeleSites.ConnexionAnonyme = 1;
     Etat.ModeLive = 1;
     ModeDirectX = 0;
     Etat.ModeADSL = 0;
     InstalleFabriquesViewer();
-    CopieTexte(AdresseEnregistreur, "127.0.0.1");
+    CopieTexte(ModeleSites.AdresseEnregistreur, "127.0.0.1");
     Modes.PortVideo = peer_.Port();
     DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
     DelaisViewer.DelaisTransportClient.Demarrage = 0;
@@ -121,7 +122,7 @@ class FenetreLive : public ::testing::Test {
     delete fenetre_;
     fenetre_ = nullptr;
     FermeVerrous();
-    ConnexionAnonyme = 0;
+    ModeleSites.ConnexionAnonyme = 0;
   }
 
   plat::Thread* ThreadCree(TThreadViewer type, int voie) {
@@ -174,7 +175,7 @@ class FenetreLive : public ::testing::Test {
       const std::string o = Encode(flux[i]);
       if (o.empty()) return false;
       octets_[nom] = o;
-      TCameraSite* c = NouvelleCameraSite();
+      TCameraSite* c = ModeleSites.NouvelleCameraSite();
       c->IdCamera = 100 + static_cast<int>(i);
       CopieTexte(c->Nom, nom);
       CopieTexte(c->Hote, "127.0.0.1");

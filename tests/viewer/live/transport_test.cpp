@@ -11,6 +11,7 @@
 
 #include "recorder_peer.h"
 #include "tests/support/wait.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/th_transportclient.h"
@@ -29,9 +30,9 @@ EnvironnementTransport LitEnv() {
 std::function<bool()> SousVerrouVoie(const std::function<bool()>& cond, int voie) {
   return [cond, voie] {
     if (voie < 0) return cond();
-    if (VerrouVoie(voie) != 0) return false;
+    if (JeuVoies.Verrou(voie) != 0) return false;
     const bool ok = cond();
-    LibereVoie(voie);
+    JeuVoies.Libere(voie);
     return ok;
   };
 }
@@ -47,17 +48,17 @@ bool JamaisPendant(int ms, const std::function<bool()>& cond, int voie = -1) {
 
 template <class F>
 void SousVerrou(int voie, F f) {
-  ASSERT_EQ(VerrouVoie(voie), 0);
-  f(Voies[voie]);
-  LibereVoie(voie);
+  ASSERT_EQ(JeuVoies.Verrou(voie), 0);
+  f(JeuVoies[voie]);
+  JeuVoies.Libere(voie);
 }
 
 class Transport : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     {
       std::lock_guard<std::mutex> lock(g_envMutex);
@@ -152,12 +153,12 @@ TEST_F(Transport, KeepAlivesAreDroppedAndSilenceReconnectsWithoutNewConnectionFl
   Start();
   // Data clears the no-signal flag (looked at in the same locked step: the silence is short).
   ASSERT_TRUE(Attend([&] {
-    if (thread->RemplissageReception != 4 || Voies[0].PasDeSignal != 0) return false;
-    Voies[0].NouvelleConnexion = 0;  // taken by the decode thread
+    if (thread->RemplissageReception != 4 || JeuVoies[0].PasDeSignal != 0) return false;
+    JeuVoies[0].NouvelleConnexion = 0;  // taken by the decode thread
     return true;
   }));
   // Keep-alives only from now on: the no-signal flag rises, then the thread reconnects.
-  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }));
+  ASSERT_TRUE(Attend([] { return JeuVoies[0].PasDeSignal == 1; }));
   ASSERT_TRUE(Attend([&] { return peer.Connections() >= 2; }, -1));
   ASSERT_TRUE(peer.WaitForRequests(2));
   EXPECT_EQ(peer.Requests()[1], "XNC;CAM1;");
@@ -176,7 +177,7 @@ TEST_F(Transport, CameraInFaultKeepsASilentConnection) {
   CourtSilence();
   Start();
   ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
-  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }));
+  ASSERT_TRUE(Attend([] { return JeuVoies[0].PasDeSignal == 1; }));
   // Three silence limits later the same connection still holds.
   EXPECT_TRUE(
       JamaisPendant(3 * kSilence, [&] { return peer.Connections() != 1 || peer.LiveOpen() != 1; }));
@@ -188,7 +189,7 @@ TEST_F(Transport, ClosedConnectionIsDroppedAfterSilenceEvenForACameraInFault) {
   for (std::uint8_t defaut : {0, 1}) {
     thread.reset();
     const int before = peer.Connections();
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     Camera(0);
     SousVerrou(0, [&](TVoie& v) { v.Defaut = defaut; });
     const auto t0 = std::chrono::steady_clock::now();
@@ -204,7 +205,7 @@ TEST_F(Transport, RefusingRecorderIsRetriedUntilItAccepts) {
   peer.SetRefuse(true);  // returns with the listener closed
   Camera(0);
   Start();
-  ASSERT_TRUE(Attend([] { return Voies[0].PasDeSignal == 1; }));
+  ASSERT_TRUE(Attend([] { return JeuVoies[0].PasDeSignal == 1; }));
   EXPECT_TRUE(JamaisPendant(50, [&] { return peer.Connections() > 0; }));
   peer.SetRefuse(false);
   ASSERT_TRUE(peer.WaitForRequests(1));
@@ -244,7 +245,7 @@ TEST_F(Transport, EmptyHostTakesTheRecorderAddressAndMultiModeTheChannelPort) {
     e.ModeMulti = true;
     e.PortVideo = peer.Port();
   });
-  InitialiseVoies();
+  JeuVoies.InitialiseVoies();
   Camera(0, "CAM2");
   SousVerrou(0, [&](TVoie& v) { v.Port = autre.Port(); });
   Start();
@@ -346,14 +347,14 @@ TEST_F(Transport, CommandToARefusingRecorderIsLostQuietly) {
     CopieTexte(v.PeripheriqueNetIO, "PERDU");
     v.DemandeNetIO = 1;
   });
-  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }, 3));
+  ASSERT_TRUE(Attend([] { return JeuVoies[3].DemandeNetIO == 0; }, 3));
   // The thread takes a command, then sends it: a second command taken proves that the
   // first one's attempt is over.
   SousVerrou(3, [](TVoie& v) {
     CopieTexte(v.PeripheriqueNetIO, "TEMOIN");
     v.DemandeNetIO = 1;
   });
-  ASSERT_TRUE(Attend([] { return Voies[3].DemandeNetIO == 0; }, 3));
+  ASSERT_TRUE(Attend([] { return JeuVoies[3].DemandeNetIO == 0; }, 3));
   peer.SetRefuse(false);
   EXPECT_TRUE(JamaisPendant(50, [&] {  // not retried
     for (const std::string& r : peer.Requests())
@@ -416,7 +417,7 @@ TEST_F(Transport, CameraNameThatWouldBreakTheRequestIsNeverSent) {
     });
     Start();
     ASSERT_TRUE(Attend([] {
-      return Voies[0].DemandeZoomPlus + Voies[0].DemandeStp + Voies[0].DemandeEnrOui == 0;
+      return JeuVoies[0].DemandeZoomPlus + JeuVoies[0].DemandeStp + JeuVoies[0].DemandeEnrOui == 0;
     }));
     EXPECT_TRUE(JamaisPendant(50, [&] { return !peer.Requests().empty(); }));
     thread.reset();
@@ -454,7 +455,7 @@ TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
       20, [&] { return thread->RemplissageReception != 0; }, 0));
   thread.reset();
 
-  InitialiseVoies();
+  JeuVoies.InitialiseVoies();
   Camera(0);
   SousVerrou(0, [](TVoie& v) { v.CodecDirect = kCodecMjpeg; });  // motion-JPEG: purged
   Start();

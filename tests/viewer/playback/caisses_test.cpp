@@ -19,6 +19,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/window_messages.h"
@@ -76,14 +77,14 @@ std::string Lignes(const plat::Memo* m) {
 class Caisses : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int v = 0; v < kNbVoies; ++v) ASSERT_TRUE(CreeVerrouVoie(v));
+    for (int v = 0; v < kNbVoies; ++v) ASSERT_TRUE(JeuVoies.CreeVerrou(v));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     RepDonnees = inst_.Path("DONNEES");
     EnregistreMessagesFenetre();
     racine_ = inst_.Path("rec");
-    NbTuiles = 4;
+    ModeleSites.NbTuiles = 4;
     Curseur(10, 0, 0);
   }
   void TearDown() override {
@@ -109,9 +110,9 @@ class Caisses : public ::testing::Test {
   }
   template <class F>
   void Voie(int n, F f) {
-    ASSERT_EQ(VerrouVoie(n), 0);
-    f(Voies[n]);
-    LibereVoie(n);
+    ASSERT_EQ(JeuVoies.Verrou(n), 0);
+    f(JeuVoies[n]);
+    JeuVoies.Libere(n);
   }
   // Tile n plays a camera with these LEO registers.
   void JoueLEO(int n, std::initializer_list<int> registres) {
@@ -245,7 +246,7 @@ class FenetresCaisses : public Caisses {
     f_ = FenetresLecture.FenetresLEO[1];
   }
   bool Mag(int registre = 1) {
-    return f_->ApplicationEvents1Message(OrvaleKp9WM_MAG_CAISSES,
+    return f_->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_CAISSES,
                                          static_cast<std::uint32_t>(registre), 0);
   }
   void Fichier(const std::string& octets) {
@@ -337,16 +338,16 @@ TEST_F(FenetresCaisses, MessagesAreFilteredAndOutOfBoundsFilesStayOnDisk) {
   // Live: a repeated sequence number is ignored.
   testing_support::WriteAll(plat::paths::Local(FichierCaisseDirect(1, 5)),
                             Ticket(1, "XXXX", 1, "DIRECT\n"));
-  EXPECT_TRUE(f_->ApplicationEvents1Message(OrvaleKp9WM_NEW_CAISSES, 5, 0));
+  EXPECT_TRUE(f_->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_CAISSES, 5, 0));
   EXPECT_EQ(TexteLabel(f_->Direct.Entete), "DIRECT");
   testing_support::WriteAll(plat::paths::Local(FichierCaisseDirect(1, 5)),
                             Ticket(1, "XXXX", 1, "ENCORE\n"));
-  EXPECT_TRUE(f_->ApplicationEvents1Message(OrvaleKp9WM_NEW_CAISSES, 5, 0));
+  EXPECT_TRUE(f_->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_NEW_CAISSES, 5, 0));
   EXPECT_EQ(TexteLabel(f_->Direct.Entete), "DIRECT");
   EXPECT_TRUE(Existe(FichierCaisseDirect(1, 5)));
   // The end of live tickets hides the window.
   f_->show();
-  EXPECT_TRUE(f_->ApplicationEvents1Message(OrvaleKp9WM_FIN_DE_CAISSES, 0, 0));
+  EXPECT_TRUE(f_->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_FIN_DE_CAISSES, 0, 0));
   EXPECT_FALSE(f_->isVisible());
 }
 
@@ -626,7 +627,7 @@ TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) 
   auto recoit = [&](const std::string& enregistrement) {
     testing_support::WriteAll(plat::paths::Local(FichierOMCLecture(2, static_cast<int>(++q))),
                               enregistrement);
-    return f->ApplicationEvents1Message(OrvaleKp9WM_MAG_OMC, q, 2);
+    return f->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_OMC, q, 2);
   };
   EXPECT_TRUE(recoit(Omc(0, 0, 2, "Magasin\tCaisse 2")));
   EXPECT_EQ(TexteLabel(f->Entete1G), "Magasin");
@@ -653,7 +654,7 @@ TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) 
   // A repeated sequence number is ignored and its file stays; a file of another size too.
   testing_support::WriteAll(plat::paths::Local(FichierOMCLecture(2, static_cast<int>(q))),
                             Omc(0, 0, 0, ""));
-  EXPECT_TRUE(f->ApplicationEvents1Message(OrvaleKp9WM_MAG_OMC, q, 2));
+  EXPECT_TRUE(f->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_OMC, q, 2));
   EXPECT_EQ(f->NbLignesOMC, 4);
   EXPECT_TRUE(recoit(Omc(0, 0, 0, "") + "x"));
   EXPECT_EQ(f->NbLignesOMC, 4);

@@ -14,6 +14,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/th_comparer.h"
@@ -84,9 +85,9 @@ std::string Fichier(int images, std::uint32_t duree, std::vector<std::int64_t>* 
 class Comparer : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int v = 0; v < 2; ++v) ASSERT_TRUE(CreeVerrouVoie(v));
+    for (int v = 0; v < 2; ++v) ASSERT_TRUE(JeuVoies.CreeVerrou(v));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     RepExe = inst_.Dir() + "/";
     RepDonnees = inst_.Path("DONNEES");
@@ -108,14 +109,14 @@ class Comparer : public ::testing::Test {
     thread_.reset();
     for (auto*& i : images_) delete i;
     EtatComparaison = TEtatComparaison{};
-    Voies[0].TamponImage = Voies[0].ImageDirect = nullptr;
+    JeuVoies[0].TamponImage = JeuVoies[0].ImageDirect = nullptr;
     FermeVerrous();
   }
   template <class F>
   void Voie(F f) {
-    ASSERT_EQ(VerrouVoie(0), 0);
-    f(Voies[0]);
-    LibereVoie(0);
+    ASSERT_EQ(JeuVoies.Verrou(0), 0);
+    f(JeuVoies[0]);
+    JeuVoies.Libere(0);
   }
   template <class T>
   T LitVoie(T TVoie::*champ) {

@@ -12,12 +12,13 @@
 #include "settings/common/folders.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
+#include "tests/support/wait.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/window_messages.h"
 #include "viewer/playback/avi_file.h"
 #include "viewer/playback/mesures.h"
 #include "viewer/playback/th_magneto_son.h"
-#include "tests/support/wait.h"
 
 namespace {
 
@@ -37,21 +38,21 @@ bool Attend(const std::function<bool()>& pred) { return testing_support::WaitWit
 
 template <class F>
 auto SousVerrou(F f) {
-  EXPECT_EQ(VerrouVoie(0), 0);
-  auto r = f(Voies[0]);
-  LibereVoie(0);
+  EXPECT_EQ(JeuVoies.Verrou(0), 0);
+  auto r = f(JeuVoies[0]);
+  JeuVoies.Libere(0);
   return r;
 }
 
 class Film : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(CreeVerrouVoie(0));
+    ASSERT_TRUE(JeuVoies.CreeVerrou(0));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     son_.reset(new std::uint8_t[kTailleTamponSon]);
-    TVoie& v = Voies[0];
+    TVoie& v = JeuVoies[0];
     v.TamponSon = son_.get();
     v.Comparaison = 1;
     v.LectureActive = 1;
@@ -62,7 +63,7 @@ class Film : public ::testing::Test {
   }
   void TearDown() override {
     threads_.clear();
-    Voies[0].TamponSon = nullptr;
+    JeuVoies[0].TamponSon = nullptr;
     FermeVerrous();
   }
   TempInstallation dossier_;
@@ -153,18 +154,18 @@ TEST_F(Film, WindowLoadsAPlaybackFileAndClearsOnValueZero) {
   auto* fenetre = plat::NewForm<TDMesures>(nullptr, [] { return horloge; });
   fenetre->SetIndex(1);
   dossier_.WriteFile("DONNEES/mesures_mag_0_7.tmp", "KP9_MESURES;0;5;Cinq;");
-  EXPECT_TRUE(fenetre->ApplicationEvents1Message(OrvaleKp9WM_MAG_MESURES, 0, 7));
+  EXPECT_TRUE(fenetre->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_MESURES, 0, 7));
   ASSERT_EQ(fenetre->Memo2->LineCount(), 5);
   EXPECT_EQ(fenetre->Memo2->Line(4), "Cinq");
   EXPECT_FALSE(dossier_.Exists("DONNEES/mesures_mag_0_7.tmp"));
   // A second message within 19 ms is dropped (the file stays); later it is taken.
-  fenetre->ApplicationEvents1Message(OrvaleKp9WM_MAG_MESURES, 0, 7);
+  fenetre->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_MESURES, 0, 7);
   dossier_.WriteFile("DONNEES/mesures_mag_0_8.tmp", "KP9_MESURES;0;0; ;");
   horloge += 10;
-  EXPECT_TRUE(fenetre->ApplicationEvents1Message(OrvaleKp9WM_MAG_MESURES, 0, 8));
+  EXPECT_TRUE(fenetre->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_MESURES, 0, 8));
   EXPECT_EQ(fenetre->Memo2->LineCount(), 5);
   horloge += 20;
-  EXPECT_TRUE(fenetre->ApplicationEvents1Message(OrvaleKp9WM_MAG_MESURES, 0, 8));
+  EXPECT_TRUE(fenetre->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_MESURES, 0, 8));
   EXPECT_EQ(fenetre->Memo2->LineCount(), 0);
   plat::DestroyForm(fenetre);
 }

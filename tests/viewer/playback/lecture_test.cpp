@@ -18,14 +18,15 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/block_fetcher.h"
+#include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
-#include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/th_magneto_minute.h"
 #include "viewer/playback/th_magneto_son.h"
 #include "viewer/playback/th_magneto_voie.h"
@@ -74,9 +75,9 @@ class Lecture : public ::testing::Test {
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ancien_ = cwd;
     ASSERT_EQ(::chdir(inst.Dir().c_str()), 0);
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     VitesseMagneto = 16;
     std::snprintf(CurseurMagneto.Date, sizeof CurseurMagneto.Date, "%s", kJour);
@@ -112,12 +113,12 @@ class Lecture : public ::testing::Test {
     // The tile's display: takes every published picture.
     affichage_ = std::thread([this] {
       while (!fin_) {
-        if (VerrouVoie(0) == 0) {
-          if (Voies[0].NouvelleImageDirect != 0) {
+        if (JeuVoies.Verrou(0) == 0) {
+          if (JeuVoies[0].NouvelleImageDirect != 0) {
             ++affichees_;
-            Voies[0].NouvelleImageDirect = 0;
+            JeuVoies[0].NouvelleImageDirect = 0;
           }
-          LibereVoie(0);
+          JeuVoies.Libere(0);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
@@ -137,16 +138,16 @@ class Lecture : public ::testing::Test {
   }
   template <class F>
   void Sous(F f) {
-    ASSERT_EQ(VerrouVoie(0), 0);
-    f(Voies[0]);
-    LibereVoie(0);
+    ASSERT_EQ(JeuVoies.Verrou(0), 0);
+    f(JeuVoies[0]);
+    JeuVoies.Libere(0);
   }
   template <class T>
   T Lit(T TVoie::*champ) {
     T r{};
-    if (VerrouVoie(0) == 0) {
-      r = Voies[0].*champ;
-      LibereVoie(0);
+    if (JeuVoies.Verrou(0) == 0) {
+      r = JeuVoies[0].*champ;
+      JeuVoies.Libere(0);
     }
     return r;
   }

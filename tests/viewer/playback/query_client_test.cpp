@@ -18,6 +18,7 @@
 #include "settings/common/folders.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/block_fetcher.h"
@@ -229,8 +230,8 @@ TEST_F(Requetes, SizedKindsStopAtTheExpectedSize) {
   EXPECT_EQ(Lit("magneto_video_0.tmp"), contenu.substr(0, 6000));
 
   // The hosted-mode camera file: path, login and password of the user.
-  CopieTexte(UtilisateurCourant.Login, "jdupont");
-  CopieTexte(UtilisateurCourant.MotDePasse, "s3cr");
+  CopieTexte(ModeleSites.UtilisateurCourant.Login, "jdupont");
+  CopieTexte(ModeleSites.UtilisateurCourant.MotDePasse, "s3cr");
   peer.SetFile("C:\\orvale\\cameras_v1.dat", contenu.substr(0, 5116));
   EXPECT_EQ(Recupere("C:\\orvale\\cameras_v1.dat", kFichierCamHeb, 0, 5116), 0);
   EXPECT_EQ(Lit("magneto_video_0.tmp"), contenu.substr(0, 5116));
@@ -715,9 +716,9 @@ TEST(FinFlux, HeldBytesAndMarkerAcrossReads) {
 class Fetcher : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(CreeVerrouVoie(n));
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    InitialiseVoies();
+    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
     ChangeEnv(false, false, false);
     peer.SetPersistent(true);
@@ -753,15 +754,15 @@ class Fetcher : public ::testing::Test {
   }
   template <class F>
   void Sous(F f) {
-    ASSERT_EQ(VerrouVoie(0), 0);
-    f(Voies[0]);
-    LibereVoie(0);
+    ASSERT_EQ(JeuVoies.Verrou(0), 0);
+    f(JeuVoies[0]);
+    JeuVoies.Libere(0);
   }
   template <class F>
   auto Fetch(F f) {
-    EXPECT_EQ(VerrouVoie(0), 0);
+    EXPECT_EQ(JeuVoies.Verrou(0), 0);
     auto r = f(*fetcher);
-    LibereVoie(0);
+    JeuVoies.Libere(0);
     return r;
   }
   // The player: takes bytes as they come until the fetcher drops the file.
