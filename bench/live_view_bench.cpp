@@ -593,10 +593,10 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, const EcranS
                         "DONNEES/BOUTONS", "DEVICES", "langue", "Documents"}) {
     plat::paths::CreateDir(dossier + "/" + d);
   }
-  RepExe = dossier + "/";
-  RepDonnees = RepExe + "DONNEES";
-  RepDevices = RepExe + "DEVICES";
-  plat::paths::SetProgramFile(RepExe + "live_view_bench");
+  Dossiers.RepExe = dossier + "/";
+  Dossiers.RepDonnees = Dossiers.RepExe + "DONNEES";
+  Dossiers.RepDevices = Dossiers.RepExe + "DEVICES";
+  plat::paths::SetProgramFile(Dossiers.RepExe + "live_view_bench");
   if (!ChargeParametresEnregistreurs() || !ChargeParametresCameras()) {
     erreur = "the record files cannot be read";
     return false;

@@ -22,7 +22,7 @@ constexpr const char* kErreurListeTemp =
     "Impossible d'ouvrir le fichier d'action differees temporaire.\n";
 
 std::string CheminListe(const char* nom) {
-  std::string chemin = plat::text::Format("%s\\%s.txt", RepDonnees.c_str(), nom);
+  std::string chemin = plat::text::Format("%s\\%s.txt", Dossiers.RepDonnees.c_str(), nom);
   if (chemin.size() > kLongueurMaxChemin) chemin.resize(kLongueurMaxChemin);
   return plat::paths::Local(chemin);
 }

@@ -63,8 +63,8 @@ std::string Texte(const char* ligne) {
 
 void ChargeLookRedirorurazur() {
   ValeursParDefaut();
-  const std::string chemin =
-      plat::paths::Local(plat::text::Format("%.200s\\redirorurazur.lck", RepDonnees.c_str()));
+  const std::string chemin = plat::paths::Local(
+      plat::text::Format("%.200s\\redirorurazur.lck", Dossiers.RepDonnees.c_str()));
   std::FILE* fichier = std::fopen(chemin.c_str(), "rb");
   if (fichier == nullptr) return;
   char ligne[300];

@@ -82,7 +82,7 @@ bool ChargeSkin() {
     const plat::IniFile ini(CheminFichierIni());
     std::string image = ini.ReadString(kSection, "TitleBackgroundPicture", "");
     if (!image.empty()) {
-      if (!plat::paths::HasDrive(image)) image = RepExe + image;
+      if (!plat::paths::HasDrive(image)) image = Dossiers.RepExe + image;
       if (!plat::paths::FileExists(image)) image.clear();
     }
     SkinCouleurs.TitleBackgroundPicture = image;

@@ -576,7 +576,7 @@ bool ControleIntegrite() {
 }
 
 TResultatSauvegarde SauveTousParametres() {
-  if (!AdministrateurConnecte) return TResultatSauvegarde::SansAdministrateur;
+  if (!Dossiers.AdministrateurConnecte) return TResultatSauvegarde::SansAdministrateur;
   constexpr int kEtapeCameras = 1;
   EcritJournal("Sauvegarde de la configuration");
   static const TEtape etapes[] = {

@@ -827,7 +827,7 @@ void TFormEnvoiAlarme::BtnMsgAudioAlarmeSysClick() {
   fichiers->PosX = fenetre->x() + kDecalagePickerFichierX;
   fichiers->PosY = fenetre->y() + kDecalagePickerYAlarme;
   fichiers->AutoriseAjout(false);
-  fichiers->Repertoire = RepConsignes;
+  fichiers->Repertoire = Dossiers.RepConsignes;
   fichiers->Masques = "*.txt";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed

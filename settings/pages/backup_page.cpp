@@ -141,7 +141,7 @@ void TFormBackup::FormCreate() {
   PagesOuvertes.FormBackup = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   CopieStyleBouton(ButtonOk, BtnSelRep);
-  EditRep->setText(ToQString(RepExe + "Backups"));
+  EditRep->setText(ToQString(Dossiers.RepExe + "Backups"));
 }
 
 void TFormBackup::FormDestroy() {

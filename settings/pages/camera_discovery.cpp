@@ -68,7 +68,7 @@ void Attente(int ms) {
 }
 
 std::string CheminJournalReglage() {
-  return plat::paths::Local(Format("%.200s%s", RepExe.c_str(), kJournalReglage));
+  return plat::paths::Local(Format("%.200s%s", Dossiers.RepExe.c_str(), kJournalReglage));
 }
 
 void Ecrit(std::FILE* f, const std::string& texte) {
@@ -151,7 +151,7 @@ TServicesRecherche ServicesRechercheParDefaut() {
             TIdentifiantsRecherche id;
             id.LoginAdministrateur = ini.ReadString("Defaults", "DiscoveryLogin", "admin");
             id.MotDePasseAdministrateur = ini.ReadString("Defaults", "DiscoveryPassword", "");
-            id.MotDePasseAxis = MotDePasseCameraDefaut;
+            id.MotDePasseAxis = Dossiers.MotDePasseCameraDefaut;
             id.MotDePasseDynlan = ini.ReadString("Defaults", "DynlanPassword", "");
             return id;
           },

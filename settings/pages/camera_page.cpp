@@ -73,7 +73,7 @@ namespace camera_page {
 
 std::string CheminImageDonnees(const std::string& libelle, const char* extension) {
   return plat::paths::Local(
-      Format("%.200s\\%.20s%s", RepDonnees.c_str(), libelle.c_str(), extension));
+      Format("%.200s\\%.20s%s", Dossiers.RepDonnees.c_str(), libelle.c_str(), extension));
 }
 
 bool CopieFichier(const std::string& source, const std::string& cible) {

@@ -279,7 +279,7 @@ void TFormCamera::cbDoubleFluxClick() {
 void TFormCamera::cbDistanteClick() {
   MajEtatSaisie();
   // A remote camera is not pinged before the preview connects.
-  PingAvantConnexion = !cbDistante->isChecked();
+  Dossiers.PingAvantConnexion = !cbDistante->isChecked();
 }
 
 // --- Text entry ------------------------------------------------------------------------
@@ -395,7 +395,7 @@ void TFormCamera::BtnSelAlarmeClick() {
   fichiers->PosX = fenetre->x() + kDecalagePickerXModele;
   fichiers->PosY = fenetre->y() + kDecalagePickerYModele;
   fichiers->AutoriseAjout(true);
-  fichiers->Repertoire = RepMessages;
+  fichiers->Repertoire = Dossiers.RepMessages;
   fichiers->Masques = "*.wav";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed
@@ -406,7 +406,7 @@ void TFormCamera::BtnSelAlarmeClick() {
 
 void TFormCamera::BtnPlayAlarmeClick() {
   const std::string fichier = plat::text::Trim(Texte(EditMsgAudio));
-  if (!fichier.empty()) services_.EcouteMessage(fichier, RepMessages);
+  if (!fichier.empty()) services_.EcouteMessage(fichier, Dossiers.RepMessages);
 }
 
 // --- Thumbnail -------------------------------------------------------------------------

@@ -994,7 +994,7 @@ void TFormPeriphIO::BtnShortcutClick() {
   try {
     const std::int32_t m = ModeleChoisi();
     if (m == kModeleNetIO2) {
-      services_.OuvreOutilNetIO(CheminNetIO, Texte(EditIp));
+      services_.OuvreOutilNetIO(Dossiers.CheminNetIO, Texte(EditIp));
       return;
     }
     int port = 80;
@@ -1021,7 +1021,7 @@ void TFormPeriphIO::BtnMsgEntreeClick(int ligne) {
   fichiers->PosX = fenetre->x() + kFicX;
   fichiers->PosY = fenetre->y() + kFicY;
   fichiers->AutoriseAjout(true);
-  fichiers->Repertoire = RepMessages;
+  fichiers->Repertoire = Dossiers.RepMessages;
   fichiers->Masques = "*.wav";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed

@@ -113,7 +113,7 @@ void MontreApercu(QLabel* apercu, const std::string& cheminLocal) {
 }
 
 std::string CheminBouton(const std::string& nom) {
-  return plat::paths::Local(Format("%s\\%s", RepBoutons.c_str(), nom.c_str()));
+  return plat::paths::Local(Format("%s\\%s", Dossiers.RepBoutons.c_str(), nom.c_str()));
 }
 
 QLabel* NouvelApercu(QWidget* parent) {
@@ -219,13 +219,14 @@ bool CopieImageDans(const std::string& source, const std::string& dossier, const
 }
 
 std::string ChoisitImageIcone(QWidget* parent, const TChoixImageCarte& choix, std::size_t largeur) {
-  if (!plat::paths::DirectoryExists(RepBoutons)) plat::paths::CreateDir(RepBoutons);
+  if (!plat::paths::DirectoryExists(Dossiers.RepBoutons))
+    plat::paths::CreateDir(Dossiers.RepBoutons);
   std::string choisi;
-  if (!choix(parent, kFiltreImagesCarte, RepBoutons, choisi) || choisi.empty()) {
+  if (!choix(parent, kFiltreImagesCarte, Dossiers.RepBoutons, choisi) || choisi.empty()) {
     return {};
   }
-  const std::string nom = NomImageAjuste(NomSansDossier(choisi), largeur, RepBoutons);
-  if (!CopieImageDans(choisi, RepBoutons, nom)) return {};
+  const std::string nom = NomImageAjuste(NomSansDossier(choisi), largeur, Dossiers.RepBoutons);
+  if (!CopieImageDans(choisi, Dossiers.RepBoutons, nom)) return {};
   return nom;
 }
 
@@ -447,7 +448,7 @@ void TFormDlgCams::FormCreate() {
   }
   LstCameras->setCurrentIndex(-1);
   if (IconesPlan.CamIdCamera < 1) return;
-  MontreApercu(ImageBouton, plat::paths::Local(Format("%s\\%.19s", RepBoutons.c_str(),
+  MontreApercu(ImageBouton, plat::paths::Local(Format("%s\\%.19s", Dossiers.RepBoutons.c_str(),
                                                       IconesPlan.CamImage.c_str())));
   FixeTexte(EditCheminIcone, IconesPlan.CamImage);
   LstCameras->setCurrentIndex(LigneDeId(LstCameras, IconesPlan.CamIdCamera));

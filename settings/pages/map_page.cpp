@@ -531,12 +531,13 @@ void TFormPlan::ChargeImagePlan(const std::string& chemin) {
   std::string fichier;
   DecoupeChemin(chemin, dossier, fichier);
   const std::string source = plat::paths::Local(
-      dossier.empty() ? Format("%s\\%s", RepPlans.c_str(), chemin.c_str()) : chemin);
+      dossier.empty() ? Format("%s\\%s", Dossiers.RepPlans.c_str(), chemin.c_str()) : chemin);
   if (!plat::paths::FileExists(source)) return;
-  const std::string copie = plat::paths::Local(Format("%s\\%s", RepPlans.c_str(), fichier.c_str()));
-  if (!dossier.empty() && !MemeDossier(plat::paths::Local(dossier), RepPlans)) {
-    if (!plat::paths::DirectoryExists(RepPlans)) plat::paths::CreateDir(RepPlans);
-    CopieImageDans(source, RepPlans, fichier);
+  const std::string copie =
+      plat::paths::Local(Format("%s\\%s", Dossiers.RepPlans.c_str(), fichier.c_str()));
+  if (!dossier.empty() && !MemeDossier(plat::paths::Local(dossier), Dossiers.RepPlans)) {
+    if (!plat::paths::DirectoryExists(Dossiers.RepPlans)) plat::paths::CreateDir(Dossiers.RepPlans);
+    CopieImageDans(source, Dossiers.RepPlans, fichier);
   }
   const QImage image = LitImage(copie);
   if (!image.isNull()) ImagePlan->setPixmap(QPixmap::fromImage(image));
@@ -586,7 +587,7 @@ void TFormPlan::MontreImage(TIconePlan* icone, const std::string& image, const Q
   QPixmap p;
   if (!image.empty()) {
     const QImage lue =
-        LitImage(plat::paths::Local(Format("%s\\%s", RepBoutons.c_str(), image.c_str())));
+        LitImage(plat::paths::Local(Format("%s\\%s", Dossiers.RepBoutons.c_str(), image.c_str())));
     if (!lue.isNull()) p = QPixmap::fromImage(lue);
   }
   // A missing or unreadable picture shows the kind's default symbol.
@@ -1102,17 +1103,17 @@ void TFormPlan::SupprimeIcone(std::uint8_t genre) {
 
 void TFormPlan::ChoisitImage() {
   AnnuleDeplacement();
-  if (!plat::paths::DirectoryExists(RepPlans)) plat::paths::CreateDir(RepPlans);
+  if (!plat::paths::DirectoryExists(Dossiers.RepPlans)) plat::paths::CreateDir(Dossiers.RepPlans);
   std::string choisi;
-  if (!choixImage_(this, kFiltreImagesCarte, RepPlans, choisi) || choisi.empty()) {
+  if (!choixImage_(this, kFiltreImagesCarte, Dossiers.RepPlans, choisi) || choisi.empty()) {
     return;
   }
   std::string dossier;
   std::string fichier;
   DecoupeChemin(choisi, dossier, fichier);
-  if (fichier.empty() || !CopieImageDans(choisi, RepPlans, fichier)) return;
+  if (fichier.empty() || !CopieImageDans(choisi, Dossiers.RepPlans, fichier)) return;
   const QImage image =
-      LitImage(plat::paths::Local(Format("%s\\%s", RepPlans.c_str(), fichier.c_str())));
+      LitImage(plat::paths::Local(Format("%s\\%s", Dossiers.RepPlans.c_str(), fichier.c_str())));
   if (!image.isNull()) {
     ImagePlan->setPixmap(QPixmap::fromImage(image));
   } else {

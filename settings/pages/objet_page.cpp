@@ -330,8 +330,9 @@ bool TFormObjet::ChargeSaisie() {
       EditDisparition->setText(ToQString(TextePosition(PotarDisparition->Position())));
 
       CheminReference =
-          plat::paths::Local(Format("%s\\%s.ref", RepDonnees.c_str(), libelle.c_str()));
-      CheminBackup = plat::paths::Local(Format("%s\\%s.bak", RepDonnees.c_str(), libelle.c_str()));
+          plat::paths::Local(Format("%s\\%s.ref", Dossiers.RepDonnees.c_str(), libelle.c_str()));
+      CheminBackup =
+          plat::paths::Local(Format("%s\\%s.bak", Dossiers.RepDonnees.c_str(), libelle.c_str()));
       // The analysis may still be writing a requested picture.
       if (EtatPageObjet.PauseReferenceObjetMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(EtatPageObjet.PauseReferenceObjetMs));

@@ -915,7 +915,7 @@ void TFormEnvoiAlarmeGene::BtnDecrocheMsgInviteClick(TQSBouton* bouton) {
   fichiers->PosX = fenetre->x() + kDecalagePickerXTransmission;
   fichiers->PosY = fenetre->y() + kDecalagePickerYTransmission;
   fichiers->AutoriseAjout(true);
-  fichiers->Repertoire = RepMessages;
+  fichiers->Repertoire = Dossiers.RepMessages;
   fichiers->Masques = "*.wav";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed

@@ -187,7 +187,7 @@ void TFormLogin::ButtonOkClick() {
   }
   Efface(saisi);
   if (admis) {
-    AdministrateurConnecte = true;
+    Dossiers.AdministrateurConnecte = true;
     if (Modal()) {
       SetModalResult(plat::mrOk);
     } else {

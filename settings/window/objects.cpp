@@ -280,8 +280,8 @@ void SupprimeFichierImage(const std::string& libelle, const char* extension) {
       libelle == "..") {
     return;
   }
-  const std::string chemin =
-      plat::paths::Local(Format("%.200s\\%s%s", RepDonnees.c_str(), libelle.c_str(), extension));
+  const std::string chemin = plat::paths::Local(
+      Format("%.200s\\%s%s", Dossiers.RepDonnees.c_str(), libelle.c_str(), extension));
   try {
     if (plat::paths::FileExists(chemin)) plat::paths::DeleteFile(chemin);
   } catch (const std::exception&) {

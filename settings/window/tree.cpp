@@ -61,7 +61,7 @@ std::vector<int> Ordre(const void* base, std::size_t taille, int nombre, TCleTri
                        std::size_t offsetCle, std::size_t tailleCle) {
   std::vector<int> ordre(static_cast<std::size_t>(nombre));
   std::iota(ordre.begin(), ordre.end(), 0);
-  if (!TriTablesArbre || cle == TCleTri::Aucune) return ordre;
+  if (!Dossiers.TriTablesArbre || cle == TCleTri::Aucune) return ordre;
   const auto* blocs = static_cast<const unsigned char*>(base);
   auto champ = [&](int i) { return blocs + static_cast<std::size_t>(i) * taille + offsetCle; };
   std::stable_sort(ordre.begin(), ordre.end(), [&](int a, int b) {
@@ -297,8 +297,8 @@ void TArbreReglage::ConstruitArbre(int n) {
   AjouteNoeud(dossier, racine, FormateLigneSimple(L(5)), 18);
   AjouteNoeud(noeud, dossier, ligne(L(162), "FERIE", "0", "SETUP"), 12);
   AjouteNoeud(noeud, dossier, ligne(L(277), "LIENS", "0", "NAVIGATEUR"), 36);
-  for (int k = 1; k <= Borne(NbCommandesShell, kNbMaxCommandesShell); ++k) {
-    const TCommandeShell& c = CommandesShell[k - 1];
+  for (int k = 1; k <= Borne(Dossiers.NbCommandesShell, kNbMaxCommandesShell); ++k) {
+    const TCommandeShell& c = Dossiers.CommandesShell[k - 1];
     if (c.Commande.empty()) continue;
     AjouteNoeud(noeud, dossier, ligne(c.Libelle, "LIENS", "0", Format("SHELL%02d", k).c_str()), 37);
   }
@@ -507,8 +507,9 @@ bool TArbreReglage::OuvreLien(QTreeWidgetItem* noeud) {
       // Only the clicked command runs (SHELL01 is entry 0), split into words without a shell.
       const int k = TexteVersEntierDef(
           n.Objet.size() >= 2 ? n.Objet.substr(n.Objet.size() - 2) : std::string(), 0);
-      if (k >= 1 && k <= Borne(NbCommandesShell, kNbMaxCommandesShell)) {
-        const std::vector<std::string> argv = DecoupeLigneCommande(CommandesShell[k - 1].Commande);
+      if (k >= 1 && k <= Borne(Dossiers.NbCommandesShell, kNbMaxCommandesShell)) {
+        const std::vector<std::string> argv =
+            DecoupeLigneCommande(Dossiers.CommandesShell[k - 1].Commande);
         if (!argv.empty()) lanceurs_.LanceProgramme(argv);
       }
     }

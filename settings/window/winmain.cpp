@@ -242,7 +242,7 @@ int WinMain(const std::string& ligneCommande, const std::vector<std::string>& ar
   ChargeSkin();
   CreeThreadsApercu();
 
-  AdministrateurConnecte = false;
+  Dossiers.AdministrateurConnecte = false;
   plat::dialogs::SetApplicationTitle("Zorovidi");
   QApplication::setApplicationName("Zorovidi");
   try {

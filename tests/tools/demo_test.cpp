@@ -206,8 +206,8 @@ class DemoFolder {
 
   // The store's view of the records, as the programs load them.
   void LoadRecords() {
-    RepDonnees = dir_ + "DONNEES";
-    RepDevices = dir_ + "DEVICES";
+    Dossiers.RepDonnees = dir_ + "DONNEES";
+    Dossiers.RepDevices = dir_ + "DEVICES";
     ASSERT_TRUE(ChargeParametresEnregistreurs());
     ASSERT_TRUE(ChargeParametresCameras());
   }

@@ -39,7 +39,7 @@ std::vector<std::string> CatalogueLines(const std::string& folder) {
 
 bool LoadRecords(std::string& error) {
   if (!ChargeParametresEnregistreurs() || !ChargeParametresCameras()) {
-    error = "the record files of " + RepDonnees + " cannot be read";
+    error = "the record files of " + Dossiers.RepDonnees + " cannot be read";
     return false;
   }
   return true;
@@ -48,7 +48,7 @@ bool LoadRecords(std::string& error) {
 bool SaveRecords(std::string& error) {
   TriCameras();
   if (!SauveParametresEnregistreurs() || !SauveParametresCameras()) {
-    error = "the record files of " + RepDonnees + " cannot be written";
+    error = "the record files of " + Dossiers.RepDonnees + " cannot be written";
     return false;
   }
   return true;
@@ -84,18 +84,18 @@ int ModelIndex(const std::vector<std::string>& catalogueLines, const std::string
 }
 
 void UseInstallation(const std::string& folder) {
-  RepExe = WithSlash(folder);
-  RepDonnees = RepExe + "DONNEES";
-  RepDevices = RepExe + "DEVICES";
-  RepMessages = RepDonnees + "/MESSAGES";
-  RepPlans = RepDonnees + "/PLANS";
-  RepConsignes = RepDonnees + "/CONSIGNES";
-  RepBoutons = RepDonnees + "/BOUTONS";
-  RepBackupImages = RepExe + "DONNEES.TMP";
+  Dossiers.RepExe = WithSlash(folder);
+  Dossiers.RepDonnees = Dossiers.RepExe + "DONNEES";
+  Dossiers.RepDevices = Dossiers.RepExe + "DEVICES";
+  Dossiers.RepMessages = Dossiers.RepDonnees + "/MESSAGES";
+  Dossiers.RepPlans = Dossiers.RepDonnees + "/PLANS";
+  Dossiers.RepConsignes = Dossiers.RepDonnees + "/CONSIGNES";
+  Dossiers.RepBoutons = Dossiers.RepDonnees + "/BOUTONS";
+  Dossiers.RepBackupImages = Dossiers.RepExe + "DONNEES.TMP";
   // The store journals into the program file's ".log": this tool's own, in the folder.
-  plat::paths::SetProgramFile(RepExe + "kp9_demo_peers");
-  const plat::IniFile ini(RepExe + "Zorovidi.INI");
-  MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
+  plat::paths::SetProgramFile(Dossiers.RepExe + "kp9_demo_peers");
+  const plat::IniFile ini(Dossiers.RepExe + "Zorovidi.INI");
+  Dossiers.MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
 }
 
 namespace {
@@ -143,7 +143,7 @@ bool WriteCameras(const std::string& folder, std::string& error) {
 // file is absent (an installer who emptied it keeps it so) and its camera exists.
 bool AddOnce(const char* file, std::int32_t camera, const char* what, bool (*load)(),
              const std::function<void()>& add, bool (*save)(), std::string& error) {
-  if (plat::paths::FileExists(RepDonnees + "/" + file) ||
+  if (plat::paths::FileExists(Dossiers.RepDonnees + "/" + file) ||
       IndexCamera(static_cast<std::uint32_t>(camera)) < 0) {
     return true;
   }
@@ -191,7 +191,7 @@ bool WriteTillAndAccess(std::string& error) {
 
 bool WriteDemoRecords(const std::string& folder, std::string& error) {
   UseInstallation(folder);
-  plat::paths::CreateDir(RepDonnees);
+  plat::paths::CreateDir(Dossiers.RepDonnees);
   if (!LoadRecords(error)) return false;
   if (NbCameras == 0 && !WriteCameras(folder, error)) return false;
   return WriteTillAndAccess(error);

@@ -78,9 +78,10 @@ void TDChoixCameraMultiSite::RemplitListeCameras() {
   std::vector<std::string> elements;
   for (int i = 0; i < NbSites && i < kNbMaxSites; ++i) {
     const std::string site(NomsSites[i], strnlen(NomsSites[i], 20));
-    std::ifstream fichier(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
-                                                    site.c_str(), "cameras_v1.dat")),
-                          std::ios::binary);
+    std::ifstream fichier(
+        plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(),
+                                  "cameras_v1.dat")),
+        std::ios::binary);
     if (!fichier) continue;
     std::vector<char> enregistrement(kTailleCamera);
     while (fichier.read(enregistrement.data(), static_cast<std::streamsize>(kTailleCamera))) {

@@ -219,7 +219,7 @@ void TCmdPtz::ChargePresets() {
   id = Voies[SelectionTuile.VoiePtz].IdCamera;
   LibereVoie(SelectionTuile.VoiePtz);
   const std::string chemin =
-      plat::paths::Local(Format("%.200s\\cameras_v1.dat", RepDonnees.c_str()));
+      plat::paths::Local(Format("%.200s\\cameras_v1.dat", Dossiers.RepDonnees.c_str()));
   std::FILE* f = std::fopen(chemin.c_str(), "rb");
   if (f == nullptr) return;
   auto camera = std::make_unique<TParamCamera>();

@@ -31,7 +31,7 @@ namespace {
 constexpr int kLignesLues = 10;
 
 std::string DansDonnees(const std::string& nom) {
-  return plat::paths::Local(Format("%.200s\\%.100s", RepDonnees.c_str(), nom.c_str()));
+  return plat::paths::Local(Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), nom.c_str()));
 }
 
 void Fond(QWidget* w) {

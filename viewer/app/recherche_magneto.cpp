@@ -125,10 +125,10 @@ std::vector<std::pair<std::string, std::string>> DossiersSites() {
   if (ModeMulti != 0) {
     for (int i = 0; i < NbSites && i < kNbMaxSites; ++i) {
       const std::string nom = FieldText(NomsSites[i], sizeof NomsSites[i]);
-      s.emplace_back(RepDonnees + "/" + nom, nom);
+      s.emplace_back(Dossiers.RepDonnees + "/" + nom, nom);
     }
   } else {
-    s.emplace_back(RepDonnees, "");
+    s.emplace_back(Dossiers.RepDonnees, "");
   }
   return s;
 }
@@ -579,11 +579,12 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
 }
 
 void TDRechercheMagneto::ChargeListesCaisses() {
-  OperationsLEO = recherche::LitOperationsLEO(LitFichier(RepExe + "leo.txt"));
+  OperationsLEO = recherche::LitOperationsLEO(LitFichier(Dossiers.RepExe + "leo.txt"));
   ListeOperations->clear();
   for (const auto& o : OperationsLEO) ListeOperations->addItem(Q(o.Libelle));
   ListeVendeurs->clear();
-  for (const std::string& v : recherche::LitVendeursLEO(LitFichier(RepExe + "leo_ven.txt")))
+  for (const std::string& v :
+       recherche::LitVendeursLEO(LitFichier(Dossiers.RepExe + "leo_ven.txt")))
     ListeVendeurs->addItem(Q(v));
   ListeCaisses->clear();
   ListeAXC->clear();

@@ -127,15 +127,15 @@ std::vector<T> LitEnregistrements(const std::string& chemin) {
 std::string CibleLocale(const std::string& nom, int genre) {
   switch (genre) {
     case kConfigDonnees:
-      return Local(Format("%.200s\\%.30s", RepDonnees.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom.c_str()));
     case kConfigProgramme:
-      return Local(Format("%.200s\\%.30s", RepExe.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepExe.c_str(), nom.c_str()));
     case kConfigPlan:
-      return Local(Format("%.200s\\%.30s", RepPlans.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepPlans.c_str(), nom.c_str()));
     case kConfigBouton:
-      return Local(Format("%.200s\\%.30s", RepBoutons.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepBoutons.c_str(), nom.c_str()));
     case kConfigConsigne:
-      return Local(Format("%.200s\\%.30s", RepConsignes.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepConsignes.c_str(), nom.c_str()));
     default:
       return {};
   }
@@ -146,16 +146,17 @@ std::string CibleLocaleSite(const std::string& nom, const std::string& site, int
                             bool commun) {
   switch (genre) {
     case kConfigDonnees:
-      if (commun) return Local(Format("%.200s\\%.30s", RepDonnees.c_str(), nom.c_str()));
-      return Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(), site.c_str(), nom.c_str()));
+      if (commun) return Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom.c_str()));
+      return Local(
+          Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(), nom.c_str()));
     case kConfigProgramme:
-      return Local(Format("%.200s\\%.30s", RepExe.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepExe.c_str(), nom.c_str()));
     case kConfigPlan:
-      return Local(
-          Format("%.200s\\%.30s\\PLANS\\%.20s", RepDonnees.c_str(), site.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s\\PLANS\\%.20s", Dossiers.RepDonnees.c_str(), site.c_str(),
+                          nom.c_str()));
     case kConfigBouton:
-      return Local(
-          Format("%.200s\\%.30s\\BOUTONS\\%.20s", RepDonnees.c_str(), site.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s\\BOUTONS\\%.20s", Dossiers.RepDonnees.c_str(),
+                          site.c_str(), nom.c_str()));
     default:
       return {};
   }
@@ -206,7 +207,7 @@ std::string CheminDistantConfig(const std::string& nom, int genre) {
 // ---- Staging --------------------------------------------------------------------------------
 
 std::string DossierDepotTelechargement() {
-  return Local(Format("%.200s\\DONNEES.TELECHARGEMENT", RepExe.c_str()));
+  return Local(Format("%.200s\\DONNEES.TELECHARGEMENT", Dossiers.RepExe.c_str()));
 }
 
 TDepotTelechargement::TDepotTelechargement() : dossier_(DossierDepotTelechargement()) {
@@ -1070,7 +1071,8 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   for (int i = 0; i < static_cast<int>(Lignes.size()); ++i) {
     const std::string nomSite = plat::text::FromQString(Lignes[i].Nom->text());
     std::error_code e;
-    fs::create_directories(Local(Format("%.200s\\%.20s", RepDonnees.c_str(), nomSite.c_str())), e);
+    fs::create_directories(
+        Local(Format("%.200s\\%.20s", Dossiers.RepDonnees.c_str(), nomSite.c_str())), e);
     CopieTexte(AdresseEnregistreur, 21, plat::text::FromQString(Lignes[i].Adresse->text()));
     PortVideo = std::atoi(plat::text::FromQString(Lignes[i].PortTcp->text()).c_str());
     int r = 0;
@@ -1092,7 +1094,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
     liste += Format("%.20s\r\n", plat::text::FromQString(l.Adresse->text()).c_str());
     liste += Format("%d\r\n", std::atoi(plat::text::FromQString(l.PortTcp->text()).c_str()));
   }
-  depot.DeposeOctets(Local(Format("%.200s\\sites.ini", RepDonnees.c_str())), liste, -1);
+  depot.DeposeOctets(Local(Format("%.200s\\sites.ini", Dossiers.RepDonnees.c_str())), liste, -1);
   depot.Valide();
   depot_ = nullptr;
   // 5.

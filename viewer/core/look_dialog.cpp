@@ -86,7 +86,7 @@ std::string SurDisque(const TDisqueAmovible& disque, const std::string& nom) {
 }
 
 std::string DansDonnees(const std::string& nom) {
-  return plat::paths::Local(Format("%.200s\\%.100s", RepDonnees.c_str(), nom.c_str()));
+  return plat::paths::Local(Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), nom.c_str()));
 }
 
 // Mount folders in /proc/mounts escape blanks, tabs, line ends and backslashes as \ooo.
@@ -162,7 +162,7 @@ void AffecteLook(const TLook& look) {
 }
 
 std::string CheminFichierLook() {
-  return plat::paths::Local(Format("%.200s\\redirorurazur.lck", RepDonnees.c_str()));
+  return plat::paths::Local(Format("%.200s\\redirorurazur.lck", Dossiers.RepDonnees.c_str()));
 }
 
 int LitFichierLook(const std::string& cheminLocal, TLook& look, int nbLignes) {

@@ -136,9 +136,10 @@ void ChargeCamerasCalendrier() {
   for (int s = 0; s < sites && NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
     const std::string site = ModeMulti != 0 ? FieldText(NomsSites[s], sizeof NomsSites[s]) : "";
     auto chemin = [&](const char* nom) {
-      return plat::paths::Local(ModeMulti != 0 ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
-                                                        site.c_str(), nom)
-                                               : Format("%.200s\\%.30s", RepDonnees.c_str(), nom));
+      return plat::paths::Local(
+          ModeMulti != 0
+              ? Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(), nom)
+              : Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom));
     };
     TLecteurEnregistrements enregistreurs(chemin("enregistreurs_v1.dat"));
     TParamEnregistreur e{};

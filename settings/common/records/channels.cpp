@@ -297,7 +297,7 @@ std::int32_t InitNouvelleCamera(int index) {
   CopyField(c.Libelle, libelle, 20);
 
   CopyField(c.Login, "root", 20);
-  CopyField(c.MotDePasse, MotDePasseCameraDefaut, 20);
+  CopyField(c.MotDePasse, Dossiers.MotDePasseCameraDefaut, 20);
   c.PortHttp = 80;
   c.PortRtsp = 554;
   c.PortRtspUnicast = 10000;

@@ -83,11 +83,11 @@ bool ControleEnregistreur(int index) {
     change = true;
   }
   if (e.AdresseIp[0] == '\0') {
-    CopyField(e.AdresseIp, AdresseIpPoste, 39);
+    CopyField(e.AdresseIp, Dossiers.AdresseIpPoste, 39);
     change = true;
   }
   if (e.AlarmeGestionIp[0] == '\0') {
-    CopyField(e.AlarmeGestionIp, AdresseIpPoste, 39);
+    CopyField(e.AlarmeGestionIp, Dossiers.AdresseIpPoste, 39);
     change = true;
   }
   if (e.ValeurFixe != 90) {

@@ -95,7 +95,7 @@ std::int32_t InitNouvelUtilisateur(int index) {
   }
   u.InterfaceWeb = 0;
   char clair[kTailleChampMotDePasse] = {};
-  CopyField(clair, MotDePasseUtilisateurDefaut, kTailleChampMotDePasse - 1);
+  CopyField(clair, Dossiers.MotDePasseUtilisateurDefaut, kTailleChampMotDePasse - 1);
   ChiffreMotDePasse(clair, u.MotDePasse);
   u.MotDePasseChiffre = 1;
   return id;

@@ -118,14 +118,14 @@ TEST_F(ActionsTest, RebuildFiltersTheCommittedListAndNormalisesLineEnds) {
 }
 
 TEST_F(ActionsTest, UnreachableListsAreReportedOnTheErrorOutput) {
-  RepDonnees = inst_.Dir() + "ABSENT";
+  Dossiers.RepDonnees = inst_.Dir() + "ABSENT";
   testing::internal::CaptureStderr();
   EXPECT_FALSE(AjouteActionDifferee("RemoveDir\tc:\\x"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Impossible d'ouvrir le fichier d'action differees.\n");
 
   // A folder in the place of the committed list: the commit fails and keeps the pending list.
-  RepDonnees = inst_.Dir() + "DONNEES";
+  Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
   std::filesystem::create_directories(inst_.Data("filemanager.txt/occupe"));
   ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\x"));
   EXPECT_FALSE(ValideActionsDifferees());

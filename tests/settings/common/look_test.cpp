@@ -11,7 +11,7 @@ namespace {
 
 class LookTest : public ::testing::Test {
  protected:
-  void SetUp() override { RepDonnees = inst.Path("DONNEES"); }
+  void SetUp() override { Dossiers.RepDonnees = inst.Path("DONNEES"); }
   TempInstallation inst;
 };
 

@@ -42,16 +42,16 @@ void Vide(T (&table)[N]) {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RepDonnees = inst_.Dir() + "DONNEES";
-    RepBackupImages = inst_.Dir() + "DONNEES.TMP";
+    Dossiers = TDossiers{};
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.RepBackupImages = inst_.Dir() + "DONNEES.TMP";
     ModeDebugZorovidi = true;
     TailleMaxJournal = 1000;
     ConfigModifiee = false;
-    AdministrateurConnecte = false;
     AttenteFichierGeneralMs = 0;
-    MotDePasseCameraDefaut = "kvmz";
-    MotDePasseUtilisateurDefaut = "kvmz";
-    AdresseIpPoste = "192.168.1.20";
+    Dossiers.MotDePasseCameraDefaut = "kvmz";
+    Dossiers.MotDePasseUtilisateurDefaut = "kvmz";
+    Dossiers.AdresseIpPoste = "192.168.1.20";
     CheminFichierGeneral.clear();
     AdresseEnregistreurGeneral.clear();
     LibelleEnregistreurGeneral.clear();

@@ -354,7 +354,7 @@ class SauvegardeTest : public StoreTest {
     Ecrit("DONNEES/cameras_v1.dat", quai.str() + records_test::CameraOctets(15, "HALL").str());
     ASSERT_TRUE(InitialiseParametres());
     ASSERT_TRUE(boxes_.Shown().empty());
-    AdministrateurConnecte = true;
+    Dossiers.AdministrateurConnecte = true;
     journal_.Clear();
   }
   std::string General() const { return inst_.Dir() + "partage\\cameras.csv"; }
@@ -380,7 +380,7 @@ std::vector<std::string> Fichiers(const std::string& dossier) {
 }
 
 TEST_F(SauvegardeTest, WithoutAdministratorNothingIsWritten) {
-  AdministrateurConnecte = false;
+  Dossiers.AdministrateurConnecte = false;
   std::filesystem::remove(inst_.Data("cameras_v1.dat"));
   ParamCameras[0].Active = 0;
   ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\stockage\\VIEUX"));
@@ -423,7 +423,8 @@ TEST_F(SauvegardeTest, CameraListAndItsWorkFileAreClosedToOthers) {
   static mode_t travail;
   AvantRemplacementFichier = [](const std::string&, const std::string& fichier) {
     struct stat st {};
-    if (fichier.ends_with("cameras.csv") && stat((RepDonnees + "/temp.csv").c_str(), &st) == 0) {
+    if (fichier.ends_with("cameras.csv") &&
+        stat((Dossiers.RepDonnees + "/temp.csv").c_str(), &st) == 0) {
       travail = st.st_mode & 07777;
     }
     return true;
@@ -708,7 +709,7 @@ TEST_F(ReferencesCasseesTest, LoadRepairsReportsAndTheSaveWritesTheRepairedTable
   EXPECT_EQ(Lit("DONNEES/~filemanager.txt"),
             "RemoveDir\tc:\\stockage\\QUAI 2\nRenameDir\tc:\\stockage\\HALL\tc:\\h2\n");
 
-  AdministrateurConnecte = true;
+  Dossiers.AdministrateurConnecte = true;
   journal_.Clear();
   ASSERT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
   EXPECT_EQ(boxes_.Shown().size(), 1u);

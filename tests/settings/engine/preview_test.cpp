@@ -91,9 +91,8 @@ class Apercu : public ::testing::Test {
     PingCameraApercu = Ping;
     NbPings = 0;
     ReponsePing = Reponse::Oui;
-    PingAvantConnexion = false;
-    PingTimeOutMs = 3000;
-    EtatPing = 0;
+    Dossiers = TDossiers{};
+    Dossiers.PingTimeOutMs = 3000;
     ReconnexionDemandee = false;
     ModeDebugZorovidi = false;
     HorlogeSecondesAffichage = [] { return Secondes; };
@@ -133,7 +132,7 @@ class Apercu : public ::testing::Test {
     delete acq;
     NbCameras = 0;
     IndiceApercu = -1;
-    PingAvantConnexion = true;
+    Dossiers.PingAvantConnexion = true;
   }
 
   void Camera(int i, int id, const char* libelle) {
@@ -287,16 +286,16 @@ TEST_F(Apercu, ConnecteRefuseSansToucherAuSlot) {
 }
 
 TEST_F(Apercu, PingAvantConnexion) {
-  PingAvantConnexion = true;
+  Dossiers.PingAvantConnexion = true;
   for (Reponse r : {Reponse::Non, Reponse::Exception}) {
     ReponsePing = r;
     EXPECT_FALSE(ConnecteCamera(nullptr, 7));
-    EXPECT_EQ(EtatPing, 3);
+    EXPECT_EQ(Dossiers.EtatPing, 3);
     EXPECT_EQ(acq->AcquisitionActive, 0);
   }
   ReponsePing = Reponse::Oui;
   EXPECT_TRUE(ConnecteCamera(nullptr, 7));
-  EXPECT_EQ(EtatPing, 2);
+  EXPECT_EQ(Dossiers.EtatPing, 2);
   EXPECT_EQ(AdressePing, "127.0.0.1");
   EXPECT_EQ(TimeOutPing, 3000);
   EXPECT_EQ(NbPings, 3);
@@ -518,8 +517,8 @@ TEST_F(Affichage, AffichageCoupeVideLeLibelleDeVitesse) {
 
 TEST_F(Affichage, PingSansReponseMontreLeMessage35) {
   Affiche(true);
-  PingAvantConnexion = true;
-  EtatPing = 3;
+  Dossiers.PingAvantConnexion = true;
+  Dossiers.EtatPing = 3;
   ok.hide();
   connecte.hide();
   Publie(Bmp(4, 2, 255, 0, 0), "");
@@ -645,17 +644,18 @@ TEST_F(Affichage, UneCameraMuetteNeLaissePasSaDernierePicture) {
 // The program's reachability check: a real echo to the loopback address sets the reply
 // state through the window's reply handler; an unattended run sends to no other address.
 TEST(PingApercu, LEchoDuBouclageEtLeGestionnaireDeReponse) {
-  EtatPing = 1;
+  Dossiers.EtatPing = 1;
   PingDeviceEchoReply(0);
-  EXPECT_EQ(EtatPing, 3);
+  EXPECT_EQ(Dossiers.EtatPing, 3);
   PingDeviceEchoReply(1);
-  EXPECT_EQ(EtatPing, 2);
-  EtatPing = 1;
+  EXPECT_EQ(Dossiers.EtatPing, 2);
+  Dossiers.EtatPing = 1;
   EXPECT_TRUE(PingIcmpApercu("127.0.0.1", 10000));
-  EXPECT_TRUE(EtatPing == 2 || EtatPing == 1) << EtatPing;  // 1: no ICMP socket here
-  EtatPing = 1;
+  EXPECT_TRUE(Dossiers.EtatPing == 2 || Dossiers.EtatPing == 1)
+      << Dossiers.EtatPing;  // 1: no ICMP socket here
+  Dossiers.EtatPing = 1;
   EXPECT_TRUE(PingIcmpApercu("192.168.1.30", 10000));  // not sent: counts as answering
-  EXPECT_EQ(EtatPing, 1);
+  EXPECT_EQ(Dossiers.EtatPing, 1);
 }
 
 TEST_F(Affichage, ImagesParSeconde) {

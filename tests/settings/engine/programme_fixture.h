@@ -72,7 +72,7 @@ class Programme : public ::testing::Test {
     inst.WriteFile("langue/multilingue.xml",
                    testing_support::ReadAll(testing_support::SourcePath(
                        "tests/settings/window/fixtures/multilingue.xml")));
-    RepDonnees = inst.Dir() + "DONNEES";
+    Dossiers.RepDonnees = inst.Dir() + "DONNEES";
     pilote_ = inst.Path("pilote");
     std::filesystem::create_directories(pilote_);
     std::memset(ParamCameras, 0, sizeof ParamCameras);

@@ -130,7 +130,7 @@ class PagesAlarmes : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    LangueInterface = "Francais";
+    Dossiers.LangueInterface = "Francais";
     for (auto& l : Libelles) l.clear();
     for (auto& m : Messages) m.clear();
     ConfigModifiee = false;

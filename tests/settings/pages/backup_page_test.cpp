@@ -99,11 +99,11 @@ TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReads
   EXPECT_EQ(FromQString(page->LabelForm->text()), "Sauvegarde");
   EXPECT_EQ(page->ButtonOk->Caption(), "Sauvegarder");
   EXPECT_EQ(FromQString(page->LabelRepertoire->text()), "Destination");
-  EXPECT_EQ(FromQString(page->EditRep->text()), RepExe + "Backups");
+  EXPECT_EQ(FromQString(page->EditRep->text()), Dossiers.RepExe + "Backups");
 
   // Typing changes nothing; the "..." button chooses the folder.
   QTest::keyClicks(page->EditRep, "abc");
-  EXPECT_EQ(FromQString(page->EditRep->text()), RepExe + "Backups");
+  EXPECT_EQ(FromQString(page->EditRep->text()), Dossiers.RepExe + "Backups");
   page->BtnSelRepClick();
   EXPECT_EQ(FromQString(page->EditRep->text()), dossier);
 

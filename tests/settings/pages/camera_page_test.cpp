@@ -174,9 +174,9 @@ class PageCamera : public ::testing::Test {
     inst.WriteFile("DEVICES/thermo.drv", "#MP4:RTSP_THERMOVISION\n");
     inst.WriteFile("DEVICES/quad.drv", "#MJPEG:CGI\n#CHANNELS:4\n");
     ASSERT_TRUE(InitialiseRepertoires());
-    LangueInterface = "Francais";
+    Dossiers.LangueInterface = "Francais";
     TLecteurLangue langue;
-    ASSERT_TRUE(langue.ChargeMultilingue(RepExe));
+    ASSERT_TRUE(langue.ChargeMultilingue(Dossiers.RepExe));
     VideTables();
     services.RedemarreCamera = [this](QWidget*, std::int32_t id) {
       redemarrages.push_back(id);
@@ -295,14 +295,14 @@ TEST_F(PageCamera, LoadsTheRecordIntoTheControls) {
   CopyField(c.MessageAudio, "alerte.wav");
   CopyField(c.NomsPresets[2], "Quai");
   CopyField(c.RepStockage, "C:\\Stockage\\Porte");  // shown in lower case
-  PingAvantConnexion = true;
+  Dossiers.PingAvantConnexion = true;
   Ouvre(7);
 
   EXPECT_EQ(FromQString(page->LabelVoieNom->text()), "Porte");
   EXPECT_EQ(Texte(page->EditLibelle), "Porte");
   EXPECT_TRUE(page->cbActive->isChecked());
   EXPECT_TRUE(page->cbDistante->isChecked());
-  EXPECT_FALSE(PingAvantConnexion);  // a remote camera is not pinged
+  EXPECT_FALSE(Dossiers.PingAvantConnexion);  // a remote camera is not pinged
   EXPECT_EQ(Texte(page->EditAdresseIp), "192.168.1.10");
   EXPECT_EQ(Texte(page->EditUser), "root");
   EXPECT_EQ(Texte(page->EditMdp), "secret");
@@ -987,7 +987,7 @@ class PageCameraApercu : public PageCamera {
     ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
     ThreadsMoteur.ThAffichage->AffichageActif = true;
     IndiceApercu = 0;
-    EtatPing = 2;
+    Dossiers.EtatPing = 2;
   }
   void TearDown() override {
     Ferme();

@@ -194,7 +194,7 @@ TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
   EXPECT_EQ(PagesOuvertes.FormPeriphIO, page.data());
   EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 1);
 
-  CheminNetIO = "c:\\Program files\\NetIO 2\\ConfigNetIO.exe";
+  Dossiers.CheminNetIO = "c:\\Program files\\NetIO 2\\ConfigNetIO.exe";
   page->BtnShortcutClick();
   EXPECT_EQ(
       lancements,

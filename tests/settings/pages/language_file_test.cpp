@@ -39,7 +39,7 @@ struct TTextes {
 TTextes Lit(const char* langue) {
   for (std::string& t : Libelles) t.clear();
   for (std::string& t : Messages) t.clear();
-  LangueInterface = langue;
+  Dossiers.LangueInterface = langue;
   TLecteurLangue lecteur;
   EXPECT_TRUE(lecteur.ChargeMultilingue(testing_support::SourcePath("settings/install/")));
   return {std::vector<std::string>(std::begin(Libelles), std::end(Libelles)),

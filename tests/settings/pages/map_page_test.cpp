@@ -208,7 +208,7 @@ TEST_F(PagePlan, IconsAddedThroughTheirDialogsAreStoredAsWritten) {
   EXPECT_EQ(FromQString(page->IconesBoutons[0]->toolTip()), "Dome (preset 3)");
   EXPECT_EQ(inst.ReadFile("DONNEES/BOUTONS/un_nom_de_fic001.bmp"),
             inst.ReadFile("ailleurs/un_nom_de_fichier_trop_long.bmp"));
-  EXPECT_EQ(dossiersOuverts, std::vector<std::string>(2, RepBoutons));
+  EXPECT_EQ(dossiersOuverts, std::vector<std::string>(2, Dossiers.RepBoutons));
   EXPECT_TRUE(boxes.Shown().empty());
 
   page->ButtonOkClick();
@@ -361,7 +361,7 @@ TEST_F(PagePlan, PicturesFromOtherFoldersAreCopiedIntoPlans) {
 
   ImageChoisie = ImageAilleurs("nouveau.bmp", 20, 20);
   page->PopUpMenuIconeFond->trigger();
-  EXPECT_EQ(dossiersOuverts, std::vector<std::string>{RepPlans});
+  EXPECT_EQ(dossiersOuverts, std::vector<std::string>{Dossiers.RepPlans});
   EXPECT_EQ(FromQString(page->EditCheminImage->text()), "nouveau.bmp");
   EXPECT_EQ(inst.ReadFile("DONNEES/PLANS/nouveau.bmp"), inst.ReadFile("ailleurs/nouveau.bmp"));
   EXPECT_EQ(page->Modifie, 1);
@@ -425,7 +425,7 @@ TEST_F(PagePlan, ChangingOnlyACameraPictureIsStored) {
 // --- Icon dialogs ----------------------------------------------------------------------
 
 TEST_F(PagePlan, ShortPictureNamesCountUpFromOne) {
-  const std::string boutons = RepBoutons;
+  const std::string boutons = Dossiers.RepBoutons;
   struct Cas {
     const char* nom;
     std::size_t largeur;

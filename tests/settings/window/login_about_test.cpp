@@ -97,10 +97,10 @@ class Fixture : public ::testing::Test {
     EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
-    LangueInterface = "Francais";
-    ASSERT_TRUE(TLecteurLangue().ChargeMultilingue(RepExe));
+    Dossiers.LangueInterface = "Francais";
+    ASSERT_TRUE(TLecteurLangue().ChargeMultilingue(Dossiers.RepExe));
     NbUtilisateurs = 0;
-    AdministrateurConnecte = false;
+    Dossiers.AdministrateurConnecte = false;
     LookNom.clear();
   }
   void TearDown() override {
@@ -216,7 +216,7 @@ TEST_F(Connexion, AttemptsAndOutcome) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     NbUtilisateurs = 0;
-    AdministrateurConnecte = false;
+    Dossiers.AdministrateurConnecte = false;
     for (const auto& [login, mdp, admin] : c.utilisateurs) Ajoute(login, mdp, admin);
     const std::size_t avant = boxes.Shown().size();
     for (int k = 0; k < c.refus; ++k) boxes.Answer(IDOK);
@@ -239,7 +239,7 @@ TEST_F(Connexion, AttemptsAndOutcome) {
     });
     DialogueLogin(nullptr);
     EXPECT_EQ(faits, static_cast<int>(essais.size()));
-    EXPECT_EQ(AdministrateurConnecte, c.admis);
+    EXPECT_EQ(Dossiers.AdministrateurConnecte, c.admis);
     ASSERT_EQ(boxes.Shown().size() - avant, static_cast<std::size_t>(c.refus));
     for (std::size_t k = avant; k < boxes.Shown().size(); ++k) {
       EXPECT_EQ(boxes.Shown()[k].text, "Mot de passe incorrect");
@@ -255,7 +255,7 @@ TEST_F(Connexion, ThirdRefusalClosesAndNoPasswordIsShownOrLogged) {
   const int faits =
       Dialogue({{0, "mauvais1"}, {0, "mauvais2"}, {0, "mauvais3", true}, {0, "secret"}});
   EXPECT_EQ(faits, 3);  // closed by the third refusal: the fourth attempt never came
-  EXPECT_FALSE(AdministrateurConnecte);
+  EXPECT_FALSE(Dossiers.AdministrateurConnecte);
   ASSERT_EQ(boxes.Shown().size(), 3u);
   const std::string journal = testing_support::ReadAll(CheminJournal());
   for (const char* secret : {"secret", "mauvais"}) {
@@ -287,7 +287,7 @@ TEST_F(Connexion, WithoutAnyAdministratorOkOnlyBeeps) {
     EXPECT_TRUE(pilote.Fait());
     EXPECT_EQ(boxes.Beeps() - bips, 2);
     EXPECT_TRUE(boxes.Shown().empty());
-    EXPECT_FALSE(AdministrateurConnecte);
+    EXPECT_FALSE(Dossiers.AdministrateurConnecte);
   }
 }
 
@@ -312,7 +312,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
     FormReglage->Show();
     EXPECT_TRUE(pilote.Fait());
     EXPECT_TRUE(vuProprietaire);
-    EXPECT_EQ(AdministrateurConnecte, bon);
+    EXPECT_EQ(Dossiers.AdministrateurConnecte, bon);
     EXPECT_EQ(FormReglage->TimerAutoClose->isActive(), !bon);
     FormReglage->TimerAutoClose->stop();
     plat::DestroyForm(FormReglage);

@@ -124,7 +124,7 @@ TEST_F(FenetreReglage, CreationFillsTheWindowAndLogsTheAdministratorIn) {
   inst.WriteFile("DEVICES/modeles.lst", "AXIS 211;axis211.txt\r\nSONY;sony.txt\nAutre\n");
   EcritJournal("ligne ancienne");
   TFormReglage* f = Ouvre();
-  EXPECT_TRUE(AdministrateurConnecte);  // empty user table
+  EXPECT_TRUE(Dossiers.AdministrateurConnecte);  // empty user table
   EXPECT_FALSE(f->TimerAutoClose->isActive());
   EXPECT_EQ(IndiceApercu.load(), 0);
   EXPECT_EQ(PtrMemoMessages, f->MemoMessages);
@@ -158,7 +158,7 @@ TEST_F(FenetreReglage, CreationFillsTheWindowAndLogsTheAdministratorIn) {
 TEST_F(FenetreReglage, LanguageMenuSwitchesTheLabels) {
   TFormReglage* f = Ouvre();
   f->MenuLang2->trigger();
-  EXPECT_EQ(LangueInterface, "English");
+  EXPECT_EQ(Dossiers.LangueInterface, "English");
   EXPECT_EQ(Texte(f->MenuFichierEnvoi), "Send");
   EXPECT_EQ(Texte(f->MenuQuitter), "Quit");
   EXPECT_EQ(Texte(f->MenuMesures), "Points de mesures");
@@ -181,7 +181,7 @@ TEST_F(FenetreReglage, LanguageMenuSwitchesTheLabels) {
   f->MenuLang1->trigger();
   DispatcherPages(f)->FermeFormulaires();
   RetirePage(TTypePage::Ferie);
-  EXPECT_EQ(LangueInterface, "Deutsch");
+  EXPECT_EQ(Dossiers.LangueInterface, "Deutsch");
   EXPECT_FALSE(f->MenuLang1->isChecked());
   EXPECT_TRUE(f->MenuLang3->isChecked());
 }
@@ -227,7 +227,7 @@ TEST_F(FenetreReglage, Login) {
       AjouteUtilisateur(login.c_str(), mdp.c_str(), admin);
     }
     TFormReglage* f = Ouvre(c.arguments);
-    EXPECT_EQ(AdministrateurConnecte, c.admis);
+    EXPECT_EQ(Dossiers.AdministrateurConnecte, c.admis);
     // No login dialog in this program yet: a refusal closes the window shortly.
     EXPECT_EQ(f->TimerAutoClose->isActive(), !c.admis);
     f->TimerAutoClose->stop();
@@ -241,7 +241,7 @@ TEST_F(FenetreReglage, LoginDialogHookIsAskedWhenTheCommandLineDoesNotSettleIt) 
   int appels = 0;
   modules.DialogueLogin = [&appels](TFormReglage*) {
     ++appels;
-    AdministrateurConnecte = true;
+    Dossiers.AdministrateurConnecte = true;
   };
   TFormReglage* f = Ouvre({"jean", "faux"});
   EXPECT_EQ(appels, 1);
@@ -256,7 +256,7 @@ TEST_F(FenetreReglage, MissingLanguageFileClosesTheProgram) {
   QPointer<TFormReglage> f = Ouvre();
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].caption, "error/erreur");
-  EXPECT_FALSE(AdministrateurConnecte);  // FormShow did nothing
+  EXPECT_FALSE(Dossiers.AdministrateurConnecte);  // FormShow did nothing
   EXPECT_TRUE(f->TimerAutoClose->isActive());
   for (int k = 0; k < 200 && f != nullptr; ++k) Traite(5);
   EXPECT_EQ(f, nullptr);  // closed and freed
@@ -269,11 +269,11 @@ TEST_F(FenetreReglage, MissingLanguageFileClosesTheProgram) {
 }
 
 TEST_F(FenetreReglage, PositionBeyondTheDesktopComesBackToTheEdge) {
-  GaucheFenetre = 100000;
-  HautFenetre = 50000;
+  Dossiers.GaucheFenetre = 100000;
+  Dossiers.HautFenetre = 50000;
   TFormReglage* f = Ouvre();
-  EXPECT_EQ(GaucheFenetre, 0);
-  EXPECT_EQ(HautFenetre, 0);
+  EXPECT_EQ(Dossiers.GaucheFenetre, 0);
+  EXPECT_EQ(Dossiers.HautFenetre, 0);
   EXPECT_GE(f->width(), 1024);
 }
 
@@ -330,7 +330,7 @@ TEST_F(FenetreReglage, SendAsksThenSavesAndSendsReload) {
 TEST_F(FenetreReglage, SendWithoutAdministratorIsNoSave) {
   AjouteUtilisateur("jean", "zz", false);
   TFormReglage* f = Ouvre();
-  ASSERT_FALSE(AdministrateurConnecte);
+  ASSERT_FALSE(Dossiers.AdministrateurConnecte);
   AjouteActionDifferee("RemoveDir\tc:\\stockage\\vieille");
   ConfigModifiee = true;
   boxes.Answer(IDYES);

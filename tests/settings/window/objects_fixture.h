@@ -88,7 +88,7 @@ class FenetreObjets : public ::testing::Test {
     EtatProgramme.ModeLimitee = false;
     f = plat::NewForm<TFenetreReglage>(nullptr, window_tests::ModulesSansApercu(&Deconnexions()));
     f->Show();
-    TriTablesArbre = false;
+    Dossiers.TriTablesArbre = false;
     for (int n = 1; n <= kNbLibelles; ++n) Libelles[n - 1] = plat::text::Format("L%d", n);
     for (int n = 1; n <= kNbMessages; ++n) Messages[n - 1] = plat::text::Format("M%d", n);
     NbUtilisateurs = NbCameras = NbPlans = NbPeripheriques = NbTelecommandes = 0;

@@ -104,9 +104,9 @@ class Pickers : public ::testing::Test {
     NbCameras = NbEnregistreurs = NbPlans = 0;
     VideElementsSelectionnes();
     VideObjetsSelectionnes();
-    RepExe = inst_.Dir();
-    RepMessages = inst_.Dir() + "DONNEES/MESSAGES";
-    QDir().mkpath(QString::fromStdString(RepMessages));
+    Dossiers.RepExe = inst_.Dir();
+    Dossiers.RepMessages = inst_.Dir() + "DONNEES/MESSAGES";
+    QDir().mkpath(QString::fromStdString(Dossiers.RepMessages));
     ouvertures_.clear();
   }
   void TearDown() override { Libere(); }
@@ -494,12 +494,12 @@ TEST_F(Fichiers, RefreshListsANewFile) {
 }
 
 TEST_F(Fichiers, AddRecordsANewMessageAndListsIt) {
-  WriteAll(RepExe + "system.wav", "RIFF-reference");
+  WriteAll(Dossiers.RepExe + "system.wav", "RIFF-reference");
   auto* f = plat::NewForm<TFormListeFic>(nullptr, Enregistreur());
   f->PosX = 300;
   f->PosY = 100;
   f->AutoriseAjout(true);
-  f->Repertoire = RepMessages;
+  f->Repertoire = Dossiers.RepMessages;
   f->Masques = "*.wav";
   f->RemplitListe();
   Montre<TFormListeFic>(f, [](TFormListeFic* p) {
@@ -518,7 +518,7 @@ TEST_F(Fichiers, AddRecordsANewMessageAndListsIt) {
     EXPECT_EQ(Lignes(p->ListeFichiers), std::vector<std::string>{"accueil.wav"});
     Clique(p, "ButtonCancel");
   });
-  EXPECT_EQ(ReadAll(RepMessages + "/accueil.wav"), "RIFF-reference");
+  EXPECT_EQ(ReadAll(Dossiers.RepMessages + "/accueil.wav"), "RIFF-reference");
 }
 
 // --- Duplicate count ---------------------------------------------------------------------
@@ -585,8 +585,8 @@ class MessageAudio : public Pickers, public ::testing::WithParamInterface<CasAud
 
 TEST_P(MessageAudio, Ok) {
   const CasAudio& c = GetParam();
-  if (c.reference) WriteAll(RepExe + "system.wav", "RIFF-reference");
-  if (c.existant != nullptr) WriteAll(RepMessages + "/" + c.existant, "ancien");
+  if (c.reference) WriteAll(Dossiers.RepExe + "system.wav", "RIFF-reference");
+  if (c.existant != nullptr) WriteAll(Dossiers.RepMessages + "/" + c.existant, "ancien");
   ScriptedBoxes boxes;
   for (int r : c.reponses) boxes.Answer(r);
   auto* d = plat::NewForm<TFormMsgAudio>(nullptr, Enregistreur());
@@ -618,19 +618,19 @@ TEST_P(MessageAudio, Ok) {
   if (c.fichier != nullptr) {
     EXPECT_EQ(r, plat::mrOk);
     EXPECT_FALSE(resteOuvert);
-    const std::string chemin = RepMessages + "/" + c.fichier;
+    const std::string chemin = Dossiers.RepMessages + "/" + c.fichier;
     EXPECT_EQ(ReadAll(chemin), "RIFF-reference");
     ASSERT_EQ(ouvertures_.size(), 1u);
     EXPECT_EQ(ouvertures_[0].first, chemin);
-    EXPECT_EQ(ouvertures_[0].second, RepMessages);
+    EXPECT_EQ(ouvertures_[0].second, Dossiers.RepMessages);
   } else {
     EXPECT_EQ(r, plat::mrCancel);
     EXPECT_TRUE(resteOuvert);
     EXPECT_TRUE(ouvertures_.empty());
     if (c.existant != nullptr) {
-      EXPECT_EQ(ReadAll(RepMessages + "/" + c.existant), "ancien");
+      EXPECT_EQ(ReadAll(Dossiers.RepMessages + "/" + c.existant), "ancien");
     }
-    EXPECT_EQ(QDir(QString::fromStdString(RepMessages)).entryList(QDir::Files).size(),
+    EXPECT_EQ(QDir(QString::fromStdString(Dossiers.RepMessages)).entryList(QDir::Files).size(),
               c.existant != nullptr ? 1 : 0);
   }
 }
@@ -664,8 +664,8 @@ INSTANTIATE_TEST_SUITE_P(
                  .boites = {"Confirmation"}}));
 
 TEST_F(Pickers, AudioMessageQuestionNamesTheDestinationAndCancelCreatesNothing) {
-  WriteAll(RepExe + "system.wav", "RIFF-reference");
-  WriteAll(RepMessages + "/porte.wav", "ancien");
+  WriteAll(Dossiers.RepExe + "system.wav", "RIFF-reference");
+  WriteAll(Dossiers.RepMessages + "/porte.wav", "ancien");
   ScriptedBoxes boxes;
   boxes.Answer(IDNO);
   auto* d = plat::NewForm<TFormMsgAudio>(nullptr, Enregistreur());
@@ -676,11 +676,11 @@ TEST_F(Pickers, AudioMessageQuestionNamesTheDestinationAndCancelCreatesNothing) 
     QTest::keyClick(f->EditNomFichier, Qt::Key_Escape);
   });
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Le fichier " + RepMessages +
+  EXPECT_EQ(boxes.Shown()[0].text, "Le fichier " + Dossiers.RepMessages +
                                        "/porte.wav existe d\xE9j\xE0. Voulez-vous le remplacer ?");
   EXPECT_EQ(boxes.Shown()[0].flags & plat::dialogs::MB_TYPEMASK, plat::dialogs::MB_YESNO);
-  EXPECT_EQ(ReadAll(RepMessages + "/porte.wav"), "ancien");
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(RepMessages + "/portex.wav")));
+  EXPECT_EQ(ReadAll(Dossiers.RepMessages + "/porte.wav"), "ancien");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Dossiers.RepMessages + "/portex.wav")));
 }
 
 }  // namespace

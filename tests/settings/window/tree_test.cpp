@@ -78,9 +78,9 @@ class Arbre : public ::testing::Test {
     ASSERT_TRUE(InitialiseRepertoires());
     NbUtilisateurs = NbEnregistreurs = NbCameras = NbPeripheriques = NbTelecommandes = 0;
     NbTransmetteurs = NbDestinataires = NbAlarmes = NbPlans = NbMonitorings = 0;
-    NbCaisses = NbAcces = NbMesures = NbCommandesShell = 0;
-    for (auto& c : CommandesShell) c = TCommandeShell{};
-    TriTablesArbre = false;
+    NbCaisses = NbAcces = NbMesures = Dossiers.NbCommandesShell = 0;
+    for (auto& c : Dossiers.CommandesShell) c = TCommandeShell{};
+    Dossiers.TriTablesArbre = false;
     for (int i = 0; i < kNbLibelles; ++i) Libelles[i] = plat::text::Format("L%d", i + 1);
     ouvertures.clear();
     programmes.clear();
@@ -125,10 +125,10 @@ class Arbre : public ::testing::Test {
     CopyField(e.Libelle, "Serveur");
     e.NbVoies = 4;
     e.Voies[2] = 7;
-    NbCommandesShell = 3;
-    CommandesShell[0] = {"Outil", "/opt/outil"};
-    CommandesShell[1] = {"Vide", ""};
-    CommandesShell[2] = {"Script", "/usr/bin/script -x"};
+    Dossiers.NbCommandesShell = 3;
+    Dossiers.CommandesShell[0] = {"Outil", "/opt/outil"};
+    Dossiers.CommandesShell[1] = {"Vide", ""};
+    Dossiers.CommandesShell[2] = {"Script", "/usr/bin/script -x"};
     Camera(7, "Porte", false);
     Camera(9, "Quai", true);
     Ajoute(ParamPeripheriques, NbPeripheriques, IdPeripherique, 5, Libelle, "Boitier");
@@ -354,7 +354,7 @@ TEST_F(Arbre, SortedOrderWhenTablesAreSortedForTheTreeTablesUntouched) {
   EXPECT_EQ(ordre("CAMERA", "CAMERA"), (std::vector<std::string>{"quai", "Atelier", "porte"}));
   EXPECT_EQ(ordre("UTILISATEUR", "SETUP"), (std::vector<std::string>{"zoe", "Ana"}));
 
-  TriTablesArbre = true;
+  Dossiers.TriTablesArbre = true;
   arbre->ConstruitArbre(0);
   EXPECT_EQ(ordre("CAMERA", "CAMERA"), (std::vector<std::string>{"Atelier", "porte", "quai"}));
   EXPECT_EQ(ordre("UTILISATEUR", "SETUP"), (std::vector<std::string>{"Ana", "zoe"}));
@@ -485,7 +485,7 @@ TEST_F(Arbre, TimerRebuildsAndReselectsTheCurrentRowsNode) {
 
 TEST_F(Arbre, LinkNodesOpenTheBrowserAndRunOnlyTheClickedCommand) {
   ConfigurationComplete();
-  CommandesShell[2].Commande = "\"/opt/mon outil/run\" -x $HOME;rm -rf /";
+  Dossiers.CommandesShell[2].Commande = "\"/opt/mon outil/run\" -x $HOME;rm -rf /";
   arbre->ConstruitArbre(0);
   EXPECT_FALSE(arbre->OuvreLien(nullptr));
   EXPECT_FALSE(arbre->OuvreLien(arbre->Element(arbre->ChercheNoeud("FERIE", 0, "SETUP"))));
@@ -509,7 +509,7 @@ TEST_F(Arbre, LinkNodesOpenTheBrowserAndRunOnlyTheClickedCommand) {
 
   // A command removed from the INI table since the build runs nothing; a launcher that throws
   // is reported and the click still counts as handled.
-  NbCommandesShell = 1;
+  Dossiers.NbCommandesShell = 1;
   EXPECT_TRUE(arbre->OuvreLien(arbre->Element(arbre->ChercheNoeud("LIENS", 0, "SHELL03"))));
   EXPECT_EQ(programmes.size(), 2u);
   lance = [](const std::vector<std::string>&) -> bool {

@@ -72,8 +72,8 @@ class EtatsTuiles : public ::testing::Test {
     ModeDirectX = IncrustMES = 0;
     ConnexionAnonyme = 0;
     NbTuiles = 4;
-    RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
-    RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
     LookLogo.clear();
     LookCouleurTitre = kCouleurTitre;
     for (int t = 0; t < 4; ++t) {
@@ -240,7 +240,7 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
   Voies[0].DirectActif = 1;
   Camera(1, "Quai", "10.0.0.1");
   Voies[2].TuilePlan = Voies[2].ChargerPlan = 1;
-  CopieTexte(Voies[2].CheminPlan, RepDonnees + "/plan.bmp");
+  CopieTexte(Voies[2].CheminPlan, Dossiers.RepDonnees + "/plan.bmp");
   // Nobody logged in: the live tiles lose their cameras; the map tile loads its picture.
   NettoieTuiles();
   EXPECT_EQ(Voies[0].NomCamera[0], '\0');

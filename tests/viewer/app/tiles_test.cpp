@@ -366,7 +366,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
   boxes_.Answer(dlg::IDOK);
   SelectionTuile.TuileSelectionnee = 0;
   EXPECT_TRUE(EnregistrePhoto(*fenetre_, "Entree 01-01-2024 10-00-00.jpg", false));
-  EXPECT_EQ(dossier, RepExe);
+  EXPECT_EQ(dossier, Dossiers.RepExe);
   EXPECT_EQ(nom, "Entree 01-01-2024 10-00-00.jpg");
   EXPECT_TRUE(inst_.Exists("choisie.jpg"));
   // Cancelled: nothing, no box.

@@ -43,8 +43,8 @@ class LookDialog : public ::testing::Test {
   void SetUp() override {
     AffecteLook(LookDemarrage);
     LookApplique = 0;
-    RepExe = inst_.Dir();
-    RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.RepExe = inst_.Dir();
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
     usb_ = inst_.Dir() + "usb";
     std::filesystem::create_directory(usb_);
   }

@@ -18,7 +18,7 @@ using CameraTest = RecordsTest;
 
 // Loads one camera record and returns its bytes after the repair.
 std::string Repare(const Bytes& b) {
-  testing_support::WriteAll(RepDonnees + "/cameras_v1.dat", b.str());
+  testing_support::WriteAll(Dossiers.RepDonnees + "/cameras_v1.dat", b.str());
   EXPECT_TRUE(ChargeParametresCameras());
   EXPECT_EQ(NbCameras, 1);
   return Octets(ParamCameras[0]);
@@ -172,7 +172,7 @@ TEST_F(NouvelleCameraTest, WithoutRecorderTheFolderStaysEmpty) {
 
 TEST_F(NouvelleCameraTest, DefaultPasswordComesFromTheSettings) {
   PrepareEnregistreur("c:\\stockage", 100);
-  MotDePasseCameraDefaut = "0123456789abcdefghijKL";
+  Dossiers.MotDePasseCameraDefaut = "0123456789abcdefghijKL";
   InitNouvelleCamera(0);
   EXPECT_EQ(GetText(Octets(ParamCameras[0]), 113), "0123456789abcdefghij");
 }

@@ -108,7 +108,7 @@ TEST_F(EnregistreurTest, EmptyTextsGetTheirDefaults) {
   b.Fill(8, 40, '\0').Fill(48, 31, '\0').Fill(2483, 256, '\0').Fill(2755, 40, '\0');
   b.U8(3350, 0).U8(3108, 0).U8(3098, 1);
   Ecrit("enregistreurs_v1.dat", b.str());
-  AdresseIpPoste.clear();  // a machine whose name does not resolve
+  Dossiers.AdresseIpPoste.clear();  // a machine whose name does not resolve
   ASSERT_TRUE(ChargeParametresEnregistreurs());
   EXPECT_TRUE(ConfigModifiee);
   const std::string r = Octets(ParamEnregistreurs[0]);

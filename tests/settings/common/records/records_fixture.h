@@ -50,10 +50,11 @@ class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     VideTables();
-    RepDonnees = inst_.Dir() + "DONNEES";
-    MotDePasseCameraDefaut = "kvmz";
-    MotDePasseUtilisateurDefaut = "kvmz";
-    AdresseIpPoste = "192.168.1.20";
+    Dossiers = TDossiers{};
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.MotDePasseCameraDefaut = "kvmz";
+    Dossiers.MotDePasseUtilisateurDefaut = "kvmz";
+    Dossiers.AdresseIpPoste = "192.168.1.20";
     ModeDebugZorovidi = true;
     ConfigModifiee = false;
     ouverture_ = OuvertureFichierEnregistrements;

@@ -51,7 +51,7 @@ TEST_F(UtilisateurTest, FirstUserIsTheAdministratorOfEveryCamera) {
 }
 
 TEST_F(UtilisateurTest, DefaultPasswordComesFromTheSettings) {
-  MotDePasseUtilisateurDefaut = "autre";
+  Dossiers.MotDePasseUtilisateurDefaut = "autre";
   InitNouvelUtilisateur(0);
   EXPECT_EQ(std::string(ParamUtilisateurs[0].MotDePasse, 21), MotDePasseChiffre("autre"));
 }
