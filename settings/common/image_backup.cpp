@@ -113,9 +113,12 @@ bool SauveBackupImages() {
         stderr);
     return false;
   }
-  const int nombre = NbCameras < 0 ? 0 : (NbCameras > kNbMaxCameras ? kNbMaxCameras : NbCameras);
+  const int nombre =
+      TableCameras.NbCameras < 0
+          ? 0
+          : (TableCameras.NbCameras > kNbMaxCameras ? kNbMaxCameras : TableCameras.NbCameras);
   for (int k = 0; k < nombre; ++k) {
-    const std::string libelle = plat::text::FieldText(ParamCameras[k].Libelle);
+    const std::string libelle = plat::text::FieldText(TableCameras.ParamCameras[k].Libelle);
     for (const char* extension : {".ref", ".bmp"}) {
       const std::string nom = NomImageCamera(libelle, extension);
       const std::string source = Chemin(Dossiers.RepDonnees, nom);

@@ -92,9 +92,9 @@ bool LitFichierIni() {
     plat::dialogs::ShowErrorBox(e.what());
     return false;
   }
-  if (!LookLogo.empty()) {
+  if (!LookCommun.LookLogo.empty()) {
     Dossiers.ImageFond =
-        Local(Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), LookLogo.c_str()));
+        Local(Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), LookCommun.LookLogo.c_str()));
   }
   return true;
 }
@@ -121,9 +121,9 @@ bool InitialiseRepertoires() {
   Dossiers.AdministrateurConnecte = false;
   Dossiers.EtatPing = 0;
   Dossiers.PingAvantConnexion = true;
-  NbCameras = 0;
-  NbEnregistreurs = 0;
-  NbUtilisateurs = 0;
+  TableCameras.NbCameras = 0;
+  TableEnregistreurs.NbEnregistreurs = 0;
+  TableUtilisateurs.NbUtilisateurs = 0;
   Dossiers.LangueInterface = "fr";
   Dossiers.NomLogiciel = "KP9";
   Dossiers.AdresseIpPoste.clear();

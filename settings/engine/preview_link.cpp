@@ -93,7 +93,7 @@ class CurseurFenetre {
 
 std::string LibelleCamera(std::int32_t id) {
   const int i = IndexCamera(static_cast<std::uint32_t>(id));
-  return i < 0 ? std::string() : TexteRecord(ParamCameras[i].Libelle);
+  return i < 0 ? std::string() : TexteRecord(TableCameras.ParamCameras[i].Libelle);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
     Signale("Cam\xE9ra introuvable", "ConnecteCamera");
     return false;
   }
-  const TParamCamera& cam = ParamCameras[i];
+  const TParamCamera& cam = TableCameras.ParamCameras[i];
   const std::string adresse = Coupe(TexteRecord(cam.AdresseIp));
   if (adresse.empty()) return false;
 

@@ -325,7 +325,7 @@ void TFormBackup::XmlScannerStartTag(const std::string& nom) {
   CheminBackup = CheminBackup.empty() ? nom : CheminBackup + "." + nom;
   if (CheminBackup == "monitoring") {
     const int i = IndexMonitoring(static_cast<std::uint32_t>(IdMonitoringBackup));
-    if (i >= 0) ParamMonitorings[i].NbEcrans = 0;
+    if (i >= 0) TableMonitorings.ParamMonitorings[i].NbEcrans = 0;
   }
 }
 

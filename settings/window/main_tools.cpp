@@ -183,9 +183,9 @@ void AppliqueLangueOutils(TFormReglage* f) {
 void DemarreOutilsFenetre(TFormReglage* f) {
   if (!f->Modules().RechercheCamerasDemarrage) return;
   QTimer::singleShot(kDelaiInitMs, f, [f] {
-    if (NbCameras >= 1) return;
+    if (TableCameras.NbCameras >= 1) return;
     QTimer::singleShot(kDelaiInitMs, f, [f] {
-      if (NbCameras < 1) f->Modules().RechercheCamerasDemarrage(f);
+      if (TableCameras.NbCameras < 1) f->Modules().RechercheCamerasDemarrage(f);
     });
   });
 }
@@ -252,7 +252,9 @@ bool ExporteMultisites() {
   std::ofstream sortie(plat::paths::Local(temp), std::ios::binary | std::ios::trunc);
   if (!sortie) return false;  // the list stays as it is
   const std::string adresse =
-      NbEnregistreurs > 0 ? plat::text::FieldText(ParamEnregistreurs[0].AdresseIp) : "";
+      TableEnregistreurs.NbEnregistreurs > 0
+          ? plat::text::FieldText(TableEnregistreurs.ParamEnregistreurs[0].AdresseIp)
+          : "";
   {
     std::ifstream entree(plat::paths::Local(liste), std::ios::binary);
     std::string ligne;

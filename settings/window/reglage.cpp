@@ -341,10 +341,10 @@ void TFenetreReglage::MetAJourTitreMessages() {
 void TFenetreReglage::FormShow() {
   if (TimerAutoClose->isActive()) return;
   for (QWidget* w : std::vector<QWidget*>{TreeViewRec, MemoJournal, MemoAlarmes, MemoMessages}) {
-    CouleurFond(w, LookCouleurFond);
+    CouleurFond(w, LookCommun.LookCouleurFond);
   }
-  PanelBoutons->SetColor(LookCouleurBandeau);
-  SetCaption(!LookNom.empty() ? LookNom : Dossiers.TitreFenetre);
+  PanelBoutons->SetColor(LookCommun.LookCouleurBandeau);
+  SetCaption(!LookCommun.LookNom.empty() ? LookCommun.LookNom : Dossiers.TitreFenetre);
   MetAJourTitreMessages();
 
   setWindowState(Qt::WindowNoState);
@@ -369,15 +369,16 @@ void TFenetreReglage::Connexion() {
   // An empty table means "no user defined" only when the users file was read: one that could
   // not be opened holds users nobody can check, so nobody is let in (start-up already stops
   // on it; this holds for any other way to this window).
-  const bool utilisateursInconnus = TypeUtilisateurs.ErreurOuverture != 0;
+  const bool utilisateursInconnus = TableUtilisateurs.TypeUtilisateurs.ErreurOuverture != 0;
   if (utilisateursInconnus) {
     // No login at all.
-  } else if (NbUtilisateurs < 1) {
+  } else if (TableUtilisateurs.NbUtilisateurs < 1) {
     Dossiers.AdministrateurConnecte = true;
   } else {
-    for (int u = 0;
-         u < NbUtilisateurs && u < kNbMaxUtilisateurs && !Dossiers.AdministrateurConnecte; ++u) {
-      const TParamUtilisateur& r = ParamUtilisateurs[u];
+    for (int u = 0; u < TableUtilisateurs.NbUtilisateurs && u < kNbMaxUtilisateurs &&
+                    !Dossiers.AdministrateurConnecte;
+         ++u) {
+      const TParamUtilisateur& r = TableUtilisateurs.ParamUtilisateurs[u];
       if (r.Administrer == 0) continue;
       // Compared as stored: the password field holds the scrambled form.
       const std::string l = plat::text::FieldText(r.Login);
@@ -430,8 +431,8 @@ void TFenetreReglage::TimerModifConfigTimer() {
 }
 
 void TFenetreReglage::EnvoieReload() {
-  const TParamEnregistreur& e = ParamEnregistreurs[0];
-  const std::int32_t port = NbEnregistreurs > 0 ? e.AlarmeConfigPort : 8000;
+  const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
+  const std::int32_t port = TableEnregistreurs.NbEnregistreurs > 0 ? e.AlarmeConfigPort : 8000;
   const std::string adresse = plat::text::FieldText(e.AdresseIp);
   // Six bytes, no terminating zero, no line end; sent once, never retried.
   const std::string datagramme = Format("%s", kReload);
@@ -569,7 +570,7 @@ void TFenetreReglage::AppliqueLangue() {
     MenuLang2->setChecked(Dossiers.LangueInterface == "English");
     MenuLang3->setChecked(Dossiers.LangueInterface == "Deutsch");
   }
-  LabelGrandTitre->setText(ToQString(!LookNom.empty() ? LookNom : L(105)));
+  LabelGrandTitre->setText(ToQString(!LookCommun.LookNom.empty() ? LookCommun.LookNom : L(105)));
 
   struct TMenuObjet {
     QMenu* Menu;

@@ -156,7 +156,7 @@ void InstalleFabriquesApercu() {
 void CreeThreadsApercu() {
   ThreadsMoteur.NbRecupVideo = 0;
   // Whatever the number of cameras: the places beyond the count hold zeros.
-  const TParamCamera& camera = ParamCameras[0];
+  const TParamCamera& camera = TableCameras.ParamCameras[0];
   for (TThreadApercu type :
        {TThreadApercu::RecupVideo, TThreadApercu::Analyse, TThreadApercu::AnaSimplifiee,
         TThreadApercu::Distrib, TThreadApercu::Affichage}) {

@@ -63,7 +63,7 @@ TDChoixCameraMultiSite::TDChoixCameraMultiSite(QWidget* owner) : plat::Form(owne
 
 void TDChoixCameraMultiSite::FormCreate() {
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
   RemplitListeCameras();

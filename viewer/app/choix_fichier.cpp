@@ -89,7 +89,7 @@ TDChoixFichier::TDChoixFichier(QWidget* owner) : plat::Form(owner) {
 
 void TDChoixFichier::FormCreate() {
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
   if (ChoixFichierSauvegarde != 0) {

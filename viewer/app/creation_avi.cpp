@@ -240,7 +240,7 @@ void TDCreationAvi::FormCreate() {
   connect(FlagWMF, &QRadioButton::clicked, this, [this] { FlagWMFClick(); });
   connect(ListeCamera, &QComboBox::currentIndexChanged, this, [this] { MajFlagMesures(); });
 
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   for (TQSBouton* b : {QSBouton1, QSBouton2, BoutonCopierLecteur, BoutonStop, BoutonVisu})
     AppliqueCouleursBouton(b);
   ChargeListeCameras();
@@ -577,7 +577,7 @@ void TDCreationAvi::BoutonCopierLecteurClick() {
   try {
     for (const char* nom : {"libTovMp4Dll.so", "libTOV_H264.so", "LecteurKP9"})
       copie(Dossiers.RepExe + nom, dossier + nom);
-    const std::string fond = LookLogo;
+    const std::string fond = LookCommun.LookLogo;
     copie(!fond.empty() ? Dossiers.RepDonnees + "/" + fond : Dossiers.RepExe + "Skins/logo.bmp",
           dossier + "logo1.jpg");
     copie(Dossiers.RepDonnees + "/pub.jpg", dossier + "logo2.jpg");

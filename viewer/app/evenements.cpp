@@ -691,7 +691,7 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
   std::int32_t emplacement = -1;
   if (!SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
   if (emplacement == -1) return;
-  fenetre.CouleurTitre(tuile, LookCouleurTitre);
+  fenetre.CouleurTitre(tuile, LookCommun.LookCouleurTitre);
   fenetre.MontreElement(tuile, TElementTuile::Alarme, niveau == 2);
   fenetre.MontreElement(tuile, TElementTuile::NoAlarme, niveau == 1);
   if (niveau == 1 || niveau == 2) fenetre.CouleurTitre(tuile, LookCouleurAlarme);

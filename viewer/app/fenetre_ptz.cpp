@@ -200,7 +200,7 @@ void TCmdPtz::FormCreate() {
   move(0, 0);
   setAutoFillBackground(true);
   QPalette fond = palette();
-  fond.setColor(QPalette::Window, ColorToQColor(LookCouleurFond));
+  fond.setColor(QPalette::Window, ColorToQColor(LookCommun.LookCouleurFond));
   setPalette(fond);
   for (TQSBouton* b : QSBouton) AppliqueCouleursBouton(b);
   AppliqueCouleursBouton(BoutonZoomPlus);

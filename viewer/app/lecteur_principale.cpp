@@ -598,12 +598,12 @@ void TLecteurPrincipale::AppliqueApparence() {
     AppliqueCouleursBouton(b);
     b->SetFontColor(clBlack);
   }
-  for (int t = 0; t < kNbTuilesMax; ++t) CouleurFond(Titre[t], LookCouleurTitre);
-  GroupeBoutons->SetColor(LookCouleurBandeau);
+  for (int t = 0; t < kNbTuilesMax; ++t) CouleurFond(Titre[t], LookCommun.LookCouleurTitre);
+  GroupeBoutons->SetColor(LookCommun.LookCouleurBandeau);
   for (QLabel* l : {LabelInfoNbCam, LabelUser, LabelMultiZones}) CouleurTexte(l, clWhite);
-  CouleurFond(ColonneGauche, LookCouleurFond);
+  CouleurFond(ColonneGauche, LookCommun.LookCouleurFond);
   for (TQSPanel* p : {PanelMosaiques, PanelAudio, PanelApparence}) {
-    p->SetColor(LookCouleurFond);
+    p->SetColor(LookCommun.LookCouleurFond);
     p->SetCaptionGradientMode(gmUser);
     p->SetCaptionColorFrom(LookBoutonFrom);
     p->SetCaptionColorTo(LookBoutonTo);

@@ -316,8 +316,9 @@ void TDRechercheMagneto::FormCreate() {
   resize(1000, 620);
   ConstruitControles();
   // The look file's colours: the background, and the buttons of every page.
-  CouleurFond(this, LookCouleurFond);
-  for (QWidget* d : {static_cast<QWidget*>(DateDebG), static_cast<QWidget*>(DateFinG)}) CouleurFond(d, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
+  for (QWidget* d : {static_cast<QWidget*>(DateDebG), static_cast<QWidget*>(DateFinG)})
+    CouleurFond(d, LookCommun.LookCouleurFond);
   for (TQSBouton* b : {BoutonOKG, BoutonImpSel, BoutonImpTout, QSBouton1, BoutonOKD, BoutonImpSelD, BoutonImpToutD,
                        QSBouton2, BoutonOKL, BoutonImpSelL, BoutonImpToutL, BoutonOKA, BoutonImpSelA,
                        BoutonImpToutA, BoutonOKZone, BoutonImpSelZone, BoutonImpToutZone})

@@ -315,11 +315,20 @@ void TDepotTelechargement::Abandonne() {
 
 std::int64_t LongueurMaxConfig(const std::string& cheminDistant) {
   // A record file holds at most its table's records.
-  static const TTypeEnregistrement* const kTypes[] = {
-      &TypeEnregistreurs, &TypeCameras,   &TypeFeries,       &TypeMonitorings,
-      &TypePeripheriques, &TypeUtilisateurs, &TypeCaisses,   &TypeAcces,
-      &TypeMesures,       &TypeAlarmes,   &TypeTransmetteurs, &TypeDestinataires,
-      &TypePlans,         &TypeTelecommandes};
+  static const TTypeEnregistrement* const kTypes[] = {&TableEnregistreurs.TypeEnregistreurs,
+                                                      &TableCameras.TypeCameras,
+                                                      &TableFeries.TypeFeries,
+                                                      &TableMonitorings.TypeMonitorings,
+                                                      &TablePeripheriques.TypePeripheriques,
+                                                      &TableUtilisateurs.TypeUtilisateurs,
+                                                      &TableCaisses.TypeCaisses,
+                                                      &TableAcces.TypeAcces,
+                                                      &TableMesures.TypeMesures,
+                                                      &TableAlarmes.TypeAlarmes,
+                                                      &TableTransmetteurs.TypeTransmetteurs,
+                                                      &TableDestinataires.TypeDestinataires,
+                                                      &TablePlans.TypePlans,
+                                                      &TableTelecommandes.TypeTelecommandes};
   constexpr std::string_view kDonnees = ".\\DONNEES\\";
   if (cheminDistant.rfind(kDonnees, 0) == 0) {
     const std::string nom = cheminDistant.substr(kDonnees.size());
@@ -477,7 +486,7 @@ TDTelechargement::TDTelechargement(QWidget* owner, TResolveurAdresse resoudre)
 void TDTelechargement::FormCreate() {
   setAutoFillBackground(true);
   QPalette p = palette();
-  p.setColor(QPalette::Window, ColorToQColor(LookCouleurFond));
+  p.setColor(QPalette::Window, ColorToQColor(LookCommun.LookCouleurFond));
   setPalette(p);
   // The fields show the recorder at once, so that the dialog never opens empty; the timer
   // fills them again as the form does.
@@ -667,7 +676,7 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
   // 4. The look file and its logo (reported, never stopping).
   if (TelechargeFichier("redirorurazur.lck", kConfigDonnees, false) == 0) {
     LitDebutLook();
-    if (!LookLogo.empty()) TelechargeFichier(LookLogo, kConfigDonnees, false);
+    if (!LookCommun.LookLogo.empty()) TelechargeFichier(LookCommun.LookLogo, kConfigDonnees, false);
   }
   // 5. Only a hosted viewer may take the configuration of a recorder that says so.
   const std::string cheminEnregistreur = depot.Lecture(CibleLocale("enregistreurs_v1.dat", 0));
@@ -851,7 +860,7 @@ TDTelechargementMulti::TDTelechargementMulti(QWidget* owner) : plat::Form(owner)
 void TDTelechargementMulti::FormCreate() {
   setAutoFillBackground(true);
   QPalette p = palette();
-  p.setColor(QPalette::Window, ColorToQColor(LookCouleurFond));
+  p.setColor(QPalette::Window, ColorToQColor(LookCommun.LookCouleurFond));
   setPalette(p);
   AppliqueCouleursBouton(QSBouton1);
   AppliqueCouleursBouton(QSBouton2);

@@ -97,7 +97,7 @@ void EffaceAlarmesTuiles() {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     tuiles->MontreElement(t, TElementTuile::Alarme, false);
     tuiles->MontreElement(t, TElementTuile::NoAlarme, false);
-    tuiles->CouleurTitre(t, LookCouleurTitre);
+    tuiles->CouleurTitre(t, LookCommun.LookCouleurTitre);
   }
 }
 

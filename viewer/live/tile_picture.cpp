@@ -23,7 +23,7 @@ std::uint32_t Lit32(const std::uint8_t* p) {
 }  // namespace
 
 std::string CheminImageDefautTuile() {
-  const std::string logo = LookLogo.substr(0, 100);
+  const std::string logo = LookCommun.LookLogo.substr(0, 100);
   return plat::paths::Local(
       logo.empty()
           ? plat::text::Format("%.200s\\Skins\\logo.bmp", Dossiers.RepExe.c_str())

@@ -54,10 +54,10 @@ TQSBouton* Bouton(QWidget* parent, const char* nom, const char* caption, int x, 
   b->setObjectName(nom);
   b->SetCaption(caption);
   b->setGeometry(x, y, l, h);
-  b->SetColorFrom(LookCouleurBoutonFrom);
-  b->SetColorTo(LookCouleurBoutonTo);
-  b->SetOverColorFrom(LookCouleurBoutonSurvolFrom);
-  b->SetOverColorTo(LookCouleurBoutonSurvolTo);
+  b->SetColorFrom(LookCommun.LookCouleurBoutonFrom);
+  b->SetColorTo(LookCommun.LookCouleurBoutonTo);
+  b->SetOverColorFrom(LookCommun.LookCouleurBoutonSurvolFrom);
+  b->SetOverColorTo(LookCommun.LookCouleurBoutonSurvolTo);
   return b;
 }
 

@@ -54,9 +54,9 @@ TEST_F(ActionsTest, RemovalOfAFolderInUseIsDroppedWhateverItsCaseOrDepth) {
   Camera(0, 4,
          "Entr\xE9"
          "e");  // c:\stockage\Entr\xE9e
-  plat::text::CopyField(ParamCameras[1].RepStockage, "D:/Video/Quai/");
-  ParamCameras[1].IdCamera = 5;
-  NbCameras = 2;
+  plat::text::CopyField(TableCameras.ParamCameras[1].RepStockage, "D:/Video/Quai/");
+  TableCameras.ParamCameras[1].IdCamera = 5;
+  TableCameras.NbCameras = 2;
   struct Cas {
     const char* ligne;
     bool gardee;

@@ -160,7 +160,7 @@ TEST_F(FoldersTest, LookFilePictureAlwaysWins) {
   Ini("[Customize]\r\nBackground=fond.bmp\r\n");
   inst.WriteFile("DONNEES/redirorurazur.lck", "1\r\n2\r\nNom\r\nlogo.jpg\r\n");
   ASSERT_TRUE(Initialise());
-  EXPECT_EQ(LookLogo, "logo.jpg");
+  EXPECT_EQ(LookCommun.LookLogo, "logo.jpg");
   EXPECT_EQ(Dossiers.ImageFond, inst.Path("DONNEES/logo.jpg"));  // not checked for existence
 }
 

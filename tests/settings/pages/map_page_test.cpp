@@ -86,10 +86,10 @@ class PagePlan : public ::testing::Test {
     dome.Text(10932, "Porte");  // preset 1 has a name, preset 3 has none
     inst.WriteFile("DONNEES/cameras_v1.dat", pages_test::Camera(1, "Hall", false).str() + dome.str());
     ASSERT_TRUE(ChargeParametresCameras());
-    std::memset(ParamPeripheriques, 0, 2 * sizeof(TParamPeripherique));
+    std::memset(TablePeripheriques.ParamPeripheriques, 0, 2 * sizeof(TParamPeripherique));
     Peripherique(0, 4, "Barriere", 2, 1);
     Peripherique(1, 7, "Portail", 8, 4);
-    NbPeripheriques = 2;
+    TablePeripheriques.NbPeripheriques = 2;
     inst.WriteFile("DONNEES/PLANS/rez.bmp", pages_test::Bmp(100, 75, 255, 0, 255));
     ConfigModifiee = false;
   }
@@ -107,10 +107,10 @@ class PagePlan : public ::testing::Test {
   void TearDown() override {
     if (page != nullptr) plat::DestroyForm(page);
     pages_test::Libere();
-    NbCameras = NbPeripheriques = NbPlans = 0;
+    TableCameras.NbCameras = TablePeripheriques.NbPeripheriques = TablePlans.NbPlans = 0;
   }
   static void Peripherique(int i, std::uint32_t id, const char* libelle, int entrees, int sorties) {
-    TParamPeripherique& d = ParamPeripheriques[i];
+    TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[i];
     d.IdPeripherique = id;
     CopyField(d.Libelle, libelle);
     d.NbEntrees = entrees;
@@ -345,7 +345,7 @@ TEST_F(PagePlan, LabelChecksRefuseDuplicatesAndBlanks) {
   page->EditLibelle->setText(" annexe ");
   EXPECT_TRUE(page->ValideSaisie(false));
   EXPECT_EQ(page->IndexPlanPage, IndexPlan(1));
-  EXPECT_EQ(FieldText(ParamPlans[page->IndexPlanPage].Libelle), "annexe");
+  EXPECT_EQ(FieldText(TablePlans.ParamPlans[page->IndexPlanPage].Libelle), "annexe");
   EXPECT_EQ(FromQString(page->EditLibelle->text()), "annexe");
   EXPECT_EQ(page->Modifie, 0);
 }

@@ -72,10 +72,10 @@ class FenetreReglage : public ::testing::Test {
     modules.TermineProcessus = [](int code) { CodeFin = code; };
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
-    ASSERT_EQ(NbEnregistreurs, 1);
+    ASSERT_EQ(TableEnregistreurs.NbEnregistreurs, 1);
     ASSERT_TRUE(service.Bind("127.0.0.1", 0));
-    ParamEnregistreurs[0].AlarmeConfigPort = service.LocalPort();
-    plat::text::CopyField(ParamEnregistreurs[0].AdresseIp, "192.168.1.20");
+    TableEnregistreurs.ParamEnregistreurs[0].AlarmeConfigPort = service.LocalPort();
+    plat::text::CopyField(TableEnregistreurs.ParamEnregistreurs[0].AdresseIp, "192.168.1.20");
     ConfigModifiee = false;
   }
   void TearDown() override {
@@ -98,13 +98,13 @@ class FenetreReglage : public ::testing::Test {
   }
 
   void AjouteUtilisateur(const char* login, const char* motDePasseStocke, bool administrateur) {
-    TParamUtilisateur& u = ParamUtilisateurs[NbUtilisateurs];
+    TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[TableUtilisateurs.NbUtilisateurs];
     u = TParamUtilisateur{};
-    u.IdUtilisateur = static_cast<std::uint32_t>(NbUtilisateurs + 1);
+    u.IdUtilisateur = static_cast<std::uint32_t>(TableUtilisateurs.NbUtilisateurs + 1);
     plat::text::CopyField(u.Login, login);
     std::memcpy(u.MotDePasse, motDePasseStocke, std::strlen(motDePasseStocke));
     u.Administrer = administrateur ? 1 : 0;
-    ++NbUtilisateurs;
+    ++TableUtilisateurs.NbUtilisateurs;
   }
 
   TempInstallation inst;
@@ -221,8 +221,8 @@ TEST_F(FenetreReglage, Login) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    NbUtilisateurs = 0;
-    TypeUtilisateurs.ErreurOuverture = c.fichierRefuse ? EACCES : 0;
+    TableUtilisateurs.NbUtilisateurs = 0;
+    TableUtilisateurs.TypeUtilisateurs.ErreurOuverture = c.fichierRefuse ? EACCES : 0;
     for (const auto& [login, mdp, admin] : c.utilisateurs) {
       AjouteUtilisateur(login.c_str(), mdp.c_str(), admin);
     }
@@ -416,7 +416,7 @@ TEST_F(FenetreReglage, ClosePaths) {
 }
 
 TEST_F(FenetreReglage, ReloadFailureIsOnlyJournaled) {
-  ParamEnregistreurs[0].AlarmeConfigPort = 0;
+  TableEnregistreurs.ParamEnregistreurs[0].AlarmeConfigPort = 0;
   TFormReglage* f = Ouvre();
   Questions q({"ButtonOk"});
   f->Close();

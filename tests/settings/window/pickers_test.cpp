@@ -98,10 +98,9 @@ class Pickers : public ::testing::Test {
     Messages[12 - 1] = "Liste";
     Messages[62 - 1] = "Aide";
     Messages[63 - 1] = "Tapez le nom";
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    std::memset(ParamPlans, 0, sizeof ParamPlans);
-    NbCameras = NbEnregistreurs = NbPlans = 0;
+    RemetANeuf(TableCameras);
+    RemetANeuf(TableEnregistreurs);
+    RemetANeuf(TablePlans);
     VideElementsSelectionnes();
     VideObjetsSelectionnes();
     Dossiers.RepExe = inst_.Dir();
@@ -117,9 +116,9 @@ class Pickers : public ::testing::Test {
   }
 
   void Camera(int i, int id, const char* libelle) {
-    ParamCameras[i].IdCamera = id;
-    std::strcpy(ParamCameras[i].Libelle, libelle);
-    NbCameras = std::max(NbCameras, i + 1);
+    TableCameras.ParamCameras[i].IdCamera = id;
+    std::strcpy(TableCameras.ParamCameras[i].Libelle, libelle);
+    TableCameras.NbCameras = std::max(TableCameras.NbCameras, i + 1);
   }
 
   TempInstallation inst_;
@@ -259,13 +258,13 @@ TEST_F(Pickers, PlacementKeepsThePickerOnTheScreen) {
 TEST_F(Pickers, CamerasListsCamerasInTableOrderAndEveryChannelSorted) {
   Camera(0, 12, "Zebre");
   Camera(2, 5, "Alpha");  // a hole in the table is skipped
-  ParamEnregistreurs[0].IdEnregistreur = 3;
-  ParamEnregistreurs[0].NbVoies = 4;
-  ParamEnregistreurs[0].Voies[0] = 12;
-  ParamEnregistreurs[0].Voies[1] = 99;  // unknown camera
-  ParamEnregistreurs[0].Voies[2] = 12;  // same camera on two channels
-  ParamEnregistreurs[0].Voies[3] = 5;
-  NbEnregistreurs = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 3;
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 4;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 12;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[1] = 99;  // unknown camera
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[2] = 12;  // same camera on two channels
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[3] = 5;
+  TableEnregistreurs.NbEnregistreurs = 1;
   auto* f = plat::NewForm<TFormListeCams>(nullptr);
   EXPECT_EQ(Lignes(f->ListeCameras),
             (std::vector<std::string>{LigneListe("Zebre", 0, 12), LigneListe("Alpha", 0, 5)}));
@@ -335,10 +334,10 @@ TEST_F(Pickers, CamerasMultipleChoiceStopsAtSixteenAndEmptyOkKeepsThePickerOpen)
 
 TEST_F(Pickers, CamerasClickInOneListClearsTheOther) {
   Camera(0, 7, "Alpha");
-  ParamEnregistreurs[0].IdEnregistreur = 1;
-  ParamEnregistreurs[0].NbVoies = 1;
-  ParamEnregistreurs[0].Voies[0] = 7;
-  NbEnregistreurs = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 7;
+  TableEnregistreurs.NbEnregistreurs = 1;
   auto* f = plat::NewForm<TFormListeCams>(nullptr);
   f->AfficheVoies = f->AfficheCameras = true;
   Montre<TFormListeCams>(f, [](TFormListeCams* p) {
@@ -374,11 +373,11 @@ TEST_F(Pickers, DraggingStaysWithinTheCallingPage) {
 }
 
 TEST_F(Pickers, MapsReturnTheChosenMapOrNothing) {
-  ParamPlans[0].IdPlan = 4;
-  std::strcpy(ParamPlans[0].Libelle, "Parking");
-  ParamPlans[2].IdPlan = 9;
-  std::strcpy(ParamPlans[2].Libelle, "Hall");
-  NbPlans = 3;
+  TablePlans.ParamPlans[0].IdPlan = 4;
+  std::strcpy(TablePlans.ParamPlans[0].Libelle, "Parking");
+  TablePlans.ParamPlans[2].IdPlan = 9;
+  std::strcpy(TablePlans.ParamPlans[2].Libelle, "Hall");
+  TablePlans.NbPlans = 3;
   auto* f = plat::NewForm<TFormListePlans>(nullptr);
   EXPECT_EQ(Lignes(f->ListePlans),
             (std::vector<std::string>{LigneListe("Parking", 4, 0), LigneListe("Hall", 9, 0)}));

@@ -74,8 +74,8 @@ class EtatsTuiles : public ::testing::Test {
     NbTuiles = 4;
     Dossiers.RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
     Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
-    LookLogo.clear();
-    LookCouleurTitre = kCouleurTitre;
+    LookCommun.LookLogo.clear();
+    LookCommun.LookCouleurTitre = kCouleurTitre;
     for (int t = 0; t < 4; ++t) {
       tampons_[t].assign(54 + 160 * 120 * 3, 0xFF);
       Voies[t].TamponImage = tampons_[t].data();
@@ -196,7 +196,7 @@ TEST_F(EtatsTuiles, TheDefaultPictureIsTheLogoOrABlackPicture) {
   AfficheLogoTuile(1);
   EXPECT_EQ(Couleur(1), QColor(0, 0, 255));
   ASSERT_NO_FATAL_FAILURE(Image("DONNEES/marque.bmp", QColor(255, 0, 0)));
-  LookLogo = "marque.bmp";
+  LookCommun.LookLogo = "marque.bmp";
   AfficheLogoTuile(1);
   EXPECT_EQ(Couleur(1), QColor(255, 0, 0));
   EXPECT_TRUE(mesuresMasquees_.empty());

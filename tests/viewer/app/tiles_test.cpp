@@ -410,8 +410,8 @@ TEST_F(Tuiles, AJpegBackgroundIsCopiedAsBmpAndTheLookApplies) {
                   Lignes({"255", "16711680", "Nom", "fond.jpg", "64", "255", "1", "2", "3", "4",
                           "777", "888"}));
   AppliqueLook(*fenetre_);
-  EXPECT_EQ(LookLogo, "fond.bmp");
-  EXPECT_EQ(LookCouleurTitre, 255);
+  EXPECT_EQ(LookCommun.LookLogo, "fond.bmp");
+  EXPECT_EQ(LookCommun.LookCouleurTitre, 255);
   EXPECT_EQ(CouleurTitre(3), 255);
   EXPECT_EQ(ColorFromQColor(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->palette().color(QPalette::WindowText)),
             CouleurContraste(64));

@@ -27,6 +27,7 @@
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
 #include "settings/common/traces.h"
+#include "tests/settings/common/records/fresh_tables.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
@@ -35,21 +36,10 @@ namespace records_test {
 
 using Rapports = std::vector<std::pair<std::string, std::string>>;  // text, caption
 
-// Every record table zeroed with a count of 0, as the process starts with them.
-inline void VideTables() {
-  for (TTypeEnregistrement* type :
-       {&TypeCameras, &TypeUtilisateurs, &TypeEnregistreurs, &TypeAlarmes, &TypePeripheriques,
-        &TypeFeries, &TypePlans, &TypeMonitorings, &TypeDestinataires, &TypeTelecommandes,
-        &TypeCaisses, &TypeAcces, &TypeMesures, &TypeTransmetteurs}) {
-    std::memset(type->Table, 0, static_cast<std::size_t>(type->Capacite) * type->Taille);
-    if (type->Nombre != nullptr) *type->Nombre = 0;
-  }
-}
-
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VideTables();
+    RemetTablesANeuf();
     Dossiers = TDossiers{};
     Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
     Dossiers.MotDePasseCameraDefaut = "kvmz";
