@@ -96,6 +96,7 @@ struct TTableCaisses {
   TTableCaisses& operator=(const TTableCaisses&) = delete;
 };
 extern TTableCaisses TableCaisses;
+
 // The access points table: the records as their file holds them, their count and the descriptor of
 // the file, which points into this object. One object, TableAcces; a test starts from a fresh one
 // (RemetANeuf(TableAcces)). Main thread.
@@ -109,6 +110,7 @@ struct TTableAcces {
   TTableAcces& operator=(const TTableAcces&) = delete;
 };
 extern TTableAcces TableAcces;
+
 // The measuring points table: the records as their file holds them, their count and the descriptor
 // of the file, which points into this object. One object, TableMesures; a test starts from a fresh
 // one (RemetANeuf(TableMesures)). Main thread.

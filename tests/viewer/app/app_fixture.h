@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "settings/common/folders.h"
+#include "settings/common/look.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
@@ -160,6 +162,8 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
 // modes and the recorder record's copies at zero, no tile selected, an empty site model.
 inline void EtatDeDepart() {
   Etat = TEtatLecteur{};
+  Dossiers = TDossiers{};
+  LookCommun = TLookCommun{};
   DelaisViewer = TDelaisViewer{};
   ParametresServeurDroits = {};
   MonitoringLocal = LectureLocale = ClientZone = PremierEcran = SecondEcran = 0;

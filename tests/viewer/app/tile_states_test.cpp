@@ -74,7 +74,7 @@ class EtatsTuiles : public ::testing::Test {
     NbTuiles = 4;
     Dossiers.RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
     Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
-    LookCommun.LookLogo.clear();
+    LookCommun = TLookCommun{};
     LookCommun.LookCouleurTitre = kCouleurTitre;
     for (int t = 0; t < 4; ++t) {
       tampons_[t].assign(54 + 160 * 120 * 3, 0xFF);
