@@ -593,15 +593,15 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, const EcranS
                         "DONNEES/BOUTONS", "DEVICES", "langue", "Documents"}) {
     plat::paths::CreateDir(dossier + "/" + d);
   }
-  RepExe = dossier + "/";
-  RepDonnees = RepExe + "DONNEES";
-  RepDevices = RepExe + "DEVICES";
-  plat::paths::SetProgramFile(RepExe + "live_view_bench");
+  Dossiers.RepExe = dossier + "/";
+  Dossiers.RepDonnees = Dossiers.RepExe + "DONNEES";
+  Dossiers.RepDevices = Dossiers.RepExe + "DEVICES";
+  plat::paths::SetProgramFile(Dossiers.RepExe + "live_view_bench");
   if (!ChargeParametresEnregistreurs() || !ChargeParametresCameras()) {
     erreur = "the record files cannot be read";
     return false;
   }
-  TParamEnregistreur& enregistreur = ParamEnregistreurs[0];
+  TParamEnregistreur& enregistreur = TableEnregistreurs.ParamEnregistreurs[0];
   CopyField(enregistreur.AdresseIp, "127.0.0.1");
   CopyField(enregistreur.Libelle, "Banc", 20);
   enregistreur.RedistVideoPort = portVideo;
@@ -618,10 +618,10 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, const EcranS
   }
   enregistreur.AlarmeConfigPort = portConfig;
   for (int k = 0; k < nbCameras; ++k) {
-    const int index = NbCameras;
+    const int index = TableCameras.NbCameras;
     InitNouvelleCamera(index);
-    ++NbCameras;
-    TParamCamera& c = ParamCameras[index];
+    ++TableCameras.NbCameras;
+    TParamCamera& c = TableCameras.ParamCameras[index];
     CopyField(c.Libelle, NomCamera(k), 20);
     CopyField(c.RepStockage, RacineCamera(k));
     c.Compression = 2;
@@ -644,7 +644,7 @@ bool PrepareInstallation(const std::string& dossier, int nbCameras, const EcranS
     const int k = t < static_cast<int>(ecranSauve.cameras.size())
                       ? ecranSauve.cameras[static_cast<std::size_t>(t)]
                       : -1;
-    ecran += k >= 0 && k < nbCameras ? Format(":%d\r\n", ParamCameras[k].IdCamera)
+    ecran += k >= 0 && k < nbCameras ? Format(":%d\r\n", TableCameras.ParamCameras[k].IdCamera)
                                      : std::string("-1\r\n");
   }
   Ecrit(dossier + "/DONNEES/all_visu.ini", ecran);

@@ -57,8 +57,8 @@ void TDemarrageLecteur::Prepare(const std::string& ligneCommande) {
   film_.RepDonneesLecteur = plat::text::Format("%.180sDONNEES", film_.RepProgramme.c_str());
   if (!plat::paths::DirectoryExists(film_.RepDonneesLecteur))
     plat::paths::CreateDir(film_.RepDonneesLecteur);
-  RepExe = film_.RepProgramme;
-  RepDonnees = film_.RepDonneesLecteur;
+  Dossiers.RepExe = film_.RepProgramme;
+  Dossiers.RepDonnees = film_.RepDonneesLecteur;
 }
 
 void TDemarrageLecteur::CreeThreads() {

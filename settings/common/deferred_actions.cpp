@@ -22,7 +22,7 @@ constexpr const char* kErreurListeTemp =
     "Impossible d'ouvrir le fichier d'action differees temporaire.\n";
 
 std::string CheminListe(const char* nom) {
-  std::string chemin = plat::text::Format("%s\\%s.txt", RepDonnees.c_str(), nom);
+  std::string chemin = plat::text::Format("%s\\%s.txt", Dossiers.RepDonnees.c_str(), nom);
   if (chemin.size() > kLongueurMaxChemin) chemin.resize(kLongueurMaxChemin);
   return plat::paths::Local(chemin);
 }
@@ -83,9 +83,12 @@ bool Englobe(const std::string& supprime, const std::string& camera) {
 bool LigneGardee(const std::string& ligne) {
   if (plat::text::LowerCase(Champ(ligne, 0)) != "removedir") return true;
   const std::string supprime = FormeComparable(Champ(ligne, 1));
-  const int nombre = NbCameras < 0 ? 0 : (NbCameras > kNbMaxCameras ? kNbMaxCameras : NbCameras);
+  const int nombre =
+      TableCameras.NbCameras < 0
+          ? 0
+          : (TableCameras.NbCameras > kNbMaxCameras ? kNbMaxCameras : TableCameras.NbCameras);
   for (int i = 0; i < nombre; ++i) {
-    const std::string dossier = plat::text::FieldText(ParamCameras[i].RepStockage);
+    const std::string dossier = plat::text::FieldText(TableCameras.ParamCameras[i].RepStockage);
     if (Englobe(supprime, FormeComparable(dossier))) return false;
   }
   return true;

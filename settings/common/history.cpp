@@ -144,11 +144,12 @@ void Taille(off_t longueur) {
 }  // namespace
 
 std::string CheminHistorique() {
-  return plat::paths::Local(plat::text::Format("%.200s\\historique.txt", RepDonnees.c_str()));
+  return plat::paths::Local(
+      plat::text::Format("%.200s\\historique.txt", Dossiers.RepDonnees.c_str()));
 }
 
 std::string CheminTravailHistorique() {
-  return plat::paths::Local(plat::text::Format("%.200s\\journal.tmp", RepDonnees.c_str()));
+  return plat::paths::Local(plat::text::Format("%.200s\\journal.tmp", Dossiers.RepDonnees.c_str()));
 }
 
 std::int32_t VerrouHistorique() {

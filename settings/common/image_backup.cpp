@@ -82,7 +82,7 @@ std::string NomImageCamera(std::string_view libelle, std::string_view extension)
 }
 
 std::string CheminListeBackupImages() {
-  std::string chemin = plat::text::Format("%s\\index.lst", RepBackupImages.c_str());
+  std::string chemin = plat::text::Format("%s\\index.lst", Dossiers.RepBackupImages.c_str());
   if (chemin.size() > kLongueurMaxChemin) chemin.resize(kLongueurMaxChemin);
   return plat::paths::Local(chemin);
 }
@@ -90,7 +90,7 @@ std::string CheminListeBackupImages() {
 void VideBackupImages() {
   namespace fs = std::filesystem;
   std::error_code erreur;
-  for (fs::directory_iterator it(plat::paths::Local(RepBackupImages), erreur), fin;
+  for (fs::directory_iterator it(plat::paths::Local(Dossiers.RepBackupImages), erreur), fin;
        !erreur && it != fin; it.increment(erreur)) {
     if (it->is_directory(erreur)) continue;
     const std::string extension = plat::text::LowerCase(it->path().extension().string());
@@ -102,7 +102,8 @@ void VideBackupImages() {
 }
 
 bool SauveBackupImages() {
-  if (!plat::paths::DirectoryExists(RepBackupImages)) plat::paths::CreateDir(RepBackupImages);
+  if (!plat::paths::DirectoryExists(Dossiers.RepBackupImages))
+    plat::paths::CreateDir(Dossiers.RepBackupImages);
   VideBackupImages();
   std::FILE* liste = std::fopen(CheminListeBackupImages().c_str(), "wb");
   if (liste == nullptr) {
@@ -112,14 +113,17 @@ bool SauveBackupImages() {
         stderr);
     return false;
   }
-  const int nombre = NbCameras < 0 ? 0 : (NbCameras > kNbMaxCameras ? kNbMaxCameras : NbCameras);
+  const int nombre =
+      TableCameras.NbCameras < 0
+          ? 0
+          : (TableCameras.NbCameras > kNbMaxCameras ? kNbMaxCameras : TableCameras.NbCameras);
   for (int k = 0; k < nombre; ++k) {
-    const std::string libelle = plat::text::FieldText(ParamCameras[k].Libelle);
+    const std::string libelle = plat::text::FieldText(TableCameras.ParamCameras[k].Libelle);
     for (const char* extension : {".ref", ".bmp"}) {
       const std::string nom = NomImageCamera(libelle, extension);
-      const std::string source = Chemin(RepDonnees, nom);
+      const std::string source = Chemin(Dossiers.RepDonnees, nom);
       if (!plat::paths::FileExists(source)) continue;
-      if (!CopieFichier(source, Chemin(RepBackupImages, nom))) continue;
+      if (!CopieFichier(source, Chemin(Dossiers.RepBackupImages, nom))) continue;
       const std::string ligne = nom + "\n";
       std::fwrite(ligne.data(), 1, ligne.size(), liste);
     }
@@ -141,9 +145,9 @@ bool RestaureBackupImages() {
     if (c == EOF && ligne.empty()) break;
     if (!ligne.empty() && ligne.back() == '\r') ligne.pop_back();
     const std::string nom = NomListe(ligne);
-    const std::string source = Chemin(RepBackupImages, nom);
+    const std::string source = Chemin(Dossiers.RepBackupImages, nom);
     if (nom.empty() || !plat::paths::FileExists(source) ||
-        !CopieFichier(source, Chemin(RepDonnees, nom))) {
+        !CopieFichier(source, Chemin(Dossiers.RepDonnees, nom))) {
       EcritTrace("erreur restauration image");
     }
   }

@@ -4,18 +4,24 @@
 #include <cstdint>
 #include <string>
 
-extern std::int32_t LookCouleurTitre;
-extern std::int32_t LookCouleurFond;
-extern std::string LookNom;
-extern std::string LookLogo;
-extern std::int32_t LookCouleurBandeau;
-extern std::int32_t LookCouleurBoutonFrom;
-extern std::int32_t LookCouleurBoutonTo;
-extern std::int32_t LookCouleurBoutonSurvolFrom;
-extern std::int32_t LookCouleurBoutonSurvolTo;
-extern std::int32_t LookCouleurZorovidi;
-extern std::int32_t LookCouleurZorovidiGroupes;
+// The values of the look file the suite shares, in one object whose member defaults are the
+// values the process starts with (and the ones a missing file leaves); a test starts from a
+// fresh one (LookCommun = TLookCommun{}). Main thread.
+struct TLookCommun {
+  std::int32_t LookCouleurTitre = 2476028;
+  std::int32_t LookCouleurFond = 16777215;
+  std::string LookNom;
+  std::string LookLogo;
+  std::int32_t LookCouleurBandeau = 4019795;
+  std::int32_t LookCouleurBoutonFrom = 8421504;
+  std::int32_t LookCouleurBoutonTo = 12632256;
+  std::int32_t LookCouleurBoutonSurvolFrom = 2396927;
+  std::int32_t LookCouleurBoutonSurvolTo = 12582911;
+  std::int32_t LookCouleurZorovidi = 12632256;
+  std::int32_t LookCouleurZorovidiGroupes = 8421504;
+};
+extern TLookCommun LookCommun;
 
-// Resets the Look values to their defaults, then reads the look file of the data folder
+// Resets LookCommun to its defaults, then reads the look file of the data folder
 // when it exists.
 void ChargeLookRedirorurazur();

@@ -82,7 +82,7 @@ bool ChargeSkin() {
     const plat::IniFile ini(CheminFichierIni());
     std::string image = ini.ReadString(kSection, "TitleBackgroundPicture", "");
     if (!image.empty()) {
-      if (!plat::paths::HasDrive(image)) image = RepExe + image;
+      if (!plat::paths::HasDrive(image)) image = Dossiers.RepExe + image;
       if (!plat::paths::FileExists(image)) image.clear();
     }
     SkinCouleurs.TitleBackgroundPicture = image;
@@ -92,9 +92,9 @@ bool ChargeSkin() {
     }
     // The settings screens take their backgrounds from the look file shared by the operator
     // programs, whatever the INI file says.
-    SkinCouleurs.FormBackgroundColor = LookCouleurZorovidi;
-    SkinCouleurs.PanelBackgroundColor = LookCouleurZorovidiGroupes;
-    SkinCouleurs.SubPanelBackgroundColor = LookCouleurZorovidiGroupes;
+    SkinCouleurs.FormBackgroundColor = LookCommun.LookCouleurZorovidi;
+    SkinCouleurs.PanelBackgroundColor = LookCommun.LookCouleurZorovidiGroupes;
+    SkinCouleurs.SubPanelBackgroundColor = LookCommun.LookCouleurZorovidiGroupes;
     std::int32_t bord = ini.ReadInteger(kSection, "BorderWidth", 1);
     if (bord > 6) bord = 6;
     if (bord < 1) bord = 1;
@@ -164,13 +164,15 @@ void AppliqueSkinBoutonSelection(TQSBouton* bouton, bool selectionne) {
   if (bouton == nullptr) return;
   bouton->SetShadowColor(SkinCouleurs.ButtonShadowColor);
   bouton->SetFontColor(SkinCouleurs.ButtonFontColor);
-  SkinCouleurs.ButtonColorFrom = LookCouleurBoutonFrom;
-  SkinCouleurs.ButtonColorTo = LookCouleurBoutonTo;
-  SkinCouleurs.ButtonOverColorFrom = LookCouleurBoutonSurvolFrom;
-  SkinCouleurs.ButtonOverColorTo = LookCouleurBoutonSurvolTo;
+  SkinCouleurs.ButtonColorFrom = LookCommun.LookCouleurBoutonFrom;
+  SkinCouleurs.ButtonColorTo = LookCommun.LookCouleurBoutonTo;
+  SkinCouleurs.ButtonOverColorFrom = LookCommun.LookCouleurBoutonSurvolFrom;
+  SkinCouleurs.ButtonOverColorTo = LookCommun.LookCouleurBoutonSurvolTo;
   // No hover change: the selected button stands out in the hover pair.
-  const std::int32_t de = selectionne ? LookCouleurBoutonSurvolFrom : LookCouleurBoutonFrom;
-  const std::int32_t a = selectionne ? LookCouleurBoutonSurvolTo : LookCouleurBoutonTo;
+  const std::int32_t de =
+      selectionne ? LookCommun.LookCouleurBoutonSurvolFrom : LookCommun.LookCouleurBoutonFrom;
+  const std::int32_t a =
+      selectionne ? LookCommun.LookCouleurBoutonSurvolTo : LookCommun.LookCouleurBoutonTo;
   bouton->SetColorFrom(de);
   bouton->SetColorTo(a);
   bouton->SetColorOverFrom(de);

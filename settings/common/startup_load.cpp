@@ -38,7 +38,8 @@ std::int32_t AuMoins(std::int32_t valeur, std::int32_t minimum) {
 void AdresseIpLocale() {
   // The machine's own address on the network, not what its host name resolves to (on
   // Debian often 127.0.1.1): the first non-loopback IPv4 address of the interface list.
-  if (auto adresse = plat::net::LocalIPv4Address()) AdresseIpPoste = adresse->substr(0, 20);
+  if (auto adresse = plat::net::LocalIPv4Address())
+    Dossiers.AdresseIpPoste = adresse->substr(0, 20);
 }
 
 bool LitFichierIni() {
@@ -46,51 +47,54 @@ bool LitFichierIni() {
   try {
     const plat::IniFile ini(CheminFichierIni());
 
-    PingTimeOutMs = ini.ReadInteger("TcpIp", "PingTimeOutMs", 0);
-    if (PingTimeOutMs <= 1000) PingTimeOutMs = 1000;
-    if (PingTimeOutMs >= 20000) PingTimeOutMs = 20000;
+    Dossiers.PingTimeOutMs = ini.ReadInteger("TcpIp", "PingTimeOutMs", 0);
+    if (Dossiers.PingTimeOutMs <= 1000) Dossiers.PingTimeOutMs = 1000;
+    if (Dossiers.PingTimeOutMs >= 20000) Dossiers.PingTimeOutMs = 20000;
 
-    NbCommandesShell = 0;
+    Dossiers.NbCommandesShell = 0;
     for (int section = 1; section <= kNbMaxCommandesShell; ++section) {
       const std::string nom = "Shell" + std::to_string(section);
       const std::string commande = plat::text::Trim(ini.ReadString(nom, "Command", ""));
       if (commande.empty()) continue;
-      TCommandeShell& c = CommandesShell[NbCommandesShell];
+      TCommandeShell& c = Dossiers.CommandesShell[Dossiers.NbCommandesShell];
       c.Commande = commande;
-      c.Libelle =
-          ini.ReadString(nom, "Caption", "Commande " + std::to_string(NbCommandesShell + 1));
-      ++NbCommandesShell;
+      c.Libelle = ini.ReadString(nom, "Caption",
+                                 "Commande " + std::to_string(Dossiers.NbCommandesShell + 1));
+      ++Dossiers.NbCommandesShell;
     }
 
-    CheminNetIO = ini.ReadString("NetIO2", "Setup", "c:\\Program files\\NetIO 2\\ConfigNetIO.exe");
+    Dossiers.CheminNetIO =
+        ini.ReadString("NetIO2", "Setup", "c:\\Program files\\NetIO 2\\ConfigNetIO.exe");
 
-    LangueInterface = ini.ReadString("Interface", "Language", kLangueParDefaut);
-    if (LangueInterface != "Francais" && LangueInterface != "English" &&
-        LangueInterface != "Deutsch") {
-      LangueInterface = kLangueParDefaut;
+    Dossiers.LangueInterface = ini.ReadString("Interface", "Language", kLangueParDefaut);
+    if (Dossiers.LangueInterface != "Francais" && Dossiers.LangueInterface != "English" &&
+        Dossiers.LangueInterface != "Deutsch") {
+      Dossiers.LangueInterface = kLangueParDefaut;
     }
 
-    GaucheFenetre = AuMoins(ini.ReadInteger("Resize", "Left", GaucheFenetre), -4);
-    HautFenetre = AuMoins(ini.ReadInteger("Resize", "Top", HautFenetre), -4);
-    LargeurFenetre = ini.ReadInteger("Resize", "Width", LargeurFenetre);
-    HauteurFenetre = ini.ReadInteger("Resize", "Height", HauteurFenetre);
-    EtatFenetre = ini.ReadInteger("Resize", "WindowState", EtatFenetre);
+    Dossiers.GaucheFenetre = AuMoins(ini.ReadInteger("Resize", "Left", Dossiers.GaucheFenetre), -4);
+    Dossiers.HautFenetre = AuMoins(ini.ReadInteger("Resize", "Top", Dossiers.HautFenetre), -4);
+    Dossiers.LargeurFenetre = ini.ReadInteger("Resize", "Width", Dossiers.LargeurFenetre);
+    Dossiers.HauteurFenetre = ini.ReadInteger("Resize", "Height", Dossiers.HauteurFenetre);
+    Dossiers.EtatFenetre = ini.ReadInteger("Resize", "WindowState", Dossiers.EtatFenetre);
 
-    ImageFond = ini.ReadString("Customize", "Background", "");
-    if (!ImageFond.empty()) {
-      if (!plat::paths::HasDrive(ImageFond)) ImageFond = RepExe + ImageFond;
-      if (!plat::paths::FileExists(ImageFond)) ImageFond.clear();
+    Dossiers.ImageFond = ini.ReadString("Customize", "Background", "");
+    if (!Dossiers.ImageFond.empty()) {
+      if (!plat::paths::HasDrive(Dossiers.ImageFond))
+        Dossiers.ImageFond = Dossiers.RepExe + Dossiers.ImageFond;
+      if (!plat::paths::FileExists(Dossiers.ImageFond)) Dossiers.ImageFond.clear();
     }
-    TitreFenetre = ini.ReadString("Customize", "Caption", NomLogiciel);
+    Dossiers.TitreFenetre = ini.ReadString("Customize", "Caption", Dossiers.NomLogiciel);
 
-    MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
-    MotDePasseUtilisateurDefaut = ini.ReadString("Defaults", "UserPassword", "");
+    Dossiers.MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
+    Dossiers.MotDePasseUtilisateurDefaut = ini.ReadString("Defaults", "UserPassword", "");
   } catch (const std::exception& e) {
     plat::dialogs::ShowErrorBox(e.what());
     return false;
   }
-  if (!LookLogo.empty()) {
-    ImageFond = Local(Format("%.200s\\%.100s", RepDonnees.c_str(), LookLogo.c_str()));
+  if (!LookCommun.LookLogo.empty()) {
+    Dossiers.ImageFond =
+        Local(Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), LookCommun.LookLogo.c_str()));
   }
   return true;
 }
@@ -98,13 +102,13 @@ bool LitFichierIni() {
 bool EcritFichierIni() {
   try {
     plat::IniFile ini(CheminFichierIni());
-    ini.WriteString("Interface", "Language", LangueInterface);
-    ini.WriteString("NetIO2", "Setup", CheminNetIO);
-    ini.WriteInteger("Resize", "Top", HautFenetre);
-    ini.WriteInteger("Resize", "Left", GaucheFenetre);
-    ini.WriteInteger("Resize", "Width", LargeurFenetre);
-    ini.WriteInteger("Resize", "Height", HauteurFenetre);
-    ini.WriteInteger("Resize", "WindowState", EtatFenetre);
+    ini.WriteString("Interface", "Language", Dossiers.LangueInterface);
+    ini.WriteString("NetIO2", "Setup", Dossiers.CheminNetIO);
+    ini.WriteInteger("Resize", "Top", Dossiers.HautFenetre);
+    ini.WriteInteger("Resize", "Left", Dossiers.GaucheFenetre);
+    ini.WriteInteger("Resize", "Width", Dossiers.LargeurFenetre);
+    ini.WriteInteger("Resize", "Height", Dossiers.HauteurFenetre);
+    ini.WriteInteger("Resize", "WindowState", Dossiers.EtatFenetre);
   } catch (const std::exception& e) {
     plat::dialogs::ShowErrorBox(e.what());
     return false;
@@ -113,39 +117,40 @@ bool EcritFichierIni() {
 }
 
 bool InitialiseRepertoires() {
-  TriTablesArbre = true;
-  AdministrateurConnecte = false;
-  EtatPing = 0;
-  PingAvantConnexion = true;
-  NbCameras = 0;
-  NbEnregistreurs = 0;
-  NbUtilisateurs = 0;
-  LangueInterface = "fr";
-  NomLogiciel = "KP9";
-  AdresseIpPoste.clear();
+  Dossiers.TriTablesArbre = true;
+  Dossiers.AdministrateurConnecte = false;
+  Dossiers.EtatPing = 0;
+  Dossiers.PingAvantConnexion = true;
+  TableCameras.NbCameras = 0;
+  TableEnregistreurs.NbEnregistreurs = 0;
+  TableUtilisateurs.NbUtilisateurs = 0;
+  Dossiers.LangueInterface = "fr";
+  Dossiers.NomLogiciel = "KP9";
+  Dossiers.AdresseIpPoste.clear();
   AdresseIpLocale();
 
-  RepExe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
-  RepDonnees = Local(Format("%.180sDONNEES", RepExe.c_str()));
-  RepDevices = Local(Format("%.180sDEVICES", RepExe.c_str()));
-  RepMessages = Local(Format("%.180s\\MESSAGES", RepDonnees.c_str()));
-  RepPlans = Local(Format("%.180s\\PLANS", RepDonnees.c_str()));
-  RepConsignes = Local(Format("%.180s\\CONSIGNES", RepDonnees.c_str()));
-  RepBoutons = Local(Format("%.180s\\BOUTONS", RepDonnees.c_str()));
-  RepBackupImages = Local(Format("%.180sDONNEES.TMP", RepExe.c_str()));
+  Dossiers.RepExe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
+  Dossiers.RepDonnees = Local(Format("%.180sDONNEES", Dossiers.RepExe.c_str()));
+  Dossiers.RepDevices = Local(Format("%.180sDEVICES", Dossiers.RepExe.c_str()));
+  Dossiers.RepMessages = Local(Format("%.180s\\MESSAGES", Dossiers.RepDonnees.c_str()));
+  Dossiers.RepPlans = Local(Format("%.180s\\PLANS", Dossiers.RepDonnees.c_str()));
+  Dossiers.RepConsignes = Local(Format("%.180s\\CONSIGNES", Dossiers.RepDonnees.c_str()));
+  Dossiers.RepBoutons = Local(Format("%.180s\\BOUTONS", Dossiers.RepDonnees.c_str()));
+  Dossiers.RepBackupImages = Local(Format("%.180sDONNEES.TMP", Dossiers.RepExe.c_str()));
 
   // One level at a time; a failure shows later, when a file of the folder is used. The data
   // folder holds the record files (passwords, camera credentials): nobody but its owner and
   // the owner's group may enter it, and the folders made inside inherit that fence. An
   // existing folder keeps the mode its installer gave it.
   for (const std::string* rep :
-       {&RepDonnees, &RepBackupImages, &RepMessages, &RepPlans, &RepConsignes, &RepBoutons}) {
+       {&Dossiers.RepDonnees, &Dossiers.RepBackupImages, &Dossiers.RepMessages, &Dossiers.RepPlans,
+        &Dossiers.RepConsignes, &Dossiers.RepBoutons}) {
     if (!plat::paths::DirectoryExists(*rep)) {
-      plat::paths::CreateDir(*rep, rep == &RepDonnees ? kModeDossierDonnees : 0777);
+      plat::paths::CreateDir(*rep, rep == &Dossiers.RepDonnees ? kModeDossierDonnees : 0777);
     }
   }
 
-  if (!plat::paths::DirectoryExists(RepDevices)) {
+  if (!plat::paths::DirectoryExists(Dossiers.RepDevices)) {
     plat::dialogs::ShowMessage("R\xE9pertoire DEVICES (pilotes) introuvable", "ERREUR FATALE",
                                plat::dialogs::MB_OK);
     return false;
@@ -165,9 +170,9 @@ constexpr std::size_t kOffsetMarqueurChiffre = offsetof(TParamUtilisateur, MotDe
 
 void ConvertitMotsDePasse() {
   const std::string cheminUtilisateurs = plat::paths::Local(
-      plat::text::Format("%.200s\\%.80s", RepDonnees.c_str(), "utilisateurs_v1.dat"));
+      plat::text::Format("%.200s\\%.80s", Dossiers.RepDonnees.c_str(), "utilisateurs_v1.dat"));
   const std::string cheminTravail =
-      plat::paths::Local(plat::text::Format("%.200s\\tmp.tmp", RepDonnees.c_str()));
+      plat::paths::Local(plat::text::Format("%.200s\\tmp.tmp", Dossiers.RepDonnees.c_str()));
 
   // The users file and its converted copy hold the passwords: owner only when created, and
   // the copy that replaces the file takes the file's mode without access for others.

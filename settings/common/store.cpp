@@ -130,8 +130,8 @@ std::int32_t Diminue(std::int32_t nombre, int fois) {
 bool PeripheriqueIncorrect(std::uint32_t idPeripherique, std::int32_t numero, bool sorties) {
   const int p = IndexPeripherique(idPeripherique);
   if (p < 0) return true;
-  const std::int32_t nombre =
-      sorties ? ParamPeripheriques[p].NbSorties : ParamPeripheriques[p].NbEntrees;
+  const std::int32_t nombre = sorties ? TablePeripheriques.ParamPeripheriques[p].NbSorties
+                                      : TablePeripheriques.ParamPeripheriques[p].NbEntrees;
   return numero > nombre;
 }
 
@@ -150,18 +150,18 @@ struct TCorrections {
 };
 
 void ControleVoies(TCorrections& n) {
-  for (int r = 0; r < Borne(NbEnregistreurs, kNbMaxEnregistreurs); ++r) {
+  for (int r = 0; r < Borne(TableEnregistreurs.NbEnregistreurs, kNbMaxEnregistreurs); ++r) {
     for (int v = 0; v < kNbMaxVoies; ++v) {
-      if (!Perdu(ParamEnregistreurs[r].Voies[v], IndexCamera)) continue;
-      ParamEnregistreurs[r].Voies[v] = 0;
+      if (!Perdu(TableEnregistreurs.ParamEnregistreurs[r].Voies[v], IndexCamera)) continue;
+      TableEnregistreurs.ParamEnregistreurs[r].Voies[v] = 0;
       ++n.Enregistreurs;
     }
   }
 }
 
 void ControleEcrans(TCorrections& n) {
-  for (int m = 0; m < Borne(NbMonitorings, kNbMaxMonitorings); ++m) {
-    for (TParamEcran& ecran : ParamMonitorings[m].Ecrans) {
+  for (int m = 0; m < Borne(TableMonitorings.NbMonitorings, kNbMaxMonitorings); ++m) {
+    for (TParamEcran& ecran : TableMonitorings.ParamMonitorings[m].Ecrans) {
       for (TCelluleEcran& cellule : ecran.Cellules) {
         if (Perdu(cellule.IdEnregistreur, IndexEnregistreur)) {
           cellule.IdEnregistreur = 0;
@@ -183,9 +183,10 @@ void ControleEcrans(TCorrections& n) {
 }
 
 void ControleDroits(TCorrections& n) {
-  for (int u = 0; u < Borne(NbUtilisateurs, kNbMaxUtilisateurs); ++u) {
-    const TListe droits = Liste(ParamUtilisateurs[u], offsetof(TParamUtilisateur, DroitsCameras),
-                                sizeof(TDroitCamera), kNbMaxDroitsCameras);
+  for (int u = 0; u < Borne(TableUtilisateurs.NbUtilisateurs, kNbMaxUtilisateurs); ++u) {
+    const TListe droits =
+        Liste(TableUtilisateurs.ParamUtilisateurs[u], offsetof(TParamUtilisateur, DroitsCameras),
+              sizeof(TDroitCamera), kNbMaxDroitsCameras);
     n.Utilisateurs += RetireEntrees(droits, [&](int k) {
       return Perdu(droits.U32(k, offsetof(TDroitCamera, IdCamera)), IndexCamera);
     });
@@ -193,8 +194,8 @@ void ControleDroits(TCorrections& n) {
 }
 
 void ControleAlarmesExternes(TCorrections& n) {
-  for (int c = 0; c < Borne(NbCameras, kNbMaxCameras); ++c) {
-    TParamCamera& camera = ParamCameras[c];
+  for (int c = 0; c < Borne(TableCameras.NbCameras, kNbMaxCameras); ++c) {
+    TParamCamera& camera = TableCameras.ParamCameras[c];
     if (static_cast<std::int32_t>(camera.PeriphAlarme) <= 0) continue;
     if (!PeripheriqueIncorrect(camera.PeriphAlarme, camera.EntreeAlarme, false)) continue;
     camera.PeriphAlarme = 0;
@@ -230,8 +231,8 @@ int ControleIconesPeripheriques(const TListe& icones, std::int32_t& nombre, bool
 }
 
 void ControlePlans(TCorrections& n) {
-  for (int p = 0; p < Borne(NbPlans, kNbMaxPlans); ++p) {
-    TParamPlan& plan = ParamPlans[p];
+  for (int p = 0; p < Borne(TablePlans.NbPlans, kNbMaxPlans); ++p) {
+    TParamPlan& plan = TablePlans.ParamPlans[p];
     constexpr std::size_t kEnr = offsetof(TIconeCamera, IdEnregistreur);
     constexpr std::size_t kCam = offsetof(TIconeCamera, IdCamera);
     const TListe cameras =
@@ -268,8 +269,8 @@ void ControlePlans(TCorrections& n) {
 }
 
 void ControleDestinataires(TCorrections& n) {
-  for (int d = 0; d < Borne(NbDestinataires, kNbMaxDestinataires); ++d) {
-    TParamDestinataire& dest = ParamDestinataires[d];
+  for (int d = 0; d < Borne(TableDestinataires.NbDestinataires, kNbMaxDestinataires); ++d) {
+    TParamDestinataire& dest = TableDestinataires.ParamDestinataires[d];
     if (Perdu(dest.PeriphSortie, IndexPeripherique)) {
       dest.PeriphSortie = 0;
       dest.NoSortie = 0;
@@ -287,8 +288,8 @@ void ControleDestinataires(TCorrections& n) {
 }
 
 void ControleAlarmes(TCorrections& n) {
-  for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
-    TParamAlarme& alarme = ParamAlarmes[a];
+  for (int a = 0; a < Borne(TableAlarmes.NbAlarmes, kNbMaxAlarmes); ++a) {
+    TParamAlarme& alarme = TableAlarmes.ParamAlarmes[a];
     const TListe cameras = Liste(alarme, offsetof(TParamAlarme, CamerasListe),
                                  sizeof(std::uint32_t), kNbMaxCamerasAlarme);
     int k = RetireEntrees(cameras, [&](int i) { return Perdu(cameras.U32(i, 0), IndexCamera); });
@@ -349,11 +350,13 @@ std::string LigneCamera(const TParamCamera& c) {
   // The password column is part of the shared format: outside programs read it.
   return plat::text::Format(
       "%.20s;%.20s;%d;%02d;%.20s;%d;%d;%d;%d;%d;%.200s;%d;%.40s;%d;%.20s;%.20s;%d;\r\n",
-      LibelleEnregistreurGeneral.c_str(), AdresseEnregistreurGeneral.c_str(),
-      PortVideoEnregistreurGeneral, c.Zone, FieldText(c.Libelle).c_str(), c.Compression,
-      c.Active != 0, c.DoubleFlux != 0, c.Ptz != 0, c.Audio != 0, FieldText(c.RepStockage).c_str(),
-      c.IdCamera, FieldText(c.AdresseIp).c_str(), c.PortHttp, FieldText(c.Login).c_str(),
-      FieldText(c.MotDePasse).c_str(), VoieCamera(static_cast<std::uint32_t>(c.IdCamera)));
+      TableEnregistreurs.LibelleEnregistreurGeneral.c_str(),
+      TableEnregistreurs.AdresseEnregistreurGeneral.c_str(),
+      TableEnregistreurs.PortVideoEnregistreurGeneral, c.Zone, FieldText(c.Libelle).c_str(),
+      c.Compression, c.Active != 0, c.DoubleFlux != 0, c.Ptz != 0, c.Audio != 0,
+      FieldText(c.RepStockage).c_str(), c.IdCamera, FieldText(c.AdresseIp).c_str(), c.PortHttp,
+      FieldText(c.Login).c_str(), FieldText(c.MotDePasse).c_str(),
+      VoieCamera(static_cast<std::uint32_t>(c.IdCamera)));
 }
 
 // Fills the work file: the lines of the other recorders, the header when the general file
@@ -369,7 +372,8 @@ bool EcritFichierTravail(std::FILE* travail, const std::string& general) {
       const std::size_t p2 = p1 == std::string::npos ? p1 : ligne.find(';', p1 + 1);
       if (p2 == std::string::npos) continue;
       const std::string adresse = ligne.substr(p1 + 1, std::min<std::size_t>(p2 - p1 - 1, 20));
-      if (adresse != AdresseEnregistreurGeneral) ok = Ecrit(travail, ligne + "\r\n") && ok;
+      if (adresse != TableEnregistreurs.AdresseEnregistreurGeneral)
+        ok = Ecrit(travail, ligne + "\r\n") && ok;
     }
     // A general file that cannot be read through must not lose the other recorders' lines.
     if (std::ferror(source) != 0) ok = false;
@@ -420,7 +424,7 @@ bool RemplaceFichierGeneral(const std::string& travail, const std::string& gener
 // Refreshes this recorder's lines of the general file; false when the file could not be
 // replaced.
 bool ExporteFichierGeneral() {
-  const std::string general = plat::paths::Local(CheminFichierGeneral);
+  const std::string general = plat::paths::Local(TableEnregistreurs.CheminFichierGeneral);
   const std::string travail = CheminFichierDonnees("temp.csv");
   // Owner only, like the list it becomes (camera passwords); a work file left wider by an
   // older run is narrowed before anything is written to it.
@@ -545,9 +549,9 @@ bool ControleIntegrite() {
   ControlePlans(n);
   ControleDestinataires(n);
   ControleAlarmes(n);
-  n.Caisses = ControleListe10(ParamCaisses, NbCaisses, kNbMaxCaisses);
-  n.Acces = ControleListe10(ParamAcces, NbAcces, kNbMaxAcces);
-  n.Mesures = ControleListe10(ParamMesures, NbMesures, kNbMaxMesures);
+  n.Caisses = ControleListe10(TableCaisses.ParamCaisses, TableCaisses.NbCaisses, kNbMaxCaisses);
+  n.Acces = ControleListe10(TableAcces.ParamAcces, TableAcces.NbAcces, kNbMaxAcces);
+  n.Mesures = ControleListe10(TableMesures.ParamMesures, TableMesures.NbMesures, kNbMaxMesures);
 
   const std::pair<const char*, int> compteurs[] = {
       {"Enregistreurs: ", n.Enregistreurs},
@@ -576,7 +580,7 @@ bool ControleIntegrite() {
 }
 
 TResultatSauvegarde SauveTousParametres() {
-  if (!AdministrateurConnecte) return TResultatSauvegarde::SansAdministrateur;
+  if (!Dossiers.AdministrateurConnecte) return TResultatSauvegarde::SansAdministrateur;
   constexpr int kEtapeCameras = 1;
   EcritJournal("Sauvegarde de la configuration");
   static const TEtape etapes[] = {
@@ -606,7 +610,7 @@ TResultatSauvegarde SauveTousParametres() {
   };
   std::string rapport;
   int echecs = ExecuteEtapes(etapes, std::size(etapes), rapport);
-  if (!CheminFichierGeneral.empty() && !ExporteFichierGeneral()) {
+  if (!TableEnregistreurs.CheminFichierGeneral.empty() && !ExporteFichierGeneral()) {
     ++echecs;
     rapport += "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n";
   }

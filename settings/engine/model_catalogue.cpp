@@ -383,7 +383,8 @@ std::string DriverLigneCatalogue(const std::string& ligne) {
 bool LitLignesCatalogue(std::vector<std::string>& lignes) {
   lignes.clear();
   std::string contenu;
-  if (!LitFichier(CheminDevices(RepDevices, "%.200s\\%.30s", kCatalogue), contenu)) return false;
+  if (!LitFichier(CheminDevices(Dossiers.RepDevices, "%.200s\\%.30s", kCatalogue), contenu))
+    return false;
   for (Ligne& ligne : DecoupeLignes(contenu, std::string::npos)) {
     lignes.push_back(std::move(ligne.texte));
   }
@@ -447,7 +448,7 @@ int ChargeModeleDans(const std::string& repDevices, std::int32_t indexModele,
 
 int ChargeModele(std::int32_t indexModele, const TVariablesModele& variables,
                  TModeleCamera& modele) {
-  return ChargeModeleDans(RepDevices, indexModele, variables, modele);
+  return ChargeModeleDans(Dossiers.RepDevices, indexModele, variables, modele);
 }
 
 bool LitCapacitesModele(const std::string& driver) {
@@ -460,7 +461,7 @@ bool LitCapacitesModele(const std::string& driver) {
   CapacitesModele.ModeleThermovision = false;
   CapacitesModele.NbVoiesModele = 1;
   std::string contenu;
-  if (!LitDriver(RepDevices, driver, contenu)) return false;
+  if (!LitDriver(Dossiers.RepDevices, driver, contenu)) return false;
   PourChaqueLigneCapacites(contenu, [](const std::string& cle, const std::string& valeur) {
     if (cle == "#DOUBLE_FLUX:") {
       CapacitesModele.ModeleDoubleFlux = true;
@@ -488,7 +489,7 @@ bool LitCapacitesModele(const std::string& driver) {
 
 bool EstModeleThermovision(const std::string& driver) {
   std::string contenu;
-  if (!LitDriver(RepDevices, driver, contenu)) return false;
+  if (!LitDriver(Dossiers.RepDevices, driver, contenu)) return false;
   bool thermique = false;
   PourChaqueLigneCapacites(contenu,
                            [&thermique](const std::string& cle, const std::string& valeur) {

@@ -122,7 +122,7 @@ void TH_analyse::EtapeMouvement(const TBlobs& blobs, std::int32_t hauteur, std::
       if (Reglages.Compression == kCompressionMjpeg) {
         ConstruitEnteteBMP(ImageDecodee.get(), hauteur, largeur);
       }
-      const std::string chemin = CheminImageMouvement(RepDonnees, Reglages.NomCamera);
+      const std::string chemin = CheminImageMouvement(Dossiers.RepDonnees, Reglages.NomCamera);
       if (std::FILE* f = std::fopen(chemin.c_str(), "w+b")) {
         if (TailleDecodee > 0) {
           std::fwrite(ImageDecodee.get(), 1, static_cast<std::size_t>(TailleDecodee), f);

@@ -93,7 +93,7 @@ class CurseurFenetre {
 
 std::string LibelleCamera(std::int32_t id) {
   const int i = IndexCamera(static_cast<std::uint32_t>(id));
-  return i < 0 ? std::string() : TexteRecord(ParamCameras[i].Libelle);
+  return i < 0 ? std::string() : TexteRecord(TableCameras.ParamCameras[i].Libelle);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ std::string LibelleCamera(std::int32_t id) {
 bool (*PingCameraApercu)(const std::string& adresse, int timeOutMs) = PingRepond;
 
 void PingDeviceEchoReply(int status) {
-  EtatPing = status != 0 ? 2 : 3;
+  Dossiers.EtatPing = status != 0 ? 2 : 3;
 }
 
 bool PingIcmpApercu(const std::string& adresse, int timeOutMs) {
@@ -120,7 +120,7 @@ bool PingIcmpApercu(const std::string& adresse, int timeOutMs) {
     return true;
   }
   PingDeviceEchoReply(r == plat::net::EchoResult::Reply ? 1 : 0);
-  return EtatPing == 2;
+  return Dossiers.EtatPing == 2;
 }
 
 bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
@@ -131,7 +131,7 @@ bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
     Signale("Cam\xE9ra introuvable", "ConnecteCamera");
     return false;
   }
-  const TParamCamera& cam = ParamCameras[i];
+  const TParamCamera& cam = TableCameras.ParamCameras[i];
   const std::string adresse = Coupe(TexteRecord(cam.AdresseIp));
   if (adresse.empty()) return false;
 
@@ -155,14 +155,14 @@ bool ConnecteCamera(QWidget* fenetre, std::int32_t idCamera) {
 
   {
     CurseurFenetre sablier(fenetre);
-    if (PingAvantConnexion) {
-      EtatPing = 1;
+    if (Dossiers.PingAvantConnexion) {
+      Dossiers.EtatPing = 1;
       try {
-        EtatPing = PingCameraApercu(adresse, PingTimeOutMs) ? 2 : 3;
+        Dossiers.EtatPing = PingCameraApercu(adresse, Dossiers.PingTimeOutMs) ? 2 : 3;
       } catch (...) {
-        EtatPing = 3;
+        Dossiers.EtatPing = 3;
       }
-      if (EtatPing != 2) {
+      if (Dossiers.EtatPing != 2) {
         // The display stays off for a camera that was not connected, so it never gets to
         // say why the preview stays empty: the page's preview says it here, once.
         AfficheMessageApercu(MessageLangueApercu(35));

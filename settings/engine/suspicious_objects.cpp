@@ -93,14 +93,15 @@ bool EcritFichier(const std::string& chemin, const std::uint8_t* octets, std::in
 std::string CheminReference(const char* nomCamera) {
   char chemin[300];
   // The label is cleaned as a file name: a separator in it must not lead outside the folder.
-  std::snprintf(chemin, sizeof chemin, "%.200s\\%.20s.ref", RepDonnees.c_str(),
+  std::snprintf(chemin, sizeof chemin, "%.200s\\%.20s.ref", Dossiers.RepDonnees.c_str(),
                 NomFichierValide(nomCamera != nullptr ? nomCamera : "").c_str());
   return plat::paths::Local(chemin);
 }
 
 std::string CheminComparaison(std::int32_t noCamera) {
   char chemin[300];
-  std::snprintf(chemin, sizeof chemin, "%.200s\\%.03d.bmp", RepDonnees.c_str(), noCamera + 1);
+  std::snprintf(chemin, sizeof chemin, "%.200s\\%.03d.bmp", Dossiers.RepDonnees.c_str(),
+                noCamera + 1);
   return plat::paths::Local(chemin);
 }
 

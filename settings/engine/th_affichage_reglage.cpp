@@ -213,7 +213,7 @@ void TH_AffichageReglage::AfficheImage() {
     }
     return;
   }
-  if (PingAvantConnexion && EtatPing != 2) {
+  if (Dossiers.PingAvantConnexion && Dossiers.EtatPing != 2) {
     AfficheMessageApercu(MessageLangueApercu(35));
     return;
   }

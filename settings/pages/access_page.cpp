@@ -10,9 +10,10 @@ const TTextesPage* TextesPageAcces() {
 }
 
 TFormAcces::TFormAcces(QWidget* owner)
-    : TFormCamerasTable<TParamAcces>(
-          owner, "FormAcces", "Contr\xF4le d'acc\xE8s (clavier/lecteur badge)",
-          {ParamAcces, &NbAcces, kNbMaxAcces, IndexAcces, TriAcces, AjouteCameraAcces}) {
+    : TFormCamerasTable<TParamAcces>(owner, "FormAcces",
+                                     "Contr\xF4le d'acc\xE8s (clavier/lecteur badge)",
+                                     {TableAcces.ParamAcces, &TableAcces.NbAcces, kNbMaxAcces,
+                                      IndexAcces, TriAcces, AjouteCameraAcces}) {
   TitreLangue = 155;
   NoteLangue = 101;
 }

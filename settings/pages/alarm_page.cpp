@@ -497,12 +497,12 @@ bool TFormEnvoiAlarme::ChargeSaisie() {
   bool resultat = true;
   PanelFenetreSaisie->setEnabled(false);
   IndexAlarmePage = IndexAlarme(static_cast<std::uint32_t>(IdAlarme));
-  if (IndexAlarmePage >= NbAlarmes) IndexAlarmePage = -1;
+  if (IndexAlarmePage >= TableAlarmes.NbAlarmes) IndexAlarmePage = -1;
   LibelleModifie = 0;
   NbCamerasListe = NbEntreesListe = NbDestinatairesListe = 0;
   if (IndexAlarmePage >= 0) {
     try {
-      const TParamAlarme& a = ParamAlarmes[IndexAlarmePage];
+      const TParamAlarme& a = TableAlarmes.ParamAlarmes[IndexAlarmePage];
       PlanningEdite[0] = a.PlanningActif;
       std::memcpy(EntreesListe, a.EntreesListe, sizeof EntreesListe);
       std::memcpy(CamerasListe, a.CamerasListe, sizeof CamerasListe);
@@ -623,8 +623,8 @@ void TFormEnvoiAlarme::MajEtatSaisie() {
     } else {
       bool modifie = false;
       LibelleModifie = 0;
-      if (IndexAlarmePage >= 0 && IndexAlarmePage < NbAlarmes) {
-        const TParamAlarme& a = ParamAlarmes[IndexAlarmePage];
+      if (IndexAlarmePage >= 0 && IndexAlarmePage < TableAlarmes.NbAlarmes) {
+        const TParamAlarme& a = TableAlarmes.ParamAlarmes[IndexAlarmePage];
         modifie = std::memcmp(&PlanningEdite[0], &a.PlanningActif, sizeof(TPlanningSemaine)) != 0;
         for (int i = 0; i < kNbMaxCamerasAlarme; ++i) {
           if (CamerasListe[i] != a.CamerasListe[i]) modifie = true;
@@ -727,10 +727,12 @@ bool TFormEnvoiAlarme::VerifieSaisie() {
   }
   const std::string libelle = plat::text::Trim(Texte(EditLibelle));
   if (libelle != Texte(EditLibelle)) EditLibelle->setText(ToQString(libelle));
-  const int nb = NbAlarmes < 0 ? 0 : std::min<int>(NbAlarmes, kNbMaxAlarmes);
+  const int nb =
+      TableAlarmes.NbAlarmes < 0 ? 0 : std::min<int>(TableAlarmes.NbAlarmes, kNbMaxAlarmes);
   for (int i = 0; i < nb; ++i) {
     if (i != IndexAlarmePage &&
-        plat::text::CompareAsciiFold(FieldText(ParamAlarmes[i].Libelle), libelle) == 0) {
+        plat::text::CompareAsciiFold(FieldText(TableAlarmes.ParamAlarmes[i].Libelle), libelle) ==
+            0) {
       return refuse(MessagePage(45) + "\r\n\r\n" + MessagePage(47));
     }
   }
@@ -744,7 +746,7 @@ bool TFormEnvoiAlarme::VerifieSaisie() {
 
 bool TFormEnvoiAlarme::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (IndexAlarmePage < 0 || IndexAlarmePage >= NbAlarmes) return true;
+  if (IndexAlarmePage < 0 || IndexAlarmePage >= TableAlarmes.NbAlarmes) return true;
   if (!VerifieSaisie()) return false;
   if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
     Modifie = 0;
@@ -772,7 +774,7 @@ bool TFormEnvoiAlarme::ValideSaisie(bool bDemande) {
 }
 
 void TFormEnvoiAlarme::Stocke() {
-  TParamAlarme& a = ParamAlarmes[IndexAlarmePage];
+  TParamAlarme& a = TableAlarmes.ParamAlarmes[IndexAlarmePage];
   CopyField(a.Libelle, Texte(EditLibelle), 20);
   auto drapeau = [](const QAbstractButton* c) -> std::uint8_t { return c->isChecked() ? 1 : 0; };
   a.SurAlarmeMvt = drapeau(cbSurAlarmeMvt);
@@ -827,7 +829,7 @@ void TFormEnvoiAlarme::BtnMsgAudioAlarmeSysClick() {
   fichiers->PosX = fenetre->x() + kDecalagePickerFichierX;
   fichiers->PosY = fenetre->y() + kDecalagePickerYAlarme;
   fichiers->AutoriseAjout(false);
-  fichiers->Repertoire = RepConsignes;
+  fichiers->Repertoire = Dossiers.RepConsignes;
   fichiers->Masques = "*.txt";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed

@@ -57,7 +57,8 @@ void LimiteAtteinte() {
 void TFormEnvoiAlarme::AfficheLigneCamera(int ligne, std::uint32_t id) {
   const int i = IndexCamera(id);
   Cellule(GridCameras, ligne, 0, std::to_string(ligne));
-  Cellule(GridCameras, ligne, 1, i >= 0 ? FieldText(ParamCameras[i].Libelle) : std::string());
+  Cellule(GridCameras, ligne, 1,
+          i >= 0 ? FieldText(TableCameras.ParamCameras[i].Libelle) : std::string());
   Cellule(GridCameras, ligne, 2, std::to_string(id));
 }
 
@@ -65,7 +66,8 @@ void TFormEnvoiAlarme::AfficheLignePeriph(int ligne, std::uint32_t idPeripheriqu
                                           std::int32_t entree) {
   const int i = IndexPeripherique(idPeripherique);
   Cellule(GridPeriphs, ligne, 0, std::to_string(ligne));
-  Cellule(GridPeriphs, ligne, 1, i >= 0 ? FieldText(ParamPeripheriques[i].Libelle) : std::string());
+  Cellule(GridPeriphs, ligne, 1,
+          i >= 0 ? FieldText(TablePeripheriques.ParamPeripheriques[i].Libelle) : std::string());
   Cellule(GridPeriphs, ligne, 2, std::to_string(entree));
   Cellule(GridPeriphs, ligne, 3, std::to_string(idPeripherique));
 }
@@ -74,7 +76,7 @@ void TFormEnvoiAlarme::AfficheLigneDestinataire(int ligne, std::uint32_t id) {
   const int i = IndexDestinataire(id);
   Cellule(GridDestinataires, ligne, 0, std::to_string(ligne));
   Cellule(GridDestinataires, ligne, 1,
-          i >= 0 ? FieldText(ParamDestinataires[i].Libelle) : std::string());
+          i >= 0 ? FieldText(TableDestinataires.ParamDestinataires[i].Libelle) : std::string());
   Cellule(GridDestinataires, ligne, 2, std::to_string(id));
 }
 
@@ -134,9 +136,10 @@ std::vector<std::pair<std::int32_t, std::int32_t>> TFormEnvoiAlarme::Choisit(
 
 void TFormEnvoiAlarme::BtnCamAjtClick() {
   std::vector<std::string> lignes;
-  const int nb = NbCameras < 0 ? 0 : std::min<int>(NbCameras, kNbMaxCameras);
+  const int nb =
+      TableCameras.NbCameras < 0 ? 0 : std::min<int>(TableCameras.NbCameras, kNbMaxCameras);
   for (int i = 0; i < nb; ++i) {
-    const TParamCamera& c = ParamCameras[i];
+    const TParamCamera& c = TableCameras.ParamCameras[i];
     std::uint32_t enregistreur = 0;
     std::int32_t voie = 0;
     RechercheVoieCamera(static_cast<std::uint32_t>(c.IdCamera), enregistreur, voie);
@@ -163,9 +166,11 @@ void TFormEnvoiAlarme::BtnCamAjtClick() {
 
 void TFormEnvoiAlarme::BtnPeriphAjtClick() {
   std::vector<std::string> lignes;
-  const int nb = NbPeripheriques < 0 ? 0 : std::min<int>(NbPeripheriques, kNbMaxPeripheriques);
+  const int nb = TablePeripheriques.NbPeripheriques < 0
+                     ? 0
+                     : std::min<int>(TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques);
   for (int p = 0; p < nb; ++p) {
-    const TParamPeripherique& d = ParamPeripheriques[p];
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[p];
     const std::string libelle = FieldText(d.Libelle);
     const int entrees = d.NbEntrees;
     const int nbEntrees = entrees < 0 ? 0 : std::min(entrees, kNbMaxEntreesPeripherique);
@@ -197,9 +202,11 @@ void TFormEnvoiAlarme::BtnPeriphAjtClick() {
 
 void TFormEnvoiAlarme::BtnDestAjtClick() {
   std::vector<std::string> lignes;
-  const int nb = NbDestinataires < 0 ? 0 : std::min<int>(NbDestinataires, kNbMaxDestinataires);
+  const int nb = TableDestinataires.NbDestinataires < 0
+                     ? 0
+                     : std::min<int>(TableDestinataires.NbDestinataires, kNbMaxDestinataires);
   for (int i = 0; i < nb; ++i) {
-    const TParamDestinataire& d = ParamDestinataires[i];
+    const TParamDestinataire& d = TableDestinataires.ParamDestinataires[i];
     lignes.push_back(
         LigneListe(FieldText(d.Libelle), static_cast<std::int32_t>(d.IdDestinataire), 0));
   }

@@ -141,7 +141,7 @@ void TFormBackup::FormCreate() {
   PagesOuvertes.FormBackup = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   CopieStyleBouton(ButtonOk, BtnSelRep);
-  EditRep->setText(ToQString(RepExe + "Backups"));
+  EditRep->setText(ToQString(Dossiers.RepExe + "Backups"));
 }
 
 void TFormBackup::FormDestroy() {
@@ -325,7 +325,7 @@ void TFormBackup::XmlScannerStartTag(const std::string& nom) {
   CheminBackup = CheminBackup.empty() ? nom : CheminBackup + "." + nom;
   if (CheminBackup == "monitoring") {
     const int i = IndexMonitoring(static_cast<std::uint32_t>(IdMonitoringBackup));
-    if (i >= 0) ParamMonitorings[i].NbEcrans = 0;
+    if (i >= 0) TableMonitorings.ParamMonitorings[i].NbEcrans = 0;
   }
 }
 

@@ -68,7 +68,7 @@ void Attente(int ms) {
 }
 
 std::string CheminJournalReglage() {
-  return plat::paths::Local(Format("%.200s%s", RepExe.c_str(), kJournalReglage));
+  return plat::paths::Local(Format("%.200s%s", Dossiers.RepExe.c_str(), kJournalReglage));
 }
 
 void Ecrit(std::FILE* f, const std::string& texte) {
@@ -151,7 +151,7 @@ TServicesRecherche ServicesRechercheParDefaut() {
             TIdentifiantsRecherche id;
             id.LoginAdministrateur = ini.ReadString("Defaults", "DiscoveryLogin", "admin");
             id.MotDePasseAdministrateur = ini.ReadString("Defaults", "DiscoveryPassword", "");
-            id.MotDePasseAxis = MotDePasseCameraDefaut;
+            id.MotDePasseAxis = Dossiers.MotDePasseCameraDefaut;
             id.MotDePasseDynlan = ini.ReadString("Defaults", "DynlanPassword", "");
             return id;
           },
@@ -505,18 +505,19 @@ void TDRechercheCameras::BoutonImportClick() {
   // to the new camera given its id, and its recordings folder goes the way of a deleted
   // camera's, unless an imported camera records there again.
   std::vector<std::string> dossiersRemplaces;
-  for (int k = 0; k < NbCameras && k < kNbMaxCameras; ++k) {
-    RetireCameraDroits(ParamCameras[k].IdCamera);
-    dossiersRemplaces.push_back(FieldText(ParamCameras[k].RepStockage));
+  for (int k = 0; k < TableCameras.NbCameras && k < kNbMaxCameras; ++k) {
+    RetireCameraDroits(TableCameras.ParamCameras[k].IdCamera);
+    dossiersRemplaces.push_back(FieldText(TableCameras.ParamCameras[k].RepStockage));
   }
-  NbCameras = 0;
-  std::memset(ParamEnregistreurs[0].Voies, 0, sizeof ParamEnregistreurs[0].Voies);
+  TableCameras.NbCameras = 0;
+  std::memset(TableEnregistreurs.ParamEnregistreurs[0].Voies, 0,
+              sizeof TableEnregistreurs.ParamEnregistreurs[0].Voies);
   // The table was replaced: the configuration is to be saved whatever the repair did.
   ConfigModifiee = true;
-  const std::int32_t nbVoies = ParamEnregistreurs[0].NbVoies;
+  const std::int32_t nbVoies = TableEnregistreurs.ParamEnregistreurs[0].NbVoies;
   for (int i = 0; i < Liste->count(); ++i) {
     if (Liste->item(i)->checkState() != Qt::Checked) continue;
-    if (NbCameras >= nbVoies || NbCameras >= kNbMaxImport) break;
+    if (TableCameras.NbCameras >= nbVoies || TableCameras.NbCameras >= kNbMaxImport) break;
     try {
       ImporteCamera(Ligne(i));
     } catch (const std::exception&) {
@@ -525,8 +526,9 @@ void TDRechercheCameras::BoutonImportClick() {
   }
   for (const std::string& dossier : dossiersRemplaces) {
     bool repris = dossier.empty();
-    for (int k = 0; k < NbCameras && !repris; ++k) {
-      repris = plat::text::EqualsNoCase(FieldText(ParamCameras[k].RepStockage), dossier);
+    for (int k = 0; k < TableCameras.NbCameras && !repris; ++k) {
+      repris =
+          plat::text::EqualsNoCase(FieldText(TableCameras.ParamCameras[k].RepStockage), dossier);
     }
     if (!repris) AjouteActionDifferee("RemoveDir\t" + dossier);
   }
@@ -536,7 +538,7 @@ void TDRechercheCameras::BoutonImportClick() {
 }
 
 void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
-  const int n = NbCameras;
+  const int n = TableCameras.NbCameras;
   if (n < 0 || n >= kNbMaxCameras) return;
   const std::string adresse = ColonneListe(ligne, kColonneIp);
   const int type =
@@ -545,7 +547,7 @@ void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
   const std::int32_t port = PortListe(ligne);
 
   InitNouvelleCamera(n);
-  TParamCamera& c = ParamCameras[n];
+  TParamCamera& c = TableCameras.ParamCameras[n];
   c.IdCamera = static_cast<std::uint32_t>(n + 1);
   ControleCamera(n);
   const std::string libelle = Format("CAM%d", n + 1);
@@ -582,7 +584,7 @@ void TDRechercheCameras::ImporteCamera(const std::string& ligne) {
   CopyField(c.RepStockage, CheminStockageCamera(n, enregistreur, voie, "", libelle, libelle), 255);
 
   AjouteCameraDroitsAdministrateurs(c.IdCamera);
-  ++NbCameras;
+  ++TableCameras.NbCameras;
 }
 
 // --- One-camera hand-over --------------------------------------------------------------

@@ -73,7 +73,7 @@ namespace camera_page {
 
 std::string CheminImageDonnees(const std::string& libelle, const char* extension) {
   return plat::paths::Local(
-      Format("%.200s\\%.20s%s", RepDonnees.c_str(), libelle.c_str(), extension));
+      Format("%.200s\\%.20s%s", Dossiers.RepDonnees.c_str(), libelle.c_str(), extension));
 }
 
 bool CopieFichier(const std::string& source, const std::string& cible) {
@@ -648,10 +648,10 @@ bool TFormCamera::ChargeSaisie() {
   }
 
   IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (IndexCam >= TableCameras.NbCameras) IndexCam = -1;
   if (IndexCam != -1) {
     try {
-      const TParamCamera& c = ParamCameras[IndexCam];
+      const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
       cbActive->setChecked(c.Active != 0);
       cbDistante->setChecked(c.Distante != 0);
       cbDistanteClick();
@@ -747,8 +747,8 @@ void TFormCamera::MajEtatSaisie() {
   bool modifie = false;
   bool reconnecte = false;
   bool retrier = false;
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
-    const TParamCamera& c = ParamCameras[IndexCam];
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     auto compare = [&](bool different, bool connexion) {
       if (!different) return false;
       modifie = true;
@@ -821,9 +821,9 @@ bool TFormCamera::ControleSaisie() {
   if (libelle.empty()) erreurs += Texte(LabelLibelle) + "\r\n";
 
   const bool thermique = cbActive->isChecked() && SpinRtspPortUnicast->isEnabled();
-  const int nb = Borne(NbCameras, kNbMaxCameras);
+  const int nb = Borne(TableCameras.NbCameras, kNbMaxCameras);
   for (int i = 0; i < nb && !doublon; ++i) {
-    const TParamCamera& c = ParamCameras[i];
+    const TParamCamera& c = TableCameras.ParamCameras[i];
     if (i == IndexCam) continue;
     if (plat::text::CompareAsciiFold(FieldText(c.Libelle), libelle) == 0) {
       erreurs += MessagePage(47) + "\r\n";
@@ -856,8 +856,8 @@ bool TFormCamera::ControleSaisie() {
     return false;
   }
   const bool repertoireChange =
-      IndexCam >= 0 &&
-      !plat::text::EqualsNoCase(FieldText(ParamCameras[IndexCam].RepStockage), stockage);
+      IndexCam >= 0 && !plat::text::EqualsNoCase(
+                           FieldText(TableCameras.ParamCameras[IndexCam].RepStockage), stockage);
   if (repertoireChange) {
     return plat::dialogs::ShowMessage(MessagePage(102), LibellePage(53), plat::dialogs::MB_YESNO) ==
            plat::dialogs::IDYES;
@@ -873,7 +873,7 @@ bool TFormCamera::ControleSaisie() {
 
 bool TFormCamera::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (IndexCam < 0 || IndexCam >= NbCameras) return true;
+  if (IndexCam < 0 || IndexCam >= TableCameras.NbCameras) return true;
   if (!ControleSaisie()) return false;
   if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
     Modifie = 0;
@@ -900,7 +900,7 @@ bool TFormCamera::ValideSaisie(bool bDemande) {
 }
 
 bool TFormCamera::Stocke() {
-  TParamCamera& c = ParamCameras[IndexCam];
+  TParamCamera& c = TableCameras.ParamCameras[IndexCam];
   const std::string stockage = plat::text::LowerCase(Texte(EditCheminStockage));
   if (stockage != Texte(EditCheminStockage)) EditCheminStockage->setText(ToQString(stockage));
 
@@ -938,9 +938,9 @@ bool TFormCamera::Stocke() {
 
   // Channel: the camera leaves every other channel; the chosen one receives it.
   const auto id = static_cast<std::uint32_t>(c.IdCamera);
-  const int nbEnregistreurs = Borne(NbEnregistreurs, kNbMaxEnregistreurs);
+  const int nbEnregistreurs = Borne(TableEnregistreurs.NbEnregistreurs, kNbMaxEnregistreurs);
   for (int r = 0; r < nbEnregistreurs; ++r) {
-    TParamEnregistreur& e = ParamEnregistreurs[r];
+    TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[r];
     const int nbVoies = Borne(e.NbVoies, kNbMaxVoies);
     const bool choisi = e.IdEnregistreur == static_cast<std::uint32_t>(IdEnregistreur);
     for (int v = 0; v < nbVoies; ++v) {
@@ -950,7 +950,7 @@ bool TFormCamera::Stocke() {
   if (IdEnregistreur >= 1 && Voie >= 1) {
     const int r = IndexEnregistreur(static_cast<std::uint32_t>(IdEnregistreur));
     if (r >= 0 && r < kNbMaxEnregistreurs) {
-      TParamEnregistreur& e = ParamEnregistreurs[r];
+      TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[r];
       const int nbVoies = Borne(e.NbVoies, kNbMaxVoies);
       if (Voie <= nbVoies) e.Voies[Voie - 1] = id;
     }
@@ -989,9 +989,9 @@ bool TFormCamera::Stocke() {
   }
 
   // The devices the camera hosts are reached at the camera's address.
-  const int nbPeripheriques = Borne(NbPeripheriques, kNbMaxPeripheriques);
+  const int nbPeripheriques = Borne(TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques);
   for (int p = 0; p < nbPeripheriques; ++p) {
-    TParamPeripherique& d = ParamPeripheriques[p];
+    TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[p];
     if (d.IdCamera != id) continue;
     CopyField(d.AdresseIp, Texte(EditAdresseIp), 39);
     d.PortHttp = SpinHttpPort->value();

@@ -250,7 +250,8 @@ void TFormCamera::AppliqueModele() {
 
 void TFormCamera::cbCompressionChange() {
   if (ModeleMjpeg && CompressionChoisie() == 1 && cbCompression->currentIndex() >= 0) {
-    const bool offert = NbEnregistreurs > 0 && ParamEnregistreurs[0].EncodeVolee == 1;
+    const bool offert = TableEnregistreurs.NbEnregistreurs > 0 &&
+                        TableEnregistreurs.ParamEnregistreurs[0].EncodeVolee == 1;
     cbEncodageVolee->setVisible(offert);
     ComboBoxQualiteEncodage->setVisible(offert);
   } else {
@@ -279,7 +280,7 @@ void TFormCamera::cbDoubleFluxClick() {
 void TFormCamera::cbDistanteClick() {
   MajEtatSaisie();
   // A remote camera is not pinged before the preview connects.
-  PingAvantConnexion = !cbDistante->isChecked();
+  Dossiers.PingAvantConnexion = !cbDistante->isChecked();
 }
 
 // --- Text entry ------------------------------------------------------------------------
@@ -337,14 +338,15 @@ void TFormCamera::BtnSelVoieClick() {
   liste->MultiSelection = false;
   liste->VideListe();
   const std::string voie = LibellePage(9);
-  const int nbEnregistreurs = Borne(NbEnregistreurs, kNbMaxEnregistreurs);
+  const int nbEnregistreurs = Borne(TableEnregistreurs.NbEnregistreurs, kNbMaxEnregistreurs);
   for (int r = 0; r < nbEnregistreurs; ++r) {
-    const TParamEnregistreur& e = ParamEnregistreurs[r];
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[r];
     const int nbVoies = Borne(e.NbVoies, kNbMaxVoies);
     for (int v = 1; v <= nbVoies; ++v) {
       const std::uint32_t idCamera = e.Voies[v - 1];
       const int index = idCamera != 0 ? IndexCamera(idCamera) : -1;
-      const std::string libelle = index >= 0 ? FieldText(ParamCameras[index].Libelle) : "";
+      const std::string libelle =
+          index >= 0 ? FieldText(TableCameras.ParamCameras[index].Libelle) : "";
       liste->AjouteElement(Format("%s %03d %-*s \t%d \t%d", voie.c_str(), v, 100, libelle.c_str(),
                                   static_cast<int>(e.IdEnregistreur), v));
     }
@@ -395,7 +397,7 @@ void TFormCamera::BtnSelAlarmeClick() {
   fichiers->PosX = fenetre->x() + kDecalagePickerXModele;
   fichiers->PosY = fenetre->y() + kDecalagePickerYModele;
   fichiers->AutoriseAjout(true);
-  fichiers->Repertoire = RepMessages;
+  fichiers->Repertoire = Dossiers.RepMessages;
   fichiers->Masques = "*.wav";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed
@@ -406,7 +408,7 @@ void TFormCamera::BtnSelAlarmeClick() {
 
 void TFormCamera::BtnPlayAlarmeClick() {
   const std::string fichier = plat::text::Trim(Texte(EditMsgAudio));
-  if (!fichier.empty()) services_.EcouteMessage(fichier, RepMessages);
+  if (!fichier.empty()) services_.EcouteMessage(fichier, Dossiers.RepMessages);
 }
 
 // --- Thumbnail -------------------------------------------------------------------------

@@ -131,19 +131,21 @@ int TFormCaisse::IndexRecord(std::uint32_t id) const {
 }
 
 int TFormCaisse::NbRecords() const {
-  return NbCaisses < 0 ? 0 : NbCaisses > kNbMaxCaisses ? kNbMaxCaisses : NbCaisses;
+  return TableCaisses.NbCaisses < 0               ? 0
+         : TableCaisses.NbCaisses > kNbMaxCaisses ? kNbMaxCaisses
+                                                  : TableCaisses.NbCaisses;
 }
 
 std::string TFormCaisse::LibelleRecord(int index) const {
-  return FieldText(ParamCaisses[index].Libelle);
+  return FieldText(TableCaisses.ParamCaisses[index].Libelle);
 }
 
 std::uint32_t TFormCaisse::CameraRecord(int index, int k) const {
-  return ParamCaisses[index].Cameras[k];
+  return TableCaisses.ParamCaisses[index].Cameras[k];
 }
 
 void TFormCaisse::ChargeChamps(int index) {
-  const TParamCaisse& c = ParamCaisses[index];
+  const TParamCaisse& c = TableCaisses.ParamCaisses[index];
   SpinNumero->setValue(c.CodeCaisse);
   cbFlagOuverture->setChecked(c.OuvertureAutomatique != 0);
   LstModeles->setCurrentIndex(IndexModele(c.Modele));
@@ -152,14 +154,14 @@ void TFormCaisse::ChargeChamps(int index) {
 }
 
 bool TFormCaisse::ChampsModifies(int index) const {
-  const TParamCaisse& c = ParamCaisses[index];
+  const TParamCaisse& c = TableCaisses.ParamCaisses[index];
   return SpinNumero->value() != c.CodeCaisse ||
          cbFlagOuverture->isChecked() != (c.OuvertureAutomatique != 0) ||
          LstModeles->currentIndex() != IndexModele(c.Modele);
 }
 
 bool TFormCaisse::AjouteCameraChoisie(std::uint32_t idCamera) {
-  TParamCaisse copie = ParamCaisses[IndexFiche];
+  TParamCaisse copie = TableCaisses.ParamCaisses[IndexFiche];
   std::uint32_t ids[kNbMaxCamerasListe];
   copie.NbCameras = CamerasGrille(ids);
   for (int k = 0; k < kNbMaxCamerasListe; ++k) copie.Cameras[k] = ids[k];
@@ -182,7 +184,7 @@ bool TFormCaisse::AjouteCameraChoisie(std::uint32_t idCamera) {
       int autres = 0;
       for (int k = 0; k < NbRecords(); ++k) {
         if (k == IndexFiche) continue;
-        const TParamCaisse& c = ParamCaisses[k];
+        const TParamCaisse& c = TableCaisses.ParamCaisses[k];
         for (int m = 0; m < kNbMaxCamerasListe; ++m) {
           if (c.Cameras[m] == idCamera) {
             ++autres;
@@ -220,7 +222,7 @@ bool TFormCaisse::ValideControles() {
 }
 
 void TFormCaisse::StockeChamps(int index) {
-  TParamCaisse& c = ParamCaisses[index];
+  TParamCaisse& c = TableCaisses.ParamCaisses[index];
   c.CodeCaisse = SpinNumero->value();
   c.OuvertureAutomatique = cbFlagOuverture->isChecked() ? 1 : 0;
   CopyField(c.Libelle, Texte(EditLibelle), 20);
@@ -229,7 +231,7 @@ void TFormCaisse::StockeChamps(int index) {
 
 void TFormCaisse::StockeCameras(int index, const std::uint32_t (&ids)[kNbMaxCamerasListe],
                                 int nombre) {
-  TParamCaisse& c = ParamCaisses[index];
+  TParamCaisse& c = TableCaisses.ParamCaisses[index];
   for (int k = 0; k < kNbMaxCamerasListe; ++k) c.Cameras[k] = ids[k];
   c.NbCameras = nombre;
 }

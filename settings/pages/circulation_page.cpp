@@ -224,7 +224,7 @@ bool TFormCirculation::ChargeSaisie() {
   IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
-      const TParamCamera& c = ParamCameras[IndexCam];
+      const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
       LabelLibelle->setText(ToQString(FieldText(c.Libelle)));
       cbAlSensInterdit->setChecked(c.SensInterditActif != 0);
       PotarSensibilite->SetPosition(c.SensInterditSensibilite);
@@ -255,8 +255,8 @@ bool TFormCirculation::ChargeSaisie() {
 void TFormCirculation::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
-    const TParamCamera& c = ParamCameras[IndexCam];
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     modifie = cbAlSensInterdit->isChecked() != (c.SensInterditActif != 0) ||
               PotarSensibilite->Position() != static_cast<double>(c.SensInterditSensibilite) ||
               PotarSeuil->Position() != static_cast<double>(c.SensInterditSeuil);
@@ -293,7 +293,7 @@ bool TFormCirculation::ValideSaisie(bool bDemande) {
 }
 
 bool TFormCirculation::Stocke() {
-  TParamCamera& c = ParamCameras[IndexCam];
+  TParamCamera& c = TableCameras.ParamCameras[IndexCam];
   c.SensInterditActif = cbAlSensInterdit->isChecked() ? 1 : 0;
   c.SensInterditSensibilite = PositionEntiere(PotarSensibilite);
   c.SensInterditSeuil = PositionEntiere(PotarSeuil);

@@ -563,10 +563,10 @@ bool TFormPeriphIO::ChargeSaisie() {
   PanelFenetreSaisie->setEnabled(false);
   LibelleModifie = false;
   IndexFiche = IndexPeripherique(static_cast<std::uint32_t>(IdFiche));
-  if (IndexFiche >= NbPeripheriques) IndexFiche = -1;
+  if (IndexFiche >= TablePeripheriques.NbPeripheriques) IndexFiche = -1;
   if (IndexFiche != -1) {
     try {
-      const TParamPeripherique& d = ParamPeripheriques[IndexFiche];
+      const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[IndexFiche];
       EditIp->setText(ToQString(FieldText(d.AdresseIp)));
       cbDistant->setChecked(d.Distant != 0);
       EditIpBis->setText(ToQString(FieldText(d.AdresseIpLan)));
@@ -585,7 +585,7 @@ bool TFormPeriphIO::ChargeSaisie() {
       CameraHote = d.IdCamera;
       const int c = IndexCamera(CameraHote);
       if (c >= 0) {
-        const TParamCamera& camera = ParamCameras[c];
+        const TParamCamera& camera = TableCameras.ParamCameras[c];
         EditIp->setText(ToQString(FieldText(camera.AdresseIp)));
         BMSpinEditHttpPort->setValue(camera.PortHttp);
         EditLibelleCam->setText(ToQString(FieldText(camera.Libelle)));
@@ -727,8 +727,8 @@ void TFormPeriphIO::EtatEntreeChange() {
 void TFormPeriphIO::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexFiche >= 0 && IndexFiche < NbPeripheriques) {
-    const TParamPeripherique& d = ParamPeripheriques[IndexFiche];
+  if (IndexFiche >= 0 && IndexFiche < TablePeripheriques.NbPeripheriques) {
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[IndexFiche];
     if (Texte(EditLibelle) != FieldText(d.Libelle)) {
       modifie = true;
       LibelleModifie = true;
@@ -769,10 +769,10 @@ bool TFormPeriphIO::ControleSaisie() {
   const std::string ip = Texte(EditIp);
   const std::string ipLan = Texte(EditIpBis);
 
-  const int nb = Borne(NbPeripheriques, kNbMaxPeripheriques);
+  const int nb = Borne(TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques);
   for (int j = 0; j < nb && !conflit; ++j) {
     if (j == IndexFiche) continue;
-    const TParamPeripherique& autre = ParamPeripheriques[j];
+    const TParamPeripherique& autre = TablePeripheriques.ParamPeripheriques[j];
     const std::string nom = FieldText(autre.Libelle);
     // Each refusal ends its own line, so that the lines after it stay apart.
     if (plat::text::CompareAsciiFold(nom, libelle) == 0) {
@@ -819,8 +819,8 @@ bool TFormPeriphIO::ControleSaisie() {
 
   // References beyond the new counts.
   std::string alarmes, cameras, etats, commandes, destinataires;
-  for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
-    const TParamAlarme& r = ParamAlarmes[a];
+  for (int a = 0; a < Borne(TableAlarmes.NbAlarmes, kNbMaxAlarmes); ++a) {
+    const TParamAlarme& r = TableAlarmes.ParamAlarmes[a];
     if (r.SurAlarmeIo == 0 || r.IoGeneral != 0) continue;
     for (const TEntreeAlarme& e : r.EntreesListe) {
       if (e.IdPeripherique == id && e.NumEntree > n) {
@@ -831,8 +831,8 @@ bool TFormPeriphIO::ControleSaisie() {
       }
     }
   }
-  for (int c = 0; c < Borne(NbCameras, kNbMaxCameras); ++c) {
-    const TParamCamera& camera = ParamCameras[c];
+  for (int c = 0; c < Borne(TableCameras.NbCameras, kNbMaxCameras); ++c) {
+    const TParamCamera& camera = TableCameras.ParamCameras[c];
     if (camera.PeriphAlarme == id && camera.EntreeAlarme > n) {
       cameras += FieldText(camera.Libelle) +
                  ", entr\xE9"
@@ -840,8 +840,8 @@ bool TFormPeriphIO::ControleSaisie() {
                  std::to_string(camera.EntreeAlarme) + "\r\n";
     }
   }
-  for (int p = 0; p < Borne(NbPlans, kNbMaxPlans); ++p) {
-    const TParamPlan& plan = ParamPlans[p];
+  for (int p = 0; p < Borne(TablePlans.NbPlans, kNbMaxPlans); ++p) {
+    const TParamPlan& plan = TablePlans.ParamPlans[p];
     for (int k = 0; k < Borne(plan.NbEtats, kNbMaxIconesEtats); ++k) {
       const TIconeEtat& e = plan.Etats[k];
       if (e.IdPeripherique == id && e.NumEntree > n) {
@@ -858,8 +858,8 @@ bool TFormPeriphIO::ControleSaisie() {
       }
     }
   }
-  for (int r = 0; r < Borne(NbDestinataires, kNbMaxDestinataires); ++r) {
-    const TParamDestinataire& dest = ParamDestinataires[r];
+  for (int r = 0; r < Borne(TableDestinataires.NbDestinataires, kNbMaxDestinataires); ++r) {
+    const TParamDestinataire& dest = TableDestinataires.ParamDestinataires[r];
     if (dest.PeriphSortie == id && dest.NoSortie > o) {
       destinataires +=
           FieldText(dest.Libelle) + ", sortie " + std::to_string(dest.NoSortie) + "\r\n";
@@ -908,7 +908,7 @@ bool TFormPeriphIO::ControleSaisie() {
 
 bool TFormPeriphIO::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (IndexFiche < 0 || IndexFiche >= NbPeripheriques) return true;
+  if (IndexFiche < 0 || IndexFiche >= TablePeripheriques.NbPeripheriques) return true;
   if (!ControleSaisie()) return false;
   if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
     Modifie = 0;
@@ -934,7 +934,7 @@ bool TFormPeriphIO::ValideSaisie(bool bDemande) {
 }
 
 void TFormPeriphIO::Stocke() {
-  TParamPeripherique& d = ParamPeripheriques[IndexFiche];
+  TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[IndexFiche];
   CopyField(d.AdresseIp, Texte(EditIp), 39);
   d.PortHttp = BMSpinEditHttpPort->value();
   CopyField(d.Libelle, Texte(EditLibelle), 20);
@@ -982,7 +982,7 @@ void TFormPeriphIO::BtnSelCamClick() {
   if (choisie <= 0) return;
   const int c = IndexCamera(static_cast<std::uint32_t>(choisie));
   if (c < 0) return;
-  const TParamCamera& camera = ParamCameras[c];
+  const TParamCamera& camera = TableCameras.ParamCameras[c];
   CameraHote = static_cast<std::uint32_t>(choisie);
   EditIp->setText(ToQString(FieldText(camera.AdresseIp)));
   BMSpinEditHttpPort->setValue(camera.PortHttp);
@@ -994,13 +994,13 @@ void TFormPeriphIO::BtnShortcutClick() {
   try {
     const std::int32_t m = ModeleChoisi();
     if (m == kModeleNetIO2) {
-      services_.OuvreOutilNetIO(CheminNetIO, Texte(EditIp));
+      services_.OuvreOutilNetIO(Dossiers.CheminNetIO, Texte(EditIp));
       return;
     }
     int port = 80;
     if (ModeleHebergeParCamera(m)) {
       const int c = IndexCamera(CameraHote);
-      if (c >= 0) port = ParamCameras[c].PortHttp;
+      if (c >= 0) port = TableCameras.ParamCameras[c].PortHttp;
     } else if (BMSpinEditHttpPort->value() != 80) {
       port = BMSpinEditHttpPort->value();
     }
@@ -1021,7 +1021,7 @@ void TFormPeriphIO::BtnMsgEntreeClick(int ligne) {
   fichiers->PosX = fenetre->x() + kFicX;
   fichiers->PosY = fenetre->y() + kFicY;
   fichiers->AutoriseAjout(true);
-  fichiers->Repertoire = RepMessages;
+  fichiers->Repertoire = Dossiers.RepMessages;
   fichiers->Masques = "*.wav";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed

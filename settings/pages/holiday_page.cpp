@@ -163,7 +163,7 @@ bool TFormFerie::ChargeSaisie() {
   PanelFenetreSaisie->setEnabled(false);
   try {
     for (int i = 0; i < kNbLignesFeries; ++i) {
-      const TParamFerie& f = ParamFeries[i];
+      const TParamFerie& f = TableFeries.ParamFeries[i];
       const std::int32_t mois = f.MoisFerie;
       const std::int32_t jour = f.JourFerie;
       // A position the list does not have shows no choice.
@@ -183,7 +183,7 @@ void TFormFerie::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
   for (int i = 0; i < kNbLignesFeries && !modifie; ++i) {
-    const TParamFerie& f = ParamFeries[i];
+    const TParamFerie& f = TableFeries.ParamFeries[i];
     modifie = ComboBoxMois[i]->currentIndex() != f.MoisFerie ||
               ComboBoxJour[i]->currentIndex() != f.JourFerie;
   }
@@ -216,8 +216,8 @@ bool TFormFerie::ValideSaisie(bool bDemande) {
   bool resultat = true;
   try {
     for (int i = 0; i < kNbLignesFeries; ++i) {
-      ParamFeries[i].MoisFerie = ComboBoxMois[i]->currentIndex();
-      ParamFeries[i].JourFerie = ComboBoxJour[i]->currentIndex();
+      TableFeries.ParamFeries[i].MoisFerie = ComboBoxMois[i]->currentIndex();
+      TableFeries.ParamFeries[i].JourFerie = ComboBoxJour[i]->currentIndex();
     }
   } catch (const std::exception&) {
     plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);

@@ -328,7 +328,8 @@ std::int32_t TFormDlgInputAction::CouleurCellule(int jour, int quart, bool selec
 
 void TFormDlgInputAction::ChargeActions() {
   const int p = IndexPeripherique(IdPeriphAction);
-  const std::string libelle = p >= 0 ? FieldText(ParamPeripheriques[p].Libelle) : std::string();
+  const std::string libelle =
+      p >= 0 ? FieldText(TablePeripheriques.ParamPeripheriques[p].Libelle) : std::string();
   // A blank keeps the word apart from the device's label.
   FixeTexte(LabelForm, LibellePage(58) + " " + libelle + ", " + LibellePage(29) + " " +
                            std::to_string(NumEntreeAction));
@@ -338,9 +339,11 @@ void TFormDlgInputAction::ChargeActions() {
   PanelMedia->hide();
   PanelDest->hide();
   ComboBoxActions->clear();
-  const int nb = NbAlarmes < 0 ? 0 : NbAlarmes > kNbMaxAlarmes ? kNbMaxAlarmes : NbAlarmes;
+  const int nb = TableAlarmes.NbAlarmes < 0               ? 0
+                 : TableAlarmes.NbAlarmes > kNbMaxAlarmes ? kNbMaxAlarmes
+                                                          : TableAlarmes.NbAlarmes;
   for (int a = 0; a < nb; ++a) {
-    const TParamAlarme& r = ParamAlarmes[a];
+    const TParamAlarme& r = TableAlarmes.ParamAlarmes[a];
     if (!RegleSurEntree(r, IdPeriphAction, NumEntreeAction)) continue;
     const std::string nom = FieldText(r.Libelle);
     AjouteEntree(ComboBoxActions, Format("%-100s\t%d", nom.c_str(), static_cast<int>(r.IdAlarme)),
@@ -370,7 +373,7 @@ void TFormDlgInputAction::AfficheAction() {
     IdAlarmeAffichee = static_cast<std::uint32_t>(CodeEntree(ComboBoxActions, i, 2, 0));
     IndexAlarmeAffichee = IndexAlarme(IdAlarmeAffichee);
     if (IndexAlarmeAffichee >= 0) {
-      const TParamAlarme& r = ParamAlarmes[IndexAlarmeAffichee];
+      const TParamAlarme& r = TableAlarmes.ParamAlarmes[IndexAlarmeAffichee];
       FixeTexte(EditLibelle, FieldText(r.Libelle));
       Planning = r.PlanningActif;
       for (int k = 0; k < 20; ++k) Destinataires[k] = r.DestinatairesListe[k];
@@ -428,7 +431,8 @@ void TFormDlgInputAction::AjouteDestinataire(int ligne, std::uint32_t idDestinat
   if (d < 0) return;
   ++NbLignesDestinataires;
   FixeCellule(GridDestinataires, ligne, 0, std::to_string(ligne));
-  FixeCellule(GridDestinataires, ligne, 1, FieldText(ParamDestinataires[d].Libelle));
+  FixeCellule(GridDestinataires, ligne, 1,
+              FieldText(TableDestinataires.ParamDestinataires[d].Libelle));
   FixeCellule(GridDestinataires, ligne, 2, std::to_string(idDestinataire));
 }
 

@@ -250,8 +250,8 @@ void TFormCamerasLiees::RemplitLigne(int ligne, std::uint32_t idCamera) {
     FixeCellule(GridCams, ligne, 2, "0");
     return;
   }
-  FixeCellule(GridCams, ligne, 0, FieldText(ParamCameras[c].Libelle));
-  FixeCellule(GridCams, ligne, 1, FieldText(ParamCameras[c].AdresseIp));
+  FixeCellule(GridCams, ligne, 0, FieldText(TableCameras.ParamCameras[c].Libelle));
+  FixeCellule(GridCams, ligne, 1, FieldText(TableCameras.ParamCameras[c].AdresseIp));
   FixeCellule(GridCams, ligne, 2, std::to_string(idCamera));
 }
 

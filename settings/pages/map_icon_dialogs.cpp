@@ -113,7 +113,7 @@ void MontreApercu(QLabel* apercu, const std::string& cheminLocal) {
 }
 
 std::string CheminBouton(const std::string& nom) {
-  return plat::paths::Local(Format("%s\\%s", RepBoutons.c_str(), nom.c_str()));
+  return plat::paths::Local(Format("%s\\%s", Dossiers.RepBoutons.c_str(), nom.c_str()));
 }
 
 QLabel* NouvelApercu(QWidget* parent) {
@@ -219,13 +219,14 @@ bool CopieImageDans(const std::string& source, const std::string& dossier, const
 }
 
 std::string ChoisitImageIcone(QWidget* parent, const TChoixImageCarte& choix, std::size_t largeur) {
-  if (!plat::paths::DirectoryExists(RepBoutons)) plat::paths::CreateDir(RepBoutons);
+  if (!plat::paths::DirectoryExists(Dossiers.RepBoutons))
+    plat::paths::CreateDir(Dossiers.RepBoutons);
   std::string choisi;
-  if (!choix(parent, kFiltreImagesCarte, RepBoutons, choisi) || choisi.empty()) {
+  if (!choix(parent, kFiltreImagesCarte, Dossiers.RepBoutons, choisi) || choisi.empty()) {
     return {};
   }
-  const std::string nom = NomImageAjuste(NomSansDossier(choisi), largeur, RepBoutons);
-  if (!CopieImageDans(choisi, RepBoutons, nom)) return {};
+  const std::string nom = NomImageAjuste(NomSansDossier(choisi), largeur, Dossiers.RepBoutons);
+  if (!CopieImageDans(choisi, Dossiers.RepBoutons, nom)) return {};
   return nom;
 }
 
@@ -306,12 +307,13 @@ void TFormDlgBouton::RemplitObjets() {
   const int code = CodeEntree(LstTypes, LstTypes->currentIndex(), 2, 0);
   const bool presets = code == 2;
   if (code == 1) {
-    for (int i = 0; i < page_ui::Borne(NbPlans, kNbMaxPlans); ++i) {
-      AjouteEntree(LstObjets, LigneObjet(FieldText(ParamPlans[i].Libelle), ParamPlans[i].IdPlan, 1));
+    for (int i = 0; i < page_ui::Borne(TablePlans.NbPlans, kNbMaxPlans); ++i) {
+      AjouteEntree(LstObjets, LigneObjet(FieldText(TablePlans.ParamPlans[i].Libelle),
+                                         TablePlans.ParamPlans[i].IdPlan, 1));
     }
   } else if (code == 2) {
-    for (int i = 0; i < page_ui::Borne(NbCameras, kNbMaxCameras); ++i) {
-      const TParamCamera& c = ParamCameras[i];
+    for (int i = 0; i < page_ui::Borne(TableCameras.NbCameras, kNbMaxCameras); ++i) {
+      const TParamCamera& c = TableCameras.ParamCameras[i];
       if (c.Ptz == 0) continue;
       AjouteEntree(LstObjets, LigneObjet(FieldText(c.Libelle), c.IdCamera, 2));
     }
@@ -331,7 +333,7 @@ void TFormDlgBouton::LstObjetsChange() {
   const int cam = IndexCamera(static_cast<std::uint32_t>(CodeEntree(LstObjets, i, 2, 0)));
   if (cam < 0) return;
   for (int p = 0; p < 16 && p < LstPresets->count(); ++p) {
-    const std::string nom = FieldText(ParamCameras[cam].NomsPresets[p]);
+    const std::string nom = FieldText(TableCameras.ParamCameras[cam].NomsPresets[p]);
     LstPresets->setItemText(
         p, ToQString(!nom.empty() ? nom : LibellePage(240) + " " + std::to_string(p + 1)));
   }
@@ -442,12 +444,13 @@ void TFormDlgCams::FormCreate() {
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   CopieStyleBouton(ButtonOk, BtnSelRep);
   AppliqueLangue();
-  for (int i = 0; i < page_ui::Borne(NbCameras, kNbMaxCameras); ++i) {
-    AjouteEntree(LstCameras, LigneCamera(FieldText(ParamCameras[i].Libelle), ParamCameras[i].IdCamera));
+  for (int i = 0; i < page_ui::Borne(TableCameras.NbCameras, kNbMaxCameras); ++i) {
+    AjouteEntree(LstCameras, LigneCamera(FieldText(TableCameras.ParamCameras[i].Libelle),
+                                         TableCameras.ParamCameras[i].IdCamera));
   }
   LstCameras->setCurrentIndex(-1);
   if (IconesPlan.CamIdCamera < 1) return;
-  MontreApercu(ImageBouton, plat::paths::Local(Format("%s\\%.19s", RepBoutons.c_str(),
+  MontreApercu(ImageBouton, plat::paths::Local(Format("%s\\%.19s", Dossiers.RepBoutons.c_str(),
                                                       IconesPlan.CamImage.c_str())));
   FixeTexte(EditCheminIcone, IconesPlan.CamImage);
   LstCameras->setCurrentIndex(LigneDeId(LstCameras, IconesPlan.CamIdCamera));

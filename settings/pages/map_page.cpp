@@ -246,8 +246,8 @@ std::string Hint(const std::string& libelle, const std::string& mot, std::int32_
 // A navigation button's hint: the map's label, or the camera's with its preset's name (its
 // number when the preset has no name). `cible` indexes the map or camera table.
 std::string HintBouton(const TIconeBouton& e, int cible) {
-  if (e.TypeAction == 1) return FieldText(ParamPlans[cible].Libelle);
-  const TParamCamera& c = ParamCameras[cible];
+  if (e.TypeAction == 1) return FieldText(TablePlans.ParamPlans[cible].Libelle);
+  const TParamCamera& c = TableCameras.ParamCameras[cible];
   const std::string preset =
       e.Preset >= 1 && e.Preset <= 16 ? FieldText(c.NomsPresets[e.Preset - 1]) : std::string();
   return FieldText(c.Libelle) +
@@ -531,12 +531,13 @@ void TFormPlan::ChargeImagePlan(const std::string& chemin) {
   std::string fichier;
   DecoupeChemin(chemin, dossier, fichier);
   const std::string source = plat::paths::Local(
-      dossier.empty() ? Format("%s\\%s", RepPlans.c_str(), chemin.c_str()) : chemin);
+      dossier.empty() ? Format("%s\\%s", Dossiers.RepPlans.c_str(), chemin.c_str()) : chemin);
   if (!plat::paths::FileExists(source)) return;
-  const std::string copie = plat::paths::Local(Format("%s\\%s", RepPlans.c_str(), fichier.c_str()));
-  if (!dossier.empty() && !MemeDossier(plat::paths::Local(dossier), RepPlans)) {
-    if (!plat::paths::DirectoryExists(RepPlans)) plat::paths::CreateDir(RepPlans);
-    CopieImageDans(source, RepPlans, fichier);
+  const std::string copie =
+      plat::paths::Local(Format("%s\\%s", Dossiers.RepPlans.c_str(), fichier.c_str()));
+  if (!dossier.empty() && !MemeDossier(plat::paths::Local(dossier), Dossiers.RepPlans)) {
+    if (!plat::paths::DirectoryExists(Dossiers.RepPlans)) plat::paths::CreateDir(Dossiers.RepPlans);
+    CopieImageDans(source, Dossiers.RepPlans, fichier);
   }
   const QImage image = LitImage(copie);
   if (!image.isNull()) ImagePlan->setPixmap(QPixmap::fromImage(image));
@@ -547,10 +548,10 @@ bool TFormPlan::ChargeSaisie() {
   LibelleModifie = 0;
   PanelFenetreSaisie->setEnabled(false);
   IndexPlanPage = IndexPlan(static_cast<std::uint32_t>(IdPlan));
-  if (IndexPlanPage >= NbPlans) IndexPlanPage = -1;
+  if (IndexPlanPage >= TablePlans.NbPlans) IndexPlanPage = -1;
   // A map that is no longer in the table shows nothing and stores nothing.
   if (IndexPlanPage >= 0) {
-    CopiePlan = ParamPlans[IndexPlanPage];
+    CopiePlan = TablePlans.ParamPlans[IndexPlanPage];
   } else {
     CopiePlan = TParamPlan{};
   }
@@ -586,7 +587,7 @@ void TFormPlan::MontreImage(TIconePlan* icone, const std::string& image, const Q
   QPixmap p;
   if (!image.empty()) {
     const QImage lue =
-        LitImage(plat::paths::Local(Format("%s\\%s", RepBoutons.c_str(), image.c_str())));
+        LitImage(plat::paths::Local(Format("%s\\%s", Dossiers.RepBoutons.c_str(), image.c_str())));
     if (!lue.isNull()) p = QPixmap::fromImage(lue);
   }
   // A missing or unreadable picture shows the kind's default symbol.
@@ -630,8 +631,8 @@ void TFormPlan::MontreSymbolePeripherique(TIconePlan* icone, const QPixmap& symb
                                           int libelleMot, std::int32_t numero) {
   icone->setPixmap(symbole);
   icone->resize(kTailleSymbole, kTailleSymbole);
-  icone->setToolTip(
-      ToQString(Hint(FieldText(ParamPeripheriques[d].Libelle), LibellePage(libelleMot), numero)));
+  icone->setToolTip(ToQString(Hint(FieldText(TablePeripheriques.ParamPeripheriques[d].Libelle),
+                                   LibellePage(libelleMot), numero)));
 }
 
 void TFormPlan::AfficheCameras() {
@@ -641,7 +642,7 @@ void TFormPlan::AfficheCameras() {
                   const int cam = e.IdCamera >= 1 ? IndexCamera(e.IdCamera) : -1;
                   if (cam < 0) return false;
                   Place(icone, e.X, e.Y);
-                  const TParamCamera& c = ParamCameras[cam];
+                  const TParamCamera& c = TableCameras.ParamCameras[cam];
                   MontreImage(icone, FieldText(e.Image),
                               c.Ptz != 0 ? IconeCamPtz->pixmap() : IconeCamFixe->pixmap());
                   icone->setToolTip(ToQString(FieldText(c.Libelle)));
@@ -738,8 +739,8 @@ void TFormPlan::AuPremierPlan(std::uint8_t genre) {
 void TFormPlan::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexPlanPage >= 0 && IndexPlanPage < NbPlans) {
-    const TParamPlan& r = ParamPlans[IndexPlanPage];
+  if (IndexPlanPage >= 0 && IndexPlanPage < TablePlans.NbPlans) {
+    const TParamPlan& r = TablePlans.ParamPlans[IndexPlanPage];
     if (Texte(EditLibelle) != FieldText(CopiePlan.Libelle)) {
       LibelleModifie = 1;
       modifie = true;
@@ -786,9 +787,9 @@ bool TFormPlan::ValideControles() {
   const std::string libelle = plat::text::Trim(Texte(EditLibelle));
   FixeTexte(EditLibelle, libelle);
   std::string texte;
-  for (int i = 0; i < Borne(NbPlans, kNbMaxPlans); ++i) {
+  for (int i = 0; i < Borne(TablePlans.NbPlans, kNbMaxPlans); ++i) {
     if (i == IndexPlanPage) continue;
-    if (CompareAsciiFold(FieldText(ParamPlans[i].Libelle), libelle) == 0) {
+    if (CompareAsciiFold(FieldText(TablePlans.ParamPlans[i].Libelle), libelle) == 0) {
       texte = MessagePage(45) + "\r\n\r\n" + MessagePage(47);
       break;
     }
@@ -810,7 +811,7 @@ bool TFormPlan::ValideSaisie(bool bDemande) {
   }
   bool resultat = true;
   IndexPlanPage = IndexPlan(static_cast<std::uint32_t>(IdPlan));
-  if (IndexPlanPage < 0 || IndexPlanPage >= NbPlans) return true;  // the map is gone
+  if (IndexPlanPage < 0 || IndexPlanPage >= TablePlans.NbPlans) return true;  // the map is gone
   try {
     IndexPlanPage = StockePlan(IndexPlanPage, CopiePlan, Texte(EditLibelle),
                                Texte(EditCheminImage));
@@ -1102,17 +1103,17 @@ void TFormPlan::SupprimeIcone(std::uint8_t genre) {
 
 void TFormPlan::ChoisitImage() {
   AnnuleDeplacement();
-  if (!plat::paths::DirectoryExists(RepPlans)) plat::paths::CreateDir(RepPlans);
+  if (!plat::paths::DirectoryExists(Dossiers.RepPlans)) plat::paths::CreateDir(Dossiers.RepPlans);
   std::string choisi;
-  if (!choixImage_(this, kFiltreImagesCarte, RepPlans, choisi) || choisi.empty()) {
+  if (!choixImage_(this, kFiltreImagesCarte, Dossiers.RepPlans, choisi) || choisi.empty()) {
     return;
   }
   std::string dossier;
   std::string fichier;
   DecoupeChemin(choisi, dossier, fichier);
-  if (fichier.empty() || !CopieImageDans(choisi, RepPlans, fichier)) return;
+  if (fichier.empty() || !CopieImageDans(choisi, Dossiers.RepPlans, fichier)) return;
   const QImage image =
-      LitImage(plat::paths::Local(Format("%s\\%s", RepPlans.c_str(), fichier.c_str())));
+      LitImage(plat::paths::Local(Format("%s\\%s", Dossiers.RepPlans.c_str(), fichier.c_str())));
   if (!image.isNull()) {
     ImagePlan->setPixmap(QPixmap::fromImage(image));
   } else {

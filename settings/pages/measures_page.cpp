@@ -10,9 +10,10 @@ const TTextesPage* TextesPageMesures() {
 }
 
 TFormMesures::TFormMesures(QWidget* owner)
-    : TFormCamerasTable<TParamMesures>(owner, "FormMesures", "Points de mesures ",
-                                       {ParamMesures, &NbMesures, kNbMaxMesures, IndexMesures,
-                                        TriMesures, AjouteCameraMesures}) {
+    : TFormCamerasTable<TParamMesures>(
+          owner, "FormMesures", "Points de mesures ",
+          {TableMesures.ParamMesures, &TableMesures.NbMesures, kNbMaxMesures, IndexMesures,
+           TriMesures, AjouteCameraMesures}) {
   // The note is the language's; the measuring point keeps its design title in every
   // language, as its menu does.
   NoteLangue = 119;

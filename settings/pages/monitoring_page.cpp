@@ -383,8 +383,9 @@ bool TFormMonitoring::ChargeSaisie() {
   try {
     // A site or screen that is not found shows an empty screen and stores nothing.
     const TParamEcran vide{};
-    const TParamEcran& e =
-        IndexEcranPage >= 0 ? ParamMonitorings[IndexSite].Ecrans[IndexEcranPage] : vide;
+    const TParamEcran& e = IndexEcranPage >= 0
+                               ? TableMonitorings.ParamMonitorings[IndexSite].Ecrans[IndexEcranPage]
+                               : vide;
     FixeTexte(LabelVoieNom, FieldText(e.Libelle));
     FixeTexte(EditLibelle, FieldText(e.Libelle));
     Disposition = e.Disposition;
@@ -420,10 +421,10 @@ void TFormMonitoring::DessineMosaique() {
     std::string texte;
     const TCelluleEcran& cellule = CasesSaisie[n];
     if (const int cam = IndexCamera(cellule.IdCamera); cellule.IdCamera != 0 && cam >= 0) {
-      texte = FieldText(ParamCameras[cam].Libelle);
+      texte = FieldText(TableCameras.ParamCameras[cam].Libelle);
     }
     if (const int plan = IndexPlan(cellule.IdPlan); cellule.IdPlan != 0 && plan >= 0) {
-      texte = FieldText(ParamPlans[plan].Libelle);
+      texte = FieldText(TablePlans.ParamPlans[plan].Libelle);
     }
     c->setText(ToQString(texte));
     c->show();
@@ -437,7 +438,7 @@ void TFormMonitoring::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
   if (IndexEcranPage >= 0) {
-    const TParamEcran& e = ParamMonitorings[IndexSite].Ecrans[IndexEcranPage];
+    const TParamEcran& e = TableMonitorings.ParamMonitorings[IndexSite].Ecrans[IndexEcranPage];
     if (Texte(EditLibelle) != FieldText(e.Libelle)) {
       modifie = true;
       LibelleModifie = 1;
@@ -609,7 +610,7 @@ bool TFormMonitoring::ControleSaisie() {
   std::string erreur;
   bool doublon = false;
   if (IndexSite >= 0) {
-    const TParamMonitoring& m = ParamMonitorings[IndexSite];
+    const TParamMonitoring& m = TableMonitorings.ParamMonitorings[IndexSite];
     for (int i = 0; i < Borne(m.NbEcrans, kNbMaxEcrans); ++i) {
       if (m.Ecrans[i].IdEcran == static_cast<std::uint32_t>(IdEcran)) continue;
       if (CompareAsciiFold(FieldText(m.Ecrans[i].Libelle), libelle) == 0) {
@@ -635,8 +636,8 @@ bool TFormMonitoring::ValideSaisie(bool bDemande) {
   if (IndexEcranPage < 0) return true;  // the screen is gone
   bool resultat = true;
   try {
-    StockeEcran(ParamMonitorings[IndexSite].Ecrans[IndexEcranPage], Texte(EditLibelle),
-                Disposition, CasesSaisie);
+    StockeEcran(TableMonitorings.ParamMonitorings[IndexSite].Ecrans[IndexEcranPage],
+                Texte(EditLibelle), Disposition, CasesSaisie);
   } catch (const std::exception&) {
     SignaleErreurEnregistrement();
     resultat = false;

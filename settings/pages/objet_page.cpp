@@ -318,7 +318,7 @@ bool TFormObjet::ChargeSaisie() {
   IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
-      const TParamCamera& c = ParamCameras[IndexCam];
+      const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
       const std::string libelle = FieldText(c.Libelle);
       LabelVoieNom->setText(ToQString(libelle));
       cbAlObjet->setChecked(c.ObjetActif != 0);
@@ -330,8 +330,9 @@ bool TFormObjet::ChargeSaisie() {
       EditDisparition->setText(ToQString(TextePosition(PotarDisparition->Position())));
 
       CheminReference =
-          plat::paths::Local(Format("%s\\%s.ref", RepDonnees.c_str(), libelle.c_str()));
-      CheminBackup = plat::paths::Local(Format("%s\\%s.bak", RepDonnees.c_str(), libelle.c_str()));
+          plat::paths::Local(Format("%s\\%s.ref", Dossiers.RepDonnees.c_str(), libelle.c_str()));
+      CheminBackup =
+          plat::paths::Local(Format("%s\\%s.bak", Dossiers.RepDonnees.c_str(), libelle.c_str()));
       // The analysis may still be writing a requested picture.
       if (EtatPageObjet.PauseReferenceObjetMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(EtatPageObjet.PauseReferenceObjetMs));
@@ -356,8 +357,8 @@ bool TFormObjet::ChargeSaisie() {
 void TFormObjet::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
-    const TParamCamera& c = ParamCameras[IndexCam];
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     modifie = CapturePendante || cbAlObjet->isChecked() != (c.ObjetActif != 0) ||
               PotarSensibilite->Position() != static_cast<double>(c.ObjetSensibilite) ||
               PotarApparition->Position() != static_cast<double>(c.ObjetDelaiApparition) ||
@@ -377,7 +378,7 @@ bool TFormObjet::ValideSaisie(bool bDemande) {
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
   bool resultat = true;
   try {
-    TParamCamera& c = ParamCameras[IndexCam];
+    TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     c.ObjetActif = cbAlObjet->isChecked() ? 1 : 0;
     c.ObjetSensibilite = PositionEntiere(PotarSensibilite);
     c.ObjetDelaiApparition = PositionEntiere(PotarApparition);

@@ -121,11 +121,12 @@ TChamps CreeChamps(QWidget* saisie, QGridLayout* g, const char* texteCde) {
 void RemplitListe(QComboBox* liste, const std::string& mot, bool sorties) {
   const QSignalBlocker bloque(liste);
   liste->clear();
-  const int nb = NbPeripheriques < 0                     ? 0
-                 : NbPeripheriques > kNbMaxPeripheriques ? kNbMaxPeripheriques
-                                                         : NbPeripheriques;
+  const int nb = TablePeripheriques.NbPeripheriques < 0 ? 0
+                 : TablePeripheriques.NbPeripheriques > kNbMaxPeripheriques
+                     ? kNbMaxPeripheriques
+                     : TablePeripheriques.NbPeripheriques;
   for (int p = 0; p < nb; ++p) {
-    const TParamPeripherique& d = ParamPeripheriques[p];
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[p];
     const std::int32_t nombre = sorties ? d.NbSorties : d.NbEntrees;
     for (int k = 1; k <= nombre; ++k) {
       const std::string texte = TexteEntreePeripherique(FieldText(d.Libelle), mot, k);
@@ -258,7 +259,7 @@ void MontrePeripherique(std::int32_t id, QLineEdit* adresse, QLineEdit* modele) 
     modele->clear();
     return;
   }
-  const TParamPeripherique& d = ParamPeripheriques[p];
+  const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[p];
   FixeTexte(adresse, FieldText(d.AdresseIp));
   const std::int32_t m = d.Modele;
   FixeTexte(modele, m >= 0 && m < kNbModelesPeripheriques ? ModelesPeripheriques[m].Nom : "");

@@ -41,7 +41,7 @@ bool RefusePointVirgule(std::initializer_list<std::pair<const QLabel*, const QLi
 
 int IndexCameraPage(std::int32_t idCamera) {
   const int index = IndexCamera(static_cast<std::uint32_t>(idCamera));
-  return index >= NbCameras ? -1 : index;
+  return index >= TableCameras.NbCameras ? -1 : index;
 }
 
 bool AccepteEnregistrement(bool bDemande, std::uint8_t& modifie) {

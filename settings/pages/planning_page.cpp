@@ -410,9 +410,11 @@ void TFormPlanning::RemplitPeriphs() {
   const std::string aucun = Format("%-20s", LibellePage(10).c_str());
   AjouteEntree(LstPeriphs, Format("%-*s \t%d\t%d", 100, aucun.c_str(), 0, 1));
   const std::string entree = LibellePage(292);
-  const int nb = NbPeripheriques < 0 ? 0 : std::min<int>(NbPeripheriques, kNbMaxPeripheriques);
+  const int nb = TablePeripheriques.NbPeripheriques < 0
+                     ? 0
+                     : std::min<int>(TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques);
   for (int p = 0; p < nb; ++p) {
-    const TParamPeripherique& d = ParamPeripheriques[p];
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[p];
     const std::string libelle = FieldText(d.Libelle);
     const int entrees = d.NbEntrees;
     const int nbEntrees = entrees < 0 ? 0 : std::min(entrees, kNbMaxEntreesPeripherique);
@@ -448,7 +450,7 @@ void TFormPlanning::LstPeriphsChange() {
     EditAlExtIp->clear();
     EditSensIo->clear();
   } else {
-    const TParamPeripherique& d = ParamPeripheriques[p];
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[p];
     IdPeriph = id;
     EntreePeriph = entree;
     const bool dansTable = entree >= 1 && entree <= kNbMaxEntreesPeripherique;
@@ -510,13 +512,13 @@ bool TFormPlanning::ChargeSaisie() {
   PanelFenetreSaisie->setEnabled(false);
   Modifie = 0;
   IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (IndexCam >= TableCameras.NbCameras) IndexCam = -1;
   if (IndexCam < 0) {
     PanelFenetreSaisie->setEnabled(true);
     return true;
   }
   try {
-    const TParamCamera& c = ParamCameras[IndexCam];
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     Codec = c.Compression;
     FixeTexte(LabelVoieNom, FieldText(c.Libelle));
     {
@@ -580,8 +582,8 @@ bool TFormPlanning::ChargeSaisie() {
 void TFormPlanning::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
-    const TParamCamera& c = ParamCameras[IndexCam];
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     modifie = cbFtp->isChecked() != (c.AlarmeFtp != 0) ||
               cbTcp->isChecked() != (c.AlarmeTcp != 0) ||
               cbExterne->isChecked() != (c.AlarmeExterne != 0) || IdPeriph != c.PeriphAlarme ||
@@ -615,10 +617,11 @@ bool TFormPlanning::ControleSaisie() {
   if (alarmes && cbExterne->isChecked() && IdPeriph == 0) erreurs = MessagePage(56) + "\r\n";
 
   if (cbFtp->isChecked() && !prefixe.empty()) {
-    const int nb = NbCameras < 0 ? 0 : std::min<int>(NbCameras, kNbMaxCameras);
+    const int nb =
+        TableCameras.NbCameras < 0 ? 0 : std::min<int>(TableCameras.NbCameras, kNbMaxCameras);
     for (int i = 0; i < nb; ++i) {
       if (i == IndexCam) continue;
-      const TParamCamera& autre = ParamCameras[i];
+      const TParamCamera& autre = TableCameras.ParamCameras[i];
       const std::string sien = FieldText(autre.PrefixeFtp);
       if (autre.AlarmeFtp != 0 && !sien.empty() && plat::text::EqualsNoCase(sien, prefixe)) {
         erreurs += MessagePage(105) + ": " + FieldText(autre.Libelle) + "\r\n";
@@ -637,7 +640,7 @@ bool TFormPlanning::ControleSaisie() {
 
 bool TFormPlanning::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (IndexCam < 0 || IndexCam >= NbCameras) return true;
+  if (IndexCam < 0 || IndexCam >= TableCameras.NbCameras) return true;
   if (!ControleSaisie()) return false;
   if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
     Modifie = 0;
@@ -660,11 +663,12 @@ bool TFormPlanning::ValideSaisie(bool bDemande) {
 }
 
 bool TFormPlanning::Stocke() {
-  const int nb = NbCameras < 0 ? 0 : std::min<int>(NbCameras, kNbMaxCameras);
+  const int nb =
+      TableCameras.NbCameras < 0 ? 0 : std::min<int>(TableCameras.NbCameras, kNbMaxCameras);
   const int premier = cbToutesCams->isChecked() ? 0 : IndexCam;
   const int dernier = cbToutesCams->isChecked() ? nb - 1 : IndexCam;
   for (int i = premier; i <= dernier; ++i) {
-    TParamCamera& c = ParamCameras[i];
+    TParamCamera& c = TableCameras.ParamCameras[i];
     c.AlarmeExterne = cbExterne->isChecked() ? 1 : 0;
     c.AlarmeFtp = cbFtp->isChecked() ? 1 : 0;
     c.AlarmeTcp = cbTcp->isChecked() ? 1 : 0;
@@ -687,7 +691,7 @@ bool TFormPlanning::Stocke() {
     }
   }
   // The prefix names this camera's files alone.
-  CopyField(ParamCameras[IndexCam].PrefixeFtp, Texte(EditPrefixeFtp), 20);
+  CopyField(TableCameras.ParamCameras[IndexCam].PrefixeFtp, Texte(EditPrefixeFtp), 20);
   return true;
 }
 

@@ -174,10 +174,10 @@ bool TFormPlanningPtz::ChargeSaisie() {
   PanelFenetreSaisie->setEnabled(false);
   Modifie = 0;
   IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (IndexCam >= TableCameras.NbCameras) IndexCam = -1;
   if (IndexCam >= 0) {
     try {
-      const TParamCamera& c = ParamCameras[IndexCam];
+      const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
       FixeTexte(LabelVoieNom, FieldText(c.Libelle));
       PlanningEdite[0] = c.PlanningPtz;
       Editeur->CacheBulles();
@@ -195,8 +195,8 @@ bool TFormPlanningPtz::ChargeSaisie() {
 
 void TFormPlanningPtz::MajEtatSaisie() {
   if (!Saisie()) return;
-  Modifie = IndexCam >= 0 && IndexCam < NbCameras &&
-                    std::memcmp(&PlanningEdite[0], &ParamCameras[IndexCam].PlanningPtz,
+  Modifie = IndexCam >= 0 && IndexCam < TableCameras.NbCameras &&
+                    std::memcmp(&PlanningEdite[0], &TableCameras.ParamCameras[IndexCam].PlanningPtz,
                                 sizeof(TPlanningSemaine)) != 0
                 ? 1
                 : 0;
@@ -206,7 +206,7 @@ void TFormPlanningPtz::MajEtatSaisie() {
 
 bool TFormPlanningPtz::ValideSaisie(bool bDemande) {
   if (Modifie == 0) return true;
-  if (IndexCam < 0 || IndexCam >= NbCameras) return true;
+  if (IndexCam < 0 || IndexCam >= TableCameras.NbCameras) return true;
   if (!ControleSaisie()) return false;
   if (bDemande && !ConfirmeOuiNon(MessagePage(33).c_str(), MessagePage(32).c_str())) {
     Modifie = 0;
@@ -214,7 +214,7 @@ bool TFormPlanningPtz::ValideSaisie(bool bDemande) {
   }
   bool resultat = true;
   try {
-    ParamCameras[IndexCam].PlanningPtz = PlanningEdite[0];
+    TableCameras.ParamCameras[IndexCam].PlanningPtz = PlanningEdite[0];
   } catch (const std::exception&) {
     plat::dialogs::ShowMessage(MessagePage(21), MessagePage(17), plat::dialogs::MB_OK);
     resultat = false;

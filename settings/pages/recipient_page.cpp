@@ -278,9 +278,9 @@ void TFormDestinataire::InitialiseListes() {
       b6(LstProtocoleNotif);
   LstPeriphs->clear();
   AjouteLigneCodee(LstPeriphs, LigneCodee(LibellePage(kLibelleAucunDestinataire), 0, 0));
-  const int nbPeripheriques = Borne(NbPeripheriques, kNbMaxPeripheriques);
+  const int nbPeripheriques = Borne(TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques);
   for (int i = 0; i < nbPeripheriques; ++i) {
-    const TParamPeripherique& d = ParamPeripheriques[i];
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[i];
     const std::string libelle = FieldText(d.Libelle);
     const int nbSorties = Borne(d.NbSorties, kNbMaxEntreesPeripherique);
     for (int n = 1; n <= nbSorties; ++n) {
@@ -296,9 +296,9 @@ void TFormDestinataire::InitialiseListes() {
 
   LstCameras->clear();
   AjouteLigneCodee(LstCameras, LigneCodee(LibellePage(kLibelleAucunDestinataire), 0));
-  const int nbCameras = Borne(NbCameras, kNbMaxCameras);
+  const int nbCameras = Borne(TableCameras.NbCameras, kNbMaxCameras);
   for (int i = 0; i < nbCameras; ++i) {
-    const TParamCamera& c = ParamCameras[i];
+    const TParamCamera& c = TableCameras.ParamCameras[i];
     std::uint32_t enregistreur = 0;
     std::int32_t voie = 0;
     RechercheVoieCamera(static_cast<std::uint32_t>(c.IdCamera), enregistreur, voie);
@@ -312,8 +312,8 @@ void TFormDestinataire::InitialiseListes() {
 
   LstEcrans->clear();
   AjouteLigneCodee(LstEcrans, LigneCodee(LibellePage(kLibelleAucunDestinataire), 0));
-  if (NbMonitorings > 0) {
-    const TParamMonitoring& m = ParamMonitorings[0];
+  if (TableMonitorings.NbMonitorings > 0) {
+    const TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
     const int nbEcrans = Borne(m.NbEcrans, kNbMaxEcrans);
     for (int i = 0; i < nbEcrans; ++i) {
       const TParamEcran& e = m.Ecrans[i];
@@ -389,10 +389,10 @@ bool TFormDestinataire::ChargeSaisie() {
   LibelleModifie = 0;
   PanelFenetreSaisie->setEnabled(false);
   IndexDestinataireCourant = IndexDestinataire(static_cast<std::uint32_t>(IdDestinataire));
-  if (IndexDestinataireCourant >= NbDestinataires) IndexDestinataireCourant = -1;
+  if (IndexDestinataireCourant >= TableDestinataires.NbDestinataires) IndexDestinataireCourant = -1;
   if (IndexDestinataireCourant >= 0) {
     try {
-      const TParamDestinataire& d = ParamDestinataires[IndexDestinataireCourant];
+      const TParamDestinataire& d = TableDestinataires.ParamDestinataires[IndexDestinataireCourant];
       EditLibelle->setText(ToQString(FieldText(d.Libelle)));
       EditEmail->setText(ToQString(FieldText(d.Email)));
       EditTel->setText(ToQString(FieldText(d.Telephone)));
@@ -467,8 +467,9 @@ void TFormDestinataire::RbImpulsionClick() {
 void TFormDestinataire::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexDestinataireCourant >= 0 && IndexDestinataireCourant < NbDestinataires) {
-    const TParamDestinataire& d = ParamDestinataires[IndexDestinataireCourant];
+  if (IndexDestinataireCourant >= 0 &&
+      IndexDestinataireCourant < TableDestinataires.NbDestinataires) {
+    const TParamDestinataire& d = TableDestinataires.ParamDestinataires[IndexDestinataireCourant];
     if (Texte(EditLibelle) != FieldText(d.Libelle)) {
       LibelleModifie = 1;
       modifie = true;
@@ -492,10 +493,11 @@ bool TFormDestinataire::VerifieSaisie() {
   const std::string libelle = plat::text::Trim(Texte(EditLibelle));
   if (libelle != Texte(EditLibelle)) EditLibelle->setText(ToQString(libelle));
   std::string texte;
-  const int nb = Borne(NbDestinataires, kNbMaxDestinataires);
+  const int nb = Borne(TableDestinataires.NbDestinataires, kNbMaxDestinataires);
   for (int i = 0; i < nb && texte.empty(); ++i) {
     if (i == IndexDestinataireCourant) continue;
-    if (plat::text::CompareAsciiFold(FieldText(ParamDestinataires[i].Libelle), libelle) == 0) {
+    if (plat::text::CompareAsciiFold(FieldText(TableDestinataires.ParamDestinataires[i].Libelle),
+                                     libelle) == 0) {
       texte = MessagePage(45) + "\r\n\r\n" + MessagePage(47);
     }
   }
@@ -534,8 +536,10 @@ bool TFormDestinataire::ValideSaisie(bool bDemande) {
 }
 
 bool TFormDestinataire::Stocke() {
-  if (IndexDestinataireCourant < 0 || IndexDestinataireCourant >= NbDestinataires) return false;
-  TParamDestinataire& d = ParamDestinataires[IndexDestinataireCourant];
+  if (IndexDestinataireCourant < 0 ||
+      IndexDestinataireCourant >= TableDestinataires.NbDestinataires)
+    return false;
+  TParamDestinataire& d = TableDestinataires.ParamDestinataires[IndexDestinataireCourant];
   CopyField(d.Libelle, Texte(EditLibelle), 20);
   CopyField(d.Email, Texte(EditEmail), 100);
   CopyField(d.Telephone, Texte(EditTel), 50);

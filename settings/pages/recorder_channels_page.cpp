@@ -124,7 +124,7 @@ void EcritCellule(QTableWidget* grille, int ligne, int colonne, const std::strin
 int CameraExistante(std::uint32_t id) {
   if (id == 0 || static_cast<std::int32_t>(id) < 0) return -1;
   const int index = IndexCamera(id);
-  return index >= 0 && index < NbCameras ? index : -1;
+  return index >= 0 && index < TableCameras.NbCameras ? index : -1;
 }
 
 }  // namespace
@@ -250,15 +250,15 @@ bool TFormRecordVoies::ChargeSaisie() {
   PanelFenetreSaisie->setEnabled(false);
   try {
     IndexEnreg = IndexEnregistreur(static_cast<std::uint32_t>(IdEnregistreur));
-    if (IndexEnreg < 0 || IndexEnreg >= NbEnregistreurs) {
+    if (IndexEnreg < 0 || IndexEnreg >= TableEnregistreurs.NbEnregistreurs) {
       throw std::out_of_range("recorder record not found");
     }
-    const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     for (int k = 0; k < kNbMaxVoies; ++k) {
       const std::uint32_t id = e.Voies[k];
       const int camera = CameraExistante(id);
       TableVoies[k].IdCamera = id;
-      TableVoies[k].Active = camera >= 0 && ParamCameras[camera].Active != 0 ? 1 : 0;
+      TableVoies[k].Active = camera >= 0 && TableCameras.ParamCameras[camera].Active != 0 ? 1 : 0;
     }
     RemplitGrille();
   } catch (const std::exception&) {
@@ -272,8 +272,8 @@ bool TFormRecordVoies::ChargeSaisie() {
 
 void TFormRecordVoies::RemplitGrille() {
   int nb = 0;
-  if (IndexEnreg >= 0 && IndexEnreg < NbEnregistreurs) {
-    const std::int32_t n = ParamEnregistreurs[IndexEnreg].NbVoies;
+  if (IndexEnreg >= 0 && IndexEnreg < TableEnregistreurs.NbEnregistreurs) {
+    const std::int32_t n = TableEnregistreurs.ParamEnregistreurs[IndexEnreg].NbVoies;
     nb = n < 0 ? 0 : n > kNbMaxVoies ? kNbMaxVoies : n;
   }
   GridVoies->clearContents();
@@ -289,7 +289,7 @@ void TFormRecordVoies::AfficheVoie(int k, std::uint32_t idCamera) {
   EcritCellule(GridVoies, k, kColVoieNumero, std::to_string(k + 1));
   const int camera = CameraExistante(idCamera);
   if (camera >= 0) {
-    const TParamCamera& c = ParamCameras[camera];
+    const TParamCamera& c = TableCameras.ParamCameras[camera];
     EcritCellule(GridVoies, k, kColVoieLibelle, FieldText(c.Libelle));
     EcritCellule(GridVoies, k, kColVoieActive, TableVoies[k].Active != 0 ? "1" : "0");
     EcritCellule(GridVoies, k, kColVoieAdresse, FieldText(c.AdresseIp));
@@ -329,8 +329,8 @@ bool TFormRecordVoies::LitGrille() {
 void TFormRecordVoies::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexEnreg >= 0 && IndexEnreg < NbEnregistreurs) {
-    const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+  if (IndexEnreg >= 0 && IndexEnreg < TableEnregistreurs.NbEnregistreurs) {
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     const int nb = NbLignes() < kNbMaxVoies ? NbLignes() : kNbMaxVoies;
     for (int k = 0; k < nb && !modifie; ++k) {
       const std::uint32_t stocke = e.Voies[k];
@@ -339,7 +339,8 @@ void TFormRecordVoies::MajEtatSaisie() {
         break;
       }
       const int camera = CameraExistante(stocke);
-      if (camera >= 0 && (TableVoies[k].Active != 0) != (ParamCameras[camera].Active != 0)) {
+      if (camera >= 0 &&
+          (TableVoies[k].Active != 0) != (TableCameras.ParamCameras[camera].Active != 0)) {
         modifie = true;
       }
     }
@@ -447,14 +448,14 @@ bool TFormRecordVoies::ValideSaisie(bool bDemande) {
   }
   bool resultat = true;
   try {
-    if (IndexEnreg < 0 || IndexEnreg >= NbEnregistreurs) {
+    if (IndexEnreg < 0 || IndexEnreg >= TableEnregistreurs.NbEnregistreurs) {
       throw std::out_of_range("recorder record not found");
     }
-    TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+    TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     for (int k = 0; k < kNbMaxVoies; ++k) {
       e.Voies[k] = TableVoies[k].IdCamera;
       const int camera = CameraExistante(TableVoies[k].IdCamera);
-      if (camera >= 0) ParamCameras[camera].Active = TableVoies[k].Active;
+      if (camera >= 0) TableCameras.ParamCameras[camera].Active = TableVoies[k].Active;
     }
     RetireCamerasSansVoie();
     ChargeSaisie();

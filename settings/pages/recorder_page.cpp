@@ -504,10 +504,10 @@ bool TFormRecord::ChargeSaisie() {
   PanelFenetreSaisie->setEnabled(false);
   try {
     IndexEnreg = IndexEnregistreur(static_cast<std::uint32_t>(IdEnregistreur));
-    if (IndexEnreg < 0 || IndexEnreg >= NbEnregistreurs) {
+    if (IndexEnreg < 0 || IndexEnreg >= TableEnregistreurs.NbEnregistreurs) {
       throw std::out_of_range("recorder record not found");
     }
-    const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     EditAdresseIp->setText(ToQString(FieldText(e.AdresseIp)));
     EditLibelle->setText(ToQString(FieldText(e.Libelle)));
     EditFicGeneral->setText(ToQString(FieldText(e.FicGeneral)));
@@ -557,8 +557,8 @@ bool TFormRecord::ChargeSaisie() {
 void TFormRecord::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexEnreg >= 0 && IndexEnreg < NbEnregistreurs) {
-    const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+  if (IndexEnreg >= 0 && IndexEnreg < TableEnregistreurs.NbEnregistreurs) {
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     auto octet = [](const QAbstractButton* b, std::uint8_t valeur) {
       return b->isChecked() != (valeur != 0);
     };
@@ -595,11 +595,11 @@ void TFormRecord::MajEtatSaisie() {
 // --- Checks ----------------------------------------------------------------------------
 
 bool TFormRecord::VerifieSaisie() {
-  if (IndexEnreg < 0 || IndexEnreg >= NbEnregistreurs) return false;
+  if (IndexEnreg < 0 || IndexEnreg >= TableEnregistreurs.NbEnregistreurs) return false;
   if (RefusePointVirgule({{LabelLibelle, EditLibelle}, {LabelAdresseIp, EditAdresseIp}})) {
     return false;
   }
-  const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+  const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
 
   // 1. Cameras on the channels that a lower count frees.
   NbCamerasLiberees = 0;
@@ -613,7 +613,7 @@ bool TFormRecord::VerifieSaisie() {
     if (index < 0) continue;
     ++NbCamerasLiberees;
     if (NbCamerasLiberees <= kNbLibellesReduction) {
-      liste += FieldText(ParamCameras[index].Libelle) + "\r\n";
+      liste += FieldText(TableCameras.ParamCameras[index].Libelle) + "\r\n";
     } else if (NbCamerasLiberees == kNbLibellesReduction + 1) {
       liste += "(...)\r\n";
     }
@@ -661,7 +661,7 @@ bool TFormRecord::ValideSaisie(bool bDemande) {
 }
 
 void TFormRecord::Stocke() {
-  TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+  TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
 
   // Channels above the new count are freed; their cameras leave every other table.
   const int nouveau = SpinNbVoies->value();

@@ -135,8 +135,8 @@ void TFormRonde::AppliqueLangue() {
   ButtonOk->SetCaption(LibellePage(98));
   ButtonCancel->SetCaption(LibellePage(238));
   // The captions of a loaded tour name its presets.
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
-    const TParamCamera& c = ParamCameras[IndexCam];
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     for (int n = 1; n <= kNbPresetsRonde; ++n) {
       const std::string nom = FieldText(c.NomsPresets[n - 1]);
       if (QLabel* l = LabelPreset(n)) {
@@ -160,7 +160,7 @@ int TFormRonde::Ronde() const {
 }
 
 std::uint8_t& TFormRonde::Pause(int p) const {
-  return ParamCameras[IndexCam].Rondes[Ronde()][p - 1];
+  return TableCameras.ParamCameras[IndexCam].Rondes[Ronde()][p - 1];
 }
 
 bool TFormRonde::ChargeSaisie() {
@@ -168,12 +168,12 @@ bool TFormRonde::ChargeSaisie() {
   PanelFenetreSaisie->setEnabled(false);
   Modifie = 0;
   IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (IndexCam >= TableCameras.NbCameras) IndexCam = -1;
   if (IndexCam < 0) {
     resultat = false;
   } else {
     try {
-      const TParamCamera& c = ParamCameras[IndexCam];
+      const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
       for (int n = 1; n <= kNbPresetsRonde; ++n) {
         QLabel* l = LabelPreset(n);
         if (l == nullptr) {
@@ -209,7 +209,7 @@ void TFormRonde::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
   std::string manquants;
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
     for (int n = 1; n <= kNbPresetsRonde && !modifie; ++n) {
       const QSpinBox* s = EditPreset(n);
       if (s == nullptr) {
@@ -255,7 +255,7 @@ bool TFormRonde::ValideSaisie(bool bDemande) {
     return true;
   }
   IndexCam = IndexCamera(static_cast<std::uint32_t>(IdCamera));
-  if (IndexCam >= NbCameras) IndexCam = -1;
+  if (IndexCam >= TableCameras.NbCameras) IndexCam = -1;
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
   bool resultat = true;
   try {

@@ -336,13 +336,14 @@ bool TFormSensor::ChargeSaisie() {
   IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
-      const TParamCamera& c = ParamCameras[IndexCam];
+      const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
       cbDetection->setChecked(c.MvtActif != 0);
 
       IndexEnreg = IndexEnregistreur(1);
-      const bool permise = IndexEnreg >= 0 && IndexEnreg < NbEnregistreurs &&
-                           ParamEnregistreurs[IndexEnreg].DetectionSimplifiee != 0 &&
-                           c.Compression != kCompressionMjpeg;
+      const bool permise =
+          IndexEnreg >= 0 && IndexEnreg < TableEnregistreurs.NbEnregistreurs &&
+          TableEnregistreurs.ParamEnregistreurs[IndexEnreg].DetectionSimplifiee != 0 &&
+          c.Compression != kCompressionMjpeg;
       if (!permise) {
         cbDetectionSimplifiee->setChecked(false);
         cbDetectionSimplifiee->hide();
@@ -394,8 +395,8 @@ bool TFormSensor::ChargeSaisie() {
 void TFormSensor::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
-    const TParamCamera& c = ParamCameras[IndexCam];
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     modifie = cbDetection->isChecked() != (c.MvtActif != 0) ||
               cbDetectionSimplifiee->isChecked() != (c.MvtSimplifiee != 0) ||
               PotarSensibilite->Position() != static_cast<double>(c.MvtSensibilite) ||
@@ -446,7 +447,7 @@ bool TFormSensor::ValideSaisie(bool bDemande) {
 }
 
 bool TFormSensor::Stocke() {
-  TParamCamera& c = ParamCameras[IndexCam];
+  TParamCamera& c = TableCameras.ParamCameras[IndexCam];
   c.MvtActif = cbDetection->isChecked() ? 1 : 0;
   c.MvtSensibilite = PositionEntiere(PotarSensibilite);
   c.MvtSeuil = PositionEntiere(PotarSeuil);
@@ -589,7 +590,8 @@ void TFormSensor::rbExclusionClick() {
 }
 
 void TFormSensor::AfficheAsterisques() {
-  const bool ptz = IndexCam >= 0 && IndexCam < NbCameras && ParamCameras[IndexCam].Ptz != 0;
+  const bool ptz = IndexCam >= 0 && IndexCam < TableCameras.NbCameras &&
+                   TableCameras.ParamCameras[IndexCam].Ptz != 0;
   LabelSensibilite->setText(ToQString(AvecAsterisque(FromQString(LabelSensibilite->text()), ptz)));
   LabelSeuil->setText(ToQString(AvecAsterisque(FromQString(LabelSeuil->text()), ptz)));
   LabelAsterisquePtz->setVisible(ptz);

@@ -307,10 +307,10 @@ bool TFormStockage::ChargeSaisie() {
   try {
     IndexEnreg = IndexEnregistreur(static_cast<std::uint32_t>(IdEnregistreur));
     PanelFenetreSaisie->setEnabled(false);
-    if (IndexEnreg < 0 || IndexEnreg >= NbEnregistreurs) {
+    if (IndexEnreg < 0 || IndexEnreg >= TableEnregistreurs.NbEnregistreurs) {
       throw std::out_of_range("recorder record not found");
     }
-    const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     SpinDisqueMin->setValue(e.DisqueMin);
     EditRep->setText(ToQString(LowerCase(FieldText(e.RepStockage))));
     SpinJoursStockDefaut->setValue(e.JoursStockDefaut);
@@ -346,8 +346,8 @@ bool TFormStockage::ChargeSaisie() {
 void TFormStockage::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexEnreg >= 0 && IndexEnreg < NbEnregistreurs) {
-    const TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+  if (IndexEnreg >= 0 && IndexEnreg < TableEnregistreurs.NbEnregistreurs) {
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     // Today's date shown for a record without a period is no edit: only a date the
     // installer picks is.
     const bool periode = e.DateDebFermeture > 0 && e.DateFinFermeture > 0;
@@ -378,10 +378,10 @@ bool TFormStockage::ValideSaisie(bool bDemande) {
   }
   bool resultat = true;
   try {
-    if (IndexEnreg < 0 || IndexEnreg >= NbEnregistreurs) {
+    if (IndexEnreg < 0 || IndexEnreg >= TableEnregistreurs.NbEnregistreurs) {
       throw std::out_of_range("recorder record not found");
     }
-    TParamEnregistreur& e = ParamEnregistreurs[IndexEnreg];
+    TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[IndexEnreg];
     e.DisqueMin = SpinDisqueMin->value();
     CopyField(e.RepStockage, Minuscules(EditRep), 200);
     EditRep->setText(ToQString(FieldText(e.RepStockage)));

@@ -204,13 +204,14 @@ bool TFormTelecommande::ChargeSaisie() {
   bool resultat = true;
   PanelFenetreSaisie->setEnabled(false);
   IndexTelecommandePage = IndexTelecommande(static_cast<std::uint32_t>(IdTelecommande));
-  if (IndexTelecommandePage >= NbTelecommandes) IndexTelecommandePage = -1;
+  if (IndexTelecommandePage >= TableTelecommandes.NbTelecommandes) IndexTelecommandePage = -1;
   LibelleModifie = 0;
   NbSortiesListe = 0;
   try {
     // A record that is no longer in the table shows an empty page and stores nothing.
-    Copie = IndexTelecommandePage >= 0 ? ParamTelecommandes[IndexTelecommandePage]
-                                       : TParamTelecommande{};
+    Copie = IndexTelecommandePage >= 0
+                ? TableTelecommandes.ParamTelecommandes[IndexTelecommandePage]
+                : TParamTelecommande{};
     static_assert(sizeof(TPlanningSemaine) == sizeof Copie.Planning);
     std::memcpy(PlanningEdite, Copie.Planning, sizeof(TPlanningSemaine));
     Editeur->CacheBulles();
@@ -253,8 +254,9 @@ void TFormTelecommande::AfficheSortie(int ligne) {
   const int d = s.IdPeripherique >= 1 ? IndexPeripherique(s.IdPeripherique) : -1;
   const bool existe = d >= 0;
   page_widgets::FixeCellule(GridPeriphs, ligne, 0, std::to_string(ligne));
-  page_widgets::FixeCellule(GridPeriphs, ligne, kColGrilleLibelle,
-                            existe ? FieldText(ParamPeripheriques[d].Libelle) : std::string());
+  page_widgets::FixeCellule(
+      GridPeriphs, ligne, kColGrilleLibelle,
+      existe ? FieldText(TablePeripheriques.ParamPeripheriques[d].Libelle) : std::string());
   page_widgets::FixeCellule(GridPeriphs, ligne, kColGrilleSortie,
                             std::to_string(existe ? s.NumeroSortie : 0));
   page_widgets::FixeCellule(GridPeriphs, ligne, kColGrilleMode,
@@ -270,8 +272,8 @@ void TFormTelecommande::AfficheSortie(int ligne) {
 void TFormTelecommande::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexTelecommandePage >= 0 && IndexTelecommandePage < NbTelecommandes) {
-    const TParamTelecommande& r = ParamTelecommandes[IndexTelecommandePage];
+  if (IndexTelecommandePage >= 0 && IndexTelecommandePage < TableTelecommandes.NbTelecommandes) {
+    const TParamTelecommande& r = TableTelecommandes.ParamTelecommandes[IndexTelecommandePage];
     modifie = std::memcmp(PlanningEdite, r.Planning, sizeof r.Planning) != 0;
     for (int k = 0; k < kNbMaxSortiesTelecommande && !modifie; ++k) {
       modifie = !SlotsEgaux(Copie.Sorties[k], r.Sorties[k]);
@@ -365,9 +367,10 @@ bool TFormTelecommande::ControleSaisie() {
   FixeTexte(EditLibelle, libelle);
   std::string erreur;
   bool doublon = false;
-  for (int i = 0; i < Borne(NbTelecommandes, kNbMaxTelecommandes); ++i) {
+  for (int i = 0; i < Borne(TableTelecommandes.NbTelecommandes, kNbMaxTelecommandes); ++i) {
     if (i == IndexTelecommandePage) continue;
-    if (CompareAsciiFold(FieldText(ParamTelecommandes[i].Libelle), libelle) == 0) {
+    if (CompareAsciiFold(FieldText(TableTelecommandes.ParamTelecommandes[i].Libelle), libelle) ==
+        0) {
       erreur = MessagePage(47);
       doublon = true;
       break;
@@ -385,10 +388,11 @@ bool TFormTelecommande::ValideSaisie(bool bDemande) {
   if (!ControleSaisie()) return false;
   if (!AccepteEnregistrement(bDemande, Modifie)) return true;
   IndexTelecommandePage = IndexTelecommande(static_cast<std::uint32_t>(IdTelecommande));
-  if (IndexTelecommandePage < 0 || IndexTelecommandePage >= NbTelecommandes) return true;
+  if (IndexTelecommandePage < 0 || IndexTelecommandePage >= TableTelecommandes.NbTelecommandes)
+    return true;
   bool resultat = true;
   try {
-    TParamTelecommande& r = ParamTelecommandes[IndexTelecommandePage];
+    TParamTelecommande& r = TableTelecommandes.ParamTelecommandes[IndexTelecommandePage];
     CopyField(r.Libelle, Texte(EditLibelle), 20);
     r.NbSorties = NbSortiesListe;
     std::memcpy(r.Planning, PlanningEdite, sizeof r.Planning);

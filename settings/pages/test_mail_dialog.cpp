@@ -150,7 +150,7 @@ int TDTestMails::EnvoieMailTest() {
     Mail.HdrSender = Mail.FromName;
     Mail.HdrReplyTo = FieldText(TestMail.Param.RepliEmail);
     ChargeLookRedirorurazur();
-    Mail.HdrSubject = Format("TEST %.50s", LookNom.c_str());
+    Mail.HdrSubject = Format("TEST %.50s", LookCommun.LookNom.c_str());
     Mail.EmailFiles.clear();
     const std::string destinataire = FromQString(EditSmtpExpeEmail->text());
     Mail.RcptName = {destinataire};

@@ -234,7 +234,7 @@ bool TFormTracking::ChargeSaisie() {
   IndexCam = IndexCameraPage(IdCamera);
   if (IndexCam != -1) {
     try {
-      const TParamCamera& c = ParamCameras[IndexCam];
+      const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
       LabelVoieNom->setText(ToQString(FieldText(c.Libelle)));
       cbTracking->setChecked(c.TrackingActif != 0);
       PotarZoom->SetPosition(c.TrackingZoom);
@@ -258,8 +258,8 @@ bool TFormTracking::ChargeSaisie() {
 void TFormTracking::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexCam >= 0 && IndexCam < NbCameras) {
-    const TParamCamera& c = ParamCameras[IndexCam];
+  if (IndexCam >= 0 && IndexCam < TableCameras.NbCameras) {
+    const TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     modifie = cbTracking->isChecked() != (c.TrackingActif != 0) ||
               PositionEntiere(PotarZoom) != c.TrackingZoom ||
               PositionEntiere(PotarDuree) != c.TrackingDuree ||
@@ -280,7 +280,7 @@ bool TFormTracking::ValideSaisie(bool bDemande) {
   if (IndexCam < 0) return true;  // the camera is gone: nothing to store
   bool resultat = true;
   try {
-    TParamCamera& c = ParamCameras[IndexCam];
+    TParamCamera& c = TableCameras.ParamCameras[IndexCam];
     c.TrackingActif = cbTracking->isChecked() ? 1 : 0;
     c.TrackingZoom = PositionEntiere(PotarZoom);
     c.TrackingDuree = PositionEntiere(PotarDuree);

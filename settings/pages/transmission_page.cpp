@@ -534,9 +534,9 @@ void TFormEnvoiAlarmeGene::InitialiseControles() {
   AjouteLigneCodee(LstPeriphs, LigneCodee(aucun, 0, 1));
   AjouteLigneCodee(LstPeriphsWD, LigneCodee(aucun, 0, 1));
   const std::string entree = LibellePage(292);
-  const int nb = Borne(NbPeripheriques, kNbMaxPeripheriques);
+  const int nb = Borne(TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques);
   for (int i = 0; i < nb; ++i) {
-    const TParamPeripherique& d = ParamPeripheriques[i];
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[i];
     const std::string libelle = FieldText(d.Libelle);
     const auto id = static_cast<std::int32_t>(d.IdPeripherique);
     const std::int32_t modele = d.Modele;
@@ -548,7 +548,7 @@ void TFormEnvoiAlarmeGene::InitialiseControles() {
     }
   }
   for (int i = 0; i < nb; ++i) {
-    const TParamPeripherique& d = ParamPeripheriques[i];
+    const TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[i];
     const std::int32_t modele = d.Modele;
     if (modele < 0 || modele > 3) continue;
     const std::string libelle = FieldText(d.Libelle);
@@ -665,10 +665,10 @@ bool TFormEnvoiAlarmeGene::ChargeSaisie() {
   bool resultat = true;
   PanelFenetreSaisie->setEnabled(false);
   IndexTransmetteurCourant = IndexTransmetteur(static_cast<std::uint32_t>(IdTransmetteur));
-  if (IndexTransmetteurCourant >= NbTransmetteurs) IndexTransmetteurCourant = -1;
+  if (IndexTransmetteurCourant >= TableTransmetteurs.NbTransmetteurs) IndexTransmetteurCourant = -1;
   try {
     if (IndexTransmetteurCourant < 0) throw std::runtime_error("transmission record");
-    const TParamTransmetteur& t = ParamTransmetteurs[IndexTransmetteurCourant];
+    const TParamTransmetteur& t = TableTransmetteurs.ParamTransmetteurs[IndexTransmetteurCourant];
     SpinDelaiAlarmesMn->setValue(t.DelaiAlarmesMn);
     EditMsgAudioAlarme->setText(ToQString(FieldText(t.MsgAudioAlarme)));
     EditMsgAudioDefaut->setText(ToQString(FieldText(t.MsgAudioDefaut)));
@@ -736,8 +736,9 @@ bool TFormEnvoiAlarmeGene::ChargeSaisie() {
 void TFormEnvoiAlarmeGene::MajEtatSaisie() {
   if (!Saisie()) return;
   bool modifie = false;
-  if (IndexTransmetteurCourant >= 0 && IndexTransmetteurCourant < NbTransmetteurs) {
-    const TParamTransmetteur& t = ParamTransmetteurs[IndexTransmetteurCourant];
+  if (IndexTransmetteurCourant >= 0 &&
+      IndexTransmetteurCourant < TableTransmetteurs.NbTransmetteurs) {
+    const TParamTransmetteur& t = TableTransmetteurs.ParamTransmetteurs[IndexTransmetteurCourant];
     auto texte = [&modifie](const QLineEdit* e, const std::string& valeur) {
       if (Texte(e) != valeur) modifie = true;
     };
@@ -834,8 +835,10 @@ bool TFormEnvoiAlarmeGene::ValideSaisie(bool bDemande) {
 }
 
 bool TFormEnvoiAlarmeGene::Stocke() {
-  if (IndexTransmetteurCourant < 0 || IndexTransmetteurCourant >= NbTransmetteurs) return false;
-  TParamTransmetteur& t = ParamTransmetteurs[IndexTransmetteurCourant];
+  if (IndexTransmetteurCourant < 0 ||
+      IndexTransmetteurCourant >= TableTransmetteurs.NbTransmetteurs)
+    return false;
+  TParamTransmetteur& t = TableTransmetteurs.ParamTransmetteurs[IndexTransmetteurCourant];
   t.DelaiAlarmesMn = SpinDelaiAlarmesMn->value();
   CopyField(t.MsgAudioAlarme, Texte(EditMsgAudioAlarme), 30);
   CopyField(t.MsgAudioDefaut, Texte(EditMsgAudioDefaut), 30);
@@ -915,7 +918,7 @@ void TFormEnvoiAlarmeGene::BtnDecrocheMsgInviteClick(TQSBouton* bouton) {
   fichiers->PosX = fenetre->x() + kDecalagePickerXTransmission;
   fichiers->PosY = fenetre->y() + kDecalagePickerYTransmission;
   fichiers->AutoriseAjout(true);
-  fichiers->Repertoire = RepMessages;
+  fichiers->Repertoire = Dossiers.RepMessages;
   fichiers->Masques = "*.wav";
   fichiers->RemplitListe();
   fichiers->ShowModal();  // frees itself once closed

@@ -135,14 +135,14 @@ void TFormAProposDe::FormCreate() {
   Texte(LabelInfoOrganisation, version.CompanyName);
   // The stored text, bounded by its field even when the record holds no terminating zero.
   Texte(LabelInfoVersionEnregistreur,
-        plat::text::FieldText(ParamEnregistreurs[0].VersionEnregistreur));
+        plat::text::FieldText(TableEnregistreurs.ParamEnregistreurs[0].VersionEnregistreur));
 
-  CouleurFond(this, LookCouleurFond);
-  PanelFenetreSaisie->SetColor(LookCouleurFond);
-  if (!LookNom.empty()) {
+  CouleurFond(this, LookCommun.LookCouleurFond);
+  PanelFenetreSaisie->SetColor(LookCommun.LookCouleurFond);
+  if (!LookCommun.LookNom.empty()) {
     LabelOrganisation->setVisible(false);
     LabelInfoOrganisation->setVisible(false);
-    Texte(LabelInfoLogiciel, LookNom);
+    Texte(LabelInfoLogiciel, LookCommun.LookNom);
   }
 }
 

@@ -88,7 +88,7 @@ void InstalleTraductionsQt() {
 }
 
 std::string CodeLangue() {
-  return plat::text::LowerCase(LangueInterface.substr(0, 2));
+  return plat::text::LowerCase(Dossiers.LangueInterface.substr(0, 2));
 }
 
 std::string CheminFichierLangue(const std::string& repProgramme) {

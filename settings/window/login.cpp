@@ -43,9 +43,9 @@ void Efface(std::string& s) {
 }
 
 int NbUtilisateursLus() {
-  return NbUtilisateurs < 0                    ? 0
-         : NbUtilisateurs > kNbMaxUtilisateurs ? kNbMaxUtilisateurs
-                                               : NbUtilisateurs;
+  return TableUtilisateurs.NbUtilisateurs < 0                    ? 0
+         : TableUtilisateurs.NbUtilisateurs > kNbMaxUtilisateurs ? kNbMaxUtilisateurs
+                                                                 : TableUtilisateurs.NbUtilisateurs;
 }
 
 // The user's stored password, unscrambled, equals the typed one.
@@ -150,7 +150,7 @@ void TFormLogin::FormCreate() {
 
   ComboBoxLogin->clear();
   for (int u = 0; u < NbUtilisateursLus(); ++u) {
-    const TParamUtilisateur& r = ParamUtilisateurs[u];
+    const TParamUtilisateur& r = TableUtilisateurs.ParamUtilisateurs[u];
     if (r.Administrer == 0) continue;
     const std::string login = plat::text::FieldText(r.Login);
     // The record's own bytes go with the entry, so that the check compares them exactly.
@@ -181,13 +181,13 @@ void TFormLogin::ButtonOkClick() {
   // A user whose login matches but whose password does not leaves the search going: a
   // later user with the same login may still match.
   for (int u = 0; u < NbUtilisateursLus() && !admis; ++u) {
-    const TParamUtilisateur& r = ParamUtilisateurs[u];
+    const TParamUtilisateur& r = TableUtilisateurs.ParamUtilisateurs[u];
     admis =
         r.Administrer != 0 && plat::text::FieldText(r.Login) == login && MotDePasseEgal(r, saisi);
   }
   Efface(saisi);
   if (admis) {
-    AdministrateurConnecte = true;
+    Dossiers.AdministrateurConnecte = true;
     if (Modal()) {
       SetModalResult(plat::mrOk);
     } else {

@@ -151,7 +151,7 @@ void AppliqueLangueBoites() {
   };
   const TBoutons* b = &kBoutons[0];
   for (const TBoutons& t : kBoutons) {
-    if (LangueInterface == t.Langue) b = &t;
+    if (Dossiers.LangueInterface == t.Langue) b = &t;
   }
   d::SetButtonCaption(d::IDYES, b->Oui);
   d::SetButtonCaption(d::IDNO, b->Non);
@@ -183,9 +183,9 @@ void AppliqueLangueOutils(TFormReglage* f) {
 void DemarreOutilsFenetre(TFormReglage* f) {
   if (!f->Modules().RechercheCamerasDemarrage) return;
   QTimer::singleShot(kDelaiInitMs, f, [f] {
-    if (NbCameras >= 1) return;
+    if (TableCameras.NbCameras >= 1) return;
     QTimer::singleShot(kDelaiInitMs, f, [f] {
-      if (NbCameras < 1) f->Modules().RechercheCamerasDemarrage(f);
+      if (TableCameras.NbCameras < 1) f->Modules().RechercheCamerasDemarrage(f);
     });
   });
 }
@@ -196,16 +196,18 @@ void DemarreOutilsFenetre(TFormReglage* f) {
 namespace {
 std::string DossierProgramme(const std::string& nom) {
   std::error_code e;
-  for (const auto& entree : fs::directory_iterator(plat::paths::Local(RepExe), e)) {
+  for (const auto& entree : fs::directory_iterator(plat::paths::Local(Dossiers.RepExe), e)) {
     const std::string trouve = entree.path().filename().string();
-    if (plat::text::EqualsNoCase(trouve, nom) && entree.is_directory(e)) return RepExe + trouve;
+    if (plat::text::EqualsNoCase(trouve, nom) && entree.is_directory(e))
+      return Dossiers.RepExe + trouve;
   }
-  return RepExe + nom;
+  return Dossiers.RepExe + nom;
 }
 }  // namespace
 
 void OuvreAide(QWidget*) {
-  const char* nom = LangueInterface == "Francais" ? "kp9_reglage.pdf" : "kp9_reglage_en.pdf";
+  const char* nom =
+      Dossiers.LangueInterface == "Francais" ? "kp9_reglage.pdf" : "kp9_reglage_en.pdf";
   const std::string chemin = DossierProgramme("documents") + "/" + nom;
   const std::string titre = Libelle(348, "Aide");
   if (plat::paths::FileExists(chemin)) {
@@ -218,8 +220,8 @@ void OuvreAide(QWidget*) {
 }
 
 void ArchiveDonnees() {
-  const std::string donnees = Dossier(RepDonnees);
-  const std::string archives = RepExe + "ARCHIVES";
+  const std::string donnees = Dossier(Dossiers.RepDonnees);
+  const std::string archives = Dossiers.RepExe + "ARCHIVES";
   std::error_code e;
   fs::create_directories(plat::paths::Local(archives), e);
   int copies = 0;
@@ -244,13 +246,15 @@ void ArchiveDonnees() {
 }
 
 bool ExporteMultisites() {
-  const std::string donnees = Dossier(RepDonnees);
+  const std::string donnees = Dossier(Dossiers.RepDonnees);
   const std::string liste = donnees + "/multisites.ini";
   const std::string temp = donnees + "/temp.ini";
   std::ofstream sortie(plat::paths::Local(temp), std::ios::binary | std::ios::trunc);
   if (!sortie) return false;  // the list stays as it is
   const std::string adresse =
-      NbEnregistreurs > 0 ? plat::text::FieldText(ParamEnregistreurs[0].AdresseIp) : "";
+      TableEnregistreurs.NbEnregistreurs > 0
+          ? plat::text::FieldText(TableEnregistreurs.ParamEnregistreurs[0].AdresseIp)
+          : "";
   {
     std::ifstream entree(plat::paths::Local(liste), std::ios::binary);
     std::string ligne;

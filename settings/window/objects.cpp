@@ -93,35 +93,38 @@ struct TGenre {
 
 const TGenre& Genre(TGenreObjet g) {
   static const TGenre genres[] = {
-      {TGenreObjet::Utilisateur, &TypeUtilisateurs, "UTILISATEUR", "SETUP", false,
+      {TGenreObjet::Utilisateur, &TableUtilisateurs.TypeUtilisateurs, "UTILISATEUR", "SETUP", false,
        InitNouvelUtilisateur, TriUtilisateurs, IndexUtilisateur, [] { return M(75); },
        "AjouteUtilisateur", "SupprimeUtilisateur", nullptr},
-      {TGenreObjet::Camera, &TypeCameras, "CAMERA", "SETUP", false, InitNouvelleCamera, TriCameras,
-       IndexCamera, [] { return M(73); }, "AjouteCamera", "SupprimeCamera",
+      {TGenreObjet::Camera, &TableCameras.TypeCameras, "CAMERA", "SETUP", false, InitNouvelleCamera,
+       TriCameras, IndexCamera, [] { return M(73); }, "AjouteCamera", "SupprimeCamera",
        NettoieReferencesCamera},
-      {TGenreObjet::Plan, &TypePlans, "PLAN", "SETUP", false, InitNouveauPlan, TriPlans, IndexPlan,
-       [] { return M(76); }, "AjoutePlan", "SupprimePlan", NettoieReferencesPlan},
-      {TGenreObjet::Peripherique, &TypePeripheriques, "PERIPHERIQUE", "SETUP", false,
-       InitNouveauPeripherique, TriPeripheriques, IndexPeripherique, [] { return M(77); },
+      {TGenreObjet::Plan, &TablePlans.TypePlans, "PLAN", "SETUP", false, InitNouveauPlan, TriPlans,
+       IndexPlan, [] { return M(76); }, "AjoutePlan", "SupprimePlan", NettoieReferencesPlan},
+      {TGenreObjet::Peripherique, &TablePeripheriques.TypePeripheriques, "PERIPHERIQUE", "SETUP",
+       false, InitNouveauPeripherique, TriPeripheriques, IndexPeripherique, [] { return M(77); },
        "AjoutePeripherique", "SupprimePeripherique", NettoieReferencesPeripherique},
-      {TGenreObjet::Telecommande, &TypeTelecommandes, "TELECOMMANDE", "SETUP", false,
-       InitNouvelleTelecommande, TriTelecommandes, IndexTelecommande,
+      {TGenreObjet::Telecommande, &TableTelecommandes.TypeTelecommandes, "TELECOMMANDE", "SETUP",
+       false, InitNouvelleTelecommande, TriTelecommandes, IndexTelecommande,
        [] { return MessageOuFrancais(109, "S\xE9lectionnez d'abord le planning de sorties"); },
        "AjouteTelecommande", "SupprimeTelecommande", nullptr},
-      {TGenreObjet::Destinataire, &TypeDestinataires, "ENVOIALARME", "DESTINATAIRE", true,
-       InitNouveauDestinataire, TriDestinataires, IndexDestinataire, [] { return M(78); },
-       "AjouteDestinataire", "SupprimeDestinataire", NettoieReferencesDestinataire},
-      {TGenreObjet::Alarme, &TypeAlarmes, "ENVOIALARME", "ACTION", true, InitNouvelleAlarme,
-       TriAlarmes, IndexAlarme, [] { return M(79); }, "AjouteAlarme", "SupprimeAlarme", nullptr},
-      {TGenreObjet::Caisse, &TypeCaisses, "CAISSE", "SETUP", false, InitNouvelleCaisse, TriCaisses,
-       IndexCaisse, [] { return MessageOuFrancais(110, "S\xE9lectionnez d'abord une caisse"); },
-       "AjouteCaisse", "SupprimeCaisses", nullptr},
-      {TGenreObjet::Acces, &TypeAcces, "ACCES", "SETUP", false, InitNouvelAcces, TriAcces,
-       IndexAcces,
+      {TGenreObjet::Destinataire, &TableDestinataires.TypeDestinataires, "ENVOIALARME",
+       "DESTINATAIRE", true, InitNouveauDestinataire, TriDestinataires, IndexDestinataire,
+       [] { return M(78); }, "AjouteDestinataire", "SupprimeDestinataire",
+       NettoieReferencesDestinataire},
+      {TGenreObjet::Alarme, &TableAlarmes.TypeAlarmes, "ENVOIALARME", "ACTION", true,
+       InitNouvelleAlarme, TriAlarmes, IndexAlarme, [] { return M(79); }, "AjouteAlarme",
+       "SupprimeAlarme", nullptr},
+      {TGenreObjet::Caisse, &TableCaisses.TypeCaisses, "CAISSE", "SETUP", false, InitNouvelleCaisse,
+       TriCaisses, IndexCaisse,
+       [] { return MessageOuFrancais(110, "S\xE9lectionnez d'abord une caisse"); }, "AjouteCaisse",
+       "SupprimeCaisses", nullptr},
+      {TGenreObjet::Acces, &TableAcces.TypeAcces, "ACCES", "SETUP", false, InitNouvelAcces,
+       TriAcces, IndexAcces,
        [] { return MessageOuFrancais(111, "S\xE9lectionnez d'abord un contr\xF4le d'acc\xE8s"); },
        "AjouteAcces", "SupprimeAcces", nullptr},
-      {TGenreObjet::Mesures, &TypeMesures, "MESURES", "SETUP", false, InitNouvellesMesures,
-       TriMesures, IndexMesures,
+      {TGenreObjet::Mesures, &TableMesures.TypeMesures, "MESURES", "SETUP", false,
+       InitNouvellesMesures, TriMesures, IndexMesures,
        [] { return MessageOuFrancais(112, "S\xE9lectionnez d'abord un point de mesures"); },
        "AjouteMesures", "SupprimeMesures", nullptr},
   };
@@ -263,8 +266,8 @@ void Ajoute(TFormReglage* f, TGenreObjet genre) {
 
 // No other user than the one at place i holds the Administrer right.
 bool SeulAdministrateur(int i) {
-  for (int k = 0; k < Borne(NbUtilisateurs, kNbMaxUtilisateurs); ++k) {
-    if (k != i && ParamUtilisateurs[k].Administrer != 0) return false;
+  for (int k = 0; k < Borne(TableUtilisateurs.NbUtilisateurs, kNbMaxUtilisateurs); ++k) {
+    if (k != i && TableUtilisateurs.ParamUtilisateurs[k].Administrer != 0) return false;
   }
   return true;
 }
@@ -280,8 +283,8 @@ void SupprimeFichierImage(const std::string& libelle, const char* extension) {
       libelle == "..") {
     return;
   }
-  const std::string chemin =
-      plat::paths::Local(Format("%.200s\\%s%s", RepDonnees.c_str(), libelle.c_str(), extension));
+  const std::string chemin = plat::paths::Local(
+      Format("%.200s\\%s%s", Dossiers.RepDonnees.c_str(), libelle.c_str(), extension));
   try {
     if (plat::paths::FileExists(chemin)) plat::paths::DeleteFile(chemin);
   } catch (const std::exception&) {
@@ -305,9 +308,9 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
 
   if (genre == TGenreObjet::Camera) {
     std::string lies;
-    for (int k = 0; k < Borne(NbPeripheriques, kNbMaxPeripheriques); ++k) {
-      if (ParamPeripheriques[k].IdCamera == id) {
-        lies += FieldText(ParamPeripheriques[k].Libelle) + "\r\n";
+    for (int k = 0; k < Borne(TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques); ++k) {
+      if (TablePeripheriques.ParamPeripheriques[k].IdCamera == id) {
+        lies += FieldText(TablePeripheriques.ParamPeripheriques[k].Libelle) + "\r\n";
       }
     }
     if (!lies.empty()) {
@@ -318,15 +321,15 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
     // Either No leaves everything as it is, the tree included.
     if (!Confirme(M(7)) || !Confirme(M(74))) return;
     StoppeApercu(f, s.Id);
-    const std::string action = "RemoveDir\t" + FieldText(ParamCameras[i].RepStockage);
-    const std::string libelle = FieldText(ParamCameras[i].Libelle);
+    const std::string action = "RemoveDir\t" + FieldText(TableCameras.ParamCameras[i].RepStockage);
+    const std::string libelle = FieldText(TableCameras.ParamCameras[i].Libelle);
     try {
       Avant(f, g.NomSuppr);
       SupprimeFichierImage(libelle, ".ref");
       SupprimeFichierImage(libelle, ".bmp");
-      RetirePlace(ParamCameras, sizeof(TParamCamera), kNbMaxCameras, i);
+      RetirePlace(TableCameras.ParamCameras, sizeof(TParamCamera), kNbMaxCameras, i);
       NettoieReferencesCamera(id);
-      NbCameras = std::max(0, NbCameras - 1);
+      TableCameras.NbCameras = std::max(0, TableCameras.NbCameras - 1);
       AffecteVoiesLibres();
       AjouteActionDifferee(action);
     } catch (const std::exception& e) {
@@ -337,7 +340,8 @@ void Supprime(TFormReglage* f, TGenreObjet genre) {
     return;
   }
 
-  if (genre == TGenreObjet::Utilisateur && NbUtilisateurs >= 2 && SeulAdministrateur(i)) {
+  if (genre == TGenreObjet::Utilisateur && TableUtilisateurs.NbUtilisateurs >= 2 &&
+      SeulAdministrateur(i)) {
     Boite(M(37), M(18), MB_OK);
     return;
   }
@@ -390,12 +394,12 @@ int DernierNoeud(TFormReglage* f, TGenreObjet genre) {
 
 void NettoieReferencesCamera(std::uint32_t idCamera) {
   if (idCamera == 0) return;
-  for (TParamEnregistreur& e : ParamEnregistreurs) {
+  for (TParamEnregistreur& e : TableEnregistreurs.ParamEnregistreurs) {
     for (int k = 0; k < kNbMaxVoies; ++k) {
       if (e.Voies[k] == idCamera) e.Voies[k] = 0;
     }
   }
-  for (TParamMonitoring& m : ParamMonitorings) {
+  for (TParamMonitoring& m : TableMonitorings.ParamMonitorings) {
     for (TParamEcran& ecran : m.Ecrans) {
       for (TCelluleEcran& c : ecran.Cellules) {
         if (c.IdCamera == idCamera) {
@@ -405,7 +409,7 @@ void NettoieReferencesCamera(std::uint32_t idCamera) {
       }
     }
   }
-  for (TParamPlan& p : ParamPlans) {
+  for (TParamPlan& p : TablePlans.ParamPlans) {
     p.NbCameras = RetireDeListe(p.Cameras, sizeof(TIconeCamera), kNbMaxIconesCameras, p.NbCameras,
                                 offsetof(TIconeCamera, IdCamera), idCamera);
     p.NbBoutons = RetireDeListe(p.Boutons, sizeof(TIconeBouton), kNbMaxBoutonsPlan, p.NbBoutons,
@@ -413,26 +417,26 @@ void NettoieReferencesCamera(std::uint32_t idCamera) {
                                 offsetof(TIconeBouton, TypeAction), 2);
   }
   RetireCameraDroits(idCamera);
-  for (TParamAlarme& a : ParamAlarmes) {
+  for (TParamAlarme& a : TableAlarmes.ParamAlarmes) {
     a.NbCamerasListe = RetireIds(a, offsetof(TParamAlarme, CamerasListe), kNbMaxCamerasAlarme,
                                  a.NbCamerasListe, idCamera);
   }
-  for (TParamDestinataire& d : ParamDestinataires) {
+  for (TParamDestinataire& d : TableDestinataires.ParamDestinataires) {
     if (d.CameraPreset == idCamera) {
       d.CameraPreset = 0;
       d.NoPreset = 0;
       d.DureePreset = 5;
     }
   }
-  for (TParamCaisse& c : ParamCaisses) {
+  for (TParamCaisse& c : TableCaisses.ParamCaisses) {
     c.NbCameras =
         RetireIds(c, offsetof(TParamCaisse, Cameras), kNbMaxCamerasListe, c.NbCameras, idCamera);
   }
-  for (TParamAcces& a : ParamAcces) {
+  for (TParamAcces& a : TableAcces.ParamAcces) {
     a.NbCameras =
         RetireIds(a, offsetof(TParamAcces, Cameras), kNbMaxCamerasListe, a.NbCameras, idCamera);
   }
-  for (TParamMesures& m : ParamMesures) {
+  for (TParamMesures& m : TableMesures.ParamMesures) {
     m.NbCameras =
         RetireIds(m, offsetof(TParamMesures, Cameras), kNbMaxCamerasListe, m.NbCameras, idCamera);
   }
@@ -440,14 +444,14 @@ void NettoieReferencesCamera(std::uint32_t idCamera) {
 
 void NettoieReferencesPlan(std::uint32_t idPlan) {
   if (idPlan == 0) return;
-  for (TParamMonitoring& m : ParamMonitorings) {
+  for (TParamMonitoring& m : TableMonitorings.ParamMonitorings) {
     for (TParamEcran& ecran : m.Ecrans) {
       for (TCelluleEcran& c : ecran.Cellules) {
         if (c.IdPlan == idPlan) c.IdPlan = 0;
       }
     }
   }
-  for (TParamPlan& p : ParamPlans) {
+  for (TParamPlan& p : TablePlans.ParamPlans) {
     p.NbBoutons = RetireDeListe(p.Boutons, sizeof(TIconeBouton), kNbMaxBoutonsPlan, p.NbBoutons,
                                 offsetof(TIconeBouton, IdObjet), idPlan,
                                 offsetof(TIconeBouton, TypeAction), 1);
@@ -456,7 +460,7 @@ void NettoieReferencesPlan(std::uint32_t idPlan) {
 
 void NettoieReferencesPeripherique(std::uint32_t idPeripherique) {
   if (idPeripherique == 0) return;
-  for (TParamCamera& c : ParamCameras) {
+  for (TParamCamera& c : TableCameras.ParamCameras) {
     if (c.PeriphAlarme == idPeripherique) {
       c.PeriphAlarme = 0;
       c.EntreeAlarme = 1;
@@ -464,19 +468,19 @@ void NettoieReferencesPeripherique(std::uint32_t idPeripherique) {
       std::memset(c.AdresseAlarme, 0, sizeof c.AdresseAlarme);
     }
   }
-  for (TParamPlan& p : ParamPlans) {
+  for (TParamPlan& p : TablePlans.ParamPlans) {
     p.NbCommandes =
         RetireDeListe(p.Commandes, sizeof(TIconeCommande), kNbMaxIconesCommandes, p.NbCommandes,
                       offsetof(TIconeCommande, IdPeripherique), idPeripherique);
     p.NbEtats = RetireDeListe(p.Etats, sizeof(TIconeEtat), kNbMaxIconesEtats, p.NbEtats,
                               offsetof(TIconeEtat, IdPeripherique), idPeripherique);
   }
-  for (TParamAlarme& a : ParamAlarmes) {
+  for (TParamAlarme& a : TableAlarmes.ParamAlarmes) {
     a.NbEntreesListe =
         RetireDeListe(a.EntreesListe, sizeof(TEntreeAlarme), kNbMaxEntreesAlarme, a.NbEntreesListe,
                       offsetof(TEntreeAlarme, IdPeripherique), idPeripherique);
   }
-  for (TParamDestinataire& d : ParamDestinataires) {
+  for (TParamDestinataire& d : TableDestinataires.ParamDestinataires) {
     if (d.PeriphSortie == idPeripherique) {
       d.PeriphSortie = 0;
       d.NoSortie = 0;
@@ -487,7 +491,7 @@ void NettoieReferencesPeripherique(std::uint32_t idPeripherique) {
 }
 
 void NettoieReferencesDestinataire(std::uint32_t idDestinataire) {
-  for (TParamAlarme& a : ParamAlarmes) {
+  for (TParamAlarme& a : TableAlarmes.ParamAlarmes) {
     a.NbDestinatairesListe =
         RetireIds(a, offsetof(TParamAlarme, DestinatairesListe), kNbMaxDestinatairesAlarme,
                   a.NbDestinatairesListe, idDestinataire);
@@ -566,7 +570,7 @@ void AjouteEcran(TFormReglage* f) {
     Boite(M(82), M(18), MB_OK);
     return;
   }
-  TParamMonitoring& site = ParamMonitorings[s];
+  TParamMonitoring& site = TableMonitorings.ParamMonitorings[s];
   if (site.NbEcrans >= kNbMaxEcrans) {
     Boite(M(13), M(18), MB_OK);
     return;
@@ -604,10 +608,10 @@ void SupprimeEcran(TFormReglage* f) {
   if (Confirme(M(7))) {
     try {
       Avant(f, "MenuMonitorSupprClick");
-      for (TParamDestinataire& d : ParamDestinataires) {
+      for (TParamDestinataire& d : TableDestinataires.ParamDestinataires) {
         if (d.EcranMonitoring == idEcran) d.EcranMonitoring = 0;
       }
-      TParamMonitoring& site = ParamMonitorings[s];
+      TParamMonitoring& site = TableMonitorings.ParamMonitorings[s];
       RetirePlace(site.Ecrans, sizeof(TParamEcran), kNbMaxEcrans, j);
       site.NbEcrans = std::max(0, site.NbEcrans - 1);
     } catch (const std::exception& e) {
@@ -620,8 +624,8 @@ void SupprimeEcran(TFormReglage* f) {
 
 void DupliqueCamera(TFormReglage* f) {
   if (!Ouverture(f)) return;
-  if (NbCameras <= 0) return;
-  if (NbCameras >= kNbMaxCameras) {
+  if (TableCameras.NbCameras <= 0) return;
+  if (TableCameras.NbCameras >= kNbMaxCameras) {
     Boite(RemplitTexte(MessageOuFrancais(113, "%d camera(s) maximum"),
                        {std::to_string(kNbMaxCameras)}),
           M(13), MB_OK);
@@ -634,8 +638,8 @@ void DupliqueCamera(TFormReglage* f) {
   }
   NbDuplications = 0;
   f->Modules().DemandeNbDuplications(f);
-  if (NbCameras + NbDuplications > kNbMaxCameras) {
-    NbDuplications = kNbMaxCameras - NbCameras;
+  if (TableCameras.NbCameras + NbDuplications > kNbMaxCameras) {
+    NbDuplications = kNbMaxCameras - TableCameras.NbCameras;
     const std::string texte =
         RemplitTexte(MessageOuFrancais(114,
                                        "%d camera(s) maximum atteint, %d duplication(s) "
@@ -650,19 +654,20 @@ void DupliqueCamera(TFormReglage* f) {
         int suffixe = 1;
         int sel = DernierNoeud(f, TGenreObjet::Camera);
         if (sel > 0) sel += 2;
-        const std::string base = FieldText(ParamCameras[source].Libelle).substr(0, 15);
+        const std::string base = FieldText(TableCameras.ParamCameras[source].Libelle).substr(0, 15);
         std::int32_t id = MaxIdCameras();
-        const TParamCamera modele = ParamCameras[source];
+        const TParamCamera modele = TableCameras.ParamCameras[source];
         int faites = 0;
-        while (faites < NbDuplications && NbCameras < kNbMaxCameras) {
+        while (faites < NbDuplications && TableCameras.NbCameras < kNbMaxCameras) {
           Avant(f, "DupliqueCamera");
-          TParamCamera& copie = ParamCameras[NbCameras];
+          TParamCamera& copie = TableCameras.ParamCameras[TableCameras.NbCameras];
           copie = modele;
           ++id;
           copie.IdCamera = id;
           auto pris = [](const std::string& nom) {
-            for (int k = 0; k < NbCameras; ++k) {
-              if (plat::text::CompareAsciiFold(nom, FieldText(ParamCameras[k].Libelle)) == 0) {
+            for (int k = 0; k < TableCameras.NbCameras; ++k) {
+              if (plat::text::CompareAsciiFold(
+                      nom, FieldText(TableCameras.ParamCameras[k].Libelle)) == 0) {
                 return true;
               }
             }
@@ -680,11 +685,13 @@ void DupliqueCamera(TFormReglage* f) {
           if (idEnregistreur < 1) idEnregistreur = 1;
           const int r = IndexEnregistreur(idEnregistreur);
           if (r >= 0 && voie >= 1 && voie <= kNbMaxVoies) {
-            ParamEnregistreurs[r].Voies[voie - 1] = static_cast<std::uint32_t>(id);
+            TableEnregistreurs.ParamEnregistreurs[r].Voies[voie - 1] =
+                static_cast<std::uint32_t>(id);
           }
           plat::text::CopyField(copie.RepStockage,
-                                CheminStockageCamera(NbCameras, r, voie, "", nom, nom), 255);
-          ++NbCameras;
+                                CheminStockageCamera(TableCameras.NbCameras, r, voie, "", nom, nom),
+                                255);
+          ++TableCameras.NbCameras;
           AjouteCameraDroitsAdministrateurs(static_cast<std::uint32_t>(id));
           ++suffixe;
           ++faites;

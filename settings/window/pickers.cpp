@@ -343,15 +343,16 @@ void TFormListeCams::FormCreate() {
 
 void TFormListeCams::RemplitListes() {
   ListeCameras->clear();
-  for (const TParamCamera& c : ParamCameras) {
+  for (const TParamCamera& c : TableCameras.ParamCameras) {
     if (c.IdCamera > 0) {
       ListeCameras->addItem(ToQString(LigneListe(plat::text::FieldText(c.Libelle), 0, c.IdCamera)));
     }
   }
   ListeVoies->clear();
-  const int nbEnregistreurs = std::clamp<int>(NbEnregistreurs, 0, kNbMaxEnregistreurs);
+  const int nbEnregistreurs =
+      std::clamp<int>(TableEnregistreurs.NbEnregistreurs, 0, kNbMaxEnregistreurs);
   for (int e = 0; e < nbEnregistreurs; ++e) {
-    const TParamEnregistreur& r = ParamEnregistreurs[e];
+    const TParamEnregistreur& r = TableEnregistreurs.ParamEnregistreurs[e];
     // The record is packed: its fields are read by value.
     const int nbVoies = std::clamp(static_cast<int>(r.NbVoies), 0, kNbMaxVoies);
     for (int v = 0; v < nbVoies; ++v) {
@@ -359,9 +360,9 @@ void TFormListeCams::RemplitListes() {
       if (idCamera == 0) continue;
       const int index = IndexCamera(idCamera);
       if (index < 0) continue;
-      ListeVoies->addItem(ToQString(LigneListe(plat::text::FieldText(ParamCameras[index].Libelle),
-                                               static_cast<std::int32_t>(r.IdEnregistreur),
-                                               static_cast<std::int32_t>(idCamera))));
+      ListeVoies->addItem(ToQString(LigneListe(
+          plat::text::FieldText(TableCameras.ParamCameras[index].Libelle),
+          static_cast<std::int32_t>(r.IdEnregistreur), static_cast<std::int32_t>(idCamera))));
     }
   }
 }
@@ -570,7 +571,7 @@ void TFormListePlans::FormCreate() {
 
 void TFormListePlans::RemplitListe() {
   ListePlans->clear();
-  for (const TParamPlan& p : ParamPlans) {
+  for (const TParamPlan& p : TablePlans.ParamPlans) {
     if (p.IdPlan > 0) {
       ListePlans->addItem(ToQString(
           LigneListe(plat::text::FieldText(p.Libelle), static_cast<std::int32_t>(p.IdPlan), 0)));

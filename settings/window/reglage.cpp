@@ -281,20 +281,20 @@ void TFenetreReglage::FormCreate() {
   const QRect bureau = QGuiApplication::primaryScreen() != nullptr
                            ? QGuiApplication::primaryScreen()->virtualGeometry()
                            : QRect(0, 0, 1024, 768);
-  if (GaucheFenetre > bureau.width()) GaucheFenetre = 0;
-  if (HautFenetre > bureau.height()) HautFenetre = 0;
+  if (Dossiers.GaucheFenetre > bureau.width()) Dossiers.GaucheFenetre = 0;
+  if (Dossiers.HautFenetre > bureau.height()) Dossiers.HautFenetre = 0;
 
   TimerAutoClose->stop();
   TimerAutoClose->setInterval(EtatProgramme.DelaisZorovidi.FermetureAuto);
   TimerModifConfig->start();
   PtrMemoMessages = MemoMessages;
   PtrMemoJournal = MemoJournal;
-  AdministrateurConnecte = false;
+  Dossiers.AdministrateurConnecte = false;
   FermetureAuto = false;
 
-  if (!::ImageFond.empty() && plat::paths::FileExists(::ImageFond)) {
+  if (!Dossiers.ImageFond.empty() && plat::paths::FileExists(Dossiers.ImageFond)) {
     QPixmap fond;
-    if (fond.load(QString::fromLocal8Bit(plat::paths::Local(::ImageFond).c_str()))) {
+    if (fond.load(QString::fromLocal8Bit(plat::paths::Local(Dossiers.ImageFond).c_str()))) {
       ImageFond->setPixmap(fond);
     }
   }
@@ -302,7 +302,7 @@ void TFenetreReglage::FormCreate() {
   MemoAlarmes->setVisible(false);
   MemoJournal->setVisible(false);
 
-  RepExe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
+  Dossiers.RepExe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
   IndiceApercu = 0;
   AppliqueSkin();
 
@@ -318,7 +318,7 @@ void TFenetreReglage::FormCreate() {
 
   LstModelesSeq->clear();
   const std::string catalogue =
-      plat::paths::Local(Format("%s\\%s", RepDevices.c_str(), "modeles.lst"));
+      plat::paths::Local(Format("%s\\%s", Dossiers.RepDevices.c_str(), "modeles.lst"));
   if (plat::paths::FileExists(catalogue)) {
     std::vector<std::string> lignes;
     if (!LitLignesCatalogue(lignes)) {
@@ -341,21 +341,22 @@ void TFenetreReglage::MetAJourTitreMessages() {
 void TFenetreReglage::FormShow() {
   if (TimerAutoClose->isActive()) return;
   for (QWidget* w : std::vector<QWidget*>{TreeViewRec, MemoJournal, MemoAlarmes, MemoMessages}) {
-    CouleurFond(w, LookCouleurFond);
+    CouleurFond(w, LookCommun.LookCouleurFond);
   }
-  PanelBoutons->SetColor(LookCouleurBandeau);
-  SetCaption(!LookNom.empty() ? LookNom : TitreFenetre);
+  PanelBoutons->SetColor(LookCommun.LookCouleurBandeau);
+  SetCaption(!LookCommun.LookNom.empty() ? LookCommun.LookNom : Dossiers.TitreFenetre);
   MetAJourTitreMessages();
 
   setWindowState(Qt::WindowNoState);
-  move(GaucheFenetre, HautFenetre);
-  resize(std::max(LargeurFenetre, LargeurMini), std::max(HauteurFenetre, HauteurMini));
-  if (EtatFenetre == 1) setWindowState(Qt::WindowMinimized);
-  if (EtatFenetre == 2) setWindowState(Qt::WindowMaximized);
+  move(Dossiers.GaucheFenetre, Dossiers.HautFenetre);
+  resize(std::max(Dossiers.LargeurFenetre, LargeurMini),
+         std::max(Dossiers.HauteurFenetre, HauteurMini));
+  if (Dossiers.EtatFenetre == 1) setWindowState(Qt::WindowMinimized);
+  if (Dossiers.EtatFenetre == 2) setWindowState(Qt::WindowMaximized);
 
   ButtonMessagesClick();
   Connexion();
-  if (AdministrateurConnecte) DemarreOutilsFenetre(this);
+  if (Dossiers.AdministrateurConnecte) DemarreOutilsFenetre(this);
 }
 
 void TFenetreReglage::Connexion() {
@@ -368,27 +369,29 @@ void TFenetreReglage::Connexion() {
   // An empty table means "no user defined" only when the users file was read: one that could
   // not be opened holds users nobody can check, so nobody is let in (start-up already stops
   // on it; this holds for any other way to this window).
-  const bool utilisateursInconnus = TypeUtilisateurs.ErreurOuverture != 0;
+  const bool utilisateursInconnus = TableUtilisateurs.TypeUtilisateurs.ErreurOuverture != 0;
   if (utilisateursInconnus) {
     // No login at all.
-  } else if (NbUtilisateurs < 1) {
-    AdministrateurConnecte = true;
+  } else if (TableUtilisateurs.NbUtilisateurs < 1) {
+    Dossiers.AdministrateurConnecte = true;
   } else {
-    for (int u = 0; u < NbUtilisateurs && u < kNbMaxUtilisateurs && !AdministrateurConnecte; ++u) {
-      const TParamUtilisateur& r = ParamUtilisateurs[u];
+    for (int u = 0; u < TableUtilisateurs.NbUtilisateurs && u < kNbMaxUtilisateurs &&
+                    !Dossiers.AdministrateurConnecte;
+         ++u) {
+      const TParamUtilisateur& r = TableUtilisateurs.ParamUtilisateurs[u];
       if (r.Administrer == 0) continue;
       // Compared as stored: the password field holds the scrambled form.
       const std::string l = plat::text::FieldText(r.Login);
       const std::string p = plat::text::FieldText(r.MotDePasse);
       if ((l.empty() && p.empty()) || (l == login && p == motDePasse)) {
-        AdministrateurConnecte = true;
+        Dossiers.AdministrateurConnecte = true;
       }
     }
   }
-  if (!AdministrateurConnecte && !utilisateursInconnus && Modules().DialogueLogin) {
+  if (!Dossiers.AdministrateurConnecte && !utilisateursInconnus && Modules().DialogueLogin) {
     Modules().DialogueLogin(this);
   }
-  if (AdministrateurConnecte) {
+  if (Dossiers.AdministrateurConnecte) {
     ConstruitArbre(0);
   } else {
     TimerAutoClose->start();
@@ -428,8 +431,8 @@ void TFenetreReglage::TimerModifConfigTimer() {
 }
 
 void TFenetreReglage::EnvoieReload() {
-  const TParamEnregistreur& e = ParamEnregistreurs[0];
-  const std::int32_t port = NbEnregistreurs > 0 ? e.AlarmeConfigPort : 8000;
+  const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
+  const std::int32_t port = TableEnregistreurs.NbEnregistreurs > 0 ? e.AlarmeConfigPort : 8000;
   const std::string adresse = plat::text::FieldText(e.AdresseIp);
   // Six bytes, no terminating zero, no line end; sent once, never retried.
   const std::string datagramme = Format("%s", kReload);
@@ -470,7 +473,7 @@ bool TFenetreReglage::ConfirmeFermeture() {
 }
 
 void TFenetreReglage::FormCloseQuery(bool& canClose) {
-  if (!AdministrateurConnecte) return;
+  if (!Dossiers.AdministrateurConnecte) return;
   if (!FermetureAuto) {
     if (!ConfirmeFermeture()) {
       canClose = false;
@@ -501,13 +504,13 @@ void TFenetreReglage::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
   DeconnecteCamera(IdCameraCourante);
   const Qt::WindowStates etat = windowState();
-  EtatFenetre = (etat & Qt::WindowMinimized) ? 1 : (etat & Qt::WindowMaximized) ? 2 : 0;
+  Dossiers.EtatFenetre = (etat & Qt::WindowMinimized) ? 1 : (etat & Qt::WindowMaximized) ? 2 : 0;
   // The same measures as FormShow's placement: the frame's position, the inner size.
-  const QRect normal = EtatFenetre == 0 ? QRect(pos(), size()) : normalGeometry();
-  GaucheFenetre = normal.x();
-  HautFenetre = normal.y();
-  LargeurFenetre = normal.width();
-  HauteurFenetre = normal.height();
+  const QRect normal = Dossiers.EtatFenetre == 0 ? QRect(pos(), size()) : normalGeometry();
+  Dossiers.GaucheFenetre = normal.x();
+  Dossiers.HautFenetre = normal.y();
+  Dossiers.LargeurFenetre = normal.width();
+  Dossiers.HauteurFenetre = normal.height();
   EcritFichierIni();
 }
 
@@ -555,19 +558,19 @@ void TFenetreReglage::InsereFormulaire(plat::Form* page) {
 }
 
 bool TFenetreReglage::ChargeMultilingue() {
-  return XmlScannerLangue.ChargeMultilingue(RepExe);
+  return XmlScannerLangue.ChargeMultilingue(Dossiers.RepExe);
 }
 
 void TFenetreReglage::AppliqueLangue() {
   if (!FichierLangueLu) return;
   Texte(MenuLangues, L(274));
-  if (LangueInterface == "Francais" || LangueInterface == "English" ||
-      LangueInterface == "Deutsch") {
-    MenuLang1->setChecked(LangueInterface == "Francais");
-    MenuLang2->setChecked(LangueInterface == "English");
-    MenuLang3->setChecked(LangueInterface == "Deutsch");
+  if (Dossiers.LangueInterface == "Francais" || Dossiers.LangueInterface == "English" ||
+      Dossiers.LangueInterface == "Deutsch") {
+    MenuLang1->setChecked(Dossiers.LangueInterface == "Francais");
+    MenuLang2->setChecked(Dossiers.LangueInterface == "English");
+    MenuLang3->setChecked(Dossiers.LangueInterface == "Deutsch");
   }
-  LabelGrandTitre->setText(ToQString(!LookNom.empty() ? LookNom : L(105)));
+  LabelGrandTitre->setText(ToQString(!LookCommun.LookNom.empty() ? LookCommun.LookNom : L(105)));
 
   struct TMenuObjet {
     QMenu* Menu;
@@ -626,13 +629,13 @@ void TFenetreReglage::AppliqueLangue() {
 void TFenetreReglage::ChangeLangue(QAction* item, const char* langue) {
   if (!ValideFormulaires()) {
     // The menu item's own check toggle is undone: the marks follow the language in use.
-    MenuLang1->setChecked(LangueInterface == "Francais");
-    MenuLang2->setChecked(LangueInterface == "English");
-    MenuLang3->setChecked(LangueInterface == "Deutsch");
+    MenuLang1->setChecked(Dossiers.LangueInterface == "Francais");
+    MenuLang2->setChecked(Dossiers.LangueInterface == "English");
+    MenuLang3->setChecked(Dossiers.LangueInterface == "Deutsch");
     return;
   }
   for (QAction* a : {MenuLang1, MenuLang2, MenuLang3}) a->setChecked(a == item);
-  LangueInterface = langue;
+  Dossiers.LangueInterface = langue;
   ChargeMultilingue();
   AppliqueLangue();
   ConstruitArbre(0);

@@ -55,7 +55,7 @@ const std::string& L(int n) {
 // A texture path without a root is taken in the program's folder.
 std::string Absolu(const std::string& chemin) {
   if (chemin.empty() || plat::paths::HasDrive(chemin)) return chemin;
-  return RepExe + chemin;
+  return Dossiers.RepExe + chemin;
 }
 
 QLabel* NouveauLabel(QWidget* parent, const char* nom, const std::string& texte) {
@@ -515,7 +515,7 @@ void TFormSkinGen::ShapeShadowColorMouseUp() {
 }
 
 void TFormSkinGen::BtnSelRepClick() {
-  const std::string dossier = RepExe + "skins";
+  const std::string dossier = Dossiers.RepExe + "skins";
   if (!plat::paths::DirectoryExists(dossier)) plat::paths::CreateDir(dossier);  // unreported
   const std::string fichier =
       dialogues_.ChoisitFichier(this, kFiltreImages, plat::paths::Local(dossier));

@@ -226,7 +226,7 @@ void TFormMsgAudio::FormClose(plat::CloseAction& action) {
 
 void TFormMsgAudio::ButtonOkClick() {
   using namespace plat::dialogs;
-  const std::string reference = RepExe + "system.wav";
+  const std::string reference = Dossiers.RepExe + "system.wav";
   if (!plat::paths::FileExists(reference)) {
     ShowMessage("Impossible de trouver le fichier system.wav",
                 "Fichier r\xE9"
@@ -247,7 +247,7 @@ void TFormMsgAudio::ButtonOkClick() {
   }
   nom = plat::text::LowerCase(nom);
   EditNomFichier->setText(ToQString(nom));
-  const std::string destination = RepMessages + "/" + nom + ".wav";
+  const std::string destination = Dossiers.RepMessages + "/" + nom + ".wav";
   try {
     if (plat::paths::FileExists(destination)) {
       const std::string question = plat::text::Format(
@@ -264,7 +264,7 @@ void TFormMsgAudio::ButtonOkClick() {
                   "Echec", MB_OK | MB_ICONERROR);
       return;
     }
-    ouvreEnregistreur_(destination, RepMessages);
+    ouvreEnregistreur_(destination, Dossiers.RepMessages);
   } catch (...) {
     ShowMessage(plat::text::Format("Probl\xE8me lors de la cr\xE9"
                                    "ation du fichier %s",

@@ -61,7 +61,7 @@ std::vector<int> Ordre(const void* base, std::size_t taille, int nombre, TCleTri
                        std::size_t offsetCle, std::size_t tailleCle) {
   std::vector<int> ordre(static_cast<std::size_t>(nombre));
   std::iota(ordre.begin(), ordre.end(), 0);
-  if (!TriTablesArbre || cle == TCleTri::Aucune) return ordre;
+  if (!Dossiers.TriTablesArbre || cle == TCleTri::Aucune) return ordre;
   const auto* blocs = static_cast<const unsigned char*>(base);
   auto champ = [&](int i) { return blocs + static_cast<std::size_t>(i) * taille + offsetCle; };
   std::stable_sort(ordre.begin(), ordre.end(), [&](int a, int b) {
@@ -274,9 +274,9 @@ void TArbreReglage::ConstruitArbre(int n) {
 
   // 2-3. Users.
   AjouteNoeud(dossier, racine, ligne(L(85), "UTILISATEUR", "0", "ROOT"), 28);
-  for (int i :
-       OrdreTable(TypeUtilisateurs, ParamUtilisateurs, NbUtilisateurs, kNbMaxUtilisateurs)) {
-    const TParamUtilisateur& u = ParamUtilisateurs[i];
+  for (int i : OrdreTable(TableUtilisateurs.TypeUtilisateurs, TableUtilisateurs.ParamUtilisateurs,
+                          TableUtilisateurs.NbUtilisateurs, kNbMaxUtilisateurs)) {
+    const TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[i];
     AjouteNoeud(noeud, dossier,
                 ligne(FieldText(u.Login), "UTILISATEUR", Entier(u.IdUtilisateur), "SETUP"),
                 u.Administrer != 0 ? 4 : 30);
@@ -285,8 +285,8 @@ void TArbreReglage::ConstruitArbre(int n) {
   // 4-7. Recorders (stored order).
   AjouteNoeud(dossier, racine, ligne(L(3), "RECORDER", "0", "ROOT"), 1);
   if (racine != nullptr) racine->setExpanded(true);
-  for (int i = 0; i < Borne(NbEnregistreurs, kNbMaxEnregistreurs); ++i) {
-    const TParamEnregistreur& e = ParamEnregistreurs[i];
+  for (int i = 0; i < Borne(TableEnregistreurs.NbEnregistreurs, kNbMaxEnregistreurs); ++i) {
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[i];
     const std::string id = Entier(e.IdEnregistreur);
     AjouteNoeud(noeud, dossier, ligne(FieldText(e.Libelle), "RECORDER", id, "SETUP"), 1);
     AjouteNoeud(noeud, dossier, ligne(L(54), "RECORDER", id, "STOCKAGE"), 16);
@@ -297,8 +297,8 @@ void TArbreReglage::ConstruitArbre(int n) {
   AjouteNoeud(dossier, racine, FormateLigneSimple(L(5)), 18);
   AjouteNoeud(noeud, dossier, ligne(L(162), "FERIE", "0", "SETUP"), 12);
   AjouteNoeud(noeud, dossier, ligne(L(277), "LIENS", "0", "NAVIGATEUR"), 36);
-  for (int k = 1; k <= Borne(NbCommandesShell, kNbMaxCommandesShell); ++k) {
-    const TCommandeShell& c = CommandesShell[k - 1];
+  for (int k = 1; k <= Borne(Dossiers.NbCommandesShell, kNbMaxCommandesShell); ++k) {
+    const TCommandeShell& c = Dossiers.CommandesShell[k - 1];
     if (c.Commande.empty()) continue;
     AjouteNoeud(noeud, dossier, ligne(c.Libelle, "LIENS", "0", Format("SHELL%02d", k).c_str()), 37);
   }
@@ -306,8 +306,9 @@ void TArbreReglage::ConstruitArbre(int n) {
   // 12-23. Cameras.
   QTreeWidgetItem* cameras = nullptr;
   AjouteNoeud(cameras, racine, ligne(L(17), "CAMERA", "0", "ROOT"), 2);
-  for (int i : OrdreTable(TypeCameras, ParamCameras, NbCameras, kNbMaxCameras)) {
-    const TParamCamera& c = ParamCameras[i];
+  for (int i : OrdreTable(TableCameras.TypeCameras, TableCameras.ParamCameras,
+                          TableCameras.NbCameras, kNbMaxCameras)) {
+    const TParamCamera& c = TableCameras.ParamCameras[i];
     const std::string id = Entier(c.IdCamera);
     std::uint32_t idEnregistreur = 0;
     std::int32_t voie = 0;
@@ -339,15 +340,17 @@ void TArbreReglage::ConstruitArbre(int n) {
   // 24-27. Devices and scheduled outputs.
   AjouteNoeud(dossier, racine, ligne(L(284), "PERIPHERIQUE", "", "ROOT"), 61);
   for (int i :
-       OrdreTable(TypePeripheriques, ParamPeripheriques, NbPeripheriques, kNbMaxPeripheriques)) {
-    const TParamPeripherique& p = ParamPeripheriques[i];
+       OrdreTable(TablePeripheriques.TypePeripheriques, TablePeripheriques.ParamPeripheriques,
+                  TablePeripheriques.NbPeripheriques, kNbMaxPeripheriques)) {
+    const TParamPeripherique& p = TablePeripheriques.ParamPeripheriques[i];
     AjouteNoeud(noeud, dossier,
                 ligne(FieldText(p.Libelle), "PERIPHERIQUE", Entier(p.IdPeripherique), "SETUP"), 43);
   }
   AjouteNoeud(dossier, racine, ligne(L(213), "TELECOMMANDE", "", "ROOT"), 61);
   for (int i :
-       OrdreTable(TypeTelecommandes, ParamTelecommandes, NbTelecommandes, kNbMaxTelecommandes)) {
-    const TParamTelecommande& t = ParamTelecommandes[i];
+       OrdreTable(TableTelecommandes.TypeTelecommandes, TableTelecommandes.ParamTelecommandes,
+                  TableTelecommandes.NbTelecommandes, kNbMaxTelecommandes)) {
+    const TParamTelecommande& t = TableTelecommandes.ParamTelecommandes[i];
     AjouteNoeud(noeud, dossier,
                 ligne(FieldText(t.Libelle), "TELECOMMANDE", Entier(t.IdTelecommande), "SETUP"), 43);
   }
@@ -355,35 +358,38 @@ void TArbreReglage::ConstruitArbre(int n) {
   // 28-33. Alarm transmission, recipients and rules.
   QTreeWidgetItem* alarmes = nullptr;
   AjouteNoeud(alarmes, racine, ligne(L(56), "ENVOIALARME", "0", "ROOT"), 35);
-  for (int i = 0; i < Borne(NbTransmetteurs, kNbMaxTransmetteurs); ++i) {
+  for (int i = 0; i < Borne(TableTransmetteurs.NbTransmetteurs, kNbMaxTransmetteurs); ++i) {
     AjouteNoeud(noeud, alarmes, ligne(L(18), "ENVOIALARME", "1", "TRANSMETTEUR"), 57);
   }
   AjouteNoeud(dossier, alarmes, ligne(L(285), "ENVOIALARME", "0", "DESTINATAIRES"), 56);
   for (int i :
-       OrdreTable(TypeDestinataires, ParamDestinataires, NbDestinataires, kNbMaxDestinataires)) {
-    const TParamDestinataire& d = ParamDestinataires[i];
+       OrdreTable(TableDestinataires.TypeDestinataires, TableDestinataires.ParamDestinataires,
+                  TableDestinataires.NbDestinataires, kNbMaxDestinataires)) {
+    const TParamDestinataire& d = TableDestinataires.ParamDestinataires[i];
     AjouteNoeud(
         noeud, dossier,
         ligne(FieldText(d.Libelle), "ENVOIALARME", Entier(d.IdDestinataire), "DESTINATAIRE"), 6);
   }
   AjouteNoeud(dossier, alarmes, ligne(L(313), "ENVOIALARME", "0", "ACTIONS"), 63);
-  for (int i : OrdreTable(TypeAlarmes, ParamAlarmes, NbAlarmes, kNbMaxAlarmes)) {
-    const TParamAlarme& a = ParamAlarmes[i];
+  for (int i : OrdreTable(TableAlarmes.TypeAlarmes, TableAlarmes.ParamAlarmes,
+                          TableAlarmes.NbAlarmes, kNbMaxAlarmes)) {
+    const TParamAlarme& a = TableAlarmes.ParamAlarmes[i];
     AjouteNoeud(noeud, dossier,
                 ligne(FieldText(a.Libelle), "ENVOIALARME", Entier(a.IdAlarme), "ACTION"), 58);
   }
 
   // 34-35. Maps.
   AjouteNoeud(dossier, racine, ligne(L(283), "PLAN", "0", "ROOT"), 60);
-  for (int i : OrdreTable(TypePlans, ParamPlans, NbPlans, kNbMaxPlans)) {
-    const TParamPlan& p = ParamPlans[i];
+  for (int i :
+       OrdreTable(TablePlans.TypePlans, TablePlans.ParamPlans, TablePlans.NbPlans, kNbMaxPlans)) {
+    const TParamPlan& p = TablePlans.ParamPlans[i];
     AjouteNoeud(noeud, dossier, ligne(FieldText(p.Libelle), "PLAN", Entier(p.IdPlan), "SETUP"), 59);
   }
 
   // 36-37. Monitoring screens.
   AjouteNoeud(dossier, racine, ligne(L(61), "MONITORING", "1", "ROOT"), 26);
-  for (int m = 0; m < Borne(NbMonitorings, kNbMaxMonitorings); ++m) {
-    const TParamMonitoring& r = ParamMonitorings[m];
+  for (int m = 0; m < Borne(TableMonitorings.NbMonitorings, kNbMaxMonitorings); ++m) {
+    const TParamMonitoring& r = TableMonitorings.ParamMonitorings[m];
     for (int e :
          Ordre(r.Ecrans, sizeof(TParamEcran), Borne(r.NbEcrans, kNbMaxEcrans), TCleTri::Libelle,
                offsetof(TParamEcran, Libelle), sizeof(TParamEcran::Libelle))) {
@@ -397,20 +403,23 @@ void TArbreReglage::ConstruitArbre(int n) {
 
   // 38-43. Cash registers, access controls, measuring points.
   AjouteNoeud(dossier, racine, ligne(L(351), "CAISSE", "", "ROOT"), 61);
-  for (int i : OrdreTable(TypeCaisses, ParamCaisses, NbCaisses, kNbMaxCaisses)) {
-    const TParamCaisse& c = ParamCaisses[i];
+  for (int i : OrdreTable(TableCaisses.TypeCaisses, TableCaisses.ParamCaisses,
+                          TableCaisses.NbCaisses, kNbMaxCaisses)) {
+    const TParamCaisse& c = TableCaisses.ParamCaisses[i];
     AjouteNoeud(noeud, dossier, ligne(FieldText(c.Libelle), "CAISSE", Entier(c.IdCaisse), "SETUP"),
                 43);
   }
   AjouteNoeud(dossier, racine, ligne(L(156), "ACCES", "", "ROOT"), 69);
-  for (int i : OrdreTable(TypeAcces, ParamAcces, NbAcces, kNbMaxAcces)) {
-    const TParamAcces& a = ParamAcces[i];
+  for (int i :
+       OrdreTable(TableAcces.TypeAcces, TableAcces.ParamAcces, TableAcces.NbAcces, kNbMaxAcces)) {
+    const TParamAcces& a = TableAcces.ParamAcces[i];
     AjouteNoeud(noeud, dossier, ligne(FieldText(a.Libelle), "ACCES", Entier(a.IdAcces), "SETUP"),
                 6);
   }
   AjouteNoeud(dossier, racine, ligne("Points de mesures", "MESURES", "", "ROOT"), 69);
-  for (int i : OrdreTable(TypeMesures, ParamMesures, NbMesures, kNbMaxMesures)) {
-    const TParamMesures& p = ParamMesures[i];
+  for (int i : OrdreTable(TableMesures.TypeMesures, TableMesures.ParamMesures,
+                          TableMesures.NbMesures, kNbMaxMesures)) {
+    const TParamMesures& p = TableMesures.ParamMesures[i];
     AjouteNoeud(noeud, dossier,
                 ligne(FieldText(p.Libelle), "MESURES", Entier(p.IdMesures), "SETUP"), 38);
   }
@@ -507,8 +516,9 @@ bool TArbreReglage::OuvreLien(QTreeWidgetItem* noeud) {
       // Only the clicked command runs (SHELL01 is entry 0), split into words without a shell.
       const int k = TexteVersEntierDef(
           n.Objet.size() >= 2 ? n.Objet.substr(n.Objet.size() - 2) : std::string(), 0);
-      if (k >= 1 && k <= Borne(NbCommandesShell, kNbMaxCommandesShell)) {
-        const std::vector<std::string> argv = DecoupeLigneCommande(CommandesShell[k - 1].Commande);
+      if (k >= 1 && k <= Borne(Dossiers.NbCommandesShell, kNbMaxCommandesShell)) {
+        const std::vector<std::string> argv =
+            DecoupeLigneCommande(Dossiers.CommandesShell[k - 1].Commande);
         if (!argv.empty()) lanceurs_.LanceProgramme(argv);
       }
     }
@@ -525,7 +535,7 @@ bool TArbreReglage::OuvrePageCamera(QTreeWidgetItem* noeud) {
     if (n.IdEntier <= 0) return true;
     const int i = IndexCamera(static_cast<std::uint32_t>(n.IdEntier));
     if (i < 0) return true;
-    const TParamCamera& c = ParamCameras[i];
+    const TParamCamera& c = TableCameras.ParamCameras[i];
     const std::string adresse = FieldText(c.AdresseIp);
     if (adresse.empty()) return true;
     std::string url = "http://" + adresse;

@@ -76,7 +76,7 @@ std::string MotDePasseClair(const TParamUtilisateur& u) {
 }
 
 int NbUtilisateursLus() {
-  return std::clamp<int>(NbUtilisateurs, 0, kNbMaxUtilisateurs);
+  return std::clamp<int>(TableUtilisateurs.NbUtilisateurs, 0, kNbMaxUtilisateurs);
 }
 
 bool CameraExiste(std::uint32_t id) {
@@ -506,7 +506,7 @@ bool TFormUtilisateur::RemplitLigne(int ligne) {
     Cellule(ligne, kColonneIdDroits, "0");
     return true;
   }
-  const TParamCamera& camera = ParamCameras[index];
+  const TParamCamera& camera = TableCameras.ParamCameras[index];
   Cellule(ligne, kColonneIdDroits, std::to_string(d.IdCamera));
   Cellule(ligne, 0, FieldText(camera.Libelle));
   Cellule(ligne, 1, FieldText(camera.AdresseIp));
@@ -564,7 +564,7 @@ bool TFormUtilisateur::ChargeSaisie() {
     InitialiseGrille();
     IndexUtilisateurPage = IndexUtilisateur(static_cast<std::uint32_t>(IdUtilisateur));
     if (IndexUtilisateurPage >= 0) {
-      const TParamUtilisateur& u = ParamUtilisateurs[IndexUtilisateurPage];
+      const TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[IndexUtilisateurPage];
       std::memcpy(DroitsPage, u.DroitsCameras, sizeof DroitsPage);
       EditLogin->setText(ToQString(FieldText(u.Login)));
       std::string clair = MotDePasseClair(u);
@@ -610,7 +610,7 @@ void TFormUtilisateur::MajEtatSaisie() {
   bool modifie = false;
   IndexUtilisateurPage = IndexUtilisateur(static_cast<std::uint32_t>(IdUtilisateur));
   if (IndexUtilisateurPage >= 0) {
-    const TParamUtilisateur& u = ParamUtilisateurs[IndexUtilisateurPage];
+    const TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[IndexUtilisateurPage];
     if (FromQString(EditLogin->text()) != FieldText(u.Login)) {
       modifie = true;
       LoginModifie = 1;
@@ -649,7 +649,8 @@ bool TFormUtilisateur::Controles() {
   const int index = IndexUtilisateur(static_cast<std::uint32_t>(IdUtilisateur));
   bool autreAdministrateur = false;
   for (int k = 0; k < NbUtilisateursLus(); ++k) {
-    if (k != index && ParamUtilisateurs[k].Administrer != 0) autreAdministrateur = true;
+    if (k != index && TableUtilisateurs.ParamUtilisateurs[k].Administrer != 0)
+      autreAdministrateur = true;
   }
   if (!cbAdministrer->isChecked() && !autreAdministrateur) {
     plat::dialogs::ShowMessage(M(37), M(18), MB_OK);
@@ -657,7 +658,7 @@ bool TFormUtilisateur::Controles() {
   }
   const std::string login = FromQString(EditLogin->text());
   for (int k = 0; k < NbUtilisateursLus(); ++k) {
-    if (k != index && FieldText(ParamUtilisateurs[k].Login) == login) {
+    if (k != index && FieldText(TableUtilisateurs.ParamUtilisateurs[k].Login) == login) {
       plat::dialogs::ShowMessage(M(38), M(18), MB_OK);
       ok = false;
       break;
@@ -679,7 +680,7 @@ bool TFormUtilisateur::ValideSaisie(bool bDemande) {
     return true;
   }
   bool resultat = true;
-  TParamUtilisateur& u = ParamUtilisateurs[IndexUtilisateurPage];
+  TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[IndexUtilisateurPage];
   try {
     plat::text::CopyField(u.Login, FromQString(EditLogin->text()), 21);
     char clair[kTailleChampMotDePasse] = {};
@@ -798,8 +799,8 @@ void TFormUtilisateur::ButtonSelectAllClick() {
   }
   InitialiseGrille();
   std::memset(DroitsPage, 0, sizeof DroitsPage);
-  for (int k = 0; k < std::clamp<int>(NbCameras, 0, kNbMaxCameras); ++k) {
-    AjouteLigneCamera(static_cast<std::uint32_t>(ParamCameras[k].IdCamera));
+  for (int k = 0; k < std::clamp<int>(TableCameras.NbCameras, 0, kNbMaxCameras); ++k) {
+    AjouteLigneCamera(static_cast<std::uint32_t>(TableCameras.ParamCameras[k].IdCamera));
   }
   MajEtatSaisie();
 }

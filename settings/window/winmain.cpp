@@ -156,7 +156,7 @@ void InstalleFabriquesApercu() {
 void CreeThreadsApercu() {
   ThreadsMoteur.NbRecupVideo = 0;
   // Whatever the number of cameras: the places beyond the count hold zeros.
-  const TParamCamera& camera = ParamCameras[0];
+  const TParamCamera& camera = TableCameras.ParamCameras[0];
   for (TThreadApercu type :
        {TThreadApercu::RecupVideo, TThreadApercu::Analyse, TThreadApercu::AnaSimplifiee,
         TThreadApercu::Distrib, TThreadApercu::Affichage}) {
@@ -242,7 +242,7 @@ int WinMain(const std::string& ligneCommande, const std::vector<std::string>& ar
   ChargeSkin();
   CreeThreadsApercu();
 
-  AdministrateurConnecte = false;
+  Dossiers.AdministrateurConnecte = false;
   plat::dialogs::SetApplicationTitle("Zorovidi");
   QApplication::setApplicationName("Zorovidi");
   try {

@@ -206,15 +206,15 @@ class DemoFolder {
 
   // The store's view of the records, as the programs load them.
   void LoadRecords() {
-    RepDonnees = dir_ + "DONNEES";
-    RepDevices = dir_ + "DEVICES";
+    Dossiers.RepDonnees = dir_ + "DONNEES";
+    Dossiers.RepDevices = dir_ + "DEVICES";
     ASSERT_TRUE(ChargeParametresEnregistreurs());
     ASSERT_TRUE(ChargeParametresCameras());
   }
   const TParamCamera& Camera(std::uint32_t id) {
     const int i = IndexCamera(id);
     EXPECT_GE(i, 0) << id;
-    return ParamCameras[i < 0 ? 0 : i];
+    return TableCameras.ParamCameras[i < 0 ? 0 : i];
   }
 
   testing_support::TempInstallation* demo_ = nullptr;
@@ -311,9 +311,10 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
   EXPECT_EQ(inst_.ReadFile("DONNEES/cameras_v1.dat").size(), 6u * 15928u);
 
   LoadRecords();
-  ASSERT_EQ(NbEnregistreurs, 1);
+  ASSERT_EQ(TableEnregistreurs.NbEnregistreurs, 1);
   for (std::uint32_t channel = 0; channel < 6; ++channel) {
-    const std::uint32_t id = ParamEnregistreurs[0].Voies[channel];  // packed: copied first
+    const std::uint32_t id =
+        TableEnregistreurs.ParamEnregistreurs[0].Voies[channel];  // packed: copied first
     EXPECT_EQ(id, channel + 1);
   }
   std::vector<std::string> catalogue;
@@ -335,7 +336,7 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
       {6, "Reserve", 1, "demo_cookie.txt", TCheminAcquisition::PhotoCookie,
        "c:\\stockage\\reserve"},
   };
-  ASSERT_EQ(NbCameras, 6);
+  ASSERT_EQ(TableCameras.NbCameras, 6);
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.label);
     const TParamCamera& c = Camera(e.id);
@@ -391,13 +392,13 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
   EXPECT_EQ(drivers.size(), catalogue.size());
 
   // A second preparation keeps what the installer changed, also a register he removed.
-  plat::text::CopyField(ParamCameras[IndexCamera(1)].Libelle, "Porte");
+  plat::text::CopyField(TableCameras.ParamCameras[IndexCamera(1)].Libelle, "Porte");
   ASSERT_TRUE(SauveParametresCameras());
   inst_.WriteFile("Skins/logo.bmp", "the installer's own logo");
   inst_.WriteFile("DONNEES/caisses_v1.dat", "");
   Prepare();
   LoadRecords();
-  EXPECT_EQ(NbCameras, 6);
+  EXPECT_EQ(TableCameras.NbCameras, 6);
   EXPECT_EQ(FieldText(Camera(1).Libelle), "Porte");
   EXPECT_EQ(inst_.ReadFile("Skins/logo.bmp"), "the installer's own logo");
   EXPECT_EQ(inst_.ReadFile("DONNEES/caisses_v1.dat"), "");
@@ -407,7 +408,7 @@ TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
   Prepare();
   StartPeers();
   LoadRecords();
-  const int recorder = ParamEnregistreurs[0].RedistVideoPort;
+  const int recorder = TableEnregistreurs.ParamEnregistreurs[0].RedistVideoPort;
   ASSERT_GT(recorder, 0);
 
   // A live request gets the camera's H.264 stream: parameter sets, a key picture that
@@ -498,7 +499,8 @@ TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<std::uint16_t>(ParamEnregistreurs[0].AlarmeConfigPort));
+    a.sin_port = htons(
+        static_cast<std::uint16_t>(TableEnregistreurs.ParamEnregistreurs[0].AlarmeConfigPort));
     ::sendto(fd, "Reload", 6, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::close(fd);
   }
@@ -566,7 +568,8 @@ TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
   EXPECT_NE(moved, bureau);
   EXPECT_GT(moved, 0);
   EXPECT_NE(ports().find("camera 5 Bureau=" + std::to_string(moved) + "\n"), std::string::npos);
-  const int kept = ParamEnregistreurs[0].RedistVideoPort;  // packed: copied first
+  const int kept =
+      TableEnregistreurs.ParamEnregistreurs[0].RedistVideoPort;  // packed: copied first
   EXPECT_EQ(kept, recorder);
   EXPECT_NE(ports().find("recorder=" + std::to_string(recorder) + "\n"), std::string::npos);
 }

@@ -69,8 +69,8 @@ bool DemoPtz::Load() {
   UseInstallation(folder_);
   if (!ChargeParametresCameras()) return false;
   cameras_.clear();
-  for (int i = 0; i < NbCameras; ++i) {
-    const TParamCamera& c = ParamCameras[i];
+  for (int i = 0; i < TableCameras.NbCameras; ++i) {
+    const TParamCamera& c = TableCameras.ParamCameras[i];
     if (c.Ptz == 0 || plat::text::FieldText(c.AdresseIp) != kLoopback) continue;
     TModeleCamera model;
     if (ChargeModele(c.Modele, TVariablesModele{}, model) != 0 || model.FamillePtz < 1) continue;

@@ -39,7 +39,7 @@ std::vector<std::string> CatalogueLines(const std::string& folder) {
 
 bool LoadRecords(std::string& error) {
   if (!ChargeParametresEnregistreurs() || !ChargeParametresCameras()) {
-    error = "the record files of " + RepDonnees + " cannot be read";
+    error = "the record files of " + Dossiers.RepDonnees + " cannot be read";
     return false;
   }
   return true;
@@ -48,7 +48,7 @@ bool LoadRecords(std::string& error) {
 bool SaveRecords(std::string& error) {
   TriCameras();
   if (!SauveParametresEnregistreurs() || !SauveParametresCameras()) {
-    error = "the record files of " + RepDonnees + " cannot be written";
+    error = "the record files of " + Dossiers.RepDonnees + " cannot be written";
     return false;
   }
   return true;
@@ -84,25 +84,25 @@ int ModelIndex(const std::vector<std::string>& catalogueLines, const std::string
 }
 
 void UseInstallation(const std::string& folder) {
-  RepExe = WithSlash(folder);
-  RepDonnees = RepExe + "DONNEES";
-  RepDevices = RepExe + "DEVICES";
-  RepMessages = RepDonnees + "/MESSAGES";
-  RepPlans = RepDonnees + "/PLANS";
-  RepConsignes = RepDonnees + "/CONSIGNES";
-  RepBoutons = RepDonnees + "/BOUTONS";
-  RepBackupImages = RepExe + "DONNEES.TMP";
+  Dossiers.RepExe = WithSlash(folder);
+  Dossiers.RepDonnees = Dossiers.RepExe + "DONNEES";
+  Dossiers.RepDevices = Dossiers.RepExe + "DEVICES";
+  Dossiers.RepMessages = Dossiers.RepDonnees + "/MESSAGES";
+  Dossiers.RepPlans = Dossiers.RepDonnees + "/PLANS";
+  Dossiers.RepConsignes = Dossiers.RepDonnees + "/CONSIGNES";
+  Dossiers.RepBoutons = Dossiers.RepDonnees + "/BOUTONS";
+  Dossiers.RepBackupImages = Dossiers.RepExe + "DONNEES.TMP";
   // The store journals into the program file's ".log": this tool's own, in the folder.
-  plat::paths::SetProgramFile(RepExe + "kp9_demo_peers");
-  const plat::IniFile ini(RepExe + "Zorovidi.INI");
-  MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
+  plat::paths::SetProgramFile(Dossiers.RepExe + "kp9_demo_peers");
+  const plat::IniFile ini(Dossiers.RepExe + "Zorovidi.INI");
+  Dossiers.MotDePasseCameraDefaut = ini.ReadString("Defaults", "CameraPassword", "");
 }
 
 namespace {
 
 bool WriteCameras(const std::string& folder, std::string& error) {
   const std::vector<std::string> catalogue = CatalogueLines(folder);
-  TParamEnregistreur& recorder = ParamEnregistreurs[0];
+  TParamEnregistreur& recorder = TableEnregistreurs.ParamEnregistreurs[0];
   CopyField(recorder.AdresseIp, kLoopback);
   CopyField(recorder.Libelle, "Enregistreur d\xE9mo", 20);
   // The viewer may start the settings program from a workstation other than the
@@ -117,13 +117,13 @@ bool WriteCameras(const std::string& folder, std::string& error) {
       error = std::string("the catalogue DEVICES/modeles.lst has no model with ") + d.driver;
       return false;
     }
-    const int index = NbCameras;
+    const int index = TableCameras.NbCameras;
     if (InitNouvelleCamera(index) != d.id) {
       error = "the demo cameras must be made in a store without camera";
       return false;
     }
-    ++NbCameras;
-    TParamCamera& c = ParamCameras[index];
+    ++TableCameras.NbCameras;
+    TParamCamera& c = TableCameras.ParamCameras[index];
     const std::string old = FieldText(c.Libelle);
     CopyField(c.Libelle, d.label, 20);
     CopyField(c.RepStockage,
@@ -143,7 +143,7 @@ bool WriteCameras(const std::string& folder, std::string& error) {
 // file is absent (an installer who emptied it keeps it so) and its camera exists.
 bool AddOnce(const char* file, std::int32_t camera, const char* what, bool (*load)(),
              const std::function<void()>& add, bool (*save)(), std::string& error) {
-  if (plat::paths::FileExists(RepDonnees + "/" + file) ||
+  if (plat::paths::FileExists(Dossiers.RepDonnees + "/" + file) ||
       IndexCamera(static_cast<std::uint32_t>(camera)) < 0) {
     return true;
   }
@@ -162,10 +162,10 @@ bool AddOnce(const char* file, std::int32_t camera, const char* what, bool (*loa
 // The register and the access control, each in a record file of its own.
 bool WriteTillAndAccess(std::string& error) {
   const auto till = [] {
-    const int index = NbCaisses;
+    const int index = TableCaisses.NbCaisses;
     InitNouvelleCaisse(index);
-    ++NbCaisses;
-    TParamCaisse& t = ParamCaisses[index];
+    ++TableCaisses.NbCaisses;
+    TParamCaisse& t = TableCaisses.ParamCaisses[index];
     t.CodeCaisse = kDemoTill.code;
     t.Modele = kModeleCaisseLeo2;
     CopyField(t.Libelle, kDemoTill.label, 20);
@@ -173,27 +173,27 @@ bool WriteTillAndAccess(std::string& error) {
     TriCaisses();
   };
   const auto access = [] {
-    const int index = NbAcces;
+    const int index = TableAcces.NbAcces;
     InitNouvelAcces(index);
-    ++NbAcces;
-    TParamAcces& a = ParamAcces[index];
+    ++TableAcces.NbAcces;
+    TParamAcces& a = TableAcces.ParamAcces[index];
     CopyField(a.Libelle, kDemoAccess.label, 20);
     AjouteCameraAcces(a, index, static_cast<std::uint32_t>(kDemoAccess.camera));
     TriAcces();
   };
-  return AddOnce(TypeCaisses.NomFichier, kDemoTill.camera, "register", &ChargeParametresCaisses,
-                 till, &SauveParametresCaisses, error) &&
-         AddOnce(TypeAcces.NomFichier, kDemoAccess.camera, "access control", &ChargeParametresAcces,
-                 access, &SauveParametresAcces, error);
+  return AddOnce(TableCaisses.TypeCaisses.NomFichier, kDemoTill.camera, "register",
+                 &ChargeParametresCaisses, till, &SauveParametresCaisses, error) &&
+         AddOnce(TableAcces.TypeAcces.NomFichier, kDemoAccess.camera, "access control",
+                 &ChargeParametresAcces, access, &SauveParametresAcces, error);
 }
 
 }  // namespace
 
 bool WriteDemoRecords(const std::string& folder, std::string& error) {
   UseInstallation(folder);
-  plat::paths::CreateDir(RepDonnees);
+  plat::paths::CreateDir(Dossiers.RepDonnees);
   if (!LoadRecords(error)) return false;
-  if (NbCameras == 0 && !WriteCameras(folder, error)) return false;
+  if (TableCameras.NbCameras == 0 && !WriteCameras(folder, error)) return false;
   return WriteTillAndAccess(error);
 }
 
@@ -212,8 +212,8 @@ void SetTransportPort(TParamCamera& c, Transport transport, std::int32_t port) {
 bool WritePorts(const std::string& folder, const DemoPorts& ports, std::string& error) {
   UseInstallation(folder);
   if (!LoadRecords(error)) return false;
-  TParamEnregistreur& recorder = ParamEnregistreurs[0];
-  if (NbEnregistreurs > 0 && FieldText(recorder.AdresseIp) == kLoopback) {
+  TParamEnregistreur& recorder = TableEnregistreurs.ParamEnregistreurs[0];
+  if (TableEnregistreurs.NbEnregistreurs > 0 && FieldText(recorder.AdresseIp) == kLoopback) {
     recorder.RedistVideoPort = ports.recorder;
     recorder.AlarmeConfigPort = ports.configuration;
   }
@@ -221,7 +221,7 @@ bool WritePorts(const std::string& folder, const DemoPorts& ports, std::string& 
     const int index = IndexCamera(static_cast<std::uint32_t>(d.id));
     const auto port = ports.cameras.find(d.id);
     if (index < 0 || port == ports.cameras.end()) continue;
-    TParamCamera& c = ParamCameras[index];
+    TParamCamera& c = TableCameras.ParamCameras[index];
     if (FieldText(c.AdresseIp) != kLoopback) continue;  // pointed elsewhere
     SetTransportPort(c, d.transport, port->second);
   }
@@ -233,15 +233,15 @@ DemoPorts RecordedPorts(const std::string& folder) {
   std::string error;
   UseInstallation(folder);
   if (!LoadRecords(error)) return ports;
-  const TParamEnregistreur& recorder = ParamEnregistreurs[0];
-  if (NbEnregistreurs > 0 && FieldText(recorder.AdresseIp) == kLoopback) {
+  const TParamEnregistreur& recorder = TableEnregistreurs.ParamEnregistreurs[0];
+  if (TableEnregistreurs.NbEnregistreurs > 0 && FieldText(recorder.AdresseIp) == kLoopback) {
     ports.recorder = recorder.RedistVideoPort;
     ports.configuration = recorder.AlarmeConfigPort;
   }
   for (const DemoCamera& d : DemoCameras()) {
     const int index = IndexCamera(static_cast<std::uint32_t>(d.id));
-    if (index < 0 || FieldText(ParamCameras[index].AdresseIp) != kLoopback) continue;
-    ports.cameras[d.id] = TransportPort(ParamCameras[index], d.transport);
+    if (index < 0 || FieldText(TableCameras.ParamCameras[index].AdresseIp) != kLoopback) continue;
+    ports.cameras[d.id] = TransportPort(TableCameras.ParamCameras[index], d.transport);
   }
   return ports;
 }
@@ -254,7 +254,7 @@ std::map<std::string, std::string> CameraRoots(const std::string& folder) {
   for (const DemoCamera& d : DemoCameras()) {
     const int index = IndexCamera(static_cast<std::uint32_t>(d.id));
     if (index < 0) continue;
-    roots[d.label] = FieldText(ParamCameras[index].RepStockage).substr(0, 200);
+    roots[d.label] = FieldText(TableCameras.ParamCameras[index].RepStockage).substr(0, 200);
   }
   return roots;
 }

@@ -159,9 +159,9 @@ std::int32_t CodecDemarrageDirectX() {
   const int sites = ModeMulti != 0 ? std::min(NbSitesParcourus(), 500) : 1;
   for (int s = 0; s < sites; ++s) {
     const std::string chemin =
-        ModeMulti != 0
-            ? CheminFichierSite(s, "cameras_v1.dat")
-            : plat::paths::Local(Format("%.200s\\%.30s", RepDonnees.c_str(), "cameras_v1.dat"));
+        ModeMulti != 0 ? CheminFichierSite(s, "cameras_v1.dat")
+                       : plat::paths::Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(),
+                                                   "cameras_v1.dat"));
     if (chemin.empty()) continue;
     std::ifstream fichier(chemin, std::ios::binary);
     TParamCamera camera;

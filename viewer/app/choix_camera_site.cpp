@@ -59,7 +59,7 @@ TDChoixCameraMultiSite::TDChoixCameraMultiSite(QWidget* owner) : plat::Form(owne
 
 void TDChoixCameraMultiSite::FormCreate() {
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
   RemplitListeCameras();
@@ -74,7 +74,7 @@ void TDChoixCameraMultiSite::RemplitListeCameras() {
   std::vector<std::string> elements;
   for (int i = 0; i < ModeleSites.NbSites && i < kNbMaxSites; ++i) {
     const std::string site(ModeleSites.NomsSites[i], strnlen(ModeleSites.NomsSites[i], 20));
-    std::ifstream fichier(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
+    std::ifstream fichier(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
                                                     site.c_str(), "cameras_v1.dat")),
                           std::ios::binary);
     if (!fichier) continue;

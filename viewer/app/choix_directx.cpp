@@ -55,7 +55,7 @@ TDChoixDirectX::TDChoixDirectX(QWidget* owner) : plat::Form(owner) {
 
 void TDChoixDirectX::FormCreate() {
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   if (QWidget* principale = Owner()) {
     adjustSize();
     move(principale->geometry().center() - QPoint(width() / 2, height() / 2));

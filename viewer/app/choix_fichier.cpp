@@ -34,7 +34,7 @@ bool FinitPar(const std::string& texte, const char* fin) {
 
 std::vector<std::string> NomsEcransSauves() {
   std::vector<std::string> noms;
-  DIR* dossier = ::opendir(plat::paths::Local(RepDonnees).c_str());
+  DIR* dossier = ::opendir(plat::paths::Local(Dossiers.RepDonnees).c_str());
   if (dossier == nullptr) return noms;
   while (const dirent* e = ::readdir(dossier)) {
     std::string nom = e->d_name;
@@ -86,7 +86,7 @@ TDChoixFichier::TDChoixFichier(QWidget* owner, bool sauvegarde) : plat::Form(own
 
 void TDChoixFichier::FormCreate() {
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
   if (Choix.Sauvegarde != 0) {
@@ -117,7 +117,7 @@ void TDChoixFichier::BoutonOKClick() {
   if (nom.size() > 4 && FinitPar(nom, ".moz")) nom.resize(nom.size() - 4);
   if (Choix.Sauvegarde != 0) {
     const std::string chemin =
-        plat::paths::Local(Format("%.200s\\%.20s.moz", RepDonnees.c_str(), nom.c_str()));
+        plat::paths::Local(Format("%.200s\\%.20s.moz", Dossiers.RepDonnees.c_str(), nom.c_str()));
     if (plat::paths::FileExists(chemin) &&
         dlg::ShowMessage("Le fichier existe d\xE9j\xE0.\nVoulez-vous \xE9"
                          "craser ?",

@@ -49,15 +49,15 @@ std::string Champ(std::string_view ligne, std::size_t debut, std::size_t maximum
 }  // namespace
 
 std::string FichierClavierDirect() {
-  return Format("%.200s\\clavier.tmp", RepDonnees.c_str());
+  return Format("%.200s\\clavier.tmp", Dossiers.RepDonnees.c_str());
 }
 
 std::string FichierClavierLecture() {
-  return Format("%.200s\\clavier_mag.tmp", RepDonnees.c_str());
+  return Format("%.200s\\clavier_mag.tmp", Dossiers.RepDonnees.c_str());
 }
 
 std::string FichierPlacementClavier(int n) {
-  return Format("%.200s\\clavier%d.ini", RepDonnees.c_str(), n);
+  return Format("%.200s\\clavier%d.ini", Dossiers.RepDonnees.c_str(), n);
 }
 
 TEvenementClavier LitEvenementClavier(const std::string& contenu) {

@@ -97,7 +97,7 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
     return;
   }
   jpeg.resize(static_cast<std::size_t>(longueur));
-  std::string dossier = RepExe;
+  std::string dossier = Dossiers.RepExe;
   while (!dossier.empty() && dossier.back() == '/') dossier.pop_back();
   if (Etat.ExportForce != 0)
     dossier.assign(Etat.RepExportForce, strnlen(Etat.RepExportForce, sizeof Etat.RepExportForce));

@@ -288,7 +288,7 @@ void TDComparer::FormCreate() {
                      Cotes[1].BlocLecture, static_cast<QWidget*>(Cotes[0].CurseurMinutes),
                      static_cast<QWidget*>(Cotes[1].CurseurMinutes), Pied,
                      Cotes[0].SousBlocLecture, Cotes[1].SousBlocLecture, BlocLectureC}) {
-    Fond(w, LookCouleurFond);
+    Fond(w, LookCommun.LookCouleurFond);
   }
   if (QScreen* ecran = QGuiApplication::primaryScreen()) {
     setGeometry(ecran->availableGeometry());

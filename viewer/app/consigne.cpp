@@ -41,7 +41,7 @@ TDConsigne::~TDConsigne() {
 
 void TDConsigne::FormCreate() {
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
 }
 
 void TDConsigne::FormCloseQuery(bool& canClose) {

@@ -117,7 +117,8 @@ bool FinitPar(const std::string& t, const std::string& fin, bool casse) {
 
 // The recorder record's fixed export folder.
 bool ExportDossierFixe(std::string* dossier = nullptr) {
-  const auto e = Enregistrements<TParamEnregistreur>(plat::paths::Local(RepDonnees + "/enregistreurs_v1.dat"));
+  const auto e = Enregistrements<TParamEnregistreur>(
+      plat::paths::Local(Dossiers.RepDonnees + "/enregistreurs_v1.dat"));
   if (e.empty() || e[0].ForceRepExport == 0) return false;
   if (dossier != nullptr) *dossier = plat::text::FieldText(e[0].RepExport);
   return true;
@@ -250,7 +251,7 @@ void TDCreationAvi::FormCreate() {
   connect(FlagWMF, &QRadioButton::clicked, this, [this] { FlagWMFClick(); });
   connect(ListeCamera, &QComboBox::currentIndexChanged, this, [this] { MajFlagMesures(); });
 
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   for (TQSBouton* b : {QSBouton1, QSBouton2, BoutonCopierLecteur, BoutonStop, BoutonVisu})
     AppliqueCouleursBouton(b);
   ChargeListeCameras();
@@ -322,16 +323,18 @@ void TDCreationAvi::ChargeListeCameras() {
     ListeCamera->setCurrentIndex(0);
     return;
   }
-  const auto caisses = Enregistrements<TParamCaisse>(plat::paths::Local(RepDonnees + "/caisses_v1.dat"));
-  const auto mesures = Enregistrements<TParamMesures>(plat::paths::Local(RepDonnees + "/mesures_v1.dat"));
+  const auto caisses =
+      Enregistrements<TParamCaisse>(plat::paths::Local(Dossiers.RepDonnees + "/caisses_v1.dat"));
+  const auto mesures =
+      Enregistrements<TParamMesures>(plat::paths::Local(Dossiers.RepDonnees + "/mesures_v1.dat"));
   std::vector<std::pair<std::string, std::string>> fichiers;
   if (ModeMulti != 0) {
     for (int s = 0; s < ModeleSites.NbSites && s < 500 && s < kNbMaxSites; ++s) {
       const std::string site = plat::text::FieldText(ModeleSites.NomsSites[s]);
-      fichiers.emplace_back(RepDonnees + "/" + site + "/cameras_v1.dat", site);
+      fichiers.emplace_back(Dossiers.RepDonnees + "/" + site + "/cameras_v1.dat", site);
     }
   } else {
-    fichiers.emplace_back(RepDonnees + "/cameras_v1.dat", "");
+    fichiers.emplace_back(Dossiers.RepDonnees + "/cameras_v1.dat", "");
   }
   for (const auto& [fichier, site] : fichiers) {
     for (const TParamCamera& r : Enregistrements<TParamCamera>(plat::paths::Local(fichier))) {
@@ -428,7 +431,7 @@ TDemandeExport TDCreationAvi::Demande() const {
     d.Port = Modes.PortVideo;
   }
   d.Utilisateur = NomUtilisateurCourant();
-  d.DossierProgramme = RepExe;
+  d.DossierProgramme = Dossiers.RepExe;
   return d;
 }
 
@@ -585,10 +588,11 @@ void TDCreationAvi::BoutonCopierLecteurClick() {
   };
   try {
     for (const char* nom : {"libTovMp4Dll.so", "libTOV_H264.so", "LecteurKP9"})
-      copie(RepExe + nom, dossier + nom);
-    const std::string fond = LookLogo;
-    copie(!fond.empty() ? RepDonnees + "/" + fond : RepExe + "Skins/logo.bmp", dossier + "logo1.jpg");
-    copie(RepDonnees + "/pub.jpg", dossier + "logo2.jpg");
+      copie(Dossiers.RepExe + nom, dossier + nom);
+    const std::string fond = LookCommun.LookLogo;
+    copie(!fond.empty() ? Dossiers.RepDonnees + "/" + fond : Dossiers.RepExe + "Skins/logo.bmp",
+          dossier + "logo1.jpg");
+    copie(Dossiers.RepDonnees + "/pub.jpg", dossier + "logo2.jpg");
     plat::io::UniqueFd fd(::open((dossier + "Autorun.inf").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.ok()) {
       const std::string texte = "[autorun]\r\n" + Format("OPEN = LecteurKP9 %.50s\r\n", nomFilm.c_str());

@@ -128,7 +128,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
                               TElementTuile::NoAlarme}) {
     fenetre.MontreElement(t, icone, false);
   }
-  fenetre.CouleurTitre(t, LookCouleurTitre);
+  fenetre.CouleurTitre(t, LookCommun.LookCouleurTitre);
   fenetre.VideTitre(t);
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   JeuVoies.SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });

@@ -63,8 +63,9 @@ std::int32_t Coche(const QCheckBox* c) {
 
 std::string NomFichier(const std::string& utilisateur, const char* extension) {
   if (utilisateur.empty())
-    return Local(Format("%.200s\\all_visu%s", RepDonnees.c_str(), extension));
-  return Local(Format("%.200s\\%.20s%s", RepDonnees.c_str(), utilisateur.c_str(), extension));
+    return Local(Format("%.200s\\all_visu%s", Dossiers.RepDonnees.c_str(), extension));
+  return Local(
+      Format("%.200s\\%.20s%s", Dossiers.RepDonnees.c_str(), utilisateur.c_str(), extension));
 }
 
 void Positionne(QSlider* curseur, std::int32_t valeur) {

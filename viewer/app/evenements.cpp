@@ -141,8 +141,8 @@ struct TPointsVisu {
 
 TPointsVisu LitFichierVisu(std::int32_t idCamera) {
   TPointsVisu p;
-  const std::string texte =
-      LitDebutFichier(Local(Format("%.200s\\visu%d.tmp", RepDonnees.c_str(), idCamera)), 300);
+  const std::string texte = LitDebutFichier(
+      Local(Format("%.200s\\visu%d.tmp", Dossiers.RepDonnees.c_str(), idCamera)), 300);
   std::size_t pos = 0;
   // The next field, or false when no ";" ends it.
   auto champ = [&](std::int32_t& valeur) {
@@ -225,7 +225,7 @@ void PointsEvenementTuiles(std::int32_t donnee, const std::string& site, Multi m
 // The first bytes of the program folder's "al_info.tmp", up to its first zero; empty when the
 // file is missing.
 std::string LitAlInfo(std::size_t maximum) {
-  return LitDebutFichier(Local(Format("%.200s\\al_info.tmp", RepExe.c_str())), maximum);
+  return LitDebutFichier(Local(Format("%.200s\\al_info.tmp", Dossiers.RepExe.c_str())), maximum);
 }
 
 // The file named by the dispatcher must be a plain name inside its folder: no separator and
@@ -434,7 +434,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       const std::string nom = LitAlInfo(30);
       if (!NomFichierSimple(nom)) return;
       const std::string chemin =
-          Local(Format("%.200s\\MESSAGES\\%.30s", RepDonnees.c_str(), nom.c_str()));
+          Local(Format("%.200s\\MESSAGES\\%.30s", Dossiers.RepDonnees.c_str(), nom.c_str()));
       if (!plat::paths::FileExists(chemin)) return;
       // The file itself is played: there is no table of named system sounds to look in.
       const bool joue = fenetre.Modules().Evenements.JoueSon(chemin);
@@ -445,7 +445,7 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
       const std::string nom = LitAlInfo(100);
       if (!NomFichierSimple(nom)) return;
       const std::string chemin =
-          Local(Format("%.200s\\CONSIGNES\\%.100s", RepDonnees.c_str(), nom.c_str()));
+          Local(Format("%.200s\\CONSIGNES\\%.100s", Dossiers.RepDonnees.c_str(), nom.c_str()));
       if (!plat::paths::FileExists(chemin) || DConsigne == nullptr) return;
       DConsigne->AfficheConsigne(chemin);
       return;
@@ -692,7 +692,7 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
   std::int32_t emplacement = -1;
   if (!JeuVoies.SousVerrou(tuile, [&](TVoie& v) { emplacement = v.EmplacementAffichage; })) return;
   if (emplacement == -1) return;
-  fenetre.CouleurTitre(tuile, LookCouleurTitre);
+  fenetre.CouleurTitre(tuile, LookCommun.LookCouleurTitre);
   fenetre.MontreElement(tuile, TElementTuile::Alarme, niveau == 2);
   fenetre.MontreElement(tuile, TElementTuile::NoAlarme, niveau == 1);
   if (niveau == 1 || niveau == 2) fenetre.CouleurTitre(tuile, LookCouleurAlarme);

@@ -201,7 +201,7 @@ void TCmdPtz::FormCreate() {
   move(0, 0);
   setAutoFillBackground(true);
   QPalette fond = palette();
-  fond.setColor(QPalette::Window, ColorToQColor(LookCouleurFond));
+  fond.setColor(QPalette::Window, ColorToQColor(LookCommun.LookCouleurFond));
   setPalette(fond);
   for (TQSBouton* b : QSBouton) AppliqueCouleursBouton(b);
   AppliqueCouleursBouton(BoutonZoomPlus);
@@ -220,7 +220,7 @@ void TCmdPtz::ChargePresets() {
   id = JeuVoies[SelectionTuile.VoiePtz].IdCamera;
   JeuVoies.Libere(SelectionTuile.VoiePtz);
   const std::string chemin =
-      plat::paths::Local(Format("%.200s\\cameras_v1.dat", RepDonnees.c_str()));
+      plat::paths::Local(Format("%.200s\\cameras_v1.dat", Dossiers.RepDonnees.c_str()));
   std::FILE* f = std::fopen(chemin.c_str(), "rb");
   if (f == nullptr) return;
   auto camera = std::make_unique<TParamCamera>();

@@ -92,7 +92,7 @@ TDIdentification::TDIdentification(QWidget* owner) : plat::Form(owner) {
 }
 
 void TDIdentification::FormCreate() {
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
   if (ModeZones != 0) {

@@ -93,7 +93,7 @@ void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge) {
 // ---- Files and lookups ----------------------------------------------------------------------
 
 std::string FichierProprietesOMC(int k) {
-  return Format("%.200s\\omc%d.ini", RepDonnees.c_str(), k);
+  return Format("%.200s\\omc%d.ini", Dossiers.RepDonnees.c_str(), k);
 }
 
 bool OMCAMontrer(int k) {

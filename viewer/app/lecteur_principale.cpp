@@ -183,7 +183,7 @@ TQSPanel* NouveauPanneauDeroulant(QWidget* parent, const char* nom, const std::s
 }  // namespace
 
 std::string CheminProgramme(const char* nom) {
-  return Local(Format("%.200s\\%s", RepExe.c_str(), nom));
+  return Local(Format("%.200s\\%s", Dossiers.RepExe.c_str(), nom));
 }
 
 std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taille,
@@ -215,7 +215,7 @@ void ListeEcrans() {
     Etat.RectMoniteurs[i] = {r.top(), r.left(), r.width(), r.height()};
     texte += Format("%d %d %d %d\r\n", r.top(), r.left(), r.width(), r.height());
   }
-  EcritFichierOctets(Local(Format("%.200s\\ecrans.log", RepExe.c_str())), texte);
+  EcritFichierOctets(Local(Format("%.200s\\ecrans.log", Dossiers.RepExe.c_str())), texte);
 }
 
 // ---- Construction -------------------------------------------------------------------------
@@ -599,12 +599,12 @@ void TLecteurPrincipale::AppliqueApparence() {
     AppliqueCouleursBouton(b);
     b->SetFontColor(clBlack);
   }
-  for (int t = 0; t < kNbTuilesMax; ++t) CouleurFond(Titre[t], LookCouleurTitre);
-  GroupeBoutons->SetColor(LookCouleurBandeau);
+  for (int t = 0; t < kNbTuilesMax; ++t) CouleurFond(Titre[t], LookCommun.LookCouleurTitre);
+  GroupeBoutons->SetColor(LookCommun.LookCouleurBandeau);
   for (QLabel* l : {LabelInfoNbCam, LabelUser, LabelMultiZones}) CouleurTexte(l, clWhite);
-  CouleurFond(ColonneGauche, LookCouleurFond);
+  CouleurFond(ColonneGauche, LookCommun.LookCouleurFond);
   for (TQSPanel* p : {PanelMosaiques, PanelAudio, PanelApparence}) {
-    p->SetColor(LookCouleurFond);
+    p->SetColor(LookCommun.LookCouleurFond);
     p->SetCaptionGradientMode(gmUser);
     p->SetCaptionColorFrom(LookBoutonFrom);
     p->SetCaptionColorTo(LookBoutonTo);
@@ -624,7 +624,8 @@ void TLecteurPrincipale::ChargeImagesSkin() {
       {"ModelPoussoirOFF.bmp", &ModelPoussoirOFF}, {"ModelPoussoirON.bmp", &ModelPoussoirON},
       {"camera_repos.bmp", &ModelCamera},          {"camera_alarme.bmp", &ModelCamera2}};
   for (const auto& i : images) {
-    const std::string chemin = Local(Format("%.200s\\Skins\\%s", RepExe.c_str(), i.fichier));
+    const std::string chemin =
+        Local(Format("%.200s\\Skins\\%s", Dossiers.RepExe.c_str(), i.fichier));
     if (!plat::paths::FileExists(chemin)) continue;
     QImage image;
     if (image.load(QString::fromStdString(chemin))) *i.image = image;  // an error keeps the old
@@ -642,7 +643,7 @@ void TLecteurPrincipale::Termine(int code) {
 bool TLecteurPrincipale::LitEnregistreurFenetre() {
   std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
   TLecteurEnregistrements fichier(
-      Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
+      Local(Format("%.200s\\enregistreurs_v1.dat", Dossiers.RepDonnees.c_str())));
   if (!fichier.Ouvert()) {
     if (Modes.MonitoringLocal != 0) {
       LanceDetache({CheminProgramme("Zorovidi")}, plat::process::FailureReport::Later);
@@ -679,7 +680,7 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
 void TLecteurPrincipale::RelitEnregistreur() {
   std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
   TLecteurEnregistrements fichier(
-      Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
+      Local(Format("%.200s\\enregistreurs_v1.dat", Dossiers.RepDonnees.c_str())));
   if (!fichier.Lit(Etat.EnregistreurViewer)) {
     std::memset(&Etat.EnregistreurViewer, 0, sizeof Etat.EnregistreurViewer);
     return;
@@ -743,7 +744,7 @@ void TLecteurPrincipale::LitDatagrammes(QUdpSocket* socket, bool config) {
 }
 
 static std::string CheminReseauAdsl() {
-  return Local(Format("%.200s\\reseau.adsl", RepDonnees.c_str()));
+  return Local(Format("%.200s\\reseau.adsl", Dossiers.RepDonnees.c_str()));
 }
 
 void TLecteurPrincipale::EcritReseauAdsl() {

@@ -31,20 +31,20 @@ namespace {
 constexpr int kLignesLues = 10;
 
 std::string DansDonnees(const std::string& nom) {
-  return plat::paths::Local(Format("%.200s\\%.100s", RepDonnees.c_str(), nom.c_str()));
+  return plat::paths::Local(Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), nom.c_str()));
 }
 
 void Fond(QWidget* w) {
   if (w == nullptr) return;
-  CouleurFond(w, LookCouleurFond);
+  CouleurFond(w, LookCommun.LookCouleurFond);
   // Lists, the tree and edit boxes paint their own area in the base colour, check boxes and
   // radio buttons in the button colour.
   QPalette palette = w->palette();
   if (qobject_cast<QAbstractScrollArea*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
-    palette.setColor(QPalette::Base, ColorToQColor(LookCouleurFond));
+    palette.setColor(QPalette::Base, ColorToQColor(LookCommun.LookCouleurFond));
   }
   if (qobject_cast<QCheckBox*>(w) != nullptr || qobject_cast<QRadioButton*>(w) != nullptr) {
-    palette.setColor(QPalette::Button, ColorToQColor(LookCouleurFond));
+    palette.setColor(QPalette::Button, ColorToQColor(LookCommun.LookCouleurFond));
   }
   w->setPalette(palette);
 }
@@ -99,7 +99,7 @@ void AppliqueLook(TLecteurPrincipale& f) {
   LitFichierLook(CheminFichierLook(), look, kLignesLues);
   AffecteLook(look);
   // 3.
-  LookLogo = ConvertitFondJpeg(LookLogo);
+  LookCommun.LookLogo = ConvertitFondJpeg(LookCommun.LookLogo);
   // 4. Background, title and banner colours; every button's gradients.
   f.AppliqueApparence();
   for (QWidget* w : {static_cast<QWidget*>(f.ColonneGauche), static_cast<QWidget*>(f.Tree),
@@ -108,12 +108,13 @@ void AppliqueLook(TLecteurPrincipale& f) {
                      static_cast<QWidget*>(f.PanelDetection)}) {
     Fond(w);
   }
-  for (TPanel* p : {f.GroupeAlarmes, f.GroupeCmdMagneto, f.PanelDetection}) p->SetColor(LookCouleurFond);
+  for (TPanel* p : {f.GroupeAlarmes, f.GroupeCmdMagneto, f.PanelDetection})
+    p->SetColor(LookCommun.LookCouleurFond);
   for (TQSPanel* p : {f.PanelMosaiques, f.PanelApparence, f.PanelAudio}) {
-    p->SetPanelColorFrom(LookCouleurFond);
-    p->SetPanelColorTo(LookCouleurFond);
-    p->SetColor(LookCouleurFond);
-    p->SetCaptionColorFrom(LookCouleurTitre);
+    p->SetPanelColorFrom(LookCommun.LookCouleurFond);
+    p->SetPanelColorTo(LookCommun.LookCouleurFond);
+    p->SetColor(LookCommun.LookCouleurFond);
+    p->SetCaptionColorFrom(LookCommun.LookCouleurTitre);
     for (QWidget* enfant : p->findChildren<QWidget*>()) {
       if (qobject_cast<QCheckBox*>(enfant) || qobject_cast<QRadioButton*>(enfant) ||
           qobject_cast<QLineEdit*>(enfant)) {
@@ -124,11 +125,11 @@ void AppliqueLook(TLecteurPrincipale& f) {
   for (QCheckBox* c : f.PanelDetection->findChildren<QCheckBox*>()) Fond(c);
   // 5.
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    CouleurFond(f.Titre[t], LookCouleurTitre);
+    CouleurFond(f.Titre[t], LookCommun.LookCouleurTitre);
     f.Modules().Mosaique.AfficheLogoTuile(t);
   }
   // 6.
-  CouleurTexte(f.LabelInfoNbCam, CouleurContraste(LookCouleurBandeau));
+  CouleurTexte(f.LabelInfoNbCam, CouleurContraste(LookCommun.LookCouleurBandeau));
   // 7.
   f.QMjpeg->setVisible(qVisible);
   f.FMjpeg->setVisible(fVisible);

@@ -68,7 +68,7 @@ TDMultiVue::TDMultiVue(QWidget* owner) : plat::Form(owner) {
 
 void TDMultiVue::FormCreate() {
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
 }
 
 void TDMultiVue::FormCloseQuery(bool& canClose) {

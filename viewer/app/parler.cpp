@@ -97,7 +97,8 @@ void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
   std::string chemin;
   if (allume) {
     std::FILE* f = std::fopen(
-        plat::paths::Local(Format("%.200s\\cameras_v1.dat", RepDonnees.c_str())).c_str(), "rb");
+        plat::paths::Local(Format("%.200s\\cameras_v1.dat", Dossiers.RepDonnees.c_str())).c_str(),
+        "rb");
     if (f == nullptr) return;
     bool trouve = false;
     while (std::fread(enregistrement.get(), sizeof(TParamCamera), 1, f) == 1) {
@@ -109,7 +110,7 @@ void MenuParlerClick(TVueTuiles& tuiles, std::int32_t tuile) {
     }
     std::fclose(f);
     if (!trouve) return;
-    chemin = CheminParlerModele(RepDevices, enregistrement->Modele);
+    chemin = CheminParlerModele(Dossiers.RepDevices, enregistrement->Modele);
     if (chemin.empty()) return;
   }
   tuiles.CocheParler(allume);

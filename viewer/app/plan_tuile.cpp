@@ -58,7 +58,7 @@ bool ChargeImageBouton(const char* nom, QImage& image) {
   const std::string n = FieldText(nom, 20);
   if (n.empty() || n.find_first_of("/\\") != std::string::npos || n == "..") return false;
   const std::string chemin =
-      plat::paths::Local(Format("%.200s\\BOUTONS\\%.20s", RepDonnees.c_str(), n.c_str()));
+      plat::paths::Local(Format("%.200s\\BOUTONS\\%.20s", Dossiers.RepDonnees.c_str(), n.c_str()));
   if (!plat::paths::FileExists(chemin)) return false;
   return image.load(QString::fromStdString(chemin));
 }

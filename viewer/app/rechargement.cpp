@@ -101,8 +101,9 @@ void TRechargementConfiguration::RestaureCurseur() {
 int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& nom) {
   if (ModeZones != 0) return 0;
   std::string contenu;
-  std::ifstream f(plat::paths::Local(Format("%.200s\\%.50s", RepDonnees.c_str(), nom.c_str())),
-                  std::ios::binary);
+  std::ifstream f(
+      plat::paths::Local(Format("%.200s\\%.50s", Dossiers.RepDonnees.c_str(), nom.c_str())),
+      std::ios::binary);
   std::string bloc;
   try {
     if (f) {

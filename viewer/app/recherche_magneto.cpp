@@ -126,10 +126,10 @@ std::vector<std::pair<std::string, std::string>> DossiersSites() {
   if (ModeMulti != 0) {
     for (int i = 0; i < ModeleSites.NbSites && i < kNbMaxSites; ++i) {
       const std::string nom = FieldText(ModeleSites.NomsSites[i], sizeof ModeleSites.NomsSites[i]);
-      s.emplace_back(RepDonnees + "/" + nom, nom);
+      s.emplace_back(Dossiers.RepDonnees + "/" + nom, nom);
     }
   } else {
-    s.emplace_back(RepDonnees, "");
+    s.emplace_back(Dossiers.RepDonnees, "");
   }
   return s;
 }
@@ -318,8 +318,9 @@ void TDRechercheMagneto::FormCreate() {
   resize(1000, 620);
   ConstruitControles();
   // The look file's colours: the background, and the buttons of every page.
-  CouleurFond(this, LookCouleurFond);
-  for (QWidget* d : {static_cast<QWidget*>(DateDebG), static_cast<QWidget*>(DateFinG)}) CouleurFond(d, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
+  for (QWidget* d : {static_cast<QWidget*>(DateDebG), static_cast<QWidget*>(DateFinG)})
+    CouleurFond(d, LookCommun.LookCouleurFond);
   for (TQSBouton* b : {BoutonOKG, BoutonImpSel, BoutonImpTout, QSBouton1, BoutonOKD, BoutonImpSelD, BoutonImpToutD,
                        QSBouton2, BoutonOKL, BoutonImpSelL, BoutonImpToutL, BoutonOKA, BoutonImpSelA,
                        BoutonImpToutA, BoutonOKZone, BoutonImpSelZone, BoutonImpToutZone})
@@ -582,11 +583,12 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
 }
 
 void TDRechercheMagneto::ChargeListesCaisses() {
-  OperationsLEO = recherche::LitOperationsLEO(LitFichier(RepExe + "leo.txt"));
+  OperationsLEO = recherche::LitOperationsLEO(LitFichier(Dossiers.RepExe + "leo.txt"));
   ListeOperations->clear();
   for (const auto& o : OperationsLEO) ListeOperations->addItem(Q(o.Libelle));
   ListeVendeurs->clear();
-  for (const std::string& v : recherche::LitVendeursLEO(LitFichier(RepExe + "leo_ven.txt")))
+  for (const std::string& v :
+       recherche::LitVendeursLEO(LitFichier(Dossiers.RepExe + "leo_ven.txt")))
     ListeVendeurs->addItem(Q(v));
   ListeCaisses->clear();
   ListeAXC->clear();

@@ -72,7 +72,7 @@ QTimer* TimerDepose(TLecteurPrincipale& f) {
 // ---- Screen files ----------------------------------------------------------------------------
 
 std::string CheminFichierEcran(const std::string& nom) {
-  return plat::paths::Local(Format("%.200s\\%.20s.moz", RepDonnees.c_str(), nom.c_str()));
+  return plat::paths::Local(Format("%.200s\\%.20s.moz", Dossiers.RepDonnees.c_str(), nom.c_str()));
 }
 
 std::string TexteFichierEcran() {

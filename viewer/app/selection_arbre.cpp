@@ -115,9 +115,9 @@ void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
 
 std::string CheminReference(const TCameraSite& c) {
   if (ModeMulti != 0) {
-    return Local(Format("%.200s\\%.20s\\%.20s.bmp", RepDonnees.c_str(), c.Site, c.Nom));
+    return Local(Format("%.200s\\%.20s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Site, c.Nom));
   }
-  return Local(Format("%.200s\\%.20s.bmp", RepDonnees.c_str(), c.Nom));
+  return Local(Format("%.200s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Nom));
 }
 
 void EffaceSelections() {

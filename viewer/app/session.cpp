@@ -81,7 +81,8 @@ bool EstAdresseServeurAlarmesLocale(const char* adresse) {
 }
 
 std::string CheminFichierUtilisateurs() {
-  return plat::paths::Local(Format("%.200s\\%.30s", RepDonnees.c_str(), "utilisateurs_v1.dat"));
+  return plat::paths::Local(
+      Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), "utilisateurs_v1.dat"));
 }
 
 TEtatFichierUtilisateurs EtatFichierUtilisateurs(const std::string& chemin, int* erreur) {

@@ -44,7 +44,7 @@ std::string Nom(const char* champ, std::size_t taille) {
 const QImage* ImageSkin(const std::string& fichier) {
   static std::map<std::string, QImage> images;
   const std::string chemin =
-      plat::paths::Local(Format("%.200s\\Skins\\%s", RepExe.c_str(), fichier.c_str()));
+      plat::paths::Local(Format("%.200s\\Skins\\%s", Dossiers.RepExe.c_str(), fichier.c_str()));
   if (!plat::paths::FileExists(chemin)) return nullptr;
   auto it = images.find(chemin);
   if (it == images.end()) {

@@ -127,15 +127,15 @@ std::vector<T> LitEnregistrements(const std::string& chemin) {
 std::string CibleLocale(const std::string& nom, int genre) {
   switch (genre) {
     case kConfigDonnees:
-      return Local(Format("%.200s\\%.30s", RepDonnees.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom.c_str()));
     case kConfigProgramme:
-      return Local(Format("%.200s\\%.30s", RepExe.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepExe.c_str(), nom.c_str()));
     case kConfigPlan:
-      return Local(Format("%.200s\\%.30s", RepPlans.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepPlans.c_str(), nom.c_str()));
     case kConfigBouton:
-      return Local(Format("%.200s\\%.30s", RepBoutons.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepBoutons.c_str(), nom.c_str()));
     case kConfigConsigne:
-      return Local(Format("%.200s\\%.30s", RepConsignes.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepConsignes.c_str(), nom.c_str()));
     default:
       return {};
   }
@@ -146,16 +146,17 @@ std::string CibleLocaleSite(const std::string& nom, const std::string& site, int
                             bool commun) {
   switch (genre) {
     case kConfigDonnees:
-      if (commun) return Local(Format("%.200s\\%.30s", RepDonnees.c_str(), nom.c_str()));
-      return Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(), site.c_str(), nom.c_str()));
+      if (commun) return Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom.c_str()));
+      return Local(
+          Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(), nom.c_str()));
     case kConfigProgramme:
-      return Local(Format("%.200s\\%.30s", RepExe.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s", Dossiers.RepExe.c_str(), nom.c_str()));
     case kConfigPlan:
-      return Local(
-          Format("%.200s\\%.30s\\PLANS\\%.20s", RepDonnees.c_str(), site.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s\\PLANS\\%.20s", Dossiers.RepDonnees.c_str(), site.c_str(),
+                          nom.c_str()));
     case kConfigBouton:
-      return Local(
-          Format("%.200s\\%.30s\\BOUTONS\\%.20s", RepDonnees.c_str(), site.c_str(), nom.c_str()));
+      return Local(Format("%.200s\\%.30s\\BOUTONS\\%.20s", Dossiers.RepDonnees.c_str(),
+                          site.c_str(), nom.c_str()));
     default:
       return {};
   }
@@ -206,7 +207,7 @@ std::string CheminDistantConfig(const std::string& nom, int genre) {
 // ---- Staging --------------------------------------------------------------------------------
 
 std::string DossierDepotTelechargement() {
-  return Local(Format("%.200s\\DONNEES.TELECHARGEMENT", RepExe.c_str()));
+  return Local(Format("%.200s\\DONNEES.TELECHARGEMENT", Dossiers.RepExe.c_str()));
 }
 
 TDepotTelechargement::TDepotTelechargement() : dossier_(DossierDepotTelechargement()) {
@@ -314,11 +315,20 @@ void TDepotTelechargement::Abandonne() {
 
 std::int64_t LongueurMaxConfig(const std::string& cheminDistant) {
   // A record file holds at most its table's records.
-  static const TTypeEnregistrement* const kTypes[] = {
-      &TypeEnregistreurs, &TypeCameras,   &TypeFeries,       &TypeMonitorings,
-      &TypePeripheriques, &TypeUtilisateurs, &TypeCaisses,   &TypeAcces,
-      &TypeMesures,       &TypeAlarmes,   &TypeTransmetteurs, &TypeDestinataires,
-      &TypePlans,         &TypeTelecommandes};
+  static const TTypeEnregistrement* const kTypes[] = {&TableEnregistreurs.TypeEnregistreurs,
+                                                      &TableCameras.TypeCameras,
+                                                      &TableFeries.TypeFeries,
+                                                      &TableMonitorings.TypeMonitorings,
+                                                      &TablePeripheriques.TypePeripheriques,
+                                                      &TableUtilisateurs.TypeUtilisateurs,
+                                                      &TableCaisses.TypeCaisses,
+                                                      &TableAcces.TypeAcces,
+                                                      &TableMesures.TypeMesures,
+                                                      &TableAlarmes.TypeAlarmes,
+                                                      &TableTransmetteurs.TypeTransmetteurs,
+                                                      &TableDestinataires.TypeDestinataires,
+                                                      &TablePlans.TypePlans,
+                                                      &TableTelecommandes.TypeTelecommandes};
   constexpr std::string_view kDonnees = ".\\DONNEES\\";
   if (cheminDistant.rfind(kDonnees, 0) == 0) {
     const std::string nom = cheminDistant.substr(kDonnees.size());
@@ -476,7 +486,7 @@ TDTelechargement::TDTelechargement(QWidget* owner, TResolveurAdresse resoudre)
 void TDTelechargement::FormCreate() {
   setAutoFillBackground(true);
   QPalette p = palette();
-  p.setColor(QPalette::Window, ColorToQColor(LookCouleurFond));
+  p.setColor(QPalette::Window, ColorToQColor(LookCommun.LookCouleurFond));
   setPalette(p);
   // The fields show the recorder at once, so that the dialog never opens empty; the timer
   // fills them again as the form does.
@@ -668,7 +678,7 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
   // 4. The look file and its logo (reported, never stopping).
   if (TelechargeFichier("redirorurazur.lck", kConfigDonnees, false) == 0) {
     LitDebutLook();
-    if (!LookLogo.empty()) TelechargeFichier(LookLogo, kConfigDonnees, false);
+    if (!LookCommun.LookLogo.empty()) TelechargeFichier(LookCommun.LookLogo, kConfigDonnees, false);
   }
   // 5. Only a hosted viewer may take the configuration of a recorder that says so.
   const std::string cheminEnregistreur = depot.Lecture(CibleLocale("enregistreurs_v1.dat", 0));
@@ -852,7 +862,7 @@ TDTelechargementMulti::TDTelechargementMulti(QWidget* owner) : plat::Form(owner)
 void TDTelechargementMulti::FormCreate() {
   setAutoFillBackground(true);
   QPalette p = palette();
-  p.setColor(QPalette::Window, ColorToQColor(LookCouleurFond));
+  p.setColor(QPalette::Window, ColorToQColor(LookCommun.LookCouleurFond));
   setPalette(p);
   AppliqueCouleursBouton(QSBouton1);
   AppliqueCouleursBouton(QSBouton2);
@@ -1072,7 +1082,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   for (int i = 0; i < static_cast<int>(Lignes.size()); ++i) {
     const std::string nomSite = plat::text::FromQString(Lignes[i].Nom->text());
     std::error_code e;
-    fs::create_directories(Local(Format("%.200s\\%.20s", RepDonnees.c_str(), nomSite.c_str())), e);
+    fs::create_directories(Local(Format("%.200s\\%.20s", Dossiers.RepDonnees.c_str(), nomSite.c_str())), e);
     CopieTexte(ModeleSites.AdresseEnregistreur, 21, plat::text::FromQString(Lignes[i].Adresse->text()));
     Modes.PortVideo = std::atoi(plat::text::FromQString(Lignes[i].PortTcp->text()).c_str());
     int r = 0;
@@ -1094,7 +1104,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
     liste += Format("%.20s\r\n", plat::text::FromQString(l.Adresse->text()).c_str());
     liste += Format("%d\r\n", std::atoi(plat::text::FromQString(l.PortTcp->text()).c_str()));
   }
-  depot.DeposeOctets(Local(Format("%.200s\\sites.ini", RepDonnees.c_str())), liste, -1);
+  depot.DeposeOctets(Local(Format("%.200s\\sites.ini", Dossiers.RepDonnees.c_str())), liste, -1);
   depot.Valide();
   depot_ = nullptr;
   // 5.

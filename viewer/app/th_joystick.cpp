@@ -314,11 +314,12 @@ void OffreJoystick(QWidget& fenetre) {
   if (ModeMulti != 0) {
     const int nb = ModeleSites.NbSites < 500 ? ModeleSites.NbSites : 500;
     for (int s = 0; s < nb && s < kNbMaxSites && !ptz; ++s) {
-      ptz = CameraPtzDans(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
+      ptz = CameraPtzDans(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
                                                     ModeleSites.NomsSites[s], "cameras_v1.dat")));
     }
   } else {
-    ptz = CameraPtzDans(plat::paths::Local(Format("%.200s\\cameras_v1.dat", RepDonnees.c_str())));
+    ptz = CameraPtzDans(
+        plat::paths::Local(Format("%.200s\\cameras_v1.dat", Dossiers.RepDonnees.c_str())));
   }
   if (ptz) return;
   if (QCheckBox* c = CaseJoystick(fenetre)) {

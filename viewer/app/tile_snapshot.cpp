@@ -120,7 +120,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
     chemin = Format("%.200s\\%.100s", Etat.RepExportForce, nom.c_str());
   } else {
     const std::string choisi =
-        f.Modules().Photo.ChoixFichier(&f, RepExe, Format("%.100s", nomDefaut.c_str()));
+        f.Modules().Photo.ChoixFichier(&f, Dossiers.RepExe, Format("%.100s", nomDefaut.c_str()));
     if (choisi.empty()) return false;
     chemin = Format("%.300s", choisi.c_str());
   }

@@ -97,7 +97,7 @@ void EffaceAlarmesTuiles() {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     tuiles->MontreElement(t, TElementTuile::Alarme, false);
     tuiles->MontreElement(t, TElementTuile::NoAlarme, false);
-    tuiles->CouleurTitre(t, LookCouleurTitre);
+    tuiles->CouleurTitre(t, LookCommun.LookCouleurTitre);
   }
 }
 
@@ -190,7 +190,7 @@ void AfficheImageConnexion(int t) {
   JeuVoies.SousVerrou(t, [&](TVoie& v) { liee = v.Hote[0] != '\0' && v.NomCamera[0] != '\0'; });
   if (!liee) return;
   const char* fichier = CameraDejaAffichee(t) ? "dejaconnect.jpg" : "noconnect.jpg";
-  const std::string chemin = Local(Format("%.200s\\Skins\\%s", RepExe.c_str(), fichier));
+  const std::string chemin = Local(Format("%.200s\\Skins\\%s", Dossiers.RepExe.c_str(), fichier));
   QImage picture;
   if (!plat::paths::FileExists(chemin) || !picture.load(QString::fromStdString(chemin))) return;
   JeuVoies.SousVerrou(t, [&](TVoie&) { image->ChargeImage(picture); });

@@ -80,7 +80,7 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
       }
       JeuVoies.Libere(t);
       if (fini) {
-        if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCouleurTitre);
+        if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCommun.LookCouleurTitre);
       }
     }
   }

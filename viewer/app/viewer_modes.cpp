@@ -105,26 +105,28 @@ void LitLigneCommandeViewer(const std::string& ligne) {
 
 void ConstruitRepertoiresViewer() {
   const std::string exe = plat::paths::ExtractFilePath(plat::paths::ProgramFile());
-  RepExe = Format("%.200s", exe.c_str());
-  RepDonnees = Local(Format("%.180sDONNEES", RepExe.c_str()));
-  RepDevices = Local(Format("%.180s\\DEVICES", RepExe.c_str()));
-  RepMessages = Local(Format("%.180s\\MESSAGES", RepDonnees.c_str()));
-  RepPlans = Local(Format("%.180s\\PLANS", RepDonnees.c_str()));
-  RepConsignes = Local(Format("%.180s\\CONSIGNES", RepDonnees.c_str()));
-  RepBoutons = Local(Format("%.180sDONNEES\\BOUTONS", RepExe.c_str()));
-  if (!plat::paths::DirectoryExists(RepBoutons)) plat::paths::CreateDir(RepBoutons);
+  Dossiers.RepExe = Format("%.200s", exe.c_str());
+  Dossiers.RepDonnees = Local(Format("%.180sDONNEES", Dossiers.RepExe.c_str()));
+  Dossiers.RepDevices = Local(Format("%.180s\\DEVICES", Dossiers.RepExe.c_str()));
+  Dossiers.RepMessages = Local(Format("%.180s\\MESSAGES", Dossiers.RepDonnees.c_str()));
+  Dossiers.RepPlans = Local(Format("%.180s\\PLANS", Dossiers.RepDonnees.c_str()));
+  Dossiers.RepConsignes = Local(Format("%.180s\\CONSIGNES", Dossiers.RepDonnees.c_str()));
+  Dossiers.RepBoutons = Local(Format("%.180sDONNEES\\BOUTONS", Dossiers.RepExe.c_str()));
+  if (!plat::paths::DirectoryExists(Dossiers.RepBoutons))
+    plat::paths::CreateDir(Dossiers.RepBoutons);
 }
 
 void CreeRepertoiresViewer() {
-  for (const std::string* rep : {&RepExe, &RepDonnees, &RepPlans, &RepConsignes}) {
+  for (const std::string* rep :
+       {&Dossiers.RepExe, &Dossiers.RepDonnees, &Dossiers.RepPlans, &Dossiers.RepConsignes}) {
     if (!plat::paths::DirectoryExists(*rep)) {
-      plat::paths::CreateDir(*rep, rep == &RepDonnees ? kModeDossierDonnees : 0777);
+      plat::paths::CreateDir(*rep, rep == &Dossiers.RepDonnees ? kModeDossierDonnees : 0777);
     }
   }
 }
 
 std::string CheminChoixDirectX() {
-  return Local(Format("%.200s\\kp9_directx.ini", RepExe.c_str()));
+  return Local(Format("%.200s\\kp9_directx.ini", Dossiers.RepExe.c_str()));
 }
 
 bool EcritFichierOctets(const std::string& cheminLocal, const std::string& octets) {
@@ -154,7 +156,7 @@ bool LitChoixDirectX(std::uint8_t& mode) {
 bool LitCopiesEnregistreur() {
   auto enregistreur = std::make_unique<TParamEnregistreur>();
   TLecteurEnregistrements fichier(
-      Local(Format("%.200s\\enregistreurs_v1.dat", RepDonnees.c_str())));
+      Local(Format("%.200s\\enregistreurs_v1.dat", Dossiers.RepDonnees.c_str())));
   if (!fichier.Lit(*enregistreur)) return false;
   Modes.PortVideo = enregistreur->RedistVideoPort;
   Modes.PortEnvoiAlarmeMonitoring = enregistreur->EnvoiAlarmeMonitoringPort;

@@ -316,8 +316,8 @@ EnvironnementSon EnvironnementSonViewer() {
 void AfficheFluxInvalideTuile(int voie, int tuile) {
   TImageTuile* image = ImageTuile(tuile);
   if (image == nullptr) return;
-  const std::string chemin =
-      plat::paths::Local(plat::text::Format("%.200s\\Skins\\badstream.jpg", RepExe.c_str()));
+  const std::string chemin = plat::paths::Local(
+      plat::text::Format("%.200s\\Skins\\badstream.jpg", Dossiers.RepExe.c_str()));
   QImage picture;
   if (!picture.load(QString::fromStdString(chemin))) return;  // a failed load changes nothing
   if (JeuVoies.Verrou(voie) != 0) return;

@@ -148,12 +148,12 @@ void askManager1Click(TLecteurPrincipale&) {
 void Explorer1Click(TLecteurPrincipale&) {
   if (!OutilsSystemeAutorises()) return;
   EcritHistorique("Utilisation de l'explorateur", 'V', NomUtilisateurCourant().c_str(), 0, "", "");
-  plat::process::OpenReported(Local(RepExe), kCaption);
+  plat::process::OpenReported(Local(Dossiers.RepExe), kCaption);
 }
 
 void Aide1Click(TLecteurPrincipale&) {
-  plat::process::OpenReported(Local(Format("%.200sDocuments\\kp9_redirorurazur.pdf", RepExe.c_str())),
-                              kCaption);
+  plat::process::OpenReported(
+      Local(Format("%.200sDocuments\\kp9_redirorurazur.pdf", Dossiers.RepExe.c_str())), kCaption);
 }
 
 void Claviervirtuel1Click(TLecteurPrincipale&) {
@@ -162,7 +162,7 @@ void Claviervirtuel1Click(TLecteurPrincipale&) {
 
 void LabelInfoNbCamMouseUp(TLecteurPrincipale&, int bouton) {
   if (bouton != Qt::RightButton) return;
-  std::string programme = RepExe;
+  std::string programme = Dossiers.RepExe;
   if (!programme.empty() && programme.back() == '/') programme.pop_back();
   plat::process::OpenReported(
       Local(Format("%.200s\\Documents\\kp9_evolutions.txt", programme.c_str())), kCaption);

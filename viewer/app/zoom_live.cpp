@@ -101,7 +101,7 @@ TDZoomLive::TDZoomLive(QWidget* owner) : plat::Form(owner) {
 void TDZoomLive::FormCreate() {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setAutoFillBackground(true);
-  CouleurFond(this, LookCouleurFond);
+  CouleurFond(this, LookCommun.LookCouleurFond);
 }
 
 void TDZoomLive::FormCloseQuery(bool& canClose) {

@@ -86,7 +86,7 @@ std::string SurDisque(const TDisqueAmovible& disque, const std::string& nom) {
 }
 
 std::string DansDonnees(const std::string& nom) {
-  return plat::paths::Local(Format("%.200s\\%.100s", RepDonnees.c_str(), nom.c_str()));
+  return plat::paths::Local(Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), nom.c_str()));
 }
 
 // Mount folders in /proc/mounts escape blanks, tabs, line ends and backslashes as \ooo.
@@ -117,11 +117,11 @@ std::string LitPremiereLigne(const std::filesystem::path& chemin) {
 
 void LookValeursParDefaut() {
   const TLook defaut;
-  LookCouleurTitre = defaut.CouleurTitre;
-  LookCouleurFond = defaut.CouleurFond;
+  LookCommun.LookCouleurTitre = defaut.CouleurTitre;
+  LookCommun.LookCouleurFond = defaut.CouleurFond;
   LookNomApplication = defaut.Nom;
-  LookLogo = defaut.Logo;
-  LookCouleurBandeau = defaut.CouleurBandeau;
+  LookCommun.LookLogo = defaut.Logo;
+  LookCommun.LookCouleurBandeau = defaut.CouleurBandeau;
   LookCouleurAlarme = defaut.CouleurAlarme;
   LookBoutonFrom = defaut.BoutonFrom;
   LookBoutonTo = defaut.BoutonTo;
@@ -131,11 +131,11 @@ void LookValeursParDefaut() {
 
 TLook LookCourant() {
   TLook look;
-  look.CouleurTitre = LookCouleurTitre;
-  look.CouleurFond = LookCouleurFond;
+  look.CouleurTitre = LookCommun.LookCouleurTitre;
+  look.CouleurFond = LookCommun.LookCouleurFond;
   look.Nom = LookNomApplication;
-  look.Logo = LookLogo;
-  look.CouleurBandeau = LookCouleurBandeau;
+  look.Logo = LookCommun.LookLogo;
+  look.CouleurBandeau = LookCommun.LookCouleurBandeau;
   look.CouleurAlarme = LookCouleurAlarme;
   look.BoutonFrom = LookBoutonFrom;
   look.BoutonTo = LookBoutonTo;
@@ -147,11 +147,11 @@ TLook LookCourant() {
 }
 
 void AffecteLook(const TLook& look) {
-  LookCouleurTitre = look.CouleurTitre;
-  LookCouleurFond = look.CouleurFond;
+  LookCommun.LookCouleurTitre = look.CouleurTitre;
+  LookCommun.LookCouleurFond = look.CouleurFond;
   LookNomApplication = Texte100(look.Nom);
-  LookLogo = Texte100(look.Logo);
-  LookCouleurBandeau = look.CouleurBandeau;
+  LookCommun.LookLogo = Texte100(look.Logo);
+  LookCommun.LookCouleurBandeau = look.CouleurBandeau;
   LookCouleurAlarme = look.CouleurAlarme;
   LookBoutonFrom = look.BoutonFrom;
   LookBoutonTo = look.BoutonTo;
@@ -162,7 +162,7 @@ void AffecteLook(const TLook& look) {
 }
 
 std::string CheminFichierLook() {
-  return plat::paths::Local(Format("%.200s\\redirorurazur.lck", RepDonnees.c_str()));
+  return plat::paths::Local(Format("%.200s\\redirorurazur.lck", Dossiers.RepDonnees.c_str()));
 }
 
 int LitFichierLook(const std::string& cheminLocal, TLook& look, int nbLignes) {
@@ -532,7 +532,7 @@ const TDisqueAmovible* TDSkins::DisqueSelectionne() const {
 
 void TDSkins::ChargeDialogue() {
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, VersQColor(LookCouleurFond));
+  palette.setColor(QPalette::Window, VersQColor(LookCommun.LookCouleurFond));
   setPalette(palette);
   setAutoFillBackground(true);
 

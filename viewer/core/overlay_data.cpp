@@ -180,7 +180,7 @@ std::int32_t CouleurLettreLeo(char lettre) {
 
 void LitTableLeo() {
   NbEntreesLeo = 0;
-  std::ifstream f(plat::paths::Local(RepExe + "leo.ini"), std::ios::binary);
+  std::ifstream f(plat::paths::Local(Dossiers.RepExe + "leo.ini"), std::ios::binary);
   if (!f) return;
   std::string ligne;
   if (!std::getline(f, ligne)) return;  // header

@@ -82,13 +82,13 @@ int NbSitesParcourus() {
 
 std::string CheminFichierSite(int site, const char* nomFichier) {
   if (!ModeMulti) {
-    return plat::paths::Local(Format("%.200s\\%.30s", RepDonnees.c_str(), nomFichier));
+    return plat::paths::Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nomFichier));
   }
   if (site < 0 || site >= NbSitesParcourus()) return {};
   const std::string nom = FieldText(ModeleSites.NomsSites[site]).substr(0, 20);
   if (!NomSiteValide(nom)) return {};
   return plat::paths::Local(
-      Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(), nom.c_str(), nomFichier));
+      Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), nom.c_str(), nomFichier));
 }
 
 namespace {
@@ -110,7 +110,7 @@ std::int32_t Entier(std::string_view texte, std::size_t n = 20) {
 
 void LitSites() {
   ModeleSites.InitialiseSites();
-  std::ifstream f(plat::paths::Local(Format("%.200s\\sites.ini", RepDonnees.c_str())),
+  std::ifstream f(plat::paths::Local(Format("%.200s\\sites.ini", Dossiers.RepDonnees.c_str())),
                   std::ios::binary);
   if (!f) return;
   std::string brute;
@@ -201,7 +201,7 @@ bool LitLigneZone(const std::string& ligne, TZone& z) {
 
 void LitZones() {
   ModeleSites.NbZones = 0;
-  const std::string chemin = plat::paths::Local(RepExe + "zones.ini");
+  const std::string chemin = plat::paths::Local(Dossiers.RepExe + "zones.ini");
   EcritLogRedirorurazur(chemin, 0);
   if (ModeleSites.Zones == nullptr) return;
   std::ifstream f(chemin, std::ios::binary);
@@ -462,7 +462,7 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
   while (plans.Lit(*plan)) {
     if (plan->IdPlan != 0 && plan->IdPlan == cellule.IdPlan) {
       cs.Plan = 1;
-      CopieTexte(cs.ImagePlan, plat::paths::Local(Format("%.200s\\%.40s", RepPlans.c_str(),
+      CopieTexte(cs.ImagePlan, plat::paths::Local(Format("%.200s\\%.40s", Dossiers.RepPlans.c_str(),
                                                          FieldText(plan->CheminImage).c_str())));
       CopieTexte(cs.Nom, FieldText(plan->Libelle).substr(0, 20));
       return;
@@ -536,10 +536,11 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
     CopieTexte(p->Nom, FieldText(plan->Libelle).substr(0, 20));
     p->Id = plan->IdPlan;
     const std::string image = FieldText(plan->CheminImage);
-    CopieTexte(p->Image, plat::paths::Local(
-                             ModeMulti ? Format("%.200s\\%.20s\\PLANS\\%.40s", RepDonnees.c_str(),
-                                                nomSite.c_str(), image.c_str())
-                                       : Format("%.150s\\%.40s", RepPlans.c_str(), image.c_str())));
+    CopieTexte(p->Image,
+               plat::paths::Local(
+                   ModeMulti ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(),
+                                      nomSite.c_str(), image.c_str())
+                             : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image.c_str())));
     p->NbCameras = 0;
 
     const int nbIcones = Borne(plan->NbCameras, 0, kNbMaxIconesPlan);

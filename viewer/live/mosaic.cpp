@@ -130,9 +130,9 @@ bool ChercheEnregistrementPlan(const char* nom, const EnvironnementMosaique& env
   const int nbSites = env.ModeMulti ? ModeleSites.NbSites : 1;
   for (int s = 0; s < nbSites; ++s) {
     const std::string chemin = env.ModeMulti
-                                   ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
+                                   ? Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),
                                             ModeleSites.NomsSites[s], "plans_v1.dat")
-                                   : Format("%.200s\\%.30s", RepDonnees.c_str(), "plans_v1.dat");
+                                   : Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), "plans_v1.dat");
     TLecteurEnregistrements fichier(plat::paths::Local(chemin));
     while (fichier.Lit(plan)) {
       if (std::strncmp(plan.Libelle, nom, 20) == 0) {
@@ -153,8 +153,9 @@ void ChargePlanTuile(int t, const char* nom, const EnvironnementMosaique& env) {
   char image[41];
   CopieTexte(image, std::string_view(plan.CheminImage, strnlen(plan.CheminImage, 40)));
   const std::string chemin =
-      env.ModeMulti ? Format("%.200s\\%.20s\\PLANS\\%.40s", RepDonnees.c_str(), site.c_str(), image)
-                    : Format("%.150s\\%.40s", RepPlans.c_str(), image);
+      env.ModeMulti
+          ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(), site.c_str(), image)
+          : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image);
   if (c.Image != nullptr) {
     QImage picture;
     if (picture.load(QString::fromStdString(plat::paths::Local(chemin))))

@@ -23,10 +23,11 @@ std::uint32_t Lit32(const std::uint8_t* p) {
 }  // namespace
 
 std::string CheminImageDefautTuile() {
-  const std::string logo = LookLogo.substr(0, 100);
+  const std::string logo = LookCommun.LookLogo.substr(0, 100);
   return plat::paths::Local(
-      logo.empty() ? plat::text::Format("%.200s\\Skins\\logo.bmp", RepExe.c_str())
-                   : plat::text::Format("%.200s\\%.100s", RepDonnees.c_str(), logo.c_str()));
+      logo.empty()
+          ? plat::text::Format("%.200s\\Skins\\logo.bmp", Dossiers.RepExe.c_str())
+          : plat::text::Format("%.200s\\%.100s", Dossiers.RepDonnees.c_str(), logo.c_str()));
 }
 
 bool EnteteBmpValide(const std::uint8_t* bmp, std::int32_t longueur, std::int32_t& largeur,

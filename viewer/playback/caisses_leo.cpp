@@ -70,15 +70,15 @@ void FixeTexteMemo(plat::Memo* m, const std::string& texte) {
 }  // namespace
 
 std::string FichierCaisseLecture(int registre) {
-  return Format("%.200s\\caisse_mag%d.tmp", RepDonnees.c_str(), registre);
+  return Format("%.200s\\caisse_mag%d.tmp", Dossiers.RepDonnees.c_str(), registre);
 }
 
 std::string FichierCaisseDirect(int registre, int sequence) {
-  return Format("%.200s\\caisse%d_%d.tmp", RepDonnees.c_str(), registre, sequence);
+  return Format("%.200s\\caisse%d_%d.tmp", Dossiers.RepDonnees.c_str(), registre, sequence);
 }
 
 std::string FichierPlacementCaisse(int registre) {
-  return Format("%.200s\\caisse%d.ini", RepDonnees.c_str(), registre);
+  return Format("%.200s\\caisse%d.ini", Dossiers.RepDonnees.c_str(), registre);
 }
 
 std::int32_t NombreChamp6(std::string_view champ) {

@@ -109,15 +109,15 @@ bool RegistreALEcran(int registre) {
 }  // namespace
 
 std::string FichierOMCLecture(int registre, int sequence) {
-  return Format("%.200s\\omc_mag_%d_%d.tmp", RepDonnees.c_str(), registre, sequence);
+  return Format("%.200s\\omc_mag_%d_%d.tmp", Dossiers.RepDonnees.c_str(), registre, sequence);
 }
 
 std::string FichierOMCDirect(int sequence) {
-  return Format("%.200s\\omc_%d.tmp", RepDonnees.c_str(), sequence);
+  return Format("%.200s\\omc_%d.tmp", Dossiers.RepDonnees.c_str(), sequence);
 }
 
 std::string FichierProprietesCaisseOMC(int registre) {
-  return Format("%.200s\\omc%d.ini", RepDonnees.c_str(), registre);
+  return Format("%.200s\\omc%d.ini", Dossiers.RepDonnees.c_str(), registre);
 }
 
 bool LitProprietesOMC(int registre, TProprietesTicketOMC& p) {

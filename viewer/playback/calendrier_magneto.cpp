@@ -46,10 +46,10 @@ TQSBouton* Bouton(QWidget* parent, const char* nom, const char* caption, int x, 
   b->setObjectName(nom);
   b->SetCaption(caption);
   b->setGeometry(x, y, l, h);
-  b->SetColorFrom(LookCouleurBoutonFrom);
-  b->SetColorTo(LookCouleurBoutonTo);
-  b->SetOverColorFrom(LookCouleurBoutonSurvolFrom);
-  b->SetOverColorTo(LookCouleurBoutonSurvolTo);
+  b->SetColorFrom(LookCommun.LookCouleurBoutonFrom);
+  b->SetColorTo(LookCommun.LookCouleurBoutonTo);
+  b->SetOverColorFrom(LookCommun.LookCouleurBoutonSurvolFrom);
+  b->SetOverColorTo(LookCommun.LookCouleurBoutonSurvolTo);
   return b;
 }
 
@@ -128,9 +128,10 @@ void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
   for (int s = 0; s < sites && etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
     const std::string site = ModeMulti != 0 ? FieldText(ModeleSites.NomsSites[s], sizeof ModeleSites.NomsSites[s]) : "";
     auto chemin = [&](const char* nom) {
-      return plat::paths::Local(ModeMulti != 0 ? Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
-                                                        site.c_str(), nom)
-                                               : Format("%.200s\\%.30s", RepDonnees.c_str(), nom));
+      return plat::paths::Local(
+          ModeMulti != 0
+              ? Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(), nom)
+              : Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom));
     };
     TLecteurEnregistrements enregistreurs(chemin("enregistreurs_v1.dat"));
     TParamEnregistreur e{};

@@ -205,7 +205,7 @@ void ThMagnetoMesures::Rejoue(int cas, const std::string& chemin, std::int64_t d
     if (l.Temps < depart * 1000) continue;
     if (!l.Complete) continue;
     compteur_ = compteur_ >= kCompteurMax ? 0 : compteur_ + 1;
-    const std::string fichier = FichierMesuresLecture(RepDonnees, voie_, compteur_);
+    const std::string fichier = FichierMesuresLecture(Dossiers.RepDonnees, voie_, compteur_);
     std::FILE* f = std::fopen(plat::paths::Local(fichier).c_str(), "wb");
     if (f == nullptr) continue;
     const std::string texte =
@@ -298,9 +298,9 @@ bool TDMesures::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
   if (index_ < 1 || index_ > 16) return true;  // background windows ignore the messages
   if (live) {
     const int camera = JeuVoies[index_ - 1].IdCamera;
-    ChargeMesuresFenetre(FichierMesuresDirect(RepDonnees, camera), Memo1);
+    ChargeMesuresFenetre(FichierMesuresDirect(Dossiers.RepDonnees, camera), Memo1);
   } else {
-    ChargeMesuresFenetre(FichierMesuresLecture(RepDonnees, index_ - 1, lParam), Memo2);
+    ChargeMesuresFenetre(FichierMesuresLecture(Dossiers.RepDonnees, index_ - 1, lParam), Memo2);
   }
   return true;
 }

@@ -279,8 +279,8 @@ std::string FichierTemporaireMagneto(std::int32_t genre, std::int32_t index) {
 
 std::string CheminRecapCRD() {
   // Without a data folder the name would climb to the file system's root.
-  if (RepDonnees.empty()) return {};
-  std::string chemin = RepDonnees;
+  if (Dossiers.RepDonnees.empty()) return {};
+  std::string chemin = Dossiers.RepDonnees;
   if (chemin.back() != '/') chemin.push_back('/');
   return chemin + "recap.tmp";
 }

@@ -247,7 +247,8 @@ void ThMagnetoVoie::ChargeImageFichier(const std::string& cheminLocal) {
 }
 
 void ThMagnetoVoie::AfficheImageChargement() {
-  ChargeImageFichier(plat::paths::Local(Format("%.200s\\Skins\\load.jpg", RepExe.c_str())));
+  ChargeImageFichier(
+      plat::paths::Local(Format("%.200s\\Skins\\load.jpg", Dossiers.RepExe.c_str())));
 }
 
 void ThMagnetoVoie::AfficheImageDefaut() {

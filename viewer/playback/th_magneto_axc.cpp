@@ -160,8 +160,8 @@ int ThMagnetoAXC::Parcourt(const std::string& octets, std::int32_t seconde0) {
         const std::string evenement = plat::text::Format("CLAVIER;%.20s;%.40s;",
                                                          ligne.Clavier.c_str(), ligne.Texte.c_str());
         {
-          std::ofstream f(plat::paths::Local(plat::text::Format(
-                              "%.200s\\clavier_mag.tmp", RepDonnees.c_str())),
+          std::ofstream f(plat::paths::Local(plat::text::Format("%.200s\\clavier_mag.tmp",
+                                                                Dossiers.RepDonnees.c_str())),
                           std::ios::binary | std::ios::trunc);
           f.write(evenement.data(), static_cast<std::streamsize>(evenement.size()));
         }

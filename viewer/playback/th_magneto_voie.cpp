@@ -481,9 +481,10 @@ void ThMagnetoVoie::PrepareMinute(Minute& m, const EnvironnementMagnetoVoie& env
   bool entiere = env.TransfertMinuteEntiere;
   if (env.ModeMulti) {
     // A site's own recorder record decides for its cameras.
-    TransfertMinuteSite(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", RepDonnees.c_str(),
-                                                  site.c_str(), "enregistreurs_v1.dat")),
-                        entiere);
+    TransfertMinuteSite(
+        plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(),
+                                  "enregistreurs_v1.dat")),
+        entiere);
   }
   m.mode = env.LectureLocale ? ModeMinute::Local : entiere ? ModeMinute::Fichier : ModeMinute::Blocs;
   m.recup = m.mode == ModeMinute::Blocs ? ThreadsLecture.ThRecup[voie_] : nullptr;

@@ -8,45 +8,45 @@
 
 using plat::text::FieldText;
 
-TParamAlarme ParamAlarmes[kNbMaxAlarmes];
-std::int32_t NbAlarmes = 0;
+TTableAlarmes TableAlarmes;
 
-TTypeEnregistrement TypeAlarmes = {
-    .NomFichier = "alarmes_v1.dat",
-    .Taille = sizeof(TParamAlarme),
-    .Capacite = kNbMaxAlarmes,
-    .Table = ParamAlarmes,
-    .Nombre = &NbAlarmes,
-    .OffsetId = offsetof(TParamAlarme, IdAlarme),
-    .NomChargeur = "ChargeParametresAlarmes",
-    .NomSauveur = "SauveParametresAlarmes",
-    .Controle = ControleAlarme,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamAlarme, Libelle),
-    .TailleCle = sizeof(TParamAlarme::Libelle),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = false,
-    .MessageException = "erreur : ChargeParametresAlarmes",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableAlarmes::TTableAlarmes()
+    : TypeAlarmes{
+          .NomFichier = "alarmes_v1.dat",
+          .Taille = sizeof(TParamAlarme),
+          .Capacite = kNbMaxAlarmes,
+          .Table = ParamAlarmes,
+          .Nombre = &NbAlarmes,
+          .OffsetId = offsetof(TParamAlarme, IdAlarme),
+          .NomChargeur = "ChargeParametresAlarmes",
+          .NomSauveur = "SauveParametresAlarmes",
+          .Controle = ControleAlarme,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamAlarme, Libelle),
+          .TailleCle = sizeof(TParamAlarme::Libelle),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = false,
+          .MessageException = "erreur : ChargeParametresAlarmes",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresAlarmes() {
-  return ChargeTable(TypeAlarmes);
+  return ChargeTable(TableAlarmes.TypeAlarmes);
 }
 bool SauveParametresAlarmes() {
-  return SauveTable(TypeAlarmes);
+  return SauveTable(TableAlarmes.TypeAlarmes);
 }
 void TriAlarmes() {
-  TriTable(TypeAlarmes);
+  TriTable(TableAlarmes.TypeAlarmes);
 }
 int IndexAlarme(std::uint32_t id) {
-  return IndexTable(TypeAlarmes, id);
+  return IndexTable(TableAlarmes.TypeAlarmes, id);
 }
 std::int32_t MaxIdAlarmes() {
-  return MaxIdTable(TypeAlarmes);
+  return MaxIdTable(TableAlarmes.TypeAlarmes);
 }
 
 namespace {
@@ -60,7 +60,7 @@ bool Positif(std::uint32_t id) {
 
 bool ControleAlarme(int index) {
   if (index < 0 || index >= kNbMaxAlarmes) return false;
-  TParamAlarme& a = ParamAlarmes[index];
+  TParamAlarme& a = TableAlarmes.ParamAlarmes[index];
   bool change = false;
   // Packed fields are touched by index, never through references (they may be unaligned).
   if (a.CamGeneral != 0) {
@@ -91,19 +91,21 @@ bool ControleAlarme(int index) {
 
 std::int32_t InitNouvelleAlarme(int index) {
   if (index < 0 || index >= kNbMaxAlarmes) return 0;
-  TParamAlarme& a = ParamAlarmes[index];
+  TParamAlarme& a = TableAlarmes.ParamAlarmes[index];
   // The free place is normally zero already; clearing it guarantees that a new rule never
   // inherits a schedule, triggers or actions left behind in the table.
   std::memset(&a, 0, sizeof a);
   const std::int32_t id = MaxIdAlarmes() + 1;
   a.IdAlarme = static_cast<std::uint32_t>(id);
-  const int nombre = NbAlarmes < kNbMaxAlarmes ? NbAlarmes : kNbMaxAlarmes;
+  const int nombre =
+      TableAlarmes.NbAlarmes < kNbMaxAlarmes ? TableAlarmes.NbAlarmes : kNbMaxAlarmes;
   std::string libelle;
   for (int n = 1;; ++n) {
     libelle = plat::text::Format("ALARME %d", n);
     bool pris = false;
     for (int k = 0; k < nombre && !pris; ++k) {
-      pris = plat::text::CompareAsciiFold(FieldText(ParamAlarmes[k].Libelle), libelle) == 0;
+      pris = plat::text::CompareAsciiFold(FieldText(TableAlarmes.ParamAlarmes[k].Libelle),
+                                          libelle) == 0;
     }
     if (!pris) break;
   }

@@ -91,9 +91,19 @@ inline constexpr int kNbMaxCamerasAlarme = 100;
 inline constexpr int kNbMaxEntreesAlarme = 100;
 inline constexpr int kNbMaxDestinatairesAlarme = 20;
 
-extern TParamAlarme ParamAlarmes[kNbMaxAlarmes];
-extern std::int32_t NbAlarmes;
-extern TTypeEnregistrement TypeAlarmes;
+// The alarms table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TableAlarmes; a test starts from a fresh
+// one (RemetANeuf(TableAlarmes)). Main thread.
+struct TTableAlarmes {
+  TParamAlarme ParamAlarmes[kNbMaxAlarmes] = {};
+  std::int32_t NbAlarmes = 0;
+  TTypeEnregistrement TypeAlarmes;
+
+  TTableAlarmes();
+  TTableAlarmes(const TTableAlarmes&) = delete;
+  TTableAlarmes& operator=(const TTableAlarmes&) = delete;
+};
+extern TTableAlarmes TableAlarmes;
 
 bool ChargeParametresAlarmes();
 bool SauveParametresAlarmes();

@@ -4,45 +4,45 @@
 #include <cstring>
 #include <string>
 
-TParamCamera ParamCameras[kNbMaxCameras];
-std::int32_t NbCameras = 0;
+TTableCameras TableCameras;
 
-TTypeEnregistrement TypeCameras = {
-    .NomFichier = "cameras_v1.dat",
-    .Taille = sizeof(TParamCamera),
-    .Capacite = kNbMaxCameras,
-    .Table = ParamCameras,
-    .Nombre = &NbCameras,
-    .OffsetId = offsetof(TParamCamera, IdCamera),
-    .NomChargeur = "ChargeParametresCameras",
-    .NomSauveur = "SauveParametresCameras",
-    .Controle = ControleCamera,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamCamera, Libelle),
-    .TailleCle = sizeof(TParamCamera::Libelle),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = true,
-    .ErreursSousNom = false,
-    .MessageException = nullptr,
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableCameras::TTableCameras()
+    : TypeCameras{
+          .NomFichier = "cameras_v1.dat",
+          .Taille = sizeof(TParamCamera),
+          .Capacite = kNbMaxCameras,
+          .Table = ParamCameras,
+          .Nombre = &NbCameras,
+          .OffsetId = offsetof(TParamCamera, IdCamera),
+          .NomChargeur = "ChargeParametresCameras",
+          .NomSauveur = "SauveParametresCameras",
+          .Controle = ControleCamera,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamCamera, Libelle),
+          .TailleCle = sizeof(TParamCamera::Libelle),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = true,
+          .ErreursSousNom = false,
+          .MessageException = nullptr,
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresCameras() {
-  return ChargeTable(TypeCameras);
+  return ChargeTable(TableCameras.TypeCameras);
 }
 bool SauveParametresCameras() {
-  return SauveTable(TypeCameras);
+  return SauveTable(TableCameras.TypeCameras);
 }
 void TriCameras() {
-  TriTable(TypeCameras);
+  TriTable(TableCameras.TypeCameras);
 }
 int IndexCamera(std::uint32_t id) {
-  return IndexTable(TypeCameras, id);
+  return IndexTable(TableCameras.TypeCameras, id);
 }
 std::int32_t MaxIdCameras() {
-  return MaxIdTable(TypeCameras);
+  return MaxIdTable(TableCameras.TypeCameras);
 }
 
 namespace {
@@ -55,7 +55,7 @@ bool AuMoins1(void* champ) {
 
 bool ControleCamera(int index) {
   if (index < 0 || index >= kNbMaxCameras) return false;
-  TParamCamera& c = ParamCameras[index];
+  TParamCamera& c = TableCameras.ParamCameras[index];
   bool change = false;
   change |= BornePort(&c.PortHttp, 80);
   change |= BornePort(&c.PortRtsp, 554);

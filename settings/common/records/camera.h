@@ -170,9 +170,19 @@ static_assert(offsetof(TParamCamera, Inutilise11) == 11375);
 
 inline constexpr int kNbMaxCameras = 100;
 
-extern TParamCamera ParamCameras[kNbMaxCameras];
-extern std::int32_t NbCameras;
-extern TTypeEnregistrement TypeCameras;
+// The cameras table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TableCameras; a test starts from a fresh
+// one (RemetANeuf(TableCameras)). Main thread.
+struct TTableCameras {
+  TParamCamera ParamCameras[kNbMaxCameras] = {};
+  std::int32_t NbCameras = 0;
+  TTypeEnregistrement TypeCameras;
+
+  TTableCameras();
+  TTableCameras(const TTableCameras&) = delete;
+  TTableCameras& operator=(const TTableCameras&) = delete;
+};
+extern TTableCameras TableCameras;
 
 bool ChargeParametresCameras();
 bool SauveParametresCameras();

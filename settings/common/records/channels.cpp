@@ -33,8 +33,8 @@ namespace {
 void ChercheVoie(std::uint32_t valeur, std::uint32_t& idEnregistreur, std::int32_t& voie) {
   idEnregistreur = 0;
   voie = 0;
-  for (int r = 0; r < NbEnregistreurs && r < kNbMaxEnregistreurs; ++r) {
-    const TParamEnregistreur& e = ParamEnregistreurs[r];
+  for (int r = 0; r < TableEnregistreurs.NbEnregistreurs && r < kNbMaxEnregistreurs; ++r) {
+    const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[r];
     const int n = VoiesEnService(e);
     for (int v = 0; v < n; ++v) {
       if (e.Voies[v] == valeur) {
@@ -59,7 +59,7 @@ void PremiereVoieLibre(std::uint32_t& idEnregistreur, std::int32_t& voie) {
 
 std::int32_t VoieCamera(std::uint32_t idCamera) {
   for (int v = 0; v < kNbMaxVoies; ++v) {
-    if (ParamEnregistreurs[0].Voies[v] == idCamera) return v + 1;
+    if (TableEnregistreurs.ParamEnregistreurs[0].Voies[v] == idCamera) return v + 1;
   }
   return 0;
 }
@@ -78,7 +78,8 @@ std::string CheminStockageCamera(int /*indexCamera*/, int indexEnregistreur, std
   }
   if (racine.empty()) {
     if (indexEnregistreur >= 0 && indexEnregistreur < kNbMaxEnregistreurs) {
-      racine = plat::text::FieldText(ParamEnregistreurs[indexEnregistreur].RepStockage);
+      racine = plat::text::FieldText(
+          TableEnregistreurs.ParamEnregistreurs[indexEnregistreur].RepStockage);
     } else {
       racine = "c:\\stockage";
     }
@@ -169,25 +170,26 @@ void AffecteVoiesLibres() {
   std::uint32_t enregistreur = 0;
   std::int32_t voie = 0;
   PremiereVoieLibre(enregistreur, voie);
-  for (int i = 0; i < Borne(NbCameras, kNbMaxCameras); ++i) {
+  for (int i = 0; i < Borne(TableCameras.NbCameras, kNbMaxCameras); ++i) {
     if (enregistreur < 1 || voie < 1) break;
-    const std::uint32_t id = static_cast<std::uint32_t>(ParamCameras[i].IdCamera);
+    const std::uint32_t id = static_cast<std::uint32_t>(TableCameras.ParamCameras[i].IdCamera);
     if (!SansVoie(id)) continue;
     const int r = IndexEnregistreur(enregistreur);
-    if (r >= 0 && voie <= kNbMaxVoies) ParamEnregistreurs[r].Voies[voie - 1] = id;
+    if (r >= 0 && voie <= kNbMaxVoies)
+      TableEnregistreurs.ParamEnregistreurs[r].Voies[voie - 1] = id;
     PremiereVoieLibre(enregistreur, voie);
   }
 }
 
 bool RetireCamerasSansVoie() {
-  for (int c = 0; c < Borne(NbCameras, kNbMaxCameras); ++c) {
-    const std::int32_t idSigne = ParamCameras[c].IdCamera;
+  for (int c = 0; c < Borne(TableCameras.NbCameras, kNbMaxCameras); ++c) {
+    const std::int32_t idSigne = TableCameras.ParamCameras[c].IdCamera;
     if (idSigne <= 0) continue;
     const std::uint32_t id = static_cast<std::uint32_t>(idSigne);
     if (!SansVoie(id)) continue;
 
-    for (int m = 0; m < Borne(NbMonitorings, kNbMaxMonitorings); ++m) {
-      for (TParamEcran& ecran : ParamMonitorings[m].Ecrans) {
+    for (int m = 0; m < Borne(TableMonitorings.NbMonitorings, kNbMaxMonitorings); ++m) {
+      for (TParamEcran& ecran : TableMonitorings.ParamMonitorings[m].Ecrans) {
         for (TCelluleEcran& cellule : ecran.Cellules) {
           if (cellule.IdCamera != id) continue;
           cellule.IdEnregistreur = 0;
@@ -195,30 +197,30 @@ bool RetireCamerasSansVoie() {
         }
       }
     }
-    for (int p = 0; p < Borne(NbPlans, kNbMaxPlans); ++p) {
-      TParamPlan& plan = ParamPlans[p];
+    for (int p = 0; p < Borne(TablePlans.NbPlans, kNbMaxPlans); ++p) {
+      TParamPlan& plan = TablePlans.ParamPlans[p];
       const int n = RetireId({Octets(plan, offsetof(TParamPlan, Cameras)), sizeof(TIconeCamera),
                               kNbMaxIconesCameras, offsetof(TIconeCamera, IdCamera)},
                              id);
       if (n > 0) plan.NbCameras = Diminue(plan.NbCameras, n);
     }
-    for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
-      TParamAlarme& alarme = ParamAlarmes[a];
+    for (int a = 0; a < Borne(TableAlarmes.NbAlarmes, kNbMaxAlarmes); ++a) {
+      TParamAlarme& alarme = TableAlarmes.ParamAlarmes[a];
       const int n = RetireId({Octets(alarme, offsetof(TParamAlarme, CamerasListe)),
                               sizeof(std::uint32_t), kNbMaxCamerasAlarme, 0},
                              id);
       if (n > 0) alarme.NbCamerasListe = Diminue(alarme.NbCamerasListe, n);
     }
-    for (int d = 0; d < Borne(NbDestinataires, kNbMaxDestinataires); ++d) {
-      TParamDestinataire& dest = ParamDestinataires[d];
+    for (int d = 0; d < Borne(TableDestinataires.NbDestinataires, kNbMaxDestinataires); ++d) {
+      TParamDestinataire& dest = TableDestinataires.ParamDestinataires[d];
       if (dest.CameraPreset != id) continue;
       dest.CameraPreset = 0;
       dest.NoPreset = 0;
       dest.DureePreset = 5;
     }
-    RetireCameraListe10(ParamCaisses, NbCaisses, kNbMaxCaisses, id);
-    RetireCameraListe10(ParamAcces, NbAcces, kNbMaxAcces, id);
-    RetireCameraListe10(ParamMesures, NbMesures, kNbMaxMesures, id);
+    RetireCameraListe10(TableCaisses.ParamCaisses, TableCaisses.NbCaisses, kNbMaxCaisses, id);
+    RetireCameraListe10(TableAcces.ParamAcces, TableAcces.NbAcces, kNbMaxAcces, id);
+    RetireCameraListe10(TableMesures.ParamMesures, TableMesures.NbMesures, kNbMaxMesures, id);
   }
   return true;
 }
@@ -226,8 +228,8 @@ bool RetireCamerasSansVoie() {
 std::string UtilisationCamera(std::uint32_t idCamera) {
   if (static_cast<std::int32_t>(idCamera) <= 0) return "";
   int ecrans = 0, plans = 0, alarmes = 0, destinataires = 0;
-  for (int m = 0; m < Borne(NbMonitorings, kNbMaxMonitorings); ++m) {
-    for (const TParamEcran& ecran : ParamMonitorings[m].Ecrans) {
+  for (int m = 0; m < Borne(TableMonitorings.NbMonitorings, kNbMaxMonitorings); ++m) {
+    for (const TParamEcran& ecran : TableMonitorings.ParamMonitorings[m].Ecrans) {
       for (const TCelluleEcran& cellule : ecran.Cellules) {
         if (cellule.IdCamera == idCamera) {
           ++ecrans;
@@ -236,24 +238,24 @@ std::string UtilisationCamera(std::uint32_t idCamera) {
       }
     }
   }
-  for (int p = 0; p < Borne(NbPlans, kNbMaxPlans); ++p) {
-    for (const TIconeCamera& icone : ParamPlans[p].Cameras) {
+  for (int p = 0; p < Borne(TablePlans.NbPlans, kNbMaxPlans); ++p) {
+    for (const TIconeCamera& icone : TablePlans.ParamPlans[p].Cameras) {
       if (icone.IdCamera == idCamera) {
         ++plans;
         break;
       }
     }
   }
-  for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
+  for (int a = 0; a < Borne(TableAlarmes.NbAlarmes, kNbMaxAlarmes); ++a) {
     for (int k = 0; k < kNbMaxCamerasAlarme; ++k) {
-      if (ParamAlarmes[a].CamerasListe[k] == idCamera) {
+      if (TableAlarmes.ParamAlarmes[a].CamerasListe[k] == idCamera) {
         ++alarmes;
         break;
       }
     }
   }
-  for (int d = 0; d < Borne(NbDestinataires, kNbMaxDestinataires); ++d) {
-    if (ParamDestinataires[d].CameraPreset == idCamera) ++destinataires;
+  for (int d = 0; d < Borne(TableDestinataires.NbDestinataires, kNbMaxDestinataires); ++d) {
+    if (TableDestinataires.ParamDestinataires[d].CameraPreset == idCamera) ++destinataires;
   }
   std::string texte;
   if (ecrans > 0) texte += std::to_string(ecrans) + " ecran(s)\r\n";
@@ -264,8 +266,8 @@ std::string UtilisationCamera(std::uint32_t idCamera) {
 }
 
 bool EntreeUtiliseeParAlarme(std::uint32_t idPeripherique, std::int32_t numEntree) {
-  for (int a = 0; a < Borne(NbAlarmes, kNbMaxAlarmes); ++a) {
-    const TParamAlarme& alarme = ParamAlarmes[a];
+  for (int a = 0; a < Borne(TableAlarmes.NbAlarmes, kNbMaxAlarmes); ++a) {
+    const TParamAlarme& alarme = TableAlarmes.ParamAlarmes[a];
     if (alarme.SurAlarmeIo == 0) continue;
     if (alarme.IoGeneral != 0) return true;
     for (int k = 0; k < kNbMaxEntreesAlarme; ++k) {
@@ -280,7 +282,7 @@ bool EntreeUtiliseeParAlarme(std::uint32_t idPeripherique, std::int32_t numEntre
 
 std::int32_t InitNouvelleCamera(int index) {
   if (index < 0 || index >= kNbMaxCameras) return 0;
-  TParamCamera& c = ParamCameras[index];
+  TParamCamera& c = TableCameras.ParamCameras[index];
   std::memset(&c, 0, sizeof c);
   c.IdCamera = MaxIdCameras() + 1;
   c.Active = 1;
@@ -289,20 +291,21 @@ std::int32_t InitNouvelleCamera(int index) {
   for (int n = 1;; ++n) {
     libelle = plat::text::Format("CAM %d", n);
     bool pris = false;
-    for (int k = 0; k < NbCameras && !pris; ++k) {
-      pris = plat::text::CompareAsciiFold(libelle, FieldText(ParamCameras[k].Libelle)) == 0;
+    for (int k = 0; k < TableCameras.NbCameras && !pris; ++k) {
+      pris = plat::text::CompareAsciiFold(libelle,
+                                          FieldText(TableCameras.ParamCameras[k].Libelle)) == 0;
     }
     if (!pris) break;
   }
   CopyField(c.Libelle, libelle, 20);
 
   CopyField(c.Login, "root", 20);
-  CopyField(c.MotDePasse, MotDePasseCameraDefaut, 20);
+  CopyField(c.MotDePasse, Dossiers.MotDePasseCameraDefaut, 20);
   c.PortHttp = 80;
   c.PortRtsp = 554;
   c.PortRtspUnicast = 10000;
   c.PortTemperature = 22136;
-  c.JoursStock = ParamEnregistreurs[0].JoursStockDefaut;
+  c.JoursStock = TableEnregistreurs.ParamEnregistreurs[0].JoursStockDefaut;
   c.MvtSensibilite = 50;
   c.MvtSeuil = 25;
   c.ObjetSensibilite = 1;
@@ -322,10 +325,11 @@ std::int32_t InitNouvelleCamera(int index) {
   PremiereVoieLibre(idEnregistreur, voie);
   int enregistreur = IndexEnregistreur(idEnregistreur);
   if (enregistreur >= 0 && voie >= 1) {
-    ParamEnregistreurs[enregistreur].Voies[voie - 1] = static_cast<std::uint32_t>(c.IdCamera);
+    TableEnregistreurs.ParamEnregistreurs[enregistreur].Voies[voie - 1] =
+        static_cast<std::uint32_t>(c.IdCamera);
   } else {
     voie = 0;
-    enregistreur = NbEnregistreurs > 0 ? 0 : -1;
+    enregistreur = TableEnregistreurs.NbEnregistreurs > 0 ? 0 : -1;
   }
   if (enregistreur >= 0) {
     CopyField(c.RepStockage, CheminStockageCamera(index, enregistreur, voie, "", libelle, libelle),

@@ -18,50 +18,50 @@ const TModelePeripherique ModelesPeripheriques[kNbModelesPeripheriques] = {
     {"IO Cam\xE9ra Isin", 0, 0, 0, 1, 1, 1}, {"T\xB0 Cam\xE9ra FLIR", 2, 2, 1, 0, 0, 0},
 };
 
-TParamPeripherique ParamPeripheriques[kNbMaxPeripheriques];
-std::int32_t NbPeripheriques = 0;
+TTablePeripheriques TablePeripheriques;
 
-TTypeEnregistrement TypePeripheriques = {
-    .NomFichier = "peripheriques_v2.dat",
-    .Taille = sizeof(TParamPeripherique),
-    .Capacite = kNbMaxPeripheriques,
-    .Table = ParamPeripheriques,
-    .Nombre = &NbPeripheriques,
-    .OffsetId = offsetof(TParamPeripherique, IdPeripherique),
-    .NomChargeur = "ChargeParametresPeripheriques",
-    .NomSauveur = "SauveParametresPeripheriques",
-    .Controle = ControlePeripherique,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamPeripherique, Libelle),
-    .TailleCle = sizeof(TParamPeripherique::Libelle),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = true,
-    .MessageException = "erreur : chargement param\xE8tres P\xE9ripheriques",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTablePeripheriques::TTablePeripheriques()
+    : TypePeripheriques{
+          .NomFichier = "peripheriques_v2.dat",
+          .Taille = sizeof(TParamPeripherique),
+          .Capacite = kNbMaxPeripheriques,
+          .Table = ParamPeripheriques,
+          .Nombre = &NbPeripheriques,
+          .OffsetId = offsetof(TParamPeripherique, IdPeripherique),
+          .NomChargeur = "ChargeParametresPeripheriques",
+          .NomSauveur = "SauveParametresPeripheriques",
+          .Controle = ControlePeripherique,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamPeripherique, Libelle),
+          .TailleCle = sizeof(TParamPeripherique::Libelle),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = true,
+          .MessageException = "erreur : chargement param\xE8tres P\xE9ripheriques",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresPeripheriques() {
-  return ChargeTable(TypePeripheriques);
+  return ChargeTable(TablePeripheriques.TypePeripheriques);
 }
 bool SauveParametresPeripheriques() {
-  return SauveTable(TypePeripheriques);
+  return SauveTable(TablePeripheriques.TypePeripheriques);
 }
 void TriPeripheriques() {
-  TriTable(TypePeripheriques);
+  TriTable(TablePeripheriques.TypePeripheriques);
 }
 int IndexPeripherique(std::uint32_t id) {
-  return IndexTable(TypePeripheriques, id);
+  return IndexTable(TablePeripheriques.TypePeripheriques, id);
 }
 std::int32_t MaxIdPeripheriques() {
-  return MaxIdTable(TypePeripheriques);
+  return MaxIdTable(TablePeripheriques.TypePeripheriques);
 }
 
 bool ControlePeripherique(int index) {
   if (index < 0 || index >= kNbMaxPeripheriques) return false;
-  TParamPeripherique& p = ParamPeripheriques[index];
+  TParamPeripherique& p = TablePeripheriques.ParamPeripheriques[index];
   if (p.PortHttp != 0) return false;
   p.PortHttp = 80;
   ConfigModifiee = true;
@@ -70,11 +70,13 @@ bool ControlePeripherique(int index) {
 
 std::int32_t InitNouveauPeripherique(int index) {
   if (index < 0 || index >= kNbMaxPeripheriques) return 0;
-  TParamPeripherique& p = ParamPeripheriques[index];
+  TParamPeripherique& p = TablePeripheriques.ParamPeripheriques[index];
   std::memset(&p, 0, sizeof p);
   const std::int32_t id = MaxIdPeripheriques() + 1;
   p.IdPeripherique = static_cast<std::uint32_t>(id);
-  const int nombre = NbPeripheriques < kNbMaxPeripheriques ? NbPeripheriques : kNbMaxPeripheriques;
+  const int nombre = TablePeripheriques.NbPeripheriques < kNbMaxPeripheriques
+                         ? TablePeripheriques.NbPeripheriques
+                         : kNbMaxPeripheriques;
   std::string libelle;
   for (int n = 1;; ++n) {
     libelle = plat::text::Format("PERIPH %d", n);
@@ -82,7 +84,8 @@ std::int32_t InitNouveauPeripherique(int index) {
     for (int k = 0; k < nombre && !pris; ++k) {
       // Compared like every label of the store: the device page refuses labels that differ
       // only in the case of their letters.
-      pris = plat::text::CompareAsciiFold(FieldText(ParamPeripheriques[k].Libelle), libelle) == 0;
+      pris = plat::text::CompareAsciiFold(
+                 FieldText(TablePeripheriques.ParamPeripheriques[k].Libelle), libelle) == 0;
     }
     if (!pris) break;
   }
@@ -104,13 +107,16 @@ void StockeEntreePeripherique(TParamPeripherique& peripherique, int entree, std:
 }
 
 void ReporteEntreesCameras(int index) {
-  const int nombre = NbPeripheriques < kNbMaxPeripheriques ? NbPeripheriques : kNbMaxPeripheriques;
+  const int nombre = TablePeripheriques.NbPeripheriques < kNbMaxPeripheriques
+                         ? TablePeripheriques.NbPeripheriques
+                         : kNbMaxPeripheriques;
   if (index < 0 || index >= nombre) return;
-  const TParamPeripherique& p = ParamPeripheriques[index];
+  const TParamPeripherique& p = TablePeripheriques.ParamPeripheriques[index];
   if (p.IdPeripherique == 0) return;  // 0 is the "no device" of the cameras
-  const int cameras = NbCameras < kNbMaxCameras ? NbCameras : kNbMaxCameras;
+  const int cameras =
+      TableCameras.NbCameras < kNbMaxCameras ? TableCameras.NbCameras : kNbMaxCameras;
   for (int i = 0; i < cameras; ++i) {
-    TParamCamera& c = ParamCameras[i];
+    TParamCamera& c = TableCameras.ParamCameras[i];
     if (c.PeriphAlarme != p.IdPeripherique) continue;
     const int entree = c.EntreeAlarme;
     if (entree >= 1 && entree <= kNbMaxEntreesPeripherique) {

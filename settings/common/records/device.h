@@ -74,9 +74,19 @@ inline constexpr int kNbModelesPeripheriques = 10;
 extern const TModelePeripherique ModelesPeripheriques[kNbModelesPeripheriques];
 
 // About 2.8 MB: a global table, never copied whole.
-extern TParamPeripherique ParamPeripheriques[kNbMaxPeripheriques];
-extern std::int32_t NbPeripheriques;
-extern TTypeEnregistrement TypePeripheriques;
+// The devices table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TablePeripheriques; a test starts from a fresh
+// one (RemetANeuf(TablePeripheriques)). Main thread.
+struct TTablePeripheriques {
+  TParamPeripherique ParamPeripheriques[kNbMaxPeripheriques] = {};
+  std::int32_t NbPeripheriques = 0;
+  TTypeEnregistrement TypePeripheriques;
+
+  TTablePeripheriques();
+  TTablePeripheriques(const TTablePeripheriques&) = delete;
+  TTablePeripheriques& operator=(const TTablePeripheriques&) = delete;
+};
+extern TTablePeripheriques TablePeripheriques;
 
 bool ChargeParametresPeripheriques();
 bool SauveParametresPeripheriques();

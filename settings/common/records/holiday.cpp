@@ -2,35 +2,36 @@
 
 #include "platform/text/format.h"
 
-TParamFerie ParamFeries[kNbFeries];
+TTableFeries TableFeries;
 
-TTypeEnregistrement TypeFeries = {
-    .NomFichier = "feries_v1.dat",
-    .Taille = sizeof(TParamFerie),
-    .Capacite = kNbFeries,
-    .Table = ParamFeries,
-    .Nombre = nullptr,                             // fixed array, saved whole
-    .OffsetId = offsetof(TParamFerie, JourFerie),  // no id: lookups make no sense here
-    .NomChargeur = "ChargeParametresFeries",
-    .NomSauveur = "SauveParametresFeries",
-    .Controle = ControleFerie,
-    .Cle = TCleTri::Aucune,
-    .OffsetCle = 0,
-    .TailleCle = 0,
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = false,
-    .MessageException = nullptr,
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableFeries::TTableFeries()
+    : TypeFeries{
+          .NomFichier = "feries_v1.dat",
+          .Taille = sizeof(TParamFerie),
+          .Capacite = kNbFeries,
+          .Table = ParamFeries,
+          .Nombre = nullptr,                             // fixed array, saved whole
+          .OffsetId = offsetof(TParamFerie, JourFerie),  // no id: lookups make no sense here
+          .NomChargeur = "ChargeParametresFeries",
+          .NomSauveur = "SauveParametresFeries",
+          .Controle = ControleFerie,
+          .Cle = TCleTri::Aucune,
+          .OffsetCle = 0,
+          .TailleCle = 0,
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = false,
+          .MessageException = nullptr,
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresFeries() {
-  return ChargeTable(TypeFeries);
+  return ChargeTable(TableFeries.TypeFeries);
 }
 bool SauveParametresFeries() {
-  return SauveTable(TypeFeries);
+  return SauveTable(TableFeries.TypeFeries);
 }
 
 bool ControleFerie(int /*index*/) {

@@ -25,8 +25,18 @@ static_assert(offsetof(TParamFerie, Inutilise) == 12);
 
 inline constexpr int kNbFeries = 20;
 
-extern TParamFerie ParamFeries[kNbFeries];
-extern TTypeEnregistrement TypeFeries;
+// The holidays table: the records as their file holds them and the descriptor of the
+// file, which points into this object. One object, TableFeries; a test starts from a fresh
+// one (RemetANeuf(TableFeries)). Main thread.
+struct TTableFeries {
+  TParamFerie ParamFeries[kNbFeries] = {};
+  TTypeEnregistrement TypeFeries;
+
+  TTableFeries();
+  TTableFeries(const TTableFeries&) = delete;
+  TTableFeries& operator=(const TTableFeries&) = delete;
+};
+extern TTableFeries TableFeries;
 
 bool ChargeParametresFeries();
 // Always writes the 20 entries.

@@ -9,45 +9,45 @@
 using plat::text::CopyField;
 using plat::text::FieldText;
 
-TParamPlan ParamPlans[kNbMaxPlans];
-std::int32_t NbPlans = 0;
+TTablePlans TablePlans;
 
-TTypeEnregistrement TypePlans = {
-    .NomFichier = "plans_v1.dat",
-    .Taille = sizeof(TParamPlan),
-    .Capacite = kNbMaxPlans,
-    .Table = ParamPlans,
-    .Nombre = &NbPlans,
-    .OffsetId = offsetof(TParamPlan, IdPlan),
-    .NomChargeur = "ChargeParametresPlans",
-    .NomSauveur = "SauveParametresPlans",
-    .Controle = ControlePlan,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamPlan, Libelle),
-    .TailleCle = sizeof(TParamPlan::Libelle),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = false,
-    .MessageException = "erreur : ChargeParametresPlans",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTablePlans::TTablePlans()
+    : TypePlans{
+          .NomFichier = "plans_v1.dat",
+          .Taille = sizeof(TParamPlan),
+          .Capacite = kNbMaxPlans,
+          .Table = ParamPlans,
+          .Nombre = &NbPlans,
+          .OffsetId = offsetof(TParamPlan, IdPlan),
+          .NomChargeur = "ChargeParametresPlans",
+          .NomSauveur = "SauveParametresPlans",
+          .Controle = ControlePlan,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamPlan, Libelle),
+          .TailleCle = sizeof(TParamPlan::Libelle),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = false,
+          .MessageException = "erreur : ChargeParametresPlans",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresPlans() {
-  return ChargeTable(TypePlans);
+  return ChargeTable(TablePlans.TypePlans);
 }
 bool SauveParametresPlans() {
-  return SauveTable(TypePlans);
+  return SauveTable(TablePlans.TypePlans);
 }
 void TriPlans() {
-  TriTable(TypePlans);
+  TriTable(TablePlans.TypePlans);
 }
 int IndexPlan(std::uint32_t id) {
-  return IndexTable(TypePlans, id);
+  return IndexTable(TablePlans.TypePlans, id);
 }
 std::int32_t MaxIdPlans() {
-  return MaxIdTable(TypePlans);
+  return MaxIdTable(TablePlans.TypePlans);
 }
 
 bool ControlePlan(int /*index*/) {
@@ -56,19 +56,19 @@ bool ControlePlan(int /*index*/) {
 
 std::int32_t InitNouveauPlan(int index) {
   if (index < 0 || index >= kNbMaxPlans) return 0;
-  TParamPlan& p = ParamPlans[index];
+  TParamPlan& p = TablePlans.ParamPlans[index];
   std::memset(&p, 0, sizeof p);
   const std::int32_t id = MaxIdPlans() + 1;
   p.IdPlan = static_cast<std::uint32_t>(id);
   // Map names must be unique without regard to case (the map page refuses a duplicate), so
   // the default name avoids those too.
-  const int nombre = NbPlans < kNbMaxPlans ? NbPlans : kNbMaxPlans;
+  const int nombre = TablePlans.NbPlans < kNbMaxPlans ? TablePlans.NbPlans : kNbMaxPlans;
   std::string nom;
   for (int n = 1;; ++n) {
     nom = plat::text::Format("PLAN %d", n);
     bool pris = false;
     for (int k = 0; k < nombre && !pris; ++k) {
-      pris = plat::text::CompareAsciiFold(FieldText(ParamPlans[k].Libelle), nom) == 0;
+      pris = plat::text::CompareAsciiFold(FieldText(TablePlans.ParamPlans[k].Libelle), nom) == 0;
     }
     if (!pris) break;
   }
@@ -237,15 +237,15 @@ bool PlaceIcone(TParamPlan& plan, TGenreIcone genre, int index, std::int32_t x, 
 }
 
 int StockePlan(int index, TParamPlan& copie, std::string_view nom, std::string_view cheminImage) {
-  const int nombre = NbPlans < kNbMaxPlans ? NbPlans : kNbMaxPlans;
+  const int nombre = TablePlans.NbPlans < kNbMaxPlans ? TablePlans.NbPlans : kNbMaxPlans;
   if (index < 0 || index >= nombre) return -1;
   CopyField(copie.Libelle, nom, kLongueurNomPlan);
   CopyField(copie.CheminImage, cheminImage, kLongueurCheminImagePlan);
-  ParamPlans[index] = copie;
+  TablePlans.ParamPlans[index] = copie;
   TriPlans();
   // The sort moves whole records: the stored one is where its bytes now are.
   for (int k = 0; k < nombre; ++k) {
-    if (std::memcmp(&ParamPlans[k], &copie, sizeof copie) == 0) return k;
+    if (std::memcmp(&TablePlans.ParamPlans[k], &copie, sizeof copie) == 0) return k;
   }
   return -1;
 }

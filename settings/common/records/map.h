@@ -106,9 +106,19 @@ inline constexpr int kNbMaxIconesCommandes = 16;
 inline constexpr int kNbMaxIconesEtats = 16;
 inline constexpr int kNbMaxBoutonsPlan = 50;
 
-extern TParamPlan ParamPlans[kNbMaxPlans];
-extern std::int32_t NbPlans;
-extern TTypeEnregistrement TypePlans;
+// The maps table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TablePlans; a test starts from a fresh
+// one (RemetANeuf(TablePlans)). Main thread.
+struct TTablePlans {
+  TParamPlan ParamPlans[kNbMaxPlans] = {};
+  std::int32_t NbPlans = 0;
+  TTypeEnregistrement TypePlans;
+
+  TTablePlans();
+  TTablePlans(const TTablePlans&) = delete;
+  TTablePlans& operator=(const TTablePlans&) = delete;
+};
+extern TTablePlans TablePlans;
 
 bool ChargeParametresPlans();
 bool SauveParametresPlans();

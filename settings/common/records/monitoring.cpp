@@ -9,9 +9,6 @@
 using plat::text::CopyField;
 using plat::text::FieldText;
 
-TParamMonitoring ParamMonitorings[kNbMaxMonitorings];
-std::int32_t NbMonitorings = 0;
-
 namespace {
 
 // The stored screen count, taken within its bounds so that a bad value never walks past
@@ -27,50 +24,54 @@ std::int32_t MaxIdEcransDe(const TParamMonitoring& m) {
 }
 
 void MonitoringParDefaut() {
-  ParamMonitorings[0].IdMonitoring = static_cast<std::uint32_t>(MaxIdMonitorings() + 1);
+  TableMonitorings.ParamMonitorings[0].IdMonitoring =
+      static_cast<std::uint32_t>(MaxIdMonitorings() + 1);
   ControleMonitoring(0);
 }
 
 }  // namespace
 
-TTypeEnregistrement TypeMonitorings = {
-    .NomFichier = "monitorings_v1.dat",
-    .Taille = sizeof(TParamMonitoring),
-    .Capacite = kNbMaxMonitorings,
-    .Table = ParamMonitorings,
-    .Nombre = &NbMonitorings,
-    .OffsetId = offsetof(TParamMonitoring, IdMonitoring),
-    .NomChargeur = "ChargeParametresMonitoring",
-    .NomSauveur = "SauveParametresMonitorings",
-    .Controle = ControleMonitoring,
-    .Cle = TCleTri::Aucune,
-    .OffsetCle = 0,
-    .TailleCle = 0,
-    .TriPropre = TriEcrans,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = true,
-    .MessageException = nullptr,
-    .SansEnregistrement = MonitoringParDefaut,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableMonitorings TableMonitorings;
+
+TTableMonitorings::TTableMonitorings()
+    : TypeMonitorings{
+          .NomFichier = "monitorings_v1.dat",
+          .Taille = sizeof(TParamMonitoring),
+          .Capacite = kNbMaxMonitorings,
+          .Table = ParamMonitorings,
+          .Nombre = &NbMonitorings,
+          .OffsetId = offsetof(TParamMonitoring, IdMonitoring),
+          .NomChargeur = "ChargeParametresMonitoring",
+          .NomSauveur = "SauveParametresMonitorings",
+          .Controle = ControleMonitoring,
+          .Cle = TCleTri::Aucune,
+          .OffsetCle = 0,
+          .TailleCle = 0,
+          .TriPropre = TriEcrans,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = true,
+          .MessageException = nullptr,
+          .SansEnregistrement = MonitoringParDefaut,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresMonitoring() {
-  return ChargeTable(TypeMonitorings);
+  return ChargeTable(TableMonitorings.TypeMonitorings);
 }
 bool SauveParametresMonitorings() {
-  return SauveTable(TypeMonitorings);
+  return SauveTable(TableMonitorings.TypeMonitorings);
 }
 int IndexMonitoring(std::uint32_t id) {
-  return IndexTable(TypeMonitorings, id);
+  return IndexTable(TableMonitorings.TypeMonitorings, id);
 }
 std::int32_t MaxIdMonitorings() {
-  return MaxIdTable(TypeMonitorings);
+  return MaxIdTable(TableMonitorings.TypeMonitorings);
 }
 
 bool ControleMonitoring(int index) {
   if (index < 0 || index >= kNbMaxMonitorings) return false;
-  TParamMonitoring& m = ParamMonitorings[index];
+  TParamMonitoring& m = TableMonitorings.ParamMonitorings[index];
   bool change = false;
   if (static_cast<std::int32_t>(m.IdMonitoring) < 1) {
     m.IdMonitoring = static_cast<std::uint32_t>(MaxIdMonitorings() + 1);
@@ -106,30 +107,30 @@ bool ControleMonitoring(int index) {
 }
 
 void TriEcrans() {
-  int nombre = NbMonitorings;
+  int nombre = TableMonitorings.NbMonitorings;
   if (nombre < 0) nombre = 0;
   if (nombre > kNbMaxMonitorings) nombre = kNbMaxMonitorings;
   for (int i = 0; i < nombre; ++i) {
-    TParamMonitoring& m = ParamMonitorings[i];
+    TParamMonitoring& m = TableMonitorings.ParamMonitorings[i];
     TriBlocs(m.Ecrans, sizeof(TParamEcran), NbEcransDe(m), TCleTri::Libelle,
              offsetof(TParamEcran, Libelle), sizeof(TParamEcran::Libelle));
   }
 }
 
 int IndexEcran(std::uint32_t idEcran) {
-  const TParamMonitoring& m = ParamMonitorings[0];
+  const TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
   return IndexBlocs(m.Ecrans, sizeof(TParamEcran), NbEcransDe(m), offsetof(TParamEcran, IdEcran),
                     idEcran);
 }
 
 std::int32_t MaxIdEcrans() {
-  return MaxIdEcransDe(ParamMonitorings[0]);
+  return MaxIdEcransDe(TableMonitorings.ParamMonitorings[0]);
 }
 
 std::int32_t InitNouvelEcran(int monitoring, int ecran) {
   if (monitoring < 0 || monitoring >= kNbMaxMonitorings) return 0;
   if (ecran < 0 || ecran >= kNbMaxEcrans) return 0;
-  TParamMonitoring& m = ParamMonitorings[monitoring];
+  TParamMonitoring& m = TableMonitorings.ParamMonitorings[monitoring];
   TParamEcran& e = m.Ecrans[ecran];
   std::memset(&e, 0, sizeof e);
   const int nombre = NbEcransDe(m);

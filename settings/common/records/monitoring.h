@@ -65,9 +65,19 @@ static_assert(offsetof(TParamMonitoring, Port3) == 27);
 static_assert(offsetof(TParamMonitoring, Ecrans) == 31);
 static_assert(offsetof(TParamMonitoring, Inutilise3) == 105931);
 
-extern TParamMonitoring ParamMonitorings[kNbMaxMonitorings];
-extern std::int32_t NbMonitorings;  // always 1 after loading
-extern TTypeEnregistrement TypeMonitorings;
+// The monitorings table: the records as their file holds them, their count and the descriptor of
+// the file, which points into this object. One object, TableMonitorings; a test starts from a fresh
+// one (RemetANeuf(TableMonitorings)). Main thread.
+struct TTableMonitorings {
+  TParamMonitoring ParamMonitorings[kNbMaxMonitorings] = {};
+  std::int32_t NbMonitorings = 0;  // always 1 after loading
+  TTypeEnregistrement TypeMonitorings;
+
+  TTableMonitorings();
+  TTableMonitorings(const TTableMonitorings&) = delete;
+  TTableMonitorings& operator=(const TTableMonitorings&) = delete;
+};
+extern TTableMonitorings TableMonitorings;
 
 // The loader always ends with one record: when the file holds none it creates the default.
 bool ChargeParametresMonitoring();

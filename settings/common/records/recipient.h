@@ -54,9 +54,19 @@ static_assert(offsetof(TParamDestinataire, Inutilise) == 373);
 
 inline constexpr int kNbMaxDestinataires = 100;
 
-extern TParamDestinataire ParamDestinataires[kNbMaxDestinataires];
-extern std::int32_t NbDestinataires;
-extern TTypeEnregistrement TypeDestinataires;
+// The recipients table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TableDestinataires; a test starts from a fresh
+// one (RemetANeuf(TableDestinataires)). Main thread.
+struct TTableDestinataires {
+  TParamDestinataire ParamDestinataires[kNbMaxDestinataires] = {};
+  std::int32_t NbDestinataires = 0;
+  TTypeEnregistrement TypeDestinataires;
+
+  TTableDestinataires();
+  TTableDestinataires(const TTableDestinataires&) = delete;
+  TTableDestinataires& operator=(const TTableDestinataires&) = delete;
+};
+extern TTableDestinataires TableDestinataires;
 
 bool ChargeParametresDestinataires();
 bool SauveParametresDestinataires();

@@ -112,7 +112,7 @@ bool BorneValeur(void* champ, std::int32_t defaut, std::int32_t minimum, std::in
 }
 
 std::string CheminFichierDonnees(const char* nom) {
-  return plat::paths::Local(plat::text::Format("%.200s\\%s", RepDonnees.c_str(), nom));
+  return plat::paths::Local(plat::text::Format("%.200s\\%s", Dossiers.RepDonnees.c_str(), nom));
 }
 
 bool ChargeTable(TTypeEnregistrement& type) {

@@ -1,6 +1,6 @@
 // Record files and tables of the configuration store.
 //
-// Each record kind lives in a global table of fixed-size packed records that is the memory
+// Each record kind lives in a table object of fixed-size packed records that is the memory
 // image of one file in the data folder (raw array of records, no header). One generic
 // mechanism loads, saves, sorts and searches every table; a kind plugs in with a descriptor
 // (TTypeEnregistrement) and thin named wrappers (ChargeParametresCameras, IndexCamera...).
@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,16 @@ enum class TCleTri : std::uint8_t {
   Libelle,      // zero-terminated label, ASCII letters folded (CompareAsciiFold)
   EntierSigne,  // signed 32-bit value
 };
+
+// Makes a record table object (TTableCameras...) fresh, as the process starts with it: the
+// records zeroed, the count 0, no failed open. The object is rebuilt where it lives, so that
+// its descriptor points into it again: a table is never copied, and some are megabytes, too
+// big for a temporary on the stack.
+template <typename TTable>
+void RemetANeuf(TTable& table) {
+  table.~TTable();
+  ::new (static_cast<void*>(&table)) TTable();
+}
 
 // Descriptor of one record kind. The constant part describes the kind; ErreurOuverture is
 // the state the loader leaves for the saver.

@@ -6,67 +6,62 @@
 using plat::text::CopyField;
 using plat::text::FieldText;
 
-TParamEnregistreur ParamEnregistreurs[kNbMaxEnregistreurs];
-std::int32_t NbEnregistreurs = 0;
-
-std::string CheminFichierGeneral;
-std::string AdresseEnregistreurGeneral;
-std::string LibelleEnregistreurGeneral;
-std::int32_t PortVideoEnregistreurGeneral = 0;
-
 namespace {
 
 // The file never holding a recorder still gives one: the repair fills it with defaults.
 void EnregistreurParDefaut() {
   ControleEnregistreur(0);
-  ParamEnregistreurs[0].IdEnregistreur = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
 }
 
 void CopiesEnregistreur(int index) {
-  const TParamEnregistreur& e = ParamEnregistreurs[index];
-  CheminFichierGeneral = FieldText(e.FicGeneral).substr(0, 200);
-  AdresseEnregistreurGeneral = FieldText(e.AdresseIp).substr(0, 20);
-  LibelleEnregistreurGeneral = FieldText(e.Libelle).substr(0, 20);
-  PortVideoEnregistreurGeneral = e.RedistVideoPort;
+  const TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[index];
+  TableEnregistreurs.CheminFichierGeneral = FieldText(e.FicGeneral).substr(0, 200);
+  TableEnregistreurs.AdresseEnregistreurGeneral = FieldText(e.AdresseIp).substr(0, 20);
+  TableEnregistreurs.LibelleEnregistreurGeneral = FieldText(e.Libelle).substr(0, 20);
+  TableEnregistreurs.PortVideoEnregistreurGeneral = e.RedistVideoPort;
 }
 
 }  // namespace
 
-TTypeEnregistrement TypeEnregistreurs = {
-    .NomFichier = "enregistreurs_v1.dat",
-    .Taille = sizeof(TParamEnregistreur),
-    .Capacite = kNbMaxEnregistreurs,
-    .Table = ParamEnregistreurs,
-    .Nombre = &NbEnregistreurs,
-    .OffsetId = offsetof(TParamEnregistreur, IdEnregistreur),
-    .NomChargeur = "ChargeParametresEnregistreurs",
-    .NomSauveur = "SauveParametresEnregistreurs",
-    .Controle = ControleEnregistreur,
-    .Cle = TCleTri::Aucune,
-    .OffsetCle = 0,
-    .TailleCle = 0,
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = false,
-    .MessageException = "erreur : ChargeParametresEnregistreurs",
-    .SansEnregistrement = EnregistreurParDefaut,
-    .ApresEcriture = CopiesEnregistreur,
-    .ErreurOuverture = 0,
-};
+TTableEnregistreurs TableEnregistreurs;
+
+TTableEnregistreurs::TTableEnregistreurs()
+    : TypeEnregistreurs{
+          .NomFichier = "enregistreurs_v1.dat",
+          .Taille = sizeof(TParamEnregistreur),
+          .Capacite = kNbMaxEnregistreurs,
+          .Table = ParamEnregistreurs,
+          .Nombre = &NbEnregistreurs,
+          .OffsetId = offsetof(TParamEnregistreur, IdEnregistreur),
+          .NomChargeur = "ChargeParametresEnregistreurs",
+          .NomSauveur = "SauveParametresEnregistreurs",
+          .Controle = ControleEnregistreur,
+          .Cle = TCleTri::Aucune,
+          .OffsetCle = 0,
+          .TailleCle = 0,
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = false,
+          .MessageException = "erreur : ChargeParametresEnregistreurs",
+          .SansEnregistrement = EnregistreurParDefaut,
+          .ApresEcriture = CopiesEnregistreur,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresEnregistreurs() {
-  return ChargeTable(TypeEnregistreurs);
+  return ChargeTable(TableEnregistreurs.TypeEnregistreurs);
 }
 bool SauveParametresEnregistreurs() {
-  return SauveTable(TypeEnregistreurs);
+  return SauveTable(TableEnregistreurs.TypeEnregistreurs);
 }
 int IndexEnregistreur(std::uint32_t id) {
-  return IndexTable(TypeEnregistreurs, id);
+  return IndexTable(TableEnregistreurs.TypeEnregistreurs, id);
 }
 
 bool ControleEnregistreur(int index) {
   if (index < 0 || index >= kNbMaxEnregistreurs) return false;
-  TParamEnregistreur& e = ParamEnregistreurs[index];
+  TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[index];
   bool change = false;
   // The id follows the record's place; correcting it alone is not a modification.
   if (e.IdEnregistreur != static_cast<std::uint32_t>(index + 1)) {
@@ -83,11 +78,11 @@ bool ControleEnregistreur(int index) {
     change = true;
   }
   if (e.AdresseIp[0] == '\0') {
-    CopyField(e.AdresseIp, AdresseIpPoste, 39);
+    CopyField(e.AdresseIp, Dossiers.AdresseIpPoste, 39);
     change = true;
   }
   if (e.AlarmeGestionIp[0] == '\0') {
-    CopyField(e.AlarmeGestionIp, AdresseIpPoste, 39);
+    CopyField(e.AlarmeGestionIp, Dossiers.AdresseIpPoste, 39);
     change = true;
   }
   if (e.ValeurFixe != 90) {

@@ -100,16 +100,26 @@ static_assert(offsetof(TParamEnregistreur, Inutilise2) == 3575);
 inline constexpr int kNbMaxEnregistreurs = 1;
 inline constexpr int kNbMaxVoies = 100;
 
-extern TParamEnregistreur ParamEnregistreurs[kNbMaxEnregistreurs];
-extern std::int32_t NbEnregistreurs;
-extern TTypeEnregistrement TypeEnregistreurs;
+// The recorders table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TableEnregistreurs; a test starts from a fresh
+// one (RemetANeuf(TableEnregistreurs)). Main thread.
+struct TTableEnregistreurs {
+  TParamEnregistreur ParamEnregistreurs[kNbMaxEnregistreurs] = {};
+  std::int32_t NbEnregistreurs = 0;
+  TTypeEnregistrement TypeEnregistreurs;
+  // Copies of recorder values used by the camera list export, refreshed by every save of
+  // the recorder record: general camera-list path (200), address (20), label (20), video
+  // port.
+  std::string CheminFichierGeneral;
+  std::string AdresseEnregistreurGeneral;
+  std::string LibelleEnregistreurGeneral;
+  std::int32_t PortVideoEnregistreurGeneral = 0;
 
-// Copies of recorder values used by the camera list export, refreshed by every save of the
-// recorder record: general camera-list path (200), address (20), label (20), video port.
-extern std::string CheminFichierGeneral;
-extern std::string AdresseEnregistreurGeneral;
-extern std::string LibelleEnregistreurGeneral;
-extern std::int32_t PortVideoEnregistreurGeneral;
+  TTableEnregistreurs();
+  TTableEnregistreurs(const TTableEnregistreurs&) = delete;
+  TTableEnregistreurs& operator=(const TTableEnregistreurs&) = delete;
+};
+extern TTableEnregistreurs TableEnregistreurs;
 
 bool ChargeParametresEnregistreurs();
 bool SauveParametresEnregistreurs();

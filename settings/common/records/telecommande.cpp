@@ -9,61 +9,61 @@
 using plat::text::CopyField;
 using plat::text::FieldText;
 
-TParamTelecommande ParamTelecommandes[kNbMaxTelecommandes];
-std::int32_t NbTelecommandes = 0;
+TTableTelecommandes TableTelecommandes;
 
-TTypeEnregistrement TypeTelecommandes = {
-    .NomFichier = "telecommandes_v1.dat",
-    .Taille = sizeof(TParamTelecommande),
-    .Capacite = kNbMaxTelecommandes,
-    .Table = ParamTelecommandes,
-    .Nombre = &NbTelecommandes,
-    .OffsetId = offsetof(TParamTelecommande, IdTelecommande),
-    .NomChargeur = "ChargeParametresTelecommandes",
-    .NomSauveur = "SauveParametresTelecommandes",
-    .Controle = ControleTelecommande,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamTelecommande, Libelle),
-    .TailleCle = sizeof(TParamTelecommande::Libelle),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = true,
-    .MessageException =
-        "erreur : chargement param\xE8tres T\xE9l\xE9"
-        "commandes",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableTelecommandes::TTableTelecommandes()
+    : TypeTelecommandes{
+          .NomFichier = "telecommandes_v1.dat",
+          .Taille = sizeof(TParamTelecommande),
+          .Capacite = kNbMaxTelecommandes,
+          .Table = ParamTelecommandes,
+          .Nombre = &NbTelecommandes,
+          .OffsetId = offsetof(TParamTelecommande, IdTelecommande),
+          .NomChargeur = "ChargeParametresTelecommandes",
+          .NomSauveur = "SauveParametresTelecommandes",
+          .Controle = ControleTelecommande,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamTelecommande, Libelle),
+          .TailleCle = sizeof(TParamTelecommande::Libelle),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = true,
+          .MessageException =
+              "erreur : chargement param\xE8tres T\xE9l\xE9"
+              "commandes",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresTelecommandes() {
-  return ChargeTable(TypeTelecommandes);
+  return ChargeTable(TableTelecommandes.TypeTelecommandes);
 }
 bool SauveParametresTelecommandes() {
-  return SauveTable(TypeTelecommandes);
+  return SauveTable(TableTelecommandes.TypeTelecommandes);
 }
 bool ControleTelecommande(int /*index*/) {
   return false;
 }
 void TriTelecommandes() {
-  TriTable(TypeTelecommandes);
+  TriTable(TableTelecommandes.TypeTelecommandes);
 }
 int IndexTelecommande(std::uint32_t id) {
-  return IndexTable(TypeTelecommandes, id);
+  return IndexTable(TableTelecommandes.TypeTelecommandes, id);
 }
 std::int32_t MaxIdTelecommandes() {
-  return MaxIdTable(TypeTelecommandes);
+  return MaxIdTable(TableTelecommandes.TypeTelecommandes);
 }
 
 std::int32_t InitNouvelleTelecommande(int index) {
   if (index < 0 || index >= kNbMaxTelecommandes) return 0;
-  TParamTelecommande& t = ParamTelecommandes[index];
+  TParamTelecommande& t = TableTelecommandes.ParamTelecommandes[index];
   // The free place is zero already (deleting a rule clears the last place); clearing it
   // again guarantees that a new rule never inherits a schedule or outputs.
   std::memset(&t, 0, sizeof t);
   const std::int32_t id = MaxIdTelecommandes() + 1;
   t.IdTelecommande = static_cast<std::uint32_t>(id);
-  int nombre = NbTelecommandes;
+  int nombre = TableTelecommandes.NbTelecommandes;
   if (nombre < 0) nombre = 0;
   if (nombre > kNbMaxTelecommandes) nombre = kNbMaxTelecommandes;
   std::string libelle;
@@ -74,7 +74,8 @@ std::int32_t InitNouvelleTelecommande(int index) {
       // Compared like every label of the store: the page refuses labels that differ only
       // in the case of their letters.
       pris = k != index &&
-             plat::text::CompareAsciiFold(FieldText(ParamTelecommandes[k].Libelle), libelle) == 0;
+             plat::text::CompareAsciiFold(
+                 FieldText(TableTelecommandes.ParamTelecommandes[k].Libelle), libelle) == 0;
     }
     if (!pris) break;
   }

@@ -52,9 +52,19 @@ static_assert(offsetof(TParamTelecommande, NbSorties) == 701);
 static_assert(offsetof(TParamTelecommande, Sorties) == 705);
 static_assert(offsetof(TParamTelecommande, Inutilise) == 6117);
 
-extern TParamTelecommande ParamTelecommandes[kNbMaxTelecommandes];
-extern std::int32_t NbTelecommandes;
-extern TTypeEnregistrement TypeTelecommandes;
+// The remote controls table: the records as their file holds them, their count and the descriptor
+// of the file, which points into this object. One object, TableTelecommandes; a test starts from a
+// fresh one (RemetANeuf(TableTelecommandes)). Main thread.
+struct TTableTelecommandes {
+  TParamTelecommande ParamTelecommandes[kNbMaxTelecommandes] = {};
+  std::int32_t NbTelecommandes = 0;
+  TTypeEnregistrement TypeTelecommandes;
+
+  TTableTelecommandes();
+  TTableTelecommandes(const TTableTelecommandes&) = delete;
+  TTableTelecommandes& operator=(const TTableTelecommandes&) = delete;
+};
+extern TTableTelecommandes TableTelecommandes;
 
 bool ChargeParametresTelecommandes();
 bool SauveParametresTelecommandes();

@@ -10,78 +10,80 @@
 using plat::text::CopyField;
 using plat::text::FieldText;
 
-TParamCaisse ParamCaisses[kNbMaxCaisses];
-std::int32_t NbCaisses = 0;
-TParamAcces ParamAcces[kNbMaxAcces];
-std::int32_t NbAcces = 0;
-TParamMesures ParamMesures[kNbMaxMesures];
-std::int32_t NbMesures = 0;
+TTableCaisses TableCaisses;
 
-TTypeEnregistrement TypeCaisses = {
-    .NomFichier = "caisses_v1.dat",
-    .Taille = sizeof(TParamCaisse),
-    .Capacite = kNbMaxCaisses,
-    .Table = ParamCaisses,
-    .Nombre = &NbCaisses,
-    .OffsetId = offsetof(TParamCaisse, IdCaisse),
-    .NomChargeur = "ChargeParametresCaisses",
-    .NomSauveur = "SauveParametresCaisses",
-    .Controle = ControleCaisse,
-    .Cle = TCleTri::EntierSigne,
-    .OffsetCle = offsetof(TParamCaisse, CodeCaisse),
-    .TailleCle = sizeof(TParamCaisse::CodeCaisse),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = true,
-    .MessageException = "erreur : chargement param\xE8tres Caisses",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableCaisses::TTableCaisses()
+    : TypeCaisses{
+          .NomFichier = "caisses_v1.dat",
+          .Taille = sizeof(TParamCaisse),
+          .Capacite = kNbMaxCaisses,
+          .Table = ParamCaisses,
+          .Nombre = &NbCaisses,
+          .OffsetId = offsetof(TParamCaisse, IdCaisse),
+          .NomChargeur = "ChargeParametresCaisses",
+          .NomSauveur = "SauveParametresCaisses",
+          .Controle = ControleCaisse,
+          .Cle = TCleTri::EntierSigne,
+          .OffsetCle = offsetof(TParamCaisse, CodeCaisse),
+          .TailleCle = sizeof(TParamCaisse::CodeCaisse),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = true,
+          .MessageException = "erreur : chargement param\xE8tres Caisses",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
-TTypeEnregistrement TypeAcces = {
-    .NomFichier = "acces_v1.dat",
-    .Taille = sizeof(TParamAcces),
-    .Capacite = kNbMaxAcces,
-    .Table = ParamAcces,
-    .Nombre = &NbAcces,
-    .OffsetId = offsetof(TParamAcces, IdAcces),
-    .NomChargeur = "ChargeParametresAcces",
-    .NomSauveur = "SauveParametresAcces",
-    .Controle = ControleAcces,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamAcces, Libelle),
-    .TailleCle = sizeof(TParamAcces::Libelle),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = true,
-    .MessageException = "erreur : chargement param\xE8tres Acc\xE8s",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableAcces TableAcces;
 
-TTypeEnregistrement TypeMesures = {
-    .NomFichier = "mesures_v1.dat",
-    .Taille = sizeof(TParamMesures),
-    .Capacite = kNbMaxMesures,
-    .Table = ParamMesures,
-    .Nombre = &NbMesures,
-    .OffsetId = offsetof(TParamMesures, IdMesures),
-    .NomChargeur = "ChargeParametresMesures",
-    .NomSauveur = "SauveParametresMesures",
-    .Controle = ControleMesures,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamMesures, Libelle),
-    .TailleCle = sizeof(TParamMesures::Libelle),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = true,
-    .MessageException = "erreur : chargement param\xE8tres Mesures",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableAcces::TTableAcces()
+    : TypeAcces{
+          .NomFichier = "acces_v1.dat",
+          .Taille = sizeof(TParamAcces),
+          .Capacite = kNbMaxAcces,
+          .Table = ParamAcces,
+          .Nombre = &NbAcces,
+          .OffsetId = offsetof(TParamAcces, IdAcces),
+          .NomChargeur = "ChargeParametresAcces",
+          .NomSauveur = "SauveParametresAcces",
+          .Controle = ControleAcces,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamAcces, Libelle),
+          .TailleCle = sizeof(TParamAcces::Libelle),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = true,
+          .MessageException = "erreur : chargement param\xE8tres Acc\xE8s",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
+
+TTableMesures TableMesures;
+
+TTableMesures::TTableMesures()
+    : TypeMesures{
+          .NomFichier = "mesures_v1.dat",
+          .Taille = sizeof(TParamMesures),
+          .Capacite = kNbMaxMesures,
+          .Table = ParamMesures,
+          .Nombre = &NbMesures,
+          .OffsetId = offsetof(TParamMesures, IdMesures),
+          .NomChargeur = "ChargeParametresMesures",
+          .NomSauveur = "SauveParametresMesures",
+          .Controle = ControleMesures,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamMesures, Libelle),
+          .TailleCle = sizeof(TParamMesures::Libelle),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = true,
+          .MessageException = "erreur : chargement param\xE8tres Mesures",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 namespace {
 
@@ -164,36 +166,40 @@ TVerdict<TAjoutCamera> AjouteCamera(T& copie, const T* table, std::int32_t nombr
 }  // namespace
 
 bool ChargeParametresCaisses() {
-  return ChargeTable(TypeCaisses);
+  return ChargeTable(TableCaisses.TypeCaisses);
 }
 bool SauveParametresCaisses() {
-  return SauveTable(TypeCaisses);
+  return SauveTable(TableCaisses.TypeCaisses);
 }
 bool ControleCaisse(int /*index*/) {
   return false;
 }
 void TriCaisses() {
-  TriTable(TypeCaisses);
+  TriTable(TableCaisses.TypeCaisses);
 }
 int IndexCaisse(std::uint32_t id) {
-  return IndexTable(TypeCaisses, id);
+  return IndexTable(TableCaisses.TypeCaisses, id);
 }
 std::int32_t MaxIdCaisses() {
-  return MaxIdTable(TypeCaisses);
+  return MaxIdTable(TableCaisses.TypeCaisses);
 }
 
 std::int32_t InitNouvelleCaisse(int index) {
   if (index < 0 || index >= kNbMaxCaisses) return 0;
-  TParamCaisse& c = ParamCaisses[index];
+  TParamCaisse& c = TableCaisses.ParamCaisses[index];
   std::memset(&c, 0, sizeof c);
   c.NbCameras = 0;
   const std::int32_t id = MaxIdCaisses() + 1;
   c.IdCaisse = static_cast<std::uint32_t>(id);
-  CopyField(c.Libelle, LibelleLibre(ParamCaisses, NbCaisses, kNbMaxCaisses, "CAISSE "), 20);
-  const int n = Borne(NbCaisses, kNbMaxCaisses);
+  CopyField(
+      c.Libelle,
+      LibelleLibre(TableCaisses.ParamCaisses, TableCaisses.NbCaisses, kNbMaxCaisses, "CAISSE "),
+      20);
+  const int n = Borne(TableCaisses.NbCaisses, kNbMaxCaisses);
   for (std::int32_t code = 1;; ++code) {
     bool pris = false;
-    for (int k = 0; k < n && !pris; ++k) pris = k != index && ParamCaisses[k].CodeCaisse == code;
+    for (int k = 0; k < n && !pris; ++k)
+      pris = k != index && TableCaisses.ParamCaisses[k].CodeCaisse == code;
     if (!pris) {
       c.CodeCaisse = code;
       break;
@@ -203,62 +209,66 @@ std::int32_t InitNouvelleCaisse(int index) {
 }
 
 bool ChargeParametresAcces() {
-  return ChargeTable(TypeAcces);
+  return ChargeTable(TableAcces.TypeAcces);
 }
 bool SauveParametresAcces() {
-  return SauveTable(TypeAcces);
+  return SauveTable(TableAcces.TypeAcces);
 }
 bool ControleAcces(int /*index*/) {
   return false;
 }
 void TriAcces() {
-  TriTable(TypeAcces);
+  TriTable(TableAcces.TypeAcces);
 }
 int IndexAcces(std::uint32_t id) {
-  return IndexTable(TypeAcces, id);
+  return IndexTable(TableAcces.TypeAcces, id);
 }
 std::int32_t MaxIdAcces() {
-  return MaxIdTable(TypeAcces);
+  return MaxIdTable(TableAcces.TypeAcces);
 }
 
 std::int32_t InitNouvelAcces(int index) {
   if (index < 0 || index >= kNbMaxAcces) return 0;
-  TParamAcces& a = ParamAcces[index];
+  TParamAcces& a = TableAcces.ParamAcces[index];
   std::memset(&a, 0, sizeof a);
   a.NbCameras = 0;
   const std::int32_t id = MaxIdAcces() + 1;
   a.IdAcces = static_cast<std::uint32_t>(id);
-  CopyField(a.Libelle, LibelleLibre(ParamAcces, NbAcces, kNbMaxAcces, "ACCES "), 20);
+  CopyField(a.Libelle,
+            LibelleLibre(TableAcces.ParamAcces, TableAcces.NbAcces, kNbMaxAcces, "ACCES "), 20);
   return id;
 }
 
 bool ChargeParametresMesures() {
-  return ChargeTable(TypeMesures);
+  return ChargeTable(TableMesures.TypeMesures);
 }
 bool SauveParametresMesures() {
-  return SauveTable(TypeMesures);
+  return SauveTable(TableMesures.TypeMesures);
 }
 bool ControleMesures(int /*index*/) {
   return false;
 }
 void TriMesures() {
-  TriTable(TypeMesures);
+  TriTable(TableMesures.TypeMesures);
 }
 int IndexMesures(std::uint32_t id) {
-  return IndexTable(TypeMesures, id);
+  return IndexTable(TableMesures.TypeMesures, id);
 }
 std::int32_t MaxIdMesures() {
-  return MaxIdTable(TypeMesures);
+  return MaxIdTable(TableMesures.TypeMesures);
 }
 
 std::int32_t InitNouvellesMesures(int index) {
   if (index < 0 || index >= kNbMaxMesures) return 0;
-  TParamMesures& m = ParamMesures[index];
+  TParamMesures& m = TableMesures.ParamMesures[index];
   std::memset(&m, 0, sizeof m);
   m.NbCameras = 0;
   const std::int32_t id = MaxIdMesures() + 1;
   m.IdMesures = static_cast<std::uint32_t>(id);
-  CopyField(m.Libelle, LibelleLibre(ParamMesures, NbMesures, kNbMaxMesures, "MESURES "), 20);
+  CopyField(
+      m.Libelle,
+      LibelleLibre(TableMesures.ParamMesures, TableMesures.NbMesures, kNbMaxMesures, "MESURES "),
+      20);
   return id;
 }
 
@@ -285,25 +295,26 @@ const char* NomModeleCaisse(std::int32_t modele) {
 }
 
 bool CameraAffectableCaisse(int index, std::uint32_t idCamera) {
-  return CameraAffectable(ParamCaisses, NbCaisses, kNbMaxCaisses, index, idCamera,
-                          kNbMaxCaissesParCamera);
+  return CameraAffectable(TableCaisses.ParamCaisses, TableCaisses.NbCaisses, kNbMaxCaisses, index,
+                          idCamera, kNbMaxCaissesParCamera);
 }
 bool CameraAffectableAcces(int index, std::uint32_t idCamera) {
-  return CameraAffectable(ParamAcces, NbAcces, kNbMaxAcces, index, idCamera, kNbMaxAccesParCamera);
+  return CameraAffectable(TableAcces.ParamAcces, TableAcces.NbAcces, kNbMaxAcces, index, idCamera,
+                          kNbMaxAccesParCamera);
 }
 bool CameraAffectableMesures(int index, std::uint32_t idCamera) {
-  return CameraAffectable(ParamMesures, NbMesures, kNbMaxMesures, index, idCamera,
-                          kNbMaxMesuresParCamera);
+  return CameraAffectable(TableMesures.ParamMesures, TableMesures.NbMesures, kNbMaxMesures, index,
+                          idCamera, kNbMaxMesuresParCamera);
 }
 
 void RetireCameraCaisses(std::uint32_t idCamera) {
-  RetireCamera(ParamCaisses, NbCaisses, kNbMaxCaisses, idCamera);
+  RetireCamera(TableCaisses.ParamCaisses, TableCaisses.NbCaisses, kNbMaxCaisses, idCamera);
 }
 void RetireCameraAcces(std::uint32_t idCamera) {
-  RetireCamera(ParamAcces, NbAcces, kNbMaxAcces, idCamera);
+  RetireCamera(TableAcces.ParamAcces, TableAcces.NbAcces, kNbMaxAcces, idCamera);
 }
 void RetireCameraMesures(std::uint32_t idCamera) {
-  RetireCamera(ParamMesures, NbMesures, kNbMaxMesures, idCamera);
+  RetireCamera(TableMesures.ParamMesures, TableMesures.NbMesures, kNbMaxMesures, idCamera);
 }
 
 TVerdict<TAjoutCamera> AjouteCameraCaisse(TParamCaisse& copie, int index, std::uint32_t idCamera) {
@@ -311,7 +322,8 @@ TVerdict<TAjoutCamera> AjouteCameraCaisse(TParamCaisse& copie, int index, std::u
   if (NbCamerasMaxModeleCaisse(modele) == 0) modele = kModeleCaisseLeo2;
   const int maximum = NbCamerasMaxModeleCaisse(modele);
   const int limite = maximum < kNbMaxCamerasListe ? maximum : kNbMaxCamerasListe;
-  return AjouteCamera(copie, ParamCaisses, NbCaisses, kNbMaxCaisses, index, idCamera, limite,
+  return AjouteCamera(copie, TableCaisses.ParamCaisses, TableCaisses.NbCaisses, kNbMaxCaisses,
+                      index, idCamera, limite,
                       plat::text::Format("%s : %d cam\xE9ra(s) pour ce mod\xE8le de caisse",
                                          NomModeleCaisse(modele), limite),
                       kNbMaxCaissesParCamera,
@@ -321,8 +333,8 @@ TVerdict<TAjoutCamera> AjouteCameraCaisse(TParamCaisse& copie, int index, std::u
 }
 
 TVerdict<TAjoutCamera> AjouteCameraAcces(TParamAcces& copie, int index, std::uint32_t idCamera) {
-  return AjouteCamera(copie, ParamAcces, NbAcces, kNbMaxAcces, index, idCamera, kNbMaxCamerasListe,
-                      "", kNbMaxAccesParCamera,
+  return AjouteCamera(copie, TableAcces.ParamAcces, TableAcces.NbAcces, kNbMaxAcces, index,
+                      idCamera, kNbMaxCamerasListe, "", kNbMaxAccesParCamera,
                       plat::text::Format("Une cam\xE9ra ne peut \xEAtre affect\xE9"
                                          "e \xE0 plus de %d contr\xF4les d'acc\xE8s",
                                          kNbMaxAccesParCamera));
@@ -330,8 +342,8 @@ TVerdict<TAjoutCamera> AjouteCameraAcces(TParamAcces& copie, int index, std::uin
 
 TVerdict<TAjoutCamera> AjouteCameraMesures(TParamMesures& copie, int index,
                                            std::uint32_t idCamera) {
-  return AjouteCamera(copie, ParamMesures, NbMesures, kNbMaxMesures, index, idCamera,
-                      kNbMaxCamerasListe, "", kNbMaxMesuresParCamera,
+  return AjouteCamera(copie, TableMesures.ParamMesures, TableMesures.NbMesures, kNbMaxMesures,
+                      index, idCamera, kNbMaxCamerasListe, "", kNbMaxMesuresParCamera,
                       plat::text::Format("Une cam\xE9ra ne peut \xEAtre affect\xE9"
                                          "e \xE0 plus de %d point de mesures",
                                          kNbMaxMesuresParCamera));
@@ -351,10 +363,10 @@ TControleCaisse ControleSaisieCaisse(int index, std::string_view libelle, std::i
         "e(s) au plus pour ce mod\xE8le de caisse\r\n",
         maximum);
   }
-  const int n = Borne(NbCaisses, kNbMaxCaisses);
+  const int n = Borne(TableCaisses.NbCaisses, kNbMaxCaisses);
   for (int k = 0; k < n; ++k) {
     if (k == index) continue;
-    const TParamCaisse& autre = ParamCaisses[k];
+    const TParamCaisse& autre = TableCaisses.ParamCaisses[k];
     if (plat::text::CompareAsciiFold(FieldText(autre.Libelle), c.Libelle) == 0) {
       c.LibelleDoublon = true;
       break;

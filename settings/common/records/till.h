@@ -83,15 +83,47 @@ static_assert(offsetof(TParamMesures, NbCameras) == 29);
 static_assert(offsetof(TParamMesures, Cameras) == 33);
 static_assert(offsetof(TParamMesures, Inutilise) == 73);
 
-extern TParamCaisse ParamCaisses[kNbMaxCaisses];
-extern std::int32_t NbCaisses;
-extern TTypeEnregistrement TypeCaisses;
-extern TParamAcces ParamAcces[kNbMaxAcces];
-extern std::int32_t NbAcces;
-extern TTypeEnregistrement TypeAcces;
-extern TParamMesures ParamMesures[kNbMaxMesures];
-extern std::int32_t NbMesures;
-extern TTypeEnregistrement TypeMesures;
+// The tills table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TableCaisses; a test starts from a fresh
+// one (RemetANeuf(TableCaisses)). Main thread.
+struct TTableCaisses {
+  TParamCaisse ParamCaisses[kNbMaxCaisses] = {};
+  std::int32_t NbCaisses = 0;
+  TTypeEnregistrement TypeCaisses;
+
+  TTableCaisses();
+  TTableCaisses(const TTableCaisses&) = delete;
+  TTableCaisses& operator=(const TTableCaisses&) = delete;
+};
+extern TTableCaisses TableCaisses;
+
+// The access points table: the records as their file holds them, their count and the descriptor of
+// the file, which points into this object. One object, TableAcces; a test starts from a fresh one
+// (RemetANeuf(TableAcces)). Main thread.
+struct TTableAcces {
+  TParamAcces ParamAcces[kNbMaxAcces] = {};
+  std::int32_t NbAcces = 0;
+  TTypeEnregistrement TypeAcces;
+
+  TTableAcces();
+  TTableAcces(const TTableAcces&) = delete;
+  TTableAcces& operator=(const TTableAcces&) = delete;
+};
+extern TTableAcces TableAcces;
+
+// The measuring points table: the records as their file holds them, their count and the descriptor
+// of the file, which points into this object. One object, TableMesures; a test starts from a fresh
+// one (RemetANeuf(TableMesures)). Main thread.
+struct TTableMesures {
+  TParamMesures ParamMesures[kNbMaxMesures] = {};
+  std::int32_t NbMesures = 0;
+  TTypeEnregistrement TypeMesures;
+
+  TTableMesures();
+  TTableMesures(const TTableMesures&) = delete;
+  TTableMesures& operator=(const TTableMesures&) = delete;
+};
+extern TTableMesures TableMesures;
 
 bool ChargeParametresCaisses();
 bool SauveParametresCaisses();

@@ -4,54 +4,54 @@
 
 #include "platform/text/format.h"
 
-TParamTransmetteur ParamTransmetteurs[kNbMaxTransmetteurs];
-std::int32_t NbTransmetteurs = 0;
-
 namespace {
 
 // The file never holding a record still gives one, filled with the repair's defaults.
 void TransmetteurParDefaut() {
-  ParamTransmetteurs[0].IdTransmetteur = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].IdTransmetteur = 1;
   ControleTransmetteur(0);
 }
 
 }  // namespace
 
-TTypeEnregistrement TypeTransmetteurs = {
-    .NomFichier = "transmetteurs_v1.dat",
-    .Taille = sizeof(TParamTransmetteur),
-    .Capacite = kNbMaxTransmetteurs,
-    .Table = ParamTransmetteurs,
-    .Nombre = &NbTransmetteurs,
-    .OffsetId = offsetof(TParamTransmetteur, IdTransmetteur),
-    .NomChargeur = "ChargeParametresTransmetteurs",
-    .NomSauveur = "SauveParametresTransmetteurs",
-    .Controle = ControleTransmetteur,
-    .Cle = TCleTri::Aucune,
-    .OffsetCle = 0,
-    .TailleCle = 0,
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = false,
-    .MessageException = "erreur : ChargeParametresTransmetteurs",
-    .SansEnregistrement = TransmetteurParDefaut,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableTransmetteurs TableTransmetteurs;
+
+TTableTransmetteurs::TTableTransmetteurs()
+    : TypeTransmetteurs{
+          .NomFichier = "transmetteurs_v1.dat",
+          .Taille = sizeof(TParamTransmetteur),
+          .Capacite = kNbMaxTransmetteurs,
+          .Table = ParamTransmetteurs,
+          .Nombre = &NbTransmetteurs,
+          .OffsetId = offsetof(TParamTransmetteur, IdTransmetteur),
+          .NomChargeur = "ChargeParametresTransmetteurs",
+          .NomSauveur = "SauveParametresTransmetteurs",
+          .Controle = ControleTransmetteur,
+          .Cle = TCleTri::Aucune,
+          .OffsetCle = 0,
+          .TailleCle = 0,
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = false,
+          .MessageException = "erreur : ChargeParametresTransmetteurs",
+          .SansEnregistrement = TransmetteurParDefaut,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresTransmetteurs() {
-  return ChargeTable(TypeTransmetteurs);
+  return ChargeTable(TableTransmetteurs.TypeTransmetteurs);
 }
 bool SauveParametresTransmetteurs() {
-  return SauveTable(TypeTransmetteurs);
+  return SauveTable(TableTransmetteurs.TypeTransmetteurs);
 }
 int IndexTransmetteur(std::uint32_t id) {
-  return IndexTable(TypeTransmetteurs, id);
+  return IndexTable(TableTransmetteurs.TypeTransmetteurs, id);
 }
 
 bool ControleTransmetteur(int index) {
   if (index < 0 || index >= kNbMaxTransmetteurs) return false;
-  TParamTransmetteur& t = ParamTransmetteurs[index];
+  TParamTransmetteur& t = TableTransmetteurs.ParamTransmetteurs[index];
   bool change = false;
   if (t.Nom[0] == '\0') {
     plat::text::CopyField(t.Nom, "Transmetteur", 20);

@@ -109,9 +109,19 @@ static_assert(offsetof(TParamTransmetteur, Inutilise2) == 1310);
 
 inline constexpr int kNbMaxTransmetteurs = 1;
 
-extern TParamTransmetteur ParamTransmetteurs[kNbMaxTransmetteurs];
-extern std::int32_t NbTransmetteurs;  // always 1 after loading
-extern TTypeEnregistrement TypeTransmetteurs;
+// The transmitters table: the records as their file holds them, their count and the descriptor of
+// the file, which points into this object. One object, TableTransmetteurs; a test starts from a
+// fresh one (RemetANeuf(TableTransmetteurs)). Main thread.
+struct TTableTransmetteurs {
+  TParamTransmetteur ParamTransmetteurs[kNbMaxTransmetteurs] = {};
+  std::int32_t NbTransmetteurs = 0;  // always 1 after loading
+  TTypeEnregistrement TypeTransmetteurs;
+
+  TTableTransmetteurs();
+  TTableTransmetteurs(const TTableTransmetteurs&) = delete;
+  TTableTransmetteurs& operator=(const TTableTransmetteurs&) = delete;
+};
+extern TTableTransmetteurs TableTransmetteurs;
 
 // Loads the record; when the file holds no whole record, builds record 0 with id 1 and the
 // defaults of the repair.

@@ -11,45 +11,45 @@
 using plat::text::CopyField;
 using plat::text::FieldText;
 
-TParamUtilisateur ParamUtilisateurs[kNbMaxUtilisateurs];
-std::int32_t NbUtilisateurs = 0;
+TTableUtilisateurs TableUtilisateurs;
 
-TTypeEnregistrement TypeUtilisateurs = {
-    .NomFichier = "utilisateurs_v1.dat",
-    .Taille = sizeof(TParamUtilisateur),
-    .Capacite = kNbMaxUtilisateurs,
-    .Table = ParamUtilisateurs,
-    .Nombre = &NbUtilisateurs,
-    .OffsetId = offsetof(TParamUtilisateur, IdUtilisateur),
-    .NomChargeur = "ChargeParametresUtilisateurs",
-    .NomSauveur = "SauveParametresUtilisateurs",
-    .Controle = ControleUtilisateur,
-    .Cle = TCleTri::Libelle,
-    .OffsetCle = offsetof(TParamUtilisateur, Login),
-    .TailleCle = sizeof(TParamUtilisateur::Login),
-    .TriPropre = nullptr,
-    .IdPositifSeulement = false,
-    .ErreursSousNom = false,
-    .MessageException = "erreur : chargement param\xE8tres utilisateurs",
-    .SansEnregistrement = nullptr,
-    .ApresEcriture = nullptr,
-    .ErreurOuverture = 0,
-};
+TTableUtilisateurs::TTableUtilisateurs()
+    : TypeUtilisateurs{
+          .NomFichier = "utilisateurs_v1.dat",
+          .Taille = sizeof(TParamUtilisateur),
+          .Capacite = kNbMaxUtilisateurs,
+          .Table = ParamUtilisateurs,
+          .Nombre = &NbUtilisateurs,
+          .OffsetId = offsetof(TParamUtilisateur, IdUtilisateur),
+          .NomChargeur = "ChargeParametresUtilisateurs",
+          .NomSauveur = "SauveParametresUtilisateurs",
+          .Controle = ControleUtilisateur,
+          .Cle = TCleTri::Libelle,
+          .OffsetCle = offsetof(TParamUtilisateur, Login),
+          .TailleCle = sizeof(TParamUtilisateur::Login),
+          .TriPropre = nullptr,
+          .IdPositifSeulement = false,
+          .ErreursSousNom = false,
+          .MessageException = "erreur : chargement param\xE8tres utilisateurs",
+          .SansEnregistrement = nullptr,
+          .ApresEcriture = nullptr,
+          .ErreurOuverture = 0,
+      } {}
 
 bool ChargeParametresUtilisateurs() {
-  return ChargeTable(TypeUtilisateurs);
+  return ChargeTable(TableUtilisateurs.TypeUtilisateurs);
 }
 bool SauveParametresUtilisateurs() {
-  return SauveTable(TypeUtilisateurs);
+  return SauveTable(TableUtilisateurs.TypeUtilisateurs);
 }
 void TriUtilisateurs() {
-  TriTable(TypeUtilisateurs);
+  TriTable(TableUtilisateurs.TypeUtilisateurs);
 }
 int IndexUtilisateur(std::uint32_t id) {
-  return IndexTable(TypeUtilisateurs, id);
+  return IndexTable(TableUtilisateurs.TypeUtilisateurs, id);
 }
 std::int32_t MaxIdUtilisateurs() {
-  return MaxIdTable(TypeUtilisateurs);
+  return MaxIdTable(TableUtilisateurs.TypeUtilisateurs);
 }
 
 bool ControleUtilisateur(int /*index*/) {
@@ -70,13 +70,13 @@ void DonneDroits(TDroitCamera& droit, std::uint32_t idCamera) {
 
 std::int32_t InitNouvelUtilisateur(int index) {
   if (index < 0 || index >= kNbMaxUtilisateurs) return 0;
-  TParamUtilisateur& u = ParamUtilisateurs[index];
+  TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[index];
   std::memset(&u, 0, sizeof u);
   const std::int32_t id = MaxIdUtilisateurs() + 1;
   u.IdUtilisateur = static_cast<std::uint32_t>(id);
   u.Quitter = 1;
   u.MontrerAlarmes = 0;
-  if (NbUtilisateurs == 0) {
+  if (TableUtilisateurs.NbUtilisateurs == 0) {
     u.Administrer = 1;
     DonneDroitsToutesCameras(index);
     CopyField(u.Login, "administrateur");
@@ -86,8 +86,8 @@ std::int32_t InitNouvelUtilisateur(int index) {
     for (int n = 1;; ++n) {
       login = plat::text::Format("UTIL_%d", n);
       bool pris = false;
-      for (int k = 0; k < NbUtilisateurs && !pris; ++k) {
-        pris = FieldText(ParamUtilisateurs[k].Login) == login;
+      for (int k = 0; k < TableUtilisateurs.NbUtilisateurs && !pris; ++k) {
+        pris = FieldText(TableUtilisateurs.ParamUtilisateurs[k].Login) == login;
       }
       if (!pris) break;
     }
@@ -95,7 +95,7 @@ std::int32_t InitNouvelUtilisateur(int index) {
   }
   u.InterfaceWeb = 0;
   char clair[kTailleChampMotDePasse] = {};
-  CopyField(clair, MotDePasseUtilisateurDefaut, kTailleChampMotDePasse - 1);
+  CopyField(clair, Dossiers.MotDePasseUtilisateurDefaut, kTailleChampMotDePasse - 1);
   ChiffreMotDePasse(clair, u.MotDePasse);
   u.MotDePasseChiffre = 1;
   return id;
@@ -103,15 +103,16 @@ std::int32_t InitNouvelUtilisateur(int index) {
 
 void DonneDroitsToutesCameras(int index) {
   if (index < 0 || index >= kNbMaxUtilisateurs) return;
-  TParamUtilisateur& u = ParamUtilisateurs[index];
-  for (int k = 0; k < NbCameras && k < kNbMaxDroitsCameras; ++k) {
-    DonneDroits(u.DroitsCameras[k], static_cast<std::uint32_t>(ParamCameras[k].IdCamera));
+  TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[index];
+  for (int k = 0; k < TableCameras.NbCameras && k < kNbMaxDroitsCameras; ++k) {
+    DonneDroits(u.DroitsCameras[k],
+                static_cast<std::uint32_t>(TableCameras.ParamCameras[k].IdCamera));
   }
 }
 
 void RetireCameraDroits(std::uint32_t idCamera) {
   if (idCamera == 0) return;
-  for (TParamUtilisateur& u : ParamUtilisateurs) {
+  for (TParamUtilisateur& u : TableUtilisateurs.ParamUtilisateurs) {
     TDroitCamera* droits = u.DroitsCameras;
     int garde = 0;
     for (int k = 0; k < kNbMaxDroitsCameras; ++k) {
@@ -127,8 +128,8 @@ void RetireCameraDroits(std::uint32_t idCamera) {
 }
 
 void AjouteCameraDroitsAdministrateurs(std::uint32_t idCamera) {
-  for (int i = 0; i < NbUtilisateurs && i < kNbMaxUtilisateurs; ++i) {
-    TParamUtilisateur& u = ParamUtilisateurs[i];
+  for (int i = 0; i < TableUtilisateurs.NbUtilisateurs && i < kNbMaxUtilisateurs; ++i) {
+    TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[i];
     if (u.Administrer == 0) continue;
     for (TDroitCamera& droit : u.DroitsCameras) {
       if (droit.IdCamera == 0) {

@@ -65,9 +65,19 @@ static_assert(offsetof(TParamUtilisateur, Inutilise3) == 2884);
 inline constexpr int kNbMaxUtilisateurs = 100;
 inline constexpr int kNbMaxDroitsCameras = 100;
 
-extern TParamUtilisateur ParamUtilisateurs[kNbMaxUtilisateurs];
-extern std::int32_t NbUtilisateurs;
-extern TTypeEnregistrement TypeUtilisateurs;
+// The users table: the records as their file holds them, their count and the descriptor of the
+// file, which points into this object. One object, TableUtilisateurs; a test starts from a fresh
+// one (RemetANeuf(TableUtilisateurs)). Main thread.
+struct TTableUtilisateurs {
+  TParamUtilisateur ParamUtilisateurs[kNbMaxUtilisateurs] = {};
+  std::int32_t NbUtilisateurs = 0;
+  TTypeEnregistrement TypeUtilisateurs;
+
+  TTableUtilisateurs();
+  TTableUtilisateurs(const TTableUtilisateurs&) = delete;
+  TTableUtilisateurs& operator=(const TTableUtilisateurs&) = delete;
+};
+extern TTableUtilisateurs TableUtilisateurs;
 
 bool ChargeParametresUtilisateurs();
 bool SauveParametresUtilisateurs();

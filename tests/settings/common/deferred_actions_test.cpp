@@ -54,9 +54,9 @@ TEST_F(ActionsTest, RemovalOfAFolderInUseIsDroppedWhateverItsCaseOrDepth) {
   Camera(0, 4,
          "Entr\xE9"
          "e");  // c:\stockage\Entr\xE9e
-  plat::text::CopyField(ParamCameras[1].RepStockage, "D:/Video/Quai/");
-  ParamCameras[1].IdCamera = 5;
-  NbCameras = 2;
+  plat::text::CopyField(TableCameras.ParamCameras[1].RepStockage, "D:/Video/Quai/");
+  TableCameras.ParamCameras[1].IdCamera = 5;
+  TableCameras.NbCameras = 2;
   struct Cas {
     const char* ligne;
     bool gardee;
@@ -118,14 +118,14 @@ TEST_F(ActionsTest, RebuildFiltersTheCommittedListAndNormalisesLineEnds) {
 }
 
 TEST_F(ActionsTest, UnreachableListsAreReportedOnTheErrorOutput) {
-  RepDonnees = inst_.Dir() + "ABSENT";
+  Dossiers.RepDonnees = inst_.Dir() + "ABSENT";
   testing::internal::CaptureStderr();
   EXPECT_FALSE(AjouteActionDifferee("RemoveDir\tc:\\x"));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Impossible d'ouvrir le fichier d'action differees.\n");
 
   // A folder in the place of the committed list: the commit fails and keeps the pending list.
-  RepDonnees = inst_.Dir() + "DONNEES";
+  Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
   std::filesystem::create_directories(inst_.Data("filemanager.txt/occupe"));
   ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\x"));
   EXPECT_FALSE(ValideActionsDifferees());

@@ -23,10 +23,8 @@ namespace {
 class FoldersTest : public ::testing::Test {
  protected:
   // The INI file's window placement falls back on the values held before the read: the
-  // process starts with zeros, and so does each test.
-  void SetUp() override {
-    GaucheFenetre = HautFenetre = LargeurFenetre = HauteurFenetre = EtatFenetre = 0;
-  }
+  // process starts with a fresh TDossiers, and so does each test.
+  void SetUp() override { Dossiers = TDossiers{}; }
   void Ini(const std::string& texte) { inst.WriteFile("Zorovidi.INI", texte); }
   // Folders and start values as start-up leaves them, then the INI file read again.
   bool Initialise() { return InitialiseRepertoires(); }
@@ -39,14 +37,14 @@ TEST_F(FoldersTest, FirstStartCreatesTheDataFolders) {
   TempInstallation vide(seul);
   ScriptedBoxes boites;
   ASSERT_TRUE(InitialiseRepertoires());
-  EXPECT_EQ(RepExe, vide.Dir());
-  EXPECT_EQ(RepDonnees, vide.Path("DONNEES"));
-  EXPECT_EQ(RepDevices, vide.Path("DEVICES"));
-  EXPECT_EQ(RepMessages, vide.Path("DONNEES/MESSAGES"));
-  EXPECT_EQ(RepPlans, vide.Path("DONNEES/PLANS"));
-  EXPECT_EQ(RepConsignes, vide.Path("DONNEES/CONSIGNES"));
-  EXPECT_EQ(RepBoutons, vide.Path("DONNEES/BOUTONS"));
-  EXPECT_EQ(RepBackupImages, vide.Path("DONNEES.TMP"));
+  EXPECT_EQ(Dossiers.RepExe, vide.Dir());
+  EXPECT_EQ(Dossiers.RepDonnees, vide.Path("DONNEES"));
+  EXPECT_EQ(Dossiers.RepDevices, vide.Path("DEVICES"));
+  EXPECT_EQ(Dossiers.RepMessages, vide.Path("DONNEES/MESSAGES"));
+  EXPECT_EQ(Dossiers.RepPlans, vide.Path("DONNEES/PLANS"));
+  EXPECT_EQ(Dossiers.RepConsignes, vide.Path("DONNEES/CONSIGNES"));
+  EXPECT_EQ(Dossiers.RepBoutons, vide.Path("DONNEES/BOUTONS"));
+  EXPECT_EQ(Dossiers.RepBackupImages, vide.Path("DONNEES.TMP"));
   for (const char* rep : {"DONNEES", "DONNEES/MESSAGES", "DONNEES/PLANS", "DONNEES/CONSIGNES",
                           "DONNEES/BOUTONS", "DONNEES.TMP"}) {
     EXPECT_TRUE(plat::paths::DirectoryExists(vide.Path(rep))) << rep;
@@ -62,16 +60,16 @@ TEST_F(FoldersTest, FirstStartCreatesTheDataFolders) {
   EXPECT_EQ(ReadAll(vide.Path("DONNEES/utilisateurs_v1.dat")), "");
   EXPECT_FALSE(vide.Exists("DONNEES/tmp.tmp"));
   EXPECT_FALSE(vide.Exists("Zorovidi.INI"));  // reads never create the INI file
-  EXPECT_TRUE(TriTablesArbre);
-  EXPECT_TRUE(PingAvantConnexion);
-  EXPECT_FALSE(AdministrateurConnecte);
-  EXPECT_EQ(EtatPing, 0);
-  EXPECT_EQ(NomLogiciel, "KP9");
-  EXPECT_EQ(LangueInterface, "Francais");
-  EXPECT_EQ(TitreFenetre, "KP9");
-  EXPECT_EQ(CheminNetIO, "c:\\Program files\\NetIO 2\\ConfigNetIO.exe");
-  EXPECT_EQ(PingTimeOutMs, 1000);
-  EXPECT_EQ(NbCommandesShell, 0);
+  EXPECT_TRUE(Dossiers.TriTablesArbre);
+  EXPECT_TRUE(Dossiers.PingAvantConnexion);
+  EXPECT_FALSE(Dossiers.AdministrateurConnecte);
+  EXPECT_EQ(Dossiers.EtatPing, 0);
+  EXPECT_EQ(Dossiers.NomLogiciel, "KP9");
+  EXPECT_EQ(Dossiers.LangueInterface, "Francais");
+  EXPECT_EQ(Dossiers.TitreFenetre, "KP9");
+  EXPECT_EQ(Dossiers.CheminNetIO, "c:\\Program files\\NetIO 2\\ConfigNetIO.exe");
+  EXPECT_EQ(Dossiers.PingTimeOutMs, 1000);
+  EXPECT_EQ(Dossiers.NbCommandesShell, 0);
 }
 
 TEST_F(FoldersTest, MissingDevicesFolderIsFatal) {
@@ -98,7 +96,7 @@ TEST_F(FoldersTest, PingTimeOutIsBrought1000To20000) {
   for (const auto& c : cas) {
     Ini(std::string("[TcpIp]\r\nPingTimeOutMs=") + c.valeur + "\r\n");
     ASSERT_TRUE(Initialise());
-    EXPECT_EQ(PingTimeOutMs, c.attendu) << c.valeur;
+    EXPECT_EQ(Dossiers.PingTimeOutMs, c.attendu) << c.valeur;
   }
 }
 
@@ -107,24 +105,24 @@ TEST_F(FoldersTest, ShellCommandsAreKeptInOrderAndNumberedAmongKeptOnes) {
       "[Shell2]\r\nCommand=  notepad  \r\n"
       "[Shell4]\r\nCommand=xterm\r\nCaption=Terminal\r\n");
   ASSERT_TRUE(Initialise());
-  ASSERT_EQ(NbCommandesShell, 2);
-  EXPECT_EQ(CommandesShell[0].Commande, "notepad");
-  EXPECT_EQ(CommandesShell[0].Libelle, "Commande 1");
-  EXPECT_EQ(CommandesShell[1].Commande, "xterm");
-  EXPECT_EQ(CommandesShell[1].Libelle, "Terminal");
+  ASSERT_EQ(Dossiers.NbCommandesShell, 2);
+  EXPECT_EQ(Dossiers.CommandesShell[0].Commande, "notepad");
+  EXPECT_EQ(Dossiers.CommandesShell[0].Libelle, "Commande 1");
+  EXPECT_EQ(Dossiers.CommandesShell[1].Commande, "xterm");
+  EXPECT_EQ(Dossiers.CommandesShell[1].Libelle, "Terminal");
 }
 
 TEST_F(FoldersTest, UnknownLanguageBecomesFrancaisAndIsWrittenBack) {
   Ini("[Interface]\r\nLanguage=Italiano\r\n[Resize]\r\nLeft=-100\r\nTop=-3\r\nWidth=300\r\n"
       "Height=200\r\nWindowState=2\r\n");
   ASSERT_TRUE(Initialise());
-  EXPECT_EQ(LangueInterface, "Francais");
-  EXPECT_EQ(GaucheFenetre, -4);
-  EXPECT_EQ(HautFenetre, -3);
-  EXPECT_EQ(LargeurFenetre, 300);
-  EXPECT_EQ(HauteurFenetre, 200);
-  EXPECT_EQ(EtatFenetre, 2);
-  GaucheFenetre = 12;
+  EXPECT_EQ(Dossiers.LangueInterface, "Francais");
+  EXPECT_EQ(Dossiers.GaucheFenetre, -4);
+  EXPECT_EQ(Dossiers.HautFenetre, -3);
+  EXPECT_EQ(Dossiers.LargeurFenetre, 300);
+  EXPECT_EQ(Dossiers.HauteurFenetre, 200);
+  EXPECT_EQ(Dossiers.EtatFenetre, 2);
+  Dossiers.GaucheFenetre = 12;
   ASSERT_TRUE(EcritFichierIni());
   const plat::IniFile ini(CheminFichierIni());
   EXPECT_EQ(ini.ReadString("Interface", "Language", ""), "Francais");
@@ -150,11 +148,11 @@ TEST_F(FoldersTest, BackgroundPictureRelativeToTheProgramFolderMustExist) {
   inst.WriteFile("fond.bmp", "BM");
   Ini("[Customize]\r\nBackground=fond.bmp\r\nCaption=Site nord\r\n");
   ASSERT_TRUE(Initialise());
-  EXPECT_EQ(ImageFond, inst.Path("fond.bmp"));
-  EXPECT_EQ(TitreFenetre, "Site nord");
+  EXPECT_EQ(Dossiers.ImageFond, inst.Path("fond.bmp"));
+  EXPECT_EQ(Dossiers.TitreFenetre, "Site nord");
   Ini("[Customize]\r\nBackground=absent.bmp\r\n");
   ASSERT_TRUE(Initialise());
-  EXPECT_EQ(ImageFond, "");
+  EXPECT_EQ(Dossiers.ImageFond, "");
 }
 
 TEST_F(FoldersTest, LookFilePictureAlwaysWins) {
@@ -162,22 +160,22 @@ TEST_F(FoldersTest, LookFilePictureAlwaysWins) {
   Ini("[Customize]\r\nBackground=fond.bmp\r\n");
   inst.WriteFile("DONNEES/redirorurazur.lck", "1\r\n2\r\nNom\r\nlogo.jpg\r\n");
   ASSERT_TRUE(Initialise());
-  EXPECT_EQ(LookLogo, "logo.jpg");
-  EXPECT_EQ(ImageFond, inst.Path("DONNEES/logo.jpg"));  // not checked for existence
+  EXPECT_EQ(LookCommun.LookLogo, "logo.jpg");
+  EXPECT_EQ(Dossiers.ImageFond, inst.Path("DONNEES/logo.jpg"));  // not checked for existence
 }
 
 TEST_F(FoldersTest, DefaultPasswordsComeFromTheIniFile) {
   Ini("[Defaults]\r\nCameraPassword=cam\r\nUserPassword=util\r\n");
   ASSERT_TRUE(Initialise());
-  EXPECT_EQ(MotDePasseCameraDefaut, "cam");
-  EXPECT_EQ(MotDePasseUtilisateurDefaut, "util");
+  EXPECT_EQ(Dossiers.MotDePasseCameraDefaut, "cam");
+  EXPECT_EQ(Dossiers.MotDePasseUtilisateurDefaut, "util");
 }
 
 TEST_F(FoldersTest, LocalAddressIsTheFirstNonLoopbackInterfaceAddress) {
   ASSERT_TRUE(Initialise());
   const auto attendu = plat::net::LocalIPv4Address();
-  EXPECT_EQ(AdresseIpPoste, attendu.value_or(""));
-  EXPECT_NE(AdresseIpPoste.rfind("127.", 0), 0u) << AdresseIpPoste;
+  EXPECT_EQ(Dossiers.AdresseIpPoste, attendu.value_or(""));
+  EXPECT_NE(Dossiers.AdresseIpPoste.rfind("127.", 0), 0u) << Dossiers.AdresseIpPoste;
 }
 
 }  // namespace

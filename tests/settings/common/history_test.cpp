@@ -43,7 +43,7 @@ constexpr const char* kDate = "28/11/2023 23:04:05\t";
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RepDonnees = inst.Dir() + "DONNEES";
+    Dossiers.RepDonnees = inst.Dir() + "DONNEES";
     HorlogeDesLogs = &HeureFixe;
   }
   void TearDown() override {

@@ -71,7 +71,7 @@ TEST_F(BackupTest, RestoreBringsBackTheListedPicturesAndTracesTheMissingOne) {
 
 TEST_F(BackupTest, PicturesOfARelabelledCameraComeBackUnderTheOldLabel) {
   ASSERT_TRUE(SauveBackupImages());
-  plat::text::CopyField(ParamCameras[1].Libelle, "PARKING");
+  plat::text::CopyField(TableCameras.ParamCameras[1].Libelle, "PARKING");
   std::filesystem::rename(inst_.Data("QUAI.bmp"), inst_.Data("PARKING.bmp"));
   EXPECT_TRUE(RestaureBackupImages());
   EXPECT_EQ(Lit("DONNEES/QUAI.bmp"), "bmp-quai");

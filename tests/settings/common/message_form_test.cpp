@@ -77,8 +77,8 @@ class MessageFormTest : public ::testing::Test {
   void SetUp() override {
     ChargeLookRedirorurazur();
     SkinCouleurs = TSkinCouleurs{};
-    SkinCouleurs.FormBackgroundColor = LookCouleurZorovidi;
-    SkinCouleurs.PanelBackgroundColor = LookCouleurZorovidiGroupes;
+    SkinCouleurs.FormBackgroundColor = LookCommun.LookCouleurZorovidi;
+    SkinCouleurs.PanelBackgroundColor = LookCommun.LookCouleurZorovidiGroupes;
   }
   testing_support::ScriptedBoxes boxes;  // no box may block; counts the question sound
 };

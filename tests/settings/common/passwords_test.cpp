@@ -65,7 +65,7 @@ TEST(MotDePasse, TwentyFirstCharacterIsLost) {
 
 class ConversionTest : public ::testing::Test {
  protected:
-  void SetUp() override { RepDonnees = inst.Path("DONNEES"); }
+  void SetUp() override { Dossiers.RepDonnees = inst.Path("DONNEES"); }
   std::string Fichier() const { return inst.Data("utilisateurs_v1.dat"); }
   static std::string Utilisateur(const std::string& motDePasse, std::uint8_t marqueur) {
     Bytes b(kUtilisateur);

@@ -24,8 +24,8 @@ namespace {
 class SkinTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RepExe = inst.Dir();
-    RepDonnees = inst.Dir() + "DONNEES";
+    Dossiers.RepExe = inst.Dir();
+    Dossiers.RepDonnees = inst.Dir() + "DONNEES";
     SkinCouleurs = TSkinCouleurs{};
   }
   void Ini(const std::string& skinLines) {

@@ -28,51 +28,27 @@
 #include "settings/common/records/user.h"
 #include "settings/common/store.h"
 #include "settings/common/traces.h"
+#include "tests/settings/common/records/fresh_tables.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 
 namespace store_test {
 
-template <typename T, std::size_t N>
-void Vide(T (&table)[N]) {
-  std::memset(static_cast<void*>(table), 0, sizeof table);
-}
-
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RepDonnees = inst_.Dir() + "DONNEES";
-    RepBackupImages = inst_.Dir() + "DONNEES.TMP";
+    Dossiers = TDossiers{};
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.RepBackupImages = inst_.Dir() + "DONNEES.TMP";
     ModeDebugZorovidi = true;
     TailleMaxJournal = 1000;
     ConfigModifiee = false;
-    AdministrateurConnecte = false;
     AttenteFichierGeneralMs = 0;
-    MotDePasseCameraDefaut = "kvmz";
-    MotDePasseUtilisateurDefaut = "kvmz";
-    AdresseIpPoste = "192.168.1.20";
-    CheminFichierGeneral.clear();
-    AdresseEnregistreurGeneral.clear();
-    LibelleEnregistreurGeneral.clear();
-    PortVideoEnregistreurGeneral = 0;
-    Vide(ParamEnregistreurs);
-    Vide(ParamCameras);
-    Vide(ParamUtilisateurs);
-    Vide(ParamFeries);
-    Vide(ParamPlans);
-    Vide(ParamTransmetteurs);
-    Vide(ParamAlarmes);
-    Vide(ParamDestinataires);
-    Vide(ParamPeripheriques);
-    Vide(ParamMonitorings);
-    Vide(ParamCaisses);
-    Vide(ParamAcces);
-    Vide(ParamMesures);
-    Vide(ParamTelecommandes);
-    NbEnregistreurs = NbCameras = NbUtilisateurs = NbPlans = NbTransmetteurs = NbAlarmes =
-        NbDestinataires = NbPeripheriques = NbMonitorings = NbCaisses = NbAcces = NbMesures =
-            NbTelecommandes = 0;
+    Dossiers.MotDePasseCameraDefaut = "kvmz";
+    Dossiers.MotDePasseUtilisateurDefaut = "kvmz";
+    Dossiers.AdresseIpPoste = "192.168.1.20";
+    RemetTablesANeuf();
     PtrMemoJournal = &journal_;
   }
   void TearDown() override {
@@ -119,11 +95,11 @@ class StoreTest : public ::testing::Test {
 
 // A camera record of the table: id, label, storage folder and a few exported fields.
 inline void Camera(int index, std::int32_t id, const char* libelle) {
-  TParamCamera& c = ParamCameras[index];
+  TParamCamera& c = TableCameras.ParamCameras[index];
   c.IdCamera = id;
   plat::text::CopyField(c.Libelle, libelle);
   plat::text::CopyField(c.RepStockage, std::string("c:\\stockage\\") + libelle);
-  if (NbCameras <= index) NbCameras = index + 1;
+  if (TableCameras.NbCameras <= index) TableCameras.NbCameras = index + 1;
 }
 
 }  // namespace store_test

@@ -37,10 +37,10 @@ TEST_F(StoreTest, FreshInstallationStartsWithDefaultsAndNoBox) {
   EXPECT_TRUE(InitialiseParametres());
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_TRUE(ConfigModifiee);  // the recorder, transmitter and monitoring defaults
-  EXPECT_EQ(NbEnregistreurs, 1);
-  EXPECT_EQ(NbTransmetteurs, 1);
-  EXPECT_EQ(NbMonitorings, 1);
-  EXPECT_EQ(NbCameras, 0);
+  EXPECT_EQ(TableEnregistreurs.NbEnregistreurs, 1);
+  EXPECT_EQ(TableTransmetteurs.NbTransmetteurs, 1);
+  EXPECT_EQ(TableMonitorings.NbMonitorings, 1);
+  EXPECT_EQ(TableCameras.NbCameras, 0);
   EXPECT_TRUE(Journal().empty());
   EXPECT_FALSE(Existe("DONNEES/~filemanager.txt"));  // no committed list to start from
   EXPECT_EQ(Lit("DONNEES.TMP/index.lst"), "");       // the picture backup was taken
@@ -61,8 +61,8 @@ TEST_F(StoreTest, LoaderFailuresAreListedInOneBoxAndStopTheStart) {
               "Erreur lors du chargement des param\xE8tres des Cam\xE9ras\r\n"
               "Erreur lors du chargement des param\xE8tres des P\xE9riph\xE9riques\r\n",
               "Initialisation");
-  EXPECT_EQ(NbCameras, 1);
-  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[0]), 12u);
+  EXPECT_EQ(TableCameras.NbCameras, 1);
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].Voies[0]), 12u);
   // The loaders' own reports, silent, in the journal; no integrity line.
   ASSERT_GE(Journal().size(), 4u);
   EXPECT_EQ(Journal()[0], "erreur : ChargeParametresCameras");
@@ -107,8 +107,8 @@ TEST_F(StoreTest, StartRepairsReferencesShowsTheBoxAndRebuildsPendingActions) {
   boxes_.Answer(IDOK);
 
   EXPECT_TRUE(InitialiseParametres());
-  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[0]), 12u);
-  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[2]), 0u);
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].Voies[0]), 12u);
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].Voies[2]), 0u);
   EXPECT_TRUE(ConfigModifiee);
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   AttendBoite(0, kIntegrite, kTitreIntegrite);
@@ -129,32 +129,32 @@ class IntegriteTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    NbEnregistreurs = 1;
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 16;
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 16;
     Camera(0, 10, "A");
     Camera(1, 11, "B");
-    NbPeripheriques = 1;
-    ParamPeripheriques[0].IdPeripherique = 3;
-    ParamPeripheriques[0].NbEntrees = 8;
-    ParamPeripheriques[0].NbSorties = 4;
-    NbPlans = 1;
-    ParamPlans[0].IdPlan = 5;
-    NbDestinataires = 1;
-    ParamDestinataires[0].IdDestinataire = 6;
-    NbMonitorings = 1;
-    ParamMonitorings[0].IdMonitoring = 1;
+    TablePeripheriques.NbPeripheriques = 1;
+    TablePeripheriques.ParamPeripheriques[0].IdPeripherique = 3;
+    TablePeripheriques.ParamPeripheriques[0].NbEntrees = 8;
+    TablePeripheriques.ParamPeripheriques[0].NbSorties = 4;
+    TablePlans.NbPlans = 1;
+    TablePlans.ParamPlans[0].IdPlan = 5;
+    TableDestinataires.NbDestinataires = 1;
+    TableDestinataires.ParamDestinataires[0].IdDestinataire = 6;
+    TableMonitorings.NbMonitorings = 1;
+    TableMonitorings.ParamMonitorings[0].IdMonitoring = 1;
   }
 };
 
 TEST_F(IntegriteTest, NothingToCorrect) {
-  ParamEnregistreurs[0].Voies[0] = 10;
-  ParamCameras[0].PeriphAlarme = 3;
-  ParamCameras[0].EntreeAlarme = 8;
-  ParamPlans[0].NbCameras = 1;
-  ParamPlans[0].Cameras[0].IdCamera = 11;
-  ParamPlans[0].Cameras[0].IdEnregistreur = 1;
-  ParamMonitorings[0].Ecrans[99].Cellules[15].IdPlan = 5;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 10;
+  TableCameras.ParamCameras[0].PeriphAlarme = 3;
+  TableCameras.ParamCameras[0].EntreeAlarme = 8;
+  TablePlans.ParamPlans[0].NbCameras = 1;
+  TablePlans.ParamPlans[0].Cameras[0].IdCamera = 11;
+  TablePlans.ParamPlans[0].Cameras[0].IdEnregistreur = 1;
+  TableMonitorings.ParamMonitorings[0].Ecrans[99].Cellules[15].IdPlan = 5;
   EXPECT_TRUE(ControleIntegrite());
   EXPECT_FALSE(ConfigModifiee);
   EXPECT_TRUE(Journal().empty());
@@ -162,23 +162,23 @@ TEST_F(IntegriteTest, NothingToCorrect) {
 
 TEST_F(IntegriteTest, EveryGroupIsRepairedAndCountedInTheJournal) {
   // Recorder: entry 50, beyond the 16 channels, is checked too.
-  ParamEnregistreurs[0].Voies[50] = 99;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[50] = 99;
   // Camera: input 9 on a device of 8 inputs.
-  ParamCameras[1].PeriphAlarme = 3;
-  plat::text::CopyField(ParamCameras[1].AdresseAlarme, "10.0.0.40");
-  ParamCameras[1].EntreeAlarme = 9;
-  ParamCameras[1].AlarmeSiFermee = 0;
+  TableCameras.ParamCameras[1].PeriphAlarme = 3;
+  plat::text::CopyField(TableCameras.ParamCameras[1].AdresseAlarme, "10.0.0.40");
+  TableCameras.ParamCameras[1].EntreeAlarme = 9;
+  TableCameras.ParamCameras[1].AlarmeSiFermee = 0;
   // User: rights on cameras 99, 10, 98, 11 -> 10, 11.
-  NbUtilisateurs = 1;
-  TParamUtilisateur& u = ParamUtilisateurs[0];
+  TableUtilisateurs.NbUtilisateurs = 1;
+  TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[0];
   u.DroitsCameras[0].IdCamera = 99;
   u.DroitsCameras[1].IdCamera = 10;
   u.DroitsCameras[1].Live = 1;
   u.DroitsCameras[2].IdCamera = 98;
   u.DroitsCameras[3].IdCamera = 11;
   // Alarm rule: a lost camera, a lost device input, a lost recipient.
-  NbAlarmes = 1;
-  TParamAlarme& a = ParamAlarmes[0];
+  TableAlarmes.NbAlarmes = 1;
+  TParamAlarme& a = TableAlarmes.ParamAlarmes[0];
   a.CamerasListe[0] = 10;
   a.CamerasListe[1] = 97;
   a.CamerasListe[2] = 11;
@@ -189,14 +189,14 @@ TEST_F(IntegriteTest, EveryGroupIsRepairedAndCountedInTheJournal) {
   a.DestinatairesListe[0] = 7;
   a.NbDestinatairesListe = 0;  // not below 0
   // Screen cells: a lost recorder, a lost camera, a lost map (the same cell counts twice).
-  TCelluleEcran* cellules = ParamMonitorings[0].Ecrans[80].Cellules;
+  TCelluleEcran* cellules = TableMonitorings.ParamMonitorings[0].Ecrans[80].Cellules;
   cellules[0] = {2, 10, 9, {}};
   cellules[1] = {1, 96, 0, {}};
   cellules[2] = {1, 10, 0, {}};
   cellules[3] = {0, 0, 9, {}};
   cellules[4] = {1, 10, 5, {}};
   // Recipient: a lost output device and a lost camera.
-  TParamDestinataire& d = ParamDestinataires[0];
+  TParamDestinataire& d = TableDestinataires.ParamDestinataires[0];
   d.PeriphSortie = 8;
   d.NoSortie = 2;
   d.EtatSortie = 1;
@@ -205,7 +205,7 @@ TEST_F(IntegriteTest, EveryGroupIsRepairedAndCountedInTheJournal) {
   d.NoPreset = 4;
   d.DureePreset = 60;
   // Map: a lost camera icon, a command past the device's outputs, a state of a lost device.
-  TParamPlan& p = ParamPlans[0];
+  TParamPlan& p = TablePlans.ParamPlans[0];
   p.NbCameras = 2;
   p.Cameras[0] = {10, 20, 94, {1}, "cam.bmp"};
   p.Cameras[1] = {30, 40, 10, {1}, "cam.bmp"};
@@ -218,14 +218,14 @@ TEST_F(IntegriteTest, EveryGroupIsRepairedAndCountedInTheJournal) {
   p.Etats[0].IdPeripherique = 12;
   p.Etats[0].NumEntree = 1;
   // Cash register, access control, measuring point: one lost camera each.
-  NbCaisses = NbAcces = NbMesures = 1;
-  ParamCaisses[0].Cameras[0] = 93;
-  ParamCaisses[0].Cameras[1] = 10;
-  ParamCaisses[0].NbCameras = 2;
-  ParamAcces[0].Cameras[9] = 92;
-  ParamAcces[0].NbCameras = 1;
-  ParamMesures[0].Cameras[0] = 91;
-  ParamMesures[0].NbCameras = 1;
+  TableCaisses.NbCaisses = TableAcces.NbAcces = TableMesures.NbMesures = 1;
+  TableCaisses.ParamCaisses[0].Cameras[0] = 93;
+  TableCaisses.ParamCaisses[0].Cameras[1] = 10;
+  TableCaisses.ParamCaisses[0].NbCameras = 2;
+  TableAcces.ParamAcces[0].Cameras[9] = 92;
+  TableAcces.ParamAcces[0].NbCameras = 1;
+  TableMesures.ParamMesures[0].Cameras[0] = 91;
+  TableMesures.ParamMesures[0].NbCameras = 1;
 
   EXPECT_FALSE(ControleIntegrite());
   EXPECT_TRUE(ConfigModifiee);
@@ -244,11 +244,11 @@ TEST_F(IntegriteTest, EveryGroupIsRepairedAndCountedInTheJournal) {
                        }));
   EXPECT_TRUE(boxes_.Shown().empty());  // the box belongs to the start-up
 
-  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[50]), 0u);
-  EXPECT_EQ(Val(ParamCameras[1].PeriphAlarme), 0u);
-  EXPECT_EQ(plat::text::FieldText(ParamCameras[1].AdresseAlarme), "");
-  EXPECT_EQ(ParamCameras[1].EntreeAlarme, 1);
-  EXPECT_EQ(ParamCameras[1].AlarmeSiFermee, 1);
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].Voies[50]), 0u);
+  EXPECT_EQ(Val(TableCameras.ParamCameras[1].PeriphAlarme), 0u);
+  EXPECT_EQ(plat::text::FieldText(TableCameras.ParamCameras[1].AdresseAlarme), "");
+  EXPECT_EQ(TableCameras.ParamCameras[1].EntreeAlarme, 1);
+  EXPECT_EQ(TableCameras.ParamCameras[1].AlarmeSiFermee, 1);
 
   EXPECT_EQ(Val(u.DroitsCameras[0].IdCamera), 10u);
   EXPECT_EQ(u.DroitsCameras[0].Live, 1);
@@ -294,30 +294,32 @@ TEST_F(IntegriteTest, EveryGroupIsRepairedAndCountedInTheJournal) {
   EXPECT_EQ(Val(p.NbEtats), 0);
   EXPECT_EQ(Val(p.Etats[0].IdPeripherique), 0u);
 
-  EXPECT_EQ(Val(ParamCaisses[0].Cameras[0]), 10u);
-  EXPECT_EQ(Val(ParamCaisses[0].NbCameras), 1);
-  EXPECT_EQ(Val(ParamAcces[0].Cameras[9]), 0u);
-  EXPECT_EQ(Val(ParamAcces[0].NbCameras), 0);
-  EXPECT_EQ(Val(ParamMesures[0].NbCameras), 0);
+  EXPECT_EQ(Val(TableCaisses.ParamCaisses[0].Cameras[0]), 10u);
+  EXPECT_EQ(Val(TableCaisses.ParamCaisses[0].NbCameras), 1);
+  EXPECT_EQ(Val(TableAcces.ParamAcces[0].Cameras[9]), 0u);
+  EXPECT_EQ(Val(TableAcces.ParamAcces[0].NbCameras), 0);
+  EXPECT_EQ(Val(TableMesures.ParamMesures[0].NbCameras), 0);
 }
 
 TEST_F(IntegriteTest, FullAlarmListLosingItsFirstCameraKeepsTheOther99) {
-  NbCameras = 0;
+  TableCameras.NbCameras = 0;
   for (int i = 0; i < 99; ++i) Camera(i, 2 + i, plat::text::Format("C%03d", i).c_str());
-  NbAlarmes = 1;
-  for (int k = 0; k < 100; ++k) ParamAlarmes[0].CamerasListe[k] = static_cast<std::uint32_t>(1 + k);
-  ParamAlarmes[0].NbCamerasListe = 100;
+  TableAlarmes.NbAlarmes = 1;
+  for (int k = 0; k < 100; ++k)
+    TableAlarmes.ParamAlarmes[0].CamerasListe[k] = static_cast<std::uint32_t>(1 + k);
+  TableAlarmes.ParamAlarmes[0].NbCamerasListe = 100;
   EXPECT_FALSE(ControleIntegrite());
   for (int k = 0; k < 99; ++k) {
-    ASSERT_EQ(Val(ParamAlarmes[0].CamerasListe[k]), static_cast<std::uint32_t>(2 + k)) << k;
+    ASSERT_EQ(Val(TableAlarmes.ParamAlarmes[0].CamerasListe[k]), static_cast<std::uint32_t>(2 + k))
+        << k;
   }
-  EXPECT_EQ(Val(ParamAlarmes[0].CamerasListe[99]), 0u);
-  EXPECT_EQ(Val(ParamAlarmes[0].NbCamerasListe), 99);
+  EXPECT_EQ(Val(TableAlarmes.ParamAlarmes[0].CamerasListe[99]), 0u);
+  EXPECT_EQ(Val(TableAlarmes.ParamAlarmes[0].NbCamerasListe), 99);
   EXPECT_EQ(Journal().back(), "Alarmes: 1 correction(s)");
 }
 
 TEST_F(IntegriteTest, MapIconsArePackedAndRecounted) {
-  TParamPlan& p = ParamPlans[0];
+  TParamPlan& p = TablePlans.ParamPlans[0];
   p.Cameras[0] = {1, 1, 10, {1}, "a"};
   p.Cameras[2] = {3, 3, 11, {1}, "c"};
   p.Cameras[15] = {9, 9, 90, {1}, "z"};  // the last place, a lost camera
@@ -354,7 +356,7 @@ class SauvegardeTest : public StoreTest {
     Ecrit("DONNEES/cameras_v1.dat", quai.str() + records_test::CameraOctets(15, "HALL").str());
     ASSERT_TRUE(InitialiseParametres());
     ASSERT_TRUE(boxes_.Shown().empty());
-    AdministrateurConnecte = true;
+    Dossiers.AdministrateurConnecte = true;
     journal_.Clear();
   }
   std::string General() const { return inst_.Dir() + "partage\\cameras.csv"; }
@@ -380,9 +382,9 @@ std::vector<std::string> Fichiers(const std::string& dossier) {
 }
 
 TEST_F(SauvegardeTest, WithoutAdministratorNothingIsWritten) {
-  AdministrateurConnecte = false;
+  Dossiers.AdministrateurConnecte = false;
   std::filesystem::remove(inst_.Data("cameras_v1.dat"));
-  ParamCameras[0].Active = 0;
+  TableCameras.ParamCameras[0].Active = 0;
   ASSERT_TRUE(AjouteActionDifferee("RemoveDir\tc:\\stockage\\VIEUX"));
   ConfigModifiee = true;
   // Told apart from a real save, so that the caller neither reports it nor acts on it.
@@ -423,7 +425,8 @@ TEST_F(SauvegardeTest, CameraListAndItsWorkFileAreClosedToOthers) {
   static mode_t travail;
   AvantRemplacementFichier = [](const std::string&, const std::string& fichier) {
     struct stat st {};
-    if (fichier.ends_with("cameras.csv") && stat((RepDonnees + "/temp.csv").c_str(), &st) == 0) {
+    if (fichier.ends_with("cameras.csv") &&
+        stat((Dossiers.RepDonnees + "/temp.csv").c_str(), &st) == 0) {
       travail = st.st_mode & 07777;
     }
     return true;
@@ -475,7 +478,7 @@ TEST_F(SauvegardeTest, GeneralFileKeepsTheOtherRecordersLines) {
 }
 
 TEST_F(SauvegardeTest, EmptyGeneralPathTouchesNoFile) {
-  plat::text::CopyField(ParamEnregistreurs[0].FicGeneral, "");
+  plat::text::CopyField(TableEnregistreurs.ParamEnregistreurs[0].FicGeneral, "");
   // The work file could not even be created: it is not attempted.
   std::filesystem::create_directories(inst_.Data("temp.csv"));
   EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
@@ -506,7 +509,8 @@ TEST_F(SauvegardeTest, FailedReplacementLeavesTheGeneralFileAndNoTemporary) {
 }
 
 TEST_F(SauvegardeTest, GeneralPathInAMissingFolderIsReported) {
-  plat::text::CopyField(ParamEnregistreurs[0].FicGeneral, inst_.Dir() + "absent\\cameras.csv");
+  plat::text::CopyField(TableEnregistreurs.ParamEnregistreurs[0].FicGeneral,
+                        inst_.Dir() + "absent\\cameras.csv");
   boxes_.Answer(IDOK);
   EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Echec);
   AttendBoite(0, "Fichier g\xE9n\xE9ral multi-orvale INACCESSIBLE\r\n", "Initialisation");
@@ -568,7 +572,7 @@ TEST_F(SauvegardeTest, FolderActionsWaitForTheCameraRecordsTheyBelongTo) {
 TEST_F(SauvegardeTest, CameraRowsFollowTheExactFormat) {
   // Zone below 10, every flag set, a storage folder longer than the 200 characters of its
   // column, fields at their full lengths, and a camera on no channel.
-  TParamCamera& c = ParamCameras[0];  // HALL
+  TParamCamera& c = TableCameras.ParamCameras[0];  // HALL
   c.Zone = 3;
   c.Compression = 1;
   c.Ptz = 1;
@@ -578,8 +582,9 @@ TEST_F(SauvegardeTest, CameraRowsFollowTheExactFormat) {
   plat::text::CopyField(c.AdresseIp, std::string(39, 'a'));
   plat::text::CopyField(c.Login, std::string(20, 'l'));
   plat::text::CopyField(c.MotDePasse, std::string(20, 'm'));
-  ParamEnregistreurs[0].Voies[2] = 0;
-  plat::text::CopyField(ParamEnregistreurs[0].Libelle, "ENREGISTREUR DU NORD");  // 20
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[2] = 0;
+  plat::text::CopyField(TableEnregistreurs.ParamEnregistreurs[0].Libelle,
+                        "ENREGISTREUR DU NORD");  // 20
   EXPECT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
   EXPECT_EQ(LitGeneral(),
             kEntete + std::string("ENREGISTREUR DU NORD;10.0.0.1;6100;03;HALL;1;1;1;1;1;e:\\") +
@@ -704,11 +709,11 @@ TEST_F(ReferencesCasseesTest, LoadRepairsReportsAndTheSaveWritesTheRepairedTable
   std::int32_t voie = 0;
   RechercheVoieCamera(12, enr, voie);
   EXPECT_EQ(voie, 1);
-  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[4]), 12u);
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].Voies[4]), 12u);
   EXPECT_EQ(Lit("DONNEES/~filemanager.txt"),
             "RemoveDir\tc:\\stockage\\QUAI 2\nRenameDir\tc:\\stockage\\HALL\tc:\\h2\n");
 
-  AdministrateurConnecte = true;
+  Dossiers.AdministrateurConnecte = true;
   journal_.Clear();
   ASSERT_EQ(SauveTousParametres(), TResultatSauvegarde::Sauvegardee);
   EXPECT_EQ(boxes_.Shown().size(), 1u);

@@ -123,8 +123,8 @@ class Axis : public ::testing::Test {
     DelaisMoteur.DelaisAxis.FinSession = 5;
     biblio = &bib;
     FonctionsTovAxis = {&FausseConnexion, &FausseLecture, &FausseDeconnexion};
-    ancienDevices_ = RepDevices;
-    RepDevices = inst.Path("DEVICES");
+    ancienDevices_ = Dossiers.RepDevices;
+    Dossiers.RepDevices = inst.Path("DEVICES");
     inst.WriteFile("DEVICES/modeles.lst", "Axis;axis.drv\n");
     inst.WriteFile("DEVICES/axis.drv", "#H264:H264_AXIS\n");
     ancienDossier_ = std::filesystem::current_path();
@@ -136,7 +136,7 @@ class Axis : public ::testing::Test {
     ProtocolesAcquisition = TProtocolesAcquisition();
     FinApplication = 0;
     for (auto*& t : ThreadsMoteur.TabRecupVideo) t = nullptr;
-    RepDevices = ancienDevices_;
+    Dossiers.RepDevices = ancienDevices_;
     biblio = nullptr;
   }
 

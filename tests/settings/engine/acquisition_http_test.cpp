@@ -142,10 +142,10 @@ class Http : public ::testing::Test {
     DelaisMoteur.DelaisHttp.SilenceIndex = 5000;
     DelaisMoteur.DelaisHttp.SansImage = 5000;
     DelaisMoteur.DelaisHttp.RelanceImage = 50;
-    ancienDevices_ = RepDevices;
-    ancienDonnees_ = RepDonnees;
-    RepDevices = inst.Path("DEVICES");
-    RepDonnees = inst.Path("DONNEES");
+    ancienDevices_ = Dossiers.RepDevices;
+    ancienDonnees_ = Dossiers.RepDonnees;
+    Dossiers.RepDevices = inst.Path("DEVICES");
+    Dossiers.RepDonnees = inst.Path("DONNEES");
     ancienDossier_ = std::filesystem::current_path();
     std::filesystem::current_path(inst.Dir());
   }
@@ -153,8 +153,8 @@ class Http : public ::testing::Test {
     std::filesystem::current_path(ancienDossier_);
     ProtocolesAcquisition = TProtocolesAcquisition();
     FinApplication = 0;
-    RepDevices = ancienDevices_;
-    RepDonnees = ancienDonnees_;
+    Dossiers.RepDevices = ancienDevices_;
+    Dossiers.RepDonnees = ancienDonnees_;
   }
 
   // A catalogue of one model whose driver file holds these lines.

@@ -116,8 +116,8 @@ class RtspTest : public ::testing::Test {
     DelaisMoteur.DelaisRtsp.ApresUdp = 5;
     DelaisMoteur.DelaisRtsp.Fin = 5;
     DelaisMoteur.DelaisRtsp.Paquet = 0;
-    ancienRepDevices_ = RepDevices;
-    RepDevices = inst.Path("DEVICES");
+    ancienRepDevices_ = Dossiers.RepDevices;
+    Dossiers.RepDevices = inst.Path("DEVICES");
     InstalleAcquisitionRtsp();
   }
   void TearDown() override {
@@ -127,7 +127,7 @@ class RtspTest : public ::testing::Test {
     DelaisMoteur.DelaisRtsp.~TDelaisRtsp();
     new (&DelaisMoteur.DelaisRtsp) TDelaisRtsp();
     ThreadsMoteur = TThreadsMoteur{};
-    RepDevices = ancienRepDevices_;
+    Dossiers.RepDevices = ancienRepDevices_;
   }
 
   // An acquisition object for 127.0.0.1:port, created suspended; the test sets the model

@@ -82,8 +82,8 @@ class MoteurTest : public ::testing::Test {
     DelaisMoteur.DelaisDistrib.Demarrage = 1;
     DelaisMoteur.DelaisDistrib.Pas = 1;
     DelaisMoteur.DelaisDistrib.NbPas = 3;
-    ancienRepDevices_ = RepDevices;
-    RepDevices = inst.Path("DEVICES");
+    ancienRepDevices_ = Dossiers.RepDevices;
+    Dossiers.RepDevices = inst.Path("DEVICES");
   }
   void TearDown() override {
     FinApplication = 0;
@@ -93,7 +93,7 @@ class MoteurTest : public ::testing::Test {
     EntreeAnaSimplifiee = nullptr;
     for (auto*& t : ThreadsMoteur.TabRecupVideo) t = nullptr;
     ThreadsMoteur.NbRecupVideo = 0;
-    RepDevices = ancienRepDevices_;
+    Dossiers.RepDevices = ancienRepDevices_;
   }
 
   static TParamRecupVideo Bloc(const char* adresse = "127.0.0.1", std::int32_t compression = 1) {

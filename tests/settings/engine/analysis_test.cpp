@@ -169,10 +169,10 @@ class AnalyseTest : public ::testing::Test {
     DelaisMoteur.DelaisAnalyse.IntervalleSensInterdit = 0;
     DelaisMoteur.DelaisAnalyse.DelaiH264 = 0;
     SecondesAnalyse = &HorlogeFactice;
-    ancienRepDevices_ = RepDevices;
-    ancienRepDonnees_ = RepDonnees;
-    RepDevices = inst.Path("DEVICES");
-    RepDonnees = inst.Path("DONNEES");
+    ancienRepDevices_ = Dossiers.RepDevices;
+    ancienRepDonnees_ = Dossiers.RepDonnees;
+    Dossiers.RepDevices = inst.Path("DEVICES");
+    Dossiers.RepDonnees = inst.Path("DONNEES");
   }
   void TearDown() override {
     delete analyse;
@@ -182,8 +182,8 @@ class AnalyseTest : public ::testing::Test {
     ThreadsMoteur = TThreadsMoteur{};
     FinApplication = 0;
     EtapesAnalyse = TEtapesAnalyse();
-    RepDevices = ancienRepDevices_;
-    RepDonnees = ancienRepDonnees_;
+    Dossiers.RepDevices = ancienRepDevices_;
+    Dossiers.RepDonnees = ancienRepDonnees_;
   }
 
   void CreeAcquisition(std::int32_t compression) {

@@ -32,8 +32,8 @@ class Defauts : public Programme {
   void Installation(std::initializer_list<const char*> cameras) {
     Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
     ASSERT_TRUE(ChargeParametresEnregistreurs());
-    std::snprintf(ParamEnregistreurs[0].AdresseIp, sizeof ParamEnregistreurs[0].AdresseIp,
-                  "127.0.0.1");
+    std::snprintf(TableEnregistreurs.ParamEnregistreurs[0].AdresseIp,
+                  sizeof TableEnregistreurs.ParamEnregistreurs[0].AdresseIp, "127.0.0.1");
     ASSERT_TRUE(SauveParametresEnregistreurs());
     ASSERT_TRUE(ChargeParametresTransmetteurs() && SauveParametresTransmetteurs());
     ASSERT_TRUE(ChargeParametresMonitoring() && SauveParametresMonitorings());
@@ -113,9 +113,12 @@ TEST_F(Defauts, FirstStartOffersToSendTheDefaultRecords) {
   const auto octets = [](const void* r, std::size_t n) {
     return std::string(static_cast<const char*>(r), n);
   };
-  const std::string enregistreur = octets(&ParamEnregistreurs[0], sizeof(TParamEnregistreur));
-  const std::string transmetteur = octets(&ParamTransmetteurs[0], sizeof(TParamTransmetteur));
-  const std::string monitoring = octets(&ParamMonitorings[0], sizeof(TParamMonitoring));
+  const std::string enregistreur =
+      octets(&TableEnregistreurs.ParamEnregistreurs[0], sizeof(TParamEnregistreur));
+  const std::string transmetteur =
+      octets(&TableTransmetteurs.ParamTransmetteurs[0], sizeof(TParamTransmetteur));
+  const std::string monitoring =
+      octets(&TableMonitorings.ParamMonitorings[0], sizeof(TParamMonitoring));
   Lance();
   ASSERT_TRUE(Attend([&] { return Visible("ImageDataStatus"); })) << "the disc dark at start";
   for (const char* fichier : {"enregistreurs_v1.dat", "transmetteurs_v1.dat", "monitorings_v1.dat"}) {

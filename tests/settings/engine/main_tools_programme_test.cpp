@@ -23,11 +23,12 @@ constexpr std::int32_t kMjpeg = 1;
 class OutilsFenetre : public Programme {
  protected:
   void Enregistreur(const char* adresse) {
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    NbEnregistreurs = 1;
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    std::snprintf(ParamEnregistreurs[0].AdresseIp, sizeof ParamEnregistreurs[0].AdresseIp, "%s",
-                  adresse);
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    std::snprintf(TableEnregistreurs.ParamEnregistreurs[0].AdresseIp,
+                  sizeof TableEnregistreurs.ParamEnregistreurs[0].AdresseIp, "%s", adresse);
     ASSERT_TRUE(SauveParametresEnregistreurs());
   }
   bool Visible(const char* controle) {

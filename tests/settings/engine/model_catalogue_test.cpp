@@ -17,14 +17,14 @@ namespace {
 class ModelCatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ancienRepDevices_ = RepDevices;
-    RepDevices = inst.Path("DEVICES");
+    ancienRepDevices_ = Dossiers.RepDevices;
+    Dossiers.RepDevices = inst.Path("DEVICES");
     variables.NoCamera = 0;
     variables.Voie = 1;
     variables.Login = "root";
     variables.MotDePasse = "secret";
   }
-  void TearDown() override { RepDevices = ancienRepDevices_; }
+  void TearDown() override { Dossiers.RepDevices = ancienRepDevices_; }
 
   void Catalogue(const std::string& texte) const { inst.WriteFile("DEVICES/modeles.lst", texte); }
   void Driver(const std::string& nom, const std::string& texte) const {
@@ -153,7 +153,7 @@ TEST_F(ModelCatalogueTest, DriverNameMayNotLeaveTheDevicesFolder) {
     EXPECT_EQ(ChargeModele(index, variables, modele), -1) << index;
     EXPECT_EQ(modele.FamillePtz, 0);
     std::string chemin = "unchanged";
-    EXPECT_FALSE(LitCheminParler(RepDevices, index, chemin));
+    EXPECT_FALSE(LitCheminParler(Dossiers.RepDevices, index, chemin));
     EXPECT_EQ(chemin, "unchanged");
   }
   EXPECT_FALSE(LitCapacitesModele("../outside.drv"));
@@ -429,9 +429,9 @@ TEST_F(ModelCatalogueTest, CatalogueLinesForTheModelLists) {
   EXPECT_EQ(DriverLigneCatalogue("L;" + std::string(90, 'd')), std::string(80, 'd'));
 
   std::string driver;
-  EXPECT_TRUE(DriverModeleDans(RepDevices, 0, driver));
+  EXPECT_TRUE(DriverModeleDans(Dossiers.RepDevices, 0, driver));
   EXPECT_EQ(driver, "axis.drv");
-  EXPECT_FALSE(DriverModeleDans(RepDevices, 4, driver));  // no line end
+  EXPECT_FALSE(DriverModeleDans(Dossiers.RepDevices, 4, driver));  // no line end
 }
 
 TEST_F(ModelCatalogueTest, TalkBackPath) {
@@ -452,7 +452,7 @@ TEST_F(ModelCatalogueTest, TalkBackPath) {
     EXPECT_EQ(chemin, "unchanged") << index;
   }
   // The talk-back key is no key of the engine's parser.
-  RepDevices = repDevices;
+  Dossiers.RepDevices = repDevices;
   ASSERT_EQ(ChargeModele(0, variables, modele), 0);
   EXPECT_EQ(modele.FamillePtz, 1);
 }

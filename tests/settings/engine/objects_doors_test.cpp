@@ -58,8 +58,8 @@ class DetectionTest : public ::testing::Test {
     ancienneHorloge_ = SecondesAnalyse.load();
     SecondesAnalyse = &HorlogeFactice;
     Secondes = 5000;
-    ancienRepDonnees_ = RepDonnees;
-    RepDonnees = inst.Path("DONNEES");
+    ancienRepDonnees_ = Dossiers.RepDonnees;
+    Dossiers.RepDonnees = inst.Path("DONNEES");
     TParamRecupVideo p;
     std::memset(&p, 0, sizeof p);
     std::strcpy(p.NomCamera, "CAM1");
@@ -79,7 +79,7 @@ class DetectionTest : public ::testing::Test {
     ThreadsMoteur = TThreadsMoteur{};
     EtapesAnalyse = TEtapesAnalyse();
     SecondesAnalyse = ancienneHorloge_;
-    RepDonnees = ancienRepDonnees_;
+    Dossiers.RepDonnees = ancienRepDonnees_;
     TOVVIDEO_ResetVideo(0);
     TOVVIDEO_ResetVideo(1);
   }

@@ -9,8 +9,8 @@
 // Camera labels are free text: the picture files named after them must stay in the data
 // folder whatever separators or dots the label holds.
 TEST(NomsImages, LabelsWithSeparatorsStayInTheDataFolder) {
-  const std::string ancien = RepDonnees;
-  RepDonnees = "/inst/DONNEES";
+  const std::string ancien = Dossiers.RepDonnees;
+  Dossiers.RepDonnees = "/inst/DONNEES";
   struct Cas {
     const char* libelle;
     const char* reference;
@@ -23,7 +23,7 @@ TEST(NomsImages, LabelsWithSeparatorsStayInTheDataFolder) {
   };
   for (const Cas& c : cas) {
     EXPECT_EQ(CheminReference(c.libelle), c.reference) << c.libelle;
-    EXPECT_EQ(CheminImageMouvement(RepDonnees, c.libelle), c.mouvement) << c.libelle;
+    EXPECT_EQ(CheminImageMouvement(Dossiers.RepDonnees, c.libelle), c.mouvement) << c.libelle;
   }
-  RepDonnees = ancien;
+  Dossiers.RepDonnees = ancien;
 }

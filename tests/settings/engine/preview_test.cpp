@@ -91,9 +91,8 @@ class Apercu : public ::testing::Test {
     PingCameraApercu = Ping;
     NbPings = 0;
     ReponsePing = Reponse::Oui;
-    PingAvantConnexion = false;
-    PingTimeOutMs = 3000;
-    EtatPing = 0;
+    Dossiers = TDossiers{};
+    Dossiers.PingTimeOutMs = 3000;
     ReconnexionDemandee = false;
     ModeDebugZorovidi = false;
     HorlogeSecondesAffichage = [] { return Secondes; };
@@ -103,8 +102,8 @@ class Apercu : public ::testing::Test {
     RazMesureFps();
     IndiceApercu = 0;
 
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    NbCameras = 2;
+    RemetANeuf(TableCameras);
+    TableCameras.NbCameras = 2;
     Camera(0, 7, "ENTREE");
     Camera(1, 9, "PARKING");
 
@@ -131,13 +130,13 @@ class Apercu : public ::testing::Test {
     delete ana;
     ThreadsMoteur = TThreadsMoteur{};
     delete acq;
-    NbCameras = 0;
+    TableCameras.NbCameras = 0;
     IndiceApercu = -1;
-    PingAvantConnexion = true;
+    Dossiers.PingAvantConnexion = true;
   }
 
   void Camera(int i, int id, const char* libelle) {
-    TParamCamera& c = ParamCameras[i];
+    TParamCamera& c = TableCameras.ParamCameras[i];
     c.IdCamera = id;
     std::strcpy(c.Libelle, libelle);
     c.Modele = 0;
@@ -184,12 +183,12 @@ class Apercu : public ::testing::Test {
 
 TEST_F(Apercu, ConnecteCopieLesRegionsDeLaCameraEditee) {
   // The slot was made from the first record, whose regions are not the edited camera's.
-  ParamCameras[0].MvtParRegions = 1;
-  ParamCameras[0].MvtRegionActive[0] = 1;
+  TableCameras.ParamCameras[0].MvtParRegions = 1;
+  TableCameras.ParamCameras[0].MvtRegionActive[0] = 1;
   acq->ZonesActives = 1;
   acq->ZoneActive[0] = 1;
   acq->NbPointsZone[0] = 4;
-  TParamCamera& c = ParamCameras[1];
+  TParamCamera& c = TableCameras.ParamCameras[1];
   c.MvtParRegions = 1;
   c.MvtExclusion = 1;
   c.MvtRegionActive[2] = 1;
@@ -214,10 +213,10 @@ TEST_F(Apercu, ConnecteCopieLesReglagesDeLaCamera) {
   ana->ApercuPret = true;
   ana->VueMouvementPrete = true;
   acq->CompteurImages = 42;
-  std::strcpy(ParamCameras[1].Libelle, "ABCDEFGHIJKLMNOPQRST");  // 20 characters
-  std::strcpy(ParamCameras[1].Login, "administrateur_long_");
-  ParamCameras[1].Compression = 1;
-  ParamCameras[1].Entree = 3;
+  std::strcpy(TableCameras.ParamCameras[1].Libelle, "ABCDEFGHIJKLMNOPQRST");  // 20 characters
+  std::strcpy(TableCameras.ParamCameras[1].Login, "administrateur_long_");
+  TableCameras.ParamCameras[1].Compression = 1;
+  TableCameras.ParamCameras[1].Entree = 3;
 
   ASSERT_TRUE(ConnecteCamera(nullptr, 9));
   EXPECT_STREQ(acq->NomCamera, "ABCDEFGHIJKLMNOPQRST");
@@ -252,16 +251,17 @@ TEST_F(Apercu, ConnecteRefuseSansToucherAuSlot) {
       {"id 0", 0, [] {}, ""},
       {"apercu absent", 7, [] { IndiceApercu = -1; }, ""},
       {"inconnue", 5, [] {}, "Cam\xE9ra introuvable|"},
-      {"adresse blanche", 7, [] { std::strcpy(ParamCameras[0].AdresseIp, "  \t "); }, ""},
+      {"adresse blanche", 7, [] { std::strcpy(TableCameras.ParamCameras[0].AdresseIp, "  \t "); },
+       ""},
       {"login et port", 7,
        [] {
-         ParamCameras[0].Login[0] = 0;
-         ParamCameras[0].PortHttp = 65536;
+         TableCameras.ParamCameras[0].Login[0] = 0;
+         TableCameras.ParamCameras[0].PortHttp = 65536;
        },
        "M39||Login camera|Port http|"},
       {"tout faux", 7,
        [] {
-         TParamCamera& c = ParamCameras[0];
+         TParamCamera& c = TableCameras.ParamCameras[0];
          c.Modele = -1;
          c.Entree = -1;
          c.Compression = -1;
@@ -287,16 +287,16 @@ TEST_F(Apercu, ConnecteRefuseSansToucherAuSlot) {
 }
 
 TEST_F(Apercu, PingAvantConnexion) {
-  PingAvantConnexion = true;
+  Dossiers.PingAvantConnexion = true;
   for (Reponse r : {Reponse::Non, Reponse::Exception}) {
     ReponsePing = r;
     EXPECT_FALSE(ConnecteCamera(nullptr, 7));
-    EXPECT_EQ(EtatPing, 3);
+    EXPECT_EQ(Dossiers.EtatPing, 3);
     EXPECT_EQ(acq->AcquisitionActive, 0);
   }
   ReponsePing = Reponse::Oui;
   EXPECT_TRUE(ConnecteCamera(nullptr, 7));
-  EXPECT_EQ(EtatPing, 2);
+  EXPECT_EQ(Dossiers.EtatPing, 2);
   EXPECT_EQ(AdressePing, "127.0.0.1");
   EXPECT_EQ(TimeOutPing, 3000);
   EXPECT_EQ(NbPings, 3);
@@ -413,7 +413,7 @@ TEST_F(Apercu, ChangeCamera) {
   EXPECT_EQ(Rapports(), "");
 
   // A refused connection names the wanted camera.
-  ParamCameras[0].Login[0] = 0;
+  TableCameras.ParamCameras[0].Login[0] = 0;
   const std::int32_t entree = 7;
   EXPECT_FALSE(ChangeCamera(nullptr, courante, entree, affichee));
   EXPECT_EQ(courante, 9);
@@ -518,8 +518,8 @@ TEST_F(Affichage, AffichageCoupeVideLeLibelleDeVitesse) {
 
 TEST_F(Affichage, PingSansReponseMontreLeMessage35) {
   Affiche(true);
-  PingAvantConnexion = true;
-  EtatPing = 3;
+  Dossiers.PingAvantConnexion = true;
+  Dossiers.EtatPing = 3;
   ok.hide();
   connecte.hide();
   Publie(Bmp(4, 2, 255, 0, 0), "");
@@ -645,17 +645,18 @@ TEST_F(Affichage, UneCameraMuetteNeLaissePasSaDernierePicture) {
 // The program's reachability check: a real echo to the loopback address sets the reply
 // state through the window's reply handler; an unattended run sends to no other address.
 TEST(PingApercu, LEchoDuBouclageEtLeGestionnaireDeReponse) {
-  EtatPing = 1;
+  Dossiers.EtatPing = 1;
   PingDeviceEchoReply(0);
-  EXPECT_EQ(EtatPing, 3);
+  EXPECT_EQ(Dossiers.EtatPing, 3);
   PingDeviceEchoReply(1);
-  EXPECT_EQ(EtatPing, 2);
-  EtatPing = 1;
+  EXPECT_EQ(Dossiers.EtatPing, 2);
+  Dossiers.EtatPing = 1;
   EXPECT_TRUE(PingIcmpApercu("127.0.0.1", 10000));
-  EXPECT_TRUE(EtatPing == 2 || EtatPing == 1) << EtatPing;  // 1: no ICMP socket here
-  EtatPing = 1;
+  EXPECT_TRUE(Dossiers.EtatPing == 2 || Dossiers.EtatPing == 1)
+      << Dossiers.EtatPing;  // 1: no ICMP socket here
+  Dossiers.EtatPing = 1;
   EXPECT_TRUE(PingIcmpApercu("192.168.1.30", 10000));  // not sent: counts as answering
-  EXPECT_EQ(EtatPing, 1);
+  EXPECT_EQ(Dossiers.EtatPing, 1);
 }
 
 TEST_F(Affichage, ImagesParSeconde) {

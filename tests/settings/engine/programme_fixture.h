@@ -72,11 +72,10 @@ class Programme : public ::testing::Test {
     inst.WriteFile("langue/multilingue.xml",
                    testing_support::ReadAll(testing_support::SourcePath(
                        "tests/settings/window/fixtures/multilingue.xml")));
-    RepDonnees = inst.Dir() + "DONNEES";
+    Dossiers.RepDonnees = inst.Dir() + "DONNEES";
     pilote_ = inst.Path("pilote");
     std::filesystem::create_directories(pilote_);
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    NbCameras = 0;
+    RemetANeuf(TableCameras);
   }
   void TearDown() override {
     if (processus_.state() != QProcess::NotRunning) {
@@ -88,7 +87,7 @@ class Programme : public ::testing::Test {
   // A camera record of the table (saved by Lance) reaching 127.0.0.1 on these ports.
   TParamCamera& Camera(std::int32_t id, const char* libelle, std::int32_t modele,
                        std::int32_t compression, int portHttp, int portRtsp = 554) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     c.IdCamera = id;
     std::snprintf(c.Libelle, sizeof c.Libelle, "%s", libelle);
     c.Active = 1;
@@ -110,10 +109,10 @@ class Programme : public ::testing::Test {
   // A camera record as the store's own code makes a new one (saved by Lance), on the
   // catalogue's first model and 127.0.0.1.
   TParamCamera& CameraNeuve(const char* libelle) {
-    const int i = NbCameras;
+    const int i = TableCameras.NbCameras;
     EXPECT_GT(InitNouvelleCamera(i), 0);
-    ++NbCameras;
-    TParamCamera& c = ParamCameras[i];
+    ++TableCameras.NbCameras;
+    TParamCamera& c = TableCameras.ParamCameras[i];
     std::snprintf(c.Libelle, sizeof c.Libelle, "%s", libelle);
     std::snprintf(c.AdresseIp, sizeof c.AdresseIp, "127.0.0.1");
     ControleCamera(i);

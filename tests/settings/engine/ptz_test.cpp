@@ -473,8 +473,8 @@ class Envoi : public ::testing::Test {
     DelaisMoteur.DelaisPtz.Zzzz = 1;
     DelaisMoteur.DelaisPtz.AvantMemo = 20;
     DelaisMoteur.DelaisPtz.ApresMemo = 1;
-    ancienDevices_ = RepDevices;
-    RepDevices = inst.Path("DEVICES");
+    ancienDevices_ = Dossiers.RepDevices;
+    Dossiers.RepDevices = inst.Path("DEVICES");
     HttpCameraOptions options;
     options.silent = true;  // never answers: a sender that waited for a reply would hang
     camera_ = std::make_unique<HttpCamera>(options);
@@ -484,7 +484,7 @@ class Envoi : public ::testing::Test {
     camera_.reset();
     ProtocolesAcquisition = TProtocolesAcquisition();
     AttenteVerrouDonnees = 60000;
-    RepDevices = ancienDevices_;
+    Dossiers.RepDevices = ancienDevices_;
   }
 
   // An acquisition object (never started) of a model with these driver lines.

@@ -62,8 +62,8 @@ Octets UniteH264(int taille) {
 class MoteurTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ancienRepDevices_ = RepDevices;
-    RepDevices = inst.Path("DEVICES");
+    ancienRepDevices_ = Dossiers.RepDevices;
+    Dossiers.RepDevices = inst.Path("DEVICES");
     DelaisMoteur.DelaisRecupVideo.Destruction = 0;
     DelaisMoteur.DelaisAnaSimplifiee.Demarrage = 0;
     DelaisMoteur.DelaisAnaSimplifiee.Cycle = 1;
@@ -96,7 +96,7 @@ class MoteurTest : public ::testing::Test {
     FinApplication = 0;
     video.reset();
     ThreadsMoteur = TThreadsMoteur{};
-    RepDevices = ancienRepDevices_;
+    Dossiers.RepDevices = ancienRepDevices_;
   }
 
   TempInstallation inst;

@@ -102,8 +102,8 @@ class Tracking : public ::testing::Test {
  protected:
   void SetUp() override {
     DelaisMoteur.DelaisRecupVideo.Destruction = 0;
-    ancienDevices_ = RepDevices;
-    RepDevices = inst.Path("DEVICES");
+    ancienDevices_ = Dossiers.RepDevices;
+    Dossiers.RepDevices = inst.Path("DEVICES");
     ancienneHorloge_ = SecondesAnalyse.exchange(&HorlogeTest);
     Horloge = 1000;
   }
@@ -112,7 +112,7 @@ class Tracking : public ::testing::Test {
     ProtocolesAcquisition = TProtocolesAcquisition();
     EtapesAnalyse.EtapeTracking = nullptr;
     AttenteVerrouDonnees = 60000;
-    RepDevices = ancienDevices_;
+    Dossiers.RepDevices = ancienDevices_;
   }
 
   // An acquisition object (never started) of a model with these driver lines, tracking on.

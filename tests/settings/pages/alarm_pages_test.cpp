@@ -130,21 +130,25 @@ class PagesAlarmes : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    LangueInterface = "Francais";
+    Dossiers.LangueInterface = "Francais";
     for (auto& l : Libelles) l.clear();
     for (auto& m : Messages) m.clear();
     ConfigModifiee = false;
-    NbCameras = NbPeripheriques = NbDestinataires = 0;
-    NbEnregistreurs = 1;
-    std::memset(&ParamEnregistreurs[0], 0, sizeof ParamEnregistreurs[0]);
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 8;
-    NbMonitorings = 1;
-    std::memset(&ParamMonitorings[0], 0, sizeof ParamMonitorings[0]);
-    ParamMonitorings[0].IdMonitoring = 1;
-    std::memset(ParamFeries, 0, sizeof ParamFeries);
-    NbTransmetteurs = 1;
-    std::memset(&ParamTransmetteurs[0], 0, sizeof ParamTransmetteurs[0]);
+    TableCameras.NbCameras = TablePeripheriques.NbPeripheriques =
+        TableDestinataires.NbDestinataires = 0;
+    TableEnregistreurs.NbEnregistreurs = 1;
+    std::memset(&TableEnregistreurs.ParamEnregistreurs[0], 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs[0]);
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 8;
+    TableMonitorings.NbMonitorings = 1;
+    std::memset(&TableMonitorings.ParamMonitorings[0], 0,
+                sizeof TableMonitorings.ParamMonitorings[0]);
+    TableMonitorings.ParamMonitorings[0].IdMonitoring = 1;
+    std::memset(TableFeries.ParamFeries, 0, sizeof TableFeries.ParamFeries);
+    TableTransmetteurs.NbTransmetteurs = 1;
+    std::memset(&TableTransmetteurs.ParamTransmetteurs[0], 0,
+                sizeof TableTransmetteurs.ParamTransmetteurs[0]);
   }
   void TearDown() override {
     for (QPointer<plat::Form>& p : pages) {
@@ -154,16 +158,18 @@ class PagesAlarmes : public ::testing::Test {
   }
 
   TParamCamera& Camera(std::int32_t id, const char* libelle, int voie) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     std::memset(&c, 0, sizeof c);
     c.IdCamera = id;
     CopyField(c.Libelle, libelle);
-    if (voie > 0) ParamEnregistreurs[0].Voies[voie - 1] = static_cast<std::uint32_t>(id);
+    if (voie > 0)
+      TableEnregistreurs.ParamEnregistreurs[0].Voies[voie - 1] = static_cast<std::uint32_t>(id);
     return c;
   }
   TParamPeripherique& Peripherique(std::uint32_t id, const char* libelle, std::int32_t modele,
                                    std::int32_t sorties) {
-    TParamPeripherique& d = ParamPeripheriques[NbPeripheriques++];
+    TParamPeripherique& d =
+        TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques++];
     std::memset(&d, 0, sizeof d);
     d.IdPeripherique = id;
     CopyField(d.Libelle, libelle);
@@ -173,14 +179,15 @@ class PagesAlarmes : public ::testing::Test {
     return d;
   }
   void Ecran(std::uint32_t id, const char* libelle) {
-    TParamMonitoring& m = ParamMonitorings[0];
+    TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
     TParamEcran& e = m.Ecrans[m.NbEcrans];
     m.NbEcrans = m.NbEcrans + 1;
     CopyField(e.Libelle, libelle);
     e.IdEcran = id;
   }
   TParamDestinataire& Destinataire(std::uint32_t id, const char* libelle) {
-    TParamDestinataire& d = ParamDestinataires[NbDestinataires++];
+    TParamDestinataire& d =
+        TableDestinataires.ParamDestinataires[TableDestinataires.NbDestinataires++];
     std::memset(&d, 0, sizeof d);
     d.IdDestinataire = id;
     CopyField(d.Libelle, libelle);
@@ -227,12 +234,12 @@ class PagesAlarmes : public ::testing::Test {
 // --- Holidays ------------------------------------------------------------------------------
 
 TEST_F(PagesAlarmes, HolidaysLoadAndStoreTheWholeTableKeepingItsUnreadBytes) {
-  ParamFeries[0].JourFerie = 0;  // 1 January
-  ParamFeries[0].MoisFerie = 1;
-  ParamFeries[2].JourFerie = 24;  // 25 December
-  ParamFeries[2].MoisFerie = 12;
-  std::memset(ParamFeries[2].Reserve, 0xAB, 4);
-  std::memset(ParamFeries[2].Inutilise, 0xCD, 10);
+  TableFeries.ParamFeries[0].JourFerie = 0;  // 1 January
+  TableFeries.ParamFeries[0].MoisFerie = 1;
+  TableFeries.ParamFeries[2].JourFerie = 24;  // 25 December
+  TableFeries.ParamFeries[2].MoisFerie = 12;
+  std::memset(TableFeries.ParamFeries[2].Reserve, 0xAB, 4);
+  std::memset(TableFeries.ParamFeries[2].Inutilise, 0xCD, 10);
   TFormFerie* page = Ouvre<TFormFerie>();
   ASSERT_TRUE(page->ChargeSaisie());
   EXPECT_EQ(PagesOuvertes.FormFerie, page);
@@ -270,7 +277,7 @@ TEST_F(PagesAlarmes, HolidaysLoadAndStoreTheWholeTableKeepingItsUnreadBytes) {
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(page->ButtonOk->isHidden());
 
-  const std::string b = Octets(ParamFeries);
+  const std::string b = Octets(TableFeries.ParamFeries);
   ASSERT_EQ(b.size(), 20u * 22u);
   EXPECT_EQ(GetI32(b, 4 * 22 + 4), 13);
   EXPECT_EQ(GetI32(b, 4 * 22 + 8), 7);
@@ -297,7 +304,7 @@ TEST_F(PagesAlarmes, HolidayDatesThatDoNotExistAreRefused) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(std::to_string(c.jour) + "/" + std::to_string(c.mois));
-    std::memset(ParamFeries, 0, sizeof ParamFeries);
+    std::memset(TableFeries.ParamFeries, 0, sizeof TableFeries.ParamFeries);
     TFormFerie* page = Ouvre<TFormFerie>();
     page->ChargeSaisie();
     page->ComboBoxJour[7]->setCurrentIndex(c.jour - 1);
@@ -305,7 +312,7 @@ TEST_F(PagesAlarmes, HolidayDatesThatDoNotExistAreRefused) {
     const std::size_t avant = boxes.Shown().size();
     if (c.refuse) boxes.Answer(IDOK);
     page->ButtonOkClick();
-    EXPECT_EQ(V(ParamFeries[7].JourFerie), c.refuse ? 0 : c.jour - 1);
+    EXPECT_EQ(V(TableFeries.ParamFeries[7].JourFerie), c.refuse ? 0 : c.jour - 1);
     if (c.refuse) {
       ASSERT_EQ(boxes.Shown().size(), avant + 1);
       EXPECT_EQ(Titre(avant), "Erreur");
@@ -330,7 +337,7 @@ TEST_F(PagesAlarmes, TwoImpossibleDatesGiveOneBoxAndNothingIsStored) {
   EXPECT_FALSE(page->ValideSaisie(true));
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(Boite(0), "30 F\xE9vrier: date incorrecte\r\n31 Juin: date incorrecte\r\n");
-  EXPECT_EQ(V(ParamFeries[3].MoisFerie), 0);
+  EXPECT_EQ(V(TableFeries.ParamFeries[3].MoisFerie), 0);
   EXPECT_FALSE(ConfigModifiee);
 }
 
@@ -344,7 +351,7 @@ TEST_F(PagesAlarmes, HolidayQuestionsDropOrReloadTheEdits) {
   EXPECT_EQ(Boite(0), "Enregistrer les modifications ?");
   EXPECT_EQ(Titre(0), "Modifications");
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(V(ParamFeries[0].MoisFerie), 0);
+  EXPECT_EQ(V(TableFeries.ParamFeries[0].MoisFerie), 0);
   EXPECT_FALSE(ConfigModifiee);
   // Annuler asks, and Yes reloads the table.
   page->MajEtatSaisie();
@@ -412,7 +419,9 @@ class PageDestinataire : public PagesAlarmes {
     page = Ouvre<TFormDestinataire>();
     page->IdDestinataire = 7;
   }
-  TParamDestinataire& Record(std::uint32_t id) { return ParamDestinataires[IndexDestinataire(id)]; }
+  TParamDestinataire& Record(std::uint32_t id) {
+    return TableDestinataires.ParamDestinataires[IndexDestinataire(id)];
+  }
   TFormDestinataire* page = nullptr;
 };
 
@@ -590,7 +599,7 @@ TEST_F(PageDestinataire, ANewLabelResortsTheTableAndReloadsByIdentity) {
   page->EditEmail->setText("a@b.c");
   EXPECT_TRUE(page->ValideSaisie(false));
   // Sorted by label: Accueil before Astreinte; the page found its record again by id.
-  EXPECT_EQ(V(ParamDestinataires[0].IdDestinataire), 7u);
+  EXPECT_EQ(V(TableDestinataires.ParamDestinataires[0].IdDestinataire), 7u);
   EXPECT_EQ(page->IndexDestinataireCourant, 0);
   EXPECT_EQ(Texte(page->EditEmail), "a@b.c");
   EXPECT_EQ(page->LibelleModifie, 0);
@@ -667,7 +676,7 @@ class PageTransmission : public PagesAlarmes {
     Peripherique(5, "Centrale", 0, 2);
     Peripherique(9, "Module", 4, 3);  // one input, no outputs offered
     Peripherique(11, "Relais", 3, 1);
-    TParamTransmetteur& t = ParamTransmetteurs[0];
+    TParamTransmetteur& t = TableTransmetteurs.ParamTransmetteurs[0];
     t.IdTransmetteur = 1;
     CopyField(t.Nom, "Transmetteur");
     t.DelaiAlarmesMn = 10;
@@ -705,7 +714,7 @@ class PageTransmission : public PagesAlarmes {
     page = Ouvre<TFormEnvoiAlarmeGene>();
     page->IdTransmetteur = 1;
   }
-  const TParamTransmetteur& Record() const { return ParamTransmetteurs[0]; }
+  const TParamTransmetteur& Record() const { return TableTransmetteurs.ParamTransmetteurs[0]; }
   TFormEnvoiAlarmeGene* page = nullptr;
 };
 
@@ -827,8 +836,8 @@ TEST_F(PageTransmission, StoresEveryFieldAtItsOffset) {
 }
 
 TEST_F(PageTransmission, AStoredPairWithoutEntryAndAnEmptyKeyAreStoredBack) {
-  ParamTransmetteurs[0].InhibPeriph = 77;
-  ParamTransmetteurs[0].InhibEntree = 4;
+  TableTransmetteurs.ParamTransmetteurs[0].InhibPeriph = 77;
+  TableTransmetteurs.ParamTransmetteurs[0].InhibEntree = 4;
   page->ChargeSaisie();
   EXPECT_EQ(page->LstPeriphs->currentIndex(), 0);
   EXPECT_EQ(page->Modifie, 0);
@@ -941,17 +950,17 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
   EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  NbUtilisateurs = 0;
+  TableUtilisateurs.NbUtilisateurs = 0;
   Destinataire(3, "Zoe");
   Destinataire(8, "Marc");
   TriDestinataires();
-  ParamTransmetteurs[0].IdTransmetteur = 1;
-  ParamTransmetteurs[0].TelDureeAppelSec = 1;
-  ParamTransmetteurs[0].DelaiAlarmesMn = 10;
-  ParamTransmetteurs[0].AlarmeIoPort = 60;
-  ParamTransmetteurs[0].SmsModemPort = 2;
-  ParamTransmetteurs[0].InhibDuree = 1;
-  ParamTransmetteurs[0].TelAcquitEssais = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].IdTransmetteur = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].TelDureeAppelSec = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].DelaiAlarmesMn = 10;
+  TableTransmetteurs.ParamTransmetteurs[0].AlarmeIoPort = 60;
+  TableTransmetteurs.ParamTransmetteurs[0].SmsModemPort = 2;
+  TableTransmetteurs.ParamTransmetteurs[0].InhibDuree = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].TelAcquitEssais = 1;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;
@@ -972,7 +981,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   // A new label: re-sorted and the tree rebuilt.
   PagesOuvertes.FormDestinataire->EditLibelle->setText("Anne");
   PagesOuvertes.FormDestinataire->ButtonOkClick();
-  EXPECT_EQ(V(ParamDestinataires[0].IdDestinataire), 3u);
+  EXPECT_EQ(V(TableDestinataires.ParamDestinataires[0].IdDestinataire), 3u);
   EXPECT_TRUE(arbre->TimerArbre->isActive());
 
   fenetre->TreeViewRec->setCurrentItem(
@@ -984,7 +993,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->value(), 10);
   PagesOuvertes.FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->setValue(12);
   PagesOuvertes.FormEnvoiAlarmeGene->ButtonOkClick();
-  EXPECT_EQ(V(ParamTransmetteurs[0].DelaiAlarmesMn), 12);
+  EXPECT_EQ(V(TableTransmetteurs.ParamTransmetteurs[0].DelaiAlarmesMn), 12);
   Libere();
   // The tree was rebuilt; the page stays open.
   EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeGeneOuverte, 1);
@@ -998,7 +1007,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   PagesOuvertes.FormFerie->ComboBoxMois[0]->setCurrentIndex(4);
   boxes.Answer(IDYES);
   EXPECT_TRUE(DispatcherPages(fenetre)->ValideFormulaires());
-  EXPECT_EQ(V(ParamFeries[0].MoisFerie), 4);
+  EXPECT_EQ(V(TableFeries.ParamFeries[0].MoisFerie), 4);
   EXPECT_EQ(Boite(0), MessagePage(33));
   EXPECT_EQ(Titre(0), MessagePage(32));
 
@@ -1020,8 +1029,8 @@ TEST_F(PagesAlarmes, PagesFitThePagePanel) {
   Ecran(21, "Accueil");
   TParamDestinataire& d = Destinataire(7, "Gardien");
   d.SortieStable = 0;
-  ParamTransmetteurs[0].IdTransmetteur = 1;
-  ParamTransmetteurs[0].SmsModemPort = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].IdTransmetteur = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].SmsModemPort = 1;
   {
     TFormDestinataire* page = Ouvre<TFormDestinataire>();
     page->IdDestinataire = 7;

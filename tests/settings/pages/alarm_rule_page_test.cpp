@@ -83,26 +83,31 @@ class PageAlarme : public ::testing::Test {
     EnregistreTextesPage(TextesEditeurPlanning());
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamAlarmes, 0, sizeof ParamAlarmes);
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    NbAlarmes = NbCameras = NbPeripheriques = NbDestinataires = 0;
-    NbEnregistreurs = 1;
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 8;
+    std::memset(TableAlarmes.ParamAlarmes, 0, sizeof TableAlarmes.ParamAlarmes);
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    std::memset(TableDestinataires.ParamDestinataires, 0,
+                sizeof TableDestinataires.ParamDestinataires);
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    TableAlarmes.NbAlarmes = TableCameras.NbCameras = TablePeripheriques.NbPeripheriques =
+        TableDestinataires.NbDestinataires = 0;
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 8;
     ConfigModifiee = false;
   }
   void TearDown() override {
     if (page != nullptr) plat::DestroyForm(page);
     Libere();
-    NbAlarmes = NbCameras = NbPeripheriques = NbDestinataires = NbEnregistreurs = 0;
+    TableAlarmes.NbAlarmes = TableCameras.NbCameras = TablePeripheriques.NbPeripheriques =
+        TableDestinataires.NbDestinataires = TableEnregistreurs.NbEnregistreurs = 0;
   }
 
   // A rule that passes every check: motion from every camera, a beep, Monday 00:00.
   TParamAlarme& Regle(std::uint32_t id, const char* libelle) {
-    TParamAlarme& a = ParamAlarmes[NbAlarmes++];
+    TParamAlarme& a = TableAlarmes.ParamAlarmes[TableAlarmes.NbAlarmes++];
     a.IdAlarme = id;
     CopyField(a.Libelle, libelle);
     a.SurAlarmeMvt = 1;
@@ -114,13 +119,15 @@ class PageAlarme : public ::testing::Test {
     return a;
   }
   void Camera(std::int32_t id, const char* libelle, int voie) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     c.IdCamera = id;
     CopyField(c.Libelle, libelle);
-    if (voie > 0) ParamEnregistreurs[0].Voies[voie - 1] = static_cast<std::uint32_t>(id);
+    if (voie > 0)
+      TableEnregistreurs.ParamEnregistreurs[0].Voies[voie - 1] = static_cast<std::uint32_t>(id);
   }
   void Destinataire(std::uint32_t id, const std::string& libelle) {
-    TParamDestinataire& d = ParamDestinataires[NbDestinataires++];
+    TParamDestinataire& d =
+        TableDestinataires.ParamDestinataires[TableDestinataires.NbDestinataires++];
     d.IdDestinataire = id;
     CopyField(d.Libelle, libelle);
   }
@@ -194,7 +201,7 @@ TEST_F(PageAlarme, LoadsTheRuleAndStoresEveryFlagAtItsOffset) {
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(ConfigModifiee);
 
-  const std::string b = Octets(ParamAlarmes[0]);
+  const std::string b = Octets(TableAlarmes.ParamAlarmes[0]);
   EXPECT_EQ(GetU8(b, 1), 7);
   EXPECT_EQ(GetI32(b, 4), 3);
   EXPECT_EQ(GetText(b, 8), "Intrusion");
@@ -273,7 +280,7 @@ TEST_F(PageAlarme, ChecksInTheirOrderWithTheirTexts) {
     EXPECT_EQ(Boite(n), c.texte) << c.cas;
     EXPECT_EQ(boxes.Shown()[n].caption, "Erreur") << c.cas;
     ++n;
-    EXPECT_EQ(FromQString(ParamAlarmes[0].Libelle), "Intrusion");
+    EXPECT_EQ(FromQString(TableAlarmes.ParamAlarmes[0].Libelle), "Intrusion");
   }
   // The blank label was cleaned in the box.
   EXPECT_TRUE(page->EditLibelle->text().isEmpty());
@@ -301,16 +308,16 @@ TEST_F(PageAlarme, ANewLabelResortsTheTableAndAnsweringNoStoresNothing) {
   EXPECT_TRUE(page->ValideSaisie(true));
   EXPECT_EQ(Boite(0), "Enregistrer les modifications ?");
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(+ParamAlarmes[0].EnvoiMail, 0);
+  EXPECT_EQ(+TableAlarmes.ParamAlarmes[0].EnvoiMail, 0);
 
   Ouvre(3);
   page->EditLibelle->setText("Zulu");
   EXPECT_EQ(page->LibelleModifie, 1);
   boxes.Answer(IDYES);
   EXPECT_TRUE(page->ValideSaisie(true));
-  EXPECT_EQ(+ParamAlarmes[0].IdAlarme, 4u);
-  EXPECT_EQ(+ParamAlarmes[1].IdAlarme, 3u);
-  EXPECT_EQ(FromQString(ParamAlarmes[1].Libelle), "Zulu");
+  EXPECT_EQ(+TableAlarmes.ParamAlarmes[0].IdAlarme, 4u);
+  EXPECT_EQ(+TableAlarmes.ParamAlarmes[1].IdAlarme, 3u);
+  EXPECT_EQ(FromQString(TableAlarmes.ParamAlarmes[1].Libelle), "Zulu");
   EXPECT_EQ(page->IndexAlarmePage, 1);
   EXPECT_EQ(page->Modifie, 0);
 }
@@ -344,7 +351,7 @@ TEST_F(PageAlarme, CameraPickerOffersChannelCamerasAndStopsAtItsCapacity) {
   EXPECT_EQ(page->CamerasListe[1], 0u);
   EXPECT_EQ(page->NbCamerasListe, 1);
   page->ButtonOkClick();
-  const std::string b = Octets(ParamAlarmes[0]);
+  const std::string b = Octets(TableAlarmes.ParamAlarmes[0]);
   EXPECT_EQ(GetI32(b, 719), 8);
   EXPECT_EQ(GetI32(b, 723), 0);
   EXPECT_EQ(GetI32(b, 2011), 1);
@@ -363,11 +370,13 @@ TEST_F(PageAlarme, CameraPickerOffersChannelCamerasAndStopsAtItsCapacity) {
 }
 
 TEST_F(PageAlarme, InputLinesAndTheRecipientCapacity) {
-  TParamPeripherique& d = ParamPeripheriques[NbPeripheriques++];
+  TParamPeripherique& d =
+      TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques++];
   d.IdPeripherique = 12;
   CopyField(d.Libelle, "Boitier");
   d.NbEntrees = 3;
-  ParamPeripheriques[NbPeripheriques++].IdPeripherique = 13;  // no inputs, no line
+  TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques++].IdPeripherique =
+      13;  // no inputs, no line
   for (int i = 1; i <= 21; ++i)
     Destinataire(static_cast<std::uint32_t>(i), plat::text::Format("D%02d", i));
   TParamAlarme& a = Regle(3, "Intrusion");
@@ -398,7 +407,7 @@ TEST_F(PageAlarme, InputLinesAndTheRecipientCapacity) {
   EXPECT_EQ(page->DestinatairesListe[19], 0u);
 
   page->ButtonOkClick();
-  const std::string b = Octets(ParamAlarmes[0]);
+  const std::string b = Octets(TableAlarmes.ParamAlarmes[0]);
   EXPECT_EQ(GetI32(b, 1120), 12);
   EXPECT_EQ(GetI32(b, 1124), 2);
   EXPECT_EQ(GetI32(b, 2015), 1);
@@ -431,9 +440,9 @@ TEST_F(PageAlarme, SwitchingAScopeToEverySourceAsksBeforeEmptyingTheList) {
   EXPECT_EQ(page->GridCameras->rowCount(), 1);
   EXPECT_FALSE(page->GridCameras->isEnabled());
   page->ButtonOkClick();
-  EXPECT_EQ(+ParamAlarmes[0].CamGeneral, 1);
-  EXPECT_EQ(+ParamAlarmes[0].CamerasListe[0], 0u);
-  EXPECT_EQ(+ParamAlarmes[0].NbCamerasListe, 0);
+  EXPECT_EQ(+TableAlarmes.ParamAlarmes[0].CamGeneral, 1);
+  EXPECT_EQ(+TableAlarmes.ParamAlarmes[0].CamerasListe[0], 0u);
+  EXPECT_EQ(+TableAlarmes.ParamAlarmes[0].NbCamerasListe, 0);
   // An empty list switches without a question.
   page->rbCamGeneralOff->click();
   page->rbCamGeneralOn->click();
@@ -443,7 +452,7 @@ TEST_F(PageAlarme, SwitchingAScopeToEverySourceAsksBeforeEmptyingTheList) {
 TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   InstallePagesReglage(ServicesPagesProgramme());
   EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  NbUtilisateurs = 0;
+  TableUtilisateurs.NbUtilisateurs = 0;
   Regle(3, "Intrusion");
   Regle(4, "Parking");
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(

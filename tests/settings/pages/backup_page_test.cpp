@@ -44,10 +44,10 @@ class PageBackup : public ::testing::Test {
     inst.WriteFile("langue/multilingue.xml", testing_support::ReadAll(testing_support::SourcePath(
                                                  "settings/install/langue/multilingue.xml")));
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamMonitorings, 0, sizeof ParamMonitorings);
-    ParamMonitorings[0].IdMonitoring = 1;
-    ParamMonitorings[0].NbEcrans = 3;
-    NbMonitorings = 1;
+    std::memset(TableMonitorings.ParamMonitorings, 0, sizeof TableMonitorings.ParamMonitorings);
+    TableMonitorings.ParamMonitorings[0].IdMonitoring = 1;
+    TableMonitorings.ParamMonitorings[0].NbEcrans = 3;
+    TableMonitorings.NbMonitorings = 1;
     TServicesPages services = ServicesPagesProgramme();
     services.Backup.ChoisitRepertoire = [this](QWidget*, const std::string&, std::string& choisi) {
       choisi = dossier;
@@ -99,11 +99,11 @@ TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReads
   EXPECT_EQ(FromQString(page->LabelForm->text()), "Sauvegarde");
   EXPECT_EQ(page->ButtonOk->Caption(), "Sauvegarder");
   EXPECT_EQ(FromQString(page->LabelRepertoire->text()), "Destination");
-  EXPECT_EQ(FromQString(page->EditRep->text()), RepExe + "Backups");
+  EXPECT_EQ(FromQString(page->EditRep->text()), Dossiers.RepExe + "Backups");
 
   // Typing changes nothing; the "..." button chooses the folder.
   QTest::keyClicks(page->EditRep, "abc");
-  EXPECT_EQ(FromQString(page->EditRep->text()), RepExe + "Backups");
+  EXPECT_EQ(FromQString(page->EditRep->text()), Dossiers.RepExe + "Backups");
   page->BtnSelRepClick();
   EXPECT_EQ(FromQString(page->EditRep->text()), dossier);
 
@@ -133,7 +133,7 @@ TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReads
   boxes.Answer(plat::dialogs::IDOK);
   ASSERT_TRUE(LigneSauvegarde());
   EXPECT_TRUE(page->Execute());
-  EXPECT_EQ(ParamMonitorings[0].NbEcrans, 3);
+  EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 3);
   EXPECT_FALSE(LigneSauvegarde());
   ASSERT_EQ(boxes.Shown().size(), 4u);
   EXPECT_EQ(boxes.Shown()[2].text, "Restaurer la configuration ?");

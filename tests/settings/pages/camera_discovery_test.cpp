@@ -154,17 +154,18 @@ class Recherche : public ::testing::Test {
     inst.WriteFile("DEVICES/serv.drv", "#MJPEG:CGI\r\n#CHANNELS:4\r\n");
     ASSERT_TRUE(InitialiseRepertoires());
 
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    NbCameras = 0;
-    NbEnregistreurs = 1;
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 100;
-    ParamEnregistreurs[0].JoursStockDefaut = 30;
-    CopyField(ParamEnregistreurs[0].RepStockage, "c:\\stockage");
-    std::memset(ParamUtilisateurs, 0, sizeof ParamUtilisateurs);
-    NbUtilisateurs = 1;
-    ParamUtilisateurs[0].Administrer = 1;
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    TableCameras.NbCameras = 0;
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 100;
+    TableEnregistreurs.ParamEnregistreurs[0].JoursStockDefaut = 30;
+    CopyField(TableEnregistreurs.ParamEnregistreurs[0].RepStockage, "c:\\stockage");
+    std::memset(TableUtilisateurs.ParamUtilisateurs, 0, sizeof TableUtilisateurs.ParamUtilisateurs);
+    TableUtilisateurs.NbUtilisateurs = 1;
+    TableUtilisateurs.ParamUtilisateurs[0].Administrer = 1;
     ConfigModifiee = false;
 
     EtatRecherche = TEtatRecherche{};
@@ -216,7 +217,8 @@ class Recherche : public ::testing::Test {
       EXPECT_TRUE(refus.empty()) << "a send left the loopback: " << refus[0];
     }
     EtatRecherche = TEtatRecherche{};
-    NbCameras = NbEnregistreurs = NbUtilisateurs = 0;
+    TableCameras.NbCameras = TableEnregistreurs.NbEnregistreurs = TableUtilisateurs.NbUtilisateurs =
+        0;
   }
 
   TDRechercheCameras* Ouvre(std::uint8_t complet) {
@@ -545,10 +547,10 @@ TEST_F(Recherche, UnTestNeSortJamaisDuBouclage) {
 
 TEST_F(Recherche, ImportRemplaceLaTableDesCameras) {
   for (int i = 0; i < 10; ++i) {
-    InitNouvelleCamera(NbCameras);
-    ++NbCameras;
+    InitNouvelleCamera(TableCameras.NbCameras);
+    ++TableCameras.NbCameras;
   }
-  const std::uint32_t dixieme = ParamEnregistreurs[0].Voies[9];
+  const std::uint32_t dixieme = TableEnregistreurs.ParamEnregistreurs[0].Voies[9];
   ASSERT_EQ(dixieme, 10u);
   Ouvre(1);
   Liste({{Cam("Tovane", "TOV-K220DN", "192.168.1.10", 80), true},
@@ -564,10 +566,11 @@ TEST_F(Recherche, ImportRemplaceLaTableDesCameras) {
             "cras\xE9"
             "e.\nVous avez s\xE9lectionn\xE9 3 cam\xE9ras.\nVoulez-vous continuer ?");
   EXPECT_EQ(boites.Shown()[0].flags & plat::dialogs::MB_TYPEMASK, plat::dialogs::MB_YESNO);
-  ASSERT_EQ(NbCameras, 3);
+  ASSERT_EQ(TableCameras.NbCameras, 3);
   EXPECT_TRUE(ConfigModifiee);
   for (int v = 0; v < 100; ++v) {
-    const std::uint32_t id = ParamEnregistreurs[0].Voies[v];  // packed field: by value
+    const std::uint32_t id =
+        TableEnregistreurs.ParamEnregistreurs[0].Voies[v];  // packed field: by value
     EXPECT_EQ(id, v < 3 ? static_cast<std::uint32_t>(v + 1) : 0u);
   }
   struct Attendu {
@@ -586,7 +589,7 @@ TEST_F(Recherche, ImportRemplaceLaTableDesCameras) {
       {"CAM3", 151, 1, "192.168.1.13", "admin", "0736", 82, "c:\\stockage\\cam3"},
   };
   for (int i = 0; i < 3; ++i) {
-    const std::string b = Octets(ParamCameras[i]);
+    const std::string b = Octets(TableCameras.ParamCameras[i]);
     const Attendu& a = attendus[i];
     EXPECT_EQ(GetI32(b, 4), i + 1);
     EXPECT_EQ(GetText(b, 8), a.libelle);
@@ -600,7 +603,7 @@ TEST_F(Recherche, ImportRemplaceLaTableDesCameras) {
     EXPECT_EQ(GetI32(b, 134), a.port);
     EXPECT_EQ(GetI32(b, 138), 554);
     EXPECT_EQ(GetText(b, 156), a.stockage);
-    const std::uint32_t droit = ParamUtilisateurs[0].DroitsCameras[i].IdCamera;
+    const std::uint32_t droit = TableUtilisateurs.ParamUtilisateurs[0].DroitsCameras[i].IdCamera;
     EXPECT_EQ(droit, static_cast<std::uint32_t>(i + 1));
   }
 }
@@ -612,15 +615,15 @@ TEST_F(Recherche, ImportRemplaceLaTableDesCameras) {
 TEST_F(Recherche, ImportRetireLesDroitsEtLesDossiersDesCamerasRemplacees) {
   const char* dossiers[] = {"c:\\stockage\\cam1", "c:\\stockage\\hall", "c:\\stockage\\quai"};
   for (int i = 0; i < 3; ++i) {
-    InitNouvelleCamera(NbCameras);
-    CopyField(ParamCameras[NbCameras].RepStockage, dossiers[i]);
-    ++NbCameras;
+    InitNouvelleCamera(TableCameras.NbCameras);
+    CopyField(TableCameras.ParamCameras[TableCameras.NbCameras].RepStockage, dossiers[i]);
+    ++TableCameras.NbCameras;
     AjouteCameraDroitsAdministrateurs(static_cast<std::uint32_t>(i + 1));
   }
-  NbUtilisateurs = 2;
-  ParamUtilisateurs[1].IdUtilisateur = 2;
-  ParamUtilisateurs[1].DroitsCameras[0].IdCamera = 2;
-  ParamUtilisateurs[1].DroitsCameras[0].Live = 1;
+  TableUtilisateurs.NbUtilisateurs = 2;
+  TableUtilisateurs.ParamUtilisateurs[1].IdUtilisateur = 2;
+  TableUtilisateurs.ParamUtilisateurs[1].DroitsCameras[0].IdCamera = 2;
+  TableUtilisateurs.ParamUtilisateurs[1].DroitsCameras[0].Live = 1;
   SupprimeActionsDiffereesTemp();
 
   Ouvre(1);
@@ -628,7 +631,7 @@ TEST_F(Recherche, ImportRetireLesDroitsEtLesDossiersDesCamerasRemplacees) {
          {Cam("Axis", "Axis Q6000", "192.168.1.12", 80), true}});
   boites.Answer(IDYES);
   dialogue->BoutonImportClick();
-  ASSERT_EQ(NbCameras, 2);
+  ASSERT_EQ(TableCameras.NbCameras, 2);
 
   const auto ids = [](const TParamUtilisateur& u) {
     std::vector<std::uint32_t> v;
@@ -639,14 +642,14 @@ TEST_F(Recherche, ImportRetireLesDroitsEtLesDossiersDesCamerasRemplacees) {
     while (!v.empty() && v.back() == 0) v.pop_back();
     return v;
   };
-  EXPECT_EQ(ids(ParamUtilisateurs[0]), (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_EQ(ids(ParamUtilisateurs[1]), std::vector<std::uint32_t>{});
+  EXPECT_EQ(ids(TableUtilisateurs.ParamUtilisateurs[0]), (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(ids(TableUtilisateurs.ParamUtilisateurs[1]), std::vector<std::uint32_t>{});
   EXPECT_EQ(testing_support::ReadAll(CheminActionsDiffereesTemp()),
             "RemoveDir\tc:\\stockage\\hall\nRemoveDir\tc:\\stockage\\quai\n");
 }
 
 TEST_F(Recherche, ImportBorneParLesVoiesDeLEnregistreur) {
-  ParamEnregistreurs[0].NbVoies = 2;
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 2;
   Ouvre(1);
   for (int i = 0; i < 5; ++i) {
     Liste({{Cam("Tovane", "TOV-ZZ", plat::text::Format("10.0.0.%d", i + 1).c_str(), 80), true}});
@@ -655,14 +658,14 @@ TEST_F(Recherche, ImportBorneParLesVoiesDeLEnregistreur) {
   dialogue->BoutonImportClick();
   EXPECT_NE(boites.Shown()[0].text.find("Vous avez s\xE9lectionn\xE9 5 cam\xE9ras."),
             std::string::npos);
-  ASSERT_EQ(NbCameras, 2);
-  EXPECT_EQ(FieldText(ParamCameras[1].AdresseIp), "10.0.0.2");
-  EXPECT_EQ(ParamCameras[1].Modele, 103u);
+  ASSERT_EQ(TableCameras.NbCameras, 2);
+  EXPECT_EQ(FieldText(TableCameras.ParamCameras[1].AdresseIp), "10.0.0.2");
+  EXPECT_EQ(TableCameras.ParamCameras[1].Modele, 103u);
 }
 
 TEST_F(Recherche, ImportSansCameraCocheeOuRefuse) {
   InitNouvelleCamera(0);
-  NbCameras = 1;
+  TableCameras.NbCameras = 1;
   Ouvre(1);
   Liste({{Cam("Tovane", "TOV-ZZ", "10.0.0.1", 80), false}});
   boites.Answer(IDOK);
@@ -675,7 +678,7 @@ TEST_F(Recherche, ImportSansCameraCocheeOuRefuse) {
   boites.Answer(IDNO);
   dialogue->BoutonImportClick();
   EXPECT_NE(boites.Shown()[1].text.find("1 cam\xE9ra.\n"), std::string::npos);
-  EXPECT_EQ(NbCameras, 1);  // declined: the table stays
+  EXPECT_EQ(TableCameras.NbCameras, 1);  // declined: the table stays
   EXPECT_FALSE(ConfigModifiee);
 }
 

@@ -96,7 +96,7 @@ std::string Octets(const TParamPeripherique& p) {
 
 // Camera id on channel n (from 1) of the recorder record.
 std::uint32_t VoieEnregistreur(int n) {
-  const std::uint32_t id = ParamEnregistreurs[0].Voies[n - 1];
+  const std::uint32_t id = TableEnregistreurs.ParamEnregistreurs[0].Voies[n - 1];
   return id;
 }
 
@@ -174,9 +174,9 @@ class PageCamera : public ::testing::Test {
     inst.WriteFile("DEVICES/thermo.drv", "#MP4:RTSP_THERMOVISION\n");
     inst.WriteFile("DEVICES/quad.drv", "#MJPEG:CGI\n#CHANNELS:4\n");
     ASSERT_TRUE(InitialiseRepertoires());
-    LangueInterface = "Francais";
+    Dossiers.LangueInterface = "Francais";
     TLecteurLangue langue;
-    ASSERT_TRUE(langue.ChargeMultilingue(RepExe));
+    ASSERT_TRUE(langue.ChargeMultilingue(Dossiers.RepExe));
     VideTables();
     services.RedemarreCamera = [this](QWidget*, std::int32_t id) {
       redemarrages.push_back(id);
@@ -192,16 +192,19 @@ class PageCamera : public ::testing::Test {
 
   void TearDown() override {
     Ferme();
-    NbCameras = NbEnregistreurs = NbPeripheriques = 0;
+    TableCameras.NbCameras = TableEnregistreurs.NbEnregistreurs =
+        TablePeripheriques.NbPeripheriques = 0;
   }
 
   void VideTables() {
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    NbCameras = NbPeripheriques = 0;
-    NbEnregistreurs = 1;
-    TParamEnregistreur& e = ParamEnregistreurs[0];
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    TableCameras.NbCameras = TablePeripheriques.NbPeripheriques = 0;
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
     e.IdEnregistreur = 1;
     e.NbVoies = 8;
     CopyField(e.RepStockage, "c:\\stockage");
@@ -213,7 +216,7 @@ class PageCamera : public ::testing::Test {
   // An active camera on model 0 (motion JPEG chosen) and, when voie > 0, on that channel.
   TParamCamera& Camera(std::int32_t id, const std::string& libelle, std::int32_t modele = 0,
                        std::int32_t codec = 1, int voie = 0) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     std::memset(&c, 0, sizeof c);
     c.IdCamera = id;
     CopyField(c.Libelle, libelle);
@@ -230,12 +233,13 @@ class PageCamera : public ::testing::Test {
     c.JoursStock = 30;
     c.VitesseFixe = 12;
     CopyField(c.RepStockage, "c:\\stockage\\" + plat::text::LowerCase(libelle));
-    if (voie > 0) ParamEnregistreurs[0].Voies[voie - 1] = static_cast<std::uint32_t>(id);
+    if (voie > 0)
+      TableEnregistreurs.ParamEnregistreurs[0].Voies[voie - 1] = static_cast<std::uint32_t>(id);
     return c;
   }
 
   const TParamCamera& Record(std::int32_t id) const {
-    return ParamCameras[IndexCamera(static_cast<std::uint32_t>(id))];
+    return TableCameras.ParamCameras[IndexCamera(static_cast<std::uint32_t>(id))];
   }
 
   TFormCamera* Ouvre(std::int32_t id) {
@@ -295,14 +299,14 @@ TEST_F(PageCamera, LoadsTheRecordIntoTheControls) {
   CopyField(c.MessageAudio, "alerte.wav");
   CopyField(c.NomsPresets[2], "Quai");
   CopyField(c.RepStockage, "C:\\Stockage\\Porte");  // shown in lower case
-  PingAvantConnexion = true;
+  Dossiers.PingAvantConnexion = true;
   Ouvre(7);
 
   EXPECT_EQ(FromQString(page->LabelVoieNom->text()), "Porte");
   EXPECT_EQ(Texte(page->EditLibelle), "Porte");
   EXPECT_TRUE(page->cbActive->isChecked());
   EXPECT_TRUE(page->cbDistante->isChecked());
-  EXPECT_FALSE(PingAvantConnexion);  // a remote camera is not pinged
+  EXPECT_FALSE(Dossiers.PingAvantConnexion);  // a remote camera is not pinged
   EXPECT_EQ(Texte(page->EditAdresseIp), "192.168.1.10");
   EXPECT_EQ(Texte(page->EditUser), "root");
   EXPECT_EQ(Texte(page->EditMdp), "secret");
@@ -409,13 +413,14 @@ TEST_F(PageCamera, StoresEveryFieldAtItsOffsetAndTheHostedDevices) {
   Camera(7, "Porte", 0, 1, 3);
   Camera(9, "Quai", 0, 1, 4);
   for (int p = 0; p < 2; ++p) {
-    TParamPeripherique& d = ParamPeripheriques[NbPeripheriques++];
+    TParamPeripherique& d =
+        TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques++];
     d.IdPeripherique = static_cast<std::uint32_t>(5 + p);
     d.IdCamera = p == 0 ? 7 : 9;
     CopyField(d.AdresseIp, "192.168.1.10");
     d.PortHttp = 80;
   }
-  const std::string autreAvant = Octets(ParamPeripheriques[1]);
+  const std::string autreAvant = Octets(TablePeripheriques.ParamPeripheriques[1]);
   Ouvre(7);
   page->EditAdresseIp->setText("10.0.0.5");
   page->EditUser->setText("admin");
@@ -475,10 +480,10 @@ TEST_F(PageCamera, StoresEveryFieldAtItsOffsetAndTheHostedDevices) {
   EXPECT_EQ(GetI32(b, 11371), 4);
 
   // The device the camera hosts follows its address and web port; the other one does not.
-  const std::string d = Octets(ParamPeripheriques[0]);
+  const std::string d = Octets(TablePeripheriques.ParamPeripheriques[0]);
   EXPECT_EQ(GetText(d, 43), "10.0.0.5");
   EXPECT_EQ(GetI32(d, 22807), 8080);
-  EXPECT_EQ(Octets(ParamPeripheriques[1]), autreAvant);
+  EXPECT_EQ(Octets(TablePeripheriques.ParamPeripheriques[1]), autreAvant);
   // Still on its channel.
   EXPECT_EQ(VoieEnregistreur(3), 7u);
 
@@ -658,7 +663,7 @@ TEST_F(PageCamera, RenamingMovesFolderAndPicturesAndReloads) {
   EXPECT_FALSE(inst.Exists("DONNEES/cam 1.ref"));
   EXPECT_EQ(inst.ReadFile("DONNEES/cam 2.ref"), "reference");
   // Sorted again by label, found again by id and reloaded.
-  EXPECT_EQ(FieldText(ParamCameras[0].Libelle), "cam 15");
+  EXPECT_EQ(FieldText(TableCameras.ParamCameras[0].Libelle), "cam 15");
   EXPECT_EQ(page->IndexCam, 1);
   EXPECT_EQ(FromQString(page->LabelVoieNom->text()), "cam 2");
   EXPECT_EQ(page->Modifie, 0);
@@ -802,7 +807,7 @@ TEST_F(PageCamera, ChannelPickerMovesTheCameraOntoAnOtherCamerasChannel) {
   std::int32_t voie = 1;
   RechercheVoieCamera(9, enregistreur, voie);
   EXPECT_EQ(voie, 0);  // the other camera lost its channel
-  const std::string r(reinterpret_cast<const char*>(&ParamEnregistreurs[0]),
+  const std::string r(reinterpret_cast<const char*>(&TableEnregistreurs.ParamEnregistreurs[0]),
                       sizeof(TParamEnregistreur));
   EXPECT_EQ(GetI32(r, 83 + 4 * 4), 7);
   Libere();
@@ -908,7 +913,7 @@ TEST_F(PageCamera, ControlsFollowTheModelsCapabilities) {
 }
 
 TEST_F(PageCamera, OnTheFlyEncodingFollowsRecorderAndCodec) {
-  ParamEnregistreurs[0].EncodeVolee = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].EncodeVolee = 1;
   TParamCamera& c = Camera(7, "Porte", 0, 1);
   c.EncodageVolee = 1;
   c.QualiteEncodage = 2;
@@ -935,7 +940,7 @@ TEST_F(PageCamera, OnTheFlyEncodingFollowsRecorderAndCodec) {
 
   // Without on-the-fly encoding on the recorder the box is never offered and stores 0.
   Ferme();
-  ParamEnregistreurs[0].EncodeVolee = 0;
+  TableEnregistreurs.ParamEnregistreurs[0].EncodeVolee = 0;
   Ouvre(7);
   EXPECT_TRUE(page->cbEncodageVolee->isHidden());
   EXPECT_FALSE(page->cbEncodageVolee->isChecked());
@@ -987,7 +992,7 @@ class PageCameraApercu : public PageCamera {
     ThreadsMoteur.ThAffichage = plat::NewThread<TH_AffichageReglage>(true);
     ThreadsMoteur.ThAffichage->AffichageActif = true;
     IndiceApercu = 0;
-    EtatPing = 2;
+    Dossiers.EtatPing = 2;
   }
   void TearDown() override {
     Ferme();
@@ -1125,7 +1130,7 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   pages.Camera = services;
   InstallePagesReglage(pages);
   EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  NbUtilisateurs = 0;
+  TableUtilisateurs.NbUtilisateurs = 0;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;

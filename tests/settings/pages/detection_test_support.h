@@ -44,13 +44,14 @@ class DetectionPages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    NbCameras = 0;
-    NbEnregistreurs = 1;
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 8;
-    ParamEnregistreurs[0].DetectionSimplifiee = 1;
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    TableCameras.NbCameras = 0;
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 8;
+    TableEnregistreurs.ParamEnregistreurs[0].DetectionSimplifiee = 1;
     ConfigModifiee = false;
 
     DelaisMoteur.DelaisRecupVideo.Raz = 0;
@@ -76,12 +77,12 @@ class DetectionPages : public ::testing::Test {
     delete ana;
     ThreadsMoteur.TabRecupVideo[0] = nullptr;
     delete acq;
-    NbCameras = NbEnregistreurs = 0;
+    TableCameras.NbCameras = TableEnregistreurs.NbEnregistreurs = 0;
   }
 
   // A camera record as a new camera gets it (detection values of the store's new camera).
   TParamCamera& Camera(std::int32_t id, const std::string& libelle, std::int32_t codec = 0) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     std::memset(&c, 0, sizeof c);
     c.IdCamera = id;
     plat::text::CopyField(c.Libelle, libelle);
@@ -96,7 +97,7 @@ class DetectionPages : public ::testing::Test {
   }
 
   const TParamCamera& Record(std::int32_t id) const {
-    return ParamCameras[IndexCamera(static_cast<std::uint32_t>(id))];
+    return TableCameras.ParamCameras[IndexCamera(static_cast<std::uint32_t>(id))];
   }
 
   // Creates the page (shown in a panel of the page size when montre) and loads camera id.

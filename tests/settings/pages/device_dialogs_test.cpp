@@ -47,21 +47,23 @@ class Dialogues : public ::testing::Test {
  protected:
   void SetUp() override {
     window_tests::TablesLangueVides();
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    NbPeripheriques = 0;
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    TablePeripheriques.NbPeripheriques = 0;
     Peripherique(4, "Barriere", "10.0.0.4", 1, 2, 1);
     Peripherique(7, "Portail", "10.0.0.7", 2, 8, 4);
     Peripherique(9, "Projo", "10.0.0.9", 6, 0, 1);
   }
   void TearDown() override {
-    NbPeripheriques = 0;
-    NbAlarmes = NbDestinataires = 0;
+    TablePeripheriques.NbPeripheriques = 0;
+    TableAlarmes.NbAlarmes = TableDestinataires.NbDestinataires = 0;
     Libere();
   }
 
   void Peripherique(std::uint32_t id, const char* libelle, const char* ip, std::int32_t modele,
                     std::int32_t entrees, std::int32_t sorties) {
-    TParamPeripherique& d = ParamPeripheriques[NbPeripheriques++];
+    TParamPeripherique& d =
+        TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques++];
     d.IdPeripherique = id;
     CopyField(d.Libelle, libelle);
     CopyField(d.AdresseIp, ip);
@@ -215,7 +217,7 @@ TEST_F(Dialogues, StateDialogListsInputsAndCancels) {
 }
 
 TEST_F(Dialogues, EmptyDeviceTableOnlyCancels) {
-  NbPeripheriques = 0;
+  TablePeripheriques.NbPeripheriques = 0;
   NouvelleCommande();
   QWidget proprietaire;
   TFormDlgCommande* d = plat::NewForm<TFormDlgCommande>(&proprietaire);
@@ -231,7 +233,7 @@ TEST_F(Dialogues, EmptyDeviceTableOnlyCancels) {
 class DialogueActions : public Dialogues {
  protected:
   TParamAlarme& Regle(std::uint32_t id, const char* libelle) {
-    TParamAlarme& r = ParamAlarmes[NbAlarmes++];
+    TParamAlarme& r = TableAlarmes.ParamAlarmes[TableAlarmes.NbAlarmes++];
     std::memset(&r, 0, sizeof r);
     r.IdAlarme = id;
     CopyField(r.Libelle, libelle);
@@ -261,7 +263,7 @@ TEST_F(DialogueActions, OneRuleHidesTheListAndTheButtons) {
   // Monday 08:00 to 09:00.
   for (int q = 32; q < 36; ++q) r.PlanningActif.Quarts[0][q] = 1;
   Regle(2, "Sans IO").SurAlarmeIo = 0;  // reacts to no input
-  ParamAlarmes[1].IoGeneral = 1;
+  TableAlarmes.ParamAlarmes[1].IoGeneral = 1;
   Dialogue(7, 3);
   EXPECT_EQ(FromQString(d->LabelForm->text()),
             "Alarme si Portail, Entr\xE9"
@@ -306,11 +308,11 @@ TEST_F(DialogueActions, ThreeRulesStepWithTheButtons) {
 }
 
 TEST_F(DialogueActions, RecipientsOfTheRule) {
-  TParamDestinataire& dest = ParamDestinataires[0];
+  TParamDestinataire& dest = TableDestinataires.ParamDestinataires[0];
   std::memset(&dest, 0, sizeof dest);
   dest.IdDestinataire = 3;
   CopyField(dest.Libelle, "Gardien");
-  NbDestinataires = 1;
+  TableDestinataires.NbDestinataires = 1;
   TParamAlarme& r = Regle(1, "Intrusion");
   r.IoGeneral = 1;
   r.DestinatairesListe[0] = 3;

@@ -77,27 +77,31 @@ class PagePeriph : public ::testing::Test {
   void SetUp() override {
     window_tests::TablesLangueVides();
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamAlarmes, 0, sizeof ParamAlarmes);
-    std::memset(ParamPlans, 0, sizeof ParamPlans);
-    std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
-    NbPeripheriques = NbCameras = NbAlarmes = NbPlans = NbDestinataires = 0;
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TableAlarmes.ParamAlarmes, 0, sizeof TableAlarmes.ParamAlarmes);
+    std::memset(TablePlans.ParamPlans, 0, sizeof TablePlans.ParamPlans);
+    std::memset(TableDestinataires.ParamDestinataires, 0,
+                sizeof TableDestinataires.ParamDestinataires);
+    TablePeripheriques.NbPeripheriques = TableCameras.NbCameras = TableAlarmes.NbAlarmes =
+        TablePlans.NbPlans = TableDestinataires.NbDestinataires = 0;
     ConfigModifiee = false;
   }
 
   void TearDown() override {
     Ferme();
-    NbPeripheriques = NbCameras = NbAlarmes = NbPlans = NbDestinataires = 0;
+    TablePeripheriques.NbPeripheriques = TableCameras.NbCameras = TableAlarmes.NbAlarmes =
+        TablePlans.NbPlans = TableDestinataires.NbDestinataires = 0;
   }
 
   // A new device as the store makes it, with a label and an address.
   TParamPeripherique& Peripherique(const std::string& libelle, const std::string& ip,
                                    std::int32_t modele = 0) {
-    const int i = NbPeripheriques;
+    const int i = TablePeripheriques.NbPeripheriques;
     InitNouveauPeripherique(i);
-    ++NbPeripheriques;
-    TParamPeripherique& d = ParamPeripheriques[i];
+    ++TablePeripheriques.NbPeripheriques;
+    TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[i];
     CopyField(d.Libelle, libelle);
     CopyField(d.AdresseIp, ip);
     d.Modele = modele;
@@ -112,7 +116,7 @@ class PagePeriph : public ::testing::Test {
   }
 
   TParamCamera& Camera(std::int32_t id, const std::string& libelle, const std::string& ip) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     c.IdCamera = id;
     CopyField(c.Libelle, libelle);
     CopyField(c.AdresseIp, ip);
@@ -194,7 +198,7 @@ TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
   EXPECT_EQ(PagesOuvertes.FormPeriphIO, page.data());
   EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 1);
 
-  CheminNetIO = "c:\\Program files\\NetIO 2\\ConfigNetIO.exe";
+  Dossiers.CheminNetIO = "c:\\Program files\\NetIO 2\\ConfigNetIO.exe";
   page->BtnShortcutClick();
   EXPECT_EQ(
       lancements,
@@ -220,7 +224,7 @@ TEST_F(PagePeriph, ControlsAndCountsFollowTheModel) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.vers);
-    NbPeripheriques = 0;
+    TablePeripheriques.NbPeripheriques = 0;
     const std::uint32_t id = Peripherique("P", "10.0.0.1", 0).IdPeripherique;
     Ouvre(id);
     ChoisitModele(c.depuis);
@@ -269,7 +273,7 @@ TEST_F(PagePeriph, HostCameraPickerAndMissingCamera) {
   EXPECT_EQ(Boite(0),
             "Veuillez renseigner les champs suivants :\r\n\r\nIl manque la cam\xE9ra\r\n");
   EXPECT_EQ(boxes.Shown()[0].caption, "Erreur");
-  EXPECT_EQ(+ParamPeripheriques[0].Modele, 0);  // nothing stored
+  EXPECT_EQ(+TablePeripheriques.ParamPeripheriques[0].Modele, 0);  // nothing stored
 
   window_tests::Pilote<TFormListeCams> pilote([](TFormListeCams* f) {
     EXPECT_TRUE(f->PanelVoies->isHidden());
@@ -285,7 +289,7 @@ TEST_F(PagePeriph, HostCameraPickerAndMissingCamera) {
   EXPECT_EQ(page->BMSpinEditHttpPort->value(), 8080);
   page->ButtonOkClick();
   EXPECT_EQ(boxes.Shown().size(), 1u);
-  const std::string b = Octets(ParamPeripheriques[0]);
+  const std::string b = Octets(TablePeripheriques.ParamPeripheriques[0]);
   EXPECT_EQ(GetI32(b, 39), 4);
   EXPECT_EQ(GetI32(b, 22803), 3);
   EXPECT_EQ(GetText(b, 43), "192.168.1.50");
@@ -299,12 +303,12 @@ TEST_F(PagePeriph, HostCameraPickerAndMissingCamera) {
 
 TEST_F(PagePeriph, TotalOfInputsAndOutputsIsLimited) {
   const std::uint32_t id = Peripherique("SX", "10.0.0.2", 2).IdPeripherique;
-  ParamPeripheriques[0].NbSorties = 4;
+  TablePeripheriques.ParamPeripheriques[0].NbSorties = 4;
   Ouvre(id);
   page->BMSpinEditEntrees->setValue(136);
   page->ButtonOkClick();
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(+ParamPeripheriques[0].NbEntrees, 136);
+  EXPECT_EQ(+TablePeripheriques.ParamPeripheriques[0].NbEntrees, 136);
 
   page->BMSpinEditEntrees->setValue(24);
   page->BMSpinEditSorties->setValue(132);
@@ -315,7 +319,7 @@ TEST_F(PagePeriph, TotalOfInputsAndOutputsIsLimited) {
             "le nombre total d'entr\xE9"
             "es/sorties ne peut exc\xE9"
             "der 140\r\n");
-  EXPECT_EQ(+ParamPeripheriques[0].NbEntrees, 136);
+  EXPECT_EQ(+TablePeripheriques.ParamPeripheriques[0].NbEntrees, 136);
 }
 
 TEST_F(PagePeriph, LoweringTheInputsIsRefusedWhileOthersUseThem) {
@@ -323,7 +327,7 @@ TEST_F(PagePeriph, LoweringTheInputsIsRefusedWhileOthersUseThem) {
   d.NbEntrees = 24;
   d.NbSorties = 4;
   const std::uint32_t id = d.IdPeripherique;
-  TParamAlarme& r = ParamAlarmes[NbAlarmes++];
+  TParamAlarme& r = TableAlarmes.ParamAlarmes[TableAlarmes.NbAlarmes++];
   r.IdAlarme = 1;
   CopyField(r.Libelle, "Intrusion");
   r.SurAlarmeIo = 1;
@@ -332,7 +336,7 @@ TEST_F(PagePeriph, LoweringTheInputsIsRefusedWhileOthersUseThem) {
   TParamCamera& c = Camera(5, "Quai", "10.0.0.5");
   c.PeriphAlarme = id;
   c.EntreeAlarme = 9;
-  TParamPlan& p = ParamPlans[NbPlans++];
+  TParamPlan& p = TablePlans.ParamPlans[TablePlans.NbPlans++];
   CopyField(p.Libelle, "Rez");
   p.NbEtats = 1;
   p.Etats[0].IdPeripherique = id;
@@ -358,7 +362,7 @@ TEST_F(PagePeriph, LoweringTheInputsIsRefusedWhileOthersUseThem) {
             "es sup\xE9rieurs au nombre disponible:\r\n"
             "Rez, entr\xE9"
             "e 12\r\n");
-  EXPECT_EQ(+ParamPeripheriques[0].NbEntrees, 24);
+  EXPECT_EQ(+TablePeripheriques.ParamPeripheriques[0].NbEntrees, 24);
   EXPECT_FALSE(ConfigModifiee);
 }
 
@@ -366,12 +370,13 @@ TEST_F(PagePeriph, OutputsUsedByMapsAndRecipientsAreListed) {
   TParamPeripherique& d = Peripherique("SX", "10.0.0.2", 2);
   d.NbSorties = 20;
   const std::uint32_t id = d.IdPeripherique;
-  TParamPlan& p = ParamPlans[NbPlans++];
+  TParamPlan& p = TablePlans.ParamPlans[TablePlans.NbPlans++];
   CopyField(p.Libelle, "Parking");
   p.NbCommandes = 1;
   p.Commandes[0].IdPeripherique = id;
   p.Commandes[0].NumSortie = 6;
-  TParamDestinataire& r = ParamDestinataires[NbDestinataires++];
+  TParamDestinataire& r =
+      TableDestinataires.ParamDestinataires[TableDestinataires.NbDestinataires++];
   CopyField(r.Libelle, "Sirene");
   r.PeriphSortie = id;
   r.NoSortie = 5;
@@ -423,7 +428,7 @@ TEST_F(PagePeriph, ConflictsWithOtherDevices) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    NbPeripheriques = 0;
+    TablePeripheriques.NbPeripheriques = 0;
     const std::size_t avant = boxes.Shown().size();
     TParamPeripherique& autre = Peripherique("Autre", c.autreIp, 1);
     CopyField(autre.AdresseIpLan, c.autreLan);
@@ -443,10 +448,12 @@ TEST_F(PagePeriph, ConflictsWithOtherDevices) {
     if (c.boite != nullptr) {
       ASSERT_EQ(boxes.Shown().size(), avant + 1);
       EXPECT_EQ(Boite(avant), c.boite);
-      EXPECT_EQ(FieldText(ParamPeripheriques[1].Libelle), "A");
+      EXPECT_EQ(FieldText(TablePeripheriques.ParamPeripheriques[1].Libelle), "A");
     } else {
       EXPECT_EQ(boxes.Shown().size(), avant);
-      EXPECT_EQ(FieldText(ParamPeripheriques[IndexPeripherique(id)].AdresseIpLan), "10.0.0.2");
+      EXPECT_EQ(
+          FieldText(TablePeripheriques.ParamPeripheriques[IndexPeripherique(id)].AdresseIpLan),
+          "10.0.0.2");
     }
   }
 }
@@ -481,7 +488,7 @@ TEST_F(PagePeriph, StoresEveryFieldAtItsOffsetAndIntoTheRecordingCameras) {
   // "12a" stays in its box until a reload shows the stored 12: still a difference.
   EXPECT_EQ(page->Modifie, 1);
 
-  const std::string b = Octets(ParamPeripheriques[0]);
+  const std::string b = Octets(TablePeripheriques.ParamPeripheriques[0]);
   EXPECT_EQ(GetU8(b, 0), 0x5A);
   EXPECT_EQ(GetI32(b, 4), static_cast<std::int32_t>(id));
   EXPECT_EQ(GetText(b, 8), "Porte");
@@ -503,8 +510,8 @@ TEST_F(PagePeriph, StoresEveryFieldAtItsOffsetAndIntoTheRecordingCameras) {
   EXPECT_EQ(GetI32(b, 22856), -5);
   EXPECT_EQ(GetU8(b, 22860 + 100), 0x55);
   // The camera recording on input 1 follows its polarity and the device's address.
-  EXPECT_EQ(+ParamCameras[0].AlarmeSiFermee, 0);
-  EXPECT_EQ(FieldText(ParamCameras[0].AdresseAlarme), "10.0.0.4");
+  EXPECT_EQ(+TableCameras.ParamCameras[0].AlarmeSiFermee, 0);
+  EXPECT_EQ(FieldText(TableCameras.ParamCameras[0].AdresseAlarme), "10.0.0.4");
 
   // The thresholds show as stored after a reload; "012" against 12 is a change.
   ASSERT_TRUE(page->ChargeSaisie());
@@ -513,7 +520,7 @@ TEST_F(PagePeriph, StoresEveryFieldAtItsOffsetAndIntoTheRecordingCameras) {
   EXPECT_EQ(page->Modifie, 1);
   page->SeuilTemp1->setText("abc");
   ASSERT_TRUE(page->ValideSaisie(false));
-  EXPECT_EQ(+ParamPeripheriques[0].SeuilTemp1, 0);
+  EXPECT_EQ(+TablePeripheriques.ParamPeripheriques[0].SeuilTemp1, 0);
 }
 
 TEST_F(PagePeriph, ConfirmationAndCancel) {
@@ -522,7 +529,7 @@ TEST_F(PagePeriph, ConfirmationAndCancel) {
   page->EditIp->setText("10.0.0.8");
   boxes.Answer(IDNO);  // no: the edits are forgotten
   EXPECT_TRUE(page->ValideSaisie(true));
-  EXPECT_EQ(FieldText(ParamPeripheriques[0].AdresseIp), "10.0.0.3");
+  EXPECT_EQ(FieldText(TablePeripheriques.ParamPeripheriques[0].AdresseIp), "10.0.0.3");
   EXPECT_EQ(page->Modifie, 0);
   page->MajEtatSaisie();
   boxes.Answer(IDYES);
@@ -580,7 +587,7 @@ TEST_F(PagePeriph, AudioMessagePickerFillsTheRow) {
 TEST_F(PagePeriph, ActionButtonsFollowTheRules) {
   TParamPeripherique& d = Peripherique("Porte", "10.0.0.3", 0);
   const std::uint32_t id = d.IdPeripherique;
-  TParamAlarme& r = ParamAlarmes[NbAlarmes++];
+  TParamAlarme& r = TableAlarmes.ParamAlarmes[TableAlarmes.NbAlarmes++];
   r.IdAlarme = 1;
   r.SurAlarmeIo = 1;
   r.EntreesListe[0] = {id, 2};
@@ -610,7 +617,7 @@ TEST_F(PagePeriph, RenamingResortsAndReloadsTheSameRecord) {
   page->EditLibelle->setText("A");
   EXPECT_TRUE(page->LibelleModifie);
   ASSERT_TRUE(page->ValideSaisie(false));
-  EXPECT_EQ(+ParamPeripheriques[0].IdPeripherique, id);
+  EXPECT_EQ(+TablePeripheriques.ParamPeripheriques[0].IdPeripherique, id);
   EXPECT_EQ(page->IndexFiche, 0);
   EXPECT_EQ(Texte(page->EditLibelle), "A");
   EXPECT_FALSE(page->LibelleModifie);

@@ -83,9 +83,10 @@ class FenetresX11 : public programme::Programme {
 
   // A recorder whose channels hold the cameras, writing the shared camera list.
   void Enregistreur(const std::vector<std::uint32_t>& cameras, std::int32_t voies = 4) {
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    NbEnregistreurs = 1;
-    TParamEnregistreur& e = ParamEnregistreurs[0];
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
     e.IdEnregistreur = 1;
     std::snprintf(e.AdresseIp, sizeof e.AdresseIp, "127.0.0.1");
     std::snprintf(e.Libelle, sizeof e.Libelle, "Site");
@@ -98,9 +99,10 @@ class FenetresX11 : public programme::Programme {
   // A device of the model whose counts are free, with its inputs and outputs, every input
   // used by one alarm rule.
   void Peripherique(std::int32_t entrees, std::int32_t sorties) {
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    NbPeripheriques = 1;
-    TParamPeripherique& d = ParamPeripheriques[0];
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    TablePeripheriques.NbPeripheriques = 1;
+    TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[0];
     d.IdPeripherique = 4;
     std::snprintf(d.Libelle, sizeof d.Libelle, "Barriere");
     d.Modele = 2;  // NetIO-SX
@@ -109,9 +111,9 @@ class FenetresX11 : public programme::Programme {
     d.NbSorties = sorties;
     d.PortHttp = 80;
     ASSERT_TRUE(SauveParametresPeripheriques());
-    std::memset(ParamAlarmes, 0, sizeof ParamAlarmes);
-    NbAlarmes = 1;
-    TParamAlarme& a = ParamAlarmes[0];
+    std::memset(TableAlarmes.ParamAlarmes, 0, sizeof TableAlarmes.ParamAlarmes);
+    TableAlarmes.NbAlarmes = 1;
+    TParamAlarme& a = TableAlarmes.ParamAlarmes[0];
     a.IdAlarme = 1;
     std::snprintf(a.Libelle, sizeof a.Libelle, "Intrusion");
     a.SurAlarmeIo = 1;

@@ -39,7 +39,7 @@ struct TTextes {
 TTextes Lit(const char* langue) {
   for (std::string& t : Libelles) t.clear();
   for (std::string& t : Messages) t.clear();
-  LangueInterface = langue;
+  Dossiers.LangueInterface = langue;
   TLecteurLangue lecteur;
   EXPECT_TRUE(lecteur.ChargeMultilingue(testing_support::SourcePath("settings/install/")));
   return {std::vector<std::string>(std::begin(Libelles), std::end(Libelles)),
@@ -164,10 +164,12 @@ TEST_F(LanguesProgramme, PagesShowNoFrenchOrEmptyTextAfterSwitchingToEnglishOrGe
                  Contenu(testing_support::SourcePath("settings/install/langue/multilingue.xml")));
   Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.cgi?user=[u]&pwd=[w]\n"});
   Camera(1, "Entree", 0, 1, 80);
-  std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-  ParamEnregistreurs[0].IdEnregistreur = 1;
-  std::snprintf(ParamEnregistreurs[0].Libelle, sizeof ParamEnregistreurs[0].Libelle, "Magneto");
-  NbEnregistreurs = 1;
+  std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+              sizeof TableEnregistreurs.ParamEnregistreurs);
+  TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+  std::snprintf(TableEnregistreurs.ParamEnregistreurs[0].Libelle,
+                sizeof TableEnregistreurs.ParamEnregistreurs[0].Libelle, "Magneto");
+  TableEnregistreurs.NbEnregistreurs = 1;
   ASSERT_TRUE(SauveParametresEnregistreurs());
   Lance();
   // A device, a recipient and an alarm rule, added from the menus as an installer would.

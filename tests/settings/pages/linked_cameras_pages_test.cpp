@@ -60,13 +60,14 @@ class PagesCameras : public ::testing::Test {
  protected:
   void SetUp() override {
     window_tests::TablesLangueVides();
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamCaisses, 0, sizeof ParamCaisses);
-    std::memset(ParamAcces, 0, sizeof ParamAcces);
-    std::memset(ParamMesures, 0, sizeof ParamMesures);
-    NbCameras = NbCaisses = NbAcces = NbMesures = 0;
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TableCaisses.ParamCaisses, 0, sizeof TableCaisses.ParamCaisses);
+    std::memset(TableAcces.ParamAcces, 0, sizeof TableAcces.ParamAcces);
+    std::memset(TableMesures.ParamMesures, 0, sizeof TableMesures.ParamMesures);
+    TableCameras.NbCameras = TableCaisses.NbCaisses = TableAcces.NbAcces = TableMesures.NbMesures =
+        0;
     for (int i = 1; i <= 12; ++i) {
-      TParamCamera& c = ParamCameras[NbCameras++];
+      TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
       c.IdCamera = i;
       CopyField(c.Libelle, "Cam " + std::to_string(i));
       CopyField(c.AdresseIp, "10.0.0." + std::to_string(i));
@@ -78,15 +79,16 @@ class PagesCameras : public ::testing::Test {
       if (f != nullptr) plat::DestroyForm(f);
     }
     Libere();
-    NbCameras = NbCaisses = NbAcces = NbMesures = 0;
+    TableCameras.NbCameras = TableCaisses.NbCaisses = TableAcces.NbAcces = TableMesures.NbMesures =
+        0;
   }
 
   TParamCaisse& Caisse(const char* libelle, std::int32_t code, std::int32_t modele,
                        std::vector<std::uint32_t> cameras = {}) {
-    const int i = NbCaisses;
+    const int i = TableCaisses.NbCaisses;
     InitNouvelleCaisse(i);
-    ++NbCaisses;
-    TParamCaisse& c = ParamCaisses[i];
+    ++TableCaisses.NbCaisses;
+    TParamCaisse& c = TableCaisses.ParamCaisses[i];
     CopyField(c.Libelle, libelle);
     c.CodeCaisse = code;
     c.Modele = modele;
@@ -141,7 +143,7 @@ class PagesCameras : public ::testing::Test {
 TEST_F(PagesCameras, RegisterLoadsLowerCaseLabelAndItsCameras) {
   // A listed camera gone from the table gets no row and leaves no gap.
   const std::uint32_t id = Caisse("CAISSE Nord", 12, 0, {50, 7}).IdCaisse;
-  ParamCaisses[0].OuvertureAutomatique = 1;
+  TableCaisses.ParamCaisses[0].OuvertureAutomatique = 1;
   auto* p = Ouvre<TFormCaisse>(id);
   EXPECT_EQ(Texte(p->EditLibelle), "caisse nord");
   EXPECT_EQ(p->SpinNumero->value(), 12);
@@ -162,7 +164,7 @@ TEST_F(PagesCameras, RegisterLoadsLowerCaseLabelAndItsCameras) {
   p->SpinNumero->setValue(13);
   EXPECT_EQ(p->Modifie, 1);
   p->ButtonOkClick();
-  const TParamCaisse& c = ParamCaisses[IndexCaisse(id)];
+  const TParamCaisse& c = TableCaisses.ParamCaisses[IndexCaisse(id)];
   const std::string b(reinterpret_cast<const char*>(&c), sizeof c);
   EXPECT_EQ(GetI32(b, 4), static_cast<std::int32_t>(id));
   EXPECT_EQ(GetText(b, 8), "caisse nord");
@@ -197,8 +199,8 @@ TEST_F(PagesCameras, RegisterModelLimitsItsCameras) {
   EXPECT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(p->Modifie, 1);
   p->ButtonOkClick();
-  EXPECT_EQ(+ParamCaisses[0].NbCameras, 1);
-  EXPECT_EQ(+ParamCaisses[0].Cameras[0], 2u);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[0].NbCameras, 1);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[0].Cameras[0], 2u);
 }
 
 TEST_F(PagesCameras, SwitchingToASmallerModelIsRefusedAtStore) {
@@ -213,7 +215,7 @@ TEST_F(PagesCameras, SwitchingToASmallerModelIsRefusedAtStore) {
             "Veuillez renseigner les champs suivants : :\r\n\r\n"
             "1 cam\xE9ra(s) associ\xE9"
             "e(s) au plus pour ce mod\xE8le de caisse\r\n");
-  EXPECT_EQ(+ParamCaisses[0].Modele, 0);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[0].Modele, 0);
 }
 
 TEST_F(PagesCameras, ACameraServesAtMostFiveRegisters) {
@@ -230,15 +232,15 @@ TEST_F(PagesCameras, ACameraServesAtMostFiveRegisters) {
 
 TEST_F(PagesCameras, TwinPagesTakeTenRecordsPerCameraAndTryTheNextCamera) {
   for (int k = 0; k < 10; ++k) {
-    InitNouvelAcces(NbAcces);
-    TParamAcces& a = ParamAcces[NbAcces++];
+    InitNouvelAcces(TableAcces.NbAcces);
+    TParamAcces& a = TableAcces.ParamAcces[TableAcces.NbAcces++];
     a.Cameras[a.NbCameras++] = 4;
-    InitNouvellesMesures(NbMesures);
-    TParamMesures& m = ParamMesures[NbMesures++];
+    InitNouvellesMesures(TableMesures.NbMesures);
+    TParamMesures& m = TableMesures.ParamMesures[TableMesures.NbMesures++];
     if (k < 9) m.Cameras[m.NbCameras++] = 4;
   }
-  InitNouvelAcces(NbAcces);
-  const std::uint32_t idAcces = ParamAcces[NbAcces++].IdAcces;
+  InitNouvelAcces(TableAcces.NbAcces);
+  const std::uint32_t idAcces = TableAcces.ParamAcces[TableAcces.NbAcces++].IdAcces;
   auto* a = Ouvre<TFormAcces>(idAcces);
   boxes.Answer(plat::dialogs::IDOK);
   Choisit(a, {4, 5});
@@ -250,22 +252,22 @@ TEST_F(PagesCameras, TwinPagesTakeTenRecordsPerCameraAndTryTheNextCamera) {
   EXPECT_EQ(boxes.Shown()[0].caption, "Ajout de cam\xE9ras");
 
   // The tenth measuring point may still take the camera.
-  const std::uint32_t idMesures = ParamMesures[9].IdMesures;
+  const std::uint32_t idMesures = TableMesures.ParamMesures[9].IdMesures;
   auto* m = Ouvre<TFormMesures>(idMesures);
   EXPECT_EQ(FromQString(m->LabelForm->text()), "Points de mesures ");
   Choisit(m, {4});
   EXPECT_EQ(Lignes(m), (std::vector<std::string>{"Cam 4|10.0.0.4|4"}));
   EXPECT_EQ(boxes.Shown().size(), 1u);
   m->ButtonOkClick();
-  const TParamMesures& r = ParamMesures[IndexMesures(idMesures)];
+  const TParamMesures& r = TableMesures.ParamMesures[IndexMesures(idMesures)];
   const std::string b(reinterpret_cast<const char*>(&r), sizeof r);
   EXPECT_EQ(GetI32(b, 29), 1);
   EXPECT_EQ(GetI32(b, 33), 4);
 }
 
 TEST_F(PagesCameras, TwinPageHoldsTenCameras) {
-  InitNouvelAcces(NbAcces);
-  const std::uint32_t id = ParamAcces[NbAcces++].IdAcces;
+  InitNouvelAcces(TableAcces.NbAcces);
+  const std::uint32_t id = TableAcces.ParamAcces[TableAcces.NbAcces++].IdAcces;
   auto* a = Ouvre<TFormAcces>(id);
   Choisit(a, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
   EXPECT_EQ(Lignes(a).size(), 10u);
@@ -301,14 +303,14 @@ TEST_F(PagesCameras, RegisterChecksRefuseDuplicates) {
     EXPECT_EQ(boxes.Shown()[avant].text, c.boite);
     EXPECT_EQ(boxes.Shown()[avant].caption, "Erreur");
   }
-  EXPECT_EQ(FieldText(ParamCaisses[1].Libelle), "Sud");
+  EXPECT_EQ(FieldText(TableCaisses.ParamCaisses[1].Libelle), "Sud");
 }
 
 TEST_F(PagesCameras, TwinLabelsDifferingInCaseAreAccepted) {
-  InitNouvelAcces(NbAcces);
-  CopyField(ParamAcces[NbAcces++].Libelle, "Hall");
-  InitNouvelAcces(NbAcces);
-  const std::uint32_t id = ParamAcces[NbAcces++].IdAcces;
+  InitNouvelAcces(TableAcces.NbAcces);
+  CopyField(TableAcces.ParamAcces[TableAcces.NbAcces++].Libelle, "Hall");
+  InitNouvelAcces(TableAcces.NbAcces);
+  const std::uint32_t id = TableAcces.ParamAcces[TableAcces.NbAcces++].IdAcces;
   auto* a = Ouvre<TFormAcces>(id);
   a->EditLibelle->setText("Hall");
   boxes.Answer(plat::dialogs::IDOK);
@@ -320,7 +322,7 @@ TEST_F(PagesCameras, TwinLabelsDifferingInCaseAreAccepted) {
   a->EditLibelle->setText("hall");
   EXPECT_TRUE(a->ValideSaisie(false));
   EXPECT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(FieldText(ParamAcces[IndexAcces(id)].Libelle), "hall");
+  EXPECT_EQ(FieldText(TableAcces.ParamAcces[IndexAcces(id)].Libelle), "hall");
 }
 
 TEST_F(PagesCameras, ModelConflictIsConfirmed) {
@@ -334,10 +336,10 @@ TEST_F(PagesCameras, ModelConflictIsConfirmed) {
   EXPECT_EQ(boxes.Shown()[0].text,
             "Conflit : 1 caisse(s) sont de mod\xE8le diff\xE9rent.\r\n\r\n"
             "Confirmez-vous votre saisie (O/N) ?");
-  EXPECT_EQ(+ParamCaisses[IndexCaisse(id)].CodeCaisse, 2);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[IndexCaisse(id)].CodeCaisse, 2);
   boxes.Answer(IDYES);
   EXPECT_TRUE(p->ValideSaisie(false));
-  EXPECT_EQ(+ParamCaisses[IndexCaisse(id)].CodeCaisse, 3);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[IndexCaisse(id)].CodeCaisse, 3);
 }
 
 TEST_F(PagesCameras, RemovingACamera) {
@@ -373,10 +375,10 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
   FormReglage = fenetre;
   fenetre->Show();
   const std::uint32_t caisse = Caisse("Leo", 2, 0, {1}).IdCaisse;
-  InitNouvelAcces(NbAcces);
-  const std::uint32_t acces = ParamAcces[NbAcces++].IdAcces;
-  InitNouvellesMesures(NbMesures);
-  const std::uint32_t mesures = ParamMesures[NbMesures++].IdMesures;
+  InitNouvelAcces(TableAcces.NbAcces);
+  const std::uint32_t acces = TableAcces.ParamAcces[TableAcces.NbAcces++].IdAcces;
+  InitNouvellesMesures(TableMesures.NbMesures);
+  const std::uint32_t mesures = TableMesures.ParamMesures[TableMesures.NbMesures++].IdMesures;
   TArbreReglage* arbre = ArbreReglage(fenetre);
   arbre->ConstruitArbre(0);
   struct {

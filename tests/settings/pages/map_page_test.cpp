@@ -86,10 +86,10 @@ class PagePlan : public ::testing::Test {
     dome.Text(10932, "Porte");  // preset 1 has a name, preset 3 has none
     inst.WriteFile("DONNEES/cameras_v1.dat", pages_test::Camera(1, "Hall", false).str() + dome.str());
     ASSERT_TRUE(ChargeParametresCameras());
-    std::memset(ParamPeripheriques, 0, 2 * sizeof(TParamPeripherique));
+    std::memset(TablePeripheriques.ParamPeripheriques, 0, 2 * sizeof(TParamPeripherique));
     Peripherique(0, 4, "Barriere", 2, 1);
     Peripherique(1, 7, "Portail", 8, 4);
-    NbPeripheriques = 2;
+    TablePeripheriques.NbPeripheriques = 2;
     inst.WriteFile("DONNEES/PLANS/rez.bmp", pages_test::Bmp(100, 75, 255, 0, 255));
     ConfigModifiee = false;
   }
@@ -107,10 +107,10 @@ class PagePlan : public ::testing::Test {
   void TearDown() override {
     if (page != nullptr) plat::DestroyForm(page);
     pages_test::Libere();
-    NbCameras = NbPeripheriques = NbPlans = 0;
+    TableCameras.NbCameras = TablePeripheriques.NbPeripheriques = TablePlans.NbPlans = 0;
   }
   static void Peripherique(int i, std::uint32_t id, const char* libelle, int entrees, int sorties) {
-    TParamPeripherique& d = ParamPeripheriques[i];
+    TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[i];
     d.IdPeripherique = id;
     CopyField(d.Libelle, libelle);
     d.NbEntrees = entrees;
@@ -208,7 +208,7 @@ TEST_F(PagePlan, IconsAddedThroughTheirDialogsAreStoredAsWritten) {
   EXPECT_EQ(FromQString(page->IconesBoutons[0]->toolTip()), "Dome (preset 3)");
   EXPECT_EQ(inst.ReadFile("DONNEES/BOUTONS/un_nom_de_fic001.bmp"),
             inst.ReadFile("ailleurs/un_nom_de_fichier_trop_long.bmp"));
-  EXPECT_EQ(dossiersOuverts, std::vector<std::string>(2, RepBoutons));
+  EXPECT_EQ(dossiersOuverts, std::vector<std::string>(2, Dossiers.RepBoutons));
   EXPECT_TRUE(boxes.Shown().empty());
 
   page->ButtonOkClick();
@@ -345,7 +345,7 @@ TEST_F(PagePlan, LabelChecksRefuseDuplicatesAndBlanks) {
   page->EditLibelle->setText(" annexe ");
   EXPECT_TRUE(page->ValideSaisie(false));
   EXPECT_EQ(page->IndexPlanPage, IndexPlan(1));
-  EXPECT_EQ(FieldText(ParamPlans[page->IndexPlanPage].Libelle), "annexe");
+  EXPECT_EQ(FieldText(TablePlans.ParamPlans[page->IndexPlanPage].Libelle), "annexe");
   EXPECT_EQ(FromQString(page->EditLibelle->text()), "annexe");
   EXPECT_EQ(page->Modifie, 0);
 }
@@ -361,7 +361,7 @@ TEST_F(PagePlan, PicturesFromOtherFoldersAreCopiedIntoPlans) {
 
   ImageChoisie = ImageAilleurs("nouveau.bmp", 20, 20);
   page->PopUpMenuIconeFond->trigger();
-  EXPECT_EQ(dossiersOuverts, std::vector<std::string>{RepPlans});
+  EXPECT_EQ(dossiersOuverts, std::vector<std::string>{Dossiers.RepPlans});
   EXPECT_EQ(FromQString(page->EditCheminImage->text()), "nouveau.bmp");
   EXPECT_EQ(inst.ReadFile("DONNEES/PLANS/nouveau.bmp"), inst.ReadFile("ailleurs/nouveau.bmp"));
   EXPECT_EQ(page->Modifie, 1);
@@ -425,7 +425,7 @@ TEST_F(PagePlan, ChangingOnlyACameraPictureIsStored) {
 // --- Icon dialogs ----------------------------------------------------------------------
 
 TEST_F(PagePlan, ShortPictureNamesCountUpFromOne) {
-  const std::string boutons = RepBoutons;
+  const std::string boutons = Dossiers.RepBoutons;
   struct Cas {
     const char* nom;
     std::size_t largeur;

@@ -225,9 +225,9 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
                  "ais</nom></langue>\n</langues>\n");
   InstallePagesReglage(ServicesPagesProgramme());
   EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  NbUtilisateurs = 0;
+  TableUtilisateurs.NbUtilisateurs = 0;
   Camera(7, "Porte");
-  ParamEnregistreurs[0].Voies[0] = 7;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 7;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesSansApercu(), ServicesPagesProgramme()));
   FormReglage = fenetre;

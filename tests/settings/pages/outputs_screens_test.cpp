@@ -72,19 +72,20 @@ class Pages : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamPeripheriques, 0, 2 * sizeof(TParamPeripherique));
+    std::memset(TablePeripheriques.ParamPeripheriques, 0, 2 * sizeof(TParamPeripherique));
     Peripherique(0, 4, "Barriere", 1);
     Peripherique(1, 7, "Portail", 4);
-    NbPeripheriques = 2;
+    TablePeripheriques.NbPeripheriques = 2;
     ConfigModifiee = false;
   }
   void TearDown() override {
     if (page_ != nullptr) plat::DestroyForm(page_);
     pages_test::Libere();
-    NbPeripheriques = NbTelecommandes = NbCameras = NbPlans = NbEnregistreurs = 0;
+    TablePeripheriques.NbPeripheriques = TableTelecommandes.NbTelecommandes =
+        TableCameras.NbCameras = TablePlans.NbPlans = TableEnregistreurs.NbEnregistreurs = 0;
   }
   static void Peripherique(int i, std::uint32_t id, const char* libelle, int sorties) {
-    TParamPeripherique& d = ParamPeripheriques[i];
+    TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[i];
     d.IdPeripherique = id;
     CopyField(d.Libelle, libelle);
     d.NbSorties = sorties;
@@ -242,8 +243,8 @@ TEST_F(PageSorties, ChecksRefuseAnEmptyWeekAndDuplicateOrBlankLabels) {
   page->EditLibelle->setText("  Zone sud ");
   EXPECT_TRUE(page->ValideSaisie(false));
   EXPECT_EQ(page->IndexTelecommandePage, 1);
-  EXPECT_EQ(FieldText(ParamTelecommandes[1].Libelle), "Zone sud");
-  EXPECT_EQ(ParamTelecommandes[1].Planning[6][95], 1);
+  EXPECT_EQ(FieldText(TableTelecommandes.ParamTelecommandes[1].Libelle), "Zone sud");
+  EXPECT_EQ(TableTelecommandes.ParamTelecommandes[1].Planning[6][95], 1);
   EXPECT_EQ(FromQString(page->EditLibelle->text()), "Zone sud");
   EXPECT_EQ(page->Modifie, 0);
 }
@@ -305,12 +306,13 @@ class PageEcran : public Pages {
     etage.I32(0, 2).Text(4, "Etage");
     inst.WriteFile("DONNEES/plans_v1.dat", rez.str() + etage.str());
     ASSERT_TRUE(ChargeParametresPlans());
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 2;
-    ParamEnregistreurs[0].Voies[0] = 1;
-    ParamEnregistreurs[0].Voies[1] = 2;
-    NbEnregistreurs = 1;
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 2;
+    TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].Voies[1] = 2;
+    TableEnregistreurs.NbEnregistreurs = 1;
     inst.WriteFile("DONNEES/monitorings_v1.dat", Monitoring().str());
     ASSERT_TRUE(ChargeParametresMonitoring());
   }
@@ -403,7 +405,8 @@ TEST_F(PageEcran, LayoutRadiosSetTheModifiedStateAndReloadChecked) {
     page->rbDispo[n - 1]->click();
     page->ButtonOkClick();
     ASSERT_EQ(page->Modifie, 0);
-    const std::int32_t stockee = ParamMonitorings[0].Ecrans[page->IndexEcranPage].Disposition;
+    const std::int32_t stockee =
+        TableMonitorings.ParamMonitorings[0].Ecrans[page->IndexEcranPage].Disposition;
     EXPECT_EQ(stockee, CodeBoutonDisposition(n));
     page->rbDispo[(n + 3) % 13]->click();
     page->ChargeSaisie();
@@ -494,7 +497,8 @@ TEST_F(PageEcran, NamesAreUniqueWithoutRegardToCase) {
   // Its own name in other letters is accepted; the screens are sorted again.
   page->EditLibelle->setText(" ACCUEIL ");
   EXPECT_TRUE(page->ValideSaisie(false));
-  EXPECT_EQ(FieldText(ParamMonitorings[0].Ecrans[page->IndexEcranPage].Libelle), "ACCUEIL");
+  EXPECT_EQ(FieldText(TableMonitorings.ParamMonitorings[0].Ecrans[page->IndexEcranPage].Libelle),
+            "ACCUEIL");
   EXPECT_EQ(page->Modifie, 0);
   // An unknown screen shows nothing and stores nothing.
   page = Ouvre(77);

@@ -85,17 +85,19 @@ class PagesFenetre : public ::testing::Test {
     dome.Text(10932, "Portail");
     inst.WriteFile("DONNEES/cameras_v1.dat", dome.str());
     ASSERT_TRUE(ChargeParametresCameras());
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    ParamPeripheriques[0].IdPeripherique = 4;
-    CopyField(ParamPeripheriques[0].Libelle, "Barriere");
-    ParamPeripheriques[0].NbEntrees = 2;
-    ParamPeripheriques[0].NbSorties = 2;
-    NbPeripheriques = 1;
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 4;
-    ParamEnregistreurs[0].Voies[0] = 7;
-    NbEnregistreurs = 1;
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    TablePeripheriques.ParamPeripheriques[0].IdPeripherique = 4;
+    CopyField(TablePeripheriques.ParamPeripheriques[0].Libelle, "Barriere");
+    TablePeripheriques.ParamPeripheriques[0].NbEntrees = 2;
+    TablePeripheriques.ParamPeripheriques[0].NbSorties = 2;
+    TablePeripheriques.NbPeripheriques = 1;
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 4;
+    TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 7;
+    TableEnregistreurs.NbEnregistreurs = 1;
 
     inst.WriteFile("DONNEES/PLANS/rez.bmp", pages_test::Bmp(200, 150, 210, 225, 200));
     Bytes plan(5871);
@@ -122,7 +124,7 @@ class PagesFenetre : public ::testing::Test {
     inst.WriteFile("DONNEES/monitorings_v1.dat", monitoring.str());
     ASSERT_TRUE(ChargeParametresMonitoring());
 
-    NbUtilisateurs = 0;
+    TableUtilisateurs.NbUtilisateurs = 0;
     InstallePagesReglage(ServicesPagesProgramme());
     EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
   }
@@ -131,7 +133,8 @@ class PagesFenetre : public ::testing::Test {
     FormReglage = nullptr;
     pages_test::Libere();
     for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
-    NbCameras = NbPlans = NbTelecommandes = NbPeripheriques = NbEnregistreurs = 0;
+    TableCameras.NbCameras = TablePlans.NbPlans = TableTelecommandes.NbTelecommandes =
+        TablePeripheriques.NbPeripheriques = TableEnregistreurs.NbEnregistreurs = 0;
   }
 
   testing_support::TempInstallation inst;

@@ -53,7 +53,7 @@ class PagesPtz : public ::testing::Test {
     IndiceApercu = -1;
     ThreadsMoteur.TabRecupVideo[0] = nullptr;
     delete acq;
-    NbCameras = 0;
+    TableCameras.NbCameras = 0;
   }
   // Writes the camera file and loads it as the program does.
   void Cameras(const std::string& octets) {

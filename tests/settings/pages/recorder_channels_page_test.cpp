@@ -40,7 +40,7 @@ class PageVoies : public recorder_pages_tests::PagesEnregistreur {
  protected:
   void SetUp() override {
     PagesEnregistreur::SetUp();
-    ParamEnregistreurs[0].NbVoies = 8;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 8;
   }
   void TearDown() override {
     if (page != nullptr) plat::DestroyForm(page);
@@ -88,8 +88,8 @@ TEST_F(PageVoies, GridShowsTheChannelsOfTheCount) {
   TParamCamera& c = Camera(7, "Porte", 3);
   plat::text::CopyField(c.RepStockage, "c:\\stockage\\porte");
   Camera(9, "Quai", 5, 0);
-  ParamEnregistreurs[0].Voies[1] = 44;  // a camera that is gone
-  ParamEnregistreurs[0].Voies[20] = 9;  // beyond the count: not shown
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[1] = 44;  // a camera that is gone
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[20] = 9;  // beyond the count: not shown
   Ouvre();
 
   ASSERT_EQ(page->GridVoies->rowCount(), 8);  // with the header: 9 rows
@@ -122,7 +122,7 @@ TEST_F(PageVoies, GridShowsTheChannelsOfTheCount) {
 // With the largest count every channel's number shows whole on the screen, 10 to 100
 // included (the cell would show "..." where its text is wider than it).
 TEST_F(PageVoies, EveryChannelNumberShowsWhole) {
-  ParamEnregistreurs[0].NbVoies = 100;
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 100;
   window_tests::PanneauPage panneau(770, 520);
   Ouvre();
   page->setParent(&panneau, Qt::Widget);
@@ -166,10 +166,10 @@ TEST_F(PageVoies, AssignedCameraLeavesItsFormerChannel) {
   EXPECT_FALSE(page->ButtonOk->isHidden());
 
   page->ButtonOkClick();
-  const std::string r = Octets(ParamEnregistreurs[0]);
+  const std::string r = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
   EXPECT_EQ(GetI32(r, 83 + 4 * 6), 7);
   EXPECT_EQ(GetI32(r, 83 + 4 * 2), 0);
-  EXPECT_EQ(GetU8(Octets(ParamCameras[0]), 39), 1);
+  EXPECT_EQ(GetU8(Octets(TableCameras.ParamCameras[0]), 39), 1);
   EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(page->Modifie, 0);
 }
@@ -227,13 +227,13 @@ TEST_F(PageVoies, UnassigningAskTwiceWhenTheCameraIsUsed) {
 
   // Validation: the camera without a channel leaves the other tables; its record stays.
   page->ButtonOkClick();
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[4], 0u);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[2], 0u);
-  EXPECT_EQ(+ParamMonitorings[0].Ecrans[0].Cellules[0].IdCamera, 0u);
-  EXPECT_EQ(+ParamMonitorings[0].Ecrans[0].Cellules[0].IdEnregistreur, 0u);
-  EXPECT_EQ(+ParamPlans[0].NbCameras, 0);
-  EXPECT_EQ(+ParamCaisses[0].NbCameras, 0);
-  EXPECT_EQ(NbCameras, 2);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[4], 0u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[2], 0u);
+  EXPECT_EQ(+TableMonitorings.ParamMonitorings[0].Ecrans[0].Cellules[0].IdCamera, 0u);
+  EXPECT_EQ(+TableMonitorings.ParamMonitorings[0].Ecrans[0].Cellules[0].IdEnregistreur, 0u);
+  EXPECT_EQ(+TablePlans.ParamPlans[0].NbCameras, 0);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[0].NbCameras, 0);
+  EXPECT_EQ(TableCameras.NbCameras, 2);
   EXPECT_EQ(IndexCamera(9), 1);
 }
 
@@ -273,10 +273,10 @@ TEST_F(PageVoies, ActiveFlagFollowsSpaceAndClicks) {
   EXPECT_EQ(Cellule(2, kColVoieActive), "0");
 
   page->ButtonOkClick();
-  EXPECT_EQ(GetU8(Octets(ParamCameras[0]), 39), 0);
-  EXPECT_EQ(GetU8(Octets(ParamCameras[1]), 39), 1);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[2], 7u);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[4], 9u);
+  EXPECT_EQ(GetU8(Octets(TableCameras.ParamCameras[0]), 39), 0);
+  EXPECT_EQ(GetU8(Octets(TableCameras.ParamCameras[1]), 39), 1);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[2], 7u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[4], 9u);
 }
 
 TEST_F(PageVoies, ValidationAnsweredNoStoresNothing) {
@@ -290,7 +290,7 @@ TEST_F(PageVoies, ValidationAnsweredNoStoresNothing) {
   EXPECT_EQ(Boite(0), MessagePage(33));
   EXPECT_EQ(Titre(0), MessagePage(32));
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[2], 7u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[2], 7u);
   EXPECT_FALSE(ConfigModifiee);
 
   // Annuler asks and reloads.

@@ -167,7 +167,7 @@ TEST_F(PageRecord, LoadsTheRecordWrittenByHand) {
 }
 
 TEST_F(PageRecord, StoresEveryFieldAtItsOffsetAndNothingElse) {
-  TParamEnregistreur& e = ParamEnregistreurs[0];
+  TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
   for (int i = 0; i < 22; ++i) e.Reserve2[i] = static_cast<std::uint8_t>(0xA0 + i);
   e.Reserve[0] = 0x5A;
   e.Inutilise1[7] = 0x33;
@@ -306,7 +306,7 @@ TEST_F(PageRecord, EveryControlMarksThePageModified) {
     EXPECT_TRUE(page->ButtonOk->isHidden()) << nom;
   }
   // The address comparison tells capitals apart.
-  CopyField(ParamEnregistreurs[0].Libelle, "Abc");
+  CopyField(TableEnregistreurs.ParamEnregistreurs[0].Libelle, "Abc");
   Ouvre();
   page->EditLibelle->setText("ABC");
   EXPECT_EQ(page->Modifie, 1);
@@ -329,19 +329,19 @@ TEST_F(PageRecord, WebQualityIsOneChoiceInTwoBytes) {
   for (const Cas& c :
        {Cas{"rbQualiteBonne", 1, 0}, Cas{"rbQualiteMoyenne", 0, 1}, Cas{"rbQualiteFaible", 0, 0}}) {
     // Start from the other stored choice so that each radio is a change.
-    ParamEnregistreurs[0].QualiteMaxWeb = c.max ? 0 : 1;
-    ParamEnregistreurs[0].QualiteMoyWeb = 0;
+    TableEnregistreurs.ParamEnregistreurs[0].QualiteMaxWeb = c.max ? 0 : 1;
+    TableEnregistreurs.ParamEnregistreurs[0].QualiteMoyWeb = 0;
     Ouvre();
     page->findChild<QRadioButton*>(c.radio)->setChecked(true);
     ASSERT_EQ(page->Modifie, 1) << c.radio;
     page->ButtonOkClick();
-    const std::string r = Octets(ParamEnregistreurs[0]);
+    const std::string r = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
     EXPECT_EQ(GetU8(r, 3098), c.max) << c.radio;
     EXPECT_EQ(GetU8(r, 3108), c.moy) << c.radio;
   }
   // Both bytes clear: "Faible" is shown.
-  ParamEnregistreurs[0].QualiteMaxWeb = 0;
-  ParamEnregistreurs[0].QualiteMoyWeb = 0;
+  TableEnregistreurs.ParamEnregistreurs[0].QualiteMaxWeb = 0;
+  TableEnregistreurs.ParamEnregistreurs[0].QualiteMoyWeb = 0;
   Ouvre();
   EXPECT_TRUE(page->rbQualiteFaible->isChecked());
 }
@@ -364,53 +364,54 @@ TEST_F(PageRecord, LoweringTheCountAsksAndFreesTheChannels) {
   EXPECT_EQ(Boite(0), MessagePage(80) + "\r\n" + liste);
   EXPECT_EQ(Titre(0), "Downgrade");
   EXPECT_EQ(boxes.Shown()[0].flags & plat::dialogs::MB_TYPEMASK, plat::dialogs::MB_YESNO);
-  EXPECT_EQ(+ParamEnregistreurs[0].NbVoies, 16);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[11], 12u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].NbVoies, 16);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[11], 12u);
   EXPECT_EQ(page->Modifie, 1);
   EXPECT_FALSE(ConfigModifiee);
 
   // Yes: channels 9-16 freed, their cameras taken out of the other tables.
   boxes.Answer(IDYES);
   page->ButtonOkClick();
-  const std::string r = Octets(ParamEnregistreurs[0]);
+  const std::string r = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
   EXPECT_EQ(GetI32(r, 79), 8);
   for (int v = 1; v <= 16; ++v) {
     EXPECT_EQ(GetI32(r, 83 + 4 * (v - 1)), v <= 8 ? v : 0) << v;
   }
-  EXPECT_EQ(NbCameras, 16);                                            // the camera records stay
-  EXPECT_EQ(+ParamMonitorings[0].Ecrans[0].Cellules[0].IdCamera, 3u);  // 3 was written last
-  EXPECT_EQ(+ParamPlans[0].NbCameras, 1);
-  EXPECT_EQ(+ParamPlans[0].Cameras[0].IdCamera, 3u);
-  EXPECT_EQ(+ParamCaisses[0].NbCameras, 1);
-  EXPECT_EQ(+ParamCaisses[0].Cameras[0], 3u);
+  EXPECT_EQ(TableCameras.NbCameras, 16);  // the camera records stay
+  EXPECT_EQ(+TableMonitorings.ParamMonitorings[0].Ecrans[0].Cellules[0].IdCamera,
+            3u);  // 3 was written last
+  EXPECT_EQ(+TablePlans.ParamPlans[0].NbCameras, 1);
+  EXPECT_EQ(+TablePlans.ParamPlans[0].Cameras[0].IdCamera, 3u);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[0].NbCameras, 1);
+  EXPECT_EQ(+TableCaisses.ParamCaisses[0].Cameras[0], 3u);
   EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(page->Modifie, 0);
 }
 
 TEST_F(PageRecord, FreedChannelsWithoutLiveCamerasAskNothing) {
-  ParamEnregistreurs[0].Voies[10] = 77;  // no such camera
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[10] = 77;  // no such camera
   Camera(5, "CAM 5", 3);
   Ouvre();
   page->SpinNbVoies->setValue(8);
   page->ButtonOkClick();
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(+ParamEnregistreurs[0].NbVoies, 8);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[10], 0u);  // set to 0 all the same
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[2], 5u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].NbVoies, 8);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[10], 0u);  // set to 0 all the same
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[2], 5u);
 
   // Raising the count changes no channel.
-  ParamEnregistreurs[0].Voies[40] = 5;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[40] = 5;
   Ouvre();
   page->SpinNbVoies->setValue(50);
   page->ButtonOkClick();
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(+ParamEnregistreurs[0].NbVoies, 50);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[40], 5u);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[2], 5u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].NbVoies, 50);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[40], 5u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[2], 5u);
 }
 
 TEST_F(PageRecord, MoreThanTwentyFreedCamerasEndTheListWithAnEllipsis) {
-  ParamEnregistreurs[0].NbVoies = 30;
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 30;
   for (std::uint32_t id = 1; id <= 30; ++id) {
     Camera(id, plat::text::Format("C%02u", id), static_cast<int>(id));
   }
@@ -436,7 +437,7 @@ TEST_F(PageRecord, MissingAddressesAreNamedInOneBoxAndNothingIsStored) {
   // The labels' captions as shown (the design texts: no language applied here).
   EXPECT_EQ(Boite(0), MessagePage(38) + "\r\n\r\nAdresse serveur\r\nAdresse serveur d'alarmes\r\n");
   EXPECT_EQ(Titre(0), MessagePage(17));
-  EXPECT_EQ(FieldText(ParamEnregistreurs[0].Libelle), "Enregistreur");
+  EXPECT_EQ(FieldText(TableEnregistreurs.ParamEnregistreurs[0].Libelle), "Enregistreur");
   EXPECT_FALSE(ConfigModifiee);
 
   // A confirmed reduction followed by a missing address stores nothing and asks again.
@@ -448,8 +449,8 @@ TEST_F(PageRecord, MissingAddressesAreNamedInOneBoxAndNothingIsStored) {
   ASSERT_EQ(boxes.Shown().size(), 3u);
   EXPECT_EQ(Titre(1), "Downgrade");
   EXPECT_EQ(Boite(2), MessagePage(38) + "\r\n\r\nAdresse serveur\r\n");
-  EXPECT_EQ(+ParamEnregistreurs[0].NbVoies, 16);
-  EXPECT_EQ(+ParamEnregistreurs[0].Voies[11], 12u);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].NbVoies, 16);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].Voies[11], 12u);
   EXPECT_EQ(page->Modifie, 1);
 }
 
@@ -464,14 +465,14 @@ TEST_F(PageRecord, ValidationWithTheQuestion) {
   EXPECT_EQ(Boite(0), MessagePage(33));
   EXPECT_EQ(Titre(0), MessagePage(32));
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(FieldText(ParamEnregistreurs[0].Libelle), "Enregistreur");
+  EXPECT_EQ(FieldText(TableEnregistreurs.ParamEnregistreurs[0].Libelle), "Enregistreur");
   EXPECT_FALSE(ConfigModifiee);
   EXPECT_EQ(Texte(page->EditLibelle), "Autre");  // forgotten, not reloaded
 
   page->MajEtatSaisie();
   boxes.Answer(IDYES);
   EXPECT_TRUE(page->ValideSaisie(true));
-  EXPECT_EQ(FieldText(ParamEnregistreurs[0].Libelle), "Autre");
+  EXPECT_EQ(FieldText(TableEnregistreurs.ParamEnregistreurs[0].Libelle), "Autre");
   EXPECT_TRUE(ConfigModifiee);
 }
 
@@ -605,7 +606,7 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
   InstallePagesReglage(ServicesPagesProgramme());
   EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
-  NbUtilisateurs = 0;
+  TableUtilisateurs.NbUtilisateurs = 0;
   QPointer<TFormReglage> fenetre = plat::NewForm<TFenetreReglage>(
       nullptr, ModulesReglagePages(window_tests::ModulesEssai(), ServicesPagesProgramme()));
   FormReglage = fenetre;
@@ -625,7 +626,7 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   PagesOuvertes.FormRecord->EditLibelle->setText("Site est");
   PagesOuvertes.FormRecord->ButtonOkClick();
   Libere();
-  EXPECT_EQ(FieldText(ParamEnregistreurs[0].Libelle), "Site est");
+  EXPECT_EQ(FieldText(TableEnregistreurs.ParamEnregistreurs[0].Libelle), "Site est");
   const int noeud = arbre->ChercheNoeud("RECORDER", 1, "SETUP");
   ASSERT_GE(noeud, 0);
   EXPECT_EQ(FromQString(arbre->Element(noeud)->text(0)), "Site est");

@@ -44,7 +44,7 @@ inline std::string Octets(const TParamCamera& c) {
 // Puts hand-written bytes over the recorder record.
 inline void EcritEnregistreur(const testing_support::Bytes& b) {
   ASSERT_EQ(b.size(), sizeof(TParamEnregistreur));
-  std::memcpy(&ParamEnregistreurs[0], b.str().data(), b.size());
+  std::memcpy(&TableEnregistreurs.ParamEnregistreurs[0], b.str().data(), b.size());
 }
 
 class PagesEnregistreur : public ::testing::Test {
@@ -54,16 +54,18 @@ class PagesEnregistreur : public ::testing::Test {
     // No language file: the pages show their own French texts.
     for (std::string& t : Libelles) t.clear();
     for (std::string& t : Messages) t.clear();
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    std::memset(ParamMonitorings, 0, sizeof ParamMonitorings);
-    std::memset(ParamPlans, 0, sizeof ParamPlans);
-    std::memset(ParamCaisses, 0, sizeof ParamCaisses);
-    NbCameras = NbPlans = NbCaisses = NbAlarmes = NbDestinataires = NbAcces = NbMesures = 0;
-    NbMonitorings = 1;
-    ParamMonitorings[0].IdMonitoring = 1;
-    NbEnregistreurs = 1;
-    TParamEnregistreur& e = ParamEnregistreurs[0];
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TableEnregistreurs.ParamEnregistreurs, 0,
+                sizeof TableEnregistreurs.ParamEnregistreurs);
+    std::memset(TableMonitorings.ParamMonitorings, 0, sizeof TableMonitorings.ParamMonitorings);
+    std::memset(TablePlans.ParamPlans, 0, sizeof TablePlans.ParamPlans);
+    std::memset(TableCaisses.ParamCaisses, 0, sizeof TableCaisses.ParamCaisses);
+    TableCameras.NbCameras = TablePlans.NbPlans = TableCaisses.NbCaisses = TableAlarmes.NbAlarmes =
+        TableDestinataires.NbDestinataires = TableAcces.NbAcces = TableMesures.NbMesures = 0;
+    TableMonitorings.NbMonitorings = 1;
+    TableMonitorings.ParamMonitorings[0].IdMonitoring = 1;
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
     e.IdEnregistreur = 1;
     plat::text::CopyField(e.Libelle, "Enregistreur");
     plat::text::CopyField(e.AdresseIp, "192.168.1.2");
@@ -96,20 +98,20 @@ class PagesEnregistreur : public ::testing::Test {
   // A camera, on channel voie (from 1) when voie > 0.
   TParamCamera& Camera(std::uint32_t id, const std::string& libelle, int voie = 0,
                        std::uint8_t active = 1) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     std::memset(&c, 0, sizeof c);
     c.IdCamera = id;
     plat::text::CopyField(c.Libelle, libelle);
     c.Active = active;
     plat::text::CopyField(c.AdresseIp, plat::text::Format("10.0.0.%u", id));
     plat::text::CopyField(c.RepStockage, "c:\\stockage\\" + plat::text::LowerCase(libelle));
-    if (voie > 0) ParamEnregistreurs[0].Voies[voie - 1] = id;
+    if (voie > 0) TableEnregistreurs.ParamEnregistreurs[0].Voies[voie - 1] = id;
     return c;
   }
 
   // The camera shown in cell 0 of screen 1, on map 1 and in cash register 1.
   void Reference(std::uint32_t idCamera) {
-    TParamMonitoring& m = ParamMonitorings[0];
+    TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
     if (m.NbEcrans == 0) {
       m.NbEcrans = 1;
       m.Ecrans[0].IdEcran = 1;
@@ -117,22 +119,22 @@ class PagesEnregistreur : public ::testing::Test {
     }
     m.Ecrans[0].Cellules[0].IdEnregistreur = 1;
     m.Ecrans[0].Cellules[0].IdCamera = idCamera;
-    if (NbPlans == 0) {
-      NbPlans = 1;
-      ParamPlans[0].IdPlan = 1;
-      plat::text::CopyField(ParamPlans[0].Libelle, "PLAN 1");
+    if (TablePlans.NbPlans == 0) {
+      TablePlans.NbPlans = 1;
+      TablePlans.ParamPlans[0].IdPlan = 1;
+      plat::text::CopyField(TablePlans.ParamPlans[0].Libelle, "PLAN 1");
     }
-    TParamPlan& p = ParamPlans[0];
+    TParamPlan& p = TablePlans.ParamPlans[0];
     p.Cameras[p.NbCameras].IdCamera = idCamera;
     p.Cameras[p.NbCameras].X = 10;
     p.Cameras[p.NbCameras].Y = 20;
     ++p.NbCameras;
-    if (NbCaisses == 0) {
-      NbCaisses = 1;
-      ParamCaisses[0].IdCaisse = 1;
-      plat::text::CopyField(ParamCaisses[0].Libelle, "CAISSE 1");
+    if (TableCaisses.NbCaisses == 0) {
+      TableCaisses.NbCaisses = 1;
+      TableCaisses.ParamCaisses[0].IdCaisse = 1;
+      plat::text::CopyField(TableCaisses.ParamCaisses[0].Libelle, "CAISSE 1");
     }
-    TParamCaisse& k = ParamCaisses[0];
+    TParamCaisse& k = TableCaisses.ParamCaisses[0];
     k.Cameras[k.NbCameras++] = idCamera;
   }
 

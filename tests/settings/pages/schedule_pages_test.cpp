@@ -90,9 +90,10 @@ class Planning : public ::testing::Test {
     EnregistreTextesPage(TextesPagePlanningPtz());
     EnregistreTextesPage(TextesEditeurPlanning());
     ASSERT_TRUE(InitialiseRepertoires());
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    NbCameras = NbPeripheriques = 0;
+    std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    TableCameras.NbCameras = TablePeripheriques.NbPeripheriques = 0;
     ConfigModifiee = false;
   }
   void TearDown() override {
@@ -100,11 +101,11 @@ class Planning : public ::testing::Test {
       if (*p != nullptr) plat::DestroyForm(p->data());
     }
     Libere();
-    NbCameras = NbPeripheriques = 0;
+    TableCameras.NbCameras = TablePeripheriques.NbPeripheriques = 0;
   }
 
   TParamCamera& Camera(std::int32_t id, const char* libelle, std::int32_t codec) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     c.IdCamera = id;
     CopyField(c.Libelle, libelle);
     c.Active = 1;
@@ -117,7 +118,8 @@ class Planning : public ::testing::Test {
   }
 
   TParamPeripherique& Peripherique(std::uint32_t id, const char* libelle, int entrees) {
-    TParamPeripherique& d = ParamPeripheriques[NbPeripheriques++];
+    TParamPeripherique& d =
+        TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques++];
     d.IdPeripherique = id;
     CopyField(d.Libelle, libelle);
     CopyField(d.AdresseIp, "10.0.0.9");
@@ -302,7 +304,7 @@ TEST_F(Planning, PtzStoresPresetsAndToursInItsWeekOnly) {
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(page->Modifie, 0);
-  const std::string apres = Octets(ParamCameras[0]);
+  const std::string apres = Octets(TableCameras.ParamCameras[0]);
   EXPECT_EQ(GetU8(apres, kPtz + Quart(0, 32)), 18);
   EXPECT_EQ(GetU8(apres, kPtz + Quart(0, 33)), 0);
   EXPECT_EQ(GetU8(apres, kPtz + Quart(0, 35)), 18);
@@ -321,7 +323,7 @@ TEST_F(Planning, PtzStoresPresetsAndToursInItsWeekOnly) {
   boxes.Answer(IDNO);
   EXPECT_TRUE(page->ValideSaisie(true));
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(ParamCameras[0].PlanningPtz.Quarts[3][0], 0);
+  EXPECT_EQ(TableCameras.ParamCameras[0].PlanningPtz.Quarts[3][0], 0);
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Enregistrer les modifications ?");
 }
@@ -400,7 +402,7 @@ TEST_F(Planning, LoadsTheThreeRowsFromTheSevenWeeksAndStoresThemBack) {
   EXPECT_TRUE(boxes.Shown().empty());
   EXPECT_EQ(page->Modifie, 0);
 
-  const std::string b = Octets(ParamCameras[0]);
+  const std::string b = Octets(TableCameras.ParamCameras[0]);
   EXPECT_EQ(GetU8(b, kPermanent + Quart(4, 20)), 7);
   EXPECT_EQ(GetU8(b, kAlarme + Quart(4, 21)), 1);
   EXPECT_EQ(GetU8(b, kAlarme2 + Quart(4, 21)), 1);
@@ -472,7 +474,7 @@ TEST_F(Planning, ChecksRefuseAlarmPeriodsWithoutDeviceAndASharedFtpPrefix) {
   EXPECT_EQ(boxes.Shown()[0].caption, "Erreur");
   EXPECT_EQ(boxes.Shown()[0].text,
             "Veuillez renseigner les champs suivants :\r\n\r\n" + MessagePage(56) + "\r\n");
-  EXPECT_EQ(ParamCameras[0].PlanningAlarme.Quarts[0][0], 0);
+  EXPECT_EQ(TableCameras.ParamCameras[0].PlanningAlarme.Quarts[0][0], 0);
 
   page->cbFtp->setChecked(true);
   page->EditPrefixeFtp->setText("  quai ");
@@ -488,7 +490,7 @@ TEST_F(Planning, ChecksRefuseAlarmPeriodsWithoutDeviceAndASharedFtpPrefix) {
   page->EditPrefixeFtp->setText("rue");
   page->ButtonOkClick();
   EXPECT_EQ(boxes.Shown().size(), 2u);
-  EXPECT_EQ(ParamCameras[0].PlanningAlarme.Quarts[0][3], 1);
+  EXPECT_EQ(TableCameras.ParamCameras[0].PlanningAlarme.Quarts[0][3], 1);
 }
 
 TEST_F(Planning, ApplyingToEveryCameraKeepsTheirFtpPrefixes) {
@@ -506,15 +508,15 @@ TEST_F(Planning, ApplyingToEveryCameraKeepsTheirFtpPrefixes) {
   page->ButtonOkClick();
   EXPECT_TRUE(boxes.Shown().empty());
   for (int i = 0; i < 2; ++i) {
-    const std::string b = Octets(ParamCameras[i]);
+    const std::string b = Octets(TableCameras.ParamCameras[i]);
     EXPECT_EQ(GetU8(b, kPermanent + Quart(6, 95)), 10) << i;  // the rate set at creation
     EXPECT_EQ(GetU8(b, kAlarme2 + Quart(6, 90)), 1) << i;
     EXPECT_EQ(GetU8(b, kMouvement + Quart(6, 92)), 1) << i;
     EXPECT_EQ(GetI32(b, 144), 30) << i;
     EXPECT_EQ(GetU8(b, 143), 1) << i;
   }
-  EXPECT_EQ(GetText(Octets(ParamCameras[0]), 11283), "quai");
-  EXPECT_EQ(GetText(Octets(ParamCameras[1]), 11283), "parc");
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[0]), 11283), "quai");
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[1]), 11283), "parc");
 }
 
 TEST_F(Planning, PagesLookSaneInThePagePanel) {

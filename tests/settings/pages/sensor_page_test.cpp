@@ -133,8 +133,8 @@ TEST_F(PageSensor, SimplifiedBoxFollowsRecorderAndCodec) {
     bool montree;
   } const cas[] = {{1, 0, true}, {1, 2, true}, {1, 1, false}, {0, 0, false}, {0, 2, false}};
   for (const Cas& k : cas) {
-    NbCameras = 0;
-    ParamEnregistreurs[0].DetectionSimplifiee = k.permise;
+    TableCameras.NbCameras = 0;
+    TableEnregistreurs.ParamEnregistreurs[0].DetectionSimplifiee = k.permise;
     TParamCamera& c = Camera(3, "Cam", k.codec);
     c.MvtSimplifiee = 1;
     Ouvre(3);
@@ -150,8 +150,8 @@ TEST_F(PageSensor, SimplifiedBoxFollowsRecorderAndCodec) {
     }
   }
   // The page stays open from a motion-JPEG camera to an MPEG-4 one: the box comes back.
-  NbCameras = 0;
-  ParamEnregistreurs[0].DetectionSimplifiee = 1;
+  TableCameras.NbCameras = 0;
+  TableEnregistreurs.ParamEnregistreurs[0].DetectionSimplifiee = 1;
   Camera(3, "Jpeg", 1);
   Camera(4, "Mp4", 0);
   Ouvre(3);

@@ -107,9 +107,10 @@ class EnregistreurProgramme : public programme::Programme {
 
   // A device with two inputs, whose audio-message buttons open the message picker.
   void Peripherique() {
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    NbPeripheriques = 1;
-    TParamPeripherique& d = ParamPeripheriques[0];
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    TablePeripheriques.NbPeripheriques = 1;
+    TParamPeripherique& d = TablePeripheriques.ParamPeripheriques[0];
     d.IdPeripherique = 4;
     std::snprintf(d.Libelle, sizeof d.Libelle, "Barriere");
     d.Modele = 2;

@@ -64,8 +64,10 @@ class PageStockage : public recorder_pages_tests::PagesEnregistreur {
  protected:
   void SetUp() override {
     PagesEnregistreur::SetUp();
-    ParamEnregistreurs[0].DateDebFermeture = plat::dt::EncodeDate(2024, 8, 1) + 0.25;
-    ParamEnregistreurs[0].DateFinFermeture = plat::dt::EncodeDate(2024, 8, 20) + 0.75;
+    TableEnregistreurs.ParamEnregistreurs[0].DateDebFermeture =
+        plat::dt::EncodeDate(2024, 8, 1) + 0.25;
+    TableEnregistreurs.ParamEnregistreurs[0].DateFinFermeture =
+        plat::dt::EncodeDate(2024, 8, 20) + 0.75;
     services.ChoisitRepertoire = [this](QWidget*, const std::string& depart, std::string& choisi) {
       departs.push_back(depart);
       if (reponse == "!") throw std::runtime_error("dialog");
@@ -113,7 +115,7 @@ TEST_F(PageStockage, LoadsAndStoresTheStorageFields) {
       .U8(3373, 1)
       .Text(3374, "F:\\Export");
   recorder_pages_tests::EcritEnregistreur(b);
-  const std::string avant = Octets(ParamEnregistreurs[0]);
+  const std::string avant = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
   Ouvre();
 
   EXPECT_EQ(Texte(page->EditRep), "d:\\videos");
@@ -150,7 +152,7 @@ TEST_F(PageStockage, LoadsAndStoresTheStorageFields) {
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_EQ(Texte(page->EditRep), "/srv/enregistrements");
 
-  const std::string r = Octets(ParamEnregistreurs[0]);
+  const std::string r = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
   EXPECT_EQ(GetText(r, 2483), "/srv/enregistrements");
   EXPECT_EQ(GetI32(r, 2739), 90);
   EXPECT_EQ(GetI32(r, 2819), 90);
@@ -183,8 +185,8 @@ TEST_F(PageStockage, ClosureDatesNotBothPositiveOpenOnTodayUnmodified) {
     double debut, fin;
   };
   for (const Cas& c : {Cas{0, 0}, Cas{45000, 0}, Cas{0, 45000}, Cas{-3, 45000}}) {
-    ParamEnregistreurs[0].DateDebFermeture = c.debut;
-    ParamEnregistreurs[0].DateFinFermeture = c.fin;
+    TableEnregistreurs.ParamEnregistreurs[0].DateDebFermeture = c.debut;
+    TableEnregistreurs.ParamEnregistreurs[0].DateFinFermeture = c.fin;
     const double avant = plat::dt::Now();
     Ouvre();
     const double apres = plat::dt::Now();
@@ -200,9 +202,9 @@ TEST_F(PageStockage, ClosureDatesNotBothPositiveOpenOnTodayUnmodified) {
     EXPECT_EQ(page->Modifie, 1);
     EXPECT_FALSE(page->ButtonOk->isHidden());
     page->ButtonOkClick();
-    EXPECT_EQ(+ParamEnregistreurs[0].DateDebFermeture, page->ValeurDateDeb);
-    EXPECT_EQ(+ParamEnregistreurs[0].DateFinFermeture, page->ValeurDateFin);
-    EXPECT_GT(+ParamEnregistreurs[0].DateDebFermeture, 0);
+    EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].DateDebFermeture, page->ValeurDateDeb);
+    EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].DateFinFermeture, page->ValeurDateFin);
+    EXPECT_GT(+TableEnregistreurs.ParamEnregistreurs[0].DateDebFermeture, 0);
     EXPECT_EQ(page->Modifie, 0);
   }
 }
@@ -216,7 +218,7 @@ TEST_F(PageStockage, FolderEditsGoLowerCaseWhenTheyLoseTheFocus) {
     EXPECT_EQ(Texte(e), "c:\\dossier \xE9t\xE9") << FromQString(e->objectName());
   }
   page->ButtonOkClick();
-  const std::string r = Octets(ParamEnregistreurs[0]);
+  const std::string r = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
   EXPECT_EQ(GetText(r, 2483), "c:\\dossier \xE9t\xE9");
   EXPECT_EQ(GetText(r, 2837), "c:\\dossier \xE9t\xE9");
   EXPECT_EQ(GetText(r, 3374), "c:\\dossier \xE9t\xE9");
@@ -292,13 +294,13 @@ TEST_F(PageStockage, ValidationWithTheQuestionAndAnnuler) {
   EXPECT_EQ(Boite(0), MessagePage(33));
   EXPECT_EQ(Titre(0), MessagePage(32));
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(+ParamEnregistreurs[0].DisqueMin, 10);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].DisqueMin, 10);
   EXPECT_FALSE(ConfigModifiee);
 
   page->MajEtatSaisie();
   boxes.Answer(IDYES);
   EXPECT_TRUE(page->ValideSaisie(true));
-  EXPECT_EQ(+ParamEnregistreurs[0].DisqueMin, 50);
+  EXPECT_EQ(+TableEnregistreurs.ParamEnregistreurs[0].DisqueMin, 50);
   EXPECT_TRUE(ConfigModifiee);
 
   page->SpinDisqueMin->setValue(60);

@@ -346,10 +346,11 @@ TEST_F(ClientSmtpPair, AnAbortedRequestEndsWithoutItsEvent) {
 // --- The page's button -------------------------------------------------------------------
 
 TEST_F(TestMails, ThePageOpensTheDialogWithTheSettingsAsTyped) {
-  NbTransmetteurs = 1;
-  std::memset(&ParamTransmetteurs[0], 0, sizeof ParamTransmetteurs[0]);
-  ParamTransmetteurs[0].IdTransmetteur = 1;
-  ParamTransmetteurs[0].SmsModemPort = 1;
+  TableTransmetteurs.NbTransmetteurs = 1;
+  std::memset(&TableTransmetteurs.ParamTransmetteurs[0], 0,
+              sizeof TableTransmetteurs.ParamTransmetteurs[0]);
+  TableTransmetteurs.ParamTransmetteurs[0].IdTransmetteur = 1;
+  TableTransmetteurs.ParamTransmetteurs[0].SmsModemPort = 1;
   QPointer<TFormEnvoiAlarmeGene> page =
       plat::NewForm<TFormEnvoiAlarmeGene>(nullptr, OuvreEnregistreurSon);
   page->ChargeSaisie();
@@ -373,7 +374,7 @@ TEST_F(TestMails, ThePageOpensTheDialogWithTheSettingsAsTyped) {
   EXPECT_STREQ(vu.RepliEmail, "repli@site.fr");
   EXPECT_STREQ(vu.Password, "pw-non-stocke");
   // Nothing stored by the test, and the password is gone from memory.
-  EXPECT_EQ(ParamTransmetteurs[0].SmtpPassword[0], '\0');
+  EXPECT_EQ(TableTransmetteurs.ParamTransmetteurs[0].SmtpPassword[0], '\0');
   EXPECT_EQ(TestMail.Param.Password[0], '\0');
   EXPECT_EQ(TestMail.Etat, 0);
   plat::DestroyForm(page);

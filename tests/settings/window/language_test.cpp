@@ -26,7 +26,7 @@ class Langue : public ::testing::Test {
   void SetUp() override { window_tests::TablesLangueVides(); }
   void Ecrit(const std::string& xml) { inst.WriteFile("langue/multilingue.xml", xml); }
   bool Charge(const std::string& langue) {
-    LangueInterface = langue;
+    Dossiers.LangueInterface = langue;
     return lecteur.ChargeMultilingue(inst.Dir());
   }
 
@@ -189,7 +189,7 @@ TEST_F(Langue, CodePage1252FileIsRead) {
 TEST(LangueCode, FirstTwoCharactersInLowerCase) {
   for (const auto& [langue, code] :
        {std::pair{"Francais", "fr"}, std::pair{"English", "en"}, std::pair{"Deutsch", "de"}}) {
-    LangueInterface = langue;
+    Dossiers.LangueInterface = langue;
     EXPECT_EQ(CodeLangue(), code);
   }
 }

@@ -97,11 +97,11 @@ class Fixture : public ::testing::Test {
     EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
-    LangueInterface = "Francais";
-    ASSERT_TRUE(TLecteurLangue().ChargeMultilingue(RepExe));
-    NbUtilisateurs = 0;
-    AdministrateurConnecte = false;
-    LookNom.clear();
+    Dossiers.LangueInterface = "Francais";
+    ASSERT_TRUE(TLecteurLangue().ChargeMultilingue(Dossiers.RepExe));
+    TableUtilisateurs.NbUtilisateurs = 0;
+    Dossiers.AdministrateurConnecte = false;
+    LookCommun.LookNom.clear();
   }
   void TearDown() override {
     if (FormReglage != nullptr) plat::DestroyForm(FormReglage);
@@ -110,16 +110,16 @@ class Fixture : public ::testing::Test {
 
   // A user whose password field holds the scrambled form of the clear text.
   void Ajoute(const char* login, const std::string& clair, bool administrateur) {
-    TParamUtilisateur& u = ParamUtilisateurs[NbUtilisateurs];
+    TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[TableUtilisateurs.NbUtilisateurs];
     u = TParamUtilisateur{};
-    u.IdUtilisateur = static_cast<std::uint32_t>(NbUtilisateurs + 1);
+    u.IdUtilisateur = static_cast<std::uint32_t>(TableUtilisateurs.NbUtilisateurs + 1);
     plat::text::CopyField(u.Login, login);
     char champ[kTailleChampMotDePasse] = {};
     std::memcpy(champ, clair.data(), std::min(clair.size(), sizeof champ));
     ChiffreMotDePasse(champ, u.MotDePasse);
     u.MotDePasseChiffre = 1;
     u.Administrer = administrateur ? 1 : 0;
-    ++NbUtilisateurs;
+    ++TableUtilisateurs.NbUtilisateurs;
   }
 
   // Shows the dialog through the main window's hook and runs the attempts in it; the
@@ -215,8 +215,8 @@ TEST_F(Connexion, AttemptsAndOutcome) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    NbUtilisateurs = 0;
-    AdministrateurConnecte = false;
+    TableUtilisateurs.NbUtilisateurs = 0;
+    Dossiers.AdministrateurConnecte = false;
     for (const auto& [login, mdp, admin] : c.utilisateurs) Ajoute(login, mdp, admin);
     const std::size_t avant = boxes.Shown().size();
     for (int k = 0; k < c.refus; ++k) boxes.Answer(IDOK);
@@ -239,7 +239,7 @@ TEST_F(Connexion, AttemptsAndOutcome) {
     });
     DialogueLogin(nullptr);
     EXPECT_EQ(faits, static_cast<int>(essais.size()));
-    EXPECT_EQ(AdministrateurConnecte, c.admis);
+    EXPECT_EQ(Dossiers.AdministrateurConnecte, c.admis);
     ASSERT_EQ(boxes.Shown().size() - avant, static_cast<std::size_t>(c.refus));
     for (std::size_t k = avant; k < boxes.Shown().size(); ++k) {
       EXPECT_EQ(boxes.Shown()[k].text, "Mot de passe incorrect");
@@ -255,7 +255,7 @@ TEST_F(Connexion, ThirdRefusalClosesAndNoPasswordIsShownOrLogged) {
   const int faits =
       Dialogue({{0, "mauvais1"}, {0, "mauvais2"}, {0, "mauvais3", true}, {0, "secret"}});
   EXPECT_EQ(faits, 3);  // closed by the third refusal: the fourth attempt never came
-  EXPECT_FALSE(AdministrateurConnecte);
+  EXPECT_FALSE(Dossiers.AdministrateurConnecte);
   ASSERT_EQ(boxes.Shown().size(), 3u);
   const std::string journal = testing_support::ReadAll(CheminJournal());
   for (const char* secret : {"secret", "mauvais"}) {
@@ -270,7 +270,7 @@ TEST_F(Connexion, ThirdRefusalClosesAndNoPasswordIsShownOrLogged) {
 TEST_F(Connexion, WithoutAnyAdministratorOkOnlyBeeps) {
   for (const bool avecUtilisateur : {false, true}) {
     SCOPED_TRACE(avecUtilisateur ? "no administrator" : "empty table");
-    NbUtilisateurs = 0;
+    TableUtilisateurs.NbUtilisateurs = 0;
     if (avecUtilisateur) Ajoute("paul", "p", false);
     const int bips = boxes.Beeps();
     Pilote<TFormLogin> pilote([&](TFormLogin* f) {
@@ -287,7 +287,7 @@ TEST_F(Connexion, WithoutAnyAdministratorOkOnlyBeeps) {
     EXPECT_TRUE(pilote.Fait());
     EXPECT_EQ(boxes.Beeps() - bips, 2);
     EXPECT_TRUE(boxes.Shown().empty());
-    EXPECT_FALSE(AdministrateurConnecte);
+    EXPECT_FALSE(Dossiers.AdministrateurConnecte);
   }
 }
 
@@ -296,7 +296,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
   modules.DialogueLogin = DialogueLogin;
   for (const bool bon : {true, false}) {
     SCOPED_TRACE(bon ? "right password" : "three refusals");
-    NbUtilisateurs = 0;
+    TableUtilisateurs.NbUtilisateurs = 0;
     Ajoute("jean", "secret", true);
     if (!bon) {
       for (int k = 0; k < 3; ++k) boxes.Answer(IDOK);
@@ -312,7 +312,7 @@ TEST_F(Connexion, MainWindowAsksTheDialogThenOpensOrClosesItself) {
     FormReglage->Show();
     EXPECT_TRUE(pilote.Fait());
     EXPECT_TRUE(vuProprietaire);
-    EXPECT_EQ(AdministrateurConnecte, bon);
+    EXPECT_EQ(Dossiers.AdministrateurConnecte, bon);
     EXPECT_EQ(FormReglage->TimerAutoClose->isActive(), !bon);
     FormReglage->TimerAutoClose->stop();
     plat::DestroyForm(FormReglage);
@@ -325,10 +325,10 @@ using APropos = Fixture;
 TEST_F(APropos, ShowsTheProgramsVersionBlockAndTheRecorderVersion) {
   // The recorder version text, written by hand at its offset in the recorder record: 21 bytes
   // without a terminating zero, followed by other bytes that are not part of it.
-  char* enregistreur = reinterpret_cast<char*>(&ParamEnregistreurs[0]);
+  char* enregistreur = reinterpret_cast<char*>(&TableEnregistreurs.ParamEnregistreurs[0]);
   std::memcpy(enregistreur + 3352, "V7.12 build 20240115X", 21);
   std::memset(enregistreur + 3373, 'Z', 4);
-  LookCouleurFond = 0x00336699;
+  LookCommun.LookCouleurFond = 0x00336699;
 
   QPointer<TFormAProposDe> f = plat::NewForm<TFormAProposDe>(nullptr);
   EXPECT_TRUE(PagesOuvertes.FormAProposDeOuverte);
@@ -355,7 +355,7 @@ TEST_F(APropos, ShowsTheProgramsVersionBlockAndTheRecorderVersion) {
 }
 
 TEST_F(APropos, LookTitleReplacesTheSoftwareAndHidesTheOrganisation) {
-  LookNom = "Mon site";
+  LookCommun.LookNom = "Mon site";
   QPointer<TFormAProposDe> f = plat::NewForm<TFormAProposDe>(nullptr);
   EXPECT_EQ(FromQString(f->LabelInfoLogiciel->text()), "Mon site");
   EXPECT_TRUE(f->LabelOrganisation->isHidden());

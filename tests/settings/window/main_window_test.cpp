@@ -72,10 +72,10 @@ class FenetreReglage : public ::testing::Test {
     modules.TermineProcessus = [](int code) { CodeFin = code; };
     ASSERT_TRUE(InitialiseRepertoires());
     ASSERT_TRUE(InitialiseParametres());
-    ASSERT_EQ(NbEnregistreurs, 1);
+    ASSERT_EQ(TableEnregistreurs.NbEnregistreurs, 1);
     ASSERT_TRUE(service.Bind("127.0.0.1", 0));
-    ParamEnregistreurs[0].AlarmeConfigPort = service.LocalPort();
-    plat::text::CopyField(ParamEnregistreurs[0].AdresseIp, "192.168.1.20");
+    TableEnregistreurs.ParamEnregistreurs[0].AlarmeConfigPort = service.LocalPort();
+    plat::text::CopyField(TableEnregistreurs.ParamEnregistreurs[0].AdresseIp, "192.168.1.20");
     ConfigModifiee = false;
   }
   void TearDown() override {
@@ -98,13 +98,13 @@ class FenetreReglage : public ::testing::Test {
   }
 
   void AjouteUtilisateur(const char* login, const char* motDePasseStocke, bool administrateur) {
-    TParamUtilisateur& u = ParamUtilisateurs[NbUtilisateurs];
+    TParamUtilisateur& u = TableUtilisateurs.ParamUtilisateurs[TableUtilisateurs.NbUtilisateurs];
     u = TParamUtilisateur{};
-    u.IdUtilisateur = static_cast<std::uint32_t>(NbUtilisateurs + 1);
+    u.IdUtilisateur = static_cast<std::uint32_t>(TableUtilisateurs.NbUtilisateurs + 1);
     plat::text::CopyField(u.Login, login);
     std::memcpy(u.MotDePasse, motDePasseStocke, std::strlen(motDePasseStocke));
     u.Administrer = administrateur ? 1 : 0;
-    ++NbUtilisateurs;
+    ++TableUtilisateurs.NbUtilisateurs;
   }
 
   TempInstallation inst;
@@ -124,7 +124,7 @@ TEST_F(FenetreReglage, CreationFillsTheWindowAndLogsTheAdministratorIn) {
   inst.WriteFile("DEVICES/modeles.lst", "AXIS 211;axis211.txt\r\nSONY;sony.txt\nAutre\n");
   EcritJournal("ligne ancienne");
   TFormReglage* f = Ouvre();
-  EXPECT_TRUE(AdministrateurConnecte);  // empty user table
+  EXPECT_TRUE(Dossiers.AdministrateurConnecte);  // empty user table
   EXPECT_FALSE(f->TimerAutoClose->isActive());
   EXPECT_EQ(IndiceApercu.load(), 0);
   EXPECT_EQ(PtrMemoMessages, f->MemoMessages);
@@ -158,7 +158,7 @@ TEST_F(FenetreReglage, CreationFillsTheWindowAndLogsTheAdministratorIn) {
 TEST_F(FenetreReglage, LanguageMenuSwitchesTheLabels) {
   TFormReglage* f = Ouvre();
   f->MenuLang2->trigger();
-  EXPECT_EQ(LangueInterface, "English");
+  EXPECT_EQ(Dossiers.LangueInterface, "English");
   EXPECT_EQ(Texte(f->MenuFichierEnvoi), "Send");
   EXPECT_EQ(Texte(f->MenuQuitter), "Quit");
   EXPECT_EQ(Texte(f->MenuMesures), "Points de mesures");
@@ -181,7 +181,7 @@ TEST_F(FenetreReglage, LanguageMenuSwitchesTheLabels) {
   f->MenuLang1->trigger();
   DispatcherPages(f)->FermeFormulaires();
   RetirePage(TTypePage::Ferie);
-  EXPECT_EQ(LangueInterface, "Deutsch");
+  EXPECT_EQ(Dossiers.LangueInterface, "Deutsch");
   EXPECT_FALSE(f->MenuLang1->isChecked());
   EXPECT_TRUE(f->MenuLang3->isChecked());
 }
@@ -221,13 +221,13 @@ TEST_F(FenetreReglage, Login) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    NbUtilisateurs = 0;
-    TypeUtilisateurs.ErreurOuverture = c.fichierRefuse ? EACCES : 0;
+    TableUtilisateurs.NbUtilisateurs = 0;
+    TableUtilisateurs.TypeUtilisateurs.ErreurOuverture = c.fichierRefuse ? EACCES : 0;
     for (const auto& [login, mdp, admin] : c.utilisateurs) {
       AjouteUtilisateur(login.c_str(), mdp.c_str(), admin);
     }
     TFormReglage* f = Ouvre(c.arguments);
-    EXPECT_EQ(AdministrateurConnecte, c.admis);
+    EXPECT_EQ(Dossiers.AdministrateurConnecte, c.admis);
     // No login dialog in this program yet: a refusal closes the window shortly.
     EXPECT_EQ(f->TimerAutoClose->isActive(), !c.admis);
     f->TimerAutoClose->stop();
@@ -241,7 +241,7 @@ TEST_F(FenetreReglage, LoginDialogHookIsAskedWhenTheCommandLineDoesNotSettleIt) 
   int appels = 0;
   modules.DialogueLogin = [&appels](TFormReglage*) {
     ++appels;
-    AdministrateurConnecte = true;
+    Dossiers.AdministrateurConnecte = true;
   };
   TFormReglage* f = Ouvre({"jean", "faux"});
   EXPECT_EQ(appels, 1);
@@ -256,7 +256,7 @@ TEST_F(FenetreReglage, MissingLanguageFileClosesTheProgram) {
   QPointer<TFormReglage> f = Ouvre();
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].caption, "error/erreur");
-  EXPECT_FALSE(AdministrateurConnecte);  // FormShow did nothing
+  EXPECT_FALSE(Dossiers.AdministrateurConnecte);  // FormShow did nothing
   EXPECT_TRUE(f->TimerAutoClose->isActive());
   for (int k = 0; k < 200 && f != nullptr; ++k) Traite(5);
   EXPECT_EQ(f, nullptr);  // closed and freed
@@ -269,11 +269,11 @@ TEST_F(FenetreReglage, MissingLanguageFileClosesTheProgram) {
 }
 
 TEST_F(FenetreReglage, PositionBeyondTheDesktopComesBackToTheEdge) {
-  GaucheFenetre = 100000;
-  HautFenetre = 50000;
+  Dossiers.GaucheFenetre = 100000;
+  Dossiers.HautFenetre = 50000;
   TFormReglage* f = Ouvre();
-  EXPECT_EQ(GaucheFenetre, 0);
-  EXPECT_EQ(HautFenetre, 0);
+  EXPECT_EQ(Dossiers.GaucheFenetre, 0);
+  EXPECT_EQ(Dossiers.HautFenetre, 0);
   EXPECT_GE(f->width(), 1024);
 }
 
@@ -330,7 +330,7 @@ TEST_F(FenetreReglage, SendAsksThenSavesAndSendsReload) {
 TEST_F(FenetreReglage, SendWithoutAdministratorIsNoSave) {
   AjouteUtilisateur("jean", "zz", false);
   TFormReglage* f = Ouvre();
-  ASSERT_FALSE(AdministrateurConnecte);
+  ASSERT_FALSE(Dossiers.AdministrateurConnecte);
   AjouteActionDifferee("RemoveDir\tc:\\stockage\\vieille");
   ConfigModifiee = true;
   boxes.Answer(IDYES);
@@ -416,7 +416,7 @@ TEST_F(FenetreReglage, ClosePaths) {
 }
 
 TEST_F(FenetreReglage, ReloadFailureIsOnlyJournaled) {
-  ParamEnregistreurs[0].AlarmeConfigPort = 0;
+  TableEnregistreurs.ParamEnregistreurs[0].AlarmeConfigPort = 0;
   TFormReglage* f = Ouvre();
   Questions q({"ButtonOk"});
   f->Close();

@@ -88,30 +88,29 @@ class FenetreObjets : public ::testing::Test {
     EtatProgramme.ModeLimitee = false;
     f = plat::NewForm<TFenetreReglage>(nullptr, window_tests::ModulesSansApercu(&Deconnexions()));
     f->Show();
-    TriTablesArbre = false;
+    Dossiers.TriTablesArbre = false;
     for (int n = 1; n <= kNbLibelles; ++n) Libelles[n - 1] = plat::text::Format("L%d", n);
     for (int n = 1; n <= kNbMessages; ++n) Messages[n - 1] = plat::text::Format("M%d", n);
-    NbUtilisateurs = NbCameras = NbPlans = NbPeripheriques = NbTelecommandes = 0;
-    NbDestinataires = NbAlarmes = NbCaisses = NbAcces = NbMesures = 0;
-    // Places beyond the counts hold zeros, as the store keeps them.
-    std::memset(ParamUtilisateurs, 0, sizeof ParamUtilisateurs);
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamPlans, 0, sizeof ParamPlans);
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    std::memset(ParamTelecommandes, 0, sizeof ParamTelecommandes);
-    std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
-    std::memset(ParamAlarmes, 0, sizeof ParamAlarmes);
-    std::memset(ParamCaisses, 0, sizeof ParamCaisses);
-    std::memset(ParamAcces, 0, sizeof ParamAcces);
-    std::memset(ParamMesures, 0, sizeof ParamMesures);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    NbEnregistreurs = 1;
-    ParamEnregistreurs[0].IdEnregistreur = 1;
-    ParamEnregistreurs[0].NbVoies = 4;
-    CopyField(ParamEnregistreurs[0].RepStockage, "c:\\stock");
-    std::memset(ParamMonitorings, 0, sizeof ParamMonitorings);
-    NbMonitorings = 1;
-    ParamMonitorings[0].IdMonitoring = 1;
+    // The tables the tests fill start fresh (places beyond the counts hold zeros, as the store
+    // keeps them); the holidays and the transmitter stay as loaded.
+    RemetANeuf(TableUtilisateurs);
+    RemetANeuf(TableCameras);
+    RemetANeuf(TablePlans);
+    RemetANeuf(TablePeripheriques);
+    RemetANeuf(TableTelecommandes);
+    RemetANeuf(TableDestinataires);
+    RemetANeuf(TableAlarmes);
+    RemetANeuf(TableCaisses);
+    RemetANeuf(TableAcces);
+    RemetANeuf(TableMesures);
+    RemetANeuf(TableEnregistreurs);
+    RemetANeuf(TableMonitorings);
+    TableEnregistreurs.NbEnregistreurs = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+    TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 4;
+    CopyField(TableEnregistreurs.ParamEnregistreurs[0].RepStockage, "c:\\stock");
+    TableMonitorings.NbMonitorings = 1;
+    TableMonitorings.ParamMonitorings[0].IdMonitoring = 1;
     f->AppliqueLangue();
     ConfigModifiee = false;
     Reconstruit();
@@ -149,14 +148,15 @@ class FenetreObjets : public ::testing::Test {
   }
 
   static TParamUtilisateur& Utilisateur(std::uint32_t id, const char* login, bool admin) {
-    TParamUtilisateur& u = Nouveau(ParamUtilisateurs, NbUtilisateurs);
+    TParamUtilisateur& u =
+        Nouveau(TableUtilisateurs.ParamUtilisateurs, TableUtilisateurs.NbUtilisateurs);
     u.IdUtilisateur = id;
     CopyField(u.Login, login);
     u.Administrer = admin ? 1 : 0;
     return u;
   }
   static TParamCamera& Camera(std::int32_t id, const char* libelle) {
-    TParamCamera& c = Nouveau(ParamCameras, NbCameras);
+    TParamCamera& c = Nouveau(TableCameras.ParamCameras, TableCameras.NbCameras);
     c.IdCamera = id;
     CopyField(c.Libelle, libelle);
     CopyField(c.AdresseIp, plat::text::Format("10.0.0.%d", id % 250));

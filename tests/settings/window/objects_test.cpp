@@ -33,17 +33,20 @@ class Objets : public FenetreObjets {
   void UnDeChaque() {
     Utilisateur(3, "anne", true);
     Camera(7, "Porte");
-    Nouveau(ParamPlans, NbPlans).IdPlan = 4;
-    CopyField(ParamPlans[0].Libelle, "Plan");
-    TParamPeripherique& p = Nouveau(ParamPeripheriques, NbPeripheriques);
+    Nouveau(TablePlans.ParamPlans, TablePlans.NbPlans).IdPlan = 4;
+    CopyField(TablePlans.ParamPlans[0].Libelle, "Plan");
+    TParamPeripherique& p =
+        Nouveau(TablePeripheriques.ParamPeripheriques, TablePeripheriques.NbPeripheriques);
     p.IdPeripherique = 2;
     CopyField(p.Libelle, "IO");
-    Nouveau(ParamTelecommandes, NbTelecommandes).IdTelecommande = 5;
-    Nouveau(ParamDestinataires, NbDestinataires).IdDestinataire = 6;
-    Nouveau(ParamAlarmes, NbAlarmes).IdAlarme = 8;
-    Nouveau(ParamCaisses, NbCaisses).IdCaisse = 9;
-    Nouveau(ParamAcces, NbAcces).IdAcces = 10;
-    Nouveau(ParamMesures, NbMesures).IdMesures = 11;
+    Nouveau(TableTelecommandes.ParamTelecommandes, TableTelecommandes.NbTelecommandes)
+        .IdTelecommande = 5;
+    Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires)
+        .IdDestinataire = 6;
+    Nouveau(TableAlarmes.ParamAlarmes, TableAlarmes.NbAlarmes).IdAlarme = 8;
+    Nouveau(TableCaisses.ParamCaisses, TableCaisses.NbCaisses).IdCaisse = 9;
+    Nouveau(TableAcces.ParamAcces, TableAcces.NbAcces).IdAcces = 10;
+    Nouveau(TableMesures.ParamMesures, TableMesures.NbMesures).IdMesures = 11;
     Reconstruit();
   }
 };
@@ -56,24 +59,26 @@ TEST_F(Objets, AddingGivesEveryKindANewRecordAndSelectsIt) {
     const char* Selection;  // of the second addition
   };
   const Cas cas[] = {
-      {&TFormReglage::MenuUtilAjout, &TFormReglage::MenuUtilisateursAjouter, &NbUtilisateurs,
-       "UTILISATEUR/2/SETUP"},
-      {&TFormReglage::MenuCameraAjout, &TFormReglage::MenuCamAjouter, &NbCameras, "CAMERA/2/SETUP"},
-      {&TFormReglage::MenuPlanAjout, &TFormReglage::MenuPlanAjouter, &NbPlans, "PLAN/2/SETUP"},
-      {&TFormReglage::MenuPeriphAjout, &TFormReglage::MenuPeriphAjouter, &NbPeripheriques,
-       "PERIPHERIQUE/2/SETUP"},
-      {&TFormReglage::MenuTCdeAjout, &TFormReglage::PopMenuTCdeAjouter, &NbTelecommandes,
-       "TELECOMMANDE/2/SETUP"},
-      {&TFormReglage::MenuDestinatairesAjout, &TFormReglage::MenuDestAjt, &NbDestinataires,
-       "ENVOIALARME/2/DESTINATAIRE"},
-      {&TFormReglage::MenuAlarmesAjout, &TFormReglage::MenuAlarmeAjt, &NbAlarmes,
+      {&TFormReglage::MenuUtilAjout, &TFormReglage::MenuUtilisateursAjouter,
+       &TableUtilisateurs.NbUtilisateurs, "UTILISATEUR/2/SETUP"},
+      {&TFormReglage::MenuCameraAjout, &TFormReglage::MenuCamAjouter, &TableCameras.NbCameras,
+       "CAMERA/2/SETUP"},
+      {&TFormReglage::MenuPlanAjout, &TFormReglage::MenuPlanAjouter, &TablePlans.NbPlans,
+       "PLAN/2/SETUP"},
+      {&TFormReglage::MenuPeriphAjout, &TFormReglage::MenuPeriphAjouter,
+       &TablePeripheriques.NbPeripheriques, "PERIPHERIQUE/2/SETUP"},
+      {&TFormReglage::MenuTCdeAjout, &TFormReglage::PopMenuTCdeAjouter,
+       &TableTelecommandes.NbTelecommandes, "TELECOMMANDE/2/SETUP"},
+      {&TFormReglage::MenuDestinatairesAjout, &TFormReglage::MenuDestAjt,
+       &TableDestinataires.NbDestinataires, "ENVOIALARME/2/DESTINATAIRE"},
+      {&TFormReglage::MenuAlarmesAjout, &TFormReglage::MenuAlarmeAjt, &TableAlarmes.NbAlarmes,
        "ENVOIALARME/2/ACTION"},
-      {&TFormReglage::MenuCaisseAjout, &TFormReglage::MenuCaisseAjouter, &NbCaisses,
+      {&TFormReglage::MenuCaisseAjout, &TFormReglage::MenuCaisseAjouter, &TableCaisses.NbCaisses,
        "CAISSE/2/SETUP"},
-      {&TFormReglage::MenuAccesAjout, &TFormReglage::PopupMenuAccesAjouter, &NbAcces,
+      {&TFormReglage::MenuAccesAjout, &TFormReglage::PopupMenuAccesAjouter, &TableAcces.NbAcces,
        "ACCES/2/SETUP"},
-      {&TFormReglage::MenuMesuresAjouter, &TFormReglage::PopupMenuMesuresAjouter, &NbMesures,
-       "MESURES/2/SETUP"},
+      {&TFormReglage::MenuMesuresAjouter, &TFormReglage::PopupMenuMesuresAjouter,
+       &TableMesures.NbMesures, "MESURES/2/SETUP"},
   };
   for (const Cas& c : cas) {
     ConfigModifiee = false;
@@ -90,17 +95,18 @@ TEST_F(Objets, ANewCameraGoesToEveryAdministrator) {
   Utilisateur(3, "anne", true);
   Utilisateur(4, "paul", false);
   f->MenuCameraAjout->trigger();
-  ASSERT_EQ(NbCameras, 1);
-  const std::uint32_t id = U32(&ParamCameras[0], 4);
-  EXPECT_EQ(U32(&ParamUtilisateurs[0], 73), id);
-  EXPECT_EQ(U8(&ParamUtilisateurs[0], 77), 1);  // first right of the entry
-  EXPECT_EQ(U32(&ParamUtilisateurs[1], 73), 0u);
+  ASSERT_EQ(TableCameras.NbCameras, 1);
+  const std::uint32_t id = U32(&TableCameras.ParamCameras[0], 4);
+  EXPECT_EQ(U32(&TableUtilisateurs.ParamUtilisateurs[0], 73), id);
+  EXPECT_EQ(U8(&TableUtilisateurs.ParamUtilisateurs[0], 77), 1);  // first right of the entry
+  EXPECT_EQ(U32(&TableUtilisateurs.ParamUtilisateurs[1], 73), 0u);
 }
 
 TEST_F(Objets, FullTablesAndRestrictedModeRefuseTheCommands) {
   for (int i = 0; i < 100; ++i) {
-    Nouveau(ParamTelecommandes, NbTelecommandes).IdTelecommande = static_cast<std::uint32_t>(i + 1);
-    Nouveau(ParamPlans, NbPlans).IdPlan = static_cast<std::uint32_t>(i + 1);
+    Nouveau(TableTelecommandes.ParamTelecommandes, TableTelecommandes.NbTelecommandes)
+        .IdTelecommande = static_cast<std::uint32_t>(i + 1);
+    Nouveau(TablePlans.ParamPlans, TablePlans.NbPlans).IdPlan = static_cast<std::uint32_t>(i + 1);
   }
   Ok(3);
   f->MenuPlanAjout->trigger();
@@ -108,7 +114,7 @@ TEST_F(Objets, FullTablesAndRestrictedModeRefuseTheCommands) {
   f->MenuPlanAjout->trigger();
   f->MenuTCdeAjout->trigger();  // a full table of scheduled outputs is told even so
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M13|M18", kInterdite, "M13|M18"}));
-  EXPECT_EQ(NbPlans, 100);
+  EXPECT_EQ(TablePlans.NbPlans, 100);
   EXPECT_FALSE(ConfigModifiee);
 }
 
@@ -130,8 +136,10 @@ TEST_F(Objets, RestrictedModeRefusesEveryMenuItem) {
   for (QAction* a : items) a->trigger();
   ASSERT_EQ(boxes.Shown().size(), 46u);
   for (const auto& b : boxes.Shown()) EXPECT_EQ(b.text + "|" + b.caption, kInterdite);
-  EXPECT_EQ(NbUtilisateurs + NbCameras + NbPlans + NbPeripheriques + NbTelecommandes +
-                NbDestinataires + NbAlarmes + NbCaisses + NbAcces + NbMesures,
+  EXPECT_EQ(TableUtilisateurs.NbUtilisateurs + TableCameras.NbCameras + TablePlans.NbPlans +
+                TablePeripheriques.NbPeripheriques + TableTelecommandes.NbTelecommandes +
+                TableDestinataires.NbDestinataires + TableAlarmes.NbAlarmes +
+                TableCaisses.NbCaisses + TableAcces.NbAcces + TableMesures.NbMesures,
             10);
   EXPECT_FALSE(ConfigModifiee);
 }
@@ -179,7 +187,7 @@ TEST_F(Objets, UserDeletionAsksThenReselectsByPosition) {
   Selectionne(Noeud("UTILISATEUR", 3, "SETUP"));
   boxes.Answer(IDNO);
   f->MenuUtilSuppr->trigger();
-  EXPECT_EQ(NbUtilisateurs, 2);
+  EXPECT_EQ(TableUtilisateurs.NbUtilisateurs, 2);
   EXPECT_FALSE(ConfigModifiee);
   EXPECT_EQ(Selection(), "UTILISATEUR/3/SETUP");  // rebuilt, same place
   ASSERT_EQ(boxes.Shown().size(), 1u);
@@ -189,15 +197,15 @@ TEST_F(Objets, UserDeletionAsksThenReselectsByPosition) {
   Selectionne(Noeud("UTILISATEUR", 4, "SETUP"));
   boxes.Answer(IDYES);
   f->MenuUtilisateursSupprimer->trigger();
-  EXPECT_EQ(NbUtilisateurs, 1);
+  EXPECT_EQ(TableUtilisateurs.NbUtilisateurs, 1);
   EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(Selection(), "UTILISATEUR/3/SETUP");  // the last user went: the one before it
   const TParamUtilisateur vide{};
-  EXPECT_EQ(std::memcmp(&ParamUtilisateurs[1], &vide, sizeof vide), 0);
+  EXPECT_EQ(std::memcmp(&TableUtilisateurs.ParamUtilisateurs[1], &vide, sizeof vide), 0);
 
   boxes.Answer(IDYES);  // the only user may go
   f->MenuUtilSuppr->trigger();
-  EXPECT_EQ(NbUtilisateurs, 0);
+  EXPECT_EQ(TableUtilisateurs.NbUtilisateurs, 0);
   EXPECT_EQ(Selection(), "UTILISATEUR/0/ROOT");
 }
 
@@ -209,14 +217,15 @@ TEST_F(Objets, TheLastAdministratorCannotBeDeleted) {
   Ok();
   f->MenuUtilSuppr->trigger();
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M37|M18"}));
-  EXPECT_EQ(NbUtilisateurs, 2);
+  EXPECT_EQ(TableUtilisateurs.NbUtilisateurs, 2);
 }
 
 TEST_F(Objets, ACameraNamedByDevicesStays) {
   Camera(7, "Porte");
   for (const char* libelle : {"IO 1", "Autre", "IO 2"}) {
-    TParamPeripherique& p = Nouveau(ParamPeripheriques, NbPeripheriques);
-    p.IdPeripherique = static_cast<std::uint32_t>(NbPeripheriques);
+    TParamPeripherique& p =
+        Nouveau(TablePeripheriques.ParamPeripheriques, TablePeripheriques.NbPeripheriques);
+    p.IdPeripherique = static_cast<std::uint32_t>(TablePeripheriques.NbPeripheriques);
     CopyField(p.Libelle, libelle);
     p.IdCamera = std::string(libelle) == "Autre" ? 8 : 7;
   }
@@ -228,12 +237,12 @@ TEST_F(Objets, ACameraNamedByDevicesStays) {
   EXPECT_EQ(boxes.Shown()[0].text, "M115\r\nM116\r\nIO 1\r\nIO 2\r\n");
   EXPECT_EQ(boxes.Shown()[0].caption, "M117");
   EXPECT_EQ(boxes.Shown()[0].flags, MB_OK | MB_ICONEXCLAMATION);
-  EXPECT_EQ(NbCameras, 1);
+  EXPECT_EQ(TableCameras.NbCameras, 1);
   EXPECT_TRUE(Deconnexions().empty());
 }
 
 TEST_F(Objets, CameraDeletionClearsEveryReference) {
-  TParamEnregistreur& e = ParamEnregistreurs[0];
+  TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
   e.NbVoies = 3;
   Camera(11, "Parking");
   Camera(12, "Quai");
@@ -244,7 +253,7 @@ TEST_F(Objets, CameraDeletionClearsEveryReference) {
   PoseU32(&e, 83 + 4, 12);
   PoseU32(&e, 83 + 8, 5);  // channel 3
   // Screens: used screen 0 and place 50 beyond the count.
-  TParamMonitoring& m = ParamMonitorings[0];
+  TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
   m.NbEcrans = 1;
   m.Ecrans[0].IdEcran = 1;
   auto cellule = [&m](int ecran, int c) {
@@ -257,7 +266,7 @@ TEST_F(Objets, CameraDeletionClearsEveryReference) {
   PoseU32(cellule(50, 0), 4, 5);
   // A map: the camera at the 16th camera icon and the 50th button; a map button with the
   // same id stays.
-  TParamPlan& p = Nouveau(ParamPlans, NbPlans);
+  TParamPlan& p = Nouveau(TablePlans.ParamPlans, TablePlans.NbPlans);
   p.IdPlan = 1;
   PoseU32(&p, 291, 16);
   for (int k = 0; k < 16; ++k) PoseU32(&p, 295 + 36 * k + 8, k == 15 ? 5 : 11);
@@ -271,25 +280,26 @@ TEST_F(Objets, CameraDeletionClearsEveryReference) {
   PoseU32(&u, 73, 5);
   PoseU32(&u, 73 + 28, 11);
   PoseU32(&u, 73 + 56, 5);
-  TParamAlarme& a = Nouveau(ParamAlarmes, NbAlarmes);
+  TParamAlarme& a = Nouveau(TableAlarmes.ParamAlarmes, TableAlarmes.NbAlarmes);
   a.IdAlarme = 1;
   for (int k = 0; k < 4; ++k) PoseU32(&a, 719 + 4 * k, std::vector<std::uint32_t>{5, 9, 5, 11}[k]);
   PoseU32(&a, 2011, 4);
-  TParamDestinataire& d = Nouveau(ParamDestinataires, NbDestinataires);
+  TParamDestinataire& d =
+      Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires);
   d.IdDestinataire = 1;
   PoseU32(&d, 356, 5);
   PoseU32(&d, 360, 3);
   PoseU32(&d, 364, 60);
-  TParamCaisse& c = Nouveau(ParamCaisses, NbCaisses);
+  TParamCaisse& c = Nouveau(TableCaisses.ParamCaisses, TableCaisses.NbCaisses);
   c.IdCaisse = 1;
   PoseU32(&c, 73, 2);
   PoseU32(&c, 77, 5);
   PoseU32(&c, 81, 11);
-  TParamAcces& ac = Nouveau(ParamAcces, NbAcces);
+  TParamAcces& ac = Nouveau(TableAcces.ParamAcces, TableAcces.NbAcces);
   ac.IdAcces = 1;
   PoseU32(&ac, 29, 1);
   PoseU32(&ac, 33, 5);
-  TParamMesures& me = Nouveau(ParamMesures, NbMesures);
+  TParamMesures& me = Nouveau(TableMesures.ParamMesures, TableMesures.NbMesures);
   me.IdMesures = 1;
   PoseU32(&me, 29, 2);
   PoseU32(&me, 33, 11);
@@ -305,7 +315,7 @@ TEST_F(Objets, CameraDeletionClearsEveryReference) {
   boxes.Answer(IDYES);
   boxes.Answer(IDNO);
   f->MenuCameraSuppr->trigger();
-  EXPECT_EQ(NbCameras, 4);
+  EXPECT_EQ(TableCameras.NbCameras, 4);
   EXPECT_EQ(f->TreeViewRec->currentItem(), avant);
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M7|M8", "M74|M8"}));
 
@@ -313,10 +323,10 @@ TEST_F(Objets, CameraDeletionClearsEveryReference) {
   boxes.Answer(IDYES);
   boxes.Answer(IDYES);
   f->MenuCameraSuppr->trigger();
-  ASSERT_EQ(NbCameras, 3);
+  ASSERT_EQ(TableCameras.NbCameras, 3);
   EXPECT_EQ(Deconnexions(), (std::vector<std::int32_t>{5}));
-  EXPECT_EQ(U32(&ParamCameras[2], 4), 9u);  // the later records moved up
-  EXPECT_EQ(U32(&ParamCameras[3], 4), 0u);
+  EXPECT_EQ(U32(&TableCameras.ParamCameras[2], 4), 9u);  // the later records moved up
+  EXPECT_EQ(U32(&TableCameras.ParamCameras[3], 4), 0u);
   // Channel 3 was freed, then given to the camera that had none.
   EXPECT_EQ(U32(&e, 83 + 8), 9u);
   EXPECT_EQ(U32(cellule(0, 2), 0), 0u);
@@ -362,23 +372,25 @@ TEST_F(Objets, DeviceDeletionClearsItsReferences) {
   std::memcpy(reinterpret_cast<char*>(&c) + 10529, "10.1.1.1", 9);
   reinterpret_cast<unsigned char*>(&c)[10570] = 3;
   reinterpret_cast<unsigned char*>(&c)[10571] = 0;
-  TParamPeripherique& io = Nouveau(ParamPeripheriques, NbPeripheriques);
+  TParamPeripherique& io =
+      Nouveau(TablePeripheriques.ParamPeripheriques, TablePeripheriques.NbPeripheriques);
   io.IdPeripherique = 2;
-  TParamPlan& p = Nouveau(ParamPlans, NbPlans);
+  TParamPlan& p = Nouveau(TablePlans.ParamPlans, TablePlans.NbPlans);
   p.IdPlan = 1;
   PoseU32(&p, 871, 2);
   PoseU32(&p, 875 + 8, 2);
   PoseU32(&p, 875 + 41 + 8, 3);
   PoseU32(&p, 1531, 1);
   PoseU32(&p, 1535 + 8, 2);
-  TParamAlarme& a = Nouveau(ParamAlarmes, NbAlarmes);
+  TParamAlarme& a = Nouveau(TableAlarmes.ParamAlarmes, TableAlarmes.NbAlarmes);
   a.IdAlarme = 1;
   PoseU32(&a, 1120, 2);
   PoseU32(&a, 1124, 4);
   PoseU32(&a, 1128, 3);
   PoseU32(&a, 1132, 1);
   PoseU32(&a, 2015, 2);
-  TParamDestinataire& d = Nouveau(ParamDestinataires, NbDestinataires);
+  TParamDestinataire& d =
+      Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires);
   d.IdDestinataire = 1;
   PoseU32(&d, 340, 2);
   PoseU32(&d, 344, 3);
@@ -388,7 +400,7 @@ TEST_F(Objets, DeviceDeletionClearsItsReferences) {
   Selectionne(Noeud("PERIPHERIQUE", 2, "SETUP"));
   boxes.Answer(IDYES);
   f->MenuPeriphSupprimer->trigger();
-  EXPECT_EQ(NbPeripheriques, 0);
+  EXPECT_EQ(TablePeripheriques.NbPeripheriques, 0);
   EXPECT_EQ(U32(&c, 10525), 0u);
   EXPECT_EQ(Texte(&c, 10529), "");
   EXPECT_EQ(U8(&c, 10570), 1);
@@ -409,21 +421,22 @@ TEST_F(Objets, DeviceDeletionClearsItsReferences) {
 
 TEST_F(Objets, MapAndRecipientDeletionsClearTheirReferences) {
   for (std::uint32_t id : {4u, 5u}) {
-    TParamPlan& p = Nouveau(ParamPlans, NbPlans);
+    TParamPlan& p = Nouveau(TablePlans.ParamPlans, TablePlans.NbPlans);
     p.IdPlan = id;
   }
-  TParamPlan& autre = ParamPlans[1];
+  TParamPlan& autre = TablePlans.ParamPlans[1];
   PoseU32(&autre, 2111, 2);
   PoseU32(&autre, 2115 + 8, 4);  // camera 4 (kind 2) stays
   autre.Boutons[0].TypeAction = 2;
   PoseU32(&autre, 2115 + 53 + 8, 4);  // map 4 goes
   autre.Boutons[1].TypeAction = 1;
-  TParamMonitoring& m = ParamMonitorings[0];
+  TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
   m.NbEcrans = 1;
   PoseU32(reinterpret_cast<unsigned char*>(&m.Ecrans[0]) + 35 + 32 * 5, 8, 4);
   for (std::uint32_t id : {6u, 8u})
-    Nouveau(ParamDestinataires, NbDestinataires).IdDestinataire = id;
-  TParamAlarme& a = Nouveau(ParamAlarmes, NbAlarmes);
+    Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires)
+        .IdDestinataire = id;
+  TParamAlarme& a = Nouveau(TableAlarmes.ParamAlarmes, TableAlarmes.NbAlarmes);
   a.IdAlarme = 1;
   PoseU32(&a, 1931, 6);
   PoseU32(&a, 1935, 8);
@@ -433,8 +446,8 @@ TEST_F(Objets, MapAndRecipientDeletionsClearTheirReferences) {
   Selectionne(Noeud("PLAN", 4, "SETUP"));
   boxes.Answer(IDYES);
   f->MenuPlanSuppr->trigger();
-  ASSERT_EQ(NbPlans, 1);
-  const TParamPlan& reste = ParamPlans[0];
+  ASSERT_EQ(TablePlans.NbPlans, 1);
+  const TParamPlan& reste = TablePlans.ParamPlans[0];
   EXPECT_EQ(U32(&reste, 0), 5u);
   EXPECT_EQ(U32(&reste, 2111), 1u);
   EXPECT_EQ(U32(&reste, 2115 + 8), 4u);
@@ -444,7 +457,7 @@ TEST_F(Objets, MapAndRecipientDeletionsClearTheirReferences) {
   Selectionne(Noeud("ENVOIALARME", 6, "DESTINATAIRE"));
   boxes.Answer(IDYES);
   f->MenuDestSuppr->trigger();
-  EXPECT_EQ(NbDestinataires, 1);
+  EXPECT_EQ(TableDestinataires.NbDestinataires, 1);
   EXPECT_EQ(U32(&a, 2019), 1u);
   EXPECT_EQ(U32(&a, 1931), 8u);
   EXPECT_EQ(U32(&a, 1935), 0u);
@@ -473,19 +486,19 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
   Ok(2);
   f->MenuMonitorAjout->trigger();  // no monitoring item opened yet
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M82|M18"}));
-  EXPECT_EQ(ParamMonitorings[0].NbEcrans, 0);
+  EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 0);
 
   Selectionne(Noeud("MONITORING", 1, "ROOT"));  // the folder's Id names the site
   f->MenuAjouterEcran->trigger();
-  ASSERT_EQ(ParamMonitorings[0].NbEcrans, 1);
-  const std::uint32_t id = ParamMonitorings[0].Ecrans[0].IdEcran;
+  ASSERT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 1);
+  const std::uint32_t id = TableMonitorings.ParamMonitorings[0].Ecrans[0].IdEcran;
   EXPECT_GT(id, 0u);
   EXPECT_EQ(Selection(), "MONITORING/1\t" + std::to_string(id) + "/ECRAN");
   EXPECT_TRUE(ConfigModifiee);
 
   f->MenuMonitorSuppr->trigger();  // its page is not open
   EXPECT_EQ(Textes().back(), "M11|M12");
-  EXPECT_EQ(ParamMonitorings[0].NbEcrans, 1);
+  EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 1);
 
   EnregistrePage(TTypePage::Monitoring, ProtocolePage<PageMonitoring>(
                                             &PageMonitoring::Pointeur, &PageMonitoring::Ouverte,
@@ -493,8 +506,9 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
                                               p->IdMonitoring = i;
                                               p->IdEcran = e;
                                             }));
-  Nouveau(ParamDestinataires, NbDestinataires).IdDestinataire = 1;
-  PoseU32(&ParamDestinataires[0], 369, id);
+  Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires)
+      .IdDestinataire = 1;
+  PoseU32(&TableDestinataires.ParamDestinataires[0], 369, id);
   Reconstruit();
   Selectionne(Noeud("UTILISATEUR", 0, "ROOT"));
   Selectionne(Arbre()->ChercheNoeudPropriete("MONITORING", "1\t" + std::to_string(id), "ECRAN"));
@@ -502,9 +516,9 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
   EXPECT_EQ(PageMonitoring::Pointeur->IdEcran, static_cast<std::int32_t>(id));
   boxes.Answer(IDYES);
   f->MenuSupprimerEcran->trigger();
-  EXPECT_EQ(ParamMonitorings[0].NbEcrans, 0);
-  EXPECT_EQ(+ParamMonitorings[0].Ecrans[0].IdEcran, 0u);
-  EXPECT_EQ(U32(&ParamDestinataires[0], 369), 0u);
+  EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 0);
+  EXPECT_EQ(+TableMonitorings.ParamMonitorings[0].Ecrans[0].IdEcran, 0u);
+  EXPECT_EQ(U32(&TableDestinataires.ParamDestinataires[0], 369), 0u);
   EXPECT_EQ(Selection(), "MONITORING/1/ROOT");
   RetirePage(TTypePage::Monitoring);
 }
@@ -531,28 +545,28 @@ TEST_F(Duplication, CopiesTakeFreeNamesChannelsAndStorage) {
   CopyField(source.Login, "root");
   source.Ptz = 1;
   Camera(8, "cam 1(001)");
-  ParamEnregistreurs[0].NbVoies = 3;  // channel 1 free for the first copy only
-  PoseU32(&ParamEnregistreurs[0], 83 + 4, 7);
-  PoseU32(&ParamEnregistreurs[0], 83 + 8, 8);
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 3;  // channel 1 free for the first copy only
+  PoseU32(&TableEnregistreurs.ParamEnregistreurs[0], 83 + 4, 7);
+  PoseU32(&TableEnregistreurs.ParamEnregistreurs[0], 83 + 8, 8);
   OuvreCamera(7);
   Demande(2);
   Ok();
   f->MenuCamDupliquer->trigger();
-  ASSERT_EQ(NbCameras, 4);
-  EXPECT_EQ(Texte(&ParamCameras[2], 8), "CAM 1(002)");
-  EXPECT_EQ(Texte(&ParamCameras[3], 8), "CAM 1(003)");
-  EXPECT_EQ(U32(&ParamCameras[2], 4), 9u);
-  EXPECT_EQ(U32(&ParamCameras[3], 4), 10u);
-  EXPECT_EQ(Texte(&ParamCameras[3], 92), "root");  // the rest is the source's
-  EXPECT_EQ(U8(&ParamCameras[3], 412), 1);
-  EXPECT_EQ(U32(&ParamEnregistreurs[0], 83), 9u);
-  EXPECT_EQ(Texte(&ParamCameras[2], 156),
+  ASSERT_EQ(TableCameras.NbCameras, 4);
+  EXPECT_EQ(Texte(&TableCameras.ParamCameras[2], 8), "CAM 1(002)");
+  EXPECT_EQ(Texte(&TableCameras.ParamCameras[3], 8), "CAM 1(003)");
+  EXPECT_EQ(U32(&TableCameras.ParamCameras[2], 4), 9u);
+  EXPECT_EQ(U32(&TableCameras.ParamCameras[3], 4), 10u);
+  EXPECT_EQ(Texte(&TableCameras.ParamCameras[3], 92), "root");  // the rest is the source's
+  EXPECT_EQ(U8(&TableCameras.ParamCameras[3], 412), 1);
+  EXPECT_EQ(U32(&TableEnregistreurs.ParamEnregistreurs[0], 83), 9u);
+  EXPECT_EQ(Texte(&TableCameras.ParamCameras[2], 156),
             CheminStockageCamera(2, 0, 1, "", "CAM 1(002)", "CAM 1(002)"));
-  EXPECT_EQ(Texte(&ParamCameras[3], 156),
+  EXPECT_EQ(Texte(&TableCameras.ParamCameras[3], 156),
             CheminStockageCamera(3, 0, 0, "", "CAM 1(003)", "CAM 1(003)"));
   // Administrators get the copies.
-  EXPECT_EQ(U32(&ParamUtilisateurs[0], 73), 9u);
-  EXPECT_EQ(U32(&ParamUtilisateurs[0], 73 + 28), 10u);
+  EXPECT_EQ(U32(&TableUtilisateurs.ParamUtilisateurs[0], 73), 9u);
+  EXPECT_EQ(U32(&TableUtilisateurs.ParamUtilisateurs[0], 73 + 28), 10u);
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M16|L282"}));
   EXPECT_TRUE(ConfigModifiee);
 }
@@ -565,8 +579,8 @@ TEST_F(Duplication, ALongLabelKeepsItsFirstFifteenCharacters) {
   Demande(1);
   Ok();
   f->MenuCameraDupliq->trigger();
-  ASSERT_EQ(NbCameras, 2);
-  EXPECT_EQ(Texte(&ParamCameras[1], 8),
+  ASSERT_EQ(TableCameras.NbCameras, 2);
+  EXPECT_EQ(Texte(&TableCameras.ParamCameras[1], 8),
             "Entr\xE9"
             "e principa(001)");
 }
@@ -583,7 +597,7 @@ TEST_F(Duplication, TheHundredCameraLimitCutsTheCopies) {
       "poursuivre ?";
   Ok(2);
   f->MenuCamDupliquer->trigger();
-  EXPECT_EQ(NbCameras, 100);
+  EXPECT_EQ(TableCameras.NbCameras, 100);
   ASSERT_GE(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text,
             "100 camera(s) maximum atteint, 2 duplication(s) possible(s) seulement. Voulez-vous "
@@ -603,7 +617,7 @@ TEST_F(Duplication, NoAtTheLimitQuestionChangesNothing) {
   boxes.Answer(IDNO);
   ConfigModifiee = false;
   f->MenuCamDupliquer->trigger();
-  EXPECT_EQ(NbCameras, 99);
+  EXPECT_EQ(TableCameras.NbCameras, 99);
   EXPECT_FALSE(ConfigModifiee);
 }
 
@@ -618,7 +632,7 @@ TEST_F(Duplication, AFailingCopyKeepsTheCopiesMade) {
   QTreeWidgetItem* avant = f->TreeViewRec->currentItem();
   Ok();
   f->MenuCameraDupliq->trigger();
-  EXPECT_EQ(NbCameras, 2);
+  EXPECT_EQ(TableCameras.NbCameras, 2);
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M17|L282"}));
   EXPECT_EQ(f->TreeViewRec->currentItem(), avant);  // not rebuilt
   EXPECT_TRUE(ConfigModifiee);
@@ -630,7 +644,7 @@ TEST_F(Objets, AnExceptionInADeletionIsReportedAndTheTreeRebuilt) {
   f->Modules().AvantModification = [](const char*) { throw std::runtime_error("panne"); };
   boxes.Answer(IDYES);
   f->MenuPlanSuppr->trigger();
-  EXPECT_EQ(NbPlans, 1);
+  EXPECT_EQ(TablePlans.NbPlans, 1);
   EXPECT_TRUE(ConfigModifiee);
   bool trouve = false;
   for (const std::string& l : f->MemoMessages->Lines())

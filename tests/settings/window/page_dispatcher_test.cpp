@@ -134,19 +134,20 @@ class Dispatcher : public ::testing::Test {
     f = plat::NewForm<TFenetreReglage>(nullptr, std::move(modules));
     f->Show();
     // Tables filled once the window is in (an empty user table logs in without a dialog).
-    NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;
+    TableCameras.NbCameras = TableUtilisateurs.NbUtilisateurs = TablePeripheriques.NbPeripheriques =
+        TableEnregistreurs.NbEnregistreurs = 0;
     for (std::uint32_t id : {7u, 9u}) {
-      TParamCamera& c = Nouveau(ParamCameras, NbCameras);
+      TParamCamera& c = Nouveau(TableCameras.ParamCameras, TableCameras.NbCameras);
       c.IdCamera = id;
       CopyField(c.Libelle, id == 7 ? "Porte" : "Quai");
     }
-    auto& u = Nouveau(ParamUtilisateurs, NbUtilisateurs);
+    auto& u = Nouveau(TableUtilisateurs.ParamUtilisateurs, TableUtilisateurs.NbUtilisateurs);
     u.IdUtilisateur = 3;
     CopyField(u.Login, "admin");
-    auto& p = Nouveau(ParamPeripheriques, NbPeripheriques);
+    auto& p = Nouveau(TablePeripheriques.ParamPeripheriques, TablePeripheriques.NbPeripheriques);
     p.IdPeripherique = 5;
     CopyField(p.Libelle, "Boitier");
-    auto& e = Nouveau(ParamEnregistreurs, NbEnregistreurs);
+    auto& e = Nouveau(TableEnregistreurs.ParamEnregistreurs, TableEnregistreurs.NbEnregistreurs);
     e.IdEnregistreur = 1;
     CopyField(e.Libelle, "Serveur");
     arbre = ArbreReglage(f);
@@ -160,7 +161,8 @@ class Dispatcher : public ::testing::Test {
     RetirePage(TTypePage::Camera);
     RetirePage(TTypePage::Sensor);
     EtatProgramme.ModeLimitee = false;
-    NbCameras = NbUtilisateurs = NbPeripheriques = NbEnregistreurs = 0;
+    TableCameras.NbCameras = TableUtilisateurs.NbUtilisateurs = TablePeripheriques.NbPeripheriques =
+        TableEnregistreurs.NbEnregistreurs = 0;
   }
 
   QTreeWidgetItem* Noeud(const char* prop, std::int32_t id, const char* objet) {

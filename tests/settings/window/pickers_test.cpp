@@ -98,15 +98,14 @@ class Pickers : public ::testing::Test {
     Messages[12 - 1] = "Liste";
     Messages[62 - 1] = "Aide";
     Messages[63 - 1] = "Tapez le nom";
-    std::memset(ParamCameras, 0, sizeof ParamCameras);
-    std::memset(ParamEnregistreurs, 0, sizeof ParamEnregistreurs);
-    std::memset(ParamPlans, 0, sizeof ParamPlans);
-    NbCameras = NbEnregistreurs = NbPlans = 0;
+    RemetANeuf(TableCameras);
+    RemetANeuf(TableEnregistreurs);
+    RemetANeuf(TablePlans);
     VideElementsSelectionnes();
     VideObjetsSelectionnes();
-    RepExe = inst_.Dir();
-    RepMessages = inst_.Dir() + "DONNEES/MESSAGES";
-    QDir().mkpath(QString::fromStdString(RepMessages));
+    Dossiers.RepExe = inst_.Dir();
+    Dossiers.RepMessages = inst_.Dir() + "DONNEES/MESSAGES";
+    QDir().mkpath(QString::fromStdString(Dossiers.RepMessages));
     ouvertures_.clear();
   }
   void TearDown() override { Libere(); }
@@ -117,9 +116,9 @@ class Pickers : public ::testing::Test {
   }
 
   void Camera(int i, int id, const char* libelle) {
-    ParamCameras[i].IdCamera = id;
-    std::strcpy(ParamCameras[i].Libelle, libelle);
-    NbCameras = std::max(NbCameras, i + 1);
+    TableCameras.ParamCameras[i].IdCamera = id;
+    std::strcpy(TableCameras.ParamCameras[i].Libelle, libelle);
+    TableCameras.NbCameras = std::max(TableCameras.NbCameras, i + 1);
   }
 
   TempInstallation inst_;
@@ -259,13 +258,13 @@ TEST_F(Pickers, PlacementKeepsThePickerOnTheScreen) {
 TEST_F(Pickers, CamerasListsCamerasInTableOrderAndEveryChannelSorted) {
   Camera(0, 12, "Zebre");
   Camera(2, 5, "Alpha");  // a hole in the table is skipped
-  ParamEnregistreurs[0].IdEnregistreur = 3;
-  ParamEnregistreurs[0].NbVoies = 4;
-  ParamEnregistreurs[0].Voies[0] = 12;
-  ParamEnregistreurs[0].Voies[1] = 99;  // unknown camera
-  ParamEnregistreurs[0].Voies[2] = 12;  // same camera on two channels
-  ParamEnregistreurs[0].Voies[3] = 5;
-  NbEnregistreurs = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 3;
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 4;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 12;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[1] = 99;  // unknown camera
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[2] = 12;  // same camera on two channels
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[3] = 5;
+  TableEnregistreurs.NbEnregistreurs = 1;
   auto* f = plat::NewForm<TFormListeCams>(nullptr);
   EXPECT_EQ(Lignes(f->ListeCameras),
             (std::vector<std::string>{LigneListe("Zebre", 0, 12), LigneListe("Alpha", 0, 5)}));
@@ -335,10 +334,10 @@ TEST_F(Pickers, CamerasMultipleChoiceStopsAtSixteenAndEmptyOkKeepsThePickerOpen)
 
 TEST_F(Pickers, CamerasClickInOneListClearsTheOther) {
   Camera(0, 7, "Alpha");
-  ParamEnregistreurs[0].IdEnregistreur = 1;
-  ParamEnregistreurs[0].NbVoies = 1;
-  ParamEnregistreurs[0].Voies[0] = 7;
-  NbEnregistreurs = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].NbVoies = 1;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 7;
+  TableEnregistreurs.NbEnregistreurs = 1;
   auto* f = plat::NewForm<TFormListeCams>(nullptr);
   f->AfficheVoies = f->AfficheCameras = true;
   Montre<TFormListeCams>(f, [](TFormListeCams* p) {
@@ -374,11 +373,11 @@ TEST_F(Pickers, DraggingStaysWithinTheCallingPage) {
 }
 
 TEST_F(Pickers, MapsReturnTheChosenMapOrNothing) {
-  ParamPlans[0].IdPlan = 4;
-  std::strcpy(ParamPlans[0].Libelle, "Parking");
-  ParamPlans[2].IdPlan = 9;
-  std::strcpy(ParamPlans[2].Libelle, "Hall");
-  NbPlans = 3;
+  TablePlans.ParamPlans[0].IdPlan = 4;
+  std::strcpy(TablePlans.ParamPlans[0].Libelle, "Parking");
+  TablePlans.ParamPlans[2].IdPlan = 9;
+  std::strcpy(TablePlans.ParamPlans[2].Libelle, "Hall");
+  TablePlans.NbPlans = 3;
   auto* f = plat::NewForm<TFormListePlans>(nullptr);
   EXPECT_EQ(Lignes(f->ListePlans),
             (std::vector<std::string>{LigneListe("Parking", 4, 0), LigneListe("Hall", 9, 0)}));
@@ -494,12 +493,12 @@ TEST_F(Fichiers, RefreshListsANewFile) {
 }
 
 TEST_F(Fichiers, AddRecordsANewMessageAndListsIt) {
-  WriteAll(RepExe + "system.wav", "RIFF-reference");
+  WriteAll(Dossiers.RepExe + "system.wav", "RIFF-reference");
   auto* f = plat::NewForm<TFormListeFic>(nullptr, Enregistreur());
   f->PosX = 300;
   f->PosY = 100;
   f->AutoriseAjout(true);
-  f->Repertoire = RepMessages;
+  f->Repertoire = Dossiers.RepMessages;
   f->Masques = "*.wav";
   f->RemplitListe();
   Montre<TFormListeFic>(f, [](TFormListeFic* p) {
@@ -518,7 +517,7 @@ TEST_F(Fichiers, AddRecordsANewMessageAndListsIt) {
     EXPECT_EQ(Lignes(p->ListeFichiers), std::vector<std::string>{"accueil.wav"});
     Clique(p, "ButtonCancel");
   });
-  EXPECT_EQ(ReadAll(RepMessages + "/accueil.wav"), "RIFF-reference");
+  EXPECT_EQ(ReadAll(Dossiers.RepMessages + "/accueil.wav"), "RIFF-reference");
 }
 
 // --- Duplicate count ---------------------------------------------------------------------
@@ -585,8 +584,8 @@ class MessageAudio : public Pickers, public ::testing::WithParamInterface<CasAud
 
 TEST_P(MessageAudio, Ok) {
   const CasAudio& c = GetParam();
-  if (c.reference) WriteAll(RepExe + "system.wav", "RIFF-reference");
-  if (c.existant != nullptr) WriteAll(RepMessages + "/" + c.existant, "ancien");
+  if (c.reference) WriteAll(Dossiers.RepExe + "system.wav", "RIFF-reference");
+  if (c.existant != nullptr) WriteAll(Dossiers.RepMessages + "/" + c.existant, "ancien");
   ScriptedBoxes boxes;
   for (int r : c.reponses) boxes.Answer(r);
   auto* d = plat::NewForm<TFormMsgAudio>(nullptr, Enregistreur());
@@ -618,19 +617,19 @@ TEST_P(MessageAudio, Ok) {
   if (c.fichier != nullptr) {
     EXPECT_EQ(r, plat::mrOk);
     EXPECT_FALSE(resteOuvert);
-    const std::string chemin = RepMessages + "/" + c.fichier;
+    const std::string chemin = Dossiers.RepMessages + "/" + c.fichier;
     EXPECT_EQ(ReadAll(chemin), "RIFF-reference");
     ASSERT_EQ(ouvertures_.size(), 1u);
     EXPECT_EQ(ouvertures_[0].first, chemin);
-    EXPECT_EQ(ouvertures_[0].second, RepMessages);
+    EXPECT_EQ(ouvertures_[0].second, Dossiers.RepMessages);
   } else {
     EXPECT_EQ(r, plat::mrCancel);
     EXPECT_TRUE(resteOuvert);
     EXPECT_TRUE(ouvertures_.empty());
     if (c.existant != nullptr) {
-      EXPECT_EQ(ReadAll(RepMessages + "/" + c.existant), "ancien");
+      EXPECT_EQ(ReadAll(Dossiers.RepMessages + "/" + c.existant), "ancien");
     }
-    EXPECT_EQ(QDir(QString::fromStdString(RepMessages)).entryList(QDir::Files).size(),
+    EXPECT_EQ(QDir(QString::fromStdString(Dossiers.RepMessages)).entryList(QDir::Files).size(),
               c.existant != nullptr ? 1 : 0);
   }
 }
@@ -664,8 +663,8 @@ INSTANTIATE_TEST_SUITE_P(
                  .boites = {"Confirmation"}}));
 
 TEST_F(Pickers, AudioMessageQuestionNamesTheDestinationAndCancelCreatesNothing) {
-  WriteAll(RepExe + "system.wav", "RIFF-reference");
-  WriteAll(RepMessages + "/porte.wav", "ancien");
+  WriteAll(Dossiers.RepExe + "system.wav", "RIFF-reference");
+  WriteAll(Dossiers.RepMessages + "/porte.wav", "ancien");
   ScriptedBoxes boxes;
   boxes.Answer(IDNO);
   auto* d = plat::NewForm<TFormMsgAudio>(nullptr, Enregistreur());
@@ -676,11 +675,11 @@ TEST_F(Pickers, AudioMessageQuestionNamesTheDestinationAndCancelCreatesNothing) 
     QTest::keyClick(f->EditNomFichier, Qt::Key_Escape);
   });
   ASSERT_EQ(boxes.Shown().size(), 1u);
-  EXPECT_EQ(boxes.Shown()[0].text, "Le fichier " + RepMessages +
+  EXPECT_EQ(boxes.Shown()[0].text, "Le fichier " + Dossiers.RepMessages +
                                        "/porte.wav existe d\xE9j\xE0. Voulez-vous le remplacer ?");
   EXPECT_EQ(boxes.Shown()[0].flags & plat::dialogs::MB_TYPEMASK, plat::dialogs::MB_YESNO);
-  EXPECT_EQ(ReadAll(RepMessages + "/porte.wav"), "ancien");
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(RepMessages + "/portex.wav")));
+  EXPECT_EQ(ReadAll(Dossiers.RepMessages + "/porte.wav"), "ancien");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Dossiers.RepMessages + "/portex.wav")));
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(SkinEditorTest, ShowsTheCurrentSkin) {
   QPointer<TFormSkinGen> e = Editeur();
   EXPECT_TRUE(PagesOuvertes.FormSkinGenOuverte);
   EXPECT_EQ(e->windowTitle().toStdString(), "G\xC3\xA9n\xC3\xA9rateur de Skin");
-  EXPECT_EQ(e->CheminTitre, RepExe + "skins\\titre.bmp");
+  EXPECT_EQ(e->CheminTitre, Dossiers.RepExe + "skins\\titre.bmp");
   ASSERT_FALSE(e->ImageTitre->pixmap().isNull());
   EXPECT_EQ(e->ImageTitre->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
 
@@ -248,7 +248,7 @@ TEST_F(SkinEditorTest, FactoryColoursKeepTheNormalCaptionColour) {
   // The INI file keeps the factory path as it is, relative to the program folder; the
   // windows re-skinned right away find it made absolute, as the next start reads it.
   EXPECT_EQ(Ini("TitleBackgroundPicture"), "skins\\jaune2.jpg");
-  EXPECT_EQ(SkinCouleurs.TitleBackgroundPicture, RepExe + "skins\\jaune2.jpg");
+  EXPECT_EQ(SkinCouleurs.TitleBackgroundPicture, Dossiers.RepExe + "skins\\jaune2.jpg");
   EXPECT_EQ(Ini("FormCaptionFontColor"), std::to_string(0x39D7F2));
 }
 
@@ -256,12 +256,12 @@ TEST_F(SkinEditorTest, ChoosingTheTexture) {
   Image("rouge.bmp", Qt::red);
   inst_.WriteFile("pas_une_image.bmp", "rien");
   QPointer<TFormSkinGen> e = Editeur();
-  ASSERT_FALSE(plat::paths::DirectoryExists(RepExe + "skins"));
+  ASSERT_FALSE(plat::paths::DirectoryExists(Dossiers.RepExe + "skins"));
 
   fichier_ = inst_.Path("pas_une_image.bmp");  // does not load: not taken
   Clique(e->BtnSelRep);
-  EXPECT_TRUE(plat::paths::DirectoryExists(RepExe + "skins"));
-  EXPECT_EQ(dossier_, plat::paths::Local(RepExe + "skins"));
+  EXPECT_TRUE(plat::paths::DirectoryExists(Dossiers.RepExe + "skins"));
+  EXPECT_EQ(dossier_, plat::paths::Local(Dossiers.RepExe + "skins"));
   EXPECT_EQ(filtre_, "Images bitmap (*.bmp)|*.bmp|Images jpeg (*.jpg)|*.jpg");
   EXPECT_EQ(e->CheminTitre, "");
   EXPECT_TRUE(e->ImageTitre->pixmap().isNull());

@@ -107,8 +107,8 @@ std::shared_ptr<bool> QuandVisible(std::function<void(T*)> action,
 class EnregistreurSon : public ::testing::Test {
  protected:
   void SetUp() override {
-    RepMessages = inst_.Dir() + "DONNEES/MESSAGES";
-    QDir().mkpath(QString::fromStdString(RepMessages));
+    Dossiers.RepMessages = inst_.Dir() + "DONNEES/MESSAGES";
+    QDir().mkpath(QString::fromStdString(Dossiers.RepMessages));
   }
   void TearDown() override {
     if (fenetre_ != nullptr) fenetre_->Close();
@@ -116,7 +116,7 @@ class EnregistreurSon : public ::testing::Test {
     plat::audio::StopSoundFile();
   }
 
-  std::string Message(const std::string& nom) const { return RepMessages + "/" + nom; }
+  std::string Message(const std::string& nom) const { return Dossiers.RepMessages + "/" + nom; }
   // The window on the message, shown without a modal loop of its own, as the test drives it.
   TFormEnregistreurSon* Ouvre(const std::string& nom) {
     fenetre_ = plat::NewForm<TFormEnregistreurSon>(nullptr, Message(nom));
@@ -139,7 +139,7 @@ class EnregistreurSon : public ::testing::Test {
   // The names in the messages folder: a take never leaves a file of its own behind.
   std::vector<std::string> Dossier() const {
     std::vector<std::string> noms;
-    for (const QString& n : QDir(QString::fromStdString(RepMessages))
+    for (const QString& n : QDir(QString::fromStdString(Dossiers.RepMessages))
                                 .entryList(QDir::Files | QDir::Hidden | QDir::System))
       noms.push_back(n.toStdString());
     return noms;
@@ -340,7 +340,7 @@ TEST_F(EnregistreurSon, FilesThatCannotBeHeardAreRefusedWithABox) {
     const std::string avant = ReadAll(Message(c.nom));
     ScriptedBoxes boxes;
     boxes.Answer(IDOK);
-    OuvreEnregistreurSon(c.nom, RepMessages);
+    OuvreEnregistreurSon(c.nom, Dossiers.RepMessages);
     ASSERT_EQ(boxes.Shown().size(), 1u);
     EXPECT_EQ(boxes.Shown()[0].caption, "Enregistreur de sons");
     EXPECT_NE(boxes.Shown()[0].text.find(Message(c.nom)), std::string::npos)
@@ -356,8 +356,8 @@ TEST_F(EnregistreurSon, FilesThatCannotBeHeardAreRefusedWithABox) {
 TEST_F(EnregistreurSon, TheAudioMessageDialogOpensItOnTheNewMessage) {
   const std::string entendu = Octets(2000, 11);
   WriteAll(inst_.Path("micro.raw"), Echantillons(entendu));
-  RepExe = inst_.Dir();
-  WriteAll(RepExe + "system.wav", WavMuLaw(std::string(8000, '\xFF')));
+  Dossiers.RepExe = inst_.Dir();
+  WriteAll(Dossiers.RepExe + "system.wav", WavMuLaw(std::string(8000, '\xFF')));
   for (auto& t : Libelles) t.clear();
   for (auto& t : Messages) t.clear();
   auto* d = plat::NewForm<TFormMsgAudio>(nullptr, OuvreEnregistreurSon);

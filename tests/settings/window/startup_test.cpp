@@ -146,7 +146,7 @@ TEST_F(Demarrage, FreshInstallationReachesTheMainWindow) {
   Constat vu;
   QTimer::singleShot(50, [&vu] {
     vu.fenetre = FormReglage != nullptr && FormReglage->isVisible();
-    vu.administrateur = AdministrateurConnecte;
+    vu.administrateur = Dossiers.AdministrateurConnecte;
     vu.acquisition = ThreadsMoteur.TabRecupVideo[0] != nullptr && ThreadsMoteur.NbRecupVideo == 1;
     vu.distribution = ThreadsMoteur.ThDistrib != nullptr;
     vu.indiceApercu = IndiceApercu;

@@ -20,18 +20,21 @@ class MenusArbreTest : public FenetreObjets {
   void Configuration() {
     Utilisateur(3, "anne", true);
     Camera(7, "Porte");
-    TParamPeripherique& p = Nouveau(ParamPeripheriques, NbPeripheriques);
+    TParamPeripherique& p =
+        Nouveau(TablePeripheriques.ParamPeripheriques, TablePeripheriques.NbPeripheriques);
     p.IdPeripherique = 2;
     CopyField(p.Libelle, "IO");
-    Nouveau(ParamTelecommandes, NbTelecommandes).IdTelecommande = 5;
-    Nouveau(ParamDestinataires, NbDestinataires).IdDestinataire = 6;
-    Nouveau(ParamAlarmes, NbAlarmes).IdAlarme = 8;
-    Nouveau(ParamPlans, NbPlans).IdPlan = 4;
-    ParamMonitorings[0].NbEcrans = 1;
-    ParamMonitorings[0].Ecrans[0].IdEcran = 12;
-    Nouveau(ParamCaisses, NbCaisses).IdCaisse = 9;
-    Nouveau(ParamAcces, NbAcces).IdAcces = 10;
-    Nouveau(ParamMesures, NbMesures).IdMesures = 11;
+    Nouveau(TableTelecommandes.ParamTelecommandes, TableTelecommandes.NbTelecommandes)
+        .IdTelecommande = 5;
+    Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires)
+        .IdDestinataire = 6;
+    Nouveau(TableAlarmes.ParamAlarmes, TableAlarmes.NbAlarmes).IdAlarme = 8;
+    Nouveau(TablePlans.ParamPlans, TablePlans.NbPlans).IdPlan = 4;
+    TableMonitorings.ParamMonitorings[0].NbEcrans = 1;
+    TableMonitorings.ParamMonitorings[0].Ecrans[0].IdEcran = 12;
+    Nouveau(TableCaisses.ParamCaisses, TableCaisses.NbCaisses).IdCaisse = 9;
+    Nouveau(TableAcces.ParamAcces, TableAcces.NbAcces).IdAcces = 10;
+    Nouveau(TableMesures.ParamMesures, TableMesures.NbMesures).IdMesures = 11;
     Reconstruit();
   }
   QPoint Point(int n) {
@@ -265,7 +268,7 @@ TEST_F(MenusArbreTest, ARightClickShowsTheMenuWhoseItemsRunTheirCommands) {
   boxes.Answer(IDYES);
   f->PopupMenuCam->actions()[2]->trigger();
   f->PopupMenuCam->hide();
-  EXPECT_EQ(NbCameras, 0);
+  EXPECT_EQ(TableCameras.NbCameras, 0);
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M7|M8", "M74|M8"}));
 
   // A selection that no press made leaves the tree without context menu.

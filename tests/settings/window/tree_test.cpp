@@ -76,11 +76,14 @@ class Arbre : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(InitialiseRepertoires());
-    NbUtilisateurs = NbEnregistreurs = NbCameras = NbPeripheriques = NbTelecommandes = 0;
-    NbTransmetteurs = NbDestinataires = NbAlarmes = NbPlans = NbMonitorings = 0;
-    NbCaisses = NbAcces = NbMesures = NbCommandesShell = 0;
-    for (auto& c : CommandesShell) c = TCommandeShell{};
-    TriTablesArbre = false;
+    TableUtilisateurs.NbUtilisateurs = TableEnregistreurs.NbEnregistreurs = TableCameras.NbCameras =
+        TablePeripheriques.NbPeripheriques = TableTelecommandes.NbTelecommandes = 0;
+    TableTransmetteurs.NbTransmetteurs = TableDestinataires.NbDestinataires =
+        TableAlarmes.NbAlarmes = TablePlans.NbPlans = TableMonitorings.NbMonitorings = 0;
+    TableCaisses.NbCaisses = TableAcces.NbAcces = TableMesures.NbMesures =
+        Dossiers.NbCommandesShell = 0;
+    for (auto& c : Dossiers.CommandesShell) c = TCommandeShell{};
+    Dossiers.TriTablesArbre = false;
     for (int i = 0; i < kNbLibelles; ++i) Libelles[i] = plat::text::Format("L%d", i + 1);
     ouvertures.clear();
     programmes.clear();
@@ -100,7 +103,7 @@ class Arbre : public ::testing::Test {
   void TearDown() override { delete arbre; }
 
   static void Camera(std::uint32_t id, const char* libelle, bool ptz) {
-    TParamCamera& c = ParamCameras[NbCameras++];
+    TParamCamera& c = TableCameras.ParamCameras[TableCameras.NbCameras++];
     std::memset(&c, 0, sizeof c);
     c.IdCamera = id;
     CopyField(c.Libelle, libelle);
@@ -116,28 +119,34 @@ class Arbre : public ::testing::Test {
 
   // Every family with records, one of each kind of node.
   void ConfigurationComplete() {
-    Ajoute(ParamUtilisateurs, NbUtilisateurs, IdUtilisateur, 3, Login, "admin");
-    ParamUtilisateurs[0].Administrer = 1;
-    Ajoute(ParamUtilisateurs, NbUtilisateurs, IdUtilisateur, 4, Login, "paul");
-    TParamEnregistreur& e = ParamEnregistreurs[NbEnregistreurs++];
+    Ajoute(TableUtilisateurs.ParamUtilisateurs, TableUtilisateurs.NbUtilisateurs, IdUtilisateur, 3,
+           Login, "admin");
+    TableUtilisateurs.ParamUtilisateurs[0].Administrer = 1;
+    Ajoute(TableUtilisateurs.ParamUtilisateurs, TableUtilisateurs.NbUtilisateurs, IdUtilisateur, 4,
+           Login, "paul");
+    TParamEnregistreur& e =
+        TableEnregistreurs.ParamEnregistreurs[TableEnregistreurs.NbEnregistreurs++];
     std::memset(&e, 0, sizeof e);
     e.IdEnregistreur = 1;
     CopyField(e.Libelle, "Serveur");
     e.NbVoies = 4;
     e.Voies[2] = 7;
-    NbCommandesShell = 3;
-    CommandesShell[0] = {"Outil", "/opt/outil"};
-    CommandesShell[1] = {"Vide", ""};
-    CommandesShell[2] = {"Script", "/usr/bin/script -x"};
+    Dossiers.NbCommandesShell = 3;
+    Dossiers.CommandesShell[0] = {"Outil", "/opt/outil"};
+    Dossiers.CommandesShell[1] = {"Vide", ""};
+    Dossiers.CommandesShell[2] = {"Script", "/usr/bin/script -x"};
     Camera(7, "Porte", false);
     Camera(9, "Quai", true);
-    Ajoute(ParamPeripheriques, NbPeripheriques, IdPeripherique, 5, Libelle, "Boitier");
-    Ajoute(ParamTelecommandes, NbTelecommandes, IdTelecommande, 6, Libelle, "Sorties");
-    NbTransmetteurs = 1;
-    Ajoute(ParamDestinataires, NbDestinataires, IdDestinataire, 8, Libelle, "Poste");
-    Ajoute(ParamAlarmes, NbAlarmes, IdAlarme, 10, Libelle, "Intrusion");
-    Ajoute(ParamPlans, NbPlans, IdPlan, 11, Libelle, "0");
-    TParamMonitoring& m = ParamMonitorings[NbMonitorings++];
+    Ajoute(TablePeripheriques.ParamPeripheriques, TablePeripheriques.NbPeripheriques,
+           IdPeripherique, 5, Libelle, "Boitier");
+    Ajoute(TableTelecommandes.ParamTelecommandes, TableTelecommandes.NbTelecommandes,
+           IdTelecommande, 6, Libelle, "Sorties");
+    TableTransmetteurs.NbTransmetteurs = 1;
+    Ajoute(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires,
+           IdDestinataire, 8, Libelle, "Poste");
+    Ajoute(TableAlarmes.ParamAlarmes, TableAlarmes.NbAlarmes, IdAlarme, 10, Libelle, "Intrusion");
+    Ajoute(TablePlans.ParamPlans, TablePlans.NbPlans, IdPlan, 11, Libelle, "0");
+    TParamMonitoring& m = TableMonitorings.ParamMonitorings[TableMonitorings.NbMonitorings++];
     std::memset(&m, 0, sizeof m);
     m.IdMonitoring = 1;
     m.NbEcrans = 3;
@@ -147,9 +156,9 @@ class Arbre : public ::testing::Test {
       m.Ecrans[k].IdEcran = static_cast<std::uint32_t>(20 + k);
       m.Ecrans[k].Disposition = dispositions[k];
     }
-    Ajoute(ParamCaisses, NbCaisses, IdCaisse, 12, Libelle, "Caisse 1");
-    Ajoute(ParamAcces, NbAcces, IdAcces, 13, Libelle, "Badge");
-    Ajoute(ParamMesures, NbMesures, IdMesures, 14, Libelle, "Four");
+    Ajoute(TableCaisses.ParamCaisses, TableCaisses.NbCaisses, IdCaisse, 12, Libelle, "Caisse 1");
+    Ajoute(TableAcces.ParamAcces, TableAcces.NbAcces, IdAcces, 13, Libelle, "Badge");
+    Ajoute(TableMesures.ParamMesures, TableMesures.NbMesures, IdMesures, 14, Libelle, "Four");
   }
 
   int Index(const std::string& propriete, const std::string& id, const std::string& objet) {
@@ -331,9 +340,11 @@ TEST_F(Arbre, SortedOrderWhenTablesAreSortedForTheTreeTablesUntouched) {
   Camera(1, "quai", false);
   Camera(2, "Atelier", false);
   Camera(3, "porte", false);
-  Ajoute(ParamUtilisateurs, NbUtilisateurs, IdUtilisateur, 1, Login, "zoe");
-  Ajoute(ParamUtilisateurs, NbUtilisateurs, IdUtilisateur, 2, Login, "Ana");
-  TParamMonitoring& m = ParamMonitorings[NbMonitorings++];
+  Ajoute(TableUtilisateurs.ParamUtilisateurs, TableUtilisateurs.NbUtilisateurs, IdUtilisateur, 1,
+         Login, "zoe");
+  Ajoute(TableUtilisateurs.ParamUtilisateurs, TableUtilisateurs.NbUtilisateurs, IdUtilisateur, 2,
+         Login, "Ana");
+  TParamMonitoring& m = TableMonitorings.ParamMonitorings[TableMonitorings.NbMonitorings++];
   std::memset(&m, 0, sizeof m);
   m.IdMonitoring = 1;
   m.NbEcrans = 2;
@@ -354,7 +365,7 @@ TEST_F(Arbre, SortedOrderWhenTablesAreSortedForTheTreeTablesUntouched) {
   EXPECT_EQ(ordre("CAMERA", "CAMERA"), (std::vector<std::string>{"quai", "Atelier", "porte"}));
   EXPECT_EQ(ordre("UTILISATEUR", "SETUP"), (std::vector<std::string>{"zoe", "Ana"}));
 
-  TriTablesArbre = true;
+  Dossiers.TriTablesArbre = true;
   arbre->ConstruitArbre(0);
   EXPECT_EQ(ordre("CAMERA", "CAMERA"), (std::vector<std::string>{"Atelier", "porte", "quai"}));
   EXPECT_EQ(ordre("UTILISATEUR", "SETUP"), (std::vector<std::string>{"Ana", "zoe"}));
@@ -362,8 +373,8 @@ TEST_F(Arbre, SortedOrderWhenTablesAreSortedForTheTreeTablesUntouched) {
   // The camera's children follow it; the records themselves did not move.
   EXPECT_EQ(arbre->Noeud(arbre->ChercheNoeud("CAMERA", 2, "CAMERA") + 1).Objet, "SETUP");
   EXPECT_EQ(arbre->Noeud(arbre->ChercheNoeud("CAMERA", 2, "CAMERA") + 1).IdEntier, 2);
-  EXPECT_STREQ(ParamCameras[0].Libelle, "quai");
-  EXPECT_STREQ(ParamUtilisateurs[0].Login, "zoe");
+  EXPECT_STREQ(TableCameras.ParamCameras[0].Libelle, "quai");
+  EXPECT_STREQ(TableUtilisateurs.ParamUtilisateurs[0].Login, "zoe");
   EXPECT_STREQ(m.Ecrans[0].Libelle, "Sud");
 }
 
@@ -387,8 +398,8 @@ TEST_F(Arbre, FindByKindAndIdAfterRebuild) {
 
   // A camera added in front of "Quai" shifts its nodes; the rebuild finds it again.
   Camera(8, "Entree", false);
-  std::swap(ParamCameras[1], ParamCameras[2]);
-  std::swap(ParamCameras[0], ParamCameras[1]);
+  std::swap(TableCameras.ParamCameras[1], TableCameras.ParamCameras[2]);
+  std::swap(TableCameras.ParamCameras[0], TableCameras.ParamCameras[1]);
   arbre->ReconstruitArbre("CAMERA", 9, "SENSOR");
   EXPECT_EQ(arbre->IndexSelection(), 30);
   EXPECT_EQ(arbre->Noeud(30).IdEntier, 9);
@@ -442,7 +453,7 @@ TEST_F(Arbre, ClickedRowReselectedDuringTheBuildOnlyWhileItMatches) {
   // The camera's label changed: its old row no longer matches.
   const int camera = arbre->ChercheNoeud("CAMERA", 7, "CAMERA");
   arbre->LigneNoeudClique = arbre->Ligne(camera);
-  CopyField(ParamCameras[0].Libelle, "Portail");
+  CopyField(TableCameras.ParamCameras[0].Libelle, "Portail");
   pendantConstruction.clear();
   arbre->ConstruitArbre(0);
   EXPECT_EQ(tree.currentItem(), nullptr);
@@ -457,8 +468,8 @@ TEST_F(Arbre, TimerRebuildsAndReselectsTheCurrentRowsNode) {
 
   // A saved label: the node is found again by its columns, not by its row.
   lignes.setCurrentRow(arbre->ChercheNoeud("CAMERA", 9, "CAMERA"));
-  CopyField(ParamCameras[1].Libelle, "Aquai");
-  std::swap(ParamCameras[0], ParamCameras[1]);
+  CopyField(TableCameras.ParamCameras[1].Libelle, "Aquai");
+  std::swap(TableCameras.ParamCameras[0], TableCameras.ParamCameras[1]);
   arbre->TimerArbre->start();
   arbre->TimerArbreTimer();
   EXPECT_FALSE(arbre->TimerArbre->isActive());
@@ -485,7 +496,7 @@ TEST_F(Arbre, TimerRebuildsAndReselectsTheCurrentRowsNode) {
 
 TEST_F(Arbre, LinkNodesOpenTheBrowserAndRunOnlyTheClickedCommand) {
   ConfigurationComplete();
-  CommandesShell[2].Commande = "\"/opt/mon outil/run\" -x $HOME;rm -rf /";
+  Dossiers.CommandesShell[2].Commande = "\"/opt/mon outil/run\" -x $HOME;rm -rf /";
   arbre->ConstruitArbre(0);
   EXPECT_FALSE(arbre->OuvreLien(nullptr));
   EXPECT_FALSE(arbre->OuvreLien(arbre->Element(arbre->ChercheNoeud("FERIE", 0, "SETUP"))));
@@ -509,7 +520,7 @@ TEST_F(Arbre, LinkNodesOpenTheBrowserAndRunOnlyTheClickedCommand) {
 
   // A command removed from the INI table since the build runs nothing; a launcher that throws
   // is reported and the click still counts as handled.
-  NbCommandesShell = 1;
+  Dossiers.NbCommandesShell = 1;
   EXPECT_TRUE(arbre->OuvreLien(arbre->Element(arbre->ChercheNoeud("LIENS", 0, "SHELL03"))));
   EXPECT_EQ(programmes.size(), 2u);
   lance = [](const std::vector<std::string>&) -> bool {
@@ -521,9 +532,9 @@ TEST_F(Arbre, LinkNodesOpenTheBrowserAndRunOnlyTheClickedCommand) {
 
 TEST_F(Arbre, CameraWebPageOpensItsAddress) {
   ConfigurationComplete();
-  CopyField(ParamCameras[0].AdresseIp, "10.0.0.5");
-  CopyField(ParamCameras[1].AdresseIp, "cam.local");
-  ParamCameras[1].PortHttp = 8080;
+  CopyField(TableCameras.ParamCameras[0].AdresseIp, "10.0.0.5");
+  CopyField(TableCameras.ParamCameras[1].AdresseIp, "cam.local");
+  TableCameras.ParamCameras[1].PortHttp = 8080;
   arbre->ConstruitArbre(0);
   auto raccourci = [this](std::int32_t id) {
     return arbre->Element(arbre->ChercheNoeud("CAMERA", id, "RACCOURCI"));
@@ -534,9 +545,9 @@ TEST_F(Arbre, CameraWebPageOpensItsAddress) {
   EXPECT_FALSE(arbre->OuvrePageCamera(arbre->Element(arbre->ChercheNoeud("CAMERA", 7, "SETUP"))));
   EXPECT_FALSE(arbre->OuvreLien(raccourci(7)));
   // No address, or the camera gone since the build: handled, nothing opened.
-  ParamCameras[0].AdresseIp[0] = '\0';
+  TableCameras.ParamCameras[0].AdresseIp[0] = '\0';
   EXPECT_TRUE(arbre->OuvrePageCamera(raccourci(7)));
-  NbCameras = 0;
+  TableCameras.NbCameras = 0;
   EXPECT_TRUE(arbre->OuvrePageCamera(raccourci(9)));
   EXPECT_EQ(ouvertures.size(), 2u);
   EXPECT_TRUE(programmes.empty());

@@ -87,7 +87,7 @@ class PageUtilisateur : public FenetreObjets {
     const QPoint point = p->GridDroits->visualItemRect(i).center();
     QTest::mouseClick(p->GridDroits->viewport(), Qt::LeftButton, {}, point);
   }
-  TParamUtilisateur& Marie() { return ParamUtilisateurs[IndexUtilisateur(4)]; }
+  TParamUtilisateur& Marie() { return TableUtilisateurs.ParamUtilisateurs[IndexUtilisateur(4)]; }
 };
 
 TEST_F(PageUtilisateur, LoadingShowsTheRecordAndOnlyTheCamerasThatExist) {
@@ -186,11 +186,11 @@ TEST_F(PageUtilisateur, ChecksRefuseTheLastAdministratorAndATakenLogin) {
   ASSERT_NE(p, nullptr);
   p->cbAdministrer->setChecked(false);
   p->EditLogin->setText("marie");
-  const TParamUtilisateur avant = ParamUtilisateurs[0];
+  const TParamUtilisateur avant = TableUtilisateurs.ParamUtilisateurs[0];
   Ok(2);
   EXPECT_FALSE(p->ValideSaisie(false));
   EXPECT_EQ(Textes(), (std::vector<std::string>{"M37|M18", "M38|M18"}));
-  EXPECT_EQ(std::memcmp(&avant, &ParamUtilisateurs[0], sizeof avant), 0);
+  EXPECT_EQ(std::memcmp(&avant, &TableUtilisateurs.ParamUtilisateurs[0], sizeof avant), 0);
   EXPECT_FALSE(ConfigModifiee);
 
   p->EditLogin->setText("Marie");  // the comparison keeps the case
@@ -199,7 +199,7 @@ TEST_F(PageUtilisateur, ChecksRefuseTheLastAdministratorAndATakenLogin) {
   p->cbAdministrer->setChecked(false);
   p->cbAdministrer->setChecked(true);
   EXPECT_TRUE(p->ValideSaisie(false));
-  EXPECT_EQ(Texte(&ParamUtilisateurs[IndexUtilisateur(3)], 8), "Marie");
+  EXPECT_EQ(Texte(&TableUtilisateurs.ParamUtilisateurs[IndexUtilisateur(3)], 8), "Marie");
 }
 
 TEST_F(PageUtilisateur, TypingDropsUnderscoresAndRefusesDoubleQuotes) {
@@ -227,7 +227,8 @@ TEST_F(PageUtilisateur, AdministratorRightAsksThenGivesEveryCamera) {
   p->cbAdministrer->setChecked(true);
   ASSERT_EQ(p->GridDroits->rowCount(), 4);
   for (int l = 1; l <= 3; ++l) {
-    EXPECT_EQ(Cellule(p, l, kColonneIdDroits), std::to_string(ParamCameras[l - 1].IdCamera));
+    EXPECT_EQ(Cellule(p, l, kColonneIdDroits),
+              std::to_string(TableCameras.ParamCameras[l - 1].IdCamera));
     for (int c = 2; c <= 7; ++c) EXPECT_EQ(Cellule(p, l, c), "1");
   }
   EXPECT_EQ(+p->DroitsPage[2].IdCamera, 9u);
@@ -326,8 +327,8 @@ TEST_F(PageUtilisateur, GridAndTreeShowTheirTextsWholeInGerman) {
                                                    "Erkennung verd\xE4"
                                                    "chtiger Objekte"}};
   for (const auto& [n, t] : libelles) Libelles[n - 1] = t;
-  CopyField(ParamCameras[IndexCamera(8)].AdresseIp, "192.168.100.200");
-  ParamCameras[IndexCamera(8)].Ptz = 0;
+  CopyField(TableCameras.ParamCameras[IndexCamera(8)].AdresseIp, "192.168.100.200");
+  TableCameras.ParamCameras[IndexCamera(8)].Ptz = 0;
   f->AppliqueLangue();
   Reconstruit();
   TFormUtilisateur* p = Ouvre(4);

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "settings/common/folders.h"
+#include "settings/common/look.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
@@ -167,6 +169,8 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
 // modes and the recorder record's copies at zero, no tile selected, an empty site model.
 inline void EtatDeDepart() {
   Etat = TEtatLecteur{};
+  Dossiers = TDossiers{};
+  LookCommun = TLookCommun{};
   DelaisViewer = TDelaisViewer{};
   Session = TSessionViewer{};
   Modes = TModesViewer{};

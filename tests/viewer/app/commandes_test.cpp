@@ -242,11 +242,11 @@ TEST_F(Commandes, TalkPathOfTheModelFromTheCatalogueAndItsDriver) {
   inst_.WriteFile("DEVICES/parle.txt", "#URL:/x\n#CGI_PARLER:/axis-cgi/audio/transmit.cgi\r\n");
   inst_.WriteFile("DEVICES/muette.txt", "#URL:/x\n");
   inst_.WriteFile("DEVICES/longue.txt", "#CGI_PARLER:" + chemin150 + "\n");
-  EXPECT_EQ(CheminParlerModele(RepDevices, 0), "");  // a line without ";"
-  EXPECT_EQ(CheminParlerModele(RepDevices, 1), "/axis-cgi/audio/transmit.cgi");
-  EXPECT_EQ(CheminParlerModele(RepDevices, 2), "");
-  EXPECT_EQ(CheminParlerModele(RepDevices, 3), chemin150.substr(0, 100));
-  EXPECT_EQ(CheminParlerModele(RepDevices, 9), "");
+  EXPECT_EQ(CheminParlerModele(Dossiers.RepDevices, 0), "");  // a line without ";"
+  EXPECT_EQ(CheminParlerModele(Dossiers.RepDevices, 1), "/axis-cgi/audio/transmit.cgi");
+  EXPECT_EQ(CheminParlerModele(Dossiers.RepDevices, 2), "");
+  EXPECT_EQ(CheminParlerModele(Dossiers.RepDevices, 3), chemin150.substr(0, 100));
+  EXPECT_EQ(CheminParlerModele(Dossiers.RepDevices, 9), "");
 
   // The menu of the selected tile switches talk-back on with the camera's own values.
   sites_test::Camera camera;

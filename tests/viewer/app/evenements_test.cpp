@@ -52,7 +52,7 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
   // lesser one; every alarmed title bar takes the alarm colour.
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 0)->isHidden());
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 0)->isHidden());
-  EXPECT_EQ(CouleurTitre(0), LookCouleurTitre);
+  EXPECT_EQ(CouleurTitre(0), LookCommun.LookCouleurTitre);
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 1)->isHidden());
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 1)->isHidden());
   EXPECT_EQ(CouleurTitre(1), LookCouleurAlarme);
@@ -80,7 +80,7 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
   for (int t = 0; t < 4; ++t) {
     EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Alarme", t)->isHidden()) << t;
     EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", t)->isHidden()) << t;
-    EXPECT_EQ(CouleurTitre(t), LookCouleurTitre) << t;
+    EXPECT_EQ(CouleurTitre(t), LookCommun.LookCouleurTitre) << t;
   }
 }
 

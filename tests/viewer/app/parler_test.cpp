@@ -38,8 +38,8 @@ class MenuParler : public ::testing::Test {
   void SetUp() override {
     for (int v = 0; v < kNbVoies; ++v) JeuVoies.CreeVerrou(v);
     CreeVerrouParler();
-    RepDonnees = inst_.Dir() + "DONNEES";
-    RepDevices = inst_.Dir() + "DEVICES";
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.RepDevices = inst_.Dir() + "DEVICES";
     inst_.WriteFile("DEVICES/modeles.lst", "Muette;muette.txt\nParlante;parle.txt\n");
     inst_.WriteFile("DEVICES/parle.txt", "#CGI_PARLER:/axis-cgi/audio/transmit.cgi\n");
     inst_.WriteFile("DEVICES/muette.txt", "#URL:/x\n");

@@ -58,7 +58,7 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     PlanFenetre(*fenetre_)->TimerPlan.stop();
     Etat.ModeLive = 1;
     fenetre_->resize(1280, 800);
-    std::filesystem::create_directories(RepDonnees + "/BOUTONS");
+    std::filesystem::create_directories(Dossiers.RepDonnees + "/BOUTONS");
     // Tile 0 shows the map: its picture control at (0, 20), 400 x 300.
     Mosaique(2);
     ComposantTuile<QFrame>(*fenetre_, "Panel", 0)->setGeometry(0, 0, 400, 320);
@@ -117,7 +117,8 @@ class PlanTuile : public viewer_events_test::FenetreEvenementsTest {
     p.LiensY[k] = y;
   }
   void Bouton(const char* nom, QRgb couleur, int w = 12, int h = 10) {
-    ASSERT_TRUE(Uni(w, h, couleur).save(QString::fromStdString(RepDonnees + "/BOUTONS/" + nom)));
+    ASSERT_TRUE(
+        Uni(w, h, couleur).save(QString::fromStdString(Dossiers.RepDonnees + "/BOUTONS/" + nom)));
   }
   QImage Modele(TModeleIcone m) const {
     return ImageModeleIcone(*fenetre_, m).convertToFormat(QImage::Format_ARGB32);
@@ -285,9 +286,9 @@ TEST_F(PlanTuile, OutputCommandsGoOnTheChannelOfTheirCamera) {
 TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   inst_.WriteFile("DONNEES/PLANS/sous-sol.png", "");
   ASSERT_TRUE(Uni(40, 30, qRgb(10, 120, 40))
-                  .save(QString::fromStdString(RepDonnees + "/PLANS/sous-sol.png")));
+                  .save(QString::fromStdString(Dossiers.RepDonnees + "/PLANS/sous-sol.png")));
   Bouton("vers.png", qRgb(0, 200, 200));
-  CopieTexte(ModeleSites.Plans[1].Image, RepDonnees + "/PLANS/sous-sol.png");
+  CopieTexte(ModeleSites.Plans[1].Image, Dossiers.RepDonnees + "/PLANS/sous-sol.png");
   Camera(ModeleSites.Plans[1], 7, "Quai", 50, 50);
   TPlanVisu& p = ModeleSites.Plans[0];
   Camera(p, 8, "Hall", 10, 10);
@@ -320,7 +321,7 @@ TEST_F(PlanTuile, LinkButtonsShowAnotherMapOrSendACameraToAPreset) {
   ASSERT_TRUE(viewer_app_test::Attend([] { return Tuiles.PlanCourant == 1; }));
   EXPECT_EQ(JeuVoies[0].TuilePlan, 1);
   EXPECT_STREQ(JeuVoies[0].NomCamera, "Sous-sol");
-  EXPECT_EQ(std::string(JeuVoies[0].CheminPlan), RepDonnees + "/PLANS/sous-sol.png");
+  EXPECT_EQ(std::string(JeuVoies[0].CheminPlan), Dossiers.RepDonnees + "/PLANS/sous-sol.png");
   EXPECT_EQ(JeuVoies[0].IdCamera, -1);
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Titre", 0)->isHidden());
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
@@ -471,8 +472,8 @@ TEST_F(PlanTuile, TheAlarmMapTakesTheFirstTileOfTheSixTileLayout) {
     ModeleSites.CamerasSites[i].VoieEnregistreur = i + 1;
   }
   const QImage dessin = PlanDessine();
-  ASSERT_TRUE(dessin.save(QString::fromStdString(RepDonnees + "/PLANS/sous-sol.png")));
-  CopieTexte(ModeleSites.Plans[1].Image, RepDonnees + "/PLANS/sous-sol.png");
+  ASSERT_TRUE(dessin.save(QString::fromStdString(Dossiers.RepDonnees + "/PLANS/sous-sol.png")));
+  CopieTexte(ModeleSites.Plans[1].Image, Dossiers.RepDonnees + "/PLANS/sous-sol.png");
   Camera(ModeleSites.Plans[1], 21, "CamB", 20, 20);
   Camera(ModeleSites.Plans[1], 22, "CamC", 15, 70);
   ModeleSites.Plans[1].NbEtats = 1;

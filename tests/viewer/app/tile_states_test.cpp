@@ -73,10 +73,10 @@ class EtatsTuiles : public ::testing::Test {
     ModeDirectX = IncrustMES = 0;
     ModeleSites.ConnexionAnonyme = 0;
     ModeleSites.NbTuiles = 4;
-    RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
-    RepDonnees = inst_.Dir() + "DONNEES";
-    LookLogo.clear();
-    LookCouleurTitre = kCouleurTitre;
+    Dossiers.RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
+    LookCommun = TLookCommun{};
+    LookCommun.LookCouleurTitre = kCouleurTitre;
     for (int t = 0; t < 4; ++t) {
       tampons_[t].assign(54 + 160 * 120 * 3, 0xFF);
       JeuVoies[t].TamponImage = tampons_[t].data();
@@ -197,7 +197,7 @@ TEST_F(EtatsTuiles, TheDefaultPictureIsTheLogoOrABlackPicture) {
   AfficheLogoTuile(1);
   EXPECT_EQ(Couleur(1), QColor(0, 0, 255));
   ASSERT_NO_FATAL_FAILURE(Image("DONNEES/marque.bmp", QColor(255, 0, 0)));
-  LookLogo = "marque.bmp";
+  LookCommun.LookLogo = "marque.bmp";
   AfficheLogoTuile(1);
   EXPECT_EQ(Couleur(1), QColor(255, 0, 0));
   EXPECT_TRUE(mesuresMasquees_.empty());
@@ -241,7 +241,7 @@ TEST_F(EtatsTuiles, TheCleanUpPassTakesTheCamerasNobodyMayWatch) {
   JeuVoies[0].DirectActif = 1;
   Camera(1, "Quai", "10.0.0.1");
   JeuVoies[2].TuilePlan = JeuVoies[2].ChargerPlan = 1;
-  CopieTexte(JeuVoies[2].CheminPlan, RepDonnees + "/plan.bmp");
+  CopieTexte(JeuVoies[2].CheminPlan, Dossiers.RepDonnees + "/plan.bmp");
   // Nobody logged in: the live tiles lose their cameras; the map tile loads its picture.
   NettoieTuiles();
   EXPECT_EQ(JeuVoies[0].NomCamera[0], '\0');

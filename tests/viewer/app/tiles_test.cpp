@@ -365,7 +365,7 @@ TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
   boxes_.Answer(dlg::IDOK);
   SelectionTuile.TuileSelectionnee = 0;
   EXPECT_TRUE(EnregistrePhoto(*fenetre_, "Entree 01-01-2024 10-00-00.jpg", false));
-  EXPECT_EQ(dossier, RepExe);
+  EXPECT_EQ(dossier, Dossiers.RepExe);
   EXPECT_EQ(nom, "Entree 01-01-2024 10-00-00.jpg");
   EXPECT_TRUE(inst_.Exists("choisie.jpg"));
   // Cancelled: nothing, no box.
@@ -409,8 +409,8 @@ TEST_F(Tuiles, AJpegBackgroundIsCopiedAsBmpAndTheLookApplies) {
                   Lignes({"255", "16711680", "Nom", "fond.jpg", "64", "255", "1", "2", "3", "4",
                           "777", "888"}));
   AppliqueLook(*fenetre_);
-  EXPECT_EQ(LookLogo, "fond.bmp");
-  EXPECT_EQ(LookCouleurTitre, 255);
+  EXPECT_EQ(LookCommun.LookLogo, "fond.bmp");
+  EXPECT_EQ(LookCommun.LookCouleurTitre, 255);
   EXPECT_EQ(CouleurTitre(3), 255);
   EXPECT_EQ(ColorFromQColor(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->palette().color(QPalette::WindowText)),
             CouleurContraste(64));

@@ -106,7 +106,7 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   // Zone mode: tile 2's motion mark is 6 s old, tile 3's 3 s.
   ModeZones = 1;
   constexpr TColor kRouge = 0x0000FF;
-  LookCouleurTitre = 0x404040;
+  LookCommun.LookCouleurTitre = 0x404040;
   for (int t : {2, 3}) {
     JeuVoies[t].CompteurMouvement = 4;
     JeuVoies[t].HeureMouvement = static_cast<std::int32_t>(maintenant - (t == 2 ? 6 : 3));
@@ -118,7 +118,7 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
   EXPECT_EQ(plan.AlarmesCameras[0], 0);
   EXPECT_EQ(plan.AlarmesCameras[1], 1);
   EXPECT_EQ(JeuVoies[2].CompteurMouvement, 0);
-  EXPECT_EQ(CouleurTitre(2), LookCouleurTitre);
+  EXPECT_EQ(CouleurTitre(2), LookCommun.LookCouleurTitre);
   EXPECT_EQ(JeuVoies[3].CompteurMouvement, 4);
   EXPECT_EQ(CouleurTitre(3), kRouge);
   // Drawn once: the next tick has nothing to redraw.

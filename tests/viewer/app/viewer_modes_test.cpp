@@ -113,12 +113,12 @@ TEST(LigneCommandeViewer, RightsTextKeepsItsFirstHundredCharacters) {
 }
 
 TEST_F(ViewerAppTest, FolderPathsAndTheirCreation) {
-  EXPECT_EQ(RepExe, inst_.Dir());
-  EXPECT_EQ(RepDonnees, inst_.Dir() + "DONNEES");
-  EXPECT_EQ(RepPlans, inst_.Dir() + "DONNEES/PLANS");
-  EXPECT_EQ(RepConsignes, inst_.Dir() + "DONNEES/CONSIGNES");
-  EXPECT_EQ(RepMessages, inst_.Dir() + "DONNEES/MESSAGES");
-  EXPECT_EQ(RepBoutons, inst_.Dir() + "DONNEES/BOUTONS");
+  EXPECT_EQ(Dossiers.RepExe, inst_.Dir());
+  EXPECT_EQ(Dossiers.RepDonnees, inst_.Dir() + "DONNEES");
+  EXPECT_EQ(Dossiers.RepPlans, inst_.Dir() + "DONNEES/PLANS");
+  EXPECT_EQ(Dossiers.RepConsignes, inst_.Dir() + "DONNEES/CONSIGNES");
+  EXPECT_EQ(Dossiers.RepMessages, inst_.Dir() + "DONNEES/MESSAGES");
+  EXPECT_EQ(Dossiers.RepBoutons, inst_.Dir() + "DONNEES/BOUTONS");
 }
 
 TEST(RepertoiresViewer, MissingFoldersAreMadeOneLevelEach) {

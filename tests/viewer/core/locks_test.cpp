@@ -37,7 +37,7 @@ class LocksTest : public ::testing::Test {
     fs::current_path(inst.Dir());
     fs::create_directory(inst.Path("run"));
     setenv("KP9_RUNTIME_DIR", inst.Path("run").c_str(), 1);
-    RepDonnees = inst.Dir() + "DONNEES";
+    Dossiers.RepDonnees = inst.Dir() + "DONNEES";
     for (std::atomic<std::uint32_t>* a : Attentes()) {
       attentesAvant_.push_back(a->load());
       *a = kAttenteCourte;

@@ -43,8 +43,8 @@ class LookDialog : public ::testing::Test {
   void SetUp() override {
     AffecteLook(LookDemarrage);
     LookApplique = 0;
-    RepExe = inst_.Dir();
-    RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.RepExe = inst_.Dir();
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
     usb_ = inst_.Dir() + "usb";
     std::filesystem::create_directory(usb_);
   }
@@ -129,29 +129,29 @@ TEST_F(LookDialog, AppliquerWritesTheTwelveLinesThatTheSettingsReaderReadsBack) 
   EXPECT_EQ(LookApplique, 1);
   EXPECT_EQ(dlg_->ModalResult(), plat::mrOk);
   EXPECT_TRUE(boxes_.Shown().empty());
-  EXPECT_EQ(LookCouleurTitre, -16777201);
+  EXPECT_EQ(LookCommun.LookCouleurTitre, -16777201);
   EXPECT_EQ(LookNomApplication, "Cam\xE9ras du site");
-  EXPECT_EQ(LookLogo, "logo.jpg.bmp");
+  EXPECT_EQ(LookCommun.LookLogo, "logo.jpg.bmp");
   EXPECT_EQ(LookZorovidiGroupes, 123);
 
   // The settings program's reader gets the same values.
   ChargeLookRedirorurazur();
-  EXPECT_EQ(LookCouleurTitre, -16777201);
-  EXPECT_EQ(LookCouleurFond, 16711680);
-  EXPECT_EQ(LookNom, "Cam\xE9ras du site");
-  EXPECT_EQ(LookLogo, "logo.jpg.bmp");
-  EXPECT_EQ(LookCouleurBandeau, 4019795);
-  EXPECT_EQ(LookCouleurBoutonFrom, 8421504);
-  EXPECT_EQ(LookCouleurBoutonTo, 12632256);
-  EXPECT_EQ(LookCouleurBoutonSurvolFrom, 2396927);
-  EXPECT_EQ(LookCouleurBoutonSurvolTo, 12582911);
-  EXPECT_EQ(LookCouleurZorovidi, 0);
-  EXPECT_EQ(LookCouleurZorovidiGroupes, 123);
+  EXPECT_EQ(LookCommun.LookCouleurTitre, -16777201);
+  EXPECT_EQ(LookCommun.LookCouleurFond, 16711680);
+  EXPECT_EQ(LookCommun.LookNom, "Cam\xE9ras du site");
+  EXPECT_EQ(LookCommun.LookLogo, "logo.jpg.bmp");
+  EXPECT_EQ(LookCommun.LookCouleurBandeau, 4019795);
+  EXPECT_EQ(LookCommun.LookCouleurBoutonFrom, 8421504);
+  EXPECT_EQ(LookCommun.LookCouleurBoutonTo, 12632256);
+  EXPECT_EQ(LookCommun.LookCouleurBoutonSurvolFrom, 2396927);
+  EXPECT_EQ(LookCommun.LookCouleurBoutonSurvolTo, 12582911);
+  EXPECT_EQ(LookCommun.LookCouleurZorovidi, 0);
+  EXPECT_EQ(LookCommun.LookCouleurZorovidiGroupes, 123);
 }
 
 TEST_F(LookDialog, LoadsTheFileOverTheRunningValuesAndPaintsWithThem) {
   LookValeursParDefaut();
-  LookCouleurFond = 0x00FF00;
+  LookCommun.LookCouleurFond = 0x00FF00;
   LookCouleurAlarme = 77;
   LookZorovidi = 88;
   // Five lines: a colour of letters, " -5", LF alone, a name far longer than a line buffer.
@@ -263,7 +263,7 @@ TEST_F(LookDialog, UnwritableFileIsLeftAsItWasAndTheLookIsAppliedAllTheSame) {
   Controle<TShapeCouleur>("CouleurTitre")->SetCouleur(99);
   Clique("BoutonOK");
   EXPECT_EQ(ReadAll(LookLocal()), kFichierType);
-  EXPECT_EQ(LookCouleurTitre, 99);
+  EXPECT_EQ(LookCommun.LookCouleurTitre, 99);
   EXPECT_EQ(LookApplique, 1);
 }
 
@@ -340,7 +340,7 @@ TEST_F(LookDialog, ExportFailures) {
   EXPECT_FALSE(std::filesystem::exists(SurUsb("redirorurazur.lck")));
   EXPECT_EQ(Messages(), (std::vector<std::string>{kErreurExport, kErreurExport, kErreurExport}));
   // The running logo is not the box's.
-  EXPECT_EQ(LookLogo, "");
+  EXPECT_EQ(LookCommun.LookLogo, "");
 }
 
 TEST_F(LookDialog, ExportWithoutLogoSucceeds) {

@@ -208,7 +208,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
   // Inactive camera: the cell falls back to its map.
   EXPECT_EQ(mix.Cameras[2].Plan, 1);
   EXPECT_STREQ(mix.Cameras[2].Nom, "Sous-sol");
-  EXPECT_EQ(std::string(mix.Cameras[2].ImagePlan), RepPlans + "/ss.jpg");
+  EXPECT_EQ(std::string(mix.Cameras[2].ImagePlan), Dossiers.RepPlans + "/ss.jpg");
   // Unknown recorder: the camera without host or port.
   EXPECT_STREQ(mix.Cameras[3].Nom, "Parking");
   EXPECT_STREQ(mix.Cameras[3].Hote, "");
@@ -262,7 +262,7 @@ TEST_F(UnEnregistreur, MapsKeepAllowedIconsDevicesAndButtons) {
   const TPlanVisu& p = ModeleSites.Plans[0];
   EXPECT_STREQ(p.Nom, "Rez");
   EXPECT_EQ(p.Id, 1u);
-  EXPECT_EQ(std::string(p.Image), RepPlans + "/rez.png");
+  EXPECT_EQ(std::string(p.Image), Dossiers.RepPlans + "/rez.png");
   ASSERT_EQ(p.NbCameras, 1);  // camera 8 is on no channel: dropped
   EXPECT_STREQ(p.Cameras[0].Nom, "Entree");
   EXPECT_STREQ(p.Cameras[0].ImageBouton, "cam.bmp");
@@ -391,7 +391,7 @@ TEST_F(Multisite, EachSiteGivesItsCamerasWithTheSiteAddressAndItsRecorderPort) {
 
   ASSERT_EQ(ModeleSites.NbPlansVisu, 1);
   EXPECT_STREQ(ModeleSites.Plans[0].Site, "Sud");
-  EXPECT_EQ(std::string(ModeleSites.Plans[0].Image), RepDonnees + "/Sud/PLANS/sud.png");
+  EXPECT_EQ(std::string(ModeleSites.Plans[0].Image), Dossiers.RepDonnees + "/Sud/PLANS/sud.png");
   EXPECT_EQ(ModeleSites.DebutPlansSite[1], 0);
 
   ASSERT_EQ(Racines(tree), (Noms{"Nord", "Sud", ".."}));
@@ -418,7 +418,7 @@ TEST_F(Multisite, ButtonCaptionsLookThroughEverySite) {
 }
 
 TEST_F(Multisite, SiteFilePathsRefuseUnsafeNames) {
-  EXPECT_EQ(CheminFichierSite(0, "cameras_v1.dat"), RepDonnees + "/Nord/cameras_v1.dat");
+  EXPECT_EQ(CheminFichierSite(0, "cameras_v1.dat"), Dossiers.RepDonnees + "/Nord/cameras_v1.dat");
   EXPECT_EQ(CheminFichierSite(2, "cameras_v1.dat"), "");
   EXPECT_EQ(CheminFichierSite(3, "cameras_v1.dat"), "");  // beyond ModeleSites.NbSites
   for (const char* nom : {"", ".", "..", "a/b", "a\\b", "..\\..", "x\ny"}) {

@@ -209,9 +209,9 @@ inline std::optional<std::string> ResolveurTest(const std::string& hote) {
 class SitesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RepExe = inst_.Dir();
-    RepDonnees = inst_.Dir() + "DONNEES";
-    RepPlans = RepDonnees + "/PLANS";
+    Dossiers.RepExe = inst_.Dir();
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.RepPlans = Dossiers.RepDonnees + "/PLANS";
     ModeMulti = ModeZones = ModeDirectX = 0;
     ModeleSites.InitialiseSites();
     ModeleSites.NbSites = 1;

@@ -81,7 +81,7 @@ class Caisses : public ::testing::Test {
     ASSERT_TRUE(CreeVerrouGlobal());
     JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
-    RepDonnees = inst_.Path("DONNEES");
+    Dossiers.RepDonnees = inst_.Path("DONNEES");
     EnregistreMessagesFenetre();
     racine_ = inst_.Path("rec");
     ModeleSites.NbTuiles = 4;
@@ -537,8 +537,8 @@ TEST_F(Caisses, OmcRecordsFollowTheCursorAndAnEarlierMinuteCountsAsSecondZero) {
   // Entering minute 1 at second 20: the earlier-minute record lies before the entry point.
   Voie(0, [](TVoie& v) { v.LectureActive = 0; });
   threads_.clear();
-  std::filesystem::remove_all(plat::paths::Local(RepDonnees));
-  std::filesystem::create_directories(plat::paths::Local(RepDonnees));
+  std::filesystem::remove_all(plat::paths::Local(Dossiers.RepDonnees));
+  std::filesystem::create_directories(plat::paths::Local(Dossiers.RepDonnees));
   Curseur(10, 1, 20);
   Voie(0, [](TVoie& v) { v.LectureActive = 1; });
   auto* t2 = Lance<ThMagnetoCaisseOMC>(0, tirage, d);

@@ -89,8 +89,8 @@ class Comparer : public ::testing::Test {
     ASSERT_TRUE(CreeVerrouGlobal());
     JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
-    RepExe = inst_.Dir() + "/";
-    RepDonnees = inst_.Path("DONNEES");
+    Dossiers.RepExe = inst_.Dir() + "/";
+    Dossiers.RepDonnees = inst_.Path("DONNEES");
     tampon_.reset(new std::uint8_t[kTailleTamponImage]);
     EtatComparaison = TEtatComparaison{};
     for (int n = 0; n < 2; ++n) {

@@ -58,7 +58,7 @@ class Film : public ::testing::Test {
     v.LectureActive = 1;
     v.IdCamera = 0;
     CopieTexte(v.CheminPlan, dossier_.Path("film.mjp"));
-    RepDonnees = dossier_.Path("DONNEES");
+    Dossiers.RepDonnees = dossier_.Path("DONNEES");
     EnregistreMessagesFenetre();
   }
   void TearDown() override {

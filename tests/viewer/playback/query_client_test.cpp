@@ -76,7 +76,7 @@ class Requetes : public ::testing::Test {
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ancien_ = cwd;
     ASSERT_EQ(::chdir(inst.Dir().c_str()), 0);
-    RepDonnees = inst.Dir() + "DONNEES";
+    Dossiers.RepDonnees = inst.Dir() + "DONNEES";
     ChangeEnv(false, false, false);
     // The waits for the peer are long: it answers at once when the machine is not busy. The
     // silences that end a summary are what those tests wait out, so they stay short, but not
@@ -586,7 +586,7 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   EXPECT_NE(RecapCRD("MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
   // Without a data folder the zone summary has nowhere to go.
   ASSERT_EQ(Ouvre(), 0);
-  RepDonnees.clear();
+  Dossiers.RepDonnees.clear();
   EXPECT_NE(RecapCRD("MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
 }
 

@@ -44,8 +44,8 @@ Bytes AlarmeOctets(std::uint32_t id, const std::string& libelle) {
 TEST_F(AlarmeTest, FieldsSitAtTheirFileOffsets) {
   Ecrit("alarmes_v1.dat", AlarmeOctets(4, "INTRUSION").str());
   ASSERT_TRUE(ChargeParametresAlarmes());
-  ASSERT_EQ(NbAlarmes, 1);
-  const TParamAlarme& a = ParamAlarmes[0];
+  ASSERT_EQ(TableAlarmes.NbAlarmes, 1);
+  const TParamAlarme& a = TableAlarmes.ParamAlarmes[0];
   EXPECT_EQ(Val(a.IdAlarme), 4u);
   EXPECT_EQ(a.PlanningActif.Quarts[1][33], 1);
   EXPECT_EQ(a.PlanningActif.Quarts[6][95], 1);
@@ -72,7 +72,7 @@ TEST_F(AlarmeTest, TableLoadsSortedByLabelAndSavesUnchanged) {
                     c = AlarmeOctets(3, "ACCUEIL").str();
   Ecrit("alarmes_v1.dat", a + b + c);
   ASSERT_TRUE(ChargeParametresAlarmes());
-  ASSERT_EQ(NbAlarmes, 3);
+  ASSERT_EQ(TableAlarmes.NbAlarmes, 3);
   EXPECT_EQ(IndexAlarme(2), 0);  // equal labels keep their order
   EXPECT_EQ(IndexAlarme(3), 1);
   EXPECT_EQ(IndexAlarme(1), 2);
@@ -100,7 +100,7 @@ TEST_F(AlarmeTest, RulesForEverythingKeepNoListedIds) {
     ASSERT_TRUE(ChargeParametresAlarmes());
     Bytes attendu = stocke;
     c.attendu(attendu);  // the ids go, the counts stay
-    EXPECT_EQ(Octets(ParamAlarmes[0]), attendu.str()) << c.drapeau;
+    EXPECT_EQ(Octets(TableAlarmes.ParamAlarmes[0]), attendu.str()) << c.drapeau;
     EXPECT_TRUE(ConfigModifiee) << c.drapeau;
   }
 }
@@ -113,7 +113,7 @@ TEST_F(AlarmeTest, RepairLooksOnlyAtPositiveIds) {
   b.Fill(kDestinataires, 80, '\0');
   Ecrit("alarmes_v1.dat", b.str());
   ASSERT_TRUE(ChargeParametresAlarmes());
-  EXPECT_EQ(Octets(ParamAlarmes[0]), b.str());
+  EXPECT_EQ(Octets(TableAlarmes.ParamAlarmes[0]), b.str());
   EXPECT_FALSE(ConfigModifiee);
   EXPECT_FALSE(ControleAlarme(-1));
   EXPECT_FALSE(ControleAlarme(kNbMaxAlarmes));
@@ -123,32 +123,35 @@ class NouvelleAlarmeTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::memset(ParamAlarmes, 0, sizeof ParamAlarmes);
-    NbAlarmes = 0;
+    std::memset(TableAlarmes.ParamAlarmes, 0, sizeof TableAlarmes.ParamAlarmes);
+    TableAlarmes.NbAlarmes = 0;
   }
 };
 
 TEST_F(NouvelleAlarmeTest, NewRuleInThePlaceOfADeletedOneStartsClear) {
   for (int i = 0; i < kNbMaxAlarmes; ++i) {
-    std::memcpy(&ParamAlarmes[i],
+    std::memcpy(&TableAlarmes.ParamAlarmes[i],
                 AlarmeOctets(i + 1, "ALARME " + std::to_string(i + 2)).str().data(),
                 sizeof(TParamAlarme));
   }
-  NbAlarmes = kNbMaxAlarmes - 1;  // the last rule was deleted without clearing its place
-  EXPECT_EQ(InitNouvelleAlarme(NbAlarmes), 100);
-  EXPECT_EQ(Octets(ParamAlarmes[99]), Bytes(7331).U32(4, 100).Text(8, "ALARME 1").str());
+  TableAlarmes.NbAlarmes =
+      kNbMaxAlarmes - 1;  // the last rule was deleted without clearing its place
+  EXPECT_EQ(InitNouvelleAlarme(TableAlarmes.NbAlarmes), 100);
+  EXPECT_EQ(Octets(TableAlarmes.ParamAlarmes[99]),
+            Bytes(7331).U32(4, 100).Text(8, "ALARME 1").str());
 }
 
 TEST_F(NouvelleAlarmeTest, LabelTakesTheFirstFreeNumberIgnoringCase) {
   const char* libelles[] = {"ALARME 1", "alarme 2", "ALARME 4"};
   for (const char* l : libelles) {
-    ParamAlarmes[NbAlarmes].IdAlarme = static_cast<std::uint32_t>(10 * (NbAlarmes + 1));
-    plat::text::CopyField(ParamAlarmes[NbAlarmes].Libelle, l);
-    ++NbAlarmes;
+    TableAlarmes.ParamAlarmes[TableAlarmes.NbAlarmes].IdAlarme =
+        static_cast<std::uint32_t>(10 * (TableAlarmes.NbAlarmes + 1));
+    plat::text::CopyField(TableAlarmes.ParamAlarmes[TableAlarmes.NbAlarmes].Libelle, l);
+    ++TableAlarmes.NbAlarmes;
   }
   EXPECT_EQ(InitNouvelleAlarme(3), 31);
-  EXPECT_EQ(GetText(Octets(ParamAlarmes[3]), 8), "ALARME 3");
-  EXPECT_EQ(NbAlarmes, 3);
+  EXPECT_EQ(GetText(Octets(TableAlarmes.ParamAlarmes[3]), 8), "ALARME 3");
+  EXPECT_EQ(TableAlarmes.NbAlarmes, 3);
   EXPECT_EQ(InitNouvelleAlarme(kNbMaxAlarmes), 0);
 }
 

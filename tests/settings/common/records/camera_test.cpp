@@ -18,10 +18,10 @@ using CameraTest = RecordsTest;
 
 // Loads one camera record and returns its bytes after the repair.
 std::string Repare(const Bytes& b) {
-  testing_support::WriteAll(RepDonnees + "/cameras_v1.dat", b.str());
+  testing_support::WriteAll(Dossiers.RepDonnees + "/cameras_v1.dat", b.str());
   EXPECT_TRUE(ChargeParametresCameras());
-  EXPECT_EQ(NbCameras, 1);
-  return Octets(ParamCameras[0]);
+  EXPECT_EQ(TableCameras.NbCameras, 1);
+  return Octets(TableCameras.ParamCameras[0]);
 }
 
 TEST_F(CameraTest, ValidRecordIsLeftAlone) {
@@ -101,24 +101,24 @@ using NouvelleCameraTest = RecordsTest;
 
 void PrepareEnregistreur(const char* racine, int nbVoies) {
   ASSERT_TRUE(ChargeParametresEnregistreurs());  // default record
-  TParamEnregistreur& e = ParamEnregistreurs[0];
+  TParamEnregistreur& e = TableEnregistreurs.ParamEnregistreurs[0];
   plat::text::CopyField(e.RepStockage, racine);
   e.NbVoies = nbVoies;
   e.JoursStockDefaut = 12;
 }
 
 void AjouteCamera(const char* libelle) {
-  ParamCameras[NbCameras].IdCamera = NbCameras + 1;
-  plat::text::CopyField(ParamCameras[NbCameras].Libelle, libelle);
-  ++NbCameras;
+  TableCameras.ParamCameras[TableCameras.NbCameras].IdCamera = TableCameras.NbCameras + 1;
+  plat::text::CopyField(TableCameras.ParamCameras[TableCameras.NbCameras].Libelle, libelle);
+  ++TableCameras.NbCameras;
 }
 
 TEST_F(NouvelleCameraTest, DefaultsOfANewCamera) {
   PrepareEnregistreur("c:\\stockage", 100);
-  ParamEnregistreurs[0].Voies[0] = 7;
-  std::memset(&ParamCameras[0], 0xEE, sizeof ParamCameras[0]);
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 7;
+  std::memset(&TableCameras.ParamCameras[0], 0xEE, sizeof TableCameras.ParamCameras[0]);
   EXPECT_EQ(InitNouvelleCamera(0), 1);
-  const std::string r = Octets(ParamCameras[0]);
+  const std::string r = Octets(TableCameras.ParamCameras[0]);
   Bytes attendu(15928);
   attendu.I32(4, 1).Text(8, "CAM 1").U8(39, 1).Text(92, "root").Text(113, "kvmz");
   attendu.I32(134, 80).I32(138, 554).I32(11279, 10000).I32(11363, 22136).I32(152, 12);
@@ -127,54 +127,57 @@ TEST_F(NouvelleCameraTest, DefaultsOfANewCamera) {
   attendu.U8(10928, 1).Text(156, "c:\\stockage\\cam 1");
   EXPECT_EQ(r, attendu.str());
   // Placed on the first free channel.
-  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[1]), 1u);
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].Voies[1]), 1u);
 }
 
 TEST_F(NouvelleCameraTest, LabelTakesTheFirstFreeNumberIgnoringCase) {
   PrepareEnregistreur("c:\\stockage", 100);
   AjouteCamera("CAM 1");
   AjouteCamera("cam 3");
-  EXPECT_EQ(InitNouvelleCamera(NbCameras), 3);
-  EXPECT_EQ(GetText(Octets(ParamCameras[2]), 8), "CAM 2");
-  EXPECT_EQ(GetText(Octets(ParamCameras[2]), 156), "c:\\stockage\\cam 2");
+  EXPECT_EQ(InitNouvelleCamera(TableCameras.NbCameras), 3);
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[2]), 8), "CAM 2");
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[2]), 156), "c:\\stockage\\cam 2");
 
-  NbCameras = 0;
+  TableCameras.NbCameras = 0;
   AjouteCamera("CAM 1");
   AjouteCamera("Cam 2");
-  InitNouvelleCamera(NbCameras);
-  EXPECT_EQ(GetText(Octets(ParamCameras[2]), 8), "CAM 3");
+  InitNouvelleCamera(TableCameras.NbCameras);
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[2]), 8), "CAM 3");
 }
 
 TEST_F(NouvelleCameraTest, StorageRootEndingWithABackslash) {
   PrepareEnregistreur("d:\\enr\\", 100);
   AjouteCamera("CAM 1");
-  InitNouvelleCamera(NbCameras);
-  EXPECT_EQ(GetText(Octets(ParamCameras[1]), 156), "d:\\enr\\cam 2");
+  InitNouvelleCamera(TableCameras.NbCameras);
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[1]), 156), "d:\\enr\\cam 2");
 }
 
 TEST_F(NouvelleCameraTest, NoFreeChannelStillGivesAFolder) {
   PrepareEnregistreur("c:\\stockage", 2);
-  ParamEnregistreurs[0].Voies[0] = 5;
-  ParamEnregistreurs[0].Voies[1] = 6;
-  const std::string voies(reinterpret_cast<const char*>(ParamEnregistreurs[0].Voies), 400);
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[0] = 5;
+  TableEnregistreurs.ParamEnregistreurs[0].Voies[1] = 6;
+  const std::string voies(
+      reinterpret_cast<const char*>(TableEnregistreurs.ParamEnregistreurs[0].Voies), 400);
   const std::int32_t id = InitNouvelleCamera(0);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ParamEnregistreurs[0].Voies), 400), voies);
+  EXPECT_EQ(std::string(
+                reinterpret_cast<const char*>(TableEnregistreurs.ParamEnregistreurs[0].Voies), 400),
+            voies);
   EXPECT_EQ(id, 1);
-  EXPECT_EQ(GetText(Octets(ParamCameras[0]), 156), "c:\\stockage\\cam 1");
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[0]), 156), "c:\\stockage\\cam 1");
 }
 
 TEST_F(NouvelleCameraTest, WithoutRecorderTheFolderStaysEmpty) {
-  NbEnregistreurs = 0;
+  TableEnregistreurs.NbEnregistreurs = 0;
   InitNouvelleCamera(0);
-  EXPECT_EQ(GetText(Octets(ParamCameras[0]), 156), "");
-  EXPECT_EQ(Val(ParamEnregistreurs[0].Voies[0]), 0u);
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[0]), 156), "");
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].Voies[0]), 0u);
 }
 
 TEST_F(NouvelleCameraTest, DefaultPasswordComesFromTheSettings) {
   PrepareEnregistreur("c:\\stockage", 100);
-  MotDePasseCameraDefaut = "0123456789abcdefghijKL";
+  Dossiers.MotDePasseCameraDefaut = "0123456789abcdefghijKL";
   InitNouvelleCamera(0);
-  EXPECT_EQ(GetText(Octets(ParamCameras[0]), 113), "0123456789abcdefghij");
+  EXPECT_EQ(GetText(Octets(TableCameras.ParamCameras[0]), 113), "0123456789abcdefghij");
 }
 
 }  // namespace

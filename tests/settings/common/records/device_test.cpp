@@ -19,8 +19,9 @@ class PeripheriqueTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::memset(ParamPeripheriques, 0, sizeof ParamPeripheriques);
-    NbPeripheriques = 0;
+    std::memset(TablePeripheriques.ParamPeripheriques, 0,
+                sizeof TablePeripheriques.ParamPeripheriques);
+    TablePeripheriques.NbPeripheriques = 0;
   }
 };
 
@@ -43,22 +44,24 @@ TEST_F(PeripheriqueTest, NewDeviceHasItsDefaults) {
   Bytes attendu(kTaillePeripherique);
   attendu.U32(4, 1).Text(8, "PERIPH 1").I32(22795, 8).I32(22799, 8).I32(22807, 80);
   for (int n = 0; n < 136; ++n) attendu.I32(83 + 24 * n, 1);
-  EXPECT_EQ(Octets(ParamPeripheriques[0]), attendu.str());
+  EXPECT_EQ(Octets(TablePeripheriques.ParamPeripheriques[0]), attendu.str());
 
   // The first free number, labels compared like every label of the store (ASCII case
   // folded); the id follows the largest one.
   const std::pair<std::uint32_t, const char*> existants[] = {
       {4, "PERIPH 1"}, {9, "periph 2"}, {2, "PERIPH 3"}};
-  NbPeripheriques = 0;
+  TablePeripheriques.NbPeripheriques = 0;
   for (const auto& [id, libelle] : existants) {
-    ParamPeripheriques[NbPeripheriques].IdPeripherique = id;
-    plat::text::CopyField(ParamPeripheriques[NbPeripheriques].Libelle, libelle);
-    ++NbPeripheriques;
+    TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques].IdPeripherique = id;
+    plat::text::CopyField(
+        TablePeripheriques.ParamPeripheriques[TablePeripheriques.NbPeripheriques].Libelle, libelle);
+    ++TablePeripheriques.NbPeripheriques;
   }
-  std::memset(ParamPeripheriques[3].Inutilise2, 0x7F, 10);  // a used place is cleared
+  std::memset(TablePeripheriques.ParamPeripheriques[3].Inutilise2, 0x7F,
+              10);  // a used place is cleared
   EXPECT_EQ(InitNouveauPeripherique(3), 10);
-  EXPECT_EQ(GetText(Octets(ParamPeripheriques[3]), 8), "PERIPH 4");
-  EXPECT_EQ(Val(ParamPeripheriques[3].Inutilise2[0]), 0);
+  EXPECT_EQ(GetText(Octets(TablePeripheriques.ParamPeripheriques[3]), 8), "PERIPH 4");
+  EXPECT_EQ(Val(TablePeripheriques.ParamPeripheriques[3].Inutilise2[0]), 0);
   EXPECT_EQ(InitNouveauPeripherique(100), 0);
   EXPECT_FALSE(ConfigModifiee);
 }
@@ -70,14 +73,14 @@ TEST_F(PeripheriqueTest, TableLoadsSortedByLabelAndSavesUnchanged) {
   Ecrit("peripheriques_v2.dat", z + a + b);
   ASSERT_TRUE(ChargeParametresPeripheriques());
   EXPECT_FALSE(ConfigModifiee);
-  ASSERT_EQ(NbPeripheriques, 3);
+  ASSERT_EQ(TablePeripheriques.NbPeripheriques, 3);
   EXPECT_EQ(IndexPeripherique(2), 0);
   EXPECT_EQ(IndexPeripherique(3), 1);
   EXPECT_EQ(IndexPeripherique(1), 2);
   EXPECT_EQ(IndexPeripherique(4), -1);
   EXPECT_EQ(MaxIdPeripheriques(), 3);
   // The fields at their file offsets.
-  const TParamPeripherique& p = ParamPeripheriques[0];
+  const TParamPeripherique& p = TablePeripheriques.ParamPeripheriques[0];
   EXPECT_EQ(Val(p.Modele), 2);
   EXPECT_STREQ(p.AdresseIp, "10.1.1.9");
   EXPECT_EQ(Val(p.Entrees[1].EtatNormal), 1);
@@ -103,7 +106,8 @@ TEST_F(PeripheriqueTest, RepairGivesPortZeroItsDefaultOnly) {
     ConfigModifiee = false;
     Ecrit("peripheriques_v2.dat", PeripheriqueOctets(1, "P").I32(22807, stocke).str());
     ASSERT_TRUE(ChargeParametresPeripheriques());
-    EXPECT_EQ(Octets(ParamPeripheriques[0]), PeripheriqueOctets(1, "P").I32(22807, attendu).str());
+    EXPECT_EQ(Octets(TablePeripheriques.ParamPeripheriques[0]),
+              PeripheriqueOctets(1, "P").I32(22807, attendu).str());
     EXPECT_EQ(ConfigModifiee, stocke == 0) << stocke;
   }
   EXPECT_FALSE(ControlePeripherique(-1));
@@ -114,22 +118,23 @@ TEST_F(PeripheriqueTest, HalfRecordIsAReadErrorUnderTheLoadersName) {
   const std::string premier = PeripheriqueOctets(5, "P").str();
   Ecrit("peripheriques_v2.dat", premier + premier.substr(0, kTaillePeripherique / 2));
   EXPECT_FALSE(ChargeParametresPeripheriques());
-  ASSERT_EQ(NbPeripheriques, 1);
-  EXPECT_EQ(Octets(ParamPeripheriques[0]), premier);
-  EXPECT_EQ(Octets(ParamPeripheriques[1]), std::string(kTaillePeripherique, '\0'));
+  ASSERT_EQ(TablePeripheriques.NbPeripheriques, 1);
+  EXPECT_EQ(Octets(TablePeripheriques.ParamPeripheriques[0]), premier);
+  EXPECT_EQ(Octets(TablePeripheriques.ParamPeripheriques[1]),
+            std::string(kTaillePeripherique, '\0'));
   AttendRapports({{"erreur : ChargeParametresPeripheriques", "Initialisation"},
                   {"erreur : read", "ChargeParametresPeripheriques"}});
 }
 
 TEST_F(PeripheriqueTest, MissingOrEmptyFileGivesAnEmptyTable) {
-  NbPeripheriques = 3;
-  ParamPeripheriques[0].IdPeripherique = 9;
+  TablePeripheriques.NbPeripheriques = 3;
+  TablePeripheriques.ParamPeripheriques[0].IdPeripherique = 9;
   EXPECT_TRUE(ChargeParametresPeripheriques());
-  EXPECT_EQ(NbPeripheriques, 0);
-  EXPECT_EQ(Val(ParamPeripheriques[0].IdPeripherique), 0u);
+  EXPECT_EQ(TablePeripheriques.NbPeripheriques, 0);
+  EXPECT_EQ(Val(TablePeripheriques.ParamPeripheriques[0].IdPeripherique), 0u);
   Ecrit("peripheriques_v2.dat", "");
   EXPECT_TRUE(ChargeParametresPeripheriques());
-  EXPECT_EQ(NbPeripheriques, 0);
+  EXPECT_EQ(TablePeripheriques.NbPeripheriques, 0);
   EXPECT_FALSE(ConfigModifiee);
   ASSERT_TRUE(SauveParametresPeripheriques());
   EXPECT_EQ(Lit("peripheriques_v2.dat"), "");
@@ -137,7 +142,7 @@ TEST_F(PeripheriqueTest, MissingOrEmptyFileGivesAnEmptyTable) {
 }
 
 TEST_F(PeripheriqueTest, StoringAnInputCutsItsTexts) {
-  TParamPeripherique& p = ParamPeripheriques[0];
+  TParamPeripherique& p = TablePeripheriques.ParamPeripheriques[0];
   InitNouveauPeripherique(0);
   StockeEntreePeripherique(p, 4, 1, "quatre.wav", "");
   const std::string audio(40, 'a');
@@ -157,39 +162,41 @@ TEST_F(PeripheriqueTest, StoringAnInputCutsItsTexts) {
 // After the device page stored a device, the cameras recording on its alarms take its
 // address and the normal state of their input.
 TEST_F(PeripheriqueTest, StoredDeviceIsCopiedIntoItsAlarmCameras) {
-  std::memset(ParamCameras, 0, sizeof ParamCameras);
-  NbCameras = 4;
+  std::memset(TableCameras.ParamCameras, 0, sizeof TableCameras.ParamCameras);
+  TableCameras.NbCameras = 4;
   const std::uint32_t periph[] = {5, 5, 6, 5};
   const std::uint8_t entrees[] = {3, 4, 3, 200};
   for (int i = 0; i < 4; ++i) {
-    ParamCameras[i].IdCamera = static_cast<std::uint32_t>(i + 1);
-    ParamCameras[i].PeriphAlarme = periph[i];
-    ParamCameras[i].EntreeAlarme = entrees[i];
-    ParamCameras[i].AlarmeSiFermee = 1;
-    plat::text::CopyField(ParamCameras[i].AdresseAlarme, "ancienne");
+    TableCameras.ParamCameras[i].IdCamera = static_cast<std::uint32_t>(i + 1);
+    TableCameras.ParamCameras[i].PeriphAlarme = periph[i];
+    TableCameras.ParamCameras[i].EntreeAlarme = entrees[i];
+    TableCameras.ParamCameras[i].AlarmeSiFermee = 1;
+    plat::text::CopyField(TableCameras.ParamCameras[i].AdresseAlarme, "ancienne");
   }
-  ParamCameras[4] = ParamCameras[0];  // beyond the count
+  TableCameras.ParamCameras[4] = TableCameras.ParamCameras[0];  // beyond the count
   InitNouveauPeripherique(0);
-  NbPeripheriques = 1;
-  TParamPeripherique& p = ParamPeripheriques[0];
+  TablePeripheriques.NbPeripheriques = 1;
+  TParamPeripherique& p = TablePeripheriques.ParamPeripheriques[0];
   p.IdPeripherique = 5;
   plat::text::CopyField(p.AdresseIp, "10.20.30.40");
   p.Entrees[2].EtatNormal = 0;  // input 3
   p.Entrees[3].EtatNormal = 7;  // input 4
-  const std::string autre = Octets(ParamCameras[2]), hors = Octets(ParamCameras[4]);
+  const std::string autre = Octets(TableCameras.ParamCameras[2]),
+                    hors = Octets(TableCameras.ParamCameras[4]);
   ReporteEntreesCameras(0);
-  EXPECT_EQ(ParamCameras[0].AlarmeSiFermee, 0);
-  EXPECT_EQ(ParamCameras[1].AlarmeSiFermee, 1);
-  EXPECT_EQ(ParamCameras[3].AlarmeSiFermee, 1);  // no input 200: the flag stays
-  for (int i : {0, 1, 3}) EXPECT_STREQ(ParamCameras[i].AdresseAlarme, "10.20.30.40") << i;
-  EXPECT_EQ(Octets(ParamCameras[2]), autre);
-  EXPECT_EQ(Octets(ParamCameras[4]), hors);
+  EXPECT_EQ(TableCameras.ParamCameras[0].AlarmeSiFermee, 0);
+  EXPECT_EQ(TableCameras.ParamCameras[1].AlarmeSiFermee, 1);
+  EXPECT_EQ(TableCameras.ParamCameras[3].AlarmeSiFermee, 1);  // no input 200: the flag stays
+  for (int i : {0, 1, 3})
+    EXPECT_STREQ(TableCameras.ParamCameras[i].AdresseAlarme, "10.20.30.40") << i;
+  EXPECT_EQ(Octets(TableCameras.ParamCameras[2]), autre);
+  EXPECT_EQ(Octets(TableCameras.ParamCameras[4]), hors);
   // The camera record's bytes at their offsets.
-  const std::string c = Octets(ParamCameras[0]);
+  const std::string c = Octets(TableCameras.ParamCameras[0]);
   EXPECT_EQ(GetText(c, 10529), "10.20.30.40");
   EXPECT_EQ(static_cast<int>(c[10571]), 0);
   ReporteEntreesCameras(1);  // outside the table: nothing
-  EXPECT_EQ(Octets(ParamCameras[0]), c);
+  EXPECT_EQ(Octets(TableCameras.ParamCameras[0]), c);
 }
 
 }  // namespace

@@ -20,12 +20,13 @@ TEST_F(FerieTest, TenEntriesLoadInPlaceAndTwentyAreSaved) {
   std::string dix;
   for (int k = 0; k < 10; ++k) dix += Ferie(k, k + 1, static_cast<char>(0x40 + k), '\x7F');
   Ecrit("feries_v1.dat", dix);
-  for (TParamFerie& f : ParamFeries) f.MoisFerie = 99;  // the loader clears every entry
+  for (TParamFerie& f : TableFeries.ParamFeries) f.MoisFerie = 99;  // the loader clears every entry
   ASSERT_TRUE(ChargeParametresFeries());
-  EXPECT_EQ(Val(ParamFeries[3].JourFerie), 3);
-  EXPECT_EQ(Val(ParamFeries[3].MoisFerie), 4);
-  EXPECT_EQ(Octets(ParamFeries[9]), Ferie(9, 10, '\x49', '\x7F'));
-  for (int k = 10; k < kNbFeries; ++k) EXPECT_EQ(Octets(ParamFeries[k]), std::string(22, '\0'));
+  EXPECT_EQ(Val(TableFeries.ParamFeries[3].JourFerie), 3);
+  EXPECT_EQ(Val(TableFeries.ParamFeries[3].MoisFerie), 4);
+  EXPECT_EQ(Octets(TableFeries.ParamFeries[9]), Ferie(9, 10, '\x49', '\x7F'));
+  for (int k = 10; k < kNbFeries; ++k)
+    EXPECT_EQ(Octets(TableFeries.ParamFeries[k]), std::string(22, '\0'));
   EXPECT_FALSE(ConfigModifiee);
   ASSERT_TRUE(SauveParametresFeries());
   EXPECT_EQ(Lit("feries_v1.dat"), dix + std::string(220, '\0'));
@@ -37,9 +38,9 @@ TEST_F(FerieTest, NoChoiceValuesAndExtraEntriesInTheFile) {
   for (int k = 1; k < 25; ++k) vingtCinq += Ferie(k, 0);
   Ecrit("feries_v1.dat", vingtCinq);
   ASSERT_TRUE(ChargeParametresFeries());
-  EXPECT_EQ(Val(ParamFeries[0].JourFerie), -1);
-  EXPECT_EQ(Val(ParamFeries[0].MoisFerie), -1);
-  EXPECT_EQ(Val(ParamFeries[19].JourFerie), 19);
+  EXPECT_EQ(Val(TableFeries.ParamFeries[0].JourFerie), -1);
+  EXPECT_EQ(Val(TableFeries.ParamFeries[0].MoisFerie), -1);
+  EXPECT_EQ(Val(TableFeries.ParamFeries[19].JourFerie), 19);
   ASSERT_TRUE(SauveParametresFeries());
   EXPECT_EQ(Lit("feries_v1.dat"), vingtCinq.substr(0, 440));
   AttendAucunRapport();
@@ -56,8 +57,8 @@ TEST_F(FerieTest, MissingFileGivesTwentyEmptyEntries) {
 TEST_F(FerieTest, PartialEntryIsAReadError) {
   Ecrit("feries_v1.dat", Ferie(24, 12) + Ferie(0, 1).substr(0, 11));
   EXPECT_FALSE(ChargeParametresFeries());
-  EXPECT_EQ(Val(ParamFeries[0].JourFerie), 24);
-  EXPECT_EQ(Octets(ParamFeries[1]), std::string(22, '\0'));
+  EXPECT_EQ(Val(TableFeries.ParamFeries[0].JourFerie), 24);
+  EXPECT_EQ(Octets(TableFeries.ParamFeries[1]), std::string(22, '\0'));
   AttendRapports({{"erreur : ChargeParametresFeries", "Initialisation"},
                   {"erreur: read, ChargeParametresFeries", "Initialisation"}});
 }

@@ -42,8 +42,8 @@ Bytes PlanOctets(std::uint32_t id, const std::string& nom) {
 TEST_F(PlanTest, FieldsSitAtTheirFileOffsets) {
   Ecrit("plans_v1.dat", PlanOctets(3, "ETAGE").str());
   ASSERT_TRUE(ChargeParametresPlans());
-  ASSERT_EQ(NbPlans, 1);
-  const TParamPlan& p = ParamPlans[0];
+  ASSERT_EQ(TablePlans.NbPlans, 1);
+  const TParamPlan& p = TablePlans.ParamPlans[0];
   EXPECT_EQ(Val(p.IdPlan), 3u);
   EXPECT_STREQ(p.Libelle, "ETAGE");
   EXPECT_STREQ(p.CheminImage, "etage1.bmp");
@@ -79,7 +79,7 @@ TEST_F(PlanTest, TableLoadsSortedByNameAndSavesUnchanged) {
                     c = PlanOctets(9, "atelier").str();
   Ecrit("plans_v1.dat", a + b + c);
   ASSERT_TRUE(ChargeParametresPlans());
-  ASSERT_EQ(NbPlans, 3);
+  ASSERT_EQ(TablePlans.NbPlans, 3);
   EXPECT_FALSE(ConfigModifiee);
   EXPECT_EQ(IndexPlan(2), 0);  // id at offset 0
   EXPECT_EQ(IndexPlan(9), 1);
@@ -94,7 +94,7 @@ TEST_F(PlanTest, TableLoadsSortedByNameAndSavesUnchanged) {
 TEST_F(PlanTest, PartialRecordIsAReadError) {
   Ecrit("plans_v1.dat", PlanOctets(1, "A").str() + PlanOctets(2, "B").str().substr(0, 3000));
   EXPECT_FALSE(ChargeParametresPlans());
-  EXPECT_EQ(NbPlans, 1);
+  EXPECT_EQ(TablePlans.NbPlans, 1);
   AttendRapports({{"erreur : ChargeParametresPlans", "Initialisation"},
                   {"erreur: read, ChargeParametresPlans", "Initialisation"}});
 }
@@ -103,23 +103,24 @@ class NouveauPlanTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::memset(ParamPlans, 0, sizeof ParamPlans);
-    NbPlans = 0;
+    std::memset(TablePlans.ParamPlans, 0, sizeof TablePlans.ParamPlans);
+    TablePlans.NbPlans = 0;
   }
   void Ajoute(std::uint32_t id, const char* nom) {
-    ParamPlans[NbPlans].IdPlan = id;
-    plat::text::CopyField(ParamPlans[NbPlans].Libelle, nom);
-    ++NbPlans;
+    TablePlans.ParamPlans[TablePlans.NbPlans].IdPlan = id;
+    plat::text::CopyField(TablePlans.ParamPlans[TablePlans.NbPlans].Libelle, nom);
+    ++TablePlans.NbPlans;
   }
 };
 
 TEST_F(NouveauPlanTest, NewMapIsZeroedWithTheNextIdAndTheFirstFreeName) {
   Ajoute(4, "PLAN 1");
   Ajoute(2, "PLAN 3");
-  std::memset(&ParamPlans[2], 0xA5, sizeof(TParamPlan));  // left behind in the free place
+  std::memset(&TablePlans.ParamPlans[2], 0xA5,
+              sizeof(TParamPlan));  // left behind in the free place
   EXPECT_EQ(InitNouveauPlan(2), 5);
-  EXPECT_EQ(Octets(ParamPlans[2]), Bytes(5871).U32(0, 5).Text(4, "PLAN 2").str());
-  EXPECT_EQ(NbPlans, 2);  // the caller counts it
+  EXPECT_EQ(Octets(TablePlans.ParamPlans[2]), Bytes(5871).U32(0, 5).Text(4, "PLAN 2").str());
+  EXPECT_EQ(TablePlans.NbPlans, 2);  // the caller counts it
 }
 
 TEST_F(NouveauPlanTest, NameSearch) {
@@ -134,11 +135,11 @@ TEST_F(NouveauPlanTest, NameSearch) {
       {{"PLAN 01", "PLAN 1 "}, "PLAN 1"},
   };
   for (const Cas& c : cas) {
-    std::memset(ParamPlans, 0, sizeof ParamPlans);
-    NbPlans = 0;
-    for (const char* nom : c.noms) Ajoute(static_cast<std::uint32_t>(NbPlans + 1), nom);
-    EXPECT_EQ(InitNouveauPlan(NbPlans), NbPlans + 1);
-    EXPECT_EQ(GetText(Octets(ParamPlans[NbPlans]), 4), c.attendu);
+    std::memset(TablePlans.ParamPlans, 0, sizeof TablePlans.ParamPlans);
+    TablePlans.NbPlans = 0;
+    for (const char* nom : c.noms) Ajoute(static_cast<std::uint32_t>(TablePlans.NbPlans + 1), nom);
+    EXPECT_EQ(InitNouveauPlan(TablePlans.NbPlans), TablePlans.NbPlans + 1);
+    EXPECT_EQ(GetText(Octets(TablePlans.ParamPlans[TablePlans.NbPlans]), 4), c.attendu);
   }
   EXPECT_EQ(InitNouveauPlan(-1), 0);
   EXPECT_EQ(InitNouveauPlan(kNbMaxPlans), 0);
@@ -241,15 +242,15 @@ TEST(PlanIcones, RemovingAnEntryKeepsTheListPacked) {
 TEST_F(NouveauPlanTest, StoringTheWorkingCopyCutsItsTextsAndSortsTheTable) {
   Ajoute(1, "B");
   Ajoute(2, "C");
-  TParamPlan copie = ParamPlans[1];
+  TParamPlan copie = TablePlans.ParamPlans[1];
   AjouteIconeCamera(copie, 5, "cam.bmp");
   EXPECT_EQ(StockePlan(1, copie, "A" + std::string(30, 'x'), std::string(300, 'p')), 0);
-  EXPECT_EQ(std::string(ParamPlans[0].Libelle), "A" + std::string(19, 'x'));
-  EXPECT_EQ(std::string(ParamPlans[0].CheminImage), std::string(255, 'p'));
-  EXPECT_EQ(Val(ParamPlans[0].IdPlan), 2u);
-  EXPECT_EQ(Val(ParamPlans[0].NbCameras), 1);
-  EXPECT_EQ(Octets(ParamPlans[0]), Octets(copie));
-  EXPECT_STREQ(ParamPlans[1].Libelle, "B");
+  EXPECT_EQ(std::string(TablePlans.ParamPlans[0].Libelle), "A" + std::string(19, 'x'));
+  EXPECT_EQ(std::string(TablePlans.ParamPlans[0].CheminImage), std::string(255, 'p'));
+  EXPECT_EQ(Val(TablePlans.ParamPlans[0].IdPlan), 2u);
+  EXPECT_EQ(Val(TablePlans.ParamPlans[0].NbCameras), 1);
+  EXPECT_EQ(Octets(TablePlans.ParamPlans[0]), Octets(copie));
+  EXPECT_STREQ(TablePlans.ParamPlans[1].Libelle, "B");
   EXPECT_EQ(StockePlan(2, copie, "x", ""), -1);
 }
 

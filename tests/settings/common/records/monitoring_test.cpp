@@ -17,8 +17,8 @@ class MonitoringTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::memset(ParamMonitorings, 0, sizeof ParamMonitorings);
-    NbMonitorings = 0;
+    std::memset(TableMonitorings.ParamMonitorings, 0, sizeof TableMonitorings.ParamMonitorings);
+    TableMonitorings.NbMonitorings = 0;
   }
 };
 
@@ -48,7 +48,7 @@ Bytes MonitoringOctets(int nbEcrans) {
 
 TEST_F(MonitoringTest, MissingFileGivesTheDefaultRecord) {
   ASSERT_TRUE(ChargeParametresMonitoring());
-  EXPECT_EQ(NbMonitorings, 1);
+  EXPECT_EQ(TableMonitorings.NbMonitorings, 1);
   EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(IndexMonitoring(1), 0);
   EXPECT_EQ(MaxIdMonitorings(), 1);
@@ -69,8 +69,8 @@ TEST_F(MonitoringTest, ScreensLoadSortedByLabelAndSaveUnchanged) {
   Ecrit("monitorings_v1.dat", fichier.str());
   ASSERT_TRUE(ChargeParametresMonitoring());
   EXPECT_FALSE(ConfigModifiee);
-  ASSERT_EQ(NbMonitorings, 1);
-  const TParamMonitoring& m = ParamMonitorings[0];
+  ASSERT_EQ(TableMonitorings.NbMonitorings, 1);
+  const TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
   EXPECT_EQ(Val(m.NbEcrans), 3);
   EXPECT_EQ(Val(m.Reglage), 20);
   EXPECT_EQ(Val(m.Port1), 7000);
@@ -113,7 +113,7 @@ TEST_F(MonitoringTest, RepairBringsTheHeaderIntoRange) {
     ConfigModifiee = false;
     Ecrit("monitorings_v1.dat", MonitoringOctets(0).I32(c.offset, c.stocke).str());
     ASSERT_TRUE(ChargeParametresMonitoring());
-    const std::string r = Octets(ParamMonitorings[0]);
+    const std::string r = Octets(TableMonitorings.ParamMonitorings[0]);
     EXPECT_EQ(GetI32(r, c.offset), c.attendu) << c.offset << " " << c.stocke;
     EXPECT_TRUE(ConfigModifiee) << c.offset << " " << c.stocke;
     if (c.offset != 8) {
@@ -136,7 +136,7 @@ TEST_F(MonitoringTest, ScreensWithoutIdGetFreshOnesSilently) {
   PoseEcran(fichier, 2, "c", 0, 0);
   Ecrit("monitorings_v1.dat", fichier.str());
   ASSERT_TRUE(ChargeParametresMonitoring());
-  const TParamMonitoring& m = ParamMonitorings[0];
+  const TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
   EXPECT_EQ(Val(m.Ecrans[0].IdEcran), 6u);
   EXPECT_EQ(Val(m.Ecrans[1].IdEcran), 5u);
   EXPECT_EQ(Val(m.Ecrans[2].IdEcran), 7u);
@@ -146,16 +146,16 @@ TEST_F(MonitoringTest, ScreensWithoutIdGetFreshOnesSilently) {
 TEST_F(MonitoringTest, PartialRecordReportsAndStillGivesTheDefault) {
   Ecrit("monitorings_v1.dat", MonitoringOctets(0).U32(4, 4).str().substr(0, 50000));
   EXPECT_FALSE(ChargeParametresMonitoring());
-  EXPECT_EQ(NbMonitorings, 1);
-  EXPECT_EQ(Val(ParamMonitorings[0].IdMonitoring), 1u);
-  EXPECT_EQ(Val(ParamMonitorings[0].Port1), 6000);
+  EXPECT_EQ(TableMonitorings.NbMonitorings, 1);
+  EXPECT_EQ(Val(TableMonitorings.ParamMonitorings[0].IdMonitoring), 1u);
+  EXPECT_EQ(Val(TableMonitorings.ParamMonitorings[0].Port1), 6000);
   AttendRapports({{"erreur : ChargeParametresMonitoring", "Initialisation"},
                   {"erreur : read", "ChargeParametresMonitoring"}});
 }
 
 TEST_F(MonitoringTest, NewScreenTakesTheFirstFreeLabelAndTheNextId) {
-  TParamMonitoring& m = ParamMonitorings[0];
-  NbMonitorings = 1;
+  TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
+  TableMonitorings.NbMonitorings = 1;
   EXPECT_EQ(InitNouvelEcran(0, 0), 1);
   m.NbEcrans = 1;
   EXPECT_EQ(InitNouvelEcran(0, 1), 2);
@@ -173,8 +173,8 @@ TEST_F(MonitoringTest, NewScreenTakesTheFirstFreeLabelAndTheNextId) {
 }
 
 TEST_F(MonitoringTest, OutOfRangeScreenCountStaysWithinTheScreens) {
-  TParamMonitoring& m = ParamMonitorings[0];
-  NbMonitorings = 1;
+  TParamMonitoring& m = TableMonitorings.ParamMonitorings[0];
+  TableMonitorings.NbMonitorings = 1;
   for (int j = 0; j < kNbMaxEcrans; ++j) m.Ecrans[j].IdEcran = static_cast<std::uint32_t>(j + 1);
   m.NbEcrans = 1000;
   EXPECT_EQ(MaxIdEcrans(), 100);
@@ -223,7 +223,7 @@ TEST_F(MonitoringTest, StoringAScreenWritesLabelLayoutAndCellsOnly) {
   PoseEcran(fichier, 0, "accueil", 4, 0);
   Ecrit("monitorings_v1.dat", fichier.str());
   ASSERT_TRUE(ChargeParametresMonitoring());
-  TParamEcran& e = ParamMonitorings[0].Ecrans[0];
+  TParamEcran& e = TableMonitorings.ParamMonitorings[0].Ecrans[0];
   // The page's working copy of the cells, edited: the camera of cell 0 moves to cell 2, a map
   // into cell 4 empties cell 15, cell 9 is emptied.
   TCelluleEcran cellules[kNbCellulesEcran];
@@ -246,7 +246,7 @@ TEST_F(MonitoringTest, StoringAScreenWritesLabelLayoutAndCellsOnly) {
   attendu.I32(Ecran(0) + 31, 2);
   attendu.U32(c, 0).U32(c + 4, 0);  // cell 0: its unread bytes stay
   attendu.U32(c + 64, 1).U32(c + 68, 14).U32(c + 128 + 8, 40).U32(c + 32 * 15 + 8, 0);
-  EXPECT_EQ(Octets(ParamMonitorings[0]), attendu.str());
+  EXPECT_EQ(Octets(TableMonitorings.ParamMonitorings[0]), attendu.str());
   ASSERT_TRUE(SauveParametresMonitorings());
   EXPECT_EQ(Lit("monitorings_v1.dat"), attendu.str());
 }

@@ -26,7 +26,7 @@ Bytes DestinataireOctets(std::uint32_t id, const std::string& libelle) {
 TEST_F(DestinataireTest, FieldsSitAtTheirFileOffsets) {
   Ecrit("destinataires_v1.dat", DestinataireOctets(6, "Gardien").str());
   ASSERT_TRUE(ChargeParametresDestinataires());
-  const TParamDestinataire& d = ParamDestinataires[0];
+  const TParamDestinataire& d = TableDestinataires.ParamDestinataires[0];
   EXPECT_STREQ(d.Email, "veille@exemple.fr");
   EXPECT_STREQ(d.Telephone, "+33 1 23 45 67 89");
   EXPECT_STREQ(d.IpNotif, "10.0.0.7");
@@ -52,7 +52,7 @@ TEST_F(DestinataireTest, TableLoadsSortedByLabelAndSavesUnchanged) {
                     c = DestinataireOctets(3, "astreinte").str();
   Ecrit("destinataires_v1.dat", a + b + c);
   ASSERT_TRUE(ChargeParametresDestinataires());
-  ASSERT_EQ(NbDestinataires, 3);
+  ASSERT_EQ(TableDestinataires.NbDestinataires, 3);
   EXPECT_EQ(IndexDestinataire(3), 0);
   EXPECT_EQ(IndexDestinataire(1), 1);
   EXPECT_EQ(IndexDestinataire(7), 2);  // "_" sorts after the capitals
@@ -81,7 +81,7 @@ TEST_F(DestinataireTest, RepairBringsDurationsAndPortIntoRange) {
     ASSERT_TRUE(ChargeParametresDestinataires());
     Bytes attendu = stocke;
     attendu.I32(231, c.portAttendu).I32(352, c.sortieAttendue).I32(364, c.presetAttendu);
-    EXPECT_EQ(Octets(ParamDestinataires[0]), attendu.str()) << c.port;
+    EXPECT_EQ(Octets(TableDestinataires.ParamDestinataires[0]), attendu.str()) << c.port;
     EXPECT_TRUE(ConfigModifiee) << c.port;
   }
   // The lower ends of the ranges are kept.
@@ -96,7 +96,7 @@ TEST_F(DestinataireTest, RepairBringsDurationsAndPortIntoRange) {
 TEST_F(DestinataireTest, PartialRecordIsAReadError) {
   Ecrit("destinataires_v1.dat", DestinataireOctets(1, "A").str() + std::string(10, '\x01'));
   EXPECT_FALSE(ChargeParametresDestinataires());
-  EXPECT_EQ(NbDestinataires, 1);
+  EXPECT_EQ(TableDestinataires.NbDestinataires, 1);
   AttendRapports({{"erreur : ChargeParametresDestinataires", "Initialisation"},
                   {"erreur: read, ChargeParametresDestinataires", "Initialisation"}});
 }
@@ -105,23 +105,25 @@ class NouveauDestinataireTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
-    NbDestinataires = 0;
+    std::memset(TableDestinataires.ParamDestinataires, 0,
+                sizeof TableDestinataires.ParamDestinataires);
+    TableDestinataires.NbDestinataires = 0;
   }
   void Ajoute(std::uint32_t id, const char* libelle) {
-    ParamDestinataires[NbDestinataires].IdDestinataire = id;
-    plat::text::CopyField(ParamDestinataires[NbDestinataires].Libelle, libelle);
-    ++NbDestinataires;
+    TableDestinataires.ParamDestinataires[TableDestinataires.NbDestinataires].IdDestinataire = id;
+    plat::text::CopyField(
+        TableDestinataires.ParamDestinataires[TableDestinataires.NbDestinataires].Libelle, libelle);
+    ++TableDestinataires.NbDestinataires;
   }
 };
 
 TEST_F(NouveauDestinataireTest, NewRecipientDefaults) {
   Ajoute(3, "DEST 1");
-  std::memset(&ParamDestinataires[1], 0x5C, sizeof(TParamDestinataire));
+  std::memset(&TableDestinataires.ParamDestinataires[1], 0x5C, sizeof(TParamDestinataire));
   EXPECT_EQ(InitNouveauDestinataire(1), 4);
-  EXPECT_EQ(Octets(ParamDestinataires[1]),
+  EXPECT_EQ(Octets(TableDestinataires.ParamDestinataires[1]),
             Bytes(5368).U32(4, 4).Text(8, "DEST 2").I32(231, 1).I32(352, 2).I32(364, 5).str());
-  EXPECT_EQ(NbDestinataires, 1);
+  EXPECT_EQ(TableDestinataires.NbDestinataires, 1);
   EXPECT_EQ(InitNouveauDestinataire(-1), 0);
 }
 
@@ -129,12 +131,13 @@ TEST_F(NouveauDestinataireTest, LabelSearch) {
   Ajoute(1, "dest 1");
   Ajoute(2, "DEST 3");
   Ajoute(3, "DEST 2X");
-  InitNouveauDestinataire(NbDestinataires);
-  EXPECT_EQ(GetText(Octets(ParamDestinataires[3]), 8), "DEST 2");
-  std::memset(ParamDestinataires, 0, sizeof ParamDestinataires);
-  NbDestinataires = 0;
+  InitNouveauDestinataire(TableDestinataires.NbDestinataires);
+  EXPECT_EQ(GetText(Octets(TableDestinataires.ParamDestinataires[3]), 8), "DEST 2");
+  std::memset(TableDestinataires.ParamDestinataires, 0,
+              sizeof TableDestinataires.ParamDestinataires);
+  TableDestinataires.NbDestinataires = 0;
   EXPECT_EQ(InitNouveauDestinataire(0), 1);
-  EXPECT_EQ(GetText(Octets(ParamDestinataires[0]), 8), "DEST 1");
+  EXPECT_EQ(GetText(Octets(TableDestinataires.ParamDestinataires[0]), 8), "DEST 1");
 }
 
 }  // namespace

@@ -59,15 +59,15 @@ TEST(Bornes, BornePortAndBorneValeur) {
 using ChargementTest = RecordsTest;
 
 TEST_F(ChargementTest, MissingOrEmptyFileGivesEmptyTableWithoutMessage) {
-  NbCameras = 5;
-  ParamCameras[0].IdCamera = 9;
+  TableCameras.NbCameras = 5;
+  TableCameras.ParamCameras[0].IdCamera = 9;
   EXPECT_TRUE(ChargeParametresCameras());
-  EXPECT_EQ(NbCameras, 0);
-  EXPECT_EQ(Val(ParamCameras[0].IdCamera), 0);
+  EXPECT_EQ(TableCameras.NbCameras, 0);
+  EXPECT_EQ(Val(TableCameras.ParamCameras[0].IdCamera), 0);
 
   Ecrit("cameras_v1.dat", "");
   EXPECT_TRUE(ChargeParametresCameras());
-  EXPECT_EQ(NbCameras, 0);
+  EXPECT_EQ(TableCameras.NbCameras, 0);
   EXPECT_FALSE(ConfigModifiee);
   AttendAucunRapport();
 }
@@ -76,9 +76,10 @@ TEST_F(ChargementTest, PartialCameraRecordIsAReadError) {
   const std::string deux = CameraOctets(1, "A").str() + CameraOctets(2, "B").str();
   Ecrit("cameras_v1.dat", deux + CameraOctets(3, "C").str().substr(0, 15928 / 2));
   EXPECT_FALSE(ChargeParametresCameras());
-  EXPECT_EQ(NbCameras, 2);
-  EXPECT_EQ(Val(ParamCameras[1].IdCamera), 2);
-  EXPECT_EQ(Val(ParamCameras[2].IdCamera), 0);  // the partial record stays out of the table
+  EXPECT_EQ(TableCameras.NbCameras, 2);
+  EXPECT_EQ(Val(TableCameras.ParamCameras[1].IdCamera), 2);
+  EXPECT_EQ(Val(TableCameras.ParamCameras[2].IdCamera),
+            0);  // the partial record stays out of the table
   AttendRapports({{"erreur : ChargeParametresCameras", "Initialisation"},
                   {"erreur: read, ChargeParametresCameras", "Initialisation"}});
 }
@@ -87,9 +88,9 @@ TEST_F(ChargementTest, CamerasWithIdNotPositiveAreDropped) {
   Ecrit("cameras_v1.dat", CameraOctets(5, "A").str() + CameraOctets(0, "B").str() +
                               CameraOctets(-3, "C").str() + CameraOctets(7, "D").str());
   EXPECT_TRUE(ChargeParametresCameras());
-  ASSERT_EQ(NbCameras, 2);
-  EXPECT_EQ(Val(ParamCameras[0].IdCamera), 5);
-  EXPECT_EQ(Val(ParamCameras[1].IdCamera), 7);
+  ASSERT_EQ(TableCameras.NbCameras, 2);
+  EXPECT_EQ(Val(TableCameras.ParamCameras[0].IdCamera), 5);
+  EXPECT_EQ(Val(TableCameras.ParamCameras[1].IdCamera), 7);
   EXPECT_EQ(IndexCamera(0), -1);
   AttendAucunRapport();
 }
@@ -104,11 +105,11 @@ TEST_F(ChargementTest, OnlyTheFirstHundredRecordsAreRead) {
   Ecrit("cameras_v1.dat", cameras);
   Ecrit("utilisateurs_v1.dat", utilisateurs);
   EXPECT_TRUE(ChargeParametresCameras());
-  EXPECT_EQ(NbCameras, 99);
+  EXPECT_EQ(TableCameras.NbCameras, 99);
   EXPECT_EQ(MaxIdCameras(), 100);
   EXPECT_EQ(IndexCamera(101), -1);
   EXPECT_TRUE(ChargeParametresUtilisateurs());
-  EXPECT_EQ(NbUtilisateurs, 100);
+  EXPECT_EQ(TableUtilisateurs.NbUtilisateurs, 100);
   EXPECT_EQ(MaxIdUtilisateurs(), 100);
   AttendAucunRapport();
 }
@@ -123,7 +124,7 @@ TEST_F(ChargementTest, LabelSortIsStableAndFoldsAsciiOnly) {
   // A, a (file order kept), b, EZ/ez (equal, file order kept), e + accent after EZ/ez
   // (0xE9 > 'Z'), Z/z, "_x" after Z ('_' > 'Z'), the accented capital last.
   const std::int32_t attendus[] = {2, 3, 1, 9, 10, 8, 5, 7, 4, 6};
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(ParamCameras[i].IdCamera, attendus[i]) << i;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(TableCameras.ParamCameras[i].IdCamera, attendus[i]) << i;
 }
 
 TEST_F(ChargementTest, LookupAndLargestId) {
@@ -136,7 +137,7 @@ TEST_F(ChargementTest, LookupAndLargestId) {
   EXPECT_EQ(IndexCamera(5), -1);
   EXPECT_EQ(MaxIdCameras(), 9);
   // Slots beyond the count are not part of the table.
-  ParamCameras[3].IdCamera = 50;
+  TableCameras.ParamCameras[3].IdCamera = 50;
   EXPECT_EQ(IndexCamera(50), -1);
   EXPECT_EQ(MaxIdCameras(), 9);
 }
@@ -248,7 +249,7 @@ TEST_F(SauvegardeTest, EmptyTableSavesAnEmptyFileAndMissingFileIsCreated) {
   EXPECT_TRUE(Existe("cameras_v1.dat"));
   EXPECT_EQ(Lit("cameras_v1.dat"), "");
   Ecrit("cameras_v1.dat", CameraOctets(1, "A").str());
-  NbCameras = 0;
+  TableCameras.NbCameras = 0;
   EXPECT_TRUE(SauveParametresCameras());
   EXPECT_EQ(Lit("cameras_v1.dat"), "");
   AttendAucunRapport();
@@ -298,12 +299,12 @@ TEST_F(SauvegardeTest, FileThatCannotBeOpenedFailsTheLoadAndIsNeverOverwritten) 
     c.prepare(chemin);
 
     EXPECT_FALSE(ChargeParametresCameras());
-    EXPECT_EQ(NbCameras, 0);
+    EXPECT_EQ(TableCameras.NbCameras, 0);
     ASSERT_EQ(FichiersInaccessibles().size(), 1u);
     EXPECT_EQ(FichiersInaccessibles()[0].Chemin, chemin);
     EXPECT_EQ(FichiersInaccessibles()[0].Erreur, c.erreur);
     InitNouvelleCamera(0);
-    NbCameras = 1;
+    TableCameras.NbCameras = 1;
     EXPECT_FALSE(SauveParametresCameras());
     EXPECT_FALSE(Existe("cameras_v1.dat.tmp"));
     const std::string errno_ =
@@ -325,7 +326,7 @@ TEST_F(SauvegardeTest, FileThatCannotBeOpenedFailsTheLoadAndIsNeverOverwritten) 
     }
     EXPECT_EQ(Lit("cameras_v1.dat"), ancien);
     ASSERT_TRUE(ChargeParametresCameras());
-    EXPECT_EQ(NbCameras, 2);
+    EXPECT_EQ(TableCameras.NbCameras, 2);
     EXPECT_TRUE(FichiersInaccessibles().empty());
     EXPECT_TRUE(SauveParametresCameras());
   }
@@ -343,8 +344,8 @@ TEST_F(SauvegardeTest, FailureBeforeReplacingKeepsTheOldFile) {
   const std::string ancien = CameraOctets(1, "A").str() + CameraOctets(2, "B").str();
   Ecrit("cameras_v1.dat", ancien);
   ASSERT_TRUE(ChargeParametresCameras());
-  ParamCameras[0].PortHttp = 81;
-  NbCameras = 1;
+  TableCameras.ParamCameras[0].PortHttp = 81;
+  TableCameras.NbCameras = 1;
   AvantRemplacementFichier = DisquePlein;
   EXPECT_FALSE(SauveParametresCameras());
   // The new content was complete in the temporary file while the real one was untouched.
@@ -353,7 +354,7 @@ TEST_F(SauvegardeTest, FailureBeforeReplacingKeepsTheOldFile) {
   EXPECT_EQ(g_fichierVu, ancien);
   EXPECT_EQ(Lit("cameras_v1.dat"), ancien);
   EXPECT_FALSE(Existe("cameras_v1.dat.tmp"));
-  EXPECT_EQ(Val(ParamCameras[0].PortHttp), 81);  // the table in memory is kept
+  EXPECT_EQ(Val(TableCameras.ParamCameras[0].PortHttp), 81);  // the table in memory is kept
   AttendRapports(
       {{"erreur : SauveParametresCameras", "Initialisation"},
        {"erreur : write (errno 28: No space left on device\n)", "SauveParametresCameras"}});
@@ -376,7 +377,7 @@ TEST_F(SauvegardeTest, KillDuringSaveLeavesTheOldFileWhole) {
   ASSERT_GE(enfant, 0);
   if (enfant == 0) {
     // The child saves a different table and is killed once its records are written.
-    NbCameras = 1;
+    TableCameras.NbCameras = 1;
     AvantRemplacementFichier = Tue;
     SauveParametresCameras();
     _exit(0);
@@ -423,7 +424,7 @@ TEST_F(SauvegardeTest, SavedFilesAreClosedToOthers) {
     ASSERT_EQ(chmod(inst_.Data("utilisateurs_v1.dat.tmp").c_str(), 0666), 0);
     ASSERT_TRUE(ChargeParametresUtilisateurs());
     InitNouvelUtilisateur(0);
-    NbUtilisateurs = 1;
+    TableUtilisateurs.NbUtilisateurs = 1;
     ASSERT_TRUE(SauveParametresUtilisateurs());
     struct stat st;
     ASSERT_EQ(stat(chemin.c_str(), &st), 0);

@@ -14,7 +14,7 @@ using EnregistreurTest = RecordsTest;
 
 TEST_F(EnregistreurTest, MissingFileGivesTheDefaultRecord) {
   ASSERT_TRUE(ChargeParametresEnregistreurs());
-  EXPECT_EQ(NbEnregistreurs, 1);
+  EXPECT_EQ(TableEnregistreurs.NbEnregistreurs, 1);
   EXPECT_TRUE(ConfigModifiee);
   AttendAucunRapport();
   ASSERT_TRUE(SauveParametresEnregistreurs());
@@ -54,10 +54,10 @@ TEST_F(EnregistreurTest, ValidRecordComesBackByteForByte) {
   ASSERT_TRUE(SauveParametresEnregistreurs());
   EXPECT_EQ(Lit("enregistreurs_v1.dat"), EnregistreurOctets().str());
   // The saver refreshed the copies used by the camera list export.
-  EXPECT_EQ(CheminFichierGeneral, "\\\\serveur\\partage\\cameras.csv");
-  EXPECT_EQ(AdresseEnregistreurGeneral, "10.0.0.1");
-  EXPECT_EQ(LibelleEnregistreurGeneral, "ENR NORD");
-  EXPECT_EQ(PortVideoEnregistreurGeneral, 6100);
+  EXPECT_EQ(TableEnregistreurs.CheminFichierGeneral, "\\\\serveur\\partage\\cameras.csv");
+  EXPECT_EQ(TableEnregistreurs.AdresseEnregistreurGeneral, "10.0.0.1");
+  EXPECT_EQ(TableEnregistreurs.LibelleEnregistreurGeneral, "ENR NORD");
+  EXPECT_EQ(TableEnregistreurs.PortVideoEnregistreurGeneral, 6100);
   AttendAucunRapport();
 }
 
@@ -66,8 +66,8 @@ TEST_F(EnregistreurTest, SecondRecordOfTheFileIsIgnored) {
   second.U32(4, 2).Text(48, "AUTRE");
   Ecrit("enregistreurs_v1.dat", EnregistreurOctets().str() + second.str());
   EXPECT_TRUE(ChargeParametresEnregistreurs());
-  EXPECT_EQ(NbEnregistreurs, 1);
-  EXPECT_EQ(GetText(Octets(ParamEnregistreurs[0]), 48), "ENR NORD");
+  EXPECT_EQ(TableEnregistreurs.NbEnregistreurs, 1);
+  EXPECT_EQ(GetText(Octets(TableEnregistreurs.ParamEnregistreurs[0]), 48), "ENR NORD");
   AttendAucunRapport();
 }
 
@@ -86,7 +86,7 @@ TEST_F(EnregistreurTest, RepairBringsValuesIntoRange) {
     ConfigModifiee = false;
     Ecrit("enregistreurs_v1.dat", EnregistreurOctets().I32(c.offset, c.stocke).str());
     ASSERT_TRUE(ChargeParametresEnregistreurs());
-    const std::string r = Octets(ParamEnregistreurs[0]);
+    const std::string r = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
     EXPECT_EQ(GetI32(r, c.offset), c.attendu) << c.offset << " " << c.stocke;
     EXPECT_TRUE(ConfigModifiee) << c.offset << " " << c.stocke;
     // Nothing else moved.
@@ -97,7 +97,7 @@ TEST_F(EnregistreurTest, RepairBringsValuesIntoRange) {
 TEST_F(EnregistreurTest, IdFollowsThePlaceWithoutCountingAsAChange) {
   Ecrit("enregistreurs_v1.dat", EnregistreurOctets().U32(4, 5).str());
   ASSERT_TRUE(ChargeParametresEnregistreurs());
-  EXPECT_EQ(Val(ParamEnregistreurs[0].IdEnregistreur), 1u);
+  EXPECT_EQ(Val(TableEnregistreurs.ParamEnregistreurs[0].IdEnregistreur), 1u);
   EXPECT_FALSE(ConfigModifiee);
   EXPECT_EQ(IndexEnregistreur(1), 0);
   EXPECT_EQ(IndexEnregistreur(5), -1);
@@ -108,10 +108,10 @@ TEST_F(EnregistreurTest, EmptyTextsGetTheirDefaults) {
   b.Fill(8, 40, '\0').Fill(48, 31, '\0').Fill(2483, 256, '\0').Fill(2755, 40, '\0');
   b.U8(3350, 0).U8(3108, 0).U8(3098, 1);
   Ecrit("enregistreurs_v1.dat", b.str());
-  AdresseIpPoste.clear();  // a machine whose name does not resolve
+  Dossiers.AdresseIpPoste.clear();  // a machine whose name does not resolve
   ASSERT_TRUE(ChargeParametresEnregistreurs());
   EXPECT_TRUE(ConfigModifiee);
-  const std::string r = Octets(ParamEnregistreurs[0]);
+  const std::string r = Octets(TableEnregistreurs.ParamEnregistreurs[0]);
   Bytes attendu = b;
   attendu.Text(48, "Enregistreur").U8(3350, 1).U8(3108, 1).Text(2483, "c:\\stockage");
   EXPECT_EQ(r, attendu.str());

@@ -27,6 +27,7 @@
 #include "settings/common/records/transmitter.h"
 #include "settings/common/records/user.h"
 #include "settings/common/traces.h"
+#include "tests/settings/common/records/fresh_tables.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
@@ -35,25 +36,15 @@ namespace records_test {
 
 using Rapports = std::vector<std::pair<std::string, std::string>>;  // text, caption
 
-// Every record table zeroed with a count of 0, as the process starts with them.
-inline void VideTables() {
-  for (TTypeEnregistrement* type :
-       {&TypeCameras, &TypeUtilisateurs, &TypeEnregistreurs, &TypeAlarmes, &TypePeripheriques,
-        &TypeFeries, &TypePlans, &TypeMonitorings, &TypeDestinataires, &TypeTelecommandes,
-        &TypeCaisses, &TypeAcces, &TypeMesures, &TypeTransmetteurs}) {
-    std::memset(type->Table, 0, static_cast<std::size_t>(type->Capacite) * type->Taille);
-    if (type->Nombre != nullptr) *type->Nombre = 0;
-  }
-}
-
 class RecordsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    VideTables();
-    RepDonnees = inst_.Dir() + "DONNEES";
-    MotDePasseCameraDefaut = "kvmz";
-    MotDePasseUtilisateurDefaut = "kvmz";
-    AdresseIpPoste = "192.168.1.20";
+    RemetTablesANeuf();
+    Dossiers = TDossiers{};
+    Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
+    Dossiers.MotDePasseCameraDefaut = "kvmz";
+    Dossiers.MotDePasseUtilisateurDefaut = "kvmz";
+    Dossiers.AdresseIpPoste = "192.168.1.20";
     ModeDebugZorovidi = true;
     ConfigModifiee = false;
     ouverture_ = OuvertureFichierEnregistrements;

@@ -15,8 +15,9 @@ class TelecommandeTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::memset(ParamTelecommandes, 0, sizeof ParamTelecommandes);
-    NbTelecommandes = 0;
+    std::memset(TableTelecommandes.ParamTelecommandes, 0,
+                sizeof TableTelecommandes.ParamTelecommandes);
+    TableTelecommandes.NbTelecommandes = 0;
   }
 };
 
@@ -40,11 +41,11 @@ TEST_F(TelecommandeTest, RulesLoadSortedByLabelAndSaveUnchanged) {
   const std::string m = TelecommandeOctets(2, "Matin").str();
   Ecrit("telecommandes_v1.dat", s + m);
   ASSERT_TRUE(ChargeParametresTelecommandes());
-  ASSERT_EQ(NbTelecommandes, 2);
+  ASSERT_EQ(TableTelecommandes.NbTelecommandes, 2);
   EXPECT_EQ(IndexTelecommande(2), 0);
   EXPECT_EQ(IndexTelecommande(1), 1);
   EXPECT_EQ(MaxIdTelecommandes(), 2);
-  const TParamTelecommande& t = ParamTelecommandes[0];
+  const TParamTelecommande& t = TableTelecommandes.ParamTelecommandes[0];
   EXPECT_EQ(t.Planning[0][32], 1);
   EXPECT_EQ(t.Planning[6][95], 1);
   EXPECT_EQ(t.Planning[0][33], 0);
@@ -62,21 +63,21 @@ TEST_F(TelecommandeTest, RulesLoadSortedByLabelAndSaveUnchanged) {
 
 TEST_F(TelecommandeTest, NewRuleSetsItsIdAndLabelOnly) {
   EXPECT_EQ(InitNouvelleTelecommande(0), 1);
-  NbTelecommandes = 1;
+  TableTelecommandes.NbTelecommandes = 1;
   EXPECT_EQ(InitNouvelleTelecommande(1), 2);
-  NbTelecommandes = 2;
-  plat::text::CopyField(ParamTelecommandes[0].Libelle, "SORTIES PROG. 3");
-  ParamTelecommandes[1].IdTelecommande = 8;
+  TableTelecommandes.NbTelecommandes = 2;
+  plat::text::CopyField(TableTelecommandes.ParamTelecommandes[0].Libelle, "SORTIES PROG. 3");
+  TableTelecommandes.ParamTelecommandes[1].IdTelecommande = 8;
   EXPECT_EQ(InitNouvelleTelecommande(2), 9);
   Bytes attendu(kTailleTelecommande);
   attendu.U32(4, 9).Text(8, "SORTIES PROG. 1");
-  EXPECT_EQ(Octets(ParamTelecommandes[2]), attendu.str());
-  EXPECT_EQ(GetText(Octets(ParamTelecommandes[1]), 8), "SORTIES PROG. 2");
+  EXPECT_EQ(Octets(TableTelecommandes.ParamTelecommandes[2]), attendu.str());
+  EXPECT_EQ(GetText(Octets(TableTelecommandes.ParamTelecommandes[1]), 8), "SORTIES PROG. 2");
   EXPECT_EQ(InitNouvelleTelecommande(100), 0);
 }
 
 TEST_F(TelecommandeTest, OutputListRefusesDuplicatesAndTheHundredThirtyThird) {
-  TParamTelecommande& t = ParamTelecommandes[0];
+  TParamTelecommande& t = TableTelecommandes.ParamTelecommandes[0];
   EXPECT_EQ(AjouteSortieTelecommande(t, 7, 3, true, 30).Resultat, TAjoutSortie::Ajoutee);
   EXPECT_EQ(AjouteSortieTelecommande(t, 7, 3, false, 5).Resultat, TAjoutSortie::Doublon);
   EXPECT_EQ(AjouteSortieTelecommande(t, 7, 4, false, 5).Resultat, TAjoutSortie::Ajoutee);
@@ -106,7 +107,7 @@ TEST_F(TelecommandeTest, OutputListRefusesDuplicatesAndTheHundredThirtyThird) {
 }
 
 TEST_F(TelecommandeTest, RefusalsCarryTheirTextsAndCaptions) {
-  TParamTelecommande& t = ParamTelecommandes[0];
+  TParamTelecommande& t = TableTelecommandes.ParamTelecommandes[0];
   auto v = ControleAjoutSortie(t);
   EXPECT_EQ(v.Resultat, TAjoutSortie::Ajoutee);
   EXPECT_EQ(v.Texte, "");
@@ -126,7 +127,7 @@ TEST_F(TelecommandeTest, RefusalsCarryTheirTextsAndCaptions) {
 }
 
 TEST_F(TelecommandeTest, ChangingAndRemovingListedOutputs) {
-  TParamTelecommande& t = ParamTelecommandes[0];
+  TParamTelecommande& t = TableTelecommandes.ParamTelecommandes[0];
   AjouteSortieTelecommande(t, 7, 3, true, 0);
   AjouteSortieTelecommande(t, 7, 4, false, 10);
   AjouteSortieTelecommande(t, 8, 1, true, 0);
@@ -164,7 +165,7 @@ TEST_F(TelecommandeTest, UndescribedTailSurvivesLoadEditsAndSave) {
   Ecrit("telecommandes_v1.dat", a.str() + b.str());
   ASSERT_TRUE(ChargeParametresTelecommandes());
   ASSERT_EQ(IndexTelecommande(2), 0);
-  TParamTelecommande& t = ParamTelecommandes[1];
+  TParamTelecommande& t = TableTelecommandes.ParamTelecommandes[1];
   ASSERT_EQ(AjouteSortieTelecommande(t, 9, 2, true, 0).Resultat, TAjoutSortie::Ajoutee);
   ASSERT_TRUE(RetireSortieTelecommande(t, 0));
   t.Planning[3][40] = 1;

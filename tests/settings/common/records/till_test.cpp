@@ -22,10 +22,10 @@ class CaisseTest : public RecordsTest {
  protected:
   void SetUp() override {
     RecordsTest::SetUp();
-    std::memset(ParamCaisses, 0, sizeof ParamCaisses);
-    std::memset(ParamAcces, 0, sizeof ParamAcces);
-    std::memset(ParamMesures, 0, sizeof ParamMesures);
-    NbCaisses = NbAcces = NbMesures = 0;
+    std::memset(TableCaisses.ParamCaisses, 0, sizeof TableCaisses.ParamCaisses);
+    std::memset(TableAcces.ParamAcces, 0, sizeof TableAcces.ParamAcces);
+    std::memset(TableMesures.ParamMesures, 0, sizeof TableMesures.ParamMesures);
+    TableCaisses.NbCaisses = TableAcces.NbAcces = TableMesures.NbMesures = 0;
   }
 };
 
@@ -51,11 +51,11 @@ TEST_F(CaisseTest, RegistersLoadSortedBySignedCodeAndSaveUnchanged) {
   const std::string c3 = CaisseOctets(3, "A", 3).str();
   Ecrit("caisses_v1.dat", c5 + cm1 + c3);
   ASSERT_TRUE(ChargeParametresCaisses());
-  ASSERT_EQ(NbCaisses, 3);
-  EXPECT_EQ(Val(ParamCaisses[0].CodeCaisse), -1);
-  EXPECT_EQ(Val(ParamCaisses[1].CodeCaisse), 3);
-  EXPECT_EQ(Val(ParamCaisses[2].CodeCaisse), 5);
-  const TParamCaisse& c = ParamCaisses[1];
+  ASSERT_EQ(TableCaisses.NbCaisses, 3);
+  EXPECT_EQ(Val(TableCaisses.ParamCaisses[0].CodeCaisse), -1);
+  EXPECT_EQ(Val(TableCaisses.ParamCaisses[1].CodeCaisse), 3);
+  EXPECT_EQ(Val(TableCaisses.ParamCaisses[2].CodeCaisse), 5);
+  const TParamCaisse& c = TableCaisses.ParamCaisses[1];
   EXPECT_STREQ(c.Libelle, "A");
   EXPECT_EQ(Val(c.NbCameras), 2);
   EXPECT_EQ(Val(c.Cameras[1]), 53u);
@@ -80,9 +80,9 @@ TEST_F(CaisseTest, AccessAndMeasuringPointsLoadSortedByLabelAndSaveUnchanged) {
   };
   const Genre genres[] = {
       {"acces_v1.dat", ChargeParametresAcces, SauveParametresAcces, IndexAcces, MaxIdAcces,
-       &NbAcces},
+       &TableAcces.NbAcces},
       {"mesures_v1.dat", ChargeParametresMesures, SauveParametresMesures, IndexMesures,
-       MaxIdMesures, &NbMesures},
+       MaxIdMesures, &TableMesures.NbMesures},
   };
   const std::string b = ListeOctets(1, "b").str();
   const std::string a = ListeOctets(4, "A").str();
@@ -98,51 +98,51 @@ TEST_F(CaisseTest, AccessAndMeasuringPointsLoadSortedByLabelAndSaveUnchanged) {
     ASSERT_TRUE(g.sauve());
     EXPECT_EQ(Lit(g.fichier), a + b + c) << g.fichier;
   }
-  EXPECT_EQ(Val(ParamAcces[0].NbCameras), 3);
-  EXPECT_EQ(Val(ParamAcces[0].Cameras[2]), 9u);
-  EXPECT_EQ(Val(ParamMesures[0].Cameras[0]), 7u);
+  EXPECT_EQ(Val(TableAcces.ParamAcces[0].NbCameras), 3);
+  EXPECT_EQ(Val(TableAcces.ParamAcces[0].Cameras[2]), 9u);
+  EXPECT_EQ(Val(TableMesures.ParamMesures[0].Cameras[0]), 7u);
   EXPECT_FALSE(ConfigModifiee);
   AttendAucunRapport();
 }
 
 TEST_F(CaisseTest, NewRegistersTakeTheFirstFreeCodeAndLabel) {
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(InitNouvelleCaisse(NbCaisses), k + 1);
-    ++NbCaisses;
+    EXPECT_EQ(InitNouvelleCaisse(TableCaisses.NbCaisses), k + 1);
+    ++TableCaisses.NbCaisses;
   }
   for (int k = 0; k < 3; ++k) {
-    EXPECT_EQ(Val(ParamCaisses[k].CodeCaisse), k + 1);
-    EXPECT_EQ(GetText(Octets(ParamCaisses[k]), 8), "CAISSE " + std::to_string(k + 1));
+    EXPECT_EQ(Val(TableCaisses.ParamCaisses[k].CodeCaisse), k + 1);
+    EXPECT_EQ(GetText(Octets(TableCaisses.ParamCaisses[k]), 8), "CAISSE " + std::to_string(k + 1));
   }
   // The second one is deleted: the following records move down, the last place is cleared.
-  ParamCaisses[1] = ParamCaisses[2];
-  std::memset(&ParamCaisses[2], 0, sizeof ParamCaisses[2]);
-  NbCaisses = 2;
-  std::memset(&ParamCaisses[2], 0x7F, 200);  // a used place is cleared by the filler
+  TableCaisses.ParamCaisses[1] = TableCaisses.ParamCaisses[2];
+  std::memset(&TableCaisses.ParamCaisses[2], 0, sizeof TableCaisses.ParamCaisses[2]);
+  TableCaisses.NbCaisses = 2;
+  std::memset(&TableCaisses.ParamCaisses[2], 0x7F, 200);  // a used place is cleared by the filler
   EXPECT_EQ(InitNouvelleCaisse(2), 4);
   Bytes attendu(5116);
   attendu.U32(4, 4).Text(8, "CAISSE 2").I32(29, 2);
-  EXPECT_EQ(Octets(ParamCaisses[2]), attendu.str());
+  EXPECT_EQ(Octets(TableCaisses.ParamCaisses[2]), attendu.str());
   EXPECT_EQ(InitNouvelleCaisse(100), 0);
 }
 
 TEST_F(CaisseTest, NewAccessAndMeasuringPointsTakeTheirPrefixes) {
   EXPECT_EQ(InitNouvelAcces(0), 1);
-  NbAcces = 1;
-  plat::text::CopyField(ParamAcces[0].Libelle, "ACCES 2");
+  TableAcces.NbAcces = 1;
+  plat::text::CopyField(TableAcces.ParamAcces[0].Libelle, "ACCES 2");
   EXPECT_EQ(InitNouvelAcces(1), 2);
   Bytes acces(5072);
   acces.U32(4, 2).Text(8, "ACCES 1");
-  EXPECT_EQ(Octets(ParamAcces[1]), acces.str());
+  EXPECT_EQ(Octets(TableAcces.ParamAcces[1]), acces.str());
 
-  NbMesures = 2;
-  ParamMesures[0].IdMesures = 6;
-  plat::text::CopyField(ParamMesures[0].Libelle, "MESURES 1");
-  plat::text::CopyField(ParamMesures[1].Libelle, "mesures 2");
+  TableMesures.NbMesures = 2;
+  TableMesures.ParamMesures[0].IdMesures = 6;
+  plat::text::CopyField(TableMesures.ParamMesures[0].Libelle, "MESURES 1");
+  plat::text::CopyField(TableMesures.ParamMesures[1].Libelle, "mesures 2");
   EXPECT_EQ(InitNouvellesMesures(2), 7);
   Bytes mesures(5072);
   mesures.U32(4, 7).Text(8, "MESURES 3");  // "mesures 2" is taken without regard to case
-  EXPECT_EQ(Octets(ParamMesures[2]), mesures.str());
+  EXPECT_EQ(Octets(TableMesures.ParamMesures[2]), mesures.str());
   EXPECT_EQ(InitNouvelAcces(-1), 0);
   EXPECT_EQ(InitNouvellesMesures(100), 0);
 }
@@ -163,47 +163,49 @@ TEST_F(CaisseTest, CameraLimitCountsTheOtherRecordsOnly) {
     record.NbCameras = record.NbCameras + 1;
   };
   // Registers: 5 others at most.
-  for (int k = 0; k < 4; ++k) nomme(ParamCaisses[k], 8);
-  NbCaisses = 7;
+  for (int k = 0; k < 4; ++k) nomme(TableCaisses.ParamCaisses[k], 8);
+  TableCaisses.NbCaisses = 7;
   EXPECT_TRUE(CameraAffectableCaisse(6, 8));
-  nomme(ParamCaisses[4], 8);
+  nomme(TableCaisses.ParamCaisses[4], 8);
   EXPECT_FALSE(CameraAffectableCaisse(6, 8));
   EXPECT_TRUE(CameraAffectableCaisse(4, 8));  // itself is not counted
   EXPECT_TRUE(CameraAffectableCaisse(6, 9));
-  nomme(ParamCaisses[7], 9);  // beyond the count
-  for (int k = 0; k < 4; ++k) nomme(ParamCaisses[8 + k], 9);
+  nomme(TableCaisses.ParamCaisses[7], 9);  // beyond the count
+  for (int k = 0; k < 4; ++k) nomme(TableCaisses.ParamCaisses[8 + k], 9);
   EXPECT_TRUE(CameraAffectableCaisse(6, 9));
 
   // Access controls and measuring points: 10 others at most.
   for (int k = 0; k < 9; ++k) {
-    nomme(ParamAcces[k], 8);
-    nomme(ParamMesures[k], 8);
+    nomme(TableAcces.ParamAcces[k], 8);
+    nomme(TableMesures.ParamMesures[k], 8);
   }
-  NbAcces = NbMesures = 12;
+  TableAcces.NbAcces = TableMesures.NbMesures = 12;
   EXPECT_TRUE(CameraAffectableAcces(9, 8));
   EXPECT_TRUE(CameraAffectableMesures(9, 8));
-  nomme(ParamAcces[9], 8);
-  nomme(ParamMesures[9], 8);
+  nomme(TableAcces.ParamAcces[9], 8);
+  nomme(TableMesures.ParamMesures[9], 8);
   EXPECT_FALSE(CameraAffectableAcces(10, 8));
   EXPECT_FALSE(CameraAffectableMesures(10, 8));
 
   // A list whose stored count is out of range is read within its ten places.
-  ParamAcces[11].NbCameras = 1000;
+  TableAcces.ParamAcces[11].NbCameras = 1000;
   EXPECT_FALSE(CameraAffectableAcces(10, 8));
 }
 
 TEST_F(CaisseTest, RemovedCameraLeavesEveryList) {
   const std::uint32_t liste[] = {4, 9, 12};
   for (int k = 0; k < 3; ++k) {
-    ParamCaisses[0].Cameras[k] = ParamAcces[1].Cameras[k] = ParamMesures[0].Cameras[k] = liste[k];
+    TableCaisses.ParamCaisses[0].Cameras[k] = TableAcces.ParamAcces[1].Cameras[k] =
+        TableMesures.ParamMesures[0].Cameras[k] = liste[k];
   }
-  ParamCaisses[0].NbCameras = ParamAcces[1].NbCameras = ParamMesures[0].NbCameras = 3;
-  ParamAcces[0].Cameras[0] = 4;  // a list where it sits twice
-  ParamAcces[0].Cameras[1] = 4;
-  ParamAcces[0].NbCameras = 2;
-  NbCaisses = 1;
-  NbAcces = 2;
-  NbMesures = 1;
+  TableCaisses.ParamCaisses[0].NbCameras = TableAcces.ParamAcces[1].NbCameras =
+      TableMesures.ParamMesures[0].NbCameras = 3;
+  TableAcces.ParamAcces[0].Cameras[0] = 4;  // a list where it sits twice
+  TableAcces.ParamAcces[0].Cameras[1] = 4;
+  TableAcces.ParamAcces[0].NbCameras = 2;
+  TableCaisses.NbCaisses = 1;
+  TableAcces.NbAcces = 2;
+  TableMesures.NbMesures = 1;
   RetireCameraCaisses(4);
   RetireCameraAcces(4);
   RetireCameraMesures(9);
@@ -212,15 +214,15 @@ TEST_F(CaisseTest, RemovedCameraLeavesEveryList) {
   };
   const std::vector<std::uint32_t> sans4 = {9, 12, 0, 0, 0, 0, 0, 0, 0, 0};
   const std::vector<std::uint32_t> sans9 = {4, 12, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(liste3(ParamCaisses[0].Cameras), sans4);
-  EXPECT_EQ(Val(ParamCaisses[0].NbCameras), 2);
-  EXPECT_EQ(liste3(ParamAcces[1].Cameras), sans4);
-  EXPECT_EQ(Val(ParamAcces[0].NbCameras), 0);
-  EXPECT_EQ(Val(ParamAcces[0].Cameras[0]), 0u);
-  EXPECT_EQ(liste3(ParamMesures[0].Cameras), sans9);
-  EXPECT_EQ(Val(ParamMesures[0].NbCameras), 2);
+  EXPECT_EQ(liste3(TableCaisses.ParamCaisses[0].Cameras), sans4);
+  EXPECT_EQ(Val(TableCaisses.ParamCaisses[0].NbCameras), 2);
+  EXPECT_EQ(liste3(TableAcces.ParamAcces[1].Cameras), sans4);
+  EXPECT_EQ(Val(TableAcces.ParamAcces[0].NbCameras), 0);
+  EXPECT_EQ(Val(TableAcces.ParamAcces[0].Cameras[0]), 0u);
+  EXPECT_EQ(liste3(TableMesures.ParamMesures[0].Cameras), sans9);
+  EXPECT_EQ(Val(TableMesures.ParamMesures[0].NbCameras), 2);
   RetireCameraCaisses(0);
-  EXPECT_EQ(Val(ParamCaisses[0].NbCameras), 2);
+  EXPECT_EQ(Val(TableCaisses.ParamCaisses[0].NbCameras), 2);
 }
 
 // The pages' adding of a camera to a working copy: already listed, list full, camera named by
@@ -233,16 +235,16 @@ TEST_F(CaisseTest, AddingACameraToAListAndItsRefusals) {
   // Camera 8 is named by 5 other registers, 10 other access controls and 9 other measuring
   // points; record 0 of each table is the one being edited.
   for (int k = 1; k <= 10; ++k) {
-    if (k <= 5) nomme(ParamCaisses[k], 8);
-    nomme(ParamAcces[k], 8);
-    if (k <= 9) nomme(ParamMesures[k], 8);
+    if (k <= 5) nomme(TableCaisses.ParamCaisses[k], 8);
+    nomme(TableAcces.ParamAcces[k], 8);
+    if (k <= 9) nomme(TableMesures.ParamMesures[k], 8);
   }
-  NbCaisses = NbAcces = NbMesures = 11;
+  TableCaisses.NbCaisses = TableAcces.NbAcces = TableMesures.NbMesures = 11;
   const std::string limite =
       "Une cam\xE9ra ne peut \xEAtre affect\xE9"
       "e \xE0 plus de ";
 
-  TParamCaisse caisse = ParamCaisses[0];
+  TParamCaisse caisse = TableCaisses.ParamCaisses[0];
   caisse.Modele = kModeleCaisseOmcPruvlan;
   auto v = AjouteCameraCaisse(caisse, 0, 8);
   EXPECT_EQ(v.Resultat, TAjoutCamera::LimiteAtteinte);
@@ -264,13 +266,13 @@ TEST_F(CaisseTest, AddingACameraToAListAndItsRefusals) {
   EXPECT_EQ(AjouteCameraCaisse(caisse, 0, 9).Resultat, TAjoutCamera::ListePleine);
   // The edited register itself does not count among the others: its copy without the camera
   // takes it again.
-  TParamCaisse cinquieme = ParamCaisses[5];
+  TParamCaisse cinquieme = TableCaisses.ParamCaisses[5];
   EXPECT_EQ(AjouteCameraCaisse(cinquieme, 5, 8).Resultat, TAjoutCamera::DejaListee);
   cinquieme.NbCameras = 0;
   cinquieme.Cameras[0] = 0;
   EXPECT_EQ(AjouteCameraCaisse(cinquieme, 5, 8).Resultat, TAjoutCamera::Ajoutee);
 
-  TParamAcces acces = ParamAcces[0];
+  TParamAcces acces = TableAcces.ParamAcces[0];
   v = AjouteCameraAcces(acces, 0, 8);
   EXPECT_EQ(v.Resultat, TAjoutCamera::LimiteAtteinte);
   EXPECT_EQ(v.Texte, limite + "10 contr\xF4les d'acc\xE8s");
@@ -283,10 +285,10 @@ TEST_F(CaisseTest, AddingACameraToAListAndItsRefusals) {
   EXPECT_EQ(Val(acces.NbCameras), 10);
   EXPECT_EQ(Val(acces.Cameras[9]), 29u);
 
-  TParamMesures mesures = ParamMesures[0];
+  TParamMesures mesures = TableMesures.ParamMesures[0];
   EXPECT_EQ(AjouteCameraMesures(mesures, 0, 8).Resultat, TAjoutCamera::Ajoutee);  // the tenth
-  ParamMesures[0] = mesures;  // stored: now 10 measuring points name it
-  TParamMesures onzieme = ParamMesures[10];
+  TableMesures.ParamMesures[0] = mesures;  // stored: now 10 measuring points name it
+  TParamMesures onzieme = TableMesures.ParamMesures[10];
   v = AjouteCameraMesures(onzieme, 10, 8);
   EXPECT_EQ(v.Resultat, TAjoutCamera::LimiteAtteinte);
   EXPECT_EQ(v.Texte, limite + "10 point de mesures");
@@ -294,8 +296,8 @@ TEST_F(CaisseTest, AddingACameraToAListAndItsRefusals) {
 
 TEST_F(CaisseTest, RegisterChecksBeforeStoring) {
   const auto ajoute = [](const char* libelle, std::int32_t code, std::int32_t modele) {
-    TParamCaisse& c = ParamCaisses[NbCaisses++];
-    c.IdCaisse = static_cast<std::uint32_t>(NbCaisses);
+    TParamCaisse& c = TableCaisses.ParamCaisses[TableCaisses.NbCaisses++];
+    c.IdCaisse = static_cast<std::uint32_t>(TableCaisses.NbCaisses);
     plat::text::CopyField(c.Libelle, libelle);
     c.CodeCaisse = code;
     c.Modele = modele;
@@ -348,15 +350,17 @@ TEST_F(CaisseTest, LoaderReportsOfTheDeviceFamily) {
     const char* exception;  // nullptr: none of its own
   };
   const Genre genres[] = {
-      {&TypeCaisses, ChargeParametresCaisses, "erreur : chargement param\xE8tres Caisses"},
-      {&TypeAcces, ChargeParametresAcces, "erreur : chargement param\xE8tres Acc\xE8s"},
-      {&TypeMesures, ChargeParametresMesures, "erreur : chargement param\xE8tres Mesures"},
-      {&TypeTelecommandes, ChargeParametresTelecommandes,
+      {&TableCaisses.TypeCaisses, ChargeParametresCaisses,
+       "erreur : chargement param\xE8tres Caisses"},
+      {&TableAcces.TypeAcces, ChargeParametresAcces, "erreur : chargement param\xE8tres Acc\xE8s"},
+      {&TableMesures.TypeMesures, ChargeParametresMesures,
+       "erreur : chargement param\xE8tres Mesures"},
+      {&TableTelecommandes.TypeTelecommandes, ChargeParametresTelecommandes,
        "erreur : chargement param\xE8tres T\xE9l\xE9"
        "commandes"},
-      {&TypePeripheriques, ChargeParametresPeripheriques,
+      {&TablePeripheriques.TypePeripheriques, ChargeParametresPeripheriques,
        "erreur : chargement param\xE8tres P\xE9ripheriques"},
-      {&TypeMonitorings, ChargeParametresMonitoring, nullptr},
+      {&TableMonitorings.TypeMonitorings, ChargeParametresMonitoring, nullptr},
   };
   Rapports attendus;
   for (const Genre& g : genres) {
@@ -376,12 +380,14 @@ TEST_F(CaisseTest, LoaderReportsOfTheDeviceFamily) {
     if (g.exception != nullptr) attendus.push_back({g.exception, "Initialisation"});
     attendus.push_back({"erreur : " + nom, "Initialisation"});
   }
-  EXPECT_EQ(std::string(TypeCaisses.NomSauveur), "SauveParametresCaisses");
-  EXPECT_EQ(std::string(TypeAcces.NomSauveur), "SauveParametresAcces");
-  EXPECT_EQ(std::string(TypeMesures.NomSauveur), "SauveParametresMesures");
-  EXPECT_EQ(std::string(TypeTelecommandes.NomSauveur), "SauveParametresTelecommandes");
-  EXPECT_EQ(std::string(TypePeripheriques.NomSauveur), "SauveParametresPeripheriques");
-  EXPECT_EQ(std::string(TypeMonitorings.NomSauveur), "SauveParametresMonitorings");
+  EXPECT_EQ(std::string(TableCaisses.TypeCaisses.NomSauveur), "SauveParametresCaisses");
+  EXPECT_EQ(std::string(TableAcces.TypeAcces.NomSauveur), "SauveParametresAcces");
+  EXPECT_EQ(std::string(TableMesures.TypeMesures.NomSauveur), "SauveParametresMesures");
+  EXPECT_EQ(std::string(TableTelecommandes.TypeTelecommandes.NomSauveur),
+            "SauveParametresTelecommandes");
+  EXPECT_EQ(std::string(TablePeripheriques.TypePeripheriques.NomSauveur),
+            "SauveParametresPeripheriques");
+  EXPECT_EQ(std::string(TableMonitorings.TypeMonitorings.NomSauveur), "SauveParametresMonitorings");
   AttendRapports(attendus);
 }
 

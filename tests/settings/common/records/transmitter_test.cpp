@@ -39,7 +39,7 @@ Bytes TransmetteurOctets() {
 
 TEST_F(TransmetteurTest, MissingFileGivesTheDefaultRecord) {
   ASSERT_TRUE(ChargeParametresTransmetteurs());
-  EXPECT_EQ(NbTransmetteurs, 1);
+  EXPECT_EQ(TableTransmetteurs.NbTransmetteurs, 1);
   EXPECT_TRUE(ConfigModifiee);
   EXPECT_EQ(IndexTransmetteur(1), 0);
   ASSERT_TRUE(SauveParametresTransmetteurs());
@@ -54,7 +54,7 @@ TEST_F(TransmetteurTest, ValidRecordComesBackByteForByte) {
   Ecrit("transmetteurs_v1.dat", TransmetteurOctets().str());
   ASSERT_TRUE(ChargeParametresTransmetteurs());
   EXPECT_FALSE(ConfigModifiee);
-  const TParamTransmetteur& t = ParamTransmetteurs[0];
+  const TParamTransmetteur& t = TableTransmetteurs.ParamTransmetteurs[0];
   EXPECT_STREQ(t.SmtpPassword, "m0t-de-passe");
   EXPECT_EQ(t.TelDecrocheTouche, '5');  // a key other than zero is kept
   EXPECT_STREQ(t.TelAcquitCode, "4321");
@@ -82,7 +82,7 @@ TEST_F(TransmetteurTest, RepairBringsValuesToDefaultsAndBounds) {
     Ecrit("transmetteurs_v1.dat", TransmetteurOctets().I32(c.offset, c.stocke).str());
     ConfigModifiee = false;
     ASSERT_TRUE(ChargeParametresTransmetteurs());
-    const std::string r = Octets(ParamTransmetteurs[0]);
+    const std::string r = Octets(TableTransmetteurs.ParamTransmetteurs[0]);
     EXPECT_EQ(r, TransmetteurOctets().I32(c.offset, c.attendu).str()) << c.offset;
     EXPECT_TRUE(ConfigModifiee) << c.offset;
   }
@@ -108,7 +108,8 @@ TEST_F(TransmetteurTest, EmptyNameAndAnswerKeyTakeTheirDefaults) {
   Ecrit("transmetteurs_v1.dat", b.str());
   ASSERT_TRUE(ChargeParametresTransmetteurs());
   EXPECT_TRUE(ConfigModifiee);
-  EXPECT_EQ(Octets(ParamTransmetteurs[0]), b.Text(8, "Transmetteur").U8(871, '*').str());
+  EXPECT_EQ(Octets(TableTransmetteurs.ParamTransmetteurs[0]),
+            b.Text(8, "Transmetteur").U8(871, '*').str());
   EXPECT_FALSE(ControleTransmetteur(0));  // a repaired record needs nothing more
   EXPECT_FALSE(ControleTransmetteur(1));
 }
@@ -117,16 +118,16 @@ TEST_F(TransmetteurTest, OnlyTheFirstRecordOfTheFileIsRead) {
   Ecrit("transmetteurs_v1.dat",
         TransmetteurOctets().str() + TransmetteurOctets().U32(4, 2).Text(1207, "x").str());
   ASSERT_TRUE(ChargeParametresTransmetteurs());
-  EXPECT_EQ(NbTransmetteurs, 1);
-  EXPECT_EQ(Octets(ParamTransmetteurs[0]), TransmetteurOctets().str());
+  EXPECT_EQ(TableTransmetteurs.NbTransmetteurs, 1);
+  EXPECT_EQ(Octets(TableTransmetteurs.ParamTransmetteurs[0]), TransmetteurOctets().str());
   AttendAucunRapport();
 }
 
 TEST_F(TransmetteurTest, PartialRecordIsAReadErrorAndStillGivesTheDefaultRecord) {
   Ecrit("transmetteurs_v1.dat", TransmetteurOctets().str().substr(0, 1000));
   EXPECT_FALSE(ChargeParametresTransmetteurs());
-  ASSERT_EQ(NbTransmetteurs, 1);
-  const std::string r = Octets(ParamTransmetteurs[0]);
+  ASSERT_EQ(TableTransmetteurs.NbTransmetteurs, 1);
+  const std::string r = Octets(TableTransmetteurs.ParamTransmetteurs[0]);
   EXPECT_EQ(GetI32(r, 4), 1);
   EXPECT_EQ(GetText(r, 8), "Transmetteur");
   EXPECT_EQ(GetText(r, 39), "");  // nothing of the partial record was taken
@@ -145,7 +146,7 @@ TEST_F(TransmetteurTest, SecretsNeverReachTheTraceOrTheJournal) {
   // A record whose repair changes something.
   Ecrit("transmetteurs_v1.dat", avecSecrets().I32(1047, 5000).U8(871, 0).str());
   ASSERT_TRUE(ChargeParametresTransmetteurs());
-  EXPECT_EQ(GetText(Octets(ParamTransmetteurs[0]), 121), motDePasse);
+  EXPECT_EQ(GetText(Octets(TableTransmetteurs.ParamTransmetteurs[0]), 121), motDePasse);
   // A failed save.
   std::filesystem::create_directory(inst_.Data("transmetteurs_v1.dat.tmp"));
   EXPECT_FALSE(SauveParametresTransmetteurs());
@@ -156,10 +157,12 @@ TEST_F(TransmetteurTest, SecretsNeverReachTheTraceOrTheJournal) {
   Ecrit("transmetteurs_v1.dat", avecSecrets().str().substr(0, 2000));
   EXPECT_FALSE(ChargeParametresTransmetteurs());
   Ecrit("transmetteurs_v1.dat", avecSecrets().str());
-  bool (*controle)(int) = TypeTransmetteurs.Controle;
-  TypeTransmetteurs.Controle = [](int) -> bool { throw std::runtime_error("record"); };
+  bool (*controle)(int) = TableTransmetteurs.TypeTransmetteurs.Controle;
+  TableTransmetteurs.TypeTransmetteurs.Controle = [](int) -> bool {
+    throw std::runtime_error("record");
+  };
   EXPECT_FALSE(ChargeParametresTransmetteurs());
-  TypeTransmetteurs.Controle = controle;
+  TableTransmetteurs.TypeTransmetteurs.Controle = controle;
 
   const std::string trace = inst_.ReadFile("Zorovidi.txt");
   const std::string journal = inst_.ReadFile("Zorovidi.log");

@@ -15,8 +15,8 @@ using testing_support::GetU8;
 using UtilisateurTest = RecordsTest;
 
 void AjouteCameras(int nombre) {
-  for (int k = 0; k < nombre; ++k) ParamCameras[k].IdCamera = 10 + k;
-  NbCameras = nombre;
+  for (int k = 0; k < nombre; ++k) TableCameras.ParamCameras[k].IdCamera = 10 + k;
+  TableCameras.NbCameras = nombre;
 }
 
 std::string MotDePasseChiffre(const char* clair) {
@@ -30,7 +30,7 @@ std::string MotDePasseChiffre(const char* clair) {
 TEST_F(UtilisateurTest, FirstUserIsTheAdministratorOfEveryCamera) {
   AjouteCameras(3);
   EXPECT_EQ(InitNouvelUtilisateur(0), 1);
-  const std::string r = Octets(ParamUtilisateurs[0]);
+  const std::string r = Octets(TableUtilisateurs.ParamUtilisateurs[0]);
   Bytes attendu(7873);
   attendu.U32(4, 1).Text(8, "administrateur").Text(39, MotDePasseChiffre("kvmz"));
   attendu.U8(70, 1).U8(71, 1).U8(2877, 1);
@@ -40,20 +40,21 @@ TEST_F(UtilisateurTest, FirstUserIsTheAdministratorOfEveryCamera) {
   }
   EXPECT_EQ(r, attendu.str());
   char clair[21];
-  DechiffreMotDePasse(ParamUtilisateurs[0].MotDePasse, clair);
+  DechiffreMotDePasse(TableUtilisateurs.ParamUtilisateurs[0].MotDePasse, clair);
   EXPECT_STREQ(clair, "kvmz");
 
-  NbUtilisateurs = 1;
+  TableUtilisateurs.NbUtilisateurs = 1;
   EXPECT_EQ(InitNouvelUtilisateur(1), 2);
   Bytes second(7873);
   second.U32(4, 2).Text(8, "UTIL_1").Text(39, MotDePasseChiffre("kvmz")).U8(70, 1).U8(2877, 1);
-  EXPECT_EQ(Octets(ParamUtilisateurs[1]), second.str());
+  EXPECT_EQ(Octets(TableUtilisateurs.ParamUtilisateurs[1]), second.str());
 }
 
 TEST_F(UtilisateurTest, DefaultPasswordComesFromTheSettings) {
-  MotDePasseUtilisateurDefaut = "autre";
+  Dossiers.MotDePasseUtilisateurDefaut = "autre";
   InitNouvelUtilisateur(0);
-  EXPECT_EQ(std::string(ParamUtilisateurs[0].MotDePasse, 21), MotDePasseChiffre("autre"));
+  EXPECT_EQ(std::string(TableUtilisateurs.ParamUtilisateurs[0].MotDePasse, 21),
+            MotDePasseChiffre("autre"));
 }
 
 TEST_F(UtilisateurTest, LoginTakesTheFirstFreeNumberExactly) {
@@ -67,25 +68,30 @@ TEST_F(UtilisateurTest, LoginTakesTheFirstFreeNumberExactly) {
       {{"util_1"}, "UTIL_1"},  // case-sensitive comparison
   };
   for (const Cas& c : cas) {
-    NbUtilisateurs = 0;
+    TableUtilisateurs.NbUtilisateurs = 0;
     for (const char* login : c.logins) {
-      ParamUtilisateurs[NbUtilisateurs].IdUtilisateur = NbUtilisateurs + 1;
-      plat::text::CopyField(ParamUtilisateurs[NbUtilisateurs].Login, login);
-      ++NbUtilisateurs;
+      TableUtilisateurs.ParamUtilisateurs[TableUtilisateurs.NbUtilisateurs].IdUtilisateur =
+          TableUtilisateurs.NbUtilisateurs + 1;
+      plat::text::CopyField(
+          TableUtilisateurs.ParamUtilisateurs[TableUtilisateurs.NbUtilisateurs].Login, login);
+      ++TableUtilisateurs.NbUtilisateurs;
     }
-    InitNouvelUtilisateur(NbUtilisateurs);
-    EXPECT_EQ(GetText(Octets(ParamUtilisateurs[NbUtilisateurs]), 8), c.attendu);
-    EXPECT_EQ(Val(ParamUtilisateurs[NbUtilisateurs].Administrer), 0);
+    InitNouvelUtilisateur(TableUtilisateurs.NbUtilisateurs);
+    EXPECT_EQ(
+        GetText(Octets(TableUtilisateurs.ParamUtilisateurs[TableUtilisateurs.NbUtilisateurs]), 8),
+        c.attendu);
+    EXPECT_EQ(
+        Val(TableUtilisateurs.ParamUtilisateurs[TableUtilisateurs.NbUtilisateurs].Administrer), 0);
   }
 }
 
 TEST_F(UtilisateurTest, RightsOnEveryCameraKeepTheOtherFlags) {
   AjouteCameras(2);
-  ParamUtilisateurs[4].DroitsCameras[0].Enregistrement = 1;
-  ParamUtilisateurs[4].DroitsCameras[1].Presets = 1;
-  ParamUtilisateurs[4].DroitsCameras[2].IdCamera = 99;
+  TableUtilisateurs.ParamUtilisateurs[4].DroitsCameras[0].Enregistrement = 1;
+  TableUtilisateurs.ParamUtilisateurs[4].DroitsCameras[1].Presets = 1;
+  TableUtilisateurs.ParamUtilisateurs[4].DroitsCameras[2].IdCamera = 99;
   DonneDroitsToutesCameras(4);
-  const std::string r = Octets(ParamUtilisateurs[4]);
+  const std::string r = Octets(TableUtilisateurs.ParamUtilisateurs[4]);
   Bytes attendu(7873);
   attendu.U32(73, 10).U8(77, 1).U8(78, 1).U8(79, 1).U8(80, 1).U8(81, 1);
   attendu.U32(101, 11).U8(105, 1).U8(106, 1).U8(107, 1).U8(108, 1).U8(110, 1);
@@ -96,27 +102,28 @@ TEST_F(UtilisateurTest, RightsOnEveryCameraKeepTheOtherFlags) {
 }
 
 TEST_F(UtilisateurTest, NewCameraGoesToEveryAdministratorsFirstFreeEntry) {
-  NbUtilisateurs = 3;
-  ParamUtilisateurs[0].Administrer = 1;
-  ParamUtilisateurs[0].DroitsCameras[0].IdCamera = 4;
-  ParamUtilisateurs[0].DroitsCameras[2].IdCamera = 6;  // entry 1 is the first free one
-  ParamUtilisateurs[1].Administrer = 0;
-  ParamUtilisateurs[2].Administrer = 1;
-  ParamUtilisateurs[3].Administrer = 1;  // beyond the count
+  TableUtilisateurs.NbUtilisateurs = 3;
+  TableUtilisateurs.ParamUtilisateurs[0].Administrer = 1;
+  TableUtilisateurs.ParamUtilisateurs[0].DroitsCameras[0].IdCamera = 4;
+  TableUtilisateurs.ParamUtilisateurs[0].DroitsCameras[2].IdCamera =
+      6;  // entry 1 is the first free one
+  TableUtilisateurs.ParamUtilisateurs[1].Administrer = 0;
+  TableUtilisateurs.ParamUtilisateurs[2].Administrer = 1;
+  TableUtilisateurs.ParamUtilisateurs[3].Administrer = 1;  // beyond the count
   AjouteCameraDroitsAdministrateurs(8);
-  const TDroitCamera& d = ParamUtilisateurs[0].DroitsCameras[1];
+  const TDroitCamera& d = TableUtilisateurs.ParamUtilisateurs[0].DroitsCameras[1];
   EXPECT_EQ(Val(d.IdCamera), 8u);
   EXPECT_EQ(d.Live + d.Lecture + d.Ptz + d.Son, 4);
   EXPECT_EQ(d.Enregistrement + d.Presets, 0);
-  EXPECT_EQ(Val(ParamUtilisateurs[1].DroitsCameras[0].IdCamera), 0u);
-  EXPECT_EQ(Val(ParamUtilisateurs[2].DroitsCameras[0].IdCamera), 8u);
-  EXPECT_EQ(Val(ParamUtilisateurs[3].DroitsCameras[0].IdCamera), 0u);
+  EXPECT_EQ(Val(TableUtilisateurs.ParamUtilisateurs[1].DroitsCameras[0].IdCamera), 0u);
+  EXPECT_EQ(Val(TableUtilisateurs.ParamUtilisateurs[2].DroitsCameras[0].IdCamera), 8u);
+  EXPECT_EQ(Val(TableUtilisateurs.ParamUtilisateurs[3].DroitsCameras[0].IdCamera), 0u);
 
   // A full list is left unchanged.
-  for (auto& droit : ParamUtilisateurs[2].DroitsCameras) droit.IdCamera = 3;
-  const std::string plein = Octets(ParamUtilisateurs[2]);
+  for (auto& droit : TableUtilisateurs.ParamUtilisateurs[2].DroitsCameras) droit.IdCamera = 3;
+  const std::string plein = Octets(TableUtilisateurs.ParamUtilisateurs[2]);
   AjouteCameraDroitsAdministrateurs(9);
-  EXPECT_EQ(Octets(ParamUtilisateurs[2]), plein);
+  EXPECT_EQ(Octets(TableUtilisateurs.ParamUtilisateurs[2]), plein);
 }
 
 TEST_F(UtilisateurTest, TableLoadsSortedByLoginAndSavesUnchanged) {
@@ -131,7 +138,7 @@ TEST_F(UtilisateurTest, TableLoadsSortedByLoginAndSavesUnchanged) {
         utilisateur(1, "zoe") + utilisateur(2, "Bob") + utilisateur(3, "al"));
   ASSERT_TRUE(ChargeParametresUtilisateurs());
   EXPECT_FALSE(ConfigModifiee);
-  ASSERT_EQ(NbUtilisateurs, 3);
+  ASSERT_EQ(TableUtilisateurs.NbUtilisateurs, 3);
   EXPECT_EQ(IndexUtilisateur(3), 0);
   EXPECT_EQ(IndexUtilisateur(2), 1);
   EXPECT_EQ(IndexUtilisateur(1), 2);
@@ -144,7 +151,7 @@ TEST_F(UtilisateurTest, TableLoadsSortedByLoginAndSavesUnchanged) {
 TEST_F(UtilisateurTest, PartialUserRecordIsReported) {
   Ecrit("utilisateurs_v1.dat", Bytes(7873).U32(4, 1).str() + std::string(100, '\0'));
   EXPECT_FALSE(ChargeParametresUtilisateurs());
-  EXPECT_EQ(NbUtilisateurs, 1);
+  EXPECT_EQ(TableUtilisateurs.NbUtilisateurs, 1);
   AttendRapports({{"erreur : ChargeParametresUtilisateurs", "Initialisation"},
                   {"erreur: read, ChargeParametresUtilisateurs", "Initialisation"}});
 }
