@@ -196,10 +196,10 @@ std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taill
 
 void AppliqueCouleursBouton(TQSBouton* bouton) {
   if (bouton == nullptr) return;
-  bouton->SetColorFrom(LookBoutonFrom);
-  bouton->SetColorTo(LookBoutonTo);
-  bouton->SetOverColorFrom(LookBoutonSurvolFrom);
-  bouton->SetOverColorTo(LookBoutonSurvolTo);
+  bouton->SetColorFrom(LookViewer.LookBoutonFrom);
+  bouton->SetColorTo(LookViewer.LookBoutonTo);
+  bouton->SetOverColorFrom(LookViewer.LookBoutonSurvolFrom);
+  bouton->SetOverColorTo(LookViewer.LookBoutonSurvolTo);
 }
 
 void ListeEcrans() {
@@ -606,8 +606,8 @@ void TLecteurPrincipale::AppliqueApparence() {
   for (TQSPanel* p : {PanelMosaiques, PanelAudio, PanelApparence}) {
     p->SetColor(LookCouleurFond);
     p->SetCaptionGradientMode(gmUser);
-    p->SetCaptionColorFrom(LookBoutonFrom);
-    p->SetCaptionColorTo(LookBoutonTo);
+    p->SetCaptionColorFrom(LookViewer.LookBoutonFrom);
+    p->SetCaptionColorTo(LookViewer.LookBoutonTo);
   }
 }
 

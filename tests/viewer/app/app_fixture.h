@@ -47,6 +47,7 @@
 #include "viewer/core/channel_set.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/look_dialog.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -170,6 +171,7 @@ inline void EtatDeDepart() {
   DelaisViewer = TDelaisViewer{};
   Session = TSessionViewer{};
   Modes = TModesViewer{};
+  LookViewer = TLookViewer{};
   ModeMulti = ModeZones = ModeDirectX = 0;
   IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
   CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;

@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_EQ(fenetre_->windowTitle(), "Monitoring");
-  EXPECT_EQ(LookBoutonFrom, 0x112233);
+  EXPECT_EQ(LookViewer.LookBoutonFrom, 0x112233);
   EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonMagneto")->ColorFrom(), 0x112233);
   EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonMagneto")->isHidden());  // "PAS_DE_STOCKAGE"
   EXPECT_EQ(Composant<TQSPanel>(*fenetre_, "PanelAudio")->RollMode(), rmRoll);

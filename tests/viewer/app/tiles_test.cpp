@@ -414,7 +414,7 @@ TEST_F(Tuiles, AJpegBackgroundIsCopiedAsBmpAndTheLookApplies) {
   EXPECT_EQ(CouleurTitre(3), 255);
   EXPECT_EQ(ColorFromQColor(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->palette().color(QPalette::WindowText)),
             CouleurContraste(64));
-  EXPECT_EQ(LookBoutonSurvolTo, 4);
+  EXPECT_EQ(LookViewer.LookBoutonSurvolTo, 4);
   // The side panels' boxes take the background colour.
   {
     const QImage g = viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->grab().toImage();
