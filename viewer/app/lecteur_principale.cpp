@@ -295,7 +295,7 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
     const bool verrou = JeuVoies.Verrou(v) == 0;
     TVoie& voie = JeuVoies[v];
     voie.TamponImage =
-        ModeDirectX != 0 ? nullptr : new (std::nothrow) std::uint8_t[kTailleTamponImage];
+        EtatIncrustations.ModeDirectX != 0 ? nullptr : new (std::nothrow) std::uint8_t[kTailleTamponImage];
     voie.ImageDirect = voie.TamponImage;
     voie.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
     voie.RemplissageSon = 0;
@@ -693,10 +693,10 @@ void TLecteurPrincipale::RelitEnregistreur() {
 
 void TLecteurPrincipale::ChoixAffichage() {
   if (ModeZones != 0 || Etat.ModeADSL != 0) {
-    ModeDirectX = 0;
+    EtatIncrustations.ModeDirectX = 0;
     return;
   }
-  if (LitChoixDirectX(ModeDirectX)) {
+  if (LitChoixDirectX(EtatIncrustations.ModeDirectX)) {
     ControleAffichageDirectX(modules_);
     return;
   }
@@ -710,7 +710,7 @@ void TLecteurPrincipale::ChoixAffichage() {
   if (!modules_.AffichageDirectX ||
       (modules_.AffichageDirectXPossible &&
        !modules_.AffichageDirectXPossible(false))) {
-    ModeDirectX = 0;
+    EtatIncrustations.ModeDirectX = 0;
     return;
   }
   TDChoixDirectX* choix = plat::NewForm<TDChoixDirectX>(this);
@@ -720,9 +720,9 @@ void TLecteurPrincipale::ChoixAffichage() {
 }
 
 void ControleAffichageDirectX(const TModulesFenetrePrincipale& modules) {
-  if (ModeDirectX != 0 && modules.AffichageDirectXPossible &&
+  if (EtatIncrustations.ModeDirectX != 0 && modules.AffichageDirectXPossible &&
       !modules.AffichageDirectXPossible(true)) {
-    ModeDirectX = 0;
+    EtatIncrustations.ModeDirectX = 0;
   }
 }
 
@@ -945,10 +945,10 @@ void TLecteurPrincipale::FormCreate() {
   }
   // 13.
   MenuChoixCamera->setVisible(ModeMulti != 0);
-  if (ModeZones != 0 || Etat.ModeADSL != 0) ModeDirectX = 0;
+  if (ModeZones != 0 || Etat.ModeADSL != 0) EtatIncrustations.ModeDirectX = 0;
   // 14.
   LabelInfoNbCam->setText(
-      Q(std::string(15, ' ') + "\n" + (ModeDirectX != 0 ? "DX-" : "") + kVersion));
+      Q(std::string(15, ' ') + "\n" + (EtatIncrustations.ModeDirectX != 0 ? "DX-" : "") + kVersion));
   // 15.
   if (Etat.LogicielDemarre != 0) {
     TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
@@ -1016,7 +1016,7 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   Attente(DelaisViewer.DelaisLecteur.AttenteArret);
   modules_.DetruitReperesMinutes();
   AnnonceFinViewer(Modes.MonitoringLocal != 0);
-  if (ModeDirectX != 0 && modules_.ArreteGraphesDirectX) modules_.ArreteGraphesDirectX();
+  if (EtatIncrustations.ModeDirectX != 0 && modules_.ArreteGraphesDirectX) modules_.ArreteGraphesDirectX();
   TimerInit.stop();
   if (ApresFermeture) ApresFermeture();
 }

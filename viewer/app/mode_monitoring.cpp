@@ -40,7 +40,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
     v.NbOMC = v.NbMesures = 0;
     v.PtzAutorise = 0;
     JeuVoies.Libere(t);
-    if (IncrustMES != 0) MasqueFenetresMesures(t);
+    if (EtatIncrustations.IncrustMES != 0) MasqueFenetresMesures(t);
   }
   // 2.
   MajIconesTuiles();
@@ -77,7 +77,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   MajIconesTuiles();
   if (EtatStatistiques.StatistiquesVisibles != 0) BoutonEtatCamClick(f);
   // 9.
-  if (ModeDirectX != 0) MasqueReglagesHorsDirectX(f);
+  if (EtatIncrustations.ModeDirectX != 0) MasqueReglagesHorsDirectX(f);
 }
 
 void MasqueReglagesHorsDirectX(TLecteurPrincipale& f) {

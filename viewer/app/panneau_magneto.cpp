@@ -414,7 +414,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
-  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 && ModeDirectX == 0);
+  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 && EtatIncrustations.ModeDirectX == 0);
   // 2.
   f_.Modules().Magneto.IncrustationsEnLecture();
   // 3.
@@ -849,7 +849,7 @@ void TPanneauMagneto::StoppeMagneto() {
 // ---- 10. Steps ---------------------------------------------------------------------------------
 
 void TPanneauMagneto::Pas(bool suivant) {
-  if (suivant && IncrustLEO != 0 && f_.Modules().Magneto.TicketVisible()) {
+  if (suivant && EtatIncrustations.IncrustLEO != 0 && f_.Modules().Magneto.TicketVisible()) {
     PourTuilesCameras([](TVoie& v, const TCameraSite&) {
       v.LecturePause = 0;
       v.TicketSuivant = 1;

@@ -181,7 +181,7 @@ void OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
   if (etapes.Differee()) return;
   if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
   ArreteApercu();
-  if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
+  if (EtatIncrustations.ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
     plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
     JeuVoies.SousVerrou(kVoieVignette,

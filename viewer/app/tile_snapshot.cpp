@@ -105,7 +105,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   }
   // 2.
   TImageTuile* image = nullptr;
-  if (ModeDirectX == 0) {
+  if (EtatIncrustations.ModeDirectX == 0) {
     image = emplacement >= 0 && emplacement < kNbTuilesMax ? ImageTuile(emplacement) : nullptr;
     if (image == nullptr || !image->isVisible()) return false;
   } else if (emplacement < 0 || emplacement >= kNbTuilesMax ||
@@ -129,7 +129,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   // 5. The picture goes through a BMP file of the current folder.
   const std::string temporaire = "./tmp.bmp";
   QImage picture;
-  if (ModeDirectX == 0) {
+  if (EtatIncrustations.ModeDirectX == 0) {
     picture = image->Picture();
   } else if (f.Modules().PhotoDirectX) {
     picture = f.Modules().PhotoDirectX(t);

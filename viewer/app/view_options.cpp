@@ -52,7 +52,7 @@ bool CelluleArrangement(int code, int k, int W, int H, int& gauche, int& haut, i
 }
 
 void FlagMultiVueClick(TLecteurPrincipale& f) {
-  if (ModeDirectX != 0) return;
+  if (EtatIncrustations.ModeDirectX != 0) return;
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   const bool coche = f.Option(TOptionVue::MultiVue);
   if (o != nullptr) o->BoutonMosaiqueMultivues->setVisible(coche);
@@ -69,7 +69,7 @@ void FlagMultiVueClick(TLecteurPrincipale& f) {
 }
 
 void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
-  if (ModeDirectX != 0) return;
+  if (EtatIncrustations.ModeDirectX != 0) return;
   // 1.
   CodeMosaiqueChoisi = -1;
   TDChoixMosaique* choix = plat::NewForm<TDChoixMosaique>(&f);
@@ -206,10 +206,10 @@ void TimerInitPanelTimer(TLecteurPrincipale& f) {
     f.MontreCurseur(TCurseurVue::QualiteMjpeg, false);
     f.LibelleCurseur(TCurseurVue::FluiditeMjpeg, "Qualit\xE9");
   }
-  if (CamerasAvecLEO == 0 && CamerasAvecAXC == 0 && CamerasAvecMES == 0) {
+  if (EtatIncrustations.CamerasAvecLEO == 0 && EtatIncrustations.CamerasAvecAXC == 0 && EtatIncrustations.CamerasAvecMES == 0) {
     f.MontreCurseur(TCurseurVue::Opacite, false);
   }
-  if (ModeDirectX != 0 && Etat.ModeLive != 0) MasqueReglagesHorsDirectX(f);
+  if (EtatIncrustations.ModeDirectX != 0 && Etat.ModeLive != 0) MasqueReglagesHorsDirectX(f);
 }
 
 // ---- The window's part -----------------------------------------------------------------------

@@ -172,9 +172,9 @@ inline void EtatDeDepart() {
   Session = TSessionViewer{};
   Modes = TModesViewer{};
   LookViewer = TLookViewer{};
-  ModeMulti = ModeZones = ModeDirectX = 0;
-  IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
-  CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
+  ModeMulti = ModeZones = 0;
+  EtatIncrustations = TEtatIncrustations{};
+  TableLeo = TTableLeo{};
   SelectionTuile = TSelectionTuile{};
   EtatJoystick = TEtatJoystick{};
   Tuiles = TTuiles{};

@@ -44,7 +44,7 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::SetUp();
     dossier_ = fs::current_path().string();
     fs::current_path(inst_.Dir());
-    ModeDirectX = 1;  // no frame buffers for the window tests
+    EtatIncrustations.ModeDirectX = 1;  // no frame buffers for the window tests
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     FauxProgramme("Derevevuzed");
