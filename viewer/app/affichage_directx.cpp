@@ -232,7 +232,9 @@ void ConstruitGraphesDirectX() {
 }
 
 void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) {
-  if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0) return;
+  if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax ||
+      Tuiles.GrapheTuile[tuile] == 0)
+    return;
   try {
     TImageTuile* image = ImageTuile(tuile);
     TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
@@ -274,7 +276,8 @@ void ArreteGraphesDirectX() {
 }
 
 bool PhotoControleDirectX(int tuile, QImage& photo) {
-  if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0) {
+  if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax ||
+      Tuiles.GrapheTuile[tuile] == 0) {
     return false;
   }
   TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();

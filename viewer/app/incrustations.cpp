@@ -145,7 +145,8 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
         montre = caisses.MontreCaisseLEO(e.CodeCaisse, e.OuvertureAuto, libelle) || montre;
       }
     }
-  } else if (EtatIncrustations.CamerasAvecOMC != 0 && EtatIncrustations.IncrustOMC != 0 && v.NbOMC >= 1 && v.NbOMC <= 16) {
+  } else if (EtatIncrustations.CamerasAvecOMC != 0 && EtatIncrustations.IncrustOMC != 0 &&
+             v.NbOMC >= 1 && v.NbOMC <= 16) {
     const int k = v.NbOMC;
     caisses.TitreCaisseOMC(k, FieldText(v.Leo.Caisses[0].LibelleCaisse, 20));
     if (OMCAMontrer(k)) montre = caisses.MontreCaisseOMC(k);
@@ -164,7 +165,8 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
       montre = true;
     }
   }
-  if (!montre && EtatIncrustations.CamerasAvecMES != 0 && EtatIncrustations.IncrustMES != 0 && v.NbMesures > 0) {
+  if (!montre && EtatIncrustations.CamerasAvecMES != 0 && EtatIncrustations.IncrustMES != 0 &&
+      v.NbMesures > 0) {
     TDMesures* texte = Mesure(n + 1);
     if (texte == nullptr) return;
     const bool cachee = !texte->isVisible();

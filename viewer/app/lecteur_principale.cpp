@@ -294,8 +294,9 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
     // touches the record without the lock.
     const bool verrou = JeuVoies.Verrou(v) == 0;
     TVoie& voie = JeuVoies[v];
-    voie.TamponImage =
-        EtatIncrustations.ModeDirectX != 0 ? nullptr : new (std::nothrow) std::uint8_t[kTailleTamponImage];
+    voie.TamponImage = EtatIncrustations.ModeDirectX != 0 ? nullptr
+                                                          : new (std::nothrow)
+                                                                std::uint8_t[kTailleTamponImage];
     voie.ImageDirect = voie.TamponImage;
     voie.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
     voie.RemplissageSon = 0;
@@ -947,8 +948,8 @@ void TLecteurPrincipale::FormCreate() {
   MenuChoixCamera->setVisible(ModeMulti != 0);
   if (ModeZones != 0 || Etat.ModeADSL != 0) EtatIncrustations.ModeDirectX = 0;
   // 14.
-  LabelInfoNbCam->setText(
-      Q(std::string(15, ' ') + "\n" + (EtatIncrustations.ModeDirectX != 0 ? "DX-" : "") + kVersion));
+  LabelInfoNbCam->setText(Q(std::string(15, ' ') + "\n" +
+                            (EtatIncrustations.ModeDirectX != 0 ? "DX-" : "") + kVersion));
   // 15.
   if (Etat.LogicielDemarre != 0) {
     TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
@@ -1016,7 +1017,8 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   Attente(DelaisViewer.DelaisLecteur.AttenteArret);
   modules_.DetruitReperesMinutes();
   AnnonceFinViewer(Modes.MonitoringLocal != 0);
-  if (EtatIncrustations.ModeDirectX != 0 && modules_.ArreteGraphesDirectX) modules_.ArreteGraphesDirectX();
+  if (EtatIncrustations.ModeDirectX != 0 && modules_.ArreteGraphesDirectX)
+    modules_.ArreteGraphesDirectX();
   TimerInit.stop();
   if (ApresFermeture) ApresFermeture();
 }

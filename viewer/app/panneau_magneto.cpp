@@ -414,7 +414,8 @@ void TPanneauMagneto::PasseEnMagneto() {
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
-  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 && EtatIncrustations.ModeDirectX == 0);
+  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 &&
+                             EtatIncrustations.ModeDirectX == 0);
   // 2.
   f_.Modules().Magneto.IncrustationsEnLecture();
   // 3.

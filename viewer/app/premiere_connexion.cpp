@@ -142,7 +142,8 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   f.MontrePartie(TPartieVue::Mosaique, true);
   if (Modes.ClientZone == 0) PasseEnMonitoring(f, true, true);
   // 10.
-  if (EtatIncrustations.IncrustLEO == 0 && EtatIncrustations.IncrustOMC == 0 && EtatIncrustations.IncrustAXC == 0 && EtatIncrustations.IncrustMES == 0) {
+  if (EtatIncrustations.IncrustLEO == 0 && EtatIncrustations.IncrustOMC == 0 &&
+      EtatIncrustations.IncrustAXC == 0 && EtatIncrustations.IncrustMES == 0) {
     f.MontreCurseur(TCurseurVue::Opacite, false);
   }
   // 11.

@@ -206,7 +206,8 @@ void TimerInitPanelTimer(TLecteurPrincipale& f) {
     f.MontreCurseur(TCurseurVue::QualiteMjpeg, false);
     f.LibelleCurseur(TCurseurVue::FluiditeMjpeg, "Qualit\xE9");
   }
-  if (EtatIncrustations.CamerasAvecLEO == 0 && EtatIncrustations.CamerasAvecAXC == 0 && EtatIncrustations.CamerasAvecMES == 0) {
+  if (EtatIncrustations.CamerasAvecLEO == 0 && EtatIncrustations.CamerasAvecAXC == 0 &&
+      EtatIncrustations.CamerasAvecMES == 0) {
     f.MontreCurseur(TCurseurVue::Opacite, false);
   }
   if (EtatIncrustations.ModeDirectX != 0 && Etat.ModeLive != 0) MasqueReglagesHorsDirectX(f);

@@ -12,9 +12,9 @@
 //    5 banner colour                11 colour of the settings screens
 //    6 title-bar colour in alarm    12 colour of the settings groups
 //
-// The viewer's look values are one object (TLookViewer), one member per line. The four that the settings
-// program also reads under the same name and type (title bar, background, logo, banner) are
-// the ones declared in settings/common/look.h: one definition serves both programs.
+// The viewer's look values are one object (TLookViewer), one member per line. The four that the
+// settings program also reads under the same name and type (title bar, background, logo, banner)
+// are the ones declared in settings/common/look.h: one definition serves both programs.
 #pragma once
 
 #include <QWidget>

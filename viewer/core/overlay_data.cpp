@@ -53,7 +53,8 @@ void ChargeIncrustations(TCreateurFenetres createur) {
   auto cree = [createur](TFenetresIncrustation genre, int nombre) {
     if (createur != nullptr) createur(genre, nombre);
   };
-  EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC = EtatIncrustations.IncrustMES = 0;
+  EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC =
+      EtatIncrustations.IncrustMES = 0;
   if (ModeMulti) {
     LitSites();
   } else if (ModeZones) {
@@ -66,7 +67,8 @@ void ChargeIncrustations(TCreateurFenetres createur) {
     for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO; ++s) {
       if (CaisseDeModele(s, kModeleCaisseLeo2)) EtatIncrustations.IncrustLEO = 1;
     }
-    for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO && !EtatIncrustations.IncrustOMC; ++s) {
+    for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO && !EtatIncrustations.IncrustOMC;
+         ++s) {
       if (CaisseDeModele(s, kModeleCaisseOmcPruvlan)) EtatIncrustations.IncrustOMC = 1;
     }
     // Keypads and measuring points are decided from the main data folder alone.
@@ -82,7 +84,8 @@ void ChargeIncrustations(TCreateurFenetres createur) {
   if (!EtatIncrustations.ModeDirectX) cree(TFenetresIncrustation::MultiVue, kNbFenetresMultiVue);
   if (EtatIncrustations.IncrustMES) cree(TFenetresIncrustation::Mesures, kNbFenetresIncrustation);
   if (EtatIncrustations.IncrustAXC) cree(TFenetresIncrustation::Claviers, kNbFenetresIncrustation);
-  if (EtatIncrustations.IncrustOMC) cree(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
+  if (EtatIncrustations.IncrustOMC)
+    cree(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
 }
 
 void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32_t& codeOMC) {

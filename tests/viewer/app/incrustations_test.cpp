@@ -38,8 +38,10 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
     ModeMulti = ModeZones = 0;
-    EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC = EtatIncrustations.IncrustMES = 0;
-    EtatIncrustations.CamerasAvecLEO = EtatIncrustations.CamerasAvecOMC = EtatIncrustations.CamerasAvecAXC = EtatIncrustations.CamerasAvecMES = 0;
+    EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC =
+        EtatIncrustations.IncrustMES = 0;
+    EtatIncrustations.CamerasAvecLEO = EtatIncrustations.CamerasAvecOMC =
+        EtatIncrustations.CamerasAvecAXC = EtatIncrustations.CamerasAvecMES = 0;
     Etat.ModeLive = 1;
     Mosaique(2);
   }
