@@ -1087,7 +1087,7 @@ void TLecteurPrincipale::TimerReglageTimer() {
 void TLecteurPrincipale::TimerInitTimer() {
   TimerInit.stop();
   // "Annuler" in a download dialog ends the viewer: it has no configuration to work from.
-  if (TelechargementAnnule != 0) {
+  if (Etat.TelechargementAnnule != 0) {
     Etat.FermetureEnCours = 1;
     Close();
     return;

@@ -13,14 +13,12 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
 
-std::uint8_t ReconstructionModeleSites = 0;
-
 void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
   TVueModeleSites vue;
   fenetre.LieModeleSites(vue);
-  ReconstructionModeleSites = 1;
+  Etat.ReconstructionModeleSites = 1;
   ChargeModeleSites(vue, live, fenetre.Modules().ResoutAdresse);
-  ReconstructionModeleSites = 0;
+  Etat.ReconstructionModeleSites = 0;
 }
 
 void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {

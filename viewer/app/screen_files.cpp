@@ -35,8 +35,6 @@
 namespace dlg = plat::dialogs;
 using plat::text::Format;
 
-std::int32_t TuileDepot = -1;
-
 namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
@@ -162,7 +160,7 @@ void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
 
 void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
   if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
-  TuileDepot = tuile;
+  Tuiles.TuileDepot = tuile;
   if (QTimer* t = TimerDepose(f)) t->start(DelaisViewer.DelaisEcrans.DeposeCamera);
 }
 
@@ -171,7 +169,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
                                   plat::TSequences::kFenetreLibre);
   if (etapes.Differee()) return;
   if (QTimer* t = TimerDepose(f)) t->stop();
-  const int tuile = TuileDepot;
+  const int tuile = Tuiles.TuileDepot;
   const int index = Tuiles.CameraPlanGlissee;
   bool planCible = true;
   if (tuile >= 0 && tuile < ModeleSites.NbTuiles && tuile < kNbTuilesMax) {

@@ -29,7 +29,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
-std::uint8_t LectureEnCours = 0;
 TObjetsPlan ObjetsPlan;
 
 namespace {
@@ -310,7 +309,7 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
       OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[index]));
     }
   } else if (place.Groupe == 1) {
-    if (LectureEnCours != 0) return;
+    if (LectureMagneto.LectureEnCours != 0) return;
     const int index =
         place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
     if (TuilePlanDansMosaique()) {

@@ -165,7 +165,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   }
   // 7.
   if (historique) {
-    const TCurseurMagneto& c = CurseurMagneto;
+    const TCurseurMagneto& c = LectureMagneto.CurseurMagneto;
     EcritHistorique("Enregistrement Photo Magn\xE9to", 'V', NomUtilisateurCourant().c_str(), 1,
                     camera.c_str(),
                     Format("le %.20s \xE0 %02d:%02d:%02d", c.Date, c.Heure, c.Minute, c.Seconde)
@@ -207,7 +207,7 @@ void BoutonPhotoClick(TLecteurPrincipale& f) {
     camera = FieldText(JeuVoies[t].NomCamera, 20);
     JeuVoies.Libere(t);
   }
-  const TCurseurMagneto& c = CurseurMagneto;
+  const TCurseurMagneto& c = LectureMagneto.CurseurMagneto;
   EnregistrePhoto(f,
                   Format("%.20s %.20s %02d-%02d-%02d.jpg", camera.c_str(), c.Date, c.Heure,
                          c.Minute, c.Seconde),

@@ -71,11 +71,11 @@ void FlagMultiVueClick(TLecteurPrincipale& f) {
 void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
   if (EtatIncrustations.ModeDirectX != 0) return;
   // 1.
-  CodeMosaiqueChoisi = -1;
   TDChoixMosaique* choix = plat::NewForm<TDChoixMosaique>(&f);
   choix->ShowModal();
+  const std::int32_t code = choix->CodeMosaiqueChoisi;
   plat::DestroyForm(choix);
-  if (CodeMosaiqueChoisi == -1) return;
+  if (code == -1) return;
   // 2. to 4.
   const QRect mosaique = f.RectanglePartie(TPartieVue::Mosaique);
   const int W = mosaique.width(), H = mosaique.height();
@@ -85,8 +85,7 @@ void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
     if (m == nullptr || !m->isVisible()) continue;
     ++rang;
     int gauche = 0, haut = 0, largeur = 0, hauteur = 0;
-    if (!CelluleArrangement(CodeMosaiqueChoisi, rang, W, H, gauche, haut, largeur, hauteur))
-      continue;
+    if (!CelluleArrangement(code, rang, W, H, gauche, haut, largeur, hauteur)) continue;
     m->setGeometry(origine.x() + mosaique.x() + gauche, origine.y() + haut + 27, largeur,
                    hauteur);
   }

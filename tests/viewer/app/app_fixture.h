@@ -180,11 +180,9 @@ inline void EtatDeDepart() {
   Tuiles = TTuiles{};
   ObjetsPlan = TObjetsPlan{};
   DemandeParler = TDemandeParler{};
-  LectureEnCours = 0;
   EtatOptionsVue = TEtatOptionsVue{};
   EtatEvenements = TEtatEvenements{};
   EtatStatistiques = TEtatStatistiques{};
-  TuileDepot = -1;
   EtatVignette = TEtatVignette{};
   SessionMagneto = TSessionMagneto{};
   EtatExport = TEtatExport{};
@@ -192,7 +190,6 @@ inline void EtatDeDepart() {
   EtatComparaison = TEtatComparaison{};
   ThreadsLecture = TThreadsLecture{};
   FenetresLecture = TFenetresLecture{};
-  TelechargementAnnule = 0;
   ArretGeneral = 0;
   ReglagesAffichage = TReglagesAffichage{};
   // The machine's addresses, as a test wrote them (the program reads them once at start).
@@ -202,8 +199,7 @@ inline void EtatDeDepart() {
   JeuVoies.InitialiseVoies();
   ModeleSites.LibereZones();
   ModeleSites = *std::make_unique<TModeleSites>();
-  CurseurMagneto = {};
-  VitesseMagneto = 1.0;
+  LectureMagneto = TLectureMagneto{};
   // No feature registered, as before the start-up.
   VideRegistresViewer();
 }

@@ -139,7 +139,7 @@ TEST_F(WindowConfigTest, CancelInTheDialogClosesTheViewerAtTheFirstTick) {
   Cree();
   bool ferme = false;
   fenetre_->ApresFermeture = [&] { ferme = true; };
-  EXPECT_EQ(TelechargementAnnule, 1);
+  EXPECT_EQ(Etat.TelechargementAnnule, 1);
   EXPECT_TRUE(Attend([&] { return ferme; }, 10000));
 }
 

@@ -528,7 +528,6 @@ TEST_F(Tuiles, MultiViewWindowsAreArrangedInTheChosenLayout) {
     if (auto* picker = qobject_cast<plat::Form*>(QApplication::activeModalWidget())) picker->Close();
   });
   BoutonMosaiqueMultivuesClick(*fenetre_);
-  EXPECT_EQ(CodeMosaiqueChoisi, -1);
   EXPECT_EQ(FenetresMultiVue[9]->geometry(), QRect(7, 7, 50, 50));
 }
 

@@ -97,15 +97,15 @@ class Caisses : public ::testing::Test {
   }
   void Curseur(int h, int m, int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CopieTexte(CurseurMagneto.Date, kJour);
-    CurseurMagneto.Heure = h;
-    CurseurMagneto.Minute = m;
-    CurseurMagneto.Seconde = s;
+    CopieTexte(LectureMagneto.CurseurMagneto.Date, kJour);
+    LectureMagneto.CurseurMagneto.Heure = h;
+    LectureMagneto.CurseurMagneto.Minute = m;
+    LectureMagneto.CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
   void Seconde(int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CurseurMagneto.Seconde = s;
+    LectureMagneto.CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
   template <class F>
