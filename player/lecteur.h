@@ -30,8 +30,8 @@ inline constexpr std::int32_t kCodecFilmMjpeg = 1;
 inline constexpr std::int32_t kCodecFilmH264 = 2;
 
 // The film's values, its position and the program's folders are in TEtatFilm (etat_film.h),
-// which the start-up hands to the window and the threads. VitesseMagneto and ArretGeneral are
-// the viewer's (site_model.h), under the global lock.
+// which the start-up hands to the window and the threads. LectureMagneto.VitesseMagneto and
+// ArretGeneral are the viewer's (site_model.h), under the global lock.
 
 // Locks. Channel lock n (0..2; only 0 exists), 2,500 ms; the global lock, 50 ms. 0 when
 // taken; -1 for a bad index, a missing lock or a failed or timed-out wait (then nothing is

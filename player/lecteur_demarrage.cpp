@@ -47,7 +47,7 @@ void TDemarrageLecteur::Prepare(const std::string& ligneCommande) {
         kTitreLecteur, plat::dialogs::MB_OK);
   }
   if (VerrouGlobalLecteur() == 0) {
-    VitesseMagneto = 1.0;
+    LectureMagneto.VitesseMagneto = 1.0;
     ArretGeneral = 0;
     LibereGlobalLecteur();
   }

@@ -894,7 +894,7 @@ void TLecteurKP9_Principale::JaugeVitesseChange() {
 
 void TLecteurKP9_Principale::AppliqueVitesse() {
   if (VerrouGlobalLecteur() != 0) return;
-  VitesseMagneto = FacteurVitesse(JaugeVitesse->value());
+  LectureMagneto.VitesseMagneto = FacteurVitesse(JaugeVitesse->value());
   LibereGlobalLecteur();
   LabelVitesse->setText(ToQString(LibelleVitesse(JaugeVitesse->value())));
 }

@@ -405,7 +405,7 @@ Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::LectureVoulue(TOuvertureFilm& o) {
   if (!joue && !o.imageSeule) return Issue::Repos;
   ouverture_ = Maintenant();
   if (VerrouGlobalLecteur() == 0) {
-    o.derniereVitesse = VitesseMagneto;
+    o.derniereVitesse = LectureMagneto.VitesseMagneto;
     LibereGlobalLecteur();
   }
   return Issue::Suite;
@@ -551,7 +551,7 @@ void Th_Lecteur_Magneto::PeriodeImage(TOuvertureFilm& o) {
   o.tempsImage = Maintenant();
   o.vitesse = o.derniereVitesse;
   if (VerrouGlobalLecteur() == 0) {
-    o.vitesse = VitesseMagneto;
+    o.vitesse = LectureMagneto.VitesseMagneto;
     LibereGlobalLecteur();
   }
   if (o.vitesse != o.derniereVitesse) {

@@ -199,7 +199,7 @@ TEST_F(Fenetre, PlayPauseStopAndEndOfFilm) {
   EXPECT_TRUE(fenetre_->BoutonPlay1->isVisible());
   // Speed gauge.
   fenetre_->JaugeVitesse->setValue(20);
-  EXPECT_DOUBLE_EQ(VitesseMagneto, 16.0);
+  EXPECT_DOUBLE_EQ(LectureMagneto.VitesseMagneto, 16.0);
   EXPECT_EQ(plat::text::FromQString(fenetre_->LabelVitesse->text()), "x 16");
 }
 

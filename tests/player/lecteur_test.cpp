@@ -383,7 +383,7 @@ class Lecture : public ::testing::Test {
     ASSERT_TRUE(CreeVerrousLecteur());
     JeuVoies.InitialiseVoies();
     ASSERT_TRUE(AlloueTamponsVoieLecteur());
-    VitesseMagneto = 1.0;
+    LectureMagneto.VitesseMagneto = 1.0;
     ArretGeneral = 0;
   }
   void TearDown() override {
@@ -437,7 +437,7 @@ TEST_F(Lecture, Mpeg4PicturesFollowTheAbsolutePaceAtEachSpeed) {
   ASSERT_FALSE(flux.empty());
   for (double vitesse : {1.0, 2.0, 0.1}) {
     Film("mp4", 50, 2000, flux);  // 40 ms a picture
-    VitesseMagneto = vitesse;
+    LectureMagneto.VitesseMagneto = vitesse;
     images_.clear();
     LanceVoie(0);
     Lance();

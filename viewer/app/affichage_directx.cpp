@@ -173,7 +173,7 @@ std::int32_t CodecDemarrageDirectX() {
 }
 
 void ConstruitGraphesDirectX() {
-  if (ModeDirectX == 0) return;
+  if (EtatIncrustations.ModeDirectX == 0) return;
   CreeControlesDirectX(LecteurPrincipale != nullptr ? static_cast<QWidget*>(LecteurPrincipale)
                                                     : FenetreMosaique());
   const std::int32_t genre = CodecDemarrageDirectX();
@@ -232,7 +232,9 @@ void ConstruitGraphesDirectX() {
 }
 
 void ReconnecteGrapheDirectX(bool activer, int tuile, std::int32_t codecCamera) {
-  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0) return;
+  if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax ||
+      Tuiles.GrapheTuile[tuile] == 0)
+    return;
   try {
     TImageTuile* image = ImageTuile(tuile);
     TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
@@ -274,7 +276,8 @@ void ArreteGraphesDirectX() {
 }
 
 bool PhotoControleDirectX(int tuile, QImage& photo) {
-  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax || Tuiles.GrapheTuile[tuile] == 0) {
+  if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax ||
+      Tuiles.GrapheTuile[tuile] == 0) {
     return false;
   }
   TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
@@ -285,7 +288,7 @@ bool PhotoControleDirectX(int tuile, QImage& photo) {
 }
 
 long long ImagesMontreesDirectX(int tuile) {
-  if (ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax) return -1;
+  if (EtatIncrustations.ModeDirectX == 0 || tuile < 0 || tuile >= kNbTuilesMax) return -1;
   TQSDirectX2* c = Tuiles.ControlesDirectX[tuile].load();
   if (c == nullptr || c->Renderer() == nullptr) return -1;
   plat::com::ComPtr<plat::video::IVideoRendererStats> stats;

@@ -429,7 +429,7 @@ void TDRechercheMagneto::TimerDTimer() {
   // 4. One line per second of the recording: the second is told by the whole cursor moment,
   // so that motion in the same second of two minutes gives two lines.
   TCurseurMagneto curseur{};
-  SousGlobal([&] { curseur = CurseurMagneto; });
+  SousGlobal([&] { curseur = LectureMagneto.CurseurMagneto; });
   const std::int32_t moment = curseur.Heure * 3600 + curseur.Minute * 60 + curseur.Seconde;
   if (moment == DerniereSecondeAnalyse) return;
   const std::string date = FieldText(curseur.Date, sizeof curseur.Date);

@@ -63,7 +63,7 @@ void TDChoixDirectX::FormCreate() {
 }
 
 void TDChoixDirectX::Choisit(int mode) {
-  ModeDirectX = static_cast<std::uint8_t>(mode);
+  EtatIncrustations.ModeDirectX = static_cast<std::uint8_t>(mode);
   if (CaseNePlusDemander->isChecked()) EcritChoixDirectX(mode);
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();

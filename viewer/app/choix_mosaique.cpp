@@ -12,8 +12,6 @@
 #include "viewer/app/lecteur_principale.h"
 #include "viewer/live/mosaic.h"
 
-std::int32_t CodeMosaiqueChoisi = -1;
-
 namespace {
 
 constexpr const char* kNoms[12] = {

@@ -1,7 +1,6 @@
 // The picker of the mosaic in which the multi-view windows are arranged: twelve small
 // drawings of the layouts 0..11 in three rows of four. A click on one leaves its code in
-// CodeMosaiqueChoisi and closes the picker; the caller sets -1 before showing it, so that a
-// picker closed by its close box gives -1.
+// CodeMosaiqueChoisi and closes the picker; a picker closed by its close box leaves -1 there.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +8,6 @@
 #include "platform/forms/form.h"
 
 class QLabel;
-
-extern std::int32_t CodeMosaiqueChoisi;
 
 class TDChoixMosaique : public plat::Form {
   Q_OBJECT
@@ -21,6 +18,8 @@ class TDChoixMosaique : public plat::Form {
   // The twelve pictures, by code.
   QLabel* Images[12];
   void ImageClick(int code);
+  // The layout code clicked; -1 while none is.
+  std::int32_t CodeMosaiqueChoisi = -1;
 
  protected:
   void FormCreate() override;

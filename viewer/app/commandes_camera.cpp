@@ -70,7 +70,7 @@ void EnregistrePhotoTuile(std::int32_t tuile, const std::string& nom) {
     JeuVoies.Libere(tuile);
   }
   QImage photo;
-  if (ModeDirectX != 0) {
+  if (EtatIncrustations.ModeDirectX != 0) {
     // The accelerated display: the tile's control as the operator sees it.
     TCommandesCamera* c = CommandesCourantes;
     if (c == nullptr || !c->Modules().PhotoDirectX) return;

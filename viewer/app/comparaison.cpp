@@ -347,7 +347,7 @@ void TDComparer::FormCreate() {
   }
   // 9. and 10. Both sides start at the viewer's playback cursor.
   TCurseurMagneto curseur{};
-  SousGlobal([&] { curseur = CurseurMagneto; });
+  SousGlobal([&] { curseur = LectureMagneto.CurseurMagneto; });
   SousGlobal([&] {
     EtatComparaison.CurseurComparaison[0] = EtatComparaison.CurseurComparaison[1] = curseur;
   });
@@ -390,7 +390,7 @@ void TDComparer::FormClose(plat::CloseAction& action) {
   for (int n = 0; n < 2; ++n) JeuVoies.SousVerrou(n, [](TVoie& v) { v.Comparaison = 0; });
   EtatComparaison.ImagesComparaison[0] = EtatComparaison.ImagesComparaison[1] = nullptr;
   // The main window's playback resumes where the left side stood.
-  SousGlobal([] { CurseurMagneto = EtatComparaison.CurseurComparaison[0]; });
+  SousGlobal([] { LectureMagneto.CurseurMagneto = EtatComparaison.CurseurComparaison[0]; });
 }
 
 // ---- Side operations ------------------------------------------------------------------------

@@ -212,7 +212,7 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
     return;
   }
   // 3.
-  if (ModeDirectX == 0 && fenetre.Option(TOptionVue::MultiVue)) {
+  if (EtatIncrustations.ModeDirectX == 0 && fenetre.Option(TOptionVue::MultiVue)) {
     fenetre.Modules().Mosaique.MasqueMultiVues();
   }
   JeuVoies.SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });

@@ -255,7 +255,7 @@ void ChargeParametresAffichage(TLecteurPrincipale& fenetre, const std::string& u
       continue;
     }
     if (n >= kPremiereLigneFenetres && n <= kDerniereLigneFenetres) {
-      if (ModeDirectX != 0) continue;
+      if (EtatIncrustations.ModeDirectX != 0) continue;
       const int k = (n - kPremiereLigneFenetres) / 10;
       *ChampMultiVue(ReglagesAffichage.ReglagesMultiVue[k], (n - kPremiereLigneFenetres) % 10) = v;
       fenetresLues[k] = true;
@@ -337,9 +337,9 @@ void SauveParametresAffichage(TLecteurPrincipale& fenetre, const std::string& ut
   texte += Ligne(Coche(fenetre.FlagMultiVue));
   for (int k = 0; k < kNbFenetresMultiVueAffichage; ++k) {
     TReglageMultiVue& r = ReglagesAffichage.ReglagesMultiVue[k];
-    if (ModeDirectX == 0) fenetre.Modules().ReglagesMultiVue.Lit(k, r);
+    if (EtatIncrustations.ModeDirectX == 0) fenetre.Modules().ReglagesMultiVue.Lit(k, r);
     for (int champ = 0; champ < 10; ++champ) {
-      texte += Ligne(ModeDirectX != 0 ? 0 : *ChampMultiVue(r, champ));
+      texte += Ligne(EtatIncrustations.ModeDirectX != 0 ? 0 : *ChampMultiVue(r, champ));
     }
   }
   texte += Ligne(fenetre.OpaciteLEO->value());

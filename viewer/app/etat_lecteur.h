@@ -47,5 +47,10 @@ struct TEtatLecteur {
   // Monitors kept by ListeEcrans (at most 2) and their rectangles.
   std::int32_t NbMoniteurs = 0;
   TRectMoniteur RectMoniteurs[2] = {};
+  // Set by "Annuler" of either download dialog, cleared when a download starts; the main
+  // window closes the viewer at its first timer tick when it is set.
+  std::uint8_t TelechargementAnnule = 0;
+  // Set while the site model and its tree are rebuilt (ReconstruitModeleSites).
+  std::uint8_t ReconstructionModeleSites = 0;
 };
 extern TEtatLecteur Etat;

@@ -695,7 +695,7 @@ void IndicateurAlarmeTuile(TLecteurPrincipale& fenetre, int tuile, int niveau) {
   fenetre.CouleurTitre(tuile, LookCommun.LookCouleurTitre);
   fenetre.MontreElement(tuile, TElementTuile::Alarme, niveau == 2);
   fenetre.MontreElement(tuile, TElementTuile::NoAlarme, niveau == 1);
-  if (niveau == 1 || niveau == 2) fenetre.CouleurTitre(tuile, LookCouleurAlarme);
+  if (niveau == 1 || niveau == 2) fenetre.CouleurTitre(tuile, LookViewer.LookCouleurAlarme);
 }
 
 void AfficheVueAlarmes(TLecteurPrincipale& fenetre) {

@@ -135,8 +135,8 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
   if (!LitVoie(n, v)) return;
   bool montre = false;
   // The operator sees a family's windows when some camera of the site carries that kind.
-  if (CamerasAvecLEO != 0) {
-    if (IncrustLEO != 0) {
+  if (EtatIncrustations.CamerasAvecLEO != 0) {
+    if (EtatIncrustations.IncrustLEO != 0) {
       const int nb = std::clamp<int>(v.Leo.Nb, 0, kNbMaxEntreesBloc);
       for (int i = 0; i < nb; ++i) {
         const TEntreeLEO& e = v.Leo.Caisses[i];
@@ -145,12 +145,13 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
         montre = caisses.MontreCaisseLEO(e.CodeCaisse, e.OuvertureAuto, libelle) || montre;
       }
     }
-  } else if (CamerasAvecOMC != 0 && IncrustOMC != 0 && v.NbOMC >= 1 && v.NbOMC <= 16) {
+  } else if (EtatIncrustations.CamerasAvecOMC != 0 && EtatIncrustations.IncrustOMC != 0 &&
+             v.NbOMC >= 1 && v.NbOMC <= 16) {
     const int k = v.NbOMC;
     caisses.TitreCaisseOMC(k, FieldText(v.Leo.Caisses[0].LibelleCaisse, 20));
     if (OMCAMontrer(k)) montre = caisses.MontreCaisseOMC(k);
   }
-  if (!montre && CamerasAvecAXC != 0 && IncrustAXC != 0) {
+  if (!montre && EtatIncrustations.CamerasAvecAXC != 0 && EtatIncrustations.IncrustAXC != 0) {
     const int nb = std::clamp<int>(v.Axc.Nb, 0, kNbMaxEntreesBloc);
     for (int e = 0; e < nb; ++e) {
       const std::string nom = FieldText(v.Axc.Acces[e].Libelle, 20);
@@ -164,7 +165,8 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
       montre = true;
     }
   }
-  if (!montre && CamerasAvecMES != 0 && IncrustMES != 0 && v.NbMesures > 0) {
+  if (!montre && EtatIncrustations.CamerasAvecMES != 0 && EtatIncrustations.IncrustMES != 0 &&
+      v.NbMesures > 0) {
     TDMesures* texte = Mesure(n + 1);
     if (texte == nullptr) return;
     const bool cachee = !texte->isVisible();
@@ -177,7 +179,7 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
 }
 
 void PlaceFenetresMesures(int n) {
-  if (ModeZones != 0 || IncrustMES == 0 || n < 0 || n >= kNbTuilesMax) return;
+  if (ModeZones != 0 || EtatIncrustations.IncrustMES == 0 || n < 0 || n >= kNbTuilesMax) return;
   TIncrustationsVoie v;
   if (!LitVoie(n, v) || v.NbMesures <= 0) return;
   const QWidget* panel = PanelTuile(n);
@@ -206,18 +208,18 @@ void MasqueFenetresMesures(int n) {
 }
 
 void FormEndDock() {
-  if (IncrustMES == 0 || CamerasAvecMES == 0) return;
+  if (EtatIncrustations.IncrustMES == 0 || EtatIncrustations.CamerasAvecMES == 0) return;
   for (int t = 0; t < kNbTuilesMax; ++t) PlaceFenetresMesures(t);
 }
 
 void OpaciteIncrustations(const TModulesIncrustation& caisses, int alpha) {
-  if (IncrustLEO != 0) {
+  if (EtatIncrustations.IncrustLEO != 0) {
     caisses.OpaciteCaissesLEO(alpha);
-  } else if (IncrustAXC != 0) {
+  } else if (EtatIncrustations.IncrustAXC != 0) {
     for (int k = 17; k <= 32; ++k) {
       if (TDClaviers* c = Clavier(k)) c->SetAlphaBlendValue(alpha);
     }
-  } else if (IncrustMES != 0) {
+  } else if (EtatIncrustations.IncrustMES != 0) {
     for (int k = 17; k <= 32; ++k) {
       if (TDMesures* m = Mesure(k)) m->SetAlphaBlendValue(alpha);
     }

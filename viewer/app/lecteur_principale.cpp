@@ -196,10 +196,10 @@ std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taill
 
 void AppliqueCouleursBouton(TQSBouton* bouton) {
   if (bouton == nullptr) return;
-  bouton->SetColorFrom(LookBoutonFrom);
-  bouton->SetColorTo(LookBoutonTo);
-  bouton->SetOverColorFrom(LookBoutonSurvolFrom);
-  bouton->SetOverColorTo(LookBoutonSurvolTo);
+  bouton->SetColorFrom(LookViewer.LookBoutonFrom);
+  bouton->SetColorTo(LookViewer.LookBoutonTo);
+  bouton->SetOverColorFrom(LookViewer.LookBoutonSurvolFrom);
+  bouton->SetOverColorTo(LookViewer.LookBoutonSurvolTo);
 }
 
 void ListeEcrans() {
@@ -294,8 +294,9 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
     // touches the record without the lock.
     const bool verrou = JeuVoies.Verrou(v) == 0;
     TVoie& voie = JeuVoies[v];
-    voie.TamponImage =
-        ModeDirectX != 0 ? nullptr : new (std::nothrow) std::uint8_t[kTailleTamponImage];
+    voie.TamponImage = EtatIncrustations.ModeDirectX != 0 ? nullptr
+                                                          : new (std::nothrow)
+                                                                std::uint8_t[kTailleTamponImage];
     voie.ImageDirect = voie.TamponImage;
     voie.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
     voie.RemplissageSon = 0;
@@ -606,8 +607,8 @@ void TLecteurPrincipale::AppliqueApparence() {
   for (TQSPanel* p : {PanelMosaiques, PanelAudio, PanelApparence}) {
     p->SetColor(LookCommun.LookCouleurFond);
     p->SetCaptionGradientMode(gmUser);
-    p->SetCaptionColorFrom(LookBoutonFrom);
-    p->SetCaptionColorTo(LookBoutonTo);
+    p->SetCaptionColorFrom(LookViewer.LookBoutonFrom);
+    p->SetCaptionColorTo(LookViewer.LookBoutonTo);
   }
 }
 
@@ -694,10 +695,10 @@ void TLecteurPrincipale::RelitEnregistreur() {
 
 void TLecteurPrincipale::ChoixAffichage() {
   if (ModeZones != 0 || Etat.ModeADSL != 0) {
-    ModeDirectX = 0;
+    EtatIncrustations.ModeDirectX = 0;
     return;
   }
-  if (LitChoixDirectX(ModeDirectX)) {
+  if (LitChoixDirectX(EtatIncrustations.ModeDirectX)) {
     ControleAffichageDirectX(modules_);
     return;
   }
@@ -711,7 +712,7 @@ void TLecteurPrincipale::ChoixAffichage() {
   if (!modules_.AffichageDirectX ||
       (modules_.AffichageDirectXPossible &&
        !modules_.AffichageDirectXPossible(false))) {
-    ModeDirectX = 0;
+    EtatIncrustations.ModeDirectX = 0;
     return;
   }
   TDChoixDirectX* choix = plat::NewForm<TDChoixDirectX>(this);
@@ -721,9 +722,9 @@ void TLecteurPrincipale::ChoixAffichage() {
 }
 
 void ControleAffichageDirectX(const TModulesFenetrePrincipale& modules) {
-  if (ModeDirectX != 0 && modules.AffichageDirectXPossible &&
+  if (EtatIncrustations.ModeDirectX != 0 && modules.AffichageDirectXPossible &&
       !modules.AffichageDirectXPossible(true)) {
-    ModeDirectX = 0;
+    EtatIncrustations.ModeDirectX = 0;
   }
 }
 
@@ -946,10 +947,10 @@ void TLecteurPrincipale::FormCreate() {
   }
   // 13.
   MenuChoixCamera->setVisible(ModeMulti != 0);
-  if (ModeZones != 0 || Etat.ModeADSL != 0) ModeDirectX = 0;
+  if (ModeZones != 0 || Etat.ModeADSL != 0) EtatIncrustations.ModeDirectX = 0;
   // 14.
-  LabelInfoNbCam->setText(
-      Q(std::string(15, ' ') + "\n" + (ModeDirectX != 0 ? "DX-" : "") + kVersion));
+  LabelInfoNbCam->setText(Q(std::string(15, ' ') + "\n" +
+                            (EtatIncrustations.ModeDirectX != 0 ? "DX-" : "") + kVersion));
   // 15.
   if (Etat.LogicielDemarre != 0) {
     TimerInit.setInterval(DelaisViewer.DelaisLecteur.TimerInitRapide);
@@ -1017,7 +1018,8 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
   Attente(DelaisViewer.DelaisLecteur.AttenteArret);
   modules_.DetruitReperesMinutes();
   AnnonceFinViewer(Modes.MonitoringLocal != 0);
-  if (ModeDirectX != 0 && modules_.ArreteGraphesDirectX) modules_.ArreteGraphesDirectX();
+  if (EtatIncrustations.ModeDirectX != 0 && modules_.ArreteGraphesDirectX)
+    modules_.ArreteGraphesDirectX();
   TimerInit.stop();
   if (ApresFermeture) ApresFermeture();
 }
@@ -1086,7 +1088,7 @@ void TLecteurPrincipale::TimerReglageTimer() {
 void TLecteurPrincipale::TimerInitTimer() {
   TimerInit.stop();
   // "Annuler" in a download dialog ends the viewer: it has no configuration to work from.
-  if (TelechargementAnnule != 0) {
+  if (Etat.TelechargementAnnule != 0) {
     Etat.FermetureEnCours = 1;
     Close();
     return;

@@ -70,7 +70,7 @@ std::int32_t ResoutAdresseHote(const char* hote, char* sortie, std::size_t taill
                                const TResolveurAdresse& resoudre);
 
 // DirectX mode chosen on a machine where the DirectX display cannot run: the operator is told
-// (once) and the ordinary display is used (ModeDirectX := 0).
+// (once) and the ordinary display is used (EtatIncrustations.ModeDirectX := 0).
 void ControleAffichageDirectX(const TModulesFenetrePrincipale& modules);
 
 // Colours of a button from the look: ColorFrom/ColorTo the button gradient, OverColorFrom/To

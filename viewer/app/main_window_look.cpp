@@ -53,8 +53,8 @@ void Fond(QWidget* w) {
 
 void ColoreBoutonSelection(TQSBouton* bouton, bool surbrillance) {
   if (bouton == nullptr) return;
-  bouton->SetColorFrom(surbrillance ? LookBoutonSurvolFrom : LookBoutonFrom);
-  bouton->SetColorTo(surbrillance ? LookBoutonSurvolTo : LookBoutonTo);
+  bouton->SetColorFrom(surbrillance ? LookViewer.LookBoutonSurvolFrom : LookViewer.LookBoutonFrom);
+  bouton->SetColorTo(surbrillance ? LookViewer.LookBoutonSurvolTo : LookViewer.LookBoutonTo);
 }
 
 std::int32_t CouleurContraste(std::int32_t bandeau) {
@@ -147,5 +147,5 @@ void Relooking1Click(TLecteurPrincipale& f) {
   TDSkins* dialogue = plat::NewForm<TDSkins>(&f);
   dialogue->ShowModal();
   plat::DestroyForm(dialogue);
-  if (LookApplique != 0) AppliqueLook(f);
+  if (LookViewer.LookApplique != 0) AppliqueLook(f);
 }

@@ -13,14 +13,12 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
 
-std::uint8_t ReconstructionModeleSites = 0;
-
 void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
   TVueModeleSites vue;
   fenetre.LieModeleSites(vue);
-  ReconstructionModeleSites = 1;
+  Etat.ReconstructionModeleSites = 1;
   ChargeModeleSites(vue, live, fenetre.Modules().ResoutAdresse);
-  ReconstructionModeleSites = 0;
+  Etat.ReconstructionModeleSites = 0;
 }
 
 void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
@@ -40,7 +38,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
     v.NbOMC = v.NbMesures = 0;
     v.PtzAutorise = 0;
     JeuVoies.Libere(t);
-    if (IncrustMES != 0) MasqueFenetresMesures(t);
+    if (EtatIncrustations.IncrustMES != 0) MasqueFenetresMesures(t);
   }
   // 2.
   MajIconesTuiles();
@@ -77,7 +75,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   MajIconesTuiles();
   if (EtatStatistiques.StatistiquesVisibles != 0) BoutonEtatCamClick(f);
   // 9.
-  if (ModeDirectX != 0) MasqueReglagesHorsDirectX(f);
+  if (EtatIncrustations.ModeDirectX != 0) MasqueReglagesHorsDirectX(f);
 }
 
 void MasqueReglagesHorsDirectX(TLecteurPrincipale& f) {

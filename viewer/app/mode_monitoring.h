@@ -9,9 +9,6 @@
 
 class TLecteurPrincipale;
 
-// Set while the site model and its tree are rebuilt: the tree's handlers do nothing then.
-extern std::uint8_t ReconstructionModeleSites;
-
 // Rebuilds the site model and the tree of the window (live: 1 live mode, 0 playback).
 void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live);
 

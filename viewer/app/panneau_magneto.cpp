@@ -324,10 +324,10 @@ void TPanneauMagneto::ConstruitControles() {
   f_.QuandClic(TBoutonVue::RecherchePlus, [this] { f_.Modules().Magneto.RecherchePlus(); });
   auto marque = [](TMarqueFilm& m) {
     SousGlobal([&] {
-      CopieTexte(m.Date, ::CurseurMagneto.Date);
-      m.Heure = ::CurseurMagneto.Heure;
-      m.Minute = ::CurseurMagneto.Minute;
-      m.Seconde = ::CurseurMagneto.Seconde;
+      CopieTexte(m.Date, LectureMagneto.CurseurMagneto.Date);
+      m.Heure = LectureMagneto.CurseurMagneto.Heure;
+      m.Minute = LectureMagneto.CurseurMagneto.Minute;
+      m.Seconde = LectureMagneto.CurseurMagneto.Seconde;
     });
   };
   f_.PlaceBoutonCommandes(TBoutonVue::DebAvi, QRect(575, 68, 60, 26));
@@ -414,7 +414,8 @@ void TPanneauMagneto::PasseEnMagneto() {
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
-  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 && ModeDirectX == 0);
+  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 &&
+                             EtatIncrustations.ModeDirectX == 0);
   // 2.
   f_.Modules().Magneto.IncrustationsEnLecture();
   // 3.
@@ -461,7 +462,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   f.MontreRatioMultiVue(false);
   // 7.
   FixeDate(plat::dt::Now());
-  SousGlobal([&] { CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
+  SousGlobal([&] { CopieTexte(LectureMagneto.CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
   SelectionneHeure(0, true, true);
   AppliqueMosaique(5, Modes.ClientZone != 0);
   const std::int32_t h = MajBarreHeuresMagneto(true);
@@ -526,7 +527,7 @@ std::int32_t TPanneauMagneto::MajBarreHeuresMagneto(bool choisitPremiere) {
     return h;
   }
   std::int32_t heure = 0;
-  SousGlobal([&] { heure = ::CurseurMagneto.Heure; });
+  SousGlobal([&] { heure = LectureMagneto.CurseurMagneto.Heure; });
   SelectionneHeure(heure, true, false);
   return 0;
 }
@@ -611,8 +612,8 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
   // 2.
   std::int32_t ancienne = 0;
   SousGlobal([&] {
-    ancienne = ::CurseurMagneto.Heure;
-    ::CurseurMagneto.Heure = heure;
+    ancienne = LectureMagneto.CurseurMagneto.Heure;
+    LectureMagneto.CurseurMagneto.Heure = heure;
   });
   if (ancienne >= 0 && ancienne < 24) ColoreBoutonSelection(H[ancienne], false);
   ColoreBoutonSelection(H[heure], true);
@@ -624,8 +625,8 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
     CurseurMagneto->setValue(0);
     CurseurSecondes->setValue(0);
     SousGlobal([] {
-      ::CurseurMagneto.Minute = 0;
-      ::CurseurMagneto.Seconde = 0;
+      LectureMagneto.CurseurMagneto.Minute = 0;
+      LectureMagneto.CurseurMagneto.Seconde = 0;
     });
     MajCurseurMagneto(false);
   }
@@ -636,7 +637,7 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
 }
 
 void TPanneauMagneto::TimerPhotoTimer() {
-  if (LectureEnCours != 0) return;
+  if (LectureMagneto.LectureEnCours != 0) return;
   PourTuilesCameras([](TVoie& v, const TCameraSite& c) {
     CopieTexte(v.RacineEnregistrement,
                std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
@@ -651,17 +652,18 @@ void TPanneauMagneto::MajCurseurMagneto(bool depuisSecondes) {
   std::int32_t h = 0, m = 0, s = 0;
   if (DeplacementProgramme == 0) {
     SousGlobal([&] {
-      ::CurseurMagneto.Minute = std::min(CurseurMagneto->value() / 60, 59);
-      ::CurseurMagneto.Seconde = depuisSecondes ? std::min(CurseurSecondes->value(), 59)
-                                              : std::min(CurseurMagneto->value() % 60, 59);
+      LectureMagneto.CurseurMagneto.Minute = std::min(CurseurMagneto->value() / 60, 59);
+      LectureMagneto.CurseurMagneto.Seconde = depuisSecondes
+                                                  ? std::min(CurseurSecondes->value(), 59)
+                                                  : std::min(CurseurMagneto->value() % 60, 59);
     });
   } else {
     DeplacementProgramme = 0;
   }
   SousGlobal([&] {
-    h = ::CurseurMagneto.Heure;
-    m = ::CurseurMagneto.Minute;
-    s = ::CurseurMagneto.Seconde;
+    h = LectureMagneto.CurseurMagneto.Heure;
+    m = LectureMagneto.CurseurMagneto.Minute;
+    s = LectureMagneto.CurseurMagneto.Seconde;
   });
   const QString texte = Q(Format("%02d:%02d:%02d", h, m, s));
   LabelHeure->setText(texte);
@@ -679,7 +681,7 @@ void TPanneauMagneto::CurseurSecondesChange() {
   noteSecondes_ = MaintenantSecondes();
   noteSecondesActive_ = true;
   if (Modes.LectureLocale != 0) TimerPhoto.stop();
-  if (LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
+  if (LectureMagneto.LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
     TimerPhoto.start();
     MajCurseurMagneto(true);
     return;
@@ -702,7 +704,7 @@ void TPanneauMagneto::CurseurMagnetoChange() {
       return;
     }
   }
-  if (LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
+  if (LectureMagneto.LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
     TimerPhoto.start();
     MajCurseurMagneto(false);
     return;
@@ -734,7 +736,7 @@ void TPanneauMagneto::RelacheCurseur(bool minutes, int x) {
 void TPanneauMagneto::AppliqueVitesseMagneto() {
   std::string texte;
   const double v = FacteurVitesse(JaugeVitesse->value(), &texte);
-  SousGlobal([&] { VitesseMagneto = v; });
+  SousGlobal([&] { LectureMagneto.VitesseMagneto = v; });
   LabelVitesse->setText(Q(texte));
 }
 
@@ -742,7 +744,7 @@ void TPanneauMagneto::DateMagnetoChange() {
   StoppeMagneto();
   BarreHeuresChargee = 0;
   HeureReperesChargee = -1;
-  SousGlobal([&] { CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
+  SousGlobal([&] { CopieTexte(LectureMagneto.CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
   MajBarreHeuresMagneto(true);
   f_.Modules().Magneto.EffaceTicketsOMC();
 }
@@ -765,7 +767,7 @@ void TSessionMagneto::LanceLectureVoies(bool demarre) {
   // Only this thread writes the cursor and the fluidity: it reads them without the lock, which
   // a loaded machine may keep from it long enough to start the playback at the wrong second
   // or, over a slow link, with the full pictures.
-  const std::int32_t seconde = ::CurseurMagneto.Seconde;
+  const std::int32_t seconde = LectureMagneto.CurseurMagneto.Seconde;
   const std::int32_t fluidite = Etat.FluiditeMjpeg;
   PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
     if (demarre) {
@@ -801,7 +803,7 @@ void TPanneauMagneto::DemarreMagneto() {
   LabelEtatPlay->setText("PLAY");
   BoutonPlay->hide();
   BoutonStop->show();
-  LectureEnCours = 1;
+  LectureMagneto.LectureEnCours = 1;
   BoutonPause->setEnabled(true);
   BoutonSuivant->setEnabled(false);
   f_.ActiveBouton(TBoutonVue::Precedent, false);
@@ -823,13 +825,13 @@ void TPanneauMagneto::StoppeLectureVoies() {
 void TPanneauMagneto::BasculePause() {
   const std::uint8_t pause = SessionMagneto.BasculePause();
   LabelEtatPlay->setText(pause != 0 ? "PAUSE" : "PLAY");
-  const bool pas = LectureEnCours == 0 || SessionMagneto.PauseMagneto != 0;
+  const bool pas = LectureMagneto.LectureEnCours == 0 || SessionMagneto.PauseMagneto != 0;
   BoutonSuivant->setEnabled(pas);
   f_.ActiveBouton(TBoutonVue::Precedent, pas);
 }
 
 void TPanneauMagneto::StoppeMagneto() {
-  LectureEnCours = 0;
+  LectureMagneto.LectureEnCours = 0;
   BoutonPlay->show();
   BoutonStop->hide();
   SessionMagneto.PauseMagneto = 1;
@@ -849,7 +851,7 @@ void TPanneauMagneto::StoppeMagneto() {
 // ---- 10. Steps ---------------------------------------------------------------------------------
 
 void TPanneauMagneto::Pas(bool suivant) {
-  if (suivant && IncrustLEO != 0 && f_.Modules().Magneto.TicketVisible()) {
+  if (suivant && EtatIncrustations.IncrustLEO != 0 && f_.Modules().Magneto.TicketVisible()) {
     PourTuilesCameras([](TVoie& v, const TCameraSite&) {
       v.LecturePause = 0;
       v.TicketSuivant = 1;
@@ -946,11 +948,11 @@ void TPanneauMagneto::AppliqueCalendrier() {
   FixeDate(Calendrier.DateChoisieCalendrier);
   std::int32_t heure = 0;
   SousGlobal([&] {
-    CopieTexte(::CurseurMagneto.Date, plat::dt::FormatDay(Date()));
-    heure = ::CurseurMagneto.Heure;
+    CopieTexte(LectureMagneto.CurseurMagneto.Date, plat::dt::FormatDay(Date()));
+    heure = LectureMagneto.CurseurMagneto.Heure;
   });
   MajBarreHeuresMagneto(true);
-  SousGlobal([&] { heure = ::CurseurMagneto.Heure; });
+  SousGlobal([&] { heure = LectureMagneto.CurseurMagneto.Heure; });
   MajReperesMinutes(heure);
 }
 
@@ -1048,10 +1050,10 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     JeuVoies.SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
     const std::int32_t seconde =
         std::clamp(static_cast<std::int32_t>(std::trunc(position * 60 * 0.01)), 0, 59);
-    SousGlobal([&] { ::CurseurMagneto.Seconde = seconde; });
+    SousGlobal([&] { LectureMagneto.CurseurMagneto.Seconde = seconde; });
   } else if (SessionMagneto.FinMinuteEnAttente != 0) {
     if (toutesFinies()) FinMinuteMagneto();
-  } else if (LectureEnCours != 0 && unePlaie() && toutesFinies()) {
+  } else if (LectureMagneto.LectureEnCours != 0 && unePlaie() && toutesFinies()) {
     // Every playing tile finished its minute without a picture seen since (a minute no tile
     // holds, a slow-link minute of keep-alives only, tiles that finished between two looks):
     // the next minute follows all the same, whenever the last one finished.
@@ -1071,15 +1073,15 @@ void TPanneauMagneto::FinMinuteMagneto() {
   // 2. and 3.
   std::int32_t heure = 0, minute = 0;
   SousGlobal([&] {
-    ::CurseurMagneto.Seconde = 0;
-    heure = ::CurseurMagneto.Heure;
-    minute = ::CurseurMagneto.Minute;
+    LectureMagneto.CurseurMagneto.Seconde = 0;
+    heure = LectureMagneto.CurseurMagneto.Heure;
+    minute = LectureMagneto.CurseurMagneto.Minute;
   });
   if (minute < 59) {
-    SousGlobal([] { ++::CurseurMagneto.Minute; });
+    SousGlobal([] { ++LectureMagneto.CurseurMagneto.Minute; });
     TimerFlagDebutPlay.start();
   } else if (heure < 23) {
-    SousGlobal([] { ::CurseurMagneto.Minute = 0; });
+    SousGlobal([] { LectureMagneto.CurseurMagneto.Minute = 0; });
     SelectionneHeure(heure + 1, false, true);
     TimerFlagDebutPlay.start();
   } else {
@@ -1091,8 +1093,8 @@ void TPanneauMagneto::SuitCurseurMagneto() {
   if (SessionMagneto.ComparaisonOuverte != 0 || Etat.ModeLive != 0) return;
   std::int32_t minute = 0, seconde = 0;
   SousGlobal([&] {
-    minute = ::CurseurMagneto.Minute;
-    seconde = ::CurseurMagneto.Seconde;
+    minute = LectureMagneto.CurseurMagneto.Minute;
+    seconde = LectureMagneto.CurseurMagneto.Seconde;
   });
   const int p = minute * 60 + seconde;
   if (p >= CurseurMagneto->minimum() && p <= CurseurMagneto->maximum() &&

@@ -45,7 +45,7 @@ struct TMarqueFilm {
 // the camera the export proposes, with the channel writes of Play, Pause and Stop. One per
 // process (SessionMagneto), whose member defaults are the values the program starts with; a
 // test starts from a fresh one (SessionMagneto = TSessionMagneto{}). The cursor and the speed
-// it plays at are CurseurMagneto and VitesseMagneto, under VerrouGlobal.
+// it plays at are LectureMagneto's (site_model.h), under VerrouGlobal.
 //
 // Main thread only. Each channel write takes that channel's lock, one channel after the
 // other, as the panel's commands always did.

@@ -71,7 +71,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     return;
   }
   // 3. The tiles' DirectX graphs.
-  if (ModeDirectX != 0 && f.Modules().ConstruitGraphesDirectX) {
+  if (EtatIncrustations.ModeDirectX != 0 && f.Modules().ConstruitGraphesDirectX) {
     f.Modules().ConstruitGraphesDirectX();
   }
   // 4. The joystick is offered only when some camera can move.
@@ -142,7 +142,8 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   f.MontrePartie(TPartieVue::Mosaique, true);
   if (Modes.ClientZone == 0) PasseEnMonitoring(f, true, true);
   // 10.
-  if (IncrustLEO == 0 && IncrustOMC == 0 && IncrustAXC == 0 && IncrustMES == 0) {
+  if (EtatIncrustations.IncrustLEO == 0 && EtatIncrustations.IncrustOMC == 0 &&
+      EtatIncrustations.IncrustAXC == 0 && EtatIncrustations.IncrustMES == 0) {
     f.MontreCurseur(TCurseurVue::Opacite, false);
   }
   // 11.

@@ -734,7 +734,7 @@ std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
   const std::int32_t c = CameraSite(lue.Camera);
   if (c < 0) return 0;
   const std::string base = BaseMinute(ModeleSites.CamerasSites[c], lue);
-  SousGlobal([] { CurseurMagneto.Seconde = 0; });
+  SousGlobal([] { LectureMagneto.CurseurMagneto.Seconde = 0; });
   MontreVignette(
       ImageEvt, LabelPasImage,
       FichierMinuteStockage(environnement_(), base + ".jpg", ModeleSites.CamerasSites[c], 500'000));
@@ -743,7 +743,7 @@ std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
       FichierMinuteStockage(environnement_(), base + ".dct", ModeleSites.CamerasSites[c], 2);
   if (dct.empty()) return 0;
   const std::int32_t s = std::clamp<std::int32_t>(recherche::NombreA(dct, 0, 2), 0, 59);
-  SousGlobal([s] { CurseurMagneto.Seconde = s; });
+  SousGlobal([s] { LectureMagneto.CurseurMagneto.Seconde = s; });
   return s;
 }
 
@@ -795,19 +795,19 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   if (!lue.DateValide) return false;
   panneau->FixeDate(plat::dt::EncodeDate(lue.Annee, lue.Mois, lue.Jour));
   SousGlobal([&] {
-    std::snprintf(CurseurMagneto.Date, sizeof CurseurMagneto.Date, "%02d-%02d-%04d", lue.Jour,
-                  lue.Mois, lue.Annee);
+    std::snprintf(LectureMagneto.CurseurMagneto.Date, sizeof LectureMagneto.CurseurMagneto.Date,
+                  "%02d-%02d-%04d", lue.Jour, lue.Mois, lue.Annee);
   });
   panneau->MajBarreHeuresMagneto(true);
   panneau->SelectionneHeure(lue.H, true, true);
   SousGlobal([&] {
-    CurseurMagneto.Minute = lue.M;
-    CurseurMagneto.Seconde = seconde;
+    LectureMagneto.CurseurMagneto.Minute = lue.M;
+    LectureMagneto.CurseurMagneto.Seconde = seconde;
   });
   panneau->CurseurMagneto->setValue(lue.M * 60 + seconde);
   SousGlobal([&] {
-    CurseurMagneto.Minute = lue.M;
-    CurseurMagneto.Seconde = seconde;
+    LectureMagneto.CurseurMagneto.Minute = lue.M;
+    LectureMagneto.CurseurMagneto.Seconde = seconde;
   });
   panneau->DeplacementProgramme = 1;
   panneau->MajCurseurMagneto(false);

@@ -35,8 +35,6 @@
 namespace dlg = plat::dialogs;
 using plat::text::Format;
 
-std::int32_t TuileDepot = -1;
-
 namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
@@ -161,8 +159,8 @@ void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
 // ---- A map's camera icon dragged onto a tile -------------------------------------------------
 
 void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
-  if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
-  TuileDepot = tuile;
+  if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
+  Tuiles.TuileDepot = tuile;
   if (QTimer* t = TimerDepose(f)) t->start(DelaisViewer.DelaisEcrans.DeposeCamera);
 }
 
@@ -171,7 +169,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
                                   plat::TSequences::kFenetreLibre);
   if (etapes.Differee()) return;
   if (QTimer* t = TimerDepose(f)) t->stop();
-  const int tuile = TuileDepot;
+  const int tuile = Tuiles.TuileDepot;
   const int index = Tuiles.CameraPlanGlissee;
   bool planCible = true;
   if (tuile >= 0 && tuile < ModeleSites.NbTuiles && tuile < kNbTuilesMax) {
@@ -184,7 +182,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
     JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
     plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
     // 5.
-    if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
+    if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
     const TCameraSite camera = ModeleSites.Plans[Tuiles.PlanCourant].Cameras[index];
     JeuVoies.SousVerrou(tuile, [&](TVoie& v) {
@@ -245,7 +243,7 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
   plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
   // 5. and 6.
   if (Etat.ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
-  if (ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
+  if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
   // 7.
   int trouve = -1;
   for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites && trouve < 0; ++i) {

@@ -18,9 +18,6 @@
 class QWidget;
 class TLecteurPrincipale;
 
-// Tile on which a map's camera icon was dropped; read once by the drop timer.
-extern std::int32_t TuileDepot;
-
 // Local path of the screen file of a name ("%.200s\%.20s.moz" of the data folder).
 std::string CheminFichierEcran(const std::string& nom);
 // The file's text for the current mosaic: Tuiles.CodeMosaique and the 16 tile lines.

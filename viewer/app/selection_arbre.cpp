@@ -29,7 +29,6 @@ using plat::text::FieldText;
 using plat::text::Format;
 namespace dlg = plat::dialogs;
 
-std::uint8_t LectureEnCours = 0;
 TObjetsPlan ObjetsPlan;
 
 namespace {
@@ -181,7 +180,7 @@ void OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
   if (etapes.Differee()) return;
   if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
   ArreteApercu();
-  if (ModeDirectX == 0 && Etat.ModeADSL == 0) {
+  if (EtatIncrustations.ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
     plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
     JeuVoies.SousVerrou(kVoieVignette,
@@ -310,7 +309,7 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
       OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[index]));
     }
   } else if (place.Groupe == 1) {
-    if (LectureEnCours != 0) return;
+    if (LectureMagneto.LectureEnCours != 0) return;
     const int index =
         place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
     if (TuilePlanDansMosaique()) {

@@ -30,9 +30,8 @@ class TLecteurPrincipale;
 // mark that makes the tree do nothing (Tuiles.BasculeEnCours), the silent next right check
 // (Tuiles.MessageDroitMuet) and the pointer's last position over the tree are the tile set's
 // (viewer/live/tile_set.h).
-//
-// Owned by the playback panel: playback is running (no map selection).
-extern std::uint8_t LectureEnCours;
+// The playing flag is the playback session's (LectureMagneto.LectureEnCours,
+// viewer/core/site_model.h).
 
 // May the mosaic be changed now: in playback mode and for an anonymous connection always;
 // otherwise only with an identified user who is not limited to the predefined screens (each

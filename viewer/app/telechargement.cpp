@@ -61,8 +61,6 @@ using plat::text::ToQString;
 namespace dlg = plat::dialogs;
 namespace fs = std::filesystem;
 
-std::uint8_t TelechargementAnnule = 0;
-
 namespace {
 
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
@@ -523,7 +521,7 @@ void TDTelechargement::FlagAdslClick() {
 }
 
 void TDTelechargement::QSBouton2Click(QWidget*) {
-  TelechargementAnnule = 1;
+  Etat.TelechargementAnnule = 1;
   SetModalResult(plat::mrCancel);
   Close();
 }
@@ -737,7 +735,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   });
   if (etapes.Differee()) return;
   // 1.
-  TelechargementAnnule = 0;
+  Etat.TelechargementAnnule = 0;
   Etat.ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
   const bool recupImages = Etat.ModeADSL == 0 || FlagRecupImages->isChecked();
   // 2.
@@ -932,7 +930,7 @@ void TDTelechargementMulti::NbEnregChange() {
 }
 
 void TDTelechargementMulti::QSBouton2Click(QWidget*) {
-  TelechargementAnnule = 1;
+  Etat.TelechargementAnnule = 1;
   SetModalResult(plat::mrCancel);
   Close();
 }
@@ -1056,7 +1054,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   });
   if (etapes.Differee()) return;
   // 1.
-  TelechargementAnnule = 0;
+  Etat.TelechargementAnnule = 0;
   for (const TLigneSite& l : Lignes) {
     if (l.Nom->text().isEmpty()) {
       Message("Tous les libell\xE9s doivent \xEAtre renseign\xE9s");

@@ -36,9 +36,8 @@ class QScrollArea;
 class TPanel;
 class TQSBouton;
 
-// Set by "Annuler" of either dialog, cleared when a download starts; the main window closes
-// the viewer at its first timer tick when it is set.
-extern std::uint8_t TelechargementAnnule;
+// "Annuler" of either dialog sets Etat.TelechargementAnnule (etat_lecteur.h), a download's
+// start clears it; the main window closes the viewer at its first timer tick when it is set.
 
 // File kinds of one download: where the recorder keeps the file and where its copy goes.
 enum TGenreFichierConfig : int {

@@ -238,7 +238,7 @@ void FinRectangle(TLecteurPrincipale& f, int x, int y) {
     std::swap(z.Y1, z.Y2);
     std::swap(z.EcranY1, z.EcranY2);
   }
-  if (ModeDirectX == 0 && ModeRectangle(f)) {
+  if (EtatIncrustations.ModeDirectX == 0 && ModeRectangle(f)) {
     MasqueRectangleZone(f);
     OuvreMultiVue(f);
   }

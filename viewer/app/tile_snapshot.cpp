@@ -105,7 +105,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   }
   // 2.
   TImageTuile* image = nullptr;
-  if (ModeDirectX == 0) {
+  if (EtatIncrustations.ModeDirectX == 0) {
     image = emplacement >= 0 && emplacement < kNbTuilesMax ? ImageTuile(emplacement) : nullptr;
     if (image == nullptr || !image->isVisible()) return false;
   } else if (emplacement < 0 || emplacement >= kNbTuilesMax ||
@@ -129,7 +129,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   // 5. The picture goes through a BMP file of the current folder.
   const std::string temporaire = "./tmp.bmp";
   QImage picture;
-  if (ModeDirectX == 0) {
+  if (EtatIncrustations.ModeDirectX == 0) {
     picture = image->Picture();
   } else if (f.Modules().PhotoDirectX) {
     picture = f.Modules().PhotoDirectX(t);
@@ -165,7 +165,7 @@ bool EnregistrePhoto(TLecteurPrincipale& f, const std::string& nomDefaut, bool h
   }
   // 7.
   if (historique) {
-    const TCurseurMagneto& c = CurseurMagneto;
+    const TCurseurMagneto& c = LectureMagneto.CurseurMagneto;
     EcritHistorique("Enregistrement Photo Magn\xE9to", 'V', NomUtilisateurCourant().c_str(), 1,
                     camera.c_str(),
                     Format("le %.20s \xE0 %02d:%02d:%02d", c.Date, c.Heure, c.Minute, c.Seconde)
@@ -207,7 +207,7 @@ void BoutonPhotoClick(TLecteurPrincipale& f) {
     camera = FieldText(JeuVoies[t].NomCamera, 20);
     JeuVoies.Libere(t);
   }
-  const TCurseurMagneto& c = CurseurMagneto;
+  const TCurseurMagneto& c = LectureMagneto.CurseurMagneto;
   EnregistrePhoto(f,
                   Format("%.20s %.20s %02d-%02d-%02d.jpg", camera.c_str(), c.Date, c.Heure,
                          c.Minute, c.Seconde),

@@ -139,10 +139,10 @@ void MajIconesTuiles() {
 }
 
 void AfficheLogoTuile(int t) {
-  if (ModeDirectX != 0 || t < 0 || t >= kNbTuilesMax) return;
+  if (EtatIncrustations.ModeDirectX != 0 || t < 0 || t >= kNbTuilesMax) return;
   TImageTuile* image = ImageDe(t);
   if (image == nullptr) return;
-  if (IncrustMES != 0) {
+  if (EtatIncrustations.IncrustMES != 0) {
     if (const TModulesMosaique* m = ModulesMosaique()) m->MasqueFenetresMesures(t);
   }
   const std::string chemin = CheminImageDefautTuile();
@@ -183,7 +183,7 @@ bool CameraDejaAffichee(int t) {
 }
 
 void AfficheImageConnexion(int t) {
-  if (ModeDirectX != 0 || t < 0 || t >= ModeleSites.NbTuiles) return;
+  if (EtatIncrustations.ModeDirectX != 0 || t < 0 || t >= ModeleSites.NbTuiles) return;
   TImageTuile* image = ImageDe(t);
   if (image == nullptr) return;
   bool liee = false;

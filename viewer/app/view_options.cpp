@@ -52,7 +52,7 @@ bool CelluleArrangement(int code, int k, int W, int H, int& gauche, int& haut, i
 }
 
 void FlagMultiVueClick(TLecteurPrincipale& f) {
-  if (ModeDirectX != 0) return;
+  if (EtatIncrustations.ModeDirectX != 0) return;
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   const bool coche = f.Option(TOptionVue::MultiVue);
   if (o != nullptr) o->BoutonMosaiqueMultivues->setVisible(coche);
@@ -69,13 +69,13 @@ void FlagMultiVueClick(TLecteurPrincipale& f) {
 }
 
 void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
-  if (ModeDirectX != 0) return;
+  if (EtatIncrustations.ModeDirectX != 0) return;
   // 1.
-  CodeMosaiqueChoisi = -1;
   TDChoixMosaique* choix = plat::NewForm<TDChoixMosaique>(&f);
   choix->ShowModal();
+  const std::int32_t code = choix->CodeMosaiqueChoisi;
   plat::DestroyForm(choix);
-  if (CodeMosaiqueChoisi == -1) return;
+  if (code == -1) return;
   // 2. to 4.
   const QRect mosaique = f.RectanglePartie(TPartieVue::Mosaique);
   const int W = mosaique.width(), H = mosaique.height();
@@ -85,8 +85,7 @@ void BoutonMosaiqueMultivuesClick(TLecteurPrincipale& f) {
     if (m == nullptr || !m->isVisible()) continue;
     ++rang;
     int gauche = 0, haut = 0, largeur = 0, hauteur = 0;
-    if (!CelluleArrangement(CodeMosaiqueChoisi, rang, W, H, gauche, haut, largeur, hauteur))
-      continue;
+    if (!CelluleArrangement(code, rang, W, H, gauche, haut, largeur, hauteur)) continue;
     m->setGeometry(origine.x() + mosaique.x() + gauche, origine.y() + haut + 27, largeur,
                    hauteur);
   }
@@ -206,10 +205,11 @@ void TimerInitPanelTimer(TLecteurPrincipale& f) {
     f.MontreCurseur(TCurseurVue::QualiteMjpeg, false);
     f.LibelleCurseur(TCurseurVue::FluiditeMjpeg, "Qualit\xE9");
   }
-  if (CamerasAvecLEO == 0 && CamerasAvecAXC == 0 && CamerasAvecMES == 0) {
+  if (EtatIncrustations.CamerasAvecLEO == 0 && EtatIncrustations.CamerasAvecAXC == 0 &&
+      EtatIncrustations.CamerasAvecMES == 0) {
     f.MontreCurseur(TCurseurVue::Opacite, false);
   }
-  if (ModeDirectX != 0 && Etat.ModeLive != 0) MasqueReglagesHorsDirectX(f);
+  if (EtatIncrustations.ModeDirectX != 0 && Etat.ModeLive != 0) MasqueReglagesHorsDirectX(f);
 }
 
 // ---- The window's part -----------------------------------------------------------------------

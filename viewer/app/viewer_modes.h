@@ -4,14 +4,14 @@
 //
 // The command line is the text after the program name, searched as one string: every word is
 // a case-sensitive substring test ("MULTI" is found inside "MULTIPLE", "2" inside "192").
-// ModeMulti and ModeZones (viewer/core/site_construction.h) and ModeDirectX
+// ModeMulti and ModeZones (viewer/core/site_construction.h) and EtatIncrustations.ModeDirectX
 // (viewer/core/overlay_data.h) are declared with the modules that read them first.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "viewer/core/overlay_data.h"       // ModeDirectX
+#include "viewer/core/overlay_data.h"       // EtatIncrustations
 #include "viewer/core/site_construction.h"  // ModeMulti, ModeZones
 
 // The run's modes and start values, as the program starts with them: the command-line flags,

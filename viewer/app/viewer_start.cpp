@@ -200,7 +200,7 @@ EnvironnementTransport EnvironnementTransportViewer() {
 EnvironnementDecodage EnvironnementDecodageViewer() {
   EnvironnementDecodage env;
   env.DemarrageTermine = Termine.load();
-  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
   env.ModeADSL = Etat.ModeADSL != 0;
   env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   env.ModeLive = Etat.ModeLive != 0;
@@ -221,7 +221,7 @@ std::atomic<bool> MontrerMouvements{false};
 EnvironnementAffichage EnvironnementAffichageViewer() {
   EnvironnementAffichage env;
   env.SansAffichage = Modes.SansAffichage != 0;
-  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
   env.ModeADSL = Etat.ModeADSL != 0;
   env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   env.ModeLive = std::atomic_ref<std::uint8_t>(Etat.ModeLive).load() != 0;
@@ -242,7 +242,7 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
   EnvironnementMosaique env;
   env.ModeLive = Etat.ModeLive != 0;
   env.ModeADSL = Etat.ModeADSL != 0;
-  env.ModeDirectX = ModeDirectX != 0;
+  env.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
   env.ModeMulti = ModeMulti != 0;
   env.ModeZones = ModeZones != 0;
   env.ClientZone = Modes.ClientZone != 0;
@@ -264,7 +264,7 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
   return {
       .ModeLive = LitPartage(Etat.ModeLive) != 0,
-      .ModeDirectX = ModeDirectX != 0,
+      .ModeDirectX = EtatIncrustations.ModeDirectX != 0,
       .ModeMulti = ModeMulti != 0,
       .ModeZones = ModeZones != 0,
       .LectureLocale = Modes.LectureLocale != 0,
@@ -353,13 +353,13 @@ void CreeVerrous() {
 
 // The overlay playback kind of the family in use, if any.
 bool FamilleIncrustation(TThreadViewer& type) {
-  if (IncrustLEO != 0) {
+  if (EtatIncrustations.IncrustLEO != 0) {
     type = TThreadViewer::MagnetoCaisse;
-  } else if (IncrustOMC != 0) {
+  } else if (EtatIncrustations.IncrustOMC != 0) {
     type = TThreadViewer::MagnetoCaisseOMC;
-  } else if (IncrustAXC != 0) {
+  } else if (EtatIncrustations.IncrustAXC != 0) {
     type = TThreadViewer::MagnetoAXC;
-  } else if (IncrustMES != 0) {
+  } else if (EtatIncrustations.IncrustMES != 0) {
     type = TThreadViewer::MagnetoMesures;
   } else {
     return false;
@@ -653,7 +653,7 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
   CreeVerrous();
 
   ConstruitRepertoiresViewer();
-  LitChoixDirectX(ModeDirectX);
+  LitChoixDirectX(EtatIncrustations.ModeDirectX);
   ControleAffichageDirectX(modules);
   LitLigneCommandeViewer(ligneCommande);
   CreeRepertoiresViewer();

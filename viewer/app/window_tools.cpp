@@ -178,7 +178,7 @@ void CbToujoursVisibleClick(TLecteurPrincipale& f) {
 
 void TimerPhotoTimer(TLecteurPrincipale& f) {
   if (OutilsCourants != nullptr && &OutilsCourants->Fenetre() == &f) OutilsCourants->TimerPhoto.stop();
-  if (LectureEnCours != 0) return;
+  if (LectureMagneto.LectureEnCours != 0) return;
   for (int c = 0; c < ModeleSites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
     const TCameraSite& camera = ModeleSites.CamerasSites[c];
     for (int t = 0; t < kNbTuilesMax; ++t) {

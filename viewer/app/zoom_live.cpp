@@ -141,7 +141,7 @@ void TDZoomLive::MontreControleDirectX() {
 }
 
 void TDZoomLive::JaugeZoomChange() {
-  if (ModeDirectX != 0) AppliqueZoomNumerique(*this);
+  if (EtatIncrustations.ModeDirectX != 0) AppliqueZoomNumerique(*this);
 }
 
 void AfficheZoomLive(TDZoomLive& f) {
@@ -164,7 +164,7 @@ void AfficheZoomLive(TDZoomLive& f) {
 }
 
 void AppliqueZoomNumerique(TDZoomLive& f) {
-  if (ModeDirectX == 0) return;
+  if (EtatIncrustations.ModeDirectX == 0) return;
   f.JaugeZoom->setMaximum(80);
   const int n = Tuiles.DerniereSourisTuile;
   if (n < 1 || n > kNbTuilesMax) return;
@@ -189,7 +189,7 @@ void AppliqueZoomNumerique(TDZoomLive& f) {
 void ReappliqueZoomNumerique() {
   if (Tuiles.SourisBougee == 0) return;
   Tuiles.SourisBougee = 0;
-  if (ModeDirectX == 0 || DZoomLive == nullptr || !DZoomLive->isVisible()) return;
+  if (EtatIncrustations.ModeDirectX == 0 || DZoomLive == nullptr || !DZoomLive->isVisible()) return;
   const int voie = Tuiles.DerniereSourisTuile - 1;
   if (voie < 0 || voie >= kNbTuilesMax) return;
   bool suivie = false;

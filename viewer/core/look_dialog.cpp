@@ -33,15 +33,7 @@ using plat::text::FromQString;
 using plat::text::ToQString;
 
 // Lines 1, 2, 4 and 5 are defined with the settings program's look values.
-std::string LookNomApplication = "orvaleKP9";
-std::int32_t LookCouleurAlarme = 255;
-std::int32_t LookBoutonFrom = 8421504;
-std::int32_t LookBoutonTo = 12632256;
-std::int32_t LookBoutonSurvolFrom = 2396927;
-std::int32_t LookBoutonSurvolTo = 12582911;
-std::int32_t LookZorovidi = 0;
-std::int32_t LookZorovidiGroupes = 0;
-std::int32_t LookApplique = 0;
+TLookViewer LookViewer;
 
 namespace {
 
@@ -119,46 +111,46 @@ void LookValeursParDefaut() {
   const TLook defaut;
   LookCommun.LookCouleurTitre = defaut.CouleurTitre;
   LookCommun.LookCouleurFond = defaut.CouleurFond;
-  LookNomApplication = defaut.Nom;
+  LookViewer.LookNomApplication = defaut.Nom;
   LookCommun.LookLogo = defaut.Logo;
   LookCommun.LookCouleurBandeau = defaut.CouleurBandeau;
-  LookCouleurAlarme = defaut.CouleurAlarme;
-  LookBoutonFrom = defaut.BoutonFrom;
-  LookBoutonTo = defaut.BoutonTo;
-  LookBoutonSurvolFrom = defaut.BoutonSurvolFrom;
-  LookBoutonSurvolTo = defaut.BoutonSurvolTo;
+  LookViewer.LookCouleurAlarme = defaut.CouleurAlarme;
+  LookViewer.LookBoutonFrom = defaut.BoutonFrom;
+  LookViewer.LookBoutonTo = defaut.BoutonTo;
+  LookViewer.LookBoutonSurvolFrom = defaut.BoutonSurvolFrom;
+  LookViewer.LookBoutonSurvolTo = defaut.BoutonSurvolTo;
 }
 
 TLook LookCourant() {
   TLook look;
   look.CouleurTitre = LookCommun.LookCouleurTitre;
   look.CouleurFond = LookCommun.LookCouleurFond;
-  look.Nom = LookNomApplication;
+  look.Nom = LookViewer.LookNomApplication;
   look.Logo = LookCommun.LookLogo;
   look.CouleurBandeau = LookCommun.LookCouleurBandeau;
-  look.CouleurAlarme = LookCouleurAlarme;
-  look.BoutonFrom = LookBoutonFrom;
-  look.BoutonTo = LookBoutonTo;
-  look.BoutonSurvolFrom = LookBoutonSurvolFrom;
-  look.BoutonSurvolTo = LookBoutonSurvolTo;
-  look.Zorovidi = LookZorovidi;
-  look.ZorovidiGroupes = LookZorovidiGroupes;
+  look.CouleurAlarme = LookViewer.LookCouleurAlarme;
+  look.BoutonFrom = LookViewer.LookBoutonFrom;
+  look.BoutonTo = LookViewer.LookBoutonTo;
+  look.BoutonSurvolFrom = LookViewer.LookBoutonSurvolFrom;
+  look.BoutonSurvolTo = LookViewer.LookBoutonSurvolTo;
+  look.Zorovidi = LookViewer.LookZorovidi;
+  look.ZorovidiGroupes = LookViewer.LookZorovidiGroupes;
   return look;
 }
 
 void AffecteLook(const TLook& look) {
   LookCommun.LookCouleurTitre = look.CouleurTitre;
   LookCommun.LookCouleurFond = look.CouleurFond;
-  LookNomApplication = Texte100(look.Nom);
+  LookViewer.LookNomApplication = Texte100(look.Nom);
   LookCommun.LookLogo = Texte100(look.Logo);
   LookCommun.LookCouleurBandeau = look.CouleurBandeau;
-  LookCouleurAlarme = look.CouleurAlarme;
-  LookBoutonFrom = look.BoutonFrom;
-  LookBoutonTo = look.BoutonTo;
-  LookBoutonSurvolFrom = look.BoutonSurvolFrom;
-  LookBoutonSurvolTo = look.BoutonSurvolTo;
-  LookZorovidi = look.Zorovidi;
-  LookZorovidiGroupes = look.ZorovidiGroupes;
+  LookViewer.LookCouleurAlarme = look.CouleurAlarme;
+  LookViewer.LookBoutonFrom = look.BoutonFrom;
+  LookViewer.LookBoutonTo = look.BoutonTo;
+  LookViewer.LookBoutonSurvolFrom = look.BoutonSurvolFrom;
+  LookViewer.LookBoutonSurvolTo = look.BoutonSurvolTo;
+  LookViewer.LookZorovidi = look.Zorovidi;
+  LookViewer.LookZorovidiGroupes = look.ZorovidiGroupes;
 }
 
 std::string CheminFichierLook() {
@@ -503,7 +495,7 @@ TDSkins::TDSkins(QWidget* owner, TDetecteurDisques detecteur)
 
 void TDSkins::FormCreate() {
   // A dialog closed without a choice has applied nothing.
-  LookApplique = 0;
+  LookViewer.LookApplique = 0;
   RemplitListeDisques();
   ChargeDialogue();
 }
@@ -626,13 +618,13 @@ void TDSkins::BoutonOKClick(QWidget*) {
   AffecteLook(look);
   // A file that cannot be written stays as it was; the look is applied all the same.
   EcritFichierLook(CheminFichierLook(), LookCourant());
-  LookApplique = 1;
+  LookViewer.LookApplique = 1;
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();
 }
 
 void TDSkins::BoutonAnnulerClick(QWidget*) {
-  LookApplique = 0;
+  LookViewer.LookApplique = 0;
   SetModalResult(plat::mrCancel);
   if (!Modal()) Close();
 }

@@ -12,9 +12,9 @@
 //    5 banner colour                11 colour of the settings screens
 //    6 title-bar colour in alarm    12 colour of the settings groups
 //
-// The viewer's look values are plain globals, one per line. The four that the settings
-// program also reads under the same name and type (title bar, background, logo, banner) are
-// the ones declared in settings/common/look.h: one definition serves both programs.
+// The viewer's look values are one object (TLookViewer), one member per line. The four that the
+// settings program also reads under the same name and type (title bar, background, logo, banner)
+// are the ones declared in settings/common/look.h: one definition serves both programs.
 #pragma once
 
 #include <QWidget>
@@ -32,18 +32,22 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 
-// Look values of lines 3 and 6 to 12 (lines 1, 2, 4 and 5: settings/common/look.h).
-extern std::string LookNomApplication;
-extern std::int32_t LookCouleurAlarme;
-extern std::int32_t LookBoutonFrom;
-extern std::int32_t LookBoutonTo;
-extern std::int32_t LookBoutonSurvolFrom;
-extern std::int32_t LookBoutonSurvolTo;
-extern std::int32_t LookZorovidi;         // 0 in the viewer until the look dialog reads it
-extern std::int32_t LookZorovidiGroupes;  // same
-// Set by "Appliquer", cleared by "Annuler" (and when the dialog is created); the caller
-// reads it after the modal dialog.
-extern std::int32_t LookApplique;
+// Look values of lines 3 and 6 to 12 (lines 1, 2, 4 and 5: settings/common/look.h), with
+// the flag the dialog leaves for its caller; one per process.
+struct TLookViewer {
+  std::string LookNomApplication = "orvaleKP9";
+  std::int32_t LookCouleurAlarme = 255;
+  std::int32_t LookBoutonFrom = 8421504;
+  std::int32_t LookBoutonTo = 12632256;
+  std::int32_t LookBoutonSurvolFrom = 2396927;
+  std::int32_t LookBoutonSurvolTo = 12582911;
+  std::int32_t LookZorovidi = 0;         // 0 in the viewer until the look dialog reads it
+  std::int32_t LookZorovidiGroupes = 0;  // same
+  // Set by "Appliquer", cleared by "Annuler" (and when the dialog is created); the caller
+  // reads it after the modal dialog.
+  std::int32_t LookApplique = 0;
+};
+extern TLookViewer LookViewer;
 
 // The twelve values of the look file, in line order.
 struct TLook {

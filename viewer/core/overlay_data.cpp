@@ -16,20 +16,8 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-std::uint8_t ModeDirectX = 0;
-
-std::uint8_t IncrustLEO = 0;
-std::uint8_t IncrustOMC = 0;
-std::uint8_t IncrustAXC = 0;
-std::uint8_t IncrustMES = 0;
-
-std::uint8_t CamerasAvecLEO = 0;
-std::uint8_t CamerasAvecOMC = 0;
-std::uint8_t CamerasAvecAXC = 0;
-std::uint8_t CamerasAvecMES = 0;
-
-TEntreeLeo TableLeo[kNbMaxEntreesLeo];
-std::int32_t NbEntreesLeo = 0;
+TEtatIncrustations EtatIncrustations;
+TTableLeo TableLeo;
 
 namespace {
 
@@ -65,7 +53,8 @@ void ChargeIncrustations(TCreateurFenetres createur) {
   auto cree = [createur](TFenetresIncrustation genre, int nombre) {
     if (createur != nullptr) createur(genre, nombre);
   };
-  IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
+  EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC =
+      EtatIncrustations.IncrustMES = 0;
   if (ModeMulti) {
     LitSites();
   } else if (ModeZones) {
@@ -75,26 +64,28 @@ void ChargeIncrustations(TCreateurFenetres createur) {
   }
   if (!ModeZones) {
     const int nbSites = NbSitesParcourus();
-    for (int s = 0; s < nbSites && !IncrustLEO; ++s) {
-      if (CaisseDeModele(s, kModeleCaisseLeo2)) IncrustLEO = 1;
+    for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO; ++s) {
+      if (CaisseDeModele(s, kModeleCaisseLeo2)) EtatIncrustations.IncrustLEO = 1;
     }
-    for (int s = 0; s < nbSites && !IncrustLEO && !IncrustOMC; ++s) {
-      if (CaisseDeModele(s, kModeleCaisseOmcPruvlan)) IncrustOMC = 1;
+    for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO && !EtatIncrustations.IncrustOMC;
+         ++s) {
+      if (CaisseDeModele(s, kModeleCaisseOmcPruvlan)) EtatIncrustations.IncrustOMC = 1;
     }
     // Keypads and measuring points are decided from the main data folder alone.
-    if (!IncrustLEO && !IncrustOMC) {
+    if (!EtatIncrustations.IncrustLEO && !EtatIncrustations.IncrustOMC) {
       if (UnEnregistrementEntier("acces_v1.dat", sizeof(TParamAcces))) {
-        IncrustAXC = 1;
+        EtatIncrustations.IncrustAXC = 1;
       } else if (UnEnregistrementEntier("mesures_v1.dat", sizeof(TParamMesures))) {
-        IncrustMES = 1;
+        EtatIncrustations.IncrustMES = 1;
       }
     }
-    if (IncrustLEO) cree(TFenetresIncrustation::Caisses, kNbFenetresIncrustation);
+    if (EtatIncrustations.IncrustLEO) cree(TFenetresIncrustation::Caisses, kNbFenetresIncrustation);
   }
-  if (!ModeDirectX) cree(TFenetresIncrustation::MultiVue, kNbFenetresMultiVue);
-  if (IncrustMES) cree(TFenetresIncrustation::Mesures, kNbFenetresIncrustation);
-  if (IncrustAXC) cree(TFenetresIncrustation::Claviers, kNbFenetresIncrustation);
-  if (IncrustOMC) cree(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
+  if (!EtatIncrustations.ModeDirectX) cree(TFenetresIncrustation::MultiVue, kNbFenetresMultiVue);
+  if (EtatIncrustations.IncrustMES) cree(TFenetresIncrustation::Mesures, kNbFenetresIncrustation);
+  if (EtatIncrustations.IncrustAXC) cree(TFenetresIncrustation::Claviers, kNbFenetresIncrustation);
+  if (EtatIncrustations.IncrustOMC)
+    cree(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
 }
 
 void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32_t& codeOMC) {
@@ -108,7 +99,7 @@ void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32
     for (int i = 0; i < n; ++i) {
       if (caisse.Cameras[i] != static_cast<std::uint32_t>(idCamera)) continue;
       if (caisse.Modele == kModeleCaisseLeo2) {
-        CamerasAvecLEO = 1;
+        EtatIncrustations.CamerasAvecLEO = 1;
         if (bloc.Nb >= kNbMaxEntreesBloc) continue;
         TEntreeLEO& entree = bloc.Caisses[bloc.Nb];
         entree.CodeCaisse = caisse.CodeCaisse;
@@ -118,7 +109,7 @@ void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32
       } else if (caisse.Modele == kModeleCaisseOmcPruvlan) {
         CopieTexte(bloc.Caisses[0].LibelleCaisse, FieldText(caisse.Libelle).substr(0, 20));
         codeOMC = caisse.CodeCaisse;
-        CamerasAvecOMC = 1;
+        EtatIncrustations.CamerasAvecOMC = 1;
       }
     }
   }
@@ -133,7 +124,7 @@ void LitAccesCamera(std::int32_t idCamera, BlocAXC& bloc, int site) {
     const int n = Borne(acces.NbCameras, 0, kNbMaxCamerasListe);
     for (int i = 0; i < n && bloc.Nb < kNbMaxEntreesBloc; ++i) {
       if (acces.Cameras[i] != static_cast<std::uint32_t>(idCamera)) continue;
-      CamerasAvecAXC = 1;
+      EtatIncrustations.CamerasAvecAXC = 1;
       CopieTexte(bloc.Acces[bloc.Nb].Libelle, FieldText(acces.Libelle).substr(0, 20));
       ++bloc.Nb;
     }
@@ -149,7 +140,7 @@ void LitMesuresCamera(std::int32_t idCamera, std::int32_t& nbMesures, int site) 
     const int n = Borne(mesures.NbCameras, 0, kNbMaxCamerasListe);
     for (int i = 0; i < n; ++i) {
       if (mesures.Cameras[i] != static_cast<std::uint32_t>(idCamera)) continue;
-      CamerasAvecMES = 1;
+      EtatIncrustations.CamerasAvecMES = 1;
       nbMesures = 1;
       break;
     }
@@ -179,17 +170,17 @@ std::int32_t CouleurLettreLeo(char lettre) {
 }
 
 void LitTableLeo() {
-  NbEntreesLeo = 0;
+  TableLeo.NbEntreesLeo = 0;
   std::ifstream f(plat::paths::Local(Dossiers.RepExe + "leo.ini"), std::ios::binary);
   if (!f) return;
   std::string ligne;
   if (!std::getline(f, ligne)) return;  // header
-  while (NbEntreesLeo < kNbMaxEntreesLeo && std::getline(f, ligne)) {
+  while (TableLeo.NbEntreesLeo < kNbMaxEntreesLeo && std::getline(f, ligne)) {
     ligne = ligne.substr(0, 499);
     while (!ligne.empty() && (ligne.back() == '\n' || ligne.back() == '\r')) ligne.pop_back();
     std::size_t tab = ligne.find('\t');
     if (tab == std::string::npos || tab != 4) continue;
-    TEntreeLeo& e = TableLeo[NbEntreesLeo];
+    TEntreeLeo& e = TableLeo.Entrees[TableLeo.NbEntreesLeo];
     std::memset(&e, 0, sizeof e);
     CopieTexte(e.Code, std::string_view(ligne).substr(0, 4));
     std::size_t debut = tab + 1;
@@ -211,15 +202,15 @@ void LitTableLeo() {
       debut = fin + 1;
     }
     if (debut <= ligne.size() && ligne.compare(debut, 3, "OUI") == 0) e.Option4 = 1;
-    ++NbEntreesLeo;
+    ++TableLeo.NbEntreesLeo;
   }
 }
 
 int CherchePresentationLeo(std::string_view code, TPresentationLeo& presentation) {
   presentation = TPresentationLeo{};
-  const int nb = Borne(NbEntreesLeo, 0, kNbMaxEntreesLeo);
+  const int nb = Borne(TableLeo.NbEntreesLeo, 0, kNbMaxEntreesLeo);
   for (int i = 0; i < nb; ++i) {
-    const TEntreeLeo& e = TableLeo[i];
+    const TEntreeLeo& e = TableLeo.Entrees[i];
     if (code != std::string_view(e.Code)) continue;
     presentation.Couleur = CouleurLettreLeo(e.LettreCouleur);
     presentation.Gras = e.Gras;

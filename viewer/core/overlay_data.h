@@ -11,21 +11,24 @@
 
 #include "viewer/core/site_model.h"
 
-// Hardware-accelerated display mode of the viewer, set by its start-up.
-extern std::uint8_t ModeDirectX;
-
-// The overlay family in use; at most one is set, none in ZONES mode.
-extern std::uint8_t IncrustLEO;
-extern std::uint8_t IncrustOMC;
-extern std::uint8_t IncrustAXC;
-extern std::uint8_t IncrustMES;
-
-// Some camera entry built so far is named by a LEO register, an OMC register, an access
-// control, a measuring point. Set by the per-camera readers, never cleared.
-extern std::uint8_t CamerasAvecLEO;
-extern std::uint8_t CamerasAvecOMC;
-extern std::uint8_t CamerasAvecAXC;
-extern std::uint8_t CamerasAvecMES;
+// The display mode and the overlay family of the process, decided by its start-up; one per
+// process.
+struct TEtatIncrustations {
+  // Hardware-accelerated display mode of the viewer, set by its start-up.
+  std::uint8_t ModeDirectX = 0;
+  // The overlay family in use; at most one is set, none in ZONES mode.
+  std::uint8_t IncrustLEO = 0;
+  std::uint8_t IncrustOMC = 0;
+  std::uint8_t IncrustAXC = 0;
+  std::uint8_t IncrustMES = 0;
+  // Some camera entry built so far is named by a LEO register, an OMC register, an access
+  // control, a measuring point. Set by the per-camera readers, never cleared.
+  std::uint8_t CamerasAvecLEO = 0;
+  std::uint8_t CamerasAvecOMC = 0;
+  std::uint8_t CamerasAvecAXC = 0;
+  std::uint8_t CamerasAvecMES = 0;
+};
+extern TEtatIncrustations EtatIncrustations;
 
 inline constexpr int kNbFenetresIncrustation = 32;  // ticket, keypad and measure windows
 inline constexpr int kNbFenetresMultiVue = 16;
@@ -62,8 +65,12 @@ struct TEntreeLeo {
   std::uint8_t Option3;  // third and fourth flags, for the ticket display
   std::uint8_t Option4;
 };
-extern TEntreeLeo TableLeo[kNbMaxEntreesLeo];
-extern std::int32_t NbEntreesLeo;
+// The entries read from leo.ini, in file order; one per process.
+struct TTableLeo {
+  TEntreeLeo Entrees[kNbMaxEntreesLeo] = {};
+  std::int32_t NbEntreesLeo = 0;
+};
+extern TTableLeo TableLeo;
 
 void LitTableLeo();
 

@@ -25,8 +25,7 @@ const TVoie& VoieLibreModele() {
 
 TModeleSites ModeleSites;
 
-TCurseurMagneto CurseurMagneto;
-double VitesseMagneto = 1.0;
+TLectureMagneto LectureMagneto;
 std::uint8_t ArretGeneral = 0;
 
 void CopieTexte(char* destination, std::size_t taille, std::string_view source) {

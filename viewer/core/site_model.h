@@ -387,9 +387,17 @@ struct TModeleSites {
 // The viewer's site model, made at start.
 extern TModeleSites ModeleSites;
 
+// The playback session's position, speed and running flag: the playback panel sets them, the
+// playback threads (and the player's) read them. One per process.
+struct TLectureMagneto {
+  TCurseurMagneto CurseurMagneto{};  // under VerrouGlobal
+  double VitesseMagneto = 1.0;       // under VerrouGlobal
+  // Playback is running (no map selection); main thread, set and cleared by the playback panel.
+  std::uint8_t LectureEnCours = 0;
+};
+extern TLectureMagneto LectureMagneto;
+
 // Under VerrouGlobal.
-extern TCurseurMagneto CurseurMagneto;
-extern double VitesseMagneto;      // 1.0 at start
 extern std::uint8_t ArretGeneral;  // every worker loop ends when it reads it set
 
 // Copies at most taille - 1 bytes of a text (up to its first zero) and ends it with a zero.

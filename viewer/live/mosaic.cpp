@@ -35,7 +35,7 @@ EnvironnementMosaique::EnvironnementMosaique() {
 
 EnvironnementMosaique EnvironnementMosaiqueParDefaut() {
   EnvironnementMosaique e;
-  e.ModeDirectX = ModeDirectX != 0;
+  e.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
   e.ModeMulti = ModeMulti != 0;
   e.ModeZones = ModeZones != 0;
   return e;

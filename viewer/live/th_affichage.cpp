@@ -23,7 +23,7 @@ void InvalideIconesAffichage() {
 
 EnvironnementAffichage EnvironnementAffichageParDefaut() {
   EnvironnementAffichage e;
-  e.ModeDirectX = ModeDirectX != 0;
+  e.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
   return e;
 }
 

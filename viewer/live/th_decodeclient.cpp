@@ -26,7 +26,7 @@
 
 EnvironnementDecodage EnvironnementDecodageParDefaut() {
   EnvironnementDecodage e;
-  e.ModeDirectX = ModeDirectX != 0;
+  e.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
   return e;
 }
 

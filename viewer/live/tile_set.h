@@ -89,6 +89,9 @@ struct TTuiles {
   // ---- The drop on a tile (viewer/app/depot_tuile.h) ----
   // A camera icon of the map shown being dragged (-1 none); its index in the map's cameras.
   std::int32_t CameraPlanGlissee = -1;
+  // Tile on which a map's camera icon was dropped (viewer/app/screen_files.h); read once by the
+  // drop timer.
+  std::int32_t TuileDepot = -1;
   // Pointer position of the last move over a tile picture, and the time of the last one-camera
   // switch (ms of the process clock, 0 none): a drop within 500 ms of a switch is ignored.
   std::int32_t DerniereSourisX = 0;

@@ -8,7 +8,7 @@ EnvironnementLecture EnvironnementLectureParDefaut() {
 
 bool CopieCurseurMagneto(TCurseurMagneto& curseur) {
   if (VerrouGlobal() != 0) return false;
-  curseur = CurseurMagneto;
+  curseur = LectureMagneto.CurseurMagneto;
   LibereGlobal();
   return true;
 }

@@ -113,7 +113,7 @@ bool ThMagnetoVoie::Arret() {
 
 double ThMagnetoVoie::Vitesse(double defaut) {
   if (VerrouGlobal() != 0) return defaut;
-  const double v = VitesseMagneto;
+  const double v = LectureMagneto.VitesseMagneto;
   LibereGlobal();
   return v > 0 ? v : defaut;
 }

@@ -1,7 +1,7 @@
 // Video playback of one tile (channels 0..15): ThMagnetoVoie plays the recording of the
 // tile's camera at the shared playback cursor.
 //
-// The playback panel sets the cursor (CurseurMagneto), the speed (VitesseMagneto) and the
+// The playback panel sets the cursor and the speed (LectureMagneto, site_model.h) and the
 // channel's flags (LectureActive, LecturePause, PasSuivant and DureePas...); the thread does
 // the rest: for each minute it gets the camera's video minute file from disk (local reading),
 // as one whole file from the recorder (whole-minute transfer, into ".\magneto_video_<n>.tmp")

@@ -49,6 +49,7 @@
 #include "viewer/core/channel_set.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/locks.h"
+#include "viewer/core/look_dialog.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
@@ -174,19 +175,18 @@ inline void EtatDeDepart() {
   DelaisViewer = TDelaisViewer{};
   Session = TSessionViewer{};
   Modes = TModesViewer{};
-  ModeMulti = ModeZones = ModeDirectX = 0;
-  IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
-  CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
+  LookViewer = TLookViewer{};
+  ModeMulti = ModeZones = 0;
+  EtatIncrustations = TEtatIncrustations{};
+  TableLeo = TTableLeo{};
   SelectionTuile = TSelectionTuile{};
   EtatJoystick = TEtatJoystick{};
   Tuiles = TTuiles{};
   ObjetsPlan = TObjetsPlan{};
   DemandeParler = TDemandeParler{};
-  LectureEnCours = 0;
   EtatOptionsVue = TEtatOptionsVue{};
   EtatEvenements = TEtatEvenements{};
   EtatStatistiques = TEtatStatistiques{};
-  TuileDepot = -1;
   EtatVignette = TEtatVignette{};
   SessionMagneto = TSessionMagneto{};
   EtatExport = TEtatExport{};
@@ -194,7 +194,6 @@ inline void EtatDeDepart() {
   EtatComparaison = TEtatComparaison{};
   ThreadsLecture = TThreadsLecture{};
   FenetresLecture = TFenetresLecture{};
-  TelechargementAnnule = 0;
   ArretGeneral = 0;
   ReglagesAffichage = TReglagesAffichage{};
   // The machine's addresses, as a test wrote them (the program reads them once at start).
@@ -204,8 +203,7 @@ inline void EtatDeDepart() {
   JeuVoies.InitialiseVoies();
   ModeleSites.LibereZones();
   ModeleSites = *std::make_unique<TModeleSites>();
-  CurseurMagneto = {};
-  VitesseMagneto = 1.0;
+  LectureMagneto = TLectureMagneto{};
   // No feature registered, as before the start-up.
   VideRegistresViewer();
 }

@@ -58,10 +58,10 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     ArretGeneral = 0;
     LectureLocale = true;
     HorlogeTest = 1000;
-    CopieTexte(CurseurMagneto.Date, "12-03-2024");
-    CurseurMagneto.Heure = 10;
-    CurseurMagneto.Minute = 15;
-    CurseurMagneto.Seconde = 0;
+    CopieTexte(LectureMagneto.CurseurMagneto.Date, "12-03-2024");
+    LectureMagneto.CurseurMagneto.Heure = 10;
+    LectureMagneto.CurseurMagneto.Minute = 15;
+    LectureMagneto.CurseurMagneto.Seconde = 0;
     ecoute_.Table().Ajoute(IdsMessages.OrvaleKp9WM_MAG_CLAVIER,
                            [this](std::uint32_t, std::int32_t) {
                              evenements_.push_back(inst_.ReadFile("DONNEES/clavier_mag.tmp"));
@@ -90,9 +90,9 @@ class Claviers : public viewer_app_test::ViewerAppTest {
   }
   static void Curseur(int heure, int minute, int seconde) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CurseurMagneto.Heure = heure;
-    CurseurMagneto.Minute = minute;
-    CurseurMagneto.Seconde = seconde;
+    LectureMagneto.CurseurMagneto.Heure = heure;
+    LectureMagneto.CurseurMagneto.Minute = minute;
+    LectureMagneto.CurseurMagneto.Seconde = seconde;
     LibereGlobal();
   }
   ThMagnetoAXC& Lance(int v) {

@@ -47,7 +47,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
  protected:
   void SetUp() override {
     ViewerAppTest::SetUp();
-    ModeDirectX = 1;
+    EtatIncrustations.ModeDirectX = 1;
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     FauxProgramme("Derevevuzed");

@@ -37,7 +37,7 @@ class DisplaySettingsTest : public ViewerAppTest {
  protected:
   void SetUp() override {
     ViewerAppTest::SetUp();
-    ModeDirectX = 1;  // no frame buffers: the files do not depend on them
+    EtatIncrustations.ModeDirectX = 1;  // no frame buffers: the files do not depend on them
     JeuVoies.InitialiseVoies();
     fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));  // components only, no creation sequence
   }
@@ -139,7 +139,7 @@ TEST_F(DisplaySettingsTest, AMaximizedWindowWritesOneLine) {
 }
 
 TEST_F(DisplaySettingsTest, SettingsFileBytes) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   ModeMulti = 1;
   Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->setChecked(false);
   viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->setText("12a");
@@ -213,7 +213,7 @@ TEST_F(DisplaySettingsTest, OutsideMultiSiteTheFirstEntryOfTheIdCounts) {
 }
 
 TEST_F(DisplaySettingsTest, DirectXModeWritesZerosForTheViewWindows) {
-  ModeDirectX = 1;
+  EtatIncrustations.ModeDirectX = 1;
   ReglagesAffichage.ReglagesMultiVue[2] = {1, 10, 20, 320, 240, 3, 1, 2, 161, 121};
   SauveParametresAffichage(*fenetre_, "", false);
   const std::string texte = inst_.ReadFile("DONNEES/all_visu.ini");
@@ -235,7 +235,7 @@ TEST_F(DisplaySettingsTest, DirectXModeWritesZerosForTheViewWindows) {
 }
 
 TEST_F(DisplaySettingsTest, ReadingAppliesEveryLine) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   std::vector<std::string> l = Fichier192();
   l[0] = "1";
   l[1] = "5";
@@ -344,7 +344,7 @@ TEST_F(DisplaySettingsTest, MissingFilesChangeNothing) {
 }
 
 TEST_F(DisplaySettingsTest, SaveThenLoadGivesTheSameFile) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   fenetre_->setWindowState(Qt::WindowNoState);
   fenetre_->setGeometry(30, 40, 640, 480);
   Composant<QCheckBox>(*fenetre_, "FlagCycle")->setChecked(true);

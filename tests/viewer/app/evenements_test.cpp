@@ -55,10 +55,10 @@ TEST_F(Evenements, AlarmListAndTileIndicatorsFollowTheEvents) {
   EXPECT_EQ(CouleurTitre(0), LookCommun.LookCouleurTitre);
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 1)->isHidden());
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 1)->isHidden());
-  EXPECT_EQ(CouleurTitre(1), LookCouleurAlarme);
+  EXPECT_EQ(CouleurTitre(1), LookViewer.LookCouleurAlarme);
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 2)->isHidden());
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 2)->isHidden());
-  EXPECT_EQ(CouleurTitre(2), LookCouleurAlarme);
+  EXPECT_EQ(CouleurTitre(2), LookViewer.LookCouleurAlarme);
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "Alarme", 3)->isHidden());
   EXPECT_EQ(JeuVoies[2].ObjetX[0], 40);
   EXPECT_EQ(JeuVoies[2].ObjetLargeurRef, 352);
@@ -173,7 +173,7 @@ TEST_F(Evenements, ZoneDatagramsMarkTheirTile) {
   Lie(1, 12, "Quai", "10.0.0.6");
   UDPAlDataAvailable("MVT;12;", "10.0.0.5", ModulesAlarmesZonesViewer());
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 0)->isHidden());
-  EXPECT_EQ(CouleurTitre(0), LookCouleurAlarme);
+  EXPECT_EQ(CouleurTitre(0), LookViewer.LookCouleurAlarme);
   // Another recorder's camera of that id.
   EXPECT_TRUE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 1)->isHidden());
 }

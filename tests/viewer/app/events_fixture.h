@@ -41,7 +41,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
  protected:
   void SetUp() override {
     ViewerAppTest::SetUp();
-    ModeDirectX = 1;  // no 15 MiB frame buffers
+    EtatIncrustations.ModeDirectX = 1;  // no 15 MiB frame buffers
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat",

@@ -38,8 +38,10 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
     ModeMulti = ModeZones = 0;
-    IncrustLEO = IncrustOMC = IncrustAXC = IncrustMES = 0;
-    CamerasAvecLEO = CamerasAvecOMC = CamerasAvecAXC = CamerasAvecMES = 0;
+    EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC =
+        EtatIncrustations.IncrustMES = 0;
+    EtatIncrustations.CamerasAvecLEO = EtatIncrustations.CamerasAvecOMC =
+        EtatIncrustations.CamerasAvecAXC = EtatIncrustations.CamerasAvecMES = 0;
     Etat.ModeLive = 1;
     Mosaique(2);
   }
@@ -114,7 +116,7 @@ TEST_F(Incrustations, KeypadIndexIsThePlaceOfItsAccessControlInItsFile) {
 TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   inst_.WriteFile("DONNEES/acces_v1.dat", sites_test::OctetsAcces(1, "Entree", {5}) +
                                               sites_test::OctetsAcces(2, "Porte", {5}));
-  IncrustAXC = CamerasAvecAXC = 1;
+  EtatIncrustations.IncrustAXC = EtatIncrustations.CamerasAvecAXC = 1;
   CreeFenetresClaviers(nullptr, HorlogeDepuisDemarrage);
   Lie(1, 5, "Quai");
   Claviers(1, {"Porte", "Inconnu"});
@@ -152,8 +154,8 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   inst_.WriteFile("DONNEES/mesures_v1.dat", sites_test::OctetsAcces(1, "Compteur", {9}));
   InstalleIncrustationsViewer(EnvironnementLectureParDefaut);
   ChargeIncrustations(CreeFenetresIncrustation);
-  ASSERT_EQ(IncrustMES, 1);
-  CamerasAvecMES = 1;
+  ASSERT_EQ(EtatIncrustations.IncrustMES, 1);
+  EtatIncrustations.CamerasAvecMES = 1;
   ASSERT_NE(FenetresLecture.FenetresMesures[32], nullptr);
   EXPECT_EQ(FenetresLecture.FenetresMesures[17]->Index(), 17);
   fenetre_->show();
@@ -182,8 +184,8 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
 }
 
 TEST_F(Incrustations, LeoTicketsFirstWhenSomeCameraHasARegister) {
-  IncrustLEO = CamerasAvecLEO = 1;
-  CamerasAvecMES = 1;
+  EtatIncrustations.IncrustLEO = EtatIncrustations.CamerasAvecLEO = 1;
+  EtatIncrustations.CamerasAvecMES = 1;
   std::vector<std::pair<int, std::string>> montres;
   modules_.Incrustations.MontreCaisseLEO = [&](int r, std::uint8_t, const std::string& nom) {
     montres.emplace_back(r, nom);

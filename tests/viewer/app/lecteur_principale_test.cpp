@@ -52,7 +52,7 @@ class MainWindowTest : public viewer_app_test::ViewerAppTest {
  protected:
   void SetUp() override {
     ViewerAppTest::SetUp();
-    ModeDirectX = 1;  // no 15 MiB frame buffers for the window tests
+    EtatIncrustations.ModeDirectX = 1;  // no 15 MiB frame buffers for the window tests
     inst_.WriteFile("kp9_directx.ini", "1");
     FauxProgramme("Derevevuzed");
     FauxProgramme("Zorovidi");
@@ -85,7 +85,7 @@ class MainWindowTest : public viewer_app_test::ViewerAppTest {
 
 TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
   Modes.SansQuestion = 1;
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   ::unlink(inst_.Path("kp9_directx.ini").c_str());
   inst_.WriteFile("kp9_directx.ini", "0");
   const int port = PortLibre();
@@ -99,7 +99,7 @@ TEST_F(MainWindowTest, FirstRunWithDirectAsksTheLinkOnceAndStoresIt) {
   EXPECT_EQ(boxes_.Shown()[0].flags & dlg::MB_TYPEMASK, dlg::MB_YESNO);
   EXPECT_EQ(inst_.ReadFile("DONNEES/reseau.adsl"), "1");
   EXPECT_EQ(Etat.ModeADSL, 1);
-  EXPECT_EQ(ModeDirectX, 0);
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 0);
   EXPECT_TRUE(Composant<QLabel>(*fenetre_, "LabelQ")->isHidden());
   EXPECT_TRUE(Composant<QSlider>(*fenetre_, "QMjpeg")->isHidden());
   EXPECT_EQ(Composant<QLabel>(*fenetre_, "LabelF")->text(), QString::fromUtf8("Qualit\u00e9"));
@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, StoredSlowLinkChoiceAsksNothing) {
   Cree();
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_EQ(Etat.ModeADSL, 1);
-  EXPECT_EQ(ModeDirectX, 0);  // forced off on a slow link
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 0);  // forced off on a slow link
   EXPECT_NE(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("4.0.0.0"), std::string::npos);
   EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString().find("DX-"), std::string::npos);
   // No configuration port in the record: no listener.
@@ -153,7 +153,7 @@ TEST_F(MainWindowTest, DirectXModeShowsInTheVersionLabel) {
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
-  EXPECT_EQ(ModeDirectX, 1);
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 1);
   EXPECT_EQ(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->text().toStdString(),
             std::string(15, ' ').append("\nDX-4.0.0.0"));
 }
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, ZoneModeListensForAlarmsAndStartsNoDispatcher) {
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPAl")->state(), QAbstractSocket::BoundState);
   EXPECT_EQ(Composant<QUdpSocket>(*fenetre_, "UDPAl")->localPort(), port);
-  EXPECT_EQ(ModeDirectX, 0);
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 0);
   for (const char* nom :
        {"BoutonLogon", "BoutonZorovidi", "BoutonHistorique", "BoutonEtatCam", "BoutonAlarme",
         "BoutonAffichage", "BoutonRechercheMoins", "BoutonRecherchePlus"}) {
@@ -313,7 +313,7 @@ TEST_F(MainWindowTest, CreationSetsUpTheLookTheTilesAndThePanels) {
   Enregistreur(EnregistreurOctets("192.0.2.7"));
   Cree();
   EXPECT_EQ(fenetre_->windowTitle(), "Monitoring");
-  EXPECT_EQ(LookBoutonFrom, 0x112233);
+  EXPECT_EQ(LookViewer.LookBoutonFrom, 0x112233);
   EXPECT_EQ(Composant<TQSBouton>(*fenetre_, "BoutonMagneto")->ColorFrom(), 0x112233);
   EXPECT_TRUE(Composant<TQSBouton>(*fenetre_, "BoutonMagneto")->isHidden());  // "PAS_DE_STOCKAGE"
   EXPECT_EQ(Composant<TQSPanel>(*fenetre_, "PanelAudio")->RollMode(), rmRoll);
@@ -604,7 +604,7 @@ TEST_F(MainWindowTest, OffscreenGrabOfTheWindow) {
 TEST_F(MainWindowTest, ChannelBuffersByDisplayMode) {
   for (const std::uint8_t mode : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(mode));
-    ModeDirectX = mode;
+    EtatIncrustations.ModeDirectX = mode;
     auto* fenetre = new TLecteurPrincipale(nullptr, nullptr, modules_);
     ASSERT_NE(ImageGlobale, nullptr);
     for (int v = 0; v < 17; ++v) {
@@ -628,22 +628,22 @@ TEST_F(MainWindowTest, MissingDisplayModeFileAsksTheQuestion) {
   int questions = 0;
   modules_.ChoixDirectX = [&](QWidget*) {
     ++questions;
-    ModeDirectX = 1;
+    EtatIncrustations.ModeDirectX = 1;
   };
   Cree();
   EXPECT_EQ(questions, 1);
-  EXPECT_EQ(ModeDirectX, 1);
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 1);
 }
 
 TEST_F(MainWindowTest, DisplayModeDialogWritesTheFileOnlyWhenAskedTo) {
   ::unlink(inst_.Path("kp9_directx.ini").c_str());
   auto* choix = plat::NewForm<TDChoixDirectX>(nullptr);
   choix->BoutonNonClick(choix->BoutonNon);
-  EXPECT_EQ(ModeDirectX, 0);
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 0);
   EXPECT_FALSE(inst_.Exists("kp9_directx.ini"));
   choix->CaseNePlusDemander->setChecked(true);
   choix->BoutonOuiClick(choix->BoutonOui);
-  EXPECT_EQ(ModeDirectX, 1);
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 1);
   EXPECT_EQ(inst_.ReadFile("kp9_directx.ini"), "1");
   plat::DestroyForm(choix);
 }

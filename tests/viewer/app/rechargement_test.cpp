@@ -44,7 +44,7 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::SetUp();
     dossier_ = fs::current_path().string();
     fs::current_path(inst_.Dir());
-    ModeDirectX = 1;  // no frame buffers for the window tests
+    EtatIncrustations.ModeDirectX = 1;  // no frame buffers for the window tests
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     FauxProgramme("Derevevuzed");
@@ -139,7 +139,7 @@ TEST_F(WindowConfigTest, CancelInTheDialogClosesTheViewerAtTheFirstTick) {
   Cree();
   bool ferme = false;
   fenetre_->ApresFermeture = [&] { ferme = true; };
-  EXPECT_EQ(TelechargementAnnule, 1);
+  EXPECT_EQ(Etat.TelechargementAnnule, 1);
   EXPECT_TRUE(Attend([&] { return ferme; }, 10000));
 }
 

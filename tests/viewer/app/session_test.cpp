@@ -357,7 +357,7 @@ class SessionWindowTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    ModeDirectX = 1;  // no frame buffers
+    EtatIncrustations.ModeDirectX = 1;  // no frame buffers
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
     Modes.SansQuestion = 1;

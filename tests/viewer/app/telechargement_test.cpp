@@ -268,15 +268,15 @@ TEST_F(DownloadTest, FailedDownloadLeavesTheOldCopyWhole) {
 TEST_F(DownloadTest, CancelSetsTheFlagAndEscapeClosesWithoutIt) {
   TDTelechargement* d = Dialogue();
   d->QSBouton2Click(d->QSBouton2);
-  EXPECT_EQ(TelechargementAnnule, 1);
+  EXPECT_EQ(Etat.TelechargementAnnule, 1);
   EXPECT_TRUE(peer_->Requests().empty());
-  TelechargementAnnule = 0;
+  Etat.TelechargementAnnule = 0;
   TDTelechargement* e = Dialogue();
   e->Show();
   QKeyEvent echap(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
   QApplication::sendEvent(e->AdresseIP, &echap);
   EXPECT_FALSE(e->isVisible());
-  EXPECT_EQ(TelechargementAnnule, 0);
+  EXPECT_EQ(Etat.TelechargementAnnule, 0);
   EXPECT_TRUE(peer_->Requests().empty());
 }
 
@@ -434,7 +434,7 @@ TEST_F(MultiDownloadTest, ASiteAnsweredNoEndsWithNothingChanged) {
   EXPECT_EQ(ModeleSites.NbSites, 2);
   auto apres = Contenu(inst_.Dir());
   EXPECT_EQ(apres, avant);
-  EXPECT_EQ(TelechargementAnnule, 0);
+  EXPECT_EQ(Etat.TelechargementAnnule, 0);
 }
 
 TEST_F(MultiDownloadTest, AnEmptySiteNameDownloadsNothing) {

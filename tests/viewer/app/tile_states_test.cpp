@@ -70,7 +70,7 @@ class EtatsTuiles : public ::testing::Test {
     Etat = TEtatLecteur{};
     Etat.ModeLive = 1;
     DelaisViewer.DelaisTuiles = {};
-    ModeDirectX = IncrustMES = 0;
+    EtatIncrustations.ModeDirectX = EtatIncrustations.IncrustMES = 0;
     ModeleSites.ConnexionAnonyme = 0;
     ModeleSites.NbTuiles = 4;
     Dossiers.RepExe = inst_.Dir().substr(0, inst_.Dir().size() - 1);
@@ -202,11 +202,11 @@ TEST_F(EtatsTuiles, TheDefaultPictureIsTheLogoOrABlackPicture) {
   EXPECT_EQ(Couleur(1), QColor(255, 0, 0));
   EXPECT_TRUE(mesuresMasquees_.empty());
   // With measures the tile's measure windows go with its picture.
-  IncrustMES = 1;
+  EtatIncrustations.IncrustMES = 1;
   AfficheLogoTuile(2);
   EXPECT_EQ(mesuresMasquees_, (std::vector<int>{2}));
   // The accelerated display draws no logo.
-  ModeDirectX = 1;
+  EtatIncrustations.ModeDirectX = 1;
   const int avant = fenetre_.images[3]->NbChargements();
   AfficheLogoTuile(3);
   EXPECT_EQ(fenetre_.images[3]->NbChargements(), avant);

@@ -312,7 +312,7 @@ TEST(Photo, ABmpBecomesAJpegOfTheSameSize) {
 }
 
 TEST_F(Tuiles, TheLivePhotoOfATileIsAJpegInTheFixedExportFolder) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   Disposition(2);
   Lie(1, 5, "Entree");
   Image(1, 80, 60, QColor(30, 200, 40));
@@ -350,7 +350,7 @@ TEST_F(Tuiles, TheLivePhotoOfATileIsAJpegInTheFixedExportFolder) {
 }
 
 TEST_F(Tuiles, ThePhotoAsksWhereToSaveAndSavesNothingWithoutAPicture) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   Disposition(2);
   Lie(0, 5, "Entree");
   Image(0, 40, 30, QColor(10, 10, 220));
@@ -414,7 +414,7 @@ TEST_F(Tuiles, AJpegBackgroundIsCopiedAsBmpAndTheLookApplies) {
   EXPECT_EQ(CouleurTitre(3), 255);
   EXPECT_EQ(ColorFromQColor(viewer_app_test::Composant<QLabel>(*fenetre_, "LabelInfoNbCam")->palette().color(QPalette::WindowText)),
             CouleurContraste(64));
-  EXPECT_EQ(LookBoutonSurvolTo, 4);
+  EXPECT_EQ(LookViewer.LookBoutonSurvolTo, 4);
   // The side panels' boxes take the background colour.
   {
     const QImage g = viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->grab().toImage();
@@ -452,7 +452,7 @@ TEST(Zoom, TheAreaRoundThePointerIsCutAtThePictureEdges) {
 }
 
 TEST_F(Tuiles, ARectangleOpensAMultiViewWindowWhicheverWayItIsDrawn) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   CreeMultiVues();
   for (TDMultiVue* m : FenetresMultiVue) m->setAttribute(Qt::WA_DontShowOnScreen);
   Disposition(5);
@@ -503,7 +503,7 @@ TEST_F(Tuiles, ARectangleOpensAMultiViewWindowWhicheverWayItIsDrawn) {
 }
 
 TEST_F(Tuiles, MultiViewWindowsAreArrangedInTheChosenLayout) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   CreeMultiVues();
   for (TDMultiVue* m : FenetresMultiVue) {
     m->setAttribute(Qt::WA_DontShowOnScreen);
@@ -528,7 +528,6 @@ TEST_F(Tuiles, MultiViewWindowsAreArrangedInTheChosenLayout) {
     if (auto* picker = qobject_cast<plat::Form*>(QApplication::activeModalWidget())) picker->Close();
   });
   BoutonMosaiqueMultivuesClick(*fenetre_);
-  EXPECT_EQ(CodeMosaiqueChoisi, -1);
   EXPECT_EQ(FenetresMultiVue[9]->geometry(), QRect(7, 7, 50, 50));
 }
 
@@ -633,7 +632,7 @@ TEST_F(Tuiles, TheAllSoundButtonLeavesTilesWithoutSoundAlone) {
 }
 
 TEST_F(Tuiles, RealSizeAndMultiViewExcludeEachOtherAndFullScreenOnlyEnters) {
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   Disposition(5);
   Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setEnabled(true);
   Composant<QCheckBox>(*fenetre_, "FlagMultiVue")->setChecked(true);

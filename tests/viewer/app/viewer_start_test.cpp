@@ -142,7 +142,7 @@ TEST_F(StartOrderTest, ThreadsAndWindowsAreMadeAndDeletedInOrder) {
   inst_.WriteFile("DONNEES/caisses_v1.dat", std::string(5116, '\0'));
   DemarrageViewer("DIRECT", modules_, FenetreNotee);
   EXPECT_TRUE(DemarrageViewerTermine());
-  EXPECT_EQ(IncrustLEO, 1);
+  EXPECT_EQ(EtatIncrustations.IncrustLEO, 1);
   // Priorities as the pools say; the suspended ones were started.
   EXPECT_EQ(ThreadViewer(TThreadViewer::TransportClient, 16)->Priority(),
             plat::ThreadPriority::Normal);
@@ -204,7 +204,7 @@ TEST_F(StartOrderTest, StartValuesFromTheFiles) {
   inst_.WriteFile("kp9_directx.ini", "1");
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("192.0.2.7").str());
   DemarrageViewer("DEBUG", modules_, FenetreNotee);
-  EXPECT_EQ(ModeDirectX, 1);
+  EXPECT_EQ(EtatIncrustations.ModeDirectX, 1);
   EXPECT_EQ(Modes.PortVideo, 6000);
   EXPECT_EQ(Modes.PortCaissesLeo, 9000);
   EXPECT_EQ(Modes.ModeDebug, 1);

@@ -64,7 +64,7 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
     InstalleFabriquesViewer();
-    ModeDirectX = 0;  // the live preview is for the GDI display
+    EtatIncrustations.ModeDirectX = 0;  // the live preview is for the GDI display
     modules_.ResoutAdresse = &st::ResolveurTest;
     std::string cameras;
     for (const st::Camera& c : {st::Camera{.id = 5, .libelle = "Entree", .codec = kCodecMpeg4},

@@ -42,7 +42,7 @@ class LookDialog : public ::testing::Test {
   // set look values of their own.
   void SetUp() override {
     AffecteLook(LookDemarrage);
-    LookApplique = 0;
+    LookViewer.LookApplique = 0;
     Dossiers.RepExe = inst_.Dir();
     Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
     usb_ = inst_.Dir() + "usb";
@@ -51,7 +51,7 @@ class LookDialog : public ::testing::Test {
   void TearDown() override {
     if (dlg_) plat::DestroyForm(dlg_);
     AffecteLook(LookDemarrage);
-    LookApplique = 0;
+    LookViewer.LookApplique = 0;
   }
 
   std::string LookLocal() const { return inst_.Data("redirorurazur.lck"); }
@@ -126,13 +126,13 @@ TEST_F(LookDialog, AppliquerWritesTheTwelveLinesThatTheSettingsReaderReadsBack) 
   Clique("BoutonOK");
 
   EXPECT_EQ(ReadAll(LookLocal()), kFichierType);
-  EXPECT_EQ(LookApplique, 1);
+  EXPECT_EQ(LookViewer.LookApplique, 1);
   EXPECT_EQ(dlg_->ModalResult(), plat::mrOk);
   EXPECT_TRUE(boxes_.Shown().empty());
   EXPECT_EQ(LookCommun.LookCouleurTitre, -16777201);
-  EXPECT_EQ(LookNomApplication, "Cam\xE9ras du site");
+  EXPECT_EQ(LookViewer.LookNomApplication, "Cam\xE9ras du site");
   EXPECT_EQ(LookCommun.LookLogo, "logo.jpg.bmp");
-  EXPECT_EQ(LookZorovidiGroupes, 123);
+  EXPECT_EQ(LookViewer.LookZorovidiGroupes, 123);
 
   // The settings program's reader gets the same values.
   ChargeLookRedirorurazur();
@@ -152,8 +152,8 @@ TEST_F(LookDialog, AppliquerWritesTheTwelveLinesThatTheSettingsReaderReadsBack) 
 TEST_F(LookDialog, LoadsTheFileOverTheRunningValuesAndPaintsWithThem) {
   LookValeursParDefaut();
   LookCommun.LookCouleurFond = 0x00FF00;
-  LookCouleurAlarme = 77;
-  LookZorovidi = 88;
+  LookViewer.LookCouleurAlarme = 77;
+  LookViewer.LookZorovidi = 88;
   // Five lines: a colour of letters, " -5", LF alone, a name far longer than a line buffer.
   WriteAll(LookLocal(), "abc\r\n -5\r\n" + std::string(400, 'N') + "\nmon logo.bmp\r\n42");
   Ouvre();
@@ -189,13 +189,13 @@ TEST_F(LookDialog, LoadsTheFileOverTheRunningValuesAndPaintsWithThem) {
 TEST_F(LookDialog, DefaultsThenCancelChangesNothing) {
   WriteAll(LookLocal(), kFichierType);
   LookValeursParDefaut();
-  LookZorovidi = 5;
+  LookViewer.LookZorovidi = 5;
   const TLook avant = LookCourant();
   Ouvre();
   Clique("BoutonDefaut");
   EXPECT_EQ(dlg_->Edition(), TLook{});  // the table's defaults, lines 11 and 12 included
   Clique("BoutonAnnuler");
-  EXPECT_EQ(LookApplique, 0);
+  EXPECT_EQ(LookViewer.LookApplique, 0);
   EXPECT_EQ(dlg_->ModalResult(), plat::mrCancel);
   EXPECT_EQ(ReadAll(LookLocal()), kFichierType);
   EXPECT_EQ(LookCourant(), avant);
@@ -205,7 +205,7 @@ TEST_F(LookDialog, ModalDialogClosesOnAppliquer) {
   Ouvre();
   QTimer::singleShot(0, [this] { Clique("BoutonOK"); });
   EXPECT_EQ(dlg_->ShowModal(), plat::mrOk);
-  EXPECT_EQ(LookApplique, 1);
+  EXPECT_EQ(LookViewer.LookApplique, 1);
 }
 
 TEST_F(LookDialog, SwatchOpensTheColourDialogWithItsColour) {
@@ -227,7 +227,7 @@ TEST_F(LookDialog, SwatchOpensTheColourDialogWithItsColour) {
   EXPECT_EQ(vue, 0x123456);
   EXPECT_EQ(alarme->Couleur(), 0x123456);  // a cancelled dialog keeps the colour
   Clique("BoutonOK");
-  EXPECT_EQ(LookCouleurAlarme, 0x123456);
+  EXPECT_EQ(LookViewer.LookCouleurAlarme, 0x123456);
 }
 
 TEST(LookLogo, BmpExtensionAppendedUpTo95Characters) {
@@ -264,7 +264,7 @@ TEST_F(LookDialog, UnwritableFileIsLeftAsItWasAndTheLookIsAppliedAllTheSame) {
   Clique("BoutonOK");
   EXPECT_EQ(ReadAll(LookLocal()), kFichierType);
   EXPECT_EQ(LookCommun.LookCouleurTitre, 99);
-  EXPECT_EQ(LookApplique, 1);
+  EXPECT_EQ(LookViewer.LookApplique, 1);
 }
 
 TEST_F(LookDialog, DriveListAndMissingDrive) {
@@ -315,7 +315,7 @@ TEST_F(LookDialog, ExportCopiesTheLookFileAndTheLogo) {
                                                  "e"});
   EXPECT_EQ(ReadAll(SurUsb("redirorurazur.lck")), kFichierType);
   EXPECT_EQ(ReadAll(SurUsb("logo.jpg.bmp")), "BMlogo");
-  EXPECT_EQ(LookApplique, 0);
+  EXPECT_EQ(LookViewer.LookApplique, 0);
 }
 
 TEST_F(LookDialog, ExportFailures) {
@@ -368,7 +368,7 @@ TEST_F(LookDialog, ImportReplacesTheLookFileAndTheLogoButNotTheRunningLook) {
   EXPECT_EQ(dlg_->Edition().CouleurTitre, -16777201);
   EXPECT_EQ(dlg_->Edition().Logo, "logo.jpg.bmp");
   EXPECT_EQ(LookCourant(), avant);
-  EXPECT_EQ(LookApplique, 0);
+  EXPECT_EQ(LookViewer.LookApplique, 0);
 }
 
 TEST_F(LookDialog, ImportFailures) {

@@ -25,10 +25,10 @@ class Incrustations : public SitesTest {
   }
   static std::string Famille() {
     std::string f;
-    if (IncrustLEO) f += "LEO";
-    if (IncrustOMC) f += "OMC";
-    if (IncrustAXC) f += "AXC";
-    if (IncrustMES) f += "MES";
+    if (EtatIncrustations.IncrustLEO) f += "LEO";
+    if (EtatIncrustations.IncrustOMC) f += "OMC";
+    if (EtatIncrustations.IncrustAXC) f += "AXC";
+    if (EtatIncrustations.IncrustMES) f += "MES";
     return f;
   }
 };
@@ -70,13 +70,13 @@ TEST_F(Incrustations, WindowsOfTheFamilyAndTheExtraPictureWindows) {
                                   {TFenetresIncrustation::MultiVue, 16}}));
   creations.clear();
   Donnees("caisses_v1.dat", kOmc);
-  ModeDirectX = 1;
+  EtatIncrustations.ModeDirectX = 1;
   ChargeIncrustations(&Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::CaissesOMC, 32}}));
   creations.clear();
   std::filesystem::remove(inst_.Data("caisses_v1.dat"));
   Donnees("acces_v1.dat", kAcces);
-  ModeDirectX = 0;
+  EtatIncrustations.ModeDirectX = 0;
   ChargeIncrustations(&Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16},
                                   {TFenetresIncrustation::Claviers, 32}}));
@@ -151,8 +151,8 @@ TEST_F(SitesTest, RegistersNamingACamera) {
   EXPECT_EQ(bloc.Caisses[1].OuvertureAuto, 1);
   EXPECT_EQ(bloc.Caisses[4].CodeCaisse, 105);
   EXPECT_EQ(omc, 0);
-  EXPECT_EQ(CamerasAvecLEO, 1);
-  EXPECT_EQ(CamerasAvecOMC, 0);
+  EXPECT_EQ(EtatIncrustations.CamerasAvecLEO, 1);
+  EXPECT_EQ(EtatIncrustations.CamerasAvecOMC, 0);
 
   Donnees("caisses_v1.dat", Concat({OctetsCaisse(1, "Registre OMC", 77, 1, {5}),
                                     OctetsCaisse(2, "Autre modele", 78, 3, {5})}));
@@ -160,7 +160,7 @@ TEST_F(SitesTest, RegistersNamingACamera) {
   EXPECT_EQ(bloc.Nb, 0);
   EXPECT_STREQ(bloc.Caisses[0].LibelleCaisse, "Registre OMC");
   EXPECT_EQ(omc, 77);
-  EXPECT_EQ(CamerasAvecOMC, 1);
+  EXPECT_EQ(EtatIncrustations.CamerasAvecOMC, 1);
 
   // A camera count beyond the list's places reads the list only.
   Bytes faux(kTailleCaisse);
@@ -183,7 +183,7 @@ TEST_F(SitesTest, AccessControlsAndMeasuringPointsNamingACamera) {
   LitAccesCamera(5, bloc, 0);
   ASSERT_EQ(bloc.Nb, 5);
   EXPECT_STREQ(bloc.Acces[4].Libelle, "Acces 5");
-  EXPECT_EQ(CamerasAvecAXC, 1);
+  EXPECT_EQ(EtatIncrustations.CamerasAvecAXC, 1);
   LitAccesCamera(6, bloc, 0);
   EXPECT_EQ(bloc.Nb, 0);
 
@@ -194,7 +194,7 @@ TEST_F(SitesTest, AccessControlsAndMeasuringPointsNamingACamera) {
                                     OctetsAcces(3, "M3", {5})}));
   LitMesuresCamera(5, nb, 0);
   EXPECT_EQ(nb, 1);
-  EXPECT_EQ(CamerasAvecMES, 1);
+  EXPECT_EQ(EtatIncrustations.CamerasAvecMES, 1);
   LitMesuresCamera(6, nb, 0);
   EXPECT_EQ(nb, 0);
 }
@@ -213,7 +213,7 @@ TEST_F(SitesTest, LeoTableFromLeoIni) {
                   "TOTL\tr\n"
                   "SANS TAB\n");
   LitTableLeo();
-  ASSERT_EQ(NbEntreesLeo, 7);
+  ASSERT_EQ(TableLeo.NbEntreesLeo, 7);
   TPresentationLeo p;
   ASSERT_EQ(CherchePresentationLeo("VIDE", p), 1);
   EXPECT_EQ(p.Couleur, 0);
@@ -244,7 +244,7 @@ TEST_F(SitesTest, LeoTableFromLeoIni) {
 
   std::filesystem::remove(inst_.Path("leo.ini"));
   LitTableLeo();
-  EXPECT_EQ(NbEntreesLeo, 0);
+  EXPECT_EQ(TableLeo.NbEntreesLeo, 0);
 }
 
 TEST_F(SitesTest, LeoTableHoldsFiveHundredEntries) {
@@ -252,7 +252,7 @@ TEST_F(SitesTest, LeoTableHoldsFiveHundredEntries) {
   for (int i = 0; i < 510; ++i) s += std::to_string(1000 + i) + "\tr\n";
   inst_.WriteFile("leo.ini", s);
   LitTableLeo();
-  EXPECT_EQ(NbEntreesLeo, 500);
+  EXPECT_EQ(TableLeo.NbEntreesLeo, 500);
   TPresentationLeo p;
   EXPECT_EQ(CherchePresentationLeo("1499", p), 1);
   EXPECT_EQ(CherchePresentationLeo("1500", p), 0);

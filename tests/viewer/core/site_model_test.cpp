@@ -38,10 +38,10 @@ class ReleveDepart : public ::testing::Environment {
               {},
               {},
               {},
-              VitesseMagneto,
+              LectureMagneto.VitesseMagneto,
               ArretGeneral,
               ModeleSites.ConnexionAnonyme,
-              CurseurMagneto.Date,
+              LectureMagneto.CurseurMagneto.Date,
               ModeleSites.AdresseServeurDroits};
     for (int s = 0; s < kNbMaxSites; ++s) {
       Depart.nomsSites.push_back(ModeleSites.NomsSites[s]);

@@ -79,7 +79,7 @@ class FenetreLive : public ::testing::Test {
     // (whenever a loaded machine lets its timer fire) keeps their cameras.
     ModeleSites.ConnexionAnonyme = 1;
     Etat.ModeLive = 1;
-    ModeDirectX = 0;
+    EtatIncrustations.ModeDirectX = 0;
     Etat.ModeADSL = 0;
     InstalleFabriquesViewer();
     CopieTexte(ModeleSites.AdresseEnregistreur, "127.0.0.1");

@@ -92,20 +92,20 @@ class Caisses : public ::testing::Test {
     for (auto& f : FenetresLecture.FenetresLEO) delete f;
     for (auto& f : FenetresLecture.FenetresOMC) delete f;
     FenetresLecture = TFenetresLecture{};
-    NbEntreesLeo = 0;
+    TableLeo.NbEntreesLeo = 0;
     FermeVerrous();
   }
   void Curseur(int h, int m, int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CopieTexte(CurseurMagneto.Date, kJour);
-    CurseurMagneto.Heure = h;
-    CurseurMagneto.Minute = m;
-    CurseurMagneto.Seconde = s;
+    CopieTexte(LectureMagneto.CurseurMagneto.Date, kJour);
+    LectureMagneto.CurseurMagneto.Heure = h;
+    LectureMagneto.CurseurMagneto.Minute = m;
+    LectureMagneto.CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
   void Seconde(int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CurseurMagneto.Seconde = s;
+    LectureMagneto.CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
   template <class F>
@@ -229,7 +229,7 @@ class FenetresCaisses : public Caisses {
     // Styles: "TOT " red bold with the total flag, "MUN " green with the minus-one flag,
     // "VEN " blue (no flag).
     auto style = [](int i, const char* code, char couleur, int gras, int total, int moins) {
-      TEntreeLeo& e = TableLeo[i];
+      TEntreeLeo& e = TableLeo.Entrees[i];
       std::memset(&e, 0, sizeof e);
       std::memcpy(e.Code, code, 4);
       e.LettreCouleur = couleur;
@@ -240,7 +240,7 @@ class FenetresCaisses : public Caisses {
     style(0, "TOT ", 'R', 1, 1, 0);
     style(1, "MUN ", 'v', 0, 0, 1);
     style(2, "VEN ", 'B', 0, 0, 0);
-    NbEntreesLeo = 3;
+    TableLeo.NbEntreesLeo = 3;
     horloge_ = 1000;
     CreeFenetresLEO(nullptr, [] { return horloge_; });
     f_ = FenetresLecture.FenetresLEO[1];

@@ -79,11 +79,12 @@ class Lecture : public ::testing::Test {
     ASSERT_TRUE(CreeVerrouGlobal());
     JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
-    VitesseMagneto = 16;
-    std::snprintf(CurseurMagneto.Date, sizeof CurseurMagneto.Date, "%s", kJour);
-    CurseurMagneto.Heure = 10;
-    CurseurMagneto.Minute = 0;
-    CurseurMagneto.Seconde = 0;
+    LectureMagneto.VitesseMagneto = 16;
+    std::snprintf(LectureMagneto.CurseurMagneto.Date, sizeof LectureMagneto.CurseurMagneto.Date,
+                  "%s", kJour);
+    LectureMagneto.CurseurMagneto.Heure = 10;
+    LectureMagneto.CurseurMagneto.Minute = 0;
+    LectureMagneto.CurseurMagneto.Seconde = 0;
     tampon_.resize(kTailleTamponImage);
     Sous([&](TVoie& v) {
       v.TamponImage = v.ImageDirect = tampon_.data();
@@ -214,8 +215,8 @@ class Lecture : public ::testing::Test {
   std::atomic<int> demandesFichier_{0};
   void MinuteSuivante() {
     ASSERT_EQ(VerrouGlobal(), 0);
-    ++CurseurMagneto.Minute;
-    CurseurMagneto.Seconde = 0;
+    ++LectureMagneto.CurseurMagneto.Minute;
+    LectureMagneto.CurseurMagneto.Seconde = 0;
     LibereGlobal();
     Sous([](TVoie& v) { v.MinuteTerminee = 0; });
   }
@@ -298,7 +299,7 @@ TEST_F(Lecture, WholeFilesAreFetchedOncePerMinuteAndASecondStartsInsideTheFile) 
   ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
   // The same minute from second 30: no new request, and the minute starts half-way.
   ASSERT_EQ(VerrouGlobal(), 0);
-  CurseurMagneto.Seconde = 30;
+  LectureMagneto.CurseurMagneto.Seconde = 30;
   LibereGlobal();
   Sous([](TVoie& v) { v.MinuteTerminee = 0; });
   const std::int64_t avant = thread_->ImagesMontrees();
@@ -328,7 +329,7 @@ TEST_F(Lecture, AMinutePlayingAfterAFailedTryIsNoLongerFinished) {
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
   PerdPremiereDemandeFichier();
   Camera(1);  // MPEG-4, 300 pictures: a minute at speed 1
-  VitesseMagneto = 1;
+  LectureMagneto.VitesseMagneto = 1;
   Demarre();
   Joue(true);
   ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() >= 3; }));
@@ -353,7 +354,7 @@ TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsA
   TImageTuile image;
   image.Place(0, 0, 160, 120);
   cibleRecherche_ = &image;
-  VitesseMagneto = 1;
+  LectureMagneto.VitesseMagneto = 1;
   Demarre();
   Joue(true);
   ASSERT_TRUE(WaitWithEvents([&] { return image.NbChargements() >= 3; }));
@@ -364,7 +365,7 @@ TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsA
   // A minute that the store does not hold.
   ASSERT_TRUE(WaitWithEvents([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
   ASSERT_EQ(VerrouGlobal(), 0);
-  CurseurMagneto.Heure = 11;
+  LectureMagneto.CurseurMagneto.Heure = 11;
   LibereGlobal();
   Sous([](TVoie& v) { v.MinuteTerminee = 0; });
   Joue(true);
@@ -375,7 +376,7 @@ TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsA
 TEST_F(Lecture, PausedTilesShowOnePictureForEachStepOfTheirInterval) {
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
   Camera(0);  // 100 ms a picture
-  VitesseMagneto = 1;
+  LectureMagneto.VitesseMagneto = 1;
   Demarre();
   Sous([](TVoie& v) { v.LecturePause = 1; });
   Joue(true);
@@ -482,7 +483,7 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   lecture_->SetReducedIntervalMs(15);
   Camera(0);
   ASSERT_EQ(VerrouGlobal(), 0);
-  CurseurMagneto.Seconde = 30;
+  LectureMagneto.CurseurMagneto.Seconde = 30;
   LibereGlobal();
   DelaisReduit d;
   d.Demarrage = 0;
@@ -516,7 +517,7 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
 TEST_F(Lecture, ABlockMinuteStartsAtTheCursorSecondsPlaceInItsBlock) {
   Camera(0);  // H.264, 600 pictures, two blocks: second 30 lies in the first
   ASSERT_EQ(VerrouGlobal(), 0);
-  CurseurMagneto.Seconde = 30;
+  LectureMagneto.CurseurMagneto.Seconde = 30;
   LibereGlobal();
   Demarre();
   Joue(true);
@@ -564,7 +565,7 @@ class EtapesLecture : public Lecture {
   }
   void Seconde(int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CurseurMagneto.Seconde = s;
+    LectureMagneto.CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
   std::unique_ptr<ThMagnetoVoie> joueur_;
@@ -649,7 +650,7 @@ TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) 
   joueur_->Termine(m, Etape::Interrompue);
   // 11 h: nothing recorded.
   ASSERT_EQ(VerrouGlobal(), 0);
-  CurseurMagneto.Heure = 11;
+  LectureMagneto.CurseurMagneto.Heure = 11;
   LibereGlobal();
   for (const bool finie : {false, true}) {
     ThMagnetoVoie::Minute absente;
