@@ -92,10 +92,10 @@
 #include "platform/text/format.h"
 #include "recorder_peer.h"
 #include "recorder_playback.h"
-#include "settings/common/folders.h"
-#include "settings/common/records/camera.h"
-#include "settings/common/records/channels.h"
-#include "settings/common/records/recorder.h"
+#include "suite/folders.h"
+#include "suite/records/camera.h"
+#include "suite/records/channels.h"
+#include "suite/records/recorder.h"
 
 extern "C" {
 #include <libavutil/log.h>

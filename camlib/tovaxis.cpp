@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "outside/axis_media_parser/axis_media_parser.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 
 namespace {
 

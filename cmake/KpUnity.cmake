@@ -29,11 +29,11 @@ function(kp_unity target)
 endfunction()
 
 # The libraries (viewer/app and viewer/playback are not listed yet).
-kp_unity(settings_common BATCH 16
-  APART settings/common/deferred_actions.cpp
-        settings/common/image_backup.cpp
-        settings/common/records/till.cpp
-        settings/common/store.cpp)
+kp_unity(suite_common BATCH 16
+  APART suite/deferred_actions.cpp
+        suite/image_backup.cpp
+        suite/records/till.cpp
+        suite/store.cpp)
 kp_unity(settings_engine BATCH 16
   APART settings/engine/acquisition_axis.cpp
         settings/engine/suspicious_objects.cpp
@@ -56,7 +56,7 @@ kp_unity(settings_window BATCH 16
         settings/window/small_dialogs.cpp
         settings/window/tree.cpp
         settings/window/users_page.cpp)
-kp_unity(settings_controls BATCH 16)
+kp_unity(suite_controls BATCH 16)
 kp_unity(lecteurkp9_core BATCH 16)
 kp_unity(viewer_core BATCH 16
   APART viewer/core/look_dialog.cpp

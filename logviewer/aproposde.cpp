@@ -8,8 +8,8 @@
 
 #include "logviewer/etat_logviewer.h"
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/window/version_information.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/version/version_information.h"
 
 namespace logviewer {
 

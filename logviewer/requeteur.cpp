@@ -35,7 +35,7 @@
 #include "platform/process/started.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 
 namespace logviewer {
 

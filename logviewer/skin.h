@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
 
 class QLabel;
 

@@ -41,7 +41,7 @@ struct TEtatFilm {
   std::uint8_t SonDisponible = 0;
 
   // The program folder with its trailing separator, and its "DONNEES" sub-folder (also
-  // RepDonnees of settings/common, where the measure files go), set by the start-up.
+  // RepDonnees of suite, where the measure files go), set by the start-up.
   std::string RepProgramme;
   std::string RepDonneesLecteur;
 

@@ -19,7 +19,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "player/lecteur.h"
-#include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
+#include "viewer/live/th_decode_client.h"  // JpegVersImageDecodee
 #include "viewer/playback/avi_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "player/lecteur.h"
 #include "player/lecteurkp9_principale.h"
 #include "player/th_lecteur_magneto.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/window_messages.h"

@@ -20,7 +20,7 @@
 #include "platform/text/format.h"
 #include "player/export_lecteur.h"
 #include "player/lecteur.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/playback/mesures.h"
 

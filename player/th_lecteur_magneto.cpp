@@ -12,9 +12,9 @@
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
 #include "player/lecteur.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "viewer/core/channel_set.h"
-#include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
+#include "viewer/live/th_decode_client.h"  // JpegVersImageDecodee
 
 namespace {
 

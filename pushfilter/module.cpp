@@ -1,7 +1,7 @@
 // Entry points of the filter module: its one class factory, created when the module loads,
 // and the registration of the filter (class, friendly name, category, merit, pin template).
 #include "platform/dshow/baseclasses.h"
-#include "pushfilter/UPushSource.h"
+#include "pushfilter/push_source.h"
 
 using namespace plat::com;
 using namespace plat::dshow;

@@ -6,7 +6,7 @@ one of A's files includes B's header by its path from the source root. The modul
 need each other in a ring form one strongly connected group; each folder named on the
 command line is given the largest group it may hold:
 
-    module_cycles.py SOURCE_ROOT viewer/app=41 settings/common=1 ...
+    module_cycles.py SOURCE_ROOT viewer/app=41 suite=1 ...
 
 A limit of 1 means no cycle at all. The script prints each folder's largest group and fails
 (exit 1) when one is larger than its limit, naming its modules, so that a change that ties

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "camlib/tovaxis.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 TFonctionsTovAxis FonctionsTovAxisBibliotheque() {
   return TFonctionsTovAxis{&TOVAXIS_ConnectionCamera, &TOVAXIS_LectureBuffer,

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "platform/net/udp_socket.h"
-#include "settings/common/history.h"
+#include "suite/history.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/net/tcp_client.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/common/history.h"
+#include "suite/history.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

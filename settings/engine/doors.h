@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 
 class TH_analyse;
 struct TBlobs;

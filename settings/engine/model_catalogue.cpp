@@ -8,8 +8,8 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
-#include "settings/common/text_helpers.h"
+#include "suite/folders.h"
+#include "suite/text_helpers.h"
 #include "settings/engine/request_fields.h"
 
 TCapacitesModele CapacitesModele;

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "settings/common/folders.h"
-#include "settings/common/text_helpers.h"
+#include "suite/folders.h"
+#include "suite/text_helpers.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 bool PointDansPolygone(const TPointImage* points, int nb, std::int32_t x, std::int32_t y) {
   if (points == nullptr || nb < 3) return false;

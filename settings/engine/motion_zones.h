@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 
 inline constexpr int kNbZones = 4;
 inline constexpr int kNbMaxPointsZone = 20;

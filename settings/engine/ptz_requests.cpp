@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "settings/engine/base64.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "settings/common/traces.h"
+#include "suite/traces.h"
 
 std::string EncodePourcent(std::string_view texte) {
   static constexpr char kHex[] = "0123456789ABCDEF";

@@ -9,12 +9,12 @@
 
 #include "outside/tovvideo.h"
 #include "platform/paths/paths.h"
-#include "settings/common/folders.h"
-#include "settings/common/text_helpers.h"
+#include "suite/folders.h"
+#include "suite/text_helpers.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "platform/datetime/clock.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_pages.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

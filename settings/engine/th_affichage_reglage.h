@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "platform/thread/thread.h"
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "settings/engine/engine_delays.h"
 #include "settings/engine/engine_threads.h"
 

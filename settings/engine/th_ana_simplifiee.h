@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "platform/thread/thread.h"
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "settings/engine/engine_delays.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 // Capacity of the input and of the work buffer.
 inline constexpr std::int32_t kTailleBufferAnaSimplifiee = 16777216;

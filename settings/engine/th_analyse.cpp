@@ -10,10 +10,10 @@
 #include "outside/tovmp4.h"
 #include "outside/tovvideo.h"
 #include "platform/datetime/clock.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 TEtapesAnalyse EtapesAnalyse;
 

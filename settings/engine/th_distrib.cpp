@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 std::atomic<AccesEntreeSimplifiee> EntreeAnaSimplifiee{nullptr};
 

@@ -5,7 +5,7 @@
 
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/ptz_requests.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/common/records/alarm.h"
+#include "suite/records/alarm.h"
 #include "settings/pages/page_frame.h"
 #include "settings/window/small_dialogs.h"
 

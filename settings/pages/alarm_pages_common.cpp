@@ -11,8 +11,8 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/text_helpers.h"
+#include "suite/controls/panel.h"
+#include "suite/text_helpers.h"
 
 using plat::text::Format;
 using plat::text::FromQString;

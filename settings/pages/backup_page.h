@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "settings/pages/page_frame.h"
 
 class QLabel;

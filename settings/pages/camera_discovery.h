@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "settings/pages/camera_discovery_protocol.h"
 #include "settings/pages/camera_page.h"
 

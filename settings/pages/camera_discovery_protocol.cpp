@@ -4,7 +4,7 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/text_helpers.h"
+#include "suite/text_helpers.h"
 
 using plat::text::Format;
 

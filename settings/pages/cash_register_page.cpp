@@ -12,7 +12,7 @@
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/text_helpers.h"
+#include "suite/text_helpers.h"
 #include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/page_widgets.h"

@@ -13,11 +13,11 @@
 #include <exception>
 
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/records/record_file.h"
-#include "settings/common/skins.h"
-#include "settings/common/traces.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/records/record_file.h"
+#include "suite/skins.h"
+#include "suite/traces.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 

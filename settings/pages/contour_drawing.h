@@ -25,7 +25,7 @@
 #include <cstdint>
 
 #include "platform/forms/form.h"
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "settings/pages/detection_widgets.h"
 
 class QCheckBox;

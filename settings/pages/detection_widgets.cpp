@@ -17,12 +17,12 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 using plat::text::FromQString;
 using plat::text::ToQString;

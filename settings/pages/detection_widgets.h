@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/controls/qs_slide.h"
+#include "suite/controls/qs_slide.h"
 #include "settings/pages/page_frame.h"
 
 class QCheckBox;

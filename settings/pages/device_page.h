@@ -23,7 +23,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "settings/window/small_dialogs.h"
 
 struct TTextesPage;

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "platform/forms/form.h"
-#include "settings/common/records/camera.h"  // TPlanningSemaine
+#include "suite/records/camera.h"  // TPlanningSemaine
 
 struct TTextesPage;
 struct TParamAlarme;

@@ -9,10 +9,10 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/skins.h"
-#include "settings/common/text_helpers.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/skins.h"
+#include "suite/text_helpers.h"
 #include "settings/pages/page_frame.h"
 
 using plat::text::CopyField;

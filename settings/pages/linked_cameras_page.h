@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "settings/common/records/till.h"
+#include "suite/records/till.h"
 
 struct TTextesPage;
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 
 class QComboBox;
 class QLabel;

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-#include "settings/common/records/map.h"
+#include "suite/records/map.h"
 #include "settings/pages/map_icon_dialogs.h"
 #include "settings/pages/page_frame.h"
 

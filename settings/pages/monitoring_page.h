@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "settings/common/records/monitoring.h"
+#include "suite/records/monitoring.h"
 #include "settings/pages/page_frame.h"
 
 class QAction;

@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/records/camera.h"
-#include "settings/common/traces.h"
+#include "suite/controls/panel.h"
+#include "suite/records/camera.h"
+#include "suite/traces.h"
 #include "settings/pages/page_frame.h"
 #include "settings/pages/page_texts.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "settings/window/language.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <QTableWidget>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/text_helpers.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/text_helpers.h"
 
 using plat::text::FromQString;
 using plat::text::ToQString;

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "settings/pages/page_frame.h"
 
 class QCheckBox;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "settings/pages/page_frame.h"
 
 class QComboBox;

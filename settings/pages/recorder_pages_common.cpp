@@ -3,9 +3,9 @@
 #include "platform/dialogs/file_dialogs.h"
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/skins.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/skins.h"
 
 using plat::text::FromQString;
 using plat::text::ToQString;

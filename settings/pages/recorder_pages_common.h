@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "settings/pages/page_frame.h"
 
 class QCheckBox;

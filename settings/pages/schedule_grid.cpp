@@ -14,8 +14,8 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
 #include "settings/pages/page_frame.h"
 #include "settings/pages/page_texts.h"
 

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/controls/qs_bouton.h"  // TColor
-#include "settings/common/records/camera.h"      // TPlanningSemaine
+#include "suite/controls/qs_bouton.h"  // TColor
+#include "suite/records/camera.h"      // TPlanningSemaine
 
 class QAction;
 class QCheckBox;

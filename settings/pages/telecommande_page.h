@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "settings/common/records/telecommande.h"
+#include "suite/records/telecommande.h"
 #include "settings/pages/page_frame.h"
 
 class QLabel;

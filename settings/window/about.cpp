@@ -10,14 +10,14 @@
 
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/look.h"
-#include "settings/common/records/recorder.h"
-#include "settings/common/skins.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/look.h"
+#include "suite/records/recorder.h"
+#include "suite/skins.h"
 #include "settings/engine/open_pages.h"
 #include "settings/window/language.h"
-#include "settings/window/version_information.h"
+#include "suite/version/version_information.h"
 
 using plat::text::ToQString;
 

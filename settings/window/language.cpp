@@ -21,9 +21,9 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
-#include "settings/common/text_helpers.h"
-#include "settings/common/traces.h"
+#include "suite/folders.h"
+#include "suite/text_helpers.h"
+#include "suite/traces.h"
 
 std::string Libelles[kNbLibelles];
 std::string Messages[kNbMessages];

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 
 class QWidget;
 class TFormReglage;

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/text_helpers.h"
+#include "suite/controls/panel.h"
+#include "suite/text_helpers.h"
 #include "settings/window/language.h"
 #include "settings/window/main_window.h"
 #include "settings/window/program_state.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/requis.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/requis.h"
 
 class QLabel;
 class QLineEdit;

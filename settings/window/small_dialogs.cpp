@@ -18,10 +18,10 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/folders.h"
-#include "settings/common/skins.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/folders.h"
+#include "suite/skins.h"
 #include "settings/window/language.h"
 
 using plat::text::FromQString;

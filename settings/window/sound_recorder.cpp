@@ -14,9 +14,9 @@
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/skins.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/skins.h"
 #include "settings/window/language.h"
 #include "settings/window/small_dialogs.h"
 

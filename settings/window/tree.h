@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 
 class QListWidget;
 class QTimer;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
-#include "settings/common/records/user.h"
+#include "suite/records/user.h"
 
 class QCheckBox;
 class QLabel;

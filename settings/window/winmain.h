@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "settings/window/modules_reglage.h"
 #include "settings/window/program_state.h"
 

@@ -18,7 +18,7 @@
 #include "platform/ini/inifile.h"
 #include "platform/paths/paths.h"
 #include "platform/process/launcher.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "tests/support/wait.h"
 
 using logviewer::TFormRequeteur;

@@ -5,7 +5,7 @@
 #include "logviewer/langue.h"
 #include "lv_fixture.h"
 #include "platform/paths/paths.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 
 using logviewer::TFormRequeteur;
 using lvtest::LogViewerTest;

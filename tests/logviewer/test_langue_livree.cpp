@@ -11,7 +11,7 @@
 #include "logviewer/langue.h"
 #include "logviewer/xml_scanner.h"
 #include "lv_fixture.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "tests/support/source_tree.h"
 
 using logviewer::TFormRequeteur;

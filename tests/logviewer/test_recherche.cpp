@@ -8,7 +8,7 @@
 #include "logviewer/historique.h"
 #include "logviewer/outils.h"
 #include "lv_fixture.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "tests/support/source_tree.h"
 
 using logviewer::TFormRequeteur;

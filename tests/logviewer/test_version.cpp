@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/process/launcher.h"
-#include "settings/window/version_information.h"
+#include "suite/version/version_information.h"
 #include "tests/support/installation.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/wait.h"

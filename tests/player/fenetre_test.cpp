@@ -20,7 +20,7 @@
 #include "player/lecteur_demarrage.h"
 #include "player/lecteurkp9_principale.h"
 #include "player/th_lecteur_magneto.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "tests/player/player_fixture.h"
 #include "tests/support/bytes.h"
 #include "tests/support/scripted_boxes.h"

@@ -7,7 +7,7 @@
 
 #include "platform/com/com.h"
 #include "platform/dshow/dshow.h"
-#include "pushfilter/UPushSource.h"
+#include "pushfilter/push_source.h"
 
 using namespace plat::com;
 using namespace plat::dshow;

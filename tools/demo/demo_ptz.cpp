@@ -5,7 +5,7 @@
 
 #include "platform/net/tcp_client.h"
 #include "platform/text/format.h"
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/model_catalogue.h"
 #include "settings/engine/request_fields.h"

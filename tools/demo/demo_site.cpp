@@ -6,11 +6,11 @@
 #include "platform/ini/inifile.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
-#include "settings/common/records/camera.h"
-#include "settings/common/records/channels.h"
-#include "settings/common/records/recorder.h"
-#include "settings/common/records/till.h"
+#include "suite/folders.h"
+#include "suite/records/camera.h"
+#include "suite/records/channels.h"
+#include "suite/records/recorder.h"
+#include "suite/records/till.h"
 
 using plat::text::CopyField;
 using plat::text::FieldText;

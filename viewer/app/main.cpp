@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/dialogs/qt_language.h"
-#include "viewer/app/application_viewer.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/demarrage/application_viewer.h"
+#include "viewer/app/demarrage/viewer_start.h"
 #include "viewer/live/messages_codec.h"
 
 int main(int argc, char** argv) {

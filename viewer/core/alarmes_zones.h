@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 
 // What the items do beyond the channel fields, given by the receiver's owner (the start-up).
 struct TModulesAlarmesZones {

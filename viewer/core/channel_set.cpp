@@ -3,7 +3,7 @@
 #include <new>
 
 #include "platform/locks/wait.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 
 TJeuVoies JeuVoies;
 

@@ -4,7 +4,7 @@
 // module had, under the same name.
 #pragma once
 
-// --- Live transport threads (th_transportclient.h) ---
+// --- Live transport threads (th_transport_client.h) ---
 
 // Periods and time-outs of the transport threads, in milliseconds. A thread copies them when
 // it is built; tests build threads with short ones.
@@ -26,7 +26,7 @@ struct DelaisTransport {
   int PauseCommande = 1;        // after a command, before its connection is closed
 };
 
-// --- Live sound transport threads (th_transpclientson.h) ---
+// --- Live sound transport threads (th_transp_client_son.h) ---
 
 struct DelaisSonTransport {
   int Demarrage = 500;        // before the first look at the channel
@@ -41,7 +41,7 @@ struct DelaisSonTransport {
   int Repos = 5000;
 };
 
-// --- Decoding threads (th_decodeclient.h) ---
+// --- Decoding threads (th_decode_client.h) ---
 
 // Periods of the decoding threads, in milliseconds. A thread copies them when it is built;
 // tests build threads with short ones.
@@ -63,7 +63,7 @@ struct DelaisDecodage {
   int AffichageApresCle = 3000;    // H.264 pictures of this long after a key picture are not shown
 };
 
-// --- DirectX hand-off of the decoding threads (th_decodeclient_dx.h) ---
+// --- DirectX hand-off of the decoding threads (th_decode_client_dx.h) ---
 
 // Periods of the hand-off, in milliseconds (tests shorten them).
 struct DelaisRemiseDirectX {

@@ -13,8 +13,8 @@
 #include "platform/locks/named_mutex.h"
 #include "platform/locks/wait.h"
 #include "platform/net/resolve.h"
-#include "settings/common/history.h"
-#include "settings/common/rotating_log.h"
+#include "suite/history.h"
+#include "suite/rotating_log.h"
 #include "viewer/core/channel_set.h"
 
 TAttentesVerrous AttentesVerrous;

@@ -26,7 +26,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 
 using plat::text::Format;
 using plat::text::FromQString;

@@ -14,7 +14,7 @@
 //
 // The viewer's look values are one object (TLookViewer), one member per line. The four that the
 // settings program also reads under the same name and type (title bar, background, logo, banner)
-// are the ones declared in settings/common/look.h: one definition serves both programs.
+// are the ones declared in suite/look.h: one definition serves both programs.
 #pragma once
 
 #include <QWidget>
@@ -24,15 +24,15 @@
 #include <vector>
 
 #include "platform/forms/form.h"
-#include "settings/common/controls/qs_bouton.h"  // TColor
-#include "settings/common/look.h"  // LookCouleurTitre, LookCouleurFond, LookLogo, LookCouleurBandeau
+#include "suite/controls/qs_bouton.h"  // TColor
+#include "suite/look.h"  // LookCouleurTitre, LookCouleurFond, LookLogo, LookCouleurBandeau
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 
-// Look values of lines 3 and 6 to 12 (lines 1, 2, 4 and 5: settings/common/look.h), with
+// Look values of lines 3 and 6 to 12 (lines 1, 2, 4 and 5: suite/look.h), with
 // the flag the dialog leaves for its caller; one per process.
 struct TLookViewer {
   std::string LookNomApplication = "orvaleKP9";

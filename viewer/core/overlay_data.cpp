@@ -8,9 +8,9 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
-#include "settings/common/records/device.h"
-#include "settings/common/records/till.h"
+#include "suite/folders.h"
+#include "suite/records/device.h"
+#include "suite/records/till.h"
 #include "viewer/core/site_construction.h"
 
 using plat::text::FieldText;

@@ -6,7 +6,7 @@
 // body are filled with a solid colour or a gradient; a triangle shows the roll state and an
 // optional grip along the bottom edge lets the user resize it.
 //
-// Colours are the platform's signed 32-bit colour values (see settings/common/controls/
+// Colours are the platform's signed 32-bit colour values (see suite/controls/
 // qs_bouton.h). The caption is code page 1252 text.
 //
 // The animation runs on the main thread from a timer (the panel is a widget, and widgets are
@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-#include "settings/common/controls/qs_bouton.h"  // TColor, TQSFont, ColorToQColor
+#include "suite/controls/qs_bouton.h"  // TColor, TQSFont, ColorToQColor
 
 class QPainter;
 

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "platform/paths/fileio.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 
 class QLabel;
 class QTreeWidget;

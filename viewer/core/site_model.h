@@ -19,9 +19,9 @@
 #include <string>
 #include <string_view>
 
-#include "settings/common/records/map.h"         // kNbMaxBoutonsPlan
-#include "settings/common/records/monitoring.h"  // kNbMaxEcrans
-#include "settings/common/records/user.h"
+#include "suite/records/map.h"         // kNbMaxBoutonsPlan
+#include "suite/records/monitoring.h"  // kNbMaxEcrans
+#include "suite/records/user.h"
 
 inline constexpr int kNbVoies = 17;       // tiles 0..15 and the preview channel 16
 inline constexpr int kVoieVignette = 16;  // preview channel of the thumbnail and search

@@ -21,8 +21,8 @@
 #include "platform/paths/paths.h"
 #include "platform/process/launcher.h"
 #include "platform/text/format.h"
-#include "settings/common/history.h"
-#include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
+#include "suite/history.h"
+#include "viewer/live/th_decode_client.h"  // JpegVersImageDecodee
 #include "viewer/playback/avi_file.h"
 #include "viewer/playback/query_client.h"
 

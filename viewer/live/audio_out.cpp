@@ -9,7 +9,7 @@
 
 #include "platform/audio/g711.h"
 #include "platform/audio/sdl_audio.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/channel_set.h"
 

@@ -4,8 +4,8 @@
 // a tile's control or of its ordinary picture.
 //
 // The accelerated display fills the tables when it makes its controls, and the start-up gives
-// its routines (TModulesDirectX, viewer/app/affichage_directx.h) to the threads it makes; while
-// the tables are empty a thread finds no control and hands nothing over.
+// its routines (TModulesDirectX, viewer/app/directx/affichage_directx.h) to the threads it makes;
+// while the tables are empty a thread finds no control and hands nothing over.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "viewer/live/messages_codec.h"
 
 #include "outside/journal_codec.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 
 namespace {
 

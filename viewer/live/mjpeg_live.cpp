@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "platform/datetime/clock.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"
-#include "viewer/live/th_decodeclient.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_decode_client.h"
+#include "viewer/live/th_transport_client.h"
 #include "viewer/live/tile_picture.h"
 
 namespace {

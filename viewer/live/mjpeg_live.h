@@ -35,7 +35,7 @@ int SautMJPEG(int fluidite, int nbTuiles, std::int32_t remplissageReception,
 int ScanneMJPEG(const std::uint8_t* tampon, std::int32_t longueur, int saut, std::int32_t& s,
                 std::int32_t& e, std::int32_t& nbDebuts);
 
-// The routine of the decoding thread (RoutineMJPEG contract, th_decodeclient.h), with the
+// The routine of the decoding thread (RoutineMJPEG contract, th_decode_client.h), with the
 // viewer-wide values of the display (the modes, the quality and fluidity, the zoom window).
 std::int32_t TraiteImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampon,
                               std::int32_t longueur, std::uint8_t* image,

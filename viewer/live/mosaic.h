@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/tile_set.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "viewer/live/nal_check.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "platform/com/unknown.h"
 #include "platform/dshow/interfaces.h"
 #include "platform/dshow/video.h"
-#include "settings/common/controls/panel.h"
+#include "suite/controls/panel.h"
 #include "viewer/core/delais_viewer.h"
 
 struct IMyInterfacePush;

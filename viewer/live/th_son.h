@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "platform/thread/thread.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/live/audio_out.h"
 

@@ -7,8 +7,8 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
-#include "settings/common/look.h"
+#include "suite/folders.h"
+#include "suite/look.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

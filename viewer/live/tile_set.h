@@ -66,7 +66,7 @@ struct TTuiles {
   // the generation it last drew.
   AtomiqueCopiable<std::uint32_t> GenerationIcones;
 
-  // ---- The camera tree's selection (viewer/app/selection_arbre.h) ----
+  // ---- The camera tree's selection (viewer/app/alarmes/selection_arbre.h) ----
   // Pending choice of the tree (-1 none): an index into CamerasSites and into Plans. The drop
   // of the thumbnail puts it on a tile.
   std::int32_t SelectionCamera = -1;
@@ -77,7 +77,7 @@ struct TTuiles {
   std::uint8_t MessageDroitMuet = 0;
   TPositionSouris PositionSourisArbre;  // last pointer position over the tree
 
-  // ---- The tiles' interaction (viewer/app/tile_interaction.h) ----
+  // ---- The tiles' interaction (viewer/app/outils/tile_interaction.h) ----
   // Tile number (1..16) of the last pointer move over a tile picture; 0 before any.
   std::int32_t DerniereSourisTuile = 0;
   // Set at each such move; the display timer clears it.
@@ -86,11 +86,11 @@ struct TTuiles {
   std::uint8_t ClicDouble = 0;    // a double-click happened: the pan-tilt-zoom timer does nothing
   std::uint8_t PhotoEnCours = 0;  // a snapshot is being written: the cycle waits
 
-  // ---- The drop on a tile (viewer/app/depot_tuile.h) ----
+  // ---- The drop on a tile (viewer/app/alarmes/depot_tuile.h) ----
   // A camera icon of the map shown being dragged (-1 none); its index in the map's cameras.
   std::int32_t CameraPlanGlissee = -1;
-  // Tile on which a map's camera icon was dropped (viewer/app/screen_files.h); read once by the
-  // drop timer.
+  // Tile on which a map's camera icon was dropped (viewer/app/outils/screen_files.h); read once by
+  // the drop timer.
   std::int32_t TuileDepot = -1;
   // Pointer position of the last move over a tile picture, and the time of the last one-camera
   // switch (ms of the process clock, 0 none): a drop within 500 ms of a switch is ignored.
@@ -98,7 +98,7 @@ struct TTuiles {
   std::int32_t DerniereSourisY = 0;
   std::int64_t DerniereBascule = 0;
 
-  // ---- The maps in tiles (viewer/app/plan_tuile.h) ----
+  // ---- The maps in tiles (viewer/app/demarrage/plan_tuile.h) ----
   // The alarm map keeps tile 0: the layout's automatic filling starts at tile 1 meanwhile.
   std::uint8_t PlanEnPremiereTuile = 0;
   // The link button clicked: its index in the low 16 bits, its tile in the high 16 bits.

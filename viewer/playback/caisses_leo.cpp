@@ -18,8 +18,8 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "settings/common/controls/qs_bouton.h"  // ColorToQColor
-#include "settings/common/folders.h"
+#include "suite/controls/qs_bouton.h"  // ColorToQColor
+#include "suite/folders.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "viewer/core/site_model.h"
 
 struct EnvironnementLecture {

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "viewer/core/site_model.h"  // TCurseurMagneto
 
 // The whole file at that path (the system's pattern, made local); false when it cannot be

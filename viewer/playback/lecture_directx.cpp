@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"

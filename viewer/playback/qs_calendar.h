@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "platform/datetime/datetime.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 
 inline constexpr TColor kAucuneCouleur = 0x1FFFFFFF;  // the platform's "no colour"
 

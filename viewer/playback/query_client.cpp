@@ -13,7 +13,7 @@
 #include "platform/net/tcp_client.h"
 #include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/playback/recording_store.h"

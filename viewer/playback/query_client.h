@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "platform/datetime/datetime.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
 
 // The viewer-wide values the queries read, given by their caller: the windows that query

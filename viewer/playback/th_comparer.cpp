@@ -12,7 +12,7 @@
 #include "viewer/core/channel_events.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
-#include "viewer/live/th_decodeclient.h"  // JpegVersImageDecodee
+#include "viewer/live/th_decode_client.h"  // JpegVersImageDecodee
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute

@@ -16,7 +16,7 @@
 #include "viewer/core/sous_verrou.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/recorder_protocol.h"
-#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_decode_client.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/environnement_lecture.h"
 

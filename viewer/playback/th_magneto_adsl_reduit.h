@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "platform/thread/thread.h"
-#include "settings/common/requis.h"
+#include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/registres_lecture.h"

@@ -9,7 +9,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"

@@ -7,7 +7,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/playback_events.h"

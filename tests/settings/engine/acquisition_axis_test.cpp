@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "settings/engine/acquisition_axis.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_distrib.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 #include "tests/peers/rtsp_camera.h"
 #include "tests/support/installation.h"
 

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "platform/net/udp_socket.h"
-#include "settings/common/folders.h"
-#include "settings/common/traces.h"
+#include "suite/folders.h"
+#include "suite/traces.h"
 #include "settings/engine/acquisition_http.h"
 #include "settings/engine/base64.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_distrib.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 #include "tests/peers/http_camera.h"
 #include "tests/peers/rtsp_camera.h"
 #include "tests/support/installation.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/net/udp_socket.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 #include "tests/peers/rtsp_camera.h"
 #include "tests/support/installation.h"
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "settings/common/folders.h"
-#include "settings/common/records/camera.h"
+#include "suite/folders.h"
+#include "suite/records/camera.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_distrib.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"

@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "settings/common/records/camera.h"
-#include "settings/common/records/monitoring.h"
-#include "settings/common/records/recorder.h"
-#include "settings/common/records/transmitter.h"
-#include "settings/common/startup_load.h"
+#include "suite/records/camera.h"
+#include "suite/records/monitoring.h"
+#include "suite/records/recorder.h"
+#include "suite/records/transmitter.h"
+#include "suite/startup_load.h"
 #include "tests/peers/http_camera.h"
 #include "tests/settings/engine/programme_fixture.h"
 

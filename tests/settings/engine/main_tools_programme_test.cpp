@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/text/format.h"
-#include "settings/common/records/recorder.h"
+#include "suite/records/recorder.h"
 #include "tests/settings/engine/programme_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/folders.h"
-#include "settings/common/traces.h"
+#include "suite/folders.h"
+#include "suite/traces.h"
 #include "tests/support/installation.h"
 
 using testing_support::TempInstallation;

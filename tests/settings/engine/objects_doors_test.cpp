@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "outside/tovvideo.h"
-#include "settings/common/folders.h"
-#include "settings/common/history.h"
+#include "suite/folders.h"
+#include "suite/history.h"
 #include "settings/engine/doors.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/picture_header.h"
 #include "settings/engine/suspicious_objects.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 #include "tests/support/installation.h"
 
 using testing_support::ReadAll;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "settings/engine/motion_zones.h"
 #include "settings/engine/suspicious_objects.h"
 

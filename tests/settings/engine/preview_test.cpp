@@ -18,15 +18,15 @@
 #include <thread>
 
 #include "platform/forms/memo.h"
-#include "settings/common/folders.h"
-#include "settings/common/records/camera.h"
-#include "settings/common/traces.h"
+#include "suite/folders.h"
+#include "suite/records/camera.h"
+#include "suite/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_affichage_reglage.h"
 #include "settings/engine/th_analyse.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 
 namespace {
 

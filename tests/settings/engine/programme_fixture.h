@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "settings/common/folders.h"
-#include "settings/common/records/camera.h"
-#include "settings/common/records/channels.h"
+#include "suite/folders.h"
+#include "suite/records/camera.h"
+#include "suite/records/channels.h"
 #include "tests/support/installation.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/wait.h"

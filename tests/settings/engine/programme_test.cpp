@@ -17,7 +17,7 @@
 
 #include "platform/net/icmp_echo.h"
 #include "platform/net/udp_socket.h"
-#include "settings/common/traces.h"
+#include "suite/traces.h"
 #include "tests/peers/http_camera.h"
 #include "tests/peers/rtsp_camera.h"
 #include "tests/settings/engine/programme_fixture.h"

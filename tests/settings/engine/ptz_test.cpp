@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "platform/net/tcp_client.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/ptz_commands.h"
 #include "settings/engine/ptz_requests.h"
 #include "settings/engine/th_distrib.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 #include "tests/peers/http_camera.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"

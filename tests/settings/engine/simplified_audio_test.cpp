@@ -9,14 +9,14 @@
 #include <thread>
 #include <vector>
 
-#include "settings/common/folders.h"
-#include "settings/common/records/camera.h"
-#include "settings/common/traces.h"
+#include "suite/folders.h"
+#include "suite/records/camera.h"
+#include "suite/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_distrib.h"
-#include "settings/engine/th_recupaudio.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_audio.h"
+#include "settings/engine/th_recup_video.h"
 #include "tests/peers/http_camera.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"

@@ -14,13 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/ptz_commands.h"
 #include "settings/engine/ptz_requests.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_distrib.h"
-#include "settings/engine/th_recupvideo.h"
+#include "settings/engine/th_recup_video.h"
 #include "settings/engine/tracking.h"
 #include "tests/peers/http_camera.h"
 #include "tests/support/installation.h"

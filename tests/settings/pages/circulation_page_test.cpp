@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
 #include "tests/settings/pages/detection_test_support.h"
 
 using detection_test::Octets;

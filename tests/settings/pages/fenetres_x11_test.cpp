@@ -21,12 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "settings/common/records/alarm.h"
-#include "settings/common/records/camera.h"
-#include "settings/common/records/device.h"
-#include "settings/common/records/monitoring.h"
-#include "settings/common/records/recorder.h"
-#include "settings/common/records/telecommande.h"
+#include "suite/records/alarm.h"
+#include "suite/records/camera.h"
+#include "suite/records/device.h"
+#include "suite/records/monitoring.h"
+#include "suite/records/recorder.h"
+#include "suite/records/telecommande.h"
 #include "tests/peers/http_camera.h"
 #include "tests/settings/engine/programme_fixture.h"
 #include "tests/settings/pages/pages_support.h"

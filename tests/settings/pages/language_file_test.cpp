@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/folders.h"
-#include "settings/common/records/recorder.h"
+#include "suite/folders.h"
+#include "suite/records/recorder.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"
 #include "settings/window/language.h"

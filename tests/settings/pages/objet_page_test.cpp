@@ -16,8 +16,8 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/records/user.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/records/user.h"
 #include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/pages/circulation_page.h"

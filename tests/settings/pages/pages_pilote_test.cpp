@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings/common/records/camera.h"
+#include "suite/records/camera.h"
 #include "tests/settings/engine/programme_fixture.h"
 #include "tests/support/source_tree.h"
 

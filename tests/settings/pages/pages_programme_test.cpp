@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "settings/common/records/device.h"
+#include "suite/records/device.h"
 #include "tests/settings/pages/ecran_vnc.h"
 #include "tests/settings/pages/pages_support.h"
 #include "tests/support/installation.h"

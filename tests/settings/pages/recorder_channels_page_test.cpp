@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/language.h"
 #include "settings/window/pickers.h"

@@ -22,11 +22,11 @@
 #include <vector>
 
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/controls/qs_slide.h"
-#include "settings/common/records/channels.h"
-#include "settings/common/records/user.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/controls/qs_slide.h"
+#include "suite/records/channels.h"
+#include "suite/records/user.h"
 #include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/pages.h"

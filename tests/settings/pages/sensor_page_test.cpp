@@ -19,7 +19,7 @@
 
 #include "platform/dialogs/messagebox.h"
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "tests/settings/pages/detection_test_support.h"
 
 using detection_test::Octets;

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/audio/g711.h"
-#include "settings/common/records/device.h"
+#include "suite/records/device.h"
 #include "tests/settings/engine/programme_fixture.h"
 #include "tests/support/bytes.h"
 #include "tests/support/source_tree.h"

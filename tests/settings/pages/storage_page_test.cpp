@@ -26,9 +26,9 @@
 
 #include "platform/datetime/datetime.h"
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/controls/panel.h"
-#include "settings/common/controls/qs_bouton.h"
-#include "settings/common/text_helpers.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/text_helpers.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/language.h"
 #include "tests/settings/pages/recorder_pages_test_support.h"

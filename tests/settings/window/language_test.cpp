@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/settings/window/window_test_support.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/dialogs/messagebox.h"
-#include "settings/common/deferred_actions.h"
+#include "suite/deferred_actions.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/preview_link.h"
 #include "settings/window/small_dialogs.h"

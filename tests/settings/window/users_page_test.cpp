@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/passwords.h"
+#include "suite/passwords.h"
 #include "settings/engine/open_pages.h"
 #include "settings/window/pickers.h"
 #include "settings/window/users_page.h"

@@ -13,10 +13,10 @@
 
 #include "platform/forms/memo.h"
 #include "platform/text/cp1252.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/peers/recorder/recorder_peer.h"
 #include "tests/viewer/app/app_fixture.h"
-#include "viewer/app/claviers.h"
+#include "viewer/app/alarmes/claviers.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"

@@ -30,7 +30,7 @@
 #include "tests/support/wait.h"
 #include "tests/support/x11_session.h"
 #include "tests/viewer/core/sites_fixture.h"
-#include "viewer/app/affichage_directx.h"
+#include "viewer/app/directx/affichage_directx.h"
 
 namespace {
 

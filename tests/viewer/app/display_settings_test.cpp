@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "viewer/app/display_settings.h"
-#include "viewer/app/lecteur_principale.h"
+#include "viewer/app/fenetre/display_settings.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/site_model.h"
 

@@ -9,10 +9,10 @@
 
 #include "platform/forms/memo.h"
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 #include "tests/viewer/app/events_fixture.h"
-#include "viewer/app/consigne.h"
-#include "viewer/app/viewer_modes.h"
+#include "viewer/app/alarmes/consigne.h"
+#include "viewer/app/session/viewer_modes.h"
 #include "viewer/core/alarmes_zones.h"
 #include "viewer/core/channel_set.h"
 

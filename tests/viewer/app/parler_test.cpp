@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/support/installation.h"
 #include "tests/viewer/app/vues_muettes.h"
 #include "tests/viewer/core/sites_fixture.h"
-#include "viewer/app/parler.h"
+#include "viewer/app/parler/parler.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"

@@ -13,19 +13,19 @@
 #include <string>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/viewer/app/events_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
-#include "viewer/app/commandes_camera.h"
-#include "viewer/app/depot_tuile.h"
-#include "viewer/app/display_settings.h"
-#include "viewer/app/evenements.h"
-#include "viewer/app/plan_tuile.h"
-#include "viewer/app/selection_arbre.h"
+#include "viewer/app/commandes/commandes_camera.h"
+#include "viewer/app/alarmes/depot_tuile.h"
+#include "viewer/app/fenetre/display_settings.h"
+#include "viewer/app/alarmes/evenements.h"
+#include "viewer/app/demarrage/plan_tuile.h"
+#include "viewer/app/alarmes/selection_arbre.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/live/commandes_voie.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_transport_client.h"
 #include "viewer/live/tile_picture.h"
 
 namespace {

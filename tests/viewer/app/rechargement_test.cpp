@@ -7,17 +7,17 @@
 #include <QUdpSocket>
 #include <QWidget>
 #include <filesystem>
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 
 #include "app_fixture.h"
 #include "platform/forms/form.h"
 #include "recorder_config.h"
 #include "recorder_peer.h"
-#include "settings/common/rotating_log.h"
-#include "viewer/app/lecteur_principale.h"
-#include "viewer/app/rechargement.h"
-#include "viewer/app/telechargement.h"
-#include "viewer/app/viewer_start.h"
+#include "suite/rotating_log.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/demarrage/rechargement.h"
+#include "viewer/app/fenetre/telechargement.h"
+#include "viewer/app/demarrage/viewer_start.h"
 #include "viewer/core/alarmes_zones.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/overlay_data.h"

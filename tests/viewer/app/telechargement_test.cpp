@@ -12,15 +12,15 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include "settings/common/controls/qs_bouton.h"
+#include "suite/controls/qs_bouton.h"
 
 #include "app_fixture.h"
 #include "platform/forms/form.h"
 #include "recorder_config.h"
 #include "recorder_peer.h"
-#include "settings/common/passwords.h"
-#include "settings/common/records/user.h"
-#include "viewer/app/telechargement.h"
+#include "suite/passwords.h"
+#include "suite/records/user.h"
+#include "viewer/app/fenetre/telechargement.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
 #include "viewer/playback/query_client.h"

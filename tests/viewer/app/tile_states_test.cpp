@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "settings/common/folders.h"
-#include "settings/common/look.h"
+#include "suite/folders.h"
+#include "suite/look.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
 #include "tests/viewer/app/vues_muettes.h"
 #include "tests/viewer/live/modules_muets.h"
-#include "viewer/app/etat_lecteur.h"
-#include "viewer/app/tile_states.h"
+#include "viewer/app/etat/etat_lecteur.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"

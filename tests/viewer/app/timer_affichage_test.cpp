@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/panel.h"
+#include "suite/controls/panel.h"
 #include "tests/viewer/app/events_fixture.h"
-#include "viewer/app/statistiques.h"
-#include "viewer/app/timer_affichage.h"
+#include "viewer/app/alarmes/statistiques.h"
+#include "viewer/app/demarrage/timer_affichage.h"
 #include "viewer/core/channel_set.h"
 
 namespace {

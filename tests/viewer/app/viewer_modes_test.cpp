@@ -4,9 +4,9 @@
 #include <string>
 
 #include "app_fixture.h"
-#include "settings/common/folders.h"
-#include "settings/common/rotating_log.h"
-#include "viewer/app/viewer_modes.h"
+#include "suite/folders.h"
+#include "suite/rotating_log.h"
+#include "viewer/app/session/viewer_modes.h"
 #include "viewer/core/site_model.h"
 
 namespace {

@@ -10,15 +10,15 @@
 
 #include "app_fixture.h"
 #include "platform/thread/thread.h"
-#include "viewer/app/lecteur_principale.h"
-#include "viewer/app/viewer_start.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/demarrage/viewer_start.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
-#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_decode_client.h"
 #include "viewer/live/th_son.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_transport_client.h"
 #include "viewer/playback/block_fetcher.h"
 
 namespace {

@@ -18,18 +18,18 @@
 #include <vector>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/controls/panel.h"
+#include "suite/controls/panel.h"
 #include "tests/peers/recorder/recorder_peer.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/viewer/app/events_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
-#include "viewer/app/affichage_directx.h"
+#include "viewer/app/directx/affichage_directx.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_construction.h"
-#include "viewer/live/th_decodeclient.h"
-#include "viewer/live/th_decodeclient_dx.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_decode_client.h"
+#include "viewer/live/th_decode_client_dx.h"
+#include "viewer/live/th_transport_client.h"
 #include "viewer/live/tile_picture.h"
 
 namespace {

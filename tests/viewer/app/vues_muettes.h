@@ -1,4 +1,4 @@
-// Views of the main window that do nothing (viewer/app/vue_*.h), for the tests of a feature
+// Views of the main window that do nothing (viewer/app/vues/vue_*.h), for the tests of a feature
 // on fake views without the window: a test derives from them and overrides what its feature
 // uses.
 #pragma once
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/app/vue_alarmes.h"
-#include "viewer/app/vue_options.h"
-#include "viewer/app/vue_tuiles.h"
+#include "viewer/app/vues/vue_alarmes.h"
+#include "viewer/app/vues/vue_options.h"
+#include "viewer/app/vues/vue_tuiles.h"
 
 namespace vues_muettes {
 

@@ -15,9 +15,9 @@
 
 #include "platform/datetime/datetime.h"
 #include "platform/locks/named_mutex.h"
-#include "settings/common/folders.h"
-#include "settings/common/history.h"
-#include "settings/common/rotating_log.h"
+#include "suite/folders.h"
+#include "suite/history.h"
+#include "suite/rotating_log.h"
 #include "tests/support/installation.h"
 #include "viewer/core/channel_set.h"
 

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/folders.h"
-#include "settings/common/look.h"
+#include "suite/folders.h"
+#include "suite/look.h"
 #include "tests/support/installation.h"
 #include "tests/support/scripted_boxes.h"
 

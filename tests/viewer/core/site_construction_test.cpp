@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/text/cp1252.h"
-#include "settings/common/records/device.h"
-#include "settings/common/records/monitoring.h"
-#include "settings/common/records/till.h"
+#include "suite/records/device.h"
+#include "suite/records/monitoring.h"
+#include "suite/records/till.h"
 #include "tests/viewer/core/sites_fixture.h"
 
 namespace sites_test {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "viewer/core/overlay_data.h"

@@ -24,7 +24,7 @@
 
 #include "outside/tovh264.h"
 #include "outside/tovmp4.h"
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
@@ -35,8 +35,8 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/delestage.h"
-#include "viewer/live/th_decodeclient.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_decode_client.h"
+#include "viewer/live/th_transport_client.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "tests/support/wait.h"
 #include "tests/viewer/live/directx_fixture.h"
 #include "tests/viewer/live/modules_muets.h"
@@ -22,8 +22,8 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/liaison_directx.h"
-#include "viewer/live/th_decodeclient_dx.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_decode_client_dx.h"
+#include "viewer/live/th_transport_client.h"
 
 using dxtest::Octets;
 using dxtest::Stats;

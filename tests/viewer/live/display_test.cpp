@@ -19,7 +19,7 @@
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"
-#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_decode_client.h"
 #include "viewer/live/tile_picture.h"
 
 namespace {

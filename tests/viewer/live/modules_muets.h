@@ -4,7 +4,7 @@
 
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_affichage.h"
-#include "viewer/live/th_decodeclient.h"
+#include "viewer/live/th_decode_client.h"
 
 // The display thread's default values and redraws besides its tile.
 inline TModulesAffichage ModulesAffichageMuets() {

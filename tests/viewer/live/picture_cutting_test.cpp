@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/common/rotating_log.h"
+#include "suite/rotating_log.h"
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/installation.h"
 #include "viewer/live/nal_check.h"

@@ -7,7 +7,7 @@
 
 #include "platform/net/tcp_client.h"
 #include "recorder_peer.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_transport_client.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "viewer/core/site_model.h"
 #include "viewer/live/audio_out.h"
 #include "viewer/live/th_son.h"
-#include "viewer/live/th_transpclientson.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_transp_client_son.h"
+#include "viewer/live/th_transport_client.h"
 
 namespace {
 

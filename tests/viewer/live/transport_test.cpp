@@ -14,7 +14,7 @@
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
-#include "viewer/live/th_transportclient.h"
+#include "viewer/live/th_transport_client.h"
 
 namespace {
 

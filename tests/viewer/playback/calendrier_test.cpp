@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/datetime/datetime.h"
-#include "viewer/app/panneau_magneto.h"
+#include "viewer/app/magneto_fenetre/panneau_magneto.h"
 #include "viewer/playback/qs_calendar.h"
 
 namespace {

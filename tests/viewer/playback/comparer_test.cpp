@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"

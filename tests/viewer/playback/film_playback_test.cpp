@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/text/format.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"

@@ -15,7 +15,7 @@
 #include "platform/datetime/datetime.h"
 #include "platform/thread/thread.h"
 #include "recorder_peer.h"
-#include "settings/common/folders.h"
+#include "suite/folders.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
 #include "viewer/core/channel_set.h"

@@ -1,0 +1,250 @@
+#include "viewer/app/alarmes/depot_tuile.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTreeWidget>
+#include <cstring>
+
+#include "platform/datetime/clock.h"
+#include "platform/forms/sequence.h"
+#include "platform/text/format.h"
+#include "suite/controls/panel.h"
+#include "suite/look.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/alarmes/selection_arbre.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+using plat::text::FieldText;
+
+
+namespace {
+
+using plat::PauseSequence;
+
+// What is being dragged, as the drop found it: a drop that waits for its turn (another
+// sequence was in progress) is made with it.
+struct TGlisser {
+  std::int32_t Camera = Tuiles.SelectionCamera;
+  std::int32_t Plan = Tuiles.SelectionPlan;
+  std::int32_t CameraPlan = Tuiles.CameraPlanGlissee;
+  std::int32_t SourisX = Tuiles.DerniereSourisX;
+  std::int32_t SourisY = Tuiles.DerniereSourisY;
+  void Remet() const {
+    Tuiles.SelectionCamera = Camera;
+    Tuiles.SelectionPlan = Plan;
+    Tuiles.CameraPlanGlissee = CameraPlan;
+    Tuiles.DerniereSourisX = SourisX;
+    Tuiles.DerniereSourisY = SourisY;
+  }
+};
+
+// The reset of a tile whose map flag was cleared (or is about to be set).
+void ReinitTuile(TLecteurPrincipale& fenetre, int t, bool effacePlan) {
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  fenetre.Modules().Mosaique.ReinitTuile(t, effacePlan);
+}
+
+void SelectionneNoeud(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
+  fenetre.ChoisitNoeud(noeud);
+}
+
+void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
+  const TPlanVisu& plan = ModeleSites.Plans[k];
+  fenetre.MontreElement(t, TElementTuile::Son, false);
+  fenetre.MontreElement(t, TElementTuile::NoSon, false);
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    CopieTexte(v.NomCamera, FieldText(plan.Nom, 20));
+    v.Site[0] = '\0';
+  });
+  ReinitTuile(fenetre, t, false);
+  std::string chemin;
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    v.TuilePlan = 1;
+    v.VoieEnregistreur = -1;
+    v.IdCamera = -1;
+    v.Enregistrement = v.EnregistrementManuel = 0;
+    CopieTexte(v.CheminPlan, FieldText(plan.Image, 200));
+    v.ChargerPlan = 1;
+    v.DirectActif = 0;
+    chemin = v.CheminPlan;
+  });
+  fenetre.MontreElement(t, TElementTuile::Titre, false);
+  QImage image;
+  if (image.load(QString::fromStdString(chemin))) {
+    JeuVoies.SousVerrou(t, [&](TVoie&) {
+      if (TImageTuile* i = ImageTuile(t)) i->ChargeImage(image);
+    });
+  }
+  Tuiles.PlanCourant = k;
+  fenetre.Modules().Mosaique.CreeObjetsPlan(t, nullptr);
+  fenetre.Modules().Mosaique.DemarreTimerNettoie();
+  SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+  fenetre.Modules().Mosaique.PositionneObjetsPlan();
+}
+
+void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera, bool table) {
+  bool son = false;
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    v.TuilePlan = 0;
+    CopieCameraVoie(camera, v);
+    son = v.SonDisponible != 0;
+    v.SonActif = v.SonDisponible;
+  });
+  // The all-sound button goes down with the new camera's sound.
+  if (auto* toutSon = fenetre.findChild<QAbstractButton*>("BoutonToutSon"))
+    toutSon->setChecked(true);
+  fenetre.MontreElement(t, TElementTuile::Son, false);
+  fenetre.MontreElement(t, TElementTuile::NoSon, son);
+  ReinitTuile(fenetre, t, true);
+  // A tile that showed a map had its title bar hidden.
+  if (!fenetre.Option(TOptionVue::MasquerBandeaux))
+    fenetre.MontreElement(t, TElementTuile::Titre, true);
+  MajTitresTuiles();
+  fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
+  fenetre.Modules().Mosaique.MajIconesTuiles();
+  if (table) PauseSequence(DelaisViewer.DelaisDepot.Camera);
+  JeuVoies.SousVerrou(t, [](TVoie& v) {
+    v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
+    v.LectureActive = 0;
+  });
+  if (Etat.ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
+  if (ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+}
+
+// The tile's camera (or map) taken off: the tile shows its default picture and its channel
+// stays on no tile until something is put there again.
+void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
+  for (TElementTuile icone : {TElementTuile::Son, TElementTuile::NoSon, TElementTuile::Ptz,
+                              TElementTuile::Incrustation, TElementTuile::Alarme,
+                              TElementTuile::NoAlarme}) {
+    fenetre.MontreElement(t, icone, false);
+  }
+  fenetre.CouleurTitre(t, LookCommun.LookCouleurTitre);
+  fenetre.VideTitre(t);
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
+  JeuVoies.SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
+  PauseSequence(DelaisViewer.DelaisDepot.Retrait);
+  JeuVoies.SousVerrou(t, [](TVoie& v) {
+    v.NomCamera[0] = v.Site[0] = '\0';
+    v.PtzAutorise = 0;
+    v.BlocLEO.Nb = 0;
+    v.BlocAXC.Nb = 0;
+    v.NbMesures = 0;
+    v.NbOMC = 0;
+    v.SonDisponible = 0;
+    v.IdCamera = -1;
+    v.Enregistrement = v.EnregistrementManuel = 0;
+    v.DirectActif = 0;
+  });
+  ReinitTuile(fenetre, t, true);
+  PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
+  fenetre.Modules().Mosaique.AfficheLogoTuile(t);
+  MajTitresTuiles();
+  fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
+  fenetre.Modules().Mosaique.MajIconesTuiles();
+  JeuVoies.SousVerrou(t, [](TVoie& v) {
+    v.EmplacementAffichage = -1;
+    v.VoieEnregistreur = -1;
+  });
+  PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
+  fenetre.Modules().Mosaique.AfficheLogoTuile(t);
+  fenetre.Modules().Mosaique.DemarreTimerNettoie();
+  if (Etat.ModeLive != 0) Tuiles.MosaiqueModifiee = 1;
+}
+
+}  // namespace
+
+void AnnuleGlisser() {
+  Tuiles.SelectionCamera = -1;
+  Tuiles.SelectionPlan = -1;
+  Tuiles.CameraPlanGlissee = -1;
+}
+
+int TuileSousPoint(TLecteurPrincipale& fenetre, int x, int y) {
+  for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
+    // Where the tile really lies on the screen, bars and frame included.
+    QRect r;
+    if (!fenetre.RectangleEcranTuile(i, r)) continue;
+    if (r.x() < x && x < r.x() + r.width() && r.y() < y && y < r.y() + r.height()) return i;
+  }
+  return -1;
+}
+
+void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
+  const int t = TuileSousPoint(fenetre, x, y);
+  if (t < 0) return;
+  // The drop point in the tile picture's pixels, as a pointer move over it would leave it.
+  const TImageTuile* image = fenetre.ImageDeTuile(t);
+  if (image == nullptr) return;
+  const QPoint p = image->mapFromGlobal(QPoint(x, y));
+  Tuiles.DerniereSourisX = p.x() < 0 ? 0 : p.x();
+  Tuiles.DerniereSourisY = p.y();
+  RelacheTuile(fenetre, t);
+}
+
+void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
+  const TGlisser glisse;
+  plat::TSequences::Etapes etapes(
+      [&fenetre, tuile, glisse] {
+        glisse.Remet();
+        RelacheTuile(fenetre, tuile);
+      },
+      plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
+  // 1.
+  const std::int64_t maintenant = plat::dt::SteadyMs();
+  if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule && maintenant - Tuiles.DerniereBascule < 500)
+    return;
+  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) return;
+  if (!DroitModifAffichage()) return;
+  // 2. Released left of the picture it was pressed on: the tile loses its camera.
+  if (Tuiles.DerniereSourisX < 0) {
+    RetireCameraTuile(fenetre, tuile);
+    return;
+  }
+  // 3.
+  if (EtatIncrustations.ModeDirectX == 0 && fenetre.Option(TOptionVue::MultiVue)) {
+    fenetre.Modules().Mosaique.MasqueMultiVues();
+  }
+  JeuVoies.SousVerrou(tuile, [&](TVoie& v) { v.EmplacementAffichage = tuile; });
+  const int plan = Tuiles.SelectionPlan >= 0 && Tuiles.SelectionPlan < ModeleSites.NbPlansVisu ? Tuiles.SelectionPlan : -1;
+  const int camera =
+      plan < 0 && Tuiles.SelectionCamera >= 0 && Tuiles.SelectionCamera < ModeleSites.NbCamerasSites ? Tuiles.SelectionCamera : -1;
+  const bool planValide = Tuiles.PlanCourant >= 0 && Tuiles.PlanCourant < ModeleSites.NbPlansVisu;
+  const int cameraPlan = plan < 0 && camera < 0 && planValide && Tuiles.CameraPlanGlissee >= 0 &&
+                                 Tuiles.CameraPlanGlissee < ModeleSites.Plans[Tuiles.PlanCourant].NbCameras
+                             ? Tuiles.CameraPlanGlissee
+                             : -1;
+  if (plan < 0 && camera < 0 && cameraPlan < 0) return;
+  // 4.
+  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
+  fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
+  DetruitObjetsPlan(tuile);
+  JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
+  PauseSequence(DelaisViewer.DelaisDepot.ArretVoie);
+  // 5. and 6.
+  if (plan >= 0) {
+    DeposePlan(fenetre, tuile, plan);
+  } else if (camera >= 0) {
+    DeposeCamera(fenetre, tuile, ModeleSites.CamerasSites[camera], true);
+  } else {
+    DeposeCamera(fenetre, tuile, ModeleSites.Plans[Tuiles.PlanCourant].Cameras[cameraPlan], false);
+  }
+  // 7.
+  AnnuleGlisser();
+  fenetre.CocheOption(TOptionVue::TailleReelle, false);
+  Etat.TailleReelle = 0;
+  PlaceImageTuile(0);
+  fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
+  fenetre.Modules().Mosaique.MajIconesTuiles();
+  DemarreTimerInitTaille();
+}

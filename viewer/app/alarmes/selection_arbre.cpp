@@ -1,0 +1,452 @@
+#include "viewer/app/alarmes/selection_arbre.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
+#include "platform/paths/paths.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "suite/folders.h"
+#include "viewer/app/alarmes/evenements.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/alarmes/vignette.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_construction.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
+#include "viewer/live/mosaic.h"
+
+using plat::paths::Local;
+using plat::text::FieldText;
+using plat::text::Format;
+namespace dlg = plat::dialogs;
+
+TObjetsPlan ObjetsPlan;
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+
+int Niveau(const QTreeWidgetItem* noeud) {
+  int n = 0;
+  for (const QTreeWidgetItem* p = noeud->parent(); p != nullptr; p = p->parent()) ++n;
+  return n;
+}
+
+// Index of a node among its siblings.
+int IndexNoeud(QTreeWidgetItem* noeud) {
+  if (noeud == nullptr) return -1;
+  if (QTreeWidgetItem* parent = noeud->parent()) return parent->indexOfChild(noeud);
+  QTreeWidget* arbre = noeud->treeWidget();
+  return arbre != nullptr ? arbre->indexOfTopLevelItem(noeud) : -1;
+}
+
+struct TPlaceNoeud {
+  int Index = -1;
+  int Groupe = -1;
+  int Site = 0;
+};
+
+// The item's place, or false for a node that is not at the item level.
+bool PlaceItem(QTreeWidgetItem* noeud, TPlaceNoeud& place) {
+  if (noeud == nullptr) return false;
+  if (Niveau(noeud) != (ModeMulti != 0 ? 2 : 1)) return false;
+  place.Index = IndexNoeud(noeud);
+  place.Groupe = IndexNoeud(noeud->parent());
+  place.Site = ModeMulti != 0 ? IndexNoeud(noeud->parent()->parent()) : 0;
+  return true;
+}
+
+std::int32_t DebutSite(const std::int32_t (&debuts)[kNbDebutsSites], int s) {
+  return s >= 0 && s < kNbDebutsSites ? debuts[s] : 0;
+}
+
+bool TuilePlanDansMosaique() {
+  bool plan = false;
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax && !plan; ++t) {
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  }
+  return plan;
+}
+
+void ArreteApercu() {
+  JeuVoies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 0; });
+}
+
+// Reads a picture file into ImageGlobale (cut to its size): its length, or -1 when the file
+// does not open.
+std::int32_t LitImageGlobale(const std::string& cheminLocal) {
+  std::ifstream fichier(cheminLocal, std::ios::binary);
+  if (!fichier || ImageGlobale == nullptr) return -1;
+  fichier.read(reinterpret_cast<char*>(ImageGlobale),
+               static_cast<std::streamsize>(kTailleTamponImage));
+  return static_cast<std::int32_t>(fichier.gcount());
+}
+
+// The thumbnail goes 50 pixels below the pointer's last place over the tree.
+QPoint PlaceVignette(TLecteurPrincipale& fenetre) {
+  const QPoint souris(Tuiles.PositionSourisArbre.X, Tuiles.PositionSourisArbre.Y);
+  const QPoint p = fenetre.PointDeLArbreDansLaFenetre(souris);
+  return {p.x(), p.y() + 50};
+}
+
+void OuvreVignetteCamera(TLecteurPrincipale& fenetre, const std::string& cheminImage) {
+  const std::int32_t n = LitImageGlobale(cheminImage);
+  const QPoint p = PlaceVignette(fenetre);
+  OuvreVignette(p.x(), p.y(), ImageGlobale, n < 0 ? 0 : n, false);
+}
+
+void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
+  EtatVignette.CheminImageVignette = FieldText(ModeleSites.Plans[m].Image, 300);
+  const std::int32_t n = LitImageGlobale(EtatVignette.CheminImageVignette);
+  if (n < 0) return;
+  const QPoint p = PlaceVignette(fenetre);
+  OuvreVignette(p.x(), p.y(), ImageGlobale, n, true);
+}
+
+std::string CheminReference(const TCameraSite& c) {
+  if (ModeMulti != 0) {
+    return Local(Format("%.200s\\%.20s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Site, c.Nom));
+  }
+  return Local(Format("%.200s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Nom));
+}
+
+void EffaceSelections() {
+  Tuiles.SelectionCamera = -1;
+  Tuiles.SelectionPlan = -1;
+}
+
+// A predefined screen on the mosaic (live mode, single recorder).
+void AppliqueEcran(int s) {
+  for (int v = 0; v < kNbVoies; ++v) {
+    JeuVoies.SousVerrou(v,
+                        [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+  }
+  FermeVignette();
+  EffaceSelections();
+  Tuiles.VueUneCamera = 0;
+  const TEcran& ecran = ModeleSites.Ecrans[s];
+  Tuiles.CodeMosaique = ecran.CodeMosaique;
+  ModeleSites.NbTuiles = NbTuilesMosaique(Tuiles.CodeMosaique);
+  bool plan = false;
+  for (int t = 0; t < ModeleSites.NbTuiles; ++t) {
+    DetruitObjetsPlan(t);
+    const TCameraSite& c = ecran.Cameras[t];
+    plan = plan || c.Plan != 0;
+    JeuVoies.SousVerrou(t, [&](TVoie& v) {
+      CopieTexte(v.CheminPlan, FieldText(c.ImagePlan, 200));
+      if (c.Plan != 0) {
+        v.TuilePlan = 1;
+        v.ChargerPlan = 1;
+        CopieTexte(v.Hote, FieldText(c.Hote, 20));
+        v.Port = c.Port;
+        CopieTexte(v.NomCamera, FieldText(c.Nom, 20));
+        CopieTexte(v.Site, FieldText(c.Site, 20));
+      } else {
+        v.TuilePlan = 0;
+        CopieCameraVoie(c, v);
+      }
+    });
+  }
+  for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) {
+    JeuVoies.SousVerrou(t, [](TVoie& v) {
+      v.NomCamera[0] = v.Site[0] = '\0';
+      v.VoieEnregistreur = -1;
+      v.IdCamera = -1;
+      v.Enregistrement = v.EnregistrementManuel = 0;
+    });
+  }
+  Tuiles.PlanAffiche = plan ? 1 : 0;
+  if (TLecteurPrincipale* f = FenetreEvenements()) {
+    if (TArbreFenetre* a = ArbreFenetre(*f))
+      a->TimerInitMonitoring.start(DelaisViewer.DelaisArbre.InitMonitoring);
+  }
+}
+
+namespace {
+
+// The preview of camera c (of map m below); the selection a drag starts from was made at once.
+void OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
+  plat::TSequences::Etapes etapes([&fenetre, c] { OuvreApercuCamera(fenetre, c); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
+  if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
+  ArreteApercu();
+  if (EtatIncrustations.ModeDirectX == 0 && Etat.ModeADSL == 0) {
+    // The preview channel's transport thread leaves its connection, then opens the camera's.
+    plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
+    JeuVoies.SousVerrou(kVoieVignette,
+                        [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[c], v); });
+    plat::PauseSequence(DelaisViewer.DelaisArbre.OuvertureApercu);
+    JeuVoies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
+  }
+  OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[c]));
+}
+
+void OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
+  plat::TSequences::Etapes etapes([&fenetre, m] { OuvreApercuPlan(fenetre, m); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
+  if (m < 0 || m >= ModeleSites.NbPlansVisu) return;
+  ArreteApercu();
+  plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
+  OuvreVignettePlan(fenetre, m);
+}
+
+}  // namespace
+
+void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
+  Tuiles.VueUneCamera = 0;
+  if (!DroitModifAffichage()) return;
+  Tuiles.SelectionCamera = c;
+  Tuiles.SelectionPlan = -1;
+  if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
+  OuvreApercuCamera(fenetre, c);
+}
+
+void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
+  Tuiles.VueUneCamera = 0;
+  if (!DroitModifAffichage()) return;
+  if (TuilePlanDansMosaique()) {
+    EffaceSelections();
+    return;
+  }
+  Tuiles.SelectionPlan = m;
+  Tuiles.SelectionCamera = -1;
+  if (m < 0 || m >= ModeleSites.NbPlansVisu) return;
+  OuvreApercuPlan(fenetre, m);
+}
+
+QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle) {
+  const QString texte = plat::text::ToQString(libelle);
+  const int niveau = ModeMulti != 0 ? 1 : 0;
+  QTreeWidgetItem* dernier = nullptr;
+  fenetre.ParcourtNoeuds([&](QTreeWidgetItem* noeud) {
+    if (Niveau(noeud) == niveau && noeud->text(0) == texte) dernier = noeud;
+  });
+  return dernier;
+}
+
+}  // namespace
+
+bool DroitModifAffichage() {
+  const bool muet = Tuiles.MessageDroitMuet != 0;
+  Tuiles.MessageDroitMuet = 0;
+  if (Etat.ModeLive == 0 || ModeleSites.ConnexionAnonyme != 0) return true;
+  if (Etat.UtilisateurConnecte == 0) {
+    if (!muet) {
+      dlg::ShowMessage(
+          "Op\xE9ration non autoris\xE9"
+          "e : identifiez-vous.",
+          kCaption, dlg::MB_OK);
+    }
+    return false;
+  }
+  if (ModeleSites.UtilisateurCourant.SeulementEcransPredefinis != 0) {
+    if (!muet) {
+      dlg::ShowMessage(
+          "Op\xE9ration non autoris\xE9"
+          "e pour cet utilisateur.",
+          kCaption, dlg::MB_OK);
+    }
+    return false;
+  }
+  return true;
+}
+
+void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem*) {
+  if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisViewer.DelaisArbre.Tree);
+}
+
+void TreeMouseMove(TLecteurPrincipale&, int x, int y) {
+  Tuiles.PositionSourisArbre = {x, y};
+}
+
+void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
+  if (Tuiles.BasculeEnCours != 0) return;
+  TPlaceNoeud place;
+  if (!PlaceItem(noeud, place)) {
+    EffaceSelections();
+    FermeVignette();
+    return;
+  }
+  if (ModeZones != 0) {
+    const int index = place.Index + DebutSite(ModeleSites.DebutCamerasSite, place.Groupe);
+    Tuiles.SelectionCamera = index;
+    Tuiles.SelectionPlan = -1;
+    if (index >= 0 && index < ModeleSites.NbCamerasSites) {
+      ArreteApercu();
+      const QPoint p = PlaceVignette(fenetre);
+      OuvreVignette(p.x(), p.y(), nullptr, 0, false);
+    }
+  } else if (Etat.ModeLive != 0 && ModeMulti == 0) {
+    switch (place.Groupe) {
+      case 0:
+        if (place.Index >= 0 && place.Index < ModeleSites.NbEcrans) AppliqueEcran(place.Index);
+        break;
+      case 1:
+        ApercuCamera(fenetre, place.Index);
+        break;
+      case 2:
+        ApercuPlan(fenetre, place.Index);
+        break;
+      default:
+        break;
+    }
+  } else if (place.Groupe == 0) {
+    const int index = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
+    Tuiles.SelectionCamera = index;
+    Tuiles.SelectionPlan = -1;
+    if (index >= 0 && index < ModeleSites.NbCamerasSites) {
+      OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[index]));
+    }
+  } else if (place.Groupe == 1) {
+    if (LectureMagneto.LectureEnCours != 0) return;
+    const int index =
+        place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
+    if (TuilePlanDansMosaique()) {
+      EffaceSelections();
+      return;
+    }
+    Tuiles.SelectionPlan = index;
+    Tuiles.SelectionCamera = -1;
+    if (index >= 0 && index < ModeleSites.NbPlansVisu) OuvreVignettePlan(fenetre, index);
+  }
+  DemarreTimerInitTaille();
+}
+
+void TreeClick(TLecteurPrincipale& fenetre) {
+  if (ModeZones != 0) return;
+  TPlaceNoeud place;
+  if (!PlaceItem(fenetre.NoeudChoisi(), place)) {
+    EffaceSelections();
+    return;
+  }
+  if (Etat.ModeLive != 0 && ModeMulti == 0) {
+    if (place.Groupe == 0) {
+      EffaceSelections();
+    } else if (place.Groupe == 1) {
+      if (DroitModifAffichage()) {
+        Tuiles.SelectionCamera = place.Index;
+        Tuiles.SelectionPlan = -1;
+      }
+    } else if (place.Groupe == 2) {
+      if (DroitModifAffichage() && !TuilePlanDansMosaique()) {
+        Tuiles.SelectionPlan = place.Index;
+        Tuiles.SelectionCamera = -1;
+      } else {
+        EffaceSelections();
+      }
+    }
+    return;
+  }
+  if (place.Groupe == 0) {
+    Tuiles.SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
+    Tuiles.SelectionPlan = -1;
+  } else if (place.Groupe == 1) {
+    if (TuilePlanDansMosaique()) {
+      EffaceSelections();
+    } else {
+      // A site's maps follow those of the sites before it, as for the selection.
+      Tuiles.SelectionPlan = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
+      Tuiles.SelectionCamera = -1;
+    }
+  }
+}
+
+void DetruitObjetsPlan(int tuile) {
+  if (tuile < 0 || tuile >= kNbTuilesMax) return;
+  bool plan = false;
+  JeuVoies.SousVerrou(tuile, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  if (!plan) return;
+  for (QPointer<QWidget>& w : ObjetsPlan.Cameras) {
+    delete w.data();
+    w = nullptr;
+  }
+  for (QPointer<QWidget>& w : ObjetsPlan.Commandes) {
+    delete w.data();
+    w = nullptr;
+  }
+  for (QPointer<QWidget>& w : ObjetsPlan.Etats) {
+    delete w.data();
+    w = nullptr;
+  }
+  for (QPointer<QWidget>& w : ObjetsPlan.Boutons) {
+    delete w.data();
+    w = nullptr;
+  }
+}
+
+QTreeWidgetItem* NoeudCamerasArbre(TLecteurPrincipale& fenetre) {
+  return DernierGroupe(fenetre, "Cam\xE9ras");
+}
+
+QTreeWidgetItem* NoeudPlansArbre(TLecteurPrincipale& fenetre) {
+  return DernierGroupe(fenetre, "Plans");
+}
+
+// ---- The tree's timers -----------------------------------------------------------------------
+
+TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), fenetre_(fenetre) {
+  setObjectName("ArbreFenetre");
+  TimerTree.setObjectName("TimerTree");
+  TimerTree.setSingleShot(true);
+  // The node the selection applies to is the tree's current one when the timer fires: a node
+  // kept from the change would be gone if the tree was rebuilt meanwhile.
+  connect(&TimerTree, &QTimer::timeout, this,
+          [this] { AppliqueSelectionArbre(fenetre_, fenetre_.NoeudChoisi()); });
+  TimerVignette.setObjectName("TimerVignette");
+  TimerVignette.setSingleShot(true);
+  connect(&TimerVignette, &QTimer::timeout, this, [this] { TimerVignetteTimer(fenetre_); });
+  TimerInitTaille.setObjectName("TimerInitTaille");
+  TimerInitTaille.setSingleShot(true);
+  TimerInitTaille.setInterval(DelaisViewer.DelaisArbre.InitTaille);
+  connect(&TimerInitTaille, &QTimer::timeout, this, [] {
+    plat::TSequences::Fenetre().Lance([] {
+      for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
+    });
+  });
+  TimerInitMonitoring.setObjectName("TimerInitMonitoring");
+  TimerInitMonitoring.setSingleShot(true);
+  TimerInitMonitoring.setInterval(DelaisViewer.DelaisArbre.InitMonitoring);
+  connect(&TimerInitMonitoring, &QTimer::timeout, this,
+          [] { ConstruitMosaique(Tuiles.PlanAffiche != 0); });
+
+  TVueArbre& arbre = fenetre;
+  arbre.QuandNoeudChange(this, [this](QTreeWidgetItem* noeud) { TreeChange(fenetre_, noeud); });
+  arbre.QuandNoeudClique(this, [this] { TreeClick(fenetre_); });
+  arbre.SuitSourisArbre(this);
+}
+
+bool TArbreFenetre::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseMove && fenetre_.EstSurfaceArbre(watched)) {
+    const QPoint p = static_cast<QMouseEvent*>(event)->position().toPoint();
+    TreeMouseMove(fenetre_, p.x(), p.y());
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+TArbreFenetre* ArbreFenetre(TLecteurPrincipale& fenetre) {
+  return fenetre.findChild<TArbreFenetre*>("ArbreFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleArbreFenetre(TLecteurPrincipale& fenetre) {
+  if (ArbreFenetre(fenetre) == nullptr) new TArbreFenetre(fenetre);
+}
+
+void DemarreTimerInitTaille(int ms) {
+  TLecteurPrincipale* f = FenetreEvenements();
+  if (f == nullptr) return;
+  TArbreFenetre* a = ArbreFenetre(*f);
+  if (a == nullptr) return;
+  if (ms >= 0) a->TimerInitTaille.setInterval(ms);
+  a->TimerInitTaille.start();
+}

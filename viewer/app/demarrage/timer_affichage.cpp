@@ -1,0 +1,225 @@
+#include "viewer/app/demarrage/timer_affichage.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+
+#include "platform/text/format.h"
+#include "suite/controls/panel.h"
+#include "suite/controls/qs_bouton.h"
+#include "suite/look.h"
+#include "suite/rotating_log.h"
+#include "viewer/app/directx/affichage_directx.h"
+#include "viewer/app/alarmes/evenements.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/alarmes/statistiques.h"
+#include "viewer/app/tuiles/tile_states.h"
+#include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/alarmes/vignette.h"
+#include "viewer/core/channel_set.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/qs_panel.h"
+#include "viewer/core/site_model.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+namespace {
+
+// The reconnection after a decoder restart: the live flag each channel had when it began.
+struct Relance {
+  bool enCours = false;
+  std::uint8_t actifs[kNbTuilesMax] = {};
+};
+Relance RelanceCourante;
+
+void RendActifs(const std::uint8_t (&actifs)[kNbTuilesMax]) {
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    if (JeuVoies.Verrou(v) != 0) continue;
+    JeuVoies[v].DirectActif = actifs[v];
+    JeuVoies.Libere(v);
+  }
+}
+
+// Step 5: the alarm marks of the map shown in a tile, and the title colour of the zone
+// mode's camera tiles once their motion mark is over.
+void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
+  for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
+    bool plan = false;
+    if (JeuVoies.Verrou(t) != 0) continue;
+    plan = JeuVoies[t].TuilePlan != 0;
+    JeuVoies.Libere(t);
+    if (plan) {
+      if (Tuiles.PlanCourant < 0 || Tuiles.PlanCourant >= ModeleSites.NbPlansVisu) continue;
+      TPlanVisu& p = ModeleSites.Plans[Tuiles.PlanCourant];
+      const int points = std::min<std::int32_t>(p.NbCameras, kNbMaxIconesPlan);
+      for (int k = 0; k < points; ++k) {
+        if (p.AlarmesCameras[k] == 0 || k >= kNbVoies) continue;
+        std::int32_t heure = 0;
+        if (JeuVoies.Verrou(k) != 0) continue;
+        heure = JeuVoies[k].HeureMouvement;
+        JeuVoies.Libere(k);
+        if (maintenant - heure > DelaisViewer.DelaisTimerAffichage.DureeAlarme)
+          p.AlarmesCameras[k] = 0;
+      }
+      for (int k = 0; k < points; ++k) {
+        if ((p.AlarmesAffichees[k] != 0) == (p.AlarmesCameras[k] != 0)) continue;
+        f.Modules().DessinePointPlan(k, p.AlarmesCameras[k] != 0);
+        p.AlarmesAffichees[k] = p.AlarmesCameras[k] != 0 ? 1 : 0;
+      }
+    } else if (ModeZones != 0) {
+      bool fini = false;
+      if (JeuVoies.Verrou(t) != 0) continue;
+      TVoie& v = JeuVoies[t];
+      if (v.CompteurMouvement != 0 &&
+          maintenant - v.HeureMouvement > DelaisViewer.DelaisTimerAffichage.DureeAlarme) {
+        v.CompteurMouvement = 0;
+        fini = true;
+      }
+      JeuVoies.Libere(t);
+      if (fini) {
+        if (QLabel* titre = TitreTuile(t)) CouleurFond(titre, LookCommun.LookCouleurTitre);
+      }
+    }
+  }
+}
+
+// With DEBUG, once a second: the live pictures each tile painted and those its channel
+// decoded for display, since start (a way to follow the display rates from outside).
+void JournalComptes() {
+  std::string ligne = plat::text::Format("Images affichees (ms %d) :", HorlogeProcessusMs());
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    const TImageTuile* image = ImageTuile(t);
+    // In the DirectX mode the tile's pictures are the ones its control's renderer showed.
+    const long long dx = ImagesMontreesDirectX(t);
+    ligne += dx >= 0 ? plat::text::Format(" %lld", dx)
+                     : plat::text::Format(" %d", image != nullptr ? image->NbImagesPeintes() : 0);
+  }
+  ligne += " /";
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    ligne += plat::text::Format(
+        " %d",
+        std::atomic_ref<std::int32_t>(JeuVoies[t].NbImagesMesure).load(std::memory_order_relaxed));
+  }
+  EcritLogRedirorurazur(ligne, 0);
+}
+
+int CompteurJournal = 0;
+
+}  // namespace
+
+bool RelanceEnCours() {
+  return RelanceCourante.enCours;
+}
+
+bool RelanceVoiesApresErreur() {
+  if (RelanceCourante.enCours || Etat.ModeLive == 0) return false;
+  std::uint8_t actifs[kNbTuilesMax] = {};
+  bool demandee = false;
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    if (JeuVoies.Verrou(v) != 0) continue;
+    actifs[v] = JeuVoies[v].DirectActif;
+    if (JeuVoies[v].RelanceDecodeur != 0) {
+      JeuVoies[v].RelanceDecodeur = 0;
+      demandee = true;
+    }
+    JeuVoies.Libere(v);
+  }
+  if (!demandee) return false;
+  RelanceCourante.enCours = true;
+  std::memcpy(RelanceCourante.actifs, actifs, sizeof actifs);
+  // Every channel goes idle: its transport connects again, with a new connection, and its
+  // decoder starts afresh.
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    if (JeuVoies.Verrou(v) != 0) continue;
+    JeuVoies[v].DirectActif = 0;
+    JeuVoies.Libere(v);
+  }
+  QWidget* fenetre = FenetreMosaique();
+  auto fin = [] { RelanceCourante.enCours = false; };
+  if (fenetre == nullptr) {
+    RendActifs(RelanceCourante.actifs);
+    fin();
+    return true;
+  }
+  QPointer<QWidget> garde(fenetre);
+  QTimer::singleShot(DelaisViewer.DelaisTimerAffichage.CoupureRelance, fenetre, [garde, fin] {
+    for (int v = 0; v < kNbTuilesMax; ++v)
+      if (RelanceCourante.actifs[v] != 0) AfficheImageConnexion(v);
+    RendActifs(RelanceCourante.actifs);
+    if (garde.isNull()) {
+      fin();
+      return;
+    }
+    QTimer::singleShot(DelaisViewer.DelaisTimerAffichage.RetourRelance, garde.data(), [fin] {
+      RendActifs(RelanceCourante.actifs);
+      fin();
+    });
+  });
+  return true;
+}
+
+void TimerAffichageTick(TLecteurPrincipale& f) {
+  // 1.
+  if (f.Modules().ComparaisonOuverte()) return;
+  // 2.
+  f.Modules().SourisBougee();
+  // 3. The display rates, once a second.
+  if (EtatStatistiques.StatistiquesVisibles != 0 && EtatStatistiques.StatistiquesAffichage != 0) {
+    if (++EtatStatistiques.CompteurStatistiques >= 5) {
+      EtatStatistiques.CompteurStatistiques = 0;
+      AfficheStatistiques(f);
+    }
+  }
+  if (Modes.ModeDebug != 0 && ++CompteurJournal >= 5) {
+    CompteurJournal = 0;
+    JournalComptes();
+  }
+  // 4.
+  const std::int32_t maintenant = static_cast<std::int32_t>(f.Modules().Evenements.Horloge());
+  if (maintenant - Tuiles.DerniereActionMosaique > DelaisViewer.DelaisTimerAffichage.Enroulement) {
+    f.EnroulePanneauMosaiques();
+  }
+  // 5.
+  MarquesTuiles(f, maintenant);
+  // 6. and 8., the playback pictures and their follow-up, are the playback panel's own timer.
+  // 7. The thumbnail's picture.
+  TransmetImageVignette();
+  // 9.
+  RelanceVoiesApresErreur();
+}
+
+TAffichageFenetre::TAffichageFenetre(TLecteurPrincipale& fenetre)
+    : QObject(&fenetre), fenetre_(fenetre) {
+  setObjectName("AffichageFenetre");
+  TimerAffichage.setObjectName("TimerAffichage");
+  TimerAffichage.setSingleShot(true);
+  connect(&TimerAffichage, &QTimer::timeout, this, [this] {
+    TimerAffichageTick(fenetre_);
+    TimerAffichage.start(DelaisViewer.DelaisTimerAffichage.Tick);
+  });
+  TimerHorloge.setObjectName("TimerHorloge");
+  TimerHorloge.setSingleShot(true);
+  connect(&TimerHorloge, &QTimer::timeout, this, [this] {
+    TimerHorlogeTimer(fenetre_);
+    TimerHorloge.start(DelaisViewer.DelaisTimerAffichage.Horloge);
+  });
+  TimerAffichage.start(DelaisViewer.DelaisTimerAffichage.Tick);
+  TimerHorloge.start(DelaisViewer.DelaisTimerAffichage.Horloge);
+}
+
+TAffichageFenetre* AffichageFenetre(TLecteurPrincipale& fenetre) {
+  return fenetre.findChild<TAffichageFenetre*>("AffichageFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleAffichageFenetre(TLecteurPrincipale& fenetre) {
+  if (AffichageFenetre(fenetre) != nullptr) return;
+  new TAffichageFenetre(fenetre);
+  TLecteurPrincipale* f = &fenetre;
+  TVueBoutons& boutons = fenetre;
+  boutons.QuandClic(TBoutonVue::EtatCam, [f] { BoutonEtatCamClick(*f); });
+  boutons.QuandDoubleClic(TBoutonVue::EtatCam, [f] { BoutonEtatCamDblClick(*f); });
+  boutons.QuandClic(TBoutonVue::Affichage, [f] { BoutonAffichageClick(*f); });
+}

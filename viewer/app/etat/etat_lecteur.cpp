@@ -1,0 +1,3 @@
+#include "viewer/app/etat/etat_lecteur.h"
+
+TEtatLecteur Etat;

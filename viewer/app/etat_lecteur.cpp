@@ -1,3 +1,0 @@
-#include "viewer/app/etat_lecteur.h"
-
-TEtatLecteur Etat;

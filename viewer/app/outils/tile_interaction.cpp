@@ -1,0 +1,589 @@
+#include "viewer/app/outils/tile_interaction.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/datetime/clock.h"
+#include "platform/dialogs/messagebox.h"
+#include "platform/forms/sequence.h"
+#include "platform/text/cp1252.h"
+#include "platform/text/format.h"
+#include "suite/records/user.h"
+#include "viewer/app/commandes/commandes_camera.h"
+#include "viewer/app/alarmes/depot_tuile.h"
+#include "viewer/app/fenetre/display_settings.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/alarmes/mode_monitoring.h"
+#include "viewer/app/outils/multi_vue.h"
+#include "viewer/app/outils/screen_files.h"
+#include "viewer/app/alarmes/selection_arbre.h"
+#include "viewer/app/tuiles/tile_states.h"
+#include "viewer/app/session/viewer_modes.h"
+#include "viewer/core/locks.h"
+#include "viewer/core/overlay_data.h"
+#include "viewer/core/site_model.h"
+#include "viewer/core/sous_verrou.h"
+#include "viewer/live/mosaic.h"
+#include "viewer/live/tile_picture.h"
+
+using plat::text::FieldText;
+
+namespace dlg = plat::dialogs;
+
+
+namespace {
+
+constexpr const char* kCaption = "Enregistreur Vid\xE9o";
+constexpr const char* kUtilisateurTemporaire = "TMP___KP9";
+
+bool DansMosaique(int t) {
+  return t >= 0 && t < ModeleSites.NbTuiles && t < kNbTuilesMax;
+}
+
+void ReinitialiseTuile(TLecteurPrincipale& f, int t, bool effacePlan) {
+  if (effacePlan) JeuVoies.SousVerrou(t, [](TVoie& v) { v.TuilePlan = 0; });
+  f.Modules().Mosaique.ReinitTuile(t, effacePlan);
+}
+
+// The picture's own size and the control's, for the conversions of the rectangle.
+struct TTailles {
+  int ImageW = 0, ImageH = 0, ControleW = 0, ControleH = 0;
+  bool Valides() const { return ImageW > 0 && ImageH > 0 && ControleW > 0 && ControleH > 0; }
+};
+TTailles TaillesTuile1(TLecteurPrincipale& f) {
+  TTailles t;
+  const TImageTuile* image = f.ImageDeTuile(0);
+  if (image == nullptr) return t;
+  t.ImageW = image->LargeurImage();
+  t.ImageH = image->HauteurImage();
+  t.ControleW = image->width();
+  t.ControleH = image->height();
+  return t;
+}
+
+void PointImage(const TTailles& t, int x, int y, std::int32_t& px, std::int32_t& py) {
+  px = t.ControleW > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(t.ImageW) * x / t.ControleW) : 0;
+  py = t.ControleH > 0 ? static_cast<std::int32_t>(static_cast<std::int64_t>(t.ImageH) * y / t.ControleH) : 0;
+}
+
+bool ModeRectangle(TLecteurPrincipale& f) {
+  return Tuiles.CodeMosaique == 5 && f.Option(TOptionVue::MultiVue);
+}
+
+// Opens the first hidden multi-view window on the completed rectangle.
+void OuvreMultiVue(TLecteurPrincipale& f) {
+  TDMultiVue* libre = nullptr;
+  for (TDMultiVue* m : FenetresMultiVue) {
+    if (m != nullptr && !m->isVisible()) {
+      libre = m;
+      break;
+    }
+  }
+  if (libre == nullptr) return;
+  std::string nom;
+  std::int32_t emplacement = 0;
+  JeuVoies.SousVerrou(0, [&](TVoie& v) {
+    emplacement = v.EmplacementAffichage;
+    nom = FieldText(v.NomCamera, 20);
+  });
+  const TZoneSelection& z = EtatAnalyse.ZoneSelection;
+  libre->Emplacement = emplacement;
+  libre->ImageX1 = z.X1;
+  libre->ImageY1 = z.Y1;
+  libre->ImageX2 = z.X2;
+  libre->ImageY2 = z.Y2;
+  libre->EcranX1 = z.EcranX1;
+  libre->EcranY1 = z.EcranY1;
+  libre->EcranX2 = z.EcranX2;
+  libre->EcranY2 = z.EcranY2;
+  CopieTexte(libre->NomCamera, nom.substr(0, 30));
+  const int k = FacteurMultiVue(f.IndexRatioMultiVue());
+  // The window opens at the zone's place, in the main window's frame.
+  const QPoint origine = f.geometry().topLeft();
+  libre->move(origine.x() + f.RectanglePartie(TPartieVue::Mosaique).x() + z.EcranX1,
+              origine.y() + z.EcranY1 + 30);
+  libre->resize(k * (z.EcranX2 - z.EcranX1), k * (z.EcranY2 - z.EcranY1));
+  libre->show();
+  AfficheMultiVue(*libre);
+}
+
+}  // namespace
+
+int FacteurMultiVue(int index) {
+  return index >= 0 && index <= 3 ? index + 1 : 1;
+}
+
+const TDroitCamera* DroitCameraUtilisateur(std::int32_t idCamera) {
+  for (const TDroitCamera& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
+    if (static_cast<std::int32_t>(d.IdCamera) == idCamera) return &d;
+  }
+  return nullptr;
+}
+
+// ---- Click, press, move ----------------------------------------------------------------------
+
+void CliqueTuile(TLecteurPrincipale& f, int t) {
+  // 1.
+  if (!DansMosaique(t)) return;
+  std::int32_t idCamera = -1;
+  bool nomme = false, ptz = false;
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    idCamera = v.IdCamera;
+    nomme = v.NomCamera[0] != '\0';
+    ptz = v.PtzAutorise != 0;
+  });
+  if (idCamera == -1 || !nomme) return;
+  // 2.
+  SelectionTuile.TuileSelectionnee = t;
+  if (Etat.PleinEcran == 0) f.FocusDureeCycle();
+  // 3.
+  bool droit = ModeleSites.ConnexionAnonyme != 0;
+  if (!droit) {
+    const TDroitCamera* d = DroitCameraUtilisateur(idCamera);
+    droit = d != nullptr && d->Ptz != 0;
+  }
+  // 4.
+  Tuiles.MessageDroitMuet = 1;
+  // 5.
+  if (!droit) {
+    dlg::ShowMessage(
+        "Op\xE9ration non autoris\xE9"
+        "e pour cet utilisateur.",
+        kCaption, dlg::MB_OK);
+    return;
+  }
+  if (ptz) {
+    // One click timer for the tile: the camera commands' own, whose tick moves the camera to
+    // the clicked point unless a double-click came meanwhile.
+    if (TCommandesCamera* c = CommandesCamera(f)) c->TimerPtz.start();
+  }
+}
+
+void AppuiTuile(TLecteurPrincipale& f, int, int t) {
+  if (!DansMosaique(t)) return;
+  SelectionTuile.TuileSelectionnee = t;
+  bool son = false;
+  std::string nom;
+  JeuVoies.SousVerrou(t, [&](TVoie& v) {
+    son = v.SonDisponible != 0;
+    nom = FieldText(v.NomCamera, 20);
+  });
+  TVueTuiles& tuiles = f;
+  tuiles.ActiveParler(son || tuiles.ParlerCoche());
+  if (!tuiles.ParlerCoche()) tuiles.LibelleParler(plat::text::Format("Parler \xE0 %.20s", nom.c_str()));
+}
+
+void DeplaceSourisTuile(TLecteurPrincipale& f, int numero, int x, int y) {
+  std::atomic_ref<std::int32_t>(Tuiles.DerniereSourisTuile).store(numero);
+  Tuiles.DerniereSourisX = x;
+  Tuiles.DerniereSourisY = y;
+  Tuiles.SourisBougee = 1;
+  if (EtatAnalyse.SelectionEnCours == 0) return;
+  const TTailles tailles = TaillesTuile1(f);
+  PointImage(tailles, x, y, EtatAnalyse.ZoneSelection.X2, EtatAnalyse.ZoneSelection.Y2);
+  EtatAnalyse.ZoneSelection.EcranX2 = x;
+  EtatAnalyse.ZoneSelection.EcranY2 = y;
+  AfficheRectangleZone(f);
+}
+
+// ---- The rectangle ---------------------------------------------------------------------------
+
+void DebutRectangle(TLecteurPrincipale& f, int x, int y) {
+  EtatAnalyse.SelectionEnCours = 1;
+  EtatAnalyse.SelectionFaite = 0;
+  const TTailles tailles = TaillesTuile1(f);
+  PointImage(tailles, x, y, EtatAnalyse.ZoneSelection.X1, EtatAnalyse.ZoneSelection.Y1);
+  EtatAnalyse.ZoneSelection.EcranX1 = x;
+  EtatAnalyse.ZoneSelection.EcranY1 = y;
+  EtatAnalyse.ZoneSelection.X2 = EtatAnalyse.ZoneSelection.X1;
+  EtatAnalyse.ZoneSelection.Y2 = EtatAnalyse.ZoneSelection.Y1;
+  EtatAnalyse.ZoneSelection.EcranX2 = x;
+  EtatAnalyse.ZoneSelection.EcranY2 = y;
+  Tuiles.ClicIgnore = 1;
+}
+
+void FinRectangle(TLecteurPrincipale& f, int x, int y) {
+  EtatAnalyse.SelectionEnCours = 0;
+  const TTailles tailles = TaillesTuile1(f);
+  std::int32_t px = 0, py = 0;
+  PointImage(tailles, x, y, px, py);
+  // A release where the drawing started (in either direction) is no rectangle. The end point
+  // is compared in the picture's own pixels on both sides.
+  if (px == EtatAnalyse.ZoneSelection.X1 || py == EtatAnalyse.ZoneSelection.Y1) {
+    MasqueRectangleZone(f);
+    return;
+  }
+  EtatAnalyse.SelectionFaite = 1;
+  EtatAnalyse.ZoneSelection.X2 = px;
+  EtatAnalyse.ZoneSelection.Y2 = py;
+  EtatAnalyse.ZoneSelection.EcranX2 = x;
+  EtatAnalyse.ZoneSelection.EcranY2 = y;
+  AfficheRectangleZone(f);
+  TZoneSelection& z = EtatAnalyse.ZoneSelection;
+  if (z.X1 > z.X2) {
+    std::swap(z.X1, z.X2);
+    std::swap(z.EcranX1, z.EcranX2);
+  }
+  if (z.Y1 > z.Y2) {
+    std::swap(z.Y1, z.Y2);
+    std::swap(z.EcranY1, z.EcranY2);
+  }
+  if (EtatIncrustations.ModeDirectX == 0 && ModeRectangle(f)) {
+    MasqueRectangleZone(f);
+    OuvreMultiVue(f);
+  }
+  Tuiles.ClicIgnore = 1;
+}
+
+void AfficheRectangleZone(TLecteurPrincipale& f) {
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr) return;
+  const TTailles t = TaillesTuile1(f);
+  if (!t.Valides()) return;
+  const TZoneSelection& z = EtatAnalyse.ZoneSelection;
+  auto conv = [](std::int64_t a, std::int64_t b, std::int64_t c) {
+    return static_cast<int>(a * b / c);
+  };
+  int gauche = conv(t.ControleW, z.X1, t.ImageW);
+  // Over the picture, which lies below the title bar.
+  const QWidget* image = f.ImageDeTuile(0);
+  int haut = conv(t.ControleH, z.Y1, t.ImageH) + image->y();
+  int largeur = conv(z.X2 - z.X1, t.ControleW, t.ImageW);
+  int hauteur = conv(z.Y2 - z.Y1, t.ControleH, t.ImageH);
+  // A rectangle drawn up or to the left grows from its start the other way.
+  if (largeur < 0) {
+    gauche += largeur;
+    largeur = -largeur;
+  }
+  if (hauteur < 0) {
+    haut += hauteur;
+    hauteur = -hauteur;
+  }
+  QFrame* r = tf->RectangleZone;
+  r->setGeometry(image->x() + gauche, haut, largeur, hauteur);
+  r->show();
+  r->raise();
+}
+
+void MasqueRectangleZone(TLecteurPrincipale& f) {
+  if (TTuilesFenetre* tf = TuilesFenetre(f)) tf->RectangleZone->hide();
+}
+
+// ---- One-camera view -------------------------------------------------------------------------
+
+void BasculeUneCamera(TLecteurPrincipale& f, int t) {
+  plat::TSequences::Etapes etapes([&f, t] { BasculeUneCamera(f, t); },
+                                  plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
+  // 1.
+  if (f.Option(TOptionVue::Cycle) || !DansMosaique(t)) return;
+  bool plan = false;
+  JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
+  if (plan) return;
+  const std::int64_t maintenant = plat::dt::SteadyMs();
+  if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule &&
+      maintenant - Tuiles.DerniereBascule < DelaisViewer.DelaisInteraction.Bascule) {
+    return;
+  }
+  if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
+  if (Tuiles.VueUneCamera == 0) {
+    // 2.
+    if (ModeleSites.NbTuiles == 1) return;
+    Tuiles.DerniereBascule = maintenant;
+    Tuiles.ClicDouble = 1;
+    SauveParametresAffichage(f, kUtilisateurTemporaire, false);
+    Tuiles.VueUneCamera = 1;
+    const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
+    f.CocheOption(TOptionVue::AutoRemplissage, false);
+    JeuVoies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
+    plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretVoieUne);
+    f.Modules().Mosaique.AfficheLogoTuile(0);
+    TCameraSite camera{};
+    char nom[21] = "", site[21] = "";
+    std::int32_t voieEnregistreur = -1, idCamera = -1;
+    bool copie = false;
+    if (JeuVoies.Verrou(t) == 0) {
+      const TVoie& v = JeuVoies[t];
+      CopieTexte(camera.Hote, FieldText(v.Hote, 20));
+      CopieTexte(camera.Nom, FieldText(v.NomCamera, 20));
+      CopieTexte(camera.Site, FieldText(v.Site, 20));
+      camera.Port = v.Port;
+      camera.VoieEnregistreur = v.VoieEnregistreur;
+      camera.IdCamera = v.IdCamera;
+      camera.PtzAutorise = v.PtzAutorise;
+      std::memcpy(&camera.BlocLEO, &v.BlocLEO, sizeof camera.BlocLEO);
+      camera.NbOMC = v.NbOMC;
+      std::memcpy(&camera.BlocAXC, &v.BlocAXC, sizeof camera.BlocAXC);
+      camera.NbMesures = v.NbMesures;
+      camera.CodecDirect = v.CodecDirect;
+      camera.CodecEnregistre = v.CodecEnregistre;
+      camera.EncodageALaVolee = v.EncodageALaVolee;
+      for (int i = 0; i < 4; ++i) camera.Portes[i] = v.Portes[i];
+      camera.DoubleFlux = v.DoubleFlux;
+      camera.SonDisponible = v.SonDisponible;
+      JeuVoies.Libere(t);
+      copie = true;
+      CopieTexte(nom, FieldText(camera.Nom, 20));
+      CopieTexte(site, FieldText(camera.Site, 20));
+      voieEnregistreur = camera.VoieEnregistreur;
+      idCamera = camera.IdCamera;
+    }
+    if (copie) {
+      JeuVoies.SousVerrou(0, [&](TVoie& v) {
+        CopieCameraVoie(camera, v);
+        v.DirectActif = 1;
+      });
+    }
+    AppliqueMosaique(5, false);
+    plat::PauseSequence(DelaisViewer.DelaisInteraction.VueUne);
+    if (copie) {
+      JeuVoies.SousVerrou(0, [&](TVoie& v) {
+        CopieTexte(v.NomCamera, nom);
+        CopieTexte(v.Site, site);
+        v.VoieEnregistreur = voieEnregistreur;
+        v.IdCamera = idCamera;
+        v.TuilePlan = 0;
+        v.EmplacementAffichage = 0;
+        v.DirectActif = 1;
+      });
+    }
+    f.Modules().Mosaique.AfficheImageConnexion(0);
+    f.Modules().Mosaique.EffaceAlarmesTuiles();
+    f.Modules().Mosaique.MajIconesTuiles();
+    MajTitresTuiles();
+    f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
+    return;
+  }
+  // 3.
+  Tuiles.DerniereBascule = maintenant;
+  Tuiles.ClicDouble = 1;
+  for (int v = 0; v < kNbTuilesMax; ++v) {
+    JeuVoies.SousVerrou(v, [](TVoie& voie) {
+      voie.NomCamera[0] = voie.Site[0] = '\0';
+      voie.DirectActif = 0;
+      voie.VoieEnregistreur = -1;
+    });
+    ReinitialiseTuile(f, v, true);
+  }
+  for (int v = 0; v < kNbTuilesMax; ++v) f.Modules().Mosaique.AfficheLogoTuile(v);
+  MajTitresTuiles();
+  const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
+  f.CocheOption(TOptionVue::AutoRemplissage, false);
+  Tuiles.FluiditeArmee = 0;
+  ChargeParametresAffichage(f, kUtilisateurTemporaire, true);
+  PasseEnMonitoring(f, true, true);
+  f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
+  for (int v = 0; v < ModeleSites.NbTuiles && v < kNbTuilesMax; ++v) {
+    bool live = false;
+    JeuVoies.SousVerrou(v,
+                        [&](TVoie& voie) { live = voie.TuilePlan == 0 && voie.DirectActif != 0; });
+    if (live) f.Modules().Mosaique.AfficheImageConnexion(v);
+  }
+  Tuiles.VueUneCamera = 0;
+  f.Modules().Mosaique.DemarreTimerNettoie();
+}
+
+// ---- Sound, full window ----------------------------------------------------------------------
+
+void QuittePleinEcran(TLecteurPrincipale& f) {
+  Etat.PleinEcran = 0;
+  f.MontrePartie(TPartieVue::ColonneGauche, true);
+  f.MontrePartie(TPartieVue::Arbre, true);
+  f.MontrePartie(TPartieVue::Alarmes, true);
+  if (Etat.ModeLive != 0) {
+    f.MontrePartie(TPartieVue::BarreBoutons, true);
+    f.HauteurPartie(TPartieVue::Alarmes, 68);
+  } else {
+    f.HauteurPartie(TPartieVue::Alarmes, 98);
+  }
+  PlaceTuiles();
+}
+
+// ---- Camera cycle ----------------------------------------------------------------------------
+
+namespace {
+
+void ProgrammeCycle(TTuilesFenetre& tf) {
+  if (tf.CycleActif && tf.IntervalleCycle > 0) {
+    tf.TimerCycle.start(tf.IntervalleCycle);
+  } else {
+    tf.TimerCycle.stop();
+  }
+}
+
+}  // namespace
+
+void FlagCycleClick(TLecteurPrincipale& f) {
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr || Etat.ModeLive == 0 || ModeleSites.NbEcrans < 1) return;
+  if (f.Option(TOptionVue::Cycle)) {
+    Tuiles.EcranCourant = 0;
+    AfficheEcranCourant();
+    int intervalle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
+    if (intervalle <= 0) intervalle = DelaisViewer.DelaisInteraction.CycleMinimum;
+    tf->IntervalleCycle = intervalle;
+    tf->CycleActif = true;
+  } else {
+    tf->CycleActif = false;
+  }
+  ProgrammeCycle(*tf);
+}
+
+void TimerCycleTimer(TLecteurPrincipale& f) {
+  plat::TSequences::Etapes etapes([&f] { TimerCycleTimer(f); }, plat::TSequences::kFenetreLibre);
+  if (etapes.Differee()) return;
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr || Etat.ModeLive == 0 || Tuiles.PhotoEnCours != 0) return;
+  tf->TimerCycle.stop();
+  for (int v = 0; v < kNbVoies; ++v)
+    JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
+  plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
+  ++Tuiles.EcranCourant;
+  if (Tuiles.EcranCourant >= ModeleSites.NbEcrans) Tuiles.EcranCourant = 0;
+  AfficheEcranCourant();
+  ProgrammeCycle(*tf);
+}
+
+void DureeCycleChange(TLecteurPrincipale& f) {
+  TTuilesFenetre* tf = TuilesFenetre(f);
+  if (tf == nullptr) return;
+  // A text that is no number gives 0: the timer then waits for a usable period.
+  tf->IntervalleCycle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
+  ProgrammeCycle(*tf);
+}
+
+// ---- The window's part -----------------------------------------------------------------------
+
+TTuilesFenetre::TTuilesFenetre(TLecteurPrincipale& fenetre)
+    : QObject(&fenetre), fenetre_(fenetre) {
+  setObjectName("TuilesFenetre");
+  TimerCycle.setObjectName("TimerCycle");
+  connect(&TimerCycle, &QTimer::timeout, this, [this] { TimerCycleTimer(fenetre_); });
+
+  RectangleZone = new QFrame(fenetre.CadreTuile(0));
+  RectangleZone->setObjectName("RectangleZone");
+  RectangleZone->setFrameShape(QFrame::Box);
+  RectangleZone->setStyleSheet(QStringLiteral("QFrame { border: 2px solid rgb(255, 0, 0); }"));
+  RectangleZone->setAttribute(Qt::WA_TransparentForMouseEvents);
+  RectangleZone->hide();
+
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    TImageTuile* image = fenetre.ImageDeTuile(t);
+    QWidget* cadre = fenetre.CadreTuile(t);
+    images_[t] = image;
+    panels_[t] = cadre;
+    image->installEventFilter(this);
+    image->setMouseTracking(true);
+    image->setAcceptDrops(true);
+    cadre->installEventFilter(this);
+  }
+  auto* echap = new QShortcut(QKeySequence(Qt::Key_Escape), &fenetre);
+  echap->setObjectName("RaccourciEchap");
+  echap->setContext(Qt::WindowShortcut);
+  connect(echap, &QShortcut::activated, this, [this] { QuittePleinEcran(fenetre_); });
+  fenetre.QuandOptionCliquee(TOptionVue::Cycle, this, [this](bool) { FlagCycleClick(fenetre_); });
+  fenetre.QuandDureeCycleChangee(this, [this] { DureeCycleChange(fenetre_); });
+}
+
+bool TTuilesFenetre::EvenementImage(int t, QEvent* event) {
+  TLecteurPrincipale& f = fenetre_;
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      if (event->type() == QEvent::MouseButtonDblClick) {
+        apresDouble_ = true;
+        if (e->button() == Qt::LeftButton) BasculeUneCamera(f, t);
+      } else {
+        apresDouble_ = false;
+      }
+      if (t == 0 && e->button() == Qt::LeftButton && ModeRectangle(f)) {
+        rectangle_ = true;
+        DebutRectangle(f, p.x(), p.y());
+        return true;
+      }
+      AppuiTuile(f, static_cast<int>(e->button()), t);
+      // The right button's press is left unaccepted: the pop-up menu follows it.
+      return e->button() != Qt::RightButton;
+    }
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      DeplaceSourisTuile(f, t + 1, p.x(), p.y());
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      const QPoint p = e->position().toPoint();
+      if (t == 0 && rectangle_ && e->button() == Qt::LeftButton) {
+        rectangle_ = false;
+        if (EtatAnalyse.SelectionEnCours != 0) FinRectangle(f, p.x(), p.y());
+        return true;
+      }
+      const bool clic = e->button() == Qt::LeftButton && !apresDouble_ &&
+                        f.ImageDeTuile(t)->rect().contains(p);
+      apresDouble_ = false;
+      if (clic) {
+        if (t == 0 && Tuiles.ClicIgnore != 0) {
+          Tuiles.ClicIgnore = 0;
+        } else {
+          CliqueTuile(f, t);
+        }
+      }
+      if (e->button() == Qt::LeftButton) RelacheTuile(f, t);
+      return true;
+    }
+    case QEvent::ContextMenu: {
+      auto* e = static_cast<QContextMenuEvent*>(event);
+      if (e->reason() != QContextMenuEvent::Mouse) AppuiTuile(f, Qt::RightButton, t);
+      f.OuvreMenuTuile(e->globalPos());
+      return true;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+      static_cast<QDropEvent*>(event)->acceptProposedAction();
+      return true;
+    case QEvent::Drop:
+      static_cast<QDropEvent*>(event)->acceptProposedAction();
+      DeposeSurTuile(f, t);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TTuilesFenetre::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  const bool souris = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                      type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove ||
+                      type == QEvent::ContextMenu || type == QEvent::DragEnter ||
+                      type == QEvent::DragMove || type == QEvent::Drop;
+  if (!souris) return QObject::eventFilter(watched, event);
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    if (watched == images_[t]) return EvenementImage(t, event);
+    if (watched == panels_[t]) {
+      if (type == QEvent::MouseButtonPress) SelectionneTuile(fenetre_, t);
+      return false;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+TTuilesFenetre* TuilesFenetre(TLecteurPrincipale& fenetre) {
+  return fenetre.findChild<TTuilesFenetre*>("TuilesFenetre", Qt::FindDirectChildrenOnly);
+}
+
+void InstalleTuilesFenetre(TLecteurPrincipale& fenetre) {
+  if (TuilesFenetre(fenetre) == nullptr) new TTuilesFenetre(fenetre);
+}
