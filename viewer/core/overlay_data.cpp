@@ -55,14 +55,14 @@ void ChargeIncrustations(TCreateurFenetres createur) {
   };
   EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC =
       EtatIncrustations.IncrustMES = 0;
-  if (ModeMulti) {
+  if (ModeleSites.ModeMulti) {
     LitSites();
-  } else if (ModeZones) {
+  } else if (ModeleSites.ModeZones) {
     LitZones();
   } else {
     ModeleSites.NbSites = 1;
   }
-  if (!ModeZones) {
+  if (!ModeleSites.ModeZones) {
     const int nbSites = NbSitesParcourus();
     for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO; ++s) {
       if (CaisseDeModele(s, kModeleCaisseLeo2)) EtatIncrustations.IncrustLEO = 1;
@@ -91,7 +91,7 @@ void ChargeIncrustations(TCreateurFenetres createur) {
 void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32_t& codeOMC) {
   std::memset(&bloc, 0, sizeof bloc);
   codeOMC = 0;
-  if (ModeZones) return;
+  if (ModeleSites.ModeZones) return;
   TLecteurEnregistrements caisses(CheminFichierSite(site, "caisses_v1.dat"));
   TParamCaisse caisse;
   while (bloc.Nb < kNbMaxEntreesBloc && caisses.Lit(caisse)) {
@@ -117,7 +117,7 @@ void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32
 
 void LitAccesCamera(std::int32_t idCamera, BlocAXC& bloc, int site) {
   std::memset(&bloc, 0, sizeof bloc);
-  if (ModeZones) return;
+  if (ModeleSites.ModeZones) return;
   TLecteurEnregistrements fichier(CheminFichierSite(site, "acces_v1.dat"));
   TParamAcces acces;
   while (bloc.Nb < kNbMaxEntreesBloc && fichier.Lit(acces)) {
@@ -133,7 +133,7 @@ void LitAccesCamera(std::int32_t idCamera, BlocAXC& bloc, int site) {
 
 void LitMesuresCamera(std::int32_t idCamera, std::int32_t& nbMesures, int site) {
   nbMesures = 0;
-  if (ModeZones) return;
+  if (ModeleSites.ModeZones) return;
   TLecteurEnregistrements fichier(CheminFichierSite(site, "mesures_v1.dat"));
   TParamMesures mesures;
   while (nbMesures == 0 && fichier.Lit(mesures)) {

@@ -31,9 +31,6 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
-std::uint8_t ModeMulti = 0;
-std::uint8_t ModeZones = 0;
-
 namespace {
 
 // Fields of packed records are passed by value: a reference to them may be misaligned.
@@ -76,12 +73,12 @@ bool NomSiteValide(std::string_view nom) {
 }
 
 int NbSitesParcourus() {
-  if (!ModeMulti) return 1;
+  if (!ModeleSites.ModeMulti) return 1;
   return Borne(ModeleSites.NbSites, 0, kNbMaxSites);
 }
 
 std::string CheminFichierSite(int site, const char* nomFichier) {
-  if (!ModeMulti) {
+  if (!ModeleSites.ModeMulti) {
     return plat::paths::Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nomFichier));
   }
   if (site < 0 || site >= NbSitesParcourus()) return {};
@@ -336,7 +333,7 @@ class Construction {
 };
 
 std::string Construction::HoteEnregistreur(const TParamEnregistreur& e, int site) {
-  if (ModeMulti) return FieldText(ModeleSites.AdressesSites[site]).substr(0, 20);
+  if (ModeleSites.ModeMulti) return FieldText(ModeleSites.AdressesSites[site]).substr(0, 20);
   const std::string adresse = FieldText(e.AdresseIp).substr(0, 40);
   auto it = resolues_.find(adresse);
   if (it == resolues_.end()) {
@@ -351,14 +348,15 @@ std::string Construction::HoteEnregistreur(const TParamEnregistreur& e, int site
 void Construction::Sites() {
   const int nbSites = NbSitesParcourus();
   for (int s = 0; s < nbSites; ++s) {
-    const std::string nomSite = ModeMulti ? FieldText(ModeleSites.NomsSites[s]).substr(0, 20) : "";
+    const std::string nomSite =
+        ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[s]).substr(0, 20) : "";
     QTreeWidgetItem* noeudSite =
-        ModeMulti ? AjouteNoeud(vue_, nullptr, nomSite, kImageSite) : nullptr;
-    if (live_ && !ModeMulti) Ecrans(s);
+        ModeleSites.ModeMulti ? AjouteNoeud(vue_, nullptr, nomSite, kImageSite) : nullptr;
+    if (live_ && !ModeleSites.ModeMulti) Ecrans(s);
     Cameras(s, noeudSite);
     Plans(s, noeudSite);
   }
-  if (!ModeMulti && vue_.Tree != nullptr) vue_.Tree->expandAll();
+  if (!ModeleSites.ModeMulti && vue_.Tree != nullptr) vue_.Tree->expandAll();
 }
 
 void Construction::Ecrans(int site) {
@@ -441,7 +439,7 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
       return;
     }
     const std::string nomSite =
-        ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
+        ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
     CopieTexte(cs.Hote, HoteEnregistreur(e, site));
     CopieTexte(cs.Site, nomSite);
     CopieTexte(ecran.Site, nomSite);
@@ -481,7 +479,8 @@ void Construction::Cameras(int site, QTreeWidgetItem* noeudSite) {
   TParamEnregistreur& e = *enregistreur_;
   if (!cameras.Ouvert() || !enregistreurs.Ouvert() || !enregistreurs.Lit(e)) return;
   const std::string hote = HoteEnregistreur(e, site);
-  const std::string nomSite = ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
+  const std::string nomSite =
+      ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
   TParamCamera& c = *camera_;
   int k = 0;
   while (ModeleSites.NbCamerasSites < kNbMaxCamerasSites && cameras.Lit(c)) {
@@ -527,7 +526,8 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
   };
 
   const std::string hote = HoteEnregistreur(e, site);
-  const std::string nomSite = ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
+  const std::string nomSite =
+      ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
   auto plan = std::make_unique<TParamPlan>();
   TParamCamera& c = *camera_;
   while (ModeleSites.NbPlansVisu < kNbMaxPlansVisu && plans.Lit(*plan)) {
@@ -538,9 +538,10 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
     const std::string image = FieldText(plan->CheminImage);
     CopieTexte(p->Image,
                plat::paths::Local(
-                   ModeMulti ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(),
-                                      nomSite.c_str(), image.c_str())
-                             : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image.c_str())));
+                   ModeleSites.ModeMulti
+                       ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(),
+                                nomSite.c_str(), image.c_str())
+                       : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image.c_str())));
     p->NbCameras = 0;
 
     const int nbIcones = Borne(plan->NbCameras, 0, kNbMaxIconesPlan);
@@ -698,7 +699,7 @@ void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live, const TResolveur
   vue.NoeudCameras = nullptr;
   vue.NoeudPlans = nullptr;
   Construction construction(vue, live != 0, resoudre);
-  if (ModeZones) {
+  if (ModeleSites.ModeZones) {
     construction.Zones();
     return;
   }
@@ -709,7 +710,7 @@ void LibelleBoutonPlan(int p, int b) {
   if (p < 0 || p >= kNbMaxPlansVisu || b < 0 || b >= kNbMaxBoutonsPlan) return;
   TBoutonPlan& lien = ModeleSites.Plans[p].Liens[b];
   lien.Libelle[0] = '\0';
-  if (ModeZones) return;
+  if (ModeleSites.ModeZones) return;
   const int nbSites = NbSitesParcourus();
   if (lien.Genre == kBoutonPlanOuvrePlan) {
     auto plan = std::make_unique<TParamPlan>();

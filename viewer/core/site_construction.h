@@ -26,9 +26,8 @@ class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Modes of the viewer, set by its start-up from the command line.
-extern std::uint8_t ModeMulti;  // multi-site client ("MULTI")
-extern std::uint8_t ModeZones;  // multi-zone client ("ZONES")
+// The modes the model is built in (ModeleSites.ModeMulti, ModeZones) are set by the start-up
+// from the command line.
 
 // Resolution of a recorder's name or address into its first IPv4 address, dotted; nullopt
 // when it does not resolve. Given by the caller (the program's: ResolveurAdresseSysteme).

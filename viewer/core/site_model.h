@@ -325,6 +325,10 @@ struct TCurseurMagneto {
 // are the start values (the tables zeroed, every site port kPortSiteDefaut). The tables are
 // large (about 12 MB): a test makes a fresh one on the heap.
 struct TModeleSites {
+  // How the model is built, from the command line: one sub-folder of data per site, or the
+  // zones' cameras and rights.
+  std::uint8_t ModeMulti = 0;  // multi-site client ("MULTI")
+  std::uint8_t ModeZones = 0;  // multi-zone client ("ZONES")
   TCameraSite CamerasSites[kNbMaxCamerasSites];
   std::int32_t NbCamerasSites = 0;
   TEcran Ecrans[kNbMaxEcrans];

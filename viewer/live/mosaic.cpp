@@ -36,8 +36,8 @@ EnvironnementMosaique::EnvironnementMosaique() {
 EnvironnementMosaique EnvironnementMosaiqueParDefaut() {
   EnvironnementMosaique e;
   e.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
-  e.ModeMulti = ModeMulti != 0;
-  e.ModeZones = ModeZones != 0;
+  e.ModeMulti = ModeleSites.ModeMulti != 0;
+  e.ModeZones = ModeleSites.ModeZones != 0;
   return e;
 }
 

@@ -124,12 +124,14 @@ const char* NomMois(int mois) {
 
 void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
   etat.NbCamerasCalendrier = 0;
-  const int sites = ModeMulti != 0 ? ModeleSites.NbSites : 1;
+  const int sites = ModeleSites.ModeMulti != 0 ? ModeleSites.NbSites : 1;
   for (int s = 0; s < sites && etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
-    const std::string site = ModeMulti != 0 ? FieldText(ModeleSites.NomsSites[s], sizeof ModeleSites.NomsSites[s]) : "";
+    const std::string site = ModeleSites.ModeMulti != 0 ? FieldText(ModeleSites.NomsSites[s],
+                                                                    sizeof ModeleSites.NomsSites[s])
+                                                        : "";
     auto chemin = [&](const char* nom) {
       return plat::paths::Local(
-          ModeMulti != 0
+          ModeleSites.ModeMulti != 0
               ? Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(), nom)
               : Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom));
     };
@@ -156,8 +158,9 @@ void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
       CopieTexte(k.Racine, FieldText(c->RepStockage, sizeof c->RepStockage).substr(0, 200));
       k.Codec = (c->Compression == kCodecMjpeg && c->EncodageVolee != 0) ? kCodecMpeg4
                                                                          : c->Compression;
-      CopieTexte(k.Texte, ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), libelle.c_str())
-                                         : libelle);
+      CopieTexte(k.Texte, ModeleSites.ModeMulti != 0
+                              ? Format("%.20s:%.20s", site.c_str(), libelle.c_str())
+                              : libelle);
     }
   }
 }

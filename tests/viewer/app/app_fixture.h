@@ -176,7 +176,6 @@ inline void EtatDeDepart() {
   Session = TSessionViewer{};
   Modes = TModesViewer{};
   LookViewer = TLookViewer{};
-  ModeMulti = ModeZones = 0;
   EtatIncrustations = TEtatIncrustations{};
   TableLeo = TTableLeo{};
   SelectionTuile = TSelectionTuile{};

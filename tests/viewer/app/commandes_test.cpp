@@ -60,7 +60,7 @@ class Commandes : public viewer_app_test::ViewerAppTest {
     ModeleSites.NbTuiles = 4;
     Etat.ModeLive = 1;
     ModeleSites.ConnexionAnonyme = 1;
-    ModeZones = 0;
+    ModeleSites.ModeZones = 0;
     TVoie& v = JeuVoies[2];
     CopieTexte(v.NomCamera, "Entr\xE9" "e");
     v.IdCamera = 31;
@@ -100,10 +100,10 @@ TEST_F(Commandes, RecordingIconsQueueTheirCommandWithHistoryAndRespectRightsAndZ
   CommandeEnregistrement(2, true);
   EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 0);
   ModeleSites.UtilisateurCourant.DroitsCameras[0].Enregistrement = 1;
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   CommandeEnregistrement(2, true);
   EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 0);
-  ModeZones = 0;
+  ModeleSites.ModeZones = 0;
   CommandeEnregistrement(7, true);  // outside the layout
   CommandeEnregistrement(2, true);
   EXPECT_EQ(JeuVoies[2].DemandeEnrOui, 1);

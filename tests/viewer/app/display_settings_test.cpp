@@ -140,7 +140,7 @@ TEST_F(DisplaySettingsTest, AMaximizedWindowWritesOneLine) {
 
 TEST_F(DisplaySettingsTest, SettingsFileBytes) {
   EtatIncrustations.ModeDirectX = 0;
-  ModeMulti = 1;
+  ModeleSites.ModeMulti = 1;
   Composant<QCheckBox>(*fenetre_, "FlagAutoRemplissage")->setChecked(false);
   viewer_app_test::Composant<QLineEdit>(*fenetre_, "DebutAutoRemplissage")->setText("12a");
   viewer_app_test::Composant<QCheckBox>(*fenetre_, "CaseAjuster")->setChecked(true);
@@ -203,7 +203,7 @@ TEST_F(DisplaySettingsTest, SettingsFileBytes) {
 }
 
 TEST_F(DisplaySettingsTest, OutsideMultiSiteTheFirstEntryOfTheIdCounts) {
-  ModeMulti = 0;
+  ModeleSites.ModeMulti = 0;
   Camera("", 12);
   Voie(0, false, "cam12", "", 12);
   Voie(1, false, "", "", -1);

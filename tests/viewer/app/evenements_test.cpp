@@ -134,14 +134,14 @@ TEST_F(Evenements, DropRulesOfTheEventTable) {
   EXPECT_EQ(JeuVoies[0].IdCamera, 202);
 
   // In ZONES mode the dispatcher's events are not the viewer's.
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   Horloge = 7000;
   EXPECT_TRUE(Evenement(0, static_cast<std::int32_t>(202 | kEtat)));
   EXPECT_EQ(JeuVoies[0].Defaut, 0);
 }
 
 TEST_F(Evenements, MultiSiteCodesNameTheSite) {
-  ModeMulti = 1;
+  ModeleSites.ModeMulti = 1;
   ModeleSites.NbSites = 2;
   CopieTexte(ModeleSites.AdressesSites[0], "10.0.0.1");
   CopieTexte(ModeleSites.AdressesSites[1], "10.0.0.2");
@@ -167,7 +167,7 @@ TEST_F(Evenements, MultiSiteCodesNameTheSite) {
 }
 
 TEST_F(Evenements, ZoneDatagramsMarkTheirTile) {
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   Mosaique(2);
   Lie(0, 12, "Quai", "10.0.0.5");
   Lie(1, 12, "Quai", "10.0.0.6");

@@ -37,7 +37,7 @@ class Incrustations : public viewer_events_test::FenetreEvenementsTest {
  protected:
   void SetUp() override {
     FenetreEvenementsTest::SetUp();
-    ModeMulti = ModeZones = 0;
+    ModeleSites.ModeMulti = ModeleSites.ModeZones = 0;
     EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC =
         EtatIncrustations.IncrustMES = 0;
     EtatIncrustations.CamerasAvecLEO = EtatIncrustations.CamerasAvecOMC =
@@ -98,7 +98,7 @@ TEST_F(Incrustations, KeypadIndexIsThePlaceOfItsAccessControlInItsFile) {
   EXPECT_EQ(IndexAccesDuNom("Entree"), 0);
   EXPECT_EQ(IndexAccesDuNom("Porte "), -1);
   // In multi-site mode the first site that has it gives its index in its own file.
-  ModeMulti = 1;
+  ModeleSites.ModeMulti = 1;
   ModeleSites.NbSites = 2;
   CopieTexte(ModeleSites.NomsSites[0], "Nord");
   CopieTexte(ModeleSites.NomsSites[1], "Sud");
@@ -108,8 +108,8 @@ TEST_F(Incrustations, KeypadIndexIsThePlaceOfItsAccessControlInItsFile) {
                       OctetsAcces(3, "Porte", {5}));
   EXPECT_EQ(IndexAccesDuNom("Porte"), 2);
   EXPECT_EQ(IndexAccesDuNom("Entree"), 0);
-  ModeMulti = 0;
-  ModeZones = 1;
+  ModeleSites.ModeMulti = 0;
+  ModeleSites.ModeZones = 1;
   EXPECT_EQ(IndexAccesDuNom("Porte"), -1);
 }
 
@@ -144,7 +144,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
   BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
   Mosaique(2);
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   BasculeIncrustationTuile(fenetre_->Modules().Incrustations, 1);
   EXPECT_FALSE(texte.isVisible());
 }

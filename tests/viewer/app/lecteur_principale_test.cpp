@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, LocalMonitoringWithoutRecordStartsTheSettingsProgram) {
 }
 
 TEST_F(MainWindowTest, ZoneModeListensForAlarmsAndStartsNoDispatcher) {
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   const int port = PortLibre();
   Enregistreur(EnregistreurOctets("192.0.2.7").I32(2751, port));
   Cree();
@@ -284,7 +284,7 @@ TEST_F(MainWindowTest, ZoneModeListensForAlarmsAndStartsNoDispatcher) {
 }
 
 TEST_F(MainWindowTest, MultiSiteModeStartsTheDispatcherWithMulti) {
-  ModeMulti = 1;
+  ModeleSites.ModeMulti = 1;
   Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   inst_.WriteFile("DONNEES/sites.ini", "1\r\nNord\r\n192.0.2.8\r\n6000\r\n");

@@ -241,7 +241,7 @@ TEST_F(WindowConfigTest, UnreachableRecorderGivesOneErrorAndTheViewerStays) {
 }
 
 TEST_F(WindowConfigTest, ZoneDatagramsReachTheChannelsOfTheirRecorder) {
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   const int port = PortUdpLibre();
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
                   EnregistreurOctets("127.0.0.1").I32(2751, port).str());

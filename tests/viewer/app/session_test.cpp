@@ -250,7 +250,7 @@ class ZoneLoginTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    ModeZones = 1;
+    ModeleSites.ModeZones = 1;
     ASSERT_TRUE(ModeleSites.AlloueZones());
     Session.ParametresServeurDroits.Port = rights_.Port();
     // The rights server answers at once when the machine is not busy; only a test of its

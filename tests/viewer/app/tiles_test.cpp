@@ -118,7 +118,7 @@ class Tuiles : public viewer_events_test::FenetreEvenementsTest {
 // ---- Screen files ----------------------------------------------------------------------------
 
 TEST_F(Tuiles, ASavedScreenHoldsTheLayoutAndAllSixteenTiles) {
-  ModeMulti = 1;
+  ModeleSites.ModeMulti = 1;
   ModeleSites.CamerasSites[0] = Camera(12, "Hall", "NORD");
   ModeleSites.CamerasSites[1] = Camera(7, "Quai", "NORD");
   ModeleSites.CamerasSites[2] = Camera(12, "Hall", "SUD");
@@ -676,9 +676,9 @@ TEST_F(Tuiles, TheShellExplorerOnlyForANamedUserWithTheSystemToolsRight) {
   CopieTexte(ModeleSites.UtilisateurCourant.Login, "chef");
   Explorer1Click(*fenetre_);
   ModeleSites.UtilisateurCourant.Administrer = 1;
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   Explorer1Click(*fenetre_);
-  ModeZones = 0;
+  ModeleSites.ModeZones = 0;
   EXPECT_FALSE(inst_.Exists("DONNEES/historique.txt"));
   Explorer1Click(*fenetre_);
   ASSERT_TRUE(Attend([&] { return !ouverts().empty(); }));

@@ -32,7 +32,7 @@ class TimerAffichageTest : public FenetreEvenementsTest {
     for (int t = 0; t < 4; ++t) Lie(t, 101 + t, ("Cam" + std::to_string(t)).c_str());
   }
   void TearDown() override {
-    ModeZones = 0;
+    ModeleSites.ModeZones = 0;
     Etat.PleinEcran = 0;
     Tuiles.PlanCourant = -1;
     ModeleSites.NbPlansVisu = 0;
@@ -104,7 +104,7 @@ TEST_F(TimerAffichageTest, AlarmMarksOfMapPointsAndZoneTitlesLastFiveSeconds) {
     dessins.emplace_back(k, alarme);
   };
   // Zone mode: tile 2's motion mark is 6 s old, tile 3's 3 s.
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   constexpr TColor kRouge = 0x0000FF;
   LookCommun.LookCouleurTitre = 0x404040;
   for (int t : {2, 3}) {

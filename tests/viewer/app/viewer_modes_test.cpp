@@ -21,7 +21,7 @@ struct CasModes {
 // The flags only ever go up: each line of a table starts from a reset.
 void RemetModes() {
   Modes = TModesViewer{};
-  ModeMulti = ModeZones = 0;
+  ModeleSites.ModeMulti = ModeleSites.ModeZones = 0;
   ModeleSites.LibereZones();
 }
 
@@ -45,8 +45,8 @@ TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
     LitLigneCommandeViewer(c.ligne);
     EXPECT_EQ(Modes.MonitoringLocal, c.local);
     EXPECT_EQ(Modes.LectureLocale, c.local);
-    EXPECT_EQ(ModeMulti, c.multi);
-    EXPECT_EQ(ModeZones, c.zones);
+    EXPECT_EQ(ModeleSites.ModeMulti, c.multi);
+    EXPECT_EQ(ModeleSites.ModeZones, c.zones);
     EXPECT_EQ(Modes.ClientZone, c.client);
     EXPECT_EQ(Modes.PremierEcran, c.premier);
     EXPECT_EQ(Modes.SecondEcran, c.second);
@@ -59,7 +59,7 @@ TEST(LigneCommandeViewer, PrecedenceOfTheModesAndTheScreenChoice) {
 TEST(LigneCommandeViewer, IndependentWords) {
   RemetModes();
   LitLigneCommandeViewer("MULTI PAS_DE_STOCKAGE DIRECT DEBUG NOAFF HEBERGE");
-  EXPECT_EQ(ModeMulti, 1);
+  EXPECT_EQ(ModeleSites.ModeMulti, 1);
   EXPECT_EQ(Modes.SansStockage, 1);
   EXPECT_EQ(Modes.SansQuestion, 1);
   EXPECT_EQ(Modes.ModeDebug, 1);

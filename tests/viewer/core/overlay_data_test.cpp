@@ -89,7 +89,7 @@ TEST_F(Incrustations, WindowsOfTheFamilyAndTheExtraPictureWindows) {
 }
 
 TEST_F(Incrustations, ZonesModeHasNoFamilyButReadsTheZones) {
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   ASSERT_TRUE(ModeleSites.AlloueZones());
   Donnees("caisses_v1.dat", kLeo);
   inst_.WriteFile("zones.ini", "ZONES\n10.9.9.9\n");
@@ -106,7 +106,7 @@ TEST_F(Incrustations, ZonesModeHasNoFamilyButReadsTheZones) {
 }
 
 TEST_F(Incrustations, MultiSiteFamilyFromAnySiteRegistersButKeypadsFromTheMainFolder) {
-  ModeMulti = 1;
+  ModeleSites.ModeMulti = 1;
   Donnees("sites.ini", "2\nA\n10.0.0.1\n6000\nB\n10.0.0.2\n6000\n");
   Donnees("A/caisses_v1.dat", kOmc);
   Donnees("B/caisses_v1.dat", kOmc + kLeo);

@@ -347,7 +347,7 @@ class Multisite : public SitesTest {
  protected:
   void SetUp() override {
     SitesTest::SetUp();
-    ModeMulti = 1;
+    ModeleSites.ModeMulti = 1;
     Donnees("sites.ini",
             "3\r\nNord\r\n10.0.0.1\r\n6000\r\nSud\r\n10.0.0.2\r\n7000\r\n..\r\n"
             "10.0.0.3\r\n6000\r\n");
@@ -412,7 +412,7 @@ TEST_F(Multisite, ButtonCaptionsLookThroughEverySite) {
   ModeleSites.Plans[0].Liens[1] = TBoutonPlan{2, "", 2, 2, ""};
   LibelleBoutonPlan(0, 1);
   EXPECT_STREQ(ModeleSites.Plans[0].Liens[1].Libelle, "N2 (Preset 2)");
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   LibelleBoutonPlan(0, 1);
   EXPECT_STREQ(ModeleSites.Plans[0].Liens[1].Libelle, "");
 }
@@ -429,7 +429,7 @@ TEST_F(Multisite, SiteFilePathsRefuseUnsafeNames) {
 }
 
 TEST_F(SitesTest, WithoutSiteListTheMultiSiteTreeIsEmpty) {
-  ModeMulti = 1;
+  ModeleSites.ModeMulti = 1;
   LitSites();
   EXPECT_EQ(ModeleSites.NbSites, 0);
   QTreeWidget tree;
@@ -485,7 +485,7 @@ class MultiZones : public SitesTest {
  protected:
   void SetUp() override {
     SitesTest::SetUp();
-    ModeZones = 1;
+    ModeleSites.ModeZones = 1;
     ASSERT_TRUE(ModeleSites.AlloueZones());
     inst_.WriteFile("zones.ini", "ZONES\r\n10.9.9.9\r\n" +
                                      LigneZone("Alpha", "10.0.0.1", 1, "A1", 2, 1, 11) +
@@ -561,7 +561,7 @@ TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
 }
 
 TEST_F(SitesTest, ZoneFileHeaderMustHoldTwoCharacters) {
-  ModeZones = 1;
+  ModeleSites.ModeZones = 1;
   ASSERT_TRUE(ModeleSites.AlloueZones());
   const std::string ligne = LigneZone("Z", "10.0.0.1", 1, "C", 0, 1, 1);
   inst_.WriteFile("zones.ini", "\n10.9.9.9\n" + ligne);

@@ -212,7 +212,7 @@ class SitesTest : public ::testing::Test {
     Dossiers.RepExe = inst_.Dir();
     Dossiers.RepDonnees = inst_.Dir() + "DONNEES";
     Dossiers.RepPlans = Dossiers.RepDonnees + "/PLANS";
-    ModeMulti = ModeZones = EtatIncrustations.ModeDirectX = 0;
+    ModeleSites.ModeMulti = ModeleSites.ModeZones = EtatIncrustations.ModeDirectX = 0;
     ModeleSites.InitialiseSites();
     ModeleSites.NbSites = 1;
     std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);

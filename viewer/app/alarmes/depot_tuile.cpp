@@ -116,7 +116,7 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
     v.LectureActive = 0;
   });
   if (Etat.ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
-  if (ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
+  if (ModeleSites.ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
 }
 

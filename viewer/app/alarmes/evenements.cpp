@@ -79,14 +79,14 @@ enum Horodatage : int {
 
 // "" for an anonymous connection outside ZONES mode, otherwise the user's login.
 std::string NomUtilisateur() {
-  if (ModeleSites.ConnexionAnonyme != 0 && ModeZones == 0) return {};
+  if (ModeleSites.ConnexionAnonyme != 0 && ModeleSites.ModeZones == 0) return {};
   return FieldText(ModeleSites.UtilisateurCourant.Login,
                    sizeof ModeleSites.UtilisateurCourant.Login);
 }
 
 // Site addresses are compared only where several recorders feed the viewer.
 bool HoteCorrespond(const char* hote, const std::string& site) {
-  if (ModeMulti == 0 && ModeZones == 0) return true;
+  if (ModeleSites.ModeMulti == 0 && ModeleSites.ModeZones == 0) return true;
   return FieldText(hote, 20) == site;
 }
 
@@ -204,7 +204,7 @@ template <class Multi, class Premier, class Points>
 void PointsEvenementTuiles(std::int32_t donnee, const std::string& site, Multi multi,
                            Premier premier, Points points) {
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
-    if (ModeMulti != 0) {
+    if (ModeleSites.ModeMulti != 0) {
       JeuVoies.SousVerrou(t, [&](TVoie& v) {
         if (Correspond(v, donnee, site)) multi(v);
       });
@@ -262,7 +262,7 @@ void EvenementDefaut(TLecteurPrincipale& fenetre, std::int32_t donnee, const std
 }
 
 void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const std::string& site) {
-  if (ModeZones != 0) return;
+  if (ModeleSites.ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   for (int t = 0; t < NbTuilesCourantes(); ++t) {
     bool tuilePlan = false;
@@ -280,7 +280,7 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != donnee) continue;
-      if (ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
+      if (ModeleSites.ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = 1;
       JeuVoies.SousVerrou(k, [&](TVoie& v) { v.HeureMouvement = maintenant; });
     }
@@ -290,7 +290,7 @@ void EvenementMouvement(TLecteurPrincipale& fenetre, std::int32_t donnee, const 
 
 void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site) {
-  if (ModeZones != 0) return;
+  if (ModeleSites.ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   PointsEvenementTuiles(
       donnee, site,
@@ -310,7 +310,7 @@ void EvenementObjetSuspect(TLecteurPrincipale& fenetre, std::int32_t donnee,
 
 void EvenementSensInterdit(TLecteurPrincipale& fenetre, std::int32_t donnee,
                            const std::string& site, bool prendHeure) {
-  if (ModeZones != 0) return;
+  if (ModeleSites.ModeZones != 0) return;
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
   PointsEvenementTuiles(
       donnee, site,
@@ -348,7 +348,7 @@ void EvenementEnregistrement(TLecteurPrincipale&, std::int32_t donnee, const std
 
 void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
                                const std::string& site) {
-  if (ModeZones != 0) return;
+  if (ModeleSites.ModeZones != 0) return;
   const std::int32_t id = IdEvenement(donnee);
   const std::uint8_t etat = EtatEvenement(donnee);
   const std::int32_t maintenant = static_cast<std::int32_t>(fenetre.Modules().Evenements.Horloge());
@@ -365,7 +365,7 @@ void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
     for (int k = 0; k < plan.NbCameras && k < kNbMaxIconesPlan; ++k) {
       const TCameraSite& c = plan.Cameras[k];
       if (c.IdCamera != id) continue;
-      if (ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
+      if (ModeleSites.ModeMulti != 0 && FieldText(c.Hote, 20) != site) continue;
       plan.AlarmesCameras[k] = etat;
     }
   }
@@ -373,7 +373,7 @@ void EvenementAlarmeExterieure(TLecteurPrincipale& fenetre, std::int32_t donnee,
 }
 
 void EvenementEtatEntree(TLecteurPrincipale&, std::uint32_t wParam, std::int32_t lParam) {
-  if (ModeZones != 0) return;
+  if (ModeleSites.ModeZones != 0) return;
   const std::uint32_t l = static_cast<std::uint32_t>(lParam);
   const std::int32_t peripherique = static_cast<std::int32_t>(wParam >> 16);
   const std::int32_t entree = static_cast<std::int32_t>(l & 0xFFFFu);
@@ -483,7 +483,7 @@ void DispatchAl(TLecteurPrincipale& fenetre, TAlarmesFenetre& a, std::uint32_t w
                 std::int32_t lParam) {
   std::int64_t* h = a.Horodatages;
   const std::int64_t t = fenetre.Modules().Evenements.Horloge();
-  const ParamsDispatchAl p = LitDispatchAl(wParam, lParam, ModeMulti != 0);
+  const ParamsDispatchAl p = LitDispatchAl(wParam, lParam, ModeleSites.ModeMulti != 0);
   if (p.site >= 0) {
     // A site's event: its address is the one the channels of that site carry.
     if (p.site >= ModeleSites.NbSites || p.site >= kNbMaxSites) return;
@@ -600,7 +600,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     return true;
   }
   if (msg == IdsMessages.OrvaleKp9WM_DISPATCH_AL) {
-    if (ModeZones == 0 && a != nullptr) DispatchAl(fenetre, *a, wParam, lParam);
+    if (ModeleSites.ModeZones == 0 && a != nullptr) DispatchAl(fenetre, *a, wParam, lParam);
     return true;
   }
   if (msg == IdsMessages.OrvaleKp9WM_FIN_DE_VISU) {
@@ -612,7 +612,8 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
   }
   if (msg == IdsMessages.OrvaleKp9WM_INFO_ALARME) {
     const std::int64_t maintenant = fenetre.Modules().Evenements.Horloge();
-    if (a != nullptr && !TropTot(a->Horodatages[kHInfoAlarme], maintenant, 2) && ModeZones == 0) {
+    if (a != nullptr && !TropTot(a->Horodatages[kHInfoAlarme], maintenant, 2) &&
+        ModeleSites.ModeZones == 0) {
       const ParamsInfoAlarme p = LitInfoAlarme(wParam, lParam);
       MajPlanInfoAlarme(p.idCamera, p.alarme, static_cast<std::int32_t>(maintenant));
     }
@@ -626,7 +627,7 @@ bool TraiteMessageFenetrePrincipale(TLecteurPrincipale& fenetre, std::uint32_t m
     const bool camera = Tuiles.SelectionCamera != -1;
     const PointEcran point = LitLacheVignette(wParam, lParam);
     DeposeVignette(fenetre, point.x, point.y);
-    if (ModeZones == 0) {
+    if (ModeleSites.ModeZones == 0) {
       QTreeWidgetItem* noeud = nullptr;
       if (plan) noeud = NoeudPlansArbre(fenetre);
       if (noeud == nullptr && camera) noeud = NoeudCamerasArbre(fenetre);

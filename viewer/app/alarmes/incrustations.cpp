@@ -105,8 +105,8 @@ bool OMCAMontrer(int k) {
 }
 
 int IndexAccesDuNom(std::string_view nom) {
-  if (ModeZones != 0) return -1;
-  const int nbSites = ModeMulti != 0 ? std::min(NbSitesParcourus(), kNbSitesAcces) : 1;
+  if (ModeleSites.ModeZones != 0) return -1;
+  const int nbSites = ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(), kNbSitesAcces) : 1;
   TParamAcces acces;
   for (int s = 0; s < nbSites; ++s) {
     TLecteurEnregistrements fichier(CheminFichierSite(s, "acces_v1.dat"));
@@ -130,7 +130,7 @@ int TaillePoliceMesures(int w) {
 // ---- The overlays of a tile -----------------------------------------------------------------
 
 void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
-  if (ModeZones != 0 || n < 0 || n >= ModeleSites.NbTuiles || n >= kNbTuilesMax) return;
+  if (ModeleSites.ModeZones != 0 || n < 0 || n >= ModeleSites.NbTuiles || n >= kNbTuilesMax) return;
   TIncrustationsVoie v;
   if (!LitVoie(n, v)) return;
   bool montre = false;
@@ -179,7 +179,8 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n) {
 }
 
 void PlaceFenetresMesures(int n) {
-  if (ModeZones != 0 || EtatIncrustations.IncrustMES == 0 || n < 0 || n >= kNbTuilesMax) return;
+  if (ModeleSites.ModeZones != 0 || EtatIncrustations.IncrustMES == 0 || n < 0 || n >= kNbTuilesMax)
+    return;
   TIncrustationsVoie v;
   if (!LitVoie(n, v) || v.NbMesures <= 0) return;
   const QWidget* panel = PanelTuile(n);

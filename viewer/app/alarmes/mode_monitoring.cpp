@@ -50,8 +50,10 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   f.CocheOption(TOptionVue::TailleReelle, false);
   Etat.TailleReelle = 0;
   // 5. The live controls.
-  f.MontreBouton(TBoutonVue::Zorovidi, ModeMulti == 0 && Modes.ModeHeberge == 0 && ModeZones == 0);
-  f.MontreBouton(TBoutonVue::Logon, ModeleSites.ConnexionAnonyme == 0 && ModeMulti == 0 && ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Zorovidi, ModeleSites.ModeMulti == 0 && Modes.ModeHeberge == 0 &&
+                                           ModeleSites.ModeZones == 0);
+  f.MontreBouton(TBoutonVue::Logon, ModeleSites.ConnexionAnonyme == 0 &&
+                                        ModeleSites.ModeMulti == 0 && ModeleSites.ModeZones == 0);
   f.MontreBouton(TBoutonVue::Recherche, false);
   f.MontreBouton(TBoutonVue::Calendrier, false);
   f.ActiveOption(TOptionVue::Cycle, true);

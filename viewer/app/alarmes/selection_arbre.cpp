@@ -58,10 +58,10 @@ struct TPlaceNoeud {
 // The item's place, or false for a node that is not at the item level.
 bool PlaceItem(QTreeWidgetItem* noeud, TPlaceNoeud& place) {
   if (noeud == nullptr) return false;
-  if (Niveau(noeud) != (ModeMulti != 0 ? 2 : 1)) return false;
+  if (Niveau(noeud) != (ModeleSites.ModeMulti != 0 ? 2 : 1)) return false;
   place.Index = IndexNoeud(noeud);
   place.Groupe = IndexNoeud(noeud->parent());
-  place.Site = ModeMulti != 0 ? IndexNoeud(noeud->parent()->parent()) : 0;
+  place.Site = ModeleSites.ModeMulti != 0 ? IndexNoeud(noeud->parent()->parent()) : 0;
   return true;
 }
 
@@ -113,7 +113,7 @@ void OuvreVignettePlan(TLecteurPrincipale& fenetre, int m) {
 }
 
 std::string CheminReference(const TCameraSite& c) {
-  if (ModeMulti != 0) {
+  if (ModeleSites.ModeMulti != 0) {
     return Local(Format("%.200s\\%.20s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Site, c.Nom));
   }
   return Local(Format("%.200s\\%.20s.bmp", Dossiers.RepDonnees.c_str(), c.Nom));
@@ -227,7 +227,7 @@ void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
 
 QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle) {
   const QString texte = plat::text::ToQString(libelle);
-  const int niveau = ModeMulti != 0 ? 1 : 0;
+  const int niveau = ModeleSites.ModeMulti != 0 ? 1 : 0;
   QTreeWidgetItem* dernier = nullptr;
   fenetre.ParcourtNoeuds([&](QTreeWidgetItem* noeud) {
     if (Niveau(noeud) == niveau && noeud->text(0) == texte) dernier = noeud;
@@ -278,7 +278,7 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
     FermeVignette();
     return;
   }
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     const int index = place.Index + DebutSite(ModeleSites.DebutCamerasSite, place.Groupe);
     Tuiles.SelectionCamera = index;
     Tuiles.SelectionPlan = -1;
@@ -287,7 +287,7 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
       const QPoint p = PlaceVignette(fenetre);
       OuvreVignette(p.x(), p.y(), nullptr, 0, false);
     }
-  } else if (Etat.ModeLive != 0 && ModeMulti == 0) {
+  } else if (Etat.ModeLive != 0 && ModeleSites.ModeMulti == 0) {
     switch (place.Groupe) {
       case 0:
         if (place.Index >= 0 && place.Index < ModeleSites.NbEcrans) AppliqueEcran(place.Index);
@@ -302,7 +302,9 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
         break;
     }
   } else if (place.Groupe == 0) {
-    const int index = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
+    const int index =
+        place.Index +
+        (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
     Tuiles.SelectionCamera = index;
     Tuiles.SelectionPlan = -1;
     if (index >= 0 && index < ModeleSites.NbCamerasSites) {
@@ -311,7 +313,8 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
   } else if (place.Groupe == 1) {
     if (LectureMagneto.LectureEnCours != 0) return;
     const int index =
-        place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
+        place.Index +
+        (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
     if (TuilePlanDansMosaique()) {
       EffaceSelections();
       return;
@@ -324,13 +327,13 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
 }
 
 void TreeClick(TLecteurPrincipale& fenetre) {
-  if (ModeZones != 0) return;
+  if (ModeleSites.ModeZones != 0) return;
   TPlaceNoeud place;
   if (!PlaceItem(fenetre.NoeudChoisi(), place)) {
     EffaceSelections();
     return;
   }
-  if (Etat.ModeLive != 0 && ModeMulti == 0) {
+  if (Etat.ModeLive != 0 && ModeleSites.ModeMulti == 0) {
     if (place.Groupe == 0) {
       EffaceSelections();
     } else if (place.Groupe == 1) {
@@ -349,14 +352,18 @@ void TreeClick(TLecteurPrincipale& fenetre) {
     return;
   }
   if (place.Groupe == 0) {
-    Tuiles.SelectionCamera = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
+    Tuiles.SelectionCamera =
+        place.Index +
+        (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutCamerasSite, place.Site) : 0);
     Tuiles.SelectionPlan = -1;
   } else if (place.Groupe == 1) {
     if (TuilePlanDansMosaique()) {
       EffaceSelections();
     } else {
       // A site's maps follow those of the sites before it, as for the selection.
-      Tuiles.SelectionPlan = place.Index + (ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
+      Tuiles.SelectionPlan =
+          place.Index +
+          (ModeleSites.ModeMulti != 0 ? DebutSite(ModeleSites.DebutPlansSite, place.Site) : 0);
       Tuiles.SelectionCamera = -1;
     }
   }

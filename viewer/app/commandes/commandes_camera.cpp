@@ -161,7 +161,7 @@ std::int32_t TailleImageTuile(std::int32_t tuile, std::int32_t& hauteur, std::in
 }
 
 void CommandeEnregistrement(std::int32_t tuile, bool debut) {
-  if (ModeZones != 0 || !TuileValide(tuile)) return;
+  if (ModeleSites.ModeZones != 0 || !TuileValide(tuile)) return;
   if (!DroitCameraVoie(tuile, kDroitEnregistrement)) return;
   if (JeuVoies.Verrou(tuile) == 0) {
     TVoie& v = JeuVoies[tuile];
@@ -195,7 +195,7 @@ void PhotoTuile(std::int32_t tuile) {
 
 void OuvrePtz(std::int32_t tuile) {
   if (!TuileValide(tuile)) return;
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     SelectionTuile.DroitDefinirPreset = Session.DroitPtzZones;
   } else if (ModeleSites.ConnexionAnonyme != 0) {
     SelectionTuile.DroitDefinirPreset = 1;

@@ -211,7 +211,7 @@ void TCmdPtz::FormCreate() {
   SelectionTuile.FenetrePtzOuverte = 1;
   MajTitrePtz();
   // 3.
-  if (ModeMulti == 0 && VoieValide()) ChargePresets();
+  if (ModeleSites.ModeMulti == 0 && VoieValide()) ChargePresets();
 }
 
 void TCmdPtz::ChargePresets() {

@@ -311,7 +311,7 @@ void InstalleJoystickFenetre(QWidget& fenetre, TVueOptions& options) {
 
 void OffreJoystick(QWidget& fenetre) {
   bool ptz = false;
-  if (ModeMulti != 0) {
+  if (ModeleSites.ModeMulti != 0) {
     const int nb = ModeleSites.NbSites < 500 ? ModeleSites.NbSites : 500;
     for (int s = 0; s < nb && s < kNbMaxSites && !ptz; ++s) {
       ptz = CameraPtzDans(plat::paths::Local(Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(),

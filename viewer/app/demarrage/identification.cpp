@@ -95,7 +95,7 @@ void TDIdentification::FormCreate() {
   CouleurFond(this, LookCommun.LookCouleurFond);
   AppliqueCouleursBouton(BoutonOK);
   AppliqueCouleursBouton(BoutonAnnuler);
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     EditNom->show();
     ListeNom->hide();
     return;
@@ -125,7 +125,7 @@ void TDIdentification::BoutonAnnulerClick(QWidget*) {
 }
 
 void TDIdentification::Identifie() {
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     IdentifieZones();
   } else if (Modes.ModeHeberge != 0) {
     IdentifieHeberge();

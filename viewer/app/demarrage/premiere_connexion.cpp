@@ -87,7 +87,8 @@ void PremiereConnexion(TLecteurPrincipale& f) {
     PasseEnMonitoring(f, true, true);
     const std::string chemin = CheminFichierUtilisateurs();
     bool automatique = false;
-    if (ModeMulti == 0 && EtatFichierUtilisateurs(chemin) == TEtatFichierUtilisateurs::Present) {
+    if (ModeleSites.ModeMulti == 0 &&
+        EtatFichierUtilisateurs(chemin) == TEtatFichierUtilisateurs::Present) {
       automatique = ChercheLoginAutomatique(chemin, ModeleSites.UtilisateurCourant);
       if (!automatique)
         std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
@@ -127,7 +128,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   }
   // 8.
   if (!personne) {
-    if (ModeZones != 0) {
+    if (ModeleSites.ModeZones != 0) {
       Etat.UtilisateurConnecte = 1;
     } else if (ModeleSites.ConnexionAnonyme != 0) {
       f.LibelleUtilisateur("");
@@ -152,7 +153,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTailleDemarrage);
   // 13. A zone client plays back only; it switches once its session is open, since the
   // playback model holds the cameras its command-line rights allow.
-  if (ModeZones != 0 && Modes.ClientZone != 0) PasseEnMagneto(f);
+  if (ModeleSites.ModeZones != 0 && Modes.ClientZone != 0) PasseEnMagneto(f);
   // 14. On the recorder's own machine, the configured addresses are checked.
   if (Session.ConnexionAnonymeRefusee == 0 && Modes.MonitoringLocal != 0) {
     if (!EstAdresseEnregistreurLocale()) {

@@ -76,7 +76,7 @@ TRechargementConfiguration::TRechargementConfiguration(TLecteurPrincipale* fenet
 void TRechargementConfiguration::UDPConfigDataAvailable(const std::string& datagramme,
                                                         const std::string& expediteur) {
   if (datagramme.empty() || datagramme.size() > kTailleMaxDatagramme) return;
-  if (ModeZones != 0 || ModeMulti != 0) return;
+  if (ModeleSites.ModeZones != 0 || ModeleSites.ModeMulti != 0) return;
   if (!EstDatagrammeReload(datagramme)) {
     EcritLogRedirorurazur(Format("Datagramme de configuration ignore (%d octets) de %.60s",
                                  static_cast<int>(datagramme.size()),
@@ -99,7 +99,7 @@ void TRechargementConfiguration::RestaureCurseur() {
 }
 
 int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& nom) {
-  if (ModeZones != 0) return 0;
+  if (ModeleSites.ModeZones != 0) return 0;
   std::string contenu;
   std::ifstream f(
       plat::paths::Local(Format("%.200s\\%.50s", Dossiers.RepDonnees.c_str(), nom.c_str())),
@@ -124,7 +124,7 @@ int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& no
 }
 
 int TRechargementConfiguration::EnvoieFinTransfert() {
-  if (ModeZones != 0) return 0;
+  if (ModeleSites.ModeZones != 0) return 0;
   if (!EnvoieBloc(std::string(protocole::kFinTrfReload))) {
     RestaureCurseur();
     dlg::ShowMessage("Erreur de communication", kCaption, dlg::MB_OK);

@@ -69,7 +69,7 @@ void MarquesTuiles(const TLecteurPrincipale& f, std::int32_t maintenant) {
         f.Modules().DessinePointPlan(k, p.AlarmesCameras[k] != 0);
         p.AlarmesAffichees[k] = p.AlarmesCameras[k] != 0 ? 1 : 0;
       }
-    } else if (ModeZones != 0) {
+    } else if (ModeleSites.ModeZones != 0) {
       bool fini = false;
       if (JeuVoies.Verrou(t) != 0) continue;
       TVoie& v = JeuVoies[t];

@@ -183,8 +183,8 @@ EnvironnementTransport EnvironnementTransportViewer() {
   env.AdresseEnregistreur = ModeleSites.AdresseEnregistreur;
   env.PortVideo = Modes.PortVideo;
   env.ModeADSL = Etat.ModeADSL != 0;
-  env.ModeMulti = ModeMulti != 0;
-  env.ModeZones = ModeZones != 0;
+  env.ModeMulti = ModeleSites.ModeMulti != 0;
+  env.ModeZones = ModeleSites.ModeZones != 0;
   env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   if (VerrouGlobal() == 0) {
     env.FluiditeMjpeg = Etat.FluiditeMjpeg;
@@ -243,8 +243,8 @@ EnvironnementMosaique EnvironnementMosaiqueViewer() {
   env.ModeLive = Etat.ModeLive != 0;
   env.ModeADSL = Etat.ModeADSL != 0;
   env.ModeDirectX = EtatIncrustations.ModeDirectX != 0;
-  env.ModeMulti = ModeMulti != 0;
-  env.ModeZones = ModeZones != 0;
+  env.ModeMulti = ModeleSites.ModeMulti != 0;
+  env.ModeZones = ModeleSites.ModeZones != 0;
   env.ClientZone = Modes.ClientZone != 0;
   env.EncodageMP4Adsl = Modes.EncodageMP4Adsl != 0;
   env.FenetreNormale = Etat.FenetreNormale != 0;
@@ -265,8 +265,8 @@ EnvironnementMagnetoVoie EnvironnementMagnetoVoieViewer() {
   return {
       .ModeLive = LitPartage(Etat.ModeLive) != 0,
       .ModeDirectX = EtatIncrustations.ModeDirectX != 0,
-      .ModeMulti = ModeMulti != 0,
-      .ModeZones = ModeZones != 0,
+      .ModeMulti = ModeleSites.ModeMulti != 0,
+      .ModeZones = ModeleSites.ModeZones != 0,
       .LectureLocale = Modes.LectureLocale != 0,
       .TransfertMinuteEntiere = Modes.TransfertMinutes != 0,
       .ModeADSL = Etat.ModeADSL != 0,
@@ -280,8 +280,8 @@ EnvironnementReduit EnvironnementReduitViewer() {
   EnvironnementReduit env{
       .ModeLive = LitPartage(Etat.ModeLive) != 0,
       .ModeADSL = Etat.ModeADSL != 0,
-      .ModeMulti = ModeMulti != 0,
-      .ModeZones = ModeZones != 0,
+      .ModeMulti = ModeleSites.ModeMulti != 0,
+      .ModeZones = ModeleSites.ModeZones != 0,
       .AdresseEnregistreur = ModeleSites.AdresseEnregistreur,
       .PortVideo = Modes.PortVideo,
   };
@@ -728,7 +728,7 @@ void FinViewer() {
     LecteurPrincipale = nullptr;
   }
   FermeVerrous();
-  if (ModeZones != 0) ModeleSites.LibereZones();
+  if (ModeleSites.ModeZones != 0) ModeleSites.LibereZones();
   Termine = false;
 }
 

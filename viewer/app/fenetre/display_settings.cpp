@@ -230,7 +230,7 @@ std::string LigneTuile(int t) {
     return "-1";
   }
   if (idCamera >= 0) {
-    const bool parSite = ModeMulti != 0 || ModeZones != 0;
+    const bool parSite = ModeleSites.ModeMulti != 0 || ModeleSites.ModeZones != 0;
     for (int c = 0; c < ModeleSites.NbCamerasSites && c < kNbMaxCamerasSites; ++c) {
       const TCameraSite& camera = ModeleSites.CamerasSites[c];
       if (camera.IdCamera != idCamera) continue;

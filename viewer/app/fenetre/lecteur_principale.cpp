@@ -671,7 +671,8 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
                                                    sizeof Etat.EnregistreurViewer.RepExport));
   // A recorder named by one of this machine's addresses is read straight from the disk;
   // only the first address counts, and an empty text names no machine.
-  if (ModeZones == 0 && Modes.LectureLocale == 0 && ModeleSites.AdresseEnregistreur[0] != '\0' &&
+  if (ModeleSites.ModeZones == 0 && Modes.LectureLocale == 0 &&
+      ModeleSites.AdresseEnregistreur[0] != '\0' &&
       std::strcmp(ModeleSites.AdresseEnregistreur, AdressesMachine.AdresseLocale) == 0) {
     Modes.LectureLocale = 1;
   }
@@ -694,7 +695,7 @@ void TLecteurPrincipale::RelitEnregistreur() {
 }
 
 void TLecteurPrincipale::ChoixAffichage() {
-  if (ModeZones != 0 || Etat.ModeADSL != 0) {
+  if (ModeleSites.ModeZones != 0 || Etat.ModeADSL != 0) {
     EtatIncrustations.ModeDirectX = 0;
     return;
   }
@@ -769,9 +770,10 @@ void TLecteurPrincipale::QuestionConfiguration() {
   // The question is asked only when "Yes" leads to a download: the dialog of the mode, and
   // in hosted mode the login before it.
   const bool possible =
-      ModeMulti != 0 ? static_cast<bool>(modules_.TelechargementMulti)
-                     : static_cast<bool>(modules_.Telechargement) &&
-                           (Modes.ModeHeberge == 0 || static_cast<bool>(modules_.Identification));
+      ModeleSites.ModeMulti != 0
+          ? static_cast<bool>(modules_.TelechargementMulti)
+          : static_cast<bool>(modules_.Telechargement) &&
+                (Modes.ModeHeberge == 0 || static_cast<bool>(modules_.Identification));
   const bool oui = Modes.SansQuestion == 0 && possible &&
                    dlg::ShowMessage(
                        "Voulez-vous t\xE9l\xE9"
@@ -781,7 +783,7 @@ void TLecteurPrincipale::QuestionConfiguration() {
     ChoixReseauLocal();
     return;
   }
-  if (ModeMulti != 0) {
+  if (ModeleSites.ModeMulti != 0) {
     if (modules_.TelechargementMulti) modules_.TelechargementMulti(this);
     ChargeApparence();
     LitSites();
@@ -810,7 +812,7 @@ void TLecteurPrincipale::QuestionConfiguration() {
 
 void TLecteurPrincipale::DemarreDispatcher() {
   std::vector<std::string> argv = {CheminProgramme("Derevevuzed")};
-  if (ModeMulti != 0) argv.emplace_back("MULTI");
+  if (ModeleSites.ModeMulti != 0) argv.emplace_back("MULTI");
   // The dispatcher is outside the suite: without it the viewer runs on, and the box waits
   // until the window's start is over.
   LanceDetache(argv, plat::process::FailureReport::Later);
@@ -878,7 +880,7 @@ void TLecteurPrincipale::FormCreate() {
   ChargeApparence();
   ListeEcrans();
   // 3.
-  BoutonPrecedent->setVisible(ModeZones != 0);
+  BoutonPrecedent->setVisible(ModeleSites.ModeZones != 0);
   // 4.
   ChargeImagesSkin();
   // 5.
@@ -905,7 +907,8 @@ void TLecteurPrincipale::FormCreate() {
   CaseTailleReelle->setChecked(false);
   Etat.TailleReelle = 0;
   // 11.
-  BoutonZorovidi->setVisible(ModeMulti == 0 && ModeZones == 0 && Modes.ModeHeberge == 0);
+  BoutonZorovidi->setVisible(ModeleSites.ModeMulti == 0 && ModeleSites.ModeZones == 0 &&
+                             Modes.ModeHeberge == 0);
   BoutonHistorique->setVisible(Modes.LectureLocale != 0);
   BoutonEtatCam->setVisible(Modes.LectureLocale != 0);
   BoutonLogon->show();
@@ -921,7 +924,7 @@ void TLecteurPrincipale::FormCreate() {
   GroupeAlarmes->setFixedHeight(68);
   Etat.LogicielDemarre = 0;
   // 12.
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     MenuParler->setVisible(false);
     for (TQSBouton* b : {BoutonLogon, BoutonZorovidi, BoutonRechercheMoins, BoutonRecherchePlus,
                          BoutonHistorique, BoutonEtatCam, BoutonAlarme, BoutonAffichage}) {
@@ -929,12 +932,12 @@ void TLecteurPrincipale::FormCreate() {
     }
     LabelMultiZones->setText(QStringLiteral("   "));
     LabelMultiZones->show();
-  } else if (Modes.LectureLocale == 0 || ModeMulti != 0) {
+  } else if (Modes.LectureLocale == 0 || ModeleSites.ModeMulti != 0) {
     MenuParler->setVisible(false);
-    if (ModeMulti != 0 || Modes.ModeHeberge != 0) BoutonZorovidi->hide();
-    if (ModeMulti != 0) BoutonHistorique->hide();
+    if (ModeleSites.ModeMulti != 0 || Modes.ModeHeberge != 0) BoutonZorovidi->hide();
+    if (ModeleSites.ModeMulti != 0) BoutonHistorique->hide();
     BoutonEtatCam->hide();
-    if (ModeMulti != 0) {
+    if (ModeleSites.ModeMulti != 0) {
       BoutonLogon->hide();
       BoutonChoixEcran->move(213, BoutonChoixEcran->y());
       BoutonChoixEcran->show();
@@ -946,8 +949,8 @@ void TLecteurPrincipale::FormCreate() {
     if (finDemandee_) return;
   }
   // 13.
-  MenuChoixCamera->setVisible(ModeMulti != 0);
-  if (ModeZones != 0 || Etat.ModeADSL != 0) EtatIncrustations.ModeDirectX = 0;
+  MenuChoixCamera->setVisible(ModeleSites.ModeMulti != 0);
+  if (ModeleSites.ModeZones != 0 || Etat.ModeADSL != 0) EtatIncrustations.ModeDirectX = 0;
   // 14.
   LabelInfoNbCam->setText(Q(std::string(15, ' ') + "\n" +
                             (EtatIncrustations.ModeDirectX != 0 ? "DX-" : "") + kVersion));
@@ -971,7 +974,7 @@ void TLecteurPrincipale::FormCreate() {
   PanelAudio->SetRollMode(rmRoll);
   PanelApparence->SetRollMode(rmUnroll);
   Etat.CodeMosaiqueDemande = 0;
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     EcouteUDP(UDPAl, Modes.PortEnvoiAlarmeMonitoring);
   } else {
     DemarreDispatcher();
@@ -999,7 +1002,7 @@ void TLecteurPrincipale::FormClose(plat::CloseAction& action) {
     modules_.StoppeMagneto();
   } else {
     const bool nomme = Etat.UtilisateurConnecte != 0 && ModeleSites.ConnexionAnonyme == 0;
-    const std::string utilisateur = nomme || ModeZones != 0
+    const std::string utilisateur = nomme || ModeleSites.ModeZones != 0
                                         ? FieldText(ModeleSites.UtilisateurCourant.Login,
                                                     sizeof ModeleSites.UtilisateurCourant.Login)
                                         : std::string();

@@ -56,7 +56,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     Session.IdentificationReussie = 0;
     if (modules_.Identification) modules_.Identification(this);
   };
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     if (Modes.ClientZone == 0) {
       identification();
     } else {
@@ -92,8 +92,9 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
   // A multi-site client never consults the users file.
   const std::string chemin = CheminFichierUtilisateurs();
   int erreur = 0;
-  const TEtatFichierUtilisateurs etat =
-      ModeMulti != 0 ? TEtatFichierUtilisateurs::Absent : EtatFichierUtilisateurs(chemin, &erreur);
+  const TEtatFichierUtilisateurs etat = ModeleSites.ModeMulti != 0
+                                            ? TEtatFichierUtilisateurs::Absent
+                                            : EtatFichierUtilisateurs(chemin, &erreur);
   if (etat == TEtatFichierUtilisateurs::Illisible) {
     // Not an empty table: an anonymous session would give every right.
     dlg::ShowMessage(MessageFichierUtilisateursIllisible(chemin), kCaption,
@@ -102,7 +103,7 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
     return kSessionFichierIllisible;
   }
   if (etat != TEtatFichierUtilisateurs::Present) {
-    if (ModeMulti == 0 && Etat.EnregistreurViewer.AccesAnonyme == 0) {
+    if (ModeleSites.ModeMulti == 0 && Etat.EnregistreurViewer.AccesAnonyme == 0) {
       RefuseConnexionAnonyme();
       LanceReglages();
       return -1;

@@ -241,7 +241,7 @@ void TDRechercheMagneto::ChoisitCameraAnalyse() {
   ResultatCharge = false;
   if (ListeCameraD->currentIndex() < 0) return;
   std::string nom = FromQString(ListeCameraD->currentText()).substr(0, 30);
-  if (ModeMulti != 0) {
+  if (ModeleSites.ModeMulti != 0) {
     const std::size_t p = nom.find(':');
     if (p == std::string::npos) return;
     nom = nom.substr(p + 1, 30);

@@ -309,7 +309,7 @@ void TDCreationAvi::FormClose(plat::CloseAction& action) {
 void TDCreationAvi::ChargeListeCameras() {
   CamerasExport.clear();
   ListeCamera->clear();
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     TCameraExport c;
     if (JeuVoies.Verrou(0) == 0) {
       c.Libelle = plat::text::FieldText(JeuVoies[0].NomCamera);
@@ -328,7 +328,7 @@ void TDCreationAvi::ChargeListeCameras() {
   const auto mesures =
       Enregistrements<TParamMesures>(plat::paths::Local(Dossiers.RepDonnees + "/mesures_v1.dat"));
   std::vector<std::pair<std::string, std::string>> fichiers;
-  if (ModeMulti != 0) {
+  if (ModeleSites.ModeMulti != 0) {
     for (int s = 0; s < ModeleSites.NbSites && s < 500 && s < kNbMaxSites; ++s) {
       const std::string site = plat::text::FieldText(ModeleSites.NomsSites[s]);
       fichiers.emplace_back(Dossiers.RepDonnees + "/" + site + "/cameras_v1.dat", site);
@@ -348,8 +348,9 @@ void TDCreationAvi::ChargeListeCameras() {
       c.LienMesures = Liste(mesures, r.IdCamera, false) ? 1 : 0;
       c.LienCaisses = Liste(caisses, r.IdCamera, true) ? 1 : 0;
       CamerasExport.push_back(c);
-      ListeCamera->addItem(Q(ModeMulti != 0 ? Format("%.20s\\%.30s", site.c_str(), c.Libelle.c_str())
-                                            : c.Libelle));
+      ListeCamera->addItem(Q(ModeleSites.ModeMulti != 0
+                                 ? Format("%.20s\\%.30s", site.c_str(), c.Libelle.c_str())
+                                 : c.Libelle));
     }
   }
   ListeCamera->setCurrentIndex(0);

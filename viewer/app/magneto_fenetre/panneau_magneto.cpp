@@ -414,7 +414,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
-  BoutonComparer->setVisible(ModeZones == 0 && Modes.LectureLocale != 0 &&
+  BoutonComparer->setVisible(ModeleSites.ModeZones == 0 && Modes.LectureLocale != 0 &&
                              EtatIncrustations.ModeDirectX == 0);
   // 2.
   f_.Modules().Magneto.IncrustationsEnLecture();
@@ -423,7 +423,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   Etat.TailleReelle = 0;
   f.MontreBouton(TBoutonVue::Zorovidi, false);
   f.MontreBouton(TBoutonVue::Logon, false);
-  if (ModeZones == 0) {
+  if (ModeleSites.ModeZones == 0) {
     f.MontreBouton(TBoutonVue::Recherche, true);
     f.MontreBouton(TBoutonVue::Calendrier, true);
   }
@@ -1119,7 +1119,7 @@ void PasseEnMagneto(TLecteurPrincipale& fenetre) {
 
 void BoutonMagnetoClick(TLecteurPrincipale& f) {
   const std::string nom = NomUtilisateurCourant();
-  if (ModeZones != 0) {
+  if (ModeleSites.ModeZones != 0) {
     SauveParametresAffichage(f,
                              FieldText(ModeleSites.UtilisateurCourant.Login,
                                        sizeof ModeleSites.UtilisateurCourant.Login),
@@ -1137,7 +1137,7 @@ void BoutonMagnetoClick(TLecteurPrincipale& f) {
 void BoutonLiveClick(TLecteurPrincipale& f) {
   TPanneauMagneto* p = PanneauMagneto();
   // 1.
-  if (ModeZones != 0 && Modes.ClientZone != 0) {
+  if (ModeleSites.ModeZones != 0 && Modes.ClientZone != 0) {
     if (p != nullptr) p->StoppeMagneto();
     f.Termine(0);
     return;
@@ -1170,7 +1170,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   Tuiles.FluiditeArmee = 0;
   // 7.
   ChargeParametresAffichage(f,
-                            ModeleSites.ConnexionAnonyme != 0 && ModeZones == 0
+                            ModeleSites.ConnexionAnonyme != 0 && ModeleSites.ModeZones == 0
                                 ? std::string()
                                 : FieldText(ModeleSites.UtilisateurCourant.Login,
                                             sizeof ModeleSites.UtilisateurCourant.Login),

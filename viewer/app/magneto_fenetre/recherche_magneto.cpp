@@ -123,7 +123,7 @@ std::string LitFichier(const std::string& cheminLocal) {
 
 std::vector<std::pair<std::string, std::string>> DossiersSites() {
   std::vector<std::pair<std::string, std::string>> s;
-  if (ModeMulti != 0) {
+  if (ModeleSites.ModeMulti != 0) {
     for (int i = 0; i < ModeleSites.NbSites && i < kNbMaxSites; ++i) {
       const std::string nom = FieldText(ModeleSites.NomsSites[i], sizeof ModeleSites.NomsSites[i]);
       s.emplace_back(Dossiers.RepDonnees + "/" + nom, nom);
@@ -570,7 +570,7 @@ void TDRechercheMagneto::ChargeCamerasRecherche() {
       r.DoubleFlux = c.DoubleFlux;
       r.CodecEnregistre = c.Compression == 1 && c.EncodageVolee != 0 ? 0 : c.Compression;
       CamerasRecherche.push_back(r);
-      const std::string ligne = ModeMulti != 0
+      const std::string ligne = ModeleSites.ModeMulti != 0
                                     ? Format("%.20s:%.20s", site.c_str(), r.Nom)
                                     : Format("%.20s", r.Nom);
       ListeCameraG->addItem(Q(ligne));
@@ -597,15 +597,17 @@ void TDRechercheMagneto::ChargeListesCaisses() {
     LitEnregistrements(plat::paths::Local(dossier + "/caisses_v1.dat"), caisses);
     for (const TParamCaisse& c : caisses) {
       const std::string lib = FieldText(c.Libelle, sizeof c.Libelle);
-      ListeCaisses->addItem(Q(ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
-                                             : Format("%.20s", lib.c_str())));
+      ListeCaisses->addItem(Q(ModeleSites.ModeMulti != 0
+                                  ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
+                                  : Format("%.20s", lib.c_str())));
     }
     std::vector<TParamAcces> acces;
     LitEnregistrements(plat::paths::Local(dossier + "/acces_v1.dat"), acces);
     for (const TParamAcces& c : acces) {
       const std::string lib = FieldText(c.Libelle, sizeof c.Libelle);
-      ListeAXC->addItem(Q(ModeMulti != 0 ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
-                                         : Format("%.20s", lib.c_str())));
+      ListeAXC->addItem(Q(ModeleSites.ModeMulti != 0
+                              ? Format("%.20s:%.20s", site.c_str(), lib.c_str())
+                              : Format("%.20s", lib.c_str())));
     }
   }
 }
@@ -858,7 +860,7 @@ void ParcourtChoisis(const char* fichier, const std::vector<std::string>& choisi
     if (!LitEnregistrements(plat::paths::Local(dossier + "/cameras_v1.dat"), cameras)) continue;
     for (const std::string& ligne : choisis) {
       std::string libelle = ligne.substr(0, longueur);
-      if (ModeMulti != 0) {
+      if (ModeleSites.ModeMulti != 0) {
         const std::size_t deuxPoints = ligne.find(':');
         if (deuxPoints == std::string::npos || ligne.substr(0, deuxPoints) != site) continue;
         libelle = ligne.substr(deuxPoints + 1, longueur);
@@ -1045,7 +1047,7 @@ void TDRechercheMagneto::ChoisitCameraZone() {
   const int i = ListeCameraZone->currentIndex();
   if (i < 0 || i >= static_cast<int>(CamerasRecherche.size())) return;
   std::string texte = FromQString(ListeCameraZone->currentText());
-  if (ModeMulti != 0) {
+  if (ModeleSites.ModeMulti != 0) {
     const std::size_t p = texte.find(':');
     if (p == std::string::npos) return;
     texte = texte.substr(p + 1);

@@ -201,7 +201,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
     });
     // 9. to 11.
     if (Etat.ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(tuile);
-    if (ModeZones == 0) {
+    if (ModeleSites.ModeZones == 0) {
       f.ChoisitNoeud(NoeudCamerasArbre(f));
     }
     if (Etat.ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
@@ -220,7 +220,7 @@ void SelectionneTuile(TLecteurPrincipale&, int tuile) {
 void MenuChoixCameraClick(TLecteurPrincipale& f) {
   // 2.
   const int t = SelectionTuile.TuileSelectionnee;
-  if (ModeMulti == 0 || t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
+  if (ModeleSites.ModeMulti == 0 || t < 0 || t >= ModeleSites.NbTuiles || t >= kNbTuilesMax) return;
   if (!DroitModifAffichage()) return;
   // 3.
   TDChoixCameraMultiSite* dialogue = plat::NewForm<TDChoixCameraMultiSite>(&f);

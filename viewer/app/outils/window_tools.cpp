@@ -37,8 +37,8 @@ namespace {
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 bool OutilsSystemeAutorises() {
-  return ModeZones == 0 && ModeleSites.ConnexionAnonyme == 0 && Etat.UtilisateurConnecte != 0 &&
-         ModeleSites.UtilisateurCourant.Administrer != 0;
+  return ModeleSites.ModeZones == 0 && ModeleSites.ConnexionAnonyme == 0 &&
+         Etat.UtilisateurConnecte != 0 && ModeleSites.UtilisateurCourant.Administrer != 0;
 }
 
 QAction* Action(QWidget* porteur, const char* nom, const char* texte) {

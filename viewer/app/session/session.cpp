@@ -56,7 +56,7 @@ class FichierUtilisateurs {
 }  // namespace
 
 std::string NomUtilisateurCourant() {
-  if (ModeleSites.ConnexionAnonyme != 0 && ModeZones == 0) return {};
+  if (ModeleSites.ConnexionAnonyme != 0 && ModeleSites.ModeZones == 0) return {};
   return Champ(ModeleSites.UtilisateurCourant.Login, sizeof ModeleSites.UtilisateurCourant.Login)
       .substr(0, 50);
 }

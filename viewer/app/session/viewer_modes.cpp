@@ -76,9 +76,9 @@ void LitLigneCommandeViewer(const std::string& ligne) {
     Modes.MonitoringLocal = 1;
     Modes.LectureLocale = 1;
   } else if (Contient(ligne, "MULTI")) {
-    ModeMulti = 1;
+    ModeleSites.ModeMulti = 1;
   } else if (Contient(ligne, "ZONES")) {
-    ModeZones = 1;
+    ModeleSites.ModeZones = 1;
     Modes.TransfertMinutes = 1;
     if (!ModeleSites.AlloueZones()) {
       plat::dialogs::ShowMessage("Erreur M\xE9moire", "Redirorurazur", plat::dialogs::MB_OK);
