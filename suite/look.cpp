@@ -7,9 +7,11 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 
 TLookCommun LookCommun;
+static const TInscriptionEtat InscriptionLookCommun{LookCommun};
 
 namespace {
 

@@ -3,9 +3,13 @@
 #include <new>
 
 #include "platform/locks/wait.h"
+#include "suite/etat_processus.h"
 #include "suite/rotating_log.h"
 
 TJeuVoies JeuVoies;
+// A fresh channel set: every record free, its buffers and locks kept (the start-up made them).
+static const TInscriptionEtat InscriptionJeuVoies{
+    JeuVoies, [](TJeuVoies& voies) { voies.InitialiseVoies(); }};
 
 void TJeuVoies::InitialiseVoies() {
   for (TVoie& v : voies_) InitialiseVoie(v);

@@ -13,12 +13,15 @@
 #include "platform/locks/named_mutex.h"
 #include "platform/locks/wait.h"
 #include "platform/net/resolve.h"
+#include "suite/etat_processus.h"
 #include "suite/history.h"
 #include "suite/rotating_log.h"
 #include "viewer/core/channel_set.h"
 
 TAttentesVerrous AttentesVerrous;
+static const TInscriptionEtat InscriptionAttentesVerrous{AttentesVerrous};
 TAdressesMachine AdressesMachine;
+static const TInscriptionEtat InscriptionAdressesMachine{AdressesMachine};
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 
 using plat::text::Format;
@@ -34,6 +35,7 @@ using plat::text::ToQString;
 
 // Lines 1, 2, 4 and 5 are defined with the settings program's look values.
 TLookViewer LookViewer;
+static const TInscriptionEtat InscriptionLookViewer{LookViewer};
 
 namespace {
 

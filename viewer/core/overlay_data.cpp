@@ -8,6 +8,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/records/device.h"
 #include "suite/records/till.h"
@@ -17,7 +18,9 @@ using plat::text::FieldText;
 using plat::text::Format;
 
 TEtatIncrustations EtatIncrustations;
+static const TInscriptionEtat InscriptionEtatIncrustations{EtatIncrustations};
 TTableLeo TableLeo;
+static const TInscriptionEtat InscriptionTableLeo{TableLeo};
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#include "suite/etat_processus.h"
 
 namespace {
 
@@ -23,10 +26,18 @@ const TVoie& VoieLibreModele() {
 
 }  // namespace
 
+// A fresh site model: its zones' memory freed first, the new one built on the heap for its size.
+static void RenouvelleModeleSites(TModeleSites& modele) {
+  modele.LibereZones();
+  modele = *std::make_unique<TModeleSites>();
+}
 TModeleSites ModeleSites;
+static const TInscriptionEtat InscriptionModeleSites{ModeleSites, RenouvelleModeleSites};
 
 TLectureMagneto LectureMagneto;
+static const TInscriptionEtat InscriptionLectureMagneto{LectureMagneto};
 std::uint8_t ArretGeneral = 0;
+static const TInscriptionEtat InscriptionArretGeneral{ArretGeneral};
 
 void CopieTexte(char* destination, std::size_t taille, std::string_view source) {
   if (destination == nullptr || taille == 0) return;

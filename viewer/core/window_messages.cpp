@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "suite/etat_processus.h"
+
 TIdsMessagesFenetre IdsMessages;
+static const TInscriptionEtat InscriptionIdsMessages{IdsMessages};
 
 const std::array<MessageFenetre, kNbMessagesFenetre> MessagesFenetre = {{
     {"OrvaleKp9WM_ARRET_URGENT", &TIdsMessagesFenetre::OrvaleKp9WM_ARRET_URGENT},

@@ -5,9 +5,11 @@
 
 #include "platform/audio/capture.h"
 #include "platform/audio/g711.h"
+#include "suite/etat_processus.h"
 #include "viewer/live/th_parler.h"
 
 TCaptureAudio CaptureAudio;
+static const TInscriptionEtat InscriptionCaptureAudio{CaptureAudio};
 
 namespace {
 

@@ -9,11 +9,13 @@
 
 #include "platform/audio/g711.h"
 #include "platform/audio/sdl_audio.h"
+#include "suite/etat_processus.h"
 #include "suite/rotating_log.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/channel_set.h"
 
 TSonDirect SonDirect;
+static const TInscriptionEtat InscriptionSonDirect{SonDirect};
 
 namespace {
 

@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "suite/etat_processus.h"
 #include "viewer/core/site_model.h"
 
 TChargeDirect ChargeDirect;
+static const TInscriptionEtat InscriptionChargeDirect{ChargeDirect};
 
 static_assert(std::atomic<double>::is_always_lock_free);
 

@@ -16,6 +16,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/records/map.h"
 #include "viewer/core/locks.h"
@@ -27,6 +28,7 @@
 using plat::text::Format;
 
 TTuiles Tuiles;
+static const TInscriptionEtat InscriptionTuiles{Tuiles};
 
 EnvironnementMosaique::EnvironnementMosaique() {
   for (std::int32_t& c : CamerasTuiles) c = -1;

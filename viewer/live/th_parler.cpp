@@ -4,12 +4,14 @@
 #include <cstring>
 
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "viewer/core/compteur_attente.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/audio_in.h"
 
 TDemandeParler DemandeParler;
+static const TInscriptionEtat InscriptionDemandeParler{DemandeParler};
 
 namespace {
 TCompteurAttente EvenementParler;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/datetime/clock.h"
+#include "suite/etat_processus.h"
 #include "suite/rotating_log.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/channel_set.h"
@@ -19,6 +20,7 @@ EnvironnementTransport EnvironnementTransportParDefaut() {
 }
 
 TThreadsDirect ThreadsDirect;
+static const TInscriptionEtat InscriptionThreadsDirect{ThreadsDirect};
 
 namespace {
 

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "suite/etat_processus.h"
+
 TAnalyseLecture EtatAnalyse;
+static const TInscriptionEtat InscriptionEtatAnalyse{EtatAnalyse};
 
 std::int32_t FiltreZoneDetections(const TZoneSelection& zone, std::int32_t n, std::int32_t x[10],
                                   std::int32_t y[10]) {

@@ -19,6 +19,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "suite/controls/qs_bouton.h"  // ColorToQColor
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
@@ -33,6 +34,7 @@
 using plat::text::Format;
 
 TFenetresLecture FenetresLecture;
+static const TInscriptionEtat InscriptionFenetresLecture{FenetresLecture};
 static_assert(std::size(TFenetresLecture{}.FenetresLEO) == kNbFenetresCaisses + 1);
 
 namespace {

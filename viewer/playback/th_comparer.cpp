@@ -9,6 +9,7 @@
 
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "viewer/core/channel_events.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
@@ -18,6 +19,7 @@
 #include "viewer/playback/th_magneto_son.h"  // CheminMinute
 
 TEtatComparaison EtatComparaison;
+static const TInscriptionEtat InscriptionEtatComparaison{EtatComparaison};
 
 namespace {
 

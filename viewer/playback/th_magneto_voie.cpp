@@ -1,4 +1,5 @@
 #include "viewer/playback/th_magneto_voie.h"
+#include "suite/etat_processus.h"
 #include "viewer/playback/th_magneto_minute.h"
 
 #include <algorithm>
@@ -31,6 +32,7 @@ using plat::text::FieldText;
 using plat::text::Format;
 
 TThreadsLecture ThreadsLecture;
+static const TInscriptionEtat InscriptionThreadsLecture{ThreadsLecture};
 
 EnvironnementMagnetoVoie EnvironnementMagnetoVoieParDefaut() {
   return {};
@@ -62,7 +64,6 @@ std::int32_t CodeDepart(const std::uint8_t* d, std::int32_t depuis, std::int32_t
   }
   return -1;
 }
-
 
 }  // namespace
 

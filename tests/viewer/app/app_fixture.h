@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/look.h"
 #include "tests/support/bytes.h"
@@ -23,29 +24,29 @@
 #include "tests/support/scripted_boxes.h"
 #include "tests/support/wait.h"
 #include "tests/viewer/live/modules_muets.h"
-#include "viewer/app/commandes/commandes_camera.h"
-#include "viewer/app/magneto_fenetre/creation_avi.h"
 #include "viewer/app/alarmes/depot_tuile.h"
-#include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/alarmes/evenements.h"
-#include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/alarmes/mode_monitoring.h"
-#include "viewer/app/magneto_fenetre/panneau_magneto.h"
+#include "viewer/app/alarmes/selection_arbre.h"
+#include "viewer/app/alarmes/statistiques.h"
+#include "viewer/app/alarmes/vignette.h"
+#include "viewer/app/commandes/commandes_camera.h"
 #include "viewer/app/demarrage/plan_tuile.h"
 #include "viewer/app/demarrage/rechargement.h"
-#include "viewer/app/fenetre/registres_viewer.h"
-#include "viewer/app/outils/screen_files.h"
-#include "viewer/app/alarmes/selection_arbre.h"
-#include "viewer/app/session/session.h"
-#include "viewer/app/alarmes/statistiques.h"
-#include "viewer/app/fenetre/telechargement.h"
-#include "viewer/app/outils/tile_interaction.h"
-#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/app/demarrage/timer_affichage.h"
-#include "viewer/app/outils/view_options.h"
-#include "viewer/app/session/viewer_modes.h"
 #include "viewer/app/demarrage/viewer_start.h"
-#include "viewer/app/alarmes/vignette.h"
+#include "viewer/app/fenetre/display_settings.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/fenetre/registres_viewer.h"
+#include "viewer/app/fenetre/telechargement.h"
+#include "viewer/app/magneto_fenetre/creation_avi.h"
+#include "viewer/app/magneto_fenetre/panneau_magneto.h"
+#include "viewer/app/outils/screen_files.h"
+#include "viewer/app/outils/tile_interaction.h"
+#include "viewer/app/outils/view_options.h"
+#include "viewer/app/session/session.h"
+#include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/locks.h"
@@ -165,48 +166,6 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
   };
 }
 
-// The viewer's values as the program starts with them, so that every test of a process starts
-// alike: the window's values and the wait tables (DelaisViewer) built fresh, the command-line
-// modes and the recorder record's copies at zero, no tile selected, an empty site model.
-inline void EtatDeDepart() {
-  Etat = TEtatLecteur{};
-  Dossiers = TDossiers{};
-  LookCommun = TLookCommun{};
-  DelaisViewer = TDelaisViewer{};
-  Session = TSessionViewer{};
-  Modes = TModesViewer{};
-  LookViewer = TLookViewer{};
-  EtatIncrustations = TEtatIncrustations{};
-  TableLeo = TTableLeo{};
-  SelectionTuile = TSelectionTuile{};
-  EtatJoystick = TEtatJoystick{};
-  Tuiles = TTuiles{};
-  ObjetsPlan = TObjetsPlan{};
-  DemandeParler = TDemandeParler{};
-  EtatOptionsVue = TEtatOptionsVue{};
-  EtatEvenements = TEtatEvenements{};
-  EtatStatistiques = TEtatStatistiques{};
-  EtatVignette = TEtatVignette{};
-  SessionMagneto = TSessionMagneto{};
-  EtatExport = TEtatExport{};
-  EtatAnalyse = TAnalyseLecture{};
-  EtatComparaison = TEtatComparaison{};
-  ThreadsLecture = TThreadsLecture{};
-  FenetresLecture = TFenetresLecture{};
-  ArretGeneral = 0;
-  ReglagesAffichage = TReglagesAffichage{};
-  // The machine's addresses, as a test wrote them (the program reads them once at start).
-  AdressesMachine = TAdressesMachine{};
-  // The channel records free (their buffers kept) and a fresh site model, built on the heap
-  // for its size.
-  JeuVoies.InitialiseVoies();
-  ModeleSites.LibereZones();
-  ModeleSites = *std::make_unique<TModeleSites>();
-  LectureMagneto = TLectureMagneto{};
-  // No feature registered, as before the start-up.
-  VideRegistresViewer();
-}
-
 class ViewerAppTest : public ::testing::Test {
  protected:
   ViewerAppTest() : inst_(Options()) {}
@@ -218,7 +177,8 @@ class ViewerAppTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    EtatDeDepart();
+    // Every owner object of the process fresh, as the program starts.
+    RenouvelleEtatProcessus();
     ConstruitRepertoiresViewer();
     for (int v = 0; v < 17; ++v) JeuVoies.CreeVerrou(v);
     CreeVerrouGlobal();

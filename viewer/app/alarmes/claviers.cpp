@@ -15,6 +15,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "suite/controls/panel.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
@@ -24,6 +25,7 @@
 using plat::text::Format;
 
 TDClaviers* FenetresClaviers[kNbFenetresClaviers + 1] = {};
+static const TInscriptionEtat InscriptionFenetresClaviers{FenetresClaviers};
 
 namespace {
 

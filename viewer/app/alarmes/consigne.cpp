@@ -5,11 +5,13 @@
 #include "platform/forms/memo.h"
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
+#include "suite/etat_processus.h"
 #include "suite/look.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/fenetre/registres_viewer.h"
 
 TDConsigne* DConsigne = nullptr;
+static const TInscriptionEtat InscriptionDConsigne{DConsigne};
 
 TDConsigne::TDConsigne(QWidget* owner) : plat::Form(owner) {
   setObjectName("DConsigne");

@@ -20,17 +20,18 @@
 #include "platform/text/format.h"
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/history.h"
 #include "suite/look.h"
 #include "viewer/app/alarmes/consigne.h"
 #include "viewer/app/alarmes/depot_tuile.h"
-#include "viewer/app/fenetre/lecteur_principale.h"
-#include "viewer/app/fenetre/registres_viewer.h"
 #include "viewer/app/alarmes/selection_arbre.h"
 #include "viewer/app/alarmes/statistiques.h"
-#include "viewer/app/session/viewer_modes.h"
 #include "viewer/app/alarmes/vignette.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/fenetre/registres_viewer.h"
+#include "viewer/app/session/viewer_modes.h"
 #include "viewer/core/alarmes_zones.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/look_dialog.h"
@@ -46,6 +47,7 @@ using plat::text::Format;
 namespace dlg = plat::dialogs;
 
 TEtatEvenements EtatEvenements;
+static const TInscriptionEtat InscriptionEtatEvenements{EtatEvenements};
 std::int64_t HorlogeEvenementsSysteme() {
   return static_cast<std::int64_t>(std::time(nullptr));
 }

@@ -13,10 +13,11 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "viewer/app/alarmes/evenements.h"
-#include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/alarmes/vignette.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
@@ -30,6 +31,7 @@ using plat::text::Format;
 namespace dlg = plat::dialogs;
 
 TObjetsPlan ObjetsPlan;
+static const TInscriptionEtat InscriptionObjetsPlan{ObjetsPlan};
 
 namespace {
 

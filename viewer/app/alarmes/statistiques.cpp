@@ -15,11 +15,12 @@
 #include "platform/text/format.h"
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "viewer/app/alarmes/evenements.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
-#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/app/vues/vue_alarmes.h"
 #include "viewer/app/vues/vue_boutons.h"
 #include "viewer/core/channel_set.h"
@@ -31,6 +32,7 @@
 using plat::text::Format;
 
 TEtatStatistiques EtatStatistiques;
+static const TInscriptionEtat InscriptionEtatStatistiques{EtatStatistiques};
 
 namespace {
 

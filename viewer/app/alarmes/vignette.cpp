@@ -10,16 +10,18 @@
 #include <chrono>
 
 #include "platform/datetime/clock.h"
+#include "suite/etat_processus.h"
 #include "viewer/app/alarmes/evenements.h"
+#include "viewer/app/alarmes/selection_arbre.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/fenetre/registres_viewer.h"
-#include "viewer/app/alarmes/selection_arbre.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/window_messages.h"
 
 TEtatVignette EtatVignette;
+static const TInscriptionEtat InscriptionEtatVignette{EtatVignette};
 
 namespace {
 

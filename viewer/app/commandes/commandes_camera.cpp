@@ -14,6 +14,7 @@
 #include "platform/msgbus/msgbus.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/history.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
@@ -31,7 +32,9 @@
 using plat::text::Format;
 
 TSelectionTuile SelectionTuile;
+static const TInscriptionEtat InscriptionSelectionTuile{SelectionTuile};
 TEtatJoystick EtatJoystick;
+static const TInscriptionEtat InscriptionEtatJoystick{EtatJoystick};
 
 namespace {
 
@@ -352,7 +355,6 @@ TCommandesCamera::~TCommandesCamera() {
 TCommandesCamera* CommandesCamera(QObject& fenetre) {
   return fenetre.findChild<TCommandesCamera*>("CommandesCamera", Qt::FindDirectChildrenOnly);
 }
-
 
 TCommandesCamera* InstalleCommandesCamera(QWidget& fenetre, TVueTuiles& tuiles,
                                           const TModulesFenetrePrincipale& modules) {

@@ -18,6 +18,7 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "suite/controls/qs_bouton.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/history.h"
 #include "suite/look.h"
@@ -36,6 +37,7 @@ using plat::text::Format;
 using plat::text::ToQString;
 
 TCmdPtz* CmdPtz = nullptr;
+static const TInscriptionEtat InscriptionCmdPtz{CmdPtz};
 
 namespace {
 

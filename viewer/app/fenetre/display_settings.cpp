@@ -13,6 +13,7 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/session/viewer_modes.h"
@@ -23,6 +24,7 @@ using plat::paths::Local;
 using plat::text::Format;
 
 TReglagesAffichage ReglagesAffichage;
+static const TInscriptionEtat InscriptionReglagesAffichage{ReglagesAffichage};
 
 namespace {
 

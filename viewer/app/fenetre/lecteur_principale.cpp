@@ -38,6 +38,7 @@
 #include "platform/text/format.h"
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/history.h"
 #include "viewer/app/fenetre/choix_directx.h"
@@ -63,6 +64,11 @@ using plat::text::ToQString;
 namespace dlg = plat::dialogs;
 
 std::uint8_t* ImageGlobale = nullptr;
+// The main window makes the buffer and frees it when it ends; a fresh state frees one left over.
+static const TInscriptionEtat InscriptionImageGlobale{ImageGlobale, [](std::uint8_t*& image) {
+                                                        delete[] image;
+                                                        image = nullptr;
+                                                      }};
 
 namespace {
 

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "suite/etat_processus.h"
+
 TLecteurPrincipale* LecteurPrincipale = nullptr;
+static const TInscriptionEtat InscriptionLecteurPrincipale{LecteurPrincipale};
 
 namespace {
 
@@ -12,6 +15,8 @@ struct TRegistres {
   TCreateurFenetre CreateursFenetres[kNbFenetresDemarrage] = {};
 };
 TRegistres Registres;
+static const TInscriptionEtat InscriptionRegistres{Registres,
+                                                   [](TRegistres&) { VideRegistresViewer(); }};
 
 int Indice(TThreadViewer type) {
   return static_cast<int>(type);

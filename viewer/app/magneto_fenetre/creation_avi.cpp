@@ -26,6 +26,7 @@
 #include "platform/text/format.h"
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/look.h"
 #include "suite/records/camera.h"
@@ -46,6 +47,7 @@ using plat::text::FromQString;
 using plat::text::ToQString;
 
 TEtatExport EtatExport;
+static const TInscriptionEtat InscriptionEtatExport{EtatExport};
 
 TEtatExport& TEtatExport::operator=(const TEtatExport& e) {
   if (this == &e) return *this;

@@ -18,19 +18,20 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "suite/controls/qs_bouton.h"
+#include "suite/etat_processus.h"
 #include "suite/history.h"
 #include "suite/look.h"
-#include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/alarmes/evenements.h"
-#include "viewer/app/fenetre/lecteur_principale.h"
-#include "viewer/app/fenetre/main_window_look.h"
 #include "viewer/app/alarmes/mode_monitoring.h"
 #include "viewer/app/alarmes/selection_arbre.h"
-#include "viewer/app/session/session.h"
+#include "viewer/app/fenetre/display_settings.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/fenetre/main_window_look.h"
 #include "viewer/app/outils/tile_interaction.h"
 #include "viewer/app/outils/tile_snapshot.h"
-#include "viewer/app/tuiles/tile_states.h"
+#include "viewer/app/session/session.h"
 #include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
@@ -45,6 +46,7 @@ using plat::text::FieldText;
 using plat::text::Format;
 
 TSessionMagneto SessionMagneto;
+static const TInscriptionEtat InscriptionSessionMagneto{SessionMagneto};
 
 namespace dlg = plat::dialogs;
 

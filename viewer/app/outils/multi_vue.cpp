@@ -5,6 +5,7 @@
 #include <QResizeEvent>
 
 #include "suite/controls/panel.h"
+#include "suite/etat_processus.h"
 #include "suite/look.h"
 #include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
@@ -15,6 +16,7 @@
 #include "viewer/live/tile_picture.h"
 
 TDMultiVue* FenetresMultiVue[kNbMultiVues] = {};
+static const TInscriptionEtat InscriptionFenetresMultiVue{FenetresMultiVue};
 
 namespace {
 

@@ -7,17 +7,18 @@
 #include <QToolButton>
 #include <ctime>
 
+#include "suite/etat_processus.h"
 #include "suite/history.h"
-#include "viewer/app/outils/choix_mosaique.h"
+#include "viewer/app/alarmes/mode_monitoring.h"
 #include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
-#include "viewer/app/alarmes/mode_monitoring.h"
+#include "viewer/app/outils/choix_mosaique.h"
 #include "viewer/app/outils/multi_vue.h"
-#include "viewer/app/session/session.h"
 #include "viewer/app/outils/tile_interaction.h"
-#include "viewer/app/tuiles/tile_states.h"
-#include "viewer/app/session/viewer_modes.h"
 #include "viewer/app/outils/zoom_live.h"
+#include "viewer/app/session/session.h"
+#include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_model.h"
@@ -26,6 +27,7 @@
 #include "viewer/playback/block_fetcher.h"
 
 TEtatOptionsVue EtatOptionsVue;
+static const TInscriptionEtat InscriptionEtatOptionsVue{EtatOptionsVue};
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "platform/text/format.h"
 #include "suite/controls/panel.h"
+#include "suite/etat_processus.h"
 #include "suite/look.h"
 #include "viewer/app/alarmes/depot_tuile.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
@@ -25,6 +26,7 @@
 #include "viewer/live/tile_picture.h"
 
 TDZoomLive* DZoomLive = nullptr;
+static const TInscriptionEtat InscriptionDZoomLive{DZoomLive};
 
 namespace {
 std::atomic<bool> Visible{false};

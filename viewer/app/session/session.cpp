@@ -12,6 +12,7 @@
 #include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/passwords.h"
 #include "viewer/core/locks.h"
@@ -22,6 +23,7 @@
 using plat::text::Format;
 
 TSessionViewer Session;
+static const TInscriptionEtat InscriptionSession{Session};
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/paths/fileio.h"
 #include "platform/paths/paths.h"
 #include "platform/text/format.h"
+#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/records/recorder.h"
 #include "suite/rotating_log.h"
@@ -19,6 +20,7 @@ using plat::paths::Local;
 using plat::text::Format;
 
 TModesViewer Modes;
+static const TInscriptionEtat InscriptionModes{Modes};
 
 namespace {
 
