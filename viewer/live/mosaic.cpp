@@ -26,8 +26,6 @@
 
 using plat::text::Format;
 
-TTuiles Tuiles;
-
 EnvironnementMosaique::EnvironnementMosaique() {
   for (std::int32_t& c : CamerasTuiles) c = -1;
   std::memset(SitesTuiles, 0, sizeof SitesTuiles);
