@@ -526,7 +526,7 @@ void PlaceImageTuile(std::int32_t t) {
     if (c.NoSon) c.NoSon->setVisible(sonDisponible);
     if (c.Son && sonDisponible) c.Son->hide();
   }
-  Appelle(&TModulesMosaique::PlaceFenetresMesures, t);
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Controle, .Tuile = t});
 }
 
 void MajTitresTuiles() {
@@ -747,11 +747,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   }
   // 10.
   Appelle(&TModulesMosaique::MajIconesTuiles);
-  if (env.ModeLive) {
-    Tuiles.MosaiqueModifiee = 1;
-  } else {
-    Appelle(&TModulesMosaique::MajBarreHeures);
-  }
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mosaique, .EnDirect = env.ModeLive});
   // 11.
   if (env.FenetreNormale && C.Fenetre != nullptr) C.Fenetre->setWindowState(Qt::WindowNoState);
   Appelle(&TModulesMosaique::DemarreTimerInitTaille);

@@ -133,7 +133,9 @@ struct TTuiles {
   std::uint8_t VueUneCamera = 0;                 // the one-camera view is in force
   std::int32_t EcranCourant = 0;                 // index in Ecrans of the screen to apply
   std::int32_t DerniereActionMosaique = 0;       // seconds: last layout change or click
-  AtomiqueCopiable<std::uint8_t> MosaiqueModifiee;  // the live mosaic changed
+  // The live mosaic changed: set by the joystick's listener of the notice, read and cleared by
+  // the joystick thread.
+  AtomiqueCopiable<std::uint8_t> MosaiqueModifiee;
   std::uint8_t FluiditeArmee = 1;  // the fluidity slider's handler may reconnect; set at start
   std::int32_t PlanCourant = -1;   // index in Plans of the map shown in a tile; -1 none
 

@@ -24,6 +24,7 @@
 #include "tests/support/wait.h"
 #include "tests/viewer/live/modules_muets.h"
 #include "viewer/app/commandes/commandes_camera.h"
+#include "viewer/app/commandes/th_joystick.h"
 #include "viewer/app/magneto_fenetre/creation_avi.h"
 #include "viewer/app/alarmes/depot_tuile.h"
 #include "viewer/app/fenetre/display_settings.h"
@@ -134,6 +135,12 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
               .Horloge = HorlogeEvenementsSysteme,
           },
       .Mosaique = ModulesMosaiqueMuets(),
+      // The joystick's flag as the program sets it; the other followers do nothing.
+      .AvisTuiles = {.Magneto = [](const TChangementTuiles&) {},
+                     .Plans = [](const TChangementTuiles&) {},
+                     .Mesures = [](const TChangementTuiles&) {},
+                     .Vignette = [](const TChangementTuiles&) {},
+                     .Joystick = SuitTuilesJoystick},
       .Incrustations =
           {
               .MontreCaisseLEO = [](int, std::uint8_t, const std::string&) { return false; },
