@@ -16,7 +16,6 @@
 #include "platform/paths/paths.h"
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
-#include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/records/map.h"
 #include "viewer/core/locks.h"
@@ -26,9 +25,6 @@
 #include "viewer/live/tile_picture.h"
 
 using plat::text::Format;
-
-TTuiles Tuiles;
-static const TInscriptionEtat InscriptionTuiles{Tuiles};
 
 EnvironnementMosaique::EnvironnementMosaique() {
   for (std::int32_t& c : CamerasTuiles) c = -1;
@@ -530,7 +526,7 @@ void PlaceImageTuile(std::int32_t t) {
     if (c.NoSon) c.NoSon->setVisible(sonDisponible);
     if (c.Son && sonDisponible) c.Son->hide();
   }
-  Appelle(&TModulesMosaique::PlaceFenetresMesures, t);
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Controle, .Tuile = t});
 }
 
 void MajTitresTuiles() {
@@ -751,11 +747,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   }
   // 10.
   Appelle(&TModulesMosaique::MajIconesTuiles);
-  if (env.ModeLive) {
-    Tuiles.MosaiqueModifiee = 1;
-  } else {
-    Appelle(&TModulesMosaique::MajBarreHeures);
-  }
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mosaique, .EnDirect = env.ModeLive});
   // 11.
   if (env.FenetreNormale && C.Fenetre != nullptr) C.Fenetre->setWindowState(Qt::WindowNoState);
   Appelle(&TModulesMosaique::DemarreTimerInitTaille);

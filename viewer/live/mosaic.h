@@ -12,7 +12,8 @@
 // The window-wide values the mosaic reads (modes, monitors, the screen to apply) and the work of
 // the modules that hold the rest of a tile's life (logo and connection pictures, alarm marks,
 // maps, playback hour bar, measure windows) come through the modules given with the window
-// (TModulesMosaique).
+// (TModulesMosaique). What follows the tiles hears of a layout applied and of a tile's picture
+// placed through the tiles-changed notice (Tuiles.Avis, tile_set.h).
 #pragma once
 
 #include <QString>
@@ -117,7 +118,6 @@ struct TModulesMosaique {
   TRequis<void()> StoppeMagneto;
   TRequis<void()> EffaceSelection;  // SelectionFaite cleared
   TRequis<void()> MajBarreHeuresMagneto;
-  TRequis<void()> MajBarreHeures;
   TRequis<void(int tuile)> AfficheLogoTuile;
   TRequis<void(int tuile)> AfficheImageConnexion;
   TRequis<void()> EffaceAlarmesTuiles;
@@ -126,7 +126,6 @@ struct TModulesMosaique {
   TRequis<void(int tuile)> DetruitObjetsPlan;
   TRequis<void(int tuile, const void* enregistrementPlan)> CreeObjetsPlan;
   TRequis<void()> PositionneObjetsPlan;
-  TRequis<void(int tuile)> PlaceFenetresMesures;
   // The measure window pair of the tile hidden (the tile shows its default picture).
   TRequis<void(int tuile)> MasqueFenetresMesures;
   TRequis<void()> MasqueMultiVues;
@@ -164,8 +163,12 @@ void PlaceTuiles();
 // Before any layout is applied (NbTuiles 0): the 16 tiles in their design grid of 4 x 4, all
 // shown.
 void PlaceTuilesDessin();
+// Places the tile's picture in its panel and announces it (Controle) when the tile has its
+// controls.
 void PlaceImageTuile(std::int32_t tuile);
 void MajTitresTuiles();
+// Applies a layout as a sequence; at its end announces it (Mosaique, every tile, in the mode
+// read at its start).
 void AppliqueMosaique(std::int32_t code, bool depuisEcran);
 void AfficheEcranCourant();
 void ConstruitMosaique(bool planAffiche);

@@ -9,11 +9,19 @@
 // and playback threads, and the graph change mark, set and cleared only while VerrouDirectX is
 // held. The members a thread reads are atomic; the others are the main thread's.
 //
+// The tiles-changed notice (TAvisTuiles, Tuiles.Avis): the routines that change what a tile
+// shows, its picture's place, the layout or the live/playback mode announce it; the features
+// that follow the tiles (the playback panel, the maps, the measure windows, the thumbnail, the
+// joystick's tile list) listen to it. Main thread only: a thread that must learn of a change
+// reads a flag that its feature's listener sets (Tuiles.MosaiqueModifiee).
+//
 // A leaf: no Qt, no window; the live threads and the window's features include it alike.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "viewer/core/site_model.h"
 
@@ -39,14 +47,95 @@ struct TPositionSouris {
   int Y = 0;
 };
 
+// ---- The tiles-changed notice ----------------------------------------------------------------
+
+// What changed.
+enum class TGenreChangementTuiles : std::uint8_t {
+  Camera,    // the tile was given a camera
+  Plan,      // the tile was given a map
+  Retrait,   // the tile's camera or map was taken off: it shows its default picture
+  Controle,  // the tile's picture control was placed (position or size)
+  Mosaique,  // a layout was applied: every tile
+  Mode,      // the tiles pass to live or to playback: every tile
+};
+
+struct TChangementTuiles {
+  TGenreChangementTuiles Genre = TGenreChangementTuiles::Mosaique;
+  std::int32_t Tuile = -1;  // 0..15; -1: every tile
+  // The mode the tiles were changed in (for Mode: the one they pass to), as the routine that
+  // changed them read it; a picture control's placement does not read it (false).
+  bool EnDirect = false;
+  bool operator==(const TChangementTuiles&) const = default;
+};
+
+class TAvisTuiles;
+
+// A listener's hold on the notice, kept by the listener's owner: the listener is removed when
+// the hold goes (the window that owns it closes) or is released. The notice outlives the holds.
+class TAbonnementTuiles {
+ public:
+  TAbonnementTuiles() = default;
+  TAbonnementTuiles(TAbonnementTuiles&& autre) noexcept;
+  TAbonnementTuiles& operator=(TAbonnementTuiles&& autre) noexcept;
+  TAbonnementTuiles(const TAbonnementTuiles&) = delete;
+  TAbonnementTuiles& operator=(const TAbonnementTuiles&) = delete;
+  ~TAbonnementTuiles();
+  void Libere();
+
+ private:
+  friend class TAvisTuiles;
+  TAbonnementTuiles(TAvisTuiles* avis, std::uint64_t id) : avis_(avis), id_(id) {}
+  TAvisTuiles* avis_ = nullptr;
+  std::uint64_t id_ = 0;
+};
+
+class TAvisTuiles {
+ public:
+  using Ecouteur = std::function<void(const TChangementTuiles&)>;
+
+  TAvisTuiles() = default;
+  // The listeners belong to the object, not to its value: a copy starts with none and an
+  // assignment (the fresh state, Tuiles = TTuiles{}) drops them. The numbering goes on, so a
+  // hold taken before the assignment removes nothing after it.
+  TAvisTuiles(const TAvisTuiles&) noexcept {}
+  TAvisTuiles& operator=(const TAvisTuiles&) noexcept {
+    ecouteurs_.clear();
+    return *this;
+  }
+
+  // Listens from now on, after the listeners already there, as long as the hold is kept.
+  [[nodiscard]] TAbonnementTuiles Ecoute(Ecouteur ecouteur);
+  // Each listener in the order they came. A listener removed by an earlier one's reaction is
+  // not called; one added meanwhile hears the next change.
+  void Annonce(const TChangementTuiles& changement) const;
+  std::size_t NbEcouteurs() const { return ecouteurs_.size(); }
+
+ private:
+  friend class TAbonnementTuiles;
+  void Retire(std::uint64_t id);
+  struct Entree {
+    std::uint64_t Id;
+    Ecouteur Fonction;
+  };
+  std::vector<Entree> ecouteurs_;
+  std::uint64_t prochain_ = 1;
+};
+
+// ---- The tile set ----------------------------------------------------------------------------
+
 struct TTuiles {
+  // ---- The tiles-changed notice (main thread) ----
+  TAvisTuiles Avis;
+
   // ---- The mosaic (mosaic.h) ----
   std::int32_t CodeMosaique = 0;                 // layout shown, 0..14
   std::uint8_t PlanAffiche = 0;                  // some tile of the last binding shows a map
   std::uint8_t VueUneCamera = 0;                 // the one-camera view is in force
   std::int32_t EcranCourant = 0;                 // index in Ecrans of the screen to apply
   std::int32_t DerniereActionMosaique = 0;       // seconds: last layout change or click
-  AtomiqueCopiable<std::uint8_t> MosaiqueModifiee;  // the live mosaic changed
+  // The live mosaic changed: set by the joystick's listener of the notice, read and cleared by
+  // the joystick thread.
+  AtomiqueCopiable<std::uint8_t> MosaiqueModifiee;
   std::uint8_t FluiditeArmee = 1;  // the fluidity slider's handler may reconnect; set at start
   std::int32_t PlanCourant = -1;   // index in Plans of the map shown in a tile; -1 none
 

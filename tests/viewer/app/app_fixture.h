@@ -31,6 +31,7 @@
 #include "viewer/app/alarmes/statistiques.h"
 #include "viewer/app/alarmes/vignette.h"
 #include "viewer/app/commandes/commandes_camera.h"
+#include "viewer/app/commandes/th_joystick.h"
 #include "viewer/app/demarrage/plan_tuile.h"
 #include "viewer/app/demarrage/rechargement.h"
 #include "viewer/app/demarrage/timer_affichage.h"
@@ -135,6 +136,12 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
               .Horloge = HorlogeEvenementsSysteme,
           },
       .Mosaique = ModulesMosaiqueMuets(),
+      // The joystick's flag as the program sets it; the other followers do nothing.
+      .AvisTuiles = {.Magneto = [](const TChangementTuiles&) {},
+                     .Plans = [](const TChangementTuiles&) {},
+                     .Mesures = [](const TChangementTuiles&) {},
+                     .Vignette = [](const TChangementTuiles&) {},
+                     .Joystick = SuitTuilesJoystick},
       .Incrustations =
           {
               .MontreCaisseLEO = [](int, std::uint8_t, const std::string&) { return false; },

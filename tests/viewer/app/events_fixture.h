@@ -59,6 +59,7 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     // The mosaic reaches the program's tile states, camera tree, thumbnail, drop and measure
     // windows (the tiles' default picture hides them).
     modules_.Mosaique = ModulesMosaiqueViewer();
+    modules_.AvisTuiles = ModulesAvisTuilesViewer();
     modules_.Evenements.JoueSon = [this](const std::string& chemin) {
       sons_.push_back(chemin);
       return true;

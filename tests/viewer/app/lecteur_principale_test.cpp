@@ -468,6 +468,30 @@ TEST_F(MainWindowTest, SettingsButtonStartsTheLimitedSettingsProgramAndEnds) {
   EXPECT_NE(historique.find("\tDemande mode r\xE9glage\tV\t"), std::string::npos) << historique;
 }
 
+TEST_F(MainWindowTest, TheFeaturesFollowTheTilesWhileTheWindowLives) {
+  Modes.SansQuestion = 1;
+  inst_.WriteFile("DONNEES/reseau.adsl", "0");
+  Enregistreur(EnregistreurOctets("192.0.2.7").U8(3105, 1));
+  std::string entendus;
+  auto note = [&entendus](char c) {
+    return [&entendus, c](const TChangementTuiles&) { entendus += c; };
+  };
+  modules_.AvisTuiles = {.Magneto = note('m'),
+                         .Plans = note('p'),
+                         .Mesures = note('e'),
+                         .Vignette = note('v'),
+                         .Joystick = note('j')};
+  Cree();
+  entendus.clear();
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = true});
+  EXPECT_EQ(entendus, "mpevj");
+  plat::DestroyForm(fenetre_);
+  fenetre_ = nullptr;
+  EXPECT_EQ(Tuiles.Avis.NbEcouteurs(), 0u);
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = false});
+  EXPECT_EQ(entendus, "mpevj");
+}
+
 TEST_F(MainWindowTest, MissingPartnerProgramsAreNamedAndTheViewerRunsOn) {
   for (const char* programme : {"Derevevuzed", "Zorovidi", "kp9_logviewer"}) {
     std::filesystem::remove(inst_.Path(programme));

@@ -3,6 +3,7 @@
 // predefined screens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -216,10 +217,17 @@ TEST_F(TuilesTest, PlacingATileSwitchesItsSoundOff) {
   // The icons keep their distance from the title's right edge.
   EXPECT_EQ(IconeTuile("Rec", 3)->x(), 500 - 22);
   EXPECT_EQ(IconeTuile("L", 3)->x(), 500 - 121);
-  // Hidden title bars leave the whole panel to the picture.
+  // Hidden title bars leave the whole panel to the picture; the placing is announced (the
+  // measure windows follow it).
+  std::vector<TChangementTuiles> entendus;
+  const TAbonnementTuiles abonnement =
+      Tuiles.Avis.Ecoute([&](const TChangementTuiles& c) { entendus.push_back(c); });
   f.masquerBandeaux->setChecked(true);
   PlaceImageTuile(3);
   EXPECT_EQ(ImageTuile(3)->geometry(), QRect(1, 0, 498, 398));
+  const std::vector<TChangementTuiles> attendus = {
+      {.Genre = TGenreChangementTuiles::Controle, .Tuile = 3}};
+  EXPECT_EQ(entendus, attendus);
 }
 
 // ---- Binding ---------------------------------------------------------------------------------
@@ -261,6 +269,9 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
   for (int t = 0; t < 5; ++t) EnvTest.CamerasTuiles[t] = ecran[t];
   // A stale identity above the layout's tiles is emptied.
   SousVerrou(9, [](TVoie& v) { return CopieTexte(v.NomCamera, "VIEUX"), v.VoieEnregistreur = 3; });
+  std::vector<TChangementTuiles> entendus;
+  const TAbonnementTuiles abonnement =
+      Tuiles.Avis.Ecoute([&](const TChangementTuiles& c) { entendus.push_back(c); });
 
   AppliqueMosaique(1, true);
 
@@ -299,7 +310,11 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
       return 0;
     });
   }
-  EXPECT_EQ(Tuiles.MosaiqueModifiee.load(), 1);
+  // Announced once, at the end, in the live mode it was applied in.
+  ASSERT_FALSE(entendus.empty());
+  const TChangementTuiles fin = {.Genre = TGenreChangementTuiles::Mosaique, .EnDirect = true};
+  EXPECT_EQ(entendus.back(), fin);
+  EXPECT_EQ(std::count(entendus.begin(), entendus.end(), fin), 1);
 }
 
 TEST_F(Liaison, SiteOrZoneHostChoosesBetweenEqualIds) {

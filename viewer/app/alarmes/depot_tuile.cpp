@@ -86,8 +86,8 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
   fenetre.Modules().Mosaique.CreeObjetsPlan(t, nullptr);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   SelectionneNoeud(fenetre, NoeudPlansArbre(fenetre));
-  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
-  fenetre.Modules().Mosaique.PositionneObjetsPlan();
+  Tuiles.Avis.Annonce(
+      {.Genre = TGenreChangementTuiles::Plan, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
 }
 
 void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera, bool table) {
@@ -117,7 +117,8 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   });
   if (Etat.ModeLive != 0) fenetre.Modules().Mosaique.AfficheImageConnexion(t);
   if (ModeleSites.ModeZones == 0) SelectionneNoeud(fenetre, NoeudCamerasArbre(fenetre));
-  if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.MajBarreHeuresMagneto();
+  Tuiles.Avis.Annonce(
+      {.Genre = TGenreChangementTuiles::Camera, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
 }
 
 // The tile's camera (or map) taken off: the tile shows its default picture and its channel
@@ -158,7 +159,8 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
-  if (Etat.ModeLive != 0) Tuiles.MosaiqueModifiee = 1;
+  Tuiles.Avis.Annonce(
+      {.Genre = TGenreChangementTuiles::Retrait, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
 }
 
 }  // namespace

@@ -202,6 +202,10 @@ void PlaceFenetresMesures(int n) {
   }
 }
 
+void SuitTuilesMesures(const TChangementTuiles& changement) {
+  if (changement.Genre == TGenreChangementTuiles::Controle) PlaceFenetresMesures(changement.Tuile);
+}
+
 void MasqueFenetresMesures(int n) {
   for (TDMesures* m : {Mesure(n + 1), Mesure(n + 17)}) {
     if (m != nullptr) m->hide();

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/live/tile_set.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/fenetres_texte.h"
 
@@ -49,6 +50,9 @@ void BasculeIncrustationTuile(const TModulesIncrustation& caisses, int n);
 void PlaceFenetresMesures(int n);
 // Hides the measure window pair of tile n.
 void MasqueFenetresMesures(int n);
+// The tiles-changed notice's listener for the measure windows: a tile's picture control placed
+// places its pair.
+void SuitTuilesMesures(const TChangementTuiles& changement);
 // The window moved: every tile's measure windows placed again.
 void FormEndDock();
 // The background windows of the family in use take that opacity (the slider's position).

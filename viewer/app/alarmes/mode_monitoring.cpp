@@ -57,7 +57,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   f.MontreBouton(TBoutonVue::Recherche, false);
   f.MontreBouton(TBoutonVue::Calendrier, false);
   f.ActiveOption(TOptionVue::Cycle, true);
-  f.Modules().FermeVignette();
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = true});
   f.MontreBouton(TBoutonVue::Magneto, Modes.SansStockage == 0);
   f.MontreBouton(TBoutonVue::Live, false);
   f.MontrePartie(TPartieVue::Detection, true);

@@ -198,6 +198,10 @@ void CreeVignette() {
 
 // ---- Main window side --------------------------------------------------------------------------
 
+void SuitTuilesVignette(const TChangementTuiles& changement) {
+  if (changement.Genre == TGenreChangementTuiles::Mode) FermeVignette();
+}
+
 void FermeVignette() {
   if (JeuVoies.Verrou(kVoieVignette) == 0) {
     JeuVoies[kVoieVignette].DirectActif = 0;

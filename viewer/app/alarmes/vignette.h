@@ -25,6 +25,7 @@
 
 #include "platform/forms/form.h"
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/tile_set.h"
 
 class FenetreMessages;
 class QFrame;
@@ -107,6 +108,9 @@ void CreeVignette();
 
 // The preview channel stops and the thumbnail hides (OrvaleKp9WM_FIN_DE_VIGNETTE broadcast).
 void FermeVignette();
+// The tiles-changed notice's listener for the thumbnail: the tiles passing to live or to
+// playback close it.
+void SuitTuilesVignette(const TChangementTuiles& changement);
 // Stores the request and starts TimerVignette.
 void OuvreVignette(std::int32_t gauche, std::int32_t haut, const std::uint8_t* image,
                    std::int32_t longueur, bool plan);

@@ -180,6 +180,14 @@ void TH_Joystick::Mouvement(std::int32_t t, std::int32_t x, std::int32_t y) {
                   "placement manuel");
 }
 
+void SuitTuilesJoystick(const TChangementTuiles& changement) {
+  if (!changement.EnDirect) return;
+  if (changement.Genre == TGenreChangementTuiles::Mosaique ||
+      changement.Genre == TGenreChangementTuiles::Retrait) {
+    Tuiles.MosaiqueModifiee = 1;
+  }
+}
+
 void TH_Joystick::Execute() {
   Connecte = false;
   if (SleepOrTerminated(delais_.Demarrage)) return;

@@ -13,6 +13,7 @@
 #include "platform/thread/thread.h"
 #include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/tile_set.h"
 
 class QWidget;
 class TVueOptions;
@@ -20,6 +21,11 @@ class TVueTuiles;
 
 // The check box's flag that lets the thread work is EtatJoystick.GestionJoystick
 // (viewer/app/commandes/commandes_camera.h).
+
+// The tiles-changed notice's listener for the thread (main thread): live, a layout applied or a
+// tile's camera taken off sets Tuiles.MosaiqueModifiee; the thread, seeing it, lists its tiles
+// again.
+void SuitTuilesJoystick(const TChangementTuiles& changement);
 
 // Axis value -50..+50 of a position (0 in the dead zone of magnitude below 5).
 std::int32_t ValeurAxe(std::uint32_t position, std::uint32_t minimum, std::uint32_t maximum);

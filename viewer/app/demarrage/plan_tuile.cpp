@@ -314,6 +314,10 @@ void PositionneObjetsPlan() {
   }
 }
 
+void SuitTuilesPlans(const TChangementTuiles& changement) {
+  if (changement.Genre == TGenreChangementTuiles::Plan) PositionneObjetsPlan();
+}
+
 void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) {
   plat::TSequences::Etapes etapes([&f, nomPlan] { AffichePlanPosteCentral(f, nomPlan); },
                                   plat::TSequences::kFenetreLibre);
@@ -405,8 +409,8 @@ void TimerBoutonPlanTimer(TLecteurPrincipale& f) {
       CreeIconesPlan(f, m, t);
       f.Modules().Mosaique.DemarreTimerNettoie();
     }
-    if (Etat.ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
-    PositionneObjetsPlan();
+    Tuiles.Avis.Annonce(
+        {.Genre = TGenreChangementTuiles::Plan, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
     return;
   }
 

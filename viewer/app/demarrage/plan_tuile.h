@@ -79,6 +79,8 @@ QPoint PositionIconePlan(const QWidget* image, std::int32_t x, std::int32_t y);
 void CreeIconesPlan(TLecteurPrincipale& fenetre, int m, int t);
 // Moves the icons of the map shown over the picture of every map tile of the layout.
 void PositionneObjetsPlan();
+// The tiles-changed notice's listener for the maps: a tile given a map places the icons.
+void SuitTuilesPlans(const TChangementTuiles& changement);
 // A map cell of the mosaic (the map record given, or null for the map shown): the icons of
 // the site model's map of that name over tile t, so that every icon's index is the one its
 // handler reads in the map shown.

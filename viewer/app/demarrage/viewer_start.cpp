@@ -462,10 +462,6 @@ TModulesMosaique ModulesMosaiqueViewer() {
           [] {
             if (PanneauMagneto()) PanneauMagneto()->MajBarreHeuresMagneto(false);
           },
-      .MajBarreHeures =
-          [] {
-            if (PanneauMagneto()) PanneauMagneto()->MajBarreHeures();
-          },
       // The tiles' own states.
       .AfficheLogoTuile = AfficheLogoTuile,
       .AfficheImageConnexion = AfficheImageConnexion,
@@ -476,7 +472,6 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .DetruitObjetsPlan = DetruitObjetsPlan,
       .CreeObjetsPlan = CreeObjetsPlanMosaique,
       .PositionneObjetsPlan = PositionneObjetsPlan,
-      .PlaceFenetresMesures = PlaceFenetresMesures,
       .MasqueFenetresMesures = MasqueFenetresMesures,
       .MasqueMultiVues = MasqueMultiVues,
       .FermeVignette = [] { FermeVignette(); },
@@ -494,6 +489,16 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .Log = [](const char* texte) { EcritLogRedirorurazur(texte, 0); },
       // The accelerated display.
       .PlaceControleDirectX = PlaceControleDirectX,
+  };
+}
+
+TModulesAvisTuiles ModulesAvisTuilesViewer() {
+  return {
+      .Magneto = SuitTuilesMagneto,
+      .Plans = SuitTuilesPlans,
+      .Mesures = SuitTuilesMesures,
+      .Vignette = SuitTuilesVignette,
+      .Joystick = SuitTuilesJoystick,
   };
 }
 
@@ -532,6 +537,9 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
               .Horloge = HorlogeEvenementsSysteme,
           },
       .Mosaique = ModulesMosaiqueViewer(),
+      // What follows the tiles' changes: the playback panel, the maps, the measure windows,
+      // the thumbnail, the joystick's tile list.
+      .AvisTuiles = ModulesAvisTuilesViewer(),
       // The tiles' overlays: the LEO and OMC ticket windows.
       .Incrustations =
           {

@@ -19,6 +19,7 @@ struct TModulesAffichage;
 struct TModulesAlarmesZones;
 struct TModulesDecodage;
 struct TModulesMosaique;
+struct TModulesAvisTuiles;
 struct TModulesFenetrePrincipale;
 
 // The threads made by the start-up, null where none was made. The tail deletes them.
@@ -51,6 +52,9 @@ TModulesDecodage ModulesDecodageViewer();
 // What the mosaic reaches of the tiles' other modules: tile states, maps, playback panel,
 // thumbnail, drop, the accelerated display.
 TModulesMosaique ModulesMosaiqueViewer();
+// What follows the tiles' changes: the playback panel, the maps, the measure windows, the
+// thumbnail, the joystick's tile list.
+TModulesAvisTuiles ModulesAvisTuilesViewer();
 // What the zone alarm datagrams do beyond the channel fields: the tile indicator of the last
 // main window installed, the system clock.
 TModulesAlarmesZones ModulesAlarmesZonesViewer();

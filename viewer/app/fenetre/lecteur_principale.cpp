@@ -310,6 +310,14 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
   }
   AppliqueApparence();
   LieFenetreMosaique(this, modules_.Mosaique);
+  // The features that follow the tiles, in the order the modules name them; each is reached
+  // through the modules, as the window's other modules are.
+  const TModulesAvisTuiles& avis = modules_.AvisTuiles;
+  for (const TRequis<void(const TChangementTuiles&)>* ecouteur :
+       {&avis.Magneto, &avis.Plans, &avis.Mesures, &avis.Vignette, &avis.Joystick}) {
+    abonnementsTuiles_.push_back(
+        Tuiles.Avis.Ecoute([ecouteur](const TChangementTuiles& c) { (*ecouteur)(c); }));
+  }
 }
 
 TLecteurPrincipale::~TLecteurPrincipale() {
@@ -317,6 +325,7 @@ TLecteurPrincipale::~TLecteurPrincipale() {
   delete MessagesPrincipale;
   MessagesPrincipale = nullptr;
   if (FenetreMosaique() == this) DelieFenetreMosaique();
+  abonnementsTuiles_.clear();
   delete[] ImageGlobale;
   ImageGlobale = nullptr;
   for (int v = 0; v < kNbVoies; ++v) {

@@ -35,6 +35,7 @@
 #include "viewer/app/vues/vue_tuiles.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/tile_set.h"
 
 class QAction;
 class QCheckBox;
@@ -326,6 +327,8 @@ class TLecteurPrincipale : public plat::Form,
 
   TInstallationFenetre installation_;
   const TModulesFenetrePrincipale& modules_;
+  // The holds of the features that follow the tiles' changes (modules_.AvisTuiles).
+  std::vector<TAbonnementTuiles> abonnementsTuiles_;
   bool finDemandee_ = false;
   // ---- Widgets that only the window's own modules reach (the features go through the views
   // above; the display settings and the look read and write these) ----

@@ -14,6 +14,7 @@
 #include "suite/requis.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/tile_set.h"
 #include "viewer/playback/query_client.h"
 
 class QImage;
@@ -81,6 +82,28 @@ struct TModulesPanneauMagneto {
   std::function<void(QWidget* owner)> Comparaison = {};
 };
 
+// What follows the tiles' changes (the tiles-changed notice, Tuiles.Avis in
+// viewer/live/tile_set.h). The window subscribes each at its creation, in this order, and they
+// stop listening when it goes. Each listener reacts only to the changes named here.
+struct TModulesAvisTuiles {
+  // The playback panel (viewer/app/magneto_fenetre/panneau_magneto.h), in playback: a tile given
+  // a camera or a map re-reads which tiles show which camera; a layout applied redraws the
+  // hour bar.
+  TRequis<void(const TChangementTuiles&)> Magneto;
+  // The maps in tiles (viewer/app/demarrage/plan_tuile.h): a tile given a map places the map
+  // objects (after the panel's re-read).
+  TRequis<void(const TChangementTuiles&)> Plans;
+  // The measure windows (viewer/app/alarmes/incrustations.h) follow their tile's picture
+  // control when it is placed.
+  TRequis<void(const TChangementTuiles&)> Mesures;
+  // The thumbnail (viewer/app/alarmes/vignette.h) closes when the tiles pass to live or to
+  // playback.
+  TRequis<void(const TChangementTuiles&)> Vignette;
+  // The joystick thread's tile list (viewer/app/commandes/th_joystick.h), live: a layout applied
+  // or a tile's camera taken off sets the flag the thread reads (Tuiles.MosaiqueModifiee).
+  TRequis<void(const TChangementTuiles&)> Joystick;
+};
+
 // The snapshot's dialogs (viewer/app/outils/tile_snapshot.h), modal: the input box of the file name
 // when the recorder record fixes the export folder (the answer, or the default when
 // cancelled), and the save dialog opening on a folder (the chosen path, "" when cancelled).
@@ -124,6 +147,8 @@ struct TModulesFenetrePrincipale {
   TModulesEvenements Evenements;
   // What the mosaic reaches of the tiles' other modules (bound with the window).
   TModulesMosaique Mosaique;
+  // The features that follow the tiles' changes (subscribed with the window).
+  TModulesAvisTuiles AvisTuiles;
   // The tiles' overlays: the ticket windows.
   TModulesIncrustation Incrustations;
   // The display settings: the multi-view windows.

@@ -431,7 +431,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   }
   Etat.CodeMosaiqueDemande = Modes.ClientZone != 0 ? 5 : Tuiles.CodeMosaique;
   // 4. (The window's button bar stays: the live button is on it.)
-  f.Modules().FermeVignette();
+  Tuiles.Avis.Annonce({.Genre = TGenreChangementTuiles::Mode, .EnDirect = false});
   f.MontreBouton(TBoutonVue::Magneto, false);
   f.MontreBouton(TBoutonVue::Live, true);
   f.MontrePartie(TPartieVue::Detection, false);
@@ -1203,4 +1203,20 @@ void DetruitReperesMinutesFenetre() {
 
 void StoppeMagnetoFenetre() {
   if (PanneauMagneto()) PanneauMagneto()->StoppeMagneto();
+}
+
+void SuitTuilesMagneto(const TChangementTuiles& changement) {
+  TPanneauMagneto* panneau = PanneauMagneto();
+  if (changement.EnDirect || panneau == nullptr) return;
+  switch (changement.Genre) {
+    case TGenreChangementTuiles::Camera:
+    case TGenreChangementTuiles::Plan:
+      panneau->MajBarreHeuresMagneto(false);
+      break;
+    case TGenreChangementTuiles::Mosaique:
+      panneau->MajBarreHeures();
+      break;
+    default:
+      break;
+  }
 }

@@ -27,6 +27,7 @@
 
 #include "platform/datetime/datetime.h"
 #include "viewer/core/delais_viewer.h"
+#include "viewer/live/tile_set.h"
 #include "viewer/playback/calendrier_magneto.h"
 
 class QFrame;
@@ -230,3 +231,7 @@ void BoutonLiveClick(TLecteurPrincipale& fenetre);
 void CreeReperesMinutesFenetre();
 void DetruitReperesMinutesFenetre();
 void StoppeMagnetoFenetre();
+// The tiles-changed notice's listener for the panel: in playback, a tile given a camera or a
+// map re-reads which tiles show which camera (the first hour not chosen again); a layout
+// applied redraws the hour bar.
+void SuitTuilesMagneto(const TChangementTuiles& changement);

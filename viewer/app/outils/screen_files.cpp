@@ -204,7 +204,8 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
     if (ModeleSites.ModeZones == 0) {
       f.ChoisitNoeud(NoeudCamerasArbre(f));
     }
-    if (Etat.ModeLive == 0) f.Modules().Mosaique.MajBarreHeuresMagneto();
+    Tuiles.Avis.Annonce(
+        {.Genre = TGenreChangementTuiles::Camera, .Tuile = tuile, .EnDirect = Etat.ModeLive != 0});
     PlaceImageTuile(tuile);
   }
   // 12.
@@ -272,11 +273,9 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
     v.LectureActive = 0;
   });
   // 11.
-  if (Etat.ModeLive != 0) {
-    f.Modules().Mosaique.AfficheImageConnexion(t);
-  } else {
-    f.Modules().Mosaique.MajBarreHeuresMagneto();
-  }
+  if (Etat.ModeLive != 0) f.Modules().Mosaique.AfficheImageConnexion(t);
+  Tuiles.Avis.Annonce(
+      {.Genre = TGenreChangementTuiles::Camera, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
   DemarreTimerInitTaille();
 }
 
