@@ -193,7 +193,7 @@ class Decodage : public ::testing::Test {
     LogActifRedirorurazur = true;
     for (int n : {kVoie, kVoieVignette}) {
       ThreadsDirect.ThTransport[n] = new TH_TransportClient(
-          true, n, EnvironnementTransportParDefaut);  // never started: only its buffer
+          true, n, JeuVoies, EnvironnementTransportParDefaut);  // never started: only its buffer
       JeuVoies[n].TamponImage = imageVoie_;
       JeuVoies[n].ImageDirect = imageVoie_;
     }

@@ -67,7 +67,7 @@ class RemiseDirectX : public ::testing::Test {
       Env.ModeDirectX = true;
     }
     ThreadsDirect.ThTransport[kVoie] = new TH_TransportClient(
-        true, kVoie, EnvironnementTransportParDefaut);  // never started: its buffer
+        true, kVoie, JeuVoies, EnvironnementTransportParDefaut);  // never started: its buffer
     Changements.clear();
 
     fenetre_.resize(400, 300);

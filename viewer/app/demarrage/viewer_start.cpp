@@ -122,7 +122,7 @@ EnvironnementMagneto EnvironnementMagnetoViewer();
 
 plat::Thread* CreeTransport(bool suspendu, int voie) {
   ThreadsDirect.ThTransport[voie] =
-      plat::NewThread<TH_TransportClient>(suspendu, voie, EnvironnementTransportViewer);
+      plat::NewThread<TH_TransportClient>(suspendu, voie, JeuVoies, EnvironnementTransportViewer);
   return ThreadsDirect.ThTransport[voie];
 }
 void OublieTransport(int voie) {
