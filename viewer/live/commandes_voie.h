@@ -43,8 +43,8 @@ struct TCommandesPrises {
   std::int32_t Port = 0;            // TVoie.Port of the channel
 };
 
-// Takes (and clears) the pending commands of channel voie (0..15) of the set for one pass, each kind
-// tested and cleared in one locked step: the output commands (NetIO, camera-hosted, ISIN, own
+// Takes (and clears) the pending commands of channel voie (0..15) of the set for one pass, each
+// kind tested and cleared in one locked step: the output commands (NetIO, camera-hosted, ISIN, own
 // device: at most one of each), then the camera commands (a move or else a stop; the patrol
 // planning; then the first pending one of area, zoom in, zoom out, store preset, go to preset,
 // recording on, recording off, motion display normal, hidden, shown). A command whose text is

@@ -300,7 +300,7 @@ int TH_TransportClient::BoucleConnectee() {
       }
       voies_.Libere(voie_);
       voies_.AttendOuOctets(voie_, vu, vuOctets, delais_.AttenteDonnees,
-                              [this] { return Terminated(); });
+                            [this] { return Terminated(); });
       continue;
     }
     std::int64_t n =

@@ -117,8 +117,8 @@ class RemiseDirectX : public ::testing::Test {
     d.Destructeur = 0;
     TModulesDecodage modules = ModulesDecodageMuets();
     modules.Environnement = &LitEnv;
-    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, modules, directX_, d,
-                                                     DecodeursExterieurs(), remise_));
+    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, JeuVoies, ThreadsDirect, modules,
+                                                     directX_, d, DecodeursExterieurs(), remise_));
   }
 
   // As the transport thread appends; waits until the decoding thread took the bytes.

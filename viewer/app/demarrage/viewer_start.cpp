@@ -130,8 +130,8 @@ void OublieTransport(int voie) {
 }
 // The decoding threads of the program can hand their pictures to the accelerated display.
 plat::Thread* CreeDecode(bool suspendu, int voie) {
-  ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie, ModulesDecodageViewer(),
-                                                      ModulesDirectXViewer());
+  ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(
+      suspendu, voie, JeuVoies, ThreadsDirect, ModulesDecodageViewer(), ModulesDirectXViewer());
   return ThreadsDirect.ThDecode[voie];
 }
 void OublieDecode(int voie) {
