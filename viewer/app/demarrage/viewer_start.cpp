@@ -139,7 +139,7 @@ void OublieDecode(int voie) {
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
   ThreadsLecture.ThRecup[tuile] =
-      plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
+      plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, JeuVoies, EnvironnementMagnetoViewer);
   return ThreadsLecture.ThRecup[tuile];
 }
 void OublieRecup(int tuile) {
@@ -157,7 +157,7 @@ plat::Thread* CreeCpu(bool suspendu, int) {
 }
 plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
   ThreadsDirect.ThTranspClientSon[tuile] =
-      plat::NewThread<TH_TranspClientSon>(suspendu, tuile, EnvironnementTransportViewer);
+      plat::NewThread<TH_TranspClientSon>(suspendu, tuile, JeuVoies, EnvironnementTransportViewer);
   return ThreadsDirect.ThTranspClientSon[tuile];
 }
 void OublieTranspSon(int tuile) {
@@ -624,6 +624,8 @@ void InstalleFabriquesViewer() {
   // Playback: its threads with what they read of the viewer and the windows they redraw
   // with the tiles.
   InstalleLectureViewer({
+      .Voies = JeuVoies,
+      .Curseur = LectureMagneto,
       .Magneto = {.Environnement = EnvironnementMagnetoVoieViewer,
                   .CibleRecherche = CibleRechercheMagneto,
                   .AfficheZoomLive = AfficheZoomLiveVisible,
