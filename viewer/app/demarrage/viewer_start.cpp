@@ -500,7 +500,7 @@ TModulesMosaique ModulesMosaiqueViewer() {
 TModulesFenetrePrincipale ModulesFenetreViewer() {
   return {
       // Playback panel.
-      .CreeReperesMinutes = CreeReperesMinutesFenetre,
+      .CreeReperesMinutes = [] { CreeReperesMinutesFenetre(SessionMagneto, LectureMagneto); },
       .DetruitReperesMinutes = DetruitReperesMinutesFenetre,
       .StoppeMagneto = StoppeMagnetoFenetre,
       // Alarm list, first connection, thumbnail, search dialog, full screen.
