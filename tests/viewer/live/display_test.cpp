@@ -206,7 +206,9 @@ class Affichage : public TuilesTest {
     thread_.reset();
     TuilesTest::TearDown();
   }
-  void Demarre() { thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, modules_, delais_)); }
+  void Demarre() {
+    thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, JeuVoies, modules_, delais_));
+  }
   // The values the thread reads and what it redraws besides its tile (taken when it is
   // made).
   TModulesAffichage modules_ = ModulesAffichage();

@@ -146,7 +146,8 @@ void OublieRecup(int tuile) {
   ThreadsLecture.ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
-  ThreadsDirect.ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, ModulesAffichageViewer());
+  ThreadsDirect.ThVisu[tuile] =
+      plat::NewThread<Th_VisuAff>(suspendu, tuile, JeuVoies, ModulesAffichageViewer());
   return ThreadsDirect.ThVisu[tuile];
 }
 void OublieVisu(int tuile) {
