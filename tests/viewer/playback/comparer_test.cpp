@@ -143,7 +143,7 @@ class Comparer : public ::testing::Test {
   void Lance() {
     DelaisComparer d;
     d.Demarrage = 0;
-    thread_.reset(plat::NewThread<Th_Comparer>(false, 0, d));
+    thread_.reset(plat::NewThread<Th_Comparer>(false, 0, JeuVoies, d));
   }
   TempInstallation inst_;
   std::unique_ptr<std::uint8_t[]> tampon_;

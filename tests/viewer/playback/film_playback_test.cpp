@@ -133,8 +133,8 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
   fenetre->SetIndex(1);
   fenetre->SetModeLecteur(true);
   FenetresLecture.FenetresMesures[1] = fenetre;
-  threads_.emplace_back(
-      plat::NewThread<ThMagnetoMesures>(false, 0, EnvFilm, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
+  threads_.emplace_back(plat::NewThread<ThMagnetoMesures>(false, 0, JeuVoies, EnvFilm,
+                                                          DelaisMagnetoMesures{0, 1, 1, 1, 0}));
   // 1,500 ms not reached at second 1.
   EXPECT_TRUE(testing_support::NeverWithinWithEvents(
       std::chrono::milliseconds(50), [&] { return fenetre->Memo2->LineCount() != 0; }));

@@ -619,7 +619,7 @@ void InstalleFabriquesViewer() {
                                  {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer();
-  InstalleIncrustationsViewer(EnvironnementLectureViewer);
+  InstalleIncrustationsViewer(JeuVoies, EnvironnementLectureViewer);
   InstalleOutilsViewer();
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw

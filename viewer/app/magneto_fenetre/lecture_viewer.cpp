@@ -44,5 +44,5 @@ void InstalleLectureViewer(const TLectureViewer& lecture) {
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
     EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son, lecture.Voies);
   }
-  InstalleCaissesViewer(lecture.Lecture);
+  InstalleCaissesViewer(lecture.Voies, lecture.Lecture);
 }
