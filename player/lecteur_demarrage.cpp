@@ -69,9 +69,9 @@ void TDemarrageLecteur::CreeThreads() {
   };
   auto environnement = [this] { return EnvironnementDuLecteur(film_); };
   threads_.Lecteur.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie));
-  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, EnvironnementSonParDefaut));
-  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(false, 0, environnement));
-  threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(false, 0, environnement));
+  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, JeuVoies, EnvironnementSonParDefaut));
+  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, environnement));
+  threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(false, 0, JeuVoies, environnement));
 }
 
 TLecteurKP9_Principale* TDemarrageLecteur::CreeFenetre() {

@@ -133,11 +133,11 @@ void Ajoute(TCommandesPrises& prises, std::string texte) {
 
 }  // namespace
 
-TCommandesPrises PrendCommandesVoie(int voie) {
+TCommandesPrises PrendCommandesVoie(TJeuVoies& voies, int voie) {
   TCommandesPrises prises;
   if (voie < 0 || voie >= kNbTuilesMax) return prises;
-  if (JeuVoies.Verrou(voie) != 0) return prises;
-  TVoie& v = JeuVoies[voie];
+  if (voies.Verrou(voie) != 0) return prises;
+  TVoie& v = voies[voie];
   prises.Hote.assign(v.Hote, strnlen(v.Hote, sizeof v.Hote));
   prises.Port = v.Port;
   // Output commands, each kind once.
@@ -171,6 +171,6 @@ TCommandesPrises PrendCommandesVoie(int voie) {
     Ajoute(prises, protocole::CommandeRnd(v.NomCamera, v.EtatRondes));
   }
   Ajoute(prises, AutreCommandeCamera(v));
-  JeuVoies.Libere(voie);
+  voies.Libere(voie);
   return prises;
 }

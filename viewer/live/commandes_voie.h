@@ -16,6 +16,8 @@
 
 #include "viewer/core/site_model.h"
 
+class TJeuVoies;
+
 // Writes a request into channel voie's record under its lock: ecrit sets the values and then
 // the flag. False (nothing written) for a channel outside 0..16 or a lock not taken.
 bool FileCommande(int voie, const std::function<void(TVoie&)>& ecrit);
@@ -41,10 +43,10 @@ struct TCommandesPrises {
   std::int32_t Port = 0;            // TVoie.Port of the channel
 };
 
-// Takes (and clears) the pending commands of channel voie (0..15) for one pass, each kind
-// tested and cleared in one locked step: the output commands (NetIO, camera-hosted, ISIN, own
+// Takes (and clears) the pending commands of channel voie (0..15) of the set for one pass, each
+// kind tested and cleared in one locked step: the output commands (NetIO, camera-hosted, ISIN, own
 // device: at most one of each), then the camera commands (a move or else a stop; the patrol
 // planning; then the first pending one of area, zoom in, zoom out, store preset, go to preset,
 // recording on, recording off, motion display normal, hidden, shown). A command whose text is
 // refused (a camera or device name that would break the request) is cleared and not sent.
-TCommandesPrises PrendCommandesVoie(int voie);
+TCommandesPrises PrendCommandesVoie(TJeuVoies& voies, int voie);

@@ -133,13 +133,17 @@ bool ExpireMarques(TVoie& v, std::int32_t maintenant, std::int32_t duree) {
   return expire;
 }
 
-Th_VisuAff::Th_VisuAff(bool suspendu, int voie, TModulesAffichage modules,
+Th_VisuAff::Th_VisuAff(bool suspendu, int voie, TJeuVoies& voies, TModulesAffichage modules,
                        const DelaisAffichage& delais)
-    : plat::Thread(suspendu), voie_(voie), modules_(std::move(modules)), delais_(delais) {}
+    : plat::Thread(suspendu),
+      voie_(voie),
+      voies_(voies),
+      modules_(std::move(modules)),
+      delais_(delais) {}
 
 Th_VisuAff::~Th_VisuAff() {
   Terminate();
-  JeuVoies.Reveille(voie_);
+  voies_.Reveille(voie_);
   WaitFor();
 }
 
@@ -156,7 +160,7 @@ void Th_VisuAff::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   while (!Terminated()) {
     // Read before the look: a change made after it ends the wait below.
-    const std::uint64_t vu = JeuVoies.Compte(voie_);
+    const std::uint64_t vu = voies_.Compte(voie_);
     if (ArretDemande()) break;
     ++nbPasses_;
     bool encore = false;
@@ -177,37 +181,37 @@ void Th_VisuAff::Execute() {
     // marks are to expire also looks again at the icons' own period (in both display modes:
     // the pictures of the accelerated display do not pass here). A live tile waiting for
     // its camera sleeps.
-    JeuVoies.Attend(voie_, vu, IconesPeriodiques() ? delais_.Icones : delais_.Repos,
-                    [this] { return Terminated(); });
+    voies_.Attend(voie_, vu, IconesPeriodiques() ? delais_.Icones : delais_.Repos,
+                  [this] { return Terminated(); });
   }
 }
 
 bool Th_VisuAff::IconesPeriodiques() {
   if (iconesDues_) return true;
-  if (JeuVoies.Verrou(voie_) != 0) return true;
-  const TVoie& v = JeuVoies[voie_];
+  if (voies_.Verrou(voie_) != 0) return true;
+  const TVoie& v = voies_[voie_];
   const bool surEcran = v.EmplacementAffichage >= 0 && v.EmplacementAffichage < kNbTuilesMax;
   const bool marques = v.CompteurMouvement > 0 || v.AlarmeExterne != 0 || v.CompteurObjet > 0 ||
                        v.CompteurSensInterdit > 0;
   const bool periodique = surEcran && (v.LectureActive != 0 || marques);
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   return periodique;
 }
 
 void Th_VisuAff::PasseDirectX() {
   bool actif = false;
-  if (JeuVoies.Verrou(voie_) == 0) {
-    actif = JeuVoies[voie_].DirectActif == 1;
-    JeuVoies.Libere(voie_);
+  if (voies_.Verrou(voie_) == 0) {
+    actif = voies_[voie_].DirectActif == 1;
+    voies_.Libere(voie_);
   }
   if (actif) IconesSiDues();
 }
 
 void Th_VisuAff::Laisse() {
   ++nbLaissees_;
-  if (JeuVoies.Verrou(voie_) != 0) return;
-  JeuVoies[voie_].NouvelleImageDirect = 0;
-  JeuVoies.Libere(voie_);
+  if (voies_.Verrou(voie_) != 0) return;
+  voies_[voie_].NouvelleImageDirect = 0;
+  voies_.Libere(voie_);
 }
 
 void Th_VisuAff::IconesSiDues() {
@@ -220,13 +224,13 @@ void Th_VisuAff::IconesSiDues() {
 }
 
 bool Th_VisuAff::Passe(const EnvironnementAffichage& env) {
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   // 1. (The double-stream flag is not looked at here.)
   std::uint8_t directActif = 0;
-  if (JeuVoies.Verrou(voie_) == 0) {
+  if (voies_.Verrou(voie_) == 0) {
     codec_ = env.ModeADSL ? (env.EncodageMP4Adsl ? kCodecMpeg4 : kCodecMjpeg) : v.CodecDirect;
     directActif = v.DirectActif;
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
   }
   // 2.
   if (voie_ >= NbTuilesCourant()) return false;
@@ -239,27 +243,27 @@ bool Th_VisuAff::Passe(const EnvironnementAffichage& env) {
   IconesSiDues();
   // 5.
   bool nouvelle = false, montrable = false, zoom = false;
-  if (JeuVoies.Verrou(voie_) != 0) return false;
+  if (voies_.Verrou(voie_) != 0) return false;
   nouvelle = v.NouvelleImageDirect != 0;
   if (nouvelle) v.NouvelleImageLecture = 1;
   montrable = v.DirectActif != 0 || v.LectureActive != 0 || v.AfficheImageFixe != 0;
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   // 6.
   if (!nouvelle || !montrable) {
     if (nouvelle) Laisse();
-    if (JeuVoies.Verrou(voie_) == 0) {
+    if (voies_.Verrou(voie_) == 0) {
       zoom = !env.ModeLive && !env.ModeDirectX && (v.LectureActive == 0 || v.LecturePause == 1) &&
              env.ZoomVisible && env.DerniereSourisTuile == voie_ + 1;
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
     }
     // The zoom window redraws itself from the still tile picture.
     if (zoom) Synchronize([this] { modules_.AfficheZoomLive(); });
     return false;
   }
   // 7.
-  if (JeuVoies.Verrou(voie_) == 0) {
+  if (voies_.Verrou(voie_) == 0) {
     v.AfficheImageFixe = 0;
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
   }
   if (LieTuileAffichage() != 0 || cible_.isNull()) {
     Laisse();
@@ -312,16 +316,16 @@ bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) 
   }
   QImage prete = tuile->PrendTampon(tw, th);
   if (prete.isNull() || !ConvertitBmpPourTuile(image, longueur, prete)) return false;
-  if (env_.MontrerMouvements && JeuVoies.Verrou(voie_) == 0) {
-    DessineDetections(prete, JeuVoies[voie_]);
-    JeuVoies.Libere(voie_);
+  if (env_.MontrerMouvements && voies_.Verrou(voie_) == 0) {
+    DessineDetections(prete, voies_[voie_]);
+    voies_.Libere(voie_);
   }
   derniereImage_ = prete.constBits();
   // The producer's buffer is free again.
-  if (JeuVoies.Verrou(voie_) == 0) {
-    JeuVoies[voie_].Defaut = 0;
-    JeuVoies[voie_].NouvelleImageDirect = 0;
-    JeuVoies.Libere(voie_);
+  if (voies_.Verrou(voie_) == 0) {
+    voies_[voie_].Defaut = 0;
+    voies_[voie_].NouvelleImageDirect = 0;
+    voies_.Libere(voie_);
   }
   if (tuile->DeposeImage(std::move(prete), sw, sh)) {
     // The main thread had not taken the previous one yet: its take-over is queued already.
@@ -344,16 +348,16 @@ bool Th_VisuAff::PrepareImage(const std::uint8_t* image, std::int32_t longueur) 
 int Th_VisuAff::LieTuileAffichage() {
   bool redirection = false;
   std::int32_t emplacement = -1;
-  if (JeuVoies.Verrou(voie_) == 0) {
-    TVoie& v = JeuVoies[voie_];
+  if (voies_.Verrou(voie_) == 0) {
+    TVoie& v = voies_[voie_];
     if (v.ImageVersRecherche != 0 || v.AnalyseVersRecherche != 0) {
       redirection = env_.RechercheVisible && !env_.ModeLive;
     }
     v.ImageVersRecherche = 0;
     emplacement = v.EmplacementAffichage;
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
   } else {
-    emplacement = std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
+    emplacement = std::atomic_ref<std::int32_t>(voies_[voie_].EmplacementAffichage).load();
   }
   if (redirection) {
     TImageTuile* cible = nullptr;
@@ -381,8 +385,8 @@ void Th_VisuAff::MajIconesAffichage() {
   bool expire = false;
   EtatIcones etat{};
   std::int32_t emplacement = -1;
-  if (JeuVoies.Verrou(voie_) != 0) return;
-  TVoie& v = JeuVoies[voie_];
+  if (voies_.Verrou(voie_) != 0) return;
+  TVoie& v = voies_[voie_];
   emplacement = v.EmplacementAffichage;
   if (emplacement != -1) {
     etat.enregistre =
@@ -391,7 +395,7 @@ void Th_VisuAff::MajIconesAffichage() {
     etat.incrustation = v.BlocLEO.Nb > 0 || v.NbOMC > 0 || v.BlocAXC.Nb > 0 || v.NbMesures > 0;
     expire = ExpireMarques(v, static_cast<std::int32_t>(std::time(nullptr)), delais_.DureeAlarme);
   }
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   if (emplacement == -1) return;
   const bool directX = env_.ModeDirectX, zoomVisible = env_.ZoomVisible;
   Qt::CursorShape forme = etat.ptz ? Qt::PointingHandCursor : Qt::ArrowCursor;

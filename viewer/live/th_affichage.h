@@ -35,6 +35,7 @@
 #include "viewer/live/tile_set.h"
 
 class TImageTuile;
+class TJeuVoies;
 
 // Fluidity table of the motion-JPEG setting (1..5): the tile count from which pictures are
 // left out, and the picture rate from which the motion-JPEG route skips (1: 1 and 12,
@@ -89,7 +90,8 @@ bool ExpireMarques(TVoie& voie, std::int32_t maintenant, std::int32_t duree);
 
 class Th_VisuAff : public plat::Thread {
  public:
-  Th_VisuAff(bool suspendu, int voie, TModulesAffichage modules,
+  // voies: the channel set whose record voie the thread shows (the start-up's JeuVoies).
+  Th_VisuAff(bool suspendu, int voie, TJeuVoies& voies, TModulesAffichage modules,
              const DelaisAffichage& delais = DelaisViewer.DelaisAffichageVisu);
   ~Th_VisuAff() override;
 
@@ -123,6 +125,7 @@ class Th_VisuAff : public plat::Thread {
   bool ArretDemande();
 
   const int voie_;
+  TJeuVoies& voies_;
   const TModulesAffichage modules_;
   const DelaisAffichage delais_;
   EnvironnementAffichage env_;

@@ -101,15 +101,17 @@ void MessageJpegMuet(j_common_ptr) {}
 // The channel lock as a scope; Tenu() is false when the wait failed (nothing is released).
 class VerrouPortee {
  public:
-  explicit VerrouPortee(int voie) : voie_(voie), tenu_(JeuVoies.Verrou(voie) == 0) {}
+  VerrouPortee(TJeuVoies& voies, int voie)
+      : voies_(voies), voie_(voie), tenu_(voies.Verrou(voie) == 0) {}
   ~VerrouPortee() {
-    if (tenu_) JeuVoies.Libere(voie_);
+    if (tenu_) voies_.Libere(voie_);
   }
   VerrouPortee(const VerrouPortee&) = delete;
   VerrouPortee& operator=(const VerrouPortee&) = delete;
   bool Tenu() const { return tenu_; }
 
  private:
+  TJeuVoies& voies_;
   int voie_;
   bool tenu_;
 };
@@ -238,12 +240,13 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
   }
   const int v = thread.Voie();
   if (v >= 0 && v < kNbVoies) {
-    CompteImage(JeuVoies[v]);
-    VerrouPortee verrou(v);
+    TJeuVoies& voies = thread.Voies();
+    CompteImage(voies[v]);
+    VerrouPortee verrou(voies, v);
     if (verrou.Tenu()) {
-      JeuVoies[v].HauteurJPEGDirect = hauteur;
-      JeuVoies[v].LargeurJPEGDirect = largeur;
-      JeuVoies[v].Defaut = 0;
+      voies[v].HauteurJPEGDirect = hauteur;
+      voies[v].LargeurJPEGDirect = largeur;
+      voies[v].Defaut = 0;
     }
   }
   return 0;
@@ -251,9 +254,12 @@ std::int32_t DecodeImageMJPEG(TH_DecodeClient& thread, const std::uint8_t* tampo
 
 // ---------------------------------------------------------------------------------------------
 
-TH_DecodeClient::TH_DecodeClient(bool suspendu, int voie, TModulesDecodage modules,
+TH_DecodeClient::TH_DecodeClient(bool suspendu, int voie, TJeuVoies& voies,
+                                 TThreadsDirect& threadsDirect, TModulesDecodage modules,
                                  const DelaisDecodage& delais, const DecodeursVideo& decodeurs)
     : plat::Thread(suspendu),
+      voies_(voies),
+      threadsDirect_(threadsDirect),
       TamponTravail(new std::uint8_t[kTailleTamponTravail]),
       voie_(voie),
       modules_(std::move(modules)),
@@ -266,7 +272,7 @@ TH_DecodeClient::TH_DecodeClient(bool suspendu, int voie, TModulesDecodage modul
 TH_DecodeClient::~TH_DecodeClient() {
   // The loop uses every member: it ends before anything is freed.
   Terminate();
-  JeuVoies.Reveille(voie_);
+  voies_.Reveille(voie_);
   WaitFor();
   Log("Fin Thread");
   try {
@@ -274,8 +280,8 @@ TH_DecodeClient::~TH_DecodeClient() {
     Pause(delais_.Destructeur);
     bool ouvert = false;
     {
-      VerrouPortee verrou(voie_);
-      ouvert = JeuVoies[voie_].DecodeurDirectOuvert != 0 || codecOuvert_ >= 0;
+      VerrouPortee verrou(voies_, voie_);
+      ouvert = voies_[voie_].DecodeurDirectOuvert != 0 || codecOuvert_ >= 0;
     }
     if (ouvert) FermeSlot();
     RetirePublication();
@@ -296,7 +302,7 @@ bool TH_DecodeClient::ArretDemande() {
 }
 
 int TH_DecodeClient::LieTuileDecodage() {
-  const std::int32_t e = std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
+  const std::int32_t e = std::atomic_ref<std::int32_t>(voies_[voie_].EmplacementAffichage).load();
   if (e < 0 || e > 15) {
     tuile_ = -1;
     return -1;
@@ -330,8 +336,8 @@ void TH_DecodeClient::OuvreSlot() {
   if (codec == kCodecMpeg4) dec_.Mp4Init(voie_);
   if (codec == kCodecH264) dec_.H264Init(voie_);
   codecOuvert_ = codec;
-  VerrouPortee verrou(voie_);
-  if (verrou.Tenu()) JeuVoies[voie_].DecodeurDirectOuvert = 1;
+  VerrouPortee verrou(voies_, voie_);
+  if (verrou.Tenu()) voies_[voie_].DecodeurDirectOuvert = 1;
 }
 
 // Closes the slot with the codec it was opened for, which may differ from the codec of the
@@ -347,8 +353,8 @@ void TH_DecodeClient::FermeSlot() {
   // A decoder opened afresh knows no parameter sets: decoding starts again at a key picture
   // (the pictures that follow one would reach the new decoder without them).
   cleTrouvee_ = false;
-  VerrouPortee verrou(voie_);
-  if (verrou.Tenu()) JeuVoies[voie_].DecodeurDirectOuvert = 0;
+  VerrouPortee verrou(voies_, voie_);
+  if (verrou.Tenu()) voies_[voie_].DecodeurDirectOuvert = 0;
 }
 
 void TH_DecodeClient::ResetSlot() {
@@ -369,9 +375,9 @@ bool TH_DecodeClient::PublicationPropre(const TVoie& v) const {
 }
 
 void TH_DecodeClient::RetirePublication() {
-  VerrouPortee verrou(voie_);
+  VerrouPortee verrou(voies_, voie_);
   if (!verrou.Tenu()) return;
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   if (PublicationPropre(v)) {
     v.NouvelleImageDirect = 0;
     v.ImageDirect = v.TamponImage;
@@ -414,22 +420,22 @@ void TH_DecodeClient::AttendChangement(std::uint64_t vu, std::uint64_t vuOctets,
     SleepOrTerminated(delais_.Passe);
     return;
   }
-  JeuVoies.AttendOuOctets(voie_, vu, vuOctets, ms, [this] { return Terminated(); });
+  voies_.AttendOuOctets(voie_, vu, vuOctets, ms, [this] { return Terminated(); });
 }
 
 bool TH_DecodeClient::Passe() {
   ++nbPasses_;
   // Read before the first look at the channel: what changes after it ends the wait below.
-  const std::uint64_t vu = JeuVoies.Compte(voie_);
-  const std::uint64_t vuOctets = JeuVoies.CompteOctets(voie_);
+  const std::uint64_t vu = voies_.Compte(voie_);
+  const std::uint64_t vuOctets = voies_.CompteOctets(voie_);
   env_ = modules_.Environnement();
   if (ArretDemande()) return false;
 
   bool actif = false;
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (!verrou.Tenu()) return !SleepOrTerminated(delais_.Passe);
-    actif = JeuVoies[voie_].DirectActif != 0;
+    actif = voies_[voie_].DirectActif != 0;
   }
   if (env_.ModeDirectX && SleepOrTerminated(delais_.Passe)) return false;
   if (Terminated()) return false;
@@ -439,9 +445,9 @@ bool TH_DecodeClient::Passe() {
     return true;
   }
 
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (!verrou.Tenu()) return true;
     codecFlux_ = env_.ModeADSL ? (env_.EncodageMP4Adsl ? kCodecMpeg4 : kCodecMjpeg)
                                : (v.DoubleFlux ? kCodecMjpeg : v.CodecDirect);
@@ -452,14 +458,14 @@ bool TH_DecodeClient::Passe() {
     if (SleepOrTerminated(delais_.PremierPassage)) return false;
     VideTravail();
     cleVoulue_ = true;
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (!verrou.Tenu() || v.DirectActif != 1 || v.TuilePlan != 0) return true;
   }
   etaitActif_ = true;
 
   bool fermer = false;
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (!verrou.Tenu()) return true;
     if (v.NouvelleConnexion) {
       if (RemplissageTravail > 0) {
@@ -479,7 +485,7 @@ bool TH_DecodeClient::Passe() {
   if (!env_.ModeDirectX) {
     bool ouvert = false;
     {
-      VerrouPortee verrou(voie_);
+      VerrouPortee verrou(voies_, voie_);
       if (!verrou.Tenu()) return true;
       ouvert = v.DecodeurDirectOuvert != 0;
     }
@@ -494,7 +500,7 @@ bool TH_DecodeClient::Passe() {
   // Intake of what the transport thread collected.
   bool pris = false;
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (!verrou.Tenu()) return true;
     // A connection made since the look above: its bytes wait for the next pass, which purges
     // what is left of the previous stream and opens the decoder afresh before it takes them
@@ -502,7 +508,7 @@ bool TH_DecodeClient::Passe() {
     // among them).
     if (v.NouvelleConnexion) return true;
     donneesPasse_ = false;
-    if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie_]) {
+    if (TH_TransportClient* t = threadsDirect_.ThTransport[voie_]) {
       std::int32_t recu = t->RemplissageReception;
       if (recu > TH_TransportClient::kTailleTamponReception)
         recu = TH_TransportClient::kTailleTamponReception;
@@ -534,7 +540,7 @@ bool TH_DecodeClient::Passe() {
     }
   }
   // A transport thread whose buffer was full waits for this.
-  if (pris) JeuVoies.SignaleOctets(voie_);
+  if (pris) voies_.SignaleOctets(voie_);
   if (pris) Delestage(codec);
 
   if (RemplissageTravail > 0) {
@@ -570,13 +576,13 @@ void TH_DecodeClient::Delestage(std::int32_t codec) {
 }
 
 void TH_DecodeClient::PasseRepos() {
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   donneesVues_ = false;
   echecsConsecutifs_ = 0;
   fluxInvalideMontre_ = false;
   bool ouvert = false;
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (verrou.Tenu()) {
       // At rest a playback thread may be handing its pictures over on this channel: only a
       // picture of this thread's is withdrawn.
@@ -601,7 +607,7 @@ void TH_DecodeClient::PasseRepos() {
   cleTrouvee_ = false;
   remplissagePrecedent_ = 0;
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (verrou.Tenu() && PublicationPropre(v)) v.NouvelleImageDirect = 0;
   }
   cleVoulue_ = true;
@@ -682,12 +688,12 @@ bool TH_DecodeClient::AttendPriseImage() {
   const auto fin =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(delais_.AttenteAffichage);
   for (;;) {
-    const std::uint64_t vu = JeuVoies.Compte(voie_);
-    const std::uint64_t vuPrise = JeuVoies.ComptePrise(voie_);
+    const std::uint64_t vu = voies_.Compte(voie_);
+    const std::uint64_t vuPrise = voies_.ComptePrise(voie_);
     {
-      VerrouPortee verrou(voie_);
+      VerrouPortee verrou(voies_, voie_);
       if (!verrou.Tenu()) return true;
-      if (JeuVoies[voie_].NouvelleImageDirect == 0) {
+      if (voies_[voie_].NouvelleImageDirect == 0) {
         affichageEnRetard_ = false;
         return false;
       }
@@ -701,8 +707,8 @@ bool TH_DecodeClient::AttendPriseImage() {
       affichageEnRetard_ = true;
       return true;
     }
-    JeuVoies.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste.count()),
-                         [this] { return Terminated(); });
+    voies_.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste.count()),
+                       [this] { return Terminated(); });
   }
 }
 
@@ -744,9 +750,9 @@ std::uint8_t* TH_DecodeClient::CibleAffichage(bool enAttente, const std::uint8_t
     if (ancien != nullptr) {
       // A picture no longer waiting may still be named by the record: it must not name a
       // freed buffer.
-      VerrouPortee verrou(voie_);
+      VerrouPortee verrou(voies_, voie_);
       if (!verrou.Tenu()) return nullptr;
-      TVoie& v = JeuVoies[voie_];
+      TVoie& v = voies_[voie_];
       if (v.ImageDirect == ancien) {
         if (v.NouvelleImageDirect != 0) return nullptr;
         v.ImageDirect = v.TamponImage;
@@ -765,7 +771,7 @@ std::uint8_t* TH_DecodeClient::CibleAffichage(bool enAttente, const std::uint8_t
 
 // One decode attempt; true when the loop goes on with the next picture of the buffer.
 bool TH_DecodeClient::Tentative() {
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   const std::int32_t codec = codecFlux_;
   const auto debutTentative = std::chrono::steady_clock::now();
   // Pictures that come close together (a backlog taken at once) each wait for the display
@@ -775,7 +781,7 @@ bool TH_DecodeClient::Tentative() {
   bool enAttente = true;
   const std::uint8_t* publiee = nullptr;
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (!verrou.Tenu()) return false;
     if (!v.DirectActif && !v.NouvelleConnexion) {
       VideTravail();
@@ -898,9 +904,9 @@ bool TH_DecodeClient::Tentative() {
 }
 
 void TH_DecodeClient::PublieImage(std::uint8_t* cible, std::int32_t longueur, bool enAttente) {
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   std::unique_ptr<std::uint8_t[]> inutile;
-  VerrouPortee verrou(voie_);
+  VerrouPortee verrou(voies_, voie_);
   if (!verrou.Tenu()) return;
   v.LongueurImageDirect = longueur;
   v.ImageDirect = cible;
@@ -923,7 +929,7 @@ void TH_DecodeClient::PublieImage(std::uint8_t* cible, std::int32_t longueur, bo
 
 void TH_DecodeClient::ReactionFluxInvalide() {
   ++nbFluxInvalide_;
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   if (LieTuileDecodage() == 0) {
     const int voie = voie_, tuile = tuile_;
     Synchronize([this, voie, tuile] { modules_.AfficheFluxInvalide(voie, tuile); });
@@ -931,7 +937,7 @@ void TH_DecodeClient::ReactionFluxInvalide() {
   std::uint8_t avant = 0;
   bool coupe = false;
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (verrou.Tenu()) {
       avant = v.DirectActif;
       v.DirectActif = 0;
@@ -940,7 +946,7 @@ void TH_DecodeClient::ReactionFluxInvalide() {
   }
   Pause(delais_.CoupureFluxInvalide);
   {
-    VerrouPortee verrou(voie_);
+    VerrouPortee verrou(voies_, voie_);
     if (verrou.Tenu()) {
       // Someone who assigned the channel in the meantime has the last word.
       if (coupe && v.DirectActif == 0) v.DirectActif = avant;
@@ -956,7 +962,7 @@ void TH_DecodeClient::ReactionFluxInvalide() {
 }
 
 void TH_DecodeClient::Echec(std::int32_t resultat) {
-  TVoie& v = JeuVoies[voie_];
+  TVoie& v = voies_[voie_];
   const std::int32_t codec = codecFlux_;
   ++echecsConsecutifs_;
   if (donneesVues_ && echecsConsecutifs_ >= kEchecsAvantFluxInvalide) {
@@ -977,7 +983,7 @@ void TH_DecodeClient::Echec(std::int32_t resultat) {
                     RemplissageTravail);
       Log(texte);
       {
-        VerrouPortee verrou(voie_);
+        VerrouPortee verrou(voies_, voie_);
         if (verrou.Tenu()) {
           v.DirectActif = 0;
           v.Defaut = 1;
@@ -1029,9 +1035,10 @@ void TH_DecodeClient::Echec(std::int32_t resultat) {
       if (erreursDecodeur_ > 20) {
         Log("->R\xE9initialisation");
         if (env_.ModeLive) {
-          VerrouPortee verrou(voie_);
+          VerrouPortee verrou(voies_, voie_);
           if (verrou.Tenu()) {
-            if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie_]) t->RemplissageReception = 0;
+            if (TH_TransportClient* t = threadsDirect_.ThTransport[voie_])
+              t->RemplissageReception = 0;
             v.RelanceDecodeur = 1;
           }
         }

@@ -41,6 +41,8 @@
 #include "viewer/live/delestage.h"
 #include "viewer/live/live_threads.h"
 
+class TJeuVoies;
+
 inline constexpr std::int32_t kTailleImageDecodee = 15'728'694;  // 2560 x 2048 x 3 + 54
 inline constexpr std::int32_t kTailleEnteteBMP = 54;
 
@@ -127,12 +129,17 @@ class TH_DecodeClient : public plat::Thread {
   static constexpr std::int32_t kLimiteTravail = 524'288;  // MPEG-4, H.264 and DirectX
   static constexpr std::int32_t kEchecsAvantFluxInvalide = 101;
 
-  TH_DecodeClient(bool suspendu, int voie, TModulesDecodage modules,
+  // voies: the channel set whose record voie the thread decodes; threadsDirect: the live
+  // threads' tables where it finds its channel's transport thread (the start-up's JeuVoies
+  // and ThreadsDirect).
+  TH_DecodeClient(bool suspendu, int voie, TJeuVoies& voies, TThreadsDirect& threadsDirect,
+                  TModulesDecodage modules,
                   const DelaisDecodage& delais = DelaisViewer.DelaisDecodageClient,
                   const DecodeursVideo& decodeurs = DecodeursExterieurs());
   ~TH_DecodeClient() override;
 
   int Voie() const { return voie_; }
+  TJeuVoies& Voies() const { return voies_; }
   const TModulesDecodage& Modules() const { return modules_; }
   // The viewer-wide values as the thread's reader gives them now.
   EnvironnementDecodage Environnement() const { return modules_.Environnement(); }
@@ -165,6 +172,9 @@ class TH_DecodeClient : public plat::Thread {
   void VideTravail();
   void Retire(std::int32_t n);  // drops n bytes from the front of the work buffer
 
+  // What the thread was handed: the channel set and the live threads' tables.
+  TJeuVoies& voies_;
+  TThreadsDirect& threadsDirect_;
   // State shared with the DirectX hand-off.
   std::unique_ptr<std::uint8_t[]> TamponTravail;
   std::int32_t RemplissageTravail = 0;

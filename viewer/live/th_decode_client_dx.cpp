@@ -24,11 +24,12 @@ void CompteImage(TVoie& v) {
 
 }  // namespace
 
-TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules,
+TH_DecodeClientDX::TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies,
+                                     TThreadsDirect& threadsDirect, TModulesDecodage modules,
                                      TModulesDirectX directX, const DelaisDecodage& delais,
                                      const DecodeursVideo& decodeurs,
                                      const DelaisRemiseDirectX& remise)
-    : TH_DecodeClient(suspendu, voie, std::move(modules), delais, decodeurs),
+    : TH_DecodeClient(suspendu, voie, voies, threadsDirect, std::move(modules), delais, decodeurs),
       directX_(std::move(directX)),
       remise_(remise),
       tamponRemise_(new std::uint8_t[kTailleRemiseDirectX]) {}
@@ -55,12 +56,12 @@ void TH_DecodeClientDX::Log(const char* texte) {
 // the wanted state changes.
 bool TH_DecodeClientDX::EtatTuile(TQSDirectX2* controle, bool surTuile) {
   const int voie = Voie();
-  TVoie& v = JeuVoies[voie];
+  TVoie& v = voies_[voie];
   bool defaut = false, pasDeSignal = false;
-  if (JeuVoies.Verrou(voie) == 0) {
+  if (voies_.Verrou(voie) == 0) {
     defaut = v.Defaut != 0;
     pasDeSignal = v.PasDeSignal != 0;
-    JeuVoies.Libere(voie);
+    voies_.Libere(voie);
   }
   if (surTuile) {
     const int voulu = (defaut || pasDeSignal) ? 0 : 1;
@@ -76,9 +77,9 @@ bool TH_DecodeClientDX::EtatTuile(TQSDirectX2* controle, bool surTuile) {
 
   if (donneesPasse_) {
     // Eleven passes with data: the camera is taken as healthy again.
-    if (++passesDefaut_ > 10 && JeuVoies.Verrou(voie) == 0) {
+    if (++passesDefaut_ > 10 && voies_.Verrou(voie) == 0) {
       v.Defaut = 0;
-      JeuVoies.Libere(voie);
+      voies_.Libere(voie);
     }
   } else if (surTuile && controle != nullptr && controle->Tag.load() != 0 && connecte_) {
     passesDefaut_ = 0;
@@ -115,9 +116,9 @@ void TH_DecodeClientDX::Active(TQSDirectX2* controle) {
   }
   // After the activation the thread starts again from fresh bytes.
   const int voie = Voie();
-  if (JeuVoies.Verrou(voie) == 0) {
-    if (TH_TransportClient* t = ThreadsDirect.ThTransport[voie]) t->RemplissageReception = 0;
-    JeuVoies.Libere(voie);
+  if (voies_.Verrou(voie) == 0) {
+    if (TH_TransportClient* t = threadsDirect_.ThTransport[voie]) t->RemplissageReception = 0;
+    voies_.Libere(voie);
   }
   connecte_ = true;
 }
@@ -205,7 +206,7 @@ bool TH_DecodeClientDX::Remet(TQSDirectX2* controle, std::int32_t debut, std::in
     Log(texte);
     EcritLogRedirorurazur(texte, 0);
   }
-  CompteImage(JeuVoies[voie]);
+  CompteImage(voies_[voie]);
   return true;
 }
 
@@ -217,9 +218,9 @@ void TH_DecodeClientDX::Decoupe(TQSDirectX2* controle, bool surTuile) {
   const std::int32_t limite = codec == kCodecMjpeg ? 1000 : 0;
   while (RemplissageTravail > limite && !Terminated()) {
     bool actif = false;
-    if (JeuVoies.Verrou(voie) == 0) {
-      actif = JeuVoies[voie].DirectActif != 0;
-      JeuVoies.Libere(voie);
+    if (voies_.Verrou(voie) == 0) {
+      actif = voies_[voie].DirectActif != 0;
+      voies_.Libere(voie);
     }
     if (!actif) return;
 

@@ -25,7 +25,8 @@ inline constexpr std::int32_t kTailleRemiseDirectX = 1'048'576;
 class TH_DecodeClientDX : public TH_DecodeClient {
  public:
   // directX: the accelerated display's graph changes and zoom window.
-  TH_DecodeClientDX(bool suspendu, int voie, TModulesDecodage modules, TModulesDirectX directX,
+  TH_DecodeClientDX(bool suspendu, int voie, TJeuVoies& voies, TThreadsDirect& threadsDirect,
+                    TModulesDecodage modules, TModulesDirectX directX,
                     const DelaisDecodage& delais = DelaisViewer.DelaisDecodageClient,
                     const DecodeursVideo& decodeurs = DecodeursExterieurs(),
                     const DelaisRemiseDirectX& remise = DelaisViewer.DelaisRemiseDX);

@@ -13,10 +13,11 @@ EnvironnementSon EnvironnementSonParDefaut() {
   return {};
 }
 
-TH_Son::TH_Son(bool suspendu, int voie, LecteurEnvironnementSon environnement,
+TH_Son::TH_Son(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementSon environnement,
                const DelaisSon& delais)
     : plat::Thread(suspendu),
       voie_(voie),
+      voies_(voies),
       environnement_(std::move(environnement)),
       delais_(delais),
       tampon_(new (std::nothrow) std::uint8_t[kTaille]) {
@@ -25,7 +26,7 @@ TH_Son::TH_Son(bool suspendu, int voie, LecteurEnvironnementSon environnement,
 
 TH_Son::~TH_Son() {
   Terminate();
-  JeuVoies.ReveilleSon(voie_);
+  voies_.ReveilleSon(voie_);
   WaitFor();
   AUDIO_OUT_Stop(voie_);
 }
@@ -38,8 +39,8 @@ bool TH_Son::ArretDemande() {
 }
 
 void TH_Son::Recupere(const EnvironnementSon& env) {
-  if (!tampon_ || JeuVoies.Verrou(voie_) != 0) return;
-  TVoie& v = JeuVoies[voie_];
+  if (!tampon_ || voies_.Verrou(voie_) != 0) return;
+  TVoie& v = voies_[voie_];
   if (v.RelanceSon) {
     // The channel asked for a fresh start (stop in the player): what is held is dropped.
     v.RelanceSon = 0;
@@ -58,7 +59,7 @@ void TH_Son::Recupere(const EnvironnementSon& env) {
       v.RemplissageSon = 0;
     }
   }
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
 }
 
 void TH_Son::EcritBloc(const EnvironnementSon& env) {
@@ -101,11 +102,11 @@ bool TH_Son::Passe() {
       demarre_ = true;
       ecrit_ = true;
     }
-  } else if (JeuVoies.Verrou(voie_) == 0) {
-    const TVoie& v = JeuVoies[voie_];
+  } else if (voies_.Verrou(voie_) == 0) {
+    const TVoie& v = voies_[voie_];
     const bool voulu = v.DirectActif ? (v.SonDisponible && v.SonActif)
                                      : (v.LectureActive && v.SonDisponible && v.SonActif);
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
     if (!voulu) demarre_ = false;  // the next sound primes the double buffer again
   }
   return true;
@@ -117,13 +118,13 @@ void TH_Son::Execute() {
   demarre_ = false;
   while (!Terminated()) {
     // Read before the look: a change made after it ends the wait below.
-    const std::uint64_t vu = JeuVoies.CompteSon(voie_);
+    const std::uint64_t vu = voies_.CompteSon(voie_);
     if (SleepOrTerminated(delais_.Pause)) return;
     ecrit_ = false;
     if (!Passe()) return;
     // A block written made room for the channel's waiting bytes: look again at once.
     // Otherwise nothing can be done until the channel's sound moves: bytes arriving (taking
     // them moves it too), the output playing a block out, the sound switched on or off.
-    if (!ecrit_) JeuVoies.AttendSon(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+    if (!ecrit_) voies_.AttendSon(voie_, vu, delais_.Repos, [this] { return Terminated(); });
   }
 }

@@ -31,13 +31,17 @@ using LecteurEnvironnementSon = TRequis<EnvironnementSon()>;
 // Playback mode without real time: what the player runs with.
 EnvironnementSon EnvironnementSonParDefaut();
 
+class TJeuVoies;
+
 class TH_Son : public plat::Thread {
  public:
   static constexpr std::int32_t kTaille = 16000;
   static constexpr std::int32_t kBlocLive = 1600;       // 200 ms taken per pass in live mode
   static constexpr std::int32_t kBlocTempsReel = 1000;  // 125 ms blocks in real-time mode
 
-  TH_Son(bool suspendu, int voie, LecteurEnvironnementSon environnement,
+  // voies: the channel set whose record voie holds the sound to play (JeuVoies, the viewer's
+  // start-up's or the player's).
+  TH_Son(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementSon environnement,
          const DelaisSon& delais = DelaisViewer.DelaisSonSortie);
   ~TH_Son() override;
 
@@ -63,6 +67,7 @@ class TH_Son : public plat::Thread {
   bool ArretDemande();
 
   const int voie_;
+  TJeuVoies& voies_;
   const LecteurEnvironnementSon environnement_;
   const DelaisSon delais_;
   std::unique_ptr<std::uint8_t[]> tampon_;

@@ -11,19 +11,19 @@
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_transport_client.h"
 
-
-TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie,
+TH_TranspClientSon::TH_TranspClientSon(bool suspendu, int voie, TJeuVoies& voies,
                                        LecteurEnvironnementTransport environnement,
                                        const DelaisSonTransport& delais)
     : plat::Thread(suspendu),
       voie_(voie),
+      voies_(voies),
       environnement_(std::move(environnement)),
       delais_(delais),
       tampon_(new std::uint8_t[kTaille]) {}
 
 TH_TranspClientSon::~TH_TranspClientSon() {
   Terminate();
-  JeuVoies.ReveilleSon(voie_);
+  voies_.ReveilleSon(voie_);
   WaitFor();
   flux_.Close();
 }
@@ -36,8 +36,8 @@ bool TH_TranspClientSon::ArretDemande() {
 }
 
 bool TH_TranspClientSon::SonVoulu(bool complet, std::string* hote, std::string* requete) {
-  if (JeuVoies.Verrou(voie_) != 0) return !complet;  // a lock not taken keeps what was going on
-  const TVoie& v = JeuVoies[voie_];
+  if (voies_.Verrou(voie_) != 0) return !complet;  // a lock not taken keeps what was going on
+  const TVoie& v = voies_[voie_];
   bool voulu = v.DirectActif && v.SonDisponible && v.SonActif;
   if (complet) {
     voulu = voulu && v.Hote[0] != '\0';
@@ -46,7 +46,7 @@ bool TH_TranspClientSon::SonVoulu(bool complet, std::string* hote, std::string* 
       *requete = protocole::RequeteSon(v.NomCamera);
     }
   }
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   return voulu;
 }
 
@@ -55,7 +55,7 @@ void TH_TranspClientSon::Execute() {
   if (voie_ < 0 || voie_ >= kNbVoies) return;
   while (!Terminated()) {
     // The sound count, not the channel's: pictures and video bytes do not concern this thread.
-    const std::uint64_t vu = JeuVoies.CompteSon(voie_);
+    const std::uint64_t vu = voies_.CompteSon(voie_);
     if (SleepOrTerminated(delais_.Pause)) break;
     if (ArretDemande()) break;
     std::string hote, requete;
@@ -64,7 +64,7 @@ void TH_TranspClientSon::Execute() {
       lus_ = 0;
       // Nothing to fetch until the sound is wanted (bounded, so that a general stop is seen
       // all the same).
-      JeuVoies.AttendSon(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+      voies_.AttendSon(voie_, vu, delais_.Repos, [this] { return Terminated(); });
       continue;
     }
     if (!Connexion(hote, requete)) break;
@@ -116,13 +116,13 @@ bool TH_TranspClientSon::Connexion(const std::string& hote, const std::string& r
     }
     if (n == 0) continue;
     lus_ = static_cast<std::int32_t>(n);
-    if (JeuVoies.Verrou(voie_) == 0) {
-      TVoie& v = JeuVoies[voie_];
+    if (voies_.Verrou(voie_) == 0) {
+      TVoie& v = voies_[voie_];
       if (v.TamponSon != nullptr && v.RemplissageSon >= 0 && v.RemplissageSon + lus_ < kTaille) {
         std::memcpy(v.TamponSon + v.RemplissageSon, tampon_.get(), static_cast<std::size_t>(lus_));
         v.RemplissageSon += lus_;
       }
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
     }
     lus_ = 0;
   }

@@ -17,8 +17,10 @@ class TH_TranspClientSon : public plat::Thread {
  public:
   static constexpr std::int32_t kTaille = 16000;
 
+  // voies: the channel set whose record voie holds the sound (the start-up's JeuVoies);
   // environnement: the live transport's values (the recorder's video port).
-  TH_TranspClientSon(bool suspendu, int voie, LecteurEnvironnementTransport environnement,
+  TH_TranspClientSon(bool suspendu, int voie, TJeuVoies& voies,
+                     LecteurEnvironnementTransport environnement,
                      const DelaisSonTransport& delais = DelaisViewer.DelaisSonTransportDefaut);
   ~TH_TranspClientSon() override;
 
@@ -36,6 +38,7 @@ class TH_TranspClientSon : public plat::Thread {
   bool Connexion(const std::string& hote, const std::string& requete);
 
   const int voie_;
+  TJeuVoies& voies_;
   const LecteurEnvironnementTransport environnement_;
   const DelaisSonTransport delais_;
   std::unique_ptr<std::uint8_t[]> tampon_;

@@ -51,19 +51,20 @@ protocole::TailleFluxReduit ChoixFluxReduit(bool encodageMP4Adsl, std::int32_t f
   return T::Moyen;
 }
 
-TH_TransportClient::TH_TransportClient(bool suspendu, int voie,
+TH_TransportClient::TH_TransportClient(bool suspendu, int voie, TJeuVoies& voies,
                                        LecteurEnvironnementTransport environnement,
                                        const DelaisTransport& delais)
     : plat::Thread(suspendu),
       TamponReception(new std::uint8_t[kTailleTamponReception]),
       voie_(voie),
+      voies_(voies),
       environnement_(std::move(environnement)),
       delais_(delais),
       tampon_(TamponReception) {}
 
 TH_TransportClient::~TH_TransportClient() {
   Terminate();
-  JeuVoies.Reveille(voie_);
+  voies_.Reveille(voie_);
   WaitFor();
 }
 
@@ -83,9 +84,9 @@ bool TH_TransportClient::ArretDemande() {
 }
 
 void TH_TransportClient::VideTampon() {
-  if (JeuVoies.Verrou(voie_) != 0) return;
+  if (voies_.Verrou(voie_) != 0) return;
   RemplissageReception = 0;
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
 }
 
 void TH_TransportClient::Ferme(std::string_view raison) {
@@ -96,10 +97,10 @@ void TH_TransportClient::Ferme(std::string_view raison) {
 void TH_TransportClient::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbVoies) return;
-  if (JeuVoies.Verrou(voie_) == 0) {
-    JeuVoies[voie_].PasDeSignal = 1;
-    JeuVoies[voie_].RelanceDecodeur = 0;
-    JeuVoies.Libere(voie_);
+  if (voies_.Verrou(voie_) == 0) {
+    voies_[voie_].PasDeSignal = 1;
+    voies_[voie_].RelanceDecodeur = 0;
+    voies_.Libere(voie_);
   }
   if (SleepOrTerminated(delais_.AvantBoucle)) return;
   derniereDonnee_ = Maintenant();
@@ -120,11 +121,11 @@ void TH_TransportClient::Execute() {
 bool TH_TransportClient::Passe() {
   // Counts read before the first look at the channel: a change made after that look wakes
   // the idle wait at the end of the pass.
-  const std::uint64_t vu = JeuVoies.Compte(voie_);
-  const std::uint64_t vuCommandes = JeuVoies.CompteCommandes();
-  if (JeuVoies.Verrou(voie_) == 0) {
-    if (!Voulue(JeuVoies[voie_])) RemplissageReception = 0;
-    JeuVoies.Libere(voie_);
+  const std::uint64_t vu = voies_.Compte(voie_);
+  const std::uint64_t vuCommandes = voies_.CompteCommandes();
+  if (voies_.Verrou(voie_) == 0) {
+    if (!Voulue(voies_[voie_])) RemplissageReception = 0;
+    voies_.Libere(voie_);
   }
   SleepOrTerminated(delais_.PauseBoucle);
   if (ArretDemande()) {
@@ -136,8 +137,8 @@ bool TH_TransportClient::Passe() {
   env_ = environnement_();
 
   // Which channel, which camera, which request.
-  if (JeuVoies.Verrou(voie_) != 0) return true;
-  TVoie& v = JeuVoies[voie_];
+  if (voies_.Verrou(voie_) != 0) return true;
+  TVoie& v = voies_[voie_];
   codecFlux_ = env_.ModeADSL ? (env_.EncodageMP4Adsl ? kCodecMpeg4 : kCodecMjpeg)
                              : (v.DoubleFlux ? kCodecMjpeg : v.CodecDirect);
   if (v.Hote[0] == '\0') CopieTexte(v.Hote, env_.AdresseEnregistreur);
@@ -148,9 +149,9 @@ bool TH_TransportClient::Passe() {
     if (!env_.ModeADSL) {
       requete = protocole::RequeteXNC(v.NomCamera);
     } else {
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
       SleepOrTerminated(delais_.LienLent);
-      if (JeuVoies.Verrou(voie_) != 0) return true;
+      if (voies_.Verrou(voie_) != 0) return true;
       voulue = v.Hote[0] != '\0' && v.NomCamera[0] != '\0' && Voulue(v);
       requete = protocole::RequeteXNCWeb(ChoixFluxReduit(env_.EncodageMP4Adsl, env_.FluiditeMjpeg,
                                                          env_.NbTuiles, v.VoieEnregistreur),
@@ -162,7 +163,7 @@ bool TH_TransportClient::Passe() {
     // A camera name (or login) that would break the request apart is never sent.
     if (requete.empty()) voulue = false;
   }
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
 
   if (!voulue) {
     connecte_ = false;
@@ -170,18 +171,18 @@ bool TH_TransportClient::Passe() {
     ScanCommandes();
     // Nothing to do until the channel is wanted or a command is raised.
     ++nbAttentes_;
-    JeuVoies.Attend(
+    voies_.Attend(
         voie_, vu, delais_.Repos, [this] { return Terminated(); }, true, vuCommandes);
     return true;
   }
 
   if (!connecte_) {
     if (SleepOrTerminated(delais_.NouvelleCamera)) return false;
-    if (JeuVoies.Verrou(voie_) != 0) return true;
+    if (voies_.Verrou(voie_) != 0) return true;
     RemplissageReception = 0;
     const bool encore = Voulue(v);
     if (encore) v.NouvelleConnexion = 1;
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
     if (!encore) return true;
   }
 
@@ -209,23 +210,23 @@ int TH_TransportClient::BoucleConnectee() {
   while (flux_.IsOpen() && !Terminated()) {
     if (ArretDemande()) return 0;  // the next pass ends the thread
 
-    if (JeuVoies.Verrou(voie_) == 0) {
-      const TVoie& v = JeuVoies[voie_];
+    if (voies_.Verrou(voie_) == 0) {
+      const TVoie& v = voies_[voie_];
       if (!Voulue(v)) {
         RemplissageReception = 0;
         const std::string raison =
             "Deconnexion 6 : " + std::to_string(v.DirectActif) + " " + std::to_string(v.TuilePlan);
-        JeuVoies.Libere(voie_);
+        voies_.Libere(voie_);
         Ferme(raison);
         return 0;
       }
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
     }
 
     // Commands are looked for when one was raised since the last look (and once a second all
     // the same): the scan takes this channel's commands.
     const Horloge maintenant = Maintenant();
-    const std::uint64_t commandes = JeuVoies.CompteCommandes();
+    const std::uint64_t commandes = voies_.CompteCommandes();
     if (commandes != vuCommandes_ || maintenant - dernierScan_ >= 1000) {
       vuCommandes_ = commandes;
       dernierScan_ = maintenant;
@@ -244,10 +245,10 @@ int TH_TransportClient::BoucleConnectee() {
       SleepOrTerminated(delais_.PauseBoucle);
       const Horloge ecoule = Maintenant() - derniereDonnee_;
       bool defaut = false;
-      if (JeuVoies.Verrou(voie_) == 0) {
-        if (ecoule >= delais_.PasDeSignal) JeuVoies[voie_].PasDeSignal = 1;
-        defaut = JeuVoies[voie_].Defaut != 0;
-        JeuVoies.Libere(voie_);
+      if (voies_.Verrou(voie_) == 0) {
+        if (ecoule >= delais_.PasDeSignal) voies_[voie_].PasDeSignal = 1;
+        defaut = voies_[voie_].Defaut != 0;
+        voies_.Libere(voie_);
       }
       // A camera in fault keeps a silent connection; a connection the recorder has closed is
       // dead whatever the camera's state, and is dropped all the same.
@@ -261,10 +262,10 @@ int TH_TransportClient::BoucleConnectee() {
         Ferme("Deconnexion 3");
         return 1;
       }
-      if (JeuVoies.Verrou(voie_) == 0) {
-        const bool voulue = Voulue(JeuVoies[voie_]);
+      if (voies_.Verrou(voie_) == 0) {
+        const bool voulue = Voulue(voies_[voie_]);
         if (!voulue) RemplissageReception = 0;
-        JeuVoies.Libere(voie_);
+        voies_.Libere(voie_);
         if (!voulue) {
           Ferme("Deconnexion 4");
           return 0;
@@ -273,10 +274,10 @@ int TH_TransportClient::BoucleConnectee() {
       continue;
     }
 
-    const std::uint64_t vu = JeuVoies.Compte(voie_);
-    const std::uint64_t vuOctets = JeuVoies.CompteOctets(voie_);
-    if (JeuVoies.Verrou(voie_) != 0) continue;
-    TVoie& v = JeuVoies[voie_];
+    const std::uint64_t vu = voies_.Compte(voie_);
+    const std::uint64_t vuOctets = voies_.CompteOctets(voie_);
+    if (voies_.Verrou(voie_) != 0) continue;
+    TVoie& v = voies_[voie_];
     // The decode thread only ever lowers the fill; keep it inside the buffer all the same.
     RemplissageReception = std::clamp(RemplissageReception, 0, kTailleTamponReception);
     // Coded pictures wait in the connection rather than in a buffer that the decode thread
@@ -294,14 +295,14 @@ int TH_TransportClient::BoucleConnectee() {
       // so it is dropped and asked again.
       if (Maintenant() - derniereDonnee_ >= silence) {
         RemplissageReception = 0;
-        JeuVoies.Libere(voie_);
+        voies_.Libere(voie_);
         Ferme("Deconnexion 2-c");
         SleepOrTerminated(delais_.ApresDeconnexion);
         return 0;
       }
-      JeuVoies.Libere(voie_);
-      JeuVoies.AttendOuOctets(voie_, vu, vuOctets, delais_.AttenteDonnees,
-                              [this] { return Terminated(); });
+      voies_.Libere(voie_);
+      voies_.AttendOuOctets(voie_, vu, vuOctets, delais_.AttenteDonnees,
+                            [this] { return Terminated(); });
       continue;
     }
     std::int64_t n =
@@ -314,13 +315,13 @@ int TH_TransportClient::BoucleConnectee() {
       v.PasDeSignal = 0;
       derniereDonnee_ = Maintenant();
       RemplissageReception += static_cast<std::int32_t>(n);
-      JeuVoies.Libere(voie_);
-      JeuVoies.SignaleOctets(voie_);  // the decode thread waits for these bytes
+      voies_.Libere(voie_);
+      voies_.SignaleOctets(voie_);  // the decode thread waits for these bytes
       continue;
     }
     if (n < 0) {
       RemplissageReception = 0;
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
       Ferme("Deconnexion 2");
       SleepOrTerminated(delais_.ApresDeconnexion);
       return 0;
@@ -329,12 +330,12 @@ int TH_TransportClient::BoucleConnectee() {
     if (ecoule >= delais_.PasDeSignal) v.PasDeSignal = 1;
     if ((v.Defaut == 0 || flux_.PeerClosed()) && ecoule >= silence) {
       RemplissageReception = 0;
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
       Ferme("Deconnexion 2-a");
       SleepOrTerminated(delais_.ApresDeconnexion);
       return 0;
     }
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
   }
   return 0;
 }
@@ -358,6 +359,6 @@ void TH_TransportClient::EnvoieCommandeA(const std::string& hote, std::int32_t p
 
 void TH_TransportClient::ScanCommandes() {
   // Every command of this channel goes to this channel's recorder, connected or not.
-  const TCommandesPrises prises = PrendCommandesVoie(voie_);
+  const TCommandesPrises prises = PrendCommandesVoie(voies_, voie_);
   for (const std::string& texte : prises.Textes) EnvoieCommandeA(prises.Hote, prises.Port, texte);
 }

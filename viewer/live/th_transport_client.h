@@ -55,11 +55,14 @@ class TH_TransportClient : public plat::Thread {
   // buffer, which they purge when full).
   static constexpr std::int32_t kRemplissageCode = 262'144;
 
-  TH_TransportClient(bool suspendu, int voie, LecteurEnvironnementTransport environnement,
+  // voies: the channel set whose record voie the thread follows (the start-up's JeuVoies).
+  TH_TransportClient(bool suspendu, int voie, TJeuVoies& voies,
+                     LecteurEnvironnementTransport environnement,
                      const DelaisTransport& delais = DelaisViewer.DelaisTransportClient);
   ~TH_TransportClient() override;
 
   int Voie() const { return voie_; }
+  TJeuVoies& Voies() const { return voies_; }
   // The viewer-wide values as the thread's reader gives them now.
   EnvironnementTransport Environnement() const { return environnement_(); }
   // Codec of the stream received: 0 MPEG-4, 1 motion-JPEG, 2 H.264 (worked out every pass).
@@ -76,7 +79,7 @@ class TH_TransportClient : public plat::Thread {
   // The same to a given host (empty: the recorder address) and channel port.
   void EnvoieCommandeA(const std::string& hote, std::int32_t portVoie, std::string_view texte);
 
-  // Under JeuVoies.Verrou(Voie()) only.
+  // Under the channel lock of Voie() (Voies().Verrou) only.
   std::uint8_t* const TamponReception;
   std::int32_t RemplissageReception = 0;
 
@@ -97,6 +100,7 @@ class TH_TransportClient : public plat::Thread {
   void Log(std::string_view texte);
 
   const int voie_;
+  TJeuVoies& voies_;
   const LecteurEnvironnementTransport environnement_;
   const DelaisTransport delais_;
   std::unique_ptr<std::uint8_t[]> tampon_;

@@ -24,11 +24,12 @@ void AnnuleRecupMagneto() {
   }
 }
 
-ThRecupMagnetoADSL::ThRecupMagnetoADSL(bool suspendu, int voie,
+ThRecupMagnetoADSL::ThRecupMagnetoADSL(bool suspendu, int voie, TJeuVoies& voies,
                                        LecteurEnvironnementMagneto environnement,
                                        const DelaisRecupMagneto& delais)
     : plat::Thread(suspendu),
       voie_(voie),
+      voies_(voies),
       environnement_(std::move(environnement)),
       delais_(delais) {
   TamponBlocs = new (std::nothrow) std::uint8_t[kTailleTamponBlocs];
@@ -36,7 +37,7 @@ ThRecupMagnetoADSL::ThRecupMagnetoADSL(bool suspendu, int voie,
 
 ThRecupMagnetoADSL::~ThRecupMagnetoADSL() {
   Terminate();
-  JeuVoies.ReveilleLecture(voie_);
+  voies_.ReveilleLecture(voie_);
   WaitFor();
   delete[] TamponBlocs;
 }
@@ -50,7 +51,7 @@ void ThRecupMagnetoADSL::DemarreFichier(const char* chemin, std::int32_t premier
   Injoignable = 0;
   Remplissage = 0;
   ++Generation;
-  JeuVoies.SignaleLecture(voie_);
+  voies_.SignaleLecture(voie_);
 }
 
 std::int32_t ThRecupMagnetoADSL::Prend(std::uint8_t* destination, std::int32_t place) {
@@ -75,23 +76,23 @@ bool ThRecupMagnetoADSL::Arret() {
 }
 
 bool ThRecupMagnetoADSL::VoieActive() {
-  if (JeuVoies.Verrou(voie_) != 0) return true;  // unknown this time: go on
-  const bool active = (JeuVoies[voie_].LectureActive != 0 || ImageSeule != 0) && Demande != 0 &&
+  if (voies_.Verrou(voie_) != 0) return true;  // unknown this time: go on
+  const bool active = (voies_[voie_].LectureActive != 0 || ImageSeule != 0) && Demande != 0 &&
                       Generation == generation_;
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   return active;
 }
 
 void ThRecupMagnetoADSL::NoteInjoignable(bool injoignable) {
-  if (JeuVoies.Verrou(voie_) != 0) return;
+  if (voies_.Verrou(voie_) != 0) return;
   if (Generation == generation_) Injoignable = injoignable ? 1 : 0;
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
 }
 
 void ThRecupMagnetoADSL::AnnuleDemande() {
-  if (JeuVoies.Verrou(voie_) != 0) return;
+  if (voies_.Verrou(voie_) != 0) return;
   if (Generation == generation_) Demande = 0;  // a file started since is not touched
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
 }
 
 void ThRecupMagnetoADSL::Execute() {
@@ -101,7 +102,7 @@ void ThRecupMagnetoADSL::Execute() {
   if (!lecture || !TamponBlocs) return;
   while (!Terminated()) {
     // Read before the look: a file asked for after it ends the wait below.
-    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
+    const std::uint64_t vu = voies_.CompteLecture(voie_);
     if (Arret()) break;
     const EnvironnementMagneto env = environnement_();
     bool reessai = false;
@@ -112,7 +113,7 @@ void ThRecupMagnetoADSL::Execute() {
         break;
       continue;
     }
-    JeuVoies.AttendLecture(voie_, vu, delais_.Repos, [this] { return Terminated(); });
+    voies_.AttendLecture(voie_, vu, delais_.Repos, [this] { return Terminated(); });
   }
 }
 
@@ -121,19 +122,19 @@ bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
   std::string hote;
   std::int32_t port = 0;
   std::string chemin;
-  if (JeuVoies.Verrou(voie_) != 0) return false;
+  if (voies_.Verrou(voie_) != 0) return false;
   // A tile that does not play keeps what came until it plays again (or asks for its still
   // picture).
-  const bool voulu = Demande != 0 && (JeuVoies[voie_].LectureActive != 0 || ImageSeule != 0);
+  const bool voulu = Demande != 0 && (voies_[voie_].LectureActive != 0 || ImageSeule != 0);
   if (voulu) {
     Remplissage = 0;
     blocCourant_ = PremierBloc;
     generation_ = Generation;
     chemin.assign(Chemin, ::strnlen(Chemin, sizeof Chemin));
-    hote.assign(JeuVoies[voie_].Hote, ::strnlen(JeuVoies[voie_].Hote, sizeof JeuVoies[voie_].Hote));
-    port = JeuVoies[voie_].Port;
+    hote.assign(voies_[voie_].Hote, ::strnlen(voies_[voie_].Hote, sizeof voies_[voie_].Hote));
+    port = voies_[voie_].Port;
   }
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   if (!voulu) return false;
 
   // A connection that cannot be opened is tried again after the idle wait; the player is
@@ -148,9 +149,9 @@ bool ThRecupMagnetoADSL::Transfert(std::uint8_t* lecture, bool& reessai) {
     reessai = false;
     if (Arret() || !VoieActive()) return true;
     std::int32_t remplissage = 0;
-    if (JeuVoies.Verrou(voie_) == 0) {
+    if (voies_.Verrou(voie_) == 0) {
       remplissage = Remplissage;
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
     }
     if (remplissage + kTailleBloc >= kAvanceMax) {
       SleepOrTerminated(delais_.AttenteAvance);
@@ -180,12 +181,12 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
   std::int32_t recus = 0;  // data bytes of this block appended
   bool deborde = false;
   auto ajoute = [&](const std::uint8_t* p, std::size_t n) {
-    if (JeuVoies.Verrou(voie_) != 0) {
+    if (voies_.Verrou(voie_) != 0) {
       deborde = true;  // bytes lost: the block cannot be trusted
       return;
     }
     if (Generation != generation_) {
-      JeuVoies.Libere(voie_);  // another file was started: these bytes are not its
+      voies_.Libere(voie_);  // another file was started: these bytes are not its
       deborde = true;
       return;
     }
@@ -196,7 +197,7 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
     }
     std::memcpy(TamponBlocs + Remplissage, p, n);
     Remplissage += static_cast<std::int32_t>(n);
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
     recus += static_cast<std::int32_t>(n);
   };
   FinFluxMarqueur fin;
@@ -205,9 +206,9 @@ ThRecupMagnetoADSL::Issue ThRecupMagnetoADSL::LitBloc(plat::net::TcpClient& c,
     if (!VoieActive()) return Issue::Abandon;
     if (SleepOrTerminated(delais_.PauseLecture)) return Issue::Abandon;
     std::int32_t remplissage = 0;
-    if (JeuVoies.Verrou(voie_) == 0) {
+    if (voies_.Verrou(voie_) == 0) {
       remplissage = Remplissage;
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
     }
     if (remplissage + kTailleBloc >= kTailleTamponBlocs) {
       SleepOrTerminated(delais_.AttenteTamponPlein);

@@ -44,13 +44,15 @@ class ThRecupMagnetoADSL : public plat::Thread {
   static constexpr std::int32_t kTailleTamponBlocs = 30'000'000;  // block buffer
   static constexpr std::size_t kLongueurChemin = 260;
 
-  ThRecupMagnetoADSL(bool suspendu, int voie, LecteurEnvironnementMagneto environnement,
+  ThRecupMagnetoADSL(bool suspendu, int voie, TJeuVoies& voies,
+                     LecteurEnvironnementMagneto environnement,
                      const DelaisRecupMagneto& delais = DelaisViewer.DelaisRecupMagnetoADSL);
   ~ThRecupMagnetoADSL() override;
 
   int Voie() const { return voie_; }
+  TJeuVoies& Voies() const { return voies_; }
 
-  // Under JeuVoies.Verrou(voie) -----------------------------------------------------------------
+  // Under the channel lock of voie (Voies().Verrou) ---------------------------------------------
   std::uint8_t* TamponBlocs = nullptr;    // kTailleTamponBlocs bytes; null when not allocated
   std::int32_t Remplissage = 0;           // valid bytes at the start of TamponBlocs
   char Chemin[kLongueurChemin + 1] = {};  // minute file on the recorder, as the player built it
@@ -93,6 +95,7 @@ class ThRecupMagnetoADSL : public plat::Thread {
   void NoteInjoignable(bool injoignable);
 
   int voie_;
+  TJeuVoies& voies_;
   LecteurEnvironnementMagneto environnement_;
   DelaisRecupMagneto delais_;
   std::int32_t blocCourant_ = 0;

@@ -142,13 +142,17 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p) {
 
 // ---- ThMagnetoCaisse ------------------------------------------------------------------------
 
-ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, LecteurEnvironnementLecture env,
-                                 const DelaisMagnetoCaisse& delais)
-    : plat::Thread(suspendu), tuile_(tuile), environnement_(std::move(env)), delais_(delais) {}
+ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies,
+                                 LecteurEnvironnementLecture env, const DelaisMagnetoCaisse& delais)
+    : plat::Thread(suspendu),
+      tuile_(tuile),
+      voies_(voies),
+      environnement_(std::move(env)),
+      delais_(delais) {}
 
 ThMagnetoCaisse::~ThMagnetoCaisse() {
   Terminate();
-  JeuVoies.ReveilleLecture(tuile_);
+  voies_.ReveilleLecture(tuile_);
   WaitFor();
 }
 
@@ -158,8 +162,8 @@ std::vector<std::int32_t> ThMagnetoCaisse::CaissesSuiviesCopie() const {
 }
 
 bool ThMagnetoCaisse::LitEtat(Etat& e) const {
-  if (JeuVoies.Verrou(tuile_) != 0) return false;
-  const TVoie& v = JeuVoies[tuile_];
+  if (voies_.Verrou(tuile_) != 0) return false;
+  const TVoie& v = voies_[tuile_];
   e.joue = v.LectureActive != 0;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -168,20 +172,20 @@ bool ThMagnetoCaisse::LitEtat(Etat& e) const {
   e.racine = plat::text::FieldText(v.RacineEnregistrement);
   e.hote = plat::text::FieldText(v.Hote);
   e.port = v.Port;
-  JeuVoies.Libere(tuile_);
+  voies_.Libere(tuile_);
   return true;
 }
 
 bool ThMagnetoCaisse::CaisseSuivieAilleurs(std::int32_t r) const {
   for (int t = 0; t < tuile_ && t < kNbTuilesMax; ++t) {
-    if (JeuVoies.Verrou(t) != 0) continue;
-    const TVoie& v = JeuVoies[t];
+    if (voies_.Verrou(t) != 0) continue;
+    const TVoie& v = voies_[t];
     bool suivie = false;
     if (v.LectureActive) {
       const int nb = std::clamp<int>(v.BlocLEO.Nb, 0, kNbMaxEntreesBloc);
       for (int i = 0; i < nb && !suivie; ++i) suivie = v.BlocLEO.Caisses[i].CodeCaisse == r;
     }
-    JeuVoies.Libere(t);
+    voies_.Libere(t);
     if (suivie) return true;
   }
   return false;
@@ -215,13 +219,13 @@ void ThMagnetoCaisse::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with tills: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = JeuVoies.CompteLecture(tuile_);
+    const std::uint64_t vu = voies_.CompteLecture(tuile_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e)) continue;
     if (!e.joue || e.leo.Nb < 1) {
-      JeuVoies.AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
+      voies_.AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     if (e.comparaison) {
@@ -301,13 +305,13 @@ void ThMagnetoCaisse::RejoueMinute(const std::string& octets, std::int32_t depar
         ++postes_;
       }
       if (SleepOrTerminated(delais_.ApresMessage)) return;
-      if (JeuVoies.Verrou(tuile_) == 0) {
-        TVoie& v = JeuVoies[tuile_];
+      if (voies_.Verrou(tuile_) == 0) {
+        TVoie& v = voies_[tuile_];
         if (v.TicketSuivant) {
           v.TicketSuivant = 0;
           v.LecturePause = 1;  // one ticket per step
         }
-        JeuVoies.Libere(tuile_);
+        voies_.Libere(tuile_);
       }
     }
     position += r.Longueur + 12;

@@ -89,9 +89,12 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p);
 
 // ---- The ticket playback thread -------------------------------------------------------------
 
+class TJeuVoies;
+
 class ThMagnetoCaisse : public plat::Thread {
  public:
-  ThMagnetoCaisse(bool suspendu, int tuile, LecteurEnvironnementLecture environnement,
+  ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies,
+                  LecteurEnvironnementLecture environnement,
                   const DelaisMagnetoCaisse& delais = DelaisViewer.DelaisMagnetoCaisseDefaut);
   ~ThMagnetoCaisse() override;
 
@@ -120,6 +123,7 @@ class ThMagnetoCaisse : public plat::Thread {
                     const TCurseurMagneto& cle);
 
   const int tuile_;
+  TJeuVoies& voies_;
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoCaisse delais_;
   std::int32_t NbCaissesSuivies = 0;

@@ -241,24 +241,25 @@ std::int64_t HorlogeSecondesOMC() {
   return QDateTime::currentSecsSinceEpoch();
 }
 
-ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile,
+ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile, TJeuVoies& voies,
                                        LecteurEnvironnementLecture environnement, TTirageOMC tirage,
                                        const DelaisMagnetoCaisseOMC& delais)
     : plat::Thread(suspendu),
       tuile_(tuile),
+      voies_(voies),
       environnement_(std::move(environnement)),
       tirage_(std::move(tirage)),
       delais_(delais) {}
 
 ThMagnetoCaisseOMC::~ThMagnetoCaisseOMC() {
   Terminate();
-  JeuVoies.ReveilleLecture(tuile_);
+  voies_.ReveilleLecture(tuile_);
   WaitFor();
 }
 
 bool ThMagnetoCaisseOMC::LitEtat(Etat& e) const {
-  if (JeuVoies.Verrou(tuile_) != 0) return false;
-  const TVoie& v = JeuVoies[tuile_];
+  if (voies_.Verrou(tuile_) != 0) return false;
+  const TVoie& v = voies_[tuile_];
   e.joue = v.LectureActive != 0;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -267,7 +268,7 @@ bool ThMagnetoCaisseOMC::LitEtat(Etat& e) const {
   e.racine = plat::text::FieldText(v.RacineEnregistrement);
   e.hote = plat::text::FieldText(v.Hote);
   e.port = v.Port;
-  JeuVoies.Libere(tuile_);
+  voies_.Libere(tuile_);
   return true;
 }
 
@@ -277,13 +278,13 @@ void ThMagnetoCaisseOMC::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with tills: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = JeuVoies.CompteLecture(tuile_);
+    const std::uint64_t vu = voies_.CompteLecture(tuile_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e)) continue;
     if (!e.joue || e.registre <= 0) {
-      JeuVoies.AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
+      voies_.AttendLecture(tuile_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     if (e.comparaison) {

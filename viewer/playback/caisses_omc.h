@@ -136,11 +136,14 @@ int TirageAleatoireOMC();
 // Seconds since 1970: the OMC windows' clock in the program.
 std::int64_t HorlogeSecondesOMC();
 
+class TJeuVoies;
+
 class ThMagnetoCaisseOMC : public plat::Thread {
  public:
   // tirage: draws the records' sequence numbers (the program's: TirageAleatoireOMC).
   ThMagnetoCaisseOMC(
-      bool suspendu, int tuile, LecteurEnvironnementLecture environnement, TTirageOMC tirage,
+      bool suspendu, int tuile, TJeuVoies& voies, LecteurEnvironnementLecture environnement,
+      TTirageOMC tirage,
       const DelaisMagnetoCaisseOMC& delais = DelaisViewer.DelaisMagnetoCaisseOMCDefaut);
   ~ThMagnetoCaisseOMC() override;
   int Tuile() const { return tuile_; }
@@ -158,6 +161,7 @@ class ThMagnetoCaisseOMC : public plat::Thread {
   };
   bool LitEtat(Etat& e) const;
   const int tuile_;
+  TJeuVoies& voies_;
   const LecteurEnvironnementLecture environnement_;
   const TTirageOMC tirage_;
   const DelaisMagnetoCaisseOMC delais_;

@@ -6,11 +6,15 @@ EnvironnementLecture EnvironnementLectureParDefaut() {
   return {};
 }
 
-bool CopieCurseurMagneto(TCurseurMagneto& curseur) {
+bool CopieCurseurMagneto(const TLectureMagneto& lecture, TCurseurMagneto& curseur) {
   if (VerrouGlobal() != 0) return false;
-  curseur = LectureMagneto.CurseurMagneto;
+  curseur = lecture.CurseurMagneto;
   LibereGlobal();
   return true;
+}
+
+bool CopieCurseurMagneto(TCurseurMagneto& curseur) {
+  return CopieCurseurMagneto(LectureMagneto, curseur);
 }
 
 bool ArretGeneralDemande() {

@@ -64,19 +64,24 @@ std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera) {
 
 // ---- ThMagnetoMesures ---------------------------------------------------------------------
 
-ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, LecteurEnvironnementLecture env,
+ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies,
+                                   LecteurEnvironnementLecture env,
                                    const DelaisMagnetoMesures& delais)
-    : plat::Thread(suspendu), voie_(voie), environnement_(std::move(env)), delais_(delais) {}
+    : plat::Thread(suspendu),
+      voie_(voie),
+      voies_(voies),
+      environnement_(std::move(env)),
+      delais_(delais) {}
 
 ThMagnetoMesures::~ThMagnetoMesures() {
   Terminate();
-  JeuVoies.ReveilleLecture(voie_);
+  voies_.ReveilleLecture(voie_);
   WaitFor();
 }
 
 bool ThMagnetoMesures::LitEtat(Etat& e) {
-  if (JeuVoies.Verrou(voie_) != 0) return false;
-  const TVoie& v = JeuVoies[voie_];
+  if (voies_.Verrou(voie_) != 0) return false;
+  const TVoie& v = voies_[voie_];
   e.actif = v.LectureActive != 0 && v.NbMesures > 0;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -86,7 +91,7 @@ bool ThMagnetoMesures::LitEtat(Etat& e) {
   e.racine = plat::text::FieldText(v.RacineEnregistrement);
   e.hote = plat::text::FieldText(v.Hote);
   e.port = v.Port;
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   return true;
 }
 
@@ -120,13 +125,13 @@ void ThMagnetoMesures::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with measuring points: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
+    const std::uint64_t vu = voies_.CompteLecture(voie_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e)) continue;
     if (!Actif(e)) {
-      JeuVoies.AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
+      voies_.AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     cleChargee_ = false;
@@ -214,13 +219,13 @@ void ThMagnetoMesures::Rejoue(int cas, const std::string& chemin, std::int64_t d
     std::fclose(f);
     PosteMessageFenetre(IdsMessages.OrvaleKp9WM_MAG_MESURES, 0, compteur_);
     if (SleepOrTerminated(delais_.ApresMessage)) return;
-    if (JeuVoies.Verrou(voie_) == 0) {
-      TVoie& v = JeuVoies[voie_];
+    if (voies_.Verrou(voie_) == 0) {
+      TVoie& v = voies_[voie_];
       if (v.TicketSuivant) {
         v.TicketSuivant = 0;
         v.LecturePause = 1;  // a step shows one measure line
       }
-      JeuVoies.Libere(voie_);
+      voies_.Libere(voie_);
     }
   }
 }

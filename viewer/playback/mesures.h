@@ -44,9 +44,12 @@ std::string FichierMesuresLecture(const std::string& repDonnees, int voie, int c
 // "%.200s\mesures_%d.tmp" of a data folder.
 std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera);
 
+class TJeuVoies;
+
 class ThMagnetoMesures : public plat::Thread {
  public:
-  ThMagnetoMesures(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
+  ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies,
+                   LecteurEnvironnementLecture environnement,
                    const DelaisMagnetoMesures& delais = DelaisViewer.DelaisMagnetoMesuresDefaut);
   ~ThMagnetoMesures() override;
   int Voie() const { return voie_; }
@@ -72,6 +75,7 @@ class ThMagnetoMesures : public plat::Thread {
   bool MemeMinute(int cas, const TCurseurMagneto& cle);
 
   const int voie_;
+  TJeuVoies& voies_;
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoMesures delais_;
   int compteur_ = 0;

@@ -105,12 +105,12 @@ QImage MelangeImages(const QImage& propre, const QImage& autre) {
   return r;
 }
 
-Th_Comparer::Th_Comparer(bool suspendu, int cote, const DelaisComparer& delais)
-    : plat::Thread(suspendu), cote_(cote), delais_(delais) {}
+Th_Comparer::Th_Comparer(bool suspendu, int cote, TJeuVoies& voies, const DelaisComparer& delais)
+    : plat::Thread(suspendu), cote_(cote), voies_(voies), delais_(delais) {}
 
 Th_Comparer::~Th_Comparer() {
   Terminate();
-  JeuVoies.Reveille(cote_);
+  voies_.Reveille(cote_);
   WaitFor();
 }
 
@@ -137,9 +137,9 @@ bool Th_Comparer::ChoisitImages() {
 
 // On the window's thread: the controls exist only while the channel is lent.
 bool Th_Comparer::Prete() {
-  if (JeuVoies.Verrou(cote_) != 0) return false;
-  const bool prete = JeuVoies[cote_].Comparaison != 0;
-  JeuVoies.Libere(cote_);
+  if (voies_.Verrou(cote_) != 0) return false;
+  const bool prete = voies_[cote_].Comparaison != 0;
+  voies_.Libere(cote_);
   return prete && EtatComparaison.ImagesComparaison[cote_] != nullptr;
 }
 
@@ -175,9 +175,9 @@ void Th_Comparer::Dessine(const std::vector<std::uint8_t>& bmp, std::int32_t lon
 std::int32_t Th_Comparer::ChargeImageJPEG(const std::uint8_t* debut, std::int64_t longueur,
                                           std::int64_t& fin) {
   fin = 0;
-  if (JeuVoies.Verrou(cote_) == 0) {
-    JeuVoies[cote_].LongueurImageDirect = 0;
-    JeuVoies.Libere(cote_);
+  if (voies_.Verrou(cote_) == 0) {
+    voies_[cote_].LongueurImageDirect = 0;
+    voies_.Libere(cote_);
   }
   std::int64_t d = 0, f = 0;
   if (!TrouveImageJPEG(debut, longueur, d, f)) return -1;
@@ -189,9 +189,9 @@ std::int32_t Th_Comparer::ChargeImageJPEG(const std::uint8_t* debut, std::int64_
                            static_cast<std::int32_t>(image_.size()), n, w, h) == 0;
   if (decodee && ChoisitImages()) {
     bool melange = false;
-    if (JeuVoies.Verrou(cote_) == 0) {
+    if (voies_.Verrou(cote_) == 0) {
       melange = EtatComparaison.SuperpositionComparaison[cote_] != 0;
-      JeuVoies.Libere(cote_);
+      voies_.Libere(cote_);
     }
     // Blending draws every second picture: the other side's picture is read meanwhile.
     if (melange) {
@@ -199,15 +199,15 @@ std::int32_t Th_Comparer::ChargeImageJPEG(const std::uint8_t* debut, std::int64_
     } else {
       Dessine(image_, n, false);
     }
-    if (JeuVoies.Verrou(cote_) == 0) {
-      TVoie& v = JeuVoies[cote_];
+    if (voies_.Verrou(cote_) == 0) {
+      TVoie& v = voies_[cote_];
       if (v.HauteurJPEG <= 0 || v.LargeurJPEG <= 0) {
         v.HauteurJPEG = h;
         v.LargeurJPEG = w;
       }
       v.LongueurImageDirect = n;
       v.NouvelleImageLecture = 1;
-      JeuVoies.Libere(cote_);
+      voies_.Libere(cote_);
     }
   }
   fin = f;
@@ -215,27 +215,27 @@ std::int32_t Th_Comparer::ChargeImageJPEG(const std::uint8_t* debut, std::int64_
 }
 
 void Th_Comparer::FinFichier() {
-  if (JeuVoies.Verrou(cote_) == 0) {
-    JeuVoies[cote_].MinuteTerminee = 1;
-    JeuVoies.Libere(cote_);
+  if (voies_.Verrou(cote_) == 0) {
+    voies_[cote_].MinuteTerminee = 1;
+    voies_.Libere(cote_);
   }
 }
 
 void Th_Comparer::Execute() {
   if (SleepOrTerminated(delais_.Demarrage)) return;
   if (cote_ != 0 && cote_ != 1) return;
-  if (JeuVoies.Verrou(cote_) == 0) {
-    JeuVoies[cote_].PositionMinute = 0;
-    JeuVoies.Libere(cote_);
+  if (voies_.Verrou(cote_) == 0) {
+    voies_[cote_].PositionMinute = 0;
+    voies_.Libere(cote_);
   }
   while (!Terminated()) {
     if (SleepOrTerminated(delais_.Passe)) return;
     if (ArretGeneralDemande()) return;
     // Read before the look: a change made after it ends the wait below.
-    const std::uint64_t vu = JeuVoies.Compte(cote_);
+    const std::uint64_t vu = voies_.Compte(cote_);
     bool pret = false, joue = false, demande = false;
-    if (JeuVoies.Verrou(cote_) == 0) {
-      TVoie& v = JeuVoies[cote_];
+    if (voies_.Verrou(cote_) == 0) {
+      TVoie& v = voies_[cote_];
       pret = v.TamponImage != nullptr && v.Comparaison != 0;
       if (pret) {
         joue = v.LectureActive != 0;
@@ -249,10 +249,10 @@ void Th_Comparer::Execute() {
           v.ImageDirect = v.TamponImage;
         }
       }
-      JeuVoies.Libere(cote_);
+      voies_.Libere(cote_);
     }
     if (!pret || (!joue && !demande)) {
-      JeuVoies.Attend(cote_, vu, delais_.Repos, [this] { return Terminated(); });
+      voies_.Attend(cote_, vu, delais_.Repos, [this] { return Terminated(); });
       continue;
     }
     // File cycles until the side stops; a file that cannot be used is retried.
@@ -260,13 +260,13 @@ void Th_Comparer::Execute() {
     for (;;) {
       if (Arret()) return;
       bool lecture = false;
-      if (JeuVoies.Verrou(cote_) == 0) {
-        lecture = JeuVoies[cote_].LectureActive != 0;
-        if (JeuVoies[cote_].DemandeImageFixe) {
+      if (voies_.Verrou(cote_) == 0) {
+        lecture = voies_[cote_].LectureActive != 0;
+        if (voies_[cote_].DemandeImageFixe) {
           unePicture = true;
-          JeuVoies[cote_].DemandeImageFixe = 0;
+          voies_[cote_].DemandeImageFixe = 0;
         }
-        JeuVoies.Libere(cote_);
+        voies_.Libere(cote_);
       }
       if (!lecture && !unePicture) break;
       const int r = CycleFichier(unePicture);
@@ -339,9 +339,9 @@ bool Th_Comparer::OuvreFichier(Cycle& c) {
   }
   if (!c.film) {
     std::string racine;
-    if (JeuVoies.Verrou(cote_) == 0) {
-      racine = plat::text::FieldText(JeuVoies[cote_].CheminPlan);
-      JeuVoies.Libere(cote_);
+    if (voies_.Verrou(cote_) == 0) {
+      racine = plat::text::FieldText(voies_[cote_].CheminPlan);
+      voies_.Libere(cote_);
     }
     c.chemin = CheminMinute(racine.c_str(), c.cle, "mjp");
   }
@@ -404,9 +404,9 @@ Th_Comparer::Etape Th_Comparer::ImageSuivante(Cycle& c) {
   const Etape e = MontreImage(c);
   if (e != Etape::Suite) return e == Etape::ImageMontree ? Etape::FinDonnees : e;
   bool joue = false;
-  if (JeuVoies.Verrou(cote_) == 0) {
-    joue = JeuVoies[cote_].LectureActive != 0;
-    JeuVoies.Libere(cote_);
+  if (voies_.Verrou(cote_) == 0) {
+    joue = voies_[cote_].LectureActive != 0;
+    voies_.Libere(cote_);
   }
   return joue ? Etape::Suite : Etape::Arretee;
 }
@@ -420,8 +420,8 @@ Th_Comparer::Etape Th_Comparer::PauseEtPas(Cycle& c) {
   for (;;) {
     if (Terminated()) return Etape::Terminee;
     bool attend = false;
-    if (JeuVoies.Verrou(cote_) == 0) {
-      TVoie& v = JeuVoies[cote_];
+    if (voies_.Verrou(cote_) == 0) {
+      TVoie& v = voies_[cote_];
       if (v.PasSuivant) {
         v.PasSuivant = 0;
         std::int64_t d = 0, f = 0;
@@ -458,7 +458,7 @@ Th_Comparer::Etape Th_Comparer::PauseEtPas(Cycle& c) {
       } else {
         attend = v.LecturePause && v.LectureActive;
       }
-      JeuVoies.Libere(cote_);
+      voies_.Libere(cote_);
     }
     if (!attend) return Etape::Suite;
     c.parImage = true;
@@ -495,10 +495,10 @@ Th_Comparer::Etape Th_Comparer::MontreImage(Cycle& c) {
   } else {
     ++c.i;
   }
-  if (JeuVoies.Verrou(cote_) == 0) {
-    JeuVoies[cote_].PositionMinute =
+  if (voies_.Verrou(cote_) == 0) {
+    voies_[cote_].PositionMinute =
         static_cast<double>(c.i + c.M) * 100.0 / static_cast<double>(c.F);
-    JeuVoies.Libere(cote_);
+    voies_.Libere(cote_);
   }
   const std::int64_t maintenant = HorlogeProcessus();
   {
@@ -521,9 +521,9 @@ void Th_Comparer::FinCycle() {
   FinFichier();
   while (!Terminated()) {
     bool attend = false;
-    if (JeuVoies.Verrou(cote_) == 0) {
-      attend = JeuVoies[cote_].LectureActive != 0 && JeuVoies[cote_].MinuteTerminee != 0;
-      JeuVoies.Libere(cote_);
+    if (voies_.Verrou(cote_) == 0) {
+      attend = voies_[cote_].LectureActive != 0 && voies_[cote_].MinuteTerminee != 0;
+      voies_.Libere(cote_);
     }
     if (!attend) break;
     if (SleepOrTerminated(delais_.Attente)) return;

@@ -90,9 +90,11 @@ TFenetreLoupe FenetreLoupe(int w, int h, int x, int y, int cw, int ch);
 // (this side's picture is scaled to it when the sizes differ).
 QImage MelangeImages(const QImage& propre, const QImage& autre);
 
+class TJeuVoies;
+
 class Th_Comparer : public plat::Thread {
  public:
-  Th_Comparer(bool suspendu, int cote,
+  Th_Comparer(bool suspendu, int cote, TJeuVoies& voies,
               const DelaisComparer& delais = DelaisViewer.DelaisComparerDefaut);
   ~Th_Comparer() override;
 
@@ -141,6 +143,7 @@ class Th_Comparer : public plat::Thread {
   void Dessine(const std::vector<std::uint8_t>& bmp, std::int32_t longueur, bool melange);
 
   const int cote_;
+  TJeuVoies& voies_;
   const DelaisComparer delais_;
   TImageTuile* propre_ = nullptr;
   TImageTuile* autre_ = nullptr;

@@ -26,15 +26,19 @@ EnvironnementReduit EnvironnementReduitParDefaut() {
   return {};
 }
 
-TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, TModulesReduit modules,
-                                           const DelaisReduit& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais), modules_(std::move(modules)) {
+TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, TJeuVoies& voies,
+                                           TModulesReduit modules, const DelaisReduit& delais)
+    : plat::Thread(suspendu),
+      voie_(voie),
+      voies_(voies),
+      delais_(delais),
+      modules_(std::move(modules)) {
   reception_.reset(new (std::nothrow) std::uint8_t[kTailleReception]);
 }
 
 TH_MagnetoADSLReduit::~TH_MagnetoADSLReduit() {
   Terminate();
-  JeuVoies.ReveilleLecture(voie_);
+  voies_.ReveilleLecture(voie_);
   WaitFor();
 }
 
@@ -44,14 +48,14 @@ bool TH_MagnetoADSLReduit::Arret() {
 
 bool TH_MagnetoADSLReduit::Voulu(const EnvironnementReduit& env) {
   bool voulu = false;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     voulu = v.LectureReduite != 0 && env.ModeADSL && v.LectureActive != 0 && reception_ != nullptr;
   });
   return voulu;
 }
 
 void TH_MagnetoADSLReduit::FermeRun() {
-  JeuVoies.SousVerrou(voie_, [](TVoie& v) {
+  voies_.SousVerrou(voie_, [](TVoie& v) {
     if (v.ImageDirectSauvee != nullptr) v.ImageDirect = v.ImageDirectSauvee;
     v.DecodeurLectureOuvert = 0;
   });
@@ -62,7 +66,7 @@ void TH_MagnetoADSLReduit::FermeRun() {
 }
 
 void TH_MagnetoADSLReduit::NoteInjoignable() {
-  JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 1; });
+  voies_.SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 1; });
   AfficheImageDefaut();
 }
 
@@ -74,7 +78,7 @@ void TH_MagnetoADSLReduit::AfficheImageDefaut() {
   QImage image;
   if (!plat::paths::FileExists(chemin) || !image.load(QString::fromStdString(chemin))) return;
   std::int32_t emplacement = -1;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) { emplacement = v.EmplacementAffichage; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { emplacement = v.EmplacementAffichage; });
   TImageTuile* tuile =
       emplacement >= 0 && emplacement < kNbTuilesMax ? ImageTuile(emplacement) : nullptr;
   if (tuile == nullptr) return;
@@ -91,9 +95,9 @@ void TH_MagnetoADSLReduit::Execute() {
   // 2.
   while (!Terminated()) {
     // Read before the look: a change made after it ends the idle waits below.
-    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
+    const std::uint64_t vu = voies_.CompteLecture(voie_);
     auto inactif = [&](int ms) {
-      JeuVoies.AttendLecture(voie_, vu, ms, [this] { return Terminated(); });
+      voies_.AttendLecture(voie_, vu, ms, [this] { return Terminated(); });
       return Terminated();
     };
     if (SleepOrTerminated(delais_.Passe)) return;
@@ -109,14 +113,14 @@ void TH_MagnetoADSLReduit::Execute() {
       continue;
     }
     // 5.
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.MajTitre = 0; });
+    voies_.SousVerrou(voie_, [](TVoie& v) { v.MajTitre = 0; });
     // 6.
     if (!Voulu(env)) {
       if (runOuvert_) {
         if (SleepOrTerminated(delais_.Decodeur)) return;
         FermeRun();
       }
-      JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.HauteurJPEG = v.LargeurJPEG = 0; });
+      voies_.SousVerrou(voie_, [](TVoie& v) { v.HauteurJPEG = v.LargeurJPEG = 0; });
       if (inactif(delais_.Refus)) return;
       continue;
     }
@@ -124,7 +128,7 @@ void TH_MagnetoADSLReduit::Execute() {
     if (!runOuvert_) {
       if (SleepOrTerminated(delais_.Decodeur)) return;
       bool occupe = true;
-      JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+      voies_.SousVerrou(voie_, [&](TVoie& v) {
         occupe = v.DecodeurLectureOuvert != 0;
         if (!occupe) {
           v.DecodeurLectureOuvert = 1;
@@ -150,7 +154,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   remplissage_ = 0;
   std::string nom, hote;
   std::int32_t port = 0;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     nom = FieldText(v.NomCamera, sizeof v.NomCamera);
     hote = FieldText(v.Hote, sizeof v.Hote);
     port = v.Port;
@@ -165,7 +169,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     SleepOrTerminated(delais_.EchecConnexion);
     return;
   }
-  JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 0; });
+  voies_.SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 0; });
   // 9.
   TCurseurMagneto curseur{};
   CopieCurseurMagneto(curseur);
@@ -237,7 +241,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       remplissage_ -= utilises;
       ++montrees;
       ++imagesMontrees_;
-      JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+      voies_.SousVerrou(voie_, [&](TVoie& v) {
         v.PositionMinute = total > 0 && montrees + depart < total
                                ? static_cast<double>(montrees + depart) * 100.0 /
                                      static_cast<double>(total)
@@ -255,14 +259,14 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
       NoteInjoignable();
     return;
   }
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     v.MinuteTerminee = 1;
     v.MinuteJouee = montrees > 0 ? 1 : 0;
     v.EnregistreurInjoignable = 0;
   });
   for (;;) {
     bool joue = false, fini = false;
-    if (!JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    if (!voies_.SousVerrou(voie_, [&](TVoie& v) {
           joue = v.LectureActive != 0;
           fini = v.MinuteTerminee != 0;
         })) {
@@ -295,7 +299,7 @@ std::int32_t TH_MagnetoADSLReduit::DecodeImageReduite(const std::uint8_t* d, std
   if (JpegVersImageDecodee(d + debut, fin + 2 - debut, 1, image_.data(),
                            static_cast<std::int32_t>(image_.size()), longueur, w, h) == 0) {
     std::int32_t emplacement = -1;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       emplacement = v.EmplacementAffichage;
       if (v.HauteurJPEG <= 0 || v.LargeurJPEG <= 0) {
         v.HauteurJPEG = h;
@@ -313,7 +317,7 @@ std::int32_t TH_MagnetoADSLReduit::DecodeImageReduite(const std::uint8_t* d, std
       });
       defautMontre_ = false;
     }
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
+    voies_.SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
   }
   return fin + 2;
 }

@@ -30,6 +30,7 @@
 #include "viewer/playback/registres_lecture.h"
 
 class TImageTuile;
+class TJeuVoies;
 
 // The viewer-wide values the thread reads, through the reader of its modules (the start-up
 // reads the viewer's own values).
@@ -57,7 +58,7 @@ class TH_MagnetoADSLReduit : public plat::Thread {
  public:
   static constexpr std::int32_t kTailleReception = 1'048'576;
 
-  TH_MagnetoADSLReduit(bool suspendu, int voie, TModulesReduit modules,
+  TH_MagnetoADSLReduit(bool suspendu, int voie, TJeuVoies& voies, TModulesReduit modules,
                        const DelaisReduit& delais = DelaisViewer.DelaisReduitDefaut);
   ~TH_MagnetoADSLReduit() override;
 
@@ -83,6 +84,7 @@ class TH_MagnetoADSLReduit : public plat::Thread {
   void Transfert(const EnvironnementReduit& env);
 
   const int voie_;
+  TJeuVoies& voies_;
   const DelaisReduit delais_;
   const TModulesReduit modules_;
   // Not filled at creation: sixteen of these threads wait at start for a slow-link playback

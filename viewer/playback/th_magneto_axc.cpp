@@ -71,16 +71,18 @@ bool ClavierAfficheAilleurs(std::string_view clavier, int voie) {
   return false;
 }
 
-ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
+ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies,
+                           LecteurEnvironnementLecture environnement,
                            const DelaisMagnetoAXC& delais)
     : plat::Thread(suspendu),
       Voie(voie),
+      voies_(voies),
       environnement_(std::move(environnement)),
       delais_(delais) {}
 
 ThMagnetoAXC::~ThMagnetoAXC() {
   Terminate();
-  JeuVoies.ReveilleLecture(Voie);
+  voies_.ReveilleLecture(Voie);
   WaitFor();
 }
 
@@ -89,8 +91,8 @@ std::string ThMagnetoAXC::ClavierSuivi(int i) const {
 }
 
 bool ThMagnetoAXC::LitEtat(Etat& e, bool avecBloc) {
-  if (JeuVoies.Verrou(Voie) != 0) return false;
-  const TVoie& v = JeuVoies[Voie];
+  if (voies_.Verrou(Voie) != 0) return false;
+  const TVoie& v = voies_[Voie];
   e.actif = v.LectureActive != 0 && v.BlocAXC.Nb >= 1;
   e.pause = v.LecturePause != 0;
   e.pas = v.TicketSuivant != 0;
@@ -100,15 +102,15 @@ bool ThMagnetoAXC::LitEtat(Etat& e, bool avecBloc) {
     CopieTexte(hote_, FieldText(v.Hote, 20));
     port_ = v.Port;
   }
-  JeuVoies.Libere(Voie);
+  voies_.Libere(Voie);
   return true;
 }
 
 void ThMagnetoAXC::ConstruitListe() {
   BlocAXC bloc{};
-  if (JeuVoies.Verrou(Voie) != 0) return;
-  bloc = JeuVoies[Voie].BlocAXC;
-  JeuVoies.Libere(Voie);
+  if (voies_.Verrou(Voie) != 0) return;
+  bloc = voies_[Voie].BlocAXC;
+  voies_.Libere(Voie);
   nbSuivis_ = 0;
   const int n = std::clamp<int>(bloc.Nb, 0, kNbMaxEntreesBloc);
   for (int i = 0; i < n && nbSuivis_ < kNbClaviersSuivis; ++i) {
@@ -168,13 +170,13 @@ int ThMagnetoAXC::Parcourt(const std::string& octets, std::int32_t seconde0) {
         PosteMessageFenetre(IdsMessages.OrvaleKp9WM_MAG_CLAVIER, 0, 0);
         if (SleepOrTerminated(delais_.ApresMessage)) return 1;
         // One event per step while paused.
-        if (JeuVoies.Verrou(Voie) == 0) {
-          TVoie& v = JeuVoies[Voie];
+        if (voies_.Verrou(Voie) == 0) {
+          TVoie& v = voies_[Voie];
           if (v.TicketSuivant != 0) {
             v.TicketSuivant = 0;
             v.LecturePause = 1;
           }
-          JeuVoies.Libere(Voie);
+          voies_.Libere(Voie);
         }
       }
       break;
@@ -189,13 +191,13 @@ void ThMagnetoAXC::Execute() {
   while (!Terminated()) {
     // Idle until the tile plays a camera with keypads: the playback count is read before
     // the look, so that a change made after it ends the wait at once.
-    const std::uint64_t vu = JeuVoies.CompteLecture(Voie);
+    const std::uint64_t vu = voies_.CompteLecture(Voie);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     Etat e;
     if (!LitEtat(e, false)) continue;
     if (!e.actif) {
-      JeuVoies.AttendLecture(Voie, vu, delais_.Veille, [this] { return Terminated(); });
+      voies_.AttendLecture(Voie, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     if (e.comparaison) {

@@ -38,9 +38,11 @@ bool DecoupeLigneClavier(std::string_view ligne, std::size_t longueurAvecFin, Li
 // The keypad is followed on a playing tile below voie (its block of access controls names it).
 bool ClavierAfficheAilleurs(std::string_view clavier, int voie);
 
+class TJeuVoies;
+
 class ThMagnetoAXC : public plat::Thread {
  public:
-  ThMagnetoAXC(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
+  ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementLecture environnement,
                const DelaisMagnetoAXC& delais = DelaisViewer.DelaisMagnetoAXCDefaut);
   ~ThMagnetoAXC() override;
 
@@ -65,6 +67,7 @@ class ThMagnetoAXC : public plat::Thread {
   // 0: the walk is over; 1: the thread must end.
   int Parcourt(const std::string& octets, std::int32_t seconde0);
 
+  TJeuVoies& voies_;
   LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoAXC delais_;
   int nbSuivis_ = 0;

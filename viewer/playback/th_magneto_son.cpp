@@ -53,13 +53,17 @@ SourceSon SourceSonVoie(int voie, const TVoie& v, const TCurseurMagneto& curseur
   return s;
 }
 
-ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, LecteurEnvironnementLecture env,
-                           const DelaisMagnetoSon& delais)
-    : plat::Thread(suspendu), voie_(voie), environnement_(std::move(env)), delais_(delais) {}
+ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies,
+                           LecteurEnvironnementLecture env, const DelaisMagnetoSon& delais)
+    : plat::Thread(suspendu),
+      voie_(voie),
+      voies_(voies),
+      environnement_(std::move(env)),
+      delais_(delais) {}
 
 ThMagnetoSon::~ThMagnetoSon() {
   Terminate();
-  JeuVoies.ReveilleLecture(voie_);
+  voies_.ReveilleLecture(voie_);
   WaitFor();
 }
 
@@ -74,11 +78,11 @@ void ThMagnetoSon::Trace(const std::string& texte) {
 
 // Under the channel lock; a lock that cannot be taken counts as "not wanted" for this turn.
 bool ThMagnetoSon::SonVoulu(bool& comparaison) {
-  if (JeuVoies.Verrou(voie_) != 0) return false;
-  const TVoie& v = JeuVoies[voie_];
+  if (voies_.Verrou(voie_) != 0) return false;
+  const TVoie& v = voies_[voie_];
   comparaison = v.Comparaison != 0;
   const bool voulu = v.LectureActive && v.SonDisponible && v.SonActif;
-  JeuVoies.Libere(voie_);
+  voies_.Libere(voie_);
   return voulu;
 }
 
@@ -93,16 +97,16 @@ void ThMagnetoSon::Execute() {
   while (!Terminated()) {
     // Idle: wait until sound is wanted. The count is read before the look, so that a change
     // made after it ends the wait.
-    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
+    const std::uint64_t vu = voies_.CompteLecture(voie_);
     if (SleepOrTerminated(delais_.Inactif)) return;
     if (ArretGeneralDemande()) return;
     bool comparaison = false;
     if (!SonVoulu(comparaison)) {
-      if (JeuVoies.Verrou(voie_) == 0) {
-        JeuVoies[voie_].RemplissageSon = 0;
-        JeuVoies.Libere(voie_);
+      if (voies_.Verrou(voie_) == 0) {
+        voies_[voie_].RemplissageSon = 0;
+        voies_.Libere(voie_);
       }
-      JeuVoies.AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
+      voies_.AttendLecture(voie_, vu, delais_.Veille, [this] { return Terminated(); });
       continue;
     }
     cleChargee_ = false;
@@ -112,9 +116,9 @@ void ThMagnetoSon::Execute() {
       if (ArretGeneralDemande()) return;
       if (!SonVoulu(comparaison)) break;
       TVoie copie{};
-      if (JeuVoies.Verrou(voie_) != 0) continue;
-      copie = JeuVoies[voie_];
-      JeuVoies.Libere(voie_);
+      if (voies_.Verrou(voie_) != 0) continue;
+      copie = voies_[voie_];
+      voies_.Libere(voie_);
       TCurseurMagneto curseur{};
       CopieCurseurMagneto(curseur);
       const EnvironnementLecture env = environnement_();
@@ -187,9 +191,9 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
       TCurseurMagneto curseur{};
       CopieCurseurMagneto(curseur);
       TVoie copie{};
-      if (JeuVoies.Verrou(voie_) == 0) {
-        copie = JeuVoies[voie_];
-        JeuVoies.Libere(voie_);
+      if (voies_.Verrou(voie_) == 0) {
+        copie = voies_[voie_];
+        voies_.Libere(voie_);
         const SourceSon maintenant = SourceSonVoie(voie_, copie, curseur, environnement_());
         if (!MemeCle(maintenant)) {
           Trace(s.Cas == 4 ? "Fini 3-1" : (voie_ == 0 ? "Fini 1-1" : "Fini 2-1"));
@@ -197,8 +201,8 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
         }
       }
     }
-    if (JeuVoies.Verrou(voie_) != 0) continue;
-    TVoie& v = JeuVoies[voie_];
+    if (voies_.Verrou(voie_) != 0) continue;
+    TVoie& v = voies_[voie_];
     if (v.LecturePause && v.LectureActive) {
       if (demarre_) {
         position = position < kReculPauseSon ? 0 : position - kReculPauseSon;
@@ -211,7 +215,7 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
       position += n;
       demarre_ = true;
     }
-    JeuVoies.Libere(voie_);
+    voies_.Libere(voie_);
     if (position >= longueur) return;
   }
 }

@@ -39,9 +39,11 @@ std::string CheminMinute(const char* racine, const TCurseurMagneto& c, const cha
 // The path with its last three characters replaced (unchanged when shorter than 3).
 std::string RemplaceExtension3(std::string chemin, const char* ext3);
 
+class TJeuVoies;
+
 class ThMagnetoSon : public plat::Thread {
  public:
-  ThMagnetoSon(bool suspendu, int voie, LecteurEnvironnementLecture environnement,
+  ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementLecture environnement,
                const DelaisMagnetoSon& delais = DelaisViewer.DelaisMagnetoSonDefaut);
   ~ThMagnetoSon() override;
   int Voie() const { return voie_; }
@@ -58,6 +60,7 @@ class ThMagnetoSon : public plat::Thread {
   void Trace(const std::string& texte);
 
   const int voie_;
+  TJeuVoies& voies_;
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoSon delais_;
   bool cleChargee_ = false;

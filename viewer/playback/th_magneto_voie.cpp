@@ -80,13 +80,18 @@ bool TransfertMinuteSite(const std::string& cheminLocal, bool& entiere) {
 
 // ---- Thread ------------------------------------------------------------------------------
 
-ThMagnetoVoie::ThMagnetoVoie(bool suspendu, int voie, TModulesMagnetoVoie modules,
-                             const DelaisMagnetoVoie& delais)
-    : plat::Thread(suspendu), voie_(voie), delais_(delais), modules_(std::move(modules)) {}
+ThMagnetoVoie::ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                             TModulesMagnetoVoie modules, const DelaisMagnetoVoie& delais)
+    : plat::Thread(suspendu),
+      voie_(voie),
+      voies_(voies),
+      lecture_(lecture),
+      delais_(delais),
+      modules_(std::move(modules)) {}
 
 ThMagnetoVoie::~ThMagnetoVoie() {
   Terminate();
-  JeuVoies.ReveilleLecture(voie_);
+  voies_.ReveilleLecture(voie_);
   WaitFor();
   if (detecteurOuvert_) {
     TOVVIDEO_ResetVideo(voie_);
@@ -94,7 +99,7 @@ ThMagnetoVoie::~ThMagnetoVoie() {
   }
   if (decodeurOuvert_) {
     FermeDecodeur();
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.DecodeurLectureOuvert = 0; });
+    voies_.SousVerrou(voie_, [](TVoie& v) { v.DecodeurLectureOuvert = 0; });
   }
 }
 
@@ -104,7 +109,7 @@ std::string ThMagnetoVoie::CheminCourant() const {
 }
 
 bool ThMagnetoVoie::AttendLectureVoie(std::uint64_t vu, int ms) {
-  JeuVoies.AttendLecture(voie_, vu, ms, [this] { return Terminated(); });
+  voies_.AttendLecture(voie_, vu, ms, [this] { return Terminated(); });
   return Terminated();
 }
 
@@ -114,21 +119,21 @@ bool ThMagnetoVoie::Arret() {
 
 double ThMagnetoVoie::Vitesse(double defaut) {
   if (VerrouGlobal() != 0) return defaut;
-  const double v = LectureMagneto.VitesseMagneto;
+  const double v = lecture_.VitesseMagneto;
   LibereGlobal();
   return v > 0 ? v : defaut;
 }
 
 std::int32_t ThMagnetoVoie::SecondeCurseur() {
   TCurseurMagneto c{};
-  if (!CopieCurseurMagneto(c)) return 0;
+  if (!CopieCurseurMagneto(lecture_, c)) return 0;
   return c.Seconde;
 }
 
 bool ThMagnetoVoie::Joue(const Minute& m) {
   bool joue = true;  // a lock that cannot be had changes nothing this time
   // A channel lent to the comparison plays for the comparison's player, not for the tile.
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) { joue = v.LectureActive != 0 && v.Comparaison == 0; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { joue = v.LectureActive != 0 && v.Comparaison == 0; });
   return joue && DemarrageLecture(voie_) == m.demarrage;
 }
 
@@ -136,12 +141,12 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Patiente(Minute& m, std::int64_t ms, bool au
   const std::int64_t limite = plat::dt::SteadyMs() + ms;
   for (;;) {
     // Read before the looks: a change made after them ends the wait.
-    const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
+    const std::uint64_t vu = voies_.CompteLecture(voie_);
     if (Terminated()) return Etape::Terminee;
     if (!m.unePicture && !Joue(m)) return Etape::Interrompue;
     if (autreMinute) {
       TCurseurMagneto c{};
-      if (CopieCurseurMagneto(c) &&
+      if (CopieCurseurMagneto(lecture_, c) &&
           !(c.Heure == m.minute.heure && c.Minute == m.minute.minute &&
             FieldText(c.Date, sizeof c.Date) == m.minute.jour))
         return Etape::Suite;
@@ -191,7 +196,7 @@ void ThMagnetoVoie::FermeDecodeur() {
 bool ThMagnetoVoie::PrendDecodeur(std::int32_t codec) {
   if (Attend(delais_.Decodeur)) return false;
   bool occupe = true;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     occupe = v.DecodeurLectureOuvert != 0;
     if (!occupe) v.DecodeurLectureOuvert = 1;
   });
@@ -208,22 +213,22 @@ bool ThMagnetoVoie::PrendDecodeur(std::int32_t codec) {
 void ThMagnetoVoie::RendDecodeur() {
   if (!decodeurOuvert_) return;
   if (Attend(delais_.Decodeur)) return;
-  JeuVoies.SousVerrou(voie_, [](TVoie& v) {
+  voies_.SousVerrou(voie_, [](TVoie& v) {
     if (v.ImageDirectSauvee != nullptr) v.ImageDirect = v.ImageDirectSauvee;
   });
   FermeDecodeur();
-  JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.DecodeurLectureOuvert = 0; });
+  voies_.SousVerrou(voie_, [](TVoie& v) { v.DecodeurLectureOuvert = 0; });
 }
 
 void ThMagnetoVoie::MarqueMinuteFinie(bool jouee) {
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     v.MinuteTerminee = 1;
     v.MinuteJouee = jouee ? 1 : 0;
   });
 }
 
 void ThMagnetoVoie::NoteInjoignable(bool injoignable) {
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) { v.EnregistreurInjoignable = injoignable ? 1 : 0; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { v.EnregistreurInjoignable = injoignable ? 1 : 0; });
 }
 
 ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise(const Minute& m) {
@@ -231,7 +236,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise(const Minute& m) {
   Log("Synchro Etape 1");
   for (;;) {
     bool actif = false, fini = false;
-    if (!JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    if (!voies_.SousVerrou(voie_, [&](TVoie& v) {
           actif = v.LectureActive != 0 && v.Comparaison == 0;
           fini = v.MinuteTerminee != 0;
         })) {
@@ -249,7 +254,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise(const Minute& m) {
 ThMagnetoVoie::Fin ThMagnetoVoie::Termine(Minute& m, Etape e) {
   m.fichier.Ferme();
   m.tampon.reset();
-  if (m.recup != nullptr) JeuVoies.SousVerrou(voie_, [&](TVoie&) { m.recup->ArreteFichier(); });
+  if (m.recup != nullptr) voies_.SousVerrou(voie_, [&](TVoie&) { m.recup->ArreteFichier(); });
   // A minute whose data broke off is not over: it is asked again, from the second the tile
   // had reached.
   if (e == Etape::FinDonnees && m.coupee) e = Etape::Injoignable;
@@ -282,7 +287,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Termine(Minute& m, Etape e) {
       // and the next pass starts at the cursor.
       Log("FINI 1");
       bool arrete = false;
-      JeuVoies.SousVerrou(voie_, [&](TVoie& v) { arrete = v.LectureActive == 0; });
+      voies_.SousVerrou(voie_, [&](TVoie& v) { arrete = v.LectureActive == 0; });
       if (arrete && m.env.NbTuiles > 1 && Attend(delais_.FinLecture)) return Fin::Arret;
       return Fin::Suite;
     }
@@ -316,7 +321,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Termine(Minute& m, Etape e) {
       if (m.unePicture) {
         // A still picture is asked again a few times.
         if (++essaisImageFixe_ < kEssaisImageFixe) {
-          JeuVoies.SousVerrou(voie_, [](TVoie& v) {
+          voies_.SousVerrou(voie_, [](TVoie& v) {
             if (v.LectureActive == 0) v.DemandeImageFixe = 1;
           });
         } else {
@@ -342,7 +347,7 @@ void ThMagnetoVoie::DesactiveGrapheSiActive(const EnvironnementMagnetoVoie& env)
   if (!env.ModeDirectX || !dx_ || !dx_->Active()) return;
   if (!ChoisitImageCible()) return;
   std::int32_t codec = 0;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) { codec = v.CodecEnregistre; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { codec = v.CodecEnregistre; });
   dx_->Deconnecte(codec, AttentesDirectX());
 }
 
@@ -350,7 +355,7 @@ void ThMagnetoVoie::Execute() {
   if (Attend(delais_.Demarrage)) return;
   if (voie_ < 0 || voie_ >= kNbTuilesMax) return;
   JournalCodecDuThread(TJournalCodec::Lecture, voie_);
-  JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.PositionMinute = 0; });
+  voies_.SousVerrou(voie_, [](TVoie& v) { v.PositionMinute = 0; });
   while (!Terminated()) {
     EnvironnementMagnetoVoie env = Environnement();
     Fin f = Fin::Suite;
@@ -367,7 +372,7 @@ void ThMagnetoVoie::Execute() {
 
 ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   // 1. Read before the first look: a change made after it ends the idle waits below.
-  const std::uint64_t vu = JeuVoies.CompteLecture(voie_);
+  const std::uint64_t vu = voies_.CompteLecture(voie_);
   if (Attend(delais_.Passe) || Arret()) return Fin::Arret;
   env = Environnement();
   // 2.
@@ -377,7 +382,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   }
   // 3.
   bool majTitre = false, prete = false, reduite = false, joue = false;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     majTitre = v.MajTitre != 0;
     v.MajTitre = 0;
     prete = v.Comparaison != 0 || v.LectureReduite != 0;
@@ -399,7 +404,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   if (!joue) {
     RendDecodeur();
     bool demande = false;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       if (v.Comparaison != 0) return;  // lent since step 3: the request is the comparison's
       v.HauteurJPEG = v.LargeurJPEG = 0;
       demande = v.DemandeImageFixe != 0;
@@ -410,7 +415,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   }
   // 6.
   std::int32_t codec = 0;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     codec = v.CodecEnregistre;
     if (v.TamponImage != nullptr && v.ImageDirect != v.TamponImage) {
       v.ImageDirectSauvee = v.ImageDirect;
@@ -429,8 +434,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   if (env.ModeDirectX && codec != kCodecMpeg4) cleTrouvee_ = true;
   if (env.ModeDirectX && !dx_) dx_ = std::make_unique<TLectureDirectX>(voie_, modules_.DirectX);
   bool encore = true;
-  JeuVoies.SousVerrou(voie_,
-                      [&](TVoie& v) { encore = v.LectureActive != 0 && v.Comparaison == 0; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { encore = v.LectureActive != 0 && v.Comparaison == 0; });
   if (!unePicture && !encore) {
     if (env.NbTuiles > 1 && Attend(delais_.FinLecture)) return Fin::Arret;
     return Fin::Suite;
@@ -459,7 +463,7 @@ void ThMagnetoVoie::PrepareMinute(Minute& m, const EnvironnementMagnetoVoie& env
   m.limite = env.ModeADSL ? kLimiteEchecsAdsl : kLimiteEchecs;
   // 3. The minute's path.
   std::string racine, site;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     racine = FieldText(v.RacineEnregistrement, sizeof v.RacineEnregistrement);
     m.hote = FieldText(v.Hote, sizeof v.Hote);
     site = FieldText(v.Site, sizeof v.Site);
@@ -468,7 +472,7 @@ void ThMagnetoVoie::PrepareMinute(Minute& m, const EnvironnementMagnetoVoie& env
     m.alaVolee = v.EncodageALaVolee != 0;
   });
   TCurseurMagneto curseur{};
-  CopieCurseurMagneto(curseur);
+  CopieCurseurMagneto(lecture_, curseur);
   m.minute = stockage::MinuteDuCurseur(racine, curseur);
   m.chemin = Format("%.400s",
                     stockage::CheminFichier(m.minute, stockage::ExtensionVideo(m.codec)).c_str());
@@ -560,7 +564,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Ouvre(Minute& m) {
   // 8. and 9.
   m.F = mj->nbImages;
   m.D = mj->dureeMs;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     v.IntervalleImage = static_cast<std::int32_t>(
         static_cast<double>(stockage::IntervalleImage(entete)) / m.vitesse);
   });
@@ -600,7 +604,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::PremieresDonnees(Minute& m) {
     // in block 0) is not played, so that the tile shows the moment of the cursor.
     const std::int64_t aSauter = std::clamp<std::int64_t>(
         m.offset - stockage::DebutBloc(m.premierBloc), 0, m.attendus);
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       recup->DemarreFichier(m.chemin.c_str(), m.premierBloc, m.unePicture);
       v.PositionMinute = m.seconde * 100.0 / 60.0;
     });
@@ -608,7 +612,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::PremieresDonnees(Minute& m) {
       if (Terminated()) return Etape::Terminee;
       std::int32_t pris = 0;
       bool voulu = true, injoignable = false;
-      JeuVoies.SousVerrou(voie_, [&](TVoie&) {
+      voies_.SousVerrou(voie_, [&](TVoie&) {
         pris = recup->Prend(m.tampon.get() + m.fin, m.capacite - m.fin);
         voulu = recup->Demande != 0;
         injoignable = recup->Injoignable != 0;
@@ -638,7 +642,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::PremieresDonnees(Minute& m) {
   // The minute plays: an earlier failed try of it no longer counts it finished (the display
   // timer would move every tile on as soon as each had failed once, mid-minute).
   if (!m.unePicture) {
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) {
+    voies_.SousVerrou(voie_, [](TVoie& v) {
       v.MinuteTerminee = 0;
       v.MinuteJouee = 0;
       v.EnregistreurInjoignable = 0;
@@ -688,7 +692,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ImageSuivante(Minute& m) {
   // 12.
   if (e != Etape::Suite) return e;
   if (!m.unePicture && !Joue(m)) {
-    if (m.recup != nullptr) JeuVoies.SousVerrou(voie_, [&](TVoie&) { m.recup->ArreteFichier(); });
+    if (m.recup != nullptr) voies_.SousVerrou(voie_, [&](TVoie&) { m.recup->ArreteFichier(); });
     return Etape::Interrompue;
   }
   if (m.complete && m.debut >= m.fin) return Etape::FinDonnees;
@@ -700,7 +704,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Complete(Minute& m) {
     if (m.recup != nullptr) {
       if (Attend(1)) return Etape::Terminee;
       bool fini = false, injoignable = false;
-      JeuVoies.SousVerrou(voie_, [&](TVoie&) {
+      voies_.SousVerrou(voie_, [&](TVoie&) {
         if (m.recup->Remplissage > 0) {
           if (m.capacite - m.fin < m.recup->Remplissage) m.Compacte();
           const std::int32_t pris = m.recup->Prend(m.tampon.get() + m.fin, m.capacite - m.fin);
@@ -776,7 +780,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::PauseEtPas(Minute& m) {
     while (attend && !Terminated()) {
       bool joue = true, pause = false, pas = false;
       std::int32_t duree = 0, intervalle = 0;
-      JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+      voies_.SousVerrou(voie_, [&](TVoie& v) {
         joue = v.LectureActive != 0 && v.Comparaison == 0;
         pause = v.LecturePause != 0;
         if (v.PasSuivant != 0 && v.Comparaison == 0) {
@@ -822,7 +826,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Decode(Minute& m) {
   }
   // 5.
   m.intervalle = m.Intervalle();
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = m.intervalle; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = m.intervalle; });
   // 6.
   m.Kp = m.K;
   if (m.K > 0) {
@@ -849,14 +853,14 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Decode(Minute& m) {
       Log("Exception 12 :");
     }
   } else {
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
+    voies_.SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
   }
   ++m.N;
   ++m.S;
   ++imagesMontrees_;
   if (m.F > 0) {
     ++m.progression;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       v.PositionMinute =
           static_cast<double>(m.progression + m.P) * 100.0 / static_cast<double>(m.F);
     });

@@ -50,6 +50,7 @@
 
 class QImage;
 class TImageTuile;
+class TJeuVoies;
 class TLectureDirectX;
 struct TAttentesLecture;
 
@@ -100,7 +101,10 @@ class ThMagnetoVoie : public plat::Thread {
   // A still picture whose minute the recorder could not give is asked this many times.
   static constexpr int kEssaisImageFixe = 4;
 
-  ThMagnetoVoie(bool suspendu, int voie, TModulesMagnetoVoie modules,
+  // voies: the channel set whose record voie the thread plays; lecture: the playback cursor and
+  // speed the panel sets (the start-up's JeuVoies and LectureMagneto).
+  ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                TModulesMagnetoVoie modules,
                 const DelaisMagnetoVoie& delais = DelaisViewer.DelaisMagnetoVoieDefaut);
   ~ThMagnetoVoie() override;
 
@@ -228,6 +232,8 @@ class ThMagnetoVoie : public plat::Thread {
   EnvironnementMagnetoVoie Environnement() const { return modules_.Environnement(); }
 
   const int voie_;
+  TJeuVoies& voies_;
+  TLectureMagneto& lecture_;
   const DelaisMagnetoVoie delais_;
   const TModulesMagnetoVoie modules_;
   std::int32_t codecOuvert_ = -1;

@@ -100,7 +100,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseZones(EnvironnementMagnetoVoie& env) {
   env = Environnement();
   if (env.ModeLive) return Attend(delais_.Live) ? Fin::Arret : Fin::Suite;
   bool prete = false, joue = false;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     prete = v.Comparaison != 0 || v.LectureReduite != 0;
     joue = v.LectureActive != 0;
   });
@@ -112,7 +112,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseZones(EnvironnementMagnetoVoie& env) {
   if (!joue) {
     RendDecodeur();
     bool demande = false;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       v.HauteurJPEG = v.LargeurJPEG = 0;
       demande = v.DemandeImageFixe != 0;
       v.DemandeImageFixe = 0;
@@ -121,7 +121,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseZones(EnvironnementMagnetoVoie& env) {
     unePicture = true;
   }
   std::int32_t codec = 0;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     codec = v.CodecEnregistre;
     if (v.TamponImage != nullptr && v.ImageDirect != v.TamponImage) {
       v.ImageDirectSauvee = v.ImageDirect;
@@ -136,8 +136,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseZones(EnvironnementMagnetoVoie& env) {
   }
   if (!decodeurOuvert_ && !PrendDecodeur(codec)) return Fin::Suite;
   bool encore = true;
-  JeuVoies.SousVerrou(voie_,
-                      [&](TVoie& v) { encore = v.LectureActive != 0 && v.Comparaison == 0; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { encore = v.LectureActive != 0 && v.Comparaison == 0; });
   if (!unePicture && !encore) {
     if (env.NbTuiles > 1 && Attend(delais_.FinLecture)) return Fin::Arret;
     return Fin::Suite;
@@ -213,7 +212,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ChargeZones(Minute& m) {
   if (!mj) return Etape::Absente;
   m.F = mj->nbImages;
   m.D = mj->dureeMs;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     v.IntervalleImage = static_cast<std::int32_t>(
         static_cast<double>(stockage::IntervalleImage(entete)) / m.vitesse);
   });
@@ -246,7 +245,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ChargeZones(Minute& m) {
   m.debut = 0;
   m.complete = true;
   if (!m.unePicture) {
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) {
+    voies_.SousVerrou(voie_, [](TVoie& v) {
       v.MinuteTerminee = 0;
       v.MinuteJouee = 0;
       v.EnregistreurInjoignable = 0;
@@ -287,7 +286,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::PauseEtPasZones(Minute& m) {
       if (Terminated()) return Etape::Terminee;
       bool joue = true, pause = false, pas = false, retour = false;
       std::int32_t duree = 0;
-      JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+      voies_.SousVerrou(voie_, [&](TVoie& v) {
         joue = v.LectureActive != 0;
         pause = v.LecturePause != 0;
         if (v.PasSuivant != 0) {
@@ -353,7 +352,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ImageSuivanteZones(Minute& m) {
   if (!(mjpeg && m.env.CodeMosaique != 5)) m.vitesse = Vitesse(m.vitesse);
   m.intervalle = static_cast<std::int32_t>((static_cast<double>(m.D) + 0.5) /
                                            (static_cast<double>(m.F) * m.vitesse));
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = m.intervalle; });
+  voies_.SousVerrou(voie_, [&](TVoie& v) { v.IntervalleImage = m.intervalle; });
   m.Kp = m.K;
   if (m.K > 0) m.K = 0;
   std::uint8_t* d = m.tampon.get();
@@ -368,7 +367,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ImageSuivanteZones(Minute& m) {
     resultat = -1;
   }
   if (resultat == 0) {
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
+    voies_.SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
     ++m.N;
     ++m.S;
     ++imagesMontrees_;
@@ -380,7 +379,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ImageSuivanteZones(Minute& m) {
         } else {
           ++m.progression;
         }
-        JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+        voies_.SousVerrou(voie_, [&](TVoie& v) {
           v.PositionMinute =
               static_cast<double>(m.progression + m.P) * 100.0 / static_cast<double>(m.F);
         });

@@ -197,8 +197,8 @@ TEST_F(Arbre, ACameraChosenInTheTreeIsPreviewedLiveAndDraggedOntoATile) {
     e.ModeLive = true;
     return e;
   };
-  ThreadsDirect.ThDecode[kVoieVignette] =
-      plat::NewThread<TH_DecodeClientDX>(false, kVoieVignette, decodage, ModulesDirectXViewer());
+  ThreadsDirect.ThDecode[kVoieVignette] = plat::NewThread<TH_DecodeClientDX>(
+      false, kVoieVignette, JeuVoies, ThreadsDirect, decodage, ModulesDirectXViewer());
   ASSERT_NE(FabriqueThreadViewer(TThreadViewer::TransportClient).Cree(false, kVoieVignette),
             nullptr);
 

@@ -68,15 +68,15 @@ TEST_F(FileSorties, TakenCommandsAreClearedAndCarryTheChannelsRecorder) {
   v.ZoneX = 0, v.ZoneY = 20, v.ZoneH = 1, v.ZoneW = 41;
   v.DemandeZoomPlus = 1;
   v.DemandeGpr = 1;
-  TCommandesPrises p = PrendCommandesVoie(3);
+  TCommandesPrises p = PrendCommandesVoie(JeuVoies, 3);
   EXPECT_EQ(p.Hote, "10.1.2.3");
   EXPECT_EQ(p.Port, 6100);
   EXPECT_EQ(p.Textes, (std::vector<std::string>{"MVT;Entr\xE9" "e;X=0;Y=20;H=1;W=41;",
                                                  "ZOO;Entr\xE9" "e;P;"}));
-  p = PrendCommandesVoie(3);
+  p = PrendCommandesVoie(JeuVoies, 3);
   EXPECT_EQ(p.Textes, (std::vector<std::string>{"STP;Entr\xE9" "e;", "GPR;Entr\xE9" "e;0;"}));
-  EXPECT_TRUE(PrendCommandesVoie(3).Textes.empty());
-  EXPECT_TRUE(PrendCommandesVoie(16).Textes.empty());  // the preview channel takes none
+  EXPECT_TRUE(PrendCommandesVoie(JeuVoies, 3).Textes.empty());
+  EXPECT_TRUE(PrendCommandesVoie(JeuVoies, 16).Textes.empty());  // the preview channel takes none
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ class Decodage : public ::testing::Test {
     LogActifRedirorurazur = true;
     for (int n : {kVoie, kVoieVignette}) {
       ThreadsDirect.ThTransport[n] = new TH_TransportClient(
-          true, n, EnvironnementTransportParDefaut);  // never started: only its buffer
+          true, n, JeuVoies, EnvironnementTransportParDefaut);  // never started: only its buffer
       JeuVoies[n].TamponImage = imageVoie_;
       JeuVoies[n].ImageDirect = imageVoie_;
     }
@@ -229,7 +229,8 @@ class Decodage : public ::testing::Test {
       v.EmplacementAffichage = voie == kVoieVignette ? -1 : 5;
       return 0;
     });
-    thread_.reset(plat::NewThread<TH_DecodeClient>(false, voie, Modules(), delais_, d));
+    thread_.reset(plat::NewThread<TH_DecodeClient>(false, voie, JeuVoies, ThreadsDirect, Modules(),
+                                                   delais_, d));
   }
 
   // Appends bytes to the reception buffer as the transport thread does, then waits until the
@@ -611,8 +612,8 @@ TEST_F(Decodage, IdleChannelWaitsUntilItIsWanted) {
     v.CodecDirect = kCodecH264;
     return v.DirectActif = 0;
   });
-  thread_.reset(
-      plat::NewThread<TH_DecodeClient>(false, kVoie, Modules(), delais_, DecodeursFaux()));
+  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, JeuVoies, ThreadsDirect, Modules(),
+                                                 delais_, DecodeursFaux()));
   ASSERT_TRUE(Attend([&] { return thread_->NbPasses() >= 1; }));
   // Its own pass settles the record (flags cleared) once; then nothing moves.
   ASSERT_TRUE(testing_support::WaitUntil([&] {
@@ -640,8 +641,8 @@ TEST_F(Decodage, AtRestAPlaybackPictureIsLeftToTheDisplay) {
     v.CodecDirect = kCodecH264;
     return v.DirectActif = 0;
   });
-  thread_.reset(
-      plat::NewThread<TH_DecodeClient>(false, kVoie, Modules(), delais_, DecodeursFaux()));
+  thread_.reset(plat::NewThread<TH_DecodeClient>(false, kVoie, JeuVoies, ThreadsDirect, Modules(),
+                                                 delais_, DecodeursFaux()));
   auto auRepos = [&] {
     return testing_support::WaitUntil([&] {
       const int n = thread_->NbPasses();
@@ -1042,8 +1043,8 @@ TEST_F(Decodage, WaitsForStartUpAndEndsOnStopFlag) {
 }
 
 TEST_F(Decodage, ChannelOutsideRangeEndsAtOnce) {
-  std::unique_ptr<TH_DecodeClient> t(
-      plat::NewThread<TH_DecodeClient>(false, 17, ModulesDecodageMuets(), DelaisCourts()));
+  std::unique_ptr<TH_DecodeClient> t(plat::NewThread<TH_DecodeClient>(
+      false, 17, JeuVoies, ThreadsDirect, ModulesDecodageMuets(), DelaisCourts()));
   EXPECT_TRUE(Attend([&] { return t->Finished(); }));
 }
 

@@ -67,7 +67,7 @@ class RemiseDirectX : public ::testing::Test {
       Env.ModeDirectX = true;
     }
     ThreadsDirect.ThTransport[kVoie] = new TH_TransportClient(
-        true, kVoie, EnvironnementTransportParDefaut);  // never started: its buffer
+        true, kVoie, JeuVoies, EnvironnementTransportParDefaut);  // never started: its buffer
     Changements.clear();
 
     fenetre_.resize(400, 300);
@@ -117,8 +117,8 @@ class RemiseDirectX : public ::testing::Test {
     d.Destructeur = 0;
     TModulesDecodage modules = ModulesDecodageMuets();
     modules.Environnement = &LitEnv;
-    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, modules, directX_, d,
-                                                     DecodeursExterieurs(), remise_));
+    thread_.reset(plat::NewThread<TH_DecodeClientDX>(false, kVoie, JeuVoies, ThreadsDirect, modules,
+                                                     directX_, d, DecodeursExterieurs(), remise_));
   }
 
   // As the transport thread appends; waits until the decoding thread took the bytes.

@@ -206,7 +206,9 @@ class Affichage : public TuilesTest {
     thread_.reset();
     TuilesTest::TearDown();
   }
-  void Demarre() { thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, modules_, delais_)); }
+  void Demarre() {
+    thread_.reset(plat::NewThread<Th_VisuAff>(false, 0, JeuVoies, modules_, delais_));
+  }
   // The values the thread reads and what it redraws besides its tile (taken when it is
   // made).
   TModulesAffichage modules_ = ModulesAffichage();
@@ -500,7 +502,7 @@ class MotionJpeg : public Affichage {
       return v.CodecDirect = kCodecMjpeg;
     });
     // Never started: its channel and tile only.
-    decodeur_.reset(new TH_DecodeClient(true, 0, ModulesDecodageMuets()));
+    decodeur_.reset(new TH_DecodeClient(true, 0, JeuVoies, ThreadsDirect, ModulesDecodageMuets()));
   }
   void TearDown() override {
     decodeur_.reset();
@@ -578,7 +580,8 @@ TEST_F(MotionJpeg, ChannelOnNoTileConsumesWithoutDrawing) {
 }
 
 TEST_F(MotionJpeg, PreviewChannelGetsAHalfSizePicture) {
-  decodeur_.reset(new TH_DecodeClient(true, kVoieVignette, ModulesDecodageMuets()));
+  decodeur_.reset(
+      new TH_DecodeClient(true, kVoieVignette, JeuVoies, ThreadsDirect, ModulesDecodageMuets()));
   const Octets jpeg = Jpeg(320, 240, 10, 10, 200);
   std::vector<std::uint8_t> image(kTailleImageDecodee);
   std::int32_t longueur = 0, consomme = 0;

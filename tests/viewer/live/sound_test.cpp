@@ -75,7 +75,7 @@ TEST_F(Son, OutputPlaysBlocksInOrderAndRaisesItsOwnDoneFlag) {
 }
 
 TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
-  th_.reset(new TH_Son(true, 3, EnvironnementSonParDefaut));
+  th_.reset(new TH_Son(true, 3, JeuVoies, EnvironnementSonParDefaut));
   Remplit(4000);
   EnvironnementSon live;
   live.ModeLive = true;
@@ -88,7 +88,7 @@ TEST_F(Son, LiveModeTakes1600BytesAPassInArrivalOrder) {
 }
 
 TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
-  th_.reset(new TH_Son(true, 3, EnvironnementSonParDefaut));
+  th_.reset(new TH_Son(true, 3, JeuVoies, EnvironnementSonParDefaut));
   const EnvironnementSon lecture;
   Remplit(16000);
   JeuVoies[3].LectureActive = JeuVoies[3].SonDisponible = JeuVoies[3].SonActif = 1;
@@ -116,7 +116,7 @@ TEST_F(Son, PlaybackPrimesTwoBlocksThenWritesOnEachNotice) {
 }
 
 TEST_F(Son, RealTimeModePlaysOneBlockAndDropsTheRest) {
-  th_.reset(new TH_Son(true, 3, EnvironnementSonParDefaut));
+  th_.reset(new TH_Son(true, 3, JeuVoies, EnvironnementSonParDefaut));
   EnvironnementSon tempsReel;
   tempsReel.SonTempsReel = true;
   Remplit(3000);
@@ -196,8 +196,8 @@ TEST_F(Son, SleepingSoundThreadsWakeAtOnceForTheirTilesSound) {
   sortie.Demarrage = 0;
   sortie.Repos = 10 * testing_support::kLongWaitMs;
   std::unique_ptr<TH_TranspClientSon> transp(
-      plat::NewThread<TH_TranspClientSon>(false, 3, EnvironnementPortSon, transport));
-  th_.reset(plat::NewThread<TH_Son>(false, 3, EnvironnementSonParDefaut, sortie));
+      plat::NewThread<TH_TranspClientSon>(false, 3, JeuVoies, EnvironnementPortSon, transport));
+  th_.reset(plat::NewThread<TH_Son>(false, 3, JeuVoies, EnvironnementSonParDefaut, sortie));
   // Sound not wanted: no connection (and time for both threads to fall asleep).
   EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(300),
                                            [&] { return recorder.Connected(); }));

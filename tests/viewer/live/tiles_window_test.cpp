@@ -205,8 +205,8 @@ class FenetreLive : public ::testing::Test {
       for (TThreadViewer type :
            {TThreadViewer::TransportClient, TThreadViewer::DecodeClient, TThreadViewer::VisuAff}) {
         if (type == TThreadViewer::DecodeClient) {
-          ThreadsDirect.ThDecode[v] =
-              plat::NewThread<TH_DecodeClientDX>(false, v, decodage, ModulesDirectXViewer());
+          ThreadsDirect.ThDecode[v] = plat::NewThread<TH_DecodeClientDX>(
+              false, v, JeuVoies, ThreadsDirect, decodage, ModulesDirectXViewer());
         } else if (FabriqueThreadViewer(type).Cree(false, v) == nullptr) {
           return false;
         }

@@ -26,39 +26,12 @@ EnvironnementTransport LitEnv() {
   return g_env;
 }
 
-// cond under the channel lock (voie >= 0), or as it is (voie < 0).
-std::function<bool()> SousVerrouVoie(const std::function<bool()>& cond, int voie) {
-  return [cond, voie] {
-    if (voie < 0) return cond();
-    if (JeuVoies.Verrou(voie) != 0) return false;
-    const bool ok = cond();
-    JeuVoies.Libere(voie);
-    return ok;
-  };
-}
-
-// Waits until cond holds (generous deadline).
-bool Attend(const std::function<bool()>& cond, int voie = 0) {
-  return testing_support::WaitUntil(SousVerrouVoie(cond, voie));
-}
-// True when cond never held during the window: for what must not happen.
-bool JamaisPendant(int ms, const std::function<bool()>& cond, int voie = -1) {
-  return testing_support::NeverWithin(std::chrono::milliseconds(ms), SousVerrouVoie(cond, voie));
-}
-
-template <class F>
-void SousVerrou(int voie, F f) {
-  ASSERT_EQ(JeuVoies.Verrou(voie), 0);
-  f(JeuVoies[voie]);
-  JeuVoies.Libere(voie);
-}
-
 class Transport : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
+    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(voies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
+    voies.InitialiseVoies();
     ArretGeneral = 0;
     {
       std::lock_guard<std::mutex> lock(g_envMutex);
@@ -84,6 +57,30 @@ class Transport : public ::testing::Test {
     thread.reset();
     FermeVerrous();
   }
+  // cond under the channel lock of the test's set (voie >= 0), or as it is (voie < 0).
+  std::function<bool()> SousVerrouVoie(const std::function<bool()>& cond, int voie) {
+    return [this, cond, voie] {
+      if (voie < 0) return cond();
+      if (voies.Verrou(voie) != 0) return false;
+      const bool ok = cond();
+      voies.Libere(voie);
+      return ok;
+    };
+  }
+  // Waits until cond holds (generous deadline).
+  bool Attend(const std::function<bool()>& cond, int voie = 0) {
+    return testing_support::WaitUntil(SousVerrouVoie(cond, voie));
+  }
+  // True when cond never held during the window: for what must not happen.
+  bool JamaisPendant(int ms, const std::function<bool()>& cond, int voie = -1) {
+    return testing_support::NeverWithin(std::chrono::milliseconds(ms), SousVerrouVoie(cond, voie));
+  }
+  template <class F>
+  void SousVerrou(int voie, F f) {
+    ASSERT_EQ(voies.Verrou(voie), 0);
+    f(voies[voie]);
+    voies.Libere(voie);
+  }
   void Env(const std::function<void(EnvironnementTransport&)>& f) {
     std::lock_guard<std::mutex> lock(g_envMutex);
     f(g_env);
@@ -101,7 +98,7 @@ class Transport : public ::testing::Test {
   void CourtSilence() { delais.PasDeSignal = delais.Silence = delais.SilenceLienLent = kSilence; }
   static constexpr int kSilence = 150;
   void Start(int voie = 0) {
-    thread.reset(plat::NewThread<TH_TransportClient>(false, voie, LitEnv, delais));
+    thread.reset(plat::NewThread<TH_TransportClient>(false, voie, voies, LitEnv, delais));
   }
   std::string Tampon(int voie = 0) {
     std::string s;
@@ -117,6 +114,8 @@ class Transport : public ::testing::Test {
     return n;
   }
 
+  // The test's own channel set, handed to the thread (its locks made at each start).
+  TJeuVoies voies;
   peers::RecorderPeer peer;
   DelaisTransport delais;
   std::unique_ptr<TH_TransportClient> thread;
@@ -153,12 +152,12 @@ TEST_F(Transport, KeepAlivesAreDroppedAndSilenceReconnectsWithoutNewConnectionFl
   Start();
   // Data clears the no-signal flag (looked at in the same locked step: the silence is short).
   ASSERT_TRUE(Attend([&] {
-    if (thread->RemplissageReception != 4 || JeuVoies[0].PasDeSignal != 0) return false;
-    JeuVoies[0].NouvelleConnexion = 0;  // taken by the decode thread
+    if (thread->RemplissageReception != 4 || voies[0].PasDeSignal != 0) return false;
+    voies[0].NouvelleConnexion = 0;  // taken by the decode thread
     return true;
   }));
   // Keep-alives only from now on: the no-signal flag rises, then the thread reconnects.
-  ASSERT_TRUE(Attend([] { return JeuVoies[0].PasDeSignal == 1; }));
+  ASSERT_TRUE(Attend([this] { return voies[0].PasDeSignal == 1; }));
   ASSERT_TRUE(Attend([&] { return peer.Connections() >= 2; }, -1));
   ASSERT_TRUE(peer.WaitForRequests(2));
   EXPECT_EQ(peer.Requests()[1], "XNC;CAM1;");
@@ -177,7 +176,7 @@ TEST_F(Transport, CameraInFaultKeepsASilentConnection) {
   CourtSilence();
   Start();
   ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
-  ASSERT_TRUE(Attend([] { return JeuVoies[0].PasDeSignal == 1; }));
+  ASSERT_TRUE(Attend([this] { return voies[0].PasDeSignal == 1; }));
   // Three silence limits later the same connection still holds.
   EXPECT_TRUE(
       JamaisPendant(3 * kSilence, [&] { return peer.Connections() != 1 || peer.LiveOpen() != 1; }));
@@ -189,7 +188,7 @@ TEST_F(Transport, ClosedConnectionIsDroppedAfterSilenceEvenForACameraInFault) {
   for (std::uint8_t defaut : {0, 1}) {
     thread.reset();
     const int before = peer.Connections();
-    JeuVoies.InitialiseVoies();
+    voies.InitialiseVoies();
     Camera(0);
     SousVerrou(0, [&](TVoie& v) { v.Defaut = defaut; });
     const auto t0 = std::chrono::steady_clock::now();
@@ -205,7 +204,7 @@ TEST_F(Transport, RefusingRecorderIsRetriedUntilItAccepts) {
   peer.SetRefuse(true);  // returns with the listener closed
   Camera(0);
   Start();
-  ASSERT_TRUE(Attend([] { return JeuVoies[0].PasDeSignal == 1; }));
+  ASSERT_TRUE(Attend([this] { return voies[0].PasDeSignal == 1; }));
   EXPECT_TRUE(JamaisPendant(50, [&] { return peer.Connections() > 0; }));
   peer.SetRefuse(false);
   ASSERT_TRUE(peer.WaitForRequests(1));
@@ -245,7 +244,7 @@ TEST_F(Transport, EmptyHostTakesTheRecorderAddressAndMultiModeTheChannelPort) {
     e.ModeMulti = true;
     e.PortVideo = peer.Port();
   });
-  JeuVoies.InitialiseVoies();
+  voies.InitialiseVoies();
   Camera(0, "CAM2");
   SousVerrou(0, [&](TVoie& v) { v.Port = autre.Port(); });
   Start();
@@ -347,14 +346,14 @@ TEST_F(Transport, CommandToARefusingRecorderIsLostQuietly) {
     CopieTexte(v.PeripheriqueNetIO, "PERDU");
     v.DemandeNetIO = 1;
   });
-  ASSERT_TRUE(Attend([] { return JeuVoies[3].DemandeNetIO == 0; }, 3));
+  ASSERT_TRUE(Attend([this] { return voies[3].DemandeNetIO == 0; }, 3));
   // The thread takes a command, then sends it: a second command taken proves that the
   // first one's attempt is over.
   SousVerrou(3, [](TVoie& v) {
     CopieTexte(v.PeripheriqueNetIO, "TEMOIN");
     v.DemandeNetIO = 1;
   });
-  ASSERT_TRUE(Attend([] { return JeuVoies[3].DemandeNetIO == 0; }, 3));
+  ASSERT_TRUE(Attend([this] { return voies[3].DemandeNetIO == 0; }, 3));
   peer.SetRefuse(false);
   EXPECT_TRUE(JamaisPendant(50, [&] {  // not retried
     for (const std::string& r : peer.Requests())
@@ -380,7 +379,7 @@ TEST_F(Transport, CommandsGoToTheRecorderOfTheChannelThatQueuedThem) {
   ASSERT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
   // Channel 5: no live video, its site on the other recorder.
   std::unique_ptr<TH_TransportClient> cinq(
-      plat::NewThread<TH_TransportClient>(false, 5, LitEnv, delais));
+      plat::NewThread<TH_TransportClient>(false, 5, voies, LitEnv, delais));
   SousVerrou(5, [&](TVoie& v) {
     CopieTexte(v.Hote, "127.0.0.1");
     v.Port = autre.Port();
@@ -416,8 +415,8 @@ TEST_F(Transport, CameraNameThatWouldBreakTheRequestIsNeverSent) {
       v.DemandeEnrOui = 1;
     });
     Start();
-    ASSERT_TRUE(Attend([] {
-      return JeuVoies[0].DemandeZoomPlus + JeuVoies[0].DemandeStp + JeuVoies[0].DemandeEnrOui == 0;
+    ASSERT_TRUE(Attend([this] {
+      return voies[0].DemandeZoomPlus + voies[0].DemandeStp + voies[0].DemandeEnrOui == 0;
     }));
     EXPECT_TRUE(JamaisPendant(50, [&] { return !peer.Requests().empty(); }));
     thread.reset();
@@ -455,7 +454,7 @@ TEST_F(Transport, FullBufferWaitsForH264AndIsPurgedForMotionJpeg) {
       20, [&] { return thread->RemplissageReception != 0; }, 0));
   thread.reset();
 
-  JeuVoies.InitialiseVoies();
+  voies.InitialiseVoies();
   Camera(0);
   SousVerrou(0, [](TVoie& v) { v.CodecDirect = kCodecMjpeg; });  // motion-JPEG: purged
   Start();
@@ -494,7 +493,7 @@ TEST_F(Transport, StopFlagEndsTheThread) {
 }
 
 TEST_F(Transport, ChannelOutsideTheTableEndsAtOnce) {
-  thread.reset(plat::NewThread<TH_TransportClient>(false, 17, LitEnv, delais));
+  thread.reset(plat::NewThread<TH_TransportClient>(false, 17, voies, LitEnv, delais));
   ASSERT_TRUE(Attend([&] { return thread->Finished(); }, -1));
 }
 

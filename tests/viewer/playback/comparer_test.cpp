@@ -85,9 +85,9 @@ std::string Fichier(int images, std::uint32_t duree, std::vector<std::int64_t>* 
 class Comparer : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (int v = 0; v < 2; ++v) ASSERT_TRUE(JeuVoies.CreeVerrou(v));
+    for (int v = 0; v < 2; ++v) ASSERT_TRUE(voies_.CreeVerrou(v));
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
+    voies_.InitialiseVoies();
     ArretGeneral = 0;
     Dossiers.RepExe = inst_.Dir() + "/";
     Dossiers.RepDonnees = inst_.Path("DONNEES");
@@ -109,14 +109,14 @@ class Comparer : public ::testing::Test {
     thread_.reset();
     for (auto*& i : images_) delete i;
     EtatComparaison = TEtatComparaison{};
-    JeuVoies[0].TamponImage = JeuVoies[0].ImageDirect = nullptr;
+    voies_[0].TamponImage = voies_[0].ImageDirect = nullptr;
     FermeVerrous();
   }
   template <class F>
   void Voie(F f) {
-    ASSERT_EQ(JeuVoies.Verrou(0), 0);
-    f(JeuVoies[0]);
-    JeuVoies.Libere(0);
+    ASSERT_EQ(voies_.Verrou(0), 0);
+    f(voies_[0]);
+    voies_.Libere(0);
   }
   template <class T>
   T LitVoie(T TVoie::*champ) {
@@ -143,8 +143,10 @@ class Comparer : public ::testing::Test {
   void Lance() {
     DelaisComparer d;
     d.Demarrage = 0;
-    thread_.reset(plat::NewThread<Th_Comparer>(false, 0, d));
+    thread_.reset(plat::NewThread<Th_Comparer>(false, 0, voies_, d));
   }
+  // The test's own channel set, handed to the player.
+  TJeuVoies voies_;
   TempInstallation inst_;
   std::unique_ptr<std::uint8_t[]> tampon_;
   TImageTuile* images_[2] = {};

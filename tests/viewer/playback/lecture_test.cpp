@@ -184,10 +184,11 @@ class Lecture : public ::testing::Test {
       // A loaded machine can hold the simulated recorder back for seconds: a block is given
       // up only after a long silence, so that no transfer fails for it.
       d.SilenceMax = 400;
-      recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, LitEnvRequetes, d));
+      recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, JeuVoies, LitEnvRequetes, d));
       ThreadsLecture.ThRecup[0] = recup_.get();
     }
-    thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, ModulesMagneto(), delais));
+    thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, JeuVoies, LectureMagneto,
+                                                 ModulesMagneto(), delais));
   }
   void Joue(bool actif) {
     Sous([&](TVoie& v) { v.LectureActive = actif ? 1 : 0; });
@@ -271,7 +272,7 @@ TEST_F(Lecture, IdleThreadsStartAtOnceWhenPlaybackIsWanted) {
   ds.Demarrage = 0;
   ds.Veille = 3'600'000;
   std::unique_ptr<ThMagnetoSon> son(
-      plat::NewThread<ThMagnetoSon>(false, 0, EnvironnementLectureParDefaut, ds));
+      plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, EnvironnementLectureParDefaut, ds));
   Camera(0);  // H.264 with sound
   Demarre();
   // Their first looks find nothing to do.
@@ -491,7 +492,8 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   d.ApresImage = 1;
   d.ApresSynchro = 1;
   reduit_.reset(plat::NewThread<TH_MagnetoADSLReduit>(
-      false, 0, TModulesReduit{.Environnement = LitEnvReduit, .AfficheMultiVues = [](int) {}}, d));
+      false, 0, JeuVoies,
+      TModulesReduit{.Environnement = LitEnvReduit, .AfficheMultiVues = [](int) {}}, d));
   Sous([](TVoie& v) {
     v.LectureActive = 1;
     v.LectureReduite = 1;
@@ -529,7 +531,8 @@ TEST_F(Lecture, ABlockMinuteStartsAtTheCursorSecondsPlaceInItsBlock) {
 }
 
 // The steps of a minute, run one at a time on a thread that was never started, as the thread
-// runs them.
+// runs them. The thread follows a cursor of the test's own, handed to it (the fixture's start
+// values copied in).
 class EtapesLecture : public Lecture {
  protected:
   using Etape = ThMagnetoVoie::Etape;
@@ -538,7 +541,9 @@ class EtapesLecture : public Lecture {
     if (IsSkipped()) return;
     delais.NouvelEssai = 1;
     delais.EchecMinute = 1;
-    joueur_ = std::make_unique<ThMagnetoVoie>(true, 0, ModulesMagneto(), delais);
+    curseur_ = LectureMagneto;
+    joueur_ =
+        std::make_unique<ThMagnetoVoie>(true, 0, JeuVoies, curseur_, ModulesMagneto(), delais);
   }
   void TearDown() override {
     joueur_.reset();
@@ -565,9 +570,10 @@ class EtapesLecture : public Lecture {
   }
   void Seconde(int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    LectureMagneto.CurseurMagneto.Seconde = s;
+    curseur_.CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
+  TLectureMagneto curseur_;
   std::unique_ptr<ThMagnetoVoie> joueur_;
 };
 
@@ -650,7 +656,7 @@ TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) 
   joueur_->Termine(m, Etape::Interrompue);
   // 11 h: nothing recorded.
   ASSERT_EQ(VerrouGlobal(), 0);
-  LectureMagneto.CurseurMagneto.Heure = 11;
+  curseur_.CurseurMagneto.Heure = 11;
   LibereGlobal();
   for (const bool finie : {false, true}) {
     ThMagnetoVoie::Minute absente;

@@ -749,7 +749,7 @@ class Fetcher : public ::testing::Test {
     FermeVerrous();
   }
   void Demarre() {
-    fetcher.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, LitEnv, delais));
+    fetcher.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, JeuVoies, LitEnv, delais));
     ThreadsLecture.ThRecup[0] = fetcher.get();
   }
   template <class F>
@@ -986,7 +986,7 @@ TEST_F(Fetcher, StopFlagEndsTheThread) {
 }
 
 TEST(FetcherPrend, TakesFromTheStartAndMovesTheRest) {
-  ThRecupMagnetoADSL t(true, 0, EnvironnementMagnetoParDefaut);
+  ThRecupMagnetoADSL t(true, 0, JeuVoies, EnvironnementMagnetoParDefaut);
   ASSERT_NE(t.TamponBlocs, nullptr);
   std::memcpy(t.TamponBlocs, "0123456789", 10);
   t.Remplissage = 10;

@@ -309,17 +309,18 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
   }
 }
 
-void InstalleIncrustationsViewer(const LecteurEnvironnementLecture& lecture) {
+void InstalleIncrustationsViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture) {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC,
-                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
                                     ThreadsLecture.ThMagnetoClaviers[tuile] =
-                                        plat::NewThread<ThMagnetoAXC>(suspendu, tuile, lecture);
+                                        plat::NewThread<ThMagnetoAXC>(suspendu, tuile, voies,
+                                                                      lecture);
                                     return ThreadsLecture.ThMagnetoClaviers[tuile];
                                   },
                                   OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures,
-                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
-                                    return plat::NewThread<ThMagnetoMesures>(suspendu, tuile,
+                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                    return plat::NewThread<ThMagnetoMesures>(suspendu, tuile, voies,
                                                                              lecture);
                                   },
                                   nullptr});

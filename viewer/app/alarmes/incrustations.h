@@ -22,6 +22,7 @@
 #include "viewer/playback/fenetres_texte.h"
 
 class QWidget;
+class TJeuVoies;
 class TVueOptions;
 class TVueTuiles;
 struct TModulesIncrustation;
@@ -88,6 +89,7 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
 // The 32 measure windows (made at start for the measure family; the keypad windows are
 // claviers.h's), owned by the main window, with the windows' clock.
 void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge);
-// Start-up: the playback threads of the keypad and measure families; lecture: what they read
-// of the viewer (local reading, the comparison's sides).
-void InstalleIncrustationsViewer(const LecteurEnvironnementLecture& lecture);
+// Start-up: the playback threads of the keypad and measure families; voies: the channel set
+// they play on (JeuVoies); lecture: what they read of the viewer (local reading, the
+// comparison's sides).
+void InstalleIncrustationsViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture);

@@ -122,7 +122,7 @@ EnvironnementMagneto EnvironnementMagnetoViewer();
 
 plat::Thread* CreeTransport(bool suspendu, int voie) {
   ThreadsDirect.ThTransport[voie] =
-      plat::NewThread<TH_TransportClient>(suspendu, voie, EnvironnementTransportViewer);
+      plat::NewThread<TH_TransportClient>(suspendu, voie, JeuVoies, EnvironnementTransportViewer);
   return ThreadsDirect.ThTransport[voie];
 }
 void OublieTransport(int voie) {
@@ -130,8 +130,8 @@ void OublieTransport(int voie) {
 }
 // The decoding threads of the program can hand their pictures to the accelerated display.
 plat::Thread* CreeDecode(bool suspendu, int voie) {
-  ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(suspendu, voie, ModulesDecodageViewer(),
-                                                      ModulesDirectXViewer());
+  ThreadsDirect.ThDecode[voie] = plat::NewThread<TH_DecodeClientDX>(
+      suspendu, voie, JeuVoies, ThreadsDirect, ModulesDecodageViewer(), ModulesDirectXViewer());
   return ThreadsDirect.ThDecode[voie];
 }
 void OublieDecode(int voie) {
@@ -139,14 +139,15 @@ void OublieDecode(int voie) {
 }
 plat::Thread* CreeRecup(bool suspendu, int tuile) {
   ThreadsLecture.ThRecup[tuile] =
-      plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, EnvironnementMagnetoViewer);
+      plat::NewThread<ThRecupMagnetoADSL>(suspendu, tuile, JeuVoies, EnvironnementMagnetoViewer);
   return ThreadsLecture.ThRecup[tuile];
 }
 void OublieRecup(int tuile) {
   ThreadsLecture.ThRecup[tuile] = nullptr;
 }
 plat::Thread* CreeVisu(bool suspendu, int tuile) {
-  ThreadsDirect.ThVisu[tuile] = plat::NewThread<Th_VisuAff>(suspendu, tuile, ModulesAffichageViewer());
+  ThreadsDirect.ThVisu[tuile] =
+      plat::NewThread<Th_VisuAff>(suspendu, tuile, JeuVoies, ModulesAffichageViewer());
   return ThreadsDirect.ThVisu[tuile];
 }
 void OublieVisu(int tuile) {
@@ -157,7 +158,7 @@ plat::Thread* CreeCpu(bool suspendu, int) {
 }
 plat::Thread* CreeTranspSon(bool suspendu, int tuile) {
   ThreadsDirect.ThTranspClientSon[tuile] =
-      plat::NewThread<TH_TranspClientSon>(suspendu, tuile, EnvironnementTransportViewer);
+      plat::NewThread<TH_TranspClientSon>(suspendu, tuile, JeuVoies, EnvironnementTransportViewer);
   return ThreadsDirect.ThTranspClientSon[tuile];
 }
 void OublieTranspSon(int tuile) {
@@ -505,7 +506,7 @@ TModulesAvisTuiles ModulesAvisTuilesViewer() {
 TModulesFenetrePrincipale ModulesFenetreViewer() {
   return {
       // Playback panel.
-      .CreeReperesMinutes = CreeReperesMinutesFenetre,
+      .CreeReperesMinutes = [] { CreeReperesMinutesFenetre(SessionMagneto, LectureMagneto); },
       .DetruitReperesMinutes = DetruitReperesMinutesFenetre,
       .StoppeMagneto = StoppeMagnetoFenetre,
       // Alarm list, first connection, thumbnail, search dialog, full screen.
@@ -626,12 +627,14 @@ void InstalleFabriquesViewer() {
                                  {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer();
-  InstalleIncrustationsViewer(EnvironnementLectureViewer);
+  InstalleIncrustationsViewer(JeuVoies, EnvironnementLectureViewer);
   InstalleOutilsViewer();
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw
   // with the tiles.
   InstalleLectureViewer({
+      .Voies = JeuVoies,
+      .Curseur = LectureMagneto,
       .Magneto = {.Environnement = EnvironnementMagnetoVoieViewer,
                   .CibleRecherche = CibleRechercheMagneto,
                   .AfficheZoomLive = AfficheZoomLiveVisible,

@@ -8,10 +8,6 @@
 
 namespace {
 
-plat::Thread* CreeComparer(bool suspendu, int cote) {
-  EtatComparaison.ThreadsComparer[cote] = plat::NewThread<Th_Comparer>(suspendu, cote);
-  return EtatComparaison.ThreadsComparer[cote];
-}
 void OublieComparer(int cote) {
   EtatComparaison.ThreadsComparer[cote] = nullptr;
 }
@@ -23,20 +19,26 @@ void CaissesEnDirect() {
   EffaceTicketsOMC();
 }
 
-void InstalleCaissesViewer(const LecteurEnvironnementLecture& lecture) {
+void InstalleCaissesViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture) {
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisse,
-                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
-                                    return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile,
+                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                    return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile, voies,
                                                                             lecture);
                                   },
                                   nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisseOMC,
-                                 {[lecture](bool suspendu, int tuile) -> plat::Thread* {
+                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
                                     return plat::NewThread<ThMagnetoCaisseOMC>(
-                                        suspendu, tuile, lecture, TirageAleatoireOMC);
+                                        suspendu, tuile, voies, lecture, TirageAleatoireOMC);
                                   },
                                   nullptr});
-  EnregistreFabriqueThreadViewer(TThreadViewer::Comparer, {CreeComparer, OublieComparer});
+  EnregistreFabriqueThreadViewer(TThreadViewer::Comparer,
+                                 {[&voies](bool suspendu, int cote) -> plat::Thread* {
+                                    EtatComparaison.ThreadsComparer[cote] =
+                                        plat::NewThread<Th_Comparer>(suspendu, cote, voies);
+                                    return EtatComparaison.ThreadsComparer[cote];
+                                  },
+                                  OublieComparer});
 }
 
 void CaissesEnLecture() {

@@ -6,8 +6,11 @@
 
 #include "viewer/playback/environnement_lecture.h"
 
-// lecture: what the ticket threads read of the viewer (local reading, the comparison's sides).
-void InstalleCaissesViewer(const LecteurEnvironnementLecture& lecture);
+class TJeuVoies;
+
+// voies: the channel set the ticket and comparison threads play on (JeuVoies); lecture: what
+// the ticket threads read of the viewer (local reading, the comparison's sides).
+void InstalleCaissesViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture);
 // Entering playback: the ticket windows show their playback sets, the OMC tickets emptied.
 void CaissesEnLecture();
 // Back to live: the ticket windows show their live controls again.

@@ -8,36 +8,41 @@
 
 namespace {
 
-// A kind whose threads the module keeps in its table (by tile), made with what they reach.
-template <class T, class M>
-void EnregistreAvecTable(TThreadViewer type, T* (&table)[kNbTuilesMax], M modules) {
+// A kind whose threads the module keeps in its table (by tile), made with the owners they are
+// handed and what they reach.
+template <class T, class M, class... Proprietaires>
+void EnregistreAvecTable(TThreadViewer type, T* (&table)[kNbTuilesMax], M modules,
+                         Proprietaires&... proprietaires) {
+  auto cree = [&table, &proprietaires..., modules = std::move(modules)](
+                  bool suspendu, int tuile) -> plat::Thread* {
+    table[tuile] = plat::NewThread<T>(suspendu, tuile, proprietaires..., modules);
+    return table[tuile];
+  };
   EnregistreFabriqueThreadViewer(
-      type, {[&table, modules = std::move(modules)](bool suspendu, int tuile) -> plat::Thread* {
-               table[tuile] = plat::NewThread<T>(suspendu, tuile, modules);
-               return table[tuile];
-             },
-             [&table](int tuile) { table[tuile] = nullptr; }});
+      type, {std::move(cree), [&table](int tuile) { table[tuile] = nullptr; }});
 }
 
 // A kind the module does not keep.
-template <class T, class M>
-void EnregistreSansTable(TThreadViewer type, M modules) {
-  EnregistreFabriqueThreadViewer(
-      type, {[modules = std::move(modules)](bool suspendu, int tuile) -> plat::Thread* {
-               return plat::NewThread<T>(suspendu, tuile, modules);
-             },
-             nullptr});
+template <class T, class M, class... Proprietaires>
+void EnregistreSansTable(TThreadViewer type, M modules, Proprietaires&... proprietaires) {
+  auto cree = [&proprietaires..., modules = std::move(modules)](bool suspendu,
+                                                                int tuile) -> plat::Thread* {
+    return plat::NewThread<T>(suspendu, tuile, proprietaires..., modules);
+  };
+  EnregistreFabriqueThreadViewer(type, {std::move(cree), nullptr});
 }
 
 }  // namespace
 
 void InstalleLectureViewer(const TLectureViewer& lecture) {
-  EnregistreAvecTable(TThreadViewer::MagnetoVoie, ThreadsLecture.ThMagneto, lecture.Magneto);
-  EnregistreAvecTable(TThreadViewer::MagnetoADSLReduit, ThreadsLecture.ThReduit, lecture.Reduit);
-  EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture);
+  EnregistreAvecTable(TThreadViewer::MagnetoVoie, ThreadsLecture.ThMagneto, lecture.Magneto,
+                      lecture.Voies, lecture.Curseur);
+  EnregistreAvecTable(TThreadViewer::MagnetoADSLReduit, ThreadsLecture.ThReduit, lecture.Reduit,
+                      lecture.Voies);
+  EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture, lecture.Voies);
   // The recorded sound plays through the tile's sound output.
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
-    EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son);
+    EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son, lecture.Voies);
   }
-  InstalleCaissesViewer(lecture.Lecture);
+  InstalleCaissesViewer(lecture.Voies, lecture.Lecture);
 }

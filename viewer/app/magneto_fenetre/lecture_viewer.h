@@ -5,6 +5,7 @@
 // thread belong to the overlay module (incrustations.*). Called by InstalleFabriquesViewer.
 #pragma once
 
+#include "viewer/core/channel_set.h"
 #include "viewer/live/th_son.h"
 #include "viewer/playback/environnement_lecture.h"
 #include "viewer/playback/th_magneto_adsl_reduit.h"
@@ -12,6 +13,10 @@
 
 // What the playback threads are made with, built by the start-up.
 struct TLectureViewer {
+  // The channel set the threads play on and the playback cursor and speed the video playback
+  // follows (JeuVoies, LectureMagneto).
+  TJeuVoies& Voies;
+  TLectureMagneto& Curseur;
   TModulesMagnetoVoie Magneto;  // video playback
   TModulesReduit Reduit;        // reduced slow-link playback
   // The recorded-sound and ticket threads' values (local reading, the comparison's sides).

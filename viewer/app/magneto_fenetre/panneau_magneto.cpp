@@ -236,7 +236,9 @@ TPanneauMagneto* PanneauMagneto() {
   return g_panneau;
 }
 
-TPanneauMagneto::TPanneauMagneto(TLecteurPrincipale& fenetre) : QObject(&fenetre), f_(fenetre) {
+TPanneauMagneto::TPanneauMagneto(TLecteurPrincipale& fenetre, TSessionMagneto& session,
+                                 TLectureMagneto& lecture)
+    : QObject(&fenetre), session_(session), lecture_(lecture), f_(fenetre) {
   setObjectName("PanneauMagneto");
   g_panneau = this;
   ConstruitControles();
@@ -324,20 +326,20 @@ void TPanneauMagneto::ConstruitControles() {
   f_.PlaceBoutonCommandes(TBoutonVue::RecherchePlus, QRect(525, 68, 40, 26));
   f_.LibelleBouton(TBoutonVue::RecherchePlus, "  +");
   f_.QuandClic(TBoutonVue::RecherchePlus, [this] { f_.Modules().Magneto.RecherchePlus(); });
-  auto marque = [](TMarqueFilm& m) {
+  auto marque = [this](TMarqueFilm& m) {
     SousGlobal([&] {
-      CopieTexte(m.Date, LectureMagneto.CurseurMagneto.Date);
-      m.Heure = LectureMagneto.CurseurMagneto.Heure;
-      m.Minute = LectureMagneto.CurseurMagneto.Minute;
-      m.Seconde = LectureMagneto.CurseurMagneto.Seconde;
+      CopieTexte(m.Date, lecture_.CurseurMagneto.Date);
+      m.Heure = lecture_.CurseurMagneto.Heure;
+      m.Minute = lecture_.CurseurMagneto.Minute;
+      m.Seconde = lecture_.CurseurMagneto.Seconde;
     });
   };
   f_.PlaceBoutonCommandes(TBoutonVue::DebAvi, QRect(575, 68, 60, 26));
   f_.BulleBouton(TBoutonVue::DebAvi, "Marquer D\xE9" "but Film AVI");
-  f_.QuandClic(TBoutonVue::DebAvi, [marque] { marque(SessionMagneto.MarqueDebutFilm); });
+  f_.QuandClic(TBoutonVue::DebAvi, [this, marque] { marque(session_.MarqueDebutFilm); });
   f_.PlaceBoutonCommandes(TBoutonVue::FinAvi, QRect(640, 68, 60, 26));
   f_.BulleBouton(TBoutonVue::FinAvi, "Marquer Fin Film AVI");
-  f_.QuandClic(TBoutonVue::FinAvi, [marque] { marque(SessionMagneto.MarqueFinFilm); });
+  f_.QuandClic(TBoutonVue::FinAvi, [this, marque] { marque(session_.MarqueFinFilm); });
   BoutonAvi = Bouton(g, "BoutonAvi", "Film", 705, 68, 60, 26);
   BoutonAvi->SetHint("Film AVI");
   BoutonComparer = Bouton(g, "BoutonComparer", "    Comparer", 770, 68, 100, 26);
@@ -359,7 +361,7 @@ void TPanneauMagneto::ConstruitControles() {
   TimerFlagDebutPlay.setSingleShot(true);
   TimerFlagDebutPlay.setInterval(DelaisViewer.DelaisPanneauMagneto.FlagDebutPlay);
   connect(&TimerFlagDebutPlay, &QTimer::timeout, this,
-          [] { SessionMagneto.DebutLectureMagneto = 1; });
+          [this] { session_.DebutLectureMagneto = 1; });
   TimerBulle.setSingleShot(true);
   TimerBulle.setInterval(DelaisViewer.DelaisPanneauMagneto.Bulle);
   connect(&TimerBulle, &QTimer::timeout, this, [this] { Bulle->hide(); });
@@ -464,7 +466,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   f.MontreRatioMultiVue(false);
   // 7.
   FixeDate(plat::dt::Now());
-  SousGlobal([&] { CopieTexte(LectureMagneto.CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
+  SousGlobal([&] { CopieTexte(lecture_.CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
   SelectionneHeure(0, true, true);
   AppliqueMosaique(5, Modes.ClientZone != 0);
   const std::int32_t h = MajBarreHeuresMagneto(true);
@@ -529,7 +531,7 @@ std::int32_t TPanneauMagneto::MajBarreHeuresMagneto(bool choisitPremiere) {
     return h;
   }
   std::int32_t heure = 0;
-  SousGlobal([&] { heure = LectureMagneto.CurseurMagneto.Heure; });
+  SousGlobal([&] { heure = lecture_.CurseurMagneto.Heure; });
   SelectionneHeure(heure, true, false);
   return 0;
 }
@@ -614,8 +616,8 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
   // 2.
   std::int32_t ancienne = 0;
   SousGlobal([&] {
-    ancienne = LectureMagneto.CurseurMagneto.Heure;
-    LectureMagneto.CurseurMagneto.Heure = heure;
+    ancienne = lecture_.CurseurMagneto.Heure;
+    lecture_.CurseurMagneto.Heure = heure;
   });
   if (ancienne >= 0 && ancienne < 24) ColoreBoutonSelection(H[ancienne], false);
   ColoreBoutonSelection(H[heure], true);
@@ -626,9 +628,9 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
   if (reinit) {
     CurseurMagneto->setValue(0);
     CurseurSecondes->setValue(0);
-    SousGlobal([] {
-      LectureMagneto.CurseurMagneto.Minute = 0;
-      LectureMagneto.CurseurMagneto.Seconde = 0;
+    SousGlobal([this] {
+      lecture_.CurseurMagneto.Minute = 0;
+      lecture_.CurseurMagneto.Seconde = 0;
     });
     MajCurseurMagneto(false);
   }
@@ -639,7 +641,7 @@ void TPanneauMagneto::SelectionneHeure(std::int32_t heure, bool stop, bool reini
 }
 
 void TPanneauMagneto::TimerPhotoTimer() {
-  if (LectureMagneto.LectureEnCours != 0) return;
+  if (lecture_.LectureEnCours != 0) return;
   PourTuilesCameras([](TVoie& v, const TCameraSite& c) {
     CopieTexte(v.RacineEnregistrement,
                std::string_view(c.RacineEnregistrement, ::strnlen(c.RacineEnregistrement, 200)));
@@ -654,18 +656,17 @@ void TPanneauMagneto::MajCurseurMagneto(bool depuisSecondes) {
   std::int32_t h = 0, m = 0, s = 0;
   if (DeplacementProgramme == 0) {
     SousGlobal([&] {
-      LectureMagneto.CurseurMagneto.Minute = std::min(CurseurMagneto->value() / 60, 59);
-      LectureMagneto.CurseurMagneto.Seconde = depuisSecondes
-                                                  ? std::min(CurseurSecondes->value(), 59)
-                                                  : std::min(CurseurMagneto->value() % 60, 59);
+      lecture_.CurseurMagneto.Minute = std::min(CurseurMagneto->value() / 60, 59);
+      lecture_.CurseurMagneto.Seconde = depuisSecondes ? std::min(CurseurSecondes->value(), 59)
+                                                       : std::min(CurseurMagneto->value() % 60, 59);
     });
   } else {
     DeplacementProgramme = 0;
   }
   SousGlobal([&] {
-    h = LectureMagneto.CurseurMagneto.Heure;
-    m = LectureMagneto.CurseurMagneto.Minute;
-    s = LectureMagneto.CurseurMagneto.Seconde;
+    h = lecture_.CurseurMagneto.Heure;
+    m = lecture_.CurseurMagneto.Minute;
+    s = lecture_.CurseurMagneto.Seconde;
   });
   const QString texte = Q(Format("%02d:%02d:%02d", h, m, s));
   LabelHeure->setText(texte);
@@ -683,13 +684,13 @@ void TPanneauMagneto::CurseurSecondesChange() {
   noteSecondes_ = MaintenantSecondes();
   noteSecondesActive_ = true;
   if (Modes.LectureLocale != 0) TimerPhoto.stop();
-  if (LectureMagneto.LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
+  if (lecture_.LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
     TimerPhoto.start();
     MajCurseurMagneto(true);
     return;
   }
   if (DeplacementProgramme == 0) {
-    const bool enPause = SessionMagneto.PauseMagneto != 0;
+    const bool enPause = session_.PauseMagneto != 0;
     StoppeMagneto();
     if (!enPause) TimerPlayAuto.start();
   }
@@ -706,13 +707,13 @@ void TPanneauMagneto::CurseurMagnetoChange() {
       return;
     }
   }
-  if (LectureMagneto.LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
+  if (lecture_.LectureEnCours == 0 && !TimerPlayAuto.isActive()) {
     TimerPhoto.start();
     MajCurseurMagneto(false);
     return;
   }
   if (DeplacementProgramme == 0) {
-    const bool enPause = SessionMagneto.PauseMagneto != 0;
+    const bool enPause = session_.PauseMagneto != 0;
     StoppeMagneto();
     if (!enPause) TimerPlayAuto.start();
   }
@@ -738,7 +739,7 @@ void TPanneauMagneto::RelacheCurseur(bool minutes, int x) {
 void TPanneauMagneto::AppliqueVitesseMagneto() {
   std::string texte;
   const double v = FacteurVitesse(JaugeVitesse->value(), &texte);
-  SousGlobal([&] { LectureMagneto.VitesseMagneto = v; });
+  SousGlobal([&] { lecture_.VitesseMagneto = v; });
   LabelVitesse->setText(Q(texte));
 }
 
@@ -746,7 +747,7 @@ void TPanneauMagneto::DateMagnetoChange() {
   StoppeMagneto();
   BarreHeuresChargee = 0;
   HeureReperesChargee = -1;
-  SousGlobal([&] { CopieTexte(LectureMagneto.CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
+  SousGlobal([&] { CopieTexte(lecture_.CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
   MajBarreHeuresMagneto(true);
   f_.Modules().Magneto.EffaceTicketsOMC();
 }
@@ -765,11 +766,10 @@ void TSessionMagneto::RemetMinutes(bool play) {
   FinMinuteEnAttente = 0;
 }
 
-void TSessionMagneto::LanceLectureVoies(bool demarre) {
+void TSessionMagneto::LanceLectureVoies(bool demarre, std::int32_t seconde) {
   // Only this thread writes the cursor and the fluidity: it reads them without the lock, which
   // a loaded machine may keep from it long enough to start the playback at the wrong second
   // or, over a slow link, with the full pictures.
-  const std::int32_t seconde = LectureMagneto.CurseurMagneto.Seconde;
   const std::int32_t fluidite = Etat.FluiditeMjpeg;
   PourTuilesCameras([&](TVoie& v, const TCameraSite& c) {
     if (demarre) {
@@ -805,45 +805,45 @@ void TPanneauMagneto::DemarreMagneto() {
   LabelEtatPlay->setText("PLAY");
   BoutonPlay->hide();
   BoutonStop->show();
-  LectureMagneto.LectureEnCours = 1;
+  lecture_.LectureEnCours = 1;
   BoutonPause->setEnabled(true);
   BoutonSuivant->setEnabled(false);
   f_.ActiveBouton(TBoutonVue::Precedent, false);
-  SessionMagneto.RemetMinutes(true);
+  session_.RemetMinutes(true);
   f_.ActiveBouton(TBoutonVue::Calendrier, false);
   f_.Modules().Magneto.VideIncrustationsPlay();
   DemarreLectureVoies();
 }
 
 void TPanneauMagneto::DemarreLectureVoies() {
-  SessionMagneto.LanceLectureVoies(true);
+  session_.LanceLectureVoies(true, lecture_.CurseurMagneto.Seconde);
   TimerFlagDebutPlay.start();
 }
 
 void TPanneauMagneto::StoppeLectureVoies() {
-  SessionMagneto.LanceLectureVoies(false);
+  session_.LanceLectureVoies(false, lecture_.CurseurMagneto.Seconde);
 }
 
 void TPanneauMagneto::BasculePause() {
-  const std::uint8_t pause = SessionMagneto.BasculePause();
+  const std::uint8_t pause = session_.BasculePause();
   LabelEtatPlay->setText(pause != 0 ? "PAUSE" : "PLAY");
-  const bool pas = LectureMagneto.LectureEnCours == 0 || SessionMagneto.PauseMagneto != 0;
+  const bool pas = lecture_.LectureEnCours == 0 || session_.PauseMagneto != 0;
   BoutonSuivant->setEnabled(pas);
   f_.ActiveBouton(TBoutonVue::Precedent, pas);
 }
 
 void TPanneauMagneto::StoppeMagneto() {
-  LectureMagneto.LectureEnCours = 0;
+  lecture_.LectureEnCours = 0;
   BoutonPlay->show();
   BoutonStop->hide();
-  SessionMagneto.PauseMagneto = 1;
+  session_.PauseMagneto = 1;
   BasculePause();
   BoutonPause->setEnabled(false);
   BoutonSuivant->setEnabled(false);
   f_.ActiveBouton(TBoutonVue::Precedent, false);
   LabelEtatPlay->setText("STOP");
-  SessionMagneto.RemetMinutes(false);
-  SessionMagneto.LibereVoies();
+  session_.RemetMinutes(false);
+  session_.LibereVoies();
   StoppeLectureVoies();
   f_.ActiveBouton(TBoutonVue::Calendrier, true);
   CurseurMagneto->setEnabled(true);
@@ -950,11 +950,11 @@ void TPanneauMagneto::AppliqueCalendrier() {
   FixeDate(Calendrier.DateChoisieCalendrier);
   std::int32_t heure = 0;
   SousGlobal([&] {
-    CopieTexte(LectureMagneto.CurseurMagneto.Date, plat::dt::FormatDay(Date()));
-    heure = LectureMagneto.CurseurMagneto.Heure;
+    CopieTexte(lecture_.CurseurMagneto.Date, plat::dt::FormatDay(Date()));
+    heure = lecture_.CurseurMagneto.Heure;
   });
   MajBarreHeuresMagneto(true);
-  SousGlobal([&] { heure = LectureMagneto.CurseurMagneto.Heure; });
+  SousGlobal([&] { heure = lecture_.CurseurMagneto.Heure; });
   MajReperesMinutes(heure);
 }
 
@@ -967,41 +967,41 @@ void TPanneauMagneto::BoutonRechercheClick() {
 
 void TPanneauMagneto::BoutonAviClick() {
   StoppeMagneto();
-  SessionMagneto.IndexCameraExport = 0;
+  session_.IndexCameraExport = 0;
   if (ModeleSites.NbTuiles == 1) {
     std::string nom;
     JeuVoies.SousVerrou(0, [&](TVoie& v) { nom = FieldText(v.NomCamera, sizeof v.NomCamera); });
     for (std::int32_t c = 0; c < ModeleSites.NbCamerasSites; ++c) {
       if (nom == FieldText(ModeleSites.CamerasSites[c].Nom, sizeof ModeleSites.CamerasSites[c].Nom)) {
-        SessionMagneto.IndexCameraExport = c;
+        session_.IndexCameraExport = c;
         break;
       }
     }
-  } else if (SessionMagneto.IndexCameraSelectionnee >= 0 &&
-             SessionMagneto.IndexCameraSelectionnee < ModeleSites.NbCamerasSites) {
-    SessionMagneto.IndexCameraExport = SessionMagneto.IndexCameraSelectionnee;
+  } else if (session_.IndexCameraSelectionnee >= 0 &&
+             session_.IndexCameraSelectionnee < ModeleSites.NbCamerasSites) {
+    session_.IndexCameraExport = session_.IndexCameraSelectionnee;
   }
   if (f_.Modules().Magneto.ExportFilm) f_.Modules().Magneto.ExportFilm(&f_);
 }
 
 void TPanneauMagneto::BoutonComparerClick() {
   StoppeMagneto();
-  SessionMagneto.ComparaisonOuverte = 1;
+  session_.ComparaisonOuverte = 1;
   if (f_.Modules().Magneto.Comparaison) f_.Modules().Magneto.Comparaison(&f_);
   StoppeMagneto();
-  SessionMagneto.ComparaisonOuverte = 0;
+  session_.ComparaisonOuverte = 0;
 }
 
 // ---- Display timer and clock timer steps ----------------------------------------------------------
 
 void TPanneauMagneto::SuiviLectureMagneto() {
-  if (SessionMagneto.ComparaisonOuverte != 0) return;
+  if (session_.ComparaisonOuverte != 0) return;
   // 6. Playback pictures: the reference tile.
   int ref = -1;
   bool trouve = false, resync = false;
-  if (SessionMagneto.DebutLectureMagneto != 0) {
+  if (session_.DebutLectureMagneto != 0) {
     resync = trouve = true;
-    SessionMagneto.DebutLectureMagneto = 0;
+    session_.DebutLectureMagneto = 0;
   }
   for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
     JeuVoies.SousVerrou(t, [&](TVoie& v) {
@@ -1042,20 +1042,20 @@ void TPanneauMagneto::SuiviLectureMagneto() {
     return joue;
   };
   if (trouve && ref >= 0 && ref < kNbTuilesMax) {
-    SessionMagneto.FinMinuteEnAttente = 0;
+    session_.FinMinuteEnAttente = 0;
     if (toutesFinies()) {
       FinMinuteMagneto();
       return;
     }
-    SessionMagneto.FinMinuteEnAttente = 1;
+    session_.FinMinuteEnAttente = 1;
     double position = 0;
     JeuVoies.SousVerrou(ref, [&](TVoie& v) { position = v.PositionMinute; });
     const std::int32_t seconde =
         std::clamp(static_cast<std::int32_t>(std::trunc(position * 60 * 0.01)), 0, 59);
-    SousGlobal([&] { LectureMagneto.CurseurMagneto.Seconde = seconde; });
-  } else if (SessionMagneto.FinMinuteEnAttente != 0) {
+    SousGlobal([&] { lecture_.CurseurMagneto.Seconde = seconde; });
+  } else if (session_.FinMinuteEnAttente != 0) {
     if (toutesFinies()) FinMinuteMagneto();
-  } else if (LectureMagneto.LectureEnCours != 0 && unePlaie() && toutesFinies()) {
+  } else if (lecture_.LectureEnCours != 0 && unePlaie() && toutesFinies()) {
     // Every playing tile finished its minute without a picture seen since (a minute no tile
     // holds, a slow-link minute of keep-alives only, tiles that finished between two looks):
     // the next minute follows all the same, whenever the last one finished.
@@ -1075,15 +1075,15 @@ void TPanneauMagneto::FinMinuteMagneto() {
   // 2. and 3.
   std::int32_t heure = 0, minute = 0;
   SousGlobal([&] {
-    LectureMagneto.CurseurMagneto.Seconde = 0;
-    heure = LectureMagneto.CurseurMagneto.Heure;
-    minute = LectureMagneto.CurseurMagneto.Minute;
+    lecture_.CurseurMagneto.Seconde = 0;
+    heure = lecture_.CurseurMagneto.Heure;
+    minute = lecture_.CurseurMagneto.Minute;
   });
   if (minute < 59) {
-    SousGlobal([] { ++LectureMagneto.CurseurMagneto.Minute; });
+    SousGlobal([this] { ++lecture_.CurseurMagneto.Minute; });
     TimerFlagDebutPlay.start();
   } else if (heure < 23) {
-    SousGlobal([] { LectureMagneto.CurseurMagneto.Minute = 0; });
+    SousGlobal([this] { lecture_.CurseurMagneto.Minute = 0; });
     SelectionneHeure(heure + 1, false, true);
     TimerFlagDebutPlay.start();
   } else {
@@ -1092,11 +1092,11 @@ void TPanneauMagneto::FinMinuteMagneto() {
 }
 
 void TPanneauMagneto::SuitCurseurMagneto() {
-  if (SessionMagneto.ComparaisonOuverte != 0 || Etat.ModeLive != 0) return;
+  if (session_.ComparaisonOuverte != 0 || Etat.ModeLive != 0) return;
   std::int32_t minute = 0, seconde = 0;
   SousGlobal([&] {
-    minute = LectureMagneto.CurseurMagneto.Minute;
-    seconde = LectureMagneto.CurseurMagneto.Seconde;
+    minute = lecture_.CurseurMagneto.Minute;
+    seconde = lecture_.CurseurMagneto.Seconde;
   });
   const int p = minute * 60 + seconde;
   if (p >= CurseurMagneto->minimum() && p <= CurseurMagneto->maximum() &&
@@ -1115,7 +1115,9 @@ void TPanneauMagneto::SuitCurseurMagneto() {
 
 void PasseEnMagneto(TLecteurPrincipale& fenetre) {
   TPanneauMagneto* p = PanneauMagneto();
-  if (p == nullptr || &p->Fenetre() != &fenetre) p = new TPanneauMagneto(fenetre);
+  if (p == nullptr || &p->Fenetre() != &fenetre) {
+    p = new TPanneauMagneto(fenetre, SessionMagneto, LectureMagneto);
+  }
   p->PasseEnMagneto();
 }
 
@@ -1160,7 +1162,7 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
     f.ActiveBouton(TBoutonVue::Calendrier, true);
     p->CurseurMagneto->setEnabled(true);
     p->CurseurSecondes->setEnabled(true);
-    SessionMagneto.PauseMagneto = 1;
+    p->Session().PauseMagneto = 1;
     p->BasculePause();
   }
   // 6.
@@ -1181,11 +1183,11 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
   PasseEnMonitoring(f, true, true);
 }
 
-void CreeReperesMinutesFenetre() {
+void CreeReperesMinutesFenetre(TSessionMagneto& session, TLectureMagneto& lecture) {
   TLecteurPrincipale* f = FenetreCourante();
   if (f == nullptr) return;
   TPanneauMagneto* p = PanneauMagneto();
-  if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f);
+  if (p == nullptr || &p->Fenetre() != f) p = new TPanneauMagneto(*f, session, lecture);
   p->CreeReperesMinutes();
   f->QuandClic(TBoutonVue::Magneto, [f] { BoutonMagnetoClick(*f); });
   f->QuandClic(TBoutonVue::Live, [f] { BoutonLiveClick(*f); });

@@ -33,6 +33,7 @@
 class QFrame;
 class QLabel;
 class TLecteurPrincipale;
+struct TLectureMagneto;
 class TQSBouton;
 
 // ---- The playback session -----------------------------------------------------------------
@@ -62,9 +63,9 @@ struct TSessionMagneto {
   // Play and Stop: the minute counts of the layout's tiles cleared (at Play also the still
   // picture asked), no end of minute awaited.
   void RemetMinutes(bool play);
-  // The playback of the tiles that show a camera started at the cursor second (its root, its
-  // position, reduced over a slow link below full fluidity) or stopped.
-  void LanceLectureVoies(bool demarre);
+  // The playback of the tiles that show a camera started at the cursor second the panel
+  // gives (its root, its position, reduced over a slow link below full fluidity) or stopped.
+  void LanceLectureVoies(bool demarre, std::int32_t seconde);
   // Pause toggled and written to the tiles that show a camera; the new state.
   std::uint8_t BasculePause();
   // Stop: the tiles that show a camera out of pause, their titles to redraw.
@@ -125,10 +126,13 @@ class TCurseurLecture : public QSlider {
 
 class TPanneauMagneto : public QObject {
  public:
-  explicit TPanneauMagneto(TLecteurPrincipale& fenetre);
+  // session: the playback session the commands write; lecture: the cursor, speed and playing
+  // flag the panel sets (the start-up's SessionMagneto and LectureMagneto).
+  TPanneauMagneto(TLecteurPrincipale& fenetre, TSessionMagneto& session, TLectureMagneto& lecture);
   ~TPanneauMagneto() override;
 
   TLecteurPrincipale& Fenetre() { return f_; }
+  TSessionMagneto& Session() { return session_; }
 
   TQSBouton* H[24];
   QFrame* I[24];
@@ -213,6 +217,8 @@ class TPanneauMagneto : public QObject {
   std::int64_t noteSecondes_ = 0;
   bool noteSecondesActive_ = false;
   bool glisse_ = false;
+  TSessionMagneto& session_;
+  TLectureMagneto& lecture_;
   TLecteurPrincipale& f_;
 };
 
@@ -220,15 +226,16 @@ class TPanneauMagneto : public QObject {
 TPanneauMagneto* PanneauMagneto();
 
 // The switch to playback (BoutonMagneto), its direct form (a zone client's start-up) and the
-// return to live mode (BoutonLive).
+// return to live mode (BoutonLive). A window without its panel yet gets one on the viewer's
+// SessionMagneto and LectureMagneto.
 void BoutonMagnetoClick(TLecteurPrincipale& fenetre);
 void PasseEnMagneto(TLecteurPrincipale& fenetre);
 void BoutonLiveClick(TLecteurPrincipale& fenetre);
 
 // The panel's side of the main window's modules (on the window the panel follows): the
-// panel made (or found) with its minute marks and the window's playback buttons connected;
-// the marks removed; the playback stopped.
-void CreeReperesMinutesFenetre();
+// panel made (or found) with its minute marks and the window's playback buttons connected,
+// made with the owners the start-up hands; the marks removed; the playback stopped.
+void CreeReperesMinutesFenetre(TSessionMagneto& session, TLectureMagneto& lecture);
 void DetruitReperesMinutesFenetre();
 void StoppeMagnetoFenetre();
 // The tiles-changed notice's listener for the panel: in playback, a tile given a camera or a
