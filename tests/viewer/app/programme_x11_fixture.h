@@ -195,15 +195,17 @@ class ProgrammeViewer : public ::testing::Test {
 
   // A click on a control the session's rights guard. The window shows before its session is
   // open; a click that comes first is refused with "identify yourself" (written to the box
-  // log), and the test clicks again, as an operator would, until the click takes effect.
+  // log, or, when the boxes show, to the driver's journal of the boxes it closed), and the
+  // test clicks again, as an operator would, once the box is gone, until the click takes effect.
   bool ClicAutorise(const std::string& nom, const std::function<bool()>& effet) {
     auto refus = [&] {
-      std::ifstream f(inst_.Path("boites.log"));
-      const std::string log((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
       std::size_t n = 0;
-      for (auto p = log.find("identifiez-vous"); p != std::string::npos;
-           p = log.find("identifiez-vous", p + 1)) {
-        ++n;
+      for (const std::string& chemin : {inst_.Path("boites.log"), pilote_ + "/boites"}) {
+        const std::string log = testing_support::ReadAll(chemin);
+        for (auto p = log.find("identifiez-vous"); p != std::string::npos;
+             p = log.find("identifiez-vous", p + 1)) {
+          ++n;
+        }
       }
       return n;
     };
