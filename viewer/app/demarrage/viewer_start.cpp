@@ -627,7 +627,7 @@ void InstalleFabriquesViewer() {
                                  {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer();
-  InstalleIncrustationsViewer(JeuVoies, EnvironnementLectureViewer);
+  InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureViewer);
   InstalleOutilsViewer();
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw
