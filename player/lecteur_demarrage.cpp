@@ -68,10 +68,13 @@ void TDemarrageLecteur::CreeThreads() {
     if (fenetre_ != nullptr) fenetre_->MontreImage(image);
   };
   auto environnement = [this] { return EnvironnementDuLecteur(film_); };
-  threads_.Lecteur.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie));
+  threads_.Lecteur.reset(
+      plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie));
   threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, JeuVoies, EnvironnementSonParDefaut));
-  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, environnement));
-  threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(false, 0, JeuVoies, environnement));
+  threads_.MagnetoSon.reset(
+      plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, LectureMagneto, environnement));
+  threads_.Mesures.reset(
+      plat::NewThread<ThMagnetoMesures>(false, 0, JeuVoies, LectureMagneto, environnement));
 }
 
 TLecteurKP9_Principale* TDemarrageLecteur::CreeFenetre() {

@@ -73,10 +73,13 @@ std::int32_t Cherche(const std::uint8_t* d, std::int32_t depuis, std::int32_t fi
 
 }  // namespace
 
-Th_Lecteur_Magneto::Th_Lecteur_Magneto(bool suspendu, int voie, TEtatFilm& film,
+Th_Lecteur_Magneto::Th_Lecteur_Magneto(bool suspendu, int voie, TJeuVoies& voies,
+                                       TLectureMagneto& lecture, TEtatFilm& film,
                                        SortieImagesLecteur sortie, HorlogeLecteur* horloge)
     : plat::Thread(suspendu),
       voie_(voie),
+      voies_(voies),
+      lecture_(lecture),
       film_(film),
       sortie_(std::move(sortie)),
       horloge_(horloge),
@@ -132,7 +135,7 @@ void Th_Lecteur_Magneto::AffichePicture() {
 void Th_Lecteur_Magneto::AfficheJPEG(const QImage& image) {
   Montre(image);
   if (VerrouVoieLecteur(0) == 0) {
-    TVoie& v = JeuVoies[0];
+    TVoie& v = voies_[0];
     if (!(v.HauteurJPEG > 0 && v.LargeurJPEG > 0)) {
       v.HauteurJPEG = image.height();
       v.LargeurJPEG = image.width();
@@ -165,9 +168,9 @@ std::int32_t Th_Lecteur_Magneto::DecodeJPEG(const std::uint8_t* d, std::int32_t 
     AfficheJPEG(VersQImage(imageJpeg_.get(), longueurImage));
   }
   if (VerrouVoieLecteur(0) == 0) {
-    largeur = JeuVoies[0].LargeurJPEG;
-    hauteur = JeuVoies[0].HauteurJPEG;
-    JeuVoies[0].NouvelleImageLecture = 1;
+    largeur = voies_[0].LargeurJPEG;
+    hauteur = voies_[0].HauteurJPEG;
+    voies_[0].NouvelleImageLecture = 1;
     LibereVoieLecteur(0);
   }
   return 0;
@@ -186,7 +189,7 @@ void Th_Lecteur_Magneto::FermeDecodeur() {
 
 void Th_Lecteur_Magneto::FinDeFilm() {
   if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].MinuteTerminee = 1;
+    voies_[0].MinuteTerminee = 1;
     LibereVoieLecteur(0);
   }
 }
@@ -195,7 +198,7 @@ void Th_Lecteur_Magneto::Execute() {
   if (Dors(1000)) return;
   if (voie_ != 0) return;
   if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].PositionMinute = 0;
+    voies_[0].PositionMinute = 0;
     LibereVoieLecteur(0);
   }
   sansRecherche_ = false;
@@ -204,8 +207,8 @@ void Th_Lecteur_Magneto::Execute() {
     if (Arret()) return;
     bool tampon = false, joue = false;
     if (VerrouVoieLecteur(0) == 0) {
-      tampon = JeuVoies[0].TamponImage != nullptr;
-      joue = JeuVoies[0].LectureActive != 0;
+      tampon = voies_[0].TamponImage != nullptr;
+      joue = voies_[0].LectureActive != 0;
       LibereVoieLecteur(0);
     } else {
       continue;
@@ -221,16 +224,16 @@ void Th_Lecteur_Magneto::Execute() {
         decodeurOuvert_ = false;
         FermeDecodeur();
         if (VerrouVoieLecteur(0) == 0) {
-          JeuVoies[0].DecodeurLectureOuvert = 0;
+          voies_[0].DecodeurLectureOuvert = 0;
           LibereVoieLecteur(0);
         }
       }
       bool demande = false;
       if (VerrouVoieLecteur(0) == 0) {
-        JeuVoies[0].HauteurJPEG = 0;
-        JeuVoies[0].LargeurJPEG = 0;
-        demande = JeuVoies[0].DemandeImageFixe != 0;
-        JeuVoies[0].DemandeImageFixe = 0;
+        voies_[0].HauteurJPEG = 0;
+        voies_[0].LargeurJPEG = 0;
+        demande = voies_[0].DemandeImageFixe != 0;
+        voies_[0].DemandeImageFixe = 0;
         LibereVoieLecteur(0);
       }
       if (!demande) {
@@ -384,7 +387,7 @@ bool Th_Lecteur_Magneto::OuvreDecodeurSiBesoin() {
   if (decodeurOuvert_) return true;
   if (Dors(250)) return false;
   if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].DecodeurLectureOuvert = 1;
+    voies_[0].DecodeurLectureOuvert = 1;
     LibereVoieLecteur(0);
   }
   decodeurOuvert_ = true;
@@ -397,15 +400,15 @@ Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::LectureVoulue(TOuvertureFilm& o) {
   if (Arret()) return Issue::Fin;
   bool joue = false;
   if (VerrouVoieLecteur(0) == 0) {
-    joue = JeuVoies[0].LectureActive != 0;
-    o.travail = JeuVoies[0].ImageDirect;
-    JeuVoies[0].DemandeImageFixe = 0;
+    joue = voies_[0].LectureActive != 0;
+    o.travail = voies_[0].ImageDirect;
+    voies_[0].DemandeImageFixe = 0;
     LibereVoieLecteur(0);
   }
   if (!joue && !o.imageSeule) return Issue::Repos;
   ouverture_ = Maintenant();
   if (VerrouGlobalLecteur() == 0) {
-    o.derniereVitesse = LectureMagneto.VitesseMagneto;
+    o.derniereVitesse = lecture_.VitesseMagneto;
     LibereGlobalLecteur();
   }
   return Issue::Suite;
@@ -462,7 +465,7 @@ void Th_Lecteur_Magneto::PlaceDepart(TOuvertureFilm& o) {
   // opening left there must not be read for this one (a film of which no picture can be
   // shown would otherwise stop at the last film's position).
   if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].PositionMinute = static_cast<double>(o.decalageImages) * 100.0 / o.nbImages;
+    voies_[0].PositionMinute = static_cast<double>(o.decalageImages) * 100.0 / o.nbImages;
     LibereVoieLecteur(0);
   }
 }
@@ -494,8 +497,8 @@ void Th_Lecteur_Magneto::BoucleImages(TOuvertureFilm& o) {
   for (;;) {
     o.jouant = o.enPause = false;
     if (VerrouVoieLecteur(0) == 0) {
-      o.jouant = JeuVoies[0].LectureActive != 0;
-      o.enPause = JeuVoies[0].LecturePause != 0;
+      o.jouant = voies_[0].LectureActive != 0;
+      o.enPause = voies_[0].LecturePause != 0;
       LibereVoieLecteur(0);
     }
     if (!(o.jouant || o.imageSeule)) break;
@@ -540,8 +543,8 @@ void Th_Lecteur_Magneto::AttendFinPause(TOuvertureFilm& o) {
     o.cadence.Change();
     if (Dors(10)) break;
     if (VerrouVoieLecteur(0) == 0) {
-      o.jouant = JeuVoies[0].LectureActive != 0;
-      o.enPause = JeuVoies[0].LecturePause != 0;
+      o.jouant = voies_[0].LectureActive != 0;
+      o.enPause = voies_[0].LecturePause != 0;
       LibereVoieLecteur(0);
     }
   }
@@ -551,7 +554,7 @@ void Th_Lecteur_Magneto::PeriodeImage(TOuvertureFilm& o) {
   o.tempsImage = Maintenant();
   o.vitesse = o.derniereVitesse;
   if (VerrouGlobalLecteur() == 0) {
-    o.vitesse = LectureMagneto.VitesseMagneto;
+    o.vitesse = lecture_.VitesseMagneto;
     LibereGlobalLecteur();
   }
   if (o.vitesse != o.derniereVitesse) {
@@ -560,7 +563,7 @@ void Th_Lecteur_Magneto::PeriodeImage(TOuvertureFilm& o) {
   }
   o.periode = PeriodeImageFilm(o.duree, o.nbImages, o.vitesse);
   if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].IntervalleImage = o.periode;
+    voies_[0].IntervalleImage = o.periode;
     LibereVoieLecteur(0);
   }
 }
@@ -579,7 +582,7 @@ void Th_Lecteur_Magneto::DecodeImage(TOuvertureFilm& o) {
     DecodeImageH264(o, disponible);
   }
   if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].LongueurImageDirect = o.longueurImage;
+    voies_[0].LongueurImageDirect = o.longueurImage;
     LibereVoieLecteur(0);
   }
 }
@@ -634,7 +637,7 @@ std::int64_t Th_Lecteur_Magneto::ApresImage(TOuvertureFilm& o) {
     instants_.push_back(Maintenant() - ouverture_);
   }
   if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].PositionMinute =
+    voies_[0].PositionMinute =
         static_cast<double>(o.compteesImages + o.decalageImages) * 100.0 / o.nbImages;
     LibereVoieLecteur(0);
   }
@@ -664,7 +667,7 @@ bool Th_Lecteur_Magneto::TermineOuverture(TOuvertureFilm& o) {
     // pressed meanwhile, the end-of-film flag would stop at once the playback just started.
     // The playback then opens the film again and plays it.
     if (VerrouVoieLecteur(0) == 0) {
-      if (JeuVoies[0].LectureActive == 0) JeuVoies[0].MinuteTerminee = 1;
+      if (voies_[0].LectureActive == 0) voies_[0].MinuteTerminee = 1;
       LibereVoieLecteur(0);
     }
   } else {
@@ -674,7 +677,7 @@ bool Th_Lecteur_Magneto::TermineOuverture(TOuvertureFilm& o) {
     if (Terminated()) return false;
     bool attend = false;
     if (VerrouVoieLecteur(0) == 0) {
-      attend = JeuVoies[0].LectureActive && JeuVoies[0].MinuteTerminee;
+      attend = voies_[0].LectureActive && voies_[0].MinuteTerminee;
       LibereVoieLecteur(0);
     }
     if (!attend) return true;

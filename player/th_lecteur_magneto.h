@@ -8,6 +8,9 @@
 // one period is kept between pictures until the next opening. After a seek or a return to the
 // start (restart request while stopped) the thread shows the one picture at PositionFilm.
 //
+// It publishes on channel 0 of the channel set it is given (JeuVoies in the player) and follows
+// the speed of the playback cursor it is given (LectureMagneto).
+//
 // The film it plays is the player's state (TEtatFilm) it is given: it reads the film's file,
 // codec and duration and the position, and records the size of the first picture of a new
 // film there.
@@ -24,6 +27,9 @@
 
 #include "platform/thread/thread.h"
 #include "player/etat_film.h"
+
+class TJeuVoies;
+struct TLectureMagneto;
 
 class HorlogeLecteur {
  public:
@@ -114,7 +120,8 @@ class Th_Lecteur_Magneto : public plat::Thread {
   static constexpr std::int32_t kMaxH264 = 900'000;
   static constexpr std::int32_t kMaxJpeg = 5'000'000;
 
-  Th_Lecteur_Magneto(bool suspendu, int voie, TEtatFilm& film, SortieImagesLecteur sortie,
+  Th_Lecteur_Magneto(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                     TEtatFilm& film, SortieImagesLecteur sortie,
                      HorlogeLecteur* horloge = nullptr);
   ~Th_Lecteur_Magneto() override;
 
@@ -187,6 +194,8 @@ class Th_Lecteur_Magneto : public plat::Thread {
   bool TermineOuverture(TOuvertureFilm& o);
 
   const int voie_;
+  TJeuVoies& voies_;
+  TLectureMagneto& lecture_;
   TEtatFilm& film_;
   SortieImagesLecteur sortie_;
   HorlogeLecteur* horloge_;

@@ -407,7 +407,8 @@ class Lecture : public ::testing::Test {
       std::lock_guard<std::mutex> g(m_);
       images_.push_back(i);
     };
-    th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie, &horloge_));
+    th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie,
+                                                  &horloge_));
   }
   bool Fini() {
     return Attend(
@@ -499,7 +500,8 @@ TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
       for (int x = 0; x < i.width() && noire; x += 4) noire = i.pixel(x, y) == qRgb(0, 0, 0);
     if (!noire && montrees++ == 0) LanceVoie(0);
   };
-  th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, film_, sortie, &horloge_));
+  th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie,
+                                                &horloge_));
   ASSERT_TRUE(Attend([&] { return montrees.load() >= 20; })) << montrees.load();
   JeuVoies.Verrou(0);
   EXPECT_EQ(JeuVoies[0].LectureActive, 1);

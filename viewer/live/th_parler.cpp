@@ -50,8 +50,8 @@ std::string EnteteParler(const std::string& chemin, const std::string& hote,
       chemin.c_str(), hote.c_str(), base64.c_str());
 }
 
-Th_Parler::Th_Parler(bool suspendu, const DelaisParler& delais)
-    : plat::Thread(suspendu), delais_(delais) {}
+Th_Parler::Th_Parler(bool suspendu, TDemandeParler& demande, const DelaisParler& delais)
+    : plat::Thread(suspendu), demande_(demande), delais_(delais) {}
 
 Th_Parler::~Th_Parler() {
   Terminate();
@@ -66,10 +66,10 @@ void Th_Parler::Debut() {
   std::string hote, identifiants, chemin;
   std::int32_t port = 0;
   if (VerrouParler() != 0) return;
-  hote.assign(DemandeParler.Hote, strnlen(DemandeParler.Hote, sizeof DemandeParler.Hote));
-  port = DemandeParler.Port;
-  identifiants = DemandeParler.Identifiants;
-  chemin = DemandeParler.Chemin;
+  hote.assign(demande_.Hote, strnlen(demande_.Hote, sizeof demande_.Hote));
+  port = demande_.Port;
+  identifiants = demande_.Identifiants;
+  chemin = demande_.Chemin;
   LibereParler();
   // A conversation without a connection lets the captured buffers circulate unsent.
   if (!connexion_.Connect(hote, port, delais_.Connexion)) {
@@ -114,7 +114,7 @@ void Th_Parler::Execute() {
       if (arret) break;
     }
     if (VerrouParler() == 0) {
-      const bool actif = DemandeParler.Actif != 0;
+      const bool actif = demande_.Actif != 0;
       LibereParler();
       if (actif != parle_) {
         parle_ = actif;

@@ -39,7 +39,9 @@ std::string EnteteParler(const std::string& chemin, const std::string& hote,
 
 class Th_Parler : public plat::Thread {
  public:
-  explicit Th_Parler(bool suspendu, const DelaisParler& delais = DelaisViewer.DelaisParlerDefaut);
+  // demande: the talk request it follows (DemandeParler), read under the talk lock.
+  Th_Parler(bool suspendu, TDemandeParler& demande,
+            const DelaisParler& delais = DelaisViewer.DelaisParlerDefaut);
   ~Th_Parler() override;
 
   bool Parle() const { return parle_; }
@@ -52,6 +54,7 @@ class Th_Parler : public plat::Thread {
   void Fin();
   void EnvoieSon();
 
+  TDemandeParler& demande_;
   const DelaisParler delais_;
   plat::net::TcpClient connexion_;
   std::atomic<bool> parle_{false};

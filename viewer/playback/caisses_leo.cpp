@@ -143,10 +143,12 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p) {
 // ---- ThMagnetoCaisse ------------------------------------------------------------------------
 
 ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies,
-                                 LecteurEnvironnementLecture env, const DelaisMagnetoCaisse& delais)
+                                 TLectureMagneto& lecture, LecteurEnvironnementLecture env,
+                                 const DelaisMagnetoCaisse& delais)
     : plat::Thread(suspendu),
       tuile_(tuile),
       voies_(voies),
+      lecture_(lecture),
       environnement_(std::move(env)),
       delais_(delais) {}
 
@@ -243,7 +245,7 @@ void ThMagnetoCaisse::Execute() {
         if (!e.joue || NbCaissesSuivies == 0) break;
       }
       TCurseurMagneto c{};
-      if (!CopieCurseurMagneto(c) || !minute.ALire(c)) continue;
+      if (!CopieCurseurMagneto(lecture_, c) || !minute.ALire(c)) continue;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "cai");
       if (!environnement_().LectureLocale) {
         RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
@@ -273,7 +275,7 @@ void ThMagnetoCaisse::RejoueMinute(const std::string& octets, std::int32_t depar
       if (!e.joue || NbCaissesSuivies == 0) return;
     }
     TCurseurMagneto c{};
-    if (!CopieCurseurMagneto(c)) continue;
+    if (!CopieCurseurMagneto(lecture_, c)) continue;
     if (!MemeMinuteCurseur(c, cle)) return;
     const TEnregistrementCai r = LitEnregistrementCai(octets, static_cast<std::size_t>(position));
     // Not yet due, or paused without a step to the next ticket: the same record again.

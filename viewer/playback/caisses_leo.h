@@ -93,7 +93,7 @@ class TJeuVoies;
 
 class ThMagnetoCaisse : public plat::Thread {
  public:
-  ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies,
+  ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
                   LecteurEnvironnementLecture environnement,
                   const DelaisMagnetoCaisse& delais = DelaisViewer.DelaisMagnetoCaisseDefaut);
   ~ThMagnetoCaisse() override;
@@ -124,6 +124,7 @@ class ThMagnetoCaisse : public plat::Thread {
 
   const int tuile_;
   TJeuVoies& voies_;
+  TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoCaisse delais_;
   std::int32_t NbCaissesSuivies = 0;

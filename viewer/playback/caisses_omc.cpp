@@ -242,11 +242,13 @@ std::int64_t HorlogeSecondesOMC() {
 }
 
 ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile, TJeuVoies& voies,
+                                       TLectureMagneto& lecture,
                                        LecteurEnvironnementLecture environnement, TTirageOMC tirage,
                                        const DelaisMagnetoCaisseOMC& delais)
     : plat::Thread(suspendu),
       tuile_(tuile),
       voies_(voies),
+      lecture_(lecture),
       environnement_(std::move(environnement)),
       tirage_(std::move(tirage)),
       delais_(delais) {}
@@ -299,7 +301,7 @@ void ThMagnetoCaisseOMC::Execute() {
       if (!LitEtat(e)) continue;
       if (!e.joue || e.registre <= 0) break;
       TCurseurMagneto c{};
-      if (!CopieCurseurMagneto(c) || !minute.ALire(c)) continue;
+      if (!CopieCurseurMagneto(lecture_, c) || !minute.ALire(c)) continue;
       const std::int64_t depart = static_cast<std::int64_t>(minute.Depart()) * 1000;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "omc");
       if (!environnement_().LectureLocale) {
@@ -317,7 +319,7 @@ void ThMagnetoCaisseOMC::Execute() {
         if (Terminated() || ArretGeneralDemande()) return;
         if (!LitEtat(e)) continue;
         TCurseurMagneto maintenant{};
-        if (!e.joue || e.registre <= 0 || !CopieCurseurMagneto(maintenant) ||
+        if (!e.joue || e.registre <= 0 || !CopieCurseurMagneto(lecture_, maintenant) ||
             !MemeMinuteCurseur(maintenant, c)) {
           break;
         }

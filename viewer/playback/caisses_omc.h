@@ -142,8 +142,8 @@ class ThMagnetoCaisseOMC : public plat::Thread {
  public:
   // tirage: draws the records' sequence numbers (the program's: TirageAleatoireOMC).
   ThMagnetoCaisseOMC(
-      bool suspendu, int tuile, TJeuVoies& voies, LecteurEnvironnementLecture environnement,
-      TTirageOMC tirage,
+      bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
+      LecteurEnvironnementLecture environnement, TTirageOMC tirage,
       const DelaisMagnetoCaisseOMC& delais = DelaisViewer.DelaisMagnetoCaisseOMCDefaut);
   ~ThMagnetoCaisseOMC() override;
   int Tuile() const { return tuile_; }
@@ -162,6 +162,7 @@ class ThMagnetoCaisseOMC : public plat::Thread {
   bool LitEtat(Etat& e) const;
   const int tuile_;
   TJeuVoies& voies_;
+  TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
   const LecteurEnvironnementLecture environnement_;
   const TTirageOMC tirage_;
   const DelaisMagnetoCaisseOMC delais_;

@@ -65,11 +65,12 @@ std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera) {
 // ---- ThMagnetoMesures ---------------------------------------------------------------------
 
 ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies,
-                                   LecteurEnvironnementLecture env,
+                                   TLectureMagneto& lecture, LecteurEnvironnementLecture env,
                                    const DelaisMagnetoMesures& delais)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),
+      lecture_(lecture),
       environnement_(std::move(env)),
       delais_(delais) {}
 
@@ -103,7 +104,7 @@ std::int64_t ThMagnetoMesures::SecondeCourante(int cas, const EnvironnementLectu
   if (cas == 1) return env.SecondeFilm[voie_ <= 1 ? voie_ : 0];
   if (cas == 2) return env.CurseurCote[voie_ <= 1 ? voie_ : 0].Seconde;
   TCurseurMagneto c{};
-  CopieCurseurMagneto(c);
+  CopieCurseurMagneto(lecture_, c);
   return c.Seconde;
 }
 
@@ -112,7 +113,7 @@ bool ThMagnetoMesures::MemeMinute(int cas, const TCurseurMagneto& cle) {
   if (cas == 2) {
     c = environnement_().CurseurCote[voie_ <= 1 ? voie_ : 0];
   } else if (cas == 4) {
-    CopieCurseurMagneto(c);
+    CopieCurseurMagneto(lecture_, c);
   } else {
     return true;
   }
@@ -159,7 +160,7 @@ void ThMagnetoMesures::Execute() {
         if (cas == 2) {
           cle = env.CurseurCote[voie_];
         } else {
-          CopieCurseurMagneto(cle);
+          CopieCurseurMagneto(lecture_, cle);
         }
         if (cleChargee_ && std::strcmp(cle.Date, cle_.Date) == 0 && cle.Heure == cle_.Heure &&
             cle.Minute == cle_.Minute) {

@@ -48,7 +48,7 @@ class TJeuVoies;
 
 class ThMagnetoMesures : public plat::Thread {
  public:
-  ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies,
+  ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
                    LecteurEnvironnementLecture environnement,
                    const DelaisMagnetoMesures& delais = DelaisViewer.DelaisMagnetoMesuresDefaut);
   ~ThMagnetoMesures() override;
@@ -76,6 +76,7 @@ class ThMagnetoMesures : public plat::Thread {
 
   const int voie_;
   TJeuVoies& voies_;
+  TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoMesures delais_;
   int compteur_ = 0;

@@ -27,10 +27,12 @@ EnvironnementReduit EnvironnementReduitParDefaut() {
 }
 
 TH_MagnetoADSLReduit::TH_MagnetoADSLReduit(bool suspendu, int voie, TJeuVoies& voies,
-                                           TModulesReduit modules, const DelaisReduit& delais)
+                                           TLectureMagneto& lecture, TModulesReduit modules,
+                                           const DelaisReduit& delais)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),
+      lecture_(lecture),
       delais_(delais),
       modules_(std::move(modules)) {
   reception_.reset(new (std::nothrow) std::uint8_t[kTailleReception]);
@@ -172,7 +174,7 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   voies_.SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 0; });
   // 9.
   TCurseurMagneto curseur{};
-  CopieCurseurMagneto(curseur);
+  CopieCurseurMagneto(lecture_, curseur);
   const std::string requete = plat::text::Format(
       "MAG_ADSL_REDUIT;%.20s;%d;%.20s;%d;%d;%d;", nom.c_str(), env.Qualite, curseur.Date,
       curseur.Heure, curseur.Minute, curseur.Seconde);

@@ -58,7 +58,8 @@ class TH_MagnetoADSLReduit : public plat::Thread {
  public:
   static constexpr std::int32_t kTailleReception = 1'048'576;
 
-  TH_MagnetoADSLReduit(bool suspendu, int voie, TJeuVoies& voies, TModulesReduit modules,
+  TH_MagnetoADSLReduit(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                       TModulesReduit modules,
                        const DelaisReduit& delais = DelaisViewer.DelaisReduitDefaut);
   ~TH_MagnetoADSLReduit() override;
 
@@ -85,6 +86,7 @@ class TH_MagnetoADSLReduit : public plat::Thread {
 
   const int voie_;
   TJeuVoies& voies_;
+  TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
   const DelaisReduit delais_;
   const TModulesReduit modules_;
   // Not filled at creation: sixteen of these threads wait at start for a slow-link playback

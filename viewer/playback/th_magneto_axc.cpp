@@ -71,12 +71,13 @@ bool ClavierAfficheAilleurs(std::string_view clavier, int voie) {
   return false;
 }
 
-ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies,
+ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
                            LecteurEnvironnementLecture environnement,
                            const DelaisMagnetoAXC& delais)
     : plat::Thread(suspendu),
       Voie(voie),
       voies_(voies),
+      lecture_(lecture),
       environnement_(std::move(environnement)),
       delais_(delais) {}
 
@@ -148,7 +149,7 @@ int ThMagnetoAXC::Parcourt(const std::string& octets, std::int32_t seconde0) {
       }
       if (!e.actif || nbSuivis_ == 0) return 0;
       TCurseurMagneto c{};
-      if (!CopieCurseurMagneto(c)) {
+      if (!CopieCurseurMagneto(lecture_, c)) {
         if (SleepOrTerminated(delais_.Tour)) return 1;
         continue;
       }
@@ -213,7 +214,8 @@ void ThMagnetoAXC::Execute() {
       if (!LitEtat(e, true)) continue;
       if (!e.actif || nbSuivis_ == 0) break;
       TCurseurMagneto c{};
-      if (!CopieCurseurMagneto(c) || (heure_ >= 0 && MemeMinute(c, jour_, heure_, minute_)))
+      if (!CopieCurseurMagneto(lecture_, c) ||
+          (heure_ >= 0 && MemeMinute(c, jour_, heure_, minute_)))
         continue;
       CopieTexte(jour_, FieldText(c.Date, 20));
       heure_ = c.Heure;

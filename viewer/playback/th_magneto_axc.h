@@ -42,7 +42,8 @@ class TJeuVoies;
 
 class ThMagnetoAXC : public plat::Thread {
  public:
-  ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementLecture environnement,
+  ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+               LecteurEnvironnementLecture environnement,
                const DelaisMagnetoAXC& delais = DelaisViewer.DelaisMagnetoAXCDefaut);
   ~ThMagnetoAXC() override;
 
@@ -68,6 +69,7 @@ class ThMagnetoAXC : public plat::Thread {
   int Parcourt(const std::string& octets, std::int32_t seconde0);
 
   TJeuVoies& voies_;
+  TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
   LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoAXC delais_;
   int nbSuivis_ = 0;

@@ -53,11 +53,12 @@ SourceSon SourceSonVoie(int voie, const TVoie& v, const TCurseurMagneto& curseur
   return s;
 }
 
-ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies,
+ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
                            LecteurEnvironnementLecture env, const DelaisMagnetoSon& delais)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),
+      lecture_(lecture),
       environnement_(std::move(env)),
       delais_(delais) {}
 
@@ -120,7 +121,7 @@ void ThMagnetoSon::Execute() {
       copie = voies_[voie_];
       voies_.Libere(voie_);
       TCurseurMagneto curseur{};
-      CopieCurseurMagneto(curseur);
+      CopieCurseurMagneto(lecture_, curseur);
       const EnvironnementLecture env = environnement_();
       SourceSon s = SourceSonVoie(voie_, copie, curseur, env);
       if (s.AvecCle && MemeCle(s)) continue;
@@ -189,7 +190,7 @@ void ThMagnetoSon::JoueFichier(const SourceSon& s) {
     if (!SonVoulu(comparaison)) return;
     if (s.AvecCle) {
       TCurseurMagneto curseur{};
-      CopieCurseurMagneto(curseur);
+      CopieCurseurMagneto(lecture_, curseur);
       TVoie copie{};
       if (voies_.Verrou(voie_) == 0) {
         copie = voies_[voie_];

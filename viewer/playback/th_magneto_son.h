@@ -43,7 +43,8 @@ class TJeuVoies;
 
 class ThMagnetoSon : public plat::Thread {
  public:
-  ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, LecteurEnvironnementLecture environnement,
+  ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+               LecteurEnvironnementLecture environnement,
                const DelaisMagnetoSon& delais = DelaisViewer.DelaisMagnetoSonDefaut);
   ~ThMagnetoSon() override;
   int Voie() const { return voie_; }
@@ -61,6 +62,7 @@ class ThMagnetoSon : public plat::Thread {
 
   const int voie_;
   TJeuVoies& voies_;
+  TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoSon delais_;
   bool cleChargee_ = false;

@@ -308,7 +308,7 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   // waking it explains that the conversation starts.
   DelaisParler delais;
   delais.Repos = 10 * testing_support::kLongWaitMs;
-  std::unique_ptr<Th_Parler> th(plat::NewThread<Th_Parler>(false, delais));
+  std::unique_ptr<Th_Parler> th(plat::NewThread<Th_Parler>(false, DemandeParler, delais));
   EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(200),
                                            [&] { return CaptureAudio.Active != 0; }));
   ASSERT_EQ(VerrouParler(), 0);  // as the talk menu does

@@ -152,7 +152,7 @@ TEST_F(Incrustations, TheOverlayLabelShowsTheKeypadsOfTheTileCamera) {
 TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   // The family's windows, made by the start-up's creator.
   inst_.WriteFile("DONNEES/mesures_v1.dat", sites_test::OctetsAcces(1, "Compteur", {9}));
-  InstalleIncrustationsViewer(JeuVoies, EnvironnementLectureParDefaut);
+  InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureParDefaut);
   ChargeIncrustations(CreeFenetresIncrustation);
   ASSERT_EQ(EtatIncrustations.IncrustMES, 1);
   EtatIncrustations.CamerasAvecMES = 1;

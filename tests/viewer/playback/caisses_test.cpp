@@ -132,7 +132,7 @@ class Caisses : public ::testing::Test {
   // waits).
   template <class T, class... A>
   T* Lance(int tuile, const A&... a) {
-    auto* t = plat::NewThread<T>(false, tuile, JeuVoies, Locale, a...);
+    auto* t = plat::NewThread<T>(false, tuile, JeuVoies, LectureMagneto, Locale, a...);
     threads_.emplace_back(t);
     return t;
   }

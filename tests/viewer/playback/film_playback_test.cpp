@@ -77,8 +77,8 @@ TEST_F(Film, SoundStartsAtTheFilmSecondAndComesInTwoSecondPieces) {
   dossier_.WriteFile("film.pcm", pcm);
   SecondeTest = 2;  // byte 16,000
   SousVerrou([](TVoie& v) { return v.SonDisponible = v.SonActif = 1; });
-  threads_.emplace_back(
-      plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, EnvFilm, DelaisMagnetoSon{0, 1, 1, 1}));
+  threads_.emplace_back(plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, LectureMagneto, EnvFilm,
+                                                      DelaisMagnetoSon{0, 1, 1, 1}));
   for (std::size_t debut : {16'000u, 32'000u}) {
     ASSERT_TRUE(Attend([] { return SousVerrou([](TVoie& v) { return v.RemplissageSon; }) > 0; }));
     SousVerrou([&](TVoie& v) {
@@ -133,8 +133,8 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
   fenetre->SetIndex(1);
   fenetre->SetModeLecteur(true);
   FenetresLecture.FenetresMesures[1] = fenetre;
-  threads_.emplace_back(plat::NewThread<ThMagnetoMesures>(false, 0, JeuVoies, EnvFilm,
-                                                          DelaisMagnetoMesures{0, 1, 1, 1, 0}));
+  threads_.emplace_back(plat::NewThread<ThMagnetoMesures>(
+      false, 0, JeuVoies, LectureMagneto, EnvFilm, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
   // 1,500 ms not reached at second 1.
   EXPECT_TRUE(testing_support::NeverWithinWithEvents(
       std::chrono::milliseconds(50), [&] { return fenetre->Memo2->LineCount() != 0; }));

@@ -271,8 +271,8 @@ TEST_F(Lecture, IdleThreadsStartAtOnceWhenPlaybackIsWanted) {
   DelaisMagnetoSon ds;
   ds.Demarrage = 0;
   ds.Veille = 3'600'000;
-  std::unique_ptr<ThMagnetoSon> son(
-      plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, EnvironnementLectureParDefaut, ds));
+  std::unique_ptr<ThMagnetoSon> son(plat::NewThread<ThMagnetoSon>(
+      false, 0, JeuVoies, LectureMagneto, EnvironnementLectureParDefaut, ds));
   Camera(0);  // H.264 with sound
   Demarre();
   // Their first looks find nothing to do.
@@ -492,7 +492,7 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   d.ApresImage = 1;
   d.ApresSynchro = 1;
   reduit_.reset(plat::NewThread<TH_MagnetoADSLReduit>(
-      false, 0, JeuVoies,
+      false, 0, JeuVoies, LectureMagneto,
       TModulesReduit{.Environnement = LitEnvReduit, .AfficheMultiVues = [](int) {}}, d));
   Sous([](TVoie& v) {
     v.LectureActive = 1;

@@ -309,19 +309,20 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
   }
 }
 
-void InstalleIncrustationsViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture) {
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoAXC,
-                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
-                                    ThreadsLecture.ThMagnetoClaviers[tuile] =
-                                        plat::NewThread<ThMagnetoAXC>(suspendu, tuile, voies,
-                                                                      lecture);
-                                    return ThreadsLecture.ThMagnetoClaviers[tuile];
-                                  },
-                                  OublieMagnetoAXC});
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoMesures,
-                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
-                                    return plat::NewThread<ThMagnetoMesures>(suspendu, tuile, voies,
-                                                                             lecture);
-                                  },
-                                  nullptr});
+void InstalleIncrustationsViewer(TJeuVoies& voies, TLectureMagneto& curseur,
+                                 const LecteurEnvironnementLecture& lecture) {
+  EnregistreFabriqueThreadViewer(
+      TThreadViewer::MagnetoAXC,
+      {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
+         ThreadsLecture.ThMagnetoClaviers[tuile] =
+             plat::NewThread<ThMagnetoAXC>(suspendu, tuile, voies, curseur, lecture);
+         return ThreadsLecture.ThMagnetoClaviers[tuile];
+       },
+       OublieMagnetoAXC});
+  EnregistreFabriqueThreadViewer(
+      TThreadViewer::MagnetoMesures,
+      {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
+         return plat::NewThread<ThMagnetoMesures>(suspendu, tuile, voies, curseur, lecture);
+       },
+       nullptr});
 }

@@ -90,6 +90,7 @@ void InstalleIncrustationsFenetre(QWidget& fenetre, TVueTuiles& tuiles, TVueOpti
 // claviers.h's), owned by the main window, with the windows' clock.
 void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge);
 // Start-up: the playback threads of the keypad and measure families; voies: the channel set
-// they play on (JeuVoies); lecture: what they read of the viewer (local reading, the
-// comparison's sides).
-void InstalleIncrustationsViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture);
+// they play on (JeuVoies); curseur: the playback cursor they follow (LectureMagneto); lecture:
+// what they read of the viewer (local reading, the comparison's sides).
+void InstalleIncrustationsViewer(TJeuVoies& voies, TLectureMagneto& curseur,
+                                 const LecteurEnvironnementLecture& lecture);

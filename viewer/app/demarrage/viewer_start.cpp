@@ -165,7 +165,7 @@ void OublieTranspSon(int tuile) {
   ThreadsDirect.ThTranspClientSon[tuile] = nullptr;
 }
 plat::Thread* CreeParler(bool suspendu, int) {
-  ThreadsDirect.ThParler = plat::NewThread<Th_Parler>(suspendu);
+  ThreadsDirect.ThParler = plat::NewThread<Th_Parler>(suspendu, DemandeParler);
   return ThreadsDirect.ThParler;
 }
 // Button 9 of the joystick: the one-camera view of the tile it drives, and back.
@@ -627,7 +627,7 @@ void InstalleFabriquesViewer() {
                                  {CreeParler, [](int) { ThreadsDirect.ThParler = nullptr; }});
   EnregistreFabriqueThreadViewer(TThreadViewer::Joystick, {CreeJoystick, nullptr});
   InstalleEvenementsViewer();
-  InstalleIncrustationsViewer(JeuVoies, EnvironnementLectureViewer);
+  InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureViewer);
   InstalleOutilsViewer();
   InstalleAffichageDirectX();
   // Playback: its threads with what they read of the viewer and the windows they redraw

@@ -19,19 +19,21 @@ void CaissesEnDirect() {
   EffaceTicketsOMC();
 }
 
-void InstalleCaissesViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture) {
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisse,
-                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
-                                    return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile, voies,
-                                                                            lecture);
-                                  },
-                                  nullptr});
-  EnregistreFabriqueThreadViewer(TThreadViewer::MagnetoCaisseOMC,
-                                 {[&voies, lecture](bool suspendu, int tuile) -> plat::Thread* {
-                                    return plat::NewThread<ThMagnetoCaisseOMC>(
-                                        suspendu, tuile, voies, lecture, TirageAleatoireOMC);
-                                  },
-                                  nullptr});
+void InstalleCaissesViewer(TJeuVoies& voies, TLectureMagneto& curseur,
+                           const LecteurEnvironnementLecture& lecture) {
+  EnregistreFabriqueThreadViewer(
+      TThreadViewer::MagnetoCaisse,
+      {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
+         return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile, voies, curseur, lecture);
+       },
+       nullptr});
+  EnregistreFabriqueThreadViewer(
+      TThreadViewer::MagnetoCaisseOMC,
+      {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
+         return plat::NewThread<ThMagnetoCaisseOMC>(suspendu, tuile, voies, curseur, lecture,
+                                                    TirageAleatoireOMC);
+       },
+       nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::Comparer,
                                  {[&voies](bool suspendu, int cote) -> plat::Thread* {
                                     EtatComparaison.ThreadsComparer[cote] =

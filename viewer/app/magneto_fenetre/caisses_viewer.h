@@ -8,9 +8,11 @@
 
 class TJeuVoies;
 
-// voies: the channel set the ticket and comparison threads play on (JeuVoies); lecture: what
-// the ticket threads read of the viewer (local reading, the comparison's sides).
-void InstalleCaissesViewer(TJeuVoies& voies, const LecteurEnvironnementLecture& lecture);
+// voies: the channel set the ticket and comparison threads play on (JeuVoies); curseur: the
+// playback cursor the ticket threads follow (LectureMagneto); lecture: what they read of the
+// viewer (local reading, the comparison's sides).
+void InstalleCaissesViewer(TJeuVoies& voies, TLectureMagneto& curseur,
+                           const LecteurEnvironnementLecture& lecture);
 // Entering playback: the ticket windows show their playback sets, the OMC tickets emptied.
 void CaissesEnLecture();
 // Back to live: the ticket windows show their live controls again.

@@ -38,11 +38,12 @@ void InstalleLectureViewer(const TLectureViewer& lecture) {
   EnregistreAvecTable(TThreadViewer::MagnetoVoie, ThreadsLecture.ThMagneto, lecture.Magneto,
                       lecture.Voies, lecture.Curseur);
   EnregistreAvecTable(TThreadViewer::MagnetoADSLReduit, ThreadsLecture.ThReduit, lecture.Reduit,
-                      lecture.Voies);
-  EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture, lecture.Voies);
+                      lecture.Voies, lecture.Curseur);
+  EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture, lecture.Voies,
+                                    lecture.Curseur);
   // The recorded sound plays through the tile's sound output.
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
     EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son, lecture.Voies);
   }
-  InstalleCaissesViewer(lecture.Voies, lecture.Lecture);
+  InstalleCaissesViewer(lecture.Voies, lecture.Curseur, lecture.Lecture);
 }

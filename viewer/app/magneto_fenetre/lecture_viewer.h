@@ -13,8 +13,8 @@
 
 // What the playback threads are made with, built by the start-up.
 struct TLectureViewer {
-  // The channel set the threads play on and the playback cursor and speed the video playback
-  // follows (JeuVoies, LectureMagneto).
+  // The channel set the threads play on and the playback cursor they follow (and the speed, for
+  // the video playback) (JeuVoies, LectureMagneto).
   TJeuVoies& Voies;
   TLectureMagneto& Curseur;
   TModulesMagnetoVoie Magneto;  // video playback
