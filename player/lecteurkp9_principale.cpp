@@ -433,19 +433,28 @@ void TLecteurKP9_Principale::ConstruitReglagesLecture(const QFont& police) {
   setMinimumWidth(kLargeurMinFenetreLecteur);
 }
 
+// A command that changes the playback (the film, its position, play and stop, an export):
+// under a sequence in progress it runs once that one has ended.
+void TLecteurKP9_Principale::EnSonTour(std::function<void()> action) {
+  plat::TSequences::Fenetre().Lance([moi = QPointer<TLecteurKP9_Principale>(this),
+                                     action = std::move(action)] {
+    if (moi) action();
+  });
+}
+
 void TLecteurKP9_Principale::RelieCommandes() {
   BoutonQuitter->OnClick = [this](QWidget*) { Close(); };
-  BoutonSelection->OnClick = [this](QWidget*) { BoutonSelectionClick(); };
+  BoutonSelection->OnClick = [this](QWidget*) { EnSonTour([this] { BoutonSelectionClick(); }); };
   BoutonMasquer->OnClick = [this](QWidget*) { BoutonMasquerClick(); };
   BoutonDebut1->OnClick = [this](QWidget*) { BoutonDebut1Click(); };
-  BoutonPlay1->OnClick = [this](QWidget*) { BoutonPlay1Click(); };
-  BoutonStop1->OnClick = [this](QWidget*) { BoutonStop1Click(); };
-  BoutonAvi->OnClick = [this](QWidget*) { BoutonAviClick(); };
+  BoutonPlay1->OnClick = [this](QWidget*) { EnSonTour([this] { BoutonPlay1Click(); }); };
+  BoutonStop1->OnClick = [this](QWidget*) { EnSonTour([this] { BoutonStop1Click(); }); };
+  BoutonAvi->OnClick = [this](QWidget*) { EnSonTour([this] { BoutonAviClick(); }); };
   BoutonSonOn1->OnClick = [this](QWidget*) { BoutonSonOn1Click(); };
   BoutonSonOff1->OnClick = [this](QWidget*) { BoutonSonOff1Click(); };
-  QSBouton1->OnClick = [this](QWidget*) { QSBouton1Click(); };
-  QSBouton2->OnClick = [this](QWidget*) { QSBouton2Click(); };
-  QSBouton3->OnClick = [this](QWidget*) { QSBouton3Click(); };
+  QSBouton1->OnClick = [this](QWidget*) { EnSonTour([this] { QSBouton1Click(); }); };
+  QSBouton2->OnClick = [this](QWidget*) { EnSonTour([this] { QSBouton2Click(); }); };
+  QSBouton3->OnClick = [this](QWidget*) { EnSonTour([this] { QSBouton3Click(); }); };
   connect(FlagTailleReelle, &QCheckBox::clicked, this, [this] { FlagTailleReelleClick(); });
 }
 
@@ -469,8 +478,8 @@ void TLecteurKP9_Principale::CreeMinuteries() {
 }
 
 void TLecteurKP9_Principale::Attente(int ms) {
-  // In a sequence that leaves the window free (a seek, the loop), the window's events go on.
-  plat::PauseSequence(ms);
+  // Before the window closes or a film is chosen: the playback thread leaves the film.
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void TLecteurKP9_Principale::FormCreate() {
@@ -544,6 +553,16 @@ void TLecteurKP9_Principale::TimerInitTimer() {
   Mesures[1]->SetIndex(17);
   Mesures[0]->hide();
   Mesures[1]->hide();
+}
+
+void TLecteurKP9_Principale::FormCloseQuery(bool& canClose) {
+  // Asked during a sequence of the window's (the display tick's loop, a seek): the window
+  // closes once it has ended, never under it.
+  if (plat::TSequences::Fenetre().PeutAgir()) return;
+  plat::TSequences::Fenetre().Lance([moi = QPointer<TLecteurKP9_Principale>(this)] {
+    if (moi) moi->Close();
+  });
+  canClose = false;
 }
 
 void TLecteurKP9_Principale::FormClose(plat::CloseAction& action) {
@@ -777,10 +796,18 @@ void TLecteurKP9_Principale::BoutonStop1Click() {
 }
 
 void TLecteurKP9_Principale::BoutonDebut1Click() {
-  plat::TSequences::Etapes etapes([this] { BoutonDebut1Click(); }, plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
-  ArreteLecture();
-  Attente(AttenteArret);
+  plat::TSequences::Fenetre().Lance(RetourDebut(this), plat::TSequences::kFenetreLibre);
+}
+
+plat::TSequence TLecteurKP9_Principale::RetourDebut(QPointer<TLecteurKP9_Principale> moi) {
+  if (!moi) co_return;
+  moi->ArreteLecture();
+  co_await plat::PauseSequence(AttenteArret);
+  if (!moi) co_return;
+  moi->RetourDebutArrete();
+}
+
+void TLecteurKP9_Principale::RetourDebutArrete() {
   film_.PositionFilm = 0;
   film_.SecondeFilm = 0;
   CurseurMinutes1->setValue(0);
@@ -792,11 +819,18 @@ void TLecteurKP9_Principale::BoutonDebut1Click() {
 }
 
 void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
-  plat::TSequences::Etapes etapes([this] { CurseurMinutes1MouseUp(); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
-  ArreteLecture();
-  Attente(AttenteArret);
+  plat::TSequences::Fenetre().Lance(Deplace(this), plat::TSequences::kFenetreLibre);
+}
+
+plat::TSequence TLecteurKP9_Principale::Deplace(QPointer<TLecteurKP9_Principale> moi) {
+  if (!moi) co_return;
+  moi->ArreteLecture();
+  co_await plat::PauseSequence(AttenteArret);
+  if (!moi) co_return;
+  moi->DeplaceArrete();
+}
+
+void TLecteurKP9_Principale::DeplaceArrete() {
   const int position = CurseurMinutes1->value();
   if (VerrouGlobalLecteur() == 0) {
     film_.PositionFilm = position;
@@ -834,13 +868,19 @@ void TLecteurKP9_Principale::BoutonSonOff1Click() {
 }
 
 void TLecteurKP9_Principale::TimerAffichageTimer() {
-  plat::TSequences::Etapes etapes([this] { TimerAffichageTimer(); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
-  if (film_.HauteurImage != hauteurPlacee_ || film_.LargeurImage != largeurPlacee_) {
-    hauteurPlacee_ = film_.HauteurImage;
-    largeurPlacee_ = film_.LargeurImage;
-    PlaceImage();
+  plat::TSequences::Fenetre().Lance(Affichage(this), plat::TSequences::kFenetreLibre);
+}
+
+// The display tick's steps; the loop's pauses leave the window free, and a close asked
+// meanwhile waits for their end (FormCloseQuery).
+plat::TSequence TLecteurKP9_Principale::Affichage(QPointer<TLecteurKP9_Principale> moi) {
+  if (!moi) co_return;
+  TLecteurKP9_Principale& f = *moi;
+  TEtatFilm& film_ = f.film_;
+  if (film_.HauteurImage != f.hauteurPlacee_ || film_.LargeurImage != f.largeurPlacee_) {
+    f.hauteurPlacee_ = film_.HauteurImage;
+    f.largeurPlacee_ = film_.LargeurImage;
+    f.PlaceImage();
   }
   bool joue = false, pause = false, fin = false;
   double progression = 0;
@@ -851,25 +891,27 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
     progression = JeuVoies[0].PositionMinute;
     LibereVoieLecteur(0);
   }
-  if (!joue || pause) return;
+  if (!joue || pause) co_return;
   if (fin) {
-    ArreteLecture();
-    if (FlagBoucle->isChecked()) {
-      TimerAffichage->stop();
-      Attente(AttenteArret);
+    f.ArreteLecture();
+    if (f.FlagBoucle->isChecked()) {
+      f.TimerAffichage->stop();
+      co_await plat::PauseSequence(AttenteArret);
+      if (!moi) co_return;
       film_.PositionFilm = 0;
       film_.SecondeFilm = 0;
-      CurseurMinutes1->setValue(0);
+      f.CurseurMinutes1->setValue(0);
       if (VerrouVoieLecteur(0) == 0) {
         JeuVoies[0].MinuteTerminee = 0;
         LibereVoieLecteur(0);
       }
-      VideMemosVisibles();
-      Attente(AttenteArret);
-      DemarreLecture();
-      TimerAffichage->start();
+      f.VideMemosVisibles();
+      co_await plat::PauseSequence(AttenteArret);
+      if (!moi) co_return;
+      f.DemarreLecture();
+      f.TimerAffichage->start();
     }
-    return;
+    co_return;
   }
   std::int32_t seconde = static_cast<std::int32_t>(film_.DureeFilm * progression * 0.01);
   seconde = std::min<std::int32_t>(seconde, static_cast<std::int32_t>(film_.DureeFilm));
@@ -878,13 +920,13 @@ void TLecteurKP9_Principale::TimerAffichageTimer() {
       film_.PositionFilm = seconde;
       LibereGlobalLecteur();
     }
-    CurseurMinutes1->setValue(seconde);
-    if (CurseurMinutes1->maximum() > 0) {
+    f.CurseurMinutes1->setValue(seconde);
+    if (f.CurseurMinutes1->maximum() > 0) {
       film_.SecondeFilm =
-          static_cast<std::uint32_t>(static_cast<std::int64_t>(CurseurMinutes1->value()) *
-                                     film_.DureeFilm / CurseurMinutes1->maximum());
+          static_cast<std::uint32_t>(static_cast<std::int64_t>(f.CurseurMinutes1->value()) *
+                                     film_.DureeFilm / f.CurseurMinutes1->maximum());
     }
-    MetTitre();
+    f.MetTitre();
   }
 }
 

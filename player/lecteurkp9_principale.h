@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSlider>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "platform/forms/form.h"
+#include "platform/forms/sequence.h"
 #include "player/etat_film.h"
 
 class QVBoxLayout;
@@ -138,6 +140,7 @@ class TLecteurKP9_Principale : public plat::Form {
 
  protected:
   void FormCreate() override;
+  void FormCloseQuery(bool& canClose) override;
   void FormClose(plat::CloseAction& action) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -152,6 +155,14 @@ class TLecteurKP9_Principale : public plat::Form {
   void RelieCommandes();
   void CreeMinuteries();
   void Attente(int ms);
+  void EnSonTour(std::function<void()> action);
+  // The steps of the window's sequences (window free in their pauses), on a window that may
+  // close meanwhile.
+  static plat::TSequence RetourDebut(QPointer<TLecteurKP9_Principale> moi);
+  static plat::TSequence Deplace(QPointer<TLecteurKP9_Principale> moi);
+  static plat::TSequence Affichage(QPointer<TLecteurKP9_Principale> moi);
+  void RetourDebutArrete();
+  void DeplaceArrete();
   void VideMemosVisibles();
   // No film: the film description cleared and the window in its no-film state.
   void OublieFilm();

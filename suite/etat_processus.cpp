@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/forms/sequence.h"
+
 namespace {
 
 // Made at the first inscription, whichever translation unit's static initialisation comes first.
@@ -17,5 +19,8 @@ void etat_processus::Inscrit(std::function<void()> renouvelle) {
 }
 
 void RenouvelleEtatProcessus() {
+  // The window thread's sequences first: one left in a pause would take its next step in the
+  // fresh state.
+  plat::TSequences::Fenetre().Reinitialise();
   for (const auto& renouvelle : Renouvellements()) renouvelle();
 }

@@ -1,11 +1,13 @@
 #include "platform/forms/sequence.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <thread>
 
 namespace plat {
@@ -17,17 +19,53 @@ bool SurFilFenetre() {
   return app != nullptr && QThread::currentThread() == app->thread();
 }
 
+int NiveauBoucle() {
+  return SurFilFenetre() ? QThread::currentThread()->loopLevel() : 0;
+}
+
+void Dort(int ms) {
+  if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 }  // namespace
+
+void TSequence::promise_type::unhandled_exception() noexcept {
+  // A step that throws leaves the window between two states: nothing sensible goes on.
+  std::fputs("A window sequence ended on an exception\n", stderr);
+  std::terminate();
+}
+
+TSequence TSequence::Rien() {
+  co_return;
+}
+
+TSequence TSequence::DeFonction(std::function<void()> action) {
+  if (action) action();
+  co_return;
+}
 
 TSequences& TSequences::Fenetre() {
   static TSequences sequences;
   return sequences;
 }
 
-bool TSequences::VientDunEvenement() const {
-  // The sequence's own steps run at the level it started at; anything deeper was dispatched by
-  // an event loop running under it (one of its pauses, a box it opened).
-  return profondeur_ > 0 && SurFilFenetre() && QThread::currentThread()->loopLevel() > niveau_;
+bool TSequences::DepuisSesEtapes() const {
+  // The sequence's own steps run at the level they were resumed at; anything deeper was
+  // dispatched by an event loop running under them (a box they opened), and counts as theirs
+  // only in a dialog they let act (Accueil).
+  if (!actif_ || !SurFilFenetre()) return false;
+  const int niveau = NiveauBoucle();
+  return niveau == niveau_ || (accueil_ > 0 && niveau > niveau_);
+}
+
+bool TSequences::HorsDeSesEtapes() const {
+  return EnCours() && SurFilFenetre() && !DepuisSesEtapes();
+}
+
+bool TSequences::PeutAgir() const {
+  if (!SurFilFenetre()) return true;
+  if (EnCours()) return DepuisSesEtapes();
+  return file_.empty();
 }
 
 // Published on the application object for tools that drive the program from inside (a test
@@ -35,36 +73,86 @@ bool TSequences::VientDunEvenement() const {
 void TSequences::Publie() {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || !SurFilFenetre()) return;
-  const bool occupe = pauses_ > 0 || !file_.empty();
+  const bool occupe = (EnCours() && !actif_) || !file_.empty();
   if (app->property(kProprieteOccupee).toBool() != occupe)
     app->setProperty(kProprieteOccupee, occupe);
 }
 
 bool TSequences::Lance(std::function<void()> action, Fenetre_ fenetre) {
   if (!action) return true;
-  Etapes etapes([this, action, fenetre] { Lance(action, fenetre); }, fenetre);
-  if (etapes.Differee()) return false;
-  action();
-  return true;
-}
-
-TSequences::Etapes::Etapes(std::function<void()> plusTard, Fenetre_ fenetre) {
-  TSequences& s = Fenetre();
-  // Others waiting go first: this one was asked after them.
-  const bool tour = s.tour_;
-  s.tour_ = false;
-  if (s.VientDunEvenement() || (s.profondeur_ == 0 && !s.file_.empty() && !tour)) {
-    if (plusTard) s.file_.push_back(std::move(plusTard));
-    s.Publie();
-    s.ProgrammeSuivante();
-    return;
+  if (PeutAgir()) {
+    action();
+    return true;
   }
-  s.Entre(fenetre);
-  entree_ = true;
+  return Lance(TSequence::DeFonction(std::move(action)), fenetre);
 }
 
-TSequences::Etapes::~Etapes() {
-  if (entree_) Fenetre().Sort();
+bool TSequences::Lance(TSequence sequence, Fenetre_ fenetre) {
+  if (!sequence.Valide()) return true;
+  if (!SurFilFenetre()) {
+    // Another thread: its own sequence, run there and then (its pauses sleep).
+    sequence.h_.resume();
+    return true;
+  }
+  if (EnCours()) {
+    if (DepuisSesEtapes()) {
+      ExecuteDedans(sequence);
+      return true;
+    }
+  } else if (file_.empty()) {
+    Demarre({std::move(sequence), fenetre});
+    return true;
+  }
+  file_.push_back({std::move(sequence), fenetre});
+  Publie();
+  ProgrammeSuivante();
+  return false;
+}
+
+// Called by the steps of the sequence in progress without awaiting it: it runs to its end
+// there and then, its pauses holding the window, as a call would.
+void TSequences::ExecuteDedans(TSequence& sequence) {
+#ifdef KP_GARDE_SEQUENCES
+  if (fenetre_ == kFenetreLibre) {
+    std::fputs(
+        "A window sequence was started by the steps of another one instead of being awaited: "
+        "its pauses hold the window\n",
+        stderr);
+    std::abort();
+  }
+#endif
+  ++dedans_;
+  sequence.h_.resume();
+  --dedans_;
+}
+
+void TSequences::Demarre(TDemande demande) {
+  racine_ = std::move(demande.sequence);
+  fenetre_ = demande.fenetre;
+  Avance(racine_.h_);
+}
+
+void TSequences::Avance(std::coroutine_handle<> h) {
+  const bool actif = actif_;
+  const int niveau = niveau_;
+  actif_ = true;
+  niveau_ = NiveauBoucle();
+  h.resume();
+  actif_ = actif;
+  niveau_ = niveau;
+  if (racine_.Finie()) {
+    Termine();
+  } else {
+    Publie();
+  }
+}
+
+void TSequences::Termine() {
+  racine_ = TSequence();
+  reprise_ = {};
+  fenetre_ = kFenetreTenue;
+  Publie();
+  ProgrammeSuivante();
 }
 
 void TSequences::Abandonne() {
@@ -72,51 +160,68 @@ void TSequences::Abandonne() {
   Publie();
 }
 
-void TSequences::Entre(Fenetre_ fenetre) {
-  if (profondeur_ == 0) {
-    niveau_ = SurFilFenetre() ? QThread::currentThread()->loopLevel() : 0;
-    libre_ = fenetre == kFenetreLibre;
-  }
-  ++profondeur_;
-}
-
-void TSequences::Sort() {
-  if (--profondeur_ == 0) ProgrammeSuivante();
+void TSequences::Reinitialise() {
+  ++generation_;
+  file_.clear();
+  reprise_ = {};
+  // Destroying a sequence in a pause destroys the sequences it awaits with it.
+  racine_ = TSequence();
+  fenetre_ = kFenetreTenue;
+  actif_ = false;
+  niveau_ = 0;
+  dedans_ = 0;
+  accueil_ = 0;
+  Publie();
 }
 
 void TSequences::ProgrammeSuivante() {
   if (file_.empty() || suivanteProgrammee_ || !SurFilFenetre()) return;
   suivanteProgrammee_ = true;
-  QTimer::singleShot(0, QCoreApplication::instance(), [this] { LanceSuivante(); });
+  const unsigned generation = generation_;
+  QTimer::singleShot(0, QCoreApplication::instance(), [this, generation] {
+    suivanteProgrammee_ = false;
+    if (generation == generation_) LanceSuivante();
+  });
 }
 
 void TSequences::LanceSuivante() {
-  suivanteProgrammee_ = false;
-  // Fired in a loop under a sequence (a pause): its turn comes when that sequence has ended.
-  if (profondeur_ > 0 || file_.empty()) return;
-  const std::function<void()> action = std::move(file_.front());
+  // Asked while a sequence is in progress: its end gives the next one its turn.
+  if (EnCours() || file_.empty()) return;
+  TDemande demande = std::move(file_.front());
   file_.pop_front();
-  Publie();
-  // The call asked again: its own sequence is the outermost and takes its turn.
-  tour_ = true;
-  action();
-  tour_ = false;
-  ProgrammeSuivante();
+  Demarre(std::move(demande));
 }
 
-void TSequences::Pause(int ms) {
-  if (ms <= 0) return;
-  if (profondeur_ == 0 || !libre_ || !SurFilFenetre() || VientDunEvenement()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return;
-  }
-  ++pauses_;
+bool TSequences::PauseBloquante() const {
+  return !SurFilFenetre() || dedans_ > 0 || !EnCours() || fenetre_ != kFenetreLibre ||
+         !DepuisSesEtapes();
+}
+
+void TSequences::Suspend(std::coroutine_handle<> h, int ms, const std::source_location& ou) {
+  reprise_ = h;
+  pause_ = ou;
+  actif_ = false;
   Publie();
-  QEventLoop boucle;
-  QTimer::singleShot(ms, Qt::PreciseTimer, &boucle, &QEventLoop::quit);
-  boucle.exec();
-  --pauses_;
-  Publie();
+  if (temoin_ != nullptr) temoin_->EnPause(ou);
+  const unsigned generation = generation_;
+  QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), [this, generation] {
+    if (generation != generation_ || !reprise_) return;
+    const std::coroutine_handle<> suite = std::exchange(reprise_, {});
+    if (temoin_ != nullptr) temoin_->Reprise(pause_);
+    Avance(suite);
+  });
+}
+
+bool TSequences::TPause::await_ready() const {
+  if (ms <= 0) return true;
+  TSequences& s = Fenetre();
+  if (!s.PauseBloquante()) return false;
+  Dort(ms);
+  return true;
+}
+
+void TSequences::TPause::await_suspend(std::coroutine_handle<> h) const {
+  Fenetre().Suspend(h, ms, ou);
 }
 
 }  // namespace plat

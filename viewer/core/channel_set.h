@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <source_location>
 #include <string>
 
 #include "platform/locks/mutex.h"
@@ -58,7 +59,10 @@ class TJeuVoies : public TEvenementsVoies, public TEvenementsLecture {
   bool CreeVerrou(int n);
   // True when the lock of channel n exists (0 <= n <= 100).
   bool VerrouCree(int n) const;
-  std::int32_t Verrou(std::int32_t n);
+  // `ou` names the taker for the test builds' check of the window sequences: a write of a
+  // tile channel's camera or flags by a handler of the window thread while a sequence is in
+  // one of its pauses stops the program, naming the writer.
+  std::int32_t Verrou(std::int32_t n, std::source_location ou = std::source_location::current());
   void Libere(std::int32_t n);
   // Closes every channel lock. Only once no thread uses them any more.
   void FermeVerrous();
@@ -66,8 +70,8 @@ class TJeuVoies : public TEvenementsVoies, public TEvenementsLecture {
   // f(record) under the channel's lock; false (f not run) for a channel outside the set or
   // whose lock was not had in time.
   template <class F>
-  bool SousVerrou(int voie, F&& f) {
-    if (voie < 0 || voie >= kNbVoies || Verrou(voie) != 0) return false;
+  bool SousVerrou(int voie, F&& f, std::source_location ou = std::source_location::current()) {
+    if (voie < 0 || voie >= kNbVoies || Verrou(voie, ou) != 0) return false;
     f(voies_[voie]);
     Libere(voie);
     return true;
@@ -85,7 +89,46 @@ class TJeuVoies : public TEvenementsVoies, public TEvenementsLecture {
   // Absent (null) until created; written only by the start-up and its tail, while no other
   // thread runs.
   std::unique_ptr<plat::Mutex> verrous_[kNbVerrousVoies];
+#ifdef KP_GARDE_SEQUENCES
+  // What a sequence's pause must not see changed, as the taker of the lock found it (guarded
+  // by the lock itself).
+  struct TGardeVoie {
+    bool Prise = false;
+    std::source_location Ou;
+    std::string Avant;
+  };
+  TGardeVoie garde_[kNbTuilesMax];
+#endif
 };
+
+// A tile channel's live flag kept when a reconnection cut it, to give it back later (the
+// decoder restart, the slow link's fluidity): it is given back only to the channel it was
+// kept from (the same camera on the same tile), so a camera put there since keeps its own.
+struct TDirectSauve {
+  std::uint8_t Actif = 0;
+  std::int32_t IdCamera = -1;
+  std::int32_t Emplacement = -1;
+  std::uint8_t Plan = 0;
+  // Under the channel's lock: keeps the flag and cuts it.
+  void SauveEtCoupe(TVoie& v) {
+    Actif = v.DirectActif;
+    IdCamera = v.IdCamera;
+    Emplacement = v.EmplacementAffichage;
+    Plan = v.TuilePlan;
+    v.DirectActif = 0;
+  }
+  // Under the channel's lock: the kept flag back, when the channel is still the one kept.
+  bool Rend(TVoie& v) const {
+    if (v.IdCamera != IdCamera || v.EmplacementAffichage != Emplacement || v.TuilePlan != Plan)
+      return false;
+    v.DirectActif = Actif;
+    return true;
+  }
+};
+
+// What the window sequences change in a channel record, as text (camera, place, flags), to
+// compare before and after a handler ran.
+std::string EtatGardeVoie(const TVoie& v);
 
 // The viewer's channel set, made at start; the start-up creates its locks.
 extern TJeuVoies JeuVoies;

@@ -545,16 +545,14 @@ void MajTitresTuiles() {
   }
 }
 
-void ConstruitMosaique(bool planAffiche) {
-  plat::TSequences::Etapes etapes([planAffiche] { ConstruitMosaique(planAffiche); });
-  if (etapes.Differee()) return;
+plat::TSequence ConstruitMosaique(bool planAffiche) {
   const EnvironnementMosaique env = Env();
   // 1.
   for (int v = 0; v < kNbVoies; ++v) {
     JeuVoies.SousVerrou(v,
                         [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
-  plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Construction);
+  co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Construction);
   // 2.
   for (int t = 0; t < kNbTuilesMax; ++t) Appelle(&TModulesMosaique::AfficheLogoTuile, t);
   for (int t = 0; t < kNbTuilesMax; ++t) ReinitTuile(t, !planAffiche);
@@ -606,7 +604,7 @@ void ConstruitMosaique(bool planAffiche) {
   }
   // 6. and 7.
   if (env.ModeADSL) {
-    plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.LienLent);
+    co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.LienLent);
     for (int i = 0; i < ModeleSites.NbTuiles && i < kNbTuilesMax; ++i) {
       bool camera = false;
       JeuVoies.SousVerrou(i, [&](TVoie& v) {
@@ -622,9 +620,7 @@ void ConstruitMosaique(bool planAffiche) {
   Appelle(&TModulesMosaique::MajIconesTuiles);
 }
 
-void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
-  plat::TSequences::Etapes etapes([code, depuisEcran] { AppliqueMosaique(code, depuisEcran); });
-  if (etapes.Differee()) return;
+plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   const EnvironnementMosaique env = Env();
   // 1.
   Tuiles.DerniereActionMosaique = MaintenantSecondes();
@@ -659,12 +655,12 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   PlaceTuiles();
   // 6.
   CoupeToutesVoies();
-  plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.ArretVoies);
+  co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.ArretVoies);
   // 7.
   ModeleSites.NbTuiles = 0;
   Tuiles.CodeMosaique = code;
   ModeleSites.NbTuiles = NbTuilesCode(code);
-  ConstruitMosaique(false);
+  co_await ConstruitMosaique(false);
   // 8.
   if (env.ModeLive) {
     for (int i = 0; i < ModeleSites.NbTuiles; ++i) {
@@ -679,7 +675,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   } else {
     Appelle(&TModulesMosaique::MajBarreHeuresMagneto);
   }
-  plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Identites);
+  co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Identites);
   // 9.
   if (depuisEcran) {
     Tuiles.PlanAffiche = 0;
@@ -697,7 +693,7 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
           CopieTexte(v.CheminPlan, std::string_view(plan.Image, strnlen(plan.Image, 200)));
         });
         Tuiles.PlanAffiche = 1;
-        plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.PlanEcran);
+        co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.PlanEcran);
         continue;
       }
       const std::int32_t k =
@@ -712,10 +708,10 @@ void AppliqueMosaique(std::int32_t code, bool depuisEcran) {
       });
     }
     for (int t = ModeleSites.NbTuiles; t < kNbTuilesMax; ++t) JeuVoies.SousVerrou(t, IdentiteVide);
-    ConstruitMosaique(Tuiles.PlanAffiche != 0);
+    co_await ConstruitMosaique(Tuiles.PlanAffiche != 0);
     Appelle(&TModulesMosaique::EffaceAlarmesTuiles);
   } else if (Coche(C.FlagAutoRemplissage)) {
-    plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Remplissage);
+    co_await plat::PauseSequence(DelaisViewer.DelaisMosaiqueViewer.Remplissage);
     std::int32_t premier = 0;
     if (C.DebutAutoRemplissage != nullptr) {
       premier = EntierTexte(C.DebutAutoRemplissage->text().toLatin1().constData()) - 1;
@@ -786,14 +782,20 @@ void AfficheEcranCourant() {
   Appelle(&TModulesMosaique::DemarreTimerInitMonitoring);
 }
 
-void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans) {
-  plat::TSequences::Etapes etapes([code, deuxEcrans] { ClicBoutonMosaique(code, deuxEcrans); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
-  if (deuxEcrans && Env().NbMoniteurs < 2) return;
-  if (M != nullptr && !M->DroitModifAffichage()) return;
-  AppliqueMosaique(code, false);
+namespace {
+
+plat::TSequence ChangeMosaique(std::int32_t code, bool deuxEcrans) {
+  if (deuxEcrans && Env().NbMoniteurs < 2) co_return;
+  if (M != nullptr && !M->DroitModifAffichage()) co_return;
+  co_await AppliqueMosaique(code, false);
   Tuiles.VueUneCamera = 0;
+}
+
+}  // namespace
+
+void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans) {
+  plat::TSequences::Fenetre().Lance(ChangeMosaique(code, deuxEcrans),
+                                    plat::TSequences::kFenetreLibre);
 }
 
 void ClicAjuster() {

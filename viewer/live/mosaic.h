@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/forms/sequence.h"
 #include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
@@ -167,12 +168,15 @@ void PlaceTuilesDessin();
 // controls.
 void PlaceImageTuile(std::int32_t tuile);
 void MajTitresTuiles();
-// Applies a layout as a sequence; at its end announces it (Mosaique, every tile, in the mode
-// read at its start).
-void AppliqueMosaique(std::int32_t code, bool depuisEcran);
+// The steps of a layout applied (a sequence of the window thread, awaited by the sequence that
+// applies it); at its end it announces it (Mosaique, every tile, in the mode read at its
+// start).
+plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran);
 void AfficheEcranCourant();
-void ConstruitMosaique(bool planAffiche);
-// A layout button: code, and whether it needs two monitors (Image17, Image19).
+// The steps of the tiles rebuilt from the bound channels.
+plat::TSequence ConstruitMosaique(bool planAffiche);
+// A layout button: code, and whether it needs two monitors (Image17, Image19). The layout
+// change leaves the window free in its pauses and waits for a sequence in progress.
 void ClicBoutonMosaique(std::int32_t code, bool deuxEcrans);
 // "Ajuster": every tile's picture placed again.
 void ClicAjuster();

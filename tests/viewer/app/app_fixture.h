@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "viewer/live/garde_sequences.h"
 #include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/look.h"
@@ -121,7 +122,7 @@ inline TModulesFenetrePrincipale ModulesFenetreSeule() {
       .StoppeMagneto = [] {},
       .AfficheVueAlarmes = [] {},
       .PremiereConnexion = [] {},
-      .PasseEnMonitoring = [](TLecteurPrincipale& f) { PasseEnMonitoring(f, true, true); },
+      .PasseEnMonitoring = [](TLecteurPrincipale& f) { return PasseEnMonitoring(f, true, true); },
       .FermeVignette = [] {},
       .MasqueRecherche = [] {},
       .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
@@ -186,6 +187,7 @@ class ViewerAppTest : public ::testing::Test {
   void SetUp() override {
     // Every owner object of the process fresh, as the program starts.
     RenouvelleEtatProcessus();
+    InstalleGardeSequences();
     ConstruitRepertoiresViewer();
     for (int v = 0; v < 17; ++v) JeuVoies.CreeVerrou(v);
     CreeVerrouGlobal();

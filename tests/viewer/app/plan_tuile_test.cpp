@@ -408,7 +408,7 @@ TEST_F(PlanTuile, SavedScreensAndDropsShowTheMapWithItsIcons) {
   // The saved screen's tile 0 is map 0 (10001).
   for (std::int32_t& c : ReglagesAffichage.CamerasTuilesSauvees) c = -1;
   ReglagesAffichage.CamerasTuilesSauvees[0] = 10001;
-  AppliqueMosaique(2, true);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(2, true));
   ASSERT_FALSE(ObjetsPlan.Cameras[0].isNull());
   EXPECT_EQ(ObjetsPlan.Cameras[0]->toolTip(), "Quai");
   EXPECT_EQ(ObjetsPlan.Cameras[0]->parentWidget(), ComposantTuile<QFrame>(*fenetre_, "Panel", 0));

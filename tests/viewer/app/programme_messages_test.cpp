@@ -202,7 +202,7 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   // The four cameras on the four tiles, as a saved screen puts them.
   const std::int32_t ids[] = {5, 7, 9, 11};
   for (int t = 0; t < 4; ++t) ReglagesAffichage.CamerasTuilesSauvees[t] = ids[t];
-  AppliqueMosaique(2, true);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(2, true));
   f.setWindowState(Qt::WindowNoState);
   f.setGeometry(0, 0, 1280, 800);
   f.layout()->activate();

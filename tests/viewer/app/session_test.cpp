@@ -398,8 +398,12 @@ class SessionWindowTest : public SessionTest {
     fenetre_->ApresFermeture = [this] { ferme_ = true; };
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
     fenetre_->show();
+    // Started once the first connection and what it asked meanwhile have run.
     ASSERT_TRUE(Attend(
-        [this] { return !Composant<QTimer>(*fenetre_, "TimerInit")->isActive() && premiere_; },
+        [this] {
+          return !Composant<QTimer>(*fenetre_, "TimerInit")->isActive() && premiere_ &&
+                 plat::TSequences::Fenetre().PeutAgir();
+        },
         10000));
   }
   std::vector<std::string> Cameras() {

@@ -105,7 +105,7 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     fenetre_->setWindowState(Qt::WindowNoState);
     fenetre_->setGeometry(0, 0, 1280, 800);
     fenetre_->layout()->activate();
-    AppliqueMosaique(2, false);
+    plat::TSequences::Fenetre().Lance(AppliqueMosaique(2, false));
     fenetre_->setWindowState(Qt::WindowNoState);
     fenetre_->setGeometry(0, 0, 1280, 800);
     fenetre_->layout()->activate();

@@ -273,7 +273,7 @@ TEST_F(Liaison, FromScreenBindsCamerasMapsAndEmptyTiles) {
   const TAbonnementTuiles abonnement =
       Tuiles.Avis.Ecoute([&](const TChangementTuiles& c) { entendus.push_back(c); });
 
-  AppliqueMosaique(1, true);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(1, true));
 
   EXPECT_EQ(Tuiles.CodeMosaique, 1);
   EXPECT_EQ(ModeleSites.NbTuiles, 9);
@@ -330,7 +330,7 @@ TEST_F(Liaison, SiteOrZoneHostChoosesBetweenEqualIds) {
   EnvTest.ModeMulti = true;
   EnvTest.CamerasTuiles[0] = 5;
   CopieTexte(EnvTest.SitesTuiles[0], "beta");
-  AppliqueMosaique(5, true);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(5, true));
   EXPECT_EQ(NomVoie(0), "B1");
 }
 
@@ -353,7 +353,7 @@ TEST_P(Remplissage, FillsFromTheStartCamera) {
   int logos = 0, connexions = 0;
   f.modules.AfficheLogoTuile = [&](int) { ++logos; };
   f.modules.AfficheImageConnexion = [&](int) { ++connexions; };
-  AppliqueMosaique(2, false);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(2, false));
   for (int t = 0; t < 4; ++t) {
     EXPECT_EQ(NomVoie(t), c.attendu[t]) << t;
     EXPECT_EQ(SousVerrou(t, [](TVoie& v) { return v.DirectActif; }), c.attendu[t][0] != '\0') << t;
@@ -382,7 +382,7 @@ TEST_F(Liaison, WithoutFillEveryChannelIsCleared) {
   SousVerrou(12, [](TVoie& v) { return CopieTexte(v.NomCamera, "VIEUX"), v.TuilePlan = 1; });
   std::vector<std::pair<int, bool>> reinit;
   f.modules.ReinitTuile = [&](int t, bool efface) { reinit.emplace_back(t, efface); };
-  AppliqueMosaique(0, false);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(0, false));
   for (int t = 0; t < 16; ++t) EXPECT_EQ(NomVoie(t), "") << t;
   EXPECT_EQ(SousVerrou(12, [](TVoie& v) { return v.TuilePlan; }), 0);
   // Once by the rebuild, once by the clearing; no map shown: the map flags are cleared.
@@ -394,7 +394,7 @@ TEST_F(Liaison, WithoutFillEveryChannelIsCleared) {
 TEST_F(Liaison, CodeOutsideTheTableShowsNoTile) {
   FenetreTuiles f;
   f.modules.Environnement = LitEnvTest;
-  AppliqueMosaique(17, false);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(17, false));
   EXPECT_EQ(ModeleSites.NbTuiles, 0);
   for (int t = 0; t < kNbTuilesMax; ++t) EXPECT_TRUE(PanelTuile(t)->isHidden()) << t;
 }
@@ -409,14 +409,14 @@ TEST_F(Liaison, SlowLinkWithMpeg4SetsTheFluidityWithoutArming) {
   } cas[] = {{5, 3}, {0, 1}, {1, 1}, {8, 3}, {14, 3}, {2, 2}, {13, 2}};
   for (const auto& c : cas) {
     Tuiles.FluiditeArmee = 1;
-    AppliqueMosaique(c.code, false);
+    plat::TSequences::Fenetre().Lance(AppliqueMosaique(c.code, false));
     EXPECT_EQ(f.fmjpeg->value(), c.fluidite) << c.code;
     EXPECT_EQ(Tuiles.FluiditeArmee, 0);
   }
   // Without MPEG-4 on the slow link the slider is left alone.
   EnvTest.EncodageMP4Adsl = false;
   f.fmjpeg->setValue(4);
-  AppliqueMosaique(5, false);
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(5, false));
   EXPECT_EQ(f.fmjpeg->value(), 4);
 }
 
@@ -430,7 +430,7 @@ TEST_F(Liaison, SlowLinkRebuildStartsCameraTilesOnly) {
   SousVerrou(1, [](TVoie& v) { return CopieTexte(v.NomCamera, "CARTE"), v.TuilePlan = 1; });
   std::vector<int> connexions;
   f.modules.AfficheImageConnexion = [&](int t) { connexions.push_back(t); };
-  ConstruitMosaique(true);
+  plat::TSequences::Fenetre().Lance(ConstruitMosaique(true));
   EXPECT_EQ(SousVerrou(0, [](TVoie& v) { return v.DirectActif; }), 1);
   EXPECT_EQ(SousVerrou(1, [](TVoie& v) { return v.DirectActif; }), 0);
   EXPECT_EQ(connexions, std::vector<int>{0});

@@ -188,7 +188,7 @@ class FenetreLive : public ::testing::Test {
     fenetre_->setWindowState(Qt::WindowNoState);
     fenetre_->resize(1280, 800);
     fenetre_->layout()->activate();
-    AppliqueMosaique(code, true);
+    plat::TSequences::Fenetre().Lance(AppliqueMosaique(code, true));
     // The layout asked for a maximised window: put it back at a desktop size.
     fenetre_->setWindowState(Qt::WindowNoState);
     fenetre_->resize(1280, 800);

@@ -90,7 +90,7 @@ void DeposePlan(TLecteurPrincipale& fenetre, int t, int k) {
       {.Genre = TGenreChangementTuiles::Plan, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
 }
 
-void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera, bool table) {
+plat::TSequence DeposeCamera(TLecteurPrincipale& fenetre, int t, TCameraSite camera, bool table) {
   bool son = false;
   JeuVoies.SousVerrou(t, [&](TVoie& v) {
     v.TuilePlan = 0;
@@ -110,7 +110,7 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
-  if (table) PauseSequence(DelaisViewer.DelaisDepot.Camera);
+  if (table) co_await PauseSequence(DelaisViewer.DelaisDepot.Camera);
   JeuVoies.SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive != 0 ? 1 : 0;
     v.LectureActive = 0;
@@ -123,7 +123,7 @@ void DeposeCamera(TLecteurPrincipale& fenetre, int t, const TCameraSite& camera,
 
 // The tile's camera (or map) taken off: the tile shows its default picture and its channel
 // stays on no tile until something is put there again.
-void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
+plat::TSequence RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   for (TElementTuile icone : {TElementTuile::Son, TElementTuile::NoSon, TElementTuile::Ptz,
                               TElementTuile::Incrustation, TElementTuile::Alarme,
                               TElementTuile::NoAlarme}) {
@@ -133,7 +133,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
   fenetre.VideTitre(t);
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   JeuVoies.SousVerrou(t, [](TVoie& v) { v.MajTitre = 1; });
-  PauseSequence(DelaisViewer.DelaisDepot.Retrait);
+  co_await PauseSequence(DelaisViewer.DelaisDepot.Retrait);
   JeuVoies.SousVerrou(t, [](TVoie& v) {
     v.NomCamera[0] = v.Site[0] = '\0';
     v.PtzAutorise = 0;
@@ -147,7 +147,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.DirectActif = 0;
   });
   ReinitTuile(fenetre, t, true);
-  PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
+  co_await PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   MajTitresTuiles();
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
@@ -156,7 +156,7 @@ void RetireCameraTuile(TLecteurPrincipale& fenetre, int t) {
     v.EmplacementAffichage = -1;
     v.VoieEnregistreur = -1;
   });
-  PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
+  co_await PauseSequence(DelaisViewer.DelaisDepot.RetraitFin);
   fenetre.Modules().Mosaique.AfficheLogoTuile(t);
   fenetre.Modules().Mosaique.DemarreTimerNettoie();
   Tuiles.Avis.Annonce(
@@ -193,25 +193,22 @@ void DeposeVignette(TLecteurPrincipale& fenetre, int x, int y) {
   RelacheTuile(fenetre, t);
 }
 
-void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
-  const TGlisser glisse;
-  plat::TSequences::Etapes etapes(
-      [&fenetre, tuile, glisse] {
-        glisse.Remet();
-        RelacheTuile(fenetre, tuile);
-      },
-      plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
+namespace {
+
+// The drop's steps, with what was dragged when it was asked (a drop that waited for its turn
+// is made with it).
+plat::TSequence Relache(TLecteurPrincipale& fenetre, int tuile, TGlisser glisse) {
+  glisse.Remet();
   // 1.
   const std::int64_t maintenant = plat::dt::SteadyMs();
   if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule && maintenant - Tuiles.DerniereBascule < 500)
-    return;
-  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) return;
-  if (!DroitModifAffichage()) return;
+    co_return;
+  if (tuile < 0 || tuile >= ModeleSites.NbTuiles || tuile >= kNbTuilesMax) co_return;
+  if (!DroitModifAffichage()) co_return;
   // 2. Released left of the picture it was pressed on: the tile loses its camera.
   if (Tuiles.DerniereSourisX < 0) {
-    RetireCameraTuile(fenetre, tuile);
-    return;
+    co_await RetireCameraTuile(fenetre, tuile);
+    co_return;
   }
   // 3.
   if (EtatIncrustations.ModeDirectX == 0 && fenetre.Option(TOptionVue::MultiVue)) {
@@ -226,20 +223,21 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
                                  Tuiles.CameraPlanGlissee < ModeleSites.Plans[Tuiles.PlanCourant].NbCameras
                              ? Tuiles.CameraPlanGlissee
                              : -1;
-  if (plan < 0 && camera < 0 && cameraPlan < 0) return;
+  if (plan < 0 && camera < 0 && cameraPlan < 0) co_return;
   // 4.
   if (Etat.ModeLive == 0) fenetre.Modules().Mosaique.StoppeMagneto();
   fenetre.Modules().Mosaique.AfficheLogoTuile(tuile);
   DetruitObjetsPlan(tuile);
   JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-  PauseSequence(DelaisViewer.DelaisDepot.ArretVoie);
+  co_await PauseSequence(DelaisViewer.DelaisDepot.ArretVoie);
   // 5. and 6.
   if (plan >= 0) {
     DeposePlan(fenetre, tuile, plan);
   } else if (camera >= 0) {
-    DeposeCamera(fenetre, tuile, ModeleSites.CamerasSites[camera], true);
+    co_await DeposeCamera(fenetre, tuile, ModeleSites.CamerasSites[camera], true);
   } else {
-    DeposeCamera(fenetre, tuile, ModeleSites.Plans[Tuiles.PlanCourant].Cameras[cameraPlan], false);
+    co_await DeposeCamera(fenetre, tuile, ModeleSites.Plans[Tuiles.PlanCourant].Cameras[cameraPlan],
+                          false);
   }
   // 7.
   AnnuleGlisser();
@@ -249,4 +247,11 @@ void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
   fenetre.Modules().Mosaique.EffaceAlarmesTuiles();
   fenetre.Modules().Mosaique.MajIconesTuiles();
   DemarreTimerInitTaille();
+}
+
+}  // namespace
+
+void RelacheTuile(TLecteurPrincipale& fenetre, int tuile) {
+  plat::TSequences::Fenetre().Lance(Relache(fenetre, tuile, TGlisser{}),
+                                    plat::TSequences::kFenetreLibre);
 }

@@ -391,6 +391,30 @@ void EvenementEtatEntree(TLecteurPrincipale&, std::uint32_t wParam, std::int32_t
   ev.EtatsEntrees[ev.NbEtatsEntrees++] = {peripherique, entree, etat};
 }
 
+namespace {
+
+// An alarm's "show camera": the camera alone on the mosaic.
+plat::TSequence MontreCameraAlarme(TLecteurPrincipale& fenetre, std::int32_t idCamera) {
+  ArreteToutesVoies();
+  co_await plat::PauseSequence(DelaisViewer.DelaisEvenements.ArretVoies);
+  if (fenetre.isMinimized()) fenetre.showNormal();
+  fenetre.raise();
+  fenetre.activateWindow();
+  const bool remplissage = fenetre.Option(TOptionVue::AutoRemplissage);
+  fenetre.CocheOption(TOptionVue::AutoRemplissage, false);
+  co_await AppliqueMosaique(5, false);
+  co_await plat::PauseSequence(DelaisViewer.DelaisEvenements.VueCamera);
+  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    if (ModeleSites.CamerasSites[i].IdCamera != idCamera) continue;
+    JeuVoies.SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[i], v); });
+    co_await ConstruitMosaique(false);
+    break;
+  }
+  fenetre.CocheOption(TOptionVue::AutoRemplissage, remplissage);
+}
+
+}  // namespace
+
 void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametre) {
   if (!ActionsAutorisees()) return;
   TAlarmesFenetre* alarmes = AlarmesFenetre(fenetre);
@@ -402,32 +426,19 @@ void ActionAlarme(TLecteurPrincipale& fenetre, int action, std::int32_t parametr
         alarmes->BoutonAcquitter->show();
       }
       return;
-    case 10: {
-      plat::TSequences::Etapes etapes(
-          [&fenetre, action, parametre] { ActionAlarme(fenetre, action, parametre); },
-          plat::TSequences::kFenetreLibre);
-      if (etapes.Differee()) return;
-      ArreteToutesVoies();
-      plat::PauseSequence(DelaisViewer.DelaisEvenements.ArretVoies);
-      if (fenetre.isMinimized()) fenetre.showNormal();
-      fenetre.raise();
-      fenetre.activateWindow();
-      const bool remplissage = fenetre.Option(TOptionVue::AutoRemplissage);
-      fenetre.CocheOption(TOptionVue::AutoRemplissage, false);
-      AppliqueMosaique(5, false);
-      plat::PauseSequence(DelaisViewer.DelaisEvenements.VueCamera);
-      for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-        if (ModeleSites.CamerasSites[i].IdCamera != parametre) continue;
-        JeuVoies.SousVerrou(0, [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[i], v); });
-        ConstruitMosaique(false);
-        break;
-      }
-      fenetre.CocheOption(TOptionVue::AutoRemplissage, remplissage);
+    case 10:
+      plat::TSequences::Fenetre().Lance(MontreCameraAlarme(fenetre, parametre),
+                                        plat::TSequences::kFenetreLibre);
       return;
-    }
     case 11:
     case 12:
       if (parametre < 1 || parametre > ModeleSites.NbPlansVisu || parametre > kNbMaxPlansVisu) return;
+      // It stops every tile: not under a sequence in progress.
+      if (!plat::TSequences::Fenetre().PeutAgir()) {
+        plat::TSequences::Fenetre().Lance(
+            [&fenetre, action, parametre] { ActionAlarme(fenetre, action, parametre); });
+        return;
+      }
       CopieTexte(EtatEvenements.PlanPosteCentral, FieldText(ModeleSites.Plans[parametre - 1].Nom, 20));
       ArreteToutesVoies();
       if (alarmes != nullptr) alarmes->TimerPCPlan.start(DelaisViewer.DelaisEvenements.PCPlan);

@@ -21,10 +21,7 @@ void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
   Etat.ReconstructionModeleSites = 0;
 }
 
-void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
-  plat::TSequences::Etapes etapes(
-      [&f, depuisEcran, recharge] { PasseEnMonitoring(f, depuisEcran, recharge); });
-  if (etapes.Differee()) return;
+plat::TSequence PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   // 1. The tiles forget what they showed.
   for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
     if (JeuVoies.Verrou(t) != 0) continue;
@@ -71,7 +68,7 @@ void PasseEnMonitoring(TLecteurPrincipale& f, bool depuisEcran, bool recharge) {
   // 8.
   EffaceAlarmesTuiles();
   MajIconesTuiles();
-  AppliqueMosaique(Etat.CodeMosaiqueDemande, depuisEcran);
+  co_await AppliqueMosaique(Etat.CodeMosaiqueDemande, depuisEcran);
   MajTitresTuiles();
   EffaceAlarmesTuiles();
   MajIconesTuiles();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/forms/sequence.h"
 #include "viewer/core/site_construction.h"
 
 class TLecteurPrincipale;
@@ -12,9 +13,10 @@ class TLecteurPrincipale;
 // Rebuilds the site model and the tree of the window (live: 1 live mode, 0 playback).
 void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live);
 
+// The switch's steps (a sequence of the window thread, awaited by the one that switches).
 // depuisEcran: bind the tiles from the saved screen (CamerasTuilesSauvees) rather than by
 // auto-fill; recharge: rebuild the site model first.
-void PasseEnMonitoring(TLecteurPrincipale& fenetre, bool depuisEcran, bool recharge);
+plat::TSequence PasseEnMonitoring(TLecteurPrincipale& fenetre, bool depuisEcran, bool recharge);
 
 // The options that the DirectX display does not offer hidden: multi-view, the slow link's
 // picture quality and rate, the detection options.

@@ -176,31 +176,48 @@ void AppliqueEcran(int s) {
 namespace {
 
 // The preview of camera c (of map m below); the selection a drag starts from was made at once.
-void OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
-  plat::TSequences::Etapes etapes([&fenetre, c] { OuvreApercuCamera(fenetre, c); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
-  if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
+plat::TSequence OuvreApercuCamera(TLecteurPrincipale& fenetre, int c) {
+  if (c < 0 || c >= ModeleSites.NbCamerasSites) co_return;
   ArreteApercu();
   if (EtatIncrustations.ModeDirectX == 0 && Etat.ModeADSL == 0) {
     // The preview channel's transport thread leaves its connection, then opens the camera's.
-    plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
+    co_await plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
     JeuVoies.SousVerrou(kVoieVignette,
                         [&](TVoie& v) { CopieCameraVoie(ModeleSites.CamerasSites[c], v); });
-    plat::PauseSequence(DelaisViewer.DelaisArbre.OuvertureApercu);
+    co_await plat::PauseSequence(DelaisViewer.DelaisArbre.OuvertureApercu);
     JeuVoies.SousVerrou(kVoieVignette, [](TVoie& v) { v.DirectActif = 1; });
   }
   OuvreVignetteCamera(fenetre, CheminReference(ModeleSites.CamerasSites[c]));
 }
 
-void OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
-  plat::TSequences::Etapes etapes([&fenetre, m] { OuvreApercuPlan(fenetre, m); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
-  if (m < 0 || m >= ModeleSites.NbPlansVisu) return;
+plat::TSequence OuvreApercuPlan(TLecteurPrincipale& fenetre, int m) {
+  if (m < 0 || m >= ModeleSites.NbPlansVisu) co_return;
   ArreteApercu();
-  plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
+  co_await plat::PauseSequence(DelaisViewer.DelaisArbre.ArretApercu);
   OuvreVignettePlan(fenetre, m);
+}
+
+// The node still in the tree (a rebuild of the tree deletes its nodes).
+bool NoeudExiste(TLecteurPrincipale& fenetre, const QTreeWidgetItem* noeud) {
+  bool existe = false;
+  if (noeud != nullptr)
+    fenetre.ParcourtNoeuds([&](QTreeWidgetItem* n) { existe = existe || n == noeud; });
+  return existe;
+}
+
+// A pick in the tree asked while a sequence is in progress (a drop, a layout change) waits for
+// its end: it then makes the node the tree's choice again (the sequence may have chosen
+// another) and goes on as if it were made now.
+bool PickDiffere(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud,
+                 std::function<void()> ensuite) {
+  plat::TSequences& sequences = plat::TSequences::Fenetre();
+  if (sequences.PeutAgir()) return false;
+  sequences.Lance([&fenetre, noeud, ensuite = std::move(ensuite)] {
+    if (!NoeudExiste(fenetre, noeud)) return;
+    if (fenetre.NoeudChoisi() != noeud) fenetre.ChoisitNoeud(noeud);
+    ensuite();
+  });
+  return true;
 }
 
 }  // namespace
@@ -211,7 +228,7 @@ void ApercuCamera(TLecteurPrincipale& fenetre, int c) {
   Tuiles.SelectionCamera = c;
   Tuiles.SelectionPlan = -1;
   if (c < 0 || c >= ModeleSites.NbCamerasSites) return;
-  OuvreApercuCamera(fenetre, c);
+  plat::TSequences::Fenetre().Lance(OuvreApercuCamera(fenetre, c), plat::TSequences::kFenetreLibre);
 }
 
 void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
@@ -224,7 +241,7 @@ void ApercuPlan(TLecteurPrincipale& fenetre, int m) {
   Tuiles.SelectionPlan = m;
   Tuiles.SelectionCamera = -1;
   if (m < 0 || m >= ModeleSites.NbPlansVisu) return;
-  OuvreApercuPlan(fenetre, m);
+  plat::TSequences::Fenetre().Lance(OuvreApercuPlan(fenetre, m), plat::TSequences::kFenetreLibre);
 }
 
 QTreeWidgetItem* DernierGroupe(TLecteurPrincipale& fenetre, const char* libelle) {
@@ -264,7 +281,8 @@ bool DroitModifAffichage() {
   return true;
 }
 
-void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem*) {
+void TreeChange(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
+  if (PickDiffere(fenetre, noeud, [&fenetre, noeud] { TreeChange(fenetre, noeud); })) return;
   if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisViewer.DelaisArbre.Tree);
 }
 
@@ -274,6 +292,11 @@ void TreeMouseMove(TLecteurPrincipale&, int x, int y) {
 
 void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud) {
   if (Tuiles.BasculeEnCours != 0) return;
+  // Under a sequence in progress the tree's timer looks again later, at the node then chosen.
+  if (!plat::TSequences::Fenetre().PeutAgir()) {
+    if (TArbreFenetre* a = ArbreFenetre(fenetre)) a->TimerTree.start(DelaisViewer.DelaisArbre.Tree);
+    return;
+  }
   TPlaceNoeud place;
   if (!PlaceItem(noeud, place)) {
     EffaceSelections();
@@ -330,6 +353,8 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
 
 void TreeClick(TLecteurPrincipale& fenetre) {
   if (ModeleSites.ModeZones != 0) return;
+  QTreeWidgetItem* noeud = fenetre.NoeudChoisi();
+  if (PickDiffere(fenetre, noeud, [&fenetre] { TreeClick(fenetre); })) return;
   TPlaceNoeud place;
   if (!PlaceItem(fenetre.NoeudChoisi(), place)) {
     EffaceSelections();
@@ -426,8 +451,9 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   TimerInitMonitoring.setObjectName("TimerInitMonitoring");
   TimerInitMonitoring.setSingleShot(true);
   TimerInitMonitoring.setInterval(DelaisViewer.DelaisArbre.InitMonitoring);
-  connect(&TimerInitMonitoring, &QTimer::timeout, this,
-          [] { ConstruitMosaique(Tuiles.PlanAffiche != 0); });
+  connect(&TimerInitMonitoring, &QTimer::timeout, this, [] {
+    plat::TSequences::Fenetre().Lance(ConstruitMosaique(Tuiles.PlanAffiche != 0));
+  });
 
   TVueArbre& arbre = fenetre;
   arbre.QuandNoeudChange(this, [this](QTreeWidgetItem* noeud) { TreeChange(fenetre_, noeud); });

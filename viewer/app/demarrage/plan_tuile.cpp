@@ -318,18 +318,17 @@ void SuitTuilesPlans(const TChangementTuiles& changement) {
   if (changement.Genre == TGenreChangementTuiles::Plan) PositionneObjetsPlan();
 }
 
-void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) {
-  plat::TSequences::Etapes etapes([&f, nomPlan] { AffichePlanPosteCentral(f, nomPlan); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
-  if (Etat.ModeLive == 0) return;
+namespace {
+
+plat::TSequence PlanPosteCentral(TLecteurPrincipale& f, std::string nomPlan) {
+  if (Etat.ModeLive == 0) co_return;
   for (int v = 0; v < kNbVoies; ++v)
     JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  plat::PauseSequence(DelaisViewer.DelaisPlan.ArretVoies);
+  co_await plat::PauseSequence(DelaisViewer.DelaisPlan.ArretVoies);
   const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
   Tuiles.PlanEnPremiereTuile = 1;
   f.CocheOption(TOptionVue::AutoRemplissage, true);
-  AppliqueMosaique(4, false);
+  co_await AppliqueMosaique(4, false);
   int m = -1;
   for (int p = 0; p < ModeleSites.NbPlansVisu && p < kNbMaxPlansVisu && m < 0; ++p) {
     if (FieldText(ModeleSites.Plans[p].Nom, 20) == nomPlan) m = p;
@@ -348,6 +347,12 @@ void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) 
   }
   f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
   Tuiles.PlanEnPremiereTuile = 0;
+}
+
+}  // namespace
+
+void AffichePlanPosteCentral(TLecteurPrincipale& f, const std::string& nomPlan) {
+  plat::TSequences::Fenetre().Lance(PlanPosteCentral(f, nomPlan), plat::TSequences::kFenetreLibre);
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------

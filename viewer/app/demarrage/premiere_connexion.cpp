@@ -49,26 +49,26 @@ void QuestionAdresse(const char* texte) {
 }
 
 // The "nobody" path: no session could be opened.
-void PersonneConnecte(TLecteurPrincipale& f) {
-  plat::TSequences::Etapes etapes([&f] { PersonneConnecte(f); });
-  if (etapes.Differee()) return;
+plat::TSequence PersonneConnecte(TLecteurPrincipale& f) {
   SauveParametresAffichage(f, Login(), true);
   DesactiveToutesVoies();
   std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
   f.LibelleUtilisateur("");
   f.CocheOption(TOptionVue::AutoRemplissage, false);
-  AppliqueMosaique(2, false);
+  co_await AppliqueMosaique(2, false);
   f.LibelleBouton(TBoutonVue::Logon, "Logon");
   Etat.UtilisateurConnecte = 0;
 }
 
 }  // namespace
 
-void PremiereConnexion(TLecteurPrincipale& f) {
+namespace {
+
+plat::TSequence Connexion(TLecteurPrincipale& f) {
   // 2. The settings program was started for missing data: nothing to show.
   if (Etat.LogicielDemarre != 0) {
     Ferme(f);
-    return;
+    co_return;
   }
   // 3. The tiles' DirectX graphs.
   if (EtatIncrustations.ModeDirectX != 0 && f.Modules().ConstruitGraphesDirectX) {
@@ -84,7 +84,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   } else {
     std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     f.LibelleUtilisateur("");
-    PasseEnMonitoring(f, true, true);
+    co_await PasseEnMonitoring(f, true, true);
     const std::string chemin = CheminFichierUtilisateurs();
     bool automatique = false;
     if (ModeleSites.ModeMulti == 0 &&
@@ -108,13 +108,13 @@ void PremiereConnexion(TLecteurPrincipale& f) {
       ChargeParametresAffichage(f, login, true);
     } else {
       const std::int32_t r = f.OuvreSession();
-      if (f.FinDemandee()) return;
+      if (f.FinDemandee()) co_return;
       if (r == TLecteurPrincipale::kSessionFichierIllisible) {
         Ferme(f);
-        return;
+        co_return;
       }
       if (r != 0) {
-        PersonneConnecte(f);
+        co_await PersonneConnecte(f);
         personne = true;
       }
     }
@@ -123,7 +123,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
         Etat.EnregistreurViewer.InterdireNonHeberges != 0) {
       dlg::ShowMessage("Ce type de connexion est interdit", kCaption, dlg::MB_OK);
       Ferme(f);
-      return;
+      co_return;
     }
   }
   // 8.
@@ -141,7 +141,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   // 9. Live mode with the user's rights and saved screen.
   f.MontreOption(TOptionVue::TailleReelle, true);
   f.MontrePartie(TPartieVue::Mosaique, true);
-  if (Modes.ClientZone == 0) PasseEnMonitoring(f, true, true);
+  if (Modes.ClientZone == 0) co_await PasseEnMonitoring(f, true, true);
   // 10.
   if (EtatIncrustations.IncrustLEO == 0 && EtatIncrustations.IncrustOMC == 0 &&
       EtatIncrustations.IncrustAXC == 0 && EtatIncrustations.IncrustMES == 0) {
@@ -153,7 +153,7 @@ void PremiereConnexion(TLecteurPrincipale& f) {
   DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTailleDemarrage);
   // 13. A zone client plays back only; it switches once its session is open, since the
   // playback model holds the cameras its command-line rights allow.
-  if (ModeleSites.ModeZones != 0 && Modes.ClientZone != 0) PasseEnMagneto(f);
+  if (ModeleSites.ModeZones != 0 && Modes.ClientZone != 0) co_await PasseEnMagneto(f);
   // 14. On the recorder's own machine, the configured addresses are checked.
   if (Session.ConnexionAnonymeRefusee == 0 && Modes.MonitoringLocal != 0) {
     if (!EstAdresseEnregistreurLocale()) {
@@ -166,6 +166,12 @@ void PremiereConnexion(TLecteurPrincipale& f) {
           "Voulez-vous lancer le module de r\xE9glage ?");
     }
   }
+}
+
+}  // namespace
+
+void PremiereConnexion(TLecteurPrincipale& f) {
+  plat::TSequences::Fenetre().Lance(Connexion(f));
 }
 
 void PremiereConnexionMosaique() {

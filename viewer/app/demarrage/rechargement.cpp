@@ -119,7 +119,6 @@ int TRechargementConfiguration::EnvoieFichierConfiguration(const std::string& no
     dlg::ShowMessage("Erreur de communication", kCaption, dlg::MB_OK);
     return -1;
   }
-  plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFichier);
   return 0;
 }
 
@@ -134,18 +133,21 @@ int TRechargementConfiguration::EnvoieFinTransfert() {
 }
 
 void TRechargementConfiguration::TimerReloadTimer() {
-  plat::TSequences::Etapes etapes([this] { TimerReloadTimer(); });
-  if (etapes.Differee()) return;
   TimerReload.stop();
+  plat::TSequences::Fenetre().Lance(EnvoieConfiguration());
+}
+
+plat::TSequence TRechargementConfiguration::EnvoieConfiguration() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   curseur_ = true;
   for (const char* nom : FichiersConfigurationEnvoyes) {
-    if (EnvoieFichierConfiguration(nom) != 0) return;
+    if (EnvoieFichierConfiguration(nom) != 0) co_return;
+    co_await plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFichier);
   }
-  plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFin);
-  if (EnvoieFinTransfert() != 0) return;
+  co_await plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseFin);
+  if (EnvoieFinTransfert() != 0) co_return;
   RestaureCurseur();
-  plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseRedemarrage);
+  co_await plat::PauseSequence(DelaisViewer.DelaisRechargement.PauseRedemarrage);
   dlg::ShowMessage("L'enregistreur red\xE9marre, vous devez relancer l'application", kCaption,
                    dlg::MB_OK);
   Etat.FermetureEnCours = 1;

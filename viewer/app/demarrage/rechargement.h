@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/forms/sequence.h"
 #include "viewer/core/delais_viewer.h"
 
 class TLecteurPrincipale;
@@ -51,6 +52,8 @@ class TRechargementConfiguration : public QObject {
   TLecteurPrincipale* fenetre_;
   bool curseur_ = false;
   void RestaureCurseur();
+  // The upload's steps, a pause after each file.
+  plat::TSequence EnvoieConfiguration();
 };
 
 // The main window's upload module (made on first use, a child of the window).

@@ -1,12 +1,12 @@
 #include "viewer/app/demarrage/timer_affichage.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
 
+#include "platform/forms/sequence.h"
 #include "platform/text/format.h"
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
@@ -31,16 +31,31 @@ namespace {
 // The reconnection after a decoder restart: the live flag each channel had when it began.
 struct Relance {
   bool enCours = false;
-  std::uint8_t actifs[kNbTuilesMax] = {};
+  TDirectSauve actifs[kNbTuilesMax];
 };
 Relance RelanceCourante;
 
-void RendActifs(const std::uint8_t (&actifs)[kNbTuilesMax]) {
-  for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (JeuVoies.Verrou(v) != 0) continue;
-    JeuVoies[v].DirectActif = actifs[v];
-    JeuVoies.Libere(v);
-  }
+void RendActifs() {
+  for (int v = 0; v < kNbTuilesMax; ++v)
+    JeuVoies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].Rend(voie); });
+}
+
+// Every channel goes idle, its transport connects again with a new connection and its decoder
+// starts afresh; each gets its live flag back twice. Made as a sequence: it waits for one in
+// progress (a drop, a layout change), and none changes the tiles during its pauses.
+plat::TSequence RelanceVoies() {
+  // Over at its end, or when the sequence is dropped.
+  struct TFin {
+    ~TFin() { RelanceCourante.enCours = false; }
+  } fin;
+  for (int v = 0; v < kNbTuilesMax; ++v)
+    JeuVoies.SousVerrou(v, [&](TVoie& voie) { RelanceCourante.actifs[v].SauveEtCoupe(voie); });
+  co_await plat::PauseSequence(DelaisViewer.DelaisTimerAffichage.CoupureRelance);
+  for (int v = 0; v < kNbTuilesMax; ++v)
+    if (RelanceCourante.actifs[v].Actif != 0) AfficheImageConnexion(v);
+  RendActifs();
+  co_await plat::PauseSequence(DelaisViewer.DelaisTimerAffichage.RetourRelance);
+  RendActifs();
 }
 
 // Step 5: the alarm marks of the map shown in a tile, and the title colour of the zone
@@ -116,48 +131,17 @@ bool RelanceEnCours() {
 
 bool RelanceVoiesApresErreur() {
   if (RelanceCourante.enCours || Etat.ModeLive == 0) return false;
-  std::uint8_t actifs[kNbTuilesMax] = {};
   bool demandee = false;
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (JeuVoies.Verrou(v) != 0) continue;
-    actifs[v] = JeuVoies[v].DirectActif;
-    if (JeuVoies[v].RelanceDecodeur != 0) {
-      JeuVoies[v].RelanceDecodeur = 0;
+    JeuVoies.SousVerrou(v, [&](TVoie& voie) {
+      if (voie.RelanceDecodeur == 0) return;
+      voie.RelanceDecodeur = 0;
       demandee = true;
-    }
-    JeuVoies.Libere(v);
+    });
   }
   if (!demandee) return false;
   RelanceCourante.enCours = true;
-  std::memcpy(RelanceCourante.actifs, actifs, sizeof actifs);
-  // Every channel goes idle: its transport connects again, with a new connection, and its
-  // decoder starts afresh.
-  for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (JeuVoies.Verrou(v) != 0) continue;
-    JeuVoies[v].DirectActif = 0;
-    JeuVoies.Libere(v);
-  }
-  QWidget* fenetre = FenetreMosaique();
-  auto fin = [] { RelanceCourante.enCours = false; };
-  if (fenetre == nullptr) {
-    RendActifs(RelanceCourante.actifs);
-    fin();
-    return true;
-  }
-  QPointer<QWidget> garde(fenetre);
-  QTimer::singleShot(DelaisViewer.DelaisTimerAffichage.CoupureRelance, fenetre, [garde, fin] {
-    for (int v = 0; v < kNbTuilesMax; ++v)
-      if (RelanceCourante.actifs[v] != 0) AfficheImageConnexion(v);
-    RendActifs(RelanceCourante.actifs);
-    if (garde.isNull()) {
-      fin();
-      return;
-    }
-    QTimer::singleShot(DelaisViewer.DelaisTimerAffichage.RetourRelance, garde.data(), [fin] {
-      RendActifs(RelanceCourante.actifs);
-      fin();
-    });
-  });
+  plat::TSequences::Fenetre().Lance(RelanceVoies(), plat::TSequences::kFenetreLibre);
   return true;
 }
 

@@ -56,6 +56,7 @@
 #include "viewer/core/site_model.h"
 #include "viewer/core/sous_verrou.h"
 #include "viewer/core/window_messages.h"
+#include "viewer/live/garde_sequences.h"
 #include "viewer/live/cpu_meter.h"
 #include "viewer/live/mjpeg_live.h"
 #include "viewer/live/mosaic.h"
@@ -512,7 +513,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // Alarm list, first connection, thumbnail, search dialog, full screen.
       .AfficheVueAlarmes = AfficheVueAlarmesFenetre,
       .PremiereConnexion = PremiereConnexionMosaique,
-      .PasseEnMonitoring = [](TLecteurPrincipale& f) { PasseEnMonitoring(f, true, true); },
+      .PasseEnMonitoring = [](TLecteurPrincipale& f) { return PasseEnMonitoring(f, true, true); },
       .FermeVignette = [] { FermeVignette(); },
       .MasqueRecherche = MasqueRechercheMagneto,
       .PasseEnPleinEcran = PasseEnPleinEcranMosaique,
@@ -659,6 +660,7 @@ bool DemarrageViewerTermine() {
 void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrincipale& modules,
                      TCreateurFenetrePrincipale creation) {
   Termine = false;
+  InstalleGardeSequences();
   LitAdressesLocales();
   EnregistreMessagesRedirorurazur();
   CreeVerrous();

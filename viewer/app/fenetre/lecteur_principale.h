@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/forms/form.h"
+#include "platform/forms/sequence.h"
 #include "suite/records/recorder.h"
 #include "viewer/app/etat/etat_lecteur.h"
 #include "viewer/app/fenetre/modules_fenetre.h"
@@ -284,6 +285,8 @@ class TLecteurPrincipale : public plat::Form,
   void BoutonZorovidiClick(QWidget* Sender);
   // Logon when nobody is logged in, logoff otherwise.
   void BoutonLogonClick(QWidget* Sender);
+  // Logon or logoff's steps.
+  plat::TSequence ChangeSession();
   // Opens a session: anonymous when no user is defined (if the recorder accepts it), else
   // through the login dialog. 0 when a session is open, -1 when nobody is logged in, and
   // kSessionFichierIllisible when the users file exists but cannot be read (said to the

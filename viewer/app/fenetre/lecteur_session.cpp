@@ -54,6 +54,8 @@ void TLecteurPrincipale::RefuseConnexionAnonyme() {
 std::int32_t TLecteurPrincipale::OuvreSession() {
   auto identification = [this] {
     Session.IdentificationReussie = 0;
+    // The login waits for the operator: a reload or an alarm meanwhile is not held back.
+    const plat::TSequences::Accueil accueil;
     if (modules_.Identification) modules_.Identification(this);
   };
   if (ModeleSites.ModeZones != 0) {
@@ -133,6 +135,11 @@ std::int32_t TLecteurPrincipale::OuvreSession() {
 }
 
 void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
+  // A session change is made whole, after a sequence in progress and before any other.
+  plat::TSequences::Fenetre().Lance(ChangeSession());
+}
+
+plat::TSequence TLecteurPrincipale::ChangeSession() {
   if (Etat.UtilisateurConnecte != 0) {
     const std::string utilisateur = NomUtilisateurCourant();
     SauveParametresAffichage(*this, utilisateur, true);
@@ -145,19 +152,19 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
     std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     LabelUser->clear();
     FlagAutoRemplissage->setChecked(false);
-    AppliqueMosaique(2, false);
+    co_await AppliqueMosaique(2, false);
     BoutonLogon->SetCaption("Logon");
     Etat.UtilisateurConnecte = 0;
-    return;
+    co_return;
   }
   TParamUtilisateur sauvegarde;
   std::memcpy(&sauvegarde, &ModeleSites.UtilisateurCourant, sizeof sauvegarde);
   DesactiveToutesVoies();
   if (OuvreSession() != 0) {
     std::memcpy(&ModeleSites.UtilisateurCourant, &sauvegarde, sizeof sauvegarde);
-    return;
+    co_return;
   }
-  if (ModeleSites.ConnexionAnonyme == 0) modules_.PasseEnMonitoring(*this);
+  if (ModeleSites.ConnexionAnonyme == 0) co_await modules_.PasseEnMonitoring(*this);
   BoutonLogon->SetCaption("Logoff");
   Etat.UtilisateurConnecte = 1;
 }
@@ -165,10 +172,10 @@ void TLecteurPrincipale::BoutonLogonClick(QWidget*) {
 void TLecteurPrincipale::FormCloseQuery(bool& canClose) {
   // Asked while a sequence of the window's runs (a layout change, a drop): the window closes
   // once it has ended, never under it.
-  plat::TSequences::Etapes etapes([moi = QPointer<TLecteurPrincipale>(this)] {
-    if (moi) moi->Close();
-  });
-  if (etapes.Differee()) {
+  if (!plat::TSequences::Fenetre().PeutAgir()) {
+    plat::TSequences::Fenetre().Lance([moi = QPointer<TLecteurPrincipale>(this)] {
+      if (moi) moi->Close();
+    });
     canClose = false;
     return;
   }

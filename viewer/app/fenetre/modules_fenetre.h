@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/forms/sequence.h"
 #include "suite/requis.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/live/mosaic.h"
@@ -128,7 +129,7 @@ struct TModulesFenetrePrincipale {
   TRequis<void()> PremiereConnexion;
   // The logon button's logon, once it succeeded outside anonymous mode: the tiles pass to the
   // monitoring mode as from the screen, the screen file read again.
-  TRequis<void(TLecteurPrincipale& fenetre)> PasseEnMonitoring;
+  TRequis<plat::TSequence(TLecteurPrincipale& fenetre)> PasseEnMonitoring;
   // Thumbnail window and search dialog, before the settings program starts.
   TRequis<void()> FermeVignette;
   TRequis<void()> MasqueRecherche;

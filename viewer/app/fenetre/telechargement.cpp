@@ -63,6 +63,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The dialog's download, then, the gauge full, its close with OK a moment later.
+template <class D>
+plat::TSequence FinitTelechargement(QPointer<D> moi) {
+  if (!moi || !moi->TelechargeTout()) co_return;
+  co_await plat::PauseSequence(DelaisViewer.DelaisTelechargement.AttenteFin);
+  if (!moi) co_return;
+  moi->SetModalResult(plat::mrOk);
+  moi->Close();
+}
+
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 constexpr const char* kTitre =
     "T\xE9l\xE9"
@@ -730,10 +740,10 @@ bool TDTelechargement::Telecharge(TDepotTelechargement& depot, bool recupImages)
 }
 
 void TDTelechargement::QSBouton1Click(QWidget*) {
-  plat::TSequences::Etapes etapes([moi = QPointer<TDTelechargement>(this)] {
-    if (moi) moi->QSBouton1Click(nullptr);
-  });
-  if (etapes.Differee()) return;
+  plat::TSequences::Fenetre().Lance(FinitTelechargement(QPointer<TDTelechargement>(this)));
+}
+
+bool TDTelechargement::TelechargeTout() {
   // 1.
   Etat.TelechargementAnnule = 0;
   Etat.ModeADSL = FlagAdsl->isChecked() ? 1 : 0;
@@ -763,7 +773,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
     // The dialog stays open for another try, with the typed port kept.
     depot.Abandonne();
     curseur.Restaure();
-    return;
+    return false;
   }
 
   // 11. The recorder record names the recorder as it was typed, and the recorder as the
@@ -790,9 +800,7 @@ void TDTelechargement::QSBouton1Click(QWidget*) {
   curseur.Restaure();
   Jauge->setValue(Jauge->maximum());
   repaint();
-  plat::PauseSequence(DelaisViewer.DelaisTelechargement.AttenteFin);
-  SetModalResult(plat::mrOk);
-  Close();
+  return true;
 }
 
 // ---- Several recorders ----------------------------------------------------------------------
@@ -1049,16 +1057,16 @@ int TDTelechargementMulti::TelechargeSite(int i, bool recupImages) {
 }
 
 void TDTelechargementMulti::QSBouton1Click(QWidget*) {
-  plat::TSequences::Etapes etapes([moi = QPointer<TDTelechargementMulti>(this)] {
-    if (moi) moi->QSBouton1Click(nullptr);
-  });
-  if (etapes.Differee()) return;
+  plat::TSequences::Fenetre().Lance(FinitTelechargement(QPointer<TDTelechargementMulti>(this)));
+}
+
+bool TDTelechargementMulti::TelechargeTout() {
   // 1.
   Etat.TelechargementAnnule = 0;
   for (const TLigneSite& l : Lignes) {
     if (l.Nom->text().isEmpty()) {
       Message("Tous les libell\xE9s doivent \xEAtre renseign\xE9s");
-      return;
+      return false;
     }
   }
   // 2.
@@ -1074,7 +1082,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
     depot_ = nullptr;
     curseur.Restaure();
     Message("Serveur injoignable");
-    return;
+    return false;
   }
   // 3. Each site as a whole: kept when all its required files came, dropped otherwise.
   for (int i = 0; i < static_cast<int>(Lignes.size()); ++i) {
@@ -1091,7 +1099,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
     }
     if (r == -1) {
       depot_ = nullptr;
-      return;  // the dialog is closed; the staging folder goes with depot
+      return false;  // the dialog is closed; the staging folder goes with depot
     }
     if (r == -2) depot.AbandonneGroupe(i);
   }
@@ -1110,9 +1118,7 @@ void TDTelechargementMulti::QSBouton1Click(QWidget*) {
   Jauge->setValue(Jauge->maximum());
   repaint();
   ModeleSites.NbSites = nbSitesInitial_;
-  plat::PauseSequence(DelaisViewer.DelaisTelechargement.AttenteFin);
-  SetModalResult(plat::mrOk);
-  Close();
+  return true;
 }
 
 void ExecuteTelechargement(QWidget* owner, const TResolveurAdresse& resoudre) {

@@ -151,6 +151,8 @@ class TDTelechargement : public plat::Form {
   void FlagLocalClick();
   void FlagAdslClick();
   void QSBouton1Click(QWidget* Sender);
+  // What the button downloads: true when the dialog may close with OK.
+  bool TelechargeTout();
   void QSBouton2Click(QWidget* Sender);
 
   // One file of the recorder: 0 (received, or absent on the recorder), -1 (the sequence
@@ -208,6 +210,8 @@ class TDTelechargementMulti : public plat::Form {
   void DetruitGrilleSites();
   void NbEnregChange();
   void QSBouton1Click(QWidget* Sender);
+  // What the button downloads: true when the dialog may close with OK.
+  bool TelechargeTout();
   void QSBouton2Click(QWidget* Sender);
   // One file of one site: 0, -1 (stop everything: the dialog is closed) or -2 (go on
   // without this site).

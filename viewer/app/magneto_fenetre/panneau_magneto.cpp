@@ -52,6 +52,13 @@ namespace dlg = plat::dialogs;
 
 namespace {
 
+// A handler of the panel that changes the playback (the channels' playback flags, the cursor,
+// the speed): under a sequence in progress (a drop, a layout change) it runs once that one
+// has ended, as if it were asked then.
+void EnSonTour(std::function<void()> action) {
+  plat::TSequences::Fenetre().Lance(std::move(action));
+}
+
 constexpr const char* kCaption = "Enregistreur Vid\xE9o";
 
 TPanneauMagneto* g_panneau = nullptr;
@@ -254,14 +261,15 @@ void TPanneauMagneto::ConstruitControles() {
   for (int h = 0; h < 24; ++h) {
     I[h] = Forme(g, QString("I%1").arg(h), 5 + h * 27, 2, 25, 7);
     H[h] = Bouton(g, Format("H%d", h).c_str(), Format("%02d", h), 5 + h * 27, 10, 25, 18);
-    H[h]->OnClick = [this, h](QWidget*) { SelectionneHeure(h, true, true); };
+    H[h]->OnClick = [this, h](QWidget*) { EnSonTour([this, h] { SelectionneHeure(h, true, true); }); };
   }
   DateMagneto = new QDateEdit(g);
   DateMagneto->setObjectName("DateMagneto");
   DateMagneto->setDisplayFormat("dd/MM/yyyy");
   DateMagneto->setCalendarPopup(true);
   DateMagneto->setGeometry(660, 7, 110, 24);
-  connect(DateMagneto, &QDateEdit::dateChanged, this, [this] { DateMagnetoChange(); });
+  connect(DateMagneto, &QDateEdit::dateChanged, this,
+          [this] { EnSonTour([this] { DateMagnetoChange(); }); });
   LabelHeure = Etiquette(g, "LabelHeure", "00:00:00", 780, 11);
   LabelEtatPlay = Etiquette(g, "LabelEtatPlay", "STOP", 860, 11);
   LabelEtatPlay->setMinimumWidth(60);
@@ -286,8 +294,10 @@ void TPanneauMagneto::ConstruitControles() {
   Bulle = Etiquette(g, "Bulle", "00:00:00", 18, 28);
   Bulle->setAutoFillBackground(true);
   Bulle->hide();
-  connect(CurseurMagneto, &QSlider::valueChanged, this, [this] { CurseurMagnetoChange(); });
-  connect(CurseurSecondes, &QSlider::valueChanged, this, [this] { CurseurSecondesChange(); });
+  connect(CurseurMagneto, &QSlider::valueChanged, this,
+          [this] { EnSonTour([this] { CurseurMagnetoChange(); }); });
+  connect(CurseurSecondes, &QSlider::valueChanged, this,
+          [this] { EnSonTour([this] { CurseurSecondesChange(); }); });
   for (TCurseurLecture* c : {CurseurMagneto, CurseurSecondes}) {
     const bool minutes = c == CurseurMagneto;
     c->SurAppui = [this] {
@@ -295,7 +305,9 @@ void TPanneauMagneto::ConstruitControles() {
       glisse_ = false;
     };
     c->SurDeplacement = [this] { glisse_ = true; };
-    c->SurRelache = [this, minutes](int x) { RelacheCurseur(minutes, x); };
+    c->SurRelache = [this, minutes](int x) {
+      EnSonTour([this, minutes, x] { RelacheCurseur(minutes, x); });
+    };
   }
   CurseurMagneto->SurDoubleClic = [this] { IgnoreRelacheCurseur = 1; };
   // Commands.
@@ -308,7 +320,7 @@ void TPanneauMagneto::ConstruitControles() {
   f_.LibelleBouton(TBoutonVue::Precedent, "<");
   f_.BulleBouton(TBoutonVue::Precedent, "Pr\xE9" "c\xE9" "dent");
   f_.ActiveBouton(TBoutonVue::Precedent, false);
-  f_.QuandClic(TBoutonVue::Precedent, [this] { Pas(false); });
+  f_.QuandClic(TBoutonVue::Precedent, [this] { EnSonTour([this] { Pas(false); }); });
   BoutonSuivant = Bouton(g, "BoutonSuivant", ">", 220, 68, 40, 26);
   BoutonSuivant->SetHint("Suivant");
   BoutonSuivant->setEnabled(false);
@@ -319,7 +331,8 @@ void TPanneauMagneto::ConstruitControles() {
   JaugeVitesse->setGeometry(270, 70, 150, 22);
   LabelVitesse = Etiquette(g, "LabelVitesse", "x 1", 425, 72);
   LabelVitesse->setMinimumWidth(45);
-  connect(JaugeVitesse, &QSlider::valueChanged, this, [this] { AppliqueVitesseMagneto(); });
+  connect(JaugeVitesse, &QSlider::valueChanged, this,
+          [this] { EnSonTour([this] { AppliqueVitesseMagneto(); }); });
   f_.PlaceBoutonCommandes(TBoutonVue::RechercheMoins, QRect(480, 68, 40, 26));
   f_.LibelleBouton(TBoutonVue::RechercheMoins, "-");
   f_.QuandClic(TBoutonVue::RechercheMoins, [this] { f_.Modules().Magneto.RechercheMoins(); });
@@ -347,17 +360,18 @@ void TPanneauMagneto::ConstruitControles() {
   // The picture of the selected tile at the cursor, saved as a photo (with a history line).
   BoutonPhoto = Bouton(g, "BoutonPhoto", "Photo", 875, 68, 60, 26);
   BoutonPhoto->SetHint("Photo");
-  BoutonPlay->OnClick = [this](QWidget*) { DemarreMagneto(); };
-  BoutonStop->OnClick = [this](QWidget*) { StoppeMagneto(); };
-  BoutonPause->OnClick = [this](QWidget*) { BasculePause(); };
-  BoutonSuivant->OnClick = [this](QWidget*) { Pas(true); };
+  BoutonPlay->OnClick = [this](QWidget*) { EnSonTour([this] { DemarreMagneto(); }); };
+  BoutonStop->OnClick = [this](QWidget*) { EnSonTour([this] { StoppeMagneto(); }); };
+  BoutonPause->OnClick = [this](QWidget*) { EnSonTour([this] { BasculePause(); }); };
+  BoutonSuivant->OnClick = [this](QWidget*) { EnSonTour([this] { Pas(true); }); };
   BoutonAvi->OnClick = [this](QWidget*) { BoutonAviClick(); };
   BoutonComparer->OnClick = [this](QWidget*) { BoutonComparerClick(); };
   BoutonPhoto->OnClick = [this](QWidget*) { BoutonPhotoClick(f_); };
 
   TimerPlayAuto.setSingleShot(true);
   TimerPlayAuto.setInterval(DelaisViewer.DelaisPanneauMagneto.PlayAuto);
-  connect(&TimerPlayAuto, &QTimer::timeout, this, [this] { DemarreMagneto(); });
+  connect(&TimerPlayAuto, &QTimer::timeout, this,
+          [this] { EnSonTour([this] { DemarreMagneto(); }); });
   TimerFlagDebutPlay.setSingleShot(true);
   TimerFlagDebutPlay.setInterval(DelaisViewer.DelaisPanneauMagneto.FlagDebutPlay);
   connect(&TimerFlagDebutPlay, &QTimer::timeout, this,
@@ -370,7 +384,9 @@ void TPanneauMagneto::ConstruitControles() {
   connect(&TimerPhoto, &QTimer::timeout, this, [this] { TimerPhotoTimer(); });
   TimerSuivi.setInterval(DelaisViewer.DelaisPanneauMagneto.Suivi);
   connect(&TimerSuivi, &QTimer::timeout, this, [this] {
-    if (Etat.ModeLive != 0) return;
+    // The minutes go on once a sequence in progress has ended (its tiles are between two
+    // states).
+    if (Etat.ModeLive != 0 || !plat::TSequences::Fenetre().PeutAgir()) return;
     SuiviLectureMagneto();
     SuitCurseurMagneto();
   });
@@ -412,9 +428,7 @@ int TPanneauMagneto::EtatRepere(int m) const {
 
 // ---- 1. Entering playback ------------------------------------------------------------------
 
-void TPanneauMagneto::PasseEnMagneto() {
-  plat::TSequences::Etapes etapes([this] { PasseEnMagneto(); });
-  if (etapes.Differee()) return;
+plat::TSequence TPanneauMagneto::PasseEnMagneto() {
   TLecteurPrincipale& f = f_;
   // 1.
   f.SetCaption("Magn\xE9to");
@@ -444,7 +458,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   // 5.
   DesactiveToutesVoies();
   ReconstruitModeleSites(f, 0);
-  ConstruitMosaique(false);
+  co_await ConstruitMosaique(false);
   for (int t = 0; t < kNbTuilesMax; ++t) {
     JeuVoies.SousVerrou(t, [](TVoie& v) {
       v.NomCamera[0] = v.Site[0] = '\0';
@@ -468,7 +482,7 @@ void TPanneauMagneto::PasseEnMagneto() {
   FixeDate(plat::dt::Now());
   SousGlobal([&] { CopieTexte(lecture_.CurseurMagneto.Date, plat::dt::FormatDay(Date())); });
   SelectionneHeure(0, true, true);
-  AppliqueMosaique(5, Modes.ClientZone != 0);
+  co_await AppliqueMosaique(5, Modes.ClientZone != 0);
   const std::int32_t h = MajBarreHeuresMagneto(true);
   if (h != -1) MajReperesMinutes(h);
   // 8.
@@ -890,17 +904,15 @@ void TPanneauMagneto::Pas(bool suivant) {
 
 void TPanneauMagneto::BoutonCalendrierClick() {
   ExecuteCalendrierMagneto(&f_, f_.Modules().Magneto.EnvironnementRequetes, Calendrier);
-  AppliqueCalendrier();
+  plat::TSequences::Fenetre().Lance(AppliqueCalendrier());
 }
 
-void TPanneauMagneto::AppliqueCalendrier() {
-  plat::TSequences::Etapes etapes([this] { AppliqueCalendrier(); });
-  if (etapes.Differee()) return;
+plat::TSequence TPanneauMagneto::AppliqueCalendrier() {
   const int n = Calendrier.NbCamerasChoisies;
-  if (n <= 0) return;
+  if (n <= 0) co_return;
   // 1.
   const std::int32_t code = CodeMosaiqueCalendrier(n);
-  AppliqueMosaique(code, false);
+  co_await AppliqueMosaique(code, false);
   Tuiles.CodeMosaique = code;
   BarreHeuresChargee = 0;
   HeureReperesChargee = -1;
@@ -1113,12 +1125,12 @@ void TPanneauMagneto::SuitCurseurMagneto() {
 
 // ---- The window's buttons ------------------------------------------------------------------------
 
-void PasseEnMagneto(TLecteurPrincipale& fenetre) {
+plat::TSequence PasseEnMagneto(TLecteurPrincipale& fenetre) {
   TPanneauMagneto* p = PanneauMagneto();
   if (p == nullptr || &p->Fenetre() != &fenetre) {
     p = new TPanneauMagneto(fenetre, SessionMagneto, LectureMagneto);
   }
-  p->PasseEnMagneto();
+  return p->PasseEnMagneto();
 }
 
 void BoutonMagnetoClick(TLecteurPrincipale& f) {
@@ -1135,16 +1147,18 @@ void BoutonMagnetoClick(TLecteurPrincipale& f) {
     SauveParametresAffichage(f, ModeleSites.ConnexionAnonyme != 0 ? std::string() : nom, false);
   }
   EcritHistorique("Passage en Magn\xE9to", 'V', nom.c_str(), 0, "", "");
-  PasseEnMagneto(f);
+  plat::TSequences::Fenetre().Lance(PasseEnMagneto(f));
 }
 
-void BoutonLiveClick(TLecteurPrincipale& f) {
+namespace {
+
+plat::TSequence RetourLive(TLecteurPrincipale& f) {
   TPanneauMagneto* p = PanneauMagneto();
   // 1.
   if (ModeleSites.ModeZones != 0 && Modes.ClientZone != 0) {
     if (p != nullptr) p->StoppeMagneto();
     f.Termine(0);
-    return;
+    co_return;
   }
   // 2.
   Tuiles.VueUneCamera = 0;
@@ -1166,11 +1180,8 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
     p->BasculePause();
   }
   // 6.
-  QElapsedTimer attente;
-  attente.start();
-  while (attente.elapsed() < DelaisViewer.DelaisPanneauMagneto.AttenteRetourLive) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-  }
+  // The playback threads leave their minutes; the window goes on painting meanwhile.
+  co_await plat::PauseSequence(DelaisViewer.DelaisPanneauMagneto.AttenteRetourLive);
   Tuiles.FluiditeArmee = 0;
   // 7.
   ChargeParametresAffichage(f,
@@ -1180,7 +1191,13 @@ void BoutonLiveClick(TLecteurPrincipale& f) {
                                             sizeof ModeleSites.UtilisateurCourant.Login),
                             false);
   // 8.
-  PasseEnMonitoring(f, true, true);
+  co_await PasseEnMonitoring(f, true, true);
+}
+
+}  // namespace
+
+void BoutonLiveClick(TLecteurPrincipale& f) {
+  plat::TSequences::Fenetre().Lance(RetourLive(f), plat::TSequences::kFenetreLibre);
 }
 
 void CreeReperesMinutesFenetre(TSessionMagneto& session, TLectureMagneto& lecture) {

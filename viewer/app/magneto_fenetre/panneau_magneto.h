@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/datetime/datetime.h"
+#include "platform/forms/sequence.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/live/tile_set.h"
 #include "viewer/playback/calendrier_magneto.h"
@@ -164,7 +165,8 @@ class TPanneauMagneto : public QObject {
   void FixeDate(plat::dt::TDateTime date);  // without the change handler
 
   // Operations.
-  void PasseEnMagneto();
+  // The switch to playback's steps (a sequence of the window thread).
+  plat::TSequence PasseEnMagneto();
   void MajBarreHeures();
   std::int32_t MajBarreHeuresMagneto(bool choisitPremiere);
   void CreeReperesMinutes();
@@ -187,8 +189,8 @@ class TPanneauMagneto : public QObject {
   void CurseurSecondesChange();
   void RelacheCurseur(bool minutes, int x);
   void BoutonCalendrierClick();
-  // The cameras the calendar chose, shown: a sequence of the window's.
-  void AppliqueCalendrier();
+  // The cameras the calendar chose, shown: the steps of a sequence of the window's.
+  plat::TSequence AppliqueCalendrier();
   void BoutonRechercheClick();
   void BoutonAviClick();
   void BoutonComparerClick();
@@ -229,7 +231,7 @@ TPanneauMagneto* PanneauMagneto();
 // return to live mode (BoutonLive). A window without its panel yet gets one on the viewer's
 // SessionMagneto and LectureMagneto.
 void BoutonMagnetoClick(TLecteurPrincipale& fenetre);
-void PasseEnMagneto(TLecteurPrincipale& fenetre);
+plat::TSequence PasseEnMagneto(TLecteurPrincipale& fenetre);
 void BoutonLiveClick(TLecteurPrincipale& fenetre);
 
 // The panel's side of the main window's modules (on the window the panel follows): the

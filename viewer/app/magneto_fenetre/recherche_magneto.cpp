@@ -750,10 +750,12 @@ std::int32_t TDRechercheMagneto::AfficheVignetteEvenement(int ligne) {
 }
 
 void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
-  plat::TSequences::Etapes etapes([moi = QPointer<TDRechercheMagneto>(this), ligne] {
-    if (moi) moi->AfficheVignetteZone(ligne);
-  });
-  if (etapes.Differee()) return;
+  if (!plat::TSequences::Fenetre().PeutAgir()) {
+    plat::TSequences::Fenetre().Lance([moi = QPointer<TDRechercheMagneto>(this), ligne] {
+      if (moi) moi->AfficheVignetteZone(ligne);
+    });
+    return;
+  }
   recherche::TLigneLue lue;
   if (!recherche::LitLigneEvenement(Ligne(ListeResZone, ligne), lue)) return;
   const std::int32_t c = CameraSite(lue.Camera);
@@ -766,6 +768,12 @@ void TDRechercheMagneto::AfficheVignetteZone(int ligne) {
 
 bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue, std::int32_t code,
                       std::int32_t seconde, bool demarre) {
+  // The tiles are being changed (a drop, a layout change): the moment is played once they are.
+  if (!plat::TSequences::Fenetre().PeutAgir()) {
+    plat::TSequences::Fenetre().Lance(
+        [=] { JoueMomentCamera(camera, lue, code, seconde, demarre); });
+    return lue.DateValide;
+  }
   const std::int32_t c = CameraSite(camera);
   TLecteurPrincipale* f = LecteurPrincipale;
   TPanneauMagneto* panneau = PanneauMagneto();
@@ -773,7 +781,8 @@ bool JoueMomentCamera(const std::string& camera, const recherche::TLigneLue& lue
   TVueOptions& options = *f;
   const bool autoRemplissage = options.Option(TOptionVue::AutoRemplissage);
   options.CocheOption(TOptionVue::AutoRemplissage, false);
-  AppliqueMosaique(code, false);
+  // Nothing is in progress: the layout change runs to its end here.
+  plat::TSequences::Fenetre().Lance(AppliqueMosaique(code, false));
   Tuiles.CodeMosaique = code;
   options.CocheOption(TOptionVue::AutoRemplissage, autoRemplissage);
   const TCameraSite& cam = ModeleSites.CamerasSites[c];

@@ -138,22 +138,27 @@ void BoutonChoixEcranClick(TLecteurPrincipale& f) {
   ChargeFichierEcran(f, std::string(choix.Nom, strnlen(choix.Nom, sizeof choix.Nom)));
 }
 
-void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
-  plat::TSequences::Etapes etapes([&f, nom] { ChargeFichierEcran(f, nom); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
+namespace {
+
+plat::TSequence ChargeEcran(TLecteurPrincipale& f, std::string nom) {
   // 2.
   DesactiveToutesVoies();
-  plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
+  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
   // 3. and 4.
   if (!LitFichierEcran(CheminFichierEcran(nom))) {
     dlg::ShowMessage("Erreur d'ouverture de fichier", kCaption, dlg::MB_OK);
-    return;
+    co_return;
   }
   // 5.
-  PasseEnMonitoring(f, true, false);
-  plat::PauseSequence(DelaisViewer.DelaisEcrans.Apres);
+  co_await PasseEnMonitoring(f, true, false);
+  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Apres);
   f.Modules().Mosaique.DemarreTimerNettoie();
+}
+
+}  // namespace
+
+void ChargeFichierEcran(TLecteurPrincipale& f, const std::string& nom) {
+  plat::TSequences::Fenetre().Lance(ChargeEcran(f, nom), plat::TSequences::kFenetreLibre);
 }
 
 // ---- A map's camera icon dragged onto a tile -------------------------------------------------
@@ -164,10 +169,9 @@ void DeposeSurTuile(TLecteurPrincipale& f, int tuile) {
   if (QTimer* t = TimerDepose(f)) t->start(DelaisViewer.DelaisEcrans.DeposeCamera);
 }
 
-void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
-  plat::TSequences::Etapes etapes([&f] { TimerDeposeCameraTimer(f); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
+namespace {
+
+plat::TSequence DeposeCameraPlan(TLecteurPrincipale& f) {
   if (QTimer* t = TimerDepose(f)) t->stop();
   const int tuile = Tuiles.TuileDepot;
   const int index = Tuiles.CameraPlanGlissee;
@@ -180,7 +184,7 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
       index < ModeleSites.Plans[Tuiles.PlanCourant].NbCameras) {
     // 4.
     JeuVoies.SousVerrou(tuile, [](TVoie& v) { v.DirectActif = 0; });
-    plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
+    co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
     // 5.
     if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
     // 6.
@@ -212,6 +216,12 @@ void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
   AnnuleGlisser();
 }
 
+}  // namespace
+
+void TimerDeposeCameraTimer(TLecteurPrincipale& f) {
+  plat::TSequences::Fenetre().Lance(DeposeCameraPlan(f), plat::TSequences::kFenetreLibre);
+}
+
 // ---- Camera choice for a tile ----------------------------------------------------------------
 
 void SelectionneTuile(TLecteurPrincipale&, int tuile) {
@@ -233,15 +243,13 @@ void MenuChoixCameraClick(TLecteurPrincipale& f) {
                      std::string(choix.Nom, strnlen(choix.Nom, 20)));
 }
 
-void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
-                        const std::string& nom) {
-  plat::TSequences::Etapes etapes([&f, t, site, nom] { PlaceCameraChoisie(f, t, site, nom); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
+namespace {
+
+plat::TSequence PlaceCamera(TLecteurPrincipale& f, int t, std::string site, std::string nom) {
   // 4.
   DetruitObjetsPlan(t);
   JeuVoies.SousVerrou(t, [](TVoie& v) { v.DirectActif = 0; });
-  plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
+  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Arret);
   // 5. and 6.
   if (Etat.ModeLive == 0) f.Modules().Mosaique.StoppeMagneto();
   if (EtatIncrustations.ModeDirectX != 0) f.Modules().Mosaique.Log("R\xE9init Construction");
@@ -252,7 +260,7 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
     if (std::strncmp(c.Site, site.c_str(), 20) == 0 && std::strncmp(c.Nom, nom.c_str(), 20) == 0)
       trouve = i;
   }
-  if (trouve < 0) return;
+  if (trouve < 0) co_return;
   // 8. A tile that showed a map, or whose camera was taken off, was on no display slot: the
   // chosen camera shows on this tile.
   const TCameraSite camera = ModeleSites.CamerasSites[trouve];
@@ -266,7 +274,7 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
   MajTitresTuiles();
   f.Modules().Mosaique.EffaceAlarmesTuiles();
   f.Modules().Mosaique.MajIconesTuiles();
-  plat::PauseSequence(DelaisViewer.DelaisEcrans.Camera);
+  co_await plat::PauseSequence(DelaisViewer.DelaisEcrans.Camera);
   // 10.
   JeuVoies.SousVerrou(t, [](TVoie& v) {
     v.DirectActif = Etat.ModeLive;
@@ -277,6 +285,13 @@ void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
   Tuiles.Avis.Annonce(
       {.Genre = TGenreChangementTuiles::Camera, .Tuile = t, .EnDirect = Etat.ModeLive != 0});
   DemarreTimerInitTaille();
+}
+
+}  // namespace
+
+void PlaceCameraChoisie(TLecteurPrincipale& f, int t, const std::string& site,
+                        const std::string& nom) {
+  plat::TSequences::Fenetre().Lance(PlaceCamera(f, t, site, nom), plat::TSequences::kFenetreLibre);
 }
 
 void InstalleFichiersEcran(TLecteurPrincipale& f) {

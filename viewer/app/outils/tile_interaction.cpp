@@ -281,24 +281,23 @@ void MasqueRectangleZone(TLecteurPrincipale& f) {
 
 // ---- One-camera view -------------------------------------------------------------------------
 
-void BasculeUneCamera(TLecteurPrincipale& f, int t) {
-  plat::TSequences::Etapes etapes([&f, t] { BasculeUneCamera(f, t); },
-                                  plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
+namespace {
+
+plat::TSequence UneCameraEtRetour(TLecteurPrincipale& f, int t) {
   // 1.
-  if (f.Option(TOptionVue::Cycle) || !DansMosaique(t)) return;
+  if (f.Option(TOptionVue::Cycle) || !DansMosaique(t)) co_return;
   bool plan = false;
   JeuVoies.SousVerrou(t, [&](TVoie& v) { plan = v.TuilePlan != 0; });
-  if (plan) return;
+  if (plan) co_return;
   const std::int64_t maintenant = plat::dt::SteadyMs();
   if (Tuiles.DerniereBascule != 0 && maintenant >= Tuiles.DerniereBascule &&
       maintenant - Tuiles.DerniereBascule < DelaisViewer.DelaisInteraction.Bascule) {
-    return;
+    co_return;
   }
-  if (!DroitModifAffichage() || Etat.ModeLive == 0) return;
+  if (!DroitModifAffichage() || Etat.ModeLive == 0) co_return;
   if (Tuiles.VueUneCamera == 0) {
     // 2.
-    if (ModeleSites.NbTuiles == 1) return;
+    if (ModeleSites.NbTuiles == 1) co_return;
     Tuiles.DerniereBascule = maintenant;
     Tuiles.ClicDouble = 1;
     SauveParametresAffichage(f, kUtilisateurTemporaire, false);
@@ -306,7 +305,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     const bool remplissage = f.Option(TOptionVue::AutoRemplissage);
     f.CocheOption(TOptionVue::AutoRemplissage, false);
     JeuVoies.SousVerrou(0, [](TVoie& v) { v.DirectActif = 0; });
-    plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretVoieUne);
+    co_await plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretVoieUne);
     f.Modules().Mosaique.AfficheLogoTuile(0);
     TCameraSite camera{};
     char nom[21] = "", site[21] = "";
@@ -344,8 +343,8 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
         v.DirectActif = 1;
       });
     }
-    AppliqueMosaique(5, false);
-    plat::PauseSequence(DelaisViewer.DelaisInteraction.VueUne);
+    co_await AppliqueMosaique(5, false);
+    co_await plat::PauseSequence(DelaisViewer.DelaisInteraction.VueUne);
     if (copie) {
       JeuVoies.SousVerrou(0, [&](TVoie& v) {
         CopieTexte(v.NomCamera, nom);
@@ -362,7 +361,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
     f.Modules().Mosaique.MajIconesTuiles();
     MajTitresTuiles();
     f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
-    return;
+    co_return;
   }
   // 3.
   Tuiles.DerniereBascule = maintenant;
@@ -381,7 +380,7 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   f.CocheOption(TOptionVue::AutoRemplissage, false);
   Tuiles.FluiditeArmee = 0;
   ChargeParametresAffichage(f, kUtilisateurTemporaire, true);
-  PasseEnMonitoring(f, true, true);
+  co_await PasseEnMonitoring(f, true, true);
   f.CocheOption(TOptionVue::AutoRemplissage, remplissage);
   for (int v = 0; v < ModeleSites.NbTuiles && v < kNbTuilesMax; ++v) {
     bool live = false;
@@ -391,6 +390,12 @@ void BasculeUneCamera(TLecteurPrincipale& f, int t) {
   }
   Tuiles.VueUneCamera = 0;
   f.Modules().Mosaique.DemarreTimerNettoie();
+}
+
+}  // namespace
+
+void BasculeUneCamera(TLecteurPrincipale& f, int t) {
+  plat::TSequences::Fenetre().Lance(UneCameraEtRetour(f, t), plat::TSequences::kFenetreLibre);
 }
 
 // ---- Sound, full window ----------------------------------------------------------------------
@@ -424,6 +429,11 @@ void ProgrammeCycle(TTuilesFenetre& tf) {
 }  // namespace
 
 void FlagCycleClick(TLecteurPrincipale& f) {
+  // The first screen replaces the tiles: not under a sequence in progress.
+  if (!plat::TSequences::Fenetre().PeutAgir()) {
+    plat::TSequences::Fenetre().Lance([&f] { FlagCycleClick(f); });
+    return;
+  }
   TTuilesFenetre* tf = TuilesFenetre(f);
   if (tf == nullptr || Etat.ModeLive == 0 || ModeleSites.NbEcrans < 1) return;
   if (f.Option(TOptionVue::Cycle)) {
@@ -439,19 +449,25 @@ void FlagCycleClick(TLecteurPrincipale& f) {
   ProgrammeCycle(*tf);
 }
 
-void TimerCycleTimer(TLecteurPrincipale& f) {
-  plat::TSequences::Etapes etapes([&f] { TimerCycleTimer(f); }, plat::TSequences::kFenetreLibre);
-  if (etapes.Differee()) return;
+namespace {
+
+plat::TSequence EcranSuivant(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || Etat.ModeLive == 0 || Tuiles.PhotoEnCours != 0) return;
+  if (tf == nullptr || Etat.ModeLive == 0 || Tuiles.PhotoEnCours != 0) co_return;
   tf->TimerCycle.stop();
   for (int v = 0; v < kNbVoies; ++v)
     JeuVoies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = 0; });
-  plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
+  co_await plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
   ++Tuiles.EcranCourant;
   if (Tuiles.EcranCourant >= ModeleSites.NbEcrans) Tuiles.EcranCourant = 0;
   AfficheEcranCourant();
   ProgrammeCycle(*tf);
+}
+
+}  // namespace
+
+void TimerCycleTimer(TLecteurPrincipale& f) {
+  plat::TSequences::Fenetre().Lance(EcranSuivant(f), plat::TSequences::kFenetreLibre);
 }
 
 void DureeCycleChange(TLecteurPrincipale& f) {

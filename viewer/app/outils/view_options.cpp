@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <ctime>
 
+#include "platform/forms/sequence.h"
 #include "suite/etat_processus.h"
 #include "suite/history.h"
 #include "viewer/app/alarmes/mode_monitoring.h"
@@ -170,6 +171,11 @@ void BoutonToutSonClick(TLecteurPrincipale& f) {
 }
 
 void FMjpegChange(TLecteurPrincipale& f) {
+  // The reconnection cuts the tiles' channels: not under a sequence in progress.
+  if (!plat::TSequences::Fenetre().PeutAgir()) {
+    plat::TSequences::Fenetre().Lance([&f] { FMjpegChange(f); });
+    return;
+  }
   if (Etat.ModeADSL == 0 || Etat.ModeLive == 0) return;
   TOptionsVueFenetre* o = OptionsVueFenetre(f);
   if (o == nullptr) return;
@@ -183,8 +189,11 @@ void FMjpegChange(TLecteurPrincipale& f) {
   for (int t = 0; t < kNbTuilesMax; ++t) {
     bool plan = false;
     JeuVoies.SousVerrou(t, [&](TVoie& v) {
-      if (sauvegarde) EtatOptionsVue.DirectActifSauve[t] = v.DirectActif;
-      v.DirectActif = 0;
+      if (sauvegarde) {
+        EtatOptionsVue.DirectActifSauve[t].SauveEtCoupe(v);
+      } else {
+        v.DirectActif = 0;
+      }
       plan = v.TuilePlan != 0;
     });
     if (!plan) f.Modules().Mosaique.AfficheImageConnexion(t);
@@ -195,9 +204,14 @@ void FMjpegChange(TLecteurPrincipale& f) {
 
 void TimerReconnectADSLTimer(TLecteurPrincipale& f) {
   if (TOptionsVueFenetre* o = OptionsVueFenetre(f)) o->TimerReconnectADSL.stop();
+  if (!plat::TSequences::Fenetre().PeutAgir()) {
+    plat::TSequences::Fenetre().Lance([&f] { TimerReconnectADSLTimer(f); });
+    return;
+  }
   if (Etat.ModeADSL == 0) return;
+  // A tile changed since the cut (a layout change made it anew) keeps what it has now.
   for (int t = 0; t < kNbTuilesMax; ++t) {
-    JeuVoies.SousVerrou(t, [&](TVoie& v) { v.DirectActif = EtatOptionsVue.DirectActifSauve[t]; });
+    JeuVoies.SousVerrou(t, [&](TVoie& v) { EtatOptionsVue.DirectActifSauve[t].Rend(v); });
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "viewer/core/channel_set.h"
 #include "viewer/core/delais_viewer.h"
 
 class QAbstractButton;
@@ -26,7 +27,7 @@ class TLecteurPrincipale;
 struct TEtatOptionsVue {
   std::uint8_t SonTempsReel = 0;  // copy of "Live Temps R\xE9el": read by the live sound
   // Live flags of the tiles' channels kept while the slow-link quality reconnects them.
-  std::uint8_t DirectActifSauve[16] = {};
+  TDirectSauve DirectActifSauve[16] = {};
   std::uint8_t FlagDebugStatistiques = 0;  // the statistics panel adds its details
 };
 extern TEtatOptionsVue EtatOptionsVue;
