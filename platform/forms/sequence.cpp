@@ -59,7 +59,7 @@ bool TSequences::DepuisSesEtapes() const {
 }
 
 bool TSequences::HorsDeSesEtapes() const {
-  return EnCours() && SurFilFenetre() && !DepuisSesEtapes();
+  return SurFilFenetre() && EnCours() && !DepuisSesEtapes();
 }
 
 bool TSequences::PeutAgir() const {
