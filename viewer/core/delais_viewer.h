@@ -371,7 +371,7 @@ struct TDelaisArbre {
   int OuvertureApercu = 500;
   int Tree = 50;             // TimerTree
   int InitTaille = 100;      // TimerInitTaille, unless its caller gives another interval
-  int InitMonitoring = 100;  // TimerInitMonitoring
+  int InitMonitoring = 100;  // a predefined screen: between its channels' cut and the rebuild
 };
 
 // --- View options (view_options.h) ---

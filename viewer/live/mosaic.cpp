@@ -749,8 +749,8 @@ plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
   Appelle(&TModulesMosaique::DemarreTimerInitTaille);
 }
 
-void AfficheEcranCourant() {
-  if (Tuiles.EcranCourant < 0 || Tuiles.EcranCourant >= ModeleSites.NbEcrans) return;
+plat::TSequence AfficheEcranCourant() {
+  if (Tuiles.EcranCourant < 0 || Tuiles.EcranCourant >= ModeleSites.NbEcrans) co_return;
   // 1.
   Appelle(&TModulesMosaique::FermeVignette);
   Appelle(&TModulesMosaique::AnnuleGlisser);
@@ -777,9 +777,12 @@ void AfficheEcranCourant() {
     JeuVoies.SousVerrou(v,
                         [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
-  // 6. The timer's tick rebuilds the mosaic with Tuiles.PlanAffiche.
+  // 6. The tiles rebuilt once the channels have seen the cut, within the sequence: nothing
+  // runs in between that would find the screen's cameras bound and not yet live (the tiles'
+  // clean-up takes such a camera off its tile).
   Tuiles.PlanAffiche = plan ? 1 : 0;
-  Appelle(&TModulesMosaique::DemarreTimerInitMonitoring);
+  co_await plat::PauseSequence(DelaisViewer.DelaisArbre.InitMonitoring);
+  co_await ConstruitMosaique(Tuiles.PlanAffiche != 0);
 }
 
 namespace {

@@ -132,7 +132,6 @@ struct TModulesMosaique {
   TRequis<void()> MasqueMultiVues;
   TRequis<void()> FermeVignette;
   TRequis<void()> AnnuleGlisser;  // the pending drop indexes := -1
-  TRequis<void()> DemarreTimerInitMonitoring;
   TRequis<void()> DemarreTimerInitTaille;
   TRequis<void(bool)> FixeTailleReelle;  // TailleReelle := the box
   TRequis<void(const char*)> Log;
@@ -172,7 +171,9 @@ void MajTitresTuiles();
 // applies it); at its end it announces it (Mosaique, every tile, in the mode read at its
 // start).
 plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran);
-void AfficheEcranCourant();
+// The current predefined screen on the tiles: its layout and cameras bound, every channel
+// cut, then the tiles rebuilt (a sequence of the window thread).
+plat::TSequence AfficheEcranCourant();
 // The steps of the tiles rebuilt from the bound channels.
 plat::TSequence ConstruitMosaique(bool planAffiche);
 // A layout button: code, and whether it needs two monitors (Image17, Image19). The layout

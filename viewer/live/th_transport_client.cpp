@@ -31,6 +31,13 @@ bool Voulue(const TVoie& v) {
   return v.DirectActif == 1 && v.TuilePlan == 0;
 }
 
+// The channel still holds the camera a request was made for (a layout change or a screen can
+// give the channel another camera and its live flag back in less time than a pass takes).
+bool MemeCamera(const TVoie& v, const char* hote, std::int32_t port, const char* camera) {
+  return std::strncmp(v.Hote, hote, sizeof v.Hote) == 0 && v.Port == port &&
+         std::strncmp(v.NomCamera, camera, sizeof v.NomCamera) == 0;
+}
+
 }  // namespace
 
 bool TuilePetite(std::int32_t nbTuiles, std::int32_t voieEnregistreur) {
@@ -180,7 +187,8 @@ bool TH_TransportClient::Passe() {
     if (SleepOrTerminated(delais_.NouvelleCamera)) return false;
     if (voies_.Verrou(voie_) != 0) return true;
     RemplissageReception = 0;
-    const bool encore = Voulue(v);
+    // Given another camera meanwhile: the next pass makes its request.
+    const bool encore = Voulue(v) && MemeCamera(v, hoteVoie_, portVoie_, camera_);
     if (encore) v.NouvelleConnexion = 1;
     voies_.Libere(voie_);
     if (!encore) return true;
@@ -212,7 +220,8 @@ int TH_TransportClient::BoucleConnectee() {
 
     if (voies_.Verrou(voie_) == 0) {
       const TVoie& v = voies_[voie_];
-      if (!Voulue(v)) {
+      // Not wanted any more, or given another camera: the stream is not this channel's.
+      if (!Voulue(v) || !MemeCamera(v, hoteVoie_, portVoie_, camera_)) {
         RemplissageReception = 0;
         const std::string raison =
             "Deconnexion 6 : " + std::to_string(v.DirectActif) + " " + std::to_string(v.TuilePlan);

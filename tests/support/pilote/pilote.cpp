@@ -63,6 +63,8 @@
 //                              (a layout change, a drop), whose steps the other commands wait
 //                              for (the application's "sequenceEnCours" property)
 //   direct COMMANDE ...        the command, answered at once even in a sequence's step
+//   sequence                   at once: "ok 1" while a sequence of the window is between two
+//                              of its steps or others wait their turn, "ok 0" otherwise
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -607,12 +609,15 @@ void Tick() {
   // the sequence is over, as an operator's eyes would settle on it; "ping" and a command
   // after "direct" are answered at once (they tell how soon the window's thread handles an
   // event, and what it shows meanwhile).
-  const bool direct = !mots.isEmpty() && (mots[0] == "ping" || mots[0] == "direct");
+  const bool direct = !mots.isEmpty() &&
+                      (mots[0] == "ping" || mots[0] == "direct" || mots[0] == "sequence");
   if (!mots.isEmpty() && mots[0] == "direct") mots.removeFirst();
   if (!direct && QCoreApplication::instance()->property("sequenceEnCours").toBool()) return;
   QFile::remove(chemin);
   QByteArray reponse = "erreur commande inconnue";
   if (!mots.isEmpty() && mots[0] == "ping") reponse = "ok";
+  if (!mots.isEmpty() && mots[0] == "sequence")
+    reponse = QCoreApplication::instance()->property("sequenceEnCours").toBool() ? "ok 1" : "ok 0";
   if (!mots.isEmpty()) {
     if (mots[0] == "noeud") reponse = Noeud(mots);
     if (mots[0] == "image") reponse = Image(mots);

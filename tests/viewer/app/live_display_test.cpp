@@ -24,6 +24,7 @@
 #include "recorder_peer.h"
 #include "tests/support/bytes.h"
 #include "tests/support/ffmpeg_streams.h"
+#include "tests/support/h264_fixtures.h"
 #include "tests/support/installation.h"
 #include "tests/viewer/app/quatre_cameras.h"
 #include "tests/support/wait.h"
@@ -224,16 +225,6 @@ std::vector<long long> ImagesPeintes(const std::string& journal) {
   return peintes;
 }
 
-// H.264 pictures no decoder can make anything of: slices that name a picture parameter set
-// the stream never sent. A key picture's slice, or a predicted picture's.
-std::string TrancheSansParametres(bool cle) {
-  std::string t("\0\0\0\1", 4);
-  // first_mb_in_slice 0, slice_type I (7) or P (0), then a parameter set id of 49 or 74.
-  t += cle ? std::string("\x65\x88\x06\x58", 4) : std::string("\x41\xC0\xCB", 3);
-  t += std::string(60, '\xAA');
-  return t;
-}
-
 // A camera whose stream turns undecodable: the decoding thread asks for a restart, the display
 // timer drops every live channel and connects them again; once the camera sends good pictures,
 // its tile shows them again.
@@ -246,7 +237,7 @@ TEST_F(AffichageDirect, DecoderRestartReconnectsEveryLiveTileAndTheCameraShowsAg
     // then a key picture followed by more of them, over and over.
     int n = 0;
     ServeCamera(c, requete, [&](const std::string& nom) -> std::optional<std::string> {
-      if (nom == "Quai" && quaiCasse) return TrancheSansParametres(++n % 30 == 15);
+      if (nom == "Quai" && quaiCasse) return testing_support::TrancheSansParametres(++n % 30 == 15);
       return std::nullopt;
     });
   });

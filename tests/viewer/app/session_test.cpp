@@ -26,6 +26,7 @@
 #include "suite/controls/qs_bouton.h"
 #include "suite/passwords.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/app/utilisateurs_fixture.h"
 #include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/demarrage/identification.h"
@@ -54,31 +55,9 @@ constexpr const char* kIncorrecte = "Identification incorrecte";
 constexpr const char* kInjoignable = "Serveur de droit injoignable";
 constexpr const char* kQuestionArret = "Voulez-vous arr\xEAter l'application ?";
 
-struct Utilisateur {
-  std::string login, motDePasse;
-  bool quitter = false, automatique = false;
-  std::vector<std::uint32_t> camerasLive{};
-};
-
-std::string OctetsUtilisateur(std::uint32_t id, const Utilisateur& u) {
-  Bytes b(7873);
-  char clair[21] = {};
-  std::strncpy(clair, u.motDePasse.c_str(), 20);
-  char chiffre[21];
-  ChiffreMotDePasse(clair, chiffre);
-  b.U32(4, id).Text(8, u.login).Text(39, std::string(chiffre, 21)).U8(70, u.quitter);
-  b.U8(2877, 1).U8(2882, u.automatique);
-  for (std::size_t i = 0; i < u.camerasLive.size(); ++i)
-    b.U32(73 + 28 * i, u.camerasLive[i]).U8(77 + 28 * i, 1);
-  return b.str();
-}
-
-std::string OctetsUtilisateurs(const std::vector<Utilisateur>& us) {
-  std::string s;
-  for (std::size_t i = 0; i < us.size(); ++i)
-    s += OctetsUtilisateur(static_cast<std::uint32_t>(i + 1), us[i]);
-  return s;
-}
+using viewer_app_test::OctetsUtilisateur;
+using viewer_app_test::OctetsUtilisateurs;
+using viewer_app_test::Utilisateur;
 
 std::size_t NbBoites(const testing_support::ScriptedBoxes& boites, const std::string& texte) {
   std::size_t n = 0;

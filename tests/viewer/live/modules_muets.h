@@ -52,7 +52,6 @@ inline TModulesMosaique ModulesMosaiqueMuets() {
       .MasqueMultiVues = [] {},
       .FermeVignette = [] {},
       .AnnuleGlisser = [] {},
-      .DemarreTimerInitMonitoring = [] {},
       .DemarreTimerInitTaille = [] {},
       .FixeTailleReelle = [](bool) {},
       .Log = [](const char*) {},

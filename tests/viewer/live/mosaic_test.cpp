@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/forms/sequence.h"
 #include "tests/viewer/live/tiles_fixture.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
@@ -461,7 +462,7 @@ TEST_F(Liaison, LayoutButtonsNeedTheRightAndTwoMonitors) {
   EXPECT_EQ(f.fenetre->geometry(), QRect(0, 0, 2304, 768));
 }
 
-TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
+TEST_F(Liaison, PredefinedScreenIsCopiedLeftOffThenRebuiltInOneSequence) {
   TEcran* e = ModeleSites.NouvelEcran();
   ASSERT_NE(e, nullptr);
   e->CodeMosaique = 8;
@@ -476,10 +477,12 @@ TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
   SousVerrou(5, [](TVoie& v) { return CopieTexte(v.NomCamera, "VIEUX"); });
   FenetreTuiles f;
   f.modules.Environnement = LitEnvTest;
-  int timers = 0;
-  f.modules.DemarreTimerInitMonitoring = [&] { ++timers; };
+  EnvTest.ModeLive = true;
   Tuiles.EcranCourant = 0;
-  AfficheEcranCourant();
+  auto& sequences = plat::TSequences::Fenetre();
+  sequences.Lance(AfficheEcranCourant(), plat::TSequences::kFenetreLibre);
+  // In the pause: the screen's cameras bound, every channel cut.
+  ASSERT_TRUE(sequences.EnCours());
   EXPECT_EQ(Tuiles.CodeMosaique, 8);
   EXPECT_EQ(ModeleSites.NbTuiles, 2);
   SousVerrou(0, [](TVoie& v) {
@@ -498,11 +501,20 @@ TEST_F(Liaison, PredefinedScreenIsCopiedAndLeftOff) {
   });
   EXPECT_EQ(NomVoie(5), "");
   EXPECT_EQ(Tuiles.PlanAffiche, 1);
-  EXPECT_EQ(timers, 1);
+  // Then the tiles rebuilt: the camera goes live on its tile.
+  ASSERT_TRUE(tiles_test::Attend([&] { return !sequences.EnCours(); }));
+  SousVerrou(0, [](TVoie& v) {
+    EXPECT_EQ(v.DirectActif, 1);
+    EXPECT_EQ(v.EmplacementAffichage, 0);
+    return 0;
+  });
   // An index outside the screens changes nothing.
   Tuiles.EcranCourant = 3;
-  AfficheEcranCourant();
-  EXPECT_EQ(timers, 1);
+  SousVerrou(0, [](TVoie& v) { return v.DirectActif = 0; });
+  sequences.Lance(AfficheEcranCourant(), plat::TSequences::kFenetreLibre);
+  EXPECT_FALSE(sequences.EnCours());
+  EXPECT_EQ(Tuiles.CodeMosaique, 8);
+  EXPECT_EQ(SousVerrou(0, [](TVoie& v) { return v.DirectActif; }), 0);
 }
 
 TEST(EntierTexte, LeadingDigits) {

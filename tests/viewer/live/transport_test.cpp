@@ -230,6 +230,23 @@ TEST_F(Transport, DroppedChannelClosesAndEmptiesTheBuffer) {
   EXPECT_TRUE(JamaisPendant(30, [&] { return peer.Connections() > 1; }));
 }
 
+// A channel given another camera with its live flag kept (or given back before the thread
+// looked) drops the first camera's stream and asks for the new one.
+TEST_F(Transport, AChannelGivenAnotherCameraAsksForIt) {
+  peers::RecorderLive live;
+  live.chunk = "DATA";
+  live.chunkCount = 1000;
+  live.chunkIntervalMs = 5;
+  peer.SetLive(live);
+  Camera(0, "CAM1");
+  Start();
+  ASSERT_TRUE(peer.WaitForRequests(1));
+  Camera(0, "CAM2");
+  ASSERT_TRUE(Attend([&] { return CountRequests("XNC;CAM2;") == 1; }, -1)) << peer.Requests()[0];
+  EXPECT_EQ(CountRequests("XNC;CAM1;"), 1);
+  EXPECT_TRUE(Attend([&] { return peer.LiveOpen() == 1; }, -1));
+}
+
 TEST_F(Transport, EmptyHostTakesTheRecorderAddressAndMultiModeTheChannelPort) {
   Env([](EnvironnementTransport& e) { e.AdresseEnregistreur = "127.0.0.1"; });
   Camera(0, "CAM1", "");

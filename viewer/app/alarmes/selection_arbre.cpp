@@ -126,8 +126,10 @@ void EffaceSelections() {
   Tuiles.SelectionPlan = -1;
 }
 
-// A predefined screen on the mosaic (live mode, single recorder).
-void AppliqueEcran(int s) {
+// A predefined screen on the mosaic (live mode, single recorder): its cameras bound, every
+// channel cut, then the tiles rebuilt, all within the sequence (nothing in between finds the
+// cameras bound and not yet live).
+plat::TSequence AppliqueEcran(int s) {
   for (int v = 0; v < kNbVoies; ++v) {
     JeuVoies.SousVerrou(v,
                         [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
@@ -167,10 +169,8 @@ void AppliqueEcran(int s) {
     });
   }
   Tuiles.PlanAffiche = plan ? 1 : 0;
-  if (TLecteurPrincipale* f = FenetreEvenements()) {
-    if (TArbreFenetre* a = ArbreFenetre(*f))
-      a->TimerInitMonitoring.start(DelaisViewer.DelaisArbre.InitMonitoring);
-  }
+  co_await plat::PauseSequence(DelaisViewer.DelaisArbre.InitMonitoring);
+  co_await ConstruitMosaique(Tuiles.PlanAffiche != 0);
 }
 
 namespace {
@@ -315,7 +315,9 @@ void AppliqueSelectionArbre(TLecteurPrincipale& fenetre, QTreeWidgetItem* noeud)
   } else if (Etat.ModeLive != 0 && ModeleSites.ModeMulti == 0) {
     switch (place.Groupe) {
       case 0:
-        if (place.Index >= 0 && place.Index < ModeleSites.NbEcrans) AppliqueEcran(place.Index);
+        if (place.Index >= 0 && place.Index < ModeleSites.NbEcrans)
+          plat::TSequences::Fenetre().Lance(AppliqueEcran(place.Index),
+                                            plat::TSequences::kFenetreLibre);
         break;
       case 1:
         ApercuCamera(fenetre, place.Index);
@@ -447,12 +449,6 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
     plat::TSequences::Fenetre().Lance([] {
       for (int t = 0; t < kNbTuilesMax; ++t) PlaceImageTuile(t);
     });
-  });
-  TimerInitMonitoring.setObjectName("TimerInitMonitoring");
-  TimerInitMonitoring.setSingleShot(true);
-  TimerInitMonitoring.setInterval(DelaisViewer.DelaisArbre.InitMonitoring);
-  connect(&TimerInitMonitoring, &QTimer::timeout, this, [] {
-    plat::TSequences::Fenetre().Lance(ConstruitMosaique(Tuiles.PlanAffiche != 0));
   });
 
   TVueArbre& arbre = fenetre;

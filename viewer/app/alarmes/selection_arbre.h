@@ -70,7 +70,6 @@ class TArbreFenetre : public QObject {
   QTimer TimerTree;               // one-shot: applies the tree's selection
   QTimer TimerVignette;           // one-shot: shows the thumbnail asked for
   QTimer TimerInitTaille;         // one-shot: places the pictures of the 16 tiles
-  QTimer TimerInitMonitoring;     // one-shot: finishes a predefined screen
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

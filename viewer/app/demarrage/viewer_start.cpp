@@ -478,13 +478,6 @@ TModulesMosaique ModulesMosaiqueViewer() {
       .MasqueMultiVues = MasqueMultiVues,
       .FermeVignette = [] { FermeVignette(); },
       .AnnuleGlisser = AnnuleGlisser,
-      // A predefined screen finished by the camera tree's timer.
-      .DemarreTimerInitMonitoring =
-          [] {
-            if (TLecteurPrincipale* f = FenetreEvenements()) {
-              if (TArbreFenetre* a = ArbreFenetre(*f)) a->TimerInitMonitoring.start();
-            }
-          },
       .DemarreTimerInitTaille =
           [] { DemarreInitTailleTuiles(DelaisViewer.DelaisTuiles.InitTaille); },
       .FixeTailleReelle = [](bool coche) { Etat.TailleReelle = coche ? 1 : 0; },

@@ -428,28 +428,28 @@ void ProgrammeCycle(TTuilesFenetre& tf) {
 
 }  // namespace
 
-void FlagCycleClick(TLecteurPrincipale& f) {
-  // The first screen replaces the tiles: not under a sequence in progress.
-  if (!plat::TSequences::Fenetre().PeutAgir()) {
-    plat::TSequences::Fenetre().Lance([&f] { FlagCycleClick(f); });
-    return;
-  }
+namespace {
+
+// The box ticked: the first screen replaces the tiles, and the cycle goes on from it; untick:
+// the cycle stops. The box's state is read when the sequence runs (it waits for one in
+// progress).
+plat::TSequence CocheCycle(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
-  if (tf == nullptr || Etat.ModeLive == 0 || ModeleSites.NbEcrans < 1) return;
-  if (f.Option(TOptionVue::Cycle)) {
-    Tuiles.EcranCourant = 0;
-    AfficheEcranCourant();
-    int intervalle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
-    if (intervalle <= 0) intervalle = DelaisViewer.DelaisInteraction.CycleMinimum;
-    tf->IntervalleCycle = intervalle;
-    tf->CycleActif = true;
-  } else {
+  if (tf == nullptr || Etat.ModeLive == 0 || ModeleSites.NbEcrans < 1) co_return;
+  if (!f.Option(TOptionVue::Cycle)) {
     tf->CycleActif = false;
+    ProgrammeCycle(*tf);
+    co_return;
   }
+  int intervalle = EntierTexte(f.TexteDureeCycle().c_str()) * 1000;
+  if (intervalle <= 0) intervalle = DelaisViewer.DelaisInteraction.CycleMinimum;
+  tf->IntervalleCycle = intervalle;
+  tf->CycleActif = true;
+  tf->TimerCycle.stop();
+  Tuiles.EcranCourant = 0;
+  co_await AfficheEcranCourant();
   ProgrammeCycle(*tf);
 }
-
-namespace {
 
 plat::TSequence EcranSuivant(TLecteurPrincipale& f) {
   TTuilesFenetre* tf = TuilesFenetre(f);
@@ -460,11 +460,15 @@ plat::TSequence EcranSuivant(TLecteurPrincipale& f) {
   co_await plat::PauseSequence(DelaisViewer.DelaisInteraction.ArretCycle);
   ++Tuiles.EcranCourant;
   if (Tuiles.EcranCourant >= ModeleSites.NbEcrans) Tuiles.EcranCourant = 0;
-  AfficheEcranCourant();
+  co_await AfficheEcranCourant();
   ProgrammeCycle(*tf);
 }
 
 }  // namespace
+
+void FlagCycleClick(TLecteurPrincipale& f) {
+  plat::TSequences::Fenetre().Lance(CocheCycle(f), plat::TSequences::kFenetreLibre);
+}
 
 void TimerCycleTimer(TLecteurPrincipale& f) {
   plat::TSequences::Fenetre().Lance(EcranSuivant(f), plat::TSequences::kFenetreLibre);
