@@ -63,8 +63,18 @@ class ProgrammeEcran : public ::testing::Test {
       env.insert("ASAN_OPTIONS",
                  (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
     }
+    if (erreurs_.empty()) {
+      programme_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    } else {
+      programme_.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+      programme_.setStandardErrorFile(QString::fromStdString(erreurs_));
+      // A runtime folder of its own: Qt says nothing of a missing one.
+      const std::string run = dossier_.Path("run");
+      std::filesystem::create_directories(run);
+      std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+      env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run));
+    }
     programme_.setProcessEnvironment(env);
-    programme_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (limite > 0) {
       programme_.setChildProcessModifier([limite] {
         signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of killing
@@ -227,6 +237,7 @@ class ProgrammeEcran : public ::testing::Test {
   std::optional<FenetreX> principale_;
   std::string pilote_;
   int numero_ = 0;
+  std::string erreurs_;  // a file for the program's error stream ("": the test's own)
 };
 
 class Programme : public ProgrammeEcran {
@@ -528,6 +539,37 @@ TEST_F(Programme, AviExportsOfADamagedHeaderAndOfAFilmWithBPictures) {
                               (static_cast<std::uint8_t>(avi[idx + 5]) << 8) |
                               (static_cast<std::uint8_t>(avi[idx + 6]) << 16);
   EXPECT_EQ(index / 16, 149u) << "pictures in the AVI";
+}
+
+// A film played in a loop: at its end the display tick stops the playback and starts it
+// again from the start after two pauses that leave the window free. The window closed through
+// its close box in one of those pauses (the test driver tells when the tick is there): the
+// close waits for the tick's end, then stops the playback and ends the program, which exits
+// with 0 and says nothing on its error stream (no sanitizer report, no warning of a timer or
+// a window used while the program ends).
+TEST_F(Programme, ClosedWhileTheLoopRestartsTheFilmTheProgramEndsWhole) {
+  if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
+  const std::string flux = Flux(dossier_, "mp4", 2);
+  ASSERT_FALSE(flux.empty());
+  dossier_.WriteFile("boucle.mp4", EnteteFilm(50, 2000) + flux);
+  erreurs_ = dossier_.Path("erreurs.txt");
+  Lance(-1, true);
+  Selectionne(dossier_.Path("boucle.mp4"));
+  ASSERT_TRUE(Clique("FlagBoucle"));  // "Lire en boucle"
+  ASSERT_TRUE(Clique("BoutonPlay1"));
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return !Place("BoutonStop1").isEmpty(); },
+                                         std::chrono::milliseconds(60'000)))
+      << "Play did not play";
+  // The film's end: the tick between its steps (a 2 s film loops every few seconds).
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Commande("sequence") == "ok 1"; },
+                                         std::chrono::milliseconds(120'000)))
+      << "the film never looped: " << Texte("NomDeLaSequence1");
+  x_.CloseBox(*principale_);
+  ASSERT_TRUE(programme_.waitForFinished(60'000)) << "the player did not end";
+  EXPECT_EQ(programme_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(programme_.exitCode(), 0);
+  const std::string erreurs = dossier_.ReadFile("erreurs.txt");
+  EXPECT_EQ(erreurs, "") << erreurs;
 }
 
 // "Selectionner" opens "Choix d'une séquence vidéo" in French, whatever the machine's

@@ -63,8 +63,9 @@
 //                              (a layout change, a drop), whose steps the other commands wait
 //                              for (the application's "sequenceEnCours" property)
 //   direct COMMANDE ...        the command, answered at once even in a sequence's step
-//   sequence                   at once: "ok 1" while a sequence of the window is between two
-//                              of its steps or others wait their turn, "ok 0" otherwise
+//   sequence                   "ok 1" while a sequence of the window is in one of its pauses
+//                              or others wait their turn ("sequenceEnCours"), else "ok 0";
+//                              answered at once, like ping
 //
 // The client writes "commande-N.tmp" and renames it to "commande-N" (N from 1); the driver
 // writes "reponse-N" the same way. Message boxes that appear are closed with their default
@@ -606,11 +607,11 @@ void Tick() {
   f.close();
   QStringList mots = texte.split(' ', Qt::SkipEmptyParts);
   // The window between two steps of a sequence (a layout change, a drop) is looked at once
-  // the sequence is over, as an operator's eyes would settle on it; "ping" and a command
-  // after "direct" are answered at once (they tell how soon the window's thread handles an
-  // event, and what it shows meanwhile).
-  const bool direct = !mots.isEmpty() &&
-                      (mots[0] == "ping" || mots[0] == "direct" || mots[0] == "sequence");
+  // the sequence is over, as an operator's eyes would settle on it; "ping", "sequence"
+  // and a command after "direct" are answered at once (they tell how soon the window's thread
+  // handles an event, whether a sequence is under way, and what the window shows meanwhile).
+  const bool direct =
+      !mots.isEmpty() && (mots[0] == "ping" || mots[0] == "sequence" || mots[0] == "direct");
   if (!mots.isEmpty() && mots[0] == "direct") mots.removeFirst();
   if (!direct && QCoreApplication::instance()->property("sequenceEnCours").toBool()) return;
   QFile::remove(chemin);

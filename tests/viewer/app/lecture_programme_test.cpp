@@ -193,6 +193,106 @@ TEST_F(LectureProgramme, CalendarChoosesTheCamerasAndTheirRecordingsPlayMinuteAf
   EXPECT_TRUE(screen_.WaitForTitle("Monitoring", 60000));
 }
 
+// Playback stopped, three cameras on four tiles. The third camera's thumbnail (a camera
+// chosen in the tree) dropped on the first tile, and Play clicked while the drop is under way
+// (the test driver tells when it is in one of its pauses): Play waits for the drop's end, then
+// every tile plays, the dropped camera included, and the recorder is never asked to play the
+// camera the drop took off. On a machine so slow that the click comes after the drop, the
+// same holds.
+TEST_F(LectureProgramme, PlayClickedDuringADropPlaysEveryTileOnceTheDropIsDone) {
+  Installation();
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  ASSERT_TRUE(WaitUntil([&] { return Pixels(Image("I10"), QColor(255, 0, 0)) > 100; }, kAttente));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        return Texte("Titre1").find("Entree") != std::string::npos &&
+               Texte("Titre3").find("Bureau") != std::string::npos;
+      },
+      kAttente))
+      << Texte("Titre1") << " / " << Texte("Titre3");
+  EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
+  const QRect play = Position("BoutonPlay");
+  ASSERT_FALSE(play.isEmpty());
+  const QRect tuile = Position("Image1");
+  ASSERT_FALSE(tuile.isEmpty());
+
+  // Bureau chosen in the tree: its thumbnail.
+  QRect element;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(Commande("element Tree Bureau").c_str(), "ok %d %d %d %d", &x, &y, &w,
+                        &h) != 4)
+          return false;
+        element = QRect(x, y, w, h);
+        return true;
+      },
+      kAttente))
+      << "Bureau is not in the camera tree";
+  ASSERT_TRUE(Clic("Tree", element.center() - Position("Tree").topLeft()));
+  const auto vignette = screen_.WaitForTitle("Vignette", 60000);
+  ASSERT_TRUE(vignette.has_value()) << "no thumbnail";
+  ASSERT_TRUE(WaitUntil([&] { return Commande("sequence") == "ok 0"; }, kAttente));
+
+  // Dropped on the first tile; Play as soon as the drop is in a pause (or once it is done).
+  const std::size_t avant = peer_.Requests().size();
+  screen_.Drag(*vignette, QPoint(vignette->geometry.width() / 2, vignette->geometry.height() / 2),
+               tuile.center() - vignette->geometry.topLeft());
+  bool pendant = false;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        pendant = Commande("sequence") == "ok 1";
+        return pendant || Commande("direct texte Titre1").find("Bureau") != std::string::npos;
+      },
+      kAttente))
+      << "the drop did not start";
+  const auto fenetre = FenetreEn(play.center());
+  ASSERT_TRUE(fenetre.has_value());
+  screen_.Click(*fenetre, play.center() - fenetre->geometry.topLeft());
+  if (!pendant) std::printf("the drop was over before Play was clicked\n");
+
+  // The recorder's requests, since the drop, to play a camera's minute under the cursor.
+  const std::string minute0 = plat::text::Format("%s\\10\\%s-10-00", jour_.c_str(), jour_.c_str());
+  auto demande = [&](const char* camera) {
+    const std::vector<std::string> r = peer_.Requests();
+    for (std::size_t i = avant; i < r.size(); ++i)
+      if (r[i].rfind("MAGNETO;FIC_BLOC;", 0) == 0 &&
+          r[i].find(std::string("\\") + camera + "\\" + minute0) != std::string::npos)
+        return true;
+    return false;
+  };
+
+  // Once the drop is done: the dropped camera on its tile, and playing.
+  EXPECT_TRUE(
+      WaitUntil([&] { return Texte("Titre1").find("Bureau") != std::string::npos; }, kAttente))
+      << Texte("Titre1");
+  ASSERT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "PLAY"; }, kAttente))
+      << Texte("LabelEtatPlay")
+      << (demande("Entree") ? " (the recorder was asked to play Entree, which the drop took off)"
+                            : "");
+  for (const char* camera : {"Bureau", "Quai"})
+    EXPECT_TRUE(WaitUntil([&] { return demande(camera); }, kAttente)) << camera;
+  // The tiles show the recorded pictures, the dropped camera's tile too, and the cursor moves.
+  for (int t = 1; t <= 3; ++t) {
+    const std::string image = "Image" + std::to_string(t);
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image(image)) > 12; }, kAttente)) << image;
+  }
+  {
+    const QImage a = Image("Image1");
+    EXPECT_TRUE(WaitUntil([&] { return Image("Image1") != a; }, kAttente))
+        << "the dropped camera's tile does not play";
+  }
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure") != "10:00:00"; }, kAttente));
+  Garde(screen_.Grab(), "viewer-playback-play-during-drop.png");
+  // Nothing asked to play the camera the drop took off, and still playing.
+  EXPECT_FALSE(demande("Entree"));
+  EXPECT_EQ(Texte("LabelEtatPlay"), "PLAY");
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
+}
+
 // The seconds of a "hh:mm:ss" text (-1 when it is none).
 int Secondes(const std::string& t) {
   if (t.size() != 8 || t[2] != ':' || t[5] != ':') return -1;
