@@ -796,15 +796,17 @@ void TLecteurKP9_Principale::BoutonStop1Click() {
 }
 
 void TLecteurKP9_Principale::BoutonDebut1Click() {
-  plat::TSequences::Fenetre().Lance(RetourDebut(this), plat::TSequences::kFenetreLibre);
+  plat::TSequences::Fenetre().Lance(ArretePuis(this, &TLecteurKP9_Principale::RetourDebutArrete),
+                                    plat::TSequences::kFenetreLibre);
 }
 
-plat::TSequence TLecteurKP9_Principale::RetourDebut(QPointer<TLecteurKP9_Principale> moi) {
+plat::TSequence TLecteurKP9_Principale::ArretePuis(QPointer<TLecteurKP9_Principale> moi,
+                                                   void (TLecteurKP9_Principale::*suite)()) {
   if (!moi) co_return;
   moi->ArreteLecture();
   co_await plat::PauseSequence(AttenteArret);
   if (!moi) co_return;
-  moi->RetourDebutArrete();
+  (moi.data()->*suite)();
 }
 
 void TLecteurKP9_Principale::RetourDebutArrete() {
@@ -819,15 +821,8 @@ void TLecteurKP9_Principale::RetourDebutArrete() {
 }
 
 void TLecteurKP9_Principale::CurseurMinutes1MouseUp() {
-  plat::TSequences::Fenetre().Lance(Deplace(this), plat::TSequences::kFenetreLibre);
-}
-
-plat::TSequence TLecteurKP9_Principale::Deplace(QPointer<TLecteurKP9_Principale> moi) {
-  if (!moi) co_return;
-  moi->ArreteLecture();
-  co_await plat::PauseSequence(AttenteArret);
-  if (!moi) co_return;
-  moi->DeplaceArrete();
+  plat::TSequences::Fenetre().Lance(ArretePuis(this, &TLecteurKP9_Principale::DeplaceArrete),
+                                    plat::TSequences::kFenetreLibre);
 }
 
 void TLecteurKP9_Principale::DeplaceArrete() {

@@ -158,8 +158,10 @@ class TLecteurKP9_Principale : public plat::Form {
   void EnSonTour(std::function<void()> action);
   // The steps of the window's sequences (window free in their pauses), on a window that may
   // close meanwhile.
-  static plat::TSequence RetourDebut(QPointer<TLecteurKP9_Principale> moi);
-  static plat::TSequence Deplace(QPointer<TLecteurKP9_Principale> moi);
+  // Playback stopped, then `suite` once the film's thread has seen the stop (a move of the
+  // film's position).
+  static plat::TSequence ArretePuis(QPointer<TLecteurKP9_Principale> moi,
+                                    void (TLecteurKP9_Principale::*suite)());
   static plat::TSequence Affichage(QPointer<TLecteurKP9_Principale> moi);
   void RetourDebutArrete();
   void DeplaceArrete();

@@ -154,8 +154,7 @@ TEST_F(ActionsProgramme, TheCycleTickedDuringALayoutChangeEndsAsOneOrderWould) {
   };
   auto neufTuiles = [&] { return EnNeuf({"Entree", "Parking", "Quai", "Caisse"}, *zone); };
   EXPECT_TRUE(Attend([&] { return !EnSequence() && (ecranDuCycle() || neufTuiles()); }))
-      << "the window ended between the layout asked for and the cycle's screen ("
-      << Commande("sequence") << ", " << Commande("texte Titre1") << ", " << ouverts_["Entree"] << ouverts_["Caisse"] << ouverts_["Parking"] << ")";
+      << "the window ended between the layout asked for and the cycle's screen";
   Garde("viewer-cycle-during-layout-change.png");
 }
 
