@@ -436,10 +436,10 @@ void TLecteurKP9_Principale::ConstruitReglagesLecture(const QFont& police) {
 // A command that changes the playback (the film, its position, play and stop, an export):
 // under a sequence in progress it runs once that one has ended.
 void TLecteurKP9_Principale::EnSonTour(std::function<void()> action) {
-  plat::TSequences::Fenetre().Lance([moi = QPointer<TLecteurKP9_Principale>(this),
-                                     action = std::move(action)] {
-    if (moi) action();
-  });
+  plat::TSequences::Fenetre().Lance(
+      [moi = QPointer<TLecteurKP9_Principale>(this), action = std::move(action)] {
+        if (moi) action();
+      });
 }
 
 void TLecteurKP9_Principale::RelieCommandes() {

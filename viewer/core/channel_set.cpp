@@ -30,10 +30,11 @@ bool TJeuVoies::VerrouCree(int n) const {
 }
 
 std::string EtatGardeVoie(const TVoie& v) {
-  return plat::text::Format("camera %d \"%.20s\" site \"%.20s\" host \"%.20s\" recorder channel %d "
-                            "map %d place %d live %d playing %d",
-                            v.IdCamera, v.NomCamera, v.Site, v.Hote, v.VoieEnregistreur,
-                            v.TuilePlan, v.EmplacementAffichage, v.DirectActif, v.LectureActive);
+  return plat::text::Format(
+      "camera %d \"%.20s\" site \"%.20s\" host \"%.20s\" recorder channel %d "
+      "map %d place %d live %d playing %d",
+      v.IdCamera, v.NomCamera, v.Site, v.Hote, v.VoieEnregistreur, v.TuilePlan,
+      v.EmplacementAffichage, v.DirectActif, v.LectureActive);
 }
 
 std::int32_t TJeuVoies::Verrou(std::int32_t n, std::source_location ou) {

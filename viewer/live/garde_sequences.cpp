@@ -46,8 +46,8 @@ std::string EtatVoies() {
   std::fprintf(stderr,
                "Window sequence check: %s while the sequence %s (%s:%u) was in a pause\n"
                "  before: %s\n  after:  %s\n",
-               quoi.c_str(), pause.function_name(), pause.file_name(), pause.line(),
-               avant.c_str(), apres.c_str());
+               quoi.c_str(), pause.function_name(), pause.file_name(), pause.line(), avant.c_str(),
+               apres.c_str());
   std::abort();
 }
 
@@ -72,10 +72,9 @@ class TGardeSequences : public QObject, public plat::TTemoinSequences {
   bool eventFilter(QObject* objet, QEvent* evenement) override {
     if (enPause_ && plat::TSequences::Fenetre().HorsDeSesEtapes()) {
       Verifie();
-      dernier_ = plat::text::Format("the handler of event %d for %s \"%s\"",
-                                    static_cast<int>(evenement->type()),
-                                    objet->metaObject()->className(),
-                                    objet->objectName().toLocal8Bit().constData());
+      dernier_ = plat::text::Format(
+          "the handler of event %d for %s \"%s\"", static_cast<int>(evenement->type()),
+          objet->metaObject()->className(), objet->objectName().toLocal8Bit().constData());
     }
     return false;
   }

@@ -80,8 +80,8 @@ TEST_F(Sequences, EventsGoOnDuringAPauseAndWhatIsAskedMeanwhileWaitsItsTurnInOrd
   EXPECT_TRUE(s.EnCours());
   EXPECT_EQ(trace, (std::vector<std::string>{"a1"}));
   Attend([&] { return !s.EnCours() && s.EnAttente() == 0; });
-  EXPECT_EQ(trace, (std::vector<std::string>{"a1", "a2 tics", "n1", "n2", "a handler",
-                                             "a3 on time", "b1", "b2", "c"}));
+  EXPECT_EQ(trace, (std::vector<std::string>{"a1", "a2 tics", "n1", "n2", "a handler", "a3 on time",
+                                             "b1", "b2", "c"}));
   EXPECT_TRUE(s.PeutAgir());
   EXPECT_FALSE(s.HorsDeSesEtapes());
 }

@@ -53,9 +53,8 @@ TEST_F(ActionsProgramme, ABoxOpenedDuringALayoutChangeDoesNotHoldIt) {
 
   Clique(bouton->center());
   ASSERT_TRUE(AttendSequence()) << "the layout change was never seen in progress";
-  ASSERT_GT(plat::msg::BroadcastMessage(plat::msg::RegisterWindowMessage("OrvaleKp9WM_RELOAD"),
-                                        0, 0),
-            0);
+  ASSERT_GT(
+      plat::msg::BroadcastMessage(plat::msg::RegisterWindowMessage("OrvaleKp9WM_RELOAD"), 0, 0), 0);
   const auto boite = x_->WaitForTitle(plat::text::Cp1252ToUtf8("Enregistreur Vid\xE9o"), 60000);
   ASSERT_TRUE(boite.has_value()) << "no box for the reload notice";
 
@@ -67,8 +66,9 @@ TEST_F(ActionsProgramme, ABoxOpenedDuringALayoutChangeDoesNotHoldIt) {
       },
       30000))
       << "the layout change stood still under the box";
-  EXPECT_TRUE(Attend([&] { return EnNeuf({"Entree", "Parking", "Quai", "Caisse"}, *zone); }))
-      << "the nine-tile layout is not shown under the box";
+  EXPECT_TRUE(Attend([&] {
+    return EnNeuf({"Entree", "Parking", "Quai", "Caisse"}, *zone);
+  })) << "the nine-tile layout is not shown under the box";
   const auto encore = x_->Refresh(boite->id);
   EXPECT_TRUE(encore && encore->viewable) << "the box went away by itself";
   Garde("viewer-box-during-layout-change.png");
@@ -122,10 +122,10 @@ TEST_F(ActionsProgramme, ACameraPickedDuringADropIsPickedAfterItAndDrops) {
 // after the nine-tile layout, or the nine-tile layout after the screen.
 TEST_F(ActionsProgramme, TheCycleTickedDuringALayoutChangeEndsAsOneOrderWould) {
   Enregistreur();
-  inst_.WriteFile("DONNEES/monitorings_v1.dat",
-                  st::OctetsMonitoring(1, {st::Ecran{.libelle = "Caisse seule",
-                                                     .disposition = 2,
-                                                     .cellules = {{1, 104, 0}}}}));
+  inst_.WriteFile(
+      "DONNEES/monitorings_v1.dat",
+      st::OctetsMonitoring(
+          1, {st::Ecran{.libelle = "Caisse seule", .disposition = 2, .cellules = {{1, 104, 0}}}}));
   // The cycle's next screen an hour later: what the window shows is what the two actions left.
   EcranSauve(2, {":101", ":102", ":103", ":-1"}, "all_visu.ini", true, 3600);
   Lance({"DIRECT"});

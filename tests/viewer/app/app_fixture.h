@@ -16,7 +16,6 @@
 #include <string>
 #include <thread>
 
-#include "viewer/live/garde_sequences.h"
 #include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/look.h"
@@ -56,6 +55,7 @@
 #include "viewer/core/overlay_data.h"
 #include "viewer/core/site_construction.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/garde_sequences.h"
 #include "viewer/live/mosaic.h"
 #include "viewer/live/th_decode_client.h"
 #include "viewer/live/th_parler.h"

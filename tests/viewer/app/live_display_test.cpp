@@ -26,8 +26,8 @@
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/h264_fixtures.h"
 #include "tests/support/installation.h"
-#include "tests/viewer/app/quatre_cameras.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/app/quatre_cameras.h"
 #include "tests/viewer/core/sites_fixture.h"
 
 namespace {

@@ -302,7 +302,9 @@ class TuilesProgramme : public ::testing::Test {
   // steps now, or others wait their turn, as the driver sees it at once.
   bool EnSequence() { return Commande("sequence") == "ok 1"; }
   // Waits until a sequence is in progress (true), for as long as it may take to start.
-  bool AttendSequence() { return Attend([&] { return EnSequence(); }, 20000); }
+  bool AttendSequence() {
+    return Attend([&] { return EnSequence(); }, 20000);
+  }
   // How many times the recorder was asked for the camera's live stream.
   int Demandes(const std::string& camera) {
     int n = 0;

@@ -29,7 +29,8 @@ class GardeSequences : public tiles_test::TuilesTest {
     InstalleGardeSequences();
   }
   void TearDown() override {
-    Attend([] { return !TSequences::Fenetre().EnCours() && TSequences::Fenetre().EnAttente() == 0; });
+    Attend(
+        [] { return !TSequences::Fenetre().EnCours() && TSequences::Fenetre().EnAttente() == 0; });
     TSequences::Fenetre().Reinitialise();
     TSequences::Fenetre().Temoin(nullptr);
     TuilesTest::TearDown();
@@ -76,7 +77,8 @@ TEST_F(GardeSequences, HandlersThatWaitTheirTurnOrOnlyReadGoThrough) {
   int vuPendant = -1;
   int vuApres = -1;
   PendantLaPause([&] {
-    // Reading the channel and writing what the pictures change (the motion count) is no change of its camera.
+    // Reading the channel and writing what the pictures change (the motion count) is no change of
+    // its camera.
     SousVerrou(2, [&](TVoie& v) {
       vuPendant = v.IdCamera;
       v.CompteurMouvement += 1;

@@ -261,7 +261,9 @@ void TPanneauMagneto::ConstruitControles() {
   for (int h = 0; h < 24; ++h) {
     I[h] = Forme(g, QString("I%1").arg(h), 5 + h * 27, 2, 25, 7);
     H[h] = Bouton(g, Format("H%d", h).c_str(), Format("%02d", h), 5 + h * 27, 10, 25, 18);
-    H[h]->OnClick = [this, h](QWidget*) { EnSonTour([this, h] { SelectionneHeure(h, true, true); }); };
+    H[h]->OnClick = [this, h](QWidget*) {
+      EnSonTour([this, h] { SelectionneHeure(h, true, true); });
+    };
   }
   DateMagneto = new QDateEdit(g);
   DateMagneto->setObjectName("DateMagneto");
