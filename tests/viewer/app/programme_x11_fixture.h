@@ -30,6 +30,7 @@
 #include "recorder_peer.h"
 #include "recorder_playback.h"
 #include "tests/support/installation.h"
+#include "tests/support/pilote_env.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_session.h"
 #include "tests/viewer/core/sites_fixture.h"
@@ -177,12 +178,8 @@ class ProgrammeViewer : public ::testing::Test {
     env.insert("KP9_INSTALL_DIR", QString::fromStdString(inst_.Dir()));
     if (!boitesMontrees) env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
     env.insert("SDL_AUDIODRIVER", "dummy");
-    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
-    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote_));
-    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS",
-               (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
+    testing_support::PrechargePilote(env, KP_PILOTE_LIBRARY, QString::fromStdString(pilote_),
+                                     "Redirorurazur");
     viewer_.setProcessEnvironment(env);
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
     viewer_.setProcessChannelMode(fichierErreurs_.empty() ? QProcess::ForwardedChannels

@@ -24,14 +24,18 @@ inline constexpr CameraDemo kCameras[] = {
     {"Caisse", 104, 0xC030A0},
 };
 
-// The recorder record (anonymous sessions accepted), the cameras, the ordinary display and
-// no network question, and the saved screen of four tiles holding the four cameras.
-inline void EcritInstallation(testing_support::TempInstallation& inst, int portEnregistreur) {
+// The recorder record: 127.0.0.1 with its video port, the four cameras on its channels,
+// anonymous sessions accepted.
+inline testing_support::Bytes OctetsEnregistreur(int portEnregistreur) {
   testing_support::Bytes enregistreur(sites_test::kTailleEnregistreur);
   enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, portEnregistreur);
   for (int i = 0; i < 4; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
   enregistreur.U8(2832, 1);  // anonymous connections accepted
-  inst.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
+  return enregistreur;
+}
+
+// The four cameras' records (H.264).
+inline std::string OctetsCameras() {
   std::string cameras;
   for (const CameraDemo& c : kCameras) {
     sites_test::Camera camera;
@@ -40,7 +44,14 @@ inline void EcritInstallation(testing_support::TempInstallation& inst, int portE
     camera.codec = 2;
     cameras += sites_test::OctetsCamera(camera);
   }
-  inst.WriteFile("DONNEES/cameras_v1.dat", cameras);
+  return cameras;
+}
+
+// The recorder record, the cameras, the ordinary display and no network question, and the
+// saved screen of four tiles holding the four cameras.
+inline void EcritInstallation(testing_support::TempInstallation& inst, int portEnregistreur) {
+  inst.WriteFile("DONNEES/enregistreurs_v1.dat", OctetsEnregistreur(portEnregistreur).str());
+  inst.WriteFile("DONNEES/cameras_v1.dat", OctetsCameras());
   inst.WriteFile("kp9_directx.ini", "0");
   inst.WriteFile("DONNEES/reseau.adsl", "0");
   std::string ecran = "1\r\n1\r\n0\r\n0\r\n0\r\n20\r\n3\r\n3\r\n2\r\n";

@@ -33,8 +33,10 @@
 #include "tests/support/ffmpeg_streams.h"
 #include "tests/support/h264_fixtures.h"
 #include "tests/support/installation.h"
+#include "tests/support/pilote_env.h"
 #include "tests/support/wait.h"
 #include "tests/support/x11_session.h"
+#include "tests/viewer/app/quatre_cameras.h"
 #include "tests/viewer/core/sites_fixture.h"
 
 #ifdef KP_HAVE_X11
@@ -47,17 +49,8 @@ using testing_support::Bytes;
 using testing_support::XSession;
 using Fenetre = XSession::Window;
 
-struct CameraDemo {
-  const char* nom;
-  std::uint32_t id;
-  std::uint32_t couleur;  // 0xRRGGBB of its picture
-};
-constexpr CameraDemo kCameras[] = {
-    {"Entree", 101, 0x2060C0},
-    {"Parking", 102, 0xE08020},
-    {"Quai", 103, 0x30B040},
-    {"Caisse", 104, 0xC030A0},
-};
+using quatre_cameras::CameraDemo;
+using quatre_cameras::kCameras;
 inline const CameraDemo& Cam(const char* nom) {
   for (const CameraDemo& c : kCameras)
     if (std::string(c.nom) == nom) return c;
@@ -176,20 +169,10 @@ class TuilesProgramme : public ::testing::Test {
   // The recorder record (in `dossier` of DONNEES): 127.0.0.1, the simulated recorder's video
   // port, the cameras on its channels, anonymous connections accepted, the fixed export folder.
   void Enregistreur(const std::string& dossier = "") {
-    Bytes e(st::kTailleEnregistreur);
-    e.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, recorder_.Port());
-    for (int i = 0; i < 4; ++i) e.U32(83 + 4 * i, kCameras[i].id);
-    e.U8(2832, 1).U8(3373, 1).Text(3374, inst_.Path("export"));
+    Bytes e = quatre_cameras::OctetsEnregistreur(recorder_.Port());
+    e.U8(3373, 1).Text(3374, inst_.Path("export"));
     inst_.WriteFile("DONNEES/" + dossier + "enregistreurs_v1.dat", e.str());
-    std::string cameras;
-    for (const CameraDemo& c : kCameras) {
-      st::Camera camera;
-      camera.id = static_cast<std::int32_t>(c.id);
-      camera.libelle = c.nom;
-      camera.codec = 2;
-      cameras += st::OctetsCamera(camera);
-    }
-    inst_.WriteFile("DONNEES/" + dossier + "cameras_v1.dat", cameras);
+    inst_.WriteFile("DONNEES/" + dossier + "cameras_v1.dat", quatre_cameras::OctetsCameras());
   }
   // The operator's saved screen: a layout code and the tiles ("site:id"); the anonymous
   // session's, or a user's; the layouts filled from the first camera on, or left empty; the
@@ -215,12 +198,8 @@ class TuilesProgramme : public ::testing::Test {
       env.insert("KP9_BOX_LOG", QString::fromStdString(inst_.Path("boites.log")));
     }
     env.insert("PATH", QString::fromStdString(inst_.Path("bin")) + ":" + env.value("PATH"));
-    env.insert("LD_PRELOAD", KP_PILOTE_LIBRARY);
-    env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(inst_.Path("pilote")));
-    env.insert("KP_PILOTE_PROGRAMME", "Redirorurazur");
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS",
-               (asan.isEmpty() ? "" : asan + ":") + "verify_asan_link_order=0:detect_leaks=0");
+    testing_support::PrechargePilote(env, KP_PILOTE_LIBRARY,
+                                     QString::fromStdString(inst_.Path("pilote")), "Redirorurazur");
     viewer_.setProcessEnvironment(env);
     viewer_.setWorkingDirectory(QString::fromStdString(inst_.Dir()));
     viewer_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

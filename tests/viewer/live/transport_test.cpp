@@ -95,6 +95,14 @@ class Transport : public ::testing::Test {
       v.DirectActif = 1;
     });
   }
+  // The recorder's live streams: `nombre` times the chunk, `intervalleMs` apart.
+  void Direct(const std::string& morceau, int nombre, int intervalleMs) {
+    peers::RecorderLive live;
+    live.chunk = morceau;
+    live.chunkCount = nombre;
+    live.chunkIntervalMs = intervalleMs;
+    peer.SetLive(live);
+  }
   void CourtSilence() { delais.PasDeSignal = delais.Silence = delais.SilenceLienLent = kSilence; }
   static constexpr int kSilence = 150;
   void Start(int voie = 0) {
@@ -122,11 +130,7 @@ class Transport : public ::testing::Test {
 };
 
 TEST_F(Transport, LiveRequestAndBytesIntoTheBuffer) {
-  peers::RecorderLive live;
-  live.chunk = "ABC";
-  live.chunkCount = 3;
-  live.chunkIntervalMs = 2;
-  peer.SetLive(live);
+  Direct("ABC", 3, 2);
   Camera(0);
   Start();
   ASSERT_TRUE(peer.WaitForRequests(1));
@@ -233,11 +237,7 @@ TEST_F(Transport, DroppedChannelClosesAndEmptiesTheBuffer) {
 // A channel given another camera with its live flag kept (or given back before the thread
 // looked) drops the first camera's stream and asks for the new one.
 TEST_F(Transport, AChannelGivenAnotherCameraAsksForIt) {
-  peers::RecorderLive live;
-  live.chunk = "DATA";
-  live.chunkCount = 1000;
-  live.chunkIntervalMs = 5;
-  peer.SetLive(live);
+  Direct("DATA", 1000, 5);
   Camera(0, "CAM1");
   Start();
   ASSERT_TRUE(peer.WaitForRequests(1));
