@@ -61,6 +61,9 @@ struct DelaisDecodage {
   int ReinitDecodeur = 500;        // between closing and reopening a decoder
   int Destructeur = 150;           // before the destructor closes the decoder
   int AffichageApresCle = 3000;    // H.264 pictures of this long after a key picture are not shown
+  // A stream still undecodable after the restart of every channel it asked for asks again
+  // only once the connection that restart made has lasted this long.
+  int EcartRelances = 30000;
 };
 
 // --- DirectX hand-off of the decoding threads (th_decode_client_dx.h) ---

@@ -477,6 +477,7 @@ bool TH_DecodeClient::Passe() {
         etaitActif_ = false;
       }
       v.NouvelleConnexion = 0;
+      heureConnexion_ = plat::dt::SteadyMs();
       fermer = v.DecodeurDirectOuvert != 0;
     }
   }
@@ -887,6 +888,7 @@ bool TH_DecodeClient::Tentative() {
   }
   echecsConsecutifs_ = 0;
   erreursDecodeur_ = 0;
+  relanceDemandee_ = false;
   if (codec != kCodecMjpeg && pourAffichage) CompteImage(v);
   Retire(consomme);
   imageDepuisDelestage_ = true;
@@ -1034,12 +1036,23 @@ void TH_DecodeClient::Echec(std::int32_t resultat) {
       }
       if (erreursDecodeur_ > 20) {
         Log("->R\xE9initialisation");
+        // The restart connects every live channel again, and a fresh connection shows its
+        // first picture only seconds later (the settling, the key picture, the hold after
+        // it). A stream still undecodable after the restart it asked for asks again only
+        // once the connection that restart made has lasted EcartRelances: asked at every run
+        // of errors, the restarts would follow each other faster than any tile can show a
+        // picture.
+        const bool relance = !relanceDemandee_ ||
+                             plat::dt::SteadyMs() - heureConnexion_ >= delais_.EcartRelances;
         if (env_.ModeLive) {
           VerrouPortee verrou(voies_, voie_);
           if (verrou.Tenu()) {
             if (TH_TransportClient* t = threadsDirect_.ThTransport[voie_])
               t->RemplissageReception = 0;
-            v.RelanceDecodeur = 1;
+            if (relance) {
+              v.RelanceDecodeur = 1;
+              relanceDemandee_ = true;
+            }
           }
         }
         VideTravail();

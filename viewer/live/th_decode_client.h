@@ -250,6 +250,10 @@ class TH_DecodeClient : public plat::Thread {
   bool cleTrouvee_ = false;
   bool premiereApresCle_ = true;
   std::int64_t heureCle_ = 0;  // steady clock, ms
+  // When the channel's present connection reached the decoder (steady clock, ms).
+  std::int64_t heureConnexion_ = 0;
+  // A restart of every channel was asked for this stream and no picture decoded since.
+  bool relanceDemandee_ = false;
   std::int32_t nbEnAttente_ = 0;
   bool affichageEnRetard_ = false;  // the last wait for the display ran out
   std::atomic<int> nbFluxInvalide_{0};

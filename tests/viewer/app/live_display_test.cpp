@@ -1,7 +1,8 @@
 // The built viewer's live display as the operator sees it: four H.264 cameras at 25 pictures
 // a second on the saved four-tile screen, the "Affichage" button's picture rates in the
-// bottom list, refreshed by the display timer, and the fault picture the clock timer paints
-// in the tile of a camera that stops sending. The program runs offscreen with the test driver
+// bottom list, refreshed by the display timer, the fault picture the clock timer paints in
+// the tile of a camera that stops sending, and the restarts of every channel that a camera
+// whose stream turns undecodable asks for. The program runs offscreen with the test driver
 // preloaded (tests/support/pilote), which clicks and reads its widgets.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -36,6 +38,13 @@ using testing_support::Bytes;
 
 using quatre_cameras::CameraDemo;
 using quatre_cameras::kCameras;
+
+// The live requests the recorder had for a camera.
+int Demandes(const peers::RecorderPeer& recorder, const std::string& nom) {
+  int n = 0;
+  for (const std::string& q : recorder.Requests()) n += q == "XNC;" + nom + ";" ? 1 : 0;
+  return n;
+}
 
 class AffichageDirect : public ::testing::Test {
  protected:
@@ -66,13 +75,17 @@ class AffichageDirect : public ::testing::Test {
     return QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
   }
 
-  // The four cameras' streams (320 x 240 H.264 of one colour each); false without ffmpeg.
-  bool EncodeFlux() {
+  // The four cameras' streams (320 x 240 H.264, two seconds, of one colour each, or of
+  // the ffmpeg source `sources` gives for a camera); false without ffmpeg.
+  bool EncodeFlux(const std::map<std::string, std::string>& sources = {}) {
     if (::access(KP_FFMPEG, X_OK) != 0) return false;
     for (const CameraDemo& c : kCameras) {
+      const auto source = sources.find(c.nom);
       const auto octets = testing_support::FfmpegStream(
           KP_FFMPEG, inst_.Dir(), std::string(c.nom) + ".h264",
-          plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur),
+          source != sources.end()
+              ? source->second
+              : plat::text::Format("color=c=0x%06X:size=320x240:rate=25", c.couleur),
           {"-t", "2", "-pix_fmt", "yuv420p", "-c:v", "libx264", "-g", "10", "-bf", "0", "-f",
            "h264"});
       if (octets.empty()) return false;
@@ -126,6 +139,19 @@ class AffichageDirect : public ::testing::Test {
         c.Pause(40);
       }
     }
+  }
+
+  // The recorder serves the cameras; once `quaiCasse` is set, Quai's stream is undecodable:
+  // predicted pictures (the decoder gives up on them and waits for a key picture), then a key
+  // picture followed by more of them, over and over.
+  void ServeQuaiCassable(peers::RecorderPeer& recorder, std::atomic<bool>& quaiCasse) {
+    recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
+      int n = 0;
+      ServeCamera(c, requete, [&](const std::string& nom) -> std::optional<std::string> {
+        if (nom == "Quai" && quaiCasse) return testing_support::TrancheSansParametres(++n % 30 == 15);
+        return std::nullopt;
+      });
+    });
   }
 
   std::map<std::string, std::string> flux_;
@@ -232,15 +258,7 @@ TEST_F(AffichageDirect, DecoderRestartReconnectsEveryLiveTileAndTheCameraShowsAg
   if (!EncodeFlux()) GTEST_SKIP() << "ffmpeg not found";
   std::atomic<bool> quaiCasse{false};
   peers::RecorderPeer recorder;
-  recorder.SetHandler("XNC", [&](peers::RecorderConnection& c, const std::string& requete) {
-    // Predicted pictures first (the decoder gives up on them and waits for a key picture),
-    // then a key picture followed by more of them, over and over.
-    int n = 0;
-    ServeCamera(c, requete, [&](const std::string& nom) -> std::optional<std::string> {
-      if (nom == "Quai" && quaiCasse) return testing_support::TrancheSansParametres(++n % 30 == 15);
-      return std::nullopt;
-    });
-  });
+  ServeQuaiCassable(recorder, quaiCasse);
   Demarre(recorder, {"DIRECT", "DEBUG"});
   if (HasFatalFailure()) return;
   const std::string journal = inst_.Path("Redirorurazur0.log");
@@ -248,19 +266,14 @@ TEST_F(AffichageDirect, DecoderRestartReconnectsEveryLiveTileAndTheCameraShowsAg
     const auto n = ImagesPeintes(journal);
     return tuile < static_cast<int>(n.size()) ? n[static_cast<std::size_t>(tuile)] : -1;
   };
-  auto demandes = [&](const std::string& nom) {
-    int n = 0;
-    for (const std::string& q : recorder.Requests()) n += q == "XNC;" + nom + ";" ? 1 : 0;
-    return n;
-  };
   ASSERT_TRUE(testing_support::WaitUntil([&] { return peintes(2) > 5 && peintes(0) > 5; },
                                          std::chrono::seconds(60)))
       << testing_support::ReadAll(journal);
-  const int entree = demandes("Entree");
+  const int entree = Demandes(recorder, "Entree");
 
   quaiCasse = true;
   // Every live channel drops and connects again: the healthy camera is asked for once more.
-  EXPECT_TRUE(testing_support::WaitUntil([&] { return demandes("Entree") > entree; },
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return Demandes(recorder, "Entree") > entree; },
                                          std::chrono::seconds(90)))
       << testing_support::ReadAll(inst_.Path("DecodeClient2.log"));
   EXPECT_NE(testing_support::ReadAll(inst_.Path("DecodeClient2.log")).find("->R\xE9initialisation"),
@@ -275,6 +288,63 @@ TEST_F(AffichageDirect, DecoderRestartReconnectsEveryLiveTileAndTheCameraShowsAg
   const QColor centre = tuile.pixelColor(tuile.width() / 2, tuile.height() / 2);
   EXPECT_NEAR(centre.green(), 0xB0, 40) << centre.name().toStdString();
   EXPECT_LT(centre.red(), 0x70) << centre.name().toStdString();
+  EXPECT_EQ(viewer_.state(), QProcess::Running);
+}
+
+// A camera that stays broken keeps asking for restarts, and every restart drops and connects
+// again every live channel; between two restarts the healthy tiles show their live pictures
+// again. Entree's stream changes colour every second: its tile, looked at between the
+// restarts, shows both colours.
+TEST_F(AffichageDirect, HealthyTilesKeepShowingTheirPicturesWhileABrokenCameraRestartsThem) {
+  constexpr std::uint32_t kAutreCouleur = 0x20C0C0;
+  const std::uint32_t couleur = kCameras[0].couleur;
+  if (!EncodeFlux({{"Entree",
+                    plat::text::Format("color=c=0x%06X:size=320x240:rate=25:duration=1[a];"
+                                       "color=c=0x%06X:size=320x240:rate=25:duration=1[b];"
+                                       "[a][b]concat=n=2",
+                                       couleur, kAutreCouleur)}}))
+    GTEST_SKIP() << "ffmpeg not found";
+  std::atomic<bool> quaiCasse{false};
+  peers::RecorderPeer recorder;
+  ServeQuaiCassable(recorder, quaiCasse);
+  Demarre(recorder, {"DIRECT", "DEBUG"});
+  if (HasFatalFailure()) return;
+  auto proche = [](const QColor& c, std::uint32_t rgb) {
+    return std::abs(c.red() - static_cast<int>((rgb >> 16) & 0xFF)) < 40 &&
+           std::abs(c.green() - static_cast<int>((rgb >> 8) & 0xFF)) < 40 &&
+           std::abs(c.blue() - static_cast<int>(rgb & 0xFF)) < 40;
+  };
+  // The colours Entree's tile showed since the last call.
+  bool vuPremiere = false, vuAutre = false;
+  auto regarde = [&] {
+    const QImage tuile = Widget("Image1");
+    if (tuile.isNull()) return false;
+    const QColor centre = tuile.pixelColor(tuile.width() / 2, tuile.height() / 2);
+    vuPremiere = vuPremiere || proche(centre, couleur);
+    vuAutre = vuAutre || proche(centre, kAutreCouleur);
+    return vuPremiere && vuAutre;
+  };
+  ASSERT_TRUE(testing_support::WaitUntil(regarde)) << "Entree's tile never showed its stream";
+
+  quaiCasse = true;
+  // A restart: every live channel dropped and connected again.
+  const int entree = Demandes(recorder, "Entree");
+  ASSERT_TRUE(testing_support::WaitUntil([&] { return Demandes(recorder, "Entree") > entree; },
+                                         std::chrono::seconds(90)))
+      << testing_support::ReadAll(inst_.Path("DecodeClient2.log"));
+  vuPremiere = vuAutre = false;
+  const int avant = Demandes(recorder, "Entree");
+  EXPECT_TRUE(testing_support::WaitUntil(regarde, std::chrono::seconds(60)))
+      << "Entree's tile stood still (first colour " << vuPremiere << ", second " << vuAutre
+      << ")\n"
+      << testing_support::ReadAll(inst_.Path("Redirorurazur0.log"));
+  EXPECT_EQ(Demandes(recorder, "Entree"), avant) << "shown after a later restart only";
+  // The broken camera restarts every channel again: the pictures were shown between two
+  // restarts.
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return Demandes(recorder, "Entree") > avant; },
+                                         std::chrono::seconds(90)));
+  EXPECT_NE(testing_support::ReadAll(inst_.Path("DecodeClient2.log")).find("->R\xE9initialisation"),
+            std::string::npos);
   EXPECT_EQ(viewer_.state(), QProcess::Running);
 }
 

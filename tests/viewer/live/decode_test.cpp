@@ -704,6 +704,71 @@ TEST_F(Decodage, RepeatedFailuresRestartAndShowBadStreamOnce) {
   }
 }
 
+// A stream still undecodable after the restart of every channel it asked for: the restart
+// connected the channel again, and the channel asks again only once that connection has
+// lasted EcartRelances (every tile needs seconds to show a picture after a restart). A
+// decoded picture ends the run: the next undecodable stream asks at once.
+TEST_F(Decodage, AStreamStillBrokenAfterItsRestartAsksAgainOnceItsNewConnectionHasLasted) {
+  constexpr int kEcart = 3000;
+  delais_.EcartRelances = kEcart;
+  ModifieEnv([](EnvironnementDecodage& e) { e.ModeLive = true; });
+  Demarre(kVoie, kCodecH264, DecodeursFaux());
+  Octets morceau(100, 0x55);
+  morceau[0] = 0xAA;  // the fake key search finds a key picture at the front
+  auto demandee = [] { return SousVerrou(kVoie, [](TVoie& v) { return v.RelanceDecodeur == 1; }); };
+  auto relances = [&] {
+    const std::string j = Journal();
+    int n = 0;
+    for (std::size_t p = j.find("->R\xE9initialisation"); p != std::string::npos;
+         p = j.find("->R\xE9initialisation", p + 1))
+      ++n;
+    return n;
+  };
+  // Fed with the stream until cond holds (within the long wait).
+  auto alimenteJusqua = [&](const std::function<bool()>& cond) {
+    const auto fin = Horloge::now() + testing_support::kLongWait;
+    while (!cond() && Horloge::now() < fin)
+      if (!Alimente(morceau)) return false;
+    return cond();
+  };
+  // The restart asked, as the display timer and the transport thread carry it out: the
+  // request taken, a new connection.
+  auto relance = [&] {
+    SousVerrou(kVoie, [](TVoie& v) {
+      v.RelanceDecodeur = 0;
+      return v.NouvelleConnexion = 1;
+    });
+    return Horloge::now();
+  };
+  auto depuis = [](Horloge::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Horloge::now() - t).count();
+  };
+
+  // The stream turns undecodable: the restart is asked at once.
+  ASSERT_TRUE(alimenteJusqua(demandee)) << Etat();
+  auto connexion = relance();
+  // Still undecodable on the new connection: the errors run on, and no restart is asked
+  // while the connection is younger than kEcart (a machine too slow to tell only weakens it).
+  const int avant = relances();
+  ASSERT_TRUE(alimenteJusqua([&] { return relances() > avant; })) << Etat();
+  const bool demandeeTot = demandee();
+  if (depuis(connexion) < kEcart) {
+    EXPECT_FALSE(demandeeTot) << Etat();
+  }
+  // It is asked again once the connection has lasted kEcart.
+  ASSERT_TRUE(alimenteJusqua(demandee)) << Etat();
+  EXPECT_GE(depuis(connexion), kEcart);
+
+  // A decoded picture on the next connection, then undecodable pictures: asked at once again.
+  connexion = relance();
+  faux.resultat264 = TOVH264_OK;
+  const int decodes = faux.decode264;
+  ASSERT_TRUE(alimenteJusqua([&] { return faux.decode264 > decodes; })) << Etat();
+  faux.resultat264 = TOVH264_ECHEC;
+  ASSERT_TRUE(alimenteJusqua(demandee)) << Etat();
+  EXPECT_LT(depuis(connexion), kEcart);
+}
+
 // A result asking for a reset drops the channel until someone assigns it again.
 TEST_F(Decodage, H264ResetResultDropsChannel) {
   faux.resultat264 = TOVH264_REINITIALISER;
