@@ -228,6 +228,10 @@ bool ThMagnetoVoie::PublieImage(const QImage& image) {
     }
     v.LongueurImageDirect = static_cast<std::int32_t>(taille);
     v.NouvelleImageDirect = 1;
+    // Stopped, the thread hands pictures over only for a still picture asked at the cursor:
+    // each is to be shown, and the display's once-only mark of the request, spent on this one
+    // (the loading picture), must still let the still picture after it through.
+    if (v.LectureActive == 0) v.AfficheImageFixe = 1;
     publiee = true;
   });
   return publiee;
@@ -334,6 +338,9 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
     JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
       v.LongueurImageDirect = longueurImage;
       v.NouvelleImageDirect = 1;
+      // The still picture asked while stopped is shown even when the loading picture before it
+      // took the request's mark.
+      if (unePicture) v.AfficheImageFixe = 1;
     });
     publie = true;
   }

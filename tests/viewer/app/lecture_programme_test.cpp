@@ -61,6 +61,13 @@ class LectureProgramme : public ProgrammeViewer {
 
   // Once the calendar shows the 10 o'clock recordings (its cell red), Play: playback runs.
   void Joue();
+  // The installation step lays the viewer's pictures (Skins: loading picture, logo...).
+  void PoseImages() {
+    QProcess skins;
+    skins.start(KP_SKINS_PROGRAM, {QString::fromStdString(inst_.Path("Skins"))});
+    ASSERT_TRUE(skins.waitForFinished(kAttente.count()));
+    ASSERT_EQ(skins.exitCode(), 0) << skins.readAllStandardError().toStdString();
+  }
 
   std::optional<testing_support::ScopedEnv> registre_;
 };
@@ -383,6 +390,66 @@ int MinuteDemandee(const std::string& requete, const std::string& camera, const 
   return std::atoi(requete.substr(p + debut.size(), 2).c_str());
 }
 
+// Stopped, an H.264 camera's tile shows its recorded picture at the cursor, over the loading
+// picture the installation lays: once the calendar put the camera on its tile, and again at the
+// moment a click on the minute slider jumps to.
+class ImageFixe : public LectureProgramme {
+ protected:
+  // entiere: the recorder record asks for minutes as whole files, else they come in blocks.
+  void Verifie(bool entiere);
+};
+
+void ImageFixe::Verifie(bool entiere) {
+  ProgrammeViewer::Installation({CamerasDuJour()[0]});
+  if (entiere) {
+    std::string enregistreur = inst_.ReadFile("DONNEES/enregistreurs_v1.dat");
+    ASSERT_GT(enregistreur.size(), 3350u);
+    enregistreur[3350] = 1;  // minutes sent as whole files
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
+  }
+  ASSERT_NO_FATAL_FAILURE(PoseImages());
+  const QImage chargement(QString::fromStdString(inst_.Path("Skins/load.jpg")));
+  ASSERT_FALSE(chargement.isNull());
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  // The recorded picture (the test pattern's many colours), not the loading picture.
+  QImage fixe;
+  auto enregistree = [&] {
+    fixe = Image("Image1");
+    return Couleurs(fixe) > 12 && PartImage(fixe, chargement) < 0.5;
+  };
+  EXPECT_TRUE(WaitUntil(enregistree, kAttente)) << PartImage(fixe, chargement);
+  EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
+  const std::string requete = entiere ? "MAGNETO;FICHIER;" : "MAGNETO;FIC_INFO;";
+  auto demandee = [&](int minute) {
+    for (const std::string& r : Requetes(requete))
+      if (MinuteDemandee(r, "Entree", jour_) == minute) return true;
+    return false;
+  };
+  EXPECT_TRUE(demandee(0));
+  Garde(screen_.Grab(), entiere ? "viewer-still-h264-whole.png" : "viewer-still-h264.png");
+
+  // A click at 23 pixels of the minute slider jumps to 10:02:27 (3599 x 23 / 554 - 2): the tile
+  // shows the picture of that moment.
+  const QImage premiere = fixe;
+  ASSERT_TRUE(Clic("CurseurMagneto", QPoint(23, 10)));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:02:27"; }, kAttente))
+      << Texte("LabelHeure");
+  EXPECT_TRUE(WaitUntil([&] { return demandee(2); }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return enregistree() && fixe != premiere; }, kAttente))
+      << PartImage(fixe, chargement);
+  EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
+}
+
+TEST_F(ImageFixe, StoppedAnH264TileShowsItsStillPictureFromBlocks) {
+  Verifie(false);
+}
+
+TEST_F(ImageFixe, StoppedAnH264TileShowsItsStillPictureFromAWholeMinute) {
+  Verifie(true);
+}
+
 // Two sites, each with its own recorder: Nord (Entree, H.264, and Bureau, motion JPEG) on the
 // fixture's recorder and Sud (Quai, MPEG-4) on a second one, all recorded from 10:00 to 10:59,
 // the installation's pictures laid by its installation step. Sud's recorder stops while the
@@ -464,13 +531,7 @@ void DeuxEnregistreurs::Demarre(bool lienLent) {
   inst_.WriteFile("DONNEES/sites.ini",
                   plat::text::Format("2\r\nNord\r\n127.0.0.1\r\n%d\r\nSud\r\n127.0.0.1\r\n%d\r\n",
                                      peer_.Port(), sudPeer_->Port()));
-  // The installation step lays the viewer's pictures.
-  {
-    QProcess skins;
-    skins.start(KP_SKINS_PROGRAM, {QString::fromStdString(inst_.Path("Skins"))});
-    ASSERT_TRUE(skins.waitForFinished(kAttente.count()));
-    ASSERT_EQ(skins.exitCode(), 0) << skins.readAllStandardError().toStdString();
-  }
+  ASSERT_NO_FATAL_FAILURE(PoseImages());
   logo_ = QImage(QString::fromStdString(inst_.Path("Skins/logo.bmp")));
   ASSERT_FALSE(logo_.isNull());
 
