@@ -285,9 +285,6 @@ struct TVoie {
   double DebutLecture;              // start time of the played file
   double PositionMinute;            // playback position in the minute, percent
   std::uint8_t MinuteTerminee;      // the playback thread finished its minute (or failed)
-  // The minute finished was played from its data (not found missing): with the tile's
-  // recorder answering, it lets the cursor leave a tile whose recorder is out of reach.
-  std::uint8_t MinuteJouee;
   // The tile's recorder could not give the cursor's minute (no connection, or the minute's
   // data broke off); cleared as soon as it answers again, and by Play and Stop.
   std::uint8_t EnregistreurInjoignable;

@@ -263,7 +263,6 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   }
   voies_.SousVerrou(voie_, [&](TVoie& v) {
     v.MinuteTerminee = 1;
-    v.MinuteJouee = montrees > 0 ? 1 : 0;
     v.EnregistreurInjoignable = 0;
   });
   for (;;) {

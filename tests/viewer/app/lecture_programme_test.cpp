@@ -459,8 +459,12 @@ TEST_F(ImageFixe, StoppedAnH264TileShowsItsStillPictureFromAWholeMinute) {
 class DeuxEnregistreurs : public LectureProgramme {
  protected:
   // The installation, the viewer started in multi-site mode, playback chosen for every camera:
-  // tuiles_ holds the tile of each camera (by its title).
-  void Demarre(bool lienLent);
+  // tuiles_ holds the tile of each camera (by its title). Nord records no minute absenteNord
+  // (-1: every minute); the fixture's day beneath it on the same peer answers for the minutes
+  // it lacks, so a minute missing from both is past 10:04.
+  void Demarre(bool lienLent, int absenteNord = -1);
+  // A minute takes a few seconds, a loaded machine's well over a minute.
+  static constexpr std::chrono::milliseconds kMinutes{400'000};
   // Sud's recorder stops and comes back while the tiles play, as above; the screen of the
   // recorder out of reach is kept as `capture`.
   void SudEnPanneEtDeRetour(const char* capture);
@@ -483,8 +487,8 @@ class DeuxEnregistreurs : public LectureProgramme {
   QImage logo_;
 };
 
-void DeuxEnregistreurs::Demarre(bool lienLent) {
-  auto jourLong = [&](const std::vector<std::string>& noms) {
+void DeuxEnregistreurs::Demarre(bool lienLent, int absenteNord) {
+  auto jourLong = [&](const std::vector<std::string>& noms, int absente) {
     peers::RecordedDay d = peers::DefaultRecordedDay(jour_);
     peers::RecordedDay j;
     j.day = jour_;
@@ -492,13 +496,15 @@ void DeuxEnregistreurs::Demarre(bool lienLent) {
       if (std::find(noms.begin(), noms.end(), d.cameras[i].name) == noms.end()) continue;
       j.cameras.push_back(d.cameras[i]);
       j.minutes.emplace_back();
-      for (int m = 0; m < 60; ++m) j.minutes.back().push_back({10, m, false, false, false, false});
+      for (int m = 0; m < 60; ++m)
+        if (m != absente) j.minutes.back().push_back({10, m, false, false, false, false});
     }
     return j;
   };
-  nord_ = std::make_unique<peers::RecorderPlayback>(peer_, jourLong({"Entree", "Bureau"}), flux_);
+  nord_ = std::make_unique<peers::RecorderPlayback>(peer_, jourLong({"Entree", "Bureau"}, absenteNord),
+                                                    flux_);
   sudPeer_ = std::make_unique<peers::RecorderPeer>();
-  sud_ = std::make_unique<peers::RecorderPlayback>(*sudPeer_, jourLong({"Quai"}), flux_);
+  sud_ = std::make_unique<peers::RecorderPlayback>(*sudPeer_, jourLong({"Quai"}, -1), flux_);
   // A slow link's minute of 60 thinned pictures takes a few seconds.
   for (peers::RecorderPlayback* r : {nord_.get(), sud_.get()}) {
     r->SetReducedPicturesPerMinute(60);
@@ -558,8 +564,6 @@ void DeuxEnregistreurs::SudEnPanneEtDeRetour(const char* capture) {
   // Sud's recorder stops.
   sudPeer_->SetDown(true);
   const int panne = std::max(Derniere(*sudPeer_, "Quai"), Derniere(peer_, "Entree"));
-  // A minute takes a few seconds, a loaded machine's well over a minute.
-  constexpr std::chrono::milliseconds kMinutes{400'000};
   // Nord's tiles go on into the next minutes, with new pictures.
   for (const char* camera : {"Entree", "Bureau"}) {
     EXPECT_TRUE(WaitUntil([&] { return Derniere(peer_, camera) >= panne + 2; }, kMinutes))
@@ -616,6 +620,31 @@ TEST_F(DeuxEnregistreurs, OverASlowLinkOneRecorderOutOfReachLetsTheOtherRecorder
   EXPECT_TRUE(WaitUntil([&] { return nord_->ReducedPictures() > 0 && sud_->ReducedPictures() > 0; },
                         kAttente));
   SudEnPanneEtDeRetour("viewer-playback-slow-link-recorder-down.png");
+}
+
+// Sud's recorder out of reach, and Nord holds no 10:06: Nord's answer (no such minute) counts
+// its tiles' minute finished, so the cursor passes 10:06 as it does with both recorders up,
+// and Nord's tiles play 10:07.
+TEST_F(DeuxEnregistreurs, AMinuteMissingAtOneRecorderWhileTheOtherIsOutOfReachIsPassed) {
+  ASSERT_NO_FATAL_FAILURE(Demarre(false, 6));
+  for (const char* vitesse : {"x 11", "x 16"}) {
+    ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
+    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") == vitesse; }, kAttente));
+  }
+  sudPeer_->SetDown(true);
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return Derniere(peer_, "Entree") >= 7; }, kMinutes))
+      << "Nord asked up to " << Derniere(peer_, "Entree") << ", the cursor at "
+      << Texte("LabelHeure");
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:07:", 0) == 0; }, kAttente))
+      << Texte("LabelHeure");
+  for (const auto& [camera, tuile] : tuiles_) {
+    if (camera == "Quai") continue;
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image(tuile)) > 12; }, kAttente)) << camera;
+  }
+  EXPECT_EQ(Texte("LabelEtatPlay"), "PLAY");
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
 }
 
 // Over a slow link, a minute that the recorder answers with keep-alives and then its end
