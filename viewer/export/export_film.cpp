@@ -265,14 +265,15 @@ TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemi
   octets.clear();
   TIssueFichier issue;
   try {
-    RecupereFichier(chemin, kFichierVideo, 0, d.Hote, d.Port, 0, issue);
+    RecupereFichier(chemin, kFichierVideo, kIndexFichiersFenetre, d.Hote, d.Port, 0, issue);
   } catch (...) {
     return TLectureMinute::Coupee;
   }
   if (!issue.Complet) return TLectureMinute::Coupee;
   // A reply that is the end marker alone: the recorder has no such file.
   if (issue.Octets == 0) return TLectureMinute::Absente;
-  if (!LitLocal(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)), octets) ||
+  if (!LitLocal(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, kIndexFichiersFenetre)),
+                octets) ||
       octets.size() != issue.Octets) {
     octets.clear();
     return TLectureMinute::Coupee;
@@ -301,7 +302,7 @@ std::string TexteDonneesManquantes(const TDonneesManquantes& m) {
 std::vector<std::string> FichiersLus(const TDemandeExport& d) {
   std::vector<std::string> f;
   if (!d.LectureLocale) {
-    f.push_back(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)));
+    f.push_back(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, kIndexFichiersFenetre)));
     return f;
   }
   for (plat::dt::TDateTime m : MinutesPeriode(Debut(d, false), Fin(d, false))) {

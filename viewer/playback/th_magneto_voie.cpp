@@ -31,6 +31,9 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
+// The main thread's fetched minutes never share a tile's copy.
+static_assert(kIndexFichiersFenetre >= kNbTuilesMax);
+
 TThreadsLecture ThreadsLecture;
 static const TInscriptionEtat InscriptionThreadsLecture{ThreadsLecture};
 

@@ -695,13 +695,13 @@ std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::st
   } else {
     TIssueFichier issue;
     try {
-      RecupereFichier(chemin, kFichierVideo, 0, FieldText(camera.Hote, sizeof camera.Hote),
+      RecupereFichier(chemin, kFichierVideo, kIndexFichiersFenetre, FieldText(camera.Hote, sizeof camera.Hote),
                       camera.Port, 0, issue);
     } catch (...) {
       return {};
     }
     if (issue.Complet && issue.Octets > 0)
-      octets = LitFichier(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)));
+      octets = LitFichier(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, kIndexFichiersFenetre)));
   }
   if (octets.size() > taille) octets.resize(taille);
   return octets;
