@@ -1,7 +1,6 @@
 #include "viewer/core/site_model.h"
 
 #include <array>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -58,13 +57,6 @@ std::int32_t IndexDroitsZone(std::int32_t valeur) {
   return valeur - 1;
 }
 
-double BorneVitesseMagneto(double vitesse) {
-  if (std::isnan(vitesse)) return 1.0;
-  if (vitesse < kVitesseMagnetoMin) return kVitesseMagnetoMin;
-  if (vitesse > kVitesseMagnetoMax) return kVitesseMagnetoMax;
-  return vitesse;
-}
-
 void InitialiseVoie(TVoie& voie) {
   std::uint8_t* const tamponImage = voie.TamponImage;
   std::uint8_t* const tamponSon = voie.TamponSon;
@@ -72,10 +64,6 @@ void InitialiseVoie(TVoie& voie) {
   voie.TamponImage = tamponImage;
   voie.ImageDirect = tamponImage;
   voie.TamponSon = tamponSon;
-}
-
-bool VoieLibre(const TVoie& voie) {
-  return voie.VoieEnregistreur == -1 && voie.IdCamera == -1;
 }
 
 std::array<std::int32_t, kNbMaxSites> TModeleSites::PortsSitesParDefaut() {

@@ -40,8 +40,6 @@ inline constexpr int kNbMaxEntreesBloc = 5;  // LEO registers or access controls
 inline constexpr std::size_t kTailleTamponImage = 15'728'694;  // 54-byte header + 5,242,880 x 3
 inline constexpr std::size_t kTailleTamponSon = 16'000;
 inline constexpr std::int32_t kIntervalleImageDefaut = 50;  // ms, when the file does not say
-inline constexpr double kVitesseMagnetoMin = 0.1;
-inline constexpr double kVitesseMagnetoMax = 16.0;
 
 // Codecs of a camera's live and recorded streams.
 inline constexpr std::int32_t kCodecMpeg4 = 0;
@@ -285,9 +283,6 @@ struct TVoie {
   double DebutLecture;              // start time of the played file
   double PositionMinute;            // playback position in the minute, percent
   std::uint8_t MinuteTerminee;      // the playback thread finished its minute (or failed)
-  // The minute finished was played from its data (not found missing): with the tile's
-  // recorder answering, it lets the cursor leave a tile whose recorder is out of reach.
-  std::uint8_t MinuteJouee;
   // The tile's recorder could not give the cursor's minute (no connection, or the minute's
   // data broke off); cleared as soon as it answers again, and by Play and Stop.
   std::uint8_t EnregistreurInjoignable;
@@ -419,11 +414,6 @@ std::int32_t NbTuilesMosaique(std::int32_t codeMosaique);
 // 1..50.
 std::int32_t IndexDroitsZone(std::int32_t valeur);
 
-// Playback speed kept within kVitesseMagnetoMin..kVitesseMagnetoMax (1.0 for a value that is
-// not a number).
-double BorneVitesseMagneto(double vitesse);
-
 // A channel record in its free state: everything zero, no camera (VoieEnregistreur and
 // IdCamera -1), on no tile, default picture interval; its buffers are left as they are.
 void InitialiseVoie(TVoie& voie);
-bool VoieLibre(const TVoie& voie);

@@ -46,21 +46,6 @@ void EnregistreMessagesFenetre() {
     IdsMessages.*m.id = plat::msg::RegisterWindowMessage(m.nom);
 }
 
-bool MessagesFenetreEnregistres() {
-  for (const MessageFenetre& m : MessagesFenetre) {
-    if (IdsMessages.*m.id == 0) return false;
-  }
-  return true;
-}
-
-std::string NomMessageFenetre(std::uint32_t id) {
-  if (id == 0) return {};
-  for (const MessageFenetre& m : MessagesFenetre) {
-    if (IdsMessages.*m.id == id) return m.nom;
-  }
-  return {};
-}
-
 int PosteMessageFenetre(std::uint32_t msg, std::uint32_t wParam, std::int32_t lParam) {
   // Id 0 is what an unregistered name leaves behind: broadcasting it would reach every
   // window as message 0.

@@ -84,10 +84,6 @@ void EnregistreMessagesFenetre();
 inline void EnregistreMessagesRedirorurazur() {
   EnregistreMessagesFenetre();
 }
-// True when every name got an id.
-bool MessagesFenetreEnregistres();
-// Name of a registered id; empty for 0 and for an id that is none of the viewer's.
-std::string NomMessageFenetre(std::uint32_t id);
 
 // ---- Posting ----------------------------------------------------------------------------
 

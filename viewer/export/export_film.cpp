@@ -25,6 +25,7 @@
 #include "viewer/live/th_decode_client.h"  // JpegVersImageDecodee
 #include "viewer/playback/avi_file.h"
 #include "viewer/playback/query_client.h"
+#include "viewer/playback/recording_store.h"
 
 namespace {
 
@@ -250,12 +251,9 @@ std::vector<plat::dt::TDateTime> MinutesPeriode(plat::dt::TDateTime debut, plat:
   return m;
 }
 
-std::string CheminMinute(const std::string& stockage, plat::dt::TDateTime minute,
+std::string CheminMinute(const std::string& racine, plat::dt::TDateTime minute,
                          const std::string& extension) {
-  const plat::dt::DateTimeParts p = plat::dt::Decode(minute + 0.1 / 86400.0);
-  return plat::text::Format("%.200s\\%02d-%02d-%04d\\%02d\\%02d-%02d-%04d-%02d-%02d%s",
-                            stockage.c_str(), p.day, p.month, p.year, p.hour, p.day, p.month,
-                            p.year, p.hour, p.minute, extension.c_str());
+  return stockage::CheminFichier(stockage::MinuteDeDate(racine, minute), extension);
 }
 
 TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemin,
@@ -265,14 +263,15 @@ TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemi
   octets.clear();
   TIssueFichier issue;
   try {
-    RecupereFichier(chemin, kFichierVideo, 0, d.Hote, d.Port, 0, issue);
+    RecupereFichier(chemin, kFichierVideo, kIndexFichiersFenetre, d.Hote, d.Port, 0, issue);
   } catch (...) {
     return TLectureMinute::Coupee;
   }
   if (!issue.Complet) return TLectureMinute::Coupee;
   // A reply that is the end marker alone: the recorder has no such file.
   if (issue.Octets == 0) return TLectureMinute::Absente;
-  if (!LitLocal(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)), octets) ||
+  if (!LitLocal(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, kIndexFichiersFenetre)),
+                octets) ||
       octets.size() != issue.Octets) {
     octets.clear();
     return TLectureMinute::Coupee;
@@ -301,7 +300,7 @@ std::string TexteDonneesManquantes(const TDonneesManquantes& m) {
 std::vector<std::string> FichiersLus(const TDemandeExport& d) {
   std::vector<std::string> f;
   if (!d.LectureLocale) {
-    f.push_back(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)));
+    f.push_back(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, kIndexFichiersFenetre)));
     return f;
   }
   for (plat::dt::TDateTime m : MinutesPeriode(Debut(d, false), Fin(d, false))) {

@@ -1,9 +1,6 @@
 #include "viewer/live/recorder_protocol.h"
 
 #include <cstring>
-#include <vector>
-
-#include "platform/net/tcp_client.h"
 
 namespace protocole {
 
@@ -219,12 +216,6 @@ std::string RequeteCamHeb(std::string_view chemin, std::string_view login,
   Champ(r, motDePasse, 20);
   return r;
 }
-std::string RequeteOcxFichier(std::string_view chemin, std::int32_t voieEnregistreur) {
-  std::string r = Debut("OCX_FICHIER");
-  Champ(r, chemin, 250);
-  Nombre(r, voieEnregistreur);
-  return r;
-}
 std::string RequeteFicBloc(std::string_view chemin, std::int32_t bloc) {
   std::string r = Magneto("FIC_BLOC");
   Champ(r, chemin, 250);
@@ -321,79 +312,16 @@ bool EstKeepAlive(const void* donnees, std::size_t longueur) {
          std::memcmp(donnees, kKeepAlive.data(), kKeepAlive.size()) == 0;
 }
 
-FinReponseFichier::FinReponseFichier(Forme forme, std::size_t limite)
-    : forme_(forme), limite_(limite) {}
-
-FinReponseFichier::Part FinReponseFichier::Ajoute(const std::uint8_t* lecture,
-                                                  std::size_t longueur) {
-  Part p;
-  if (terminee_ || longueur == 0) {
-    p.fin = terminee_;
-    return p;
+PartieLecture AvantMarqueurFin(const std::uint8_t* lecture, std::size_t longueur) {
+  PartieLecture p;
+  p.longueur = longueur;
+  if (longueur >= kLongueurMarqueurFin &&
+      std::memcmp(lecture + longueur - kLongueurMarqueurFin, kMarqueurFin.data(),
+                  kLongueurMarqueurFin) == 0) {
+    p.longueur = longueur - kLongueurMarqueurFin;
+    p.fin = true;
   }
-  std::size_t debut = 0;
-  std::size_t utiles = longueur;
-  if (forme_ == Forme::Compte) {
-    while (octetsCompte_ < 4 && debut < longueur) compte_[octetsCompte_++] = lecture[debut++];
-    utiles = longueur - debut;
-    if (octetsCompte_ == 4 && !attendu_) {
-      attendu_ = static_cast<std::uint32_t>(compte_[0]) |
-                 static_cast<std::uint32_t>(compte_[1]) << 8 |
-                 static_cast<std::uint32_t>(compte_[2]) << 16 |
-                 static_cast<std::uint32_t>(compte_[3]) << 24;
-    }
-    if (attendu_) {
-      std::size_t reste = *attendu_ - gardes_;
-      if (utiles >= reste) {
-        utiles = reste;
-        terminee_ = true;
-      }
-    }
-  } else if (longueur == kLongueurMarqueurFin &&
-             std::memcmp(lecture, kMarqueurFin.data(), kLongueurMarqueurFin) == 0) {
-    terminee_ = true;
-    utiles = 0;
-  } else if (longueur > kLongueurMarqueurFin &&
-             std::memcmp(lecture + longueur - kLongueurMarqueurFin, kMarqueurFin.data(),
-                         kLongueurMarqueurFin) == 0) {
-    terminee_ = true;
-    utiles = longueur - kLongueurMarqueurFin;
-  }
-  if (limite_ > 0 && gardes_ + utiles >= limite_) {
-    utiles = limite_ - gardes_;
-    terminee_ = true;
-  }
-  gardes_ += utiles;
-  p.debut = debut;
-  p.longueur = utiles;
-  p.fin = terminee_;
   return p;
-}
-
-bool LitReponseFichier(plat::net::TcpClient& connexion, FinReponseFichier& fin, std::string& sortie,
-                       int attenteMs) {
-  std::vector<std::uint8_t> tampon(64 * 1024);
-  const std::size_t avant = fin.Gardes();
-  while (!fin.Terminee()) {
-    if (!connexion.WaitReadable(attenteMs)) break;
-    std::int64_t n = connexion.Receive(tampon.data(), tampon.size(), 0);
-    if (n <= 0) break;  // closed, nothing, or failed
-    FinReponseFichier::Part p = fin.Ajoute(tampon.data(), static_cast<std::size_t>(n));
-    sortie.append(reinterpret_cast<const char*>(tampon.data()) + p.debut, p.longueur);
-  }
-  return fin.Gardes() > avant;
-}
-
-std::optional<std::string> LitReponseRequete(plat::net::TcpClient& connexion, int pasMs,
-                                             int nbPas) {
-  bool pret = false;
-  for (int i = 0; i < nbPas && !pret; ++i) pret = connexion.WaitReadable(pasMs);
-  if (!pret) return std::nullopt;
-  // One byte more than a reply may hold tells a too-long reply apart.
-  char tampon[kTailleMaxReponseRequete + 1];
-  std::int64_t n = connexion.Receive(tampon, sizeof tampon, 0);
-  if (n <= 0 || static_cast<std::size_t>(n) > kTailleMaxReponseRequete) return std::nullopt;
-  return std::string(tampon, static_cast<std::size_t>(n));
 }
 
 std::optional<DroitsServeur> LitReponseDroits(std::string_view bloc) {

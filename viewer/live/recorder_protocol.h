@@ -1,6 +1,5 @@
 // The viewer's side of the recorder protocol: the request texts, the keep-alive of the live
-// streams, the end of file replies, the one-read replies of the query connection and the
-// rights-server reply.
+// streams, the end marker of the slow-link playback stream and the rights-server reply.
 //
 // A request is one block of code page 1252 text, written in one write: the keyword, then each
 // field, each of them followed by ";", with no line end, no length prefix and no terminating
@@ -14,10 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace plat::net {
-class TcpClient;
-}
 
 namespace protocole {
 
@@ -77,7 +72,6 @@ std::string RequeteFichier(std::string_view chemin);
 std::string RequeteFicInfo(std::string_view chemin);
 std::string RequeteCamHeb(std::string_view chemin, std::string_view login,
                           std::string_view motDePasse);
-std::string RequeteOcxFichier(std::string_view chemin, std::int32_t voieEnregistreur);
 std::string RequeteFicBloc(std::string_view chemin, std::int32_t bloc);
 std::string RequeteAlHeure(std::string_view racine, std::string_view date, std::int32_t heure,
                            std::int32_t codec);
@@ -109,50 +103,15 @@ std::string LoginServeurDroits(std::string_view utilisateur, std::string_view mo
 // (even another keep-alive), the bytes are data.
 bool EstKeepAlive(const void* donnees, std::size_t longueur);
 
-// End of a file reply, fed with each read in turn. Marker replies: a read of exactly the
-// marker ends the reply and adds nothing; a read that ends with the marker ends the reply
-// without those 14 bytes (a marker split over two reads is data). Count replies
-// ("OCX_FICHIER"): the first 4 bytes of the reply are a little-endian byte count, not
-// written; the reply ends once that many bytes are written. A limit (0: none) ends the
-// reply once that many bytes are kept, the last read being cut to it.
-class FinReponseFichier {
- public:
-  enum class Forme { Marqueur, Compte };
-  explicit FinReponseFichier(Forme forme = Forme::Marqueur, std::size_t limite = 0);
-
-  struct Part {
-    std::size_t debut = 0;     // offset in the read of the bytes to keep
-    std::size_t longueur = 0;  // how many
-    bool fin = false;          // the reply is complete after this read
-  };
-  // What to keep of one read (length > 0).
-  Part Ajoute(const std::uint8_t* lecture, std::size_t longueur);
-
-  std::size_t Gardes() const { return gardes_; }
-  bool Terminee() const { return terminee_; }
-
- private:
-  Forme forme_;
-  std::size_t limite_;
-  std::size_t gardes_ = 0;
-  bool terminee_ = false;
-  // Count form: bytes of the count seen so far and the count once known.
-  std::uint8_t compte_[4] = {};
-  std::size_t octetsCompte_ = 0;
-  std::optional<std::uint32_t> attendu_;
+// What a read of a reply closed by the end marker keeps (the slow-link playback stream): a
+// read of exactly the marker ends the reply and keeps nothing; a read that ends with the
+// marker ends it without those 14 bytes; another read is kept whole (a marker split over two
+// reads is data).
+struct PartieLecture {
+  std::size_t longueur = 0;  // bytes kept, from the read's start
+  bool fin = false;          // the reply is complete with this read
 };
-
-// Reads a file reply from an open connection into sortie, waiting at most attenteMs for each
-// read, until the reply ends (FinReponseFichier), the peer closes, a read returns nothing or
-// fails. True when at least one byte was kept.
-bool LitReponseFichier(plat::net::TcpClient& connexion, FinReponseFichier& fin, std::string& sortie,
-                       int attenteMs = kDelaiFichierMs);
-
-// The one read of a query reply: waits in steps of pasMs, at most nbPas times, then takes one
-// read. A reply is 1 to 1,000 bytes; a longer read, nothing in time, a closed connection or a
-// failed read give nullopt (the callers read a failed query as 0).
-std::optional<std::string> LitReponseRequete(plat::net::TcpClient& connexion, int pasMs = 1,
-                                             int nbPas = 100);
+PartieLecture AvantMarqueurFin(const std::uint8_t* lecture, std::size_t longueur);
 
 // The rights-server reply: "user=", a decimal of 1 to 20 digits, "@", then up to 48 flags
 // '0'/'1' ending at the first other character. nullopt without a valid "user=" part, also

@@ -51,6 +51,10 @@ inline constexpr std::int32_t kFichierMesures = 13;  // "MAGNETO;FICHIER;", magn
 
 // Temporary file of a kind and index in the system's form (".\magneto_video_3.tmp"); empty
 // for a kind that is not one of the table.
+// The index of the minute files the main thread fetches (the export, the search dialog's
+// pictures): no tile's (0..15), whose playback replaces its copy at every minute and still
+// picture, meanwhile too.
+inline constexpr std::int32_t kIndexFichiersFenetre = 16;
 std::string FichierTemporaireMagneto(std::int32_t genre, std::int32_t index);
 // Day summaries: ".\recap.tmp" in the current folder.
 inline constexpr const char* kFichierRecap = ".\\recap.tmp";

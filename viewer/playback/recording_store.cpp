@@ -147,6 +147,7 @@ Minute MinuteDuCurseur(std::string_view racine, const TCurseurMagneto& curseur) 
 }
 
 Minute MinuteDeDate(std::string_view racine, plat::dt::TDateTime quand) {
+  quand += 0.1 / 86400.0;
   const plat::dt::DateTimeParts p = plat::dt::Decode(quand);
   Minute m;
   m.racine = std::string(Champ(racine, kLongueurRacine));
@@ -170,14 +171,6 @@ std::string CheminFichier(const Minute& m, std::string_view extension) {
 
 std::string CheminDossierHeure(std::string_view racine, std::string_view jour, std::int32_t heure) {
   return Heure(racine, jour, heure);
-}
-
-std::string MotifDossierHeure(std::string_view racine, std::string_view jour, std::int32_t heure,
-                              std::string_view extension) {
-  std::string s = Heure(racine, jour, heure);
-  s += "\\*";
-  s += extension;
-  return s;
 }
 
 std::optional<std::string> CheminLocalFichier(const Minute& m, std::string_view extension) {
@@ -337,18 +330,22 @@ ImageCle ChercheImageCle(std::int32_t codec, const std::uint8_t* donnees, std::i
 
 Image ChercheImageSuivante(std::int32_t codec, const std::uint8_t* donnees, std::int32_t n) {
   Image r;
-  if (donnees == nullptr || n <= 0) return r;
-  std::int32_t fin = 0;
+  if (donnees == nullptr || n <= 0 || codec == kCodecMpeg4) return r;
   if (codec == kCodecH264) {
     const std::int32_t d = TOVH264_ChercheImage(donnees, n);
     r.debut = d >= 0 ? d : kPasDImage;
     return r;
   }
-  const std::int32_t d = codec == kCodecMpeg4 ? TrouveImageMPEG4(donnees, n, false, fin)
-                                              : TrouveImageJPEG(donnees, n, fin);
-  if (d >= 0) {
-    r.debut = d;
-    r.fin = fin;
+  std::int32_t debut = -1;
+  for (std::int32_t i = 0; i + 1 < n && debut < 0; ++i)
+    if (donnees[i] == 0xFF && donnees[i + 1] == 0xD8) debut = i;
+  if (debut < 0) return r;
+  for (std::int32_t i = debut + 2; i + 1 < n; ++i) {
+    if (donnees[i] == 0xFF && donnees[i + 1] == 0xD9) {
+      r.debut = debut;
+      r.fin = i + 2;
+      return r;
+    }
   }
   return r;
 }

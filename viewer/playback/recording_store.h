@@ -69,6 +69,8 @@ struct Minute {
   std::int32_t minute = 0;
 };
 Minute MinuteDuCurseur(std::string_view racine, const TCurseurMagneto& curseur);
+// The minute that holds a date-time, read a tenth of a second later: a minute counted in
+// floating point (k / 1440 of a day) is never taken for the one before.
 Minute MinuteDeDate(std::string_view racine, plat::dt::TDateTime quand);
 
 // System-form texts, exactly as the system formats them:
@@ -79,9 +81,6 @@ inline std::string CheminFichier(const Minute& m, Genre genre) {
 }
 //   "%.200s\%.20s\%02d"
 std::string CheminDossierHeure(std::string_view racine, std::string_view jour, std::int32_t heure);
-//   "%.200s\%.20s\%02d\*" + extension (e.g. "...\14\*.mvt")
-std::string MotifDossierHeure(std::string_view racine, std::string_view jour, std::int32_t heure,
-                              std::string_view extension);
 
 // Local paths, for local reading only. Empty when the place is not one of the store: an empty
 // storage folder (it would name the file system's root), a storage folder with a ".."
@@ -170,9 +169,10 @@ struct ImageCle {
 // (position 0).
 ImageCle ChercheImageCle(std::int32_t codec, const std::uint8_t* donnees, std::int32_t n,
                          bool encodageALaVolee);
-// The next picture from the start of the data: MPEG-4 and motion-JPEG give the complete
-// picture [debut, fin); H.264 gives the start of the next picture (the decoder finds its end)
-// with fin 0.
+// The next picture from the start of the data, for the codecs whose pictures are looked for
+// (an MPEG-4 decoder moves on by what it consumed: none here). Motion-JPEG: the complete
+// picture [debut, fin), from the first FF D8 to the first FF D9 after it, marker included.
+// H.264: the start of the next picture (the decoder finds its end), fin 0.
 struct Image {
   std::int32_t debut = -1;
   std::int32_t fin = 0;

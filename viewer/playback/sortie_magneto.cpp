@@ -23,6 +23,7 @@
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/analyse_lecture.h"
 #include "viewer/playback/lecture_directx.h"
+#include "viewer/playback/recording_store.h"
 #include "viewer/playback/th_magneto_minute.h"
 #include "viewer/playback/th_magneto_voie.h"
 
@@ -102,21 +103,9 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
   // 1.
   std::int32_t debut = -1, fin = -1;
   try {
-    debut = -1;
-    for (std::int32_t i = 0; i + 1 < longueur; ++i) {
-      if (d[i] == 0xFF && d[i + 1] == 0xD8) {
-        debut = i;
-        break;
-      }
-    }
-    if (debut >= 0) {
-      for (std::int32_t i = debut + 2; i + 1 < longueur; ++i) {
-        if (d[i] == 0xFF && d[i + 1] == 0xD9) {
-          fin = i;
-          break;
-        }
-      }
-    }
+    const stockage::Image image = stockage::ChercheImageSuivante(kCodecMjpeg, d, longueur);
+    debut = image.debut;
+    fin = image.fin - 2;  // at the end marker FF D9
   } catch (...) {
     Log("Exception 1 :");
     return -1;
@@ -228,6 +217,10 @@ bool ThMagnetoVoie::PublieImage(const QImage& image) {
     }
     v.LongueurImageDirect = static_cast<std::int32_t>(taille);
     v.NouvelleImageDirect = 1;
+    // Stopped, the thread hands pictures over only for a still picture asked at the cursor:
+    // each is to be shown, and the display's once-only mark of the request, spent on this one
+    // (the loading picture), must still let the still picture after it through.
+    if (v.LectureActive == 0) v.AfficheImageFixe = 1;
     publiee = true;
   });
   return publiee;
@@ -316,7 +309,7 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
     if (m.premiereH264) {
       m.premiereH264 = false;
     } else {
-      depart = TOVH264_ChercheImage(donnees, longueur);
+      depart = stockage::ChercheImageSuivante(kCodecH264, donnees, longueur).debut;
       if (depart < 0) return -1;  // no picture start yet
     }
     std::int32_t c = 0;
@@ -334,6 +327,9 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
     JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
       v.LongueurImageDirect = longueurImage;
       v.NouvelleImageDirect = 1;
+      // The still picture asked while stopped is shown even when the loading picture before it
+      // took the request's mark.
+      if (unePicture) v.AfficheImageFixe = 1;
     });
     publie = true;
   }

@@ -171,13 +171,19 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
     SleepOrTerminated(delais_.EchecConnexion);
     return;
   }
-  voies_.SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 0; });
   // 9.
   TCurseurMagneto curseur{};
   CopieCurseurMagneto(lecture_, curseur);
-  const std::string requete = plat::text::Format(
-      "MAG_ADSL_REDUIT;%.20s;%d;%.20s;%d;%d;%d;", nom.c_str(), env.Qualite, curseur.Date,
-      curseur.Heure, curseur.Minute, curseur.Seconde);
+  const std::string requete = protocole::RequeteMagAdslReduit(
+      nom, env.Qualite, FieldText(curseur.Date, sizeof curseur.Date), curseur.Heure,
+      curseur.Minute, curseur.Seconde);
+  if (requete.empty()) {
+    // A camera name the request cannot carry: its recorder can never be asked for the minute.
+    NoteInjoignable();
+    SleepOrTerminated(delais_.EchecConnexion);
+    return;
+  }
+  voies_.SousVerrou(voie_, [](TVoie& v) { v.EnregistreurInjoignable = 0; });
   if (!c.SendAll(requete, 2000)) return;
   bool entete = false, fin = false, silence = false;
   std::int64_t montrees = 0, total = 0, depart = 0;
@@ -198,19 +204,12 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
                                      static_cast<std::size_t>(kTailleReception - remplissage_), 0);
     if (n < 0) break;
     std::uint8_t* lu = reception_.get() + remplissage_;
-    std::int64_t utile = n;
-    if (n == 5 && std::memcmp(lu, "BIDON", 5) == 0) utile = 0;
-    if (n == static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
-        std::memcmp(lu, protocole::kMarqueurFin.data(), protocole::kLongueurMarqueurFin) == 0) {
-      fin = true;
-      break;
-    }
-    if (utile >= static_cast<std::int64_t>(protocole::kLongueurMarqueurFin) &&
-        std::memcmp(lu + utile - protocole::kLongueurMarqueurFin, protocole::kMarqueurFin.data(),
-                    protocole::kLongueurMarqueurFin) == 0) {
-      utile -= static_cast<std::int64_t>(protocole::kLongueurMarqueurFin);
-      fin = true;
-    }
+    const std::size_t octets =
+        protocole::EstKeepAlive(lu, static_cast<std::size_t>(n)) ? 0 : static_cast<std::size_t>(n);
+    const protocole::PartieLecture partie = protocole::AvantMarqueurFin(lu, octets);
+    fin = partie.fin;
+    if (fin && partie.longueur == 0) break;  // the marker alone
+    std::int64_t utile = static_cast<std::int64_t>(partie.longueur);
     if (utile <= 0 && !fin) {
       if (plat::dt::SteadyMs() - derniereDonnee > delais_.Silence) {
         silence = true;
@@ -263,7 +262,6 @@ void TH_MagnetoADSLReduit::Transfert(const EnvironnementReduit& env) {
   }
   voies_.SousVerrou(voie_, [&](TVoie& v) {
     v.MinuteTerminee = 1;
-    v.MinuteJouee = montrees > 0 ? 1 : 0;
     v.EnregistreurInjoignable = 0;
   });
   for (;;) {

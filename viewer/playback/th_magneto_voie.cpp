@@ -31,6 +31,9 @@
 using plat::text::FieldText;
 using plat::text::Format;
 
+// The main thread's fetched minutes never share a tile's copy.
+static_assert(kIndexFichiersFenetre >= kNbTuilesMax);
+
 TThreadsLecture ThreadsLecture;
 static const TInscriptionEtat InscriptionThreadsLecture{ThreadsLecture};
 
@@ -220,11 +223,8 @@ void ThMagnetoVoie::RendDecodeur() {
   voies_.SousVerrou(voie_, [](TVoie& v) { v.DecodeurLectureOuvert = 0; });
 }
 
-void ThMagnetoVoie::MarqueMinuteFinie(bool jouee) {
-  voies_.SousVerrou(voie_, [&](TVoie& v) {
-    v.MinuteTerminee = 1;
-    v.MinuteJouee = jouee ? 1 : 0;
-  });
+void ThMagnetoVoie::MarqueMinuteFinie() {
+  voies_.SousVerrou(voie_, [](TVoie& v) { v.MinuteTerminee = 1; });
 }
 
 void ThMagnetoVoie::NoteInjoignable(bool injoignable) {
@@ -232,7 +232,7 @@ void ThMagnetoVoie::NoteInjoignable(bool injoignable) {
 }
 
 ThMagnetoVoie::Fin ThMagnetoVoie::Synchronise(const Minute& m) {
-  MarqueMinuteFinie(true);
+  MarqueMinuteFinie();
   Log("Synchro Etape 1");
   for (;;) {
     bool actif = false, fini = false;
@@ -300,7 +300,7 @@ ThMagnetoVoie::Fin ThMagnetoVoie::Termine(Minute& m, Etape e) {
       const bool confirmee = absenteUneFois_ == m.chemin;
       absenteUneFois_ = m.chemin;
       if (m.mode != ModeMinute::Local) NoteInjoignable(false);  // the recorder answered
-      if (confirmee) MarqueMinuteFinie(false);
+      if (confirmee) MarqueMinuteFinie();
       const Etape p = Patiente(m, confirmee ? delais_.NouvelEssai : delais_.EchecMinute, true);
       return p == Etape::Terminee ? Fin::Arret : Fin::Suite;
     }
@@ -644,7 +644,6 @@ ThMagnetoVoie::Etape ThMagnetoVoie::PremieresDonnees(Minute& m) {
   if (!m.unePicture) {
     voies_.SousVerrou(voie_, [](TVoie& v) {
       v.MinuteTerminee = 0;
-      v.MinuteJouee = 0;
       v.EnregistreurInjoignable = 0;
     });
   }

@@ -206,8 +206,8 @@ class ThMagnetoVoie : public plat::Thread {
   // Takes the decoder slot; false when the reduced playback holds it.
   bool PrendDecodeur(std::int32_t codec);
   void RendDecodeur();
-  // The minute counts finished for the display timer; jouee: it was played from its data.
-  void MarqueMinuteFinie(bool jouee);
+  // The minute counts finished for the display timer (played, or found missing).
+  void MarqueMinuteFinie();
   // The tile's recorder could not give the cursor's minute, or answers again.
   void NoteInjoignable(bool injoignable);
   // Reports the minute finished and waits until the display timer gives the next one (or

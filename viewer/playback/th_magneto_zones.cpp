@@ -247,7 +247,6 @@ ThMagnetoVoie::Etape ThMagnetoVoie::ChargeZones(Minute& m) {
   if (!m.unePicture) {
     voies_.SousVerrou(voie_, [](TVoie& v) {
       v.MinuteTerminee = 0;
-      v.MinuteJouee = 0;
       v.EnregistreurInjoignable = 0;
     });
   }

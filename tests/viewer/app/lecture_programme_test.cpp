@@ -61,6 +61,13 @@ class LectureProgramme : public ProgrammeViewer {
 
   // Once the calendar shows the 10 o'clock recordings (its cell red), Play: playback runs.
   void Joue();
+  // The installation step lays the viewer's pictures (Skins: loading picture, logo...).
+  void PoseImages() {
+    QProcess skins;
+    skins.start(KP_SKINS_PROGRAM, {QString::fromStdString(inst_.Path("Skins"))});
+    ASSERT_TRUE(skins.waitForFinished(kAttente.count()));
+    ASSERT_EQ(skins.exitCode(), 0) << skins.readAllStandardError().toStdString();
+  }
 
   std::optional<testing_support::ScopedEnv> registre_;
 };
@@ -483,6 +490,66 @@ int MinuteDemandee(const std::string& requete, const std::string& camera, const 
   return std::atoi(requete.substr(p + debut.size(), 2).c_str());
 }
 
+// Stopped, an H.264 camera's tile shows its recorded picture at the cursor, over the loading
+// picture the installation lays: once the calendar put the camera on its tile, and again at the
+// moment a click on the minute slider jumps to.
+class ImageFixe : public LectureProgramme {
+ protected:
+  // entiere: the recorder record asks for minutes as whole files, else they come in blocks.
+  void Verifie(bool entiere);
+};
+
+void ImageFixe::Verifie(bool entiere) {
+  ProgrammeViewer::Installation({CamerasDuJour()[0]});
+  if (entiere) {
+    std::string enregistreur = inst_.ReadFile("DONNEES/enregistreurs_v1.dat");
+    ASSERT_GT(enregistreur.size(), 3350u);
+    enregistreur[3350] = 1;  // minutes sent as whole files
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
+  }
+  ASSERT_NO_FATAL_FAILURE(PoseImages());
+  const QImage chargement(QString::fromStdString(inst_.Path("Skins/load.jpg")));
+  ASSERT_FALSE(chargement.isNull());
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(OuvreMagneto());
+  ASSERT_NO_FATAL_FAILURE(ChoisitToutesLesCameras());
+  // The recorded picture (the test pattern's many colours), not the loading picture.
+  QImage fixe;
+  auto enregistree = [&] {
+    fixe = Image("Image1");
+    return Couleurs(fixe) > 12 && PartImage(fixe, chargement) < 0.5;
+  };
+  EXPECT_TRUE(WaitUntil(enregistree, kAttente)) << PartImage(fixe, chargement);
+  EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
+  const std::string requete = entiere ? "MAGNETO;FICHIER;" : "MAGNETO;FIC_INFO;";
+  auto demandee = [&](int minute) {
+    for (const std::string& r : Requetes(requete))
+      if (MinuteDemandee(r, "Entree", jour_) == minute) return true;
+    return false;
+  };
+  EXPECT_TRUE(demandee(0));
+  Garde(screen_.Grab(), entiere ? "viewer-still-h264-whole.png" : "viewer-still-h264.png");
+
+  // A click at 23 pixels of the minute slider jumps to 10:02:27 (3599 x 23 / 554 - 2): the tile
+  // shows the picture of that moment.
+  const QImage premiere = fixe;
+  ASSERT_TRUE(Clic("CurseurMagneto", QPoint(23, 10)));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:02:27"; }, kAttente))
+      << Texte("LabelHeure");
+  EXPECT_TRUE(WaitUntil([&] { return demandee(2); }, kAttente));
+  EXPECT_TRUE(WaitUntil([&] { return enregistree() && fixe != premiere; }, kAttente))
+      << PartImage(fixe, chargement);
+  EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
+}
+
+TEST_F(ImageFixe, StoppedAnH264TileShowsItsStillPictureFromBlocks) {
+  Verifie(false);
+}
+
+TEST_F(ImageFixe, StoppedAnH264TileShowsItsStillPictureFromAWholeMinute) {
+  Verifie(true);
+}
+
 // Two sites, each with its own recorder: Nord (Entree, H.264, and Bureau, motion JPEG) on the
 // fixture's recorder and Sud (Quai, MPEG-4) on a second one, all recorded from 10:00 to 10:59,
 // the installation's pictures laid by its installation step. Sud's recorder stops while the
@@ -492,8 +559,12 @@ int MinuteDemandee(const std::string& requete, const std::string& camera, const 
 class DeuxEnregistreurs : public LectureProgramme {
  protected:
   // The installation, the viewer started in multi-site mode, playback chosen for every camera:
-  // tuiles_ holds the tile of each camera (by its title).
-  void Demarre(bool lienLent);
+  // tuiles_ holds the tile of each camera (by its title). Nord records no minute absenteNord
+  // (-1: every minute); the fixture's day beneath it on the same peer answers for the minutes
+  // it lacks, so a minute missing from both is past 10:04.
+  void Demarre(bool lienLent, int absenteNord = -1);
+  // A minute takes a few seconds, a loaded machine's well over a minute.
+  static constexpr std::chrono::milliseconds kMinutes{400'000};
   // Sud's recorder stops and comes back while the tiles play, as above; the screen of the
   // recorder out of reach is kept as `capture`.
   void SudEnPanneEtDeRetour(const char* capture);
@@ -516,8 +587,8 @@ class DeuxEnregistreurs : public LectureProgramme {
   QImage logo_;
 };
 
-void DeuxEnregistreurs::Demarre(bool lienLent) {
-  auto jourLong = [&](const std::vector<std::string>& noms) {
+void DeuxEnregistreurs::Demarre(bool lienLent, int absenteNord) {
+  auto jourLong = [&](const std::vector<std::string>& noms, int absente) {
     peers::RecordedDay d = peers::DefaultRecordedDay(jour_);
     peers::RecordedDay j;
     j.day = jour_;
@@ -525,13 +596,15 @@ void DeuxEnregistreurs::Demarre(bool lienLent) {
       if (std::find(noms.begin(), noms.end(), d.cameras[i].name) == noms.end()) continue;
       j.cameras.push_back(d.cameras[i]);
       j.minutes.emplace_back();
-      for (int m = 0; m < 60; ++m) j.minutes.back().push_back({10, m, false, false, false, false});
+      for (int m = 0; m < 60; ++m)
+        if (m != absente) j.minutes.back().push_back({10, m, false, false, false, false});
     }
     return j;
   };
-  nord_ = std::make_unique<peers::RecorderPlayback>(peer_, jourLong({"Entree", "Bureau"}), flux_);
+  nord_ = std::make_unique<peers::RecorderPlayback>(peer_, jourLong({"Entree", "Bureau"}, absenteNord),
+                                                    flux_);
   sudPeer_ = std::make_unique<peers::RecorderPeer>();
-  sud_ = std::make_unique<peers::RecorderPlayback>(*sudPeer_, jourLong({"Quai"}), flux_);
+  sud_ = std::make_unique<peers::RecorderPlayback>(*sudPeer_, jourLong({"Quai"}, -1), flux_);
   // A slow link's minute of 60 thinned pictures takes a few seconds.
   for (peers::RecorderPlayback* r : {nord_.get(), sud_.get()}) {
     r->SetReducedPicturesPerMinute(60);
@@ -564,13 +637,7 @@ void DeuxEnregistreurs::Demarre(bool lienLent) {
   inst_.WriteFile("DONNEES/sites.ini",
                   plat::text::Format("2\r\nNord\r\n127.0.0.1\r\n%d\r\nSud\r\n127.0.0.1\r\n%d\r\n",
                                      peer_.Port(), sudPeer_->Port()));
-  // The installation step lays the viewer's pictures.
-  {
-    QProcess skins;
-    skins.start(KP_SKINS_PROGRAM, {QString::fromStdString(inst_.Path("Skins"))});
-    ASSERT_TRUE(skins.waitForFinished(kAttente.count()));
-    ASSERT_EQ(skins.exitCode(), 0) << skins.readAllStandardError().toStdString();
-  }
+  ASSERT_NO_FATAL_FAILURE(PoseImages());
   logo_ = QImage(QString::fromStdString(inst_.Path("Skins/logo.bmp")));
   ASSERT_FALSE(logo_.isNull());
 
@@ -597,8 +664,6 @@ void DeuxEnregistreurs::SudEnPanneEtDeRetour(const char* capture) {
   // Sud's recorder stops.
   sudPeer_->SetDown(true);
   const int panne = std::max(Derniere(*sudPeer_, "Quai"), Derniere(peer_, "Entree"));
-  // A minute takes a few seconds, a loaded machine's well over a minute.
-  constexpr std::chrono::milliseconds kMinutes{400'000};
   // Nord's tiles go on into the next minutes, with new pictures.
   for (const char* camera : {"Entree", "Bureau"}) {
     EXPECT_TRUE(WaitUntil([&] { return Derniere(peer_, camera) >= panne + 2; }, kMinutes))
@@ -655,6 +720,31 @@ TEST_F(DeuxEnregistreurs, OverASlowLinkOneRecorderOutOfReachLetsTheOtherRecorder
   EXPECT_TRUE(WaitUntil([&] { return nord_->ReducedPictures() > 0 && sud_->ReducedPictures() > 0; },
                         kAttente));
   SudEnPanneEtDeRetour("viewer-playback-slow-link-recorder-down.png");
+}
+
+// Sud's recorder out of reach, and Nord holds no 10:06: Nord's answer (no such minute) counts
+// its tiles' minute finished, so the cursor passes 10:06 as it does with both recorders up,
+// and Nord's tiles play 10:07.
+TEST_F(DeuxEnregistreurs, AMinuteMissingAtOneRecorderWhileTheOtherIsOutOfReachIsPassed) {
+  ASSERT_NO_FATAL_FAILURE(Demarre(false, 6));
+  for (const char* vitesse : {"x 11", "x 16"}) {
+    ASSERT_TRUE(Clic("JaugeVitesse", QPoint(Position("JaugeVitesse").width() - 4, 10)));
+    ASSERT_TRUE(WaitUntil([&] { return Texte("LabelVitesse") == vitesse; }, kAttente));
+  }
+  sudPeer_->SetDown(true);
+  ASSERT_TRUE(Clic("BoutonPlay"));
+  EXPECT_TRUE(WaitUntil([&] { return Derniere(peer_, "Entree") >= 7; }, kMinutes))
+      << "Nord asked up to " << Derniere(peer_, "Entree") << ", the cursor at "
+      << Texte("LabelHeure");
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure").rfind("10:07:", 0) == 0; }, kAttente))
+      << Texte("LabelHeure");
+  for (const auto& [camera, tuile] : tuiles_) {
+    if (camera == "Quai") continue;
+    EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image(tuile)) > 12; }, kAttente)) << camera;
+  }
+  EXPECT_EQ(Texte("LabelEtatPlay"), "PLAY");
+  ASSERT_TRUE(Clic("BoutonStop"));
+  EXPECT_TRUE(WaitUntil([&] { return Texte("LabelEtatPlay") == "STOP"; }, kAttente));
 }
 
 // Over a slow link, a minute that the recorder answers with keep-alives and then its end

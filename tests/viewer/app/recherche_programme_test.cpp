@@ -11,8 +11,10 @@
 #include <signal.h>
 
 #include <QImage>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,6 +72,9 @@ class RechercheProgramme : public ProgrammeViewer {
     OuvreMagneto();
   }
 
+  // The export dialog of the film from 10:00 to 10:04 (after the hour and the marks chosen).
+  void DialogueFilm0004();
+  void DeuxChiffres(const std::string& nom, const char* chiffres);
   // The screen once a search is over (its notice hidden) and the dialog painted again.
   void GardeApres(const std::string& notice, const char* nom) {
     WaitUntil([&] { return Position(notice).isEmpty(); }, kAttente);
@@ -327,16 +332,7 @@ TEST_F(RechercheProgramme, FilmAndAviExportedFromThePlaybackPanel) {
   // The same minute as an AVI file, read whole by ffmpeg.
   // The AVI takes the seconds of the period: up to 10:00:30.
   ASSERT_TRUE(Clic("FlagAVI"));
-  {
-    const QRect r = Position("SecondeFin");
-    ASSERT_TRUE(Clic("SecondeFin", QPoint(r.width() - 3, r.height() / 2)));
-    const auto dialogue = FenetreEn(r.center());
-    ASSERT_TRUE(dialogue.has_value());
-    screen_.Key(*dialogue, 0xff08);  // BackSpace
-    screen_.Key(*dialogue, 0xff08);
-    screen_.Type(*dialogue, "30");
-    ASSERT_TRUE(WaitUntil([&] { return Texte("SecondeFin") == "30"; }, kAttente)) << Texte("SecondeFin");
-  }
+  ASSERT_NO_FATAL_FAILURE(DeuxChiffres("SecondeFin", "30"));
   ASSERT_TRUE(Clic("QSBouton1"));
   const std::string avi = inst_.Path("cle/entree.avi");
   ASSERT_TRUE(SaisitFichier(inst_.Path("cle/entree"))) << [&] { screen_.Grab().save("/tmp/vs-grab/df.png"); return ""; }();
@@ -390,26 +386,34 @@ void LienLentQuiSArrete(peers::RecorderPeer& peer, const peers::RecorderPlayback
 
 }  // namespace
 
-TEST_F(RechercheProgramme, AnExportTheRecorderStopsFeedingFailsAndLeavesNoFilm) {
-  Installation();
-  Lance();
-  // The film from 10:00 to 10:04 (five minutes), by the marks at 10:00 and the end minute typed.
+// The export dialog of a film from 10:00 to 10:04 (five minutes of the first camera), by the
+// marks at 10:00 and the end minute typed.
+void RechercheProgramme::DialogueFilm0004() {
   ASSERT_TRUE(Clic("H10"));
   ASSERT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:00:00"; }, kAttente));
   ASSERT_TRUE(Clic("BoutonDebAvi"));
   ASSERT_TRUE(Clic("BoutonFinAvi"));
   ASSERT_TRUE(Clic("BoutonAvi"));
   ASSERT_TRUE(screen_.WaitForTitle("Cr\xC3\xA9" "ation d'un film", 60000));
-  {
-    const QRect r = Position("MinuteFin");
-    ASSERT_TRUE(Clic("MinuteFin", QPoint(r.width() - 3, r.height() / 2)));
-    const auto dialogue = FenetreEn(r.center());
-    ASSERT_TRUE(dialogue.has_value());
-    screen_.Key(*dialogue, 0xff08);  // BackSpace
-    screen_.Key(*dialogue, 0xff08);
-    screen_.Type(*dialogue, "04");
-    ASSERT_TRUE(WaitUntil([&] { return Texte("MinuteFin") == "04"; }, kAttente)) << Texte("MinuteFin");
-  }
+  ASSERT_NO_FATAL_FAILURE(DeuxChiffres("MinuteFin", "04"));
+}
+
+// Two digits typed over those of a field of the dialog, from its right end.
+void RechercheProgramme::DeuxChiffres(const std::string& nom, const char* chiffres) {
+  const QRect r = Position(nom);
+  ASSERT_TRUE(Clic(nom, QPoint(r.width() - 3, r.height() / 2)));
+  const auto dialogue = FenetreEn(r.center());
+  ASSERT_TRUE(dialogue.has_value());
+  screen_.Key(*dialogue, 0xff08);  // BackSpace
+  screen_.Key(*dialogue, 0xff08);
+  screen_.Type(*dialogue, chiffres);
+  ASSERT_TRUE(WaitUntil([&] { return Texte(nom) == chiffres; }, kAttente)) << Texte(nom);
+}
+
+TEST_F(RechercheProgramme, AnExportTheRecorderStopsFeedingFailsAndLeavesNoFilm) {
+  Installation();
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(DialogueFilm0004());
   // The recorder stops half-way through the second minute's file.
   LienLentQuiSArrete(peer_, *lecture_, "10-01");
   ASSERT_TRUE(Clic("QSBouton1"));
@@ -425,6 +429,55 @@ TEST_F(RechercheProgramme, AnExportTheRecorderStopsFeedingFailsAndLeavesNoFilm) 
   EXPECT_TRUE(fs::is_empty(inst_.Path("cle")));
   EXPECT_FALSE(Visible("BoutonVisu"));
   EXPECT_FALSE(Visible("BoutonCopierLecteur"));
+}
+
+// The first tile's still picture at the cursor (asked when the hour was chosen) is fetched
+// while the export fetches its first minute: the recorder cuts the tile's header requests
+// until the export asks for 10:00, and gives that minute only once the tile asked again (a
+// retry, as after a recorder that did not answer). The film holds all five minutes.
+TEST_F(RechercheProgramme, AStillPictureFetchedDuringAnExportLeavesTheFilmWhole) {
+  Installation();
+  struct Etat {
+    std::atomic<bool> exportDemande{false}, tuilePendant{false};
+  };
+  auto etat = std::make_shared<Etat>();
+  // Bounded waits of a handler (30 s).
+  auto attend = [](peers::RecorderConnection& c, const std::atomic<bool>& drapeau) {
+    for (int i = 0; i < 600 && !drapeau && !c.Stopping(); ++i) c.Pause(50);
+  };
+  const std::string minute0 = "\\Entree\\" + jour_ + "\\10\\" + jour_ + "-10-00.264;";
+  const peers::RecorderPeer::Handler entete = peer_.HandlerFor("MAGNETO;FIC_INFO");
+  peer_.SetHandler("MAGNETO;FIC_INFO", [=](peers::RecorderConnection& c, const std::string& r) {
+    if (r.find(minute0) == std::string::npos) return entete(c, r);
+    if (!etat->exportDemande) {
+      attend(c, etat->exportDemande);
+      c.EndConnection();
+      return;
+    }
+    entete(c, r);
+    etat->tuilePendant = true;
+  });
+  const peers::RecorderPeer::Handler fichier = peer_.HandlerFor("MAGNETO;FICHIER");
+  peer_.SetHandler("MAGNETO;FICHIER", [=](peers::RecorderConnection& c, const std::string& r) {
+    if (r.find(minute0) != std::string::npos && !etat->exportDemande) {
+      etat->exportDemande = true;
+      attend(c, etat->tuilePendant);
+    }
+    fichier(c, r);
+  });
+  Lance();
+  ASSERT_NO_FATAL_FAILURE(DialogueFilm0004());
+  ASSERT_TRUE(Clic("QSBouton1"));
+  fs::create_directories(inst_.Path("cle"));
+  ASSERT_TRUE(SaisitFichier(inst_.Path("cle/entree")));
+  EXPECT_TRUE(Boite("Le film est enregistr\xE9")) << testing_support::ReadAll(inst_.Path("boites.log"));
+  EXPECT_TRUE(etat->tuilePendant);
+  const std::string octets = testing_support::ReadAll(inst_.Path("cle/entree.264"));
+  const peers::RecordedStream& s = flux_.at("Entree");
+  ASSERT_EQ(octets.size(), 8 + 5 * s.bytes.size());
+  std::uint32_t images = 0;
+  for (int i = 3; i >= 0; --i) images = images << 8 | static_cast<unsigned char>(octets[i]);
+  EXPECT_EQ(images, 5 * s.frames);
 }
 
 TEST_F(RechercheProgramme, AZoneDrawnOnTheCameraFindsItsMinutesAndAResultPlays) {

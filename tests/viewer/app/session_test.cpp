@@ -110,26 +110,8 @@ class SessionTest : public viewer_app_test::ViewerAppTest {
 
 // ---- Rights replies and zone-client rights --------------------------------------------------
 
-TEST(ZoneRights, ReplyChunksAndCommandLineRights) {
-  struct Cas {
-    const char* bloc;
-    bool lu;
-    std::uint64_t droits;
-    const char* cameras;
-  } cas[] = {
-      {"xx user=3@1101a1", true, 3, "1101"},
-      {"user=123456789012345678901234@1", true, 12345678901234567890ull, "1"},
-      {"user=7", false, 0, ""},
-      {"@11 user=3", false, 0, ""},
-      {"pass=3@11", false, 0, ""},
-  };
-  for (const Cas& c : cas) {
-    TReponseDroits r;
-    ASSERT_EQ(LitReponseServeurDroits(c.bloc, r), c.lu) << c.bloc;
-    if (!c.lu) continue;
-    EXPECT_EQ(r.Droits, c.droits) << c.bloc;
-    EXPECT_EQ(r.Cameras, c.cameras) << c.bloc;
-  }
+// (The reply chunks themselves are read by the protocol's reader: recorder_protocol_test.)
+TEST(ZoneRights, RightsOfAReplyAndOfTheCommandLine) {
   // 3 = live and playback; flags 1101 then a letter: cameras 0, 1 and 3, the rest untouched.
   std::memset(ModeleSites.AutorisationsZones, 1, sizeof ModeleSites.AutorisationsZones);
   AppliqueDroitsZones(3, "1101");
@@ -304,6 +286,12 @@ TEST_F(ZoneLoginTest, RefusalsAndSilenceKeepTheDialogOpen) {
       {"jean", "pw",
        [this] {
          rights_.SetChunks({"user=3", "@1101"});
+       },
+       kIncorrecte},
+      // A rights number past 64 bits is no reply (it would read as every right).
+      {"jean", "pw",
+       [this] {
+         rights_.SetChunks({"user=99999999999999999999@1101"});
        },
        kIncorrecte},
       {"jean", "pw",

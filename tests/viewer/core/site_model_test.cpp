@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -204,10 +203,8 @@ TEST(SiteModel, FreeChannelHasNoCameraAndKeepsItsBuffers) {
   v.DemandeGpr = 1;
   CopieTexte(v.NomCamera, "Parking");
   v.BlocAXC.Nb = 2;
-  EXPECT_FALSE(VoieLibre(v));
 
   InitialiseVoie(v);
-  EXPECT_TRUE(VoieLibre(v));
   EXPECT_EQ(v.VoieEnregistreur, -1);
   EXPECT_EQ(v.IdCamera, -1);
   EXPECT_EQ(v.EmplacementAffichage, -1);
@@ -222,10 +219,10 @@ TEST(SiteModel, FreeChannelHasNoCameraAndKeepsItsBuffers) {
   v.TamponImage = v.ImageDirect = v.TamponSon = nullptr;
 
   JeuVoies.InitialiseVoies();
-  for (const auto& voie : JeuVoies) EXPECT_TRUE(VoieLibre(voie));
-  // A channel with a camera id but no recorder number is not free.
-  JeuVoies[0].IdCamera = 5;
-  EXPECT_FALSE(VoieLibre(JeuVoies[0]));
+  for (const auto& voie : JeuVoies) {
+    EXPECT_EQ(voie.VoieEnregistreur, -1);
+    EXPECT_EQ(voie.IdCamera, -1);
+  }
 }
 
 TEST(SiteModel, TextsKeepTheirLimit) {
@@ -258,15 +255,6 @@ TEST(SiteModel, ZoneRightsIndexIsValueMinusOneOr49) {
     std::int32_t valeur, index;
   } cas[] = {{1, 0}, {2, 1}, {49, 48}, {50, 49}, {0, 49}, {51, 49}, {-3, 49}};
   for (const auto& c : cas) EXPECT_EQ(IndexDroitsZone(c.valeur), c.index) << c.valeur;
-}
-
-TEST(SiteModel, PlaybackSpeedStaysBetweenATenthAndSixteen) {
-  EXPECT_EQ(BorneVitesseMagneto(1.0), 1.0);
-  EXPECT_EQ(BorneVitesseMagneto(0.01), 0.1);
-  EXPECT_EQ(BorneVitesseMagneto(-4), 0.1);
-  EXPECT_EQ(BorneVitesseMagneto(16), 16.0);
-  EXPECT_EQ(BorneVitesseMagneto(32), 16.0);
-  EXPECT_EQ(BorneVitesseMagneto(std::numeric_limits<double>::quiet_NaN()), 1.0);
 }
 
 TEST(SiteModel, ZoneTableIsAllocatedZeroedAndFreed) {

@@ -151,10 +151,8 @@ class WindowMessagesTest : public ::testing::Test {
 TEST_F(WindowMessagesTest, EveryNameIsRegisteredInOrderWithItsExactSpelling) {
   ASSERT_EQ(MessagesFenetre.size(), kNoms.size());
   for (const MessageFenetre& m : MessagesFenetre) EXPECT_EQ(IdsMessages.*m.id, 0u) << m.nom;
-  EXPECT_FALSE(MessagesFenetreEnregistres());
 
   EnregistreMessagesRedirorurazur();
-  EXPECT_TRUE(MessagesFenetreEnregistres());
   std::set<std::uint32_t> vus;
   for (std::size_t i = 0; i < kNoms.size(); ++i) {
     EXPECT_STREQ(MessagesFenetre[i].nom, kNoms[i].nom);
@@ -162,12 +160,9 @@ TEST_F(WindowMessagesTest, EveryNameIsRegisteredInOrderWithItsExactSpelling) {
     const std::uint32_t id = IdsMessages.*kNoms[i].id;
     EXPECT_GE(id, plat::msg::kFirstRegisteredMessage) << kNoms[i].nom;
     EXPECT_TRUE(vus.insert(id).second) << kNoms[i].nom;
-    EXPECT_EQ(NomMessageFenetre(id), kNoms[i].nom);
   }
   // The settings program's message is not the viewer's.
-  EXPECT_EQ(NomMessageFenetre(plat::msg::RegisterWindowMessage("OrvaleKp9WM_ZOROVIDI_GETFOCUS")),
-            "");
-  EXPECT_EQ(NomMessageFenetre(0), "");
+  EXPECT_EQ(vus.count(plat::msg::RegisterWindowMessage("OrvaleKp9WM_ZOROVIDI_GETFOCUS")), 0u);
 
   // A second registration keeps every id.
   std::vector<std::uint32_t> avant;

@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/net/tcp_client.h"
-#include "recorder_peer.h"
 #include "viewer/live/th_transport_client.h"
 
 namespace {
@@ -54,7 +53,6 @@ TEST(RecorderRequests, ExactBytes) {
       {RequeteFichier(k260), "MAGNETO;FICHIER;" + std::string(250, 'p') + ";"},
       {RequeteFicInfo("x.264"), "MAGNETO;FIC_INFO;x.264;"},
       {RequeteCamHeb("cameras_v1.dat", "jean", "pw"), "MAGNETO;CAM_HEB;cameras_v1.dat;jean;pw;"},
-      {RequeteOcxFichier("f", 3), "OCX_FICHIER;f;3;"},
       {RequeteFicBloc("f.mp4", 2), "MAGNETO;FIC_BLOC;f.mp4;2;"},
       {RequeteAlHeure("R", "01-02-2024", 7, 2), "MAGNETO;AL_HEURE;R;01-02-2024;7;2;"},
       {RequeteAl24Heure("R", "01-02-2024", 0), "MAGNETO;AL_24HEURE;R;01-02-2024;0;"},
@@ -109,155 +107,26 @@ TEST(RecorderKeepAlive, OnlyAnExactFiveByteRead) {
   EXPECT_FALSE(EstKeepAlive("bidon", 5));
 }
 
-std::string Feed(FinReponseFichier& fin, const std::vector<std::string>& reads) {
+// The bytes a slow-link stream's reads keep, up to the read that ends it (false: none did).
+std::pair<std::string, bool> Feed(const std::vector<std::string>& reads) {
   std::string kept;
   for (const std::string& r : reads) {
-    auto p = fin.Ajoute(reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
-    kept.append(r, p.debut, p.longueur);
-    if (p.fin) break;
+    const PartieLecture p = AvantMarqueurFin(reinterpret_cast<const std::uint8_t*>(r.data()), r.size());
+    kept.append(r, 0, p.longueur);
+    if (p.fin) return {kept, true};
   }
-  return kept;
+  return {kept, false};
 }
 
-TEST(RecorderFileReply, MarkerRules) {
+TEST(RecorderStreamEnd, MarkerRules) {
   const std::string m(kMarqueurFin);
-  {
-    FinReponseFichier fin;
-    EXPECT_EQ(Feed(fin, {m}), "");
-    EXPECT_TRUE(fin.Terminee());
-    EXPECT_EQ(fin.Gardes(), 0u);
-  }
-  {
-    FinReponseFichier fin;
-    EXPECT_EQ(Feed(fin, {"abc", "def" + m, "never"}), "abcdef");
-    EXPECT_TRUE(fin.Terminee());
-  }
-  {
-    // A marker split over two reads is data.
-    FinReponseFichier fin;
-    EXPECT_EQ(Feed(fin, {"ab##HORS", "LIMITE##"}), "ab##HORSLIMITE##");
-    EXPECT_FALSE(fin.Terminee());
-  }
-  {
-    // A marker inside a read, not at its end, is data too.
-    FinReponseFichier fin;
-    EXPECT_EQ(Feed(fin, {m + "x"}), m + "x");
-    EXPECT_FALSE(fin.Terminee());
-  }
-  {
-    FinReponseFichier fin(FinReponseFichier::Forme::Marqueur, 5);
-    EXPECT_EQ(Feed(fin, {"abc", "defgh"}), "abcde");
-    EXPECT_TRUE(fin.Terminee());
-  }
-}
-
-TEST(RecorderFileReply, CountForm) {
-  {
-    FinReponseFichier fin(FinReponseFichier::Forme::Compte);
-    EXPECT_EQ(Feed(fin, {std::string("\0\0\0\0", 4), "extra"}), "");
-    EXPECT_TRUE(fin.Terminee());
-  }
-  {
-    // 0x000005 = 5 bytes, the count split over two reads, bytes beyond the count dropped.
-    FinReponseFichier fin(FinReponseFichier::Forme::Compte);
-    EXPECT_EQ(Feed(fin, {std::string("\x05\0", 2), std::string("\0\0he", 4), "lloXYZ"}), "hello");
-    EXPECT_TRUE(fin.Terminee());
-  }
-  {
-    // 0x00010000 = 65,536 bytes expected: not complete after 3.
-    FinReponseFichier fin(FinReponseFichier::Forme::Compte);
-    EXPECT_EQ(Feed(fin, {std::string("\0\0\x01\0abc", 7)}), "abc");
-    EXPECT_FALSE(fin.Terminee());
-  }
-}
-
-class RecorderReplies : public ::testing::Test {
- protected:
-  bool Open() { return client.Connect("127.0.0.1", peer.Port(), 1000); }
-  peers::RecorderPeer peer;
-  plat::net::TcpClient client;
-};
-
-TEST_F(RecorderReplies, FileReplyOverTheWire) {
-  std::string big(200'000, 'z');
-  big[0] = 'a';
-  peer.SetFile("D:\\rec\\f.mp4", big);
-  ASSERT_TRUE(Open());
-  ASSERT_TRUE(client.SendAll(RequeteFichier("D:\\rec\\f.mp4"), 1000));
-  FinReponseFichier fin;
-  std::string out;
-  // Over several reads, the marker may come alone or glued to the end: both end the reply.
-  EXPECT_TRUE(LitReponseFichier(client, fin, out, 1000));
-  // A marker split over two reads is not recognised and then stays in the data.
-  if (fin.Terminee()) {
-    EXPECT_EQ(out, big);
-  }
-  EXPECT_EQ(out.substr(0, big.size()), big);
-  ASSERT_TRUE(peer.WaitForRequests(1, 1000));
-  EXPECT_EQ(peer.Requests()[0], "MAGNETO;FICHIER;D:\\rec\\f.mp4;");
-}
-
-TEST_F(RecorderReplies, MarkerAloneIsAFailedTransfer) {
-  peer.SetFile("empty", "");
-  ASSERT_TRUE(Open());
-  ASSERT_TRUE(client.SendAll(RequeteFichier("empty"), 1000));
-  FinReponseFichier fin;
-  std::string out;
-  EXPECT_FALSE(LitReponseFichier(client, fin, out, 1000));
-  EXPECT_TRUE(out.empty());
-}
-
-TEST_F(RecorderReplies, MisbehavingRecorder) {
-  {
-    peer.SetFault(peers::RecorderFault::Stall);
-    ASSERT_TRUE(Open());
-    ASSERT_TRUE(client.SendAll(RequeteFichier("x"), 1000));
-    FinReponseFichier fin;
-    std::string out;
-    EXPECT_FALSE(LitReponseFichier(client, fin, out, 30));  // the wait ends it
-    client.Close();
-  }
-  {
-    peer.SetFault(peers::RecorderFault::CloseEarly);
-    ASSERT_TRUE(Open());
-    ASSERT_TRUE(client.SendAll(RequeteFichier("x"), 1000));
-    FinReponseFichier fin;
-    std::string out;
-    EXPECT_FALSE(LitReponseFichier(client, fin, out, 1000));  // the close ends it
-    client.Close();
-  }
-  {
-    peer.SetFault(peers::RecorderFault::Garbage);
-    ASSERT_TRUE(Open());
-    ASSERT_TRUE(client.SendAll(RequeteFichier("x"), 1000));
-    FinReponseFichier fin(FinReponseFichier::Forme::Marqueur, 1000);
-    std::string out;
-    EXPECT_TRUE(LitReponseFichier(client, fin, out, 1000));
-    EXPECT_EQ(out.size(), 1000u);  // the size limit holds against garbage
-  }
-}
-
-TEST_F(RecorderReplies, QueryReplyIsOneReadOfAtMost1000Bytes) {
-  const std::string q = RequeteAlHeure("R", "01-02-2024", 7, 2);
-  peer.SetQueryReply(q, "2");
-  ASSERT_TRUE(Open());
-  ASSERT_TRUE(client.SendAll(q, 1000));
-  EXPECT_EQ(LitReponseRequete(client, 10, 100), std::optional<std::string>("2"));
-  client.Close();
-
-  const std::string q2 = RequeteAl24Heure("R", "d", 0);
-  peer.SetQueryReply(q2, std::string(1001, '1'));
-  ASSERT_TRUE(Open());
-  ASSERT_TRUE(client.SendAll(q2, 1000));
-  // One send of 1,001 bytes on the loopback arrives in one piece.
-  EXPECT_EQ(LitReponseRequete(client, 10, 100), std::nullopt);
-  client.Close();
-
-  // No reply: the bounded wait gives up.
-  peer.SetFault(peers::RecorderFault::Stall);
-  ASSERT_TRUE(Open());
-  ASSERT_TRUE(client.SendAll(RequeteDensMinute("R", "d", 1, 2), 1000));
-  EXPECT_EQ(LitReponseRequete(client, 1, 5), std::nullopt);
+  EXPECT_EQ(Feed({m}), std::make_pair(std::string(), true));
+  EXPECT_EQ(Feed({"abc", "def" + m, "never"}), std::make_pair(std::string("abcdef"), true));
+  // A marker split over two reads is data.
+  EXPECT_EQ(Feed({"ab##HORS", "LIMITE##"}), std::make_pair(std::string("ab##HORSLIMITE##"), false));
+  // A marker inside a read, not at its end, is data too.
+  EXPECT_EQ(Feed({m + "x"}), std::make_pair(m + "x", false));
+  EXPECT_EQ(Feed({m.substr(1)}), std::make_pair(m.substr(1), false));
 }
 
 TEST(RecorderRights, Reply) {

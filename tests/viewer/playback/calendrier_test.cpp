@@ -90,25 +90,26 @@ TEST(PanneauMagneto, TheCalendarsCameraCountChoosesTheSmallestLayoutThatHoldsThe
 }
 
 // The end of a minute when recorders are out of reach: the cursor leaves a tile whose recorder
-// does not answer only for a tile of another recorder that played the minute.
-TEST(PanneauMagneto, TheNextMinuteLeavesAnUnreachableRecorderOnlyForOneThatPlayed) {
-  const TTuileFinMinute jouee{true, true, false, "A:6000"}, absente{true, false, false, "A:6000"},
-      enCours{false, false, false, "A:6000"}, perdue{false, false, true, "B:6000"},
-      perdueA{false, false, true, "A:6000"}, autrePort{true, true, false, "A:6001"};
+// does not answer only for a tile of another recorder that answered and finished the minute
+// (played it or found it missing: the tile's flag is the same, a missing minute counts
+// finished).
+TEST(PanneauMagneto, TheNextMinuteLeavesAnUnreachableRecorderOnlyForOneThatAnswered) {
+  const TTuileFinMinute finie{true, false, "A:6000"}, enCours{false, false, "A:6000"},
+      perdue{false, true, "B:6000"}, perdueA{false, true, "A:6000"},
+      autrePort{true, false, "A:6001"};
   struct Cas {
     const char* quoi;
     std::vector<TTuileFinMinute> tuiles;
     bool suivante;
   } const cas[] = {
-      {"every tile played", {jouee, jouee}, true},
-      {"one still plays", {jouee, enCours}, false},
+      {"every tile finished", {finie, finie}, true},
+      {"one still plays", {finie, enCours}, false},
       {"no tile plays", {}, true},
       {"the only recorder is lost", {perdue}, false},
-      {"another recorder played", {jouee, perdue}, true},
-      {"another recorder has nothing there", {absente, perdue}, false},
-      {"one still plays beside the lost one", {jouee, enCours, perdue}, false},
+      {"another recorder played or has nothing there", {finie, perdue}, true},
+      {"one still plays beside the lost one", {finie, enCours, perdue}, false},
       // The same recorder lost one tile's transfer: its other tile's minute came before.
-      {"the played tile shares the lost recorder", {jouee, perdueA}, false},
+      {"the finished tile shares the lost recorder", {finie, perdueA}, false},
       {"another port is another recorder", {autrePort, perdueA}, true},
   };
   for (const Cas& c : cas) EXPECT_EQ(MinuteSuivantePossible(c.tuiles), c.suivante) << c.quoi;

@@ -600,7 +600,6 @@ TEST_F(EtapesLecture, AMinuteWithoutAPictureEndsAndCountsFinished) {
   Joue(false);  // the synchronisation does not wait for the others
   EXPECT_EQ(joueur_->Termine(m, Etape::FinDonnees), ThMagnetoVoie::Fin::Suite);
   EXPECT_TRUE(MinuteFinie());
-  EXPECT_EQ(Lit(&TVoie::MinuteJouee), 1);  // the recorder gave it: it was played
 }
 
 // A jump while playing: the panel stops and plays again within a moment, LectureActive set
@@ -663,7 +662,6 @@ TEST_F(EtapesLecture, AFailedFetchNeverCountsTheMinuteFinishedAndItsRetryPlays) 
     ASSERT_EQ(JusquAuxDonnees(absente), Etape::Absente);
     joueur_->Termine(absente, Etape::Absente);
     EXPECT_EQ(MinuteFinie(), finie);
-    EXPECT_EQ(Lit(&TVoie::MinuteJouee), 0);
   }
 }
 

@@ -98,10 +98,8 @@ TEST(RecordingStorePaths, FieldsAreCutLikeTheFormat) {
   EXPECT_EQ(CheminFichier(M("R", "d", 123, -1), ".mp4"), "R\\d\\123\\d-123--1.mp4");
 }
 
-TEST(RecordingStorePaths, HourFolderPatternAndTemporaryCopy) {
+TEST(RecordingStorePaths, HourFolderAndTemporaryCopy) {
   EXPECT_EQ(CheminDossierHeure(kRacine, "15-12-2026", 8), "c:\\stockage\\cam 1\\15-12-2026\\08");
-  EXPECT_EQ(MotifDossierHeure(kRacine, "15-12-2026", 8, ".mvt"),
-            "c:\\stockage\\cam 1\\15-12-2026\\08\\*.mvt");
   EXPECT_EQ(CopieTemporaireVideo(3), ".\\magneto_video_3.tmp");
   EXPECT_EQ(CopieTemporaireVideo(15), ".\\magneto_video_15.tmp");
 }
@@ -573,9 +571,11 @@ TEST_P(RecordingStoreRealStreams, MinuteFileReadAtEverySecond) {
     if (k.position < 0) continue;
     EXPECT_EQ(k.sautees, a.sautees) << "second " << seconde;
     // The picture that follows the key point starts there (motion-JPEG: at the first picture
-    // start, the key point being wherever the data begin).
+    // start, the key point being wherever the data begin; an MPEG-4 decoder moves on by itself).
     const Image i = ChercheImageSuivante(cas.codec, c.get() + k.position, n - k.position);
-    if (cas.codec == kCodecMjpeg) {
+    if (cas.codec == kCodecMpeg4) {
+      EXPECT_EQ(i.debut, -1);
+    } else if (cas.codec == kCodecMjpeg) {
       std::int32_t premier = -1;
       for (std::int32_t j = 0; j + 1 < n && premier < 0; ++j)
         if (lu[j] == 0xFF && lu[j + 1] == 0xD8) premier = j;
@@ -583,7 +583,7 @@ TEST_P(RecordingStoreRealStreams, MinuteFileReadAtEverySecond) {
     } else {
       EXPECT_EQ(i.debut, 0) << "second " << seconde;
     }
-    if (cas.codec != kCodecH264 && i.debut >= 0) {
+    if (cas.codec == kCodecMjpeg && i.debut >= 0) {
       EXPECT_GT(i.fin, i.debut);
     }
   }
@@ -600,8 +600,9 @@ TEST_P(RecordingStoreRealStreams, PicturesFollowOneAnother) {
   if (flux.empty()) GTEST_SKIP() << "ffmpeg could not encode";
 
   // Picture after picture from the front, as a reader that drops each picture it took (the
-  // H.264 decoder finds its pictures' ends itself: it is checked at its picture starts only).
-  if (cas.codec != kCodecH264) {
+  // H.264 decoder finds its pictures' ends itself: it is checked at its picture starts only;
+  // the MPEG-4 decoder finds its next picture itself).
+  if (cas.codec == kCodecMjpeg) {
     int images = 0;
     std::size_t pos = 0;
     while (pos < flux.size() && images < 100) {
@@ -613,10 +614,8 @@ TEST_P(RecordingStoreRealStreams, PicturesFollowOneAnother) {
       ++images;
       pos += static_cast<std::size_t>(i.fin);
     }
-    // 20 pictures were encoded; the last MPEG-4 one has no following start to close it,
-    // while a JPEG picture closes itself.
-    EXPECT_EQ(images, cas.codec == kCodecMjpeg ? 20 : 19);
-  } else {
+    EXPECT_EQ(images, 20);  // each JPEG picture closes itself
+  } else if (cas.codec == kCodecH264) {
     const std::vector<Depart> departs = Departs(flux);
     for (const Depart& u : departs) {
       if ((u.code & 0x1F) != 1) continue;  // a P slice opens its picture

@@ -199,10 +199,11 @@ bool MinuteSuivantePossible(const std::vector<TTuileFinMinute>& tuiles) {
     attenteInjoignable = true;
   }
   if (!attenteInjoignable) return true;
-  // A tile of a recorder that none of the waiting tiles shares (the same recorder that lost
-  // one tile's transfer may be lost for the others too, whose minutes came before).
+  // A tile of a recorder that answers and that none of the waiting tiles shares (the same
+  // recorder that lost one tile's transfer may be lost for the others too, whose minutes came
+  // before) finished the minute: played it, or was told there is no such minute.
   return std::any_of(tuiles.begin(), tuiles.end(), [&](const TTuileFinMinute& t) {
-    return t.finie && t.jouee && !t.injoignable && injoignables.count(t.enregistreur) == 0;
+    return t.finie && !t.injoignable && injoignables.count(t.enregistreur) == 0;
   });
 }
 
@@ -774,7 +775,6 @@ void TSessionMagneto::RemetMinutes(bool play) {
   for (int v = 0; v < ModeleSites.NbTuiles && v < kNbTuilesMax; ++v) {
     JeuVoies.SousVerrou(v, [play](TVoie& voie) {
       voie.MinuteTerminee = 0;
-      voie.MinuteJouee = 0;
       voie.EnregistreurInjoignable = 0;
       if (play) voie.DemandeImageFixe = 0;
     });
@@ -1039,7 +1039,6 @@ void TPanneauMagneto::SuiviLectureMagneto() {
         if (v.NomCamera[0] == '\0' || v.LectureActive == 0) return;
         TTuileFinMinute e;
         e.finie = v.MinuteTerminee != 0;
-        e.jouee = v.MinuteJouee != 0;
         e.injoignable = v.EnregistreurInjoignable != 0;
         e.enregistreur = FieldText(v.Hote, sizeof v.Hote) + Format(":%d", v.Port);
         tuiles.push_back(std::move(e));
@@ -1082,7 +1081,6 @@ void TPanneauMagneto::FinMinuteMagneto() {
   for (int t = 0; t < ModeleSites.NbTuiles && t < kNbTuilesMax; ++t) {
     JeuVoies.SousVerrou(t, [](TVoie& v) {
       v.MinuteTerminee = 0;
-      v.MinuteJouee = 0;
       v.PositionMinute = 1.0;
     });
   }

@@ -89,16 +89,15 @@ int PositionClicSecondes(int x, int largeur);
 
 // One playing tile of a camera at the end-of-minute test of the follow-up.
 struct TTuileFinMinute {
-  bool finie = false;        // its minute counts finished (MinuteTerminee)
-  bool jouee = false;        // ... and it was played from its data (MinuteJouee)
+  bool finie = false;        // its minute counts finished: played, or found missing (MinuteTerminee)
   bool injoignable = false;  // its recorder could not give the minute (EnregistreurInjoignable)
   std::string enregistreur;  // its recorder: host and port
 };
 // The next minute may follow: every playing tile finished its minute; or the only ones that
 // did not are tiles whose recorder is out of reach, and a tile of another recorder, one that
-// answers, played the minute. While no such tile played (the only recorder dropped, or the
-// others hold nothing there), the cursor waits for the recorder, so that no minute of it is
-// skipped.
+// answers, finished it (played it, or was told the minute is not there: a missing minute counts
+// finished). While no such tile finished (the only recorder dropped), the cursor waits for the
+// recorder, so that no minute of it is skipped.
 bool MinuteSuivantePossible(const std::vector<TTuileFinMinute>& tuiles);
 
 // ---- The slider of the panel ---------------------------------------------------------------

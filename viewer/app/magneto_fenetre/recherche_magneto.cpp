@@ -53,9 +53,11 @@
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
 #include "viewer/live/mosaic.h"
+#include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
 #include "viewer/playback/query_client.h"
+#include "viewer/playback/recording_store.h"
 #include "viewer/playback/th_magneto_voie.h"
 
 namespace dlg = plat::dialogs;
@@ -695,13 +697,13 @@ std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::st
   } else {
     TIssueFichier issue;
     try {
-      RecupereFichier(chemin, kFichierVideo, 0, FieldText(camera.Hote, sizeof camera.Hote),
+      RecupereFichier(chemin, kFichierVideo, kIndexFichiersFenetre, FieldText(camera.Hote, sizeof camera.Hote),
                       camera.Port, 0, issue);
     } catch (...) {
       return {};
     }
     if (issue.Complet && issue.Octets > 0)
-      octets = LitFichier(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, 0)));
+      octets = LitFichier(plat::paths::Local(FichierTemporaireMagneto(kFichierVideo, kIndexFichiersFenetre)));
   }
   if (octets.size() > taille) octets.resize(taille);
   return octets;
@@ -711,9 +713,9 @@ std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::st
 std::string BaseMinute(const TCameraSite& camera, const recherche::TLigneLue& lue) {
   std::string date = lue.Date;
   if (date.size() > 5) date[2] = date[5] = '-';
-  return Format("%.200s\\%.20s\\%02d\\%.20s-%02d-%02d",
-                FieldText(camera.RacineEnregistrement, sizeof camera.RacineEnregistrement).c_str(),
-                date.c_str(), lue.H, date.c_str(), lue.H, lue.M);
+  return stockage::CheminFichier(
+      {FieldText(camera.RacineEnregistrement, sizeof camera.RacineEnregistrement), date, lue.H, lue.M},
+      "");
 }
 
 // The snapshot of a minute into a picture, or "Pas de vignette" when there is none.
@@ -914,8 +916,7 @@ void ParcourtMinutes(const EnvironnementMagneto& env, const std::string& racine,
     const std::string j = plat::dt::FormatDay(jour);
     const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
     for (int h = 0; h < 24; ++h) {
-      const std::string heure =
-          plat::paths::Local(Format("%.200s\\%.20s\\%02d", racine.c_str(), j.c_str(), h));
+      const std::string heure = plat::paths::Local(stockage::CheminDossierHeure(racine, j, h));
       QDir d(QString::fromStdString(heure));
       for (const QString& nom : d.entryList({motif}, QDir::Files, QDir::Name)) {
         const std::string n = FromQString(nom);
@@ -1171,7 +1172,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
     const std::string j = plat::dt::FormatDay(jour);
     const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
     for (int h = 0; h < 24; ++h) {
-      const std::string dossierHeure = plat::paths::Local(Format("%.200s\\%.20s\\%02d", racine.c_str(), j.c_str(), h));
+      const std::string dossierHeure = plat::paths::Local(stockage::CheminDossierHeure(racine, j, h));
       if (local && !QDir(QString::fromStdString(dossierHeure)).exists()) continue;
       for (int m = 0; m < 60; ++m) {
         QApplication::processEvents();
@@ -1179,7 +1180,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
         if (local) {
           contenu = LitFichier(dossierHeure + Format("/%.20s-%02d-%02d.crd", j.c_str(), h, m));
         } else {
-          if (RecapCRD(Format("MAGNETO;RECAP_CRD;%.30s;%.20s;%d;%d;", CameraRecherche.c_str(), j.c_str(), h, m)) != 0)
+          if (RecapCRD(protocole::RequeteRecapCrd(CameraRecherche, j, h, m)) != 0)
             continue;
           contenu = LitFichier(CheminRecapCRD());
         }

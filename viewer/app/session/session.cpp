@@ -157,22 +157,6 @@ TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, con
   return TResultatIdentification::Refusee;
 }
 
-bool LitReponseServeurDroits(std::string_view bloc, TReponseDroits& reponse) {
-  const std::size_t user = bloc.find("user=");
-  if (user == std::string_view::npos) return false;
-  const std::size_t debut = user + 5;
-  const std::size_t arobase = bloc.find('@', debut);
-  if (arobase == std::string_view::npos) return false;
-  const std::string nombre(bloc.substr(debut, std::min<std::size_t>(arobase - debut, 20)));
-  reponse.Droits = std::strtoull(nombre.c_str(), nullptr, 10);
-  reponse.Cameras.clear();
-  for (std::size_t i = arobase + 1; i < bloc.size() && reponse.Cameras.size() < 48; ++i) {
-    if (bloc[i] != '0' && bloc[i] != '1') break;
-    reponse.Cameras.push_back(bloc[i]);
-  }
-  return true;
-}
-
 void AppliqueDroitsZones(std::uint64_t droits, std::string_view cameras) {
   ModeleSites.DroitLiveZones = (droits & 1) != 0 ? 1 : 0;
   ModeleSites.DroitMagnetoZones = (droits & 2) != 0 ? 1 : 0;
@@ -203,9 +187,10 @@ TResultatIdentification IdentifieServeurDroits(const std::string& login,
     // A server that closes before saying anything was silent; after a reply, a refusal.
     if (n <= 0)
       return premier ? TResultatIdentification::Injoignable : TResultatIdentification::Refusee;
-    TReponseDroits r;
-    if (LitReponseServeurDroits(std::string_view(tampon, static_cast<std::size_t>(n)), r)) {
-      AppliqueDroitsZones(r.Droits, r.Cameras);
+    // A chunk without a valid "user=" part (no at sign, a number of more than 20 digits or
+    // past 64 bits) grants nothing.
+    if (const auto r = protocole::LitReponseDroits(std::string_view(tampon, static_cast<std::size_t>(n)))) {
+      AppliqueDroitsZones(r->droits, r->cameras);
       return TResultatIdentification::Reussie;
     }
   }

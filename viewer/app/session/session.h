@@ -95,15 +95,6 @@ TResultatIdentification IdentifieUtilisateurLocal(const std::string& chemin, con
 
 // ---- Zone rights -------------------------------------------------------------------------
 
-// The rights of a reply chunk of the rights server: "user=", then up to the at sign the
-// rights number (its first 20 characters read as a decimal), then '0'/'1' camera flags.
-struct TReponseDroits {
-  std::uint64_t Droits = 0;
-  std::string Cameras;  // at most 48 '0'/'1', up to the first other character
-};
-// nullopt-like: false when the chunk lacks "user=" or an at sign after it.
-bool LitReponseServeurDroits(std::string_view bloc, TReponseDroits& reponse);
-
 // Sets the zone rights from a rights number and its camera flags: bit value 1 live view
 // (DroitLiveZones), 2 playback (DroitMagnetoZones), 4 pan-tilt-zoom (DroitPtzZones); flag i
 // sets AutorisationsZones[i] (the entries past the flags are left as they were).
