@@ -375,7 +375,11 @@ QByteArray Coupe(const QStringList& mots) {
     QString texte;
     const int place = PlaceDuTexte(w, texte);
     if (place < 0 || texte.isEmpty()) continue;
-    const QString montre = w->fontMetrics().elidedText(texte, Qt::ElideRight, place);
+    // Each line of a text of several lines has the whole room.
+    QStringList montrees;
+    for (const QString& ligne : texte.split('\n'))
+      montrees << w->fontMetrics().elidedText(ligne, Qt::ElideRight, place);
+    const QString montre = montrees.join('\n');
     if (montre == texte) continue;
     r += "\n" + QByteArray(w->metaObject()->className()) + " " + w->objectName().toUtf8() + "|" +
          texte.toUtf8() + "|" + montre.toUtf8();
