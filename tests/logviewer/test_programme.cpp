@@ -7,6 +7,8 @@
 // With KP_LOGVIEWER_GRAB_DIR set, the preview's screen is kept there (docs/logviewer).
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <cstdio>
 #include <filesystem>
@@ -125,7 +127,113 @@ std::string Commande(const std::string& dossier, int& numero, const std::string&
     return {};
   return testing_support::ReadAll(reponse);
 }
+
+// Starts the built program with the test driver preloaded, answering in the folder `pilote`.
+void DemarrePilote(QProcess& programme, const testing_support::XSession& x,
+                   const std::string& pilote) {
+  std::filesystem::create_directories(pilote);
+  QProcessEnvironment env = x.ProgramEnvironment();
+  env.insert("LD_PRELOAD", QString::fromStdString(testing_support::BuildPath(LV_PILOTE)));
+  env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote));
+  env.insert("KP_PILOTE_PROGRAMME", "kp9_logviewer");
+  const QString asan = env.value("ASAN_OPTIONS");
+  env.insert("ASAN_OPTIONS",
+             (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
+  Demarre(programme, env);
+}
+
+// A click at the centre of a button the driver names, as the mouse gives it.
+void Clique(testing_support::XSession& x, const testing_support::XSession::Window& fenetre,
+            const std::string& pilote, int& numero, const std::string& nom) {
+  int gauche = 0, haut = 0, l = 0, h = 0;
+  const std::string r = Commande(pilote, numero, "place " + nom);
+  ASSERT_EQ(std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h), 4) << nom << r;
+  x.Click(fenetre, QPoint(gauche + l / 2, haut + h / 2) - fenetre.geometry.topLeft());
+}
 #endif
+
+// The preview in each language of the program: titled in it, and Qt's own texts of the
+// preview (its toolbar's actions, from which the report is printed and its page set up) in it
+// too, where the machine has Qt's translations of that language.
+TEST(LogViewerProgram, ThePreviewSpeaksTheProgramsLanguage) {
+#ifndef KP_HAVE_X11
+  GTEST_SKIP() << "built without the X client library";
+#else
+  testing_support::XSession x;
+  if (!x.Ok()) GTEST_SKIP() << x.Why();
+  using Fenetre = testing_support::XSession::Window;
+  const struct {
+    const char* langue;
+    const char* code;
+    const char* titre;    // UTF-8
+    const char* imprime;      // Qt's "Print" action, and its dialog's title
+    const char* imprimante;   // the print dialog's "Printer" group
+  } cas[] = {{"Francais", "fr", "Aper\u00e7u du rapport", "Imprimer", "Imprimante"},
+             {"English", "en", "Report preview", "Print", "Printer"},
+             {"Deutsch", "de", "Berichtsvorschau", "Drucken", "Drucker"}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.langue);
+    const bool traduit =
+        std::string(c.code) == "en" ||
+        QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" +
+                      QString::fromLatin1(c.code) + ".qm");
+    testing_support::TempInstallation inst(lvtest::Options());
+    Installe(inst, lvtest::HistoriqueType());
+    inst.WriteFile("kp9_logviewer.INI", std::string("[Interface]\r\nLanguage=") + c.langue + "\r\n");
+    const std::string pilote = inst.Path("pilote");
+    int numero = 0;
+    QProcess programme;
+    DemarrePilote(programme, x, pilote);
+    ASSERT_TRUE(programme.waitForStarted(30000));
+    const auto fenetre =
+        x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; }, 120000);
+    ASSERT_TRUE(fenetre.has_value()) << "the window never appeared";
+    ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnRecherche"));
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return Commande(pilote, numero, "texte LabelNbOccurences").find(" 6 ") != std::string::npos; },
+        std::chrono::milliseconds(120'000)))
+        << Commande(pilote, numero, "texte LabelNbOccurences");
+    ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnApercu"));
+    const auto apercu = x.WaitForTitle(c.titre, 120000);
+    ASSERT_TRUE(apercu.has_value()) << "no preview titled " << c.titre << Commande(pilote, numero, "fenetres");
+    if (const char* d = std::getenv("KP_LOGVIEWER_GRAB_DIR")) {
+      x.Grab().copy(apercu->geometry).save(QString(d) + "/apercu_" + c.code + ".png");
+    }
+    if (!traduit) {
+      programme.kill();
+      programme.waitForFinished(10000);
+      continue;
+    }
+    // The toolbar's print button, known by its tip, opens Qt's print dialog in the language.
+    int gauche = 0, haut = 0, l = 0, h = 0;
+    std::string r;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+          r = Commande(pilote, numero, std::string("bulle ") + c.imprime);
+          return std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h) == 4;
+        },
+        std::chrono::milliseconds(30'000)))
+        << r << Commande(pilote, numero, "textes");
+    x.Click(*apercu, QPoint(gauche + l / 2, haut + h / 2) - apercu->geometry.topLeft());
+    const auto dialogue = x.WaitForTitle(c.imprime, 120000);
+    ASSERT_TRUE(dialogue.has_value()) << "no print dialog titled " << c.imprime
+                                      << Commande(pilote, numero, "fenetres");
+    std::string textes;
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] {
+          textes = Commande(pilote, numero, "textes");
+          return textes.find(std::string("|") + c.imprimante + "\n") != std::string::npos;
+        },
+        std::chrono::milliseconds(30'000)))
+        << textes;
+    if (const char* d = std::getenv("KP_LOGVIEWER_GRAB_DIR")) {
+      x.Grab().copy(dialogue->geometry).save(QString(d) + "/impression_" + c.code + ".png");
+    }
+    programme.kill();
+    programme.waitForFinished(10000);
+  }
+#endif
+}
 
 // "Rechercher" over a history with a line whose user field holds 10 MB, then "Aperçu": the
 // preview shows the report's first page, its text inside the page's 1 cm margins (the row's
@@ -142,29 +250,14 @@ TEST(LogViewerProgram, ThePreviewOfAFieldOfTenMegabytesStaysInsideThePage) {
                      lvtest::Ligne("07/03/2024 10:00:00", "Porte ouverte", "V",
                                    "Durand" + std::string(10 << 20, 'W'), "C", "CAM 9", "Ouverte"));
   const std::string pilote = inst.Path("pilote");
-  std::filesystem::create_directories(pilote);
   int numero = 0;
-  QProcessEnvironment env = x.ProgramEnvironment();
-  env.insert("LD_PRELOAD", QString::fromStdString(testing_support::BuildPath(LV_PILOTE)));
-  env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote));
-  env.insert("KP_PILOTE_PROGRAMME", "kp9_logviewer");
-  const QString asan = env.value("ASAN_OPTIONS");
-  env.insert("ASAN_OPTIONS",
-             (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
   QProcess programme;
-  Demarre(programme, env);
+  DemarrePilote(programme, x, pilote);
   ASSERT_TRUE(programme.waitForStarted(30000));
   const auto fenetre =
       x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; }, 120000);
   ASSERT_TRUE(fenetre.has_value()) << "the window never appeared";
-  // A click at the centre of a button, as the mouse gives it.
-  auto clique = [&](const std::string& nom) {
-    int gauche = 0, haut = 0, l = 0, h = 0;
-    const std::string r = Commande(pilote, numero, "place " + nom);
-    ASSERT_EQ(std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h), 4) << nom << r;
-    x.Click(*fenetre, QPoint(gauche + l / 2, haut + h / 2) - fenetre->geometry.topLeft());
-  };
-  ASSERT_NO_FATAL_FAILURE(clique("BtnRecherche"));
+  ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnRecherche"));
   std::string compte;
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] {
@@ -173,8 +266,8 @@ TEST(LogViewerProgram, ThePreviewOfAFieldOfTenMegabytesStaysInsideThePage) {
       },
       std::chrono::milliseconds(120'000)))
       << compte;
-  ASSERT_NO_FATAL_FAILURE(clique("BtnApercu"));
-  auto apercu = x.WaitForTitle("Report Preview", 120000);
+  ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnApercu"));
+  auto apercu = x.WaitForTitle("Aper\u00e7u du rapport", 120000);
   ASSERT_TRUE(apercu.has_value()) << "no preview";
   // The preview as large as the screen (no window manager maximises it here).
   x.Configure(*apercu, QRect(0, 0, 1280, 1024));
