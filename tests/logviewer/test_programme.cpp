@@ -152,6 +152,36 @@ void Clique(testing_support::XSession& x, const testing_support::XSession::Windo
 }
 #endif
 
+#ifdef KP_HAVE_X11
+// With KP_LOGVIEWER_GRAB_DIR set, a window with its frame is kept there once it is drawn: its
+// lower half shows a sheet (a long run of white) or its text (dark pixels), whichever it holds.
+void GardeDessinee(testing_support::XSession& x, std::uint32_t id, const std::string& nom) {
+  const char* dossier = std::getenv("KP_LOGVIEWER_GRAB_DIR");
+  if (dossier == nullptr) return;
+  QImage image;
+  testing_support::WaitUntil(
+      [&] {
+        std::optional<testing_support::XSession::Window> w;
+        for (const auto& f : x.TopLevels())
+          if (f.id == id) w = f;
+        if (!w) return false;
+        image = x.Grab().copy(w->frame).convertToFormat(QImage::Format_RGB32);
+        const int y0 = (w->geometry.top() - w->frame.top()) + w->geometry.height() / 4;
+        int blanc = 0, plusLong = 0, sombres = 0;
+        for (int y = y0; y < image.height(); y += 2)
+          for (int px = 0; px < image.width(); ++px) {
+            const QRgb p = image.pixel(px, y);
+            blanc = (p & 0xFFFFFF) == 0xFFFFFF ? blanc + 1 : 0;
+            plusLong = std::max(plusLong, blanc);
+            sombres += qGray(p) < 80;
+          }
+        return plusLong > 300 || sombres > 40;
+      },
+      std::chrono::milliseconds(30'000));
+  image.save(QString::fromLocal8Bit(dossier) + "/" + QString::fromStdString(nom));
+}
+#endif
+
 // The preview in each language of the program: titled in it, and Qt's own texts of the
 // preview (its toolbar's actions, from which the report is printed and its page set up) in it
 // too, where the machine has Qt's translations of that language.
@@ -161,6 +191,8 @@ TEST(LogViewerProgram, ThePreviewSpeaksTheProgramsLanguage) {
 #else
   testing_support::XSession x;
   if (!x.Ok()) GTEST_SKIP() << x.Why();
+  // With a window manager where one is installed: the pictures kept show the title bars.
+  x.StartWindowManager();
   using Fenetre = testing_support::XSession::Window;
   const struct {
     const char* langue;
@@ -196,9 +228,7 @@ TEST(LogViewerProgram, ThePreviewSpeaksTheProgramsLanguage) {
     ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnApercu"));
     const auto apercu = x.WaitForTitle(c.titre, 120000);
     ASSERT_TRUE(apercu.has_value()) << "no preview titled " << c.titre << Commande(pilote, numero, "fenetres");
-    if (const char* d = std::getenv("KP_LOGVIEWER_GRAB_DIR")) {
-      x.Grab().copy(apercu->geometry).save(QString(d) + "/apercu_" + c.code + ".png");
-    }
+    GardeDessinee(x, apercu->id, std::string("apercu_") + c.code + ".png");
     if (!traduit) {
       programme.kill();
       programme.waitForFinished(10000);
@@ -226,9 +256,7 @@ TEST(LogViewerProgram, ThePreviewSpeaksTheProgramsLanguage) {
         },
         std::chrono::milliseconds(30'000)))
         << textes;
-    if (const char* d = std::getenv("KP_LOGVIEWER_GRAB_DIR")) {
-      x.Grab().copy(dialogue->geometry).save(QString(d) + "/impression_" + c.code + ".png");
-    }
+    GardeDessinee(x, dialogue->id, std::string("impression_") + c.code + ".png");
     programme.kill();
     programme.waitForFinished(10000);
   }
