@@ -21,33 +21,49 @@ void TArbreCameras::FinGlissement() {
   appuye_ = false;
 }
 
-void TArbreCameras::mousePressEvent(QMouseEvent* event) {
-  // A drag whose release never came (a box took the pointer meanwhile) ends here.
-  FinGlissement();
-  QTreeWidget::mousePressEvent(event);
-  if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) != nullptr) {
+void TArbreCameras::Appui(const QMouseEvent& souris) {
+  if (souris.button() == Qt::LeftButton && itemAt(souris.position().toPoint()) != nullptr) {
     appuye_ = true;
-    appui_ = event->position().toPoint();
+    appui_ = souris.position().toPoint();
   }
 }
 
-void TArbreCameras::mouseMoveEvent(QMouseEvent* event) {
-  if (appuye_ && !glisse_ && (event->buttons() & Qt::LeftButton) != 0 &&
-      (event->position().toPoint() - appui_).manhattanLength() >=
+bool TArbreCameras::Deplacement(const QMouseEvent& souris) {
+  if (appuye_ && !glisse_ && (souris.buttons() & Qt::LeftButton) != 0 &&
+      (souris.position().toPoint() - appui_).manhattanLength() >=
           QApplication::startDragDistance()) {
     glisse_ = true;
     QGuiApplication::setOverrideCursor(Qt::DragMoveCursor);
   }
-  // While a line is dragged the lines under the pointer are not chosen.
-  if (glisse_) return;
-  QTreeWidget::mouseMoveEvent(event);
+  return glisse_;
 }
 
-void TArbreCameras::mouseReleaseEvent(QMouseEvent* event) {
-  const bool lache = glisse_ && event->button() == Qt::LeftButton;
-  if (event->button() == Qt::LeftButton) FinGlissement();
-  QTreeWidget::mouseReleaseEvent(event);
-  if (lache && lachee_) lachee_(event->globalPosition().toPoint());
+bool TArbreCameras::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+      // A drag whose release never came (a box took the pointer meanwhile) ends here.
+      FinGlissement();
+      const bool traite = QTreeWidget::viewportEvent(event);
+      Appui(*static_cast<QMouseEvent*>(event));
+      return traite;
+    }
+    case QEvent::MouseMove:
+      // While a line is dragged the lines under the pointer are not chosen.
+      if (Deplacement(*static_cast<QMouseEvent*>(event))) return true;
+      break;
+    case QEvent::MouseButtonRelease: {
+      const auto& souris = *static_cast<QMouseEvent*>(event);
+      const bool lache = glisse_ && souris.button() == Qt::LeftButton;
+      if (souris.button() == Qt::LeftButton) FinGlissement();
+      const QPoint ecran = souris.globalPosition().toPoint();
+      const bool traite = QTreeWidget::viewportEvent(event);
+      if (lache && lachee_) lachee_(ecran);
+      return traite;
+    }
+    default:
+      break;
+  }
+  return QTreeWidget::viewportEvent(event);
 }
 
 void TArbreCameras::hideEvent(QHideEvent* event) {

@@ -9,6 +9,7 @@
 // click as before. Main thread only.
 #pragma once
 
+#include <QMouseEvent>
 #include <QPoint>
 #include <QTreeWidget>
 #include <functional>
@@ -20,15 +21,15 @@ class TArbreCameras : public QTreeWidget {
 
   // What a line released after a drag does, with the release's point on the screen.
   void QuandLigneLachee(std::function<void(const QPoint& ecran)> lachee);
-  bool Glisse() const { return glisse_; }
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  // The pointer's press, moves and release over the lines; a hidden tree ends its drag.
+  bool viewportEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void Appui(const QMouseEvent& souris);
+  bool Deplacement(const QMouseEvent& souris);  // true when the move is the drag's
   void FinGlissement();
 
   std::function<void(const QPoint& ecran)> lachee_;
