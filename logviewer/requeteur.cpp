@@ -31,6 +31,7 @@
 #include "logviewer/outils.h"
 #include "logviewer/skin.h"
 #include "platform/dialogs/messagebox.h"
+#include "platform/dialogs/qt_language.h"
 #include "platform/paths/paths.h"
 #include "platform/process/started.h"
 #include "platform/text/cp1252.h"
@@ -349,6 +350,7 @@ void TFormRequeteur::FormCreate() {
   etat_.Config.Height = height();
   ChargeConfigLogViewer(etat_.Config, etat_.Langue.LangueCourante);
   ChargeMultilingue(etat_.Langue);
+  InstalleLangueQt();
 
   // Stored position, unless it lies beyond the desktop.
   QRect bureau(0, 0, 1024, 768);
@@ -500,6 +502,13 @@ void TFormRequeteur::AppliqueLangue() {
   BtnFermer->SetCaption(Libelle(12, "Fermer"));
 }
 
+// Qt's own texts in the program's language (the preview's toolbar, the print and page
+// dialogs), where the machine has their translations.
+void TFormRequeteur::InstalleLangueQt() {
+  plat::dialogs::InstallQtLanguage(
+      plat::text::LowerCase(etat_.Langue.LangueCourante.substr(0, 2)));
+}
+
 void TFormRequeteur::ChangeLangue(const std::string& langue) {
   MenuLang1->setChecked(langue == "Francais");
   MenuLang2->setChecked(langue == "English");
@@ -507,6 +516,7 @@ void TFormRequeteur::ChangeLangue(const std::string& langue) {
   RazSelections();
   etat_.Langue.LangueCourante = langue;
   ChargeMultilingue(etat_.Langue);
+  InstalleLangueQt();
   AppliqueLangue();
   // The event texts are translated: those of the previous language would match no line.
   VideListeEvenements();
@@ -873,7 +883,7 @@ void TFormRequeteur::BtnApercuClick() {
   if (NbResultats() == 0) return;
   QPrinter imprimante(QPrinter::HighResolution);
   QPrintPreviewDialog apercu(&imprimante, this);
-  apercu.setWindowTitle("Report Preview");
+  apercu.setWindowTitle(ToQString(Libelle(40, "Report Preview")));
   apercu.resize(800, 600);
   apercu.setWindowState(Qt::WindowMaximized);
   if (auto* vue = apercu.findChild<QPrintPreviewWidget*>()) {

@@ -154,6 +154,7 @@ class TFormRequeteur : public plat::Form {
   void ConstruitBoutons(QVBoxLayout* principal);
   void RelieCommandes();
   void ChangeLangue(const std::string& langue);
+  void InstalleLangueQt();
   void MetLargeurs();
   void AjouteTrie(QComboBox* liste, const std::string& texte);
   void RemplitListeType(QComboBox* liste,

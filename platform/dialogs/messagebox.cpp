@@ -130,7 +130,9 @@ QWidget* WindowOfTheProgram() {
 
 // A box centred on a window, owned by it or not (the platform's plain box has no owner).
 // QDialog centres an owned box itself, but shifted by the frame it guesses when it sees none
-// (no window manager): the box places itself instead, once it has its size.
+// (no window manager): the box places itself instead, once it has its size. While it is open
+// it stays centred on the window when the window changes its place or size: a window manager
+// maximises a window that has just opened after the program's first box may have shown.
 class CentredBox : public QMessageBox {
  public:
   CentredBox(QMessageBox::Icon icon, const QString& caption, const QString& text, QWidget* owner,
@@ -141,6 +143,23 @@ class CentredBox : public QMessageBox {
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);  // sizes the box and places it
     if (event->spontaneous() || centreOn_ == nullptr) return;
+    Centre();
+    centreOn_->installEventFilter(this);
+  }
+  void hideEvent(QHideEvent* event) override {
+    if (centreOn_ != nullptr) centreOn_->removeEventFilter(this);
+    QMessageBox::hideEvent(event);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == centreOn_ && isVisible() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+      Centre();
+    }
+    return QMessageBox::eventFilter(watched, event);
+  }
+
+ private:
+  void Centre() {
     const QRect on = centreOn_->frameGeometry();
     QRect box = frameGeometry();
     box.moveCenter(on.center());
@@ -152,7 +171,6 @@ class CentredBox : public QMessageBox {
     move(box.topLeft());
   }
 
- private:
   QPointer<QWidget> centreOn_;
 };
 

@@ -458,11 +458,12 @@ void TFormEnvoiAlarme::AppliqueLangue() {
   SetCaption(LibellePage(113));
   FixeTexte(LabelForm, LibellePage(113));
   FixeTexte(LabelLibelle, LibellePage(88));
-  Editeur->AppliqueLangue();
   Editeur->MenuGridAjouter->setText(ToQString(LibellePage(18)));
   Editeur->MenuGridSupprimer->setText(ToQString(LibellePage(19)));
   FixeTexte(Editeur->LabelAppliquer, LibellePage(227));
   FixeTexte(Editeur->cbTousJours, LibellePage(213));
+  // The week is laid out around its captions in the new language.
+  Editeur->AppliqueLangue();
   const std::pair<QCheckBox*, int> cases[] = {
       {cbSurAlarmeMvt, 3},     {cbSurAlarmeObjet, 278}, {cbSurAlarmeSens, 280},
       {cbSurDefautVideo, 115}, {cbSurAlarmeFtp, 38},    {cbSurAlarmeSysteme, 211},

@@ -186,11 +186,13 @@ void TFormTelecommande::AppliqueLangue() {
   // The window keeps its caption; the title follows the language.
   FixeTexte(LabelForm, LibellePage(212));
   FixeTexte(LabelLibelle, LibellePage(88));
-  Editeur->AppliqueLangue();
   Editeur->MenuGridAjouter->setText(ToQString(LibellePage(18)));
   Editeur->MenuGridSupprimer->setText(ToQString(LibellePage(19)));
   FixeTexte(Editeur->LabelAppliquer, LibellePage(227));
   FixeTexte(Editeur->cbTousJours, LibellePage(213));
+  // The week is laid out last, around its captions in the new language: laid out before, it
+  // kept the room of the previous language's ones while the page stayed open.
+  Editeur->AppliqueLangue();
   BtnPeriphAjt->SetCaption(LibellePage(18));
   BtnPeriphSuppr->SetCaption(LibellePage(19));
   ButtonOk->SetCaption(LibellePage(98));

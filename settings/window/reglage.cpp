@@ -275,6 +275,11 @@ void TFenetreReglage::CreeControles() {
 
   setMinimumSize(LargeurMini, HauteurMini);
   resize(LargeurMini, HauteurMini);
+  // Placed before its window exists, the window asks the window system to take its place as
+  // the frame's, title bar included: FormShow's place then puts the frame there. Placed only
+  // once it exists (as FormShow does), a window manager would put the inner area there and the
+  // title bar above the screen.
+  move(0, 0);
 }
 
 void TFenetreReglage::FormCreate() {

@@ -197,6 +197,9 @@ TFormMsgAudio::TFormMsgAudio(QWidget* owner, TOuvreEnregistreurSon ouvreEnregist
   LabelAide = NouveauLabel(PanelFenetreSaisie, "LabelAide", "");
   LabelAide->setGeometry(16, 94, 300, 50);
   LabelAide->setWordWrap(true);
+  // The caption's "&" marks its accelerator ("&Fichier"): drawn as the underlined letter, and
+  // Alt with that letter reaches the name.
+  LabelFichier->setBuddy(EditNomFichier);
   ButtonOk = NouveauBouton(PanelButtons, "ButtonOk", 60, "Ok");
   ButtonAnnuler = NouveauBouton(PanelButtons, "ButtonAnnuler", 190, "Annuler");
   ButtonOk->OnClick = [this](QWidget*) { ButtonOkClick(); };

@@ -22,7 +22,8 @@ namespace {
 // Label and message numbers (table indexes) that the program uses.
 constexpr int kLibelles[] = {0,  1,  2,  3,  4,  5,  6,  7,   8,   9,   12,  13,  14,  15, 16,
                              17, 18, 19, 20, 21, 22, 23, 24,  25,  26,  27,  28,  29,  30, 31,
-                             32, 33, 35, 36, 37, 38, 39, 248, 249, 250, 251, 252, 273, 347};
+                             32, 33, 35, 36, 37, 38, 39, 40,  248, 249, 250, 251, 252, 273,
+                             347};
 constexpr int kMessages[] = {3, 4, 6, 7, 17, 92};
 
 // The file as its entries: "libelle/<id>/<lang>" -> text (code page 1252).

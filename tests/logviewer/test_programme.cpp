@@ -7,10 +7,13 @@
 // With KP_LOGVIEWER_GRAB_DIR set, the preview's screen is kept there (docs/logviewer).
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "lv_fixture.h"
 #include "platform/ini/inifile.h"
@@ -34,6 +37,89 @@ void Demarre(QProcess& programme, const QProcessEnvironment& env) {
   programme.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   programme.start(QString::fromStdString(testing_support::BuildPath(LV_PROGRAMME)), {});
 }
+
+#ifdef KP_HAVE_X11
+// The answer of the program's test driver to a command (below).
+std::string Commande(const std::string& dossier, int& numero, const std::string& texte);
+
+// Starts the built program with the test driver preloaded, answering in the folder `pilote`.
+void DemarrePilote(QProcess& programme, const testing_support::XSession& x,
+                   const std::string& pilote) {
+  std::filesystem::create_directories(pilote);
+  QProcessEnvironment env = x.ProgramEnvironment();
+  env.insert("LD_PRELOAD", QString::fromStdString(testing_support::BuildPath(LV_PILOTE)));
+  env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote));
+  env.insert("KP_PILOTE_PROGRAMME", "kp9_logviewer");
+  const QString asan = env.value("ASAN_OPTIONS");
+  env.insert("ASAN_OPTIONS",
+             (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
+  Demarre(programme, env);
+}
+
+// A click at the centre of a button the driver names, as the mouse gives it.
+void Clique(testing_support::XSession& x, const testing_support::XSession::Window& fenetre,
+            const std::string& pilote, int& numero, const std::string& nom) {
+  int gauche = 0, haut = 0, l = 0, h = 0;
+  const std::string r = Commande(pilote, numero, "place " + nom);
+  ASSERT_EQ(std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h), 4) << nom << r;
+  x.Click(fenetre, QPoint(gauche + l / 2, haut + h / 2) - fenetre.geometry.topLeft());
+}
+
+// Starts the program with its driver and, in its window, "Rechercher", then, once `lignes`
+// lines are counted, "Aperçu"; the preview's window titled `titre` in `apercu`.
+void OuvreApercu(testing_support::XSession& x, QProcess& programme, const std::string& pilote,
+                 int& numero, int lignes, const std::string& titre,
+                 std::optional<testing_support::XSession::Window>& apercu) {
+  DemarrePilote(programme, x, pilote);
+  ASSERT_TRUE(programme.waitForStarted(30000));
+  const auto fenetre = x.WaitFor(
+      [](const testing_support::XSession::Window& w) { return w.geometry.width() >= 960; },
+      120000);
+  ASSERT_TRUE(fenetre.has_value()) << "the window never appeared";
+  ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnRecherche"));
+  const std::string attendu = " " + std::to_string(lignes) + " ";
+  std::string compte;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        compte = Commande(pilote, numero, "texte LabelNbOccurences");
+        return compte.find(attendu) != std::string::npos;
+      },
+      std::chrono::milliseconds(120'000)))
+      << compte;
+  ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnApercu"));
+  apercu = x.WaitForTitle(titre, 120000);
+  ASSERT_TRUE(apercu.has_value()) << "no preview titled " << titre
+                                  << Commande(pilote, numero, "fenetres");
+}
+
+// With KP_LOGVIEWER_GRAB_DIR set, a window with its frame is kept there once it is drawn: its
+// lower half shows a sheet (a long run of white) or its text (dark pixels), whichever it holds.
+void GardeDessinee(testing_support::XSession& x, std::uint32_t id, const std::string& nom) {
+  const char* dossier = std::getenv("KP_LOGVIEWER_GRAB_DIR");
+  if (dossier == nullptr) return;
+  QImage image;
+  testing_support::WaitUntil(
+      [&] {
+        std::optional<testing_support::XSession::Window> w;
+        for (const auto& f : x.TopLevels())
+          if (f.id == id) w = f;
+        if (!w) return false;
+        image = x.Grab().copy(w->frame).convertToFormat(QImage::Format_RGB32);
+        const int y0 = (w->geometry.top() - w->frame.top()) + w->geometry.height() / 4;
+        int blanc = 0, plusLong = 0, sombres = 0;
+        for (int y = y0; y < image.height(); y += 2)
+          for (int px = 0; px < image.width(); ++px) {
+            const QRgb p = image.pixel(px, y);
+            blanc = (p & 0xFFFFFF) == 0xFFFFFF ? blanc + 1 : 0;
+            plusLong = std::max(plusLong, blanc);
+            sombres += qGray(p) < 80;
+          }
+        return plusLong > 300 || sombres > 40;
+      },
+      std::chrono::milliseconds(30'000));
+  image.save(QString::fromLocal8Bit(dossier) + "/" + QString::fromStdString(nom));
+}
+#endif
 
 // "Fermer" (the last button, at the bottom right) and the close box each end the process.
 TEST(LogViewerProgram, ClosingTheWindowEndsTheProcess) {
@@ -142,40 +228,10 @@ TEST(LogViewerProgram, ThePreviewOfAFieldOfTenMegabytesStaysInsideThePage) {
                      lvtest::Ligne("07/03/2024 10:00:00", "Porte ouverte", "V",
                                    "Durand" + std::string(10 << 20, 'W'), "C", "CAM 9", "Ouverte"));
   const std::string pilote = inst.Path("pilote");
-  std::filesystem::create_directories(pilote);
   int numero = 0;
-  QProcessEnvironment env = x.ProgramEnvironment();
-  env.insert("LD_PRELOAD", QString::fromStdString(testing_support::BuildPath(LV_PILOTE)));
-  env.insert("KP_PILOTE_DOSSIER", QString::fromStdString(pilote));
-  env.insert("KP_PILOTE_PROGRAMME", "kp9_logviewer");
-  const QString asan = env.value("ASAN_OPTIONS");
-  env.insert("ASAN_OPTIONS",
-             (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0:verify_asan_link_order=0");
   QProcess programme;
-  Demarre(programme, env);
-  ASSERT_TRUE(programme.waitForStarted(30000));
-  const auto fenetre =
-      x.WaitFor([](const Fenetre& w) { return w.geometry.width() >= 960; }, 120000);
-  ASSERT_TRUE(fenetre.has_value()) << "the window never appeared";
-  // A click at the centre of a button, as the mouse gives it.
-  auto clique = [&](const std::string& nom) {
-    int gauche = 0, haut = 0, l = 0, h = 0;
-    const std::string r = Commande(pilote, numero, "place " + nom);
-    ASSERT_EQ(std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h), 4) << nom << r;
-    x.Click(*fenetre, QPoint(gauche + l / 2, haut + h / 2) - fenetre->geometry.topLeft());
-  };
-  ASSERT_NO_FATAL_FAILURE(clique("BtnRecherche"));
-  std::string compte;
-  ASSERT_TRUE(testing_support::WaitUntil(
-      [&] {
-        compte = Commande(pilote, numero, "texte LabelNbOccurences");
-        return compte.find(" 7 ") != std::string::npos;
-      },
-      std::chrono::milliseconds(120'000)))
-      << compte;
-  ASSERT_NO_FATAL_FAILURE(clique("BtnApercu"));
-  auto apercu = x.WaitForTitle("Report Preview", 120000);
-  ASSERT_TRUE(apercu.has_value()) << "no preview";
+  std::optional<Fenetre> apercu;
+  ASSERT_NO_FATAL_FAILURE(OuvreApercu(x, programme, pilote, numero, 7, "Aper\u00e7u du rapport", apercu));
   // The preview as large as the screen (no window manager maximises it here).
   x.Configure(*apercu, QRect(0, 0, 1280, 1024));
   ASSERT_TRUE(testing_support::WaitUntil(
@@ -250,6 +306,76 @@ TEST(LogViewerProgram, ThePreviewOfAFieldOfTenMegabytesStaysInsideThePage) {
   EXPECT_GT(encre(QRect(gauche + marge, haut + marge, droite - gauche - 2 * marge, bas - haut)), 0);
   programme.kill();
   programme.waitForFinished(10000);
+#endif
+}
+
+// The preview in each language of the program: titled in it, and Qt's own texts of the
+// preview (its toolbar's actions, from which the report is printed and its page set up) in it
+// too, where the machine has Qt's translations of that language.
+TEST(LogViewerProgram, ThePreviewSpeaksTheProgramsLanguage) {
+#ifndef KP_HAVE_X11
+  GTEST_SKIP() << "built without the X client library";
+#else
+  testing_support::XSession x;
+  if (!x.Ok()) GTEST_SKIP() << x.Why();
+  // With a window manager where one is installed: the pictures kept show the title bars.
+  x.StartWindowManager();
+  using Fenetre = testing_support::XSession::Window;
+  const struct {
+    const char* langue;
+    const char* code;
+    const char* titre;    // UTF-8
+    const char* imprime;      // Qt's "Print" action, and its dialog's title
+    const char* imprimante;   // the print dialog's "Printer" group
+  } cas[] = {{"Francais", "fr", "Aper\u00e7u du rapport", "Imprimer", "Imprimante"},
+             {"English", "en", "Report preview", "Print", "Printer"},
+             {"Deutsch", "de", "Berichtsvorschau", "Drucken", "Drucker"}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.langue);
+    const bool traduit =
+        std::string(c.code) == "en" ||
+        QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" +
+                      QString::fromLatin1(c.code) + ".qm");
+    testing_support::TempInstallation inst(lvtest::Options());
+    Installe(inst, lvtest::HistoriqueType());
+    inst.WriteFile("kp9_logviewer.INI", std::string("[Interface]\r\nLanguage=") + c.langue + "\r\n");
+    const std::string pilote = inst.Path("pilote");
+    int numero = 0;
+    QProcess programme;
+    std::optional<Fenetre> apercu;
+    ASSERT_NO_FATAL_FAILURE(OuvreApercu(x, programme, pilote, numero, 6, c.titre, apercu));
+    GardeDessinee(x, apercu->id, std::string("apercu_") + c.code + ".png");
+    if (!traduit) {
+      programme.kill();
+      programme.waitForFinished(10000);
+      continue;
+    }
+    // The toolbar's print button, known by its tip, opens Qt's print dialog in the language.
+    int gauche = 0, haut = 0, l = 0, h = 0;
+    std::string r;
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] {
+          r = Commande(pilote, numero, std::string("bulle ") + c.imprime);
+          return std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h) == 4;
+        },
+        std::chrono::milliseconds(30'000)))
+        << r << Commande(pilote, numero, "textes");
+    x.Click(*apercu, QPoint(gauche + l / 2, haut + h / 2) - apercu->geometry.topLeft());
+    const auto dialogue = x.WaitForTitle(c.imprime, 120000);
+    ASSERT_TRUE(dialogue.has_value()) << "no print dialog titled " << c.imprime
+                                      << Commande(pilote, numero, "fenetres");
+    std::string textes;
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] {
+          textes = Commande(pilote, numero, "textes");
+          return textes.find(std::string("|") + c.imprimante + "\n") != std::string::npos;
+        },
+        std::chrono::milliseconds(30'000)))
+        << textes;
+    GardeDessinee(x, dialogue->id, std::string("impression_") + c.code + ".png");
+    programme.kill();
+    programme.waitForFinished(10000);
+  }
 #endif
 }
 

@@ -343,7 +343,8 @@ TEST_F(LogViewerTest, PreviewButtonShowsTheReportInQtsPreview) {
   });
   attente.start(10);
   f->BtnApercuClick();
-  EXPECT_EQ(titre, "Report Preview");
+  // Titled in the program's language (label 40 of the language file).
+  EXPECT_EQ(titre, QString::fromUtf8("Aper\u00e7u du rapport"));
   EXPECT_GE(pages, 3);  // 74 + 77 + 49 rows on A4; more sheets on a shorter paper
 }
 

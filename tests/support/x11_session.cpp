@@ -165,6 +165,7 @@ std::vector<XSession::Window> XSession::TopLevels() {
       // A window manager's frame: the program's window inside it, placed on the screen.
       if (std::optional<Window> client = FramedClient(children[i], w->geometry.topLeft())) {
         client->viewable = w->viewable && client->viewable;
+        client->frame = w->geometry;
         w = client;
       }
     }
@@ -208,6 +209,7 @@ std::optional<XSession::Window> XSession::Refresh(std::uint32_t id) {
     w->popup = a->override_redirect != 0;
     w->depth = g->depth;
     w->geometry = QRect(g->x, g->y, g->width, g->height);
+    w->frame = w->geometry;
     w->title = Property(conn_, id, atomNetName_, atomUtf8_);
     if (w->title.empty()) {
       w->title =

@@ -52,6 +52,8 @@ class XSession {
     std::uint32_t id = 0;
     std::string title;  // UTF-8 (_NET_WM_NAME, else WM_NAME)
     QRect geometry;     // on the screen
+    QRect frame;        // the window manager's frame around it on the screen (its title bar and
+                        // borders), or the window itself without a window manager
     int depth = 0;      // 32 for a window with an alpha channel
     bool viewable = false;
     bool popup = false;  // override-redirect: a menu, a list or a tip, on top of the rest

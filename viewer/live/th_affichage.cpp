@@ -392,7 +392,11 @@ void Th_VisuAff::MajIconesAffichage() {
     etat.enregistre =
         (v.Enregistrement != 0 || v.EnregistrementManuel != 0) && v.EnregistrementCoupe == 0;
     etat.ptz = v.PtzAutorise != 0;
-    etat.incrustation = v.BlocLEO.Nb > 0 || v.NbOMC > 0 || v.BlocAXC.Nb > 0 || v.NbMesures > 0;
+    // The label goes with the camera: a tile emptied by a layout change keeps its channel's
+    // overlay data until the next camera is bound, not its label.
+    const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0';
+    etat.incrustation =
+        camera && (v.BlocLEO.Nb > 0 || v.NbOMC > 0 || v.BlocAXC.Nb > 0 || v.NbMesures > 0);
     expire = ExpireMarques(v, static_cast<std::int32_t>(std::time(nullptr)), delais_.DureeAlarme);
   }
   voies_.Libere(voie_);

@@ -510,6 +510,81 @@ std::optional<Fenetre> FenetreTitree(testing_support::XSession& ecran, const std
   return std::nullopt;
 }
 
+// The pages with a week (a scheduled output, an alarm rule) open while the installer switches
+// the language: the week's captions ("Auf die Auswahl anwenden:", "Alle Tage") show whole in
+// the new language, as they do when the page opens in it.
+TEST_F(FenetresX11, PagesWithAWeekShowTheirCaptionsWholeAfterALanguageSwitch) {
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n"});
+  Camera(1, "Entree", 0, kMjpeg, 80);
+  Enregistreur({1});
+  Peripherique(16, 4);
+  Demarre();
+  const QRect fenetre = Place("FormReglage");
+  const struct {
+    const char* menu;
+    const char* appliquer;
+  } langues[] = {{"MenuLang2", "Apply to the selection:"},
+                 {"MenuLang3", "Auf die Auswahl anwenden:"},
+                 {"MenuLang1", "Appliquer \u00e0 la s\u00e9lection:"}};
+  const struct {
+    const char* ouvre;
+    const char* page;
+    const char* image;
+  } pages[] = {{"clic MenuTCdeAjout", "FormTelecommande", "telecommande_page_switched_de.png"},
+               {"noeud ENVOIALARME 1 ACTION", "FormEnvoiAlarme", nullptr}};
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.page);
+    ASSERT_EQ(Commande(p.ouvre), "ok");
+    ASSERT_TRUE(testing_support::WaitUntil(
+        [&] { return Visible(std::string(p.page)) && Visible("LabelAppliquer"); }, 60000ms));
+    EXPECT_EQ(Commande(std::string("coupe ") + p.page), "ok");
+    for (const auto& l : langues) {
+      SCOPED_TRACE(l.menu);
+      ASSERT_EQ(Commande(std::string("clic ") + l.menu), "ok");
+      ASSERT_TRUE(testing_support::WaitUntil(
+          [&] { return Texte("LabelAppliquer") == l.appliquer; }, 60000ms))
+          << Texte("LabelAppliquer");
+      EXPECT_EQ(Commande(std::string("coupe ") + p.page), "ok");
+      if (p.image != nullptr && std::string(l.menu) == "MenuLang3") Garde(fenetre, p.image);
+    }
+  }
+}
+
+// Under a window manager the main window opens wholly on the screen, its title bar and close
+// box included: its frame stands at the place the settings file gives (0, 0 by default),
+// where the program believes it stands.
+TEST_F(FenetresX11, UnderAWindowManagerTheMainWindowOpensWhollyOnTheScreen) {
+  if (!ecran_.StartWindowManager()) GTEST_SKIP() << "no window manager (openbox) installed";
+  Modeles({"#MJPEG:CGI\n#CGI_MJPEG:/video.mjpg\n"});
+  Camera(1, "Entree", 0, kMjpeg, 80);
+  Enregistreur({1});
+  Demarre();
+  std::optional<Fenetre> principale;
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] {
+        principale.reset();
+        for (const Fenetre& w : ecran_.TopLevels())
+          if (w.viewable && !w.popup && w.geometry.width() >= 1024) principale = w;
+        return principale && Place("FormReglage").size() == principale->geometry.size();
+      },
+      60000ms))
+      << Commande("fenetres");
+  const QRect ecran(0, 0, 1280, 1024);
+  EXPECT_TRUE(ecran.contains(principale->frame))
+      << "frame at " << principale->frame.x() << "," << principale->frame.y() << " "
+      << principale->frame.width() << "x" << principale->frame.height();
+  EXPECT_EQ(principale->frame.x(), 0);
+  EXPECT_EQ(principale->frame.y(), 0);
+  // The title bar above the window's own area.
+  EXPECT_GT(principale->geometry.top(), principale->frame.top());
+  // Where the program believes it stands is where it stands.
+  const QRect place = Place("FormReglage");
+  EXPECT_TRUE(place.topLeft() == principale->geometry.topLeft())
+      << "program " << place.x() << "," << place.y() << ", screen " << principale->geometry.x()
+      << "," << principale->geometry.y();
+  Garde(principale->frame, "main_window_wm.png");
+}
+
 // Under a window manager, as on an installer's desktop: a dialog opens where the program
 // places it and its drop-down list opens at its box (not where the box would be if the dialog
 // stood at the screen's corner); the quit question opens inside the main window, the picture

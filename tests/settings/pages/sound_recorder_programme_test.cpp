@@ -80,6 +80,31 @@ int PlusSombre(const QImage& bouton) {
   return bouton.isNull() ? 255 : mini;
 }
 
+// How a caption starts on the screen: the tallest run of dark pixels in its first three
+// columns that hold any (an underline may start a column before its letter), against the
+// height its dark pixels cover. The stem of an "F" runs nearly the caption's height; the first
+// columns of an "&" hold short runs only.
+double DebutDeLegende(const QImage& legende) {
+  int haut = legende.height(), bas = -1, premiere = -1;
+  for (int x = 0; x < legende.width(); ++x)
+    for (int y = 0; y < legende.height(); ++y)
+      if (Luminance(legende.pixel(x, y)) < 100) {
+        if (premiere < 0) premiere = x;
+        haut = std::min(haut, y);
+        bas = std::max(bas, y);
+      }
+  if (premiere < 0) return 0;
+  int plusLongue = 0;
+  for (int x = premiere; x < std::min(premiere + 3, legende.width()); ++x) {
+    int courante = 0;
+    for (int y = 0; y < legende.height(); ++y) {
+      courante = Luminance(legende.pixel(x, y)) < 100 ? courante + 1 : 0;
+      plusLongue = std::max(plusLongue, courante);
+    }
+  }
+  return static_cast<double>(plusLongue) / (bas - haut + 1);
+}
+
 class EnregistreurProgramme : public programme::Programme {
  protected:
   void SetUp() override {
@@ -223,6 +248,21 @@ TEST_F(EnregistreurProgramme, MessagesAreHeardAndRecordedFromTheDevicePage) {
   // A new message: the add button, its name, then the recorder on the copy of the reference.
   ASSERT_TRUE(Clic("FormListeFic/BtnAjout"));
   ASSERT_TRUE(AttendVisible("FormMsgAudio/EditNomFichier"));
+  // Its caption (label 14, "&Fichier") shows its accelerator as the underlined F, not the "&".
+  EXPECT_EQ(Texte("FormMsgAudio/LabelFichier"), "&Fichier");
+  double debut = 0;
+  EXPECT_TRUE(testing_support::WaitUntil(
+      [&] {
+        debut = DebutDeLegende(ecran_.Grab().copy(Place("FormMsgAudio/LabelFichier")));
+        return debut >= 0.6;
+      },
+      10000ms))
+      << "the caption starts with a mark, not a letter's stem (" << debut << ")";
+  if (const char* dossier = std::getenv("KP_CAPTURE_DIR")) {
+    ecran_.Grab()
+        .copy(Place("FormMsgAudio"))
+        .save(QString::fromLocal8Bit(dossier) + "/audio_message_dialog_fr.png");
+  }
   ASSERT_TRUE(Clic("FormMsgAudio/EditNomFichier"));
   ecran_.Type(*FenetreEn(Place("FormMsgAudio/EditNomFichier").center()), "Accueil");
   ASSERT_TRUE(testing_support::WaitUntil(

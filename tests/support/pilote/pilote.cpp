@@ -53,6 +53,9 @@
 //                              widget's object name / "erreur ...")
 //   element NOM TEXTE          where the first item reading TEXTE of the visible tree named NOM
 //                              is on the screen, scrolled into view ("ok X Y W H" / "erreur ...")
+//   bulle TEXTE                where the visible control whose tip reads TEXTE is on the
+//                              screen, for a control known by its tip only (a tool bar's
+//                              button): "ok X Y W H" / "erreur ..."
 //   texte NOM                  the text of the visible widget named NOM (a label, an edit,
 //                              a button, a combo box's current item, a list's lines, a memo)
 //   joystick-branche           attaches a virtual joystick (3 axes, 12 buttons) to the
@@ -256,6 +259,19 @@ QByteArray Position(const QStringList& mots) {
   return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
 }
 
+QByteArray Bulle(const QStringList& mots) {
+  if (mots.size() < 2) return "erreur arguments";
+  const QString texte = mots.mid(1).join(' ');
+  for (QWidget* haut : QApplication::topLevelWidgets()) {
+    if (!haut->isVisible()) continue;
+    for (QWidget* w : haut->findChildren<QWidget*>()) {
+      if (w->isVisible() && w->toolTip() == texte)
+        return Rectangle(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    }
+  }
+  return "erreur widget introuvable";
+}
+
 QByteArray Element(const QStringList& mots) {
   if (mots.size() < 3) return "erreur arguments";
   auto* arbre = qobject_cast<QTreeWidget*>(WidgetVisible(mots[1]));
@@ -378,7 +394,11 @@ QByteArray Coupe(const QStringList& mots) {
     QString texte;
     const int place = PlaceDuTexte(w, texte);
     if (place < 0 || texte.isEmpty()) continue;
-    const QString montre = w->fontMetrics().elidedText(texte, Qt::ElideRight, place);
+    // Each line of a text of several lines has the whole room.
+    QStringList montrees;
+    for (const QString& ligne : texte.split('\n'))
+      montrees << w->fontMetrics().elidedText(ligne, Qt::ElideRight, place);
+    const QString montre = montrees.join('\n');
     if (montre == texte) continue;
     r += "\n" + QByteArray(w->metaObject()->className()) + " " + w->objectName().toUtf8() + "|" +
          texte.toUtf8() + "|" + montre.toUtf8();
@@ -639,6 +659,7 @@ void Tick() {
     if (mots[0] == "texte") reponse = Texte(mots);
     if (mots[0] == "indice") reponse = Indice(mots);
     if (mots[0] == "element") reponse = Element(mots);
+    if (mots[0] == "bulle") reponse = Bulle(mots);
     if (mots[0] == "defile") reponse = Defile(mots);
     if (mots[0] == "clic-ecran") reponse = ClicEcran(mots);
     if (mots[0] == "hors") reponse = Hors(mots);

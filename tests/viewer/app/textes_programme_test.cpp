@@ -193,6 +193,54 @@ TEST_F(TextesProgramme, MessageBoxesOpenCentredOnTheWindow) {
       kAttente));
 }
 
+// Under a window manager, which maximises the main window as it opens: the start-up box saying
+// that the outside dispatcher is missing stands centred on the window the operator sees, the
+// maximised one, not on the size the window had before.
+TEST_F(TextesProgramme, UnderAWindowManagerTheStartUpBoxIsCentredOnTheMaximisedWindow) {
+  if (!screen_.StartWindowManager()) GTEST_SKIP() << "no window manager (openbox) installed";
+  environnement_.insert("KP_PILOTE_BOITES_OUVERTES", "1");
+  Installation({{101, "Entree", 2, "D:\\rec\\Entree"}});
+  std::filesystem::remove(inst_.Path("Derevevuzed"));
+  ASSERT_NO_FATAL_FAILURE(Lance("DIRECT", true));
+  const auto boite = screen_.WaitFor(
+      [&](const Fenetre& w) { return !w.popup && w.title == Utf8("Enregistreur Vid\xE9o"); },
+      60000);
+  ASSERT_TRUE(boite.has_value()) << Commande("fenetres");
+  ASSERT_NE(Texte("qt_msgbox_label").find("Programme introuvable"), std::string::npos)
+      << Texte("qt_msgbox_label");
+  ASSERT_NO_FATAL_FAILURE(Principale());
+  // A window as the window manager placed it on the screen (inside its frame).
+  auto surEcran = [&](std::uint32_t id) -> std::optional<Fenetre> {
+    for (const Fenetre& w : screen_.TopLevels())
+      if (w.id == id && w.viewable) return w;
+    return std::nullopt;
+  };
+  // Maximised: wider and higher than the 1280 x 800 it is made with.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        principale_ = surEcran(principale_->id);
+        return principale_ && principale_->geometry.width() > 1300 &&
+               principale_->geometry.height() > 900;
+      },
+      kAttente))
+      << "the window was not maximised";
+  // Where the box stands once the window is maximised (the frames differ by their borders).
+  std::optional<Fenetre> place;
+  const bool centree = WaitUntil(
+      [&] {
+        place = surEcran(boite->id);
+        return place && (place->geometry.center() - principale_->geometry.center())
+                                .manhattanLength() <= 24;
+      },
+      std::chrono::milliseconds(10'000));
+  Garde(screen_.Grab(), "viewer-start-box-wm.png");
+  ASSERT_TRUE(place.has_value()) << "the box went";
+  EXPECT_TRUE(centree) << "box centred at " << place->geometry.center().x() << ","
+                       << place->geometry.center().y() << ", window at "
+                       << principale_->geometry.center().x() << ","
+                       << principale_->geometry.center().y();
+}
+
 // The "Mosaïques" panel shows every caption whole ("auto-sélection depuis", "Permuter toutes
 // les", the layout buttons) and keeps every control inside it, in the window at its design size
 // and on a screen of 1280 x 1024.

@@ -121,12 +121,20 @@ TEST_F(EtatsTuiles, IconsFollowTheirChannels) {
   JeuVoies[0].SonDisponible = JeuVoies[0].SonActif = 1;
   JeuVoies[0].PtzAutorise = 1;
   JeuVoies[0].BlocLEO.Nb = 1;
+  Camera(1, "Hall", "10.0.0.1");
   JeuVoies[1].SonDisponible = 1;
   JeuVoies[1].NbOMC = 2;
+  Camera(2, "Quai", "10.0.0.1");
   JeuVoies[2].SonActif = 1;  // without sound to play: the sound goes off
   JeuVoies[2].BlocAXC.Nb = 1;
-  JeuVoies[3].BlocLEO.Nb = 1;  // tickets without a camera do not count
+  Camera(3, "Bureau", "10.0.0.1");
   JeuVoies[3].NbMesures = 1;
+  // A tile emptied (a layout change) keeps its channel's overlay data, never its label.
+  for (int t : {4, 5}) {
+    JeuVoies[t].BlocLEO.Nb = JeuVoies[t].NbOMC = JeuVoies[t].BlocAXC.Nb = 1;
+    JeuVoies[t].NbMesures = 1;
+  }
+  CopieTexte(JeuVoies[5].NomCamera, "Parking");  // a name without a camera
   MajIconesTuiles();
   EXPECT_EQ(fenetre_.listesVidees, 1);
   EXPECT_EQ(JeuVoies[2].SonActif, 0);
@@ -137,7 +145,8 @@ TEST_F(EtatsTuiles, IconsFollowTheirChannels) {
   };
   for (const Cas& c : {Cas{0, true, false, true, "LEO"}, Cas{1, false, true, false, "OMC"},
                        Cas{2, false, false, false, "AXC"}, Cas{3, false, false, false, "MES"},
-                       Cas{4, false, false, false, nullptr}}) {
+                       Cas{4, false, false, false, nullptr}, Cas{5, false, false, false, nullptr},
+                       Cas{6, false, false, false, nullptr}}) {
     SCOPED_TRACE(c.tuile);
     EXPECT_FALSE(Montre(c.tuile, TElementTuile::Rec));
     EXPECT_TRUE(Montre(c.tuile, TElementTuile::NoRec));

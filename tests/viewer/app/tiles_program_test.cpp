@@ -55,6 +55,90 @@ TEST_F(TuilesProgramme, TheThumbnailAndADropOnATileShowTheCamerasLivePictures) {
   EXPECT_EQ(viewer_.state(), QProcess::Running);
 }
 
+// A camera's line of the tree pressed, dragged across the lines below it and released over an
+// empty tile, the thumbnail never touched: the tile shows the camera of the line pressed, live,
+// and the thumbnail's preview does not stay (of Quai's connections only the tile's is left).
+// Released over no tile, a line puts nothing anywhere.
+TEST_F(TuilesProgramme, ACameraLineDraggedFromTheTreeOntoATileShowsItThere) {
+  Enregistreur();
+  EcranSauve(2, {":101", "-1", "-1", "-1"});
+  Lance({"DIRECT"});
+  ASSERT_TRUE(Visible("Entree"));
+  const auto quai = Ou("element", "Tree Quai");
+  ASSERT_TRUE(quai.has_value()) << "Quai is not in the camera tree";
+  const auto caisse = Ou("element", "Tree Caisse");
+  ASSERT_TRUE(caisse.has_value()) << "Caisse is not in the camera tree";
+  const auto tuile = Ou("place", "Panel3");
+  ASSERT_TRUE(tuile.has_value());
+  // The tile lies below the tree's lines: the way there crosses Caisse's line.
+  ASSERT_GT(tuile->center().y(), caisse->bottom());
+
+  x_->Drag(*principale_, Fen(quai->center()), Fen(tuile->center()), 24);
+  EXPECT_TRUE(Attend([&] {
+    return Cherche(Ecran().copy(*tuile), Cam("Quai").couleur).pixels >
+           tuile->width() * tuile->height() / 3 / 4;
+  })) << "the line dropped on the tile shows no live picture there";
+  Garde("viewer-tree-line-drop.png");
+  EXPECT_EQ(TacheDe("Caisse").pixels, 0) << "a line crossed on the way was dropped";
+  EXPECT_TRUE(Attend([&] { return ouverts_["Quai"] == 1; })) << ouverts_["Quai"];
+  EXPECT_TRUE(Visible("Entree"));
+
+  // Caisse's line released over the tree's own empty part: no tile changes.
+  const auto arbre = Ou("place", "Tree");
+  ASSERT_TRUE(arbre.has_value());
+  x_->Drag(*principale_, Fen(caisse->center()),
+           Fen(QPoint(caisse->center().x(), arbre->bottom() - 4)));
+  auto titres = [&] {
+    std::string t;
+    for (int n = 1; n <= 4; ++n) t += Commande("texte Titre" + std::to_string(n)) + ";";
+    return t;
+  };
+  EXPECT_EQ(titres(), "ok Entree;ok ;ok Quai;ok ;");
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(3000), [&] {
+    return titres().find("Caisse") != std::string::npos;
+  })) << "a line released over no tile put its camera on one: " << titres();
+  EXPECT_EQ(viewer_.state(), QProcess::Running);
+}
+
+// The "LEO" label of a camera filmed by a cash register leaves its tile with the camera:
+// dragged out of its tile, or gone with a layout change that empties every tile.
+TEST_F(TuilesProgramme, TheOverlayLabelGoesWithItsCamera) {
+  Enregistreur();
+  // A LEO register (code 3) filmed by Entree and by Quai.
+  inst_.WriteFile("DONNEES/caisses_v1.dat", st::OctetsCaisse(1, "Caisse 1", 3, 0, {101, 103}));
+  EcranSauve(2, {":101", ":102", ":103", "-1"});
+  Lance({"DIRECT"});
+  ASSERT_TRUE(Visible("Entree"));
+  ASSERT_TRUE(Visible("Quai"));
+  auto etiquette = [&](int tuile) {
+    const std::string nom = "L" + std::to_string(tuile);
+    return Commande("place " + nom).rfind("ok", 0) == 0 ? Commande("texte " + nom)
+                                                        : std::string("hidden");
+  };
+  ASSERT_TRUE(Attend([&] { return etiquette(1) == "ok LEO" && etiquette(3) == "ok LEO"; }))
+      << etiquette(1) << " " << etiquette(3);
+  EXPECT_EQ(etiquette(2), "hidden");
+
+  // Entree dragged out to the left of its tile.
+  const Tache entree = TacheDe("Entree");
+  x_->Drag(*principale_, Fen(entree.bornes.center()),
+           Fen(QPoint(entree.bornes.left() - 40, entree.bornes.center().y())));
+  ASSERT_TRUE(Attend([&] { return TacheDe("Entree").pixels == 0; })) << "Entree still shown";
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(3000),
+                                           [&] { return etiquette(1) != "hidden"; }))
+      << "the emptied tile shows " << etiquette(1);
+  EXPECT_EQ(etiquette(3), "ok LEO");
+  Garde("viewer-overlay-label.png");
+
+  // The 4-tile layout again, without the automatic filling: every tile is emptied.
+  ASSERT_NO_FATAL_FAILURE(DerouleMosaiques());
+  CliqueWidget("BoutonMosaique4");
+  ASSERT_TRUE(Attend([&] { return TacheDe("Quai").pixels == 0; })) << "Quai still shown";
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(3000), [&] {
+    return etiquette(3) != "hidden" || etiquette(1) != "hidden";
+  })) << "the emptied tiles show " << etiquette(1) << " and " << etiquette(3);
+}
+
 TEST_F(TuilesProgramme, DoubleClicksADragOutAndThePopUpMenuOfTheTiles) {
   Enregistreur();
   EcranSauve(2, {":101", ":102", ":103", ":104"});

@@ -376,6 +376,8 @@ void Affichage::IconesEtMarques() {
     v.Enregistrement = 1;
     v.PtzAutorise = 1;
     v.NbOMC = 3;
+    v.IdCamera = 7;
+    std::memcpy(v.NomCamera, "Entree", 7);
     v.CompteurMouvement = 1;
     v.HeureMouvement = maintenant - 10;
     return 0;
@@ -393,6 +395,12 @@ void Affichage::IconesEtMarques() {
   SousVerrou(0, [](TVoie& v) { return v.EnregistrementCoupe = 1; });
   ASSERT_TRUE(Attend([] { return !IconeTuile("NoRec", 0)->isHidden(); }));
   SousVerrou(0, [](TVoie& v) { return v.EnregistrementCoupe = 0; });
+  // The camera gone from the tile (a layout change), its overlay data kept: no label.
+  SousVerrou(0, [](TVoie& v) {
+    v.IdCamera = -1;
+    return v.NomCamera[0] = '\0';
+  });
+  ASSERT_TRUE(Attend([] { return IconeTuile("L", 0)->isHidden(); }));
 }
 
 // ---- Motion-JPEG -----------------------------------------------------------------------------

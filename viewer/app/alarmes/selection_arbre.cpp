@@ -15,6 +15,7 @@
 #include "platform/text/format.h"
 #include "suite/etat_processus.h"
 #include "suite/folders.h"
+#include "viewer/app/alarmes/depot_tuile.h"
 #include "viewer/app/alarmes/evenements.h"
 #include "viewer/app/alarmes/vignette.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
@@ -454,6 +455,15 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   TVueArbre& arbre = fenetre;
   arbre.QuandNoeudChange(this, [this](QTreeWidgetItem* noeud) { TreeChange(fenetre_, noeud); });
   arbre.QuandNoeudClique(this, [this] { TreeClick(fenetre_); });
+  // A line dragged out of the tree and released over a tile goes there as the thumbnail does;
+  // the choice its press made is applied first when the tree's timer has not applied it yet.
+  arbre.QuandLigneLachee(this, [this](const QPoint& ecran) {
+    if (TimerTree.isActive()) {
+      TimerTree.stop();
+      AppliqueSelectionArbre(fenetre_, fenetre_.NoeudChoisi());
+    }
+    DeposeVignette(fenetre_, ecran.x(), ecran.y());
+  });
   arbre.SuitSourisArbre(this);
 }
 

@@ -41,6 +41,7 @@
 #include "suite/etat_processus.h"
 #include "suite/folders.h"
 #include "suite/history.h"
+#include "viewer/app/fenetre/arbre_cameras.h"
 #include "viewer/app/fenetre/choix_directx.h"
 #include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/fenetre/main_window_look.h"
@@ -396,7 +397,7 @@ void TLecteurPrincipale::ConstruitColonneGauche() {
   colonne->setContentsMargins(3, 3, 3, 3);
   colonne->setSpacing(3);
 
-  Tree = new QTreeWidget(ColonneGauche);
+  Tree = new TArbreCameras(ColonneGauche);
   Tree->setObjectName("Tree");
   Tree->setHeaderHidden(true);
   Tree->setMinimumHeight(120);

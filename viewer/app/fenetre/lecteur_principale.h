@@ -180,6 +180,8 @@ class TLecteurPrincipale : public plat::Form,
   void QuandNoeudChange(QObject* contexte,
                         std::function<void(QTreeWidgetItem* noeud)> changement) override;
   void QuandNoeudClique(QObject* contexte, std::function<void()> clic) override;
+  void QuandLigneLachee(QObject* contexte,
+                        std::function<void(const QPoint& ecran)> lachee) override;
   void SuitSourisArbre(QObject* filtre) override;
   bool EstSurfaceArbre(const QObject* objet) const override;
   void VideAlarmes() override;

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPalette>
+#include <QPointer>
 #include <QSlider>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +25,7 @@
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
 #include "viewer/core/qs_panel.h"
+#include "viewer/app/fenetre/arbre_cameras.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/fenetre/main_window_look.h"
 #include "viewer/live/tile_picture.h"
@@ -485,6 +487,16 @@ void TLecteurPrincipale::QuandNoeudChange(QObject* contexte,
 void TLecteurPrincipale::QuandNoeudClique(QObject* contexte, std::function<void()> clic) {
   connect(Tree, &QTreeWidget::itemClicked, contexte,
           [clic = std::move(clic)](QTreeWidgetItem*, int) { clic(); });
+}
+
+void TLecteurPrincipale::QuandLigneLachee(QObject* contexte,
+                                          std::function<void(const QPoint& ecran)> lachee) {
+  auto* arbre = dynamic_cast<TArbreCameras*>(Tree);
+  if (arbre == nullptr) return;
+  arbre->QuandLigneLachee(
+      [garde = QPointer<QObject>(contexte), lachee = std::move(lachee)](const QPoint& ecran) {
+        if (garde != nullptr) lachee(ecran);
+      });
 }
 
 void TLecteurPrincipale::SuitSourisArbre(QObject* filtre) {

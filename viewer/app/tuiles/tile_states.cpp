@@ -113,15 +113,19 @@ void MajIconesTuiles() {
       son = v.SonActif != 0;
       sonDisponible = v.SonDisponible != 0;
       ptz = v.PtzAutorise != 0;
+      // An empty tile shows no label, whatever overlay data its channel keeps from the camera
+      // it held (the display threads follow the same rule).
       const bool camera = v.IdCamera != -1 && v.NomCamera[0] != '\0';
-      if (camera && v.BlocLEO.Nb >= 1) {
-        incrustation = "LEO";
-      } else if (v.NbOMC >= 1) {
-        incrustation = "OMC";
-      } else if (v.BlocAXC.Nb >= 1) {
-        incrustation = "AXC";
-      } else if (v.NbMesures >= 1) {
-        incrustation = "MES";
+      if (camera) {
+        if (v.BlocLEO.Nb >= 1) {
+          incrustation = "LEO";
+        } else if (v.NbOMC >= 1) {
+          incrustation = "OMC";
+        } else if (v.BlocAXC.Nb >= 1) {
+          incrustation = "AXC";
+        } else if (v.NbMesures >= 1) {
+          incrustation = "MES";
+        }
       }
     });
     if (tuiles == nullptr) continue;

@@ -28,6 +28,10 @@ class TVueArbre {
   virtual void QuandNoeudChange(QObject* contexte,
                                 std::function<void(QTreeWidgetItem* noeud)> changement) = 0;
   virtual void QuandNoeudClique(QObject* contexte, std::function<void()> clic) = 0;
+  // What a line pressed, dragged out and released does, with the release's point on the
+  // screen, for as long as contexte lives.
+  virtual void QuandLigneLachee(QObject* contexte,
+                                std::function<void(const QPoint& ecran)> lachee) = 0;
   // The pointer's moves over the tree's surface go to filtre (even without a button down);
   // EstSurfaceArbre tells the surface's events apart.
   virtual void SuitSourisArbre(QObject* filtre) = 0;
