@@ -84,26 +84,38 @@ bool TSequences::Lance(std::function<void()> action, Fenetre_ fenetre) {
     action();
     return true;
   }
-  return Lance(TSequence::DeFonction(std::move(action)), fenetre);
+  return Place({TSequence::DeFonction(std::move(action)), fenetre, true});
 }
 
 bool TSequences::Lance(TSequence sequence, Fenetre_ fenetre) {
-  if (!sequence.Valide()) return true;
+  return Place({std::move(sequence), fenetre, false});
+}
+
+bool TSequences::Place(TDemande demande) {
+  if (!demande.sequence.Valide()) return true;
   if (!SurFilFenetre()) {
     // Another thread: its own sequence, run there and then (its pauses sleep).
-    sequence.h_.resume();
+    demande.sequence.h_.resume();
     return true;
   }
   if (EnCours()) {
     if (DepuisSesEtapes()) {
-      ExecuteDedans(sequence);
+      // A handler that waited its turn starting a sequence that leaves the window free: it
+      // cannot await it, so that sequence runs next, before any asked meanwhile.
+      if (fonction_ && demande.fenetre == kFenetreLibre) {
+        file_.insert(file_.begin() + static_cast<std::ptrdiff_t>(chaines_++),
+                     std::move(demande));
+        Publie();
+        return false;
+      }
+      ExecuteDedans(demande.sequence);
       return true;
     }
   } else if (file_.empty()) {
-    Demarre({std::move(sequence), fenetre});
+    Demarre(std::move(demande));
     return true;
   }
-  file_.push_back({std::move(sequence), fenetre});
+  file_.push_back(std::move(demande));
   Publie();
   ProgrammeSuivante();
   return false;
@@ -129,6 +141,8 @@ void TSequences::ExecuteDedans(TSequence& sequence) {
 void TSequences::Demarre(TDemande demande) {
   racine_ = std::move(demande.sequence);
   fenetre_ = demande.fenetre;
+  fonction_ = demande.fonction;
+  chaines_ = 0;
   Avance(racine_.h_);
 }
 
@@ -151,6 +165,8 @@ void TSequences::Termine() {
   racine_ = TSequence();
   reprise_ = {};
   fenetre_ = kFenetreTenue;
+  fonction_ = false;
+  chaines_ = 0;
   Publie();
   ProgrammeSuivante();
 }
@@ -167,6 +183,8 @@ void TSequences::Reinitialise() {
   // Destroying a sequence in a pause destroys the sequences it awaits with it.
   racine_ = TSequence();
   fenetre_ = kFenetreTenue;
+  fonction_ = false;
+  chaines_ = 0;
   actif_ = false;
   niveau_ = 0;
   dedans_ = 0;

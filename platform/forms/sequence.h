@@ -16,7 +16,9 @@
 // layout button, an alarm during a layout change) waits until that one and those already
 // waiting have run, then runs in its turn, in the order they were asked. A plain handler that
 // changes what sequences change (the tiles, the channels' cameras and flags, the tree's pending
-// drop) waits its turn the same way (`Lance(std::function)`, or `PeutAgir` to ask first).
+// drop) waits its turn the same way (`Lance(std::function)`, or `PeutAgir` to ask first); a
+// sequence that leaves the window free, started by such a handler once its turn came, runs
+// right after it.
 //
 // A sequence the operator starts on the live view (a drop, a layout button, a double click,
 // an alarm's camera) leaves the window free during its pauses (`kFenetreLibre`): it returns to
@@ -32,6 +34,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <source_location>
@@ -120,9 +123,11 @@ class TSequences {
   static TSequences& Fenetre();
 
   // Runs `sequence`: now when nothing is in progress or waiting (or when called by the steps
-  // of the sequence in progress itself, within it), else after the sequence in progress and
-  // those waiting before it. Returns true when it started now. A sequence started now that
-  // leaves the window free returns at its first pause and goes on from the event loop.
+  // of the sequence in progress itself, within it; by a plain handler that waited its turn, a
+  // sequence that leaves the window free runs right after the handler), else after the
+  // sequence in progress and those waiting before it. Returns true when it started now. A
+  // sequence started now that leaves the window free returns at its first pause and goes on
+  // from the event loop.
   bool Lance(TSequence sequence, Fenetre_ fenetre = kFenetreTenue);
   // A plain handler under the same rule: `action` runs now or in its turn.
   bool Lance(std::function<void()> action, Fenetre_ fenetre = kFenetreTenue);
@@ -175,7 +180,9 @@ class TSequences {
   struct TDemande {
     TSequence sequence;
     Fenetre_ fenetre;
+    bool fonction;  // a plain handler that waited its turn
   };
+  bool Place(TDemande demande);
   bool DepuisSesEtapes() const;
   void Publie();
   void Demarre(TDemande demande);
@@ -189,6 +196,8 @@ class TSequences {
 
   TSequence racine_;  // the sequence in progress
   Fenetre_ fenetre_ = kFenetreTenue;
+  bool fonction_ = false;     // it is a plain handler that waited its turn
+  std::size_t chaines_ = 0;   // window-free sequences it started, run right after it
   std::coroutine_handle<> reprise_;  // where it goes on after its pause
   std::source_location pause_;       // the pause it is in
   bool actif_ = false;               // its steps are running

@@ -204,6 +204,23 @@ TEST_F(Sequences, WaitingSequencesAreDroppedWhenTheWindowClosesAndAFreshStateDro
   EXPECT_FALSE(lancee);
 }
 
+TEST_F(Sequences, AWindowFreeSequenceAHandlerStartsInItsTurnRunsRightAfterIt) {
+  // A handler asked during a pause waits its turn; once it runs, the two sequences it starts
+  // run right after it, in its order, before one asked while it waited.
+  QTimer::singleShot(1, [&] {
+    s.Lance([&] {
+      trace.push_back("handler");
+      EXPECT_FALSE(s.Lance(Deux(trace, "x", 10), kLibre));
+      EXPECT_FALSE(s.Lance(Deux(trace, "y", 10), kLibre));
+    });
+    s.Lance(Deux(trace, "later", 10), kLibre);
+  });
+  s.Lance(Deux(trace, "first", 60), kLibre);
+  Attend([&] { return !s.EnCours() && s.EnAttente() == 0; });
+  EXPECT_EQ(trace, (std::vector<std::string>{"first1", "first2", "handler", "x1", "x2", "y1",
+                                             "y2", "later1", "later2"}));
+}
+
 TEST_F(Sequences, ASequenceAskedFromAnotherThreadRunsThereAndSleeps) {
   bool surAutreFil = false;
   QThread* fil = QThread::create([&] {

@@ -457,12 +457,15 @@ TArbreFenetre::TArbreFenetre(TLecteurPrincipale& fenetre) : QObject(&fenetre), f
   arbre.QuandNoeudClique(this, [this] { TreeClick(fenetre_); });
   // A line dragged out of the tree and released over a tile goes there as the thumbnail does;
   // the choice its press made is applied first when the tree's timer has not applied it yet.
+  // Under a sequence in progress the release waits its turn, the press's choice with it.
   arbre.QuandLigneLachee(this, [this](const QPoint& ecran) {
-    if (TimerTree.isActive()) {
-      TimerTree.stop();
-      AppliqueSelectionArbre(fenetre_, fenetre_.NoeudChoisi());
-    }
-    DeposeVignette(fenetre_, ecran.x(), ecran.y());
+    plat::TSequences::Fenetre().Lance([this, ecran] {
+      if (TimerTree.isActive()) {
+        TimerTree.stop();
+        AppliqueSelectionArbre(fenetre_, fenetre_.NoeudChoisi());
+      }
+      DeposeVignette(fenetre_, ecran.x(), ecran.y());
+    });
   });
   arbre.SuitSourisArbre(this);
 }
