@@ -69,144 +69,98 @@ TServicesPages ServicesPagesProgramme() {
 }
 
 void InstallePagesReglage(const TServicesPages& services) {
-  EnregistrePage(
-      TTypePage::Camera,
-      AvecServices<TFormCamera>(
-          ProtocolePage<TFormCamera>(
-              &PagesOuvertes.FormCamera, &PagesOuvertes.FormCameraOuverte,
-              [](TFormCamera* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }),
-          services.Camera));
-  EnregistrePage(TTypePage::Ferie,
-                 ProtocolePage<TFormFerie>(&PagesOuvertes.FormFerie,
-                                           &PagesOuvertes.FormFerieOuverte, nullptr));
+  EnregistrePage(TTypePage::Camera,
+                 AvecServices<TFormCamera>(
+                     ProtocolePage<TFormCamera>([](TFormCamera* page, std::int32_t id,
+                                                   std::int32_t) { page->IdCamera = id; }),
+                     services.Camera));
+  EnregistrePage(TTypePage::Ferie, ProtocolePage<TFormFerie>(nullptr));
   EnregistrePage(TTypePage::Destinataire,
-                 ProtocolePage<TFormDestinataire>(&PagesOuvertes.FormDestinataire,
-                                                  &PagesOuvertes.FormDestinataireOuverte,
-                                                  [](TFormDestinataire* page, std::int32_t id,
+                 ProtocolePage<TFormDestinataire>([](TFormDestinataire* page, std::int32_t id,
                                                      std::int32_t) { page->IdDestinataire = id; }));
   EnregistrePage(
       TTypePage::EnvoiAlarmeGene,
       AvecServices<TFormEnvoiAlarmeGene>(
-          ProtocolePage<TFormEnvoiAlarmeGene>(&PagesOuvertes.FormEnvoiAlarmeGene,
-                                              &PagesOuvertes.FormEnvoiAlarmeGeneOuverte,
-                                              [](TFormEnvoiAlarmeGene* page, std::int32_t id,
+          ProtocolePage<TFormEnvoiAlarmeGene>([](TFormEnvoiAlarmeGene* page, std::int32_t id,
                                                  std::int32_t) { page->IdTransmetteur = id; }),
           services.EcouteMessage));
-  EnregistrePage(
-      TTypePage::Record,
-      AvecServices<TFormRecord>(
-          ProtocolePage<TFormRecord>(
-              &PagesOuvertes.FormRecord, &PagesOuvertes.FormRecordOuverte,
-              [](TFormRecord* page, std::int32_t id, std::int32_t) { page->IdEnregistreur = id; }),
-          services.Enregistreur));
+  EnregistrePage(TTypePage::Record,
+                 AvecServices<TFormRecord>(
+                     ProtocolePage<TFormRecord>([](TFormRecord* page, std::int32_t id,
+                                                   std::int32_t) { page->IdEnregistreur = id; }),
+                     services.Enregistreur));
   EnregistrePage(TTypePage::RecordVoies,
-                 ProtocolePage<TFormRecordVoies>(&PagesOuvertes.FormRecordVoies,
-                                                 &PagesOuvertes.FormRecordVoiesOuverte,
-                                                 [](TFormRecordVoies* page, std::int32_t id,
+                 ProtocolePage<TFormRecordVoies>([](TFormRecordVoies* page, std::int32_t id,
                                                     std::int32_t) { page->IdEnregistreur = id; }));
   EnregistrePage(TTypePage::Stockage,
                  AvecServices<TFormStockage>(
-                     ProtocolePage<TFormStockage>(&PagesOuvertes.FormStockage,
-                                                  &PagesOuvertes.FormStockageOuverte,
-                                                  [](TFormStockage* page, std::int32_t id,
+                     ProtocolePage<TFormStockage>([](TFormStockage* page, std::int32_t id,
                                                      std::int32_t) { page->IdEnregistreur = id; }),
                      services.Enregistreur));
-  EnregistrePage(TTypePage::Sensor, ProtocolePage<TFormSensor>(
-                                        &PagesOuvertes.FormSensor, &PagesOuvertes.FormSensorOuverte,
-                                        [](TFormSensor* page, std::int32_t id, std::int32_t) {
-                                          page->IdCamera = id;
-                                        }));
-  EnregistrePage(
-      TTypePage::Circulation,
-      ProtocolePage<TFormCirculation>(
-          &PagesOuvertes.FormCirculation, &PagesOuvertes.FormCirculationOuverte,
-          [](TFormCirculation* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::Sensor,
+                 ProtocolePage<TFormSensor>([](TFormSensor* page, std::int32_t id, std::int32_t) {
+                   page->IdCamera = id;
+                 }));
+  EnregistrePage(TTypePage::Circulation,
+                 ProtocolePage<TFormCirculation>([](TFormCirculation* page, std::int32_t id,
+                                                    std::int32_t) { page->IdCamera = id; }));
   EnregistrePage(TTypePage::Objet,
                  ProtocolePage<TFormObjet>(
-                     &PagesOuvertes.FormObjet, &PagesOuvertes.FormObjetOuverte,
                      [](TFormObjet* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(
-      TTypePage::PeriphIO,
-      AvecServices<TFormPeriphIO>(
-          ProtocolePage<TFormPeriphIO>(
-              &PagesOuvertes.FormPeriphIO, &PagesOuvertes.FormPeriphIOOuverte,
-              [](TFormPeriphIO* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }),
-          services.PeriphIO));
+  EnregistrePage(TTypePage::PeriphIO,
+                 AvecServices<TFormPeriphIO>(
+                     ProtocolePage<TFormPeriphIO>([](TFormPeriphIO* page, std::int32_t id,
+                                                     std::int32_t) { page->IdFiche = id; }),
+                     services.PeriphIO));
   EnregistrePage(TTypePage::Caisse,
                  ProtocolePage<TFormCaisse>(
-                     &PagesOuvertes.FormCaisse, &PagesOuvertes.FormCaisseOuverte,
                      [](TFormCaisse* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
   EnregistrePage(TTypePage::Acces,
                  ProtocolePage<TFormAcces>(
-                     &PagesOuvertes.FormAcces, &PagesOuvertes.FormAccesOuverte,
                      [](TFormAcces* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
-  EnregistrePage(
-      TTypePage::Mesures,
-      ProtocolePage<TFormMesures>(
-          &PagesOuvertes.FormMesures, &PagesOuvertes.FormMesuresOuverte,
-          [](TFormMesures* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
-  EnregistrePage(
-      TTypePage::Planning,
-      ProtocolePage<TFormPlanning>(
-          &PagesOuvertes.FormPlanning, &PagesOuvertes.FormPlanningOuverte,
-          [](TFormPlanning* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(
-      TTypePage::PlanningPtz,
-      ProtocolePage<TFormPlanningPtz>(
-          &PagesOuvertes.FormPlanningPtz, &PagesOuvertes.FormPlanningPtzOuverte,
-          [](TFormPlanningPtz* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(
-      TTypePage::EnvoiAlarme,
-      AvecServices<TFormEnvoiAlarme>(
-          ProtocolePage<TFormEnvoiAlarme>(
-              &PagesOuvertes.FormEnvoiAlarme, &PagesOuvertes.FormEnvoiAlarmeOuverte,
-              [](TFormEnvoiAlarme* page, std::int32_t id, std::int32_t) { page->IdAlarme = id; }),
-          services.EcouteMessage));
-  EnregistrePage(
-      TTypePage::Tracking,
-      ProtocolePage<TFormTracking>(
-          &PagesOuvertes.FormTracking, &PagesOuvertes.FormTrackingOuverte,
-          [](TFormTracking* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::Mesures,
+                 ProtocolePage<TFormMesures>([](TFormMesures* page, std::int32_t id, std::int32_t) {
+                   page->IdFiche = id;
+                 }));
+  EnregistrePage(TTypePage::Planning,
+                 ProtocolePage<TFormPlanning>([](TFormPlanning* page, std::int32_t id,
+                                                 std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::PlanningPtz,
+                 ProtocolePage<TFormPlanningPtz>([](TFormPlanningPtz* page, std::int32_t id,
+                                                    std::int32_t) { page->IdCamera = id; }));
+  EnregistrePage(TTypePage::EnvoiAlarme,
+                 AvecServices<TFormEnvoiAlarme>(
+                     ProtocolePage<TFormEnvoiAlarme>([](TFormEnvoiAlarme* page, std::int32_t id,
+                                                        std::int32_t) { page->IdAlarme = id; }),
+                     services.EcouteMessage));
+  EnregistrePage(TTypePage::Tracking,
+                 ProtocolePage<TFormTracking>([](TFormTracking* page, std::int32_t id,
+                                                 std::int32_t) { page->IdCamera = id; }));
   EnregistrePage(TTypePage::Ronde, ProtocolePage<TFormRonde>(
-                                       &PagesOuvertes.FormRonde, &PagesOuvertes.FormRondeOuverte,
                                        [](TFormRonde* page, std::int32_t id, std::int32_t ronde) {
                                          page->IdCamera = id;
                                          page->NumeroRonde = ronde;
                                        }));
-  EnregistrePage(TTypePage::Plan,
-                 AvecServices<TFormPlan>(
-                     ProtocolePage<TFormPlan>(
-                         &PagesOuvertes.FormPlan, &PagesOuvertes.FormPlanOuverte,
-                         [](TFormPlan* page, std::int32_t id, std::int32_t) { page->IdPlan = id; }),
-                     services.ChoixImageCarte));
+  EnregistrePage(
+      TTypePage::Plan,
+      AvecServices<TFormPlan>(ProtocolePage<TFormPlan>([](TFormPlan* page, std::int32_t id,
+                                                          std::int32_t) { page->IdPlan = id; }),
+                              services.ChoixImageCarte));
   EnregistrePage(TTypePage::Telecommande,
-                 ProtocolePage<TFormTelecommande>(&PagesOuvertes.FormTelecommande,
-                                                  &PagesOuvertes.FormTelecommandeOuverte,
-                                                  [](TFormTelecommande* page, std::int32_t id,
+                 ProtocolePage<TFormTelecommande>([](TFormTelecommande* page, std::int32_t id,
                                                      std::int32_t) { page->IdTelecommande = id; }));
   EnregistrePage(TTypePage::Monitoring,
                  ProtocolePage<TFormMonitoring>(
-                     &PagesOuvertes.FormMonitoring, &PagesOuvertes.FormMonitoringOuverte,
                      [](TFormMonitoring* page, std::int32_t site, std::int32_t ecran) {
                        page->IdMonitoring = site;
                        page->IdEcran = ecran;
                      }));
-  {
-    // The backup page keeps no changes: it has no check-and-store nor modified state.
-    TProtocolePage backup;
-    backup.Cree = [services = services.Backup](QWidget* owner) -> plat::Form* {
-      return plat::NewForm<TFormBackup>(owner, services);
-    };
-    backup.FixeIds = [](plat::Form* page, std::int32_t mode, std::int32_t) {
-      static_cast<TFormBackup*>(page)->ModeSauvegarde = mode;
-    };
-    backup.ChargeSaisie = [](plat::Form* page) { static_cast<TFormBackup*>(page)->ChargeSaisie(); };
-    backup.PubliePointeur = [](plat::Form* page) {
-      PagesOuvertes.FormBackup = static_cast<TFormBackup*>(page);
-    };
-    backup.Ouverte = &PagesOuvertes.FormBackupOuverte;
-    EnregistrePage(TTypePage::Backup, std::move(backup));
-  }
+  // The backup page keeps no changes: it has no check-and-store nor modified state.
+  EnregistrePage(TTypePage::Backup,
+                 AvecServices<TFormBackup>(
+                     ProtocolePage<TFormBackup>([](TFormBackup* page, std::int32_t mode,
+                                                   std::int32_t) { page->ModeSauvegarde = mode; }),
+                     services.Backup));
 }
 
 TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services) {
@@ -221,56 +175,29 @@ TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPage
 }
 
 void AppliqueLanguePagesOuvertes() {
-  if (PagesOuvertes.FormSensorOuverte == 1 && PagesOuvertes.FormSensor != nullptr)
-    PagesOuvertes.FormSensor->AppliqueLangue();
-  if (PagesOuvertes.FormCirculationOuverte == 1 && PagesOuvertes.FormCirculation != nullptr)
-    PagesOuvertes.FormCirculation->AppliqueLangue();
-  if (PagesOuvertes.FormObjetOuverte == 1 && PagesOuvertes.FormObjet != nullptr)
-    PagesOuvertes.FormObjet->AppliqueLangue();
-  if (PagesOuvertes.FormCameraOuverte == 1 && PagesOuvertes.FormCamera != nullptr)
-    PagesOuvertes.FormCamera->AppliqueLangue();
-  if (PagesOuvertes.FormRecordOuverte == 1 && PagesOuvertes.FormRecord != nullptr)
-    PagesOuvertes.FormRecord->AppliqueLangue();
-  if (PagesOuvertes.FormRecordVoiesOuverte == 1 && PagesOuvertes.FormRecordVoies != nullptr)
-    PagesOuvertes.FormRecordVoies->AppliqueLangue();
-  if (PagesOuvertes.FormStockageOuverte == 1 && PagesOuvertes.FormStockage != nullptr)
-    PagesOuvertes.FormStockage->AppliqueLangue();
-  if (PagesOuvertes.FormFerieOuverte == 1 && PagesOuvertes.FormFerie != nullptr)
-    PagesOuvertes.FormFerie->AppliqueLangue();
-  if (PagesOuvertes.FormDestinataireOuverte == 1 && PagesOuvertes.FormDestinataire != nullptr) {
-    PagesOuvertes.FormDestinataire->AppliqueLangue();
-  }
-  if (PagesOuvertes.FormEnvoiAlarmeGeneOuverte == 1 &&
-      PagesOuvertes.FormEnvoiAlarmeGene != nullptr) {
-    PagesOuvertes.FormEnvoiAlarmeGene->AppliqueLangue();
-  }
-  if (PagesOuvertes.FormPeriphIOOuverte == 1 && PagesOuvertes.FormPeriphIO != nullptr)
-    PagesOuvertes.FormPeriphIO->AppliqueLangue();
-  if (PagesOuvertes.FormCaisseOuverte == 1 && PagesOuvertes.FormCaisse != nullptr)
-    PagesOuvertes.FormCaisse->AppliqueLangue();
-  if (PagesOuvertes.FormAccesOuverte == 1 && PagesOuvertes.FormAcces != nullptr)
-    PagesOuvertes.FormAcces->AppliqueLangue();
-  if (PagesOuvertes.FormMesuresOuverte == 1 && PagesOuvertes.FormMesures != nullptr)
-    PagesOuvertes.FormMesures->AppliqueLangue();
-  if (PagesOuvertes.FormPlanningOuverte == 1 && PagesOuvertes.FormPlanning != nullptr)
-    PagesOuvertes.FormPlanning->AppliqueLangue();
-  if (PagesOuvertes.FormPlanningPtzOuverte == 1 && PagesOuvertes.FormPlanningPtz != nullptr)
-    PagesOuvertes.FormPlanningPtz->AppliqueLangue();
-  if (PagesOuvertes.FormEnvoiAlarmeOuverte == 1 && PagesOuvertes.FormEnvoiAlarme != nullptr)
-    PagesOuvertes.FormEnvoiAlarme->AppliqueLangue();
-  if (PagesOuvertes.FormTrackingOuverte == 1 && PagesOuvertes.FormTracking != nullptr)
-    PagesOuvertes.FormTracking->AppliqueLangue();
-  if (PagesOuvertes.FormRondeOuverte == 1 && PagesOuvertes.FormRonde != nullptr)
-    PagesOuvertes.FormRonde->AppliqueLangue();
-  if (PagesOuvertes.FormPlanOuverte == 1 && PagesOuvertes.FormPlan != nullptr)
-    PagesOuvertes.FormPlan->AppliqueLangue();
-  if (PagesOuvertes.FormTelecommandeOuverte == 1 && PagesOuvertes.FormTelecommande != nullptr) {
-    PagesOuvertes.FormTelecommande->AppliqueLangue();
-  }
-  if (PagesOuvertes.FormMonitoringOuverte == 1 && PagesOuvertes.FormMonitoring != nullptr)
-    PagesOuvertes.FormMonitoring->AppliqueLangue();
-  if (PagesOuvertes.FormBackupOuverte == 1 && PagesOuvertes.FormBackup != nullptr)
-    PagesOuvertes.FormBackup->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormSensor>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormCirculation>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormObjet>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormCamera>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormRecord>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormRecordVoies>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormStockage>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormFerie>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormDestinataire>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormEnvoiAlarmeGene>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormPeriphIO>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormCaisse>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormAcces>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormMesures>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormPlanning>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormPlanningPtz>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormEnvoiAlarme>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormTracking>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormRonde>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormPlan>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormTelecommande>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormMonitoring>()) page->AppliqueLangue();
+  if (auto* page = PagesOuvertes.Page<TFormBackup>()) page->AppliqueLangue();
 }
 
 std::vector<const TTextesPage*> TextesDesPages() {

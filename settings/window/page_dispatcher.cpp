@@ -55,7 +55,7 @@ plat::Form* TDispatcherPages::PageOuverte(TTypePage type) const {
   if (p == nullptr) return nullptr;
   // The flag first: a page being destroyed (its flag already down) may still be in its
   // base class's destructor, which can move the focus to the tree and dispatch again.
-  if (p->Ouverte != nullptr && *p->Ouverte != 1) return nullptr;
+  if (!PagesOuvertes.Ouverte(p->Cle)) return nullptr;
   return pages_[static_cast<std::size_t>(type)].data();
 }
 
@@ -94,7 +94,8 @@ bool TDispatcherPages::Ouvre(TTypePage type, std::int32_t id, std::int32_t id2, 
     if (page == nullptr) return false;
     if (page->objectName().isEmpty()) page->setObjectName(page->metaObject()->className());
     pages_[static_cast<std::size_t>(type)] = page;
-    if (p->PubliePointeur) p->PubliePointeur(page);
+    // Open from now to its FormDestroy, so the language pass of its embedding reaches it.
+    PagesOuvertes.Ouvre(p->Cle, page);
     Fenetre->InsereFormulaire(page);
   }
   if (montreAvant) MontreFormulaire(page);
@@ -282,11 +283,7 @@ void TDispatcherPages::FermeFormulaires() {
     QPointer<plat::Form>& page = pages_[static_cast<std::size_t>(type)];
     if (page != nullptr) plat::DestroyForm(page.data());
     page = nullptr;
-    const TProtocolePage* p = Protocole(type);
-    if (p != nullptr) {
-      if (p->Ouverte != nullptr) *p->Ouverte = 0;
-      if (p->PubliePointeur) p->PubliePointeur(nullptr);
-    }
+    if (const TProtocolePage* p = Protocole(type)) PagesOuvertes.Entree(p->Cle) = TPageOuverte{};
   }
 }
 

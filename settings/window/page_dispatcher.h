@@ -7,8 +7,9 @@
 // measuring points are refused.
 //
 // Every page kind registers a factory and its protocol (load, check-and-store, modified
-// state, its global pointer and open flag); a kind nobody registered opens nothing, like a
-// folder. Everything runs in the main thread.
+// state, its page class's key); the dispatcher keeps the page's open-page entry
+// (settings/engine/open_pages.h) from the moment it makes the page to its FormDestroy. A kind
+// nobody registered opens nothing, like a folder. Everything runs in the main thread.
 #pragma once
 
 #include <QObject>
@@ -20,6 +21,7 @@
 #include <type_traits>
 
 #include "platform/forms/form.h"
+#include "settings/engine/open_pages.h"
 
 class QTreeWidgetItem;
 class QWidget;
@@ -54,8 +56,11 @@ enum class TTypePage : int {
 };
 inline constexpr int kNbTypesPage = 24;
 
-// What the dispatcher knows of one page kind. Every member may stay empty except Cree.
+// What the dispatcher knows of one page kind. Every member may stay empty except Cle and
+// Cree.
 struct TProtocolePage {
+  // The page class's entry among the open pages (ClePage<T>()).
+  TClePage Cle = nullptr;
   // Creates the page with its owner (the window's page panel).
   std::function<plat::Form*(QWidget* owner)> Cree;
   // Record ids handed over before loading: the record id (the camera id for the camera
@@ -67,20 +72,16 @@ struct TProtocolePage {
   std::function<bool(plat::Form*)> Modifie;
   // Detection pages: pushes the page's settings into the preview analysis.
   std::function<void(plat::Form*)> AppliqueParametresAnalyse;
-  // Stores the page created last in its typed global pointer.
-  std::function<void(plat::Form*)> PubliePointeur;
-  // The page's open flag (1 from its FormCreate to its FormDestroy); null: the dispatcher
-  // counts the page open while it exists.
-  std::uint8_t* Ouverte = nullptr;
 };
 
-// The protocol of a page class T with the members ChargeSaisie(), ValideSaisie(bool),
-// MajEtatSaisie(), Modifie and, for the detection pages, AppliqueParametresAnalyse().
+// The protocol of a page class T from the members it has of ChargeSaisie(),
+// ValideSaisie(bool), MajEtatSaisie(), Modifie and, for the detection pages,
+// AppliqueParametresAnalyse().
 template <class T>
 TProtocolePage ProtocolePage(
-    T** pointeur, std::uint8_t* ouverte,
     std::type_identity_t<std::function<void(T*, std::int32_t, std::int32_t)>> fixeIds) {
   TProtocolePage p;
+  p.Cle = ClePage<T>();
   // A page made with more than its owner (its services) is given its Cree by its installer.
   if constexpr (std::is_constructible_v<T, QWidget*>) {
     p.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<T>(owner); };
@@ -90,18 +91,23 @@ TProtocolePage ProtocolePage(
       fixeIds(static_cast<T*>(f), id, id2);
     };
   }
-  p.ChargeSaisie = [](plat::Form* f) { static_cast<T*>(f)->ChargeSaisie(); };
-  p.ValideSaisie = [](plat::Form* f, bool d) { return static_cast<T*>(f)->ValideSaisie(d); };
-  p.MajEtatSaisie = [](plat::Form* f) { static_cast<T*>(f)->MajEtatSaisie(); };
-  p.Modifie = [](plat::Form* f) { return static_cast<T*>(f)->Modifie != 0; };
+  if constexpr (requires(T * t) { t->ChargeSaisie(); }) {
+    p.ChargeSaisie = [](plat::Form* f) { static_cast<T*>(f)->ChargeSaisie(); };
+  }
+  if constexpr (requires(T * t) { t->ValideSaisie(true); }) {
+    p.ValideSaisie = [](plat::Form* f, bool d) { return static_cast<T*>(f)->ValideSaisie(d); };
+  }
+  if constexpr (requires(T * t) { t->MajEtatSaisie(); }) {
+    p.MajEtatSaisie = [](plat::Form* f) { static_cast<T*>(f)->MajEtatSaisie(); };
+  }
+  if constexpr (requires(T * t) { t->Modifie != 0; }) {
+    p.Modifie = [](plat::Form* f) { return static_cast<T*>(f)->Modifie != 0; };
+  }
   if constexpr (requires(T * t) { t->AppliqueParametresAnalyse(); }) {
     p.AppliqueParametresAnalyse = [](plat::Form* f) {
       static_cast<T*>(f)->AppliqueParametresAnalyse();
     };
   }
-  if (pointeur != nullptr)
-    p.PubliePointeur = [pointeur](plat::Form* f) { *pointeur = static_cast<T*>(f); };
-  p.Ouverte = ouverte;
   return p;
 }
 

@@ -294,14 +294,9 @@ TFormUtilisateur::TFormUtilisateur(QWidget* owner) : plat::Form(owner) {
 }
 
 void TFormUtilisateur::FormCreate() {
-  PagesOuvertes.FormUtilisateurOuverte = 1;
   AppliqueSkinFormulaireDouble(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                PanelLogin, PanelDroits);
   Place();
-}
-
-void TFormUtilisateur::FormDestroy() {
-  PagesOuvertes.FormUtilisateurOuverte = 0;
 }
 
 void TFormUtilisateur::FormClose(plat::CloseAction& action) {
@@ -938,14 +933,11 @@ bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
 // --- Registration ----------------------------------------------------------------------------
 
 void AppliqueLanguePageUtilisateur() {
-  if (PagesOuvertes.FormUtilisateurOuverte == 1 && PagesOuvertes.FormUtilisateur != nullptr)
-    PagesOuvertes.FormUtilisateur->AppliqueLangue();
+  if (TFormUtilisateur* page = PagesOuvertes.Page<TFormUtilisateur>()) page->AppliqueLangue();
 }
 
 void InstallePageUtilisateur() {
-  EnregistrePage(
-      TTypePage::Utilisateur,
-      ProtocolePage<TFormUtilisateur>(
-          &PagesOuvertes.FormUtilisateur, &PagesOuvertes.FormUtilisateurOuverte,
-          [](TFormUtilisateur* p, std::int32_t id, std::int32_t) { p->IdUtilisateur = id; }));
+  EnregistrePage(TTypePage::Utilisateur,
+                 ProtocolePage<TFormUtilisateur>([](TFormUtilisateur* p, std::int32_t id,
+                                                    std::int32_t) { p->IdUtilisateur = id; }));
 }

@@ -123,7 +123,6 @@ class TFormUtilisateur : public plat::Form {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
   void FormClose(plat::CloseAction& action) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;

@@ -69,7 +69,7 @@ struct TNoeud {
   const char* propriete;
   const char* id;  // as the tree's row holds it
   const char* objet;
-  std::uint8_t* ouverte;
+  TClePage ouverte;  // the page class open at the node
   std::function<plat::Form*()> page;
   // Control names and their texts in French, then in English.
   std::vector<std::tuple<const char*, std::string, std::string>> textes;
@@ -148,8 +148,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "CAMERA",
        "7",
        "TRACKING",
-       &PagesOuvertes.FormTrackingOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormTracking); },
+       ClePage<TFormTracking>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormTracking>()); },
        {{"LabelForm", "Tracking", "Tracking"},
         {"cbTracking", "Actif", "Active"},
         {"LabelDuree",
@@ -166,8 +166,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "CAMERA",
        "7\t2",
        "PRESET",
-       &PagesOuvertes.FormRondeOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormRonde); },
+       ClePage<TFormRonde>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormRonde>()); },
        {{"LabelForm", "Rondes", "Tours"},
         {"LabelRonde", "(Ronde 3)", "(Tour 3)"},
         {"LabelPreset1", "Portail", "Portail"},
@@ -176,8 +176,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "PLAN",
        "1",
        "SETUP",
-       &PagesOuvertes.FormPlanOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormPlan); },
+       ClePage<TFormPlan>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormPlan>()); },
        {{"LabelForm", "Plans", "Maps"},
         {"LabelLibelle", "Libell\xE9", "Label"},
         {"LabelCheminImage", "Image", "Picture"},
@@ -188,8 +188,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "TELECOMMANDE",
        "3",
        "SETUP",
-       &PagesOuvertes.FormTelecommandeOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormTelecommande); },
+       ClePage<TFormTelecommande>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormTelecommande>()); },
        {{"LabelForm",
          "Sorties programm\xE9"
          "es",
@@ -200,8 +200,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "MONITORING",
        "1\t4",
        "ECRAN",
-       &PagesOuvertes.FormMonitoringOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormMonitoring); },
+       ClePage<TFormMonitoring>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormMonitoring>()); },
        {{"LabelForm", "Monitoring", "Monitoring"},
         {"LabelPanelDisposition", "Disposition", "Layout"},
         {"MenuAjtCam", "Ajouter Cam\xE9ra", "Add camera"},
@@ -223,7 +223,7 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
       fenetre->TreeViewRec->setCurrentItem(arbre->Element(i));
       pages_test::Libere();
       QApplication::processEvents();
-      ASSERT_EQ(*n.ouverte, 1);
+      ASSERT_TRUE(PagesOuvertes.Ouverte(n.ouverte));
       plat::Form* page = n.page();
       ASSERT_NE(page, nullptr);
       EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));

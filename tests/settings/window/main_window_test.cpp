@@ -171,8 +171,7 @@ TEST_F(FenetreReglage, LanguageMenuSwitchesTheLabels) {
   EXPECT_FALSE(f->MenuLang2->isChecked());
 
   // A page that refuses the switch keeps the language and its check mark.
-  TProtocolePage refuse;
-  refuse.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<plat::Form>(owner); };
+  TProtocolePage refuse = ProtocolePage<plat::Form>(nullptr);
   refuse.ValideSaisie = [](plat::Form*, bool) { return false; };
   EnregistrePage(TTypePage::Ferie, refuse);
   TArbreReglage* arbre = ArbreReglage(f);

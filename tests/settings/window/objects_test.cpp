@@ -467,8 +467,6 @@ TEST_F(Objets, MapAndRecipientDeletionsClearTheirReferences) {
 class PageMonitoring : public plat::Form {
  public:
   explicit PageMonitoring(QWidget* owner) : plat::Form(owner) {}
-  static inline std::uint8_t Ouverte = 0;
-  static inline PageMonitoring* Pointeur = nullptr;
   std::int32_t IdMonitoring = 0;
   std::int32_t IdEcran = 0;
   std::uint8_t Modifie = 0;
@@ -477,8 +475,6 @@ class PageMonitoring : public plat::Form {
   void MajEtatSaisie() {}
 
  protected:
-  void FormCreate() override { Ouverte = 1; }
-  void FormDestroy() override { Ouverte = 0; }
   void FormClose(plat::CloseAction& action) override { action = plat::CloseAction::Free; }
 };
 
@@ -501,7 +497,6 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
   EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 1);
 
   EnregistrePage(TTypePage::Monitoring, ProtocolePage<PageMonitoring>(
-                                            &PageMonitoring::Pointeur, &PageMonitoring::Ouverte,
                                             [](PageMonitoring* p, std::int32_t i, std::int32_t e) {
                                               p->IdMonitoring = i;
                                               p->IdEcran = e;
@@ -512,8 +507,8 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
   Reconstruit();
   Selectionne(Noeud("UTILISATEUR", 0, "ROOT"));
   Selectionne(Arbre()->ChercheNoeudPropriete("MONITORING", "1\t" + std::to_string(id), "ECRAN"));
-  ASSERT_EQ(PageMonitoring::Ouverte, 1);
-  EXPECT_EQ(PageMonitoring::Pointeur->IdEcran, static_cast<std::int32_t>(id));
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageMonitoring>());
+  EXPECT_EQ(PagesOuvertes.Page<PageMonitoring>()->IdEcran, static_cast<std::int32_t>(id));
   boxes.Answer(IDYES);
   f->MenuSupprimerEcran->trigger();
   EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 0);

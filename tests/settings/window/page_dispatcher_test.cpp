@@ -44,8 +44,6 @@ class FaussePage : public plat::Form {
   explicit FaussePage(QWidget* owner) : plat::Form(owner) {
     setObjectName(QString("Page%1").arg(K));
   }
-  static inline std::uint8_t Ouverte = 0;
-  static inline Self* Pointeur = nullptr;
   static inline bool Accepte = true;  // what ValideSaisie answers once Modifie is set
   static inline bool Cache = false;   // a close only hides the page (it stays open)
 
@@ -68,8 +66,6 @@ class FaussePage : public plat::Form {
   void MajEtatSaisie() {}
 
  protected:
-  void FormCreate() override { Ouverte = 1; }
-  void FormDestroy() override { Ouverte = 0; }
   void FormClose(plat::CloseAction& action) override {
     action = Cache ? plat::CloseAction::Hide : plat::CloseAction::Free;
   }
@@ -88,7 +84,7 @@ class PageSensor : public FaussePage<2, PageSensor> {
 
 template <class T>
 TProtocolePage Protocole() {
-  return ProtocolePage<T>(&T::Pointeur, &T::Ouverte, [](T* p, std::int32_t id, std::int32_t id2) {
+  return ProtocolePage<T>([](T* p, std::int32_t id, std::int32_t id2) {
     p->IdCamera = id;
     p->NumeroRonde = id2;
   });
@@ -189,8 +185,8 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, OpeningANodeLoadsItsPageAndPointsThePreviewAtItsCamera) {
   Selectionne("CAMERA", 7, "SETUP");
-  ASSERT_EQ(PageCamera::Ouverte, 1);
-  QPointer<PageCamera> camera = PageCamera::Pointeur;
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
+  QPointer<PageCamera> camera = PagesOuvertes.Page<PageCamera>();
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->parentWidget(), static_cast<QWidget*>(f->PanelForm));
   EXPECT_TRUE(camera->isVisible());
@@ -202,22 +198,22 @@ TEST_F(Dispatcher, OpeningANodeLoadsItsPageAndPointsThePreviewAtItsCamera) {
   Appels.clear();
   Selectionne("CAMERA", 7, "SENSOR");
   EXPECT_EQ(camera, nullptr);  // closed when the next page was shown
-  EXPECT_EQ(PageCamera::Ouverte, 0);
-  ASSERT_EQ(PageSensor::Ouverte, 1);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageCamera>());
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(Appels, (std::vector<std::string>{"charge2:7/0", "change:7>7", "analyse2:7"}));
 
   // Another camera: the one shown is disconnected first; the open page is reused.
   Appels.clear();
-  PageSensor* sensor = PageSensor::Pointeur;
+  PageSensor* sensor = PagesOuvertes.Page<PageSensor>();
   Selectionne("CAMERA", 9, "SENSOR");
-  EXPECT_EQ(PageSensor::Pointeur, sensor);
+  EXPECT_EQ(PagesOuvertes.Page<PageSensor>(), sensor);
   EXPECT_EQ(Appels,
             (std::vector<std::string>{"deconnecte:7", "charge2:9/0", "change:7>9", "analyse2:9"}));
 
   // A kind nobody registered (schedule page) opens nothing and leaves the preview alone.
   Appels.clear();
   Selectionne("CAMERA", 9, "PLANNING");
-  EXPECT_EQ(PageSensor::Ouverte, 0);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(f->IdCameraCourante, 9);
   EXPECT_TRUE(Appels.empty());
 
@@ -243,14 +239,14 @@ TEST_F(Dispatcher, NoNodeOrNoRowIsNotDispatched) {
 
 TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
   Selectionne("CAMERA", 7, "SETUP");
-  PageCamera* camera = PageCamera::Pointeur;
+  PageCamera* camera = PagesOuvertes.Page<PageCamera>();
   camera->Modifie = 1;
   PageCamera::Accepte = false;  // its checks fail
   Appels.clear();
   Selectionne("CAMERA", 7, "SENSOR");
   EXPECT_EQ(Selection(), "CAMERA/7/SETUP");
-  EXPECT_EQ(PageCamera::Ouverte, 1);
-  EXPECT_EQ(PageSensor::Ouverte, 0);
+  EXPECT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(boxes.Beeps(), 1);
   // A failed check keeps the installer's edits: the page is not read again.
   EXPECT_EQ(Appels, (std::vector<std::string>{"valide1:demande"}));
@@ -260,7 +256,7 @@ TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
   Appels.clear();
   Selectionne("CAMERA", 7, "SENSOR");
   EXPECT_EQ(Selection(), "CAMERA/7/SENSOR");
-  EXPECT_EQ(PageSensor::Ouverte, 1);
+  EXPECT_TRUE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(Appels, (std::vector<std::string>{"valide1:demande", "charge1:7/0", "charge2:7/0",
                                               "change:7>7", "analyse2:7"}));
   // Unmodified pages are not asked at all.
@@ -305,11 +301,11 @@ TEST_F(Dispatcher, RestrictedModeRefusesTheListedPages) {
   // Through the tree: the refused node gives the selection back, the page shown stays.
   Selectionne("PLAN", 0, "ROOT");
   Selectionne("CAMERA", 7, "SETUP");
-  ASSERT_EQ(PageCamera::Ouverte, 1);
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
   boxes.Answer(plat::dialogs::IDOK);
   Selectionne("UTILISATEUR", 3, "SETUP");
-  EXPECT_EQ(PageCamera::Ouverte, 1);
-  EXPECT_TRUE(PageCamera::Pointeur->isVisible());
+  EXPECT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
+  EXPECT_TRUE(PagesOuvertes.Page<PageCamera>()->isVisible());
   EXPECT_EQ(Selection(), "CAMERA/7/SETUP");
   EXPECT_EQ(f->ListBoxTreeData->currentRow(), arbre->IndexSelection());
   EXPECT_EQ(boxes.PendingAnswers(), 0u);
@@ -327,11 +323,11 @@ TEST_F(Dispatcher, ValideFormulairesAsksEveryOpenPage) {
   PageCamera::Cache = true;
   Selectionne("CAMERA", 7, "SETUP");
   Selectionne("CAMERA", 7, "SENSOR");
-  ASSERT_EQ(PageCamera::Ouverte + PageSensor::Ouverte, 2);
-  EXPECT_FALSE(PageCamera::Pointeur->isVisible());
-  PageCamera::Pointeur->Modifie = 1;
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageCamera>() && PagesOuvertes.Ouverte<PageSensor>());
+  EXPECT_FALSE(PagesOuvertes.Page<PageCamera>()->isVisible());
+  PagesOuvertes.Page<PageCamera>()->Modifie = 1;
   PageCamera::Accepte = false;
-  PageSensor::Pointeur->Modifie = 1;
+  PagesOuvertes.Page<PageSensor>()->Modifie = 1;
   Appels.clear();
   // The later page's acceptance does not hide the camera page's refusal.
   EXPECT_FALSE(f->ValideFormulaires());
@@ -349,12 +345,12 @@ TEST_F(Dispatcher, ValideFormulairesAsksEveryOpenPage) {
 
 TEST_F(Dispatcher, ClosingTheWindowDeletesTheOpenPages) {
   Selectionne("CAMERA", 9, "SENSOR");
-  QPointer<PageSensor> sensor = PageSensor::Pointeur;
+  QPointer<PageSensor> sensor = PagesOuvertes.Page<PageSensor>();
   ASSERT_NE(sensor, nullptr);
   f->FermeFormulaires();
   EXPECT_EQ(sensor, nullptr);
-  EXPECT_EQ(PageSensor::Ouverte, 0);
-  EXPECT_EQ(PageSensor::Pointeur, nullptr);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageSensor>());
+  EXPECT_EQ(PagesOuvertes.Page<PageSensor>(), nullptr);
   EXPECT_EQ(d->PageOuverte(TTypePage::Sensor), nullptr);
 }
 
