@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/pages/access_page.h"
 #include "settings/pages/alarm_page.h"
@@ -164,40 +163,13 @@ void InstallePagesReglage(const TServicesPages& services) {
 }
 
 TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services) {
-  // The window's own pages first, then the camera search's menu item, then the open pages.
+  // The open pages first (the window's pass), then the camera search's menu item.
   modules.AppliqueLanguePages = [fenetre = modules.AppliqueLanguePages,
                                  recherche = services.Recherche](TFormReglage* f) {
     fenetre(f);
     AjouteMenuRechercheCameras(f, recherche);
-    AppliqueLanguePagesOuvertes();
   };
   return modules;
-}
-
-void AppliqueLanguePagesOuvertes() {
-  if (auto* page = PagesOuvertes.Page<TFormSensor>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormCirculation>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormObjet>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormCamera>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormRecord>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormRecordVoies>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormStockage>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormFerie>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormDestinataire>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormEnvoiAlarmeGene>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormPeriphIO>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormCaisse>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormAcces>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormMesures>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormPlanning>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormPlanningPtz>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormEnvoiAlarme>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormTracking>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormRonde>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormPlan>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormTelecommande>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormMonitoring>()) page->AppliqueLangue();
-  if (auto* page = PagesOuvertes.Page<TFormBackup>()) page->AppliqueLangue();
 }
 
 std::vector<const TTextesPage*> TextesDesPages() {

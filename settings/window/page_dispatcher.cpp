@@ -42,6 +42,13 @@ void RetirePage(TTypePage type) {
   Registre()[static_cast<std::size_t>(type)].reset();
 }
 
+void AppliqueLanguePagesOuvertes() {
+  for (const std::optional<TProtocolePage>& p : Registre()) {
+    if (!p.has_value() || !p->AppliqueLangue) continue;
+    if (plat::Form* page = PagesOuvertes.Page(p->Cle)) p->AppliqueLangue(page);
+  }
+}
+
 TDispatcherPages::TDispatcherPages(TFormReglage* fenetre) : QObject(fenetre), Fenetre(fenetre) {
   setObjectName("DispatcherPages");
   connect(fenetre->TreeViewRec, &QTreeWidget::currentItemChanged, this,

@@ -72,10 +72,12 @@ struct TProtocolePage {
   std::function<bool(plat::Form*)> Modifie;
   // Detection pages: pushes the page's settings into the preview analysis.
   std::function<void(plat::Form*)> AppliqueParametresAnalyse;
+  // Writes the current language's texts into the page.
+  std::function<void(plat::Form*)> AppliqueLangue;
 };
 
 // The protocol of a page class T from the members it has of ChargeSaisie(),
-// ValideSaisie(bool), MajEtatSaisie(), Modifie and, for the detection pages,
+// ValideSaisie(bool), MajEtatSaisie(), Modifie, AppliqueLangue() and, for the detection pages,
 // AppliqueParametresAnalyse().
 template <class T>
 TProtocolePage ProtocolePage(
@@ -108,12 +110,20 @@ TProtocolePage ProtocolePage(
       static_cast<T*>(f)->AppliqueParametresAnalyse();
     };
   }
+  if constexpr (requires(T * t) { t->AppliqueLangue(); }) {
+    p.AppliqueLangue = [](plat::Form* f) { static_cast<T*>(f)->AppliqueLangue(); };
+  }
   return p;
 }
 
 // Registers (or replaces) the protocol of a page kind; RetirePage forgets it.
 void EnregistrePage(TTypePage type, TProtocolePage protocole);
 void RetirePage(TTypePage type);
+
+// Writes the current language's texts into every open page of a registered kind (the
+// program's AppliqueLanguePages module, winmain.h); closed pages get theirs when they are
+// embedded.
+void AppliqueLanguePagesOuvertes();
 
 // The dispatcher of one main window (created with the window, a child of it).
 class TDispatcherPages : public QObject {

@@ -31,7 +31,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/window/language.h"
 #include "settings/window/main_window.h"
 #include "settings/window/page_dispatcher.h"
@@ -931,10 +930,6 @@ bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // --- Registration ----------------------------------------------------------------------------
-
-void AppliqueLanguePageUtilisateur() {
-  if (TFormUtilisateur* page = PagesOuvertes.Page<TFormUtilisateur>()) page->AppliqueLangue();
-}
 
 void InstallePageUtilisateur() {
   EnregistrePage(TTypePage::Utilisateur,

@@ -144,6 +144,3 @@ class TFormUtilisateur : public plat::Form {
 
 // Registers the page with the page dispatcher (user nodes).
 void InstallePageUtilisateur();
-// Writes the current language's texts into the page when it is open (part of the window's
-// AppliqueLanguePages module).
-void AppliqueLanguePageUtilisateur();
