@@ -37,6 +37,7 @@
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 #include "settings/window/sound_recorder.h"
+#include "settings/window/users_page.h"
 
 namespace {
 
@@ -68,98 +69,121 @@ TServicesPages ServicesPagesProgramme() {
 }
 
 void InstallePagesReglage(const TServicesPages& services) {
-  EnregistrePage(TTypePage::Camera,
-                 AvecServices<TFormCamera>(
-                     ProtocolePage<TFormCamera>([](TFormCamera* page, std::int32_t id,
-                                                   std::int32_t) { page->IdCamera = id; }),
-                     services.Camera));
-  EnregistrePage(TTypePage::Ferie, ProtocolePage<TFormFerie>(nullptr));
-  EnregistrePage(TTypePage::Destinataire,
-                 ProtocolePage<TFormDestinataire>([](TFormDestinataire* page, std::int32_t id,
-                                                     std::int32_t) { page->IdDestinataire = id; }));
+  // In the order of the validate-all pass.
   EnregistrePage(
-      TTypePage::EnvoiAlarmeGene,
-      AvecServices<TFormEnvoiAlarmeGene>(
-          ProtocolePage<TFormEnvoiAlarmeGene>([](TFormEnvoiAlarmeGene* page, std::int32_t id,
-                                                 std::int32_t) { page->IdTransmetteur = id; }),
-          services.EcouteMessage));
-  EnregistrePage(TTypePage::Record,
-                 AvecServices<TFormRecord>(
-                     ProtocolePage<TFormRecord>([](TFormRecord* page, std::int32_t id,
-                                                   std::int32_t) { page->IdEnregistreur = id; }),
-                     services.Enregistreur));
-  EnregistrePage(TTypePage::RecordVoies,
-                 ProtocolePage<TFormRecordVoies>([](TFormRecordVoies* page, std::int32_t id,
-                                                    std::int32_t) { page->IdEnregistreur = id; }));
-  EnregistrePage(TTypePage::Stockage,
-                 AvecServices<TFormStockage>(
-                     ProtocolePage<TFormStockage>([](TFormStockage* page, std::int32_t id,
-                                                     std::int32_t) { page->IdEnregistreur = id; }),
-                     services.Enregistreur));
-  EnregistrePage(TTypePage::Sensor,
-                 ProtocolePage<TFormSensor>([](TFormSensor* page, std::int32_t id, std::int32_t) {
-                   page->IdCamera = id;
-                 }));
-  EnregistrePage(TTypePage::Circulation,
-                 ProtocolePage<TFormCirculation>([](TFormCirculation* page, std::int32_t id,
-                                                    std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::Objet,
-                 ProtocolePage<TFormObjet>(
-                     [](TFormObjet* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::PeriphIO,
-                 AvecServices<TFormPeriphIO>(
-                     ProtocolePage<TFormPeriphIO>([](TFormPeriphIO* page, std::int32_t id,
-                                                     std::int32_t) { page->IdFiche = id; }),
-                     services.PeriphIO));
-  EnregistrePage(TTypePage::Caisse,
-                 ProtocolePage<TFormCaisse>(
-                     [](TFormCaisse* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
-  EnregistrePage(TTypePage::Acces,
-                 ProtocolePage<TFormAcces>(
-                     [](TFormAcces* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
-  EnregistrePage(TTypePage::Mesures,
-                 ProtocolePage<TFormMesures>([](TFormMesures* page, std::int32_t id, std::int32_t) {
-                   page->IdFiche = id;
-                 }));
-  EnregistrePage(TTypePage::Planning,
-                 ProtocolePage<TFormPlanning>([](TFormPlanning* page, std::int32_t id,
-                                                 std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::PlanningPtz,
-                 ProtocolePage<TFormPlanningPtz>([](TFormPlanningPtz* page, std::int32_t id,
-                                                    std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::EnvoiAlarme,
-                 AvecServices<TFormEnvoiAlarme>(
-                     ProtocolePage<TFormEnvoiAlarme>([](TFormEnvoiAlarme* page, std::int32_t id,
-                                                        std::int32_t) { page->IdAlarme = id; }),
-                     services.EcouteMessage));
-  EnregistrePage(TTypePage::Tracking,
-                 ProtocolePage<TFormTracking>([](TFormTracking* page, std::int32_t id,
-                                                 std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::Ronde, ProtocolePage<TFormRonde>(
-                                       [](TFormRonde* page, std::int32_t id, std::int32_t ronde) {
-                                         page->IdCamera = id;
-                                         page->NumeroRonde = ronde;
-                                       }));
+      AvecServices<TFormCamera>(ProtocolePage<TFormCamera>({.Propriete = "CAMERA",
+                                                            .Objets = {"SETUP"},
+                                                            .Apercu = true,
+                                                            .RechargeApresValidation = true},
+                                                           IdDuNoeud<&TFormCamera::IdCamera>()),
+                                services.Camera));
+  EnregistrePage(ProtocolePage<TFormFerie>({.Propriete = "FERIE",
+                                            .Objets = {"SETUP"},
+                                            .Restreinte = true,
+                                            .MontreeAvantChargement = true},
+                                           nullptr));
+  EnregistrePage(ProtocolePage<TFormPlanning>({.Propriete = "CAMERA", .Objets = {"PLANNING"}},
+                                              IdDuNoeud<&TFormPlanning::IdCamera>()));
   EnregistrePage(
-      TTypePage::Plan,
-      AvecServices<TFormPlan>(ProtocolePage<TFormPlan>([](TFormPlan* page, std::int32_t id,
-                                                          std::int32_t) { page->IdPlan = id; }),
+      ProtocolePage<TFormPlanningPtz>({.Propriete = "CAMERA", .Objets = {"PLANNING_PTZ"}},
+                                      IdDuNoeud<&TFormPlanningPtz::IdCamera>()));
+  // The tours node opens the first tour, a tour's node (camera id, tour) its own.
+  EnregistrePage(ProtocolePage<TFormRonde>({.Propriete = "CAMERA", .Objets = {"RONDE", "PRESET"}},
+                                           [](TFormRonde* page, const TNoeudOuvert& noeud) {
+                                             page->IdCamera = noeud.Premier;
+                                             page->NumeroRonde =
+                                                 noeud.Objet == "PRESET" ? noeud.Second : 0;
+                                           }));
+  EnregistrePage(
+      ProtocolePage<TFormSensor>({.Propriete = "CAMERA", .Objets = {"SENSOR"}, .Apercu = true},
+                                 IdDuNoeud<&TFormSensor::IdCamera>()));
+  EnregistrePage(ProtocolePage<TFormCirculation>(
+      {.Propriete = "CAMERA", .Objets = {"CIRCULATION"}, .Apercu = true},
+      IdDuNoeud<&TFormCirculation::IdCamera>()));
+  EnregistrePage(
+      ProtocolePage<TFormObjet>({.Propriete = "CAMERA", .Objets = {"OBJET"}, .Apercu = true},
+                                IdDuNoeud<&TFormObjet::IdCamera>()));
+  EnregistrePage(
+      ProtocolePage<TFormTracking>({.Propriete = "CAMERA", .Objets = {"TRACKING"}, .Apercu = true},
+                                   IdDuNoeud<&TFormTracking::IdCamera>()));
+  EnregistrePage(AvecServices<TFormStockage>(
+      ProtocolePage<TFormStockage>({.Propriete = "RECORDER",
+                                    .Objets = {"STOCKAGE"},
+                                    .Restreinte = true,
+                                    .MontreeAvantChargement = true},
+                                   IdDuNoeud<&TFormStockage::IdEnregistreur>()),
+      services.Enregistreur));
+  InstallePageUtilisateur();  // the window's own page, in its place
+  EnregistrePage(
+      ProtocolePage<TFormMonitoring>({.Propriete = "MONITORING", .Objets = {"ECRAN"}},
+                                     [](TFormMonitoring* page, const TNoeudOuvert& noeud) {
+                                       page->IdMonitoring = noeud.Premier;
+                                       page->IdEcran = noeud.Second;
+                                     }));
+  EnregistrePage(ProtocolePage<TFormRecordVoies>(
+      {.Propriete = "RECORDER", .Objets = {"VOIES"}, .Restreinte = true},
+      IdDuNoeud<&TFormRecordVoies::IdEnregistreur>()));
+  EnregistrePage(AvecServices<TFormRecord>(
+      ProtocolePage<TFormRecord>({.Propriete = "RECORDER", .Objets = {"SETUP"}, .Restreinte = true},
+                                 IdDuNoeud<&TFormRecord::IdEnregistreur>()),
+      services.Enregistreur));
+  EnregistrePage(
+      AvecServices<TFormPlan>(ProtocolePage<TFormPlan>({.Propriete = "PLAN", .Objets = {"SETUP"}},
+                                                       IdDuNoeud<&TFormPlan::IdPlan>()),
                               services.ChoixImageCarte));
-  EnregistrePage(TTypePage::Telecommande,
-                 ProtocolePage<TFormTelecommande>([](TFormTelecommande* page, std::int32_t id,
-                                                     std::int32_t) { page->IdTelecommande = id; }));
-  EnregistrePage(TTypePage::Monitoring,
-                 ProtocolePage<TFormMonitoring>(
-                     [](TFormMonitoring* page, std::int32_t site, std::int32_t ecran) {
-                       page->IdMonitoring = site;
-                       page->IdEcran = ecran;
-                     }));
-  // The backup page keeps no changes: it has no check-and-store nor modified state.
-  EnregistrePage(TTypePage::Backup,
-                 AvecServices<TFormBackup>(
-                     ProtocolePage<TFormBackup>([](TFormBackup* page, std::int32_t mode,
-                                                   std::int32_t) { page->ModeSauvegarde = mode; }),
-                     services.Backup));
+  EnregistrePage(AvecServices<TFormPeriphIO>(
+      ProtocolePage<TFormPeriphIO>({.Propriete = "PERIPHERIQUE",
+                                    .Objets = {"SETUP"},
+                                    .Restreinte = true,
+                                    .MontreeAvantChargement = true},
+                                   IdDuNoeud<&TFormPeriphIO::IdFiche>()),
+      services.PeriphIO));
+  EnregistrePage(ProtocolePage<TFormDestinataire>(
+      {.Propriete = "ENVOIALARME", .Objets = {"DESTINATAIRE"}, .Restreinte = true},
+      IdDuNoeud<&TFormDestinataire::IdDestinataire>()));
+  EnregistrePage(AvecServices<TFormEnvoiAlarme>(
+      ProtocolePage<TFormEnvoiAlarme>(
+          {.Propriete = "ENVOIALARME", .Objets = {"ACTION"}, .Restreinte = true},
+          IdDuNoeud<&TFormEnvoiAlarme::IdAlarme>()),
+      services.EcouteMessage));
+  EnregistrePage(AvecServices<TFormEnvoiAlarmeGene>(
+      ProtocolePage<TFormEnvoiAlarmeGene>(
+          {.Propriete = "ENVOIALARME", .Objets = {"TRANSMETTEUR"}, .Restreinte = true},
+          IdDuNoeud<&TFormEnvoiAlarmeGene::IdTransmetteur>()),
+      services.EcouteMessage));
+  EnregistrePage(ProtocolePage<TFormCaisse>({.Propriete = "CAISSE",
+                                             .Objets = {"SETUP"},
+                                             .Restreinte = true,
+                                             .MontreeAvantChargement = true},
+                                            IdDuNoeud<&TFormCaisse::IdFiche>()));
+  EnregistrePage(ProtocolePage<TFormAcces>({.Propriete = "ACCES",
+                                            .Objets = {"SETUP"},
+                                            .Restreinte = true,
+                                            .MontreeAvantChargement = true},
+                                           IdDuNoeud<&TFormAcces::IdFiche>()));
+  EnregistrePage(ProtocolePage<TFormMesures>({.Propriete = "MESURES",
+                                              .Objets = {"SETUP"},
+                                              .Restreinte = true,
+                                              .MontreeAvantChargement = true},
+                                             IdDuNoeud<&TFormMesures::IdFiche>()));
+  EnregistrePage(ProtocolePage<TFormTelecommande>({.Propriete = "TELECOMMANDE",
+                                                   .Objets = {"SETUP"},
+                                                   .Restreinte = true,
+                                                   .MontreeAvantChargement = true},
+                                                  IdDuNoeud<&TFormTelecommande::IdTelecommande>()));
+  // Every backup row (the tree builds none): BACKUP saves, RESTORE restores. The page keeps
+  // no changes: it has no check-and-store nor modified state.
+  EnregistrePage(AvecServices<TFormBackup>(
+      ProtocolePage<TFormBackup>({.Propriete = "SAUVEGARDE",
+                                  .Objets = {},  // every node of the family
+                                  .Restreinte = true,
+                                  .MontreeAvantChargement = true},
+                                 [](TFormBackup* page, const TNoeudOuvert& noeud) {
+                                   page->ModeSauvegarde = noeud.Objet == "BACKUP"    ? 1
+                                                          : noeud.Objet == "RESTORE" ? 2
+                                                                                     : 0;
+                                 }),
+      services.Backup));
 }
 
 TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services) {

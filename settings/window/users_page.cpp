@@ -932,7 +932,10 @@ bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
 // --- Registration ----------------------------------------------------------------------------
 
 void InstallePageUtilisateur() {
-  EnregistrePage(TTypePage::Utilisateur,
-                 ProtocolePage<TFormUtilisateur>([](TFormUtilisateur* p, std::int32_t id,
-                                                    std::int32_t) { p->IdUtilisateur = id; }));
+  EnregistrePage(ProtocolePage<TFormUtilisateur>({.Propriete = "UTILISATEUR",
+                                                  .Objets = {"SETUP"},
+                                                  .Restreinte = true,
+                                                  .MontreeAvantChargement = true,
+                                                  .RechargeApresValidation = true},
+                                                 IdDuNoeud<&TFormUtilisateur::IdUtilisateur>()));
 }

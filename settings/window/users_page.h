@@ -142,5 +142,6 @@ class TFormUtilisateur : public plat::Form {
   TFormReglage* Fenetre() const;
 };
 
-// Registers the page with the page dispatcher (user nodes).
+// Registers the page with the page dispatcher (user nodes); the program's
+// InstallePagesReglage (settings/pages/pages.h) does, in its place among the settings pages.
 void InstallePageUtilisateur();

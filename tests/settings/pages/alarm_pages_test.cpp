@@ -1009,10 +1009,7 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   FormReglage = nullptr;
   Libere();
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormFerie>());
-  for (TTypePage t :
-       {TTypePage::Camera, TTypePage::Ferie, TTypePage::Destinataire, TTypePage::EnvoiAlarmeGene}) {
-    RetirePage(t);
-  }
+  RetirePages();
 }
 
 // The pages in a page panel of the main window's size: everything inside, nothing clipped.

@@ -477,9 +477,7 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   FormReglage = nullptr;
   Libere();
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormEnvoiAlarme>());
-  RetirePage(TTypePage::EnvoiAlarme);
-  RetirePage(TTypePage::Planning);
-  RetirePage(TTypePage::PlanningPtz);
+  RetirePages();
 }
 
 TEST_F(PageAlarme, LooksSaneInThePagePanel) {

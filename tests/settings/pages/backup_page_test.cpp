@@ -62,7 +62,7 @@ class PageBackup : public ::testing::Test {
   void TearDown() override {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
-    for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
+    RetirePages();
     EtatProgramme.ModeLimitee = false;
   }
 

@@ -1170,7 +1170,7 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   FormReglage = nullptr;
   Libere();
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormCamera>());
-  RetirePage(TTypePage::Camera);
+  RetirePages();
 }
 
 // The page embedded in a page panel fills it, its groups side by side without overlap;

@@ -658,7 +658,7 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   FormReglage = nullptr;
   Libere();
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormPeriphIO>());
-  RetirePage(TTypePage::PeriphIO);
+  RetirePages();
 }
 
 // The page in a page panel of the main window's size; KP_CAPTURE_PAGE names a PNG file that

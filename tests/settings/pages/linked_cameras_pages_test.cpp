@@ -400,7 +400,7 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  for (TTypePage t : {TTypePage::Caisse, TTypePage::Acces, TTypePage::Mesures}) RetirePage(t);
+  RetirePages();
 }
 
 // KP_CAPTURE_PAGE names a PNG file prefix that receives the page's picture.

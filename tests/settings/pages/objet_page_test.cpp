@@ -273,10 +273,7 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
   FormReglage = nullptr;
   detection_test::Libere();
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormObjet>());
-  for (TTypePage t :
-       {TTypePage::Camera, TTypePage::Sensor, TTypePage::Circulation, TTypePage::Objet}) {
-    RetirePage(t);
-  }
+  RetirePages();
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/forms/form.h"
 #include "platform/text/cp1252.h"
@@ -30,15 +33,31 @@
 #include "suite/startup_load.h"
 #include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
+#include "settings/pages/access_page.h"
+#include "settings/pages/alarm_page.h"
+#include "settings/pages/cash_register_page.h"
+#include "settings/pages/circulation_page.h"
+#include "settings/pages/holiday_page.h"
 #include "settings/pages/map_page.h"
+#include "settings/pages/measures_page.h"
 #include "settings/pages/monitoring_page.h"
+#include "settings/pages/objet_page.h"
 #include "settings/pages/pages.h"
+#include "settings/pages/planning_page.h"
+#include "settings/pages/planning_ptz_page.h"
+#include "settings/pages/recipient_page.h"
+#include "settings/pages/recorder_channels_page.h"
+#include "settings/pages/recorder_page.h"
 #include "settings/pages/ronde_page.h"
+#include "settings/pages/sensor_page.h"
+#include "settings/pages/storage_page.h"
 #include "settings/pages/telecommande_page.h"
 #include "settings/pages/tracking_page.h"
+#include "settings/pages/transmission_page.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 #include "settings/window/tree.h"
+#include "settings/window/users_page.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/pages/pages_support.h"
 #include "tests/settings/window/window_test_support.h"
@@ -132,7 +151,7 @@ class PagesFenetre : public ::testing::Test {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
     pages_test::Libere();
-    for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
+    RetirePages();
     TableCameras.NbCameras = TablePlans.NbPlans = TableTelecommandes.NbTelecommandes =
         TablePeripheriques.NbPeripheriques = TableEnregistreurs.NbEnregistreurs = 0;
   }
@@ -239,6 +258,47 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
     }
   }
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Every settings page of the program is one registration, in the order of the validate-all
+// pass, with the whole protocol its class offers (made, loaded, checked and stored, its
+// modified state, its language; the detection pages their analysis settings) and nodes no
+// other registration opens.
+TEST_F(PagesFenetre, EveryPageIsOneRegistrationWithItsWholeProtocol) {
+  const std::vector<TClePage> ordre = {
+      ClePage<TFormCamera>(),          ClePage<TFormFerie>(),        ClePage<TFormPlanning>(),
+      ClePage<TFormPlanningPtz>(),     ClePage<TFormRonde>(),        ClePage<TFormSensor>(),
+      ClePage<TFormCirculation>(),     ClePage<TFormObjet>(),        ClePage<TFormTracking>(),
+      ClePage<TFormStockage>(),        ClePage<TFormUtilisateur>(),  ClePage<TFormMonitoring>(),
+      ClePage<TFormRecordVoies>(),     ClePage<TFormRecord>(),       ClePage<TFormPlan>(),
+      ClePage<TFormPeriphIO>(),        ClePage<TFormDestinataire>(), ClePage<TFormEnvoiAlarme>(),
+      ClePage<TFormEnvoiAlarmeGene>(), ClePage<TFormCaisse>(),       ClePage<TFormAcces>(),
+      ClePage<TFormMesures>(),         ClePage<TFormTelecommande>(), ClePage<TFormBackup>(),
+  };
+  const std::vector<TProtocolePage>& pages = PagesEnregistrees();
+  ASSERT_EQ(pages.size(), ordre.size());
+  std::set<std::pair<std::string, std::string>> noeuds;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const TProtocolePage& p = pages[i];
+    const TNoeudsPage& n = p.Noeuds;
+    SCOPED_TRACE(n.Propriete + " " + (n.Objets.empty() ? "*" : n.Objets.front()));
+    EXPECT_EQ(p.Cle, ordre[i]);
+    EXPECT_TRUE(p.Cree && p.ChargeSaisie && p.AppliqueLangue);
+    // The backup page keeps no changes.
+    const bool edite = p.Cle != ClePage<TFormBackup>();
+    EXPECT_EQ(static_cast<bool>(p.ValideSaisie), edite);
+    EXPECT_EQ(static_cast<bool>(p.MajEtatSaisie), edite);
+    EXPECT_EQ(static_cast<bool>(p.Modifie), edite);
+    EXPECT_EQ(static_cast<bool>(p.AppliqueParametresAnalyse),
+              n.Apercu && p.Cle != ClePage<TFormCamera>());
+    if (n.Objets.empty()) {
+      EXPECT_TRUE(noeuds.insert({n.Propriete, "*"}).second);
+    }
+    for (const std::string& objet : n.Objets) {
+      EXPECT_TRUE(noeuds.insert({n.Propriete, objet}).second) << objet;
+      EXPECT_EQ(noeuds.count({n.Propriete, "*"}), 0u) << objet;
+    }
+  }
 }
 
 }  // namespace

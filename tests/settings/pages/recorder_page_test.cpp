@@ -653,10 +653,7 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormRecord>());
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormRecordVoies>());
   EXPECT_FALSE(PagesOuvertes.Ouverte<TFormStockage>());
-  for (TTypePage t :
-       {TTypePage::Camera, TTypePage::Record, TTypePage::RecordVoies, TTypePage::Stockage}) {
-    RetirePage(t);
-  }
+  RetirePages();
 }
 
 // The page in a page panel of the usual size; KP_CAPTURE_PAGE names a PNG file for a look.

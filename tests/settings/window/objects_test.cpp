@@ -496,11 +496,11 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
   EXPECT_EQ(Textes().back(), "M11|M12");
   EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 1);
 
-  EnregistrePage(TTypePage::Monitoring, ProtocolePage<PageMonitoring>(
-                                            [](PageMonitoring* p, std::int32_t i, std::int32_t e) {
-                                              p->IdMonitoring = i;
-                                              p->IdEcran = e;
-                                            }));
+  EnregistrePage(ProtocolePage<PageMonitoring>({.Propriete = "MONITORING", .Objets = {"ECRAN"}},
+                                               [](PageMonitoring* p, const TNoeudOuvert& n) {
+                                                 p->IdMonitoring = n.Premier;
+                                                 p->IdEcran = n.Second;
+                                               }));
   Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires)
       .IdDestinataire = 1;
   PoseU32(&TableDestinataires.ParamDestinataires[0], 369, id);
@@ -515,7 +515,7 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
   EXPECT_EQ(+TableMonitorings.ParamMonitorings[0].Ecrans[0].IdEcran, 0u);
   EXPECT_EQ(U32(&TableDestinataires.ParamDestinataires[0], 369), 0u);
   EXPECT_EQ(Selection(), "MONITORING/1/ROOT");
-  RetirePage(TTypePage::Monitoring);
+  RetirePage<PageMonitoring>();
 }
 
 class Duplication : public Objets {

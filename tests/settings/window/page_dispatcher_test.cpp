@@ -82,11 +82,25 @@ class PageSensor : public FaussePage<2, PageSensor> {
   void AppliqueParametresAnalyse() { Appels.push_back("analyse2:" + std::to_string(IdCamera)); }
 };
 
+// The recorder's own pages (K 3..5), registered restricted.
+template <int K>
+class PageRestreinte : public FaussePage<K, PageRestreinte<K>> {
+ public:
+  using FaussePage<K, PageRestreinte<K>>::FaussePage;
+};
+
+// A page of a family the dispatcher knows nothing of.
+class PageEssai : public FaussePage<6, PageEssai> {
+ public:
+  using FaussePage::FaussePage;
+  void AppliqueLangue() { Appels.push_back("langue6"); }
+};
+
 template <class T>
-TProtocolePage Protocole() {
-  return ProtocolePage<T>([](T* p, std::int32_t id, std::int32_t id2) {
-    p->IdCamera = id;
-    p->NumeroRonde = id2;
+TProtocolePage Protocole(TNoeudsPage noeuds) {
+  return ProtocolePage<T>(std::move(noeuds), [](T* p, const TNoeudOuvert& n) {
+    p->IdCamera = n.Premier;
+    p->NumeroRonde = n.Second;
   });
 }
 
@@ -113,8 +127,12 @@ class Dispatcher : public ::testing::Test {
     Appels.clear();
     PageCamera::Accepte = PageSensor::Accepte = true;
     PageCamera::Cache = PageSensor::Cache = false;
-    EnregistrePage(TTypePage::Camera, Protocole<PageCamera>());
-    EnregistrePage(TTypePage::Sensor, Protocole<PageSensor>());
+    EnregistrePage(Protocole<PageCamera>({.Propriete = "CAMERA",
+                                          .Objets = {"SETUP"},
+                                          .Apercu = true,
+                                          .RechargeApresValidation = true}));
+    EnregistrePage(
+        Protocole<PageSensor>({.Propriete = "CAMERA", .Objets = {"SENSOR"}, .Apercu = true}));
     TModulesReglage modules = window_tests::ModulesEssai();
     modules.DeconnecteCamera = [](QWidget*, std::int32_t id) {
       Appels.push_back("deconnecte:" + std::to_string(id));
@@ -154,8 +172,7 @@ class Dispatcher : public ::testing::Test {
   void TearDown() override {
     if (f != nullptr) plat::DestroyForm(f);
     Libere();
-    RetirePage(TTypePage::Camera);
-    RetirePage(TTypePage::Sensor);
+    RetirePages();
     EtatProgramme.ModeLimitee = false;
     TableCameras.NbCameras = TableUtilisateurs.NbUtilisateurs = TablePeripheriques.NbPeripheriques =
         TableEnregistreurs.NbEnregistreurs = 0;
@@ -266,6 +283,12 @@ TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
 }
 
 TEST_F(Dispatcher, RestrictedModeRefusesTheListedPages) {
+  EnregistrePage(Protocole<PageRestreinte<3>>(
+      {.Propriete = "RECORDER", .Objets = {"SETUP"}, .Restreinte = true}));
+  EnregistrePage(Protocole<PageRestreinte<4>>(
+      {.Propriete = "RECORDER", .Objets = {"VOIES"}, .Restreinte = true}));
+  EnregistrePage(Protocole<PageRestreinte<5>>(
+      {.Propriete = "RECORDER", .Objets = {"STOCKAGE"}, .Restreinte = true}));
   Selectionne("CAMERA", 7, "SETUP");
   EtatProgramme.ModeLimitee = true;
   struct Cas {
@@ -343,6 +366,67 @@ TEST_F(Dispatcher, ValideFormulairesAsksEveryOpenPage) {
   Libere();
 }
 
+// A page of a family of its own is its registration alone: its node opens it (made once,
+// shown, then handed the node's ids and loaded, as registered), the preview is released as
+// for every family after the cameras, the validate-all pass asks it, the language pass writes
+// into it, restricted mode refuses it; retired, its node opens nothing. Its family's other
+// nodes open nothing.
+TEST_F(Dispatcher, APageOfAFamilyOfItsOwnIsOneRegistration) {
+  EnregistrePage(Protocole<PageEssai>({.Propriete = "ESSAI",
+                                       .Objets = {"SETUP"},
+                                       .Restreinte = true,
+                                       .MontreeAvantChargement = true}));
+  QTreeWidgetItem* essai =
+      arbre->AjouteBranche(nullptr, FormateLigneArbre("Essai", "ESSAI", "4\t2", "SETUP"));
+  QTreeWidgetItem* autre =
+      arbre->AjouteBranche(nullptr, FormateLigneArbre("Autre", "ESSAI", "4", "AUTRE"));
+  Selectionne("CAMERA", 7, "SETUP");
+  Appels.clear();
+
+  f->TreeViewRec->setCurrentItem(essai);
+  Libere();
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageEssai>());
+  QPointer<PageEssai> page = PagesOuvertes.Page<PageEssai>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(d->PageOuverte<PageEssai>(), page);
+  EXPECT_EQ(d->PageOuverteDuNoeud("ESSAI", "SETUP"), page);
+  EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(f->PanelForm));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageCamera>());  // the page shown before was closed
+  EXPECT_EQ(f->IdCameraCourante, 0);
+  // Written the language as it is embedded, before it is shown, handed its ids and loaded.
+  EXPECT_EQ(Appels, (std::vector<std::string>{"deconnecte:7", "langue6", "charge6:4/2"}));
+
+  Appels.clear();
+  AppliqueLanguePagesOuvertes();
+  EXPECT_EQ(Appels, (std::vector<std::string>{"langue6"}));
+  page->Modifie = 1;
+  Appels.clear();
+  EXPECT_TRUE(f->ValideFormulaires());
+  EXPECT_EQ(Appels, (std::vector<std::string>{"valide6:demande"}));
+
+  // The family's other node: the page closes, nothing opens.
+  f->TreeViewRec->setCurrentItem(autre);
+  Libere();
+  EXPECT_EQ(page, nullptr);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageEssai>());
+
+  EtatProgramme.ModeLimitee = true;
+  boxes.Answer(plat::dialogs::IDOK);
+  EXPECT_FALSE(d->OuvreFormulaire(essai));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown().back().text, "Op\xE9ration interdite");
+  EXPECT_TRUE(d->OuvreFormulaire(autre));  // only the registered node is refused
+  EtatProgramme.ModeLimitee = false;
+
+  RetirePage<PageEssai>();
+  Appels.clear();
+  EXPECT_TRUE(d->OuvreFormulaire(essai));
+  Libere();
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageEssai>());
+  EXPECT_EQ(Appels, (std::vector<std::string>{"deconnecte:7"}));  // the release alone
+}
+
 TEST_F(Dispatcher, ClosingTheWindowDeletesTheOpenPages) {
   Selectionne("CAMERA", 9, "SENSOR");
   QPointer<PageSensor> sensor = PagesOuvertes.Page<PageSensor>();
@@ -351,7 +435,7 @@ TEST_F(Dispatcher, ClosingTheWindowDeletesTheOpenPages) {
   EXPECT_EQ(sensor, nullptr);
   EXPECT_FALSE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(PagesOuvertes.Page<PageSensor>(), nullptr);
-  EXPECT_EQ(d->PageOuverte(TTypePage::Sensor), nullptr);
+  EXPECT_EQ(d->PageOuverte<PageSensor>(), nullptr);
 }
 
 }  // namespace

@@ -233,7 +233,8 @@ class PagePlanModifiee : public plat::Form {
 
 TEST_F(MenusArbreTest, WithUnsavedChangesTheMenuFollowsButTheSelectionStays) {
   Configuration();
-  EnregistrePage(TTypePage::Plan, ProtocolePage<PagePlanModifiee>(nullptr));
+  EnregistrePage(
+      ProtocolePage<PagePlanModifiee>({.Propriete = "PLAN", .Objets = {"SETUP"}}, nullptr));
   const int plan = Noeud("PLAN", 4, "SETUP");
   Presse(plan);
   ASSERT_TRUE(PagesOuvertes.Ouverte<PagePlanModifiee>());
@@ -243,7 +244,7 @@ TEST_F(MenusArbreTest, WithUnsavedChangesTheMenuFollowsButTheSelectionStays) {
   EXPECT_EQ(Menu(), "PopupMenuUtilisateurs");
   EXPECT_EQ(Arbre()->IndexSelection(), plan);  // the page refused to be left
   EXPECT_TRUE(Arbre()->LigneNoeudClique.empty());
-  RetirePage(TTypePage::Plan);
+  RetirePage<PagePlanModifiee>();
 }
 
 TEST_F(MenusArbreTest, ARightClickShowsTheMenuWhoseItemsRunTheirCommands) {
