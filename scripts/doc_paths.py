@@ -50,7 +50,8 @@ def main(argv):
     tops = {d for d in os.listdir(root) if os.path.isdir(os.path.join(root, d))
             and not d.startswith('.') and d != 'build'}
     missing = []
-    sources = source_text(root) if names else ''
+    # Every word of the sources, once: a name is found when it is one of them.
+    identifiers = set(re.findall(r'\w+', source_text(root))) if names else set()
     for doc in docs:
         text = open(doc, encoding='utf-8').read()
         for target in re.findall(r'\]\(([^)#]+)', text):
@@ -65,7 +66,7 @@ def main(argv):
                 missing.append((doc, 'file', w))
         if names:
             for w in set(re.findall(r'`([A-Za-z_][A-Za-z0-9_]*)(?:\[\])?`', text)):
-                if not re.search(r'\b' + re.escape(w) + r'\b', sources):
+                if w not in identifiers:
                     missing.append((doc, 'name', w))
     for doc, kind, w in sorted(missing):
         print(f'{doc}: {kind} not found: {w}')

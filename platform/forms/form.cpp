@@ -107,6 +107,7 @@ void Form::RunDestroy() {
   if (destroyRun_) return;
   destroyRun_ = true;
   FormDestroy();
+  emit FormDestroyed();
 }
 
 void Form::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,8 @@
 //  - ShowModal() runs a modal loop and returns the modal result; setting a non-zero modal
 //    result while modal closes the form (through FormCloseQuery). Closing a modal form with
 //    its close button gives mrCancel.
+//  - FormDestroyed() is emitted once, right after FormDestroy: whoever keeps note of the form
+//    learns that it goes, before it is deleted.
 //  - The caption is code page 1252 text.
 #pragma once
 
@@ -57,6 +59,9 @@ class Form : public QDialog {
   // A modal form's FormShow runs just before its window is shown, so that where it places
   // itself is where the window appears (other forms run it from their show event).
   void setVisible(bool visible) override;
+
+ signals:
+  void FormDestroyed();
 
  protected:
   virtual void FormCreate() {}

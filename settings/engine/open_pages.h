@@ -1,99 +1,70 @@
-// The settings program's open pages: for each page and window the main window opens one at a
-// time, the page created last (null when none) and its open flag. Each page sets its own
-// entry from FormCreate (flag 1, pointer this) to FormDestroy (flag 0, pointer null when it
-// is still the one named); the preview link and display step, the language switch and the
-// tree read them. The member defaults are the values the program starts with: no page open;
-// a test starts from a fresh object (PagesOuvertes = TPagesOuvertes{}).
+// The settings program's open pages: for each page class the main window opens one at a
+// time, the page made last and its open flag, 1 from the moment the page dispatcher made it
+// to its FormDestroy. The dispatcher keeps the entry of every page kind registered with it
+// (settings/window/page_dispatcher.h), so no page writes its own; the preview link and display
+// step, the language pass, the tree and the dispatcher read them. An entry starts closed, as
+// the program does; a test starts from a fresh object (PagesOuvertes = TPagesOuvertes{}).
 // Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <map>
 
-class TFormCamera;
-class TFormSensor;
-class TFormCirculation;
-class TFormObjet;
-class TFormTracking;
-class TFormFerie;
-class TFormDestinataire;
-class TFormEnvoiAlarmeGene;
-class TFormRecord;
-class TFormRecordVoies;
-class TFormStockage;
-class TFormPeriphIO;
-class TFormCaisse;
-class TFormAcces;
-class TFormMesures;
-class TFormPlanning;
-class TFormPlanningPtz;
-class TFormEnvoiAlarme;
-class TFormRonde;
-class TFormPlan;
-class TFormTelecommande;
-class TFormMonitoring;
-class TFormBackup;
-class TFormUtilisateur;
+namespace plat {
+class Form;
+}
 class TFormSkinGen;
 
-struct TPagesOuvertes {
-  // The camera-related pages the preview draws into.
-  TFormCamera* FormCamera = nullptr;
-  TFormSensor* FormSensor = nullptr;
-  TFormCirculation* FormCirculation = nullptr;
-  TFormObjet* FormObjet = nullptr;
-  TFormTracking* FormTracking = nullptr;
-  std::uint8_t FormCameraOuverte = 0;
-  std::uint8_t FormSensorOuverte = 0;
-  std::uint8_t FormCirculationOuverte = 0;
-  std::uint8_t FormObjetOuverte = 0;
-  std::uint8_t FormTrackingOuverte = 0;
+// The key of a page class: an address of its own, known where the class is only declared.
+using TClePage = const void*;
+template <class T>
+inline char kClePage = 0;
+template <class T>
+TClePage ClePage() {
+  return &kClePage<T>;
+}
 
-  // The other settings pages (settings/pages).
-  TFormFerie* FormFerie = nullptr;
-  TFormDestinataire* FormDestinataire = nullptr;
-  TFormEnvoiAlarmeGene* FormEnvoiAlarmeGene = nullptr;
-  TFormRecord* FormRecord = nullptr;
-  TFormRecordVoies* FormRecordVoies = nullptr;
-  TFormStockage* FormStockage = nullptr;
-  TFormPeriphIO* FormPeriphIO = nullptr;
-  TFormCaisse* FormCaisse = nullptr;
-  TFormAcces* FormAcces = nullptr;
-  TFormMesures* FormMesures = nullptr;
-  TFormPlanning* FormPlanning = nullptr;
-  TFormPlanningPtz* FormPlanningPtz = nullptr;
-  TFormEnvoiAlarme* FormEnvoiAlarme = nullptr;
-  TFormRonde* FormRonde = nullptr;
-  TFormPlan* FormPlan = nullptr;
-  TFormTelecommande* FormTelecommande = nullptr;
-  TFormMonitoring* FormMonitoring = nullptr;
-  TFormBackup* FormBackup = nullptr;
-  std::uint8_t FormFerieOuverte = 0;
-  std::uint8_t FormDestinataireOuverte = 0;
-  std::uint8_t FormEnvoiAlarmeGeneOuverte = 0;
-  std::uint8_t FormRecordOuverte = 0;
-  std::uint8_t FormRecordVoiesOuverte = 0;
-  std::uint8_t FormStockageOuverte = 0;
-  std::uint8_t FormPeriphIOOuverte = 0;
-  std::uint8_t FormCaisseOuverte = 0;
-  std::uint8_t FormAccesOuverte = 0;
-  std::uint8_t FormMesuresOuverte = 0;
-  std::uint8_t FormPlanningOuverte = 0;
-  std::uint8_t FormPlanningPtzOuverte = 0;
-  std::uint8_t FormEnvoiAlarmeOuverte = 0;
-  std::uint8_t FormRondeOuverte = 0;
-  std::uint8_t FormPlanOuverte = 0;
-  std::uint8_t FormTelecommandeOuverte = 0;
-  std::uint8_t FormMonitoringOuverte = 0;
-  std::uint8_t FormBackupOuverte = 0;
+// One page class's entry.
+struct TPageOuverte {
+  plat::Form* Page = nullptr;  // the page made last; null once it is gone
+  std::uint8_t Ouverte = 0;    // 1 while that page exists
+};
 
-  // The window's own pages and boxes (settings/window): the users page, the skin editor
-  // (null when none) and the about box (set while one exists; its creator keeps the only
+class TPagesOuvertes {
+ public:
+  // The entry of a page class (closed until the dispatcher makes the page).
+  TPageOuverte& Entree(TClePage cle) { return pages_[cle]; }
+  template <class T>
+  TPageOuverte& Entree() {
+    return Entree(ClePage<T>());
+  }
+  // Whether the page of that class is open.
+  bool Ouverte(TClePage cle) const;
+  template <class T>
+  bool Ouverte() const {
+    return Ouverte(ClePage<T>());
+  }
+  // The page of that class while it is open, else null.
+  plat::Form* Page(TClePage cle) const;
+  template <class T>
+  T* Page() const {
+    return static_cast<T*>(Page(ClePage<T>()));
+  }
+  // The dispatcher made the page: open, and the one named, until the page's FormDestroy
+  // closes the entry (Ferme). A test that makes a page itself opens it the same way.
+  void Ouvre(TClePage cle, plat::Form* page);
+  // Closed, and the page forgotten when it is still the one named.
+  void Ferme(TClePage cle, const plat::Form* page);
+
+  // The window's own boxes, which it makes itself (settings/window): the skin editor (null
+  // when none) and the about box (set while one exists; its creator keeps the only
   // reference).
-  TFormUtilisateur* FormUtilisateur = nullptr;
-  std::uint8_t FormUtilisateurOuverte = 0;
   TFormSkinGen* FormSkinGen = nullptr;
   bool FormSkinGenOuverte = false;
   bool FormAProposDeOuverte = false;
+
+ private:
+  std::map<TClePage, TPageOuverte> pages_;
 };
 
 extern TPagesOuvertes PagesOuvertes;

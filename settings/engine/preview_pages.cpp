@@ -17,20 +17,20 @@ std::string TexteVide(int) {
 TPageApercu Pages[kNbPagesApercu];
 bool PagesEnregistrees[kNbPagesApercu] = {};
 
-std::uint8_t PageOuverte(TTypePageApercu type) {
+bool PageOuverte(TTypePageApercu type) {
   switch (type) {
     case TTypePageApercu::Camera:
-      return PagesOuvertes.FormCameraOuverte;
+      return PagesOuvertes.Ouverte<TFormCamera>();
     case TTypePageApercu::Sensor:
-      return PagesOuvertes.FormSensorOuverte;
+      return PagesOuvertes.Ouverte<TFormSensor>();
     case TTypePageApercu::Circulation:
-      return PagesOuvertes.FormCirculationOuverte;
+      return PagesOuvertes.Ouverte<TFormCirculation>();
     case TTypePageApercu::Objet:
-      return PagesOuvertes.FormObjetOuverte;
+      return PagesOuvertes.Ouverte<TFormObjet>();
     case TTypePageApercu::Tracking:
-      return PagesOuvertes.FormTrackingOuverte;
+      return PagesOuvertes.Ouverte<TFormTracking>();
   }
-  return 0;
+  return false;
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void RetirePageApercu(TTypePageApercu type) {
 
 TPageApercu* PageApercuOuverte(TTypePageApercu type) {
   const int i = static_cast<int>(type);
-  if (!PagesEnregistrees[i] || PageOuverte(type) == 0) return nullptr;
+  if (!PagesEnregistrees[i] || !PageOuverte(type)) return nullptr;
   return &Pages[i];
 }
 

@@ -1,7 +1,7 @@
 // The camera-related pages the settings preview draws into (camera, motion, wrong-way,
-// suspicious-object and tracking): each page registers its picture targets while it exists
-// and sets its open flag; the preview link and the display step act only on pages whose flag
-// is set. Also the language readers they share and the grey picture with its messages.
+// suspicious-object and tracking): each page registers its picture targets while it exists;
+// the preview link and the display step act only on pages whose open flag is set
+// (open_pages.h). Also the language readers they share and the grey picture with its messages.
 // Main thread only.
 #pragma once
 

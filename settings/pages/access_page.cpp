@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "platform/text/cp1252.h"
-#include "settings/engine/open_pages.h"
 
 const TTextesPage* TextesPageAcces() {
   return TextesPagesCamerasLiees();
@@ -16,13 +15,4 @@ TFormAcces::TFormAcces(QWidget* owner)
                                       IndexAcces, TriAcces, AjouteCameraAcces}) {
   TitreLangue = 155;
   NoteLangue = 101;
-}
-
-void TFormAcces::Ouvre(bool ouverte) {
-  PagesOuvertes.FormAccesOuverte = ouverte ? 1 : 0;
-  if (ouverte) {
-    PagesOuvertes.FormAcces = this;
-  } else if (PagesOuvertes.FormAcces == this) {
-    PagesOuvertes.FormAcces = nullptr;
-  }
 }

@@ -13,7 +13,4 @@ const TTextesPage* TextesPageAcces();
 class TFormAcces : public TFormCamerasTable<TParamAcces> {
  public:
   explicit TFormAcces(QWidget* owner);
-
- protected:
-  void Ouvre(bool ouverte) override;
 };

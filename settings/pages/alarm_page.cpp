@@ -27,7 +27,6 @@
 #include "suite/records/record_file.h"
 #include "suite/skins.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/schedule_grid.h"
 #include "settings/window/pickers.h"
@@ -424,8 +423,6 @@ void TFormEnvoiAlarme::CreeControles() {
 }
 
 void TFormEnvoiAlarme::FormCreate() {
-  PagesOuvertes.FormEnvoiAlarmeOuverte = 1;
-  PagesOuvertes.FormEnvoiAlarme = this;
   NbCamerasListe = NbEntreesListe = NbDestinatairesListe = 0;
   Editeur->VueLacunes = 0;
   EditLibelle->setMaxLength(20);
@@ -842,11 +839,6 @@ void TFormEnvoiAlarme::BtnMsgAudioAlarmeSysClick() {
 
 void TFormEnvoiAlarme::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormEnvoiAlarme::FormDestroy() {
-  PagesOuvertes.FormEnvoiAlarmeOuverte = 0;
-  if (PagesOuvertes.FormEnvoiAlarme == this) PagesOuvertes.FormEnvoiAlarme = nullptr;
 }
 
 void TFormEnvoiAlarme::FormResize() {

@@ -143,7 +143,6 @@ class TFormEnvoiAlarme : public TPageSaisie {
  protected:
   void FormCreate() override;
   void FormClose(plat::CloseAction& action) override;
-  void FormDestroy() override;
   void FormResize() override;
 
  private:

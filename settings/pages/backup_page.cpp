@@ -27,7 +27,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/language.h"
 #include "settings/window/reglage.h"
@@ -137,16 +136,9 @@ TFormBackup::TFormBackup(QWidget* owner, TServicesBackup services)
 }
 
 void TFormBackup::FormCreate() {
-  PagesOuvertes.FormBackupOuverte = 1;
-  PagesOuvertes.FormBackup = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   CopieStyleBouton(ButtonOk, BtnSelRep);
   EditRep->setText(ToQString(Dossiers.RepExe + "Backups"));
-}
-
-void TFormBackup::FormDestroy() {
-  PagesOuvertes.FormBackupOuverte = 0;
-  if (PagesOuvertes.FormBackup == this) PagesOuvertes.FormBackup = nullptr;
 }
 
 void TFormBackup::FormClose(plat::CloseAction& action) {

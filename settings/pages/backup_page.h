@@ -72,7 +72,6 @@ class TFormBackup : public TPageSaisie {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
   void FormClose(plat::CloseAction& action) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -41,7 +41,6 @@
 #include "suite/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/model_catalogue.h"
-#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recup_video.h"
 #include "settings/pages/camera_page_internal.h"
@@ -473,8 +472,6 @@ void TFormCamera::CreeControles() {
 }
 
 void TFormCamera::FormCreate() {
-  PagesOuvertes.FormCameraOuverte = 1;
-  PagesOuvertes.FormCamera = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TQSBouton* b : {BtnSelRep, BtnPlayAlarme, BtnSelAlarme, BtnVignette, BtnSelVoie,
                        BoutonRechercheCameras, BtnConnecte}) {
@@ -511,8 +508,6 @@ void TFormCamera::FormClose(plat::CloseAction& action) {
 
 void TFormCamera::FormDestroy() {
   RetirePageApercu(TTypePageApercu::Camera);
-  PagesOuvertes.FormCameraOuverte = 0;
-  if (PagesOuvertes.FormCamera == this) PagesOuvertes.FormCamera = nullptr;
 }
 
 void TFormCamera::resizeEvent(QResizeEvent* event) {

@@ -13,7 +13,6 @@
 #include "platform/text/cp1252.h"
 #include "platform/text/format.h"
 #include "suite/text_helpers.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/page_widgets.h"
 
@@ -115,15 +114,6 @@ void TFormCaisse::AppliqueLangue() {
 void TFormCaisse::MajNote() {
   LabelNotaBene->setText(
       ToQString(RemplaceTexte(MessagePage(93), "%s", std::to_string(LimiteCameras()))));
-}
-
-void TFormCaisse::Ouvre(bool ouverte) {
-  PagesOuvertes.FormCaisseOuverte = ouverte ? 1 : 0;
-  if (ouverte) {
-    PagesOuvertes.FormCaisse = this;
-  } else if (PagesOuvertes.FormCaisse == this) {
-    PagesOuvertes.FormCaisse = nullptr;
-  }
 }
 
 int TFormCaisse::IndexRecord(std::uint32_t id) const {

@@ -49,5 +49,4 @@ class TFormCaisse : public TFormCamerasLiees {
                      int nombre) override;
   void Trie() override;
   void MajNote() override;
-  void Ouvre(bool ouverte) override;
 };

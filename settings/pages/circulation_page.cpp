@@ -22,7 +22,6 @@
 #include "suite/skins.h"
 #include "suite/traces.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recup_video.h"
 #include "settings/pages/page_steps.h"
@@ -175,8 +174,6 @@ void TFormCirculation::AppliqueLangue() {
 }
 
 void TFormCirculation::FormCreate() {
-  PagesOuvertes.FormCirculationOuverte = 1;
-  PagesOuvertes.FormCirculation = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelPotars, PanelRegions, PanelAsterisque}) {
     panel->SetColor(PanelFenetreSaisie->Color());
@@ -197,8 +194,6 @@ void TFormCirculation::FormCreate() {
 void TFormCirculation::FormDestroy() {
   TimerApercu->stop();
   RetirePageApercu(TTypePageApercu::Circulation);
-  PagesOuvertes.FormCirculationOuverte = 0;
-  if (PagesOuvertes.FormCirculation == this) PagesOuvertes.FormCirculation = nullptr;
 }
 
 void TFormCirculation::FormActivate() {

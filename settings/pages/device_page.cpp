@@ -38,7 +38,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/input_action_dialog.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/page_widgets.h"
@@ -381,8 +380,6 @@ void TFormPeriphIO::CreeLignes() {
 }
 
 void TFormPeriphIO::FormCreate() {
-  PagesOuvertes.FormPeriphIOOuverte = 1;
-  PagesOuvertes.FormPeriphIO = this;
   ScrollBoxEntrees->hide();
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TQSBouton* b : {BtnShortcut, BtnSelCam}) CopieStyleBouton(ButtonOk, b);
@@ -481,11 +478,6 @@ void TFormPeriphIO::FormShow() {
 
 void TFormPeriphIO::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormPeriphIO::FormDestroy() {
-  PagesOuvertes.FormPeriphIOOuverte = 0;
-  if (PagesOuvertes.FormPeriphIO == this) PagesOuvertes.FormPeriphIO = nullptr;
 }
 
 void TFormPeriphIO::resizeEvent(QResizeEvent* event) {

@@ -163,7 +163,6 @@ class TFormPeriphIO : public plat::Form {
   void FormCreate() override;
   void FormShow() override;
   void FormClose(plat::CloseAction& action) override;
-  void FormDestroy() override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

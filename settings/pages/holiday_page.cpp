@@ -16,7 +16,6 @@
 #include "suite/records/record_file.h"
 #include "suite/skins.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -118,8 +117,6 @@ TFormFerie::TFormFerie(QWidget* owner) : TPageAlarmes(owner, "FormFerie", "Jours
 }
 
 void TFormFerie::FormCreate() {
-  PagesOuvertes.FormFerieOuverte = 1;
-  PagesOuvertes.FormFerie = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   PanelFenetreSaisie->setEnabled(false);
   for (int i = 0; i < kNbLignesFeries; ++i) {
@@ -127,11 +124,6 @@ void TFormFerie::FormCreate() {
     RemplitMois(ComboBoxMois[i]);
   }
   PanelFenetreSaisie->setEnabled(true);
-}
-
-void TFormFerie::FormDestroy() {
-  PagesOuvertes.FormFerieOuverte = 0;
-  if (PagesOuvertes.FormFerie == this) PagesOuvertes.FormFerie = nullptr;
 }
 
 void TFormFerie::RemplitMois(QComboBox* liste) {

@@ -50,7 +50,6 @@ class TFormFerie : public pages_alarmes::TPageAlarmes {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
 
  private:
   void RemplitMois(QComboBox* liste);

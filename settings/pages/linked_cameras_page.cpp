@@ -165,7 +165,6 @@ TFormCamerasLiees::TFormCamerasLiees(QWidget* owner, const char* nomObjet, const
 }
 
 void TFormCamerasLiees::FormCreate() {
-  Ouvre(true);
   AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                 PanelCams);
   CopieStyleBouton(ButtonOk, ButtonSelect);

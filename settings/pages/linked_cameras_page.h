@@ -119,9 +119,6 @@ class TFormCamerasLiees : public plat::Form {
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool Saisie() const;
-  // The open flag and global pointer of the kind.
-  virtual void Ouvre(bool ouverte) = 0;
-  void FormDestroy() override { Ouvre(false); }
 };
 
 // The twin pages (access controls, measuring points): label and cameras only, up to 10

@@ -27,7 +27,6 @@
 #include "suite/records/record_file.h"
 #include "suite/skins.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/detection_widgets.h"
 #include "settings/pages/input_state_dialog.h"
 #include "settings/pages/map_icon_dialogs.h"
@@ -456,8 +455,6 @@ void TFormPlan::CreeMenu() {
 }
 
 void TFormPlan::FormCreate() {
-  PagesOuvertes.FormPlanOuverte = 1;
-  PagesOuvertes.FormPlan = this;
   IconeSelectionnee = -1;
   GenreSelectionne = kGenreAucun;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
@@ -500,11 +497,6 @@ void TFormPlan::AppliqueLangue() {
 
 void TFormPlan::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormPlan::FormDestroy() {
-  PagesOuvertes.FormPlanOuverte = 0;
-  if (PagesOuvertes.FormPlan == this) PagesOuvertes.FormPlan = nullptr;
 }
 
 TIconePlan* TFormPlan::Icone(std::uint8_t genre, int index) const {

@@ -182,7 +182,6 @@ class TFormPlan : public TPageSaisie {
  protected:
   void FormCreate() override;
   void FormClose(plat::CloseAction& action) override;
-  void FormDestroy() override;
 
  private:
   TChoixImageCarte choixImage_;

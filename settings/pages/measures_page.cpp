@@ -3,7 +3,6 @@
 #include <QLabel>
 
 #include "platform/text/cp1252.h"
-#include "settings/engine/open_pages.h"
 
 const TTextesPage* TextesPageMesures() {
   return TextesPagesCamerasLiees();
@@ -17,13 +16,4 @@ TFormMesures::TFormMesures(QWidget* owner)
   // The note is the language's; the measuring point keeps its design title in every
   // language, as its menu does.
   NoteLangue = 119;
-}
-
-void TFormMesures::Ouvre(bool ouverte) {
-  PagesOuvertes.FormMesuresOuverte = ouverte ? 1 : 0;
-  if (ouverte) {
-    PagesOuvertes.FormMesures = this;
-  } else if (PagesOuvertes.FormMesures == this) {
-    PagesOuvertes.FormMesures = nullptr;
-  }
 }

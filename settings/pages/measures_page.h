@@ -13,7 +13,4 @@ const TTextesPage* TextesPageMesures();
 class TFormMesures : public TFormCamerasTable<TParamMesures> {
  public:
   explicit TFormMesures(QWidget* owner);
-
- protected:
-  void Ouvre(bool ouverte) override;
 };

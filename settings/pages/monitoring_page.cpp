@@ -27,7 +27,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/pickers.h"
@@ -341,8 +340,6 @@ TFormMonitoring::TFormMonitoring(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormMonitoring::FormCreate() {
-  PagesOuvertes.FormMonitoringOuverte = 1;
-  PagesOuvertes.FormMonitoring = this;
   GlisserArme = GlisserEnCours = DoubleClic = false;
   AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                 PanelDisposition);
@@ -363,11 +360,6 @@ void TFormMonitoring::AppliqueLangue() {
 
 void TFormMonitoring::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormMonitoring::FormDestroy() {
-  PagesOuvertes.FormMonitoringOuverte = 0;
-  if (PagesOuvertes.FormMonitoring == this) PagesOuvertes.FormMonitoring = nullptr;
 }
 
 // --- Loading ---------------------------------------------------------------------------

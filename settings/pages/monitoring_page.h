@@ -122,7 +122,6 @@ class TFormMonitoring : public TPageSaisie {
  protected:
   void FormCreate() override;
   void FormClose(plat::CloseAction& action) override;
-  void FormDestroy() override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

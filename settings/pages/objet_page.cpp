@@ -27,7 +27,6 @@
 #include "suite/skins.h"
 #include "suite/traces.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_analyse.h"
 #include "settings/engine/th_recup_video.h"
@@ -244,8 +243,6 @@ void TFormObjet::AppliqueLangue() {
 }
 
 void TFormObjet::FormCreate() {
-  PagesOuvertes.FormObjetOuverte = 1;
-  PagesOuvertes.FormObjet = this;
   CapturePendante = false;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelPotars, PanelTypeVisu, PanelAsterisque}) {
@@ -278,8 +275,6 @@ void TFormObjet::FormClose(plat::CloseAction& action) {
 void TFormObjet::FormDestroy() {
   TimerImageRef->stop();
   RetirePageApercu(TTypePageApercu::Objet);
-  PagesOuvertes.FormObjetOuverte = 0;
-  if (PagesOuvertes.FormObjet == this) PagesOuvertes.FormObjet = nullptr;
 }
 
 void TFormObjet::resizeEvent(QResizeEvent* event) {

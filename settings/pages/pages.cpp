@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/pages/access_page.h"
 #include "settings/pages/alarm_page.h"
@@ -38,6 +37,7 @@
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 #include "settings/window/sound_recorder.h"
+#include "settings/window/users_page.h"
 
 namespace {
 
@@ -69,208 +69,131 @@ TServicesPages ServicesPagesProgramme() {
 }
 
 void InstallePagesReglage(const TServicesPages& services) {
+  // In the order of the validate-all pass.
   EnregistrePage(
-      TTypePage::Camera,
-      AvecServices<TFormCamera>(
-          ProtocolePage<TFormCamera>(
-              &PagesOuvertes.FormCamera, &PagesOuvertes.FormCameraOuverte,
-              [](TFormCamera* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }),
-          services.Camera));
-  EnregistrePage(TTypePage::Ferie,
-                 ProtocolePage<TFormFerie>(&PagesOuvertes.FormFerie,
-                                           &PagesOuvertes.FormFerieOuverte, nullptr));
-  EnregistrePage(TTypePage::Destinataire,
-                 ProtocolePage<TFormDestinataire>(&PagesOuvertes.FormDestinataire,
-                                                  &PagesOuvertes.FormDestinataireOuverte,
-                                                  [](TFormDestinataire* page, std::int32_t id,
-                                                     std::int32_t) { page->IdDestinataire = id; }));
+      AvecServices<TFormCamera>(ProtocolePage<TFormCamera>({.Propriete = "CAMERA",
+                                                            .Objets = {"SETUP"},
+                                                            .Apercu = true,
+                                                            .RechargeApresValidation = true},
+                                                           IdDuNoeud<&TFormCamera::IdCamera>()),
+                                services.Camera));
+  EnregistrePage(ProtocolePage<TFormFerie>({.Propriete = "FERIE",
+                                            .Objets = {"SETUP"},
+                                            .Restreinte = true,
+                                            .MontreeAvantChargement = true},
+                                           nullptr));
+  EnregistrePage(ProtocolePage<TFormPlanning>({.Propriete = "CAMERA", .Objets = {"PLANNING"}},
+                                              IdDuNoeud<&TFormPlanning::IdCamera>()));
   EnregistrePage(
-      TTypePage::EnvoiAlarmeGene,
-      AvecServices<TFormEnvoiAlarmeGene>(
-          ProtocolePage<TFormEnvoiAlarmeGene>(&PagesOuvertes.FormEnvoiAlarmeGene,
-                                              &PagesOuvertes.FormEnvoiAlarmeGeneOuverte,
-                                              [](TFormEnvoiAlarmeGene* page, std::int32_t id,
-                                                 std::int32_t) { page->IdTransmetteur = id; }),
-          services.EcouteMessage));
+      ProtocolePage<TFormPlanningPtz>({.Propriete = "CAMERA", .Objets = {"PLANNING_PTZ"}},
+                                      IdDuNoeud<&TFormPlanningPtz::IdCamera>()));
+  // The tours node opens the first tour, a tour's node (camera id, tour) its own.
+  EnregistrePage(ProtocolePage<TFormRonde>({.Propriete = "CAMERA", .Objets = {"RONDE", "PRESET"}},
+                                           [](TFormRonde* page, const TNoeudOuvert& noeud) {
+                                             page->IdCamera = noeud.Premier;
+                                             page->NumeroRonde =
+                                                 noeud.Objet == "PRESET" ? noeud.Second : 0;
+                                           }));
   EnregistrePage(
-      TTypePage::Record,
-      AvecServices<TFormRecord>(
-          ProtocolePage<TFormRecord>(
-              &PagesOuvertes.FormRecord, &PagesOuvertes.FormRecordOuverte,
-              [](TFormRecord* page, std::int32_t id, std::int32_t) { page->IdEnregistreur = id; }),
-          services.Enregistreur));
-  EnregistrePage(TTypePage::RecordVoies,
-                 ProtocolePage<TFormRecordVoies>(&PagesOuvertes.FormRecordVoies,
-                                                 &PagesOuvertes.FormRecordVoiesOuverte,
-                                                 [](TFormRecordVoies* page, std::int32_t id,
-                                                    std::int32_t) { page->IdEnregistreur = id; }));
-  EnregistrePage(TTypePage::Stockage,
-                 AvecServices<TFormStockage>(
-                     ProtocolePage<TFormStockage>(&PagesOuvertes.FormStockage,
-                                                  &PagesOuvertes.FormStockageOuverte,
-                                                  [](TFormStockage* page, std::int32_t id,
-                                                     std::int32_t) { page->IdEnregistreur = id; }),
-                     services.Enregistreur));
-  EnregistrePage(TTypePage::Sensor, ProtocolePage<TFormSensor>(
-                                        &PagesOuvertes.FormSensor, &PagesOuvertes.FormSensorOuverte,
-                                        [](TFormSensor* page, std::int32_t id, std::int32_t) {
-                                          page->IdCamera = id;
-                                        }));
+      ProtocolePage<TFormSensor>({.Propriete = "CAMERA", .Objets = {"SENSOR"}, .Apercu = true},
+                                 IdDuNoeud<&TFormSensor::IdCamera>()));
+  EnregistrePage(ProtocolePage<TFormCirculation>(
+      {.Propriete = "CAMERA", .Objets = {"CIRCULATION"}, .Apercu = true},
+      IdDuNoeud<&TFormCirculation::IdCamera>()));
   EnregistrePage(
-      TTypePage::Circulation,
-      ProtocolePage<TFormCirculation>(
-          &PagesOuvertes.FormCirculation, &PagesOuvertes.FormCirculationOuverte,
-          [](TFormCirculation* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::Objet,
-                 ProtocolePage<TFormObjet>(
-                     &PagesOuvertes.FormObjet, &PagesOuvertes.FormObjetOuverte,
-                     [](TFormObjet* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
+      ProtocolePage<TFormObjet>({.Propriete = "CAMERA", .Objets = {"OBJET"}, .Apercu = true},
+                                IdDuNoeud<&TFormObjet::IdCamera>()));
   EnregistrePage(
-      TTypePage::PeriphIO,
-      AvecServices<TFormPeriphIO>(
-          ProtocolePage<TFormPeriphIO>(
-              &PagesOuvertes.FormPeriphIO, &PagesOuvertes.FormPeriphIOOuverte,
-              [](TFormPeriphIO* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }),
-          services.PeriphIO));
-  EnregistrePage(TTypePage::Caisse,
-                 ProtocolePage<TFormCaisse>(
-                     &PagesOuvertes.FormCaisse, &PagesOuvertes.FormCaisseOuverte,
-                     [](TFormCaisse* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
-  EnregistrePage(TTypePage::Acces,
-                 ProtocolePage<TFormAcces>(
-                     &PagesOuvertes.FormAcces, &PagesOuvertes.FormAccesOuverte,
-                     [](TFormAcces* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
+      ProtocolePage<TFormTracking>({.Propriete = "CAMERA", .Objets = {"TRACKING"}, .Apercu = true},
+                                   IdDuNoeud<&TFormTracking::IdCamera>()));
+  EnregistrePage(AvecServices<TFormStockage>(
+      ProtocolePage<TFormStockage>({.Propriete = "RECORDER",
+                                    .Objets = {"STOCKAGE"},
+                                    .Restreinte = true,
+                                    .MontreeAvantChargement = true},
+                                   IdDuNoeud<&TFormStockage::IdEnregistreur>()),
+      services.Enregistreur));
+  InstallePageUtilisateur();  // the window's own page, in its place
   EnregistrePage(
-      TTypePage::Mesures,
-      ProtocolePage<TFormMesures>(
-          &PagesOuvertes.FormMesures, &PagesOuvertes.FormMesuresOuverte,
-          [](TFormMesures* page, std::int32_t id, std::int32_t) { page->IdFiche = id; }));
+      ProtocolePage<TFormMonitoring>({.Propriete = "MONITORING", .Objets = {"ECRAN"}},
+                                     [](TFormMonitoring* page, const TNoeudOuvert& noeud) {
+                                       page->IdMonitoring = noeud.Premier;
+                                       page->IdEcran = noeud.Second;
+                                     }));
+  EnregistrePage(ProtocolePage<TFormRecordVoies>(
+      {.Propriete = "RECORDER", .Objets = {"VOIES"}, .Restreinte = true},
+      IdDuNoeud<&TFormRecordVoies::IdEnregistreur>()));
+  EnregistrePage(AvecServices<TFormRecord>(
+      ProtocolePage<TFormRecord>({.Propriete = "RECORDER", .Objets = {"SETUP"}, .Restreinte = true},
+                                 IdDuNoeud<&TFormRecord::IdEnregistreur>()),
+      services.Enregistreur));
   EnregistrePage(
-      TTypePage::Planning,
-      ProtocolePage<TFormPlanning>(
-          &PagesOuvertes.FormPlanning, &PagesOuvertes.FormPlanningOuverte,
-          [](TFormPlanning* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(
-      TTypePage::PlanningPtz,
-      ProtocolePage<TFormPlanningPtz>(
-          &PagesOuvertes.FormPlanningPtz, &PagesOuvertes.FormPlanningPtzOuverte,
-          [](TFormPlanningPtz* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(
-      TTypePage::EnvoiAlarme,
-      AvecServices<TFormEnvoiAlarme>(
-          ProtocolePage<TFormEnvoiAlarme>(
-              &PagesOuvertes.FormEnvoiAlarme, &PagesOuvertes.FormEnvoiAlarmeOuverte,
-              [](TFormEnvoiAlarme* page, std::int32_t id, std::int32_t) { page->IdAlarme = id; }),
-          services.EcouteMessage));
-  EnregistrePage(
-      TTypePage::Tracking,
-      ProtocolePage<TFormTracking>(
-          &PagesOuvertes.FormTracking, &PagesOuvertes.FormTrackingOuverte,
-          [](TFormTracking* page, std::int32_t id, std::int32_t) { page->IdCamera = id; }));
-  EnregistrePage(TTypePage::Ronde, ProtocolePage<TFormRonde>(
-                                       &PagesOuvertes.FormRonde, &PagesOuvertes.FormRondeOuverte,
-                                       [](TFormRonde* page, std::int32_t id, std::int32_t ronde) {
-                                         page->IdCamera = id;
-                                         page->NumeroRonde = ronde;
-                                       }));
-  EnregistrePage(TTypePage::Plan,
-                 AvecServices<TFormPlan>(
-                     ProtocolePage<TFormPlan>(
-                         &PagesOuvertes.FormPlan, &PagesOuvertes.FormPlanOuverte,
-                         [](TFormPlan* page, std::int32_t id, std::int32_t) { page->IdPlan = id; }),
-                     services.ChoixImageCarte));
-  EnregistrePage(TTypePage::Telecommande,
-                 ProtocolePage<TFormTelecommande>(&PagesOuvertes.FormTelecommande,
-                                                  &PagesOuvertes.FormTelecommandeOuverte,
-                                                  [](TFormTelecommande* page, std::int32_t id,
-                                                     std::int32_t) { page->IdTelecommande = id; }));
-  EnregistrePage(TTypePage::Monitoring,
-                 ProtocolePage<TFormMonitoring>(
-                     &PagesOuvertes.FormMonitoring, &PagesOuvertes.FormMonitoringOuverte,
-                     [](TFormMonitoring* page, std::int32_t site, std::int32_t ecran) {
-                       page->IdMonitoring = site;
-                       page->IdEcran = ecran;
-                     }));
-  {
-    // The backup page keeps no changes: it has no check-and-store nor modified state.
-    TProtocolePage backup;
-    backup.Cree = [services = services.Backup](QWidget* owner) -> plat::Form* {
-      return plat::NewForm<TFormBackup>(owner, services);
-    };
-    backup.FixeIds = [](plat::Form* page, std::int32_t mode, std::int32_t) {
-      static_cast<TFormBackup*>(page)->ModeSauvegarde = mode;
-    };
-    backup.ChargeSaisie = [](plat::Form* page) { static_cast<TFormBackup*>(page)->ChargeSaisie(); };
-    backup.PubliePointeur = [](plat::Form* page) {
-      PagesOuvertes.FormBackup = static_cast<TFormBackup*>(page);
-    };
-    backup.Ouverte = &PagesOuvertes.FormBackupOuverte;
-    EnregistrePage(TTypePage::Backup, std::move(backup));
-  }
+      AvecServices<TFormPlan>(ProtocolePage<TFormPlan>({.Propriete = "PLAN", .Objets = {"SETUP"}},
+                                                       IdDuNoeud<&TFormPlan::IdPlan>()),
+                              services.ChoixImageCarte));
+  EnregistrePage(AvecServices<TFormPeriphIO>(
+      ProtocolePage<TFormPeriphIO>({.Propriete = "PERIPHERIQUE",
+                                    .Objets = {"SETUP"},
+                                    .Restreinte = true,
+                                    .MontreeAvantChargement = true},
+                                   IdDuNoeud<&TFormPeriphIO::IdFiche>()),
+      services.PeriphIO));
+  EnregistrePage(ProtocolePage<TFormDestinataire>(
+      {.Propriete = "ENVOIALARME", .Objets = {"DESTINATAIRE"}, .Restreinte = true},
+      IdDuNoeud<&TFormDestinataire::IdDestinataire>()));
+  EnregistrePage(AvecServices<TFormEnvoiAlarme>(
+      ProtocolePage<TFormEnvoiAlarme>(
+          {.Propriete = "ENVOIALARME", .Objets = {"ACTION"}, .Restreinte = true},
+          IdDuNoeud<&TFormEnvoiAlarme::IdAlarme>()),
+      services.EcouteMessage));
+  EnregistrePage(AvecServices<TFormEnvoiAlarmeGene>(
+      ProtocolePage<TFormEnvoiAlarmeGene>(
+          {.Propriete = "ENVOIALARME", .Objets = {"TRANSMETTEUR"}, .Restreinte = true},
+          IdDuNoeud<&TFormEnvoiAlarmeGene::IdTransmetteur>()),
+      services.EcouteMessage));
+  EnregistrePage(ProtocolePage<TFormCaisse>({.Propriete = "CAISSE",
+                                             .Objets = {"SETUP"},
+                                             .Restreinte = true,
+                                             .MontreeAvantChargement = true},
+                                            IdDuNoeud<&TFormCaisse::IdFiche>()));
+  EnregistrePage(ProtocolePage<TFormAcces>({.Propriete = "ACCES",
+                                            .Objets = {"SETUP"},
+                                            .Restreinte = true,
+                                            .MontreeAvantChargement = true},
+                                           IdDuNoeud<&TFormAcces::IdFiche>()));
+  EnregistrePage(ProtocolePage<TFormMesures>({.Propriete = "MESURES",
+                                              .Objets = {"SETUP"},
+                                              .Restreinte = true,
+                                              .MontreeAvantChargement = true},
+                                             IdDuNoeud<&TFormMesures::IdFiche>()));
+  EnregistrePage(ProtocolePage<TFormTelecommande>({.Propriete = "TELECOMMANDE",
+                                                   .Objets = {"SETUP"},
+                                                   .Restreinte = true,
+                                                   .MontreeAvantChargement = true},
+                                                  IdDuNoeud<&TFormTelecommande::IdTelecommande>()));
+  // Every backup row (the tree builds none): BACKUP saves, RESTORE restores. The page keeps
+  // no changes: it has no check-and-store nor modified state.
+  EnregistrePage(AvecServices<TFormBackup>(
+      ProtocolePage<TFormBackup>({.Propriete = "SAUVEGARDE",
+                                  .Objets = {},  // every node of the family
+                                  .Restreinte = true,
+                                  .MontreeAvantChargement = true},
+                                 [](TFormBackup* page, const TNoeudOuvert& noeud) {
+                                   page->ModeSauvegarde = noeud.Objet == "BACKUP"    ? 1
+                                                          : noeud.Objet == "RESTORE" ? 2
+                                                                                     : 0;
+                                 }),
+      services.Backup));
 }
 
 TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services) {
-  // The window's own pages first, then the camera search's menu item, then the open pages.
+  // The open pages first (the window's pass), then the camera search's menu item.
   modules.AppliqueLanguePages = [fenetre = modules.AppliqueLanguePages,
                                  recherche = services.Recherche](TFormReglage* f) {
     fenetre(f);
     AjouteMenuRechercheCameras(f, recherche);
-    AppliqueLanguePagesOuvertes();
   };
   return modules;
-}
-
-void AppliqueLanguePagesOuvertes() {
-  if (PagesOuvertes.FormSensorOuverte == 1 && PagesOuvertes.FormSensor != nullptr)
-    PagesOuvertes.FormSensor->AppliqueLangue();
-  if (PagesOuvertes.FormCirculationOuverte == 1 && PagesOuvertes.FormCirculation != nullptr)
-    PagesOuvertes.FormCirculation->AppliqueLangue();
-  if (PagesOuvertes.FormObjetOuverte == 1 && PagesOuvertes.FormObjet != nullptr)
-    PagesOuvertes.FormObjet->AppliqueLangue();
-  if (PagesOuvertes.FormCameraOuverte == 1 && PagesOuvertes.FormCamera != nullptr)
-    PagesOuvertes.FormCamera->AppliqueLangue();
-  if (PagesOuvertes.FormRecordOuverte == 1 && PagesOuvertes.FormRecord != nullptr)
-    PagesOuvertes.FormRecord->AppliqueLangue();
-  if (PagesOuvertes.FormRecordVoiesOuverte == 1 && PagesOuvertes.FormRecordVoies != nullptr)
-    PagesOuvertes.FormRecordVoies->AppliqueLangue();
-  if (PagesOuvertes.FormStockageOuverte == 1 && PagesOuvertes.FormStockage != nullptr)
-    PagesOuvertes.FormStockage->AppliqueLangue();
-  if (PagesOuvertes.FormFerieOuverte == 1 && PagesOuvertes.FormFerie != nullptr)
-    PagesOuvertes.FormFerie->AppliqueLangue();
-  if (PagesOuvertes.FormDestinataireOuverte == 1 && PagesOuvertes.FormDestinataire != nullptr) {
-    PagesOuvertes.FormDestinataire->AppliqueLangue();
-  }
-  if (PagesOuvertes.FormEnvoiAlarmeGeneOuverte == 1 &&
-      PagesOuvertes.FormEnvoiAlarmeGene != nullptr) {
-    PagesOuvertes.FormEnvoiAlarmeGene->AppliqueLangue();
-  }
-  if (PagesOuvertes.FormPeriphIOOuverte == 1 && PagesOuvertes.FormPeriphIO != nullptr)
-    PagesOuvertes.FormPeriphIO->AppliqueLangue();
-  if (PagesOuvertes.FormCaisseOuverte == 1 && PagesOuvertes.FormCaisse != nullptr)
-    PagesOuvertes.FormCaisse->AppliqueLangue();
-  if (PagesOuvertes.FormAccesOuverte == 1 && PagesOuvertes.FormAcces != nullptr)
-    PagesOuvertes.FormAcces->AppliqueLangue();
-  if (PagesOuvertes.FormMesuresOuverte == 1 && PagesOuvertes.FormMesures != nullptr)
-    PagesOuvertes.FormMesures->AppliqueLangue();
-  if (PagesOuvertes.FormPlanningOuverte == 1 && PagesOuvertes.FormPlanning != nullptr)
-    PagesOuvertes.FormPlanning->AppliqueLangue();
-  if (PagesOuvertes.FormPlanningPtzOuverte == 1 && PagesOuvertes.FormPlanningPtz != nullptr)
-    PagesOuvertes.FormPlanningPtz->AppliqueLangue();
-  if (PagesOuvertes.FormEnvoiAlarmeOuverte == 1 && PagesOuvertes.FormEnvoiAlarme != nullptr)
-    PagesOuvertes.FormEnvoiAlarme->AppliqueLangue();
-  if (PagesOuvertes.FormTrackingOuverte == 1 && PagesOuvertes.FormTracking != nullptr)
-    PagesOuvertes.FormTracking->AppliqueLangue();
-  if (PagesOuvertes.FormRondeOuverte == 1 && PagesOuvertes.FormRonde != nullptr)
-    PagesOuvertes.FormRonde->AppliqueLangue();
-  if (PagesOuvertes.FormPlanOuverte == 1 && PagesOuvertes.FormPlan != nullptr)
-    PagesOuvertes.FormPlan->AppliqueLangue();
-  if (PagesOuvertes.FormTelecommandeOuverte == 1 && PagesOuvertes.FormTelecommande != nullptr) {
-    PagesOuvertes.FormTelecommande->AppliqueLangue();
-  }
-  if (PagesOuvertes.FormMonitoringOuverte == 1 && PagesOuvertes.FormMonitoring != nullptr)
-    PagesOuvertes.FormMonitoring->AppliqueLangue();
-  if (PagesOuvertes.FormBackupOuverte == 1 && PagesOuvertes.FormBackup != nullptr)
-    PagesOuvertes.FormBackup->AppliqueLangue();
 }
 
 std::vector<const TTextesPage*> TextesDesPages() {

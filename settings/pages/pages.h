@@ -29,15 +29,13 @@ struct TServicesPages {
 // discovery in page mode, and the sound recorder that says it is not available here.
 TServicesPages ServicesPagesProgramme();
 
-// Registers every page kind of this library with the page dispatcher (the camera page for
-// the camera nodes), the pages to be made with their services. Called once at program start,
-// before the main window exists.
+// Registers every settings page of the program with the page dispatcher, each with the tree
+// nodes that open it, in the order of the validate-all pass: this library's, made with their
+// services, and the window's users page in its place. Called once at program start, before the
+// main window exists.
 void InstallePagesReglage(const TServicesPages& services);
-// The main window's modules with this library's language: the window writes its language
-// texts into the open pages and adds the camera search's menu item (the search made with
-// the services' discovery).
+// The main window's modules with this library's language: after the window's pass over the
+// open pages, the camera search's menu item (the search made with the services' discovery).
 TModulesReglage ModulesReglagePages(TModulesReglage modules, const TServicesPages& services);
-// Writes the current language's texts into every open page.
-void AppliqueLanguePagesOuvertes();
 // The built-in French texts of every page and dialog of this library (the ids they read).
 std::vector<const TTextesPage*> TextesDesPages();

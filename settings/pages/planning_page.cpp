@@ -27,7 +27,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/schedule_grid.h"
 #include "settings/window/reglage.h"
@@ -357,8 +356,6 @@ void TFormPlanning::CreeControles() {
 }
 
 void TFormPlanning::FormCreate() {
-  PagesOuvertes.FormPlanningOuverte = 1;
-  PagesOuvertes.FormPlanning = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TQSBouton* b : {Editeur->BtnPaint, Editeur->BtnErase, Editeur->BtnCheck}) {
     CopieStyleBouton(ButtonOk, b);
@@ -719,11 +716,6 @@ void TFormPlanning::FormShow() {
 
 void TFormPlanning::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormPlanning::FormDestroy() {
-  PagesOuvertes.FormPlanningOuverte = 0;
-  if (PagesOuvertes.FormPlanning == this) PagesOuvertes.FormPlanning = nullptr;
 }
 
 void TFormPlanning::FormResize() {

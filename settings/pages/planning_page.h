@@ -118,7 +118,6 @@ class TFormPlanning : public TPageSaisie {
   void FormCreate() override;
   void FormShow() override;
   void FormClose(plat::CloseAction& action) override;
-  void FormDestroy() override;
   void FormResize() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -18,7 +18,6 @@
 #include "suite/records/record_file.h"
 #include "suite/skins.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/schedule_grid.h"
 #include "settings/window/reglage.h"
@@ -128,8 +127,6 @@ TFormPlanningPtz::TFormPlanningPtz(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormPlanningPtz::FormCreate() {
-  PagesOuvertes.FormPlanningPtzOuverte = 1;
-  PagesOuvertes.FormPlanningPtz = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   CouleurFond(PanelSelection, SkinCouleurs.PanelBackgroundColor);
   AplatitPanel(PanelSelection);
@@ -247,11 +244,6 @@ void TFormPlanningPtz::FormShow() {
 
 void TFormPlanningPtz::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormPlanningPtz::FormDestroy() {
-  PagesOuvertes.FormPlanningPtzOuverte = 0;
-  if (PagesOuvertes.FormPlanningPtz == this) PagesOuvertes.FormPlanningPtz = nullptr;
 }
 
 void TFormPlanningPtz::FormResize() {

@@ -24,7 +24,6 @@
 #include "suite/records/record_file.h"
 #include "suite/skins.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 #include "settings/window/tree.h"
@@ -248,8 +247,6 @@ TFormDestinataire::TFormDestinataire(QWidget* owner)
 }
 
 void TFormDestinataire::FormCreate() {
-  PagesOuvertes.FormDestinataireOuverte = 1;
-  PagesOuvertes.FormDestinataire = this;
   AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                 PanelReseau);
   for (TPanel* panel : {PanelPeriph, PanelCam, PanelMonitoring}) {
@@ -257,11 +254,6 @@ void TFormDestinataire::FormCreate() {
     panel->SetColor(PanelReseau->Color());
   }
   InitialiseListes();
-}
-
-void TFormDestinataire::FormDestroy() {
-  PagesOuvertes.FormDestinataireOuverte = 0;
-  if (PagesOuvertes.FormDestinataire == this) PagesOuvertes.FormDestinataire = nullptr;
 }
 
 void TFormDestinataire::InitialiseListes() {

@@ -121,7 +121,6 @@ class TFormDestinataire : public pages_alarmes::TPageAlarmes {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
 
  private:
   bool Stocke();

@@ -29,7 +29,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/pickers.h"
 #include "settings/window/reglage.h"
@@ -216,14 +215,7 @@ void TFormRecordVoies::CreeControles() {
 }
 
 void TFormRecordVoies::FormCreate() {
-  PagesOuvertes.FormRecordVoiesOuverte = 1;
-  PagesOuvertes.FormRecordVoies = this;
   AppliqueSkinPage();
-}
-
-void TFormRecordVoies::FormDestroy() {
-  PagesOuvertes.FormRecordVoiesOuverte = 0;
-  if (PagesOuvertes.FormRecordVoies == this) PagesOuvertes.FormRecordVoies = nullptr;
 }
 
 void TFormRecordVoies::AppliqueLangue() {

@@ -88,7 +88,6 @@ class TFormRecordVoies : public TPageEnregistreurBase {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

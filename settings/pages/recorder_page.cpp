@@ -31,7 +31,6 @@
 #include "suite/records/recorder.h"
 #include "suite/skins.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
@@ -428,15 +427,8 @@ void TFormRecord::CreeControles() {
 }
 
 void TFormRecord::FormCreate() {
-  PagesOuvertes.FormRecordOuverte = 1;
-  PagesOuvertes.FormRecord = this;
   AppliqueSkinPage();
   CopieStyleBouton(ButtonOk, BtnSelRep);
-}
-
-void TFormRecord::FormDestroy() {
-  PagesOuvertes.FormRecordOuverte = 0;
-  if (PagesOuvertes.FormRecord == this) PagesOuvertes.FormRecord = nullptr;
 }
 
 bool TFormRecord::eventFilter(QObject* watched, QEvent* event) {

@@ -133,7 +133,6 @@ class TFormRecord : public TPageEnregistreurBase {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -18,7 +18,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -112,8 +111,6 @@ TFormRonde::TFormRonde(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormRonde::FormCreate() {
-  PagesOuvertes.FormRondeOuverte = 1;
-  PagesOuvertes.FormRonde = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   // The design ranges give way to the byte the record keeps.
   for (int n = 1; n <= kNbPresetsRonde; ++n) {
@@ -289,9 +286,4 @@ void TFormRonde::ButtonCancelClick() {
 
 void TFormRonde::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormRonde::FormDestroy() {
-  PagesOuvertes.FormRondeOuverte = 0;
-  if (PagesOuvertes.FormRonde == this) PagesOuvertes.FormRonde = nullptr;
 }

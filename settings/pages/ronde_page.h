@@ -59,7 +59,6 @@ class TFormRonde : public TPageSaisie {
  protected:
   void FormCreate() override;
   void FormClose(plat::CloseAction& action) override;
-  void FormDestroy() override;
 
  private:
   // The stored dwell time of preset p (1..16) in the page's tour.

@@ -24,7 +24,6 @@
 #include "suite/traces.h"
 #include "settings/engine/engine_globals.h"
 #include "settings/engine/motion_zones.h"
-#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_ana_simplifiee.h"
 #include "settings/engine/th_analyse.h"
@@ -277,8 +276,6 @@ void TFormSensor::AppliqueLangue() {
 }
 
 void TFormSensor::FormCreate() {
-  PagesOuvertes.FormSensorOuverte = 1;
-  PagesOuvertes.FormSensor = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelRegions, PanelGlobalOuRegion, PanelPotars}) {
     panel->SetColor(PanelFenetreSaisie->Color());
@@ -305,8 +302,6 @@ void TFormSensor::FormDestroy() {
   TimerDetectionSimplifiee->stop();
   TimerApercu->stop();
   RetirePageApercu(TTypePageApercu::Sensor);
-  PagesOuvertes.FormSensorOuverte = 0;
-  if (PagesOuvertes.FormSensor == this) PagesOuvertes.FormSensor = nullptr;
 }
 
 void TFormSensor::FormActivate() {

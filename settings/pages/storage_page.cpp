@@ -25,7 +25,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/window/reglage.h"
 
@@ -238,15 +237,8 @@ void TFormStockage::CreeControles() {
 }
 
 void TFormStockage::FormCreate() {
-  PagesOuvertes.FormStockageOuverte = 1;
-  PagesOuvertes.FormStockage = this;
   AppliqueSkinPage();
   CopieStyleBouton(ButtonOk, BtnSelRep);
-}
-
-void TFormStockage::FormDestroy() {
-  PagesOuvertes.FormStockageOuverte = 0;
-  if (PagesOuvertes.FormStockage == this) PagesOuvertes.FormStockage = nullptr;
 }
 
 void TFormStockage::AppliqueLangue() {

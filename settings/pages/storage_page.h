@@ -98,7 +98,6 @@ class TFormStockage : public TPageEnregistreurBase {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -23,7 +23,6 @@
 #include "suite/records/device.h"
 #include "suite/skins.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/output_command_dialog.h"
 #include "settings/pages/page_steps.h"
 #include "settings/pages/page_texts.h"
@@ -167,8 +166,6 @@ TFormTelecommande::TFormTelecommande(QWidget* owner) : TPageSaisie(owner) {
 }
 
 void TFormTelecommande::FormCreate() {
-  PagesOuvertes.FormTelecommandeOuverte = 1;
-  PagesOuvertes.FormTelecommande = this;
   NbSortiesListe = 0;
   Editeur->VueLacunes = 0;
   EditLibelle->setMaxLength(20);
@@ -432,11 +429,6 @@ void TFormTelecommande::FormShow() {
 
 void TFormTelecommande::FormClose(plat::CloseAction& action) {
   action = plat::CloseAction::Free;
-}
-
-void TFormTelecommande::FormDestroy() {
-  PagesOuvertes.FormTelecommandeOuverte = 0;
-  if (PagesOuvertes.FormTelecommande == this) PagesOuvertes.FormTelecommande = nullptr;
 }
 
 void TFormTelecommande::FormResize() {

@@ -20,7 +20,6 @@
 #include "suite/skins.h"
 #include "suite/traces.h"
 #include "settings/engine/engine_globals.h"
-#include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
 #include "settings/engine/th_recup_video.h"
 #include "settings/pages/page_steps.h"
@@ -179,8 +178,6 @@ void TFormTracking::AppliqueLangue() {
 }
 
 void TFormTracking::FormCreate() {
-  PagesOuvertes.FormTrackingOuverte = 1;
-  PagesOuvertes.FormTracking = this;
   AppliqueSkinFormulaire(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons);
   for (TPanel* panel : {PanelPotars, PanelAsterisque}) panel->SetColor(PanelFenetreSaisie->Color());
 
@@ -203,8 +200,6 @@ void TFormTracking::FormClose(plat::CloseAction& action) {
 
 void TFormTracking::FormDestroy() {
   RetirePageApercu(TTypePageApercu::Tracking);
-  PagesOuvertes.FormTrackingOuverte = 0;
-  if (PagesOuvertes.FormTracking == this) PagesOuvertes.FormTracking = nullptr;
 }
 
 void TFormTracking::resizeEvent(QResizeEvent* event) {

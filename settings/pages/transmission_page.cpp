@@ -27,7 +27,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/pages/page_texts.h"
 #include "settings/pages/test_mail_dialog.h"
 #include "settings/window/pickers.h"
@@ -481,8 +480,6 @@ TFormEnvoiAlarmeGene::TFormEnvoiAlarmeGene(QWidget* owner, TOuvreEnregistreurSon
 }
 
 void TFormEnvoiAlarmeGene::FormCreate() {
-  PagesOuvertes.FormEnvoiAlarmeGeneOuverte = 1;
-  PagesOuvertes.FormEnvoiAlarmeGene = this;
   PanelFenetreSaisie->setEnabled(false);
   InitialiseControles();
   AppliqueSkinFormulaireOnglets(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
@@ -495,11 +492,6 @@ void TFormEnvoiAlarmeGene::FormCreate() {
     CopieStyleBouton(ButtonOk, b);
   }
   PanelFenetreSaisie->setEnabled(true);
-}
-
-void TFormEnvoiAlarmeGene::FormDestroy() {
-  PagesOuvertes.FormEnvoiAlarmeGeneOuverte = 0;
-  if (PagesOuvertes.FormEnvoiAlarmeGene == this) PagesOuvertes.FormEnvoiAlarmeGene = nullptr;
 }
 
 void TFormEnvoiAlarmeGene::InitialiseControles() {

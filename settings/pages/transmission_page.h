@@ -182,7 +182,6 @@ class TFormEnvoiAlarmeGene : public pages_alarmes::TPageAlarmes {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
 
  private:
   TOuvreEnregistreurSon ecouteMessage_;

@@ -9,7 +9,6 @@
 #include "settings/pages/camera_discovery.h"
 #include "settings/pages/pages.h"
 #include "settings/window/reglage.h"
-#include "settings/window/users_page.h"
 #include "settings/window/winmain.h"
 
 int main(int argc, char** argv) {
@@ -24,7 +23,6 @@ int main(int argc, char** argv) {
   InstalleFabriquesApercu();
   const TServicesPages pages = ServicesPagesProgramme();
   InstallePagesReglage(pages);
-  InstallePageUtilisateur();
   ParametreRechercheEnvironnement();
   PingCameraApercu = PingIcmpApercu;
   TModulesReglage modules = ModulesReglagePages(ModulesReglageProgramme(), pages);

@@ -48,8 +48,8 @@ struct TModulesReglage {
   TRequis<std::string(QWidget* owner, const std::string& filtre, const std::string& dossier)>
       ChoisitFichierSkin;
 
-  // Writes the language tables into the open pages (the users page's and the settings
-  // pages' library), and adds what those pages put into the window's menus.
+  // Writes the language tables into the open pages (the program's: the page dispatcher's
+  // pass over the registered kinds), and adds what those pages put into the window's menus.
   TRequis<void(TFormReglage* fenetre)> AppliqueLanguePages;
 
   // --- Modules that may be absent ---

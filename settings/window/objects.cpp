@@ -597,7 +597,7 @@ void SupprimeEcran(TFormReglage* f) {
     return;
   }
   // The screen deleted is the one the open monitoring page shows.
-  if (dispatcher->PageOuverte(TTypePage::Monitoring) == nullptr) {
+  if (dispatcher->PageOuverteDuNoeud("MONITORING", "ECRAN") == nullptr) {
     Boite(M(11), M(12), MB_OK);
     return;
   }

@@ -3,9 +3,10 @@
 #include <QApplication>
 #include <QListWidget>
 #include <QTreeWidget>
+#include <algorithm>
 #include <exception>
-#include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/dialogs/messagebox.h"
 #include "suite/controls/panel.h"
@@ -17,15 +18,60 @@
 
 namespace {
 
-std::array<std::optional<TProtocolePage>, kNbTypesPage>& Registre() {
-  static std::array<std::optional<TProtocolePage>, kNbTypesPage> registre;
+std::vector<TProtocolePage>& Registre() {
+  static std::vector<TProtocolePage> registre;
   return registre;
 }
 
-const TProtocolePage* Protocole(TTypePage type) {
-  const auto& p = Registre()[static_cast<std::size_t>(type)];
-  return p.has_value() ? &*p : nullptr;
+// The registration that opens nodes of that family and Objet (the first one), else null.
+const TProtocolePage* ProtocoleDuNoeud(const std::string& propriete, const std::string& objet) {
+  for (const TProtocolePage& p : Registre()) {
+    const TNoeudsPage& n = p.Noeuds;
+    if (n.Propriete != propriete) continue;
+    if (n.Objets.empty() || std::find(n.Objets.begin(), n.Objets.end(), objet) != n.Objets.end())
+      return &p;
+  }
+  return nullptr;
 }
+
+// What the dispatcher does for a family before it looks for the node's page: the families it
+// examines before the cameras leave the preview as it is, every other one (an unknown one too)
+// releases it; in restricted mode some families are refused whatever their node.
+struct TFamille {
+  const char* Propriete;
+  bool AvantCameras;
+  bool RefuseeLimitee;
+};
+constexpr TFamille kFamilles[] = {
+    {"SAUVEGARDE", true, true},   {"UTILISATEUR", true, true},   {"FERIE", true, true},
+    {"RECORDER", true, false},    {"PERIPHERIQUE", false, true}, {"TELECOMMANDE", false, true},
+    {"ENVOIALARME", false, true}, {"CAISSE", false, true},       {"ACCES", false, true},
+    {"MESURES", false, true},
+};
+
+// The window's fields of the node opened last: a node of the family whose Objet is the one
+// named (null: any node of the family) sets the field from its Id's first or second field.
+struct TIdCourant {
+  const char* Propriete;
+  const char* Objet;
+  std::int32_t TDispatcherPages::*Champ;
+  bool Second;
+};
+constexpr TIdCourant kIdsCourants[] = {
+    {"UTILISATEUR", "SETUP", &TDispatcherPages::IdUtilisateurCourant, false},
+    {"RECORDER", nullptr, &TDispatcherPages::IdEnregistreurCourant, false},
+    {"PERIPHERIQUE", "SETUP", &TDispatcherPages::IdPeripheriqueCourant, false},
+    {"TELECOMMANDE", "SETUP", &TDispatcherPages::IdTelecommandeCourante, false},
+    {"MONITORING", nullptr, &TDispatcherPages::IdMonitoringCourant, false},
+    {"MONITORING", "ECRAN", &TDispatcherPages::IdEcranCourant, true},
+    {"PLAN", "SETUP", &TDispatcherPages::IdPlanCourant, false},
+    {"ENVOIALARME", "DESTINATAIRE", &TDispatcherPages::IdDestinataireCourant, false},
+    {"ENVOIALARME", "TRANSMETTEUR", &TDispatcherPages::IdTransmetteurCourant, false},
+    {"ENVOIALARME", "ACTION", &TDispatcherPages::IdAlarmeCourante, false},
+    {"CAISSE", "SETUP", &TDispatcherPages::IdCaisseCourante, false},
+    {"ACCES", "SETUP", &TDispatcherPages::IdAccesCourant, false},
+    {"MESURES", "SETUP", &TDispatcherPages::IdMesuresCourant, false},
+};
 
 // Field n (from 1) of a tab-separated id as an integer; 0 when it is not a number.
 std::int32_t Champ(const std::string& id, int n) {
@@ -34,12 +80,33 @@ std::int32_t Champ(const std::string& id, int n) {
 
 }  // namespace
 
-void EnregistrePage(TTypePage type, TProtocolePage protocole) {
-  Registre()[static_cast<std::size_t>(type)] = std::move(protocole);
+void EnregistrePage(TProtocolePage protocole) {
+  for (TProtocolePage& p : Registre()) {
+    if (p.Cle == protocole.Cle) {
+      p = std::move(protocole);
+      return;
+    }
+  }
+  Registre().push_back(std::move(protocole));
 }
 
-void RetirePage(TTypePage type) {
-  Registre()[static_cast<std::size_t>(type)].reset();
+void RetirePage(TClePage cle) {
+  std::erase_if(Registre(), [cle](const TProtocolePage& p) { return p.Cle == cle; });
+}
+
+void RetirePages() {
+  Registre().clear();
+}
+
+const std::vector<TProtocolePage>& PagesEnregistrees() {
+  return Registre();
+}
+
+void AppliqueLanguePagesOuvertes() {
+  for (const TProtocolePage& p : Registre()) {
+    if (!p.AppliqueLangue) continue;
+    if (plat::Form* page = PagesOuvertes.Page(p.Cle)) p.AppliqueLangue(page);
+  }
 }
 
 TDispatcherPages::TDispatcherPages(TFormReglage* fenetre) : QObject(fenetre), Fenetre(fenetre) {
@@ -50,13 +117,18 @@ TDispatcherPages::TDispatcherPages(TFormReglage* fenetre) : QObject(fenetre), Fe
           });
 }
 
-plat::Form* TDispatcherPages::PageOuverte(TTypePage type) const {
-  const TProtocolePage* p = Protocole(type);
-  if (p == nullptr) return nullptr;
+plat::Form* TDispatcherPages::PageOuverte(TClePage cle) const {
   // The flag first: a page being destroyed (its flag already down) may still be in its
   // base class's destructor, which can move the focus to the tree and dispatch again.
-  if (p->Ouverte != nullptr && *p->Ouverte != 1) return nullptr;
-  return pages_[static_cast<std::size_t>(type)].data();
+  if (!PagesOuvertes.Ouverte(cle)) return nullptr;
+  const auto page = pages_.find(cle);
+  return page != pages_.end() ? page->second.data() : nullptr;
+}
+
+plat::Form* TDispatcherPages::PageOuverteDuNoeud(const std::string& propriete,
+                                                 const std::string& objet) const {
+  const TProtocolePage* p = ProtocoleDuNoeud(propriete, objet);
+  return p != nullptr ? PageOuverte(p->Cle) : nullptr;
 }
 
 bool TDispatcherPages::Refuse() {
@@ -71,8 +143,8 @@ void TDispatcherPages::MontreFormulaire(QWidget* page) {
   // Closes every other page still shown; its own close handler frees it (its open flag
   // drops at once). A page that a close only hid stays open but must not keep the shown
   // page from being closed. Errors while closing one page are ignored.
-  for (int t = 0; t < kNbTypesPage; ++t) {
-    plat::Form* autre = PageOuverte(static_cast<TTypePage>(t));
+  for (std::size_t i = 0; i < Registre().size(); ++i) {
+    plat::Form* autre = PageOuverte(Registre()[i].Cle);
     if (autre == nullptr || autre == page || !autre->isVisible()) continue;
     try {
       autre->Close();
@@ -85,21 +157,22 @@ void TDispatcherPages::MontreFormulaire(QWidget* page) {
   }
 }
 
-bool TDispatcherPages::Ouvre(TTypePage type, std::int32_t id, std::int32_t id2, bool montreAvant) {
-  const TProtocolePage* p = Protocole(type);
-  if (p == nullptr || !p->Cree) return false;  // kind not built: opens nothing
-  plat::Form* page = PageOuverte(type);
+bool TDispatcherPages::Ouvre(const TProtocolePage& p, const TNoeudOuvert& noeud) {
+  if (!p.Cree) return false;  // kind not built: opens nothing
+  plat::Form* page = PageOuverte(p.Cle);
   if (page == nullptr) {
-    page = p->Cree(Fenetre->PanelForm);
+    page = p.Cree(Fenetre->PanelForm);
     if (page == nullptr) return false;
     if (page->objectName().isEmpty()) page->setObjectName(page->metaObject()->className());
-    pages_[static_cast<std::size_t>(type)] = page;
-    if (p->PubliePointeur) p->PubliePointeur(page);
+    pages_[p.Cle] = page;
+    // Open from now to its FormDestroy, so the language pass of its embedding reaches it.
+    PagesOuvertes.Ouvre(p.Cle, page);
     Fenetre->InsereFormulaire(page);
   }
+  const bool montreAvant = p.Noeuds.MontreeAvantChargement;
   if (montreAvant) MontreFormulaire(page);
-  if (p->FixeIds) p->FixeIds(page, id, id2);
-  if (p->ChargeSaisie) p->ChargeSaisie(page);
+  if (p.FixeIds) p.FixeIds(page, noeud);
+  if (p.ChargeSaisie) p.ChargeSaisie(page);
   if (!montreAvant) MontreFormulaire(page);
   return true;
 }
@@ -117,121 +190,42 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
   if (index < 0 || lignes->currentRow() < 0) return false;
   const TNoeudArbre n = arbre->Noeud(index);
   const std::string& prop = n.Propriete;
-  const std::string& objet = n.Objet;
-  const std::int32_t premier = Champ(n.Id, 1);
-  const std::int32_t second = Champ(n.Id, 2);
+  const TNoeudOuvert ouvert{n.Objet, Champ(n.Id, 1), Champ(n.Id, 2)};
 
-  if (prop == "SAUVEGARDE") {
-    // Backup (mode 1) and restore (mode 2) of the configuration.
-    if (EtatProgramme.ModeLimitee) return Refuse();
-    const std::int32_t mode = objet == "BACKUP" ? 1 : objet == "RESTORE" ? 2 : 0;
-    if (Ouvre(TTypePage::Backup, mode, 0, true)) return true;
-  } else if (prop == "UTILISATEUR") {
-    if (EtatProgramme.ModeLimitee) return Refuse();
-    if (objet == "SETUP") {
-      IdUtilisateurCourant = premier;
-      if (Ouvre(TTypePage::Utilisateur, IdUtilisateurCourant, 0, true)) return true;
-    }
-  } else if (prop == "FERIE") {
-    if (EtatProgramme.ModeLimitee) return Refuse();
-    if (objet == "SETUP" && Ouvre(TTypePage::Ferie, 0, 0, true)) return true;
-  } else if (prop == "RECORDER") {
-    IdEnregistreurCourant = premier;
-    if (objet == "SETUP" || objet == "VOIES" || objet == "STOCKAGE") {
-      if (EtatProgramme.ModeLimitee) return Refuse();
-      const TTypePage t = objet == "SETUP"   ? TTypePage::Record
-                          : objet == "VOIES" ? TTypePage::RecordVoies
-                                             : TTypePage::Stockage;
-      if (Ouvre(t, IdEnregistreurCourant, 0, t == TTypePage::Stockage)) return true;
-    }
-  } else if (prop == "CAMERA") {
-    const std::int32_t id = premier;
-    if (IdCameraConnectee > 0 && IdCameraConnectee != id) {
+  TFamille famille{prop.c_str(), false, false};
+  for (const TFamille& f : kFamilles) {
+    if (prop == f.Propriete) famille = f;
+  }
+  if (prop == "CAMERA") {
+    // Another camera's node releases the camera shown first.
+    if (IdCameraConnectee > 0 && IdCameraConnectee != ouvert.Premier) {
       Fenetre->Modules().DeconnecteCamera(Fenetre, IdCameraConnectee);
     }
-    Fenetre->IdCameraCourante = id;
-    struct {
-      const char* objet;
-      TTypePage type;
-      bool apercu;
-    } const pagesCamera[] = {
-        {"SETUP", TTypePage::Camera, true},
-        {"SENSOR", TTypePage::Sensor, true},
-        {"CIRCULATION", TTypePage::Circulation, true},
-        {"OBJET", TTypePage::Objet, true},
-        {"TRACKING", TTypePage::Tracking, true},
-        {"PLANNING", TTypePage::Planning, false},
-        {"PLANNING_PTZ", TTypePage::PlanningPtz, false},
-        {"RONDE", TTypePage::Ronde, false},
-        {"PRESET", TTypePage::Ronde, false},
-    };
-    for (const auto& c : pagesCamera) {
-      if (objet != c.objet) continue;
-      const std::int32_t ronde = objet == "PRESET" ? second : 0;
-      if (!Ouvre(c.type, id, ronde, false)) break;
-      if (c.apercu) {
-        Fenetre->update();
-        Fenetre->Modules().ChangeCamera(Fenetre, IdCameraConnectee, id, Fenetre->IdCameraCourante);
-        const TProtocolePage* p = Protocole(c.type);
-        plat::Form* page = PageOuverte(c.type);
-        if (c.type != TTypePage::Camera && p != nullptr && page != nullptr &&
-            p->AppliqueParametresAnalyse) {
-          p->AppliqueParametresAnalyse(page);
-        }
-      }
-      return true;
-    }
-  } else {
-    // Every other family releases the preview first.
+    Fenetre->IdCameraCourante = ouvert.Premier;
+  } else if (!famille.AvantCameras) {
     Fenetre->Modules().DeconnecteCamera(Fenetre, IdCameraConnectee);
     Fenetre->IdCameraCourante = 0;
-    if (prop == "PERIPHERIQUE") {
-      if (EtatProgramme.ModeLimitee) return Refuse();
-      if (objet == "SETUP") {
-        IdPeripheriqueCourant = premier;
-        if (Ouvre(TTypePage::PeriphIO, IdPeripheriqueCourant, 0, true)) return true;
+  }
+  if (famille.RefuseeLimitee && EtatProgramme.ModeLimitee) return Refuse();
+  for (const TIdCourant& c : kIdsCourants) {
+    if (prop == c.Propriete && (c.Objet == nullptr || ouvert.Objet == c.Objet)) {
+      this->*c.Champ = c.Second ? ouvert.Second : ouvert.Premier;
+    }
+  }
+
+  if (const TProtocolePage* trouve = ProtocoleDuNoeud(prop, ouvert.Objet)) {
+    // The registration is called into: a copy stays valid whatever the page does.
+    const TProtocolePage p = *trouve;
+    if (p.Noeuds.Restreinte && EtatProgramme.ModeLimitee) return Refuse();
+    if (Ouvre(p, ouvert)) {
+      if (p.Noeuds.Apercu) {
+        Fenetre->update();
+        Fenetre->Modules().ChangeCamera(Fenetre, IdCameraConnectee, ouvert.Premier,
+                                        Fenetre->IdCameraCourante);
+        plat::Form* page = PageOuverte(p.Cle);
+        if (page != nullptr && p.AppliqueParametresAnalyse) p.AppliqueParametresAnalyse(page);
       }
-    } else if (prop == "TELECOMMANDE") {
-      if (EtatProgramme.ModeLimitee) return Refuse();
-      if (objet == "SETUP") {
-        IdTelecommandeCourante = premier;
-        if (Ouvre(TTypePage::Telecommande, IdTelecommandeCourante, 0, true)) return true;
-      }
-    } else if (prop == "MONITORING") {
-      IdMonitoringCourant = premier;
-      if (objet == "ECRAN") {
-        IdEcranCourant = second;
-        if (Ouvre(TTypePage::Monitoring, IdMonitoringCourant, IdEcranCourant, false)) return true;
-      }
-    } else if (prop == "PLAN") {
-      if (objet == "SETUP") {
-        IdPlanCourant = premier;
-        if (Ouvre(TTypePage::Plan, IdPlanCourant, 0, false)) return true;
-      }
-    } else if (prop == "ENVOIALARME") {
-      if (EtatProgramme.ModeLimitee) return Refuse();
-      if (objet == "DESTINATAIRE") {
-        IdDestinataireCourant = premier;
-        if (Ouvre(TTypePage::Destinataire, IdDestinataireCourant, 0, false)) return true;
-      } else if (objet == "TRANSMETTEUR") {
-        IdTransmetteurCourant = premier;
-        if (Ouvre(TTypePage::EnvoiAlarmeGene, IdTransmetteurCourant, 0, false)) return true;
-      } else if (objet == "ACTION") {
-        IdAlarmeCourante = premier;
-        if (Ouvre(TTypePage::EnvoiAlarme, IdAlarmeCourante, 0, false)) return true;
-      }
-    } else if (prop == "CAISSE" || prop == "ACCES" || prop == "MESURES") {
-      if (EtatProgramme.ModeLimitee) return Refuse();
-      if (objet == "SETUP") {
-        std::int32_t& courant = prop == "CAISSE"  ? IdCaisseCourante
-                                : prop == "ACCES" ? IdAccesCourant
-                                                  : IdMesuresCourant;
-        courant = premier;
-        const TTypePage t = prop == "CAISSE"  ? TTypePage::Caisse
-                            : prop == "ACCES" ? TTypePage::Acces
-                                              : TTypePage::Mesures;
-        if (Ouvre(t, courant, 0, true)) return true;
-      }
+      return true;
     }
   }
   // Nothing opened: the open page closes and the panel stays empty.
@@ -242,20 +236,18 @@ bool TDispatcherPages::OuvreFormulaire(QTreeWidgetItem* noeud) {
 bool TDispatcherPages::ValideFormulaires() {
   if (!ArbreReglage(Fenetre)->ArbreConstruit) return true;
   bool ok = true;
-  for (int t = 0; t < kNbTypesPage; ++t) {
-    const auto type = static_cast<TTypePage>(t);
-    plat::Form* page = PageOuverte(type);
+  for (std::size_t i = 0; i < Registre().size(); ++i) {
+    const TProtocolePage p = Registre()[i];
+    plat::Form* page = PageOuverte(p.Cle);
     if (page == nullptr) continue;
-    const TProtocolePage* p = Protocole(type);
-    const bool r = p->ValideSaisie ? p->ValideSaisie(page, true) : true;
+    const bool r = p.ValideSaisie ? p.ValideSaisie(page, true) : true;
     // Every open page must accept: a page freed but not yet gone must not hide the refusal
     // of the page that is really shown.
     ok = ok && r;
-    // The camera and user pages read their record again once it is stored (or the change
-    // dropped); after a failed check the installer's edits stay on screen to be corrected.
-    if (r && (type == TTypePage::Camera || type == TTypePage::Utilisateur) && p->ChargeSaisie) {
-      p->ChargeSaisie(page);
-    }
+    // A page registered so (the camera and user pages) reads its record again once it is
+    // stored (or the change dropped); after a failed check the installer's edits stay on
+    // screen to be corrected.
+    if (r && p.Noeuds.RechargeApresValidation && p.ChargeSaisie) p.ChargeSaisie(page);
   }
   if (ok) {
     Fenetre->SauveTempo();
@@ -267,27 +259,22 @@ bool TDispatcherPages::ValideFormulaires() {
 
 bool TDispatcherPages::FormulaireModifie() {
   bool modifie = false;
-  for (int t = 0; t < kNbTypesPage; ++t) {
-    const auto type = static_cast<TTypePage>(t);
-    plat::Form* page = PageOuverte(type);
-    const TProtocolePage* p = Protocole(type);
-    if (page != nullptr && p->Modifie) modifie = modifie || p->Modifie(page);
+  for (const TProtocolePage& p : Registre()) {
+    plat::Form* page = PageOuverte(p.Cle);
+    if (page != nullptr && p.Modifie) modifie = modifie || p.Modifie(page);
   }
   return modifie;
 }
 
 void TDispatcherPages::FermeFormulaires() {
-  for (int t = 0; t < kNbTypesPage; ++t) {
-    const auto type = static_cast<TTypePage>(t);
-    QPointer<plat::Form>& page = pages_[static_cast<std::size_t>(type)];
-    if (page != nullptr) plat::DestroyForm(page.data());
-    page = nullptr;
-    const TProtocolePage* p = Protocole(type);
-    if (p != nullptr) {
-      if (p->Ouverte != nullptr) *p->Ouverte = 0;
-      if (p->PubliePointeur) p->PubliePointeur(nullptr);
-    }
+  // The pages this window made, those a close freed but not yet deleted included.
+  std::vector<TClePage> cles;
+  for (const auto& [cle, page] : pages_) cles.push_back(cle);
+  for (const TClePage cle : cles) {
+    if (plat::Form* page = pages_[cle].data()) plat::DestroyForm(page);
+    pages_[cle] = nullptr;
   }
+  for (const TProtocolePage& p : Registre()) PagesOuvertes.Entree(p.Cle) = TPageOuverte{};
 }
 
 void TDispatcherPages::TreeViewRecChanging(QTreeWidgetItem* noeud, bool& autorise) {

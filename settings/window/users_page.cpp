@@ -31,7 +31,6 @@
 #include "suite/skins.h"
 #include "suite/text_helpers.h"
 #include "suite/traces.h"
-#include "settings/engine/open_pages.h"
 #include "settings/window/language.h"
 #include "settings/window/main_window.h"
 #include "settings/window/page_dispatcher.h"
@@ -294,14 +293,9 @@ TFormUtilisateur::TFormUtilisateur(QWidget* owner) : plat::Form(owner) {
 }
 
 void TFormUtilisateur::FormCreate() {
-  PagesOuvertes.FormUtilisateurOuverte = 1;
   AppliqueSkinFormulaireDouble(this, PanelTitre, LabelForm, PanelFenetreSaisie, PanelBoutons,
                                PanelLogin, PanelDroits);
   Place();
-}
-
-void TFormUtilisateur::FormDestroy() {
-  PagesOuvertes.FormUtilisateurOuverte = 0;
 }
 
 void TFormUtilisateur::FormClose(plat::CloseAction& action) {
@@ -937,15 +931,11 @@ bool TFormUtilisateur::eventFilter(QObject* watched, QEvent* event) {
 
 // --- Registration ----------------------------------------------------------------------------
 
-void AppliqueLanguePageUtilisateur() {
-  if (PagesOuvertes.FormUtilisateurOuverte == 1 && PagesOuvertes.FormUtilisateur != nullptr)
-    PagesOuvertes.FormUtilisateur->AppliqueLangue();
-}
-
 void InstallePageUtilisateur() {
-  EnregistrePage(
-      TTypePage::Utilisateur,
-      ProtocolePage<TFormUtilisateur>(
-          &PagesOuvertes.FormUtilisateur, &PagesOuvertes.FormUtilisateurOuverte,
-          [](TFormUtilisateur* p, std::int32_t id, std::int32_t) { p->IdUtilisateur = id; }));
+  EnregistrePage(ProtocolePage<TFormUtilisateur>({.Propriete = "UTILISATEUR",
+                                                  .Objets = {"SETUP"},
+                                                  .Restreinte = true,
+                                                  .MontreeAvantChargement = true,
+                                                  .RechargeApresValidation = true},
+                                                 IdDuNoeud<&TFormUtilisateur::IdUtilisateur>()));
 }

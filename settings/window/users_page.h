@@ -123,7 +123,6 @@ class TFormUtilisateur : public plat::Form {
 
  protected:
   void FormCreate() override;
-  void FormDestroy() override;
   void FormClose(plat::CloseAction& action) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
@@ -143,8 +142,6 @@ class TFormUtilisateur : public plat::Form {
   TFormReglage* Fenetre() const;
 };
 
-// Registers the page with the page dispatcher (user nodes).
+// Registers the page with the page dispatcher (user nodes); the program's
+// InstallePagesReglage (settings/pages/pages.h) does, in its place among the settings pages.
 void InstallePageUtilisateur();
-// Writes the current language's texts into the page when it is open (part of the window's
-// AppliqueLanguePages module).
-void AppliqueLanguePageUtilisateur();

@@ -39,6 +39,7 @@
 #include "settings/window/language.h"
 #include "settings/window/login.h"
 #include "settings/window/objects.h"
+#include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 #include "settings/window/skin_editor.h"
 #include "settings/window/tree.h"
@@ -113,7 +114,7 @@ TModulesReglage ModulesReglageProgramme() {
       .LanceProgramme = lanceurs.LanceProgramme,
       .ChoisitCouleurSkin = ChoisitCouleurSkinDialogue,
       .ChoisitFichierSkin = ChoisitFichierSkinDialogue,
-      .AppliqueLanguePages = [](TFormReglage*) { AppliqueLanguePageUtilisateur(); },
+      .AppliqueLanguePages = [](TFormReglage*) { AppliqueLanguePagesOuvertes(); },
       .DialogueLogin = DialogueLogin,
       .RechercheCamerasDemarrage = {},
       .AvantModification = {},

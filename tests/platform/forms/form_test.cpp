@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -145,12 +146,25 @@ TEST(Form, RefusedCloseKeepsTheFormOpenAndSkipsTheCloseHandler) {
 TEST(Form, DestroyRunsTheDestroyHandlerOnce) {
   Log log;
   auto* form = plat::NewForm<ProbeForm>(nullptr, &log);
+  QObject::connect(form, &plat::Form::FormDestroyed, [&log] { log.push_back("destroyed"); });
   form->action = CloseAction::Free;
   form->Close();            // destroy handler, then a deferred delete...
   plat::DestroyForm(form);  // ...that an explicit destroy overtakes
   RunDeferredDeletes();
   EXPECT_EQ(std::count(log.begin(), log.end(), "destroy"), 1);
+  // Told once, right after the handler.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "destroyed"), 1);
+  EXPECT_EQ(*(std::find(log.begin(), log.end(), "destroy") + 1), "destroyed");
   plat::DestroyForm(nullptr);
+
+  // A form destroyed without a close is told too; one that a close only hid is not.
+  log.clear();
+  form = plat::NewForm<ProbeForm>(nullptr, &log);
+  QObject::connect(form, &plat::Form::FormDestroyed, [&log] { log.push_back("destroyed"); });
+  form->Close();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "destroyed"), 0);
+  plat::DestroyForm(form);
+  EXPECT_EQ(log.back(), "destroyed");
 }
 
 TEST(Form, SettingAModalResultClosesTheModalForm) {

@@ -328,7 +328,7 @@ TEST_F(Apercu, Deconnecte) {
   TPageApercu page;
   page.Image = &image;
   EnregistrePageApercu(TTypePageApercu::Sensor, page);
-  PagesOuvertes.FormSensorOuverte = 1;
+  PagesOuvertes.Entree<TFormSensor>().Ouverte = 1;
 
   // No preview slot: nothing done.
   IndiceApercu = -1;
@@ -473,7 +473,7 @@ class Affichage : public Apercu {
     };
     vitesse.setText("x");
     EnregistrePageApercu(TTypePageApercu::Camera, page);
-    PagesOuvertes.FormCameraOuverte = 1;
+    PagesOuvertes.Entree<TFormCamera>().Ouverte = 1;
   }
 
   QLabel image, vignette, vitesse;
@@ -495,13 +495,13 @@ TEST_F(Affichage, RienSansApercuSansPageOuSansPicture) {
   IndiceApercu = 0;
 
   // No page open: the picture is taken but drawn nowhere.
-  PagesOuvertes.FormCameraOuverte = 0;
+  PagesOuvertes.Entree<TFormCamera>().Ouverte = 0;
   ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_FALSE(ana->ApercuPret);
   EXPECT_TRUE(image.pixmap().isNull());
 
   // Page open, no ready flag: nothing drawn.
-  PagesOuvertes.FormCameraOuverte = 1;
+  PagesOuvertes.Entree<TFormCamera>().Ouverte = 1;
   ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_TRUE(image.pixmap().isNull());
   EXPECT_EQ(vitesse.text(), "x");
@@ -562,14 +562,14 @@ TEST_F(Affichage, PageCameraRecoitLaPictureEtLaVignette) {
 
 TEST_F(Affichage, PagesDeDetection) {
   Affiche(true);
-  PagesOuvertes.FormCameraOuverte = 0;
+  PagesOuvertes.Entree<TFormCamera>().Ouverte = 0;
   QLabel suivi, vue, objet;
   QRadioButton normale, montrer;
   TPageApercu tracking;
   tracking.Image = &suivi;
   tracking.ImageFeedback = &vue;
   EnregistrePageApercu(TTypePageApercu::Tracking, tracking);
-  PagesOuvertes.FormTrackingOuverte = 1;
+  PagesOuvertes.Entree<TFormTracking>().Ouverte = 1;
 
   Publie("", Bmp(2, 2, 0, 255, 0));
   ThreadsMoteur.ThAffichage->AfficheImage();
@@ -580,14 +580,14 @@ TEST_F(Affichage, PagesDeDetection) {
   EXPECT_EQ(Pixel(suivi), 0xFF0000u);
 
   // Object page showing the motion view: a new live picture alone changes nothing.
-  PagesOuvertes.FormTrackingOuverte = 0;
+  PagesOuvertes.Entree<TFormTracking>().Ouverte = 0;
   TPageApercu pageObjet;
   pageObjet.Image = &objet;
   pageObjet.rbVisuNormale = &normale;
   pageObjet.rbVisuMontrer = &montrer;
   montrer.setChecked(true);
   EnregistrePageApercu(TTypePageApercu::Objet, pageObjet);
-  PagesOuvertes.FormObjetOuverte = 1;
+  PagesOuvertes.Entree<TFormObjet>().Ouverte = 1;
   Publie(Bmp(4, 2, 255, 0, 0), "");
   ThreadsMoteur.ThAffichage->AfficheImage();
   EXPECT_TRUE(objet.pixmap().isNull());
@@ -598,13 +598,13 @@ TEST_F(Affichage, PagesDeDetection) {
 
 TEST_F(Affichage, UnePictureAbsenteDepuis5SecondesMontreLeMessage66) {
   Affiche(true);
-  PagesOuvertes.FormCameraOuverte = 0;
+  PagesOuvertes.Entree<TFormCamera>().Ouverte = 0;
   QLabel suivi;
   TPageApercu tracking;
   tracking.Image = &suivi;
   suivi.resize(20, 10);
   EnregistrePageApercu(TTypePageApercu::Tracking, tracking);
-  PagesOuvertes.FormTrackingOuverte = 1;
+  PagesOuvertes.Entree<TFormTracking>().Ouverte = 1;
   ThreadsMoteur.ThAffichage->HeureDerniereImage = 994;
   Publie("", Bmp(2, 2, 0, 255, 0));
   ThreadsMoteur.ThAffichage->AfficheImage();

@@ -242,8 +242,6 @@ TEST_F(PagesAlarmes, HolidaysLoadAndStoreTheWholeTableKeepingItsUnreadBytes) {
   std::memset(TableFeries.ParamFeries[2].Inutilise, 0xCD, 10);
   TFormFerie* page = Ouvre<TFormFerie>();
   ASSERT_TRUE(page->ChargeSaisie());
-  EXPECT_EQ(PagesOuvertes.FormFerie, page);
-  EXPECT_EQ(PagesOuvertes.FormFerieOuverte, 1);
 
   ASSERT_EQ(page->ComboBoxJour[0]->count(), 31);
   EXPECT_EQ(Element(page->ComboBoxJour[0], 30), "31");
@@ -288,8 +286,6 @@ TEST_F(PagesAlarmes, HolidaysLoadAndStoreTheWholeTableKeepingItsUnreadBytes) {
   EXPECT_EQ(GetI32(b, 0 * 22 + 8), 1);
 
   plat::DestroyForm(page);
-  EXPECT_EQ(PagesOuvertes.FormFerieOuverte, 0);
-  EXPECT_EQ(PagesOuvertes.FormFerie, nullptr);
 }
 
 TEST_F(PagesAlarmes, HolidayDatesThatDoNotExistAreRefused) {
@@ -475,8 +471,6 @@ TEST_F(PageDestinataire, LoadsTheRecordAndBuildsTheCodedLists) {
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(page->ButtonOk->isHidden());
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(PagesOuvertes.FormDestinataire, page);
-  EXPECT_EQ(PagesOuvertes.FormDestinataireOuverte, 1);
 }
 
 TEST_F(PageDestinataire, StoresEveryFieldAtItsOffset) {
@@ -971,40 +965,40 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("ENVOIALARME", 3, "DESTINATAIRE")));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormDestinataireOuverte, 1);
-  ASSERT_NE(PagesOuvertes.FormDestinataire, nullptr);
-  EXPECT_EQ(PagesOuvertes.FormDestinataire->parentWidget(),
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormDestinataire>());
+  ASSERT_NE(PagesOuvertes.Page<TFormDestinataire>(), nullptr);
+  EXPECT_EQ(PagesOuvertes.Page<TFormDestinataire>()->parentWidget(),
             static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(PagesOuvertes.FormDestinataire->isVisible());
-  EXPECT_EQ(PagesOuvertes.FormDestinataire->IdDestinataire, 3);
-  EXPECT_EQ(Texte(PagesOuvertes.FormDestinataire->EditLibelle), "Zoe");
+  EXPECT_TRUE(PagesOuvertes.Page<TFormDestinataire>()->isVisible());
+  EXPECT_EQ(PagesOuvertes.Page<TFormDestinataire>()->IdDestinataire, 3);
+  EXPECT_EQ(Texte(PagesOuvertes.Page<TFormDestinataire>()->EditLibelle), "Zoe");
   // A new label: re-sorted and the tree rebuilt.
-  PagesOuvertes.FormDestinataire->EditLibelle->setText("Anne");
-  PagesOuvertes.FormDestinataire->ButtonOkClick();
+  PagesOuvertes.Page<TFormDestinataire>()->EditLibelle->setText("Anne");
+  PagesOuvertes.Page<TFormDestinataire>()->ButtonOkClick();
   EXPECT_EQ(V(TableDestinataires.ParamDestinataires[0].IdDestinataire), 3u);
   EXPECT_TRUE(arbre->TimerArbre->isActive());
 
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("ENVOIALARME", 1, "TRANSMETTEUR")));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormEnvoiAlarmeGeneOuverte, 1);
-  EXPECT_EQ(PagesOuvertes.FormDestinataireOuverte, 0);  // the page shown before was closed
-  EXPECT_TRUE(PagesOuvertes.FormEnvoiAlarmeGene->isVisible());
-  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->value(), 10);
-  PagesOuvertes.FormEnvoiAlarmeGene->SpinDelaiAlarmesMn->setValue(12);
-  PagesOuvertes.FormEnvoiAlarmeGene->ButtonOkClick();
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormEnvoiAlarmeGene>());
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormDestinataire>());  // the page shown before was closed
+  EXPECT_TRUE(PagesOuvertes.Page<TFormEnvoiAlarmeGene>()->isVisible());
+  EXPECT_EQ(PagesOuvertes.Page<TFormEnvoiAlarmeGene>()->SpinDelaiAlarmesMn->value(), 10);
+  PagesOuvertes.Page<TFormEnvoiAlarmeGene>()->SpinDelaiAlarmesMn->setValue(12);
+  PagesOuvertes.Page<TFormEnvoiAlarmeGene>()->ButtonOkClick();
   EXPECT_EQ(V(TableTransmetteurs.ParamTransmetteurs[0].DelaiAlarmesMn), 12);
   Libere();
   // The tree was rebuilt; the page stays open.
-  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeGeneOuverte, 1);
+  EXPECT_TRUE(PagesOuvertes.Ouverte<TFormEnvoiAlarmeGene>());
 
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("FERIE", 0, "SETUP")));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormFerieOuverte, 1);
-  EXPECT_TRUE(PagesOuvertes.FormFerie->isVisible());
-  EXPECT_EQ(PagesOuvertes.FormFerie->geometry(), fenetre->PanelForm->rect());
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormFerie>());
+  EXPECT_TRUE(PagesOuvertes.Page<TFormFerie>()->isVisible());
+  EXPECT_EQ(PagesOuvertes.Page<TFormFerie>()->geometry(), fenetre->PanelForm->rect());
   // The main window's validation asks the open page before the settings are saved.
-  PagesOuvertes.FormFerie->ComboBoxMois[0]->setCurrentIndex(4);
+  PagesOuvertes.Page<TFormFerie>()->ComboBoxMois[0]->setCurrentIndex(4);
   boxes.Answer(IDYES);
   EXPECT_TRUE(DispatcherPages(fenetre)->ValideFormulaires());
   EXPECT_EQ(V(TableFeries.ParamFeries[0].MoisFerie), 4);
@@ -1014,11 +1008,8 @@ TEST_F(PagesAlarmes, TreeNodesOpenThePagesInThePagePanel) {
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(PagesOuvertes.FormFerieOuverte, 0);
-  for (TTypePage t :
-       {TTypePage::Camera, TTypePage::Ferie, TTypePage::Destinataire, TTypePage::EnvoiAlarmeGene}) {
-    RetirePage(t);
-  }
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormFerie>());
+  RetirePages();
 }
 
 // The pages in a page panel of the main window's size: everything inside, nothing clipped.

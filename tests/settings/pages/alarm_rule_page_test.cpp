@@ -183,7 +183,6 @@ TEST_F(PageAlarme, LoadsTheRuleAndStoresEveryFlagAtItsOffset) {
   EXPECT_EQ(page->GridCameras->rowCount(), 1);
   EXPECT_EQ(Cellule(page->GridCameras, 0, 1), "Libell\xE9");
   EXPECT_EQ(page->Modifie, 0);
-  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeOuverte, 1);
 
   page->cbSurAlarmeSysteme->setChecked(true);
   page->cbTaIp->setChecked(true);
@@ -464,23 +463,21 @@ TEST_F(PageAlarme, ActionNodeOfTheSettingsTreeOpensThePage) {
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("ENVOIALARME", 4, "ACTION")));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormEnvoiAlarmeOuverte, 1);
-  ASSERT_NE(PagesOuvertes.FormEnvoiAlarme, nullptr);
-  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarme->parentWidget(),
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormEnvoiAlarme>());
+  ASSERT_NE(PagesOuvertes.Page<TFormEnvoiAlarme>(), nullptr);
+  EXPECT_EQ(PagesOuvertes.Page<TFormEnvoiAlarme>()->parentWidget(),
             static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(PagesOuvertes.FormEnvoiAlarme->isVisible());
-  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarme->IdAlarme, 4);
-  EXPECT_EQ(FromQString(PagesOuvertes.FormEnvoiAlarme->EditLibelle->text()), "Parking");
+  EXPECT_TRUE(PagesOuvertes.Page<TFormEnvoiAlarme>()->isVisible());
+  EXPECT_EQ(PagesOuvertes.Page<TFormEnvoiAlarme>()->IdAlarme, 4);
+  EXPECT_EQ(FromQString(PagesOuvertes.Page<TFormEnvoiAlarme>()->EditLibelle->text()), "Parking");
   if (const char* capture = std::getenv("KP_CAPTURE_PAGE")) {
     fenetre->grab().save(QString::fromLocal8Bit(capture) + "_alarme_fenetre.png");
   }
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(PagesOuvertes.FormEnvoiAlarmeOuverte, 0);
-  RetirePage(TTypePage::EnvoiAlarme);
-  RetirePage(TTypePage::Planning);
-  RetirePage(TTypePage::PlanningPtz);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormEnvoiAlarme>());
+  RetirePages();
 }
 
 TEST_F(PageAlarme, LooksSaneInThePagePanel) {

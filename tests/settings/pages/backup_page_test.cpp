@@ -62,7 +62,7 @@ class PageBackup : public ::testing::Test {
   void TearDown() override {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
-    for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
+    RetirePages();
     EtatProgramme.ModeLimitee = false;
   }
 
@@ -90,8 +90,8 @@ class PageBackup : public ::testing::Test {
 
 TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReadsItBack) {
   Selectionne("BACKUP");
-  ASSERT_EQ(PagesOuvertes.FormBackupOuverte, 1);
-  TFormBackup* page = PagesOuvertes.FormBackup;
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormBackup>());
+  TFormBackup* page = PagesOuvertes.Page<TFormBackup>();
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
   EXPECT_TRUE(page->isVisible());
@@ -123,7 +123,7 @@ TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReads
   // The restore row reuses the page; a file whose root is "monitoring" changes nothing and
   // the tree is rebuilt (the added rows are gone).
   Selectionne("RESTORE");
-  EXPECT_EQ(PagesOuvertes.FormBackup, page);
+  EXPECT_EQ(PagesOuvertes.Page<TFormBackup>(), page);
   EXPECT_EQ(page->ModeSauvegarde, 2);
   EXPECT_EQ(FromQString(page->LabelForm->text()), "Restauration");
   EXPECT_EQ(page->ButtonOk->Caption(), "Restaurer");
@@ -149,47 +149,47 @@ TEST_F(PageBackup, BackupRowWritesTheDeclarationIntoANewFolderAndRestoreRowReads
 TEST_F(PageBackup, BackupIntoAnExistingFolderAsksNothingAndAMissingRestoreFileReadsAsEmpty) {
   std::filesystem::create_directories(dossier);
   Selectionne("BACKUP");
-  ASSERT_NE(PagesOuvertes.FormBackup, nullptr);
-  PagesOuvertes.FormBackup->BtnSelRepClick();
+  ASSERT_NE(PagesOuvertes.Page<TFormBackup>(), nullptr);
+  PagesOuvertes.Page<TFormBackup>()->BtnSelRepClick();
   boxes.Answer(plat::dialogs::IDOK);
-  EXPECT_TRUE(PagesOuvertes.FormBackup->Execute());
+  EXPECT_TRUE(PagesOuvertes.Page<TFormBackup>()->Execute());
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(std::filesystem::file_size(dossier + "/backup_orvale.xml"), 46u);
 
   // A folder refused at the question: nothing is written.
   dossier = inst.Path("ailleurs");
-  PagesOuvertes.FormBackup->BtnSelRepClick();
+  PagesOuvertes.Page<TFormBackup>()->BtnSelRepClick();
   boxes.Answer(plat::dialogs::IDNO);
-  EXPECT_FALSE(PagesOuvertes.FormBackup->Exporte());
+  EXPECT_FALSE(PagesOuvertes.Page<TFormBackup>()->Exporte());
   EXPECT_FALSE(std::filesystem::exists(dossier));
 
   // Restore from a folder without the file: reported like a success.
-  PagesOuvertes.FormBackup->ModeSauvegarde = 2;
+  PagesOuvertes.Page<TFormBackup>()->ModeSauvegarde = 2;
   boxes.Answer(plat::dialogs::IDYES);
   boxes.Answer(plat::dialogs::IDOK);
-  EXPECT_TRUE(PagesOuvertes.FormBackup->Execute());
+  EXPECT_TRUE(PagesOuvertes.Page<TFormBackup>()->Execute());
   EXPECT_EQ(boxes.Shown().back().text, "Op\xE9ration termin\xE9" "e");
-  EXPECT_EQ(PagesOuvertes.FormBackup->NbErreursBackup, 0);
+  EXPECT_EQ(PagesOuvertes.Page<TFormBackup>()->NbErreursBackup, 0);
 }
 
 TEST_F(PageBackup, RefusedInRestrictedModeAndCaptionsFollowTheLanguage) {
   EtatProgramme.ModeLimitee = true;
   boxes.Answer(plat::dialogs::IDOK);
   Selectionne("BACKUP");
-  EXPECT_EQ(PagesOuvertes.FormBackupOuverte, 0);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormBackup>());
   ASSERT_EQ(boxes.Shown().size(), 1u);
   EXPECT_EQ(boxes.Shown()[0].text, "Op\xE9ration interdite");
 
   EtatProgramme.ModeLimitee = false;
   fenetre->MenuLang2Click();
   Selectionne("RESTORE");
-  ASSERT_EQ(PagesOuvertes.FormBackupOuverte, 1);
-  EXPECT_EQ(FromQString(PagesOuvertes.FormBackup->LabelForm->text()), "Restore");
-  EXPECT_EQ(FromQString(PagesOuvertes.FormBackup->LabelRepertoire->text()), "Destination");
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormBackup>());
+  EXPECT_EQ(FromQString(PagesOuvertes.Page<TFormBackup>()->LabelForm->text()), "Restore");
+  EXPECT_EQ(FromQString(PagesOuvertes.Page<TFormBackup>()->LabelRepertoire->text()), "Destination");
   fenetre->MenuLang3Click();
-  ASSERT_EQ(PagesOuvertes.FormBackupOuverte, 1);
-  EXPECT_EQ(FromQString(PagesOuvertes.FormBackup->LabelRepertoire->text()), "Ziel");
-  EXPECT_EQ(PagesOuvertes.FormBackup->ButtonOk->Caption(), "Wiederherstellen");
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormBackup>());
+  EXPECT_EQ(FromQString(PagesOuvertes.Page<TFormBackup>()->LabelRepertoire->text()), "Ziel");
+  EXPECT_EQ(PagesOuvertes.Page<TFormBackup>()->ButtonOk->Caption(), "Wiederherstellen");
 }
 
 }  // namespace

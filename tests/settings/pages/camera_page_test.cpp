@@ -245,6 +245,7 @@ class PageCamera : public ::testing::Test {
   TFormCamera* Ouvre(std::int32_t id) {
     Ferme();
     page = plat::NewForm<TFormCamera>(nullptr, services);
+    PagesOuvertes.Ouvre(ClePage<TFormCamera>(), page);  // open, as the dispatcher makes it
     page->IdCamera = id;
     EXPECT_TRUE(page->ChargeSaisie());
     return page;
@@ -364,8 +365,6 @@ TEST_F(PageCamera, LoadsTheRecordIntoTheControls) {
   EXPECT_TRUE(page->ButtonCancel->isHidden());
   EXPECT_FALSE(ReconnexionDemandee);
   EXPECT_TRUE(boxes.Shown().empty());
-  EXPECT_EQ(PagesOuvertes.FormCamera, page.data());
-  EXPECT_EQ(PagesOuvertes.FormCameraOuverte, 1);
 
   // Ok and Annuler at the right end of the buttons panel.
   page->show();
@@ -378,8 +377,6 @@ TEST_F(PageCamera, LoadsTheRecordIntoTheControls) {
   EXPECT_EQ(page->ButtonCancel->x(), l - (page->ButtonOk->width() + 5));
 
   Ferme();
-  EXPECT_EQ(PagesOuvertes.FormCameraOuverte, 0);
-  EXPECT_EQ(PagesOuvertes.FormCamera, nullptr);
 }
 
 // A port typed past 65535 is neither cut to its first digits nor dropped without a sign: the
@@ -1142,21 +1139,22 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("CAMERA", 9, "SETUP")));
   Libere();
 
-  ASSERT_EQ(PagesOuvertes.FormCameraOuverte, 1);
-  ASSERT_NE(PagesOuvertes.FormCamera, nullptr);
-  EXPECT_EQ(PagesOuvertes.FormCamera->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(PagesOuvertes.FormCamera->isVisible());
-  EXPECT_EQ(PagesOuvertes.FormCamera->geometry(), fenetre->PanelForm->rect());
-  EXPECT_EQ(PagesOuvertes.FormCamera->IdCamera, 9);
-  EXPECT_EQ(Texte(PagesOuvertes.FormCamera->EditLibelle), "Quai");
-  EXPECT_EQ(Texte(PagesOuvertes.FormCamera->EditLibelleVoie), "Voie 003");
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormCamera>());
+  ASSERT_NE(PagesOuvertes.Page<TFormCamera>(), nullptr);
+  EXPECT_EQ(PagesOuvertes.Page<TFormCamera>()->parentWidget(),
+            static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_TRUE(PagesOuvertes.Page<TFormCamera>()->isVisible());
+  EXPECT_EQ(PagesOuvertes.Page<TFormCamera>()->geometry(), fenetre->PanelForm->rect());
+  EXPECT_EQ(PagesOuvertes.Page<TFormCamera>()->IdCamera, 9);
+  EXPECT_EQ(Texte(PagesOuvertes.Page<TFormCamera>()->EditLibelle), "Quai");
+  EXPECT_EQ(Texte(PagesOuvertes.Page<TFormCamera>()->EditLibelleVoie), "Voie 003");
 
   // A stored label change has the tree rebuilt.
   EXPECT_FALSE(arbre->TimerArbre->isActive());
-  PagesOuvertes.FormCamera->EditLibelle->setText("Quai 2");
-  EXPECT_EQ(Texte(PagesOuvertes.FormCamera->EditCheminStockage), "c:\\stockage\\quai 2");
+  PagesOuvertes.Page<TFormCamera>()->EditLibelle->setText("Quai 2");
+  EXPECT_EQ(Texte(PagesOuvertes.Page<TFormCamera>()->EditCheminStockage), "c:\\stockage\\quai 2");
   boxes.Answer(IDYES);  // the storage folder follows the label
-  PagesOuvertes.FormCamera->ButtonOkClick();
+  PagesOuvertes.Page<TFormCamera>()->ButtonOkClick();
   EXPECT_EQ(FieldText(Record(9).Libelle), "Quai 2");
   EXPECT_EQ(boxes.Shown().size(), 1u);
   EXPECT_TRUE(arbre->TimerArbre->isActive());
@@ -1165,14 +1163,14 @@ TEST_F(PageCamera, CameraNodeOfTheSettingsTreeOpensThePage) {
   // The window writes its language into the open page.
   Libelles[202] = "Qualit\xE9 basse";
   fenetre->AppliqueLangue();
-  EXPECT_EQ(FromQString(PagesOuvertes.FormCamera->ComboBoxQualiteEncodage->itemText(0)),
+  EXPECT_EQ(FromQString(PagesOuvertes.Page<TFormCamera>()->ComboBoxQualiteEncodage->itemText(0)),
             "Qualit\xE9 basse");
 
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(PagesOuvertes.FormCameraOuverte, 0);
-  RetirePage(TTypePage::Camera);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormCamera>());
+  RetirePages();
 }
 
 // The page embedded in a page panel fills it, its groups side by side without overlap;

@@ -195,17 +195,12 @@ TEST_F(PagePeriph, NewDeviceShowsItsEightRowsAndFixedCounts) {
   EXPECT_LE(page->Lignes[4].DynLabelTxtEntree->geometry().right(), texte.x());
   EXPECT_EQ(page->Modifie, 0);
   EXPECT_TRUE(page->ButtonOk->isHidden());
-  EXPECT_EQ(PagesOuvertes.FormPeriphIO, page.data());
-  EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 1);
 
   Dossiers.CheminNetIO = "c:\\Program files\\NetIO 2\\ConfigNetIO.exe";
   page->BtnShortcutClick();
   EXPECT_EQ(
       lancements,
       (std::vector<std::string>{"netio c:\\Program files\\NetIO 2\\ConfigNetIO.exe 192.168.1.20"}));
-  Ferme();
-  EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 0);
-  EXPECT_EQ(PagesOuvertes.FormPeriphIO, nullptr);
 }
 
 // What a model change does to the counts and the controls.
@@ -651,18 +646,19 @@ TEST_F(PagePeriph, DeviceNodeOfTheSettingsTreeOpensThePage) {
   ASSERT_GE(noeud, 0);
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(noeud));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormPeriphIOOuverte, 1);
-  ASSERT_NE(PagesOuvertes.FormPeriphIO, nullptr);
-  EXPECT_EQ(PagesOuvertes.FormPeriphIO->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_EQ(Texte(PagesOuvertes.FormPeriphIO->EditLibelle), "Sortie");
-  PagesOuvertes.FormPeriphIO->EditLibelle->setText("Sortie 2");
-  PagesOuvertes.FormPeriphIO->ButtonOkClick();
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormPeriphIO>());
+  ASSERT_NE(PagesOuvertes.Page<TFormPeriphIO>(), nullptr);
+  EXPECT_EQ(PagesOuvertes.Page<TFormPeriphIO>()->parentWidget(),
+            static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_EQ(Texte(PagesOuvertes.Page<TFormPeriphIO>()->EditLibelle), "Sortie");
+  PagesOuvertes.Page<TFormPeriphIO>()->EditLibelle->setText("Sortie 2");
+  PagesOuvertes.Page<TFormPeriphIO>()->ButtonOkClick();
   EXPECT_TRUE(arbre->TimerArbre->isActive());
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(PagesOuvertes.FormPeriphIOOuverte, 0);
-  RetirePage(TTypePage::PeriphIO);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormPeriphIO>());
+  RetirePages();
 }
 
 // The page in a page panel of the main window's size; KP_CAPTURE_PAGE names a PNG file that

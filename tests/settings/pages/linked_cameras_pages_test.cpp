@@ -157,8 +157,6 @@ TEST_F(PagesCameras, RegisterLoadsLowerCaseLabelAndItsCameras) {
   EXPECT_EQ(FromQString(p->LabelNotaBene->text()),
             "Nota : 5 cam\xE9ra(s) au plus pour ce mod\xE8le de caisse");
   EXPECT_EQ(p->Modifie, 0);  // the lower case is no change
-  EXPECT_EQ(PagesOuvertes.FormCaisse, p);
-  EXPECT_EQ(PagesOuvertes.FormCaisseOuverte, 1);
 
   // Storing another change writes the lower-case label and drops the missing camera.
   p->SpinNumero->setValue(13);
@@ -178,7 +176,6 @@ TEST_F(PagesCameras, RegisterLoadsLowerCaseLabelAndItsCameras) {
   EXPECT_EQ(p->Modifie, 0);
   plat::DestroyForm(p);
   Libere();
-  EXPECT_EQ(PagesOuvertes.FormCaisseOuverte, 0);
 }
 
 TEST_F(PagesCameras, RegisterModelLimitsItsCameras) {
@@ -384,25 +381,26 @@ TEST_F(PagesCameras, TreeNodesOpenThePages) {
   struct {
     const char* objet;
     std::uint32_t id;
-    std::uint8_t* ouverte;
-  } const cas[] = {{"CAISSE", caisse, &PagesOuvertes.FormCaisseOuverte},
-                   {"ACCES", acces, &PagesOuvertes.FormAccesOuverte},
-                   {"MESURES", mesures, &PagesOuvertes.FormMesuresOuverte}};
+    TClePage ouverte;  // the page class open at the node
+  } const cas[] = {{"CAISSE", caisse, ClePage<TFormCaisse>()},
+                   {"ACCES", acces, ClePage<TFormAcces>()},
+                   {"MESURES", mesures, ClePage<TFormMesures>()}};
   for (const auto& c : cas) {
     SCOPED_TRACE(c.objet);
     const int noeud = arbre->ChercheNoeud(c.objet, static_cast<std::int32_t>(c.id), "SETUP");
     ASSERT_GE(noeud, 0);
     fenetre->TreeViewRec->setCurrentItem(arbre->Element(noeud));
     Libere();
-    EXPECT_EQ(*c.ouverte, 1);
+    EXPECT_TRUE(PagesOuvertes.Ouverte(c.ouverte));
   }
-  ASSERT_NE(PagesOuvertes.FormMesures, nullptr);
-  EXPECT_EQ(PagesOuvertes.FormMesures->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_EQ(PagesOuvertes.FormMesures->IdFiche, static_cast<std::int32_t>(mesures));
+  ASSERT_NE(PagesOuvertes.Page<TFormMesures>(), nullptr);
+  EXPECT_EQ(PagesOuvertes.Page<TFormMesures>()->parentWidget(),
+            static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_EQ(PagesOuvertes.Page<TFormMesures>()->IdFiche, static_cast<std::int32_t>(mesures));
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  for (TTypePage t : {TTypePage::Caisse, TTypePage::Acces, TTypePage::Mesures}) RetirePage(t);
+  RetirePages();
 }
 
 // KP_CAPTURE_PAGE names a PNG file prefix that receives the page's picture.

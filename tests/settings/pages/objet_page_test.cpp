@@ -237,17 +237,19 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
 
   struct Cas {
     const char* noeud;
-    std::uint8_t* ouverte;
+    TClePage ouverte;  // the page class open at the node
     std::function<plat::Form*()> page;
     std::atomic<std::uint8_t>* analyse;
   } const cas[] = {
-      {"SENSOR", &PagesOuvertes.FormSensorOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormSensor); }, &acq->AnalyseMouvement},
-      {"CIRCULATION", &PagesOuvertes.FormCirculationOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormCirculation); },
+      {"SENSOR", ClePage<TFormSensor>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormSensor>()); },
+       &acq->AnalyseMouvement},
+      {"CIRCULATION", ClePage<TFormCirculation>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormCirculation>()); },
        &acq->AnalyseSensInterdit},
-      {"OBJET", &PagesOuvertes.FormObjetOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormObjet); }, &acq->AnalyseObjet},
+      {"OBJET", ClePage<TFormObjet>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormObjet>()); },
+       &acq->AnalyseObjet},
   };
   for (const Cas& k : cas) {
     SCOPED_TRACE(k.noeud);
@@ -256,7 +258,7 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
     ASSERT_GE(n, 0);
     fenetre->TreeViewRec->setCurrentItem(arbre->Element(n));
     detection_test::Libere();
-    ASSERT_EQ(*k.ouverte, 1);
+    ASSERT_TRUE(PagesOuvertes.Ouverte(k.ouverte));
     plat::Form* page = k.page();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
@@ -264,17 +266,14 @@ TEST_F(PageObjet, DetectionNodesOfTheSettingsTreeOpenThePages) {
     EXPECT_EQ(page->geometry(), fenetre->PanelForm->rect());
     EXPECT_EQ(k.analyse->load(), 1);
   }
-  EXPECT_EQ(PagesOuvertes.FormSensorOuverte, 0);  // closed when the next page was shown
-  EXPECT_EQ(PagesOuvertes.FormObjet->IdCamera, 7);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormSensor>());  // closed when the next page was shown
+  EXPECT_EQ(PagesOuvertes.Page<TFormObjet>()->IdCamera, 7);
 
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   detection_test::Libere();
-  EXPECT_EQ(PagesOuvertes.FormObjetOuverte, 0);
-  for (TTypePage t :
-       {TTypePage::Camera, TTypePage::Sensor, TTypePage::Circulation, TTypePage::Objet}) {
-    RetirePage(t);
-  }
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormObjet>());
+  RetirePages();
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <QPointer>
 #include <QTreeWidget>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/forms/form.h"
 #include "platform/text/cp1252.h"
@@ -30,15 +33,31 @@
 #include "suite/startup_load.h"
 #include "settings/engine/open_pages.h"
 #include "settings/engine/preview_link.h"
+#include "settings/pages/access_page.h"
+#include "settings/pages/alarm_page.h"
+#include "settings/pages/cash_register_page.h"
+#include "settings/pages/circulation_page.h"
+#include "settings/pages/holiday_page.h"
 #include "settings/pages/map_page.h"
+#include "settings/pages/measures_page.h"
 #include "settings/pages/monitoring_page.h"
+#include "settings/pages/objet_page.h"
 #include "settings/pages/pages.h"
+#include "settings/pages/planning_page.h"
+#include "settings/pages/planning_ptz_page.h"
+#include "settings/pages/recipient_page.h"
+#include "settings/pages/recorder_channels_page.h"
+#include "settings/pages/recorder_page.h"
 #include "settings/pages/ronde_page.h"
+#include "settings/pages/sensor_page.h"
+#include "settings/pages/storage_page.h"
 #include "settings/pages/telecommande_page.h"
 #include "settings/pages/tracking_page.h"
+#include "settings/pages/transmission_page.h"
 #include "settings/window/page_dispatcher.h"
 #include "settings/window/reglage.h"
 #include "settings/window/tree.h"
+#include "settings/window/users_page.h"
 #include "settings/window/winmain.h"
 #include "tests/settings/pages/pages_support.h"
 #include "tests/settings/window/window_test_support.h"
@@ -69,7 +88,7 @@ struct TNoeud {
   const char* propriete;
   const char* id;  // as the tree's row holds it
   const char* objet;
-  std::uint8_t* ouverte;
+  TClePage ouverte;  // the page class open at the node
   std::function<plat::Form*()> page;
   // Control names and their texts in French, then in English.
   std::vector<std::tuple<const char*, std::string, std::string>> textes;
@@ -132,7 +151,7 @@ class PagesFenetre : public ::testing::Test {
     if (fenetre != nullptr) plat::DestroyForm(fenetre);
     FormReglage = nullptr;
     pages_test::Libere();
-    for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
+    RetirePages();
     TableCameras.NbCameras = TablePlans.NbPlans = TableTelecommandes.NbTelecommandes =
         TablePeripheriques.NbPeripheriques = TableEnregistreurs.NbEnregistreurs = 0;
   }
@@ -148,8 +167,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "CAMERA",
        "7",
        "TRACKING",
-       &PagesOuvertes.FormTrackingOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormTracking); },
+       ClePage<TFormTracking>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormTracking>()); },
        {{"LabelForm", "Tracking", "Tracking"},
         {"cbTracking", "Actif", "Active"},
         {"LabelDuree",
@@ -166,8 +185,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "CAMERA",
        "7\t2",
        "PRESET",
-       &PagesOuvertes.FormRondeOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormRonde); },
+       ClePage<TFormRonde>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormRonde>()); },
        {{"LabelForm", "Rondes", "Tours"},
         {"LabelRonde", "(Ronde 3)", "(Tour 3)"},
         {"LabelPreset1", "Portail", "Portail"},
@@ -176,8 +195,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "PLAN",
        "1",
        "SETUP",
-       &PagesOuvertes.FormPlanOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormPlan); },
+       ClePage<TFormPlan>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormPlan>()); },
        {{"LabelForm", "Plans", "Maps"},
         {"LabelLibelle", "Libell\xE9", "Label"},
         {"LabelCheminImage", "Image", "Picture"},
@@ -188,8 +207,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "TELECOMMANDE",
        "3",
        "SETUP",
-       &PagesOuvertes.FormTelecommandeOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormTelecommande); },
+       ClePage<TFormTelecommande>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormTelecommande>()); },
        {{"LabelForm",
          "Sorties programm\xE9"
          "es",
@@ -200,8 +219,8 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
        "MONITORING",
        "1\t4",
        "ECRAN",
-       &PagesOuvertes.FormMonitoringOuverte,
-       [] { return static_cast<plat::Form*>(PagesOuvertes.FormMonitoring); },
+       ClePage<TFormMonitoring>(),
+       [] { return static_cast<plat::Form*>(PagesOuvertes.Page<TFormMonitoring>()); },
        {{"LabelForm", "Monitoring", "Monitoring"},
         {"LabelPanelDisposition", "Disposition", "Layout"},
         {"MenuAjtCam", "Ajouter Cam\xE9ra", "Add camera"},
@@ -223,7 +242,7 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
       fenetre->TreeViewRec->setCurrentItem(arbre->Element(i));
       pages_test::Libere();
       QApplication::processEvents();
-      ASSERT_EQ(*n.ouverte, 1);
+      ASSERT_TRUE(PagesOuvertes.Ouverte(n.ouverte));
       plat::Form* page = n.page();
       ASSERT_NE(page, nullptr);
       EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
@@ -239,6 +258,47 @@ TEST_F(PagesFenetre, NodesOpenThePagesWhichFitAndFollowTheLanguage) {
     }
   }
   EXPECT_TRUE(boxes.Shown().empty());
+}
+
+// Every settings page of the program is one registration, in the order of the validate-all
+// pass, with the whole protocol its class offers (made, loaded, checked and stored, its
+// modified state, its language; the detection pages their analysis settings) and nodes no
+// other registration opens.
+TEST_F(PagesFenetre, EveryPageIsOneRegistrationWithItsWholeProtocol) {
+  const std::vector<TClePage> ordre = {
+      ClePage<TFormCamera>(),          ClePage<TFormFerie>(),        ClePage<TFormPlanning>(),
+      ClePage<TFormPlanningPtz>(),     ClePage<TFormRonde>(),        ClePage<TFormSensor>(),
+      ClePage<TFormCirculation>(),     ClePage<TFormObjet>(),        ClePage<TFormTracking>(),
+      ClePage<TFormStockage>(),        ClePage<TFormUtilisateur>(),  ClePage<TFormMonitoring>(),
+      ClePage<TFormRecordVoies>(),     ClePage<TFormRecord>(),       ClePage<TFormPlan>(),
+      ClePage<TFormPeriphIO>(),        ClePage<TFormDestinataire>(), ClePage<TFormEnvoiAlarme>(),
+      ClePage<TFormEnvoiAlarmeGene>(), ClePage<TFormCaisse>(),       ClePage<TFormAcces>(),
+      ClePage<TFormMesures>(),         ClePage<TFormTelecommande>(), ClePage<TFormBackup>(),
+  };
+  const std::vector<TProtocolePage>& pages = PagesEnregistrees();
+  ASSERT_EQ(pages.size(), ordre.size());
+  std::set<std::pair<std::string, std::string>> noeuds;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const TProtocolePage& p = pages[i];
+    const TNoeudsPage& n = p.Noeuds;
+    SCOPED_TRACE(n.Propriete + " " + (n.Objets.empty() ? "*" : n.Objets.front()));
+    EXPECT_EQ(p.Cle, ordre[i]);
+    EXPECT_TRUE(p.Cree && p.ChargeSaisie && p.AppliqueLangue);
+    // The backup page keeps no changes.
+    const bool edite = p.Cle != ClePage<TFormBackup>();
+    EXPECT_EQ(static_cast<bool>(p.ValideSaisie), edite);
+    EXPECT_EQ(static_cast<bool>(p.MajEtatSaisie), edite);
+    EXPECT_EQ(static_cast<bool>(p.Modifie), edite);
+    EXPECT_EQ(static_cast<bool>(p.AppliqueParametresAnalyse),
+              n.Apercu && p.Cle != ClePage<TFormCamera>());
+    if (n.Objets.empty()) {
+      EXPECT_TRUE(noeuds.insert({n.Propriete, "*"}).second);
+    }
+    for (const std::string& objet : n.Objets) {
+      EXPECT_TRUE(noeuds.insert({n.Propriete, objet}).second) << objet;
+      EXPECT_EQ(noeuds.count({n.Propriete, "*"}), 0u) << objet;
+    }
+  }
 }
 
 }  // namespace

@@ -616,15 +616,16 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
 
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("RECORDER", 1, "SETUP")));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormRecordOuverte, 1);
-  ASSERT_NE(PagesOuvertes.FormRecord, nullptr);
-  EXPECT_EQ(PagesOuvertes.FormRecord->parentWidget(), static_cast<QWidget*>(fenetre->PanelForm));
-  EXPECT_TRUE(PagesOuvertes.FormRecord->isVisible());
-  EXPECT_EQ(PagesOuvertes.FormRecord->IdEnregistreur, 1);
-  EXPECT_EQ(Texte(PagesOuvertes.FormRecord->EditLibelle), "Enregistreur");
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormRecord>());
+  ASSERT_NE(PagesOuvertes.Page<TFormRecord>(), nullptr);
+  EXPECT_EQ(PagesOuvertes.Page<TFormRecord>()->parentWidget(),
+            static_cast<QWidget*>(fenetre->PanelForm));
+  EXPECT_TRUE(PagesOuvertes.Page<TFormRecord>()->isVisible());
+  EXPECT_EQ(PagesOuvertes.Page<TFormRecord>()->IdEnregistreur, 1);
+  EXPECT_EQ(Texte(PagesOuvertes.Page<TFormRecord>()->EditLibelle), "Enregistreur");
 
-  PagesOuvertes.FormRecord->EditLibelle->setText("Site est");
-  PagesOuvertes.FormRecord->ButtonOkClick();
+  PagesOuvertes.Page<TFormRecord>()->EditLibelle->setText("Site est");
+  PagesOuvertes.Page<TFormRecord>()->ButtonOkClick();
   Libere();
   EXPECT_EQ(FieldText(TableEnregistreurs.ParamEnregistreurs[0].Libelle), "Site est");
   const int noeud = arbre->ChercheNoeud("RECORDER", 1, "SETUP");
@@ -634,28 +635,25 @@ TEST_F(PageRecord, RecorderNodesOfTheSettingsTreeOpenThePages) {
 
   fenetre->TreeViewRec->setCurrentItem(arbre->Element(arbre->ChercheNoeud("RECORDER", 1, "VOIES")));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormRecordVoiesOuverte, 1);
-  EXPECT_TRUE(PagesOuvertes.FormRecordVoies->isVisible());
-  EXPECT_EQ(PagesOuvertes.FormRecordVoies->IdEnregistreur, 1);
-  EXPECT_EQ(PagesOuvertes.FormRecordVoies->GridVoies->rowCount(), 16);
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormRecordVoies>());
+  EXPECT_TRUE(PagesOuvertes.Page<TFormRecordVoies>()->isVisible());
+  EXPECT_EQ(PagesOuvertes.Page<TFormRecordVoies>()->IdEnregistreur, 1);
+  EXPECT_EQ(PagesOuvertes.Page<TFormRecordVoies>()->GridVoies->rowCount(), 16);
 
   fenetre->TreeViewRec->setCurrentItem(
       arbre->Element(arbre->ChercheNoeud("RECORDER", 1, "STOCKAGE")));
   Libere();
-  ASSERT_EQ(PagesOuvertes.FormStockageOuverte, 1);
-  EXPECT_TRUE(PagesOuvertes.FormStockage->isVisible());
-  EXPECT_EQ(Texte(PagesOuvertes.FormStockage->EditRep), "c:\\stockage");
+  ASSERT_TRUE(PagesOuvertes.Ouverte<TFormStockage>());
+  EXPECT_TRUE(PagesOuvertes.Page<TFormStockage>()->isVisible());
+  EXPECT_EQ(Texte(PagesOuvertes.Page<TFormStockage>()->EditRep), "c:\\stockage");
 
   plat::DestroyForm(fenetre);
   FormReglage = nullptr;
   Libere();
-  EXPECT_EQ(PagesOuvertes.FormRecordOuverte, 0);
-  EXPECT_EQ(PagesOuvertes.FormRecordVoiesOuverte, 0);
-  EXPECT_EQ(PagesOuvertes.FormStockageOuverte, 0);
-  for (TTypePage t :
-       {TTypePage::Camera, TTypePage::Record, TTypePage::RecordVoies, TTypePage::Stockage}) {
-    RetirePage(t);
-  }
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormRecord>());
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormRecordVoies>());
+  EXPECT_FALSE(PagesOuvertes.Ouverte<TFormStockage>());
+  RetirePages();
 }
 
 // The page in a page panel of the usual size; KP_CAPTURE_PAGE names a PNG file for a look.

@@ -171,16 +171,16 @@ TEST_F(FenetreReglage, LanguageMenuSwitchesTheLabels) {
   EXPECT_FALSE(f->MenuLang2->isChecked());
 
   // A page that refuses the switch keeps the language and its check mark.
-  TProtocolePage refuse;
-  refuse.Cree = [](QWidget* owner) -> plat::Form* { return plat::NewForm<plat::Form>(owner); };
+  TProtocolePage refuse = ProtocolePage<plat::Form>(
+      {.Propriete = "FERIE", .Objets = {"SETUP"}, .MontreeAvantChargement = true}, nullptr);
   refuse.ValideSaisie = [](plat::Form*, bool) { return false; };
-  EnregistrePage(TTypePage::Ferie, refuse);
+  EnregistrePage(refuse);
   TArbreReglage* arbre = ArbreReglage(f);
   ASSERT_TRUE(DispatcherPages(f)->OuvreFormulaire(
       arbre->Element(arbre->ChercheNoeud("FERIE", 0, "SETUP"))));
   f->MenuLang1->trigger();
   DispatcherPages(f)->FermeFormulaires();
-  RetirePage(TTypePage::Ferie);
+  RetirePage<plat::Form>();
   EXPECT_EQ(Dossiers.LangueInterface, "Deutsch");
   EXPECT_FALSE(f->MenuLang1->isChecked());
   EXPECT_TRUE(f->MenuLang3->isChecked());

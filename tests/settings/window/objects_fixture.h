@@ -78,7 +78,7 @@ class FenetreObjets : public ::testing::Test {
   void SetUp() override {
     // No page kind registered, as the test program starts (the tests share one process):
     // a fixture that wants a page installs it after this set-up.
-    for (int t = 0; t < kNbTypesPage; ++t) RetirePage(static_cast<TTypePage>(t));
+    RetirePages();
     inst.WriteFile("langue/multilingue.xml", window_tests::FixtureLangue());
     EtatProgramme.DelaisZorovidi = TDelaisZorovidi{0, 0, 0, 10};
     ASSERT_TRUE(InitialiseRepertoires());

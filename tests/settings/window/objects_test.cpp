@@ -467,8 +467,6 @@ TEST_F(Objets, MapAndRecipientDeletionsClearTheirReferences) {
 class PageMonitoring : public plat::Form {
  public:
   explicit PageMonitoring(QWidget* owner) : plat::Form(owner) {}
-  static inline std::uint8_t Ouverte = 0;
-  static inline PageMonitoring* Pointeur = nullptr;
   std::int32_t IdMonitoring = 0;
   std::int32_t IdEcran = 0;
   std::uint8_t Modifie = 0;
@@ -477,8 +475,6 @@ class PageMonitoring : public plat::Form {
   void MajEtatSaisie() {}
 
  protected:
-  void FormCreate() override { Ouverte = 1; }
-  void FormDestroy() override { Ouverte = 0; }
   void FormClose(plat::CloseAction& action) override { action = plat::CloseAction::Free; }
 };
 
@@ -500,27 +496,26 @@ TEST_F(Objets, ScreensNeedASiteAndTheirOpenPage) {
   EXPECT_EQ(Textes().back(), "M11|M12");
   EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 1);
 
-  EnregistrePage(TTypePage::Monitoring, ProtocolePage<PageMonitoring>(
-                                            &PageMonitoring::Pointeur, &PageMonitoring::Ouverte,
-                                            [](PageMonitoring* p, std::int32_t i, std::int32_t e) {
-                                              p->IdMonitoring = i;
-                                              p->IdEcran = e;
-                                            }));
+  EnregistrePage(ProtocolePage<PageMonitoring>({.Propriete = "MONITORING", .Objets = {"ECRAN"}},
+                                               [](PageMonitoring* p, const TNoeudOuvert& n) {
+                                                 p->IdMonitoring = n.Premier;
+                                                 p->IdEcran = n.Second;
+                                               }));
   Nouveau(TableDestinataires.ParamDestinataires, TableDestinataires.NbDestinataires)
       .IdDestinataire = 1;
   PoseU32(&TableDestinataires.ParamDestinataires[0], 369, id);
   Reconstruit();
   Selectionne(Noeud("UTILISATEUR", 0, "ROOT"));
   Selectionne(Arbre()->ChercheNoeudPropriete("MONITORING", "1\t" + std::to_string(id), "ECRAN"));
-  ASSERT_EQ(PageMonitoring::Ouverte, 1);
-  EXPECT_EQ(PageMonitoring::Pointeur->IdEcran, static_cast<std::int32_t>(id));
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageMonitoring>());
+  EXPECT_EQ(PagesOuvertes.Page<PageMonitoring>()->IdEcran, static_cast<std::int32_t>(id));
   boxes.Answer(IDYES);
   f->MenuSupprimerEcran->trigger();
   EXPECT_EQ(TableMonitorings.ParamMonitorings[0].NbEcrans, 0);
   EXPECT_EQ(+TableMonitorings.ParamMonitorings[0].Ecrans[0].IdEcran, 0u);
   EXPECT_EQ(U32(&TableDestinataires.ParamDestinataires[0], 369), 0u);
   EXPECT_EQ(Selection(), "MONITORING/1/ROOT");
-  RetirePage(TTypePage::Monitoring);
+  RetirePage<PageMonitoring>();
 }
 
 class Duplication : public Objets {

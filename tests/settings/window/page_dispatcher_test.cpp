@@ -44,8 +44,6 @@ class FaussePage : public plat::Form {
   explicit FaussePage(QWidget* owner) : plat::Form(owner) {
     setObjectName(QString("Page%1").arg(K));
   }
-  static inline std::uint8_t Ouverte = 0;
-  static inline Self* Pointeur = nullptr;
   static inline bool Accepte = true;  // what ValideSaisie answers once Modifie is set
   static inline bool Cache = false;   // a close only hides the page (it stays open)
 
@@ -68,8 +66,6 @@ class FaussePage : public plat::Form {
   void MajEtatSaisie() {}
 
  protected:
-  void FormCreate() override { Ouverte = 1; }
-  void FormDestroy() override { Ouverte = 0; }
   void FormClose(plat::CloseAction& action) override {
     action = Cache ? plat::CloseAction::Hide : plat::CloseAction::Free;
   }
@@ -86,11 +82,25 @@ class PageSensor : public FaussePage<2, PageSensor> {
   void AppliqueParametresAnalyse() { Appels.push_back("analyse2:" + std::to_string(IdCamera)); }
 };
 
+// The recorder's own pages (K 3..5), registered restricted.
+template <int K>
+class PageRestreinte : public FaussePage<K, PageRestreinte<K>> {
+ public:
+  using FaussePage<K, PageRestreinte<K>>::FaussePage;
+};
+
+// A page of a family the dispatcher knows nothing of.
+class PageEssai : public FaussePage<6, PageEssai> {
+ public:
+  using FaussePage::FaussePage;
+  void AppliqueLangue() { Appels.push_back("langue6"); }
+};
+
 template <class T>
-TProtocolePage Protocole() {
-  return ProtocolePage<T>(&T::Pointeur, &T::Ouverte, [](T* p, std::int32_t id, std::int32_t id2) {
-    p->IdCamera = id;
-    p->NumeroRonde = id2;
+TProtocolePage Protocole(TNoeudsPage noeuds) {
+  return ProtocolePage<T>(std::move(noeuds), [](T* p, const TNoeudOuvert& n) {
+    p->IdCamera = n.Premier;
+    p->NumeroRonde = n.Second;
   });
 }
 
@@ -117,8 +127,12 @@ class Dispatcher : public ::testing::Test {
     Appels.clear();
     PageCamera::Accepte = PageSensor::Accepte = true;
     PageCamera::Cache = PageSensor::Cache = false;
-    EnregistrePage(TTypePage::Camera, Protocole<PageCamera>());
-    EnregistrePage(TTypePage::Sensor, Protocole<PageSensor>());
+    EnregistrePage(Protocole<PageCamera>({.Propriete = "CAMERA",
+                                          .Objets = {"SETUP"},
+                                          .Apercu = true,
+                                          .RechargeApresValidation = true}));
+    EnregistrePage(
+        Protocole<PageSensor>({.Propriete = "CAMERA", .Objets = {"SENSOR"}, .Apercu = true}));
     TModulesReglage modules = window_tests::ModulesEssai();
     modules.DeconnecteCamera = [](QWidget*, std::int32_t id) {
       Appels.push_back("deconnecte:" + std::to_string(id));
@@ -158,8 +172,7 @@ class Dispatcher : public ::testing::Test {
   void TearDown() override {
     if (f != nullptr) plat::DestroyForm(f);
     Libere();
-    RetirePage(TTypePage::Camera);
-    RetirePage(TTypePage::Sensor);
+    RetirePages();
     EtatProgramme.ModeLimitee = false;
     TableCameras.NbCameras = TableUtilisateurs.NbUtilisateurs = TablePeripheriques.NbPeripheriques =
         TableEnregistreurs.NbEnregistreurs = 0;
@@ -189,8 +202,8 @@ class Dispatcher : public ::testing::Test {
 
 TEST_F(Dispatcher, OpeningANodeLoadsItsPageAndPointsThePreviewAtItsCamera) {
   Selectionne("CAMERA", 7, "SETUP");
-  ASSERT_EQ(PageCamera::Ouverte, 1);
-  QPointer<PageCamera> camera = PageCamera::Pointeur;
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
+  QPointer<PageCamera> camera = PagesOuvertes.Page<PageCamera>();
   ASSERT_NE(camera, nullptr);
   EXPECT_EQ(camera->parentWidget(), static_cast<QWidget*>(f->PanelForm));
   EXPECT_TRUE(camera->isVisible());
@@ -202,22 +215,22 @@ TEST_F(Dispatcher, OpeningANodeLoadsItsPageAndPointsThePreviewAtItsCamera) {
   Appels.clear();
   Selectionne("CAMERA", 7, "SENSOR");
   EXPECT_EQ(camera, nullptr);  // closed when the next page was shown
-  EXPECT_EQ(PageCamera::Ouverte, 0);
-  ASSERT_EQ(PageSensor::Ouverte, 1);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageCamera>());
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(Appels, (std::vector<std::string>{"charge2:7/0", "change:7>7", "analyse2:7"}));
 
   // Another camera: the one shown is disconnected first; the open page is reused.
   Appels.clear();
-  PageSensor* sensor = PageSensor::Pointeur;
+  PageSensor* sensor = PagesOuvertes.Page<PageSensor>();
   Selectionne("CAMERA", 9, "SENSOR");
-  EXPECT_EQ(PageSensor::Pointeur, sensor);
+  EXPECT_EQ(PagesOuvertes.Page<PageSensor>(), sensor);
   EXPECT_EQ(Appels,
             (std::vector<std::string>{"deconnecte:7", "charge2:9/0", "change:7>9", "analyse2:9"}));
 
   // A kind nobody registered (schedule page) opens nothing and leaves the preview alone.
   Appels.clear();
   Selectionne("CAMERA", 9, "PLANNING");
-  EXPECT_EQ(PageSensor::Ouverte, 0);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(f->IdCameraCourante, 9);
   EXPECT_TRUE(Appels.empty());
 
@@ -243,14 +256,14 @@ TEST_F(Dispatcher, NoNodeOrNoRowIsNotDispatched) {
 
 TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
   Selectionne("CAMERA", 7, "SETUP");
-  PageCamera* camera = PageCamera::Pointeur;
+  PageCamera* camera = PagesOuvertes.Page<PageCamera>();
   camera->Modifie = 1;
   PageCamera::Accepte = false;  // its checks fail
   Appels.clear();
   Selectionne("CAMERA", 7, "SENSOR");
   EXPECT_EQ(Selection(), "CAMERA/7/SETUP");
-  EXPECT_EQ(PageCamera::Ouverte, 1);
-  EXPECT_EQ(PageSensor::Ouverte, 0);
+  EXPECT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(boxes.Beeps(), 1);
   // A failed check keeps the installer's edits: the page is not read again.
   EXPECT_EQ(Appels, (std::vector<std::string>{"valide1:demande"}));
@@ -260,7 +273,7 @@ TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
   Appels.clear();
   Selectionne("CAMERA", 7, "SENSOR");
   EXPECT_EQ(Selection(), "CAMERA/7/SENSOR");
-  EXPECT_EQ(PageSensor::Ouverte, 1);
+  EXPECT_TRUE(PagesOuvertes.Ouverte<PageSensor>());
   EXPECT_EQ(Appels, (std::vector<std::string>{"valide1:demande", "charge1:7/0", "charge2:7/0",
                                               "change:7>7", "analyse2:7"}));
   // Unmodified pages are not asked at all.
@@ -270,6 +283,12 @@ TEST_F(Dispatcher, SwitchingNodesValidatesTheOpenPageFirst) {
 }
 
 TEST_F(Dispatcher, RestrictedModeRefusesTheListedPages) {
+  EnregistrePage(Protocole<PageRestreinte<3>>(
+      {.Propriete = "RECORDER", .Objets = {"SETUP"}, .Restreinte = true}));
+  EnregistrePage(Protocole<PageRestreinte<4>>(
+      {.Propriete = "RECORDER", .Objets = {"VOIES"}, .Restreinte = true}));
+  EnregistrePage(Protocole<PageRestreinte<5>>(
+      {.Propriete = "RECORDER", .Objets = {"STOCKAGE"}, .Restreinte = true}));
   Selectionne("CAMERA", 7, "SETUP");
   EtatProgramme.ModeLimitee = true;
   struct Cas {
@@ -305,11 +324,11 @@ TEST_F(Dispatcher, RestrictedModeRefusesTheListedPages) {
   // Through the tree: the refused node gives the selection back, the page shown stays.
   Selectionne("PLAN", 0, "ROOT");
   Selectionne("CAMERA", 7, "SETUP");
-  ASSERT_EQ(PageCamera::Ouverte, 1);
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
   boxes.Answer(plat::dialogs::IDOK);
   Selectionne("UTILISATEUR", 3, "SETUP");
-  EXPECT_EQ(PageCamera::Ouverte, 1);
-  EXPECT_TRUE(PageCamera::Pointeur->isVisible());
+  EXPECT_TRUE(PagesOuvertes.Ouverte<PageCamera>());
+  EXPECT_TRUE(PagesOuvertes.Page<PageCamera>()->isVisible());
   EXPECT_EQ(Selection(), "CAMERA/7/SETUP");
   EXPECT_EQ(f->ListBoxTreeData->currentRow(), arbre->IndexSelection());
   EXPECT_EQ(boxes.PendingAnswers(), 0u);
@@ -327,11 +346,11 @@ TEST_F(Dispatcher, ValideFormulairesAsksEveryOpenPage) {
   PageCamera::Cache = true;
   Selectionne("CAMERA", 7, "SETUP");
   Selectionne("CAMERA", 7, "SENSOR");
-  ASSERT_EQ(PageCamera::Ouverte + PageSensor::Ouverte, 2);
-  EXPECT_FALSE(PageCamera::Pointeur->isVisible());
-  PageCamera::Pointeur->Modifie = 1;
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageCamera>() && PagesOuvertes.Ouverte<PageSensor>());
+  EXPECT_FALSE(PagesOuvertes.Page<PageCamera>()->isVisible());
+  PagesOuvertes.Page<PageCamera>()->Modifie = 1;
   PageCamera::Accepte = false;
-  PageSensor::Pointeur->Modifie = 1;
+  PagesOuvertes.Page<PageSensor>()->Modifie = 1;
   Appels.clear();
   // The later page's acceptance does not hide the camera page's refusal.
   EXPECT_FALSE(f->ValideFormulaires());
@@ -347,15 +366,76 @@ TEST_F(Dispatcher, ValideFormulairesAsksEveryOpenPage) {
   Libere();
 }
 
+// A page of a family of its own is its registration alone: its node opens it (made once,
+// shown, then handed the node's ids and loaded, as registered), the preview is released as
+// for every family after the cameras, the validate-all pass asks it, the language pass writes
+// into it, restricted mode refuses it; retired, its node opens nothing. Its family's other
+// nodes open nothing.
+TEST_F(Dispatcher, APageOfAFamilyOfItsOwnIsOneRegistration) {
+  EnregistrePage(Protocole<PageEssai>({.Propriete = "ESSAI",
+                                       .Objets = {"SETUP"},
+                                       .Restreinte = true,
+                                       .MontreeAvantChargement = true}));
+  QTreeWidgetItem* essai =
+      arbre->AjouteBranche(nullptr, FormateLigneArbre("Essai", "ESSAI", "4\t2", "SETUP"));
+  QTreeWidgetItem* autre =
+      arbre->AjouteBranche(nullptr, FormateLigneArbre("Autre", "ESSAI", "4", "AUTRE"));
+  Selectionne("CAMERA", 7, "SETUP");
+  Appels.clear();
+
+  f->TreeViewRec->setCurrentItem(essai);
+  Libere();
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PageEssai>());
+  QPointer<PageEssai> page = PagesOuvertes.Page<PageEssai>();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(d->PageOuverte<PageEssai>(), page);
+  EXPECT_EQ(d->PageOuverteDuNoeud("ESSAI", "SETUP"), page);
+  EXPECT_EQ(page->parentWidget(), static_cast<QWidget*>(f->PanelForm));
+  EXPECT_TRUE(page->isVisible());
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageCamera>());  // the page shown before was closed
+  EXPECT_EQ(f->IdCameraCourante, 0);
+  // Written the language as it is embedded, before it is shown, handed its ids and loaded.
+  EXPECT_EQ(Appels, (std::vector<std::string>{"deconnecte:7", "langue6", "charge6:4/2"}));
+
+  Appels.clear();
+  AppliqueLanguePagesOuvertes();
+  EXPECT_EQ(Appels, (std::vector<std::string>{"langue6"}));
+  page->Modifie = 1;
+  Appels.clear();
+  EXPECT_TRUE(f->ValideFormulaires());
+  EXPECT_EQ(Appels, (std::vector<std::string>{"valide6:demande"}));
+
+  // The family's other node: the page closes, nothing opens.
+  f->TreeViewRec->setCurrentItem(autre);
+  Libere();
+  EXPECT_EQ(page, nullptr);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageEssai>());
+
+  EtatProgramme.ModeLimitee = true;
+  boxes.Answer(plat::dialogs::IDOK);
+  EXPECT_FALSE(d->OuvreFormulaire(essai));
+  ASSERT_EQ(boxes.Shown().size(), 1u);
+  EXPECT_EQ(boxes.Shown().back().text, "Op\xE9ration interdite");
+  EXPECT_TRUE(d->OuvreFormulaire(autre));  // only the registered node is refused
+  EtatProgramme.ModeLimitee = false;
+
+  RetirePage<PageEssai>();
+  Appels.clear();
+  EXPECT_TRUE(d->OuvreFormulaire(essai));
+  Libere();
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageEssai>());
+  EXPECT_EQ(Appels, (std::vector<std::string>{"deconnecte:7"}));  // the release alone
+}
+
 TEST_F(Dispatcher, ClosingTheWindowDeletesTheOpenPages) {
   Selectionne("CAMERA", 9, "SENSOR");
-  QPointer<PageSensor> sensor = PageSensor::Pointeur;
+  QPointer<PageSensor> sensor = PagesOuvertes.Page<PageSensor>();
   ASSERT_NE(sensor, nullptr);
   f->FermeFormulaires();
   EXPECT_EQ(sensor, nullptr);
-  EXPECT_EQ(PageSensor::Ouverte, 0);
-  EXPECT_EQ(PageSensor::Pointeur, nullptr);
-  EXPECT_EQ(d->PageOuverte(TTypePage::Sensor), nullptr);
+  EXPECT_FALSE(PagesOuvertes.Ouverte<PageSensor>());
+  EXPECT_EQ(PagesOuvertes.Page<PageSensor>(), nullptr);
+  EXPECT_EQ(d->PageOuverte<PageSensor>(), nullptr);
 }
 
 }  // namespace

@@ -222,34 +222,29 @@ TEST_F(MenusArbreTest, TheClickedRowIsReselectedByTheNextBuild) {
 class PagePlanModifiee : public plat::Form {
  public:
   explicit PagePlanModifiee(QWidget* owner) : plat::Form(owner) {}
-  static inline std::uint8_t Ouverte = 0;
-  static inline PagePlanModifiee* Pointeur = nullptr;
   std::uint8_t Modifie = 0;
   void ChargeSaisie() {}
   bool ValideSaisie(bool) { return Modifie == 0; }
   void MajEtatSaisie() {}
 
  protected:
-  void FormCreate() override { Ouverte = 1; }
-  void FormDestroy() override { Ouverte = 0; }
   void FormClose(plat::CloseAction& action) override { action = plat::CloseAction::Free; }
 };
 
 TEST_F(MenusArbreTest, WithUnsavedChangesTheMenuFollowsButTheSelectionStays) {
   Configuration();
-  EnregistrePage(TTypePage::Plan,
-                 ProtocolePage<PagePlanModifiee>(&PagePlanModifiee::Pointeur,
-                                                 &PagePlanModifiee::Ouverte, nullptr));
+  EnregistrePage(
+      ProtocolePage<PagePlanModifiee>({.Propriete = "PLAN", .Objets = {"SETUP"}}, nullptr));
   const int plan = Noeud("PLAN", 4, "SETUP");
   Presse(plan);
-  ASSERT_EQ(PagePlanModifiee::Ouverte, 1);
-  PagePlanModifiee::Pointeur->Modifie = 1;
+  ASSERT_TRUE(PagesOuvertes.Ouverte<PagePlanModifiee>());
+  PagesOuvertes.Page<PagePlanModifiee>()->Modifie = 1;
   const int utilisateur = Noeud("UTILISATEUR", 3, "SETUP");
   Presse(utilisateur);
   EXPECT_EQ(Menu(), "PopupMenuUtilisateurs");
   EXPECT_EQ(Arbre()->IndexSelection(), plan);  // the page refused to be left
   EXPECT_TRUE(Arbre()->LigneNoeudClique.empty());
-  RetirePage(TTypePage::Plan);
+  RetirePage<PagePlanModifiee>();
 }
 
 TEST_F(MenusArbreTest, ARightClickShowsTheMenuWhoseItemsRunTheirCommands) {

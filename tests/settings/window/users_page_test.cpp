@@ -64,12 +64,13 @@ class PageUtilisateur : public FenetreObjets {
 
   TFormUtilisateur* Ouvre(std::uint32_t id) {
     Selectionne(Noeud("UTILISATEUR", static_cast<std::int32_t>(id), "SETUP"));
-    EXPECT_EQ(PagesOuvertes.FormUtilisateurOuverte, 1);
-    EXPECT_NE(PagesOuvertes.FormUtilisateur, nullptr);
-    if (PagesOuvertes.FormUtilisateur != nullptr) {
-      EXPECT_EQ(PagesOuvertes.FormUtilisateur->IdUtilisateur, static_cast<std::int32_t>(id));
+    EXPECT_TRUE(PagesOuvertes.Ouverte<TFormUtilisateur>());
+    EXPECT_NE(PagesOuvertes.Page<TFormUtilisateur>(), nullptr);
+    if (PagesOuvertes.Page<TFormUtilisateur>() != nullptr) {
+      EXPECT_EQ(PagesOuvertes.Page<TFormUtilisateur>()->IdUtilisateur,
+                static_cast<std::int32_t>(id));
     }
-    return PagesOuvertes.FormUtilisateur;
+    return PagesOuvertes.Page<TFormUtilisateur>();
   }
   static std::string Cellule(TFormUtilisateur* p, int l, int c) {
     QTableWidgetItem* i = p->GridDroits->item(l, c);
@@ -177,8 +178,9 @@ TEST_F(PageUtilisateur, OkStoresTheRecordAndFollowsTheRenamedLogin) {
   arbre->TimerArbreTimer();
   EXPECT_EQ(Selection(), "UTILISATEUR/4/SETUP");
   EXPECT_EQ(FromQString(f->TreeViewRec->currentItem()->text(0)), "Aabcdefghijklmnopqrst");
-  EXPECT_EQ(PagesOuvertes.FormUtilisateur->IndexUtilisateurPage, 0);
-  EXPECT_EQ(FromQString(PagesOuvertes.FormUtilisateur->EditLogin->text()), "Aabcdefghijklmnopqrst");
+  EXPECT_EQ(PagesOuvertes.Page<TFormUtilisateur>()->IndexUtilisateurPage, 0);
+  EXPECT_EQ(FromQString(PagesOuvertes.Page<TFormUtilisateur>()->EditLogin->text()),
+            "Aabcdefghijklmnopqrst");
 }
 
 TEST_F(PageUtilisateur, ChecksRefuseTheLastAdministratorAndATakenLogin) {
