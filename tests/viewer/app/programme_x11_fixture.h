@@ -139,12 +139,14 @@ class ProgrammeViewer : public ::testing::Test {
         std::make_unique<peers::RecorderPlayback>(peer_, peers::DefaultRecordedDay(jour_), flux_);
   }
 
-  // Records of the installation: the recorder on 127.0.0.1 with those cameras, no DirectX
-  // display, the link slow or not, a dispatcher that does nothing and an idle machine.
+  // Records of the installation: the simulated recorder as another machine's, with those
+  // cameras, no DirectX display, the link slow or not, a dispatcher that does nothing and an idle
+  // machine.
   void Installation(const std::vector<CameraTest>& cameras, bool lienLent = false) {
     std::vector<std::uint32_t> ids;
     for (const auto& c : cameras) ids.push_back(static_cast<std::uint32_t>(c.id));
-    std::string enregistreur = sites_test::OctetsEnregistreur(1, "127.0.0.1", ids, peer_.Port());
+    std::string enregistreur =
+        sites_test::OctetsEnregistreur(1, sites_test::kEnregistreurDistant, ids, peer_.Port());
     enregistreur[2832] = 1;  // anonymous connections accepted
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
     std::string octets;

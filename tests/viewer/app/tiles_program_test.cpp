@@ -170,7 +170,7 @@ class TuilesProgramme : public ::testing::Test {
   // port, the cameras on its channels, anonymous connections accepted, the fixed export folder.
   void Enregistreur(const std::string& dossier = "") {
     Bytes e(st::kTailleEnregistreur);
-    e.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, recorder_.Port());
+    e.U32(4, 1).Text(8, sites_test::kEnregistreurDistant).I32(79, 4).I32(2747, recorder_.Port());
     for (int i = 0; i < 4; ++i) e.U32(83 + 4 * i, kCameras[i].id);
     e.U8(2832, 1).U8(3373, 1).Text(3374, inst_.Path("export"));
     inst_.WriteFile("DONNEES/" + dossier + "enregistreurs_v1.dat", e.str());
