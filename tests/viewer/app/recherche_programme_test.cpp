@@ -172,6 +172,8 @@ TEST_F(RechercheProgramme, EventsTicketsAndBadgesAreFoundPrintedAndPlayed) {
   ASSERT_TRUE(ClicLigne("ListeResL", 0));
   ASSERT_TRUE(Entree("ListeResL"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:01:02"; }, kAttente)) << Texte("LabelHeure");
+  // The register's ticket windows (its text window and the one behind it) are shown.
+  EXPECT_TRUE(WaitUntil([&] { return Visible("DCaisses3") && Visible("DCaisses19"); }, kAttente));
   EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
   // The camera's tile shows the still picture of that moment, without Play.
   EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image("Image1")) > 12; }, kAttente));
