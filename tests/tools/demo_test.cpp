@@ -822,12 +822,14 @@ std::string YesterdayWritten() {
 // recorder; the register's tickets and the access control's badges of the recorded day are
 // found by the search dialog in the recorder's store on this machine (the demo's recorder is
 // this machine's: 127.0.0.1), a ticket's moment is exported as a WMV film that ffmpeg reads
-// whole.
+// whole, the encoders' console output going into the viewer's log.
 TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
   using programme_x11::Utf8;
   Prepare();
   StartPeers();
-  Lance();
+  // With its logs (DEBUG), its console kept.
+  fichierConsole_ = inst_.Path("console.txt");
+  Lance("DIRECT DEBUG");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
 
@@ -956,6 +958,14 @@ TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
   }
   ASSERT_TRUE(Clic("DCreationAvi/QSBouton2"));  // "Fermer"
+  // What the encoders printed is in the viewer's log, not on the terminal it was started from.
+  const std::string console = ReadAll(fichierConsole_),
+                    log = ReadAll(inst_.Path("Redirorurazur0.log"));
+  for (const char* banniere : {"ffmpeg version", "MEncoder"}) {
+    EXPECT_EQ(console.find(banniere), std::string::npos) << banniere << " in\n" << console;
+  }
+  EXPECT_NE(log.find("ffmpeg : ffmpeg version"), std::string::npos) << log.substr(0, 3000);
+  EXPECT_NE(log.find("mencoder : MEncoder"), std::string::npos) << log.substr(0, 3000);
 
   // The badges of the access control "Porte bureau", filmed by Bureau.
   lignes = Cherche(3, "A", 8);

@@ -172,7 +172,7 @@ class ProgrammeViewer : public ::testing::Test {
   // unless montrees: then they show, and the driver closes each with its default answer (its
   // captions in the driver's "boutons" file) unless environnement_ asks it to leave them
   // (KP_PILOTE_BOITES_OUVERTES). Its standard error stream goes into fichierErreurs_ when one is
-  // named, else with its output to the test's.
+  // named, else with its output to the test's; both go into fichierConsole_ when that is named.
   void Lance(const QString& mode = "DIRECT", bool boitesMontrees = false) {
     QProcessEnvironment env = screen_.ProgramEnvironment();
     for (const QString& nom : environnement_.keys()) env.insert(nom, environnement_.value(nom));
@@ -191,6 +191,10 @@ class ProgrammeViewer : public ::testing::Test {
                                                           : QProcess::ForwardedOutputChannel);
     if (!fichierErreurs_.empty())
       viewer_.setStandardErrorFile(QString::fromStdString(fichierErreurs_));
+    if (!fichierConsole_.empty()) {
+      viewer_.setProcessChannelMode(QProcess::MergedChannels);
+      viewer_.setStandardOutputFile(QString::fromStdString(fichierConsole_));
+    }
     viewer_.start(programme_, {mode});
     ASSERT_TRUE(viewer_.waitForStarted(30000));
   }
@@ -388,6 +392,7 @@ class ProgrammeViewer : public ::testing::Test {
   QString programme_ = KP_REDIRORURAZUR;  // the built viewer, or an installation's copy of it
   QProcessEnvironment environnement_;
   std::string fichierErreurs_;
+  std::string fichierConsole_;
 };
 
 }  // namespace programme_x11
