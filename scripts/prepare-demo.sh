@@ -34,6 +34,9 @@ keep_or_copy "$root/logviewer/install/langue/kp9_logviewer.xml" "$dir/langue/kp9
 for file in leo.ini leo.txt leo_ven.txt; do
   keep_or_copy "$root/tools/demo/install/$file" "$dir/$file"
 done
+# Where the ticket windows of "Caisse accueil" (code 3) open: over the first tile's lower part
+# (left, top, height, width; the viewer keeps them where the operator leaves them).
+keep_or_copy "$root/tools/demo/install/caisse3.ini" "$dir/DONNEES/caisse3.ini"
 # The viewer shows its pictures without DirectX and runs on a local network: it asks neither.
 [[ -f "$dir/kp9_directx.ini" ]] || printf '0' > "$dir/kp9_directx.ini"
 [[ -f "$dir/DONNEES/reseau.adsl" ]] || printf '0' > "$dir/DONNEES/reseau.adsl"

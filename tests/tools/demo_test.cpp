@@ -998,6 +998,12 @@ class DemoTicket : public DemoViewer {
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(
         testing_support::WaitUntil([&] { return Visible("DCaisses3"); }, programme_x11::kAttente));
+    // Over the first tile's lower part, as the demo folder's placement of the register says.
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return Position("DCaisses3") == QRect(270, 190, 490, 150); },
+        programme_x11::kAttente))
+        << Position("DCaisses3").x() << "," << Position("DCaisses3").y() << " "
+        << Position("DCaisses3").width() << "x" << Position("DCaisses3").height();
     EXPECT_FALSE(Visible("DCaisses3/Label1"));  // no ticket line yet
     ASSERT_TRUE(Clic("BoutonPlay"));
     // At 10:01:04.5 the ticket's line.
