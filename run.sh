@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, lays out the demo installation folder build/demo, starts
 # its simulated recorder and cameras (kp9_demo_peers, in the background on 127.0.0.1) and
-# then one program of the suite on it; the simulated recorder and cameras stop when the
-# program ends. Under a headless session: xvfb-run ./run.sh
+# then one program of the suite on it; the simulated recorder and cameras stop once that
+# program and every program of the suite it started from the folder (the viewer's "Réglages"
+# and "Historique") have ended. Under a headless session: xvfb-run ./run.sh
 #   ./run.sh [ARGUMENTS...]          the settings program Zorovidi
 #   ./run.sh viewer [ARGUMENTS...]   the viewer Redirorurazur, started with DIRECT (no
 #                                    configuration download question)
@@ -26,9 +27,10 @@ fi
 # The ports file of the last start stays: the peers take the same ports again. They are
 # ready once the file names their own process.
 ports="$demo/kp9_demo_peers.ports"
+# They end by themselves once this script has ended and no program of the suite runs from
+# the folder any more.
 "$demo/kp9_demo_peers" --serve "$demo" > "$demo/demo-peers.log" 2>&1 &
 peers=$!
-trap 'kill "$peers" 2>/dev/null || true; wait "$peers" 2>/dev/null || true' EXIT
 # The first start encodes the cameras' pictures with ffmpeg: a few seconds.
 ready() { [[ -f "$ports" ]] && [[ $(head -n 1 "$ports") == "pid=$peers" ]]; }
 for ((i = 0; i < 1200; ++i)); do

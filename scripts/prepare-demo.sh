@@ -2,13 +2,14 @@
 # Lays out a demo installation folder: scripts/prepare-demo.sh <folder> [<build folder>]
 # The folder gets the layout the programs expect (DONNEES and its sub-folders, DEVICES with
 # the camera model catalogue and its driver files, langue, Documents), the settings
-# program's INI file, the language files, a demo history, the viewer's pictures (Skins), the
-# viewer's start choices (picture display without DirectX, local network), the programs of
-# the suite from the build folder (build/run unless given), the filter modules of the
-# accelerated display registered in the folder's class registry com-classes.ini, the WMV
-# export's outside encoders, and the records of a recorder, six cameras, a cash register and
-# an access control on 127.0.0.1, which kp9_demo_peers serves. Existing files are kept; a
-# program is refreshed when the build holds a newer one.
+# program's INI file, the language files, a demo history, the cash register's ticket styles,
+# operations and sellers, the viewer's pictures (Skins), the viewer's start choices (picture
+# display without DirectX, local network), the programs of the suite from the build folder
+# (build/run unless given), the filter modules of the accelerated display registered in the
+# folder's class registry com-classes.ini, the WMV export's outside encoders, and the records
+# of a recorder, six cameras, a cash register and an access control on 127.0.0.1, which
+# kp9_demo_peers serves. Existing files are kept; a program is refreshed when the build holds
+# a newer one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1
@@ -28,6 +29,14 @@ done
 # The history viewer: its language file, and a history of the last two weeks to look through.
 keep_or_copy "$root/logviewer/install/langue/kp9_logviewer.xml" "$dir/langue/kp9_logviewer.xml"
 [[ -f "$dir/DONNEES/historique.txt" ]] || "$root/logviewer/install/historique-demo.sh" > "$dir/DONNEES/historique.txt"
+# The cash register's ticket line styles, operations and sellers, which the viewer's ticket
+# windows and ticket search read.
+for file in leo.ini leo.txt leo_ven.txt; do
+  keep_or_copy "$root/tools/demo/install/$file" "$dir/$file"
+done
+# Where the ticket windows of "Caisse accueil" (code 3) open: over the first tile's lower part
+# (left, top, height, width; the viewer keeps them where the operator leaves them).
+keep_or_copy "$root/tools/demo/install/caisse3.ini" "$dir/DONNEES/caisse3.ini"
 # The viewer shows its pictures without DirectX and runs on a local network: it asks neither.
 [[ -f "$dir/kp9_directx.ini" ]] || printf '0' > "$dir/kp9_directx.ini"
 [[ -f "$dir/DONNEES/reseau.adsl" ]] || printf '0' > "$dir/DONNEES/reseau.adsl"

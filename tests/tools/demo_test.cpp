@@ -406,6 +406,11 @@ TEST_F(DemoTest, PrepareLaysOutAnInstallationTheProgramsRead) {
 
 TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
   Prepare();
+  // What an earlier start left in the recorder's store on this machine: a day folder, which
+  // goes, and a file that is not a day's, which stays.
+  const std::string store = "c:/stockage/entree/";
+  inst_.WriteFile(store + "01-01-2000/10/01-01-2000-10-00.264", "old");
+  inst_.WriteFile(store + "notes.txt", "the installer's");
   StartPeers();
   LoadRecords();
   const int recorder = TableEnregistreurs.ParamEnregistreurs[0].RedistVideoPort;
@@ -520,6 +525,29 @@ TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
     }),
               "5;2;288;352;40;30;300;250;\r\n30;1;288;352;60;50;\r\n##HORSLIMITE##");
   }
+  // The register's ticket of 10:01 (filmed by Entree), by hand: the recorder serves the
+  // minute's ticket file, and the same file lies in its store on this machine, where the
+  // cameras' storage folders name it from the installation folder, with the day's video.
+  {
+    const std::string day = Yesterday();
+    const std::string minute = day + "\\10\\" + day + "-10-01";
+    const std::string ticket = "004500000051000003         VENT4Ticket 12 VENTE 3,50 EUR PAUL\r\n";
+    Client c(recorder);
+    ASSERT_TRUE(c.Send("MAGNETO;FICHIER;c:\\stockage\\entree\\" + minute + ".cai;"));
+    EXPECT_EQ(c.ReadUntil([](const std::string& s) {
+      return s.find("##HORSLIMITE##") != std::string::npos;
+    }),
+              ticket + "##HORSLIMITE##");
+    const std::string local = store + day + "/10/" + day + "-10-01";
+    EXPECT_EQ(inst_.ReadFile(local + ".cai"), ticket);
+    const std::string video = inst_.ReadFile(local + ".264");
+    ASSERT_GT(video.size(), 8u);
+    EXPECT_EQ(Le32(video, 4), 60'000u);  // a whole minute
+    EXPECT_FALSE(inst_.ReadFile(store + day + "/10/" + day + "-10-02.mvt").empty());
+    EXPECT_FALSE(inst_.ReadFile("c:/stockage/bureau/" + day + "/10/" + day + "-10-00.axc").empty());
+    EXPECT_FALSE(inst_.Exists(store + "01-01-2000"));
+    EXPECT_EQ(inst_.ReadFile(store + "notes.txt"), "the installer's");
+  }
   // A camera command of the viewer: the recorder drives the pan-tilt-zoom camera with its
   // family's request.
   {
@@ -574,7 +602,7 @@ TEST_F(DemoTest, PeersServeLivePicturesRtspAndTheDataFolder) {
   EXPECT_NE(ports().find("recorder=" + std::to_string(recorder) + "\n"), std::string::npos);
 }
 
-TEST_F(DemoTest, PeersEndWithTheProgramThatStartedThem) {
+TEST_F(DemoTest, PeersStayUpWhileAProgramOfTheSuiteRunsFromTheFolder) {
   Prepare();
   // A parent that is killed without a chance to stop its children.
   QProcess parent;
@@ -586,10 +614,38 @@ TEST_F(DemoTest, PeersEndWithTheProgramThatStartedThem) {
   ASSERT_TRUE(WaitUntil([&] {
     return std::sscanf(inst_.ReadFile("kp9_demo_peers.ports").c_str(), "pid=%d", &peers) == 1;
   }));
+  // A program of the suite from the folder, as the viewer leaves the settings program or the
+  // history viewer running when it ends, and the same program from the build tree, which is
+  // another installation's.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("KP9_INSTALL_DIR", QString::fromStdString(folder_));
+  const QString asan = env.value("ASAN_OPTIONS");
+  env.insert("ASAN_OPTIONS", (asan.isEmpty() ? "" : asan + ":") + "detect_leaks=0");
+  QProcess here, elsewhere;
+  for (QProcess* p : {&here, &elsewhere}) {
+    p->setProcessEnvironment(env);
+    p->setWorkingDirectory(QString::fromStdString(folder_));
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+  }
+  here.start(QString::fromStdString(dir_ + "kp9_logviewer"), {});
+  elsewhere.start(KP_BINARY_DIR "/logviewer/kp9_logviewer", {});
+  ASSERT_TRUE(here.waitForStarted());
+  ASSERT_TRUE(elsewhere.waitForStarted());
+
   parent.kill();
   parent.waitForFinished();
-  // Gone (its parent, the shell, reaped it; nothing else holds that number so soon).
+  // The peers serve on while the folder's program runs.
+  EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(2000),
+                                           [&] { return ::kill(peers, 0) != 0; }));
+  LoadRecords();
+  EXPECT_TRUE(Client(TableEnregistreurs.ParamEnregistreurs[0].RedistVideoPort).Ok());
+  // It ends: so do they (their parent, the shell, is gone: nothing else holds that number so
+  // soon), though the build tree's program still runs.
+  Stop(here);
   EXPECT_TRUE(WaitUntil([&] { return ::kill(peers, 0) != 0; }));
+  EXPECT_EQ(elsewhere.state(), QProcess::Running);
+  Stop(elsewhere);
 }
 
 // Pixels of a picture that are far from grey: the demo cameras' test pattern has large
@@ -691,7 +747,28 @@ class DemoViewer : public programme_x11::ProgrammeViewer, protected DemoFolder {
   }
   void TearDown() override {
     ProgrammeViewer::TearDown();
+    // The programs the viewer started from the folder (the history viewer, the settings
+    // program) end with the case.
+    for (const pid_t pid : ProgrammesDuDossier()) ::kill(pid, SIGKILL);
     StopPeers();
+  }
+
+  // The processes that run a program of the folder (their executable is the folder's file).
+  std::vector<pid_t> ProgrammesDuDossier(const std::string& nom = {}) {
+    std::vector<pid_t> pids;
+    char dossier[PATH_MAX];
+    if (::realpath(folder_.c_str(), dossier) == nullptr) return pids;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      const pid_t pid = std::atoi(e.path().filename().c_str());
+      char exe[PATH_MAX];
+      const ssize_t n = pid > 0 ? ::readlink((e.path() / "exe").c_str(), exe, sizeof exe - 1) : -1;
+      if (n <= 0) continue;
+      const std::filesystem::path p(std::string(exe, static_cast<std::size_t>(n)));
+      if (p.parent_path() == dossier && p.filename() != "kp9_demo_peers" &&
+          (nom.empty() || p.filename() == nom))
+        pids.push_back(pid);
+    }
+    return pids;
   }
 
   // A date of the search dialog set to a day ("dd-mm-yyyy") as typed: the day's section
@@ -723,17 +800,36 @@ class DemoViewer : public programme_x11::ProgrammeViewer, protected DemoFolder {
         << Texte("ListeRes" + suffixe);
     return lignes;
   }
+  // The first line of the register's search played: the cursor two seconds before its
+  // ticket, the ticket windows of its register shown.
+  void SauteAuPremierTicket() {
+    EXPECT_TRUE(ClicLigne("ListeResL", 0));
+    EXPECT_TRUE(Entree("ListeResL"));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return Texte("LabelHeure") == "10:01:02"; },
+                                           programme_x11::kAttente))
+        << Texte("LabelHeure");
+  }
 };
+
+// Yesterday as the viewer writes a local search's dates ("dd/mm/yyyy").
+std::string YesterdayWritten() {
+  std::string d = Yesterday();
+  d[2] = d[5] = '/';
+  return d;
+}
 
 // The pan-tilt-zoom window of the demo's moving camera drives the camera through the demo
 // recorder; the register's tickets and the access control's badges of the recorded day are
-// found by the search dialog, a ticket's moment is exported as a WMV film that ffmpeg reads
-// whole.
+// found by the search dialog in the recorder's store on this machine (the demo's recorder is
+// this machine's: 127.0.0.1), a ticket's moment is exported as a WMV film that ffmpeg reads
+// whole, the encoders' console output going into the viewer's log.
 TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
   using programme_x11::Utf8;
   Prepare();
   StartPeers();
-  Lance();
+  // With its logs (DEBUG), its console kept.
+  fichierConsole_ = inst_.Path("console.txt");
+  Lance("DIRECT DEBUG");
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
 
@@ -793,23 +889,21 @@ TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
   Garde(screen_.Grab().copy(principale->geometry), "demo-ptz.png");
   screen_.CloseBox(*ptz);
 
-  // The tickets of the register "Caisse accueil" yesterday, the recorded day.
+  // The tickets of the register "Caisse accueil" yesterday, the recorded day: each ticket
+  // line on one line of the list (its line end shows as blanks).
   OuvreMagneto();
   ASSERT_FALSE(HasFatalFailure());
-  const std::string jour = Yesterday();
+  const std::string jour = YesterdayWritten();
   std::vector<std::string> lignes = Cherche(2, "L", 2);
   ASSERT_EQ(lignes.size(), 2u);
   EXPECT_EQ(lignes[0], Utf8("Le " + jour +
-                            "-10-01 \xE0 10H01M04 : Caisse accueil       Entree    "
-                            "           Ticket 12 VENTE 3,50 EUR PAUL"));
+                            " \xE0 10H01M04 : Caisse accueil       Entree    "
+                            "           Ticket 12 VENTE 3,50 EUR PAUL  "));
   Commande("fenetres");
   Garde(screen_.Grab().copy(principale->geometry), "demo-search-tickets.png");
   // The ticket's line jumps to two seconds before it.
-  ASSERT_TRUE(ClicLigne("ListeResL", 0));
-  ASSERT_TRUE(Entree("ListeResL"));
-  ASSERT_TRUE(testing_support::WaitUntil([&] { return Texte("LabelHeure") == "10:01:02"; },
-                                         programme_x11::kAttente))
-      << Texte("LabelHeure");
+  SauteAuPremierTicket();
+  ASSERT_FALSE(HasFailure());
 
   // That moment's minute as a WMV film, of an H.264 camera (encoded by the folder's ffmpeg)
   // and of a motion-JPEG one (by its mencoder): each a file ffmpeg reads whole.
@@ -864,13 +958,112 @@ TEST_F(DemoViewer, PanTiltZoomSearchesAndWmvExportWorkOnTheDemo) {
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
   }
   ASSERT_TRUE(Clic("DCreationAvi/QSBouton2"));  // "Fermer"
+  // What the encoders printed is in the viewer's log, not on the terminal it was started from.
+  const std::string console = ReadAll(fichierConsole_),
+                    log = ReadAll(inst_.Path("Redirorurazur0.log"));
+  for (const char* banniere : {"ffmpeg version", "MEncoder"}) {
+    EXPECT_EQ(console.find(banniere), std::string::npos) << banniere << " in\n" << console;
+  }
+  EXPECT_NE(log.find("ffmpeg : ffmpeg version"), std::string::npos) << log.substr(0, 3000);
+  EXPECT_NE(log.find("mencoder : MEncoder"), std::string::npos) << log.substr(0, 3000);
 
   // The badges of the access control "Porte bureau", filmed by Bureau.
   lignes = Cherche(3, "A", 8);
   ASSERT_EQ(lignes.size(), 8u);
   EXPECT_EQ(lignes[1], Utf8("Le " + jour +
-                            "-10-00 \xE0 10H00M40 : Porte bureau         Bureau   "
+                            " \xE0 10H00M40 : Porte bureau         Bureau   "
                             "            Martin"));
+}
+
+// The ticket of the register "Caisse accueil" shows in the register's ticket window while
+// its minute plays, from the jump of its search line and Play: read from the recorder's store
+// on this machine (the demo as laid out), or from the recorder itself when the installation
+// names it as another machine's.
+class DemoTicket : public DemoViewer {
+ protected:
+  void Joue(bool distant) {
+    Prepare();
+    StartPeers();
+    if (distant) {
+      LoadRecords();
+      plat::text::CopyField(TableEnregistreurs.ParamEnregistreurs[0].AdresseIp, "localhost");
+      ASSERT_TRUE(SauveParametresEnregistreurs());
+    }
+    Lance();
+    ASSERT_FALSE(HasFatalFailure());
+    OuvreMagneto();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Cherche(2, "L", 2).size(), 2u);
+    SauteAuPremierTicket();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(
+        testing_support::WaitUntil([&] { return Visible("DCaisses3"); }, programme_x11::kAttente));
+    // Over the first tile's lower part, as the demo folder's placement of the register says.
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return Position("DCaisses3") == QRect(270, 190, 490, 150); },
+        programme_x11::kAttente))
+        << Position("DCaisses3").x() << "," << Position("DCaisses3").y() << " "
+        << Position("DCaisses3").width() << "x" << Position("DCaisses3").height();
+    EXPECT_FALSE(Visible("DCaisses3/Label1"));  // no ticket line yet
+    ASSERT_TRUE(Clic("BoutonPlay"));
+    // At 10:01:04.5 the ticket's line.
+    EXPECT_TRUE(testing_support::WaitUntil(
+        [&] { return Texte("DCaisses3/Label1") == "Ticket 12 VENTE 3,50 EUR PAUL"; },
+        programme_x11::kAttente))
+        << Texte("DCaisses3/Label1");
+    const std::string cai = "MAGNETO;FICHIER;c:\\stockage\\entree\\" + Yesterday() + "\\10\\" +
+                            Yesterday() + "-10-01.cai;";
+    if (distant) {
+      EXPECT_TRUE(Logged("[recorder] " + cai)) << Log();
+    } else {
+      EXPECT_EQ(Log().find(cai), std::string::npos);
+      Garde(screen_.Grab(), "demo-ticket.png");
+    }
+  }
+};
+
+TEST_F(DemoTicket, ReadFromTheStoreOfThisMachine) {
+  Joue(false);
+}
+
+TEST_F(DemoTicket, ServedByTheRecorderOfAnotherMachine) {
+  Joue(true);
+}
+
+// The demo's recorder runs on this machine: its viewer reads locally and offers the history
+// viewer ("Historique"), which starts from the folder at once, and "Réglages" hands over to
+// the folder's settings program.
+TEST_F(DemoViewer, HistoriqueAndReglagesStartTheFoldersPrograms) {
+  Prepare();
+  StartPeers();
+  Lance();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(screen_.WaitForTitle("Monitoring", 60000)) << "the main window never came up";
+  ASSERT_TRUE(ClicAutorise("BoutonHistorique", [&] {
+    return !ProgrammesDuDossier("kp9_logviewer").empty();
+  })) << ReadAll(inst_.Path("boites.log"));
+  EXPECT_TRUE(screen_.WaitFor(
+      [](const testing_support::XSession::Window& w) {
+        return w.viewable && w.title.find("Consultation") != std::string::npos;
+      },
+      60000))
+      << "no history viewer window";
+  // No question: the history is the folder's own.
+  EXPECT_EQ(ReadAll(inst_.Path("boites.log")).find("historique"), std::string::npos);
+
+  // The history viewer's window stands over the main window: it goes first.
+  for (const pid_t pid : ProgrammesDuDossier("kp9_logviewer")) ::kill(pid, SIGKILL);
+  ASSERT_TRUE(testing_support::WaitUntil(
+      [&] { return ProgrammesDuDossier("kp9_logviewer").empty(); }, programme_x11::kAttente));
+  ASSERT_TRUE(Clic("BoutonZorovidi"));
+  EXPECT_TRUE(viewer_.waitForFinished(60000)) << "the viewer did not hand over";
+  EXPECT_TRUE(testing_support::WaitUntil([&] { return !ProgrammesDuDossier("Zorovidi").empty(); },
+                                         programme_x11::kAttente));
+  // Started without restriction (this machine's recorder).
+  for (const pid_t pid : ProgrammesDuDossier("Zorovidi")) {
+    EXPECT_EQ(ReadAll("/proc/" + std::to_string(pid) + "/cmdline").find("LIMITEE"),
+              std::string::npos);
+  }
 }
 
 }  // namespace

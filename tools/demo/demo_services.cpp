@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "platform/paths/paths.h"
 #include "tests/peers/http_camera.h"
 #include "tests/peers/listener.h"
 #include "tests/peers/recorder/recorder_fields.h"
@@ -72,14 +74,72 @@ bool ReadFile(const std::string& path, std::string& bytes) {
   return static_cast<bool>(in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())));
 }
 
+// A day folder's name ("dd-mm-yyyy").
+bool IsDayName(const std::string& name) {
+  if (name.size() != 10 || name[2] != '-' || name[5] != '-') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i != 2 && i != 5 && (name[i] < '0' || name[i] > '9')) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string LocalStoreRoot(const std::string& folder, const std::string& root) {
+  if (root.empty() || root[0] == '\\' || root[0] == '/') return {};
+  std::string part;
+  for (std::size_t i = 0; i <= root.size(); ++i) {
+    if (i == root.size() || root[i] == '\\' || root[i] == '/') {
+      if (part == "." || part == "..") return {};
+      part.clear();
+    } else {
+      part.push_back(root[i]);
+    }
+  }
+  return folder + "/" + root;
+}
+
+bool WriteLocalStore(const std::string& folder, const peers::RecordedDay& day,
+                     const std::map<std::string, peers::RecordedStream>& streams,
+                     const std::vector<peers::RecordedSnapshot>& snapshots,
+                     const peers::RecordedSearches& searches, std::string& error) {
+  peers::RecordedDay local = day;
+  local.cameras.clear();
+  local.minutes.clear();
+  for (std::size_t c = 0; c < day.cameras.size(); ++c) {
+    const std::string root = LocalStoreRoot(folder, day.cameras[c].root);
+    if (root.empty()) continue;
+    // The store keeps the recorded day only: the days of earlier starts go.
+    std::error_code e;
+    for (const auto& entry : std::filesystem::directory_iterator(plat::paths::Local(root), e)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_directory(e) && IsDayName(name) && name != day.day)
+        std::filesystem::remove_all(entry.path(), e);
+    }
+    local.cameras.push_back(day.cameras[c]);
+    local.cameras.back().root = root;
+    local.minutes.push_back(day.minutes[c]);
+  }
+  if (!peers::WriteRecordedStore(local, streams, error) ||
+      !peers::WriteSnapshotStore(local, snapshots, error))
+    return false;
+  for (const peers::RecordedCamera& c : local.cameras) {
+    if (!peers::WriteSearchStore(searches, c.root, c.name, error)) return false;
+  }
+  return true;
+}
 
 peers::RecordedSearches DemoSearches(const std::string& day) {
   // The tests' day already has the tickets of Entree and the zone lines of Bureau within the
   // demo's recorded minutes; the badges are the demo's own.
   peers::RecordedSearches s = peers::DefaultRecordedSearches(day);
   s.tillCamera = CameraLabel(kDemoTill.camera);
-  for (peers::RecordedTicket& t : s.tickets) t.tillCode = kDemoTill.code;
+  for (peers::RecordedTicket& t : s.tickets) {
+    t.tillCode = kDemoTill.code;
+    // A ticket line as a register sends it: ended by CR LF, which the ticket window needs to
+    // show it as a line.
+    t.text += "\r\n";
+  }
   s.zoneCamera = "Bureau";
   s.accessCamera = CameraLabel(kDemoAccess.camera);
   s.keypads.clear();
@@ -223,6 +283,8 @@ bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg,
   if (!peers::MakeRecordedStreams(ffmpeg, cache, day, streams, error)) return false;
   std::vector<peers::RecordedSnapshot> snapshots;
   if (!peers::MakeEventSnapshots(ffmpeg, cache, day, streams, snapshots, error)) return false;
+  // The recorder runs on this machine: a viewer here reads that day from the disk.
+  if (!WriteLocalStore(folder, day, streams, snapshots, DemoSearches(day.day), error)) return false;
 
   // The recorder, once everything it serves is ready (a viewer left running connects again at
   // once).
@@ -250,8 +312,11 @@ bool DemoServices::Start(const std::string& folder, const std::string& ffmpeg,
   playback_ = std::make_unique<peers::RecorderPlayback>(*recorder_, day, std::move(streams));
   // The event searches' thumbnails and detection seconds, over the recorded day's files.
   snapshots_ = std::make_unique<peers::RecorderSnapshots>(*recorder_, day, std::move(snapshots));
-  // The ticket, badge and zone searches of that day.
-  searches_ = std::make_unique<peers::RecorderSearch>(*recorder_, DemoSearches(day.day));
+  // The ticket, badge and zone searches of that day, and the minute files they come from.
+  std::map<std::string, std::string> recordedRoots;
+  for (const peers::RecordedCamera& c : day.cameras) recordedRoots[c.name] = c.root;
+  searches_ = std::make_unique<peers::RecorderSearch>(*recorder_, DemoSearches(day.day),
+                                                      std::move(recordedRoots));
 
   configFd_ = BindDatagrams(wanted.configuration, &configPort_);
   if (configFd_ < 0) {

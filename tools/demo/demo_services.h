@@ -2,9 +2,10 @@
 // demo camera's live stream by its name ("XNC"), answers the configuration download with the
 // installation's own files, serves yesterday's recorded day (minute files, time maps, the
 // snapshot and detection second of each event minute, the register's tickets, the access
-// control's badges and the zone lines of that day), drives its pan-tilt-zoom camera on the
-// viewer's commands, and listens for the "Reload" datagram on its configuration port; each
-// camera speaks its transport (RTSP, or HTTP with raw H.264, multipart motion JPEG or pictures
+// control's badges and the zone lines of that day, also written on the disk as this machine's
+// recording store, where a viewer of the installation reads them), drives its pan-tilt-zoom
+// camera on the viewer's commands, and listens for the "Reload" datagram on its configuration port;
+// each camera speaks its transport (RTSP, or HTTP with raw H.264, multipart motion JPEG or pictures
 // behind a login cookie) with its own pictures.
 //
 // Every peer listens on the port it had at the last start (kp9_demo_peers.ports), so that a
@@ -22,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/peers/recorder/recorder_playback.h"
 #include "tests/peers/recorder/recorder_search.h"
+#include "tests/peers/recorder/recorder_snapshots.h"
 #include "tools/demo/demo_ptz.h"
 #include "tools/demo/demo_site.h"
 #include "tools/demo/demo_streams.h"
@@ -30,8 +33,6 @@
 namespace peers {
 class RecorderPeer;
 class RecorderConnection;
-class RecorderPlayback;
-class RecorderSnapshots;
 class RtspCamera;
 class HttpCamera;
 }  // namespace peers
@@ -85,6 +86,21 @@ class DemoServices {
 // 10:00 to 10:03, and Bureau's zone lines at 10:02 and 10:03, all within the minutes the
 // recorder holds of those cameras.
 peers::RecordedSearches DemoSearches(const std::string& day);
+
+// The folder, inside the installation folder, where a camera's recordings lie on this machine:
+// its recording root (as the records name it, "c:\stockage\entree") read from the
+// installation folder, the programs' working folder ("FOLDER/c:\stockage\entree"); empty for
+// a root that is absolute or leaves the folder (the store is then the recorder's alone).
+std::string LocalStoreRoot(const std::string& folder, const std::string& root);
+
+// Writes the recorded day as the recording service of this machine keeps it, under each
+// camera's LocalStoreRoot: its minute files, the event snapshots and the search files (tickets,
+// badges, zone lines), after removing the day folders of earlier starts there. False with a
+// reason.
+bool WriteLocalStore(const std::string& folder, const peers::RecordedDay& day,
+                     const std::map<std::string, peers::RecordedStream>& streams,
+                     const std::vector<peers::RecordedSnapshot>& snapshots,
+                     const peers::RecordedSearches& searches, std::string& error);
 
 // A received request as one log line: its first line (or the whole text up to 200 bytes), with
 // control bytes shown as '.'.

@@ -9,10 +9,11 @@
 //       line "pid=" and the process id, once everything listens; the file stays after the
 //       end, and the next start takes the same ports again (those that another program took
 //       meanwhile excepted),
-//       logs every new request on the standard output, and ends on SIGTERM, SIGINT or SIGHUP
-//       or when the program that started it ends.
+//       logs every new request on the standard output, and ends on SIGTERM, SIGINT or SIGHUP,
+//       or once the program that started it has ended and no program of the suite started
+//       from FOLDER runs any more (the viewer's settings and history buttons start programs
+//       that outlive it).
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/demo/demo_programs.h"
 #include "tools/demo/demo_services.h"
 #include "tools/demo/demo_site.h"
 
@@ -74,8 +76,6 @@ demo::DemoPorts ReadPortsFile(const std::string& path) {
 
 int Serve(const std::string& folder, const std::string& ffmpeg) {
   const pid_t parent = ::getppid();
-  // Ends with the program that started it, even when that one is killed.
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   sigset_t stops;
   sigemptyset(&stops);
   sigaddset(&stops, SIGTERM);
@@ -102,8 +102,11 @@ int Serve(const std::string& folder, const std::string& ffmpeg) {
               ports.cameras.size());
   std::fflush(stdout);
 
+  // The program that started it is gone once this process has another parent (the
+  // system's, even when that program was killed); from then on the programs of the suite
+  // that run from the folder keep it up.
   const timespec period{0, 250'000'000};
-  while (::getppid() == parent) {
+  while (::getppid() == parent || demo::SuiteProgramRuns(folder)) {
     const int signal = ::sigtimedwait(&stops, nullptr, &period);
     if (signal > 0) break;
     services.LogNewRequests(stdout);

@@ -1,5 +1,6 @@
 #include "viewer/core/locks.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -58,10 +59,6 @@ void Libere(plat::Mutex* m) {
 
 void CopieAdresse(char (&destination)[21], const std::string& source) {
   std::snprintf(destination, sizeof destination, "%.20s", source.c_str());
-}
-
-bool EstBouclage(const std::string& adresse) {
-  return adresse.rfind("127.", 0) == 0;
 }
 
 // IPv4 addresses the host name resolves to, in the resolver's order.
@@ -157,41 +154,25 @@ void LibereParler() {
 
 void TraceVide(const char*) {}
 
-void RemplitAdressesLocales(const std::vector<std::string>& resolues,
-                            const std::vector<std::string>& interfaces) {
+void RemplitAdressesLocales(const std::vector<std::string>& resolues) {
   TAdressesMachine& m = AdressesMachine;
   m.NbAdressesLocales = 0;
-  auto deja = [&m](const std::string& adresse) {
-    for (int i = 0; i < m.NbAdressesLocales; ++i) {
-      if (adresse.compare(0, 20, m.AdressesLocales[i]) == 0) return true;
-    }
-    return false;
-  };
   for (const auto& a : resolues) {
     if (m.NbAdressesLocales >= kNbMaxAdressesLocales) break;
     CopieAdresse(m.AdressesLocales[m.NbAdressesLocales++], a);
   }
-  for (const auto& a : interfaces) {
-    if (m.NbAdressesLocales >= kNbMaxAdressesLocales) break;
-    if (deja(a)) continue;
-    CopieAdresse(m.AdressesLocales[m.NbAdressesLocales++], a);
-  }
-  if (m.NbAdressesLocales == 0) return;
-  int premiere = 0;
-  for (int i = 0; i < m.NbAdressesLocales; ++i) {
-    if (!EstBouclage(m.AdressesLocales[i])) {
-      premiere = i;
-      break;
-    }
-  }
-  std::memcpy(m.AdresseLocale, m.AdressesLocales[premiere], sizeof m.AdresseLocale);
+  if (m.NbAdressesLocales > 0)
+    std::memcpy(m.AdresseLocale, m.AdressesLocales[0], sizeof m.AdresseLocale);
 }
 
 std::int32_t LitAdressesLocales() {
-  std::vector<std::string> interfaces;
-  for (const auto& i : plat::net::InterfaceIPv4Addresses()) {
-    if (i.up) interfaces.push_back(plat::net::DottedIPv4(i.address));
-  }
-  RemplitAdressesLocales(AdressesDuNomDHote(), interfaces);
+  RemplitAdressesLocales(AdressesDuNomDHote());
   return 0;
+}
+
+bool EstAdresseDeCetteMachine(const char* adresse) {
+  if (adresse == nullptr || adresse[0] == '\0') return false;
+  if (std::strcmp(adresse, AdressesMachine.AdresseLocale) == 0) return true;
+  in_addr a{};
+  return ::inet_pton(AF_INET, adresse, &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
 }

@@ -73,15 +73,19 @@ struct TAdressesMachine {
 };
 extern TAdressesMachine AdressesMachine;
 
-// Lists the local machine's IPv4 addresses: those the host name resolves to, in the
-// resolver's order, then the addresses of the interfaces that are up and not yet listed (on
-// Debian the host name often resolves to 127.0.1.1 only, which would hide the machine's
-// network address from the "is the recorder this machine?" test), at most 10 in all, into
-// AdressesMachine. AdresseLocale takes the first listed address that is not a loopback one (the
-// first one when all are); it keeps its previous value when the list is empty. Returns 0.
+// Lists the local machine's IPv4 addresses: those the host name resolves to, in the resolver's
+// order, at most 10, into AdressesMachine; AdresseLocale takes the first. A host name that
+// does not resolve leaves the list empty and AdresseLocale as it was. Returns 0.
 std::int32_t LitAdressesLocales();
 
-// The filling rule of LitAdressesLocales over given address lists (dotted texts, interface
-// addresses already filtered to those up); the resolver's list first.
-void RemplitAdressesLocales(const std::vector<std::string>& resolues,
-                            const std::vector<std::string>& interfaces);
+// The filling rule of LitAdressesLocales over a given resolver list (dotted texts).
+void RemplitAdressesLocales(const std::vector<std::string>& resolues);
+
+// Whether the recorder named by this address, as typed in its record, runs on this machine,
+// so that the viewer reads its recordings straight from the disk: the address is
+// AdresseLocale (the host name's first address), or a loopback address (127.0.0.0/8), which
+// can only name this machine: on Debian the host name resolves to 127.0.1.1, so the
+// recorder of this machine is usually named 127.0.0.1, an address the resolver never gives.
+// A name ("localhost") or another address of the list does not count: the text is compared
+// before any resolution. An empty text names no machine.
+bool EstAdresseDeCetteMachine(const char* adresse);

@@ -22,6 +22,7 @@
 #include "platform/process/launcher.h"
 #include "platform/text/format.h"
 #include "suite/history.h"
+#include "suite/rotating_log.h"
 #include "viewer/live/th_decode_client.h"  // JpegVersImageDecodee
 #include "viewer/playback/avi_file.h"
 #include "viewer/playback/query_client.h"
@@ -1026,19 +1027,27 @@ int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* 
       plat::text::Format("%s.%d-part.wmv", destination.c_str(), static_cast<int>(::getpid()));
   ::unlink(provisoire.c_str());
   const std::vector<std::string> argv = CommandeWMV(d.DossierProgramme, codec, provisoire, cadence);
-  const plat::process::StartResult r = plat::process::Start(argv);
+  // What the encoder prints goes into the viewer's general log, not onto the terminal.
+  plat::process::CapturedOutput console;
+  const plat::process::StartResult r = plat::process::StartCapturing(argv, &console);
+  const std::string encodeur = std::filesystem::path(argv[0]).filename().string();
+  const auto journal = [&encodeur](std::string_view ligne) {
+    EcritLogRedirorurazur(encodeur + " : " + std::string(ligne.substr(0, 300)), 0);
+  };
   int resultat = -1;
   if (!r.ok) {
     if (absent != nullptr) *absent = argv[0];
   } else {
     while (true) {
       const int e = plat::process::Wait(r.pid, 100);
+      console.Read(journal);
       if (e != -1 || ::kill(r.pid, 0) != 0) {
         resultat = e;
         break;
       }
       QCoreApplication::processEvents();
     }
+    console.Finish(journal);
   }
   struct stat st;
   if (resultat == 0 && (::stat(provisoire.c_str(), &st) != 0 || st.st_size == 0)) resultat = -1;

@@ -87,6 +87,15 @@ std::string ZoneLine(const RecordedZoneLine& z) {
   return l + "\r\n";
 }
 
+std::map<std::pair<int, int>, std::string> SearchMinuteFiles(const RecordedSearches& s,
+                                                             const std::string& camera,
+                                                             const std::string& extension) {
+  if (extension == ".cai" && camera == s.tillCamera) return ByMinute(s.tickets, &TicketRecord);
+  if (extension == ".axc" && camera == s.accessCamera) return ByMinute(s.keypads, &KeypadLine);
+  if (extension == ".crd" && camera == s.zoneCamera) return ByMinute(s.zones, &ZoneLine);
+  return {};
+}
+
 bool WriteSearchStore(const RecordedSearches& s, const std::string& root, const std::string& camera,
                       std::string& error) {
   std::string local = root;
@@ -106,20 +115,56 @@ bool WriteSearchStore(const RecordedSearches& s, const std::string& root, const 
     }
     return true;
   };
-  if (camera == s.tillCamera && !write(ByMinute(s.tickets, &TicketRecord), ".cai")) return false;
-  if (camera == s.accessCamera && !write(ByMinute(s.keypads, &KeypadLine), ".axc")) return false;
-  if (camera == s.zoneCamera && !write(ByMinute(s.zones, &ZoneLine), ".crd")) return false;
+  for (const char* ext : {".cai", ".axc", ".crd"}) {
+    if (!write(SearchMinuteFiles(s, camera, ext), ext)) return false;
+  }
   return true;
 }
 
-RecorderSearch::RecorderSearch(RecorderPeer& peer, RecordedSearches searches)
-    : peer_(peer), s_(std::move(searches)) {
+RecorderSearch::RecorderSearch(RecorderPeer& peer, RecordedSearches searches,
+                               std::map<std::string, std::string> roots)
+    : peer_(peer), s_(std::move(searches)), roots_(std::move(roots)) {
+  if (!roots_.empty()) {
+    const RecorderPeer::Handler before = peer_.HandlerFor("MAGNETO;FICHIER");
+    peer_.SetHandler("MAGNETO;FICHIER",
+                     [this, before](RecorderConnection& c, const std::string& request) {
+                       std::string bytes;
+                       if (File(RequestField(request, 2), bytes)) {
+                         c.Send(bytes + "##HORSLIMITE##");
+                       } else if (before) {
+                         before(c, request);
+                       } else {
+                         c.Send("##HORSLIMITE##");
+                       }
+                     });
+  }
   peer_.SetHandler("MAGNETO;RECAP_CAISSE",
                    [this](RecorderConnection& c, const std::string& r) { ServeTills(c, r); });
   peer_.SetHandler("MAGNETO;RECAP_AXC",
                    [this](RecorderConnection& c, const std::string& r) { ServeKeypads(c, r); });
   peer_.SetHandler("MAGNETO;RECAP_CRD",
                    [this](RecorderConnection& c, const std::string& r) { ServeZones(c, r); });
+}
+
+bool RecorderSearch::File(const std::string& path, std::string& bytes) const {
+  // root\day\hh\day-hh-mm.ext
+  for (const auto& [camera, root] : roots_) {
+    const std::string folder = root + "\\" + s_.day + "\\";
+    if (path.size() != folder.size() + 3 + 16 + 4 || path.compare(0, folder.size(), folder) != 0)
+      continue;
+    const std::string rest = path.substr(folder.size());  // hh\day-hh-mm.ext
+    const int hour = std::atoi(rest.substr(0, 2).c_str());
+    const int minute = std::atoi(rest.substr(3 + 14, 2).c_str());
+    if (rest.compare(0, 3, Two(hour) + "\\") != 0 ||
+        rest.compare(3, 16, MinuteName(s_.day, hour, minute)) != 0)
+      continue;
+    const auto files = SearchMinuteFiles(s_, camera, rest.substr(19));
+    const auto it = files.find({hour, minute});
+    if (it == files.end()) continue;
+    bytes = it->second;
+    return true;
+  }
+  return false;
 }
 
 void RecorderSearch::ServeTills(RecorderConnection& c, const std::string& request) {

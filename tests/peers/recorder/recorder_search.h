@@ -3,10 +3,12 @@
 // as the recorder's summaries ("MAGNETO;RECAP_CAISSE", "MAGNETO;RECAP_AXC": "##!!##" blocks
 // of a 16-character minute name and that minute's records; "MAGNETO;RECAP_CRD": one minute's
 // lines, then the end marker), and the same as minute files of a local recording store
-// (".cai", ".axc", ".crd").
+// (".cai", ".axc", ".crd"), or, given the cameras' recording roots, served as the recorder's
+// minute files ("MAGNETO;FICHIER").
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,10 +61,21 @@ std::string ZoneLine(const RecordedZoneLine& z);
 bool WriteSearchStore(const RecordedSearches& s, const std::string& root, const std::string& camera,
                       std::string& error);
 
+// The minute files of a camera (by extension and minute) that the searches' day holds.
+std::map<std::pair<int, int>, std::string> SearchMinuteFiles(const RecordedSearches& s,
+                                                             const std::string& camera,
+                                                             const std::string& extension);
+
 class RecorderSearch {
  public:
-  RecorderSearch(RecorderPeer& peer, RecordedSearches searches);
+  // With roots (camera label -> recording root as the recorder names it, "D:\rec\Entree"),
+  // the recorder also serves its minute files of those cameras ("MAGNETO;FICHIER"); other
+  // paths go to the handler installed before, so this is made after RecorderPlayback.
+  RecorderSearch(RecorderPeer& peer, RecordedSearches searches,
+                 std::map<std::string, std::string> roots = {});
   const RecordedSearches& Searches() const { return s_; }
+  // The minute file a path of the store names, or false.
+  bool File(const std::string& path, std::string& bytes) const;
 
  private:
   void ServeTills(RecorderConnection& c, const std::string& request);
@@ -70,6 +83,7 @@ class RecorderSearch {
   void ServeZones(RecorderConnection& c, const std::string& request);
   RecorderPeer& peer_;
   RecordedSearches s_;
+  std::map<std::string, std::string> roots_;
 };
 
 }  // namespace peers

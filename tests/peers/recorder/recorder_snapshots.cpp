@@ -32,6 +32,12 @@ std::string ReadAll(const std::string& path) {
   return in ? bytes : std::string();
 }
 
+// "root\day\hh\day-hh-mm" of a snapshot's minute, as the viewer names it.
+std::string Stem(const RecordedCamera& cam, const RecordedDay& day, const RecordedSnapshot& s) {
+  return cam.root + "\\" + day.day + "\\" + Two(s.hour) + "\\" + day.day + "-" + Two(s.hour) + "-" +
+         Two(s.minute);
+}
+
 bool WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -116,15 +122,29 @@ bool MakeEventSnapshots(const std::string& ffmpeg, const std::string& cacheDir,
   return true;
 }
 
+bool WriteSnapshotStore(const RecordedDay& day, const std::vector<RecordedSnapshot>& snapshots,
+                        std::string& error) {
+  for (const RecordedSnapshot& s : snapshots) {
+    for (const RecordedCamera& cam : day.cameras) {
+      if (cam.name != s.camera) continue;
+      std::string stem = Stem(cam, day, s);
+      std::replace(stem.begin(), stem.end(), '\\', '/');
+      if (!WriteAll(stem + ".jpg", s.jpeg) || !WriteAll(stem + ".dct", DetectionFile(s.second))) {
+        error = "cannot write " + stem;
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 RecorderSnapshots::RecorderSnapshots(RecorderPeer& peer, const RecordedDay& day,
                                      std::vector<RecordedSnapshot> snapshots)
     : snapshots_(std::move(snapshots)) {
   for (const RecordedSnapshot& s : snapshots_) {
     for (const RecordedCamera& cam : day.cameras) {
       if (cam.name != s.camera) continue;
-      const std::string stem = cam.root + "\\" + day.day + "\\" + Two(s.hour) + "\\" + day.day +
-                               "-" + Two(s.hour) + "-" + Two(s.minute);
-      byStem_[stem] = &s;
+      byStem_[Stem(cam, day, s)] = &s;
     }
   }
   const RecorderPeer::Handler before = peer.HandlerFor("MAGNETO;FICHIER");

@@ -36,6 +36,12 @@ bool MakeEventSnapshots(const std::string& ffmpeg, const std::string& cacheDir,
                         const std::map<std::string, RecordedStream>& byCamera,
                         std::vector<RecordedSnapshot>& snapshots, std::string& error);
 
+// Writes the snapshots' ".jpg" and ".dct" files as a recording store on this machine, each
+// camera's root (its text with '\' read as '/') receiving those of its minutes (the folders
+// are made by WriteRecordedStore).
+bool WriteSnapshotStore(const RecordedDay& day, const std::vector<RecordedSnapshot>& snapshots,
+                        std::string& error);
+
 class RecorderSnapshots {
  public:
   RecorderSnapshots(RecorderPeer& peer, const RecordedDay& day,

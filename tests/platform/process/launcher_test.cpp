@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "platform/process/started.h"
+#include "tests/support/console_file.h"
 #include "tests/support/installation.h"
-#include "tests/support/wait.h"
 #include "tests/support/scripted_boxes.h"
+#include "tests/support/wait.h"
 
 namespace {
 
@@ -135,6 +136,51 @@ TEST_F(LauncherTest, WaitTimesOutThenSeesTheKill) {
   ASSERT_EQ(kill(r.pid, SIGKILL), 0);
   EXPECT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), -1);  // killed by a signal
   EXPECT_EQ(proc::Wait(r.pid, 0), -1);      // already reaped
+}
+
+// The child's standard output and error come as lines through the pipe, none of it on this
+// process's own descriptors, and its standard input is empty.
+TEST_F(LauncherTest, CapturedConsoleComesAsLinesAndNeverOnOurs) {
+  testing_support::ConsoleFile ours(inst_.Path("ours.txt"));
+  ASSERT_TRUE(ours.ok());
+  proc::CapturedOutput out;
+  const proc::StartResult r = proc::StartCapturing(
+      {"sh", "-c",
+       "printf 'un\\ndeux\\r\\n'; printf 'trois\\n' >&2; printf 'pro 1\\rpro 2\\r'; "
+       "echo \"in $(readlink /proc/$$/fd/0)\"; printf '\\n\\nfin'"},
+      &out);
+  std::vector<std::string> lines;
+  const auto keep = [&lines](std::string_view l) { lines.emplace_back(l); };
+  const bool ended = testing_support::WaitUntil([&] { return !out.Read(keep); });
+  const int code = proc::Wait(r.pid, testing_support::kLongWaitMs);
+  const std::string printed = ours.Restore();
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(out.open());
+  EXPECT_EQ(lines, (std::vector<std::string>{"un", "deux", "trois", "pro 1", "pro 2",
+                                             "in /dev/null", "fin"}));
+  EXPECT_EQ(printed, "");
+}
+
+// A program that has ended may leave a child holding its output: Finish takes what is there
+// without waiting for that child; a line longer than 4096 bytes comes in parts.
+TEST_F(LauncherTest, FinishTakesWhatIsLeftWithoutWaitingForTheOutputsEnd) {
+  proc::CapturedOutput out;
+  const proc::StartResult r = proc::StartCapturing(
+      {"sh", "-c", "sleep 60 & echo $!; head -c 5000 /dev/zero | tr '\\0' a; echo; printf fin"},
+      &out);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(proc::Wait(r.pid, testing_support::kLongWaitMs), 0);
+  std::vector<std::string> lines;
+  out.Finish([&lines](std::string_view l) { lines.emplace_back(l); });
+  EXPECT_FALSE(out.open());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(kill(static_cast<pid_t>(std::stol(lines[0])), SIGKILL), 0);  // the child left
+  ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines).substr(0, 300);
+  EXPECT_EQ(lines[1], std::string(4096, 'a'));
+  EXPECT_EQ(lines[2], std::string(904, 'a'));
+  EXPECT_EQ(lines[3], "fin");
 }
 
 TEST_F(LauncherTest, OpenDocumentPassesThePathAsItsOnlyArgument) {

@@ -112,9 +112,14 @@ TEST_F(ProgrammeCommandes, CommandsFromEveryControlReachTheRecorderAndTheSoundPl
   live.keepAliveIntervalMs = 200;
   recorder_.SetLive(live);
 
-  // A recorder on this machine with one pan-tilt-zoom camera that has sound, anonymous access.
+  // The recorder (another machine's) with one pan-tilt-zoom camera that has sound, anonymous
+  // access.
   Bytes enregistreur(sites_test::kTailleEnregistreur);
-  enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 1).U32(83, 101).I32(2747, recorder_.Port());
+  enregistreur.U32(4, 1)
+      .Text(8, sites_test::kEnregistreurDistant)
+      .I32(79, 1)
+      .U32(83, 101)
+      .I32(2747, recorder_.Port());
   enregistreur.U8(2832, 1);
   inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
   sites_test::Camera camera;

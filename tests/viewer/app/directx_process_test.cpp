@@ -111,7 +111,10 @@ class ViewerDirectX : public ::testing::Test {
     });
 
     Bytes enregistreur(sites_test::kTailleEnregistreur);
-    enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, kNbCameras).I32(2747, recorder_.Port());
+    enregistreur.U32(4, 1)
+        .Text(8, sites_test::kEnregistreurDistant)
+        .I32(79, kNbCameras)
+        .I32(2747, recorder_.Port());
     for (int i = 0; i < kNbCameras; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
     enregistreur.U8(2832, 1);  // anonymous connections accepted
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());

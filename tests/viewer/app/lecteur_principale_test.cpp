@@ -18,10 +18,11 @@
 #include "suite/controls/panel.h"
 #include "suite/controls/qs_bouton.h"
 #include "suite/look.h"
+#include "tests/viewer/core/sites_fixture.h"
+#include "viewer/app/demarrage/viewer_start.h"
 #include "viewer/app/fenetre/choix_directx.h"
 #include "viewer/app/fenetre/display_settings.h"
 #include "viewer/app/fenetre/lecteur_principale.h"
-#include "viewer/app/demarrage/viewer_start.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/look_dialog.h"
 #include "viewer/core/qs_panel.h"
@@ -564,7 +565,7 @@ TEST_F(MainWindowTest, HistoryButtonChecksTheRightThenStartsTheHistoryViewer) {
 TEST_F(MainWindowTest, HistoryDownloadFromAnUnreachableRecorder) {
   Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
-  Enregistreur(EnregistreurOctets("127.0.0.1").I32(2747, PortLibre()));
+  Enregistreur(EnregistreurOctets(sites_test::kEnregistreurDistant).I32(2747, PortLibre()));
   Cree();
   inst_.WriteFile("DONNEES/historique.txt", "ancien\r\n");
   boxes_.Answer(dlg::IDYES);
@@ -584,7 +585,7 @@ TEST_F(MainWindowTest, HistoryDownloadReplacesTheLocalCopy) {
   enregistreur.SetFile(".\\DONNEES\\historique.txt", "ligne du serveur\r\n");
   Modes.SansQuestion = 1;
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
-  Enregistreur(EnregistreurOctets("127.0.0.1").I32(2747, enregistreur.Port()));
+  Enregistreur(EnregistreurOctets(sites_test::kEnregistreurDistant).I32(2747, enregistreur.Port()));
   Cree();
   inst_.WriteFile("DONNEES/historique.txt", "ancien\r\n");
   // The fetched file lands in the current folder.

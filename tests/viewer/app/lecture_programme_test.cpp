@@ -627,7 +627,8 @@ void DeuxEnregistreurs::Demarre(bool lienLent, int absenteNord) {
       camera.stockage = c.racine;
       octets += sites_test::OctetsCamera(camera);
     }
-    std::string enregistreur = sites_test::OctetsEnregistreur(1, "127.0.0.1", ids, port);
+    std::string enregistreur =
+        sites_test::OctetsEnregistreur(1, sites_test::kEnregistreurDistant, ids, port);
     enregistreur[2832] = 1;  // anonymous connections accepted
     inst_.WriteFile("DONNEES/" + nom + "/enregistreurs_v1.dat", enregistreur);
     inst_.WriteFile("DONNEES/" + nom + "/cameras_v1.dat", octets);

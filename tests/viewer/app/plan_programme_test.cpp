@@ -98,7 +98,7 @@ class PlanProgramme : public ::testing::Test {
   }
   void SetUp() override {
     Bytes enregistreur(st::kTailleEnregistreur);
-    enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 2).U32(83, 5).U32(87, 7);
+    enregistreur.U32(4, 1).Text(8, st::kEnregistreurDistant).I32(79, 2).U32(83, 5).U32(87, 7);
     enregistreur.I32(2747, peer_.Port()).U8(2832, 1);  // anonymous connections accepted
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur.str());
     inst_.WriteFile("DONNEES/cameras_v1.dat",

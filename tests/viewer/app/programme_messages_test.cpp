@@ -155,8 +155,9 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
     modules_.AffichageDirectXPossible = nullptr;
     inst_.WriteFile("kp9_directx.ini", "1");
     inst_.WriteFile("DONNEES/reseau.adsl", "0");
-    inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
-                    st::OctetsEnregistreur(1, "127.0.0.1", {5, 7, 9, 11}, peer_.Port()));
+    inst_.WriteFile(
+        "DONNEES/enregistreurs_v1.dat",
+        st::OctetsEnregistreur(1, st::kEnregistreurDistant, {5, 7, 9, 11}, peer_.Port()));
     std::string cameras;
     for (const st::Camera& c :
          {st::Camera{.id = 5, .libelle = "Entree"}, st::Camera{.id = 7, .libelle = "Parking"},

@@ -19,10 +19,11 @@
 #include <thread>
 
 #include "app_fixture.h"
-#include "tests/support/vnc_client.h"
 #include "recorder_config.h"
 #include "recorder_peer.h"
 #include "tests/support/installation.h"
+#include "tests/support/vnc_client.h"
+#include "tests/viewer/core/sites_fixture.h"
 
 namespace {
 
@@ -79,17 +80,20 @@ class ViewerProgramTest : public ::testing::Test {
       viewer_.waitForFinished(10000);
     }
   }
-  // The old copy: a record naming the simulated recorder on 127.0.0.1.
+  // The old copy: a record naming the simulated recorder (as another machine's).
   void AncienneCopie(int portConfig = 0) {
-    inst_.WriteFile(
-        "DONNEES/enregistreurs_v1.dat",
-        EnregistreurOctets("127.0.0.1").I32(2747, peer_.Port()).I32(2807, portConfig).str());
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
+                    EnregistreurOctets(sites_test::kEnregistreurDistant)
+                        .I32(2747, peer_.Port())
+                        .I32(2807, portConfig)
+                        .str());
     inst_.WriteFile("DONNEES/cameras_v1.dat", Camera(9, "Ancienne"));
     inst_.WriteFile("DONNEES/feries_v1.dat", "ANCIENS FERIES");
   }
   void Serveur() {
-    config_->SetDataFile("enregistreurs_v1.dat",
-                         EnregistreurOctets("127.0.0.1").I32(2747, peer_.Port()).str());
+    config_->SetDataFile(
+        "enregistreurs_v1.dat",
+        EnregistreurOctets(sites_test::kEnregistreurDistant).I32(2747, peer_.Port()).str());
     config_->SetDataFile("cameras_v1.dat", Camera(1, "Hall") + Camera(2, "Quai"));
     config_->SetDataFile("monitorings_v1.dat", std::string(110931, 'm'));
     config_->SetDataFile("peripheriques_v2.dat", "PERIPHERIQUES");
@@ -176,7 +180,7 @@ TEST_F(ViewerProgramTest, DownloadAnsweredAtTheScreenFillsDonnees) {
   EXPECT_EQ(inst_.ReadFile("DONNEES/peripheriques_v2.dat"), "PERIPHERIQUES");
   EXPECT_EQ(inst_.ReadFile("DONNEES/Hall.bmp"), "HALL");
   // The record names the recorder as typed in the dialog, and the recorder as alarm server.
-  Bytes attendu = EnregistreurOctets("127.0.0.1").I32(2747, peer_.Port());
+  Bytes attendu = EnregistreurOctets(sites_test::kEnregistreurDistant).I32(2747, peer_.Port());
   attendu.Fill(2755, 40, '\0').Text(2755, "127.0.0.1");
   EXPECT_EQ(inst_.ReadFile("DONNEES/enregistreurs_v1.dat"), attendu.str());
   EXPECT_FALSE(inst_.Exists("DONNEES/feries_v1.dat"));  // the recorder has none
@@ -219,7 +223,7 @@ TEST_F(ViewerProgramTest, MultiSiteDownloadAnsweredAtTheScreen) {
       },
       60000));
   EXPECT_EQ(inst_.ReadFile("DONNEES/Nord/enregistreurs_v1.dat"),
-            EnregistreurOctets("127.0.0.1").I32(2747, peer_.Port()).str());
+            EnregistreurOctets(sites_test::kEnregistreurDistant).I32(2747, peer_.Port()).str());
   EXPECT_EQ(inst_.ReadFile("DONNEES/Nord/Hall.bmp"), "HALL");
   EXPECT_EQ(inst_.ReadFile("DONNEES/redirorurazur.lck"), "1\r\n2\r\nNord\r\n\r\n5\r\n");
   EXPECT_EQ(inst_.ReadFile("DONNEES/sites.ini"),
@@ -318,10 +322,11 @@ TEST_F(ViewerProgramTest, WrongRepliesOfTheRecorderAreToldAndLeaveNothingBehind)
 // A damaged window-position file (a place far beyond the screen, a size below zero) does not
 // put the viewer's window off the screen: it comes up on it, at the size kept for such a case.
 TEST_F(ViewerProgramTest, ADamagedWindowPositionFileKeepsTheWindowOnTheScreen) {
-  inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1")
-                                                      .I32(2747, peer_.Port())
-                                                      .U8(2832, 1)  // anonymous sessions
-                                                      .str());
+  inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
+                  EnregistreurOctets(sites_test::kEnregistreurDistant)
+                      .I32(2747, peer_.Port())
+                      .U8(2832, 1)  // anonymous sessions
+                      .str());
   inst_.WriteFile("DONNEES/cameras_v1.dat", Camera(9, "Hall"));
   inst_.WriteFile("DONNEES/reseau.adsl", "0");
   inst_.WriteFile("DONNEES/all_visu.ecr", "0\r\n-90000\r\n70000\r\n5\r\n-7\r\n");

@@ -140,12 +140,14 @@ class ProgrammeViewer : public ::testing::Test {
         std::make_unique<peers::RecorderPlayback>(peer_, peers::DefaultRecordedDay(jour_), flux_);
   }
 
-  // Records of the installation: the recorder on 127.0.0.1 with those cameras, no DirectX
-  // display, the link slow or not, a dispatcher that does nothing and an idle machine.
+  // Records of the installation: the simulated recorder as another machine's, with those
+  // cameras, no DirectX display, the link slow or not, a dispatcher that does nothing and an idle
+  // machine.
   void Installation(const std::vector<CameraTest>& cameras, bool lienLent = false) {
     std::vector<std::uint32_t> ids;
     for (const auto& c : cameras) ids.push_back(static_cast<std::uint32_t>(c.id));
-    std::string enregistreur = sites_test::OctetsEnregistreur(1, "127.0.0.1", ids, peer_.Port());
+    std::string enregistreur =
+        sites_test::OctetsEnregistreur(1, sites_test::kEnregistreurDistant, ids, peer_.Port());
     enregistreur[2832] = 1;  // anonymous connections accepted
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat", enregistreur);
     std::string octets;
@@ -171,7 +173,7 @@ class ProgrammeViewer : public ::testing::Test {
   // unless montrees: then they show, and the driver closes each with its default answer (its
   // captions in the driver's "boutons" file) unless environnement_ asks it to leave them
   // (KP_PILOTE_BOITES_OUVERTES). Its standard error stream goes into fichierErreurs_ when one is
-  // named, else with its output to the test's.
+  // named, else with its output to the test's; both go into fichierConsole_ when that is named.
   void Lance(const QString& mode = "DIRECT", bool boitesMontrees = false) {
     QProcessEnvironment env = screen_.ProgramEnvironment();
     for (const QString& nom : environnement_.keys()) env.insert(nom, environnement_.value(nom));
@@ -186,6 +188,10 @@ class ProgrammeViewer : public ::testing::Test {
                                                           : QProcess::ForwardedOutputChannel);
     if (!fichierErreurs_.empty())
       viewer_.setStandardErrorFile(QString::fromStdString(fichierErreurs_));
+    if (!fichierConsole_.empty()) {
+      viewer_.setProcessChannelMode(QProcess::MergedChannels);
+      viewer_.setStandardOutputFile(QString::fromStdString(fichierConsole_));
+    }
     viewer_.start(programme_, {mode});
     ASSERT_TRUE(viewer_.waitForStarted(30000));
   }
@@ -383,6 +389,7 @@ class ProgrammeViewer : public ::testing::Test {
   QString programme_ = KP_REDIRORURAZUR;  // the built viewer, or an installation's copy of it
   QProcessEnvironment environnement_;
   std::string fichierErreurs_;
+  std::string fichierConsole_;
 };
 
 }  // namespace programme_x11

@@ -28,7 +28,10 @@ inline constexpr CameraDemo kCameras[] = {
 // anonymous sessions accepted.
 inline testing_support::Bytes OctetsEnregistreur(int portEnregistreur) {
   testing_support::Bytes enregistreur(sites_test::kTailleEnregistreur);
-  enregistreur.U32(4, 1).Text(8, "127.0.0.1").I32(79, 4).I32(2747, portEnregistreur);
+  enregistreur.U32(4, 1)
+      .Text(8, sites_test::kEnregistreurDistant)
+      .I32(79, 4)
+      .I32(2747, portEnregistreur);
   for (int i = 0; i < 4; ++i) enregistreur.U32(83 + 4 * i, kCameras[i].id);
   enregistreur.U8(2832, 1);  // anonymous connections accepted
   return enregistreur;

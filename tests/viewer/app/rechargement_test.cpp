@@ -14,10 +14,11 @@
 #include "recorder_config.h"
 #include "recorder_peer.h"
 #include "suite/rotating_log.h"
-#include "viewer/app/fenetre/lecteur_principale.h"
+#include "tests/viewer/core/sites_fixture.h"
 #include "viewer/app/demarrage/rechargement.h"
-#include "viewer/app/fenetre/telechargement.h"
 #include "viewer/app/demarrage/viewer_start.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/fenetre/telechargement.h"
 #include "viewer/core/alarmes_zones.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/overlay_data.h"
@@ -75,9 +76,11 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
   }
   // The thirteen record files of the data folder, feries_v1.dat empty.
   void FichiersLocaux(int portVideo, int portConfig) {
-    inst_.WriteFile(
-        "DONNEES/enregistreurs_v1.dat",
-        EnregistreurOctets("127.0.0.1").I32(2747, portVideo).I32(2807, portConfig).str());
+    inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
+                    EnregistreurOctets(sites_test::kEnregistreurDistant)
+                        .I32(2747, portVideo)
+                        .I32(2807, portConfig)
+                        .str());
     LitCopiesEnregistreur();
     for (const char* nom : FichiersConfigurationEnvoyes) {
       const std::string n = nom;
@@ -98,10 +101,12 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
 TEST_F(WindowConfigTest, YesToTheQuestionDownloadsThroughTheDialog) {
   peers::RecorderPeer peer;
   peers::RecorderConfig config(peer);
-  config.SetDataFile("enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1").I32(2747, 6123).str());
+  config.SetDataFile("enregistreurs_v1.dat",
+                     EnregistreurOctets(sites_test::kEnregistreurDistant).I32(2747, 6123).str());
   config.SetDataFile("cameras_v1.dat", std::string(15928, 'c'));
-  inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
-                  EnregistreurOctets("127.0.0.1").I32(2747, peer.Port()).str());
+  inst_.WriteFile(
+      "DONNEES/enregistreurs_v1.dat",
+      EnregistreurOctets(sites_test::kEnregistreurDistant).I32(2747, peer.Port()).str());
   LitCopiesEnregistreur();
   boxes_.Answer(dlg::IDYES);
   // The operator presses "OK" in the download dialog once it is shown.
@@ -126,7 +131,8 @@ TEST_F(WindowConfigTest, YesToTheQuestionDownloadsThroughTheDialog) {
 }
 
 TEST_F(WindowConfigTest, CancelInTheDialogClosesTheViewerAtTheFirstTick) {
-  inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1").str());
+  inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
+                  EnregistreurOctets(sites_test::kEnregistreurDistant).str());
   LitCopiesEnregistreur();
   boxes_.Answer(dlg::IDYES);
   QTimer operateur;
@@ -146,7 +152,8 @@ TEST_F(WindowConfigTest, CancelInTheDialogClosesTheViewerAtTheFirstTick) {
 TEST_F(WindowConfigTest, HostedModeWithoutALoginAsksNoQuestion) {
   Modes.ModeHeberge = 1;
   modules_.Identification = nullptr;
-  inst_.WriteFile("DONNEES/enregistreurs_v1.dat", EnregistreurOctets("127.0.0.1").str());
+  inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
+                  EnregistreurOctets(sites_test::kEnregistreurDistant).str());
   LitCopiesEnregistreur();
   Cree();
   EXPECT_TRUE(boxes_.Shown().empty());

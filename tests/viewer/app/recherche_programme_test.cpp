@@ -64,6 +64,8 @@ class RechercheProgramme : public ProgrammeViewer {
                                                   .I32(73, 1).U32(77, 101).I32(117, 0).str());
     inst_.WriteFile("DONNEES/acces_v1.dat",
                     Bytes(5072).U32(4, 1).Text(8, "Porte Quai").I32(29, 1).U32(33, 102).str());
+    // The register's ticket windows open over the second tile (left, top, height, width).
+    inst_.WriteFile("DONNEES/caisse3.ini", "780\r\n120\r\n150\r\n480\r\n");
   }
 
   void Lance() {
@@ -177,6 +179,12 @@ TEST_F(RechercheProgramme, EventsTicketsAndBadgesAreFoundPrintedAndPlayed) {
   ASSERT_TRUE(ClicLigne("ListeResL", 0));
   ASSERT_TRUE(Entree("ListeResL"));
   EXPECT_TRUE(WaitUntil([&] { return Texte("LabelHeure") == "10:01:02"; }, kAttente)) << Texte("LabelHeure");
+  // The register's ticket windows (its text window and the one behind it) are shown, where
+  // the register's placement puts them.
+  EXPECT_TRUE(WaitUntil([&] { return Visible("DCaisses3") && Visible("DCaisses19"); }, kAttente));
+  EXPECT_TRUE(
+      WaitUntil([&] { return Position("DCaisses3") == QRect(780, 120, 480, 150); }, kAttente))
+      << Position("DCaisses3").x() << "," << Position("DCaisses3").y();
   EXPECT_EQ(Texte("LabelEtatPlay"), "STOP");
   // The camera's tile shows the still picture of that moment, without Play.
   EXPECT_TRUE(WaitUntil([&] { return Couleurs(Image("Image1")) > 12; }, kAttente));

@@ -352,8 +352,10 @@ class SessionWindowTest : public SessionTest {
     if (fenetre_ != nullptr) plat::DestroyForm(fenetre_);
     SessionTest::TearDown();
   }
-  void Enregistreur(bool anonyme, bool interdireNonHeberges = false) {
-    Bytes b = EnregistreurOctets("127.0.0.1");
+  // The recorder of another machine unless an address is given (127.0.0.1: this machine's).
+  void Enregistreur(bool anonyme, bool interdireNonHeberges = false,
+                    const char* adresse = sites_test::kEnregistreurDistant) {
+    Bytes b = EnregistreurOctets(adresse);
     b.I32(2747, recorder_.Port()).I32(79, 4).U8(2832, anonyme).U8(3093, interdireNonHeberges);
     for (int i = 0; i < 4; ++i) b.U32(83 + 4 * i, static_cast<std::uint32_t>(101 + i));
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat", b.str());
@@ -503,9 +505,7 @@ TEST_F(SessionWindowTest, LogonButtonLogsInAndOff) {
 }
 
 TEST_F(SessionWindowTest, LogoffWhileReadingLocallyWritesTheHistory) {
-  CopieTexte(AdressesMachine.AdresseLocale,
-             "127.0.0.1");  // the recorder's address is this machine's
-  Enregistreur(false);
+  Enregistreur(false, false, "127.0.0.1");  // the recorder of this machine
   Utilisateurs({{"alice", "a", true, true, {101}}});
   SetUpPremiere();
   Demarre();

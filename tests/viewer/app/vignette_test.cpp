@@ -73,7 +73,7 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     }
     inst_.WriteFile("DONNEES/cameras_v1.dat", cameras);
     inst_.WriteFile("DONNEES/enregistreurs_v1.dat",
-                    st::OctetsEnregistreur(1, "127.0.0.1", {5, 7}, peer_.Port()));
+                    st::OctetsEnregistreur(1, st::kEnregistreurDistant, {5, 7}, peer_.Port()));
     inst_.WriteFile(
         "DONNEES/monitorings_v1.dat",
         st::OctetsMonitoring(

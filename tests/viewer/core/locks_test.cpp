@@ -342,53 +342,55 @@ class AdressesTest : public ::testing::Test {
   }
 };
 
-TEST_F(AdressesTest, ResolverOrderFirstThenNewInterfaceAddressesAtMostTen) {
+TEST_F(AdressesTest, TheResolverOrderAtMostTenTheFirstOneAsTheMachinesAddress) {
   std::vector<std::string> resolues;
-  for (int i = 1; i <= 8; ++i) resolues.push_back("10.0.0." + std::to_string(i));
-  RemplitAdressesLocales(resolues, {"10.0.0.2", "192.168.1.5", "192.168.1.6", "192.168.1.7"});
+  for (int i = 1; i <= 12; ++i) resolues.push_back("172.16.0." + std::to_string(i));
+  RemplitAdressesLocales(resolues);
   ASSERT_EQ(AdressesMachine.NbAdressesLocales, 10);
-  EXPECT_STREQ(AdressesMachine.AdressesLocales[0], "10.0.0.1");
-  EXPECT_STREQ(AdressesMachine.AdressesLocales[7], "10.0.0.8");
-  EXPECT_STREQ(AdressesMachine.AdressesLocales[8], "192.168.1.5");
-  EXPECT_STREQ(AdressesMachine.AdressesLocales[9], "192.168.1.6");
-  EXPECT_STREQ(AdressesMachine.AdresseLocale, "10.0.0.1");
-
-  std::vector<std::string> douze;
-  for (int i = 1; i <= 12; ++i) douze.push_back("172.16.0." + std::to_string(i));
-  RemplitAdressesLocales(douze, {});
-  ASSERT_EQ(AdressesMachine.NbAdressesLocales, 10);
+  EXPECT_STREQ(AdressesMachine.AdressesLocales[0], "172.16.0.1");
   EXPECT_STREQ(AdressesMachine.AdressesLocales[9], "172.16.0.10");
-}
+  EXPECT_STREQ(AdressesMachine.AdresseLocale, "172.16.0.1");
 
-TEST_F(AdressesTest, LoopbackNameResolutionStillGivesTheNetworkAddress) {
-  RemplitAdressesLocales({"127.0.1.1"}, {"127.0.0.1", "192.168.10.20"});
-  ASSERT_EQ(AdressesMachine.NbAdressesLocales, 3);
-  EXPECT_STREQ(AdressesMachine.AdressesLocales[0], "127.0.1.1");
-  EXPECT_STREQ(AdressesMachine.AdressesLocales[1], "127.0.0.1");
-  EXPECT_STREQ(AdressesMachine.AdressesLocales[2], "192.168.10.20");
-  EXPECT_STREQ(AdressesMachine.AdresseLocale, "192.168.10.20");
-
-  RemplitAdressesLocales({"127.0.1.1"}, {"127.0.0.1"});
+  // Debian's host name: its loopback address comes first, as the resolver gives it.
+  RemplitAdressesLocales({"127.0.1.1", "192.168.10.20"});
+  ASSERT_EQ(AdressesMachine.NbAdressesLocales, 2);
   EXPECT_STREQ(AdressesMachine.AdresseLocale, "127.0.1.1");
 }
 
 TEST_F(AdressesTest, NothingFoundLeavesTheListEmptyAndTheAddressAsItWas) {
-  RemplitAdressesLocales({"10.1.2.3"}, {});
-  RemplitAdressesLocales({}, {});
+  RemplitAdressesLocales({"10.1.2.3"});
+  RemplitAdressesLocales({});
   EXPECT_EQ(AdressesMachine.NbAdressesLocales, 0);
   EXPECT_STREQ(AdressesMachine.AdresseLocale, "10.1.2.3");
 }
 
-TEST_F(AdressesTest, TheMachineHasAtLeastItsLoopbackAddress) {
+TEST_F(AdressesTest, ARecorderOfThisMachineIsItsFirstAddressOrALoopbackOneAsTyped) {
+  RemplitAdressesLocales({"192.168.10.20", "10.0.0.5"});
+  const std::pair<const char*, bool> cas[] = {
+      {"192.168.10.20", true},  // the host name's first address
+      {"127.0.0.1", true},      // loopback: only this machine
+      {"127.0.1.1", true},     {"127.255.255.254", true},
+      {"10.0.0.5", false},                        // a later address of the list
+      {"localhost", false},                       // a name: compared as typed, never resolved here
+      {"127.0.0.1 ", false},   {"127.1", false},  // not a dotted address
+      {"128.0.0.1", false},    {"", false},
+  };
+  for (const auto& [adresse, locale] : cas) {
+    EXPECT_EQ(EstAdresseDeCetteMachine(adresse), locale) << "\"" << adresse << "\"";
+  }
+  EXPECT_FALSE(EstAdresseDeCetteMachine(nullptr));
+  // An empty list and an empty machine address: only loopback addresses.
+  AdressesMachine.AdresseLocale[0] = '\0';
+  EXPECT_FALSE(EstAdresseDeCetteMachine("192.168.10.20"));
+  EXPECT_TRUE(EstAdresseDeCetteMachine("127.0.0.1"));
+}
+
+TEST_F(AdressesTest, TheMachinesHostNameGivesItsFirstAddress) {
   EXPECT_EQ(LitAdressesLocales(), 0);
+  // The test machines' host names resolve (to 127.0.0.1, 127.0.1.1 or a network address).
   ASSERT_GE(AdressesMachine.NbAdressesLocales, 1);
   ASSERT_LE(AdressesMachine.NbAdressesLocales, 10);
-  bool bouclage = false;
-  for (int i = 0; i < AdressesMachine.NbAdressesLocales; ++i) {
-    bouclage |= std::string(AdressesMachine.AdressesLocales[i]).rfind("127.", 0) == 0;
-  }
-  EXPECT_TRUE(bouclage);
-  EXPECT_NE(AdressesMachine.AdresseLocale[0], '\0');
+  EXPECT_STREQ(AdressesMachine.AdresseLocale, AdressesMachine.AdressesLocales[0]);
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ namespace sites_test {
 
 using testing_support::Bytes;
 
+// The simulated recorder as the recorder of another machine: named, not addressed. A loopback
+// address (127.0.0.1) names this machine's own recorder, whose recordings the viewer reads
+// from the disk; a name is compared as typed and only resolved (to 127.0.0.1) to connect.
+inline constexpr const char* kEnregistreurDistant = "localhost";
+
 inline constexpr std::size_t kTailleCamera = 15928;
 inline constexpr std::size_t kTailleEnregistreur = 7815;
 inline constexpr std::size_t kTailleUtilisateur = 7873;

@@ -19,7 +19,9 @@
 #include "recorder_fields.h"
 #include "recorder_peer.h"
 #include "recorder_playback.h"
+#include "suite/rotating_log.h"
 #include "tests/support/bytes.h"
+#include "tests/support/console_file.h"
 #include "tests/support/installation.h"
 #include "viewer/export/export_film.h"
 #include "viewer/playback/query_client.h"
@@ -329,6 +331,25 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
   EXPECT_EQ(ExporteWMV(d, inst.Path("a b.wmv"), &absent), 0);
   EXPECT_EQ(testing_support::ReadAll(inst.Path("a b.wmv")), "WMV\n");
   EXPECT_FALSE(fs::exists(inst.Path("film.mp4")));
+  // What the encoder prints goes into the viewer's general log (written in DEBUG mode), none
+  // of it onto the terminal the viewer was started from.
+  testing_support::WriteAll(inst.Path("mencoder"),
+                            "#!/bin/sh\necho 'MEncoder 1.5 (Debian)'\n"
+                            "printf 'Pos: 0.2s 1f\\rPos: 0.4s 2f\\r\\n'\n"
+                            "echo 'Cannot open audio' >&2\necho WMV > \"$2\"\n");
+  ModeDebugLogs = true;
+  testing_support::ConsoleFile console(inst.Path("console.txt"));
+  ASSERT_TRUE(console.ok());
+  const int code = ExporteWMV(d, inst.Path("a b.wmv"), &absent);
+  const std::string imprime = console.Restore();
+  ModeDebugLogs = false;
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(imprime, "");
+  const std::string log = testing_support::ReadAll(inst.Path("Redirorurazur0.log"));
+  for (const char* ligne : {"mencoder : MEncoder 1.5 (Debian)\r\n", "mencoder : Pos: 0.2s 1f\r\n",
+                            "mencoder : Pos: 0.4s 2f\r\n", "mencoder : Cannot open audio\r\n"}) {
+    EXPECT_NE(log.find(ligne), std::string::npos) << ligne << " in\n" << log;
+  }
   EXPECT_EQ(CommandeWMV("/p/", 2, "x y.wmv", 10),
             (std::vector<std::string>{"/p/ffmpeg", "-i", "film.h264", "-q:v", "2", "-r", "10", "-y",
                                       "x y.wmv"}));

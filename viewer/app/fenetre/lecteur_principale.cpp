@@ -685,11 +685,9 @@ bool TLecteurPrincipale::LitEnregistreurFenetre() {
   Etat.ExportForce = Etat.EnregistreurViewer.ForceRepExport;
   CopieTexte(Etat.RepExportForce, std::string_view(Etat.EnregistreurViewer.RepExport,
                                                    sizeof Etat.EnregistreurViewer.RepExport));
-  // A recorder named by one of this machine's addresses is read straight from the disk;
-  // only the first address counts, and an empty text names no machine.
+  // A recorder of this machine is read straight from the disk (the address as typed).
   if (ModeleSites.ModeZones == 0 && Modes.LectureLocale == 0 &&
-      ModeleSites.AdresseEnregistreur[0] != '\0' &&
-      std::strcmp(ModeleSites.AdresseEnregistreur, AdressesMachine.AdresseLocale) == 0) {
+      EstAdresseDeCetteMachine(ModeleSites.AdresseEnregistreur)) {
     Modes.LectureLocale = 1;
   }
   return true;

@@ -42,13 +42,13 @@
 #include "suite/records/camera.h"
 #include "suite/records/recorder.h"
 #include "suite/records/till.h"
+#include "viewer/app/fenetre/lecteur_principale.h"
+#include "viewer/app/fenetre/registres_viewer.h"
 #include "viewer/app/magneto_fenetre/analyse_mouvements.h"
 #include "viewer/app/magneto_fenetre/creation_avi.h"
-#include "viewer/app/fenetre/lecteur_principale.h"
 #include "viewer/app/magneto_fenetre/panneau_magneto.h"
-#include "viewer/app/fenetre/registres_viewer.h"
-#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/app/session/viewer_modes.h"
+#include "viewer/app/tuiles/tile_states.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -56,6 +56,7 @@
 #include "viewer/live/recorder_protocol.h"
 #include "viewer/live/th_affichage.h"
 #include "viewer/live/tile_picture.h"
+#include "viewer/playback/caisses_leo.h"
 #include "viewer/playback/query_client.h"
 #include "viewer/playback/recording_store.h"
 #include "viewer/playback/th_magneto_voie.h"
@@ -142,7 +143,11 @@ std::string Ligne(QListWidget* l, int i) {
 }
 
 void AjouteLigne(QListWidget* l, const std::string& t) {
-  auto* item = new QListWidgetItem(Q(t), l);
+  // A result is one line of the list: the line ends a ticket's text holds show as blanks.
+  std::string ligne = t;
+  std::replace_if(
+      ligne.begin(), ligne.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  auto* item = new QListWidgetItem(Q(ligne), l);
   item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
   item->setCheckState(Qt::Unchecked);
 }
@@ -998,7 +1003,19 @@ bool TDRechercheMagneto::AfficheResultatCaisse() {
   recherche::TLigneLue lue;
   if (!recherche::LitLigneColonnes(Ligne(ListeResL, i), lue)) return false;
   // Playback is not started: the still picture of the moment shows.
-  return JoueMomentCamera(lue.Camera, lue, 2, lue.S < 3 ? 0 : lue.S - 2, false);
+  if (!JoueMomentCamera(lue.Camera, lue, 2, lue.S < 3 ? 0 : lue.S - 2, false)) return false;
+  // The register's ticket windows (registers 1 to 16 have them), for its tickets as they play.
+  for (const auto& [dossier, site] : DossiersSites()) {
+    std::vector<TParamCaisse> caisses;
+    LitEnregistrements(plat::paths::Local(dossier + "/caisses_v1.dat"), caisses);
+    for (const TParamCaisse& c : caisses) {
+      if (FieldText(c.Libelle, sizeof c.Libelle) != lue.Libelle) continue;
+      if (c.CodeCaisse >= 1 && c.CodeCaisse <= 16)
+        MontreCaisseLEO(c.CodeCaisse, c.OuvertureAutomatique, lue.Libelle);
+      return true;
+    }
+  }
+  return true;
 }
 
 // ---- Access controls --------------------------------------------------------------------
