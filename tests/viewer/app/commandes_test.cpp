@@ -56,7 +56,8 @@ class Commandes : public viewer_app_test::ViewerAppTest {
     LitCopiesEnregistreur();
     CreeVerrouParler();
     modules_.OuvreFenetrePtz = CreeFenetrePtz;
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_,
+                                                 ProprietairesDuProcessus());
     ModeleSites.NbTuiles = 4;
     Etat.ModeLive = 1;
     ModeleSites.ConnexionAnonyme = 1;

@@ -39,7 +39,8 @@ class DisplaySettingsTest : public ViewerAppTest {
     ViewerAppTest::SetUp();
     EtatIncrustations.ModeDirectX = 1;  // no frame buffers: the files do not depend on them
     JeuVoies.InitialiseVoies();
-    fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));  // components only, no creation sequence
+    // Components only, no creation sequence.
+    fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_, ProprietairesDuProcessus()));
   }
   void TearDown() override {
     fenetre_.reset();
@@ -355,7 +356,7 @@ TEST_F(DisplaySettingsTest, SaveThenLoadGivesTheSameFile) {
   const std::string ini = inst_.ReadFile("DONNEES/marie.ini");
 
   fenetre_.reset();  // one main window at a time: it owns the channels' buffers
-  fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_));
+  fenetre_.reset(new TLecteurPrincipale(nullptr, nullptr, modules_, ProprietairesDuProcessus()));
   ReglagesAffichage.ReglagesMultiVue[7] = {};
   Tuiles.CodeMosaique = 0;
   ChargeParametresAffichage(*fenetre_, "marie", true);

@@ -71,7 +71,8 @@ class FenetreEvenementsTest : public viewer_app_test::ViewerAppTest {
     DelaisViewer.DelaisArbre = TDelaisArbre{0, 0, 0, 0, 0};
     DelaisViewer.DelaisDepot = TDelaisDepot{0, 0};
     DelaisViewer.DelaisVignette = TDelaisVignette{0, 20, 0};
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_,
+                                                 ProprietairesDuProcessus());
     LecteurPrincipale = fenetre_;
     CreeVignette();
     CreeConsigne();

@@ -72,7 +72,8 @@ class MainWindowTest : public viewer_app_test::ViewerAppTest {
     LitCopiesEnregistreur();  // as the start-up does before the window exists
   }
   TLecteurPrincipale* Cree() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_,
+                                                 ProprietairesDuProcessus());
     return fenetre_;
   }
   std::size_t NbBoites(const std::string& texte) {
@@ -630,7 +631,7 @@ TEST_F(MainWindowTest, ChannelBuffersByDisplayMode) {
   for (const std::uint8_t mode : {0, 1}) {
     SCOPED_TRACE(static_cast<int>(mode));
     EtatIncrustations.ModeDirectX = mode;
-    auto* fenetre = new TLecteurPrincipale(nullptr, nullptr, modules_);
+    auto* fenetre = new TLecteurPrincipale(nullptr, nullptr, modules_, ProprietairesDuProcessus());
     ASSERT_NE(ImageGlobale, nullptr);
     for (int v = 0; v < 17; ++v) {
       EXPECT_EQ(JeuVoies[v].TamponImage == nullptr, mode == 1) << v;

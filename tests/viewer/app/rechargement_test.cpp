@@ -71,7 +71,8 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
     ViewerAppTest::TearDown();
   }
   void Cree() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_,
+                                                 ProprietairesDuProcessus());
     LecteurPrincipale = fenetre_;
   }
   // The thirteen record files of the data folder, feries_v1.dat empty.

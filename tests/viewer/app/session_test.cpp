@@ -363,7 +363,8 @@ class SessionWindowTest : public SessionTest {
   }
   // The window made and its first connection run to its end.
   void Demarre() {
-    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_);
+    fenetre_ = plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules_,
+                                                 ProprietairesDuProcessus());
     fenetre_->ApresFermeture = [this] { ferme_ = true; };
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);
     fenetre_->show();

@@ -96,7 +96,7 @@ class FenetreLive : public ::testing::Test {
     peer_.SetHandler("XNC", [this](peers::RecorderConnection& c, const std::string& requete) {
       Sert(c, requete);
     });
-    fenetre_ = new TLecteurPrincipale(nullptr, nullptr, modules_);
+    fenetre_ = new TLecteurPrincipale(nullptr, nullptr, modules_, ProprietairesDuProcessus());
     // Shown (the titles are written on visible tiles only), but not on the offscreen
     // screen, which is smaller than a desktop and would clamp the window.
     fenetre_->setAttribute(Qt::WA_DontShowOnScreen);

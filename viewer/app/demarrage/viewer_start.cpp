@@ -393,7 +393,8 @@ void CreeFenetresIncrustation(TFenetresIncrustation genre, int) {
 }
 
 TLecteurPrincipale* CreeLecteurPrincipale(const TModulesFenetrePrincipale& modules) {
-  return plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules);
+  return plat::NewForm<TLecteurPrincipale>(nullptr, InstalleFonctionsFenetre, modules,
+                                           ProprietairesDuProcessus());
 }
 
 plat::Thread* ThreadViewer(TThreadViewer type, int index) {

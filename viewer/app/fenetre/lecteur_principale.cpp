@@ -228,8 +228,12 @@ void ListeEcrans() {
 // ---- Construction -------------------------------------------------------------------------
 
 TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation,
-                                       const TModulesFenetrePrincipale& modules)
-    : plat::Form(owner), installation_(installation), modules_(modules) {
+                                       const TModulesFenetrePrincipale& modules,
+                                       const TProprietaires& proprietaires)
+    : plat::Form(owner),
+      installation_(installation),
+      modules_(modules),
+      proprietaires_(proprietaires) {
   setObjectName("LecteurPrincipale");
   SetCaption("Monitoring");
   setWindowFlags(Qt::Window);

@@ -36,6 +36,7 @@
 #include "viewer/app/vues/vue_tuiles.h"
 #include "viewer/core/delais_viewer.h"
 #include "viewer/core/site_model.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/live/tile_set.h"
 
 class QAction;
@@ -104,10 +105,13 @@ class TLecteurPrincipale : public plat::Form,
 
  public:
   TLecteurPrincipale(QWidget* owner, TInstallationFenetre installation,
-                     const TModulesFenetrePrincipale& modules);
+                     const TModulesFenetrePrincipale& modules, const TProprietaires& proprietaires);
 
   // The modules the window was given (the features reach each other through them).
   const TModulesFenetrePrincipale& Modules() const { return modules_; }
+  // The owners of the state the window's features share (the channel set, the tiles, the site
+  // model, the playback cursor, the wait tables), as the start-up handed them.
+  const TProprietaires& Proprietaires() const { return proprietaires_; }
   ~TLecteurPrincipale() override;
 
   // ---- The views the window gives its features (lecteur_vues.cpp) ----
@@ -332,6 +336,7 @@ class TLecteurPrincipale : public plat::Form,
 
   TInstallationFenetre installation_;
   const TModulesFenetrePrincipale& modules_;
+  TProprietaires proprietaires_;
   // The holds of the features that follow the tiles' changes (modules_.AvisTuiles).
   std::vector<TAbonnementTuiles> abonnementsTuiles_;
   bool finDemandee_ = false;
