@@ -36,25 +36,28 @@ void TEtatFilm::OublieDescriptionFilm() {
   SecondeFilm = 0;
 }
 
-bool CreeVerrousLecteur() {
-  JeuVoies.AttenteVerrou = kAttenteVoieLecteur;
+bool CreeVerrousLecteur(TJeuVoies& voies) {
+  voies.AttenteVerrou = kAttenteVoieLecteur;
   AttentesVerrous.Global = kAttenteGlobalLecteur;
-  const bool voie = JeuVoies.CreeVerrou(0);
+  const bool voie = voies.CreeVerrou(0);
   const bool global = CreeVerrouGlobal();
   return voie && global;
 }
 
-void FermeVerrousLecteur() {
+void FermeVerrousLecteur(TJeuVoies& voies) {
+  // The viewer's close takes the process's channel locks with its other locks; those of the
+  // set handed here go too (already closed when it is the process's own).
   FermeVerrous();
+  voies.FermeVerrous();
 }
 
-std::int32_t VerrouVoieLecteur(std::int32_t n) {
+std::int32_t VerrouVoieLecteur(TJeuVoies& voies, std::int32_t n) {
   if (n < 0 || n > 2) return -1;
-  return JeuVoies.Verrou(n);
+  return voies.Verrou(n);
 }
 
-void LibereVoieLecteur(std::int32_t n) {
-  if (n >= 0 && n <= 2) JeuVoies.Libere(n);
+void LibereVoieLecteur(TJeuVoies& voies, std::int32_t n) {
+  if (n >= 0 && n <= 2) voies.Libere(n);
 }
 
 std::int32_t VerrouGlobalLecteur() {
@@ -65,8 +68,8 @@ void LibereGlobalLecteur() {
   LibereGlobal();
 }
 
-bool AlloueTamponsVoieLecteur() {
-  TVoie& v = JeuVoies[0];
+bool AlloueTamponsVoieLecteur(TJeuVoies& voies) {
+  TVoie& v = voies[0];
   v.TamponImage = new (std::nothrow) std::uint8_t[kTailleTamponImage];
   v.ImageDirect = v.TamponImage;
   v.TamponSon = new (std::nothrow) std::uint8_t[kTailleTamponSon];
@@ -74,8 +77,8 @@ bool AlloueTamponsVoieLecteur() {
   return v.TamponImage != nullptr && v.TamponSon != nullptr;
 }
 
-void LibereTamponsVoieLecteur() {
-  TVoie& v = JeuVoies[0];
+void LibereTamponsVoieLecteur(TJeuVoies& voies) {
+  TVoie& v = voies[0];
   delete[] v.TamponImage;
   delete[] v.TamponSon;
   v.TamponImage = v.ImageDirect = nullptr;
@@ -252,19 +255,19 @@ std::string TitreFilm(const TEtatFilm& film, std::int32_t position, std::int32_t
                             (p / 60) % 60, p % 60, d / 3600, (d / 60) % 60, d % 60);
 }
 
-void LanceVoie(std::int32_t n) {
-  if (VerrouVoieLecteur(n) != 0) return;
-  TVoie& v = JeuVoies[n];
+void LanceVoie(TJeuVoies& voies, std::int32_t n) {
+  if (VerrouVoieLecteur(voies, n) != 0) return;
+  TVoie& v = voies[n];
   v.Comparaison = 1;
   v.LectureActive = 1;
   v.LecturePause = 0;
   v.MinuteTerminee = 0;
   v.DemandeImageFixe = 0;
-  LibereVoieLecteur(n);
+  LibereVoieLecteur(voies, n);
 }
 
-void ArreteVoie(std::int32_t n) {
-  if (VerrouVoieLecteur(n) != 0) return;
-  JeuVoies[n].LectureActive = 0;
-  LibereVoieLecteur(n);
+void ArreteVoie(TJeuVoies& voies, std::int32_t n) {
+  if (VerrouVoieLecteur(voies, n) != 0) return;
+  voies[n].LectureActive = 0;
+  LibereVoieLecteur(voies, n);
 }

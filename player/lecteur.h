@@ -3,8 +3,9 @@
 // window (the command-line check, the speed table, the picture layout, the title texts, the
 // black picture).
 //
-// The player plays channel 0 of the viewer's channel records (JeuVoies[0]) as a film channel: the
-// viewer's recorded-sound, sound-output and measure threads run on it unchanged. Channel 0's
+// The player plays channel 0 of the channel set the start-up hands it (the viewer's channel
+// records) as a film channel: the viewer's recorded-sound, sound-output and measure threads run
+// on it unchanged. Channel 0's
 // fields as the player uses them: Comparaison (film mode), LectureActive (playing),
 // LecturePause (paused), DecodeurLectureOuvert (decoder open), SonDisponible / SonActif,
 // CheminPlan (the film path with "pcm" for its last three letters), TamponImage / ImageDirect /
@@ -30,18 +31,19 @@ inline constexpr std::int32_t kCodecFilmMjpeg = 1;
 inline constexpr std::int32_t kCodecFilmH264 = 2;
 
 // The film's values, its position and the program's folders are in TEtatFilm (etat_film.h),
-// which the start-up hands to the window and the threads. LectureMagneto.VitesseMagneto and
-// ArretGeneral are the viewer's (site_model.h), under the global lock.
+// which the start-up hands to the window and the threads, with the channel set and the
+// playback cursor (TLectureMagneto, site_model.h: its VitesseMagneto is the speed). The
+// cursor and ArretGeneral are the viewer's, under the global lock.
 
-// Locks. Channel lock n (0..2; only 0 exists), 2,500 ms; the global lock, 50 ms. 0 when
-// taken; -1 for a bad index, a missing lock or a failed or timed-out wait (then nothing is
-// released). They are the viewer's channel and global locks, which the viewer's sound and
-// measure threads take: the player creates channel lock 0 and the global lock with its own
-// waits.
-bool CreeVerrousLecteur();  // false when one could not be created
-void FermeVerrousLecteur();
-std::int32_t VerrouVoieLecteur(std::int32_t n);
-void LibereVoieLecteur(std::int32_t n);
+// Locks. Channel lock n (0..2; only 0 exists) of the channel set, 2,500 ms; the global lock,
+// 50 ms. 0 when taken; -1 for a bad index, a missing lock or a failed or timed-out wait (then
+// nothing is released). They are the viewer's channel and global locks, which the viewer's
+// sound and measure threads take: the player creates channel lock 0 and the global lock with
+// its own waits. FermeVerrousLecteur closes the viewer's locks and the set's.
+bool CreeVerrousLecteur(TJeuVoies& voies);  // false when one could not be created
+void FermeVerrousLecteur(TJeuVoies& voies);
+std::int32_t VerrouVoieLecteur(TJeuVoies& voies, std::int32_t n);
+void LibereVoieLecteur(TJeuVoies& voies, std::int32_t n);
 std::int32_t VerrouGlobalLecteur();
 void LibereGlobalLecteur();
 
@@ -50,10 +52,11 @@ void LibereGlobalLecteur();
 // position.
 EnvironnementLecture EnvironnementDuLecteur(const TEtatFilm& film);
 
-// Channel 0 set up for the player: picture buffer (current and work pointers), sound buffer,
-// fill 0. False when a buffer cannot be allocated. LibereTamponsVoieLecteur frees them.
-bool AlloueTamponsVoieLecteur();
-void LibereTamponsVoieLecteur();
+// Channel 0 of the set set up for the player: picture buffer (current and work pointers),
+// sound buffer, fill 0. False when a buffer cannot be allocated. LibereTamponsVoieLecteur
+// frees them.
+bool AlloueTamponsVoieLecteur(TJeuVoies& voies);
+void LibereTamponsVoieLecteur(TJeuVoies& voies);
 
 // The command-line check: a text longer than 4 characters whose fourth character from the end
 // is "." and whose last three are "mjp", "mp4" or "264" (lower case) sets the film's CodecFilm;
@@ -114,6 +117,7 @@ PlaceControlesBloc CalculePlaceControles(int largeurBloc);
 // date-time "dd/mm/yyyy hh:nn:ss", of the film.
 std::string TitreFilm(const TEtatFilm& film, std::int32_t position, std::int32_t maximum);
 
-// Sets the channel record's flags as the window's playback commands do (under channel lock n).
-void LanceVoie(std::int32_t n);
-void ArreteVoie(std::int32_t n);
+// Sets the set's channel record's flags as the window's playback commands do (under channel
+// lock n).
+void LanceVoie(TJeuVoies& voies, std::int32_t n);
+void ArreteVoie(TJeuVoies& voies, std::int32_t n);

@@ -31,23 +31,26 @@ void TThreadsLecteur::Detruit() {
   Mesures.reset();
 }
 
-TDemarrageLecteur::TDemarrageLecteur() = default;
+TDemarrageLecteur::TDemarrageLecteur() : TDemarrageLecteur(ProprietairesDuProcessus()) {}
+TDemarrageLecteur::TDemarrageLecteur(const TProprietaires& proprietaires)
+    : proprietaires_(proprietaires) {}
 TDemarrageLecteur::~TDemarrageLecteur() = default;
 
 void TDemarrageLecteur::Prepare(const std::string& ligneCommande) {
+  TJeuVoies& voies = proprietaires_.Voies;
   plat::dialogs::SetApplicationTitle(kTitreLecteur);
   EnregistreMessagesFenetre();
-  JeuVoies.InitialiseVoies();
-  JeuVoies[0].IdCamera = 0;
-  AlloueTamponsVoieLecteur();
-  if (!CreeVerrousLecteur()) {
+  voies.InitialiseVoies();
+  voies[0].IdCamera = 0;
+  AlloueTamponsVoieLecteur(voies);
+  if (!CreeVerrousLecteur(voies)) {
     plat::dialogs::ApplicationMessageBox(
         "Erreur Cr\xE9"
         "ation S\xE9maphore",
         kTitreLecteur, plat::dialogs::MB_OK);
   }
   if (VerrouGlobalLecteur() == 0) {
-    LectureMagneto.VitesseMagneto = 1.0;
+    proprietaires_.Lecture.VitesseMagneto = 1.0;
     ArretGeneral = 0;
     LibereGlobalLecteur();
   }
@@ -68,17 +71,19 @@ void TDemarrageLecteur::CreeThreads() {
     if (fenetre_ != nullptr) fenetre_->MontreImage(image);
   };
   auto environnement = [this] { return EnvironnementDuLecteur(film_); };
+  TJeuVoies& voies = proprietaires_.Voies;
+  TLectureMagneto& lecture = proprietaires_.Lecture;
   threads_.Lecteur.reset(
-      plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie));
-  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, JeuVoies, EnvironnementSonParDefaut));
-  threads_.MagnetoSon.reset(
-      plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, LectureMagneto, environnement));
+      plat::NewThread<Th_Lecteur_Magneto>(false, 0, voies, lecture, film_, sortie));
+  threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, voies, EnvironnementSonParDefaut));
+  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(false, 0, voies, lecture, environnement));
   threads_.Mesures.reset(
-      plat::NewThread<ThMagnetoMesures>(false, 0, JeuVoies, LectureMagneto, environnement));
+      plat::NewThread<ThMagnetoMesures>(false, 0, voies, lecture, environnement));
 }
 
 TLecteurKP9_Principale* TDemarrageLecteur::CreeFenetre() {
-  fenetre_ = plat::NewForm<TLecteurKP9_Principale>(nullptr, film_);
+  fenetre_ = plat::NewForm<TLecteurKP9_Principale>(nullptr, film_, proprietaires_.Voies,
+                                                   proprietaires_.Lecture);
   return fenetre_;
 }
 
@@ -89,8 +94,8 @@ void TDemarrageLecteur::Termine() {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   threads_.Detruit();
-  FermeVerrousLecteur();
-  LibereTamponsVoieLecteur();
+  FermeVerrousLecteur(proprietaires_.Voies);
+  LibereTamponsVoieLecteur(proprietaires_.Voies);
 }
 
 int WinMainLecteur(const std::string& ligneCommande) {

@@ -1,9 +1,10 @@
 // The player's start-up and end (WinMain), its composition root: it makes the player's state
 // (TEtatFilm) and its four threads on channel 0 (playback, sound output, recorded sound,
-// measures), hands the state to the threads and to the main window it makes, runs the
-// message loop, then sets the stop flag, waits a little and deletes the threads in creation
-// order. Channel 0's buffers and locks, the command line and the folders come before the
-// threads.
+// measures), hands the state, the channel set and the playback cursor (the owners it is
+// made with, the process's in the program) to the threads and to the main window it makes,
+// runs the message loop, then sets the stop flag, waits a little and deletes the threads in
+// creation order. Channel 0's buffers and locks, the command line and the folders come
+// before the threads.
 #pragma once
 
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "player/etat_film.h"
+#include "viewer/live/proprietaires.h"
 
 class Th_Lecteur_Magneto;
 class TH_Son;
@@ -33,13 +35,17 @@ struct TThreadsLecteur {
 
 class TDemarrageLecteur {
  public:
+  // On the process's owners (ProprietairesDuProcessus), or on those given.
   TDemarrageLecteur();
+  explicit TDemarrageLecteur(const TProprietaires& proprietaires);
   ~TDemarrageLecteur();
   TDemarrageLecteur(const TDemarrageLecteur&) = delete;
   TDemarrageLecteur& operator=(const TDemarrageLecteur&) = delete;
 
-  // The player's state, which the window and the threads are given.
+  // The player's state, which the window and the threads are given, and the owners they are
+  // given with it.
   TEtatFilm& Film() { return film_; }
+  const TProprietaires& Proprietaires() const { return proprietaires_; }
   const TThreadsLecteur& Threads() const { return threads_; }
 
   // Steps 1 to 5: everything before the window (the tests call them one by one).
@@ -52,6 +58,7 @@ class TDemarrageLecteur {
   void Termine();
 
  private:
+  const TProprietaires proprietaires_;
   TEtatFilm film_;
   TThreadsLecteur threads_;
   QPointer<TLecteurKP9_Principale> fenetre_;  // read on the main thread only

@@ -263,8 +263,9 @@ void TImageLecteur::mouseDoubleClickEvent(QMouseEvent*) {
 
 // ---- TLecteurKP9_Principale ----------------------------------------------------------------
 
-TLecteurKP9_Principale::TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film)
-    : plat::Form(owner), film_(film) {
+TLecteurKP9_Principale::TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film, TJeuVoies& voies,
+                                               TLectureMagneto& lecture)
+    : plat::Form(owner), film_(film), voies_(voies), lecture_(lecture) {
   Construit();
 }
 
@@ -483,9 +484,9 @@ void TLecteurKP9_Principale::Attente(int ms) {
 }
 
 void TLecteurKP9_Principale::FormCreate() {
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].Comparaison = 1;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].Comparaison = 1;
+    LibereVoieLecteur(voies_, 0);
   }
   TamponImageExport = new (std::nothrow) std::uint8_t[kTailleTamponImage];
   film_.LargeurImage = 320;
@@ -582,7 +583,7 @@ void TLecteurKP9_Principale::DemarreLecture() {
   BoutonStop1->show();
   Active(BoutonDebut1, false);
   film_.LectureLancee = 1;
-  LanceVoie(0);
+  LanceVoie(voies_, 0);
 }
 
 void TLecteurKP9_Principale::ArreteLecture() {
@@ -590,14 +591,14 @@ void TLecteurKP9_Principale::ArreteLecture() {
   BoutonStop1->hide();
   Active(BoutonDebut1, true);
   film_.LectureLancee = 0;
-  ArreteVoie(0);
+  ArreteVoie(voies_, 0);
 }
 
 void TLecteurKP9_Principale::BasculePause() {
   std::uint8_t p = 0;
-  if (VerrouVoieLecteur(0) == 0) {
-    p = JeuVoies[0].LecturePause;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    p = voies_[0].LecturePause;
+    LibereVoieLecteur(voies_, 0);
   }
   if (p == 0) {
     BoutonPlay1->show();
@@ -607,9 +608,9 @@ void TLecteurKP9_Principale::BasculePause() {
     BoutonPlay1->hide();
     BoutonStop1->show();
   }
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].LecturePause = p ? 0 : 1;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].LecturePause = p ? 0 : 1;
+    LibereVoieLecteur(voies_, 0);
   }
 }
 
@@ -635,14 +636,14 @@ void TLecteurKP9_Principale::AfficheFilm(bool ok) {
     film_.PositionFilm = 0;
     film_.SecondeFilm = 0;
     std::string chemin = plat::text::Format("%.200s", film_.FichierFilm);
-    if (VerrouVoieLecteur(0) == 0) {
-      JeuVoies[0].DemandeImageFixe = 1;
+    if (VerrouVoieLecteur(voies_, 0) == 0) {
+      voies_[0].DemandeImageFixe = 1;
       // The progress of the film shown before is not this film's: the display timer would
       // move the new film's slider to it before the playback thread starts again.
-      JeuVoies[0].PositionMinute = 0;
+      voies_[0].PositionMinute = 0;
       if (chemin.size() >= 4) chemin = chemin.substr(0, chemin.size() - 3) + "pcm";
-      plat::text::CopyField(JeuVoies[0].CheminPlan, chemin);
-      LibereVoieLecteur(0);
+      plat::text::CopyField(voies_[0].CheminPlan, chemin);
+      LibereVoieLecteur(voies_, 0);
     }
     if (chemin.size() >= 4 && plat::paths::FileExists(chemin)) {
       BoutonSonOn1->show();
@@ -676,9 +677,9 @@ void TLecteurKP9_Principale::OublieFilm() {
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();
   Opacite->hide();
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].NbMesures = 0;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].NbMesures = 0;
+    LibereVoieLecteur(voies_, 0);
   }
   AfficheFilm(false);
 }
@@ -758,9 +759,9 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
   for (TDMesures* m : Mesures) m->hide();
   LabelOpacite->hide();
   Opacite->hide();
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].NbMesures = 0;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].NbMesures = 0;
+    LibereVoieLecteur(voies_, 0);
   }
   if (plat::paths::FileExists(choix.substr(0, choix.size() - 3) + "msr")) {
     for (TDMesures* m : Mesures) {
@@ -772,9 +773,9 @@ void TLecteurKP9_Principale::BoutonSelectionClick() {
     MontreFenetresMesures();
     LabelOpacite->show();
     Opacite->show();
-    if (VerrouVoieLecteur(0) == 0) {
-      JeuVoies[0].NbMesures = 1;
-      LibereVoieLecteur(0);
+    if (VerrouVoieLecteur(voies_, 0) == 0) {
+      voies_[0].NbMesures = 1;
+      LibereVoieLecteur(voies_, 0);
     }
   }
 }
@@ -788,9 +789,9 @@ void TLecteurKP9_Principale::BoutonPlay1Click() {
 }
 
 void TLecteurKP9_Principale::BoutonStop1Click() {
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].RelanceSon = 1;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].RelanceSon = 1;
+    LibereVoieLecteur(voies_, 0);
   }
   BasculePause();
 }
@@ -813,9 +814,9 @@ void TLecteurKP9_Principale::RetourDebutArrete() {
   film_.PositionFilm = 0;
   film_.SecondeFilm = 0;
   CurseurMinutes1->setValue(0);
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].DemandeImageFixe = 1;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].DemandeImageFixe = 1;
+    LibereVoieLecteur(voies_, 0);
   }
   VideMemosVisibles();
 }
@@ -835,28 +836,28 @@ void TLecteurKP9_Principale::DeplaceArrete() {
     film_.SecondeFilm = static_cast<std::uint32_t>(static_cast<std::int64_t>(position) *
                                                    film_.DureeFilm / CurseurMinutes1->maximum());
   }
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].DemandeImageFixe = 1;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].DemandeImageFixe = 1;
+    LibereVoieLecteur(voies_, 0);
   }
   MetTitre();
 }
 
 void TLecteurKP9_Principale::BoutonSonOn1Click() {
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].SonDisponible = 1;
-    JeuVoies[0].SonActif = 1;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].SonDisponible = 1;
+    voies_[0].SonActif = 1;
+    LibereVoieLecteur(voies_, 0);
   }
   BoutonSonOn1->hide();
   BoutonSonOff1->show();
 }
 
 void TLecteurKP9_Principale::BoutonSonOff1Click() {
-  if (VerrouVoieLecteur(0) == 0) {
-    JeuVoies[0].SonDisponible = 0;
-    JeuVoies[0].SonActif = 0;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
+    voies_[0].SonDisponible = 0;
+    voies_[0].SonActif = 0;
+    LibereVoieLecteur(voies_, 0);
   }
   BoutonSonOff1->hide();
   BoutonSonOn1->show();
@@ -872,6 +873,7 @@ plat::TSequence TLecteurKP9_Principale::Affichage(QPointer<TLecteurKP9_Principal
   if (!moi) co_return;
   TLecteurKP9_Principale& f = *moi;
   TEtatFilm& film_ = f.film_;
+  TJeuVoies& voies = f.voies_;
   if (film_.HauteurImage != f.hauteurPlacee_ || film_.LargeurImage != f.largeurPlacee_) {
     f.hauteurPlacee_ = film_.HauteurImage;
     f.largeurPlacee_ = film_.LargeurImage;
@@ -879,12 +881,12 @@ plat::TSequence TLecteurKP9_Principale::Affichage(QPointer<TLecteurKP9_Principal
   }
   bool joue = false, pause = false, fin = false;
   double progression = 0;
-  if (VerrouVoieLecteur(0) == 0) {
-    joue = JeuVoies[0].LectureActive != 0;
-    pause = JeuVoies[0].LecturePause != 0;
-    fin = JeuVoies[0].MinuteTerminee != 0;
-    progression = JeuVoies[0].PositionMinute;
-    LibereVoieLecteur(0);
+  if (VerrouVoieLecteur(voies, 0) == 0) {
+    joue = voies[0].LectureActive != 0;
+    pause = voies[0].LecturePause != 0;
+    fin = voies[0].MinuteTerminee != 0;
+    progression = voies[0].PositionMinute;
+    LibereVoieLecteur(voies, 0);
   }
   if (!joue || pause) co_return;
   if (fin) {
@@ -896,9 +898,9 @@ plat::TSequence TLecteurKP9_Principale::Affichage(QPointer<TLecteurKP9_Principal
       film_.PositionFilm = 0;
       film_.SecondeFilm = 0;
       f.CurseurMinutes1->setValue(0);
-      if (VerrouVoieLecteur(0) == 0) {
-        JeuVoies[0].MinuteTerminee = 0;
-        LibereVoieLecteur(0);
+      if (VerrouVoieLecteur(voies, 0) == 0) {
+        voies[0].MinuteTerminee = 0;
+        LibereVoieLecteur(voies, 0);
       }
       f.VideMemosVisibles();
       co_await plat::PauseSequence(AttenteArret);
@@ -931,7 +933,7 @@ void TLecteurKP9_Principale::JaugeVitesseChange() {
 
 void TLecteurKP9_Principale::AppliqueVitesse() {
   if (VerrouGlobalLecteur() != 0) return;
-  LectureMagneto.VitesseMagneto = FacteurVitesse(JaugeVitesse->value());
+  lecture_.VitesseMagneto = FacteurVitesse(JaugeVitesse->value());
   LibereGlobalLecteur();
   LabelVitesse->setText(ToQString(LibelleVitesse(JaugeVitesse->value())));
 }

@@ -1,7 +1,8 @@
 // The player's main window TLecteurKP9_Principale: the picture area above, the bottom panel
 // "Pied" with the film's title, the position slider and the playback, sound, speed, export
 // and measure-window controls. It drives the playback thread only through channel 0's flags
-// (lecteur.h) and shows the pictures the thread hands it on the main thread.
+// of the channel set it is handed (lecteur.h) and shows the pictures the thread hands it on
+// the main thread.
 #pragma once
 
 #include <QCheckBox>
@@ -23,6 +24,8 @@
 class QVBoxLayout;
 class TQSBouton;
 class TDMesures;
+class TJeuVoies;
+struct TLectureMagneto;
 
 // The window's picture: a black area showing the current picture stretched over it.
 class TImageLecteur : public QWidget {
@@ -44,8 +47,11 @@ class TImageLecteur : public QWidget {
 class TLecteurKP9_Principale : public plat::Form {
   Q_OBJECT
  public:
-  // The window shows and drives the film of the player's state it is given (the start-up's).
-  TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film);
+  // The window shows and drives the film of the player's state it is given (the start-up's),
+  // through channel 0 of the channel set and the speed of the playback cursor it is given
+  // (the start-up's too).
+  TLecteurKP9_Principale(QWidget* owner, TEtatFilm& film, TJeuVoies& voies,
+                         TLectureMagneto& lecture);
   ~TLecteurKP9_Principale() override;
 
   // Controls, by their names.
@@ -176,6 +182,8 @@ class TLecteurKP9_Principale : public plat::Form {
   // Enables or disables a picture button; a disabled one shows its picture greyed.
   void Active(TQSBouton* bouton, bool actif);
   TEtatFilm& film_;
+  TJeuVoies& voies_;
+  TLectureMagneto& lecture_;
   int hauteurPlacee_ = -1, largeurPlacee_ = -1;
   bool placementEnCours_ = false;
   std::map<TQSBouton*, QImage> imagesBoutons_;  // each picture button's own picture

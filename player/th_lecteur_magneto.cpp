@@ -134,13 +134,13 @@ void Th_Lecteur_Magneto::AffichePicture() {
 
 void Th_Lecteur_Magneto::AfficheJPEG(const QImage& image) {
   Montre(image);
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     TVoie& v = voies_[0];
     if (!(v.HauteurJPEG > 0 && v.LargeurJPEG > 0)) {
       v.HauteurJPEG = image.height();
       v.LargeurJPEG = image.width();
     }
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
 }
 
@@ -167,11 +167,11 @@ std::int32_t Th_Lecteur_Magneto::DecodeJPEG(const std::uint8_t* d, std::int32_t 
   } else {
     AfficheJPEG(VersQImage(imageJpeg_.get(), longueurImage));
   }
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     largeur = voies_[0].LargeurJPEG;
     hauteur = voies_[0].HauteurJPEG;
     voies_[0].NouvelleImageLecture = 1;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
   return 0;
 }
@@ -188,28 +188,28 @@ void Th_Lecteur_Magneto::FermeDecodeur() {
 }
 
 void Th_Lecteur_Magneto::FinDeFilm() {
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     voies_[0].MinuteTerminee = 1;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
 }
 
 void Th_Lecteur_Magneto::Execute() {
   if (Dors(1000)) return;
   if (voie_ != 0) return;
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     voies_[0].PositionMinute = 0;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
   sansRecherche_ = false;
   while (!Terminated()) {
     if (Dors(1)) return;
     if (Arret()) return;
     bool tampon = false, joue = false;
-    if (VerrouVoieLecteur(0) == 0) {
+    if (VerrouVoieLecteur(voies_, 0) == 0) {
       tampon = voies_[0].TamponImage != nullptr;
       joue = voies_[0].LectureActive != 0;
-      LibereVoieLecteur(0);
+      LibereVoieLecteur(voies_, 0);
     } else {
       continue;
     }
@@ -223,18 +223,18 @@ void Th_Lecteur_Magneto::Execute() {
         if (Dors(250)) return;
         decodeurOuvert_ = false;
         FermeDecodeur();
-        if (VerrouVoieLecteur(0) == 0) {
+        if (VerrouVoieLecteur(voies_, 0) == 0) {
           voies_[0].DecodeurLectureOuvert = 0;
-          LibereVoieLecteur(0);
+          LibereVoieLecteur(voies_, 0);
         }
       }
       bool demande = false;
-      if (VerrouVoieLecteur(0) == 0) {
+      if (VerrouVoieLecteur(voies_, 0) == 0) {
         voies_[0].HauteurJPEG = 0;
         voies_[0].LargeurJPEG = 0;
         demande = voies_[0].DemandeImageFixe != 0;
         voies_[0].DemandeImageFixe = 0;
-        LibereVoieLecteur(0);
+        LibereVoieLecteur(voies_, 0);
       }
       if (!demande) {
         if (Dors(100)) return;
@@ -386,9 +386,9 @@ bool Th_Lecteur_Magneto::Ouverture(bool imageSeule) {
 bool Th_Lecteur_Magneto::OuvreDecodeurSiBesoin() {
   if (decodeurOuvert_) return true;
   if (Dors(250)) return false;
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     voies_[0].DecodeurLectureOuvert = 1;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
   decodeurOuvert_ = true;
   OuvreDecodeur();
@@ -399,11 +399,11 @@ bool Th_Lecteur_Magneto::OuvreDecodeurSiBesoin() {
 Th_Lecteur_Magneto::Issue Th_Lecteur_Magneto::LectureVoulue(TOuvertureFilm& o) {
   if (Arret()) return Issue::Fin;
   bool joue = false;
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     joue = voies_[0].LectureActive != 0;
     o.travail = voies_[0].ImageDirect;
     voies_[0].DemandeImageFixe = 0;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
   if (!joue && !o.imageSeule) return Issue::Repos;
   ouverture_ = Maintenant();
@@ -464,9 +464,9 @@ void Th_Lecteur_Magneto::PlaceDepart(TOuvertureFilm& o) {
   // The progress starts from the start position in every opening: what an earlier film or
   // opening left there must not be read for this one (a film of which no picture can be
   // shown would otherwise stop at the last film's position).
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     voies_[0].PositionMinute = static_cast<double>(o.decalageImages) * 100.0 / o.nbImages;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
 }
 
@@ -496,10 +496,10 @@ void Th_Lecteur_Magneto::Synchronise(TOuvertureFilm& o) {
 void Th_Lecteur_Magneto::BoucleImages(TOuvertureFilm& o) {
   for (;;) {
     o.jouant = o.enPause = false;
-    if (VerrouVoieLecteur(0) == 0) {
+    if (VerrouVoieLecteur(voies_, 0) == 0) {
       o.jouant = voies_[0].LectureActive != 0;
       o.enPause = voies_[0].LecturePause != 0;
-      LibereVoieLecteur(0);
+      LibereVoieLecteur(voies_, 0);
     }
     if (!(o.jouant || o.imageSeule)) break;
     if (!(o.position < o.nombre || o.lu < o.reste)) break;
@@ -542,10 +542,10 @@ void Th_Lecteur_Magneto::AttendFinPause(TOuvertureFilm& o) {
   while (o.enPause && o.jouant && !Terminated()) {
     o.cadence.Change();
     if (Dors(10)) break;
-    if (VerrouVoieLecteur(0) == 0) {
+    if (VerrouVoieLecteur(voies_, 0) == 0) {
       o.jouant = voies_[0].LectureActive != 0;
       o.enPause = voies_[0].LecturePause != 0;
-      LibereVoieLecteur(0);
+      LibereVoieLecteur(voies_, 0);
     }
   }
 }
@@ -562,9 +562,9 @@ void Th_Lecteur_Magneto::PeriodeImage(TOuvertureFilm& o) {
     o.derniereVitesse = o.vitesse;
   }
   o.periode = PeriodeImageFilm(o.duree, o.nbImages, o.vitesse);
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     voies_[0].IntervalleImage = o.periode;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
 }
 
@@ -581,9 +581,9 @@ void Th_Lecteur_Magneto::DecodeImage(TOuvertureFilm& o) {
   } else if (film_.CodecFilm == kCodecFilmH264) {
     DecodeImageH264(o, disponible);
   }
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     voies_[0].LongueurImageDirect = o.longueurImage;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
 }
 
@@ -636,10 +636,10 @@ std::int64_t Th_Lecteur_Magneto::ApresImage(TOuvertureFilm& o) {
     std::lock_guard<std::mutex> garde(mutexInstants_);
     instants_.push_back(Maintenant() - ouverture_);
   }
-  if (VerrouVoieLecteur(0) == 0) {
+  if (VerrouVoieLecteur(voies_, 0) == 0) {
     voies_[0].PositionMinute =
         static_cast<double>(o.compteesImages + o.decalageImages) * 100.0 / o.nbImages;
-    LibereVoieLecteur(0);
+    LibereVoieLecteur(voies_, 0);
   }
   if (o.cle) synchro_ = true;
   const std::int64_t maintenant = Maintenant();
@@ -666,9 +666,9 @@ bool Th_Lecteur_Magneto::TermineOuverture(TOuvertureFilm& o) {
     // The one picture after a seek or a new film is no film that ended: when Play was
     // pressed meanwhile, the end-of-film flag would stop at once the playback just started.
     // The playback then opens the film again and plays it.
-    if (VerrouVoieLecteur(0) == 0) {
+    if (VerrouVoieLecteur(voies_, 0) == 0) {
       if (voies_[0].LectureActive == 0) voies_[0].MinuteTerminee = 1;
-      LibereVoieLecteur(0);
+      LibereVoieLecteur(voies_, 0);
     }
   } else {
     FinDeFilm();
@@ -676,9 +676,9 @@ bool Th_Lecteur_Magneto::TermineOuverture(TOuvertureFilm& o) {
   for (;;) {
     if (Terminated()) return false;
     bool attend = false;
-    if (VerrouVoieLecteur(0) == 0) {
+    if (VerrouVoieLecteur(voies_, 0) == 0) {
       attend = voies_[0].LectureActive && voies_[0].MinuteTerminee;
-      LibereVoieLecteur(0);
+      LibereVoieLecteur(voies_, 0);
     }
     if (!attend) return true;
     if (Dors(10)) return false;

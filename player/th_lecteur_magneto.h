@@ -8,8 +8,9 @@
 // one period is kept between pictures until the next opening. After a seek or a return to the
 // start (restart request while stopped) the thread shows the one picture at PositionFilm.
 //
-// It publishes on channel 0 of the channel set it is given (JeuVoies in the player) and follows
-// the speed of the playback cursor it is given (LectureMagneto).
+// It publishes on channel 0 of the channel set it is given, under that set's lock 0, and
+// follows the speed of the playback cursor it is given (the start-up's: the process's own in
+// the player).
 //
 // The film it plays is the player's state (TEtatFilm) it is given: it reads the film's file,
 // codec and duration and the position, and records the size of the first picture of a new

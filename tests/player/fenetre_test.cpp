@@ -49,8 +49,8 @@ class Fenetre : public ::testing::Test {
     if (threads_)
       demarrage_.Termine();
     else {
-      LibereTamponsVoieLecteur();
-      FermeVerrousLecteur();
+      LibereTamponsVoieLecteur(demarrage_.Proprietaires().Voies);
+      FermeVerrousLecteur(demarrage_.Proprietaires().Voies);
     }
   }
   void Ouvre(const std::string& ligne, bool threads = false) {

@@ -380,16 +380,16 @@ class Lecture : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::string(KP_FFMPEG).empty()) GTEST_SKIP() << "no ffmpeg";
-    ASSERT_TRUE(CreeVerrousLecteur());
+    ASSERT_TRUE(CreeVerrousLecteur(JeuVoies));
     JeuVoies.InitialiseVoies();
-    ASSERT_TRUE(AlloueTamponsVoieLecteur());
+    ASSERT_TRUE(AlloueTamponsVoieLecteur(JeuVoies));
     LectureMagneto.VitesseMagneto = 1.0;
     ArretGeneral = 0;
   }
   void TearDown() override {
     th_.reset();
-    LibereTamponsVoieLecteur();
-    FermeVerrousLecteur();
+    LibereTamponsVoieLecteur(JeuVoies);
+    FermeVerrousLecteur(JeuVoies);
   }
   void Film(const std::string& genre, std::uint32_t nb, std::uint32_t dureeMs,
             const std::string& flux) {
@@ -440,7 +440,7 @@ TEST_F(Lecture, Mpeg4PicturesFollowTheAbsolutePaceAtEachSpeed) {
     Film("mp4", 50, 2000, flux);  // 40 ms a picture
     LectureMagneto.VitesseMagneto = vitesse;
     images_.clear();
-    LanceVoie(0);
+    LanceVoie(JeuVoies, 0);
     Lance();
     ASSERT_TRUE(Fini());
     const auto instants = th_->InstantsAffichage();
@@ -498,7 +498,7 @@ TEST_F(Lecture, PlayDuringTheSinglePictureOfANewFilmPlays) {
     bool noire = true;
     for (int y = 0; y < i.height() && noire; y += 4)
       for (int x = 0; x < i.width() && noire; x += 4) noire = i.pixel(x, y) == qRgb(0, 0, 0);
-    if (!noire && montrees++ == 0) LanceVoie(0);
+    if (!noire && montrees++ == 0) LanceVoie(JeuVoies, 0);
   };
   th_.reset(plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie,
                                                 &horloge_));
@@ -513,7 +513,7 @@ TEST_F(Lecture, PauseSwitchesToRelativePacing) {
   const std::string flux = Flux(dossier_, "264", 2);
   ASSERT_FALSE(flux.empty());
   Film("264", 50, 2000, flux);
-  LanceVoie(0);
+  LanceVoie(JeuVoies, 0);
   JeuVoies.Verrou(0);
   JeuVoies[0].LecturePause = 1;  // paused from the start: one period between pictures
   JeuVoies.Libere(0);
@@ -538,7 +538,7 @@ TEST_F(Lecture, RelativePacingDoesNotAddLateWaitsToEveryPeriod) {
   ASSERT_FALSE(flux.empty());
   Film("mp4", 50, 2000, flux);
   horloge_.retard = 3;
-  LanceVoie(0);
+  LanceVoie(JeuVoies, 0);
   JeuVoies.Verrou(0);
   JeuVoies[0].LecturePause = 1;
   JeuVoies.Libere(0);
@@ -566,7 +566,7 @@ TEST_F(Lecture, MotionJpegWithoutEndMarkerEndsTheFilm) {
   for (std::size_t p = flux.find("\xFF\xD9"); p != std::string::npos; p = flux.find("\xFF\xD9"))
     flux[p + 1] = 0;
   Film("mjp", 25, 1000, flux);
-  LanceVoie(0);
+  LanceVoie(JeuVoies, 0);
   Lance();
   ASSERT_TRUE(Fini());
   EXPECT_TRUE(th_->InstantsAffichage().empty());
@@ -577,7 +577,7 @@ TEST_F(Lecture, MotionJpegRecordsThePictureSize) {
   ASSERT_FALSE(flux.empty());
   Film("mjp", 25, 1000, flux);
   film_.NouveauFilm = 1;
-  LanceVoie(0);
+  LanceVoie(JeuVoies, 0);
   Lance();
   ASSERT_TRUE(Fini());
   EXPECT_GE(th_->InstantsAffichage().size(), 24u);
@@ -590,7 +590,7 @@ TEST_F(Lecture, MissingFileShowsBlackPictureAndEndsTheFilm) {
   std::snprintf(film_.FichierFilm, sizeof film_.FichierFilm, "%s",
                 dossier_.Path("absent.mp4").c_str());
   film_.DureeFilm = 2;
-  LanceVoie(0);
+  LanceVoie(JeuVoies, 0);
   Lance();
   ASSERT_TRUE(Fini());
   ASSERT_TRUE(Attend([&] { return !Images().empty(); }));
