@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 #include "platform/datetime/datetime.h"
 #include "platform/dialogs/messagebox.h"
@@ -26,6 +27,7 @@
 #include "tests/support/scripted_boxes.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
+#include "viewer/live/proprietaires.h"
 #include "viewer/playback/mesures.h"
 
 namespace {
@@ -201,6 +203,42 @@ TEST_F(Fenetre, PlayPauseStopAndEndOfFilm) {
   fenetre_->JaugeVitesse->setValue(20);
   EXPECT_DOUBLE_EQ(LectureMagneto.VitesseMagneto, 16.0);
   EXPECT_EQ(plat::text::FromQString(fenetre_->LabelVitesse->text()), "x 16");
+}
+
+// A start-up made on a channel set and a playback cursor of its own: the window plays, pauses
+// and changes the speed on those, and leaves the process's untouched.
+TEST_F(Fenetre, TheWindowDrivesTheChannelSetAndCursorItIsHanded) {
+  EcritFilm("film.mjp", EnteteFilm(25, 2000) + "x");
+  JeuVoies.InitialiseVoies();  // the process's, as a start-up on them would leave them
+  LectureMagneto.VitesseMagneto = 1.0;
+  auto voies = std::make_unique<TJeuVoies>();
+  TLectureMagneto lecture;
+  const TProprietaires& processus = ProprietairesDuProcessus();
+  TDemarrageLecteur demarrage(
+      TProprietaires{*voies, processus.JeuTuiles, processus.Sites, lecture, processus.Delais});
+  demarrage.Prepare("");
+  TLecteurKP9_Principale* fenetre = demarrage.CreeFenetre();
+  fenetre->show();
+  choix_ = dossier_.Path("film.mjp");
+  fenetre->BoutonSelectionClick();
+  fenetre->BoutonPlay1Click();
+  fenetre->JaugeVitesse->setValue(20);
+  ASSERT_EQ(voies->Verrou(0), 0);
+  EXPECT_EQ((*voies)[0].LectureActive, 1);
+  EXPECT_EQ((*voies)[0].Comparaison, 1);
+  EXPECT_EQ(plat::text::FieldText((*voies)[0].CheminPlan), dossier_.Path("film.pcm"));
+  voies->Libere(0);
+  fenetre->BoutonStop1Click();
+  ASSERT_EQ(voies->Verrou(0), 0);
+  EXPECT_EQ((*voies)[0].LecturePause, 1);
+  voies->Libere(0);
+  EXPECT_DOUBLE_EQ(lecture.VitesseMagneto, 16.0);
+  EXPECT_EQ(JeuVoies[0].LectureActive, 0);
+  EXPECT_EQ(JeuVoies[0].Comparaison, 0);
+  EXPECT_EQ(JeuVoies[0].CheminPlan[0], '\0');
+  EXPECT_DOUBLE_EQ(LectureMagneto.VitesseMagneto, 1.0);
+  plat::DestroyForm(fenetre);
+  demarrage.Termine();
 }
 
 TEST_F(Fenetre, CommandLineFilmHasNoTimesNorMeasureWindows) {
