@@ -45,7 +45,7 @@ bool CreeVerrousLecteur() {
 }
 
 void FermeVerrousLecteur() {
-  FermeVerrous();
+  FermeVerrous(JeuVoies);
 }
 
 std::int32_t VerrouVoieLecteur(std::int32_t n) {

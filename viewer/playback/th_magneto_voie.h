@@ -52,6 +52,7 @@ class QImage;
 class TImageTuile;
 class TJeuVoies;
 class TLectureDirectX;
+struct TTuiles;
 struct TAttentesLecture;
 
 // The viewer-wide values the thread reads, through the reader of its modules (the start-up
@@ -103,7 +104,8 @@ class ThMagnetoVoie : public plat::Thread {
 
   // voies: the channel set whose record voie the thread plays; lecture: the playback cursor and
   // speed the panel sets (the start-up's JeuVoies and LectureMagneto).
-  ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+  ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture, TTuiles& tuiles, const TModeleSites& sites,
+      const TDelaisViewer& delaisViewer,
                 TModulesMagnetoVoie modules,
                 const DelaisMagnetoVoie& delais = DelaisViewer.DelaisMagnetoVoieDefaut);
   ~ThMagnetoVoie() override;
@@ -234,6 +236,9 @@ class ThMagnetoVoie : public plat::Thread {
   const int voie_;
   TJeuVoies& voies_;
   TLectureMagneto& lecture_;
+  TTuiles& tuiles_;
+  const TModeleSites& sites_;
+  const TDelaisViewer& delaisViewer_;
   const DelaisMagnetoVoie delais_;
   const TModulesMagnetoVoie modules_;
   std::int32_t codecOuvert_ = -1;

@@ -360,7 +360,7 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
     return i;
   };
   bool sansConnexion = false;
-  const std::int32_t entete = RecupereFichier(cheminDistant, kFichierInfo, 0, ModeleSites.AdresseEnregistreur,
+  const std::int32_t entete = RecupereFichier(DelaisViewer, ModeleSites, cheminDistant, kFichierInfo, 0, ModeleSites.AdresseEnregistreur,
                                               Modes.PortVideo, 0, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (entete != 0) return issue(TIssueTransfert::SansDonnees);
@@ -383,7 +383,7 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
                         static_cast<long long>(maximum)));
   }
 
-  const std::int32_t fichier = RecupereFichier(cheminDistant, genreFichier, 0, ModeleSites.AdresseEnregistreur,
+  const std::int32_t fichier = RecupereFichier(DelaisViewer, ModeleSites, cheminDistant, genreFichier, 0, ModeleSites.AdresseEnregistreur,
                                                Modes.PortVideo, longueur, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (fichier != 0) return issue(TIssueTransfert::SansDonnees);

@@ -660,14 +660,14 @@ void TDRechercheMagneto::BoutonOKGClick() {
   const bool local = env.LectureLocale;
   for (std::size_t k = 0; k < choisies.size(); ++k) {
     const TCameraRecherche& c = CamerasRecherche[choisies[k]];
-    if (OuvreConnexionMagneto(env, c.Hote, c.Port) != 0) continue;
+    if (OuvreConnexionMagneto(DelaisViewer, env, c.Hote, c.Port) != 0) continue;
     for (plat::dt::TDateTime jour = debut; jour <= fin + 1e-6; jour += 1) {
       if (local) {
         const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
         for (int h = 0; h < 24; ++h) {
           for (int m = 0; m < 60; ++m) {
-            Courbes->Series[k].points.push_back(DensiteMinute(env, c.Racine, jour, h, m));
-            const std::int32_t e = EtatMinute(env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
+            Courbes->Series[k].points.push_back(DensiteMinute(DelaisViewer, env, c.Racine, jour, h, m));
+            const std::int32_t e = EtatMinute(DelaisViewer, env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
             if (e == 3 || e == 2) {
               AjouteLigne(ListeRes, Format("Le %.20s \xE0 %02dH%02d : %.20s->%s", texte.c_str(), h, m,
                                            c.Nom, e == 3 ? "Objet suspect d\xE9tect\xE9"
@@ -677,7 +677,7 @@ void TDRechercheMagneto::BoutonOKGClick() {
         }
       } else {
         ::unlink(plat::paths::Local(kFichierRecap).c_str());
-        RecapJournee(env, c.Racine, jour, c.CodecEnregistre, c.Nom);
+        RecapJournee(DelaisViewer, env, c.Racine, jour, c.CodecEnregistre, c.Nom);
         for (const std::string& l : recherche::LignesTexte(LitFichier(plat::paths::Local(kFichierRecap))))
           AjouteLigne(ListeRes, l);
       }
@@ -702,7 +702,7 @@ std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::st
   } else {
     TIssueFichier issue;
     try {
-      RecupereFichier(chemin, kFichierVideo, kIndexFichiersFenetre, FieldText(camera.Hote, sizeof camera.Hote),
+      RecupereFichier(DelaisViewer, ModeleSites, chemin, kFichierVideo, kIndexFichiersFenetre, FieldText(camera.Hote, sizeof camera.Hote),
                       camera.Port, 0, issue);
     } catch (...) {
       return {};
@@ -982,7 +982,7 @@ void TDRechercheMagneto::BoutonOKLClick() {
                                     const std::string& nomCamera, const std::string& racine) {
     ParcourtMinutes(environnement_(), racine, debut, fin, "*.cai",
                     [&] {
-                      return RecapCaisse(nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
+                      return RecapCaisse(DelaisViewer, nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
                                          Modes.PortVideo, debut, fin, caisse.CodeCaisse);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
@@ -1048,7 +1048,7 @@ void TDRechercheMagneto::BoutonOKAClick() {
     std::vector<std::string> r;
     ParcourtMinutes(environnement_(), racine, debut, fin, "*.axc",
                     [&] {
-                      return RecapAXC(nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
+                      return RecapAXC(DelaisViewer, nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
                                       Modes.PortVideo, debut, fin);
                     },
                     [&](std::string_view contenu, std::string_view jour, std::string_view h,
@@ -1181,7 +1181,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   int index = -1;
   for (int i = 0; i < static_cast<int>(CamerasRecherche.size()); ++i)
     if (CameraRecherche == CamerasRecherche[i].Nom) index = i;
-  if (!local && (index < 0 || OuvreConnexionMagneto(env, CamerasRecherche[index].Hote,
+  if (!local && (index < 0 || OuvreConnexionMagneto(DelaisViewer, env, CamerasRecherche[index].Hote,
                                                     CamerasRecherche[index].Port) != 0))
     return;
   const bool detail = FlagDetailSeconde->isChecked();
@@ -1197,7 +1197,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
         if (local) {
           contenu = LitFichier(dossierHeure + Format("/%.20s-%02d-%02d.crd", j.c_str(), h, m));
         } else {
-          if (RecapCRD(protocole::RequeteRecapCrd(CameraRecherche, j, h, m)) != 0)
+          if (RecapCRD(DelaisViewer, protocole::RequeteRecapCrd(CameraRecherche, j, h, m)) != 0)
             continue;
           contenu = LitFichier(CheminRecapCRD());
         }
