@@ -32,7 +32,7 @@ class HarnaisThreads {
         sites_(std::make_unique<TModeleSites>()),
         lecture_(std::make_unique<TLectureMagneto>()),
         delais_(std::make_unique<TDelaisViewer>()) {
-    for (int n = 0; n < kNbVerrousVoies; ++n) voies_->CreeVerrou(n);
+    CreeVerrous();
     voies_->InitialiseVoies();
   }
   ~HarnaisThreads() { ArreteAffichage(); }
@@ -45,6 +45,11 @@ class HarnaisThreads {
   TModeleSites& Sites() { return *sites_; }
   TLectureMagneto& Lecture() { return *lecture_; }
   TDelaisViewer& Delais() { return *delais_; }
+
+  // Every channel lock of the set (again, after a case closed them with FermeVerrous).
+  void CreeVerrous() {
+    for (int n = 0; n < kNbVerrousVoies; ++n) voies_->CreeVerrou(n);
+  }
 
   // f(record) under the channel's lock; false when the lock was not had.
   template <class F>

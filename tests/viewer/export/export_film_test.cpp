@@ -23,6 +23,8 @@
 #include "tests/support/bytes.h"
 #include "tests/support/console_file.h"
 #include "tests/support/installation.h"
+#include "viewer/core/delais_viewer.h"
+#include "viewer/core/site_model.h"
 #include "viewer/export/export_film.h"
 #include "viewer/playback/query_client.h"
 

@@ -11,6 +11,8 @@
 #include "platform/datetime/datetime.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
+#include "viewer/core/delais_viewer.h"
+#include "viewer/core/site_model.h"
 #include "viewer/export/export_film.h"
 
 namespace {
