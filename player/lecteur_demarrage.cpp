@@ -71,12 +71,10 @@ void TDemarrageLecteur::CreeThreads() {
   threads_.Lecteur.reset(
       plat::NewThread<Th_Lecteur_Magneto>(false, 0, JeuVoies, LectureMagneto, film_, sortie));
   threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, JeuVoies, EnvironnementSonParDefaut));
-  threads_.MagnetoSon.reset(
-      plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, LectureMagneto, ModeleSites,
-                                    DelaisViewer, environnement));
-  threads_.Mesures.reset(
-      plat::NewThread<ThMagnetoMesures>(false, 0, JeuVoies, LectureMagneto, ModeleSites,
-                                        DelaisViewer, environnement));
+  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(
+      false, 0, JeuVoies, LectureMagneto, ModeleSites, DelaisViewer, environnement));
+  threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(
+      false, 0, JeuVoies, LectureMagneto, ModeleSites, DelaisViewer, environnement));
 }
 
 TLecteurKP9_Principale* TDemarrageLecteur::CreeFenetre() {

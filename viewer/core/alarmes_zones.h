@@ -7,9 +7,9 @@
 //   "DEF;"   camera id, "OUI"/other    the camera is in fault or not
 //   "ENREG;" camera id, "OUI"/other    the recorder records the camera or not
 // The items are applied to the channel set and the site model the caller hands (the
-// start-up's). An item concerns the tiles whose channel shows that camera id from that recorder: the
-// channel's host must equal the datagram's sender address, so a recorder speaks only for
-// its own cameras. Malformed items, unknown cameras and strangers change nothing.
+// start-up's). An item concerns the tiles whose channel shows that camera id from that recorder:
+// the channel's host must equal the datagram's sender address, so a recorder speaks only for its
+// own cameras. Malformed items, unknown cameras and strangers change nothing.
 //
 // Main thread only. The channel fields are written with single stores, without the channel
 // lock, and read by the display side on its next pass.

@@ -91,7 +91,8 @@ void ChargeIncrustations(TModeleSites& sites, TCreateurFenetres createur) {
     cree(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
 }
 
-void LitCaissesCamera(const TModeleSites& sites, std::int32_t idCamera, BlocLEO& bloc, int site, std::int32_t& codeOMC) {
+void LitCaissesCamera(const TModeleSites& sites, std::int32_t idCamera, BlocLEO& bloc, int site,
+                      std::int32_t& codeOMC) {
   std::memset(&bloc, 0, sizeof bloc);
   codeOMC = 0;
   if (sites.ModeZones) return;
@@ -134,7 +135,8 @@ void LitAccesCamera(const TModeleSites& sites, std::int32_t idCamera, BlocAXC& b
   }
 }
 
-void LitMesuresCamera(const TModeleSites& sites, std::int32_t idCamera, std::int32_t& nbMesures, int site) {
+void LitMesuresCamera(const TModeleSites& sites, std::int32_t idCamera, std::int32_t& nbMesures,
+                      int site) {
   nbMesures = 0;
   if (sites.ModeZones) return;
   TLecteurEnregistrements fichier(CheminFichierSite(sites, site, "mesures_v1.dat"));

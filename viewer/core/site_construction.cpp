@@ -474,8 +474,7 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
 void Construction::Cameras(int site, QTreeWidgetItem* noeudSite) {
   QTreeWidgetItem* noeud = AjouteNoeud(vue_, noeudSite, kNoeudCameras, kImageCameras);
   vue_.NoeudCameras = noeud;
-  if (site >= 0 && site < kNbDebutsSites)
-    sites_.DebutCamerasSite[site] = sites_.NbCamerasSites;
+  if (site >= 0 && site < kNbDebutsSites) sites_.DebutCamerasSite[site] = sites_.NbCamerasSites;
 
   TLecteurEnregistrements cameras(CheminFichierSite(sites_, site, "cameras_v1.dat"));
   TLecteurEnregistrements enregistreurs(CheminFichierSite(sites_, site, "enregistreurs_v1.dat"));
@@ -508,8 +507,7 @@ void Construction::Cameras(int site, QTreeWidgetItem* noeudSite) {
 void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
   QTreeWidgetItem* noeud = AjouteNoeud(vue_, noeudSite, kNoeudPlans, kImagePlans);
   vue_.NoeudPlans = noeud;
-  if (site >= 0 && site < kNbDebutsSites)
-    sites_.DebutPlansSite[site] = sites_.NbPlansVisu;
+  if (site >= 0 && site < kNbDebutsSites) sites_.DebutPlansSite[site] = sites_.NbPlansVisu;
 
   TLecteurEnregistrements enregistreurs(CheminFichierSite(sites_, site, "enregistreurs_v1.dat"));
   TParamEnregistreur& e = *enregistreur_;
@@ -539,12 +537,12 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
     CopieTexte(p->Nom, FieldText(plan->Libelle).substr(0, 20));
     p->Id = plan->IdPlan;
     const std::string image = FieldText(plan->CheminImage);
-    CopieTexte(p->Image,
-               plat::paths::Local(
-                   sites_.ModeMulti
-                       ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(),
-                                nomSite.c_str(), image.c_str())
-                       : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image.c_str())));
+    CopieTexte(
+        p->Image,
+        plat::paths::Local(
+            sites_.ModeMulti ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(),
+                                      nomSite.c_str(), image.c_str())
+                             : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image.c_str())));
     p->NbCameras = 0;
 
     const int nbIcones = Borne(plan->NbCameras, 0, kNbMaxIconesPlan);
@@ -688,7 +686,7 @@ void Construction::Zones() {
   }
   fermeGroupe();
   sites_.TexteMultiZones = Format("Client multi-zones : %d enregistreurs, %d cam\xE9ras",
-                                       groupesAvecCameras, sites_.NbCamerasSites);
+                                  groupesAvecCameras, sites_.NbCamerasSites);
   if (vue_.LabelMultiZones != nullptr) {
     vue_.LabelMultiZones->setText(plat::text::ToQString(sites_.TexteMultiZones));
   }

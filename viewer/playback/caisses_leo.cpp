@@ -144,7 +144,7 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p) {
 
 ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies,
                                  TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer, LecteurEnvironnementLecture env,
+                                 const TDelaisViewer& delaisViewer, LecteurEnvironnementLecture env,
                                  const DelaisMagnetoCaisse& delais)
     : plat::Thread(suspendu),
       tuile_(tuile),

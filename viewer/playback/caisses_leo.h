@@ -93,8 +93,8 @@ class TJeuVoies;
 
 class ThMagnetoCaisse : public plat::Thread {
  public:
-  ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+  ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
+                  const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                   LecteurEnvironnementLecture environnement,
                   const DelaisMagnetoCaisse& delais = DelaisViewer.DelaisMagnetoCaisseDefaut);
   ~ThMagnetoCaisse() override;

@@ -243,7 +243,7 @@ std::int64_t HorlogeSecondesOMC() {
 
 ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile, TJeuVoies& voies,
                                        TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+                                       const TDelaisViewer& delaisViewer,
                                        LecteurEnvironnementLecture environnement, TTirageOMC tirage,
                                        const DelaisMagnetoCaisseOMC& delais)
     : plat::Thread(suspendu),
@@ -358,7 +358,10 @@ void ThMagnetoCaisseOMC::Execute() {
 
 TDCaissesOMC::TDCaissesOMC(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites,
                            THorlogeFenetre horlogeSecondes)
-    : plat::Form(owner), voies_(voies), sites_(sites), horlogeSecondes_(std::move(horlogeSecondes)) {
+    : plat::Form(owner),
+      voies_(voies),
+      sites_(sites),
+      horlogeSecondes_(std::move(horlogeSecondes)) {
   setObjectName("TDCAISSESOMC");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
   auto* pile = new QVBoxLayout(this);

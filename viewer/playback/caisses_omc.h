@@ -142,8 +142,8 @@ class ThMagnetoCaisseOMC : public plat::Thread {
  public:
   // tirage: draws the records' sequence numbers (the program's: TirageAleatoireOMC).
   ThMagnetoCaisseOMC(
-      bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+      bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
+      const TModeleSites& sites, const TDelaisViewer& delaisViewer,
       LecteurEnvironnementLecture environnement, TTirageOMC tirage,
       const DelaisMagnetoCaisseOMC& delais = DelaisViewer.DelaisMagnetoCaisseOMCDefaut);
   ~ThMagnetoCaisseOMC() override;

@@ -126,9 +126,8 @@ void ChargeCamerasCalendrier(const TModeleSites& sites, TEtatCalendrier& etat) {
   etat.NbCamerasCalendrier = 0;
   const int nbSites = sites.ModeMulti != 0 ? sites.NbSites : 1;
   for (int s = 0; s < nbSites && etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
-    const std::string site = sites.ModeMulti != 0 ? FieldText(sites.NomsSites[s],
-                                                                    sizeof sites.NomsSites[s])
-                                                        : "";
+    const std::string site =
+        sites.ModeMulti != 0 ? FieldText(sites.NomsSites[s], sizeof sites.NomsSites[s]) : "";
     auto chemin = [&](const char* nom) {
       return plat::paths::Local(
           sites.ModeMulti != 0
@@ -354,7 +353,8 @@ void TCalendrierMagneto::ColoreHeuresMono() {
   const TCameraCalendrier& c = etat_.CamerasCalendrier[i];
   if (OuvreConnexionMagneto(delais_, env, c.Hote, c.Port) == 0) {
     for (int h = 0; h < 24; ++h)
-      ColoreCase(GrilleMono, 1, h + 1, EtatHeure(delais_, env, c.Racine, etat_.DateCalendrier, h, c.Codec));
+      ColoreCase(GrilleMono, 1, h + 1,
+                 EtatHeure(delais_, env, c.Racine, etat_.DateCalendrier, h, c.Codec));
   }
   FermeConnexionMagneto(env);
   GrilleMono->viewport()->update();
@@ -455,7 +455,8 @@ void ExecuteCalendrierMagneto(const TModeleSites& sites, const TDelaisViewer& de
                               QWidget* owner, const LecteurEnvironnementMagneto& environnement,
                               TEtatCalendrier& etat) {
   etat.NbCamerasChoisies = 0;
-  TCalendrierMagneto* c = plat::NewForm<TCalendrierMagneto>(owner, sites, delais, environnement, etat);
+  TCalendrierMagneto* c =
+      plat::NewForm<TCalendrierMagneto>(owner, sites, delais, environnement, etat);
   c->ShowModal();
   plat::DestroyForm(c);
 }

@@ -30,7 +30,8 @@ TLectureDirectX::TLectureDirectX(int voie, TJeuVoies& voies, TTuiles& tuiles,
 TLectureDirectX::~TLectureDirectX() {
   // The push source must not read the buffer once it is gone.
   if (TQSDirectX2* c = ControleCible()) c->AttendPrise();
-  if (zoomRemis_ != nullptr && tuiles_.ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
+  if (zoomRemis_ != nullptr && tuiles_.ControleZoomDirectX.load() == zoomRemis_)
+    zoomRemis_->AttendPrise();
 }
 
 TQSDirectX2* TLectureDirectX::ControleCible() const {

@@ -66,7 +66,8 @@ std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera) {
 
 ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies,
                                    TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer, LecteurEnvironnementLecture env,
+                                   const TDelaisViewer& delaisViewer,
+                                   LecteurEnvironnementLecture env,
                                    const DelaisMagnetoMesures& delais)
     : plat::Thread(suspendu),
       voie_(voie),

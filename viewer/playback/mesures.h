@@ -48,8 +48,8 @@ class TJeuVoies;
 
 class ThMagnetoMesures : public plat::Thread {
  public:
-  ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+  ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                   const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                    LecteurEnvironnementLecture environnement,
                    const DelaisMagnetoMesures& delais = DelaisViewer.DelaisMagnetoMesuresDefaut);
   ~ThMagnetoMesures() override;

@@ -66,7 +66,8 @@ plat::io::UniqueFd CreeFichier(const std::string& cheminLocal) {
       ::open(cheminLocal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 
-bool Connecte(const TDelaisViewer& delais, plat::net::TcpClient& c, std::string_view hote, std::int32_t port) {
+bool Connecte(const TDelaisViewer& delais, plat::net::TcpClient& c, std::string_view hote,
+              std::int32_t port) {
   return c.Connect(std::string(hote), port, delais.DelaisRequetesMagneto.Connexion);
 }
 
@@ -108,8 +109,8 @@ bool CopieJusquAuSilence(plat::net::TcpClient& c, int fd, int attenteMs, char* z
 }
 
 // A day summary on a fresh connection into ".\recap.tmp".
-std::int32_t RecapFrais(const TDelaisViewer& delais, const std::string& requete, std::string_view hote, std::int32_t port,
-                        int attenteMs) {
+std::int32_t RecapFrais(const TDelaisViewer& delais, const std::string& requete,
+                        std::string_view hote, std::int32_t port, int attenteMs) {
   const std::string chemin = plat::paths::Local(kFichierRecap);
   ::unlink(chemin.c_str());
   plat::net::TcpClient c;
@@ -221,8 +222,7 @@ int RestantMs(HorlogeReponse::time_point limite) {
 // reply, or nullopt when the connection closes, the reply passes 1,000 bytes or is not whole
 // in time.
 std::optional<std::string> LitReponseEntiere(const DelaisMagneto& d, plat::net::TcpClient& c,
-                                             FormeReponse forme, std::int64_t totalMs,
-                                             int pasMs) {
+                                             FormeReponse forme, std::int64_t totalMs, int pasMs) {
   const auto limite = HorlogeReponse::now() + std::chrono::milliseconds(std::max<std::int64_t>(totalMs, 0));
   std::string reponse;
   char tampon[protocole::kTailleMaxReponseRequete + 1];
@@ -286,23 +286,28 @@ std::string CheminRecapCRD() {
   return chemin + "recap.tmp";
 }
 
-std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites, std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port,
                              std::int32_t tailleAttendue) {
   bool sansConnexion = false;
-  return RecupereFichier(delais, sites, chemin, genre, index, hote, port, tailleAttendue, sansConnexion);
+  return RecupereFichier(delais, sites, chemin, genre, index, hote, port, tailleAttendue,
+                         sansConnexion);
 }
 
-std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites, std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              bool& sansConnexion) {
   TIssueFichier issue;
-  const std::int32_t r = RecupereFichier(delais, sites, chemin, genre, index, hote, port, tailleAttendue, issue);
+  const std::int32_t r =
+      RecupereFichier(delais, sites, chemin, genre, index, hote, port, tailleAttendue, issue);
   sansConnexion = issue.SansConnexion;
   return r;
 }
 
-std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites, std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              TIssueFichier& issue) {
   issue = TIssueFichier{};
@@ -375,8 +380,8 @@ std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& si
   return stockes > 0 ? 0 : -1;
 }
 
-std::int32_t EnvoieInfo(const TDelaisViewer& delais, std::string_view hote, std::int32_t port, std::string_view utilisateur,
-                        std::string_view mot) {
+std::int32_t EnvoieInfo(const TDelaisViewer& delais, std::string_view hote, std::int32_t port,
+                        std::string_view utilisateur, std::string_view mot) {
   plat::net::TcpClient c;
   if (!Connecte(delais, c, hote, port)) return -1;
   c.SendAll(protocole::NoticeInfoKp9(mot, utilisateur), delais.DelaisRequetesMagneto.Flux);
@@ -385,8 +390,8 @@ std::int32_t EnvoieInfo(const TDelaisViewer& delais, std::string_view hote, std:
   return 0;
 }
 
-std::int32_t OuvreConnexionMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view hote,
-                                   std::int32_t port) {
+std::int32_t OuvreConnexionMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                                   std::string_view hote, std::int32_t port) {
   if (env.LectureLocale) return 0;
   if (g_connexion) {
     FermeConnexionMagneto(env);
@@ -416,8 +421,8 @@ bool ConnexionMagnetoOuverte() {
   return ConnexionUtilisable();
 }
 
-std::int32_t EchangeMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view requete,
-                            FormeReponse forme) {
+std::int32_t EchangeMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                            std::string_view requete, FormeReponse forme) {
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
   if (!c->SendAll(requete, delais.DelaisRequetesMagneto.Flux)) {
@@ -429,9 +434,10 @@ std::int32_t EchangeMagneto(const TDelaisViewer& delais, const EnvironnementMagn
   // 100 tries pass at once.
   const DelaisMagneto& d = delais.DelaisRequetesMagneto;
   const std::optional<std::string> reponse =
-      env.ModeADSL ? LitReponseEntiere(d, *c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
-                   : LitReponseEntiere(d, *c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
-                                       d.PasNormal * d.EssaisNormal);
+      env.ModeADSL
+          ? LitReponseEntiere(d, *c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
+          : LitReponseEntiere(d, *c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
+                              d.PasNormal * d.EssaisNormal);
   NoteFermeture();
   if (!reponse) {
     // A reply that comes after its wait would be read as the next query's: the batch goes on
@@ -449,8 +455,9 @@ std::int32_t EchangeMagneto(const TDelaisViewer& delais, const EnvironnementMagn
   return 0;
 }
 
-std::int32_t EtatHeure(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view racine,
-                       plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec) {
+std::int32_t EtatHeure(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                       std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                       std::int32_t codec) {
   const std::string jour = plat::dt::FormatDay(date);
   if (env.LectureLocale) {
     if (!DossierHeureExiste(racine, jour, heure)) return 0;
@@ -460,14 +467,15 @@ std::int32_t EtatHeure(const TDelaisViewer& delais, const EnvironnementMagneto& 
     if (!ext.empty() && stockage::DossierHeureContient(racine, jour, heure, ext)) return 1;
     return 0;
   }
-  if (EchangeMagneto(delais, env, protocole::RequeteAlHeure(racine, jour, heure, codec)) != 0) return 0;
+  if (EchangeMagneto(delais, env, protocole::RequeteAlHeure(racine, jour, heure, codec)) != 0)
+    return 0;
   const std::int64_t v = NombreReponse();
   return v >= 0 && v <= 2 ? static_cast<std::int32_t>(v) : 0;
 }
 
-void Etat24Heures(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view racine,
-                  plat::dt::TDateTime date, std::int32_t codec, std::uint8_t enregistre[24],
-                  std::uint8_t evenements[24]) {
+void Etat24Heures(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                  std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::uint8_t enregistre[24], std::uint8_t evenements[24]) {
   std::memset(enregistre, 0, 24);
   std::memset(evenements, 0, 24);
   const std::string jour = plat::dt::FormatDay(date);
@@ -494,9 +502,10 @@ void Etat24Heures(const TDelaisViewer& delais, const EnvironnementMagneto& env, 
   }
 }
 
-void Etat60Minutes(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view racine,
-                   plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec,
-                   std::uint8_t drapeau, std::uint8_t enregistre[60], std::uint8_t evenements[60]) {
+void Etat60Minutes(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                   std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                   std::int32_t codec, std::uint8_t drapeau, std::uint8_t enregistre[60],
+                   std::uint8_t evenements[60]) {
   std::memset(enregistre, 0, 60);
   std::memset(evenements, 0, 60);
   const std::string jour = plat::dt::FormatDay(date);
@@ -523,22 +532,24 @@ void Etat60Minutes(const TDelaisViewer& delais, const EnvironnementMagneto& env,
   }
 }
 
-std::int32_t EtatMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view racine,
-                        plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute,
-                        std::int32_t codec, std::uint8_t objetsAPart) {
+std::int32_t EtatMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                        std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                        std::int32_t minute, std::int32_t codec, std::uint8_t objetsAPart) {
   const std::string jour = plat::dt::FormatDay(date);
   if (env.LectureLocale) {
     return EtatMinuteLocal({std::string(racine), jour, heure, minute}, codec, objetsAPart);
   }
-  if (EchangeMagneto(delais, env, protocole::RequeteAlMinute(racine, jour, heure, minute, codec,
-                                                     objetsAPart ? 1 : 0)) != 0)
+  if (EchangeMagneto(
+          delais, env,
+          protocole::RequeteAlMinute(racine, jour, heure, minute, codec, objetsAPart ? 1 : 0)) != 0)
     return 0;
   const std::int64_t v = NombreReponse();
   return v >= 0 && v <= 3 ? static_cast<std::int32_t>(v) : 0;
 }
 
-std::int32_t DensiteMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view racine,
-                           plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute) {
+std::int32_t DensiteMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                           std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                           std::int32_t minute) {
   const std::string jour = plat::dt::FormatDay(date);
   if (env.LectureLocale) {
     const auto chemin = stockage::CheminLocalFichier({std::string(racine), jour, heure, minute},
@@ -558,26 +569,29 @@ std::int32_t DensiteMinute(const TDelaisViewer& delais, const EnvironnementMagne
   return static_cast<std::int32_t>(NombreReponse());
 }
 
-std::int32_t RecapCaisse(const TDelaisViewer& delais, std::string_view libelle, std::string_view hote, std::int32_t port,
-                         plat::dt::TDateTime debut, plat::dt::TDateTime fin,
-                         std::int32_t codeCaisse) {
-  return RecapFrais(delais, protocole::RequeteRecapCaisse(libelle, static_cast<std::int32_t>(debut),
+std::int32_t RecapCaisse(const TDelaisViewer& delais, std::string_view libelle,
+                         std::string_view hote, std::int32_t port, plat::dt::TDateTime debut,
+                         plat::dt::TDateTime fin, std::int32_t codeCaisse) {
+  return RecapFrais(delais,
+                    protocole::RequeteRecapCaisse(libelle, static_cast<std::int32_t>(debut),
                                                   static_cast<std::int32_t>(fin), codeCaisse),
                     hote, port, delais.DelaisRequetesMagneto.AttenteRecapCaisse);
 }
 
-std::int32_t RecapAXC(const TDelaisViewer& delais, std::string_view libelle, std::string_view hote, std::int32_t port,
-                      plat::dt::TDateTime debut, plat::dt::TDateTime fin) {
-  return RecapFrais(delais, protocole::RequeteRecapAxc(libelle, static_cast<std::int32_t>(debut),
+std::int32_t RecapAXC(const TDelaisViewer& delais, std::string_view libelle, std::string_view hote,
+                      std::int32_t port, plat::dt::TDateTime debut, plat::dt::TDateTime fin) {
+  return RecapFrais(delais,
+                    protocole::RequeteRecapAxc(libelle, static_cast<std::int32_t>(debut),
                                                static_cast<std::int32_t>(fin)),
                     hote, port, delais.DelaisRequetesMagneto.AttenteRecapAXC);
 }
 
-void RecapJournee(const TDelaisViewer& delais, const EnvironnementMagneto& env, std::string_view racine,
-                  plat::dt::TDateTime date, std::int32_t codec, std::string_view camera) {
+void RecapJournee(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                  std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::string_view camera) {
   if (!env.LectureLocale) {
-    RecapJourneeDistante(delais, 
-        protocole::RequeteAlJournee(racine, plat::dt::FormatDay(date), codec, camera));
+    RecapJourneeDistante(
+        delais, protocole::RequeteAlJournee(racine, plat::dt::FormatDay(date), codec, camera));
     return;
   }
   plat::io::UniqueFd fd = CreeFichier(plat::paths::Local(kFichierRecap));

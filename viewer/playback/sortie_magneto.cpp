@@ -203,7 +203,7 @@ bool ThMagnetoVoie::PublieImage(const QImage& image) {
     const std::int64_t reste = limite - plat::dt::SteadyMs();
     if (reste <= 0 || Terminated()) return false;
     voies_.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste),
-                         [this] { return Terminated(); });
+                       [this] { return Terminated(); });
   }
   // A 24-bit picture file image, rows bottom-up and packed, as the decoders give theirs.
   bool publiee = false;
@@ -291,7 +291,7 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
       const std::int64_t reste = limite - plat::dt::SteadyMs();
       if (reste <= 0) break;
       voies_.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste),
-                           [this] { return Terminated(); });
+                         [this] { return Terminated(); });
     }
   }
   const bool sansImage = !ok || sortie == nullptr;

@@ -71,8 +71,8 @@ bool ClavierAfficheAilleurs(TJeuVoies& voies, std::string_view clavier, int voie
   return false;
 }
 
-ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                           const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                            LecteurEnvironnementLecture environnement,
                            const DelaisMagnetoAXC& delais)
     : plat::Thread(suspendu),
@@ -231,7 +231,8 @@ void ThMagnetoAXC::Execute() {
           local = *chemin;
       } else {
         try {
-          RecupereFichier(delaisViewer_, sites_, stockage::CheminFichier(m, stockage::Genre::Clavier), kFichierClavier,
+          RecupereFichier(delaisViewer_, sites_,
+                          stockage::CheminFichier(m, stockage::Genre::Clavier), kFichierClavier,
                           Voie, hote_, port_, 0);
         } catch (...) {
           // No file this time: the temporary copy was deleted before the request.

@@ -41,11 +41,10 @@ class TJeuVoies;
 // controls names it).
 bool ClavierAfficheAilleurs(TJeuVoies& voies, std::string_view clavier, int voie);
 
-
 class ThMagnetoAXC : public plat::Thread {
  public:
-  ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+  ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+               const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                LecteurEnvironnementLecture environnement,
                const DelaisMagnetoAXC& delais = DelaisViewer.DelaisMagnetoAXCDefaut);
   ~ThMagnetoAXC() override;

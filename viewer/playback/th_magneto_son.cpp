@@ -53,8 +53,8 @@ SourceSon SourceSonVoie(int voie, const TVoie& v, const TCurseurMagneto& curseur
   return s;
 }
 
-ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                           const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                            LecteurEnvironnementLecture env, const DelaisMagnetoSon& delais)
     : plat::Thread(suspendu),
       voie_(voie),
@@ -138,7 +138,8 @@ void ThMagnetoSon::Execute() {
         continue;
       }
       if (!env.LectureLocale) {
-        RecupereFichier(delaisViewer_, sites_, s.Chemin, kFichierSon, voie_, copie.Hote, copie.Port, 0);
+        RecupereFichier(delaisViewer_, sites_, s.Chemin, kFichierSon, voie_, copie.Hote, copie.Port,
+                        0);
         s.Chemin = FichierTemporaireMagneto(kFichierSon, voie_);
       }
       JoueFichier(s);

@@ -43,8 +43,8 @@ class TJeuVoies;
 
 class ThMagnetoSon : public plat::Thread {
  public:
-  ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+  ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+               const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                LecteurEnvironnementLecture environnement,
                const DelaisMagnetoSon& delais = DelaisViewer.DelaisMagnetoSonDefaut);
   ~ThMagnetoSon() override;

@@ -104,8 +104,8 @@ class ThMagnetoVoie : public plat::Thread {
 
   // voies: the channel set whose record voie the thread plays; lecture: the playback cursor and
   // speed the panel sets (the start-up's JeuVoies and LectureMagneto).
-  ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture, TTuiles& tuiles, const TModeleSites& sites,
-      const TDelaisViewer& delaisViewer,
+  ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                TTuiles& tuiles, const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                 TModulesMagnetoVoie modules,
                 const DelaisMagnetoVoie& delais = DelaisViewer.DelaisMagnetoVoieDefaut);
   ~ThMagnetoVoie() override;

@@ -400,7 +400,8 @@ TEST_F(Export, DataThatStopsComingFailsTheExportAndNamesWhatIsMissing) {
     EXPECT_FALSE(fs::exists(inst.Path("film.hrd")));
     EXPECT_FALSE(fs::exists(inst.Path("film.pcm")));
     manque = {};
-    EXPECT_EQ(ExporteAVI(DelaisViewer, ModeleSites, d, inst.Path("film.avi"), &manque), kExportIncomplet);
+    EXPECT_EQ(ExporteAVI(DelaisViewer, ModeleSites, d, inst.Path("film.avi"), &manque),
+              kExportIncomplet);
     EXPECT_EQ(TexteDonneesManquantes(manque), k.texte);
     EXPECT_FALSE(fs::exists(inst.Path("film.avi")));
     EXPECT_EQ(Provisoires(inst.Dir()), 0);
@@ -413,7 +414,8 @@ TEST_F(Export, DataThatStopsComingFailsTheExportAndNamesWhatIsMissing) {
   EXPECT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, film, nullptr, &manque), kExportIncomplet);
   EXPECT_EQ(TexteDonneesManquantes(manque), "les images de 10:00 \xE0 10:03");
   std::string absent;
-  EXPECT_EQ(ExporteWMV(DelaisViewer, ModeleSites, d, inst.Path("film.wmv"), &absent, &manque), kExportIncomplet);
+  EXPECT_EQ(ExporteWMV(DelaisViewer, ModeleSites, d, inst.Path("film.wmv"), &absent, &manque),
+            kExportIncomplet);
   EXPECT_TRUE(absent.empty());
   EXPECT_FALSE(fs::exists(inst.Path("film.h264")));
   EXPECT_FALSE(fs::exists(inst.Path("film.wmv")));

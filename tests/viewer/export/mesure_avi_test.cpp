@@ -114,7 +114,8 @@ TEST_F(MesureAvi, MinutesCutAtTheSecondsCountTheirShareAndTheFirstPictureThatDec
   EXPECT_EQ(CadenceAvi(m), 23'750);
   // 10:00 alone, first and last minute (seconds 15 to 45): half its pictures, none that
   // decodes, so no size and no AVI.
-  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, {Minutes()[0]}, 0, image.data(), m), kExportOk);
+  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, {Minutes()[0]}, 0, image.data(), m),
+            kExportOk);
   EXPECT_DOUBLE_EQ(m.T, 30'000);
   EXPECT_DOUBLE_EQ(m.N, 750);
   EXPECT_EQ(m.W, 0);
@@ -124,7 +125,8 @@ TEST_F(MesureAvi, MinutesCutAtTheSecondsCountTheirShareAndTheFirstPictureThatDec
 TEST_F(MesureAvi, WithSoundTheMinutesAreWholeAndTheDurationIsTheSounds) {
   d.Audio = true;
   TMesureAvi m;
-  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, Minutes(), 8'000 * 150, image.data(), m), kExportOk);
+  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, Minutes(), 8'000 * 150, image.data(), m),
+            kExportOk);
   EXPECT_TRUE(m.son);
   EXPECT_DOUBLE_EQ(m.T, 150'000);
   EXPECT_DOUBLE_EQ(m.N, 1500 + 600);

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -80,8 +80,8 @@ class Lecture : public ::testing::Test {
     ASSERT_TRUE(CreeVerrouGlobal());
     ArretGeneral = 0;
     h.Lecture().VitesseMagneto = 16;
-    std::snprintf(h.Lecture().CurseurMagneto.Date, sizeof h.Lecture().CurseurMagneto.Date,
-                  "%s", kJour);
+    std::snprintf(h.Lecture().CurseurMagneto.Date, sizeof h.Lecture().CurseurMagneto.Date, "%s",
+                  kJour);
     h.Lecture().CurseurMagneto.Heure = 10;
     h.Lecture().CurseurMagneto.Minute = 0;
     h.Lecture().CurseurMagneto.Seconde = 0;
@@ -171,8 +171,7 @@ class Lecture : public ::testing::Test {
       ThreadsLecture.ThRecup[0] = recup_.get();
     }
     thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, h.Voies(), h.Lecture(), h.JeuTuiles(),
-                                                 h.Sites(), h.Delais(), ModulesMagneto(),
-                                                 delais));
+                                                 h.Sites(), h.Delais(), ModulesMagneto(), delais));
   }
   void Joue(bool actif) {
     Sous([&](TVoie& v) { v.LectureActive = actif ? 1 : 0; });

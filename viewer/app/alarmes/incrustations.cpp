@@ -106,7 +106,8 @@ bool OMCAMontrer(int k) {
 
 int IndexAccesDuNom(std::string_view nom) {
   if (ModeleSites.ModeZones != 0) return -1;
-  const int nbSites = ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(ModeleSites), kNbSitesAcces) : 1;
+  const int nbSites =
+      ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(ModeleSites), kNbSitesAcces) : 1;
   TParamAcces acces;
   for (int s = 0; s < nbSites; ++s) {
     TLecteurEnregistrements fichier(CheminFichierSite(ModeleSites, s, "acces_v1.dat"));
@@ -314,9 +315,8 @@ void InstalleIncrustationsViewer(TJeuVoies& voies, TLectureMagneto& curseur,
   EnregistreFabriqueThreadViewer(
       TThreadViewer::MagnetoAXC,
       {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
-         ThreadsLecture.ThMagnetoClaviers[tuile] =
-             plat::NewThread<ThMagnetoAXC>(suspendu, tuile, voies, curseur, ModeleSites,
-                                           DelaisViewer, lecture);
+         ThreadsLecture.ThMagnetoClaviers[tuile] = plat::NewThread<ThMagnetoAXC>(
+             suspendu, tuile, voies, curseur, ModeleSites, DelaisViewer, lecture);
          return ThreadsLecture.ThMagnetoClaviers[tuile];
        },
        OublieMagnetoAXC});

@@ -1060,8 +1060,8 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
       dlg::ShowMessage("Voulez-vous t\xE9l\xE9"
                        "charger l'historique ?",
                        kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES) {
-    if (RecupereFichier(DelaisViewer, ModeleSites, ".\\DONNEES\\historique.txt", kFichierTaille, 0, ModeleSites.AdresseEnregistreur,
-                        Modes.PortVideo, 0) != 0) {
+    if (RecupereFichier(DelaisViewer, ModeleSites, ".\\DONNEES\\historique.txt", kFichierTaille, 0,
+                        ModeleSites.AdresseEnregistreur, Modes.PortVideo, 0) != 0) {
       dlg::ShowMessage("Serveur injoignable", kCaption, dlg::MB_OK);
       return;
     }

@@ -32,8 +32,7 @@ void InstalleCaissesViewer(TJeuVoies& voies, TLectureMagneto& curseur,
       TThreadViewer::MagnetoCaisseOMC,
       {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
          return plat::NewThread<ThMagnetoCaisseOMC>(suspendu, tuile, voies, curseur, ModeleSites,
-                                                    DelaisViewer, lecture,
-                                                    TirageAleatoireOMC);
+                                                    DelaisViewer, lecture, TirageAleatoireOMC);
        },
        nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::Comparer,

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "viewer/app/magneto_fenetre/caisses_viewer.h"
 #include "viewer/app/fenetre/registres_viewer.h"
+#include "viewer/app/magneto_fenetre/caisses_viewer.h"
 #include "viewer/live/tile_set.h"
 #include "viewer/playback/th_magneto_son.h"
 

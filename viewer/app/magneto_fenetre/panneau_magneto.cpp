@@ -522,7 +522,8 @@ void TPanneauMagneto::MajBarreHeures() {
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[24], evt[24];
-      Etat24Heures(DelaisViewer, env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
+      Etat24Heures(DelaisViewer, env,
+                   FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
                    c.CodecEnregistre, enr, evt);
       for (int h = 0; h < 24; ++h) {
         if (evt[h]) evenements[h] = true;
@@ -595,7 +596,8 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
       for (int m = 0; m < 60; ++m) {
         // The minute being recorded now is never asked.
         if (evenements[m] || MinuteEnCours(heure, m)) continue;
-        const std::int32_t e = EtatMinute(DelaisViewer, env, racine, date, heure, m, c.CodecEnregistre, 0);
+        const std::int32_t e =
+            EtatMinute(DelaisViewer, env, racine, date, heure, m, c.CodecEnregistre, 0);
         if (e >= 2) evenements[m] = true;
         if (e == 1) enregistrements[m] = true;
       }
@@ -611,8 +613,9 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[60], evt[60];
-      Etat60Minutes(DelaisViewer, env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
-                    heure, c.CodecEnregistre, 0, enr, evt);
+      Etat60Minutes(DelaisViewer, env,
+                    FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date, heure,
+                    c.CodecEnregistre, 0, enr, evt);
       for (int m = 0; m < 60; ++m) {
         if (evt[m]) evenements[m] = true;
         if (enr[m]) enregistrements[m] = true;

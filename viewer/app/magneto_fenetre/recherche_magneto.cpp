@@ -666,8 +666,10 @@ void TDRechercheMagneto::BoutonOKGClick() {
         const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
         for (int h = 0; h < 24; ++h) {
           for (int m = 0; m < 60; ++m) {
-            Courbes->Series[k].points.push_back(DensiteMinute(DelaisViewer, env, c.Racine, jour, h, m));
-            const std::int32_t e = EtatMinute(DelaisViewer, env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
+            Courbes->Series[k].points.push_back(
+                DensiteMinute(DelaisViewer, env, c.Racine, jour, h, m));
+            const std::int32_t e =
+                EtatMinute(DelaisViewer, env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
             if (e == 3 || e == 2) {
               AjouteLigne(ListeRes, Format("Le %.20s \xE0 %02dH%02d : %.20s->%s", texte.c_str(), h, m,
                                            c.Nom, e == 3 ? "Objet suspect d\xE9tect\xE9"
@@ -702,8 +704,8 @@ std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::st
   } else {
     TIssueFichier issue;
     try {
-      RecupereFichier(DelaisViewer, ModeleSites, chemin, kFichierVideo, kIndexFichiersFenetre, FieldText(camera.Hote, sizeof camera.Hote),
-                      camera.Port, 0, issue);
+      RecupereFichier(DelaisViewer, ModeleSites, chemin, kFichierVideo, kIndexFichiersFenetre,
+                      FieldText(camera.Hote, sizeof camera.Hote), camera.Port, 0, issue);
     } catch (...) {
       return {};
     }
@@ -977,22 +979,26 @@ void TDRechercheMagneto::BoutonOKLClick() {
   LabelRechercheL->show();
   Sablier sablier;
   const plat::dt::TDateTime debut = DateDe(DateDebL), fin = DateDe(DateFinL);
-  ParcourtChoisis<TParamCaisse>("caisses_v1.dat", caisses, 50,
-                                [&](const TParamCaisse& caisse, const std::string& libelle,
-                                    const std::string& nomCamera, const std::string& racine) {
-    ParcourtMinutes(environnement_(), racine, debut, fin, "*.cai",
-                    [&] {
-                      return RecapCaisse(DelaisViewer, nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
-                                         Modes.PortVideo, debut, fin, caisse.CodeCaisse);
-                    },
-                    [&](std::string_view contenu, std::string_view jour, std::string_view h,
-                        std::string_view m) {
-                      recherche::ScanneTickets(contenu, caisse.CodeCaisse, c, jour, h, m, libelle,
-                                               nomCamera, resultatsTemp_);
-                    });
-    for (const std::string& r : resultatsTemp_) AjouteLigne(ListeResL, r);
-    resultatsTemp_.clear();
-  });
+  ParcourtChoisis<TParamCaisse>(
+      "caisses_v1.dat", caisses, 50,
+      [&](const TParamCaisse& caisse, const std::string& libelle, const std::string& nomCamera,
+          const std::string& racine) {
+        ParcourtMinutes(
+            environnement_(), racine, debut, fin, "*.cai",
+            [&] {
+              return RecapCaisse(DelaisViewer, nomCamera,
+                                 FieldText(ModeleSites.AdresseEnregistreur,
+                                           sizeof ModeleSites.AdresseEnregistreur),
+                                 Modes.PortVideo, debut, fin, caisse.CodeCaisse);
+            },
+            [&](std::string_view contenu, std::string_view jour, std::string_view h,
+                std::string_view m) {
+              recherche::ScanneTickets(contenu, caisse.CodeCaisse, c, jour, h, m, libelle,
+                                       nomCamera, resultatsTemp_);
+            });
+        for (const std::string& r : resultatsTemp_) AjouteLigne(ListeResL, r);
+        resultatsTemp_.clear();
+      });
   LabelRechercheL->hide();
 }
 
@@ -1046,15 +1052,18 @@ void TDRechercheMagneto::BoutonOKAClick() {
                                [&](const TParamAcces&, const std::string& libelle,
                                    const std::string& nomCamera, const std::string& racine) {
     std::vector<std::string> r;
-    ParcourtMinutes(environnement_(), racine, debut, fin, "*.axc",
-                    [&] {
-                      return RecapAXC(DelaisViewer, nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
-                                      Modes.PortVideo, debut, fin);
-                    },
-                    [&](std::string_view contenu, std::string_view jour, std::string_view h,
-                        std::string_view m) {
-                      recherche::ScanneClavier(contenu, libelle, filtre, jour, h, m, nomCamera, r);
-                    });
+    ParcourtMinutes(
+        environnement_(), racine, debut, fin, "*.axc",
+        [&] {
+          return RecapAXC(
+              DelaisViewer, nomCamera,
+              FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
+              Modes.PortVideo, debut, fin);
+        },
+        [&](std::string_view contenu, std::string_view jour, std::string_view h,
+            std::string_view m) {
+          recherche::ScanneClavier(contenu, libelle, filtre, jour, h, m, nomCamera, r);
+        });
     for (const std::string& l : r) AjouteLigne(ListeResA, l);
   });
   LabelRechercheA->hide();
