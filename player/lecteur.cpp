@@ -44,12 +44,7 @@ bool CreeVerrousLecteur(TJeuVoies& voies) {
   return voie && global;
 }
 
-void FermeVerrousLecteur(TJeuVoies& voies) {
-  // The viewer's close takes the process's channel locks with its other locks; those of the
-  // set handed here go too (already closed when it is the process's own).
-  FermeVerrous();
-  voies.FermeVerrous();
-}
+void FermeVerrousLecteur(TJeuVoies& voies) { FermeVerrous(voies); }
 
 std::int32_t VerrouVoieLecteur(TJeuVoies& voies, std::int32_t n) {
   if (n < 0 || n > 2) return -1;

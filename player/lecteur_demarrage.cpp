@@ -76,9 +76,10 @@ void TDemarrageLecteur::CreeThreads() {
   threads_.Lecteur.reset(
       plat::NewThread<Th_Lecteur_Magneto>(false, 0, voies, lecture, film_, sortie));
   threads_.Son.reset(plat::NewThread<TH_Son>(false, 0, voies, EnvironnementSonParDefaut));
-  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(false, 0, voies, lecture, environnement));
-  threads_.Mesures.reset(
-      plat::NewThread<ThMagnetoMesures>(false, 0, voies, lecture, environnement));
+  threads_.MagnetoSon.reset(plat::NewThread<ThMagnetoSon>(
+      false, 0, voies, lecture, proprietaires_.Sites, proprietaires_.Delais, environnement));
+  threads_.Mesures.reset(plat::NewThread<ThMagnetoMesures>(
+      false, 0, voies, lecture, proprietaires_.Sites, proprietaires_.Delais, environnement));
 }
 
 TLecteurKP9_Principale* TDemarrageLecteur::CreeFenetre() {

@@ -60,10 +60,11 @@ void Ecrit(T& champ, T valeur) {
 // Tiles whose channel shows the camera from that sender (a host written as a name never
 // matches a dotted sender).
 template <class Effet>
-void PourTuilesConcernees(std::int32_t idCamera, const std::string& expediteur, Effet&& effet) {
-  const int nb = std::atomic_ref<std::int32_t>(ModeleSites.NbTuiles).load();
+void PourTuilesConcernees(TJeuVoies& voies, TModeleSites& sites, std::int32_t idCamera,
+                          const std::string& expediteur, Effet&& effet) {
+  const int nb = std::atomic_ref<std::int32_t>(sites.NbTuiles).load();
   for (int n = 0; n < nb && n < kNbTuilesMax; ++n) {
-    TVoie& v = JeuVoies[n];
+    TVoie& v = voies[n];
     if (v.IdCamera != idCamera) continue;
     if (std::strncmp(v.Hote, expediteur.c_str(), sizeof v.Hote) != 0 ||
         expediteur.size() >= sizeof v.Hote) {
@@ -73,9 +74,9 @@ void PourTuilesConcernees(std::int32_t idCamera, const std::string& expediteur, 
   }
 }
 
-void MarqueMouvement(std::int32_t idCamera, const std::string& expediteur,
-                     const TModulesAlarmesZones& modules) {
-  PourTuilesConcernees(idCamera, expediteur, [&](int n, TVoie& v) {
+void MarqueMouvement(TJeuVoies& voies, TModeleSites& sites, std::int32_t idCamera,
+                     const std::string& expediteur, const TModulesAlarmesZones& modules) {
+  PourTuilesConcernees(voies, sites, idCamera, expediteur, [&](int n, TVoie& v) {
     Ecrit(v.HeureMouvement, modules.HorlogeSecondes());
     Ecrit(v.CompteurMouvement, std::int32_t{1});
     modules.MarqueAlarmeTuile(n, 1);
@@ -88,34 +89,40 @@ std::int32_t HorlogeSecondesSysteme() {
   return static_cast<std::int32_t>(std::time(nullptr));
 }
 
-void TraiteDatagrammeMvt(const char* texte, const std::string& expediteur,
-                         const TModulesAlarmesZones& modules) {
+void TraiteDatagrammeMvt(TJeuVoies& voies, TModeleSites& sites, const char* texte,
+                         const std::string& expediteur, const TModulesAlarmesZones& modules) {
   TItem item;
-  if (LitItem(texte, "MVT;", false, item)) MarqueMouvement(item.IdCamera, expediteur, modules);
+  if (LitItem(texte, "MVT;", false, item)) {
+    MarqueMouvement(voies, sites, item.IdCamera, expediteur, modules);
+  }
 }
 
-void TraiteDatagrammeAlext(const char* texte, const std::string& expediteur,
-                           const TModulesAlarmesZones& modules) {
+void TraiteDatagrammeAlext(TJeuVoies& voies, TModeleSites& sites, const char* texte,
+                           const std::string& expediteur, const TModulesAlarmesZones& modules) {
   // The second field is read, but an external alarm marks the tile as motion does, whatever
   // it says.
   TItem item;
-  if (LitItem(texte, "ALEXT;", true, item)) MarqueMouvement(item.IdCamera, expediteur, modules);
+  if (LitItem(texte, "ALEXT;", true, item)) {
+    MarqueMouvement(voies, sites, item.IdCamera, expediteur, modules);
+  }
 }
 
-void TraiteDatagrammeDef(const char* texte, const std::string& expediteur) {
+void TraiteDatagrammeDef(TJeuVoies& voies, TModeleSites& sites, const char* texte,
+                         const std::string& expediteur) {
   TItem item;
   if (!LitItem(texte, "DEF;", true, item)) return;
-  PourTuilesConcernees(item.IdCamera, expediteur,
+  PourTuilesConcernees(voies, sites, item.IdCamera, expediteur,
                        [&](int, TVoie& v) { Ecrit(v.Defaut, item.Oui); });
 }
 
-void TraiteDatagrammeEnreg(const char* texte, const std::string& expediteur) {
+void TraiteDatagrammeEnreg(TJeuVoies& voies, TModeleSites& sites, const char* texte,
+                           const std::string& expediteur) {
   TItem item;
   if (!LitItem(texte, "ENREG;", true, item)) return;
-  PourTuilesConcernees(item.IdCamera, expediteur,
+  PourTuilesConcernees(voies, sites, item.IdCamera, expediteur,
                        [&](int, TVoie& v) { Ecrit(v.Enregistrement, item.Oui); });
-  for (int i = 0; i < ModeleSites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
-    TCameraSite& c = ModeleSites.CamerasSites[i];
+  for (int i = 0; i < sites.NbCamerasSites && i < kNbMaxCamerasSites; ++i) {
+    TCameraSite& c = sites.CamerasSites[i];
     if (c.IdCamera == item.IdCamera &&
         std::strncmp(c.Hote, expediteur.c_str(), sizeof c.Hote) == 0 &&
         expediteur.size() < sizeof c.Hote) {
@@ -124,22 +131,28 @@ void TraiteDatagrammeEnreg(const char* texte, const std::string& expediteur) {
   }
 }
 
-void TraiteDatagrammeAlarme(const char* texte, const std::string& expediteur,
-                            const TModulesAlarmesZones& modules) {
+void TraiteDatagrammeAlarme(TJeuVoies& voies, TModeleSites& sites, const char* texte,
+                            const std::string& expediteur, const TModulesAlarmesZones& modules) {
   DatagrammeEnCours = 1;
-  if (std::strstr(texte, "MVT;") != nullptr) TraiteDatagrammeMvt(texte, expediteur, modules);
-  if (std::strstr(texte, "DEF;") != nullptr) TraiteDatagrammeDef(texte, expediteur);
-  if (std::strstr(texte, "ALEXT;") != nullptr) TraiteDatagrammeAlext(texte, expediteur, modules);
-  if (std::strstr(texte, "ENREG;") != nullptr) TraiteDatagrammeEnreg(texte, expediteur);
+  if (std::strstr(texte, "MVT;") != nullptr) {
+    TraiteDatagrammeMvt(voies, sites, texte, expediteur, modules);
+  }
+  if (std::strstr(texte, "DEF;") != nullptr) TraiteDatagrammeDef(voies, sites, texte, expediteur);
+  if (std::strstr(texte, "ALEXT;") != nullptr) {
+    TraiteDatagrammeAlext(voies, sites, texte, expediteur, modules);
+  }
+  if (std::strstr(texte, "ENREG;") != nullptr) {
+    TraiteDatagrammeEnreg(voies, sites, texte, expediteur);
+  }
   DatagrammeEnCours = 0;
 }
 
-void UDPAlDataAvailable(const std::string& datagramme, const std::string& expediteur,
-                        const TModulesAlarmesZones& modules) {
+void UDPAlDataAvailable(TJeuVoies& voies, TModeleSites& sites, const std::string& datagramme,
+                        const std::string& expediteur, const TModulesAlarmesZones& modules) {
   if (DatagrammeEnCours != 0) return;
   if (datagramme.size() < kTailleMin || datagramme.size() > kTailleMax) return;
   // The text ends after the bytes read (or at a zero inside them).
   std::string adresse = expediteur;
   if (adresse.rfind("::ffff:", 0) == 0) adresse = adresse.substr(7);
-  TraiteDatagrammeAlarme(datagramme.c_str(), adresse, modules);
+  TraiteDatagrammeAlarme(voies, sites, datagramme.c_str(), adresse, modules);
 }

@@ -104,7 +104,7 @@ bool CreeVerrouParler() {
   return CreeMutex(MutexParler);
 }
 
-void FermeVerrous() {
+void FermeVerrous(TJeuVoies& voies) {
   // The history writer must not reach for a closed lock.
   DefinitVerrouHistorique({}, {});
   MutexJournal.reset();
@@ -112,7 +112,7 @@ void FermeVerrous() {
   MutexGlobal.reset();
   MutexDirectX.reset();
   MutexParler.reset();
-  JeuVoies.FermeVerrous();
+  voies.FermeVerrous();
 }
 
 std::int32_t VerrouJournal() {

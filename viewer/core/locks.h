@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+class TJeuVoies;
+
 inline constexpr const char* kNomVerrouJournal = "JNL_ORVALEKP9";
 inline constexpr const char* kNomSemaphoreViewer = "SEM_ORVALEKP9";
 
@@ -47,10 +49,9 @@ bool CreeVerrouDirectX();
 bool CreeVerrouParler();
 
 // Closes every lock (journal, "SEM_ORVALEKP9", global, DirectX, talk, then the channel locks
-// of JeuVoies),
-// leaving them all absent; the history writer gets its default lock pair back first. Only
-// once no thread uses the locks any more.
-void FermeVerrous();
+// of the channel set handed), leaving them all absent; the history writer gets its default
+// lock pair back first. Only once no thread uses the locks any more.
+void FermeVerrous(TJeuVoies& voies);
 
 std::int32_t VerrouJournal();
 void LibereJournal();

@@ -35,8 +35,8 @@ static_assert(sizeof(TParamMesures) == 5072);
 
 // Whether some register of a site's cash register file has the model; the reading stops at
 // the first short record.
-bool CaisseDeModele(int site, std::int32_t modele) {
-  TLecteurEnregistrements caisses(CheminFichierSite(site, "caisses_v1.dat"));
+bool CaisseDeModele(const TModeleSites& sites, int site, std::int32_t modele) {
+  TLecteurEnregistrements caisses(CheminFichierSite(sites, site, "caisses_v1.dat"));
   TParamCaisse caisse;
   while (caisses.Lit(caisse)) {
     if (caisse.Modele == modele) return true;
@@ -52,27 +52,27 @@ bool UnEnregistrementEntier(const char* nomFichier, std::size_t taille) {
 
 }  // namespace
 
-void ChargeIncrustations(TCreateurFenetres createur) {
+void ChargeIncrustations(TModeleSites& sites, TCreateurFenetres createur) {
   auto cree = [createur](TFenetresIncrustation genre, int nombre) {
     if (createur != nullptr) createur(genre, nombre);
   };
   EtatIncrustations.IncrustLEO = EtatIncrustations.IncrustOMC = EtatIncrustations.IncrustAXC =
       EtatIncrustations.IncrustMES = 0;
-  if (ModeleSites.ModeMulti) {
-    LitSites();
-  } else if (ModeleSites.ModeZones) {
-    LitZones();
+  if (sites.ModeMulti) {
+    LitSites(sites);
+  } else if (sites.ModeZones) {
+    LitZones(sites);
   } else {
-    ModeleSites.NbSites = 1;
+    sites.NbSites = 1;
   }
-  if (!ModeleSites.ModeZones) {
-    const int nbSites = NbSitesParcourus();
+  if (!sites.ModeZones) {
+    const int nbSites = NbSitesParcourus(sites);
     for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO; ++s) {
-      if (CaisseDeModele(s, kModeleCaisseLeo2)) EtatIncrustations.IncrustLEO = 1;
+      if (CaisseDeModele(sites, s, kModeleCaisseLeo2)) EtatIncrustations.IncrustLEO = 1;
     }
     for (int s = 0; s < nbSites && !EtatIncrustations.IncrustLEO && !EtatIncrustations.IncrustOMC;
          ++s) {
-      if (CaisseDeModele(s, kModeleCaisseOmcPruvlan)) EtatIncrustations.IncrustOMC = 1;
+      if (CaisseDeModele(sites, s, kModeleCaisseOmcPruvlan)) EtatIncrustations.IncrustOMC = 1;
     }
     // Keypads and measuring points are decided from the main data folder alone.
     if (!EtatIncrustations.IncrustLEO && !EtatIncrustations.IncrustOMC) {
@@ -91,11 +91,12 @@ void ChargeIncrustations(TCreateurFenetres createur) {
     cree(TFenetresIncrustation::CaissesOMC, kNbFenetresIncrustation);
 }
 
-void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32_t& codeOMC) {
+void LitCaissesCamera(const TModeleSites& sites, std::int32_t idCamera, BlocLEO& bloc, int site,
+                      std::int32_t& codeOMC) {
   std::memset(&bloc, 0, sizeof bloc);
   codeOMC = 0;
-  if (ModeleSites.ModeZones) return;
-  TLecteurEnregistrements caisses(CheminFichierSite(site, "caisses_v1.dat"));
+  if (sites.ModeZones) return;
+  TLecteurEnregistrements caisses(CheminFichierSite(sites, site, "caisses_v1.dat"));
   TParamCaisse caisse;
   while (bloc.Nb < kNbMaxEntreesBloc && caisses.Lit(caisse)) {
     const int n = Borne(caisse.NbCameras, 0, kNbMaxCamerasListe);
@@ -118,10 +119,10 @@ void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32
   }
 }
 
-void LitAccesCamera(std::int32_t idCamera, BlocAXC& bloc, int site) {
+void LitAccesCamera(const TModeleSites& sites, std::int32_t idCamera, BlocAXC& bloc, int site) {
   std::memset(&bloc, 0, sizeof bloc);
-  if (ModeleSites.ModeZones) return;
-  TLecteurEnregistrements fichier(CheminFichierSite(site, "acces_v1.dat"));
+  if (sites.ModeZones) return;
+  TLecteurEnregistrements fichier(CheminFichierSite(sites, site, "acces_v1.dat"));
   TParamAcces acces;
   while (bloc.Nb < kNbMaxEntreesBloc && fichier.Lit(acces)) {
     const int n = Borne(acces.NbCameras, 0, kNbMaxCamerasListe);
@@ -134,10 +135,11 @@ void LitAccesCamera(std::int32_t idCamera, BlocAXC& bloc, int site) {
   }
 }
 
-void LitMesuresCamera(std::int32_t idCamera, std::int32_t& nbMesures, int site) {
+void LitMesuresCamera(const TModeleSites& sites, std::int32_t idCamera, std::int32_t& nbMesures,
+                      int site) {
   nbMesures = 0;
-  if (ModeleSites.ModeZones) return;
-  TLecteurEnregistrements fichier(CheminFichierSite(site, "mesures_v1.dat"));
+  if (sites.ModeZones) return;
+  TLecteurEnregistrements fichier(CheminFichierSite(sites, site, "mesures_v1.dat"));
   TParamMesures mesures;
   while (nbMesures == 0 && fichier.Lit(mesures)) {
     const int n = Borne(mesures.NbCameras, 0, kNbMaxCamerasListe);

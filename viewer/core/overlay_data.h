@@ -47,13 +47,15 @@ using TCreateurFenetres = void (*)(TFenetresIncrustation genre, int nombre);
 // Decides the overlay family (reading the site list or the zone table first) and creates its
 // windows, and the 16 extra picture windows outside DirectX mode, through createur (null: no
 // window is made). Once, at start.
-void ChargeIncrustations(TCreateurFenetres createur);
+void ChargeIncrustations(TModeleSites& sites, TCreateurFenetres createur);
 
 // The registers, access controls and measuring points of site s naming a camera. The block
 // and the counts are zeroed first; nothing more in ZONES mode.
-void LitCaissesCamera(std::int32_t idCamera, BlocLEO& bloc, int site, std::int32_t& codeOMC);
-void LitAccesCamera(std::int32_t idCamera, BlocAXC& bloc, int site);
-void LitMesuresCamera(std::int32_t idCamera, std::int32_t& nbMesures, int site);
+void LitCaissesCamera(const TModeleSites& sites, std::int32_t idCamera, BlocLEO& bloc, int site,
+                      std::int32_t& codeOMC);
+void LitAccesCamera(const TModeleSites& sites, std::int32_t idCamera, BlocAXC& bloc, int site);
+void LitMesuresCamera(const TModeleSites& sites, std::int32_t idCamera, std::int32_t& nbMesures,
+                      int site);
 
 // LEO ticket presentation table (leo.ini of RepExe).
 inline constexpr int kNbMaxEntreesLeo = 500;

@@ -72,17 +72,17 @@ bool NomSiteValide(std::string_view nom) {
   return true;
 }
 
-int NbSitesParcourus() {
-  if (!ModeleSites.ModeMulti) return 1;
-  return Borne(ModeleSites.NbSites, 0, kNbMaxSites);
+int NbSitesParcourus(const TModeleSites& sites) {
+  if (!sites.ModeMulti) return 1;
+  return Borne(sites.NbSites, 0, kNbMaxSites);
 }
 
-std::string CheminFichierSite(int site, const char* nomFichier) {
-  if (!ModeleSites.ModeMulti) {
+std::string CheminFichierSite(const TModeleSites& sites, int site, const char* nomFichier) {
+  if (!sites.ModeMulti) {
     return plat::paths::Local(Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nomFichier));
   }
-  if (site < 0 || site >= NbSitesParcourus()) return {};
-  const std::string nom = FieldText(ModeleSites.NomsSites[site]).substr(0, 20);
+  if (site < 0 || site >= NbSitesParcourus(sites)) return {};
+  const std::string nom = FieldText(sites.NomsSites[site]).substr(0, 20);
   if (!NomSiteValide(nom)) return {};
   return plat::paths::Local(
       Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), nom.c_str(), nomFichier));
@@ -105,8 +105,8 @@ std::int32_t Entier(std::string_view texte, std::size_t n = 20) {
 
 }  // namespace
 
-void LitSites() {
-  ModeleSites.InitialiseSites();
+void LitSites(TModeleSites& sites) {
+  sites.InitialiseSites();
   std::ifstream f(plat::paths::Local(Format("%.200s\\sites.ini", Dossiers.RepDonnees.c_str())),
                   std::ios::binary);
   if (!f) return;
@@ -117,18 +117,18 @@ void LitSites() {
     const std::string ligne = SansFinDeLigne(brute.substr(0, 299));
     if (m == 1) {
       const std::int32_t n = Entier(ligne);
-      if (n >= 1 && n <= kNbMaxSites) ModeleSites.NbSites = n;
+      if (n >= 1 && n <= kNbMaxSites) sites.NbSites = n;
       continue;
     }
-    if (m > 3 * ModeleSites.NbSites + 1) break;
+    if (m > 3 * sites.NbSites + 1) break;
     if ((m + 1) % 3 == 0) {
-      CopieTexte(ModeleSites.NomsSites[(m + 1) / 3 - 1], ligne);
+      CopieTexte(sites.NomsSites[(m + 1) / 3 - 1], ligne);
     } else if (m % 3 == 0) {
-      CopieTexte(ModeleSites.AdressesSites[m / 3 - 1], ligne);
+      CopieTexte(sites.AdressesSites[m / 3 - 1], ligne);
     } else {
       // A port that is not a usable TCP port keeps the default.
       const std::int32_t port = Entier(ligne);
-      if (port >= 1 && port <= 65535) ModeleSites.PortsSites[(m - 1) / 3 - 1] = port;
+      if (port >= 1 && port <= 65535) sites.PortsSites[(m - 1) / 3 - 1] = port;
     }
   }
 }
@@ -196,11 +196,11 @@ bool LitLigneZone(const std::string& ligne, TZone& z) {
 
 }  // namespace
 
-void LitZones() {
-  ModeleSites.NbZones = 0;
+void LitZones(TModeleSites& sites) {
+  sites.NbZones = 0;
   const std::string chemin = plat::paths::Local(Dossiers.RepExe + "zones.ini");
   EcritLogRedirorurazur(chemin, 0);
-  if (ModeleSites.Zones == nullptr) return;
+  if (sites.Zones == nullptr) return;
   std::ifstream f(chemin, std::ios::binary);
   if (!f) return;
   // The header's content is not used, but an empty header (line end included) means the file
@@ -211,15 +211,15 @@ void LitZones() {
   if (entete.size() + (finDeLigne ? 1 : 0) < 2) return;
   std::string adresse;
   if (std::getline(f, adresse)) {
-    CopieTexte(ModeleSites.AdresseServeurDroits, SansFinDeLigne(adresse.substr(0, 79)));
+    CopieTexte(sites.AdresseServeurDroits, SansFinDeLigne(adresse.substr(0, 79)));
   }
   f.clear();
   f.seekg(0);
   std::getline(f, entete);
   std::string brute;
-  while (ModeleSites.NbZones < kNbMaxZones && std::getline(f, brute)) {
+  while (sites.NbZones < kNbMaxZones && std::getline(f, brute)) {
     const std::string ligne = SansFinDeLigne(brute.substr(0, 599));
-    if (LitLigneZone(ligne, ModeleSites.Zones[ModeleSites.NbZones])) ++ModeleSites.NbZones;
+    if (LitLigneZone(ligne, sites.Zones[sites.NbZones])) ++sites.NbZones;
   }
 }
 
@@ -251,8 +251,8 @@ int ImageCamera(std::int32_t codec) {
 }
 
 // The rights of the logged-in user on a camera: the first entry with its id.
-const TDroitCamera* DroitsCamera(std::int32_t idCamera) {
-  for (const auto& d : ModeleSites.UtilisateurCourant.DroitsCameras) {
+const TDroitCamera* DroitsCamera(const TModeleSites& sites, std::int32_t idCamera) {
+  for (const auto& d : sites.UtilisateurCourant.DroitsCameras) {
     if (d.IdCamera == static_cast<std::uint32_t>(idCamera)) return &d;
   }
   return nullptr;
@@ -264,9 +264,10 @@ bool CameraValide(const TParamCamera& c) {
   return c.IdCamera > 0;
 }
 
-bool Autorisee(const TParamCamera& c, bool live, const TDroitCamera** droit) {
-  *droit = DroitsCamera(c.IdCamera);
-  if (ModeleSites.ConnexionAnonyme) return true;
+bool Autorisee(const TModeleSites& sites, const TParamCamera& c, bool live,
+               const TDroitCamera** droit) {
+  *droit = DroitsCamera(sites, c.IdCamera);
+  if (sites.ConnexionAnonyme) return true;
   if (*droit == nullptr) return false;
   return live ? (*droit)->Live != 0 : (*droit)->Lecture != 0;
 }
@@ -280,14 +281,14 @@ bool SurVoieEnregistreur(const TParamEnregistreur& e, std::int32_t idCamera) {
 }
 
 // The fields every camera entry takes from its camera record.
-void RemplitCamera(TCameraSite& e, const TParamCamera& c, const TDroitCamera* droit, int site,
-                   bool prendId = true) {
+void RemplitCamera(const TModeleSites& sites, TCameraSite& e, const TParamCamera& c,
+                   const TDroitCamera* droit, int site, bool prendId = true) {
   CopieTexte(e.Nom, FieldText(c.Libelle).substr(0, 20));
   if (prendId) e.IdCamera = c.IdCamera;
-  LitCaissesCamera(c.IdCamera, e.BlocLEO, site, e.NbOMC);
-  LitAccesCamera(c.IdCamera, e.BlocAXC, site);
-  LitMesuresCamera(c.IdCamera, e.NbMesures, site);
-  const bool nomme = !ModeleSites.ConnexionAnonyme;
+  LitCaissesCamera(sites, c.IdCamera, e.BlocLEO, site, e.NbOMC);
+  LitAccesCamera(sites, c.IdCamera, e.BlocAXC, site);
+  LitMesuresCamera(sites, c.IdCamera, e.NbMesures, site);
+  const bool nomme = !sites.ConnexionAnonyme;
   e.PtzAutorise = (nomme && (droit == nullptr || droit->Ptz == 0)) ? 0 : (c.Ptz != 0 ? 1 : 0);
   e.CodecDirect = c.Compression;
   e.CodecEnregistre =
@@ -309,8 +310,9 @@ void RemplitCamera(TCameraSite& e, const TParamCamera& c, const TDroitCamera* dr
 // once however many cameras it has.
 class Construction {
  public:
-  Construction(TVueModeleSites& vue, bool live, const TResolveurAdresse& resoudre)
-      : vue_(vue), live_(live), resoudre_(resoudre) {}
+  Construction(TModeleSites& sites, TVueModeleSites& vue, bool live,
+               const TResolveurAdresse& resoudre)
+      : sites_(sites), vue_(vue), live_(live), resoudre_(resoudre) {}
   void Sites();
   void Zones();
 
@@ -324,6 +326,7 @@ class Construction {
                     TLecteurEnregistrements& cameras, TLecteurEnregistrements& enregistreurs,
                     TLecteurEnregistrements& plans);
 
+  TModeleSites& sites_;
   TVueModeleSites& vue_;
   bool live_;
   const TResolveurAdresse& resoudre_;
@@ -333,7 +336,7 @@ class Construction {
 };
 
 std::string Construction::HoteEnregistreur(const TParamEnregistreur& e, int site) {
-  if (ModeleSites.ModeMulti) return FieldText(ModeleSites.AdressesSites[site]).substr(0, 20);
+  if (sites_.ModeMulti) return FieldText(sites_.AdressesSites[site]).substr(0, 20);
   const std::string adresse = FieldText(e.AdresseIp).substr(0, 40);
   auto it = resolues_.find(adresse);
   if (it == resolues_.end()) {
@@ -341,29 +344,29 @@ std::string Construction::HoteEnregistreur(const TParamEnregistreur& e, int site
     // An address that does not resolve is kept as written: the connection will try it.
     it = resolues_.emplace(adresse, r ? r->substr(0, 40) : adresse).first;
   }
-  CopieTexte(ModeleSites.AdresseEnregistreur, it->second);
+  CopieTexte(sites_.AdresseEnregistreur, it->second);
   return it->second.substr(0, 20);
 }
 
 void Construction::Sites() {
-  const int nbSites = NbSitesParcourus();
+  const int nbSites = NbSitesParcourus(sites_);
   for (int s = 0; s < nbSites; ++s) {
     const std::string nomSite =
-        ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[s]).substr(0, 20) : "";
+        sites_.ModeMulti ? FieldText(sites_.NomsSites[s]).substr(0, 20) : "";
     QTreeWidgetItem* noeudSite =
-        ModeleSites.ModeMulti ? AjouteNoeud(vue_, nullptr, nomSite, kImageSite) : nullptr;
-    if (live_ && !ModeleSites.ModeMulti) Ecrans(s);
+        sites_.ModeMulti ? AjouteNoeud(vue_, nullptr, nomSite, kImageSite) : nullptr;
+    if (live_ && !sites_.ModeMulti) Ecrans(s);
     Cameras(s, noeudSite);
     Plans(s, noeudSite);
   }
-  if (!ModeleSites.ModeMulti && vue_.Tree != nullptr) vue_.Tree->expandAll();
+  if (!sites_.ModeMulti && vue_.Tree != nullptr) vue_.Tree->expandAll();
 }
 
 void Construction::Ecrans(int site) {
   QTreeWidgetItem* racine = AjouteNoeud(vue_, nullptr, kNoeudEcrans, kImageEcrans);
-  if (site >= 0 && site < kNbDebutsSites) ModeleSites.DebutEcransSite[site] = ModeleSites.NbEcrans;
+  if (site >= 0 && site < kNbDebutsSites) sites_.DebutEcransSite[site] = sites_.NbEcrans;
 
-  TLecteurEnregistrements monitorings(CheminFichierSite(site, "monitorings_v1.dat"));
+  TLecteurEnregistrements monitorings(CheminFichierSite(sites_, site, "monitorings_v1.dat"));
   auto monitoring = std::make_unique<TParamMonitoring>();
   bool trouve = false;
   while (monitorings.Lit(*monitoring)) {
@@ -373,14 +376,14 @@ void Construction::Ecrans(int site) {
     }
   }
   if (!trouve) return;
-  TLecteurEnregistrements cameras(CheminFichierSite(site, "cameras_v1.dat"));
-  TLecteurEnregistrements enregistreurs(CheminFichierSite(site, "enregistreurs_v1.dat"));
+  TLecteurEnregistrements cameras(CheminFichierSite(sites_, site, "cameras_v1.dat"));
+  TLecteurEnregistrements enregistreurs(CheminFichierSite(sites_, site, "enregistreurs_v1.dat"));
   if (!cameras.Ouvert() || !enregistreurs.Ouvert()) return;
-  TLecteurEnregistrements plans(CheminFichierSite(site, "plans_v1.dat"));
+  TLecteurEnregistrements plans(CheminFichierSite(sites_, site, "plans_v1.dat"));
 
   const int nbEcrans = Borne(monitoring->NbEcrans, 0, kNbMaxEcrans);
   for (int j = 0; j < nbEcrans; ++j) {
-    TEcran* ecran = ModeleSites.NouvelEcran();
+    TEcran* ecran = sites_.NouvelEcran();
     if (ecran == nullptr) break;
     const TParamEcran& source = monitoring->Ecrans[j];
     CopieTexte(ecran->Nom, FieldText(source.Libelle).substr(0, 20));
@@ -408,7 +411,7 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
     while (cameras.Lit(c)) {
       ++k;
       if (CameraValide(c) && c.IdCamera == static_cast<std::int32_t>(cellule.IdCamera) &&
-          c.Active != 0 && Autorisee(c, true, &droit)) {
+          c.Active != 0 && Autorisee(sites_, c, true, &droit)) {
         trouvee = true;
         break;
       }
@@ -420,7 +423,7 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
     CopieTexte(cs.Login, FieldText(c.Login).substr(0, 20));
     CopieTexte(cs.MotDePasse, FieldText(c.MotDePasse).substr(0, 20));
     cs.Entree = c.Entree;
-    RemplitCamera(cs, c, droit, site);
+    RemplitCamera(sites_, cs, c, droit, site);
     return;
   }
   if (trouvee) {
@@ -435,11 +438,11 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
     }
     cs.Direct = 0;
     if (!enregistreurTrouve) {
-      RemplitCamera(cs, c, droit, site);
+      RemplitCamera(sites_, cs, c, droit, site);
       return;
     }
     const std::string nomSite =
-        ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
+        sites_.ModeMulti ? FieldText(sites_.NomsSites[site]).substr(0, 20) : "";
     CopieTexte(cs.Hote, HoteEnregistreur(e, site));
     CopieTexte(cs.Site, nomSite);
     CopieTexte(ecran.Site, nomSite);
@@ -450,7 +453,7 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
       cs.VoieEnregistreur = k;
       cs.IdCamera = static_cast<std::int32_t>(cellule.IdCamera);
     }
-    RemplitCamera(cs, c, droit, site, false);
+    RemplitCamera(sites_, cs, c, droit, site, false);
     return;
   }
   // No camera to show: the cell may show a map.
@@ -471,32 +474,31 @@ void Construction::CelluleEcran(TEcran& ecran, TCameraSite& cs, const TCelluleEc
 void Construction::Cameras(int site, QTreeWidgetItem* noeudSite) {
   QTreeWidgetItem* noeud = AjouteNoeud(vue_, noeudSite, kNoeudCameras, kImageCameras);
   vue_.NoeudCameras = noeud;
-  if (site >= 0 && site < kNbDebutsSites)
-    ModeleSites.DebutCamerasSite[site] = ModeleSites.NbCamerasSites;
+  if (site >= 0 && site < kNbDebutsSites) sites_.DebutCamerasSite[site] = sites_.NbCamerasSites;
 
-  TLecteurEnregistrements cameras(CheminFichierSite(site, "cameras_v1.dat"));
-  TLecteurEnregistrements enregistreurs(CheminFichierSite(site, "enregistreurs_v1.dat"));
+  TLecteurEnregistrements cameras(CheminFichierSite(sites_, site, "cameras_v1.dat"));
+  TLecteurEnregistrements enregistreurs(CheminFichierSite(sites_, site, "enregistreurs_v1.dat"));
   TParamEnregistreur& e = *enregistreur_;
   if (!cameras.Ouvert() || !enregistreurs.Ouvert() || !enregistreurs.Lit(e)) return;
   const std::string hote = HoteEnregistreur(e, site);
   const std::string nomSite =
-      ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
+      sites_.ModeMulti ? FieldText(sites_.NomsSites[site]).substr(0, 20) : "";
   TParamCamera& c = *camera_;
   int k = 0;
-  while (ModeleSites.NbCamerasSites < kNbMaxCamerasSites && cameras.Lit(c)) {
+  while (sites_.NbCamerasSites < kNbMaxCamerasSites && cameras.Lit(c)) {
     ++k;
     const TDroitCamera* droit = nullptr;
     if (!CameraValide(c) || (c.Active == 0 && live_) || !SurVoieEnregistreur(e, c.IdCamera) ||
-        !Autorisee(c, live_, &droit)) {
+        !Autorisee(sites_, c, live_, &droit)) {
       continue;
     }
-    TCameraSite* cs = ModeleSites.NouvelleCameraSite();
+    TCameraSite* cs = sites_.NouvelleCameraSite();
     if (cs == nullptr) break;
     CopieTexte(cs->Site, nomSite);
     cs->Port = e.RedistVideoPort;
     CopieTexte(cs->Hote, hote);
     cs->VoieEnregistreur = k;
-    RemplitCamera(*cs, c, droit, site);
+    RemplitCamera(sites_, *cs, c, droit, site);
     CopieTexte(cs->RacineEnregistrement, FieldText(c.RepStockage).substr(0, 200));
     AjouteNoeud(vue_, noeud, FieldText(cs->Nom), ImageCamera(cs->CodecDirect));
   }
@@ -505,14 +507,13 @@ void Construction::Cameras(int site, QTreeWidgetItem* noeudSite) {
 void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
   QTreeWidgetItem* noeud = AjouteNoeud(vue_, noeudSite, kNoeudPlans, kImagePlans);
   vue_.NoeudPlans = noeud;
-  if (site >= 0 && site < kNbDebutsSites)
-    ModeleSites.DebutPlansSite[site] = ModeleSites.NbPlansVisu;
+  if (site >= 0 && site < kNbDebutsSites) sites_.DebutPlansSite[site] = sites_.NbPlansVisu;
 
-  TLecteurEnregistrements enregistreurs(CheminFichierSite(site, "enregistreurs_v1.dat"));
+  TLecteurEnregistrements enregistreurs(CheminFichierSite(sites_, site, "enregistreurs_v1.dat"));
   TParamEnregistreur& e = *enregistreur_;
   if (!enregistreurs.Lit(e)) return;
-  TLecteurEnregistrements cameras(CheminFichierSite(site, "cameras_v1.dat"));
-  TLecteurEnregistrements plans(CheminFichierSite(site, "plans_v1.dat"));
+  TLecteurEnregistrements cameras(CheminFichierSite(sites_, site, "cameras_v1.dat"));
+  TLecteurEnregistrements plans(CheminFichierSite(sites_, site, "plans_v1.dat"));
   if (!cameras.Ouvert() || !plans.Ouvert()) return;
   // The devices are those of the main data folder, whatever the site.
   TLecteurEnregistrements peripheriques(CheminFichierDonnees("peripheriques_v2.dat"));
@@ -527,21 +528,21 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
 
   const std::string hote = HoteEnregistreur(e, site);
   const std::string nomSite =
-      ModeleSites.ModeMulti ? FieldText(ModeleSites.NomsSites[site]).substr(0, 20) : "";
+      sites_.ModeMulti ? FieldText(sites_.NomsSites[site]).substr(0, 20) : "";
   auto plan = std::make_unique<TParamPlan>();
   TParamCamera& c = *camera_;
-  while (ModeleSites.NbPlansVisu < kNbMaxPlansVisu && plans.Lit(*plan)) {
-    TPlanVisu* p = ModeleSites.PlanVisuEnConstruction();
+  while (sites_.NbPlansVisu < kNbMaxPlansVisu && plans.Lit(*plan)) {
+    TPlanVisu* p = sites_.PlanVisuEnConstruction();
     if (p == nullptr) break;
     CopieTexte(p->Nom, FieldText(plan->Libelle).substr(0, 20));
     p->Id = plan->IdPlan;
     const std::string image = FieldText(plan->CheminImage);
-    CopieTexte(p->Image,
-               plat::paths::Local(
-                   ModeleSites.ModeMulti
-                       ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(),
-                                nomSite.c_str(), image.c_str())
-                       : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image.c_str())));
+    CopieTexte(
+        p->Image,
+        plat::paths::Local(
+            sites_.ModeMulti ? Format("%.200s\\%.20s\\PLANS\\%.40s", Dossiers.RepDonnees.c_str(),
+                                      nomSite.c_str(), image.c_str())
+                             : Format("%.150s\\%.40s", Dossiers.RepPlans.c_str(), image.c_str())));
     p->NbCameras = 0;
 
     const int nbIcones = Borne(plan->NbCameras, 0, kNbMaxIconesPlan);
@@ -553,7 +554,7 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
         ++k;
         const TDroitCamera* droit = nullptr;
         if (!CameraValide(c) || (c.Active == 0 && live_) || !SurVoieEnregistreur(e, c.IdCamera) ||
-            !Autorisee(c, live_, &droit)) {
+            !Autorisee(sites_, c, live_, &droit)) {
           continue;
         }
         CopieTexte(p->Site, nomSite);
@@ -564,7 +565,7 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
         CopieTexte(cs.Hote, hote);
         cs.Port = e.RedistVideoPort;
         cs.VoieEnregistreur = k;
-        RemplitCamera(cs, c, droit, site);
+        RemplitCamera(sites_, cs, c, droit, site);
         p->CamerasX[p->NbCameras] = icone.X;
         p->CamerasY[p->NbCameras] = icone.Y;
         ++p->NbCameras;
@@ -614,12 +615,12 @@ void Construction::Plans(int site, QTreeWidgetItem* noeudSite) {
         lien.IdCible = bouton.IdObjet;
         p->LiensX[b] = bouton.X;
         p->LiensY[b] = bouton.Y;
-        LibelleBoutonPlan(ModeleSites.NbPlansVisu, b);
+        LibelleBoutonPlan(sites_, sites_.NbPlansVisu, b);
       }
       p->NbLiens = nbBoutons;
     }
 
-    if (ModeleSites.GardePlanVisu()) AjouteNoeud(vue_, noeud, FieldText(p->Nom), kImagePlan);
+    if (sites_.GardePlanVisu()) AjouteNoeud(vue_, noeud, FieldText(p->Nom), kImagePlan);
   }
 }
 
@@ -643,14 +644,14 @@ void Construction::Zones() {
       ++groupesAvecCameras;
     }
   };
-  const int nbZones = ModeleSites.Zones != nullptr ? Borne(ModeleSites.NbZones, 0, kNbMaxZones) : 0;
+  const int nbZones = sites_.Zones != nullptr ? Borne(sites_.NbZones, 0, kNbMaxZones) : 0;
   for (int zi = 0; zi < nbZones; ++zi) {
-    const TZone& z = ModeleSites.Zones[zi];
+    const TZone& z = sites_.Zones[zi];
     const std::string adresse = FieldText(z.Adresse);
     // The first zone always opens a group, even with an empty address.
     if (!groupeOuvert || adresse != adressePrecedente) {
       fermeGroupe();
-      premier = ModeleSites.NbCamerasSites;
+      premier = sites_.NbCamerasSites;
       adressePrecedente = adresse;
       noeudGroupe = AjouteNoeud(vue_, nullptr, FieldText(z.NomZone), kImageSite);
       vue_.NoeudCameras = noeudGroupe;
@@ -660,13 +661,13 @@ void Construction::Zones() {
     }
     ++numeroZone;
     if (z.Actif == 0 && live_) continue;
-    const bool droit = live_ ? ModeleSites.DroitLiveZones != 0 : ModeleSites.DroitMagnetoZones != 0;
+    const bool droit = live_ ? sites_.DroitLiveZones != 0 : sites_.DroitMagnetoZones != 0;
     if (!droit || z.IndexDroits < 0 || z.IndexDroits >= kNbIndexDroitsZones ||
-        ModeleSites.AutorisationsZones[z.IndexDroits] == 0) {
+        sites_.AutorisationsZones[z.IndexDroits] == 0) {
       continue;
     }
-    if (groupe >= 0 && groupe < kNbDebutsSites) ModeleSites.DebutCamerasSite[groupe] = premier;
-    TCameraSite* cs = ModeleSites.NouvelleCameraSite();
+    if (groupe >= 0 && groupe < kNbDebutsSites) sites_.DebutCamerasSite[groupe] = premier;
+    TCameraSite* cs = sites_.NouvelleCameraSite();
     if (cs == nullptr) continue;
     CopieTexte(cs->Site, FieldText(z.NomZone));
     cs->Port = z.Port;
@@ -684,38 +685,39 @@ void Construction::Zones() {
     ++nbGroupe;
   }
   fermeGroupe();
-  ModeleSites.TexteMultiZones = Format("Client multi-zones : %d enregistreurs, %d cam\xE9ras",
-                                       groupesAvecCameras, ModeleSites.NbCamerasSites);
+  sites_.TexteMultiZones = Format("Client multi-zones : %d enregistreurs, %d cam\xE9ras",
+                                  groupesAvecCameras, sites_.NbCamerasSites);
   if (vue_.LabelMultiZones != nullptr) {
-    vue_.LabelMultiZones->setText(plat::text::ToQString(ModeleSites.TexteMultiZones));
+    vue_.LabelMultiZones->setText(plat::text::ToQString(sites_.TexteMultiZones));
   }
 }
 
 }  // namespace
 
-void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live, const TResolveurAdresse& resoudre) {
-  ModeleSites.Vide();
+void ChargeModeleSites(TModeleSites& sites, TVueModeleSites& vue, std::uint8_t live,
+                       const TResolveurAdresse& resoudre) {
+  sites.Vide();
   if (vue.Tree != nullptr) vue.Tree->clear();
   vue.NoeudCameras = nullptr;
   vue.NoeudPlans = nullptr;
-  Construction construction(vue, live != 0, resoudre);
-  if (ModeleSites.ModeZones) {
+  Construction construction(sites, vue, live != 0, resoudre);
+  if (sites.ModeZones) {
     construction.Zones();
     return;
   }
   construction.Sites();
 }
 
-void LibelleBoutonPlan(int p, int b) {
+void LibelleBoutonPlan(TModeleSites& sites, int p, int b) {
   if (p < 0 || p >= kNbMaxPlansVisu || b < 0 || b >= kNbMaxBoutonsPlan) return;
-  TBoutonPlan& lien = ModeleSites.Plans[p].Liens[b];
+  TBoutonPlan& lien = sites.Plans[p].Liens[b];
   lien.Libelle[0] = '\0';
-  if (ModeleSites.ModeZones) return;
-  const int nbSites = NbSitesParcourus();
+  if (sites.ModeZones) return;
+  const int nbSites = NbSitesParcourus(sites);
   if (lien.Genre == kBoutonPlanOuvrePlan) {
     auto plan = std::make_unique<TParamPlan>();
     for (int s = 0; s < nbSites; ++s) {
-      TLecteurEnregistrements plans(CheminFichierSite(s, "plans_v1.dat"));
+      TLecteurEnregistrements plans(CheminFichierSite(sites, s, "plans_v1.dat"));
       while (plans.Lit(*plan)) {
         if (plan->IdPlan == lien.IdCible) {
           CopieTexte(lien.Libelle, FieldText(plan->Libelle).substr(0, 50));
@@ -726,7 +728,7 @@ void LibelleBoutonPlan(int p, int b) {
   } else if (lien.Genre == kBoutonPlanPreset) {
     auto camera = std::make_unique<TParamCamera>();
     for (int s = 0; s < nbSites; ++s) {
-      TLecteurEnregistrements cameras(CheminFichierSite(s, "cameras_v1.dat"));
+      TLecteurEnregistrements cameras(CheminFichierSite(sites, s, "cameras_v1.dat"));
       while (cameras.Lit(*camera)) {
         if (static_cast<std::uint32_t>(camera->IdCamera) != lien.IdCible) continue;
         const int q = static_cast<int>(lien.Preset) - 1;

@@ -23,11 +23,13 @@
 #include "suite/requis.h"
 
 class QLabel;
+struct TModeleSites;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// The modes the model is built in (ModeleSites.ModeMulti, ModeZones) are set by the start-up
-// from the command line.
+// Every routine here works on the site model it is handed (the start-up's, or a test's own);
+// the modes it is built in (ModeMulti, ModeZones) are set by the start-up from the command
+// line.
 
 // Resolution of a recorder's name or address into its first IPv4 address, dotted; nullopt
 // when it does not resolve. Given by the caller (the program's: ResolveurAdresseSysteme).
@@ -63,24 +65,25 @@ bool NomSiteValide(std::string_view nom);
 // Local path of a record file of site s: in ModeMulti "<RepDonnees>\<site name>\<file>" (at
 // most 200, 20 and 30 characters), otherwise "<RepDonnees>\<file>". Empty when the site does
 // not exist or its name is not a usable folder name (the site then has no file at all).
-std::string CheminFichierSite(int site, const char* nomFichier);
+std::string CheminFichierSite(const TModeleSites& sites, int site, const char* nomFichier);
 
 // Sites walked by the construction and the overlay readers: NbSites (at most 100) in
 // ModeMulti, otherwise the one data folder.
-int NbSitesParcourus();
+int NbSitesParcourus(const TModeleSites& sites);
 
 // Reads sites.ini of RepDonnees into NbSites, NomsSites, AdressesSites and PortsSites.
-void LitSites();
+void LitSites(TModeleSites& sites);
 // Reads zones.ini of RepExe into AdresseServeurDroits, Zones and NbZones (nothing when the
 // zone table was not allocated).
-void LitZones();
+void LitZones(TModeleSites& sites);
 
 // Rebuilds the site model and the tree: live = 1 in live mode, 0 in playback mode; the
 // single recorder's name is resolved through resoudre.
-void ChargeModeleSites(TVueModeleSites& vue, std::uint8_t live, const TResolveurAdresse& resoudre);
+void ChargeModeleSites(TModeleSites& sites, TVueModeleSites& vue, std::uint8_t live,
+                       const TResolveurAdresse& resoudre);
 
 // Fills the caption of navigation button b of Plans[p] from its target map or camera.
-void LibelleBoutonPlan(int p, int b);
+void LibelleBoutonPlan(TModeleSites& sites, int p, int b);
 
 // Reading a record file as whole fixed-size records, as the viewer does with its copies.
 class TLecteurEnregistrements {

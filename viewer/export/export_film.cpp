@@ -158,12 +158,13 @@ const char* GenreExtension(const std::string& extension) {
 
 // One minute file of the export; true when it was read whole. A cut read is noted (the first
 // one only), and after it nothing more is asked of the recorder.
-bool LitMinute(const TDemandeExport& d, plat::dt::TDateTime minute, const std::string& extension,
-               std::string& octets, Interruption& x) {
+bool LitMinute(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+               plat::dt::TDateTime minute, const std::string& extension, std::string& octets,
+               Interruption& x) {
   octets.clear();
   if (x) return false;
   const TLectureMinute l =
-      LitMinuteExport(d, CheminMinute(d.Camera.Stockage, minute, extension), octets);
+      LitMinuteExport(delais, sites, d, CheminMinute(d.Camera.Stockage, minute, extension), octets);
   if (l == TLectureMinute::Coupee) {
     x.coupee = true;
     x.minute = minute;
@@ -189,9 +190,11 @@ struct MinuteVideo {
   std::string octets;  // whole file
 };
 
-MinuteVideo LitVideo(const TDemandeExport& d, plat::dt::TDateTime minute, Interruption& x) {
+MinuteVideo LitVideo(const TDelaisViewer& delais, const TModeleSites& sites,
+                     const TDemandeExport& d, plat::dt::TDateTime minute, Interruption& x) {
   MinuteVideo m;
-  if (!LitMinute(d, minute, ExtensionCodec(d.Camera.CodecEnregistre), m.octets, x)) return m;
+  if (!LitMinute(delais, sites, d, minute, ExtensionCodec(d.Camera.CodecEnregistre), m.octets, x))
+    return m;
   if (m.octets.size() < 8) return m;
   m.images = Lit32(m.octets, 0);
   m.duree = Lit32(m.octets, 4);
@@ -257,14 +260,16 @@ std::string CheminMinute(const std::string& racine, plat::dt::TDateTime minute,
   return stockage::CheminFichier(stockage::MinuteDeDate(racine, minute), extension);
 }
 
-TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemin,
+TLectureMinute LitMinuteExport(const TDelaisViewer& delais, const TModeleSites& sites,
+                               const TDemandeExport& d, const std::string& chemin,
                                std::string& octets) {
   if (d.LectureLocale)
     return LitLocal(plat::paths::Local(chemin), octets) ? TLectureMinute::Lue : TLectureMinute::Absente;
   octets.clear();
   TIssueFichier issue;
   try {
-    RecupereFichier(chemin, kFichierVideo, kIndexFichiersFenetre, d.Hote, d.Port, 0, issue);
+    RecupereFichier(delais, sites, chemin, kFichierVideo, kIndexFichiersFenetre, d.Hote, d.Port, 0,
+                    issue);
   } catch (...) {
     return TLectureMinute::Coupee;
   }
@@ -280,8 +285,9 @@ TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemi
   return TLectureMinute::Lue;
 }
 
-bool LitFichierMinute(const TDemandeExport& d, const std::string& chemin, std::string& octets) {
-  return LitMinuteExport(d, chemin, octets) == TLectureMinute::Lue;
+bool LitFichierMinute(const TDelaisViewer& delais, const TModeleSites& sites,
+                      const TDemandeExport& d, const std::string& chemin, std::string& octets) {
+  return LitMinuteExport(delais, sites, d, chemin, octets) == TLectureMinute::Lue;
 }
 
 std::string TexteDonneesManquantes(const TDonneesManquantes& m) {
@@ -405,8 +411,8 @@ void ConvertitTickets(const std::string& f, std::uint32_t offset, std::int32_t& 
 
 }  // namespace
 
-int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe,
-                TDonneesManquantes* manque) {
+int ExporteFilm(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+                const std::string& chemin, std::string* coupe, TDonneesManquantes* manque) {
   const std::string ext = ExtensionCodec(d.Camera.CodecEnregistre);
   if (ext.empty()) return kExportEchec;
   const plat::dt::TDateTime debut = Debut(d, false), fin = Fin(d, false);
@@ -422,7 +428,7 @@ int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string*
   std::size_t minuteCoupe = minutes.size();
   Interruption x;
   for (std::size_t i = 0; i < minutes.size(); ++i) {
-    MinuteVideo m = LitVideo(d, minutes[i], x);
+    MinuteVideo m = LitVideo(delais, sites, d, minutes[i], x);
     if (x) return Incomplet(x, minutes, manque);
     if (m.ok) {
       const std::int64_t S = static_cast<std::int64_t>(m.octets.size()) - 8;
@@ -463,7 +469,8 @@ int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string*
       if (!pcm->Ok()) return kExportEchec;
       for (std::size_t i = 0; i < minuteCoupe; ++i) {
         std::string son;
-        if (LitMinute(d, minutes[i], ".pcm", son, x) && !pcm->Ecrit(son)) return kExportEchec;
+        if (LitMinute(delais, sites, d, minutes[i], ".pcm", son, x) && !pcm->Ecrit(son))
+          return kExportEchec;
         if (x) return Incomplet(x, minutes, manque);
         Avance(d);
       }
@@ -478,14 +485,14 @@ int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string*
       std::int32_t B = 5;
       for (std::size_t i = 0; i < (tickets ? minuteCoupe : minutes.size()); ++i) {
         std::string f, lignes;
-        if (LitMinute(d, minutes[i], mesures ? ".msr" : ".cai", f, x)) {
+        if (LitMinute(delais, sites, d, minutes[i], mesures ? ".msr" : ".cai", f, x)) {
           if (mesures) ConvertitMesures(f, O, lignes);
           else ConvertitTickets(f, O, B, lignes);
         }
         if (x) return Incomplet(x, minutes, manque);
         if (!msr->Ecrit(lignes)) return kExportEchec;
         Avance(d);
-        const MinuteVideo v = LitVideo(d, minutes[i], x);
+        const MinuteVideo v = LitVideo(delais, sites, d, minutes[i], x);
         if (x) return Incomplet(x, minutes, manque);
         if (v.ok) O += v.duree;
       }
@@ -524,9 +531,10 @@ void Attente(int ms) {
 }
 
 // The data of one minute for the AVI with the first-minute and last-minute cuts.
-bool DonneesMinuteAvi(const TDemandeExport& d, plat::dt::TDateTime minute, bool premiere,
+bool DonneesMinuteAvi(const TDelaisViewer& delais, const TModeleSites& sites,
+                      const TDemandeExport& d, plat::dt::TDateTime minute, bool premiere,
                       bool derniere, bool son, std::string& donnees, Interruption& x) {
-  MinuteVideo m = LitVideo(d, minute, x);
+  MinuteVideo m = LitVideo(delais, sites, d, minute, x);
   if (m.octets.size() < 8) return false;
   if (son && !m.ok) return false;
   std::int64_t S = static_cast<std::int64_t>(m.octets.size()) - 8;
@@ -601,12 +609,17 @@ void TailleImagesH264(const std::uint8_t* o, std::int64_t n, std::uint8_t* image
 
 // State of one AVI export (the steps of ExporteAVI).
 struct TExportAvi {
-  TExportAvi(const TDemandeExport& demande, TDonneesManquantes* m)
-      : d(demande),
+  TExportAvi(const TDelaisViewer& attentes, const TModeleSites& modele,
+             const TDemandeExport& demande, TDonneesManquantes* m)
+      : delais(attentes),
+        sites(modele),
+        d(demande),
         manque(m),
         codec(demande.Camera.CodecEnregistre),
         avecSecondes(!demande.Audio),
         minutes(MinutesPeriode(Debut(demande, false), Fin(demande, false))) {}
+  const TDelaisViewer& delais;
+  const TModeleSites& sites;
   const TDemandeExport& d;
   TDonneesManquantes* const manque;
   const std::int32_t codec;
@@ -639,7 +652,8 @@ int MesureSon(TExportAvi& e) {
   if (!e.d.Audio) return kExportOk;
   for (plat::dt::TDateTime m : e.minutes) {
     std::string son;
-    if (LitMinute(e.d, m, ".pcm", son, e.x)) e.octetsSon += static_cast<std::int64_t>(son.size());
+    if (LitMinute(e.delais, e.sites, e.d, m, ".pcm", son, e.x))
+      e.octetsSon += static_cast<std::int64_t>(son.size());
     if (e.x) return Incomplet(e.x, e.minutes, e.manque);
     Avance(e.d);
   }
@@ -812,7 +826,7 @@ void EcritMinuteH264(TExportAvi& e, const std::string& donnees) {
 // The minute's sound in blocks of 400 bytes; the stop button ends the export short.
 void EcritSonMinute(TExportAvi& e, std::size_t i) {
   std::string pcm;
-  if (!LitMinute(e.d, e.minutes[i], ".pcm", pcm, e.x)) return;
+  if (!LitMinute(e.delais, e.sites, e.d, e.minutes[i], ".pcm", pcm, e.x)) return;
   for (std::size_t b = 0; b < pcm.size() && e.ok; b += 400) {
     if (Arrete(e.d)) {
       e.abandon = true;
@@ -835,8 +849,8 @@ bool EcritMinute(TExportAvi& e, std::size_t i) {
                                 p.hour, p.minute, e.images, static_cast<int>(e.mesure.N)));
   }
   std::string minute;
-  if (!DonneesMinuteAvi(e.d, e.minutes[i], e.Premiere(i), e.Derniere(i), e.mesure.son, minute,
-                        e.x)) {
+  if (!DonneesMinuteAvi(e.delais, e.sites, e.d, e.minutes[i], e.Premiere(i), e.Derniere(i),
+                        e.mesure.son, minute, e.x)) {
     if (e.x) return false;
     e.synchro = false;
     e.reste.clear();
@@ -890,16 +904,16 @@ int FermeAvi(TExportAvi& e, const std::string& chemin) {
 
 }  // namespace
 
-int MesureVideoAvi(const TDemandeExport& d, const std::vector<plat::dt::TDateTime>& minutes,
-                   std::int64_t octetsSon, std::uint8_t* image, TMesureAvi& m,
-                   TDonneesManquantes* manque) {
+int MesureVideoAvi(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+                   const std::vector<plat::dt::TDateTime>& minutes, std::int64_t octetsSon,
+                   std::uint8_t* image, TMesureAvi& m, TDonneesManquantes* manque) {
   m = TMesureAvi{};
   m.son = octetsSon > 0;
   m.T = m.son ? octetsSon / 8.0 : 0;
   const bool avecSecondes = !d.Audio;
   Interruption x;
   for (std::size_t i = 0; i < minutes.size(); ++i) {
-    const MinuteVideo v = LitVideo(d, minutes[i], x);
+    const MinuteVideo v = LitVideo(delais, sites, d, minutes[i], x);
     if (x) return Incomplet(x, minutes, manque);
     if (v.ok) {
       m.dernierRm = static_cast<std::int64_t>(v.images) * 1'000'000 / v.duree;
@@ -934,14 +948,16 @@ std::int64_t CadenceAvi(const TMesureAvi& m) {
   return R;
 }
 
-int ExporteAVI(const TDemandeExport& d, const std::string& chemin, TDonneesManquantes* manque) {
+int ExporteAVI(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+               const std::string& chemin, TDonneesManquantes* manque) {
   if (d.Camera.CodecEnregistre < 0 || d.Camera.CodecEnregistre > 2) return kExportEchec;
-  TExportAvi e(d, manque);
+  TExportAvi e(delais, sites, d, manque);
   Historique(d);
   if (const int r = MesureSon(e); r != kExportOk) return r;
   e.image.reset(new (std::nothrow) std::uint8_t[kTailleImage]);
   if (!e.image) return kExportEchec;
-  if (const int r = MesureVideoAvi(d, e.minutes, e.octetsSon, e.image.get(), e.mesure, manque);
+  if (const int r =
+          MesureVideoAvi(delais, sites, d, e.minutes, e.octetsSon, e.image.get(), e.mesure, manque);
       r != kExportOk) {
     return r;
   }
@@ -970,8 +986,8 @@ std::vector<std::string> CommandeWMV(const std::string& dossier, std::int32_t co
           codec == 0 ? "film.mp4" : "film.mjpg"};
 }
 
-int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent,
-               TDonneesManquantes* manque) {
+int ExporteWMV(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+               const std::string& chemin, std::string* absent, TDonneesManquantes* manque) {
   const std::int32_t codec = d.Camera.CodecEnregistre;
   const char* nom = codec == 0 ? "film.mp4" : codec == 1 ? "film.mjpg" : codec == 2 ? "film.h264" : nullptr;
   if (nom == nullptr) return -1;
@@ -983,7 +999,7 @@ int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* 
     if (!flux.ok()) return -1;
     Interruption x;
     for (plat::dt::TDateTime m : minutes) {
-      MinuteVideo v = LitVideo(d, m, x);
+      MinuteVideo v = LitVideo(delais, sites, d, m, x);
       if (x) {
         flux.Close();
         ::unlink(nom);

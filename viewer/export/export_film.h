@@ -4,7 +4,8 @@
 // stream handed to the outside WMV encoder.
 //
 // Every writer reads the minute files of the recording store: on this machine's disk when the
-// recordings are read locally, else fetched one by one from the recorder. Every write is
+// recordings are read locally, else fetched one by one from the recorder (with the wait
+// tables and the site model the caller hands). Every write is
 // checked; each output file is written under a temporary name beside its destination and
 // takes its name only when the whole export succeeded, so a failure leaves no half file
 // behind and an existing file of that name as it was. An export with no picture is a failure.
@@ -22,6 +23,9 @@
 
 #include "platform/datetime/datetime.h"
 #include "viewer/playback/avi_file.h"  // ImageCleMpeg4
+
+struct TDelaisViewer;
+struct TModeleSites;
 
 // One camera the dialog offers.
 struct TCameraExport {
@@ -73,10 +77,12 @@ enum class TLectureMinute {
   Coupee,   // the recorder's reply stopped before its end, or the recorder could not be reached
 };
 // Reads one minute file whole (fetched from the recorder unless read locally).
-TLectureMinute LitMinuteExport(const TDemandeExport& d, const std::string& chemin,
+TLectureMinute LitMinuteExport(const TDelaisViewer& delais, const TModeleSites& sites,
+                               const TDemandeExport& d, const std::string& chemin,
                                std::string& octets);
 // The same; false when it is missing, empty or cut.
-bool LitFichierMinute(const TDemandeExport& d, const std::string& chemin, std::string& octets);
+bool LitFichierMinute(const TDelaisViewer& delais, const TModeleSites& sites,
+                      const TDemandeExport& d, const std::string& chemin, std::string& octets);
 
 // What an export stopped for: from the first minute file whose data stopped coming, nothing of
 // the period can be had, so the export fails there (a film with a hole or a cut picture is no
@@ -106,13 +112,14 @@ inline constexpr int kExportIncomplet = -6;  // the recorder's data stopped comi
 // The film set; kExportOk (also when cut at the 2,000,000,000-byte limit, *coupe then holds
 // the minute where it was cut, "le dd\mm\yyyy \xE0 hhHmm"), kExportVide, kExportIncomplet
 // (*manque then tells what) or kExportEchec.
-int ExporteFilm(const TDemandeExport& d, const std::string& chemin, std::string* coupe = nullptr,
+int ExporteFilm(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+                const std::string& chemin, std::string* coupe = nullptr,
                 TDonneesManquantes* manque = nullptr);
 
 // The AVI file. kExportOk, kExportRaccourci (stopped or cut at the limit), kExportVide (no
 // duration or no picture), kExportIncomplet, kExportSansCadence or kExportEchec.
-int ExporteAVI(const TDemandeExport& d, const std::string& chemin,
-               TDonneesManquantes* manque = nullptr);
+int ExporteAVI(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+               const std::string& chemin, TDonneesManquantes* manque = nullptr);
 
 // What the AVI export measures before it writes anything: the duration and the pictures of
 // the period from the minute headers, the picture size from the first pictures that decode,
@@ -136,9 +143,9 @@ struct TMesureAvi {
 // decode give the size (image: kTailleImageExport bytes of work space). One progress step per
 // minute. kExportOk, or kExportIncomplet when a file's data stopped coming (*manque then says
 // what).
-int MesureVideoAvi(const TDemandeExport& d, const std::vector<plat::dt::TDateTime>& minutes,
-                   std::int64_t octetsSon, std::uint8_t* image, TMesureAvi& m,
-                   TDonneesManquantes* manque = nullptr);
+int MesureVideoAvi(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+                   const std::vector<plat::dt::TDateTime>& minutes, std::int64_t octetsSon,
+                   std::uint8_t* image, TMesureAvi& m, TDonneesManquantes* manque = nullptr);
 
 // The picture rate of the AVI, in pictures per 1,000 seconds: pictures x 1,000,000 / duration,
 // truncated; without sound, a duration under a minute takes its last minute's own rate.
@@ -153,7 +160,8 @@ std::int64_t CadenceAvi(const TMesureAvi& m);
 // once the encoder succeeded). The encoder's exit status (0 only when it wrote a file), -1 (no
 // camera, no intermediate file, an encoder that cannot be started: *absent then names it) or
 // kExportVide (nothing to encode) or kExportIncomplet.
-int ExporteWMV(const TDemandeExport& d, const std::string& chemin, std::string* absent = nullptr,
+int ExporteWMV(const TDelaisViewer& delais, const TModeleSites& sites, const TDemandeExport& d,
+               const std::string& chemin, std::string* absent = nullptr,
                TDonneesManquantes* manque = nullptr);
 // The encoder's argument vector.
 std::vector<std::string> CommandeWMV(const std::string& dossierProgramme, std::int32_t codec,

@@ -17,10 +17,13 @@
 
 void AnnuleRecupMagneto() {
   for (int v = 0; v < kNbTuilesMax; ++v) {
-    if (!ThreadsLecture.ThRecup[v]) continue;
-    if (JeuVoies.Verrou(v) != 0) continue;
-    ThreadsLecture.ThRecup[v]->ArreteFichier();
-    JeuVoies.Libere(v);
+    ThRecupMagnetoADSL* recup = ThreadsLecture.ThRecup[v];
+    if (!recup) continue;
+    // Under the lock of the channel set the fetcher was handed.
+    TJeuVoies& voies = recup->Voies();
+    if (voies.Verrou(v) != 0) continue;
+    recup->ArreteFichier();
+    voies.Libere(v);
   }
 }
 

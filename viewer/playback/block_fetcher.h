@@ -4,9 +4,10 @@
 // of the player, and appends the bytes to its block buffer, from which the tile's playback
 // thread takes them.
 //
-// Shared with the playback thread and the main window, only under JeuVoies.Verrou(channel): the
-// block buffer and its fill count, the path, the wanted flag and the first block. The
-// connection and the read buffer belong to the thread.
+// Shared with the playback thread and the main window, only under the channel's lock of the
+// set the fetcher is handed (Voies().Verrou(channel)): the block buffer and its fill count,
+// the path, the wanted flag and the first block. The connection and the read buffer belong
+// to the thread.
 //
 // Player contract: DemarreFichier to start a file, Prend to take bytes, ArreteFichier at the
 // end of the minute or on stop (each with the channel lock held).
@@ -110,5 +111,5 @@ class ThRecupMagnetoADSL : public plat::Thread {
 // The 16 fetchers by channel: ThreadsLecture.ThRecup (registres_lecture.h).
 
 // Returning to live mode over a slow link: clears the wanted flag of every fetcher, each
-// under its channel lock.
+// under its channel's lock in the set that fetcher was handed.
 void AnnuleRecupMagneto();

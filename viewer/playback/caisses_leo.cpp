@@ -143,12 +143,15 @@ bool EcritPlacementCaisse(int registre, const TPlacementCaisse& p) {
 // ---- ThMagnetoCaisse ------------------------------------------------------------------------
 
 ThMagnetoCaisse::ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies,
-                                 TLectureMagneto& lecture, LecteurEnvironnementLecture env,
+                                 TLectureMagneto& lecture, const TModeleSites& sites,
+                                 const TDelaisViewer& delaisViewer, LecteurEnvironnementLecture env,
                                  const DelaisMagnetoCaisse& delais)
     : plat::Thread(suspendu),
       tuile_(tuile),
       voies_(voies),
       lecture_(lecture),
+      sites_(sites),
+      delaisViewer_(delaisViewer),
       environnement_(std::move(env)),
       delais_(delais) {}
 
@@ -248,7 +251,7 @@ void ThMagnetoCaisse::Execute() {
       if (!CopieCurseurMagneto(lecture_, c) || !minute.ALire(c)) continue;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "cai");
       if (!environnement_().LectureLocale) {
-        RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
+        RecupereFichier(delaisViewer_, sites_, chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
         chemin = FichierTemporaireMagneto(kFichierCaisse, tuile_);
       }
       std::string octets;

@@ -94,6 +94,7 @@ class TJeuVoies;
 class ThMagnetoCaisse : public plat::Thread {
  public:
   ThMagnetoCaisse(bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
+                  const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                   LecteurEnvironnementLecture environnement,
                   const DelaisMagnetoCaisse& delais = DelaisViewer.DelaisMagnetoCaisseDefaut);
   ~ThMagnetoCaisse() override;
@@ -125,6 +126,8 @@ class ThMagnetoCaisse : public plat::Thread {
   const int tuile_;
   TJeuVoies& voies_;
   TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
+  const TModeleSites& sites_;
+  const TDelaisViewer& delaisViewer_;
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoCaisse delais_;
   std::int32_t NbCaissesSuivies = 0;

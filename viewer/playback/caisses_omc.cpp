@@ -95,12 +95,12 @@ void Peint(QWidget* w, std::int32_t couleur) {
 }
 
 // A tile of the current layout shows a camera of this OMC register.
-bool RegistreALEcran(int registre) {
-  const int nb = std::clamp<int>(ModeleSites.NbTuiles, 0, kNbTuilesMax);
+bool RegistreALEcran(TJeuVoies& voies, const TModeleSites& sites, int registre) {
+  const int nb = std::clamp<int>(sites.NbTuiles, 0, kNbTuilesMax);
   for (int t = 0; t < nb; ++t) {
-    if (JeuVoies.Verrou(t) != 0) continue;
-    const bool oui = JeuVoies[t].IdCamera != -1 && JeuVoies[t].NbOMC == registre;
-    JeuVoies.Libere(t);
+    if (voies.Verrou(t) != 0) continue;
+    const bool oui = voies[t].IdCamera != -1 && voies[t].NbOMC == registre;
+    voies.Libere(t);
     if (oui) return true;
   }
   return false;
@@ -242,13 +242,16 @@ std::int64_t HorlogeSecondesOMC() {
 }
 
 ThMagnetoCaisseOMC::ThMagnetoCaisseOMC(bool suspendu, int tuile, TJeuVoies& voies,
-                                       TLectureMagneto& lecture,
+                                       TLectureMagneto& lecture, const TModeleSites& sites,
+                                       const TDelaisViewer& delaisViewer,
                                        LecteurEnvironnementLecture environnement, TTirageOMC tirage,
                                        const DelaisMagnetoCaisseOMC& delais)
     : plat::Thread(suspendu),
       tuile_(tuile),
       voies_(voies),
       lecture_(lecture),
+      sites_(sites),
+      delaisViewer_(delaisViewer),
       environnement_(std::move(environnement)),
       tirage_(std::move(tirage)),
       delais_(delais) {}
@@ -305,7 +308,7 @@ void ThMagnetoCaisseOMC::Execute() {
       const std::int64_t depart = static_cast<std::int64_t>(minute.Depart()) * 1000;
       std::string chemin = CheminMinute(e.racine.c_str(), c, "omc");
       if (!environnement_().LectureLocale) {
-        RecupereFichier(chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
+        RecupereFichier(delaisViewer_, sites_, chemin, kFichierCaisse, tuile_, e.hote, e.port, 0);
         chemin = FichierTemporaireMagneto(kFichierCaisse, tuile_);
       }
       std::string octets;
@@ -353,8 +356,12 @@ void ThMagnetoCaisseOMC::Execute() {
 
 // ---- TDCaissesOMC ---------------------------------------------------------------------------
 
-TDCaissesOMC::TDCaissesOMC(QWidget* owner, THorlogeFenetre horlogeSecondes)
-    : plat::Form(owner), horlogeSecondes_(std::move(horlogeSecondes)) {
+TDCaissesOMC::TDCaissesOMC(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites,
+                           THorlogeFenetre horlogeSecondes)
+    : plat::Form(owner),
+      voies_(voies),
+      sites_(sites),
+      horlogeSecondes_(std::move(horlogeSecondes)) {
   setObjectName("TDCAISSESOMC");
   setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint);
   auto* pile = new QVBoxLayout(this);
@@ -609,7 +616,7 @@ void TDCaissesOMC::TimerAffichageTimer() {
 
 void TDCaissesOMC::TimerPositionTimer() {
   const int n = Registre();
-  const bool aLEcran = RegistreALEcran(n);
+  const bool aLEcran = RegistreALEcran(voies_, sites_, n);
   if (isVisible() && !aLEcran) {
     hide();
   } else if (Proprietes.ModeAffichage == kModeAutomatique) {
@@ -681,10 +688,11 @@ void TDCaissesOMC::mouseReleaseEvent(QMouseEvent* event) {
   Relache(event);
 }
 
-void CreeFenetresOMC(QWidget* owner, const THorlogeFenetre& horlogeSecondes) {
+void CreeFenetresOMC(TJeuVoies& voies, const TModeleSites& sites, QWidget* owner,
+                     const THorlogeFenetre& horlogeSecondes) {
   for (int n = 1; n <= kNbFenetresOMC; ++n) {
     if (FenetresLecture.FenetresOMC[n] != nullptr) continue;
-    auto* f = plat::NewForm<TDCaissesOMC>(owner, horlogeSecondes);
+    auto* f = plat::NewForm<TDCaissesOMC>(owner, voies, sites, horlogeSecondes);
     f->Numero = n;
     f->setObjectName(QString("DCaissesOMC%1").arg(n));
     f->hide();

@@ -143,6 +143,7 @@ class ThMagnetoCaisseOMC : public plat::Thread {
   // tirage: draws the records' sequence numbers (the program's: TirageAleatoireOMC).
   ThMagnetoCaisseOMC(
       bool suspendu, int tuile, TJeuVoies& voies, TLectureMagneto& lecture,
+      const TModeleSites& sites, const TDelaisViewer& delaisViewer,
       LecteurEnvironnementLecture environnement, TTirageOMC tirage,
       const DelaisMagnetoCaisseOMC& delais = DelaisViewer.DelaisMagnetoCaisseOMCDefaut);
   ~ThMagnetoCaisseOMC() override;
@@ -163,6 +164,8 @@ class ThMagnetoCaisseOMC : public plat::Thread {
   const int tuile_;
   TJeuVoies& voies_;
   TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
+  const TModeleSites& sites_;
+  const TDelaisViewer& delaisViewer_;
   const LecteurEnvironnementLecture environnement_;
   const TTirageOMC tirage_;
   const DelaisMagnetoCaisseOMC delais_;
@@ -173,8 +176,10 @@ class ThMagnetoCaisseOMC : public plat::Thread {
 
 class TDCaissesOMC : public plat::Form {
  public:
-  // horlogeSecondes: seconds since 1970 (the program's: HorlogeSecondesOMC).
-  TDCaissesOMC(QWidget* owner, THorlogeFenetre horlogeSecondes);
+  // voies, sites: the channel set and the site model whose tiles tell whether a register is on
+  // screen; horlogeSecondes: seconds since 1970 (the program's: HorlogeSecondesOMC).
+  TDCaissesOMC(QWidget* owner, TJeuVoies& voies, const TModeleSites& sites,
+               THorlogeFenetre horlogeSecondes);
   ~TDCaissesOMC() override;
 
   QWidget* Entete = nullptr;
@@ -217,14 +222,18 @@ class TDCaissesOMC : public plat::Form {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  TJeuVoies& voies_;
+  const TModeleSites& sites_;
   const THorlogeFenetre horlogeSecondes_;
   void AppliquePolice(QLabel* label, const TZoneOMC& zone, const TEnregistrementOMC& e);
   void Relache(QMouseEvent* event);
   std::unique_ptr<FenetreMessages> messages_;
 };
 
-// Creates the 32 windows, numbered 1..32, hidden, with the windows' clock in seconds.
-void CreeFenetresOMC(QWidget* owner, const THorlogeFenetre& horlogeSecondes);
+// Creates the 32 windows, numbered 1..32, hidden, with the windows' clock in seconds, on the
+// channel set and the site model handed.
+void CreeFenetresOMC(TJeuVoies& voies, const TModeleSites& sites, QWidget* owner,
+                     const THorlogeFenetre& horlogeSecondes);
 bool MontreCaisseOMC(int registre);
 void TitreCaisseOMC(int registre, const std::string& nom);
 void EffaceTicketsOMC();

@@ -122,16 +122,15 @@ const char* NomMois(int mois) {
   return mois >= 1 && mois <= 12 ? kNoms[mois - 1] : "";
 }
 
-void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
+void ChargeCamerasCalendrier(const TModeleSites& sites, TEtatCalendrier& etat) {
   etat.NbCamerasCalendrier = 0;
-  const int sites = ModeleSites.ModeMulti != 0 ? ModeleSites.NbSites : 1;
-  for (int s = 0; s < sites && etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
-    const std::string site = ModeleSites.ModeMulti != 0 ? FieldText(ModeleSites.NomsSites[s],
-                                                                    sizeof ModeleSites.NomsSites[s])
-                                                        : "";
+  const int nbSites = sites.ModeMulti != 0 ? sites.NbSites : 1;
+  for (int s = 0; s < nbSites && etat.NbCamerasCalendrier < kNbMaxCamerasCalendrier; ++s) {
+    const std::string site =
+        sites.ModeMulti != 0 ? FieldText(sites.NomsSites[s], sizeof sites.NomsSites[s]) : "";
     auto chemin = [&](const char* nom) {
       return plat::paths::Local(
-          ModeleSites.ModeMulti != 0
+          sites.ModeMulti != 0
               ? Format("%.200s\\%.20s\\%.30s", Dossiers.RepDonnees.c_str(), site.c_str(), nom)
               : Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), nom));
     };
@@ -158,16 +157,22 @@ void ChargeCamerasCalendrier(TEtatCalendrier& etat) {
       CopieTexte(k.Racine, FieldText(c->RepStockage, sizeof c->RepStockage).substr(0, 200));
       k.Codec = (c->Compression == kCodecMjpeg && c->EncodageVolee != 0) ? kCodecMpeg4
                                                                          : c->Compression;
-      CopieTexte(k.Texte, ModeleSites.ModeMulti != 0
+      CopieTexte(k.Texte, sites.ModeMulti != 0
                               ? Format("%.20s:%.20s", site.c_str(), libelle.c_str())
                               : libelle);
     }
   }
 }
 
-TCalendrierMagneto::TCalendrierMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement,
+TCalendrierMagneto::TCalendrierMagneto(QWidget* owner, const TModeleSites& sites,
+                                       const TDelaisViewer& delais,
+                                       LecteurEnvironnementMagneto environnement,
                                        TEtatCalendrier& etat)
-    : plat::Form(owner), environnement_(std::move(environnement)), etat_(etat) {
+    : plat::Form(owner),
+      sites_(sites),
+      delais_(delais),
+      environnement_(std::move(environnement)),
+      etat_(etat) {
   setObjectName("CalendrierMagneto");
   SetCaption("S\xE9lection multiple pour magn\xE9to");
   setFixedSize(834, 543);
@@ -287,7 +292,7 @@ void TCalendrierMagneto::FormClose(plat::CloseAction& action) {
 }
 
 void TCalendrierMagneto::PrepareMono() {
-  ChargeCamerasCalendrier(etat_);
+  ChargeCamerasCalendrier(sites_, etat_);
   {
     const QSignalBlocker garde(ListeCamera);
     ListeCamera->clear();
@@ -313,14 +318,14 @@ void TCalendrierMagneto::ColoreJoursCalendrier() {
   const int i = ListeCamera->currentIndex();
   if (i < 0 || i >= etat_.NbCamerasCalendrier) return;
   const TCameraCalendrier& c = etat_.CamerasCalendrier[i];
-  if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
+  if (OuvreConnexionMagneto(delais_, env, c.Hote, c.Port) == 0) {
     for (TQSCalendar* cal : {Cal1, Cal2}) {
       const int annee = cal->Year(), mois = cal->Month();
       for (int jour = 1; jour <= TQSCalendar::DaysPerMonth(annee, mois); ++jour) {
         bool evenement = false, enregistrement = false;
         const plat::dt::TDateTime date = plat::dt::EncodeDate(annee, mois, jour);
         for (int h = 0; h < 24 && !evenement; ++h) {
-          const std::int32_t e = EtatHeure(env, c.Racine, date, h, c.Codec);
+          const std::int32_t e = EtatHeure(delais_, env, c.Racine, date, h, c.Codec);
           if (e == 2) evenement = true;
           if (e == 1) enregistrement = true;
         }
@@ -346,9 +351,10 @@ void TCalendrierMagneto::ColoreHeuresMono() {
   const int i = ListeCamera->currentIndex();
   if (i < 0 || i >= etat_.NbCamerasCalendrier) return;
   const TCameraCalendrier& c = etat_.CamerasCalendrier[i];
-  if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
+  if (OuvreConnexionMagneto(delais_, env, c.Hote, c.Port) == 0) {
     for (int h = 0; h < 24; ++h)
-      ColoreCase(GrilleMono, 1, h + 1, EtatHeure(env, c.Racine, etat_.DateCalendrier, h, c.Codec));
+      ColoreCase(GrilleMono, 1, h + 1,
+                 EtatHeure(delais_, env, c.Racine, etat_.DateCalendrier, h, c.Codec));
   }
   FermeConnexionMagneto(env);
   GrilleMono->viewport()->update();
@@ -368,7 +374,7 @@ void TCalendrierMagneto::OngletChange() {
 }
 
 void TCalendrierMagneto::PrepareMulti() {
-  ChargeCamerasCalendrier(etat_);
+  ChargeCamerasCalendrier(sites_, etat_);
   Grille->setRowCount(etat_.NbCamerasCalendrier);
   for (int i = 0; i < etat_.NbCamerasCalendrier; ++i) {
     Case(Grille, i, 0)->setText(Q(etat_.CamerasCalendrier[i].Texte));
@@ -393,9 +399,9 @@ void TCalendrierMagneto::ColoreGrilleMulti() {
   const plat::dt::TDateTime date = plat::dt::EncodeDate(d.year(), d.month(), d.day());
   for (int i = 0; i < etat_.NbCamerasCalendrier; ++i) {
     const TCameraCalendrier& c = etat_.CamerasCalendrier[i];
-    if (OuvreConnexionMagneto(env, c.Hote, c.Port) == 0) {
+    if (OuvreConnexionMagneto(delais_, env, c.Hote, c.Port) == 0) {
       for (int h = 0; h < 24; ++h)
-        ColoreCase(Grille, i, h + 1, EtatHeure(env, c.Racine, date, h, c.Codec));
+        ColoreCase(Grille, i, h + 1, EtatHeure(delais_, env, c.Racine, date, h, c.Codec));
     }
     FermeConnexionMagneto(env);
   }
@@ -445,10 +451,12 @@ void TCalendrierMagneto::BoutonRienClick() {
   for (int i = 0; i < Grille->rowCount(); ++i) Case(Grille, i, 25)->setCheckState(Qt::Unchecked);
 }
 
-void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement,
+void ExecuteCalendrierMagneto(const TModeleSites& sites, const TDelaisViewer& delais,
+                              QWidget* owner, const LecteurEnvironnementMagneto& environnement,
                               TEtatCalendrier& etat) {
   etat.NbCamerasChoisies = 0;
-  TCalendrierMagneto* c = plat::NewForm<TCalendrierMagneto>(owner, environnement, etat);
+  TCalendrierMagneto* c =
+      plat::NewForm<TCalendrierMagneto>(owner, sites, delais, environnement, etat);
   c->ShowModal();
   plat::DestroyForm(c);
 }

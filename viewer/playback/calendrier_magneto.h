@@ -55,17 +55,18 @@ struct TEtatCalendrier {
 // French month name 1..12 ("Janvier" .. "D\xE9" "cembre").
 const char* NomMois(int mois);
 
-// The active cameras of each site that its recorder's channels hold (at most 300), into the
-// calendar's camera table.
-void ChargeCamerasCalendrier(TEtatCalendrier& etat);
+// The active cameras of each site of the site model that its recorder's channels hold (at
+// most 300), into the calendar's camera table.
+void ChargeCamerasCalendrier(const TModeleSites& sites, TEtatCalendrier& etat);
 
 class TCalendrierMagneto : public plat::Form {
   Q_OBJECT
  public:
-  // environnement: what the hour queries read of the viewer (local reading, slow link).
-  // etat: the owner's calendar state, which outlives the dialog.
-  TCalendrierMagneto(QWidget* owner, LecteurEnvironnementMagneto environnement,
-                     TEtatCalendrier& etat);
+  // sites: the site model whose cameras it lists; delais: the wait tables of its hour
+  // queries; environnement: what the hour queries read of the viewer (local reading, slow
+  // link). etat: the owner's calendar state, which outlives the dialog.
+  TCalendrierMagneto(QWidget* owner, const TModeleSites& sites, const TDelaisViewer& delais,
+                     LecteurEnvironnementMagneto environnement, TEtatCalendrier& etat);
 
   QTabWidget* Onglet;
   QWidget* PageMulti;
@@ -109,10 +110,14 @@ class TCalendrierMagneto : public plat::Form {
  private:
   int anneeCourante_ = 0, moisCourant_ = 0, jourCourant_ = 0;
   int anneePrecedente_ = 0, moisPrecedent_ = 0;
+  const TModeleSites& sites_;
+  const TDelaisViewer& delais_;
   LecteurEnvironnementMagneto environnement_;
   TEtatCalendrier& etat_;
 };
 
-// Creates the calendar with owner, the reader and the state, shows it modally and deletes it.
-void ExecuteCalendrierMagneto(QWidget* owner, const LecteurEnvironnementMagneto& environnement,
+// Creates the calendar with owner, the owners it reads, the reader and the state, shows it
+// modally and deletes it.
+void ExecuteCalendrierMagneto(const TModeleSites& sites, const TDelaisViewer& delais,
+                              QWidget* owner, const LecteurEnvironnementMagneto& environnement,
                               TEtatCalendrier& etat);

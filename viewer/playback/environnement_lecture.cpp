@@ -13,10 +13,6 @@ bool CopieCurseurMagneto(const TLectureMagneto& lecture, TCurseurMagneto& curseu
   return true;
 }
 
-bool CopieCurseurMagneto(TCurseurMagneto& curseur) {
-  return CopieCurseurMagneto(LectureMagneto, curseur);
-}
-
 bool ArretGeneralDemande() {
   if (VerrouGlobal() != 0) return false;
   const bool arret = ArretGeneral != 0;

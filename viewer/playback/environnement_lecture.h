@@ -22,10 +22,9 @@ using LecteurEnvironnementLecture = TRequis<EnvironnementLecture()>;
 // Remote reading and no comparison side in use.
 EnvironnementLecture EnvironnementLectureParDefaut();
 
-// The playback cursor (of lecture, or of the viewer's LectureMagneto), copied under
-// VerrouGlobal; false when the lock could not be taken.
+// The playback cursor of lecture, copied under VerrouGlobal; false when the lock could not be
+// taken.
 bool CopieCurseurMagneto(const TLectureMagneto& lecture, TCurseurMagneto& curseur);
-bool CopieCurseurMagneto(TCurseurMagneto& curseur);
 // ArretGeneral under VerrouGlobal (false when the lock could not be taken).
 bool ArretGeneralDemande();
 

@@ -12,14 +12,17 @@
 #include "viewer/live/liaison_directx.h"
 #include "viewer/live/picture_cutting.h"
 #include "viewer/live/qs_directx2.h"
+#include "viewer/live/tile_set.h"
 
 namespace {
 constexpr std::int32_t kTailleRemise = 1'048'576;
 }
 
-TLectureDirectX::TLectureDirectX(int voie, TModulesDirectX directX,
-                                 const DelaisLectureDirectX& delais)
+TLectureDirectX::TLectureDirectX(int voie, TJeuVoies& voies, TTuiles& tuiles,
+                                 TModulesDirectX directX, const DelaisLectureDirectX& delais)
     : voie_(voie),
+      voies_(voies),
+      tuiles_(tuiles),
       directX_(std::move(directX)),
       delais_(delais),
       tampon_(new std::uint8_t[kTailleRemise]) {}
@@ -27,14 +30,15 @@ TLectureDirectX::TLectureDirectX(int voie, TModulesDirectX directX,
 TLectureDirectX::~TLectureDirectX() {
   // The push source must not read the buffer once it is gone.
   if (TQSDirectX2* c = ControleCible()) c->AttendPrise();
-  if (zoomRemis_ != nullptr && Tuiles.ControleZoomDirectX.load() == zoomRemis_) zoomRemis_->AttendPrise();
+  if (zoomRemis_ != nullptr && tuiles_.ControleZoomDirectX.load() == zoomRemis_)
+    zoomRemis_->AttendPrise();
 }
 
 TQSDirectX2* TLectureDirectX::ControleCible() const {
   if (voie_ < 0 || voie_ >= kNbVoies) return nullptr;
-  const std::int32_t e = std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
+  const std::int32_t e = std::atomic_ref<std::int32_t>(voies_[voie_].EmplacementAffichage).load();
   if (e < 0 || e >= kNbTuilesMax) return nullptr;
-  return Tuiles.ControlesDirectX[e].load();
+  return tuiles_.ControlesDirectX[e].load();
 }
 
 bool TLectureDirectX::ConnecteMinute(std::int32_t codecEnregistre,
@@ -42,7 +46,7 @@ bool TLectureDirectX::ConnecteMinute(std::int32_t codecEnregistre,
   TQSDirectX2* c = ControleCible();
   if (c == nullptr || c->Tag.load() != 0) return false;
   const std::int32_t tuile =
-      std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
+      std::atomic_ref<std::int32_t>(voies_[voie_].EmplacementAffichage).load();
   const std::int32_t actuel = directX_.CodecGraphe ? directX_.CodecGraphe(tuile) : -1;
   const bool reconstruit = actuel != codecEnregistre;
   if (reconstruit && actuel != -1 && attentes.dors(delais_.AvantReconstruction)) return false;
@@ -66,7 +70,7 @@ void TLectureDirectX::Deconnecte(std::int32_t codecEnregistre, const TAttentesLe
   if (!active_ || c == nullptr || c->Tag.load() == 0) return;
   active_ = false;
   const std::int32_t tuile =
-      std::atomic_ref<std::int32_t>(JeuVoies[voie_].EmplacementAffichage).load();
+      std::atomic_ref<std::int32_t>(voies_[voie_].EmplacementAffichage).load();
   c->AttendPrise();
   attentes.synchronise([this, tuile, codecEnregistre] {
     if (directX_.ReconnecteGraphe) directX_.ReconnecteGraphe(false, tuile, codecEnregistre);
@@ -114,7 +118,7 @@ std::int32_t TLectureDirectX::TransmetImageDirectX(const std::uint8_t* data, std
       ++nbRemises_;
       if (zoomSuit) {
         if (zoomAlimente_) {
-          TQSDirectX2* zoom = Tuiles.ControleZoomDirectX.load();
+          TQSDirectX2* zoom = tuiles_.ControleZoomDirectX.load();
           if (zoom != nullptr && VerrouDirectX() == 0) {
             zoom->SetPointeur(tampon_.get(), &longueur_);
             zoomRemis_ = zoom;
@@ -135,16 +139,16 @@ std::int32_t TLectureDirectX::TransmetImageDirectX(const std::uint8_t* data, std
            attendu += delais_.Charge) {
         if (attentes.dors(delais_.Charge)) break;
         bool active = false;
-        if (JeuVoies.Verrou(voie_) == 0) {
-          active = JeuVoies[voie_].LectureActive != 0;
-          JeuVoies.Libere(voie_);
+        if (voies_.Verrou(voie_) == 0) {
+          active = voies_[voie_].LectureActive != 0;
+          voies_.Libere(voie_);
         }
         if (!active) break;
       }
       consumed = fin;
-      if (JeuVoies.Verrou(voie_) == 0) {
-        JeuVoies[voie_].NouvelleImageLecture = 1;
-        JeuVoies.Libere(voie_);
+      if (voies_.Verrou(voie_) == 0) {
+        voies_[voie_].NouvelleImageLecture = 1;
+        voies_.Libere(voie_);
       }
       resultat = 0;
       // Fast playback shows key pictures only, at this rhythm.

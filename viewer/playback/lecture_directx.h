@@ -18,7 +18,9 @@
 #include "viewer/core/delais_viewer.h"
 #include "viewer/live/liaison_directx.h"
 
+class TJeuVoies;
 class TQSDirectX2;
+struct TTuiles;
 
 // What the playback thread offers for the waits and the graph changes.
 struct TAttentesLecture {
@@ -29,9 +31,11 @@ struct TAttentesLecture {
 
 class TLectureDirectX {
  public:
-  // directX: the accelerated display's graph changes and zoom window.
-  TLectureDirectX(int voie, TModulesDirectX directX,
-                  const DelaisLectureDirectX& delais = DelaisViewer.DelaisLectureDX);
+  // voies: the channel set whose record voie is played; tuiles: the tile set holding the
+  // tiles' and the zoom window's display controls; directX: the accelerated display's graph
+  // changes and zoom window.
+  TLectureDirectX(int voie, TJeuVoies& voies, TTuiles& tuiles, TModulesDirectX directX,
+                  const DelaisLectureDirectX& delais);
   ~TLectureDirectX();
 
   // The tile's control of the channel (TVoie.EmplacementAffichage + 1 in 1..16), or null.
@@ -57,6 +61,8 @@ class TLectureDirectX {
 
  private:
   const int voie_;
+  TJeuVoies& voies_;
+  TTuiles& tuiles_;
   const TModulesDirectX directX_;
   const DelaisLectureDirectX delais_;
   bool cleVoulue_ = true;

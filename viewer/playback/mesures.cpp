@@ -65,12 +65,16 @@ std::string FichierMesuresDirect(const std::string& repDonnees, int idCamera) {
 // ---- ThMagnetoMesures ---------------------------------------------------------------------
 
 ThMagnetoMesures::ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies,
-                                   TLectureMagneto& lecture, LecteurEnvironnementLecture env,
+                                   TLectureMagneto& lecture, const TModeleSites& sites,
+                                   const TDelaisViewer& delaisViewer,
+                                   LecteurEnvironnementLecture env,
                                    const DelaisMagnetoMesures& delais)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),
       lecture_(lecture),
+      sites_(sites),
+      delaisViewer_(delaisViewer),
       environnement_(std::move(env)),
       delais_(delais) {}
 
@@ -172,7 +176,7 @@ void ThMagnetoMesures::Execute() {
         chemin = CheminMinute(cas == 2 ? e.film.c_str() : e.racine.c_str(), cle, "msr");
       }
       if (!env.LectureLocale && cas != 1) {
-        RecupereFichier(chemin, kFichierMesures, voie_, e.hote, e.port, 0);
+        RecupereFichier(delaisViewer_, sites_, chemin, kFichierMesures, voie_, e.hote, e.port, 0);
         chemin = FichierTemporaireMagneto(kFichierMesures, voie_);
       }
       Rejoue(cas, chemin, depart, cle);
@@ -233,8 +237,8 @@ void ThMagnetoMesures::Rejoue(int cas, const std::string& chemin, std::int64_t d
 
 // ---- TDMesures ----------------------------------------------------------------------------
 
-TDMesures::TDMesures(QWidget* owner, THorlogeFenetre horloge)
-    : plat::Form(owner), horloge_(std::move(horloge)) {
+TDMesures::TDMesures(QWidget* owner, TJeuVoies& voies, THorlogeFenetre horloge)
+    : plat::Form(owner), voies_(voies), horloge_(std::move(horloge)) {
   setObjectName("DMesures");
   setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   resize(488, 281);
@@ -303,7 +307,7 @@ bool TDMesures::ApplicationEvents1Message(std::uint32_t msg, std::uint32_t wPara
   if (!Filtre(live)) return true;
   if (index_ < 1 || index_ > 16) return true;  // background windows ignore the messages
   if (live) {
-    const int camera = JeuVoies[index_ - 1].IdCamera;
+    const int camera = voies_[index_ - 1].IdCamera;
     ChargeMesuresFenetre(FichierMesuresDirect(Dossiers.RepDonnees, camera), Memo1);
   } else {
     ChargeMesuresFenetre(FichierMesuresLecture(Dossiers.RepDonnees, index_ - 1, lParam), Memo2);

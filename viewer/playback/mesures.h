@@ -49,6 +49,7 @@ class TJeuVoies;
 class ThMagnetoMesures : public plat::Thread {
  public:
   ThMagnetoMesures(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                   const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                    LecteurEnvironnementLecture environnement,
                    const DelaisMagnetoMesures& delais = DelaisViewer.DelaisMagnetoMesuresDefaut);
   ~ThMagnetoMesures() override;
@@ -77,6 +78,8 @@ class ThMagnetoMesures : public plat::Thread {
   const int voie_;
   TJeuVoies& voies_;
   TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
+  const TModeleSites& sites_;
+  const TDelaisViewer& delaisViewer_;
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoMesures delais_;
   int compteur_ = 0;
@@ -87,8 +90,9 @@ class ThMagnetoMesures : public plat::Thread {
 class TDMesures : public plat::Form {
   Q_OBJECT
  public:
-  // horloge: milliseconds since start (the programs': HorlogeDepuisDemarrage).
-  TDMesures(QWidget* owner, THorlogeFenetre horloge);
+  // voies: the channel set whose tile's camera the live measures follow; horloge:
+  // milliseconds since start (the programs': HorlogeDepuisDemarrage).
+  TDMesures(QWidget* owner, TJeuVoies& voies, THorlogeFenetre horloge);
   ~TDMesures() override;
 
   plat::Memo* Memo1 = nullptr;    // live text
@@ -121,6 +125,7 @@ class TDMesures : public plat::Form {
 
  private:
   bool Filtre(bool live);
+  TJeuVoies& voies_;
   const THorlogeFenetre horloge_;
   int index_ = 0;
   bool modeLecteur_ = false;

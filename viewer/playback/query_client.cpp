@@ -66,8 +66,9 @@ plat::io::UniqueFd CreeFichier(const std::string& cheminLocal) {
       ::open(cheminLocal.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
 }
 
-bool Connecte(plat::net::TcpClient& c, std::string_view hote, std::int32_t port) {
-  return c.Connect(std::string(hote), port, DelaisViewer.DelaisRequetesMagneto.Connexion);
+bool Connecte(const TDelaisViewer& delais, plat::net::TcpClient& c, std::string_view hote,
+              std::int32_t port) {
+  return c.Connect(std::string(hote), port, delais.DelaisRequetesMagneto.Connexion);
 }
 
 // Drops what an earlier reply left on the held connection; false when the connection turned
@@ -108,13 +109,13 @@ bool CopieJusquAuSilence(plat::net::TcpClient& c, int fd, int attenteMs, char* z
 }
 
 // A day summary on a fresh connection into ".\recap.tmp".
-std::int32_t RecapFrais(const std::string& requete, std::string_view hote, std::int32_t port,
-                        int attenteMs) {
+std::int32_t RecapFrais(const TDelaisViewer& delais, const std::string& requete,
+                        std::string_view hote, std::int32_t port, int attenteMs) {
   const std::string chemin = plat::paths::Local(kFichierRecap);
   ::unlink(chemin.c_str());
   plat::net::TcpClient c;
-  if (!Connecte(c, hote, port)) return -1;
-  if (!c.SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) return -1;
+  if (!Connecte(delais, c, hote, port)) return -1;
+  if (!c.SendAll(requete, delais.DelaisRequetesMagneto.Flux)) return -1;
   plat::io::UniqueFd fd = CreeFichier(chemin);
   if (!fd.ok()) return -1;
   char zone[kTailleLecture];
@@ -220,8 +221,8 @@ int RestantMs(HorlogeReponse::time_point limite) {
 // Reads a query reply until it is whole, within totalMs (waits of at most pasMs each): the
 // reply, or nullopt when the connection closes, the reply passes 1,000 bytes or is not whole
 // in time.
-std::optional<std::string> LitReponseEntiere(plat::net::TcpClient& c, FormeReponse forme,
-                                             std::int64_t totalMs, int pasMs) {
+std::optional<std::string> LitReponseEntiere(const DelaisMagneto& d, plat::net::TcpClient& c,
+                                             FormeReponse forme, std::int64_t totalMs, int pasMs) {
   const auto limite = HorlogeReponse::now() + std::chrono::milliseconds(std::max<std::int64_t>(totalMs, 0));
   std::string reponse;
   char tampon[protocole::kTailleMaxReponseRequete + 1];
@@ -230,7 +231,7 @@ std::optional<std::string> LitReponseEntiere(plat::net::TcpClient& c, FormeRepon
     if (etat == EtatReponse::Complete) return reponse;
     int attente = 0;
     if (etat == EtatReponse::SuiteEventuelle) {
-      attente = std::max(DelaisViewer.DelaisRequetesMagneto.SuiteNombre, 0);
+      attente = std::max(d.SuiteNombre, 0);
     } else {
       attente = RestantMs(limite);
       if (pasMs > 0) attente = std::min(attente, pasMs);
@@ -285,23 +286,28 @@ std::string CheminRecapCRD() {
   return chemin + "recap.tmp";
 }
 
-std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port,
                              std::int32_t tailleAttendue) {
   bool sansConnexion = false;
-  return RecupereFichier(chemin, genre, index, hote, port, tailleAttendue, sansConnexion);
+  return RecupereFichier(delais, sites, chemin, genre, index, hote, port, tailleAttendue,
+                         sansConnexion);
 }
 
-std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              bool& sansConnexion) {
   TIssueFichier issue;
-  const std::int32_t r = RecupereFichier(chemin, genre, index, hote, port, tailleAttendue, issue);
+  const std::int32_t r =
+      RecupereFichier(delais, sites, chemin, genre, index, hote, port, tailleAttendue, issue);
   sansConnexion = issue.SansConnexion;
   return r;
 }
 
-std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              TIssueFichier& issue) {
   issue = TIssueFichier{};
@@ -314,7 +320,7 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   ::unlink(local.c_str());
 
   plat::net::TcpClient c;
-  if (!Connecte(c, hote, port)) {
+  if (!Connecte(delais, c, hote, port)) {
     sansConnexion = true;
     return -1;
   }
@@ -322,12 +328,12 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   if (genre == kFichierInfo) {
     requete = protocole::RequeteFicInfo(chemin);
   } else if (genre == kFichierCamHeb) {
-    requete = protocole::RequeteCamHeb(chemin, Coupe(ModeleSites.UtilisateurCourant.Login, 20),
-                                       Coupe(ModeleSites.UtilisateurCourant.MotDePasse, 20));
+    requete = protocole::RequeteCamHeb(chemin, Coupe(sites.UtilisateurCourant.Login, 20),
+                                       Coupe(sites.UtilisateurCourant.MotDePasse, 20));
   } else {
     requete = protocole::RequeteFichier(chemin);
   }
-  if (!c.SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) return -1;
+  if (!c.SendAll(requete, delais.DelaisRequetesMagneto.Flux)) return -1;
   plat::io::UniqueFd fd = CreeFichier(local);
   if (!fd.ok()) return -1;
 
@@ -351,7 +357,7 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   bool termine = false;
   bool entier = false;  // the reply ended as the protocol ends it
   while (!termine && c.IsOpen() && !c.PeerClosed()) {
-    if (!c.WaitReadable(DelaisViewer.DelaisRequetesMagneto.AttenteFichier)) break;
+    if (!c.WaitReadable(delais.DelaisRequetesMagneto.AttenteFichier)) break;
     const std::int64_t n = c.Receive(tampon.get(), kTailleLecture, 0);
     if (n <= 0) break;
     marqueur = fin.Ajoute(tampon.get(), static_cast<std::size_t>(n), ecrit);
@@ -374,18 +380,18 @@ std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::i
   return stockes > 0 ? 0 : -1;
 }
 
-std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_view utilisateur,
-                        std::string_view mot) {
+std::int32_t EnvoieInfo(const TDelaisViewer& delais, std::string_view hote, std::int32_t port,
+                        std::string_view utilisateur, std::string_view mot) {
   plat::net::TcpClient c;
-  if (!Connecte(c, hote, port)) return -1;
-  c.SendAll(protocole::NoticeInfoKp9(mot, utilisateur), DelaisViewer.DelaisRequetesMagneto.Flux);
-  Pause(DelaisViewer.DelaisRequetesMagneto.PauseNotice);
+  if (!Connecte(delais, c, hote, port)) return -1;
+  c.SendAll(protocole::NoticeInfoKp9(mot, utilisateur), delais.DelaisRequetesMagneto.Flux);
+  Pause(delais.DelaisRequetesMagneto.PauseNotice);
   c.Close();
   return 0;
 }
 
-std::int32_t OuvreConnexionMagneto(const EnvironnementMagneto& env, std::string_view hote,
-                                   std::int32_t port) {
+std::int32_t OuvreConnexionMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                                   std::string_view hote, std::int32_t port) {
   if (env.LectureLocale) return 0;
   if (g_connexion) {
     FermeConnexionMagneto(env);
@@ -394,7 +400,7 @@ std::int32_t OuvreConnexionMagneto(const EnvironnementMagneto& env, std::string_
   g_connexion = std::make_unique<plat::net::TcpClient>();
   g_hote = std::string(hote);
   g_port = port;
-  return Connecte(*g_connexion, hote, port) ? 0 : -1;
+  return Connecte(delais, *g_connexion, hote, port) ? 0 : -1;
 }
 
 std::int32_t FermeConnexionMagneto(const EnvironnementMagneto& env) {
@@ -415,29 +421,30 @@ bool ConnexionMagnetoOuverte() {
   return ConnexionUtilisable();
 }
 
-std::int32_t EchangeMagneto(const EnvironnementMagneto& env, std::string_view requete,
-                            FormeReponse forme) {
+std::int32_t EchangeMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                            std::string_view requete, FormeReponse forme) {
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
-  if (!c->SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) {
+  if (!c->SendAll(requete, delais.DelaisRequetesMagneto.Flux)) {
     c->Close();
     return -1;
   }
   // Over a normal link the tries of 1 ms are waited as one span of the same length: the
   // platform's poll rounds a wait of under a millisecond down to none, which would make the
   // 100 tries pass at once.
-  const DelaisMagneto& d = DelaisViewer.DelaisRequetesMagneto;
+  const DelaisMagneto& d = delais.DelaisRequetesMagneto;
   const std::optional<std::string> reponse =
-      env.ModeADSL ? LitReponseEntiere(*c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
-                   : LitReponseEntiere(*c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
-                                       d.PasNormal * d.EssaisNormal);
+      env.ModeADSL
+          ? LitReponseEntiere(d, *c, forme, std::int64_t{d.PasLent} * d.EssaisLent, d.PasLent)
+          : LitReponseEntiere(d, *c, forme, std::int64_t{d.PasNormal} * d.EssaisNormal,
+                              d.PasNormal * d.EssaisNormal);
   NoteFermeture();
   if (!reponse) {
     // A reply that comes after its wait would be read as the next query's: the batch goes on
     // over a fresh connection to the same recorder.
     if (c->IsOpen() && !c->PeerClosed()) {
       auto nouvelle = std::make_unique<plat::net::TcpClient>();
-      Connecte(*nouvelle, g_hote, g_port);
+      Connecte(delais, *nouvelle, g_hote, g_port);
       g_connexion = std::move(nouvelle);
     }
     return -1;
@@ -448,8 +455,9 @@ std::int32_t EchangeMagneto(const EnvironnementMagneto& env, std::string_view re
   return 0;
 }
 
-std::int32_t EtatHeure(const EnvironnementMagneto& env, std::string_view racine,
-                       plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec) {
+std::int32_t EtatHeure(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                       std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                       std::int32_t codec) {
   const std::string jour = plat::dt::FormatDay(date);
   if (env.LectureLocale) {
     if (!DossierHeureExiste(racine, jour, heure)) return 0;
@@ -459,14 +467,15 @@ std::int32_t EtatHeure(const EnvironnementMagneto& env, std::string_view racine,
     if (!ext.empty() && stockage::DossierHeureContient(racine, jour, heure, ext)) return 1;
     return 0;
   }
-  if (EchangeMagneto(env, protocole::RequeteAlHeure(racine, jour, heure, codec)) != 0) return 0;
+  if (EchangeMagneto(delais, env, protocole::RequeteAlHeure(racine, jour, heure, codec)) != 0)
+    return 0;
   const std::int64_t v = NombreReponse();
   return v >= 0 && v <= 2 ? static_cast<std::int32_t>(v) : 0;
 }
 
-void Etat24Heures(const EnvironnementMagneto& env, std::string_view racine,
-                  plat::dt::TDateTime date, std::int32_t codec, std::uint8_t enregistre[24],
-                  std::uint8_t evenements[24]) {
+void Etat24Heures(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                  std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::uint8_t enregistre[24], std::uint8_t evenements[24]) {
   std::memset(enregistre, 0, 24);
   std::memset(evenements, 0, 24);
   const std::string jour = plat::dt::FormatDay(date);
@@ -483,7 +492,7 @@ void Etat24Heures(const EnvironnementMagneto& env, std::string_view racine,
     }
     return;
   }
-  if (EchangeMagneto(env, protocole::RequeteAl24Heure(racine, jour, codec),
+  if (EchangeMagneto(delais, env, protocole::RequeteAl24Heure(racine, jour, codec),
                      FormeReponse::Chiffres24) != 0)
     return;
   if (g_longueurReponse < 24) return;
@@ -493,9 +502,10 @@ void Etat24Heures(const EnvironnementMagneto& env, std::string_view racine,
   }
 }
 
-void Etat60Minutes(const EnvironnementMagneto& env, std::string_view racine,
-                   plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec,
-                   std::uint8_t drapeau, std::uint8_t enregistre[60], std::uint8_t evenements[60]) {
+void Etat60Minutes(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                   std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                   std::int32_t codec, std::uint8_t drapeau, std::uint8_t enregistre[60],
+                   std::uint8_t evenements[60]) {
   std::memset(enregistre, 0, 60);
   std::memset(evenements, 0, 60);
   const std::string jour = plat::dt::FormatDay(date);
@@ -512,7 +522,7 @@ void Etat60Minutes(const EnvironnementMagneto& env, std::string_view racine,
     }
     return;
   }
-  if (EchangeMagneto(env, protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau),
+  if (EchangeMagneto(delais, env, protocole::RequeteAl60Minute(racine, jour, heure, codec, drapeau),
                      FormeReponse::Chiffres60) != 0)
     return;
   if (g_longueurReponse < 60) return;
@@ -522,22 +532,24 @@ void Etat60Minutes(const EnvironnementMagneto& env, std::string_view racine,
   }
 }
 
-std::int32_t EtatMinute(const EnvironnementMagneto& env, std::string_view racine,
-                        plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute,
-                        std::int32_t codec, std::uint8_t objetsAPart) {
+std::int32_t EtatMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                        std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                        std::int32_t minute, std::int32_t codec, std::uint8_t objetsAPart) {
   const std::string jour = plat::dt::FormatDay(date);
   if (env.LectureLocale) {
     return EtatMinuteLocal({std::string(racine), jour, heure, minute}, codec, objetsAPart);
   }
-  if (EchangeMagneto(env, protocole::RequeteAlMinute(racine, jour, heure, minute, codec,
-                                                     objetsAPart ? 1 : 0)) != 0)
+  if (EchangeMagneto(
+          delais, env,
+          protocole::RequeteAlMinute(racine, jour, heure, minute, codec, objetsAPart ? 1 : 0)) != 0)
     return 0;
   const std::int64_t v = NombreReponse();
   return v >= 0 && v <= 3 ? static_cast<std::int32_t>(v) : 0;
 }
 
-std::int32_t DensiteMinute(const EnvironnementMagneto& env, std::string_view racine,
-                           plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute) {
+std::int32_t DensiteMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                           std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                           std::int32_t minute) {
   const std::string jour = plat::dt::FormatDay(date);
   if (env.LectureLocale) {
     const auto chemin = stockage::CheminLocalFichier({std::string(racine), jour, heure, minute},
@@ -551,32 +563,35 @@ std::int32_t DensiteMinute(const EnvironnementMagneto& env, std::string_view rac
         static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
         static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
   }
-  if (EchangeMagneto(env, protocole::RequeteDensMinute(racine, jour, heure, minute),
+  if (EchangeMagneto(delais, env, protocole::RequeteDensMinute(racine, jour, heure, minute),
                      FormeReponse::Nombre) != 0)
     return 0;
   return static_cast<std::int32_t>(NombreReponse());
 }
 
-std::int32_t RecapCaisse(std::string_view libelle, std::string_view hote, std::int32_t port,
-                         plat::dt::TDateTime debut, plat::dt::TDateTime fin,
-                         std::int32_t codeCaisse) {
-  return RecapFrais(protocole::RequeteRecapCaisse(libelle, static_cast<std::int32_t>(debut),
+std::int32_t RecapCaisse(const TDelaisViewer& delais, std::string_view libelle,
+                         std::string_view hote, std::int32_t port, plat::dt::TDateTime debut,
+                         plat::dt::TDateTime fin, std::int32_t codeCaisse) {
+  return RecapFrais(delais,
+                    protocole::RequeteRecapCaisse(libelle, static_cast<std::int32_t>(debut),
                                                   static_cast<std::int32_t>(fin), codeCaisse),
-                    hote, port, DelaisViewer.DelaisRequetesMagneto.AttenteRecapCaisse);
+                    hote, port, delais.DelaisRequetesMagneto.AttenteRecapCaisse);
 }
 
-std::int32_t RecapAXC(std::string_view libelle, std::string_view hote, std::int32_t port,
-                      plat::dt::TDateTime debut, plat::dt::TDateTime fin) {
-  return RecapFrais(protocole::RequeteRecapAxc(libelle, static_cast<std::int32_t>(debut),
+std::int32_t RecapAXC(const TDelaisViewer& delais, std::string_view libelle, std::string_view hote,
+                      std::int32_t port, plat::dt::TDateTime debut, plat::dt::TDateTime fin) {
+  return RecapFrais(delais,
+                    protocole::RequeteRecapAxc(libelle, static_cast<std::int32_t>(debut),
                                                static_cast<std::int32_t>(fin)),
-                    hote, port, DelaisViewer.DelaisRequetesMagneto.AttenteRecapAXC);
+                    hote, port, delais.DelaisRequetesMagneto.AttenteRecapAXC);
 }
 
-void RecapJournee(const EnvironnementMagneto& env, std::string_view racine,
-                  plat::dt::TDateTime date, std::int32_t codec, std::string_view camera) {
+void RecapJournee(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                  std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::string_view camera) {
   if (!env.LectureLocale) {
     RecapJourneeDistante(
-        protocole::RequeteAlJournee(racine, plat::dt::FormatDay(date), codec, camera));
+        delais, protocole::RequeteAlJournee(racine, plat::dt::FormatDay(date), codec, camera));
     return;
   }
   plat::io::UniqueFd fd = CreeFichier(plat::paths::Local(kFichierRecap));
@@ -603,22 +618,22 @@ void RecapJournee(const EnvironnementMagneto& env, std::string_view racine,
   }
 }
 
-std::int32_t RecapJourneeDistante(std::string_view requete) {
+std::int32_t RecapJourneeDistante(const TDelaisViewer& delais, std::string_view requete) {
   plat::io::UniqueFd fd = CreeFichier(plat::paths::Local(kFichierRecap));
   if (!fd.ok()) return -1;
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
-  if (!c->SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) {
+  if (!c->SendAll(requete, delais.DelaisRequetesMagneto.Flux)) {
     c->Close();
     return -1;
   }
   const bool stocke = CopieJusquAuSilence(
-      *c, fd.get(), DelaisViewer.DelaisRequetesMagneto.AttenteRecapJournee, g_reponse);
+      *c, fd.get(), delais.DelaisRequetesMagneto.AttenteRecapJournee, g_reponse);
   NoteFermeture();
   return stocke ? 0 : -1;
 }
 
-std::int32_t RecapCRD(std::string_view requete) {
+std::int32_t RecapCRD(const TDelaisViewer& delais, std::string_view requete) {
   if (!ConnexionUtilisable()) return -1;
   const std::string chemin = CheminRecapCRD();
   if (chemin.empty()) return -1;
@@ -628,14 +643,14 @@ std::int32_t RecapCRD(std::string_view requete) {
   if (!zone) return -1;
   plat::net::TcpClient* c = ConnexionPourRequete();
   if (!c) return -1;
-  if (!c->SendAll(requete, DelaisViewer.DelaisRequetesMagneto.Flux)) {
+  if (!c->SendAll(requete, delais.DelaisRequetesMagneto.Flux)) {
     c->Close();  // held, no longer open
     return -1;
   }
-  Pause(DelaisViewer.DelaisRequetesMagneto.PauseRecapCRD);
+  Pause(delais.DelaisRequetesMagneto.PauseRecapCRD);
   bool recu = false;
   while (c->IsOpen() && !c->PeerClosed()) {
-    if (!c->WaitReadable(DelaisViewer.DelaisRequetesMagneto.AttenteRecapCRD)) break;
+    if (!c->WaitReadable(delais.DelaisRequetesMagneto.AttenteRecapCRD)) break;
     const std::int64_t n = c->Receive(zone.get(), kTailleLecture, 0);
     if (n <= 0) break;
     recu = true;

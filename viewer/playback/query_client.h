@@ -4,9 +4,10 @@
 // the calendar and the search charts (one query, one short reply, on a connection kept open),
 // the day summaries (a reply copied into a file) and the login notice.
 //
-// Free functions, no thread. Every connection is a blocking client on the recorder's video
-// port with a 2,000 ms stream time-out; every request is one write of the protocol module's
-// bytes. When the recordings are read locally, the time-map and day-summary queries answer
+// Free functions, no thread: each is handed the wait tables it uses (and the file transfer the
+// site model, for the logged-in user's name). Every connection is a blocking client on the
+// recorder's video port with a 2,000 ms stream time-out; every request is one write of the protocol
+// module's bytes. When the recordings are read locally, the time-map and day-summary queries answer
 // from the recording store on disk and the operations of the persistent query connection do
 // nothing; RecupereFichier never looks at local reading (its callers read local files
 // themselves).
@@ -26,6 +27,8 @@
 #include "platform/datetime/datetime.h"
 #include "suite/requis.h"
 #include "viewer/core/delais_viewer.h"
+
+struct TModeleSites;
 
 // The viewer-wide values the queries read, given by their caller: the windows that query
 // (the playback panel, the calendar, the search dialog) and the block fetcher are made with a
@@ -66,11 +69,13 @@ std::string CheminRecapCRD();
 // stored. Kinds 5 and 12 also end once expectedSize bytes are stored (the file is cut there;
 // 0 or less: no size), kind 6 after the read that completes its 12 bytes. 0 when at least one byte was stored,
 // -1 otherwise (unknown kind, no connection, nothing received, file not created).
-std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue);
 // The same, telling in sansConnexion whether the recorder could not be reached at all (the
 // configuration download reports that apart from a reply without data).
-std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              bool& sansConnexion);
 // How one transfer ended: a reply is whole only when it ended as the protocol ends it (the end
@@ -82,20 +87,21 @@ struct TIssueFichier {
   bool Complet = false;        // the reply ended as the protocol ends it, every byte stored
   std::size_t Octets = 0;      // bytes stored in the temporary file
 };
-std::int32_t RecupereFichier(std::string_view chemin, std::int32_t genre, std::int32_t index,
+std::int32_t RecupereFichier(const TDelaisViewer& delais, const TModeleSites& sites,
+                             std::string_view chemin, std::int32_t genre, std::int32_t index,
                              std::string_view hote, std::int32_t port, std::int32_t tailleAttendue,
                              TIssueFichier& issue);
 
 // "INFO_KP9;word;user;" on a fresh connection, no reply read. 0 sent, -1 no connection.
-std::int32_t EnvoieInfo(std::string_view hote, std::int32_t port, std::string_view utilisateur,
-                        std::string_view mot);
+std::int32_t EnvoieInfo(const TDelaisViewer& delais, std::string_view hote, std::int32_t port,
+                        std::string_view utilisateur, std::string_view mot);
 
 // The persistent query connection. Open: 0 (also in local reading); -1 when one was already
 // held (it is closed, so the next open succeeds) or when connecting failed (the unconnected
 // client stays held until the next open or close). Close: 0 (also in local reading), -1 when
 // none is held.
-std::int32_t OuvreConnexionMagneto(const EnvironnementMagneto& env, std::string_view hote,
-                                   std::int32_t port);
+std::int32_t OuvreConnexionMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                                   std::string_view hote, std::int32_t port);
 std::int32_t FermeConnexionMagneto(const EnvironnementMagneto& env);
 bool ConnexionMagnetoTenue();    // a client is held (open or not)
 bool ConnexionMagnetoOuverte();  // ... and it is connected
@@ -119,42 +125,46 @@ enum class FormeReponse { Chiffre, Nombre, Chiffres24, Chiffres60 };
 // when it passes 1,000 bytes. A reply that did not come in time may still come, and would be
 // read as the next query's: the held connection is then replaced by a fresh one to the same
 // recorder. The wait is the slow link's when env says so.
-std::int32_t EchangeMagneto(const EnvironnementMagneto& env, std::string_view requete,
-                            FormeReponse forme = FormeReponse::Chiffre);
+std::int32_t EchangeMagneto(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                            std::string_view requete, FormeReponse forme = FormeReponse::Chiffre);
 
 // Time maps (remote: a query on the held connection, a failed one reads as 0 / no flag;
 // local: the recording store under the same root). codec: 0 MPEG-4, 1 motion-JPEG, 2 H.264.
-std::int32_t EtatHeure(const EnvironnementMagneto& env, std::string_view racine,
-                       plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec);
-void Etat24Heures(const EnvironnementMagneto& env, std::string_view racine,
-                  plat::dt::TDateTime date, std::int32_t codec, std::uint8_t enregistre[24],
-                  std::uint8_t evenements[24]);
-void Etat60Minutes(const EnvironnementMagneto& env, std::string_view racine,
-                   plat::dt::TDateTime date, std::int32_t heure, std::int32_t codec,
-                   std::uint8_t drapeau, std::uint8_t enregistre[60], std::uint8_t evenements[60]);
-std::int32_t EtatMinute(const EnvironnementMagneto& env, std::string_view racine,
-                        plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute,
-                        std::int32_t codec, std::uint8_t objetsAPart);
-std::int32_t DensiteMinute(const EnvironnementMagneto& env, std::string_view racine,
-                           plat::dt::TDateTime date, std::int32_t heure, std::int32_t minute);
+std::int32_t EtatHeure(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                       std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                       std::int32_t codec);
+void Etat24Heures(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                  std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::uint8_t enregistre[24], std::uint8_t evenements[24]);
+void Etat60Minutes(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                   std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                   std::int32_t codec, std::uint8_t drapeau, std::uint8_t enregistre[60],
+                   std::uint8_t evenements[60]);
+std::int32_t EtatMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                        std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                        std::int32_t minute, std::int32_t codec, std::uint8_t objetsAPart);
+std::int32_t DensiteMinute(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                           std::string_view racine, plat::dt::TDateTime date, std::int32_t heure,
+                           std::int32_t minute);
 
 // Day summaries on a fresh connection into ".\recap.tmp", ended by the recorder closing or
 // staying silent. 0 when something was stored, -1 otherwise.
-std::int32_t RecapCaisse(std::string_view libelle, std::string_view hote, std::int32_t port,
-                         plat::dt::TDateTime debut, plat::dt::TDateTime fin,
-                         std::int32_t codeCaisse);
-std::int32_t RecapAXC(std::string_view libelle, std::string_view hote, std::int32_t port,
-                      plat::dt::TDateTime debut, plat::dt::TDateTime fin);
+std::int32_t RecapCaisse(const TDelaisViewer& delais, std::string_view libelle,
+                         std::string_view hote, std::int32_t port, plat::dt::TDateTime debut,
+                         plat::dt::TDateTime fin, std::int32_t codeCaisse);
+std::int32_t RecapAXC(const TDelaisViewer& delais, std::string_view libelle, std::string_view hote,
+                      std::int32_t port, plat::dt::TDateTime debut, plat::dt::TDateTime fin);
 // The events of one day of one camera as text lines in ".\recap.tmp" (remote: the recorder's
 // reply on the held connection; local: one line per minute with motion or a suspicious
 // object).
-void RecapJournee(const EnvironnementMagneto& env, std::string_view racine,
-                  plat::dt::TDateTime date, std::int32_t codec, std::string_view camera);
-std::int32_t RecapJourneeDistante(std::string_view requete);
+void RecapJournee(const TDelaisViewer& delais, const EnvironnementMagneto& env,
+                  std::string_view racine, plat::dt::TDateTime date, std::int32_t codec,
+                  std::string_view camera);
+std::int32_t RecapJourneeDistante(const TDelaisViewer& delais, std::string_view requete);
 // Zone-analysis summary on the held connection into the data folder's "recap.tmp", ended by a
 // read of the marker alone (not stored) or by silence. 0 when a chunk arrived, non-zero
 // otherwise (also without an open connection, hence always in local reading).
-std::int32_t RecapCRD(std::string_view requete);
+std::int32_t RecapCRD(const TDelaisViewer& delais, std::string_view requete);
 
 // End of a marker-ended reply seen as a byte stream, whatever the reads' boundaries: a read
 // of the marker alone or a reply whose last 14 bytes are the marker ends it, and nothing of

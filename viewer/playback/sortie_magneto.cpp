@@ -54,7 +54,7 @@ bool ThMagnetoVoie::ChoisitImageCible() {
   try {
     bool recherche = false;
     std::int32_t emplacement = -1;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       recherche = v.ImageVersRecherche != 0 || v.AnalyseVersRecherche != 0;
       v.ImageVersRecherche = 0;
       emplacement = v.EmplacementAffichage;
@@ -82,7 +82,7 @@ void ThMagnetoVoie::DessineImageCible(const std::uint8_t* bmp, std::int32_t long
   try {
     const EnvironnementMagnetoVoie env = Environnement();
     std::int32_t emplacement = -1;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) { emplacement = v.EmplacementAffichage; });
+    voies_.SousVerrou(voie_, [&](TVoie& v) { emplacement = v.EmplacementAffichage; });
     if (cible_ == nullptr) return;
     QPointer<TImageTuile> cible(cible_);
     Synchronize([&] {
@@ -115,7 +115,7 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
   // 2. Fast local playback decodes one picture in trunc(speed).
   ++compteurSaut_;
   std::int32_t codec = 0, hauteur = 0, largeur = 0;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     codec = v.CodecEnregistre;
     hauteur = v.HauteurJPEG;
     largeur = v.LargeurJPEG;
@@ -148,7 +148,7 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
   if (decodee) {
     DessineImageCible(imageJpeg_.data(), longueurImage);
     compteurSaut_ = 0;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       if (v.HauteurJPEG <= 0 || v.LargeurJPEG <= 0) {
         v.HauteurJPEG = h;
         v.LargeurJPEG = w;
@@ -169,7 +169,7 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
       Log("Exception 3 :");
     }
     try {
-      JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
+      voies_.SousVerrou(voie_, [](TVoie& v) { v.NouvelleImageLecture = 1; });
     } catch (...) {
       Log("Exception 4 :");
     }
@@ -182,7 +182,7 @@ std::int32_t ThMagnetoVoie::AfficheImageJPEG(const std::uint8_t* d, std::int32_t
 bool ThMagnetoVoie::PublieImage(const QImage& image) {
   // Only a tile whose decoded pictures its display thread draws from the frame buffer.
   bool tampon = false;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     tampon = v.TamponImage != nullptr && v.ImageDirect == v.TamponImage &&
              (v.CodecEnregistre == kCodecMpeg4 || v.CodecEnregistre == kCodecH264);
   });
@@ -195,19 +195,19 @@ bool ThMagnetoVoie::PublieImage(const QImage& image) {
   // any is left to the direct drawing).
   const std::int64_t limite = plat::dt::SteadyMs() + 1000;
   for (;;) {
-    const std::uint64_t vu = JeuVoies.Compte(voie_);
-    const std::uint64_t vuPrise = JeuVoies.ComptePrise(voie_);
+    const std::uint64_t vu = voies_.Compte(voie_);
+    const std::uint64_t vuPrise = voies_.ComptePrise(voie_);
     bool libre = false;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) { libre = v.NouvelleImageDirect == 0; });
+    voies_.SousVerrou(voie_, [&](TVoie& v) { libre = v.NouvelleImageDirect == 0; });
     if (libre) break;
     const std::int64_t reste = limite - plat::dt::SteadyMs();
     if (reste <= 0 || Terminated()) return false;
-    JeuVoies.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste),
-                         [this] { return Terminated(); });
+    voies_.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste),
+                       [this] { return Terminated(); });
   }
   // A 24-bit picture file image, rows bottom-up and packed, as the decoders give theirs.
   bool publiee = false;
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     if (v.ImageDirect != v.TamponImage || v.NouvelleImageDirect != 0) return;
     std::uint8_t* d = v.ImageDirect;
     EcritEnteteImageDecodee(d, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h));
@@ -269,7 +269,7 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
   std::uint8_t* sortie = nullptr;
   auto libre = [&] {
     bool l = false;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       l = v.NouvelleImageDirect == 0;
       sortie = v.ImageDirect;
     });
@@ -285,13 +285,13 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
     // one picture interval, which the pace makes up for, before this one is decoded unseen.
     const std::int64_t limite = plat::dt::SteadyMs() + std::max<std::int64_t>(m.Intervalle(), 1);
     for (;;) {
-      const std::uint64_t vu = JeuVoies.Compte(voie_);
-      const std::uint64_t vuPrise = JeuVoies.ComptePrise(voie_);
+      const std::uint64_t vu = voies_.Compte(voie_);
+      const std::uint64_t vuPrise = voies_.ComptePrise(voie_);
       if ((ok = libre()) || Terminated()) break;
       const std::int64_t reste = limite - plat::dt::SteadyMs();
       if (reste <= 0) break;
-      JeuVoies.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste),
-                           [this] { return Terminated(); });
+      voies_.AttendPrise(voie_, vu, vuPrise, static_cast<int>(reste),
+                         [this] { return Terminated(); });
     }
   }
   const bool sansImage = !ok || sortie == nullptr;
@@ -324,7 +324,7 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
   }
   if (r != 0) return -1;
   if (!sansImage) {
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+    voies_.SousVerrou(voie_, [&](TVoie& v) {
       v.LongueurImageDirect = longueurImage;
       v.NouvelleImageDirect = 1;
       // The still picture asked while stopped is shown even when the loading picture before it
@@ -338,7 +338,7 @@ std::int32_t ThMagnetoVoie::DecodeImage(Minute& m, const std::uint8_t* donnees,
 
 void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32_t hauteur) {
   if (LitPartage(EtatAnalyse.AnalyseLecture) == 0 || LitPartage(EtatAnalyse.SelectionFaite) == 0) {
-    JeuVoies.SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
+    voies_.SousVerrou(voie_, [](TVoie& v) { v.CompteurMouvement = 0; });
     return;
   }
   if (analyse1_.empty()) {
@@ -362,7 +362,7 @@ void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32
   if (octets > static_cast<std::int64_t>(analyse1_.size())) return;
   if (codec != kCodecMjpeg && (largeur > 160 || hauteur > 120)) {
     const std::uint8_t* image = nullptr;
-    JeuVoies.SousVerrou(voie_, [&](TVoie& v) { image = v.ImageDirect; });
+    voies_.SousVerrou(voie_, [&](TVoie& v) { image = v.ImageDirect; });
     if (image == nullptr) return;
     std::memcpy(analyse1_.data() + 54, image + 54, static_cast<std::size_t>(octets - 54));
     longueurAnalyse1_ = static_cast<std::int32_t>(octets);
@@ -408,7 +408,7 @@ void ThMagnetoVoie::Analyse(std::int32_t codec, std::int32_t largeur, std::int32
   if (LitPartage(EtatAnalyse.FiltreZone) != 0)
     n = FiltreZoneDetections(EtatAnalyse.ZoneSelection, n, x, y);
   // 6., 8. and 9.
-  JeuVoies.SousVerrou(voie_, [&](TVoie& v) {
+  voies_.SousVerrou(voie_, [&](TVoie& v) {
     v.CompteurMouvement = n;
     v.HauteurAnalyse = hauteur;
     v.LargeurAnalyse = largeur;

@@ -60,24 +60,27 @@ bool DecoupeLigneClavier(std::string_view ligne, std::size_t longueurAvecFin,
   return true;
 }
 
-bool ClavierAfficheAilleurs(std::string_view clavier, int voie) {
+bool ClavierAfficheAilleurs(TJeuVoies& voies, std::string_view clavier, int voie) {
   for (int v = 0; v < voie && v < kNbTuilesMax; ++v) {
-    if (JeuVoies.Verrou(v) != 0) continue;
-    const TVoie& autre = JeuVoies[v];
+    if (voies.Verrou(v) != 0) continue;
+    const TVoie& autre = voies[v];
     const bool trouve = autre.LectureActive != 0 && BlocContient(autre.BlocAXC, clavier);
-    JeuVoies.Libere(v);
+    voies.Libere(v);
     if (trouve) return true;
   }
   return false;
 }
 
 ThMagnetoAXC::ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                           const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                            LecteurEnvironnementLecture environnement,
                            const DelaisMagnetoAXC& delais)
     : plat::Thread(suspendu),
       Voie(voie),
       voies_(voies),
       lecture_(lecture),
+      sites_(sites),
+      delaisViewer_(delaisViewer),
       environnement_(std::move(environnement)),
       delais_(delais) {}
 
@@ -117,7 +120,7 @@ void ThMagnetoAXC::ConstruitListe() {
   for (int i = 0; i < n && nbSuivis_ < kNbClaviersSuivis; ++i) {
     const std::string nom = FieldText(bloc.Acces[i].Libelle, 20);
     // Each keypad is replayed by one thread only: the lowest playing tile that shows it.
-    if (ClavierAfficheAilleurs(nom, Voie)) continue;
+    if (ClavierAfficheAilleurs(voies_, nom, Voie)) continue;
     CopieTexte(suivis_[nbSuivis_++], nom);
   }
 }
@@ -228,7 +231,8 @@ void ThMagnetoAXC::Execute() {
           local = *chemin;
       } else {
         try {
-          RecupereFichier(stockage::CheminFichier(m, stockage::Genre::Clavier), kFichierClavier,
+          RecupereFichier(delaisViewer_, sites_,
+                          stockage::CheminFichier(m, stockage::Genre::Clavier), kFichierClavier,
                           Voie, hote_, port_, 0);
         } catch (...) {
           // No file this time: the temporary copy was deleted before the request.

@@ -35,14 +35,16 @@ struct LigneClavier {
 };
 bool DecoupeLigneClavier(std::string_view ligne, std::size_t longueurAvecFin, LigneClavier& sortie);
 
-// The keypad is followed on a playing tile below voie (its block of access controls names it).
-bool ClavierAfficheAilleurs(std::string_view clavier, int voie);
-
 class TJeuVoies;
+
+// The keypad is followed on a playing tile of the channel set below voie (its block of access
+// controls names it).
+bool ClavierAfficheAilleurs(TJeuVoies& voies, std::string_view clavier, int voie);
 
 class ThMagnetoAXC : public plat::Thread {
  public:
   ThMagnetoAXC(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+               const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                LecteurEnvironnementLecture environnement,
                const DelaisMagnetoAXC& delais = DelaisViewer.DelaisMagnetoAXCDefaut);
   ~ThMagnetoAXC() override;
@@ -70,6 +72,8 @@ class ThMagnetoAXC : public plat::Thread {
 
   TJeuVoies& voies_;
   TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
+  const TModeleSites& sites_;
+  const TDelaisViewer& delaisViewer_;
   LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoAXC delais_;
   int nbSuivis_ = 0;

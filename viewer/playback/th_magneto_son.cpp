@@ -54,11 +54,14 @@ SourceSon SourceSonVoie(int voie, const TVoie& v, const TCurseurMagneto& curseur
 }
 
 ThMagnetoSon::ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                           const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                            LecteurEnvironnementLecture env, const DelaisMagnetoSon& delais)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),
       lecture_(lecture),
+      sites_(sites),
+      delaisViewer_(delaisViewer),
       environnement_(std::move(env)),
       delais_(delais) {}
 
@@ -135,7 +138,8 @@ void ThMagnetoSon::Execute() {
         continue;
       }
       if (!env.LectureLocale) {
-        RecupereFichier(s.Chemin, kFichierSon, voie_, copie.Hote, copie.Port, 0);
+        RecupereFichier(delaisViewer_, sites_, s.Chemin, kFichierSon, voie_, copie.Hote, copie.Port,
+                        0);
         s.Chemin = FichierTemporaireMagneto(kFichierSon, voie_);
       }
       JoueFichier(s);

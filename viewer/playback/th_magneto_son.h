@@ -44,6 +44,7 @@ class TJeuVoies;
 class ThMagnetoSon : public plat::Thread {
  public:
   ThMagnetoSon(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+               const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                LecteurEnvironnementLecture environnement,
                const DelaisMagnetoSon& delais = DelaisViewer.DelaisMagnetoSonDefaut);
   ~ThMagnetoSon() override;
@@ -63,6 +64,8 @@ class ThMagnetoSon : public plat::Thread {
   const int voie_;
   TJeuVoies& voies_;
   TLectureMagneto& lecture_;  // the playback cursor, copied under the global lock
+  const TModeleSites& sites_;
+  const TDelaisViewer& delaisViewer_;
   const LecteurEnvironnementLecture environnement_;
   const DelaisMagnetoSon delais_;
   bool cleChargee_ = false;

@@ -84,11 +84,16 @@ bool TransfertMinuteSite(const std::string& cheminLocal, bool& entiere) {
 // ---- Thread ------------------------------------------------------------------------------
 
 ThMagnetoVoie::ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
-                             TModulesMagnetoVoie modules, const DelaisMagnetoVoie& delais)
+                             TTuiles& tuiles, const TModeleSites& sites,
+                             const TDelaisViewer& delaisViewer, TModulesMagnetoVoie modules,
+                             const DelaisMagnetoVoie& delais)
     : plat::Thread(suspendu),
       voie_(voie),
       voies_(voies),
       lecture_(lecture),
+      tuiles_(tuiles),
+      sites_(sites),
+      delaisViewer_(delaisViewer),
       delais_(delais),
       modules_(std::move(modules)) {}
 
@@ -432,7 +437,9 @@ ThMagnetoVoie::Fin ThMagnetoVoie::PasseNormale(EnvironnementMagnetoVoie& env) {
   if (!decodeurOuvert_ && !PrendDecodeur(codec)) return Fin::Suite;
   // 8.
   if (env.ModeDirectX && codec != kCodecMpeg4) cleTrouvee_ = true;
-  if (env.ModeDirectX && !dx_) dx_ = std::make_unique<TLectureDirectX>(voie_, modules_.DirectX);
+  if (env.ModeDirectX && !dx_)
+    dx_ = std::make_unique<TLectureDirectX>(voie_, voies_, tuiles_, modules_.DirectX,
+                                            delaisViewer_.DelaisLectureDX);
   bool encore = true;
   voies_.SousVerrou(voie_, [&](TVoie& v) { encore = v.LectureActive != 0 && v.Comparaison == 0; });
   if (!unePicture && !encore) {
@@ -510,8 +517,9 @@ ThMagnetoVoie::Etape ThMagnetoVoie::Recupere(Minute& m) {
   if (m.mode == ModeMinute::Fichier && !m.change) return Etape::Suite;
   if (m.mode == ModeMinute::Blocs) cleTrouvee_ = false;
   TIssueFichier issue;
-  RecupereFichier(m.chemin, m.mode == ModeMinute::Blocs ? kFichierInfo : kFichierVideo, voie_,
-                  m.hote, m.port, 0, issue);
+  RecupereFichier(delaisViewer_, sites_, m.chemin,
+                  m.mode == ModeMinute::Blocs ? kFichierInfo : kFichierVideo, voie_, m.hote, m.port,
+                  0, issue);
   ++fichiersDemandes_;
   // The recorder answers again: the display timer waits for this tile's minute once more.
   if (issue.Complet) NoteInjoignable(false);

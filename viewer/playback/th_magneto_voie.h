@@ -1,7 +1,7 @@
 // Video playback of one tile (channels 0..15): ThMagnetoVoie plays the recording of the
 // tile's camera at the shared playback cursor.
 //
-// The playback panel sets the cursor and the speed (LectureMagneto, site_model.h) and the
+// The playback panel sets the cursor and the speed (TLectureMagneto, site_model.h) and the
 // channel's flags (LectureActive, LecturePause, PasSuivant and DureePas...); the thread does
 // the rest: for each minute it gets the camera's video minute file from disk (local reading),
 // as one whole file from the recorder (whole-minute transfer, into ".\magneto_video_<n>.tmp")
@@ -52,6 +52,7 @@ class QImage;
 class TImageTuile;
 class TJeuVoies;
 class TLectureDirectX;
+struct TTuiles;
 struct TAttentesLecture;
 
 // The viewer-wide values the thread reads, through the reader of its modules (the start-up
@@ -101,9 +102,12 @@ class ThMagnetoVoie : public plat::Thread {
   // A still picture whose minute the recorder could not give is asked this many times.
   static constexpr int kEssaisImageFixe = 4;
 
-  // voies: the channel set whose record voie the thread plays; lecture: the playback cursor and
-  // speed the panel sets (the start-up's JeuVoies and LectureMagneto).
+  // voies: the channel set whose record voie the thread plays (and whose buffer and flags get
+  // its pictures); lecture: the playback cursor and speed the panel sets; tuiles: the tile set
+  // holding the accelerated display's controls; sites, delaisViewer: the site model and the
+  // wait tables of the file transfers (the start-up hands the process's own).
   ThMagnetoVoie(bool suspendu, int voie, TJeuVoies& voies, TLectureMagneto& lecture,
+                TTuiles& tuiles, const TModeleSites& sites, const TDelaisViewer& delaisViewer,
                 TModulesMagnetoVoie modules,
                 const DelaisMagnetoVoie& delais = DelaisViewer.DelaisMagnetoVoieDefaut);
   ~ThMagnetoVoie() override;
@@ -234,6 +238,9 @@ class ThMagnetoVoie : public plat::Thread {
   const int voie_;
   TJeuVoies& voies_;
   TLectureMagneto& lecture_;
+  TTuiles& tuiles_;
+  const TModeleSites& sites_;
+  const TDelaisViewer& delaisViewer_;
   const DelaisMagnetoVoie delais_;
   const TModulesMagnetoVoie modules_;
   std::int32_t codecOuvert_ = -1;

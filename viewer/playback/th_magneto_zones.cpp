@@ -169,7 +169,7 @@ ThMagnetoVoie::Etape ThMagnetoVoie::RecupereZones(Minute& m) {
   m.aOuvrir = plat::paths::Local(stockage::CopieTemporaireVideo(voie_));
   if (!m.change) return Etape::Suite;
   TIssueFichier issue;
-  RecupereFichier(m.chemin, kFichierVideo, voie_, m.hote, m.port, 0, issue);
+  RecupereFichier(delaisViewer_, sites_, m.chemin, kFichierVideo, voie_, m.hote, m.port, 0, issue);
   ++fichiersDemandes_;
   if (issue.Complet) {
     NoteInjoignable(false);

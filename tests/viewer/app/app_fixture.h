@@ -195,7 +195,7 @@ class ViewerAppTest : public ::testing::Test {
     DelaisViewer.DelaisLecteur.AttenteReglage = 0;
     CodeFin = -1;
   }
-  void TearDown() override { FermeVerrous(); }
+  void TearDown() override { FermeVerrous(JeuVoies); }
 
   // The modules the test's main window is made with (it keeps a reference to them).
   TModulesFenetrePrincipale modules_ = ModulesFenetreSeule();

@@ -96,8 +96,9 @@ class Claviers : public viewer_app_test::ViewerAppTest {
     LibereGlobal();
   }
   ThMagnetoAXC& Lance(int v) {
-    threads_.push_back(std::unique_ptr<ThMagnetoAXC>(plat::NewThread<ThMagnetoAXC>(
-        false, v, JeuVoies, LectureMagneto, Environnement, DelaisMagnetoAXC{0, 1, 20, 1, 10, 5})));
+    threads_.push_back(std::unique_ptr<ThMagnetoAXC>(
+        plat::NewThread<ThMagnetoAXC>(false, v, JeuVoies, LectureMagneto, ModeleSites, DelaisViewer,
+                                      Environnement, DelaisMagnetoAXC{0, 1, 20, 1, 10, 5})));
     return *threads_.back();
   }
   // A keypad minute file of the store, on this machine's disk.

@@ -336,7 +336,7 @@ TEST(TalkBack, SendsTheHeadThenTheCapturedSoundUntilSwitchedOff) {
   EXPECT_TRUE(testing_support::WaitUntil([&] { return camera.Closed(); }));
   EXPECT_TRUE(testing_support::WaitUntil([] { return CaptureAudio.Active == 0; }));
   th.reset();
-  FermeVerrous();
+  FermeVerrous(JeuVoies);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(Evenements, ZoneDatagramsMarkTheirTile) {
   Mosaique(2);
   Lie(0, 12, "Quai", "10.0.0.5");
   Lie(1, 12, "Quai", "10.0.0.6");
-  UDPAlDataAvailable("MVT;12;", "10.0.0.5", ModulesAlarmesZonesViewer());
+  UDPAlDataAvailable(JeuVoies, ModeleSites, "MVT;12;", "10.0.0.5", ModulesAlarmesZonesViewer());
   EXPECT_FALSE(ComposantTuile<QLabel>(*fenetre_, "NoAlarme", 0)->isHidden());
   EXPECT_EQ(CouleurTitre(0), LookViewer.LookCouleurAlarme);
   // Another recorder's camera of that id.

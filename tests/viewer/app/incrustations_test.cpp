@@ -153,7 +153,7 @@ TEST_F(Incrustations, MeasureWindowsLieOverTheBottomThirdOfTheirTile) {
   // The family's windows, made by the start-up's creator.
   inst_.WriteFile("DONNEES/mesures_v1.dat", sites_test::OctetsAcces(1, "Compteur", {9}));
   InstalleIncrustationsViewer(JeuVoies, LectureMagneto, EnvironnementLectureParDefaut);
-  ChargeIncrustations(CreeFenetresIncrustation);
+  ChargeIncrustations(ModeleSites, CreeFenetresIncrustation);
   ASSERT_EQ(EtatIncrustations.IncrustMES, 1);
   EtatIncrustations.CamerasAvecMES = 1;
   ASSERT_NE(FenetresLecture.FenetresMesures[32], nullptr);

@@ -54,7 +54,7 @@ class MenuParler : public ::testing::Test {
   }
   void TearDown() override {
     for (int v = 0; v < kNbVoies; ++v) JeuVoies[v].NomCamera[0] = '\0';
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
   }
 
   // A camera record of that label, whose model is that line of the catalogue.

@@ -144,7 +144,7 @@ class DemarrageMessages : public viewer_app_test::ViewerAppTest {
  protected:
   void SetUp() override {
     ViewerAppTest::SetUp();
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
     InstalleFabriquesViewer();
     // The program's modules, without the session ones (not installed here); DirectX mode
     // only spares the frame buffers here: no check of the machine's OpenGL.
@@ -188,7 +188,7 @@ TEST_F(DemarrageMessages, EventsFromAnotherProgramChangeTheAlarmListAndTheTiles)
   ModeleSites.ConnexionAnonyme = 1;
   TVueModeleSites vue;
   f.LieModeleSites(vue);
-  ChargeModeleSites(vue, 1, st::ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue, 1, st::ResolveurTest);
   ASSERT_EQ(ModeleSites.NbCamerasSites, 4);
   f.setAttribute(Qt::WA_DontShowOnScreen);
   f.show();

@@ -61,7 +61,7 @@ class WindowConfigTest : public viewer_app_test::ViewerAppTest {
         RechargementDe(*LecteurPrincipale).UDPConfigDataAvailable(d, e);
     };
     modules_.ReceptionAlarmes = [this](const std::string& d, const std::string& e) {
-      UDPAlDataAvailable(d, e, zones_);
+      UDPAlDataAvailable(JeuVoies, ModeleSites, d, e, zones_);
     };
   }
   void TearDown() override {

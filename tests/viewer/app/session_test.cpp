@@ -224,7 +224,7 @@ class ZoneLoginTest : public SessionTest {
           "accueil;127.0.0.1;6000;%d;CAM%d;2;1;0;0;0;c:\\v;%d;0;0;0;0;%d;\r\n", i, i, 100 + i, i);
     }
     inst_.WriteFile("zones.ini", zones);
-    LitZones();
+    LitZones(ModeleSites);
     ASSERT_EQ(ModeleSites.NbZones, 5);
   }
   void TearDown() override {
@@ -254,12 +254,12 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   plat::DestroyForm(d);
   // Live: the allowed cameras only; playback is allowed too.
   TVueModeleSites vue;
-  ChargeModeleSites(vue, 1, ResolveurAdresseSysteme);
+  ChargeModeleSites(ModeleSites, vue, 1, ResolveurAdresseSysteme);
   std::vector<std::string> noms;
   for (int i = 0; i < ModeleSites.NbCamerasSites; ++i)
     noms.push_back(ModeleSites.CamerasSites[i].Nom);
   EXPECT_EQ(noms, (std::vector<std::string>{"CAM1", "CAM2", "CAM4"}));
-  ChargeModeleSites(vue, 0, ResolveurAdresseSysteme);
+  ChargeModeleSites(ModeleSites, vue, 0, ResolveurAdresseSysteme);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 3);
 
   // Rights without live view: no camera in the live tree.
@@ -267,9 +267,9 @@ TEST_F(ZoneLoginTest, RightPasswordGivesTheRightsAndTheSiteModelFollowsThem) {
   d = Dialogue("paul", "x");
   d->Identifie();
   ASSERT_EQ(Session.IdentificationReussie, 1);
-  ChargeModeleSites(vue, 1, ResolveurAdresseSysteme);
+  ChargeModeleSites(ModeleSites, vue, 1, ResolveurAdresseSysteme);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
-  ChargeModeleSites(vue, 0, ResolveurAdresseSysteme);
+  ChargeModeleSites(ModeleSites, vue, 0, ResolveurAdresseSysteme);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 5);
   plat::DestroyForm(d);
 }

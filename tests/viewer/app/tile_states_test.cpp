@@ -90,7 +90,7 @@ class EtatsTuiles : public ::testing::Test {
     for (auto& v : JeuVoies) v.TamponImage = v.ImageDirect = nullptr;
     JeuVoies.InitialiseVoies();
     ModeleSites.NbTuiles = 0;
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
   }
 
   // A picture of one colour at a path of the installation.

@@ -83,7 +83,7 @@ class StartOrderTest : public viewer_app_test::ViewerAppTest {
 
   void SetUp() override {
     viewer_app_test::ViewerAppTest::SetUp();
-    FermeVerrous();  // the start-up makes its own
+    FermeVerrous(JeuVoies);  // the start-up makes its own
     EnregistreFaux(std::make_integer_sequence<int, kNbTypesThreadViewer>{});
     EnregistreCreateurFenetre(TFenetreDemarrage::Vignette, [] { Note("fenetre Vignette"); });
     EnregistreCreateurFenetre(TFenetreDemarrage::RechercheMagneto,
@@ -217,7 +217,7 @@ class RealStartTest : public viewer_app_test::ViewerAppTest {
  protected:
   void SetUp() override {
     viewer_app_test::ViewerAppTest::SetUp();
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
     InstalleFabriquesViewer();
     // The program's modules, without the session ones (not installed here); DirectX mode
     // only spares the frame buffers here: no check of the machine's OpenGL.

@@ -94,7 +94,7 @@ class Arbre : public viewer_events_test::FenetreEvenementsTest {
     ModeleSites.ConnexionAnonyme = 1;
     TVueModeleSites vue;
     fenetre_->LieModeleSites(vue);
-    ChargeModeleSites(vue, 1, st::ResolveurTest);
+    ChargeModeleSites(ModeleSites, vue, 1, st::ResolveurTest);
     ASSERT_EQ(ModeleSites.NbCamerasSites, 2);
     ASSERT_EQ(ModeleSites.NbEcrans, 1);
     ASSERT_EQ(ModeleSites.NbPlansVisu, 1);

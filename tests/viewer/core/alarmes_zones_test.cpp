@@ -31,7 +31,7 @@ class ZoneAlarmTest : public ::testing::Test {
     CopieTexte(ModeleSites.CamerasSites[1].Hote, "10.0.0.6");
   }
   void Recoit(const std::string& texte, const std::string& de = "10.0.0.5") {
-    UDPAlDataAvailable(texte, de, modules_);
+    UDPAlDataAvailable(JeuVoies, ModeleSites, texte, de, modules_);
   }
   std::vector<int> marques_;
   const TModulesAlarmesZones modules_{

@@ -25,7 +25,7 @@ class EvenementsVoies : public ::testing::Test {
     // A first release records the state the channels start from.
     for (int n = 0; n < kNbVoies; ++n) Touche(n, [](TVoie&) {});
   }
-  void TearDown() override { FermeVerrous(); }
+  void TearDown() override { FermeVerrous(JeuVoies); }
 
   template <class F>
   static void Touche(int voie, F f) {

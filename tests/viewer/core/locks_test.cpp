@@ -50,7 +50,7 @@ class LocksTest : public ::testing::Test {
     ASSERT_TRUE(CreeVerrouParler());
   }
   void TearDown() override {
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
     LogActifRedirorurazur = false;
     fs::current_path(ancien_);
     // The waits back as the process had them.
@@ -234,7 +234,7 @@ TEST_F(LocksTest, ReleaseByAThreadThatDoesNotHoldTheLockLeavesItHeld) {
 }
 
 TEST_F(LocksTest, ClosedLocksAreFailures) {
-  FermeVerrous();
+  FermeVerrous(JeuVoies);
   EXPECT_FALSE(JeuVoies.VerrouCree(5));
   EXPECT_EQ(JeuVoies.Verrou(5), -1);
   EXPECT_EQ(VerrouJournal(), -1);

@@ -57,7 +57,7 @@ TEST_F(Incrustations, FamilyChoiceOnASingleRecorder) {
       std::filesystem::remove(inst_.Data(nom));
       if (!octets.empty()) Donnees(nom, octets);
     }
-    ChargeIncrustations(&Enregistre);
+    ChargeIncrustations(ModeleSites, &Enregistre);
     EXPECT_EQ(Famille(), c.famille) << c.famille;
     EXPECT_EQ(ModeleSites.NbSites, 1);
   }
@@ -65,25 +65,25 @@ TEST_F(Incrustations, FamilyChoiceOnASingleRecorder) {
 
 TEST_F(Incrustations, WindowsOfTheFamilyAndTheExtraPictureWindows) {
   Donnees("caisses_v1.dat", kLeo);
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::Caisses, 32},
                                   {TFenetresIncrustation::MultiVue, 16}}));
   creations.clear();
   Donnees("caisses_v1.dat", kOmc);
   EtatIncrustations.ModeDirectX = 1;
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::CaissesOMC, 32}}));
   creations.clear();
   std::filesystem::remove(inst_.Data("caisses_v1.dat"));
   Donnees("acces_v1.dat", kAcces);
   EtatIncrustations.ModeDirectX = 0;
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16},
                                   {TFenetresIncrustation::Claviers, 32}}));
   creations.clear();
   std::filesystem::remove(inst_.Data("acces_v1.dat"));
   Donnees("mesures_v1.dat", kAcces);
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16},
                                   {TFenetresIncrustation::Mesures, 32}}));
 }
@@ -93,14 +93,14 @@ TEST_F(Incrustations, ZonesModeHasNoFamilyButReadsTheZones) {
   ASSERT_TRUE(ModeleSites.AlloueZones());
   Donnees("caisses_v1.dat", kLeo);
   inst_.WriteFile("zones.ini", "ZONES\n10.9.9.9\n");
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(Famille(), "");
   EXPECT_STREQ(ModeleSites.AdresseServeurDroits, "10.9.9.9");
   EXPECT_EQ(creations, (Creations{{TFenetresIncrustation::MultiVue, 16}}));
   BlocLEO bloc;
   std::int32_t omc = 7;
   bloc.Nb = 3;
-  LitCaissesCamera(1, bloc, 0, omc);
+  LitCaissesCamera(ModeleSites, 1, bloc, 0, omc);
   EXPECT_EQ(bloc.Nb, 0);
   EXPECT_EQ(omc, 0);
 }
@@ -110,26 +110,26 @@ TEST_F(Incrustations, MultiSiteFamilyFromAnySiteRegistersButKeypadsFromTheMainFo
   Donnees("sites.ini", "2\nA\n10.0.0.1\n6000\nB\n10.0.0.2\n6000\n");
   Donnees("A/caisses_v1.dat", kOmc);
   Donnees("B/caisses_v1.dat", kOmc + kLeo);
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(ModeleSites.NbSites, 2);
   EXPECT_EQ(Famille(), "LEO");
 
   std::filesystem::remove(inst_.Data("B/caisses_v1.dat"));
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(Famille(), "OMC");
 
   std::filesystem::remove(inst_.Data("A/caisses_v1.dat"));
   Donnees("A/acces_v1.dat", OctetsAcces(1, "Porte A", {4}));
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(Famille(), "");  // a site's own keypads do not decide the family...
   BlocAXC bloc;
-  LitAccesCamera(4, bloc, 0);  // ...but name that site's cameras
+  LitAccesCamera(ModeleSites, 4, bloc, 0);  // ...but name that site's cameras
   ASSERT_EQ(bloc.Nb, 1);
   EXPECT_STREQ(bloc.Acces[0].Libelle, "Porte A");
-  LitAccesCamera(4, bloc, 1);
+  LitAccesCamera(ModeleSites, 4, bloc, 1);
   EXPECT_EQ(bloc.Nb, 0);
   Donnees("acces_v1.dat", kAcces);
-  ChargeIncrustations(&Enregistre);
+  ChargeIncrustations(ModeleSites, &Enregistre);
   EXPECT_EQ(Famille(), "AXC");
 }
 
@@ -143,7 +143,7 @@ TEST_F(SitesTest, RegistersNamingACamera) {
   Donnees("caisses_v1.dat", Concat(caisses));
   BlocLEO bloc;
   std::int32_t omc = -1;
-  LitCaissesCamera(5, bloc, 0, omc);
+  LitCaissesCamera(ModeleSites, 5, bloc, 0, omc);
   ASSERT_EQ(bloc.Nb, 5);  // the first five of seven
   EXPECT_EQ(bloc.Caisses[0].CodeCaisse, 101);
   EXPECT_STREQ(bloc.Caisses[0].LibelleCaisse, "Caisse 1");
@@ -156,7 +156,7 @@ TEST_F(SitesTest, RegistersNamingACamera) {
 
   Donnees("caisses_v1.dat", Concat({OctetsCaisse(1, "Registre OMC", 77, 1, {5}),
                                     OctetsCaisse(2, "Autre modele", 78, 3, {5})}));
-  LitCaissesCamera(5, bloc, 0, omc);
+  LitCaissesCamera(ModeleSites, 5, bloc, 0, omc);
   EXPECT_EQ(bloc.Nb, 0);
   EXPECT_STREQ(bloc.Caisses[0].LibelleCaisse, "Registre OMC");
   EXPECT_EQ(omc, 77);
@@ -166,11 +166,11 @@ TEST_F(SitesTest, RegistersNamingACamera) {
   Bytes faux(kTailleCaisse);
   faux.U32(4, 1).Text(8, "Faux").I32(73, 1000).U32(77 + 4 * 12, 5);
   Donnees("caisses_v1.dat", faux.str());
-  LitCaissesCamera(5, bloc, 0, omc);
+  LitCaissesCamera(ModeleSites, 5, bloc, 0, omc);
   EXPECT_EQ(bloc.Nb, 0);
   std::filesystem::remove(inst_.Data("caisses_v1.dat"));
   bloc.Nb = 2;
-  LitCaissesCamera(5, bloc, 0, omc);
+  LitCaissesCamera(ModeleSites, 5, bloc, 0, omc);
   EXPECT_EQ(bloc.Nb, 0);
 }
 
@@ -180,22 +180,22 @@ TEST_F(SitesTest, AccessControlsAndMeasuringPointsNamingACamera) {
   acces.push_back(kAcces.substr(0, 10));
   Donnees("acces_v1.dat", Concat(acces));
   BlocAXC bloc;
-  LitAccesCamera(5, bloc, 0);
+  LitAccesCamera(ModeleSites, 5, bloc, 0);
   ASSERT_EQ(bloc.Nb, 5);
   EXPECT_STREQ(bloc.Acces[4].Libelle, "Acces 5");
   EXPECT_EQ(EtatIncrustations.CamerasAvecAXC, 1);
-  LitAccesCamera(6, bloc, 0);
+  LitAccesCamera(ModeleSites, 6, bloc, 0);
   EXPECT_EQ(bloc.Nb, 0);
 
   std::int32_t nb = 9;
-  LitMesuresCamera(5, nb, 0);
+  LitMesuresCamera(ModeleSites, 5, nb, 0);
   EXPECT_EQ(nb, 0);  // no file
   Donnees("mesures_v1.dat", Concat({OctetsAcces(1, "M1", {3}), OctetsAcces(2, "M2", {4, 5}),
                                     OctetsAcces(3, "M3", {5})}));
-  LitMesuresCamera(5, nb, 0);
+  LitMesuresCamera(ModeleSites, 5, nb, 0);
   EXPECT_EQ(nb, 1);
   EXPECT_EQ(EtatIncrustations.CamerasAvecMES, 1);
-  LitMesuresCamera(6, nb, 0);
+  LitMesuresCamera(ModeleSites, 6, nb, 0);
   EXPECT_EQ(nb, 0);
 }
 

@@ -77,7 +77,7 @@ TEST_F(UnEnregistreur, LiveModelHoldsTheAllowedActiveCamerasOnChannels) {
             {7, true, true, true, true},
             {8, true, true, true, true},
             {9, true, true, false, false}});
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
 
   ASSERT_EQ(NomsCameras(), (Noms{"Entree", "Parking"}));
   const TCameraSite& e = ModeleSites.CamerasSites[0];
@@ -123,7 +123,7 @@ TEST_F(UnEnregistreur, LiveModelHoldsTheAllowedActiveCamerasOnChannels) {
 
 TEST_F(UnEnregistreur, PlaybackTakesInactiveCamerasWithThePlaybackRight) {
   Connecte({{5, true, false}, {7, true, true}, {8, true, true}, {9, false, true}});
-  ChargeModeleSites(vue_, 0, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 0, ResolveurTest);
   EXPECT_EQ(NomsCameras(), (Noms{"Parking", "Inactive"}));
   EXPECT_EQ(ModeleSites.CamerasSites[1].VoieEnregistreur, 4);
   EXPECT_EQ(Racines(tree_), (Noms{kCameras, "Plans"}));
@@ -131,7 +131,7 @@ TEST_F(UnEnregistreur, PlaybackTakesInactiveCamerasWithThePlaybackRight) {
 
 TEST_F(UnEnregistreur, AnAnonymousConnectionSeesEveryCameraWithItsOwnFlags) {
   ModeleSites.ConnexionAnonyme = 1;
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
   ASSERT_EQ(NomsCameras(), (Noms{"Entree", "Parking"}));
   EXPECT_EQ(ModeleSites.CamerasSites[0].PtzAutorise, 1);
   EXPECT_EQ(ModeleSites.CamerasSites[0].SonDisponible, 1);
@@ -139,10 +139,10 @@ TEST_F(UnEnregistreur, AnAnonymousConnectionSeesEveryCameraWithItsOwnFlags) {
 
 TEST_F(UnEnregistreur, NobodyWithoutRightsSeesNothingAndARebuildForgetsThePreviousModel) {
   ModeleSites.ConnexionAnonyme = 1;
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
   ASSERT_EQ(ModeleSites.NbCamerasSites, 2);
   Connecte({});
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
   EXPECT_EQ(tree_.topLevelItem(1)->childCount(), 0);
   EXPECT_EQ(tree_.topLevelItemCount(), 3);
@@ -151,7 +151,7 @@ TEST_F(UnEnregistreur, NobodyWithoutRightsSeesNothingAndARebuildForgetsThePrevio
 TEST_F(UnEnregistreur, AnUnresolvedRecorderAddressIsKeptAsWritten) {
   Donnees("enregistreurs_v1.dat", OctetsEnregistreur(1, "inconnu.invalid", {5}, 6000));
   ModeleSites.ConnexionAnonyme = 1;
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
   ASSERT_EQ(ModeleSites.NbCamerasSites, 1);
   EXPECT_STREQ(ModeleSites.CamerasSites[0].Hote, "inconnu.invalid");
 }
@@ -160,7 +160,7 @@ TEST_F(UnEnregistreur, MissingFilesGiveEmptyBranchesWithoutMessages) {
   std::filesystem::remove(inst_.Data("enregistreurs_v1.dat"));
   ModeleSites.ConnexionAnonyme = 1;
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, {{"Hall", 5, {{1, 5, 0}}}}));
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
   EXPECT_EQ(ModeleSites.NbEcrans, 0);  // no recorder file: no screen
   ASSERT_EQ(Racines(tree_), (Noms{kEcrans, kCameras, "Plans"}));
@@ -177,7 +177,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
                       4, {{"Hall", 5, {{1, 5, 0}, {1, 7, 0}}},
                           {"Mix", 2, {{0, 5, 0}, {1, 8, 0}, {1, 9, 3}, {99, 7, 0}, {1, 5, 0}}},
                           {"Grand", 14, {}}})}));
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
 
   ASSERT_EQ(ModeleSites.NbEcrans, 3);
   EXPECT_EQ(ModeleSites.DebutEcransSite[0], 0);
@@ -223,7 +223,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
   EXPECT_EQ(Image(ecrans->child(2)), 20);
 
   // Playback mode builds no screen.
-  ChargeModeleSites(vue_, 0, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 0, ResolveurTest);
   EXPECT_EQ(ModeleSites.NbEcrans, 0);
   EXPECT_EQ(Racines(tree_), (Noms{kCameras, "Plans"}));
 }
@@ -231,7 +231,7 @@ TEST_F(UnEnregistreur, PredefinedScreensFillTheirCells) {
 TEST_F(UnEnregistreur, ScreenCellsNeedTheLiveRight) {
   Connecte({{5, false, true}});
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, {{"Hall", 5, {{1, 5, 0}}}}));
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
   ASSERT_EQ(ModeleSites.NbEcrans, 1);
   EXPECT_STREQ(ModeleSites.Ecrans[0].Cameras[0].Nom, "");
 }
@@ -256,7 +256,7 @@ TEST_F(UnEnregistreur, MapsKeepAllowedIconsDevicesAndButtons) {
   Plan nav{.id = 9, .libelle = "Etage", .image = "etage.png"};
   nav.boutons = {{.cible = 1, .genre = 1}};
   Donnees("plans_v1.dat", Concat({OctetsPlan(rez), OctetsPlan(deserte), OctetsPlan(nav)}));
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
 
   ASSERT_EQ(ModeleSites.NbPlansVisu, 2);
   const TPlanVisu& p = ModeleSites.Plans[0];
@@ -307,7 +307,7 @@ TEST_F(UnEnregistreur, WithoutDeviceFileMapsGetNoDeviceIconsNorButtons) {
   rez.cameras = {{.id = 7}};
   rez.boutons = {{.cible = 9, .genre = 1}};
   Donnees("plans_v1.dat", Concat({OctetsPlan(nav), OctetsPlan(rez)}));
-  ChargeModeleSites(vue_, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue_, 1, ResolveurTest);
   ASSERT_EQ(ModeleSites.NbPlansVisu, 1);
   EXPECT_STREQ(ModeleSites.Plans[0].Nom, "Rez");
   EXPECT_EQ(ModeleSites.Plans[0].NbLiens, 0);
@@ -331,7 +331,7 @@ TEST_F(SitesTest, TablesStopAtTheirLimits) {
   Donnees("monitorings_v1.dat", OctetsMonitoring(1, ecrans, 150));
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
-  ChargeModeleSites(vue, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue, 1, ResolveurTest);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 2000);
   EXPECT_EQ(ModeleSites.CamerasSites[1999].VoieEnregistreur, 2000);
   EXPECT_EQ(tree.topLevelItem(1)->childCount(), 2000);
@@ -363,7 +363,7 @@ class Multisite : public SitesTest {
     // Site ".." would be the installation folder itself.
     inst_.WriteFile("enregistreurs_v1.dat", OctetsEnregistreur(1, "1.1.1.1", {1}, 6000));
     inst_.WriteFile("cameras_v1.dat", OctetsCamera({.id = 1, .libelle = "Evadee"}));
-    LitSites();
+    LitSites(ModeleSites);
   }
 };
 
@@ -371,7 +371,7 @@ TEST_F(Multisite, EachSiteGivesItsCamerasWithTheSiteAddressAndItsRecorderPort) {
   ModeleSites.ConnexionAnonyme = 1;
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
-  ChargeModeleSites(vue, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue, 1, ResolveurTest);
 
   ASSERT_EQ(NomsCameras(), (Noms{"N1", "N2", "S1"}));
   EXPECT_STREQ(ModeleSites.CamerasSites[0].Hote, "10.0.0.1");
@@ -407,20 +407,21 @@ TEST_F(Multisite, EachSiteGivesItsCamerasWithTheSiteAddressAndItsRecorderPort) {
 
 TEST_F(Multisite, ButtonCaptionsLookThroughEverySite) {
   ModeleSites.Plans[0].Liens[0] = TBoutonPlan{1, "", 0, 1, ""};
-  LibelleBoutonPlan(0, 0);
+  LibelleBoutonPlan(ModeleSites, 0, 0);
   EXPECT_STREQ(ModeleSites.Plans[0].Liens[0].Libelle, "PlanSud");
   ModeleSites.Plans[0].Liens[1] = TBoutonPlan{2, "", 2, 2, ""};
-  LibelleBoutonPlan(0, 1);
+  LibelleBoutonPlan(ModeleSites, 0, 1);
   EXPECT_STREQ(ModeleSites.Plans[0].Liens[1].Libelle, "N2 (Preset 2)");
   ModeleSites.ModeZones = 1;
-  LibelleBoutonPlan(0, 1);
+  LibelleBoutonPlan(ModeleSites, 0, 1);
   EXPECT_STREQ(ModeleSites.Plans[0].Liens[1].Libelle, "");
 }
 
 TEST_F(Multisite, SiteFilePathsRefuseUnsafeNames) {
-  EXPECT_EQ(CheminFichierSite(0, "cameras_v1.dat"), Dossiers.RepDonnees + "/Nord/cameras_v1.dat");
-  EXPECT_EQ(CheminFichierSite(2, "cameras_v1.dat"), "");
-  EXPECT_EQ(CheminFichierSite(3, "cameras_v1.dat"), "");  // beyond ModeleSites.NbSites
+  EXPECT_EQ(CheminFichierSite(ModeleSites, 0, "cameras_v1.dat"),
+            Dossiers.RepDonnees + "/Nord/cameras_v1.dat");
+  EXPECT_EQ(CheminFichierSite(ModeleSites, 2, "cameras_v1.dat"), "");
+  EXPECT_EQ(CheminFichierSite(ModeleSites, 3, "cameras_v1.dat"), "");  // beyond ModeleSites.NbSites
   for (const char* nom : {"", ".", "..", "a/b", "a\\b", "..\\..", "x\ny"}) {
     EXPECT_FALSE(NomSiteValide(nom)) << nom;
   }
@@ -430,11 +431,11 @@ TEST_F(Multisite, SiteFilePathsRefuseUnsafeNames) {
 
 TEST_F(SitesTest, WithoutSiteListTheMultiSiteTreeIsEmpty) {
   ModeleSites.ModeMulti = 1;
-  LitSites();
+  LitSites(ModeleSites);
   EXPECT_EQ(ModeleSites.NbSites, 0);
   QTreeWidget tree;
   TVueModeleSites vue{&tree};
-  ChargeModeleSites(vue, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue, 1, ResolveurTest);
   EXPECT_EQ(tree.topLevelItemCount(), 0);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
 }
@@ -461,7 +462,7 @@ TEST_F(SitesTest, SiteListReading) {
   };
   for (const auto& c : cas) {
     Donnees("sites.ini", c.contenu);
-    LitSites();
+    LitSites(ModeleSites);
     EXPECT_EQ(ModeleSites.NbSites, c.nbSites) << c.contenu;
     for (std::size_t s = 0; s < c.noms.size(); ++s) {
       EXPECT_EQ(std::string(ModeleSites.NomsSites[s]), c.noms[s]) << c.contenu;
@@ -495,7 +496,7 @@ class MultiZones : public SitesTest {
                                      "Court;10.0.0.5;7001;1;C;0;1;0;0;0;R;5;a;b;c;d;\r\n" +
                                      LigneZone("Hors", "10.0.0.6", 0, "H0", 0, 1, 1) +
                                      LigneZone("Hors", "10.0.0.6", 51, "H51", 0, 1, 2));
-    LitZones();
+    LitZones(ModeleSites);
     ModeleSites.DroitLiveZones = 1;
     ModeleSites.AutorisationsZones[0] = 1;
     ModeleSites.AutorisationsZones[1] = 1;
@@ -527,7 +528,7 @@ TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
   QTreeWidget tree;
   QLabel label;
   TVueModeleSites vue{&tree, &label};
-  ChargeModeleSites(vue, 1, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue, 1, ResolveurTest);
 
   // A2 is inactive, B1 and the "Hors" zones lack their rights.
   ASSERT_EQ(NomsCameras(), (Noms{"A1", "G1"}));
@@ -552,10 +553,10 @@ TEST_F(MultiZones, GroupsFollowConsecutiveAddressesAndHideEmptyOnes) {
 
   // Playback: the inactive camera enters with the playback right.
   ModeleSites.DroitMagnetoZones = 1;
-  ChargeModeleSites(vue, 0, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue, 0, ResolveurTest);
   EXPECT_EQ(NomsCameras(), (Noms{"A1", "A2", "G1"}));
   ModeleSites.DroitMagnetoZones = 0;
-  ChargeModeleSites(vue, 0, ResolveurTest);
+  ChargeModeleSites(ModeleSites, vue, 0, ResolveurTest);
   EXPECT_EQ(ModeleSites.NbCamerasSites, 0);
   EXPECT_EQ(tree.topLevelItemCount(), 0);
 }
@@ -565,13 +566,13 @@ TEST_F(SitesTest, ZoneFileHeaderMustHoldTwoCharacters) {
   ASSERT_TRUE(ModeleSites.AlloueZones());
   const std::string ligne = LigneZone("Z", "10.0.0.1", 1, "C", 0, 1, 1);
   inst_.WriteFile("zones.ini", "\n10.9.9.9\n" + ligne);
-  LitZones();
+  LitZones(ModeleSites);
   EXPECT_EQ(ModeleSites.NbZones, 0);
   inst_.WriteFile("zones.ini", "X\n" + ligne + ligne);
-  LitZones();
+  LitZones(ModeleSites);
   EXPECT_EQ(ModeleSites.NbZones, 2);  // line 2 is also a zone line when it has the fields
   ModeleSites.LibereZones();
-  LitZones();  // no table: nothing read, no crash
+  LitZones(ModeleSites);  // no table: nothing read, no crash
   EXPECT_EQ(ModeleSites.NbZones, 0);
 }
 

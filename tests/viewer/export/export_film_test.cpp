@@ -23,6 +23,8 @@
 #include "tests/support/bytes.h"
 #include "tests/support/console_file.h"
 #include "tests/support/installation.h"
+#include "viewer/core/delais_viewer.h"
+#include "viewer/core/site_model.h"
 #include "viewer/export/export_film.h"
 #include "viewer/playback/query_client.h"
 
@@ -140,7 +142,7 @@ TEST_F(Export, FilmSetFromTheRecorderHoldsTheMinutesAndItsSideFiles) {
   d.Avance = [&] { ++pas; };
   const std::string film = inst.Path("sortie/film.264");
   fs::create_directories(inst.Path("sortie"));
-  ASSERT_EQ(ExporteFilm(d, film), kExportOk);
+  ASSERT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, film), kExportOk);
   const peers::RecordedStream& s = FluxDe(0);
   const std::string principal = testing_support::ReadAll(film);
   ASSERT_EQ(principal.size(), 8 + 2 * s.bytes.size());
@@ -194,7 +196,7 @@ TEST_F(Export, LocalMeasuresTicketsAndAMinuteWithoutPicturesFollowTheFilmClock) 
   d.MinuteFin = 2;
   d.Mesures = true;
   d.Camera.LienMesures = 1;
-  ASSERT_EQ(ExporteFilm(d, inst.Path("m.264")), kExportOk);
+  ASSERT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, inst.Path("m.264")), kExportOk);
   const std::string principal = testing_support::ReadAll(inst.Path("m.264"));
   EXPECT_EQ(principal, video(1200, "AAAABBBB").replace(4, 4, testing_support::Bytes(4).U32(0, 120'000).str()));
   // Minute 0 adds no time: minute 1's lines begin at 0.
@@ -203,7 +205,7 @@ TEST_F(Export, LocalMeasuresTicketsAndAMinuteWithoutPicturesFollowTheFilmClock) 
 
   d.Camera.LienMesures = 0;
   d.Camera.LienCaisses = 1;
-  ASSERT_EQ(ExporteFilm(d, inst.Path("t.264")), kExportOk);
+  ASSERT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, inst.Path("t.264")), kExportOk);
   EXPECT_EQ(testing_support::ReadAll(inst.Path("t.msr")),
             "60500;2;Bienvenue;\r\n60500;3;  ;\r\n"
             "61000;5;L1;\r\n61000;6;L2;\r\n"
@@ -218,12 +220,12 @@ TEST_F(Export, AFilmWithoutPicturesOrAFailedWriteLeavesTheOldFileWhole) {
   // The end before the start: no picture, reported as such.
   d.MinuteDeb = 3;
   d.MinuteFin = 1;
-  EXPECT_EQ(ExporteFilm(d, film), kExportVide);
+  EXPECT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, film), kExportVide);
   // A minute the recorder does not have.
   d.HeureDeb = d.HeureFin = 3;
   d.MinuteDeb = d.MinuteFin = 0;
-  EXPECT_EQ(ExporteFilm(d, film), kExportVide);
-  EXPECT_EQ(ExporteAVI(d, inst.Path("film.avi")), kExportVide);
+  EXPECT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, film), kExportVide);
+  EXPECT_EQ(ExporteAVI(DelaisViewer, ModeleSites, d, inst.Path("film.avi")), kExportVide);
   EXPECT_FALSE(fs::exists(inst.Path("film.avi")));
 
   // A disk that fills up while the film is written (a file size limit, read locally so that
@@ -240,7 +242,7 @@ TEST_F(Export, AFilmWithoutPicturesOrAFailedWriteLeavesTheOldFileWhole) {
   struct rlimit limite = ancienne;
   limite.rlim_cur = FluxDe(0).bytes.size() + 1000;  // the film's second minute does not fit
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limite), 0);
-  const int r = ExporteFilm(d, film);
+  const int r = ExporteFilm(DelaisViewer, ModeleSites, d, film);
   ::setrlimit(RLIMIT_FSIZE, &ancienne);
   ::signal(SIGXFSZ, ancienSignal);
   EXPECT_EQ(r, kExportEchec);
@@ -265,7 +267,7 @@ TEST_F(Export, AviOfEachCodecIsReadWholeByFfprobeAndFfmpegWithItsKeyPicturesFlag
     d.SecondeFin = 5;
     d.Audio = camera == 0;  // with sound: whole minutes
     const std::string avi = inst.Path("film" + std::to_string(camera) + ".avi");
-    ASSERT_EQ(ExporteAVI(d, avi), kExportOk);
+    ASSERT_EQ(ExporteAVI(DelaisViewer, ModeleSites, d, avi), kExportOk);
     std::string erreurs;
     EXPECT_EQ(Outil({KP_FFPROBE, "-v", "error", avi}, erreurs, inst.Dir()), 0);
     EXPECT_EQ(erreurs, "");
@@ -295,7 +297,7 @@ TEST_F(Export, StopEndsTheAviShortButPlayable) {
     if (++pas == 8) arret = true;  // after the counting passes, within the first minute
   };
   const std::string avi = inst.Path("court.avi");
-  ASSERT_EQ(ExporteAVI(d, avi), kExportRaccourci);
+  ASSERT_EQ(ExporteAVI(DelaisViewer, ModeleSites, d, avi), kExportRaccourci);
   EXPECT_GT(DrapeauxVideo(testing_support::ReadAll(avi)).size(), 0u);
 }
 
@@ -303,7 +305,7 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
   TDemandeExport d = Demande(1);
   d.MinuteDeb = d.MinuteFin = 0;
   std::string absent;
-  EXPECT_EQ(ExporteWMV(d, inst.Path("a b.wmv"), &absent), -1);
+  EXPECT_EQ(ExporteWMV(DelaisViewer, ModeleSites, d, inst.Path("a b.wmv"), &absent), -1);
   EXPECT_EQ(absent, inst.Dir() + "mencoder");
   EXPECT_FALSE(fs::exists(inst.Path("film.mp4")));
   // A stand-in encoder: writes its arguments and the stream size, then its output, and fails.
@@ -316,7 +318,7 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
     ::chmod(inst.Path("mencoder").c_str(), 0755);
   };
   encodeur(3);
-  EXPECT_EQ(ExporteWMV(d, inst.Path("a b.wmv"), &absent), 3);
+  EXPECT_EQ(ExporteWMV(DelaisViewer, ModeleSites, d, inst.Path("a b.wmv"), &absent), 3);
   EXPECT_EQ(testing_support::ReadAll(inst.Path("a b.wmv")), "ANCIEN");
   const std::string args = testing_support::ReadAll(inst.Path("args.txt"));
   const std::string sortie = args.substr(3, args.find('\n', 3) - 3);
@@ -328,7 +330,7 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
   EXPECT_GT(std::stoi(testing_support::ReadAll(inst.Path("taille.txt"))), 1000);
   // Succeeding, it gives the file.
   encodeur(0);
-  EXPECT_EQ(ExporteWMV(d, inst.Path("a b.wmv"), &absent), 0);
+  EXPECT_EQ(ExporteWMV(DelaisViewer, ModeleSites, d, inst.Path("a b.wmv"), &absent), 0);
   EXPECT_EQ(testing_support::ReadAll(inst.Path("a b.wmv")), "WMV\n");
   EXPECT_FALSE(fs::exists(inst.Path("film.mp4")));
   // What the encoder prints goes into the viewer's general log (written in DEBUG mode), none
@@ -340,7 +342,7 @@ TEST_F(Export, WmvRunsTheOutsideEncoderWithThePathAsOneArgument) {
   ModeDebugLogs = true;
   testing_support::ConsoleFile console(inst.Path("console.txt"));
   ASSERT_TRUE(console.ok());
-  const int code = ExporteWMV(d, inst.Path("a b.wmv"), &absent);
+  const int code = ExporteWMV(DelaisViewer, ModeleSites, d, inst.Path("a b.wmv"), &absent);
   const std::string imprime = console.Restore();
   ModeDebugLogs = false;
   EXPECT_EQ(code, 0);
@@ -390,7 +392,7 @@ TEST_F(Export, DataThatStopsComingFailsTheExportAndNamesWhatIsMissing) {
     coupe = k.coupe;
     d.Audio = k.audio;
     TDonneesManquantes manque;
-    EXPECT_EQ(ExporteFilm(d, film, nullptr, &manque), kExportIncomplet);
+    EXPECT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, film, nullptr, &manque), kExportIncomplet);
     EXPECT_NEAR(manque.Depuis, k.depuis, 1e-6);
     EXPECT_NEAR(manque.Jusqua, jour_ + 10.0 / 24 + 3 * minute, 1e-6);
     EXPECT_EQ(TexteDonneesManquantes(manque), k.texte);
@@ -398,7 +400,8 @@ TEST_F(Export, DataThatStopsComingFailsTheExportAndNamesWhatIsMissing) {
     EXPECT_FALSE(fs::exists(inst.Path("film.hrd")));
     EXPECT_FALSE(fs::exists(inst.Path("film.pcm")));
     manque = {};
-    EXPECT_EQ(ExporteAVI(d, inst.Path("film.avi"), &manque), kExportIncomplet);
+    EXPECT_EQ(ExporteAVI(DelaisViewer, ModeleSites, d, inst.Path("film.avi"), &manque),
+              kExportIncomplet);
     EXPECT_EQ(TexteDonneesManquantes(manque), k.texte);
     EXPECT_FALSE(fs::exists(inst.Path("film.avi")));
     EXPECT_EQ(Provisoires(inst.Dir()), 0);
@@ -408,17 +411,18 @@ TEST_F(Export, DataThatStopsComingFailsTheExportAndNamesWhatIsMissing) {
   d.Audio = false;
   peer.SetRefuse(true);
   TDonneesManquantes manque;
-  EXPECT_EQ(ExporteFilm(d, film, nullptr, &manque), kExportIncomplet);
+  EXPECT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, film, nullptr, &manque), kExportIncomplet);
   EXPECT_EQ(TexteDonneesManquantes(manque), "les images de 10:00 \xE0 10:03");
   std::string absent;
-  EXPECT_EQ(ExporteWMV(d, inst.Path("film.wmv"), &absent, &manque), kExportIncomplet);
+  EXPECT_EQ(ExporteWMV(DelaisViewer, ModeleSites, d, inst.Path("film.wmv"), &absent, &manque),
+            kExportIncomplet);
   EXPECT_TRUE(absent.empty());
   EXPECT_FALSE(fs::exists(inst.Path("film.h264")));
   EXPECT_FALSE(fs::exists(inst.Path("film.wmv")));
   peer.SetRefuse(false);
   // Back, it gives the whole film; a minute it has no file for (10:05) adds nothing.
   d.MinuteFin = 5;
-  EXPECT_EQ(ExporteFilm(d, film, nullptr, &manque), kExportOk);
+  EXPECT_EQ(ExporteFilm(DelaisViewer, ModeleSites, d, film, nullptr, &manque), kExportOk);
   EXPECT_EQ(Le32(testing_support::ReadAll(film), 0), 5 * FluxDe(0).frames);
 }
 

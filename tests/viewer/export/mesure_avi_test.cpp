@@ -11,6 +11,8 @@
 #include "platform/datetime/datetime.h"
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
+#include "viewer/core/delais_viewer.h"
+#include "viewer/core/site_model.h"
 #include "viewer/export/export_film.h"
 
 namespace {
@@ -99,7 +101,7 @@ class MesureAvi : public ::testing::Test {
 
 TEST_F(MesureAvi, MinutesCutAtTheSecondsCountTheirShareAndTheFirstPictureThatDecodesGivesTheSize) {
   TMesureAvi m;
-  ASSERT_EQ(MesureVideoAvi(d, Minutes(), 0, image.data(), m), kExportOk);
+  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, Minutes(), 0, image.data(), m), kExportOk);
   EXPECT_FALSE(m.son);
   // 10:00 from second 15: 45 s and 1,125 of its pictures; 10:03 up to second 45 of its 30 s:
   // 15 s and half its pictures. 10:01 (missing) and 10:02 (no pictures) add nothing.
@@ -112,7 +114,8 @@ TEST_F(MesureAvi, MinutesCutAtTheSecondsCountTheirShareAndTheFirstPictureThatDec
   EXPECT_EQ(CadenceAvi(m), 23'750);
   // 10:00 alone, first and last minute (seconds 15 to 45): half its pictures, none that
   // decodes, so no size and no AVI.
-  ASSERT_EQ(MesureVideoAvi(d, {Minutes()[0]}, 0, image.data(), m), kExportOk);
+  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, {Minutes()[0]}, 0, image.data(), m),
+            kExportOk);
   EXPECT_DOUBLE_EQ(m.T, 30'000);
   EXPECT_DOUBLE_EQ(m.N, 750);
   EXPECT_EQ(m.W, 0);
@@ -122,14 +125,15 @@ TEST_F(MesureAvi, MinutesCutAtTheSecondsCountTheirShareAndTheFirstPictureThatDec
 TEST_F(MesureAvi, WithSoundTheMinutesAreWholeAndTheDurationIsTheSounds) {
   d.Audio = true;
   TMesureAvi m;
-  ASSERT_EQ(MesureVideoAvi(d, Minutes(), 8'000 * 150, image.data(), m), kExportOk);
+  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, Minutes(), 8'000 * 150, image.data(), m),
+            kExportOk);
   EXPECT_TRUE(m.son);
   EXPECT_DOUBLE_EQ(m.T, 150'000);
   EXPECT_DOUBLE_EQ(m.N, 1500 + 600);
   EXPECT_EQ(m.W, 64);
   EXPECT_EQ(CadenceAvi(m), 14'000);
   // No sound file held anything: the durations of the minutes, whole.
-  ASSERT_EQ(MesureVideoAvi(d, Minutes(), 0, image.data(), m), kExportOk);
+  ASSERT_EQ(MesureVideoAvi(DelaisViewer, ModeleSites, d, Minutes(), 0, image.data(), m), kExportOk);
   EXPECT_FALSE(m.son);
   EXPECT_DOUBLE_EQ(m.T, 60'000 + 30'000);
 }

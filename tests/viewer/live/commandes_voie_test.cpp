@@ -17,7 +17,7 @@ class FileSorties : public ::testing::Test {
     for (TVoie& v : JeuVoies) v.IdCamera = -1;
     ModeleSites.NbTuiles = 9;
   }
-  void TearDown() override { FermeVerrous(); }
+  void TearDown() override { FermeVerrous(JeuVoies); }
 };
 
 TEST_F(FileSorties, ChannelChoiceByKindCameraAndLayout) {

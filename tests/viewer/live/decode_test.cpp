@@ -209,7 +209,7 @@ class Decodage : public ::testing::Test {
     // The thresholds back at the viewer's own (the decision cases read them).
     ChargeDirect.SeuilsDelestageDirect = SeuilsDelestage{};
     ChargeDirect.ChargeCpuProcessus = 0;
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
     ASSERT_EQ(chdir(ancien_), 0);
   }
 

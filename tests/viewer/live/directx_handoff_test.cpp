@@ -101,7 +101,7 @@ class RemiseDirectX : public ::testing::Test {
     ThreadsDirect.ThTransport[kVoie] = nullptr;
     DelaisViewer.DelaisControleDirectX = DelaisDirectX{};
     LogActifRedirorurazur = false;
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
     ASSERT_EQ(chdir(ancien_), 0);
   }
 

@@ -37,7 +37,7 @@ class Son : public ::testing::Test {
   void TearDown() override {
     th_.reset();
     JeuVoies[3].TamponSon = nullptr;
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
   }
   void Remplit(std::int32_t n, std::uint8_t depuis = 0) {
     for (std::int32_t i = 0; i < n; ++i)

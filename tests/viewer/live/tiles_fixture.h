@@ -117,7 +117,7 @@ class TuilesTest : public ::testing::Test {
     DelaisViewer.DelaisMosaiqueViewer = DelaisMosaique{0, 0, 0, 0, 0, 0, 0};
     Tuiles = TTuiles{};
   }
-  void TearDown() override { FermeVerrous(); }
+  void TearDown() override { FermeVerrous(JeuVoies); }
 
   // A camera of the site model.
   static TCameraSite& Camera(int id, const char* nom, const char* site = "",

@@ -121,7 +121,7 @@ class FenetreLive : public ::testing::Test {
     threads_.clear();
     delete fenetre_;
     fenetre_ = nullptr;
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
     ModeleSites.ConnexionAnonyme = 0;
   }
 

@@ -55,7 +55,7 @@ class Transport : public ::testing::Test {
   }
   void TearDown() override {
     thread.reset();
-    FermeVerrous();
+    FermeVerrous(JeuVoies);
   }
   // cond under the channel lock of the test's set (voie >= 0), or as it is (voie < 0).
   std::function<bool()> SousVerrouVoie(const std::function<bool()>& cond, int voie) {

@@ -19,6 +19,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/overlay_data.h"
@@ -76,15 +77,16 @@ std::string Lignes(const plat::Memo* m) {
 
 class Caisses : public ::testing::Test {
  protected:
+  // The owners the threads and windows are handed: the test's own.
+  testing_support::HarnaisThreads harnais;
   void SetUp() override {
-    for (int v = 0; v < kNbVoies; ++v) ASSERT_TRUE(JeuVoies.CreeVerrou(v));
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
+    harnais.Voies().InitialiseVoies();
     ArretGeneral = 0;
     Dossiers.RepDonnees = inst_.Path("DONNEES");
     EnregistreMessagesFenetre();
     racine_ = inst_.Path("rec");
-    ModeleSites.NbTuiles = 4;
+    harnais.Sites().NbTuiles = 4;
     Curseur(10, 0, 0);
   }
   void TearDown() override {
@@ -93,26 +95,26 @@ class Caisses : public ::testing::Test {
     for (auto& f : FenetresLecture.FenetresOMC) delete f;
     FenetresLecture = TFenetresLecture{};
     TableLeo.NbEntreesLeo = 0;
-    FermeVerrous();
+    FermeVerrous(harnais.Voies());
   }
   void Curseur(int h, int m, int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    CopieTexte(LectureMagneto.CurseurMagneto.Date, kJour);
-    LectureMagneto.CurseurMagneto.Heure = h;
-    LectureMagneto.CurseurMagneto.Minute = m;
-    LectureMagneto.CurseurMagneto.Seconde = s;
+    CopieTexte(harnais.Lecture().CurseurMagneto.Date, kJour);
+    harnais.Lecture().CurseurMagneto.Heure = h;
+    harnais.Lecture().CurseurMagneto.Minute = m;
+    harnais.Lecture().CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
   void Seconde(int s) {
     ASSERT_EQ(VerrouGlobal(), 0);
-    LectureMagneto.CurseurMagneto.Seconde = s;
+    harnais.Lecture().CurseurMagneto.Seconde = s;
     LibereGlobal();
   }
   template <class F>
   void Voie(int n, F f) {
-    ASSERT_EQ(JeuVoies.Verrou(n), 0);
-    f(JeuVoies[n]);
-    JeuVoies.Libere(n);
+    ASSERT_EQ(harnais.Voies().Verrou(n), 0);
+    f(harnais.Voies()[n]);
+    harnais.Voies().Libere(n);
   }
   // Tile n plays a camera with these LEO registers.
   void JoueLEO(int n, std::initializer_list<int> registres) {
@@ -132,7 +134,8 @@ class Caisses : public ::testing::Test {
   // waits).
   template <class T, class... A>
   T* Lance(int tuile, const A&... a) {
-    auto* t = plat::NewThread<T>(false, tuile, JeuVoies, LectureMagneto, Locale, a...);
+    auto* t = plat::NewThread<T>(false, tuile, harnais.Voies(), harnais.Lecture(), harnais.Sites(),
+                                 harnais.Delais(), Locale, a...);
     threads_.emplace_back(t);
     return t;
   }
@@ -433,7 +436,7 @@ std::string ProprietesAMain(int left, int top, int mode) {
 }
 
 TEST_F(Caisses, OmcPropertiesFileRoundTripsThroughTheWindowAndTheDialog) {
-  CreeFenetresOMC(nullptr, HorlogeSecondesOMC);
+  CreeFenetresOMC(harnais.Voies(), harnais.Sites(), nullptr, HorlogeSecondesOMC);
   TDCaissesOMC* f = FenetresLecture.FenetresOMC[3];
   const std::string octets = ProprietesAMain(33, 44, kModeManuel);
   testing_support::WriteAll(plat::paths::Local(FichierProprietesCaisseOMC(3)), octets);
@@ -614,7 +617,7 @@ TEST_F(Caisses, AnOmcSequenceNumberDrawnTwiceInARowIsDrawnAgain) {
 
 TEST_F(Caisses, OmcWindowDrawsHeaderDetailAndFooterAndHidesAfterItsDisplayTime) {
   static std::int64_t secondes = 1000;
-  CreeFenetresOMC(nullptr, [] { return secondes; });
+  CreeFenetresOMC(harnais.Voies(), harnais.Sites(), nullptr, [] { return secondes; });
   TDCaissesOMC* f = FenetresLecture.FenetresOMC[2];
   testing_support::WriteAll(plat::paths::Local(FichierProprietesCaisseOMC(2)),
                             ProprietesAMain(0, 0, kModeAutomatique));

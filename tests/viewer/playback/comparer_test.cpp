@@ -110,7 +110,7 @@ class Comparer : public ::testing::Test {
     for (auto*& i : images_) delete i;
     EtatComparaison = TEtatComparaison{};
     voies_[0].TamponImage = voies_[0].ImageDirect = nullptr;
-    FermeVerrous();
+    FermeVerrous(voies_);
   }
   template <class F>
   void Voie(F f) {

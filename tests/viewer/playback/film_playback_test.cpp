@@ -13,6 +13,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/window_messages.h"
@@ -36,23 +37,29 @@ EnvironnementLecture EnvFilm() {
 
 bool Attend(const std::function<bool()>& pred) { return testing_support::WaitWithEvents(pred); }
 
+// The owners the threads are handed: the tests' own.
+testing_support::HarnaisThreads& Harnais() {
+  static testing_support::HarnaisThreads harnais;
+  return harnais;
+}
+
 template <class F>
 auto SousVerrou(F f) {
-  EXPECT_EQ(JeuVoies.Verrou(0), 0);
-  auto r = f(JeuVoies[0]);
-  JeuVoies.Libere(0);
+  EXPECT_EQ(Harnais().Voies().Verrou(0), 0);
+  auto r = f(Harnais().Voies()[0]);
+  Harnais().Voies().Libere(0);
   return r;
 }
 
 class Film : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(JeuVoies.CreeVerrou(0));
+    Harnais().CreeVerrous();
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
+    Harnais().Voies().InitialiseVoies();
     ArretGeneral = 0;
     son_.reset(new std::uint8_t[kTailleTamponSon]);
-    TVoie& v = JeuVoies[0];
+    TVoie& v = Harnais().Voies()[0];
     v.TamponSon = son_.get();
     v.Comparaison = 1;
     v.LectureActive = 1;
@@ -63,8 +70,8 @@ class Film : public ::testing::Test {
   }
   void TearDown() override {
     threads_.clear();
-    JeuVoies[0].TamponSon = nullptr;
-    FermeVerrous();
+    Harnais().Voies()[0].TamponSon = nullptr;
+    FermeVerrous(Harnais().Voies());
   }
   TempInstallation dossier_;
   std::unique_ptr<std::uint8_t[]> son_;
@@ -77,8 +84,9 @@ TEST_F(Film, SoundStartsAtTheFilmSecondAndComesInTwoSecondPieces) {
   dossier_.WriteFile("film.pcm", pcm);
   SecondeTest = 2;  // byte 16,000
   SousVerrou([](TVoie& v) { return v.SonDisponible = v.SonActif = 1; });
-  threads_.emplace_back(plat::NewThread<ThMagnetoSon>(false, 0, JeuVoies, LectureMagneto, EnvFilm,
-                                                      DelaisMagnetoSon{0, 1, 1, 1}));
+  threads_.emplace_back(plat::NewThread<ThMagnetoSon>(
+      false, 0, Harnais().Voies(), Harnais().Lecture(), Harnais().Sites(), Harnais().Delais(),
+      EnvFilm, DelaisMagnetoSon{0, 1, 1, 1}));
   for (std::size_t debut : {16'000u, 32'000u}) {
     ASSERT_TRUE(Attend([] { return SousVerrou([](TVoie& v) { return v.RemplissageSon; }) > 0; }));
     SousVerrou([&](TVoie& v) {
@@ -129,12 +137,13 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
                      "99999999;1;fin;\r\n");
   SecondeTest = 1;  // the line at 500 ms is before the start second
   SousVerrou([](TVoie& v) { return v.NbMesures = 1; });
-  auto* fenetre = plat::NewForm<TDMesures>(nullptr, HorlogeDepuisDemarrage);
+  auto* fenetre = plat::NewForm<TDMesures>(nullptr, Harnais().Voies(), HorlogeDepuisDemarrage);
   fenetre->SetIndex(1);
   fenetre->SetModeLecteur(true);
   FenetresLecture.FenetresMesures[1] = fenetre;
   threads_.emplace_back(plat::NewThread<ThMagnetoMesures>(
-      false, 0, JeuVoies, LectureMagneto, EnvFilm, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
+      false, 0, Harnais().Voies(), Harnais().Lecture(), Harnais().Sites(), Harnais().Delais(),
+      EnvFilm, DelaisMagnetoMesures{0, 1, 1, 1, 0}));
   // 1,500 ms not reached at second 1.
   EXPECT_TRUE(testing_support::NeverWithinWithEvents(
       std::chrono::milliseconds(50), [&] { return fenetre->Memo2->LineCount() != 0; }));
@@ -151,7 +160,7 @@ TEST_F(Film, MeasureLinesReachTheWindowInStepWithTheFilm) {
 
 TEST_F(Film, WindowLoadsAPlaybackFileAndClearsOnValueZero) {
   static std::int64_t horloge = 1000;
-  auto* fenetre = plat::NewForm<TDMesures>(nullptr, [] { return horloge; });
+  auto* fenetre = plat::NewForm<TDMesures>(nullptr, Harnais().Voies(), [] { return horloge; });
   fenetre->SetIndex(1);
   dossier_.WriteFile("DONNEES/mesures_mag_0_7.tmp", "KP9_MESURES;0;5;Cinq;");
   EXPECT_TRUE(fenetre->ApplicationEvents1Message(IdsMessages.OrvaleKp9WM_MAG_MESURES, 0, 7));

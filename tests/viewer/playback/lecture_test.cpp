@@ -6,10 +6,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <memory>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -75,23 +77,17 @@ class Lecture : public ::testing::Test {
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ancien_ = cwd;
     ASSERT_EQ(::chdir(inst.Dir().c_str()), 0);
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
     ArretGeneral = 0;
-    LectureMagneto.VitesseMagneto = 16;
-    std::snprintf(LectureMagneto.CurseurMagneto.Date, sizeof LectureMagneto.CurseurMagneto.Date,
-                  "%s", kJour);
-    LectureMagneto.CurseurMagneto.Heure = 10;
-    LectureMagneto.CurseurMagneto.Minute = 0;
-    LectureMagneto.CurseurMagneto.Seconde = 0;
-    tampon_.resize(kTailleTamponImage);
-    Sous([&](TVoie& v) {
-      v.TamponImage = v.ImageDirect = tampon_.data();
-      v.EmplacementAffichage = 0;
-      CopieTexte(v.Hote, "127.0.0.1");
-      v.Port = peer.Port();
-    });
+    h.Lecture().VitesseMagneto = 16;
+    std::snprintf(h.Lecture().CurseurMagneto.Date, sizeof h.Lecture().CurseurMagneto.Date, "%s",
+                  kJour);
+    h.Lecture().CurseurMagneto.Heure = 10;
+    h.Lecture().CurseurMagneto.Minute = 0;
+    h.Lecture().CurseurMagneto.Seconde = 0;
+    h.DonneTampon(0);
+    h.Pointe(0, "127.0.0.1", peer.Port());
+    Sous([&](TVoie& v) { v.EmplacementAffichage = 0; });
     {
       std::lock_guard<std::mutex> l(g_envMutex);
       g_env = {};
@@ -103,7 +99,7 @@ class Lecture : public ::testing::Test {
     DelaisMagneto d;
     d.Connexion = d.Flux = d.AttenteFichier = 30'000;
     d.EssaisNormal = 30'000;
-    DelaisViewer.DelaisRequetesMagneto = d;
+    h.Delais().DelaisRequetesMagneto = d;
     delais.Demarrage = 0;
     delais.Decodeur = 1;
     delais.FinLecture = 1;
@@ -112,43 +108,30 @@ class Lecture : public ::testing::Test {
     lecture_ = std::make_unique<peers::RecorderPlayback>(peer, peers::DefaultRecordedDay(kJour),
                                                          *Flux());
     // The tile's display: takes every published picture.
-    affichage_ = std::thread([this] {
-      while (!fin_) {
-        if (JeuVoies.Verrou(0) == 0) {
-          if (JeuVoies[0].NouvelleImageDirect != 0) {
-            ++affichees_;
-            JeuVoies[0].NouvelleImageDirect = 0;
-          }
-          JeuVoies.Libere(0);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    });
+    h.Affiche(0);
   }
   void TearDown() override {
-    fin_ = true;
-    if (affichage_.joinable()) affichage_.join();
+    h.ArreteAffichage();
     thread_.reset();
     reduit_.reset();
     ThreadsLecture.ThRecup[0] = nullptr;
     recup_.reset();
     lecture_.reset();
-    DelaisViewer.DelaisRequetesMagneto = DelaisMagneto{};
     if (!ancien_.empty()) ::chdir(ancien_.c_str());
-    FermeVerrous();
+    FermeVerrous(h.Voies());
   }
   template <class F>
   void Sous(F f) {
-    ASSERT_EQ(JeuVoies.Verrou(0), 0);
-    f(JeuVoies[0]);
-    JeuVoies.Libere(0);
+    ASSERT_EQ(h.Voies().Verrou(0), 0);
+    f(h.Voies()[0]);
+    h.Voies().Libere(0);
   }
   template <class T>
   T Lit(T TVoie::*champ) {
     T r{};
-    if (JeuVoies.Verrou(0) == 0) {
-      r = JeuVoies[0].*champ;
-      JeuVoies.Libere(0);
+    if (h.Voies().Verrou(0) == 0) {
+      r = h.Voies()[0].*champ;
+      h.Voies().Libere(0);
     }
     return r;
   }
@@ -184,11 +167,11 @@ class Lecture : public ::testing::Test {
       // A loaded machine can hold the simulated recorder back for seconds: a block is given
       // up only after a long silence, so that no transfer fails for it.
       d.SilenceMax = 400;
-      recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, JeuVoies, LitEnvRequetes, d));
+      recup_.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, h.Voies(), LitEnvRequetes, d));
       ThreadsLecture.ThRecup[0] = recup_.get();
     }
-    thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, JeuVoies, LectureMagneto,
-                                                 ModulesMagneto(), delais));
+    thread_.reset(plat::NewThread<ThMagnetoVoie>(false, 0, h.Voies(), h.Lecture(), h.JeuTuiles(),
+                                                 h.Sites(), h.Delais(), ModulesMagneto(), delais));
   }
   void Joue(bool actif) {
     Sous([&](TVoie& v) { v.LectureActive = actif ? 1 : 0; });
@@ -216,12 +199,14 @@ class Lecture : public ::testing::Test {
   std::atomic<int> demandesFichier_{0};
   void MinuteSuivante() {
     ASSERT_EQ(VerrouGlobal(), 0);
-    ++LectureMagneto.CurseurMagneto.Minute;
-    LectureMagneto.CurseurMagneto.Seconde = 0;
+    ++h.Lecture().CurseurMagneto.Minute;
+    h.Lecture().CurseurMagneto.Seconde = 0;
     LibereGlobal();
     Sous([](TVoie& v) { v.MinuteTerminee = 0; });
   }
 
+  // The owners the threads are handed: the test's own, never the process's.
+  testing_support::HarnaisThreads h;
   testing_support::TempInstallation inst;
   peers::RecorderPeer peer;
   std::unique_ptr<peers::RecorderPlayback> lecture_;
@@ -229,13 +214,9 @@ class Lecture : public ::testing::Test {
   std::unique_ptr<ThMagnetoVoie> thread_;
   std::unique_ptr<ThRecupMagnetoADSL> recup_;
   std::unique_ptr<TH_MagnetoADSLReduit> reduit_;
-  std::atomic<int> affichees_{0};
   int reposRecup = 5;  // the block fetcher's idle wait
 
  private:
-  std::vector<std::uint8_t> tampon_;
-  std::thread affichage_;
-  std::atomic<bool> fin_{false};
   std::string ancien_;
 };
 
@@ -250,7 +231,7 @@ TEST_F(Lecture, RemoteMinutesComeInBlocksAndFollowEachOtherWhenTheDisplayGivesTh
   ASSERT_EQ(blocs.size(), 2u);  // the file's two blocks, nothing after its end
   EXPECT_EQ(blocs[1], "MAGNETO;FIC_BLOC;" + chemin + ";1;");
   EXPECT_EQ(thread_->ImagesMontrees(), 600);  // every picture decoded, the last one too
-  EXPECT_GT(affichees_.load(), 0);
+  EXPECT_GT(h.ImagesAffichees(), 0);
   EXPECT_NEAR(Lit(&TVoie::PositionMinute), 100.0, 0.2);
   // The tile holds its last picture until the next minute is given.
   EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
@@ -263,6 +244,40 @@ TEST_F(Lecture, RemoteMinutesComeInBlocksAndFollowEachOtherWhenTheDisplayGivesTh
   EXPECT_EQ(thread_->MinutesJouees(), 2);
 }
 
+// A playback thread plays on the channel set it is handed, and on no other: its pictures are
+// decoded into that set's channel buffer and published to that set's tile, while the
+// process's own set (its lock made and a buffer given, as the start-up leaves them) is never
+// written.
+TEST_F(Lecture, AThreadHandedAChannelSetPublishesItsPicturesThereAndLeavesTheProcesssSetAlone) {
+  ASSERT_TRUE(JeuVoies.CreeVerrou(0));
+  std::vector<std::uint8_t> tamponProcessus(kTailleTamponImage, 0x5A);
+  ASSERT_TRUE(JeuVoies.SousVerrou(0, [&](TVoie& v) {
+    v.TamponImage = v.ImageDirect = tamponProcessus.data();
+    v.EmplacementAffichage = 0;
+  }));
+  std::string processusAvant;
+  JeuVoies.SousVerrou(0, [&](TVoie& v) { processusAvant = EtatGardeVoie(v); });
+  Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
+  Camera(1);  // MPEG-4: decoded into the channel's buffer
+  std::uint8_t* tampon = h.Lit(0, &TVoie::ImageDirect);
+  Demarre();
+  Joue(true);
+  EXPECT_TRUE(WaitUntil([&] { return h.ImagesAffichees() > 0; }));
+  Joue(false);
+  thread_.reset();
+  EXPECT_TRUE(std::any_of(tampon, tampon + 100'000, [](std::uint8_t o) { return o != 0; }));
+  JeuVoies.SousVerrou(0, [&](TVoie& v) {
+    EXPECT_EQ(v.NouvelleImageDirect, 0);
+    EXPECT_EQ(v.NouvelleImageLecture, 0);
+    EXPECT_EQ(EtatGardeVoie(v), processusAvant);
+    InitialiseVoie(v);
+    v.TamponImage = v.ImageDirect = nullptr;
+  });
+  JeuVoies.FermeVerrous();
+  EXPECT_TRUE(std::all_of(tamponProcessus.begin(), tamponProcessus.end(),
+                          [](std::uint8_t o) { return o == 0x5A; }));
+}
+
 // Idle, the tile's playback, block fetcher and sound threads wait for a change of the
 // channel's playback state, however long their idle waits: playback starts at once.
 TEST_F(Lecture, IdleThreadsStartAtOnceWhenPlaybackIsWanted) {
@@ -272,7 +287,7 @@ TEST_F(Lecture, IdleThreadsStartAtOnceWhenPlaybackIsWanted) {
   ds.Demarrage = 0;
   ds.Veille = 3'600'000;
   std::unique_ptr<ThMagnetoSon> son(plat::NewThread<ThMagnetoSon>(
-      false, 0, JeuVoies, LectureMagneto, EnvironnementLectureParDefaut, ds));
+      false, 0, h.Voies(), h.Lecture(), h.Sites(), h.Delais(), EnvironnementLectureParDefaut, ds));
   Camera(0);  // H.264 with sound
   Demarre();
   // Their first looks find nothing to do.
@@ -300,7 +315,7 @@ TEST_F(Lecture, WholeFilesAreFetchedOncePerMinuteAndASecondStartsInsideTheFile) 
   ASSERT_TRUE(WaitUntil([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
   // The same minute from second 30: no new request, and the minute starts half-way.
   ASSERT_EQ(VerrouGlobal(), 0);
-  LectureMagneto.CurseurMagneto.Seconde = 30;
+  h.Lecture().CurseurMagneto.Seconde = 30;
   LibereGlobal();
   Sous([](TVoie& v) { v.MinuteTerminee = 0; });
   const std::int64_t avant = thread_->ImagesMontrees();
@@ -330,7 +345,7 @@ TEST_F(Lecture, AMinutePlayingAfterAFailedTryIsNoLongerFinished) {
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
   PerdPremiereDemandeFichier();
   Camera(1);  // MPEG-4, 300 pictures: a minute at speed 1
-  LectureMagneto.VitesseMagneto = 1;
+  h.Lecture().VitesseMagneto = 1;
   Demarre();
   Joue(true);
   ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() >= 3; }));
@@ -355,7 +370,7 @@ TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsA
   TImageTuile image;
   image.Place(0, 0, 160, 120);
   cibleRecherche_ = &image;
-  LectureMagneto.VitesseMagneto = 1;
+  h.Lecture().VitesseMagneto = 1;
   Demarre();
   Joue(true);
   ASSERT_TRUE(WaitWithEvents([&] { return image.NbChargements() >= 3; }));
@@ -366,7 +381,7 @@ TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsA
   // A minute that the store does not hold.
   ASSERT_TRUE(WaitWithEvents([&] { return Lit(&TVoie::DecodeurLectureOuvert) == 0; }));
   ASSERT_EQ(VerrouGlobal(), 0);
-  LectureMagneto.CurseurMagneto.Heure = 11;
+  h.Lecture().CurseurMagneto.Heure = 11;
   LibereGlobal();
   Sous([](TVoie& v) { v.MinuteTerminee = 0; });
   Joue(true);
@@ -377,7 +392,7 @@ TEST_F(Lecture, LocalMotionJpegIsDrawnIntoTheTargetPictureAndAMissingMinuteEndsA
 TEST_F(Lecture, PausedTilesShowOnePictureForEachStepOfTheirInterval) {
   Environnement([](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = true; });
   Camera(0);  // 100 ms a picture
-  LectureMagneto.VitesseMagneto = 1;
+  h.Lecture().VitesseMagneto = 1;
   Demarre();
   Sous([](TVoie& v) { v.LecturePause = 1; });
   Joue(true);
@@ -406,10 +421,10 @@ TEST_F(Lecture, AStillPictureAtTheCursorIsShownWhileStoppedInEveryTransferMode) 
     Environnement([&](EnvironnementMagnetoVoie& e) { e.TransfertMinuteEntiere = entiere; });
     Camera(0);
     Demarre();
-    const int affichees = affichees_;
+    const int affichees = h.ImagesAffichees();
     Sous([](TVoie& v) { v.DemandeImageFixe = 1; });
     ASSERT_TRUE(WaitUntil([&] { return thread_->ImagesMontrees() == 1; }));
-    EXPECT_TRUE(WaitUntil([&] { return affichees_ > affichees; }));
+    EXPECT_TRUE(WaitUntil([&] { return h.ImagesAffichees() > affichees; }));
     EXPECT_FALSE(Requetes(entiere ? "MAGNETO;FICHIER;" : "MAGNETO;FIC_BLOC;").empty());
     EXPECT_TRUE(testing_support::NeverWithin(std::chrono::milliseconds(100),
                                              [&] { return thread_->ImagesMontrees() != 1; }));
@@ -484,7 +499,7 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   lecture_->SetReducedIntervalMs(15);
   Camera(0);
   ASSERT_EQ(VerrouGlobal(), 0);
-  LectureMagneto.CurseurMagneto.Seconde = 30;
+  h.Lecture().CurseurMagneto.Seconde = 30;
   LibereGlobal();
   DelaisReduit d;
   d.Demarrage = 0;
@@ -492,7 +507,7 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
   d.ApresImage = 1;
   d.ApresSynchro = 1;
   reduit_.reset(plat::NewThread<TH_MagnetoADSLReduit>(
-      false, 0, JeuVoies, LectureMagneto,
+      false, 0, h.Voies(), h.Lecture(),
       TModulesReduit{.Environnement = LitEnvReduit, .AfficheMultiVues = [](int) {}}, d));
   Sous([](TVoie& v) {
     v.LectureActive = 1;
@@ -519,7 +534,7 @@ TEST_F(Lecture, ReducedPlaybackShowsTheSlowLinkPicturesFromTheCursorSecond) {
 TEST_F(Lecture, ABlockMinuteStartsAtTheCursorSecondsPlaceInItsBlock) {
   Camera(0);  // H.264, 600 pictures, two blocks: second 30 lies in the first
   ASSERT_EQ(VerrouGlobal(), 0);
-  LectureMagneto.CurseurMagneto.Seconde = 30;
+  h.Lecture().CurseurMagneto.Seconde = 30;
   LibereGlobal();
   Demarre();
   Joue(true);
@@ -541,9 +556,9 @@ class EtapesLecture : public Lecture {
     if (IsSkipped()) return;
     delais.NouvelEssai = 1;
     delais.EchecMinute = 1;
-    curseur_ = LectureMagneto;
-    joueur_ =
-        std::make_unique<ThMagnetoVoie>(true, 0, JeuVoies, curseur_, ModulesMagneto(), delais);
+    curseur_ = h.Lecture();
+    joueur_ = std::make_unique<ThMagnetoVoie>(true, 0, h.Voies(), curseur_, h.JeuTuiles(),
+                                              h.Sites(), h.Delais(), ModulesMagneto(), delais);
   }
   void TearDown() override {
     joueur_.reset();

@@ -18,6 +18,7 @@
 #include "suite/folders.h"
 #include "tests/support/installation.h"
 #include "tests/support/wait.h"
+#include "tests/viewer/harnais_threads.h"
 #include "viewer/core/channel_set.h"
 #include "viewer/core/locks.h"
 #include "viewer/core/site_model.h"
@@ -104,9 +105,12 @@ class Requetes : public ::testing::Test {
   }
   std::string Lit(const std::string& relatif) { return inst.ReadFile(relatif); }
   std::int32_t Recupere(const std::string& chemin, int genre, int index = 0, int taille = 0) {
-    return RecupereFichier(chemin, genre, index, "127.0.0.1", peer.Port(), taille);
+    return RecupereFichier(DelaisViewer, ModeleSites, chemin, genre, index, "127.0.0.1",
+                           peer.Port(), taille);
   }
-  std::int32_t Ouvre() { return OuvreConnexionMagneto(LitEnv(), "127.0.0.1", peer.Port()); }
+  std::int32_t Ouvre() {
+    return OuvreConnexionMagneto(DelaisViewer, LitEnv(), "127.0.0.1", peer.Port());
+  }
 
   testing_support::TempInstallation inst;
   peers::RecorderPeer peer;
@@ -291,11 +295,11 @@ TEST_F(Requetes, APathInTheRequestNeverNamesTheTemporaryFile) {
 
 TEST_F(Requetes, LoginNotice) {
   peer.SetHandler("INFO_KP9", [](RecorderConnection&, const std::string&) {});
-  EXPECT_EQ(EnvoieInfo("127.0.0.1", peer.Port(), "jdupont", "CNX"), 0);
+  EXPECT_EQ(EnvoieInfo(DelaisViewer, "127.0.0.1", peer.Port(), "jdupont", "CNX"), 0);
   ASSERT_TRUE(peer.WaitForRequests(1));
   EXPECT_EQ(peer.Requests()[0], "INFO_KP9;CNX;jdupont;");
   peer.SetRefuse(true);
-  EXPECT_EQ(EnvoieInfo("127.0.0.1", peer.Port(), "j", "DCNX"), -1);
+  EXPECT_EQ(EnvoieInfo(DelaisViewer, "127.0.0.1", peer.Port(), "j", "DCNX"), -1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,21 +321,21 @@ TEST_F(Requetes, TimeMapQueriesShareOneConnection) {
 
   ASSERT_EQ(Ouvre(), 0);
   EXPECT_TRUE(ConnexionMagnetoOuverte());
-  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 14, 2), 2);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine, kJour, 14, 2), 2);
   std::uint8_t enr[24], evt[24];
-  Etat24Heures(LitEnv(), racine, kJour, 0, enr, evt);
+  Etat24Heures(DelaisViewer, LitEnv(), racine, kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) {
     EXPECT_EQ(enr[h], heures[h] == '1' ? 1 : 0) << h;
     EXPECT_EQ(evt[h], heures[h] == '2' ? 1 : 0) << h;
   }
   std::uint8_t enr60[60], evt60[60];
-  Etat60Minutes(LitEnv(), racine, kJour, 14, 1, 0, enr60, evt60);
+  Etat60Minutes(DelaisViewer, LitEnv(), racine, kJour, 14, 1, 0, enr60, evt60);
   EXPECT_EQ(enr60[0], 1);
   EXPECT_EQ(evt60[30], 1);
   EXPECT_EQ(evt60[59], 1);
   EXPECT_EQ(enr60[1] + evt60[1], 0);
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 14, 7, 2, 1), 3);
-  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 14, 7), 1234);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 14, 7, 2, 1), 3);
+  EXPECT_EQ(DensiteMinute(DelaisViewer, LitEnv(), racine, kJour, 14, 7), 1234);
   EXPECT_EQ(ReponseMagneto(), "1234");
   EXPECT_EQ(peer.Connections(), 1);
   EXPECT_EQ(peer.Requests().size(), 5u);
@@ -367,18 +371,18 @@ TEST_F(Requetes, RepliesCutIntoSegmentsAreReadWholeAndShiftNoLaterReply) {
   for (int tour = 0; tour < 2; ++tour) {
     SCOPED_TRACE(tour);
     std::uint8_t enr[24], evt[24];
-    Etat24Heures(LitEnv(), "R", kJour, 0, enr, evt);
+    Etat24Heures(DelaisViewer, LitEnv(), "R", kJour, 0, enr, evt);
     EXPECT_EQ(enr[4], 1);
     EXPECT_EQ(evt[5], 1);
     EXPECT_EQ(evt[18], 1);
     EXPECT_EQ(enr[23], 1);
     std::uint8_t enr60[60], evt60[60];
-    Etat60Minutes(LitEnv(), "R", kJour, 1, 0, 0, enr60, evt60);
+    Etat60Minutes(DelaisViewer, LitEnv(), "R", kJour, 1, 0, 0, enr60, evt60);
     EXPECT_EQ(evt60[45], 1);
     EXPECT_EQ(enr60[46], 1);
-    EXPECT_EQ(DensiteMinute(LitEnv(), "R", kJour, 1, 2), 1234);
-    EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 2);
-    EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 1);
+    EXPECT_EQ(DensiteMinute(DelaisViewer, LitEnv(), "R", kJour, 1, 2), 1234);
+    EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), "R", kJour, 1, 0), 2);
+    EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), "R", kJour, 1, 2, 0, 0), 1);
   }
   EXPECT_EQ(peer.Connections(), 1);
 }
@@ -397,25 +401,25 @@ TEST_F(Requetes, RepliesOutsideTheirRangeReadAsNothing) {
     SCOPED_TRACE(c.reponse);
     peer.SetQueryReply("MAGNETO;AL_HEURE;R;05-03-2024;1;0;", c.reponse);
     peer.SetQueryReply("MAGNETO;AL_MINUTE;R;05-03-2024;1;2;0;0;", c.reponse);
-    EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), c.heure);
-    EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), c.minute);
+    EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), "R", kJour, 1, 0), c.heure);
+    EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), "R", kJour, 1, 2, 0, 0), c.minute);
   }
   peer.SetQueryReply("MAGNETO;DENS_MINUTE;R;05-03-2024;1;2;", "99999999999");
-  EXPECT_EQ(DensiteMinute(LitEnv(), "R", kJour, 1, 2), INT32_MAX);
+  EXPECT_EQ(DensiteMinute(DelaisViewer, LitEnv(), "R", kJour, 1, 2), INT32_MAX);
 
   // 23 digits set nothing (the reply is not whole: it is waited for until the query gives up);
   // digits other than 1 and 2 set nothing.
   DelaisViewer.DelaisRequetesMagneto.EssaisNormal = 200;
   std::uint8_t enr[24], evt[24];
   peer.SetQueryReply("MAGNETO;AL_24HEURE;R;05-03-2024;0;", std::string(23, '2'));
-  Etat24Heures(LitEnv(), "R", kJour, 0, enr, evt);
+  Etat24Heures(DelaisViewer, LitEnv(), "R", kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) EXPECT_EQ(enr[h] + evt[h], 0);
   peer.SetQueryReply("MAGNETO;AL_24HEURE;R;05-03-2024;0;", std::string(12, '3') + "999999999999");
-  Etat24Heures(LitEnv(), "R", kJour, 0, enr, evt);
+  Etat24Heures(DelaisViewer, LitEnv(), "R", kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) EXPECT_EQ(enr[h] + evt[h], 0);
   std::uint8_t enr60[60], evt60[60];
   peer.SetQueryReply("MAGNETO;AL_60MINUTE;R;05-03-2024;1;0;0;", std::string(59, '1'));
-  Etat60Minutes(LitEnv(), "R", kJour, 1, 0, 0, enr60, evt60);
+  Etat60Minutes(DelaisViewer, LitEnv(), "R", kJour, 1, 0, 0, enr60, evt60);
   for (int m = 0; m < 60; ++m) EXPECT_EQ(enr60[m] + evt60[m], 0);
 }
 
@@ -436,13 +440,13 @@ TEST_F(Requetes, OpenTwiceFailsAndClosesTheFirst) {
   ASSERT_EQ(Ouvre(), -1);
   EXPECT_TRUE(ConnexionMagnetoTenue());
   EXPECT_FALSE(ConnexionMagnetoOuverte());
-  EXPECT_EQ(EchangeMagneto(LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
+  EXPECT_EQ(EchangeMagneto(DelaisViewer, LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
   EXPECT_EQ(Ouvre(), -1);
   EXPECT_FALSE(ConnexionMagnetoTenue());
 
   // Without a connection, every query reads as nothing.
-  EXPECT_EQ(EchangeMagneto(LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
-  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 0);
+  EXPECT_EQ(EchangeMagneto(DelaisViewer, LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), "R", kJour, 1, 0), 0);
 }
 
 TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
@@ -464,11 +468,11 @@ TEST_F(Requetes, UnansweredQueryGivesUpAndALateReplyIsNotTakenForTheNext) {
   DelaisViewer.DelaisRequetesMagneto.EssaisNormal = 20;
   ASSERT_EQ(Ouvre(), 0);
   const auto t0 = Horloge::now();
-  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 0);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), "R", kJour, 1, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);
   abandon = true;
   DelaisViewer.DelaisRequetesMagneto.EssaisNormal = kLongue;
-  EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 1);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), "R", kJour, 1, 2, 0, 0), 1);
   EXPECT_TRUE(Attend([&] { return envoye.load(); }));
   EXPECT_TRUE(ConnexionMagnetoOuverte());
   EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
@@ -483,10 +487,10 @@ TEST_F(Requetes, SlowLinkWaitsLongerButGivesUp) {
   });
   peer.SetHandler("MAGNETO;AL_MINUTE", [](RecorderConnection&, const std::string&) {});
   ASSERT_EQ(Ouvre(), 0);
-  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 1);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), "R", kJour, 1, 0), 1);
   DelaisViewer.DelaisRequetesMagneto.EssaisLent = 3;
   const auto t0 = Horloge::now();
-  EXPECT_EQ(EtatMinute(LitEnv(), "R", kJour, 1, 2, 0, 0), 0);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), "R", kJour, 1, 2, 0, 0), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);  // 3 tries of 20 ms
 }
 
@@ -495,10 +499,10 @@ TEST_F(Requetes, RecorderClosingTheQueryConnectionLeavesItHeldNotOpen) {
   peer.SetHandler("MAGNETO;AL_HEURE",
                   [](RecorderConnection& r, const std::string&) { r.EndConnection(); });
   ASSERT_EQ(Ouvre(), 0);
-  EXPECT_EQ(EchangeMagneto(LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
+  EXPECT_EQ(EchangeMagneto(DelaisViewer, LitEnv(), "MAGNETO;AL_HEURE;R;d;1;0;"), -1);
   EXPECT_TRUE(ConnexionMagnetoTenue());
   EXPECT_FALSE(ConnexionMagnetoOuverte());
-  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 0);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), "R", kJour, 1, 0), 0);
   EXPECT_EQ(peer.Requests().size(), 1u);  // the next query fails at once
   EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
 }
@@ -508,7 +512,7 @@ TEST_F(Requetes, LocalReadingOpensNothing) {
   EXPECT_EQ(Ouvre(), 0);
   EXPECT_FALSE(ConnexionMagnetoTenue());
   EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
-  EXPECT_NE(RecapCRD("MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
+  EXPECT_NE(RecapCRD(DelaisViewer, "MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
   EXPECT_EQ(peer.Connections(), 0);
 }
 
@@ -524,7 +528,9 @@ TEST_F(Requetes, CashRegisterSummaryEndsWhenTheRecorderCloses) {
   inst.WriteFile("recap.tmp", "old");
   DelaisViewer.DelaisRequetesMagneto.AttenteRecapCaisse = kLongue;
   const auto t0 = Horloge::now();
-  EXPECT_EQ(RecapCaisse("Caisse 1", "127.0.0.1", peer.Port(), kJour + 0.75, kJour + 1.2, 7), 0);
+  EXPECT_EQ(
+      RecapCaisse(DelaisViewer, "Caisse 1", "127.0.0.1", peer.Port(), kJour + 0.75, kJour + 1.2, 7),
+      0);
   EXPECT_LT(DepuisMs(t0), kBorne);
   EXPECT_EQ(Lit("recap.tmp"), "ticket 1\r\nticket 2\r\n");
   ASSERT_TRUE(peer.WaitForRequests(1));
@@ -537,13 +543,13 @@ TEST_F(Requetes, KeypadSummaryEndsOnSilence) {
     r.Pause(kLongue);
   });
   const auto t0 = Horloge::now();
-  EXPECT_EQ(RecapAXC("Porte", "127.0.0.1", peer.Port(), kJour, kJour + 2), 0);
+  EXPECT_EQ(RecapAXC(DelaisViewer, "Porte", "127.0.0.1", peer.Port(), kJour, kJour + 2), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);  // the silence ended it
   EXPECT_EQ(Lit("recap.tmp"), "badge;12;\r\n");
   EXPECT_EQ(peer.Requests()[0], "MAGNETO;RECAP_AXC;Porte;45356;45358;");
 
   peer.SetHandler("MAGNETO;RECAP_AXC", [](RecorderConnection&, const std::string&) {});
-  EXPECT_EQ(RecapAXC("Porte", "127.0.0.1", peer.Port(), kJour, kJour), -1);
+  EXPECT_EQ(RecapAXC(DelaisViewer, "Porte", "127.0.0.1", peer.Port(), kJour, kJour), -1);
   EXPECT_EQ(Lit("recap.tmp"), "");
 }
 
@@ -563,18 +569,19 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   });
   peer.SetQueryReply("MAGNETO;AL_HEURE;R;05-03-2024;1;0;", "1");
   ASSERT_EQ(Ouvre(), 0);
-  RecapJournee(LitEnv(), "D:\\rec\\cam1", kJour, 2, "cam1");
+  RecapJournee(DelaisViewer, LitEnv(), "D:\\rec\\cam1", kJour, 2, "cam1");
   EXPECT_EQ(Lit("recap.tmp"), "Le 05/03/2024 \xE0 14H07 : cam1->Mouvement d\xE9tect\xE9\r\n");
 
   DelaisViewer.DelaisRequetesMagneto.AttenteRecapCRD = kLongue;
   const auto t0 = Horloge::now();
-  EXPECT_EQ(RecapCRD("MAGNETO;RECAP_CRD;cam1;05-03-2024;1;2;"), 0);
+  EXPECT_EQ(RecapCRD(DelaisViewer, "MAGNETO;RECAP_CRD;cam1;05-03-2024;1;2;"), 0);
   EXPECT_LT(DepuisMs(t0), kBorne);  // the marker ended it
   EXPECT_EQ(Lit("DONNEES/recap.tmp"), "zone 1;zone 2;");
   DelaisViewer.DelaisRequetesMagneto.AttenteRecapCRD = 1000;
-  EXPECT_EQ(RecapCRD("MAGNETO;RECAP_CRD;cam1;05-03-2024;2;2;"), 0);
+  EXPECT_EQ(RecapCRD(DelaisViewer, "MAGNETO;RECAP_CRD;cam1;05-03-2024;2;2;"), 0);
   EXPECT_EQ(Lit("DONNEES/recap.tmp"), "zone 3;" + kMarqueur);
-  EXPECT_EQ(EtatHeure(LitEnv(), "R", kJour, 1, 0), 1);  // the connection still serves queries
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), "R", kJour, 1, 0),
+            1);  // the connection still serves queries
   EXPECT_EQ(peer.Connections(), 1);
   const std::vector<std::string> r = peer.Requests();
   ASSERT_EQ(r.size(), 4u);
@@ -582,12 +589,12 @@ TEST_F(Requetes, DayEventsAndZoneSummaryOnTheQueryConnection) {
   EXPECT_EQ(FermeConnexionMagneto(LitEnv()), 0);
 
   // Without the connection.
-  EXPECT_EQ(RecapJourneeDistante("MAGNETO;AL_JOURNEE;R;d;0;c;"), -1);
-  EXPECT_NE(RecapCRD("MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
+  EXPECT_EQ(RecapJourneeDistante(DelaisViewer, "MAGNETO;AL_JOURNEE;R;d;0;c;"), -1);
+  EXPECT_NE(RecapCRD(DelaisViewer, "MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
   // Without a data folder the zone summary has nowhere to go.
   ASSERT_EQ(Ouvre(), 0);
   Dossiers.RepDonnees.clear();
-  EXPECT_NE(RecapCRD("MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
+  EXPECT_NE(RecapCRD(DelaisViewer, "MAGNETO;RECAP_CRD;c;d;1;2;"), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -620,47 +627,50 @@ TEST_F(Local, MinuteAndHourStates) {
   Pose(10, 2, ".mvt");
   Pose(10, 3, ".264");
   Pose(10, 4, ".mjp");
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 1, 2, 1), 3);
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 1, 2, 0), 2);
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 2, 2, 1), 2);
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 3, 2, 1), 1);
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 3, 0, 1), 0);  // MPEG-4 looks for ".mp4"
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 10, 4, 9, 1), 1);  // other codecs: ".mjp"
-  EXPECT_EQ(EtatMinute(LitEnv(), racine, kJour, 11, 4, 1, 1), 0);  // no hour folder
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 10, 1, 2, 1), 3);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 10, 1, 2, 0), 2);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 10, 2, 2, 1), 2);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 10, 3, 2, 1), 1);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 10, 3, 0, 1),
+            0);  // MPEG-4 looks for ".mp4"
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 10, 4, 9, 1),
+            1);  // other codecs: ".mjp"
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine, kJour, 11, 4, 1, 1), 0);  // no hour folder
 
   Pose(12, 0, ".mp4");
   Pose(13, 0, ".mjp");
-  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 10, 2), 2);
-  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 12, 0), 1);
-  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 12, 2), 0);
-  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 13, 1), 1);
-  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 13, 9), 0);  // other codecs: nothing, by the hour
-  EXPECT_EQ(EtatHeure(LitEnv(), racine, kJour, 14, 0), 0);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine, kJour, 10, 2), 2);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine, kJour, 12, 0), 1);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine, kJour, 12, 2), 0);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine, kJour, 13, 1), 1);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine, kJour, 13, 9),
+            0);  // other codecs: nothing, by the hour
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine, kJour, 14, 0), 0);
 
   std::uint8_t enr[24], evt[24];
-  Etat24Heures(LitEnv(), racine, kJour, 0, enr, evt);
+  Etat24Heures(DelaisViewer, LitEnv(), racine, kJour, 0, enr, evt);
   for (int h = 0; h < 24; ++h) {
     EXPECT_EQ(evt[h], h == 10 ? 1 : 0) << h;
     EXPECT_EQ(enr[h], h == 12 ? 1 : 0) << h;
   }
   std::uint8_t enr60[60], evt60[60];
-  Etat60Minutes(LitEnv(), racine, kJour, 10, 2, 0, enr60, evt60);
+  Etat60Minutes(DelaisViewer, LitEnv(), racine, kJour, 10, 2, 0, enr60, evt60);
   for (int m = 0; m < 60; ++m) {
     EXPECT_EQ(evt60[m], m == 1 || m == 2 ? 1 : 0) << m;
     EXPECT_EQ(enr60[m], m == 3 ? 1 : 0) << m;
   }
   // A root that climbs out of the store reads as nothing.
-  EXPECT_EQ(EtatHeure(LitEnv(), racine + "\\..\\rec", kJour, 10, 2), 0);
-  EXPECT_EQ(EtatMinute(LitEnv(), racine + "\\..\\rec", kJour, 10, 1, 2, 1), 0);
+  EXPECT_EQ(EtatHeure(DelaisViewer, LitEnv(), racine + "\\..\\rec", kJour, 10, 2), 0);
+  EXPECT_EQ(EtatMinute(DelaisViewer, LitEnv(), racine + "\\..\\rec", kJour, 10, 1, 2, 1), 0);
   EXPECT_EQ(peer.Connections(), 0);
 }
 
 TEST_F(Local, MotionDensityIsTheFileCount) {
   Pose(8, 30, ".mvt", std::string("\x39\x30\x00\x00trailing", 12));  // 12,345
   Pose(8, 31, ".mvt", std::string("\x39\x30\x00", 3));
-  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 8, 30), 12345);
-  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 8, 31), 0);
-  EXPECT_EQ(DensiteMinute(LitEnv(), racine, kJour, 8, 32), 0);
+  EXPECT_EQ(DensiteMinute(DelaisViewer, LitEnv(), racine, kJour, 8, 30), 12345);
+  EXPECT_EQ(DensiteMinute(DelaisViewer, LitEnv(), racine, kJour, 8, 31), 0);
+  EXPECT_EQ(DensiteMinute(DelaisViewer, LitEnv(), racine, kJour, 8, 32), 0);
 }
 
 TEST_F(Local, DayEventsAreWrittenAsLines) {
@@ -669,7 +679,8 @@ TEST_F(Local, DayEventsAreWrittenAsLines) {
   Pose(9, 6, ".264");
   Pose(23, 59, ".mvt");
   inst.WriteFile("recap.tmp", "old");
-  RecapJournee(LitEnv(), racine, kJour + 0.5, 2, std::string("camera-au-nom-tres-long-coupe", 29));
+  RecapJournee(DelaisViewer, LitEnv(), racine, kJour + 0.5, 2,
+               std::string("camera-au-nom-tres-long-coupe", 29));
   EXPECT_EQ(Lit("recap.tmp"),
             "Le 05/03/2024 \xE0 00H00 : camera-au-nom-tres-l->Mouvement d\xE9tect\xE9\r\n"
             "Le 05/03/2024 \xE0 09H05 : camera-au-nom-tres-l->Objet suspect d\xE9tect\xE9\r\n"
@@ -715,10 +726,11 @@ TEST(FinFlux, HeldBytesAndMarkerAcrossReads) {
 
 class Fetcher : public ::testing::Test {
  protected:
+  // The owners the fetcher is handed: the test's own.
+  testing_support::HarnaisThreads h;
   void SetUp() override {
-    for (int n = 0; n < kNbVoies; ++n) ASSERT_TRUE(JeuVoies.CreeVerrou(n));
     ASSERT_TRUE(CreeVerrouGlobal());
-    JeuVoies.InitialiseVoies();
+    h.Voies().InitialiseVoies();
     ArretGeneral = 0;
     ChangeEnv(false, false, false);
     peer.SetPersistent(true);
@@ -746,23 +758,23 @@ class Fetcher : public ::testing::Test {
   void TearDown() override {
     for (auto*& t : ThreadsLecture.ThRecup) t = nullptr;
     fetcher.reset();
-    FermeVerrous();
+    FermeVerrous(h.Voies());
   }
   void Demarre() {
-    fetcher.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, JeuVoies, LitEnv, delais));
+    fetcher.reset(plat::NewThread<ThRecupMagnetoADSL>(false, 0, h.Voies(), LitEnv, delais));
     ThreadsLecture.ThRecup[0] = fetcher.get();
   }
   template <class F>
   void Sous(F f) {
-    ASSERT_EQ(JeuVoies.Verrou(0), 0);
-    f(JeuVoies[0]);
-    JeuVoies.Libere(0);
+    ASSERT_EQ(h.Voies().Verrou(0), 0);
+    f(h.Voies()[0]);
+    h.Voies().Libere(0);
   }
   template <class F>
   auto Fetch(F f) {
-    EXPECT_EQ(JeuVoies.Verrou(0), 0);
+    EXPECT_EQ(h.Voies().Verrou(0), 0);
     auto r = f(*fetcher);
-    JeuVoies.Libere(0);
+    h.Voies().Libere(0);
     return r;
   }
   // The player: takes bytes as they come until the fetcher drops the file.
@@ -986,7 +998,8 @@ TEST_F(Fetcher, StopFlagEndsTheThread) {
 }
 
 TEST(FetcherPrend, TakesFromTheStartAndMovesTheRest) {
-  ThRecupMagnetoADSL t(true, 0, JeuVoies, EnvironnementMagnetoParDefaut);
+  testing_support::HarnaisThreads h;
+  ThRecupMagnetoADSL t(true, 0, h.Voies(), EnvironnementMagnetoParDefaut);
   ASSERT_NE(t.TamponBlocs, nullptr);
   std::memcpy(t.TamponBlocs, "0123456789", 10);
   t.Remplissage = 10;

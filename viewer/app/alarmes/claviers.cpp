@@ -179,7 +179,7 @@ void TDClaviers::AfficheEvenementClavier(bool lecture) {
   if (!e.Trouve || e.Clavier != std::string(NomClavier, strnlen(NomClavier, 20))) return;
   if (lecture) {
     TCurseurMagneto c{};
-    CopieCurseurMagneto(c);
+    CopieCurseurMagneto(LectureMagneto, c);
     Panel2->setText(plat::text::ToQString(
         Format("%.20s le %.20s \xE0 %02d:%02d:%02d", e.Clavier.c_str(),
                std::string(c.Date, strnlen(c.Date, 20)).c_str(), c.Heure, c.Minute, c.Seconde)));

@@ -83,7 +83,7 @@ void OublieMagnetoAXC(int tuile) {
 void CreeFenetresMesures(QWidget* owner, const THorlogeFenetre& horloge) {
   for (int i = 1; i <= 32; ++i) {
     if (FenetresLecture.FenetresMesures[i] != nullptr) continue;
-    auto* f = plat::NewForm<TDMesures>(owner, horloge);
+    auto* f = plat::NewForm<TDMesures>(owner, JeuVoies, horloge);
     f->SetIndex(i);
     f->hide();
     FenetresLecture.FenetresMesures[i] = f;
@@ -106,10 +106,11 @@ bool OMCAMontrer(int k) {
 
 int IndexAccesDuNom(std::string_view nom) {
   if (ModeleSites.ModeZones != 0) return -1;
-  const int nbSites = ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(), kNbSitesAcces) : 1;
+  const int nbSites =
+      ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(ModeleSites), kNbSitesAcces) : 1;
   TParamAcces acces;
   for (int s = 0; s < nbSites; ++s) {
-    TLecteurEnregistrements fichier(CheminFichierSite(s, "acces_v1.dat"));
+    TLecteurEnregistrements fichier(CheminFichierSite(ModeleSites, s, "acces_v1.dat"));
     for (int i = 0; i < 16 && fichier.Lit(acces); ++i) {
       if (FieldText(acces.Libelle, 20) == nom) return i;
     }
@@ -314,15 +315,16 @@ void InstalleIncrustationsViewer(TJeuVoies& voies, TLectureMagneto& curseur,
   EnregistreFabriqueThreadViewer(
       TThreadViewer::MagnetoAXC,
       {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
-         ThreadsLecture.ThMagnetoClaviers[tuile] =
-             plat::NewThread<ThMagnetoAXC>(suspendu, tuile, voies, curseur, lecture);
+         ThreadsLecture.ThMagnetoClaviers[tuile] = plat::NewThread<ThMagnetoAXC>(
+             suspendu, tuile, voies, curseur, ModeleSites, DelaisViewer, lecture);
          return ThreadsLecture.ThMagnetoClaviers[tuile];
        },
        OublieMagnetoAXC});
   EnregistreFabriqueThreadViewer(
       TThreadViewer::MagnetoMesures,
       {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
-         return plat::NewThread<ThMagnetoMesures>(suspendu, tuile, voies, curseur, lecture);
+         return plat::NewThread<ThMagnetoMesures>(suspendu, tuile, voies, curseur, ModeleSites,
+                                                  DelaisViewer, lecture);
        },
        nullptr});
 }

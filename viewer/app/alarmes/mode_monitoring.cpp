@@ -17,7 +17,7 @@ void ReconstruitModeleSites(TLecteurPrincipale& fenetre, std::uint8_t live) {
   TVueModeleSites vue;
   fenetre.LieModeleSites(vue);
   Etat.ReconstructionModeleSites = 1;
-  ChargeModeleSites(vue, live, fenetre.Modules().ResoutAdresse);
+  ChargeModeleSites(fenetre.Proprietaires().Sites, vue, live, fenetre.Modules().ResoutAdresse);
   Etat.ReconstructionModeleSites = 0;
 }
 

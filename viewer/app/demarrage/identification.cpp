@@ -142,7 +142,7 @@ void TDIdentification::Reussite(const std::string& utilisateur) {
                     "D\xE9"
                     "but");
   } else {
-    EnvoieInfo(ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur, "CNX");
+    EnvoieInfo(DelaisViewer, ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur, "CNX");
   }
   SetModalResult(plat::mrOk);
   if (!Modal()) Close();

@@ -102,7 +102,7 @@ plat::TSequence Connexion(TLecteurPrincipale& f) {
                         "D\xE9"
                         "but");
       } else {
-        EnvoieInfo(ModeleSites.AdresseEnregistreur, Modes.PortVideo, login, "CNX");
+        EnvoieInfo(DelaisViewer, ModeleSites.AdresseEnregistreur, Modes.PortVideo, login, "CNX");
       }
       f.LibelleUtilisateur(login);
       ChargeParametresAffichage(f, login, true);

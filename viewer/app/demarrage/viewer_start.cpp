@@ -378,7 +378,7 @@ void CreeFenetresIncrustation(TFenetresIncrustation genre, int) {
       CreeFenetresLEO(LecteurPrincipale, HorlogeDepuisDemarrage);
       return;
     case TFenetresIncrustation::CaissesOMC:
-      CreeFenetresOMC(LecteurPrincipale, HorlogeSecondesOMC);
+      CreeFenetresOMC(JeuVoies, ModeleSites, LecteurPrincipale, HorlogeSecondesOMC);
       return;
     case TFenetresIncrustation::Claviers:
       CreeFenetresClaviers(LecteurPrincipale, HorlogeDepuisDemarrage);
@@ -521,7 +521,7 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       .ReceptionAlarmes =
           [zones = ModulesAlarmesZonesViewer()](const std::string& datagramme,
                                                 const std::string& expediteur) {
-            UDPAlDataAvailable(datagramme, expediteur, zones);
+            UDPAlDataAvailable(JeuVoies, ModeleSites, datagramme, expediteur, zones);
           },
       .TraiteMessage = TraiteMessageFenetrePrincipale,
       // Events and alarms: the statistics panel, the map an alarm shows, sound files.
@@ -685,7 +685,7 @@ void DemarrageViewer(const std::string& ligneCommande, const TModulesFenetrePrin
     if (createur) createur();
   }
 
-  ChargeIncrustations(CreeFenetresIncrustation);
+  ChargeIncrustations(ModeleSites, CreeFenetresIncrustation);
 
   TThreadViewer famille{};
   const bool avecFamille = FamilleIncrustation(famille);
@@ -734,7 +734,7 @@ void FinViewer() {
     plat::DestroyForm(LecteurPrincipale);
     LecteurPrincipale = nullptr;
   }
-  FermeVerrous();
+  FermeVerrous(JeuVoies);
   if (ModeleSites.ModeZones != 0) ModeleSites.LibereZones();
   Termine = false;
 }

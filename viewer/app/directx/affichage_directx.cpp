@@ -156,11 +156,11 @@ void CreeControlesDirectX(QWidget* fenetre) {
 
 std::int32_t CodecDemarrageDirectX() {
   std::int32_t genre = kCodecH264;
-  const int sites = ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(), 500) : 1;
+  const int sites = ModeleSites.ModeMulti != 0 ? std::min(NbSitesParcourus(ModeleSites), 500) : 1;
   for (int s = 0; s < sites; ++s) {
     const std::string chemin =
         ModeleSites.ModeMulti != 0
-            ? CheminFichierSite(s, "cameras_v1.dat")
+            ? CheminFichierSite(ModeleSites, s, "cameras_v1.dat")
             : plat::paths::Local(
                   Format("%.200s\\%.30s", Dossiers.RepDonnees.c_str(), "cameras_v1.dat"));
     if (chemin.empty()) continue;

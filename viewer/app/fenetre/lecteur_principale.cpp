@@ -804,7 +804,7 @@ void TLecteurPrincipale::QuestionConfiguration() {
   if (ModeleSites.ModeMulti != 0) {
     if (modules_.TelechargementMulti) modules_.TelechargementMulti(this);
     ChargeApparence();
-    LitSites();
+    LitSites(ModeleSites);
   } else {
     if (Modes.ModeHeberge != 0) {
       std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
@@ -961,7 +961,7 @@ void TLecteurPrincipale::FormCreate() {
       BoutonChoixEcran->show();
       BoutonSauveEcran->move(317, BoutonSauveEcran->y());
       BoutonSauveEcran->show();
-      LitSites();
+      LitSites(ModeleSites);
     }
     QuestionConfiguration();
     if (finDemandee_) return;
@@ -1060,8 +1060,8 @@ void TLecteurPrincipale::BoutonHistoriqueClick(QWidget*) {
       dlg::ShowMessage("Voulez-vous t\xE9l\xE9"
                        "charger l'historique ?",
                        kCaption, dlg::MB_YESNO | dlg::MB_ICONQUESTION) == dlg::IDYES) {
-    if (RecupereFichier(".\\DONNEES\\historique.txt", kFichierTaille, 0, ModeleSites.AdresseEnregistreur,
-                        Modes.PortVideo, 0) != 0) {
+    if (RecupereFichier(DelaisViewer, ModeleSites, ".\\DONNEES\\historique.txt", kFichierTaille, 0,
+                        ModeleSites.AdresseEnregistreur, Modes.PortVideo, 0) != 0) {
       dlg::ShowMessage("Serveur injoignable", kCaption, dlg::MB_OK);
       return;
     }

@@ -147,7 +147,8 @@ plat::TSequence TLecteurPrincipale::ChangeSession() {
     if (Modes.LectureLocale != 0) {
       EcritHistorique("Identification", 'V', utilisateur.c_str(), 0, "", "Fin");
     } else {
-      EnvoieInfo(ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur, "DCNX");
+      EnvoieInfo(DelaisViewer, ModeleSites.AdresseEnregistreur, Modes.PortVideo, utilisateur,
+                 "DCNX");
     }
     std::memset(&ModeleSites.UtilisateurCourant, 0, sizeof ModeleSites.UtilisateurCourant);
     LabelUser->clear();

@@ -360,8 +360,9 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
     return i;
   };
   bool sansConnexion = false;
-  const std::int32_t entete = RecupereFichier(cheminDistant, kFichierInfo, 0, ModeleSites.AdresseEnregistreur,
-                                              Modes.PortVideo, 0, sansConnexion);
+  const std::int32_t entete =
+      RecupereFichier(DelaisViewer, ModeleSites, cheminDistant, kFichierInfo, 0,
+                      ModeleSites.AdresseEnregistreur, Modes.PortVideo, 0, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (entete != 0) return issue(TIssueTransfert::SansDonnees);
   // The header is three little-endian 32-bit integers; the third is the file's length. A
@@ -383,8 +384,9 @@ TIssueTransfert TransfereFichierConfig(const std::string& cheminDistant, std::in
                         static_cast<long long>(maximum)));
   }
 
-  const std::int32_t fichier = RecupereFichier(cheminDistant, genreFichier, 0, ModeleSites.AdresseEnregistreur,
-                                               Modes.PortVideo, longueur, sansConnexion);
+  const std::int32_t fichier =
+      RecupereFichier(DelaisViewer, ModeleSites, cheminDistant, genreFichier, 0,
+                      ModeleSites.AdresseEnregistreur, Modes.PortVideo, longueur, sansConnexion);
   if (sansConnexion) return issue(TIssueTransfert::SansConnexion);
   if (fichier != 0) return issue(TIssueTransfert::SansDonnees);
   // A reply cut short (the recorder closed or went silent) would give a torn record file.

@@ -24,14 +24,15 @@ void InstalleCaissesViewer(TJeuVoies& voies, TLectureMagneto& curseur,
   EnregistreFabriqueThreadViewer(
       TThreadViewer::MagnetoCaisse,
       {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
-         return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile, voies, curseur, lecture);
+         return plat::NewThread<ThMagnetoCaisse>(suspendu, tuile, voies, curseur, ModeleSites,
+                                                 DelaisViewer, lecture);
        },
        nullptr});
   EnregistreFabriqueThreadViewer(
       TThreadViewer::MagnetoCaisseOMC,
       {[&voies, &curseur, lecture](bool suspendu, int tuile) -> plat::Thread* {
-         return plat::NewThread<ThMagnetoCaisseOMC>(suspendu, tuile, voies, curseur, lecture,
-                                                    TirageAleatoireOMC);
+         return plat::NewThread<ThMagnetoCaisseOMC>(suspendu, tuile, voies, curseur, ModeleSites,
+                                                    DelaisViewer, lecture, TirageAleatoireOMC);
        },
        nullptr});
   EnregistreFabriqueThreadViewer(TThreadViewer::Comparer,

@@ -521,9 +521,9 @@ void TDCreationAvi::Timer1Timer() {
   std::string coupe, absent;
   TDonneesManquantes manque;
   if (FlagKP9->isChecked()) {
-    resultat = ExporteFilm(d, chemin, &coupe, &manque);
+    resultat = ExporteFilm(DelaisViewer, ModeleSites, d, chemin, &coupe, &manque);
   } else if (FlagWMF->isChecked()) {
-    resultat = ExporteWMV(d, chemin, &absent, &manque);
+    resultat = ExporteWMV(DelaisViewer, ModeleSites, d, chemin, &absent, &manque);
   } else {
     Jauge->show();
     EtatExport.ArretExport = false;
@@ -532,7 +532,7 @@ void TDCreationAvi::Timer1Timer() {
     QSBouton2->hide();
     BoutonVisu->hide();
     BoutonCopierLecteur->hide();
-    resultat = ExporteAVI(d, chemin, &manque);
+    resultat = ExporteAVI(DelaisViewer, ModeleSites, d, chemin, &manque);
     BoutonStop->hide();
     QSBouton1->show();
     QSBouton2->show();

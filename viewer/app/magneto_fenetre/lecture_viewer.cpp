@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "viewer/app/magneto_fenetre/caisses_viewer.h"
 #include "viewer/app/fenetre/registres_viewer.h"
+#include "viewer/app/magneto_fenetre/caisses_viewer.h"
+#include "viewer/live/tile_set.h"
 #include "viewer/playback/th_magneto_son.h"
 
 namespace {
@@ -36,11 +37,11 @@ void EnregistreSansTable(TThreadViewer type, M modules, Proprietaires&... propri
 
 void InstalleLectureViewer(const TLectureViewer& lecture) {
   EnregistreAvecTable(TThreadViewer::MagnetoVoie, ThreadsLecture.ThMagneto, lecture.Magneto,
-                      lecture.Voies, lecture.Curseur);
+                      lecture.Voies, lecture.Curseur, Tuiles, ModeleSites, DelaisViewer);
   EnregistreAvecTable(TThreadViewer::MagnetoADSLReduit, ThreadsLecture.ThReduit, lecture.Reduit,
                       lecture.Voies, lecture.Curseur);
   EnregistreSansTable<ThMagnetoSon>(TThreadViewer::MagnetoSon, lecture.Lecture, lecture.Voies,
-                                    lecture.Curseur);
+                                    lecture.Curseur, ModeleSites, DelaisViewer);
   // The recorded sound plays through the tile's sound output.
   if (FabriqueThreadViewer(TThreadViewer::Son).Cree == nullptr) {
     EnregistreSansTable<TH_Son>(TThreadViewer::Son, lecture.Son, lecture.Voies);

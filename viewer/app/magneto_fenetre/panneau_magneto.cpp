@@ -500,14 +500,14 @@ void TPanneauMagneto::MajBarreHeures() {
   const plat::dt::TDateTime date = Date();
   if (Etat.ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
       const std::string racine = FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement);
       for (int h = 0; h < 24; ++h) {
         if (evenements[h]) continue;
-        const std::int32_t e = ::EtatHeure(env, racine, date, h, c.CodecEnregistre);
+        const std::int32_t e = ::EtatHeure(DelaisViewer, env, racine, date, h, c.CodecEnregistre);
         if (e == 2) evenements[h] = true;
         if (e == 1) enregistrements[h] = true;
       }
@@ -516,13 +516,14 @@ void TPanneauMagneto::MajBarreHeures() {
   } else {
     if (BarreHeuresChargee != 0) return;
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[24], evt[24];
-      Etat24Heures(env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
+      Etat24Heures(DelaisViewer, env,
+                   FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
                    c.CodecEnregistre, enr, evt);
       for (int h = 0; h < 24; ++h) {
         if (evt[h]) evenements[h] = true;
@@ -587,7 +588,7 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
   const plat::dt::TDateTime date = Date();
   if (Etat.ModeADSL == 0) {
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
@@ -595,7 +596,8 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
       for (int m = 0; m < 60; ++m) {
         // The minute being recorded now is never asked.
         if (evenements[m] || MinuteEnCours(heure, m)) continue;
-        const std::int32_t e = EtatMinute(env, racine, date, heure, m, c.CodecEnregistre, 0);
+        const std::int32_t e =
+            EtatMinute(DelaisViewer, env, racine, date, heure, m, c.CodecEnregistre, 0);
         if (e >= 2) evenements[m] = true;
         if (e == 1) enregistrements[m] = true;
       }
@@ -605,14 +607,15 @@ void TPanneauMagneto::MajReperesMinutes(std::int32_t heure) {
     if (HeureReperesChargee == heure) return;
     HeureReperesChargee = heure;
     PourCamerasAffichees([&](const TCameraSite& c) {
-      if (OuvreConnexionMagneto(env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
+      if (OuvreConnexionMagneto(DelaisViewer, env, FieldText(c.Hote, sizeof c.Hote), c.Port) != 0) {
         FermeConnexionMagneto(env);
         return;
       }
       BarreHeuresChargee = 1;
       std::uint8_t enr[60], evt[60];
-      Etat60Minutes(env, FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date,
-                    heure, c.CodecEnregistre, 0, enr, evt);
+      Etat60Minutes(DelaisViewer, env,
+                    FieldText(c.RacineEnregistrement, sizeof c.RacineEnregistrement), date, heure,
+                    c.CodecEnregistre, 0, enr, evt);
       for (int m = 0; m < 60; ++m) {
         if (evt[m]) evenements[m] = true;
         if (enr[m]) enregistrements[m] = true;
@@ -905,7 +908,8 @@ void TPanneauMagneto::Pas(bool suivant) {
 // ---- 11. Calendar --------------------------------------------------------------------------------
 
 void TPanneauMagneto::BoutonCalendrierClick() {
-  ExecuteCalendrierMagneto(&f_, f_.Modules().Magneto.EnvironnementRequetes, Calendrier);
+  ExecuteCalendrierMagneto(f_.Proprietaires().Sites, f_.Proprietaires().Delais, &f_,
+                           f_.Modules().Magneto.EnvironnementRequetes, Calendrier);
   plat::TSequences::Fenetre().Lance(AppliqueCalendrier());
 }
 

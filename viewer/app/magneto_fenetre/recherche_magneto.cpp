@@ -660,14 +660,16 @@ void TDRechercheMagneto::BoutonOKGClick() {
   const bool local = env.LectureLocale;
   for (std::size_t k = 0; k < choisies.size(); ++k) {
     const TCameraRecherche& c = CamerasRecherche[choisies[k]];
-    if (OuvreConnexionMagneto(env, c.Hote, c.Port) != 0) continue;
+    if (OuvreConnexionMagneto(DelaisViewer, env, c.Hote, c.Port) != 0) continue;
     for (plat::dt::TDateTime jour = debut; jour <= fin + 1e-6; jour += 1) {
       if (local) {
         const std::string texte = plat::dt::FormatDateTime("dd/mm/yyyy", jour);
         for (int h = 0; h < 24; ++h) {
           for (int m = 0; m < 60; ++m) {
-            Courbes->Series[k].points.push_back(DensiteMinute(env, c.Racine, jour, h, m));
-            const std::int32_t e = EtatMinute(env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
+            Courbes->Series[k].points.push_back(
+                DensiteMinute(DelaisViewer, env, c.Racine, jour, h, m));
+            const std::int32_t e =
+                EtatMinute(DelaisViewer, env, c.Racine, jour, h, m, c.CodecEnregistre, 1);
             if (e == 3 || e == 2) {
               AjouteLigne(ListeRes, Format("Le %.20s \xE0 %02dH%02d : %.20s->%s", texte.c_str(), h, m,
                                            c.Nom, e == 3 ? "Objet suspect d\xE9tect\xE9"
@@ -677,7 +679,7 @@ void TDRechercheMagneto::BoutonOKGClick() {
         }
       } else {
         ::unlink(plat::paths::Local(kFichierRecap).c_str());
-        RecapJournee(env, c.Racine, jour, c.CodecEnregistre, c.Nom);
+        RecapJournee(DelaisViewer, env, c.Racine, jour, c.CodecEnregistre, c.Nom);
         for (const std::string& l : recherche::LignesTexte(LitFichier(plat::paths::Local(kFichierRecap))))
           AjouteLigne(ListeRes, l);
       }
@@ -702,8 +704,8 @@ std::string FichierMinuteStockage(const EnvironnementMagneto& env, const std::st
   } else {
     TIssueFichier issue;
     try {
-      RecupereFichier(chemin, kFichierVideo, kIndexFichiersFenetre, FieldText(camera.Hote, sizeof camera.Hote),
-                      camera.Port, 0, issue);
+      RecupereFichier(DelaisViewer, ModeleSites, chemin, kFichierVideo, kIndexFichiersFenetre,
+                      FieldText(camera.Hote, sizeof camera.Hote), camera.Port, 0, issue);
     } catch (...) {
       return {};
     }
@@ -977,22 +979,26 @@ void TDRechercheMagneto::BoutonOKLClick() {
   LabelRechercheL->show();
   Sablier sablier;
   const plat::dt::TDateTime debut = DateDe(DateDebL), fin = DateDe(DateFinL);
-  ParcourtChoisis<TParamCaisse>("caisses_v1.dat", caisses, 50,
-                                [&](const TParamCaisse& caisse, const std::string& libelle,
-                                    const std::string& nomCamera, const std::string& racine) {
-    ParcourtMinutes(environnement_(), racine, debut, fin, "*.cai",
-                    [&] {
-                      return RecapCaisse(nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
-                                         Modes.PortVideo, debut, fin, caisse.CodeCaisse);
-                    },
-                    [&](std::string_view contenu, std::string_view jour, std::string_view h,
-                        std::string_view m) {
-                      recherche::ScanneTickets(contenu, caisse.CodeCaisse, c, jour, h, m, libelle,
-                                               nomCamera, resultatsTemp_);
-                    });
-    for (const std::string& r : resultatsTemp_) AjouteLigne(ListeResL, r);
-    resultatsTemp_.clear();
-  });
+  ParcourtChoisis<TParamCaisse>(
+      "caisses_v1.dat", caisses, 50,
+      [&](const TParamCaisse& caisse, const std::string& libelle, const std::string& nomCamera,
+          const std::string& racine) {
+        ParcourtMinutes(
+            environnement_(), racine, debut, fin, "*.cai",
+            [&] {
+              return RecapCaisse(DelaisViewer, nomCamera,
+                                 FieldText(ModeleSites.AdresseEnregistreur,
+                                           sizeof ModeleSites.AdresseEnregistreur),
+                                 Modes.PortVideo, debut, fin, caisse.CodeCaisse);
+            },
+            [&](std::string_view contenu, std::string_view jour, std::string_view h,
+                std::string_view m) {
+              recherche::ScanneTickets(contenu, caisse.CodeCaisse, c, jour, h, m, libelle,
+                                       nomCamera, resultatsTemp_);
+            });
+        for (const std::string& r : resultatsTemp_) AjouteLigne(ListeResL, r);
+        resultatsTemp_.clear();
+      });
   LabelRechercheL->hide();
 }
 
@@ -1046,15 +1052,18 @@ void TDRechercheMagneto::BoutonOKAClick() {
                                [&](const TParamAcces&, const std::string& libelle,
                                    const std::string& nomCamera, const std::string& racine) {
     std::vector<std::string> r;
-    ParcourtMinutes(environnement_(), racine, debut, fin, "*.axc",
-                    [&] {
-                      return RecapAXC(nomCamera, FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
-                                      Modes.PortVideo, debut, fin);
-                    },
-                    [&](std::string_view contenu, std::string_view jour, std::string_view h,
-                        std::string_view m) {
-                      recherche::ScanneClavier(contenu, libelle, filtre, jour, h, m, nomCamera, r);
-                    });
+    ParcourtMinutes(
+        environnement_(), racine, debut, fin, "*.axc",
+        [&] {
+          return RecapAXC(
+              DelaisViewer, nomCamera,
+              FieldText(ModeleSites.AdresseEnregistreur, sizeof ModeleSites.AdresseEnregistreur),
+              Modes.PortVideo, debut, fin);
+        },
+        [&](std::string_view contenu, std::string_view jour, std::string_view h,
+            std::string_view m) {
+          recherche::ScanneClavier(contenu, libelle, filtre, jour, h, m, nomCamera, r);
+        });
     for (const std::string& l : r) AjouteLigne(ListeResA, l);
   });
   LabelRechercheA->hide();
@@ -1181,7 +1190,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
   int index = -1;
   for (int i = 0; i < static_cast<int>(CamerasRecherche.size()); ++i)
     if (CameraRecherche == CamerasRecherche[i].Nom) index = i;
-  if (!local && (index < 0 || OuvreConnexionMagneto(env, CamerasRecherche[index].Hote,
+  if (!local && (index < 0 || OuvreConnexionMagneto(DelaisViewer, env, CamerasRecherche[index].Hote,
                                                     CamerasRecherche[index].Port) != 0))
     return;
   const bool detail = FlagDetailSeconde->isChecked();
@@ -1197,7 +1206,7 @@ void TDRechercheMagneto::BoutonOKZoneClick() {
         if (local) {
           contenu = LitFichier(dossierHeure + Format("/%.20s-%02d-%02d.crd", j.c_str(), h, m));
         } else {
-          if (RecapCRD(protocole::RequeteRecapCrd(CameraRecherche, j, h, m)) != 0)
+          if (RecapCRD(DelaisViewer, protocole::RequeteRecapCrd(CameraRecherche, j, h, m)) != 0)
             continue;
           contenu = LitFichier(CheminRecapCRD());
         }
