@@ -62,7 +62,11 @@ void Clique(testing_support::XSession& x, const testing_support::XSession::Windo
   int gauche = 0, haut = 0, l = 0, h = 0;
   const std::string r = Commande(pilote, numero, "place " + nom);
   ASSERT_EQ(std::sscanf(r.c_str(), "ok %d %d %d %d", &gauche, &haut, &l, &h), 4) << nom << r;
-  x.Click(fenetre, QPoint(gauche + l / 2, haut + h / 2) - fenetre.geometry.topLeft());
+  // Where the window is now: a window manager may have moved it since it was first seen.
+  testing_support::XSession::Window ici = fenetre;
+  for (const auto& w : x.TopLevels())
+    if (w.id == fenetre.id) ici = w;
+  x.Click(ici, QPoint(gauche + l / 2, haut + h / 2) - ici.geometry.topLeft());
 }
 
 // Starts the program with its driver and, in its window, "Rechercher", then, once `lignes`
@@ -76,11 +80,17 @@ void OuvreApercu(testing_support::XSession& x, QProcess& programme, const std::s
       [](const testing_support::XSession::Window& w) { return w.geometry.width() >= 960; },
       120000);
   ASSERT_TRUE(fenetre.has_value()) << "the window never appeared";
-  ASSERT_NO_FATAL_FAILURE(Clique(x, *fenetre, pilote, numero, "BtnRecherche"));
   const std::string attendu = " " + std::to_string(lignes) + " ";
   std::string compte;
+  // Clicked again while nothing is counted: a click that came while the window was still being
+  // placed reaches no button (a second search counts the same lines).
+  auto dernierClic = std::chrono::steady_clock::time_point{};
   ASSERT_TRUE(testing_support::WaitUntil(
       [&] {
+        if (std::chrono::steady_clock::now() - dernierClic > std::chrono::seconds(10)) {
+          Clique(x, *fenetre, pilote, numero, "BtnRecherche");
+          dernierClic = std::chrono::steady_clock::now();
+        }
         compte = Commande(pilote, numero, "texte LabelNbOccurences");
         return compte.find(attendu) != std::string::npos;
       },
