@@ -14,19 +14,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QPushButton>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
 #include <QTreeWidget>
 #include <QUdpSocket>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "platform/datetime/clock.h"
@@ -83,7 +85,6 @@ bool LanceDetache(const std::vector<std::string>& argv,
   return plat::process::StartReported(argv, kCaption, quand);
 }
 constexpr const char* kVersion = "4.0.0.0";
-constexpr int kHauteurTitre = 18;
 constexpr int kHauteurBandeau = 46;
 constexpr int kLargeurColonne = 262;
 
@@ -96,15 +97,15 @@ QString Q(const std::string& cp1252) {
 }
 
 // Pictures of tile 1's icons, drawn once: the other tiles receive copies at creation.
-QPixmap IconeTuile(const char* genre) {
+QPixmap DessineIcone(TImageElement image) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
-  const std::string g = genre;
-  const bool eteint = g.rfind("No", 0) == 0;
+  const bool eteint = image == TImageElement::AlarmeMineure ||
+                      image == TImageElement::SansEnregistrement || image == TImageElement::SansSon;
   const QColor gris(120, 120, 120);
-  if (g == "Alarme" || g == "NoAlarme") {
+  if (image == TImageElement::Alarme || image == TImageElement::AlarmeMineure) {
     QPainterPath triangle;
     triangle.moveTo(8, 1);
     triangle.lineTo(15, 14);
@@ -117,11 +118,11 @@ QPixmap IconeTuile(const char* genre) {
     p.setPen(QPen(Qt::white, 2));
     p.drawLine(8, 5, 8, 9);
     p.drawPoint(8, 12);
-  } else if (g == "Rec" || g == "NoRec") {
+  } else if (image == TImageElement::Enregistrement || image == TImageElement::SansEnregistrement) {
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(eteint ? gris : QColor(220, 0, 0));
     p.drawEllipse(QRectF(2, 2, 12, 12));
-  } else if (g == "Son" || g == "NoSon") {
+  } else if (image == TImageElement::Son || image == TImageElement::SansSon) {
     p.setPen(Qt::NoPen);
     p.setBrush(eteint ? gris : QColor(0, 150, 0));
     p.drawRect(QRectF(2, 5, 4, 6));
@@ -143,10 +144,13 @@ QPixmap IconeTuile(const char* genre) {
   return pixmap;
 }
 
-QLabel* NouvelleIcone(QWidget* parent, const char* prefixe, int n) {
-  auto* icone = new QLabel(parent);
-  icone->setObjectName(QString::fromLatin1(Format("%s%d", prefixe, n).c_str()));
-  icone->setFixedSize(16, 16);
+// Tile n's (1..16) icon of a row of kElementsTuile on its title bar.
+QLabel* NouvelleIcone(QWidget* titre, const TDescriptionElementTuile& d, int n) {
+  auto* icone = new QLabel(titre);
+  const bool legende = d.Image == TImageElement::Legende;
+  if (legende) icone->setText(QString::fromLatin1(d.Legende));
+  icone->setObjectName(QString::fromLatin1(Format("%s%d", d.Nom, n).c_str()));
+  icone->setFixedSize(legende ? 24 : 16, kHauteurIconeTuile);
   return icone;
 }
 
@@ -314,7 +318,7 @@ TLecteurPrincipale::TLecteurPrincipale(QWidget* owner, TInstallationFenetre inst
     if (verrou) JeuVoies.Libere(v);
   }
   AppliqueApparence();
-  LieFenetreMosaique(this, modules_.Mosaique);
+  LieFenetreMosaique(ControlesMosaique(), modules_.Mosaique, proprietaires_);
   // The features that follow the tiles, in the order the modules name them; each is reached
   // through the modules, as the window's other modules are.
   const TModulesAvisTuiles& avis = modules_.AvisTuiles;
@@ -543,26 +547,20 @@ void TLecteurPrincipale::ConstruitTuiles() {
     CouleurFond(Panel[t], clBlack);
     Titre[t] = new QLabel(Panel[t]);
     Titre[t]->setObjectName(QString::fromLatin1(Format("Titre%d", n).c_str()));
-    Titre[t]->setFixedHeight(kHauteurTitre);
+    Titre[t]->setFixedHeight(kHauteurTitreTuile);
     Titre[t]->setAutoFillBackground(true);
     Titre[t]->setContentsMargins(4, 0, 0, 0);
     Titre[t]->installEventFilter(this);
     Image[t] = new TImageTuile(Panel[t]);
     Image[t]->setObjectName(QString::fromLatin1(Format("Image%d", n).c_str()));
-    Alarme[t] = NouvelleIcone(Titre[t], "Alarme", n);
-    NoAlarme[t] = NouvelleIcone(Titre[t], "NoAlarme", n);
-    Rec[t] = NouvelleIcone(Titre[t], "Rec", n);
-    NoRec[t] = NouvelleIcone(Titre[t], "NoRec", n);
-    Son[t] = NouvelleIcone(Titre[t], "Son", n);
-    NoSon[t] = NouvelleIcone(Titre[t], "NoSon", n);
-    Photo[t] = NouvelleIcone(Titre[t], "Photo", n);
-    P[t] = new QLabel(QStringLiteral("PTZ"), Titre[t]);
-    P[t]->setObjectName(QString::fromLatin1(Format("P%d", n).c_str()));
-    P[t]->setFixedSize(24, 16);
-    L[t] = new QLabel(QStringLiteral("Inf"), Titre[t]);
-    L[t]->setObjectName(QString::fromLatin1(Format("L%d", n).c_str()));
-    L[t]->setFixedSize(24, 16);
-    for (QLabel* cache : {Alarme[t], NoAlarme[t], Rec[t], P[t], L[t]}) cache->hide();
+    for (int i = 0; i < kNbElementsTuile; ++i) {
+      if (EstIconeTuile(kElementsTuile[i]))
+        Icones[t][i] = NouvelleIcone(Titre[t], kElementsTuile[i], n);
+    }
+    for (TElementTuile cache : {TElementTuile::Alarme, TElementTuile::NoAlarme, TElementTuile::Rec,
+                                TElementTuile::Ptz, TElementTuile::Incrustation}) {
+      IconeDeTuile(t, cache)->hide();
+    }
   }
   DessineIconesTuile1();
   TimerResize.setObjectName("TimerResize");
@@ -571,25 +569,46 @@ void TLecteurPrincipale::ConstruitTuiles() {
   connect(&TimerResize, &QTimer::timeout, this, [] { PlaceTuiles(); });
 }
 
+// The icons whose picture the window draws (the others show their caption).
+static bool IconeDessinee(const TDescriptionElementTuile& d) {
+  return EstIconeTuile(d) && d.Image != TImageElement::Legende;
+}
+
 void TLecteurPrincipale::DessineIconesTuile1() {
-  Alarme[0]->setPixmap(IconeTuile("Alarme"));
-  NoAlarme[0]->setPixmap(IconeTuile("NoAlarme"));
-  Rec[0]->setPixmap(IconeTuile("Rec"));
-  NoRec[0]->setPixmap(IconeTuile("NoRec"));
-  Son[0]->setPixmap(IconeTuile("Son"));
-  NoSon[0]->setPixmap(IconeTuile("NoSon"));
-  Photo[0]->setPixmap(IconeTuile("Photo"));
+  for (int i = 0; i < kNbElementsTuile; ++i) {
+    if (IconeDessinee(kElementsTuile[i]))
+      Icones[0][i]->setPixmap(DessineIcone(kElementsTuile[i].Image));
+  }
 }
 
 void TLecteurPrincipale::PlaceIcones(int t) {
-  const int w = Titre[t]->width();
-  const int y = (kHauteurTitre - 16) / 2;
-  for (QLabel* i : {Rec[t], NoRec[t]}) i->move(w - 22, y);
-  for (QLabel* i : {Alarme[t], NoAlarme[t]}) i->move(w - 38, y);
-  for (QLabel* i : {Son[t], NoSon[t]}) i->move(w - 54, y);
-  Photo[t]->move(w - 70, y);
-  P[t]->move(w - 94, y);
-  L[t]->move(w - 121, y);
+  PlaceIconesTitre(Titre[t]->width(), Icones[t]);
+}
+
+QLabel* TLecteurPrincipale::IconeDeTuile(int t, TElementTuile element) const {
+  const int i = IndexElementTuile(element);
+  return t >= 0 && t < kNbTuilesMax && i >= 0 ? Icones[t][i] : nullptr;
+}
+
+TControlesMosaique TLecteurPrincipale::ControlesMosaique() {
+  TControlesMosaique c;
+  c.Fenetre = this;
+  c.PanelImage = PanelImage;
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    TControlesTuileMosaique& tuile = c.ParTuile[t];
+    tuile.Panel = Panel[t];
+    tuile.Titre = Titre[t];
+    tuile.Image = static_cast<TImageTuile*>(Image[t]);
+    std::copy(std::begin(Icones[t]), std::end(Icones[t]), std::begin(tuile.Icones));
+  }
+  c.CaseAjuster = CaseAjuster;
+  c.CaseTailleReelle = CaseTailleReelle;
+  c.FlagMasquerBandeaux = FlagMasquerBandeaux;
+  c.FlagMultiVue = FlagMultiVue;
+  c.FlagAutoRemplissage = FlagAutoRemplissage;
+  c.DebutAutoRemplissage = DebutAutoRemplissage;
+  c.FMjpeg = FMjpeg;
+  return c;
 }
 
 bool TLecteurPrincipale::eventFilter(QObject* watched, QEvent* event) {
@@ -837,20 +856,14 @@ void TLecteurPrincipale::DemarreDispatcher() {
 }
 
 void TLecteurPrincipale::CopieIconesTuiles() {
-  Son[0]->hide();
-  NoSon[0]->hide();
-  static constexpr const char* kIcones[] = {"Alarme", "Rec",   "Son",  "NoAlarme",
-                                            "NoRec",  "NoSon", "Photo"};
-  for (const char* icone : kIcones) {
-    const QLabel* modele = findChild<QLabel*>(QString::fromLatin1(Format("%s1", icone).c_str()));
-    if (modele == nullptr) continue;
-    const QPixmap image = modele->pixmap();
-    for (int n = 2; n <= kNbTuilesMax; ++n) {
-      QLabel* cible = findChild<QLabel*>(QString::fromLatin1(Format("%s%d", icone, n).c_str()));
-      if (cible == nullptr) continue;  // a missing component is skipped
-      cible->setPixmap(image);
-      if (std::strcmp(icone, "Son") == 0 || std::strcmp(icone, "NoSon") == 0) cible->hide();
-    }
+  for (int i = 0; i < kNbElementsTuile; ++i) {
+    if (!IconeDessinee(kElementsTuile[i])) continue;
+    const QPixmap image = Icones[0][i]->pixmap();
+    for (int t = 1; t < kNbTuilesMax; ++t) Icones[t][i]->setPixmap(image);
+  }
+  // The sound icons wait until a tile's channel says whether it has sound.
+  for (int t = 0; t < kNbTuilesMax; ++t) {
+    for (TElementTuile e : {TElementTuile::Son, TElementTuile::NoSon}) IconeDeTuile(t, e)->hide();
   }
 }
 
