@@ -580,8 +580,16 @@ TModulesFenetrePrincipale ModulesFenetreViewer() {
       // Login and configuration download.
       .Identification = [](QWidget* owner) { ExecuteIdentification(owner); },
       .Telechargement =
-          [](QWidget* owner) { ExecuteTelechargement(owner, ResolveurAdresseSysteme); },
-      .TelechargementMulti = ExecuteTelechargementMulti,
+          [](QWidget* owner) {
+            const TProprietaires& proprietaires = ProprietairesDuProcessus();
+            ExecuteTelechargement(owner, proprietaires.Sites, proprietaires.Delais,
+                                  ResolveurAdresseSysteme);
+          },
+      .TelechargementMulti =
+          [](QWidget* owner) {
+            const TProprietaires& proprietaires = ProprietairesDuProcessus();
+            ExecuteTelechargementMulti(owner, proprietaires.Sites, proprietaires.Delais);
+          },
       // The display mode question: its own dialog.
       .ChoixDirectX = {},
       // The DirectX display path.
