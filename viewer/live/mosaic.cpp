@@ -712,43 +712,40 @@ plat::TSequence AppliqueMosaique(std::int32_t code, bool depuisEcran) {
 plat::TSequence AfficheEcranCourant() {
   if (P == nullptr) co_return;
   // The owners bound when the sequence starts, kept through its pauses.
-  const TProprietaires proprietaires = *P;
-  TJeuVoies& voies = proprietaires.Voies;
-  TTuiles& tuiles = proprietaires.JeuTuiles;
-  TModeleSites& sites = proprietaires.Sites;
-  const TDelaisViewer& delais = proprietaires.Delais;
-  if (tuiles.EcranCourant < 0 || tuiles.EcranCourant >= sites.NbEcrans) co_return;
+  const TProprietaires p = *P;
+  if (p.JeuTuiles.EcranCourant < 0 || p.JeuTuiles.EcranCourant >= p.Sites.NbEcrans) co_return;
   // 1.
   Appelle(&TModulesMosaique::FermeVignette);
   Appelle(&TModulesMosaique::AnnuleGlisser);
   // 2.
-  const TEcran& ecran = sites.Ecrans[tuiles.EcranCourant];
-  tuiles.CodeMosaique = ecran.CodeMosaique;
-  sites.NbTuiles = NbTuilesCode(tuiles.CodeMosaique);
+  const TEcran& ecran = p.Sites.Ecrans[p.JeuTuiles.EcranCourant];
+  p.JeuTuiles.CodeMosaique = ecran.CodeMosaique;
+  p.Sites.NbTuiles = NbTuilesCode(p.JeuTuiles.CodeMosaique);
   // 3.
   bool plan = false;
-  for (int t = 0; t < sites.NbTuiles; ++t) {
+  for (int t = 0; t < p.Sites.NbTuiles; ++t) {
     Appelle(&TModulesMosaique::DetruitObjetsPlan, t);
     const TCameraSite& c = ecran.Cameras[t];
     plan = plan || c.Plan != 0;
-    voies.SousVerrou(t, [&](TVoie& v) {
+    p.Voies.SousVerrou(t, [&](TVoie& v) {
       v.TuilePlan = c.Plan;
       CopieTexte(v.CheminPlan, std::string_view(c.ImagePlan, strnlen(c.ImagePlan, 200)));
       CopieCameraVoie(c, v);
     });
   }
   // 4.
-  for (int t = sites.NbTuiles; t < kNbTuilesMax; ++t) voies.SousVerrou(t, IdentiteVide);
+  for (int t = p.Sites.NbTuiles; t < kNbTuilesMax; ++t) p.Voies.SousVerrou(t, IdentiteVide);
   // 5.
   for (int v = 0; v < kNbVoies; ++v) {
-    voies.SousVerrou(v, [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
+    p.Voies.SousVerrou(v,
+                       [](TVoie& voie) { voie.DirectActif = voie.Defaut = voie.PasDeSignal = 0; });
   }
   // 6. The tiles rebuilt once the channels have seen the cut, within the sequence: nothing
   // runs in between that would find the screen's cameras bound and not yet live (the tiles'
   // clean-up takes such a camera off its tile).
-  tuiles.PlanAffiche = plan ? 1 : 0;
-  co_await plat::PauseSequence(delais.DelaisArbre.InitMonitoring);
-  co_await ConstruitMosaique(tuiles.PlanAffiche != 0);
+  p.JeuTuiles.PlanAffiche = plan ? 1 : 0;
+  co_await plat::PauseSequence(p.Delais.DelaisArbre.InitMonitoring);
+  co_await ConstruitMosaique(p.JeuTuiles.PlanAffiche != 0);
 }
 
 namespace {
